@@ -1,0 +1,69 @@
+# Build helpers shared by every area: one small library per area, one test
+# program per area, fuzz targets built both as libFuzzer programs and as plain
+# corpus replayers that CTest runs.
+
+find_program(KEZ_CCACHE ccache)
+if(KEZ_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KEZ_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KEZ_CCACHE})
+endif()
+
+# Lockstep peers must compute identical floating-point results: no contraction
+# into fused multiply-adds, no fast-math.
+set(KEZ_COMMON_OPTIONS -Wall -Wextra -ffp-contract=off -fno-fast-math)
+
+# kez_add_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+function(kez_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${KEZ_COMMON_OPTIONS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# kez_add_program(<name> SOURCES <files...> DEPS <targets...>)
+function(kez_add_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KEZ_COMMON_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# kez_add_test(<area> SOURCES <files...> DEPS <targets...>)
+# One GoogleTest program per area; every test name carries "<area>." so that
+# `ctest -R '^<area>\.'` picks one area.
+function(kez_add_test area)
+  if(NOT KEZ_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target test_${area})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${KEZ_COMMON_OPTIONS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${target} TEST_PREFIX "${area}." DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KEZ_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# kez_add_fuzz(<name> SOURCE <file> DEPS <targets...>)
+# With KEZ_FUZZ the target becomes a libFuzzer program fuzz_<name>; in every
+# build it is also linked with a small driver that replays
+# tests/fuzz/corpus/<name>/ and runs as the CTest test fuzz.<name>.
+function(kez_add_fuzz name)
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
+  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  if(KEZ_FUZZ)
+    add_executable(fuzz_${name} ${ARG_SOURCE})
+    target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  elseif(KEZ_BUILD_TESTS)
+    add_executable(replay_${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_driver.cpp)
+    target_include_directories(replay_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(replay_${name} PRIVATE ${KEZ_COMMON_OPTIONS})
+    target_link_libraries(replay_${name} PRIVATE ${ARG_DEPS})
+    add_test(NAME fuzz.${name} COMMAND replay_${name} ${corpus})
+  endif()
+endfunction()

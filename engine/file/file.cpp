@@ -1,0 +1,75 @@
+#include "engine/file/file.h"
+
+#include <cstdarg>
+
+#include "platform/base/format.h"
+
+int Streambuf::readChar() {
+  held = -1;
+  unsigned char c;
+  if (read(&c, 1) <= 0) return -1;
+  return c;
+}
+
+int Streambuf::peekChar() {
+  if (held < 0) held = readChar();
+  return held;
+}
+
+int Streambuf::getChar() {
+  if (held >= 0) {
+    int c = held;
+    held = -1;
+    return c;
+  }
+  return readChar();
+}
+
+void Streambuf::skipChar() {
+  if (held >= 0) {
+    held = -1;
+  } else {
+    readChar();
+  }
+}
+
+int Streambuf::nextChar() {
+  skipChar();
+  return peekChar();
+}
+
+int Streambuf::putChar(int c) {
+  held = -1;
+  if (c == -1) return 0;
+  unsigned char byte = static_cast<unsigned char>(c);
+  return write(&byte, 1) == 1 ? 0 : -1;
+}
+
+std::int32_t Streambuf::getBytes(void* buffer, std::int32_t count) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::int32_t delivered = 0;
+  if (held >= 0 && count > 0) {
+    out[0] = static_cast<unsigned char>(held);
+    held = -1;
+    delivered = 1;
+  }
+  if (delivered < count) {
+    std::int32_t got = read(out + delivered, count - delivered);
+    if (got > 0) delivered += got;
+  }
+  return delivered;
+}
+
+std::int32_t File::printf(const char* format, ...) {
+  // A longer text is cut at 2047 characters; what fits is still written.
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  int written = plat::vformat(buffer, sizeof buffer, format, args);
+  va_end(args);
+  // -1 means cut, unless the formatter failed outright: then it leaves an
+  // empty text and the rest of the buffer holds nothing of ours to write.
+  std::int32_t length = written;
+  if (written < 0) length = buffer[0] != 0 ? static_cast<std::int32_t>(sizeof buffer - 1) : 0;
+  return write(buffer, length);
+}

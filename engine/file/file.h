@@ -1,0 +1,52 @@
+#pragma once
+// Every reader and writer of the system moves bytes through File objects.
+// Positions, counts and sizes are 32-bit signed; -1 is the failure value of
+// every operation.
+
+#include <cstdint>
+
+#include "engine/object/object.h"
+
+// The character-level base: one character of look-ahead for the text
+// streams, over the File's read and write.
+class Streambuf : public Object {
+ public:
+  String className() const override { return "Streambuf"; }
+
+  virtual std::int32_t read(void* buffer, std::int32_t count) = 0;
+  virtual std::int32_t write(const void* buffer, std::int32_t count) = 0;
+
+  // Clears the held character and reads one byte: 0..255, or -1 at the end.
+  int readChar();
+  // Holds the next character without consuming it (-1 at the end).
+  int peekChar();
+  // The held character if there is one, else the next one read.
+  int getChar();
+  // Drops the held character, or reads and drops one.
+  void skipChar();
+  // skipChar, then peekChar.
+  int nextChar();
+  // Writes one byte; -1 writes nothing and returns 0. 0 on success, else -1.
+  int putChar(int c);
+  // The held character first, then read; returns the bytes delivered.
+  std::int32_t getBytes(void* buffer, std::int32_t count);
+
+ protected:
+  int held = -1;
+};
+
+class File : public Streambuf {
+ public:
+  String className() const override { return "File"; }
+
+  virtual std::int32_t seek(std::int32_t position) { (void)position; return -1; }
+  virtual std::int32_t seekRelative(std::int32_t offset) { return seek(tell() + offset); }
+  virtual std::int32_t seekFromEnd(std::int32_t offset) { return seek(size() + offset); }
+  virtual std::int32_t size() = 0;
+  virtual std::int32_t tell() = 0;
+  virtual std::int32_t flush() { return 0; }
+
+  // printf-style text of at most 2047 characters (a longer text is cut),
+  // passed to write; returns what write returns.
+  std::int32_t printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};

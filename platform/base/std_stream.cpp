@@ -1,0 +1,26 @@
+#include "platform/base/std_stream.h"
+
+#include <cstdio>
+
+namespace plat {
+
+int stdRead(void* data, int count) {
+  if (count <= 0) return 0;
+  return static_cast<int>(std::fread(data, 1, static_cast<std::size_t>(count), stdin));
+}
+
+int stdWrite(const void* data, int count) {
+  if (count <= 0) return 0;
+  return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(count), stdout));
+}
+
+void stdFlush() { std::fflush(stdout); }
+
+void stdUnbuffered() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+
+void debugOutput(const char* text, std::size_t length) {
+  std::fwrite(text, 1, length, stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace plat

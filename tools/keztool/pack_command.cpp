@@ -1,0 +1,94 @@
+#include "tools/keztool/pack_command.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "engine/file/compress_file.h"
+#include "engine/file/ram_file.h"
+#include "engine/file/string_file.h"
+#include "engine/file/uncompress_file.h"
+
+namespace {
+
+// The buffer size every writer and reader of compressed bodies uses.
+constexpr std::int32_t bodyBufferSize = 65536;
+constexpr std::size_t maxInt = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+bool readAll(std::FILE* in, std::vector<std::uint8_t>& out) {
+  std::uint8_t piece[65536];
+  for (;;) {
+    std::size_t got = std::fread(piece, 1, sizeof piece, in);
+    out.insert(out.end(), piece, piece + got);
+    if (got < sizeof piece) return std::ferror(in) == 0;
+  }
+}
+
+bool writeAll(std::FILE* out, const void* data, std::size_t count) {
+  if (count > 0 && std::fwrite(data, 1, count, out) != count) return false;
+  return std::fflush(out) == 0;
+}
+
+int fail(const char* command, const char* reason) {
+  std::fprintf(stderr, "keztool %s: %s\n", command, reason);
+  return 1;
+}
+
+}  // namespace
+
+int runPack(std::span<char*> args) {
+  if (!args.empty()) return fail("pack", "takes no arguments (reads standard input)");
+  std::vector<std::uint8_t> input;
+  if (!readAll(stdin, input)) return fail("pack", "cannot read standard input");
+  if (input.size() > std::numeric_limits<std::uint32_t>::max())
+    return fail("pack", "input is longer than a body can hold (4 GB)");
+
+  StringFile body;
+  CompressFile compressor;
+  if (!compressor.open(&body, bodyBufferSize)) return fail("pack", "cannot start the compressed body");
+  std::size_t done = 0;
+  while (done < input.size()) {
+    std::int32_t piece = static_cast<std::int32_t>(std::min(input.size() - done, maxInt));
+    if (compressor.write(input.data() + done, piece) != piece) return fail("pack", "compression failed");
+    done += static_cast<std::size_t>(piece);
+  }
+  if (compressor.flush() != 0) return fail("pack", "cannot finish the compressed body");
+  compressor.close();
+
+  String packed = body.string();
+  if (!writeAll(stdout, packed.text(), packed.length())) return fail("pack", "cannot write standard output");
+  return 0;
+}
+
+int runUnpack(std::span<char*> args) {
+  if (!args.empty()) return fail("unpack", "takes no arguments (reads standard input)");
+  std::vector<std::uint8_t> input;
+  if (!readAll(stdin, input)) return fail("unpack", "cannot read standard input");
+  if (input.size() < 4) return fail("unpack", "input is shorter than the 4-byte length word");
+  if (input.size() > maxInt) return fail("unpack", "input is longer than 2 GB");
+  std::uint32_t stored = static_cast<std::uint32_t>(input[0]) | static_cast<std::uint32_t>(input[1]) << 8 |
+                         static_cast<std::uint32_t>(input[2]) << 16 | static_cast<std::uint32_t>(input[3]) << 24;
+
+  RamFile source;
+  source.open(input.data(), static_cast<std::int32_t>(input.size()));
+  UncompressFile expander;
+  if (!expander.open(&source, bodyBufferSize)) return fail("unpack", "cannot open the compressed body");
+
+  // Nothing is written until the whole body has checked out, and the output
+  // never grows much past what the length word promises.
+  std::vector<std::uint8_t> output;
+  std::uint8_t piece[bodyBufferSize];
+  for (;;) {
+    std::int32_t got = expander.read(piece, bodyBufferSize);
+    if (got < 0) return fail("unpack", "the compressed data is corrupt");
+    if (got == 0) break;
+    output.insert(output.end(), piece, piece + got);
+    if (output.size() > stored) return fail("unpack", "the body is longer than its length word says");
+  }
+  expander.close();
+  if (output.size() < stored) return fail("unpack", "the body is shorter than its length word says");
+  if (!writeAll(stdout, output.data(), output.size())) return fail("unpack", "cannot write standard output");
+  return 0;
+}
