@@ -1,0 +1,232 @@
+#include "engine/file/manager/file_manager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/file/win32/win32_file_device.h"
+#include "engine/report/error_record.h"
+#include "platform/base/format.h"
+#include "platform/file/file_system.h"
+#include "platform/file/native_path.h"
+
+#if KEZ_HAVE_ZIP_DEVICE
+#include "engine/file/zip/zip_file_device.h"
+#endif
+
+FileManager fileManager;
+
+namespace {
+
+#if KEZ_HAVE_ZIP_DEVICE
+FileDevice* createZipDevice() { return new ZipFileDevice; }
+bool addZipArchive(FileDevice& device, File* archive) {
+  return static_cast<ZipFileDevice&>(device).addArchive(archive);
+}
+void buildZipIndex(FileDevice& device) { static_cast<ZipFileDevice&>(device).buildIndex(); }
+#endif
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string toStd(const String& s) { return std::string(s.text(), s.length()); }
+
+// Archives of one folder are added in a fixed order, whatever order the
+// system lists them in: by name, letter case ignored.
+bool archiveOrder(const String& a, const String& b) {
+  std::uint32_t n = std::min(a.length(), b.length());
+  int c = plat::strnicmp(a.text(), b.text(), n);
+  if (c != 0) return c < 0;
+  if (a.length() != b.length()) return a.length() < b.length();
+  return a.compare(b) < 0;
+}
+
+}  // namespace
+
+#if KEZ_HAVE_ZIP_DEVICE
+FileManager::ArchiveDeviceFactory FileManager::archiveDeviceFactory = {createZipDevice, addZipArchive,
+                                                                       buildZipIndex};
+#else
+FileManager::ArchiveDeviceFactory FileManager::archiveDeviceFactory = {};
+#endif
+
+bool FileManager::create() {
+  setSearchPath(String());
+  return true;
+}
+
+void FileManager::setSearchPath(const String& text) {
+  searchPath_ = text;
+  if (!text.isEmpty()) {
+    text.split(";", searchDirectories_);
+    for (String& entry : searchDirectories_) {
+      std::uint32_t n = entry.length();
+      if (n > 0 && !isSeparator(entry[n - 1])) entry.append("/");
+    }
+  } else {
+    searchDirectories_.push_back(String());
+  }
+  mountSearchPath();
+}
+
+void FileManager::mountSearchPath() {
+  while (!devices.empty()) {
+    Object* last = devices.back();
+    devices.pop_back();
+    last->release();
+  }
+
+  std::string current;
+  if (!plat::currentDir(current)) {
+    reportWarning("win32_file_dev", 355, "Could not locate current directory");
+    return;
+  }
+  String currentDir =
+      normalisePath(String::fromBytes(current.data(), static_cast<std::uint32_t>(current.size())));
+  if (currentDir.isEmpty() || !isSeparator(currentDir[currentDir.length() - 1])) currentDir.append("/");
+
+  for (const String& entry : searchDirectories_) {
+    std::string text = toStd(entry);
+    // Drive and network folders do not exist here; a device for one would
+    // answer nothing.
+    if (plat::isDrivePath(text) || plat::isNetworkPath(text)) {
+      reportWarning("file_manager", __LINE__, "Search path entry not available on this system: %s",
+                    entry.text());
+      continue;
+    }
+    String root = (!entry.isEmpty() && isSeparator(entry[0])) ? entry : currentDir + entry;
+    auto* folder = new Win32FileDevice(root);
+    addDevice(folder);
+    folder->release();
+
+    const ArchiveDeviceFactory& factory = archiveDeviceFactory;
+    if (!factory.create || !factory.addArchive || !factory.buildIndex) continue;
+    FileList found;
+    folder->list(".", found, "*.kez");
+    std::vector<String> names;
+    for (std::size_t i = 0; i < found.names.size(); ++i) {
+      if (!(found.infos[i].flags & 1)) names.push_back(found.names[i]);
+    }
+    std::sort(names.begin(), names.end(), archiveOrder);
+    FileDevice* archives = nullptr;
+    for (const String& name : names) {
+      File* archive = folder->open(name, fileMode::read | fileMode::mapped);
+      if (!archive) continue;
+      if (!archives) archives = factory.create();
+      if (archives) factory.addArchive(*archives, archive);
+      archive->release();
+    }
+    if (archives) {
+      factory.buildIndex(*archives);
+      addDevice(archives);
+      archives->release();
+    }
+  }
+}
+
+void FileManager::getFileDevices(std::vector<FileDevice*>& out) const {
+  out.clear();
+  for (Object* object : devices) {
+    if (auto* device = dynamic_cast<FileDevice*>(object)) out.push_back(device);
+  }
+}
+
+File* FileManager::open(const String& path, std::uint32_t mode) {
+  String p = normalisePath(path);
+  for (Object* object : devices) {
+    auto* device = dynamic_cast<FileDevice*>(object);
+    if (!device) continue;
+    if (File* file = device->open(p, mode)) return file;
+  }
+  return nullptr;
+}
+
+bool FileManager::remove(const String& path) {
+  String p = normalisePath(path);
+  for (Object* object : devices) {
+    auto* device = dynamic_cast<FileDevice*>(object);
+    if (device && device->remove(p)) return true;
+  }
+  return false;
+}
+
+bool FileManager::stat(const String& path, FileStat& out) {
+  String p = normalisePath(path);
+  for (Object* object : devices) {
+    auto* device = dynamic_cast<FileDevice*>(object);
+    if (device && device->stat(p, out)) return true;
+  }
+  return false;
+}
+
+bool FileManager::mkdir(const String& path) {
+  String p = normalisePath(path);
+  for (Object* object : devices) {
+    auto* device = dynamic_cast<FileDevice*>(object);
+    if (device && device->mkdir(p)) return true;
+  }
+  return false;
+}
+
+bool FileManager::list(const String& directory, FileList& out) {
+  String p = normalisePath(directory);
+  bool any = false;
+  for (Object* object : devices) {
+    auto* device = dynamic_cast<FileDevice*>(object);
+    if (device && device->list(p, out, String())) any = true;
+  }
+  return any;
+}
+
+bool FileManager::exists(const String& path) {
+  String p = normalisePath(path);
+  for (Object* object : devices) {
+    auto* device = dynamic_cast<FileDevice*>(object);
+    if (device && device->exists(p)) return true;
+  }
+  return false;
+}
+
+String FileManager::fullPath(const String& path) {
+  for (bool mustExist : {true, false}) {
+    for (Object* object : devices) {
+      auto* device = dynamic_cast<FileDevice*>(object);
+      String out;
+      if (device && device->fullPath(path, out, mustExist)) return out;
+    }
+  }
+  return path;
+}
+
+String FileManager::relativePath(const String& path) {
+  String full = fullPath(path);
+  for (Object* object : devices) {
+    auto* device = dynamic_cast<FileDevice*>(object);
+    String base;
+    if (!device || !device->fullPath(".", base, false)) continue;
+    std::uint32_t n = base.length();
+    if (n > full.length() || plat::strnicmp(base.text(), full.text(), n) != 0) continue;
+    // The root must end where a path component ends: "/data" does not
+    // contain "/database/x".
+    if (n < full.length() && n > 0 && !isSeparator(base[n - 1]) && !isSeparator(full[n])) continue;
+    std::uint32_t from = n;
+    if (from < full.length() && isSeparator(full[from])) ++from;
+    return full.substr(from);
+  }
+  return path;
+}
+
+bool FileManager::isSafeRelativePath(const String& path) {
+  const std::uint32_t n = path.length();
+  if (n == 0 || isSeparator(path[0])) return false;
+  std::uint32_t componentStart = 0;
+  for (std::uint32_t i = 0; i <= n; ++i) {
+    if (i == n || isSeparator(path[i])) {
+      if (i - componentStart == 2 && path[componentStart] == '.' && path[componentStart + 1] == '.')
+        return false;
+      componentStart = i + 1;
+      continue;
+    }
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c < 0x20 || c == 0x7F || c == ':') return false;
+  }
+  return true;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// All file access of the program goes through the global fileManager. It
+// keeps an ordered list of file devices built from the search path: for each
+// search directory, in order, a folder device and then (when the directory
+// holds "*.kez" archives) one archive device for all of them. Requests go to
+// the devices in that order and the first answer wins, so a loose file beats
+// an archived one of the same folder, and earlier folders beat later ones.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/file/file.h"
+#include "engine/file/file_device.h"
+#include "engine/file/manager/file_path.h"
+#include "engine/object/object_manager.h"
+#include "engine/string/string.h"
+
+class FileManager : public ObjectManager {
+ public:
+  // How the archive device of one folder is built: an empty device is made
+  // for the first archive that opens, every archive that opens is added to
+  // it, and its index is built after the last one. All null: folders only.
+  struct ArchiveDeviceFactory {
+    FileDevice* (*create)() = nullptr;                                // a new device holding one reference
+    bool (*addArchive)(FileDevice& device, File* archive) = nullptr;  // retains the archive
+    void (*buildIndex)(FileDevice& device) = nullptr;
+  };
+  // Set to the zip archive device when that library is linked in.
+  static ArchiveDeviceFactory archiveDeviceFactory;
+
+  FileManager() = default;
+
+  String className() const override { return "FileManager"; }
+  // Mounts the empty search path: the current directory and its archives.
+  bool create() override;
+  // The devices stay until the destructor or the next mount.
+  void destroy() override {}
+
+  // Non-empty text is split at every ';' into the search directories (empty
+  // parts stay, standing for the current directory) and each non-empty entry
+  // gets a trailing '/'. Empty text appends one empty entry to the
+  // directories already there. Then the devices are rebuilt.
+  void setSearchPath(const String& text);
+  // Rebuilds the devices from the search directories.
+  void mountSearchPath();
+
+  // Paths are normalised first (fullPath excepted). A returned File holds one
+  // reference, which the caller owns.
+  File* open(const String& path, std::uint32_t mode);
+  bool remove(const String& path);
+  bool stat(const String& path, FileStat& out);
+  bool mkdir(const String& path);
+  // Every device appends to out; a name present on several devices is listed
+  // several times. True when any device answered.
+  bool list(const String& directory, FileList& out);
+  bool exists(const String& path);
+  // The first device's absolute form of an existing path, else the first
+  // device's absolute form of the path, else the path itself.
+  String fullPath(const String& path);
+  // The path below the root of the first device whose root contains it,
+  // letter case ignored; else the path itself.
+  String relativePath(const String& path);
+
+  // Whether a path taken from data or from a network peer stays below the
+  // device roots: not empty, no leading separator, no drive or other ':', no
+  // ".." component, no control characters (NUL included).
+  static bool isSafeRelativePath(const String& path);
+
+  const String& searchPath() const { return searchPath_; }
+  const std::vector<String>& searchDirectories() const { return searchDirectories_; }
+  // The registered file devices in order, without taking references.
+  void getFileDevices(std::vector<FileDevice*>& out) const;
+
+ private:
+  String searchPath_;
+  std::vector<String> searchDirectories_;
+};
+
+extern FileManager fileManager;

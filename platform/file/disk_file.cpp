@@ -1,0 +1,111 @@
+#include "platform/file/disk_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits>
+
+#include "platform/file/file_faults.h"
+
+namespace plat {
+
+namespace {
+
+constexpr off_t maxPosition = std::numeric_limits<std::int32_t>::max();
+
+int openFlags(std::uint32_t engineMode) {
+  switch (engineMode) {
+    case 1:
+      return O_RDONLY;
+    case 2:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case 3:
+      return O_RDWR | O_CREAT | O_TRUNC;
+    case 4:
+    case 6:
+      return O_WRONLY | O_APPEND | O_CREAT;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+int openFile(const char* native, std::uint32_t engineMode) {
+  int flags = openFlags(engineMode);
+  if (flags < 0 || native == nullptr) return -1;
+  FileFaults& faults = fileFaults();
+  if (faults.failOpens > 0) {
+    --faults.failOpens;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = ::open(native, flags | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  // A directory opens for reading on Linux but is no file to the engine.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int fileRead(int fd, void* buffer, int count) {
+  if (count < 0) return -1;
+  char* p = static_cast<char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int fileWrite(int fd, const void* buffer, int count) {
+  if (count < 0) return -1;
+  const char* p = static_cast<const char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int fileSeek(int fd, std::int32_t offset, SeekFrom from) {
+  int whence = from == seekStart ? SEEK_SET : from == seekCurrent ? SEEK_CUR : SEEK_END;
+  off_t result = ::lseek(fd, static_cast<off_t>(offset), whence);
+  if (result < 0 || result > maxPosition) return -1;
+  return static_cast<int>(result);
+}
+
+int fileTell(int fd) { return fileSeek(fd, 0, seekCurrent); }
+
+int fileLength(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_size < 0 || st.st_size > maxPosition) return -1;
+  return static_cast<int>(st.st_size);
+}
+
+int fileCommit(int fd) { return ::fsync(fd) == 0 ? 0 : -1; }
+
+void fileClose(int fd) {
+  if (fd >= 0) ::close(fd);  // no retry on EINTR: the descriptor is gone either way on Linux
+}
+
+}  // namespace plat

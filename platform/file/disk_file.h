@@ -1,0 +1,29 @@
+#pragma once
+// Descriptor-level file calls. Every call answers -1 (or false) on failure;
+// positions and lengths beyond the engine's 32-bit range count as failures.
+
+#include <cstdint>
+
+namespace plat {
+
+// Opens a native path with the flags of an engine open mode (1 read, 2 write,
+// 3 read and write, 4 or 6 append; the mapped bit 8 must already be
+// removed). New files are readable and writable by the owner. The descriptor
+// is not inherited by child processes. -1 on failure or for another mode.
+int openFile(const char* native, std::uint32_t engineMode);
+
+// Transfers the whole count unless the file ends or an error occurs;
+// interrupted calls are repeated. The bytes moved, or -1.
+int fileRead(int fd, void* buffer, int count);
+int fileWrite(int fd, const void* buffer, int count);
+
+enum SeekFrom : int { seekStart = 0, seekCurrent = 1, seekEnd = 2 };
+// The new position, or -1.
+int fileSeek(int fd, std::int32_t offset, SeekFrom from);
+int fileTell(int fd);
+int fileLength(int fd);
+// Commits the file's data to the disk: 0, or -1.
+int fileCommit(int fd);
+void fileClose(int fd);
+
+}  // namespace plat

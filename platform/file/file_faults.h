@@ -1,0 +1,22 @@
+#pragma once
+// Test hooks of the file layer: failures of the next system calls, so that
+// the engine's fallback paths can be driven without a broken disk, and a view
+// of the directory-name cache.
+
+namespace plat {
+
+struct FileFaults {
+  int failOpens = 0;       // openFile calls still to fail
+  int failMaps = 0;        // mapReadOnly calls still to fail
+  int failMapStep = 2;     // the step they fail at (mapStepObject or mapStepView)
+  int failCurrentDir = 0;  // currentDir calls still to fail
+  // Directories changed less than this many seconds ago are read again at
+  // every lookup ignoring letter case (their times may not show a change yet).
+  int directorySettleSeconds = 2;
+  int directoryReads = 0;  // directory reads made by such lookups
+};
+
+// The process-wide fault counters; each failed call uses up one.
+FileFaults& fileFaults();
+
+}  // namespace plat

@@ -1,0 +1,142 @@
+#include "platform/file/file_system.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/file/file_faults.h"
+
+namespace plat {
+
+namespace {
+
+std::uint32_t seconds(std::int64_t t) {
+  if (t <= 0) return 0;
+  if (t > 0xFFFFFFFFll) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(t);
+}
+
+// Fills info from a stat call relative to dirFd (AT_FDCWD for plain paths).
+bool statAt(int dirFd, const char* path, PathInfo& info) {
+  struct statx sx;
+  if (::statx(dirFd, path, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+    info.directory = S_ISDIR(sx.stx_mode);
+    info.modified = seconds(sx.stx_mtime.tv_sec);
+    info.accessed = seconds(sx.stx_atime.tv_sec);
+    info.created = seconds((sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec);
+    return true;
+  }
+  // Only a system without statx (or one that forbids it) gets a second try.
+  if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ENAMETOOLONG || errno == ELOOP)
+    return false;
+  struct stat st;
+  if (::fstatat(dirFd, path, &st, 0) != 0) return false;
+  info.directory = S_ISDIR(st.st_mode);
+  info.modified = seconds(st.st_mtime);
+  info.accessed = seconds(st.st_atime);
+  info.created = seconds(st.st_ctime);
+  return true;
+}
+
+}  // namespace
+
+bool removeFile(const char* native) { return native != nullptr && ::unlink(native) == 0; }
+
+bool makeDir(const char* native) { return native != nullptr && ::mkdir(native, 0755) == 0; }
+
+bool removeDir(const char* native) { return native != nullptr && ::rmdir(native) == 0; }
+
+bool statPath(const char* native, PathInfo& out) {
+  if (native == nullptr || *native == 0) return false;
+  PathInfo info;
+  if (!statAt(AT_FDCWD, native, info)) return false;
+  out = info;
+  return true;
+}
+
+bool pathExists(const char* native) {
+  return native != nullptr && *native != 0 && ::access(native, F_OK) == 0;
+}
+
+bool currentDir(std::string& out) {
+  FileFaults& faults = fileFaults();
+  if (faults.failCurrentDir > 0) {
+    --faults.failCurrentDir;
+    return false;
+  }
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return false;
+  out = buffer;
+  return true;
+}
+
+bool absolutePath(const char* native, bool mustExist, std::string& out) {
+  if (native == nullptr) return false;
+  if (mustExist && !pathExists(native)) return false;
+  std::string joined;
+  if (native[0] != '/') {
+    if (!currentDir(joined)) return false;
+    joined += '/';
+  }
+  joined += native;
+
+  // Resolve the components by text.
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < joined.size()) {
+    std::size_t next = joined.find('/', i);
+    if (next == std::string::npos) next = joined.size();
+    std::string part = joined.substr(i, next - i);
+    i = next + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(part));
+  }
+  std::string result;
+  for (const std::string& part : parts) {
+    result += '/';
+    result += part;
+  }
+  if (result.empty()) result.push_back('/');
+  if (result.size() >= PATH_MAX) return false;
+  out = result;
+  return true;
+}
+
+bool listDir(const char* native, const char* pattern, const ListCallback& callback) {
+  if (native == nullptr) return false;
+  DIR* dir = ::opendir(*native ? native : ".");
+  if (dir == nullptr) return false;
+  const char* effective = pattern;
+  if (effective == nullptr || *effective == 0 || std::strcmp(effective, "*.*") == 0) effective = "*";
+  bool found = false;
+  int dirFd = ::dirfd(dir);
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    if (::fnmatch(effective, entry->d_name, FNM_CASEFOLD) != 0) continue;
+    PathInfo info;
+    // A dangling link still lists, as a file without times.
+    if (!statAt(dirFd, entry->d_name, info)) info = PathInfo();
+    found = true;
+    callback(entry->d_name, info);
+  }
+  ::closedir(dir);
+  return found;
+}
+
+void listDrives(std::vector<std::pair<std::string, std::uint32_t>>& out) {
+  out.emplace_back("/", driveFixed);
+}
+
+}  // namespace plat

@@ -1,0 +1,58 @@
+#pragma once
+// Path-level calls: directories, entry information, absolute paths and
+// listings. Paths are native (see native_path.h); every call answers false
+// on failure and never reports.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+struct PathInfo {
+  bool directory = false;
+  // Seconds since 1970-01-01 UTC, 0 when unknown. "created" is the birth time
+  // where the file system keeps one, else the last status change.
+  std::uint32_t modified = 0;
+  std::uint32_t accessed = 0;
+  std::uint32_t created = 0;
+};
+
+// Removes a file (never a directory).
+bool removeFile(const char* native);
+// New directories are 0755 before the umask.
+bool makeDir(const char* native);
+bool removeDir(const char* native);
+bool statPath(const char* native, PathInfo& out);
+bool pathExists(const char* native);
+
+// The absolute form of a native path: a relative path is joined to the
+// current directory, "." and ".." components are resolved by text (links
+// are not followed), repeated and trailing separators dropped. With
+// mustExist set, a path that does not exist answers false.
+bool absolutePath(const char* native, bool mustExist, std::string& out);
+bool currentDir(std::string& out);
+
+// Calls back for every entry of the directory whose name matches the pattern
+// ('*', '?' and [...] wildcards, letter case ignored; "*.*" and an empty
+// pattern match every name, with or without a dot). "." and ".." are passed
+// on like any other entry. False when the directory cannot be read or
+// nothing matched.
+using ListCallback = std::function<void(const char* name, const PathInfo& info)>;
+bool listDir(const char* native, const char* pattern, const ListCallback& callback);
+
+// Drive type bits, as the engine's drive listing reports them.
+enum DriveType : std::uint32_t {
+  driveOther = 0,
+  driveRemovable = 2,
+  driveFixed = 4,
+  driveRemote = 8,
+  driveCdRom = 16,
+  driveRamDisk = 32,
+};
+// The system has no drives; its one root "/" stands in as a fixed drive.
+void listDrives(std::vector<std::pair<std::string, std::uint32_t>>& out);
+
+}  // namespace plat

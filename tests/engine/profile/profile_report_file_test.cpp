@@ -1,0 +1,40 @@
+#include "engine/profile/profile_report_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/file/manager/file_manager.h"
+#include "engine/profile/profile.h"
+#include "platform/clock/clock.h"
+
+namespace {
+
+std::uint64_t fixedCycles() { return 5; }
+
+TEST(ProfileReportFile, WritesTheReportOrAnswersFalse) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() /
+                 ("kez_profile_report_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  plat::setCycleSource(fixedCycles);
+  fileManager.setSearchPath((dir.string() + "/").c_str());
+  {
+    Profile section("written");
+    EXPECT_TRUE(printProfileReportTo("report.txt"));
+    std::ifstream in(dir / "report.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("   0.00%  |              0   |  written\n"), std::string::npos);
+    EXPECT_EQ(text.str().rfind("-----------------------------------------------------------------\n\n"),
+              text.str().size() - 67);
+    EXPECT_FALSE(printProfileReportTo("no_such_folder/report.txt"));
+  }
+  plat::setCycleSource(nullptr);
+  fs::remove_all(dir);
+}
+
+}  // namespace
