@@ -1,0 +1,31 @@
+#pragma once
+// The header that begins every binary record: a tag naming the record and a
+// version. On disk: the tag's characters, a 0 byte, the version as decimal
+// ASCII digits, a 0 byte. An empty tag has no version after it.
+
+#include <cstdint>
+
+#include "engine/string/string.h"
+
+class BIStream;
+class BOStream;
+
+class BinaryHeader {
+ public:
+  // A tag has at most this many characters (with its 0 byte: 500 bytes).
+  static constexpr int maxTagLength = 499;
+  // A version has at most this many digits (with its 0 byte: 4 bytes).
+  static constexpr int maxVersionLength = 3;
+
+  BinaryHeader() = default;
+  BinaryHeader(const String& tag, std::int32_t version) : tag(tag), version(version) {}
+
+  // Fills tag and version. A tag without a 0 byte within 500 bytes stays
+  // empty; a version without a 0 byte within 4 bytes stays 0. The stream's
+  // state tells whether the bytes were there at all.
+  void read(BIStream& stream);
+  void write(BOStream& stream) const;
+
+  String tag;
+  std::int32_t version = 0;
+};
