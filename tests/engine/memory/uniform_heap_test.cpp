@@ -9,28 +9,15 @@
 #include <vector>
 
 #include "engine/report/error_record.h"
+#include "tests/support/report_capture.h"
 
 namespace {
-
-std::vector<std::string> warnings;
-
-int captureWarning(const char* text) {
-  warnings.emplace_back(text);
-  return 0;
-}
 
 // Routes warnings to `warnings` for the test's life.
 class UniformHeapTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedHandler_ = warningRecord.handler;
-    warningRecord.handler = captureWarning;
-    warnings.clear();
-  }
-  void TearDown() override { warningRecord.handler = savedHandler_; }
-
- private:
-  ErrorRecord::Handler savedHandler_ = nullptr;
+  ReportCapture capture;
+  const std::vector<std::string>& warnings = capture.texts();
 };
 
 std::string expectedOutOfItems() {

@@ -8,29 +8,13 @@
 #include "engine/file/file.h"
 #include "engine/report/error_record.h"
 #include "platform/clock/clock.h"
+#include "tests/support/capture_file.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
 std::uint64_t fakeCycles = 0;
 std::uint64_t readFakeCycles() { return fakeCycles; }
-
-std::vector<std::string> fatals;
-int captureFatal(const char* text) {
-  fatals.emplace_back(text);
-  return 0;
-}
-
-// A file that keeps what is written to it.
-struct CaptureFile : File {
-  std::int32_t read(void*, std::int32_t) override { return 0; }
-  std::int32_t write(const void* buffer, std::int32_t count) override {
-    text.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-    return count;
-  }
-  std::int32_t size() override { return static_cast<std::int32_t>(text.size()); }
-  std::int32_t tell() override { return size(); }
-  std::string text;
-};
 
 const char* const reportHead =
     "\n--------------------Vantrel Profiling Report:--------------------\n"
@@ -44,13 +28,9 @@ class ProfileTest : public ::testing::Test {
   void SetUp() override {
     plat::setCycleSource(readFakeCycles);
     fakeCycles = 1000;
-    savedFatal = fatalErrorRecord.handler;
-    fatalErrorRecord.handler = captureFatal;
-    fatals.clear();
     ASSERT_EQ(profileDepth(), 0);
   }
   void TearDown() override {
-    fatalErrorRecord.handler = savedFatal;
     plat::setCycleSource(nullptr);
   }
   std::string report() {
@@ -58,7 +38,8 @@ class ProfileTest : public ::testing::Test {
     EXPECT_TRUE(printProfileReport(file));
     return file.text;
   }
-  ErrorRecord::Handler savedFatal = nullptr;
+  ReportCapture fatalCapture{fatalErrorRecord};
+  const std::vector<std::string>& fatals = fatalCapture.texts();
 };
 
 TEST_F(ProfileTest, NestedSectionsAreChargedExclusively) {

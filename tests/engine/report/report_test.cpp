@@ -7,40 +7,10 @@
 
 #include "engine/report/debug_file.h"
 #include "engine/report/debug_log.h"
+#include "tests/support/capture_file.h"
+#include "tests/support/report_capture.h"
 
 namespace {
-
-// A log file that keeps what is written to it.
-struct CaptureFile : File {
-  std::int32_t read(void*, std::int32_t) override { return 0; }
-  std::int32_t write(const void* buffer, std::int32_t count) override {
-    text.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-    return count;
-  }
-  std::int32_t size() override { return static_cast<std::int32_t>(text.size()); }
-  std::int32_t tell() override { return size(); }
-  std::string text;
-};
-
-std::string captured;
-int captureHandler(const char* text) {
-  captured = text;
-  return 42;
-}
-
-// Swaps a channel's handler for the duration of a test.
-class HandlerSwap {
- public:
-  HandlerSwap(ErrorRecord& channel, ErrorRecord::Handler handler) : channel_(channel), saved_(channel.handler) {
-    channel.handler = handler;
-    captured.clear();
-  }
-  ~HandlerSwap() { channel_.handler = saved_; }
-
- private:
-  ErrorRecord& channel_;
-  ErrorRecord::Handler saved_;
-};
 
 TEST(Report, ChannelFormatsSourceLineAndMessage) {
   struct Case {
@@ -53,10 +23,11 @@ TEST(Report, ChannelFormatsSourceLineAndMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    HandlerSwap swap(*c.channel, captureHandler);
+    ReportCapture capture(*c.channel, 42);
     int result = c.channel == &warningRecord ? reportWarning("a", 7, "%s", "x") : reportFatal("a", 7, "%s", "x");
     EXPECT_EQ(result, 42);
-    EXPECT_EQ(captured, c.expected);
+    ASSERT_EQ(capture.count(), 1u);
+    EXPECT_EQ(capture.last(), c.expected);
     EXPECT_EQ(activeErrorRecord, c.channel);
     EXPECT_STREQ(c.channel->sourceFile, "a");
     EXPECT_EQ(c.channel->line, 7);
@@ -64,42 +35,47 @@ TEST(Report, ChannelFormatsSourceLineAndMessage) {
 }
 
 TEST(Report, ReportUsesTheActiveChannelAndReportAtLeavesItAlone) {
-  HandlerSwap swapWarning(warningRecord, captureHandler);
+  ReportCapture capture(warningRecord, 42);
   activeErrorRecord = &warningRecord;
   warningRecord.sourceFile = "event_manager";
   warningRecord.line = 12;
   EXPECT_EQ(report("count %d", 3), 42);
-  EXPECT_EQ(captured, "event_manager(12): warning: count 3\n");
+  EXPECT_EQ(capture.last(), "event_manager(12): warning: count 3\n");
 
+  // Another channel with the warning channel's handler: the text lands in the
+  // same capture, formatted by the other channel's format.
   ErrorRecord other;
   other.format = "%s:%ld:%s";
-  other.handler = captureHandler;
+  other.handler = warningRecord.handler;
   EXPECT_EQ(reportAt(other, "b", 9, "y"), 42);
-  EXPECT_EQ(captured, "b:9:y");
+  EXPECT_EQ(capture.last(), "b:9:y");
   EXPECT_EQ(activeErrorRecord, &warningRecord);
 }
 
 TEST(Report, NullHandlerDropsTheReport) {
-  HandlerSwap swap(warningRecord, nullptr);
+  ReportCapture capture;
+  warningRecord.handler = nullptr;  // the capture puts the saved handler back
   EXPECT_EQ(reportWarning("a", 1, "dropped"), 0);
-  EXPECT_TRUE(captured.empty());
+  EXPECT_TRUE(capture.empty());
 }
 
 TEST(Report, LongMessagesAndLinesAreCutAt999) {
-  HandlerSwap swap(warningRecord, captureHandler);
+  ReportCapture capture;
   std::string message(1500, 'm');
   reportWarning("a", 7, "%s", message.c_str());
-  EXPECT_EQ(captured.size(), 999u);
-  EXPECT_EQ(captured.substr(0, 15), "a(7): warning: ");
+  const std::string& line = capture.last();
+  EXPECT_EQ(line.size(), 999u);
+  EXPECT_EQ(line.substr(0, 15), "a(7): warning: ");
 
   // The message alone is cut at 999 before the line is built around it.
   ErrorRecord bare;
   bare.format = "%s%ld%s";
-  bare.handler = captureHandler;
+  bare.handler = warningRecord.handler;
   reportAt(bare, "", 0, "%s", message.c_str());
-  EXPECT_EQ(captured.size(), 1000u - 1u);
-  EXPECT_EQ(captured.substr(0, 1), "0");
-  EXPECT_EQ(captured.substr(1), std::string(998, 'm'));
+  const std::string& bareLine = capture.last();
+  EXPECT_EQ(bareLine.size(), 1000u - 1u);
+  EXPECT_EQ(bareLine.substr(0, 1), "0");
+  EXPECT_EQ(bareLine.substr(1), std::string(998, 'm'));
 }
 
 TEST(Report, DefaultWarningWritesToTheLogStream) {

@@ -6,26 +6,18 @@
 #include <vector>
 
 #include "engine/report/error_record.h"
+#include "tests/support/report_capture.h"
 
 namespace {
-
-std::vector<std::string> fatals;
-
-int captureFatal(const char* text) {
-  fatals.emplace_back(text);
-  return 0;
-}
 
 bool threadRan = false;
 
 void markRan(void*) { threadRan = true; }
 
 TEST(Thread, StartReportsThatThreadsAreNotSupported) {
-  ErrorRecord::Handler saved = fatalErrorRecord.handler;
-  fatalErrorRecord.handler = captureFatal;
-  fatals.clear();
+  ReportCapture capture(fatalErrorRecord);
   Thread::start(markRan, nullptr);
-  fatalErrorRecord.handler = saved;
+  const std::vector<std::string>& fatals = capture.texts();
 
   ASSERT_EQ(fatals.size(), 1u);
   EXPECT_EQ(fatals[0], "process(18): **fatal error**: Threads not supported\n");

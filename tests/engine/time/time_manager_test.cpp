@@ -10,15 +10,10 @@
 #include "engine/report/error_record.h"
 #include "engine/time/timer_tick_event.h"
 #include "tests/engine/time/fake_tick.h"
+#include "tests/support/report_capture.h"
 
 namespace time_test {
 namespace {
-
-std::vector<std::string> fatals;
-int captureFatal(const char* text) {
-  fatals.emplace_back(text);
-  return 0;
-}
 
 // Counts the ticks and the events it hears.
 struct Listener : EventHandler {
@@ -48,9 +43,8 @@ class TimeManagerTest : public ::testing::Test {
 };
 
 TEST_F(TimeManagerTest, CreateNeedsTheEventManager) {
-  ErrorRecord::Handler saved = fatalErrorRecord.handler;
-  fatalErrorRecord.handler = captureFatal;
-  fatals.clear();
+  ReportCapture capture(fatalErrorRecord);
+  const std::vector<std::string>& fatals = capture.texts();
   eventManager.created = false;
   EXPECT_FALSE(timeManager.create());
   ASSERT_EQ(fatals.size(), 1u);
@@ -86,7 +80,6 @@ TEST_F(TimeManagerTest, CreateNeedsTheEventManager) {
   EXPECT_TRUE(devices.empty());
   EXPECT_EQ(timeManager.referenceCount(), 1);
   eventManager.created = false;
-  fatalErrorRecord.handler = saved;
 }
 
 TEST_F(TimeManagerTest, OneShotFiresOnlyAfterTheClockPassedItsDueTime) {

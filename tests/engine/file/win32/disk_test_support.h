@@ -17,6 +17,7 @@
 #include "engine/file/file.h"
 #include "engine/report/error_record.h"
 #include "engine/string/string.h"
+#include "tests/support/report_capture.h"
 
 namespace disk_test {
 
@@ -81,29 +82,7 @@ inline std::string readAll(File* file) {
 inline std::string stdOf(const String& s) { return std::string(s.text(), s.length()); }
 
 // Collects the warnings reported while it lives.
-class WarningCapture {
- public:
-  WarningCapture() : saved_(warningRecord.handler) {
-    lines().clear();
-    warningRecord.handler = [](const char* text) {
-      lines().push_back(text);
-      return 0;
-    };
-  }
-  ~WarningCapture() { warningRecord.handler = saved_; }
-  WarningCapture(const WarningCapture&) = delete;
-  WarningCapture& operator=(const WarningCapture&) = delete;
-
-  const std::vector<std::string>& texts() const { return lines(); }
-  void clear() { lines().clear(); }
-
- private:
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> collected;
-    return collected;
-  }
-  ErrorRecord::Handler saved_;
-};
+using WarningCapture = ReportCapture;
 
 // Runs the test body in another current directory and comes back.
 class CurrentDirectory {

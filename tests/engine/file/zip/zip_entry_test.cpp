@@ -195,9 +195,9 @@ TEST_P(ZipEntryOpen, EntriesReachingPastTheArchiveAreRefused) {
     WarningCapture warnings;
     EXPECT_EQ(device->open("x", 1), nullptr);
     EXPECT_EQ(device->open("x", 1), nullptr);
-    ASSERT_EQ(WarningCapture::texts().size(), 1u);  // reported once, then remembered
-    EXPECT_NE(WarningCapture::texts()[0].find("zip_file_device("), std::string::npos);
-    EXPECT_NE(WarningCapture::texts()[0].find(" x "), std::string::npos);
+    ASSERT_EQ(warnings.texts().size(), 1u);  // reported once, then remembered
+    EXPECT_NE(warnings.texts()[0].find("zip_file_device("), std::string::npos);
+    EXPECT_NE(warnings.texts()[0].find(" x "), std::string::npos);
     Held<File> y(device->open("y", 1));
     ASSERT_TRUE(y);
     EXPECT_EQ(readAll(y.get()), "fine");

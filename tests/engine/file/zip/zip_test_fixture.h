@@ -17,6 +17,7 @@
 #include "engine/file/zip/zip_file_device.h"
 #include "engine/report/error_record.h"
 #include "tests/engine/file/zip/zip_writer.h"
+#include "tests/support/report_capture.h"
 
 namespace zip_test {
 
@@ -36,25 +37,8 @@ inline std::string readAll(File* file, std::int32_t piece = 1000) {
   return out;
 }
 
-// Collects warnings while alive.
-class WarningCapture {
- public:
-  WarningCapture() : saved_(warningRecord.handler) {
-    texts().clear();
-    warningRecord.handler = [](const char* text) {
-      texts().push_back(text);
-      return 0;
-    };
-  }
-  ~WarningCapture() { warningRecord.handler = saved_; }
-  static std::vector<std::string>& texts() {
-    static std::vector<std::string> all;
-    return all;
-  }
-
- private:
-  ErrorRecord::Handler saved_;
-};
+// Collects the warnings reported while it lives.
+using WarningCapture = ReportCapture;
 
 class ArchiveFixture {
  public:
