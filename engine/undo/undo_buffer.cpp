@@ -1,0 +1,188 @@
+#include "engine/undo/undo_buffer.h"
+
+#include <cstring>
+#include <utility>
+
+#include "engine/undo/dirty_changed_event.h"
+
+namespace {
+
+// Group texts compare byte for byte, whatever String::caseSensitive says.
+bool sameText(const String& a, const String& b) {
+  return a.length() == b.length() && std::memcmp(a.text(), b.text(), a.length()) == 0;
+}
+
+}  // namespace
+
+UndoBuffer::UndoBuffer(const EventCallback& listener, std::int32_t maximumSize, std::int32_t maximumLevels)
+    : maximumSize_(maximumSize), maximumLevels_(maximumLevels), listener_(listener) {}
+
+UndoBuffer::~UndoBuffer() { clear(false); }
+
+void UndoBuffer::add(UndoRecord* record) {
+  if (!record) return;
+  std::unique_ptr<UndoRecord> owned(record);
+  const bool wasDirty = isDirty();
+  owned->redo();
+  while (static_cast<std::int32_t>(records_.size()) > current_ + 1) dropNewest();
+  const std::int32_t size = owned->size();
+  records_.push_back(Entry{std::move(owned), size});
+  current_ = static_cast<std::int32_t>(records_.size()) - 1;
+  totalSize_ += size;
+  enforceLimits();
+  announce(wasDirty);
+}
+
+void UndoBuffer::undo() {
+  if (current_ < 0) return;
+  const bool wasDirty = isDirty();
+  records_[current_].record->undo();
+  --current_;
+  announce(wasDirty);
+}
+
+void UndoBuffer::redo() {
+  if (current_ + 1 >= static_cast<std::int32_t>(records_.size())) return;
+  const bool wasDirty = isDirty();
+  records_[current_ + 1].record->redo();
+  ++current_;
+  announce(wasDirty);
+}
+
+void UndoBuffer::undoGroup() {
+  if (current_ < 0) return;
+  const bool wasDirty = isDirty();
+  const String group = records_[current_].record->description();
+  while (current_ >= 0 && sameText(records_[current_].record->description(), group)) {
+    records_[current_].record->undo();
+    --current_;
+  }
+  announce(wasDirty);
+}
+
+void UndoBuffer::redoGroup() {
+  const std::int32_t count = static_cast<std::int32_t>(records_.size());
+  if (current_ + 1 >= count) return;
+  const bool wasDirty = isDirty();
+  const String group = records_[current_ + 1].record->description();
+  while (current_ + 1 < count && sameText(records_[current_ + 1].record->description(), group)) {
+    records_[current_ + 1].record->redo();
+    ++current_;
+  }
+  announce(wasDirty);
+}
+
+String UndoBuffer::undoDescription() const {
+  if (current_ < 0) return String();
+  return records_[current_].record->description();
+}
+
+String UndoBuffer::redoDescription() const {
+  if (current_ + 1 >= static_cast<std::int32_t>(records_.size())) return String();
+  return records_[current_ + 1].record->description();
+}
+
+bool UndoBuffer::isDirty() const {
+  if (savedLost_) return true;
+  if (strict_ && (current_ < 0 || current_ != saved_)) return true;
+  if (records_.empty() || current_ == saved_) return false;
+  // Only the records between the two states can make them differ.
+  const std::int32_t from = current_ > saved_ ? saved_ + 1 : current_ + 1;
+  const std::int32_t to = current_ > saved_ ? current_ : saved_;
+  for (std::int32_t i = from; i <= to; ++i) {
+    if (records_[i].record->changesDocument()) return true;
+  }
+  return false;
+}
+
+void UndoBuffer::markSaved() {
+  const bool wasDirty = isDirty();
+  saved_ = current_;
+  savedLost_ = false;
+  announce(wasDirty);
+}
+
+void UndoBuffer::clear(bool strict) {
+  const bool wasDirty = isDirty();
+  strict_ = strict;
+  saved_ = -1;
+  savedLost_ = false;
+  records_.clear();
+  totalSize_ = 0;
+  current_ = -1;
+  announce(wasDirty);
+}
+
+void UndoBuffer::setMaximumSize(std::int32_t bytes) {
+  const bool wasDirty = isDirty();
+  maximumSize_ = bytes;
+  enforceLimits();
+  announce(wasDirty);
+}
+
+void UndoBuffer::setMaximumLevels(std::int32_t count) {
+  const bool wasDirty = isDirty();
+  maximumLevels_ = count;
+  enforceLimits();
+  announce(wasDirty);
+}
+
+const UndoRecord* UndoBuffer::record(std::int32_t index) const {
+  if (index < 0 || index >= static_cast<std::int32_t>(records_.size())) return nullptr;
+  return records_[index].record.get();
+}
+
+void UndoBuffer::enforceLimits() {
+  // The oldest applied record can join the base state. Once nothing is
+  // applied (limits lowered after undoing), the oldest record is not part of
+  // the document: dropping it would make the next redo run on a state it was
+  // not made for, so the far end of the redo history goes instead.
+  auto dropOne = [this] {
+    if (current_ >= 0) {
+      dropOldest();
+    } else {
+      dropNewest();
+    }
+  };
+  while (maximumSize_ >= 0 && totalSize_ > maximumSize_ && !records_.empty()) dropOne();
+  while (maximumLevels_ >= 0 && static_cast<std::int32_t>(records_.size()) > maximumLevels_) dropOne();
+}
+
+void UndoBuffer::dropOldest() {
+  Entry entry = std::move(records_.front());
+  records_.pop_front();
+  totalSize_ -= entry.size;
+  --current_;
+  if (saved_ >= 0) {
+    --saved_;
+  } else if (counts(*entry.record)) {
+    // The saved state came before this record, and undo can no longer get
+    // back there.
+    savedLost_ = true;
+  }
+}
+
+void UndoBuffer::dropNewest() {
+  Entry entry = std::move(records_.back());
+  records_.pop_back();
+  totalSize_ -= entry.size;
+  const std::int32_t index = static_cast<std::int32_t>(records_.size());
+  if (saved_ == index) {
+    // The saved state was reached by redoing this record. Without it the
+    // state before is the same document, unless the record changed it.
+    if (counts(*entry.record)) {
+      savedLost_ = true;
+      saved_ = -1;
+    } else {
+      saved_ = index - 1;
+    }
+  }
+}
+
+void UndoBuffer::announce(bool wasDirty) {
+  const bool dirty = isDirty();
+  if (dirty == wasDirty) return;
+  // Delivered inside the operation, not queued: the listener sees each
+  // change before the next edit.
+  listener_.call(DirtyChangedEvent(this, dirty));
+}
