@@ -8,9 +8,9 @@ packages=(
   clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg-dev
-  libsdl2-dev
+  libsdl2-dev libmpg123-dev
   xvfb x11-utils xauth
-  python3
+  python3 zip
 )
 
 missing=()

@@ -28,6 +28,10 @@ class RamFile : public File {
   std::int32_t tell() override { return position_; }
   std::int32_t flush() override { return 0; }
 
+  // The block the file was opened on (null before open). Readers that can
+  // take bytes in place, such as the archive device, use it to avoid a copy.
+  const std::uint8_t* data() const { return data_; }
+
  protected:
   // How many bytes a transfer of count bytes may move from the position:
   // nothing while the position lies outside the block.

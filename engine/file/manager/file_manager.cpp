@@ -23,9 +23,24 @@ bool addZipArchive(FileDevice& device, File* archive) {
   return static_cast<ZipFileDevice&>(device).addArchive(archive);
 }
 void buildZipIndex(FileDevice& device) { static_cast<ZipFileDevice&>(device).buildIndex(); }
+bool addNamedZipArchive(FileDevice& device, File* archive, const String& folder, const String& name) {
+  auto& zip = static_cast<ZipFileDevice&>(device);
+  zip.setFolder(folder);
+  return zip.addArchive(archive, name);
+}
 #endif
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A file name for a report: bytes that would act on a terminal are shown as
+// '?'.
+std::string printable(const String& text) {
+  std::string out(text.text(), text.length());
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
 
 std::string toStd(const String& s) { return std::string(s.text(), s.length()); }
 
@@ -43,7 +58,7 @@ bool archiveOrder(const String& a, const String& b) {
 
 #if KEZ_HAVE_ZIP_DEVICE
 FileManager::ArchiveDeviceFactory FileManager::archiveDeviceFactory = {createZipDevice, addZipArchive,
-                                                                       buildZipIndex};
+                                                                       buildZipIndex, addNamedZipArchive};
 #else
 FileManager::ArchiveDeviceFactory FileManager::archiveDeviceFactory = {};
 #endif
@@ -111,7 +126,16 @@ void FileManager::mountSearchPath() {
       File* archive = folder->open(name, fileMode::read | fileMode::mapped);
       if (!archive) continue;
       if (!archives) archives = factory.create();
-      if (archives) factory.addArchive(*archives, archive);
+      if (archives) {
+        const bool added = factory.addNamedArchive ? factory.addNamedArchive(*archives, archive, root, name)
+                                                   : factory.addArchive(*archives, archive);
+        // The game goes on without the archive's files; whoever misses them
+        // learns why here.
+        if (!added) {
+          reportWarning("file_manager", __LINE__, "Archive %s%s could not be read; its files are left out",
+                        printable(root).c_str(), printable(name).c_str());
+        }
+      }
       archive->release();
     }
     if (archives) {
@@ -135,6 +159,19 @@ File* FileManager::open(const String& path, std::uint32_t mode) {
     auto* device = dynamic_cast<FileDevice*>(object);
     if (!device) continue;
     if (File* file = device->open(p, mode)) return file;
+  }
+  return nullptr;
+}
+
+FileDevice* FileManager::findDevice(const String& path) {
+  String p = normalisePath(path);
+  for (Object* object : devices) {
+    auto* device = dynamic_cast<FileDevice*>(object);
+    if (!device) continue;
+    if (File* file = device->open(p, fileMode::read)) {
+      file->release();
+      return device;
+    }
   }
   return nullptr;
 }

@@ -24,6 +24,11 @@ class FileManager : public ObjectManager {
     FileDevice* (*create)() = nullptr;                                // a new device holding one reference
     bool (*addArchive)(FileDevice& device, File* archive) = nullptr;  // retains the archive
     void (*buildIndex)(FileDevice& device) = nullptr;
+    // Optional; used instead of addArchive when set. The folder the archive
+    // was found in and its file name go with it, so that tools can tell
+    // which archive serves a file.
+    bool (*addNamedArchive)(FileDevice& device, File* archive, const String& folder,
+                            const String& name) = nullptr;
   };
   // Set to the zip archive device when that library is linked in.
   static ArchiveDeviceFactory archiveDeviceFactory;
@@ -47,6 +52,9 @@ class FileManager : public ObjectManager {
   // Paths are normalised first (fullPath excepted). A returned File holds one
   // reference, which the caller owns.
   File* open(const String& path, std::uint32_t mode);
+  // The device that answers open of the path for reading (no new
+  // reference), or null. The file is opened and released again.
+  FileDevice* findDevice(const String& path);
   bool remove(const String& path);
   bool stat(const String& path, FileStat& out);
   bool mkdir(const String& path);

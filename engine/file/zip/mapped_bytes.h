@@ -7,12 +7,6 @@
 
 namespace zip_detail {
 
-// RamFile keeps its block protected; forming a pointer to the member through
-// a derived class is the one access the language grants outside the class.
-struct RamFileBytes : RamFile {
-  static const std::uint8_t* of(const RamFile& file) { return file.*(&RamFileBytes::data_); }
-};
-
-inline const std::uint8_t* mappedBytes(const RamFile& file) { return RamFileBytes::of(file); }
+inline const std::uint8_t* mappedBytes(const RamFile& file) { return file.data(); }
 
 }  // namespace zip_detail

@@ -99,6 +99,14 @@ ZipFileDevice::~ZipFileDevice() {
   hashes_.clear();
   for (File* archive : archives_) archive->release();
   archives_.clear();
+  archiveNames_.clear();
+}
+
+String ZipFileDevice::archiveName(const File* archive) const {
+  for (std::size_t i = 0; i < archives_.size(); ++i) {
+    if (archives_[i] == archive) return archiveNames_[i];
+  }
+  return String();
 }
 
 String ZipFileDevice::entryName(const String& path) {
@@ -145,7 +153,7 @@ std::int32_t ZipFileDevice::findEndRecord(File* archive) {
   return 0;
 }
 
-bool ZipFileDevice::addArchive(File* archive) {
+bool ZipFileDevice::addArchive(File* archive, const String& archiveFileName) {
   if (archive == nullptr) return false;
   const std::int32_t recordPosition = findEndRecord(archive);
   if (recordPosition == -1) return false;
@@ -171,6 +179,7 @@ bool ZipFileDevice::addArchive(File* archive) {
   endRecord_ = record;
   archive->retain();
   archives_.push_back(archive);
+  archiveNames_.push_back(archiveFileName);
 
   std::vector<ZipEntry> entries;
   std::vector<char> name;

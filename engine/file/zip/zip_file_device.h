@@ -70,7 +70,9 @@ class ZipFileDevice : public FileDevice {
   // retains the archive. false when the archive is null or fails a test of
   // its end record or central directory; an archive whose central directory
   // breaks off midway is kept, without entries.
-  bool addArchive(File* archive);
+  bool addArchive(File* archive) { return addArchive(archive, String()); }
+  // The same, keeping the archive's file name for archiveName.
+  bool addArchive(File* archive, const String& name);
   // Moves the pending entries into the sorted table. Call after the last
   // archive.
   void buildIndex();
@@ -98,6 +100,14 @@ class ZipFileDevice : public FileDevice {
   // A new File over the table entry (one reference for the caller), or null.
   File* openEntry(std::size_t index);
 
+  // Where the archives came from, for tools that tell which archive serves a
+  // file: the folder they were found in and the name given with each.
+  void setFolder(const String& folder) { folder_ = folder; }
+  const String& folder() const { return folder_; }
+  // The name given when the archive was added; empty when none was given or
+  // the archive is not one of this device's.
+  String archiveName(const File* archive) const;
+
  private:
   File* openEntry(ZipEntry& entry);
   // The offset of the entry's data after testing its local header and its
@@ -106,6 +116,8 @@ class ZipFileDevice : public FileDevice {
 
   ZipEndRecord endRecord_;
   std::vector<File*> archives_;
+  std::vector<String> archiveNames_;  // parallel to archives_
+  String folder_;
   std::vector<ZipEntry> pending_;
   std::vector<ZipEntry> table_;
   // The table's hashes, unsigned, in table order: the binary search walks

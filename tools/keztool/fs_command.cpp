@@ -1,0 +1,185 @@
+#include "tools/keztool/fs_command.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/file/file.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/file/manager/file_path.h"
+#include "engine/file/win32/win32_file_device.h"
+#include "engine/file/zip/zip_file_device.h"
+#include "engine/report/debug_log.h"
+
+namespace {
+
+constexpr const char* usageText =
+    "usage: keztool fs [-path FOLDERS]... <command> ARGUMENT\n"
+    "  mounts what the game mounts for the same -path switches (each folder, then\n"
+    "  its *.kez archives, and \"core\" last), relative to the current folder\n"
+    "commands:\n"
+    "  cat PATH     the file's bytes to standard output (archive entries are\n"
+    "               checked against their CRC-32)\n"
+    "  which PATH   the device that answers: a folder or an archive, with its root\n"
+    "  ls FOLDER    the folder's entries on every device, folders ending in '/'\n";
+
+constexpr std::int32_t readPiece = 65536;
+
+// The log stream while the command runs: the engine's warnings go to
+// standard error, so that standard output carries only what was asked for.
+class StandardErrorFile : public File {
+ public:
+  StandardErrorFile() { setReferenceCount(2); }  // static: never deleted by a release
+
+  String className() const override { return "StandardErrorFile"; }
+  std::int32_t read(void* buffer, std::int32_t count) override {
+    (void)buffer;
+    (void)count;
+    return -1;
+  }
+  std::int32_t write(const void* buffer, std::int32_t count) override {
+    if (count <= 0) return 0;
+    return static_cast<std::int32_t>(std::fwrite(buffer, 1, static_cast<std::size_t>(count), stderr));
+  }
+  std::int32_t size() override { return 0; }
+  std::int32_t tell() override { return 0; }
+  std::int32_t flush() override { return std::fflush(stderr) == 0 ? 0 : -1; }
+};
+
+int usage() {
+  std::fputs(usageText, stderr);
+  return 2;
+}
+
+int fail(const char* reason, const char* path) {
+  std::fprintf(stderr, "keztool fs: %s %s\n", reason, path);
+  return 1;
+}
+
+std::string toStd(const String& text) { return std::string(text.text(), text.length()); }
+
+// A device root as the user wrote it: relative to the current folder when it
+// lies below it ("a/", "./" for the folder itself), else in full.
+std::string shownRoot(const String& root) {
+  std::error_code error;
+  std::string current = std::filesystem::current_path(error).generic_string();
+  std::string text = toStd(root);
+  if (error || current.empty()) return text;
+  if (current.back() != '/') current += '/';
+  if (text.compare(0, current.size(), current) != 0) return text;
+  text.erase(0, current.size());
+  return text.empty() ? std::string("./") : text;
+}
+
+int runCat(const char* path) {
+  FileDevice* device = fileManager.findDevice(path);
+  File* file = fileManager.open(path, fileMode::read);
+  if (file == nullptr) return fail("cannot open", path);
+
+  // Everything is read and checked before the first byte goes out, so that a
+  // damaged file never passes for a short one.
+  const std::int32_t size = file->size();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int32_t>(size, 0)));
+  std::size_t done = 0;
+  bool readFailed = size < 0;
+  while (!readFailed && done < bytes.size()) {
+    const auto want = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size() - done, readPiece));
+    const std::int32_t got = file->read(bytes.data() + done, want);
+    if (got < 0) readFailed = true;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  file->release();
+  if (readFailed) return fail("cannot read", path);
+  if (done != bytes.size()) {
+    std::fprintf(stderr, "keztool fs: %s ends after %zu of its %zu bytes\n", path, done, bytes.size());
+    return 1;
+  }
+
+  if (auto* archives = dynamic_cast<ZipFileDevice*>(device)) {
+    if (const ZipEntry* entry = archives->find(normalisePath(path))) {
+      uLong crc = crc32(0L, Z_NULL, 0);
+      for (std::size_t at = 0; at < bytes.size(); at += readPiece) {
+        const std::size_t n = std::min<std::size_t>(bytes.size() - at, readPiece);
+        crc = crc32(crc, bytes.data() + at, static_cast<uInt>(n));
+      }
+      if (static_cast<std::uint32_t>(crc) != entry->crc) return fail("CRC-32 check failed for", path);
+    }
+  }
+
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+    return fail("cannot write standard output for", path);
+  if (std::fflush(stdout) != 0) return fail("cannot write standard output for", path);
+  return 0;
+}
+
+int runWhich(const char* path) {
+  FileDevice* device = fileManager.findDevice(path);
+  if (device == nullptr) return fail("cannot open", path);
+  std::string line;
+  if (auto* folder = dynamic_cast<Win32FileDevice*>(device)) {
+    line = "folder " + shownRoot(folder->root());
+  } else if (auto* archives = dynamic_cast<ZipFileDevice*>(device)) {
+    line = "archive " + shownRoot(archives->folder());
+    if (const ZipEntry* entry = archives->find(normalisePath(path)))
+      line += " (" + toStd(archives->archiveName(entry->archive)) + ")";
+  } else {
+    line = toStd(device->className());
+  }
+  std::printf("%s\n", line.c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int runList(const char* folder) {
+  FileList found;
+  if (!fileManager.list(folder, found)) return fail("cannot list", folder);
+  // The system lists in no particular order; sorted output can be compared.
+  // A name on several devices stays listed once per device.
+  std::vector<std::pair<std::string, bool>> entries;
+  for (std::size_t i = 0; i < found.names.size(); ++i) {
+    const bool isFolder = i < found.infos.size() && (found.infos[i].flags & 1) != 0;
+    entries.emplace_back(toStd(found.names[i]), isFolder);
+  }
+  std::sort(entries.begin(), entries.end());
+  for (const auto& [name, isFolder] : entries) std::printf("%s%s\n", name.c_str(), isFolder ? "/" : "");
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int runFs(std::span<char*> args) {
+  // "-path" switches combine as the game's command line combines them.
+  std::string searchPath;
+  std::size_t next = 0;
+  while (next < args.size() && std::strcmp(args[next], "-path") == 0) {
+    if (next + 1 >= args.size()) return usage();
+    if (!searchPath.empty()) searchPath += ';';
+    searchPath += args[next + 1];
+    next += 2;
+  }
+  if (args.size() - next != 2) return usage();
+  const char* command = args[next];
+  const char* argument = args[next + 1];
+  int (*run)(const char*) = nullptr;
+  if (std::strcmp(command, "cat") == 0) run = runCat;
+  if (std::strcmp(command, "which") == 0) run = runWhich;
+  if (std::strcmp(command, "ls") == 0) run = runList;
+  if (run == nullptr) return usage();
+
+  // Never destroyed: reports made while static objects are torn down still
+  // have somewhere to go.
+  static StandardErrorFile* log = new StandardErrorFile;
+  DebugLog::setStream(log);
+  // The game's start-up: the given folders, then the shared data.
+  fileManager.setSearchPath(searchPath.empty() ? String("core") : String((searchPath + ";core").c_str()));
+  const int status = run(argument);
+  DebugLog::stream()->flush();
+  return status;
+}
