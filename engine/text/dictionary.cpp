@@ -1,0 +1,293 @@
+#include "engine/text/dictionary.h"
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "engine/file/file.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/math/random.h"
+#include "engine/profile/profile.h"
+#include "engine/report/error_record.h"
+#include "engine/text/dictionary_tokenizer.h"
+
+namespace {
+
+// The parser's key and value buffers start this large, so that ordinary
+// tables never grow them.
+constexpr std::size_t keyReserve = 128;
+constexpr std::size_t valueReserve = 4096;
+
+// The writer hands its text to the file in pieces of about this size.
+constexpr std::size_t writeChunk = 65536;
+
+Profile& loadSection() {
+  static Profile section("Dictionary::Load");
+  return section;
+}
+
+Profile& findSection() {
+  static Profile section("Dictionary::Find");
+  return section;
+}
+
+String toString(const std::string& s) {
+  return String::fromBytes(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+
+const char* endOfText(const char* text, std::size_t length) {
+  const void* zero = std::memchr(text, 0, length);
+  return zero != nullptr ? static_cast<const char*>(zero) : text + length;
+}
+
+// The whole remaining content of a file, terminated; false when its size is
+// unknown or the read comes up short.
+bool readWhole(File& file, std::vector<char>& text) {
+  const std::int32_t size = file.size();
+  if (size < 0) return false;
+  text.assign(static_cast<std::size_t>(size) + 1, 0);
+  if (size == 0) return true;
+  return file.read(text.data(), size) == size;
+}
+
+// Writes a key or value so that the reader gives back exactly these bytes:
+// backslashes, braces and line-end characters are escaped, and so is a '/'
+// that would otherwise start a comment.
+void appendEscaped(std::string& out, const String& text) {
+  const char* p = text.text();
+  const char* end = p + text.length();
+  for (; p < end; ++p) {
+    const char c = *p;
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '{':
+        out += "\\{";
+        break;
+      case '}':
+        out += "\\}";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '/':
+        if (p + 1 < end && (p[1] == '/' || p[1] == '*')) out += '\\';
+        out += '/';
+        break;
+      default:
+        out += c;
+        break;
+    }
+  }
+}
+
+// Keeps the stack of files being parsed in step on every way out.
+class LoadingGuard {
+ public:
+  LoadingGuard(std::vector<String>& stack, const String& path) : stack_(stack) { stack_.push_back(path); }
+  LoadingGuard(const LoadingGuard&) = delete;
+  LoadingGuard& operator=(const LoadingGuard&) = delete;
+  ~LoadingGuard() { stack_.pop_back(); }
+
+ private:
+  std::vector<String>& stack_;
+};
+
+}  // namespace
+
+File* Dictionary::openForReading(const String& path) {
+  if (opener_) return opener_(path);
+  return fileManager.open(path, 1);
+}
+
+bool Dictionary::Load(const String& path) {
+  ProfileScope scope(loadSection());
+  File* file = openForReading(path);
+  if (file == nullptr) return false;
+  std::vector<char> text;
+  const bool complete = readWhole(*file, text);
+  file->release();
+  if (!complete) return false;
+  return parse(text.data(), text.size() - 1, path);
+}
+
+bool Dictionary::read(File& file, const String& path) {
+  std::vector<char> text;
+  if (!readWhole(file, text)) return false;
+  return parse(text.data(), text.size() - 1, path);
+}
+
+bool Dictionary::parse(const String& text, const String& path) { return parse(text.text(), text.length(), path); }
+
+bool Dictionary::parse(const char* text, std::size_t length, const String& path) {
+  if (text == nullptr) return true;
+  return parseText(text, endOfText(text, length), path);
+}
+
+bool Dictionary::parseText(const char* text, const char* end, const String& path) {
+  if (text == end) return true;
+  ProfileScope scope(loadSection());
+  if (loading_.empty()) includeRefused_ = false;
+  LoadingGuard guard(loading_, normalisePath(path));
+
+  using Kind = DictionaryTokenizer::Kind;
+  using Result = DictionaryTokenizer::Result;
+  DictionaryTokenizer tokens(text, end, path.text(), 1);
+  std::string key;
+  std::string value;
+  key.reserve(keyReserve);
+  value.reserve(valueReserve);
+  // A text of nothing but separators and comments holds no entries, as an
+  // empty one does; it is not a failure.
+  if (!tokens.skipSeparators()) return true;
+  for (;;) {
+    if (tokens.next(key) != Result::token) return false;
+    // Quoted and braced keys are taken as they are, so that whatever the
+    // writer wrote reads back; the marks and the stray brace only mean
+    // something where the text itself stands.
+    const bool literal = tokens.kind() == Kind::quoted || tokens.kind() == Kind::braced;
+    if (!literal && key.empty()) {
+      reportWarning("dictionary", 311, "%s:%d: encountered empty token", path.text(), tokens.line());
+      tokens.skipChar();
+    } else if (!literal && key == "=") {
+      reportWarning("dictionary", 317, "%s:%d: expected token not =", path.text(), tokens.line());
+      return false;
+    } else if (!literal && key[0] == '{') {
+      reportWarning("dictionary", 323, "%s:%d: expected token not {", path.text(), tokens.line());
+      return false;
+    } else if (!literal && key[0] == '#') {
+      if (tokens.next(value) != Result::token) return false;
+      if (value != "include") {
+        reportWarning("dictionary", 277, "%s:%d: invalid #command: %s", path.text(), tokens.line(), value.c_str());
+        return false;
+      }
+      if (tokens.next(value) != Result::token) return false;
+      if (!include(toString(value), path.text(), tokens.line())) return false;
+    } else {
+      if (tokens.next(value) != Result::token) return false;
+      if (tokens.kind() == Kind::mark && value == "=") {
+        // 'key =' at the end of the text stores an empty value.
+        if (tokens.next(value) == Result::error) return false;
+      }
+      insert(toString(key), toString(value));
+    }
+    if (!tokens.skipSeparators()) return true;
+  }
+}
+
+bool Dictionary::include(const String& target, const char* path, std::int32_t line) {
+  // Include paths come from data: they stay below the device roots.
+  if (!FileManager::isSafeRelativePath(target)) {
+    reportWarning("dictionary", 279, "%s:%d: #include path refused: %s", path, line, target.text());
+    includeRefused_ = true;
+    return false;
+  }
+  const String normal = normalisePath(target);
+  for (const String& loading : loading_) {
+    if (loading.length() == normal.length() && std::memcmp(loading.text(), normal.text(), normal.length()) == 0) {
+      reportWarning("dictionary", 281, "%s:%d: #include loop: %s", path, line, target.text());
+      includeRefused_ = true;
+      return false;
+    }
+  }
+  if (loading_.size() >= maxIncludeDepth) {
+    reportWarning("dictionary", 283, "%s:%d: #include nested too deeply: %s", path, line, target.text());
+    includeRefused_ = true;
+    return false;
+  }
+  // A missing or broken include leaves this file's parse going on.
+  Load(target);
+  return !includeRefused_;
+}
+
+void Dictionary::insert(const String& key, const String& value) {
+  // A multimap adds an equal key after the ones already there.
+  entries_.emplace(key, value);
+}
+
+String Dictionary::substitute(const String& value) const {
+  if (substitutions_ == nullptr || value.isEmpty()) return value;
+  String result(value);
+  for (const auto& [from, to] : substitutions_->entries_) result.replaceAll(from, to);
+  return result;
+}
+
+String Dictionary::Find(const String& key) const {
+  ProfileScope scope(findSection());
+  auto it = entries_.lower_bound(key);
+  if (it == entries_.end() || KeyOrder()(key, it->first)) return String();
+  return substitute(it->second);
+}
+
+String Dictionary::findRandom(const String& key, std::uint32_t& seed) const {
+  ProfileScope scope(findSection());
+  if (key.isEmpty()) return String();
+  auto [first, last] = entries_.equal_range(key);
+  const auto n = static_cast<std::uint32_t>(std::distance(first, last));
+  if (n == 0) return String();
+  Random generator(seed);
+  const auto pick = static_cast<std::uint32_t>(generator.draw()) % n;
+  seed = generator.seed();
+  std::advance(first, pick);
+  return substitute(first->second);
+}
+
+void Dictionary::getKeys(std::vector<String>& out) const {
+  out.reserve(out.size() + entries_.size());
+  for (const auto& entry : entries_) out.push_back(entry.first);
+}
+
+std::uint32_t Dictionary::splitTokens(const String& text, std::vector<String>& out) {
+  out.clear();
+  const char* begin = text.text();
+  DictionaryTokenizer tokens(begin, endOfText(begin, text.length()), "", 0);
+  std::string token;
+  while (tokens.next(token) == DictionaryTokenizer::Result::token) {
+    // A stray brace starts no token; stepping over it keeps the split going.
+    if (tokens.kind() == DictionaryTokenizer::Kind::closeBrace) {
+      tokens.skipChar();
+      continue;
+    }
+    out.push_back(toString(token));
+  }
+  return static_cast<std::uint32_t>(out.size());
+}
+
+bool Dictionary::save(const String& path) const {
+  File* file = fileManager.open(path, 2);
+  if (file == nullptr) return false;
+  bool ok = write(*file);
+  if (file->flush() == -1) ok = false;
+  file->release();
+  return ok;
+}
+
+bool Dictionary::write(File& file) const {
+  std::string out;
+  out.reserve(writeChunk + valueReserve);
+  bool ok = true;
+  auto flushOut = [&] {
+    if (out.empty()) return;
+    const auto size = static_cast<std::int32_t>(out.size());
+    if (file.write(out.data(), size) != size) ok = false;
+    out.clear();
+  };
+  for (const auto& [key, value] : entries_) {
+    out += '{';
+    appendEscaped(out, key);
+    out += "} = {";
+    appendEscaped(out, value);
+    out += "}\r\n";
+    if (out.size() >= writeChunk) flushOut();
+    if (!ok) return false;
+  }
+  flushOut();
+  return ok;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Helpers shared by the image tests: warning capture, byte files and a
+// deterministic pixel pattern.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/file/string_file.h"
+#include "engine/image/color32.h"
+#include "engine/image/image.h"
+#include "engine/report/error_record.h"
+#include "engine/string/string.h"
+
+namespace image_test {
+
+// Collects warnings while alive.
+class WarningCapture {
+ public:
+  WarningCapture() : saved_(warningRecord.handler) {
+    texts().clear();
+    warningRecord.handler = [](const char* text) {
+      texts().push_back(text);
+      return 0;
+    };
+  }
+  ~WarningCapture() { warningRecord.handler = saved_; }
+  WarningCapture(const WarningCapture&) = delete;
+  WarningCapture& operator=(const WarningCapture&) = delete;
+
+  static std::vector<std::string>& texts() {
+    static std::vector<std::string> all;
+    return all;
+  }
+  static std::size_t countContaining(const std::string& part) {
+    std::size_t n = 0;
+    for (const auto& t : texts())
+      if (t.find(part) != std::string::npos) ++n;
+    return n;
+  }
+
+ private:
+  ErrorRecord::Handler saved_;
+};
+
+inline String stringOf(const std::vector<std::uint8_t>& bytes) {
+  return String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+inline std::vector<std::uint8_t> bytesOf(const String& s) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.text());
+  return std::vector<std::uint8_t>(p, p + s.length());
+}
+
+// A colour that differs for every position and seed, alpha included.
+inline Color32 patternColour(std::int32_t x, std::int32_t y, std::uint32_t seed = 0) {
+  std::uint32_t v =
+      static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u ^ seed * 97u;
+  v ^= v >> 13;
+  v *= 0x5bd1e995u;
+  v ^= v >> 15;
+  return Color32::fromWord(v);
+}
+
+// Fills every pixel through setPixel.
+inline void fillPattern(Image* image, std::uint32_t seed = 0) {
+  ImageLock hold(image);
+  for (std::int32_t y = 0; y < image->height(); ++y)
+    for (std::int32_t x = 0; x < image->width(); ++x) image->setPixel(Point(x, y), patternColour(x, y, seed));
+}
+
+// Every pixel through getPixel, row by row.
+inline std::vector<std::uint32_t> pixelsOf(Image* image) {
+  std::vector<std::uint32_t> out;
+  ImageLock hold(image);
+  for (std::int32_t y = 0; y < image->height(); ++y)
+    for (std::int32_t x = 0; x < image->width(); ++x) out.push_back(image->getPixel(Point(x, y)).word());
+  return out;
+}
+
+}  // namespace image_test

@@ -1,0 +1,167 @@
+// Loading files and '#include': through an opener kept in memory, and once
+// through the file manager over a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/file/manager/file_manager.h"
+#include "engine/text/dictionary.h"
+#include "tests/engine/text/text_test_support.h"
+
+namespace {
+
+using text_test::MemoryFiles;
+using text_test::stdOf;
+using text_test::WarningCapture;
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs pairsOf(const Dictionary& d) {
+  Pairs out;
+  for (const auto& [key, value] : d.entries()) out.emplace_back(stdOf(key), stdOf(value));
+  return out;
+}
+
+class DictionaryLoad : public testing::Test {
+ protected:
+  DictionaryLoad() {
+    dictionary.setFileOpener([this](const String& path) { return files.open(path); });
+  }
+
+  MemoryFiles files;
+  Dictionary dictionary;
+};
+
+TEST_F(DictionaryLoad, IncludeMergesTheOtherFile) {
+  files.files = {{"main.cfg", "a 1\n#include other.cfg\nc 3"}, {"other.cfg", "b 2"}};
+  WarningCapture warnings;
+  EXPECT_TRUE(dictionary.Load("main.cfg"));
+  EXPECT_EQ(pairsOf(dictionary), (Pairs{{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+  EXPECT_TRUE(warnings.warnings().empty());
+  // The path is searched unchanged, not relative to the including file.
+  files.files = {{"dir/main.cfg", "#include other.cfg"}, {"other.cfg", "d 4"}};
+  EXPECT_TRUE(dictionary.Load("dir/main.cfg"));
+  EXPECT_EQ(stdOf(dictionary.Find("d")), "4");
+}
+
+TEST_F(DictionaryLoad, LoadAddsWithoutClearing) {
+  files.files = {{"a.cfg", "x 2"}};
+  dictionary.insert("x", "1");
+  EXPECT_TRUE(dictionary.Load("a.cfg"));
+  EXPECT_EQ(pairsOf(dictionary), (Pairs{{"x", "1"}, {"x", "2"}}));
+}
+
+TEST_F(DictionaryLoad, MissingFileIsFalseWithoutWarning) {
+  WarningCapture warnings;
+  EXPECT_FALSE(dictionary.Load("missing.cfg"));
+  EXPECT_TRUE(warnings.warnings().empty());
+}
+
+TEST_F(DictionaryLoad, EmptyFileIsTrue) {
+  files.files = {{"empty.cfg", ""}};
+  EXPECT_TRUE(dictionary.Load("empty.cfg"));
+  EXPECT_TRUE(dictionary.isEmpty());
+}
+
+TEST_F(DictionaryLoad, MissingOrBrokenIncludeLeavesTheParseGoing) {
+  files.files = {{"main.cfg", "a 1 #include gone.cfg #include broken.cfg b 2"}, {"broken.cfg", "c 3 = x"}};
+  WarningCapture warnings;
+  EXPECT_TRUE(dictionary.Load("main.cfg"));
+  EXPECT_EQ(pairsOf(dictionary), (Pairs{{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+  EXPECT_TRUE(warnings.single("broken.cfg:1: expected token not =", 317));
+}
+
+TEST_F(DictionaryLoad, FileIncludingItselfFails) {
+  files.files = {{"self.cfg", "a 1\n#include self.cfg\nb 2"}};
+  WarningCapture warnings;
+  EXPECT_FALSE(dictionary.Load("self.cfg"));
+  EXPECT_EQ(pairsOf(dictionary), (Pairs{{"a", "1"}}));
+  EXPECT_TRUE(warnings.single("self.cfg:2: #include loop: self.cfg", 281));
+}
+
+TEST_F(DictionaryLoad, IncludeCycleFailsEveryFileOnIt) {
+  files.files = {{"a.cfg", "x 1 #include b.cfg y 2"}, {"b.cfg", "z 3 #include a.cfg w 4"}};
+  WarningCapture warnings;
+  EXPECT_FALSE(dictionary.Load("a.cfg"));
+  EXPECT_EQ(pairsOf(dictionary), (Pairs{{"x", "1"}, {"z", "3"}}));
+  EXPECT_TRUE(warnings.single("b.cfg:1: #include loop: a.cfg", 281));
+  // A later load starts afresh.
+  files.files["c.cfg"] = "c 5";
+  EXPECT_TRUE(dictionary.Load("c.cfg"));
+}
+
+TEST_F(DictionaryLoad, CycleSpelledWithBackslashesIsFound) {
+  files.files = {{"sub/a.cfg", "#include \"sub\\\\a.cfg\""}};
+  WarningCapture warnings;
+  EXPECT_FALSE(dictionary.Load("sub/a.cfg"));
+  EXPECT_TRUE(warnings.single("#include loop: sub\\a.cfg", 281));
+}
+
+TEST_F(DictionaryLoad, IncludeDepthIsLimited) {
+  // f0 includes f1, which includes f2, and so on up to f19.
+  for (int i = 0; i < 20; ++i) {
+    files.files["f" + std::to_string(i)] =
+        "k" + std::to_string(i) + " v\n#include f" + std::to_string(i + 1) + "\n";
+  }
+  WarningCapture warnings;
+  EXPECT_FALSE(dictionary.Load("f0"));
+  EXPECT_EQ(dictionary.size(), Dictionary::maxIncludeDepth);
+  EXPECT_EQ(stdOf(dictionary.Find("k15")), "v");
+  EXPECT_EQ(stdOf(dictionary.Find("k16")), "");
+  EXPECT_TRUE(warnings.single("f15:2: #include nested too deeply: f16", 283));
+}
+
+TEST_F(DictionaryLoad, UnsafeIncludePathsAreRefused) {
+  const char* paths[] = {"../up.cfg", "a/../../up.cfg", "/etc/passwd", "\\\\\\\\server\\\\x", "c:/x.cfg", "\"\""};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    files.files = {{"main.cfg", std::string("a 1 #include ") + path + " b 2"}};
+    files.opened.clear();
+    Dictionary d;
+    d.setFileOpener([this](const String& p) { return files.open(p); });
+    WarningCapture warnings;
+    EXPECT_FALSE(d.Load("main.cfg"));
+    EXPECT_EQ(pairsOf(d), (Pairs{{"a", "1"}}));
+    EXPECT_EQ(files.opened, std::vector<std::string>{"main.cfg"});
+    ASSERT_EQ(warnings.warnings().size(), 1u);
+    EXPECT_EQ(warnings.warnings()[0].line, 279);
+    EXPECT_NE(warnings.warnings()[0].text.find("main.cfg:1: #include path refused: "), std::string::npos);
+  }
+}
+
+// The production route: Load, '#include' and save through the file manager.
+TEST(DictionaryFileManager, LoadIncludeAndSaveOnDisk) {
+  namespace fs = std::filesystem;
+  std::random_device entropy;
+  const fs::path root = fs::temp_directory_path() / ("kez_dictionary_" + std::to_string(entropy()));
+  fs::remove_all(root);
+  fs::create_directories(root / "sub");
+  std::ofstream(root / "main.cfg", std::ios::binary) << "name \"a } b\"\r\n#include sub/more.cfg\r\n";
+  std::ofstream(root / "sub" / "more.cfg", std::ios::binary) << "more = {x /* y */}\r\n";
+  fileManager.setSearchPath(String(root.string().c_str()));
+
+  Dictionary d;
+  EXPECT_TRUE(d.Load("main.cfg"));
+  EXPECT_EQ(pairsOf(d), (Pairs{{"more", "x "}, {"name", "a } b"}}));
+  EXPECT_FALSE(d.Load("missing.cfg"));
+
+  d.insert("path", "c:\\games\\music");
+  EXPECT_TRUE(d.save("out.cfg"));
+  Dictionary back;
+  EXPECT_TRUE(back.Load("out.cfg"));
+  EXPECT_EQ(pairsOf(back), pairsOf(d));
+  std::ifstream saved(root / "out.cfg", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "{more} = {x }\r\n{name} = {a \\} b}\r\n{path} = {c:\\\\games\\\\music}\r\n");
+
+  fs::remove_all(root);
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+#include "engine/text/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/file/ram_file.h"
+#include "engine/file/string_file.h"
+#include "tests/engine/text/text_test_support.h"
+
+namespace {
+
+using text_test::fileOf;
+using text_test::stdOf;
+using text_test::stringOf;
+using text_test::WarningCapture;
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs pairsOf(const Dictionary& d) {
+  Pairs out;
+  for (const auto& [key, value] : d.entries()) out.emplace_back(stdOf(key), stdOf(value));
+  return out;
+}
+
+std::string written(const Dictionary& d) {
+  auto* file = new StringFile;
+  EXPECT_TRUE(d.write(*file));
+  std::string text = stdOf(file->string());
+  file->release();
+  return text;
+}
+
+// ---- the grammar -------------------------------------------------------
+
+struct ParseCase {
+  const char* name;
+  std::string text;
+  bool result;
+  Pairs entries;
+};
+
+TEST(DictionaryParse, Table) {
+  const ParseCase cases[] = {
+      {"separators", "a = 1, b 2; c=3", true, {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+      {"repeated key", "a 1 a 2", true, {{"a", "1"}, {"a", "2"}}},
+      {"quoted", "\"my key\" = \"x, y; z = w\"", true, {{"my key", "x, y; z = w"}}},
+      {"block", "block { a { b } c }", true, {{"block", " a { b } c "}}},
+      {"block line feed", "block { a\n b }", true, {{"block", " a b "}}},
+      {"block drops comments", "k { a // c }\n b /* } */ c }", true, {{"k", " a  b  c "}}},
+      {"braced key", "{a\\//b} = {c}", true, {{"a//b", "c"}}},
+      {"key at end", "key =", true, {{"key", ""}}},
+      {"key = at end with space", "key = \r\n", true, {{"key", ""}}},
+      {"lone key", "a 1 lone", false, {{"a", "1"}}},
+      {"empty text", "", true, {}},
+      {"only separators", " ,;\r\n\t", true, {}},
+      {"only comments", "// a\n/* b */", true, {}},
+      {"comments", "a 1 // c x\n b /* y\n z */ 2", true, {{"a", "1"}, {"b", "2"}}},
+      {"escapes in quotes", "a \"x\\\"y\" b \"1\\n2\\t3\\r\" c \"x\\\\y\"", true,
+       {{"a", "x\"y"}, {"b", "1\n2\t3\r"}, {"c", "x\\y"}}},
+      {"escape in bare token", "a b\\ c", true, {{"a", "b c"}}},
+      {"raw line ends inside quotes", "a \"1\r\n2\"", true, {{"a", "12"}}},
+      {"marks inside bare tokens", "a b#c d e\"f", true, {{"a", "b#c"}, {"d", "e\"f"}}},
+      {"equals ends a bare token", "a=b c=d", true, {{"a", "b"}, {"c", "d"}}},
+      {"value equals equals", "a = =", true, {{"a", "="}}},
+      {"backslash at the end", "a b\\", true, {{"a", "b"}}},
+      {"zero byte ends the text", std::string("a 1\0b 2", 7), true, {{"a", "1"}}},
+      {"line comment ends a bare token", "a b//c\nd e", true, {{"a", "b"}, {"d", "e"}}},
+      {"block comment inside a bare token", "a b/*x*/c", true, {{"a", "bc"}}},
+      {"missing closing brace", "a {x\n", true, {{"a", "x"}}},
+      {"value is a stray brace", "a } b 2", true, {{"a", ""}, {"b", "2"}}},
+      {"stray brace", "a 1 } b 2", true, {{"a", "1"}, {"b", "2"}}},
+      {"equals as key", "a 1 = x", false, {{"a", "1"}}},
+      {"invalid command", "a 1 #define x", false, {{"a", "1"}}},
+      {"directive without command", "a 1 #", false, {{"a", "1"}}},
+      {"include without file", "a 1 #include", false, {{"a", "1"}}},
+      {"unclosed quote", "a \"open", false, {}},
+      {"unclosed quote after =", "a = \"open", false, {}},
+      {"escaped brace key", "\\{x y", false, {}},
+      // Quoted and braced keys are taken as they are.
+      {"literal keys", "\"#include\" a {=} b {{x}} c {} d", true,
+       {{"", "d"}, {"#include", "a"}, {"=", "b"}, {"{x}", "c"}}},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WarningCapture warnings;
+    Dictionary d;
+    EXPECT_EQ(d.parse(stringOf(c.text), "x.cfg"), c.result);
+    EXPECT_EQ(pairsOf(d), c.entries);
+  }
+}
+
+struct WarningCase {
+  const char* text;
+  std::int32_t line;  // the report site
+  const char* message;
+};
+
+TEST(DictionaryParse, WarningsNameFileAndLine) {
+  const WarningCase cases[] = {
+      {"k \"unclosed", 173, "x.cfg:1:expected \""},
+      {"a 1\nb /* \n\n */ \"x", 173, "x.cfg:4:expected \""},
+      {"a {x\n\ny", 231, "x.cfg:3: missing closing brace for opening brace from line: 1"},
+      {"#define x", 277, "x.cfg:1: invalid #command: define"},
+      {"a 1\n}\nb 2", 311, "x.cfg:2: encountered empty token"},
+      {"a 1\nb 2\n= x", 317, "x.cfg:3: expected token not ="},
+      {"\\{x y", 323, "x.cfg:1: expected token not {"},
+  };
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    WarningCapture warnings;
+    Dictionary d;
+    d.parse(c.text, "x.cfg");
+    EXPECT_TRUE(warnings.single(c.message, c.line)) << (warnings.warnings().empty() ? "none" : warnings.warnings()[0].text);
+  }
+}
+
+TEST(DictionaryParse, ParseAddsToWhatIsThere) {
+  Dictionary d;
+  d.insert("z", "0");
+  EXPECT_TRUE(d.parse("a 1", "x"));
+  EXPECT_FALSE(d.parse("b 2 c", "x"));
+  EXPECT_EQ(pairsOf(d), (Pairs{{"a", "1"}, {"b", "2"}, {"z", "0"}}));
+}
+
+// ---- lookups -----------------------------------------------------------
+
+TEST(DictionaryLookup, FindAnswersTheFirstOfEqualKeys) {
+  Dictionary d;
+  ASSERT_TRUE(d.parse("a 1 a 2 b 3", "x"));
+  EXPECT_EQ(stdOf(d.Find("a")), "1");
+  EXPECT_EQ(stdOf(d.Find("b")), "3");
+  EXPECT_EQ(stdOf(d.Find("c")), "");
+  EXPECT_EQ(stdOf(d.Find("")), "");
+  std::vector<String> keys;
+  keys.push_back("before");
+  d.getKeys(keys);
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(stdOf(keys[0]), "before");
+  EXPECT_EQ(stdOf(keys[1]), "a");
+  EXPECT_EQ(stdOf(keys[2]), "a");
+  EXPECT_EQ(stdOf(keys[3]), "b");
+}
+
+TEST(DictionaryLookup, FindRandomRunsTheGeneratorOnTheSeed) {
+  Dictionary d;
+  ASSERT_TRUE(d.parse("a 1 a 2", "x"));
+  struct Case {
+    std::uint32_t seed;
+    std::uint32_t after;  // seed * 214013 + 2531011 mod 2^32
+    const char* value;    // number ((after >> 16) & 0x7fff) mod 2
+  };
+  const Case cases[] = {
+      {0, 2531011u, "1"},           // draw 38
+      {2531011u, 505908858u, "2"},  // draw 7719
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    std::uint32_t seed = c.seed;
+    EXPECT_EQ(stdOf(d.findRandom("a", seed)), c.value);
+    EXPECT_EQ(seed, c.after);
+  }
+  std::uint32_t seed = 77;
+  EXPECT_EQ(stdOf(d.findRandom("missing", seed)), "");
+  EXPECT_EQ(stdOf(d.findRandom("", seed)), "");
+  EXPECT_EQ(seed, 77u);
+}
+
+TEST(DictionaryLookup, KeysSortByteWiseWhateverTheCaseSetting) {
+  Dictionary d;
+  --String::caseSensitive;
+  d.insert("b", "1");
+  d.insert("B", "2");
+  d.insert("a", "3");
+  d.insert("A", "4");
+  std::vector<String> keys;
+  d.getKeys(keys);
+  const std::string find = stdOf(d.Find("b"));
+  ++String::caseSensitive;
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(stdOf(keys[0]) + stdOf(keys[1]) + stdOf(keys[2]) + stdOf(keys[3]), "ABab");
+  EXPECT_EQ(find, "1");
+}
+
+TEST(DictionaryLookup, SubstitutionsApplyInTableOrder) {
+  Dictionary filter;
+  // Inserted out of order: the table's own order (a before b) decides.
+  filter.insert("b", "x");
+  filter.insert("a", "b");
+  Dictionary d;
+  d.insert("k", "ab");
+  d.insert("e", "");
+  d.insert("r", "cab");
+  d.setSubstitutions(&filter);
+  EXPECT_EQ(stdOf(d.Find("k")), "xx");
+  EXPECT_EQ(stdOf(d.Find("e")), "");
+  std::uint32_t seed = 0;
+  EXPECT_EQ(stdOf(d.findRandom("r", seed)), "cxx");
+  // The stored values stay as they are.
+  EXPECT_EQ(pairsOf(d), (Pairs{{"e", ""}, {"k", "ab"}, {"r", "cab"}}));
+  d.setSubstitutions(nullptr);
+  EXPECT_EQ(stdOf(d.Find("k")), "ab");
+}
+
+TEST(DictionaryLookup, ClearRemovesEverything) {
+  Dictionary d;
+  d.insert("a", "1");
+  d.clear();
+  EXPECT_TRUE(d.isEmpty());
+  EXPECT_EQ(stdOf(d.Find("a")), "");
+}
+
+// ---- splitting ----------------------------------------------------------
+
+TEST(DictionarySplit, TokensOfAValue) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> tokens;
+  };
+  const Case cases[] = {
+      {"a, \"b c\"; {d {e}} = # f//x\ng", {"a", "b c", "d {e}", "=", "#", "f", "g"}},
+      {"x } y", {"x", "y"}},
+      {"", {}},
+      {" // only a comment", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<String> out;
+    out.push_back("old");
+    EXPECT_EQ(Dictionary::splitTokens(c.text, out), c.tokens.size());
+    std::vector<std::string> got;
+    for (const String& s : out) got.push_back(stdOf(s));
+    EXPECT_EQ(got, c.tokens);
+  }
+}
+
+TEST(DictionarySplit, UnclosedQuoteWarnsWithoutAFileName) {
+  WarningCapture warnings;
+  std::vector<String> out;
+  EXPECT_EQ(Dictionary::splitTokens("a\n\"b", out), 1u);
+  EXPECT_TRUE(warnings.single(":1:expected \"", 173));
+}
+
+// ---- writing -------------------------------------------------------------
+
+TEST(DictionaryWrite, FixedLayoutInKeyOrder) {
+  Dictionary d;
+  d.insert("b", "2");
+  d.insert("a", "1");
+  d.insert("a", "0");
+  d.insert("a//b", "c");
+  EXPECT_EQ(written(d), "{a} = {1}\r\n{a} = {0}\r\n{a\\//b} = {c}\r\n{b} = {2}\r\n");
+}
+
+TEST(DictionaryWrite, CommentMarksAreEscapedAndReadBack) {
+  Dictionary d;
+  d.insert("a//b", "c");
+  EXPECT_EQ(written(d), "{a\\//b} = {c}\r\n");
+  Dictionary back;
+  EXPECT_TRUE(back.parse(stringOf(written(d)), "x"));
+  EXPECT_EQ(pairsOf(back), (Pairs{{"a//b", "c"}}));
+}
+
+TEST(DictionaryWrite, EscapesFixedBytes) {
+  Dictionary d;
+  d.insert("x", "a\\b{c}\n\r\t/*//");
+  EXPECT_EQ(written(d), "{x} = {a\\\\b\\{c\\}\\n\\r\\t\\/*\\//}\r\n");
+}
+
+TEST(DictionaryWrite, EveryStoredTextReadsBack) {
+  const Pairs stored = {
+      {"playerName", "back\\slash"},
+      {"unbalanced", "{open"},
+      {"closing", "close}"},
+      {"lines", "one\ntwo\r\nthree"},
+      {"tab", "a\tb"},
+      {"comments", "a//b /* c */ d"},
+      {"quote", "say \"hi\""},
+      {"trailing", "ends with \\"},
+      {"empty", ""},
+      {"equals", "="},
+      {"hash", "#include x"},
+      {"spaces", "  padded  "},
+      {"slash at end", "path/"},
+      {"a//b", "c"},
+      {"#key", "1"},
+      {"{brace", "2"},
+      {"=", "3"},
+      {"", "empty key"},
+      {"high", "\xC3\xA9\xFF"},
+  };
+  Dictionary d;
+  for (const auto& [key, value] : stored) d.insert(stringOf(key), stringOf(value));
+  WarningCapture warnings;
+  Dictionary back;
+  EXPECT_TRUE(back.parse(stringOf(written(d)), "kez.cfg"));
+  EXPECT_EQ(pairsOf(back), pairsOf(d));
+  EXPECT_TRUE(warnings.warnings().empty());
+}
+
+TEST(DictionaryWrite, ShortWriteAnswersFalse) {
+  Dictionary d;
+  d.insert("key", "value");
+  char block[8];
+  auto* file = new RamFile;
+  file->open(block, 8);
+  EXPECT_FALSE(d.write(*file));
+  file->release();
+}
+
+// ---- reading a file --------------------------------------------------------
+
+TEST(DictionaryRead, ReadsAnOpenFile) {
+  auto* file = fileOf("a 1\r\nb 2\r\n");
+  Dictionary d;
+  EXPECT_TRUE(d.read(*file, "mem"));
+  EXPECT_EQ(pairsOf(d), (Pairs{{"a", "1"}, {"b", "2"}}));
+  file->release();
+}
+
+// A file that promises more bytes than it has.
+class ShortFile : public RamFile {
+ public:
+  std::int32_t size() override { return RamFile::size() + 10; }
+};
+
+TEST(DictionaryRead, ShortReadAnswersFalse) {
+  char bytes[] = "a 1";
+  auto* file = new ShortFile;
+  file->open(bytes, 3);
+  Dictionary d;
+  EXPECT_FALSE(d.read(*file, "mem"));
+  EXPECT_TRUE(d.isEmpty());
+  file->release();
+}
+
+}  // namespace

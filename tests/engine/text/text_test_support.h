@@ -1,0 +1,75 @@
+#pragma once
+// Helpers shared by the text and dictionary tests: reading a stream's file,
+// collecting warnings, and a set of files kept in memory.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/file/string_file.h"
+#include "engine/report/error_record.h"
+#include "engine/string/string.h"
+
+namespace text_test {
+
+inline std::string stdOf(const String& s) { return std::string(s.text(), s.length()); }
+
+inline String stringOf(const std::string& s) {
+  return String::fromBytes(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+
+// A new StringFile over the bytes (one reference for the caller).
+inline StringFile* fileOf(const std::string& bytes) { return new StringFile(stringOf(bytes)); }
+
+// Collects the warnings reported while alive, with their source and line.
+class WarningCapture {
+ public:
+  struct Warning {
+    std::string text;
+    std::string source;
+    std::int32_t line;
+  };
+
+  WarningCapture() : saved_(warningRecord.handler) {
+    all().clear();
+    warningRecord.handler = [](const char* text) {
+      all().push_back({text, warningRecord.sourceFile ? warningRecord.sourceFile : "", warningRecord.line});
+      return 0;
+    };
+  }
+  WarningCapture(const WarningCapture&) = delete;
+  WarningCapture& operator=(const WarningCapture&) = delete;
+  ~WarningCapture() { warningRecord.handler = saved_; }
+
+  static std::vector<Warning>& all() {
+    static std::vector<Warning> warnings;
+    return warnings;
+  }
+  const std::vector<Warning>& warnings() const { return all(); }
+  // Whether exactly one warning came, from the source and line given, and
+  // its text holds the message.
+  bool single(const std::string& message, std::int32_t line, const char* source = "dictionary") const {
+    return all().size() == 1 && all()[0].source == source && all()[0].line == line &&
+           all()[0].text.find(message) != std::string::npos;
+  }
+
+ private:
+  ErrorRecord::Handler saved_;
+};
+
+// Files by path, opened as StringFiles; counts the opens.
+class MemoryFiles {
+ public:
+  std::map<std::string, std::string> files;
+  std::vector<std::string> opened;
+
+  File* open(const String& path) {
+    opened.push_back(stdOf(path));
+    auto it = files.find(stdOf(path));
+    if (it == files.end()) return nullptr;
+    return fileOf(it->second);
+  }
+};
+
+}  // namespace text_test
