@@ -4,6 +4,7 @@
 // Handlers are plain function pointers, so one capture per channel may be
 // alive at a time.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class ReportCapture {
       : channel_(channel), saved_(channel.handler) {
     Slot& slot = slotFor(channel);
     slot.texts.clear();
+    slot.reports.clear();
     slot.result = result;
     channel.handler = &channel == &fatalErrorRecord ? captureFatal : captureWarning;
   }
@@ -23,15 +25,33 @@ class ReportCapture {
   ReportCapture(const ReportCapture&) = delete;
   ReportCapture& operator=(const ReportCapture&) = delete;
 
+  // A report with the source and line the channel held when it came.
+  struct Report {
+    std::string text;
+    std::string source;
+    std::int32_t line;
+  };
+
   const std::vector<std::string>& texts() const { return slotFor(channel_).texts; }
+  const std::vector<Report>& reports() const { return slotFor(channel_).reports; }
   std::size_t count() const { return texts().size(); }
   bool empty() const { return texts().empty(); }
   const std::string& last() const { return texts().back(); }
-  void clear() { slotFor(channel_).texts.clear(); }
+  std::size_t countContaining(const std::string& part) const {
+    std::size_t n = 0;
+    for (const std::string& text : texts())
+      if (text.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  void clear() {
+    slotFor(channel_).texts.clear();
+    slotFor(channel_).reports.clear();
+  }
 
  private:
   struct Slot {
     std::vector<std::string> texts;
+    std::vector<Report> reports;
     int result = 0;
   };
   static Slot& slotFor(const ErrorRecord& channel) {
@@ -43,6 +63,7 @@ class ReportCapture {
   static int capture(const ErrorRecord& channel, const char* text) {
     Slot& slot = slotFor(channel);
     slot.texts.emplace_back(text);
+    slot.reports.push_back({text, channel.sourceFile ? channel.sourceFile : "", channel.line});
     return slot.result;
   }
 

@@ -10,6 +10,7 @@
 #include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
 #include "engine/string/string.h"
+#include "tests/support/report_capture.h"
 
 namespace text_test {
 
@@ -23,39 +24,17 @@ inline String stringOf(const std::string& s) {
 inline StringFile* fileOf(const std::string& bytes) { return new StringFile(stringOf(bytes)); }
 
 // Collects the warnings reported while alive, with their source and line.
-class WarningCapture {
+class WarningCapture : public ReportCapture {
  public:
-  struct Warning {
-    std::string text;
-    std::string source;
-    std::int32_t line;
-  };
-
-  WarningCapture() : saved_(warningRecord.handler) {
-    all().clear();
-    warningRecord.handler = [](const char* text) {
-      all().push_back({text, warningRecord.sourceFile ? warningRecord.sourceFile : "", warningRecord.line});
-      return 0;
-    };
-  }
-  WarningCapture(const WarningCapture&) = delete;
-  WarningCapture& operator=(const WarningCapture&) = delete;
-  ~WarningCapture() { warningRecord.handler = saved_; }
-
-  static std::vector<Warning>& all() {
-    static std::vector<Warning> warnings;
-    return warnings;
-  }
-  const std::vector<Warning>& warnings() const { return all(); }
+  using Warning = ReportCapture::Report;
+  const std::vector<Warning>& warnings() const { return reports(); }
   // Whether exactly one warning came, from the source and line given, and
   // its text holds the message.
   bool single(const std::string& message, std::int32_t line, const char* source = "dictionary") const {
-    return all().size() == 1 && all()[0].source == source && all()[0].line == line &&
-           all()[0].text.find(message) != std::string::npos;
+    const std::vector<Warning>& all = reports();
+    return all.size() == 1 && all[0].source == source && all[0].line == line &&
+           all[0].text.find(message) != std::string::npos;
   }
-
- private:
-  ErrorRecord::Handler saved_;
 };
 
 // Files by path, opened as StringFiles; counts the opens.
