@@ -47,11 +47,17 @@ function(kez_add_test area)
 endfunction()
 
 # kez_add_fuzz(<name> SOURCE <file> DEPS <targets...>)
+# (skipped while <file> is not in the tree)
 # With KEZ_FUZZ the target becomes a libFuzzer program fuzz_<name>; in every
 # build it is also linked with a small driver that replays
 # tests/fuzz/corpus/<name>/ and runs as the CTest test fuzz.<name>.
 function(kez_add_fuzz name)
   cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
+  # Areas land one at a time; a target whose source is not in the tree yet
+  # is left out rather than failing the whole configure.
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE})
+    return()
+  endif()
   set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
   if(KEZ_FUZZ)
     add_executable(fuzz_${name} ${ARG_SOURCE})

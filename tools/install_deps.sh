@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev
   libsdl2-dev libmpg123-dev
   xvfb x11-utils xauth
-  python3 zip
+  python3 zip imagemagick
 )
 
 missing=()

@@ -1,0 +1,428 @@
+// The playing side of the sound manager: channel records, the choice of a
+// sample for each new sound, and the position update.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/report/error_record.h"
+#include "engine/sound/sound.h"
+#include "engine/sound/sound_cache.h"
+#include "engine/sound/sound_manager.h"
+#include "engine/sound/sound_sample.h"
+#include "platform/sound/sound_system.h"
+
+namespace {
+
+// Closer than this a sound has no direction and no distance worth dividing
+// by: it plays in the centre at full volume.
+constexpr float nearDistance = 1e-4f;
+
+std::int32_t clampLevel(std::int32_t value) { return value < 0 ? 0 : (value > 127 ? 127 : value); }
+
+// Converts a computed level to an integer 0..127; what is not a number gives
+// the fallback.
+std::int32_t levelFrom(float value, std::int32_t fallback) {
+  if (!std::isfinite(value)) return clampLevel(fallback);
+  if (value <= 0.0f) return 0;
+  if (value >= 127.0f) return 127;
+  return static_cast<std::int32_t>(value);
+}
+
+float distanceBetween(float ax, float ay, float az, float bx, float by, float bz) {
+  float dx = ax - bx;
+  float dy = ay - by;
+  float dz = az - bz;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+ChannelRecord* SoundManager::findRecord(std::int32_t id) {
+  if (id <= 0) return nullptr;
+  for (ChannelRecord& record : records_) {
+    if (record.id == id) return &record;
+  }
+  return nullptr;
+}
+
+const ChannelRecord* SoundManager::findRecord(std::int32_t id) const {
+  return const_cast<SoundManager*>(this)->findRecord(id);
+}
+
+std::int32_t SoundManager::typeVolume(std::int32_t type) const {
+  return type == speechSoundType ? speechVolume : sfxVolume;
+}
+
+void SoundManager::playSound(std::int32_t id, const String& path, bool loop, std::int32_t type) {
+  if (!driver_) return;
+  // Callers that mean "any free channel" pass -1; such a sound keeps no record.
+  if (id < 0) id = 0;
+  std::int32_t tv = typeVolume(type);
+  ChannelRecord record;
+  record.id = id;
+  record.type = type;
+  record.volume = tv;
+  record.currentVolume = tv;
+  record.pan = 64;
+  record.loop = (id != 0 && loop) ? 1 : 0;
+  record.on2D = 1;
+  record.name = path;
+  Sound* sound = soundCache.get(path);
+  if (!sound) return;
+  if (sound->stereo) record.stereo = 1;
+  if (id != 0) {
+    if (ChannelRecord* existing = findRecord(id)) {
+      if (existing->playing && existing->sample) existing->sample->stop();
+      existing->markStopped();
+      *existing = record;
+    } else {
+      records_.push_back(record);
+    }
+  }
+  startOn2D(id, sound, loop, type);
+  sound->release();
+}
+
+void SoundManager::play3DSound(std::int32_t id, const String& path, float x, float y, float z, float vx, float vy,
+                               float vz, float minDistance, float maxDistance, bool loop, std::int32_t type) {
+  if (!driver_) return;
+  if (id < 0) id = 0;
+  std::int32_t tv = typeVolume(type);
+  ChannelRecord record;
+  record.id = id;
+  record.positional = 1;
+  record.x = x;
+  record.y = y;
+  record.z = z;
+  record.vx = vx;
+  record.vy = vy;
+  record.vz = vz;
+  record.minDistance = minDistance;
+  record.maxDistance = maxDistance;
+  record.type = type;
+  record.volume = tv;
+  record.currentVolume = tv;
+  record.pan = 64;
+  record.loop = (id != 0 && loop) ? 1 : 0;
+  record.on2D = 0;
+  record.name = path;
+  Sound* sound = soundCache.get(path);
+  if (!sound) return;
+  if (sound->stereo) record.stereo = 1;
+  if (id != 0) {
+    if (ChannelRecord* existing = findRecord(id)) {
+      if (existing->playing && existing->sample) existing->sample->stop();
+      existing->markStopped();
+      *existing = record;
+    } else {
+      records_.push_back(record);
+    }
+  }
+  if (record.stereo) {
+    startOn2D(id, sound, loop, type);
+  } else {
+    startOn3D(id, sound, x, y, z, vx, vy, vz, minDistance, maxDistance, loop, type);
+  }
+  sound->release();
+}
+
+void SoundManager::releaseClaims(const SoundSample* sample) {
+  for (ChannelRecord& record : records_) {
+    if (record.sample == sample || (record.sampleIndex == sample->index && record.on2D == (sample->is3D() ? 0 : 1))) {
+      record.markStopped();
+    }
+  }
+}
+
+void SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int32_t type) {
+  ChannelRecord* record = findRecord(id);
+  if (record && (record->playing || record->sampleIndex != -1)) return;
+  if (id == 0) loop = false;
+  std::int32_t tv = typeVolume(type);
+  std::int32_t base = record ? record->currentVolume : 127;
+  std::int32_t finalVolume = levelFrom(static_cast<float>(tv) * (1.0f / 127.0f) * static_cast<float>(base), tv);
+
+  SoundSample* chosen = nullptr;
+  SoundSample* quietest = nullptr;
+  std::int32_t sameType = 0;
+  for (SoundSample* sample : pool2D_) {
+    if (sample->status() == SoundSample::statusDone) {
+      chosen = sample;
+      break;
+    }
+    if (sample->type != type) continue;
+    ++sameType;
+    if (!quietest || sample->volume < quietest->volume) quietest = sample;
+    if (sameType == 3) {
+      if (quietest->volume > finalVolume || id == 0) {
+        reportWarning("sound_manager", __LINE__, "Too many sounds playing and this one has a low priority");
+        return;
+      }
+      quietest->stop();
+      chosen = quietest;
+      break;
+    }
+  }
+  if (!chosen) return;
+
+  releaseClaims(chosen);
+  plat::initSample(chosen->handle2D);
+  chosen->setSound(sound);
+  if (!sound->data || sound->size <= 0) return;
+  if (!plat::setSampleFile(chosen->handle2D, sound->extension.text(), sound->data,
+                           static_cast<std::uint32_t>(sound->size))) {
+    reportWarning("sound_manager", __LINE__, "Sound %s could not be played: %s", sound->path.text(),
+                  plat::soundLastError());
+    return;
+  }
+  chosen->type = type;
+  if (record) {
+    record->playing = 1;
+    record->sampleIndex = chosen->index;
+    record->sample = chosen;
+    record->on2D = 1;
+  }
+  chosen->setVolume(finalVolume);
+  if (loop) plat::setSampleLoopCount(chosen->handle2D, 0);
+  chosen->start();
+}
+
+void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, float z, float vx, float vy, float vz,
+                             float minDistance, float maxDistance, bool loop, std::int32_t type) {
+  (void)vx;
+  (void)vy;
+  (void)vz;
+  ChannelRecord* record = findRecord(id);
+  if (record && (record->playing || record->sampleIndex != -1)) return;
+  if (id == 0) loop = false;
+  if (!provider_) {
+    if (record) record->on2D = 1;
+    startOn2D(id, sound, loop, type);
+    return;
+  }
+
+  SoundSample* chosen = nullptr;
+  SoundSample* farthest = nullptr;
+  float farthestDistance = 0;
+  std::int32_t sameType = 0;
+  for (SoundSample* sample : pool3D_) {
+    if (sample->status() == SoundSample::statusDone) {
+      chosen = sample;
+      break;
+    }
+    if (sample->type != type) continue;
+    ++sameType;
+    float d = distanceBetween(sample->x, sample->y, sample->z, listenerX, listenerY, listenerZ);
+    if (!farthest || d > farthestDistance) {
+      farthest = sample;
+      farthestDistance = d;
+    }
+    if (sameType == 3) {
+      float newDistance = distanceBetween(x, y, z, listenerX, listenerY, listenerZ);
+      if (newDistance > farthestDistance || id == 0) {
+        reportWarning("sound_manager", __LINE__, "Too many sounds playing and this one has a low priority");
+        return;
+      }
+      farthest->stop();
+      chosen = farthest;
+      break;
+    }
+  }
+  if (!chosen) {
+    reportWarning("sound_manager", __LINE__, "No 3d sound samples available");
+    if (record) record->on2D = 1;
+    startOn2D(id, sound, loop, type);
+    return;
+  }
+
+  releaseClaims(chosen);
+  chosen->setSound(sound);
+  if (!sound->data || sound->size <= 0) {
+    reportWarning("sound_manager", __LINE__, "Couldn't load 3d sound file");
+    return;
+  }
+  if (!plat::set3DSampleFile(chosen->handle3D, sound->data, static_cast<std::uint32_t>(sound->size))) {
+    reportWarning("sound_manager", __LINE__, "couldn't link 3d sound %s to 3d sample", sound->path.text());
+    if (record) record->on2D = 1;
+    startOn2D(id, sound, loop, type);
+    return;
+  }
+  chosen->type = type;
+  if (record) {
+    record->playing = 1;
+    record->sampleIndex = chosen->index;
+    record->sample = chosen;
+    record->on2D = 0;
+  }
+  chosen->setVolume(typeVolume(type));
+  float maximum = 0;
+  float minimum = 0;
+  if (soundTypeDistances(type, maximum, minimum)) {
+    plat::set3DSampleDistances(chosen->handle3D, maximum, minimum);
+  }
+  // The record's own distances (the ones it was started or restarted with).
+  if ((type == 0 || type == ambientSoundType) && record && minDistance != 0 && maxDistance != 0) {
+    plat::set3DSampleDistances(chosen->handle3D, maxDistance, minDistance);
+  }
+  chosen->setPosition(x, y, z, 0, 0, 0);
+  plat::set3DSampleVelocity(chosen->handle3D, 0, 0, 0);
+  plat::set3DAutoUpdatePosition(chosen->handle3D, true);
+  if (loop) plat::set3DSampleLoopCount(chosen->handle3D, 0);
+  chosen->start();
+}
+
+void SoundManager::stopChannel(std::int32_t id) {
+  if (!driver_) return;
+  ChannelRecord* record = findRecord(id);
+  if (!record || !record->playing) return;
+  if (record->sample) record->sample->stop();
+  record->markStopped();
+}
+
+void SoundManager::releaseChannel(std::int32_t id) {
+  if (!driver_) return;
+  ChannelRecord* record = findRecord(id);
+  if (!record) return;
+  if (record->playing && record->sample) record->sample->stop();
+  records_.erase(records_.begin() + (record - records_.data()));
+}
+
+bool SoundManager::isPlaying(std::int32_t id) const {
+  if (!driver_) return false;
+  const ChannelRecord* record = findRecord(id);
+  return record && record->playing;
+}
+
+void SoundManager::setChannelVolume(std::int32_t id, std::int32_t volume) {
+  if (!driver_) return;
+  ChannelRecord* record = findRecord(id);
+  if (!record) return;
+  record->currentVolume = clampLevel(volume);
+  if (record->playing && record->sample) record->sample->setVolume(record->currentVolume);
+}
+
+void SoundManager::setChannelPan(std::int32_t id, float pan) {
+  if (!driver_) return;
+  ChannelRecord* record = findRecord(id);
+  if (!record) return;
+  record->pan = pan;
+  if (record->playing && record->sample) record->sample->setPan(levelFrom(pan, 64));
+}
+
+void SoundManager::setChannelPosition(std::int32_t id, float x, float y, float z, float vx, float vy, float vz) {
+  if (!driver_) return;
+  ChannelRecord* record = findRecord(id);
+  if (!record) return;
+  record->x = x;
+  record->y = y;
+  record->z = z;
+  record->vx = vx;
+  record->vy = vy;
+  record->vz = vz;
+  if (record->playing && record->sample) record->sample->setPosition(x, y, z, vx, vy, vz);
+}
+
+void SoundManager::setChannelDistances(std::int32_t id, float maximum, float minimum) {
+  if (!driver_) return;
+  ChannelRecord* record = findRecord(id);
+  if (!record) return;
+  record->maxDistance = maximum;
+  record->minDistance = minimum;
+  if (!record->on2D && record->sample && record->sample->handle3D) {
+    plat::set3DSampleDistances(record->sample->handle3D, maximum, minimum);
+  }
+}
+
+void SoundManager::restartChannel(std::int32_t id) {
+  if (!driver_) return;
+  if (ChannelRecord* record = findRecord(id)) restart(*record);
+}
+
+void SoundManager::onSampleEnd(std::int32_t sampleIndex, bool is2D) {
+  for (ChannelRecord& record : records_) {
+    if (record.sampleIndex == sampleIndex && (record.on2D != 0) == is2D) record.markStopped();
+  }
+}
+
+void SoundManager::restart(ChannelRecord& record) {
+  if (record.playing || record.sample) return;
+  Sound* sound = soundCache.get(record.name);
+  if (!sound) return;
+  // The record may move when the start changes the list; copy what is needed.
+  std::int32_t id = record.id;
+  if (record.stereo) {
+    startOn2D(id, sound, record.loop != 0, record.type);
+  } else {
+    startOn3D(id, sound, record.x, record.y, record.z, 0, 0, 0, record.minDistance, record.maxDistance,
+              record.loop != 0, record.type);
+  }
+  sound->release();
+}
+
+void SoundManager::updatePositions(float lx, float ly, float lz) {
+  if (records_.empty()) return;
+  if (!panAxisSet_) {
+    float s = 1.0f / std::sqrt(3.0f);
+    panAxis_[0] = s;
+    panAxis_[1] = -s;
+    panAxis_[2] = -s;
+    panAxisSet_ = true;
+  }
+
+  for (std::size_t i = 0; i < records_.size();) {
+    ChannelRecord& r = records_[i];
+    float dx = r.x - lx;
+    float dy = r.y - ly;
+    float dz = r.z - lz;
+    r.distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (r.distance < nearDistance || !(r.minDistance > 0.0f) || !std::isfinite(r.distance)) {
+      // No direction (at the listener), or no distance model (no minimum
+      // distance): the centre.
+      r.pan = 64.0f;
+    } else {
+      float side = (panAxis_[0] * dx + panAxis_[1] * dy + panAxis_[2] * dz) / r.distance;
+      r.pan = std::clamp(64.0f + 32.0f * side, 0.0f, 127.0f);
+    }
+    if (r.playing && r.positional && r.distance > r.maxDistance && r.loop) {
+      if (r.sample) r.sample->stop();
+      r.markStopped();
+    }
+    if (!r.loop && r.type != ambientSoundType && !r.playing) {
+      records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+
+  std::stable_sort(records_.begin(), records_.end(),
+                   [](const ChannelRecord& a, const ChannelRecord& b) { return a.distance < b.distance; });
+
+  std::int32_t ambientPlaying = 0;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (!records_[i].playing && records_[i].positional && records_[i].loop &&
+        records_[i].distance < records_[i].maxDistance && ambientPlaying < 3) {
+      restart(records_[i]);
+    }
+    ChannelRecord& r = records_[i];
+    if (r.playing && r.type == ambientSoundType) {
+      ++ambientPlaying;
+      if (ambientPlaying > 3) {
+        if (r.sample) r.sample->stop();
+        r.markStopped();
+      }
+    }
+  }
+
+  for (ChannelRecord& r : records_) {
+    if (!r.playing || !r.positional || !r.on2D) continue;
+    std::int32_t volume = sfxVolume;
+    if (r.distance >= nearDistance && r.minDistance > 0.0f && r.distance >= r.minDistance) {
+      volume = levelFrom(r.minDistance / r.distance * static_cast<float>(sfxVolume), sfxVolume);
+    }
+    r.currentVolume = clampLevel(volume);
+    if (r.sample) {
+      r.sample->setVolume(r.currentVolume);
+      r.sample->setPan(levelFrom(r.pan, 64));
+    }
+  }
+}

@@ -1,0 +1,626 @@
+// The sound library layer: recognising and decoding sound files, the mixer's
+// output, voices, providers, the listener, streams and the end events that
+// reach the main thread only through the poll.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sound/sound_decode.h"
+#include "platform/sound/sound_system.h"
+#include "platform/sound/sound_test_hooks.h"
+#include "tests/engine/sound/sound_test_support.h"
+
+namespace {
+
+using sound_test::fixture;
+using sound_test::mix;
+using sound_test::sine;
+using sound_test::SoundOptionsScope;
+using sound_test::wavImaAdpcm;
+using sound_test::wavImage;
+using sound_test::wavPcm16;
+using sound_test::wavPcm8;
+
+std::uint32_t u32(const std::string& s) { return static_cast<std::uint32_t>(s.size()); }
+
+// The dominant frequency of one channel, from its rising zero crossings.
+double crossingFrequency(const std::vector<std::int16_t>& samples, int channels, int channel, int rate) {
+  int first = -1;
+  int last = -1;
+  int count = 0;
+  std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+  for (std::size_t i = 1; i < frames; ++i) {
+    std::int16_t a = samples[(i - 1) * channels + channel];
+    std::int16_t b = samples[i * channels + channel];
+    if (a < 0 && b >= 0) {
+      if (first < 0) first = static_cast<int>(i);
+      last = static_cast<int>(i);
+      ++count;
+    }
+  }
+  if (count < 2) return 0;
+  return (count - 1) * static_cast<double>(rate) / (last - first);
+}
+
+TEST(SoundFiles, SniffsTheKindOfFile) {
+  std::string pcm = wavPcm16(1, 44100, {1, 2, 3});
+  std::string floatWav = wavImage(3, 1, 44100, 32, 4, "", std::string(8, '\0'));
+  std::string ima = wavImaAdpcm(22050, sine(100, 1, 22050, 440, 5000), 256, nullptr);
+  std::string msAdpcm = wavImage(2, 1, 22050, 4, 256, std::string(34, '\0'), std::string(256, '\0'));
+  std::string mp3 = fixture("tone_mono.mp3");
+  ASSERT_FALSE(mp3.empty());
+  std::string id3 = "ID3" + std::string(20, '\0');
+  std::string layer2 = std::string("\xFF\xFD\x90\x00", 4);
+  struct Case {
+    const char* name;
+    std::string data;
+    int type;
+  } cases[] = {
+      {"pcm wav", pcm, plat::soundFileType::pcmWav},
+      {"float wav", floatWav, plat::soundFileType::pcmWav},
+      {"ima adpcm wav", ima, plat::soundFileType::adpcmWav},
+      {"ms adpcm wav", msAdpcm, plat::soundFileType::adpcmWav},
+      {"mp3 frame", mp3, plat::soundFileType::mp3},
+      {"id3 tag", id3, plat::soundFileType::mp3},
+      {"layer II frame", layer2, plat::soundFileType::unknown},
+      {"riff only", "RIFF", plat::soundFileType::unknown},
+      {"text", "hello, this is no sound", plat::soundFileType::unknown},
+      {"empty", "", plat::soundFileType::unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(plat::sniffSoundFile(c.data.data(), u32(c.data)), c.type);
+  }
+}
+
+TEST(SoundFiles, ReadsTheFormatChunkPastOtherChunks) {
+  std::string wav = wavPcm16(2, 22050, {1, 2, 3, 4});
+  // A LIST chunk of odd length (padded) in front of the format chunk.
+  std::string list = "LIST";
+  sound_test::put32(list, 3);
+  list += "abc";
+  list.push_back('\0');
+  std::string moved = wav.substr(0, 12) + list + wav.substr(12);
+  for (const std::string& image : {wav, moved}) {
+    plat::WavInfo info;
+    ASSERT_TRUE(plat::readWavInfo(image.data(), u32(image), info));
+    EXPECT_EQ(info.formatTag, 1);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.rate, 22050);
+    EXPECT_EQ(info.bits, 16);
+  }
+  plat::WavInfo info;
+  std::string cut = wav.substr(0, 30);  // the format chunk runs past the end
+  EXPECT_FALSE(plat::readWavInfo(cut.data(), u32(cut), info));
+  std::string mp3 = fixture("tone_stereo.mp3");
+  EXPECT_FALSE(plat::readWavInfo(mp3.data(), u32(mp3), info));
+}
+
+TEST(SoundFiles, DecodesPcmAtTheOutputRate) {
+  std::vector<std::int16_t> stereo = sine(1000, 2, 44100, 300, 12000);
+  std::string wav = wavPcm16(2, 44100, stereo);
+  plat::PcmSound pcm;
+  std::string error;
+  ASSERT_TRUE(plat::decodeSoundFile(wav.data(), u32(wav), ".wav", 44100, false, pcm, error)) << error;
+  EXPECT_EQ(pcm.channels, 2);
+  EXPECT_EQ(pcm.samples, stereo);
+
+  // 8-bit samples are unsigned around 128.
+  std::string eight = wavPcm8(1, 44100, {128, 255, 0, 192});
+  ASSERT_TRUE(plat::decodeSoundFile(eight.data(), u32(eight), ".wav", 44100, false, pcm, error)) << error;
+  EXPECT_EQ(pcm.channels, 1);
+  const std::int16_t widened[] = {0, 127 * 256, -128 * 256, 64 * 256};
+  ASSERT_EQ(pcm.samples.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(pcm.samples[i], widened[i], 1.0) << i;
+
+  // Another rate is converted: twice the frames, the same pitch.
+  std::string low = wavPcm16(1, 22050, sine(2205, 1, 22050, 500, 10000));
+  ASSERT_TRUE(plat::decodeSoundFile(low.data(), u32(low), ".wav", 44100, false, pcm, error)) << error;
+  EXPECT_NEAR(static_cast<double>(pcm.frames()), 4410.0, 8.0);
+  EXPECT_NEAR(crossingFrequency(pcm.samples, 1, 0, 44100), 500.0, 5.0);
+
+  // Mono output mixes the channels down.
+  ASSERT_TRUE(plat::decodeSoundFile(wav.data(), u32(wav), ".wav", 44100, true, pcm, error)) << error;
+  EXPECT_EQ(pcm.channels, 1);
+  EXPECT_EQ(pcm.frames(), 1000u);
+}
+
+TEST(SoundFiles, DecodesImaAdpcm) {
+  std::vector<std::int16_t> padded;
+  // Six whole blocks of 505 samples, so that no padding follows the sine.
+  std::string wav = wavImaAdpcm(22050, sine(3030, 1, 22050, 400, 9000), 256, &padded);
+  ASSERT_EQ(padded.size(), 3030u);
+  plat::PcmSound pcm;
+  std::string error;
+  ASSERT_TRUE(plat::decodeSoundFile(wav.data(), u32(wav), ".wav", 22050, false, pcm, error)) << error;
+  ASSERT_EQ(pcm.channels, 1);
+  ASSERT_EQ(pcm.samples.size(), padded.size());
+  // The 4-bit code follows a smooth sine closely once its step has adapted.
+  int worst = 0;
+  for (std::size_t i = 32; i < padded.size(); ++i) worst = std::max(worst, std::abs(pcm.samples[i] - padded[i]));
+  EXPECT_LT(worst, 600);
+}
+
+TEST(SoundFiles, DecodesMp3) {
+  struct Case {
+    const char* file;
+    int channels;
+    double left;
+    double right;
+  } cases[] = {{"tone_mono.mp3", 1, 880, 880}, {"tone_stereo.mp3", 2, 440, 1320}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string mp3 = fixture(c.file);
+    plat::PcmSound pcm;
+    std::string error;
+    ASSERT_TRUE(plat::decodeSoundFile(mp3.data(), u32(mp3), ".mp3", 44100, false, pcm, error)) << error;
+    EXPECT_EQ(pcm.channels, c.channels);
+    // 0.25 s at 44,100 Hz; the encoder's padding is removed or small.
+    EXPECT_NEAR(static_cast<double>(pcm.frames()), 11025.0, 1200.0);
+    EXPECT_NEAR(crossingFrequency(pcm.samples, c.channels, 0, 44100), c.left, c.left * 0.02);
+    EXPECT_NEAR(crossingFrequency(pcm.samples, c.channels, c.channels - 1, 44100), c.right, c.right * 0.02);
+  }
+}
+
+TEST(SoundFiles, RefusesHostileAndTruncatedFiles) {
+  std::string good = wavPcm16(1, 44100, sine(400, 1, 44100, 440, 8000));
+  std::string mp3 = fixture("tone_mono.mp3");
+  std::string noChannels = wavImage(1, 0, 44100, 16, 2, "", std::string(64, '\1'));
+  std::string noRate = wavImage(1, 1, 0, 16, 2, "", std::string(64, '\1'));
+  std::string tinyRate = wavImage(1, 1, 1, 16, 2, "", std::string(1 << 16, '\1'));
+  std::string oddBits = wavImage(1, 1, 44100, 12, 2, "", std::string(64, '\1'));
+  std::string hugeBlock = wavImage(0x11, 1, 44100, 4, 65535, std::string("\x02\x00\xf9\xff", 4), std::string(100, '\1'));
+  // Claims far more data than the file holds.
+  std::string lying = good;
+  std::size_t dataSize = lying.find("data") + 4;
+  lying[dataSize + 3] = '\x7f';
+  struct Case {
+    const char* name;
+    std::string data;
+    const char* extension;
+  } cases[] = {
+      {"empty", "", ".wav"},
+      {"riff header only", good.substr(0, 12), ".wav"},
+      {"format chunk cut", good.substr(0, 30), ".wav"},
+      {"data chunk cut", good.substr(0, good.size() - 101), ".wav"},
+      {"data size lies", lying, ".wav"},
+      {"no channels", noChannels, ".wav"},
+      {"rate 0", noRate, ".wav"},
+      {"rate 1 Hz (hours at 44.1 kHz)", tinyRate, ".wav"},
+      {"12-bit samples", oddBits, ".wav"},
+      {"adpcm block larger than the data", hugeBlock, ".wav"},
+      {"garbage named wav", std::string(500, '\x55'), ".wav"},
+      {"garbage named mp3", std::string(5000, '\x55'), ".mp3"},
+      {"mp3 cut inside its first frame", mp3.substr(0, 60), ".mp3"},
+      {"mp3 frame header only", mp3.substr(0, 4), ".mp3"},
+      {"no extension", "some bytes", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::PcmSound pcm;
+    std::string error;
+    EXPECT_FALSE(plat::decodeSoundFile(c.data.data(), u32(c.data), c.extension, 44100, false, pcm, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(pcm.samples.empty());
+    std::vector<std::uint8_t> image;
+    EXPECT_FALSE(plat::decodeToWavImage(c.data.data(), u32(c.data), c.extension, image, error));
+  }
+}
+
+TEST(SoundFiles, DecodesToWavImages) {
+  std::string pcm = wavPcm16(2, 22050, sine(500, 2, 22050, 300, 7000));
+  std::vector<std::uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(plat::decodeToWavImage(pcm.data(), u32(pcm), ".wav", image, error)) << error;
+  EXPECT_EQ(std::string(image.begin(), image.end()), pcm);
+
+  std::vector<std::int16_t> padded;
+  std::string ima = wavImaAdpcm(11025, sine(1000, 1, 11025, 300, 7000), 128, &padded);
+  ASSERT_TRUE(plat::decodeToWavImage(ima.data(), u32(ima), ".wav", image, error)) << error;
+  plat::WavInfo info;
+  ASSERT_TRUE(plat::readWavInfo(image.data(), static_cast<std::uint32_t>(image.size()), info));
+  EXPECT_EQ(info.formatTag, 1);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.rate, 11025);
+  EXPECT_EQ(info.bits, 16);
+  EXPECT_EQ(image.size(), 44 + padded.size() * 2);
+
+  std::string mp3 = fixture("tone_stereo.mp3");
+  ASSERT_TRUE(plat::decodeToWavImage(mp3.data(), u32(mp3), "x.mp3", image, error)) << error;
+  ASSERT_TRUE(plat::readWavInfo(image.data(), static_cast<std::uint32_t>(image.size()), info));
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.rate, 24000);  // the file's own rate
+}
+
+// The layer over the dummy driver, mixed by hand.
+class SoundLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::soundTestOptions().driver = "dummy";
+    plat::soundTestOptions().manualMixing = true;
+    driver = plat::soundStartup(44100, 16, 2);
+    ASSERT_NE(driver, nullptr) << plat::soundLastError();
+  }
+  void TearDown() override { plat::soundShutdown(); }
+
+  SoundOptionsScope options;
+  plat::SoundDriver* driver = nullptr;
+};
+
+// A ramp that is never zero on either side.
+std::vector<std::int16_t> ramp(int frames) {
+  std::vector<std::int16_t> out;
+  for (int i = 0; i < frames; ++i) {
+    out.push_back(static_cast<std::int16_t>(1000 + (i * 37) % 20000));
+    out.push_back(static_cast<std::int16_t>(-500 - (i * 11) % 15000));
+  }
+  return out;
+}
+
+TEST_F(SoundLayer, MixesAVoiceAtItsVolumePanAndMasterVolume) {
+  std::vector<std::int16_t> input = ramp(600);
+  std::string wav = wavPcm16(2, 44100, input);
+  plat::SoundVoice* voice = plat::allocateSample(driver);
+  ASSERT_NE(voice, nullptr);
+  struct Case {
+    const char* name;
+    int volume;
+    int pan;
+    int master;
+    double left;
+    double right;
+  } cases[] = {
+      {"full", 127, 64, 127, 1.0, 1.0},
+      {"volume 64", 64, 64, 127, 64 / 127.0, 64 / 127.0},
+      {"master 100", 127, 64, 100, 100 / 127.0, 100 / 127.0},
+      {"both", 90, 64, 50, 90 / 127.0 * 50 / 127.0, 90 / 127.0 * 50 / 127.0},
+      {"hard left", 127, 0, 127, 1.0, 0.0},
+      {"hard right", 127, 127, 127, 0.0, 1.0},
+      {"silent", 0, 64, 127, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::initSample(voice);
+    ASSERT_TRUE(plat::setSampleFile(voice, ".wav", wav.data(), u32(wav)));
+    plat::setSampleVolume(voice, c.volume);
+    plat::setSamplePan(voice, c.pan);
+    plat::setSoundMasterVolume(driver, c.master);
+    plat::startSample(voice);
+    std::vector<std::int16_t> out = mix(600);
+    for (std::size_t i = 0; i < input.size(); i += 2) {
+      double l = input[i] * c.left;
+      double r = input[i + 1] * c.right;
+      if (c.left == 1.0) {
+        ASSERT_EQ(out[i], input[i]) << i;
+      } else {
+        ASSERT_NEAR(out[i], l, 1.5) << i;
+      }
+      if (c.right == 1.0) {
+        ASSERT_EQ(out[i + 1], input[i + 1]) << i;
+      } else {
+        ASSERT_NEAR(out[i + 1], r, 1.5) << i;
+      }
+    }
+  }
+}
+
+TEST_F(SoundLayer, AddsVoicesAndClipsTheSum) {
+  std::string loud = wavPcm16(1, 44100, std::vector<std::int16_t>(100, 30000));
+  std::string quiet = wavPcm16(1, 44100, std::vector<std::int16_t>(100, -1000));
+  plat::SoundVoice* a = plat::allocateSample(driver);
+  plat::SoundVoice* b = plat::allocateSample(driver);
+  plat::SoundVoice* c = plat::allocateSample(driver);
+  ASSERT_TRUE(plat::setSampleFile(a, ".wav", loud.data(), u32(loud)));
+  ASSERT_TRUE(plat::setSampleFile(b, ".wav", loud.data(), u32(loud)));
+  ASSERT_TRUE(plat::setSampleFile(c, ".wav", quiet.data(), u32(quiet)));
+  plat::startSample(c);
+  std::vector<std::int16_t> out = mix(10);
+  EXPECT_EQ(out[0], -1000);
+  EXPECT_EQ(out[1], -1000);
+  plat::startSample(a);
+  plat::startSample(b);
+  out = mix(10);
+  EXPECT_EQ(out[0], 32767);  // 30000 + 30000 - 1000, clipped
+}
+
+int endCalls = 0;
+plat::SoundVoice* lastEnded = nullptr;
+std::thread::id lastEndThread;
+void countEnd(plat::SoundVoice* voice) {
+  ++endCalls;
+  lastEnded = voice;
+  lastEndThread = std::this_thread::get_id();
+}
+
+TEST_F(SoundLayer, EndOfSampleReachesTheCallbackOnlyAtThePoll) {
+  std::string wav = wavPcm16(1, 44100, std::vector<std::int16_t>(1000, 500));
+  plat::SoundVoice* voice = plat::allocateSample(driver);
+  ASSERT_TRUE(plat::setSampleFile(voice, ".wav", wav.data(), u32(wav)));
+  plat::registerSampleEndCallback(voice, countEnd);
+  endCalls = 0;
+  plat::startSample(voice);
+  EXPECT_EQ(plat::sampleStatus(voice), plat::soundStatus::playing);
+  mix(999);
+  EXPECT_EQ(plat::sampleStatus(voice), plat::soundStatus::playing);
+  mix(100);
+  // Finished: free for the next sound at once, but nobody was called yet.
+  EXPECT_EQ(plat::sampleStatus(voice), plat::soundStatus::done);
+  EXPECT_EQ(endCalls, 0);
+  plat::pollSoundEvents();
+  EXPECT_EQ(endCalls, 1);
+  EXPECT_EQ(lastEnded, voice);
+  plat::pollSoundEvents();
+  EXPECT_EQ(endCalls, 1);
+
+  // An end that was overtaken by a new start is not delivered.
+  plat::startSample(voice);
+  mix(1000);
+  plat::startSample(voice);
+  plat::pollSoundEvents();
+  EXPECT_EQ(endCalls, 1);
+  EXPECT_EQ(plat::sampleStatus(voice), plat::soundStatus::playing);
+
+  // Ending a sample by hand reports nothing.
+  plat::endSample(voice);
+  mix(2000);
+  plat::pollSoundEvents();
+  EXPECT_EQ(endCalls, 1);
+  EXPECT_EQ(plat::sampleStatus(voice), plat::soundStatus::done);
+}
+
+TEST_F(SoundLayer, LoopCounts) {
+  std::string wav = wavPcm16(1, 44100, std::vector<std::int16_t>(100, 700));
+  plat::SoundVoice* voice = plat::allocateSample(driver);
+  struct Case {
+    int loops;
+    int framesBeforeEnd;  // 0: never ends
+  } cases[] = {{1, 100}, {2, 200}, {3, 300}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loops);
+    plat::initSample(voice);
+    ASSERT_TRUE(plat::setSampleFile(voice, ".wav", wav.data(), u32(wav)));
+    plat::setSampleLoopCount(voice, c.loops);
+    plat::startSample(voice);
+    std::vector<std::int16_t> out = mix(1000);
+    int played = 0;
+    while (played < 1000 && out[static_cast<std::size_t>(played) * 2] == 700) ++played;
+    if (c.framesBeforeEnd == 0) {
+      EXPECT_EQ(played, 1000);
+      EXPECT_EQ(plat::sampleStatus(voice), plat::soundStatus::playing);
+    } else {
+      EXPECT_EQ(played, c.framesBeforeEnd);
+      EXPECT_EQ(plat::sampleStatus(voice), plat::soundStatus::done);
+    }
+  }
+}
+
+TEST_F(SoundLayer, VoiceLimitsAndProviders) {
+  plat::soundTestOptions().max2DSamples = 3;
+  plat::SoundVoice* voices[3];
+  for (auto& v : voices) {
+    v = plat::allocateSample(driver);
+    ASSERT_NE(v, nullptr);
+  }
+  EXPECT_EQ(plat::allocateSample(driver), nullptr);
+  plat::releaseSample(voices[1]);
+  EXPECT_NE(plat::allocateSample(driver), nullptr);
+
+  std::vector<std::string> names;
+  std::vector<plat::SoundProvider*> handles;
+  std::uint32_t cursor = 0;
+  plat::SoundProvider* provider = nullptr;
+  const char* name = nullptr;
+  while (plat::enumerateProviders(cursor, provider, name)) {
+    names.emplace_back(name);
+    handles.push_back(provider);
+  }
+  ASSERT_GE(names.size(), 1u);
+  EXPECT_EQ(names[0], "miles fast 2d positional audio");
+
+  // No 3D voice before the provider opens.
+  EXPECT_EQ(plat::allocate3DSample(handles[0]), nullptr);
+  plat::soundTestOptions().failingProviders = 1;
+  EXPECT_NE(plat::openProvider(handles[0]), 0);
+  EXPECT_NE(std::string(plat::soundLastError()).find("miles fast 2d positional audio"), std::string::npos);
+  plat::soundTestOptions().failingProviders = 0;
+  ASSERT_EQ(plat::openProvider(handles[0]), 0);
+  plat::soundTestOptions().max3DSamples = 2;
+  plat::SoundVoice* a = plat::allocate3DSample(handles[0]);
+  plat::SoundVoice* b = plat::allocate3DSample(handles[0]);
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  EXPECT_EQ(plat::allocate3DSample(handles[0]), nullptr);
+  // Closing the provider takes its voices back.
+  plat::closeProvider(handles[0]);
+  plat::SoundVoiceState state;
+  ASSERT_TRUE(plat::soundVoiceState(a, state));
+  EXPECT_FALSE(state.allocated);
+}
+
+TEST_F(SoundLayer, PositionsThreeDVoicesAgainstTheListener) {
+  std::uint32_t cursor = 0;
+  plat::SoundProvider* provider = nullptr;
+  const char* name = nullptr;
+  ASSERT_TRUE(plat::enumerateProviders(cursor, provider, name));
+  ASSERT_EQ(plat::openProvider(provider), 0);
+  plat::SoundListener* listener = plat::openListener(provider);
+  ASSERT_NE(listener, nullptr);
+  // Facing +z with +y up, the listener's right hand points along -x.
+  plat::setListenerPosition(listener, 0, 0, 0);
+  plat::setListenerOrientation(listener, 0, 0, 1, 0, 1, 0);
+  plat::closeListener(listener);
+
+  std::string wav = wavPcm16(1, 44100, std::vector<std::int16_t>(200, 10000));
+  plat::SoundVoice* voice = plat::allocate3DSample(provider);
+  ASSERT_NE(voice, nullptr);
+  struct Case {
+    const char* name;
+    float x, y, z;
+    float maximum, minimum;
+    double left, right;
+  } cases[] = {
+      {"at the listener", 0, 0, 0, 100, 10, 1.0, 1.0},
+      {"ahead within the minimum", 0, 0, 5, 100, 10, 1.0, 1.0},
+      {"ahead at twice the minimum", 0, 0, 20, 100, 10, 0.5, 0.5},
+      {"beyond the maximum", 0, 0, 150, 100, 10, 0.0, 0.0},
+      {"no fall-off without a minimum", 0, 0, 150, 100, 0, 1.0, 1.0},
+      {"right", -5, 0, 0, 100, 10, 0.0, 1.0},
+      {"left", 5, 0, 0, 100, 10, 1.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(plat::set3DSampleFile(voice, wav.data(), u32(wav)));
+    plat::set3DSampleVolume(voice, 127);
+    plat::set3DSamplePosition(voice, c.x, c.y, c.z);
+    plat::set3DSampleDistances(voice, c.maximum, c.minimum);
+    plat::start3DSample(voice);
+    std::vector<std::int16_t> out = mix(10);
+    EXPECT_NEAR(out[0], 10000 * c.left, 1.0);
+    EXPECT_NEAR(out[1], 10000 * c.right, 1.0);
+  }
+  // Stereo data plays mono on a 3D voice.
+  std::string stereo = wavPcm16(2, 44100, {1000, 3000, 1000, 3000});
+  ASSERT_TRUE(plat::set3DSampleFile(voice, stereo.data(), u32(stereo)));
+  plat::SoundVoiceState state;
+  ASSERT_TRUE(plat::soundVoiceState(voice, state));
+  EXPECT_EQ(state.channels, 1);
+  EXPECT_EQ(state.loopCount, 1);
+}
+
+int streamEnds = 0;
+void countStreamEnd(plat::SoundStream*) { ++streamEnds; }
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+
+TEST_F(SoundLayer, StreamsPlayPauseLoopAndEnd) {
+  struct Case {
+    const char* name;
+    std::string data;
+    const char* hint;
+    double frames;
+    double tolerance;
+  } cases[] = {
+      {"wav", wavPcm16(1, 22050, sine(2205, 1, 22050, 300, 5000)), "a.wav", 4410, 8},
+      {"mp3", fixture("tone_stereo.mp3"), "b.mp3", 11025, 1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::SoundStream* stream = plat::openStream(driver, bytesOf(c.data), c.hint);
+    ASSERT_NE(stream, nullptr) << plat::soundLastError();
+    plat::registerStreamEndCallback(stream, countStreamEnd);
+    streamEnds = 0;
+    EXPECT_EQ(plat::streamStatus(stream), plat::soundStatus::stopped);
+    mix(1000);
+    plat::SoundStreamState state;
+    ASSERT_TRUE(plat::soundStreamState(stream, state));
+    EXPECT_EQ(state.framesMixed, 0u);
+
+    plat::startStream(stream);
+    mix(1000);
+    plat::pauseStream(stream, true);
+    EXPECT_EQ(plat::streamStatus(stream), plat::soundStatus::stopped);
+    mix(1000);
+    ASSERT_TRUE(plat::soundStreamState(stream, state));
+    EXPECT_EQ(state.framesMixed, 1000u);
+    plat::pauseStream(stream, false);
+    mix(30000);
+    EXPECT_EQ(plat::streamStatus(stream), plat::soundStatus::done);
+    ASSERT_TRUE(plat::soundStreamState(stream, state));
+    EXPECT_NEAR(state.framesMixed, c.frames, c.tolerance);
+    EXPECT_EQ(streamEnds, 0);
+    plat::pollSoundEvents();
+    EXPECT_EQ(streamEnds, 1);
+
+    // Endless: still playing after several lengths.
+    plat::setStreamLoopCount(stream, 0);
+    plat::startStream(stream);
+    mix(50000);
+    EXPECT_EQ(plat::streamStatus(stream), plat::soundStatus::playing);
+    // A closed stream's pending end is never delivered.
+    plat::setStreamLoopCount(stream, 1);
+    mix(60000);
+    EXPECT_EQ(plat::streamStatus(stream), plat::soundStatus::done);
+    plat::closeStream(stream);
+    plat::pollSoundEvents();
+    EXPECT_EQ(streamEnds, 1);
+    EXPECT_EQ(plat::openStreamCountForTest(), 0);
+  }
+}
+
+TEST_F(SoundLayer, RefusesStreamsItCannotPlay) {
+  std::string text = "just some text in a file named like music";
+  EXPECT_EQ(plat::openStream(driver, bytesOf(text), "x.txt"), nullptr);
+  EXPECT_EQ(plat::openStream(driver, bytesOf(text), "x.mp3"), nullptr);
+  EXPECT_EQ(plat::openStream(driver, {}, "x.mp3"), nullptr);
+  std::string mp3 = fixture("tone_mono.mp3");
+  EXPECT_EQ(plat::openStream(driver, bytesOf(mp3.substr(0, 50)), "x.mp3"), nullptr);
+  EXPECT_EQ(plat::openStreamCountForTest(), 0);
+}
+
+TEST(SoundStartup, FailureAndFormat) {
+  SoundOptionsScope options;
+  plat::soundTestOptions().driver = "dummy";
+  plat::soundTestOptions().manualMixing = true;
+  plat::soundTestOptions().failStartups = 1;
+  EXPECT_EQ(plat::soundStartup(44100, 16, 2), nullptr);
+  EXPECT_STRNE(plat::soundLastError(), "");
+  EXPECT_EQ(plat::soundDriver(), nullptr);
+  EXPECT_EQ(plat::soundStartup(44100, 8, 2), nullptr);
+  plat::SoundDriver* driver = plat::soundStartup(44100, 16, 2);
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(plat::soundStartup(44100, 16, 2), driver);
+  plat::soundShutdown();
+  EXPECT_EQ(plat::soundDriver(), nullptr);
+  // Without a driver everything is quiet and safe.
+  plat::pollSoundEvents();
+  EXPECT_EQ(plat::allocateSample(nullptr), nullptr);
+}
+
+// The "disk" driver writes what the audio thread mixed to a file; a known
+// sound played at full volume must come out sample for sample.
+TEST(SoundOutput, DiskDriverWritesTheMixedSamples) {
+  SoundOptionsScope options;
+  disk_test::TempTree tree;
+  std::string out = tree.path("mixed.raw");
+  plat::soundTestOptions().driver = "disk";
+  plat::soundTestOptions().diskFile = out;
+  plat::soundTestOptions().bufferFrames = 512;
+  plat::SoundDriver* driver = plat::soundStartup(44100, 16, 2);
+  ASSERT_NE(driver, nullptr) << plat::soundLastError();
+  std::vector<std::int16_t> input = ramp(2205);
+  std::string wav = wavPcm16(2, 44100, input);
+  plat::SoundVoice* voice = plat::allocateSample(driver);
+  ASSERT_TRUE(plat::setSampleFile(voice, ".wav", wav.data(), u32(wav)));
+  plat::registerSampleEndCallback(voice, countEnd);
+  endCalls = 0;
+  plat::startSample(voice);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (endCalls == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    plat::pollSoundEvents();
+  }
+  EXPECT_EQ(endCalls, 1);
+  // The sample ended on the audio thread; its callback ran on this one.
+  EXPECT_EQ(lastEndThread, std::this_thread::get_id());
+  plat::soundShutdown();
+  std::string raw = tree.read("mixed.raw");
+  std::vector<std::int16_t> samples(raw.size() / 2);
+  std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+  auto first = std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; });
+  ASSERT_NE(first, samples.end());
+  std::size_t start = static_cast<std::size_t>(first - samples.begin());
+  ASSERT_EQ(start % 2, 0u);
+  ASSERT_GE(samples.size() - start, input.size());
+  for (std::size_t i = 0; i < input.size(); ++i) ASSERT_EQ(samples[start + i], input[i]) << i;
+  // Silence after the sound.
+  for (std::size_t i = start + input.size(); i < samples.size(); ++i) ASSERT_EQ(samples[i], 0) << i;
+}
+
+}  // namespace

@@ -1,0 +1,483 @@
+// Channel records: playing by channel id, the choice of a sample with its
+// priority rules, the type distance table and the once-a-second position
+// update.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/sound/sound_manager.h"
+#include "engine/sound/sound_sample.h"
+#include "platform/sound/sound_system.h"
+#include "platform/sound/sound_test_hooks.h"
+#include "tests/engine/sound/sound_test_support.h"
+#include "tests/engine/time/fake_tick.h"
+
+namespace {
+
+using sound_test::mix;
+using sound_test::SoundManagerTest;
+using sound_test::wavPcm16;
+
+const ChannelRecord* record(std::int32_t id) {
+  for (const ChannelRecord& r : soundManager.channelRecords()) {
+    if (r.id == id) return &r;
+  }
+  return nullptr;
+}
+
+plat::SoundVoiceState voiceOf(const SoundSample* sample) {
+  plat::SoundVoiceState state;
+  EXPECT_TRUE(plat::soundVoiceState(sample->handle3D ? sample->handle3D : sample->handle2D, state));
+  return state;
+}
+
+// The final volume of a sound on a 2D sample: the type volume times the
+// record's volume over 127.
+std::int32_t finalVolume(std::int32_t typeVolume, std::int32_t recordVolume) {
+  return static_cast<std::int32_t>(static_cast<float>(typeVolume) * (1.0f / 127.0f) *
+                                   static_cast<float>(recordVolume));
+}
+
+class ChannelTest : public SoundManagerTest {
+ protected:
+  void SetUp() override {
+    SoundManagerTest::SetUp();
+    ASSERT_TRUE(start());
+    mono = file("mono.wav", wavPcm16(1, 44100, std::vector<std::int16_t>(2000, 1000)));
+    stereo = file("stereo.wav", wavPcm16(2, 44100, std::vector<std::int16_t>(4000, 1000)));
+  }
+  // Delivers the library's end events without running the position update.
+  void deliver() { plat::pollSoundEvents(); }
+
+  String mono;
+  String stereo;
+};
+
+TEST_F(ChannelTest, OneRecordPerIdAndNoneForIdZero) {
+  soundManager.playSound(7, mono, true, 2);
+  ASSERT_NE(record(7), nullptr);
+  SoundSample* first = record(7)->sample;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(record(7)->sampleIndex, first->index);
+  EXPECT_TRUE(soundManager.isPlaying(7));
+  EXPECT_EQ(voiceOf(first).loopCount, 0);
+
+  soundManager.playSound(7, stereo, false, 3);
+  EXPECT_EQ(soundManager.channelRecords().size(), 1u);
+  EXPECT_EQ(record(7)->type, 3);
+  EXPECT_EQ(record(7)->stereo, 1);
+  EXPECT_EQ(record(7)->loop, 0);
+  // The first sound was stopped, which freed its sample for the second.
+  EXPECT_EQ(record(7)->sample, first);
+  EXPECT_EQ(voiceOf(first).channels, 2);
+  EXPECT_EQ(voiceOf(first).loopCount, 1);
+
+  // Id 0 (and a negative id, "any free channel") keeps no record and never loops.
+  for (std::int32_t id : {0, -1}) {
+    SCOPED_TRACE(id);
+    soundManager.playSound(id, mono, true, 4);
+    EXPECT_EQ(soundManager.channelRecords().size(), 1u);
+    EXPECT_FALSE(soundManager.isPlaying(id));
+  }
+  int playingType4 = 0;
+  for (SoundSample* s : soundManager.samples2D()) {
+    if (s->status() == SoundSample::statusPlaying && s->type == 4) {
+      ++playingType4;
+      EXPECT_EQ(voiceOf(s).loopCount, 1);
+    }
+  }
+  EXPECT_EQ(playingType4, 2);
+
+  EXPECT_FALSE(soundManager.isPlaying(12345));
+  soundManager.playSound(8, String("no/such/sound.wav"), false, 2);
+  EXPECT_EQ(record(8), nullptr);
+}
+
+TEST_F(ChannelTest, StopReleaseAndChannelSettings) {
+  soundManager.playSound(3, mono, false, 2);
+  SoundSample* sample = record(3)->sample;
+  soundManager.setChannelVolume(3, 40);
+  EXPECT_EQ(record(3)->currentVolume, 40);
+  EXPECT_EQ(sample->volume, 40);
+  EXPECT_EQ(voiceOf(sample).volume, 40);
+  soundManager.setChannelVolume(3, 500);
+  EXPECT_EQ(voiceOf(sample).volume, 127);
+  soundManager.setChannelPan(3, 100.7f);
+  EXPECT_EQ(voiceOf(sample).pan, 100);
+  soundManager.setChannelPan(3, NAN);
+  EXPECT_EQ(voiceOf(sample).pan, 64);
+
+  soundManager.stopChannel(0);
+  soundManager.stopChannel(3);
+  EXPECT_FALSE(soundManager.isPlaying(3));
+  ASSERT_NE(record(3), nullptr);
+  EXPECT_EQ(record(3)->sampleIndex, -1);
+  EXPECT_EQ(sample->status(), SoundSample::statusDone);
+  EXPECT_EQ(sample->sound, nullptr);
+
+  soundManager.restartChannel(3);
+  EXPECT_TRUE(soundManager.isPlaying(3));
+  soundManager.releaseChannel(3);
+  EXPECT_EQ(record(3), nullptr);
+  EXPECT_EQ(sample->status(), SoundSample::statusDone);
+
+  soundManager.play3DSound(5, mono, 1, 2, 3, 0, 0, 0, 2, 30, true, 0);
+  SoundSample* s3 = record(5)->sample;
+  ASSERT_TRUE(s3->is3D());
+  soundManager.setChannelPosition(5, 4, 5, 6, 1, 1, 1);
+  EXPECT_EQ(voiceOf(s3).x, 4);
+  EXPECT_EQ(voiceOf(s3).z, 6);
+  soundManager.setChannelDistances(5, 40, 4);
+  EXPECT_EQ(voiceOf(s3).maxDistance, 40);
+  EXPECT_EQ(voiceOf(s3).minDistance, 4);
+  EXPECT_EQ(record(5)->maxDistance, 40);
+}
+
+// Three sounds of one type on the first three samples: a fourth of that type
+// replaces the quietest when it is at least as loud, else it is dropped even
+// though later samples are free.
+TEST_F(ChannelTest, TwoDPriorityReplacesTheQuietestOfThreeOfAType) {
+  const std::int32_t volumes[3] = {127, 60, 100};
+  for (int i = 0; i < 3; ++i) {
+    soundManager.setSfxVolume(volumes[i]);
+    soundManager.playSound(10 + i, mono, false, 3);
+    ASSERT_EQ(record(10 + i)->sampleIndex, i);
+  }
+  EXPECT_EQ(soundManager.samples2D()[1]->volume, finalVolume(60, 60));
+
+  struct Case {
+    const char* name;
+    std::int32_t id;
+    std::int32_t sfx;
+    bool plays;
+  } cases[] = {
+      {"quieter", 20, 50, false},
+      {"id 0 always loses", 0, 127, false},
+      {"as loud as the quietest", 21, 60, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    soundManager.setSfxVolume(c.sfx);
+    ReportCapture warnings;
+    soundManager.playSound(c.id, mono, false, 3);
+    if (c.plays) {
+      EXPECT_TRUE(warnings.empty());
+      ASSERT_TRUE(soundManager.isPlaying(c.id));
+      EXPECT_EQ(record(c.id)->sampleIndex, 1);
+      EXPECT_FALSE(soundManager.isPlaying(11));
+      EXPECT_EQ(record(11)->sampleIndex, -1);
+    } else {
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_NE(warnings.last().find("Too many sounds playing and this one has a low priority"), std::string::npos);
+      EXPECT_FALSE(soundManager.isPlaying(c.id));
+      for (std::size_t i = 3; i < soundManager.samples2D().size(); ++i) {
+        EXPECT_EQ(soundManager.samples2D()[i]->status(), SoundSample::statusDone);
+      }
+    }
+  }
+  // Another type is not counted against them.
+  soundManager.playSound(30, mono, false, 4);
+  EXPECT_EQ(record(30)->sampleIndex, 3);
+}
+
+TEST_F(ChannelTest, TwoDPriorityTakesAFreeSampleMetBeforeTheThird) {
+  soundManager.playSound(1, mono, false, 8);  // sample 0
+  for (int i = 0; i < 3; ++i) soundManager.playSound(10 + i, mono, false, 3);  // samples 1-3
+  soundManager.stopChannel(1);
+  soundManager.setSfxVolume(10);
+  ReportCapture warnings;
+  soundManager.playSound(20, mono, false, 3);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(record(20)->sampleIndex, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(soundManager.isPlaying(10 + i));
+}
+
+TEST_F(ChannelTest, FullPoolDropsTwoDSoundsSilently) {
+  ReportCapture warnings;
+  for (int i = 0; i < 15; ++i) soundManager.playSound(100 + i, mono, false, 20 + i);
+  soundManager.playSound(200, mono, false, 99);
+  EXPECT_FALSE(soundManager.isPlaying(200));
+  EXPECT_TRUE(warnings.empty());
+  // The record stays, waiting for a restart.
+  EXPECT_NE(record(200), nullptr);
+}
+
+TEST_F(ChannelTest, ThreeDPriorityReplacesTheFarthest) {
+  soundManager.setListenerPosition(0, 0, 0);
+  const float distances[3] = {10, 30, 20};
+  for (int i = 0; i < 3; ++i) {
+    soundManager.play3DSound(10 + i, mono, distances[i], 0, 0, 0, 0, 0, 1, 100, false, 2);
+    ASSERT_EQ(record(10 + i)->sampleIndex, i);
+    ASSERT_FALSE(record(10 + i)->on2D);
+  }
+  ReportCapture warnings;
+  soundManager.play3DSound(20, mono, 0, 40, 0, 0, 0, 0, 1, 100, false, 2);
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("Too many sounds playing and this one has a low priority"), std::string::npos);
+  EXPECT_FALSE(soundManager.isPlaying(20));
+
+  soundManager.play3DSound(21, mono, 0, 0, 25, 0, 0, 0, 1, 100, false, 2);
+  ASSERT_TRUE(soundManager.isPlaying(21));
+  EXPECT_EQ(record(21)->sampleIndex, 1);
+  EXPECT_FALSE(soundManager.isPlaying(11));
+  EXPECT_EQ(voiceOf(record(21)->sample).z, 25);
+}
+
+TEST_F(ChannelTest, ThreeDSoundsFallBackToTwoD) {
+  // Stereo data always plays on a 2D sample.
+  soundManager.play3DSound(1, stereo, 5, 0, 0, 0, 0, 0, 1, 100, true, 2);
+  ASSERT_TRUE(soundManager.isPlaying(1));
+  EXPECT_TRUE(record(1)->on2D);
+  EXPECT_FALSE(record(1)->sample->is3D());
+
+  // No 3D sample left of any kind.
+  soundManager.set3DProvider(0);
+  soundManager.play3DSound(2, mono, 5, 0, 0, 0, 0, 0, 1, 100, false, 2);
+  EXPECT_TRUE(record(2)->on2D);
+  EXPECT_TRUE(soundManager.isPlaying(2));
+
+  plat::soundTestOptions().max3DSamples = 2;
+  ASSERT_TRUE(soundManager.set3DProvider(1));
+  EXPECT_FALSE(soundManager.isPlaying(2));  // changing the provider stops every sound
+  soundManager.play3DSound(3, mono, 1, 0, 0, 0, 0, 0, 1, 100, false, 1);
+  soundManager.play3DSound(4, mono, 1, 0, 0, 0, 0, 0, 1, 100, false, 2);
+  ReportCapture warnings;
+  soundManager.play3DSound(5, mono, 1, 0, 0, 0, 0, 0, 1, 100, false, 3);
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("No 3d sound samples available"), std::string::npos);
+  ASSERT_TRUE(soundManager.isPlaying(5));
+  EXPECT_TRUE(record(5)->on2D);
+
+  // Data a 3D sample cannot take falls back too (after its warning).
+  String bad = file("bad.wav", std::string("RIFF\x10\0\0\0WAVEjunkjunk", 20));
+  soundManager.stopChannel(3);
+  warnings.clear();
+  soundManager.play3DSound(6, bad, 1, 0, 0, 0, 0, 0, 1, 100, false, 2);
+  EXPECT_FALSE(soundManager.isPlaying(6));
+  ASSERT_EQ(warnings.count(), 2u);
+  EXPECT_NE(warnings.texts()[0].find("couldn't link 3d sound"), std::string::npos);
+  EXPECT_NE(warnings.texts()[0].find("bad.wav"), std::string::npos);
+  EXPECT_NE(warnings.texts()[1].find("could not be played"), std::string::npos);
+}
+
+// The distances each type hands to its 3D sample, as the maximum (second
+// argument) and minimum (third).
+TEST_F(ChannelTest, TypeDistanceTable) {
+  struct Case {
+    std::int32_t type;
+    float ownMinimum, ownMaximum;
+    float maximum, minimum;
+  } cases[] = {
+      {1, 3, 9, 7.0f, 20.0f},  {2, 3, 9, 10.0f, 70.0f}, {3, 3, 9, 7.0f, 50.0f}, {4, 3, 9, 7.0f, 50.0f},
+      {5, 3, 9, 9.0f, 3.0f},   {5, 0, 9, 0.0f, 0.0f},   {6, 3, 9, 7.0f, 20.0f}, {7, 3, 9, 12.0f, 40.0f},
+      {8, 3, 9, 5.0f, 20.0f},  {0, 3, 9, 9.0f, 3.0f},   {0, 3, 0, 0.0f, 0.0f},  {9, 3, 9, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type * 100 + static_cast<int>(c.ownMinimum) * 10 + static_cast<int>(c.ownMaximum));
+    soundManager.play3DSound(50, mono, 1, 1, 1, 0, 0, 0, c.ownMinimum, c.ownMaximum, false, c.type);
+    ASSERT_TRUE(soundManager.isPlaying(50));
+    plat::SoundVoiceState state = voiceOf(record(50)->sample);
+    EXPECT_EQ(state.maxDistance, c.maximum);
+    EXPECT_EQ(state.minDistance, c.minimum);
+    EXPECT_TRUE(state.autoUpdate);
+    EXPECT_EQ(state.volume, soundManager.getSfxVolume());
+    soundManager.releaseChannel(50);
+  }
+  float maximum = 0, minimum = 0;
+  EXPECT_FALSE(soundTypeDistances(0, maximum, minimum));
+  EXPECT_FALSE(soundTypeDistances(9, maximum, minimum));
+}
+
+TEST_F(ChannelTest, ThreeDSamplesPlayAtTheTypeVolume) {
+  soundManager.setSfxVolume(90);
+  soundManager.setSpeechVolume(50);
+  soundManager.play3DSound(1, mono, 1, 0, 0, 0, 0, 0, 1, 100, true, 2);
+  soundManager.play3DSound(speechChannelId, mono, 1, 0, 0, 0, 0, 0, 1, 100, false, speechSoundType);
+  EXPECT_EQ(voiceOf(record(1)->sample).volume, 90);
+  EXPECT_EQ(voiceOf(record(1)->sample).loopCount, 0);
+  EXPECT_EQ(voiceOf(record(speechChannelId)->sample).volume, 50);
+  EXPECT_EQ(voiceOf(record(speechChannelId)->sample).loopCount, 1);
+}
+
+TEST_F(ChannelTest, EndOfSampleFreesTheSampleAndTheRecord) {
+  soundManager.playSound(1, mono, false, 2);
+  soundManager.play3DSound(2, mono, 1, 0, 0, 0, 0, 0, 1, 100, false, 3);
+  soundManager.play3DSound(3, mono, 1, 0, 0, 0, 0, 0, 1, 100, true, 5);
+  SoundSample* s1 = record(1)->sample;
+  SoundSample* s2 = record(2)->sample;
+  mix(2100);
+  // Not before the poll.
+  EXPECT_TRUE(soundManager.isPlaying(1));
+  EXPECT_EQ(s1->type, 2);
+  deliver();
+  EXPECT_FALSE(soundManager.isPlaying(1));
+  EXPECT_FALSE(soundManager.isPlaying(2));
+  EXPECT_TRUE(soundManager.isPlaying(3));  // looping
+  EXPECT_EQ(s1->type, -1);
+  EXPECT_EQ(s2->type, -1);
+  EXPECT_EQ(record(1)->sampleIndex, -1);
+  EXPECT_EQ(voiceOf(s2).autoUpdate, false);
+  // The next position update drops the finished one-shot records.
+  soundManager.updatePositions(0, 0, 0);
+  EXPECT_EQ(record(1), nullptr);
+  EXPECT_EQ(record(2), nullptr);
+  EXPECT_NE(record(3), nullptr);
+}
+
+TEST_F(ChannelTest, ASampleTakenBeforeItsEndIsDeliveredEndsTheOldRecord) {
+  // All samples busy with one type, so that the next sound must wait for one
+  // to finish.
+  soundManager.playSound(1, mono, false, 2);
+  for (int i = 1; i < 15; ++i) soundManager.playSound(100 + i, mono, true, 40 + i);
+  mix(2100);  // sample 0 finishes; its end is not delivered yet
+  soundManager.playSound(2, mono, false, 3);
+  EXPECT_EQ(record(2)->sampleIndex, 0);
+  EXPECT_FALSE(soundManager.isPlaying(1));
+  deliver();  // the stale end must not stop the new sound
+  EXPECT_TRUE(soundManager.isPlaying(2));
+  EXPECT_EQ(soundManager.samples2D()[0]->type, 3);
+}
+
+TEST_F(ChannelTest, OnSampleEndMatchesIndexAndKind) {
+  soundManager.playSound(1, mono, true, 2);
+  soundManager.play3DSound(2, mono, 1, 0, 0, 0, 0, 0, 1, 100, true, 2);
+  ASSERT_EQ(record(1)->sampleIndex, 0);
+  ASSERT_EQ(record(2)->sampleIndex, 0);
+  soundManager.onSampleEnd(0, false);
+  EXPECT_TRUE(soundManager.isPlaying(1));
+  EXPECT_FALSE(soundManager.isPlaying(2));
+  soundManager.onSampleEnd(0, true);
+  EXPECT_FALSE(soundManager.isPlaying(1));
+}
+
+TEST_F(ChannelTest, StopAllAndReleaseAllChannels) {
+  tree.write("music/song.mp3", sound_test::fixture("tone_mono.mp3"));
+  soundManager.playRandomMusic();
+  ASSERT_NE(soundManager.musicStream(), nullptr);
+  soundManager.playSound(1, mono, true, 2);
+  soundManager.play3DSound(2, mono, 1, 0, 0, 0, 0, 0, 1, 100, true, 5);
+  soundManager.playSound(0, mono, false, 2);
+  soundManager.releaseAllChannels();
+  EXPECT_TRUE(soundManager.channelRecords().empty());
+  for (SoundSample* s : soundManager.samples2D()) EXPECT_EQ(s->status(), SoundSample::statusDone);
+  for (SoundSample* s : soundManager.samples3D()) EXPECT_EQ(s->status(), SoundSample::statusDone);
+  EXPECT_EQ(plat::streamStatus(soundManager.musicStream()), plat::soundStatus::playing);
+
+  soundManager.playSound(1, mono, true, 2);
+  soundManager.stopAll();
+  EXPECT_TRUE(soundManager.channelRecords().empty());
+  EXPECT_FALSE(soundManager.isPlaying(1));
+  EXPECT_EQ(plat::streamStatus(soundManager.musicStream()), plat::soundStatus::stopped);
+}
+
+// Positioned sounds played on 2D samples (no 3D provider) are panned and
+// attenuated by the position update.
+TEST_F(ChannelTest, PositionUpdatePansAndAttenuates) {
+  soundManager.set3DProvider(0);
+  soundManager.setSfxVolume(120);
+  const float s = 1.0f / std::sqrt(3.0f);
+  struct Case {
+    const char* name;
+    float x, y, z;
+    float minDistance;
+    float pan;
+    std::int32_t volume;
+  } cases[] = {
+      {"+x, beyond the minimum", 20, 0, 0, 5, 64 + 32 * s, static_cast<std::int32_t>(5.0f / 20.0f * 120.0f)},
+      {"-y", 0, -10, 0, 5, 64 + 32 * s, static_cast<std::int32_t>(5.0f / 10.0f * 120.0f)},
+      {"+z", 0, 0, 8, 5, 64 - 32 * s, static_cast<std::int32_t>(5.0f / 8.0f * 120.0f)},
+      {"along the axis", 3, -3, -3, 6, 96, 120},
+      {"within the minimum", 0, 0, 3, 5, 64 - 32 * s, 120},
+      {"at the listener", 0, 0, 0, 5, 64, 120},
+      {"at the listener, minimum 0", 0, 0, 0, 0, 64, 120},
+      {"minimum 0", 0, 0, 30, 0, 64, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    soundManager.play3DSound(1, mono, c.x, c.y, c.z, 0, 0, 0, c.minDistance, 100, true, 2);
+    ASSERT_TRUE(record(1)->on2D);
+    soundManager.updatePositions(0, 0, 0);
+    const ChannelRecord* r = record(1);
+    EXPECT_NEAR(r->pan, c.pan, 1e-4);
+    EXPECT_EQ(r->currentVolume, c.volume);
+    plat::SoundVoiceState state = voiceOf(r->sample);
+    EXPECT_EQ(state.volume, c.volume);
+    EXPECT_EQ(state.pan, static_cast<std::int32_t>(r->pan));  // truncated
+    EXPECT_FLOAT_EQ(r->distance, std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z));
+  }
+}
+
+TEST_F(ChannelTest, LoopsOutOfRangeStopAndComeBack) {
+  soundManager.play3DSound(1, mono, 50, 0, 0, 0, 0, 0, 1, 20, true, 2);   // looping
+  soundManager.play3DSound(2, mono, 0, 50, 0, 0, 0, 0, 1, 20, false, 2);  // one-shot
+  soundManager.updatePositions(0, 0, 0);
+  EXPECT_FALSE(soundManager.isPlaying(1));
+  EXPECT_TRUE(soundManager.isPlaying(2));  // a one-shot plays on
+  soundManager.updatePositions(45, 0, 0);
+  EXPECT_TRUE(soundManager.isPlaying(1));
+  EXPECT_EQ(voiceOf(record(1)->sample).loopCount, 0);
+}
+
+TEST_F(ChannelTest, OnlyTheThreeNearestAmbientLoopsPlay) {
+  // The fourth and fifth are farther than the three playing: refused at once.
+  ReportCapture warnings;
+  for (int i = 0; i < 5; ++i) {
+    soundManager.play3DSound(10 + i, mono, static_cast<float>(i + 1), 0, 0, 0, 0, 0, 1, 100, true,
+                             ambientSoundType);
+  }
+  EXPECT_EQ(warnings.count(), 2u);
+  // Nearest first after the update; ids 13 and 14 are the two farthest.
+  soundManager.updatePositions(0, 0, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(soundManager.isPlaying(10 + i), i < 3) << i;
+  EXPECT_EQ(soundManager.channelRecords()[0].id, 10);
+  EXPECT_EQ(soundManager.channelRecords().size(), 5u);  // waiting ambient records stay
+
+  // Move next to the farthest: after the next update it and its neighbours
+  // play, the others wait. (The update run by the move itself still ranks
+  // the samples from where the listener was.)
+  soundManager.setListenerPosition(5, 0, 0);
+  soundManager.updatePositions(5, 0, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(soundManager.isPlaying(10 + i), i >= 2) << i;
+  EXPECT_EQ(soundManager.channelRecords()[0].id, 14);
+}
+
+TEST_F(ChannelTest, ThePollUpdatesPositionsOnceASecond) {
+  time_test::FakeTicks ticks(5000);
+  soundManager.play3DSound(1, mono, 50, 0, 0, 0, 0, 0, 1, 20, true, 2);
+  EXPECT_EQ(soundManager.nextPositionUpdate(), 0);
+  soundManager.processEvents();  // the clock has not passed 0 yet
+  EXPECT_TRUE(soundManager.isPlaying(1));
+  time_test::fakeTick = 5001;
+  soundManager.processEvents();
+  EXPECT_FALSE(soundManager.isPlaying(1));
+  EXPECT_EQ(soundManager.nextPositionUpdate(), 1001);
+  soundManager.play3DSound(1, mono, 50, 0, 0, 0, 0, 0, 1, 20, true, 2);
+  time_test::fakeTick = 5000 + 1001;
+  soundManager.processEvents();
+  EXPECT_TRUE(soundManager.isPlaying(1));  // not yet: the clock must pass the time
+  time_test::fakeTick = 5000 + 1002;
+  soundManager.processEvents();
+  EXPECT_FALSE(soundManager.isPlaying(1));
+  EXPECT_EQ(soundManager.nextPositionUpdate(), 2002);
+}
+
+TEST_F(ChannelTest, ListenerPositionReachesTheLibraryAndRunsTheUpdate) {
+  soundManager.play3DSound(1, mono, 50, 0, 0, 0, 0, 0, 1, 20, true, 2);
+  soundManager.setListenerPosition(3, 4, 5);
+  float position[3], face[3], up[3];
+  plat::soundListenerForTest(position, face, up);
+  EXPECT_EQ(position[0], 3);
+  EXPECT_EQ(position[1], 4);
+  EXPECT_EQ(position[2], 5);
+  EXPECT_EQ(face[0], 1);
+  EXPECT_EQ(face[1], -1);
+  EXPECT_EQ(face[2], 1);
+  EXPECT_EQ(up[1], 1);
+  EXPECT_FALSE(soundManager.isPlaying(1));
+  EXPECT_NEAR(record(1)->distance, std::sqrt(47.0f * 47.0f + 16.0f + 25.0f), 1e-3);
+}
+
+}  // namespace
