@@ -13,12 +13,17 @@
 // the caller to hold the lock and the point to lie inside the image.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/image/color32.h"
 #include "engine/image/pixel_format.h"
 #include "engine/image/rect.h"
 #include "engine/object/object.h"
 
+class Font;
+class Image32;
+class Image8Gray;
+class Image8Pal;
 class Palette;
 
 class Image : public Object {
@@ -47,6 +52,20 @@ class Image : public Object {
   virtual Color32 getPixel(Point p) const = 0;
   virtual void setPixel(Point p, Color32 colour) = 0;
 
+  // --- Drawing. Everything is cut to the image and the clip rectangle and
+  // runs under the lock protocol; each returns the image.
+  // Has the font draw the text with its top-left corner at the position.
+  virtual Image* drawString(Point position, Font* font, const String& text, const Rect* clip = nullptr);
+  // An opaque line (the colour's alpha is ignored) that includes both end
+  // points. Sloped lines step the minor axis in 16.16 fixed point, so their
+  // last pixel may fall short of the end's minor coordinate.
+  virtual Image* line(Point from, Point to, Color32 colour, const Rect* clip = nullptr);
+  // The ellipse inside the rectangle: roundRect with radii of half the sides.
+  virtual Image* ellipse(const Rect& area, Color32 colour, bool filled, const Rect* clip = nullptr);
+  // A rectangle with quarter-ellipse corners of the given radii (limited to
+  // half the sides). cornersOnly leaves out the straight edges of an outline.
+  virtual Image* roundRect(const Rect& area, Point radii, Color32 colour, bool filled,
+                           const Rect* clip = nullptr, bool cornersOnly = false);
   // A rectangle in the colour, filled (translucent colours blend) or as a
   // one-pixel outline, cut to the image and the clip rectangle.
   virtual Image* rect(const Rect& area, Color32 colour, bool filled, const Rect* clip = nullptr);
@@ -68,6 +87,40 @@ class Image : public Object {
   // rectangle.
   virtual void copyTo(Image* dest, Point destPos, const Rect* srcRect = nullptr,
                       const Rect* clipRect = nullptr);
+
+  // --- Conversions. Every image made here is new, with one reference held by
+  // the caller, and null only when it cannot be allocated.
+  // An 8-bit copy with a palette of at most 256 colours generated from this
+  // image, dithered or matched colour by colour.
+  virtual Image8Pal* createPalettised(bool dither);
+  // An 8-bit copy over a new palette holding the given palette's entries,
+  // cut or padded to 256 (padding repeats the last entry, so that no colour
+  // the caller did not give can appear; an empty palette pads with black).
+  virtual Image8Pal* createPalettised(Palette* palette, bool dither);
+  // Fills the palette (when not null) with at most count colours chosen for
+  // this image; answers the number of entries, min(count, 256).
+  virtual std::int32_t generatePalette(std::int32_t count, Palette* palette);
+  // The grey level (183 g + 54 r + 19 b) >> 8 of every pixel.
+  virtual Image8Gray* createGrayscale();
+  // The alpha of every pixel.
+  virtual Image8Gray* createAlpha();
+  // Turns the colours, blended over black with the alpha image's values,
+  // back into opaque ones (raising the alpha values as
+  // Color32::unpremultiply does, written back into the alpha image). Null
+  // unless the alpha image is 8-bit and of this image's size.
+  virtual Image32* createRemoveAlphaBlack(Image* alpha);
+  // A nearest-neighbour copy of (width × fx, height × fy), truncated.
+  virtual Image* createScaled(float fx, float fy);
+  // A nearest-neighbour Image32 copy of the given size.
+  virtual Image* createResized(Point size);
+  // The smallest rectangle holding every pixel whose alpha is above the
+  // threshold; (width - 1, height - 1, 1, 1) when there is none.
+  virtual Rect findOptimalCropRect(std::int32_t threshold);
+  // copyTo with Floyd–Steinberg error diffusion in serpentine row order:
+  // each colour written is read back from the destination and the
+  // difference is spread over the neighbours not yet written.
+  virtual void copyToDithered(Image* dest, Point destPos, const Rect* srcRect = nullptr,
+                              const Rect* clipRect = nullptr);
 
   // Called on the first level of the lock protocol; surfaces supply their
   // pixel pointer and pitch here. In-memory images always succeed.
@@ -108,6 +161,14 @@ class Image : public Object {
   void setPixelPointer(std::uint8_t* pixels, std::int32_t pitch) {
     pixels_ = pixels;
     pitch_ = pitch;
+  }
+  // Replaces the format and the size of an image whose geometry comes from
+  // a stream after construction (ZAR images start empty and are read).
+  // Pixel pointer, pitch, palette and locks are left as they are.
+  void setGeometry(const PixelFormat& format, Point size) {
+    format_ = format;
+    width_ = size.x;
+    height_ = size.y;
   }
 
   // The per-pixel copy of copyTo after clipping, without the warning.

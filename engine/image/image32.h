@@ -46,6 +46,19 @@ class Image32 : public Image32Masked {
   // 16-bit one; anything else through the generic copy.
   void copyTo(Image* dest, Point destPos, const Rect* srcRect = nullptr,
               const Rect* clipRect = nullptr) override;
+  // Straight from the buffer, without the generic path's warning.
+  Image8Gray* createAlpha() override;
+  Image* createResized(Point size) override;
+  Rect findOptimalCropRect(std::int32_t threshold) override;
+
+  // Sets every pixel's alpha to the grey image's value at the same point;
+  // nothing (with a warning) when the sizes differ.
+  virtual void replaceAlpha(Image* grey);
+  // Moves the alpha into a new grey image and makes this image opaque:
+  // alpha above 229 counts as 255 and 25 or below as 0, and the colours,
+  // taken as blended over black, are turned back into opaque ones (which
+  // may raise the grey value, see Color32::unpremultiply).
+  virtual Image8Gray* extractAlpha();
 
  protected:
   explicit Image32(Point size);

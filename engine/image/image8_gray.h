@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/image/image.h"
 
@@ -22,6 +23,18 @@ class Image8Gray : public Image {
   // the generic copy.
   void copyTo(Image* dest, Point destPos, const Rect* srcRect = nullptr,
               const Rect* clipRect = nullptr) override;
+  // By value rather than alpha, straight from the buffer.
+  Rect findOptimalCropRect(std::int32_t threshold) override;
+
+  // This image is the standard alpha of a picture, the layers the alphas of
+  // its parts (all of this image's size): makes each pixel belong to at
+  // most one of them. Where the standard value is 0 every layer is cleared;
+  // a layer at 255 takes the pixel from the earlier layers and the standard
+  // image; a partly covered pixel goes to the first layer that covers it,
+  // scaled by the standard value when it is well below it, whole (and taken
+  // from the standard image) otherwise. A missing or mis-sized layer is a
+  // fatal error.
+  void makeLayersExclusive(const std::vector<Image8Gray*>& layers);
 
  protected:
   explicit Image8Gray(Point size);

@@ -1,12 +1,17 @@
 #include "tools/keztool/command.h"
 #include "tools/keztool/fs_command.h"
+#include "tools/keztool/img_command.h"
 #include "tools/keztool/pack_command.h"
+#include "tools/keztool/sample_data_command.h"
 
 std::span<const KeztoolCommand> keztoolCommands() {
   static const KeztoolCommand commands[] = {
       {"pack", "compress standard input into a compressed body on standard output", runPack},
       {"unpack", "expand a compressed body from standard input to standard output", runUnpack},
+      {"sample-data", "write the sample data tree the game runs on into <folder>/core", runSampleData},
       {"fs", "read through the game's file manager: fs [-path FOLDERS]... cat|which|ls PATH", runFs},
+      {"img", "pictures through the game's image format manager: img info FILE | img convert [-q Q] IN OUT",
+       runImg},
   };
   return commands;
 }

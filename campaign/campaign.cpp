@@ -1,0 +1,5 @@
+#include "campaign/campaign.h"
+
+Campaign* theCampaign = nullptr;
+
+Campaign::~Campaign() = default;

@@ -1,0 +1,30 @@
+#include "engine/display/display.h"
+
+#include "engine/display/draw_context.h"
+#include "engine/image/image.h"
+
+bool Display::setMode(const DisplayMode& mode) {
+  return setMode(mode.width, mode.height, mode.isWindowed() ? 0 : mode.depth);
+}
+
+String& Display::getPreferredRenderName(String& out, bool) {
+  out = "software";
+  return out;
+}
+
+DrawContext* Display::createDrawContext(Image* target, const RectList& clip, Point origin) {
+  return new DrawContext(target, clip, origin);
+}
+
+void Display::lockBackBuffer() {
+  if (Image* back = getBackBuffer()) back->beginPixelAccess();
+}
+
+void Display::unlockBackBuffer() {
+  Image* back = getBackBuffer();
+  if (back && back->lockCount() > 0) back->endPixelAccess();
+}
+
+void Display::moveRect(Point to, const Rect& from, const Rect* clip) {
+  if (Image* back = getBackBuffer()) back->moveRect(to, from, clip);
+}

@@ -1,0 +1,3 @@
+#include "engine/gui/game_cursors.h"
+
+GameCursors gameCursors;

@@ -1,0 +1,183 @@
+// The drawing primitives every image has: text through a font, lines,
+// rounded rectangles and ellipses. They work through the per-pixel
+// operations and the filled rectangle, so any image can be drawn on.
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "engine/font/font.h"
+#include "engine/image/image.h"
+#include "engine/map/line_segment.h"
+
+namespace {
+
+// Corner arithmetic of very large rounded rectangles: the squared radii times
+// a radius pass 64 bits.
+using Wide = __int128;
+
+constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
+
+// A coordinate brought into [low - 1, high]: every position outside the clip
+// stays outside it on the same side, and the result fits 32 bits.
+std::int32_t pinned(std::int64_t v, std::int32_t low, std::int32_t high) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::int64_t{low} - 1, high));
+}
+
+// One past a last pixel. The largest coordinate lies outside every image, so
+// keeping it there leaves the run empty instead of overflowing.
+std::int32_t pastEnd(std::int32_t v) { return v == int32Max ? v : v + 1; }
+
+}  // namespace
+
+Image* Image::drawString(Point position, Font* font, const String& text, const Rect* clip) {
+  if (font != nullptr) font->drawString(this, position, text, clip);
+  return this;
+}
+
+Image* Image::line(Point from, Point to, Color32 colour, const Rect* clip) {
+  colour.a = 255;
+  // Runs are filled rectangles that include both end points, so that the
+  // edges of outlines meet and the spans of filled shapes are symmetric.
+  if (from.x == to.x || from.y == to.y)
+    return rect(Rect(std::min(from.x, to.x), std::min(from.y, to.y), pastEnd(std::max(from.x, to.x)),
+                     pastEnd(std::max(from.y, to.y))),
+                colour, true, clip);
+
+  Rect area = fillArea(bounds(), clip);
+  if (area.isEmpty()) return this;
+  LineSegment segment{from.x, from.y, to.x, to.y};
+  segment.clipTo(area.left, area.top, area.right, area.bottom);
+  if (segment == LineSegment{}) return this;
+
+  ImageLock hold(this);
+  if (!hold.locked()) return this;
+  std::int64_t dx = std::int64_t{segment.x1} - segment.x0;
+  std::int64_t dy = std::int64_t{segment.y1} - segment.y0;
+  bool majorX = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  std::int64_t majorStart = majorX ? segment.x0 : segment.y0;
+  std::int64_t majorEnd = majorX ? segment.x1 : segment.y1;
+  std::int64_t minorStart = majorX ? segment.y0 : segment.x0;
+  std::int64_t minorEnd = majorX ? segment.y1 : segment.x1;
+  if (majorEnd < majorStart) {
+    std::swap(majorStart, majorEnd);
+    std::swap(minorStart, minorEnd);
+  }
+  const std::int64_t step = (minorEnd - minorStart) * 65536 / (majorEnd - majorStart + 1);
+  std::int64_t minor = minorStart * 65536;
+  for (std::int64_t major = majorStart; major <= majorEnd; ++major, minor += step) {
+    // The clipper's truncated intersections may leave an end a pixel
+    // outside the clip; such pixels are cut like any other.
+    std::int64_t px = majorX ? major : minor >> 16;
+    std::int64_t py = majorX ? minor >> 16 : major;
+    if (px < area.left || px >= area.right || py < area.top || py >= area.bottom) continue;
+    setPixel(Point(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)), colour);
+  }
+  return this;
+}
+
+Image* Image::ellipse(const Rect& area, Color32 colour, bool filled, const Rect* clip) {
+  Point radii(static_cast<std::int32_t>(area.width() / 2), static_cast<std::int32_t>(area.height() / 2));
+  return roundRect(area, radii, colour, filled, clip, false);
+}
+
+Image* Image::roundRect(const Rect& area, Point radii, Color32 colour, bool filled, const Rect* clip,
+                        bool cornersOnly) {
+  if (area.isEmpty()) return this;
+  ImageLock hold(this);
+  if (!hold.locked()) return this;
+  const Rect clipArea = fillArea(bounds(), clip);
+
+  const std::int64_t left = area.left;
+  const std::int64_t top = area.top;
+  const std::int64_t right = area.right;
+  const std::int64_t bottom = area.bottom;
+  const std::int64_t w = area.width();
+  const std::int64_t h = area.height();
+  const std::int64_t rx = std::clamp<std::int64_t>(radii.x, 0, w / 2);
+  const std::int64_t ry = std::clamp<std::int64_t>(radii.y, 0, h / 2);
+
+  auto plot = [&](std::int64_t x, std::int64_t y) {
+    if (x >= clipArea.left && x < clipArea.right && y >= clipArea.top && y < clipArea.bottom)
+      setPixel(Point(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)), colour);
+  };
+  auto run = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    line(Point(pinned(x0, clipArea.left, clipArea.right), pinned(y0, clipArea.top, clipArea.bottom)),
+         Point(pinned(x1, clipArea.left, clipArea.right), pinned(y1, clipArea.top, clipArea.bottom)), colour,
+         &clipArea);
+  };
+  auto corners = [&](std::int64_t ox, std::int64_t oy) {
+    if (filled) {
+      run(left + ox - 1, top + oy - 1, right - ox, top + oy - 1);
+      run(left + ox - 1, bottom - oy, right - ox, bottom - oy);
+    } else {
+      plot(left + ox - 1, top + oy - 1);
+      plot(right - ox, top + oy - 1);
+      plot(left + ox - 1, bottom - oy);
+      plot(right - ox, bottom - oy);
+    }
+  };
+
+  // Midpoint ellipse over one quarter; the offsets count in from the corner.
+  const Wide rx2 = Wide{rx} * rx;
+  const Wide ry2 = Wide{ry} * ry;
+  std::int64_t x = 0;
+  std::int64_t y = ry;
+  Wide px = 0;
+  Wide py = 2 * rx2 * ry;
+  Wide d1 = rx2 / 4 - rx2 * ry + ry2;
+  if (py > 0) {
+    do {
+      const std::int64_t ox = rx + 1 - x;
+      const std::int64_t oy = ry + 1 - y;
+      if (!filled && x != 0) corners(ox, oy);
+      if (d1 > 0) {
+        // A span is drawn once, as its row is left.
+        if (filled) corners(ox, oy);
+        --y;
+        py -= 2 * rx2;
+        d1 -= py;
+      }
+      px += 2 * ry2;
+      ++x;
+      d1 += px + ry2;
+    } while (px < py);
+  }
+  Wide d2 = d1 + ((3 * (rx2 - ry2)) / 2 - py - px) / 2;
+  while (y >= 0) {
+    if (y != 0) corners(rx + 1 - x, ry + 1 - y);
+    if (d2 < 0) {
+      ++x;
+      px += 2 * ry2;
+      d2 += px;
+    }
+    --y;
+    py -= 2 * rx2;
+    d2 += rx2 - py;
+  }
+
+  // The middle column or row of an odd side, which the quarters leave out.
+  if (w % 2 == 1 && rx == w / 2) {
+    plot(left + rx, top);
+    plot(left + rx, bottom - 1);
+  }
+  if (h % 2 == 1 && ry == h / 2) {
+    plot(left, top + ry);
+    plot(right - 1, top + ry);
+  }
+
+  if (filled) {
+    rect(Rect(area.left, static_cast<std::int32_t>(top + ry), area.right, static_cast<std::int32_t>(bottom - ry)),
+         colour, true, clip);
+  } else if (!cornersOnly) {
+    if (left + rx < right - rx - 1) {
+      run(left + rx, top, right - rx - 1, top);
+      run(left + rx, bottom - 1, right - rx - 1, bottom - 1);
+    }
+    if (top + ry < bottom - ry - 1) {
+      run(left, top + ry, left, bottom - ry - 1);
+      run(right - 1, top + ry, right - 1, bottom - ry - 1);
+    }
+  }
+  return this;
+}

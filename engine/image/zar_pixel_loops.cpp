@@ -1,0 +1,414 @@
+#include "engine/image/zar_pixel_loops.h"
+
+#include "engine/image/image.h"
+#include "engine/image/image_zar.h"
+#include "engine/image/palette.h"
+#include "engine/image/pixel_format.h"
+#include "engine/image/zar_draw_state.h"
+#include "engine/image/zar_wide_copy.h"
+#include "engine/profile/profile.h"
+
+// One template makes all six loops: the destination layout, the shading,
+// the path and the stipple are decided once per call, so that the pixel
+// code of each combination is straight-line with no tests beyond the run
+// kind, the stipple toggle and the alpha threshold.
+
+namespace {
+
+struct Layout32 {
+  using Pixel = std::uint32_t;
+  static constexpr std::uint32_t masks[3] = {0xFF0000u, 0xFF00u, 0xFFu};
+};
+struct Layout555 {
+  using Pixel = std::uint16_t;
+  static constexpr std::uint32_t masks[3] = {0x7C00u, 0x3E0u, 0x1Fu};
+};
+struct Layout565 {
+  using Pixel = std::uint16_t;
+  static constexpr std::uint32_t masks[3] = {0xF800u, 0x7E0u, 0x1Fu};
+};
+
+enum class Path { plain, blended, alphaTest };
+
+// Per-channel blend in place. For 32 bits, red and blue share one multiply:
+// each lane's sum stays below 65536, so no carry crosses into the other.
+template <class L>
+inline typename L::Pixel blendPixel(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+  const std::uint32_t na = 255 - a;
+  if constexpr (sizeof(typename L::Pixel) == 4) {
+    std::uint32_t rb = (((s & 0xFF00FFu) * a + (d & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
+    std::uint32_t g = (((s & 0xFF00u) * a + (d & 0xFF00u) * na) >> 8) & 0xFF00u;
+    return rb | g;
+  } else {
+    std::uint32_t out = 0;
+    for (std::uint32_t m : L::masks) out |= (((s & m) * a + (d & m) * na) >> 8) & m;
+    return static_cast<typename L::Pixel>(out);
+  }
+}
+
+// A shaded source colour: each channel × factor / 65536, kept in the
+// channel's position with whatever fraction fits in the bits below it (none
+// for blue, the lowest channel), so that a blend shifts the fraction out
+// only at its end.
+struct ShadedSource {
+  std::uint32_t channel[3];
+  std::uint32_t top;  // the bits outside the channels (32-bit alpha byte)
+};
+
+template <class L>
+inline ShadedSource shadeSource(std::uint32_t s, const std::int32_t factor[3]) {
+  ShadedSource out;
+  std::uint32_t channels = 0;
+  for (int c = 0; c < 3; ++c) {
+    out.channel[c] = static_cast<std::uint32_t>(
+        (std::uint64_t{s & L::masks[c]} * static_cast<std::uint32_t>(factor[c])) >> 16);
+    channels |= L::masks[c];
+  }
+  out.top = s & ~channels;
+  return out;
+}
+
+// A copy truncates every shaded channel to whole steps.
+template <class L>
+inline typename L::Pixel copyShaded(const ShadedSource& s) {
+  std::uint32_t out = sizeof(typename L::Pixel) == 4 ? s.top : 0;
+  for (int c = 0; c < 3; ++c) out |= s.channel[c] & L::masks[c];
+  return static_cast<typename L::Pixel>(out);
+}
+
+template <class L>
+inline typename L::Pixel blendShaded(const ShadedSource& s, std::uint32_t d, std::uint32_t a) {
+  const std::uint64_t na = 255 - a;
+  std::uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    const std::uint32_t m = L::masks[c];
+    out |= static_cast<std::uint32_t>((std::uint64_t{s.channel[c]} * a + std::uint64_t{d & m} * na) >> 8) & m;
+  }
+  return static_cast<typename L::Pixel>(out);
+}
+
+struct LoopCall {
+  const Rect* source;
+  const Rect* unclipped;
+  std::uint8_t* destRow;  // first pixel of the first destination row
+  std::int32_t pitch;
+  std::int32_t destLeft;
+  std::int32_t destTop;
+  const std::uint8_t* runData;
+  const std::int32_t* rowOffsets;
+  std::uint8_t shadowIndex;
+  const void* table;
+  std::uint32_t alpha;  // the global alpha when the call began
+  bool dimAlternateRows;
+  std::uint8_t threshold;
+  bool stipplePhase;
+  const Color32* corners;    // top-left, top-right, bottom-right, bottom-left
+  const ZarWideTable* wide;  // the table as planes, for the wide copy
+};
+
+inline std::int32_t cornerChannel(Color32 colour, int c) {
+  return c == 0 ? colour.r : c == 1 ? colour.g : colour.b;
+}
+
+template <class L, bool Shade, Path P, bool Stipple, bool Wide = false>
+void drawRows(const LoopCall& call) {
+  using Pixel = typename L::Pixel;
+  const Pixel* table = static_cast<const Pixel*>(call.table);
+  const Rect& src = *call.source;
+  const std::int32_t wanted = src.right - src.left;
+  const std::uint32_t shadow = table[call.shadowIndex];
+  const std::uint32_t threshold = call.threshold;
+  // The gradient spans the unclipped rectangle, so clipping does not move it.
+  const std::int32_t ux0 = call.unclipped->left;
+  const std::int32_t ux1 = call.unclipped->right;
+  const std::int32_t uy0 = call.unclipped->top;
+  // Wide: a caller's source rectangle may span more than 2^31 pixels.
+  const std::int64_t gradientWidth = std::int64_t{call.unclipped->right} - ux0;
+  const std::int64_t gradientHeight = std::int64_t{call.unclipped->bottom} - uy0;
+
+  std::uint8_t* destRow = call.destRow;
+  for (std::int32_t y = src.top; y < src.bottom; ++y, destRow += call.pitch) {
+    const std::int32_t destY = call.destTop + (y - src.top);
+    std::uint32_t rowAlpha = call.alpha;
+    if constexpr (P == Path::blended) {
+      if (call.dimAlternateRows) {
+        rowAlpha = (destY & 1) != 0 ? call.alpha : (call.alpha * 100) >> 8;
+        zarDrawState.alpha = static_cast<std::uint8_t>(rowAlpha);
+      }
+    }
+    bool draw = true;
+    if constexpr (Stipple) draw = (((call.destLeft + destY) & 1) != 0) == call.stipplePhase;
+    std::int32_t factor[3] = {0, 0, 0};
+    std::int32_t step[3] = {0, 0, 0};
+    if constexpr (Shade) {
+      for (int c = 0; c < 3; ++c) {
+        const std::int32_t tl = cornerChannel(call.corners[0], c);
+        const std::int32_t tr = cornerChannel(call.corners[1], c);
+        const std::int32_t br = cornerChannel(call.corners[2], c);
+        const std::int32_t bl = cornerChannel(call.corners[3], c);
+        const std::int64_t down = std::int64_t{y} - uy0;
+        const std::int64_t left = tl + ((bl - tl) * down) / gradientHeight;
+        const std::int64_t right = tr + ((br - tr) * down) / gradientHeight;
+        const std::int64_t stepWide = (right * 256 - left * 256) / gradientWidth;
+        // Both stay between the edge values × 256: 32 bits hold them.
+        step[c] = static_cast<std::int32_t>(stepWide);
+        factor[c] = static_cast<std::int32_t>(left * 256 + stepWide * (std::int64_t{src.left} - ux0));
+      }
+    }
+
+    const std::uint8_t* rowStart = call.runData + call.rowOffsets[y];
+    const std::uint8_t* rowEnd = call.runData + call.rowOffsets[y + 1];
+    ZarRunPosition at = seekZarRun(rowStart, rowEnd, src.left);
+    if (at.kind < 0) continue;
+    const std::uint8_t* p = at.bytes;
+    std::int32_t kind = at.kind;
+    std::int32_t count = at.count;
+    std::int32_t x = src.left;  // source column of p
+    std::int32_t left = wanted;
+    Pixel* d = reinterpret_cast<Pixel*>(destRow);
+    for (;;) {
+      const std::int32_t n = count < left ? count : left;
+      switch (kind) {
+        case 0:
+          if constexpr (Stipple) draw ^= (n & 1) != 0;
+          if constexpr (Shade)
+            for (int c = 0; c < 3; ++c) factor[c] += step[c] * n;
+          break;
+        case 1:
+          if constexpr (!Shade && !Stipple && P != Path::blended) {
+            // The hot copy of opaque runs.
+            if (Wide && n >= zarWideMinimumRun) {
+              copyZarRunWide(d, p, n, *call.wide);
+            } else {
+              for (std::int32_t i = 0; i < n; ++i) d[i] = table[p[i]];
+            }
+            break;
+          }
+          for (std::int32_t i = 0; i < n; ++i) {
+            if (!Stipple || draw) {
+              const std::uint32_t s = table[p[i]];
+              if constexpr (Shade) {
+                const ShadedSource shaded = shadeSource<L>(s, factor);
+                d[i] = P == Path::blended ? blendShaded<L>(shaded, d[i], rowAlpha) : copyShaded<L>(shaded);
+              } else {
+                d[i] = P == Path::blended ? blendPixel<L>(s, d[i], rowAlpha) : static_cast<Pixel>(s);
+              }
+            }
+            if constexpr (Stipple) draw = !draw;
+            if constexpr (Shade)
+              for (int c = 0; c < 3; ++c) factor[c] += step[c];
+          }
+          break;
+        case 2:
+          for (std::int32_t i = 0; i < n; ++i) {
+            if (!Stipple || draw) {
+              const std::uint32_t s = table[p[2 * i]];
+              const std::uint32_t a = p[2 * i + 1];
+              if constexpr (P == Path::alphaTest) {
+                if (a > threshold) {
+                  if constexpr (Shade) {
+                    d[i] = copyShaded<L>(shadeSource<L>(s, factor));
+                  } else {
+                    d[i] = static_cast<Pixel>(s);
+                  }
+                }
+              } else {
+                const std::uint32_t weight = P == Path::blended ? (a * rowAlpha) >> 8 : a;
+                if constexpr (Shade) {
+                  d[i] = blendShaded<L>(shadeSource<L>(s, factor), d[i], weight);
+                } else {
+                  d[i] = blendPixel<L>(s, d[i], weight);
+                }
+              }
+            }
+            if constexpr (Stipple) draw = !draw;
+            if constexpr (Shade)
+              for (int c = 0; c < 3; ++c) factor[c] += step[c];
+          }
+          break;
+        default: {
+          // One shadow colour per run. Shaded, it takes the factors just past
+          // the run's end in the source (never past the gradient), so that
+          // clipping does not change it.
+          ShadedSource shadedShadow{};
+          if constexpr (Shade) {
+            std::int32_t reach = ux1 - x < count ? ux1 - x : count;
+            std::int32_t endFactor[3];
+            for (int c = 0; c < 3; ++c) endFactor[c] = factor[c] + step[c] * reach;
+            shadedShadow = shadeSource<L>(shadow, endFactor);
+          }
+          for (std::int32_t i = 0; i < n; ++i) {
+            if (!Stipple || draw) {
+              const std::uint32_t a = p[i];
+              if constexpr (P == Path::alphaTest) {
+                if (a > threshold) {
+                  if constexpr (Shade) {
+                    d[i] = copyShaded<L>(shadedShadow);
+                  } else {
+                    d[i] = static_cast<Pixel>(shadow);
+                  }
+                }
+              } else {
+                const std::uint32_t weight = P == Path::blended ? (a * rowAlpha) >> 8 : a;
+                if constexpr (Shade) {
+                  d[i] = blendShaded<L>(shadedShadow, d[i], weight);
+                } else {
+                  d[i] = blendPixel<L>(shadow, d[i], weight);
+                }
+              }
+            }
+            if constexpr (Stipple) draw = !draw;
+          }
+          if constexpr (Shade)
+            for (int c = 0; c < 3; ++c) factor[c] += step[c] * n;
+          break;
+        }
+      }
+      left -= n;
+      if (left == 0) break;
+      d += n;
+      x += count;
+      // Past the rest of this run to the next one with pixels; the row
+      // index check guarantees it lies inside the row.
+      p += count * zarRunStride(kind);
+      do {
+        const std::uint8_t b = *p++;
+        count = b >> 2;
+        kind = b & 3;
+      } while (count == 0);
+    }
+  }
+}
+
+template <class L, bool Shade, Path P>
+void chooseStipple(const LoopCall& call, bool stipple) {
+  if (stipple) {
+    drawRows<L, Shade, P, true>(call);
+    return;
+  }
+  if constexpr (!Shade && P != Path::blended) {
+    // Opaque runs dominate the plain copies: worth the planes when a run
+    // can be long enough.
+    if (zarWideCopy() && call.source->right - call.source->left >= zarWideMinimumRun) {
+      ZarWideTable wide;
+      buildZarWideTable(wide, static_cast<const typename L::Pixel*>(call.table));
+      LoopCall wideCall = call;
+      wideCall.wide = &wide;
+      drawRows<L, Shade, P, false, true>(wideCall);
+      return;
+    }
+  }
+  drawRows<L, Shade, P, false>(call);
+}
+
+template <class L, bool Shade>
+void runLoop(Profile& section, ImageZAR& image, const Rect& source, const Rect& unclippedSource, Image& dest,
+             const Rect& destRect, const std::uint8_t* runData, const std::int32_t* rowOffsets,
+             std::uint8_t shadowIndex) {
+  ProfileScope timing(section);
+  Palette* palette = image.palette();
+  if (palette == nullptr || source.isEmpty() || unclippedSource.isEmpty() || dest.pixels() == nullptr ||
+      runData == nullptr || rowOffsets == nullptr)
+    return;
+  palette->selectVariant(dest.pixelFormat());
+  const ShadedVariant* variant = palette->currentVariant();
+  if (variant == nullptr) return;
+  const void* table = nullptr;
+  if constexpr (sizeof(typename L::Pixel) == 4) {
+    if (variant->pixels32.size() >= Palette::minimumSlots) table = variant->pixels32.data();
+  } else {
+    if (variant->pixels16.size() >= Palette::minimumSlots) table = variant->pixels16.data();
+  }
+  if (table == nullptr) return;
+
+  const ZarDrawState state = zarDrawState;
+  LoopCall call;
+  call.source = &source;
+  call.unclipped = &unclippedSource;
+  call.pitch = dest.pitch();
+  call.destLeft = destRect.left;
+  call.destTop = destRect.top;
+  call.destRow = dest.pixels() + std::int64_t{destRect.top} * call.pitch +
+                 std::int64_t{destRect.left} * static_cast<std::int64_t>(sizeof(typename L::Pixel));
+  call.runData = runData;
+  call.rowOffsets = rowOffsets;
+  call.shadowIndex = shadowIndex;
+  call.table = table;
+  call.alpha = state.alpha;
+  call.dimAlternateRows = state.dimAlternateRows;
+  call.threshold = state.alphaThreshold;
+  call.stipplePhase = state.stipplePhase;
+  call.corners = zarDrawState.shadeColours;
+  call.wide = nullptr;
+
+  if (state.alpha < 255 || state.dimAlternateRows) {
+    chooseStipple<L, Shade, Path::blended>(call, state.stipple);
+  } else if (state.alphaTest) {
+    chooseStipple<L, Shade, Path::alphaTest>(call, state.stipple);
+  } else {
+    chooseStipple<L, Shade, Path::plain>(call, state.stipple);
+  }
+  // The dimmed rows wrote their alpha into the state.
+  zarDrawState.alpha = state.alpha;
+}
+
+}  // namespace
+
+void ImageZARPixelLoop32(ImageZAR& image, const Rect& source, const Rect& unclippedSource, Image& dest,
+                         const Rect& destRect, const std::uint8_t* runData, const std::int32_t* rowOffsets,
+                         std::uint8_t shadowIndex) {
+  static Profile section("ImageZARPixelLoop32");
+  runLoop<Layout32, false>(section, image, source, unclippedSource, dest, destRect, runData, rowOffsets,
+                           shadowIndex);
+}
+
+void ImageZARPixelLoop32Shade(ImageZAR& image, const Rect& source, const Rect& unclippedSource, Image& dest,
+                              const Rect& destRect, const std::uint8_t* runData,
+                              const std::int32_t* rowOffsets, std::uint8_t shadowIndex) {
+  static Profile section("ImageZARPixelLoop32Shade");
+  runLoop<Layout32, true>(section, image, source, unclippedSource, dest, destRect, runData, rowOffsets,
+                          shadowIndex);
+}
+
+void ImageZARPixelLoop16_555(ImageZAR& image, const Rect& source, const Rect& unclippedSource, Image& dest,
+                             const Rect& destRect, const std::uint8_t* runData,
+                             const std::int32_t* rowOffsets, std::uint8_t shadowIndex) {
+  static Profile section("ImageZARPixelLoop16_555");
+  runLoop<Layout555, false>(section, image, source, unclippedSource, dest, destRect, runData, rowOffsets,
+                            shadowIndex);
+}
+
+void ImageZARPixelLoop16Shade_555(ImageZAR& image, const Rect& source, const Rect& unclippedSource,
+                                  Image& dest, const Rect& destRect, const std::uint8_t* runData,
+                                  const std::int32_t* rowOffsets, std::uint8_t shadowIndex) {
+  static Profile section("ImageZARPixelLoop16Shade_555");
+  runLoop<Layout555, true>(section, image, source, unclippedSource, dest, destRect, runData, rowOffsets,
+                           shadowIndex);
+}
+
+void ImageZARPixelLoop16_565(ImageZAR& image, const Rect& source, const Rect& unclippedSource, Image& dest,
+                             const Rect& destRect, const std::uint8_t* runData,
+                             const std::int32_t* rowOffsets, std::uint8_t shadowIndex) {
+  static Profile section("ImageZARPixelLoop16_565");
+  runLoop<Layout565, false>(section, image, source, unclippedSource, dest, destRect, runData, rowOffsets,
+                            shadowIndex);
+}
+
+void ImageZARPixelLoop16Shade_565(ImageZAR& image, const Rect& source, const Rect& unclippedSource,
+                                  Image& dest, const Rect& destRect, const std::uint8_t* runData,
+                                  const std::int32_t* rowOffsets, std::uint8_t shadowIndex) {
+  static Profile section("ImageZARPixelLoop16Shade_565");
+  runLoop<Layout565, true>(section, image, source, unclippedSource, dest, destRect, runData, rowOffsets,
+                           shadowIndex);
+}
+
+ZarPixelLoopPair selectZarPixelLoops(const PixelFormat& format) {
+  if (format.bitsPerPixel == 32) return {ImageZARPixelLoop32, ImageZARPixelLoop32Shade};
+  if (format.bitsPerPixel == 16 && format.blueMask == 0x1F) {
+    if (format.redMask == 0x7C00 && format.greenMask == 0x3E0)
+      return {ImageZARPixelLoop16_555, ImageZARPixelLoop16Shade_555};
+    if (format.redMask == 0xF800 && format.greenMask == 0x7E0)
+      return {ImageZARPixelLoop16_565, ImageZARPixelLoop16Shade_565};
+  }
+  return {};
+}

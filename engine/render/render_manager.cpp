@@ -1,0 +1,8 @@
+#include "engine/render/render_manager.h"
+
+RenderManager renderManager;
+
+Render* RenderManager::createRender(Display* display, bool) {
+  if (!display) return nullptr;
+  return new NullRender;
+}

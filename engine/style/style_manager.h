@@ -1,0 +1,33 @@
+#pragma once
+// The style manager keeps the registered window styles, each retained while
+// registered.
+
+#include <vector>
+
+#include "engine/object/object_manager.h"
+#include "engine/style/style.h"
+
+class StyleManager : public ObjectManager {
+ public:
+  String className() const override { return "StyleManager"; }
+  bool create() override { return true; }
+  void destroy() override {}
+
+  // Retains and appends; null is ignored.
+  void addStyle(Style* style) { addDevice(style); }
+  // Releases and removes every entry of the style.
+  void removeStyle(Style* style) { removeDevice(style); }
+  // The registered styles in order, without new references.
+  void getStyles(std::vector<Style*>& out) const;
+
+  // Builds the default style from the style file and registers it. Needs
+  // the image format manager for the style's pictures: without it a fatal
+  // error, and false. The file itself is not read yet; the style has the
+  // empty name.
+  virtual bool loadStyle(const String& path);
+  // The first registered style for an empty name, else the first of that
+  // name; null when none.
+  Style* findStyle(const String& name) const;
+};
+
+extern StyleManager styleManager;

@@ -1,0 +1,3 @@
+#include "engine/window/window.h"
+
+WWindow::~WWindow() = default;

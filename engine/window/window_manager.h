@@ -1,0 +1,66 @@
+#pragma once
+// The root of the window tree for one application: it binds the windows to
+// the display, ticks them each frame, redraws what changed and runs modal
+// windows in nested main loops of the application. So far it keeps only
+// the stack of modal windows; there is no tree to draw.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/string/string.h"
+
+class Application;
+class Display;
+class Style;
+class WWindow;
+
+class WWindowManager {
+ public:
+  // The manager of the application's windows, drawn in the style.
+  WWindowManager(Application& application, Style* style) : application_(application), style_(style) {}
+  WWindowManager(const WWindowManager&) = delete;
+  WWindowManager& operator=(const WWindowManager&) = delete;
+  virtual ~WWindowManager();
+
+  // Binds the manager to the display (style, root size, input listeners).
+  virtual void openDisplay(Display* display) { display_ = display; }
+  // "software", "hardware" or "threaded".
+  virtual void setCursorMode(const String& mode) { cursorMode_ = mode; }
+  // Deletes the windows closed outside a modal loop.
+  virtual void purgeClosedWindows() {}
+  // One frame of window work: the top modal window's modal tick.
+  virtual void tick();
+  // Redraws the dirty regions through the renderer and counts the frame.
+  virtual void refresh() { ++frames_; }
+
+  // The operations of a display mode change.
+  virtual void invalidateAll() {}
+  virtual void resizeRoot(std::int32_t width, std::int32_t height) {
+    rootWidth_ = width;
+    rootHeight_ = height;
+  }
+  virtual void clearPendingRedraws() {}
+
+  // Runs the application's main loop on the window's running flag, with the
+  // window on top of the modal stack, until the window closes or the
+  // application quits.
+  virtual void runModalLoop(WWindow& window);
+
+  Application& application() const { return application_; }
+  Style* style() const { return style_; }
+  Display* display() const { return display_; }
+  const String& cursorMode() const { return cursorMode_; }
+  // The top modal window, or null.
+  WWindow* modalWindow() const { return modal_.empty() ? nullptr : modal_.back(); }
+  std::int32_t frames() const { return frames_; }
+
+ private:
+  Application& application_;
+  Style* style_;
+  Display* display_ = nullptr;
+  String cursorMode_;
+  std::vector<WWindow*> modal_;
+  std::int32_t frames_ = 0;
+  std::int32_t rootWidth_ = 0;
+  std::int32_t rootHeight_ = 0;
+};

@@ -1,0 +1,5 @@
+#include "game/world/world.h"
+
+World* theWorld = nullptr;
+
+World::~World() = default;

@@ -1,0 +1,28 @@
+#include "main/crash_log.h"
+
+#include "engine/file/win32/win32_file.h"
+#include "engine/gui/log_lines.h"
+#include "engine/text/text_output_stream.h"
+#include "main/win32_debug_stream.h"
+#include "platform/entry/crash_log_file.h"
+
+void writeLogLines(File& file, const std::vector<String>& lines) {
+  TOStream stream(true, &file);
+  for (const String& line : lines) {
+    std::uint32_t length = line.length();
+    if (length == 0) continue;
+    if (line[length - 1] == '\n') --length;
+    stream.put('"');
+    stream.write(line.text(), static_cast<std::int32_t>(length));
+    stream.put('"');
+    stream.write("\r\n", 2);
+  }
+  stream.flush();
+}
+
+void dumpLog() {
+  int descriptor = plat::openCrashLog();
+  File* file = descriptor >= 0 ? static_cast<File*>(new Win32File(descriptor)) : new Win32DebugStream;
+  writeLogLines(*file, logLines);
+  file->release();
+}

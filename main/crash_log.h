@@ -1,0 +1,19 @@
+#pragma once
+// The crash log: the warnings collected during the run, written out when
+// the program ends, normally or through an escaping exception, so that a
+// player can send them in. Its location is the platform's (see
+// crash_log_file.h); when it cannot be written the lines go to standard
+// error instead of being lost.
+
+#include <vector>
+
+#include "engine/string/string.h"
+
+class File;
+
+// Writes each non-empty line as a quote mark, the text without one trailing
+// line feed, a quote mark and CR LF.
+void writeLogLines(File& file, const std::vector<String>& lines);
+
+// Writes the kept warning lines to the crash log.
+void dumpLog();

@@ -1,0 +1,16 @@
+#pragma once
+// Where the process starts: the command line becomes the argument list, the
+// report handlers and the log stream are installed, and the game's main
+// runs.
+
+// The entry on a whole command-line text. Answers the exit code.
+int winMain(const char* commandLine);
+
+// The entry of the process: the arguments after the program's name are
+// joined with spaces into one command line, so that they are read exactly
+// as the game reads a command line.
+int runProgram(int argc, char** argv);
+
+// The entry on a conventional argument array (entry 0 kept as it is), which
+// leaves out the component-library calls. The process does not use it.
+int argumentMain(int argc, char** argv);

@@ -1,0 +1,13 @@
+#pragma once
+// The report handlers of the running game. Warnings are kept for the crash
+// log and written to the log stream; a fatal error is written to the log
+// stream, shown in the "Error!" box and ends the process through the abort
+// path (exit code 3).
+
+// Installs both handlers and makes a new debugger stream the log stream.
+void installReportHandlers();
+
+// The handlers themselves, for tests. A fatal report made while the first
+// one is being handled answers 1 at once.
+int fatalReportHandler(const char* text);
+int warningReportHandler(const char* text);

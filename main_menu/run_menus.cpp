@@ -1,0 +1,15 @@
+#include "main_menu/run_menus.h"
+
+#include <memory>
+
+#include "engine/window/window_manager.h"
+#include "main_menu/menu_manager.h"
+
+void runMenus(WWindowManager& windowManager) {
+  auto root = std::make_unique<WMenuManager>(windowManager);
+  menuRoot = root.get();
+  struct Forget {
+    ~Forget() { menuRoot = nullptr; }
+  } forget;
+  windowManager.runModalLoop(*root);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The front end's entry: the application's run hands it the window manager.
+
+class WWindowManager;
+
+// Makes the menu root and runs it as a modal window until it closes or the
+// application quits, then deletes it.
+void runMenus(WWindowManager& windowManager);

@@ -1,0 +1,78 @@
+#include "platform/entry/crash_log_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace plat {
+
+namespace {
+
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+// Makes every missing folder of the path, each private to the owner.
+bool makeFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  for (std::size_t i = 1; i <= folder.size(); ++i) {
+    if (i < folder.size() && folder[i] != '/') continue;
+    std::string part = folder.substr(0, i);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string crashLogFolder() {
+  std::string folder = variable("KEZ_LOG_DIR");
+  if (!folder.empty()) return folder;
+  // The base directory specification ignores relative values.
+  folder = variable("XDG_STATE_HOME");
+  if (!folder.empty() && folder[0] == '/') return folder + "/kez";
+  folder = variable("HOME");
+  if (!folder.empty()) return folder + "/.local/state/kez";
+  return std::string();
+}
+
+}  // namespace
+
+std::string crashLogPath() {
+  std::string folder = crashLogFolder();
+  if (folder.empty()) return folder;
+  if (folder.back() != '/') folder += '/';
+  return folder + "kez_log.txt";
+}
+
+int openCrashLog() {
+  std::string folder = crashLogFolder();
+  if (folder.empty() || !makeFolders(folder)) return -1;
+  std::string path = crashLogPath();
+  // Non-blocking so that a FIFO planted in the log's place cannot hold the
+  // process; it is refused below like any other non-regular file.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  // An older log may have been made with wider rights; it is emptied only
+  // once it is known to be a regular file.
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0 ||
+      ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace plat

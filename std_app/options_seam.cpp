@@ -1,0 +1,3 @@
+#include "std_app/options_seam.h"
+
+OptionsSeam optionsSeam;

@@ -1,0 +1,277 @@
+// PNG reading against files written by libpng itself.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "engine/format/png_format.h"
+#include "engine/image/image24.h"
+#include "engine/image/image32.h"
+#include "engine/image/image8_gray.h"
+#include "engine/image/image8_pal.h"
+#include "engine/image/palette.h"
+#include "tests/engine/format/format_test_util.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+struct Held {
+  explicit Held(Image* i) : image(i) {}
+  ~Held() {
+    if (image) image->release();
+  }
+  Image* image;
+};
+
+constexpr std::uint32_t width = 5;
+constexpr std::uint32_t height = 3;
+
+// The picture every colour type stores: colour, alpha.
+Color32 sampleColour(std::uint32_t x, std::uint32_t y) {
+  return Color32::rgb(static_cast<std::uint8_t>(40 * x + y), static_cast<std::uint8_t>(200 - 30 * y),
+                      static_cast<std::uint8_t>(x * y * 17), static_cast<std::uint8_t>(255 - 50 * x));
+}
+std::uint8_t sampleGrey(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x * 50 + y * 3); }
+
+// One sample at the depth; 16-bit samples carry noise in the low byte, which
+// reading drops.
+void putSample(Bytes& row, std::uint8_t v, std::int32_t depth) {
+  row.push_back(v);
+  if (depth == 16) row.push_back(static_cast<std::uint8_t>(v ^ 0x5A));
+}
+
+PngLayout layoutFor(std::int32_t colourType, std::int32_t depth) {
+  PngLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.colourType = colourType;
+  layout.depth = depth;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    Bytes row;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      Color32 c = sampleColour(x, y);
+      std::uint8_t g = sampleGrey(x, y);
+      switch (colourType) {
+        case PNG_COLOR_TYPE_GRAY:
+          putSample(row, g, depth);
+          break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+          putSample(row, g, depth);
+          putSample(row, c.a, depth);
+          break;
+        case PNG_COLOR_TYPE_RGB:
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+          putSample(row, c.r, depth);
+          putSample(row, c.g, depth);
+          putSample(row, c.b, depth);
+          if (colourType == PNG_COLOR_TYPE_RGB_ALPHA) putSample(row, c.a, depth);
+          break;
+        case PNG_COLOR_TYPE_PALETTE:
+          row.push_back(static_cast<std::uint8_t>((x + y) % 16));
+          break;
+      }
+    }
+    layout.rows.push_back(row);
+  }
+  for (int i = 0; i < 16; ++i) layout.palette.push_back(Color32::rgb(static_cast<std::uint8_t>(i * 16), 3, static_cast<std::uint8_t>(255 - i)));
+  return layout;
+}
+
+// What read gives for the colour type at each pixel.
+Color32 expectedPixel(const PngLayout& layout, std::uint32_t x, std::uint32_t y) {
+  Color32 c = sampleColour(x, y);
+  std::uint8_t g = sampleGrey(x, y);
+  switch (layout.colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+      return Color32{g, g, g, 255};
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return Color32{g, g, g, c.a};
+    case PNG_COLOR_TYPE_RGB:
+      return Color32{c.b, c.g, c.r, 255};
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return c;
+    default:
+      return layout.palette[(x + y) % 16];
+  }
+}
+
+TEST(PngFormat, MatchesTheSignature) {
+  PngFormat png;
+  const std::uint8_t signature[] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
+  std::uint8_t broken[8];
+  std::copy(signature, signature + 8, broken);
+  broken[4] = 10;
+  EXPECT_TRUE(png.matches(signature));
+  EXPECT_FALSE(png.matches(broken));
+  EXPECT_EQ(png.headerSize(), 8u);
+  EXPECT_STREQ(png.extension().text(), "png");
+}
+
+TEST(PngFormat, ColourTypesAndDepths) {
+  struct Case {
+    const char* name;
+    std::int32_t colourType;
+    std::int32_t depth;
+    bool interlaced;
+    std::uint8_t bits;  // of the image read
+  } cases[] = {
+      {"grey 8", PNG_COLOR_TYPE_GRAY, 8, false, 8},
+      {"grey 16", PNG_COLOR_TYPE_GRAY, 16, false, 8},
+      {"RGB 8", PNG_COLOR_TYPE_RGB, 8, false, 24},
+      {"RGB 16", PNG_COLOR_TYPE_RGB, 16, false, 24},
+      {"RGB 8 interlaced", PNG_COLOR_TYPE_RGB, 8, true, 24},
+      {"palette 8", PNG_COLOR_TYPE_PALETTE, 8, false, 8},
+      {"grey and alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 32},
+      {"grey and alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, 32},
+      {"RGB and alpha 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 32},
+      {"RGB and alpha 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, 32},
+      {"RGB and alpha 16 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PngLayout layout = layoutFor(c.colourType, c.depth);
+    layout.interlaced = c.interlaced;
+    ReportCapture capture;
+    PngFormat png;
+    Held image(readBytes(png, makePng(layout)));
+    ASSERT_NE(image.image, nullptr);
+    EXPECT_TRUE(capture.empty());
+    EXPECT_EQ(image.image->size(), Point(width, height));
+    EXPECT_EQ(image.image->pixelFormat().bitsPerPixel, c.bits);
+    switch (c.colourType) {
+      case PNG_COLOR_TYPE_GRAY:
+        EXPECT_NE(dynamic_cast<Image8Gray*>(image.image), nullptr);
+        break;
+      case PNG_COLOR_TYPE_PALETTE:
+        EXPECT_NE(dynamic_cast<Image8Pal*>(image.image), nullptr);
+        break;
+      case PNG_COLOR_TYPE_RGB:
+        EXPECT_NE(dynamic_cast<Image24*>(image.image), nullptr);
+        break;
+      default:
+        EXPECT_NE(dynamic_cast<Image32*>(image.image), nullptr);
+    }
+    std::vector<Color32> expected;
+    for (std::uint32_t y = 0; y < height; ++y)
+      for (std::uint32_t x = 0; x < width; ++x) expected.push_back(expectedPixel(layout, x, y));
+    EXPECT_EQ(pixelsOf(image.image), expected);
+  }
+}
+
+TEST(PngFormat, PaletteIsPaddedToExactly256) {
+  PngFormat png;
+  Held image(readBytes(png, makePng(layoutFor(PNG_COLOR_TYPE_PALETTE, 8))));
+  ASSERT_NE(image.image, nullptr);
+  Palette* palette = image.image->palette();
+  ASSERT_EQ(palette->count(), 256u);
+  EXPECT_EQ(palette->entry(15), Color32::rgb(240, 3, 240));
+  for (std::uint32_t i = 16; i < 256; ++i) ASSERT_EQ(palette->entry(i), (Color32{0, 0, 0, 0})) << i;
+}
+
+TEST(PngFormat, SmallDepthsAreUnpackedUnscaled) {
+  PngLayout layout;
+  layout.width = 10;
+  layout.height = 1;
+  layout.colourType = PNG_COLOR_TYPE_GRAY;
+  layout.depth = 1;
+  layout.rows = {{0xA5, 0x80}};  // 1010 0101 10
+  PngFormat png;
+  Held image(readBytes(png, makePng(layout)));
+  ASSERT_NE(image.image, nullptr);
+  std::vector<int> samples;
+  ImageLock lock(image.image);
+  for (int x = 0; x < 10; ++x) samples.push_back(image.image->pixels()[x]);
+  EXPECT_EQ(samples, (std::vector<int>{1, 0, 1, 0, 0, 1, 0, 1, 1, 0}));
+
+  PngLayout four;
+  four.width = 3;
+  four.height = 1;
+  four.colourType = PNG_COLOR_TYPE_PALETTE;
+  four.depth = 4;
+  four.palette = {Color32::red, Color32::green, Color32::blue};
+  four.rows = {{0x21, 0x00}};
+  Held paletted(readBytes(png, makePng(four)));
+  ASSERT_NE(paletted.image, nullptr);
+  EXPECT_EQ(pixelsOf(paletted.image), (std::vector<Color32>{Color32::blue, Color32::green, Color32::red}));
+}
+
+TEST(PngFormat, ReadAllSplitsAlpha) {
+  struct Case {
+    const char* name;
+    std::int32_t colourType;
+    std::int32_t depth;
+    std::size_t images;
+  } cases[] = {{"RGB and alpha", PNG_COLOR_TYPE_RGB_ALPHA, 8, 2},
+               {"RGB and alpha 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 2},
+               {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2},
+               {"RGB", PNG_COLOR_TYPE_RGB, 8, 1},
+               {"grey", PNG_COLOR_TYPE_GRAY, 16, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PngLayout layout = layoutFor(c.colourType, c.depth);
+    PngFormat png;
+    std::vector<Image*> images = readAllBytes(png, makePng(layout));
+    ASSERT_EQ(images.size(), c.images);
+    Held colour(images[0]);
+    Held alpha(images.size() > 1 ? images[1] : nullptr);
+    const bool grey = c.colourType == PNG_COLOR_TYPE_GRAY || c.colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    if (grey) {
+      EXPECT_NE(dynamic_cast<Image8Gray*>(colour.image), nullptr);
+    } else {
+      EXPECT_NE(dynamic_cast<Image24*>(colour.image), nullptr);
+    }
+    if (alpha.image != nullptr) {
+      EXPECT_NE(dynamic_cast<Image8Gray*>(alpha.image), nullptr);
+    }
+    ImageLock lockColour(colour.image);
+    ImageLock lockAlpha(alpha.image);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        Color32 expected = expectedPixel(layout, x, y);
+        Color32 got = colour.image->getPixel(Point(x, y));
+        ASSERT_TRUE(got.sameRgb(expected)) << x << "," << y;
+        if (alpha.image != nullptr) {
+          ASSERT_EQ(alpha.image->pixels()[y * alpha.image->pitch() + x], expected.a) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(PngFormat, CorruptAndTruncatedFilesGiveNull) {
+  const Bytes good = makePng(layoutFor(PNG_COLOR_TYPE_RGB_ALPHA, 8));
+  Bytes badHeaderCrc = good;
+  badHeaderCrc[29] ^= 0xFF;  // the IHDR CRC (8 signature + 8 + 13 data)
+  Bytes badData = good;
+  for (std::size_t i = 41; i < badData.size() - 20; ++i) badData[i] ^= 0x55;
+  Bytes huge = good;
+  huge[16] = 0x7F;  // width 2^31 - ish: refused before any allocation
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"header CRC", badHeaderCrc},
+      {"scrambled data", badData},
+      {"cut after the header", Bytes(good.begin(), good.begin() + 40)},
+      {"cut in the data", Bytes(good.begin(), good.end() - 20)},
+      {"signature only", Bytes(good.begin(), good.begin() + 8)},
+      {"huge size", huge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PngFormat png;
+    for (bool all : {false, true}) {
+      ReportCapture capture;
+      if (all) {
+        std::vector<Image*> images = readAllBytes(png, c.bytes);
+        EXPECT_TRUE(images.empty());
+      } else {
+        EXPECT_EQ(readBytes(png, c.bytes), nullptr);
+      }
+      ASSERT_EQ(capture.count(), 1u);
+      EXPECT_NE(capture.last().find("Cannot read png"), std::string::npos);
+      EXPECT_EQ(capture.reports()[0].source, "format-png");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+// The drawing primitives: lines, rectangles, round rectangles, ellipses and
+// text through a font.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/font/font.h"
+#include "engine/image/image.h"
+#include "engine/image/image32.h"
+#include "engine/image/image8_gray.h"
+#include "tests/engine/image/image_test_classes.h"
+#include "tests/engine/image/image_test_util.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using image_test::PlainImage;
+using PixelSet = std::set<std::pair<std::int32_t, std::int32_t>>;
+
+// The pixels that differ from the cleared image (all zero bytes).
+PixelSet drawn(Image* image) {
+  PixelSet set;
+  ImageLock hold(image);
+  for (std::int32_t y = 0; y < image->height(); ++y)
+    for (std::int32_t x = 0; x < image->width(); ++x)
+      if (image->getPixel(Point(x, y)).word() != 0) set.insert({x, y});
+  return set;
+}
+
+std::vector<std::string> picture(Image* image) {
+  std::vector<std::string> rows;
+  PixelSet set = drawn(image);
+  for (std::int32_t y = 0; y < image->height(); ++y) {
+    std::string row;
+    for (std::int32_t x = 0; x < image->width(); ++x) row += set.count({x, y}) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+Image32* blank(Point size) { return Image32::create(size); }
+
+TEST(ImageDraw, HorizontalAndVerticalRunsIncludeBothEnds) {
+  struct Case {
+    Point from, to;
+    PixelSet pixels;
+  };
+  const Case cases[] = {
+      {Point(6, 5), Point(2, 5), {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
+      {Point(2, 5), Point(6, 5), {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
+      {Point(3, 4), Point(3, 1), {{3, 1}, {3, 2}, {3, 3}, {3, 4}}},
+      {Point(4, 4), Point(4, 4), {{4, 4}}},
+      {Point(-3, 0), Point(2, 0), {{0, 0}, {1, 0}, {2, 0}}},  // cut at the border
+      {Point(7, -2), Point(7, 20), {{7, 0}, {7, 1}, {7, 2}, {7, 3}, {7, 4}, {7, 5}, {7, 6}, {7, 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y);
+    Image32* image = blank(Point(8, 8));
+    image->line(c.from, c.to, Color32::white);
+    EXPECT_EQ(drawn(image), c.pixels);
+    image->release();
+  }
+}
+
+TEST(ImageDraw, SlopedLinesStepInFixedPoint) {
+  struct Case {
+    Point from, to;
+    PixelSet pixels;
+  };
+  const Case cases[] = {
+      // 65536 / 5 = 13107 per pixel never reaches 1.
+      {Point(0, 0), Point(4, 1), {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+      // Drawn from the smaller major coordinate: the same pixels, so (4, 1)
+      // itself is never reached.
+      {Point(4, 1), Point(0, 0), {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+      // y major: step = 3 × 65536 / 7 = 28086: x = 0, 0, 0, 1, 1, 2, 2.
+      {Point(0, 0), Point(3, 6), {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}}},
+      // Negative minor steps round down: step = -2 × 65536 / 3 = -43690:
+      // y = 2, 1.33 -> 1, 0.67 -> 0.
+      {Point(0, 2), Point(2, 0), {{0, 2}, {1, 1}, {2, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y);
+    Image32* image = blank(Point(8, 8));
+    image->line(c.from, c.to, Color32::white);
+    EXPECT_EQ(drawn(image), c.pixels);
+    image->release();
+  }
+}
+
+TEST(ImageDraw, LinesAreClippedAndOpaque) {
+  Image32* image = blank(Point(5, 5));
+  // Clipped to (0, 0)-(4, 4) first; then 4 × 65536 / 5 = 52428 per pixel.
+  image->line(Point(-10, -10), Point(10, 10), Color32::rgb(9, 9, 9, 0));
+  EXPECT_EQ(drawn(image), (PixelSet{{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}}));
+  EXPECT_EQ(image->getPixelClipped(Point(2, 1)), Color32::rgb(9, 9, 9, 255));
+  image->release();
+
+  // Against a clip rectangle, and wholly outside it.
+  image = blank(Point(10, 10));
+  Rect clip(2, 2, 6, 6);
+  // Cut to (2, 2)-(5, 5), then 3 × 65536 / 4 = 49152 per pixel: y = 2,
+  // 2.75, 3.5, 4.25.
+  image->line(Point(0, 0), Point(9, 9), Color32::white, &clip);
+  EXPECT_EQ(drawn(image), (PixelSet{{2, 2}, {3, 2}, {4, 3}, {5, 4}}));
+  image->line(Point(0, 9), Point(1, 0), Color32::white, &clip);
+  image->line(Point(7, 0), Point(9, 9), Color32::white, &clip);
+  EXPECT_EQ(drawn(image).size(), 4u);
+  image->release();
+}
+
+TEST(ImageDraw, RandomLinesStayInsideTheClip) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<std::int32_t> coordinate(-30, 40);
+  Image32* image = blank(Point(12, 9));
+  for (int i = 0; i < 3000; ++i) {
+    std::memset(image->pixels(), 0, static_cast<std::size_t>(image->pitch()) * image->height());
+    Rect clip(coordinate(random) / 3, coordinate(random) / 3, coordinate(random) / 2, coordinate(random) / 2);
+    Point a(coordinate(random), coordinate(random));
+    Point b(coordinate(random), coordinate(random));
+    image->line(a, b, Color32::white, &clip);
+    Rect area = clip.intersect(image->bounds());
+    for (auto [x, y] : drawn(image)) ASSERT_TRUE(area.contains(Point(x, y))) << i << ": " << x << "," << y;
+  }
+  image->release();
+}
+
+TEST(ImageDraw, RectOutlinesCoverEachBorderPixelOnce) {
+  ReportCapture capture;
+  Image32* image = blank(Point(4, 4));
+  image->rect(Rect(0, 0, 1, 1), Color32::rgb(200, 200, 200, 128), false);
+  // One blend over black: 200 × 128 >> 8.
+  EXPECT_EQ(image->getPixelClipped(Point(0, 0)), Color32::rgb(100, 100, 100));
+  EXPECT_EQ(drawn(image).size(), 1u);
+  image->release();
+
+  image = blank(Point(4, 4));
+  image->rect(Rect(0, 0, 3, 3), Color32::rgb(200, 200, 200, 128), false);
+  EXPECT_EQ(picture(image), (std::vector<std::string>{"###.", "#.#.", "###.", "...."}));
+  for (auto [x, y] : drawn(image)) EXPECT_EQ(image->getPixelClipped(Point(x, y)).r, 100);
+  image->release();
+}
+
+TEST(ImageDraw, TranslucentFillOverGreyBlendsInColour) {
+  Image8Gray* grey = Image8Gray::create(Point(2, 1));
+  grey->putPixelClipped(Point(0, 0), Color32::rgb(100, 100, 100));
+  grey->rect(Rect(0, 0, 2, 1), Color32::rgb(255, 0, 0, 128), true);
+  // (255 × 128 + 100 × 127) >> 8 = 177 red, 100 × 127 >> 8 = 49 green and
+  // blue, stored as grey (183 × 49 + 54 × 177 + 19 × 49) >> 8 = 76.
+  EXPECT_EQ(grey->getPixelClipped(Point(0, 0)).r, 76);
+  // Over black: red 127, then grey 54 × 127 >> 8 = 26.
+  EXPECT_EQ(grey->getPixelClipped(Point(1, 0)).r, 26);
+  grey->release();
+}
+
+struct ShapeCase {
+  const char* name;
+  Rect area;
+  Point radii;
+  bool filled;
+  bool cornersOnly;
+  std::vector<std::string> rows;
+};
+
+// From ellipse_golden.py.
+const ShapeCase shapeCases[] = {
+    {"7x5 outline", Rect(0, 0, 7, 5), Point(3, 2), false, false,
+     {".#####.", "#.....#", "#.....#", "#.....#", ".#####."}},
+    {"7x5 filled", Rect(0, 0, 7, 5), Point(3, 2), true, false,
+     {".#####.", "#######", "#######", "#######", ".#####."}},
+    {"10x8 outline", Rect(0, 0, 10, 8), Point(5, 4), false, false,
+     {"...####...", "..#....#..", ".#......#.", "#........#", "#........#", ".#......#.", "..#....#..",
+      "...####..."}},
+    {"10x8 filled", Rect(0, 0, 10, 8), Point(5, 4), true, false,
+     {"...####...", "..######..", ".########.", "##########", "##########", ".########.", "..######..",
+      "...####..."}},
+    {"rounded 9x7", Rect(0, 0, 9, 7), Point(3, 2), false, false,
+     {".#######.", "#.......#", "#.......#", "#.......#", "#.......#", "#.......#", ".#######."}},
+    {"corners only", Rect(0, 0, 9, 7), Point(3, 2), false, true,
+     {".##...##.", "#.......#", ".........", ".........", ".........", "#.......#", ".##...##."}},
+    {"single pixel", Rect(0, 0, 1, 1), Point(0, 0), false, false, {"#"}},
+    {"square corners close", Rect(0, 0, 4, 3), Point(0, 0), false, false, {"####", "#..#", "####"}},
+    {"radii limited to half", Rect(0, 0, 7, 5), Point(40, 40), true, false,
+     {".#####.", "#######", "#######", "#######", ".#####."}},
+};
+
+TEST(ImageDraw, RoundRectsAndEllipses) {
+  for (const ShapeCase& c : shapeCases) {
+    SCOPED_TRACE(c.name);
+    Point size(c.area.right, c.area.bottom);
+    Image32* image = blank(size);
+    image->roundRect(c.area, c.radii, Color32::white, c.filled, nullptr, c.cornersOnly);
+    EXPECT_EQ(picture(image), c.rows);
+    EXPECT_EQ(image->lockCount(), 0);
+    image->release();
+  }
+  Image32* image = blank(Point(1, 1));
+  image->ellipse(Rect(0, 0, 1, 1), Color32::white, false);
+  EXPECT_EQ(picture(image), std::vector<std::string>{"#"});
+  image->release();
+}
+
+TEST(ImageDraw, EllipsesAreSymmetric) {
+  for (std::int32_t w = 1; w <= 24; w += 1)
+    for (std::int32_t h = 1; h <= 17; h += 2)
+      for (bool filled : {false, true}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h << (filled ? " filled" : " outline"));
+        Image32* image = blank(Point(w, h));
+        image->ellipse(Rect(0, 0, w, h), Color32::white, filled);
+        PixelSet set = drawn(image);
+        ASSERT_FALSE(set.empty());
+        for (auto [x, y] : set) {
+          ASSERT_TRUE(set.count({w - 1 - x, y})) << x << "," << y;
+          ASSERT_TRUE(set.count({x, h - 1 - y})) << x << "," << y;
+        }
+        // The outline lies within the filled shape.
+        if (!filled) {
+          Image32* full = blank(Point(w, h));
+          full->ellipse(Rect(0, 0, w, h), Color32::white, true);
+          PixelSet inside = drawn(full);
+          for (auto p : set) ASSERT_TRUE(inside.count(p)) << p.first << "," << p.second;
+          full->release();
+        }
+        image->release();
+      }
+}
+
+TEST(ImageDraw, ShapesAreCutAtTheBordersAndTheClip) {
+  // The 10 × 8 ellipse drawn at (-3, -2) of a 6 × 5 image, and with a clip.
+  for (bool filled : {false, true}) {
+    SCOPED_TRACE(filled);
+    Image32* whole = blank(Point(10, 8));
+    whole->ellipse(Rect(0, 0, 10, 8), Color32::white, filled);
+    Image32* part = blank(Point(6, 5));
+    part->ellipse(Rect(-3, -2, 7, 6), Color32::white, filled);
+    Image32* clipped = blank(Point(10, 8));
+    Rect clip(1, 1, 5, 9);
+    clipped->ellipse(Rect(0, 0, 10, 8), Color32::white, filled, &clip);
+    PixelSet expectPart;
+    PixelSet expectClipped;
+    for (auto [x, y] : drawn(whole)) {
+      if (x >= 3 && x < 9 && y >= 2 && y < 7) expectPart.insert({x - 3, y - 2});
+      if (clip.contains(Point(x, y))) expectClipped.insert({x, y});
+    }
+    EXPECT_EQ(drawn(part), expectPart);
+    EXPECT_EQ(drawn(clipped), expectClipped);
+    whole->release();
+    part->release();
+    clipped->release();
+  }
+  // Far outside, huge and empty shapes: nothing, and no trouble.
+  Image32* image = blank(Point(4, 4));
+  image->ellipse(Rect(100, 100, 120, 130), Color32::white, true);
+  image->roundRect(Rect(-2000000000, -2000000000, 2000000000, 5), Point(3, 3), Color32::white, false);
+  image->ellipse(Rect(3, 3, 3, 9), Color32::white, true);
+  image->line(Point(2147483647, 0), Point(2147483647, 5), Color32::white);
+  EXPECT_EQ(picture(image), (std::vector<std::string>{"....", "....", "....", "...."}));
+  image->release();
+}
+
+TEST(ImageDraw, PlainImagesDrawThroughThePixelOperations) {
+  ReportCapture capture;
+  Image32* fast = blank(Point(10, 8));
+  PlainImage* plain = new PlainImage(Point(10, 8));
+  for (Image* image : {static_cast<Image*>(fast), static_cast<Image*>(plain)}) {
+    image->roundRect(Rect(1, 1, 9, 7), Point(2, 2), Color32::white, true);
+    image->line(Point(0, 7), Point(9, 0), Color32::red);
+  }
+  EXPECT_EQ(image_test::pixelsOf(fast), image_test::pixelsOf(plain));
+  EXPECT_GT(capture.countContaining("Performance issue: unoptimized rect()"), 0u);
+  plain->release();
+  fast->release();
+}
+
+class FakeFont : public Font {
+ public:
+  std::int32_t drawString(Image* image, Point at, const String& text, const Rect* clip) override {
+    calls.push_back({image, at, std::string(text.text(), text.length()), clip});
+    // Stands in for glyphs: one pixel per character.
+    for (std::uint32_t i = 0; i < text.length(); ++i)
+      image->putPixelClipped(Point(at.x + static_cast<std::int32_t>(i), at.y), Color32::white, clip);
+    return at.x + static_cast<std::int32_t>(text.length());
+  }
+  struct Call {
+    Image* image;
+    Point at;
+    std::string text;
+    const Rect* clip;
+  };
+  std::vector<Call> calls;
+};
+
+TEST(ImageDraw, DrawStringAsksTheFont) {
+  Image32* image = blank(Point(6, 3));
+  auto* font = new FakeFont;
+  EXPECT_EQ(font->className(), String("Font"));
+  Rect clip(0, 0, 4, 3);
+  EXPECT_EQ(image->drawString(Point(1, 2), font, "hello", &clip), image);
+  ASSERT_EQ(font->calls.size(), 1u);
+  EXPECT_EQ(font->calls[0].image, image);
+  EXPECT_EQ(font->calls[0].at, Point(1, 2));
+  EXPECT_EQ(font->calls[0].text, "hello");
+  EXPECT_EQ(font->calls[0].clip, &clip);
+  EXPECT_EQ(picture(image), (std::vector<std::string>{"......", "......", ".###.."}));
+  // No font: nothing.
+  EXPECT_EQ(image->drawString(Point(0, 0), nullptr, "x"), image);
+  font->release();
+  image->release();
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+// Reads arbitrary bytes as a png file; see image_read_fuzz.h.
+
+#include "engine/format/png_format.h"
+#include "tests/fuzz/image_read_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static PngFormat device;
+  return fuzzImageDevice(device, data, size);
+}

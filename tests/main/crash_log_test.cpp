@@ -1,0 +1,177 @@
+// The crash log: its line format, where it is written, its rights, and
+// standard error when it cannot be written.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/file/string_file.h"
+#include "engine/gui/log_lines.h"
+#include "main/crash_log.h"
+#include "platform/entry/crash_log_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets or unsets environment variables for a scope.
+class Environment {
+ public:
+  void set(const char* name, const char* value) {
+    remember(name);
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~Environment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+      else unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  void remember(const char* name) {
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(CrashLog, LineFormat) {
+  const struct {
+    const char* name;
+    std::vector<String> lines;
+    std::string written;
+  } cases[] = {
+      {"no lines", {}, ""},
+      {"one trailing line feed dropped", {"main(486): warning: gone\n"}, "\"main(486): warning: gone\"\r\n"},
+      {"no line feed", {"plain"}, "\"plain\"\r\n"},
+      {"empty lines skipped", {"", "a\n", ""}, "\"a\"\r\n"},
+      {"only one line feed dropped", {"two\n\n"}, "\"two\n\"\r\n"},
+      {"a lone line feed leaves an empty quote", {"\n"}, "\"\"\r\n"},
+      {"percent signs and quotes are written as they are", {"100%s \"x\"\n"}, "\"100%s \"x\"\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* file = new StringFile;
+    writeLogLines(*file, c.lines);
+    String got = file->string();
+    EXPECT_EQ(std::string(got.text(), got.length()), c.written);
+    file->release();
+  }
+}
+
+class CrashLogFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    folder_ = fs::temp_directory_path() / ("kez_crash_log_" + std::to_string(random()));
+    fs::create_directories(folder_);
+    logLines = {"main(486): warning: gone\n", "", "second"};
+  }
+  void TearDown() override {
+    logLines.clear();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path folder_;
+  Environment environment_;
+};
+
+TEST_F(CrashLogFile, PathFromTheEnvironment) {
+  const std::string home = (folder_ / "home").string();
+  const struct {
+    const char* name;
+    const char* logDir;
+    const char* stateHome;
+    const char* home;
+    std::string expected;
+  } cases[] = {
+      {"KEZ_LOG_DIR first", "/var/tmp/x", "/state", home.c_str(), "/var/tmp/x/kez_log.txt"},
+      {"KEZ_LOG_DIR with a slash", "/var/tmp/x/", nullptr, nullptr, "/var/tmp/x/kez_log.txt"},
+      {"XDG_STATE_HOME", nullptr, "/state", home.c_str(), "/state/kez/kez_log.txt"},
+      {"relative XDG_STATE_HOME is ignored", nullptr, "state", home.c_str(), home + "/.local/state/kez/kez_log.txt"},
+      {"HOME", nullptr, nullptr, home.c_str(), home + "/.local/state/kez/kez_log.txt"},
+      {"nothing", nullptr, nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    environment_.set("KEZ_LOG_DIR", c.logDir);
+    environment_.set("XDG_STATE_HOME", c.stateHome);
+    environment_.set("HOME", c.home);
+    EXPECT_EQ(plat::crashLogPath(), c.expected);
+  }
+}
+
+TEST_F(CrashLogFile, WrittenPrivateInAFolderItMakes) {
+  environment_.set("KEZ_LOG_DIR", nullptr);
+  environment_.set("XDG_STATE_HOME", (folder_ / "state").c_str());
+  dumpLog();
+  fs::path log = folder_ / "state" / "kez" / "kez_log.txt";
+  EXPECT_EQ(readAll(log), "\"main(486): warning: gone\"\r\n\"second\"\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((folder_ / "state" / "kez").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // An older, wider log is emptied and made private.
+  chmod(log.c_str(), 0644);
+  logLines = {"third\n"};
+  dumpLog();
+  EXPECT_EQ(readAll(log), "\"third\"\r\n");
+  ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(CrashLogFile, StandardErrorWhenTheLogCannotBeWritten) {
+  fs::path target = folder_ / "elsewhere.txt";
+  std::ofstream(target) << "untouched";
+  fs::create_directories(folder_ / "linked");
+  fs::create_symlink(target, folder_ / "linked" / "kez_log.txt");
+  fs::create_directories(folder_ / "fifo");
+  ASSERT_EQ(mkfifo((folder_ / "fifo" / "kez_log.txt").c_str(), 0600), 0);
+  std::ofstream(folder_ / "notafolder") << "file";
+
+  const std::string linked = (folder_ / "linked").string();
+  const std::string fifo = (folder_ / "fifo").string();
+  const std::string notAFolder = (folder_ / "notafolder").string();
+  const struct {
+    const char* name;
+    const char* logDir;
+  } cases[] = {
+      {"a symbolic link is not followed", linked.c_str()},
+      {"a FIFO is refused without waiting", fifo.c_str()},
+      {"the folder is a file", notAFolder.c_str()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    environment_.set("KEZ_LOG_DIR", c.logDir);
+    testing::internal::CaptureStderr();
+    dumpLog();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"main(486): warning: gone\"\r\n\"second\"\r\n");
+  }
+  EXPECT_EQ(readAll(target), "untouched");
+
+  environment_.set("KEZ_LOG_DIR", nullptr);
+  environment_.set("XDG_STATE_HOME", nullptr);
+  environment_.set("HOME", nullptr);
+  testing::internal::CaptureStderr();
+  dumpLog();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"main(486): warning: gone\"\r\n\"second\"\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The game as a process: the usage text and exit code of a bad switch, the
+// start-up lines and clean end of the run command on the sample data, a
+// failed start-up, and the crash log after an exception escapes the loop.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/file/manager/file_manager.h"
+#include "engine/text/dictionary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const usage =
+    "\n\nVorlane: Wardens of Kelm\nCommand Line Options\n\n-m -nomusic\t: Music off\n"
+    "-s -nosound\t: Sound off\n-p -profile\t\t: Turn profiling on\n-g -gdi\t\t: Use Windows GDI\n"
+    "-w -window\t: Windowed mode\n-f -fullscreen\t: Fullscreen mode\n-path [path]\t: Path to game/mod files\n";
+
+const std::vector<std::string> doneLines = {
+    "Done: fileManager.create()",       "Done: fileManager.setSearchPath()",
+    "Done: options.loadConfig()",       "Done: eventManager.create()",
+    "Done: timeManager.create()",       "Done: displayManager.create()",
+    "Done: imageFormatManager.create()", "Done: renderManager.create()",
+    "Done: styleManager.create()",      "Done: gameCursors.create()",
+    "Done: gameData.create()",          "Done: displayManager.createDisplay()",
+    "Done: display->setMode()",         "Done: renderManager.createRender()",
+    "Done: new WWindowManager()",
+};
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class GameProcess : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("KEZ_BIN_DIR");
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "kez")) GTEST_SKIP() << "KEZ_BIN_DIR has no kez";
+    bin_ = bin;
+    std::random_device random;
+    folder_ = fs::temp_directory_path() / ("kez_process_" + std::to_string(random()));
+    fs::create_directories(folder_ / "game");
+    fs::create_directories(folder_ / "logs");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+
+  // Runs a program of the build in the game folder, with no desktop and the
+  // crash log in the test's folder; standard output and error together.
+  int run(const char* program, const std::string& arguments) {
+    std::string command = "cd " + quoted(folder_ / "game") + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                          "SDL_VIDEODRIVER=dummy KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " +
+                          quoted(bin_ / program) + " " + arguments + " > " + quoted(folder_ / "output") + " 2>&1";
+    int status = std::system(command.c_str());
+    output_ = readAll(folder_ / "output");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void makeSampleData() {
+    std::string command = quoted(bin_ / "keztool") + " sample-data " + quoted(folder_ / "game") + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  std::string crashLog() const { return readAll(folder_ / "logs" / "kez_log.txt"); }
+
+  fs::path bin_;
+  fs::path folder_;
+  std::string output_;
+};
+
+TEST_F(GameProcess, UnknownSwitchPrintsTheUsageAndEndsWithCode3) {
+  for (const char* arguments : {"-x", "-gx", "-w -path data -q"}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(run("kez", arguments), 3);
+    const std::string report = std::string("main(302): **fatal error**: ") + usage + "\n";
+    // The log line, the error box's text on standard error, the abort line.
+    EXPECT_EQ(output_, report + "Error!\n" + report +
+                           "This application has requested the Runtime to terminate it in an unusual way.\n");
+  }
+}
+
+std::vector<std::string> startUpLines(const std::string& output) {
+  std::vector<std::string> done;
+  for (const std::string& line : lines(output)) {
+    if (line.rfind("Done: ", 0) == 0) done.push_back(line);
+  }
+  return done;
+}
+
+TEST_F(GameProcess, RunCommandStartsInOrderAndEndsCleanly) {
+  makeSampleData();
+  // Whether the machine has sound decides only what the sound manager
+  // reports after the start-up lines.
+  EXPECT_EQ(run("kez", ""), 0);
+  EXPECT_EQ(startUpLines(output_), doneLines);
+  // Windowed, without sound, and with a folder searched before "core":
+  // nothing but the start-up lines, and an empty crash log.
+  fs::create_directories(folder_ / "game" / "mods");
+  EXPECT_EQ(run("kez", "-w -nosound -path mods"), 0);
+  EXPECT_EQ(lines(output_), doneLines);
+  EXPECT_EQ(crashLog(), "");
+}
+
+TEST_F(GameProcess, MissingTablesEndStartUpWithCode1) {
+  EXPECT_EQ(run("kez", ""), 1);
+  std::vector<std::string> got = lines(output_);
+  ASSERT_EQ(got.size(), 11u);
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 10),
+            std::vector<std::string>(doneLines.begin(), doneLines.begin() + 10));
+  EXPECT_NE(got[10].find("warning: Couldnt find file aitables.txt"), std::string::npos);
+  EXPECT_EQ(crashLog(), "\"" + got[10] + "\"\r\n");
+}
+
+TEST_F(GameProcess, ExceptionEscapingTheLoopLeavesTheCrashLog) {
+  if (!fs::exists(bin_ / "kez_throwing_loop")) GTEST_SKIP() << "no kez_throwing_loop";
+  makeSampleData();
+  EXPECT_EQ(run("kez_throwing_loop", "-nosound"), 3);
+  EXPECT_EQ(crashLog(), "\"main(486): warning: escaped the loop at 100%s\"\r\n");
+  std::vector<std::string> got = lines(output_);
+  ASSERT_GE(got.size(), 17u);
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 15), doneLines);
+  EXPECT_EQ(got[15], "main(486): warning: escaped the loop at 100%s");
+  EXPECT_EQ(got[16], "main(488): **fatal error**: escaped the loop at 100%s");
+  EXPECT_EQ(got.back(), "This application has requested the Runtime to terminate it in an unusual way.");
+}
+
+// The tables of the sample data hold every key the game tables read, with
+// rows as long as the lists they belong to.
+TEST_F(GameProcess, SampleTablesHoldTheGameTables) {
+  makeSampleData();
+  String savedPath = fileManager.searchPath();
+  fileManager.setSearchPath((folder_.string() + "/game/core/").c_str());
+  Dictionary ai;
+  ASSERT_TRUE(ai.Load("tables/aitable.txt"));
+  auto count = [](const Dictionary& table, const char* key) {
+    std::vector<String> tokens;
+    return Dictionary::splitTokens(table.Find(key), tokens);
+  };
+  auto rows = [](const Dictionary& table, const char* key) {
+    std::vector<String> rowTokens;
+    Dictionary::splitTokens(table.Find(key), rowTokens);
+    std::vector<std::uint32_t> cells;
+    for (const String& row : rowTokens) {
+      std::vector<String> cellTokens;
+      cells.push_back(Dictionary::splitTokens(row, cellTokens));
+    }
+    return cells;
+  };
+  const std::uint32_t natures = count(ai, "natures");
+  const std::uint32_t events = count(ai, "events");
+  const std::uint32_t demeanours = count(ai, "demeanours");
+  EXPECT_GT(natures, 0u);
+  EXPECT_GT(events, 0u);
+  EXPECT_GT(demeanours, 0u);
+  EXPECT_EQ(count(ai, "starting_demeanours"), demeanours);
+  EXPECT_EQ(rows(ai, "demeanours_versus_natures"), std::vector<std::uint32_t>(natures, demeanours));
+  EXPECT_EQ(rows(ai, "demeanours_versus_events"), std::vector<std::uint32_t>(events, demeanours));
+
+  Dictionary races;
+  ASSERT_TRUE(races.Load("tables/races.txt"));
+  for (const char* trait : {"Human", "Grevan", "Mutant", "Skarnel", "Critter", "Skimrod", "Hand Held Nuke", "Dog",
+                            "Object"}) {
+    SCOPED_TRACE(trait);
+    EXPECT_EQ(count(races, (std::string("statbase_") + trait).c_str()), 3u);
+  }
+  for (const char* physical : {"Humanoid", "Skarnel", "Cockroach", "Skimrod", "Hand Held Nuke", "Dog", "Wasp",
+                               "Vexback", "GiantRat", "Oxlow", "Komodo", "GunTurret01", "Tank", "Trekker",
+                               "Scouter", "APC", "DuneBuggy", "Object"}) {
+    SCOPED_TRACE(physical);
+    EXPECT_EQ(count(races, (std::string("locmap_") + physical).c_str()), 8u);
+  }
+  EXPECT_GT(count(races, "usable_races"), 0u);
+  const std::uint32_t punches = count(races, "punch_entities");
+  const std::uint32_t kicks = count(races, "kick_entities");
+  EXPECT_GT(punches, 0u);
+  EXPECT_GT(kicks, 0u);
+  for (std::uint32_t cells : rows(races, "punch_table")) EXPECT_EQ(cells, 6u);
+  for (std::uint32_t cells : rows(races, "kick_table")) EXPECT_EQ(cells, 6u);
+  fileManager.setSearchPath(savedPath);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The least forms that start-up stands on until their subsystems are
+// built: the display device choice, the null display and renderer, the
+// map's renderer, the style manager, the menu root and the game tables.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/display/display_manager.h"
+#include "engine/display/null_display.h"
+#include "engine/event/event_manager.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/format/image_format_manager.h"
+#include "engine/map/map_manager.h"
+#include "engine/render/render_manager.h"
+#include "engine/style/style_manager.h"
+#include "engine/window/window_manager.h"
+#include "game/core/game_data.h"
+#include "main_menu/menu_manager.h"
+#include "main_menu/run_menus.h"
+#include "std_app/application.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+class NamedDevice : public DisplayDevice {
+ public:
+  NamedDevice(const char* name, bool preferred) : name_(name), preferred_(preferred) {}
+  Display* createDisplay() override {
+    ++made;
+    return new NullDisplay;
+  }
+  String getName() override { return name_; }
+  bool isPreferred() override { return preferred_; }
+  int made = 0;
+
+ private:
+  String name_;
+  bool preferred_;
+};
+
+TEST(DisplayManagerSeam, DeviceChoice) {
+  const struct {
+    const char* name;
+    const char* requested;
+    bool firstPreferred, secondPreferred;
+    int expectFirst, expectSecond;  // displays made by each device
+  } cases[] = {
+      {"empty name, none preferred: the first", "", false, false, 1, 0},
+      {"empty name: the first preferred", "", false, true, 0, 1},
+      {"by name", "one", false, true, 1, 0},
+      {"unknown name: none", "three", true, true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayManager manager;
+    auto* first = new NamedDevice("one", c.firstPreferred);
+    auto* second = new NamedDevice("two", c.secondPreferred);
+    manager.addDevice(first);
+    manager.addDevice(second);
+    Display* display = manager.createDisplay(c.requested);
+    EXPECT_EQ(first->made, c.expectFirst);
+    EXPECT_EQ(second->made, c.expectSecond);
+    EXPECT_EQ(display != nullptr, c.expectFirst + c.expectSecond > 0);
+    if (display) display->release();
+    first->release();
+    second->release();
+  }
+  DisplayManager empty;
+  EXPECT_EQ(empty.createDisplay(String()), nullptr);
+}
+
+TEST(DisplayManagerSeam, CreateNeedsTheEventManagerAndRegistersTheNullDisplay) {
+  DisplayManager manager;
+  bool wasCreated = eventManager.created;
+  {
+    eventManager.created = false;
+    ReportCapture fatals(fatalErrorRecord, 1);
+    EXPECT_FALSE(manager.create());
+    EXPECT_EQ(fatals.texts(), std::vector<std::string>{"display_manager(40): **fatal error**: eventManager not created\n"});
+  }
+  eventManager.created = true;
+  EXPECT_TRUE(manager.create());
+  Display* display = manager.createDisplay(String());
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(display->className(), "NullDisplay");
+  EXPECT_TRUE(display->setMode(800, 600, 0));
+  EXPECT_FALSE(display->isFullscreen());
+  EXPECT_FALSE(display->canDraw());
+  EXPECT_EQ(display->getBackBuffer(), nullptr);
+  display->release();
+  eventManager.created = wasCreated;
+}
+
+class CountingRender : public Render {
+ public:
+  void purge() override { ++purges; }
+  int purges = 0;
+};
+
+TEST(MapManagerSeam, SetRenderHoldsOneReferenceAndPurges) {
+  auto* first = new CountingRender;
+  auto* second = new CountingRender;
+  {
+    MapManager map;
+    map.setRender(first);
+    EXPECT_EQ(first->referenceCount(), 2);
+    EXPECT_EQ(first->map, &map);
+    EXPECT_EQ(first->purges, 1);
+    map.setRender(second);
+    EXPECT_EQ(first->referenceCount(), 1);
+    EXPECT_EQ(first->map, nullptr);
+    EXPECT_EQ(second->referenceCount(), 2);
+    EXPECT_EQ(second->purges, 1);
+  }
+  EXPECT_EQ(second->referenceCount(), 1);
+  first->release();
+  second->release();
+}
+
+TEST(RenderManagerSeam, NullRendererForAnyDisplay) {
+  RenderManager manager;
+  EXPECT_EQ(manager.createRender(nullptr, false), nullptr);
+  NullDisplay display;
+  Render* render = manager.createRender(&display, true);
+  ASSERT_NE(render, nullptr);
+  render->release();
+}
+
+TEST(StyleManagerSeam, LoadNeedsTheImageFormatManager) {
+  StyleManager manager;
+  bool wasCreated = imageFormatManager.created;
+  {
+    imageFormatManager.created = false;
+    ReportCapture fatals(fatalErrorRecord, 1);
+    EXPECT_FALSE(manager.loadStyle("gui/def_style.cfg"));
+    EXPECT_EQ(fatals.texts(),
+              std::vector<std::string>{"style_manager(32): **fatal error**: imageFormatManager not created\n"});
+    EXPECT_EQ(manager.findStyle(String()), nullptr);
+  }
+  imageFormatManager.created = true;
+  EXPECT_TRUE(manager.loadStyle("gui/def_style.cfg"));
+  EXPECT_NE(manager.findStyle(String()), nullptr);
+  EXPECT_EQ(manager.findStyle("other"), nullptr);
+  imageFormatManager.created = wasCreated;
+}
+
+// Counts frames; the loop stops by itself after a bound.
+class FrameCounter : public Application {
+ public:
+  bool processEvents() override { return false; }
+  void process() override {
+    if (manager) manager->tick();
+    if (++frames > 10) quit();
+  }
+  void draw() override {}
+  bool init() override { return true; }
+  void uninit() override {}
+  WWindowManager* manager = nullptr;
+  int frames = 0;
+};
+
+TEST(MenuSeam, MenuRootClosesOnItsFirstFrame) {
+  FrameCounter application;
+  WWindowManager manager(application, nullptr);
+  application.manager = &manager;
+  runMenus(manager);
+  EXPECT_EQ(application.frames, 1);
+  EXPECT_EQ(menuRoot, nullptr);
+  EXPECT_EQ(manager.modalWindow(), nullptr);
+}
+
+TEST(GameDataSeam, ReadsBothTables) {
+  namespace fs = std::filesystem;
+  std::random_device random;
+  fs::path folder = fs::temp_directory_path() / ("kez_game_data_" + std::to_string(random()));
+  fs::create_directories(folder / "tables");
+  String savedPath = fileManager.searchPath();
+  fileManager.setSearchPath((folder.string() + "/").c_str());
+
+  const struct {
+    const char* name;
+    bool ai, races;
+    const char* warning;
+  } cases[] = {
+      {"no tables", false, false, "warning: Couldnt find file aitables.txt\n"},
+      {"no race table", true, false, "warning: Couldnt find file races.txt\n"},
+      {"both", true, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder / "tables" / "aitable.txt");
+    fs::remove(folder / "tables" / "races.txt");
+    if (c.ai) std::ofstream(folder / "tables" / "aitable.txt") << "natures = { Calm }\n";
+    if (c.races) std::ofstream(folder / "tables" / "races.txt") << "usable_races = { KEZ }\n";
+    ReportCapture warnings(warningRecord);
+    GameData data;
+    EXPECT_EQ(data.create(), c.warning == nullptr);
+    if (c.warning) {
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+      EXPECT_EQ(warnings.last().rfind("game/core/game_data(", 0), 0u) << warnings.last();
+    } else {
+      EXPECT_TRUE(warnings.empty());
+    }
+  }
+  fileManager.setSearchPath(savedPath);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+}  // namespace

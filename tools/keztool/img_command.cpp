@@ -1,0 +1,179 @@
+#include "tools/keztool/img_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/file/file.h"
+#include "engine/file/file_device.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/format/bmp_format.h"
+#include "engine/format/image_format_device.h"
+#include "engine/format/image_format_manager.h"
+#include "engine/format/jpeg_format.h"
+#include "engine/format/pcx_format.h"
+#include "engine/format/targa_format.h"
+#include "engine/format/zar_format.h"
+#include "engine/image/image.h"
+#include "engine/image/image8_pal.h"
+#include "engine/image/palette.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_stream.h"
+
+namespace {
+
+constexpr const char* usageText =
+    "usage: keztool img info FILE\n"
+    "       keztool img convert [-q QUALITY] IN OUT\n"
+    "  FILE and IN are read through the game's image format manager, which\n"
+    "  chooses the format by the file's first bytes (BMP, PNG, JPEG, TGA, PCX,\n"
+    "  ZAR); paths are relative to the current folder or absolute.\n"
+    "  info     the format, the size and the bits per pixel of the picture\n"
+    "  convert  writes the picture in the format of OUT's extension: .bmp,\n"
+    "           .pcx (palettised first when it is not 8-bit), .tga (32 bits\n"
+    "           when the picture has alpha, else 24), .zar, .jpg or .jpeg\n"
+    "           (QUALITY 0 to 100, default 80)\n";
+
+int usage() {
+  std::fputs(usageText, stderr);
+  return 2;
+}
+
+int fail(const char* reason, const char* path) {
+  std::fprintf(stderr, "keztool img: %s %s\n", reason, path);
+  return 1;
+}
+
+// The engine's warnings say why a picture was refused.
+int warningToStandardError(const char* text) {
+  std::fputs(text, stderr);
+  return 0;
+}
+
+// Mounts the current folder (paths may also be absolute) and the formats.
+void start() {
+  warningRecord.handler = warningToStandardError;
+  fatalErrorRecord.handler = warningToStandardError;
+  fileManager.created = true;
+  fileManager.setSearchPath("");
+  imageFormatManager.created = true;
+  imageFormatManager.create();
+}
+
+// The picture and the device that read it; null with a message when the
+// file cannot be opened or read.
+Image* load(const char* path, ImageFormatDevice** device) {
+  File* file = fileManager.open(path, fileMode::read);
+  if (file == nullptr) {
+    fail("cannot open", path);
+    return nullptr;
+  }
+  BIStream in(false, file);
+  *device = imageFormatManager.findFormat(in);
+  Image* image = *device != nullptr ? (*device)->read(in) : nullptr;
+  if (image == nullptr) fail("cannot read a picture from", path);
+  return image;
+}
+
+std::string lowerExtension(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  const char* slash = std::strrchr(path, '/');
+  if (dot == nullptr || (slash != nullptr && dot < slash)) return std::string();
+  std::string extension(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension;
+}
+
+int runInfo(const char* path) {
+  ImageFormatDevice* device = nullptr;
+  Image* image = load(path, &device);
+  if (image == nullptr) return 1;
+  const PixelFormat& format = image->pixelFormat();
+  // Run-length pictures have no pixel depth of their own: their runs hold
+  // 8-bit palette indexes.
+  const bool runLength = format.name == "zar";
+  std::printf("%s: %s, %d x %d, %d bits per pixel%s\n", path, device->extension().text(), image->width(),
+              image->height(), runLength ? 8 : format.bitsPerPixel, runLength ? " (run-length, palettised)" : "");
+  image->release();
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// An 8-bit palettised copy for the PCX writer, or the image itself.
+Image* palettisedForPcx(Image* image) {
+  if (image->pixelFormat().bitsPerPixel == 8 && image->palette() != nullptr && image->palette()->count() > 0) {
+    image->retain();
+    return image;
+  }
+  return image->createPalettised(true);
+}
+
+int runConvert(const char* input, const char* output, std::int32_t quality) {
+  const std::string extension = lowerExtension(output);
+  const bool known = extension == "bmp" || extension == "pcx" || extension == "tga" || extension == "zar" ||
+                     extension == "jpg" || extension == "jpeg";
+  if (!known) return fail("no writer for the extension of", output);
+
+  ImageFormatDevice* device = nullptr;
+  Image* image = load(input, &device);
+  if (image == nullptr) return 1;
+  File* file = fileManager.open(output, fileMode::write);
+  if (file == nullptr) {
+    image->release();
+    return fail("cannot create", output);
+  }
+  std::int32_t written = 0;
+  bool streamFailed = false;
+  {
+    BOStream out(false, file);
+    if (extension == "bmp") {
+      written = BmpFormat::write(*image, out);
+    } else if (extension == "pcx") {
+      Image* paletted = palettisedForPcx(image);
+      if (paletted != nullptr) {
+        written = PcxFormat::write(*paletted, out);
+        paletted->release();
+      }
+    } else if (extension == "tga") {
+      written = TargaFormat::write(*image, out, image->pixelFormat().bitsPerPixel == 32);
+    } else if (extension == "zar") {
+      written = ZARFormat::write(*image, out);
+    } else {
+      written = JpegFormat::write(*image, out, quality);
+    }
+    out.flush();
+    streamFailed = out.failed();
+    if (out.file() != nullptr && out.file()->flush() != 0) streamFailed = true;
+  }
+  image->release();
+  if (written <= 0 || streamFailed) return fail("cannot write", output);
+  return 0;
+}
+
+}  // namespace
+
+int runImg(std::span<char*> args) {
+  if (args.empty()) return usage();
+  const char* command = args[0];
+  if (std::strcmp(command, "info") == 0) {
+    if (args.size() != 2) return usage();
+    start();
+    return runInfo(args[1]);
+  }
+  if (std::strcmp(command, "convert") == 0) {
+    std::size_t next = 1;
+    std::int32_t quality = 80;
+    if (next < args.size() && std::strcmp(args[next], "-q") == 0) {
+      if (next + 1 >= args.size()) return usage();
+      char* end = nullptr;
+      long value = std::strtol(args[next + 1], &end, 10);
+      if (end == args[next + 1] || *end != '\0' || value < 0 || value > 100) return usage();
+      quality = static_cast<std::int32_t>(value);
+      next += 2;
+    }
+    if (args.size() - next != 2) return usage();
+    start();
+    return runConvert(args[next], args[next + 1], quality);
+  }
+  return usage();
+}

@@ -1,0 +1,106 @@
+#include "tools/keztool/sample_data_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Text files of the data tree use CR LF line ends, like the files the game
+// writes itself.
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The AI table: natures, events and demeanours, the demeanours a character
+// starts in, and the two reaction tables (one row per nature or event, one
+// cell per demeanour, in tenths).
+std::string aiTable() {
+  return crlf({
+      "// Sample AI table made by keztool sample-data.",
+      "natures = { Calm Wary Bold }",
+      "events = { SawEnemy HeardNoise TookDamage AllyDown }",
+      "demeanours = { Relaxed Alert Aggressive }",
+      "starting_demeanours = { 6 3 1 }",
+      "demeanours_versus_natures = {",
+      "  { 5 3 2 }",
+      "  { 2 6 2 }",
+      "  { 1 3 6 }",
+      "}",
+      "demeanours_versus_events = {",
+      "  { 1 5 4 }",
+      "  { 3 6 1 }",
+      "  { 0 4 6 }",
+      "  { 1 5 4 }",
+      "}",
+  });
+}
+
+// The race table: for each trait type three stat records (minimum,
+// starting values, maximum: strength, perception, endurance, charisma,
+// intelligence, agility, luck), for each physical type its eight
+// hit-location indexes, the races a player may choose, and the unarmed
+// attacks (race index, entity index, minimum level, unarmed skill, strength,
+// agility).
+std::string raceTable() {
+  const char* traitTypes[] = {"Human", "Grevan", "Mutant", "Skarnel",        "Critter",
+                              "Skimrod", "Hand Held Nuke", "Dog", "Object"};
+  const char* physicalTypes[] = {"Humanoid", "Skarnel",   "Cockroach", "Skimrod",     "Hand Held Nuke", "Dog",
+                                 "Wasp",     "Vexback",   "GiantRat",  "Oxlow",       "Komodo",         "GunTurret01",
+                                 "Tank",     "Trekker",   "Scouter",   "APC",         "DuneBuggy",      "Object"};
+  std::vector<std::string> lines = {"// Sample race table made by keztool sample-data."};
+  for (const char* trait : traitTypes) {
+    lines.push_back(std::string("{statbase_") + trait +
+                    "} = { {1,1,1,1,1,1,1}, {5,5,5,5,5,5,5}, {10,10,10,10,10,10,10} }");
+  }
+  for (const char* physical : physicalTypes) {
+    lines.push_back(std::string("{locmap_") + physical + "} = { 0,1,2,3,4,5,6,7 }");
+  }
+  lines.push_back("usable_races = { KEZ Tribal Mutant }");
+  lines.push_back("punch_entities = { sample_jab sample_hook }");
+  lines.push_back("punch_table = { { 0 0 1 0 0 0 } { 0 1 3 40 5 5 } { 9 0 1 0 0 0 } }");
+  lines.push_back("kick_entities = { sample_kick }");
+  lines.push_back("kick_table = { { 0 0 1 0 0 0 } { 9 0 1 0 0 0 } }");
+  return crlf(lines);
+}
+
+bool writeFile(const fs::path& path, const std::string& text) {
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  if (error) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int runSampleData(std::span<char*> args) {
+  if (args.size() != 1) {
+    std::fputs("usage: keztool sample-data <folder>\n", stderr);
+    return 2;
+  }
+  const fs::path core = fs::path(args[0]) / "core";
+  const struct {
+    const char* path;
+    std::string text;
+  } files[] = {
+      {"tables/aitable.txt", aiTable()},
+      {"tables/races.txt", raceTable()},
+  };
+  for (const auto& file : files) {
+    if (!writeFile(core / file.path, file.text)) {
+      std::fprintf(stderr, "keztool sample-data: cannot write %s\n", (core / file.path).string().c_str());
+      return 1;
+    }
+  }
+  std::printf("keztool sample-data: %zu files in %s\n", std::size(files), core.string().c_str());
+  return 0;
+}
