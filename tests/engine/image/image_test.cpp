@@ -520,7 +520,7 @@ TEST(Image, FilledAndOutlinedRectangles) {
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    warnings.texts().clear();
+    warnings.clear();
     Held image(kind.make());
     const Rect clip(1, 0, 5, 3);
     image->rect(Rect(-3, -3, 9, 9), under, true);

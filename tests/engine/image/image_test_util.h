@@ -11,37 +11,12 @@
 #include "engine/image/image.h"
 #include "engine/report/error_record.h"
 #include "engine/string/string.h"
+#include "tests/support/report_capture.h"
 
 namespace image_test {
 
 // Collects warnings while alive.
-class WarningCapture {
- public:
-  WarningCapture() : saved_(warningRecord.handler) {
-    texts().clear();
-    warningRecord.handler = [](const char* text) {
-      texts().push_back(text);
-      return 0;
-    };
-  }
-  ~WarningCapture() { warningRecord.handler = saved_; }
-  WarningCapture(const WarningCapture&) = delete;
-  WarningCapture& operator=(const WarningCapture&) = delete;
-
-  static std::vector<std::string>& texts() {
-    static std::vector<std::string> all;
-    return all;
-  }
-  static std::size_t countContaining(const std::string& part) {
-    std::size_t n = 0;
-    for (const auto& t : texts())
-      if (t.find(part) != std::string::npos) ++n;
-    return n;
-  }
-
- private:
-  ErrorRecord::Handler saved_;
-};
+using WarningCapture = ReportCapture;
 
 inline String stringOf(const std::vector<std::uint8_t>& bytes) {
   return String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));

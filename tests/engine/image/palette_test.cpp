@@ -490,7 +490,7 @@ TEST(Palette, InverseTableOnlyUpTo256Entries) {
     palette->beginColorMatching();
     EXPECT_EQ(palette->matchUsers(), 0);
     EXPECT_FALSE(palette->hasInverseTable());
-    warnings.texts().clear();
+    warnings.clear();
     EXPECT_EQ(palette->findColor(Color32::white), 256);
     EXPECT_EQ(warnings.countContaining("Performance issue: call to findColor()"), 1u);
     palette->endColorMatching();
@@ -503,7 +503,7 @@ TEST(Palette, InverseTableOnlyUpTo256Entries) {
     palette->beginColorMatching();
     palette->resize(300);
     palette->setEntry(299, Color32::rgb(1, 2, 250));
-    warnings.texts().clear();
+    warnings.clear();
     EXPECT_EQ(palette->findColor(Color32::rgb(1, 2, 250)), 299);
     EXPECT_EQ(warnings.texts().size(), 1u);
     palette->endColorMatching();
