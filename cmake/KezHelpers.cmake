@@ -43,7 +43,10 @@ function(kez_add_test area)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${target} TEST_PREFIX "${area}." DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KEZ_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "KEZ_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    # Test discovery quotes each list element on its own, so the second
+    # variable goes through its own property.
+               ENVIRONMENT_MODIFICATION "KEZ_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # kez_add_fuzz(<name> SOURCE <file> DEPS <targets...>)
