@@ -1,3 +1,42 @@
 #include "std_app/options_seam.h"
 
-OptionsSeam optionsSeam;
+#include "common/language.h"
+#include "engine/window/window_manager.h"
+#include "std_app/std_app.h"
+
+ProgramOptionsSeam optionsSeam;
+
+void ProgramOptionsSeam::loadConfig() {
+  options.loadConfig();
+  display.width = options.display.width;
+  display.height = options.display.height;
+  display.bpp = options.display.bpp;
+  display.deviceName = options.display.deviceName;
+  display.cursorMode = options.display.cursorMode;
+  currentStyle = options.currentStyle;
+}
+
+void ProgramOptionsSeam::saveConfig() {
+  options.display.width = display.width;
+  options.display.height = display.height;
+  options.display.bpp = display.bpp;
+  options.display.deviceName = display.deviceName;
+  options.display.cursorMode = display.cursorMode;
+  options.saveConfig();
+}
+
+void ProgramOptionsSeam::applySound() { options.applySound(); }
+
+String ProgramOptionsSeam::languageText(const String& key) { return textLookup(language.guiTable, key); }
+
+bool ApplicationDisplayTarget::setMode(std::int32_t width, std::int32_t height, std::int32_t bpp) {
+  return application_.setMode(width, height, bpp);
+}
+
+void ApplicationDisplayTarget::invalidateAll() {
+  if (WWindowManager* windows = application_.windowManager()) windows->invalidateAll();
+}
+
+void ApplicationDisplayTarget::setCursorMode(const String& mode) {
+  if (WWindowManager* windows = application_.windowManager()) windows->setCursorMode(mode);
+}

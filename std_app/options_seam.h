@@ -2,12 +2,13 @@
 // What start-up and shutdown need of the user options ("kez.cfg") and the
 // language tables: loading at start-up, saving at shutdown, the display
 // mode and cursor mode, the style file, applying the sound settings and the
-// title texts. The options record and the language tables take this place
-// when they are built; until then the record's defaults serve and nothing
-// is read or written.
+// title texts. The base does nothing (tests watch the order through it);
+// the program's seam is ProgramOptionsSeam, over the options record and
+// the language tables.
 
 #include <cstdint>
 
+#include "common/options.h"
 #include "engine/string/string.h"
 
 class OptionsSeam {
@@ -42,4 +43,34 @@ class OptionsSeam {
   String currentStyle = "gui/def_style.cfg";
 };
 
-extern OptionsSeam optionsSeam;
+// The program's seam. Start-up and mode changes work on the copies of the
+// display settings and the style file held here: loading fills them from
+// the options record, saving hands the display settings back to it first
+// (a windowed start asks for 800 x 600 at depth 0, which the record turns
+// into depth 32 as it writes).
+class ProgramOptionsSeam : public OptionsSeam {
+ public:
+  // A failed language table was reported as a fatal error, which ends the
+  // program.
+  void loadConfig() override;
+  void saveConfig() override;
+  void applySound() override;
+  // The gui table's text.
+  String languageText(const String& key) override;
+};
+
+// Options::applyDisplay on a running application: its mode, its window
+// tree and its window manager's cursor.
+class StandardApplication;
+class ApplicationDisplayTarget : public Options::DisplayTarget {
+ public:
+  explicit ApplicationDisplayTarget(StandardApplication& application) : application_(application) {}
+  bool setMode(std::int32_t width, std::int32_t height, std::int32_t bpp) override;
+  void invalidateAll() override;
+  void setCursorMode(const String& mode) override;
+
+ private:
+  StandardApplication& application_;
+};
+
+extern ProgramOptionsSeam optionsSeam;

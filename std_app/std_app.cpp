@@ -2,6 +2,8 @@
 
 #include "campaign/campaign.h"
 #include "engine/display/display_manager.h"
+#include "engine/display/win32_window.h"
+#include "engine/event/display_events.h"
 #include "engine/event/event_callback.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
@@ -123,10 +125,14 @@ bool StandardApplication::init() {
   noticeText = s.options->languageText("copyright");
   buildDateText = "Jan 26 2001";
   versionText = "v1.17";
+  Win32Window::defaultCaption = titleText + ".  " + versionText + ", " + buildDateText;
 
   display_ = s.displayManager->createDisplay(String());
   if (!display_) return false;
   log("Done: displayManager.createDisplay()\n");
+  // Closing the game's window ends the program.
+  s.eventManager->addListener(EventCallback(this, &StandardApplication::onDisplayClose),
+                              DisplayCloseEvent::staticType());
 
   if (!setInitialMode()) return false;
   log("Done: display->setMode()\n");
@@ -244,6 +250,10 @@ bool StandardApplication::setMode(std::int32_t width, std::int32_t height, std::
 }
 
 void StandardApplication::onKeyPress(const KeyPressEvent&) {}
+
+void StandardApplication::onDisplayClose(const DisplayCloseEvent& event) {
+  if (display_ && event.display == display_) quit();
+}
 
 void StandardApplication::onKeyRelease(const KeyReleaseEvent& event) {
   if (event.key == keyPrintScreen) takeScreenshot();

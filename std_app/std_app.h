@@ -14,6 +14,7 @@
 #include "std_app/application_services.h"
 
 class Display;
+class DisplayCloseEvent;
 class KeyPressEvent;
 class KeyReleaseEvent;
 class ObjectManager;
@@ -73,6 +74,8 @@ class StandardApplication : public Application, public EventHandler {
  protected:
   void onKeyPress(const KeyPressEvent& event);
   void onKeyRelease(const KeyReleaseEvent& event);
+  // Closing the display's window quits every loop.
+  void onDisplayClose(const DisplayCloseEvent& event);
 
  private:
   // Sets the manager's created flag, then creates it.

@@ -1,24 +1,59 @@
 #include "engine/display/display_manager.h"
 
+#include "engine/display/dd3_display.h"
+#include "engine/display/dd7_display.h"
 #include "engine/display/null_display.h"
+#include "engine/display/win32_display.h"
 #include "engine/event/event_manager.h"
 #include "engine/report/error_record.h"
+#include "main/startup_flags.h"
 
 bool hardware3D = false;
+std::int32_t flushDelay = 0;
 
-DisplayManager displayManager;
+DisplayManager::Chain DisplayManager::standardChain() {
+  Chain chain;
+  chain.directDraw7 = initDirectDraw7;
+  chain.directDraw3 = initDirectDraw3;
+  chain.gdi = initGdi;
+  return chain;
+}
+
+DisplayManager displayManager(DisplayManager::standardChain());
+
+void DisplayManager::registerNullDisplay() {
+  auto* device = new NullDisplayDevice;
+  addDevice(device);
+  device->release();
+}
 
 bool DisplayManager::create() {
   if (!eventManager.created) {
     reportFatal("display_manager", 40, "eventManager not created");
     return false;
   }
-  if (devices.empty()) {
-    auto* device = new NullDisplayDevice;
-    addDevice(device);
-    device->release();
+  if (!chain_.gdi) {
+    if (devices.empty()) registerNullDisplay();
+    return true;
   }
+  if (!useGdi && chain_.directDraw7 && chain_.directDraw7()) return true;
+  reportWarning("display_manager", 49, "Failed to init DirectX7, trying version 3");
+  if (flushDelay < 1) flushDelay = 1;
+  if (!useGdi && chain_.directDraw3 && chain_.directDraw3()) return true;
+  reportWarning("display_manager", 57, "Failed to initialise DirectX3, trying GDI");
+  if (chain_.gdi()) return true;
+  // Only a machine without any desktop gets here: the program runs on, with
+  // nothing to show.
+  reportWarning("display_manager", 62, "No window system, running without a display");
+  registerNullDisplay();
   return true;
+}
+
+void DisplayManager::getDisplayDevices(std::vector<DisplayDevice*>& out) const {
+  out.clear();
+  for (Object* object : devices) {
+    if (auto* device = dynamic_cast<DisplayDevice*>(object)) out.push_back(device);
+  }
 }
 
 DisplayDevice* DisplayManager::findDevice(const String& name) {

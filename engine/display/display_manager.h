@@ -1,9 +1,12 @@
 #pragma once
 // The display manager keeps the registered display devices in order and
 // makes the display of the preferred one. Its device chain registers the
-// devices of the first display family that starts; the only family built so
-// far is the null display, which has no window.
+// devices of the first display family that starts: DirectDraw 7, then
+// DirectDraw 3, then GDI ("-gdi" skips the first two). Where no window
+// system can start at all (no desktop), the chain ends with a display that
+// has no window, so that the program still runs.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/display/display.h"
@@ -11,18 +14,36 @@
 
 // Whether a hardware renderer may be asked for. Nothing turns it on.
 extern bool hardware3D;
+// Milliseconds the displays give the processor away per flush (negative:
+// none). Raised to 1 when DirectDraw 7 did not start.
+extern std::int32_t flushDelay;
 
 class DisplayManager : public ObjectManager {
  public:
+  // The families' start-ups, tried in this order; each registers its
+  // devices and answers whether it did.
+  struct Chain {
+    bool (*directDraw7)() = nullptr;
+    bool (*directDraw3)() = nullptr;
+    bool (*gdi)() = nullptr;
+  };
+  // The three families of the window system.
+  static Chain standardChain();
+
+  // Without families: create registers only the display without a window.
+  DisplayManager() = default;
+  explicit DisplayManager(const Chain& chain) : chain_(chain) {}
+
   String className() const override { return "DisplayManager"; }
 
-  // Runs the device chain: a fatal error when the event manager has not
-  // been created; otherwise the null display device is registered unless
-  // devices are already registered.
+  // Runs the device chain; a fatal error (false) when the event manager has
+  // not been created.
   bool create() override;
   // The devices stay until the manager goes.
   void destroy() override {}
 
+  // The registered devices in order, without new references.
+  void getDisplayDevices(std::vector<DisplayDevice*>& out) const;
   // The first registered device of that name, without a new reference.
   DisplayDevice* findDevice(const String& name);
   // A non-empty name chooses the device of that name; an empty one the
@@ -30,6 +51,11 @@ class DisplayManager : public ObjectManager {
   // display (one reference for the caller), or null when there is no such
   // device.
   virtual Display* createDisplay(const String& name);
+
+ private:
+  void registerNullDisplay();
+
+  Chain chain_;
 };
 
 extern DisplayManager displayManager;

@@ -1,27 +1,94 @@
 #pragma once
 // The renderer interface: the map, the entities and the window toolkit draw
-// their tiles, sprites, boxes and text through it into the display's back
-// buffer.
+// their tiles, sprites, boxes and text through it, and the map's pick tests
+// ask it whether a tile or sprite is opaque under the mouse.
 
+#include <cstdint>
+
+#include "engine/display/rect_list.h"
+#include "engine/image/color_vector.h"
+#include "engine/image/rect.h"
 #include "engine/object/object.h"
+#include "engine/render/render_records.h"
 
+class DrawContext;
+class Font;
+class Image;
+class IsoProjection;
 class MapManager;
+class RenderDevice;
+class RenderMapSource;
+class Status;
+
+// A box in world space; the leading word is not read by the renderers.
+struct Box3D {
+  std::int32_t unused = 0;
+  std::int32_t minX = 0, minY = 0, minZ = 0;
+  std::int32_t maxX = 0, maxY = 0, maxZ = 0;
+};
+
+// What drawText takes its font from.
+struct FontHolder {
+  Font* font = nullptr;
+};
+
+// White lights for sprite records that carry none.
+extern ColorVector defaultSpriteLights[4];
 
 class Render : public Object {
  public:
   String className() const override { return "Render"; }
 
-  // Drops the tile and sprite caches so that they are rebuilt for the
-  // current map.
+  virtual void drawTile(TileDrawRecord& record) = 0;
+  // Loads every tile of the map into the caches, reporting (i, count) after
+  // each tile number i.
+  virtual void precacheTiles(Status* progress) = 0;
+  // Alpha 0 to 1 of the tile's first picture at a point relative to it.
+  virtual float tileAlphaAt(std::uint32_t tileNumber, Point at) = 0;
+  virtual void drawSprite(SpriteDrawRecord& record) = 0;
+  virtual float spriteAlphaAt(SpriteDrawRecord& record, Point at) = 0;
+  virtual void drawBox3D(const Box3D& box, const IsoProjection& projection, const ColorVector& colour,
+                         bool filled) = 0;
+  virtual void drawText(DrawContext* context, const FontHolder* fontSource, const String& text, Point at,
+                        const ColorVector& colour) = 0;
+  virtual void drawSpriteToContext(DrawContext* context, SpriteDrawRecord& record) = 0;
+  // Destroys and recreates the caches for the map.
   virtual void purge() = 0;
+  virtual void endMapPass() {}
+  // True makes the map pass draw every tile rather than the dirty ones.
+  virtual bool needsFullRedraw() { return false; }
+  virtual void beginDraw() {}
+  virtual void endDraw() {}
+  // A plain context over the target; the caller deletes it.
+  virtual DrawContext* createDrawContext(Image* target, const RectList& clip, Point origin);
+  // Halves round toward zero.
+  virtual void setViewCentred(const Rect& rect);
+  virtual void setViewTopLeft(const Rect& rect);
 
-  // The map this renderer draws; set by the map when it takes the renderer.
+  // Made by this device; not retained.
+  RenderDevice* device = nullptr;
+  Rect viewRect;
+  Point viewOffset;
+  Point viewOrigin;
+  // Set by the caller around beginDraw and endDraw; not owned; may be null.
+  DrawContext* drawContext = nullptr;
+  // The map drawn, set by the map when it takes the renderer; not owned.
   MapManager* map = nullptr;
+  // Where the caches load tiles and sprite animations from; not owned.
+  // The map hands it over with itself until the map exposes its tables.
+  RenderMapSource* mapSource = nullptr;
 };
 
-// A renderer that draws nothing.
+// A renderer that draws nothing: for start-up seams and tests.
 class NullRender : public Render {
  public:
-  String className() const override { return "NullRender"; }
+  void drawTile(TileDrawRecord&) override {}
+  void precacheTiles(Status*) override {}
+  float tileAlphaAt(std::uint32_t, Point) override { return 0.0f; }
+  void drawSprite(SpriteDrawRecord&) override {}
+  float spriteAlphaAt(SpriteDrawRecord&, Point) override { return 0.0f; }
+  void drawBox3D(const Box3D&, const IsoProjection&, const ColorVector&, bool) override {}
+  void drawText(DrawContext*, const FontHolder*, const String&, Point, const ColorVector&) override {}
+  void drawSpriteToContext(DrawContext*, SpriteDrawRecord&) override {}
   void purge() override {}
 };

@@ -124,6 +124,10 @@ TEST_F(GameProcess, RunCommandStartsInOrderAndEndsCleanly) {
 }
 
 TEST_F(GameProcess, MissingTablesEndStartUpWithCode1) {
+  // The language tables are there (start-up would end at their check
+  // before), the game tables are not.
+  makeSampleData();
+  fs::remove_all(folder_ / "game" / "core" / "tables");
   EXPECT_EQ(run("kez", ""), 1);
   std::vector<std::string> got = lines(output_);
   ASSERT_EQ(got.size(), 11u);

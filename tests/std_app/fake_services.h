@@ -98,7 +98,7 @@ class DisplayManagerFake : public DisplayManager {
   ObjectRef display;  // a DisplayFake
 };
 
-class RenderFake : public Render {
+class RenderFake : public NullRender {
  public:
   void purge() override { note("render.purge"); }
 };

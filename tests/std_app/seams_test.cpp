@@ -94,7 +94,7 @@ TEST(DisplayManagerSeam, CreateNeedsTheEventManagerAndRegistersTheNullDisplay) {
   eventManager.created = wasCreated;
 }
 
-class CountingRender : public Render {
+class CountingRender : public NullRender {
  public:
   void purge() override { ++purges; }
   int purges = 0;
@@ -120,9 +120,10 @@ TEST(MapManagerSeam, SetRenderHoldsOneReferenceAndPurges) {
   second->release();
 }
 
-TEST(RenderManagerSeam, NullRendererForAnyDisplay) {
+TEST(RenderManagerSeam, SoftwareRendererForAnyDisplay) {
   RenderManager manager;
   EXPECT_EQ(manager.createRender(nullptr, false), nullptr);
+  manager.create();
   NullDisplay display;
   Render* render = manager.createRender(&display, true);
   ASSERT_NE(render, nullptr);

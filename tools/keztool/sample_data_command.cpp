@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tools/keztool/sample_locale.h"
 
 namespace {
 
@@ -88,19 +91,18 @@ int runSampleData(std::span<char*> args) {
     return 2;
   }
   const fs::path core = fs::path(args[0]) / "core";
-  const struct {
-    const char* path;
-    std::string text;
-  } files[] = {
+  std::vector<SampleFile> files = {
       {"tables/aitable.txt", aiTable()},
       {"tables/races.txt", raceTable()},
   };
+  // The language tables: start-up ends unless the checked ones are there.
+  for (SampleFile& file : sampleLocaleFiles()) files.push_back(std::move(file));
   for (const auto& file : files) {
     if (!writeFile(core / file.path, file.text)) {
       std::fprintf(stderr, "keztool sample-data: cannot write %s\n", (core / file.path).string().c_str());
       return 1;
     }
   }
-  std::printf("keztool sample-data: %zu files in %s\n", std::size(files), core.string().c_str());
+  std::printf("keztool sample-data: %zu files in %s\n", files.size(), core.string().c_str());
   return 0;
 }

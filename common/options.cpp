@@ -1,0 +1,269 @@
+#include "common/options.h"
+
+#include "common/language.h"
+#include "engine/report/error_record.h"
+#include "engine/text/text_input_stream.h"
+#include "engine/text/text_output_stream.h"
+
+Options options;
+
+namespace {
+
+constexpr const char* configFile = "kez.cfg";
+
+// What a missing or unreadable editor key gives.
+constexpr ColorVector tintFallback{0.2f, 0.2f, 1.0f};
+constexpr float alphaFallback = 0.3f;
+constexpr bool on = true;
+constexpr bool off = false;
+
+String formatReal(float value) {
+  TOStringStream out;
+  out << value;
+  return out.string();
+}
+
+}  // namespace
+
+Options::Options() { setGameDefaults(gameSettings); }
+
+void Options::setGameDefaults(GameSettings& settings) {
+  settings.bandwidth = 4;
+  settings.difficulty = 1;
+  settings.reserved = 0;
+  settings.numTeams = 2;
+  settings.ctbSpeed = 1.0f;
+  settings.friendlyFire = 0.25f;
+  settings.turnBased = 0;
+  settings.allowTeamChanges = true;
+  settings.hardCore = false;
+  settings.turnBasedTimeLimit = 0;
+  settings.lineOfSightType = 0;
+  settings.maxSquadMembers = 6;
+  settings.gameTimeLimit = 900.0f;
+  settings.timeOfDay = 0.0f;
+  settings.squadSelectTime = 80;
+}
+
+bool Options::loadConfig() {
+  writing_ = false;
+  config_.clear();
+  // No file, or a broken one, leaves every value as it is or gives its
+  // fallback; the parse reports what it found wrong itself.
+  config_.Load(configFile);
+  serialise();
+  const bool loaded = language.load("locale", languageFilter);
+  config_.clear();
+  return loaded;
+}
+
+bool Options::saveConfig() {
+  writing_ = true;
+  config_.clear();
+  serialise();
+  const bool saved = config_.save(configFile);
+  if (!saved) reportWarning("options", __LINE__, "Failed to save: %s", configFile);
+  config_.clear();
+  writing_ = false;
+  return saved;
+}
+
+String Options::found(const char* key) const { return config_.Find(key); }
+
+void Options::integer(const char* key, std::int32_t& value) {
+  if (writing_) {
+    TOStringStream out;
+    out << static_cast<int>(value);
+    config_.insert(key, out.string());
+    return;
+  }
+  TIStringStream in(found(key));
+  int read = value;
+  in >> read;
+  if (!in.failed()) value = read;
+}
+
+void Options::real(const char* key, float& value, const float* fallback) {
+  if (writing_) {
+    config_.insert(key, formatReal(value));
+    return;
+  }
+  TIStringStream in(found(key));
+  float read = value;
+  in >> read;
+  if (!in.failed()) {
+    value = read;
+  } else if (fallback) {
+    value = *fallback;
+  }
+}
+
+void Options::boolean(const char* key, bool& value, const bool* fallback) {
+  if (writing_) {
+    config_.insert(key, value ? "true" : "false");
+    return;
+  }
+  // Another word than true or false leaves the value as it is.
+  TIStringStream in(found(key));
+  bool read = value;
+  in >> read;
+  if (!in.failed()) {
+    value = read;
+  } else if (fallback) {
+    value = *fallback;
+  }
+}
+
+void Options::text(const char* key, String& value) {
+  if (writing_) {
+    config_.insert(key, String("\"") + value + "\"");
+    return;
+  }
+  TIStringStream in(found(key));
+  String read;
+  in >> read;
+  if (!in.failed()) value = read;
+}
+
+void Options::colour(const char* key, ColorVector& value, const ColorVector& fallback) {
+  if (writing_) {
+    config_.insert(key, String("ColorVector( ") + formatReal(value.r) + ", " + formatReal(value.g) + ", " +
+                            formatReal(value.b) + " )");
+    return;
+  }
+  ColorVector read = value;
+  value = readColorVector(found(key), read) ? read : fallback;
+}
+
+void Options::applyLanguageFilter() {
+  language.setSubstitutions(languageFilter ? &language.badWordTable : nullptr);
+}
+
+void Options::correctGameSettings() {
+  if (gameSettings.reserved < 0) gameSettings.reserved = 0;
+}
+
+void Options::correctNetLimits() {
+  GameSettings& s = gameSettings;
+  if (s.turnBasedTimeLimit < 0) s.turnBasedTimeLimit = 0;
+  if (s.turnBasedTimeLimit > 120) s.turnBasedTimeLimit = 120;
+  // Not above 0 (a NaN included) means no limit.
+  if (!(s.gameTimeLimit > 0.0f)) s.gameTimeLimit = 0.0f;
+  if (s.gameTimeLimit > 1800.0f) s.gameTimeLimit = 1800.0f;
+  if (s.squadSelectTime < 60) s.squadSelectTime = 60;
+  if (s.squadSelectTime > 300) s.squadSelectTime = 300;
+}
+
+void Options::correctDisplayMode() {
+  const bool sizeKnown =
+      (display.width == 800 && display.height == 600) || (display.width == 1024 && display.height == 768);
+  const bool depthKnown = display.bpp == 16 || display.bpp == 32;
+  if (sizeKnown && depthKnown) return;
+  display.width = 800;
+  display.height = 600;
+  display.bpp = 32;
+}
+
+void Options::serialise() {
+  GameSettings& game = gameSettings;
+  // A key is written as it is met, before the correction that follows its
+  // group: correcting first makes the file carry the corrected values.
+  if (writing_) {
+    correctGameSettings();
+    correctNetLimits();
+    editor.editorActive = false;
+    correctDisplayMode();
+  }
+
+  text("misc.playerName", playerName);
+  text("misc.currentStyle", currentStyle);
+
+  integer("game.runMode", runMode);
+  integer("game.formationMode", formationMode);
+  integer("game.messageFlow", messageFlow);
+  boolean("game.languageFilter", languageFilter);
+  applyLanguageFilter();
+  real("game.ctbSpeed", game.ctbSpeed);
+  integer("game.difficulty", game.difficulty);
+  integer("game.turnBased", game.turnBased);
+  boolean("game.hardCore", game.hardCore);
+  real("game.friendlyFire", game.friendlyFire);
+  correctGameSettings();
+
+  integer("net.bandwidth", game.bandwidth);
+  integer("net.numTeams", game.numTeams);
+  boolean("net.allowTeamChanges", game.allowTeamChanges);
+  integer("net.turnBasedTimeLimit", game.turnBasedTimeLimit);
+  integer("net.lineOfSightType", game.lineOfSightType);
+  integer("net.maxSquadMembers", game.maxSquadMembers);
+  real("net.gameTimeLimit", game.gameTimeLimit);
+  real("net.timeOfDay", game.timeOfDay);
+  integer("net.squadSelectTime", game.squadSelectTime);
+  correctNetLimits();
+
+  colour("editor.tintHL", editor.tintHL, tintFallback);
+  real("editor.alphaHL", editor.alphaHL, &alphaFallback);
+  boolean("editor.viewReveal", editor.viewReveal, &off);
+  boolean("editor.viewRoofPopping", editor.viewRoofPopping, &on);
+  boolean("editor.viewGraphic", editor.viewGraphic, &on);
+  boolean("editor.viewBBox", editor.viewBBox, &off);
+  boolean("editor.viewPoly", editor.viewPoly, &off);
+  boolean("editor.viewFlags", editor.viewFlags, &off);
+  boolean("editor.viewInvisibleEntities", editor.viewInvisibleEntities, &on);
+  boolean("editor.viewInvisibleTiles", editor.viewInvisibleTiles, &on);
+  boolean("editor.viewZones", editor.viewZones, &off);
+  boolean("editor.viewOrigin", editor.viewOrigin, &on);
+  boolean("editor.viewRegion", editor.viewRegion, &on);
+  boolean("editor.viewCameraBoundary", editor.viewCameraBoundary, &on);
+  boolean("editor.viewTileGrid", editor.viewTileGrid, &on);
+  boolean("editor.viewPlaceHeight", editor.viewPlaceHeight, &on);
+  boolean("editor.viewLevelGhosting", editor.viewLevelGhosting, &off);
+  boolean("editor.viewLevelDragGhosting", editor.viewLevelDragGhosting, &off);
+  boolean("editor.viewLevelHiding", editor.viewLevelHiding, &off);
+  boolean("editor.viewPlacementBB", editor.viewPlacementBB, &on);
+  boolean("editor.viewSelectedTileBB", editor.viewSelectedTileBB, &on);
+  boolean("editor.viewFloorHiding", editor.viewFloorHiding, &off);
+  boolean("editor.viewTileInfo", editor.viewTileInfo, &on);
+  boolean("editor.viewOcclusion", editor.viewOcclusion, &off);
+  editor.editorActive = false;
+
+  integer("display.width", display.width);
+  integer("display.height", display.height);
+  integer("display.bpp", display.bpp);
+  text("display.deviceName", display.deviceName);
+  text("display.cursorMode", display.cursorMode);
+  correctDisplayMode();
+
+  boolean("render.aaSprites", render.aaSprites);
+  boolean("render.aaTiles", render.aaTiles);
+  boolean("render.smoothShade", render.smoothShade);
+  boolean("render.dynamicLight", render.dynamicLight);
+  boolean("render.dynamicShadow", render.dynamicShadow);
+
+  text("sound.mp3Folder", sound.mp3Folder);
+  integer("sound.masterVolume", sound.masterVolume);
+  integer("sound.musicVolume", sound.musicVolume);
+  integer("sound.sfxVolume", sound.sfxVolume);
+  integer("sound.speechVolume", sound.speechVolume);
+  text("sound.provider", sound.provider);
+}
+
+void Options::applyDisplay(DisplayTarget& application) {
+  application.setMode(display.width, display.height, display.bpp);
+  application.invalidateAll();
+  application.setCursorMode(display.cursorMode);
+}
+
+void Options::applySound(SoundTarget& target) {
+  target.set3DProvider(target.findProvider(sound.provider));
+  target.setMusicFolder(sound.mp3Folder);
+  target.setMusicVolume(sound.musicVolume);
+  target.setSfxVolume(sound.sfxVolume);
+  target.setMasterVolume(sound.masterVolume);
+  target.setSpeechVolume(sound.speechVolume);
+}
+
+void Options::apply(DisplayTarget& application, SoundTarget& target) {
+  applyDisplay(application);
+  applySound(target);
+}

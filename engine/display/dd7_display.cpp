@@ -1,0 +1,502 @@
+#include "engine/display/dd7_display.h"
+
+#include <algorithm>
+
+#include "engine/display/dd7_image.h"
+#include "engine/display/display_manager.h"
+#include "engine/display/draw_context.h"
+#include "engine/event/display_events.h"
+#include "engine/event/event_manager.h"
+#include "engine/image/image.h"
+#include "engine/profile/profile.h"
+#include "engine/report/error_record.h"
+#include "platform/window/window.h"
+
+using namespace plat;
+
+namespace {
+
+// One rebuild at a time in the whole process: messages that arrive while a
+// rebuild changes the cooperative level must not start another.
+bool rebuildRunning = false;
+
+RECT toRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+}  // namespace
+
+Display* DD7DisplayDevice::createDisplay() { return new DD7Display(this); }
+
+DD7Display::DD7Display(DD7DisplayDevice* owner) : Win32WindowDisplay(new Win32Window), device(owner) {}
+
+DD7Display::~DD7Display() { destroy(); }
+
+void DD7Display::destroy() {
+  if (directDraw) directDraw->SetCooperativeLevel(window().hwnd, DDSCL_NORMAL);
+  destroyBuffers();
+  window().closeWindow();
+}
+
+bool DD7Display::setMode(const DisplayMode& entry) {
+  setModeError = setModeStarted;
+  destroy();
+  fullscreen = !entry.isWindowed();
+  if (!window().openWindow(Point(entry.width, entry.height), this, fullscreen ? 0 : 2, true)) {
+    setModeError = windowFailed;
+    return false;
+  }
+  mode = entry;
+  return recreateBuffers();
+}
+
+bool DD7Display::setMode(std::int32_t width, std::int32_t height, std::int32_t depth) {
+  auto& modes = device->modes;
+  auto sized = [&](std::int32_t bits) -> DisplayMode* {
+    for (auto& entry : modes) {
+      if (entry.mode.depth == bits && entry.mode.width == width && entry.mode.height == height) return &entry.mode;
+    }
+    return nullptr;
+  };
+  bool windowFallback = false;
+  for (auto& entry : modes) {
+    if (entry.mode.depth != depth) continue;
+    if (depth == 0) {
+      entry.mode.width = width;
+      entry.mode.height = height;
+      if (setMode(entry.mode)) return true;
+      if (setModeError != unusableDepth) return false;
+      windowFallback = true;
+      break;
+    }
+    if (entry.mode.width == width && entry.mode.height == height) return setMode(entry.mode);
+  }
+  if (!windowFallback) {
+    if (depth == 32) {
+      DisplayMode* lower = sized(16);
+      return lower ? setMode(*lower) : false;
+    }
+    if (depth != 0) return false;
+  }
+  DisplayMode* fallback = sized(32);
+  if (!fallback) fallback = sized(16);
+  return fallback ? setMode(*fallback) : false;
+}
+
+void DD7Display::getModes(std::vector<DisplayMode*>& out) {
+  out.clear();
+  for (auto& entry : device->modes) out.push_back(&entry.mode);
+}
+
+String& DD7Display::getPreferredRenderName(String& out, bool preferHardware) {
+  out = preferHardware && canRender3D ? "DirectX7_Render" : "software";
+  return out;
+}
+
+bool DD7Display::setHardwareCursor(Cursor*) { return false; }
+
+void DD7Display::setRender(Render*) {
+  // Only the hardware renderer is kept, and none is built yet: every
+  // renderer draws into the back buffer like any other image.
+  render = nullptr;
+  checkRenderer();
+}
+
+void DD7Display::lockBackBuffer() {
+  if (!render) Display::lockBackBuffer();
+}
+
+void DD7Display::unlockBackBuffer() {
+  if (!render) Display::unlockBackBuffer();
+}
+
+bool DD7Display::isSurfaceUsable(IDirectDrawSurface7* surface) {
+  if (!surface || FAILED(surface->IsLost())) return false;
+  RECT corner{0, 0, 1, 1};
+  DDSURFACEDESC2 desc;
+  desc.dwSize = sizeof desc;
+  HRESULT result = surface->Lock(&corner, &desc, DDLOCK_NOSYSLOCK, nullptr);
+  if (SUCCEEDED(result)) {
+    surface->Unlock(&corner);
+    return true;
+  }
+  return result == DDERR_SURFACEBUSY;
+}
+
+bool DD7Display::canDraw() {
+  static Profile section("DD7Display::canDraw()");
+  ProfileScope scope(section);
+  if (!backImage || !primarySurface || !backSurface || !window().active) return false;
+  auto anyLost = [this] {
+    return !isSurfaceUsable(primarySurface) || !isSurfaceUsable(backSurface) ||
+           (softwareSurface != backSurface && !isSurfaceUsable(softwareSurface));
+  };
+  if (!anyLost()) return true;
+  directDraw->RestoreAllSurfaces();
+  bool stillLost = anyLost();
+  eventManager.postEvent(DisplayChangeEvent(this));
+  return !stillLost;
+}
+
+void DD7Display::flush(RectList dirty, const RectList*) {
+  static Profile section("DD7Display::flush()");
+  static Profile bltSection("DD7Display::flush() - blt");
+  ProfileScope scope(section);
+  if (!window().active || !primarySurface) return;
+  inFlush_ = true;
+  // No hardware renderer draws here, so every frame gives the processor
+  // away as the delay asks.
+  canDraw();
+  if (flushDelay >= 0) Sleep(flushDelay);
+  endScene();
+  {
+    ProfileScope blt(bltSection);
+    RECT screen = toRECT(window().getScreenRect());
+    if (softwareSurface == backSurface) {
+      primarySurface->Blt(&screen, backSurface, nullptr, DDBLT_WAIT, nullptr);
+    } else if (softwareSurface) {
+      for (const Rect& r : dirty) {
+        RECT from = toRECT(r);
+        RECT to{r.left + screen.left, r.top + screen.top, r.right + screen.left, r.bottom + screen.top};
+        primarySurface->Blt(&to, softwareSurface, &from, DDBLT_WAIT, nullptr);
+      }
+    }
+  }
+  clearPending = true;
+  beginScene();
+  inFlush_ = false;
+}
+
+void DD7Display::moveRect(Point to, const Rect& from, const Rect* clip) {
+  if (!backImage || !backSurface) return;
+  Rect source = from;
+  Rect destination(to.x, to.y, to.x + (from.right - from.left), to.y + (from.bottom - from.top));
+  if (clip) {
+    Rect bounds = clip->intersect(Rect(0, 0, backImage->width(), backImage->height()));
+    if (*clip == Rect() || bounds.isEmpty()) return;
+    if (destination.left < bounds.left) {
+      source.left += bounds.left - destination.left;
+      destination.left = bounds.left;
+    }
+    if (destination.top < bounds.top) {
+      source.top += bounds.top - destination.top;
+      destination.top = bounds.top;
+    }
+    if (destination.right > bounds.right) {
+      source.right -= destination.right - bounds.right;
+      destination.right = bounds.right;
+    }
+    if (destination.bottom > bounds.bottom) {
+      source.bottom -= destination.bottom - bounds.bottom;
+      destination.bottom = bounds.bottom;
+    }
+  }
+  if (destination.isEmpty() || source.isEmpty()) return;
+  RECT d = toRECT(destination);
+  RECT s = toRECT(source);
+  backSurface->Blt(&d, backSurface, &s, DDBLT_WAIT, nullptr);
+}
+
+bool DD7Display::recreateBuffers() {
+  if (rebuildRunning) return false;
+  rebuildRunning = true;
+  bool made = doRecreateBuffers();
+  rebuildRunning = false;
+  return made;
+}
+
+void DD7Display::flipToGDI() {
+  if (fullscreen && directDraw) directDraw->FlipToGDISurface();
+}
+
+void DD7Display::refreshWindow() {
+  if (!primarySurface || !backSurface) return;
+  if (fullscreen) {
+    primarySurface->Blt(nullptr, backSurface, nullptr, DDBLT_WAIT, nullptr);
+    return;
+  }
+  RECT screen = toRECT(window().getScreenRect());
+  primarySurface->Blt(&screen, backSurface, nullptr, DDBLT_WAIT, nullptr);
+}
+
+IDirectDraw7* DD7Display::initializeDriver() {
+  IDirectDraw7* made = nullptr;
+  if (FAILED(DirectDrawCreateEx(&device->adapterGuid, reinterpret_cast<void**>(&made), IID_IDirectDraw7, nullptr))) {
+    reportWarning("dd7_display", 1490, "Failed to create DirectDraw7 interface\n");
+    return nullptr;
+  }
+  return made;
+}
+
+bool DD7Display::failAt(SetModeError stage) {
+  setModeError = stage;
+  destroy();
+  return false;
+}
+
+bool DD7Display::doRecreateBuffers() {
+  if (inFlush_) reportFatal("dd7_display", 631, "DD7Display::recreateBuffers during flush()\n");
+  destroyBuffers();
+  directDraw = initializeDriver();
+  if (!directDraw) return failAt(noDirectDraw);
+  Win32Window& shown = window();
+  const std::uint32_t surfaceFlags = device->has3D ? 4 : 0;
+  if (fullscreen) {
+    shown.busy = true;
+    if (FAILED(directDraw->SetCooperativeLevel(shown.hwnd, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_FPUSETUP))) {
+      reportWarning("dd7_display", 693, "Could not set cooperative level");
+      shown.busy = false;
+      return failAt(cooperativeLevelFailed);
+    }
+    shown.busy = false;
+    if (FAILED(directDraw->SetDisplayMode(static_cast<DWORD>(mode.width), static_cast<DWORD>(mode.height),
+                                          static_cast<DWORD>(mode.depth), 0, 0))) {
+      reportWarning("dd7_display", 705, "Could not set display mode");
+      return failAt(displayModeFailed);
+    }
+    if (!createFullscreenSurfaces(surfaceFlags)) {
+      reportFatal("dd7_display", 715, "Could not create primary and back surfaces");
+      return failAt(fullscreenSurfacesFailed);
+    }
+  } else {
+    Rect client = shown.getScreenRect();
+    mode.width = static_cast<std::int32_t>(client.width());
+    mode.height = static_cast<std::int32_t>(client.height());
+    if (mode.width <= 0 || mode.height <= 0) {
+      reportWarning("dd7_display", 732, "Invalid windowed mode dimensions (%d,%d)", mode.width, mode.height);
+      return failAt(emptyClientArea);
+    }
+    if (FAILED(directDraw->SetCooperativeLevel(shown.hwnd, DDSCL_NORMAL | DDSCL_FPUSETUP))) {
+      reportWarning("dd7_display", 743, "Could not set cooperative level");
+      return failAt(cooperativeLevelFailed);
+    }
+    if (!createWindowedSurfaces(mode.width, mode.height, surfaceFlags)) {
+      reportFatal("dd7_display", 753, "Could not create primary blitting surfaces");
+      return failAt(windowedSurfacesFailed);
+    }
+    IDirectDrawClipper* clipper = nullptr;
+    if (FAILED(directDraw->CreateClipper(0, &clipper, nullptr))) {
+      reportWarning("dd7_display", 763, "Could not create clipper");
+      return failAt(clipperFailed);
+    }
+    SetModeError failed = setModeDone;
+    if (FAILED(clipper->SetHWnd(0, shown.hwnd))) {
+      reportWarning("dd7_display", 772, "Could not associate clipper with window handle");
+      failed = clipperWindowFailed;
+    } else if (FAILED(primarySurface->SetClipper(clipper))) {
+      reportWarning("dd7_display", 782, "Could not set the primary surface clipper");
+      failed = primaryClipperFailed;
+    }
+    clipper->Release();
+    if (failed != setModeDone) return failAt(failed);
+  }
+  flipping = false;
+  if (hardware3D) {
+    if (!createSystemMemorySurface()) {
+      reportWarning("dd7_display", 797, "Could not create software blitting surface");
+      return failAt(systemMemorySurfaceFailed);
+    }
+  } else {
+    softwareSurface = backSurface;
+    softwareSurface->AddRef();
+  }
+  backImage = createDD7SurfaceImage(softwareSurface);
+  if (!backImage) return failAt(noBackImage);
+  if (checkRenderer()) return failAt(unusableDepth);
+  if (hardware3D && canRender3D && !setUpDirect3D()) return false;
+  clearPending = true;
+  eventManager.postEvent(DisplayChangeEvent(this));
+  setModeError = setModeDone;
+  return true;
+}
+
+bool DD7Display::setUpDirect3D() {
+  if (FAILED(directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&direct3D)))) {
+    direct3D = nullptr;
+    device->d3dAvailable = false;
+    reportWarning("dd7_display", 845, "Failed to create IDirect3D7 in DD7Display::recreateBuffers\n");
+    return failAt(noDirectDraw);
+  }
+  // The depth buffer, texture formats, viewport and render states come with
+  // the hardware renderer; the device itself is what the display checks.
+  if (FAILED(direct3D->CreateDevice(device->d3dGuid, backSurface, &d3dDevice))) {
+    d3dDevice = nullptr;
+    reportWarning("dd7_display", 917, "Failed to create IDirect3DDevice7 in DD7Display::recreateBuffers\n");
+    return failAt(deviceFailed);
+  }
+  projectionMatrix.setPerspective(static_cast<float>(mode.width), static_cast<float>(mode.height), 256.0f, 12000.0f);
+  worldMatrix = Matrix4();
+  viewMatrix = Matrix4();
+  return true;
+}
+
+void DD7Display::destroyBuffers() {
+  endScene();
+  inScene = false;
+  if (backImage) backImage->release();
+  backImage = nullptr;
+  if (d3dDevice) d3dDevice->Release();
+  if (softwareSurface) softwareSurface->Release();
+  if (backSurface) backSurface->Release();
+  if (primarySurface) primarySurface->Release();
+  if (zSurface) zSurface->Release();
+  if (direct3D) direct3D->Release();
+  if (directDraw) directDraw->Release();
+  d3dDevice = nullptr;
+  softwareSurface = nullptr;
+  backSurface = nullptr;
+  primarySurface = nullptr;
+  zSurface = nullptr;
+  direct3D = nullptr;
+  directDraw = nullptr;
+}
+
+HRESULT DD7Display::beginScene() {
+  if (!render) {
+    inScene = false;
+    return DD_OK;
+  }
+  if (!d3dDevice) {
+    inScene = false;
+    reportWarning("dd7_display", 1119, "No device to beginScene on");
+    return E_FAIL;
+  }
+  inScene = true;
+  clearPending = false;
+  return DD_OK;
+}
+
+HRESULT DD7Display::endScene() {
+  if (!render) return DD_OK;
+  if (!d3dDevice) {
+    reportWarning("dd7_display", 1088, "No device to endScene on");
+    return D3DERR_NODEVICE;
+  }
+  inScene = false;
+  return DD_OK;
+}
+
+bool DD7Display::checkRenderer() {
+  canRender3D = device->d3dAvailable && device->has3D;
+  std::int32_t depth = 0;
+  if (primarySurface) {
+    DDSURFACEDESC2 desc;
+    desc.dwSize = sizeof desc;
+    primarySurface->GetSurfaceDesc(&desc);
+    auto bits = static_cast<std::int32_t>(desc.ddpfPixelFormat.dwRGBBitCount);
+    if (bits != 16 && bits != 32) {
+      depth = -bits;
+    } else {
+      for (const auto& entry : device->modes) {
+        if (entry.mode.width == static_cast<std::int32_t>(desc.dwWidth) &&
+            entry.mode.height == static_cast<std::int32_t>(desc.dwHeight) && entry.mode.depth == bits) {
+          depth = bits;
+          break;
+        }
+      }
+    }
+  }
+  if (depth < 0) return true;
+  if (canRender3D) {
+    rendererMismatch = false;
+    if (depth == 0) {
+      canRender3D = false;
+      if (render) rendererMismatch = true;
+    } else if (render) {
+      // Only a hardware renderer is ever attached.
+    }
+  } else if (render) {
+    rendererMismatch = true;
+  }
+  return false;
+}
+
+IDirectDrawSurface7* DD7Display::createSurfaceDdsd(DDSURFACEDESC2& desc, std::uint32_t flags) {
+  if (flags & 4) desc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
+  IDirectDrawSurface7* surface = nullptr;
+  if (FAILED(directDraw->CreateSurface(&desc, &surface, nullptr))) {
+    reportWarning("dd7_display", 1714, "Failed in createSurfaceDdsd");
+    return nullptr;
+  }
+  if (flags & 8) {
+    DDBLTFX fx;
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0;
+    surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+  }
+  return surface;
+}
+
+IDirectDrawSurface7* DD7Display::createSurface(std::int32_t width, std::int32_t height, std::uint32_t flags,
+                                               const DDPIXELFORMAT* format) {
+  DDSURFACEDESC2 desc;
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+  desc.dwWidth = static_cast<DWORD>(width);
+  desc.dwHeight = static_cast<DWORD>(height);
+  if (format) {
+    desc.dwFlags |= DDSD_PIXELFORMAT;
+    desc.ddpfPixelFormat = *format;
+  }
+  if (flags & 2) desc.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
+  if (flags & 1) desc.ddsCaps.dwCaps |= DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+  if (flags & 0x10) desc.ddsCaps.dwCaps |= DDSCAPS_TEXTURE;
+  IDirectDrawSurface7* surface = createSurfaceDdsd(desc, flags);
+  if (!surface && (flags & 1)) {
+    reportWarning("dd7_display", 1540, "failed to create surface in video memory");
+    return createSurface(width, height, (flags & ~1u) | 2u, format);
+  }
+  return surface;
+}
+
+bool DD7Display::createWindowedSurfaces(std::int32_t width, std::int32_t height, std::uint32_t flags) {
+  DDSURFACEDESC2 desc;
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+  primarySurface = createSurfaceDdsd(desc, flags);
+  if (!primarySurface) {
+    reportFatal("dd7_display", 1661, "Failed to create primaryBlit surfaces");
+    return false;
+  }
+  backSurface = createSurface(width, height, (flags & 4) | 9, nullptr);
+  if (!backSurface) {
+    reportWarning("dd7_display", 1654, "failed to create blitting backbuffer for windowed mode");
+    primarySurface->Release();
+    primarySurface = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool DD7Display::createFullscreenSurfaces(std::uint32_t flags) {
+  DDSURFACEDESC2 desc;
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+  primarySurface = createSurfaceDdsd(desc, flags | 8);
+  if (!primarySurface) return false;
+  DDSURFACEDESC2 screen;
+  screen.dwSize = sizeof screen;
+  primarySurface->GetSurfaceDesc(&screen);
+  backSurface = createSurface(static_cast<std::int32_t>(screen.dwWidth), static_cast<std::int32_t>(screen.dwHeight),
+                              (flags & 4) | 9, nullptr);
+  if (!backSurface) {
+    reportWarning("dd7_display", 1689, "failed to create blitting backbuffer for fullscreen");
+    primarySurface->Release();
+    primarySurface = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool DD7Display::createSystemMemorySurface() {
+  DDSURFACEDESC2 desc;
+  desc.dwSize = sizeof desc;
+  backSurface->GetSurfaceDesc(&desc);
+  softwareSurface = createSurface(static_cast<std::int32_t>(desc.dwWidth), static_cast<std::int32_t>(desc.dwHeight),
+                                  10, nullptr);
+  if (!softwareSurface) {
+    reportWarning("dd7_display", 1570, "failed to create system memory buffer");
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The process-wide list that hands out one font per name, so that every
+// window using "font_normal" shares one object. Emptied at exit.
+
+#include <vector>
+
+#include "engine/string/string.h"
+
+class Font;
+class Image;
+
+// The font of that name, made from the picture at path on first request
+// (the list keeps the reference; none is added for the caller). A picture
+// that cannot be loaded warns "failed creation of font: %s" and gives null.
+// A picture that loads but cannot be cut gives a font named "failed"; it is
+// remembered under the requested name, so later requests neither load the
+// picture again nor grow the list.
+Font* createFont(const String& name, const String& path);
+// createFont with the picture already loaded (null when it did not load);
+// the picture stays the caller's.
+Font* createFontFromPicture(const String& name, const String& path, Image* picture);
+// The last step: the font cut from the palette and grey images derived from
+// the picture (either null: the warning and null).
+Font* createFontFromImages(const String& name, const String& path, Image* palette, Image* grey);
+// Releases the first font requested under that name and takes it out of
+// the list when that was its last reference.
+void removeFont(const String& name);
+// Releases every font in the list.
+void clearFontList();
+std::size_t fontListSize();
+// Render data of fonts: no renderer of this system attaches any, so these
+// find nothing to act on.
+void releaseFontSurfaces();
+void restoreFontTextures(void* device);

@@ -1,0 +1,85 @@
+// The game as a process: the options file it writes at its end, and the
+// language check that ends its start-up. Runs the built game and keztool.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "tests/common/options_golden.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using options_test::golden;
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class OptionsProcess : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("KEZ_BIN_DIR");
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "kez") || !fs::exists(fs::path(bin) / "keztool"))
+      GTEST_SKIP() << "KEZ_BIN_DIR has no kez and keztool";
+    bin_ = bin;
+    std::random_device random;
+    folder_ = fs::temp_directory_path() / ("kez_options_process_" + std::to_string(random()));
+    fs::create_directories(folder_ / "game");
+    fs::create_directories(folder_ / "logs");
+    const std::string command =
+        quoted(bin_ / "keztool") + " sample-data " + quoted(folder_ / "game") + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_FALSE(fs::exists(folder_ / "game/core/kez.cfg"));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+
+  // The game in its folder, without a desktop or sound; its exit code.
+  int runGame() {
+    const std::string command = "cd " + quoted(folder_ / "game") + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                "SDL_VIDEODRIVER=dummy KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " +
+                                quoted(bin_ / "kez") + " -nosound > " + quoted(folder_ / "output") + " 2>&1";
+    const int status = std::system(command.c_str());
+    output_ = readAll(folder_ / "output");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path bin_;
+  fs::path folder_;
+  std::string output_;
+};
+
+TEST_F(OptionsProcess, FirstRunWritesTheDefaultOptionsFile) {
+  ASSERT_EQ(runGame(), 0) << output_;
+  EXPECT_EQ(readAll(folder_ / "game/core/kez.cfg"), golden());
+  // A second run reads it and writes it back unchanged.
+  ASSERT_EQ(runGame(), 0) << output_;
+  EXPECT_EQ(readAll(folder_ / "game/core/kez.cfg"), golden());
+}
+
+TEST_F(OptionsProcess, BrokenGuiTableEndsStartUp) {
+  std::ofstream(folder_ / "game/core/locale/gui/gui_text.txt", std::ios::binary | std::ios::trunc)
+      << "sentinel = \"!!\"\r\n";
+  EXPECT_NE(runGame(), 0);
+  EXPECT_NE(output_.find("language(119): **fatal error**: Failed to parse: gui/gui_text.txt"),
+            std::string::npos)
+      << output_;
+  // Start-up ended before anything after the options.
+  EXPECT_EQ(output_.find("Done: eventManager.create()"), std::string::npos) << output_;
+  EXPECT_FALSE(fs::exists(folder_ / "game/core/kez.cfg"));
+}
+
+}  // namespace

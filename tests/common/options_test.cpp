@@ -1,0 +1,433 @@
+#include "common/options.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/language.h"
+#include "tests/common/language_tree.h"
+#include "tests/common/options_golden.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using disk_test::TempTree;
+using language_test::Mount;
+using language_test::stdOf;
+using language_test::writeLocale;
+
+using options_test::golden;
+
+void readFrom(Options& o, const std::string& text) {
+  o.workingDictionary().clear();
+  o.workingDictionary().parse(String(text.c_str()), "kez.cfg");
+  o.setWriting(false);
+  o.serialise();
+  o.workingDictionary().clear();
+}
+
+Dictionary writeOut(Options& o) {
+  o.setWriting(true);
+  o.workingDictionary().clear();
+  o.serialise();
+  Dictionary written = o.workingDictionary();
+  o.workingDictionary().clear();
+  o.setWriting(false);
+  return written;
+}
+
+std::string valueOf(const Dictionary& d, const char* key) { return stdOf(d.Find(key)); }
+
+// The editor switches with what a missing key gives them.
+struct Switch {
+  const char* key;
+  bool Options::Editor::*field;
+  bool fallback;
+};
+const Switch editorSwitches[] = {
+    {"editor.viewReveal", &Options::Editor::viewReveal, false},
+    {"editor.viewRoofPopping", &Options::Editor::viewRoofPopping, true},
+    {"editor.viewGraphic", &Options::Editor::viewGraphic, true},
+    {"editor.viewBBox", &Options::Editor::viewBBox, false},
+    {"editor.viewPoly", &Options::Editor::viewPoly, false},
+    {"editor.viewFlags", &Options::Editor::viewFlags, false},
+    {"editor.viewInvisibleEntities", &Options::Editor::viewInvisibleEntities, true},
+    {"editor.viewInvisibleTiles", &Options::Editor::viewInvisibleTiles, true},
+    {"editor.viewZones", &Options::Editor::viewZones, false},
+    {"editor.viewOrigin", &Options::Editor::viewOrigin, true},
+    {"editor.viewRegion", &Options::Editor::viewRegion, true},
+    {"editor.viewCameraBoundary", &Options::Editor::viewCameraBoundary, true},
+    {"editor.viewTileGrid", &Options::Editor::viewTileGrid, true},
+    {"editor.viewPlaceHeight", &Options::Editor::viewPlaceHeight, true},
+    {"editor.viewLevelGhosting", &Options::Editor::viewLevelGhosting, false},
+    {"editor.viewLevelDragGhosting", &Options::Editor::viewLevelDragGhosting, false},
+    {"editor.viewLevelHiding", &Options::Editor::viewLevelHiding, false},
+    {"editor.viewPlacementBB", &Options::Editor::viewPlacementBB, true},
+    {"editor.viewSelectedTileBB", &Options::Editor::viewSelectedTileBB, true},
+    {"editor.viewFloorHiding", &Options::Editor::viewFloorHiding, false},
+    {"editor.viewTileInfo", &Options::Editor::viewTileInfo, true},
+    {"editor.viewOcclusion", &Options::Editor::viewOcclusion, false},
+};
+
+TEST(Options, StartsWithTheBuiltInDefaults) {
+  Options o;
+  EXPECT_EQ(stdOf(o.playerName), "Unnamed");
+  EXPECT_EQ(stdOf(o.currentStyle), "gui/def_style.cfg");
+  EXPECT_EQ(o.squadEquipSelection, 3);
+  EXPECT_EQ(o.runMode, 0);
+  EXPECT_EQ(o.formationMode, 0);
+  EXPECT_EQ(o.messageFlow, 2);
+  EXPECT_TRUE(o.languageFilter);
+  for (const Switch& s : editorSwitches) EXPECT_FALSE(o.editor.*s.field) << s.key;
+  EXPECT_EQ(o.editor.tintHL, (ColorVector{0, 0, 0}));
+  EXPECT_EQ(o.editor.alphaHL, 0.0f);
+  EXPECT_FALSE(o.editor.editorActive);
+  for (bool Options::Render::*f :
+       {&Options::Render::aaSprites, &Options::Render::aaTiles, &Options::Render::smoothShade,
+        &Options::Render::dynamicLight, &Options::Render::dynamicShadow})
+    EXPECT_TRUE(o.render.*f);
+  EXPECT_EQ(o.display.width, 800);
+  EXPECT_EQ(o.display.height, 600);
+  EXPECT_EQ(o.display.bpp, 32);
+  EXPECT_EQ(stdOf(o.display.deviceName), "");
+  EXPECT_EQ(stdOf(o.display.cursorMode), "hardware");
+  EXPECT_EQ(stdOf(o.sound.provider), "miles fast 2d positional audio");
+  EXPECT_EQ(o.sound.masterVolume, 100);
+  EXPECT_EQ(o.sound.musicVolume, 60);
+  EXPECT_EQ(o.sound.sfxVolume, 100);
+  EXPECT_EQ(o.sound.speechVolume, 100);
+  EXPECT_EQ(stdOf(o.sound.mp3Folder), "music");
+  EXPECT_FALSE(o.writing());
+  EXPECT_TRUE(o.workingDictionary().isEmpty());
+}
+
+TEST(Options, NoFileGivesTheEditorFallbacksAndKeepsEverythingElse) {
+  Options o;
+  // Values the record holds before the read stay, except where a missing
+  // key has a fallback.
+  o.playerName = "Kim";
+  o.runMode = 2;
+  o.gameSettings.bandwidth = 9;
+  o.sound.musicVolume = 10;
+  o.render.aaTiles = false;
+  o.editor.viewReveal = true;
+  o.editor.alphaHL = 0.9f;
+  readFrom(o, "");
+  EXPECT_EQ(stdOf(o.playerName), "Kim");
+  EXPECT_EQ(o.runMode, 2);
+  EXPECT_EQ(o.gameSettings.bandwidth, 9);
+  EXPECT_EQ(o.sound.musicVolume, 10);
+  EXPECT_FALSE(o.render.aaTiles);
+  for (const Switch& s : editorSwitches) EXPECT_EQ(o.editor.*s.field, s.fallback) << s.key;
+  EXPECT_EQ(o.editor.tintHL, (ColorVector{0.2f, 0.2f, 1.0f}));
+  EXPECT_EQ(o.editor.alphaHL, 0.3f);
+}
+
+TEST(Options, ReadsEveryKindOfValue) {
+  Options o;
+  readFrom(o,
+           "{misc.playerName} = {\"Kim Lee\"}\r\n"
+           "misc.currentStyle = gui/other.cfg\r\n"
+           "game.runMode = 1, game.formationMode = 0x2; game.messageFlow = 017\r\n"
+           "game.ctbSpeed = 2.5, game.friendlyFire = 1e-1, net.timeOfDay = 1e+001\r\n"
+           "game.hardCore = TRUE, net.allowTeamChanges = False, render.aaSprites = yes\r\n"
+           "editor.viewReveal = true, editor.viewRoofPopping = FALSE, editor.viewGraphic = maybe\r\n"
+           "editor.tintHL = {ColorVector( 0.5, 0.25, 0 )} editor.alphaHL = 0.75\r\n"
+           "sound.masterVolume = 99x, sound.sfxVolume = abc, sound.provider = {\"No 3D Sound\"}\r\n");
+  EXPECT_EQ(stdOf(o.playerName), "Kim Lee");
+  EXPECT_EQ(stdOf(o.currentStyle), "gui/other.cfg");
+  EXPECT_EQ(o.runMode, 1);
+  EXPECT_EQ(o.formationMode, 2);
+  EXPECT_EQ(o.messageFlow, 15);
+  EXPECT_EQ(o.gameSettings.ctbSpeed, 2.5f);
+  EXPECT_EQ(o.gameSettings.friendlyFire, 0.1f);
+  EXPECT_EQ(o.gameSettings.timeOfDay, 10.0f);
+  EXPECT_TRUE(o.gameSettings.hardCore);
+  EXPECT_FALSE(o.gameSettings.allowTeamChanges);
+  EXPECT_TRUE(o.render.aaSprites);  // another word: unchanged
+  EXPECT_TRUE(o.editor.viewReveal);
+  EXPECT_FALSE(o.editor.viewRoofPopping);
+  EXPECT_FALSE(o.editor.viewGraphic);  // another word: unchanged, no fallback
+  EXPECT_EQ(o.editor.tintHL, (ColorVector{0.5f, 0.25f, 0.0f}));
+  EXPECT_EQ(o.editor.alphaHL, 0.75f);
+  EXPECT_EQ(o.sound.masterVolume, 99);
+  EXPECT_EQ(o.sound.sfxVolume, 100);  // unreadable: unchanged
+  EXPECT_EQ(stdOf(o.sound.provider), "No 3D Sound");
+}
+
+TEST(Options, UnreadableEditorValuesTakeTheirFallbacks) {
+  Options o;
+  o.editor.tintHL = ColorVector{1, 1, 1};
+  o.editor.alphaHL = 0.9f;
+  readFrom(o, "editor.tintHL = {Colour( 1, 2, 3 )} editor.alphaHL = {}");
+  EXPECT_EQ(o.editor.tintHL, (ColorVector{0.2f, 0.2f, 1.0f}));
+  EXPECT_EQ(o.editor.alphaHL, 0.3f);
+  readFrom(o, "editor.tintHL = {Color( 255, 0, 51 )}");
+  EXPECT_EQ(o.editor.tintHL, (ColorVector{1.0f, 0.0f, 51 * ColorVector::byteScale}));
+}
+
+// Corrections hold whichever way the record goes: read from the file, or
+// written to it (the record itself is corrected too).
+TEST(Options, CorrectionsApplyOnReadAndOnWrite) {
+  using Written = std::vector<std::pair<const char*, const char*>>;
+  struct Case {
+    const char* text;
+    std::function<void(Options&)> set;
+    std::function<std::int32_t(const Options&)> get;
+    std::int32_t expected;
+    Written written;
+  };
+  auto width = [](const Options& o) { return o.display.width; };
+  auto height = [](const Options& o) { return o.display.height; };
+  auto bpp = [](const Options& o) { return o.display.bpp; };
+  auto mode = [](std::int32_t w, std::int32_t h, std::int32_t b) {
+    return [=](Options& o) {
+      o.display.width = w;
+      o.display.height = h;
+      o.display.bpp = b;
+    };
+  };
+  auto squad = [](const Options& o) { return o.gameSettings.squadSelectTime; };
+  auto turnLimit = [](const Options& o) { return o.gameSettings.turnBasedTimeLimit; };
+  auto gameLimit = [](const Options& o) { return static_cast<std::int32_t>(o.gameSettings.gameTimeLimit); };
+  const Case cases[] = {
+      {"display.width 1280 display.height 1024 display.bpp 32", mode(1280, 1024, 32), width, 800,
+       Written{{"display.width", "800"}, {"display.height", "600"}, {"display.bpp", "32"}}},
+      {"display.width 1280 display.height 1024 display.bpp 32", mode(1280, 1024, 32), height, 600, Written{}},
+      {"display.width 1024 display.height 768 display.bpp 16", mode(1024, 768, 16), width, 1024,
+       Written{{"display.width", "1024"}, {"display.height", "768"}, {"display.bpp", "16"}}},
+      {"display.width 1024 display.height 768 display.bpp 16", mode(1024, 768, 16), bpp, 16, Written{}},
+      {"display.width 1024 display.height 768 display.bpp 24", mode(1024, 768, 24), width, 800,
+       Written{{"display.bpp", "32"}}},
+      {"display.width 800 display.height 768 display.bpp 32", mode(800, 768, 32), height, 600, Written{}},
+      {"display.bpp 0", mode(800, 600, 0), bpp, 32, Written{{"display.bpp", "32"}}},
+      {"net.squadSelectTime 10", [](Options& o) { o.gameSettings.squadSelectTime = 10; }, squad, 60,
+       Written{{"net.squadSelectTime", "60"}}},
+      {"net.squadSelectTime 500", [](Options& o) { o.gameSettings.squadSelectTime = 500; }, squad, 300,
+       Written{{"net.squadSelectTime", "300"}}},
+      {"net.squadSelectTime 61", [](Options& o) { o.gameSettings.squadSelectTime = 61; }, squad, 61,
+       Written{}},
+      {"net.turnBasedTimeLimit 200", [](Options& o) { o.gameSettings.turnBasedTimeLimit = 200; }, turnLimit,
+       120, Written{{"net.turnBasedTimeLimit", "120"}}},
+      {"net.turnBasedTimeLimit -3", [](Options& o) { o.gameSettings.turnBasedTimeLimit = -3; }, turnLimit, 0,
+       Written{{"net.turnBasedTimeLimit", "0"}}},
+      {"net.gameTimeLimit -5", [](Options& o) { o.gameSettings.gameTimeLimit = -5; }, gameLimit, 0,
+       Written{{"net.gameTimeLimit", "0"}}},
+      {"net.gameTimeLimit 5000", [](Options& o) { o.gameSettings.gameTimeLimit = 5000; }, gameLimit, 1800,
+       Written{{"net.gameTimeLimit", "1800"}}},
+      {"net.gameTimeLimit 1799.5", [](Options& o) { o.gameSettings.gameTimeLimit = 1799.5f; }, gameLimit,
+       1799, Written{{"net.gameTimeLimit", "1799.5"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Options reading;
+    readFrom(reading, c.text);
+    EXPECT_EQ(c.get(reading), c.expected);
+
+    Options writing;
+    c.set(writing);
+    const Dictionary written = writeOut(writing);
+    EXPECT_EQ(c.get(writing), c.expected);
+    for (const auto& [key, value] : c.written) EXPECT_EQ(valueOf(written, key), value) << key;
+  }
+}
+
+TEST(Options, UnstoredValuesAreCorrectedButNeverWritten) {
+  Options o;
+  o.gameSettings.reserved = -7;
+  o.editor.editorActive = true;
+  o.squadEquipSelection = 5;
+  readFrom(o, "");
+  EXPECT_EQ(o.gameSettings.reserved, 0);
+  EXPECT_FALSE(o.editor.editorActive);
+  o.gameSettings.reserved = -1;
+  o.gameSettings.randomSeed = 77;
+  o.editor.editorActive = true;
+  const Dictionary written = writeOut(o);
+  EXPECT_EQ(o.gameSettings.reserved, 0);
+  EXPECT_EQ(o.gameSettings.randomSeed, 77);
+  EXPECT_FALSE(o.editor.editorActive);
+  EXPECT_EQ(o.squadEquipSelection, 5);
+  EXPECT_EQ(written.size(), 60u);
+}
+
+TEST(Options, LanguageFilterSetsOrRemovesTheSubstitutions) {
+  const Dictionary* filtered[] = {&language.guiTable,   &language.reasonTable, &language.combatTable,
+                                  &language.rulesTable, &language.itemTable,   &language.characterTable,
+                                  &language.tauntTable};
+  const Dictionary* unfiltered[] = {&language.helpTable, &language.ammoTable, &language.weaponTable};
+  Options o;
+  readFrom(o, "game.languageFilter = false");
+  EXPECT_FALSE(o.languageFilter);
+  for (const Dictionary* table : filtered) EXPECT_EQ(table->substitutions(), nullptr);
+  readFrom(o, "game.languageFilter = true");
+  EXPECT_TRUE(o.languageFilter);
+  for (const Dictionary* table : filtered) EXPECT_EQ(table->substitutions(), &language.badWordTable);
+  for (const Dictionary* table : unfiltered) EXPECT_EQ(table->substitutions(), nullptr);
+  // Writing applies the filter as it stands too.
+  o.languageFilter = false;
+  const Dictionary written = writeOut(o);
+  EXPECT_EQ(valueOf(written, "game.languageFilter"), "false");
+  for (const Dictionary* table : filtered) EXPECT_EQ(table->substitutions(), nullptr);
+  o.languageFilter = true;
+  writeOut(o);
+  for (const Dictionary* table : filtered) EXPECT_EQ(table->substitutions(), &language.badWordTable);
+}
+
+TEST(Options, WritesEveryKindOfValue) {
+  Options o;
+  o.playerName = "Kim Lee";
+  o.gameSettings.ctbSpeed = 1.0f;
+  o.gameSettings.friendlyFire = 0.25f;
+  o.gameSettings.timeOfDay = 13.5f;
+  o.gameSettings.gameTimeLimit = 900.0f;
+  o.editor.tintHL = ColorVector{0.5f, 0.125f, 1.0f / 3.0f};
+  o.editor.alphaHL = 1e-7f;
+  o.gameSettings.hardCore = true;
+  o.runMode = -2;
+  const Dictionary d = writeOut(o);
+  EXPECT_EQ(valueOf(d, "misc.playerName"), "\"Kim Lee\"");
+  EXPECT_EQ(valueOf(d, "game.ctbSpeed"), "1");
+  EXPECT_EQ(valueOf(d, "game.friendlyFire"), "0.25");
+  EXPECT_EQ(valueOf(d, "net.timeOfDay"), "13.5");
+  EXPECT_EQ(valueOf(d, "net.gameTimeLimit"), "900");
+  EXPECT_EQ(valueOf(d, "editor.tintHL"), "ColorVector( 0.5, 0.125, 0.333333 )");
+  EXPECT_EQ(valueOf(d, "editor.alphaHL"), "1e-07");
+  EXPECT_EQ(valueOf(d, "game.hardCore"), "true");
+  EXPECT_EQ(valueOf(d, "game.runMode"), "-2");
+  EXPECT_EQ(valueOf(d, "display.deviceName"), "\"\"");
+}
+
+class OptionsFile : public testing::Test {
+ protected:
+  void SetUp() override { writeLocale(tree, "locale"); }
+  std::string saved() const { return tree.read("kez.cfg"); }
+
+  TempTree tree;
+  Mount mount{tree};
+};
+
+TEST_F(OptionsFile, SaveAfterAStartWithoutAFileIsTheGoldenFile) {
+  Options o;
+  ReportCapture warnings;
+  ASSERT_TRUE(o.loadConfig());
+  EXPECT_TRUE(o.workingDictionary().isEmpty());
+  EXPECT_TRUE(o.saveConfig());
+  EXPECT_TRUE(o.workingDictionary().isEmpty());
+  EXPECT_FALSE(o.writing());
+  EXPECT_EQ(saved(), golden());
+  EXPECT_TRUE(warnings.empty());
+
+  // A windowed start asks for a window on the desktop (depth 0) before the
+  // file is written: the written file is the same.
+  o.display.bpp = 0;
+  EXPECT_TRUE(o.saveConfig());
+  EXPECT_EQ(saved(), golden());
+
+  // And it reads back to the same file.
+  Options again;
+  ASSERT_TRUE(again.loadConfig());
+  EXPECT_TRUE(again.saveConfig());
+  EXPECT_EQ(saved(), golden());
+}
+
+TEST_F(OptionsFile, LoadReadsTheFileAndTheLanguageTables) {
+  tree.write("kez.cfg",
+             "{display.height} = {768}\r\n{display.width} = {1024}\r\n{misc.playerName} = {\"Ann\"}\r\n"
+             "{game.languageFilter} = {false}\r\n");
+  tree.write("locale/game/badwords.txt", "Kez = K*z");
+  Options o;
+  ASSERT_TRUE(o.loadConfig());
+  EXPECT_EQ(o.display.width, 1024);
+  EXPECT_EQ(o.display.height, 768);
+  EXPECT_EQ(stdOf(o.playerName), "Ann");
+  EXPECT_EQ(stdOf(language.guiTable.Find("title")), "gui/gui_text.txt");
+  EXPECT_EQ(stdOf(language.badWordTable.Find("Kez")), "K*z");
+  EXPECT_EQ(language.guiTable.substitutions(), nullptr);
+  tree.write("kez.cfg", "game.languageFilter = true");
+  ASSERT_TRUE(o.loadConfig());
+  EXPECT_EQ(language.guiTable.substitutions(), &language.badWordTable);
+}
+
+TEST_F(OptionsFile, BrokenFileKeepsWhatWasReadBeforeTheBreak) {
+  tree.write("kez.cfg",
+             "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {16}\r\n"
+             "net.bandwidth = \"7\r\n{sound.musicVolume} = {5}\r\n");
+  Options o;
+  ReportCapture warnings;
+  ASSERT_TRUE(o.loadConfig());
+  EXPECT_EQ(warnings.count(), 1u);
+  EXPECT_EQ(o.display.width, 1024);
+  EXPECT_EQ(o.display.bpp, 16);
+  EXPECT_EQ(o.gameSettings.bandwidth, 4);
+  EXPECT_EQ(o.sound.musicVolume, 60);
+}
+
+TEST_F(OptionsFile, MissingLanguageTableFailsTheLoad) {
+  std::filesystem::remove(tree.root() / "locale/game/items.txt");
+  Options o;
+  ReportCapture fatal(fatalErrorRecord, 1);
+  EXPECT_FALSE(o.loadConfig());
+  ASSERT_EQ(fatal.count(), 1u);
+  EXPECT_EQ(fatal.last(), "language(119): **fatal error**: Failed to parse: game/items.txt\n");
+  EXPECT_TRUE(o.workingDictionary().isEmpty());
+}
+
+// Free texts such as the player's name survive any character but the
+// quote mark: the file escapes what its own syntax would take for itself.
+TEST_F(OptionsFile, FreeTextsRoundTrip) {
+  const char* const names[] = {
+      "a}b",
+      "back\\slash\\",
+      "{braced}",
+      "line\nfeed",
+      "tab\there",
+      "cr\rhere",
+      "  spaced  ",
+      "semi;colon,comma = x",
+      "//not a comment",
+      "/* nor this */",
+      "#include kez.cfg",
+      "}}}{{{\\",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    Options o;
+    o.playerName = name;
+    o.display.deviceName = name;
+    o.sound.mp3Folder = name;
+    o.gameSettings.bandwidth = 7;
+    o.sound.speechVolume = 33;
+    ReportCapture warnings;
+    ASSERT_TRUE(o.saveConfig());
+    Options back;
+    ASSERT_TRUE(back.loadConfig());
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(stdOf(back.playerName), name);
+    EXPECT_EQ(stdOf(back.display.deviceName), name);
+    EXPECT_EQ(stdOf(back.sound.mp3Folder), name);
+    // Keys sorted after the texts still read right.
+    EXPECT_EQ(back.gameSettings.bandwidth, 7);
+    EXPECT_EQ(back.sound.speechVolume, 33);
+    EXPECT_EQ(stdOf(back.sound.provider), "miles fast 2d positional audio");
+  }
+}
+
+TEST_F(OptionsFile, FailedSaveWarns) {
+  // A folder where the file should be: it cannot be opened for writing,
+  // whoever runs the test.
+  tree.mkdir("kez.cfg");
+  Options o;
+  ReportCapture warnings;
+  EXPECT_FALSE(o.saveConfig());
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_EQ(warnings.reports()[0].source, "options");
+  EXPECT_NE(warnings.last().find("warning: Failed to save: kez.cfg"), std::string::npos);
+  EXPECT_TRUE(o.workingDictionary().isEmpty());
+  EXPECT_FALSE(o.writing());
+}
+
+}  // namespace

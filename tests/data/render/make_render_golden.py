@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Writes the golden pictures of the software renderer tests.
+
+Run on purpose only, when the expected drawing really changes:
+    python3 tests/data/render/make_render_golden.py
+Every pixel is computed here from the drawing rules (palette light and tint
+in single precision, the corner-shade gradient in integers, the blends by
+the 8-bit weights), independently of the engine's code. The pictures are
+binary PPM files (RGB); 16-bit results are stored with each 5- or 6-bit
+channel shifted up to 8 bits.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+W, H = 16, 12
+BACKGROUND = (10, 20, 30)
+BYTE_SCALE = 0.003921569
+
+
+def f32(x):
+    return struct.unpack('f', struct.pack('f', x))[0]
+
+
+def to_byte(v):
+    s = f32(v * 255.0)
+    if not s > 0.0:
+        return 0
+    if s >= 255.0:
+        return 255
+    return int(s)
+
+
+# The tile and sprite pictures, shared with the test: palette entries and
+# rows of runs (kind, indexes, alphas).
+PALETTE = [(200, 100, 50), (40, 160, 240), (255, 255, 255), (0, 0, 0)]
+SHADOW = 3
+TILE = [
+    [(0, 1, None, None), (1, 6, [0, 1, 0, 1, 0, 1], None), (0, 1, None, None)],
+    [(1, 8, [1, 0, 1, 0, 1, 0, 1, 0], None)],
+    [(1, 8, [2] * 8, None)],
+    [(2, 2, [0, 1], [100, 200]), (1, 6, [0, 1, 0, 1, 0, 1], None)],
+    [(1, 8, [0] * 8, None)],
+    [(2, 2, [0, 1], [60, 180]), (1, 6, [1] * 6, None)],
+]
+SPRITE = [
+    [(0, 1, None, None), (1, 3, [0, 1, 2], None), (0, 1, None, None)],
+    [(3, 2, None, [60, 200]), (2, 2, [1, 2], [90, 240]), (0, 1, None, None)],
+    [(1, 4, [2, 1, 0, 1], None), (0, 1, None, None)],
+]
+
+
+def cells(rows):
+    out = []
+    for row in rows:
+        r = []
+        for kind, n, idx, alphas in row:
+            for i in range(n):
+                r.append((kind, idx[i] if idx else None, alphas[i] if alphas else None))
+        out.append(r)
+    return out
+
+
+def palette_colour(c, multiply=(1.0, 1.0, 1.0), fade=None, fade_amount=0.0):
+    ch = [f32(f32(float(v)) * f32(BYTE_SCALE)) for v in c]
+    if fade_amount > 0:
+        ch = [f32(ch[i] + f32(f32(f32(fade[i]) - ch[i]) * f32(fade_amount))) for i in range(3)]
+    ch = [f32(ch[i] * f32(multiply[i])) for i in range(3)]
+    return tuple(to_byte(v) for v in ch)
+
+
+def fmt565(c):
+    return ((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3)
+
+
+def blend(s, d, a, bits):
+    na = 255 - a
+    if bits == 32:
+        return tuple(((s[i] * a + d[i] * na) >> 8) & 0xFF for i in range(3))
+    masks = (0xF800, 0x07E0, 0x001F)
+    sv, dv = s, d
+    out = 0
+    for m in masks:
+        out |= (((sv & m) * a + (dv & m) * na) >> 8) & m
+    return out
+
+
+class Buffer:
+    def __init__(self, bits):
+        self.bits = bits
+        bg = BACKGROUND if bits == 32 else fmt565(BACKGROUND)
+        self.px = [[bg] * W for _ in range(H)]
+
+    def put(self, x, y, v):
+        if 0 <= x < W and 0 <= y < H:
+            self.px[y][x] = v
+
+    def get(self, x, y):
+        return self.px[y][x]
+
+    def rgb(self, v):
+        if self.bits == 32:
+            return v
+        return (((v >> 11) & 31) << 3, ((v >> 5) & 63) << 2, (v & 31) << 3)
+
+    def write(self, name):
+        data = bytearray(b'P6\n%d %d\n255\n' % (W, H))
+        for row in self.px:
+            for v in row:
+                data += bytes(self.rgb(v))
+        with open(os.path.join(HERE, name), 'wb') as f:
+            f.write(data)
+
+
+def draw_palette(buf, rows, table, at, alpha=255, test=None, src=None):
+    """The palette path: table holds the shaded entries (as RGB)."""
+    cs = cells(rows)
+    h, w = len(cs), len(cs[0])
+    left, top, right, bottom = src if src else (0, 0, w, h)
+    conv = (lambda c: c) if buf.bits == 32 else fmt565
+    for y in range(top, bottom):
+        for x in range(left, right):
+            kind, idx, a = cs[y][x]
+            dx, dy = at[0] + x - left, at[1] + y - top
+            if not (0 <= dx < W and 0 <= dy < H) or kind == 0:
+                continue
+            s = conv(table[SHADOW if kind == 3 else idx])
+            d = buf.get(dx, dy)
+            if kind == 1:
+                buf.put(dx, dy, s if alpha == 255 else blend(s, d, alpha, buf.bits))
+                continue
+            if alpha == 255 and test is not None:
+                if a > test:
+                    buf.put(dx, dy, s)
+                continue
+            weight = a if alpha == 255 else (a * alpha) >> 8
+            buf.put(dx, dy, blend(s, d, weight, buf.bits))
+
+
+def draw_shaded(buf, rows, table, at, corners, src, test):
+    """The corner-shade path over a source rectangle, with the alpha test
+    (every shaded golden draws with anti-aliasing off): each channel is
+    multiplied by a factor interpolated down the left and right edges and
+    across the row in 1/256 steps, and truncated."""
+    cs = cells(rows)
+    left, top, right, bottom = src
+    gw, gh = right - left, bottom - top
+
+    def tdiv(a, b):
+        q = abs(a) // abs(b)
+        return q if (a >= 0) == (b > 0) else -q
+
+    for y in range(top, bottom):
+        factor, step = [0, 0, 0], [0, 0, 0]
+        for c in range(3):
+            tl, tr, br, bl = (corners[k][c] for k in range(4))
+            down = y - top
+            l = tl + tdiv((bl - tl) * down, gh)
+            r = tr + tdiv((br - tr) * down, gh)
+            step[c] = tdiv(r * 256 - l * 256, gw)
+            factor[c] = l * 256
+        for x in range(left, right):
+            kind, idx, a = cs[y][x]
+            dx, dy = at[0] + x - left, at[1] + y - top
+            draw = kind == 1 or (kind == 2 and a > test)
+            if draw and 0 <= dx < W and 0 <= dy < H:
+                s = table[idx]
+                buf.put(dx, dy, tuple((s[c] * factor[c]) >> 16 for c in range(3)))
+            for c in range(3):
+                factor[c] += step[c]
+
+
+LIGHTS = [(1.0, 0.9, 0.8), (0.5, 0.6, 0.7), (0.2, 0.3, 0.25), (0.6, 0.4, 0.5)]
+TINT = (1.0, 0.0, 0.0)
+TINT_AMOUNT = 0.25
+TILE_AT = (4, 3)
+
+
+def average(ls):
+    out = []
+    for c in range(3):
+        s = f32(f32(f32(ls[0][c] + ls[1][c]) + ls[2][c]) + ls[3][c])
+        out.append(f32(s * 0.25))
+    return out
+
+
+def mean(a, b):
+    return [f32(f32(a[c] + b[c]) * 0.5) for c in range(3)]
+
+
+def corner(light):
+    return tuple(to_byte(v) for v in light)
+
+
+def tile_table(multiply):
+    return [palette_colour(p, multiply, TINT, TINT_AMOUNT) for p in PALETTE]
+
+
+def golden_tiles():
+    avg = average([[f32(v) for v in l] for l in LIGHTS])
+    for bits, suffix in ((32, ''), (16, '_565')):
+        # Smooth shade off: the average light through the palette.
+        for aa, name in ((True, 'tile_flat_aa'), (False, 'tile_flat_noaa')):
+            b = Buffer(bits)
+            draw_palette(b, TILE, tile_table(avg), TILE_AT, test=None if aa else 128)
+            b.write(name + suffix + '.ppm')
+    lights = [[f32(v) for v in l] for l in LIGHTS]
+    cs = [corner(l) for l in lights]
+    w, h = 8, 6
+    white = tile_table((1.0, 1.0, 1.0))
+    b = Buffer(32)
+    draw_shaded(b, TILE, white, TILE_AT, cs, (0, 0, w, h), 128)
+    b.write('tile_smooth_corners.ppm')
+    hw, hh = w // 2, h // 2
+    lc = corner(average(lights))
+    m30, m01 = corner(mean(lights[3], lights[0])), corner(mean(lights[0], lights[1]))
+    m12, m23 = corner(mean(lights[1], lights[2])), corner(mean(lights[2], lights[3]))
+    l0, l1, l2, l3 = cs
+    b = Buffer(32)
+    for src, shift, shade in (((0, 0, hw, hh), (0, 0), (m30, l0, lc, l3)),
+                              ((hw, 0, w, hh), (hw, 0), (l0, m01, l1, lc)),
+                              ((hw, hh, w, h), (hw, hh), (lc, l1, m12, l2)),
+                              ((0, hh, hw, h), (0, hh), (l3, lc, l2, m23))):
+        draw_shaded(b, TILE, white, (TILE_AT[0] + shift[0], TILE_AT[1] + shift[1]), shade, src, 128)
+    b.write('tile_smooth_quadrants.ppm')
+
+
+SPRITE_LIGHTS = [(0.8, 0.6, 1.0), (0.8, 0.6, 1.0), (0.4, 0.6, 1.0), (0.4, 0.6, 1.0)]
+SPRITE_AT = (5, 4)
+LAYER_OFFSETS = [(0, 0), (3, 4)]
+
+
+def golden_sprites():
+    light = average([[f32(v) for v in l] for l in SPRITE_LIGHTS])
+    light = [min(v, 2.0) for v in light]
+    table = [palette_colour(p, light) for p in PALETTE]
+    for name, alpha, test in (('sprite_aa', 255, None), ('sprite_noaa', 255, 0), ('sprite_half', 128, None)):
+        b = Buffer(32)
+        for off in LAYER_OFFSETS:
+            draw_palette(b, SPRITE, table, (SPRITE_AT[0] + off[0], SPRITE_AT[1] + off[1]), alpha, test)
+        b.write(name + '.ppm')
+
+
+if __name__ == '__main__':
+    golden_tiles()
+    golden_sprites()

@@ -1,0 +1,175 @@
+// Matrices and quaternions: rotations about one axis, quaternions, Euler
+// products, affine inversion, normalising, the perspective projection and
+// the printed dump.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/math/matrix34.h"
+#include "engine/math/matrix4.h"
+
+namespace {
+
+constexpr float pi = 3.14159265358979f;
+
+void expectNear(const Vec3& a, const Vec3& b, float tolerance = 1e-5f) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+void expectIdentity(const Matrix4& m, float tolerance = 1e-5f) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.at(r, c), r == c ? 1.0f : 0.0f, tolerance) << r << "," << c;
+  }
+}
+
+TEST(Matrix4, AxisRotationsTurnTheAxesTheWayTheConventionSays) {
+  const struct {
+    int axis;
+    Vec3 from;
+    Vec3 to;
+  } cases[] = {
+      {0, {0, 1, 0}, {0, 0, 1}},  // +Y toward +Z about X
+      {1, {0, 0, 1}, {1, 0, 0}},  // +Z toward +X about Y
+      {2, {1, 0, 0}, {0, 1, 0}},  // +X toward +Y about Z
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.axis);
+    Matrix4 m;
+    m.at(3, 0) = 9.0f;
+    m.setRotation(pi / 2, c.axis);
+    expectNear(m.transformPoint(c.from), c.to);
+    EXPECT_EQ(m.at(3, 0), 0.0f);
+    EXPECT_EQ(m.at(3, 3), 1.0f);
+  }
+  Matrix4 unchanged;
+  unchanged.at(0, 1) = 7.0f;
+  Matrix4 before = unchanged;
+  unchanged.setRotation(1.0f, 3);
+  EXPECT_EQ(unchanged, before);
+}
+
+TEST(Matrix4, QuaternionsAgreeWithAxisRotations) {
+  Matrix4 identity;
+  identity.fromQuaternion(Quaternion{0, 0, 0, 1});
+  expectIdentity(identity);
+  for (float a : {0.3f, 1.2f, -2.0f}) {
+    SCOPED_TRACE(a);
+    Matrix4 fromQ;
+    fromQ.fromQuaternion(Quaternion{0, 0, std::sin(a / 2), std::cos(a / 2)});
+    Matrix4 axis;
+    axis.setRotation(a, 2);
+    // The same 3 x 3 part transposed: a rotation by -a in row vectors.
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(fromQ.at(r, c), axis.at(c, r), 1e-6f);
+    }
+  }
+}
+
+TEST(Matrix4, EulerProductsApplyTheirAxesInOrder) {
+  Vec3 angles{0.4f, -0.7f, 1.1f};
+  Vec3 p{1.0f, 2.0f, 3.0f};
+  Matrix4 rx, ry, rz;
+  rx.setRotation(angles.x, 0);
+  ry.setRotation(angles.y, 1);
+  rz.setRotation(angles.z, 2);
+  Matrix4 yxz;
+  yxz.fromEulerYXZ(angles);
+  expectNear(yxz.transformPoint(p), rz.transformPoint(rx.transformPoint(ry.transformPoint(p))));
+  Matrix4 zxy;
+  zxy.fromEulerZXY(angles);
+  expectNear(zxy.transformPoint(p), ry.transformPoint(rx.transformPoint(rz.transformPoint(p))));
+  EXPECT_EQ(yxz.at(3, 3), 1.0f);
+  EXPECT_EQ(yxz.at(0, 3), 0.0f);
+}
+
+TEST(Matrix4, InvertAffine) {
+  Matrix4 m;
+  m.fromEulerYXZ(Vec3{0.3f, 0.5f, -0.2f});
+  m.at(3, 0) = 1.0f;
+  m.at(3, 1) = 2.0f;
+  m.at(3, 2) = 3.0f;
+  Matrix4 inverse = m;
+  EXPECT_EQ(inverse.invertAffine(), 0);
+  expectIdentity(m * inverse);
+  expectIdentity(inverse * m);
+  Matrix4 projective = m;
+  projective.at(0, 3) = 0.5f;
+  Matrix4 kept = projective;
+  EXPECT_EQ(projective.invertAffine(), -1);
+  EXPECT_EQ(projective, kept);
+}
+
+TEST(Matrix4, NormaliseDividesByTheLastElement) {
+  Matrix4 m;
+  for (int i = 0; i < 15; ++i) m.m[i] = static_cast<float>(i + 1);
+  m.m[15] = 2.0f;
+  EXPECT_EQ(m.normalise(), 0);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(m.m[i], static_cast<float>(i + 1) / 2.0f);
+  EXPECT_EQ(m.m[15], 1.0f);
+  Matrix4 nearlyOne;
+  nearlyOne.m[15] = 1.000001f;
+  nearlyOne.m[1] = 4.0f;
+  EXPECT_EQ(nearlyOne.normalise(), -1);
+  EXPECT_EQ(nearlyOne.m[1], 4.0f);
+}
+
+TEST(Matrix4, PerspectiveProjection) {
+  Matrix4 m;
+  m.setPerspective(2, 2, 1, 101);
+  EXPECT_FLOAT_EQ(m.at(0, 0), 1.0f);
+  EXPECT_FLOAT_EQ(m.at(1, 1), 1.0f);
+  EXPECT_FLOAT_EQ(m.at(2, 2), 1.01f);
+  EXPECT_FLOAT_EQ(m.at(3, 2), -1.01f);
+  EXPECT_FLOAT_EQ(m.at(2, 3), 1.0f);
+  EXPECT_EQ(m.at(3, 3), 0.0f);
+  EXPECT_EQ(m.at(0, 1), 0.0f);
+  // Depth 0 on the near plane, 1 on the far one.
+  EXPECT_NEAR(m.transformPoint(Vec3{0, 0, 1}).z, 0.0f, 1e-6f);
+  EXPECT_NEAR(m.transformPoint(Vec3{0, 0, 101}).z, 1.0f, 1e-6f);
+}
+
+std::vector<std::string> traced;
+
+TEST(Matrix4, DumpHandsEachRowToTheTrace) {
+  Matrix4 m;
+  m.at(3, 0) = 1.5f;
+  m.dump();  // no trace listening: nothing happens
+  traced.clear();
+  Matrix4::trace = [](const char* text) { traced.emplace_back(text); };
+  m.dump();
+  Matrix4::trace = nullptr;
+  EXPECT_EQ(traced, (std::vector<std::string>{"    1.0000 0.0000 0.0000 0.0000\n", "    0.0000 1.0000 0.0000 0.0000\n",
+                                              "    0.0000 0.0000 1.0000 0.0000\n", "    1.5000 0.0000 0.0000 1.0000\n"}));
+}
+
+TEST(Matrix34, TransformsAndTheirInverses) {
+  Matrix34 moved(Vec3{1, 2, 3});
+  expectNear(moved.transform(Vec3{1, 1, 1}), Vec3{2, 3, 4});
+  const Vec3 points[] = {{0, 0, 0}, {1, -2, 3}, {10, 0.5f, -7}};
+  Matrix34 frames[4];
+  frames[0].setRotation(0.8f, 0);
+  frames[1].fromEulerYXZ(Vec3{0.1f, 0.2f, 0.3f});
+  frames[2].fromEulerZXY(Vec3{-1.0f, 0.4f, 2.0f});
+  frames[3].fromQuaternion(Quaternion{0.0f, std::sin(0.35f), 0.0f, std::cos(0.35f)});
+  for (Matrix34& frame : frames) {
+    frame.t = Vec3{4, -5, 6};
+    for (const Vec3& p : points) {
+      expectNear(frame.inverseTransform(frame.transform(p)), p, 1e-4f);
+      Matrix34 inverse = frame;
+      inverse.invert();
+      expectNear(inverse.transform(frame.transform(p)), p, 1e-4f);
+    }
+  }
+  Matrix34 odd(Vec3{1, 1, 1});
+  odd.r.m[1] = 5.0f;
+  odd.setRotation(1.0f, 7);
+  EXPECT_EQ(odd.t, Vec3());
+  EXPECT_EQ(odd.r.m[1], 5.0f);
+}
+
+}  // namespace

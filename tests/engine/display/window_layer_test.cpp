@@ -1,0 +1,348 @@
+// The window layer under the game window: how SDL's events become key,
+// mouse, wheel and window messages, and the window's picture.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/window/gdi.h"
+#include "platform/window/window.h"
+#include "platform/window/window_internal.h"
+#include "platform/window/window_system.h"
+#include "tests/engine/display/display_test_support.h"
+
+using namespace plat;
+
+namespace {
+
+LRESULT quietProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Closing must not destroy the window under the test.
+  if (message == WM_CLOSE) return 0;
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+class WindowLayerTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    WNDCLASSA windowClass;
+    windowClass.lpfnWndProc = quietProcedure;
+    windowClass.lpszClassName = "layerTestClass";
+    RegisterClassA(&windowClass);
+    hwnd = CreateWindowExA(0, "layerTestClass", "layer", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    SetWindowPos(hwnd, nullptr, 10, 0, 800, 600, SWP_NOZORDER);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    drain();
+  }
+  void TearDown() override {
+    DestroyWindow(hwnd);
+    DisplayTest::TearDown();
+  }
+
+  std::vector<MSG> drain() {
+    std::vector<MSG> taken;
+    MSG msg;
+    while (PeekMessageA(&msg, hwnd, 0, 0, PM_REMOVE)) taken.push_back(msg);
+    return taken;
+  }
+
+  // The messages of one kind among those waiting.
+  std::vector<MSG> drainOnly(UINT first, UINT last) {
+    std::vector<MSG> kept;
+    for (const MSG& msg : drain()) {
+      if (msg.message >= first && msg.message <= last) kept.push_back(msg);
+    }
+    return kept;
+  }
+
+  void pushKey(Uint32 type, SDL_Scancode scancode, Uint16 mod, Uint8 repeat = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.windowID = hwnd->windowId;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.mod = mod;
+    SDL_PushEvent(&event);
+  }
+
+  void pushButton(Uint32 type, Uint8 button, Uint8 clicks, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.windowID = hwnd->windowId;
+    event.button.button = button;
+    event.button.clicks = clicks;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+  }
+
+  void pushWindowEvent(SDL_WindowEventID id) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = hwnd->windowId;
+    event.window.event = id;
+    SDL_PushEvent(&event);
+  }
+
+  HWND hwnd = nullptr;
+};
+
+TEST_F(WindowLayerTest, KeysBecomeVirtualKeyMessages) {
+  const struct {
+    const char* name;
+    SDL_Scancode scancode;
+    Uint16 mod;
+    UINT message;
+    WPARAM vk;
+    bool extended;
+  } cases[] = {
+      {"letter", SDL_SCANCODE_G, KMOD_NONE, WM_KEYDOWN, 'G', false},
+      {"digit", SDL_SCANCODE_0, KMOD_NONE, WM_KEYDOWN, '0', false},
+      {"arrow", SDL_SCANCODE_UP, KMOD_NONE, WM_KEYDOWN, VK_UP, true},
+      {"keypad 8, num lock off", SDL_SCANCODE_KP_8, KMOD_NONE, WM_KEYDOWN, VK_UP, false},
+      {"keypad 8, num lock on", SDL_SCANCODE_KP_8, KMOD_NUM, WM_KEYDOWN, VK_NUMPAD0 + 8, false},
+      {"keypad point, num lock off", SDL_SCANCODE_KP_PERIOD, KMOD_NONE, WM_KEYDOWN, VK_DELETE, false},
+      {"keypad enter", SDL_SCANCODE_KP_ENTER, KMOD_NONE, WM_KEYDOWN, VK_RETURN, true},
+      {"right control", SDL_SCANCODE_RCTRL, KMOD_NONE, WM_KEYDOWN, VK_CONTROL, true},
+      {"right shift", SDL_SCANCODE_RSHIFT, KMOD_NONE, WM_KEYDOWN, VK_RSHIFT, false},
+      {"right alt", SDL_SCANCODE_RALT, KMOD_NONE, WM_SYSKEYDOWN, VK_MENU, true},
+      {"alt held", SDL_SCANCODE_X, KMOD_LALT, WM_SYSKEYDOWN, 'X', false},
+      {"F10", SDL_SCANCODE_F10, KMOD_NONE, WM_SYSKEYDOWN, VK_F10, false},
+      {"print screen", SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, WM_KEYDOWN, VK_SNAPSHOT, true},
+      {"oem", SDL_SCANCODE_SEMICOLON, KMOD_NONE, WM_KEYDOWN, VK_OEM_1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pushKey(SDL_KEYDOWN, c.scancode, c.mod);
+    std::vector<MSG> got = drainOnly(WM_KEYDOWN, WM_SYSKEYUP);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, c.message);
+    EXPECT_EQ(got[0].wParam, c.vk);
+    EXPECT_EQ((got[0].lParam & KF_EXTENDED_BIT) != 0, c.extended);
+    EXPECT_EQ(got[0].lParam & (KF_REPEAT_BIT | KF_UP_BIT), 0);
+  }
+}
+
+TEST_F(WindowLayerTest, RepeatsAndReleasesCarryTheirBits) {
+  pushKey(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_NONE, 1);
+  pushKey(SDL_KEYUP, SDL_SCANCODE_A, KMOD_NONE);
+  std::vector<MSG> got = drainOnly(WM_KEYDOWN, WM_SYSKEYUP);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].message, WM_KEYDOWN);
+  EXPECT_NE(got[0].lParam & KF_REPEAT_BIT, 0);
+  EXPECT_EQ(got[1].message, WM_KEYUP);
+  EXPECT_NE(got[1].lParam & KF_UP_BIT, 0);
+}
+
+TEST_F(WindowLayerTest, ButtonsDoubleClicksAndHeldPositions) {
+  pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 5, 6);
+  pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 5, 6);
+  pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 5, 6);
+  pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 2, 5, 6);
+  pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, -40, 9000);
+  pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 2, 799, 0);
+  pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 1, 1, 1);
+  std::vector<MSG> got = drainOnly(WM_MOUSEMOVE, WM_MBUTTONDBLCLK);
+  const std::vector<std::pair<UINT, LPARAM>> expected = {
+      {WM_LBUTTONDOWN, MAKELPARAM(5, 6)},   {WM_LBUTTONUP, MAKELPARAM(5, 6)},
+      {WM_LBUTTONDBLCLK, MAKELPARAM(5, 6)}, {WM_LBUTTONUP, MAKELPARAM(5, 6)},
+      // A drag outside the window reports the nearest client point.
+      {WM_RBUTTONDOWN, MAKELPARAM(0, 599)}, {WM_MBUTTONDBLCLK, MAKELPARAM(799, 0)},
+  };
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].message, expected[i].first);
+    EXPECT_EQ(got[i].lParam, expected[i].second);
+  }
+}
+
+TEST_F(WindowLayerTest, WheelNotchesAre120) {
+  for (int notches : {1, -1, 3}) {
+    for (bool flipped : {false, true}) {
+      SCOPED_TRACE(std::to_string(notches) + (flipped ? " flipped" : ""));
+      SDL_Event event{};
+      event.type = SDL_MOUSEWHEEL;
+      event.wheel.windowID = hwnd->windowId;
+      event.wheel.y = notches;
+      event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+      SDL_PushEvent(&event);
+      std::vector<MSG> got = drainOnly(WM_MOUSEWHEEL, WM_MOUSEWHEEL);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[0].wParam), (flipped ? -notches : notches) * 120);
+    }
+  }
+}
+
+TEST_F(WindowLayerTest, WindowEventsBecomeWindowMessages) {
+  pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+  pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+  std::vector<MSG> got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_PAINT);
+
+  pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_SIZE);
+  EXPECT_EQ(got[0].wParam, SIZE_MINIMIZED);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 0);
+
+  pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+  got = drain();
+  ASSERT_GE(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_SIZE);
+  EXPECT_EQ(got[0].wParam, SIZE_RESTORED);
+  EXPECT_EQ(got[0].lParam, MAKELPARAM(800, 600));
+
+  // Focus changes are told once per change; showing told the first one.
+  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_TRUE(drain().empty());
+  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  got = drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].message, WM_ACTIVATEAPP);
+  EXPECT_EQ(got[0].wParam, 0u);
+  EXPECT_EQ(got[1].wParam, 1u);
+
+  // A close button and a quit request together close once.
+  pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_CLOSE);
+
+  pushWindowEvent(SDL_WINDOWEVENT_ENTER);
+  got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_SETCURSOR);
+  EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(got[0].lParam)), HTCLIENT);
+}
+
+TEST_F(WindowLayerTest, ASizeChangeIsToldOnce) {
+  SDL_SetWindowSize(hwnd->window, 900, 700);
+  pushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+  pushWindowEvent(SDL_WINDOWEVENT_RESIZED);
+  std::vector<MSG> got = drainOnly(WM_SIZE, WM_SIZE);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].lParam, MAKELPARAM(900, 700));
+}
+
+TEST_F(WindowLayerTest, MessagesCarryTheEventTimes) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.windowID = hwnd->windowId;
+  event.motion.x = 3;
+  event.motion.y = 4;
+  SDL_PushEvent(&event);
+  std::vector<MSG> got = drainOnly(WM_MOUSEMOVE, WM_MOUSEMOVE);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_LE(got[0].time, GetTickCount());
+  EXPECT_GE(got[0].time + 1000, GetTickCount());
+  EXPECT_EQ(got[0].lParam, MAKELPARAM(3, 4));
+}
+
+TEST_F(WindowLayerTest, DesktopDepthIsStorageBitsAndCanBePretended) {
+  // SDL calls its 32-bit RGB format 24 bits; the desktop is 32.
+  EXPECT_EQ(desktopInfo().bitsPerPixel, 32);
+  HDC dc = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+  windowFaults().desktopBits = 16;
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 16);
+  windowFaults().desktopWidth = 1600;
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1600);
+  ReleaseDC(nullptr, dc);
+}
+
+TEST_F(WindowLayerTest, PixelsOnAWindowAndThePretended16BitDesktop) {
+  HDC dc = GetDC(hwnd);
+  const struct {
+    int bits;
+    bool is565;
+    COLORREF set;
+    COLORREF seen;
+  } cases[] = {
+      {32, true, RGB(8, 8, 8), RGB(8, 8, 8)},
+      {16, false, RGB(8, 8, 8), 0x000000},
+      {16, true, RGB(8, 8, 8), 0x000800},
+      {16, true, RGB(255, 255, 255), RGB(255, 252, 255)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + (c.is565 ? " 565" : " 555"));
+    windowFaults().desktopBits = c.bits;
+    windowFaults().desktop565 = c.is565;
+    SetPixel(dc, 3, 4, c.set);
+    EXPECT_EQ(GetPixel(dc, 3, 4), c.seen);
+  }
+  EXPECT_EQ(GetPixel(dc, -1, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(dc, 800, 0), CLR_INVALID);
+  ReleaseDC(hwnd, dc);
+}
+
+TEST_F(WindowLayerTest, DibSectionsOnlyForPicturesTheyCanHold) {
+  HDC dc = GetDC(hwnd);
+  const struct {
+    LONG width;
+    LONG height;
+    WORD bits;
+    bool made;
+  } cases[] = {
+      {8, -8, 32, true}, {8, 8, 16, true}, {3, -2, 24, true}, {8, -8, 8, false},
+      {0, -8, 32, false}, {8, 0, 32, false}, {-8, 8, 32, false}, {1 << 20, -(1 << 20), 32, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = c.width;
+    info.bmiHeader.biHeight = c.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = c.bits;
+    void* bits = reinterpret_cast<void*>(1);
+    HBITMAP made = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    EXPECT_EQ(made != nullptr, c.made);
+    EXPECT_EQ(bits != nullptr, c.made);
+    if (made) DeleteObject(made);
+  }
+  ReleaseDC(hwnd, dc);
+}
+
+TEST_F(WindowLayerTest, BitBltPutsARectangleOnTheWindow) {
+  HDC dc = GetDC(hwnd);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 4;
+  info.bmiHeader.biHeight = -2;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  auto* words = static_cast<std::uint32_t*>(bits);
+  for (int i = 0; i < 8; ++i) words[i] = 0x00102030u + static_cast<std::uint32_t>(i);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ kept = SelectObject(memory, dib);
+  int before = presentCount(hwnd);
+  // Partly outside the bitmap: only the part inside is copied.
+  EXPECT_TRUE(BitBlt(dc, 100, 50, 10, 10, memory, 2, 0, SRCCOPY));
+  EXPECT_EQ(presentCount(hwnd), before + 1);
+  EXPECT_EQ(shownPixel(hwnd, 100, 50), 0x102032u);
+  EXPECT_EQ(shownPixel(hwnd, 101, 51), 0x102037u);
+  SelectObject(memory, kept);
+  DeleteDC(memory);
+  DeleteObject(dib);
+  ReleaseDC(hwnd, dc);
+}
+
+}  // namespace

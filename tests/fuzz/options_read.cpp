@@ -1,0 +1,82 @@
+// Reads arbitrary bytes as "kez.cfg" into the options record. Whatever the
+// file holds, the record must come out corrected (display mode, network
+// limits) and the written file must hold exactly the 60 keys. Once written
+// and read back, the file must stay the same from then on (the first round
+// may still lose what a text value cannot hold: a quote mark ends it, and a
+// real is written to six digits).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/options.h"
+#include "engine/report/error_record.h"
+
+namespace {
+
+int quiet(const char*) { return 0; }
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+Dictionary writeOut(Options& o) {
+  o.setWriting(true);
+  o.workingDictionary().clear();
+  o.serialise();
+  Dictionary written = o.workingDictionary();
+  o.workingDictionary().clear();
+  o.setWriting(false);
+  return written;
+}
+
+void readIn(Options& o, const Dictionary& file) {
+  o.workingDictionary() = file;
+  o.setWriting(false);
+  o.serialise();
+  o.workingDictionary().clear();
+}
+
+bool sameEntries(const Dictionary& a, const Dictionary& b) {
+  if (a.size() != b.size()) return false;
+  auto i = a.entries().begin();
+  auto j = b.entries().begin();
+  for (; i != a.entries().end(); ++i, ++j) {
+    if (i->first.length() != j->first.length() || i->second.length() != j->second.length()) return false;
+    if (std::memcmp(i->first.text(), j->first.text(), i->first.length()) != 0) return false;
+    if (std::memcmp(i->second.text(), j->second.text(), i->second.length()) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  warningRecord.handler = quiet;
+  if (size > (1u << 16)) return 0;
+  Dictionary file;
+  file.parse(reinterpret_cast<const char*>(data), size, "kez.cfg");
+
+  Options o;
+  readIn(o, file);
+  const GameSettings& s = o.gameSettings;
+  check(s.reserved >= 0);
+  check(s.turnBasedTimeLimit >= 0 && s.turnBasedTimeLimit <= 120);
+  check(s.gameTimeLimit >= 0.0f && s.gameTimeLimit <= 1800.0f);
+  check(s.squadSelectTime >= 60 && s.squadSelectTime <= 300);
+  check((o.display.width == 800 && o.display.height == 600) ||
+        (o.display.width == 1024 && o.display.height == 768));
+  check(o.display.bpp == 16 || o.display.bpp == 32);
+  check(!o.editor.editorActive);
+
+  const Dictionary first = writeOut(o);
+  check(first.size() == 60);
+  Options second;
+  readIn(second, first);
+  const Dictionary settled = writeOut(second);
+  Options third;
+  readIn(third, settled);
+  check(sameEntries(writeOut(third), settled));
+  return 0;
+}

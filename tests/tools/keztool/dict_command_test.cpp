@@ -1,0 +1,177 @@
+// Runs the built keztool's dict command on dictionary files in a temporary
+// data tree: what it writes back, the parser's warnings with file and line
+// on standard error, and bad input that must never crash it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quotedArg(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct DictRun {
+  int status = -1;  // the exit code; -1 when the program did not exit
+  std::string out;
+  std::string err;
+};
+
+class KeztoolDict : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("KEZ_BIN_DIR");
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
+      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    tool_ = fs::path(bin) / "keztool";
+    static std::atomic<int> counter{0};
+    std::random_device random;
+    root_ = fs::temp_directory_path() /
+            ("keztool_dict_test_" + std::to_string(random()) + "_" + std::to_string(counter++));
+    fs::create_directories(root_ / "core");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+
+  void put(const std::string& relative, const std::string& bytes) const {
+    const fs::path path = root_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string get(const std::string& relative) const {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  // keztool dict with the arguments, in the tree's top folder.
+  DictRun dict(const std::vector<std::string>& args) const {
+    std::string command = "cd " + quotedArg(root_.string()) + " && " + quotedArg(tool_.string()) + " dict";
+    for (const std::string& arg : args) command += " " + quotedArg(arg);
+    command += " > out 2> err";
+    const int raw = std::system(command.c_str());
+    DictRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = get("out");
+    run.err = get("err");
+    return run;
+  }
+
+  fs::path tool_;
+  fs::path root_;
+};
+
+TEST_F(KeztoolDict, DumpsTheEntriesInOrderEscaped) {
+  put("core/gui/text.txt",
+      "// a comment\r\n"
+      "title = \"Wardens\", b 2; a 1\r\n"
+      "a 0\r\n"
+      "name {Kim \\} \\\\ Lee}\r\n"
+      "url = {a\\//b}\r\n"
+      "#include gui/more.txt\r\n");
+  put("core/gui/more.txt", "more = {x /* y */}");
+  const DictRun run = dict({"dump", "gui/text.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "{a} = {1}\r\n"
+            "{a} = {0}\r\n"
+            "{b} = {2}\r\n"
+            "{more} = {x }\r\n"
+            "{name} = {Kim \\} \\\\ Lee}\r\n"
+            "{title} = {Wardens}\r\n"
+            "{url} = {a\\//b}\r\n");
+
+  // Written back, it reads to the same entries.
+  put("core/again.txt", run.out);
+  const DictRun again = dict({"dump", "again.txt"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, run.out);
+}
+
+TEST_F(KeztoolDict, SearchesThePathFoldersBeforeCore) {
+  put("core/t.txt", "from core");
+  put("mod/t.txt", "from mod");
+  put("mod/inc.txt", "#include t.txt x 1");
+  EXPECT_EQ(dict({"dump", "t.txt"}).out, "{from} = {core}\r\n");
+  EXPECT_EQ(dict({"-path", "mod", "dump", "t.txt"}).out, "{from} = {mod}\r\n");
+  EXPECT_EQ(dict({"-path", "mod", "dump", "inc.txt"}).out, "{from} = {mod}\r\n{x} = {1}\r\n");
+}
+
+TEST_F(KeztoolDict, BadInputWarnsWithFileAndLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string out;
+    std::string warning;
+    int status = 1;  // a parse that goes on past the warning ends in 0
+  };
+  const Case cases[] = {
+      {"quote.txt", "a 1\r\nb \"open", "{a} = {1}\r\n",
+       "dictionary(173): warning: quote.txt:2:expected \"\n"},
+      {"brace.txt", "a 1\nb {\n\nc", "{a} = {1}\r\n{b} = {c}\r\n",
+       "dictionary(231): warning: brace.txt:4: missing closing brace for opening brace from line: 2\n", 0},
+      {"define.txt", "a 1\n#define x", "{a} = {1}\r\n",
+       "dictionary(277): warning: define.txt:2: invalid #command: define\n"},
+      {"equals.txt", "= 1", "", "dictionary(317): warning: equals.txt:1: expected token not =\n"},
+      {"loop.txt", "a 1 #include loop.txt", "{a} = {1}\r\n",
+       "dictionary(281): warning: loop.txt:1: #include loop: loop.txt\n"},
+      {"escape.txt", "a 1 #include ../x.txt", "{a} = {1}\r\n",
+       "dictionary(279): warning: escape.txt:1: #include path refused: ../x.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(std::string("core/") + c.name, c.text);
+    const DictRun run = dict({"dump", c.name});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.warning + (c.status == 0 ? std::string()
+                                                  : "keztool dict: " + std::string(c.name) +
+                                                        " did not read to its end\n"));
+  }
+}
+
+TEST_F(KeztoolDict, HostileBytesNeverCrashIt) {
+  std::mt19937 random(20240601);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes(static_cast<std::size_t>(random() % 2000), '\0');
+    // Mostly the format's own characters, so that the parser goes deep.
+    const std::string alphabet = "{}\"\\/*#=,; \r\n\tab1include";
+    for (char& b : bytes)
+      b = random() % 4 == 0 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+    put("core/hostile.txt", bytes);
+    const DictRun run = dict({"dump", "hostile.txt"});
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+  }
+}
+
+TEST_F(KeztoolDict, MissingFileAndBadUsage) {
+  DictRun run = dict({"dump", "nowhere.txt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "keztool dict: cannot open nowhere.txt\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"dump"}, {"load", "x.txt"}, {"-path"}, {"dump", "a", "b"}}) {
+    run = dict(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("usage: keztool dict"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "tools/keztool/sample_locale.h"
+
+namespace {
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A table the game checks: its texts, then the sentinel as the last entry,
+// so that a file cut short fails the check.
+std::string checkedTable(const char* what, std::vector<std::string> lines) {
+  lines.insert(lines.begin(), std::string("// ") + what + ", sample data made by keztool sample-data.");
+  lines.push_back("sentinel = \"!\"");
+  return crlf(lines);
+}
+
+}  // namespace
+
+std::vector<SampleFile> sampleLocaleFiles() {
+  return {
+      {"locale/gui/gui_text.txt", checkedTable("Window texts, buttons and messages",
+                                               {
+                                                   "title = \"Vorlane: Wardens of Kelm\"",
+                                                   "copyright = \"Sample data: no rights reserved\"",
+                                                   "ok = Ok",
+                                                   "cancel = Cancel",
+                                                   "yes = Yes",
+                                                   "no = No",
+                                                   "menu_single = \"Single Player\"",
+                                                   "menu_multi = \"Multiplayer\"",
+                                                   "menu_options = \"Options\"",
+                                                   "menu_quit = \"Quit\"",
+                                               })},
+      {"locale/gui/help_text.txt", checkedTable("Tooltips", {"useskill = \"Use a skill on a target\""})},
+      {"locale/game/reason.txt",
+       checkedTable("Why an action cannot be done", {"reason_noAP = \"Not enough action points\""})},
+      {"locale/game/combat.txt", checkedTable("Combat messages", {"combat_miss = \"%s misses\""})},
+      {"locale/game/characters.txt",
+       checkedTable(
+           "Character names and descriptions",
+           {"name_sample_scout = \"Scout\"", "desc_sample_scout = \"A light-footed scout of the Wardens\""})},
+      {"locale/game/items.txt",
+       checkedTable("Item names and descriptions",
+                    {"name_sample_canteen = \"Canteen\"", "desc_sample_canteen = \"Holds a day's water\""})},
+      {"locale/game/ammo.txt", checkedTable("Ammunition names", {"name_sample_pellets = \"Pellets\""})},
+      {"locale/game/weapon.txt", checkedTable("Weapon names", {"name_sample_sling = \"Sling\""})},
+      {"locale/game/taunts.txt", checkedTable("Taunts", {"taunt_1 = \"Is that all?\""})},
+      {"locale/game/stat.txt", crlf({"name_str = \"Strength\"", "short_str = \"STR\""})},
+      {"locale/game/skill.txt", crlf({"name_sneak = \"Sneak\""})},
+      {"locale/game/misc.txt",
+       crlf({"name_mm_skirmish = \"Skirmish\"", "desc_mm_skirmish = \"Every squad for itself\""})},
+      {"locale/game/badwords.txt", crlf({"// word = replacement", "darn = dang"})},
+      {"locale/errors/generic.txt", crlf({"generic_error = \"Something went wrong.\""})},
+      {"locale/errors/network.txt", crlf({"net_noConnection = \"No network connection.\"",
+                                          "net_connectFail = \"Could not connect to the game.\"",
+                                          "net_incorrectPassword = \"The password is not right.\""})},
+      {"locale/errors/game.txt", crlf({"mission_read = \"The mission file could not be read.\"",
+                                       "mission_connect = \"Could not join the mission.\"",
+                                       "mission_start = \"The mission could not start.\"",
+                                       "mission_spawn = \"The squad could not be placed.\""})},
+  };
+}
