@@ -8,6 +8,7 @@
 #include "engine/file/manager/file_manager.h"
 #include "engine/report/debug_log.h"
 #include "engine/text/dictionary.h"
+#include "tools/keztool/game_mount.h"
 
 namespace {
 
@@ -17,29 +18,6 @@ constexpr const char* usageText =
     "  then \"core\", relative to the current folder) and writes the entries read,\n"
     "  one a line as {key} = {value}, to standard output; the parser's warnings\n"
     "  go to standard error\n";
-
-// A File over one of the C standard streams, write only.
-class StandardStreamFile : public File {
- public:
-  explicit StandardStreamFile(std::FILE* stream) : stream_(stream) { setReferenceCount(2); }
-
-  String className() const override { return "StandardStreamFile"; }
-  std::int32_t read(void* buffer, std::int32_t count) override {
-    (void)buffer;
-    (void)count;
-    return -1;
-  }
-  std::int32_t write(const void* buffer, std::int32_t count) override {
-    if (count <= 0) return 0;
-    return static_cast<std::int32_t>(std::fwrite(buffer, 1, static_cast<std::size_t>(count), stream_));
-  }
-  std::int32_t size() override { return 0; }
-  std::int32_t tell() override { return 0; }
-  std::int32_t flush() override { return std::fflush(stream_) == 0 ? 0 : -1; }
-
- private:
-  std::FILE* stream_;
-};
 
 int usage() {
   std::fputs(usageText, stderr);
@@ -73,21 +51,13 @@ int runDump(const char* path) {
 
 int runDict(std::span<char*> args) {
   std::string searchPath;
-  std::size_t next = 0;
-  while (next < args.size() && std::strcmp(args[next], "-path") == 0) {
-    if (next + 1 >= args.size()) return usage();
-    if (!searchPath.empty()) searchPath += ';';
-    searchPath += args[next + 1];
-    next += 2;
-  }
+  const int taken = readSearchPathSwitches(args, searchPath);
+  if (taken < 0) return usage();
+  const std::size_t next = static_cast<std::size_t>(taken);
   if (args.size() - next != 2 || std::strcmp(args[next], "dump") != 0) return usage();
   const char* path = args[next + 1];
 
-  // Never destroyed: reports made while static objects are torn down still
-  // have somewhere to go.
-  static StandardStreamFile* log = new StandardStreamFile(stderr);
-  DebugLog::setStream(log);
-  fileManager.setSearchPath(searchPath.empty() ? String("core") : String((searchPath + ";core").c_str()));
+  mountLikeTheGame(searchPath);
   const int status = runDump(path);
   DebugLog::stream()->flush();
   return status;

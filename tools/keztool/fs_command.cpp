@@ -17,6 +17,7 @@
 #include "engine/file/win32/win32_file_device.h"
 #include "engine/file/zip/zip_file_device.h"
 #include "engine/report/debug_log.h"
+#include "tools/keztool/game_mount.h"
 
 namespace {
 
@@ -31,27 +32,6 @@ constexpr const char* usageText =
     "  ls FOLDER    the folder's entries on every device, folders ending in '/'\n";
 
 constexpr std::int32_t readPiece = 65536;
-
-// The log stream while the command runs: the engine's warnings go to
-// standard error, so that standard output carries only what was asked for.
-class StandardErrorFile : public File {
- public:
-  StandardErrorFile() { setReferenceCount(2); }  // static: never deleted by a release
-
-  String className() const override { return "StandardErrorFile"; }
-  std::int32_t read(void* buffer, std::int32_t count) override {
-    (void)buffer;
-    (void)count;
-    return -1;
-  }
-  std::int32_t write(const void* buffer, std::int32_t count) override {
-    if (count <= 0) return 0;
-    return static_cast<std::int32_t>(std::fwrite(buffer, 1, static_cast<std::size_t>(count), stderr));
-  }
-  std::int32_t size() override { return 0; }
-  std::int32_t tell() override { return 0; }
-  std::int32_t flush() override { return std::fflush(stderr) == 0 ? 0 : -1; }
-};
 
 int usage() {
   std::fputs(usageText, stderr);
@@ -155,15 +135,10 @@ int runList(const char* folder) {
 }  // namespace
 
 int runFs(std::span<char*> args) {
-  // "-path" switches combine as the game's command line combines them.
   std::string searchPath;
-  std::size_t next = 0;
-  while (next < args.size() && std::strcmp(args[next], "-path") == 0) {
-    if (next + 1 >= args.size()) return usage();
-    if (!searchPath.empty()) searchPath += ';';
-    searchPath += args[next + 1];
-    next += 2;
-  }
+  const int taken = readSearchPathSwitches(args, searchPath);
+  if (taken < 0) return usage();
+  const std::size_t next = static_cast<std::size_t>(taken);
   if (args.size() - next != 2) return usage();
   const char* command = args[next];
   const char* argument = args[next + 1];
@@ -173,12 +148,7 @@ int runFs(std::span<char*> args) {
   if (std::strcmp(command, "ls") == 0) run = runList;
   if (run == nullptr) return usage();
 
-  // Never destroyed: reports made while static objects are torn down still
-  // have somewhere to go.
-  static StandardErrorFile* log = new StandardErrorFile;
-  DebugLog::setStream(log);
-  // The game's start-up: the given folders, then the shared data.
-  fileManager.setSearchPath(searchPath.empty() ? String("core") : String((searchPath + ";core").c_str()));
+  mountLikeTheGame(searchPath);
   const int status = run(argument);
   DebugLog::stream()->flush();
   return status;

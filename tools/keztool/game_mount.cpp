@@ -1,0 +1,32 @@
+#include "tools/keztool/game_mount.h"
+
+#include <cstring>
+
+#include "engine/file/manager/file_manager.h"
+#include "engine/report/debug_log.h"
+
+std::int32_t StandardStreamFile::write(const void* buffer, std::int32_t count) {
+  if (count <= 0) return 0;
+  return static_cast<std::int32_t>(std::fwrite(buffer, 1, static_cast<std::size_t>(count), stream_));
+}
+
+std::int32_t StandardStreamFile::flush() { return std::fflush(stream_) == 0 ? 0 : -1; }
+
+int readSearchPathSwitches(std::span<char*> args, std::string& searchPath) {
+  std::size_t next = 0;
+  while (next < args.size() && std::strcmp(args[next], "-path") == 0) {
+    if (next + 1 >= args.size()) return -1;
+    if (!searchPath.empty()) searchPath += ';';
+    searchPath += args[next + 1];
+    next += 2;
+  }
+  return static_cast<int>(next);
+}
+
+void mountLikeTheGame(const std::string& searchPath) {
+  // Never destroyed (the log keeps one reference, this one more): reports
+  // made while static objects are torn down still have somewhere to go.
+  static StandardStreamFile* log = new StandardStreamFile(stderr);
+  DebugLog::setStream(log);
+  fileManager.setSearchPath(searchPath.empty() ? String("core") : String((searchPath + ";core").c_str()));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// What the file-manager commands share: the game's "-path" switches, the
+// mount the game's start-up makes from them, and standard streams as Files.
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "engine/file/file.h"
+
+// A write-only File over one of the C standard streams.
+class StandardStreamFile : public File {
+ public:
+  explicit StandardStreamFile(std::FILE* stream) : stream_(stream) {}
+
+  String className() const override { return "StandardStreamFile"; }
+  std::int32_t read(void*, std::int32_t) override { return -1; }
+  std::int32_t write(const void* buffer, std::int32_t count) override;
+  std::int32_t size() override { return 0; }
+  std::int32_t tell() override { return 0; }
+  std::int32_t flush() override;
+
+ private:
+  std::FILE* stream_;
+};
+
+// Reads the leading "-path FOLDER" switches, combined as the game's command
+// line combines them (joined by ';'). Returns how many arguments they took,
+// or -1 when a "-path" has no folder after it.
+int readSearchPathSwitches(std::span<char*> args, std::string& searchPath);
+
+// Sends the engine's log to standard error, so that standard output carries
+// only what was asked for, and mounts what the game's start-up mounts: the
+// given folders, then "core".
+void mountLikeTheGame(const std::string& searchPath);
