@@ -1,12 +1,11 @@
 #include "common/file_processor.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/file/file_device.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/report/error_record.h"
+#include "platform/file/file_system.h"
 
 namespace {
 
@@ -26,10 +25,9 @@ bool matches(const String& name, const String& extension) {
 std::string realFolder(const String& folder) {
   const String full = fileManager.fullPath(normalisePath(folder));
   const std::string text(full.text(), full.length());
-  std::error_code error;
-  std::filesystem::path real = std::filesystem::canonical(text, error);
-  if (error) return text;
-  return real.string();
+  std::string real;
+  if (!plat::resolvedPath(text.c_str(), real)) return text;
+  return real;
 }
 
 }  // namespace

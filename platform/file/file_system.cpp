@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/file/file_faults.h"
@@ -73,6 +74,15 @@ bool currentDir(std::string& out) {
   char buffer[PATH_MAX];
   if (::getcwd(buffer, sizeof buffer) == nullptr) return false;
   out = buffer;
+  return true;
+}
+
+bool resolvedPath(const char* native, std::string& out) {
+  if (native == nullptr) return false;
+  char* resolved = ::realpath(native, nullptr);
+  if (resolved == nullptr) return false;
+  out = resolved;
+  std::free(resolved);
   return true;
 }
 

@@ -33,6 +33,9 @@ bool pathExists(const char* native);
 // are not followed), repeated and trailing separators dropped. With
 // mustExist set, a path that does not exist answers false.
 bool absolutePath(const char* native, bool mustExist, std::string& out);
+// The path with every symbolic link and "." or ".." component resolved on
+// the disk; false when it does not exist.
+bool resolvedPath(const char* native, std::string& out);
 bool currentDir(std::string& out);
 
 // Calls back for every entry of the directory whose name matches the pattern
