@@ -250,12 +250,12 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw2, public I
   HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bits, DWORD, DWORD) override {
     if (!exclusive) return DDERR_NOEXCLUSIVEMODE;
     if (layer().faults.failDisplayMode) return DDERR_GENERIC;
-    for (const DisplayModeSpec& spec : adapter.modes) {
-      if (spec.width == static_cast<int>(width) && spec.height == static_cast<int>(height) &&
-          spec.bits == static_cast<int>(bits)) {
-        mode = spec;
+    for (const DisplayModeSpec& offered : adapter.modes) {
+      if (offered.width == static_cast<int>(width) && offered.height == static_cast<int>(height) &&
+          offered.bits == static_cast<int>(bits)) {
+        mode = offered;
         modeSet = true;
-        enterFullscreen(window, spec.width, spec.height);
+        enterFullscreen(window, offered.width, offered.height);
         return DD_OK;
       }
     }
@@ -597,13 +597,13 @@ HRESULT DirectDrawObject::QueryInterface(REFIID iid, void** out) {
       }
       HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void* context) override {
         if (!callback) return DDERR_INVALIDPARAMS;
-        for (const Direct3DDeviceSpec& spec : owner_->adapter.devices) {
+        for (const Direct3DDeviceSpec& device : owner_->adapter.devices) {
           D3DDEVICEDESC7 desc;
-          desc.dwDevCaps = spec.devCaps;
-          desc.dwDeviceRenderBitDepth = spec.renderBitDepths;
-          desc.deviceGUID = spec.guid;
-          std::vector<char> description(spec.description.begin(), spec.description.end());
-          std::vector<char> name(spec.name.begin(), spec.name.end());
+          desc.dwDevCaps = device.devCaps;
+          desc.dwDeviceRenderBitDepth = device.renderBitDepths;
+          desc.deviceGUID = device.guid;
+          std::vector<char> description(device.description.begin(), device.description.end());
+          std::vector<char> name(device.name.begin(), device.name.end());
           description.push_back(0);
           name.push_back(0);
           if (callback(description.data(), name.data(), &desc, context) == D3DENUMRET_CANCEL) break;

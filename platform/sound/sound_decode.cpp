@@ -164,16 +164,16 @@ bool decodeWav(const void* data, std::uint32_t size, NativeAudio& out, std::stri
     error = SDL_GetError();
     return false;
   }
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+  if (!SDL_LoadWAV_RW(rw, 1, &wav, &buffer, &length)) {
     error = std::string("bad WAV data: ") + SDL_GetError();
     return false;
   }
-  out.format = spec.format;
-  out.channels = spec.channels;
-  out.rate = spec.freq;
+  out.format = wav.format;
+  out.channels = wav.channels;
+  out.rate = wav.freq;
   out.bytes.assign(buffer, buffer + length);
   SDL_FreeWAV(buffer);
   return true;
