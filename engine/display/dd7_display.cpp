@@ -9,6 +9,7 @@
 #include "engine/event/event_manager.h"
 #include "engine/image/image.h"
 #include "engine/profile/profile.h"
+#include "engine/render/render_device.h"
 #include "engine/report/error_record.h"
 #include "platform/window/window.h"
 
@@ -28,7 +29,10 @@ Display* DD7DisplayDevice::createDisplay() { return new DD7Display(this); }
 
 DD7Display::DD7Display(DD7DisplayDevice* owner) : Win32WindowDisplay(new Win32Window), device(owner) {}
 
-DD7Display::~DD7Display() { destroy(); }
+DD7Display::~DD7Display() {
+  destroy();
+  keepCursorImage(nullptr, Point());
+}
 
 void DD7Display::destroy() {
   if (directDraw) directDraw->SetCooperativeLevel(window().hwnd, DDSCL_NORMAL);
@@ -91,7 +95,25 @@ String& DD7Display::getPreferredRenderName(String& out, bool preferHardware) {
   return out;
 }
 
-bool DD7Display::setHardwareCursor(Cursor*) { return false; }
+bool DD7Display::acceptsRenderDevice(bool preferHardware, RenderDevice* candidate) {
+  if (!candidate) return false;
+  if (candidate->isHardware() && !(preferHardware && canRenderD3D())) return false;
+  String name = candidate->getName();
+  return name == String("software") || name == String("DirectX7_Render");
+}
+
+bool DD7Display::setHardwareCursor(Cursor* shown) {
+  if (!cursor) return false;
+  cursor->setCursor(shown);
+  return true;
+}
+
+void DD7Display::keepCursorImage(Image* image, Point hotSpot) {
+  if (image) image->retain();
+  if (keptCursorImage_) keptCursorImage_->release();
+  keptCursorImage_ = image;
+  keptHotSpot_ = hotSpot;
+}
 
 void DD7Display::setRender(Render*) {
   // Only the hardware renderer is kept, and none is built yet: every
@@ -138,6 +160,7 @@ bool DD7Display::canDraw() {
 
 void DD7Display::flush(RectList dirty, const RectList*) {
   static Profile section("DD7Display::flush()");
+  static Profile cursorSection("DD7Display::flush() - cursor");
   static Profile bltSection("DD7Display::flush() - blt");
   ProfileScope scope(section);
   if (!window().active || !primarySurface) return;
@@ -147,6 +170,10 @@ void DD7Display::flush(RectList dirty, const RectList*) {
   canDraw();
   if (flushDelay >= 0) Sleep(flushDelay);
   endScene();
+  if (cursor) {
+    ProfileScope drawing(cursorSection);
+    cursor->draw(Point(cursorX, cursorY));
+  }
   {
     ProfileScope blt(bltSection);
     RECT screen = toRECT(window().getScreenRect());
@@ -160,6 +187,7 @@ void DD7Display::flush(RectList dirty, const RectList*) {
       }
     }
   }
+  if (cursor) cursor->restoreBackground();
   clearPending = true;
   beginScene();
   inFlush_ = false;
@@ -300,6 +328,10 @@ bool DD7Display::doRecreateBuffers() {
   }
   backImage = createDD7SurfaceImage(softwareSurface);
   if (!backImage) return failAt(noBackImage);
+  cursor = new DD7Cursor(*this, flipping);
+  // The cursor shown before the rebuild stays shown: the window manager
+  // hands a cursor over only when it changes.
+  cursor->setCursorImage(keptCursorImage_, keptHotSpot_);
   if (checkRenderer()) return failAt(unusableDepth);
   if (hardware3D && canRender3D && !setUpDirect3D()) return false;
   clearPending = true;
@@ -330,6 +362,11 @@ bool DD7Display::setUpDirect3D() {
 
 void DD7Display::destroyBuffers() {
   endScene();
+  if (cursor) {
+    keepCursorImage(cursor->cursorImage(), cursor->hotSpot());
+    delete cursor;
+    cursor = nullptr;
+  }
   inScene = false;
   if (backImage) backImage->release();
   backImage = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/display/win32_window_display.h"
+#include "engine/display/dd7_cursor.h"
 #include "engine/math/matrix4.h"
 #include "platform/ddraw/ddraw.h"
 
@@ -66,11 +67,13 @@ class DD7Display : public Win32WindowDisplay {
   bool canRenderD3D() override { return canRender3D; }
   bool isHardwareRendering() override { return canRender3D && render != nullptr; }
   String& getPreferredRenderName(String& out, bool preferHardware) override;
+  // Only the software and the Direct3D 7 device, the latter only with
+  // preferHardware and Direct3D.
+  bool acceptsRenderDevice(bool preferHardware, RenderDevice* device) override;
   bool needsNewRenderer() override { return rendererMismatch; }
-  // No display cursor is drawn by this display yet: the window manager
-  // keeps its own.
+  // Forwards to the display's own cursor; false while there are no buffers.
   bool setHardwareCursor(Cursor* cursor) override;
-  bool supportsHardwareCursor() override { return false; }
+  bool supportsHardwareCursor() override { return true; }
   void setRender(Render* render) override;
   Image* getBackBuffer() override { return backImage; }
   // Restores lost surfaces (posting "display change") and answers whether
@@ -132,6 +135,8 @@ class DD7Display : public Win32WindowDisplay {
   plat::IDirectDrawSurface7* backSurface = nullptr;
   plat::IDirectDrawSurface7* zSurface = nullptr;
   Image* backImage = nullptr;
+  // Made with the buffers and deleted with them.
+  DD7Cursor* cursor = nullptr;
   bool fullscreen = false;
   bool flipping = false;
   DisplayMode mode;
@@ -141,6 +146,8 @@ class DD7Display : public Win32WindowDisplay {
   bool clearPending = true;
 
  private:
+  friend class DD7Cursor;
+
   plat::IDirectDraw7* initializeDriver();
   void destroyBuffers();
   plat::HRESULT beginScene();
@@ -160,7 +167,12 @@ class DD7Display : public Win32WindowDisplay {
   bool createFullscreenSurfaces(std::uint32_t flags);
   bool createSystemMemorySurface();
 
+  void keepCursorImage(Image* image, Point hotSpot);
+
   bool inFlush_ = false;
+  // The cursor picture carried from one set of buffers to the next.
+  Image* keptCursorImage_ = nullptr;
+  Point keptHotSpot_;
 };
 
 // Enumerates the adapters and their Direct3D devices and registers the

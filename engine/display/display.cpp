@@ -2,6 +2,7 @@
 
 #include "engine/display/draw_context.h"
 #include "engine/image/image.h"
+#include "engine/render/render_device.h"
 
 bool Display::setMode(const DisplayMode& mode) {
   return setMode(mode.width, mode.height, mode.isWindowed() ? 0 : mode.depth);
@@ -11,6 +12,8 @@ String& Display::getPreferredRenderName(String& out, bool) {
   out = "software";
   return out;
 }
+
+bool Display::acceptsRenderDevice(bool, RenderDevice* device) { return device && !device->isHardware(); }
 
 DrawContext* Display::createDrawContext(Image* target, const RectList& clip, Point origin) {
   return new DrawContext(target, clip, origin);

@@ -19,6 +19,7 @@ class Cursor;
 class DrawContext;
 class Image;
 class Render;
+class RenderDevice;
 
 // One entry of a device's mode list, copied by value.
 struct DisplayMode {
@@ -62,6 +63,9 @@ class Display : public Object {
   virtual bool isHardwareRendering() { return false; }
   // The render device the render manager tries first.
   virtual String& getPreferredRenderName(String& out, bool preferHardware);
+  // Whether the device may render here: every display takes the devices
+  // that need no hardware 3D device.
+  virtual bool acceptsRenderDevice(bool preferHardware, RenderDevice* device);
   // True when the attached hardware renderer can no longer draw here.
   virtual bool needsNewRenderer() { return false; }
   // The mouse position the window manager last handed over.

@@ -14,14 +14,21 @@ void CursorOverlay::dropSave() {
   saved_ = false;
 }
 
+Image* CursorOverlay::createSaveImage(Image* backBuffer, Point size) { return backBuffer->createCompatible(size); }
+
 void CursorOverlay::setCursor(Cursor* cursor) {
-  if (image_) image_->release();
-  image_ = nullptr;
   if (cursor && cursor->image()) {
-    image_ = cursor->image();
-    image_->retain();
-    hotSpot_ = cursor->hotSpot();
+    setCursorImage(cursor->image(), cursor->hotSpot());
+  } else {
+    setCursorImage(nullptr, Point());
   }
+}
+
+void CursorOverlay::setCursorImage(Image* image, Point hotSpot) {
+  if (image) image->retain();
+  if (image_) image_->release();
+  image_ = image;
+  if (image) hotSpot_ = hotSpot;
   dropSave();
 }
 
@@ -30,8 +37,8 @@ void CursorOverlay::draw(Image* backBuffer, Point mouse) {
   if (!image_ || !backBuffer) return;
   if (!saveImage_ || saveImage_->width() != image_->width() || saveImage_->height() != image_->height()) {
     dropSave();
-    // Same layout as the back buffer, so the save and restore are plain copies.
-    saveImage_ = backBuffer->createCompatible(image_->size());
+    // A failed creation draws nothing this frame and is tried again next.
+    saveImage_ = createSaveImage(backBuffer, image_->size());
     if (!saveImage_) return;
   }
   savePosition_ = Point(mouse.x - hotSpot_.x, mouse.y - hotSpot_.y);

@@ -12,13 +12,17 @@ class Image;
 class CursorOverlay {
  public:
   CursorOverlay() = default;
-  ~CursorOverlay();
+  virtual ~CursorOverlay();
   CursorOverlay(const CursorOverlay&) = delete;
   CursorOverlay& operator=(const CursorOverlay&) = delete;
 
   // Takes the cursor's image and hot spot (none hides the cursor) and drops
   // the saved background.
   void setCursor(Cursor* cursor);
+  // The same with the picture and hot spot given directly (null hides).
+  void setCursorImage(Image* image, Point hotSpot);
+  Image* cursorImage() const { return image_; }
+  Point hotSpot() const { return hotSpot_; }
   // Saves the part of the back buffer the cursor at the mouse position
   // covers and draws the cursor there. Nothing without a cursor image or
   // when the cursor lies wholly outside.
@@ -32,6 +36,11 @@ class CursorOverlay {
   Point savedPosition() const { return savePosition_; }
   // The part of the slot that holds background, relative to the slot.
   const Rect& savedArea() const { return savedArea_; }
+
+ protected:
+  // The save slot's image of the given size; by default one with the back
+  // buffer's layout, so the save and restore are plain copies.
+  virtual Image* createSaveImage(Image* backBuffer, Point size);
 
  private:
   void dropSave();

@@ -34,16 +34,6 @@ void RenderManager::removeDevice(RenderDevice* device) {
   devices_.erase(kept, devices_.end());
 }
 
-bool displayAcceptsRenderDevice(Display* display, bool preferHardware, RenderDevice* device) {
-  if (!display || !device) return false;
-  if (display->getName() == String("dd7Display")) {
-    if (device->isHardware() && !(preferHardware && display->canRenderD3D())) return false;
-    String name = device->getName();
-    return name == String("software") || name == String("DirectX7_Render");
-  }
-  return !device->isHardware();
-}
-
 Render* RenderManager::createRender(Display* display, bool preferHardware) {
   if (!display) return nullptr;
   String preferred;
@@ -55,7 +45,7 @@ Render* RenderManager::createRender(Display* display, bool preferHardware) {
     }
   }
   for (RenderDevice* device : devices_) {
-    if (!displayAcceptsRenderDevice(display, preferHardware, device)) continue;
+    if (!display->acceptsRenderDevice(preferHardware, device)) continue;
     if (Render* render = device->createRender(display)) return render;
   }
   return nullptr;

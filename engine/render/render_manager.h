@@ -40,10 +40,4 @@ class RenderManager : public ObjectManager {
   std::vector<RenderDevice*> devices_;
 };
 
-// Whether the display lets the device render on it: the DirectDraw 7
-// display takes only the software and the Direct3D 7 device, the latter
-// only with preferHardware and Direct3D; the others take every software
-// device.
-bool displayAcceptsRenderDevice(Display* display, bool preferHardware, RenderDevice* device);
-
 extern RenderManager renderManager;

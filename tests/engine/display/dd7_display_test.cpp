@@ -11,7 +11,10 @@
 #include "engine/display/display_manager.h"
 #include "engine/event/event_callback.h"
 #include "engine/event/event_manager.h"
+#include "engine/gui/cursor.h"
 #include "engine/image/image.h"
+#include "engine/image/image32.h"
+#include "engine/render/render_device.h"
 #include "platform/ddraw/ddraw_faults.h"
 #include "platform/window/window.h"
 #include "platform/window/window_system.h"
@@ -55,6 +58,13 @@ class DD7DisplayTest : public DisplayTest {
   }
 
   HWND hwnd() { return display->window().hwnd; }
+
+  bool backShows(Point p, Color32 colour) {
+    display->lockBackBuffer();
+    Color32 held = display->getBackBuffer()->getPixel(p);
+    display->unlockBackBuffer();
+    return held == colour;
+  }
 
   DD7Display* display = nullptr;
   EventRecorder recorder;
@@ -436,15 +446,144 @@ TEST_F(DD7DisplayTest, RefreshingTheWindowShowsTheWholeBackBuffer) {
   EXPECT_EQ(shownPixel(hwnd(), 1, 1), 0x0000FFu);
 }
 
-TEST_F(DD7DisplayTest, NoCursorOfItsOwnYet) {
+// Render devices known only by name and kind.
+class NamedRenderDevice : public RenderDevice {
+ public:
+  NamedRenderDevice(const char* name, bool hardware) : name_(name), hardware_(hardware) {}
+  Render* createRender(Display*) override { return nullptr; }
+  bool isHardware() override { return hardware_; }
+  String getName() override { return name_; }
+
+ private:
+  String name_;
+  bool hardware_;
+};
+
+TEST_F(DD7DisplayTest, AcceptsOnlyTheSoftwareAndTheDirect3DDevice) {
   makeDisplay();
   ASSERT_TRUE(display->setMode(800, 600, 0));
-  EXPECT_FALSE(display->supportsHardwareCursor());
+  NamedRenderDevice software("software", false), direct3D("DirectX7_Render", true), other("other", false),
+      otherHardware("otherHardware", true);
+  struct Case {
+    bool canRender3D;
+    bool preferHardware;
+    bool software, direct3D, other, otherHardware;
+  };
+  const Case cases[] = {
+      {false, false, true, false, false, false},
+      {false, true, true, false, false, false},
+      {true, false, true, false, false, false},
+      {true, true, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "3D " << c.canRender3D << " prefer " << c.preferHardware);
+    display->canRender3D = c.canRender3D;
+    EXPECT_EQ(display->acceptsRenderDevice(c.preferHardware, &software), c.software);
+    EXPECT_EQ(display->acceptsRenderDevice(c.preferHardware, &direct3D), c.direct3D);
+    EXPECT_EQ(display->acceptsRenderDevice(c.preferHardware, &other), c.other);
+    EXPECT_EQ(display->acceptsRenderDevice(c.preferHardware, &otherHardware), c.otherHardware);
+  }
+  display->canRender3D = false;
+}
+
+// A cursor picture: one colour with a marked top-left pixel.
+Image* cursorPicture(Point size, Color32 colour) {
+  Image* picture = Image32::create(size);
+  picture->rect(picture->bounds(), colour, true);
+  picture->setPixel(Point(0, 0), green);
+  return picture;
+}
+
+TEST_F(DD7DisplayTest, TheDisplayDrawsTheCursorOnlyIntoThePresentedFrame) {
+  makeDisplay();
+  EXPECT_TRUE(display->supportsHardwareCursor());
+  // No buffers, no cursor of its own.
   EXPECT_FALSE(display->setHardwareCursor(nullptr));
+  ASSERT_TRUE(display->setMode(800, 600, 0));
+  Image* picture = cursorPicture(Point(32, 32), red);
+  Cursor cursor(picture, Color32::black, Point(16, 16));
+  picture->release();
+  ASSERT_TRUE(display->setHardwareCursor(&cursor));
+  paint(blue, Point(799, 599), blue);
+  display->setCursorPosition(Point(100, 200));
+  display->flush(RectList(), nullptr);
+  // The hot spot lies under the mouse: the picture's corner is 16 up-left.
+  EXPECT_EQ(shownPixel(hwnd(), 84, 184), 0x00FF00u);
+  EXPECT_EQ(shownPixel(hwnd(), 100, 200), 0xFF0000u);
+  EXPECT_EQ(shownPixel(hwnd(), 115, 215), 0xFF0000u);
+  EXPECT_EQ(shownPixel(hwnd(), 116, 216), 0x0000FFu);
+  EXPECT_EQ(shownPixel(hwnd(), 83, 183), 0x0000FFu);
+  // The back buffer itself never keeps the cursor.
+  EXPECT_TRUE(backShows(Point(84, 184), blue));
+  EXPECT_TRUE(backShows(Point(115, 215), blue));
+  // At (0, 0) only the lower-right quarter is saved and drawn.
+  display->setCursorPosition(Point(0, 0));
+  display->flush(RectList(), nullptr);
+  EXPECT_EQ(shownPixel(hwnd(), 0, 0), 0xFF0000u);
+  EXPECT_EQ(shownPixel(hwnd(), 15, 15), 0xFF0000u);
+  EXPECT_EQ(shownPixel(hwnd(), 16, 16), 0x0000FFu);
+  EXPECT_EQ(display->cursor->savedArea(), Rect(16, 16, 32, 32));
+  EXPECT_TRUE(backShows(Point(0, 0), blue));
+  // Wholly outside: nothing saved, nothing drawn.
+  display->setCursorPosition(Point(900, 900));
+  display->flush(RectList(), nullptr);
+  EXPECT_EQ(shownPixel(hwnd(), 799, 599), 0x0000FFu);
+  // Null hides it.
+  ASSERT_TRUE(display->setHardwareCursor(nullptr));
+  display->setCursorPosition(Point(100, 200));
+  display->flush(RectList(), nullptr);
+  EXPECT_EQ(shownPixel(hwnd(), 100, 200), 0x0000FFu);
   display->setCursorPosition(Point(12, 34));
   EXPECT_EQ(display->cursorX, 12);
   EXPECT_EQ(display->cursorY, 34);
   EXPECT_FALSE(display->needsNewRenderer());
+}
+
+TEST_F(DD7DisplayTest, TheCursorSaveSurfaceFollowsThePictureSizeAndSurvivesARebuild) {
+  makeDisplay();
+  ASSERT_TRUE(display->setMode(800, 600, 16));
+  Image* small = cursorPicture(Point(8, 8), red);
+  Image* same = cursorPicture(Point(8, 8), blue);
+  Image* large = cursorPicture(Point(20, 10), red);
+  Cursor first(small, Color32::black, Point(0, 0));
+  Cursor second(same, Color32::black, Point(0, 0));
+  Cursor third(large, Color32::black, Point(0, 0));
+  for (Image* picture : {small, same, large}) picture->release();
+  display->setHardwareCursor(&first);
+  display->setCursorPosition(Point(50, 50));
+  display->flush(RectList(), nullptr);
+  Image* slot = display->cursor->savedImage();
+  ASSERT_NE(slot, nullptr);
+  // The save slot is a surface image, as the back buffer is.
+  EXPECT_EQ(slot->className(), display->getBackBuffer()->className());
+  display->setHardwareCursor(&second);
+  display->flush(RectList(), nullptr);
+  EXPECT_EQ(display->cursor->savedImage()->width(), 8);
+  display->setHardwareCursor(&third);
+  display->flush(RectList(), nullptr);
+  ASSERT_NE(display->cursor->savedImage(), nullptr);
+  EXPECT_EQ(display->cursor->savedImage()->width(), 20);
+  EXPECT_EQ(display->cursor->savedImage()->height(), 10);
+  EXPECT_EQ(shownPixel(hwnd(), 51, 50) & 0xF8F8F8u, 0xF80000u);
+  // A rebuild makes a new cursor that still shows the same picture.
+  ASSERT_TRUE(display->recreateBuffers());
+  ASSERT_NE(display->cursor, nullptr);
+  EXPECT_EQ(display->cursor->savedImage(), nullptr);
+  paint(black, Point(0, 0), black);
+  display->flush(RectList(), nullptr);
+  EXPECT_EQ(shownPixel(hwnd(), 51, 50) & 0xF8F8F8u, 0xF80000u);
+  EXPECT_TRUE(backShows(Point(51, 50), black));
+  // A failed save surface draws nothing that frame and is tried again.
+  display->setHardwareCursor(&first);
+  directDrawFaults().failVideoMemory = true;
+  directDrawFaults().failSystemMemory = true;
+  paint(black, Point(0, 0), black);
+  display->flush(RectList(), nullptr);
+  EXPECT_EQ(shownPixel(hwnd(), 51, 50), 0u);
+  directDrawFaults().failVideoMemory = false;
+  directDrawFaults().failSystemMemory = false;
+  display->flush(RectList(), nullptr);
+  EXPECT_EQ(shownPixel(hwnd(), 51, 50) & 0xF8F8F8u, 0xF80000u);
 }
 
 }  // namespace

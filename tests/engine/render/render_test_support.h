@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/display/display.h"
+#include "engine/render/render_device.h"
 #include "engine/image/image.h"
 #include "engine/image/image16.h"
 #include "engine/image/image32.h"
@@ -36,6 +37,12 @@ class BufferDisplay : public Display {
   String& getPreferredRenderName(String& out, bool preferHardware) override {
     out = (name_ == String("dd7Display") && preferHardware && d3d) ? "DirectX7_Render" : "software";
     return out;
+  }
+  // Stands in for the DirectDraw 7 display's rule when named like it.
+  bool acceptsRenderDevice(bool preferHardware, RenderDevice* device) override {
+    if (name_ != String("dd7Display")) return Display::acceptsRenderDevice(preferHardware, device);
+    if (device->isHardware() && !(preferHardware && d3d)) return false;
+    return device->getName() == String("software") || device->getName() == String("DirectX7_Render");
   }
   void setRender(Render* render) override {
     ++setRenderCalls;
