@@ -1,5 +1,6 @@
 #include "engine/image/image.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -105,6 +106,18 @@ void Image::copyTo(Image* dest, Point destPos, const Rect* srcRect, const Rect* 
     ++copyWarnings;
   }
   copyPixels(dest, src, dst);
+}
+
+void Image::moveRows(Image* dest, const Rect& src, const Rect& dst, std::int32_t bytesPerPixel) {
+  std::int32_t w = dst.right - dst.left;
+  std::int32_t h = dst.bottom - dst.top;
+  bool upwards = dest == this && dst.top > src.top;
+  for (std::int32_t i = 0; i < h; ++i) {
+    std::int32_t row = upwards ? h - 1 - i : i;
+    std::memmove(dest->pixels() + std::int64_t{dst.top + row} * dest->pitch() + std::int64_t{dst.left} * bytesPerPixel,
+                 pixels() + std::int64_t{src.top + row} * pitch() + std::int64_t{src.left} * bytesPerPixel,
+                 static_cast<std::size_t>(w) * static_cast<std::size_t>(bytesPerPixel));
+  }
 }
 
 void Image::copyPixels(Image* dest, const Rect& src, const Rect& dst) {

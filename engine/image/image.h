@@ -173,6 +173,14 @@ class Image : public Object {
 
   // The per-pixel copy of copyTo after clipping, without the warning.
   void copyPixels(Image* dest, const Rect& src, const Rect& dst);
+  // The start every fast copyTo shares: the copy cut to both images and the
+  // clip, with both images locked while the object lives. ready() is false
+  // when nothing is left, a lock failed, or the destination has no pixel
+  // memory to write rows into (the per-pixel copy has then been made).
+  class ClippedCopy;
+  // Copies the rows of src to dst of a destination of the same pixel size;
+  // a move inside one image does not overwrite rows before they are read.
+  void moveRows(Image* dest, const Rect& src, const Rect& dst, std::int32_t bytesPerPixel);
   // The blend of a translucent fill: (c × a + p × (255 - a)) >> 8.
   static Color32 blend(Color32 pixel, Color32 colour) {
     auto mix = [&](std::uint8_t c, std::uint8_t p) {
@@ -208,4 +216,29 @@ class ImageLock {
  private:
   Image* image_;
   bool locked_;
+};
+
+class Image::ClippedCopy {
+ public:
+  ClippedCopy(Image* source, Image* dest, Point destPos, const Rect* srcRect, const Rect* clipRect)
+      : cut_(clipCopyRects(*source, *dest, destPos, srcRect, clipRect, src, dst)),
+        holdSource_(cut_ ? source : nullptr),
+        holdDest_(cut_ && holdSource_.locked() ? dest : nullptr) {
+    ready_ = cut_ && holdDest_.locked();
+    if (ready_ && dest->pixels() == nullptr) {
+      source->copyPixels(dest, src, dst);
+      ready_ = false;
+    }
+  }
+
+  bool ready() const { return ready_; }
+
+  Rect src;
+  Rect dst;
+
+ private:
+  bool cut_;
+  ImageLock holdSource_;
+  ImageLock holdDest_;
+  bool ready_ = false;
 };

@@ -98,30 +98,16 @@ void Image32::copyTo(Image* dest, Point destPos, const Rect* srcRect, const Rect
     Image::copyTo(dest, destPos, srcRect, clipRect);
     return;
   }
-  Rect src;
-  Rect dst;
-  if (!clipCopyRects(*this, *dest, destPos, srcRect, clipRect, src, dst)) return;
-  ImageLock holdSource(this);
-  if (!holdSource.locked()) return;
-  ImageLock holdDest(dest);
-  if (!holdDest.locked()) return;
-  if (dest->pixels() == nullptr) {
-    copyPixels(dest, src, dst);
+  ClippedCopy copy(this, dest, destPos, srcRect, clipRect);
+  if (!copy.ready()) return;
+  const Rect& src = copy.src;
+  const Rect& dst = copy.dst;
+  if (dest16 == nullptr) {
+    moveRows(dest, src, dst, 4);
     return;
   }
   std::int32_t w = dst.right - dst.left;
   std::int32_t h = dst.bottom - dst.top;
-  if (dest16 == nullptr) {
-    // A move inside this image must not overwrite rows before they are read.
-    bool upwards = dest == this && dst.top > src.top;
-    for (std::int32_t i = 0; i < h; ++i) {
-      std::int32_t row = upwards ? h - 1 - i : i;
-      std::memmove(dest->pixels() + std::int64_t{dst.top + row} * dest->pitch() + std::int64_t{dst.left} * 4,
-                   pixels() + std::int64_t{src.top + row} * pitch() + std::int64_t{src.left} * 4,
-                   static_cast<std::size_t>(w) * 4);
-    }
-    return;
-  }
   // The generic copy's pixels (the destination format's fromColor32 of
   // every colour), without a virtual call per pixel. The channel layout is
   // held in locals: the output writes could otherwise alias the format.

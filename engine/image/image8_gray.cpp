@@ -32,23 +32,6 @@ void Image8Gray::copyTo(Image* dest, Point destPos, const Rect* srcRect, const R
     Image::copyTo(dest, destPos, srcRect, clipRect);
     return;
   }
-  Rect src;
-  Rect dst;
-  if (!clipCopyRects(*this, *dest, destPos, srcRect, clipRect, src, dst)) return;
-  ImageLock holdSource(this);
-  if (!holdSource.locked()) return;
-  ImageLock holdDest(dest);
-  if (!holdDest.locked()) return;
-  if (dest->pixels() == nullptr) {
-    copyPixels(dest, src, dst);
-    return;
-  }
-  std::int32_t w = dst.right - dst.left;
-  std::int32_t h = dst.bottom - dst.top;
-  bool upwards = dest == this && dst.top > src.top;
-  for (std::int32_t i = 0; i < h; ++i) {
-    std::int32_t row = upwards ? h - 1 - i : i;
-    std::memmove(dest->pixels() + std::int64_t{dst.top + row} * dest->pitch() + dst.left,
-                 pixels() + std::int64_t{src.top + row} * pitch() + src.left, static_cast<std::size_t>(w));
-  }
+  ClippedCopy copy(this, dest, destPos, srcRect, clipRect);
+  if (copy.ready()) moveRows(dest, copy.src, copy.dst, 1);
 }
