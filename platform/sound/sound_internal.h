@@ -57,6 +57,12 @@ struct SoundStream {
   std::uint32_t framesMixed = 0;
   SoundStreamCallback callback = nullptr;
   std::uint32_t generation = 0;
+  // Pushed streams: a ring of stereo frames filled by the main thread.
+  bool pushed = false;
+  bool pushEnded = false;
+  std::vector<std::int16_t> ring;  // capacity × 2 samples, allocated at open
+  std::size_t ringRead = 0;        // frame index of the next frame to mix
+  std::size_t ringFill = 0;        // frames queued
 };
 
 struct SoundProvider {

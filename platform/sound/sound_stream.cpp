@@ -96,6 +96,8 @@ void decodeStep(SoundStream& s) {
 }
 
 void rewind(SoundStream& s) {
+  // A pushed stream has no start to go back to: it plays what is queued.
+  if (s.pushed) return;
   s.loopsPlayed = 0;
   s.inputEnded = false;
   s.pcmPosition = 0;
@@ -155,6 +157,27 @@ bool openMp3(SoundDriver& d, SoundStream& s, std::string& error) {
   return true;
 }
 
+// Takes queued frames from the ring; a dry ring plays silence until the
+// input has ended.
+int readPushedFrames(SoundStream& s, std::int16_t* out, int frames) {
+  const std::size_t capacity = s.ring.size() / 2;
+  int done = 0;
+  while (done < frames && s.ringFill > 0) {
+    std::size_t take = std::min({static_cast<std::size_t>(frames - done), s.ringFill, capacity - s.ringRead});
+    std::memcpy(out + static_cast<std::size_t>(done) * 2, s.ring.data() + s.ringRead * 2,
+                sizeof(std::int16_t) * take * 2);
+    s.ringRead = (s.ringRead + take) % capacity;
+    s.ringFill -= take;
+    done += static_cast<int>(take);
+  }
+  if (done < frames && !s.pushEnded) {
+    std::memset(out + static_cast<std::size_t>(done) * 2, 0,
+                sizeof(std::int16_t) * static_cast<std::size_t>(frames - done) * 2);
+    done = frames;
+  }
+  return done;
+}
+
 }  // namespace
 
 void destroyStream(SoundStream* stream) {
@@ -166,6 +189,7 @@ void destroyStream(SoundStream* stream) {
 
 int readStreamFrames(SoundDriver& driver, SoundStream& s, std::int16_t* out, int frames) {
   (void)driver;
+  if (s.pushed) return readPushedFrames(s, out, frames);
   if (s.pcm) {
     const PcmSound& pcm = *s.pcm;
     std::uint32_t total = pcm.frames();
@@ -292,6 +316,61 @@ void registerStreamEndCallback(SoundStream* stream, SoundStreamCallback callback
   SoundDriver* d = currentDriver();
   if (!isOpen(d, stream)) return;
   stream->callback = callback;
+}
+
+SoundStream* openPushedStream(SoundDriver* driver, int capacityFrames) {
+  if (!driver || driver != currentDriver()) {
+    setSoundError("no sound driver");
+    return nullptr;
+  }
+  if (capacityFrames < 1 || capacityFrames > driver->rate * 60) {
+    setSoundError("unsupported pushed stream capacity");
+    return nullptr;
+  }
+  auto* s = new SoundStream;
+  s->pushed = true;
+  s->ring.assign(static_cast<std::size_t>(capacityFrames) * 2, 0);
+  s->generation = ++streamSerial;
+  DeviceLock lock(driver);
+  driver->streams.push_back(s);
+  return s;
+}
+
+int pushStreamFrames(SoundStream* stream, const std::int16_t* samples, int frames) {
+  SoundDriver* d = currentDriver();
+  if (!isOpen(d, stream) || !stream->pushed || !samples || frames <= 0) return 0;
+  DeviceLock lock(d);
+  if (stream->pushEnded) return 0;
+  const std::size_t capacity = stream->ring.size() / 2;
+  std::size_t wanted = std::min(static_cast<std::size_t>(frames), capacity - stream->ringFill);
+  std::size_t done = 0;
+  while (done < wanted) {
+    std::size_t write = (stream->ringRead + stream->ringFill) % capacity;
+    std::size_t take = std::min(wanted - done, capacity - write);
+    std::memcpy(stream->ring.data() + write * 2, samples + done * 2, sizeof(std::int16_t) * take * 2);
+    stream->ringFill += take;
+    done += take;
+  }
+  return static_cast<int>(done);
+}
+
+int streamQueuedFrames(SoundStream* stream) {
+  SoundDriver* d = currentDriver();
+  if (!isOpen(d, stream) || !stream->pushed) return 0;
+  DeviceLock lock(d);
+  return static_cast<int>(stream->ringFill);
+}
+
+void endStreamInput(SoundStream* stream) {
+  SoundDriver* d = currentDriver();
+  if (!isOpen(d, stream) || !stream->pushed) return;
+  DeviceLock lock(d);
+  stream->pushEnded = true;
+}
+
+int soundOutputRate(SoundDriver* driver) {
+  if (!driver || driver != currentDriver()) return 0;
+  return driver->rate;
 }
 
 }  // namespace plat

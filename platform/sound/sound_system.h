@@ -128,4 +128,25 @@ int streamStatus(SoundStream* stream);
 // Null removes the callback.
 void registerStreamEndCallback(SoundStream* stream, SoundStreamCallback callback);
 
+// Pushed streams: the caller decodes the sound itself and hands over 16-bit
+// stereo PCM at the driver's output rate as it goes (a movie's sound track).
+// The stream keeps up to capacityFrames frames in its own buffer; while it
+// plays and the buffer runs dry it plays silence, until endStreamInput says
+// no more will come: then it ends (status done, end event) once the buffer
+// is drained. Starting a done pushed stream again plays whatever was pushed
+// since. The other stream operations (close, start, pause, volume, status,
+// end callback) apply; loop counts have no effect. Null without a driver or
+// with a capacity below 1 or above 60 seconds of output.
+SoundStream* openPushedStream(SoundDriver* driver, int capacityFrames);
+// Appends frames (2 × frames samples) to the stream's buffer; answers how
+// many were taken (fewer when the buffer is full, 0 for a stream that is
+// not a pushed one or whose input has ended).
+int pushStreamFrames(SoundStream* stream, const std::int16_t* samples, int frames);
+// Frames pushed and not yet mixed (0 for a stream that is not pushed).
+int streamQueuedFrames(SoundStream* stream);
+// No more frames will be pushed.
+void endStreamInput(SoundStream* stream);
+// The output rate of the driver in Hz (0 without one).
+int soundOutputRate(SoundDriver* driver);
+
 }  // namespace plat

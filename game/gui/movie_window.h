@@ -1,0 +1,52 @@
+#pragma once
+// A window that plays a list of movies over the display and closes itself
+// when they have played or when it is told to stop. Any key or mouse press
+// skips to the next movie.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/display/rect_list.h"
+#include "engine/movie/movie_player.h"
+#include "engine/string/string.h"
+#include "engine/window/window.h"
+
+class Display;
+
+class WMovieWindow : public WWindow {
+ public:
+  // The movies play on the display's back buffer.
+  explicit WMovieWindow(Display* display) : display_(display) {}
+  // Closes the player.
+  ~WMovieWindow() override;
+
+  // The movie names, played in order from the first draw on.
+  void setMovies(const std::vector<String>& names) { movies_ = names; }
+  // The first draw starts the player and shows its first frame.
+  void draw();
+  // A frame step, then the finished test: a player that has finished (or a
+  // stop request) closes the window.
+  void tick() override;
+  void onKeyPress(std::int32_t key);
+  void onMousePress();
+  // The window closes on its next tick.
+  void stop() { stopRequested_ = true; }
+  // Closes the player and ends the window's modal loop.
+  void close() override;
+
+  bool isPlaying() const { return playing_; }
+  MoviePlayer& player() { return player_; }
+  // The areas the player changed since the last call of takeDirtyRegion,
+  // for the window's next redraw.
+  const RectList& dirtyRegion() const { return dirty_; }
+  RectList takeDirtyRegion();
+
+ private:
+  Display* display_;
+  bool stopRequested_ = false;
+  bool playing_ = false;
+  bool closed_ = false;
+  std::vector<String> movies_;
+  MoviePlayer player_;
+  RectList dirty_;
+};

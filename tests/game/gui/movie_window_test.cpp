@@ -1,0 +1,119 @@
+// The movie window: starts its player at the first draw, steps it every
+// tick, skips on any key or mouse press and closes when the movies have
+// played or when it is told to stop.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/gui/movie_window.h"
+#include "platform/movie/movie_system.h"
+#include "tests/engine/movie/movie_test_display.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using movie_test::Rgb;
+
+const Rgb kRed{200, 40, 40};
+const Rgb kBlue{30, 60, 220};
+
+class MovieWindowTest : public ::testing::Test {
+ protected:
+  MovieWindowTest() : display(Image32::create(Point(40, 30))) {
+    folder.put("a.avi", movie_test::solidMovie({kRed}, 3, 20, 10));
+    folder.put("b.avi", movie_test::solidMovie({kBlue}, 2, 20, 10));
+    window.setMovies({String("a.avi"), String("b.avi")});
+    window.running = true;
+  }
+  Rgb centre() { return movie_test::from32(movie_test::pixel32(display.getBackBuffer(), 20, 15)); }
+
+  movie_test::MovieFolder folder;
+  movie_test::TestDisplay display;
+  ReportCapture warnings;
+  WMovieWindow window{&display};
+};
+
+TEST_F(MovieWindowTest, FirstDrawStartsAndShowsTheFirstFrame) {
+  window.tick();
+  EXPECT_FALSE(window.isPlaying());
+  EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+  window.draw();
+  EXPECT_TRUE(window.isPlaying());
+  EXPECT_TRUE(movie_test::near(centre(), kRed, 8));
+  EXPECT_EQ(window.takeDirtyRegion().area(), 20 * 10);
+  EXPECT_TRUE(window.dirtyRegion().empty());
+  // A second draw does not start again.
+  window.draw();
+  EXPECT_EQ(plat::movieCurrentFrame(MoviePlayer::openMovie()), 1u);
+}
+
+TEST_F(MovieWindowTest, TicksStepThePlayerAndTheEndClosesTheWindow) {
+  window.draw();
+  // Frames 2 and 3 of the first movie, then the second's first at once.
+  std::uint32_t frames[] = {1100, 1200, 1200};
+  for (std::uint32_t t : frames) {
+    movie_test::now = t;
+    window.tick();
+    ASSERT_TRUE(window.running) << t;
+  }
+  EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
+  // Its last frame ends the list: the window closes, the frame stays.
+  movie_test::now = 1300;
+  window.tick();
+  EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
+  EXPECT_FALSE(window.running);
+  EXPECT_FALSE(window.isPlaying());
+  EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(MovieWindowTest, KeysAndMouseSkipToTheNextMovie) {
+  window.draw();
+  window.onKeyPress(32);
+  EXPECT_EQ(MoviePlayer::playlistIndex(), 1);
+  window.tick();
+  EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
+  EXPECT_TRUE(window.running);
+  window.onMousePress();
+  window.tick();
+  EXPECT_FALSE(window.running);
+  EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+}
+
+TEST_F(MovieWindowTest, StopClosesAtTheNextTick) {
+  window.draw();
+  window.stop();
+  EXPECT_TRUE(window.running);
+  window.tick();
+  EXPECT_FALSE(window.running);
+  EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+  // A closed window does not start again.
+  window.draw();
+  EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+}
+
+TEST_F(MovieWindowTest, AWindowWhoseMoviesCannotOpenClosesAtItsFirstTick) {
+  WMovieWindow other(&display);
+  other.setMovies({String("missing.avi")});
+  other.running = true;
+  other.draw();
+  EXPECT_EQ(warnings.countContaining("Couldn't open bink file"), 1u);
+  other.tick();
+  EXPECT_FALSE(other.running);
+}
+
+TEST(MovieWindow, DestroyingAPlayingWindowClosesItsMovie) {
+  movie_test::MovieFolder folder;
+  folder.put("a.avi", movie_test::solidMovie({kRed}, 3, 20, 10));
+  movie_test::TestDisplay display(Image32::create(Point(40, 30)));
+  {
+    WMovieWindow window(&display);
+    window.setMovies({String("a.avi")});
+    window.draw();
+    EXPECT_NE(MoviePlayer::openMovie(), nullptr);
+  }
+  EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+}
+
+}  // namespace
