@@ -17,7 +17,7 @@ bool GameApplication::init() {
 void GameApplication::run() {
   trace("    GameApplication::run()\n");
   quit_ = false;
-  if (WWindowManager* manager = windowManager()) runMenus(*manager);
+  if (WWindowManager* manager = windowManager()) runMenus(*manager, render());
 }
 
 void GameApplication::uninit() {

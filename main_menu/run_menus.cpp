@@ -5,8 +5,8 @@
 #include "engine/window/window_manager.h"
 #include "main_menu/menu_manager.h"
 
-void runMenus(WWindowManager& windowManager) {
-  auto root = std::make_unique<WMenuManager>(windowManager);
+void runMenus(WWindowManager& windowManager, Render* render) {
+  auto root = std::make_unique<WMenuManager>(windowManager, render);
   menuRoot = root.get();
   struct Forget {
     ~Forget() { menuRoot = nullptr; }

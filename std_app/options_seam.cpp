@@ -13,6 +13,9 @@ void ProgramOptionsSeam::loadConfig() {
   display.bpp = options.display.bpp;
   display.deviceName = options.display.deviceName;
   display.cursorMode = options.display.cursorMode;
+  render.aaTiles = options.render.aaTiles;
+  render.aaSprites = options.render.aaSprites;
+  render.smoothShade = options.render.smoothShade;
   currentStyle = options.currentStyle;
 }
 

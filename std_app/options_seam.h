@@ -20,6 +20,13 @@ class OptionsSeam {
     String deviceName;
     String cursorMode = "hardware";
   };
+  // The software renderer's drawing switches ("render.aaTiles",
+  // "render.aaSprites", "render.smoothShade").
+  struct RenderSettings {
+    bool aaTiles = true;
+    bool aaSprites = true;
+    bool smoothShade = true;
+  };
 
   OptionsSeam() = default;
   OptionsSeam(const OptionsSeam&) = delete;
@@ -40,6 +47,7 @@ class OptionsSeam {
   }
 
   DisplaySettings display;
+  RenderSettings render;
   String currentStyle = "gui/def_style.cfg";
 };
 

@@ -17,6 +17,7 @@
 #include "engine/gui/status.h"
 #include "engine/image/image.h"
 #include "engine/render/render_manager.h"
+#include "engine/render/software/software_render.h"
 #include "engine/report/debug_log.h"
 #include "engine/report/error_record.h"
 #include "engine/sound/sound_manager.h"
@@ -140,6 +141,7 @@ bool StandardApplication::init() {
   render_ = s.renderManager->createRender(display_, hardware3D);
   log("Done: renderManager.createRender()\n");
   if (!render_) return false;
+  applyRenderOptions();
 
   s.eventManager->addListener(EventCallback(this, &StandardApplication::onKeyPress), KeyPressEvent::staticType());
   s.eventManager->addListener(EventCallback(this, &StandardApplication::onKeyRelease),
@@ -167,6 +169,17 @@ bool StandardApplication::init() {
     s.soundManager->playRandomMusic();
   }
   return true;
+}
+
+void StandardApplication::applyRenderOptions() {
+  auto* software = dynamic_cast<SoftwareRender*>(render_);
+  if (!software) return;
+  const OptionsSeam::RenderSettings& from = services_.options->render;
+  SoftwareRenderOptions switches;
+  switches.aaTiles = from.aaTiles;
+  switches.aaSprites = from.aaSprites;
+  switches.smoothShade = from.smoothShade;
+  software->setOptions(switches);
 }
 
 bool StandardApplication::setInitialMode() {

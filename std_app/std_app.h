@@ -81,6 +81,9 @@ class StandardApplication : public Application, public EventHandler {
   // Sets the manager's created flag, then creates it.
   static bool createManager(ObjectManager& manager);
   bool setInitialMode();
+  // Hands the options' drawing switches to the software renderer; other
+  // renderers have none.
+  void applyRenderOptions();
 
   ApplicationServices services_;
   WWindowManager* windowManager_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/image/image16.h"
 #include "engine/image/image32.h"
+#include "engine/render/software/software_render.h"
 #include "engine/report/debug_log.h"
 #include "main/startup_flags.h"
 #include "std_app/std_app.h"
@@ -65,6 +66,7 @@ bool RenderManagerFake::create() {
 Render* RenderManagerFake::createRender(Display* display, bool preferHardware) {
   note(std::string("renderManager.createRender display=") + (display ? "1" : "0") +
        " hardware=" + (preferHardware ? "1" : "0"));
+  if (makesRender && makesSoftware && display) return new SoftwareRender(display, nullptr);
   return makesRender ? new RenderFake : nullptr;
 }
 

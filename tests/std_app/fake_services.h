@@ -110,6 +110,8 @@ class RenderManagerFake : public RenderManager {
   Render* createRender(Display* display, bool preferHardware) override;
   bool result = true;
   bool makesRender = true;
+  // A real software renderer on the display instead of the stand-in.
+  bool makesSoftware = false;
 };
 
 class StyleManagerFake : public StyleManager {

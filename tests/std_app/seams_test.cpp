@@ -11,6 +11,8 @@
 #include "engine/display/display_manager.h"
 #include "engine/display/null_display.h"
 #include "engine/event/event_manager.h"
+#include "engine/event/input_events.h"
+#include "engine/event/keys.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/format/image_format_manager.h"
 #include "engine/map/map_manager.h"
@@ -163,14 +165,34 @@ class FrameCounter : public Application {
   int frames = 0;
 };
 
-TEST(MenuSeam, MenuRootClosesOnItsFirstFrame) {
+// Without a window system nobody could close the window: the root closes
+// after its first frame.
+TEST(MenuSeam, MenuRootClosesAfterItsFirstFrameWhereNobodyCanCloseTheWindow) {
   FrameCounter application;
   WWindowManager manager(application, nullptr);
   application.manager = &manager;
-  runMenus(manager);
+  runMenus(manager, nullptr);
   EXPECT_EQ(application.frames, 1);
   EXPECT_EQ(menuRoot, nullptr);
   EXPECT_EQ(manager.modalWindow(), nullptr);
+}
+
+TEST(MenuSeam, EscapeClosesTheMenuRootOtherKeysDoNot) {
+  FrameCounter application;
+  WWindowManager manager(application, nullptr);
+  WMenuManager root(manager, nullptr);
+  EXPECT_FALSE(root.staysOpen());
+  const struct {
+    std::uint8_t key;
+    bool stillRunning;
+  } cases[] = {{keyPrintScreen, true}, {0x1e, true}, {keyEscape, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    root.running = true;
+    eventManager.postEvent(KeyPressEvent(0, 0, c.key, 0));
+    eventManager._flushEvents();
+    EXPECT_EQ(root.running, c.stillRunning);
+  }
 }
 
 TEST(GameDataSeam, ReadsBothTables) {

@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "tools/keztool/sample_archive.h"
+#include "tools/keztool/sample_art.h"
+#include "tools/keztool/sample_font.h"
 #include "tools/keztool/sample_locale.h"
 
 namespace {
@@ -73,6 +76,53 @@ std::string raceTable() {
   return crlf(lines);
 }
 
+// The window style: every font key names one of the two sample font
+// pictures, the cursors name the sample cursor pictures (found in the
+// archive), and the colours are the style's own.
+std::string styleFile() {
+  return crlf({
+      "// Sample window style made by keztool sample-data.",
+      "font_normal = gui/font/kez_small.tga",
+      "font_console = gui/font/kez_small.tga",
+      "font_consoleOutline = gui/font/kez_small.tga",
+      "font_lite = gui/font/kez_small.tga",
+      "font_tallThin = gui/font/kez_small.tga",
+      "font_medium = gui/font/kez_large.tga",
+      "font_large = gui/font/kez_large.tga",
+      "font_consoleLarge = gui/font/kez_large.tga",
+      "cursor_normal = {Cursor( gui/misc/cursor_arrow.zar, Point( 0, 0 ) )}",
+      "cursor_caret = {Cursor( gui/misc/cursor_caret.zar, Point( 3, 8 ) )}",
+      "cursor_wait = {Cursor( gui/misc/cursor_wait.zar, Point( 6, 8 ) )}",
+      "color_windowText = {ColorVector( 0.77, 0.77, 0.77 )}",
+      "color_buttonText = {ColorVector( 0.24, 0.97, 0.0 )}",
+      "color_kezText = {ColorVector( 0.9, 0.78, 0.29 )}",
+      "color_panelFace = {ColorVector( 0.25, 0.25, 0.25 )}",
+      "color_windowFill = {ColorVector( 0.0, 0.0, 0.0 )}",
+  });
+}
+
+// The game's cursor table: every key of it, on the four sample pictures.
+std::string cursorTable() {
+  std::vector<std::string> lines = {"// Sample cursor table made by keztool sample-data."};
+  const char* const arrow = "{Cursor( gui/misc/cursor_arrow.zar, Point( 0, 0 ) )}";
+  const char* const cross = "{Cursor( gui/misc/cursor_cross.zar, Point( 7, 7 ) )}";
+  const char* const wait = "{Cursor( gui/misc/cursor_wait.zar, Point( 6, 8 ) )}";
+  const struct {
+    const char* key;
+    const char* value;
+  } keys[] = {
+      {"cursor_hand", arrow},   {"cursor_skill", cross},     {"cursor_use", arrow},
+      {"cursor_attack", cross}, {"cursor_attackFriendly", cross}, {"cursor_move", arrow},
+      {"cursor_run", arrow},    {"cursor_moveBad", wait},    {"cursor_cancelUse", wait},
+      {"cursor_select", arrow}, {"cursor_speech", arrow},    {"cursor_drag", arrow},
+      {"cursor_climbUp", arrow}, {"cursor_climbDown", arrow},
+  };
+  for (const auto& key : keys) lines.push_back(std::string(key.key) + " = " + key.value);
+  for (int direction = 0; direction < 8; ++direction)
+    lines.push_back("cursor_scroll" + std::to_string(direction) + " = " + arrow);
+  return crlf(lines);
+}
+
 bool writeFile(const fs::path& path, const std::string& text) {
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
@@ -97,6 +147,21 @@ int runSampleData(std::span<char*> args) {
   };
   // The language tables: start-up ends unless the checked ones are there.
   for (SampleFile& file : sampleLocaleFiles()) files.push_back(std::move(file));
+  // The style and its fonts stay loose files.
+  files.push_back({"gui/def_style.cfg", styleFile()});
+  files.push_back({"gui/font/kez_small.tga", sampleFontPicture(1)});
+  files.push_back({"gui/font/kez_large.tga", sampleFontPicture(2)});
+  // Tiles, sprites, cursors and the cursor table go into one archive, which
+  // the game mounts beside the loose files of "core".
+  std::vector<SampleFile> pictures = sampleTileFiles();
+  for (SampleFile& file : sampleSpriteFiles()) pictures.push_back(std::move(file));
+  for (SampleFile& file : sampleCursorFiles()) pictures.push_back(std::move(file));
+  std::string archive;
+  if (!packArchive(pictures, {{"gui/cursors.cfg", cursorTable()}}, archive)) {
+    std::fputs("keztool sample-data: cannot pack the sample archive\n", stderr);
+    return 1;
+  }
+  files.push_back({"sample.kez", std::move(archive)});
   for (const auto& file : files) {
     if (!writeFile(core / file.path, file.text)) {
       std::fprintf(stderr, "keztool sample-data: cannot write %s\n", (core / file.path).string().c_str());

@@ -5,12 +5,14 @@ Run on purpose only, when the expected drawing really changes:
     python3 tests/data/render/make_render_golden.py
 Every pixel is computed here from the drawing rules (palette light and tint
 in single precision, the corner-shade gradient in integers, the blends by
-the 8-bit weights), independently of the engine's code. The pictures are
-binary PPM files (RGB); 16-bit results are stored with each 5- or 6-bit
-channel shifted up to 8 bits.
+the 8-bit weights, the 16.16 line stepping and the quarter-unit isometric
+projection), independently of the engine's code. The pictures are binary
+PPM files (RGB); 16-bit results are stored with each 5- or 6-bit channel
+shifted up to 8 bits. The whole-window scene is a PNG file.
 """
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 W, H = 16, 12
@@ -86,13 +88,17 @@ def blend(s, d, a, bits):
 
 
 class Buffer:
-    def __init__(self, bits):
+    def __init__(self, bits, w=W, h=H):
         self.bits = bits
+        self.w, self.h = w, h
         bg = BACKGROUND if bits == 32 else fmt565(BACKGROUND)
-        self.px = [[bg] * W for _ in range(H)]
+        self.px = [[bg] * w for _ in range(h)]
+
+    def inside(self, x, y):
+        return 0 <= x < self.w and 0 <= y < self.h
 
     def put(self, x, y, v):
-        if 0 <= x < W and 0 <= y < H:
+        if self.inside(x, y):
             self.px[y][x] = v
 
     def get(self, x, y):
@@ -104,7 +110,7 @@ class Buffer:
         return (((v >> 11) & 31) << 3, ((v >> 5) & 63) << 2, (v & 31) << 3)
 
     def write(self, name):
-        data = bytearray(b'P6\n%d %d\n255\n' % (W, H))
+        data = bytearray(b'P6\n%d %d\n255\n' % (self.w, self.h))
         for row in self.px:
             for v in row:
                 data += bytes(self.rgb(v))
@@ -122,7 +128,7 @@ def draw_palette(buf, rows, table, at, alpha=255, test=None, src=None):
         for x in range(left, right):
             kind, idx, a = cs[y][x]
             dx, dy = at[0] + x - left, at[1] + y - top
-            if not (0 <= dx < W and 0 <= dy < H) or kind == 0:
+            if not buf.inside(dx, dy) or kind == 0:
                 continue
             s = conv(table[SHADOW if kind == 3 else idx])
             d = buf.get(dx, dy)
@@ -163,7 +169,7 @@ def draw_shaded(buf, rows, table, at, corners, src, test):
             kind, idx, a = cs[y][x]
             dx, dy = at[0] + x - left, at[1] + y - top
             draw = kind == 1 or (kind == 2 and a > test)
-            if draw and 0 <= dx < W and 0 <= dy < H:
+            if draw and buf.inside(dx, dy):
                 s = table[idx]
                 buf.put(dx, dy, tuple((s[c] * factor[c]) >> 16 for c in range(3)))
             for c in range(3):
@@ -241,6 +247,151 @@ def golden_sprites():
         b.write(name + '.ppm')
 
 
+# The scene in the game window: 800 x 600 at 32 bits, the view centred, so
+# that positions relative to the view move by (400, 300).
+SCENE_W, SCENE_H = 800, 600
+CENTRE = (400, 300)
+
+# The scene's small font: per glyph (space, '!', '"', '#') five rows; 'm' is
+# the marker column that closes each glyph (drawn transparent), '#' ink.
+FONT_GLYPHS = [
+    ["..m", "...", "...", "...", "..."],
+    ["...m", ".#..", ".#..", "....", ".#.."],
+    ["...m", "#.#.", "#.#.", "....", "...."],
+    ["....m", ".#.#.", "####.", ".#.#.", "####."],
+]
+
+
+def draw_text(buf, text, at, colour):
+    """Glyph i is character 32 + i; ink is the white palette entry under the
+    multiply colour; each character advances by its glyph's width."""
+    ink = palette_colour((255, 255, 255), colour)
+    x = at[0]
+    for ch in text:
+        glyph = FONT_GLYPHS[ord(ch) - 32]
+        for row, cells in enumerate(glyph):
+            for col, cell in enumerate(cells):
+                if cell == '#':
+                    buf.put(x + col, at[1] + row, ink)
+        x += len(glyph[0])
+
+
+def tdiv(a, b):
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+def draw_line(buf, a, b, colour):
+    """Opaque lines. Horizontal and vertical runs include both end points
+    (the choice this system makes for the runs); sloped lines step the
+    minor coordinate in 16.16 fixed point by (minor span x 65536) / (major
+    length + 1), truncated, each pixel at the value shifted down by 16."""
+    if a[1] == b[1] or a[0] == b[0]:
+        for y in range(min(a[1], b[1]), max(a[1], b[1]) + 1):
+            for x in range(min(a[0], b[0]), max(a[0], b[0]) + 1):
+                buf.put(x, y, colour)
+        return
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    major_x = abs(dx) >= abs(dy)
+    ma0, ma1 = (a[0], b[0]) if major_x else (a[1], b[1])
+    mi0, mi1 = (a[1], b[1]) if major_x else (a[0], b[0])
+    if ma1 < ma0:
+        ma0, ma1, mi0, mi1 = ma1, ma0, mi1, mi0
+    step = tdiv((mi1 - mi0) * 65536, ma1 - ma0 + 1)
+    minor = mi0 * 65536
+    for major in range(ma0, ma1 + 1):
+        m = minor >> 16
+        buf.put(major if major_x else m, m if major_x else major, colour)
+        minor += step
+
+
+def project_quarter(x, y, z, unit=3, height_scale=7.5):
+    """Across 2u(x - z); up u(x + z) + y x height scale in single precision,
+    negated and truncated toward zero."""
+    across = 2 * unit * (x - z)
+    up = f32(f32(float(unit * x + unit * z)) + f32(f32(float(y)) * f32(height_scale)))
+    down = -up
+    return across, int(down)
+
+
+def scale_colour(colour, factor):
+    return tuple(to_byte(f32(f32(c) * f32(factor))) for c in colour)
+
+
+def draw_box_wire(buf, lo, hi, colour, at):
+    """The box's eight corners by which bound they take in x, y, z; three
+    hidden edges from P5, then the nine outer edges."""
+    def corner(mx, my, mz):
+        sx, sy = project_quarter(hi[0] if mx else lo[0], hi[1] if my else lo[1], hi[2] if mz else lo[2])
+        return (sx + at[0], sy + at[1])
+    p1, p2, p3, p4 = corner(1, 1, 1), corner(0, 1, 1), corner(1, 1, 0), corner(0, 1, 0)
+    p5, p6, p7, p8 = corner(1, 0, 1), corner(0, 0, 1), corner(1, 0, 0), corner(0, 0, 0)
+    hidden = scale_colour(colour, 0.45)
+    edge = scale_colour(colour, 1.0)
+    for a, b in ((p5, p1), (p5, p6), (p5, p7)):
+        draw_line(buf, a, b, hidden)
+    for a, b in ((p1, p2), (p1, p3), (p4, p2), (p4, p3), (p8, p4), (p8, p6), (p8, p7), (p6, p2), (p7, p3)):
+        draw_line(buf, a, b, edge)
+
+
+def write_png(buf, name):
+    raw = bytearray()
+    for row in buf.px:
+        raw.append(0)
+        for v in row:
+            raw += bytes(buf.rgb(v))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b'\x89PNG\r\n\x1a\n'
+    png += chunk(b'IHDR', struct.pack('>IIBBBBB', buf.w, buf.h, 8, 2, 0, 0, 0))
+    png += chunk(b'IDAT', zlib.compress(bytes(raw), 9))
+    png += chunk(b'IEND', b'')
+    with open(os.path.join(HERE, name), 'wb') as f:
+        f.write(png)
+
+
+def golden_scene():
+    """Tiles without anti-aliasing (edge pixels tested against 128), flat,
+    evenly lit and tinted, corner-shaded and in quarters; the sprite solid
+    and at opacity 0.5; a wire box; a line of text."""
+    b = Buffer(32, SCENE_W, SCENE_H)
+    cx, cy = CENTRE
+    lights = [[f32(v) for v in l] for l in LIGHTS]
+    even = [f32(v) for v in (0.5, 0.6, 0.7)]
+    draw_palette(b, TILE, [palette_colour(p) for p in PALETTE], (cx - 300, cy - 200), test=128)
+    draw_palette(b, TILE, tile_table(even), (cx - 280, cy - 200), test=128)
+    tinted_white = tile_table((1.0, 1.0, 1.0))
+    cs = [corner(l) for l in lights]
+    draw_shaded(b, TILE, tinted_white, (cx - 260, cy - 200), cs, (0, 0, 8, 6), 128)
+    w, h = 8, 6
+    hw, hh = w // 2, h // 2
+    lc = corner(average(lights))
+    m30, m01 = corner(mean(lights[3], lights[0])), corner(mean(lights[0], lights[1]))
+    m12, m23 = corner(mean(lights[1], lights[2])), corner(mean(lights[2], lights[3]))
+    l0, l1, l2, l3 = cs
+    at = (cx - 240, cy - 200)
+    for src, shift, shade in (((0, 0, hw, hh), (0, 0), (m30, l0, lc, l3)),
+                              ((hw, 0, w, hh), (hw, 0), (l0, m01, l1, lc)),
+                              ((hw, hh, w, h), (hw, hh), (lc, l1, m12, l2)),
+                              ((0, hh, hw, h), (0, hh), (l3, lc, l2, m23))):
+        draw_shaded(b, TILE, tinted_white, (at[0] + shift[0], at[1] + shift[1]), shade, src, 128)
+
+    light = average([[f32(v) for v in l] for l in SPRITE_LIGHTS])
+    light = [min(v, 2.0) for v in light]
+    table = [palette_colour(p, light) for p in PALETTE]
+    for x, alpha in ((cx - 200, 255), (cx - 180, 128)):
+        for off in LAYER_OFFSETS:
+            draw_palette(b, SPRITE, table, (x + off[0], cy - 190 + off[1]), alpha)
+
+    draw_box_wire(b, (2, 0, -6), (6, 4, -2), (0.2, 0.9, 0.6), CENTRE)
+    draw_text(b, '#!"# !"', (20, 20), (1.0, 0.6, 0.2))
+    write_png(b, 'scene_window.png')
+
+
 if __name__ == '__main__':
     golden_tiles()
     golden_sprites()
+    golden_scene()

@@ -1,0 +1,174 @@
+// The sample data tree that keztool writes, read back through the game's
+// own file manager, archive device, dictionary reader, picture formats and
+// font cutting: the archive is a valid zip (checked by the standard unzip
+// too), every font key of the style gives a font with a glyph per character
+// from the space to Z, the cursor pictures and table load from the archive,
+// and the tiles and sprite layers are ZAR pictures with palettes and
+// transparent surroundings. Nothing warns.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/file/manager/file_manager.h"
+#include "engine/font/anti_font.h"
+#include "engine/font/font_list.h"
+#include "engine/format/image_format_manager.h"
+#include "engine/image/image_zar.h"
+#include "engine/text/dictionary.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const fs::path& path) {
+  std::string text(1, '\'');
+  text += path.string();
+  text += '\'';
+  return text;
+}
+
+class SampleData : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("KEZ_BIN_DIR");
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    std::random_device random;
+    folder_ = fs::temp_directory_path() / ("kez_sample_" + std::to_string(random()));
+    fs::create_directories(folder_);
+    std::string command = quoted(fs::path(bin) / "keztool") + " sample-data " + quoted(folder_) + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    savedPath_ = fileManager.searchPath();
+    fileManager.created = true;
+    fileManager.setSearchPath((folder_.string() + "/core/").c_str());
+    imageFormatManager.created = true;
+    imageFormatManager.create();
+  }
+  void TearDown() override {
+    if (folder_.empty()) return;
+    clearFontList();
+    fileManager.setSearchPath(savedPath_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path folder_;
+  String savedPath_;
+};
+
+TEST_F(SampleData, ArchiveIsAZipTheStandardToolAccepts) {
+  if (std::system("command -v unzip > /dev/null 2>&1") != 0) GTEST_SKIP() << "no unzip";
+  std::string command = "unzip -tq " + quoted(folder_ / "core" / "sample.kez") + " > /dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(SampleData, EveryStyleFontCutsAGlyphPerCharacter) {
+  ReportCapture warnings;
+  Dictionary style;
+  ASSERT_TRUE(style.Load("gui/def_style.cfg"));
+  const struct {
+    const char* key;
+    std::int32_t height;
+  } fonts[] = {{"font_normal", 10},  {"font_console", 10}, {"font_consoleOutline", 10}, {"font_lite", 10},
+               {"font_tallThin", 10}, {"font_medium", 20}, {"font_large", 20},          {"font_consoleLarge", 20}};
+  for (const auto& f : fonts) {
+    SCOPED_TRACE(f.key);
+    const String path = style.Find(f.key);
+    ASSERT_FALSE(path.isEmpty());
+    auto* font = dynamic_cast<AntiFont*>(createFont(f.key, path));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getName(), String(f.key));
+    EXPECT_EQ(font->getHeight(), f.height);
+    // One glyph from the space to Z, and the empty entry after the last
+    // marker.
+    ASSERT_EQ(font->glyphs().size(), static_cast<std::size_t>('Z' - ' ' + 2));
+    const std::int32_t scale = f.height / 10;
+    EXPECT_EQ(font->charSize('A').x, 7 * scale);
+    EXPECT_EQ(font->charSize(' ').x, 4 * scale);
+    // Lower case falls back to the capitals.
+    EXPECT_EQ(font->charSize('q').x, font->charSize('Q').x);
+    EXPECT_EQ(font->stringSize("KEZ 1").x, (4 * 7 + 4) * scale);
+  }
+  EXPECT_EQ(warnings.count(), 0) << (warnings.count() ? warnings.last() : std::string());
+}
+
+// "Cursor( path, Point( x, y ) )": the picture loads and the hot spot lies
+// inside it.
+void expectCursor(const String& value) {
+  char path[256] = {};
+  int x = -1, y = -1;
+  ASSERT_EQ(std::sscanf(value.text(), " Cursor( %255[^,], Point( %d, %d ) )", path, &x, &y), 3) << value.text();
+  ImageZAR* picture = imageFormatManager.getImage(path);
+  ASSERT_NE(picture, nullptr) << path;
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LT(x, picture->width());
+  EXPECT_LT(y, picture->height());
+  picture->release();
+}
+
+TEST_F(SampleData, CursorsOfTheStyleAndTheCursorTableLoad) {
+  ReportCapture warnings;
+  Dictionary style;
+  ASSERT_TRUE(style.Load("gui/def_style.cfg"));
+  for (const char* key : {"cursor_normal", "cursor_caret", "cursor_wait"}) {
+    SCOPED_TRACE(key);
+    expectCursor(style.Find(key));
+  }
+  // The table lives in the archive only.
+  EXPECT_FALSE(fs::exists(folder_ / "core" / "gui" / "cursors.cfg"));
+  Dictionary table;
+  ASSERT_TRUE(table.Load("gui/cursors.cfg"));
+  std::vector<std::string> keys = {"cursor_hand",      "cursor_skill",     "cursor_use",    "cursor_attack",
+                                   "cursor_attackFriendly", "cursor_move", "cursor_run",    "cursor_moveBad",
+                                   "cursor_cancelUse", "cursor_select",    "cursor_speech", "cursor_drag",
+                                   "cursor_climbUp",   "cursor_climbDown"};
+  for (int i = 0; i < 8; ++i) keys.push_back("cursor_scroll" + std::to_string(i));
+  ASSERT_EQ(keys.size(), 22u);
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    expectCursor(table.Find(key.c_str()));
+  }
+  EXPECT_EQ(warnings.count(), 0) << (warnings.count() ? warnings.last() : std::string());
+}
+
+TEST_F(SampleData, TilesAndSpriteLayersAreZarPicturesWithPalettes) {
+  ReportCapture warnings;
+  const struct {
+    const char* path;
+    std::int32_t width, height;
+    Point clear, solid;
+  } pictures[] = {
+      {"art/tiles/grass.zar", 64, 32, Point(0, 0), Point(32, 16)},
+      {"art/tiles/paving.zar", 64, 32, Point(63, 31), Point(10, 16)},
+      {"art/tiles/water.zar", 64, 32, Point(0, 31), Point(50, 16)},
+      {"art/tiles/sand.zar", 64, 32, Point(63, 0), Point(32, 2)},
+      {"art/sprites/beacon_shadow.zar", 40, 16, Point(0, 0), Point(20, 8)},
+      {"art/sprites/beacon_post.zar", 16, 48, Point(-1, -1), Point(8, 24)},
+      {"art/sprites/beacon_light.zar", 24, 24, Point(0, 0), Point(12, 12)},
+  };
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.path);
+    // Stored in the archive, not as loose files.
+    EXPECT_FALSE(fs::exists(folder_ / "core" / p.path));
+    ImageZAR* picture = imageFormatManager.getImage(p.path);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), p.width);
+    EXPECT_EQ(picture->height(), p.height);
+    ASSERT_NE(picture->palette(), nullptr);
+    if (p.clear.x >= 0) {
+      EXPECT_EQ(picture->getPixel(p.clear).a, 0);
+    }
+    EXPECT_GT(picture->getPixel(p.solid).a, 0);
+    picture->release();
+  }
+  EXPECT_EQ(warnings.count(), 0) << (warnings.count() ? warnings.last() : std::string());
+}
+
+}  // namespace
