@@ -27,10 +27,15 @@ RECT toRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
 Display* DD7DisplayDevice::createDisplay() { return new DD7Display(this); }
 
-DD7Display::DD7Display(DD7DisplayDevice* owner) : Win32WindowDisplay(new Win32Window), device(owner) {}
+DD7Direct3DSide* (*makeDD7Direct3DSide)(DD7Display& display) = nullptr;
+
+DD7Display::DD7Display(DD7DisplayDevice* owner) : Win32WindowDisplay(new Win32Window), device(owner) {
+  if (makeDD7Direct3DSide) direct3DSide = makeDD7Direct3DSide(*this);
+}
 
 DD7Display::~DD7Display() {
   destroy();
+  delete direct3DSide;
   keepCursorImage(nullptr, Point());
 }
 
@@ -115,10 +120,10 @@ void DD7Display::keepCursorImage(Image* image, Point hotSpot) {
   keptHotSpot_ = hotSpot;
 }
 
-void DD7Display::setRender(Render*) {
-  // Only the hardware renderer is kept, and none is built yet: every
-  // renderer draws into the back buffer like any other image.
-  render = nullptr;
+void DD7Display::setRender(Render* given) {
+  // Only the hardware renderer is kept; every other renderer draws into the
+  // back buffer like any other image.
+  render = direct3DSide ? direct3DSide->renderChanged(given) : nullptr;
   checkRenderer();
 }
 
@@ -165,10 +170,9 @@ void DD7Display::flush(RectList dirty, const RectList*) {
   ProfileScope scope(section);
   if (!window().active || !primarySurface) return;
   inFlush_ = true;
-  // No hardware renderer draws here, so every frame gives the processor
-  // away as the delay asks.
-  canDraw();
-  if (flushDelay >= 0) Sleep(flushDelay);
+  // A frame the hardware renderer drew keeps the processor.
+  bool drew = canDraw() && device->d3dAvailable && render && direct3DSide && direct3DSide->flushRenderList();
+  if (!drew && flushDelay >= 0) Sleep(flushDelay);
   endScene();
   if (cursor) {
     ProfileScope drawing(cursorSection);
@@ -180,6 +184,7 @@ void DD7Display::flush(RectList dirty, const RectList*) {
     if (softwareSurface == backSurface) {
       primarySurface->Blt(&screen, backSurface, nullptr, DDBLT_WAIT, nullptr);
     } else if (softwareSurface) {
+      if (render && direct3DSide) direct3DSide->showRendered(dirty, screen);
       for (const Rect& r : dirty) {
         RECT from = toRECT(r);
         RECT to{r.left + screen.left, r.top + screen.top, r.right + screen.left, r.bottom + screen.top};
@@ -347,21 +352,18 @@ bool DD7Display::setUpDirect3D() {
     reportWarning("dd7_display", 845, "Failed to create IDirect3D7 in DD7Display::recreateBuffers\n");
     return failAt(noDirectDraw);
   }
-  // The depth buffer, texture formats, viewport and render states come with
-  // the hardware renderer; the device itself is what the display checks.
-  if (FAILED(direct3D->CreateDevice(device->d3dGuid, backSurface, &d3dDevice))) {
-    d3dDevice = nullptr;
+  // The depth buffer, device, texture formats, viewport and render states
+  // come with the hardware renderer's side of the display.
+  if (!direct3DSide) {
     reportWarning("dd7_display", 917, "Failed to create IDirect3DDevice7 in DD7Display::recreateBuffers\n");
     return failAt(deviceFailed);
   }
-  projectionMatrix.setPerspective(static_cast<float>(mode.width), static_cast<float>(mode.height), 256.0f, 12000.0f);
-  worldMatrix = Matrix4();
-  viewMatrix = Matrix4();
-  return true;
+  return direct3DSide->setUp();
 }
 
 void DD7Display::destroyBuffers() {
   endScene();
+  if (direct3DSide) direct3DSide->releaseBuffers();
   if (cursor) {
     keepCursorImage(cursor->cursorImage(), cursor->hotSpot());
     delete cursor;
@@ -397,7 +399,14 @@ HRESULT DD7Display::beginScene() {
     return E_FAIL;
   }
   inScene = true;
-  clearPending = false;
+  if (FAILED(d3dDevice->BeginScene())) {
+    reportWarning("dd7_display", 1141, "beginScene failed");
+    return E_FAIL;
+  }
+  if (clearPending) {
+    clearPending = false;
+    if (direct3DSide) direct3DSide->sceneCleared();
+  }
   return DD_OK;
 }
 
@@ -406,6 +415,10 @@ HRESULT DD7Display::endScene() {
   if (!d3dDevice) {
     reportWarning("dd7_display", 1088, "No device to endScene on");
     return D3DERR_NODEVICE;
+  }
+  if (inScene && FAILED(d3dDevice->EndScene())) {
+    reportWarning("dd7_display", 1095, "endScene failed");
+    return D3DERR_SCENE_NOT_IN_SCENE;
   }
   inScene = false;
   return DD_OK;

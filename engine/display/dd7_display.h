@@ -14,7 +14,36 @@
 #include "engine/display/win32_window_display.h"
 #include "engine/display/dd7_cursor.h"
 #include "engine/math/matrix4.h"
-#include "platform/ddraw/ddraw.h"
+#include "platform/d3d7/d3d7.h"
+
+class DD7Display;
+class Render;
+class RenderDevice;
+
+// The Direct3D side of a DirectDraw 7 display (render states, textures,
+// the render list of the hardware renderer), built with that renderer in
+// engine/render/directx7. Each display makes one through
+// makeDD7Direct3DSide once installDirectX7Render() has set it; without it
+// the Direct3D set-up fails as if no device could be made.
+class DD7Direct3DSide {
+ public:
+  virtual ~DD7Direct3DSide() = default;
+  // The set-up from the Z buffer on; false after failAt.
+  virtual bool setUp() = 0;
+  // The Direct3D part of destroyBuffers, before the device goes.
+  virtual void releaseBuffers() = 0;
+  // setRender was handed a renderer (or null): the one to keep, only a
+  // renderer of the "DirectX7_Render" device.
+  virtual Render* renderChanged(Render* given) = 0;
+  // Draws the queued text; false when nothing was drawn.
+  virtual bool flushRenderList() = 0;
+  // Shows what the renderer drew and takes it out of dirty.
+  virtual void showRendered(RectList& dirty, const plat::RECT& screen) = 0;
+  // A scene began with clearPending set.
+  virtual void sceneCleared() = 0;
+  virtual Render* createRender(RenderDevice* device) = 0;
+};
+extern DD7Direct3DSide* (*makeDD7Direct3DSide)(DD7Display& display);
 
 class DD7DisplayDevice : public DisplayDevice {
  public:
@@ -121,6 +150,8 @@ class DD7Display : public Win32WindowDisplay {
 
   DD7DisplayDevice* device;
   Render* render = nullptr;
+  DD7Direct3DSide* direct3DSide = nullptr;
+  plat::D3DVIEWPORT7 viewport;
   Matrix4 worldMatrix;
   Matrix4 viewMatrix;
   Matrix4 projectionMatrix;
@@ -147,6 +178,7 @@ class DD7Display : public Win32WindowDisplay {
 
  private:
   friend class DD7Cursor;
+  friend class DD7Direct3D;
 
   plat::IDirectDraw7* initializeDriver();
   void destroyBuffers();

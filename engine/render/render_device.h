@@ -18,7 +18,8 @@ class RenderDevice : public Object {
 };
 
 // Makes the hardware renderer on a DirectDraw 7 display with a hardware
-// Direct3D device; no display of this system offers one.
+// Direct3D device, once installDirectX7Render() has given the displays
+// their Direct3D side.
 class DirectX7RenderDevice : public RenderDevice {
  public:
   Render* createRender(Display* display) override;

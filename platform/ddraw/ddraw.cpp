@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d7/d3d7.h"
 #include "platform/ddraw/ddraw_faults.h"
 #include "platform/window/window.h"
 #include "platform/window/window_internal.h"
@@ -215,6 +216,7 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw2, public I
       full.dwSize = caps->dwSize;
       if (adapter.canRenderWindowed) full.dwCaps2 |= DDCAPS2_CANRENDERWINDOWED;
       full.dwVidMemTotal = full.dwVidMemFree = layer().faults.videoMemory;
+      full.ddsCaps.dwCaps = DDSCAPS_3DDEVICE | DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
       std::memcpy(caps, &full, caps->dwSize);
     }
     return DD_OK;
@@ -412,6 +414,10 @@ class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface
       backBuffer->AddRef();
       return backBuffer;
     }
+    if ((wanted & DDSCAPS_ZBUFFER) && attachedDepth) {
+      attachedDepth->AddRef();
+      return attachedDepth;
+    }
     return nullptr;
   }
 
@@ -598,7 +604,7 @@ HRESULT DirectDrawObject::QueryInterface(REFIID iid, void** out) {
       HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void* context) override {
         if (!callback) return DDERR_INVALIDPARAMS;
         for (const Direct3DDeviceSpec& device : owner_->adapter.devices) {
-          D3DDEVICEDESC7 desc;
+          D3DDEVICEDESC7 desc = d3d7::deviceSettings().description;
           desc.dwDevCaps = device.devCaps;
           desc.dwDeviceRenderBitDepth = device.renderBitDepths;
           desc.deviceGUID = device.guid;
@@ -610,18 +616,23 @@ HRESULT DirectDrawObject::QueryInterface(REFIID iid, void** out) {
         }
         return DD_OK;
       }
-      HRESULT CreateDevice(REFCLSID, IDirectDrawSurface7*, IDirect3DDevice7** out) override {
-        if (out) *out = nullptr;
-        return E_FAIL;
+      // Every device of the adapter is a recording device.
+      HRESULT CreateDevice(REFCLSID guid, IDirectDrawSurface7* target, IDirect3DDevice7** out) override {
+        if (!out || !target) return DDERR_INVALIDPARAMS;
+        *out = nullptr;
+        bool known = false;
+        for (const Direct3DDeviceSpec& device : owner_->adapter.devices) known = known || device.guid == guid;
+        if (!known) return D3DERR_NODEVICE;
+        if (!(static_cast<SurfaceObject*>(target)->caps & DDSCAPS_3DDEVICE)) return DDERR_INVALIDPARAMS;
+        *out = d3d7::createRecordingDevice(target);
+        return *out ? D3D_OK : D3DERR_NODEVICE;
       }
       HRESULT EnumZBufferFormats(REFCLSID, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) override {
         if (!callback) return DDERR_INVALIDPARAMS;
-        DDPIXELFORMAT depth;
-        depth.dwSize = sizeof depth;
-        depth.dwFlags = DDPF_ZBUFFER;
-        depth.dwRGBBitCount = 16;
-        depth.dwGBitMask = 0xFFFF;
-        callback(&depth, context);
+        std::vector<DDPIXELFORMAT> formats = d3d7::deviceSettings().depthFormats;
+        for (DDPIXELFORMAT& format : formats) {
+          if (callback(&format, context) == D3DENUMRET_CANCEL) break;
+        }
         return DD_OK;
       }
 

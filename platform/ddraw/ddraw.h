@@ -134,25 +134,13 @@ class IDirectDraw7 : public IUnknown {
   ~IDirectDraw7() = default;
 };
 
-// Direct3D 7: enough to list an adapter's devices. No device can be made
-// here: CreateDevice always fails.
-class IDirect3DDevice7 : public IUnknown {
- protected:
-  ~IDirect3DDevice7() = default;
-};
+// Direct3D 7 (platform/d3d7/d3d7.h): the object QueryInterface hands out
+// for IID_IDirect3D7 and its devices.
+class IDirect3D7;
+class IDirect3DDevice7;
 
 using LPD3DENUMDEVICESCALLBACK7 = HRESULT (*)(char* description, char* name, D3DDEVICEDESC7* desc, void* context);
 using LPD3DENUMPIXELFORMATSCALLBACK = HRESULT (*)(DDPIXELFORMAT* format, void* context);
-
-class IDirect3D7 : public IUnknown {
- public:
-  virtual HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void* context) = 0;
-  virtual HRESULT CreateDevice(REFCLSID device, IDirectDrawSurface7* target, IDirect3DDevice7** out) = 0;
-  virtual HRESULT EnumZBufferFormats(REFCLSID device, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) = 0;
-
- protected:
-  ~IDirect3D7() = default;
-};
 
 // Entry points of "ddraw.dll".
 HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** out, IUnknown* outer);

@@ -16,4 +16,16 @@ AdapterSpec defaultAdapter() {
   return adapter;
 }
 
+AdapterSpec adapterWithDirect3D() {
+  AdapterSpec adapter = defaultAdapter();
+  Direct3DDeviceSpec hal;
+  hal.guid.Data1 = 0x48414C00;
+  hal.name = "HAL";
+  hal.description = "Direct3D HAL";
+  hal.devCaps = D3DDEVCAPS_FLOATTLVERTEX | D3DDEVCAPS_HWRASTERIZATION;
+  hal.renderBitDepths = DDBD_16 | DDBD_32;
+  adapter.devices = {hal};
+  return adapter;
+}
+
 }  // namespace plat

@@ -57,6 +57,10 @@ struct AdapterSpec {
 
 // The adapter offered when a test set none.
 AdapterSpec defaultAdapter();
+// The default adapter with one hardware Direct3D device ("HAL", GUID data
+// 0x48414C00) that takes floating-point pre-transformed vertices and draws
+// at 16 and 32 bits.
+AdapterSpec adapterWithDirect3D();
 
 struct DirectDrawFaults {
   // Empty: the default adapter.

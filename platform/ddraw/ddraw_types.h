@@ -141,7 +141,9 @@ struct DDCAPS {
   DWORD dwZBufferBitDepths = 0;
   DWORD dwVidMemTotal = 0;
   DWORD dwVidMemFree = 0;
-  DWORD dwRest[78] = {};
+  DWORD dwRest[74] = {};
+  // The surface capabilities the driver offers.
+  DDSCAPS2 ddsCaps;
 };
 static_assert(sizeof(DDCAPS) == 380, "DDCAPS is 380 bytes");
 constexpr DWORD DDCAPS_DX3_SIZE = 316;
@@ -166,14 +168,42 @@ struct DDBLTFX {
   DDCOLORKEY ddckSrcColorkey;
 };
 
+// What a Direct3D device can do with lines or with triangles.
+struct D3DPRIMCAPS {
+  DWORD dwSize = 0;
+  DWORD dwMiscCaps = 0;
+  DWORD dwRasterCaps = 0;
+  DWORD dwZCmpCaps = 0;
+  DWORD dwSrcBlendCaps = 0;
+  DWORD dwDestBlendCaps = 0;
+  DWORD dwAlphaCmpCaps = 0;
+  DWORD dwShadeCaps = 0;
+  DWORD dwTextureCaps = 0;
+  DWORD dwTextureFilterCaps = 0;
+  DWORD dwTextureBlendCaps = 0;
+  DWORD dwTextureAddressCaps = 0;
+  DWORD dwStippleWidth = 0;
+  DWORD dwStippleHeight = 0;
+};
+static_assert(sizeof(D3DPRIMCAPS) == 56, "D3DPRIMCAPS is 56 bytes");
+
 struct D3DDEVICEDESC7 {
   DWORD dwDevCaps = 0;
-  BYTE dpcLineCaps[56] = {};
-  BYTE dpcTriCaps[56] = {};
+  D3DPRIMCAPS dpcLineCaps;
+  D3DPRIMCAPS dpcTriCaps;
   DWORD dwDeviceRenderBitDepth = 0;
   DWORD dwDeviceZBufferBitDepth = 0;
-  DWORD dwTextureLimits[7] = {};
-  float dvGuardBand[4] = {};
+  DWORD dwMinTextureWidth = 0;
+  DWORD dwMinTextureHeight = 0;
+  DWORD dwMaxTextureWidth = 0;
+  DWORD dwMaxTextureHeight = 0;
+  DWORD dwMaxTextureRepeat = 0;
+  DWORD dwMaxTextureAspectRatio = 0;
+  DWORD dwMaxAnisotropy = 0;
+  float dvGuardBandLeft = 0;
+  float dvGuardBandTop = 0;
+  float dvGuardBandRight = 0;
+  float dvGuardBandBottom = 0;
   float dvExtentsAdjust = 0;
   DWORD dwStencilCaps = 0;
   DWORD dwFVFCaps = 0;

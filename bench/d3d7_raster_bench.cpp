@@ -1,0 +1,180 @@
+// The Direct3D 7 path's software rasteriser filling an 800 × 600 frame with
+// 64 × 64 textured tiles the way the renderer draws them (texture modulated
+// by Gouraud colour, alpha blended, bilinear magnification, depth test), on
+// a 32-bit and a 16-bit target. The reference, timed in the same
+// iterations, is one memcpy of the frame; the ratio is reported against it.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d7/d3d7.h"
+#include "platform/d3d7/rasteriser.h"
+
+using namespace d3d7;
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kTile = 64;
+
+DDPIXELFORMAT rgbFormat(DWORD bits, DWORD alpha, DWORD red, DWORD green, DWORD blue) {
+  DDPIXELFORMAT format;
+  format.dwSize = sizeof format;
+  format.dwFlags = DDPF_RGB | (alpha ? DDPF_ALPHAPIXELS : 0);
+  format.dwRGBBitCount = bits;
+  format.dwRBitMask = red;
+  format.dwGBitMask = green;
+  format.dwBBitMask = blue;
+  format.dwRGBAlphaBitMask = alpha;
+  return format;
+}
+
+// A surface in plain memory: all the rasteriser asks of a surface is Lock.
+class PlainSurface final : public IDirectDrawSurface7 {
+ public:
+  PlainSurface(int width, int height, const DDPIXELFORMAT& format)
+      : width_(width),
+        height_(height),
+        format_(format),
+        pitch_(width * static_cast<int>(format.dwRGBBitCount / 8)) {
+    memory_.assign(static_cast<std::size_t>(pitch_) * height, 0);
+  }
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT AddAttachedSurface(IDirectDrawSurface7*) override { return DDERR_UNSUPPORTED; }
+  HRESULT Blt(RECT*, IDirectDrawSurface7*, RECT*, DWORD, DDBLTFX*) override { return DDERR_UNSUPPORTED; }
+  HRESULT BltFast(DWORD, DWORD, IDirectDrawSurface7*, RECT*, DWORD) override { return DDERR_UNSUPPORTED; }
+  HRESULT GetAttachedSurface(DDSCAPS2*, IDirectDrawSurface7**) override { return DDERR_NOTFOUND; }
+  HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) override {
+    *desc = DDSURFACEDESC2();
+    desc->dwSize = sizeof(DDSURFACEDESC2);
+    desc->dwWidth = static_cast<DWORD>(width_);
+    desc->dwHeight = static_cast<DWORD>(height_);
+    desc->lPitch = pitch_;
+    desc->ddpfPixelFormat = format_;
+    return DD_OK;
+  }
+  HRESULT IsLost() override { return DD_OK; }
+  HRESULT Lock(RECT*, DDSURFACEDESC2* desc, DWORD, void*) override {
+    GetSurfaceDesc(desc);
+    desc->lpSurface = memory_.data();
+    return DD_OK;
+  }
+  HRESULT Restore() override { return DD_OK; }
+  HRESULT SetClipper(IDirectDrawClipper*) override { return DD_OK; }
+  HRESULT Unlock(RECT*) override { return DD_OK; }
+
+  std::vector<std::uint8_t>& memory() { return memory_; }
+
+ private:
+  int width_, height_;
+  DDPIXELFORMAT format_;
+  int pitch_;
+  std::vector<std::uint8_t> memory_;
+};
+
+void rasterFrame(benchmark::State& state, const DDPIXELFORMAT& targetFormat,
+                 const DDPIXELFORMAT& depthFormat) {
+  PlainSurface target(kWidth, kHeight, targetFormat);
+  PlainSurface depth(kWidth, kHeight, depthFormat);
+  PlainSurface texture(kTile, kTile, rgbFormat(32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF));
+  for (int y = 0; y < kTile; ++y) {
+    for (int x = 0; x < kTile; ++x) {
+      std::uint32_t texel = D3DRGBA_BYTES(x * 4, y * 4, (x ^ y) * 4, 255);
+      std::memcpy(texture.memory().data() + (y * kTile + x) * 4, &texel, 4);
+    }
+  }
+  DeviceState device;
+  device.reset(kWidth, kHeight, true);
+  device.renderTarget = &target;
+  device.depthBuffer = &depth;
+  DWORD* rs = device.renderStates;
+  rs[D3DRENDERSTATE_CULLMODE] = D3DCULL_NONE;
+  rs[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = FALSE;
+  rs[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESS;
+  rs[D3DRENDERSTATE_ZWRITEENABLE] = FALSE;
+  rs[D3DRENDERSTATE_ALPHABLENDENABLE] = TRUE;
+  rs[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_SRCALPHA;
+  rs[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+  DWORD* ts = device.stageStates[0];
+  ts[D3DTSS_COLOROP] = D3DTOP_MODULATE;
+  ts[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+  ts[D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+  ts[D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
+  ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+  ts[D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+  ts[D3DTSS_MAGFILTER] = D3DTFG_LINEAR;
+  device.textures[0] = &texture;
+
+  std::vector<D3DTLVERTEX_TEX1> quads;
+  for (int ty = 0; ty * kTile < kHeight; ++ty) {
+    for (int tx = 0; tx * kTile < kWidth; ++tx) {
+      float x0 = tx * kTile + 0.5f, y0 = ty * kTile + 0.5f;
+      for (int corner = 0; corner < 4; ++corner) {
+        D3DTLVERTEX_TEX1 v;
+        v.sx = x0 + (corner & 1) * kTile;
+        v.sy = y0 + (corner >> 1) * kTile;
+        v.sz = 0.01f;
+        v.rhw = 100;
+        v.color = D3DRGBA_BYTES(255 - corner * 40, 200, 160 + corner * 20, 255);
+        v.tu = static_cast<float>(corner & 1);
+        v.tv = static_cast<float>(corner >> 1);
+        quads.push_back(v);
+      }
+    }
+  }
+  const double pixels = static_cast<double>(quads.size() / 4) * kTile * kTile;
+
+  Rasteriser raster;
+  std::vector<std::uint8_t> copy(target.memory().size());
+  double rasterSeconds = 0, copySeconds = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    raster.clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.999f, device);
+    for (std::size_t q = 0; q < quads.size(); q += 4) {
+      raster.draw(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, &quads[q], 4, nullptr, 0,
+                  device);
+    }
+    auto t1 = Clock::now();
+    std::memcpy(copy.data(), target.memory().data(), copy.size());
+    auto t2 = Clock::now();
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    rasterSeconds += std::chrono::duration<double>(t1 - t0).count();
+    copySeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frame_ms"] = rasterSeconds / n * 1e3;
+  state.counters["memcpy_ms"] = copySeconds / n * 1e3;
+  state.counters["ns_per_pixel"] = rasterSeconds / n / pixels * 1e9;
+  state.counters["ratio_vs_memcpy"] = rasterSeconds / copySeconds;
+}
+
+void BM_RasterFrame32(benchmark::State& state) {
+  DDPIXELFORMAT depth;
+  depth.dwSize = sizeof depth;
+  depth.dwFlags = DDPF_ZBUFFER;
+  depth.dwRGBBitCount = 16;
+  depth.dwGBitMask = 0xFFFF;
+  rasterFrame(state, rgbFormat(32, 0, 0xFF0000, 0xFF00, 0xFF), depth);
+}
+BENCHMARK(BM_RasterFrame32)->Unit(benchmark::kMillisecond);
+
+void BM_RasterFrame565(benchmark::State& state) {
+  DDPIXELFORMAT depth;
+  depth.dwSize = sizeof depth;
+  depth.dwFlags = DDPF_ZBUFFER;
+  depth.dwRGBBitCount = 16;
+  depth.dwGBitMask = 0xFFFF;
+  rasterFrame(state, rgbFormat(16, 0, 0xF800, 0x07E0, 0x001F), depth);
+}
+BENCHMARK(BM_RasterFrame565)->Unit(benchmark::kMillisecond);
+
+}  // namespace

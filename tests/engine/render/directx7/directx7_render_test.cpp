@@ -1,0 +1,142 @@
+// The Direct3D 7 renderer: what its draw calls hand the device for tiles,
+// boxes and text, the caches that follow the attached map, and the
+// "DirectX7_Render" device on a display with the hardware switch on.
+
+#include <gtest/gtest.h>
+
+#include "engine/image/iso_projection.h"
+#include "engine/render/directx7/directx7_render.h"
+#include "engine/render/render_device.h"
+#include "engine/render/render_manager.h"
+#include "tests/engine/render/directx7/directx7_test_support.h"
+#include "tests/engine/render/render_test_support.h"
+#include "tests/support/report_capture.h"
+
+using namespace plat;
+using d3d7::Call;
+
+namespace {
+
+class DirectX7RenderTest : public Direct3DTest {
+ protected:
+  void SetUp() override {
+    Direct3DTest::SetUp();
+    openDisplay();
+    side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+    renderer = static_cast<DirectX7Render*>(hardware.createRender(display));
+    ASSERT_NE(renderer, nullptr);
+    renderer->viewRect = Rect(0, 0, 800, 600);
+  }
+  void TearDown() override {
+    if (renderer) renderer->release();
+    renderer = nullptr;
+    Direct3DTest::TearDown();
+  }
+  // A tile of three pictures of widths 4, 5 and 6 and one offset.
+  void attachThreePictureTile() {
+    auto* tile = new TileData;
+    for (int width : {4, 5, 6}) {
+      std::vector<std::uint8_t> indexes(static_cast<std::size_t>(width), 0);
+      std::vector<zar_test::Row> rows{zar_test::Row{zar_test::opaque(indexes)}};
+      tile->pictures.push_back(render_test::makeZar(rows, render_test::goldenPalette(), 3));
+    }
+    tile->offsets = {Point(3, -2)};
+    map.tiles = {nullptr, tile};
+    renderer->mapSource = &map;
+    renderer->purge();
+  }
+
+  DirectX7RenderDevice hardware;
+  DirectX7Render* renderer = nullptr;
+  render_test::TestMapSource map;
+};
+
+TEST_F(DirectX7RenderTest, TheHardwareDeviceMakesItOnlyWithDirect3D) {
+  EXPECT_EQ(display->render, renderer);
+  EXPECT_TRUE(display->isHardwareRendering());
+  String name;
+  EXPECT_EQ(display->getPreferredRenderName(name, true), "DirectX7_Render");
+  // Without a map there are no caches and nothing draws.
+  EXPECT_EQ(renderer->tileCache, nullptr);
+  TileDrawRecord record;
+  renderer->drawTile(record);
+  EXPECT_FLOAT_EQ(renderer->tileAlphaAt(1, Point()), 0.0f);
+  EXPECT_TRUE(draws().empty());
+}
+
+TEST_F(DirectX7RenderTest, FirstDrawOfAMultiPictureTileShowsTheFramesPicture) {
+  attachThreePictureTile();
+  for (std::uint32_t frameCounter : {0u, 1u, 5u}) {
+    SCOPED_TRACE(frameCounter);
+    trace().clear();
+    TileDrawRecord record;
+    record.tileNumber = 1;
+    record.frameCounter = frameCounter;
+    renderer->drawTile(record);
+    std::vector<const d3d7::TraceEntry*> drawn = draws();
+    ASSERT_EQ(drawn.size(), 2u);
+    // The strip's right edge tells the picture's width: x1 = x0 + width.
+    D3DTLVERTEX_TEX1 left = drawn[0]->vertex<D3DTLVERTEX_TEX1>(0);
+    D3DTLVERTEX_TEX1 right = drawn[1]->vertex<D3DTLVERTEX_TEX1>(0);
+    EXPECT_FLOAT_EQ(right.sx - left.sx, static_cast<float>(4 + frameCounter % 3));
+    // View centre (400, 300) plus the one offset every picture takes.
+    EXPECT_FLOAT_EQ(left.sx, 403.5f);
+    EXPECT_FLOAT_EQ(left.sy, 298.5f);
+  }
+  // All three textures were made on the first draw, once.
+  ASSERT_NE(renderer->tileCache->entry(1), nullptr);
+  for (DD7Texture* texture : renderer->tileCache->entry(1)->textures) {
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->cacheKey, 1u);
+    EXPECT_EQ(texture->cacheCount, 3u);
+    EXPECT_EQ(texture->offsetX, 3);
+  }
+  EXPECT_EQ(map.tileLoads, 1);
+}
+
+TEST_F(DirectX7RenderTest, BrightColoursClampRatherThanWrap) {
+  // Text: 1.5 would be 382, whose low byte is a dark 126.
+  Image32* picture = Image32::create(Point(12, 6));
+  renderer->font = DD7Font::create(side(), picture);
+  picture->release();
+  renderer->drawText(nullptr, nullptr, String(" "), Point(5, 6), ColorVector{1.5f, 0.0f, -0.5f});
+  ASSERT_NE(side().renderList.strings, nullptr);
+  EXPECT_EQ(side().renderList.strings->colour, Color32::rgb(255, 0, 0, 255));
+  // Boxes: each channel clamped, alpha 128 on the vertices.
+  trace().clear();
+  Box3D box;
+  box.maxX = box.maxY = box.maxZ = 4;
+  IsoProjection projection;
+  renderer->drawBox3D(box, projection, ColorVector{1.5f, -0.2f, 0.5f}, false);
+  std::vector<const d3d7::TraceEntry*> drawn = draws();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0]->primitive, D3DPT_LINELIST);
+  EXPECT_EQ(drawn[0]->indices.size(), 24u);
+  D3DTLVERTEX_FLAT corner = drawn[0]->vertex<D3DTLVERTEX_FLAT>(0);
+  EXPECT_EQ(corner.color, Color32::rgb(255, 0, 127, 128).word());
+  EXPECT_FLOAT_EQ(corner.sz, 0.01f);
+  EXPECT_FLOAT_EQ(corner.rhw, 100.0f);
+}
+
+TEST_F(DirectX7RenderTest, LostBuffersDropAndRebuildTheTextures) {
+  attachThreePictureTile();
+  TileDrawRecord record;
+  record.tileNumber = 1;
+  renderer->drawTile(record);
+  Image32* picture = Image32::create(Point(12, 6));
+  renderer->font = DD7Font::create(side(), picture);
+  picture->release();
+  ASSERT_NE(renderer->font, nullptr);
+  // A rebuild gives up every texture, then remakes the font's from its
+  // picture; tiles are remade on their next draw.
+  ASSERT_TRUE(display->recreateBuffers());
+  ASSERT_NE(renderer->tileCache, nullptr);
+  EXPECT_EQ(renderer->tileCache->entry(1), nullptr);
+  ASSERT_NE(renderer->font->texture, nullptr);
+  EXPECT_NE(renderer->font->texture->surface, nullptr);
+  trace().clear();
+  renderer->drawTile(record);
+  EXPECT_EQ(draws().size(), 2u);
+}
+
+}  // namespace

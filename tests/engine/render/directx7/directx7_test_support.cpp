@@ -1,0 +1,49 @@
+#include "tests/engine/render/directx7/directx7_test_support.h"
+
+#include "engine/render/directx7/render_state_cache.h"
+#include "platform/ddraw/ddraw_faults.h"
+
+using namespace plat;
+
+void Direct3DTest::SetUp() {
+  DisplayTest::SetUp();
+  d3d7::deviceSettings().reset();
+  d3d7::deviceTrace().clear();
+  installDirectX7Render();
+  hardware3D = true;
+  lastDrawnKind = 0;
+}
+
+void Direct3DTest::TearDown() {
+  if (display) display->release();
+  display = nullptr;
+  EXPECT_EQ(liveSurfaces(), 0);
+  EXPECT_EQ(d3d7::liveDevices(), 0);
+  d3d7::deviceSettings().reset();
+  d3d7::deviceTrace().clear();
+  makeDD7Direct3DSide = nullptr;
+  DisplayTest::TearDown();
+}
+
+void Direct3DTest::openDisplay() {
+  directDrawFaults().adapters = {adapterWithDirect3D()};
+  ASSERT_TRUE(initDirectDraw7());
+  std::vector<DisplayDevice*> devices;
+  displayManager.getDisplayDevices(devices);
+  ASSERT_EQ(devices.size(), 2u);
+  display = static_cast<DD7Display*>(devices[1]->createDisplay());
+  ASSERT_NE(DD7Direct3D::of(display), nullptr);
+  ASSERT_TRUE(display->setMode(800, 600, 0));
+  ASSERT_NE(display->d3dDevice, nullptr);
+  d3d7::deviceTrace().clear();
+}
+
+std::vector<const d3d7::TraceEntry*> draws() {
+  std::vector<const d3d7::TraceEntry*> found;
+  for (const d3d7::TraceEntry& entry : d3d7::deviceTrace().entries) {
+    if (entry.call == d3d7::Call::DrawPrimitive || entry.call == d3d7::Call::DrawIndexedPrimitive) {
+      found.push_back(&entry);
+    }
+  }
+  return found;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// A DirectDraw 7 display with the hardware switch on, over the recording
+// Direct3D device: the fixture the Direct3D renderer's tests share.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/display/dd7_display.h"
+#include "engine/render/directx7/dd7_direct3d.h"
+#include "platform/d3d7/d3d7.h"
+#include "tests/engine/display/display_test_support.h"
+
+class Direct3DTest : public DisplayTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Opens an 800 x 600 window on an adapter with one hardware device;
+  // the recorder's trace is emptied afterwards.
+  void openDisplay();
+  DD7Direct3D& side() { return *DD7Direct3D::of(display); }
+  plat::IDirect3DDevice7* device() { return display->d3dDevice; }
+  d3d7::Trace& trace() { return d3d7::deviceTrace(); }
+
+  DD7Display* display = nullptr;
+};
+
+// The draws of the trace, in order.
+std::vector<const d3d7::TraceEntry*> draws();

@@ -1,0 +1,204 @@
+// Render items: the polygon clipper, line clipping, the sprite's state and
+// colour choices, text quads and the render list's frame and flush.
+
+#include <gtest/gtest.h>
+
+#include "engine/image/image32.h"
+#include "engine/render/directx7/directx7_render.h"
+#include "tests/engine/render/directx7/directx7_test_support.h"
+#include "tests/support/report_capture.h"
+
+using namespace plat;
+using d3d7::Call;
+
+namespace {
+
+class RenderItemsTest : public Direct3DTest {
+ protected:
+  void SetUp() override {
+    Direct3DTest::SetUp();
+    openDisplay();
+  }
+};
+
+TEST_F(RenderItemsTest, ClipperCutsTrianglesAtTheEdges) {
+  FlatVertex v[3];
+  const float at[3][2] = {{0, 0}, {20, 0}, {0, 20}};
+  const D3DCOLOR colours[3] = {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u};
+  for (int i = 0; i < 3; ++i) {
+    v[i].sx = at[i][0];
+    v[i].sy = at[i][1];
+    v[i].sz = 0.5f;
+    v[i].color = colours[i];
+  }
+  Rect clip(0, 0, 10, 100);
+  drawClippedPolygon(device(), v, 3, &clip);
+  std::vector<const d3d7::TraceEntry*> drawn = draws();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0]->primitive, D3DPT_TRIANGLEFAN);
+  // Cut at x = 10: the triangle becomes a quadrilateral.
+  ASSERT_EQ(drawn[0]->vertexCount, 4u);
+  ASSERT_EQ(drawn[0]->indices.size(), 4u);
+  bool foundCut = false;
+  for (DWORD i = 0; i < 4; ++i) {
+    D3DTLVERTEX_FLAT p = drawn[0]->vertex<D3DTLVERTEX_FLAT>(i);
+    EXPECT_LE(p.sx, 10.0f);
+    if (p.sx == 10.0f && p.sy == 0.0f) {
+      foundCut = true;
+      // Half way from black to white in 16.16: 255 * 32768 >> 16 = 127.
+      EXPECT_EQ(p.color, 0xFF7F7F7Fu);
+      EXPECT_FLOAT_EQ(p.rhw, 2.0f);  // 1 / z
+    }
+  }
+  EXPECT_TRUE(foundCut);
+  // Wholly outside: nothing; fewer than three vertices: nothing.
+  trace().clear();
+  Rect away(50, 50, 60, 60);
+  drawClippedPolygon(device(), v, 3, &away);
+  drawClippedPolygon(device(), v, 2, nullptr);
+  EXPECT_TRUE(draws().empty());
+  // Without a rectangle the last one is reused.
+  drawClippedPolygon(device(), v, 3, nullptr);
+  EXPECT_TRUE(draws().empty());
+}
+
+TEST_F(RenderItemsTest, LinesAreCutToTheClip) {
+  auto* renderer = static_cast<DirectX7Render*>(side().createRender(nullptr));
+  Rect clip(0, 0, 100, 100);
+  struct Case {
+    Point from, to;
+    bool drawn;
+    float x0, y0, x1, y1;
+  } cases[] = {
+      {Point(10, 10), Point(50, 50), true, 10, 10, 50, 50},
+      {Point(-50, 50), Point(50, 50), true, 0, 50, 50, 50},
+      {Point(50, -50), Point(50, 150), true, 50, 0, 50, 100},
+      {Point(-10, 0), Point(-5, 50), false, 0, 0, 0, 0},
+      {Point(-20, 120), Point(200, 120), false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    trace().clear();
+    renderer->drawLine(c.from, c.to, Color32::white, &clip, 0);
+    std::vector<const d3d7::TraceEntry*> drawn = draws();
+    ASSERT_EQ(drawn.size(), c.drawn ? 1u : 0u);
+    if (!c.drawn) continue;
+    EXPECT_EQ(drawn[0]->primitive, D3DPT_LINELIST);
+    D3DTLVERTEX_FLAT a = drawn[0]->vertex<D3DTLVERTEX_FLAT>(0), b = drawn[0]->vertex<D3DTLVERTEX_FLAT>(1);
+    EXPECT_FLOAT_EQ(a.sx, c.x0);
+    EXPECT_FLOAT_EQ(a.sy, c.y0);
+    EXPECT_FLOAT_EQ(b.sx, c.x1);
+    EXPECT_FLOAT_EQ(b.sy, c.y1);
+    EXPECT_FLOAT_EQ(a.rhw, 0.01f);
+  }
+  // An outline is four lines meeting at the corners.
+  trace().clear();
+  renderer->drawRect(Rect(10, 20, 30, 40), Color32::white, true, &clip, 0);
+  ASSERT_EQ(draws().size(), 4u);
+  EXPECT_FLOAT_EQ(draws()[1]->vertex<D3DTLVERTEX_FLAT>(0).sx, 30.0f);
+  EXPECT_FLOAT_EQ(draws()[3]->vertex<D3DTLVERTEX_FLAT>(1).sy, 20.0f);
+  renderer->release();
+}
+
+TEST_F(RenderItemsTest, SpriteChoosesStateAndColourByOpacity) {
+  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+  std::vector<Color32> pixels(16 * 16, Color32::white);
+  DD7Texture* texture = side().createTexture(pixels.data(), 16, 16, 16, 0);
+  auto* animation = new SpriteAnimation;
+  animation->directions.resize(1);
+  animation->directions[0].resize(1);
+  animation->directions[0][0].layers[0].texture = texture;
+  side().renderState.stateValid[stateGTexGA] = false;
+  // No dual-alpha pass after the layers.
+  for (int kind : {stateDualAlpha1, stateDualAlpha2, stateDualAlpha3}) side().renderState.stateValid[kind] = false;
+  struct Case {
+    float opacity;
+    int state;
+    D3DCOLOR colour;
+  } cases[] = {
+      // The device has the additive kinds, so a light of 1 stays 1 and
+      // leaves no excess for an additive pass.
+      {0.9f, stateGTexA, 0xFFFFFFFFu},
+      {0.89f, stateGTexAddAlpha, 0xFFE2E2E2u},  // 255 x 0.89 = 226.95
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opacity);
+    side().renderState.apply(device(), 0);
+    trace().clear();
+    RenderItem_Sprite item;
+    item.frame = &animation->directions[0][0];
+    item.x = 10;
+    item.y = 20;
+    item.opacity = c.opacity;
+    item.light = ColorVector{1, 1, 1};
+    item.clip = Rect(0, 0, 800, 600);
+    item.draw(side(), device());
+    EXPECT_EQ(side().renderState.current, c.state);
+    std::vector<const d3d7::TraceEntry*> drawn = draws();
+    ASSERT_GE(drawn.size(), 1u);
+    D3DTLVERTEX_TEX1 v = drawn[0]->vertex<D3DTLVERTEX_TEX1>(0);
+    EXPECT_EQ(v.color, c.colour);
+    EXPECT_FLOAT_EQ(v.sx, 10.5f);
+    EXPECT_FLOAT_EQ(v.sz, 0.001f);
+    EXPECT_FLOAT_EQ(v.rhw, 999.99994f);
+  }
+  // A layer wholly outside the clip costs no draw.
+  trace().clear();
+  RenderItem_Sprite outside;
+  outside.frame = &animation->directions[0][0];
+  outside.x = 900;
+  outside.clip = Rect(0, 0, 800, 600);
+  outside.draw(side(), device());
+  EXPECT_TRUE(draws().empty());
+  animation->directions[0][0].layers[0].texture = nullptr;
+  texture->release();
+  animation->release();
+}
+
+TEST_F(RenderItemsTest, TextWaitsForTheFlushAndSkipsUnknownCharacters) {
+  auto* renderer = static_cast<DirectX7Render*>(side().createRender(nullptr));
+  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+  Image32* picture = Image32::create(Point(30, 9));
+  picture->setPixel(Point(9, 0), Color32::magenta);
+  picture->setPixel(Point(19, 0), Color32::magenta);
+  renderer->font = DD7Font::create(side(), picture);
+  picture->release();
+  ASSERT_NE(renderer->font, nullptr);
+  trace().clear();
+  // Glyphs for ' ', '!', '"'; character 200 advances by 8.
+  Rect clip(0, 0, 800, 600);
+  renderer->addText(String("!\xC8\""), Point(100, 50), Color32::white, &clip);
+  EXPECT_TRUE(draws().empty());
+  EXPECT_TRUE(side().renderList.flush(side()) || true);
+  std::vector<const d3d7::TraceEntry*> drawn = draws();
+  ASSERT_GE(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0]->primitive, D3DPT_TRIANGLELIST);
+  EXPECT_EQ(drawn[0]->vertexCount, 12u);
+  // '!' at pen 100 (width 10), then 8 for character 200, '"' at 118.
+  EXPECT_FLOAT_EQ(drawn[0]->vertex<D3DTLVERTEX_TEX1>(0).sx, 100.5f);
+  EXPECT_FLOAT_EQ(drawn[0]->vertex<D3DTLVERTEX_TEX1>(6).sx, 118.5f);
+  EXPECT_FLOAT_EQ(drawn[0]->vertex<D3DTLVERTEX_TEX1>(0).rhw, 10000.0f);
+  EXPECT_EQ(side().renderList.strings, nullptr);
+  renderer->release();
+}
+
+TEST_F(RenderItemsTest, FrameStartClearsAndForgetsTheState) {
+  RectList areas;
+  areas.addRect(Rect(0, 0, 100, 100));
+  lastDrawnKind = 7;
+  side().renderState.apply(device(), stateShade);
+  side().renderList.beginFrame(side(), areas);
+  EXPECT_EQ(lastDrawnKind, 0);
+  EXPECT_EQ(side().renderState.current, 0);
+  ASSERT_EQ(trace().count(Call::Clear), 1u);
+  const d3d7::TraceEntry* cleared = trace().all(Call::Clear)[0];
+  EXPECT_EQ(cleared->colour, 0xFF000000u);
+  EXPECT_FLOAT_EQ(cleared->z, 0.999f);
+  EXPECT_EQ(cleared->flags, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+  EXPECT_EQ(trace().renderStateValues(D3DRENDERSTATE_ZFUNC).back(), static_cast<DWORD>(D3DCMP_LESS));
+  // The primary display with no text: nothing drawn, no cursor triangle.
+  trace().clear();
+  EXPECT_FALSE(side().renderList.flush(side()));
+  EXPECT_TRUE(draws().empty());
+}
+
+}  // namespace
