@@ -22,18 +22,6 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTile = 64;
 
-DDPIXELFORMAT rgbFormat(DWORD bits, DWORD alpha, DWORD red, DWORD green, DWORD blue) {
-  DDPIXELFORMAT format;
-  format.dwSize = sizeof format;
-  format.dwFlags = DDPF_RGB | (alpha ? DDPF_ALPHAPIXELS : 0);
-  format.dwRGBBitCount = bits;
-  format.dwRBitMask = red;
-  format.dwGBitMask = green;
-  format.dwBBitMask = blue;
-  format.dwRGBAlphaBitMask = alpha;
-  return format;
-}
-
 // A surface in plain memory: all the rasteriser asks of a surface is Lock.
 class PlainSurface final : public IDirectDrawSurface7 {
  public:
@@ -83,7 +71,7 @@ void rasterFrame(benchmark::State& state, const DDPIXELFORMAT& targetFormat,
                  const DDPIXELFORMAT& depthFormat) {
   PlainSurface target(kWidth, kHeight, targetFormat);
   PlainSurface depth(kWidth, kHeight, depthFormat);
-  PlainSurface texture(kTile, kTile, rgbFormat(32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF));
+  PlainSurface texture(kTile, kTile, formatARGB8888());
   for (int y = 0; y < kTile; ++y) {
     for (int x = 0; x < kTile; ++x) {
       std::uint32_t texel = D3DRGBA_BYTES(x * 4, y * 4, (x ^ y) * 4, 255);
@@ -157,24 +145,10 @@ void rasterFrame(benchmark::State& state, const DDPIXELFORMAT& targetFormat,
   state.counters["ratio_vs_memcpy"] = rasterSeconds / copySeconds;
 }
 
-void BM_RasterFrame32(benchmark::State& state) {
-  DDPIXELFORMAT depth;
-  depth.dwSize = sizeof depth;
-  depth.dwFlags = DDPF_ZBUFFER;
-  depth.dwRGBBitCount = 16;
-  depth.dwGBitMask = 0xFFFF;
-  rasterFrame(state, rgbFormat(32, 0, 0xFF0000, 0xFF00, 0xFF), depth);
-}
+void BM_RasterFrame32(benchmark::State& state) { rasterFrame(state, formatXRGB8888(), formatDepth16()); }
 BENCHMARK(BM_RasterFrame32)->Unit(benchmark::kMillisecond);
 
-void BM_RasterFrame565(benchmark::State& state) {
-  DDPIXELFORMAT depth;
-  depth.dwSize = sizeof depth;
-  depth.dwFlags = DDPF_ZBUFFER;
-  depth.dwRGBBitCount = 16;
-  depth.dwGBitMask = 0xFFFF;
-  rasterFrame(state, rgbFormat(16, 0, 0xF800, 0x07E0, 0x001F), depth);
-}
+void BM_RasterFrame565(benchmark::State& state) { rasterFrame(state, formatRGB565(), formatDepth16()); }
 BENCHMARK(BM_RasterFrame565)->Unit(benchmark::kMillisecond);
 
 }  // namespace

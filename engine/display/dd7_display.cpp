@@ -123,8 +123,14 @@ void DD7Display::keepCursorImage(Image* image, Point hotSpot) {
 void DD7Display::setRender(Render* given) {
   // Only the hardware renderer is kept; every other renderer draws into the
   // back buffer like any other image.
-  render = direct3DSide ? direct3DSide->renderChanged(given) : nullptr;
+  Render* kept = direct3DSide ? direct3DSide->renderChanged(given) : nullptr;
+  // The device draws only inside a scene: a renderer that goes closes the
+  // one it drew in, and one that comes gets its scene now rather than after
+  // the next flush, so that its first frame is not lost.
+  if (render && render != kept && inScene) endScene();
+  render = kept;
   checkRenderer();
+  if (render && d3dDevice && !inScene) beginScene();
 }
 
 void DD7Display::lockBackBuffer() {
@@ -193,6 +199,7 @@ void DD7Display::flush(RectList dirty, const RectList*) {
     }
   }
   if (cursor) cursor->restoreBackground();
+  queuedMoves.clear();
   clearPending = true;
   beginScene();
   inFlush_ = false;
@@ -223,6 +230,10 @@ void DD7Display::moveRect(Point to, const Rect& from, const Rect* clip) {
     }
   }
   if (destination.isEmpty() || source.isEmpty()) return;
+  if (render) {
+    queuedMoves.emplace_back(source, destination);
+    return;
+  }
   RECT d = toRECT(destination);
   RECT s = toRECT(source);
   backSurface->Blt(&d, backSurface, &s, DDBLT_WAIT, nullptr);
@@ -364,6 +375,7 @@ bool DD7Display::setUpDirect3D() {
 void DD7Display::destroyBuffers() {
   endScene();
   if (direct3DSide) direct3DSide->releaseBuffers();
+  queuedMoves.clear();
   if (cursor) {
     keepCursorImage(cursor->cursorImage(), cursor->hotSpot());
     delete cursor;

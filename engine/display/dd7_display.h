@@ -9,6 +9,7 @@
 // hardware3D, which nothing turns on.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/display/win32_window_display.h"
@@ -175,6 +176,11 @@ class DD7Display : public Win32WindowDisplay {
   bool rendererMismatch = false;
   bool canRender3D = false;
   bool clearPending = true;
+  // Moves of the back buffer (source, destination) asked for while the
+  // hardware renderer draws into it. That renderer redraws its whole
+  // region every frame, so the moves of a frame end with its flush rather
+  // than piling up for the length of the session.
+  std::vector<std::pair<Rect, Rect>> queuedMoves;
 
  private:
   friend class DD7Cursor;

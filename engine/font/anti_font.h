@@ -31,8 +31,8 @@ class AntiFont : public Font {
   ColorVector getColor() override { return color_; }
   String getName() override { return name_; }
   String getPath() override { return path_; }
-  void* getRenderData() override { return renderData_; }
-  void setRenderData(void* data) override { renderData_ = data; }
+  FontRenderData* getRenderData() override { return renderData_; }
+  void setRenderData(FontRenderData* data) override { renderData_ = data; }
 
   // Entry i is the glyph of character 32 + i, or null.
   const std::vector<ImageZAR*>& glyphs() const { return glyphs_; }
@@ -50,5 +50,5 @@ class AntiFont : public Font {
   ColorVector color_{1.0f, 1.0f, 1.0f};
   String name_ = "failed";
   String path_ = "failed";
-  void* renderData_ = nullptr;
+  FontRenderData* renderData_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "engine/object/object.h"
 #include "engine/string/string.h"
 
+class FontRenderData;
 class Image;
 
 class Font : public Object {
@@ -51,6 +52,6 @@ class Font : public Object {
   // The path of the font picture.
   virtual String getPath() { return String(); }
   // An object a renderer may attach to keep a texture per font; not owned.
-  virtual void* getRenderData() { return nullptr; }
-  virtual void setRenderData(void* data) { (void)data; }
+  virtual FontRenderData* getRenderData() { return nullptr; }
+  virtual void setRenderData(FontRenderData* data) { (void)data; }
 };

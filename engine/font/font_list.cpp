@@ -1,6 +1,7 @@
 #include "engine/font/font_list.h"
 
 #include "engine/font/anti_font.h"
+#include "engine/font/font_render_data.h"
 #include "engine/format/image_format_manager.h"
 #include "engine/image/image.h"
 #include "engine/image/image8_gray.h"
@@ -86,6 +87,12 @@ void clearFontList() { fontList().clear(); }
 
 std::size_t fontListSize() { return fontList().entries.size(); }
 
-void releaseFontSurfaces() {}
+void releaseFontSurfaces() {
+  for (FontEntry& entry : fontList().entries)
+    if (FontRenderData* data = entry.font->getRenderData()) data->releaseSurface();
+}
 
-void restoreFontTextures(void* device) { (void)device; }
+void restoreFontTextures(void* device) {
+  for (FontEntry& entry : fontList().entries)
+    if (FontRenderData* data = entry.font->getRenderData()) data->restoreTexture(device);
+}

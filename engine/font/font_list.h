@@ -28,7 +28,9 @@ void removeFont(const String& name);
 // Releases every font in the list.
 void clearFontList();
 std::size_t fontListSize();
-// Render data of fonts: no renderer of this system attaches any, so these
-// find nothing to act on.
+// The render data of every font in the list (FontRenderData) hears that
+// the display gives up its buffers, or has rebuilt them; device is handed
+// on as it is. Fonts without render data are passed over (no renderer of
+// this system attaches any).
 void releaseFontSurfaces();
 void restoreFontTextures(void* device);

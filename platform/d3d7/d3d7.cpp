@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/d3d7/pixel_formats.h"
+
 namespace d3d7 {
 
 namespace {
@@ -15,18 +17,6 @@ struct Registry {
 Registry& registry() {
   static Registry state;
   return state;
-}
-
-DDPIXELFORMAT rgbFormat(DWORD bits, DWORD alpha, DWORD red, DWORD green, DWORD blue) {
-  DDPIXELFORMAT format;
-  format.dwSize = sizeof format;
-  format.dwFlags = DDPF_RGB | (alpha ? DDPF_ALPHAPIXELS : 0);
-  format.dwRGBBitCount = bits;
-  format.dwRBitMask = red;
-  format.dwGBitMask = green;
-  format.dwBBitMask = blue;
-  format.dwRGBAlphaBitMask = alpha;
-  return format;
 }
 
 D3DDEVICEDESC7 capableDevice() {
@@ -159,14 +149,7 @@ DDPIXELFORMAT formatPalette8() {
   return format;
 }
 
-DDPIXELFORMAT formatDepth16() {
-  DDPIXELFORMAT format;
-  format.dwSize = sizeof format;
-  format.dwFlags = DDPF_ZBUFFER;
-  format.dwRGBBitCount = 16;
-  format.dwGBitMask = 0xFFFF;  // the depth mask's place in this record
-  return format;
-}
+DDPIXELFORMAT formatDepth16() { return depthFormat(16, 0xFFFF); }
 
 RecordingDevice* createRecordingDevice(IDirectDrawSurface7* target) {
   if (!target || registry().settings.failCreateDevice) return nullptr;

@@ -294,20 +294,20 @@ void DD7Direct3D::drawTileTexture(DD7Texture* texture, Point position, const Col
     struct {
       float x, y, u, v;
       Color32 c;
-    } spec[5] = {{xe, y0, ue, 0, meanOf(top, side)},
+    } points[5] = {{xe, y0, ue, 0, meanOf(top, side)},
                  {xm, y0, U / 2, 0, top},
                  {xe, ym, ue, V / 2, side},
                  {xm, y1, U / 2, V, bottom},
                  {xe, y1, ue, V, meanOf(side, bottom)}};
     for (int i = 0; i < 5; ++i) {
       TexturedVertex& v = tileQuad[i];
-      v.sx = spec[i].x;
-      v.sy = spec[i].y;
+      v.sx = points[i].x;
+      v.sy = points[i].y;
       v.sz = 0.01f;
       v.rhw = 100.0f;
-      v.tu = spec[i].u;
-      v.tv = spec[i].v;
-      Color32 c = spec[i].c;
+      v.tu = points[i].u;
+      v.tv = points[i].v;
+      Color32 c = points[i].c;
       if (cutAway) {
         float dx = v.sx - viewCentreX, dy = v.sy - viewCentreY;
         c.a = static_cast<std::uint8_t>(std::min(255, static_cast<int>((dx * dx + dy * dy) * 0.031875f)));

@@ -263,9 +263,7 @@ void DirectX7Render::drawSprite(SpriteDrawRecord& record) {
   item->behind = record.behind;
   item->light = record.lights[0];
   item->clip = viewRect;
-  DD7Direct3D& d3d = side();
-  d3d.renderList.addItem(item);
-  if (d3d.device()) item->draw(d3d, d3d.device());
+  side().renderList.addDrawn(side(), item);
 }
 
 float DirectX7Render::spriteAlphaAt(SpriteDrawRecord& record, Point at) {
@@ -296,9 +294,7 @@ void DirectX7Render::drawBox3D(const Box3D& box, const IsoProjection& projection
   item->screenOffset[0] = static_cast<float>((viewRect.right - viewRect.left) / 2);
   item->screenOffset[1] = static_cast<float>((viewRect.bottom - viewRect.top) / 2);
   item->projection = projection;
-  DD7Direct3D& d3d = side();
-  d3d.renderList.addItem(item);
-  if (d3d.device()) item->draw(d3d, d3d.device());
+  side().renderList.addDrawn(side(), item);
 }
 
 // A channel brighter than full clamps to 255 rather than wrapping round to
@@ -412,9 +408,7 @@ void DirectX7Render::drawLine(Point from, Point to, Color32 colour, const Rect* 
   item->colour = colour;
   item->flags = flags;
   item->clip = clip ? *clip : viewRect;
-  DD7Direct3D& d3d = side();
-  d3d.renderList.addItem(item);
-  if (d3d.device()) item->draw(d3d, d3d.device());
+  side().renderList.addDrawn(side(), item);
 }
 
 void DirectX7Render::drawRect(const Rect& rect, Color32 colour, bool outline, const Rect* clip, std::int32_t flags) {
@@ -431,9 +425,7 @@ void DirectX7Render::drawRect(const Rect& rect, Color32 colour, bool outline, co
   item->colour = colour;
   item->flags = flags;
   item->clip = clip ? *clip : viewRect;
-  DD7Direct3D& d3d = side();
-  d3d.renderList.addItem(item);
-  if (d3d.device()) item->draw(d3d, d3d.device());
+  side().renderList.addDrawn(side(), item);
 }
 
 void DirectX7Render::drawTextureRect(const Rect& rect, Color32 colour, DD7Texture* texture, const Rect* sourceRect,
@@ -454,9 +446,7 @@ void DirectX7Render::drawTextureRect(const Rect& rect, Color32 colour, DD7Textur
   }
   item->flags = flags;
   item->clip = clip ? *clip : viewRect;
-  DD7Direct3D& d3d = side();
-  d3d.renderList.addItem(item);
-  if (d3d.device()) item->draw(d3d, d3d.device());
+  side().renderList.addDrawn(side(), item);
 }
 
 void DirectX7Render::drawTextureTriangle(const std::int32_t corners[3][3], const Color32 colours[3],
@@ -473,9 +463,7 @@ void DirectX7Render::drawTextureTriangle(const std::int32_t corners[3][3], const
   item->texture = texture;
   item->flags = flags;
   item->clip = clip ? *clip : viewRect;
-  DD7Direct3D& d3d = side();
-  d3d.renderList.addItem(item);
-  if (d3d.device()) item->draw(d3d, d3d.device());
+  side().renderList.addDrawn(side(), item);
 }
 
 void DirectX7Render::drawFlatTriangle(const std::int32_t corners[3][3], const Color32 colours[3], const Rect* clip,
@@ -487,7 +475,5 @@ void DirectX7Render::drawFlatTriangle(const std::int32_t corners[3][3], const Co
   }
   item->flags = flags;
   item->clip = clip ? *clip : viewRect;
-  DD7Direct3D& d3d = side();
-  d3d.renderList.addItem(item);
-  if (d3d.device()) item->draw(d3d, d3d.device());
+  side().renderList.addDrawn(side(), item);
 }

@@ -151,9 +151,11 @@ void RenderItem_Sprite::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
         ClippedRect r = clipped(X0, Y0, texture->sourceWidth, texture->sourceHeight, clip);
         if (r.empty()) continue;
         D3DTLVERTEX_TEX2 v[4];
+        // The same half-pixel placement as the colour pass above, so that
+        // the depth written covers the pixels the sprite was drawn on.
         strip(v, r, [&](D3DTLVERTEX_TEX2& out, std::int32_t px, std::int32_t py, bool, bool) {
-          out.sx = static_cast<float>(px) - 0.5f;
-          out.sy = static_cast<float>(py) - 0.5f;
+          out.sx = static_cast<float>(px) + 0.5f;
+          out.sy = static_cast<float>(py) + 0.5f;
           out.sz = 0.005f;
           out.rhw = 200.0f;
           out.color = 0xFF000000u;
@@ -216,9 +218,10 @@ void RenderItem_HiliteBox::draw(DD7Direct3D& display, IDirect3DDevice7* device) 
   projectBox(grown, projection, screenOffset, false, corners, colour.word());
   applyFirst(display, device, {stateShadeAdd, stateShade});
   device->SetTexture(0, nullptr);
-  // The bottom and the top face of the grown box.
-  FlatVertex bottomFace[4] = {corners[0], corners[2], corners[3], corners[1]};
-  FlatVertex topFace[4] = {corners[4], corners[6], corners[7], corners[5]};
+  // The bottom and the top face of the grown box, in strip order: the
+  // clipper draws the triangles (0, 1, 2) and (1, 2, 3).
+  FlatVertex bottomFace[4] = {corners[0], corners[2], corners[1], corners[3]};
+  FlatVertex topFace[4] = {corners[4], corners[6], corners[5], corners[7]};
   drawClippedPolygon(device, bottomFace, 4, &clip);
   drawClippedPolygon(device, topFace, 4, &clip);
 }
@@ -457,6 +460,11 @@ void RenderList::addString(RenderItem_String* item) {
     strings = item;
   }
   stringsTail = item;
+}
+
+void RenderList::addDrawn(DD7Direct3D& display, RenderItem* item) {
+  addItem(item);
+  if (IDirect3DDevice7* device = display.device()) item->draw(display, device);
 }
 
 void RenderList::beginFrame(DD7Direct3D& display, const RectList& clipList) {

@@ -42,11 +42,11 @@ class RenderItem_Sprite : public RenderItem {
   Rect clip;
 };
 
-class RenderItem_HiliteBox : public RenderItem {
+// What the two box kinds share: the box in world units (x0, y0, z0, x1,
+// y1, z1), its colour, the screen offset of the view centre and the
+// projection that places its corners.
+class ProjectedBoxItem : public RenderItem {
  public:
-  const char* name() const override { return "HiliteBox"; }
-  void draw(DD7Direct3D& display, plat::IDirect3DDevice7* device) override;
-  float size = 0;
   float box[6] = {};
   Color32 colour;
   float screenOffset[2] = {};
@@ -55,16 +55,19 @@ class RenderItem_HiliteBox : public RenderItem {
   Rect clip;
 };
 
-class RenderItem_Box3D : public RenderItem {
+// The pulsing highlight: the box grown along x and z by up to size on
+// each side, and back.
+class RenderItem_HiliteBox : public ProjectedBoxItem {
+ public:
+  const char* name() const override { return "HiliteBox"; }
+  void draw(DD7Direct3D& display, plat::IDirect3DDevice7* device) override;
+  float size = 0;
+};
+
+class RenderItem_Box3D : public ProjectedBoxItem {
  public:
   const char* name() const override { return "Box3D"; }
   void draw(DD7Direct3D& display, plat::IDirect3DDevice7* device) override;
-  float box[6] = {};
-  Color32 colour;
-  float screenOffset[2] = {};
-  float zero = 0;
-  IsoProjection projection;
-  Rect clip;
 };
 
 class RenderItem_TextureRect : public RenderItem {
@@ -143,6 +146,9 @@ class RenderList {
 
   // Pushes a drawn item on the front of items; the list owns it.
   void addItem(RenderItem* item);
+  // Pushes the item and has it draw itself with the display's device (when
+  // there is one).
+  void addDrawn(DD7Direct3D& display, RenderItem* item);
   // Appends a text item, drawn at the flush.
   void addString(RenderItem_String* item);
   // Clears the region, resets the depth and render states and forgets the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/d3d7/d3d7.h"
+#include "platform/d3d7/pixel_formats.h"
 #include "platform/d3d7/rasteriser.h"
 
 namespace raster_test {
@@ -29,40 +30,9 @@ inline constexpr DWORD kTex2Fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2;
 inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 inline constexpr float kInf = std::numeric_limits<float>::infinity();
 
-inline DDPIXELFORMAT rgbFormat(DWORD bits, DWORD alpha, DWORD red, DWORD green, DWORD blue) {
-  DDPIXELFORMAT format;
-  format.dwSize = sizeof format;
-  format.dwFlags = DDPF_RGB | (alpha ? DDPF_ALPHAPIXELS : 0);
-  format.dwRGBBitCount = bits;
-  format.dwRBitMask = red;
-  format.dwGBitMask = green;
-  format.dwBBitMask = blue;
-  format.dwRGBAlphaBitMask = alpha;
-  return format;
-}
-
-inline DDPIXELFORMAT luminanceFormat(DWORD bits, DWORD luminance, DWORD alpha) {
-  DDPIXELFORMAT format;
-  format.dwSize = sizeof format;
-  format.dwFlags = DDPF_LUMINANCE | (alpha ? DDPF_ALPHAPIXELS : 0);
-  format.dwRGBBitCount = bits;
-  format.dwRBitMask = luminance;
-  format.dwRGBAlphaBitMask = alpha;
-  return format;
-}
-
-inline DDPIXELFORMAT depthFormat(DWORD bits, DWORD mask) {
-  DDPIXELFORMAT format;
-  format.dwSize = sizeof format;
-  format.dwFlags = DDPF_ZBUFFER;
-  format.dwRGBBitCount = bits;
-  format.dwGBitMask = mask;
-  return format;
-}
-
-inline const DDPIXELFORMAT kARGB8888 = rgbFormat(32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF);
-inline const DDPIXELFORMAT kXRGB8888 = rgbFormat(32, 0, 0xFF0000, 0xFF00, 0xFF);
-inline const DDPIXELFORMAT kRGB565 = rgbFormat(16, 0, 0xF800, 0x07E0, 0x001F);
+inline const DDPIXELFORMAT kARGB8888 = formatARGB8888();
+inline const DDPIXELFORMAT kXRGB8888 = formatXRGB8888();
+inline const DDPIXELFORMAT kRGB565 = formatRGB565();
 inline const DDPIXELFORMAT kXRGB1555 = rgbFormat(16, 0, 0x7C00, 0x03E0, 0x001F);
 
 // A surface in plain memory with guard bytes before and after it and odd

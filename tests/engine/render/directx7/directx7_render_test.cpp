@@ -17,21 +17,8 @@ using d3d7::Call;
 
 namespace {
 
-class DirectX7RenderTest : public Direct3DTest {
+class DirectX7RenderTest : public RendererTest {
  protected:
-  void SetUp() override {
-    Direct3DTest::SetUp();
-    openDisplay();
-    side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
-    renderer = static_cast<DirectX7Render*>(hardware.createRender(display));
-    ASSERT_NE(renderer, nullptr);
-    renderer->viewRect = Rect(0, 0, 800, 600);
-  }
-  void TearDown() override {
-    if (renderer) renderer->release();
-    renderer = nullptr;
-    Direct3DTest::TearDown();
-  }
   // A tile of three pictures of widths 4, 5 and 6 and one offset.
   void attachThreePictureTile() {
     auto* tile = new TileData;
@@ -46,8 +33,6 @@ class DirectX7RenderTest : public Direct3DTest {
     renderer->purge();
   }
 
-  DirectX7RenderDevice hardware;
-  DirectX7Render* renderer = nullptr;
   render_test::TestMapSource map;
 };
 

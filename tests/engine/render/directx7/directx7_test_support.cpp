@@ -38,6 +38,21 @@ void Direct3DTest::openDisplay() {
   d3d7::deviceTrace().clear();
 }
 
+void RendererTest::SetUp() {
+  Direct3DTest::SetUp();
+  openDisplay();
+  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+  renderer = static_cast<DirectX7Render*>(hardware.createRender(display));
+  ASSERT_NE(renderer, nullptr);
+  renderer->viewRect = Rect(0, 0, 800, 600);
+}
+
+void RendererTest::TearDown() {
+  if (renderer) renderer->release();
+  renderer = nullptr;
+  Direct3DTest::TearDown();
+}
+
 std::vector<const d3d7::TraceEntry*> draws() {
   std::vector<const d3d7::TraceEntry*> found;
   for (const d3d7::TraceEntry& entry : d3d7::deviceTrace().entries) {

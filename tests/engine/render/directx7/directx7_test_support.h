@@ -8,6 +8,8 @@
 
 #include "engine/display/dd7_display.h"
 #include "engine/render/directx7/dd7_direct3d.h"
+#include "engine/render/directx7/directx7_render.h"
+#include "engine/render/render_device.h"
 #include "platform/d3d7/d3d7.h"
 #include "tests/engine/display/display_test_support.h"
 
@@ -23,6 +25,17 @@ class Direct3DTest : public DisplayTest {
   d3d7::Trace& trace() { return d3d7::deviceTrace(); }
 
   DD7Display* display = nullptr;
+};
+
+// The same with the hardware renderer made on it by its render device:
+// textures in full depth (8-8-8-8 only), the view the whole window.
+class RendererTest : public Direct3DTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  DirectX7RenderDevice hardware;
+  DirectX7Render* renderer = nullptr;
 };
 
 // The draws of the trace, in order.

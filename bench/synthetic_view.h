@@ -1,0 +1,163 @@
+#pragma once
+// The synthetic 800 x 600 map view the renderer benchmarks draw: a full
+// screen of diamond tiles (four tiles, differing corner lights, half of
+// them split in quarters) and 50 sprites of four soft-edged layers. The
+// records place everything in screen pixels.
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/display/display.h"
+#include "engine/image/image32.h"
+#include "engine/image/image8_gray.h"
+#include "engine/image/image_zar.h"
+#include "engine/render/render.h"
+#include "engine/render/render_records.h"
+
+namespace synthetic_view {
+
+constexpr std::int32_t kWidth = 800;
+constexpr std::int32_t kHeight = 600;
+
+// A display over a plain 32-bit back buffer of the view's size.
+class FrameDisplay : public Display {
+ public:
+  FrameDisplay() : back_(Image32::create(Point(kWidth, kHeight))) {}
+  ~FrameDisplay() override { back_->release(); }
+  void destroy() override {}
+  bool setMode(std::int32_t, std::int32_t, std::int32_t) override { return true; }
+  Image* getBackBuffer() override { return back_; }
+  bool canDraw() override { return true; }
+  bool isFullscreen() override { return false; }
+
+ private:
+  Image32* back_;
+};
+
+// A picture with a few colours; shape decides the alpha of each pixel.
+template <typename Shape>
+ImageZAR* makePicture(std::int32_t w, std::int32_t h, std::uint32_t seed, Shape shape) {
+  Image32* colours = Image32::create(Point(w, h));
+  Image8Gray* alpha = Image8Gray::create(Point(w, h));
+  {
+    ImageLock a(colours);
+    ImageLock b(alpha);
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x) {
+        std::uint32_t v = (x / 4 + y / 3 + seed) % 6;
+        colours->setPixel(Point(x, y), Color32::rgb(static_cast<std::uint8_t>(40 * v), static_cast<std::uint8_t>(200 - 30 * v),
+                                                    static_cast<std::uint8_t>(90 + 20 * v)));
+        alpha->pixels()[y * alpha->pitch() + x] = shape(x, y);
+      }
+  }
+  auto* zar = new ImageZAR(colours, alpha, false);
+  colours->release();
+  alpha->release();
+  return zar;
+}
+
+// Four diamond tiles (numbers 1 to 4) and one sprite (number 1) of one
+// frame with four layers.
+class SyntheticMap : public RenderMapSource {
+ public:
+  SyntheticMap() {
+    tiles_.push_back(nullptr);
+    for (std::uint32_t t = 1; t <= 4; ++t) {
+      auto* tile = new TileData;
+      tile->pictures.push_back(makePicture(64, 32, t, [](std::int32_t x, std::int32_t y) -> std::uint8_t {
+        std::int32_t d = std::abs(x - 32) * 16 / 32 + std::abs(y - 16);
+        return d < 15 ? 255 : d == 15 ? 128 : 0;
+      }));
+      tiles_.push_back(tile);
+    }
+    auto* animation = new SpriteAnimation;
+    animation->directions.assign(1, std::vector<SpriteFrame>(1));
+    SpriteFrame& frame = animation->directions[0][0];
+    for (int layer = 0; layer < 4; ++layer) {
+      // About 40 % transparent, with soft edges.
+      frame.layers[layer].picture =
+          makePicture(48, 80, static_cast<std::uint32_t>(layer), [](std::int32_t x, std::int32_t y) -> std::uint8_t {
+            std::int32_t dx = x - 24, dy = (y - 40) * 24 / 40;
+            std::int32_t r = dx * dx + dy * dy;
+            return r < 380 ? 255 : r < 440 ? 100 : 0;
+          });
+    }
+    animation_ = animation;
+    sprite_.resize(1);
+  }
+  ~SyntheticMap() override {
+    for (TileData* tile : tiles_)
+      if (tile) tile->release();
+    animation_->release();
+  }
+  std::uint16_t tileCount() override { return static_cast<std::uint16_t>(tiles_.size()); }
+  TileData* loadTileData(std::uint16_t n) override {
+    if (n >= tiles_.size() || !tiles_[n]) return nullptr;
+    tiles_[n]->retain();
+    return tiles_[n];
+  }
+  SpriteData* spriteData(std::uint16_t s, std::uint16_t a) override {
+    return s == 1 && a == 0 ? &sprite_[0] : nullptr;
+  }
+  SpriteAnimation* loadAnimation(SpriteData*) override {
+    animation_->retain();
+    return animation_;
+  }
+
+ private:
+  std::vector<TileData*> tiles_;
+  SpriteAnimation* animation_;
+  std::vector<SpriteData> sprite_;
+};
+
+// The records of one frame; the corner lights they point to live here.
+struct View {
+  View() {
+    for (std::int32_t row = -1; row * 16 < kHeight + 16; ++row)
+      for (std::int32_t col = -1; col * 64 < kWidth + 64; ++col) {
+        TileDrawRecord record;
+        std::int32_t i = static_cast<std::int32_t>(tiles.size());
+        record.tileNumber = static_cast<std::uint16_t>(1 + i % 4);
+        record.x = col * 64 + ((row & 1) != 0 ? 32 : 0);
+        record.y = row * 16;
+        record.cornerLights = lights[i % 4];
+        record.tint = ColorVector{0.5f, 0.4f, 0.3f};
+        record.tintAmount = 0.1f;
+        record.splitQuadrants = static_cast<std::uint8_t>(i & 1);
+        tiles.push_back(record);
+        drawnPixels += 64 * 32 / 2.0;
+      }
+    sprites.resize(50);
+    for (std::int32_t i = 0; i < 50; ++i) {
+      SpriteDrawRecord& record = sprites[i];
+      record.spriteNumber = 1;
+      record.x = (i * 97) % (kWidth - 48);
+      record.y = (i * 53) % (kHeight - 80);
+      record.opacity = 1.0f;
+      drawnPixels += 4 * 48 * 80 * 0.6;
+    }
+  }
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // Every tile, then every sprite.
+  void draw(Render& render) {
+    for (TileDrawRecord& record : tiles) render.drawTile(record);
+    for (SpriteDrawRecord& record : sprites) render.drawSprite(record);
+  }
+  // Pixels drawn over the screen's pixels.
+  double overdraw() const { return drawnPixels / (static_cast<double>(kWidth) * kHeight); }
+
+  const ColorVector lights[4][4] = {
+      {{1.0f, 0.9f, 0.8f}, {0.6f, 0.6f, 0.7f}, {0.3f, 0.3f, 0.35f}, {0.7f, 0.5f, 0.5f}},
+      {{0.8f, 0.8f, 0.8f}, {0.8f, 0.8f, 0.8f}, {0.8f, 0.8f, 0.8f}, {0.8f, 0.8f, 0.8f}},
+      {{0.5f, 0.7f, 0.9f}, {0.9f, 0.7f, 0.5f}, {0.4f, 0.6f, 0.4f}, {1.0f, 1.0f, 1.0f}},
+      {{0.2f, 0.4f, 0.6f}, {0.6f, 0.4f, 0.2f}, {0.9f, 0.9f, 0.9f}, {0.5f, 0.5f, 0.5f}},
+  };
+  std::vector<TileDrawRecord> tiles;
+  std::vector<SpriteDrawRecord> sprites;
+  double drawnPixels = 0;
+};
+
+}  // namespace synthetic_view
