@@ -6,7 +6,9 @@
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
+#include "engine/gui/cursor.h"
 #include "engine/image/image.h"
+#include "engine/style/style.h"
 #include "engine/window/window_manager.h"
 #include "main_menu/sample_scene.h"
 #include "platform/window/window.h"
@@ -31,6 +33,7 @@ WMenuManager::WMenuManager(WWindowManager& windowManager, Render* render)
   // close either.
   staysOpen_ = display && display->getBackBuffer() && plat::windowsReachAPerson();
   eventManager.addListener(EventCallback(this, &WMenuManager::onKeyPress), KeyPressEvent::staticType());
+  eventManager.addListener(EventCallback(this, &WMenuManager::onMouseMove), MouseMoveEvent::staticType());
 }
 
 WMenuManager::~WMenuManager() = default;
@@ -48,11 +51,8 @@ void WMenuManager::modalTick() {
       scene_->draw(*render_, *display);
       drawn_ = true;
     }
-    if (Image* back = display->getBackBuffer()) {
-      RectList whole;
-      whole.addRect(Rect(0, 0, back->width(), back->height()));
-      display->flush(whole, nullptr);
-    }
+    if (!cursorShown_) showCursor(*display);
+    if (Image* back = display->getBackBuffer()) present(*display, *back);
   }
   if (!staysOpen_) {
     close();
@@ -61,6 +61,35 @@ void WMenuManager::modalTick() {
   plat::Sleep(restMilliseconds);
 }
 
+void WMenuManager::showCursor(Display& display) {
+  Style* style = windowManager_.style();
+  Cursor* cursor = style ? style->normalCursor() : nullptr;
+  displayDrawsCursor_ = display.setHardwareCursor(cursor);
+  overlay_.setCursor(displayDrawsCursor_ ? nullptr : cursor);
+  cursorShown_ = true;
+}
+
+void WMenuManager::present(Display& display, Image& back) {
+  RectList whole;
+  whole.addRect(Rect(0, 0, back.width(), back.height()));
+  const bool drawsCursor = overlay_.cursorImage() != nullptr;
+  if (drawsCursor) {
+    display.lockBackBuffer();
+    overlay_.draw(&back, Point(display.cursorX, display.cursorY));
+    display.unlockBackBuffer();
+  }
+  display.flush(whole, nullptr);
+  if (drawsCursor) {
+    display.lockBackBuffer();
+    overlay_.restoreBackground(&back);
+    display.unlockBackBuffer();
+  }
+}
+
 void WMenuManager::onKeyPress(const KeyPressEvent& event) {
   if (event.key == keyEscape) close();
+}
+
+void WMenuManager::onMouseMove(const MouseMoveEvent& event) {
+  if (Display* display = windowManager_.display()) display->setCursorPosition(Point(event.x, event.y));
 }

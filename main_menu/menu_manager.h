@@ -2,17 +2,22 @@
 // The menu root: the one window under which the front end shows its screens,
 // one at a time. No screens exist yet; until they do it shows the sample
 // scene, and stays open until the window is closed (which quits the
-// application) or Escape is pressed. Where nobody can see or close the
+// application) or Escape is pressed. It shows the style's standard mouse
+// cursor: the display draws it where it can, else the root draws it into
+// the back buffer around each flush. Where nobody can see or close the
 // window (no window system, or one that keeps its windows in memory) it
 // closes after its first frame, so that such runs end by themselves.
 
 #include <memory>
 
 #include "engine/event/event_handler.h"
+#include "engine/gui/cursor_overlay.h"
 #include "engine/window/window.h"
 
 class Display;
+class Image;
 class KeyPressEvent;
+class MouseMoveEvent;
 class Render;
 class SampleScene;
 class WWindowManager;
@@ -33,15 +38,28 @@ class WMenuManager : public WWindow, public EventHandler {
   bool staysOpen() const { return staysOpen_; }
   // Frames shown so far.
   int frames() const { return frames_; }
+  // Whether the display draws the cursor itself; false before the first
+  // frame.
+  bool displayDrawsCursor() const { return displayDrawsCursor_; }
 
  private:
   void onKeyPress(const KeyPressEvent& event);
+  void onMouseMove(const MouseMoveEvent& event);
+  // Hands the style's standard cursor to the display, or to the overlay
+  // when the display does not draw cursors.
+  void showCursor(Display& display);
+  // Puts the back buffer on the screen, with the overlay's cursor drawn at
+  // the mouse position for the flush and taken out again afterwards.
+  void present(Display& display, Image& back);
 
   WWindowManager& windowManager_;
   Render* render_;
   std::unique_ptr<SampleScene> scene_;
   bool staysOpen_ = false;
   bool drawn_ = false;
+  bool cursorShown_ = false;
+  bool displayDrawsCursor_ = false;
+  CursorOverlay overlay_;
   int frames_ = 0;
 };
 

@@ -121,13 +121,7 @@ void SampleScene::draw(Render& render, Display& display) {
     }
   }
 
-  Box3D crate;
-  crate.minX = 4;
-  crate.minY = 0;
-  crate.minZ = -22;
-  crate.maxX = 9;
-  crate.maxY = 5;
-  crate.maxZ = -17;
+  const Box3D crate{.minX = 4, .minY = 0, .minZ = -22, .maxX = 9, .maxY = 5, .maxZ = -17};
   render.drawBox3D(crate, isoProjection, ColorVector{0.75f, 0.5f, 0.25f}, true);
 
   SpriteDrawRecord beacon;

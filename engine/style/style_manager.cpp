@@ -2,6 +2,7 @@
 
 #include "engine/format/image_format_manager.h"
 #include "engine/report/error_record.h"
+#include "engine/text/dictionary.h"
 
 StyleManager styleManager;
 
@@ -12,12 +13,16 @@ void StyleManager::getStyles(std::vector<Style*>& out) const {
   }
 }
 
-bool StyleManager::loadStyle(const String&) {
+bool StyleManager::loadStyle(const String& path) {
   if (!imageFormatManager.created) {
     reportFatal("style_manager", 32, "imageFormatManager not created");
     return false;
   }
   auto* style = new Style;
+  // A missing or unreadable file leaves the style without cursors; the
+  // windows then show none.
+  Dictionary file;
+  if (!path.isEmpty() && file.Load(path)) style->loadCursors(file);
   addStyle(style);
   style->release();
   return true;

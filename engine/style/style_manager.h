@@ -22,7 +22,8 @@ class StyleManager : public ObjectManager {
 
   // Builds the default style from the style file and registers it. Needs
   // the image format manager for the style's pictures: without it a fatal
-  // error, and false. The file itself is not read yet; the style has the
+  // error, and false. So far only the cursors are read from the file; a
+  // file that cannot be read gives a style without them. The style has the
   // empty name.
   virtual bool loadStyle(const String& path);
   // The first registered style for an empty name, else the first of that

@@ -9,22 +9,10 @@
 #include "platform/movie/movie_system.h"
 #include "platform/sound/sound_system.h"
 #include "platform/sound/sound_test_hooks.h"
-
-namespace {
-
-plat::SoundDriver* driver() {
-  static plat::SoundDriver* d = [] {
-    plat::soundTestOptions().driver = "dummy";
-    plat::soundTestOptions().manualMixing = true;
-    return plat::soundStartup(44100, 16, 2);
-  }();
-  return d;
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_sound_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  plat::setMovieSoundSystem(driver());
+  plat::setMovieSoundSystem(fuzzSoundDriver());
   plat::Movie* movie = plat::openMovieFromMemory(data, size);
   if (!movie) return 0;
   plat::MovieSummary summary;

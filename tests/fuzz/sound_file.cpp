@@ -13,19 +13,11 @@
 #include "platform/sound/sound_decode.h"
 #include "platform/sound/sound_system.h"
 #include "platform/sound/sound_test_hooks.h"
+#include "tests/fuzz/fuzz_sound_driver.h"
 
 namespace {
 
 int quiet(const char*) { return 0; }
-
-plat::SoundDriver* driver() {
-  static plat::SoundDriver* d = [] {
-    plat::soundTestOptions().driver = "dummy";
-    plat::soundTestOptions().manualMixing = true;
-    return plat::soundStartup(44100, 16, 2);
-  }();
-  return d;
-}
 
 }  // namespace
 
@@ -62,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> wav;
   decodeSoundData(data, n, String("fuzz.mp3"), wav);
 
-  plat::SoundDriver* d = driver();
+  plat::SoundDriver* d = fuzzSoundDriver();
   if (!d) return 0;
   static std::vector<std::int16_t> out(2 * 4096);
   plat::SoundVoice* voice = plat::allocateSample(d);

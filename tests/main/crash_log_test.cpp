@@ -17,38 +17,14 @@
 #include "engine/gui/log_lines.h"
 #include "main/crash_log.h"
 #include "platform/entry/crash_log_file.h"
+#include "tests/support/environment_scope.h"
+#include "tests/support/process_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or unsets environment variables for a scope.
-class Environment {
- public:
-  void set(const char* name, const char* value) {
-    remember(name);
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~Environment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-      else unsetenv(it->first.c_str());
-    }
-  }
-
- private:
-  void remember(const char* name) {
-    const char* value = std::getenv(name);
-    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using process_support::readAll;
 
 TEST(CrashLog, LineFormat) {
   const struct {
@@ -88,7 +64,7 @@ class CrashLogFile : public testing::Test {
     fs::remove_all(folder_, ignored);
   }
   fs::path folder_;
-  Environment environment_;
+  EnvironmentScope environment_;
 };
 
 TEST_F(CrashLogFile, PathFromTheEnvironment) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "main/startup_flags.h"
 #include "platform/base/process.h"
 #include "tests/std_app/fake_services.h"
+#include "tests/support/environment_scope.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -48,17 +50,14 @@ class GameMain : public testing::Test {
     logLines.clear();
     std::random_device random;
     folder_ = fs::temp_directory_path() / ("kez_game_main_" + std::to_string(random()));
-    const char* old = std::getenv("KEZ_LOG_DIR");
-    if (old) oldLogDir_ = old;
-    hadLogDir_ = old != nullptr;
-    setenv("KEZ_LOG_DIR", folder_.c_str(), 1);
+    environment_.emplace();
+    environment_->set("KEZ_LOG_DIR", folder_.c_str());
   }
   void TearDown() override {
     defaultApplicationServices() = saved_;
     warningRecord.handler = warningSaved_;
     logLines.clear();
-    if (hadLogDir_) setenv("KEZ_LOG_DIR", oldLogDir_.c_str(), 1);
-    else unsetenv("KEZ_LOG_DIR");
+    environment_.reset();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
@@ -72,8 +71,7 @@ class GameMain : public testing::Test {
   ApplicationServices saved_;
   ErrorRecord::Handler warningSaved_ = nullptr;
   fs::path folder_;
-  std::string oldLogDir_;
-  bool hadLogDir_ = false;
+  std::optional<EnvironmentScope> environment_;
 };
 
 TEST_F(GameMain, RunsTheMenusOnceAndEndsWithZero) {

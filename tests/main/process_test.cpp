@@ -7,19 +7,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/file/manager/file_manager.h"
 #include "engine/text/dictionary.h"
+#include "tests/main/game_folder_test.h"
+#include "tests/support/process_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using process_support::quoted;
+using process_support::readAll;
 
 const char* const usage =
     "\n\nVorlane: Wardens of Kelm\nCommand Line Options\n\n-m -nomusic\t: Music off\n"
@@ -37,18 +38,6 @@ const std::vector<std::string> doneLines = {
     "Done: new WWindowManager()",
 };
 
-std::string quoted(const fs::path& path) {
-  std::string text(1, '\'');
-  text += path.string();
-  text += '\'';
-  return text;
-}
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -56,22 +45,8 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-class GameProcess : public testing::Test {
+class GameProcess : public GameFolderTest {
  protected:
-  void SetUp() override {
-    const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "kez")) GTEST_SKIP() << "KEZ_BIN_DIR has no kez";
-    bin_ = bin;
-    std::random_device random;
-    folder_ = fs::temp_directory_path() / ("kez_process_" + std::to_string(random()));
-    fs::create_directories(folder_ / "game");
-    fs::create_directories(folder_ / "logs");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-  }
-
   // Runs a program of the build in the game folder, with no desktop and the
   // crash log in the test's folder; standard output and error together.
   int run(const char* program, const std::string& arguments) {
@@ -83,15 +58,6 @@ class GameProcess : public testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  void makeSampleData() {
-    std::string command = quoted(bin_ / "keztool") + " sample-data " + quoted(folder_ / "game") + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-
-  std::string crashLog() const { return readAll(folder_ / "logs" / "kez_log.txt"); }
-
-  fs::path bin_;
-  fs::path folder_;
   std::string output_;
 };
 

@@ -14,6 +14,7 @@
 #include "main/win32_debug_stream.h"
 #include "platform/base/process.h"
 #include "tests/support/capture_file.h"
+#include "tests/support/environment_scope.h"
 
 namespace {
 
@@ -99,8 +100,9 @@ TEST_F(ReportHandlers, InstallMakesTheDebuggerStreamTheLog) {
 
 TEST(ReportHandlersDeathTest, FatalShowsTheTextAndEndsWithCode3) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // Never a box in a test run.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  // Never a box in a test run; later tests see the driver they had.
+  EnvironmentScope environment;
+  environment.set("SDL_VIDEODRIVER", "dummy");
   EXPECT_EXIT(
       {
         DebugLog::setStream(nullptr);

@@ -9,31 +9,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
+
+#include "tests/main/game_folder_test.h"
+#include "tests/support/process_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool have(const char* program) {
-  std::string command = std::string("command -v ") + program + " > /dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-std::string quoted(const fs::path& path) {
-  std::string text(1, '\'');
-  text += path.string();
-  text += '\'';
-  return text;
-}
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using process_support::have;
+using process_support::quoted;
+using process_support::readAll;
 
 // The value after "<key> " on a line of the text, or -1.
 long long valueOf(const std::string& text, const std::string& key) {
@@ -45,28 +32,15 @@ long long valueOf(const std::string& text, const std::string& key) {
   return -1;
 }
 
-class GameWindow : public testing::Test {
+class GameWindow : public GameFolderTest {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "kez")) GTEST_SKIP() << "KEZ_BIN_DIR has no kez";
-    bin_ = bin;
     if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    GameFolderTest::SetUp();
+    if (IsSkipped()) return;
     if (!fs::exists(bin_ / "x_close_window")) GTEST_SKIP() << "no x_close_window (Xlib missing)";
-    std::random_device random;
-    folder_ = fs::temp_directory_path() / ("kez_window_" + std::to_string(random()));
-    fs::create_directories(folder_ / "game");
-    fs::create_directories(folder_ / "logs");
-    std::string command = quoted(bin_ / "keztool") + " sample-data " + quoted(folder_ / "game") + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    makeSampleData();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-  }
-
-  fs::path bin_;
-  fs::path folder_;
 };
 
 TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithZero) {
@@ -109,7 +83,7 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithZero) {
   const long long milliseconds = valueOf(printed, "milliseconds");
   EXPECT_GE(milliseconds, 0) << printed;
   EXPECT_LT(milliseconds, 5000) << printed;
-  EXPECT_EQ(readAll(folder_ / "logs" / "kez_log.txt"), "") << game;
+  EXPECT_EQ(crashLog(), "") << game;
 }
 
 }  // namespace

@@ -45,6 +45,21 @@ struct Packed {
 constexpr std::uint16_t dosTime = 12 << 11;
 constexpr std::uint16_t dosDate = ((2001 - 1980) << 9) | (1 << 5) | 1;
 
+// The fields the local and the central header of an entry share, from the
+// version needed to the extra field's length (none).
+void putEntryFields(std::string& out, const Packed& entry) {
+  put16(out, 20);
+  put16(out, 0);
+  put16(out, entry.method);
+  put16(out, dosTime);
+  put16(out, dosDate);
+  put32(out, entry.crc);
+  put32(out, static_cast<std::uint32_t>(entry.body.size()));
+  put32(out, static_cast<std::uint32_t>(entry.file->text.size()));
+  put16(out, static_cast<std::uint32_t>(entry.file->path.size()));
+  put16(out, 0);
+}
+
 }  // namespace
 
 bool packArchive(const std::vector<SampleFile>& stored, const std::vector<SampleFile>& deflated,
@@ -66,16 +81,7 @@ bool packArchive(const std::vector<SampleFile>& stored, const std::vector<Sample
         crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     entry.offset = static_cast<std::uint32_t>(archive.size());
     put32(archive, 0x04034b50);
-    put16(archive, 20);
-    put16(archive, 0);
-    put16(archive, entry.method);
-    put16(archive, dosTime);
-    put16(archive, dosDate);
-    put32(archive, entry.crc);
-    put32(archive, static_cast<std::uint32_t>(entry.body.size()));
-    put32(archive, static_cast<std::uint32_t>(data.size()));
-    put16(archive, static_cast<std::uint32_t>(entry.file->path.size()));
-    put16(archive, 0);
+    putEntryFields(archive, entry);
     archive += entry.file->path;
     archive += entry.body;
     if (archive.size() > limit) return false;
@@ -84,16 +90,7 @@ bool packArchive(const std::vector<SampleFile>& stored, const std::vector<Sample
   for (const Packed& entry : entries) {
     put32(archive, 0x02014b50);
     put16(archive, 20);
-    put16(archive, 20);
-    put16(archive, 0);
-    put16(archive, entry.method);
-    put16(archive, dosTime);
-    put16(archive, dosDate);
-    put32(archive, entry.crc);
-    put32(archive, static_cast<std::uint32_t>(entry.body.size()));
-    put32(archive, static_cast<std::uint32_t>(entry.file->text.size()));
-    put16(archive, static_cast<std::uint32_t>(entry.file->path.size()));
-    put16(archive, 0);
+    putEntryFields(archive, entry);
     put16(archive, 0);
     put16(archive, 0);
     put16(archive, 0);

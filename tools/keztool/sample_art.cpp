@@ -61,26 +61,30 @@ Image32* tilePicture(int kind) {
 
 }  // namespace
 
-std::string targaBytes(Image& image) {
+namespace {
+
+// The bytes a picture writer puts out; the stream is closed before they are
+// taken.
+template <typename Write>
+std::string writtenBytes(Write write) {
   auto* file = new StringFile;
   {
     BOStream out(true, file);
-    TargaFormat::write(image, out, true);
+    write(out);
   }
   std::string bytes = bytesOf(*file);
   file->release();
   return bytes;
 }
 
+}  // namespace
+
+std::string targaBytes(Image& image) {
+  return writtenBytes([&image](BOStream& out) { TargaFormat::write(image, out, true); });
+}
+
 std::string zarBytes(Image& image) {
-  auto* file = new StringFile;
-  {
-    BOStream out(true, file);
-    ZARFormat::write(image, out, false);
-  }
-  std::string bytes = bytesOf(*file);
-  file->release();
-  return bytes;
+  return writtenBytes([&image](BOStream& out) { ZARFormat::write(image, out, false); });
 }
 
 std::vector<SampleFile> sampleTileFiles() {

@@ -180,6 +180,24 @@ TEST_F(MoviePlayerTest, ABadLaterEntryClosesThePlayer) {
   EXPECT_EQ(warnings.countContaining("Couldn't open bink file"), 1u);
 }
 
+// One movie started on a display over the given back buffer (which the
+// display then owns), and its first frame drawn.
+struct FirstFrame {
+  FirstFrame(Image* image, const char* movie) : display(image) {
+    started = player.start(&display, names({movie}));
+    if (started) player.drawFrame(dirty);
+  }
+  ~FirstFrame() { player.close(); }
+  FirstFrame(const FirstFrame&) = delete;
+  FirstFrame& operator=(const FirstFrame&) = delete;
+
+  TestDisplay display;
+  MoviePlayer player;
+  ReportCapture warnings;
+  RectList dirty;
+  bool started = false;
+};
+
 TEST(MoviePlayerLayouts, CopiesIntoEachBackBufferLayout) {
   struct Case {
     const char* name;
@@ -195,14 +213,10 @@ TEST(MoviePlayerLayouts, CopiesIntoEachBackBufferLayout) {
   folder.put("blue.avi", movie_test::solidMovie({kBlue}, 1, 20, 10));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestDisplay display(c.image);
-    MoviePlayer player;
-    ReportCapture warnings;
-    ASSERT_TRUE(player.start(&display, names({"blue.avi"})));
-    RectList dirty;
-    player.drawFrame(dirty);
-    EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ(only(dirty), Rect(10, 10, 30, 20));
+    FirstFrame run(c.image, "blue.avi");
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.warnings.empty());
+    EXPECT_EQ(only(run.dirty), Rect(10, 10, 30, 20));
     Rgb want{kBlue.r >> (8 - c.shift), kBlue.g >> (8 - c.greenBits), kBlue.b >> (8 - c.shift)};
     for (Point p : {Point(10, 10), Point(20, 15), Point(29, 19)}) {
       Rgb got;
@@ -218,7 +232,6 @@ TEST(MoviePlayerLayouts, CopiesIntoEachBackBufferLayout) {
     for (Point p : {Point(9, 10), Point(30, 15), Point(20, 9), Point(20, 20)}) {
       EXPECT_EQ(c.image->getPixelClipped(p), (Color32{0, 0, 0, c.shift == 8 ? std::uint8_t{0} : std::uint8_t{255}}));
     }
-    player.close();
   }
 }
 
@@ -246,17 +259,13 @@ TEST(MoviePlayerSurfaces, RefusesBuffersItCannotDrawInto) {
   folder.put("m.avi", movie_test::solidMovie({kBlue}, 2, 20, 10));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestDisplay display(c.image);
-    MoviePlayer player;
-    ReportCapture warnings;
-    ASSERT_TRUE(player.start(&display, names({"m.avi"})));
-    RectList dirty;
-    player.drawFrame(dirty);
-    EXPECT_TRUE(dirty.empty());
-    ASSERT_EQ(warnings.count(), 1u);
-    EXPECT_NE(warnings.last().find(c.warning), std::string::npos);
+    FirstFrame run(c.image, "m.avi");
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.dirty.empty());
+    ASSERT_EQ(run.warnings.count(), 1u);
+    EXPECT_NE(run.warnings.last().find(c.warning), std::string::npos);
     EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
-    EXPECT_TRUE(player.isFinished());
+    EXPECT_TRUE(run.player.isFinished());
     if (c.image) {
       EXPECT_EQ(c.image->lockCount(), 0);
     }

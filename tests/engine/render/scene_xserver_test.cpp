@@ -11,11 +11,9 @@
 // the work. Without xvfb-run or a capture program the test is skipped.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "engine/display/display_manager.h"
@@ -35,7 +33,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_system.h"
 #include "tests/engine/render/render_test_support.h"
-#include "tests/tools/x_capture.h"
+#include "tests/support/x_capture.h"
 
 namespace {
 
@@ -45,27 +43,7 @@ using x_capture::Picture;
 void drawInsideTheWindow();
 
 TEST(RenderScene, TheGameWindowShowsTheGoldenScene) {
-  const char* inside = std::getenv("KEZ_UNDER_XVFB");
-  if (inside && *inside) {
-    drawInsideTheWindow();
-    return;
-  }
-  if (!x_capture::have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
-  if (!x_capture::canCapture()) GTEST_SKIP() << "no program to capture a window (import, xwd)";
-  fs::path self = fs::read_symlink("/proc/self/exe");
-  std::random_device random;
-  fs::path output = fs::temp_directory_path() / ("kez_scene_" + std::to_string(random()) + ".txt");
-  // The X libraries keep memory until the process ends; the inner run is
-  // about pixels, the leak checks are the other tests' job.
-  std::string command = "KEZ_UNDER_XVFB=1 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' '" +
-                        self.string() + "' --gtest_filter=RenderScene.* > '" + output.string() + "' 2>&1";
-  int status = std::system(command.c_str());
-  std::string printed = x_capture::readAll(output);
-  std::error_code ignored;
-  fs::remove(output, ignored);
-  ASSERT_TRUE(WIFEXITED(status)) << printed;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
-  EXPECT_NE(printed.find("[  PASSED  ] 1 test"), std::string::npos) << printed;
+  x_capture::workUnderXvfb("RenderScene.*", drawInsideTheWindow);
 }
 
 // The small font of the scene: glyphs for the space, '!', '"' and '#',
@@ -197,13 +175,7 @@ void drawScene(SoftwareRender& render, Image* back) {
     render.drawSprite(record);
   }
 
-  Box3D box;
-  box.minX = 2;
-  box.minY = 0;
-  box.minZ = -6;
-  box.maxX = 6;
-  box.maxY = 4;
-  box.maxZ = -2;
+  const Box3D box{.minX = 2, .minY = 0, .minZ = -6, .maxX = 6, .maxY = 4, .maxZ = -2};
   const IsoProjection projection;
   render.drawBox3D(box, projection, ColorVector{0.2f, 0.9f, 0.6f}, false);
 

@@ -8,29 +8,11 @@
 
 #include "platform/sound/sound_system.h"
 #include "platform/sound/sound_test_hooks.h"
+#include "tests/support/dummy_sound_test.h"
 
 namespace {
 
-class PushedStream : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::resetSoundTestOptions();
-    plat::soundTestOptions().driver = "dummy";
-    plat::soundTestOptions().manualMixing = true;
-    driver = plat::soundStartup(44100, 16, 2);
-    ASSERT_NE(driver, nullptr) << plat::soundLastError();
-  }
-  void TearDown() override {
-    plat::soundShutdown();
-    plat::resetSoundTestOptions();
-  }
-  std::vector<std::int16_t> mix(int frames) {
-    std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2, 0);
-    plat::mixSoundForTest(out.data(), frames);
-    return out;
-  }
-  plat::SoundDriver* driver = nullptr;
-};
+using PushedStream = DummySoundTest;
 
 std::vector<std::int16_t> frames(int count, int start) {
   std::vector<std::int16_t> out;

@@ -17,6 +17,7 @@
 #include "platform/sound/sound_system.h"
 #include "platform/sound/sound_test_hooks.h"
 #include "tests/platform/movie/movie_test_support.h"
+#include "tests/support/dummy_sound_test.h"
 
 namespace {
 
@@ -331,27 +332,17 @@ TEST(MovieLayer, HostileAndTruncatedDataNeverCrash) {
 }
 
 // The sound layer on SDL's dummy driver, mixed by hand.
-class MovieSound : public ::testing::Test {
+class MovieSound : public DummySoundTest {
  protected:
   void SetUp() override {
-    plat::resetSoundTestOptions();
-    plat::soundTestOptions().driver = "dummy";
-    plat::soundTestOptions().manualMixing = true;
-    driver = plat::soundStartup(44100, 16, 2);
-    ASSERT_NE(driver, nullptr) << plat::soundLastError();
+    DummySoundTest::SetUp();
+    if (HasFatalFailure()) return;
     plat::setMovieSoundSystem(driver);
   }
   void TearDown() override {
     plat::setMovieSoundSystem(nullptr);
-    plat::soundShutdown();
-    plat::resetSoundTestOptions();
+    DummySoundTest::TearDown();
   }
-  std::vector<std::int16_t> mix(int frames) {
-    std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2, 0);
-    plat::mixSoundForTest(out.data(), frames);
-    return out;
-  }
-  plat::SoundDriver* driver = nullptr;
 };
 
 std::int16_t steadyLevel(std::int64_t, int channel) { return channel == 0 ? 8000 : -4000; }

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,26 +20,21 @@
 #include "engine/format/image_format_manager.h"
 #include "engine/image/image_zar.h"
 #include "engine/text/dictionary.h"
+#include "tests/support/process_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& path) {
-  std::string text(1, '\'');
-  text += path.string();
-  text += '\'';
-  return text;
-}
+using process_support::quoted;
 
 class SampleData : public testing::Test {
  protected:
   void SetUp() override {
     const char* bin = std::getenv("KEZ_BIN_DIR");
     if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
-    std::random_device random;
-    folder_ = fs::temp_directory_path() / ("kez_sample_" + std::to_string(random()));
+    folder_ = process_support::freshTempPath("kez_sample_");
     fs::create_directories(folder_);
     std::string command = quoted(fs::path(bin) / "keztool") + " sample-data " + quoted(folder_) + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -1,29 +1,47 @@
 #pragma once
-// For tests that look at real windows on a virtual X server: whether a
-// program is installed, the X server's own picture of a window (taken with
-// ImageMagick's import, or xwd and convert), and binary pixmaps.
+// For tests that look at real windows on a virtual X server: running the
+// test program again inside one, the X server's own picture of a window
+// (taken with ImageMagick's import, or xwd and convert), and binary pixmaps.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/process_support.h"
+
 namespace x_capture {
 
-inline bool have(const char* program) {
-  std::string command = std::string("command -v ") + program + " > /dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
+using process_support::have;
+using process_support::readAll;
+
+// Set in the run inside the virtual X server.
+inline bool underXvfb() {
+  const char* inside = std::getenv("KEZ_UNDER_XVFB");
+  return inside && *inside;
 }
 
-inline std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// Runs this test program again under a virtual X server with only the tests
+// the filter names, and expects that run to pass exactly one test. Skips the
+// calling test where xvfb-run or a capture program is missing, so it is the
+// last thing the test's body does.
+inline void runSelfUnderXvfb(const std::string& filter);
+
+// The body of a test that works inside the virtual X server: there it runs
+// the work, outside it runs the program again under the server.
+template <typename Work>
+void workUnderXvfb(const std::string& filter, Work work) {
+  if (underXvfb()) {
+    work();
+  } else {
+    runSelfUnderXvfb(filter);
+  }
 }
 
 struct Picture {
@@ -71,8 +89,7 @@ inline bool canCapture() { return have("import") || (have("xwd") && have("conver
 
 // The window's picture, by its X id.
 inline bool capture(std::uint64_t id, Picture& picture) {
-  std::random_device random;
-  std::filesystem::path file = std::filesystem::temp_directory_path() / ("kez_capture_" + std::to_string(random()) + ".ppm");
+  std::filesystem::path file = process_support::freshTempPath("kez_capture_", ".ppm");
   char idText[32];
   std::snprintf(idText, sizeof idText, "0x%llx", static_cast<unsigned long long>(id));
   std::string command;
@@ -85,6 +102,25 @@ inline bool capture(std::uint64_t id, Picture& picture) {
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   return taken;
+}
+
+inline void runSelfUnderXvfb(const std::string& filter) {
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!canCapture()) GTEST_SKIP() << "no program to capture a window (import, xwd)";
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  std::filesystem::path output = process_support::freshTempPath("kez_xvfb_", ".txt");
+  // The X libraries keep memory until the process ends; the inner run is
+  // about pixels, the leak checks are the headless runs' job.
+  std::string command = "KEZ_UNDER_XVFB=1 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
+                        process_support::quoted(self) + " '--gtest_filter=" + filter + "' > " +
+                        process_support::quoted(output) + " 2>&1";
+  int status = std::system(command.c_str());
+  std::string printed = readAll(output);
+  std::error_code ignored;
+  std::filesystem::remove(output, ignored);
+  ASSERT_TRUE(WIFEXITED(status)) << printed;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
+  EXPECT_NE(printed.find("[  PASSED  ] 1 test"), std::string::npos) << printed;
 }
 
 }  // namespace x_capture

@@ -1,0 +1,84 @@
+// The style's standard cursors: built from the style file's texts, a key
+// that gives no cursor reported, a missing key or file giving none, and the
+// style manager reading them from the file it loads.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/gui/cursor.h"
+#include "engine/image/image.h"
+#include "engine/style/style.h"
+#include "engine/style/style_manager.h"
+#include "engine/text/dictionary.h"
+#include "tests/engine/style/style_test_support.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+TEST_F(StylePictures, CursorsComeFromTheirKeys) {
+  tree.write("gui/normal.bmp", style_test::bmp24(4, 4));
+  tree.write("gui/wait.bmp", style_test::bmp24(2, 3));
+  Dictionary file;
+  ASSERT_TRUE(file.parse(
+      "cursor_normal = {Cursor( gui/normal.bmp, Point( 1, 2 ) )}\n"
+      "cursor_wait = {Cursor( gui/wait.bmp, Point( 0, 1 ) )}\n"
+      "cursor_caret = {Cursor( gui/no_caret.bmp, Point( 0, 0 ) )}\n",
+      "style.cfg"));
+  Style style;
+  ReportCapture warnings;
+  style.loadCursors(file);
+  ASSERT_NE(style.normalCursor(), nullptr);
+  EXPECT_EQ(style.normalCursor()->image()->width(), 4);
+  EXPECT_EQ(style.normalCursor()->hotSpot(), Point(1, 2));
+  ASSERT_NE(style.waitCursor(), nullptr);
+  EXPECT_EQ(style.waitCursor()->image()->height(), 3);
+  EXPECT_EQ(style.waitCursor()->hotSpot(), Point(0, 1));
+  EXPECT_EQ(style.caretCursor(), nullptr);
+  ASSERT_GE(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("cursor_caret"), std::string::npos) << warnings.last();
+
+  // Loading again replaces what is held; keys that are not there give none,
+  // quietly.
+  Dictionary other;
+  ASSERT_TRUE(other.parse("cursor_caret = {Cursor( gui/wait.bmp, Point( 1, 1 ) )}\n", "other.cfg"));
+  warnings.clear();
+  style.loadCursors(other);
+  EXPECT_EQ(warnings.count(), 0u);
+  EXPECT_EQ(style.normalCursor(), nullptr);
+  EXPECT_EQ(style.waitCursor(), nullptr);
+  ASSERT_NE(style.caretCursor(), nullptr);
+  EXPECT_EQ(style.caretCursor()->hotSpot(), Point(1, 1));
+}
+
+TEST_F(StylePictures, MalformedCursorTextsAreReported) {
+  Dictionary file;
+  ASSERT_TRUE(file.parse("cursor_normal = {Cursor( gui/x.bmp, Point( 1 ) )}\n", "style.cfg"));
+  Style style;
+  ReportCapture warnings;
+  style.loadCursors(file);
+  EXPECT_EQ(style.normalCursor(), nullptr);
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("cursor_normal"), std::string::npos) << warnings.last();
+}
+
+TEST_F(StylePictures, TheStyleManagerReadsTheCursorsOfItsFile) {
+  tree.write("gui/manager_arrow.bmp", style_test::bmp24(5, 5));
+  tree.write("gui/def_style.cfg", "cursor_normal = {Cursor( gui/manager_arrow.bmp, Point( 2, 2 ) )}\r\n");
+  StyleManager manager;
+  ReportCapture warnings;
+  ASSERT_TRUE(manager.loadStyle("gui/def_style.cfg"));
+  Style* style = manager.findStyle(String());
+  ASSERT_NE(style, nullptr);
+  ASSERT_NE(style->normalCursor(), nullptr);
+  EXPECT_EQ(style->normalCursor()->hotSpot(), Point(2, 2));
+  EXPECT_EQ(style->caretCursor(), nullptr);
+  EXPECT_EQ(warnings.count(), 0u);
+  // No file: a style all the same, without cursors.
+  StyleManager without;
+  ASSERT_TRUE(without.loadStyle("gui/none.cfg"));
+  ASSERT_NE(without.findStyle(String()), nullptr);
+  EXPECT_EQ(without.findStyle(String())->normalCursor(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The menu root shows the style's standard cursor from the sample data at
+// the mouse position: the DirectDraw 7 display draws it itself around its
+// present, the GDI display leaves it to the root, which draws it into the
+// back buffer for the flush only. Runs on SDL's window-less video driver.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/display/display_manager.h"
+#include "engine/display/win32_window_display.h"
+#include "engine/event/event_manager.h"
+#include "engine/event/input_events.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/format/image_format_manager.h"
+#include "engine/gui/cursor.h"
+#include "engine/image/image.h"
+#include "engine/render/render.h"
+#include "engine/render/render_manager.h"
+#include "engine/style/style.h"
+#include "engine/style/style_manager.h"
+#include "engine/window/window_manager.h"
+#include "main/startup_flags.h"
+#include "main_menu/menu_manager.h"
+#include "platform/window/window.h"
+#include "platform/window/window_system.h"
+#include "std_app/application.h"
+#include "tests/engine/display/display_test_support.h"
+#include "tests/support/process_support.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample scene's ground colour, where no tile, sprite or text lies.
+constexpr std::uint32_t ground = 0x141820;
+constexpr std::uint32_t white = 0xFFFFFF, black = 0x000000;
+
+class QuietApplication : public Application {
+ public:
+  bool processEvents() override { return false; }
+  void process() override {}
+  void draw() override {}
+  bool init() override { return true; }
+  void uninit() override {}
+};
+
+class MenuCursor : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    const char* bin = std::getenv("KEZ_BIN_DIR");
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    folder_ = process_support::freshTempPath("kez_menu_cursor_");
+    std::string command = process_support::quoted(fs::path(bin) / "keztool") + " sample-data " +
+                          process_support::quoted(folder_) + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    savedPath_ = fileManager.searchPath();
+    fileManager.created = true;
+    fileManager.setSearchPath((folder_.string() + "/core/").c_str());
+    imageFormatManager.created = true;
+    ASSERT_TRUE(imageFormatManager.create());
+  }
+  void TearDown() override {
+    if (!folder_.empty()) {
+      fileManager.setSearchPath(savedPath_);
+      std::error_code ignored;
+      fs::remove_all(folder_, ignored);
+    }
+    DisplayTest::TearDown();
+  }
+
+  fs::path folder_;
+  String savedPath_;
+};
+
+TEST_F(MenuCursor, TheStandardCursorIsShownAtTheMouse) {
+  StyleManager styles;
+  ASSERT_TRUE(styles.loadStyle("gui/def_style.cfg"));
+  Style* style = styles.findStyle(String());
+  ASSERT_NE(style, nullptr);
+  ASSERT_NE(style->normalCursor(), nullptr);
+  // The sample arrow: its point at the hot spot (0, 0), a black edge and a
+  // white inside, clear around.
+  EXPECT_EQ(style->normalCursor()->hotSpot(), Point(0, 0));
+
+  const struct {
+    const char* name;
+    bool gdi;
+  } cases[] = {{"dd7Display", false}, {"GDI Display", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    useGdi = c.gdi;
+    {
+      // Asking for GDI passes the other displays by with a warning each.
+      ReportCapture warnings;
+      ASSERT_TRUE(displayManager.create());
+    }
+    Display* display = displayManager.createDisplay(String());
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->getName(), c.name);
+    ASSERT_TRUE(display->setMode(800, 600, 32));
+    RenderManager renders;
+    renders.create();
+    Render* render = renders.createRender(display, false);
+    ASSERT_NE(render, nullptr);
+    QuietApplication application;
+    WWindowManager windows(application, style);
+    windows.openDisplay(display);
+    plat::HWND hwnd = static_cast<Win32WindowDisplay*>(display)->window().hwnd;
+    {
+      WMenuManager root(windows, render);
+      eventManager.postEvent(MouseMoveEvent(0, 0, 700, 500));
+      eventManager._flushEvents();
+      root.modalTick();
+      EXPECT_EQ(root.displayDrawsCursor(), !c.gdi);
+      EXPECT_EQ(plat::shownPixel(hwnd, 700, 500), black);
+      EXPECT_EQ(plat::shownPixel(hwnd, 702, 505), white);
+      EXPECT_EQ(plat::shownPixel(hwnd, 700, 513), black);
+      // Clear parts of the picture and places beside it show the scene.
+      EXPECT_EQ(plat::shownPixel(hwnd, 712, 502), ground);
+      EXPECT_EQ(plat::shownPixel(hwnd, 699, 500), ground);
+      // The back buffer keeps the scene alone.
+      display->lockBackBuffer();
+      EXPECT_EQ(display->getBackBuffer()->getPixel(Point(702, 505)), Color32::rgb(20, 24, 32));
+      display->unlockBackBuffer();
+
+      // The cursor follows the mouse and leaves nothing behind.
+      eventManager.postEvent(MouseMoveEvent(0, 0, 620, 420));
+      eventManager._flushEvents();
+      root.modalTick();
+      EXPECT_EQ(plat::shownPixel(hwnd, 702, 505), ground);
+      EXPECT_EQ(plat::shownPixel(hwnd, 700, 500), ground);
+      EXPECT_EQ(plat::shownPixel(hwnd, 620, 420), black);
+      EXPECT_EQ(plat::shownPixel(hwnd, 622, 425), white);
+    }
+    render->release();
+    display->release();
+    clearDisplayManager();
+  }
+}
+
+}  // namespace
