@@ -31,7 +31,7 @@ bool makeFolders(const std::string& folder) {
 std::string crashLogFolder() {
   std::string folder = variable("KEZ_LOG_DIR");
   if (!folder.empty()) return folder;
-  // The base directory specification ignores relative values.
+  // XDG_STATE_HOME counts only as an absolute path; a relative one is ignored.
   folder = variable("XDG_STATE_HOME");
   if (!folder.empty() && folder[0] == '/') return folder + "/kez";
   folder = variable("HOME");
