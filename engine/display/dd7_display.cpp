@@ -373,7 +373,9 @@ bool DD7Display::setUpDirect3D() {
 }
 
 void DD7Display::destroyBuffers() {
-  endScene();
+  // A second give-up (a mode change destroys, then rebuilds) has no device
+  // and no scene left to end.
+  if (d3dDevice) endScene();
   if (direct3DSide) direct3DSide->releaseBuffers();
   queuedMoves.clear();
   if (cursor) {

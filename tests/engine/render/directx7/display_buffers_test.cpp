@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/font/font.h"
 #include "engine/font/font_list.h"
 #include "engine/font/font_render_data.h"
 #include "engine/image/image32.h"
 #include "tests/engine/render/directx7/directx7_test_support.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -148,6 +152,26 @@ TEST_F(DisplaySceneTest, AnArrivingRendererDrawsAtOnceAndALeavingOneClosesItsSce
   std::vector<const d3d7::TraceEntry*> ends = d3d7::deviceTrace().all(d3d7::Call::EndScene);
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0]->result, plat::D3D_OK);
+}
+
+TEST_F(DisplaySceneTest, AModeChangeWithARendererAttachedEndsItsSceneOnceAndWarnsNothing) {
+  DirectX7RenderDevice hardware;
+  auto* renderer = static_cast<DirectX7Render*>(hardware.createRender(display));
+  ASSERT_NE(renderer, nullptr);
+  d3d7::deviceTrace().clear();
+  {
+    ReportCapture capture;
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{});
+  }
+  // Every scene that was ended had been begun, and the new device's scene
+  // is open for the next frame.
+  std::vector<const d3d7::TraceEntry*> ends = d3d7::deviceTrace().all(d3d7::Call::EndScene);
+  EXPECT_FALSE(ends.empty());
+  for (const d3d7::TraceEntry* end : ends) EXPECT_EQ(end->result, plat::D3D_OK);
+  EXPECT_EQ(d3d7::deviceTrace().count(d3d7::Call::BeginScene), ends.size());
+  EXPECT_TRUE(display->inScene);
+  renderer->release();
 }
 
 }  // namespace

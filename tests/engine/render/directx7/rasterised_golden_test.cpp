@@ -106,12 +106,7 @@ class GoldenFixture : public Direct3DTest {
   // Sets the mode (0: the desktop's depth) and gives the renderer the font
   // of fontPicture.
   void reopen(int depth) {
-    {
-      // A mode change with a hardware renderer attached gives up the
-      // buffers twice; the second time finds no device to end a scene on.
-      ReportCapture capture;
-      ASSERT_TRUE(display->setMode(kWidth, kHeight, depth == 32 ? 0 : depth));
-    }
+    ASSERT_TRUE(display->setMode(kWidth, kHeight, depth == 32 ? 0 : depth));
     // Textures in full depth: the software renderer draws from the
     // pictures' own colours.
     side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
