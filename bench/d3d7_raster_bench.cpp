@@ -13,8 +13,10 @@
 
 #include "platform/d3d7/d3d7.h"
 #include "platform/d3d7/rasteriser.h"
+#include "tests/platform/d3d7/memory_surface.h"
 
 using namespace d3d7;
+using raster_test::MemorySurface;
 
 namespace {
 
@@ -22,60 +24,15 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTile = 64;
 
-// A surface in plain memory: all the rasteriser asks of a surface is Lock.
-class PlainSurface final : public IDirectDrawSurface7 {
- public:
-  PlainSurface(int width, int height, const DDPIXELFORMAT& format)
-      : width_(width),
-        height_(height),
-        format_(format),
-        pitch_(width * static_cast<int>(format.dwRGBBitCount / 8)) {
-    memory_.assign(static_cast<std::size_t>(pitch_) * height, 0);
-  }
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT AddAttachedSurface(IDirectDrawSurface7*) override { return DDERR_UNSUPPORTED; }
-  HRESULT Blt(RECT*, IDirectDrawSurface7*, RECT*, DWORD, DDBLTFX*) override { return DDERR_UNSUPPORTED; }
-  HRESULT BltFast(DWORD, DWORD, IDirectDrawSurface7*, RECT*, DWORD) override { return DDERR_UNSUPPORTED; }
-  HRESULT GetAttachedSurface(DDSCAPS2*, IDirectDrawSurface7**) override { return DDERR_NOTFOUND; }
-  HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) override {
-    *desc = DDSURFACEDESC2();
-    desc->dwSize = sizeof(DDSURFACEDESC2);
-    desc->dwWidth = static_cast<DWORD>(width_);
-    desc->dwHeight = static_cast<DWORD>(height_);
-    desc->lPitch = pitch_;
-    desc->ddpfPixelFormat = format_;
-    return DD_OK;
-  }
-  HRESULT IsLost() override { return DD_OK; }
-  HRESULT Lock(RECT*, DDSURFACEDESC2* desc, DWORD, void*) override {
-    GetSurfaceDesc(desc);
-    desc->lpSurface = memory_.data();
-    return DD_OK;
-  }
-  HRESULT Restore() override { return DD_OK; }
-  HRESULT SetClipper(IDirectDrawClipper*) override { return DD_OK; }
-  HRESULT Unlock(RECT*) override { return DD_OK; }
-
-  std::vector<std::uint8_t>& memory() { return memory_; }
-
- private:
-  int width_, height_;
-  DDPIXELFORMAT format_;
-  int pitch_;
-  std::vector<std::uint8_t> memory_;
-};
-
 void rasterFrame(benchmark::State& state, const DDPIXELFORMAT& targetFormat,
                  const DDPIXELFORMAT& depthFormat) {
-  PlainSurface target(kWidth, kHeight, targetFormat);
-  PlainSurface depth(kWidth, kHeight, depthFormat);
-  PlainSurface texture(kTile, kTile, formatARGB8888());
+  MemorySurface target(kWidth, kHeight, targetFormat);
+  MemorySurface depth(kWidth, kHeight, depthFormat);
+  MemorySurface texture(kTile, kTile, formatARGB8888());
   for (int y = 0; y < kTile; ++y) {
     for (int x = 0; x < kTile; ++x) {
       std::uint32_t texel = D3DRGBA_BYTES(x * 4, y * 4, (x ^ y) * 4, 255);
-      std::memcpy(texture.memory().data() + (y * kTile + x) * 4, &texel, 4);
+      texture.set(x, y, texel);
     }
   }
   DeviceState device;
@@ -120,7 +77,7 @@ void rasterFrame(benchmark::State& state, const DDPIXELFORMAT& targetFormat,
   const double pixels = static_cast<double>(quads.size() / 4) * kTile * kTile;
 
   Rasteriser raster;
-  std::vector<std::uint8_t> copy(target.memory().size());
+  std::vector<std::uint8_t> copy(target.frameBytes());
   double rasterSeconds = 0, copySeconds = 0;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
@@ -131,7 +88,7 @@ void rasterFrame(benchmark::State& state, const DDPIXELFORMAT& targetFormat,
                   device);
     }
     auto t1 = Clock::now();
-    std::memcpy(copy.data(), target.memory().data(), copy.size());
+    std::memcpy(copy.data(), target.firstRow(), copy.size());
     auto t2 = Clock::now();
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
