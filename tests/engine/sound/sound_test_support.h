@@ -19,18 +19,13 @@
 #include "platform/sound/sound_system.h"
 #include "platform/sound/sound_test_hooks.h"
 #include "tests/engine/file/win32/disk_test_support.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/report_capture.h"
 
 namespace sound_test {
 
-inline void put16(std::string& s, std::uint32_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-inline void put32(std::string& s, std::uint32_t v) {
-  put16(s, v & 0xFFFF);
-  put16(s, v >> 16);
-}
+using little_endian::put16;
+using little_endian::put32;
 
 // A RIFF WAVE image with a format chunk of the given fields (and any extra
 // bytes after the 16 standard ones) and one data chunk.

@@ -12,6 +12,7 @@
 #include "engine/file/manager/file_manager.h"
 #include "platform/file/file_faults.h"
 #include "tests/engine/file/win32/disk_test_support.h"
+#include "tests/support/little_endian.h"
 
 namespace {
 
@@ -20,14 +21,8 @@ using disk_test::readAll;
 using disk_test::TempTree;
 using disk_test::WarningCapture;
 
-void put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
+using little_endian::put16;
+using little_endian::put32;
 
 // A zip archive of stored entries.
 std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries) {
