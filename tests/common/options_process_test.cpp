@@ -7,44 +7,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 #include "tests/common/options_golden.h"
+#include "tests/support/game_folder_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using options_test::golden;
+using process_support::quoted;
+using process_support::readAll;
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-class OptionsProcess : public testing::Test {
+class OptionsProcess : public GameFolderTest {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "kez") || !fs::exists(fs::path(bin) / "keztool"))
-      GTEST_SKIP() << "KEZ_BIN_DIR has no kez and keztool";
-    bin_ = bin;
-    std::random_device random;
-    folder_ = fs::temp_directory_path() / ("kez_options_process_" + std::to_string(random()));
-    fs::create_directories(folder_ / "game");
-    fs::create_directories(folder_ / "logs");
-    const std::string command =
-        quoted(bin_ / "keztool") + " sample-data " + quoted(folder_ / "game") + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    GameFolderTest::SetUp();
+    if (IsSkipped()) return;
+    makeSampleData();
     ASSERT_FALSE(fs::exists(folder_ / "game/core/kez.cfg"));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
   }
 
   // The game in its folder, without a desktop or sound; its exit code.
@@ -57,8 +39,6 @@ class OptionsProcess : public testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path bin_;
-  fs::path folder_;
   std::string output_;
 };
 

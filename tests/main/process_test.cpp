@@ -13,7 +13,7 @@
 
 #include "engine/file/manager/file_manager.h"
 #include "engine/text/dictionary.h"
-#include "tests/main/game_folder_test.h"
+#include "tests/support/game_folder_test.h"
 #include "tests/support/process_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/main/game_folder_test.h"
+#include "tests/support/game_folder_test.h"
 #include "tests/support/process_support.h"
 
 namespace {
