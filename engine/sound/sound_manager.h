@@ -148,6 +148,13 @@ class SoundManager : public EventDevice {
   ChannelRecord* findRecord(std::int32_t id);
   const ChannelRecord* findRecord(std::int32_t id) const;
   std::int32_t typeVolume(std::int32_t type) const;
+  // A record of a new sound: its type's volume, centred, looping only with
+  // an id.
+  ChannelRecord newRecord(std::int32_t id, const String& path, bool loop, std::int32_t type) const;
+  // Takes the record's sound from the cache (null when it cannot be had)
+  // and, for a sound with an id, keeps the record in place of a playing one
+  // of that id.
+  Sound* keepRecord(ChannelRecord& record);
   void startOn2D(std::int32_t id, Sound* sound, bool loop, std::int32_t type);
   void startOn3D(std::int32_t id, Sound* sound, float x, float y, float z, float vx, float vy, float vz,
                  float minDistance, float maxDistance, bool loop, std::int32_t type);

@@ -53,10 +53,7 @@ std::int32_t SoundManager::typeVolume(std::int32_t type) const {
   return type == speechSoundType ? speechVolume : sfxVolume;
 }
 
-void SoundManager::playSound(std::int32_t id, const String& path, bool loop, std::int32_t type) {
-  if (!driver_) return;
-  // Callers that mean "any free channel" pass -1; such a sound keeps no record.
-  if (id < 0) id = 0;
+ChannelRecord SoundManager::newRecord(std::int32_t id, const String& path, bool loop, std::int32_t type) const {
   std::int32_t tv = typeVolume(type);
   ChannelRecord record;
   record.id = id;
@@ -65,13 +62,16 @@ void SoundManager::playSound(std::int32_t id, const String& path, bool loop, std
   record.currentVolume = tv;
   record.pan = 64;
   record.loop = (id != 0 && loop) ? 1 : 0;
-  record.on2D = 1;
   record.name = path;
-  Sound* sound = soundCache.get(path);
-  if (!sound) return;
+  return record;
+}
+
+Sound* SoundManager::keepRecord(ChannelRecord& record) {
+  Sound* sound = soundCache.get(record.name);
+  if (!sound) return nullptr;
   if (sound->stereo) record.stereo = 1;
-  if (id != 0) {
-    if (ChannelRecord* existing = findRecord(id)) {
+  if (record.id != 0) {
+    if (ChannelRecord* existing = findRecord(record.id)) {
       if (existing->playing && existing->sample) existing->sample->stop();
       existing->markStopped();
       *existing = record;
@@ -79,6 +79,17 @@ void SoundManager::playSound(std::int32_t id, const String& path, bool loop, std
       records_.push_back(record);
     }
   }
+  return sound;
+}
+
+void SoundManager::playSound(std::int32_t id, const String& path, bool loop, std::int32_t type) {
+  if (!driver_) return;
+  // Callers that mean "any free channel" pass -1; such a sound keeps no record.
+  if (id < 0) id = 0;
+  ChannelRecord record = newRecord(id, path, loop, type);
+  record.on2D = 1;
+  Sound* sound = keepRecord(record);
+  if (!sound) return;
   startOn2D(id, sound, loop, type);
   sound->release();
 }
@@ -87,9 +98,7 @@ void SoundManager::play3DSound(std::int32_t id, const String& path, float x, flo
                                float vz, float minDistance, float maxDistance, bool loop, std::int32_t type) {
   if (!driver_) return;
   if (id < 0) id = 0;
-  std::int32_t tv = typeVolume(type);
-  ChannelRecord record;
-  record.id = id;
+  ChannelRecord record = newRecord(id, path, loop, type);
   record.positional = 1;
   record.x = x;
   record.y = y;
@@ -99,25 +108,9 @@ void SoundManager::play3DSound(std::int32_t id, const String& path, float x, flo
   record.vz = vz;
   record.minDistance = minDistance;
   record.maxDistance = maxDistance;
-  record.type = type;
-  record.volume = tv;
-  record.currentVolume = tv;
-  record.pan = 64;
-  record.loop = (id != 0 && loop) ? 1 : 0;
   record.on2D = 0;
-  record.name = path;
-  Sound* sound = soundCache.get(path);
+  Sound* sound = keepRecord(record);
   if (!sound) return;
-  if (sound->stereo) record.stereo = 1;
-  if (id != 0) {
-    if (ChannelRecord* existing = findRecord(id)) {
-      if (existing->playing && existing->sample) existing->sample->stop();
-      existing->markStopped();
-      *existing = record;
-    } else {
-      records_.push_back(record);
-    }
-  }
   if (record.stereo) {
     startOn2D(id, sound, loop, type);
   } else {
