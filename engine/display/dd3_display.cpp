@@ -229,26 +229,13 @@ IDirectDrawSurface2* DD3Display::makeSurface(DDSURFACEDESC& desc, std::uint32_t 
   IDirectDrawSurface2* surface = nullptr;
   if (FAILED(first->QueryInterface(IID_IDirectDrawSurface2, reinterpret_cast<void**>(&surface)))) surface = nullptr;
   first->Release();
-  if (surface && (flags & 8)) {
-    DDBLTFX fx;
-    fx.dwSize = sizeof fx;
-    fx.dwFillColor = 0;
-    surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
-  }
+  if (surface && (flags & 8)) clearSurface(surface);
   return surface;
 }
 
 IDirectDrawSurface2* DD3Display::createSurface(std::int32_t width, std::int32_t height, std::uint32_t flags,
                                                const DDPIXELFORMAT* format) {
-  DDSURFACEDESC desc;
-  desc.dwSize = sizeof desc;
-  desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-  desc.dwWidth = static_cast<DWORD>(width);
-  desc.dwHeight = static_cast<DWORD>(height);
-  if (format) {
-    desc.dwFlags |= DDSD_PIXELFORMAT;
-    desc.ddpfPixelFormat = *format;
-  }
+  DDSURFACEDESC desc = plainSurfaceDescription<DD3SurfaceTraits>(width, height, format);
   if (flags & 2) desc.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
   if (flags & 1) desc.ddsCaps.dwCaps |= DDSCAPS_VIDEOMEMORY;
   IDirectDrawSurface2* surface = makeSurface(desc, flags);
@@ -276,9 +263,7 @@ bool DD3Display::createFlipChain() {
     primarySurface = nullptr;
     return false;
   }
-  DDBLTFX fx;
-  fx.dwSize = sizeof fx;
-  backSurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+  clearSurface(backSurface);
   return true;
 }
 

@@ -480,26 +480,13 @@ IDirectDrawSurface7* DD7Display::createSurfaceDdsd(DDSURFACEDESC2& desc, std::ui
     reportWarning("dd7_display", 1714, "Failed in createSurfaceDdsd");
     return nullptr;
   }
-  if (flags & 8) {
-    DDBLTFX fx;
-    fx.dwSize = sizeof fx;
-    fx.dwFillColor = 0;
-    surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
-  }
+  if (flags & 8) clearSurface(surface);
   return surface;
 }
 
 IDirectDrawSurface7* DD7Display::createSurface(std::int32_t width, std::int32_t height, std::uint32_t flags,
                                                const DDPIXELFORMAT* format) {
-  DDSURFACEDESC2 desc;
-  desc.dwSize = sizeof desc;
-  desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-  desc.dwWidth = static_cast<DWORD>(width);
-  desc.dwHeight = static_cast<DWORD>(height);
-  if (format) {
-    desc.dwFlags |= DDSD_PIXELFORMAT;
-    desc.ddpfPixelFormat = *format;
-  }
+  DDSURFACEDESC2 desc = plainSurfaceDescription<DD7SurfaceTraits>(width, height, format);
   if (flags & 2) desc.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
   if (flags & 1) desc.ddsCaps.dwCaps |= DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
   if (flags & 0x10) desc.ddsCaps.dwCaps |= DDSCAPS_TEXTURE;

@@ -4,8 +4,10 @@
 // rectangle moves within the surface by one blit, and the image holds one
 // reference to the surface. Each generation has its traits: its surface and
 // description types, where lock failures are reported and which results
-// count as failures.
+// count as failures. Both display families also make and clear their
+// surfaces with the helpers at the end.
 
+#include <cstdint>
 #include <utility>
 
 #include "engine/image/image.h"
@@ -76,3 +78,29 @@ class SurfaceImage : public Base {
     surface->Release();
   }
 };
+
+// The description of an off-screen surface of the size, with the pixel
+// format when one is given; the caller adds the memory caps.
+template <class Traits>
+typename Traits::Description plainSurfaceDescription(std::int32_t width, std::int32_t height,
+                                                     const plat::DDPIXELFORMAT* format) {
+  typename Traits::Description desc;
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = plat::DDSD_CAPS | plat::DDSD_HEIGHT | plat::DDSD_WIDTH;
+  desc.dwWidth = static_cast<plat::DWORD>(width);
+  desc.dwHeight = static_cast<plat::DWORD>(height);
+  if (format) {
+    desc.dwFlags |= plat::DDSD_PIXELFORMAT;
+    desc.ddpfPixelFormat = *format;
+  }
+  return desc;
+}
+
+// Fills the whole surface with colour 0, waiting for the blitter.
+template <class Surface>
+void clearSurface(Surface* surface) {
+  plat::DDBLTFX fx;
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = 0;
+  surface->Blt(nullptr, nullptr, nullptr, plat::DDBLT_COLORFILL | plat::DDBLT_WAIT, &fx);
+}
