@@ -77,7 +77,11 @@ void convert565Direct(const std::uint8_t* in, std::uint16_t* out, std::size_t co
   }
 }
 
-void BM_Convert32To565(benchmark::State& state) {
+// The 32-bit image's own copy to 5-6-5, or (generic) the per-pixel path
+// every other pair of formats takes: one virtual getPixel and setPixel per
+// pixel.
+void BM_Convert32To565(benchmark::State& state, bool generic) {
+  if (generic) warningRecord.handler = nullptr;
   Image32* source = patternImage();
   Image16* dest = Image16::create(frame, PixelFormat::rgb565());
   std::vector<std::uint16_t> plain(static_cast<std::size_t>(frame.x) * frame.y);
@@ -88,7 +92,11 @@ void BM_Convert32To565(benchmark::State& state) {
     convert565Direct(source->pixels(), plain.data(), plain.size());
     benchmark::ClobberMemory();
     auto t1 = Clock::now();
-    source->copyTo(dest, Point(0, 0));
+    if (generic) {
+      source->Image::copyTo(dest, Point(0, 0));
+    } else {
+      source->copyTo(dest, Point(0, 0));
+    }
     benchmark::ClobberMemory();
     auto t2 = Clock::now();
     reference += seconds(t1 - t0);
@@ -100,35 +108,8 @@ void BM_Convert32To565(benchmark::State& state) {
   source->release();
   dest->release();
 }
-BENCHMARK(BM_Convert32To565)->Unit(benchmark::kMicrosecond);
-
-// The per-pixel path every other pair of formats takes: one virtual
-// getPixel and setPixel per pixel.
-void BM_Convert32To565Generic(benchmark::State& state) {
-  warningRecord.handler = nullptr;
-  Image32* source = patternImage();
-  Image16* dest = Image16::create(frame, PixelFormat::rgb565());
-  std::vector<std::uint16_t> plain(static_cast<std::size_t>(frame.x) * frame.y);
-  double ours = 0;
-  double reference = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    convert565Direct(source->pixels(), plain.data(), plain.size());
-    benchmark::ClobberMemory();
-    auto t1 = Clock::now();
-    source->Image::copyTo(dest, Point(0, 0));
-    benchmark::ClobberMemory();
-    auto t2 = Clock::now();
-    reference += seconds(t1 - t0);
-    ours += seconds(t2 - t1);
-  }
-  if (std::memcmp(plain.data(), dest->pixels(), plain.size() * 2) != 0)
-    state.SkipWithError("conversions differ");
-  setCounters(state, ours, reference);
-  source->release();
-  dest->release();
-}
-BENCHMARK(BM_Convert32To565Generic)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert32To565, own, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert32To565, generic, true)->Unit(benchmark::kMicrosecond);
 
 // A shaded variant build of a full palette: what a draw with a new
 // combination of effects costs before its first pixel.
