@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/close_request.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_system.h"
@@ -309,6 +310,13 @@ void pumpSystemEvents() {
   SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(event);
+  // A termination signal closes the game's window as the desktop's close
+  // button does; a request made before any window exists waits for one.
+  LayerState& state = layer();
+  if (!state.windows.empty() && takeCloseRequest()) {
+    WindowRecord* w = state.windows.front();
+    if (!hasQueued(w, WM_CLOSE)) enqueue(w, WM_CLOSE, 0, 0, SDL_GetTicks());
+  }
 }
 
 void applyStyle(WindowRecord* w) {
@@ -333,8 +341,9 @@ bool windowSystemStart() {
   if (!state.driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, state.driver.c_str());
   // Closing the window is a message to the game, not the end of SDL.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // Ctrl+C and termination signals keep their usual effect on the process
-  // instead of waiting in SDL's queue for a window to take them.
+  // Ctrl+C and termination signals are the process entry's: they become a
+  // close request (close_request.h), which the pump below hands to the
+  // window, rather than a quit event in SDL's queue.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Drags that leave the window report the edge, not far-away points.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
