@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sched.h>
@@ -36,6 +37,7 @@ struct ClassRecord {
 struct LayerState {
   bool running = false;
   std::string driver;
+  std::string failure;
   std::map<std::string, ClassRecord> classes;
   std::vector<std::string> windowMessages;
   std::vector<WindowRecord*> windows;
@@ -331,6 +333,33 @@ void applyCursor() {
   if (layer().running) SDL_ShowCursor(layer().cursorHidden ? SDL_DISABLE : SDL_ENABLE);
 }
 
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+// SDL's drivers for the desktops the environment names, in SDL's order of
+// preference; empty when it names none.
+std::string desktopDrivers() {
+  std::string drivers;
+  if (!environmentValue("DISPLAY").empty()) drivers = "x11";
+  if (!environmentValue("WAYLAND_DISPLAY").empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+// Why the desktops the environment names could not be reached.
+std::string unreachableDesktops() {
+  const std::string x11 = environmentValue("DISPLAY");
+  const std::string wayland = environmentValue("WAYLAND_DISPLAY");
+  std::string why;
+  if (!x11.empty()) why = "the X display \"" + x11 + "\" (DISPLAY) cannot be reached";
+  if (!wayland.empty()) {
+    if (!why.empty()) why += ", and ";
+    why += "the Wayland display \"" + wayland + "\" (WAYLAND_DISPLAY) cannot be reached";
+  }
+  return why;
+}
+
 }  // namespace
 
 // --- Window system.
@@ -338,7 +367,17 @@ void applyCursor() {
 bool windowSystemStart() {
   LayerState& state = layer();
   if (state.running) return true;
-  if (!state.driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, state.driver.c_str());
+  std::string chosen = state.driver.empty() ? environmentValue("SDL_VIDEODRIVER") : state.driver;
+  if (!state.driver.empty()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, state.driver.c_str());
+  } else if (chosen.empty()) {
+    const std::string drivers = desktopDrivers();
+    if (drivers.empty()) {
+      state.failure = "neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no desktop to open it on";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   // Closing the window is a message to the game, not the end of SDL.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Ctrl+C and termination signals are the process entry's: they become a
@@ -349,10 +388,17 @@ bool windowSystemStart() {
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   // The message pump is the game's own: nothing is shown until it presents.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.failure = chosen.empty() ? unreachableDesktops()
+                                   : "SDL's video driver \"" + chosen + "\" (SDL_VIDEODRIVER) did not start";
+    return false;
+  }
+  state.failure.clear();
   state.running = true;
   return true;
 }
+
+std::string windowSystemFailure() { return layer().failure; }
 
 bool windowSystemRunning() { return layer().running; }
 

@@ -48,11 +48,15 @@ std::vector<std::string> lines(const std::string& text) {
 class GameProcess : public GameFolderTest {
  protected:
   // Runs a program of the build in the game folder, with no desktop and the
-  // crash log in the test's folder; standard output and error together.
-  int run(const char* program, const std::string& arguments) {
-    std::string command = "cd " + quoted(folder_ / "game") + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                          "SDL_VIDEODRIVER=dummy KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " +
-                          quoted(bin_ / program) + " " + arguments + " > " + quoted(folder_ / "output") + " 2>&1";
+  // crash log in the test's folder; standard output and error together. The
+  // environment's words go to env after the desktop is taken away: SDL's
+  // window-less video driver unless they say otherwise.
+  int run(const char* program, const std::string& arguments,
+          const std::string& environment = "SDL_VIDEODRIVER=dummy") {
+    std::string command = "cd " + quoted(folder_ / "game") +
+                          " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + environment +
+                          " KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " + quoted(bin_ / program) + " " +
+                          arguments + " > " + quoted(folder_ / "output") + " 2>&1";
     int status = std::system(command.c_str());
     output_ = readAll(folder_ / "output");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -106,6 +110,34 @@ TEST_F(GameProcess, MissingTablesEndStartUpWithCode1) {
             std::vector<std::string>(doneLines.begin(), doneLines.begin() + 10));
   EXPECT_NE(got[10].find("warning: Couldnt find file aitables.txt"), std::string::npos);
   EXPECT_EQ(crashLog(), "\"" + got[10] + "\"\r\n");
+}
+
+TEST_F(GameProcess, NoWindowIsSaidOnceAndEndsStartUpWithCode1) {
+  // Without a desktop the game used to run one frame in a window nobody
+  // sees and end with 0, saying nothing.
+  makeSampleData();
+  const struct {
+    const char* environment;
+    const char* why;
+  } cases[] = {
+      {"", "neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no desktop to open it on"},
+      {"DISPLAY=:77", "the X display \":77\" (DISPLAY) cannot be reached"},
+  };
+  for (const auto& c : cases) {
+    for (const char* switches : {"-s", "-gs"}) {
+      SCOPED_TRACE(std::string(c.environment) + " " + switches);
+      EXPECT_EQ(run("kez", switches, c.environment), 1);
+      std::vector<std::string> got = lines(output_);
+      ASSERT_EQ(got.size(), 6u) << output_;
+      EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 5),
+                std::vector<std::string>(doneLines.begin(), doneLines.begin() + 5));
+      EXPECT_EQ(got[5].rfind("display_manager(", 0), 0u) << got[5];
+      EXPECT_NE(got[5].find(std::string("): warning: No window could be opened: ") + c.why),
+                std::string::npos)
+          << got[5];
+      EXPECT_EQ(crashLog(), "\"" + got[5] + "\"\r\n");
+    }
+  }
 }
 
 TEST_F(GameProcess, ExceptionEscapingTheLoopLeavesTheCrashLog) {
