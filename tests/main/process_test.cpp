@@ -1,6 +1,8 @@
 // The game as a process: the usage text and exit code of a bad switch, the
 // start-up lines and clean end of the run command on the sample data, a
-// failed start-up, and the crash log after an exception escapes the loop.
+// failed start-up (no tables, no desktop, no data folder), and the crash log
+// after an exception escapes the loop. A fatal error's text is printed
+// once, followed by the game's own closing line.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -70,9 +72,8 @@ TEST_F(GameProcess, UnknownSwitchPrintsTheUsageAndEndsWithCode3) {
     SCOPED_TRACE(arguments);
     EXPECT_EQ(run("kez", arguments), 3);
     const std::string report = std::string("main(302): **fatal error**: ") + usage + "\n";
-    // The log line, the error box's text on standard error, the abort line.
-    EXPECT_EQ(output_, report + "Error!\n" + report +
-                           "This application has requested the Runtime to terminate it in an unusual way.\n");
+    // The text once (no box can be shown), then the game's closing line.
+    EXPECT_EQ(output_, report + "The game has stopped after a fatal error.\n");
   }
 }
 
@@ -140,6 +141,24 @@ TEST_F(GameProcess, NoWindowIsSaidOnceAndEndsStartUpWithCode1) {
   }
 }
 
+TEST_F(GameProcess, StartedOutsideADataFolderItSaysWhereItLooked) {
+  // The game folder holds no "core": the first language table fails, as
+  // a fatal error, after a warning that names the folder looked for.
+  EXPECT_EQ(run("kez", "-s"), 3);
+  const std::string looked = (fs::canonical(folder_ / "game") / "core").string() + "/";
+  const std::vector<std::string> got = lines(output_);
+  ASSERT_EQ(got.size(), 5u) << output_;
+  EXPECT_EQ(got[0], doneLines[0]);
+  EXPECT_EQ(got[1], doneLines[1]);
+  EXPECT_EQ(got[2].rfind("options_seam(", 0), 0u) << got[2];
+  EXPECT_NE(got[2].find("): warning: The data folder core/ was not found: the game looked for " + looked +
+                        " (start the game in the folder that holds core/)"),
+            std::string::npos)
+      << got[2];
+  EXPECT_EQ(got[3], "language(119): **fatal error**: Failed to parse: gui/gui_text.txt");
+  EXPECT_EQ(got[4], "The game has stopped after a fatal error.");
+}
+
 TEST_F(GameProcess, ExceptionEscapingTheLoopLeavesTheCrashLog) {
   if (!fs::exists(bin_ / "kez_throwing_loop")) GTEST_SKIP() << "no kez_throwing_loop";
   makeSampleData();
@@ -150,7 +169,8 @@ TEST_F(GameProcess, ExceptionEscapingTheLoopLeavesTheCrashLog) {
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 15), doneLines);
   EXPECT_EQ(got[15], "main(486): warning: escaped the loop at 100%s");
   EXPECT_EQ(got[16], "main(488): **fatal error**: escaped the loop at 100%s");
-  EXPECT_EQ(got.back(), "This application has requested the Runtime to terminate it in an unusual way.");
+  EXPECT_EQ(got.size(), 18u) << output_;
+  EXPECT_EQ(got.back(), "The game has stopped after a fatal error.");
 }
 
 // The tables of the sample data hold every key the game tables read, with
