@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/child_process.h"
 #include "tests/support/game_folder_test.h"
@@ -156,6 +158,17 @@ TEST_F(GameWindow, TerminationSignalsCloseTheGameAsTheWindowDoes) {
       EXPECT_TRUE(fs::exists(config));
       EXPECT_TRUE(fs::exists(log));
     }
+    // Started with the hangup ignored, as nohup does: it stays ignored.
+    ChildProcess game("trap '' HUP; " + gameCommand("-w -nosound"));
+    ASSERT_TRUE(game.started());
+    const std::string title = std::string("'") + captionText + "'";
+    ASSERT_NE(windowId("wait " + title + " 20"), 0u) << gameOutput();
+    ASSERT_TRUE(game.signal(SIGHUP));
+    EXPECT_FALSE(game.waitFor(0.5)) << gameOutput();
+    int code = 0;
+    xWindow("close " + title + " 10", code);
+    ASSERT_TRUE(game.waitFor(10)) << gameOutput();
+    EXPECT_EQ(game.exitCode(), 0) << gameOutput();
   });
 }
 
@@ -166,7 +179,7 @@ Picture captureUntil(std::uint64_t id, Test test) {
   Picture picture;
   for (int i = 0; i < 100; ++i) {
     if (x_capture::capture(id, picture) && test(picture)) break;
-    std::system("sleep 0.05");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return picture;
 }
