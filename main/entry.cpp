@@ -5,6 +5,7 @@
 #include "main/command_line.h"
 #include "main/main.h"
 #include "main/report_handlers.h"
+#include "platform/base/close_request.h"
 #include "platform/entry/entry.h"
 
 int winMain(const char* commandLine) {
@@ -19,6 +20,8 @@ int winMain(const char* commandLine) {
 }
 
 int runProgram(int argc, char** argv) {
+  // Ctrl+C and termination signals end the game as closing its window does.
+  plat::installCloseRequestSignals();
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';

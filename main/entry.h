@@ -6,9 +6,10 @@
 // The entry on a whole command-line text. Answers the exit code.
 int winMain(const char* commandLine);
 
-// The entry of the process: the arguments after the program's name are
-// joined with spaces into one command line, so that they are read exactly
-// as the game reads a command line.
+// The entry of the process: termination signals become close requests,
+// then the arguments after the program's name are joined with spaces into
+// one command line, so that they are read exactly as the game reads a
+// command line.
 int runProgram(int argc, char** argv);
 
 // The entry on a conventional argument array (entry 0 kept as it is), which

@@ -6,7 +6,10 @@
 #include "engine/report/error_record.h"
 #include "main/win32_debug_stream.h"
 #include "platform/base/process.h"
+#include "platform/base/std_stream.h"
 #include "platform/dialog/error_box.h"
+
+const char* const fatalEndLine = "The game has stopped after a fatal error.\n";
 
 namespace {
 
@@ -14,13 +17,20 @@ void writeToLog(const char* text) {
   if (File* log = DebugLog::stream()) log->printf("%s", text);
 }
 
+// The game's log stream is the debugger stream, which here is standard
+// error: what it was given has reached the terminal.
+bool logReachesTheTerminal() { return dynamic_cast<Win32DebugStream*>(DebugLog::stream()) != nullptr; }
+
 }  // namespace
 
 int fatalReportHandler(const char* text) {
   if (!beginFatalReport()) return 1;
   writeToLog(text);
-  plat::showErrorBox("Error!", text);
-  plat::abortProcess();
+  // Without a box the text is shown once: by the log when it went to the
+  // terminal, else here.
+  if (!plat::showErrorBox("Error!", text) && !logReachesTheTerminal()) plat::errorOutput(text);
+  plat::errorOutput(fatalEndLine);
+  plat::exitNow(plat::exitFatal);
 }
 
 int warningReportHandler(const char* text) {

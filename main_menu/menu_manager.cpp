@@ -2,6 +2,7 @@
 
 #include "engine/display/display.h"
 #include "engine/display/rect_list.h"
+#include "engine/event/display_events.h"
 #include "engine/event/event_callback.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
@@ -34,6 +35,8 @@ WMenuManager::WMenuManager(WWindowManager& windowManager, Render* render)
   staysOpen_ = display && display->getBackBuffer() && plat::windowsReachAPerson();
   eventManager.addListener(EventCallback(this, &WMenuManager::onKeyPress), KeyPressEvent::staticType());
   eventManager.addListener(EventCallback(this, &WMenuManager::onMouseMove), MouseMoveEvent::staticType());
+  eventManager.addListener(EventCallback(this, &WMenuManager::onDisplayChange),
+                           DisplayChangeEvent::staticType());
 }
 
 WMenuManager::~WMenuManager() = default;
@@ -88,6 +91,11 @@ void WMenuManager::present(Display& display, Image& back) {
 
 void WMenuManager::onKeyPress(const KeyPressEvent& event) {
   if (event.key == keyEscape) close();
+}
+
+void WMenuManager::onDisplayChange(const DisplayChangeEvent& event) {
+  // Delivered inside the rebuild: only note it, the next frame draws.
+  if (event.display == windowManager_.display()) drawn_ = false;
 }
 
 void WMenuManager::onMouseMove(const MouseMoveEvent& event) {

@@ -2,7 +2,9 @@
 // The menu root: the one window under which the front end shows its screens,
 // one at a time. No screens exist yet; until they do it shows the sample
 // scene, and stays open until the window is closed (which quits the
-// application) or Escape is pressed. It shows the style's standard mouse
+// application) or Escape is pressed. Every rebuild of the display's buffers
+// (a resized window, a mode change, restored surfaces) leaves a blank back
+// buffer of the new size, so the scene is drawn anew on the next frame. It shows the style's standard mouse
 // cursor: the display draws it where it can, else the root draws it into
 // the back buffer around each flush. Where nobody can see or close the
 // window (no window system, or one that keeps its windows in memory) it
@@ -15,6 +17,7 @@
 #include "engine/window/window.h"
 
 class Display;
+class DisplayChangeEvent;
 class Image;
 class KeyPressEvent;
 class MouseMoveEvent;
@@ -45,6 +48,7 @@ class WMenuManager : public WWindow, public EventHandler {
  private:
   void onKeyPress(const KeyPressEvent& event);
   void onMouseMove(const MouseMoveEvent& event);
+  void onDisplayChange(const DisplayChangeEvent& event);
   // Hands the style's standard cursor to the display, or to the overlay
   // when the display does not draw cursors.
   void showCursor(Display& display);

@@ -1,12 +1,38 @@
 #include "std_app/options_seam.h"
 
+#include <string>
+
 #include "common/language.h"
+#include "engine/report/error_record.h"
 #include "engine/window/window_manager.h"
+#include "platform/file/file_system.h"
 #include "std_app/std_app.h"
 
 ProgramOptionsSeam optionsSeam;
 
+namespace {
+
+// Started outside the game's folder, the game finds none of its data, and
+// the first table it misses names only itself: say first where the data
+// was looked for.
+void warnWithoutCoreFolder() {
+  std::string folder;
+  if (!plat::currentDir(folder)) return;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  folder += coreFolder;
+  plat::PathInfo info;
+  if (plat::statPath(folder.c_str(), info) && info.directory) return;
+  reportWarning(
+      "options_seam", __LINE__,
+      "The data folder %s/ was not found: the game looked for %s/ (start the game in the folder that "
+      "holds %s/)",
+      coreFolder, folder.c_str(), coreFolder);
+}
+
+}  // namespace
+
 void ProgramOptionsSeam::loadConfig() {
+  warnWithoutCoreFolder();
   options.loadConfig();
   display.width = options.display.width;
   display.height = options.display.height;

@@ -59,7 +59,8 @@ class OptionsSeam {
 class ProgramOptionsSeam : public OptionsSeam {
  public:
   // A failed language table was reported as a fatal error, which ends the
-  // program.
+  // program. A missing "core" folder in the working directory is warned
+  // first, naming where it was looked for.
   void loadConfig() override;
   void saveConfig() override;
   void applySound() override;

@@ -97,7 +97,8 @@ bool StandardApplication::init() {
   if (!createManager(*s.fileManager)) return false;
   log("Done: fileManager.create()\n");
   // "core" is always searched last, after the folders given with -path.
-  s.fileManager->setSearchPath(searchPathSwitch.isEmpty() ? String("core") : searchPathSwitch + ";core");
+  s.fileManager->setSearchPath(searchPathSwitch.isEmpty() ? String(coreFolder)
+                                                          : searchPathSwitch + ";" + coreFolder);
   log("Done: fileManager.setSearchPath()\n");
 
   // Where the options file and the language tables are read; see

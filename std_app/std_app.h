@@ -21,6 +21,10 @@ class ObjectManager;
 class Render;
 class WWindowManager;
 
+// The folder of the working directory that holds the game's data; start-up
+// searches it after the folders given with "-path".
+constexpr const char* coreFolder = "core";
+
 // The title texts: the language's "title" and "copyright", the build date
 // and the version. Empty until start-up sets them.
 extern String titleText;

@@ -7,12 +7,24 @@
 #include "engine/event/event_manager.h"
 #include "engine/report/error_record.h"
 #include "main/startup_flags.h"
+#include "platform/window/window_system.h"
 
 bool hardware3D = false;
 std::int32_t flushDelay = 0;
 
+namespace {
+
+bool startWindowSystem(String& why) {
+  if (plat::windowSystemStart()) return true;
+  why = plat::windowSystemFailure().c_str();
+  return false;
+}
+
+}  // namespace
+
 DisplayManager::Chain DisplayManager::standardChain() {
   Chain chain;
+  chain.windowSystem = startWindowSystem;
   chain.directDraw7 = initDirectDraw7;
   chain.directDraw3 = initDirectDraw3;
   chain.gdi = initGdi;
@@ -35,6 +47,13 @@ bool DisplayManager::create() {
   if (!chain_.gdi) {
     if (devices.empty()) registerNullDisplay();
     return true;
+  }
+  // Each family would fail in turn for the same reason: it is said once,
+  // and a game nobody can see does not start.
+  String why;
+  if (chain_.windowSystem && !chain_.windowSystem(why)) {
+    reportWarning("display_manager", __LINE__, "No window could be opened: %s", why.text());
+    return false;
   }
   if (!useGdi && chain_.directDraw7 && chain_.directDraw7()) return true;
   reportWarning("display_manager", 49, "Failed to init DirectX7, trying version 3");

@@ -2,9 +2,11 @@
 // The display manager keeps the registered display devices in order and
 // makes the display of the preferred one. Its device chain registers the
 // devices of the first display family that starts: DirectDraw 7, then
-// DirectDraw 3, then GDI ("-gdi" skips the first two). Where no window
-// system can start at all (no desktop), the chain ends with a display that
-// has no window, so that the program still runs.
+// DirectDraw 3, then GDI ("-gdi" skips the first two). Every family draws
+// through the window system: when it cannot start (no desktop), the chain
+// is not tried and start-up fails with one warning that says why. A chain
+// whose families all fail otherwise ends with a display that has no window,
+// so that the program still runs.
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +25,9 @@ class DisplayManager : public ObjectManager {
   // The families' start-ups, tried in this order; each registers its
   // devices and answers whether it did.
   struct Chain {
+    // Starts what every family draws through; false with the reason when
+    // it cannot.
+    bool (*windowSystem)(String& why) = nullptr;
     bool (*directDraw7)() = nullptr;
     bool (*directDraw3)() = nullptr;
     bool (*gdi)() = nullptr;
@@ -37,7 +42,7 @@ class DisplayManager : public ObjectManager {
   String className() const override { return "DisplayManager"; }
 
   // Runs the device chain; a fatal error (false) when the event manager has
-  // not been created.
+  // not been created, a warning (false) when the window system cannot start.
   bool create() override;
   // The devices stay until the manager goes.
   void destroy() override {}

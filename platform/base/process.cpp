@@ -11,11 +11,6 @@ void exitNow(int code) {
   std::_Exit(code);
 }
 
-void abortProcess() {
-  std::fputs("This application has requested the Runtime to terminate it in an unusual way.\n", stderr);
-  exitNow(exitFatal);
-}
-
 std::uint32_t currentThreadId() { return 0; }
 std::uint32_t mainThreadId() { return 0; }
 

@@ -9,16 +9,12 @@ namespace plat {
 enum ExitCode : int {
   exitOk = 0,
   exitStartupFailed = 1,
-  exitFatal = 3,  // a fatal report, or the run-time's abort path
+  exitFatal = 3,  // after a fatal report
 };
 
 // Ends the process at once with the given code: no static destructors, no
 // atexit handlers. Standard output and standard error are flushed first.
 [[noreturn]] void exitNow(int code);
-
-// The run-time's abnormal end: prints its fixed line to standard error and
-// ends with exitFatal.
-[[noreturn]] void abortProcess();
 
 // The engine runs one thread; both identities are 0.
 std::uint32_t currentThreadId();

@@ -18,6 +18,12 @@ void stdFlush() { std::fflush(stdout); }
 
 void stdUnbuffered() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
 
+void errorOutput(const char* text) {
+  if (text == nullptr) return;
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
 void debugOutput(const char* text, std::size_t length) {
   std::fwrite(text, 1, length, stderr);
   std::fflush(stderr);

@@ -14,6 +14,8 @@ void stdFlush();
 // Standard output without buffering, so nothing is lost when the process ends
 // at once.
 void stdUnbuffered();
+// Text for the person at the terminal, on standard error at once.
+void errorOutput(const char* text);
 
 // The debugger's output stream. There is no debugger channel here: the text
 // goes to standard error.

@@ -1,8 +1,7 @@
 #pragma once
 // The modal error box with a title, a text and one OK button. A run without
 // a desktop must never wait for a click nobody can give, so the box is only
-// tried where a display server is reachable; everywhere else, and whenever
-// the box cannot be shown, the title and the text go to standard error.
+// tried where a display server is reachable.
 
 namespace plat {
 
@@ -11,8 +10,9 @@ namespace plat {
 // "offscreen" driver.
 bool hasDesktop();
 
-// Shows the box and returns when the player has pressed OK, or writes
-// title and text to standard error when no box can be shown.
-void showErrorBox(const char* title, const char* text);
+// Shows the box and returns true when the player has pressed OK; false at
+// once when no box can be shown, with nothing written anywhere: the caller
+// knows whether the text has reached the player already.
+bool showErrorBox(const char* title, const char* text);
 
 }  // namespace plat

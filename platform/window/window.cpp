@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sched.h>
 #include <string>
 #include <vector>
 
+#include "platform/base/close_request.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_system.h"
@@ -35,6 +37,7 @@ struct ClassRecord {
 struct LayerState {
   bool running = false;
   std::string driver;
+  std::string failure;
   std::map<std::string, ClassRecord> classes;
   std::vector<std::string> windowMessages;
   std::vector<WindowRecord*> windows;
@@ -309,6 +312,13 @@ void pumpSystemEvents() {
   SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(event);
+  // A termination signal closes the game's window as the desktop's close
+  // button does; a request made before any window exists waits for one.
+  LayerState& state = layer();
+  if (!state.windows.empty() && takeCloseRequest()) {
+    WindowRecord* w = state.windows.front();
+    if (!hasQueued(w, WM_CLOSE)) enqueue(w, WM_CLOSE, 0, 0, SDL_GetTicks());
+  }
 }
 
 void applyStyle(WindowRecord* w) {
@@ -323,6 +333,33 @@ void applyCursor() {
   if (layer().running) SDL_ShowCursor(layer().cursorHidden ? SDL_DISABLE : SDL_ENABLE);
 }
 
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+// SDL's drivers for the desktops the environment names, in SDL's order of
+// preference; empty when it names none.
+std::string desktopDrivers() {
+  std::string drivers;
+  if (!environmentValue("DISPLAY").empty()) drivers = "x11";
+  if (!environmentValue("WAYLAND_DISPLAY").empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+// Why the desktops the environment names could not be reached.
+std::string unreachableDesktops() {
+  const std::string x11 = environmentValue("DISPLAY");
+  const std::string wayland = environmentValue("WAYLAND_DISPLAY");
+  std::string why;
+  if (!x11.empty()) why = "the X display \"" + x11 + "\" (DISPLAY) cannot be reached";
+  if (!wayland.empty()) {
+    if (!why.empty()) why += ", and ";
+    why += "the Wayland display \"" + wayland + "\" (WAYLAND_DISPLAY) cannot be reached";
+  }
+  return why;
+}
+
 }  // namespace
 
 // --- Window system.
@@ -330,20 +367,38 @@ void applyCursor() {
 bool windowSystemStart() {
   LayerState& state = layer();
   if (state.running) return true;
-  if (!state.driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, state.driver.c_str());
+  std::string chosen = state.driver.empty() ? environmentValue("SDL_VIDEODRIVER") : state.driver;
+  if (!state.driver.empty()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, state.driver.c_str());
+  } else if (chosen.empty()) {
+    const std::string drivers = desktopDrivers();
+    if (drivers.empty()) {
+      state.failure = "neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no desktop to open it on";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   // Closing the window is a message to the game, not the end of SDL.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // Ctrl+C and termination signals keep their usual effect on the process
-  // instead of waiting in SDL's queue for a window to take them.
+  // Ctrl+C and termination signals are the process entry's: they become a
+  // close request (close_request.h), which the pump below hands to the
+  // window, rather than a quit event in SDL's queue.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Drags that leave the window report the edge, not far-away points.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   // The message pump is the game's own: nothing is shown until it presents.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.failure = chosen.empty() ? unreachableDesktops()
+                                   : "SDL's video driver \"" + chosen + "\" (SDL_VIDEODRIVER) did not start";
+    return false;
+  }
+  state.failure.clear();
   state.running = true;
   return true;
 }
+
+std::string windowSystemFailure() { return layer().failure; }
 
 bool windowSystemRunning() { return layer().running; }
 

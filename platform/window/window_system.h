@@ -10,10 +10,15 @@
 
 namespace plat {
 
-// Starts SDL's video once; false when no video driver can start (no
-// desktop, no SDL_VIDEODRIVER that works). A failed start is retried at the
-// next call.
+// Starts SDL's video once; false when no video driver can start. A failed
+// start is retried at the next call. Unless a driver is chosen (below, or
+// with SDL_VIDEODRIVER), only the desktops the environment names are tried:
+// X11 for DISPLAY, Wayland for WAYLAND_DISPLAY. SDL would otherwise fall
+// back to a window in memory, and the game would run where nobody sees it.
 bool windowSystemStart();
+// Why the last start failed, in words for the player (for example "neither
+// DISPLAY nor WAYLAND_DISPLAY is set"); empty after a start that worked.
+std::string windowSystemFailure();
 // True while SDL's video runs.
 bool windowSystemRunning();
 // Destroys the windows left and stops SDL's video (never SDL as a whole,

@@ -1,7 +1,8 @@
 // The menu root shows the style's standard cursor from the sample data at
 // the mouse position: the DirectDraw 7 display draws it itself around its
 // present, the GDI display leaves it to the root, which draws it into the
-// back buffer for the flush only. Runs on SDL's window-less video driver.
+// back buffer for the flush only. A resized window shows the scene again at
+// its new size. Runs on SDL's window-less video driver.
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,28 @@ class MenuCursor : public DisplayTest {
     DisplayTest::TearDown();
   }
 
+  // The chain's display for the case (GDI or not) in the mode, with a
+  // software renderer; both null after a failed assertion.
+  void openDisplay(bool gdi, std::int32_t depth, Display*& display, Render*& render) {
+    display = nullptr;
+    render = nullptr;
+    useGdi = gdi;
+    {
+      // Asking for GDI passes the other displays by with a warning each.
+      ReportCapture warnings;
+      ASSERT_TRUE(displayManager.create());
+    }
+    display = displayManager.createDisplay(String());
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(display->setMode(800, 600, depth));
+    renders_.create();
+    render = renders_.createRender(display, false);
+    ASSERT_NE(render, nullptr);
+  }
+
   fs::path folder_;
   String savedPath_;
+  RenderManager renders_;
 };
 
 TEST_F(MenuCursor, TheStandardCursorIsShownAtTheMouse) {
@@ -94,20 +115,11 @@ TEST_F(MenuCursor, TheStandardCursorIsShownAtTheMouse) {
   } cases[] = {{"dd7Display", false}, {"GDI Display", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    useGdi = c.gdi;
-    {
-      // Asking for GDI passes the other displays by with a warning each.
-      ReportCapture warnings;
-      ASSERT_TRUE(displayManager.create());
-    }
-    Display* display = displayManager.createDisplay(String());
-    ASSERT_NE(display, nullptr);
+    Display* display = nullptr;
+    Render* render = nullptr;
+    openDisplay(c.gdi, 32, display, render);
+    if (!render) return;
     EXPECT_EQ(display->getName(), c.name);
-    ASSERT_TRUE(display->setMode(800, 600, 32));
-    RenderManager renders;
-    renders.create();
-    Render* render = renders.createRender(display, false);
-    ASSERT_NE(render, nullptr);
     QuietApplication application;
     WWindowManager windows(application, style);
     windows.openDisplay(display);
@@ -137,6 +149,40 @@ TEST_F(MenuCursor, TheStandardCursorIsShownAtTheMouse) {
       EXPECT_EQ(plat::shownPixel(hwnd, 700, 500), ground);
       EXPECT_EQ(plat::shownPixel(hwnd, 620, 420), black);
       EXPECT_EQ(plat::shownPixel(hwnd, 622, 425), white);
+    }
+    render->release();
+    display->release();
+    clearDisplayManager();
+  }
+}
+
+TEST_F(MenuCursor, AResizedWindowShowsTheSceneAtItsNewSize) {
+  StyleManager styles;
+  ASSERT_TRUE(styles.loadStyle("gui/def_style.cfg"));
+  for (bool gdi : {false, true}) {
+    SCOPED_TRACE(gdi ? "GDI" : "DirectDraw 7");
+    Display* display = nullptr;
+    Render* render = nullptr;
+    // Depth 0: a window on the desktop, which the player can resize.
+    openDisplay(gdi, 0, display, render);
+    if (!render) return;
+    QuietApplication application;
+    WWindowManager windows(application, styles.findStyle(String()));
+    windows.openDisplay(display);
+    plat::HWND hwnd = static_cast<Win32WindowDisplay*>(display)->window().hwnd;
+    {
+      WMenuManager root(windows, render);
+      root.modalTick();
+      EXPECT_EQ(plat::shownPixel(hwnd, 790, 300), ground);
+      // As the frame is dragged: the window rebuilds its buffers at once.
+      plat::SetWindowPos(hwnd, nullptr, 0, 0, 900, 700, plat::SWP_NOMOVE | plat::SWP_NOZORDER);
+      ASSERT_EQ(display->getBackBuffer()->width(), 900);
+      ASSERT_EQ(display->getBackBuffer()->height(), 700);
+      root.modalTick();
+      // The whole new picture shows the scene, the new parts too.
+      EXPECT_EQ(plat::shownPixel(hwnd, 790, 300), ground);
+      EXPECT_EQ(plat::shownPixel(hwnd, 890, 350), ground);
+      EXPECT_EQ(plat::shownPixel(hwnd, 700, 698), ground);
     }
     render->release();
     display->release();

@@ -1,6 +1,8 @@
 // The game as a process: the usage text and exit code of a bad switch, the
 // start-up lines and clean end of the run command on the sample data, a
-// failed start-up, and the crash log after an exception escapes the loop.
+// failed start-up (no tables, no desktop, no data folder), and the crash log
+// after an exception escapes the loop. A fatal error's text is printed
+// once, followed by the game's own closing line.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -48,11 +50,15 @@ std::vector<std::string> lines(const std::string& text) {
 class GameProcess : public GameFolderTest {
  protected:
   // Runs a program of the build in the game folder, with no desktop and the
-  // crash log in the test's folder; standard output and error together.
-  int run(const char* program, const std::string& arguments) {
-    std::string command = "cd " + quoted(folder_ / "game") + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                          "SDL_VIDEODRIVER=dummy KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " +
-                          quoted(bin_ / program) + " " + arguments + " > " + quoted(folder_ / "output") + " 2>&1";
+  // crash log in the test's folder; standard output and error together. The
+  // environment's words go to env after the desktop is taken away: SDL's
+  // window-less video driver unless they say otherwise.
+  int run(const char* program, const std::string& arguments,
+          const std::string& environment = "SDL_VIDEODRIVER=dummy") {
+    std::string command = "cd " + quoted(folder_ / "game") +
+                          " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + environment +
+                          " KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " + quoted(bin_ / program) + " " +
+                          arguments + " > " + quoted(folder_ / "output") + " 2>&1";
     int status = std::system(command.c_str());
     output_ = readAll(folder_ / "output");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -66,9 +72,8 @@ TEST_F(GameProcess, UnknownSwitchPrintsTheUsageAndEndsWithCode3) {
     SCOPED_TRACE(arguments);
     EXPECT_EQ(run("kez", arguments), 3);
     const std::string report = std::string("main(302): **fatal error**: ") + usage + "\n";
-    // The log line, the error box's text on standard error, the abort line.
-    EXPECT_EQ(output_, report + "Error!\n" + report +
-                           "This application has requested the Runtime to terminate it in an unusual way.\n");
+    // The text once (no box can be shown), then the game's closing line.
+    EXPECT_EQ(output_, report + "The game has stopped after a fatal error.\n");
   }
 }
 
@@ -108,6 +113,52 @@ TEST_F(GameProcess, MissingTablesEndStartUpWithCode1) {
   EXPECT_EQ(crashLog(), "\"" + got[10] + "\"\r\n");
 }
 
+TEST_F(GameProcess, NoWindowIsSaidOnceAndEndsStartUpWithCode1) {
+  // Without a desktop the game used to run one frame in a window nobody
+  // sees and end with 0, saying nothing.
+  makeSampleData();
+  const struct {
+    const char* environment;
+    const char* why;
+  } cases[] = {
+      {"", "neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no desktop to open it on"},
+      {"DISPLAY=:77", "the X display \":77\" (DISPLAY) cannot be reached"},
+  };
+  for (const auto& c : cases) {
+    for (const char* switches : {"-s", "-gs"}) {
+      SCOPED_TRACE(std::string(c.environment) + " " + switches);
+      EXPECT_EQ(run("kez", switches, c.environment), 1);
+      std::vector<std::string> got = lines(output_);
+      ASSERT_EQ(got.size(), 6u) << output_;
+      EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 5),
+                std::vector<std::string>(doneLines.begin(), doneLines.begin() + 5));
+      EXPECT_EQ(got[5].rfind("display_manager(", 0), 0u) << got[5];
+      EXPECT_NE(got[5].find(std::string("): warning: No window could be opened: ") + c.why),
+                std::string::npos)
+          << got[5];
+      EXPECT_EQ(crashLog(), "\"" + got[5] + "\"\r\n");
+    }
+  }
+}
+
+TEST_F(GameProcess, StartedOutsideADataFolderItSaysWhereItLooked) {
+  // The game folder holds no "core": the first language table fails, as
+  // a fatal error, after a warning that names the folder looked for.
+  EXPECT_EQ(run("kez", "-s"), 3);
+  const std::string looked = (fs::canonical(folder_ / "game") / "core").string() + "/";
+  const std::vector<std::string> got = lines(output_);
+  ASSERT_EQ(got.size(), 5u) << output_;
+  EXPECT_EQ(got[0], doneLines[0]);
+  EXPECT_EQ(got[1], doneLines[1]);
+  EXPECT_EQ(got[2].rfind("options_seam(", 0), 0u) << got[2];
+  EXPECT_NE(got[2].find("): warning: The data folder core/ was not found: the game looked for " + looked +
+                        " (start the game in the folder that holds core/)"),
+            std::string::npos)
+      << got[2];
+  EXPECT_EQ(got[3], "language(119): **fatal error**: Failed to parse: gui/gui_text.txt");
+  EXPECT_EQ(got[4], "The game has stopped after a fatal error.");
+}
+
 TEST_F(GameProcess, ExceptionEscapingTheLoopLeavesTheCrashLog) {
   if (!fs::exists(bin_ / "kez_throwing_loop")) GTEST_SKIP() << "no kez_throwing_loop";
   makeSampleData();
@@ -118,7 +169,8 @@ TEST_F(GameProcess, ExceptionEscapingTheLoopLeavesTheCrashLog) {
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 15), doneLines);
   EXPECT_EQ(got[15], "main(486): warning: escaped the loop at 100%s");
   EXPECT_EQ(got[16], "main(488): **fatal error**: escaped the loop at 100%s");
-  EXPECT_EQ(got.back(), "This application has requested the Runtime to terminate it in an unusual way.");
+  EXPECT_EQ(got.size(), 18u) << output_;
+  EXPECT_EQ(got.back(), "The game has stopped after a fatal error.");
 }
 
 // The tables of the sample data hold every key the game tables read, with

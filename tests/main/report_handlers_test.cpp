@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/gui/log_lines.h"
+#include "engine/report/debug_file.h"
 #include "engine/report/debug_log.h"
 #include "engine/report/error_record.h"
 #include "main/report_handlers.h"
@@ -98,19 +99,34 @@ TEST_F(ReportHandlers, InstallMakesTheDebuggerStreamTheLog) {
   warningRecord.handler = warning;
 }
 
-TEST(ReportHandlersDeathTest, FatalShowsTheTextAndEndsWithCode3) {
+TEST(ReportHandlersDeathTest, FatalShowsTheTextOnceAndEndsWithCode3) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Never a box in a test run; later tests see the driver they had.
   EnvironmentScope environment;
   environment.set("SDL_VIDEODRIVER", "dummy");
+  const std::string text = "main(488): **fatal error**: gone\n";
+  // Without a box the player reads the text once on standard error, then
+  // the closing line, whether the log stream went there (the game's own)
+  // or elsewhere (none, or the default one on standard output).
+  const std::string shown = text + "The game has stopped after a fatal error.\n";
+  EXPECT_EXIT(
+      {
+        installReportHandlers();
+        fatalReportHandler(text.c_str());
+      },
+      testing::ExitedWithCode(plat::exitFatal), testing::Eq(shown));
   EXPECT_EXIT(
       {
         DebugLog::setStream(nullptr);
-        fatalReportHandler("main(488): **fatal error**: gone\n");
+        fatalReportHandler(text.c_str());
       },
-      testing::ExitedWithCode(plat::exitFatal), "Error!\nmain\\(488\\): \\*\\*fatal error\\*\\*: gone\n");
-  EXPECT_EXIT(fatalReportHandler("gone\n"), testing::ExitedWithCode(plat::exitFatal),
-              "terminate it in an unusual way");
+      testing::ExitedWithCode(plat::exitFatal), testing::Eq(shown));
+  EXPECT_EXIT(
+      {
+        DebugLog::setStream(&DebugFile::instance());
+        fatalReportHandler(text.c_str());
+      },
+      testing::ExitedWithCode(plat::exitFatal), testing::Eq(shown));
 }
 
 TEST(ReportHandlersDeathTest, SecondFatalReturnsAtOnce) {

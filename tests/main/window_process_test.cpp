@@ -1,26 +1,42 @@
 // The game as a process with a real window on a virtual X server: started
 // windowed on the sample data, it keeps its window open, and closing the
-// window as a window manager does ends it soon after with exit code 0.
-// Skipped where xvfb-run or the closing helper is missing.
+// window as a window manager does ends it soon after with exit code 0; a
+// termination signal ends it the same way; resizing the window leaves the
+// scene drawn at the new size. Skipped where xvfb-run or the window helper
+// is missing.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "tests/support/child_process.h"
 #include "tests/support/game_folder_test.h"
 #include "tests/support/process_support.h"
+#include "tests/support/x_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using process_support::ChildProcess;
 using process_support::have;
 using process_support::quoted;
 using process_support::readAll;
+using x_capture::Picture;
+
+// The text every caption of the game holds.
+const char* const captionText = "v1.17";
+// The sample scene's ground colour, where no tile, sprite or text lies.
+constexpr std::uint32_t ground = 0x141820;
 
 // The value after "<key> " on a line of the text, or -1.
 long long valueOf(const std::string& text, const std::string& key) {
@@ -38,9 +54,43 @@ class GameWindow : public GameFolderTest {
     if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     GameFolderTest::SetUp();
     if (IsSkipped()) return;
-    if (!fs::exists(bin_ / "x_close_window")) GTEST_SKIP() << "no x_close_window (Xlib missing)";
+    if (!fs::exists(bin_ / "x_window")) GTEST_SKIP() << "no x_window (Xlib missing)";
     makeSampleData();
   }
+
+  // The game started in the game folder with the switches, as its own
+  // process, inside the virtual X server. A video driver chosen by an
+  // earlier test of this program must not keep it from the X server.
+  std::string gameCommand(const std::string& switches) const {
+    return "cd " + quoted(folder_ / "game") +
+           " && exec env -u SDL_VIDEODRIVER KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " +
+           quoted(bin_ / "kez") + " " + switches + " > " + quoted(folder_ / "game.txt") + " 2>&1";
+  }
+
+  // Runs the window helper; its first line of output (the window id).
+  std::string xWindow(const std::string& arguments, int& code) const {
+    std::string command = quoted(bin_ / "x_window") + " " + arguments;
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+      code = -1;
+      return out;
+    }
+    char buffer[256];
+    if (std::fgets(buffer, sizeof buffer, pipe)) out = buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+    }
+    int status = pclose(pipe);
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+  }
+  std::uint64_t windowId(const std::string& arguments) const {
+    int code = 0;
+    std::string id = xWindow(arguments, code);
+    return code == 0 ? std::strtoull(id.c_str(), nullptr, 16) : 0;
+  }
+
+  std::string gameOutput() const { return readAll(folder_ / "game.txt"); }
 };
 
 TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithZero) {
@@ -58,7 +108,7 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithZero) {
         << "game=$!\n"
         << "sleep 1\n"
         << "kill -0 $game 2>/dev/null && echo 'running 1'\n"
-        << quoted(bin_ / "x_close_window") << " 'v1.17' 20; echo \"helper $?\"\n"
+        << quoted(bin_ / "x_window") << " close '" << captionText << "' 20; echo \"helper $?\"\n"
         << "start=$(date +%s%N)\n"
         << "wait $game; code=$?\n"
         << "end=$(date +%s%N)\n"
@@ -66,14 +116,13 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithZero) {
         << "echo \"milliseconds $(( (end - start) / 1000000 ))\"\n";
   }
   const fs::path output = folder_ / "output.txt";
-  // Leak checks belong to the headless runs; the X libraries keep memory
-  // until the process ends. A video driver chosen by an earlier test of
-  // this program must not keep the game from the X server.
-  std::string command = "env -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' sh " + quoted(script) +
+  // A video driver chosen by an earlier test of this program must not keep
+  // the game from the X server.
+  std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 1024x768x24' sh " + quoted(script) +
                         " > " + quoted(output) + " 2>&1";
   int status = std::system(command.c_str());
   const std::string printed = readAll(output);
-  const std::string game = readAll(folder_ / "game.txt");
+  const std::string game = gameOutput();
   ASSERT_TRUE(WIFEXITED(status)) << printed;
   EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
   // The window stayed open by itself until it was closed.
@@ -84,6 +133,122 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithZero) {
   EXPECT_GE(milliseconds, 0) << printed;
   EXPECT_LT(milliseconds, 5000) << printed;
   EXPECT_EQ(crashLog(), "") << game;
+}
+
+TEST_F(GameWindow, TerminationSignalsCloseTheGameAsTheWindowDoes) {
+  x_capture::workUnderXvfb("GameWindow.TerminationSignals*", [this] {
+    const struct {
+      int number;
+      const char* name;
+    } signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    const fs::path config = folder_ / "game" / "core" / "kez.cfg";
+    const fs::path log = folder_ / "logs" / "kez_log.txt";
+    for (const auto& s : signals) {
+      SCOPED_TRACE(s.name);
+      fs::remove(config);
+      fs::remove(log);
+      ChildProcess game(gameCommand("-w -nosound"));
+      ASSERT_TRUE(game.started());
+      ASSERT_NE(windowId(std::string("wait ") + captionText + " 20"), 0u) << gameOutput();
+      ASSERT_TRUE(game.signal(s.number));
+      ASSERT_TRUE(game.waitFor(10)) << gameOutput();
+      EXPECT_EQ(game.endingSignal(), 0) << gameOutput();
+      EXPECT_EQ(game.exitCode(), 0) << gameOutput();
+      // What the end of a run leaves: the configuration and the log.
+      EXPECT_TRUE(fs::exists(config));
+      EXPECT_TRUE(fs::exists(log));
+    }
+    // Started with the hangup ignored, as nohup does: it stays ignored.
+    ChildProcess game("trap '' HUP; " + gameCommand("-w -nosound"));
+    ASSERT_TRUE(game.started());
+    const std::string title = std::string("'") + captionText + "'";
+    ASSERT_NE(windowId("wait " + title + " 20"), 0u) << gameOutput();
+    ASSERT_TRUE(game.signal(SIGHUP));
+    EXPECT_FALSE(game.waitFor(0.5)) << gameOutput();
+    int code = 0;
+    xWindow("close " + title + " 10", code);
+    ASSERT_TRUE(game.waitFor(10)) << gameOutput();
+    EXPECT_EQ(game.exitCode(), 0) << gameOutput();
+  });
+}
+
+// Pictures of the window, taken until one satisfies the test or the time is
+// up; the last one taken.
+template <typename Test>
+Picture captureUntil(std::uint64_t id, Test test) {
+  Picture picture;
+  for (int i = 0; i < 100; ++i) {
+    if (x_capture::capture(id, picture) && test(picture)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return picture;
+}
+
+// The share of the picture's pixels in the ground colour: about half where
+// the scene is drawn, none on a blank window.
+double groundShare(const Picture& picture) {
+  if (picture.width <= 0 || picture.height <= 0) return 0;
+  long count = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) count += picture.at(x, y) == ground;
+  }
+  return static_cast<double>(count) / (static_cast<double>(picture.width) * picture.height);
+}
+
+// How many pixels of the rectangle (0, 0, width, height) differ.
+long differences(const Picture& a, const Picture& b, int width, int height) {
+  long count = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) count += a.at(x, y) != b.at(x, y);
+  }
+  return count;
+}
+
+TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
+  x_capture::workUnderXvfb("GameWindow.Resizing*", [this] {
+    // The DirectDraw 7 display, and the GDI display.
+    for (const char* switches : {"-ws", "-wsg"}) {
+      SCOPED_TRACE(switches);
+      ChildProcess game(gameCommand(switches));
+      ASSERT_TRUE(game.started());
+      const std::string title = std::string("'") + captionText + "'";
+      const std::uint64_t id = windowId("wait " + title + " 20");
+      ASSERT_NE(id, 0u) << gameOutput();
+      // The scene covers the whole window, up to its last column and row
+      // (which the X server leaves black after growing a window until the
+      // game draws there).
+      auto drawn = [](int width, int height) {
+        return [width, height](const Picture& p) {
+          return p.width == width && p.height == height && groundShare(p) > 0.25 &&
+                 p.at(width - 1, height / 2) == ground && p.at(width / 2, height - 1) == ground;
+        };
+      };
+      const Picture before = captureUntil(id, drawn(800, 600));
+      ASSERT_TRUE(drawn(800, 600)(before)) << "share " << groundShare(before) << gameOutput();
+
+      // One pixel more each way: the view stays centred on the same point,
+      // so everything above the hint at the bottom stays where it was.
+      ASSERT_EQ(windowId("resize " + title + " 801 601 10"), id);
+      const Picture larger = captureUntil(id, drawn(801, 601));
+      ASSERT_TRUE(drawn(801, 601)(larger)) << "share " << groundShare(larger) << gameOutput();
+      EXPECT_EQ(differences(before, larger, 800, 560), 0);
+
+      // Back to the first size: the first picture again, pixel for pixel.
+      ASSERT_EQ(windowId("resize " + title + " 800 600 10"), id);
+      const Picture again = captureUntil(id, [&](const Picture& p) {
+        return p.width == 800 && p.height == 600 && differences(before, p, 800, 600) == 0;
+      });
+      ASSERT_EQ(again.width, 800);
+      ASSERT_EQ(again.height, 600);
+      EXPECT_EQ(differences(before, again, 800, 600), 0);
+
+      int code = 0;
+      xWindow("close " + title + " 10", code);
+      EXPECT_EQ(code, 0);
+      ASSERT_TRUE(game.waitFor(10)) << gameOutput();
+      EXPECT_EQ(game.exitCode(), 0) << gameOutput();
+    }
+  });
 }
 
 }  // namespace

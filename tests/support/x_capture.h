@@ -109,9 +109,9 @@ inline void runSelfUnderXvfb(const std::string& filter) {
   if (!canCapture()) GTEST_SKIP() << "no program to capture a window (import, xwd)";
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
   std::filesystem::path output = process_support::freshTempPath("kez_xvfb_", ".txt");
-  // The X libraries keep memory until the process ends; the inner run is
-  // about pixels, the leak checks are the headless runs' job.
-  std::string command = "KEZ_UNDER_XVFB=1 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
+  // The inner run keeps the leak checks of the outer one (the asan test
+  // preset suppresses only what the system's bus library keeps).
+  std::string command = "KEZ_UNDER_XVFB=1 xvfb-run -a -s '-screen 0 1024x768x24' " +
                         process_support::quoted(self) + " '--gtest_filter=" + filter + "' > " +
                         process_support::quoted(output) + " 2>&1";
   int status = std::system(command.c_str());

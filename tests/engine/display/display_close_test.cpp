@@ -1,5 +1,6 @@
 // Closing the game's window ends the program: the window posts "display
-// close" for its display, and the application quits every loop on it.
+// close" for its display, and the application quits every loop on it. A
+// termination signal's close request takes the same path.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "engine/display/win32_window_display.h"
 #include "engine/event/display_events.h"
 #include "engine/event/event_manager.h"
+#include "platform/base/close_request.h"
 #include "platform/window/window.h"
 #include "std_app/std_app.h"
 #include "tests/engine/display/display_test_support.h"
@@ -56,6 +58,29 @@ TEST_F(DisplayClose, ClosingTheRealWindowEndsTheMainLoop) {
   EXPECT_TRUE(plat::IsWindow(hwnd));
   application.uninit();
   EXPECT_FALSE(plat::IsWindow(hwnd));
+}
+
+TEST_F(DisplayClose, ACloseRequestEndsTheMainLoopAsTheWindowsCloseDoes) {
+  fakes::FakeServices fakes;
+  ApplicationServices services = fakes.services();
+  services.displayManager = &displayManager;
+  services.eventManager = &eventManager;
+  StandardApplication application(services);
+  // Made before the window exists (a signal during start-up): it waits for
+  // the window.
+  plat::requestClose();
+  ASSERT_TRUE(application.init());
+  int frames = 0;
+  fakes::WindowManagerFake::onTick = [&] {
+    if (++frames > 100) application.quit();
+  };
+  bool running = false;
+  application.loop(running);
+  EXPECT_TRUE(application.quitRequested());
+  EXPECT_LE(frames, 1);
+  // The window took the request.
+  EXPECT_FALSE(plat::takeCloseRequest());
+  application.uninit();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/ddraw/ddraw_faults.h"
 #include "platform/window/window_system.h"
 #include "tests/engine/display/display_test_support.h"
+#include "tests/support/environment_scope.h"
 #include "tests/support/report_capture.h"
 
 using namespace plat;
@@ -168,6 +169,68 @@ TEST_F(DisplayChainTest, WithoutAnyWindowSystemTheProgramRunsWithoutADisplay) {
   ASSERT_NE(display, nullptr);
   EXPECT_EQ(display->className(), "NullDisplay");
   display->release();
+}
+
+TEST_F(DisplayChainTest, WithoutADesktopStartUpFailsWithOneWarningThatSaysWhy) {
+  // SDL would fall back to a window in memory; the game must say instead
+  // that nobody can see it, once, whichever family comes first.
+  const struct {
+    const char* name;
+    const char* display;
+    const char* wayland;
+    const char* driver;
+    const char* why;
+  } cases[] = {
+      {"no desktop named", nullptr, nullptr, nullptr,
+       "neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no desktop to open it on"},
+      {"an X display nobody serves", ":77", nullptr, nullptr,
+       "the X display \":77\" (DISPLAY) cannot be reached"},
+      {"a driver asked for that cannot start", nullptr, nullptr, "x11",
+       "SDL's video driver \"x11\" (SDL_VIDEODRIVER) did not start"},
+  };
+  windowSystemStop();
+  for (bool gdi : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (gdi ? " -gdi" : ""));
+      EnvironmentScope environment;
+      environment.set("DISPLAY", c.display);
+      environment.set("WAYLAND_DISPLAY", c.wayland);
+      environment.set("SDL_VIDEODRIVER", c.driver);
+      selectVideoDriver("");
+      useGdi = gdi;
+      clearDisplayManager();
+      ReportCapture warnings;
+      EXPECT_FALSE(displayManager.create());
+      ASSERT_EQ(warnings.count(), 1u);
+      const std::string text = warnings.last();
+      EXPECT_EQ(text.rfind("display_manager(", 0), 0u) << text;
+      EXPECT_NE(text.find(std::string("): warning: No window could be opened: ") + c.why + "\n"),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(registeredClasses(), Lines{});
+      EXPECT_FALSE(windowSystemRunning());
+    }
+  }
+  selectVideoDriver("dummy");
+}
+
+TEST_F(DisplayChainTest, AWindowSystemThatCannotStartStopsTheChainBeforeAnyFamily) {
+  DisplayManager::Chain chain;
+  chain.windowSystem = [](String& why) {
+    why = "no desktop";
+    return false;
+  };
+  chain.directDraw7 = directDraw7Fails;
+  chain.directDraw3 = directDraw3Fails;
+  chain.gdi = gdiFails;
+  DisplayManager manager(chain);
+  turns.clear();
+  ReportCapture warnings;
+  EXPECT_FALSE(manager.create());
+  EXPECT_EQ(turns, Lines{});
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("warning: No window could be opened: no desktop\n"), std::string::npos);
+  EXPECT_EQ(manager.createDisplay(String()), nullptr);
 }
 
 class NamedDevice : public DisplayDevice {
