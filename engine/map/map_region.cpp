@@ -230,6 +230,8 @@ void MapRegion::search(MapSearch& search) {
   const std::int64_t oz = origin.z;
   if (!(b.x0 < ox + size && ox < b.x1 && b.y0 < oy + size && oy < b.y1 && b.z0 < oz + size && oz < b.z1))
     return;
+  // Nothing was ever filed here.
+  if (!cells_) return;
   if (search.useBox != 0) {
     walkBox(search);
   } else {
