@@ -134,7 +134,11 @@ bool Dictionary::parse(const char* text, std::size_t length, const String& path)
 bool Dictionary::parseText(const char* text, const char* end, const String& path) {
   if (text == end) return true;
   ProfileScope scope(loadSection());
-  if (loading_.empty()) includeRefused_ = false;
+  if (loading_.empty()) {
+    includeRefused_ = false;
+    loadFiles_ = 1;
+    loadBytes_ = static_cast<std::size_t>(end - text);
+  }
   LoadingGuard guard(loading_, normalisePath(path));
 
   using Kind = DictionaryTokenizer::Kind;
@@ -202,8 +206,32 @@ bool Dictionary::include(const String& target, const char* path, std::int32_t li
     includeRefused_ = true;
     return false;
   }
+  if (loadFiles_ >= maxLoadFiles) {
+    reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu files: %s", path, line,
+                  maxLoadFiles, target.text());
+    includeRefused_ = true;
+    return false;
+  }
   // A missing or broken include leaves this file's parse going on.
-  Load(target);
+  File* file = openForReading(target);
+  if (file == nullptr) return true;
+  ++loadFiles_;
+  // The size is checked before the text is read, so that the budget bounds
+  // memory as well as time.
+  const std::int32_t size = file->size();
+  if (size > 0 && static_cast<std::size_t>(size) > maxLoadBytes - loadBytes_) {
+    file->release();
+    reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu bytes: %s", path, line,
+                  maxLoadBytes, target.text());
+    includeRefused_ = true;
+    return false;
+  }
+  std::vector<char> text;
+  const bool complete = readWhole(*file, text);
+  file->release();
+  if (!complete) return true;
+  loadBytes_ += text.size() - 1;
+  parse(text.data(), text.size() - 1, target);
   return !includeRefused_;
 }
 
