@@ -48,10 +48,11 @@ std::vector<std::string> lines(const std::string& text) {
 class GameProcess : public GameFolderTest {
  protected:
   // Runs a program of the build in the game folder, with no desktop and the
-  // crash log in the test's folder; standard output and error together.
-  int run(const char* program, const std::string& arguments) {
+  // crash log in the test's folder; standard output and error together. The
+  // prefix goes before the program (a command that runs it).
+  int run(const char* program, const std::string& arguments, const std::string& prefix = std::string()) {
     std::string command = "cd " + quoted(folder_ / "game") + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                          "SDL_VIDEODRIVER=dummy KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " +
+                          "SDL_VIDEODRIVER=dummy KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " + prefix +
                           quoted(bin_ / program) + " " + arguments + " > " + quoted(folder_ / "output") + " 2>&1";
     int status = std::system(command.c_str());
     output_ = readAll(folder_ / "output");
@@ -119,6 +120,20 @@ TEST_F(GameProcess, ExceptionEscapingTheLoopLeavesTheCrashLog) {
   EXPECT_EQ(got[15], "main(486): warning: escaped the loop at 100%s");
   EXPECT_EQ(got[16], "main(488): **fatal error**: escaped the loop at 100%s");
   EXPECT_EQ(got.back(), "This application has requested the Runtime to terminate it in an unusual way.");
+}
+
+// A FIFO in the configuration file's place neither holds start-up nor the
+// writing back at the end: it is refused with a warning, and the run goes on
+// with the defaults.
+TEST_F(GameProcess, FifoInTheConfigurationsPlaceIsRefused) {
+  makeSampleData();
+  const fs::path config = folder_ / "game" / "core" / "kez.cfg";
+  fs::remove(config);
+  ASSERT_EQ(std::system(("mkfifo " + quoted(config)).c_str()), 0);
+  EXPECT_EQ(run("kez", "-nosound", "timeout 60 "), 0);
+  EXPECT_EQ(startUpLines(output_), doneLines);
+  EXPECT_NE(output_.find("core/kez.cfg is not a regular file"), std::string::npos) << output_;
+  EXPECT_EQ(fs::status(config).type(), fs::file_type::fifo);
 }
 
 // The tables of the sample data hold every key the game tables read, with
