@@ -1,5 +1,6 @@
 #include "engine/file/file.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "platform/base/format.h"
@@ -72,4 +73,24 @@ std::int32_t File::printf(const char* format, ...) {
   std::int32_t length = written;
   if (written < 0) length = buffer[0] != 0 ? static_cast<std::int32_t>(sizeof buffer - 1) : 0;
   return write(buffer, length);
+}
+
+std::int64_t readInSteps(File& file, std::int64_t count, std::vector<std::uint8_t>& out) {
+  // A step bounds the memory given ahead of the bytes to one mebibyte.
+  constexpr std::int64_t step = std::int64_t{1} << 20;
+  out.clear();
+  std::int64_t done = 0;
+  while (done < count) {
+    const std::int64_t want = std::min(count - done, step);
+    out.resize(static_cast<std::size_t>(done + want));
+    const std::int32_t got = file.read(out.data() + done, static_cast<std::int32_t>(want));
+    if (got < 0) {
+      out.clear();
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  out.resize(static_cast<std::size_t>(done));
+  return done;
 }

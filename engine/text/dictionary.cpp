@@ -42,13 +42,14 @@ const char* endOfText(const char* text, std::size_t length) {
 
 // The whole remaining content of a file, terminated; false when its size is
 // unknown or the read comes up short.
-bool readWhole(File& file, std::vector<char>& text) {
+bool readWhole(File& file, std::vector<std::uint8_t>& text) {
   const std::int32_t size = file.size();
-  if (size < 0) return false;
-  text.assign(static_cast<std::size_t>(size) + 1, 0);
-  if (size == 0) return true;
-  return file.read(text.data(), size) == size;
+  if (size < 0 || readInSteps(file, size, text) != size) return false;
+  text.push_back(0);
+  return true;
 }
+
+const char* charsOf(const std::vector<std::uint8_t>& text) { return reinterpret_cast<const char*>(text.data()); }
 
 // Writes a key or value so that the reader gives back exactly these bytes:
 // backslashes, braces and line-end characters are escaped, and so is a '/'
@@ -111,17 +112,17 @@ bool Dictionary::Load(const String& path) {
   ProfileScope scope(loadSection());
   File* file = openForReading(path);
   if (file == nullptr) return false;
-  std::vector<char> text;
+  std::vector<std::uint8_t> text;
   const bool complete = readWhole(*file, text);
   file->release();
   if (!complete) return false;
-  return parse(text.data(), text.size() - 1, path);
+  return parse(charsOf(text), text.size() - 1, path);
 }
 
 bool Dictionary::read(File& file, const String& path) {
-  std::vector<char> text;
+  std::vector<std::uint8_t> text;
   if (!readWhole(file, text)) return false;
-  return parse(text.data(), text.size() - 1, path);
+  return parse(charsOf(text), text.size() - 1, path);
 }
 
 bool Dictionary::parse(const String& text, const String& path) { return parse(text.text(), text.length(), path); }
@@ -226,12 +227,12 @@ bool Dictionary::include(const String& target, const char* path, std::int32_t li
     includeRefused_ = true;
     return false;
   }
-  std::vector<char> text;
+  std::vector<std::uint8_t> text;
   const bool complete = readWhole(*file, text);
   file->release();
   if (!complete) return true;
   loadBytes_ += text.size() - 1;
-  parse(text.data(), text.size() - 1, target);
+  parse(charsOf(text), text.size() - 1, target);
   return !includeRefused_;
 }
 

@@ -66,20 +66,12 @@ int runCat(const char* path) {
   // Everything is read and checked before the first byte goes out, so that a
   // damaged file never passes for a short one.
   const std::int32_t size = file->size();
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int32_t>(size, 0)));
-  std::size_t done = 0;
-  bool readFailed = size < 0;
-  while (!readFailed && done < bytes.size()) {
-    const auto want = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size() - done, readPiece));
-    const std::int32_t got = file->read(bytes.data() + done, want);
-    if (got < 0) readFailed = true;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  std::vector<std::uint8_t> bytes;
+  const std::int64_t done = size < 0 ? -1 : readInSteps(*file, size, bytes);
   file->release();
-  if (readFailed) return fail("cannot read", path);
-  if (done != bytes.size()) {
-    std::fprintf(stderr, "keztool fs: %s ends after %zu of its %zu bytes\n", path, done, bytes.size());
+  if (done < 0) return fail("cannot read", path);
+  if (done != size) {
+    std::fprintf(stderr, "keztool fs: %s ends after %lld of its %d bytes\n", path, static_cast<long long>(done), size);
     return 1;
   }
 
