@@ -146,12 +146,14 @@ TEST_F(KeztoolDict, BadInputWarnsWithFileAndLine) {
   }
 }
 
-// Eight files, each including the next twenty times: 20^7 loads uncapped.
-// The dump ends at once with the warning that names where the budget ran out.
+// Four files, each including the next twenty times: 8,421 loads uncapped
+// (kept that small so that a regression cannot run away; every further file
+// multiplies the loads by twenty). The dump ends with the warning that names
+// where the budget ran out.
 TEST_F(KeztoolDict, IncludeChainBombEndsWithAWarning) {
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 4; ++i) {
     std::string text = "k" + std::to_string(i) + " v\n";
-    if (i < 7) {
+    if (i < 3) {
       for (int n = 0; n < 20; ++n) text += "#include b" + std::to_string(i + 1) + ".cfg\n";
     }
     put("core/b" + std::to_string(i) + ".cfg", text);
