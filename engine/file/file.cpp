@@ -76,21 +76,28 @@ std::int32_t File::printf(const char* format, ...) {
 }
 
 std::int64_t readInSteps(File& file, std::int64_t count, std::vector<std::uint8_t>& out) {
-  // A step bounds the memory given ahead of the bytes to one mebibyte.
-  constexpr std::int64_t step = std::int64_t{1} << 20;
+  constexpr std::int64_t pieceSize = 65536;
   out.clear();
+  if (count <= 0) return 0;
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(count, pieceSize)));
   std::int64_t done = 0;
   while (done < count) {
-    const std::int64_t want = std::min(count - done, step);
-    out.resize(static_cast<std::size_t>(done + want));
-    const std::int32_t got = file.read(out.data() + done, static_cast<std::int32_t>(want));
+    const auto want = static_cast<std::int32_t>(std::min(count - done, pieceSize));
+    const std::int32_t got = file.read(piece.data(), want);
     if (got < 0) {
       out.clear();
       return -1;
     }
     if (got == 0) break;
-    done += got;
+    // Doubling, but never past the count: a true size ends in one buffer of
+    // exactly that size, a false one in at most twice the bytes given.
+    const std::int64_t needed = done + got;
+    if (static_cast<std::int64_t>(out.capacity()) < needed) {
+      const std::int64_t doubled = 2 * static_cast<std::int64_t>(out.capacity());
+      out.reserve(static_cast<std::size_t>(std::min(count, std::max(needed, doubled))));
+    }
+    out.insert(out.end(), piece.begin(), piece.begin() + got);
+    done = needed;
   }
-  out.resize(static_cast<std::size_t>(done));
   return done;
 }

@@ -54,8 +54,8 @@ class File : public Streambuf {
 };
 
 // Reads up to count bytes from the file's position on into out (replacing
-// what it held), growing it in steps as bytes arrive: a size field that
-// promises more than the file can give costs no more memory than the bytes
-// it really gives. Stops early at the end; -1 when a read fails, else the
-// number of bytes read.
+// what it held), growing it as bytes arrive: a size field that promises more
+// than the file can give costs no more than twice the bytes it really gives.
+// Stops early at the end; -1 when a read fails, else the number of bytes
+// read.
 std::int64_t readInSteps(File& file, std::int64_t count, std::vector<std::uint8_t>& out);
