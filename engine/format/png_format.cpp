@@ -174,8 +174,8 @@ bool decode(PngJob* job) {
   // refused before its rows are allocated.
   const std::int64_t left = formatChecks::bytesLeft(*job->stream);
   const std::uint64_t pixelBytes =
-      (std::uint64_t{width} * png_get_channels(job->png, job->info) * static_cast<std::uint32_t>(depth) + 7) / 8 *
-      height;
+      (std::uint64_t{width} * png_get_channels(job->png, job->info) * static_cast<std::uint32_t>(depth) + 7) /
+      8 * height;
   if (left >= 0 && pixelBytes > static_cast<std::uint64_t>(left) * maxInflateRatio + maxInflateRatio) {
     std::snprintf(job->message, sizeof job->message, "size %u x %u needs more data than the %lld bytes left",
                   width, height, static_cast<long long>(left));

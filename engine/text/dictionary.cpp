@@ -49,7 +49,9 @@ bool readWhole(File& file, std::vector<std::uint8_t>& text) {
   return true;
 }
 
-const char* charsOf(const std::vector<std::uint8_t>& text) { return reinterpret_cast<const char*>(text.data()); }
+const char* charsOf(const std::vector<std::uint8_t>& text) {
+  return reinterpret_cast<const char*>(text.data());
+}
 
 // Writes a key or value so that the reader gives back exactly these bytes:
 // backslashes, braces and line-end characters are escaped, and so is a '/'
@@ -208,8 +210,8 @@ bool Dictionary::include(const String& target, const char* path, std::int32_t li
     return false;
   }
   if (loadFiles_ >= maxLoadFiles) {
-    reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu files: %s", path, line,
-                  maxLoadFiles, target.text());
+    reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu files: %s",
+                  path, line, maxLoadFiles, target.text());
     includeRefused_ = true;
     return false;
   }
@@ -222,8 +224,8 @@ bool Dictionary::include(const String& target, const char* path, std::int32_t li
   const std::int32_t size = file->size();
   if (size > 0 && static_cast<std::size_t>(size) > maxLoadBytes - loadBytes_) {
     file->release();
-    reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu bytes: %s", path, line,
-                  maxLoadBytes, target.text());
+    reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu bytes: %s",
+                  path, line, maxLoadBytes, target.text());
     includeRefused_ = true;
     return false;
   }

@@ -50,7 +50,8 @@ int openFile(const char* native, std::uint32_t engineMode, OpenFailure* failure)
   // either; it fails as a missing file does.
   int fd;
   do {
-    fd = ::open(native, flags | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+    fd = ::open(native, flags | O_CLOEXEC | O_NONBLOCK,
+                S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // A FIFO without a reader refuses a non-blocking open for writing.

@@ -53,7 +53,8 @@ class GameProcess : public GameFolderTest {
   int run(const char* program, const std::string& arguments, const std::string& prefix = std::string()) {
     std::string command = "cd " + quoted(folder_ / "game") + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
                           "SDL_VIDEODRIVER=dummy KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " + prefix +
-                          quoted(bin_ / program) + " " + arguments + " > " + quoted(folder_ / "output") + " 2>&1";
+                          quoted(bin_ / program) + " " + arguments + " > " + quoted(folder_ / "output") +
+                          " 2>&1";
     int status = std::system(command.c_str());
     output_ = readAll(folder_ / "output");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

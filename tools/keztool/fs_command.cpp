@@ -75,7 +75,8 @@ int runCat(const char* path) {
   file->release();
   if (done < 0) return fail("cannot read", path);
   if (done != size) {
-    std::fprintf(stderr, "keztool fs: %s ends after %lld of its %d bytes\n", path, static_cast<long long>(done), size);
+    std::fprintf(stderr, "keztool fs: %s ends after %lld of its %d bytes\n", path,
+                 static_cast<long long>(done), size);
     return 1;
   }
 

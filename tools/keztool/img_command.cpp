@@ -112,8 +112,8 @@ int runInfo(const char* path) {
   // 8-bit palette indexes.
   const bool runLength = format.name == "zar";
   std::printf("%s: %s, %d x %d, %d bits per pixel%s%s\n", path, device->extension().text(), image->width(),
-              image->height(), runLength ? 8 : format.bitsPerPixel, runLength ? " (run-length, palettised)" : "",
-              damaged ? ", damaged (see the warnings)" : "");
+              image->height(), runLength ? 8 : format.bitsPerPixel,
+              runLength ? " (run-length, palettised)" : "", damaged ? ", damaged (see the warnings)" : "");
   image->release();
   if (std::fflush(stdout) != 0) return 1;
   return damaged ? 1 : 0;

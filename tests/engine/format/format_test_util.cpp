@@ -173,8 +173,8 @@ Bytes makePng(const PngLayout& layout) {
   return out;
 }
 
-Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t components, const std::vector<Bytes>& rows,
-               std::int32_t quality, bool exif, bool progressive) {
+Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t components,
+               const std::vector<Bytes>& rows, std::int32_t quality, bool exif, bool progressive) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);

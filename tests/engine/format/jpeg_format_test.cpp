@@ -134,11 +134,12 @@ TEST(JpegFormat, FlatAndProgressivePicturesStillRead) {
     SCOPED_TRACE(c.name);
     JpegFormat jpeg;
     ReportCapture capture;
-    Held image(readBytes(jpeg, makeJpeg(c.side, c.side, 3, flatRows(c.side, c.side, 90, 120, 200), 90, false,
-                                        c.progressive)));
+    Held image(readBytes(
+        jpeg, makeJpeg(c.side, c.side, 3, flatRows(c.side, c.side, 90, 120, 200), 90, false, c.progressive)));
     ASSERT_NE(image.image, nullptr);
     EXPECT_TRUE(capture.empty());
-    EXPECT_EQ(image.image->size(), Point(static_cast<std::int32_t>(c.side), static_cast<std::int32_t>(c.side)));
+    EXPECT_EQ(image.image->size(),
+              Point(static_cast<std::int32_t>(c.side), static_cast<std::int32_t>(c.side)));
   }
 }
 

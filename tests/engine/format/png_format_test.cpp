@@ -286,7 +286,8 @@ TEST(PngFormat, SizesTheDataCannotFillAreRefused) {
   ReportCapture capture;
   EXPECT_EQ(readBytes(png, claims), nullptr);
   ASSERT_EQ(capture.count(), 1u);
-  EXPECT_NE(capture.last().find("size 16384 x 16384 needs more data than the"), std::string::npos) << capture.last();
+  EXPECT_NE(capture.last().find("size 16384 x 16384 needs more data than the"), std::string::npos)
+      << capture.last();
 }
 
 TEST(PngFormat, CorruptAndTruncatedFilesGiveNull) {

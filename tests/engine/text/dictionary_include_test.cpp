@@ -153,8 +153,9 @@ TEST_F(DictionaryLoad, IncludedBytesAreLimitedBeforeReading) {
   EXPECT_EQ(stdOf(dictionary.Find("a")), "1");
   // The outermost text counts too, so the last whole piece does not fit.
   EXPECT_EQ(files.opened.size(), 1 + Dictionary::maxLoadBytes / piece);
-  EXPECT_TRUE(warnings.single("main.cfg:129: #include refused, one load reads at most 33554432 bytes: big.cfg",
-                              warnings.warnings().empty() ? 0 : warnings.warnings()[0].line));
+  EXPECT_TRUE(
+      warnings.single("main.cfg:129: #include refused, one load reads at most 33554432 bytes: big.cfg",
+                      warnings.warnings().empty() ? 0 : warnings.warnings()[0].line));
 }
 
 TEST_F(DictionaryLoad, UnsafeIncludePathsAreRefused) {

@@ -160,14 +160,16 @@ TEST_F(KeztoolDict, IncludeChainBombEndsWithAWarning) {
   }
   const DictRun run = dict({"dump", "b0.cfg"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("#include refused, one load reads at most 256 files: b"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("#include refused, one load reads at most 256 files: b"), std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("keztool dict: b0.cfg did not read to its end\n"), std::string::npos);
 }
 
 // Files served by an archive are dumped as the game reads them: the sample
 // data keeps its cursor table only, deflated, in sample.kez.
 TEST_F(KeztoolDict, DumpsAFileInsideAnArchive) {
-  const std::string make = quotedArg(tool_.string()) + " sample-data " + quotedArg(root_.string()) + " > /dev/null";
+  const std::string make =
+      quotedArg(tool_.string()) + " sample-data " + quotedArg(root_.string()) + " > /dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0);
   ASSERT_FALSE(fs::exists(root_ / "core" / "gui" / "cursors.cfg"));
   const DictRun run = dict({"dump", "gui/cursors.cfg"});

@@ -299,7 +299,8 @@ TEST_F(KeztoolFs, WhichNamesTheDeviceThatAnswers) {
       // not below its root.
       {{"-path", "a", "which", (root_ / "src" / "Readme.TXT").string()}, 0, "outside the data folders\n"},
       {{"-path", "a", "which", "../src/Readme.TXT"}, 0, "outside the data folders\n"},
-      {{"which", "/etc/hostname"}, fs::exists("/etc/hostname") ? 0 : 1,
+      {{"which", "/etc/hostname"},
+       fs::exists("/etc/hostname") ? 0 : 1,
        fs::exists("/etc/hostname") ? "outside the data folders\n" : ""},
   };
   for (const Case& c : cases) {

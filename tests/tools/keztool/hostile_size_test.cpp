@@ -49,7 +49,8 @@ class HostileSizes : public testing::Test {
   void SetUp() override {
     const char* bin = std::getenv("KEZ_BIN_DIR");
     const char* source = std::getenv("KEZ_SOURCE_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
+      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
     if (source == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
     tool_ = fs::path(bin) / "keztool";
     corpus_ = fs::path(source) / "tests" / "fuzz" / "corpus";
@@ -114,15 +115,20 @@ TEST_F(HostileSizes, CraftedFilesFailInLittleMemory) {
   };
   const Case cases[] = {
       {"png", {"img", "info", (corpus_ / "png_read" / "rgba_16384_tiny_data").string()}, "needs more data"},
-      {"baseline jpeg", {"img", "info", (corpus_ / "jpeg_read" / "baseline_16384_tiny_data").string()},
+      {"baseline jpeg",
+       {"img", "info", (corpus_ / "jpeg_read" / "baseline_16384_tiny_data").string()},
        "needs more data"},
-      {"progressive jpeg", {"img", "info", (corpus_ / "jpeg_read" / "progressive_16384_tiny_data").string()},
+      {"progressive jpeg",
+       {"img", "info", (corpus_ / "jpeg_read" / "progressive_16384_tiny_data").string()},
        "a decode may hold"},
       {"zar info", {"img", "info", zar.string()}, "ZAR run data ends in row 0 of 4000"},
       {"zar convert", {"img", "convert", zar.string(), tga}, "damaged picture, nothing written"},
-      {"zar 16384 convert", {"img", "convert", (scratch_ / "size_16384.zar").string(), tga},
+      {"zar 16384 convert",
+       {"img", "convert", (scratch_ / "size_16384.zar").string(), tga},
        "ZAR run data ends in row 0 of 16384"},
-      {"zip entry cat", {"fs", "-path", data, "cat", "tables/claims_2gb.txt"}, "more than its 188 deflated bytes"},
+      {"zip entry cat",
+       {"fs", "-path", data, "cat", "tables/claims_2gb.txt"},
+       "more than its 188 deflated bytes"},
       {"zip entry dict", {"dict", "-path", data, "dump", "tables/claims_2gb.txt"}, "cannot open"},
   };
   for (const Case& c : cases) {

@@ -410,7 +410,8 @@ TEST(Win32FileDevice, NonRegularFilesAreRefusedWithAWarning) {
     EXPECT_EQ(file, nullptr);
     if (file != nullptr) file->release();
     ASSERT_EQ(warnings.texts().size(), 1u);
-    EXPECT_NE(warnings.texts()[0].find("kez.cfg is not a regular file"), std::string::npos) << warnings.texts()[0];
+    EXPECT_NE(warnings.texts()[0].find("kez.cfg is not a regular file"), std::string::npos)
+        << warnings.texts()[0];
   }
   // A character device, reached by an absolute path.
   WarningCapture warnings;
