@@ -42,12 +42,15 @@ const char* endOfText(const char* text, std::size_t length) {
 
 // The whole remaining content of a file, terminated; false when its size is
 // unknown or the read comes up short.
-bool readWhole(File& file, std::vector<char>& text) {
+bool readWhole(File& file, std::vector<std::uint8_t>& text) {
   const std::int32_t size = file.size();
-  if (size < 0) return false;
-  text.assign(static_cast<std::size_t>(size) + 1, 0);
-  if (size == 0) return true;
-  return file.read(text.data(), size) == size;
+  if (size < 0 || readInSteps(file, size, text) != size) return false;
+  text.push_back(0);
+  return true;
+}
+
+const char* charsOf(const std::vector<std::uint8_t>& text) {
+  return reinterpret_cast<const char*>(text.data());
 }
 
 // Writes a key or value so that the reader gives back exactly these bytes:
@@ -111,17 +114,17 @@ bool Dictionary::Load(const String& path) {
   ProfileScope scope(loadSection());
   File* file = openForReading(path);
   if (file == nullptr) return false;
-  std::vector<char> text;
+  std::vector<std::uint8_t> text;
   const bool complete = readWhole(*file, text);
   file->release();
   if (!complete) return false;
-  return parse(text.data(), text.size() - 1, path);
+  return parse(charsOf(text), text.size() - 1, path);
 }
 
 bool Dictionary::read(File& file, const String& path) {
-  std::vector<char> text;
+  std::vector<std::uint8_t> text;
   if (!readWhole(file, text)) return false;
-  return parse(text.data(), text.size() - 1, path);
+  return parse(charsOf(text), text.size() - 1, path);
 }
 
 bool Dictionary::parse(const String& text, const String& path) { return parse(text.text(), text.length(), path); }
@@ -134,7 +137,11 @@ bool Dictionary::parse(const char* text, std::size_t length, const String& path)
 bool Dictionary::parseText(const char* text, const char* end, const String& path) {
   if (text == end) return true;
   ProfileScope scope(loadSection());
-  if (loading_.empty()) includeRefused_ = false;
+  if (loading_.empty()) {
+    includeRefused_ = false;
+    loadFiles_ = 1;
+    loadBytes_ = static_cast<std::size_t>(end - text);
+  }
   LoadingGuard guard(loading_, normalisePath(path));
 
   using Kind = DictionaryTokenizer::Kind;
@@ -202,8 +209,32 @@ bool Dictionary::include(const String& target, const char* path, std::int32_t li
     includeRefused_ = true;
     return false;
   }
+  if (loadFiles_ >= maxLoadFiles) {
+    reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu files: %s",
+                  path, line, maxLoadFiles, target.text());
+    includeRefused_ = true;
+    return false;
+  }
   // A missing or broken include leaves this file's parse going on.
-  Load(target);
+  File* file = openForReading(target);
+  if (file == nullptr) return true;
+  ++loadFiles_;
+  // The size is checked before the text is read, so that the budget bounds
+  // memory as well as time.
+  const std::int32_t size = file->size();
+  if (size > 0 && static_cast<std::size_t>(size) > maxLoadBytes - loadBytes_) {
+    file->release();
+    reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu bytes: %s",
+                  path, line, maxLoadBytes, target.text());
+    includeRefused_ = true;
+    return false;
+  }
+  std::vector<std::uint8_t> text;
+  const bool complete = readWhole(*file, text);
+  file->release();
+  if (!complete) return true;
+  loadBytes_ += text.size() - 1;
+  parse(charsOf(text), text.size() - 1, target);
   return !includeRefused_;
 }
 
