@@ -1,6 +1,7 @@
 #include "std_app/application_services.h"
 
 #include "campaign/campaign.h"
+#include "common/options.h"
 #include "engine/display/display_manager.h"
 #include "engine/event/event_manager.h"
 #include "engine/file/manager/file_manager.h"
@@ -18,7 +19,13 @@
 
 namespace {
 
-World* newProgramWorld() { return new World; }
+// The World starts with the options' game defaults; the network session
+// replaces them with the lobby's.
+World* newProgramWorld() {
+  auto* world = new World;
+  Options::setGameDefaults(world->gameSettings);
+  return world;
+}
 Campaign* newProgramCampaign() { return new Campaign; }
 WWindowManager* newProgramWindowManager(StandardApplication& application, Style* style) {
   return new WWindowManager(application, style);

@@ -19,11 +19,12 @@ class DrawContext {
     origin = other.origin;
     target = other.target;
   }
-  // A new context whose clip list is moved by minus the offset and whose
-  // origin is moved by the offset; the caller deletes it.
-  DrawContext* translated(Point offset) const {
-    return new DrawContext(target, clip.translated(Point(-offset.x, -offset.y)),
-                           Point(origin.x + offset.x, origin.y + offset.y));
+  // A new context for drawing a child area: the clip list moved by minus
+  // the area's top-left, the origin moved by it, the same target. The clip
+  // list is not cut to the area (the caller clips). The caller deletes it.
+  virtual DrawContext* subContext(const Rect& area) const {
+    return new DrawContext(target, clip.translated(Point(-area.left, -area.top)),
+                           Point(origin.x + area.left, origin.y + area.top));
   }
   // A new copy; the caller deletes it.
   virtual DrawContext* clone() const { return new DrawContext(target, clip, origin); }

@@ -79,3 +79,12 @@ std::int64_t RectList::area() const {
   for (const Rect& r : rects_) sum += r.width() * r.height();
   return sum;
 }
+
+bool RectList::intersects(const Rect& rect) const {
+  // An empty rectangle covers no pixel; the edge test alone would let one
+  // lying inside a listed rectangle count.
+  if (rect.isEmpty()) return false;
+  for (const Rect& held : rects_)
+    if (overlaps(held, rect)) return true;
+  return false;
+}

@@ -24,6 +24,9 @@ class RectList {
   RectList translated(Point offset) const;
   // Keeps only the parts inside the rectangle.
   void clipTo(const Rect& bounds);
+  // Whether any rectangle of the list overlaps the rectangle (rectangles
+  // that only touch do not overlap, and an empty one overlaps nothing).
+  bool intersects(const Rect& rect) const;
   void clear() { rects_.clear(); }
 
   bool empty() const { return rects_.empty(); }

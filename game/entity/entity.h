@@ -1,8 +1,10 @@
 #pragma once
 // The least of the game's entities that the engine side needs so far: the
 // internal name that identifies the entity's definition (the name of its
-// entity file, for instance) and whether it is a character. The entity
-// framework grows here.
+// entity file, for instance), whether it is a character, and the World's
+// bookkeeping of the entity. The entity framework grows here.
+
+#include <cstdint>
 
 #include "engine/string/string.h"
 
@@ -19,6 +21,16 @@ class Entity {
   // True for characters: their texts come from the character table rather
   // than the item table.
   virtual bool isActor() const { return false; }
+
+  // The entity's entry in the World's entity table (0: none, or the null
+  // entity), and whether the World has queued it for deletion.
+  std::uint16_t entryIndex = 0;
+  std::uint8_t pendingRemoval = 0;
+  // Set on the World's null entity only: the entity every stale handle
+  // resolves to.
+  std::uint8_t nullFlag = 0;
+  // Never filed in the map (the null entity has it).
+  std::uint8_t offMap = 0;
 
  private:
   String internalName_;

@@ -75,3 +75,32 @@ TEST(RectList, AddListSubtractTranslateAndClip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RectList, IntersectsOnlyWhatOverlaps) {
+  RectList list;
+  EXPECT_FALSE(list.intersects(Rect(0, 0, 100, 100)));
+  list.addRect(Rect(0, 0, 10, 10));
+  list.addRect(Rect(20, 0, 30, 10));
+  struct Case {
+    Rect probe;
+    bool expected;
+  };
+  const Case cases[] = {
+      {Rect(5, 5, 6, 6), true},       // inside the first
+      {Rect(9, 9, 21, 10), true},     // across both
+      {Rect(10, 0, 20, 10), false},   // the gap, touching both edges
+      {Rect(0, 10, 30, 20), false},   // touching the bottoms
+      {Rect(29, -5, 40, 1), true},    // one corner pixel
+      {Rect(5, 5, 5, 9), false},      // empty
+      {Rect(-10, -10, 0, 0), false},  // touching a corner
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.probe.left << "," << c.probe.top << "," << c.probe.right << ","
+                                    << c.probe.bottom);
+    EXPECT_EQ(list.intersects(c.probe), c.expected);
+  }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/string/string.h"
+#include "engine/string/string_pair.h"
 
 namespace {
 
@@ -389,6 +390,22 @@ TEST(StringText, BinaryBytesSurviveEditing) {
   EXPECT_EQ(source.split(bytes(std::string(1, '\0')), parts), 3u);
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(bytesOf(parts[2]), "\xFF");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StringPair, AssignSharesBothTexts) {
+  const String key("Tag Name");
+  const String value("door_01");
+  StringPair pair;
+  EXPECT_TRUE(pair.first.isEmpty() && pair.second.isEmpty());
+  pair.assign(key, value);
+  EXPECT_TRUE(pair.first.sharesBlockWith(key));
+  EXPECT_TRUE(pair.second.sharesBlockWith(value));
+  EXPECT_EQ(pair, StringPair("Tag Name", "door_01"));
+  EXPECT_FALSE(pair == StringPair("Tag Name", "door_02"));
 }
 
 }  // namespace
