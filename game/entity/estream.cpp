@@ -11,6 +11,7 @@
 #include "engine/file/file.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
+#include "game/entity/entity.h"
 
 namespace {
 
@@ -20,6 +21,12 @@ constexpr std::int32_t blockVersion = 1;
 // The smallest record: an empty name (its length word), the type and the
 // size, no payload.
 constexpr std::int64_t smallestRecord = 12;
+
+// The handle of the record when it is an entity.
+EntityHandle ownerOf(EntityStreamStruct& record) {
+  const auto* entity = dynamic_cast<const Entity*>(&record);
+  return entity != nullptr ? EntityHandle::fromEntity(entity) : EntityHandle();
+}
 
 }  // namespace
 
@@ -49,6 +56,7 @@ bool EntityStream::writeTagged(EntityStreamStruct& record, BOStream& output, boo
   mode = StreamMode::write;
   this->output = &output;
   this->inlineEntities = inlineEntities;
+  owner = ownerOf(record);
   counter = 0;
   BinaryHeader(blockTag, blockVersion).write(output);
   // The count is known only after the walk: reserve its word and patch it.
@@ -80,6 +88,7 @@ bool EntityStream::readTagged(EntityStreamStruct& record, BIStream& input, bool 
   this->input = &input;
   this->inlineEntities = inlineEntities;
   this->skipInstanceFields = skipInstanceFields;
+  owner = ownerOf(record);
   readTagTable(input);
   // The fields seek back and forth inside the block; whoever reads on
   // expects the input just after it.

@@ -32,6 +32,7 @@
 #include "game/entity/qualified_number.h"
 #include "game/entity/staged_output.h"
 #include "game/entity/tag_table.h"
+#include "game/world/entity_handle.h"
 
 class BIStream;
 class BOStream;
@@ -155,7 +156,8 @@ class EntityStream {
 
   // One instance per value type: bool (1), float (2), std::int32_t (3),
   // ColorVector (5), ColorRemap (6), InventoryList (7), Matrix34 (13, the
-  // frame), Rect (14), PlayerSelection (17), QualifiedNumber (18).
+  // frame), Rect (14), EntityHandleList (15), PlayerSelection (17),
+  // QualifiedNumber (18).
   template <typename T>
   void valueField(const char* name, T& value, const T& defaultValue, StreamType type, std::int32_t flags);
 
@@ -174,6 +176,11 @@ class EntityStream {
   void rectField(const char* name, Rect& value, const Rect& defaultValue, std::int32_t flags);
   // Twelve floats: the nine of the orientation, then the position.
   void frameField(const char* name, Matrix34& value, const Matrix34& defaultValue, std::int32_t flags);
+  // Handles as u16 index, then u16 serial. A read appends the stored
+  // handles to the list; the default is copied first, so it may be the
+  // list itself.
+  void handleListField(const char* name, EntityHandleList& value, const EntityHandleList& defaultValue,
+                       std::int32_t flags);
 
   // A text of one of the codes 4, 8, 9, 10, 16, 19, 21, 25, 26; the code
   // picks its editor slot. The choices and their list height matter to a
@@ -191,6 +198,8 @@ class EntityStream {
   void modifierField(const char* name, ModifierValue& value, const ModifierValue& defaultValue,
                      std::int32_t flags);
   void randomField(const char* name, RandomRange& value, const RandomRange& defaultValue, std::int32_t flags);
+  void quantityTypeField(const char* name, QuantityType& value, const QuantityType& defaultValue,
+                         std::int32_t flags);
 
   // Modes 3 and 4: the fields' bytes go to `output` through this, gathered
   // into large writes; the entry points flush it at the end of the walk.
@@ -222,6 +231,9 @@ class EntityStream {
   // written in mode 3.
   std::int32_t counter = 0;
   StreamMode mode = StreamMode::copy;
+  // Modes 2 and 3: the entity being streamed when the record is one; the
+  // null handle otherwise.
+  EntityHandle owner;
 
  private:
   // The per-mode rules of every value field; the codec knows the value

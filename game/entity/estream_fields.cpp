@@ -314,6 +314,72 @@ struct InventoryCodec {
   static void load(const FieldDescriptor& d, InventoryList& v) { v = d.entries; }
 };
 
+// Type 15: u32 count, then per handle u16 index and u16 serial. No editor
+// form.
+struct HandleListCodec {
+  using Value = EntityHandleList;
+  static bool hasSlot(StreamType) { return false; }
+  static std::int32_t fixedSize() { return -1; }
+  static void write(StagedOutput& out, const EntityHandleList& list) {
+    const auto count = static_cast<std::uint32_t>(list.size());
+    out.put(4 + 4 * count);
+    out.put(count);
+    for (const EntityHandle& handle : list) {
+      out.put(handle.index);
+      out.put(handle.serial);
+    }
+  }
+  // The stored handles go after those the list holds.
+  static EntityHandleList start(const EntityHandleList& current) { return current; }
+  static bool read(BIStream& in, std::uint32_t& available, EntityHandleList& list) {
+    if (available < 4) return false;
+    std::uint32_t count = 0;
+    in >> count;
+    available -= 4;
+    // A count the record cannot hold is refused before anything is made.
+    if (in.failed() || count > available / 4) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      EntityHandle handle;
+      in >> handle.index >> handle.serial;
+      if (in.failed()) return false;
+      list.push_back(handle);
+    }
+    available -= 4 * count;
+    return true;
+  }
+  static bool equal(const EntityHandleList& a, const EntityHandleList& b) { return a == b; }
+  static void describe(FieldDescriptor&, const char*, const EntityHandleList&) {}
+  static void store(FieldDescriptor&, const EntityHandleList&) {}
+  static void load(const FieldDescriptor&, EntityHandleList&) {}
+};
+
+// Type 20: two texts. Copying exchanges both.
+struct QuantityTypeCodec {
+  using Value = QuantityType;
+  static bool hasSlot(StreamType type) { return type == StreamType::quantityType; }
+  static std::int32_t fixedSize() { return -1; }
+  static void write(StagedOutput& out, const QuantityType& v) {
+    out.put(8 + v.first.length() + v.second.length());
+    out.text(v.first);
+    out.text(v.second);
+  }
+  static QuantityType start(const QuantityType&) { return QuantityType(); }
+  static bool read(BIStream& in, std::uint32_t& available, QuantityType& v) {
+    return readText(in, available, v.first) && readText(in, available, v.second);
+  }
+  static bool equal(const QuantityType& a, const QuantityType& b) { return a == b; }
+  static void describe(FieldDescriptor& d, const char* name, const QuantityType& v) {
+    d.kind = FieldKind::quantityType;
+    d.name = name;
+    store(d, v);
+  }
+  static void store(FieldDescriptor& d, const QuantityType& v) {
+    d.pairFirst = v.first;
+    d.pairSecond = v.second;
+  }
+  static void load(const FieldDescriptor& d, QuantityType& v) { v.assign(d.pairFirst, d.pairSecond); }
+};
+
 // The nine text codes, each with its own slot and kind.
 struct TextSlot {
   FieldKind kind;
@@ -459,6 +525,8 @@ void EntityStream::valueField(const char* name, T& value, const T& defaultValue,
                               std::int32_t flags) {
   if constexpr (std::is_same_v<T, InventoryList>) {
     runField(name, value, defaultValue, type, flags, InventoryCodec{}, false);
+  } else if constexpr (std::is_same_v<T, EntityHandleList>) {
+    runField(name, value, defaultValue, type, flags, HandleListCodec{}, false);
   } else {
     runField(name, value, defaultValue, type, flags, FixedCodec<T>{}, false);
   }
@@ -476,6 +544,8 @@ template void EntityStream::valueField<InventoryList>(const char*, InventoryList
                                                       StreamType, std::int32_t);
 template void EntityStream::valueField<Matrix34>(const char*, Matrix34&, const Matrix34&, StreamType,
                                                  std::int32_t);
+template void EntityStream::valueField<EntityHandleList>(const char*, EntityHandleList&,
+                                                         const EntityHandleList&, StreamType, std::int32_t);
 template void EntityStream::valueField<Rect>(const char*, Rect&, const Rect&, StreamType, std::int32_t);
 template void EntityStream::valueField<PlayerSelection>(const char*, PlayerSelection&, const PlayerSelection&,
                                                         StreamType, std::int32_t);
@@ -562,4 +632,16 @@ void EntityStream::modifierField(const char* name, ModifierValue& value, const M
 void EntityStream::randomField(const char* name, RandomRange& value, const RandomRange& defaultValue,
                                std::int32_t flags) {
   runField(name, value, defaultValue, StreamType::random, flags, FixedCodec<RandomRange>{}, true);
+}
+
+void EntityStream::quantityTypeField(const char* name, QuantityType& value, const QuantityType& defaultValue,
+                                     std::int32_t flags) {
+  runField(name, value, defaultValue, StreamType::quantityType, flags, QuantityTypeCodec{}, true);
+}
+
+void EntityStream::handleListField(const char* name, EntityHandleList& value,
+                                   const EntityHandleList& defaultValue, std::int32_t flags) {
+  // A copy: reading changes the list, and the default may be that list.
+  const EntityHandleList defaultCopy = defaultValue;
+  valueField(name, value, defaultCopy, StreamType::handleList, flags);
 }

@@ -11,6 +11,7 @@
 
 #include "engine/image/color_vector.h"
 #include "engine/string/string.h"
+#include "engine/string/string_pair.h"
 
 // One line of an inventory list: which item entity file, how many carried,
 // and how many of those cannot be looted. On disk the two counts come first
@@ -49,6 +50,10 @@ struct ModifierValue {
 
   friend bool operator==(const ModifierValue& a, const ModifierValue& b) = default;
 };
+
+// What a trigger counts: a condition and a unit (the editor's default is
+// "Alive" with nothing chosen). Two texts on disk.
+using QuantityType = StringPair;
 
 // A trigger's random number range.
 struct RandomRange {

@@ -34,10 +34,12 @@ struct EveryFieldRecord : EntityStreamStruct {
   String entPath;
   Matrix34 frame;
   Rect imageRect;
+  EntityHandleList links;
   String pathText;
   PlayerSelection player{1, 0};
   QualifiedNumber qualified{QualifiedNumber::lessThan, 1, 1};
   String unit;
+  QuantityType quantity{"Alive", ""};
   String zone = "Anywhere";
   ModifierValue modifier;
   RandomRange random;
@@ -49,10 +51,6 @@ struct EveryFieldRecord : EntityStreamStruct {
   // The trigger values are written even at their defaults; clear this to
   // leave them out of the walk.
   bool alwaysWrittenFields = true;
-
-  // The number of value fields and of markers the stream operation names.
-  static constexpr int fieldCount = 21;
-  static constexpr int markerCount = 2;
 
   void stream(EntityStream& s) override {
     s.classMarker("EveryFieldRecord");
@@ -69,11 +67,14 @@ struct EveryFieldRecord : EntityStreamStruct {
     s.group("Placement");
     s.frameField("frame", frame, Matrix34(), FieldFlags::classTemplate);
     s.rectField("ImageRect", imageRect, Rect(), FieldFlags::classTemplate);
+    s.handleListField("Links", links, EntityHandleList(), FieldFlags::classTemplate);
     s.stringField("Path", pathText, "", StreamType::pathText, FieldFlags::classTemplate);
     s.playerField("Player", player, PlayerSelection{1, 0}, FieldFlags::classTemplate);
     s.qualifiedNumberField("Qualified", qualified, QualifiedNumber{QualifiedNumber::lessThan, 1, 1},
                            FieldFlags::classTemplate);
     s.stringField("Set Unit", unit, "", StreamType::unit, FieldFlags::classTemplate);
+    if (alwaysWrittenFields)
+      s.quantityTypeField("Quantity", quantity, QuantityType("Alive", ""), FieldFlags::classTemplate);
     s.stringField("Working Zone", zone, "Anywhere", StreamType::zone, FieldFlags::classTemplate);
     if (alwaysWrittenFields) {
       s.modifierField("Set Modifier", modifier, ModifierValue(), FieldFlags::classTemplate);
@@ -112,10 +113,12 @@ struct EveryFieldRecord : EntityStreamStruct {
     frame.r.setRotationY(0.5f);
     frame.t = Vec3{1.0f, -2.0f, 3.5f};
     imageRect = Rect(-4, 5, 60, 70);
+    links = {EntityHandle(3, 12), EntityHandle(-1, 65535), EntityHandle()};
     pathText = "maps/a.map";
     player = PlayerSelection{3, 7};
     qualified = QualifiedNumber{QualifiedNumber::equalTo, 10, -3};
     unit = "Squad 2";
+    quantity = QuantityType("Dead", "Raiders");
     zone = "Bunker";
     modifier = ModifierValue{2, -5, 300};
     random = RandomRange{-1, 32767};

@@ -34,10 +34,12 @@ const std::vector<Expected> templateSheet = {
     {FieldKind::group, "Placement"},
     {FieldKind::empty, ""},  // frame: no editor form
     {FieldKind::empty, ""},  // ImageRect
+    {FieldKind::empty, ""},  // Links
     {FieldKind::pathText, "Path"},
     {FieldKind::player, "Player"},
     {FieldKind::qualifiedNumber, "Qualified"},
     {FieldKind::unit, "Set Unit"},
+    {FieldKind::quantityType, "Quantity"},
     {FieldKind::zone, "Working Zone"},
     {FieldKind::modifier, "Set Modifier"},
     {FieldKind::random, "Random"},
@@ -84,6 +86,8 @@ TEST(EntityStreamDescribe, TemplateSheetNumbersMarkersAndSelectedFields) {
   EXPECT_EQ(sheet[indexOf("Player")].playerValue, (PlayerSelection{3, 7}));
   EXPECT_EQ(sheet[indexOf("Qualified")].qualifiedNumber, record.qualified);
   EXPECT_EQ(sheet[indexOf("Set Unit")].text19Value, "Squad 2");
+  EXPECT_EQ(sheet[indexOf("Quantity")].pairFirst, "Dead");
+  EXPECT_EQ(sheet[indexOf("Quantity")].pairSecond, "Raiders");
   EXPECT_EQ(sheet[indexOf("Working Zone")].zoneValue, "Bunker");
   EXPECT_EQ(sheet[indexOf("Set Modifier")].modifierValue, record.modifier);
   EXPECT_EQ(sheet[indexOf("Random")].randomRange, record.random);
@@ -220,6 +224,20 @@ TEST(EntityStreamCopy, PlacementNumbersSkipMarkers) {
   EXPECT_EQ(record.items, (InventoryList{{"y", 1, 1}}));
   EXPECT_EQ(target.entries.size(), 2u);
   EXPECT_EQ(copying.counter, 2);
+}
+
+TEST(EntityStreamCopy, QuantityTypeExchangesBothTexts) {
+  EveryFieldRecord record;
+  record.setSample();
+  FieldDescriptor source;
+  source.pairFirst = "Alive";
+  source.pairSecond = "Guards";
+  FieldDescriptor target;
+  EntityStream copying;
+  copying.copyField(record, static_cast<std::int32_t>(indexOf("Quantity")), 0, &source, &target, false);
+  EXPECT_EQ(record.quantity, QuantityType("Alive", "Guards"));
+  EXPECT_EQ(target.pairFirst, "Dead");
+  EXPECT_EQ(target.pairSecond, "Raiders");
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ void expectSameFields(const EveryFieldRecord& a, const EveryFieldRecord& b) {
   EXPECT_EQ(toBytes(a.entPath), toBytes(b.entPath));
   EXPECT_TRUE(a.frame.r == b.frame.r && a.frame.t == b.frame.t);
   EXPECT_EQ(a.imageRect, b.imageRect);
+  EXPECT_EQ(a.links, b.links);
+  EXPECT_EQ(a.quantity, b.quantity);
   EXPECT_EQ(toBytes(a.pathText), toBytes(b.pathText));
   EXPECT_EQ(a.player, b.player);
   EXPECT_EQ(a.qualified, b.qualified);
@@ -369,6 +371,54 @@ TEST(EntityStreamRead, TagTableKeepsTheRecordsBeforeACut) {
   EXPECT_EQ(stream.tagMap.size(), 2u);
   EXPECT_EQ(stream.tagMap.find("c"), nullptr);
   EXPECT_TRUE(in.failed());
+}
+
+TEST(EntityStreamRead, HandleListsAppendAndRefuseCountsTheirRecordCannotHold) {
+  struct Case {
+    const char* what;
+    std::string payload;
+    EntityHandleList expected;
+  };
+  const EntityHandleList before = {EntityHandle(1, 1)};
+  const Case cases[] = {
+      {"appended to what the list holds",
+       ByteBuilder().u32(2).u16(12).i16(3).u16(7).i16(-2).bytes(),
+       {EntityHandle(1, 1), EntityHandle(3, 12), EntityHandle(-2, 7)}},
+      {"an empty list adds nothing", ByteBuilder().u32(0).bytes(), before},
+      {"a count its record cannot hold", ByteBuilder().u32(3).u16(12).i16(3).u16(7).i16(-2).bytes(), {}},
+      {"a count of four billion", ByteBuilder().u32(0xFFFFFFFFu).bytes(), {}},
+      {"a record shorter than its count word", ByteBuilder().u16(1).bytes(), {}},
+      {"bytes after the last handle", ByteBuilder().u32(1).u16(12).i16(3).u8(0).bytes(), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EntityHandleList links = before;
+    std::int32_t after = 0;
+    FieldsOf fields([&](EntityStream& s) {
+      s.handleListField("Links", links, EntityHandleList(), 0);
+      s.intField("After", after, -1, 0);
+    });
+    const std::string bytes = block(2, [&](ByteBuilder& b) {
+      putRecord(b, "Links", 15, c.payload);
+      putRecord(b, "After", 3, ByteBuilder().i32(4).bytes());
+    });
+    EXPECT_TRUE(readBlock(fields, bytes));
+    EXPECT_EQ(links, c.expected);
+    EXPECT_EQ(after, 4);
+  }
+}
+
+TEST(EntityStreamRead, HandleListWhoseDefaultIsTheListItself) {
+  EntityHandleList links = {EntityHandle(1, 1)};
+  FieldsOf fields([&](EntityStream& s) { s.handleListField("Links", links, links, 0); });
+  // No record: the list becomes its default, which it already was.
+  EXPECT_TRUE(readBlock(fields, block(0, [](ByteBuilder&) {})));
+  EXPECT_EQ(links, (EntityHandleList{EntityHandle(1, 1)}));
+  // A refused record: the same.
+  const std::string refused =
+      block(1, [](ByteBuilder& b) { putRecord(b, "Links", 15, ByteBuilder().u32(5).bytes()); });
+  EXPECT_TRUE(readBlock(fields, refused));
+  EXPECT_EQ(links, (EntityHandleList{EntityHandle(1, 1)}));
 }
 
 // Texts and extra data are limited by the record size, not by the 65,535

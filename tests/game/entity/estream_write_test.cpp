@@ -84,22 +84,25 @@ TEST(EntityStreamWrite, AllDefaultsLeaveOnlyTheEsbinRecord) {
 TEST(EntityStreamWrite, TriggerValuesAreWrittenAtTheirDefaults) {
   ModifierValue modifier;
   RandomRange random;
+  QuantityType quantity("Alive", "");
   Rect rect;
   FieldsOf fields([&](EntityStream& s) {
     s.rectField("ImageRect", rect, Rect(), 0);
     s.modifierField("Set Modifier", modifier, ModifierValue(), 0);
     s.randomField("Random", random, RandomRange(), 0);
+    s.quantityTypeField("Quantity", quantity, QuantityType("Alive", ""), 0);
   });
   ByteBuilder expected;
-  expected.header("<esh>", 1).u32(3);
+  expected.header("<esh>", 1).u32(4);
   putRecord(expected, "Set Modifier", 22, ByteBuilder().u8(0).i16(0).i16(0).bytes());
   putRecord(expected, "Random", 23, ByteBuilder().i16(0).i16(0).bytes());
+  putRecord(expected, "Quantity", 20, ByteBuilder().string("Alive").string("").bytes());
   esbin(expected);
   EXPECT_EQ(writeBlock(fields), expected.bytes());
 }
 
-// Every fixed kind's payload, member by member in declaration order.
-TEST(EntityStreamWrite, FixedPayloads) {
+// Every kind's payload, member by member in declaration order.
+TEST(EntityStreamWrite, Payloads) {
   EveryFieldRecord record;
   record.setSample();
   const std::string bytes = writeBlock(record);
@@ -126,6 +129,19 @@ TEST(EntityStreamWrite, FixedPayloads) {
       {"Set Modifier", 22, ByteBuilder().u8(2).i16(-5).i16(300).bytes()},
       {"Random", 23, ByteBuilder().i16(-1).i16(32767).bytes()},
       {"Choice", 9, ByteBuilder().string("High").bytes()},
+      // Per handle the index, then the serial.
+      {"Links", 15, ByteBuilder().u32(3).u16(12).i16(3).u16(65535).i16(-1).u16(0).i16(0).bytes()},
+      {"Quantity", 20, ByteBuilder().string("Dead").string("Raiders").bytes()},
+      {"Items", 7,
+       ByteBuilder()
+           .u32(2)
+           .i32(2)
+           .i32(1)
+           .string("entities/weapons/knife.ent")
+           .i32(5)
+           .i32(0)
+           .string("x")
+           .bytes()},
       {"Working Zone", 21, ByteBuilder().string("Bunker").bytes()},
       {"Sound File", 26, ByteBuilder().string("sound/door.wav").bytes()},
   };
