@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "game/entity/entity.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
 
@@ -310,14 +312,38 @@ TEST(EntityStreamRead, SkippedInstanceFieldsKeepTheirValuesButTheInventoryIsRead
   EXPECT_TRUE(probe.flag);  // flags 0 and no record: the default
 }
 
-TEST(EntityStreamRead, InputIsLeftAfterTheBlock) {
+TEST(EntityStreamRead, InputIsLeftAfterTheBlockAndTheCounterStays) {
   EveryFieldRecord written;
   written.setSample();
-  const std::string bytes = writeBlock(written);
+  const std::string bytes = writeBlock(written) + "trailing";
   EveryFieldRecord read;
-  std::int32_t position = -1;
-  EXPECT_TRUE(readBlock(read, bytes + "trailing", false, &position));
-  EXPECT_EQ(position, static_cast<std::int32_t>(bytes.size()));
+  BIStream in(false,
+              new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
+  EntityStream stream;
+  EXPECT_TRUE(stream.readTagged(read, in, false, false));
+  EXPECT_EQ(in.tell(), static_cast<std::int32_t>(bytes.size() - 8));
+  EXPECT_EQ(stream.counter, 0);
+}
+
+// A record that is also an entity of the World.
+struct EntityRecord : Entity, EntityStreamStruct {
+  std::vector<std::pair<StreamMode, EntityHandle>> owners;
+  void stream(EntityStream& s) override { owners.emplace_back(s.mode, s.owner); }
+};
+
+TEST(EntityStreamRead, OwnerIsTheStreamedEntity) {
+  WorldScope scope;
+  auto* entity = new EntityRecord;
+  scope.world.allocateEntity(entity);
+  const EntityHandle handle = EntityHandle::fromEntity(entity);
+  ASSERT_FALSE(handle.isNull());
+  const std::string bytes = writeBlock(*entity);
+  EXPECT_TRUE(readBlock(*entity, bytes));
+  FieldsOf plain([](EntityStream& s) { EXPECT_TRUE(s.owner.isNull()); });
+  EXPECT_TRUE(readBlock(plain, writeBlock(plain)));
+  ASSERT_EQ(entity->owners.size(), 2u);
+  EXPECT_EQ(entity->owners[0], std::make_pair(StreamMode::write, handle));
+  EXPECT_EQ(entity->owners[1], std::make_pair(StreamMode::read, handle));
 }
 
 // Cut anywhere, a block fails its read and leaves every field at its

@@ -79,6 +79,16 @@ TEST(EntityStreamWrite, AllDefaultsLeaveOnlyTheEsbinRecord) {
   expected.header("<esh>", 1).u32(1);
   esbin(expected);
   EXPECT_EQ(writeBlock(record), expected.bytes());
+
+  // And it reads back as all defaults.
+  EveryFieldRecord read;
+  read.alwaysWrittenFields = false;
+  read.setSample();
+  EXPECT_TRUE(readBlock(read, expected.bytes()));
+  EXPECT_EQ(writeBlock(read), expected.bytes());
+  EXPECT_EQ(read.text, "No Name");
+  EXPECT_EQ(read.zone, "Anywhere");
+  EXPECT_TRUE(read.items.empty() && read.links.empty() && read.extra.empty());
 }
 
 TEST(EntityStreamWrite, TriggerValuesAreWrittenAtTheirDefaults) {
