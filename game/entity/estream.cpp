@@ -118,20 +118,20 @@ void EntityStream::readTagTable(BIStream& input) {
     cut = count > fit;
     if (cut) count = static_cast<std::uint32_t>(fit);
   }
-  std::int64_t recordStart = position;
+  // The walk keeps the bytes it reads: the fields decode from them.
+  block_.start(input, position, dataEnd);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t length = 0;
-    input >> length;
     // Names are Strings: the String read's length limit holds for them.
-    if (input.failed() || length > BIStream::maxStringLength) {
+    if (!block_.read(&length, 4)) break;
+    if (length > BIStream::maxStringLength) {
       input.setState(Stream::fail);
       break;
     }
-    input.read(tagMap.nameBuffer(length), static_cast<std::int32_t>(length));
     std::int32_t typeAndSize[2] = {0, 0};
-    input.read(typeAndSize, sizeof typeAndSize);
-    if (input.failed()) break;
-    const std::int64_t sizePosition = recordStart + 4 + length + 4;
+    if (!block_.read(tagMap.nameBuffer(length), length) || !block_.read(typeAndSize, sizeof typeAndSize))
+      break;
+    const std::int64_t sizePosition = block_.position() - 4;
     const auto size = static_cast<std::uint32_t>(typeAndSize[1]);
     const std::int64_t end = sizePosition + 4 + size;
     if (sizePosition > INT32_MAX) {
@@ -144,9 +144,9 @@ void EntityStream::readTagTable(BIStream& input) {
       input.setState(Stream::end | Stream::fail);
       break;
     }
-    input.seek(static_cast<std::int32_t>(end));
-    recordStart = end;
+    block_.skip(size);
   }
+  block_.finish();
   // More records were promised than the data can hold: the walk above read
   // what is there, and the input fails as a read past the end would.
   if (cut) input.setState(Stream::end | Stream::fail);
@@ -191,24 +191,20 @@ FieldDescriptor& EntityStream::descriptorAtCounter() {
   return descriptors[static_cast<std::size_t>(counter)];
 }
 
-EntityStream::ReadStart EntityStream::beginRead(const char* name, StreamType type, std::int32_t flags,
-                                                std::int32_t fixedSize, std::uint32_t& size,
-                                                std::int32_t& end) {
-  // Instance fields keep their values while a template is applied; the
-  // inventory is the one field that is read all the same.
-  if (skipInstanceFields && (flags & FieldFlags::instance) != 0 && type != StreamType::inventory)
-    return ReadStart::keep;
-  if (input == nullptr || input->failed()) return ReadStart::useDefault;
+EntityStream::RecordView EntityStream::recordPayload(const char* name, StreamType type,
+                                                     std::int32_t fixedSize) {
+  RecordView view;
+  if (input == nullptr || input->failed()) return view;
   const TagEntry* found = tagMap.find(name);
-  if (found == nullptr || found->type != static_cast<std::int32_t>(type)) return ReadStart::useDefault;
+  if (found == nullptr || found->type != static_cast<std::int32_t>(type)) return view;
   // The walk read the size word and made sure the record ends within the
   // data.
-  size = found->size;
-  end = found->position + 4 + static_cast<std::int32_t>(size);
-  if ((fixedSize >= 0 && size != static_cast<std::uint32_t>(fixedSize)) || size > maxRecordSize) {
-    input->seek(end);
-    return ReadStart::useDefault;
+  view.size = found->size;
+  view.end = found->position + 4 + static_cast<std::int32_t>(found->size);
+  if ((fixedSize >= 0 && view.size != static_cast<std::uint32_t>(fixedSize)) || view.size > maxRecordSize) {
+    input->seek(view.end);
+    return view;
   }
-  input->seek(found->position + 4);
-  return ReadStart::payload;
+  view.data = block_.payload(*found);
+  return view;
 }

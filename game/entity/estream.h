@@ -30,6 +30,7 @@
 #include "game/entity/estream_values.h"
 #include "game/entity/field_descriptor.h"
 #include "game/entity/qualified_number.h"
+#include "game/entity/record_bytes.h"
 #include "game/entity/staged_output.h"
 #include "game/entity/tag_table.h"
 #include "game/world/entity_handle.h"
@@ -201,6 +202,20 @@ class EntityStream {
   void quantityTypeField(const char* name, QuantityType& value, const QuantityType& defaultValue,
                          std::int32_t flags);
 
+  // A record's payload, found for a field to decode.
+  struct RecordView {
+    const unsigned char* data = nullptr;  // null: no payload to decode
+    std::uint32_t size = 0;
+    std::int32_t end = 0;  // the input position after the record
+  };
+  // Mode 2: the payload of the record of that name and type. None when the
+  // tag map has no such record or the input failed; none either, with the
+  // input moved to the record's end, when its size is above the limit or
+  // not the fixed size asked for (-1: any). The payload comes from the
+  // bytes the table walk kept, so the input stays where it is otherwise; a
+  // field that refuses what it decodes moves the input to `end`.
+  RecordView recordPayload(const char* name, StreamType type, std::int32_t fixedSize);
+
   // Modes 3 and 4: the fields' bytes go to `output` through this, gathered
   // into large writes; the entry points flush it at the end of the walk.
   // Code that writes to `output` itself, or asks its position, flushes it
@@ -248,13 +263,8 @@ class EntityStream {
   // Mode 1: the fresh descriptor at the current number.
   FieldDescriptor& descriptorAtCounter();
 
-  enum class ReadStart { keep, useDefault, payload };
-  // Mode 2: finds the field's record and positions the input at its
-  // payload; size receives the payload size and end the record's end.
-  ReadStart beginRead(const char* name, StreamType type, std::int32_t flags, std::int32_t fixedSize,
-                      std::uint32_t& size, std::int32_t& end);
-
   StagedOutput staged_;
+  RecordBytes block_;
 };
 
 // The extra-data record "esbin" (type 11) that ends every block written for

@@ -14,27 +14,14 @@ const char* const esbinName = "esbin";
 // every text payload they are read as raw bytes bounded by the record, so
 // extra data of any size up to the record limit reads back.
 String readEsbinBytes(EntityStream& stream) {
-  BIStream* input = stream.input;
-  if (input == nullptr || input->failed()) return String();
-  const TagEntry* found = stream.tagMap.find(esbinName);
-  if (found == nullptr || found->type != static_cast<std::int32_t>(StreamType::blob)) return String();
-  // The table walk made sure the record ends within the data.
-  const std::int32_t end = found->position + 4 + static_cast<std::int32_t>(found->size);
-  String bytes;
-  if (found->size <= EntityStream::maxRecordSize && found->size >= 4) {
-    input->seek(found->position + 4);
-    std::uint32_t length = 0;
-    *input >> length;
-    // A length past the record's end would take the bytes of what follows
-    // as extra data: nothing is taken then.
-    if (!input->failed() && length > 0 && length <= found->size - 4) {
-      bytes = String::allocateFilled(length, 0);
-      input->read(bytes.writableText(), static_cast<std::int32_t>(length));
-      if (input->failed()) bytes = String();
-    }
-  }
-  if (!input->failed() && input->tell() != end) input->seek(end);
-  return bytes;
+  const EntityStream::RecordView record = stream.recordPayload(esbinName, StreamType::blob, -1);
+  if (record.data == nullptr) return String();
+  // Bytes kept even when they end short of the record; a length past the
+  // record's end would take what follows as extra data, so nothing is
+  // taken then.
+  Payload payload(record.data, record.size);
+  String extra;
+  return payload.text(extra) ? extra : String();
 }
 
 }  // namespace

@@ -14,28 +14,6 @@ namespace {
 
 // ---- Payload pieces ----
 
-// Reads a text whose length word and bytes must fit in the `available`
-// bytes left of the record. The bytes are read as they stand: a record may
-// hold far more than the 65,535 characters of the stream's own String read,
-// and everything a writer wrote must read back. False when the text does
-// not fit or the input failed; `available` shrinks by what was used.
-bool readText(BIStream& in, std::uint32_t& available, String& out) {
-  if (available < 4) return false;
-  std::uint32_t length = 0;
-  in >> length;
-  if (in.failed() || length > available - 4) return false;
-  available -= 4 + length;
-  if (length == 0) {
-    out = String();
-    return true;
-  }
-  String text = String::allocateFilled(length, 0);
-  in.read(text.writableText(), static_cast<std::int32_t>(length));
-  if (in.failed()) return false;
-  out = std::move(text);
-  return true;
-}
-
 // ---- Fixed-size values: each lists its members in payload order ----
 
 template <typename V>
@@ -216,8 +194,8 @@ bool sameValue(const V& a, const V& b) {
 // Every codec answers: whether the type code has an editor slot; its fixed
 // payload size (-1: variable); the writer of a value's size word and
 // payload; the value a read starts from and the payload's reader, which
-// counts down the record's bytes it used; equality with the default; the
-// describe and the two exchange directions.
+// consumes the record's bytes; equality with the default; the describe and
+// the two exchange directions.
 template <typename V>
 struct FixedCodec {
   using Value = V;
@@ -241,23 +219,18 @@ struct FixedCodec {
     });
   }
   static V start(const V& current) { return current; }
-  // The payload in one read, then member by member out of it.
-  static bool read(BIStream& in, std::uint32_t& available, V& v) {
-    unsigned char payload[Fixed<V>::size];
-    in.read(payload, sizeof payload);
-    if (in.failed()) return false;
-    available -= Fixed<V>::size;
-    const unsigned char* at = payload;
+  static bool read(Payload& payload, V& v) {
+    bool complete = true;
     Fixed<V>::members(v, [&](auto& m) {
       if constexpr (std::is_same_v<std::remove_cvref_t<decltype(m)>, bool>) {
-        m = *at != 0;
-        at += 1;
+        std::uint8_t byte = 0;
+        complete = payload.get(byte) && complete;
+        m = byte != 0;
       } else {
-        std::memcpy(&m, at, sizeof m);
-        at += sizeof m;
+        complete = payload.get(m) && complete;
       }
     });
-    return true;
+    return complete;
   }
   static bool equal(const V& a, const V& b) { return sameValue(a, b); }
   static void describe(FieldDescriptor& d, const char* name, const V& v) {
@@ -288,21 +261,16 @@ struct InventoryCodec {
     }
   }
   static InventoryList start(const InventoryList&) { return InventoryList(); }
-  static bool read(BIStream& in, std::uint32_t& available, InventoryList& list) {
-    if (available < 4) return false;
+  static bool read(Payload& payload, InventoryList& list) {
     std::uint32_t count = 0;
-    in >> count;
-    available -= 4;
     // A count the record cannot hold is refused before anything is made.
-    if (in.failed() || count > available / smallestEntry) return false;
+    if (!payload.get(count) || count > payload.left() / smallestEntry) return false;
     list.resize(count);
     for (InventoryEntry& entry : list) {
-      if (available < 8) return false;
-      in >> entry.count >> entry.nonLootableCount;
-      available -= 8;
-      if (!readText(in, available, entry.entPath)) return false;
+      if (!payload.get(entry.count) || !payload.get(entry.nonLootableCount) || !payload.text(entry.entPath))
+        return false;
     }
-    return !in.failed();
+    return true;
   }
   static bool equal(const InventoryList& a, const InventoryList& b) { return a == b; }
   static void describe(FieldDescriptor& d, const char* name, const InventoryList& v) {
@@ -331,20 +299,16 @@ struct HandleListCodec {
   }
   // The stored handles go after those the list holds.
   static EntityHandleList start(const EntityHandleList& current) { return current; }
-  static bool read(BIStream& in, std::uint32_t& available, EntityHandleList& list) {
-    if (available < 4) return false;
+  static bool read(Payload& payload, EntityHandleList& list) {
     std::uint32_t count = 0;
-    in >> count;
-    available -= 4;
     // A count the record cannot hold is refused before anything is made.
-    if (in.failed() || count > available / 4) return false;
+    if (!payload.get(count) || count > payload.left() / 4) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
       EntityHandle handle;
-      in >> handle.index >> handle.serial;
-      if (in.failed()) return false;
+      payload.get(handle.index);
+      payload.get(handle.serial);
       list.push_back(handle);
     }
-    available -= 4 * count;
     return true;
   }
   static bool equal(const EntityHandleList& a, const EntityHandleList& b) { return a == b; }
@@ -364,8 +328,8 @@ struct QuantityTypeCodec {
     out.text(v.second);
   }
   static QuantityType start(const QuantityType&) { return QuantityType(); }
-  static bool read(BIStream& in, std::uint32_t& available, QuantityType& v) {
-    return readText(in, available, v.first) && readText(in, available, v.second);
+  static bool read(Payload& payload, QuantityType& v) {
+    return payload.text(v.first) && payload.text(v.second);
   }
   static bool equal(const QuantityType& a, const QuantityType& b) { return a == b; }
   static void describe(FieldDescriptor& d, const char* name, const QuantityType& v) {
@@ -426,7 +390,7 @@ struct TextCodec {
   }
   static String start(const String&) { return String(); }
   // A text shorter than its record is caught by the record's end test.
-  static bool read(BIStream& in, std::uint32_t& available, String& v) { return readText(in, available, v); }
+  static bool read(Payload& payload, String& v) { return payload.text(v); }
   // Texts of different lengths never compare equal, so the common case
   // needs no String made of the default.
   static bool equal(const String& value, const char* defaultText) {
@@ -477,26 +441,22 @@ void EntityStream::runField(const char* name, typename Codec::Value& value, cons
       return;
     }
     case StreamMode::read: {
-      std::uint32_t size = 0;
-      std::int32_t end = 0;
-      switch (beginRead(name, type, flags, codec.fixedSize(), size, end)) {
-        case ReadStart::keep:
-          return;
-        case ReadStart::useDefault:
-          value = defaultValue;
-          return;
-        case ReadStart::payload:
-          break;
+      // Instance fields keep their values while a template is applied; the
+      // inventory is the one field that is read all the same.
+      if (skipInstanceFields && (flags & FieldFlags::instance) != 0 && type != StreamType::inventory) return;
+      const RecordView record = recordPayload(name, type, codec.fixedSize());
+      if (record.data == nullptr) {
+        value = defaultValue;
+        return;
       }
       // Read aside, so that a refused record leaves nothing half-read. The
       // payload must end exactly where its size says.
+      Payload payload(record.data, record.size);
       Value read = codec.start(value);
-      std::uint32_t left = size;
-      const bool complete = codec.read(*input, left, read) && left == 0 && !input->failed();
-      if (complete) {
+      if (codec.read(payload, read) && payload.left() == 0) {
         value = std::move(read);
       } else {
-        if (!input->failed()) input->seek(end);
+        if (!input->failed()) input->seek(record.end);
         value = defaultValue;
       }
       return;

@@ -63,9 +63,14 @@ std::uint32_t TagTable::hashName(const char* name, std::uint32_t length) {
   constexpr std::uint64_t caseBits = 0x2020202020202020ull;
   std::uint64_t head = 0;
   std::uint64_t tail = 0;
-  const std::size_t piece = length < 8 ? length : 8;
-  std::memcpy(&head, name, piece);
-  std::memcpy(&tail, name + length - piece, piece);
+  if (length >= 8) {
+    std::memcpy(&head, name, 8);
+    std::memcpy(&tail, name + length - 8, 8);
+  } else {
+    for (std::uint32_t i = 0; i < length; ++i)
+      head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    tail = head;
+  }
   std::uint64_t mixed = ((head | caseBits) * 0x9E3779B97F4A7C15ull) ^ ((tail | caseBits) + length);
   mixed *= 0xC2B2AE3D27D4EB4Full;
   return static_cast<std::uint32_t>(mixed >> 32);

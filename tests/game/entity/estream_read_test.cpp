@@ -463,5 +463,22 @@ TEST(EntityStreamRead, LongTextAndLargeExtraDataRoundTrip) {
   expectSameFields(read, written);
 }
 
+// The table walk keeps the bytes it reads for the fields, up to a limit;
+// a block beyond it is read from the input, with the same result.
+TEST(EntityStreamRead, BlockLargerThanTheKeptBytesReadsAlike) {
+  EveryFieldRecord written;
+  written.setSample();
+  std::string longText(RecordBytes::windowLimit + 1000, 'q');
+  written.text = String::fromBytes(longText.data(), static_cast<std::uint32_t>(longText.size()));
+  const std::string bytes = writeBlock(written) + "trailing";
+  EveryFieldRecord read;
+  BIStream in(false,
+              new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
+  EntityStream stream;
+  EXPECT_TRUE(stream.readTagged(read, in, false, false));
+  EXPECT_EQ(in.tell(), static_cast<std::int32_t>(bytes.size() - 8));
+  expectSameFields(read, written);
+}
+
 }  // namespace
 }  // namespace estream_test
