@@ -90,8 +90,8 @@ bool EntityStream::readTagged(EntityStreamStruct& record, BIStream& input, bool 
   this->skipInstanceFields = skipInstanceFields;
   owner = ownerOf(record);
   readTagTable(input);
-  // The fields seek back and forth inside the block; whoever reads on
-  // expects the input just after it.
+  // Fields may move the input inside the block; whoever reads on expects
+  // it just after the block.
   const std::int32_t afterTable = input.tell();
   record.stream(*this);
   readEsbinChunk(*this, record);

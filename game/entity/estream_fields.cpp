@@ -12,8 +12,6 @@
 
 namespace {
 
-// ---- Payload pieces ----
-
 // ---- Fixed-size values: each lists its members in payload order ----
 
 template <typename V>
