@@ -35,11 +35,12 @@ void writeEsbinChunk(EntityStream& stream, EntityStreamStruct& record) {
     record.writeExtra(extra);
   }
   const String bytes = file.string();
+  const std::uint32_t length = bytes.length();
   StagedOutput& output = stream.staging();
   output.text(esbinName, 5);
   output.put(static_cast<std::int32_t>(StreamType::blob));
-  output.put(bytes.length() + 4);
-  output.text(bytes);
+  output.put(length + 4);
+  output.text(bytes.text(), length);
   ++stream.counter;
 }
 
