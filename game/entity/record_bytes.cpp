@@ -20,14 +20,14 @@ void RecordBytes::start(BIStream& input, std::int64_t position, std::int64_t dat
   held_ = 0;
   windowStart_ = position;
   cursor_ = 0;
-  // Without the data's size a read ahead could run past its end and fail
-  // the input: every read is then exactly what the walk asks.
   keeping_ = true;
 }
 
 bool RecordBytes::fill(std::uint32_t count) {
   const std::int64_t needed = cursor_ + count - held_;
   if (needed <= 0) return true;
+  // Without the data's size a read ahead could run past its end and fail
+  // the input: every read is then exactly what the walk asks.
   std::int64_t piece = needed;
   if (dataEnd_ >= 0) {
     const std::int64_t available = dataEnd_ - (windowStart_ + held_);
