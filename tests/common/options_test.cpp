@@ -415,8 +415,8 @@ TEST_F(OptionsFile, SaveAfterAStartWithoutAFileIsTheGoldenFile) {
   EXPECT_EQ(saved(), golden());
   EXPECT_TRUE(warnings.empty());
 
-  // A windowed start asks for a window on the desktop (depth 0) before the
-  // file is written: the written file is the same.
+  // Depth 0 (a window on the desktop) is no mode to store: the written
+  // file is the same.
   o.display.bpp = 0;
   EXPECT_TRUE(o.saveConfig());
   EXPECT_EQ(saved(), golden());
