@@ -106,6 +106,23 @@ struct LoopCall {
   const ZarWideTable* wide;  // the table as planes, for the wide copy
 };
 
+// Opaque indexes through the table, four at a time: all four indexes and
+// table entries are read before any pixel is stored, as a store through d
+// might otherwise (for all the compiler knows) change the next index or
+// entry, and each pixel would wait for the one before.
+template <typename Pixel>
+inline void copyOpaqueRun(Pixel* d, const std::uint8_t* p, std::int32_t n, const Pixel* table) {
+  std::int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Pixel a = table[p[i]], b = table[p[i + 1]], c = table[p[i + 2]], e = table[p[i + 3]];
+    d[i] = a;
+    d[i + 1] = b;
+    d[i + 2] = c;
+    d[i + 3] = e;
+  }
+  for (; i < n; ++i) d[i] = table[p[i]];
+}
+
 inline std::int32_t cornerChannel(Color32 colour, int c) {
   return c == 0 ? colour.r : c == 1 ? colour.g : colour.b;
 }
@@ -180,7 +197,7 @@ void drawRows(const LoopCall& call) {
             if (Wide && n >= zarWideMinimumRun) {
               copyZarRunWide(d, p, n, *call.wide);
             } else {
-              for (std::int32_t i = 0; i < n; ++i) d[i] = table[p[i]];
+              copyOpaqueRun(d, p, n, table);
             }
             break;
           }
