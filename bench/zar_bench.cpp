@@ -294,8 +294,8 @@ void registerAll() {
               ->Unit(benchmark::kMicrosecond);
           // The opaque copy once more without the wide copy, where there is one to leave out.
           if (tile && !shade && m.mode == Mode::plain && zarWideCopyAvailable())
-            benchmark::RegisterBenchmark((name + "/narrow").c_str(), BM_ZarLoop, tile, t.target, shade, m.mode,
-                                         false)
+            benchmark::RegisterBenchmark((name + "/narrow").c_str(), BM_ZarLoop, tile, t.target, shade,
+                                         m.mode, false)
                 ->Unit(benchmark::kMicrosecond);
         }
 }

@@ -193,7 +193,7 @@ void Options::serialise() {
   applyLanguageFilter();
   real("game.ctbSpeed", game.ctbSpeed, {0.25f, 2.0f});
   integer("game.difficulty", game.difficulty, {0, 4});  // the World's difficulty scale
-  integer("game.turnBased", game.turnBased, {0, 2});  // off, on, by team
+  integer("game.turnBased", game.turnBased, {0, 2});    // off, on, by team
   boolean("game.hardCore", game.hardCore);
   real("game.friendlyFire", game.friendlyFire, {0.0f, 1.0f});
   correctGameSettings();
@@ -202,11 +202,11 @@ void Options::serialise() {
   integer("net.numTeams", game.numTeams, {1, 32});
   boolean("net.allowTeamChanges", game.allowTeamChanges);
   integer("net.turnBasedTimeLimit", game.turnBasedTimeLimit, {0, 120});  // seconds a turn
-  integer("net.lineOfSightType", game.lineOfSightType, {0, 2});  // squad, team, all
+  integer("net.lineOfSightType", game.lineOfSightType, {0, 2});          // squad, team, all
   integer("net.maxSquadMembers", game.maxSquadMembers, {1, 6});
   // Seconds; 0 (also what a NaN becomes) is no limit.
   real("net.gameTimeLimit", game.gameTimeLimit, {0.0f, 1800.0f});
-  real("net.timeOfDay", game.timeOfDay, {0.0f, 24.0f});  // the start hour; 0 the mission's own
+  real("net.timeOfDay", game.timeOfDay, {0.0f, 24.0f});             // the start hour; 0 the mission's own
   integer("net.squadSelectTime", game.squadSelectTime, {60, 300});  // seconds
 
   colour("editor.tintHL", editor.tintHL, tintFallback);

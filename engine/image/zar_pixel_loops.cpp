@@ -95,7 +95,8 @@ inline typename L::Pixel blendShaded(const ShadedSource& s, std::uint32_t d, std
 
 // shadeSource and blendShaded for 32-bit pixels in one, written out
 // channel by channel so that nothing of it needs to live in memory.
-inline std::uint32_t blendShaded32(std::uint32_t s, std::uint32_t d, std::uint32_t a, const std::int32_t factor[3]) {
+inline std::uint32_t blendShaded32(std::uint32_t s, std::uint32_t d, std::uint32_t a,
+                                   const std::int32_t factor[3]) {
   const std::uint64_t na = 255 - a;
   const std::uint64_t red = (std::uint64_t{s & 0xFF0000u} * static_cast<std::uint32_t>(factor[0])) >> 16;
   const std::uint64_t green = (std::uint64_t{s & 0xFF00u} * static_cast<std::uint32_t>(factor[1])) >> 16;
@@ -186,8 +187,9 @@ class GradientEdge {
 // lies between two corner values × 256, so b × factor fits 24 bits and the
 // result a byte), and alpha stays. That is a 16-bit multiply keeping the
 // high half, done four pixels at a time where the processor has SSE2.
-__attribute__((always_inline)) inline void shadeOpaqueRun32(std::uint32_t* d, const std::uint8_t* p, std::int32_t n,
-                                                            const std::uint32_t* table, std::int32_t factor[3],
+__attribute__((always_inline)) inline void shadeOpaqueRun32(std::uint32_t* d, const std::uint8_t* p,
+                                                            std::int32_t n, const std::uint32_t* table,
+                                                            std::int32_t factor[3],
                                                             const std::int32_t step[3]) {
   std::int32_t i = 0;
 #if defined(__SSE2__)
@@ -242,7 +244,8 @@ __attribute__((always_inline)) inline void shadeOpaqueRun32(std::uint32_t* d, co
 class RowStepDivisor {
  public:
   explicit RowStepDivisor(std::int64_t width)
-      : width_(width), reciprocal_(width <= 65535 ? (std::uint64_t{1} << 32) / static_cast<std::uint64_t>(width) + 1 : 0) {}
+      : width_(width),
+        reciprocal_(width <= 65535 ? (std::uint64_t{1} << 32) / static_cast<std::uint64_t>(width) + 1 : 0) {}
   std::int64_t divide(std::int32_t dividend) const {
     if (reciprocal_ == 0) return dividend / width_;
     const std::uint64_t size = dividend < 0 ? -static_cast<std::int64_t>(dividend) : dividend;

@@ -33,7 +33,8 @@ class OptionsProcess : public GameFolderTest {
   int runGame(const std::string& switches = "") {
     const std::string command = "cd " + quoted(folder_ / "game") + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
                                 "SDL_VIDEODRIVER=dummy KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " +
-                                quoted(bin_ / "kez") + " -nosound " + switches + " > " + quoted(folder_ / "output") + " 2>&1";
+                                quoted(bin_ / "kez") + " -nosound " + switches + " > " +
+                                quoted(folder_ / "output") + " 2>&1";
     const int status = std::system(command.c_str());
     output_ = readAll(folder_ / "output");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -54,9 +55,10 @@ TEST_F(OptionsProcess, FirstRunWritesTheDefaultOptionsFile) {
 // the player chose stays in the file.
 TEST_F(OptionsProcess, WindowedStartKeepsTheStoredMode) {
   std::string stored = golden();
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"{display.bpp} = {32}", "{display.bpp} = {16}"},
-                                 {"{display.height} = {600}", "{display.height} = {768}"},
-                                 {"{display.width} = {800}", "{display.width} = {1024}"}}) {
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"{display.bpp} = {32}", "{display.bpp} = {16}"},
+        {"{display.height} = {600}", "{display.height} = {768}"},
+        {"{display.width} = {800}", "{display.width} = {1024}"}}) {
     const std::size_t at = stored.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     stored.replace(at, from.size(), to);

@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(o.editor.alphaHL >= 0.0f && o.editor.alphaHL <= 1.0f);
   for (float channel : {o.editor.tintHL.r, o.editor.tintHL.g, o.editor.tintHL.b})
     check(channel >= 0.0f && channel <= 1.0f);
-  for (std::int32_t volume : {o.sound.masterVolume, o.sound.musicVolume, o.sound.sfxVolume, o.sound.speechVolume})
+  for (std::int32_t volume :
+       {o.sound.masterVolume, o.sound.musicVolume, o.sound.sfxVolume, o.sound.speechVolume})
     check(volume >= 0 && volume <= 127);
   check((o.display.width == 800 && o.display.height == 600) ||
         (o.display.width == 1024 && o.display.height == 768));

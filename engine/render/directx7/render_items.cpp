@@ -267,7 +267,8 @@ void RenderItem_FlatRect::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
   if (flags & 2) {
     bool added = !display.renderState.apply(device, stateShadeAdd);
     if (!added && display.renderState.apply(device, stateShadeFAlpha)) {
-      if (display.renderState.apply(device, stateShadeVAlpha)) reportWarning("render_list", __LINE__, "No render state");
+      if (display.renderState.apply(device, stateShadeVAlpha))
+        reportWarning("render_list", __LINE__, "No render state");
       c.a = static_cast<std::uint8_t>(c.a / 2);
     }
   } else if (flags & 1) {
@@ -321,7 +322,8 @@ void RenderItem_FlatTrig::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
   if (flags & 2) {
     bool added = !display.renderState.apply(device, stateShadeAdd);
     if (!added && display.renderState.apply(device, stateShadeFAlpha)) {
-      if (display.renderState.apply(device, stateShadeVAlpha)) reportWarning("render_list", __LINE__, "No render state");
+      if (display.renderState.apply(device, stateShadeVAlpha))
+        reportWarning("render_list", __LINE__, "No render state");
       for (Color32& k : c) {
         k.r = static_cast<std::uint8_t>(k.r / 2);
         k.g = static_cast<std::uint8_t>(k.g / 2);
