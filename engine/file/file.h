@@ -30,6 +30,9 @@ class Streambuf : public Object {
   int putChar(int c);
   // The held character first, then read; returns the bytes delivered.
   std::int32_t getBytes(void* buffer, std::int32_t count);
+  // Whether a character is held: it was read from the file but not yet
+  // delivered.
+  bool holdsChar() const { return held >= 0; }
 
  protected:
   int held = -1;

@@ -16,14 +16,7 @@ bool acceptSize(std::int64_t width, std::int64_t height, const char* source, con
   return false;
 }
 
-std::int64_t bytesLeft(BIStream& in) {
-  File* file = in.file();
-  if (file == nullptr || in.failed()) return -1;
-  std::int32_t size = file->size();
-  std::int32_t position = file->tell();
-  if (size < 0 || position < 0) return -1;
-  return std::int64_t{size} - position;
-}
+std::int64_t bytesLeft(BIStream& in) { return in.bytesLeft(); }
 
 bool holds(BIStream& in, std::int64_t bytes, const char* source, const char* what) {
   std::int64_t left = bytesLeft(in);

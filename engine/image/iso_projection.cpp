@@ -1,26 +1,8 @@
 #include "engine/image/iso_projection.h"
 
 #include <cmath>
-#include <limits>
 
-namespace {
-
-// Toward zero, held to the 32-bit range (NaN gives 0): a far-off world point
-// must not make the conversion undefined.
-std::int32_t truncated(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
-
-std::int32_t clamped(__int128 v) {
-  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
-
-}  // namespace
+#include "engine/math/saturating.h"
 
 IsoProjection isoProjection;
 
@@ -41,7 +23,7 @@ void IsoProjection::setCentre(const Vec3& centre) {
   offset_ = Point(0, 0);
   Point p = worldToScreen(centre);
   // Even offsets keep the two-pixel steps of the isometric grid aligned.
-  offset_ = Point(clamped(-std::int64_t{p.x}) & ~1, clamped(-std::int64_t{p.y}) & ~1);
+  offset_ = Point(clampToInt32(-std::int64_t{p.x}) & ~1, clampToInt32(-std::int64_t{p.y}) & ~1);
 }
 
 Point IsoProjection::worldToScreen(const Vec3& w) const {
@@ -50,7 +32,8 @@ Point IsoProjection::worldToScreen(const Vec3& w) const {
   const float pz = -(w.z * unitFactor_);
   const float sx = 2.0f * pz - 2.0f * px;
   const float sy = (pz + py) + px;
-  return Point(clamped(std::int64_t{truncated(sx)} + offset_.x), clamped(std::int64_t{truncated(sy)} + offset_.y));
+  return Point(clampToInt32(std::int64_t{truncateSaturated(sx)} + offset_.x),
+               clampToInt32(std::int64_t{truncateSaturated(sy)} + offset_.y));
 }
 
 Point IsoProjection::worldToScreenQuarter(std::int32_t x, std::int32_t y, std::int32_t z) const {
@@ -58,7 +41,7 @@ Point IsoProjection::worldToScreenQuarter(std::int32_t x, std::int32_t y, std::i
   const __int128 u = unit_;
   const __int128 across = 2 * u * (std::int64_t{x} - z) + offset_.x;
   const float up = static_cast<float>(u * x + u * z) + static_cast<float>(y) * heightScale_;
-  return Point(clamped(across), clamped(std::int64_t{truncated(-up)} + offset_.y));
+  return Point(clampToInt32(across), clampToInt32(std::int64_t{truncateSaturated(-up)} + offset_.y));
 }
 
 Vec3 IsoProjection::worldToScreenFloat(const Vec3& w) const {
@@ -82,7 +65,8 @@ QuarterPoint IsoProjection::screenToWorld(Point p, std::int32_t y) const {
   const float d = static_cast<float>(std::int64_t{p.x} - offset_.x);
   const float dy = static_cast<float>(std::int64_t{p.y} - offset_.y);
   const float c = (static_cast<float>(y) * heightScale_ - d / 2.0f + dy) * quarterInverse_;
-  return QuarterPoint{truncated(c), y, truncated(c - d / static_cast<float>(2 * std::int64_t{unit_}))};
+  return QuarterPoint{truncateSaturated(c), y,
+                      truncateSaturated(c - d / static_cast<float>(2 * std::int64_t{unit_}))};
 }
 
 Vec3 IsoProjection::screenToWorldFloat(Point p, float y) const {

@@ -1,15 +1,11 @@
 #include "engine/map/line_segment.h"
 
-namespace {
-
-// base + num × delta / den with the product formed first and the division
-// truncating toward zero. Wide arithmetic: the products of far-apart points
-// pass even 64 bits, while every result lies between the end points and fits
-// 32. A zero divisor gives 0.
-std::int32_t interpolate(std::int64_t base, std::int64_t num, std::int64_t delta, std::int64_t den) {
+std::int32_t interpolateTruncated(std::int64_t base, std::int64_t num, std::int64_t delta, std::int64_t den) {
   if (den == 0) return 0;
   return static_cast<std::int32_t>(base + static_cast<__int128>(num) * delta / den);
 }
+
+namespace {
 
 bool whollyOutside(const LineSegment& s, std::int32_t left, std::int32_t top, std::int32_t right,
                    std::int32_t bottom) {
@@ -20,9 +16,14 @@ bool whollyOutside(const LineSegment& s, std::int32_t left, std::int32_t top, st
 }  // namespace
 
 LineSegment& LineSegment::clipTo(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+  clipMeets(left, top, right, bottom);
+  return *this;
+}
+
+bool LineSegment::clipMeets(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
   if (whollyOutside(*this, left, top, right, bottom)) {
     *this = LineSegment{};
-    return *this;
+    return false;
   }
   // Every intersection is taken from the segment as it came in.
   const std::int64_t X0 = x0;
@@ -35,37 +36,40 @@ LineSegment& LineSegment::clipTo(std::int32_t left, std::int32_t top, std::int32
   const std::int64_t b = bottom;
 
   if (x0 < left) {
-    y0 = interpolate(Y0, l - X0, Y1 - Y0, X1 - X0);
+    y0 = interpolateTruncated(Y0, l - X0, Y1 - Y0, X1 - X0);
     x0 = left;
   }
   if (x1 < left) {
-    y1 = interpolate(Y1, l - X1, Y0 - Y1, X0 - X1);
+    y1 = interpolateTruncated(Y1, l - X1, Y0 - Y1, X0 - X1);
     x1 = left;
   }
   if (x0 >= right) {
-    y0 = interpolate(Y1, r - X1 - 1, Y0 - Y1, X0 - X1);
+    y0 = interpolateTruncated(Y1, r - X1 - 1, Y0 - Y1, X0 - X1);
     x0 = right - 1;
   }
   if (x1 >= right) {
-    y1 = interpolate(Y0, r - X0 - 1, Y1 - Y0, X1 - X0);
+    y1 = interpolateTruncated(Y0, r - X0 - 1, Y1 - Y0, X1 - X0);
     x1 = right - 1;
   }
   if (y0 < top) {
-    x0 = interpolate(X0, t - Y0, X1 - X0, Y1 - Y0);
+    x0 = interpolateTruncated(X0, t - Y0, X1 - X0, Y1 - Y0);
     y0 = top;
   }
   if (y1 < top) {
-    x1 = interpolate(X1, t - Y1, X0 - X1, Y0 - Y1);
+    x1 = interpolateTruncated(X1, t - Y1, X0 - X1, Y0 - Y1);
     y1 = top;
   }
   if (y0 >= bottom) {
-    x0 = interpolate(X1, b - Y1 - 1, X0 - X1, Y0 - Y1);
+    x0 = interpolateTruncated(X1, b - Y1 - 1, X0 - X1, Y0 - Y1);
     y0 = bottom - 1;
   }
   if (y1 >= bottom) {
-    x1 = interpolate(X0, b - Y0 - 1, X1 - X0, Y1 - Y0);
+    x1 = interpolateTruncated(X0, b - Y0 - 1, X1 - X0, Y1 - Y0);
     y1 = bottom - 1;
   }
-  if (whollyOutside(*this, left, top, right, bottom)) *this = LineSegment{};
-  return *this;
+  if (whollyOutside(*this, left, top, right, bottom)) {
+    *this = LineSegment{};
+    return false;
+  }
+  return true;
 }

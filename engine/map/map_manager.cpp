@@ -1,8 +1,57 @@
 #include "engine/map/map_manager.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "engine/map/map_entity.h"
+#include "engine/map/map_region.h"
+#include "engine/map/map_search.h"
 #include "engine/render/render.h"
 
-MapManager::~MapManager() { setRender(nullptr); }
+namespace {
+
+constexpr std::int64_t cellShift = 8;
+
+// The cell of a coordinate, and the end (exclusive) of the cells up to a
+// coordinate: 64 bits, so that x1 + 255 cannot overflow.
+std::int64_t firstCell(std::int64_t v) { return v >> cellShift; }
+std::int64_t endCell(std::int64_t v) { return (v + MapManager::cellSize - 1) >> cellShift; }
+
+bool fitsInt16(std::int64_t v) {
+  return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
+}
+
+}  // namespace
+
+MapManager::MapManager() {
+  levelTable.fill(255);
+  reset();
+}
+
+MapManager::~MapManager() {
+  deleteRegions();
+  setRender(nullptr);
+}
+
+void MapManager::deleteRegions() {
+  // The whole grid goes: out of the grid first, so that no region spends
+  // time taking its placements out of neighbours that go too.
+  std::vector<MapRegion*> regions;
+  regions.swap(grid);
+  for (MapRegion* region : regions) delete region;
+}
+
+void MapManager::clear() {
+  deleteRegions();
+  // The entities stay the World's; the map only forgets them.
+  unbounded.clear();
+  if (render_ != nullptr) render_->purge();
+}
+
+bool MapManager::reset() {
+  clear();
+  return true;
+}
 
 void MapManager::setRender(Render* render) {
   if (render) render->retain();
@@ -17,3 +66,137 @@ void MapManager::setRender(Render* render) {
     render_->purge();
   }
 }
+
+// --- The grid.
+
+bool MapManager::setBounds(const MapBox& box) {
+  bounds = box;
+  bounds.y0 = 0;
+  bounds.y1 = cellSize;
+  const std::int64_t minX = firstCell(bounds.x0);
+  const std::int64_t minZ = firstCell(bounds.z0);
+  const std::int64_t maxX = endCell(bounds.x1);
+  const std::int64_t maxZ = endCell(bounds.z1);
+  if (!fitsInt16(minX) || !fitsInt16(minZ) || !fitsInt16(maxX) || !fitsInt16(maxZ)) {
+    cellRange = CellRange{};
+    return false;
+  }
+  cellRange = CellRange{static_cast<std::int16_t>(minX), 0, static_cast<std::int16_t>(minZ),
+                        static_cast<std::int16_t>(maxX), 1, static_cast<std::int16_t>(maxZ)};
+  return true;
+}
+
+std::int64_t MapManager::cellCount() const {
+  const std::int64_t w = std::max<std::int64_t>(0, std::int64_t{cellRange.maxX} - cellRange.minX);
+  const std::int64_t h = std::max<std::int64_t>(0, std::int64_t{cellRange.maxY} - cellRange.minY);
+  const std::int64_t d = std::max<std::int64_t>(0, std::int64_t{cellRange.maxZ} - cellRange.minZ);
+  return w * h * d;
+}
+
+bool MapManager::buildGrid() {
+  deleteRegions();
+  const std::int64_t n = cellCount();
+  if (n > maxRegions) return false;
+  const std::int64_t w = std::int64_t{cellRange.maxX} - cellRange.minX;
+  grid.resize(static_cast<std::size_t>(n), nullptr);
+  for (std::int64_t i = 0; i < n; ++i) {
+    const MapPoint origin{static_cast<std::int32_t>((i % w + cellRange.minX) * cellSize), 0,
+                          static_cast<std::int32_t>((i / w + cellRange.minZ) * cellSize)};
+    grid[static_cast<std::size_t>(i)] = new MapRegion(this, origin);
+  }
+  return true;
+}
+
+MapRegion* MapManager::regionAt(std::int64_t cx, std::int64_t cz) const {
+  if (cx < cellRange.minX || cx >= cellRange.maxX || cz < cellRange.minZ || cz >= cellRange.maxZ)
+    return nullptr;
+  const std::int64_t index =
+      (std::int64_t{cellRange.maxX} - cellRange.minX) * (cz - cellRange.minZ) + (cx - cellRange.minX);
+  if (index < 0 || static_cast<std::size_t>(index) >= grid.size()) return nullptr;
+  return grid[static_cast<std::size_t>(index)];
+}
+
+MapManager::Cells MapManager::coveredCells(std::int64_t x0, std::int64_t z0, std::int64_t x1,
+                                           std::int64_t z1) const {
+  Cells c;
+  c.x0 = std::max<std::int64_t>(firstCell(x0), cellRange.minX);
+  c.z0 = std::max<std::int64_t>(firstCell(z0), cellRange.minZ);
+  c.x1 = std::min<std::int64_t>(endCell(x1), cellRange.maxX);
+  c.z1 = std::min<std::int64_t>(endCell(z1), cellRange.maxZ);
+  return c;
+}
+
+// --- Searching and filing.
+
+void MapManager::search(MapSearch& s) {
+  if (s.done != 0) {
+    // A search that is done before it starts looks at its first cell only,
+    // as the walk would.
+    if (MapRegion* region = regionAt(firstCell(s.box.x0), firstCell(s.box.z0))) region->search(s);
+    return;
+  }
+  const Cells c = coveredCells(s.box.x0, s.box.z0, s.box.x1, s.box.z1);
+  for (std::int64_t cx = c.x0; cx < c.x1; ++cx) {
+    for (std::int64_t cz = c.z0; cz < c.z1; ++cz) {
+      if (MapRegion* region = regionAt(cx, cz)) region->search(s);
+      if (s.done != 0) return;
+    }
+  }
+}
+
+void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
+  const GroundRect ground = GroundRect::of(box);
+  if (ground == entity->filedBox) return;
+  if (entity->isFiled()) removeObject(entity);
+  // A ground rectangle of four zeros reads as "not filed": filing it would
+  // leave the entity in lists that removeObject never looks at again.
+  if (ground.isZero()) return;
+  entity->filedBox = ground;
+  if (entity->isUnbounded()) {
+    unbounded.push_back(entity);
+    return;
+  }
+  const Cells c = coveredCells(box.x0, box.z0, box.x1, box.z1);
+  for (std::int64_t cx = c.x0; cx < c.x1; ++cx)
+    for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
+      if (MapRegion* region = regionAt(cx, cz)) region->addEntity(entity, box);
+}
+
+void MapManager::removeObject(MapEntity* entity) {
+  if (!entity->isFiled()) return;
+  const GroundRect& filed = entity->filedBox;
+  if (entity->isUnbounded()) {
+    unbounded.remove(entity);
+  } else {
+    const MapBox box{filed.x0, 0, filed.z0, filed.x1, 1, filed.z1};
+    const Cells c = coveredCells(filed.x0, filed.z0, filed.x1, filed.z1);
+    for (std::int64_t cx = c.x0; cx < c.x1; ++cx)
+      for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
+        if (MapRegion* region = regionAt(cx, cz)) region->removeEntity(entity, box);
+  }
+  entity->filedBox = GroundRect{};
+}
+
+void MapManager::fileInSubcells(MapObject* object) {
+  const MapBox& box = object->box;
+  const Cells c = coveredCells(box.x0, box.z0, box.x1, box.z1);
+  for (std::int64_t cx = c.x0; cx < c.x1; ++cx)
+    for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
+      if (MapRegion* region = regionAt(cx, cz)) region->fileObject(object, box);
+  filingChanged = 1;
+}
+
+void MapManager::unfileFromSubcells(MapObjectCore* object) {
+  const MapBox& box = object->box;
+  const Cells c = coveredCells(box.x0, box.z0, box.x1, box.z1);
+  for (std::int64_t cx = c.x0; cx < c.x1; ++cx)
+    for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
+      if (MapRegion* region = regionAt(cx, cz)) region->unfileObject(object, box);
+}
+
+void MapManager::setLimits(const MapBox& box) {
+  limits = Limits{static_cast<float>(box.x0) * 0.25f, static_cast<float>(box.z0) * 0.25f,
+                  static_cast<float>(box.x1) * 0.25f, static_cast<float>(box.z1) * 0.25f};
+}
+
+bool MapManager::tileHasNoVolume(std::uint16_t tileIndex) const { return tileIndex == 0; }

@@ -153,6 +153,15 @@ BIStream& BIStream::copyTo(File* other) {
   return *this;
 }
 
+std::int64_t BIStream::bytesLeft() {
+  if (file_ == nullptr || failed()) return -1;
+  const std::int32_t size = file_->size();
+  const std::int32_t position = file_->tell();
+  if (size < 0 || position < 0) return -1;
+  const std::int64_t left = std::int64_t{size} - position + (file_->holdsChar() ? 1 : 0);
+  return left < 0 ? 0 : left;
+}
+
 int BIStream::sync() {
   dropHeldChar();
   return 0;

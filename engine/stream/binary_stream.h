@@ -105,6 +105,11 @@ class BIStream : public virtual Stream {
   int sync();
   // Bytes delivered by the last read.
   std::int32_t count() const { return count_; }
+  // The bytes still to be read before the end of the file (a held
+  // character included), or -1 when the file cannot tell its size or the
+  // stream has failed. Readers bound counts from a file by it before they
+  // allocate.
+  std::int64_t bytesLeft();
 
  private:
   template <typename T>

@@ -29,12 +29,16 @@ World::World()
 }
 
 World::~World() {
+  // The renderer outlives the World only in name at shutdown (its managers
+  // are gone): let go of it before the teardown would have it purge.
+  map_.setRender(nullptr);
   clear();
   delete nullEntity;
 }
 
 void World::reset() {
   clear();
+  map_.reset();
   gameTime = 1;
   tickCount = 0;
   baseSeed = 0;
@@ -67,6 +71,7 @@ void World::clear() {
   }
   entities.clear();
   freeEntry = 0;
+  map_.clear();
 }
 
 // --- The entity table.

@@ -39,20 +39,22 @@ class World : public MapLightManager {
   World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
-  // Clears the World (every entity is deleted), then the null entity.
+  // Lets go of the map's renderer, clears the World (every entity is
+  // deleted), then deletes the null entity.
   ~World() override;
 
   MapManager& mapManager() { return map_; }
 
   // --- Life cycle.
 
-  // Prepares the World for a new mission: clear, then the clocks, the
-  // entity table (the null entity alone), the players ("Scenery", and
-  // "Human" of type human), the alignment and the speech texts start over.
-  // The generator is left as it is.
+  // Prepares the World for a new mission: clear, the map reset, then the
+  // clocks, the entity table (the null entity alone), the players
+  // ("Scenery", and "Human" of type human), the alignment and the speech
+  // texts start over. The generator is left as it is.
   void reset();
   // Tears the mission down: every entity is deleted, the removal queue is
-  // drained, and the entity table is left empty until the next reset.
+  // drained, the entity table is left empty until the next reset, and the
+  // map's contents are cleared.
   void clear();
 
   // --- The entity table.

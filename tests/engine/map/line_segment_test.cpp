@@ -101,3 +101,27 @@ TEST(LineSegment, AnEndCanLandOutsideAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LineSegment, ClipMeetsAnswersAHitAtTheOrigin) {
+  // Ends on (0, 0) only: the plain form's four zeros cannot tell this from a
+  // miss; the answer can.
+  LineSegment corner{-4, 4, 4, -4};
+  EXPECT_TRUE(corner.clipMeets(0, 0, 8, 8));
+  EXPECT_EQ(corner, LineSegment{});
+  LineSegment miss{20, 20, 30, 30};
+  EXPECT_FALSE(miss.clipMeets(0, 0, 8, 8));
+  EXPECT_EQ(miss, LineSegment{});
+  for (const ClipCase& c : clipCases) {
+    SCOPED_TRACE(c.name);
+    LineSegment plain = c.in;
+    LineSegment flagged = c.in;
+    plain.clipTo(0, 0, 8, 8);
+    const bool met = flagged.clipMeets(0, 0, 8, 8);
+    EXPECT_EQ(flagged, plain);
+    EXPECT_EQ(met, !(plain == LineSegment{}));
+  }
+}
+
+}  // namespace

@@ -369,4 +369,20 @@ TEST(BinaryStream, CopyToAndCopyFrom) {
   }
 }
 
+TEST(BinaryStream, BytesLeftCountsAHeldCharacter) {
+  BIStream in(false, fileOf(hex("01 02 03 04 05")));
+  EXPECT_EQ(in.bytesLeft(), 5);
+  std::uint16_t v = 0;
+  in >> v;
+  EXPECT_EQ(in.bytesLeft(), 3);
+  // A peek reads one byte from the file and holds it: still to be read.
+  EXPECT_EQ(in.peek(), 3);
+  EXPECT_EQ(in.bytesLeft(), 3);
+  in >> v >> v;
+  EXPECT_TRUE(in.failed());
+  EXPECT_EQ(in.bytesLeft(), -1);
+  BIStream none(false, nullptr);
+  EXPECT_EQ(none.bytesLeft(), -1);
+}
+
 }  // namespace

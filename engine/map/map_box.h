@@ -1,0 +1,57 @@
+#pragma once
+// Positions and boxes on the map, in map units: world coordinates times 4,
+// truncated toward zero. x and z span the ground, y is height.
+
+#include <algorithm>
+#include <cstdint>
+
+struct MapPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t z = 0;
+
+  constexpr bool operator==(const MapPoint& other) const = default;
+};
+
+// A box given by its min corner, then its max corner.
+struct MapBox {
+  std::int32_t x0 = 0;
+  std::int32_t y0 = 0;
+  std::int32_t z0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t y1 = 0;
+  std::int32_t z1 = 0;
+
+  constexpr bool operator==(const MapBox& other) const = default;
+
+  // On each axis the smaller value becomes the min.
+  constexpr MapBox normalised() const {
+    return MapBox{std::min(x0, x1), std::min(y0, y1), std::min(z0, z1),
+                  std::max(x0, x1), std::max(y0, y1), std::max(z0, z1)};
+  }
+  // Strict overlap on all three axes: boxes that only share a face do not
+  // overlap.
+  constexpr bool overlaps(const MapBox& other) const {
+    return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1 && z0 < other.z1 && other.z0 < z1;
+  }
+};
+
+// A segment between two map points.
+struct MapSegment {
+  MapPoint start;
+  MapPoint end;
+
+  constexpr bool operator==(const MapSegment& other) const = default;
+};
+
+// A ground rectangle: x0, z0, x1, z1 of a box.
+struct GroundRect {
+  std::int32_t x0 = 0;
+  std::int32_t z0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t z1 = 0;
+
+  static constexpr GroundRect of(const MapBox& box) { return GroundRect{box.x0, box.z0, box.x1, box.z1}; }
+  constexpr bool isZero() const { return x0 == 0 && z0 == 0 && x1 == 0 && z1 == 0; }
+  constexpr bool operator==(const GroundRect& other) const = default;
+};

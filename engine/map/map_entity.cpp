@@ -1,0 +1,7 @@
+#include "engine/map/map_entity.h"
+
+MapEntity* MapEntity::fromObject(MapObjectCore* object) {
+  if (object == nullptr || object->isPlaced()) return nullptr;
+  // Every map object without the placed bit is the map object of an entity.
+  return static_cast<MapEntity*>(static_cast<MapObject*>(object));
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The map-facing base of every entity: a map object with the entity's
+// hooks. The map files it by its ground rectangle, the searches meet its
+// map object (one whose placed bit is clear) and reach it with fromObject,
+// the lighting asks it what light it adds.
+
+#include <cstdint>
+
+#include "engine/image/color_vector.h"
+#include "engine/map/map_box.h"
+#include "engine/map/map_object.h"
+#include "engine/math/matrix3.h"
+#include "engine/math/vec3.h"
+#include "engine/string/string.h"
+
+class Render;
+struct SpriteDrawRecord;
+
+class MapEntity : public MapObject {
+ public:
+  // Bits of entityFlags. 0x01 to 0x40 belong to the visibility rules (0x10
+  // visible to the local player, 0x40 selected ...).
+  // Filed in the map's unbounded list instead of the grid.
+  static constexpr std::uint8_t unboundedBit = 0x80;
+
+  // The map object zeroed, the name empty, the flag byte clear.
+  MapEntity() = default;
+  MapEntity(const MapEntity&) = delete;
+  MapEntity& operator=(const MapEntity&) = delete;
+  virtual ~MapEntity() = default;
+
+  // The entity of a map object met by a search, or null for a tile
+  // placement.
+  static MapEntity* fromObject(MapObjectCore* object);
+
+  // What this entity's light adds at a point at the given squared
+  // distance; white by default (the light entity answers its own).
+  virtual ColorVector lightAt(const Vec3& point, float squaredDistance) {
+    (void)point;
+    (void)squaredDistance;
+    return ColorVector{1.0f, 1.0f, 1.0f};
+  }
+  // Fills the renderer's sprite record and draws; nothing by default.
+  virtual void getDrawInfo(Render* render, SpriteDrawRecord& record) {
+    (void)render;
+    (void)record;
+  }
+
+  bool isUnbounded() const { return (entityFlags & unboundedBit) != 0; }
+  void setUnbounded(bool on) {
+    entityFlags = static_cast<std::uint8_t>(on ? entityFlags | unboundedBit : entityFlags & ~unboundedBit);
+  }
+  // Whether the map has the entity filed.
+  bool isFiled() const { return !filedBox.isZero(); }
+
+  // The entity's "Internal Name".
+  String internalName;
+  // The ground rectangle under which the map filed the entity; all zero
+  // while it is not filed.
+  GroundRect filedBox;
+  // Set for a hidden entity, which the visible sets leave out (cleared by
+  // the entity's defaults).
+  std::uint8_t hidden = 0;
+  // The render frame in which the visible query last took the entity, so
+  // that an entity filed in several regions is taken once.
+  std::int32_t visibleQueryStamp = 0;
+  // Row 3 is the facing vector.
+  Matrix3 orientation;
+  // World units.
+  Vec3 position;
+  // Added to the position to reach the footprint's min corner.
+  Vec3 anchor;
+  // Visibility bits and the unbounded bit; cleared by the constructor.
+  std::uint8_t entityFlags = 0;
+};

@@ -1,0 +1,128 @@
+#include "engine/map/map_object.h"
+
+#include "engine/image/iso_projection.h"
+#include "engine/map/placement_record.h"
+#include "engine/math/saturating.h"
+#include "engine/stream/binary_stream.h"
+
+std::int32_t mapObjectSerialCounter = 0;
+
+std::int32_t nextMapObjectSerial() {
+  mapObjectSerialCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(mapObjectSerialCounter) + 1u);
+  return mapObjectSerialCounter;
+}
+
+namespace {
+
+// The square root of 2/3, and ten times it, as single-precision floats.
+constexpr float depthHeightFactor = 0.8164966f;
+constexpr float depthScale = 8.164966f;
+
+std::int32_t depthKey(std::int64_t ground, std::int32_t height) {
+  return truncateSaturated((static_cast<float>(ground) - static_cast<float>(height) * depthHeightFactor) *
+                           depthScale);
+}
+
+std::int32_t readInt32(BIStream& stream) {
+  std::int32_t v = 0;
+  stream >> v;
+  return v;
+}
+
+}  // namespace
+
+void MapObjectCore::updateScreenRect() {
+  // The global projection's own factors, without its view offset: the
+  // screen box is in map-picture coordinates.
+  const std::int64_t u = isoProjection.unit();
+  const float h = isoProjection.heightScale();
+  const std::int32_t px = clampToInt32(__int128{2 * u} * (std::int64_t{box.x0} - box.z0));
+  // The two ground products are integers, negated, then floats; the sums
+  // are formed in floating point.
+  const float ground = static_cast<float>(-(u * box.x0)) + static_cast<float>(-(u * box.z0));
+  const std::int32_t py = truncateSaturated(ground + -(h * static_cast<float>(box.y0)));
+  screenBox.left = clampToInt32(std::int64_t{px} + screenExtents.left);
+  screenBox.right = clampToInt32(std::int64_t{px} + screenExtents.right);
+  screenBox.top = clampToInt32(std::int64_t{py} + screenExtents.top);
+  screenBox.bottom = clampToInt32(std::int64_t{py} + screenExtents.bottom);
+  // The near key from the min ground corner at the top, the far key from
+  // the max ground corner at the bottom.
+  screenBox.nearDepth = depthKey(std::int64_t{box.x0} + box.z0, box.y1);
+  screenBox.farDepth = depthKey(std::int64_t{box.x1} + box.z1, box.y0);
+}
+
+void MapObject::initFromRecord(const PlacementRecord& record) {
+  tileIndex = record.tileIndex;
+  flags = record.flags;
+  box = record.box;
+  screenExtents = record.screenExtents;
+  auxValue = record.auxValue;
+  groupA = record.groupA;
+  groupB = record.groupB;
+  groupC = record.groupC;
+  drawOrder = record.drawOrder;
+  mapFlags = placedBit;
+  searchStamp = 0;
+  backLink = nullptr;
+  serial = nextMapObjectSerial();
+  updateScreenRect();
+}
+
+void MapObject::readRecord(BIStream& stream, std::int32_t version, const MapPoint& origin) {
+  searchStamp = 0;
+  serial = nextMapObjectSerial();
+  mapFlags |= placedBit;
+  groupB = 0;
+  groupC = 0;
+  drawOrder = 0;
+  stream >> tileIndex;
+  if (version <= 2) {
+    // Offsets from the region's origin and sizes, one unsigned byte each.
+    std::uint8_t offset[3] = {};
+    std::uint8_t size[3] = {};
+    std::uint8_t ignored = 0;
+    stream >> offset[0] >> offset[1] >> offset[2];
+    stream >> groupA >> ignored;
+    stream >> size[0] >> size[1] >> size[2];
+    flags = 0;
+    auxValue = 0;
+    box.x0 = static_cast<std::int32_t>(std::int64_t{origin.x} + offset[0]);
+    box.y0 = static_cast<std::int32_t>(std::int64_t{origin.y} + offset[1]);
+    box.z0 = static_cast<std::int32_t>(std::int64_t{origin.z} + offset[2]);
+    box.x1 = static_cast<std::int32_t>(std::int64_t{box.x0} + size[0]);
+    box.y1 = static_cast<std::int32_t>(std::int64_t{box.y0} + size[1]);
+    box.z1 = static_cast<std::int32_t>(std::int64_t{box.z0} + size[2]);
+  } else {
+    if (version >= 8) {
+      stream >> flags;
+    } else {
+      std::uint8_t lowFlags = 0;
+      stream >> lowFlags;
+      flags = lowFlags;
+    }
+    box.x0 = readInt32(stream);
+    box.y0 = readInt32(stream);
+    box.z0 = readInt32(stream);
+    box.x1 = readInt32(stream);
+    box.y1 = readInt32(stream);
+    box.z1 = readInt32(stream);
+  }
+  screenExtents.left = readInt32(stream);
+  screenExtents.top = readInt32(stream);
+  screenExtents.right = readInt32(stream);
+  screenExtents.bottom = readInt32(stream);
+  if (version >= 3) {
+    if (version >= 7) {
+      stream >> auxValue;
+    } else {
+      std::uint8_t ignored = 0;
+      stream >> ignored;
+      auxValue = 0;
+    }
+    stream >> groupA;
+    if (version >= 4) stream >> groupB;
+    if (version >= 6) stream >> groupC;
+    if (version >= 5) stream >> drawOrder;
+  }
+  updateScreenRect();
+}

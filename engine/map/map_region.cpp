@@ -1,0 +1,296 @@
+#include "engine/map/map_region.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/map/depth_order.h"
+#include "engine/map/line_segment.h"
+#include "engine/map/map_entity.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_object.h"
+#include "engine/map/map_search.h"
+#include "engine/map/placement_record.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+
+namespace {
+
+const char* const source = "map/map_region";
+
+// The bytes of one placement record of a version before 8: the reader
+// never allocates for more records than the bytes left can hold.
+std::int64_t recordBytes(std::int32_t version) {
+  if (version <= 2) return 2 + 3 + 2 + 1 + 3 + 16;
+  std::int64_t bytes = 2 + 1 + 24 + 16 + (version >= 7 ? 2 : 1) + 2;
+  if (version >= 4) bytes += 2;
+  if (version >= 6) bytes += 2;
+  if (version >= 5) bytes += 4;
+  return bytes;
+}
+
+// Records read in one block while the file cannot tell how much is left.
+constexpr std::uint32_t blockRecords = 1024;
+
+// (value - origin) / 8 in 64 bits, truncating toward zero, then held to a
+// range the sub-cell tests can take: a box from a damaged file may lie
+// anywhere in 32 bits.
+std::int32_t cellIndex(std::int64_t value, std::int32_t origin, std::int32_t round) {
+  std::int64_t cell = (value - origin + round) / MapRegion::cellSize;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(cell, -1, MapRegion::cellsPerSide + 1));
+}
+
+}  // namespace
+
+MapRegion::MapRegion(MapManager* owner, const MapPoint& corner) : origin(corner), map(owner) {}
+
+MapRegion::~MapRegion() { clear(); }
+
+void MapRegion::clear() {
+  for (MapObjectCore* placement : placements) {
+    // Out of the sub-cells first (of this region and its neighbours): a
+    // region read again must leave no list pointing at what it destroyed.
+    if (map != nullptr) map->unfileFromSubcells(placement);
+    delete static_cast<MapObject*>(placement);
+  }
+  placements.clear();
+  entities.clear();
+}
+
+const MapRegion::CellList& MapRegion::cell(std::int32_t index) const {
+  static const CellList none;
+  if (!cells_ || index < 0 || index >= cellCount) return none;
+  return (*cells_)[static_cast<std::size_t>(index)];
+}
+
+MapRegion::CellList& MapRegion::writableCell(std::int32_t index) {
+  if (!cells_) cells_ = std::make_unique<std::array<CellList, cellCount>>();
+  return (*cells_)[static_cast<std::size_t>(index)];
+}
+
+MapRegion::CellRange MapRegion::cellRange(const MapBox& box) const {
+  CellRange r;
+  r.cx0 = cellIndex(box.x0, origin.x, 0);
+  r.cx1 = cellIndex(box.x1, origin.x, cellSize - 1);
+  r.cz0 = cellIndex(box.z0, origin.z, 0);
+  r.cz1 = cellIndex(box.z1, origin.z, cellSize - 1);
+  if (r.cx0 >= cellsPerSide || r.cx1 < 0 || r.cz0 >= cellsPerSide || r.cz1 < 0) return CellRange{};
+  r.cx0 = std::max(r.cx0, 0);
+  r.cz0 = std::max(r.cz0, 0);
+  r.cx1 = std::min(r.cx1, cellsPerSide);
+  r.cz1 = std::min(r.cz1, cellsPerSide);
+  return r;
+}
+
+void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
+  const CellRange r = cellRange(box);
+  for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx)
+    for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) writableCell(cx * cellsPerSide + cz).push_front(object);
+}
+
+void MapRegion::addEntity(MapEntity* entity, const MapBox& box) {
+  fileObject(entity, box);
+  entities.push_front(entity);
+}
+
+void MapRegion::unfileObject(MapObjectCore* object, const MapBox& box) {
+  if (!cells_) return;
+  const CellRange r = cellRange(box);
+  for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
+    for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
+      CellList& list = (*cells_)[static_cast<std::size_t>(cx * cellsPerSide + cz)];
+      for (auto before = list.before_begin(), at = list.begin(); at != list.end(); before = at++) {
+        if (*at == object) {
+          list.erase_after(before);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void MapRegion::removeEntity(MapEntity* entity, const MapBox& box) {
+  unfileObject(entity, box);
+  // The map takes an entity out before it files it again, so a region's
+  // list holds it at most once: the first node is every node. A moving
+  // entity was filed last and stands at the front, so this is a short walk
+  // where erasing every match would walk the whole list on every step.
+  const auto at = std::find(entities.begin(), entities.end(), entity);
+  if (at != entities.end()) entities.erase(at);
+}
+
+// --- Reading and writing.
+
+void MapRegion::read(BIStream& stream) {
+  clear();
+  BinaryHeader header;
+  header.read(stream);
+  if (header.tag.compare("<region>") != 0 || header.version < 1 || header.version > version) {
+    reportWarning(source, __LINE__, "Unknown tile file type");
+    stream.setState(Stream::fail);
+    return;
+  }
+  if (header.version == version) {
+    readCurrent(stream);
+  } else {
+    readPlacements(stream, header.version);
+  }
+  sortByFarKey(placements);
+}
+
+void MapRegion::keepPlacement(MapObject* placement) {
+  placements.push_back(placement);
+  if (map != nullptr) map->fileInSubcells(placement);
+}
+
+void MapRegion::readCurrent(BIStream& stream) {
+  std::uint32_t count = 0;
+  stream >> count;
+  if (stream.failed()) return;
+  std::uint32_t readable = count;
+  const std::int64_t left = stream.bytesLeft();
+  if (left >= 0 && std::int64_t{count} * std::int64_t{PlacementRecord::size} > left) {
+    readable = static_cast<std::uint32_t>(left / static_cast<std::int64_t>(PlacementRecord::size));
+    reportWarning(source, __LINE__, "Region record of %u placements holds only %u", count, readable);
+  }
+  // In blocks when the file cannot tell its size, so that a count from a
+  // damaged record never sizes an allocation on its own.
+  const std::uint32_t step = left >= 0 ? std::max(readable, 1u) : blockRecords;
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t done = 0; done < readable;) {
+    const std::uint32_t n = std::min(step, readable - done);
+    bytes.resize(std::size_t{n} * PlacementRecord::size);
+    stream.read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    // A short read keeps the records that arrived whole.
+    const std::uint32_t whole =
+        stream.failed() ? static_cast<std::uint32_t>(std::max(stream.count(), 0)) / PlacementRecord::size : n;
+    for (std::uint32_t i = 0; i < whole; ++i) {
+      auto* placement = new MapObject;
+      placement->initFromRecord(
+          PlacementRecord::fromBytes(bytes.data() + std::size_t{i} * PlacementRecord::size));
+      keepPlacement(placement);
+    }
+    if (stream.failed()) return;
+    done += n;
+  }
+  // The records the bytes could not hold: the record ends early.
+  if (readable < count) stream.setState(Stream::end | Stream::fail);
+}
+
+void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion) {
+  std::uint32_t count = 0;
+  stream >> count;
+  if (stream.failed()) return;
+  std::uint32_t readable = count;
+  const std::int64_t left = stream.bytesLeft();
+  const std::int64_t each = recordBytes(recordVersion);
+  if (left >= 0 && std::int64_t{count} * each > left) {
+    readable = static_cast<std::uint32_t>(left / each);
+    reportWarning(source, __LINE__, "Region record of %u placements holds only %u", count, readable);
+  }
+  for (std::uint32_t i = 0; i < readable; ++i) {
+    auto* placement = new MapObject;
+    placement->readRecord(stream, recordVersion, origin);
+    // The record that failed is not used, nor anything after it.
+    if (stream.failed()) {
+      delete placement;
+      return;
+    }
+    if (map != nullptr && map->tileHasNoVolume(placement->tileIndex)) {
+      delete placement;
+      continue;
+    }
+    keepPlacement(placement);
+  }
+  if (readable < count) stream.setState(Stream::end | Stream::fail);
+}
+
+void MapRegion::write(BOStream& stream) const {
+  BinaryHeader("<region>", version).write(stream);
+  stream << static_cast<std::uint32_t>(placements.size());
+  std::uint8_t bytes[PlacementRecord::size];
+  for (const MapObjectCore* placement : placements) {
+    PlacementRecord::fromObject(*placement).toBytes(bytes);
+    stream.write(bytes, static_cast<std::int32_t>(sizeof bytes));
+  }
+}
+
+// --- Searching.
+
+bool MapRegion::visitCell(MapSearch& search, std::int32_t index) {
+  for (MapObjectCore* object : cell(index)) search.visit(object);
+  return search.done != 0;
+}
+
+void MapRegion::search(MapSearch& search) {
+  // Heights count from 0 to 256 in every region.
+  const MapBox& b = search.box;
+  const std::int64_t ox = origin.x;
+  const std::int64_t oy = origin.y;
+  const std::int64_t oz = origin.z;
+  if (!(b.x0 < ox + size && ox < b.x1 && b.y0 < oy + size && oy < b.y1 && b.z0 < oz + size && oz < b.z1))
+    return;
+  // Nothing was ever filed here.
+  if (!cells_) return;
+  if (search.useBox != 0) {
+    walkBox(search);
+  } else {
+    walkSegment(search);
+  }
+}
+
+void MapRegion::walkBox(MapSearch& search) {
+  const CellRange r = cellRange(search.box);
+  for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx)
+    for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz)
+      if (visitCell(search, cx * cellsPerSide + cz)) return;
+}
+
+void MapRegion::walkSegment(MapSearch& search) {
+  LineSegment s{search.segment.start.x, search.segment.start.z, search.segment.end.x, search.segment.end.z};
+  if (!s.clipMeets(origin.x, origin.z, origin.x + size, origin.z + size)) return;
+  // Straight along an axis: the walk covers the search's box instead.
+  if (s.x0 == s.x1 || s.y0 == s.y1) {
+    walkBox(search);
+    return;
+  }
+  // The midpoint line walk along the major axis (z when it is longer).
+  const bool majorZ = std::abs(std::int64_t{s.y1} - s.y0) > std::abs(std::int64_t{s.x1} - s.x0);
+  std::int32_t major0 = majorZ ? s.y0 : s.x0;
+  std::int32_t minor0 = majorZ ? s.x0 : s.y0;
+  std::int32_t major1 = majorZ ? s.y1 : s.x1;
+  std::int32_t minor1 = majorZ ? s.x1 : s.y1;
+  if (major0 > major1) {
+    std::swap(major0, major1);
+    std::swap(minor0, minor1);
+  }
+  const std::int64_t dMajor = std::int64_t{major1} - major0;
+  const std::int64_t dMinor = std::abs(std::int64_t{minor1} - minor0);
+  const std::int32_t minorStep = minor1 > minor0 ? 1 : -1;
+  const auto cellOf = [&](std::int32_t major, std::int32_t minor) {
+    const std::int64_t x = majorZ ? minor : major;
+    const std::int64_t z = majorZ ? major : minor;
+    const std::int32_t cx = cellIndex(x, origin.x, 0);
+    const std::int32_t cz = cellIndex(z, origin.z, 0);
+    // The clipped segment lies in the region; the test keeps a cut that
+    // rounded past an edge from reaching outside the table.
+    if (cx < 0 || cx >= cellsPerSide || cz < 0 || cz >= cellsPerSide) return -1;
+    return cx * cellsPerSide + cz;
+  };
+  std::int32_t last = cellOf(major0, minor0);
+  if (last >= 0 && visitCell(search, last)) return;
+  std::int64_t decision = 2 * dMinor - dMajor;
+  std::int32_t minor = minor0;
+  for (std::int32_t major = major0 + 1; major <= major1; ++major) {
+    if (decision < 0) {
+      decision += 2 * dMinor;
+    } else {
+      decision += 2 * (dMinor - dMajor);
+      minor += minorStep;
+    }
+    const std::int32_t index = cellOf(major, minor);
+    if (index == last) continue;
+    last = index;
+    if (index >= 0 && visitCell(search, index)) return;
+  }
+}

@@ -1,0 +1,109 @@
+#pragma once
+// One cell of the map's grid: 256 × 256 map units of ground, every height.
+// A region owns the tile placements stored in it, keeps a finer index of
+// 32 × 32 sub-cells (8 × 8 units each) holding every map object that
+// touches each square, placements and entities alike, and the list of the
+// entities filed in it. It reads and writes its "<region>" record and runs
+// its half of a map search over its sub-cells.
+
+#include <array>
+#include <cstdint>
+#include <forward_list>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "engine/map/map_box.h"
+
+class BIStream;
+class BOStream;
+class MapEntity;
+class MapManager;
+class MapObject;
+class MapObjectCore;
+class MapSearch;
+
+class MapRegion {
+ public:
+  static constexpr std::int32_t size = 256;
+  // Sub-cells per side, and their side in map units.
+  static constexpr std::int32_t cellsPerSide = 32;
+  static constexpr std::int32_t cellSize = 8;
+  static constexpr std::int32_t cellCount = cellsPerSide * cellsPerSide;
+  // The region format written, and the range read.
+  static constexpr std::int32_t version = 8;
+
+  using CellList = std::forward_list<MapObjectCore*>;
+
+  // An empty region of the map with its min corner at the origin.
+  MapRegion(MapManager* map, const MapPoint& origin);
+  MapRegion(const MapRegion&) = delete;
+  MapRegion& operator=(const MapRegion&) = delete;
+  // Clears the region, then drops its sub-cell lists.
+  ~MapRegion();
+
+  // Destroys every placement (its draw record learns it is gone), first
+  // taking it out of the sub-cells of the map's regions that still stand,
+  // and empties the entity list.
+  void clear();
+  // Replaces the placements from a "<region>" record of versions 1 to 8,
+  // each filed into the sub-cells of the map, sorted by far depth. Another
+  // tag or version: the warning "Unknown tile file type", the stream's fail
+  // bit, no placements. A record cut short keeps the placements read whole.
+  void read(BIStream& stream);
+  // The per-record placements of versions 1 to 7: a count, then records in
+  // the version's layout; placements whose tile has no volume are dropped.
+  void readPlacements(BIStream& stream, std::int32_t recordVersion);
+  // A "<region>" record of the current version: the count, then each
+  // placement's 56 stored bytes in list order.
+  void write(BOStream& stream) const;
+  // Visits the objects of the sub-cells that the search's box (box mode) or
+  // clipped segment (segment mode) covers, stopping after a sub-cell once
+  // the search is done.
+  void search(MapSearch& search);
+  // Files an entity: its map object at the front of every sub-cell list the
+  // box covers, the entity at the front of the entity list.
+  void addEntity(MapEntity* entity, const MapBox& box);
+  // Takes an entity out: the first node holding its map object in every
+  // sub-cell list the box covers, and its node in the entity list (the map
+  // files an entity in a region once until it takes it out again).
+  void removeEntity(MapEntity* entity, const MapBox& box);
+  // Inserts an object at the front of every sub-cell list its box covers.
+  void fileObject(MapObjectCore* object, const MapBox& box);
+  // Erases the first node holding the object in every sub-cell list the
+  // box covers.
+  void unfileObject(MapObjectCore* object, const MapBox& box);
+
+  // The sub-cell list at cx × 32 + cz (0 to 1023).
+  const CellList& cell(std::int32_t index) const;
+
+  // The static placements, owned by the region, in far-depth order.
+  std::vector<MapObjectCore*> placements;
+  // The min corner: x = column × 256, y = 0, z = row × 256.
+  MapPoint origin;
+  // The entities filed here, the newest first.
+  std::list<MapEntity*> entities;
+  MapManager* map;
+
+ private:
+  // The sub-cells [cx0, cx1) × [cz0, cz1) a box covers, or none.
+  struct CellRange {
+    std::int32_t cx0 = 0;
+    std::int32_t cx1 = 0;
+    std::int32_t cz0 = 0;
+    std::int32_t cz1 = 0;
+    bool empty() const { return cx0 >= cx1 || cz0 >= cz1; }
+  };
+  CellRange cellRange(const MapBox& box) const;
+  CellList& writableCell(std::int32_t index);
+  // Visits one sub-cell; true when the search is done.
+  bool visitCell(MapSearch& search, std::int32_t index);
+  void walkBox(MapSearch& search);
+  void walkSegment(MapSearch& search);
+  void keepPlacement(MapObject* placement);
+  void readCurrent(BIStream& stream);
+
+  // Made on the first object filed, so a region nothing stands in costs
+  // little.
+  std::unique_ptr<std::array<CellList, cellCount>> cells_;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// Conversions to 32-bit integers that stay defined for any input: a value
+// from a damaged file or a far-off point must not make the conversion
+// undefined. Inside the range they are the plain conversions.
+
+#include <cstdint>
+#include <limits>
+
+// Toward zero, held to the 32-bit range; NaN gives 0.
+inline std::int32_t truncateSaturated(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+// Held to the 32-bit range.
+inline std::int32_t clampToInt32(__int128 v) {
+  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}

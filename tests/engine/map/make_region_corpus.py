@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the region_read fuzz target: "<region>" records
+of versions 1, 3, 5, 7 and 8 assembled from the format's layout, a cut
+record, a huge count and a wrong tag. Each file starts with the target's
+choice byte (the grid region, bit 7 for a stream without a size).
+
+Usage: make_region_corpus.py [output folder]  (default tests/fuzz/corpus/region_read)
+"""
+import os
+import struct
+import sys
+
+
+def header(version, tag=b"<region>"):
+    return tag + b"\0" + str(version).encode() + b"\0"
+
+
+def record(version, tile, flags, box, extents, aux=0, a=0, b=0, c=0, order=0, origin=(0, 0, 0)):
+    out = struct.pack("<H", tile)
+    if version <= 2:
+        offset = [box[i] - origin[i] for i in range(3)]
+        size = [box[i + 3] - box[i] for i in range(3)]
+        out += bytes(offset) + struct.pack("<H", a) + b"\xee" + bytes(size)
+    else:
+        out += struct.pack("<H", flags) if version >= 8 else bytes([flags & 0xFF])
+        out += struct.pack("<6i", *box)
+    out += struct.pack("<4i", *extents)
+    if version >= 3:
+        out += struct.pack("<H", aux) if version >= 7 else b"\xee"
+        out += struct.pack("<H", a)
+        if version >= 4:
+            out += struct.pack("<H", b)
+        if version >= 6:
+            out += struct.pack("<H", c)
+        if version >= 5:
+            out += struct.pack("<i", order)
+    return out
+
+
+def region(version, records, count=None, tag=b"<region>"):
+    return header(version, tag) + struct.pack("<I", len(records) if count is None else count) + b"".join(records)
+
+
+# Region 4 of the target's 3 × 3 grid from (-256, -256) has its origin at (0, 0, 0).
+CENTRE = 4
+ORIGIN = (0, 0, 0)
+
+
+def placements(version):
+    return [
+        record(version, 3, 0x05, (10, 0, 20, 14, 8, 24), (-16, -40, 16, 8), 1, 2, 3, 4, 5, ORIGIN),
+        record(version, 0, 0x00, (100, 0, 100, 120, 20, 130), (0, 0, 8, 8), origin=ORIGIN),
+        # Reaches into the next region in x and z.
+        record(version, 7, 0x0804, (250, 0, 250, 255, 30, 255), (-4, -4, 4, 4), 0, 9, 0, 0, 2, ORIGIN),
+    ]
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "tests/fuzz/corpus/region_read"
+    os.makedirs(folder, exist_ok=True)
+    files = {}
+    for version in (1, 3, 5, 7):
+        files["v%d" % version] = bytes([CENTRE]) + region(version, placements(version))
+    v8 = region(8, [record(8, 3, 0x0A05, (-20, 0, 5, 300, 40, 9), (-16, -40, 16, 8), 1, 2, 3, 4, 5)]
+                + placements(8))
+    files["v8"] = bytes([CENTRE]) + v8
+    files["v8_sizeless_corner"] = bytes([0x80]) + region(8, [record(8, 1, 0, (-256, 0, -256, -250, 4, -250),
+                                                                        (0, 0, 1, 1))])
+    files["v8_truncated"] = bytes([CENTRE]) + v8[: len(v8) - 30]
+    files["v5_truncated"] = bytes([CENTRE]) + region(5, placements(5))[:-7]
+    files["v8_huge_count"] = bytes([CENTRE]) + region(8, placements(8), count=0xFFFFFFFF)
+    files["wrong_tag"] = bytes([CENTRE]) + region(8, placements(8), tag=b"<regoin>")
+    files["version_9"] = bytes([CENTRE]) + region(9, placements(8))
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,133 @@
+#pragma once
+// Fixtures of the map tests: streams over hand-built bytes, a file that
+// cannot tell its size, searches that record what the walk hands them, and
+// a map with a grid.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/file/string_file.h"
+#include "engine/map/map_entity.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_region.h"
+#include "engine/map/map_search.h"
+#include "engine/stream/binary_stream.h"
+#include "engine/string/string.h"
+
+namespace map_test {
+
+inline String stringOf(const std::string& bytes) {
+  return String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+// A read-only file that answers -1 for its size, as a stream over a pipe
+// does: readers must not need the size to stay safe.
+class SizelessFile : public File {
+ public:
+  explicit SizelessFile(std::string content) : content_(std::move(content)) {}
+  std::int32_t read(void* buffer, std::int32_t count) override {
+    if (count <= 0) return 0;
+    const std::size_t n = std::min(static_cast<std::size_t>(count), content_.size() - position_);
+    std::memcpy(buffer, content_.data() + position_, n);
+    position_ += n;
+    return static_cast<std::int32_t>(n);
+  }
+  std::int32_t write(const void*, std::int32_t) override { return -1; }
+  std::int32_t size() override { return -1; }
+  std::int32_t tell() override { return static_cast<std::int32_t>(position_); }
+
+ private:
+  std::string content_;
+  std::size_t position_ = 0;
+};
+
+// A binary input stream over the bytes (the stream takes over the file's
+// first reference).
+class ByteInput {
+ public:
+  explicit ByteInput(const std::string& bytes, bool sizeless = false)
+      : stream(false,
+               sizeless ? static_cast<File*>(new SizelessFile(bytes)) : new StringFile(stringOf(bytes))) {}
+  BIStream stream;
+};
+
+// A binary output stream into a string file; bytes() is what was written.
+class ByteOutput {
+ public:
+  ByteOutput() : file_(new StringFile), stream(false, file_) {}
+  std::string bytes() const {
+    const String content = file_->string();
+    return std::string(content.text(), content.length());
+  }
+
+ private:
+  StringFile* file_;
+
+ public:
+  BOStream stream;
+};
+
+// A box search that records every object the walk hands it, in order,
+// without admission: the walk's own order and coverage.
+class WalkRecorder : public MapSearch {
+ public:
+  using MapSearch::MapSearch;
+  void visit(MapObjectCore* object) override {
+    visits.push_back(object);
+    if (stopAfter > 0 && visits.size() >= stopAfter) done = 1;
+  }
+  std::vector<MapObjectCore*> visits;
+  // Sets done once this many objects were visited (0: never).
+  std::size_t stopAfter = 0;
+};
+
+// A search that keeps the objects the common admission lets through, once
+// each and in walk order.
+class AdmissionRecorder : public MapSearch {
+ public:
+  using MapSearch::MapSearch;
+  void visit(MapObjectCore* object) override {
+    if (admits(object)) found.push_back(object);
+  }
+  std::vector<MapObjectCore*> found;
+};
+
+// A map entity a test places by hand.
+class TestEntity : public MapEntity {
+ public:
+  TestEntity() = default;
+  explicit TestEntity(const MapBox& b) { box = b; }
+};
+
+// One marker object per sub-cell of a region, so a walk's visits name the
+// sub-cells it covered: marker (cx, cz) carries tileIndex cx × 32 + cz + 1.
+class SubcellMarkers {
+ public:
+  explicit SubcellMarkers(MapRegion& region) : objects_(MapRegion::cellCount) {
+    for (std::int32_t cx = 0; cx < MapRegion::cellsPerSide; ++cx) {
+      for (std::int32_t cz = 0; cz < MapRegion::cellsPerSide; ++cz) {
+        MapObjectCore& o = objects_[static_cast<std::size_t>(cx * MapRegion::cellsPerSide + cz)];
+        o.tileIndex = static_cast<std::uint16_t>(cx * MapRegion::cellsPerSide + cz + 1);
+        const std::int32_t x = region.origin.x + cx * MapRegion::cellSize;
+        const std::int32_t z = region.origin.z + cz * MapRegion::cellSize;
+        o.box = MapBox{x, 0, z, x + MapRegion::cellSize, 8, z + MapRegion::cellSize};
+        region.fileObject(&o, MapBox{x, 0, z, x + 1, 8, z + 1});
+      }
+    }
+  }
+  // The sub-cell indices (cx × 32 + cz) of the visited markers, in order.
+  static std::vector<std::int32_t> cellsOf(const std::vector<MapObjectCore*>& visits) {
+    std::vector<std::int32_t> cells;
+    for (const MapObjectCore* o : visits) cells.push_back(o->tileIndex - 1);
+    return cells;
+  }
+
+ private:
+  std::vector<MapObjectCore> objects_;
+};
+
+}  // namespace map_test
