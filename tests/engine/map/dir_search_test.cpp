@@ -191,6 +191,7 @@ class DirSearchScenes : public testing::TestWithParam<DirCase> {};
 
 TEST_P(DirSearchScenes, PassableCells) {
   const DirCase& c = GetParam();
+  SCOPED_TRACE(c.name);
   MapScene scene;
   c.build(scene);
   MapObjectCore* self = nullptr;
