@@ -29,7 +29,6 @@ TEST(EntityTable, AFreshWorldHoldsOnlyTheNullEntity) {
   EXPECT_EQ(null.pendingRemoval, 1);
   EXPECT_EQ(null.className, "nullEntity");
   EXPECT_EQ(null.getInternalName(), "No Name");
-  EXPECT_EQ(null.displayName, "Object");
 
   // The null handle resolves to the null entity without counting as valid.
   EntityHandle none;
@@ -248,7 +247,7 @@ TEST(EntityTable, TheLeakSweepDestroysEverythingAndReportsWhatNothingOwned) {
   // the same.
   for (Entity* e : std::initializer_list<Entity*>{owned, stack, owner, single, offMap, queued})
     placeInWorld(world, e);
-  owner->onMap = 1;
+  owner->filedBox.x1 = 1;  // filed in the map
   owner->owned = EntityHandle::fromEntity(owned);
   stack->count = 12;
   stack->className = "Collectable";

@@ -34,7 +34,7 @@ class CountedEntity : public Entity {
 // and the healing ticks it is given.
 class ActorEntity : public Entity {
  public:
-  bool isActor() const override { return true; }
+  bool isActor() override { return true; }
   bool isAlive() override { return alive; }
   void regenerateActionPoints(float step) override { steps.push_back(step); }
   void naturalHealingTick() override { ++healingTicks; }
@@ -44,9 +44,17 @@ class ActorEntity : public Entity {
   int healingTicks = 0;
 };
 
-// Thinks every `period` seconds of tick time, running a scripted body.
+// Thinks every `period` seconds of tick time, running a scripted body. Its
+// think clock is the entity framework's: due when set and not later than
+// the World's tick time.
 class ThinkingEntity : public Entity {
  public:
+  void updateThinks() override {
+    if (nextEngineThink != 0.0f && nextEngineThink <= theWorld->tickTime) {
+      nextEngineThink = 0.0f;
+      think();
+    }
+  }
   void think() override {
     ++thinks;
     if (body) body(*this);
