@@ -13,7 +13,8 @@
 
 // A named box that scripts, AI controllers and quantities test entities
 // against.
-struct Zone {
+class Zone {
+ public:
   Vec3 minimum;
   Vec3 maximum{1.0f, 1.0f, 1.0f};
   // Red, green, blue 0..1; yellow by default.

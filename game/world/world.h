@@ -59,6 +59,8 @@ class World : public MapLightManager {
   static constexpr std::int64_t hourMilliseconds = 3600000;
   // Where the countdown of a time-limited match starts beeping.
   static constexpr std::int32_t countdownBeepStart = 10;
+  // The bit of a placement's type word that findOverlapping looks for.
+  static constexpr std::uint16_t overlapTypeBit = 0x0100;
 
   // Every member with its starting value, the generator seeded from the
   // wall clock, the game settings from the options' game defaults, the
@@ -104,6 +106,10 @@ class World : public MapLightManager {
     // Moves on whenever the entry's entity is removed and again when the
     // entry is freed, so that every handle taken before is stale.
     std::int16_t serial = 0;
+    // The entity answers isActor (a class's constant), kept here so that
+    // the action point and hourly passes touch only the characters. Not
+    // stored in files.
+    std::uint8_t actor = 0;
   };
 
   // Gives a new entity a free entry and stores the entry's index in it; a
@@ -230,6 +236,12 @@ class World : public MapLightManager {
 
  private:
   void growEntityTable();
+  // After a read: the stored free list is kept when every link lies in the
+  // table on an empty entry, without a cycle, reaching every empty entry;
+  // otherwise it is rebuilt from the empty entries, ascending, with a
+  // warning.
+  bool freeListIsValid() const;
+  void repairFreeList();
   void tick();
   void changeWind();
   void updateMatchState();

@@ -1,6 +1,7 @@
 // The entity table: allocation with growth through the free list, removal
 // with deferred deletion, the null entity, and the leak sweep at mission end.
 
+#include "engine/map/map_searches.h"
 #include "engine/report/error_record.h"
 #include "game/entity/entity.h"
 #include "game/world/world.h"
@@ -25,7 +26,7 @@ void World::resetNullEntity() {
   nullEntity->nullFlag = 1;
   nullEntity->offMap = 1;
   if (entities.empty()) entities.resize(1);
-  entities[0] = EntityEntry{nullEntity, 0, 0};
+  entities[0] = EntityEntry{nullEntity, 0, 0, 0};
 }
 
 void World::resetEntities() {
@@ -39,11 +40,13 @@ void World::growEntityTable() {
   std::size_t size = n >= doublingFrom ? 2 * n : firstTableSize;
   if (size > maxEntities) size = maxEntities;
   if (size <= n) return;
-  entities.resize(size, EntityEntry{nullEntity, 0, 0});
-  // New entries join the free list in ascending order.
-  freeEntry = static_cast<std::uint16_t>(n);
+  // The records move, the entities stay where they are. New entries join
+  // the free list in ascending order, each written once.
+  entities.reserve(size);
   for (std::size_t i = n; i < size; ++i)
-    entities[i].nextFree = i + 1 < size ? static_cast<std::uint16_t>(i + 1) : 0;
+    entities.push_back(
+        EntityEntry{nullEntity, i + 1 < size ? static_cast<std::uint16_t>(i + 1) : std::uint16_t{0}, 0, 0});
+  freeEntry = static_cast<std::uint16_t>(n);
 }
 
 void World::allocateEntity(Entity* entity) {
@@ -63,6 +66,7 @@ void World::allocateEntity(Entity* entity) {
   freeEntry = entry.nextFree;
   entry.nextFree = 0;
   entry.entity = entity;
+  entry.actor = entity->isActor() ? 1 : 0;
 }
 
 void World::removeEntity(EntityHandle& handle) {
@@ -90,6 +94,7 @@ void World::drainRemovalQueue() {
     if (index >= entities.size() || entities[index].entity != entity) continue;
     EntityEntry& entry = entities[index];
     entry.entity = nullEntity;
+    entry.actor = 0;
     entry.serial = nextSerial(entry.serial);
     entry.nextFree = freeEntry;
     freeEntry = index;
@@ -126,4 +131,17 @@ void World::checkLeaks() {
 void World::getAllEntities(std::vector<EntityHandle>& out) const {
   for (std::size_t i = 0; i < entities.size(); ++i)
     if (entities[i].entity != nullEntity) out.emplace_back(entities[i].serial, static_cast<std::uint16_t>(i));
+}
+
+bool World::findOverlapping(EntityHandle handle) {
+  Entity* entity = handle.get();
+  // The entity's box reaching one cell deeper, so that what it stands on
+  // counts.
+  MapBox box = entity->box;
+  box.y0 -= 1;
+  ListCollision search(box.normalised(), entity);
+  map_.search(search);
+  for (MapObjectCore* object : search.results)
+    if (object->isPlaced() && (object->flags & overlapTypeBit) != 0) return true;
+  return false;
 }

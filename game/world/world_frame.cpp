@@ -94,25 +94,29 @@ void World::tick() {
   if (!turnBased && tickCount % actionPointStepTicks == 0) {
     const float factor = std::clamp(gameSettings.ctbSpeed, minActionPointFactor, maxActionPointFactor);
     const float step = factor * actionPointsPerStep;
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-      Entity* entity = entities[i].entity;
-      if (entity->isActor()) entity->regenerateActionPoints(step);
-    }
+    for (std::size_t i = 0; i < entities.size(); ++i)
+      if (entities[i].actor != 0) entities[i].entity->regenerateActionPoints(step);
   }
 
   // At most one hour a tick: a jump of the clock is caught up an hour a
   // tick.
   if (gameTime >= lastHourlyUpdate + hourMilliseconds) {
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-      Entity* entity = entities[i].entity;
-      if (entity->isActor()) entity->naturalHealingTick();
-    }
+    for (std::size_t i = 0; i < entities.size(); ++i)
+      if (entities[i].actor != 0) entities[i].entity->naturalHealingTick();
     lastHourlyUpdate += hourMilliseconds;
   }
 
   // Entities made during the pass think in it too; the table may move as it
-  // grows, so each entry is read afresh.
+  // grows, so each entry is read afresh. Every entity is a separate block:
+  // the two lines the call reads (the dispatch and the think times) are
+  // fetched a few entries ahead, so that their loads overlap.
+  constexpr std::size_t fetchAhead = 8;
   for (std::size_t i = 1; i < entities.size(); ++i) {
+    if (i + fetchAhead < entities.size()) {
+      const Entity* ahead = entities[i + fetchAhead].entity;
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->nextEngineThink);
+    }
     Entity* entity = entities[i].entity;
     if (entity != nullEntity) entity->updateThinks();
   }

@@ -351,7 +351,9 @@ TEST_F(WorldFrameTest, AMatchCountsDownNineBeepsAndEndsWhenLessThanASecondIsLeft
     runTicks(1);
     ++ticks;
     // No beep while 10 or more whole seconds are left.
-    if (world().getCountdownSeconds() >= 10.0f) EXPECT_EQ(world().countdownBeeps, 10);
+    if (world().getCountdownSeconds() >= 10.0f) {
+      EXPECT_EQ(world().countdownBeeps, 10);
+    }
   }
   EXPECT_EQ(handler.ends, 1);
   EXPECT_EQ(world().countdownBeeps, 1);

@@ -183,6 +183,50 @@ TEST(World, ResetLeavesTheGeneratorTurnsTagsAndSettingsAlone) {
   EXPECT_EQ(fresh.gameSettings.ctbSpeed, 1.0f);
 }
 
+// The overlap test: a placement whose type word has the overlap bit and
+// that touches the entity's box reaching one cell deeper.
+TEST(World, FindOverlappingLooksForMarkedPlacementsUnderAndAroundTheEntity) {
+  struct Case {
+    const char* name;
+    MapBox entityBox;
+    std::uint16_t placementFlags;
+    std::uint8_t placed;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"standing on it", {12, 4, 12, 14, 12, 14}, World::overlapTypeBit, 1, true},
+      {"inside it", {12, 1, 12, 14, 3, 14}, World::overlapTypeBit, 1, true},
+      {"one cell above it", {12, 5, 12, 14, 12, 14}, World::overlapTypeBit, 1, false},
+      {"beside it", {20, 4, 12, 24, 12, 14}, World::overlapTypeBit, 1, false},
+      {"without the bit", {12, 4, 12, 14, 12, 14}, 0x0002, 1, false},
+      {"an entity's object with the bit", {12, 4, 12, 14, 12, 14}, World::overlapTypeBit, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldScope scope;
+    World& world = scope.world;
+    MapManager& map = world.mapManager();
+    map.setBounds(MapBox{0, 0, 0, 512, 256, 512});
+    map.buildGrid();
+    MapObject placement;
+    placement.box = MapBox{10, 0, 10, 20, 4, 20};
+    placement.flags = c.placementFlags;
+    placement.mapFlags = c.placed;
+    map.fileInSubcells(&placement);
+    Entity* entity = Entity::classType.create(true);
+    entity->box = c.entityBox;
+    map.updateObject(entity, entity->box);
+
+    EXPECT_EQ(world.findOverlapping(EntityHandle::fromEntity(entity)), c.expected);
+    // The entity's own object never counts: the null entity finds nothing.
+    EXPECT_FALSE(world.findOverlapping(EntityHandle()));
+
+    map.removeObject(entity);
+    map.unfileFromSubcells(&placement);
+    entity->destroy();
+  }
+}
+
 TEST(World, PlayersAndAlignment) {
   WorldScope scope;
   World& world = scope.world;
