@@ -88,6 +88,8 @@ void World::tick() {
   const bool turnBased = turnMode == 1 || turnMode == 2;
   if (turnBased) {
     updateTurns();
+    // A turn out of time passes to the next group. The members' "outOfTime"
+    // result is shown once action results can be reported.
     if (getTurnTimeLeft() == 0.0f) nextTurn();
   }
 
