@@ -7,6 +7,8 @@
 
 #include "engine/math/random.h"
 #include "game/core/attributes.h"
+#include "game/entity/entity.h"
+#include "game/world/world.h"
 
 namespace {
 
@@ -42,4 +44,27 @@ SkillRoll resolveSkillRoll(const Attributes& roller, Random& random, bool critic
   if (traits[OTraits::jinxed] || traits[OTraits::fearTheReaper]) t = std::clamp<std::int64_t>(2 * t, 5, 25);
   if (d <= t) roll.flags = SkillRoll::critical;
   return roll;
+}
+
+namespace {
+
+// The rolls of a running game draw on the World's generator; without a
+// World (tools, tests of other parts) on one of their own.
+Random& rollGenerator() {
+  static Random detached;
+  return theWorld != nullptr ? theWorld->random : detached;
+}
+
+// The World's critical-failure switch: set, failed rolls may be critical.
+bool criticalFailuresPossible() { return theWorld != nullptr && theWorld->earlyCampaign != 0; }
+
+}  // namespace
+
+SkillRoll rollSkillCheck(EntityHandle roller, std::int32_t chance, std::int32_t bonus) {
+  return rollSkillCheck(roller.get()->getAttributes(), rollGenerator(), criticalFailuresPossible(), chance, bonus);
+}
+
+SkillRoll resolveSkillRoll(EntityHandle roller, std::int32_t margin, std::int32_t bonus) {
+  return resolveSkillRoll(roller.get()->getAttributes(), rollGenerator(), criticalFailuresPossible(), margin,
+                          bonus);
 }
