@@ -31,9 +31,10 @@ void loadTables() {
   if (loaded) return;
   loaded = true;
   std::string races;
-  for (const char* trait : {"Human", "Grevan", "Mutant", "Skarnel", "Critter", "Skimrod", "Hand Held Nuke", "Dog",
-                            "Object"})
-    races += std::string("{statbase_") + trait + "} = { {1,1,1,1,1,1,1}, {5,5,5,5,5,5,5}, {10,9,10,8,10,9,10} }\n";
+  for (const char* trait :
+       {"Human", "Grevan", "Mutant", "Skarnel", "Critter", "Skimrod", "Hand Held Nuke", "Dog", "Object"})
+    races +=
+        std::string("{statbase_") + trait + "} = { {1,1,1,1,1,1,1}, {5,5,5,5,5,5,5}, {10,9,10,8,10,9,10} }\n";
   const std::string ai = "natures = { a }\nevents = { b }\ndemeanours = { c }\n";
   gameData.setFileOpener([ai, races](const String& path) -> File* {
     const std::string& text = path == "tables/aitable.txt" ? ai : races;
@@ -54,7 +55,8 @@ std::vector<AttributeSet> characters() {
     set.base.oTraits.flags[static_cast<std::size_t>((i * 7) % 27)] = true;
     set.base.oTraits.flags[OTraits::doDieHard] = i % 3 == 0;
     set.base.perks[Perks::dieHard] = i % 2;
-    for (std::size_t k = 0; k < Skills::count; ++k) set.base.skills[k] = static_cast<std::int32_t>((i + k) % 60);
+    for (std::size_t k = 0; k < Skills::count; ++k)
+      set.base.skills[k] = static_cast<std::int32_t>((i + k) % 60);
     set.modifiers.stats[Stats::agility] = i % 5 - 2;
     set.modifiers.derived[Derived::armorClass] = i % 4;
     set.modifiers.skills[Skills::sneak] = 10;

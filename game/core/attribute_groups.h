@@ -145,8 +145,9 @@ class Traits : public ValueGroup<Traits, 11> {
     race  // a row of the race table
   };
   static constexpr std::array<std::string_view, count> names = {
-      "experience", "skillPoints", "tagsAvailable", "statsAvailable", "perksToTake", "rank",
-      "reputation", "age",         "bonusAC",       "sex",            "race"};
+      "experience",  "skillPoints", "tagsAvailable", "statsAvailable",
+      "perksToTake", "rank",        "reputation",    "age",
+      "bonusAC",     "sex",         "race"};
   static const attribute_names::Table<count>& nameTable();
   // The texts "sex" is stored and edited as, by its value.
   static constexpr std::array<std::string_view, 3> sexNames = {"male", "female", "androgynous"};
@@ -191,11 +192,11 @@ class Derived : public ValueGroup<Derived, 26> {
     levelsPerPerk
   };
   static constexpr std::array<std::string_view, count> names = {
-      "maxHitPoints",    "maxCarryWeight", "maxActionPoints", "radiationResist", "poisonResist",
-      "armorClass",      "criticalChance", "fallover",        "normalThresh",    "energyThresh",
-      "fireThresh",      "gasThresh",      "explodeThresh",   "electricalThresh", "normalResist",
-      "energyResist",    "fireResist",     "gasResist",       "explodeResist",   "electricalResist",
-      "camoflage",       "healRate",       "meleeDamage",     "bonusDamage",     "skillPerLevel",
+      "maxHitPoints", "maxCarryWeight", "maxActionPoints", "radiationResist",  "poisonResist",
+      "armorClass",   "criticalChance", "fallover",        "normalThresh",     "energyThresh",
+      "fireThresh",   "gasThresh",      "explodeThresh",   "electricalThresh", "normalResist",
+      "energyResist", "fireResist",     "gasResist",       "explodeResist",    "electricalResist",
+      "camoflage",    "healRate",       "meleeDamage",     "bonusDamage",      "skillPerLevel",
       "levelsPerPerk"};
   static const attribute_names::Table<count>& nameTable();
 
@@ -231,9 +232,9 @@ class Skills : public ValueGroup<Skills, 18> {
     outdoorsman
   };
   static constexpr std::array<std::string_view, count> names = {
-      "smallGuns", "bigGuns", "energyWeapons", "unarmed", "meleeWeapons", "throwing",
-      "firstAid",  "doctor",  "sneak",         "lockpick", "steal",       "traps",
-      "science",   "repair",  "pilot",         "barter",  "gambling",     "outdoorsman"};
+      "smallGuns", "bigGuns", "energyWeapons", "unarmed",  "meleeWeapons", "throwing",
+      "firstAid",  "doctor",  "sneak",         "lockpick", "steal",        "traps",
+      "science",   "repair",  "pilot",         "barter",   "gambling",     "outdoorsman"};
   static const attribute_names::Table<count>& nameTable();
   // The tag flags' field names: "tg" and the skill's name.
   static const attribute_names::Table<count>& tagNameTable();
@@ -309,12 +310,14 @@ class OTraits : public EntityStreamStruct {
   };
   static constexpr std::size_t choosableCount = 27;
   static constexpr std::array<std::string_view, count> names = {
-      "fastMetabolism", "bruiser",      "smallFrame",    "oneHander",      "finesse",        "kamikaze",
-      "heavyHanded",    "fastShot",     "bloodyMess",    "jinxed",         "goodNatured",    "chemReliant",
-      "chemResistant",  "nightPerson",  "skilled",       "gifted",         "shimmerKin",     "techWizard",
-      "fearTheReaper",  "vatSkin",      "hamFisted",     "domesticated",   "rabid",          "Skimrod",
-      "Skimrod",        "Skimrod",      "Skimrod",       "Human",          "Grevan",         "Mutant",
-      "Robot",          "Skarnel",      "Dog",           "doAdrenalineRush", "doDieHard",    "doHthEvade"};
+      "fastMetabolism", "bruiser",      "smallFrame",    "oneHander",        "finesse",
+      "kamikaze",       "heavyHanded",  "fastShot",      "bloodyMess",       "jinxed",
+      "goodNatured",    "chemReliant",  "chemResistant", "nightPerson",      "skilled",
+      "gifted",         "shimmerKin",   "techWizard",    "fearTheReaper",    "vatSkin",
+      "hamFisted",      "domesticated", "rabid",         "Skimrod",          "Skimrod",
+      "Skimrod",        "Skimrod",      "Human",         "Grevan",           "Mutant",
+      "Robot",          "Skarnel",      "Dog",           "doAdrenalineRush", "doDieHard",
+      "doHthEvade"};
   static const attribute_names::Table<count>& nameTable();
 
   bool operator[](std::size_t i) const { return flags[i]; }
@@ -351,6 +354,7 @@ class Perks : public ValueGroup<Perks, 98> {
     brutishHulk = 94
   };
   // The perks' keys, in the order of the perk table.
+  // clang-format off
   static constexpr std::array<std::string_view, count> names = {
       "awareness",        "bonusHtHAttacks",  "bonusHtHDamage",    "bonusMove",       "bonusRangedDamage",
       "bonusRateofFire",  "fasterHealing",    "moreCriticals",     "nightVision",     "radResistance",
@@ -372,6 +376,7 @@ class Perks : public ValueGroup<Perks, 98> {
       "drunkenMaster",    "stat",             "radChild",          "cancerousGrowth", "bonsai",
       "steadyArm",        "psychotic",        "toughHide",         "deathSense",      "brutishHulk",
       "talonOfFear",      "hideOfScars",      "dovrenPath"};
+  // clang-format on
   static const attribute_names::Table<count>& nameTable();
 
   using ValueGroup::add;
@@ -399,8 +404,8 @@ class Chems : public ValueGroup<Chems, 10> {
     drunk
   };
   static constexpr std::array<std::string_view, count> names = {
-      "kelvaneAddiction", "solluxAddiction", "quiralAddiction", "dravinAddiction", "clearonAddiction",
-      "hexaneAddiction",  "fizzbarAddiction", "boozeAddiction", "withdrawal",      "drunk"};
+      "kelvaneAddiction", "solluxAddiction",  "quiralAddiction", "dravinAddiction", "clearonAddiction",
+      "hexaneAddiction",  "fizzbarAddiction", "boozeAddiction",  "withdrawal",      "drunk"};
   static const attribute_names::Table<count>& nameTable();
 
   using ValueGroup::add;

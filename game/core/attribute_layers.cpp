@@ -118,7 +118,8 @@ void applyOptionalTraits(Attributes& a) {
   if (t[O::kamikaze]) d[D::bonusDamage] += 25;
   if (t[O::heavyHanded]) d[D::meleeDamage] += 4;
   if (t[O::goodNatured]) {
-    for (std::size_t i : {K::smallGuns, K::bigGuns, K::energyWeapons, K::unarmed, K::meleeWeapons, K::throwing})
+    for (std::size_t i :
+         {K::smallGuns, K::bigGuns, K::energyWeapons, K::unarmed, K::meleeWeapons, K::throwing})
       k[i] -= 10;
     for (std::size_t i : {K::firstAid, K::doctor, K::barter}) k[i] += 20;
   }
@@ -153,7 +154,7 @@ void applyOptionalTraits(Attributes& a) {
 }
 
 // The experience of levels 1 to 15.
-constexpr std::int32_t levelTable[15] = {0,     1000,  2000,  4000,   7000,   10000,  15000, 20000,
+constexpr std::int32_t levelTable[15] = {0,     1000,  2000,  4000,  7000,   10000,  15000, 20000,
                                          30000, 45000, 60000, 80000, 100000, 130000, 170000};
 constexpr std::int32_t maxLevel = 50;
 
@@ -179,8 +180,8 @@ void computeDerivedAttributes(Attributes& adjusted, const Attributes& base) {
   applyOptionalTraits(adjusted);
 }
 
-void computeEffectiveAttributes(Attributes& effective, const Attributes& adjusted, const Attributes& modifiers,
-                                bool skipCaps) {
+void computeEffectiveAttributes(Attributes& effective, const Attributes& adjusted,
+                                const Attributes& modifiers, bool skipCaps) {
   effective = adjusted;
   Stats& s = effective.stats;
   Derived& d = effective.derived;

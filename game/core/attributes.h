@@ -60,8 +60,8 @@ void computeDerivedAttributes(Attributes& adjusted, const Attributes& base);
 // skills and chems, the stats held within 120 % of the race's maxima (not
 // with skipCaps) and at least 1, then what the stats give the derived
 // values and the skills.
-void computeEffectiveAttributes(Attributes& effective, const Attributes& adjusted, const Attributes& modifiers,
-                                bool skipCaps);
+void computeEffectiveAttributes(Attributes& effective, const Attributes& adjusted,
+                                const Attributes& modifiers, bool skipCaps);
 
 // Experience a level needs: a table up to level 15, then 1.25 times more a
 // level, rounded down to two significant digits; too large for 32 bits it

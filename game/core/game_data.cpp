@@ -141,7 +141,8 @@ bool GameData::create() {
   natures = split(ai.Find("natures"));
   events = split(ai.Find("events"));
   demeanours = split(ai.Find("demeanours"));
-  for (const String& token : split(ai.Find("starting_demeanours"))) startingDemeanours.push_back(readInteger(token));
+  for (const String& token : split(ai.Find("starting_demeanours")))
+    startingDemeanours.push_back(readInteger(token));
   demeanoursVersusEvents = readTable(ai.Find("demeanours_versus_events"));
   demeanoursVersusNatures = readTable(ai.Find("demeanours_versus_natures"));
   if (natures.empty() || events.empty() || demeanours.empty() || demeanoursVersusEvents.empty() ||
@@ -175,8 +176,9 @@ bool GameData::create() {
 }
 
 void GameData::clearTables() {
-  for (std::vector<String>* list : {&raceTypes, &physicalTypes, &traitTypes, &builds, &kickEntities,
-                                    &punchEntities, &racialTaunts, &usableRaces, &natures, &demeanours, &events})
+  for (std::vector<String>* list :
+       {&raceTypes, &physicalTypes, &traitTypes, &builds, &kickEntities, &punchEntities, &racialTaunts,
+        &usableRaces, &natures, &demeanours, &events})
     list->clear();
   raceStats.clear();
   hitLocationMaps.clear();
@@ -219,7 +221,8 @@ void GameData::setUpTraitMasks() {
     const char* traitType;
     std::initializer_list<std::size_t> cleared, set;
   } changes[] = {
-      {"Grevan", {OTraits::fastMetabolism, OTraits::bruiser, OTraits::heavyHanded},
+      {"Grevan",
+       {OTraits::fastMetabolism, OTraits::bruiser, OTraits::heavyHanded},
        {OTraits::shimmerKin, OTraits::techWizard, OTraits::fearTheReaper}},
       {"Mutant", {OTraits::smallFrame, OTraits::finesse}, {OTraits::vatSkin, OTraits::hamFisted}},
       {"Skarnel", {OTraits::fastShot, OTraits::goodNatured}, {OTraits::domesticated, OTraits::rabid}},
@@ -326,7 +329,8 @@ std::int32_t GameData::selectUnarmed(const IntTable& table, const std::vector<St
   std::size_t chosen = first;
   for (std::size_t r = first; r < table.size() && ofRace(table[r]); ++r) {
     const std::vector<std::int32_t>& row = table[r];
-    if (row[2] <= query.level && row[3] <= query.unarmed && row[4] <= query.strength && row[5] <= query.agility)
+    if (row[2] <= query.level && row[3] <= query.unarmed && row[4] <= query.strength &&
+        row[5] <= query.agility)
       chosen = r;
   }
   const std::int32_t entity = table[chosen][1];

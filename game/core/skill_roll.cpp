@@ -26,8 +26,8 @@ SkillRoll rollSkillCheck(const Attributes& roller, Random& random, bool critical
   return resolveSkillRoll(roller, random, criticalFailures, margin, bonus);
 }
 
-SkillRoll resolveSkillRoll(const Attributes& roller, Random& random, bool criticalFailures, std::int32_t margin,
-                           std::int32_t bonus) {
+SkillRoll resolveSkillRoll(const Attributes& roller, Random& random, bool criticalFailures,
+                           std::int32_t margin, std::int32_t bonus) {
   const std::int32_t d = percentile(random);
   SkillRoll roll;
   roll.margin = margin;
@@ -61,7 +61,8 @@ bool criticalFailuresPossible() { return theWorld != nullptr && theWorld->earlyC
 }  // namespace
 
 SkillRoll rollSkillCheck(EntityHandle roller, std::int32_t chance, std::int32_t bonus) {
-  return rollSkillCheck(roller.get()->getAttributes(), rollGenerator(), criticalFailuresPossible(), chance, bonus);
+  return rollSkillCheck(roller.get()->getAttributes(), rollGenerator(), criticalFailuresPossible(), chance,
+                        bonus);
 }
 
 SkillRoll resolveSkillRoll(EntityHandle roller, std::int32_t margin, std::int32_t bonus) {

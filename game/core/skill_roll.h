@@ -35,5 +35,5 @@ SkillRoll resolveSkillRoll(EntityHandle roller, std::int32_t margin, std::int32_
 // The same on a roller's attributes, a generator and the switch.
 SkillRoll rollSkillCheck(const Attributes& roller, Random& random, bool criticalFailures, std::int32_t chance,
                          std::int32_t bonus);
-SkillRoll resolveSkillRoll(const Attributes& roller, Random& random, bool criticalFailures, std::int32_t margin,
-                           std::int32_t bonus);
+SkillRoll resolveSkillRoll(const Attributes& roller, Random& random, bool criticalFailures,
+                           std::int32_t margin, std::int32_t bonus);

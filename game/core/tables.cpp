@@ -77,8 +77,8 @@ struct HitLocation {
 
 // The indexes are those a race's hit-location map holds.
 constexpr HitLocation hitLocations[hitLocationCount] = {
-    {"", 0, 0},          {"Torso", 0, 3},    {"Head", 20, 10},     {"Eyes", 30, 30},      {"Right Arm", 15, 7},
-    {"Left Arm", 15, 7}, {"Groin", 15, 8},   {"Left Leg", 10, 5},  {"Right Leg", 10, 5},
+    {"", 0, 0},          {"Torso", 0, 3},  {"Head", 20, 10},    {"Eyes", 30, 30},     {"Right Arm", 15, 7},
+    {"Left Arm", 15, 7}, {"Groin", 15, 8}, {"Left Leg", 10, 5}, {"Right Leg", 10, 5},
 };
 
 struct AmmoType {
@@ -112,10 +112,11 @@ constexpr HealthStatus healthStatuses[] = {
     {"healthStatus3", 0.0f}, {"healthStatus4", 0.0f},
 };
 
-constexpr const char* difficulties[] = {"None", "Simple", "Easy",   "Low",   "Average",
-                                        "Medium", "Hard", "Severe", "Insane"};
+constexpr const char* difficulties[] = {"None",   "Simple", "Easy",   "Low",   "Average",
+                                        "Medium", "Hard",   "Severe", "Insane"};
 
-constexpr const char* skillUses[] = {"sneak", "lockpick", "steal", "traps", "firstAid", "doctor", "science", "repair"};
+constexpr const char* skillUses[] = {"sneak",    "lockpick", "steal",   "traps",
+                                     "firstAid", "doctor",   "science", "repair"};
 
 // The race types of the machines, which are not living.
 constexpr const char* machines[] = {"GunTurret01", "GunTurret02", "Tank", "Trekker",

@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (a < 0 || b < 0) check(nature == -1 && event == -1);
   }
   for (const String& name : tables.natures) check(tables.getNatureIndex(name) >= 0);
-  for (const char* mask : {"Grevan", "Mutant", "Skarnel", "RobotHumanoid"}) check(tables.raceTraitMask(mask) != nullptr);
+  for (const char* mask : {"Grevan", "Mutant", "Skarnel", "RobotHumanoid"})
+    check(tables.raceTraitMask(mask) != nullptr);
   return 0;
 }

@@ -23,6 +23,7 @@ class MemoryFiles {
     opened.push_back(name);
     auto it = files.find(name);
     if (it == files.end()) return nullptr;
-    return new StringFile(String::fromBytes(it->second.data(), static_cast<std::uint32_t>(it->second.size())));
+    return new StringFile(
+        String::fromBytes(it->second.data(), static_cast<std::uint32_t>(it->second.size())));
   }
 };

@@ -72,7 +72,8 @@ std::string raceTable() {
   }
   lines.push_back("usable_races = { KEZ Tribal Mutant }");
   lines.push_back("punch_entities = { sample_jab sample_hook }");
-  lines.push_back("punch_table = { { 0 0 1 0 0 0 } { 0 1 3 40 5 5 } { 2 0 1 0 0 0 } { 2 1 3 40 5 5 } { 9 0 1 0 0 0 } }");
+  lines.push_back(
+      "punch_table = { { 0 0 1 0 0 0 } { 0 1 3 40 5 5 } { 2 0 1 0 0 0 } { 2 1 3 40 5 5 } { 9 0 1 0 0 0 } }");
   lines.push_back("kick_entities = { sample_kick }");
   lines.push_back("kick_table = { { 0 0 1 0 0 0 } { 2 0 1 0 0 0 } { 9 0 1 0 0 0 } }");
   return crlf(lines);

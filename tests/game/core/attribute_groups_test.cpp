@@ -99,7 +99,9 @@ TEST(AttributeGroups, TraitsAvailableCountsOnlyTheChoosableTraits) {
   } cases[] = {
       {"none", {}, 2},
       {"a Human without traits", {OTraits::human}, 2},
-      {"race and perk flags", {OTraits::robot, OTraits::dog, OTraits::doAdrenalineRush, OTraits::doHthEvade}, 2},
+      {"race and perk flags",
+       {OTraits::robot, OTraits::dog, OTraits::doAdrenalineRush, OTraits::doHthEvade},
+       2},
       {"one trait", {OTraits::gifted, OTraits::human}, 1},
       {"a robot slot counts", {OTraits::skimrod4}, 1},
       {"two", {OTraits::fastMetabolism, OTraits::rabid}, 0},
@@ -161,10 +163,9 @@ TEST(AttributeGroups, SkillsGainTheStatBonusesAndTwentyWhenTagged) {
   const std::int32_t S = 2, P = 3, E = 5, C = 7, I = 11, A = 13, L = 17;
   stats.values = {S, P, E, C, I, A, L};
   // The formulas, by skill.
-  const std::int32_t bonus[Skills::count] = {4 * A,       2 * A,       2 * A, 2 * (S + A), 2 * (S + A),
-                                             4 * A,       2 * (P + I), P + I, 3 * A,       P + A,
-                                             3 * A,       P + A,       4 * I, 3 * I,       2 * (P + A),
-                                             4 * C,       3 * L + 2 * I, 2 * (E + I)};
+  const std::int32_t bonus[Skills::count] = {
+      4 * A, 2 * A, 2 * A, 2 * (S + A), 2 * (S + A), 4 * A,       2 * (P + I), P + I,         3 * A,
+      P + A, 3 * A, P + A, 4 * I,       3 * I,       2 * (P + A), 4 * C,       3 * L + 2 * I, 2 * (E + I)};
   Skills skills;
   for (std::size_t i = 0; i < Skills::count; ++i) skills[i] = static_cast<std::int32_t>(i);
   skills.tags[Skills::bigGuns] = true;

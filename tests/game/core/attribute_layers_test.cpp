@@ -55,10 +55,22 @@ TEST(AttributeLayers, RaceTypesAdjustTheDerivedValues) {
        {}},
       {"Mutant",
        {O::mutant},
-       {{D::maxHitPoints, 25}, {D::bonusDamage, 6},     {D::normalResist, 25},    {D::energyResist, 10},
-        {D::fireResist, 15},   {D::gasResist, 30},      {D::explodeResist, 10},   {D::electricalResist, 10},
-        {D::normalThresh, 5},  {D::energyThresh, 2},    {D::fireThresh, 5},       {D::gasThresh, 5},
-        {D::explodeThresh, 3}, {D::electricalThresh, 2}, {D::radiationResist, 20}, {D::poisonResist, 20}},
+       {{D::maxHitPoints, 25},
+        {D::bonusDamage, 6},
+        {D::normalResist, 25},
+        {D::energyResist, 10},
+        {D::fireResist, 15},
+        {D::gasResist, 30},
+        {D::explodeResist, 10},
+        {D::electricalResist, 10},
+        {D::normalThresh, 5},
+        {D::energyThresh, 2},
+        {D::fireThresh, 5},
+        {D::gasThresh, 5},
+        {D::explodeThresh, 3},
+        {D::electricalThresh, 2},
+        {D::radiationResist, 20},
+        {D::poisonResist, 20}},
        {}},
       {"Skarnel",
        {O::skarnel},
@@ -92,13 +104,25 @@ TEST(AttributeLayers, RaceTypesAdjustTheDerivedValues) {
        {{D::levelsPerPerk, 99}, {D::poisonResist, 100}, {D::radiationResist, 100}}},
       {"Dog", {O::dog}, {{D::maxHitPoints, 8}, {D::levelsPerPerk, -2}, {D::electricalResist, 10}}, {}},
       // Only the first race type found in the order counts.
-      {"Dog and Human", {O::dog, O::human}, {{D::maxHitPoints, 15}, {D::levelsPerPerk, -1}, {D::electricalResist, 10}},
+      {"Dog and Human",
+       {O::dog, O::human},
+       {{D::maxHitPoints, 15}, {D::levelsPerPerk, -1}, {D::electricalResist, 10}},
        {}},
-      {"Robot and Skarnel", {O::robot, O::skarnel}, {{D::maxHitPoints, 30}, {D::bonusDamage, 3}, {D::normalResist, 15},
-                                                     {D::energyResist, 10}, {D::gasResist, 25}, {D::explodeResist, 10},
-                                                     {D::electricalResist, 10}, {D::normalThresh, 5},
-                                                     {D::energyThresh, 3}, {D::gasThresh, 5}, {D::explodeThresh, 2},
-                                                     {D::electricalThresh, 2}, {D::radiationResist, 10}},
+      {"Robot and Skarnel",
+       {O::robot, O::skarnel},
+       {{D::maxHitPoints, 30},
+        {D::bonusDamage, 3},
+        {D::normalResist, 15},
+        {D::energyResist, 10},
+        {D::gasResist, 25},
+        {D::explodeResist, 10},
+        {D::electricalResist, 10},
+        {D::normalThresh, 5},
+        {D::energyThresh, 3},
+        {D::gasThresh, 5},
+        {D::explodeThresh, 2},
+        {D::electricalThresh, 2},
+        {D::radiationResist, 10}},
        {}},
   };
   for (const auto& c : cases) {
@@ -128,7 +152,7 @@ TEST(AttributeLayers, RaceTypesAdjustTheDerivedValues) {
 }
 
 TEST(AttributeLayers, OptionalTraitsAdjustStatsDerivedValuesAndSkills) {
-  const std::vector<std::size_t> combat = {K::smallGuns, K::bigGuns, K::energyWeapons,
+  const std::vector<std::size_t> combat = {K::smallGuns, K::bigGuns,      K::energyWeapons,
                                            K::unarmed,   K::meleeWeapons, K::throwing};
   const struct {
     const char* name;
@@ -156,20 +180,33 @@ TEST(AttributeLayers, OptionalTraitsAdjustStatsDerivedValuesAndSkills) {
         {K::barter, 20}}},
       {"skilled", O::skilled, {}, {{D::skillPerLevel, 5}, {D::levelsPerPerk, 1}}, {}},
       {"shimmerKin", O::shimmerKin, {}, {{D::radiationResist, 35}}, {}},
-      {"techWizard", O::techWizard, {{S::perception, -1}}, {}, {{K::science, 20}, {K::repair, 20}, {K::lockpick, 20}}},
+      {"techWizard",
+       O::techWizard,
+       {{S::perception, -1}},
+       {},
+       {{K::science, 20}, {K::repair, 20}, {K::lockpick, 20}}},
       {"fearTheReaper", O::fearTheReaper, {}, {{D::levelsPerPerk, -1}}, {}},
       {"vatSkin", O::vatSkin, {}, {{D::armorClass, 10}}, {}},
       {"hamFisted",
        O::hamFisted,
        {},
        {},
-       {{K::firstAid, -10}, {K::doctor, -10}, {K::lockpick, -10}, {K::traps, -10}, {K::science, -10}, {K::repair, -10}}},
+       {{K::firstAid, -10},
+        {K::doctor, -10},
+        {K::lockpick, -10},
+        {K::traps, -10},
+        {K::science, -10},
+        {K::repair, -10}}},
       {"domesticated", O::domesticated, {{S::intelligence, 2}}, {}, {}},
       // The first robot slot doubles the five resistances the base holds.
       {"first Skimrod slot",
        O::skimrod1,
        {},
-       {{D::normalResist, 7}, {D::energyResist, 3}, {D::fireResist, 5}, {D::gasResist, 2}, {D::explodeResist, 1}},
+       {{D::normalResist, 7},
+        {D::energyResist, 3},
+        {D::fireResist, 5},
+        {D::gasResist, 2},
+        {D::explodeResist, 1}},
        {}},
       {"second Skimrod slot", O::skimrod2, {}, {}, {}},
       {"third Skimrod slot", O::skimrod3, {}, {}, {}},
@@ -279,8 +316,8 @@ TEST(AttributeLayers, EffectiveLayerOfAHuman) {
   // 1 + 2, no agility, 1 x 48 / 8 evading, + 3 bonusAC.
   EXPECT_EQ(effective.derived[D::armorClass], 12);
   EXPECT_EQ(effective.derived[D::meleeDamage], 0);
-  for (std::size_t i : {D::normalResist, D::energyResist, D::fireResist, D::gasResist, D::explodeResist,
-                        D::electricalResist})
+  for (std::size_t i :
+       {D::normalResist, D::energyResist, D::fireResist, D::gasResist, D::explodeResist, D::electricalResist})
     EXPECT_EQ(effective.derived[i], 20);
 }
 
@@ -324,7 +361,10 @@ TEST(AttributeLayers, StatTermsTruncateTowardZero) {
     std::int32_t agility, endurance, strength;
     std::int32_t actionPoints, healRate, meleeDamage;
   } cases[] = {
-      {-3, 1, 2, -1, 0, 0}, {7, 12, 7, 3, 3, 1}, {1, 5, 6, 0, 0, 0}, {-1, 6, 20, 0, 1, 14},
+      {-3, 1, 2, -1, 0, 0},
+      {7, 12, 7, 3, 3, 1},
+      {1, 5, 6, 0, 0, 0},
+      {-1, 6, 20, 0, 1, 14},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.agility);
@@ -344,14 +384,14 @@ TEST(AttributeLayers, ExperienceForLevel) {
   // Levels 16 on: 170000 x 1.25^(n - 15) rounded down to two significant
   // digits (computed with Python's doubles); past 2^31 the largest 32-bit
   // number.
-  const std::int32_t table[] = {0,      1000,   2000,   4000,   7000,   10000,  15000,  20000,  30000,
-                                45000,  60000,  80000,  100000, 130000, 170000, 210000, 260000, 330000,
-                                410000, 510000, 640000, 810000, 1000000, 1200000, 1500000, 1900000,
-                                2400000, 3000000, 3800000, 4800000, 6000000, 7500000, 9400000, 11000000,
-                                14000000, 18000000, 23000000, 28000000, 35000000, 44000000, 56000000,
-                                70000000, 87000000, 100000000, 130000000, 170000000, 210000000, 260000000,
-                                330000000, 410000000, 520000000, 650000000, 810000000, 1000000000,
-                                1200000000, 1500000000, 1900000000, INT32_MAX, INT32_MAX};
+  const std::int32_t table[] = {
+      0,          1000,       2000,       4000,      7000,      10000,     15000,     20000,     30000,
+      45000,      60000,      80000,      100000,    130000,    170000,    210000,    260000,    330000,
+      410000,     510000,     640000,     810000,    1000000,   1200000,   1500000,   1900000,   2400000,
+      3000000,    3800000,    4800000,    6000000,   7500000,   9400000,   11000000,  14000000,  18000000,
+      23000000,   28000000,   35000000,   44000000,  56000000,  70000000,  87000000,  100000000, 130000000,
+      170000000,  210000000,  260000000,  330000000, 410000000, 520000000, 650000000, 810000000, 1000000000,
+      1200000000, 1500000000, 1900000000, INT32_MAX, INT32_MAX};
   for (std::int32_t level = 1; level <= 59; ++level) {
     SCOPED_TRACE(level);
     EXPECT_EQ(experienceForLevel(level), table[level - 1]);
@@ -366,10 +406,9 @@ TEST(AttributeLayers, LevelForExperience) {
   const struct {
     std::int32_t experience, level;
   } cases[] = {
-      {-1, 0},          {INT32_MIN, 0},       {0, 1},          {999, 1},        {1000, 2},
-      {169999, 14},     {170000, 15},         {209999, 15},    {210000, 16},    {259999, 16},
-      {260000, 17},     {329999, 17},         {330000, 18},    {409999999, 49}, {410000000, 50},
-      {2000000000, 50}, {INT32_MAX, 50},
+      {-1, 0},      {INT32_MIN, 0},  {0, 1},          {999, 1},         {1000, 2},       {169999, 14},
+      {170000, 15}, {209999, 15},    {210000, 16},    {259999, 16},     {260000, 17},    {329999, 17},
+      {330000, 18}, {409999999, 49}, {410000000, 50}, {2000000000, 50}, {INT32_MAX, 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.experience);
@@ -387,9 +426,10 @@ TEST(AttributeLayers, SkillPointPrices) {
   const struct {
     std::int32_t value, price, left;
   } cases[] = {
-      {-20, 1, 120}, {0, 1, 100},  {99, 1, 1},   {100, 2, 25},  {124, 2, 1},   {125, 3, 25},  {149, 3, 1},
-      {150, 4, 25},  {174, 4, 1},  {175, 5, 25}, {199, 5, 1},   {200, 6, 100}, {299, 6, 1},   {300, 1000, 0},
-      {5000, 1000, 0}, {INT32_MIN, 1, INT32_MAX},
+      {-20, 1, 120}, {0, 1, 100},    {99, 1, 1},      {100, 2, 25},
+      {124, 2, 1},   {125, 3, 25},   {149, 3, 1},     {150, 4, 25},
+      {174, 4, 1},   {175, 5, 25},   {199, 5, 1},     {200, 6, 100},
+      {299, 6, 1},   {300, 1000, 0}, {5000, 1000, 0}, {INT32_MIN, 1, INT32_MAX},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

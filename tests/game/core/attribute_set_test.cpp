@@ -2,12 +2,13 @@
 // per-level gains, perks every levelsPerPerk levels and the 32-bit
 // ceiling), races and new characters.
 
+#include "game/core/attribute_set.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <vector>
 
-#include "game/core/attribute_set.h"
 #include "tests/game/core/rules_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -177,8 +178,8 @@ TEST(AttributeSet, NewCharactersAndRaces) {
   set.base.oTraits.flags[OTraits::jinxed] = true;
   set.applyRace("Skimrod");
   EXPECT_EQ(set.base.traits[Traits::race], 20);
-  for (std::size_t i : {OTraits::jinxed, OTraits::dog, OTraits::skimrod1, OTraits::skimrod2, OTraits::skimrod3,
-                        OTraits::skimrod4})
+  for (std::size_t i : {OTraits::jinxed, OTraits::dog, OTraits::skimrod1, OTraits::skimrod2,
+                        OTraits::skimrod3, OTraits::skimrod4})
     EXPECT_TRUE(set.base.oTraits[i]) << i;
 
   // An unknown race: index -1, and the trait-type lookup says so.

@@ -3,6 +3,8 @@
 // extra data's layout and versions, a record cut at every length, the
 // checksum form, the editors' walk and the name-based modification.
 
+#include "game/core/attributes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +14,6 @@
 #include "engine/file/string_file.h"
 #include "engine/profile/profile.h"
 #include "engine/stream/binary_stream.h"
-#include "game/core/attributes.h"
 #include "game/world/world.h"
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -123,9 +124,9 @@ TEST(Attributes, OutsideSavedGamesTheGroupsAreNestedRecords) {
   SavedGameScope flag(false);
   Attributes written = sample();
   const std::vector<Record> records = recordsOf(writeBlock(written));
-  EXPECT_EQ(namesOf(records), (std::vector<std::string>{"Temporary Effect", "levSincePerk", "Stats", "Traits",
-                                                        "DerivedStats", "Skills", "OTraits", "Perks", "Chems",
-                                                        "esbin"}));
+  EXPECT_EQ(namesOf(records),
+            (std::vector<std::string>{"Temporary Effect", "levSincePerk", "Stats", "Traits", "DerivedStats",
+                                      "Skills", "OTraits", "Perks", "Chems", "esbin"}));
   for (std::size_t i = 2; i < 9; ++i) EXPECT_EQ(records[i].type, 11);
   // No extra data.
   EXPECT_EQ(records.back().payload, std::string(4, '\0'));
@@ -133,8 +134,8 @@ TEST(Attributes, OutsideSavedGamesTheGroupsAreNestedRecords) {
   // Defaults still write every group.
   Attributes defaults;
   EXPECT_EQ(namesOf(recordsOf(writeBlock(defaults))),
-            (std::vector<std::string>{"Stats", "Traits", "DerivedStats", "Skills", "OTraits", "Perks", "Chems",
-                                      "esbin"}));
+            (std::vector<std::string>{"Stats", "Traits", "DerivedStats", "Skills", "OTraits", "Perks",
+                                      "Chems", "esbin"}));
 
   // Everything but the race reads back; the reader keeps its own race.
   Attributes read;
@@ -232,7 +233,8 @@ TEST(Attributes, ExtraDataVersionsAndTags) {
   EXPECT_EQ(v1, expected);
 
   // Another tag, or nothing at all, changes nothing.
-  for (const std::string& bytes : {std::string(), ByteBuilder().header("<attrib>", 2).raw(std::string(800, '\1')).bytes()}) {
+  for (const std::string& bytes :
+       {std::string(), ByteBuilder().header("<attrib>", 2).raw(std::string(800, '\1')).bytes()}) {
     Attributes untouched;
     EXPECT_FALSE(readExtraFrom(untouched, bytes));
     EXPECT_EQ(untouched, Attributes());
@@ -281,10 +283,14 @@ TEST(Attributes, ChecksumFormHasTheOwnFieldsAndTheExtraData) {
     SavedGameScope flag(true);
     Attributes copy = written;
     const std::string expected = ByteBuilder()
-                                     .u32(1).u8(0)
-                                     .u32(4).i32(2)
-                                     .u32(1).u8(1)
-                                     .string("esbin").i32(11)
+                                     .u32(1)
+                                     .u8(0)
+                                     .u32(4)
+                                     .i32(2)
+                                     .u32(1)
+                                     .u8(1)
+                                     .string("esbin")
+                                     .i32(11)
                                      .u32(static_cast<std::uint32_t>(extraBytes(written, 2).size() + 4))
                                      .string(extraBytes(written, 2))
                                      .bytes();

@@ -3,12 +3,13 @@
 // reaction cells, the stat and hit-location records with their separator
 // rule, the unarmed-attack selection and the choosable-trait masks.
 
+#include "game/core/game_data.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/core/game_data.h"
 #include "tests/game/core/rules_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -98,9 +99,11 @@ TEST(GameData, StatAndHitLocationRecordsByTraitAndPhysicalType) {
   // Rows of one trait type read the same key.
   EXPECT_EQ(valuesOf(gameData.getRaceBaseStats(44).starting), valuesOf(human.starting));
   // The braced key with spaces.
-  EXPECT_EQ(valuesOf(gameData.getRaceBaseStats(27).maximum), (std::vector<std::int32_t>{3, 3, 3, 3, 3, 3, 3}));
+  EXPECT_EQ(valuesOf(gameData.getRaceBaseStats(27).maximum),
+            (std::vector<std::int32_t>{3, 3, 3, 3, 3, 3, 3}));
   // The first value of a repeated key is the one read: the file's own.
-  EXPECT_EQ(valuesOf(gameData.getRaceBaseStats(9).starting), (std::vector<std::int32_t>{9, 5, 8, 3, 4, 5, 5}));
+  EXPECT_EQ(valuesOf(gameData.getRaceBaseStats(9).starting),
+            (std::vector<std::int32_t>{9, 5, 8, 3, 4, 5, 5}));
   // No key: zeros.
   EXPECT_EQ(gameData.getRaceBaseStats(18).maximum, Stats());
   EXPECT_EQ(gameData.getRaceBaseStats(43).minimum, Stats());
@@ -117,18 +120,27 @@ TEST(GameData, ValuesCutByAWrongSeparatorKeepWhatWasRead) {
     std::string value;
     std::vector<std::int32_t> minimum, starting, maximum;
   } cases[] = {
-      {"';' after the first group", "{ {2,2,2,2,2,2,2}; {5,5,5,5,5,5,5}, {9,9,9,9,9,9,9} }",
-       {2, 2, 2, 2, 2, 2, 2}, {0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
-      {"a missing comma in the maximum", "{ {2,2,2,2,2,2,2}, {5,5,5,5,5,5,5}, {9,9 9,9,9,9,9} }",
-       {2, 2, 2, 2, 2, 2, 2}, {5, 5, 5, 5, 5, 5, 5}, {9, 9, 0, 0, 0, 0, 0}},
-      {"two groups", "{ {2,2,2,2,2,2,2}, {5,5,5,5,5,5,5} }", {2, 2, 2, 2, 2, 2, 2}, {5, 5, 5, 5, 5, 5, 5},
+      {"';' after the first group",
+       "{ {2,2,2,2,2,2,2}; {5,5,5,5,5,5,5}, {9,9,9,9,9,9,9} }",
+       {2, 2, 2, 2, 2, 2, 2},
+       {0, 0, 0, 0, 0, 0, 0},
+       {0, 0, 0, 0, 0, 0, 0}},
+      {"a missing comma in the maximum",
+       "{ {2,2,2,2,2,2,2}, {5,5,5,5,5,5,5}, {9,9 9,9,9,9,9} }",
+       {2, 2, 2, 2, 2, 2, 2},
+       {5, 5, 5, 5, 5, 5, 5},
+       {9, 9, 0, 0, 0, 0, 0}},
+      {"two groups",
+       "{ {2,2,2,2,2,2,2}, {5,5,5,5,5,5,5} }",
+       {2, 2, 2, 2, 2, 2, 2},
+       {5, 5, 5, 5, 5, 5, 5},
        {0, 0, 0, 0, 0, 0, 0}},
       {"not numbers", "{ {a,b} }", {0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string races = "{statbase_Dog} = " + c.value + "\n{locmap_Dog} = { 4, 4, 4; 4, 4, 4, 4, 4 }\n" +
-                              rules_test::raceTable;
+    const std::string races = "{statbase_Dog} = " + c.value +
+                              "\n{locmap_Dog} = { 4, 4, 4; 4, 4, 4, 4, 4 }\n" + rules_test::raceTable;
     ReportCapture warnings;
     GameDataScope scope(&rules_test::aiTable, &races);
     ASSERT_TRUE(scope.created);
@@ -161,8 +173,9 @@ TEST(GameData, BadRaceIndexesWarnAndGiveNeutralAnswers) {
     ASSERT_EQ(warnings.count(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(warnings.reports()[i].source, "game/core/game_data");
-      EXPECT_NE(warnings.texts()[i].find("warning: Invalid race index given to GameData::" + expected[i] + "\n"),
-                std::string::npos)
+      EXPECT_NE(
+          warnings.texts()[i].find("warning: Invalid race index given to GameData::" + expected[i] + "\n"),
+          std::string::npos)
           << warnings.texts()[i];
     }
   }
@@ -173,9 +186,14 @@ TEST(GameData, ReactionCellsOutsideTheTablesAreMinusOne) {
   const struct {
     std::int32_t demeanour, row, versusNature, versusEvent;
   } cases[] = {
-      {0, 0, 5, 1}, {2, 1, 2, -1}, {1, 1, 6, 6},
+      {0, 0, 5, 1},
+      {2, 1, 2, -1},
+      {1, 1, 6, 6},
       // The first event row has three cells, the second two.
-      {3, 0, -1, -1}, {2, 2, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1},
+      {3, 0, -1, -1},
+      {2, 2, -1, -1},
+      {-1, 0, -1, -1},
+      {0, -1, -1, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.demeanour << " " << c.row);
@@ -211,13 +229,18 @@ TEST(GameData, MissingFilesAndEmptyTables) {
     std::string ai, races;
     std::vector<std::string> warnings;
   } cases[] = {
-      {"no natures", "events = { a }\ndemeanours = { b }\ndemeanours_versus_natures = { {1} }\n"
-                     "demeanours_versus_events = { {1} }\n",
-       rules_test::raceTable, {"GameData read in empty AI Table!"}},
-      {"no reaction table", "natures = { a }\nevents = { a }\ndemeanours = { b }\n"
-                            "demeanours_versus_natures = { {1} }\n",
-       rules_test::raceTable, {"GameData read in empty AI Table!"}},
-      {"no kicks", rules_test::aiTable,
+      {"no natures",
+       "events = { a }\ndemeanours = { b }\ndemeanours_versus_natures = { {1} }\n"
+       "demeanours_versus_events = { {1} }\n",
+       rules_test::raceTable,
+       {"GameData read in empty AI Table!"}},
+      {"no reaction table",
+       "natures = { a }\nevents = { a }\ndemeanours = { b }\n"
+       "demeanours_versus_natures = { {1} }\n",
+       rules_test::raceTable,
+       {"GameData read in empty AI Table!"}},
+      {"no kicks",
+       rules_test::aiTable,
        "usable_races = { KEZ }\npunch_entities = { jab }\npunch_table = { {0 0 0 0 0 0} }\n"
        "kick_entities = { kick }\n",
        {"GameData read in empty Table!"}},
@@ -230,7 +253,8 @@ TEST(GameData, MissingFilesAndEmptyTables) {
     EXPECT_TRUE(scope.created);
     ASSERT_EQ(warnings.count(), c.warnings.size());
     for (std::size_t i = 0; i < c.warnings.size(); ++i)
-      EXPECT_NE(warnings.texts()[i].find("warning: " + c.warnings[i]), std::string::npos) << warnings.texts()[i];
+      EXPECT_NE(warnings.texts()[i].find("warning: " + c.warnings[i]), std::string::npos)
+          << warnings.texts()[i];
   }
 }
 
@@ -253,9 +277,10 @@ TEST(GameData, UnarmedSelectionTakesTheLastRowWhoseMinimaAreMet) {
   // Rows of KEZ (0) split by a Grevan (1) row; a row of Tribal (2) too short
   // to hold its minima; rows of Raider (4) naming entities the list lacks.
   const IntTable table = {
-      {0, 0, 0, 0, 0, 0},  {0, 1, 5, 0, 0, 0},    {0, 2, 8, 50, 6, 6}, {1, 1, 0, 0, 0, 0},
-      {0, 2, 0, 0, 0, 0},  {2, 1, 0, 0, 0},       {4, 3, 0, 0, 0, 0},  {4, -1, 2, 0, 0, 0, 99},
-      {3},                 {3, 1, 0, 0, 0, 0, 7},
+      {0, 0, 0, 0, 0, 0},    {0, 1, 5, 0, 0, 0},      {0, 2, 8, 50, 6, 6},
+      {1, 1, 0, 0, 0, 0},    {0, 2, 0, 0, 0, 0},      {2, 1, 0, 0, 0},
+      {4, 3, 0, 0, 0, 0},    {4, -1, 2, 0, 0, 0, 99}, {3},
+      {3, 1, 0, 0, 0, 0, 7},
   };
   const struct {
     const char* name;

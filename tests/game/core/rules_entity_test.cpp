@@ -113,8 +113,10 @@ TEST(RulesOnEntities, ActionCostsAndTheUnknownAction) {
   ASSERT_EQ(warnings.count(), 1u);
   EXPECT_EQ(warnings.reports()[0].source, "game/world/world");
   EXPECT_EQ(warnings.reports()[0].line, 910);
-  EXPECT_NE(warnings.last().find("Tables::ActionTypes cannot find cost for action: Dance"), std::string::npos);
-  EXPECT_EQ(handler.lines, std::vector<std::string>{"Tables::ActionTypes cannot find cost for action: Dance"});
+  EXPECT_NE(warnings.last().find("Tables::ActionTypes cannot find cost for action: Dance"),
+            std::string::npos);
+  EXPECT_EQ(handler.lines,
+            std::vector<std::string>{"Tables::ActionTypes cannot find cost for action: Dance"});
   scope.world.worldHandler = nullptr;
 }
 
@@ -194,10 +196,11 @@ std::string scriptedRun(std::uint32_t seed) {
   std::string bytes;
   for (int step = 0; step < 200; ++step) {
     const std::int32_t skill = step % 18;
-    const SkillRoll roll =
-        rollSkillCheck(hero.handle, hero.attributes.effective.skills[static_cast<std::size_t>(skill)], step % 7 - 3);
+    const SkillRoll roll = rollSkillCheck(
+        hero.handle, hero.attributes.effective.skills[static_cast<std::size_t>(skill)], step % 7 - 3);
     if ((roll.flags & SkillRoll::success) != 0) {
-      hero.attributes.addExperience(roll.margin * 25 + ((roll.flags & SkillRoll::critical) != 0 ? 500 : 100), true);
+      hero.attributes.addExperience(roll.margin * 25 + ((roll.flags & SkillRoll::critical) != 0 ? 500 : 100),
+                                    true);
     } else if ((roll.flags & SkillRoll::critical) != 0) {
       hero.attributes.modifiers.stats[Stats::luck] -= 1;
       hero.attributes.recomputeEffective();

@@ -3,6 +3,8 @@
 // the percentile from the raw value, the 95 ceiling, critical successes and
 // the rules for critical failures.
 
+#include "game/core/skill_roll.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "engine/math/random.h"
 #include "game/core/attributes.h"
-#include "game/core/skill_roll.h"
 
 namespace {
 

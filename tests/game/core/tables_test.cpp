@@ -3,6 +3,8 @@
 // names, the modifier presets, the awareness sphere, the throwing range,
 // living races, the value curves and the weapon sound sets.
 
+#include "game/core/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "game/core/attributes.h"
-#include "game/core/tables.h"
 #include "tests/game/core/rules_fixture.h"
 
 namespace {
@@ -27,10 +28,10 @@ TEST(Tables, ActionTypes) {
   Tables::attackActionNames(attacks);
   EXPECT_EQ(textsOf(attacks),
             (std::vector<std::string>{"H2H (Jab)", "H2H (Kick)", "H2H (Punch)", "H2H (Side Kick)",
-                                      "H2H Expensive (Jab)", "H2H Expensive (Punch)", "H2H Expensive (Side Kick)",
-                                      "Melee Cheap", "Melee", "Melee Expensive", "Ranged Burst", "Ranged Spray",
-                                      "Ranged Single Cheap", "Ranged Single", "Ranged Single Expensive",
-                                      "Set Trap", "Throw", "Throw Expensive"}));
+                                      "H2H Expensive (Jab)", "H2H Expensive (Punch)",
+                                      "H2H Expensive (Side Kick)", "Melee Cheap", "Melee", "Melee Expensive",
+                                      "Ranged Burst", "Ranged Spray", "Ranged Single Cheap", "Ranged Single",
+                                      "Ranged Single Expensive", "Set Trap", "Throw", "Throw Expensive"}));
   for (const char* name : {"firstAid", "doctor", "repair"}) EXPECT_TRUE(Tables::isSkillAction(name)) << name;
   for (const char* name : {"sneak", "Throw", "None", ""}) EXPECT_FALSE(Tables::isSkillAction(name)) << name;
   EXPECT_EQ(Tables::actionIndex("None"), 41);
@@ -72,14 +73,30 @@ TEST(Tables, ActionCostModifiers) {
     Attributes actor;
     for (Change change : c.changes) {
       switch (change) {
-        case fastShot: actor.oTraits.flags[OTraits::fastShot] = true; break;
-        case trait24: actor.oTraits.flags[24] = true; break;
-        case bonusHtH: actor.perks[Perks::bonusHtHAttacks] = 1; break;
-        case rateOfFire: actor.perks[Perks::bonusRateofFire] = 1; break;
-        case quickPockets: actor.perks[Perks::quickPockets] = 1; break;
-        case steadyArm: actor.perks[Perks::steadyArm] = 1; break;
-        case stat1: actor.perks[Perks::stat] = 1; break;
-        case stat2: actor.perks[Perks::stat] = 2; break;
+        case fastShot:
+          actor.oTraits.flags[OTraits::fastShot] = true;
+          break;
+        case trait24:
+          actor.oTraits.flags[24] = true;
+          break;
+        case bonusHtH:
+          actor.perks[Perks::bonusHtHAttacks] = 1;
+          break;
+        case rateOfFire:
+          actor.perks[Perks::bonusRateofFire] = 1;
+          break;
+        case quickPockets:
+          actor.perks[Perks::quickPockets] = 1;
+          break;
+        case steadyArm:
+          actor.perks[Perks::steadyArm] = 1;
+          break;
+        case stat1:
+          actor.perks[Perks::stat] = 1;
+          break;
+        case stat2:
+          actor.perks[Perks::stat] = 2;
+          break;
       }
     }
     const std::int32_t index = Tables::actionIndex(c.action);
@@ -93,15 +110,15 @@ TEST(Tables, ActionCostModifiers) {
 TEST(Tables, HitLocations) {
   std::vector<String> names;
   Tables::hitLocationNames(names);
-  EXPECT_EQ(textsOf(names), (std::vector<std::string>{"", "Torso", "Head", "Eyes", "Right Arm", "Left Arm", "Groin",
-                                                      "Left Leg", "Right Leg"}));
+  EXPECT_EQ(textsOf(names), (std::vector<std::string>{"", "Torso", "Head", "Eyes", "Right Arm", "Left Arm",
+                                                      "Groin", "Left Leg", "Right Leg"}));
   EXPECT_EQ(Tables::hitLocationName(-3), "");
   EXPECT_EQ(Tables::hitLocationName(12), "Right Leg");
   EXPECT_EQ(Tables::hitLocationName(3), "Eyes");
   const struct {
     const char* name;
     std::int32_t index, penalty, bonus;
-  } cases[] = {{"Eyes", 3, 30, 30},    {"Head", 2, 20, 10},  {"Torso", 1, 0, 3},   {"Groin", 6, 15, 8},
+  } cases[] = {{"Eyes", 3, 30, 30},     {"Head", 2, 20, 10}, {"Torso", 1, 0, 3}, {"Groin", 6, 15, 8},
                {"Right Leg", 8, 10, 5}, {"Tail", 0, 0, 0},   {"", 0, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,9 +143,9 @@ TEST(Tables, AmmunitionHealthAndDifficulty) {
   const struct {
     float fraction;
     const char* key;
-  } health[] = {{1.5f, "healthStatus0"},  {1.0f, "healthStatus0"},   {0.99f, "healthStatus1"},
-                {0.66f, "healthStatus1"}, {0.65f, "healthStatus2"},  {0.33f, "healthStatus2"},
-                {0.32f, "healthStatus3"}, {1e-6f, "healthStatus3"},  {0.0f, "healthStatus4"},
+  } health[] = {{1.5f, "healthStatus0"},  {1.0f, "healthStatus0"},         {0.99f, "healthStatus1"},
+                {0.66f, "healthStatus1"}, {0.65f, "healthStatus2"},        {0.33f, "healthStatus2"},
+                {0.32f, "healthStatus3"}, {1e-6f, "healthStatus3"},        {0.0f, "healthStatus4"},
                 {-2.0f, "healthStatus4"}, {std::nanf(""), "healthStatus4"}};
   for (const auto& h : health) {
     SCOPED_TRACE(h.fraction);
@@ -137,8 +154,8 @@ TEST(Tables, AmmunitionHealthAndDifficulty) {
 
   std::vector<String> difficulties;
   Tables::difficultyNames(difficulties);
-  EXPECT_EQ(textsOf(difficulties), (std::vector<std::string>{"None", "Simple", "Easy", "Low", "Average", "Medium",
-                                                             "Hard", "Severe", "Insane"}));
+  EXPECT_EQ(textsOf(difficulties), (std::vector<std::string>{"None", "Simple", "Easy", "Low", "Average",
+                                                             "Medium", "Hard", "Severe", "Insane"}));
   EXPECT_EQ(Tables::difficultyName(6), "Hard");
   EXPECT_EQ(Tables::difficultyName(9), "None");
   EXPECT_EQ(Tables::difficultyName(-1), "None");
@@ -149,8 +166,8 @@ TEST(Tables, AmmunitionHealthAndDifficulty) {
 TEST(Tables, SkillNames) {
   std::vector<std::string> combat;
   for (const char* const* name = Tables::combatSkills; *name != nullptr; ++name) combat.emplace_back(*name);
-  EXPECT_EQ(combat, (std::vector<std::string>{"smallGuns", "bigGuns", "energyWeapons", "unarmed", "meleeWeapons",
-                                              "throwing"}));
+  EXPECT_EQ(combat, (std::vector<std::string>{"smallGuns", "bigGuns", "energyWeapons", "unarmed",
+                                              "meleeWeapons", "throwing"}));
   const char* uses[] = {"sneak", "lockpick", "steal", "traps", "firstAid", "doctor", "science", "repair"};
   for (std::int32_t i = 0; i < 8; ++i) EXPECT_EQ(Tables::skillUseName(i), uses[i]);
   EXPECT_EQ(Tables::skillUseName(-4), "sneak");
@@ -165,11 +182,21 @@ TEST(Tables, ModifierPresets) {
     Fill fill;
     std::vector<std::pair<const char*, std::int32_t>> values;
   } presets[] = {
-      {"crouch", Tables::crouchModifiers,
-       {{"armorClass", 2}, {"smallGuns", 5}, {"bigGuns", 5}, {"energyWeapons", 5}, {"unarmed", -30},
+      {"crouch",
+       Tables::crouchModifiers,
+       {{"armorClass", 2},
+        {"smallGuns", 5},
+        {"bigGuns", 5},
+        {"energyWeapons", 5},
+        {"unarmed", -30},
         {"meleeWeapons", -20}}},
-      {"prone", Tables::proneModifiers,
-       {{"armorClass", 4}, {"smallGuns", 15}, {"bigGuns", 15}, {"energyWeapons", 15}, {"unarmed", -50},
+      {"prone",
+       Tables::proneModifiers,
+       {{"armorClass", 4},
+        {"smallGuns", 15},
+        {"bigGuns", 15},
+        {"energyWeapons", 15},
+        {"unarmed", -50},
         {"meleeWeapons", -50}}},
       {"perception and armour", Tables::perceptionArmourBonus, {{"perception", 1}, {"armorClass", 10}}},
       {"perception", Tables::perceptionPenalty, {{"perception", -2}}},
@@ -217,7 +244,8 @@ TEST(Tables, LivingRaces) {
   EXPECT_FALSE(Tables::isLivingRace(-1));
   for (std::int32_t race = 20; race <= 26; ++race) EXPECT_FALSE(Tables::isLivingRace(race)) << race;
   for (std::int32_t race : {34, 35, 36, 37, 38, 39}) EXPECT_FALSE(Tables::isLivingRace(race)) << race;
-  for (std::int32_t race : {0, 9, 16, 18, 27, 28, 29, 41, 43, 45}) EXPECT_TRUE(Tables::isLivingRace(race)) << race;
+  for (std::int32_t race : {0, 9, 16, 18, 27, 28, 29, 41, 43, 45})
+    EXPECT_TRUE(Tables::isLivingRace(race)) << race;
 }
 
 TEST(Tables, ValueCurves) {
@@ -226,9 +254,14 @@ TEST(Tables, ValueCurves) {
   const struct {
     std::int32_t v, curve, timesTen, timesHundred;
   } cases[] = {
-      {0, 0, 0, 0},       {-5, 0, 0, 0},           {1, 1, 10, 100},
-      {2, 2, 24, 229},    {10, 19, 199, 1584},     {100, 398, 3981, 25118},
-      {1000, 7943, 79432, 398107}, {12345, 208419, 2084195, 8124362},
+      {0, 0, 0, 0},
+      {-5, 0, 0, 0},
+      {1, 1, 10, 100},
+      {2, 2, 24, 229},
+      {10, 19, 199, 1584},
+      {100, 398, 3981, 25118},
+      {1000, 7943, 79432, 398107},
+      {12345, 208419, 2084195, 8124362},
       {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
   };
   for (const auto& c : cases) {
@@ -243,10 +276,17 @@ TEST(Tables, WeaponSoundTypes) {
   const struct {
     const char *soundType, *animation, *expected;
   } cases[] = {
-      {"powerFist", "Punch", "powerFistHtH"}, {"ripper", "Swing", "ripperHtH"}, {"baton", "", "batonHtH"},
-      {"club", "Throw", "clubHtH"},          {"prod", "Stab", "prodHtH"},      {"knife", "Throw", "knifeHtH"},
-      {"spear", "Throw", "spearRanged"},     {"spear", "Stab", "spearHtH"},    {"throw", "Throw", "Throw"},
-      {"throw", "Lob", "Throw"},             {"pistolLight", "Fire", "pistolLightFire"},
+      {"powerFist", "Punch", "powerFistHtH"},
+      {"ripper", "Swing", "ripperHtH"},
+      {"baton", "", "batonHtH"},
+      {"club", "Throw", "clubHtH"},
+      {"prod", "Stab", "prodHtH"},
+      {"knife", "Throw", "knifeHtH"},
+      {"spear", "Throw", "spearRanged"},
+      {"spear", "Stab", "spearHtH"},
+      {"throw", "Throw", "Throw"},
+      {"throw", "Lob", "Throw"},
+      {"pistolLight", "Fire", "pistolLightFire"},
       {"", "Fire", "Fire"},
   };
   for (const auto& c : cases) {
