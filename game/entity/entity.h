@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/string/string.h"
+#include "game/world/entity_handle.h"
 
 class Entity {
  public:
@@ -21,6 +22,10 @@ class Entity {
   // True for characters: their texts come from the character table rather
   // than the item table.
   virtual bool isActor() const { return false; }
+
+  // Appends the items the entity holds (an actor's or a container's
+  // inventory); nothing by default.
+  virtual void getItems(EntityHandleList& items) { static_cast<void>(items); }
 
   // The entity's entry in the World's entity table (0: none, or the null
   // entity), and whether the World has queued it for deletion.

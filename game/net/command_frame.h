@@ -1,0 +1,90 @@
+#pragma once
+// A numbered batch of commands in the form it travels in (message 1): the
+// host collects commands into one, sends it every four ticks, and every
+// peer executes the commands of each frame in order at the frame's tick.
+// The client holds the frames it received, and a replay stores the frames
+// that were executed.
+//
+// Header, 24 bytes, little-endian:
+//   0  i32 id = 1
+//   4  i32 reserved, written as 0
+//   8  i32 randomSeed: 0 to 32767, the World's base seed from this frame on
+//   12 i32 commandCount n, 0 to 1000
+//   16 i32 nextFrameTick: the tick of the frame that follows
+//   20 i32 frameTick: the World tick at which this frame executes
+// then the n commands of 27 bytes. The frame is kept in exactly that form,
+// so that sending it is one block and receiving it one copy.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/net/command.h"
+
+class BIStream;
+class BOStream;
+class NetworkServer;
+
+class CommandFrame {
+ public:
+  static constexpr std::int32_t headerSize = 24;
+  // The most commands a frame carries: peers refuse larger frames.
+  static constexpr std::int32_t maxCommands = 1000;
+
+  // An empty frame (id 1, no commands) with room for one command.
+  CommandFrame();
+
+  // Takes the header and the commands of a received message 1. A message
+  // whose length is not exactly 24 + 27 n, or whose n exceeds 1000, is
+  // refused with a warning and leaves the frame as it was; the receiver
+  // then ends the session.
+  bool copyFrom(const void* data, std::int32_t length);
+
+  // Adds a command at the end.
+  void append(const Command& command);
+
+  // Writes id 1, a fresh random value, the count and the two ticks into the
+  // header and broadcasts the frame through the server (guaranteed). A
+  // frame never carries more than 1000 commands: commands beyond them stay,
+  // in order, for the next frame; the ones sent leave the frame. Returns
+  // the broadcast's answer.
+  bool sendFrame(NetworkServer& server, std::int32_t frameTick, std::int32_t nextFrameTick);
+
+  // Drops every command.
+  void clear();
+
+  std::unique_ptr<CommandFrame> clone() const;
+
+  // The replay's frame record: the uint32 count n, then the header (its
+  // count n) and the n commands.
+  void write(BOStream& out) const;
+  // The reverse; false, leaving the frame as it was, for a count above 1000
+  // (or larger than the bytes left), a header that is not a frame's, or a
+  // short read.
+  bool read(BIStream& in);
+
+  std::int32_t commandCount() const;
+  // The i-th command (i below commandCount).
+  Command command(std::int32_t i) const;
+  std::int32_t randomSeed() const;
+  std::int32_t nextFrameTick() const;
+  std::int32_t frameTick() const;
+
+  // The message: header and commands, 24 + 27 n bytes.
+  const std::uint8_t* data() const { return block_.data(); }
+  std::int32_t messageLength() const;
+
+ private:
+  std::int32_t field(std::size_t offset) const;
+  void setField(std::size_t offset, std::int32_t value);
+  std::uint8_t* commandBytes(std::int32_t i) {
+    return block_.data() + headerSize + std::size_t(i) * Command::recordSize;
+  }
+  const std::uint8_t* commandBytes(std::int32_t i) const {
+    return block_.data() + headerSize + std::size_t(i) * Command::recordSize;
+  }
+
+  // The header, then room for at least commandCount commands.
+  std::vector<std::uint8_t> block_;
+};
