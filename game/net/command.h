@@ -17,9 +17,11 @@
 // Fields after byte 0 are unaligned: the record is always written and read
 // field by field.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/stream/byte_order.h"
 #include "game/world/entity_handle.h"
 
 enum class CommandType : std::uint8_t {
@@ -89,9 +91,38 @@ struct Command {
     flagWord = on ? (flagWord | mask) : (flagWord & ~mask);
   }
 
-  // The 27 bytes at out / from in.
-  void write(std::uint8_t* out) const;
-  static Command read(const std::uint8_t* in);
+  // The 27 bytes at out / from in. Inline: frames write and read a
+  // thousand of them at a time. The writer stores neighbouring fields
+  // together (fewer stores on the host's hottest loop): the first word
+  // carries the opcode and the issuer, and its fourth byte is overwritten
+  // by the target that follows.
+  void write(std::uint8_t* out) const {
+    storeLE32(out, std::uint32_t{opcode} | std::uint32_t{issuer} << 8);
+    storeLE32(out + 3, handleWord(target));
+    storeLE64(out + 7, std::uint64_t{std::bit_cast<std::uint32_t>(x)} |
+                           std::uint64_t{std::bit_cast<std::uint32_t>(y)} << 32);
+    storeLEFloat(out + 15, z);
+    storeLE32(out + 19, handleWord(item));
+    storeLE32(out + 23, flagWord);
+  }
+  static Command read(const std::uint8_t* in) {
+    Command command;
+    command.opcode = in[0];
+    command.issuer = loadLE16(in + 1);
+    command.target = EntityHandle(loadLEI16(in + 3), loadLE16(in + 5));
+    command.x = loadLEFloat(in + 7);
+    command.y = loadLEFloat(in + 11);
+    command.z = loadLEFloat(in + 15);
+    command.item = EntityHandle(loadLEI16(in + 19), loadLE16(in + 21));
+    command.flagWord = loadLE32(in + 23);
+    return command;
+  }
 
   bool operator==(const Command& other) const = default;
+
+ private:
+  // A handle as it travels: the serial in the low half, the index above.
+  static std::uint32_t handleWord(const EntityHandle& handle) {
+    return std::uint32_t{static_cast<std::uint16_t>(handle.serial)} | std::uint32_t{handle.index} << 16;
+  }
 };

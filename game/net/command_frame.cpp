@@ -8,12 +8,15 @@
 #include "engine/stream/byte_order.h"
 #include "game/net/protocol.h"
 
+// The frame's rule in the protocol's check spells these numbers out.
+static_assert(CommandFrame::headerSize == 24 && Command::recordSize == 27 &&
+              CommandFrame::maxCommands == 1000);
+
 namespace {
 
 constexpr std::size_t idOffset = 0;
 constexpr std::size_t reservedOffset = 4;
 constexpr std::size_t randomSeedOffset = 8;
-constexpr std::size_t countOffset = 12;
 constexpr std::size_t nextFrameTickOffset = 16;
 constexpr std::size_t frameTickOffset = 20;
 
@@ -31,14 +34,9 @@ void CommandFrame::setField(std::size_t offset, std::int32_t value) {
   storeLE32(block_.data() + offset, static_cast<std::uint32_t>(value));
 }
 
-std::int32_t CommandFrame::commandCount() const { return field(countOffset); }
 std::int32_t CommandFrame::randomSeed() const { return field(randomSeedOffset); }
 std::int32_t CommandFrame::nextFrameTick() const { return field(nextFrameTickOffset); }
 std::int32_t CommandFrame::frameTick() const { return field(frameTickOffset); }
-
-std::int32_t CommandFrame::messageLength() const {
-  return headerSize + commandCount() * static_cast<std::int32_t>(Command::recordSize);
-}
 
 Command CommandFrame::command(std::int32_t i) const { return Command::read(commandBytes(i)); }
 
@@ -47,52 +45,72 @@ bool CommandFrame::copyFrom(const void* data, std::int32_t length) {
   // is copied: a count the message cannot hold, or more commands than any
   // frame may carry, is refused and the session ends rather than the
   // program.
-  if (!validateMessage(data, length, MessageSender::host, messageFrame)) return false;
+  if (!isFrameShape(data, length)) {
+    // The full check says what is wrong with it.
+    validateMessage(data, length, MessageSender::host, messageFrame);
+    return false;
+  }
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  block_.resize(blockSizeFor(loadLEI32(bytes + countOffset)));
+  const std::int32_t n = loadLEI32(bytes + countOffset);
+  if (block_.size() < blockSizeFor(n)) block_.resize(blockSizeFor(n));
   std::memcpy(block_.data(), bytes, static_cast<std::size_t>(length));
+  count_ = n;
   return true;
 }
 
-void CommandFrame::append(const Command& command) {
-  const std::int32_t n = commandCount();
-  if (blockSizeFor(n + 1) > block_.size()) block_.resize(blockSizeFor(n + 1));
-  command.write(commandBytes(n));
-  setField(countOffset, n + 1);
+void CommandFrame::growTo(std::size_t bytes) {
+  // The host appends commands one by one, up to a thousand between two
+  // frames: doubling keeps that linear.
+  block_.resize(std::max(bytes, 2 * block_.size()));
+}
+
+std::int32_t CommandFrame::writeHeader(std::int32_t frameTick, std::int32_t nextFrameTick) {
+  const std::int32_t sent = std::min(count_, maxCommands);
+  const std::int32_t seed = drawProtocolSeed();
+  std::uint8_t* header = block_.data();
+  storeLE32(header + idOffset, messageFrame);
+  storeLE32(header + reservedOffset, 0);
+  storeLE32(header + randomSeedOffset, static_cast<std::uint32_t>(seed));
+  storeLE32(header + countOffset, static_cast<std::uint32_t>(sent));
+  storeLE32(header + nextFrameTickOffset, static_cast<std::uint32_t>(nextFrameTick));
+  storeLE32(header + frameTickOffset, static_cast<std::uint32_t>(frameTick));
+  return headerSize + sent * static_cast<std::int32_t>(Command::recordSize);
 }
 
 bool CommandFrame::sendFrame(NetworkServer& server, std::int32_t frameTick, std::int32_t nextFrameTick) {
-  const std::int32_t total = commandCount();
-  const std::int32_t sent = std::min(total, maxCommands);
-  setField(idOffset, messageFrame);
-  setField(reservedOffset, 0);
-  setField(randomSeedOffset, drawProtocolSeed());
-  setField(countOffset, sent);
-  setField(nextFrameTickOffset, nextFrameTick);
-  setField(frameTickOffset, frameTick);
-  const bool delivered = server.broadcast(block_.data(), messageLength(), true);
+  const std::int32_t length = writeHeader(frameTick, nextFrameTick);
+  const bool delivered = server.broadcast(block_.data(), length, true);
   // What a full frame could not take goes out with the next one, in the
   // order the host received it.
-  const std::int32_t kept = total - sent;
+  const std::int32_t sent = std::min(count_, maxCommands);
+  const std::int32_t kept = count_ - sent;
   if (kept > 0) {
     std::memmove(commandBytes(0), commandBytes(sent), std::size_t(kept) * Command::recordSize);
   }
-  setField(countOffset, kept);
+  count_ = kept;
   return delivered;
 }
 
-void CommandFrame::clear() { setField(countOffset, 0); }
+void CommandFrame::clear() {
+  setField(countOffset, 0);
+  count_ = 0;
+}
 
 std::unique_ptr<CommandFrame> CommandFrame::clone() const {
   auto copy = std::make_unique<CommandFrame>();
-  copy->block_.assign(block_.begin(),
-                      block_.begin() + static_cast<std::ptrdiff_t>(blockSizeFor(commandCount())));
+  copy->block_.assign(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(blockSizeFor(count_)));
+  copy->count_ = count_;
+  storeLE32(copy->block_.data() + countOffset, static_cast<std::uint32_t>(count_));
   return copy;
 }
 
 void CommandFrame::write(BOStream& out) const {
-  out << static_cast<std::uint32_t>(commandCount());
-  out.write(block_.data(), messageLength());
+  // The header's own count is written with the frame (append leaves it
+  // behind).
+  out << static_cast<std::uint32_t>(count_);
+  out.write(block_.data(), static_cast<std::int32_t>(countOffset));
+  out << count_;
+  out.write(block_.data() + countOffset + 4, messageLength() - static_cast<std::int32_t>(countOffset + 4));
 }
 
 bool CommandFrame::read(BIStream& in) {
@@ -110,5 +128,6 @@ bool CommandFrame::read(BIStream& in) {
   }
   block_.resize(blockSizeFor(static_cast<std::int32_t>(n)));
   std::memcpy(block_.data(), bytes.data(), bytes.size());
+  count_ = static_cast<std::int32_t>(n);
   return true;
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/stream/byte_order.h"
 #include "game/net/command.h"
 
 class BIStream;
@@ -41,14 +42,30 @@ class CommandFrame {
   // then ends the session.
   bool copyFrom(const void* data, std::int32_t length);
 
-  // Adds a command at the end.
-  void append(const Command& command);
+  // Adds a command at the end. Inline: the host appends every command
+  // that reaches it.
+  void append(const Command& command) {
+    const std::int32_t n = count_;
+    const std::size_t end = headerSize + std::size_t(n + 1) * Command::recordSize;
+    if (end > block_.size()) growTo(end);
+    // Every field is read before the first byte is stored: stores through
+    // bytes could otherwise alias the command and force reloads.
+    const Command record = command;
+    std::uint8_t* block = block_.data();
+    record.write(block + end - Command::recordSize);
+    count_ = n + 1;
+  }
 
-  // Writes id 1, a fresh random value, the count and the two ticks into the
-  // header and broadcasts the frame through the server (guaranteed). A
-  // frame never carries more than 1000 commands: commands beyond them stay,
-  // in order, for the next frame; the ones sent leave the frame. Returns
-  // the broadcast's answer.
+  // Writes the header of the message the frame sends next: id 1, the
+  // reserved word 0, a fresh random value, the number of commands that go
+  // and the two ticks. A frame never carries more than 1000 commands: the
+  // message holds the first 1000 when more wait. Returns the message's
+  // length.
+  std::int32_t writeHeader(std::int32_t frameTick, std::int32_t nextFrameTick);
+
+  // writeHeader, then the message broadcast through the server
+  // (guaranteed); the commands sent leave the frame, and any beyond 1000
+  // stay, in order, for the next one. Returns the broadcast's answer.
   bool sendFrame(NetworkServer& server, std::int32_t frameTick, std::int32_t nextFrameTick);
 
   // Drops every command.
@@ -64,18 +81,28 @@ class CommandFrame {
   // short read.
   bool read(BIStream& in);
 
-  std::int32_t commandCount() const;
+  std::int32_t commandCount() const { return count_; }
   // The i-th command (i below commandCount).
   Command command(std::int32_t i) const;
   std::int32_t randomSeed() const;
   std::int32_t nextFrameTick() const;
   std::int32_t frameTick() const;
 
-  // The message: header and commands, 24 + 27 n bytes.
-  const std::uint8_t* data() const { return block_.data(); }
-  std::int32_t messageLength() const;
+  // The message: header and commands, 24 + 27 n bytes. The header's count
+  // is brought up to date here rather than at every append.
+  const std::uint8_t* data() {
+    storeLE32(block_.data() + countOffset, static_cast<std::uint32_t>(count_));
+    return block_.data();
+  }
+  std::int32_t messageLength() const {
+    return headerSize + count_ * static_cast<std::int32_t>(Command::recordSize);
+  }
 
  private:
+  static constexpr std::size_t countOffset = 12;
+
+  // Room for at least that many bytes, the block at least doubled.
+  void growTo(std::size_t bytes);
   std::int32_t field(std::size_t offset) const;
   void setField(std::size_t offset, std::int32_t value);
   std::uint8_t* commandBytes(std::int32_t i) {
@@ -87,4 +114,6 @@ class CommandFrame {
 
   // The header, then room for at least commandCount commands.
   std::vector<std::uint8_t> block_;
+  // The header's count, kept beside it.
+  std::int32_t count_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "engine/math/random.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/byte_order.h"
 #include "game/net/command.h"
@@ -13,8 +12,6 @@ namespace {
 
 constexpr std::int64_t playerListHeaderSize = 328;
 constexpr std::int64_t chatHeaderSize = 16;
-
-std::uint32_t systemCalendarSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
 CalendarClock calendarClock = nullptr;
 
@@ -65,12 +62,13 @@ MessageCheck checkMessage(const void* data, std::int32_t length, MessageSender f
   const auto* p = static_cast<const std::uint8_t*>(data);
   const std::int64_t size = length;
   switch (loadLEI32(p)) {
-    case messageFrame: {
+    case messageFrame:
+      if (isFrameShape(p, length)) return MessageCheck::valid;
       if (size < CommandFrame::headerSize) return fail(problem, "shorter than a frame header");
-      const std::int32_t n = loadLEI32(p + 12);
-      if (n < 0 || n > CommandFrame::maxCommands) return fail(problem, "invalid number of commands");
-      return exactly(size, CommandFrame::headerSize + std::int64_t{n} * Command::recordSize, problem);
-    }
+      if (const std::int32_t n = loadLEI32(p + 12); n < 0 || n > CommandFrame::maxCommands) {
+        return fail(problem, "invalid number of commands");
+      }
+      return fail(problem, "wrong length");
     case messageCommands:
       if (size < 6) return fail(problem, "shorter than its count");
       return exactly(size, 6 + std::int64_t{loadLE16(p + 4)} * Command::recordSize, problem);
@@ -131,14 +129,8 @@ bool validateMessage(const void* data, std::int32_t length, MessageSender from, 
   return validateMessage(data, length, from);
 }
 
-std::int32_t protocolSeedFor(std::uint32_t calendarSeconds) {
-  Random generator(calendarSeconds);
-  generator.draw();
-  return generator.draw();
-}
-
-std::int32_t drawProtocolSeed() {
-  return protocolSeedFor(calendarClock != nullptr ? calendarClock() : systemCalendarSeconds());
+std::uint32_t calendarSeconds() {
+  return calendarClock != nullptr ? calendarClock() : static_cast<std::uint32_t>(std::time(nullptr));
 }
 
 void setCalendarClock(CalendarClock clock) { calendarClock = clock; }

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+#include "engine/math/random.h"
+#include "engine/stream/byte_order.h"
+
 enum MessageId : std::int32_t {
   // Frames of commands, host to all.
   messageFrame = 1,
@@ -59,6 +62,16 @@ enum class MessageCheck {
 // The message's id, or 0 for a block shorter than four bytes.
 std::int32_t messageIdOf(const void* data, std::int32_t length);
 
+// The rule of message 1: a 24-byte header whose count n (at 12) is 0 to
+// 1000, and exactly 24 + 27 n bytes. Inline: every received frame passes
+// here, and checkMessage uses the same rule for id 1.
+inline bool isFrameShape(const void* data, std::int32_t length) {
+  if (data == nullptr || length < 24) return false;
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  const std::int32_t n = loadLEI32(p + 12);
+  return loadLEI32(p) == 1 && n >= 0 && n <= 1000 && length == 24 + 27 * n;
+}
+
 // The rules, per id:
 //   1     24 + 27 n, n (at 12) from 0 to 1000
 //   2     6 + 27 n, n the uint16 at 4
@@ -85,10 +98,18 @@ bool validateMessage(const void* data, std::int32_t length, MessageSender from, 
 // as a 32-bit seed, two steps of the linear congruential generator, and the
 // upper 15 bits of the second result. Values drawn in the same second are
 // equal.
-std::int32_t protocolSeedFor(std::uint32_t calendarSeconds);
-std::int32_t drawProtocolSeed();
+constexpr std::int32_t protocolSeedFor(std::uint32_t calendarSeconds) {
+  Random generator(calendarSeconds);
+  generator.draw();
+  return generator.draw();
+}
 
-// The clock drawProtocolSeed reads, in calendar seconds; null restores the
-// system's calendar time. For tests.
+// The calendar time in seconds, from the system or from the clock a test
+// set.
+std::uint32_t calendarSeconds();
+inline std::int32_t drawProtocolSeed() { return protocolSeedFor(calendarSeconds()); }
+
+// The clock calendarSeconds reads; null restores the system's calendar
+// time. For tests.
 using CalendarClock = std::uint32_t (*)();
 void setCalendarClock(CalendarClock clock);

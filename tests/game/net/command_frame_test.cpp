@@ -102,6 +102,8 @@ TEST(CommandFrame, AFrameCarriesAtMostAThousandCommandsAndKeepsTheRest) {
   ASSERT_EQ(frame.commandCount(), 2);
   EXPECT_EQ(frame.command(0), sampleCommand(1000));
   EXPECT_EQ(frame.command(1), sampleCommand(1001));
+  EXPECT_EQ(frame.messageLength(), 24 + 2 * 27);
+  EXPECT_EQ(text(frame.data(), 24).substr(12, 4), ByteBuilder().i32(2).bytes());
   frame.append(sampleCommand(1002));
   frame.sendFrame(session.server, 5, 9);
   const std::vector<std::string>& sent = session.received();
@@ -177,6 +179,21 @@ TEST(CommandFrame, WriteAndReadTheReplayRecord) {
   file->release();
   const std::string record(written.text(), written.length());
   EXPECT_EQ(record, ByteBuilder().u32(3).raw(message).bytes());
+
+  // A frame built by appending writes its count in the header too; so
+  // does its clone.
+  CommandFrame appended = frameOf(3);
+  auto* appendedFile = new StringFile;
+  {
+    BOStream out(true, appendedFile);
+    appended.write(out);
+  }
+  const String appendedRecord = appendedFile->string();
+  appendedFile->release();
+  EXPECT_EQ(std::string(appendedRecord.text(), appendedRecord.length()),
+            ByteBuilder().u32(3).raw(frameImage(0, 3, 0, 0, 3)).bytes());
+  std::unique_ptr<CommandFrame> appendedCopy = appended.clone();
+  EXPECT_EQ(text(appendedCopy->data(), appendedCopy->messageLength()), frameImage(0, 3, 0, 0, 3));
 
   auto readBack = [](const std::string& bytes, CommandFrame& into) {
     BIStream in(false,
