@@ -61,6 +61,8 @@ TEST(NetworkRoles, SendsWithoutNetworksAndPollsWithoutAConnection) {
   server.addNullNetwork();
   server.host("SinglePlayer", "");
   client.useNullNetwork();
+  // Held but not in a session: nothing can be sent, and the client says so.
+  EXPECT_FALSE(client.send("data", 4, true));
   client.network->join("", nullptr, &client);
   server.poll();
   ASSERT_EQ(server.joined.size(), 1u);
