@@ -1,5 +1,7 @@
 #include "engine/text/dictionary.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -30,6 +32,36 @@ Profile& findSection() {
   static Profile section("Dictionary::Find");
   return section;
 }
+
+// Which adjacent byte pairs a text holds, hashed into 1 024 bits. A word of
+// two bytes or more can only occur where its first two bytes stand side by
+// side, so a word whose pair is missing needs no search; a collision only
+// costs one.
+class BytePairs {
+ public:
+  explicit BytePairs(const String& text) { fill(text); }
+
+  void fill(const String& text) {
+    bits_.fill(0);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.text());
+    const std::uint32_t n = text.length();
+    for (std::uint32_t i = 1; i < n; ++i) {
+      const std::uint32_t at = slot(p[i - 1], p[i]);
+      bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
+    }
+  }
+
+  bool mayHold(const String& word) const {
+    if (word.length() < 2) return true;
+    const auto* p = reinterpret_cast<const unsigned char*>(word.text());
+    const std::uint32_t at = slot(p[0], p[1]);
+    return (bits_[at >> 6] >> (at & 63) & 1) != 0;
+  }
+
+ private:
+  static std::uint32_t slot(unsigned char a, unsigned char b) { return (a * 31u + b) & 1023u; }
+  std::array<std::uint64_t, 16> bits_;
+};
 
 String toString(const std::string& s) {
   return String::fromBytes(s.data(), static_cast<std::uint32_t>(s.size()));
@@ -244,9 +276,17 @@ void Dictionary::insert(const String& key, const String& value) {
 }
 
 String Dictionary::substitute(const String& value) const {
-  if (substitutions_ == nullptr || value.isEmpty()) return value;
+  if (substitutions_ == nullptr || substitutions_->entries_.empty() || value.isEmpty()) return value;
+  // Every entry in table order replaces all of its occurrences in the text
+  // as the earlier entries left it. Most texts hold none of the words: the
+  // pair test and one search settle those without touching the text.
   String result(value);
-  for (const auto& [from, to] : substitutions_->entries_) result.replaceAll(from, to);
+  BytePairs pairs(result);
+  for (const auto& [from, to] : substitutions_->entries_) {
+    if (!pairs.mayHold(from) || result.find(from) < 0) continue;
+    result.replaceAll(from, to);
+    pairs.fill(result);
+  }
   return result;
 }
 

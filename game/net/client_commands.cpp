@@ -143,9 +143,7 @@ bool Client::queueTakeItem(EntityHandle issuer, EntityHandle container, EntityHa
 
 bool Client::queueTakeAll(EntityHandle issuer, EntityHandle container) {
   EntityHandle resolved = container;
-  EntityHandleList items;
-  resolved.get()->getItems(items);
-  if (items.empty()) return false;
+  if (resolved.get()->getItems().empty()) return false;
   Command command = commandOf(CommandType::TakeAll);
   command.target = container;
   return queueCommand(issuer, command);

@@ -325,8 +325,8 @@ TEST(EntityStreamRead, InputIsLeftAfterTheBlockAndTheCounterStays) {
   EXPECT_EQ(stream.counter, 0);
 }
 
-// A record that is also an entity of the World.
-struct EntityRecord : Entity, EntityStreamStruct {
+// An entity of the World: its stream is the record.
+struct EntityRecord : Entity {
   std::vector<std::pair<StreamMode, EntityHandle>> owners;
   void stream(EntityStream& s) override { owners.emplace_back(s.mode, s.owner); }
 };

@@ -17,7 +17,7 @@ using net_test::commandBytes;
 // A container that holds the handles it is given.
 class Crate : public Entity {
  public:
-  void getItems(EntityHandleList& items) override { items.insert(items.end(), held.begin(), held.end()); }
+  EntityHandleList getItems() override { return held; }
   EntityHandleList held;
 };
 
