@@ -41,7 +41,7 @@ WMenuManager::WMenuManager(WWindowManager& windowManager, Render* render)
 
 WMenuManager::~WMenuManager() = default;
 
-void WMenuManager::modalTick() {
+void WMenuManager::onModalTick() {
   ++frames_;
   Display* display = windowManager_.display();
   if (display && render_ && display->canDraw()) {
@@ -58,7 +58,7 @@ void WMenuManager::modalTick() {
     if (Image* back = display->getBackBuffer()) present(*display, *back);
   }
   if (!staysOpen_) {
-    close();
+    close(closeCancel);
     return;
   }
   plat::Sleep(restMilliseconds);
@@ -90,7 +90,7 @@ void WMenuManager::present(Display& display, Image& back) {
 }
 
 void WMenuManager::onKeyPress(const KeyPressEvent& event) {
-  if (event.key == keyEscape) close();
+  if (event.key == keyEscape) close(closeCancel);
 }
 
 void WMenuManager::onDisplayChange(const DisplayChangeEvent& event) {

@@ -43,6 +43,12 @@ struct ActionResult {
   static const char* keyForFlags(std::int32_t flags);
   // key when it is set, else the key of the flags, else the empty text.
   String reasonKey() const;
+  // Shows the result for the acting entity (kept as user): nothing for a
+  // result with neither a flag nor a key, nor for an entity that no human
+  // player owns. Otherwise the reason's log line goes to the World's
+  // listener and, outside network games, the experience is granted. (The
+  // reason texts and their tokens come with the reason messages.)
+  void report(EntityHandle reporter);
 };
 
 struct LineOfFireResult {
