@@ -25,7 +25,7 @@ class Render;
 class SampleScene;
 class WWindowManager;
 
-class WMenuManager : public WWindow, public EventHandler {
+class WMenuManager : public WWindow {
  public:
   // Draws with the renderer into the window manager's display; without
   // a renderer nothing is drawn.

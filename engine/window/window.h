@@ -4,18 +4,20 @@
 // the window's rectangle in its parent's coordinates, the per-frame ticks,
 // the modal run with its close code, and closing.
 //
-// A window is created on the heap and owned by its parent: the parent's
+// A window is the target of the events and timers aimed at it (an
+// EventHandler). It is created on the heap and owned by its parent: the parent's
 // destruction deletes its children. A window without a parent is owned by
 // whoever holds it.
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/event/event_handler.h"
 #include "engine/image/rect.h"
 
 class WWindowManager;
 
-class WWindow {
+class WWindow : public EventHandler {
  public:
   // The close codes every window understands; dialogs may use others.
   static constexpr std::int32_t closeOk = 4;

@@ -1,6 +1,19 @@
 #include "game/gui/map_window.h"
 
+#include "game/gui/game_main.h"
+
 Player* WMapWindow::findLocalPlayer() {
-  // No map window is built yet, so there is no local player to find.
-  return nullptr;
+  WGameMain* main = WGameMain::singleton;
+  return main != nullptr ? main->localPlayer() : nullptr;
+}
+
+void WMapWindow::glideTo(const Vec3& target) {
+  glideTarget = target;
+  gliding = true;
+}
+
+void WMapWindow::onTick() {
+  if (!gliding) return;
+  camera = glideTarget;
+  gliding = false;
 }

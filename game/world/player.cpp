@@ -18,11 +18,6 @@ constexpr std::uint8_t selectedFlag = 0x40;
 // The death of an exploded squad.
 constexpr const char* explodeDeath = "Explode";
 
-EntityHandle resolved(EntityHandle handle) {
-  handle.get();
-  return handle;
-}
-
 }  // namespace
 
 void Player::reset() {
