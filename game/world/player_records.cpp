@@ -136,6 +136,9 @@ bool Player::read(BIStream& input) {
     secondMember = readHandle(input);
   }
   if (v > 6) input >> lastTrapFrequency;
+  // Nobody plays a side that was read until a participant is spawned into
+  // it.
+  setup.present = 0;
   return !input.failed();
 }
 
@@ -156,9 +159,6 @@ bool Player::readSetup(BIStream& input) {
   input >> setup.playerNumber >> setup.colour >> team;
   input.read(setup.name.data(), static_cast<std::int32_t>(setup.name.size()));
   setup.name.back() = 0;
-  // Nobody plays a side that was read until a participant is spawned into
-  // it.
-  setup.present = 0;
   return !input.failed();
 }
 
