@@ -11,19 +11,6 @@
 #include "game/world/player.h"
 #include "game/world/world.h"
 
-namespace {
-
-// The entity in the issuer's table slot; the null entity for a slot at or
-// beyond the table or without an entity.
-Entity* issuerEntity(std::uint16_t issuer) {
-  World& world = *theWorld;
-  if (issuer >= world.entities.size()) return world.nullEntity;
-  Entity* entity = world.entities[issuer].entity;
-  return entity != nullptr ? entity : world.nullEntity;
-}
-
-}  // namespace
-
 Player* Server::worldPlayerOf(std::int32_t playerNumber) {
   if (theWorld == nullptr) return nullptr;
   for (Player& player : theWorld->players)
@@ -32,14 +19,24 @@ Player* Server::worldPlayerOf(std::int32_t playerNumber) {
 }
 
 void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t sender) {
-  std::vector<Command> commands;
-  if (theWorld == nullptr || sender == 0 || !decodeCommands(data, length, commands)) return;
-  for (const Command& command : commands) {
+  if (theWorld == nullptr || sender == 0) return;
+  if (!validateMessage(data, length, MessageSender::client, messageCommands)) return;
+  const World& world = *theWorld;
+  const auto* records = static_cast<const std::uint8_t*>(data) + 6;
+  const std::uint16_t n = loadLE16(records - 2);
+  // The relay is the host's hottest loop: the records are checked where
+  // they lie and copied as they are.
+  for (std::uint16_t i = 0; i < n; ++i) {
+    const std::uint8_t* record = records + std::size_t(i) * Command::recordSize;
     // Only the host removes players.
-    if (command.type() == CommandType::RemovePlayer) continue;
-    const Player* owner = theWorld->getPlayer(issuerEntity(command.issuer)->playerIndex);
-    if (owner == nullptr || owner->setup.networkId != sender) continue;
-    frame.append(command);
+    if (record[0] == static_cast<std::uint8_t>(CommandType::RemovePlayer)) continue;
+    const std::uint16_t issuer = loadLE16(record + 1);
+    const Entity* entity = issuer < world.entities.size() ? world.entities[issuer].entity : nullptr;
+    if (entity == nullptr) continue;
+    const std::int32_t owner = entity->playerIndex;
+    if (owner < 0 || static_cast<std::size_t>(owner) >= world.players.size()) continue;
+    if (world.players[static_cast<std::size_t>(owner)].setup.networkId != sender) continue;
+    frame.appendRecord(record);
   }
 }
 
