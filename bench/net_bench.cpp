@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/network/null_network.h"
+#include "engine/report/error_record.h"
 #include "engine/stream/byte_order.h"
 #include "game/entity/entity.h"
 #include "game/net/command_frame.h"
@@ -25,7 +26,6 @@
 #include "game/world/player.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
-#include "engine/report/error_record.h"
 
 namespace {
 

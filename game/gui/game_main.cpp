@@ -76,6 +76,7 @@ void WGameMain::onPlayerLeft(Player* player) {
 }
 
 void WGameMain::onMemberSelected(Player* player, EntityHandle member) {
-  if (player != nullptr && client != nullptr && client->isLocalPlayer(*player)) player->currentMember = member;
+  if (player != nullptr && client != nullptr && client->isLocalPlayer(*player))
+    player->currentMember = member;
   worldView->glideTo(member.get()->position);
 }

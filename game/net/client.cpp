@@ -277,7 +277,8 @@ bool Client::sendCommands() {
     const std::size_t count = std::min(pendingCommands.size(), maxCommandsPerMessage);
     // Commands that could not be sent stay pending for the next send.
     if (!send(encodeCommands(pendingCommands.data(), static_cast<std::uint16_t>(count)))) return false;
-    pendingCommands.erase(pendingCommands.begin(), pendingCommands.begin() + static_cast<std::ptrdiff_t>(count));
+    pendingCommands.erase(pendingCommands.begin(),
+                          pendingCommands.begin() + static_cast<std::ptrdiff_t>(count));
   }
   return true;
 }

@@ -24,7 +24,8 @@ constexpr std::int32_t colourCount = 16;
 String numberedName(const String& chosen, std::int32_t n) {
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "(%d)", static_cast<int>(n));
-  const std::uint32_t room = PlayerSetup::nameSize - 1 - static_cast<std::uint32_t>(std::char_traits<char>::length(suffix));
+  const std::uint32_t room =
+      PlayerSetup::nameSize - 1 - static_cast<std::uint32_t>(std::char_traits<char>::length(suffix));
   const String base = chosen.length() > room ? String::fromBytes(chosen.text(), room) : chosen;
   String name;
   String::format(name, "%s%s", base.text(), suffix);

@@ -50,7 +50,8 @@ template <typename Record>
 void stable(const Record& record) {
   const std::string first = written(record);
   Record again;
-  BIStream input(false, new StringFile(String::fromBytes(first.data(), static_cast<std::uint32_t>(first.size()))));
+  BIStream input(false,
+                 new StringFile(String::fromBytes(first.data(), static_cast<std::uint32_t>(first.size()))));
   check(again.read(input));
   check(written(again) == first);
 }

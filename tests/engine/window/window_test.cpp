@@ -1,3 +1,5 @@
+#include "engine/window/window.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "common/wmisc_gui.h"
 #include "engine/gui/list_box.h"
 #include "engine/report/exception.h"
-#include "engine/window/window.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -53,7 +54,8 @@ TEST(Window, ChildrenAreHeldInPaintOrderAndDeletedWithTheirParent) {
   EXPECT_EQ(log, (std::vector<std::string>{"root tick", "bottom tick", "grandchild tick", "top tick"}));
   log.clear();
   delete root;
-  EXPECT_EQ(log, (std::vector<std::string>{"root deleted", "bottom deleted", "grandchild deleted", "top deleted"}));
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"root deleted", "bottom deleted", "grandchild deleted", "top deleted"}));
 }
 
 TEST(Window, ResizeRunsItsHooksAndTellsTheChildren) {

@@ -1,3 +1,5 @@
+#include "game/net/client.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "engine/file/manager/file_manager.h"
 #include "engine/time/time_manager.h"
 #include "game/gui/game_main.h"
-#include "game/net/client.h"
 #include "game/world/player.h"
 #include "tests/engine/file/win32/disk_test_support.h"
 #include "tests/game/net/session_fixtures.h"
@@ -42,7 +43,8 @@ class RecordingHost : public Network::Handler {
     poll();
     std::vector<std::string> out;
     for (const std::string& message : messages)
-      if (messageIdOf(message.data(), static_cast<std::int32_t>(message.size())) == id) out.push_back(message);
+      if (messageIdOf(message.data(), static_cast<std::int32_t>(message.size())) == id)
+        out.push_back(message);
     return out;
   }
 
@@ -96,7 +98,12 @@ class ClientTest : public ::testing::Test {
   std::string frame(std::int32_t frameTick, std::int32_t nextFrameTick, const std::vector<Command>& commands,
                     std::int32_t seed = 7) {
     ByteBuilder out;
-    out.i32(1).i32(0).i32(seed).i32(static_cast<std::int32_t>(commands.size())).i32(nextFrameTick).i32(frameTick);
+    out.i32(1)
+        .i32(0)
+        .i32(seed)
+        .i32(static_cast<std::int32_t>(commands.size()))
+        .i32(nextFrameTick)
+        .i32(frameTick);
     for (const Command& command : commands) {
       std::uint8_t bytes[Command::recordSize];
       command.write(bytes);
@@ -313,9 +320,10 @@ TEST_F(ClientTest, TheWorldWaitsAtTheNextFramesTickForThatFrame) {
   // A frame for another tick does not let tick 1 run.
   deliver(frame(5, 9, {}));
   EXPECT_FALSE(client.update());
-  deliver(frame(1, 5, {command(member->entryIndex, CommandType::Stop), command(0, CommandType::Stand),
-                       command(60000, CommandType::Stand), command(member->entryIndex, CommandType::Crouch)},
-                 321));
+  deliver(frame(1, 5,
+                {command(member->entryIndex, CommandType::Stop), command(0, CommandType::Stand),
+                 command(60000, CommandType::Stand), command(member->entryIndex, CommandType::Crouch)},
+                321));
   EXPECT_TRUE(client.update());
   EXPECT_EQ(client.bufferedFrames, 2);
   ASSERT_TRUE(client.runFrames());
@@ -420,7 +428,8 @@ TEST_F(ClientTest, ChatReachesTheClientWindowByItsKind) {
     chat.text = "hi";
     deliver(encodeChat(chat));
     const std::string expected = formatString(c.line, speaker->entryIndex).text();
-    EXPECT_EQ(window->lines, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
+    EXPECT_EQ(window->lines,
+              expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
   }
   // Sending: to the team, else to all, the sender left for the host.
   client.sendChat("team", 2, speaker->handle);

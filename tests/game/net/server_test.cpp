@@ -1,3 +1,5 @@
+#include "game/net/server.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,7 +10,6 @@
 #include "engine/report/exception.h"
 #include "engine/stream/binary_stream.h"
 #include "game/net/command_frame.h"
-#include "game/net/server.h"
 #include "game/world/player.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
@@ -67,8 +68,8 @@ TEST_F(ServerTest, NamesAreMadeUnique) {
   const std::string longName(31, 'L');
   host.addNamedPeer(longName.c_str());
   RecordingPeer& last = host.addNamedPeer(longName.c_str());
-  EXPECT_EQ(namesIn(last.lastList()),
-            (std::vector<std::string>{"X", "X(1)", "X(2)", "Unnamed", longName, longName.substr(0, 28) + "(1)"}));
+  EXPECT_EQ(namesIn(last.lastList()), (std::vector<std::string>{"X", "X(1)", "X(2)", "Unnamed", longName,
+                                                                longName.substr(0, 28) + "(1)"}));
 
   // A placeholder (a player gone during play) is a "Dummy Player".
   LobbyPlayer placeholder;
@@ -355,7 +356,8 @@ TEST_F(ServerPlay, OnlyCommandsOfTheSendersOwnEntitiesAreRelayed) {
 
 TEST_F(ServerPlay, AFrameCarriesAtMostAThousandCommandsTheRestFollowInOrder) {
   std::vector<Command> many;
-  for (int i = 0; i < 1005; ++i) many.push_back(commandOf(members[0], CommandType::Move, static_cast<std::uint32_t>(i)));
+  for (int i = 0; i < 1005; ++i)
+    many.push_back(commandOf(members[0], CommandType::Move, static_cast<std::uint32_t>(i)));
   a->send(encodeCommands(many.data(), static_cast<std::uint16_t>(many.size())));
   host.pump();
   for (int call = 0; call < 6; ++call) server.advanceTicks(0.07f);
@@ -434,7 +436,8 @@ TEST(ServerClock, TheClockRecordRoundTripsAndAnotherTagGivesZero) {
   }
   const String bytes = file->string();
   file->release();
-  const std::string expected = ByteBuilder().header("<SSG>", 1).f32(12.5f).f32(0.07f).f32(12.53f).i32(179).i32(181).bytes();
+  const std::string expected =
+      ByteBuilder().header("<SSG>", 1).f32(12.5f).f32(0.07f).f32(12.53f).i32(179).i32(181).bytes();
   ASSERT_EQ(std::string(bytes.text(), bytes.length()), expected);
 
   Server loaded;
@@ -445,11 +448,13 @@ TEST(ServerClock, TheClockRecordRoundTripsAndAnotherTagGivesZero) {
 
   Server other;
   const std::string wrong = ByteBuilder().header("<SSH>", 1).f32(1).f32(1).f32(1).i32(1).i32(9).bytes();
-  BIStream wrongInput(false, new StringFile(String::fromBytes(wrong.data(), static_cast<std::uint32_t>(wrong.size()))));
+  BIStream wrongInput(
+      false, new StringFile(String::fromBytes(wrong.data(), static_cast<std::uint32_t>(wrong.size()))));
   EXPECT_EQ(other.readClock(wrongInput), 0);
   EXPECT_EQ(other.nextFrameTick, 1);
   const std::string cut = expected.substr(0, expected.size() - 2);
-  BIStream cutInput(false, new StringFile(String::fromBytes(cut.data(), static_cast<std::uint32_t>(cut.size()))));
+  BIStream cutInput(false,
+                    new StringFile(String::fromBytes(cut.data(), static_cast<std::uint32_t>(cut.size()))));
   EXPECT_EQ(other.readClock(cutInput), 0);
 }
 

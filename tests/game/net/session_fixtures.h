@@ -32,7 +32,8 @@ class RecordingPeer : public Network::Handler {
   void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord*) override {
     const auto* bytes = static_cast<const char*>(data);
     messages.emplace_back(bytes, bytes + length);
-    if (messageIdOf(data, length) == messageVersion) playerNumber = loadLEI32(static_cast<const std::uint8_t*>(data) + 4);
+    if (messageIdOf(data, length) == messageVersion)
+      playerNumber = loadLEI32(static_cast<const std::uint8_t*>(data) + 4);
   }
   bool send(const MessageBytes& message) {
     return network.send(message.data(), static_cast<std::int32_t>(message.size()), nullptr, true);
@@ -48,7 +49,8 @@ class RecordingPeer : public Network::Handler {
   std::vector<std::string> received(std::int32_t id) const {
     std::vector<std::string> out;
     for (const std::string& message : messages)
-      if (messageIdOf(message.data(), static_cast<std::int32_t>(message.size())) == id) out.push_back(message);
+      if (messageIdOf(message.data(), static_cast<std::int32_t>(message.size())) == id)
+        out.push_back(message);
     return out;
   }
   // The last player list received.

@@ -192,7 +192,8 @@ std::string playSinglePlayer(std::uint32_t calendarStart, std::int32_t ticks) {
     client.localSetup.setName("Solo");
 
     // The lobby: the client's record reaches the host, which starts.
-    EXPECT_TRUE(runUntil(clock, {&peer}, [&] { return !server->players.empty() && server->players[0].setup.present; }));
+    EXPECT_TRUE(runUntil(clock, {&peer},
+                         [&] { return !server->players.empty() && server->players[0].setup.present; }));
     EXPECT_EQ(NullNetwork::localServer()->name, "SinglePlayer");
     EXPECT_TRUE(NullNetwork::localServer()->password.isEmpty());
     server->startGame(false);
@@ -273,14 +274,17 @@ TEST(Session, AHostAndARemoteClientComputeTheSameWorld) {
 
     std::vector<Peer*> peers{&host, &remote};
     const auto bothPresent = [&] {
-      return server->players.size() == 2 && server->players[0].setup.present && server->players[1].setup.present;
+      return server->players.size() == 2 && server->players[0].setup.present &&
+             server->players[1].setup.present;
     };
     ASSERT_TRUE(runUntil(clock, peers, bothPresent));
     server->startGame(false);
-    ASSERT_TRUE(runUntil(clock, peers, [&] { return host.client.startReceived && remote.client.startReceived; }));
+    ASSERT_TRUE(
+        runUntil(clock, peers, [&] { return host.client.startReceived && remote.client.startReceived; }));
     host.client.sendFiles();
     remote.client.sendFiles();
-    ASSERT_TRUE(runUntil(clock, peers, [&] { return host.client.acceptCommands && remote.client.acceptCommands; }));
+    ASSERT_TRUE(
+        runUntil(clock, peers, [&] { return host.client.acceptCommands && remote.client.acceptCommands; }));
 
     ASSERT_TRUE(runUntil(clock, peers, [&] { return host.world.tickCount >= 2000; }));
     // The host's clock stops; both Worlds run to the tick the last frame

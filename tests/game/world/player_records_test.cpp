@@ -16,7 +16,8 @@ using little_endian::ByteBuilder;
 // Reads a record of type T from the bytes; answers the reader's result.
 template <typename T>
 bool readFrom(const std::string& bytes, T& record) {
-  BIStream input(false, new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
+  BIStream input(false,
+                 new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
   return record.read(input);
 }
 
@@ -87,10 +88,12 @@ TEST(PlayerRecord, EveryVersionReadsItsFields) {
     // setup's from 5.
     EXPECT_EQ(player.team, v < 3 ? 0 : v < 5 ? 6 : 5);
     EXPECT_EQ(player.selectionGroups[0].stored, v > 3 ? 1 : 0);
-    EXPECT_EQ(player.selectionGroups[0].members, v > 3 ? (std::vector<bool>{true, false, true}) : std::vector<bool>{});
+    EXPECT_EQ(player.selectionGroups[0].members,
+              v > 3 ? (std::vector<bool>{true, false, true}) : std::vector<bool>{});
     EXPECT_FLOAT_EQ(player.pendingExperience, v > 4 ? 12.5f : 0.0f);
     EXPECT_EQ(player.joined, v > 4 ? 1 : 0);
-    EXPECT_EQ(player.killCounters, v > 4 ? (std::vector<std::int32_t>{0, 2, 5}) : std::vector<std::int32_t>{});
+    EXPECT_EQ(player.killCounters,
+              v > 4 ? (std::vector<std::int32_t>{0, 2, 5}) : std::vector<std::int32_t>{});
     EXPECT_EQ(player.killPositions.size(), v > 4 ? 1u : 0u);
     EXPECT_TRUE(player.deathPositions.empty());
     EXPECT_EQ(player.setup.present, 0);
@@ -115,9 +118,17 @@ TEST(PlayerRecord, TheWriterWritesVersionSevenAndReadsBackWhatItWrote) {
   std::string expected = playerImage(7);
   ByteBuilder firstView;
   firstView.f32(1).f32(2).f32(3);
-  const std::size_t at = std::string("<Player>\0" "7\0", 11).size() + 4 + 4 + 4;
+  const std::size_t at = std::string(
+                             "<Player>\0"
+                             "7\0",
+                             11)
+                             .size() +
+                         4 + 4 + 4;
   expected.replace(at, 12, firstView.bytes());
-  const std::size_t setupAt = expected.find(std::string("<PInfoH>\0" "1\0", 11)) + 11;
+  const std::size_t setupAt = expected.find(std::string("<PInfoH>\0"
+                                                        "1\0",
+                                                        11)) +
+                              11;
   expected[setupAt] = 0;
   EXPECT_EQ(writeOf(player), expected);
 

@@ -1,3 +1,5 @@
+#include "game/world/player.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "game/entity/ai/controller.h"
 #include "game/entity/ai/sentry_ai.h"
-#include "game/world/player.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 #include "tests/game/world/world_scope.h"
@@ -52,7 +53,9 @@ class PlayerTest : public ::testing::Test {
     for (EntityHandle member : player.squad) slots.push_back(member.get()->getGuiSlot());
     return slots;
   }
-  SquadMember* member(std::int32_t slot = 0, std::int32_t owner = 1) { return SquadMember::create(owner, slot); }
+  SquadMember* member(std::int32_t slot = 0, std::int32_t owner = 1) {
+    return SquadMember::create(owner, slot);
+  }
 
   WorldScope scope;
   ReportCapture warnings;
