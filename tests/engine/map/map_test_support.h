@@ -15,6 +15,7 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/map_region.h"
 #include "engine/map/map_search.h"
+#include "engine/map/tile.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/string/string.h"
 
@@ -95,6 +96,24 @@ class AdmissionRecorder : public MapSearch {
   }
   std::vector<MapObjectCore*> found;
 };
+
+// Enters tiles 1 to count into the map's tile table, held in memory (no
+// file behind them), each 4 × 8 × 4 units: placements of these indices
+// have volume.
+inline void enterTiles(MapManager& map, std::uint16_t count) {
+  for (std::uint16_t i = 1; i <= count; ++i) {
+    auto* tile = new Tile;
+    tile->setSize(4, 8, 4);
+    if (i < map.tiles.size()) {
+      if (map.tiles[i]) map.tiles[i]->release();
+      map.tiles[i] = tile;
+      map.tileNames[i] = "tiles/memory.til";
+    } else {
+      map.tiles.push_back(tile);
+      map.tileNames.push_back("tiles/memory.til");
+    }
+  }
+}
 
 // A map entity a test places by hand.
 class TestEntity : public MapEntity {
