@@ -21,11 +21,11 @@
 
 namespace {
 
-// The beacon stands on the floor in the middle of the map, where the four
-// regions of the sample section meet; the room is built around it.
-constexpr std::int32_t beaconX = 256;
-constexpr std::int32_t beaconY = 1;
-constexpr std::int32_t beaconZ = 256;
+// The beacon stands on the floor near the middle of the map, where the
+// four regions of the sample section meet, under the room's west roof.
+constexpr std::int32_t beaconX = 252;
+constexpr std::int32_t beaconZ = 252;
+constexpr std::int32_t floorY = 1;
 
 // The map lies a little above the screen's centre, clear of the hint line.
 constexpr std::int32_t raise = 40;
@@ -51,6 +51,25 @@ SampleScene::SampleScene(const String& styleFile, MapManager* map) {
 
 SampleScene::~SampleScene() = default;
 
+void SampleScene::stand(const char* path, std::int32_t x, std::int32_t z, std::uint16_t direction) {
+  Standing standing;
+  standing.sprite = map_->loadSprite(path);
+  const Sprite* sprite = map_->spriteAt(standing.sprite);
+  if (!sprite) return;
+  standing.direction = direction;
+  MapObjectCore& o = standing.object;
+  o.box = MapBox{x - sprite->sizeX / 2, floorY, z - sprite->sizeZ / 2, 0, 0, 0};
+  o.box.x1 = o.box.x0 + sprite->sizeX;
+  o.box.y1 = o.box.y0 + sprite->sizeY;
+  o.box.z1 = o.box.z0 + sprite->sizeZ;
+  const SpriteAnimation* animation = sprite->animations.empty() ? nullptr : sprite->animations[0];
+  if (const SpriteFrame* frame = animation ? animation->frame(0, direction) : nullptr)
+    o.screenExtents = Rect(frame->left - sprite->originX, frame->top - sprite->originY,
+                           frame->right - sprite->originX, frame->bottom - sprite->originY);
+  o.updateScreenRect();
+  standing_.push_back(standing);
+}
+
 void SampleScene::loadMap() {
   tried_ = true;
   File* file = fileManager.open(mapPath, 1);
@@ -61,19 +80,8 @@ void SampleScene::loadMap() {
     reportWarning("main_menu/sample_scene", __LINE__, "The sample map %s could not be read", mapPath);
     return;
   }
-
-  beacon_ = map_->loadSprite(beaconPath);
-  if (const Sprite* sprite = map_->spriteAt(beacon_)) {
-    beaconObject_.box = MapBox{beaconX - sprite->sizeX / 2, beaconY, beaconZ - sprite->sizeZ / 2, 0, 0, 0};
-    beaconObject_.box.x1 = beaconObject_.box.x0 + sprite->sizeX;
-    beaconObject_.box.y1 = beaconObject_.box.y0 + sprite->sizeY;
-    beaconObject_.box.z1 = beaconObject_.box.z0 + sprite->sizeZ;
-    const SpriteAnimation* animation = sprite->animations.empty() ? nullptr : sprite->animations[0];
-    if (const SpriteFrame* frame = animation ? animation->frame(0, 0) : nullptr)
-      beaconObject_.screenExtents = Rect(frame->left - sprite->originX, frame->top - sprite->originY,
-                                         frame->right - sprite->originX, frame->bottom - sprite->originY);
-    beaconObject_.updateScreenRect();
-  }
+  stand(beaconPath, beaconX, beaconZ, 0);
+  stand(characterPath, beaconX + 10, beaconZ - 6, 1);
 
   // The roof over the beacon pops, as it does over the view's focus.
   std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
@@ -81,7 +89,7 @@ void SampleScene::loadMap() {
     if (!region) continue;
     for (const MapObjectCore* p : region->placements) {
       if (p->groupA != 0 && p->box.x0 <= beaconX && beaconX < p->box.x1 && p->box.z0 <= beaconZ &&
-          beaconZ < p->box.z1 && p->box.y0 > beaconY)
+          beaconZ < p->box.z1 && p->box.y0 > floorY)
         map_->setGroupState(p->groupA, 1, true, true);
       left = std::min(left, p->screenBox.left);
       top = std::min(top, p->screenBox.top);
@@ -107,15 +115,19 @@ void SampleScene::drawMap(Render& render) {
     for (MapObjectCore* p : region->placements)
       if (shown(*p)) objects.push_back(p);
   }
-  if (beacon_ != 0) objects.push_back(&beaconObject_);
+  for (Standing& standing : standing_) objects.push_back(&standing.object);
   sortByFarKey(objects);
   for (const MapObjectCore* object : objects) {
-    if (object == &beaconObject_) {
-      SpriteDrawRecord beacon;
-      beacon.spriteNumber = beacon_;
-      beacon.x = object->screenBox.left - centre_.x;
-      beacon.y = object->screenBox.top - centre_.y;
-      render.drawSprite(beacon);
+    const Standing* standing = nullptr;
+    for (const Standing& s : standing_)
+      if (&s.object == object) standing = &s;
+    if (standing) {
+      SpriteDrawRecord record;
+      record.spriteNumber = standing->sprite;
+      record.direction = standing->direction;
+      record.x = object->screenBox.left - centre_.x;
+      record.y = object->screenBox.top - centre_.y;
+      render.drawSprite(record);
       continue;
     }
     TileDrawRecord tile;

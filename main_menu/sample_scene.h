@@ -3,7 +3,8 @@
 // section ("maps/sample.map") read into a map with MapManager::read and
 // drawn through the map's tile and sprite tables (far-depth order, white
 // corner lights): a walled room with its roof popped over the beacon that
-// stands in it, and the title and a hint in the style's fonts. It stands in
+// stands in it beside a character, and the title and a hint in the style's
+// fonts. It stands in
 // for the map view, so that a started game shows that its display,
 // renderer, fonts, data tree and map files work. Missing files are simply
 // not drawn (a section that does not read is reported once).
@@ -24,6 +25,7 @@ class SampleScene {
  public:
   static constexpr const char* mapPath = "maps/sample.map";
   static constexpr const char* beaconPath = "sprites/beacon.spr";
+  static constexpr const char* characterPath = "sprites/characters/TribalMale.spr";
 
   // The fonts are those the style file names for "font_normal" and
   // "font_large"; none when the file or the key is missing. The section is
@@ -46,9 +48,19 @@ class SampleScene {
   Font* largeFont() const { return largeFont_; }
 
  private:
-  // Reads the section and the beacon's sprite, places the beacon and pops
-  // the roof above it.
+  // A sprite standing on the map: its sprite, the frame it shows, and its
+  // box as a map object, whose screen box is where the frame draws.
+  struct Standing {
+    std::uint16_t sprite = 0;
+    std::uint16_t direction = 0;
+    MapObjectCore object;
+  };
+
+  // Reads the section and the sprites, places them and pops the roof above
+  // the beacon.
   void loadMap();
+  // Loads a sprite and stands it with its footprint centred on (x, z).
+  void stand(const char* path, std::int32_t x, std::int32_t z, std::uint16_t direction);
   void drawMap(Render& render);
   // Whether the roof popping leaves a placement visible.
   bool shown(const MapObjectCore& placement) const;
@@ -57,9 +69,7 @@ class SampleScene {
   MapManager* map_;
   bool tried_ = false;
   bool loaded_ = false;
-  std::uint16_t beacon_ = 0;
-  // The beacon as a map object: its screen box is where its frame draws.
-  MapObjectCore beaconObject_;
+  std::vector<Standing> standing_;
   // The placements' screen boxes' centre: the view centres on it.
   Point centre_;
   Font* normalFont_ = nullptr;
