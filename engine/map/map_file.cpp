@@ -65,9 +65,10 @@ void writeBox(BOStream& stream, const MapBox& box) {
 std::int32_t mapUnits(float worldUnits) { return truncateSaturated(worldUnits * 4.0f); }
 
 // base + truncate(done / total × range); a total of 0 has nothing left to
-// do: the whole range.
+// do: the whole range, as has a stored total that fell short of the
+// placements read.
 std::int32_t scaledProgress(std::int32_t base, std::int32_t range, std::uint64_t done, std::uint64_t total) {
-  if (total == 0) return clampToInt32(__int128{base} + range);
+  if (total == 0 || done >= total) return clampToInt32(__int128{base} + range);
   const double part = static_cast<double>(done) / static_cast<double>(total) * static_cast<double>(range);
   return clampToInt32(__int128{base} + static_cast<__int128>(std::trunc(part)));
 }

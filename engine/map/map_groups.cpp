@@ -43,12 +43,18 @@ bool MapManager::readGroups(BIStream& stream, std::int32_t version) {
     }
     return true;
   };
-  // Slots 1 to size - 1; slot 0 is never stored.
+  // Slots 1 to size - 1; slot 0 is never stored. The table grows as the
+  // records arrive, so a count that a stream without a size cannot hold
+  // makes nothing big: the first failed read ends it.
   const auto readSlots = [&](std::uint64_t size) {
     if (size > 1 && !groupsFit(stream, size - 1, version)) return;
-    groupSlots.resize(static_cast<std::size_t>(size));
-    for (std::size_t i = 1; i < groupSlots.size(); ++i)
-      if (!groupSlots[i].read(stream, version)) return;
+    groupSlots.resize(size == 0 ? 0 : 1);
+    if (stream.bytesLeft() >= 0) groupSlots.reserve(static_cast<std::size_t>(size));
+    for (std::uint64_t i = 1; i < size; ++i) {
+      MapGroup slot;
+      if (!slot.read(stream, version)) return;
+      groupSlots.push_back(std::move(slot));
+    }
   };
 
   if (version >= 17) {

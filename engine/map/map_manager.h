@@ -159,7 +159,8 @@ class MapManager {
   // caches bound tile numbers by.
   std::uint16_t tileCount() const { return static_cast<std::uint16_t>(tileNames.size()); }
   // An input stream over the entry's file (the stream holds the file);
-  // its state shows whether the file opened.
+  // its state shows whether the file opened. A name that is absolute or
+  // climbs out with ".." is refused with a warning and opens nothing.
   BIStream openTileFile(std::uint32_t index) const;
   // (Re)loads the entry's tile from its file, the substitute files standing
   // in for one that does not open or cannot be read (the substitute's name
@@ -175,7 +176,8 @@ class MapManager {
   bool tileHasNoVolume(std::uint16_t index);
   // The sprite index of a sprite file, loading it on first use; names
   // compare without regard to letter case. A name whose file does not open
-  // or read gets 0, for the rest of the map's life.
+  // or read (or that leaves the data tree, with a warning) gets 0, for the
+  // rest of the map's life.
   std::uint16_t loadSprite(const String& name);
   // The sprite of an index, or null for 0, past the end or an empty entry.
   Sprite* spriteAt(std::uint16_t index) const;

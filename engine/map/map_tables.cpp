@@ -17,6 +17,13 @@ const char* const source = "map/map_manager";
 constexpr std::uint32_t openRead = 1;
 
 BIStream openForReading(const String& path) {
+  // Tile and sprite names come from map and entity files, which may come
+  // from anyone: a name that leaves the data tree is not opened.
+  if (path.isEmpty()) return BIStream();
+  if (!FileManager::isSafeRelativePath(path)) {
+    reportWarning(source, __LINE__, "Map file name outside the data tree refused: %s", path.text());
+    return BIStream();
+  }
   File* file = fileManager.open(path, openRead);
   // Without a file the stream is bad from the start; with one it takes
   // over the reference.

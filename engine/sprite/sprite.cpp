@@ -72,7 +72,10 @@ void Sprite::read(BIStream& stream) {
     AnimationInfo& info = infos.emplace_back();
     std::uint32_t stepCount = 0;
     stream >> stepCount;
-    if (stream.failed() || !fits(stream, stepCount, stepBytes, "steps")) return;
+    if (stream.failed() || !fits(stream, stepCount, stepBytes, "steps")) {
+      infos.pop_back();
+      return;
+    }
     // Step by step: a stream that cannot tell its size still stops at the
     // first failed read.
     for (std::uint32_t i = 0; i < stepCount && !stream.failed(); ++i) {
@@ -86,7 +89,11 @@ void Sprite::read(BIStream& stream) {
       info.stepValues.push_back(value);
     }
     stream >> info.name >> info.animationIndex;
-    if (stream.failed()) return;
+    if (stream.failed()) {
+      // Only records read whole stay: steps and values always pair up.
+      infos.pop_back();
+      return;
+    }
   }
 
   std::uint32_t animationCount = 0;

@@ -60,7 +60,11 @@ void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream) {
     for (std::uint32_t d = 0; d < directions; ++d) {
       SpriteFrame& frame = step.emplace_back();
       stream >> frame.left >> frame.top >> frame.right >> frame.bottom;
-      if (stream.failed()) return;
+      if (stream.failed()) {
+        // The steps read whole stay; every step keeps the same directions.
+        animation.frames.pop_back();
+        return;
+      }
       if (frame.right - frame.left < 0 || frame.bottom - frame.top < 0)
         reportWarning(source, badExtentsLine, "Sprite with bad screen extents");
     }

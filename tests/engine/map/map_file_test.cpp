@@ -354,6 +354,8 @@ TEST(MapFile, ProgressOverTheRegions) {
       {{30, 10}, 40, {{150, 1000}, {200, 1000}}},
       // A stored total of 0: the whole range at once.
       {{0, 0}, 0, {{200, 1000}, {200, 1000}}},
+      // A stored total short of the placements never goes past the range.
+      {{30, 10}, 20, {{200, 1000}, {200, 1000}}},
   };
   for (const auto& c : cases) {
     Section s;

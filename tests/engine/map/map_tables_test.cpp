@@ -195,4 +195,31 @@ TEST(MapTables, AFailedSpriteNameStaysNone) {
   EXPECT_EQ(map.loadSprite(""), 0);
 }
 
+// Names come from map and entity files: one that leaves the data tree
+// opens nothing, whatever lies there.
+TEST(MapTables, NamesOutsideTheDataTreeAreRefused) {
+  map_data::MountedTree tree;
+  writeTree(tree, true);
+  tree.write("outside.til", tileFile(8, 1, 8, 5));
+  map_data::MountedTree data;
+  writeTree(data, true);
+  const std::string outside = (tree.root() / "outside.til").string();
+  const std::string climbing = "tiles/../../" + tree.root().filename().string() + "/outside.til";
+  MapManager map;
+  nameTiles(map, {outside.c_str(), climbing.c_str()});
+  for (std::uint16_t index : {1, 2}) {
+    SCOPED_TRACE(index);
+    ReportCapture warnings;
+    EXPECT_TRUE(map.openTileFile(index).failed());
+    EXPECT_EQ(warnings.countContaining("Map file name outside the data tree refused"), 1u);
+    // The substitute stands in.
+    EXPECT_TRUE(map.loadTile(index));
+    EXPECT_EQ(map.tileName(index), MapManager::noTilePath);
+  }
+  ReportCapture warnings;
+  EXPECT_EQ(map.loadSprite("/etc/passwd"), 0);
+  EXPECT_EQ(map.loadSprite("sprites/../../x.spr"), 0);
+  EXPECT_EQ(warnings.countContaining("Map file name outside the data tree refused"), 2u);
+}
+
 }  // namespace

@@ -269,6 +269,11 @@ TEST(Sprite, EveryCutOfAFileFailsSafely) {
       Sprite sprite;
       sprite.read(in.stream);
       EXPECT_TRUE(in.stream.failed()) << n;
+      // What stays of a cut file keeps its shape: records whose steps and
+      // values pair up, animations whose steps all have every direction.
+      for (const AnimationInfo& info : sprite.infos) EXPECT_EQ(info.steps.size(), info.stepValues.size()) << n;
+      for (const SpriteAnimation* animation : sprite.animations)
+        for (const auto& step : animation->frames) EXPECT_EQ(step.size(), animation->directionCount()) << n;
     }
   }
 }
