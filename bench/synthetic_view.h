@@ -102,9 +102,7 @@ class SyntheticMap {
             return r < 380 ? 255 : r < 440 ? 100 : 0;
           });
       frame.layers[layer].image = picture;
-      picture->palette()->retain();
-      animation->palettes[layer]->release();
-      animation->palettes[layer] = picture->palette();
+      animation->setPalette(layer, picture->palette());
     }
     auto* sprite = new Sprite("sprites/synthetic.spr");
     sprite->animations.push_back(animation);

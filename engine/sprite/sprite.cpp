@@ -76,17 +76,27 @@ void Sprite::read(BIStream& stream) {
       infos.pop_back();
       return;
     }
-    // Step by step: a stream that cannot tell its size still stops at the
-    // first failed read.
-    for (std::uint32_t i = 0; i < stepCount && !stream.failed(); ++i) {
-      std::int16_t step = 0;
-      stream >> step;
-      info.steps.push_back(step);
-    }
-    for (std::uint32_t i = 0; i < stepCount && !stream.failed(); ++i) {
-      float value = 0.0f;
-      stream >> value;
-      info.stepValues.push_back(value);
+    if (stream.bytesLeft() >= 0) {
+      // Held by the bytes left (checked above): each list in one block.
+      info.steps.resize(stepCount);
+      info.stepValues.resize(stepCount);
+      if (stepCount > 0) {
+        stream.read(info.steps.data(), static_cast<std::int32_t>(stepCount * sizeof(std::int16_t)));
+        stream.read(info.stepValues.data(), static_cast<std::int32_t>(stepCount * sizeof(float)));
+      }
+    } else {
+      // Step by step: a stream that cannot tell its size still stops at
+      // the first failed read.
+      for (std::uint32_t i = 0; i < stepCount && !stream.failed(); ++i) {
+        std::int16_t step = 0;
+        stream >> step;
+        info.steps.push_back(step);
+      }
+      for (std::uint32_t i = 0; i < stepCount && !stream.failed(); ++i) {
+        float value = 0.0f;
+        stream >> value;
+        info.stepValues.push_back(value);
+      }
     }
     stream >> info.name >> info.animationIndex;
     if (stream.failed()) {

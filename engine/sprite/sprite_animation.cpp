@@ -35,10 +35,6 @@ SpriteFrame::~SpriteFrame() {
     if (layer.image) layer.image->release();
 }
 
-SpriteAnimation::SpriteAnimation() {
-  for (Palette*& palette : palettes) palette = new Palette;
-}
-
 SpriteAnimation::~SpriteAnimation() {
   frames.clear();
   for (Palette*& palette : palettes) {
@@ -55,4 +51,11 @@ const SpriteFrame* SpriteAnimation::frame(std::size_t step, std::size_t directio
 SpriteFrame* SpriteAnimation::frame(std::size_t step, std::size_t direction) {
   if (step >= frames.size() || direction >= frames[step].size()) return nullptr;
   return &frames[step][direction];
+}
+
+void SpriteAnimation::setPalette(int layer, Palette* palette) {
+  if (layer < 0 || layer >= SpriteFrame::layerCount) return;
+  if (palette) palette->retain();
+  if (palettes[layer]) palettes[layer]->release();
+  palettes[layer] = palette;
 }

@@ -57,8 +57,9 @@ class SpriteAnimation : public Object {
   // The usage an animation counts at construction.
   static constexpr std::uint32_t baseUsage = 464;
 
-  // No frames, four empty layer palettes, everything else empty.
-  SpriteAnimation();
+  // No frames, no layer palettes (a geometry-only animation draws nothing;
+  // the render caches' animations get theirs), everything else empty.
+  SpriteAnimation() = default;
   SpriteAnimation(const SpriteAnimation&) = delete;
   SpriteAnimation& operator=(const SpriteAnimation&) = delete;
   // Releases the name, the palettes and every layer picture.
@@ -73,10 +74,13 @@ class SpriteAnimation : public Object {
   // The frame of a step and direction, or null outside the grid.
   const SpriteFrame* frame(std::size_t step, std::size_t direction) const;
   SpriteFrame* frame(std::size_t step, std::size_t direction);
+  // Holds the palette (null allowed) as layer's palette, releasing the old
+  // one.
+  void setPalette(int layer, Palette* palette);
 
   // By frame step, then by direction; every step has as many directions.
   std::vector<std::vector<SpriteFrame>> frames;
-  // The layer palettes in layer order; owned.
+  // The layer palettes in layer order, one reference each, or none.
   Palette* palettes[SpriteFrame::layerCount] = {nullptr, nullptr, nullptr, nullptr};
   // Where this animation's "<spranim_img>" block starts in the sprite file;
   // 0 until read.

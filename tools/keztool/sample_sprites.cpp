@@ -48,8 +48,8 @@ SpriteAnimation* paintAnimation(const char* name, int steps, int directions, Poi
       for (int d = 0; d < directions; ++d) pictures.push_back(layers[l].paint(s, d));
     Palette* palette = nullptr;
     std::vector<ImageZAR*> images = sharedPalettePictures(pictures, &palette);
-    animation->palettes[l]->release();
-    animation->palettes[l] = palette;
+    animation->setPalette(static_cast<int>(l), palette);
+    palette->release();
     std::size_t i = 0;
     for (int s = 0; s < steps; ++s)
       for (int d = 0; d < directions; ++d, ++i) {

@@ -142,9 +142,7 @@ inline SpriteAnimation* oneFrameAnimation(std::vector<LayerPicture> layers) {
     frame.layers[i].x = layers[i].at.x;
     frame.layers[i].y = layers[i].at.y;
     if (layers[i].image && layers[i].image->palette()) {
-      layers[i].image->palette()->retain();
-      animation->palettes[i]->release();
-      animation->palettes[i] = layers[i].image->palette();
+      animation->setPalette(static_cast<int>(i), layers[i].image->palette());
     }
   }
   return animation;

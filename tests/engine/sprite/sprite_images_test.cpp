@@ -62,8 +62,9 @@ SpriteAnimation* animationOf(const char* name, std::uint32_t steps, std::uint32_
   auto* animation = new SpriteAnimation;
   animation->name = name;
   for (int i = 0; i < 4; ++i) {
-    animation->palettes[i]->release();
-    animation->palettes[i] = layerPalette(seed + i);
+    Palette* palette = layerPalette(seed + i);
+    animation->setPalette(i, palette);
+    palette->release();
   }
   animation->frames.resize(steps);
   std::int32_t i = 0;
