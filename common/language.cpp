@@ -97,20 +97,20 @@ String Language::errorText(const String& key) const {
 
 String Language::errorTextOf(const Exception& error) const { return errorText(error.message()); }
 
-String Language::entityText(const Entity& entity, const char* prefix) const {
+String Language::entityText(Entity& entity, const char* prefix) const {
   const String key = String(prefix) + entity.getInternalName();
   String text = (entity.isActor() ? characterTable : itemTable).Find(key);
   if (text.isEmpty() && theWorld) text = theWorld->speechDictionary.Find(key);
   return text;
 }
 
-String Language::entityName(const Entity& entity) const {
+String Language::entityName(Entity& entity) const {
   if (entity.getInternalName().isEmpty()) return String();
   String text = entityText(entity, "name_");
   return text.isEmpty() ? entity.getInternalName() : text;
 }
 
-String Language::entityDescription(const Entity& entity) const {
+String Language::entityDescription(Entity& entity) const {
   if (entity.getInternalName().isEmpty()) return String();
   return entityText(entity, "desc_");
 }

@@ -50,9 +50,9 @@ class Language {
   // "name_" + the entity's internal name in the character table (actors) or
   // the item table, then in the World's speech texts; else the internal
   // name itself. An empty internal name gives "".
-  String entityName(const Entity& entity) const;
+  String entityName(Entity& entity) const;
   // The same with "desc_", ending in "" instead of the internal name.
-  String entityDescription(const Entity& entity) const;
+  String entityDescription(Entity& entity) const;
   // Writes "gui/kol/<id>.txt" for every key "name_<id>" of the table: the
   // name and the description, each in quote marks, CR LF between. An id
   // that would leave the data folders is skipped with a warning.
@@ -74,7 +74,7 @@ class Language {
  private:
   // The first text of key in the entity's table, then the World's speech
   // texts; "" when none.
-  String entityText(const Entity& entity, const char* prefix) const;
+  String entityText(Entity& entity, const char* prefix) const;
 };
 
 extern Language language;

@@ -46,6 +46,14 @@ class MapEntity : public MapObject {
     (void)record;
   }
 
+  // What the searches ask of the entity behind a map object; the game's
+  // Entity answers them in its operation table. A map entity with nothing
+  // behind it is none of these.
+  virtual bool isActor() { return false; }
+  virtual bool isDoor() { return false; }
+  virtual bool isLocked() { return false; }
+  virtual bool isUsable() { return false; }
+
   bool isUnbounded() const { return (entityFlags & unboundedBit) != 0; }
   void setUnbounded(bool on) {
     entityFlags = static_cast<std::uint8_t>(on ? entityFlags | unboundedBit : entityFlags & ~unboundedBit);

@@ -45,6 +45,10 @@ class MapObjectCore {
   static constexpr std::uint16_t flag0001 = 0x0001;
   // Only the lower five twelfths of a low object count for the searches.
   static constexpr std::uint16_t lowObjectFlag = 0x0004;
+  // A soft obstacle: a blocking test passes it and counts it.
+  static constexpr std::uint16_t softObstacleFlag = 0x0008;
+  // A ladder: the direction search lets a walker climb it.
+  static constexpr std::uint16_t ladderFlag = 0x0010;
   // A placement outside the map's limits rectangle.
   static constexpr std::uint16_t outsideLimitsFlag = 0x0200;
   static constexpr std::uint16_t flag0800 = 0x0800;

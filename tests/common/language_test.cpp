@@ -21,7 +21,7 @@ using language_test::writeLocale;
 
 class Actor : public Entity {
  public:
-  bool isActor() const override { return true; }
+  bool isActor() override { return true; }
 };
 
 // A World for the length of a test.

@@ -1,0 +1,271 @@
+// Map searches run many times per tick: every movement step, every path
+// finder node, every line of fire. This measures them on a map of 100
+// regions with 500 placements each (a floor of 256 tiles, walls, crates,
+// low objects, bushes and ladders) and 200 entities:
+// - TouchSearch and ListCollision over a small box (an actor's footprint);
+// - LineSearch and BlockSearch along segments of 10, 100 and 1000 map units;
+// - one DirSearch node (build, walk, evaluate) in open ground, beside walls
+//   and at ladders.
+//
+// Reference, in the same run: a brute-force pass that hands every object of
+// the map to a search of the same kind, so each object goes through the same
+// admission. "ratio" is our time over the reference's (the goal for the small
+// boxes is below 0.02); "allocs" counts allocations per search (only the
+// result lists may allocate). DirSearch reports "vs5us", its time per node
+// over 5 microseconds (goal below 1).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/map/dir_search.h"
+#include "engine/map/map_searches.h"
+#include "tests/support/map_scene.h"
+
+namespace {
+
+std::atomic<std::uint64_t> allocations{0};
+
+}  // namespace
+
+// Every allocation of the program is counted; the replacements pair
+// malloc with free, which the compiler cannot see through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The engine's generator: fixtures are the same in every run.
+struct Lcg {
+  std::uint32_t x = 12345;
+  std::int32_t next(std::int32_t n) {
+    x = x * 214013u + 2531011u;
+    return static_cast<std::int32_t>((x >> 16) & 0x7fff) % n;
+  }
+};
+
+constexpr std::int32_t mapSize = 2560;
+constexpr MapBox actorBox{0, 0, 0, 4, 12, 4};
+
+MapBox at(const MapBox& size, std::int32_t x, std::int32_t y, std::int32_t z) {
+  return MapBox{x, y, z, x + size.x1, y + size.y1, z + size.z1};
+}
+
+struct Fixture {
+  MapScene scene{MapBox{0, 0, 0, mapSize, 256, mapSize}};
+  // Every object of the map, for the brute-force reference.
+  std::vector<MapObjectCore*> all;
+  // Walker boxes for the three DirSearch cases.
+  std::vector<MapBox> openGround, besideWalls, atLadders;
+
+  Fixture() {
+    Lcg rng;
+    for (std::int32_t rx = 0; rx < mapSize; rx += 256) {
+      for (std::int32_t rz = 0; rz < mapSize; rz += 256) {
+        // The floor: 256 tiles of 16 x 16, one unit thick below y = 0.
+        for (std::int32_t tx = 0; tx < 256; tx += 16)
+          for (std::int32_t tz = 0; tz < 256; tz += 16)
+            scene.place(MapBox{rx + tx, -1, rz + tz, rx + tx + 16, 0, rz + tz + 16});
+        // 244 objects on it.
+        for (int i = 0; i < 244; ++i) {
+          const std::int32_t x = rx + rng.next(240), z = rz + rng.next(240);
+          switch (i % 8) {
+            case 0:
+              scene.place(MapBox{x, 0, z, x + 32, 24, z + 2});
+              if (besideWalls.size() < 64 && i % 3 == 0) besideWalls.push_back(at(actorBox, x + 8, 0, z + 2));
+              break;
+            case 1:
+              scene.place(MapBox{x, 0, z, x + 2, 24, z + 32});
+              break;
+            case 2:
+            case 3:
+              scene.place(MapBox{x, 0, z, x + 8, 8, z + 8});
+              break;
+            case 4:
+              scene.place(MapBox{x, 0, z, x + 12, 12, z + 12}, MapObjectCore::lowObjectFlag);
+              break;
+            case 5:
+              scene.place(MapBox{x, 0, z, x + 10, 6, z + 10}, MapObjectCore::softObstacleFlag);
+              break;
+            case 6:
+              scene.place(MapBox{x, 0, z, x + 1, 32, z + 4}, MapObjectCore::ladderFlag);
+              if (atLadders.size() < 64) atLadders.push_back(at(actorBox, x - 4, 0, z));
+              break;
+            default:
+              scene.place(MapBox{x, 0, z, x + 4, 4, z + 4}, i % 16 == 7 ? MapObjectCore::flag0800 : 0);
+              if (openGround.size() < 64) openGround.push_back(at(actorBox, x + 10, 0, z + 10));
+              break;
+          }
+        }
+      }
+    }
+    for (int i = 0; i < 200; ++i) {
+      const std::int32_t x = rng.next(mapSize - 8), z = rng.next(mapSize - 8);
+      SceneEntity& e = scene.add(at(actorBox, x, 0, z), Vec3{x * 0.25f, 0, z * 0.25f});
+      e.actor = i % 2 == 0;
+    }
+    for (MapObject& o : scene.placements) all.push_back(&o);
+    for (auto& e : scene.entities) all.push_back(e.get());
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// Search boxes: actor footprints over the whole map.
+std::vector<MapBox> smallBoxes() {
+  Lcg rng;
+  std::vector<MapBox> boxes;
+  for (int i = 0; i < 256; ++i)
+    boxes.push_back(at(actorBox, rng.next(mapSize - 8), 0, rng.next(mapSize - 8)));
+  return boxes;
+}
+
+struct Segment {
+  MapPoint start, end;
+  MapBox bounds;
+};
+
+// Segments of a given length at head height in every direction.
+std::vector<Segment> segments(std::int32_t length) {
+  Lcg rng;
+  std::vector<Segment> out;
+  for (int i = 0; i < 256; ++i) {
+    const std::int32_t margin = length + 1;
+    const std::int32_t x = margin + rng.next(mapSize - 2 * margin),
+                       z = margin + rng.next(mapSize - 2 * margin);
+    const float angle = static_cast<float>(i) * 0.7853982f / 4.0f;
+    const MapPoint s{x, 10, z};
+    const MapPoint e{x + static_cast<std::int32_t>(static_cast<float>(length) * std::cos(angle)), 10,
+                     z + static_cast<std::int32_t>(static_cast<float>(length) * std::sin(angle))};
+    const MapBox bounds{std::min(s.x, e.x),     10, std::min(s.z, e.z),
+                        std::max(s.x, e.x) + 1, 11, std::max(s.z, e.z) + 1};
+    out.push_back(Segment{s, e, bounds});
+  }
+  return out;
+}
+
+// Runs ours (through the grid) and the reference (every object) on the same
+// inputs and reports both.
+template <typename Make, typename Input>
+void compare(benchmark::State& state, const std::vector<Input>& inputs, Make make) {
+  Fixture& f = fixture();
+  double ours = 0, reference = 0;
+  std::uint64_t ourAllocations = 0;
+  std::int64_t checksum = 0;
+  for (auto _ : state) {
+    const std::uint64_t a0 = allocations.load();
+    auto t0 = Clock::now();
+    for (const Input& in : inputs) {
+      auto search = make(in);
+      f.scene.map.search(search);
+      checksum += search.done;
+    }
+    auto t1 = Clock::now();
+    ourAllocations += allocations.load() - a0;
+    for (const Input& in : inputs) {
+      auto search = make(in);
+      for (MapObjectCore* o : f.all) search.visit(o);
+      checksum += search.done;
+    }
+    auto t2 = Clock::now();
+    ours += seconds(t1 - t0);
+    reference += seconds(t2 - t1);
+  }
+  benchmark::DoNotOptimize(checksum);
+  const double searches = static_cast<double>(inputs.size()) * static_cast<double>(state.iterations());
+  state.counters["ns"] = ours / searches * 1e9;
+  state.counters["reference_ns"] = reference / searches * 1e9;
+  state.counters["ratio"] = ours / reference;
+  state.counters["allocs"] = static_cast<double>(ourAllocations) / searches;
+}
+
+void BM_TouchSearch(benchmark::State& state) {
+  compare(state, smallBoxes(), [](const MapBox& b) { return TouchSearch(b); });
+}
+BENCHMARK(BM_TouchSearch)->Unit(benchmark::kMillisecond);
+
+void BM_ListCollision(benchmark::State& state) {
+  compare(state, smallBoxes(), [](const MapBox& b) { return ListCollision(b); });
+}
+BENCHMARK(BM_ListCollision)->Unit(benchmark::kMillisecond);
+
+void BM_LineSearch(benchmark::State& state) {
+  compare(state, segments(static_cast<std::int32_t>(state.range(0))),
+          [](const Segment& s) { return LineSearch(s.start, s.end, s.bounds); });
+}
+BENCHMARK(BM_LineSearch)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_BlockSearch(benchmark::State& state) {
+  compare(state, segments(static_cast<std::int32_t>(state.range(0))),
+          [](const Segment& s) { return BlockSearch(s.start, s.end, s.bounds); });
+}
+BENCHMARK(BM_BlockSearch)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One path-finder node: build, walk, evaluate.
+void BM_DirSearchNode(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::vector<MapBox>& walkers = state.range(0) == 0   ? f.openGround
+                                       : state.range(0) == 1 ? f.besideWalls
+                                                             : f.atLadders;
+  double ours = 0, reference = 0;
+  std::uint64_t ourAllocations = 0;
+  std::int64_t checksum = 0;
+  for (auto _ : state) {
+    const std::uint64_t a0 = allocations.load();
+    auto t0 = Clock::now();
+    for (const MapBox& w : walkers) {
+      DirSearch search(w, nullptr, false, true, true);
+      f.scene.map.search(search);
+      search.evaluate();
+      checksum += search.firstPassable;
+    }
+    auto t1 = Clock::now();
+    ourAllocations += allocations.load() - a0;
+    for (const MapBox& w : walkers) {
+      DirSearch search(w, nullptr, false, true, true);
+      for (MapObjectCore* o : f.all) search.visit(o);
+      search.evaluate();
+      checksum += search.firstPassable;
+    }
+    auto t2 = Clock::now();
+    ours += seconds(t1 - t0);
+    reference += seconds(t2 - t1);
+  }
+  benchmark::DoNotOptimize(checksum);
+  const double nodes = static_cast<double>(walkers.size()) * static_cast<double>(state.iterations());
+  state.counters["ns"] = ours / nodes * 1e9;
+  state.counters["reference_ns"] = reference / nodes * 1e9;
+  state.counters["ratio"] = ours / reference;
+  state.counters["vs5us"] = ours / nodes / 5e-6;
+  state.counters["allocs"] = static_cast<double>(ourAllocations) / nodes;
+}
+BENCHMARK(BM_DirSearchNode)
+    ->ArgName("open0_walls1_ladders2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

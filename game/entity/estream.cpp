@@ -1,0 +1,210 @@
+// The stream's entry points, its structure markers, the record table of a
+// tagged block and the rules every field follows in each mode. The value
+// fields themselves are in estream_fields.cpp, the "esbin" record in
+// estream_esbin.cpp.
+
+#include "game/entity/estream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/file/file.h"
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+#include "game/entity/entity.h"
+
+namespace {
+
+const char* const blockTag = "<esh>";
+constexpr std::int32_t blockVersion = 1;
+
+// The smallest record: an empty name (its length word), the type and the
+// size, no payload.
+constexpr std::int64_t smallestRecord = 12;
+
+// The handle of the record when it is an entity.
+EntityHandle ownerOf(EntityStreamStruct& record) {
+  const auto* entity = dynamic_cast<const Entity*>(&record);
+  return entity != nullptr ? EntityHandle::fromEntity(entity) : EntityHandle();
+}
+
+}  // namespace
+
+// ---- Entry points ----
+
+void EntityStream::copyField(EntityStreamStruct& record, std::int32_t targetIndex, std::int32_t firstNumber,
+                             const FieldDescriptor* source, FieldDescriptor* target, bool instanceSelector) {
+  mode = StreamMode::copy;
+  this->targetIndex = targetIndex;
+  this->source = source;
+  this->target = target;
+  this->instanceSelector = instanceSelector;
+  counter = firstNumber;
+  record.stream(*this);
+}
+
+void EntityStream::describe(EntityStreamStruct& record, const std::vector<FieldDescriptor>& descriptors,
+                            std::int32_t firstNumber, bool instanceSelector) {
+  mode = StreamMode::describe;
+  this->descriptors = descriptors;
+  this->instanceSelector = instanceSelector;
+  counter = firstNumber;
+  record.stream(*this);
+}
+
+bool EntityStream::writeTagged(EntityStreamStruct& record, BOStream& output, bool inlineEntities) {
+  mode = StreamMode::write;
+  this->output = &output;
+  this->inlineEntities = inlineEntities;
+  owner = ownerOf(record);
+  counter = 0;
+  BinaryHeader(blockTag, blockVersion).write(output);
+  // The count is known only after the walk: reserve its word and patch it.
+  const std::int32_t countPosition = output.tell();
+  output << std::uint32_t{0};
+  record.stream(*this);
+  writeEsbinChunk(*this, record);
+  staged_.flush();
+  const std::int32_t endPosition = output.tell();
+  output.seek(countPosition);
+  output << static_cast<std::uint32_t>(counter);
+  output.seek(endPosition);
+  return !output.failed();
+}
+
+bool EntityStream::writeUntagged(EntityStreamStruct& record, BOStream& output) {
+  mode = StreamMode::checksum;
+  this->output = &output;
+  counter = 0;
+  record.stream(*this);
+  writeEsbinChunk(*this, record);
+  staged_.flush();
+  return !output.failed();
+}
+
+bool EntityStream::readTagged(EntityStreamStruct& record, BIStream& input, bool inlineEntities,
+                              bool skipInstanceFields) {
+  mode = StreamMode::read;
+  this->input = &input;
+  this->inlineEntities = inlineEntities;
+  this->skipInstanceFields = skipInstanceFields;
+  owner = ownerOf(record);
+  readTagTable(input);
+  // Fields may move the input inside the block; whoever reads on expects
+  // it just after the block.
+  const std::int32_t afterTable = input.tell();
+  record.stream(*this);
+  readEsbinChunk(*this, record);
+  input.seek(afterTable);
+  return !input.failed();
+}
+
+void EntityStream::readTagTable(BIStream& input) {
+  tagMap.clear();
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == blockTag)) return;
+  std::uint32_t count = 0;
+  input >> count;
+  if (input.failed()) return;
+
+  // The count comes from the file: never walk further than the bytes left
+  // could hold, and never past the end of the data.
+  const std::int64_t dataEnd = input.file() != nullptr ? input.file()->size() : -1;
+  const std::int64_t position = input.tell();
+  bool cut = false;
+  if (dataEnd >= 0 && position >= 0) {
+    const std::int64_t fit = std::max<std::int64_t>(dataEnd - position, 0) / smallestRecord;
+    cut = count > fit;
+    if (cut) count = static_cast<std::uint32_t>(fit);
+  }
+  // The walk keeps the bytes it reads: the fields decode from them.
+  block_.start(input, position, dataEnd);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t length = 0;
+    // Names are Strings: the String read's length limit holds for them.
+    if (!block_.read(&length, 4)) break;
+    if (length > BIStream::maxStringLength) {
+      input.setState(Stream::fail);
+      break;
+    }
+    std::int32_t typeAndSize[2] = {0, 0};
+    if (!block_.read(tagMap.nameBuffer(length), length) || !block_.read(typeAndSize, sizeof typeAndSize))
+      break;
+    const std::int64_t sizePosition = block_.position() - 4;
+    const auto size = static_cast<std::uint32_t>(typeAndSize[1]);
+    const std::int64_t end = sizePosition + 4 + size;
+    if (sizePosition > INT32_MAX) {
+      input.setState(Stream::fail);
+      break;
+    }
+    tagMap.enter(length, TagEntry{typeAndSize[0], static_cast<std::int32_t>(sizePosition), size});
+    if (end > INT32_MAX || (dataEnd >= 0 && end > dataEnd)) {
+      // The record runs past the data: the table is cut short here.
+      input.setState(Stream::end | Stream::fail);
+      break;
+    }
+    block_.skip(size);
+  }
+  block_.finish();
+  // More records were promised than the data can hold: the walk above read
+  // what is there, and the input fails as a read past the end would.
+  if (cut) input.setState(Stream::end | Stream::fail);
+}
+
+// ---- Markers ----
+
+void EntityStream::group(const char* name) { marker(FieldKind::group, name); }
+
+void EntityStream::classMarker(const char* name) { marker(FieldKind::classMarker, name); }
+
+void EntityStream::marker(FieldKind kind, const char* name) {
+  // The placement editor shows no structure.
+  if (instanceSelector) return;
+  if (mode == StreamMode::describe) {
+    FieldDescriptor& descriptor = descriptorAtCounter();
+    descriptor.kind = kind;
+    descriptor.name = name;
+    ++counter;
+  } else if (mode == StreamMode::copy) {
+    // Numbering agrees between describe and copy.
+    ++counter;
+  }
+}
+
+// ---- Shared field rules ----
+
+bool EntityStream::isSelected(std::int32_t flags) const {
+  return (flags & (instanceSelector ? FieldFlags::instance : FieldFlags::classTemplate)) != 0;
+}
+
+FieldDescriptor& EntityStream::descriptorAtCounter() {
+  // A number below zero cannot name a sheet entry; such a walk still
+  // counts but stores nothing.
+  static FieldDescriptor discarded;
+  if (counter < 0) {
+    discarded = FieldDescriptor();
+    return discarded;
+  }
+  descriptors.resize(static_cast<std::size_t>(counter) + 1);
+  descriptors[static_cast<std::size_t>(counter)] = FieldDescriptor();
+  return descriptors[static_cast<std::size_t>(counter)];
+}
+
+EntityStream::RecordView EntityStream::recordPayload(const char* name, StreamType type,
+                                                     std::int32_t fixedSize) {
+  RecordView view;
+  if (input == nullptr || input->failed()) return view;
+  const TagEntry* found = tagMap.find(name);
+  if (found == nullptr || found->type != static_cast<std::int32_t>(type)) return view;
+  // The walk read the size word and made sure the record ends within the
+  // data.
+  view.size = found->size;
+  view.end = found->position + 4 + static_cast<std::int32_t>(found->size);
+  if ((fixedSize >= 0 && view.size != static_cast<std::uint32_t>(fixedSize)) || view.size > maxRecordSize) {
+    input->seek(view.end);
+    return view;
+  }
+  view.data = block_.payload(*found);
+  return view;
+}

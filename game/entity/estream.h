@@ -1,0 +1,278 @@
+#pragma once
+// The entity stream: every record that declares its fields by name
+// (entities, attribute groups, actor status, weapon modes, trigger
+// properties, campaign missions) derives from EntityStreamStruct and names
+// each field once, in a fixed order, in its stream operation. One walk of
+// that operation over an EntityStream does one job for every field, chosen
+// by the stream's mode: copy one field to or from an editor, describe the
+// fields for a property sheet, read or write the tagged block "<esh>", or
+// write the untagged checksum form.
+//
+// Tagged block, little-endian:
+//   "<esh>" 0 "1" 0                 the common binary header, version 1
+//   u32 count                       records that follow (back-patched)
+//   count x { String name, i32 type, u32 size, payload }
+// A field equal to its default has no record; the last record of a whole
+// record's block is the extra data "esbin" (type 11). The untagged form has
+// per field only u32 size and payload (no header, names, types or count),
+// leaves out fields flagged noChecksum, and still ends with a tagged "esbin".
+//
+// Reading never reports: a missing or malformed record gives the field its
+// default, and the read entry point answers false only when the input
+// failed. The order of the field calls is the file format: keep it fixed.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/image/rect.h"
+#include "engine/math/matrix34.h"
+#include "engine/string/string.h"
+#include "game/entity/estream_values.h"
+#include "game/entity/field_descriptor.h"
+#include "game/entity/qualified_number.h"
+#include "game/entity/record_bytes.h"
+#include "game/entity/staged_output.h"
+#include "game/entity/tag_table.h"
+#include "game/world/entity_handle.h"
+
+class BIStream;
+class BOStream;
+class EntityStream;
+
+// The type word of a tagged record. Codes 11 and 12 carry nested records
+// and entity links; 24 has no payload.
+enum class StreamType : std::int32_t {
+  boolean = 1,
+  real = 2,
+  integer = 3,
+  text = 4,
+  color = 5,
+  colorRemap = 6,
+  inventory = 7,
+  sprite = 8,
+  choice = 9,
+  entityPath = 10,
+  blob = 11,
+  handle = 12,
+  frame = 13,
+  rect = 14,
+  handleList = 15,
+  pathText = 16,
+  player = 17,
+  qualifiedNumber = 18,
+  unit = 19,
+  quantityType = 20,
+  zone = 21,
+  modifier = 22,
+  random = 23,
+  none = 24,
+  missionFile = 25,
+  soundFile = 26,
+};
+
+// The flag word of every field call.
+struct FieldFlags {
+  // A per-placement property: shown by the placement editor, and not read
+  // while a stream skips instance fields.
+  static constexpr std::int32_t instance = 1;
+  // A class-file property: shown by the template editor.
+  static constexpr std::int32_t classTemplate = 2;
+  // Left out of the checksum form.
+  static constexpr std::int32_t noChecksum = 4;
+};
+
+// What one walk does; see the file comment.
+enum class StreamMode : std::int32_t {
+  copy = 0,
+  describe = 1,
+  read = 2,
+  write = 3,
+  checksum = 4,
+};
+
+// The base of every record that declares its fields by name. All three
+// operations do nothing by default.
+class EntityStreamStruct {
+ public:
+  virtual ~EntityStreamStruct() = default;
+
+  // Names every field, in the record's fixed order, with one field call on
+  // the stream.
+  virtual void stream(EntityStream& stream) { (void)stream; }
+  // Data that does not fit named fields: written into the "esbin" record
+  // and read back from it (an empty stream when the record is missing).
+  // The answer says whether the record had anything of its own; the stream
+  // does not use it.
+  virtual bool writeExtra(BOStream& output) {
+    (void)output;
+    return false;
+  }
+  virtual bool readExtra(BIStream& input) {
+    (void)input;
+    return false;
+  }
+};
+
+class EntityStream {
+ public:
+  // No record is read with a payload above this size.
+  static constexpr std::uint32_t maxRecordSize = 16000000;
+
+  EntityStream() = default;
+  EntityStream(const EntityStream&) = delete;
+  EntityStream& operator=(const EntityStream&) = delete;
+
+  // ---- Entry points: each sets the mode and what it uses, runs the
+  // record's stream operation once and leaves counter where the walk ended.
+
+  // Mode 0: the selected field numbered targetIndex (counting from
+  // firstNumber) gives its value to target and takes source's. Either may
+  // be null.
+  void copyField(EntityStreamStruct& record, std::int32_t targetIndex, std::int32_t firstNumber,
+                 const FieldDescriptor* source, FieldDescriptor* target, bool instanceSelector);
+  // Mode 1: starts from a copy of the given descriptors and stores one per
+  // selected field and marker at its number; the caller takes
+  // `descriptors` afterwards.
+  void describe(EntityStreamStruct& record, const std::vector<FieldDescriptor>& descriptors,
+                std::int32_t firstNumber, bool instanceSelector);
+  // Mode 2: reads a tagged block. True unless the input failed.
+  bool readTagged(EntityStreamStruct& record, BIStream& input, bool inlineEntities, bool skipInstanceFields);
+  // Mode 3: writes a tagged block. True unless the output failed.
+  bool writeTagged(EntityStreamStruct& record, BOStream& output, bool inlineEntities);
+  // Mode 4: writes the checksum form. True unless the output failed.
+  bool writeUntagged(EntityStreamStruct& record, BOStream& output);
+  // Fills tagMap from a tagged block's header and record table and leaves
+  // the input after the last record read. A wrong tag leaves the map empty;
+  // a table cut short keeps the records before the cut (and the input
+  // failed). The version is not checked.
+  void readTagTable(BIStream& input);
+
+  // ---- Structure markers between fields (editor modes only; ignored while
+  // instanceSelector is set).
+  void group(const char* name);
+  void classMarker(const char* name);
+
+  // ---- Value fields. Each takes the field's name (its record key and
+  // editor label), the value, the default, the type code and the flags.
+
+  // One instance per value type: bool (1), float (2), std::int32_t (3),
+  // ColorVector (5), ColorRemap (6), InventoryList (7), Matrix34 (13, the
+  // frame), Rect (14), EntityHandleList (15), PlayerSelection (17),
+  // QualifiedNumber (18).
+  template <typename T>
+  void valueField(const char* name, T& value, const T& defaultValue, StreamType type, std::int32_t flags);
+
+  void boolField(const char* name, bool& value, bool defaultValue, std::int32_t flags);
+  void realField(const char* name, float& value, float defaultValue, std::int32_t flags);
+  void intField(const char* name, std::int32_t& value, std::int32_t defaultValue, std::int32_t flags);
+  void playerField(const char* name, PlayerSelection& value, PlayerSelection defaultValue,
+                   std::int32_t flags);
+  void qualifiedNumberField(const char* name, QualifiedNumber& value, QualifiedNumber defaultValue,
+                            std::int32_t flags);
+  void colorField(const char* name, ColorVector& value, ColorVector defaultValue, std::int32_t flags);
+  void colorRemapField(const char* name, ColorRemap& value, const ColorRemap& defaultValue,
+                       std::int32_t flags);
+  void inventoryField(const char* name, InventoryList& value, const InventoryList& defaultValue,
+                      std::int32_t flags);
+  void rectField(const char* name, Rect& value, const Rect& defaultValue, std::int32_t flags);
+  // Twelve floats: the nine of the orientation, then the position.
+  void frameField(const char* name, Matrix34& value, const Matrix34& defaultValue, std::int32_t flags);
+  // Handles as u16 index, then u16 serial. A read appends the stored
+  // handles to the list; the default is copied first, so it may be the
+  // list itself.
+  void handleListField(const char* name, EntityHandleList& value, const EntityHandleList& defaultValue,
+                       std::int32_t flags);
+
+  // A text of one of the codes 4, 8, 9, 10, 16, 19, 21, 25, 26; the code
+  // picks its editor slot. The choices and their list height matter to a
+  // choice (9) only.
+  void stringField(const char* name, String& value, const char* defaultText, StreamType type,
+                   const std::vector<String>& choices, std::int32_t choiceExtent, std::int32_t flags);
+  // The same without choices.
+  void stringField(const char* name, String& value, const char* defaultText, StreamType type,
+                   std::int32_t flags);
+  void choiceField(const char* name, String& value, const char* defaultText,
+                   const std::vector<String>& choices, std::int32_t choiceExtent, std::int32_t flags);
+  void textField(const char* name, String& value, const char* defaultText, std::int32_t flags);
+
+  // Trigger values: written even when they equal their default.
+  void modifierField(const char* name, ModifierValue& value, const ModifierValue& defaultValue,
+                     std::int32_t flags);
+  void randomField(const char* name, RandomRange& value, const RandomRange& defaultValue, std::int32_t flags);
+  void quantityTypeField(const char* name, QuantityType& value, const QuantityType& defaultValue,
+                         std::int32_t flags);
+
+  // A record's payload, found for a field to decode.
+  struct RecordView {
+    const unsigned char* data = nullptr;  // null: no payload to decode
+    std::uint32_t size = 0;
+    std::int32_t end = 0;  // the input position after the record
+  };
+  // Mode 2: the payload of the record of that name and type. None when the
+  // tag map has no such record or the input failed; none either, with the
+  // input moved to the record's end, when its size is above the limit or
+  // not the fixed size asked for (-1: any). The payload comes from the
+  // bytes the table walk kept, so the input stays where it is otherwise; a
+  // field that refuses what it decodes moves the input to `end`.
+  RecordView recordPayload(const char* name, StreamType type, std::int32_t fixedSize);
+
+  // Modes 3 and 4: the fields' bytes go to `output` through this, gathered
+  // into large writes; the entry points flush it at the end of the walk.
+  // Code that writes to `output` itself, or asks its position, flushes it
+  // first.
+  StagedOutput& staging() {
+    if (staged_.output() != output) staged_.attach(output);
+    return staged_;
+  }
+
+  // ---- The stream's state, read and set by the entry points and by the
+  // nested records that run a stream of their own.
+
+  TagTable tagMap;                           // mode 2
+  std::vector<FieldDescriptor> descriptors;  // mode 1
+  const FieldDescriptor* source = nullptr;   // mode 0: the new value
+  FieldDescriptor* target = nullptr;         // mode 0: receives the old value
+  std::int32_t targetIndex = 0;              // mode 0
+  BIStream* input = nullptr;                 // mode 2
+  BOStream* output = nullptr;                // modes 3 and 4
+  // Modes 2 and 3: owned entities travel as whole entity files inside the
+  // record; otherwise links travel as handles.
+  bool inlineEntities = false;
+  bool skipInstanceFields = false;  // mode 2
+  // Modes 0 and 1: true selects the instance fields, false the template
+  // fields.
+  bool instanceSelector = false;
+  // The running field number: fields selected in modes 0 and 1, records
+  // written in mode 3.
+  std::int32_t counter = 0;
+  StreamMode mode = StreamMode::copy;
+  // Modes 2 and 3: the entity being streamed when the record is one; the
+  // null handle otherwise.
+  EntityHandle owner;
+
+ private:
+  // The per-mode rules of every value field; the codec knows the value
+  // kind. The default may be of another type than the value (a text's is
+  // the caller's C text) as long as the codec compares the two.
+  template <typename Codec, typename Default>
+  void runField(const char* name, typename Codec::Value& value, const Default& defaultValue, StreamType type,
+                std::int32_t flags, const Codec& codec, bool alwaysWrite);
+
+  void marker(FieldKind kind, const char* name);
+  bool isSelected(std::int32_t flags) const;
+  // Mode 1: the fresh descriptor at the current number.
+  FieldDescriptor& descriptorAtCounter();
+
+  StagedOutput staged_;
+  RecordBytes block_;
+};
+
+// The extra-data record "esbin" (type 11) that ends every block written for
+// a whole record: size = n + 4, then the n bytes the record's writeExtra
+// produced as a String (u32 n, the bytes). Written in modes 3 and 4 (tagged
+// in both) and counted.
+void writeEsbinChunk(EntityStream& stream, EntityStreamStruct& record);
+// Hands the bytes of the "esbin" record in the tag map (none when it is
+// missing, of another type or above the size limit) to the record's
+// readExtra as an input stream of its own.
+void readEsbinChunk(EntityStream& stream, EntityStreamStruct& record);

@@ -1,0 +1,73 @@
+#pragma once
+// Gathers the small pieces of the records a stream writes (names, types,
+// sizes, payloads) and hands them to the output stream in large writes: a
+// field costs a few stores instead of a call into the file per value.
+// Pieces too large for the buffer go straight through, after what was
+// gathered before them. Whoever writes to the output itself, or asks it for
+// its position, flushes first.
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/stream/binary_stream.h"
+#include "engine/string/string.h"
+
+class StagedOutput {
+ public:
+  StagedOutput() = default;
+  explicit StagedOutput(BOStream& output) : output_(&output) {}
+  StagedOutput(const StagedOutput&) = delete;
+  StagedOutput& operator=(const StagedOutput&) = delete;
+  ~StagedOutput() { flush(); }
+
+  BOStream* output() const { return output_; }
+  // Flushes what was gathered for the previous output.
+  void attach(BOStream* output) {
+    flush();
+    output_ = output;
+  }
+
+  void bytes(const void* data, std::size_t count) {
+    if (used_ + count > sizeof buffer_) {
+      flush();
+      if (count > sizeof buffer_) {
+        if (output_ != nullptr) output_->write(data, static_cast<std::int32_t>(count));
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, data, count);
+    used_ += count;
+  }
+  // Room for `count` bytes (at most the buffer's size) that the caller
+  // fills at once: one check for a whole fixed-size record.
+  unsigned char* reserve(std::size_t count) {
+    if (used_ + count > sizeof buffer_) flush();
+    unsigned char* room = buffer_ + used_;
+    used_ += count;
+    return room;
+  }
+  // One value as its little-endian bytes.
+  template <typename T>
+  void put(T value) {
+    static_assert(sizeof(T) <= 8);
+    if (used_ + sizeof value > sizeof buffer_) flush();
+    std::memcpy(buffer_ + used_, &value, sizeof value);
+    used_ += sizeof value;
+  }
+  // A text as the binary streams write a String: u32 length, the bytes.
+  void text(const char* characters, std::uint32_t length) {
+    put(length);
+    bytes(characters, length);
+  }
+  void text(const String& s) { text(s.text(), s.length()); }
+
+  void flush() {
+    if (used_ > 0 && output_ != nullptr) output_->write(buffer_, static_cast<std::int32_t>(used_));
+    used_ = 0;
+  }
+
+ private:
+  BOStream* output_ = nullptr;
+  std::size_t used_ = 0;
+  unsigned char buffer_[2048];
+};

@@ -1,0 +1,106 @@
+#include "game/entity/tag_table.h"
+
+#include <cstring>
+
+#include "engine/string/string.h"
+
+namespace {
+
+char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void TagTable::clear() {
+  names_.clear();
+  entries_.clear();
+  slots_.clear();
+  next_ = 0;
+}
+
+char* TagTable::nameBuffer(std::uint32_t length) {
+  // A block's names are short: one allocation holds a whole entity's.
+  if (names_.capacity() == 0) names_.reserve(1024);
+  const std::size_t at = names_.size();
+  names_.resize(at + length);
+  return names_.data() + at;
+}
+
+void TagTable::enter(std::uint32_t length, const TagEntry& entry) {
+  const auto offset = static_cast<std::uint32_t>(names_.size() - length);
+  const char* name = names_.data() + offset;
+  if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+  const std::uint32_t hash = hashName(name, length);
+  const std::size_t slot = slotFor(name, length, hash);
+  if (slots_[slot] != 0) {
+    // The first record of a name stays; the duplicate's name is dropped.
+    names_.resize(offset);
+    return;
+  }
+  if (entries_.capacity() == 0) entries_.reserve(32);
+  entries_.push_back(Entry{offset, length, hash, entry});
+  slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+}
+
+const TagEntry* TagTable::find(const char* name, std::uint32_t length) const {
+  if (slots_.empty()) return nullptr;
+  // Only the first record of a name is held, so a match here is the one.
+  if (next_ < entries_.size() && sameName(entries_[next_], name, length)) return &entries_[next_++].tag;
+  const std::size_t slot = slotFor(name, length, hashName(name, length));
+  if (slots_[slot] == 0) return nullptr;
+  next_ = slots_[slot];
+  return &entries_[slots_[slot] - 1].tag;
+}
+
+const TagEntry* TagTable::find(const char* name) const {
+  return find(name, static_cast<std::uint32_t>(std::strlen(name)));
+}
+
+std::uint32_t TagTable::hashName(const char* name, std::uint32_t length) {
+  // The length and the first and last eight bytes, with bit 5 of every
+  // byte set: letters that differ only in case hash alike (as do a few
+  // other pairs, which the comparison sorts out), so that names meet in
+  // one chain whichever way they are compared.
+  constexpr std::uint64_t caseBits = 0x2020202020202020ull;
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  if (length >= 8) {
+    std::memcpy(&head, name, 8);
+    std::memcpy(&tail, name + length - 8, 8);
+  } else {
+    for (std::uint32_t i = 0; i < length; ++i)
+      head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    tail = head;
+  }
+  std::uint64_t mixed = ((head | caseBits) * 0x9E3779B97F4A7C15ull) ^ ((tail | caseBits) + length);
+  mixed *= 0xC2B2AE3D27D4EB4Full;
+  return static_cast<std::uint32_t>(mixed >> 32);
+}
+
+bool TagTable::sameName(const Entry& entry, const char* name, std::uint32_t length) const {
+  if (entry.nameLength != length) return false;
+  const char* stored = names_.data() + entry.nameOffset;
+  if (String::caseSensitive > 0) return std::memcmp(stored, name, length) == 0;
+  for (std::uint32_t i = 0; i < length; ++i)
+    if (folded(stored[i]) != folded(name[i])) return false;
+  return true;
+}
+
+std::size_t TagTable::slotFor(const char* name, std::uint32_t length, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t index = slots_[slot];
+    if (index == 0) return slot;
+    const Entry& entry = entries_[index - 1];
+    if (entry.hash == hash && sameName(entry, name, length)) return slot;
+  }
+}
+
+void TagTable::grow() {
+  slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = entries_[i].hash & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The records of a tagged block as the entity stream found them: for each
+// record name, its type code, the position of its size word and the size
+// read there. When a name comes twice the first record stays. Names compare
+// as the engine's Strings do (ignoring letter case while
+// String::caseSensitive is 0 or below). Every field of a record looks its
+// name up here once per read, so the table keeps the names in one block,
+// holds only the first record of each name, and finds them by hash.
+
+#include <cstdint>
+#include <vector>
+
+struct TagEntry {
+  std::int32_t type = 0;
+  std::int32_t position = 0;  // of the record's size word
+  std::uint32_t size = 0;     // the payload size stored there
+};
+
+class TagTable {
+ public:
+  void clear();
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+  // Room for a name of `length` bytes; fill it, then enter the record with
+  // `enter`. The room is valid until the next call.
+  char* nameBuffer(std::uint32_t length);
+  // Enters the record whose name was just put into nameBuffer, unless a
+  // record of that name is already there.
+  void enter(std::uint32_t length, const TagEntry& entry);
+
+  // The record of that name, or null. Fields ask in the order the records
+  // were written, so the record after the last one found is tried first.
+  const TagEntry* find(const char* name, std::uint32_t length) const;
+  // A zero-terminated name.
+  const TagEntry* find(const char* name) const;
+
+ private:
+  struct Entry {
+    std::uint32_t nameOffset;
+    std::uint32_t nameLength;
+    std::uint32_t hash;
+    TagEntry tag;
+  };
+
+  static std::uint32_t hashName(const char* name, std::uint32_t length);
+  bool sameName(const Entry& entry, const char* name, std::uint32_t length) const;
+  // The slot holding the entry of that name, or the empty slot where it
+  // would go.
+  std::size_t slotFor(const char* name, std::uint32_t length, std::uint32_t hash) const;
+  void grow();
+
+  std::vector<char> names_;
+  std::vector<Entry> entries_;
+  // Open addressing over a power-of-two number of slots: entry index + 1,
+  // 0 for an empty slot.
+  std::vector<std::uint32_t> slots_;
+  // The entry after the last one found.
+  mutable std::size_t next_ = 0;
+};

@@ -1,0 +1,484 @@
+// Reading tagged blocks: round trips of every value kind, and hand-built
+// blocks with the faults a file can hold (duplicate, mistyped, mis-sized,
+// oversized and missing records, no header, a table cut short, counts that
+// cannot fit their record). A bad record gives its field the default and
+// the next field reads normally; nothing reads or allocates past a record.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "game/entity/entity.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/estream_fixtures.h"
+#include "tests/support/little_endian.h"
+
+namespace estream_test {
+namespace {
+
+using little_endian::ByteBuilder;
+
+ByteBuilder& putRecord(ByteBuilder& b, const std::string& name, std::int32_t type,
+                       const std::string& payload) {
+  return b.string(name).i32(type).u32(static_cast<std::uint32_t>(payload.size())).raw(payload);
+}
+
+void expectSameFields(const EveryFieldRecord& a, const EveryFieldRecord& b) {
+  EXPECT_EQ(a.flag, b.flag);
+  EXPECT_EQ(a.real, b.real);
+  EXPECT_EQ(a.number, b.number);
+  EXPECT_EQ(toBytes(a.text), toBytes(b.text));
+  EXPECT_EQ(a.colour, b.colour);
+  EXPECT_EQ(a.remap, b.remap);
+  EXPECT_EQ(a.items, b.items);
+  EXPECT_EQ(toBytes(a.sprite), toBytes(b.sprite));
+  EXPECT_EQ(toBytes(a.choice), toBytes(b.choice));
+  EXPECT_EQ(toBytes(a.entPath), toBytes(b.entPath));
+  EXPECT_TRUE(a.frame.r == b.frame.r && a.frame.t == b.frame.t);
+  EXPECT_EQ(a.imageRect, b.imageRect);
+  EXPECT_EQ(a.links, b.links);
+  EXPECT_EQ(a.quantity, b.quantity);
+  EXPECT_EQ(toBytes(a.pathText), toBytes(b.pathText));
+  EXPECT_EQ(a.player, b.player);
+  EXPECT_EQ(a.qualified, b.qualified);
+  EXPECT_EQ(toBytes(a.unit), toBytes(b.unit));
+  EXPECT_EQ(toBytes(a.zone), toBytes(b.zone));
+  EXPECT_EQ(a.modifier, b.modifier);
+  EXPECT_EQ(a.random, b.random);
+  EXPECT_EQ(toBytes(a.missionFile), toBytes(b.missionFile));
+  EXPECT_EQ(toBytes(a.soundFile), toBytes(b.soundFile));
+  EXPECT_EQ(a.extra, b.extra);
+}
+
+TEST(EntityStreamRead, RoundTripOfEveryKind) {
+  EveryFieldRecord written;
+  written.setSample();
+  const std::string bytes = writeBlock(written);
+  EveryFieldRecord read;
+  EXPECT_TRUE(readBlock(read, bytes));
+  EXPECT_TRUE(read.extraRead);
+  expectSameFields(read, written);
+}
+
+TEST(EntityStreamRead, DefaultsReadBackAsDefaults) {
+  EveryFieldRecord defaults;
+  const std::string bytes = writeBlock(defaults);
+  EveryFieldRecord read;
+  read.setSample();
+  EXPECT_TRUE(readBlock(read, bytes));
+  expectSameFields(read, EveryFieldRecord());
+}
+
+// Values before the read are none of the defaults, so a default shows.
+struct Probe : EntityStreamStruct {
+  bool flag = false;
+  std::int32_t number = 0;
+  String text = "junk";
+  InventoryList items = {{"junk", 1, 1}};
+  std::int32_t after = 0;
+  std::int32_t positionAfterText = -1;
+  std::string extra = "junk";
+  bool extraRead = false;
+
+  void stream(EntityStream& s) override {
+    s.boolField("Flag", flag, true, 0);
+    s.intField("Number", number, 7, FieldFlags::instance | FieldFlags::classTemplate);
+    s.textField("Text", text, "No Name", 0);
+    positionAfterText = s.input != nullptr ? s.input->tell() : -1;
+    s.inventoryField("Items", items, InventoryList(), FieldFlags::instance);
+    s.intField("After", after, -1, 0);
+  }
+  bool readExtra(BIStream& input) override {
+    extraRead = true;
+    extra.clear();
+    char byte = 0;
+    while (input.read(&byte, 1).good()) extra.push_back(byte);
+    return true;
+  }
+};
+
+// A block with the given count and records.
+std::string block(std::uint32_t count, const std::function<void(ByteBuilder&)>& records) {
+  ByteBuilder b;
+  b.header("<esh>", 1).u32(count);
+  records(b);
+  return b.bytes();
+}
+
+const std::string padding(std::size_t n) { return std::string(n, '\x5a'); }
+
+TEST(EntityStreamRead, ReadingTable) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::function<void(const Probe&)> check;
+    bool result = true;
+  };
+  std::int32_t shortTextEnd = 0;
+  const Case cases[] = {
+      {"every record present",
+       block(6,
+             [](ByteBuilder& b) {
+               putRecord(b, "Flag", 1, ByteBuilder().u8(0).bytes());
+               putRecord(b, "Number", 3, ByteBuilder().i32(9).bytes());
+               putRecord(b, "Text", 4, ByteBuilder().string("abc").bytes());
+               putRecord(b, "Items", 7, ByteBuilder().u32(1).i32(2).i32(1).string("x").bytes());
+               putRecord(b, "After", 3, ByteBuilder().i32(4).bytes());
+               putRecord(b, "esbin", 11, ByteBuilder().string("zz").bytes());
+             }),
+       [](const Probe& p) {
+         EXPECT_FALSE(p.flag);
+         EXPECT_EQ(p.number, 9);
+         EXPECT_EQ(p.text, "abc");
+         EXPECT_EQ(p.items, (InventoryList{{"x", 2, 1}}));
+         EXPECT_EQ(p.after, 4);
+         EXPECT_EQ(p.extra, "zz");
+       }},
+      {"the first of two records of one name wins",
+       block(2,
+             [](ByteBuilder& b) {
+               putRecord(b, "Number", 3, ByteBuilder().i32(3).bytes());
+               putRecord(b, "Number", 3, ByteBuilder().i32(9).bytes());
+             }),
+       [](const Probe& p) { EXPECT_EQ(p.number, 3); }},
+      {"a sprite record read by a text field gives the default",
+       block(2,
+             [](ByteBuilder& b) {
+               putRecord(b, "Text", 8, ByteBuilder().string("abc").bytes());
+               putRecord(b, "After", 3, ByteBuilder().i32(4).bytes());
+             }),
+       [](const Probe& p) {
+         EXPECT_EQ(p.text, "No Name");
+         EXPECT_EQ(p.after, 4);
+       }},
+      {"a bool of size 4 is refused and the next field reads",
+       block(2,
+             [](ByteBuilder& b) {
+               putRecord(b, "Flag", 1, ByteBuilder().u32(0).bytes());
+               putRecord(b, "Number", 3, ByteBuilder().i32(9).bytes());
+             }),
+       [](const Probe& p) {
+         EXPECT_TRUE(p.flag);
+         EXPECT_EQ(p.number, 9);
+       }},
+      {"a text that ends short of its record",
+       block(2,
+             [&](ByteBuilder& b) {
+               b.string("Text").i32(4).u32(10).string("abc").raw("XYZ");
+               shortTextEnd = static_cast<std::int32_t>(b.size());
+               putRecord(b, "After", 3, ByteBuilder().i32(4).bytes());
+             }),
+       [&](const Probe& p) {
+         EXPECT_EQ(p.text, "No Name");
+         EXPECT_EQ(p.positionAfterText, shortTextEnd);
+         EXPECT_EQ(p.after, 4);
+       }},
+      {"a text whose length runs past its record",
+       block(2,
+             [](ByteBuilder& b) {
+               putRecord(b, "Text", 4, ByteBuilder().u32(1000).raw("abc").bytes());
+               putRecord(b, "After", 3, ByteBuilder().i32(4).bytes());
+             }),
+       [](const Probe& p) {
+         EXPECT_EQ(p.text, "No Name");
+         EXPECT_EQ(p.after, 4);
+       }},
+      {"an unknown record is ignored",
+       block(2,
+             [](ByteBuilder& b) {
+               putRecord(b, "Mystery", 3, ByteBuilder().i32(1).bytes());
+               putRecord(b, "Number", 3, ByteBuilder().i32(9).bytes());
+             }),
+       [](const Probe& p) {
+         EXPECT_EQ(p.number, 9);
+         EXPECT_TRUE(p.flag);
+         EXPECT_EQ(p.text, "No Name");
+         EXPECT_TRUE(p.items.empty());
+         EXPECT_EQ(p.after, -1);
+       }},
+      {"without an esbin record the extra data reads an empty stream", block(0, [](ByteBuilder&) {}),
+       [](const Probe& p) {
+         EXPECT_TRUE(p.extraRead);
+         EXPECT_EQ(p.extra, "");
+       }},
+      {"an inventory record above the size limit is refused unread",
+       block(2,
+             [](ByteBuilder& b) {
+               const std::string entry = ByteBuilder().u32(1).i32(2).i32(1).string("x").bytes();
+               b.string("Items").i32(7).u32(16000001).raw(entry).raw(padding(16000001 - entry.size()));
+               putRecord(b, "After", 3, ByteBuilder().i32(4).bytes());
+             }),
+       [](const Probe& p) {
+         EXPECT_TRUE(p.items.empty());
+         EXPECT_EQ(p.after, 4);
+       }},
+      {"an inventory count that its record cannot hold",
+       block(2,
+             [](ByteBuilder& b) {
+               putRecord(b, "Items", 7, ByteBuilder().u32(2).i32(2).i32(1).string("x").bytes());
+               putRecord(b, "After", 3, ByteBuilder().i32(4).bytes());
+             }),
+       [](const Probe& p) {
+         EXPECT_TRUE(p.items.empty());
+         EXPECT_EQ(p.after, 4);
+       }},
+      {"an inventory count of four billion",
+       block(1, [](ByteBuilder& b) { putRecord(b, "Items", 7, ByteBuilder().u32(0xFFFFFFFFu).bytes()); }),
+       [](const Probe& p) { EXPECT_TRUE(p.items.empty()); }},
+      {"an esbin record above the size limit is skipped",
+       block(2,
+             [](ByteBuilder& b) {
+               b.string("esbin").i32(11).u32(16000001).string("abc").raw(padding(16000001 - 7));
+               putRecord(b, "Number", 3, ByteBuilder().i32(9).bytes());
+             }),
+       [](const Probe& p) {
+         EXPECT_TRUE(p.extraRead);
+         EXPECT_EQ(p.extra, "");
+         EXPECT_EQ(p.number, 9);
+       }},
+      {"an esbin record of another type is not used",
+       block(1, [](ByteBuilder& b) { putRecord(b, "esbin", 4, ByteBuilder().string("abc").bytes()); }),
+       [](const Probe& p) { EXPECT_EQ(p.extra, ""); }},
+      {"an esbin length that runs past its record gives nothing",
+       block(1, [](ByteBuilder& b) { putRecord(b, "esbin", 11, ByteBuilder().u32(100).raw("abc").bytes()); }),
+       [](const Probe& p) { EXPECT_EQ(p.extra, ""); }},
+      {"an esbin shorter than its record keeps its bytes",
+       block(
+           1,
+           [](ByteBuilder& b) { putRecord(b, "esbin", 11, ByteBuilder().string("abc").raw("XYZ").bytes()); }),
+       [](const Probe& p) { EXPECT_EQ(p.extra, "abc"); }},
+      {"another tag: every field takes its default",
+       ByteBuilder()
+           .header("<esx>", 1)
+           .u32(1)
+           .raw(ByteBuilder().string("Number").i32(3).u32(4).i32(9).bytes())
+           .bytes(),
+       [](const Probe& p) {
+         EXPECT_TRUE(p.flag);
+         EXPECT_EQ(p.number, 7);
+         EXPECT_EQ(p.text, "No Name");
+         EXPECT_TRUE(p.items.empty());
+         EXPECT_EQ(p.after, -1);
+         EXPECT_TRUE(p.extraRead);
+       }},
+      {"the version is not checked",
+       ByteBuilder()
+           .header("<esh>", 7)
+           .u32(1)
+           .raw(ByteBuilder().string("Number").i32(3).u32(4).i32(9).bytes())
+           .bytes(),
+       [](const Probe& p) { EXPECT_EQ(p.number, 9); }},
+      {"no bytes at all: every default, and the input failed", "",
+       [](const Probe& p) {
+         EXPECT_TRUE(p.flag);
+         EXPECT_EQ(p.number, 7);
+         EXPECT_EQ(p.text, "No Name");
+         EXPECT_EQ(p.after, -1);
+       },
+       false},
+      {"a table cut short: every default, and the input failed",
+       block(3,
+             [](ByteBuilder& b) {
+               putRecord(b, "Number", 3, ByteBuilder().i32(9).bytes());
+               putRecord(b, "After", 3, ByteBuilder().i32(4).bytes());
+             }),
+       [](const Probe& p) {
+         EXPECT_EQ(p.number, 7);
+         EXPECT_EQ(p.after, -1);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Probe probe;
+    EXPECT_EQ(readBlock(probe, c.bytes), c.result);
+    c.check(probe);
+  }
+}
+
+TEST(EntityStreamRead, SkippedInstanceFieldsKeepTheirValuesButTheInventoryIsRead) {
+  const std::string bytes = block(3, [](ByteBuilder& b) {
+    putRecord(b, "Number", 3, ByteBuilder().i32(9).bytes());
+    putRecord(b, "Items", 7, ByteBuilder().u32(1).i32(2).i32(1).string("x").bytes());
+    putRecord(b, "After", 3, ByteBuilder().i32(4).bytes());
+  });
+  Probe probe;
+  probe.number = 55;
+  EXPECT_TRUE(readBlock(probe, bytes, true));
+  EXPECT_EQ(probe.number, 55);  // flags 3: kept
+  EXPECT_EQ(probe.items, (InventoryList{{"x", 2, 1}}));
+  EXPECT_EQ(probe.after, 4);
+  EXPECT_TRUE(probe.flag);  // flags 0 and no record: the default
+}
+
+TEST(EntityStreamRead, InputIsLeftAfterTheBlockAndTheCounterStays) {
+  EveryFieldRecord written;
+  written.setSample();
+  const std::string bytes = writeBlock(written) + "trailing";
+  EveryFieldRecord read;
+  BIStream in(false,
+              new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
+  EntityStream stream;
+  EXPECT_TRUE(stream.readTagged(read, in, false, false));
+  EXPECT_EQ(in.tell(), static_cast<std::int32_t>(bytes.size() - 8));
+  EXPECT_EQ(stream.counter, 0);
+}
+
+// An entity of the World: its stream is the record.
+struct EntityRecord : Entity {
+  std::vector<std::pair<StreamMode, EntityHandle>> owners;
+  void stream(EntityStream& s) override { owners.emplace_back(s.mode, s.owner); }
+};
+
+TEST(EntityStreamRead, OwnerIsTheStreamedEntity) {
+  WorldScope scope;
+  auto* entity = new EntityRecord;
+  scope.world.allocateEntity(entity);
+  const EntityHandle handle = EntityHandle::fromEntity(entity);
+  ASSERT_FALSE(handle.isNull());
+  const std::string bytes = writeBlock(*entity);
+  EXPECT_TRUE(readBlock(*entity, bytes));
+  FieldsOf plain([](EntityStream& s) { EXPECT_TRUE(s.owner.isNull()); });
+  EXPECT_TRUE(readBlock(plain, writeBlock(plain)));
+  ASSERT_EQ(entity->owners.size(), 2u);
+  EXPECT_EQ(entity->owners[0], std::make_pair(StreamMode::write, handle));
+  EXPECT_EQ(entity->owners[1], std::make_pair(StreamMode::read, handle));
+}
+
+// Cut anywhere, a block fails its read and leaves every field at its
+// default; nothing is read past the cut.
+TEST(EntityStreamRead, EveryTruncationFailsCleanly) {
+  EveryFieldRecord written;
+  written.setSample();
+  const std::string bytes = writeBlock(written);
+  EveryFieldRecord defaults;
+  defaults.extra.clear();
+  for (std::size_t keep = 0; keep < bytes.size(); ++keep) {
+    SCOPED_TRACE(keep);
+    EveryFieldRecord read;
+    read.setSample();
+    EXPECT_FALSE(readBlock(read, bytes.substr(0, keep)));
+    expectSameFields(read, defaults);
+    if (HasFailure()) break;
+  }
+}
+
+TEST(EntityStreamRead, TagTableCountIsBoundedByTheBytesLeft) {
+  const std::string bytes = block(0xFFFFFFFFu, [](ByteBuilder& b) {
+    putRecord(b, "a", 3, ByteBuilder().i32(1).bytes());
+    putRecord(b, "b", 3, ByteBuilder().i32(2).bytes());
+  });
+  BIStream in(false,
+              new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
+  EntityStream stream;
+  stream.readTagTable(in);
+  ASSERT_EQ(stream.tagMap.size(), 2u);
+  ASSERT_NE(stream.tagMap.find("a"), nullptr);
+  EXPECT_EQ(stream.tagMap.find("a")->type, 3);
+  ASSERT_NE(stream.tagMap.find("b"), nullptr);
+  EXPECT_EQ(stream.tagMap.find("b")->position, static_cast<std::int32_t>(bytes.size()) - 8);
+  EXPECT_EQ(stream.tagMap.find("b")->size, 4u);
+  EXPECT_TRUE(in.failed());  // more were promised than there are
+}
+
+TEST(EntityStreamRead, TagTableKeepsTheRecordsBeforeACut) {
+  // The second record claims more bytes than there are: it is the last one
+  // entered, and the walk stops there.
+  const std::string bytes = block(3, [](ByteBuilder& b) {
+    putRecord(b, "a", 3, ByteBuilder().i32(1).bytes());
+    b.string("b").i32(3).u32(100).i32(2);
+    putRecord(b, "c", 3, ByteBuilder().i32(3).bytes());
+  });
+  BIStream in(false,
+              new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
+  EntityStream stream;
+  stream.readTagTable(in);
+  EXPECT_EQ(stream.tagMap.size(), 2u);
+  EXPECT_EQ(stream.tagMap.find("c"), nullptr);
+  EXPECT_TRUE(in.failed());
+}
+
+TEST(EntityStreamRead, HandleListsAppendAndRefuseCountsTheirRecordCannotHold) {
+  struct Case {
+    const char* what;
+    std::string payload;
+    EntityHandleList expected;
+  };
+  const EntityHandleList before = {EntityHandle(1, 1)};
+  const Case cases[] = {
+      {"appended to what the list holds",
+       ByteBuilder().u32(2).u16(12).i16(3).u16(7).i16(-2).bytes(),
+       {EntityHandle(1, 1), EntityHandle(3, 12), EntityHandle(-2, 7)}},
+      {"an empty list adds nothing", ByteBuilder().u32(0).bytes(), before},
+      {"a count its record cannot hold", ByteBuilder().u32(3).u16(12).i16(3).u16(7).i16(-2).bytes(), {}},
+      {"a count of four billion", ByteBuilder().u32(0xFFFFFFFFu).bytes(), {}},
+      {"a record shorter than its count word", ByteBuilder().u16(1).bytes(), {}},
+      {"bytes after the last handle", ByteBuilder().u32(1).u16(12).i16(3).u8(0).bytes(), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EntityHandleList links = before;
+    std::int32_t after = 0;
+    FieldsOf fields([&](EntityStream& s) {
+      s.handleListField("Links", links, EntityHandleList(), 0);
+      s.intField("After", after, -1, 0);
+    });
+    const std::string bytes = block(2, [&](ByteBuilder& b) {
+      putRecord(b, "Links", 15, c.payload);
+      putRecord(b, "After", 3, ByteBuilder().i32(4).bytes());
+    });
+    EXPECT_TRUE(readBlock(fields, bytes));
+    EXPECT_EQ(links, c.expected);
+    EXPECT_EQ(after, 4);
+  }
+}
+
+TEST(EntityStreamRead, HandleListWhoseDefaultIsTheListItself) {
+  EntityHandleList links = {EntityHandle(1, 1)};
+  FieldsOf fields([&](EntityStream& s) { s.handleListField("Links", links, links, 0); });
+  // No record: the list becomes its default, which it already was.
+  EXPECT_TRUE(readBlock(fields, block(0, [](ByteBuilder&) {})));
+  EXPECT_EQ(links, (EntityHandleList{EntityHandle(1, 1)}));
+  // A refused record: the same.
+  const std::string refused =
+      block(1, [](ByteBuilder& b) { putRecord(b, "Links", 15, ByteBuilder().u32(5).bytes()); });
+  EXPECT_TRUE(readBlock(fields, refused));
+  EXPECT_EQ(links, (EntityHandleList{EntityHandle(1, 1)}));
+}
+
+// Texts and extra data are limited by the record size, not by the 65,535
+// characters of the stream's own String read: what is written reads back.
+TEST(EntityStreamRead, LongTextAndLargeExtraDataRoundTrip) {
+  EveryFieldRecord written;
+  std::string longText(70000, 'a');
+  for (std::size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 26);
+  written.text = String::fromBytes(longText.data(), static_cast<std::uint32_t>(longText.size()));
+  written.items = {{String::fromBytes(longText.data(), 66000), 1, 0}};
+  written.extra.resize(100000);
+  for (std::size_t i = 0; i < written.extra.size(); ++i) written.extra[i] = static_cast<char>(i * 7);
+  const std::string bytes = writeBlock(written);
+  EveryFieldRecord read;
+  EXPECT_TRUE(readBlock(read, bytes));
+  expectSameFields(read, written);
+}
+
+// The table walk keeps the bytes it reads for the fields, up to a limit;
+// a block beyond it is read from the input, with the same result.
+TEST(EntityStreamRead, BlockLargerThanTheKeptBytesReadsAlike) {
+  EveryFieldRecord written;
+  written.setSample();
+  std::string longText(RecordBytes::windowLimit + 1000, 'q');
+  written.text = String::fromBytes(longText.data(), static_cast<std::uint32_t>(longText.size()));
+  const std::string bytes = writeBlock(written) + "trailing";
+  EveryFieldRecord read;
+  BIStream in(false,
+              new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
+  EntityStream stream;
+  EXPECT_TRUE(stream.readTagged(read, in, false, false));
+  EXPECT_EQ(in.tell(), static_cast<std::int32_t>(bytes.size() - 8));
+  expectSameFields(read, written);
+}
+
+}  // namespace
+}  // namespace estream_test
