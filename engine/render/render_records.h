@@ -50,7 +50,12 @@ struct SpriteDrawRecord {
   // Drawn behind an occluder: stippled.
   std::uint8_t behind = 0;
   std::uint8_t stipplePhase = 0;
-  // Flags filled and used by the entity code.
-  std::uint8_t entityFlags[2] = {0, 0};
+  // The flag bytes the map's draw pass fills and the entity code reads:
+  // the entity's overlay mark, 1 in the overlay pass, a spare byte, and
+  // partly seen (the entity then draws with its shared ghost tints).
+  std::uint8_t overlayMark = 0;
+  std::uint8_t overlayPass = 0;
+  std::uint8_t spareFlag = 0;
+  std::uint8_t partlySeen = 0;
 };
 #pragma pack(pop)
