@@ -37,7 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
 
 template <typename Write>
 std::string writtenBytes(Write write) {
@@ -155,8 +157,8 @@ double referenceSeconds(std::string& bytes, Source source, const char* path) {
 // Times read(stream) against the reference; make and drop build and free
 // what the read fills, outside the timing.
 template <typename Make, typename Read, typename Drop>
-void readAgainstReference(benchmark::State& state, std::string& bytes, Source source, const char* path, Make make,
-                          Read read, Drop drop) {
+void readAgainstReference(benchmark::State& state, std::string& bytes, Source source, const char* path,
+                          Make make, Read read, Drop drop) {
   map_data::MountedTree tree;
   tree.write(path, bytes);
   double readSeconds = 0, referenceTotal = 0;
@@ -195,9 +197,11 @@ void readSpriteGeometry(benchmark::State& state) {
   std::string bytes = spriteBytes();
   readAgainstReference(
       state, bytes, static_cast<Source>(state.range(0)), "sprites/bench.spr",
-      [] { return std::unique_ptr<Sprite, void (*)(Sprite*)>(new Sprite("sprites/bench.spr"), [](Sprite* s) {
-             if (s) s->release();
-           }); },
+      [] {
+        return std::unique_ptr<Sprite, void (*)(Sprite*)>(new Sprite("sprites/bench.spr"), [](Sprite* s) {
+          if (s) s->release();
+        });
+      },
       [](Sprite& sprite, BIStream& in) {
         sprite.read(in);
         return !in.failed();

@@ -95,12 +95,12 @@ class SyntheticMap {
     frame.bottom = 80;
     for (int layer = 0; layer < 4; ++layer) {
       // About 40 % transparent, with soft edges.
-      ImageZAR* picture =
-          makePicture(48, 80, static_cast<std::uint32_t>(layer), [](std::int32_t x, std::int32_t y) -> std::uint8_t {
-            std::int32_t dx = x - 24, dy = (y - 40) * 24 / 40;
-            std::int32_t r = dx * dx + dy * dy;
-            return r < 380 ? 255 : r < 440 ? 100 : 0;
-          });
+      ImageZAR* picture = makePicture(48, 80, static_cast<std::uint32_t>(layer),
+                                      [](std::int32_t x, std::int32_t y) -> std::uint8_t {
+                                        std::int32_t dx = x - 24, dy = (y - 40) * 24 / 40;
+                                        std::int32_t r = dx * dx + dy * dy;
+                                        return r < 380 ? 255 : r < 440 ? 100 : 0;
+                                      });
       frame.layers[layer].image = picture;
       animation->setPalette(layer, picture->palette());
     }

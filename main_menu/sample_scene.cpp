@@ -158,7 +158,8 @@ void SampleScene::draw(Render& render, Display& display) {
   FontHolder large{largeFont_ ? largeFont_ : normalFont_};
   FontHolder normal{normalFont_};
   render.drawText(context, &large, titleText + "  " + versionText, Point(16, 14), ColorVector{0.9f, 0.78f, 0.29f});
-  render.drawText(context, &normal, "The menus are not built yet: this is the sample map, drawn by the renderer.",
+  render.drawText(context, &normal,
+                  "The menus are not built yet: this is the sample map, drawn by the renderer.",
                   Point(16, 44), ColorVector{0.77f, 0.77f, 0.77f});
   render.drawText(context, &normal, "Press Escape or close the window to quit.", Point(16, whole.bottom - 24),
                   ColorVector{0.77f, 0.77f, 0.77f});

@@ -158,8 +158,8 @@ bool MapManager::readGrid(BIStream& stream) {
   const std::int64_t depth = std::int64_t{stored.z1} - stored.z0;
   const auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
   const bool built = fits(width) && fits(height) && fits(depth) &&
-                     setBounds(MapBox{0, 0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                                      static_cast<std::int32_t>(depth)}) &&
+                     setBounds(MapBox{0, 0, 0, static_cast<std::int32_t>(width),
+                                      static_cast<std::int32_t>(height), static_cast<std::int32_t>(depth)}) &&
                      cellCount() <= maxRegions;
   if (!built) {
     reportWarning(source, __LINE__, "Map bounds (%d, %d, %d, %d, %d, %d) give no region grid", stored.x0,

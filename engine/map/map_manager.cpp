@@ -215,4 +215,3 @@ void MapManager::setLimits(const MapBox& box) {
   limits = Limits{static_cast<float>(box.x0) * 0.25f, static_cast<float>(box.z0) * 0.25f,
                   static_cast<float>(box.x1) * 0.25f, static_cast<float>(box.z1) * 0.25f};
 }
-

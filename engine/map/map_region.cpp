@@ -215,7 +215,8 @@ void MapRegion::readCurrent(BIStream& stream) {
       MapObject* block = placementBlocks_.back().objects.get();
       placements.reserve(placements.size() + whole);
       for (std::uint32_t i = 0; i < whole; ++i) {
-        block[i].initFromRecord(PlacementRecord::fromBytes(bytes.data() + std::size_t{i} * PlacementRecord::size));
+        block[i].initFromRecord(
+            PlacementRecord::fromBytes(bytes.data() + std::size_t{i} * PlacementRecord::size));
         keepPlacement(&block[i]);
       }
     }

@@ -131,7 +131,8 @@ const AnimationInfo& Sprite::animationInfo(std::uint16_t index) const {
 
 String Sprite::animationName(std::int32_t index) const {
   if (index < 0) index = 0;
-  if (static_cast<std::size_t>(index) >= infos.size() || infos[static_cast<std::size_t>(index)].name.isEmpty())
+  if (static_cast<std::size_t>(index) >= infos.size() ||
+      infos[static_cast<std::size_t>(index)].name.isEmpty())
     return "empty";
   return infos[static_cast<std::size_t>(index)].name;
 }

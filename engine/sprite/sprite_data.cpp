@@ -41,7 +41,8 @@ std::int32_t int32At(const std::uint8_t* bytes) {
 
 // The rectangles of a stream that told its size (and held them): read in
 // one block, then laid out. A short read keeps the steps that came whole.
-void readSizedFrames(SpriteAnimation& animation, BIStream& stream, std::uint32_t steps, std::uint32_t directions) {
+void readSizedFrames(SpriteAnimation& animation, BIStream& stream, std::uint32_t steps,
+                     std::uint32_t directions) {
   const std::size_t count = std::size_t{steps} * directions;
   std::vector<std::uint8_t> bytes(count * rectangleBytes);
   stream.read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
@@ -82,8 +83,8 @@ void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream) {
   const std::int64_t left = stream.bytesLeft();
   const std::uint64_t frames = std::uint64_t{steps} * directions;
   if (left >= 0 && frames > static_cast<std::uint64_t>(left) / rectangleBytes) {
-    reportWarning(source, __LINE__, "Sprite animation of %u steps and %u directions holds only %lld bytes", steps,
-                  directions, static_cast<long long>(left));
+    reportWarning(source, __LINE__, "Sprite animation of %u steps and %u directions holds only %lld bytes",
+                  steps, directions, static_cast<long long>(left));
     stream.setState(Stream::fail);
     return;
   }

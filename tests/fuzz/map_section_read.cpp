@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       map.tileHasNoVolume(p->tileIndex);
     }
   }
-  for (std::size_t g = 0; g < map.groups.size() && g < 64; ++g) map.setGroupState(static_cast<std::uint16_t>(g), 6, true, true);
+  for (std::size_t g = 0; g < map.groups.size() && g < 64; ++g)
+    map.setGroupState(static_cast<std::uint16_t>(g), 6, true, true);
   map.tickGroups();
   map.resetGroupValues();
   CountingSearch all(MapBox{-100, -10, -100, 100000, 300, 100000});

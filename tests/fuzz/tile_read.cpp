@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (whole && !data_->images.empty()) {
     bool drawable = true;
-    for (const ImageZAR* image : data_->images) drawable = drawable && image->width() > 0 && image->height() > 0;
+    for (const ImageZAR* image : data_->images)
+      drawable = drawable && image->width() > 0 && image->height() > 0;
     if (drawable) {
       auto* out = new StringFile;
       {

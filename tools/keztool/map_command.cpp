@@ -41,8 +41,8 @@ const char* text(const String& s) { return s.text(); }
 
 void printTile(const char* indent, const Tile& t) {
   std::printf("%ssize %u %u %u shape %d anchor %d %d picture %d %d kind %u surface %u flags 0x%04x\n", indent,
-              t.sizeX, t.sizeY, t.sizeZ, t.shapeClass, t.anchorX, t.anchorY, t.width, t.height, t.kind, t.surface,
-              t.flags);
+              t.sizeX, t.sizeY, t.sizeZ, t.shapeClass, t.anchorX, t.anchorY, t.width, t.height, t.kind,
+              t.surface, t.flags);
 }
 
 void printBox(const char* name, const MapBox& b) {
@@ -84,9 +84,9 @@ bool dumpSection(BIStream& stream) {
     for (const MapObjectCore* p : region->placements) {
       std::printf("    tile %u flags 0x%04x ", p->tileIndex, p->flags);
       printBox("box", p->box);
-      std::printf(" extents %d %d %d %d aux %u groupA %u groupB %u groupC %u order %d\n", p->screenExtents.left,
-                  p->screenExtents.top, p->screenExtents.right, p->screenExtents.bottom, p->auxValue, p->groupA,
-                  p->groupB, p->groupC, p->drawOrder);
+      std::printf(" extents %d %d %d %d aux %u groupA %u groupB %u groupC %u order %d\n",
+                  p->screenExtents.left, p->screenExtents.top, p->screenExtents.right,
+                  p->screenExtents.bottom, p->auxValue, p->groupA, p->groupB, p->groupC, p->drawOrder);
     }
   }
   std::printf("groups %zu\n", map.groups.size());
@@ -105,10 +105,11 @@ bool dumpTile(BIStream& stream) {
   if (stream.failed()) return false;
   std::printf("<tile> %d\n", version);
   printTile("", tile);
-  std::printf("<tiledata> pictures %zu palette %u\n", data.images.size(), data.palette ? data.palette->count() : 0);
+  std::printf("<tiledata> pictures %zu palette %u\n", data.images.size(),
+              data.palette ? data.palette->count() : 0);
   for (std::size_t i = 0; i < data.images.size(); ++i)
-    std::printf("  picture %zu size %d %d offset %d %d\n", i, data.images[i]->width(), data.images[i]->height(),
-                data.offsets[i].x, data.offsets[i].y);
+    std::printf("  picture %zu size %d %d offset %d %d\n", i, data.images[i]->width(),
+                data.images[i]->height(), data.offsets[i].x, data.offsets[i].y);
   return true;
 }
 
@@ -117,8 +118,8 @@ bool dumpSprite(BIStream& stream) {
   sprite.read(stream);
   if (stream.failed()) return false;
   std::printf("<sprite>\n");
-  std::printf("size %u %u %u origin %d %d aux %u %u\n", sprite.sizeX, sprite.sizeY, sprite.sizeZ, sprite.originX,
-              sprite.originY, sprite.auxWord, sprite.auxByte);
+  std::printf("size %u %u %u origin %d %d aux %u %u\n", sprite.sizeX, sprite.sizeY, sprite.sizeZ,
+              sprite.originX, sprite.originY, sprite.auxWord, sprite.auxByte);
   std::printf("records %zu\n", sprite.infos.size());
   for (std::size_t i = 0; i < sprite.infos.size(); ++i) {
     const AnimationInfo& info = sprite.infos[i];
@@ -143,11 +144,13 @@ bool dumpSprite(BIStream& stream) {
     for (std::size_t s = 0; s < images->frames.size(); ++s)
       for (std::size_t d = 0; d < images->frames[s].size(); ++d) {
         const SpriteFrame& frame = images->frames[s][d];
-        std::printf("    frame %zu %zu rect %d %d %d %d", s, d, frame.left, frame.top, frame.right, frame.bottom);
+        std::printf("    frame %zu %zu rect %d %d %d %d", s, d, frame.left, frame.top, frame.right,
+                    frame.bottom);
         for (int l = 0; l < SpriteFrame::layerCount; ++l) {
           const SpriteFrame::Layer& layer = frame.layers[l];
           if (layer.image)
-            std::printf(" layer%d %d,%d %dx%d", l, layer.x, layer.y, layer.image->width(), layer.image->height());
+            std::printf(" layer%d %d,%d %dx%d", l, layer.x, layer.y, layer.image->width(),
+                        layer.image->height());
         }
         std::printf("\n");
       }

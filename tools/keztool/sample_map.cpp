@@ -36,7 +36,8 @@ class MapBuilder {
     r.tileIndex = indexOf(path, *tile);
     r.flags = tile->flags;
     r.box = MapBox{x, y, z, x + tile->sizeX, y + tile->sizeY, z + tile->sizeZ};
-    r.screenExtents = Rect(-tile->anchorX, -tile->anchorY, tile->width - tile->anchorX, tile->height - tile->anchorY);
+    r.screenExtents =
+        Rect(-tile->anchorX, -tile->anchorY, tile->width - tile->anchorX, tile->height - tile->anchorY);
     auto* placement = new MapObject;
     placement->initFromRecord(r);
     MapRegion* region = map_.regionAt(x >> 8, z >> 8);

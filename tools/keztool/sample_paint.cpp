@@ -12,13 +12,17 @@
 
 namespace {
 
-std::uint8_t clampByte(int value) { return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
+std::uint8_t clampByte(int value) {
+  return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
 
 std::uint32_t rgbKey(Color32 c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 
 }  // namespace
 
-Image32* blankPicture(std::int32_t width, std::int32_t height) { return Image32::create(Point(width, height)); }
+Image32* blankPicture(std::int32_t width, std::int32_t height) {
+  return Image32::create(Point(width, height));
+}
 
 Color32 shadedColour(Color32 base, int change) {
   return Color32::rgb(clampByte(base.r + change), clampByte(base.g + change), clampByte(base.b + change));
@@ -55,8 +59,8 @@ BoxPicture paintBox(std::int32_t sizeX, std::int32_t sizeY, std::int32_t sizeZ, 
   box.anchor = Point(6 * sizeZ, top);
   box.picture = blankPicture(6 * (sizeX + sizeZ) + 1, top + 1);
   const Point o = box.corner(0, 0, 0), x = box.corner(sizeX, 0, 0), z = box.corner(0, 0, sizeZ);
-  const Point oy = box.corner(0, sizeY, 0), xy = box.corner(sizeX, sizeY, 0), zy = box.corner(0, sizeY, sizeZ),
-              xzy = box.corner(sizeX, sizeY, sizeZ);
+  const Point oy = box.corner(0, sizeY, 0), xy = box.corner(sizeX, sizeY, 0),
+              zy = box.corner(0, sizeY, sizeZ), xzy = box.corner(sizeX, sizeY, sizeZ);
   if (sizeY > 0) {
     fillQuad(box.picture, o, oy, zy, z, shadedColour(colour, -45));
     fillQuad(box.picture, o, x, xy, oy, shadedColour(colour, -20));

@@ -53,8 +53,8 @@ SpriteAnimation* paintAnimation(const char* name, int steps, int directions, Poi
     std::size_t i = 0;
     for (int s = 0; s < steps; ++s)
       for (int d = 0; d < directions; ++d, ++i) {
-        SpriteFrame::Layer& layer = animation->frames[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)]
-                                        .layers[l];
+        SpriteFrame::Layer& layer =
+            animation->frames[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)].layers[l];
         layer.x = layers[l].at.x;
         layer.y = layers[l].at.y;
         layer.image = images[i];
@@ -81,7 +81,8 @@ void fillEllipse(Image32* picture, double cx, double cy, double rx, double ry, C
     }
 }
 
-void fillRect(Image32* picture, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Color32 colour) {
+void fillRect(Image32* picture, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+              Color32 colour) {
   for (std::int32_t y = std::max(0, y0); y < std::min(picture->height(), y1); ++y)
     for (std::int32_t x = std::max(0, x0); x < std::min(picture->width(), x1); ++x)
       picture->setPixel(Point(x, y), colour);
@@ -101,7 +102,9 @@ SampleFile sampleBeaconSprite() {
            for (int x = 0; x < 40; ++x) {
              const double dx = (x - 19.5) / 20.0, dy = (y - 7.5) / 8.0;
              const double d = dx * dx + dy * dy;
-             if (d < 1.0) shadow->setPixel(Point(x, y), Color32::rgb(0, 0, 0, static_cast<std::uint8_t>(60 + 100 * (1.0 - d))));
+             if (d < 1.0)
+               shadow->setPixel(Point(x, y),
+                                Color32::rgb(0, 0, 0, static_cast<std::uint8_t>(60 + 100 * (1.0 - d))));
            }
          return shadow;
        }},
@@ -111,8 +114,9 @@ SampleFile sampleBeaconSprite() {
          Image32* post = blankPicture(16, 56);
          for (int y = 0; y < 56; ++y)
            for (int x = 0; x < 16; ++x)
-             post->setPixel(Point(x, y), shadedColour(Color32::rgb(150, 140, 125),
-                                                      40 - x * 5 + (y < 6 ? -30 : 0) + ((y % 12) == 0 ? -25 : 0)));
+             post->setPixel(Point(x, y),
+                            shadedColour(Color32::rgb(150, 140, 125),
+                                         40 - x * 5 + (y < 6 ? -30 : 0) + ((y % 12) == 0 ? -25 : 0)));
          return post;
        }},
       // The light: a bright core fading out, translucent at its rim.

@@ -104,17 +104,22 @@ std::vector<SampleTile> sampleTiles() {
        },
        false},
       {"tiles/wall_x.til", 8, 16, 2, plaster, 0, 0, 0, 1,
-       [](BoxPicture& b, int) { b.picture->line(b.corner(0, 4, 0), b.corner(8, 4, 0), Color32::rgb(150, 130, 100)); },
+       [](BoxPicture& b, int) {
+         b.picture->line(b.corner(0, 4, 0), b.corner(8, 4, 0), Color32::rgb(150, 130, 100));
+       },
        false},
       {"tiles/wall_z.til", 2, 16, 8, plaster, 0, 0, 0, 1,
-       [](BoxPicture& b, int) { b.picture->line(b.corner(0, 4, 0), b.corner(0, 4, 8), Color32::rgb(150, 130, 100)); },
+       [](BoxPicture& b, int) {
+         b.picture->line(b.corner(0, 4, 0), b.corner(0, 4, 8), Color32::rgb(150, 130, 100));
+       },
        false},
       {"tiles/post.til", 2, 18, 2, timber, 0, 0, 0, 1, nullptr, false},
       {"tiles/roof.til", 8, 2, 8, slate, 0, 0, 0, 1,
        [](BoxPicture& b, int) { topLines(b, 8, 2, 8, 2, true, Color32::rgb(60, 64, 90)); }, false},
       {"tiles/ladder.til", 2, 16, 4, timber, Tile::ladderFlag, 0, 0, 1,
        [](BoxPicture& b, int) {
-         for (int y = 2; y < 16; y += 3) b.picture->line(b.corner(0, y, 0), b.corner(0, y, 4), Color32::rgb(200, 160, 100));
+         for (int y = 2; y < 16; y += 3)
+           b.picture->line(b.corner(0, y, 0), b.corner(0, y, 4), Color32::rgb(200, 160, 100));
        },
        false},
       {"tiles/water.til", 8, 1, 8, water, Tile::animatedFlag, Tile::floorKind, 3, 4,

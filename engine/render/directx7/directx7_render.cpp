@@ -9,9 +9,9 @@
 #include "engine/image/zar_draw_state.h"
 #include "engine/map/map_manager.h"
 #include "engine/map/tile.h"
-#include "engine/sprite/sprite_animation.h"
 #include "engine/render/directx7/dd7_direct3d.h"
 #include "engine/report/error_record.h"
+#include "engine/sprite/sprite_animation.h"
 
 using namespace plat;
 
@@ -86,7 +86,8 @@ Object* DirectX7SpriteCache::load(std::uint32_t id) {
   for (auto& step : animation->frames) {
     for (auto& frame : step) {
       for (auto& layer : frame.layers) {
-        if (layer.image) usage += static_cast<std::uint32_t>(layer.image->width() * layer.image->height() * 2);
+        if (layer.image)
+          usage += static_cast<std::uint32_t>(layer.image->width() * layer.image->height() * 2);
       }
     }
   }

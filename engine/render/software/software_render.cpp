@@ -15,8 +15,8 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/tile.h"
 #include "engine/render/software/software_caches.h"
-#include "engine/sprite/sprite_animation.h"
 #include "engine/report/error_record.h"
+#include "engine/sprite/sprite_animation.h"
 
 namespace {
 

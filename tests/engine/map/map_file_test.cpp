@@ -89,7 +89,8 @@ void fillMap(MapManager& map) {
   map.tileNames[2] = "tiles/b.til";
   map.setBounds(MapBox{0, 0, 0, 512, 0, 512});
   map.buildGrid();
-  for (std::int32_t i = 0; i < 6; ++i) place(map, placementAt(240 + 8 * i, 250, static_cast<std::uint16_t>(1 + i % 2)));
+  for (std::int32_t i = 0; i < 6; ++i)
+    place(map, placementAt(240 + 8 * i, 250, static_cast<std::uint16_t>(1 + i % 2)));
   place(map, placementAt(300, 300, 2));
   map.groups = {MapGroup(), group("roof", {2, 0x10002}, {7}), group("inner", {}, {})};
   map.groupValues = {0, 0, 0};
@@ -113,7 +114,8 @@ TEST(MapFile, Version50RoundTrip) {
   const std::size_t limitsAt = ByteBuilder().header("<mapManager>", 50).bytes().size() + 36;
   std::int32_t limits[6];
   std::memcpy(limits, bytes.data() + limitsAt, sizeof limits);
-  EXPECT_EQ(std::vector<std::int32_t>(limits, limits + 6), (std::vector<std::int32_t>{8, 128, 12, 400, 128, 404}));
+  EXPECT_EQ(std::vector<std::int32_t>(limits, limits + 6),
+            (std::vector<std::int32_t>{8, 128, 12, 400, 128, 404}));
 
   ReportCapture warnings;
   ByteInput in(bytes);
@@ -144,7 +146,9 @@ TEST(MapFile, Version50RoundTrip) {
     SCOPED_TRACE(i);
     std::vector<PlacementRecord> got = recordsOf(*read.grid[i]);
     std::vector<PlacementRecord> want = recordsOf(*written.grid[i]);
-    auto byDrawOrder = [](const PlacementRecord& a, const PlacementRecord& b) { return a.drawOrder < b.drawOrder; };
+    auto byDrawOrder = [](const PlacementRecord& a, const PlacementRecord& b) {
+      return a.drawOrder < b.drawOrder;
+    };
     std::sort(got.begin(), got.end(), byDrawOrder);
     std::sort(want.begin(), want.end(), byDrawOrder);
     EXPECT_EQ(got, want);
@@ -377,10 +381,28 @@ TEST(MapFile, RefusedSections) {
     std::string bytes;
     const char* warning;
   } cases[] = {
-      {"version 0", [] { Section s; s.version = 0; return sectionBytes(s); }(), "Unknown tile file type"},
-      {"version 51", [] { Section s; s.version = 51; return sectionBytes(s); }(), "Unknown tile file type"},
+      {"version 0",
+       [] {
+         Section s;
+         s.version = 0;
+         return sectionBytes(s);
+       }(),
+       "Unknown tile file type"},
+      {"version 51",
+       [] {
+         Section s;
+         s.version = 51;
+         return sectionBytes(s);
+       }(),
+       "Unknown tile file type"},
       {"another tag", ByteBuilder().header("<mapManagers>", 50).u32(0).bytes(), "Unknown tile file type"},
-      {"no tile names", [] { Section s; s.names = {}; return sectionBytes(s); }(), "0 tile names"},
+      {"no tile names",
+       [] {
+         Section s;
+         s.names = {};
+         return sectionBytes(s);
+       }(),
+       "0 tile names"},
       {"65,537 tile names",
        [] {
          Section s;

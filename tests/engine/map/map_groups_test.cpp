@@ -33,8 +33,8 @@ TEST(MapGroups, SectionsOfEveryVersion) {
     std::uint32_t listRecords, slotRecords, slotCount;
     bool defaultFirst;
   } cases[] = {
-      {7, 0, 512, 0, 511, true},     {9, 0, 512, 0, 511, true},     {10, 0, 512, 510, 511, true},
-      {12, 0, 512, 510, 511, true},  {13, 0, 512, 510, 511, true},  {14, 0, 1024, 1022, 1023, true},
+      {7, 0, 512, 0, 511, true},       {9, 0, 512, 0, 511, true},     {10, 0, 512, 510, 511, true},
+      {12, 0, 512, 510, 511, true},    {13, 0, 512, 510, 511, true},  {14, 0, 1024, 1022, 1023, true},
       {15, 40, 41, 1022, 1023, false}, {16, 5, 6, 1022, 1023, false}, {17, 40, 40, 9, 10, false},
       {50, 3, 3, 0, 0, false},
   };
@@ -66,7 +66,8 @@ TEST(MapGroups, SectionsOfEveryVersion) {
     if (c.listRecords > 0) {
       EXPECT_EQ(map.groups[firstRead].name, "g0");
       EXPECT_EQ(map.groups.back().name, ("g" + std::to_string(c.listRecords - 1)).c_str());
-      EXPECT_EQ(map.groups[firstRead].children, c.version > 7 ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
+      EXPECT_EQ(map.groups[firstRead].children,
+                c.version > 7 ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
     }
     ASSERT_EQ(map.groupSlots.size(), c.slotCount);
     if (c.slotRecords > 0) {

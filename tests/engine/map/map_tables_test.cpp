@@ -90,9 +90,7 @@ TEST(MapTables, MissingAndCorruptTilesTakeTheirSubstitutes) {
     std::uint16_t index;
     const char* name;
     std::uint8_t kind;
-  } cases[] = {{1, "tiles/a.til", 1},
-               {2, MapManager::noTilePath, 8},
-               {3, MapManager::corruptTilePath, 9}};
+  } cases[] = {{1, "tiles/a.til", 1}, {2, MapManager::noTilePath, 8}, {3, MapManager::corruptTilePath, 9}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     EXPECT_TRUE(map.loadTile(c.index));

@@ -25,8 +25,8 @@ TEST(Tile, ShapeClasses) {
   const struct {
     std::uint8_t x, y, z;
     std::int32_t shape;
-  } cases[] = {{4, 4, 4, 5}, {8, 1, 8, 2}, {16, 8, 4, 3}, {4, 8, 16, 1}, {16, 6, 16, 2},
-               {2, 16, 2, 4}, {8, 10, 8, 0}, {0, 0, 0, 5}, {8, 0, 2, 2}, {4, 8, 4, 0}};
+  } cases[] = {{4, 4, 4, 5},  {8, 1, 8, 2},  {16, 8, 4, 3}, {4, 8, 16, 1}, {16, 6, 16, 2},
+               {2, 16, 2, 4}, {8, 10, 8, 0}, {0, 0, 0, 5},  {8, 0, 2, 2},  {4, 8, 4, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int{c.x} << "," << int{c.y} << "," << int{c.z});
     EXPECT_EQ(classifyTileShape(c.x, c.y, c.z), c.shape);

@@ -1,3 +1,5 @@
+#include "engine/cache/mru_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <iterator>
 #include <map>
 
-#include "engine/cache/mru_cache.h"
 #include "engine/render/software/software_caches.h"
 #include "tests/engine/render/render_test_support.h"
 
@@ -252,9 +253,9 @@ TEST(SoftwareSpriteCache, FailedReadIsRetried) {
 
 TEST(SoftwareSpriteCache, PicturesLoadFromTheImageOffsetWithTheirLayerPalettes) {
   TestMap map;
-  ASSERT_EQ(map.addSprite({oneFrameAnimation({}),
-                           oneFrameAnimation({{goldenSprite(), Point(1, 2)}, {nullptr, Point()},
-                                              {goldenSprite(), Point(3, 4)}})}),
+  ASSERT_EQ(map.addSprite({oneFrameAnimation({}), oneFrameAnimation({{goldenSprite(), Point(1, 2)},
+                                                                     {nullptr, Point()},
+                                                                     {goldenSprite(), Point(3, 4)}})}),
             1);
   const Sprite* sprite = map.map.spriteAt(1);
   ASSERT_NE(sprite, nullptr);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/display/display.h"
-#include "engine/render/render_device.h"
 #include "engine/image/image.h"
 #include "engine/image/image16.h"
 #include "engine/image/image32.h"
@@ -21,6 +20,7 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/tile.h"
 #include "engine/render/render.h"
+#include "engine/render/render_device.h"
 #include "engine/render/render_records.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_animation.h"
@@ -102,7 +102,8 @@ inline ImageZAR* goldenTile() {
 // file stores its pictures without a palette, so their shadow index reads
 // back as 0. The colours are those of goldenPalette.
 inline std::vector<Color32> goldenSpritePalette() {
-  return {Color32::rgb(0, 0, 0), Color32::rgb(200, 100, 50), Color32::rgb(40, 160, 240), Color32::rgb(255, 255, 255)};
+  return {Color32::rgb(0, 0, 0), Color32::rgb(200, 100, 50), Color32::rgb(40, 160, 240),
+          Color32::rgb(255, 255, 255)};
 }
 
 inline ImageZAR* goldenSprite() {

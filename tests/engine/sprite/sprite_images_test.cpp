@@ -32,7 +32,8 @@ using little_endian::ByteBuilder;
 // A layer palette of four colours, different for every seed.
 Palette* layerPalette(int seed) {
   auto* palette = new Palette;
-  const Color32 colours[4] = {Color32::rgb(0, 0, 0), Color32::rgb(static_cast<std::uint8_t>(40 * seed), 100, 20),
+  const Color32 colours[4] = {Color32::rgb(0, 0, 0),
+                              Color32::rgb(static_cast<std::uint8_t>(40 * seed), 100, 20),
                               Color32::rgb(10, static_cast<std::uint8_t>(200 - seed), 90),
                               Color32::rgb(255, 255, static_cast<std::uint8_t>(seed))};
   palette->setEntries(colours, 4);
@@ -81,7 +82,8 @@ SpriteAnimation* animationOf(const char* name, std::uint32_t steps, std::uint32_
   if (steps == 0 || directions == 0) return animation;
   SpriteFrame& first = animation->frames[0][0];
   first.layers[0] = {1, 2, picture(animation->palettes[0], 3, 2, seed), nullptr};
-  animation->frames[0][directions - 1].layers[3] = {-1, 5, picture(animation->palettes[3], 2, 4, seed + 1), nullptr};
+  animation->frames[0][directions - 1].layers[3] = {-1, 5, picture(animation->palettes[3], 2, 4, seed + 1),
+                                                    nullptr};
   // With one frame this replaces the first picture.
   SpriteFrame::Layer& last = animation->frames[steps - 1][directions - 1].layers[0];
   if (last.image) last.image->release();
@@ -157,11 +159,13 @@ TEST(SpriteFile, WrittenGeometryAndPicturesReadBack) {
     for (const SpriteFrame& frame : step)
       for (const SpriteFrame::Layer& layer : frame.layers)
         if (layer.image) {
-          const std::string zar = map_data::writtenBytes([&](BOStream& out) { layer.image->writeWithoutPalette(out); });
+          const std::string zar =
+              map_data::writtenBytes([&](BOStream& out) { layer.image->writeWithoutPalette(out); });
           pictureBytes += 8 + zar.size();
         }
   const std::size_t paletteBytes = 4 * (4 + 4 * 4);
-  EXPECT_EQ(static_cast<std::size_t>(noneOffset - standOffset), headerBytes + paletteBytes + 64 + pictureBytes);
+  EXPECT_EQ(static_cast<std::size_t>(noneOffset - standOffset),
+            headerBytes + paletteBytes + 64 + pictureBytes);
   // f = 0: the block holds the palettes alone, up to the end of the file.
   EXPECT_EQ(file.size() - static_cast<std::size_t>(noneOffset), headerBytes + paletteBytes);
 

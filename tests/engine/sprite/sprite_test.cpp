@@ -192,10 +192,7 @@ TEST(Sprite, BadScreenExtentsWarnAndStayAsRead) {
   const struct {
     Rect4 rect;
     bool warns;
-  } cases[] = {{{10, 0, 5, 20}, true},
-               {{5, 0, 5, 20}, false},
-               {{0, 30, 4, 10}, true},
-               {{0, 0, 0, 0}, false}};
+  } cases[] = {{{10, 0, 5, 20}, true}, {{5, 0, 5, 20}, false}, {{0, 30, 4, 10}, true}, {{0, 0, 0, 0}, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << ","
                                     << c.rect.bottom);
@@ -271,7 +268,8 @@ TEST(Sprite, EveryCutOfAFileFailsSafely) {
       EXPECT_TRUE(in.stream.failed()) << n;
       // What stays of a cut file keeps its shape: records whose steps and
       // values pair up, animations whose steps all have every direction.
-      for (const AnimationInfo& info : sprite.infos) EXPECT_EQ(info.steps.size(), info.stepValues.size()) << n;
+      for (const AnimationInfo& info : sprite.infos)
+        EXPECT_EQ(info.steps.size(), info.stepValues.size()) << n;
       for (const SpriteAnimation* animation : sprite.animations)
         for (const auto& step : animation->frames) EXPECT_EQ(step.size(), animation->directionCount()) << n;
     }

@@ -131,7 +131,8 @@ TEST_F(BaseEntityTest, SpritesThatDoNotLoadOrLackADefault) {
 
   EXPECT_FALSE(entity.setSprite("sprites/statue.spr"));
   ASSERT_EQ(warnings.count(), 1u);
-  EXPECT_NE(warnings.last().find("No default sequence for sprite: Entity:sprites/statue.spr"), std::string::npos);
+  EXPECT_NE(warnings.last().find("No default sequence for sprite: Entity:sprites/statue.spr"),
+            std::string::npos);
   EXPECT_EQ(warnings.reports()[0].source, "game/entity/base_entity");
   EXPECT_EQ(entity.box.x1, entity.box.x0 + 4);
   // Each time the default is asked for; other names never warn.
@@ -290,7 +291,8 @@ TEST_F(BaseEntityTest, TheDrawRecord) {
   const LayerTint* first = render->drawn[1].layerTints;
   const LayerTint* second = render->drawn[2].layerTints;
   EXPECT_EQ(first, second);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(valuesOf(first[i]), (std::vector<float>{0.3f, 0.4f, 0.3f, 1.0f, 1.0f}));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(valuesOf(first[i]), (std::vector<float>{0.3f, 0.4f, 0.3f, 1.0f, 1.0f}));
   render->release();
 }
 

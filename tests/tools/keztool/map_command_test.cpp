@@ -29,7 +29,8 @@ class KeztoolMap : public testing::Test {
  protected:
   void SetUp() override {
     const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
+      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
     tool_ = fs::path(bin) / "keztool";
     root_ = process_support::freshTempPath("keztool_map_");
     fs::create_directories(root_);
@@ -46,8 +47,8 @@ class KeztoolMap : public testing::Test {
   }
 
   MapRun dump(const std::string& path) const {
-    const std::string command = "cd " + quoted(root_) + " && " + quoted(tool_) + " map dump " + quoted(fs::path(path)) +
-                                " > out 2> err";
+    const std::string command = "cd " + quoted(root_) + " && " + quoted(tool_) + " map dump " +
+                                quoted(fs::path(path)) + " > out 2> err";
     const int raw = std::system(command.c_str());
     return MapRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(root_ / "out"), read(root_ / "err")};
   }
@@ -63,8 +64,8 @@ TEST_F(KeztoolMap, TheSampleSectionListsItsRegionsAndGroups) {
   EXPECT_EQ(run.out.rfind("<mapManager>\n", 0), 0u);
   EXPECT_NE(run.out.find("bounds 0 0 0 512 256 512\n"), std::string::npos);
   EXPECT_NE(run.out.find("\nregions 4\n"), std::string::npos);
-  for (const char* region : {"  region 0 origin 0 0 0 ", "  region 1 origin 256 0 0 ", "  region 2 origin 0 0 256 ",
-                             "  region 3 origin 256 0 256 "})
+  for (const char* region : {"  region 0 origin 0 0 0 ", "  region 1 origin 256 0 0 ",
+                             "  region 2 origin 0 0 256 ", "  region 3 origin 256 0 256 "})
     EXPECT_NE(run.out.find(region), std::string::npos) << region;
   EXPECT_NE(run.out.find("\ngroups 3\n"), std::string::npos);
   EXPECT_NE(run.out.find("  group 1 \"roof_west\" children [2] aux []\n"), std::string::npos);

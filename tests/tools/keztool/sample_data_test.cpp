@@ -181,9 +181,11 @@ TEST_F(SampleData, TheMapSectionReadsAndItsTilesLoad) {
     std::uint8_t kind;
     std::size_t pictures;
   } tiles[] = {
-      {"tiles/floor_stone.til", 2, 0, 1, 1}, {"tiles/floor_grass.til", 2, 0, 1, 1}, {"tiles/wall_x.til", 3, 0, 0, 1},
-      {"tiles/wall_z.til", 1, 0, 0, 1},      {"tiles/post.til", 4, 0, 0, 1},        {"tiles/roof.til", 2, 0, 0, 1},
-      {"tiles/ladder.til", 1, 0x10, 0, 1},   {"tiles/water.til", 2, 0x02, 1, 4},    {"tiles/crate.til", 5, 0x20, 0, 1},
+      {"tiles/floor_stone.til", 2, 0, 1, 1}, {"tiles/floor_grass.til", 2, 0, 1, 1},
+      {"tiles/wall_x.til", 3, 0, 0, 1},      {"tiles/wall_z.til", 1, 0, 0, 1},
+      {"tiles/post.til", 4, 0, 0, 1},        {"tiles/roof.til", 2, 0, 0, 1},
+      {"tiles/ladder.til", 1, 0x10, 0, 1},   {"tiles/water.til", 2, 0x02, 1, 4},
+      {"tiles/crate.til", 5, 0x20, 0, 1},
   };
   SoftwareTileCache pictures(&map, 0, 0);
   for (const auto& t : tiles) {
