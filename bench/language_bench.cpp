@@ -6,7 +6,9 @@
 // Reference, in the same run: std::map<std::string, std::string>::find, a
 // copy of the value and, for each bad word in table order, a replace-all
 // with std::string::find and std::string::replace. "ratio" is the
-// reference's time over ours.
+// reference's time over ours; "cost" is ours over the reference's. With
+// 1 000 bad words "goal_cost" is the most it may be (1.5) and "meets_goal"
+// 1 when it is within.
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +104,12 @@ void BM_FilteredFind(benchmark::State& state) {
   state.counters["finds/s"] = total / ours;
   state.counters["reference_finds/s"] = total / reference;
   state.counters["ratio"] = reference / ours;
+  state.counters["cost"] = ours / reference;
+  if (badWords == 1000) {
+    constexpr double goalCost = 1.5;
+    state.counters["goal_cost"] = goalCost;
+    state.counters["meets_goal"] = ours / reference <= goalCost ? 1 : 0;
+  }
   lang.setSubstitutions(&lang.badWordTable);
   lang.guiTable.clear();
   lang.badWordTable.clear();

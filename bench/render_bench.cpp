@@ -2,8 +2,10 @@
 // diamond tiles, 50 sprites of 4 layers, with smooth shade on (differing
 // corner lights, half the tiles in quarters) and off. The reference, timed
 // in the same iterations, is one memcpy of the frame; the ratio is reported
-// against it and per unit of overdraw (the target is a plain frame within
-// 10 × memcpy × overdraw).
+// against it and per unit of overdraw, the pixels actually drawn (on the
+// screen, alpha above 0) over the screen's. Goals: the plain frame within
+// 10 × memcpy × overdraw, the smooth-shaded one within 6; "goal_per_overdraw"
+// and "meets_goal" print them.
 
 #include <benchmark/benchmark.h>
 
@@ -50,8 +52,11 @@ void renderFrame(benchmark::State& state) {
     state.counters["memcpy_ms"] = copySeconds / n * 1e3;
     state.counters["overdraw"] = overdraw;
     state.counters["ratio_vs_memcpy"] = renderSeconds / copySeconds;
-    // Within 10 means the frame meets the target.
-    state.counters["ratio_per_overdraw"] = renderSeconds / copySeconds / overdraw;
+    const double perOverdraw = renderSeconds / copySeconds / overdraw;
+    const double goal = smooth ? 6.0 : 10.0;
+    state.counters["ratio_per_overdraw"] = perOverdraw;
+    state.counters["goal_per_overdraw"] = goal;
+    state.counters["meets_goal"] = perOverdraw <= goal ? 1 : 0;
   }
   display->release();
 }

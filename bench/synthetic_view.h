@@ -64,6 +64,36 @@ ImageZAR* makePicture(std::int32_t w, std::int32_t h, std::uint32_t seed, Shape 
   return zar;
 }
 
+// The pictures' shapes: the alpha of each pixel (0 where nothing is drawn).
+constexpr std::int32_t kTileWidth = 64, kTileHeight = 32;
+constexpr std::int32_t kSpriteWidth = 48, kSpriteHeight = 80;
+
+// A diamond with a one-pixel soft edge.
+inline std::uint8_t tileAlpha(std::int32_t x, std::int32_t y) {
+  std::int32_t d = std::abs(x - 32) * 16 / 32 + std::abs(y - 16);
+  return d < 15 ? 255 : d == 15 ? 128 : 0;
+}
+
+// An upright oval, about 40 % transparent, with soft edges.
+inline std::uint8_t spriteAlpha(std::int32_t x, std::int32_t y) {
+  std::int32_t dx = x - 24, dy = (y - 40) * 24 / 40;
+  std::int32_t r = dx * dx + dy * dy;
+  return r < 380 ? 255 : r < 440 ? 100 : 0;
+}
+
+// The pixels of a picture of the given shape, placed at (left, top), that
+// land on the screen and are drawn (alpha above 0).
+template <typename Shape>
+double drawnOnScreen(std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h, Shape shape) {
+  double n = 0;
+  for (std::int32_t y = 0; y < h; ++y) {
+    if (top + y < 0 || top + y >= kHeight) continue;
+    for (std::int32_t x = 0; x < w; ++x)
+      if (left + x >= 0 && left + x < kWidth && shape(x, y) != 0) ++n;
+  }
+  return n;
+}
+
 // Four diamond tiles (numbers 1 to 4) and one sprite (number 1) of one
 // frame with four layers, written as tile and sprite files into a mounted
 // temporary folder: the renderers' caches load them as they load a map's.
@@ -73,10 +103,7 @@ class SyntheticMap {
     map.tileNames.assign(1, String());
     for (std::uint32_t t = 1; t <= 4; ++t) {
       auto* tile = new TileData;
-      tile->images.push_back(makePicture(64, 32, t, [](std::int32_t x, std::int32_t y) -> std::uint8_t {
-        std::int32_t d = std::abs(x - 32) * 16 / 32 + std::abs(y - 16);
-        return d < 15 ? 255 : d == 15 ? 128 : 0;
-      }));
+      tile->images.push_back(makePicture(kTileWidth, kTileHeight, t, tileAlpha));
       tile->offsets.emplace_back();
       tile->setPalette(tile->images[0]->palette());
       const std::string name = "tiles/t" + std::to_string(t) + ".til";
@@ -91,16 +118,10 @@ class SyntheticMap {
     animation->frames.resize(1);
     animation->frames[0].resize(1);
     SpriteFrame& frame = animation->frames[0][0];
-    frame.right = 48;
-    frame.bottom = 80;
+    frame.right = kSpriteWidth;
+    frame.bottom = kSpriteHeight;
     for (int layer = 0; layer < 4; ++layer) {
-      // About 40 % transparent, with soft edges.
-      ImageZAR* picture = makePicture(48, 80, static_cast<std::uint32_t>(layer),
-                                      [](std::int32_t x, std::int32_t y) -> std::uint8_t {
-                                        std::int32_t dx = x - 24, dy = (y - 40) * 24 / 40;
-                                        std::int32_t r = dx * dx + dy * dy;
-                                        return r < 380 ? 255 : r < 440 ? 100 : 0;
-                                      });
+      ImageZAR* picture = makePicture(kSpriteWidth, kSpriteHeight, static_cast<std::uint32_t>(layer), spriteAlpha);
       frame.layers[layer].image = picture;
       animation->setPalette(layer, picture->palette());
     }
@@ -142,7 +163,7 @@ struct View {
         record.tintAmount = 0.1f;
         record.splitQuadrants = static_cast<std::uint8_t>(i & 1);
         tiles.push_back(record);
-        drawnPixels += 64 * 32 / 2.0;
+        drawnPixels += drawnOnScreen(record.x, record.y, kTileWidth, kTileHeight, tileAlpha);
       }
     sprites.resize(50);
     for (std::int32_t i = 0; i < 50; ++i) {
@@ -151,7 +172,7 @@ struct View {
       record.x = (i * 97) % (kWidth - 48);
       record.y = (i * 53) % (kHeight - 80);
       record.opacity = 1.0f;
-      drawnPixels += 4 * 48 * 80 * 0.6;
+      drawnPixels += 4 * drawnOnScreen(record.x, record.y, kSpriteWidth, kSpriteHeight, spriteAlpha);
     }
   }
   View(const View&) = delete;
@@ -162,7 +183,7 @@ struct View {
     for (TileDrawRecord& record : tiles) render.drawTile(record);
     for (SpriteDrawRecord& record : sprites) render.drawSprite(record);
   }
-  // Pixels drawn over the screen's pixels.
+  // Pixels drawn (on the screen, alpha above 0) over the screen's pixels.
   double overdraw() const { return drawnPixels / (static_cast<double>(kWidth) * kHeight); }
 
   const ColorVector lights[4][4] = {

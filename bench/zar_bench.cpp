@@ -3,10 +3,17 @@
 // transparent runs, translucent edges, a shadow) and on an opaque 64 × 96
 // tile, for each drawing path.
 //
-// The reference, timed in the same iterations, is memcpy of the destination
-// bytes the draw covers (64 × 96 pixels, row by row at the buffer's pitch).
-// "ratio" is the reference's time over ours: 1.0 means as fast as the copy.
-// Goal for opaque 32-bit runs (tile, plain path): ratio >= 0.5.
+// Two references, timed in the same iterations over the same destination
+// pixels (64 × 96, row by row at the buffer's pitch):
+// - memcpy of those bytes; "ratio" is its time over ours (1.0: as fast as
+//   the copy). Goal for opaque 32-bit runs (tile, plain path): >= 0.5.
+// - a plain per-pixel palette lookup, d[x] = table[index[x]], over the
+//   picture's own indexes into a table of the target's pixels: what the
+//   draw does at the least, as it reads one byte a pixel where memcpy reads
+//   the whole pixel. "ratio_lookup" is its time over ours. Goal for the
+//   opaque draw (tile, plain path, unshaded) on every target: >= 1.0, with
+//   the wide copy and without it ("/narrow"); "meets_goal" says whether it
+//   does.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +30,7 @@
 #include "engine/image/palette.h"
 #include "engine/image/pixel_format.h"
 #include "engine/image/zar_draw_state.h"
+#include "engine/image/zar_wide_copy.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
 
@@ -109,6 +117,31 @@ ImageZAR* makeImage(const std::vector<std::uint8_t>& runs) {
   return image;
 }
 
+// Every pixel's palette index, row by row (0 where a run holds none).
+std::vector<std::uint8_t> pixelIndexes(const std::vector<std::uint8_t>& runs) {
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(spriteSize.x) * spriteSize.y);
+  for (std::size_t at = 0; at < runs.size();) {
+    const int count = runs[at] >> 2;
+    const int kind = runs[at] & 3;
+    const int stride = zarRunStride(kind);
+    for (int i = 0; i < count; ++i)
+      out.push_back(kind == 1 || kind == 2 ? runs[at + 1 + static_cast<std::size_t>(i * stride)] : 0);
+    at += 1 + static_cast<std::size_t>(count * stride);
+  }
+  return out;
+}
+
+// The lookup reference: one table read and one store a pixel.
+template <typename Pixel>
+void lookupDraw(std::uint8_t* first, std::int64_t pitch, const std::uint8_t* indexes, const Pixel* table) {
+  for (std::int32_t y = 0; y < spriteSize.y; ++y) {
+    auto* d = reinterpret_cast<Pixel*>(first + std::int64_t{y} * pitch);
+    const std::uint8_t* s = indexes + std::int64_t{y} * spriteSize.x;
+    for (std::int32_t x = 0; x < spriteSize.x; ++x) d[x] = table[s[x]];
+  }
+}
+
 double transparentShare(const std::vector<std::uint8_t>& runs) {
   double transparent = 0;
   double all = 0;
@@ -160,20 +193,32 @@ void setMode(Mode mode, bool shade) {
                        Color32::rgb(255, 255, 255));
 }
 
-void BM_ZarLoop(benchmark::State& state, bool tile, Target target, bool shade, Mode mode) {
+void BM_ZarLoop(benchmark::State& state, bool tile, Target target, bool shade, Mode mode, bool wide) {
   warningRecord.handler = nullptr;
+  const bool wideBefore = zarWideCopy();
+  setZarWideCopy(wide);
   const std::vector<std::uint8_t> runs = tile ? tileRuns() : spriteRuns();
   ImageZAR* image = makeImage(runs);
   Image* dest = createTarget(target);
+  const bool wide32 = dest->pixelFormat().bytesPerPixel() == 4;
   const std::size_t rowBytes = static_cast<std::size_t>(spriteSize.x) * dest->pixelFormat().bytesPerPixel();
   std::vector<std::uint8_t> source(rowBytes * spriteSize.y, 0x5A);
   std::uint8_t* first = dest->pixels() + std::int64_t{drawAt.y} * dest->pitch() +
                         std::int64_t{drawAt.x} * dest->pixelFormat().bytesPerPixel();
+  const std::vector<std::uint8_t> indexes = pixelIndexes(runs);
+  std::vector<std::uint32_t> table32(256);
+  std::vector<std::uint16_t> table16(256);
+  std::mt19937 random(4);
+  for (int i = 0; i < 256; ++i) {
+    table32[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(random());
+    table16[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(random());
+  }
   setMode(mode, shade);
   image->copyTo(dest, drawAt);  // palette variant and loop choice made once
 
   double ours = 0;
   double reference = 0;
+  double lookup = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     for (int k = 0; k < drawsPerIteration; ++k) {
@@ -183,19 +228,37 @@ void BM_ZarLoop(benchmark::State& state, bool tile, Target target, bool shade, M
     }
     auto t1 = Clock::now();
     for (int k = 0; k < drawsPerIteration; ++k) {
-      image->copyTo(dest, drawAt);
+      if (wide32) {
+        lookupDraw(first, dest->pitch(), indexes.data(), table32.data());
+      } else {
+        lookupDraw(first, dest->pitch(), indexes.data(), table16.data());
+      }
       benchmark::ClobberMemory();
     }
     auto t2 = Clock::now();
+    for (int k = 0; k < drawsPerIteration; ++k) {
+      image->copyTo(dest, drawAt);
+      benchmark::ClobberMemory();
+    }
+    auto t3 = Clock::now();
     reference += seconds(t1 - t0);
-    ours += seconds(t2 - t1);
+    lookup += seconds(t2 - t1);
+    ours += seconds(t3 - t2);
   }
   resetZarDrawState();
+  setZarWideCopy(wideBefore);
   const double pixels =
       double{spriteSize.x} * spriteSize.y * drawsPerIteration * static_cast<double>(state.iterations());
   state.counters["Mpx/s"] = pixels / ours / 1e6;
   state.counters["memcpy_Mpx/s"] = pixels / reference / 1e6;
+  state.counters["lookup_Mpx/s"] = pixels / lookup / 1e6;
   state.counters["ratio"] = reference / ours;
+  state.counters["ratio_lookup"] = lookup / ours;
+  if (tile && !shade && mode == Mode::plain) {
+    constexpr double goal = 1.0;
+    state.counters["goal_ratio_lookup"] = goal;
+    state.counters["meets_goal"] = lookup / ours >= goal ? 1 : 0;
+  }
   state.counters["transparent"] = transparentShare(runs);
   dest->release();
   image->release();
@@ -227,8 +290,13 @@ void registerAll() {
         for (const ModeName& m : modes) {
           std::string name = std::string("BM_") + t.loop + (shade ? "Shade" : "") + t.layout + "/" +
                              (tile ? "tile" : "sprite") + "/" + m.name;
-          benchmark::RegisterBenchmark(name.c_str(), BM_ZarLoop, tile, t.target, shade, m.mode)
+          benchmark::RegisterBenchmark(name.c_str(), BM_ZarLoop, tile, t.target, shade, m.mode, true)
               ->Unit(benchmark::kMicrosecond);
+          // The opaque copy once more without the wide copy, where there is one to leave out.
+          if (tile && !shade && m.mode == Mode::plain && zarWideCopyAvailable())
+            benchmark::RegisterBenchmark((name + "/narrow").c_str(), BM_ZarLoop, tile, t.target, shade,
+                                         m.mode, false)
+                ->Unit(benchmark::kMicrosecond);
         }
 }
 

@@ -17,6 +17,13 @@ constexpr float alphaFallback = 0.3f;
 constexpr bool on = true;
 constexpr bool off = false;
 
+// Both ends included; a NaN fails every comparison and takes the lower end.
+template <typename T>
+T clamped(T value, T lowest, T highest) {
+  if (!(value >= lowest)) return lowest;
+  return value > highest ? highest : value;
+}
+
 String formatReal(float value) {
   TOStringStream out;
   out << value;
@@ -83,7 +90,14 @@ void Options::integer(const char* key, std::int32_t& value) {
   if (!in.failed()) value = read;
 }
 
-void Options::real(const char* key, float& value, const float* fallback) {
+void Options::integer(const char* key, std::int32_t& value, Range<std::int32_t> range) {
+  value = clamped(value, range.lowest, range.highest);
+  integer(key, value);
+  value = clamped(value, range.lowest, range.highest);
+}
+
+void Options::real(const char* key, float& value, Range<float> range, const float* fallback) {
+  value = clamped(value, range.lowest, range.highest);
   if (writing_) {
     config_.insert(key, formatReal(value));
     return;
@@ -96,6 +110,7 @@ void Options::real(const char* key, float& value, const float* fallback) {
   } else if (fallback) {
     value = *fallback;
   }
+  value = clamped(value, range.lowest, range.highest);
 }
 
 void Options::boolean(const char* key, bool& value, const bool* fallback) {
@@ -126,6 +141,10 @@ void Options::text(const char* key, String& value) {
 }
 
 void Options::colour(const char* key, ColorVector& value, const ColorVector& fallback) {
+  auto clamp = [](ColorVector& c) {
+    for (float* channel : {&c.r, &c.g, &c.b}) *channel = clamped(*channel, 0.0f, 1.0f);
+  };
+  clamp(value);
   if (writing_) {
     config_.insert(key, String("ColorVector( ") + formatReal(value.r) + ", " + formatReal(value.g) + ", " +
                             formatReal(value.b) + " )");
@@ -133,6 +152,7 @@ void Options::colour(const char* key, ColorVector& value, const ColorVector& fal
   }
   ColorVector read = value;
   value = readColorVector(found(key), read) ? read : fallback;
+  clamp(value);
 }
 
 void Options::applyLanguageFilter() {
@@ -141,17 +161,6 @@ void Options::applyLanguageFilter() {
 
 void Options::correctGameSettings() {
   if (gameSettings.reserved < 0) gameSettings.reserved = 0;
-}
-
-void Options::correctNetLimits() {
-  GameSettings& s = gameSettings;
-  if (s.turnBasedTimeLimit < 0) s.turnBasedTimeLimit = 0;
-  if (s.turnBasedTimeLimit > 120) s.turnBasedTimeLimit = 120;
-  // Not above 0 (a NaN included) means no limit.
-  if (!(s.gameTimeLimit > 0.0f)) s.gameTimeLimit = 0.0f;
-  if (s.gameTimeLimit > 1800.0f) s.gameTimeLimit = 1800.0f;
-  if (s.squadSelectTime < 60) s.squadSelectTime = 60;
-  if (s.squadSelectTime > 300) s.squadSelectTime = 300;
 }
 
 void Options::correctDisplayMode() {
@@ -170,7 +179,6 @@ void Options::serialise() {
   // group: correcting first makes the file carry the corrected values.
   if (writing_) {
     correctGameSettings();
-    correctNetLimits();
     editor.editorActive = false;
     correctDisplayMode();
   }
@@ -178,31 +186,31 @@ void Options::serialise() {
   text("misc.playerName", playerName);
   text("misc.currentStyle", currentStyle);
 
-  integer("game.runMode", runMode);
-  integer("game.formationMode", formationMode);
-  integer("game.messageFlow", messageFlow);
+  integer("game.runMode", runMode, {0, 2});  // walk, smart, run
+  integer("game.formationMode", formationMode, {0, 1});
+  integer("game.messageFlow", messageFlow, {0, 3});  // the highest message level shown
   boolean("game.languageFilter", languageFilter);
   applyLanguageFilter();
-  real("game.ctbSpeed", game.ctbSpeed);
-  integer("game.difficulty", game.difficulty);
-  integer("game.turnBased", game.turnBased);
+  real("game.ctbSpeed", game.ctbSpeed, {0.25f, 2.0f});
+  integer("game.difficulty", game.difficulty, {0, 4});  // the World's difficulty scale
+  integer("game.turnBased", game.turnBased, {0, 2});    // off, on, by team
   boolean("game.hardCore", game.hardCore);
-  real("game.friendlyFire", game.friendlyFire);
+  real("game.friendlyFire", game.friendlyFire, {0.0f, 1.0f});
   correctGameSettings();
 
-  integer("net.bandwidth", game.bandwidth);
-  integer("net.numTeams", game.numTeams);
+  integer("net.bandwidth", game.bandwidth, {2, 8});  // low 2 to high 8
+  integer("net.numTeams", game.numTeams, {1, 32});
   boolean("net.allowTeamChanges", game.allowTeamChanges);
-  integer("net.turnBasedTimeLimit", game.turnBasedTimeLimit);
-  integer("net.lineOfSightType", game.lineOfSightType);
-  integer("net.maxSquadMembers", game.maxSquadMembers);
-  real("net.gameTimeLimit", game.gameTimeLimit);
-  real("net.timeOfDay", game.timeOfDay);
-  integer("net.squadSelectTime", game.squadSelectTime);
-  correctNetLimits();
+  integer("net.turnBasedTimeLimit", game.turnBasedTimeLimit, {0, 120});  // seconds a turn
+  integer("net.lineOfSightType", game.lineOfSightType, {0, 2});          // squad, team, all
+  integer("net.maxSquadMembers", game.maxSquadMembers, {1, 6});
+  // Seconds; 0 (also what a NaN becomes) is no limit.
+  real("net.gameTimeLimit", game.gameTimeLimit, {0.0f, 1800.0f});
+  real("net.timeOfDay", game.timeOfDay, {0.0f, 24.0f});             // the start hour; 0 the mission's own
+  integer("net.squadSelectTime", game.squadSelectTime, {60, 300});  // seconds
 
   colour("editor.tintHL", editor.tintHL, tintFallback);
-  real("editor.alphaHL", editor.alphaHL, &alphaFallback);
+  real("editor.alphaHL", editor.alphaHL, {0.0f, 1.0f}, &alphaFallback);
   boolean("editor.viewReveal", editor.viewReveal, &off);
   boolean("editor.viewRoofPopping", editor.viewRoofPopping, &on);
   boolean("editor.viewGraphic", editor.viewGraphic, &on);
@@ -241,10 +249,11 @@ void Options::serialise() {
   boolean("render.dynamicShadow", render.dynamicShadow);
 
   text("sound.mp3Folder", sound.mp3Folder);
-  integer("sound.masterVolume", sound.masterVolume);
-  integer("sound.musicVolume", sound.musicVolume);
-  integer("sound.sfxVolume", sound.sfxVolume);
-  integer("sound.speechVolume", sound.speechVolume);
+  // The sound library's volume scale.
+  integer("sound.masterVolume", sound.masterVolume, {0, 127});
+  integer("sound.musicVolume", sound.musicVolume, {0, 127});
+  integer("sound.sfxVolume", sound.sfxVolume, {0, 127});
+  integer("sound.speechVolume", sound.speechVolume, {0, 127});
   text("sound.provider", sound.provider);
 }
 

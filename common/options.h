@@ -148,19 +148,32 @@ class Options {
   Sound sound;
 
  private:
+  // The values a number may take; one outside comes out at the nearer end,
+  // a NaN at the lower end.
+  template <typename T>
+  struct Range {
+    T lowest;
+    T highest;
+  };
+
   // One key of each kind: written as its text, or read back. A read that
-  // fails keeps the value, or takes the fallback when one is given.
+  // fails keeps the value, or takes the fallback when one is given. Numbers
+  // are held to their range both ways: after a read, and before a write (so
+  // the file only ever carries values the game can use).
+  void integer(const char* key, std::int32_t& value, Range<std::int32_t> range);
+  // The display mode's numbers have no range of their own: the mode as a
+  // whole is corrected after them.
   void integer(const char* key, std::int32_t& value);
-  void real(const char* key, float& value, const float* fallback = nullptr);
+  void real(const char* key, float& value, Range<float> range, const float* fallback = nullptr);
   void boolean(const char* key, bool& value, const bool* fallback = nullptr);
   void text(const char* key, String& value);
+  // Each channel between 0 and 1.
   void colour(const char* key, ColorVector& value, const ColorVector& fallback);
   // The text under the key, or "" when there is none.
   String found(const char* key) const;
 
   void applyLanguageFilter();
   void correctGameSettings();
-  void correctNetLimits();
   void correctDisplayMode();
 
   bool writing_ = false;

@@ -54,8 +54,7 @@ class OptionsSeam {
 // The program's seam. Start-up and mode changes work on the copies of the
 // display settings and the style file held here: loading fills them from
 // the options record, saving hands the display settings back to it first
-// (a windowed start asks for 800 x 600 at depth 0, which the record turns
-// into depth 32 as it writes).
+// (a windowed start leaves them as they were read).
 class ProgramOptionsSeam : public OptionsSeam {
  public:
   // A failed language table was reported as a fatal error, which ends the

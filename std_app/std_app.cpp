@@ -184,9 +184,12 @@ void StandardApplication::applyRenderOptions() {
 }
 
 bool StandardApplication::setInitialMode() {
-  OptionsSeam::DisplaySettings& mode = services_.options->display;
   // A windowed start asks for a window on the desktop whatever the options
-  // say.
+  // say, for this run only: it works on a copy, so the full-screen mode the
+  // player stored is written back unchanged. A full-screen start keeps the
+  // mode it falls back to, as the stored one did not open.
+  OptionsSeam::DisplaySettings windowed;
+  OptionsSeam::DisplaySettings& mode = fullscreen ? services_.options->display : windowed;
   if (!fullscreen) {
     mode.width = 800;
     mode.height = 600;

@@ -1,5 +1,6 @@
 #include "engine/file/file.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "platform/base/format.h"
@@ -72,4 +73,31 @@ std::int32_t File::printf(const char* format, ...) {
   std::int32_t length = written;
   if (written < 0) length = buffer[0] != 0 ? static_cast<std::int32_t>(sizeof buffer - 1) : 0;
   return write(buffer, length);
+}
+
+std::int64_t readInSteps(File& file, std::int64_t count, std::vector<std::uint8_t>& out) {
+  constexpr std::int64_t pieceSize = 65536;
+  out.clear();
+  if (count <= 0) return 0;
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(count, pieceSize)));
+  std::int64_t done = 0;
+  while (done < count) {
+    const auto want = static_cast<std::int32_t>(std::min(count - done, pieceSize));
+    const std::int32_t got = file.read(piece.data(), want);
+    if (got < 0) {
+      out.clear();
+      return -1;
+    }
+    if (got == 0) break;
+    // Doubling, but never past the count: a true size ends in one buffer of
+    // exactly that size, a false one in at most twice the bytes given.
+    const std::int64_t needed = done + got;
+    if (static_cast<std::int64_t>(out.capacity()) < needed) {
+      const std::int64_t doubled = 2 * static_cast<std::int64_t>(out.capacity());
+      out.reserve(static_cast<std::size_t>(std::min(count, std::max(needed, doubled))));
+    }
+    out.insert(out.end(), piece.begin(), piece.begin() + got);
+    done = needed;
+  }
+  return done;
 }

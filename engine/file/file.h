@@ -3,7 +3,9 @@
 // Positions, counts and sizes are 32-bit signed; -1 is the failure value of
 // every operation.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/object/object.h"
 
@@ -53,3 +55,10 @@ class File : public Streambuf {
   // passed to write; returns what write returns.
   std::int32_t printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
+
+// Reads up to count bytes from the file's position on into out (replacing
+// what it held), growing it as bytes arrive: a size field that promises more
+// than the file can give costs no more than twice the bytes it really gives.
+// Stops early at the end; -1 when a read fails, else the number of bytes
+// read.
+std::int64_t readInSteps(File& file, std::int64_t count, std::vector<std::uint8_t>& out);

@@ -45,6 +45,7 @@ bool UncompressFile::open(File* source, std::int32_t bufferSize) {
                 static_cast<std::uint32_t>(length[2]) << 16 | static_cast<std::uint32_t>(length[3]) << 24;
   dataStart_ = source_->tell();
   failed_ = false;
+  streamComplete_ = false;
   return true;
 }
 
@@ -64,6 +65,7 @@ void UncompressFile::close() {
   dataStart_ = 0;
   storedSize_ = 0;
   failed_ = false;
+  streamComplete_ = false;
 }
 
 std::int32_t UncompressFile::read(void* buffer, std::int32_t count) {
@@ -80,6 +82,9 @@ std::int32_t UncompressFile::read(void* buffer, std::int32_t count) {
       stream_->avail_in = static_cast<uInt>(std::min<std::int32_t>(got, static_cast<std::int32_t>(input_.size())));
     }
     int result = inflate(stream_, Z_NO_FLUSH);
+    // Progress short of the end means a stream, perhaps one following a
+    // finished one, is under way.
+    if (result != Z_BUF_ERROR) streamComplete_ = result == Z_STREAM_END;
     if (result == Z_STREAM_END) {
       // What follows, if anything, is read as a new zlib stream; the totals
       // keep counting across it so that tell stays right.
@@ -111,6 +116,7 @@ bool UncompressFile::rewind() {
   stream_->next_in = input_.data();
   stream_->avail_in = 0;
   inflateReset(stream_);
+  streamComplete_ = false;
   if (source_->seek(dataStart_) != dataStart_) {
     failed_ = true;
     return false;

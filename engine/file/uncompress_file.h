@@ -39,6 +39,11 @@ class UncompressFile : public File {
   std::int32_t tell() override;
   std::int32_t flush() override;
 
+  // Whether the last zlib stream read has ended, its Adler-32 check passed.
+  // A body cut inside its last bytes delivers every byte of its data and
+  // then 0, like a whole one; only this tells the two apart.
+  bool streamComplete() const { return streamComplete_; }
+
  private:
   bool isOpen() const { return source_ != nullptr && stream_ != nullptr; }
   // Empties the input and starts inflating again at the beginning of the
@@ -54,4 +59,5 @@ class UncompressFile : public File {
   // Set by corrupt data (or a source that cannot go back to the body); every
   // read fails until a rewind succeeds.
   bool failed_ = false;
+  bool streamComplete_ = false;
 };

@@ -60,7 +60,7 @@ Font* createFontFromImages(const String& name, const String& path, Image* palett
   for (FontEntry& entry : list.entries)
     if (entry.key == name) return entry.font;
   if (!palette || !grey) {
-    reportWarning("font_list", 6340, "failed creation of font: %s", name.text());
+    reportWarning("font_list", __LINE__, "failed creation of font: %s", name.text());
     return nullptr;
   }
   Font* font = AntiFont::create(name, path, palette, grey, false);

@@ -20,6 +20,9 @@ namespace {
 constexpr const char* source = "format-jpeg";
 constexpr std::size_t inputBufferSize = 4096;
 constexpr std::size_t outputBufferSize = 10240;
+// What the decoder may hold besides the picture itself: whole-picture
+// coefficient buffers of progressive files up to about 6000 x 6000 pixels.
+constexpr long maxDecoderMemory = 256L << 20;
 
 // libjpeg's errors end in error_exit, which must not return: it jumps back
 // to the recovery point of the decode or encode. Warnings are counted by
@@ -109,6 +112,26 @@ void skipInputData(j_decompress_ptr info, long count) {
 
 void termSource(j_decompress_ptr) {}
 
+// Whether the compressed bytes left can hold the picture the header
+// promises. Huffman coding needs at least one bit for each 8 x 8 block's DC
+// difference and one for its end of block, so a sequential file needs two
+// bits a block. Arithmetic coding and progressive files can code a block in
+// less; their memory is bounded by maxDecoderMemory instead.
+bool streamCanFill(j_decompress_ptr info, BIStream& stream) {
+  if (info->arith_code || info->progressive_mode) return true;
+  // A short read of the source fails the stream: then every byte left is
+  // in libjpeg's buffer.
+  const std::int64_t inFile = stream.failed() ? 0 : formatChecks::bytesLeft(stream);
+  if (inFile < 0) return true;
+  const std::int64_t left = inFile + static_cast<std::int64_t>(info->src->bytes_in_buffer);
+  std::int64_t blocks = 0;
+  for (int i = 0; i < info->num_components; ++i) {
+    const jpeg_component_info& component = info->comp_info[i];
+    blocks += std::int64_t{component.width_in_blocks} * component.height_in_blocks;
+  }
+  return left * 8 >= blocks * 2;
+}
+
 struct ReadJob {
   BIStream* stream = nullptr;
   jpeg_decompress_struct info;
@@ -154,12 +177,23 @@ bool decode(ReadJob* job) {
                   info->image_height);
     return false;
   }
+  if (!streamCanFill(info, *job->stream)) {
+    std::snprintf(job->errors.message, sizeof job->errors.message,
+                  "size %u x %u needs more data than the file holds", info->image_width, info->image_height);
+    return false;
+  }
+  // Progressive and multi-scan files keep every coefficient of the picture
+  // while they read; beyond this the decoder refuses instead of allocating.
+  info->mem->max_memory_to_use = maxDecoderMemory;
   info->out_color_space = engineColourSpace;
   jpeg_start_decompress(info);
   if (info->output_components != 3) {
     std::snprintf(job->errors.message, sizeof job->errors.message, "unexpected output components");
     return false;
   }
+  // A file of several scans has been read whole by now: one that ended
+  // early or broke its progression is refused before the picture is made.
+  if (job->errors.pub.num_warnings != 0) return false;
   job->image = Image24::create(
       Point(static_cast<std::int32_t>(info->output_width), static_cast<std::int32_t>(info->output_height)));
   if (job->image == nullptr || !job->image->beginPixelAccess()) {
@@ -305,6 +339,12 @@ Image* JpegFormat::read(BIStream& in) {
   if (job.locked) job.image->endPixelAccess();
   if (decoded && warnings == 0) return job.image;
   if (job.image != nullptr) job.image->release();
+  // libjpeg's own words for the memory bound speak of a backing store.
+  if (job.errors.pub.msg_code == JERR_NO_BACKING_STORE) {
+    std::snprintf(job.errors.message, sizeof job.errors.message,
+                  "size %u x %u needs more than the %ld MB a decode may hold", job.info.image_width,
+                  job.info.image_height, maxDecoderMemory >> 20);
+  }
   if (!job.wrongComponents) reportWarning(source, __LINE__, "Cannot read jpeg: %s", job.errors.message);
   return nullptr;
 }

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr const char* source = "format-png";
+// Deflate codes at best 258 bytes in two bits.
+constexpr std::uint64_t maxInflateRatio = 1032;
 
 // Everything one decode owns. libpng reports errors by jumping back to the
 // recovery point in decode(), so whatever decode() allocates lives here and
@@ -167,9 +169,24 @@ bool decode(PngJob* job) {
     std::snprintf(job->message, sizeof job->message, "size %u x %u refused", width, height);
     return false;
   }
+  // The pixel data is deflated, which unpacks at most about 1032 bytes from
+  // each byte: a header whose size the rest of the file cannot fill is
+  // refused before its rows are allocated.
+  const std::int64_t left = formatChecks::bytesLeft(*job->stream);
+  const std::uint64_t pixelBytes =
+      (std::uint64_t{width} * png_get_channels(job->png, job->info) * static_cast<std::uint32_t>(depth) + 7) /
+      8 * height;
+  if (left >= 0 && pixelBytes > static_cast<std::uint64_t>(left) * maxInflateRatio + maxInflateRatio) {
+    std::snprintf(job->message, sizeof job->message, "size %u x %u needs more data than the %lld bytes left",
+                  width, height, static_cast<long long>(left));
+    return false;
+  }
 
-  // Every transform is set before the one update.
+  // Every transform is set before the one update. Grey below 8 bits is
+  // scaled to the full 0-255 range, so that a bilevel picture is black and
+  // white; palette indexes are only unpacked.
   if (depth == 16) png_set_strip_16(job->png);
+  if (depth < 8 && colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(job->png);
   if (depth < 8) png_set_packing(job->png);
   png_set_interlace_handling(job->png);
   if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA && !job->split) png_set_gray_to_rgb(job->png);

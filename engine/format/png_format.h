@@ -1,8 +1,9 @@
 #pragma once
 // PNG files through libpng: grey, RGB, palette, grey with alpha and RGB with
-// alpha, at any bit depth (16 bits are cut to 8, smaller depths unpacked to
-// one unscaled byte per pixel). read gives one image; readAll can split a
-// picture with alpha into a colour image and a separate alpha image.
+// alpha, at any bit depth (16 bits are cut to 8; grey below 8 bits is scaled
+// to 0-255, palette indexes below 8 bits are unpacked to one byte each). read
+// gives one image; readAll can split a picture with alpha into a colour image
+// and a separate alpha image.
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,9 @@
 #pragma once
-// The game's table of mouse cursors, read from "gui/cursors.cfg". Cursors
-// need the image and cursor classes, which are not built yet: loading reads
-// nothing and every entry stays empty.
+// The game's table of mouse cursors, read from "gui/cursors.cfg": the
+// in-game pointers (hand, skill, use, attack ...) the map screens ask for
+// by name. No screen asks for one yet, and the menus point with the
+// style's standard cursors, so loading reads nothing and the table stays
+// empty; start-up goes on whatever loading returns.
 
 class GameCursors {
  public:

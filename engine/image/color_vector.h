@@ -16,8 +16,8 @@ struct ColorVector {
   float g = 0;
   float b = 0;
 
-  // Bytes become floats by this factor (1/255 as the engine has always
-  // rounded it); byte 255 gives exactly 1.
+  // Bytes become floats by this factor, 1/255 to the float's precision
+  // (the same float as 1.0f / 255); byte 255 gives exactly 1.
   static constexpr float byteScale = 0.003921569f;
 
   // A float channel as a byte: × 255, truncated toward zero, clamped to

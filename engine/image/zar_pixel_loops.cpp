@@ -1,5 +1,11 @@
 #include "engine/image/zar_pixel_loops.h"
 
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/image/image.h"
 #include "engine/image/image_zar.h"
 #include "engine/image/palette.h"
@@ -87,6 +93,19 @@ inline typename L::Pixel blendShaded(const ShadedSource& s, std::uint32_t d, std
   return static_cast<typename L::Pixel>(out);
 }
 
+// shadeSource and blendShaded for 32-bit pixels in one, written out
+// channel by channel so that nothing of it needs to live in memory.
+inline std::uint32_t blendShaded32(std::uint32_t s, std::uint32_t d, std::uint32_t a,
+                                   const std::int32_t factor[3]) {
+  const std::uint64_t na = 255 - a;
+  const std::uint64_t red = (std::uint64_t{s & 0xFF0000u} * static_cast<std::uint32_t>(factor[0])) >> 16;
+  const std::uint64_t green = (std::uint64_t{s & 0xFF00u} * static_cast<std::uint32_t>(factor[1])) >> 16;
+  const std::uint64_t blue = (std::uint64_t{s & 0xFFu} * static_cast<std::uint32_t>(factor[2])) >> 16;
+  return (static_cast<std::uint32_t>((red * a + std::uint64_t{d & 0xFF0000u} * na) >> 8) & 0xFF0000u) |
+         (static_cast<std::uint32_t>((green * a + std::uint64_t{d & 0xFF00u} * na) >> 8) & 0xFF00u) |
+         (static_cast<std::uint32_t>((blue * a + std::uint64_t{d & 0xFFu} * na) >> 8) & 0xFFu);
+}
+
 struct LoopCall {
   const Rect* source;
   const Rect* unclipped;
@@ -104,6 +123,139 @@ struct LoopCall {
   bool stipplePhase;
   const Color32* corners;    // top-left, top-right, bottom-right, bottom-left
   const ZarWideTable* wide;  // the table as planes, for the wide copy
+};
+
+// Opaque indexes through the table, four at a time: all four indexes and
+// table entries are read before any pixel is stored, as a store through d
+// might otherwise (for all the compiler knows) change the next index or
+// entry, and each pixel would wait for the one before.
+template <typename Pixel>
+inline void copyOpaqueRun(Pixel* d, const std::uint8_t* p, std::int32_t n, const Pixel* table) {
+  std::int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Pixel a = table[p[i]], b = table[p[i + 1]], c = table[p[i + 2]], e = table[p[i + 3]];
+    d[i] = a;
+    d[i + 1] = b;
+    d[i + 2] = c;
+    d[i + 3] = e;
+  }
+  for (; i < n; ++i) d[i] = table[p[i]];
+}
+
+// One edge of the shading gradient, a channel's value down the rows:
+// from + (to - from) × down / height, truncated toward zero. Row after row
+// it steps a whole quotient and a remainder instead of dividing; rows above
+// the gradient's top (down below 0, which clipping never gives) divide.
+class GradientEdge {
+ public:
+  void start(std::int64_t from, std::int64_t to, std::int64_t down, std::int64_t height) {
+    from_ = from;
+    delta_ = to - from;
+    down_ = down;
+    height_ = height;
+    const std::int64_t size = delta_ < 0 ? -delta_ : delta_;
+    sign_ = delta_ < 0 ? -1 : 1;
+    wholeStep_ = size / height;
+    partStep_ = size % height;
+    if (down >= 0) {
+      whole_ = size * down / height;
+      part_ = size * down % height;
+    }
+  }
+  void nextRow() {
+    ++down_;
+    whole_ += wholeStep_;
+    part_ += partStep_;
+    if (part_ >= height_) {
+      part_ -= height_;
+      ++whole_;
+    }
+  }
+  std::int64_t value() const {
+    if (down_ < 0) return from_ + delta_ * down_ / height_;
+    return from_ + sign_ * whole_;
+  }
+
+ private:
+  std::int64_t from_ = 0, delta_ = 0, down_ = 0, height_ = 1, sign_ = 1;
+  std::int64_t whole_ = 0, part_ = 0, wholeStep_ = 0, partStep_ = 0;
+};
+
+// Opaque 32-bit pixels under the shading gradient, the factors stepping
+// across the run (and left past its end). The general shaded copy comes to
+// this: each colour byte b becomes b × factor / 65536, truncated (a factor
+// lies between two corner values × 256, so b × factor fits 24 bits and the
+// result a byte), and alpha stays. That is a 16-bit multiply keeping the
+// high half, done four pixels at a time where the processor has SSE2.
+__attribute__((always_inline)) inline void shadeOpaqueRun32(std::uint32_t* d, const std::uint8_t* p,
+                                                            std::int32_t n, const std::uint32_t* table,
+                                                            std::int32_t factor[3],
+                                                            const std::int32_t step[3]) {
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 4) {
+    // 16-bit lanes in byte order: blue, green, red, alpha (factor 0; alpha
+    // is put back whole), for two pixels at a time. Sums wrap at 16 bits,
+    // but every factor reached is itself a 16-bit value, so they are exact.
+    auto packed = [](const std::int32_t v[3]) {
+      return static_cast<long long>(static_cast<std::uint16_t>(v[2]) |
+                                    std::uint64_t{static_cast<std::uint16_t>(v[1])} << 16 |
+                                    std::uint64_t{static_cast<std::uint16_t>(v[0])} << 32);
+    };
+    const __m128i base = _mm_cvtsi64_si128(packed(factor));
+    const __m128i once = _mm_cvtsi64_si128(packed(step));
+    const __m128i twice = _mm_unpacklo_epi64(once, once);
+    // Pixels 0 and 1, 2 and 3; then four pixels on.
+    __m128i first = _mm_add_epi16(_mm_unpacklo_epi64(base, base), _mm_slli_si128(once, 8));
+    __m128i second = _mm_add_epi16(first, _mm_slli_epi16(twice, 1));
+    const __m128i advance = _mm_slli_epi16(twice, 2);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+      const __m128i s = _mm_setr_epi32(static_cast<int>(table[p[i]]), static_cast<int>(table[p[i + 1]]),
+                                       static_cast<int>(table[p[i + 2]]), static_cast<int>(table[p[i + 3]]));
+      const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(s, zero), first);
+      const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(s, zero), second);
+      const __m128i out = _mm_or_si128(_mm_packus_epi16(low, high), _mm_and_si128(s, alpha));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+      first = _mm_add_epi16(first, advance);
+      second = _mm_add_epi16(second, advance);
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint32_t s = table[p[i]];
+    std::uint32_t out = s & 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      const int shift = 16 - 8 * c;
+      const auto f = static_cast<std::uint32_t>(factor[c] + step[c] * i);
+      out |= (((s >> shift) & 0xFFu) * f >> 16) << shift;
+    }
+    d[i] = out;
+  }
+  for (int c = 0; c < 3; ++c) factor[c] += step[c] * n;
+}
+
+// The step across a row: (right - left) × 256 / the gradient's width,
+// truncated toward zero, for every row of a call. The dividend's size stays
+// below 2^16 (channels are bytes), so for widths up to 65 535 a multiply by
+// the reciprocal rounded up gives exactly the quotient (exact while
+// dividend × width < 2^32); wider gradients divide.
+class RowStepDivisor {
+ public:
+  explicit RowStepDivisor(std::int64_t width)
+      : width_(width),
+        reciprocal_(width <= 65535 ? (std::uint64_t{1} << 32) / static_cast<std::uint64_t>(width) + 1 : 0) {}
+  std::int64_t divide(std::int32_t dividend) const {
+    if (reciprocal_ == 0) return dividend / width_;
+    const std::uint64_t size = dividend < 0 ? -static_cast<std::int64_t>(dividend) : dividend;
+    const auto quotient = static_cast<std::int64_t>(size * reciprocal_ >> 32);
+    return dividend < 0 ? -quotient : quotient;
+  }
+
+ private:
+  std::int64_t width_;
+  std::uint64_t reciprocal_;
 };
 
 inline std::int32_t cornerChannel(Color32 colour, int c) {
@@ -126,6 +278,19 @@ void drawRows(const LoopCall& call) {
   const std::int64_t gradientWidth = std::int64_t{call.unclipped->right} - ux0;
   const std::int64_t gradientHeight = std::int64_t{call.unclipped->bottom} - uy0;
 
+  // The left and right edges of each channel's gradient.
+  GradientEdge leftEdge[3], rightEdge[3];
+  if constexpr (Shade) {
+    const std::int64_t down = std::int64_t{src.top} - uy0;
+    for (int c = 0; c < 3; ++c) {
+      leftEdge[c].start(cornerChannel(call.corners[0], c), cornerChannel(call.corners[3], c), down,
+                        gradientHeight);
+      rightEdge[c].start(cornerChannel(call.corners[1], c), cornerChannel(call.corners[2], c), down,
+                         gradientHeight);
+    }
+  }
+  const RowStepDivisor across(gradientWidth);
+
   std::uint8_t* destRow = call.destRow;
   for (std::int32_t y = src.top; y < src.bottom; ++y, destRow += call.pitch) {
     const std::int32_t destY = call.destTop + (y - src.top);
@@ -142,14 +307,13 @@ void drawRows(const LoopCall& call) {
     std::int32_t step[3] = {0, 0, 0};
     if constexpr (Shade) {
       for (int c = 0; c < 3; ++c) {
-        const std::int32_t tl = cornerChannel(call.corners[0], c);
-        const std::int32_t tr = cornerChannel(call.corners[1], c);
-        const std::int32_t br = cornerChannel(call.corners[2], c);
-        const std::int32_t bl = cornerChannel(call.corners[3], c);
-        const std::int64_t down = std::int64_t{y} - uy0;
-        const std::int64_t left = tl + ((bl - tl) * down) / gradientHeight;
-        const std::int64_t right = tr + ((br - tr) * down) / gradientHeight;
-        const std::int64_t stepWide = (right * 256 - left * 256) / gradientWidth;
+        if (y != src.top) {
+          leftEdge[c].nextRow();
+          rightEdge[c].nextRow();
+        }
+        const std::int64_t left = leftEdge[c].value();
+        const std::int64_t right = rightEdge[c].value();
+        const std::int64_t stepWide = across.divide(static_cast<std::int32_t>(right * 256 - left * 256));
         // Both stay between the edge values × 256: 32 bits hold them.
         step[c] = static_cast<std::int32_t>(stepWide);
         factor[c] = static_cast<std::int32_t>(left * 256 + stepWide * (std::int64_t{src.left} - ux0));
@@ -180,8 +344,12 @@ void drawRows(const LoopCall& call) {
             if (Wide && n >= zarWideMinimumRun) {
               copyZarRunWide(d, p, n, *call.wide);
             } else {
-              for (std::int32_t i = 0; i < n; ++i) d[i] = table[p[i]];
+              copyOpaqueRun(d, p, n, table);
             }
+            break;
+          }
+          if constexpr (Shade && !Stipple && P != Path::blended && sizeof(Pixel) == 4) {
+            shadeOpaqueRun32(d, p, n, table, factor, step);
             break;
           }
           for (std::int32_t i = 0; i < n; ++i) {
@@ -214,7 +382,9 @@ void drawRows(const LoopCall& call) {
                 }
               } else {
                 const std::uint32_t weight = P == Path::blended ? (a * rowAlpha) >> 8 : a;
-                if constexpr (Shade) {
+                if constexpr (Shade && sizeof(Pixel) == 4) {
+                  d[i] = blendShaded32(s, d[i], weight, factor);
+                } else if constexpr (Shade) {
                   d[i] = blendShaded<L>(shadeSource<L>(s, factor), d[i], weight);
                 } else {
                   d[i] = blendPixel<L>(s, d[i], weight);

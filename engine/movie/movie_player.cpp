@@ -48,14 +48,7 @@ std::vector<std::uint8_t> readWhole(File* file) {
   std::vector<std::uint8_t> bytes;
   std::int32_t size = file->size();
   if (size <= 0 || size > kMaxReadBytes || file->seek(0) < 0) return bytes;
-  bytes.resize(static_cast<std::size_t>(size));
-  std::int32_t done = 0;
-  while (done < size) {
-    std::int32_t n = file->read(bytes.data() + done, size - done);
-    if (n <= 0) break;
-    done += n;
-  }
-  bytes.resize(static_cast<std::size_t>(done));
+  if (readInSteps(*file, size, bytes) < 0) bytes.clear();
   return bytes;
 }
 

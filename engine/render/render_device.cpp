@@ -7,14 +7,14 @@
 
 Render* DirectX7RenderDevice::createRender(Display* display) {
   if (!display || !(display->getName() == String("dd7Display"))) {
-    reportWarning("render_device", 5516, "Cannot create DX7 renderer with non dd7Display");
+    reportWarning("render_device", __LINE__, "Cannot create DX7 renderer with non dd7Display");
     return nullptr;
   }
   auto* dd7 = dynamic_cast<DD7Display*>(display);
   // The renderer itself comes with the display's Direct3D side, which only
   // exists once the hardware renderer has been installed.
   if (!dd7 || !dd7->device || !dd7->device->has3D || !dd7->device->d3dAvailable || !dd7->direct3DSide) {
-    reportWarning("render_device", 5517, "Cannot create hardware renderer with non hardware display");
+    reportWarning("render_device", __LINE__, "Cannot create hardware renderer with non hardware display");
     return nullptr;
   }
   return dd7->direct3DSide->createRender(this);

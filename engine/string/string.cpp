@@ -281,17 +281,22 @@ char* String::toUpper() {
 
 void String::replaceAll(const String& from, const String& to) {
   if (from.isEmpty()) return;
-  // Copies, so that from or to may be this string itself.
-  const String what(from);
-  const String with(to);
-  std::int32_t found = find(what, 0);
+  // Only from or to being this very object needs a copy: a text that merely
+  // shares this one's block keeps it, as the first replace unshares.
+  if (&from == this || &to == this) {
+    const String what(from);
+    const String with(to);
+    replaceAll(what, with);
+    return;
+  }
+  std::int32_t found = find(from, 0);
   while (found >= 0) {
-    replace(static_cast<std::uint32_t>(found), what.length(), with);
+    replace(static_cast<std::uint32_t>(found), from.length(), to);
     // Searching on after the inserted text keeps a replacement that contains
     // what it replaces from being matched again.
-    std::uint64_t next = static_cast<std::uint64_t>(found) + with.length();
+    std::uint64_t next = static_cast<std::uint64_t>(found) + to.length();
     if (next >= length()) break;
-    found = find(what, static_cast<std::uint32_t>(next));
+    found = find(from, static_cast<std::uint32_t>(next));
   }
 }
 
@@ -307,15 +312,24 @@ String String::substr(std::uint32_t pos, std::uint32_t count) const { return Str
 std::int32_t String::find(const String& s, std::uint32_t pos) const {
   const std::uint32_t sLength = s.length();
   const std::uint32_t len = length();
-  if (sLength == 0 || sLength > len) return -1;
-  // Only starts that leave room for the whole of s can match; comparing by
-  // length keeps bytes of any value (zero included) matching exactly.
-  const std::uint32_t lastStart = len - sLength;
+  if (sLength == 0 || sLength > len || pos > len - sLength) return -1;
+  // Only starts that leave room for the whole of s can match; memchr finds
+  // each candidate first byte, and comparing by length keeps bytes of any
+  // value (zero included) matching exactly.
+  const char* const end = text_ + (len - sLength) + 1;
   const char first = s.text_[0];
-  for (std::uint32_t p = pos; p <= lastStart; ++p) {
-    if (text_[p] == first && std::memcmp(text_ + p, s.text_, sLength) == 0) {
-      return static_cast<std::int32_t>(p);
-    }
+  // For a one-byte s this is its terminating 0, never compared: memchr
+  // alone decides.
+  const char second = s.text_[1];
+  const char* p = text_ + pos;
+  while (p < end) {
+    p = static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(end - p)));
+    if (p == nullptr) return -1;
+    if (sLength == 1) return static_cast<std::int32_t>(p - text_);
+    // Most candidates differ in their second byte: test it before the call.
+    if (p[1] == second && std::memcmp(p + 2, s.text_ + 2, sLength - 2) == 0)
+      return static_cast<std::int32_t>(p - text_);
+    ++p;
   }
   return -1;
 }

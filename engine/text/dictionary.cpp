@@ -1,5 +1,7 @@
 #include "engine/text/dictionary.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -31,6 +33,36 @@ Profile& findSection() {
   return section;
 }
 
+// Which adjacent byte pairs a text holds, hashed into 1 024 bits. A word of
+// two bytes or more can only occur where its first two bytes stand side by
+// side, so a word whose pair is missing needs no search; a collision only
+// costs one.
+class BytePairs {
+ public:
+  explicit BytePairs(const String& text) { fill(text); }
+
+  void fill(const String& text) {
+    bits_.fill(0);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.text());
+    const std::uint32_t n = text.length();
+    for (std::uint32_t i = 1; i < n; ++i) {
+      const std::uint32_t at = slot(p[i - 1], p[i]);
+      bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
+    }
+  }
+
+  bool mayHold(const String& word) const {
+    if (word.length() < 2) return true;
+    const auto* p = reinterpret_cast<const unsigned char*>(word.text());
+    const std::uint32_t at = slot(p[0], p[1]);
+    return (bits_[at >> 6] >> (at & 63) & 1) != 0;
+  }
+
+ private:
+  static std::uint32_t slot(unsigned char a, unsigned char b) { return (a * 31u + b) & 1023u; }
+  std::array<std::uint64_t, 16> bits_;
+};
+
 String toString(const std::string& s) {
   return String::fromBytes(s.data(), static_cast<std::uint32_t>(s.size()));
 }
@@ -42,12 +74,15 @@ const char* endOfText(const char* text, std::size_t length) {
 
 // The whole remaining content of a file, terminated; false when its size is
 // unknown or the read comes up short.
-bool readWhole(File& file, std::vector<char>& text) {
+bool readWhole(File& file, std::vector<std::uint8_t>& text) {
   const std::int32_t size = file.size();
-  if (size < 0) return false;
-  text.assign(static_cast<std::size_t>(size) + 1, 0);
-  if (size == 0) return true;
-  return file.read(text.data(), size) == size;
+  if (size < 0 || readInSteps(file, size, text) != size) return false;
+  text.push_back(0);
+  return true;
+}
+
+const char* charsOf(const std::vector<std::uint8_t>& text) {
+  return reinterpret_cast<const char*>(text.data());
 }
 
 // Writes a key or value so that the reader gives back exactly these bytes:
@@ -111,17 +146,17 @@ bool Dictionary::Load(const String& path) {
   ProfileScope scope(loadSection());
   File* file = openForReading(path);
   if (file == nullptr) return false;
-  std::vector<char> text;
+  std::vector<std::uint8_t> text;
   const bool complete = readWhole(*file, text);
   file->release();
   if (!complete) return false;
-  return parse(text.data(), text.size() - 1, path);
+  return parse(charsOf(text), text.size() - 1, path);
 }
 
 bool Dictionary::read(File& file, const String& path) {
-  std::vector<char> text;
+  std::vector<std::uint8_t> text;
   if (!readWhole(file, text)) return false;
-  return parse(text.data(), text.size() - 1, path);
+  return parse(charsOf(text), text.size() - 1, path);
 }
 
 bool Dictionary::parse(const String& text, const String& path) { return parse(text.text(), text.length(), path); }
@@ -134,7 +169,11 @@ bool Dictionary::parse(const char* text, std::size_t length, const String& path)
 bool Dictionary::parseText(const char* text, const char* end, const String& path) {
   if (text == end) return true;
   ProfileScope scope(loadSection());
-  if (loading_.empty()) includeRefused_ = false;
+  if (loading_.empty()) {
+    includeRefused_ = false;
+    loadFiles_ = 1;
+    loadBytes_ = static_cast<std::size_t>(end - text);
+  }
   LoadingGuard guard(loading_, normalisePath(path));
 
   using Kind = DictionaryTokenizer::Kind;
@@ -202,8 +241,32 @@ bool Dictionary::include(const String& target, const char* path, std::int32_t li
     includeRefused_ = true;
     return false;
   }
+  if (loadFiles_ >= maxLoadFiles) {
+    reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu files: %s",
+                  path, line, maxLoadFiles, target.text());
+    includeRefused_ = true;
+    return false;
+  }
   // A missing or broken include leaves this file's parse going on.
-  Load(target);
+  File* file = openForReading(target);
+  if (file == nullptr) return true;
+  ++loadFiles_;
+  // The size is checked before the text is read, so that the budget bounds
+  // memory as well as time.
+  const std::int32_t size = file->size();
+  if (size > 0 && static_cast<std::size_t>(size) > maxLoadBytes - loadBytes_) {
+    file->release();
+    reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu bytes: %s",
+                  path, line, maxLoadBytes, target.text());
+    includeRefused_ = true;
+    return false;
+  }
+  std::vector<std::uint8_t> text;
+  const bool complete = readWhole(*file, text);
+  file->release();
+  if (!complete) return true;
+  loadBytes_ += text.size() - 1;
+  parse(charsOf(text), text.size() - 1, target);
   return !includeRefused_;
 }
 
@@ -213,9 +276,17 @@ void Dictionary::insert(const String& key, const String& value) {
 }
 
 String Dictionary::substitute(const String& value) const {
-  if (substitutions_ == nullptr || value.isEmpty()) return value;
+  if (substitutions_ == nullptr || substitutions_->entries_.empty() || value.isEmpty()) return value;
+  // Every entry in table order replaces all of its occurrences in the text
+  // as the earlier entries left it. Most texts hold none of the words: the
+  // pair test and one search settle those without touching the text.
   String result(value);
-  for (const auto& [from, to] : substitutions_->entries_) result.replaceAll(from, to);
+  BytePairs pairs(result);
+  for (const auto& [from, to] : substitutions_->entries_) {
+    if (!pairs.mayHold(from) || result.find(from) < 0) continue;
+    result.replaceAll(from, to);
+    pairs.fill(result);
+  }
   return result;
 }
 

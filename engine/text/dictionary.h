@@ -44,6 +44,12 @@ class Dictionary {
 
   // Nested '#include' files at most; deeper ones fail the parse.
   static constexpr std::size_t maxIncludeDepth = 16;
+  // Files one load reads at most, the outermost and every '#include' (a few
+  // files including each other many times would otherwise multiply into
+  // billions of loads), and bytes of text they hold together; an '#include'
+  // past either fails the parse.
+  static constexpr std::size_t maxLoadFiles = 256;
+  static constexpr std::size_t maxLoadBytes = std::size_t{32} << 20;
 
   Dictionary() = default;
   Dictionary(const Dictionary& other) = default;
@@ -111,4 +117,7 @@ class Dictionary {
   std::vector<String> loading_;
   // Set when an include was refused; every parse on the stack fails then.
   bool includeRefused_ = false;
+  // What the load under way has read so far: files and bytes of text.
+  std::size_t loadFiles_ = 0;
+  std::size_t loadBytes_ = 0;
 };

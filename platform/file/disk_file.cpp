@@ -33,7 +33,10 @@ int openFlags(std::uint32_t engineMode) {
 
 }  // namespace
 
-int openFile(const char* native, std::uint32_t engineMode) {
+int openFile(const char* native, std::uint32_t engineMode, OpenFailure* failure) {
+  OpenFailure ignored;
+  OpenFailure& why = failure != nullptr ? *failure : ignored;
+  why = OpenFailure::failed;
   int flags = openFlags(engineMode);
   if (flags < 0 || native == nullptr) return -1;
   FileFaults& faults = fileFaults();
@@ -41,17 +44,37 @@ int openFile(const char* native, std::uint32_t engineMode) {
     --faults.failOpens;
     return -1;
   }
+  // Non-blocking, so that a FIFO in a data file's place cannot hold the
+  // process in open; it is refused below with every other non-regular file.
+  // A directory opens for reading on Linux but is no file to the engine
+  // either; it fails as a missing file does.
   int fd;
   do {
-    fd = ::open(native, flags | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    fd = ::open(native, flags | O_CLOEXEC | O_NONBLOCK,
+                S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  // A directory opens for reading on Linux but is no file to the engine.
+  if (fd < 0) {
+    // A FIFO without a reader refuses a non-blocking open for writing.
+    struct stat st;
+    if (errno == ENXIO && ::stat(native, &st) == 0 && !S_ISREG(st.st_mode)) why = OpenFailure::notRegular;
+    return -1;
+  }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return -1;
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (!S_ISDIR(st.st_mode)) why = OpenFailure::notRegular;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  why = OpenFailure::none;
   return fd;
 }
 

@@ -6,11 +6,20 @@
 
 namespace plat {
 
+// Why openFile answered -1.
+enum class OpenFailure : int {
+  none = 0,
+  failed = 1,      // the system refused the open, or the mode is unknown
+  notRegular = 2,  // the path names a FIFO, device or socket
+};
+
 // Opens a native path with the flags of an engine open mode (1 read, 2 write,
 // 3 read and write, 4 or 6 append; the mapped bit 8 must already be
-// removed). New files are readable and writable by the owner. The descriptor
-// is not inherited by child processes. -1 on failure or for another mode.
-int openFile(const char* native, std::uint32_t engineMode);
+// removed). New files get the usual rights, 0666 less the umask. Only
+// regular files are opened: the open never blocks on a FIFO or device, which
+// is refused. The descriptor is not inherited by child processes. -1 on
+// failure or for another mode, with the reason in failure when given.
+int openFile(const char* native, std::uint32_t engineMode, OpenFailure* failure = nullptr);
 
 // Transfers the whole count unless the file ends or an error occurs;
 // interrupted calls are repeated. The bytes moved, or -1.

@@ -30,10 +30,11 @@ class OptionsProcess : public GameFolderTest {
   }
 
   // The game in its folder, without a desktop or sound; its exit code.
-  int runGame() {
+  int runGame(const std::string& switches = "") {
     const std::string command = "cd " + quoted(folder_ / "game") + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
                                 "SDL_VIDEODRIVER=dummy KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " +
-                                quoted(bin_ / "kez") + " -nosound > " + quoted(folder_ / "output") + " 2>&1";
+                                quoted(bin_ / "kez") + " -nosound " + switches + " > " +
+                                quoted(folder_ / "output") + " 2>&1";
     const int status = std::system(command.c_str());
     output_ = readAll(folder_ / "output");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -48,6 +49,25 @@ TEST_F(OptionsProcess, FirstRunWritesTheDefaultOptionsFile) {
   // A second run reads it and writes it back unchanged.
   ASSERT_EQ(runGame(), 0) << output_;
   EXPECT_EQ(readAll(folder_ / "game/core/kez.cfg"), golden());
+}
+
+// A windowed start opens its window for that run only: the full-screen mode
+// the player chose stays in the file.
+TEST_F(OptionsProcess, WindowedStartKeepsTheStoredMode) {
+  std::string stored = golden();
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"{display.bpp} = {32}", "{display.bpp} = {16}"},
+        {"{display.height} = {600}", "{display.height} = {768}"},
+        {"{display.width} = {800}", "{display.width} = {1024}"}}) {
+    const std::size_t at = stored.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    stored.replace(at, from.size(), to);
+  }
+  std::ofstream(folder_ / "game/core/kez.cfg", std::ios::binary) << stored;
+  ASSERT_EQ(runGame("-window"), 0) << output_;
+  EXPECT_EQ(readAll(folder_ / "game/core/kez.cfg"), stored);
+  ASSERT_EQ(runGame("-w"), 0) << output_;
+  EXPECT_EQ(readAll(folder_ / "game/core/kez.cfg"), stored);
 }
 
 TEST_F(OptionsProcess, BrokenGuiTableEndsStartUp) {

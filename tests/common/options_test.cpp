@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -110,7 +111,7 @@ TEST(Options, NoFileGivesTheEditorFallbacksAndKeepsEverythingElse) {
   // key has a fallback.
   o.playerName = "Kim";
   o.runMode = 2;
-  o.gameSettings.bandwidth = 9;
+  o.gameSettings.bandwidth = 8;
   o.sound.musicVolume = 10;
   o.render.aaTiles = false;
   o.editor.viewReveal = true;
@@ -118,7 +119,7 @@ TEST(Options, NoFileGivesTheEditorFallbacksAndKeepsEverythingElse) {
   readFrom(o, "");
   EXPECT_EQ(stdOf(o.playerName), "Kim");
   EXPECT_EQ(o.runMode, 2);
-  EXPECT_EQ(o.gameSettings.bandwidth, 9);
+  EXPECT_EQ(o.gameSettings.bandwidth, 8);
   EXPECT_EQ(o.sound.musicVolume, 10);
   EXPECT_FALSE(o.render.aaTiles);
   for (const Switch& s : editorSwitches) EXPECT_EQ(o.editor.*s.field, s.fallback) << s.key;
@@ -131,8 +132,9 @@ TEST(Options, ReadsEveryKindOfValue) {
   readFrom(o,
            "{misc.playerName} = {\"Kim Lee\"}\r\n"
            "misc.currentStyle = gui/other.cfg\r\n"
-           "game.runMode = 1, game.formationMode = 0x2; game.messageFlow = 017\r\n"
-           "game.ctbSpeed = 2.5, game.friendlyFire = 1e-1, net.timeOfDay = 1e+001\r\n"
+           "game.runMode = 1, game.formationMode = 0x1; game.messageFlow = 03\r\n"
+           "sound.musicVolume = 0x2a; sound.speechVolume = 017\r\n"
+           "game.ctbSpeed = 1.5, game.friendlyFire = 1e-1, net.timeOfDay = 1e+001\r\n"
            "game.hardCore = TRUE, net.allowTeamChanges = False, render.aaSprites = yes\r\n"
            "editor.viewReveal = true, editor.viewRoofPopping = FALSE, editor.viewGraphic = maybe\r\n"
            "editor.tintHL = {ColorVector( 0.5, 0.25, 0 )} editor.alphaHL = 0.75\r\n"
@@ -140,9 +142,11 @@ TEST(Options, ReadsEveryKindOfValue) {
   EXPECT_EQ(stdOf(o.playerName), "Kim Lee");
   EXPECT_EQ(stdOf(o.currentStyle), "gui/other.cfg");
   EXPECT_EQ(o.runMode, 1);
-  EXPECT_EQ(o.formationMode, 2);
-  EXPECT_EQ(o.messageFlow, 15);
-  EXPECT_EQ(o.gameSettings.ctbSpeed, 2.5f);
+  EXPECT_EQ(o.formationMode, 1);
+  EXPECT_EQ(o.messageFlow, 3);
+  EXPECT_EQ(o.sound.musicVolume, 42);
+  EXPECT_EQ(o.sound.speechVolume, 15);
+  EXPECT_EQ(o.gameSettings.ctbSpeed, 1.5f);
   EXPECT_EQ(o.gameSettings.friendlyFire, 0.1f);
   EXPECT_EQ(o.gameSettings.timeOfDay, 10.0f);
   EXPECT_TRUE(o.gameSettings.hardCore);
@@ -235,6 +239,97 @@ TEST(Options, CorrectionsApplyOnReadAndOnWrite) {
   }
 }
 
+// Every number has the range the game can use; a value outside it, from
+// the file or from the record itself, comes out at the nearer end, and a
+// value that is not a number (NaN) at the lower end.
+TEST(Options, EveryNumberIsClampedToItsRange) {
+  // The fields are ints or floats, reached through one of two pointers.
+  struct Number {
+    const char* key;
+    double lowest, highest;
+    std::int32_t* (*integer)(Options&);
+    float* (*real)(Options&);
+  };
+  const Number numbers[] = {
+      {"game.runMode", 0, 2, [](Options& o) { return &o.runMode; }, nullptr},
+      {"game.formationMode", 0, 1, [](Options& o) { return &o.formationMode; }, nullptr},
+      {"game.messageFlow", 0, 3, [](Options& o) { return &o.messageFlow; }, nullptr},
+      {"game.ctbSpeed", 0.25, 2, nullptr, [](Options& o) { return &o.gameSettings.ctbSpeed; }},
+      {"game.difficulty", 0, 4, [](Options& o) { return &o.gameSettings.difficulty; }, nullptr},
+      {"game.turnBased", 0, 2, [](Options& o) { return &o.gameSettings.turnBased; }, nullptr},
+      {"game.friendlyFire", 0, 1, nullptr, [](Options& o) { return &o.gameSettings.friendlyFire; }},
+      {"net.bandwidth", 2, 8, [](Options& o) { return &o.gameSettings.bandwidth; }, nullptr},
+      {"net.numTeams", 1, 32, [](Options& o) { return &o.gameSettings.numTeams; }, nullptr},
+      {"net.turnBasedTimeLimit", 0, 120, [](Options& o) { return &o.gameSettings.turnBasedTimeLimit; },
+       nullptr},
+      {"net.lineOfSightType", 0, 2, [](Options& o) { return &o.gameSettings.lineOfSightType; }, nullptr},
+      {"net.maxSquadMembers", 1, 6, [](Options& o) { return &o.gameSettings.maxSquadMembers; }, nullptr},
+      {"net.gameTimeLimit", 0, 1800, nullptr, [](Options& o) { return &o.gameSettings.gameTimeLimit; }},
+      {"net.timeOfDay", 0, 24, nullptr, [](Options& o) { return &o.gameSettings.timeOfDay; }},
+      {"net.squadSelectTime", 60, 300, [](Options& o) { return &o.gameSettings.squadSelectTime; }, nullptr},
+      {"editor.alphaHL", 0, 1, nullptr, [](Options& o) { return &o.editor.alphaHL; }},
+      {"sound.masterVolume", 0, 127, [](Options& o) { return &o.sound.masterVolume; }, nullptr},
+      {"sound.musicVolume", 0, 127, [](Options& o) { return &o.sound.musicVolume; }, nullptr},
+      {"sound.sfxVolume", 0, 127, [](Options& o) { return &o.sound.sfxVolume; }, nullptr},
+      {"sound.speechVolume", 0, 127, [](Options& o) { return &o.sound.speechVolume; }, nullptr},
+  };
+  auto get = [](const Number& n, Options& o) -> double {
+    return n.integer ? static_cast<double>(*n.integer(o)) : static_cast<double>(*n.real(o));
+  };
+  auto set = [](const Number& n, Options& o, double v) {
+    if (n.integer) {
+      *n.integer(o) = static_cast<std::int32_t>(v);
+    } else {
+      *n.real(o) = static_cast<float>(v);
+    }
+  };
+  for (const Number& n : numbers) {
+    SCOPED_TRACE(n.key);
+    struct Value {
+      const char* text;  // as the file holds it
+      double held;       // as the record holds it before a write
+      double expected;
+    };
+    const double middle = n.integer ? std::floor((n.lowest + n.highest) / 2) : (n.lowest + n.highest) / 2;
+    const std::string middleText =
+        n.integer ? std::to_string(static_cast<long long>(middle)) : std::to_string(middle);
+    const Value values[] = {
+        {"-500", -500, n.lowest},
+        {"99999999999", 2147483647.0, n.highest},
+        {"-99999999999", -2147483648.0, n.lowest},
+        {middleText.c_str(), middle, middle},
+    };
+    for (const Value& v : values) {
+      SCOPED_TRACE(v.text);
+      Options reading;
+      readFrom(reading, std::string(n.key) + " = " + v.text);
+      EXPECT_EQ(get(n, reading), v.expected);
+
+      Options writing;
+      set(n, writing, v.held);
+      const Dictionary written = writeOut(writing);
+      EXPECT_EQ(get(n, writing), v.expected);
+      Options back;
+      readFrom(back, std::string(n.key) + " = " + valueOf(written, n.key));
+      EXPECT_EQ(get(n, back), v.expected) << valueOf(written, n.key);
+    }
+    if (n.real) {
+      // The file cannot spell a NaN, but the record can hold one.
+      Options writing;
+      set(n, writing, std::nan(""));
+      const Dictionary written = writeOut(writing);
+      EXPECT_EQ(get(n, writing), n.lowest);
+    }
+  }
+
+  // The highlight colour's channels lie between 0 and 1.
+  Options o;
+  readFrom(o, "editor.tintHL = {ColorVector( -3, 0.5, 40 )}");
+  EXPECT_EQ(o.editor.tintHL, (ColorVector{0.0f, 0.5f, 1.0f}));
+  o.editor.tintHL = ColorVector{2.0f, -1.0f, 0.25f};
+  EXPECT_EQ(valueOf(writeOut(o), "editor.tintHL"), "ColorVector( 1, 0, 0.25 )");
+}
+
 TEST(Options, UnstoredValuesAreCorrectedButNeverWritten) {
   Options o;
   o.gameSettings.reserved = -7;
@@ -287,7 +382,7 @@ TEST(Options, WritesEveryKindOfValue) {
   o.editor.tintHL = ColorVector{0.5f, 0.125f, 1.0f / 3.0f};
   o.editor.alphaHL = 1e-7f;
   o.gameSettings.hardCore = true;
-  o.runMode = -2;
+  o.runMode = 2;
   const Dictionary d = writeOut(o);
   EXPECT_EQ(valueOf(d, "misc.playerName"), "\"Kim Lee\"");
   EXPECT_EQ(valueOf(d, "game.ctbSpeed"), "1");
@@ -297,7 +392,7 @@ TEST(Options, WritesEveryKindOfValue) {
   EXPECT_EQ(valueOf(d, "editor.tintHL"), "ColorVector( 0.5, 0.125, 0.333333 )");
   EXPECT_EQ(valueOf(d, "editor.alphaHL"), "1e-07");
   EXPECT_EQ(valueOf(d, "game.hardCore"), "true");
-  EXPECT_EQ(valueOf(d, "game.runMode"), "-2");
+  EXPECT_EQ(valueOf(d, "game.runMode"), "2");
   EXPECT_EQ(valueOf(d, "display.deviceName"), "\"\"");
 }
 
@@ -321,8 +416,8 @@ TEST_F(OptionsFile, SaveAfterAStartWithoutAFileIsTheGoldenFile) {
   EXPECT_EQ(saved(), golden());
   EXPECT_TRUE(warnings.empty());
 
-  // A windowed start asks for a window on the desktop (depth 0) before the
-  // file is written: the written file is the same.
+  // Depth 0 (a window on the desktop) is no mode to store: the written
+  // file is the same.
   o.display.bpp = 0;
   EXPECT_TRUE(o.saveConfig());
   EXPECT_EQ(saved(), golden());

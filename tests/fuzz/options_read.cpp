@@ -1,9 +1,9 @@
 // Reads arbitrary bytes as "kez.cfg" into the options record. Whatever the
-// file holds, the record must come out corrected (display mode, network
-// limits) and the written file must hold exactly the 60 keys. Once written
-// and read back, the file must stay the same from then on (the first round
-// may still lose what a text value cannot hold: a quote mark ends it, and a
-// real is written to six digits).
+// file holds, the record must come out corrected (display mode, every
+// number within its range) and the written file must hold exactly the 60
+// keys. Once written and read back, the file must stay the same from then
+// on (the first round may still lose what a text value cannot hold: a
+// quote mark ends it, and a real is written to six digits).
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(s.turnBasedTimeLimit >= 0 && s.turnBasedTimeLimit <= 120);
   check(s.gameTimeLimit >= 0.0f && s.gameTimeLimit <= 1800.0f);
   check(s.squadSelectTime >= 60 && s.squadSelectTime <= 300);
+  check(o.runMode >= 0 && o.runMode <= 2);
+  check(o.formationMode >= 0 && o.formationMode <= 1);
+  check(o.messageFlow >= 0 && o.messageFlow <= 3);
+  check(s.ctbSpeed >= 0.25f && s.ctbSpeed <= 2.0f);
+  check(s.difficulty >= 0 && s.difficulty <= 4);
+  check(s.turnBased >= 0 && s.turnBased <= 2);
+  check(s.friendlyFire >= 0.0f && s.friendlyFire <= 1.0f);
+  check(s.bandwidth >= 2 && s.bandwidth <= 8);
+  check(s.numTeams >= 1 && s.numTeams <= 32);
+  check(s.lineOfSightType >= 0 && s.lineOfSightType <= 2);
+  check(s.maxSquadMembers >= 1 && s.maxSquadMembers <= 6);
+  check(s.timeOfDay >= 0.0f && s.timeOfDay <= 24.0f);
+  check(o.editor.alphaHL >= 0.0f && o.editor.alphaHL <= 1.0f);
+  for (float channel : {o.editor.tintHL.r, o.editor.tintHL.g, o.editor.tintHL.b})
+    check(channel >= 0.0f && channel <= 1.0f);
+  for (std::int32_t volume :
+       {o.sound.masterVolume, o.sound.musicVolume, o.sound.sfxVolume, o.sound.speechVolume})
+    check(volume >= 0 && volume <= 127);
   check((o.display.width == 800 && o.display.height == 600) ||
         (o.display.width == 1024 && o.display.height == 768));
   check(o.display.bpp == 16 || o.display.bpp == 32);

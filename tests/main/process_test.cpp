@@ -53,12 +53,13 @@ class GameProcess : public GameFolderTest {
   // Runs a program of the build in the game folder, with no desktop and the
   // crash log in the test's folder; standard output and error together. The
   // environment's words go to env after the desktop is taken away: SDL's
-  // window-less video driver unless they say otherwise.
+  // window-less video driver unless they say otherwise. The prefix goes
+  // before the program (a command that runs it).
   int run(const char* program, const std::string& arguments,
-          const std::string& environment = "SDL_VIDEODRIVER=dummy") {
+          const std::string& environment = "SDL_VIDEODRIVER=dummy", const std::string& prefix = std::string()) {
     std::string command = "cd " + quoted(folder_ / "game") +
                           " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + environment +
-                          " KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " + quoted(bin_ / program) + " " +
+                          " KEZ_LOG_DIR=" + quoted(folder_ / "logs") + " " + prefix + quoted(bin_ / program) + " " +
                           arguments + " > " + quoted(folder_ / "output") + " 2>&1";
     int status = std::system(command.c_str());
     output_ = readAll(folder_ / "output");
@@ -192,6 +193,20 @@ TEST_F(GameProcess, ExceptionEscapingTheLoopLeavesTheCrashLog) {
   EXPECT_EQ(got[16], "main(488): **fatal error**: escaped the loop at 100%s");
   EXPECT_EQ(got.size(), 18u) << output_;
   EXPECT_EQ(got.back(), "The game has stopped after a fatal error.");
+}
+
+// A FIFO in the configuration file's place neither holds start-up nor the
+// writing back at the end: it is refused with a warning, and the run goes on
+// with the defaults.
+TEST_F(GameProcess, FifoInTheConfigurationsPlaceIsRefused) {
+  makeSampleData();
+  const fs::path config = folder_ / "game" / "core" / "kez.cfg";
+  fs::remove(config);
+  ASSERT_EQ(std::system(("mkfifo " + quoted(config)).c_str()), 0);
+  EXPECT_EQ(run("kez", "-nosound", "SDL_VIDEODRIVER=dummy", "timeout 60 "), 0);
+  EXPECT_EQ(startUpLines(output_), doneLines);
+  EXPECT_NE(output_.find("core/kez.cfg is not a regular file"), std::string::npos) << output_;
+  EXPECT_EQ(fs::status(config).type(), fs::file_type::fifo);
 }
 
 // The tables of the sample data hold every key the game tables read, with

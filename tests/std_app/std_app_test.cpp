@@ -221,8 +221,8 @@ TEST(StandardApplicationInit, DisplayModeFallbacks) {
   const ModeCase cases[] = {
       {"the options' mode", true, 1024, 768, 16, [](std::int32_t, std::int32_t, std::int32_t) { return true; },
        {"1024x768x16"}, 1024, 768, 16, true},
-      {"a windowed start asks for 800x600x0 whatever the options say", false, 1024, 768, 16,
-       [](std::int32_t, std::int32_t, std::int32_t) { return true; }, {"800x600x0"}, 800, 600, 0, true},
+      {"a windowed start asks for 800x600x0 and keeps the stored mode", false, 1024, 768, 16,
+       [](std::int32_t, std::int32_t, std::int32_t) { return true; }, {"800x600x0"}, 1024, 768, 16, true},
       {"fallback to 32 bits", true, 1024, 768, 16,
        [](std::int32_t w, std::int32_t, std::int32_t d) { return w == 800 && d == 32; },
        {"1024x768x16", "800x600x32"}, 800, 600, 32, true},
@@ -232,9 +232,9 @@ TEST(StandardApplicationInit, DisplayModeFallbacks) {
       {"fallback to the desktop's depth", true, 1024, 768, 32,
        [](std::int32_t, std::int32_t, std::int32_t d) { return d == 0; },
        {"1024x768x32", "800x600x32", "800x600x16", "800x600x0"}, 800, 600, 0, true},
-      {"windowed start falls back too", false, 1024, 768, 32,
+      {"a windowed start falls back too, still keeping the stored mode", false, 1024, 768, 32,
        [](std::int32_t, std::int32_t, std::int32_t d) { return d == 16; },
-       {"800x600x0", "800x600x32", "800x600x16"}, 800, 600, 16, true},
+       {"800x600x0", "800x600x32", "800x600x16"}, 1024, 768, 32, true},
       {"every mode fails", true, 1024, 768, 32, [](std::int32_t, std::int32_t, std::int32_t) { return false; },
        {"1024x768x32", "800x600x32", "800x600x16", "800x600x0"}, 800, 600, 0, false},
   };

@@ -25,14 +25,17 @@ int usage() {
 }
 
 int runDump(const char* path) {
-  // Whether the file is there at all is told apart from a failed parse:
-  // Load answers false for both.
-  if (!fileManager.exists(path)) {
+  // The file is opened here, not tested for existence: archives answer only
+  // open. That also tells a missing file apart from a failed parse, for
+  // which Load answers false alike.
+  File* file = fileManager.open(path, fileMode::read);
+  if (file == nullptr) {
     std::fprintf(stderr, "keztool dict: cannot open %s\n", path);
     return 1;
   }
   Dictionary dictionary;
-  const bool parsed = dictionary.Load(path);
+  const bool parsed = dictionary.read(*file, path);
+  file->release();
   // What was read before a failure is still shown.
   StandardStreamFile out(stdout);
   const bool written = dictionary.write(out) && out.flush() == 0;

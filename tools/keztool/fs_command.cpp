@@ -29,7 +29,11 @@ constexpr const char* usageText =
     "  cat PATH     the file's bytes to standard output (archive entries are\n"
     "               checked against their CRC-32)\n"
     "  which PATH   the device that answers: a folder or an archive, with its root\n"
-    "  ls FOLDER    the folder's entries on every device, folders ending in '/'\n";
+    "               (an absolute path, or one that climbs out with \"..\", is read\n"
+    "               from outside the data folders, and said so)\n"
+    "  ls FOLDER    the folder's entries on every device, folders ending in '/':\n"
+    "               each folder's files, then the entries its archives hold\n"
+    "               under FOLDER (in lower case, as archives match names)\n";
 
 constexpr std::int32_t readPiece = 65536;
 
@@ -66,20 +70,13 @@ int runCat(const char* path) {
   // Everything is read and checked before the first byte goes out, so that a
   // damaged file never passes for a short one.
   const std::int32_t size = file->size();
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int32_t>(size, 0)));
-  std::size_t done = 0;
-  bool readFailed = size < 0;
-  while (!readFailed && done < bytes.size()) {
-    const auto want = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size() - done, readPiece));
-    const std::int32_t got = file->read(bytes.data() + done, want);
-    if (got < 0) readFailed = true;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  std::vector<std::uint8_t> bytes;
+  const std::int64_t done = size < 0 ? -1 : readInSteps(*file, size, bytes);
   file->release();
-  if (readFailed) return fail("cannot read", path);
-  if (done != bytes.size()) {
-    std::fprintf(stderr, "keztool fs: %s ends after %zu of its %zu bytes\n", path, done, bytes.size());
+  if (done < 0) return fail("cannot read", path);
+  if (done != size) {
+    std::fprintf(stderr, "keztool fs: %s ends after %lld of its %d bytes\n", path,
+                 static_cast<long long>(done), size);
     return 1;
   }
 
@@ -104,7 +101,11 @@ int runWhich(const char* path) {
   FileDevice* device = fileManager.findDevice(path);
   if (device == nullptr) return fail("cannot open", path);
   std::string line;
-  if (auto* folder = dynamic_cast<Win32FileDevice*>(device)) {
+  if (!FileManager::isSafeRelativePath(normalisePath(path))) {
+    // A folder device opens such a path, but not below its root: naming the
+    // folder would send the reader to the wrong place.
+    line = "outside the data folders";
+  } else if (auto* folder = dynamic_cast<Win32FileDevice*>(device)) {
     line = "folder " + shownRoot(folder->root());
   } else if (auto* archives = dynamic_cast<ZipFileDevice*>(device)) {
     line = "archive " + shownRoot(archives->folder());
@@ -117,16 +118,52 @@ int runWhich(const char* path) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+using Listing = std::vector<std::pair<std::string, bool>>;  // name, whether a folder
+
+// The entries an archive device holds directly under the folder: files, and
+// the first component of deeper names as folders, each once. False when none
+// lies under it.
+bool listArchived(const ZipFileDevice& archives, const std::string& folder, Listing& out) {
+  std::string prefix = folder;
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  if (prefix == ".") prefix.clear();
+  if (!prefix.empty()) prefix += '/';
+  Listing found;
+  for (std::size_t i = 0; i < archives.entryCount(); ++i) {
+    const std::string name = toStd(archives.entry(i).name);
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t slash = rest.find('/');
+    found.emplace_back(rest.substr(0, slash), slash != std::string::npos);
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  out.insert(out.end(), found.begin(), found.end());
+  return !found.empty();
+}
+
 int runList(const char* folder) {
   FileList found;
-  if (!fileManager.list(folder, found)) return fail("cannot list", folder);
+  bool listed = fileManager.list(folder, found);
   // The system lists in no particular order; sorted output can be compared.
   // A name on several devices stays listed once per device.
-  std::vector<std::pair<std::string, bool>> entries;
+  Listing entries;
   for (std::size_t i = 0; i < found.names.size(); ++i) {
     const bool isFolder = i < found.infos.size() && (found.infos[i].flags & 1) != 0;
     entries.emplace_back(toStd(found.names[i]), isFolder);
   }
+  // Archives answer only open, so their entries come from the tool's own
+  // walk of each archive device's table; a folder that only archives hold
+  // lists as well.
+  const String archived = ZipFileDevice::entryName(normalisePath(folder));
+  std::vector<FileDevice*> devices;
+  fileManager.getFileDevices(devices);
+  for (FileDevice* device : devices) {
+    if (auto* archives = dynamic_cast<ZipFileDevice*>(device)) {
+      if (listArchived(*archives, toStd(archived), entries)) listed = true;
+    }
+  }
+  if (!listed) return fail("cannot list", folder);
   std::sort(entries.begin(), entries.end());
   for (const auto& [name, isFolder] : entries) std::printf("%s%s\n", name.c_str(), isFolder ? "/" : "");
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -17,6 +17,7 @@
 #include "engine/format/zar_format.h"
 #include "engine/image/image.h"
 #include "engine/image/image8_pal.h"
+#include "engine/image/image_zar.h"
 #include "engine/image/palette.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
@@ -33,7 +34,9 @@ constexpr const char* usageText =
     "  convert  writes the picture in the format of OUT's extension: .bmp,\n"
     "           .pcx (palettised first when it is not 8-bit), .tga (32 bits\n"
     "           when the picture has alpha, else 24), .zar, .jpg or .jpeg\n"
-    "           (QUALITY 0 to 100, default 80)\n";
+    "           (QUALITY 0 to 100, default 80)\n"
+    "  A picture the reader warned about is damaged: info says so, convert\n"
+    "  writes nothing, and both end with exit code 1.\n";
 
 int usage() {
   std::fputs(usageText, stderr);
@@ -45,8 +48,13 @@ int fail(const char* reason, const char* path) {
   return 1;
 }
 
+// Warnings while a picture is read mean it is damaged, even when the reader
+// still hands out an image.
+int warningsReported = 0;
+
 // The engine's warnings say why a picture was refused.
 int warningToStandardError(const char* text) {
+  ++warningsReported;
   std::fputs(text, stderr);
   return 0;
 }
@@ -62,17 +70,26 @@ void start() {
 }
 
 // The picture and the device that read it; null with a message when the
-// file cannot be opened or read.
-Image* load(const char* path, ImageFormatDevice** device) {
+// file cannot be opened or read. damaged is set when the reader warned: a
+// picture is then read, but not as its file meant it.
+Image* load(const char* path, ImageFormatDevice** device, bool& damaged) {
   File* file = fileManager.open(path, fileMode::read);
   if (file == nullptr) {
     fail("cannot open", path);
     return nullptr;
   }
+  const int warningsBefore = warningsReported;
   BIStream in(false, file);
   *device = imageFormatManager.findFormat(in);
   Image* image = *device != nullptr ? (*device)->read(in) : nullptr;
-  if (image == nullptr) fail("cannot read a picture from", path);
+  if (image == nullptr) {
+    fail("cannot read a picture from", path);
+    return nullptr;
+  }
+  // Run-length pictures are checked row by row only when first drawn; the
+  // check is made here, so that damage shows before anything is written.
+  if (auto* zar = dynamic_cast<ImageZAR*>(image)) zar->buildZarRowIndex();
+  damaged = warningsReported != warningsBefore;
   return image;
 }
 
@@ -87,16 +104,19 @@ std::string lowerExtension(const char* path) {
 
 int runInfo(const char* path) {
   ImageFormatDevice* device = nullptr;
-  Image* image = load(path, &device);
+  bool damaged = false;
+  Image* image = load(path, &device, damaged);
   if (image == nullptr) return 1;
   const PixelFormat& format = image->pixelFormat();
   // Run-length pictures have no pixel depth of their own: their runs hold
   // 8-bit palette indexes.
   const bool runLength = format.name == "zar";
-  std::printf("%s: %s, %d x %d, %d bits per pixel%s\n", path, device->extension().text(), image->width(),
-              image->height(), runLength ? 8 : format.bitsPerPixel, runLength ? " (run-length, palettised)" : "");
+  std::printf("%s: %s, %d x %d, %d bits per pixel%s%s\n", path, device->extension().text(), image->width(),
+              image->height(), runLength ? 8 : format.bitsPerPixel,
+              runLength ? " (run-length, palettised)" : "", damaged ? ", damaged (see the warnings)" : "");
   image->release();
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (std::fflush(stdout) != 0) return 1;
+  return damaged ? 1 : 0;
 }
 
 // An 8-bit palettised copy for the PCX writer, or the image itself.
@@ -115,8 +135,13 @@ int runConvert(const char* input, const char* output, std::int32_t quality) {
   if (!known) return fail("no writer for the extension of", output);
 
   ImageFormatDevice* device = nullptr;
-  Image* image = load(input, &device);
+  bool damaged = false;
+  Image* image = load(input, &device, damaged);
   if (image == nullptr) return 1;
+  if (damaged) {
+    image->release();
+    return fail("damaged picture, nothing written:", input);
+  }
   File* file = fileManager.open(output, fileMode::write);
   if (file == nullptr) {
     image->release();

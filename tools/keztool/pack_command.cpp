@@ -87,8 +87,11 @@ int runUnpack(std::span<char*> args) {
     output.insert(output.end(), piece, piece + got);
     if (output.size() > stored) return fail("unpack", "the body is longer than its length word says");
   }
+  // The data may be whole and the stream still cut inside its Adler-32.
+  const bool complete = expander.streamComplete();
   expander.close();
   if (output.size() < stored) return fail("unpack", "the body is shorter than its length word says");
+  if (!complete) return fail("unpack", "the compressed data is cut short (its zlib stream does not end)");
   if (!writeAll(stdout, output.data(), output.size())) return fail("unpack", "cannot write standard output");
   return 0;
 }

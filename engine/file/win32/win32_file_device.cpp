@@ -64,16 +64,25 @@ File* Win32FileDevice::open(const String& path, std::uint32_t mode) {
     return nullptr;
   }
   int descriptor = -1;
+  plat::OpenFailure failure = plat::OpenFailure::none;
   if (flags == fileMode::read) {
     onExisting(path, [&](const std::string& native) {
-      descriptor = plat::openFile(native.c_str(), flags);
+      descriptor = plat::openFile(native.c_str(), flags, &failure);
       return descriptor >= 0;
     });
   } else {
     std::string native;
-    if (pathToCreate(path, native)) descriptor = plat::openFile(native.c_str(), flags);
+    if (pathToCreate(path, native)) descriptor = plat::openFile(native.c_str(), flags, &failure);
   }
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) {
+    // A FIFO or device where a data file belongs would otherwise fail in
+    // silence (or, opened blocking, hang the program).
+    if (failure == plat::OpenFailure::notRegular) {
+      reportWarning("win32_file_dev", __LINE__, "%s%s is not a regular file and is not opened", root_.text(),
+                    path.text());
+    }
+    return nullptr;
+  }
 
   if (mode & fileMode::mapped) {
     auto* mapped = new Win32MmapFile;

@@ -31,6 +31,11 @@ constexpr std::uint16_t flagDataDescriptor = 0x8;
 constexpr std::uint16_t methodStored = 0;
 constexpr std::uint16_t methodDeflated = 8;
 constexpr std::int64_t intMax = std::numeric_limits<std::int32_t>::max();
+// Deflate codes at best 258 bytes in a 1-bit length and a 1-bit distance, so a
+// stream unpacks to at most about 1032 times its own size; the slack covers
+// the end of a tiny stream.
+constexpr std::int64_t maxDeflateRatio = 1032;
+constexpr std::int64_t deflateSlack = 1032;
 // The buffer of an entry read from an archive whose mapping failed.
 constexpr std::int32_t entryBufferSize = 4096;
 
@@ -278,6 +283,15 @@ std::int32_t ZipFileDevice::locateData(const ZipEntry& entry) {
   }
   if (entry.method == methodStored && entry.compressedSize != entry.uncompressedSize) {
     reportWarning("zip_file_device", __LINE__, "Stored archive entry %s has two different sizes", name);
+    return ZipEntry::noData;
+  }
+  // Readers size their buffers by the entry's size: a tiny entry claiming
+  // gigabytes must not make them ask for gigabytes.
+  if (entry.method == methodDeflated &&
+      entry.uncompressedSize > std::int64_t{entry.compressedSize} * maxDeflateRatio + deflateSlack) {
+    reportWarning("zip_file_device", __LINE__,
+                  "Archive entry %s claims %u bytes, more than its %u deflated bytes can hold", name,
+                  entry.uncompressedSize, entry.compressedSize);
     return ZipEntry::noData;
   }
   const std::int64_t dataOffset = entry.localHeaderOffset + localHeaderSize + nameLength + extraLength;

@@ -263,14 +263,14 @@ void DD7Direct3D::drawTileTexture(DD7Texture* texture, Point position, const Col
   if (lastDrawnKind != 1) {
     tileGTexGARefused = renderState.apply(d3d, stateGTexGA);
     if (tileGTexGARefused && renderState.apply(d3d, stateGTexA)) {
-      reportWarning("dd7_display", 5898, "No render state");
+      reportWarning("dd7_display", __LINE__, "No render state");
     }
     lastDrawnKind = 1;
   }
   bool restore = false;
   if (corner[0].a < 220 && tileGTexGARefused) {
     if (renderState.apply(d3d, stateGTexAddAlpha) && renderState.apply(d3d, stateGTexAdd)) {
-      reportWarning("dd7_display", 5899, "No render state");
+      reportWarning("dd7_display", __LINE__, "No render state");
     }
     for (Color32& c : corner) {
       c.r = static_cast<std::uint8_t>(c.r * c.a >> 8);
@@ -322,7 +322,7 @@ void DD7Direct3D::drawTileTexture(DD7Texture* texture, Point position, const Col
     }
   }
   if (restore && renderState.apply(d3d, stateGTexGA) && renderState.apply(d3d, stateGTexA)) {
-    reportWarning("dd7_display", 5900, "No render state");
+    reportWarning("dd7_display", __LINE__, "No render state");
   }
 }
 

@@ -84,7 +84,7 @@ bool upload(IDirectDrawSurface7* surface, const std::vector<Color32>& picture, s
   DDSURFACEDESC2 desc;
   desc.dwSize = sizeof desc;
   if (FAILED(surface->Lock(nullptr, &desc, DDLOCK_WRITEONLY, nullptr))) {
-    reportWarning("dd7_display_tex", 6019, "Could not lock surface for write");
+    reportWarning("dd7_display_tex", __LINE__, "Could not lock surface for write");
     return false;
   }
   auto* base = static_cast<std::uint8_t*>(desc.lpSurface);
@@ -100,7 +100,7 @@ bool upload(IDirectDrawSurface7* surface, const std::vector<Color32>& picture, s
     }
   }
   if (FAILED(surface->Unlock(nullptr))) {
-    reportWarning("dd7_display_tex", 6019, "Could not unlock surface after write");
+    reportWarning("dd7_display_tex", __LINE__, "Could not unlock surface after write");
     return false;
   }
   return true;
@@ -126,7 +126,7 @@ DD7Texture* DD7Direct3D::createTexture(Color32* pixels, std::int32_t pitch, std:
     }
   }
   if (!chosen) {
-    reportWarning("dd7_display_tex", 5995, "Could not find format to create surface for ImageZAR");
+    reportWarning("dd7_display_tex", __LINE__, "Could not find format to create surface for ImageZAR");
     return nullptr;
   }
   TextureFormat format = *chosen;
@@ -265,7 +265,7 @@ DD7Texture* DD7Direct3D::createTextureFromZAR(ImageZAR* zar) {
   if (!zar) return nullptr;
   Image32* decoded = zar->createImage32WithAlpha(zar->bounds());
   if (!decoded) {
-    reportWarning("dd7_display_tex", 5980, "createImage32WithAlpha failed");
+    reportWarning("dd7_display_tex", __LINE__, "createImage32WithAlpha failed");
     return nullptr;
   }
   std::int32_t width = decoded->width(), height = decoded->height();
@@ -322,7 +322,7 @@ DD7Texture* DD7Direct3D::createFontTexture(Image* fontImage, std::vector<float>&
       penX = 1;
       penY += h;
       if (penY >= H - h - 1) {
-        reportWarning("dd7_display_tex", 6030, "Could not build font texture");
+        reportWarning("dd7_display_tex", __LINE__, "Could not build font texture");
         break;
       }
     }

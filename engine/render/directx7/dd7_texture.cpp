@@ -66,11 +66,11 @@ HashPool::Node* HashPool::find(std::uint32_t key) const {
 
 int HashPool::add(std::uint32_t key, void* value) {
   if (!buckets || bucketCount < 1) {
-    reportWarning("dd7_texture", 6047, "Attempt to put into uninitialised HashPool");
+    reportWarning("dd7_texture", __LINE__, "Attempt to put into uninitialised HashPool");
     return -1;
   }
   if (find(key)) {
-    reportWarning("dd7_texture", 6047, "Key already present on add");
+    reportWarning("dd7_texture", __LINE__, "Key already present on add");
     return 0;
   }
   Node*& head = buckets[key % static_cast<std::uint32_t>(bucketCount)];

@@ -166,7 +166,7 @@ void DirectX7Render::addTileTexture(DD7Texture* texture) {
   auto* value = new TileTextures(std::max<std::uint32_t>(texture->cacheCount, texture->cacheIndex + 1));
   value->textures[texture->cacheIndex] = texture;
   if (tileCache->tileTextures.add(texture->cacheKey, value) < 0) {
-    reportWarning("directx7_render", 5624, "could not add Texture to cache");
+    reportWarning("directx7_render", __LINE__, "could not add Texture to cache");
     texture->release();
     delete value;
   }
@@ -237,7 +237,7 @@ float DirectX7Render::tileAlphaAt(std::uint32_t tileNumber, Point at) {
   if (!tileCache || !map) return 0.0f;
   TileData* tile = tileCache->getTile(static_cast<std::uint16_t>(tileNumber));
   if (!tile) {
-    reportWarning("directx7_render", 5632, "Missing tile data");
+    reportWarning("directx7_render", __LINE__, "Missing tile data");
     return 0.0f;
   }
   if (tile->images.empty() || !tile->images[0]) return 0.0f;

@@ -22,7 +22,7 @@ bool applyFirst(DD7Direct3D& display, IDirect3DDevice7* device, std::initializer
   for (std::int32_t kind : kinds) {
     if (!display.renderState.apply(device, kind)) return true;
   }
-  if (warn) reportWarning("render_list", 5734, "No render state");
+  if (warn) reportWarning("render_list", __LINE__, "No render state");
   return false;
 }
 
@@ -141,7 +141,7 @@ void RenderItem_Sprite::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
     device->SetTexture(0, display.stippleTexture->surface);
     if (!applyFirst(display, device, {stateDualAlpha1, stateDualAlpha2, stateDualAlpha3}, false)) {
-      reportWarning("render_list", 5745, "Could not set dual alpha render state\n");
+      reportWarning("render_list", __LINE__, "Could not set dual alpha render state\n");
     } else {
       const DD7Texture* stipple = display.stippleTexture;
       for (const SpriteFrame::Layer& layer : frame->layers) {
@@ -267,7 +267,8 @@ void RenderItem_FlatRect::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
   if (flags & 2) {
     bool added = !display.renderState.apply(device, stateShadeAdd);
     if (!added && display.renderState.apply(device, stateShadeFAlpha)) {
-      if (display.renderState.apply(device, stateShadeVAlpha)) reportWarning("render_list", 5734, "No render state");
+      if (display.renderState.apply(device, stateShadeVAlpha))
+        reportWarning("render_list", __LINE__, "No render state");
       c.a = static_cast<std::uint8_t>(c.a / 2);
     }
   } else if (flags & 1) {
@@ -321,7 +322,8 @@ void RenderItem_FlatTrig::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
   if (flags & 2) {
     bool added = !display.renderState.apply(device, stateShadeAdd);
     if (!added && display.renderState.apply(device, stateShadeFAlpha)) {
-      if (display.renderState.apply(device, stateShadeVAlpha)) reportWarning("render_list", 5734, "No render state");
+      if (display.renderState.apply(device, stateShadeVAlpha))
+        reportWarning("render_list", __LINE__, "No render state");
       for (Color32& k : c) {
         k.r = static_cast<std::uint8_t>(k.r / 2);
         k.g = static_cast<std::uint8_t>(k.g / 2);
@@ -470,7 +472,7 @@ void RenderList::addDrawn(DD7Direct3D& display, RenderItem* item) {
 void RenderList::beginFrame(DD7Direct3D& display, const RectList& clipList) {
   IDirect3DDevice7* device = display.device();
   if (!device) {
-    reportFatal("render_list", 5793, "No D3D device");
+    reportFatal("render_list", __LINE__, "No D3D device");
     return;
   }
   if (display.hasDepthBuffer()) {
@@ -489,7 +491,7 @@ void RenderList::beginFrame(DD7Direct3D& display, const RectList& clipList) {
 bool RenderList::flush(DD7Direct3D& display) {
   IDirect3DDevice7* device = display.device();
   if (!device) {
-    reportFatal("render_list", 5797, "No 3D device");
+    reportFatal("render_list", __LINE__, "No 3D device");
     return false;
   }
   while (items) {

@@ -70,7 +70,7 @@ float SoftwareRender::tileAlphaAt(std::uint32_t tileNumber, Point at) {
   if (!tileCache_ || !map) return 0.0f;
   TileData* tile = tileCache_->getTile(static_cast<std::uint16_t>(tileNumber));
   if (!tile) {
-    reportWarning("software_render", 6209, "Missing tile data");
+    reportWarning("software_render", __LINE__, "Missing tile data");
     return 0.0f;
   }
   if (tile->images.empty() || !tile->images[0]) return 0.0f;

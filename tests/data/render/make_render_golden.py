@@ -324,20 +324,111 @@ def scale_colour(colour, factor):
     return tuple(to_byte(f32(f32(c) * f32(factor))) for c in colour)
 
 
-def draw_box_wire(buf, lo, hi, colour, at):
+class PolygonEdge:
+    """One side of a polygon being filled: integer stepping of x down the
+    rows, with an error term for the fractional part of the slope."""
+
+    def __init__(self, pts, bottom, direction):
+        self.pts, self.bottom, self.direction = pts, bottom, direction
+        self.finished = False
+
+    def setup(self, i):
+        n = len(self.pts)
+        if i == self.bottom:
+            self.finished = True
+            return
+        while True:
+            j = (i + self.direction) % n
+            dy = self.pts[j][1] - self.pts[i][1]
+            if dy != 0:
+                break
+            if j == self.bottom:
+                self.finished = True
+                return
+            i = j
+        dx = self.pts[j][0] - self.pts[i][0]
+        self.remaining, self.next = dy, j
+        if dx > 0:
+            self.x_direction, self.whole, self.x = 1, dx // dy, self.pts[i][0] + 1
+        else:
+            self.x_direction, self.whole, self.x = -1, -(abs(dx) // dy), self.pts[i][0]
+        self.error, self.error_up, self.error_down = 1 - dy, abs(dx) % dy, dy
+
+    def step(self):
+        self.remaining -= 1
+        if self.remaining == 0:
+            self.setup(self.next)
+            return
+        self.x += self.whole
+        self.error += self.error_up
+        if self.error > 0:
+            self.x += self.x_direction
+            self.error -= self.error_down
+
+
+def draw_polygon(buf, pts, colour):
+    """Fills rows from the top vertex down to (not including) the bottom
+    one, each from the left edge's x to the right edge's x exclusive; the
+    left edge walks the vertex list backward, the right edge forward."""
+    ys = [p[1] for p in pts]
+    top, bottom = ys.index(min(ys)), ys.index(max(ys))
+    if not ys[top] < ys[bottom]:
+        return
+    left, right = PolygonEdge(pts, bottom, -1), PolygonEdge(pts, bottom, 1)
+    left.setup(top)
+    right.setup(top)
+    if left.finished or right.finished:
+        return
+    y = ys[top]
+    while y < buf.h:
+        if y >= 0:
+            for x in range(max(left.x, 0), min(right.x, buf.w)):
+                buf.put(x, y, colour)
+        left.step()
+        if left.finished:
+            break
+        right.step()
+        if right.finished:
+            break
+        y += 1
+
+
+def draw_box(buf, lo, hi, colour, at, filled=False):
     """The box's eight corners by which bound they take in x, y, z; three
-    hidden edges from P5, then the nine outer edges."""
+    hidden edges from P5 (wire) or the three visible faces (filled), then
+    the nine outer edges."""
     def corner(mx, my, mz):
         sx, sy = project_quarter(hi[0] if mx else lo[0], hi[1] if my else lo[1], hi[2] if mz else lo[2])
         return (sx + at[0], sy + at[1])
     p1, p2, p3, p4 = corner(1, 1, 1), corner(0, 1, 1), corner(1, 1, 0), corner(0, 1, 0)
     p5, p6, p7, p8 = corner(1, 0, 1), corner(0, 0, 1), corner(1, 0, 0), corner(0, 0, 0)
-    hidden = scale_colour(colour, 0.45)
     edge = scale_colour(colour, 1.0)
-    for a, b in ((p5, p1), (p5, p6), (p5, p7)):
-        draw_line(buf, a, b, hidden)
+    if filled:
+        draw_polygon(buf, [p1, p3, p4, p2], scale_colour(colour, 0.9))
+        draw_polygon(buf, [p2, p4, p8, p6], scale_colour(colour, 0.5))
+        draw_polygon(buf, [p4, p3, p7, p8], scale_colour(colour, 0.7))
+    else:
+        # Lines are opaque: the hidden colour's alpha of 128 is not used.
+        hidden = scale_colour(colour, 0.45)
+        for a, b in ((p5, p1), (p5, p6), (p5, p7)):
+            draw_line(buf, a, b, hidden)
     for a, b in ((p1, p2), (p1, p3), (p4, p2), (p4, p3), (p8, p4), (p8, p6), (p8, p7), (p6, p2), (p7, p3)):
         draw_line(buf, a, b, edge)
+
+
+# The box of the software renderer's test: quarter coordinates 0..4 across,
+# 0..2 high and 0..2 deep, the view's top left at (-20, -40).
+BOX_W, BOX_H = 52, 44
+BOX_LO, BOX_HI = (0, 0, 0), (4, 2, 2)
+BOX_AT = (20, 40)
+BOX_COLOUR = (1.0, 0.5, 0.0)
+
+
+def golden_boxes():
+    for filled, name in ((False, 'box_wire'), (True, 'box_filled')):
+        b = Buffer(32, BOX_W, BOX_H)
+        draw_box(b, BOX_LO, BOX_HI, BOX_COLOUR, BOX_AT, filled)
+        b.write(name + '.ppm')
 
 
 def write_png(buf, name):
@@ -392,7 +483,7 @@ def golden_scene():
         for off in LAYER_OFFSETS:
             draw_palette(b, SPRITE, table, (x + off[0], cy - 190 + off[1]), alpha, shadow=SPRITE_SHADOW)
 
-    draw_box_wire(b, (2, 0, -6), (6, 4, -2), (0.2, 0.9, 0.6), CENTRE)
+    draw_box(b, (2, 0, -6), (6, 4, -2), (0.2, 0.9, 0.6), CENTRE)
     draw_text(b, '#!"# !"', (20, 20), (1.0, 0.6, 0.2))
     write_png(b, 'scene_window.png')
 
@@ -401,3 +492,4 @@ if __name__ == '__main__':
     golden_tiles()
     golden_sprites()
     golden_scene()
+    golden_boxes()

@@ -171,6 +171,38 @@ TEST(UncompressFile, TruncatedBodyGivesShortReadsThenZero) {
   }
 }
 
+// Cut inside its last bytes (the Adler-32, and the end of the deflate data
+// before it), a body still delivers every byte of its data; streamComplete
+// tells it from a whole one, and from one whose check fails.
+TEST(UncompressFile, StreamCompleteOnlyAtTheCheckedEnd) {
+  const std::string fox = file_test::foxText();
+  const Bytes whole = file_test::foxStream();
+  for (std::size_t cut = 0; cut <= 5; ++cut) {
+    SCOPED_TRACE(cut);
+    const Bytes stream(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut));
+    StringFile file(file_test::stringOf(body(44, stream)));
+    UncompressFile reader;
+    ASSERT_TRUE(reader.open(&file, bufferSize));
+    EXPECT_FALSE(reader.streamComplete());
+    const Bytes got = readAll(reader, 7);
+    EXPECT_EQ(std::string(got.begin(), got.end()), fox.substr(0, got.size()));
+    EXPECT_EQ(reader.streamComplete(), cut == 0);
+    // Going back to the start forgets the end reached.
+    EXPECT_EQ(reader.seek(0), 0);
+    EXPECT_FALSE(reader.streamComplete());
+  }
+  // A damaged check fails the read itself.
+  Bytes damaged = whole;
+  damaged.back() ^= 1;
+  StringFile file(file_test::stringOf(body(44, damaged)));
+  UncompressFile reader;
+  ASSERT_TRUE(reader.open(&file, bufferSize));
+  std::vector<std::int32_t> results;
+  readAll(reader, 100, &results);
+  EXPECT_EQ(results.back(), -1);
+  EXPECT_FALSE(reader.streamComplete());
+}
+
 TEST(UncompressFile, AStreamThatFollowsIsReadOn) {
   // Two streams one after the other, made with python3 zlib.compress(d, 6)
   // of b"first stream " and b"second stream".

@@ -173,8 +173,8 @@ Bytes makePng(const PngLayout& layout) {
   return out;
 }
 
-Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t components, const std::vector<Bytes>& rows,
-               std::int32_t quality, bool exif) {
+Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t components,
+               const std::vector<Bytes>& rows, std::int32_t quality, bool exif, bool progressive) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -189,6 +189,7 @@ Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t component
   jpeg_set_defaults(&info);
   if (exif) info.write_JFIF_header = FALSE;
   jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   if (exif) {
     static const JOCTET exifData[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
@@ -205,6 +206,20 @@ Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t component
   appendJpeg(out, buffer, size);
   std::free(buffer);
   return out;
+}
+
+Bytes withJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+  // A frame header: FF Cn, length (2), precision (1), height (2), width (2).
+  for (std::size_t i = 2; i + 9 <= jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  }
+  return jpeg;
 }
 
 std::vector<Color32> pixelsOf(Image* image) {

@@ -94,9 +94,12 @@ Bytes makePng(const PngLayout& layout);
 
 // --- JPEG written by libjpeg from rows of red, green, blue bytes (or grey
 // bytes with one component). exif: the first marker is an Exif APP1
-// instead of the JFIF APP0.
-Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t components, const std::vector<Bytes>& rows,
-               std::int32_t quality = 90, bool exif = false);
+// instead of the JFIF APP0; progressive: libjpeg's simple progression.
+Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t components,
+               const std::vector<Bytes>& rows, std::int32_t quality = 90, bool exif = false,
+               bool progressive = false);
+// The bytes with the frame header's (SOF0 to SOF2) size replaced.
+Bytes withJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height);
 
 // --- Comparing.
 // The image's pixels through getPixel, row by row.

@@ -91,10 +91,15 @@ TEST_F(ImageMagickTest, ConvertToTgaKeepsThePixels) {
     std::string arguments;
     const char* file;
     int tolerance;
+    int pngDepth = 0;  // the bit depth the PNG must have, where it matters
   } cases[] = {
       {"PNG RGBA 8-bit", withAlpha, "PNG32:rgba8.png", 0},
       {"PNG grey and alpha 8-bit", withAlpha + " -colorspace Gray -define png:color-type=4", "ga.png", 0},
       {"PNG grey", gradient + " -colorspace Gray -depth 8 -define png:color-type=0", "grey.png", 0},
+      {"PNG bilevel", gradient + " -type Bilevel", "bilevel.png", 0, 1},
+      {"PNG grey 4-bit",
+       gradient + " -colorspace Gray -depth 4 -define png:bit-depth=4 -define png:color-type=0", "grey4.png",
+       0, 4},
       {"palette PNG", "-size 40x30 -seed 7 plasma:fractal -colors 40", "PNG8:palette.png", 0},
       {"BMP 8-bit RLE", gradient + " -colors 100 -type Palette", "BMP3:rle8.bmp", 0},
       {"BMP 8-bit", gradient + " -colors 100 -type Palette -compress None", "BMP3:plain8.bmp", 0},
@@ -111,6 +116,11 @@ TEST_F(ImageMagickTest, ConvertToTgaKeepsThePixels) {
     fs::path picture = make(c.arguments, c.file);
     const std::string name = picture.filename().string();
     ASSERT_TRUE(fs::exists(picture));
+    if (c.pngDepth != 0) {
+      const Bytes bytes = readFile(picture);
+      ASSERT_GT(bytes.size(), 25u);
+      ASSERT_EQ(bytes[24], c.pngDepth);  // the IHDR's bit depth
+    }
     fs::path tga = folder_ / (name + ".tga");
     ASSERT_EQ(run(quoted(keztool_) + " img convert " + quoted(picture) + " " + quoted(tga)), 0);
     const Bytes expected = reference(picture);
@@ -161,6 +171,7 @@ TEST_F(ImageMagickTest, InfoAndOtherWriters) {
   struct Case {
     const char* extension;
     int tolerance;
+    int pngDepth = 0;  // the bit depth the PNG must have, where it matters
   } cases[] = {{"bmp", 0}, {"pcx", 40}, {"zar", 40}, {"jpg", 24}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extension);

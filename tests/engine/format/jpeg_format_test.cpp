@@ -97,6 +97,52 @@ TEST(JpegFormat, CorruptAndTruncatedFilesGiveNull) {
   }
 }
 
+// Sizes the file cannot fill are refused before the picture is allocated:
+// sequential files need two bits a block, and progressive ones may hold no
+// more than the decoder's memory bound in coefficients.
+TEST(JpegFormat, SizesTheDataCannotFillAreRefused) {
+  const std::vector<Bytes> rows = flatRows(16, 16, 90, 120, 200);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+  } cases[] = {
+      {"baseline", withJpegSize(makeJpeg(16, 16, 3, rows), 16384, 16384),
+       "size 16384 x 16384 needs more data than the file holds"},
+      {"progressive", withJpegSize(makeJpeg(16, 16, 3, rows, 90, false, true), 16384, 16384),
+       "size 16384 x 16384 needs more than the 256 MB a decode may hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegFormat jpeg;
+    ReportCapture capture;
+    EXPECT_EQ(readBytes(jpeg, c.bytes), nullptr);
+    ASSERT_EQ(capture.count(), 1u);
+    EXPECT_NE(capture.last().find(c.message), std::string::npos) << capture.last();
+  }
+}
+
+// The bounds leave real pictures alone: the most compressible there is, one
+// flat colour, and a progressive file.
+TEST(JpegFormat, FlatAndProgressivePicturesStillRead) {
+  struct Case {
+    const char* name;
+    std::uint32_t side;
+    bool progressive;
+  } cases[] = {{"flat 2048", 2048, false}, {"progressive flat 1024", 1024, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegFormat jpeg;
+    ReportCapture capture;
+    Held image(readBytes(
+        jpeg, makeJpeg(c.side, c.side, 3, flatRows(c.side, c.side, 90, 120, 200), 90, false, c.progressive)));
+    ASSERT_NE(image.image, nullptr);
+    EXPECT_TRUE(capture.empty());
+    EXPECT_EQ(image.image->size(),
+              Point(static_cast<std::int32_t>(c.side), static_cast<std::int32_t>(c.side)));
+  }
+}
+
 class CountingStatus : public Status {
  public:
   using Status::setProgress;

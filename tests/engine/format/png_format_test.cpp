@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "engine/format/png_format.h"
 #include "engine/image/image24.h"
@@ -167,20 +168,37 @@ TEST(PngFormat, PaletteIsPaddedToExactly256) {
   for (std::uint32_t i = 16; i < 256; ++i) ASSERT_EQ(palette->entry(i), (Color32{0, 0, 0, 0})) << i;
 }
 
-TEST(PngFormat, SmallDepthsAreUnpackedUnscaled) {
-  PngLayout layout;
-  layout.width = 10;
-  layout.height = 1;
-  layout.colourType = PNG_COLOR_TYPE_GRAY;
-  layout.depth = 1;
-  layout.rows = {{0xA5, 0x80}};  // 1010 0101 10
+// Grey below 8 bits is scaled to 0-255 (a sample v of d bits becomes
+// v * 255 / (2^d - 1)); palette indexes below 8 bits are unpacked unchanged.
+TEST(PngFormat, SmallDepthsGreyIsScaledPaletteIsUnpacked) {
+  struct Case {
+    std::int32_t depth;
+    std::uint32_t width;
+    Bytes row;
+    std::vector<int> samples;
+  } cases[] = {
+      {1, 10, {0xA5, 0x80}, {1, 0, 1, 0, 0, 1, 0, 1, 1, 0}},  // 1010 0101 10
+      {2, 5, {0x1B, 0x80}, {0, 1, 2, 3, 2}},                  // 00 01 10 11 10
+      {4, 4, {0x0F, 0x38}, {0, 15, 3, 8}},
+  };
   PngFormat png;
-  Held image(readBytes(png, makePng(layout)));
-  ASSERT_NE(image.image, nullptr);
-  std::vector<int> samples;
-  ImageLock lock(image.image);
-  for (int x = 0; x < 10; ++x) samples.push_back(image.image->pixels()[x]);
-  EXPECT_EQ(samples, (std::vector<int>{1, 0, 1, 0, 0, 1, 0, 1, 1, 0}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    PngLayout layout;
+    layout.width = c.width;
+    layout.height = 1;
+    layout.colourType = PNG_COLOR_TYPE_GRAY;
+    layout.depth = c.depth;
+    layout.rows = {c.row};
+    Held image(readBytes(png, makePng(layout)));
+    ASSERT_NE(image.image, nullptr);
+    std::vector<int> expected;
+    for (int v : c.samples) expected.push_back(v * 255 / ((1 << c.depth) - 1));
+    std::vector<int> samples;
+    ImageLock lock(image.image);
+    for (std::uint32_t x = 0; x < c.width; ++x) samples.push_back(image.image->pixels()[x]);
+    EXPECT_EQ(samples, expected);
+  }
 
   PngLayout four;
   four.width = 3;
@@ -235,6 +253,41 @@ TEST(PngFormat, ReadAllSplitsAlpha) {
       }
     }
   }
+}
+
+// A header whose size the deflated data left cannot fill (deflate unpacks
+// at most about 1032 bytes from one) is refused before rows are allocated;
+// the most compressible picture of about that size still reads.
+TEST(PngFormat, SizesTheDataCannotFillAreRefused) {
+  PngLayout flat;
+  flat.width = 1024;
+  flat.height = 1024;
+  flat.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  flat.rows.assign(1024, Bytes(4 * 1024, 0));
+  const Bytes readable = makePng(flat);
+  {
+    PngFormat png;
+    ReportCapture capture;
+    Held image(readBytes(png, readable));
+    ASSERT_NE(image.image, nullptr);
+    EXPECT_TRUE(capture.empty());
+  }
+  // The same bytes claiming 16384 x 16384: 1 GB from a few kilobytes.
+  Bytes claims = readable;
+  for (std::size_t at : {16u, 20u}) {
+    claims[at] = 0;
+    claims[at + 1] = 0;
+    claims[at + 2] = 0x40;
+    claims[at + 3] = 0;
+  }
+  const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, claims.data() + 12, 17));  // type and data
+  for (int i = 0; i < 4; ++i) claims[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  PngFormat png;
+  ReportCapture capture;
+  EXPECT_EQ(readBytes(png, claims), nullptr);
+  ASSERT_EQ(capture.count(), 1u);
+  EXPECT_NE(capture.last().find("size 16384 x 16384 needs more data than the"), std::string::npos)
+      << capture.last();
 }
 
 TEST(PngFormat, CorruptAndTruncatedFilesGiveNull) {

@@ -1,6 +1,7 @@
 // The six ZAR pixel loops against a slow per-pixel model written from the
 // drawing rules: every layout, plain and shaded, over every path, stipple,
-// row dimming and clipping; then the documented edge values one by one.
+// row dimming and clipping; then the values at the ends of each rule
+// (rounding, saturation, thresholds) one by one.
 
 #include <gtest/gtest.h>
 
@@ -371,7 +372,8 @@ TEST(ZarLoops, WideCopyMatchesThePortableCopy) {
   }
 }
 
-// The documented values, each on a one-row picture.
+// The values at the ends of the rules, each on a one-row picture: where a
+// blend rounds, a channel saturates or an alpha threshold switches.
 TEST(ZarLoops, EdgeValues) {
   // Entry 1 red-ish, entry 2 all channels 200, entry 3 full green.
   std::vector<Color32> palette(4, Color32::black);

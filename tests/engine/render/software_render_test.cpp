@@ -267,22 +267,40 @@ TEST(SoftwareRender, DrawsThroughTheContextOncePerClipRectangle) {
     }
 }
 
+// A box of 4 x 2 x 2 quarter units on a 52 x 44 picture: the wire frame is
+// twelve lines, three of them (from the far bottom corner) in the hidden
+// colour and drawn opaque although that colour's alpha is 128; the filled
+// box is three faces in their shades and the nine outer edges.
 TEST(SoftwareRender, Boxes) {
+  const ColorVector colour{1.0f, 0.5f, 0.0f};
+  const Color32 hidden = Color32::rgb(114, 57, 0);  // x 0.45
+  const Color32 faces[3] = {Color32::rgb(229, 114, 0), Color32::rgb(127, 63, 0),
+                            Color32::rgb(178, 89, 0)};  // top x 0.9, minimum x x 0.5, minimum z x 0.7
   for (bool filled : {false, true}) {
     SCOPED_TRACE(filled);
-    Scene scene(false);
-    IsoProjection projection;
-    Box3D box;
-    box.maxX = 8;
-    box.maxY = 8;
-    box.maxZ = 8;
-    scene.render.setViewTopLeft(Rect(-8, -6, 8, 6));
-    scene.render.drawBox3D(box, projection, ColorVector{1.0f, 0.5f, 0.0f}, filled);
-    Picture p = pictureOf(scene.display->getBackBuffer());
-    int edge = 0;
-    for (std::size_t i = 0; i < p.rgb.size(); i += 3)
-      if (p.rgb[i] == 255 && p.rgb[i + 1] == 127 && p.rgb[i + 2] == 0) ++edge;
-    EXPECT_GT(edge, 0);
+    Image32* back = Image32::create(Point(52, 44));
+    back->rect(Rect(0, 0, 52, 44), Color32::rgb(10, 20, 30), true);
+    auto* display = new BufferDisplay(back);
+    {
+      SoftwareRender render(display, nullptr);
+      Box3D box;
+      box.maxX = 4;
+      box.maxY = 2;
+      box.maxZ = 2;
+      render.setViewTopLeft(Rect(-20, -40, 32, 4));
+      render.drawBox3D(box, IsoProjection(), colour, filled);
+    }
+    const Picture drawn = pictureOf(back);
+    EXPECT_EQ(drawn, readGolden(filled ? "box_filled.ppm" : "box_wire.ppm"));
+    auto count = [&](Color32 c) {
+      int n = 0;
+      for (std::size_t i = 0; i < drawn.rgb.size(); i += 3)
+        if (drawn.rgb[i] == c.r && drawn.rgb[i + 1] == c.g && drawn.rgb[i + 2] == c.b) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(hidden) > 0, !filled);
+    for (Color32 face : faces) EXPECT_EQ(count(face) > 0, filled);
+    display->release();
   }
 }
 

@@ -227,6 +227,8 @@ TEST(StringBlock, SourceInsideTheTargetIsCopiedFirst) {
       {"replace by a part of itself", [](String& s) { s.replace(0, 1, s, 1, 2); }, "bcbc"},
       {"assign a part of itself", [](String& s) { s.assign(s, 1, 1); }, "b"},
       {"replaceAll with itself", [](String& s) { s.replaceAll(String("b"), s); }, "aabcc"},
+      {"replaceAll of itself", [](String& s) { s.replaceAll(s, String("xy")); }, "xy"},
+      {"replaceAll of itself by itself", [](String& s) { s.replaceAll(s, s); }, "abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

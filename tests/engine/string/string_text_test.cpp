@@ -121,6 +121,10 @@ TEST(StringText, Find) {
       {"hello", "", 0, -1},       {"", "", 0, -1},          {"", "a", 0, -1},       {"hello", "hello!", 0, -1},
       {"hello", "o", 5, -1},      {"hello", "o", 40, -1},   {"hello", "lo", 4, -1}, {"aaa", "aa", 1, 1},
       {"abcabc", "abc", 1, 3},    {"hello", "xyz", 0, -1},  {"hello", "L", 0, -1},
+      // Candidates whose first byte matches and whose second or later byte
+      // does not, and matches at the last start that leaves room.
+      {"abacab", "ab", 1, 4},     {"aab", "ab", 0, 1},      {"xxab", "ab", 2, 2},   {"hella", "ab", 0, -1},
+      {"abcabd", "abd", 0, 3},    {"abcab", "abd", 0, -1},  {"ab", "b", 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.text << " / " << c.what << " @" << c.pos);

@@ -118,6 +118,46 @@ TEST_F(DictionaryLoad, IncludeDepthIsLimited) {
   EXPECT_TRUE(warnings.single("f15:2: #include nested too deeply: f16", 283));
 }
 
+TEST_F(DictionaryLoad, IncludeChainBombIsCutAtTheFileBudget) {
+  // Four files, each including the next twenty times: 8,421 loads uncapped,
+  // a few more levels and the load never ends.
+  for (int i = 0; i < 4; ++i) {
+    std::string text = "k" + std::to_string(i) + " v\n";
+    if (i < 3) {
+      for (int n = 0; n < 20; ++n) text += "#include b" + std::to_string(i + 1) + "\n";
+    }
+    files.files["b" + std::to_string(i)] = text;
+  }
+  WarningCapture warnings;
+  EXPECT_FALSE(dictionary.Load("b0"));
+  EXPECT_EQ(files.opened.size(), Dictionary::maxLoadFiles);
+  // b0 and the first b1 are 2 files, each b2 with its twenty b3s 21 more:
+  // eleven b2s whole make 233, the twelfth 254, the thirteenth and its first
+  // b3 256, so its second include (on line 3) is refused.
+  EXPECT_TRUE(warnings.single("b2:3: #include refused, one load reads at most 256 files: b3",
+                              warnings.warnings().empty() ? 0 : warnings.warnings()[0].line));
+  // The budget belongs to one load: the next starts afresh.
+  files.files["small.cfg"] = "#include b3\n#include b3";
+  EXPECT_TRUE(dictionary.Load("small.cfg"));
+}
+
+TEST_F(DictionaryLoad, IncludedBytesAreLimitedBeforeReading) {
+  // One quarter-megabyte comment included two hundred times.
+  const std::size_t piece = 256 * 1024;
+  files.files["big.cfg"] = "/*" + std::string(piece - 4, 'x') + "*/";
+  std::string main = "a 1\n";
+  for (int n = 0; n < 200; ++n) main += "#include big.cfg\n";
+  files.files["main.cfg"] = main;
+  WarningCapture warnings;
+  EXPECT_FALSE(dictionary.Load("main.cfg"));
+  EXPECT_EQ(stdOf(dictionary.Find("a")), "1");
+  // The outermost text counts too, so the last whole piece does not fit.
+  EXPECT_EQ(files.opened.size(), 1 + Dictionary::maxLoadBytes / piece);
+  EXPECT_TRUE(
+      warnings.single("main.cfg:129: #include refused, one load reads at most 33554432 bytes: big.cfg",
+                      warnings.warnings().empty() ? 0 : warnings.warnings()[0].line));
+}
+
 TEST_F(DictionaryLoad, UnsafeIncludePathsAreRefused) {
   const char* paths[] = {"../up.cfg", "a/../../up.cfg", "/etc/passwd", "\\\\\\\\server\\\\x", "c:/x.cfg", "\"\""};
   for (const char* path : paths) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +203,40 @@ TEST(DictionaryLookup, SubstitutionsApplyInTableOrder) {
   EXPECT_EQ(pairsOf(d), (Pairs{{"e", ""}, {"k", "ab"}, {"r", "cab"}}));
   d.setSubstitutions(nullptr);
   EXPECT_EQ(stdOf(d.Find("k")), "ab");
+}
+
+// Against a plain model: for each entry in the table's order, replace every
+// occurrence with std::string, searching on after each replacement. Small
+// alphabets make words overlap, recur, and appear only once an earlier
+// entry has rewritten the text; zero bytes must match like any other.
+TEST(DictionaryLookup, SubstitutionsMatchAPlainReplaceAllInTableOrder) {
+  std::mt19937 random(7);
+  const std::string alphabet("ab\0*", 4);
+  auto word = [&](std::size_t shortest, std::size_t longest) {
+    std::string w(shortest + random() % (longest - shortest + 1), 'a');
+    for (char& c : w) c = alphabet[random() % alphabet.size()];
+    return w;
+  };
+  for (int round = 0; round < 400; ++round) {
+    Dictionary filter;
+    const std::size_t words = 1 + random() % 6;
+    for (std::size_t i = 0; i < words; ++i) filter.insert(stringOf(word(1, 3)), stringOf(word(0, 3)));
+    Dictionary d;
+    const std::string text = word(0, 14);
+    d.insert("k", stringOf(text));
+    d.setSubstitutions(&filter);
+
+    std::string expected = text;
+    for (const auto& [from, to] : filter.entries()) {
+      const std::string what = stdOf(from), with = stdOf(to);
+      for (std::size_t at = expected.find(what); at != std::string::npos;
+           at = expected.find(what, at + with.size())) {
+        expected.replace(at, what.size(), with);
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    EXPECT_EQ(stdOf(d.Find("k")), expected);
+  }
 }
 
 TEST(DictionaryLookup, ClearRemovesEverything) {

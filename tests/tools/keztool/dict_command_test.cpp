@@ -146,6 +146,38 @@ TEST_F(KeztoolDict, BadInputWarnsWithFileAndLine) {
   }
 }
 
+// Four files, each including the next twenty times: 8,421 loads uncapped
+// (kept that small so that a regression cannot run away; every further file
+// multiplies the loads by twenty). The dump ends with the warning that names
+// where the budget ran out.
+TEST_F(KeztoolDict, IncludeChainBombEndsWithAWarning) {
+  for (int i = 0; i < 4; ++i) {
+    std::string text = "k" + std::to_string(i) + " v\n";
+    if (i < 3) {
+      for (int n = 0; n < 20; ++n) text += "#include b" + std::to_string(i + 1) + ".cfg\n";
+    }
+    put("core/b" + std::to_string(i) + ".cfg", text);
+  }
+  const DictRun run = dict({"dump", "b0.cfg"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("#include refused, one load reads at most 256 files: b"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("keztool dict: b0.cfg did not read to its end\n"), std::string::npos);
+}
+
+// Files served by an archive are dumped as the game reads them: the sample
+// data keeps its cursor table only, deflated, in sample.kez.
+TEST_F(KeztoolDict, DumpsAFileInsideAnArchive) {
+  const std::string make =
+      quotedArg(tool_.string()) + " sample-data " + quotedArg(root_.string()) + " > /dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_FALSE(fs::exists(root_ / "core" / "gui" / "cursors.cfg"));
+  const DictRun run = dict({"dump", "gui/cursors.cfg"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("{cursor_attack} = {Cursor(", 0), 0u) << run.out;
+}
+
 TEST_F(KeztoolDict, HostileBytesNeverCrashIt) {
   std::mt19937 random(20240601);
   for (int round = 0; round < 20; ++round) {

@@ -295,6 +295,13 @@ TEST_F(KeztoolFs, WhichNamesTheDeviceThatAnswers) {
       // An empty entry stands for the current folder.
       {{"-path", "a", "-path", "", "which", "src/Readme.TXT"}, 0, "folder ./\n"},
       {{"-path", "a", "which", "nowhere.txt"}, 1, ""},
+      // Paths that leave the data folders are opened by a folder device, but
+      // not below its root.
+      {{"-path", "a", "which", (root_ / "src" / "Readme.TXT").string()}, 0, "outside the data folders\n"},
+      {{"-path", "a", "which", "../src/Readme.TXT"}, 0, "outside the data folders\n"},
+      {{"which", "/etc/hostname"},
+       fs::exists("/etc/hostname") ? 0 : 1,
+       fs::exists("/etc/hostname") ? "outside the data folders\n" : ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -305,22 +312,33 @@ TEST_F(KeztoolFs, WhichNamesTheDeviceThatAnswers) {
   }
 }
 
-TEST_F(KeztoolFs, LsListsEveryFolderDevice) {
+TEST_F(KeztoolFs, LsListsEveryFolderDeviceAndArchive) {
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string out;
   };
-  // Archives do not list; every folder device adds its entries, sorted.
+  // Every folder device adds its entries, then every archive device those
+  // it holds under the folder (lower-cased, as archives store names), all
+  // sorted together. core's folder and archive take part in every listing.
+  const std::string aTop = "Dup.txt\ncore-only.txt\ncore.kez\ncore.txt\ndata.kez\ndup.txt\nempty.dat\ngui/\n";
   const Case cases[] = {
-      {{"-path", "a", "ls", "."}, 0, "Dup.txt\ncore.kez\ncore.txt\ndata.kez\nloose.txt\nsub/\n"},
-      {{"-path", "a;b", "ls", "."}, 0, "Dup.txt\ncore.kez\ncore.txt\ndata.kez\nloose.txt\nmore.kez\nsub/\n"},
+      {{"-path", "a", "ls", "."}, 0, aTop + "loose.txt\nmaps/\nreadme.txt\nstored/\nsub/\n"},
+      {{"-path", "a;b", "ls", "."},
+       0,
+       aTop + "loose.txt\nmaps/\nmore.kez\nonly-b.txt\nreadme.txt\nreadme.txt\nstored/\nsub/\n"},
       {{"-path", "a", "ls", "sub"}, 0, "inner.txt\n"},
-      {{"ls", "."}, 0, "core.kez\ncore.txt\n"},
+      {{"ls", "."}, 0, "core-only.txt\ncore.kez\ncore.txt\n"},
       // Present in a and (as the current folder) at the top: listed twice.
       {{"-path", "a", "-path", "", "ls", "sub"}, 0, "inner.txt\n"},
       {{"-path", "a", "-path", "", "ls", "a/sub"}, 0, "inner.txt\n"},
-      {{"-path", "a", "ls", "GUI"}, 1, ""},  // archived folders are not listed
+      // Folders only archives hold, in any case and with either separator.
+      {{"-path", "a", "ls", "GUI"}, 0, "back/\n"},
+      {{"-path", "a", "ls", "gui\\Back\\"}, 0, "main.zar\n"},
+      {{"-path", "a", "ls", "Stored"}, 0, "big.bin\nmixed case/\n"},
+      {{"-path", "a", "ls", "stored/mixed case"}, 0, "small.txt\n"},
+      {{"-path", "a", "ls", "maps/level1/tiles.bin"}, 1, ""},  // a file, not a folder
+      {{"-path", "a", "ls", "nowhere"}, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

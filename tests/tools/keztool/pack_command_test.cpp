@@ -138,6 +138,17 @@ TEST_F(KeztoolPack, BadInputFailsWithOneLine) {
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     EXPECT_EQ(get(file("out")), Bytes{});
   }
+  // The last one to five bytes cut off: the data inflates whole, but the
+  // stream never reaches its checked end.
+  for (std::size_t lost = 1; lost <= 5; ++lost) {
+    SCOPED_TRACE(lost);
+    Bytes shortened = withWord(5, hello);
+    shortened.resize(shortened.size() - lost);
+    put(file("bad"), shortened);
+    EXPECT_FALSE(run("unpack", "bad", "out", "err"));
+    EXPECT_EQ(getText(file("err")).rfind("keztool unpack: ", 0), 0u);
+    EXPECT_EQ(get(file("out")), Bytes{});
+  }
   // The same body with the right length word is fine.
   put(file("good"), withWord(5, hello));
   ASSERT_TRUE(run("unpack", "good", "out", "err"));

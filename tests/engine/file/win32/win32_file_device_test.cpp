@@ -1,9 +1,14 @@
 #include "engine/file/win32/win32_file_device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -361,6 +366,63 @@ TEST(Win32FileDevice, FailedOpensAnswerNull) {
   EXPECT_EQ(readPath(f.device, "f.txt"), "<null>");
   EXPECT_EQ(plat::fileFaults().failOpens, 0);
   EXPECT_EQ(readPath(f.device, "f.txt"), "x");
+}
+
+// New files get 0666 less the umask, as every other program makes them.
+TEST(Win32FileDevice, NewFilesFollowTheUmask) {
+  for (mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+    DeviceFixture f;
+    const mode_t before = ::umask(mask);
+    for (std::uint32_t mode : {2u, 3u, 4u}) {
+      const std::string name = "new" + std::to_string(mode);
+      File* file = f.device->open(name.c_str(), mode);
+      ASSERT_NE(file, nullptr);
+      file->release();
+      struct stat st {};
+      ASSERT_EQ(::stat(f.tree.path(name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << name;
+    }
+    ::umask(before);
+  }
+}
+
+// A FIFO or a device where a data file belongs is refused at once with a
+// warning in every mode: opened for reading, a FIFO without a writer would
+// hold the program in open for ever.
+TEST(Win32FileDevice, NonRegularFilesAreRefusedWithAWarning) {
+  DeviceFixture f;
+  const std::string fifo = f.tree.path("kez.cfg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (std::uint32_t mode : {1u, 1u | fileMode::mapped, 2u, 3u, 4u}) {
+    SCOPED_TRACE(mode);
+    WarningCapture warnings;
+    auto opening = std::async(std::launch::async, [&] { return f.device->open("kez.cfg", mode); });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Give the blocked open its other end, so the test fails instead of hanging.
+      const int other = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      File* file = opening.get();
+      if (file != nullptr) file->release();
+      if (other >= 0) ::close(other);
+      FAIL() << "the open blocked on the FIFO";
+    }
+    File* file = opening.get();
+    EXPECT_EQ(file, nullptr);
+    if (file != nullptr) file->release();
+    ASSERT_EQ(warnings.texts().size(), 1u);
+    EXPECT_NE(warnings.texts()[0].find("kez.cfg is not a regular file"), std::string::npos)
+        << warnings.texts()[0];
+  }
+  // A character device, reached by an absolute path.
+  WarningCapture warnings;
+  EXPECT_EQ(f.device->open("/dev/null", 1), nullptr);
+  EXPECT_EQ(f.device->open("/dev/null", 2), nullptr);
+  EXPECT_EQ(warnings.texts().size(), 2u);
+  // A folder still fails quietly, as a missing file does.
+  fs::create_directories(f.tree.root() / "folder");
+  WarningCapture quiet;
+  EXPECT_EQ(f.device->open("folder", 1), nullptr);
+  EXPECT_TRUE(quiet.texts().empty());
 }
 
 }  // namespace

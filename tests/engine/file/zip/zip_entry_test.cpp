@@ -185,6 +185,12 @@ TEST_P(ZipEntryOpen, EntriesReachingPastTheArchiveAreRefused) {
          e.centralUncompressedSize = e.localUncompressedSize = 0xFFFFFFFFu;
        }},
       {"data offset past the end", [](Writer& w) { w.add("x", "abc", 0).localExtraLength = 60000; }},
+      // Deflate unpacks at most about 1032 bytes from each of its own.
+      {"deflated size beyond what its bytes can unpack",
+       [](Writer& w) {
+         Entry& e = w.add("x", pattern(300), 8);
+         e.centralUncompressedSize = e.localUncompressedSize = 0x7FFFFFF0u;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,6 +208,20 @@ TEST_P(ZipEntryOpen, EntriesReachingPastTheArchiveAreRefused) {
     ASSERT_TRUE(y);
     EXPECT_EQ(readAll(y.get()), "fine");
   }
+}
+
+// The most compressible content there is, a long run of one byte, stays
+// inside the bound the device sets on a deflated entry's stated size.
+TEST_P(ZipEntryOpen, HighestDeflateRatioIsServed) {
+  const std::string content(20 << 20, '\0');
+  Writer writer;
+  writer.add("zeros", content, 8);
+  Held<ZipFileDevice> device(mount({writer.bytes()}, GetParam()));
+  WarningCapture warnings;
+  Held<File> x(device->open("zeros", 1));
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->size(), static_cast<std::int32_t>(content.size()));
+  EXPECT_TRUE(warnings.texts().empty());
 }
 
 // The inflater sees the entry's compressed bytes and not one more: a

@@ -207,10 +207,25 @@ TEST_F(TileDrawTest, ClippedHalvesAreCutWithInterpolatedCoordinates) {
       EXPECT_NEAR(v.tu, (v.sx - 100.5f) / 64.0f * texture->uScale, 1e-5f);
     }
   }
-  // A tile exactly filling the clip still takes the clipped path.
+  // A tile filling the clip still takes the clipped path (its half-texel
+  // edge reaches past it): each half's strip goes out as its three
+  // triangles, every one drawn, none past the clip.
   trace().clear();
   side().drawTileTexture(texture, Point(0, 0), ColorVector{1, 1, 1}, 0.0f, nullptr, false, Rect(0, 0, 64, 32));
-  for (const d3d7::TraceEntry* draw : draws()) EXPECT_EQ(draw->call, Call::DrawIndexedPrimitive);
+  drawn = draws();
+  ASSERT_EQ(drawn.size(), 6u);
+  for (const d3d7::TraceEntry* draw : drawn) {
+    EXPECT_EQ(draw->call, Call::DrawIndexedPrimitive);
+    EXPECT_EQ(draw->primitive, D3DPT_TRIANGLEFAN);
+    EXPECT_GE(draw->vertexCount, 3u);
+    for (DWORD i = 0; i < draw->vertexCount; ++i) {
+      D3DTLVERTEX_TEX1 v = draw->vertex<D3DTLVERTEX_TEX1>(i);
+      EXPECT_GE(v.sx, 0.0f);
+      EXPECT_LE(v.sx, 64.0f);
+      EXPECT_GE(v.sy, 0.0f);
+      EXPECT_LE(v.sy, 32.0f);
+    }
+  }
 }
 
 TEST_F(TileDrawTest, DrawsWithAWarningWhenNoTileStateIsValid) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/image/image32.h"
@@ -74,7 +75,10 @@ TEST_F(TextureTest, ChoosesTheFormatNearestTheWantedDepth) {
   formats = {TextureFormat::from(d3d7::formatRGB565())};
   ReportCapture warnings;
   EXPECT_EQ(make(8, 8, 0), nullptr);
-  EXPECT_EQ(warnings.last(), "dd7_display_tex(5995): warning: Could not find format to create surface for ImageZAR\n");
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_EQ(warnings.reports()[0].source, "dd7_display_tex");
+  EXPECT_EQ(warnings.last(), "dd7_display_tex(" + std::to_string(warnings.reports()[0].line) +
+                                 "): warning: Could not find format to create surface for ImageZAR\n");
 }
 
 TEST_F(TextureTest, FitsTheSurfaceToTheDeviceLimits) {
@@ -241,7 +245,10 @@ TEST(HashPoolTest, AddsOnceAndWarnsWithoutBuckets) {
   {
     ReportCapture warnings;
     EXPECT_EQ(pool.add(5, nullptr), -1);
-    EXPECT_EQ(warnings.last(), "dd7_texture(6047): warning: Attempt to put into uninitialised HashPool\n");
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_EQ(warnings.reports()[0].source, "dd7_texture");
+    EXPECT_EQ(warnings.last(), "dd7_texture(" + std::to_string(warnings.reports()[0].line) +
+                                   "): warning: Attempt to put into uninitialised HashPool\n");
   }
   pool.init(2087);
   int value = 0;

@@ -1,0 +1,47 @@
+// Runs the built keztool's img convert: the files it creates get the rights
+// every other program gives new files, 0666 less the umask.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/process_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using process_support::quoted;
+
+TEST(KeztoolImg, ConvertedFilesFollowTheUmask) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  const fs::path folder = process_support::freshTempPath("kez_img_umask_");
+  fs::create_directories(folder);
+  // A 2 x 2 uncompressed 24-bit TGA: the 18-byte header, then the pixels.
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = 2;
+  tga[14] = 2;
+  tga[16] = 24;
+  tga += std::string(12, '\x40');
+  std::ofstream(folder / "in.tga", std::ios::binary) << tga;
+  for (const char* mask : {"022", "027", "002"}) {
+    for (const char* name : {"out.bmp", "out.tga", "out.jpg"}) {
+      SCOPED_TRACE(std::string("umask ") + mask + ", " + name);
+      fs::remove(folder / name);
+      const std::string command = "umask " + std::string(mask) + " && " + quoted(fs::path(bin) / "keztool") +
+                                  " img convert " + quoted(folder / "in.tga") + " " + quoted(folder / name);
+      ASSERT_EQ(std::system(command.c_str()), 0);
+      struct stat st {};
+      ASSERT_EQ(::stat((folder / name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0666u & ~std::strtoul(mask, nullptr, 8));
+    }
+  }
+  fs::remove_all(folder);
+}
+
+}  // namespace
