@@ -200,6 +200,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // The window's tick: polls the local host's networks, then the client's,
   // runs the World's frame step and sends message 205 when it is due.
   void onTick() override;
+  // The client always covers its parent.
+  void onParentResized(Point parentSize) override { resize(parentSize); }
   // Deletes the previous local host and keeps this one.
   void setLocalServer(Server* server);
   Server* getLocalServer() const { return localServer.get(); }
