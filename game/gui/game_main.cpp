@@ -17,6 +17,7 @@ WGameMain* WGameMain::singleton = nullptr;
 WGameMain::WGameMain(WWindow* parent, Client* gameClient)
     : Client::ClientWindow(parent), client(gameClient), worldView(new WGameWorld(this)) {
   if (parent != nullptr) resize(Point(parent->width(), parent->height()));
+  worldView->localPlayer = localPlayer();
   singleton = this;
   if (theWorld != nullptr) theWorld->worldHandler = this;
 }
@@ -38,7 +39,9 @@ bool WGameMain::isSelected(Entity& entity) { return (entity.entityFlags & select
 bool WGameMain::isPlayerControlled(Entity& entity) { return entity.isAlive(); }
 
 void WGameMain::ensureSelection() {
+  // The squads exist now: the world view learns whose it commands.
   Player* local = localPlayer();
+  worldView->localPlayer = local;
   if (local == nullptr) return;
   for (EntityHandle member : local->squad)
     if (isSelected(*member.get())) return;

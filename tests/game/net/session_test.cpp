@@ -143,6 +143,7 @@ struct Peer {
   void use() {
     theWorld = &world;
     WGameMain::singleton = main;
+    WMapWindow::current = main != nullptr ? main->worldView : nullptr;
   }
   // One frame of this peer: its window ticks and its timers fire.
   void frame() {
@@ -317,6 +318,7 @@ TEST(Session, AHostAndARemoteClientComputeTheSameWorld) {
   }
   theWorld = previous;
   WGameMain::singleton = nullptr;
+  WMapWindow::current = nullptr;
 }
 
 }  // namespace
