@@ -28,6 +28,7 @@ void WGameWorld::centreOnEntity(EntityHandle handle) {
   }
   Entity* entity = handle.get();
   glideTo(entity->position);
-  if (localPlayer != nullptr && localPlayer->getMemberIndex(handle) < static_cast<std::int32_t>(localPlayer->squad.size()))
+  if (localPlayer != nullptr &&
+      localPlayer->getMemberIndex(handle) < static_cast<std::int32_t>(localPlayer->squad.size()))
     localPlayer->currentMember = handle;
 }
