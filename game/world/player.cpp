@@ -45,7 +45,8 @@ bool Player::setType(std::int32_t newType) {
       Controller* made = Controller::createInWorld();
       controller = made != nullptr ? made->handle : EntityHandle();
     }
-    controller.get()->playerIndex = indexInWorld();
+    // Never through a null handle: the null entity must keep its defaults.
+    if (controller.isValid()) controller.get()->playerIndex = indexInWorld();
   }
   type = newType;
   return true;
@@ -226,7 +227,7 @@ void Player::prepareSquad() {
     for (const auto& entry : byCharisma) squad.push_back(entry.second);
   }
   if (isAI()) controller.get()->setupGroup();
-  if (!isHuman()) return;
+  if (!isHuman() || theWorld == nullptr) return;
   for (EntityHandle member : squad) {
     Entity* entity = member.get();
     if (entity->nullFlag) continue;
