@@ -202,6 +202,18 @@ class EntityStream {
   void quantityTypeField(const char* name, QuantityType& value, const QuantityType& defaultValue,
                          std::int32_t flags);
 
+  // ---- Nested records.
+
+  // A record inside the record, under the field's name. In the editor
+  // modes its fields continue the outer numbering (the outer counter and,
+  // describing, the descriptors go on from where it ended), unless
+  // hideInEditor. Read and written as a blob (type 11) whose text is the
+  // nested record's own tagged block: written even when every nested field
+  // is at its default, and read with the outer stream's flags, so that a
+  // missing or damaged record gives every nested field its default. Not
+  // part of the checksum form.
+  void structField(const char* name, EntityStreamStruct& record, bool hideInEditor);
+
   // A record's payload, found for a field to decode.
   struct RecordView {
     const unsigned char* data = nullptr;  // null: no payload to decode
