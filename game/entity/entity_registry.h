@@ -1,0 +1,96 @@
+#pragma once
+// The class registry and the entity files. Every entity class registers its
+// class-type object once, during static initialisation; its number is its
+// place in the registry, so that an entity can be stored by class name (an
+// entity file) or by class number (the World's class-number records) and be
+// made again from it.
+//
+// Entity file (".ent"), little-endian:
+//   "<entity>" 0 "2" 0     the common binary header (version 1 also read)
+//   String                 the class name, e.g. "Inventory"
+//   "<esh>" block          the entity's fields, owned entities embedded as
+//                          whole entity files
+// Class-number record: u16 class number (0xFFFF: no entity, and the record
+// ends), then the entity's fields as a tagged block with links as handles.
+//
+// On top of the files sit the entity-path override, which reads an entity's
+// own file over it again so that a mission picks up later changes to the
+// file, and cloning, which copies an entity through its fields.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/string/string.h"
+#include "game/entity/entity.h"
+#include "game/world/entity_handle.h"
+
+class BIStream;
+class BOStream;
+
+// ---- The registry.
+
+// Appends the class type and answers its number + 1.
+std::int32_t registerClassType(Entity::ClassType& classType);
+// Registers a class type during static initialisation and stores its number
+// + 1 beside it: one of these stands beside each class's class-type object.
+struct ClassRegistration {
+  explicit ClassRegistration(Entity::ClassType& classType);
+};
+// Every class type, in registration order.
+const std::vector<Entity::ClassType*>& entityRegistry();
+// The class names by class number as the World's entity section stores
+// them: built from the registry when the World writes its entities, filled
+// from the file when it reads them.
+std::vector<String>& classNameTable();
+// Sizes the class-name table to the registry and names entry i after class
+// type i.
+void buildClassNameTable();
+// The class number of a name, -1 when no class has it. The name index is
+// built at the first lookup; every class registers before that.
+std::int32_t findClassIndex(const String& name);
+
+// ---- Class-number records.
+
+// Reads one record into a new entity outside the World's table whose entry
+// index is tableIndex (the World then puts it there). True with out null
+// for 0xFFFF; false, out null and nothing left behind for an unknown number
+// or class, or a record that does not read.
+bool readEntityByClassIndex(BIStream& input, Entity*& out, std::uint16_t tableIndex);
+// Writes the entity's class number and fields; 0xFFFF for a stale or null
+// handle. False, with nothing written, for an unregistered class.
+bool writeEntityByClassIndex(BOStream& output, EntityHandle handle);
+
+// ---- Entity files.
+
+// Reads an entity file into a new entity of the World: its fields, its
+// owned entities, then the override from its EntPath, then postLoad. path,
+// when not empty, becomes the entity's EntPath. The null handle, and nothing
+// left in the World, when the file does not read.
+EntityHandle readEntityFile(BIStream& input, const String& path);
+// readEntityFile with an empty path: an entity file embedded in another.
+EntityHandle loadEntityFromStream(BIStream& input);
+// Reads an entity file of the data tree. Paths come from stored data:
+// anything but a relative path inside the data folders (absolute, "..") is
+// refused with a warning.
+EntityHandle loadEntityFile(const String& path);
+// Writes the entity file to the data tree: to a temporary file first, which
+// replaces the file only when everything was written. False, with nothing
+// touched, for the null entity or the base class.
+bool saveEntityFile(const String& path, EntityHandle handle);
+// Writes the entity file to a stream. False, with nothing written, for the
+// null entity or the base class.
+bool writeEntityFile(BOStream& output, EntityHandle handle);
+
+// ---- Overrides and clones.
+
+// Set while an entity is cloned: its EntPath travels with the copy even
+// while an override runs.
+extern bool entityCloning;
+
+// Reads the entity's EntPath file over it again: the file's fields, never
+// its EntPath, replace the entity's. Problems are the entity's errors.
+void applyEntityPathOverride(Entity& entity);
+// A new entity of the same class with the same field values (owned
+// entities copied too), found by the same Tag Name; the null handle for an
+// off-map entity or when the copy does not read.
+EntityHandle cloneEntity(Entity& entity);
