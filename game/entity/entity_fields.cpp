@@ -104,8 +104,7 @@ void Entity::stream(EntityStream& s) {
   // An attached pair points at each other: when the partner pointed back
   // before the field, it points at this entity again after it, whatever
   // the field made of the link.
-  Entity* partner = attached.get();
-  const bool pointedBack = attached.isValid() && partner->attached == handle;
+  const bool pointedBack = attached.isValid() && attached.get()->attached == handle;
   s.entityField("Attached", attached, false);
   if (pointedBack && attached.isValid()) attached.get()->attached = entryIndex != 0 ? handle : EntityHandle();
 

@@ -197,6 +197,9 @@ EntityHandle loadEntityFile(const String& path) {
 bool writeEntityFile(BOStream& output, EntityHandle handle) {
   Entity* entity = handle.get();
   if (!savable(entity)) return false;
+  // Owned links from damaged data may loop back.
+  const NestingLevel level;
+  if (!level.allowed()) return false;
   BinaryHeader(entityFileTag, entityFileVersion).write(output);
   output << entity->getClassType().getName();
   if (output.failed()) return false;
