@@ -14,6 +14,14 @@ inline std::int32_t truncateSaturated(float v) {
   return static_cast<std::int32_t>(v);
 }
 
+// The same for a double.
+inline std::int32_t truncateSaturated(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
 // Held to the 32-bit range.
 inline std::int32_t clampToInt32(__int128 v) {
   if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();

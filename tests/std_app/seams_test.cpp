@@ -216,8 +216,16 @@ TEST(GameDataSeam, ReadsBothTables) {
     SCOPED_TRACE(c.name);
     fs::remove(folder / "tables" / "aitable.txt");
     fs::remove(folder / "tables" / "races.txt");
-    if (c.ai) std::ofstream(folder / "tables" / "aitable.txt") << "natures = { Calm }\n";
-    if (c.races) std::ofstream(folder / "tables" / "races.txt") << "usable_races = { KEZ }\n";
+    // Tables with every list, so that a complete pair reads without a
+    // warning.
+    if (c.ai)
+      std::ofstream(folder / "tables" / "aitable.txt")
+          << "natures = { Calm }\nevents = { Shot }\ndemeanours = { Relaxed }\n"
+             "demeanours_versus_natures = { { 5 } }\ndemeanours_versus_events = { { 3 } }\n";
+    if (c.races)
+      std::ofstream(folder / "tables" / "races.txt")
+          << "usable_races = { KEZ }\npunch_entities = { jab }\npunch_table = { { 0 0 0 0 0 0 } }\n"
+             "kick_entities = { kick }\nkick_table = { { 0 0 0 0 0 0 } }\n";
     ReportCapture warnings(warningRecord);
     GameData data;
     EXPECT_EQ(data.create(), c.warning == nullptr);
@@ -226,7 +234,11 @@ TEST(GameDataSeam, ReadsBothTables) {
       EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
       EXPECT_EQ(warnings.last().rfind("game/core/game_data(", 0), 0u) << warnings.last();
     } else {
-      EXPECT_TRUE(warnings.empty());
+      EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
+      // Read through the file manager: the lists are there.
+      EXPECT_EQ(data.natures.size(), 1u);
+      EXPECT_EQ(data.punchTable.size(), 1u);
+      EXPECT_EQ(data.getRaceIndex("KEZ"), 0);
     }
   }
   fileManager.setSearchPath(savedPath);

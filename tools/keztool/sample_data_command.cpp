@@ -66,13 +66,16 @@ std::string raceTable() {
                     "} = { {1,1,1,1,1,1,1}, {5,5,5,5,5,5,5}, {10,10,10,10,10,10,10} }");
   }
   for (const char* physical : physicalTypes) {
-    lines.push_back(std::string("{locmap_") + physical + "} = { 0,1,2,3,4,5,6,7 }");
+    // Head, eyes, torso and groin on the left; the arms and legs on the
+    // right (indexes of the hit-location table; 0 is no location).
+    lines.push_back(std::string("{locmap_") + physical + "} = { 2,3,1,6,4,5,7,8 }");
   }
   lines.push_back("usable_races = { KEZ Tribal Mutant }");
   lines.push_back("punch_entities = { sample_jab sample_hook }");
-  lines.push_back("punch_table = { { 0 0 1 0 0 0 } { 0 1 3 40 5 5 } { 9 0 1 0 0 0 } }");
+  lines.push_back(
+      "punch_table = { { 0 0 1 0 0 0 } { 0 1 3 40 5 5 } { 2 0 1 0 0 0 } { 2 1 3 40 5 5 } { 9 0 1 0 0 0 } }");
   lines.push_back("kick_entities = { sample_kick }");
-  lines.push_back("kick_table = { { 0 0 1 0 0 0 } { 9 0 1 0 0 0 } }");
+  lines.push_back("kick_table = { { 0 0 1 0 0 0 } { 2 0 1 0 0 0 } { 9 0 1 0 0 0 } }");
   return crlf(lines);
 }
 

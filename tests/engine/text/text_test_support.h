@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the text and dictionary tests: reading a stream's file,
-// collecting warnings, and a set of files kept in memory.
+// collecting warnings, and the set of files kept in memory.
 
 #include <cstdint>
 #include <map>
@@ -10,6 +10,7 @@
 #include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
 #include "engine/string/string.h"
+#include "tests/support/memory_files.h"
 #include "tests/support/report_capture.h"
 
 namespace text_test {
@@ -37,18 +38,6 @@ class WarningCapture : public ReportCapture {
   }
 };
 
-// Files by path, opened as StringFiles; counts the opens.
-class MemoryFiles {
- public:
-  std::map<std::string, std::string> files;
-  std::vector<std::string> opened;
-
-  File* open(const String& path) {
-    opened.push_back(stdOf(path));
-    auto it = files.find(stdOf(path));
-    if (it == files.end()) return nullptr;
-    return fileOf(it->second);
-  }
-};
+using ::MemoryFiles;
 
 }  // namespace text_test

@@ -90,12 +90,19 @@ TEST(EntityStreamStructField, RoundTripAndMissingOrDamagedRecordsGiveDefaults) {
     bool nestedRead;
   } cases[] = {
       {"round trip", bytes, true},
-      {"no nested record", ByteBuilder()
-                               .header("<esh>", 1)
-                               .u32(2)
-                               .string("Before").i32(3).u32(4).i32(5)
-                               .string("After").i32(1).u32(1).u8(1)
-                               .bytes(),
+      {"no nested record",
+       ByteBuilder()
+           .header("<esh>", 1)
+           .u32(2)
+           .string("Before")
+           .i32(3)
+           .u32(4)
+           .i32(5)
+           .string("After")
+           .i32(1)
+           .u32(1)
+           .u8(1)
+           .bytes(),
        false},
       {"of another type", outerBlock(innerBlock(changed), 4), false},
       {"an empty text", outerBlock(""), false},
@@ -160,11 +167,7 @@ TEST(EntityStreamStructField, ChecksumFormLeavesNestedRecordsOut) {
   outer.inner.level = 44;
   const std::string bytes = writeBlock(outer, false);
   // Before and After untagged, then the tagged "esbin".
-  EXPECT_EQ(bytes, ByteBuilder()
-                       .u32(4).i32(5)
-                       .u32(1).u8(0)
-                       .string("esbin").i32(11).u32(4).u32(0)
-                       .bytes());
+  EXPECT_EQ(bytes, ByteBuilder().u32(4).i32(5).u32(1).u8(0).string("esbin").i32(11).u32(4).u32(0).bytes());
 }
 
 TEST(EntityStreamStructField, EditorModesNumberNestedFieldsOnFromTheOuterOnes) {

@@ -20,6 +20,7 @@
 #include "engine/format/image_format_manager.h"
 #include "engine/image/image_zar.h"
 #include "engine/text/dictionary.h"
+#include "game/core/game_data.h"
 #include "tests/support/process_support.h"
 #include "tests/support/report_capture.h"
 
@@ -163,6 +164,38 @@ TEST_F(SampleData, TilesAndSpriteLayersAreZarPicturesWithPalettes) {
     picture->release();
   }
   EXPECT_EQ(warnings.count(), 0) << (warnings.count() ? warnings.last() : std::string());
+}
+
+TEST_F(SampleData, GameTablesHoldEveryRaceWithoutAWarning) {
+  ReportCapture warnings;
+  GameData data;
+  ASSERT_TRUE(data.create());
+  EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
+  // Every trait type has its stat records ("Hand Held Nuke" as a braced
+  // key), every physical type its hit locations.
+  for (std::int32_t race = 0; race < GameData::raceCount; ++race) {
+    SCOPED_TRACE(data.raceTypes[static_cast<std::size_t>(race)].text());
+    const RaceStats& stats = data.getRaceBaseStats(race);
+    for (std::size_t i = 0; i < Stats::count; ++i) {
+      EXPECT_GE(stats.minimum[i], 1);
+      EXPECT_LE(stats.minimum[i], stats.starting[i]);
+      EXPECT_LE(stats.starting[i], stats.maximum[i]);
+    }
+    for (std::int32_t location : data.getHitLocationMap(race)) {
+      EXPECT_GE(location, 1);
+      EXPECT_LE(location, 8);
+    }
+  }
+  // The playable races have their punches and kicks.
+  for (const String& race : data.usableRaces) {
+    SCOPED_TRACE(race.text());
+    GameData::UnarmedQuery query;
+    query.race = race;
+    query.level = 1;
+    EXPECT_GE(data.selectUnarmed(data.punchTable, data.punchEntities, query), 0);
+    EXPECT_GE(data.selectUnarmed(data.kickTable, data.kickEntities, query), 0);
+  }
+  EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
 }
 
 }  // namespace
