@@ -33,12 +33,6 @@ constexpr std::uint32_t errorColour = 0xFF00FFFFu;
 // The longest text reportError formats.
 constexpr std::size_t maxErrorText = 2047;
 
-// The perception stat of an attribute record.
-std::int32_t perceptionOf(const Attributes& attributes) {
-  (void)attributes;
-  return 0;
-}
-
 }  // namespace
 
 Entity::ClassType Entity::classType;
@@ -167,7 +161,7 @@ std::int32_t Entity::checkVisibility(EntityHandle target, bool usePerception, bo
   if (other->isHidden() && !other->isFriendTo(handle) && !ignoreHiding) return 0;
   std::int32_t sensed = 0;
   if (usePerception) {
-    const float perception = static_cast<float>(perceptionOf(getAttributes()));
+    const float perception = static_cast<float>(getAttributes().stats[Stats::perception]);
     if (perception >= 1.0f) {
       const float dx = other->position.x - position.x;
       const float dy = other->position.y - position.y;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/map/map_manager.h"
+#include "game/core/attributes.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -370,6 +371,43 @@ TEST(EntityVisibility, DeadHiddenAndSeen) {
   EXPECT_EQ(viewer.checkVisibility(enemy.handle, false, true), 1);
   friendly.hidden = true;
   EXPECT_EQ(viewer.checkVisibility(friendly.handle, false, false), 1);
+}
+
+TEST(EntityVisibility, PerceptionSensesWhatTheEyesDoNot) {
+  class Perceiving : public Entity {
+   public:
+    const Attributes& getAttributes() override { return attributes; }
+    Attributes attributes;
+  };
+  WorldScope scope;
+  World& world = scope.world;
+  world.answers.lineOfSight = false;
+  Perceiving& viewer = inWorld<Perceiving>(0);
+  viewer.attributes.stats[Stats::perception] = 10;
+  viewer.position = Vec3{5.0f, 1.0f, -3.0f};
+  Entity& target = inWorld(0);
+  struct Case {
+    Vec3 offset;
+    std::int32_t perception;
+    std::int32_t seen;
+  };
+  // Perception 10 reaches 1.2 × 10 = 12 units, from 1 below to 2.5 above.
+  const Case cases[] = {
+      {{11.0f, 0.0f, 0.0f}, 10, 2}, {{0.0f, 0.0f, -11.9f}, 10, 2}, {{12.5f, 0.0f, 0.0f}, 10, 0},
+      {{12.0f, 0.0f, 0.0f}, 10, 0}, {{1.0f, 3.0f, 0.0f}, 10, 0},   {{1.0f, 2.4f, 0.0f}, 10, 2},
+      {{1.0f, -1.0f, 0.0f}, 10, 0}, {{1.0f, -0.9f, 0.0f}, 10, 2},  {{0.5f, 0.0f, 0.0f}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset.x + c.offset.y * 100 + c.offset.z * 10000);
+    viewer.attributes.stats[Stats::perception] = c.perception;
+    target.position = viewer.position + c.offset;
+    EXPECT_EQ(viewer.checkVisibility(target.handle, true, false), c.seen);
+    EXPECT_EQ(viewer.checkVisibility(target.handle, false, false), 0);
+  }
+  // The eyes win over the senses.
+  world.answers.lineOfSight = true;
+  target.position = viewer.position + Vec3{11.0f, 0.0f, 0.0f};
+  EXPECT_EQ(viewer.checkVisibility(target.handle, true, false), 1);
 }
 
 // ---- Destruction and loading ----
