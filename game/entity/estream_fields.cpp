@@ -600,12 +600,20 @@ void EntityStream::int64Field(const char* name, std::int64_t& value, std::int64_
   const auto lowDefault =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(defaultValue)));
   const auto highDefault = static_cast<std::int32_t>(static_cast<std::uint64_t>(defaultValue) >> 32);
+  // The two names, made without an allocation for the usual short ones.
   const std::size_t length = std::strlen(name);
-  std::string halfName(name, length);
-  halfName += "Lo";
-  intField(halfName.c_str(), low, lowDefault, 0);
-  halfName.replace(length, 2, "Hi");
-  intField(halfName.c_str(), high, highDefault, 0);
+  char shortName[64];
+  std::string longName;
+  char* halfName = shortName;
+  if (length + 3 > sizeof shortName) {
+    longName.resize(length + 3);
+    halfName = longName.data();
+  }
+  std::memcpy(halfName, name, length);
+  std::memcpy(halfName + length, "Lo", 3);
+  intField(halfName, low, lowDefault, 0);
+  std::memcpy(halfName + length, "Hi", 3);
+  intField(halfName, high, highDefault, 0);
   value = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
                                     static_cast<std::uint32_t>(low));
 }

@@ -145,7 +145,9 @@ void EntityStream::entityField(const char* name, EntityHandle& handle, bool owne
     return;
   }
   // The editors and the old format: an entity of an owned class shows its
-  // fields under the link's name; other links add nothing.
+  // fields under the link's name; other links add nothing. Nested records
+  // have no checksum form, so a checksum walk need not look.
+  if (mode == StreamMode::checksum) return;
   Entity* linked = handle.get();
   if (isOwnedClass(linked)) structField(name, *linked, false);
 }
