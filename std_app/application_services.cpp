@@ -19,13 +19,9 @@
 
 namespace {
 
-// The World starts with the options' game defaults; the network session
+// The World takes the options' game defaults itself; the network session
 // replaces them with the lobby's.
-World* newProgramWorld() {
-  auto* world = new World;
-  Options::setGameDefaults(world->gameSettings);
-  return world;
-}
+World* newProgramWorld() { return new World; }
 Campaign* newProgramCampaign() { return new Campaign; }
 WWindowManager* newProgramWindowManager(StandardApplication& application, Style* style) {
   return new WWindowManager(application, style);

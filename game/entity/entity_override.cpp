@@ -59,7 +59,9 @@ bool liesInEntities(const String& path) {
 
 }  // namespace
 
-void applyEntityPathOverride(Entity& entity) {
+void applyEntityPathOverride(Entity* target) {
+  if (target == nullptr) return;
+  Entity& entity = *target;
   if (entity.entPath.isEmpty()) return;
   const SavedFlag overriding(entityOverride, true);
   entity.overridden = 1;

@@ -3,8 +3,8 @@
 
 #include "game/entity/entity_registry.h"
 
+#include <map>
 #include <string>
-#include <unordered_map>
 
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
@@ -20,18 +20,12 @@ namespace {
 
 const char* const entityFileTag = "<entity>";
 constexpr std::int32_t entityFileVersion = 2;
-constexpr std::uint16_t noEntity = 0xFFFF;
 
-// Made on first registration: classes register during static
-// initialisation, in whatever order their files are initialised.
-std::vector<Entity::ClassType*>& registry() {
-  static std::vector<Entity::ClassType*> types;
-  return types;
-}
-
+// Class numbers by name, rebuilt when classes were registered since.
 struct NameIndex {
-  bool built = false;
-  std::unordered_map<std::string, std::int32_t> numbers;
+  // Compared byte for byte, whatever the String comparison's case switch.
+  std::map<std::string, std::int32_t> numbers;
+  std::size_t builtFor = 0;
 };
 
 NameIndex& nameIndex() {
@@ -59,70 +53,86 @@ bool savable(Entity* entity) {
 
 // ---- Registry ----
 
-std::int32_t registerClassType(Entity::ClassType& classType) {
-  registry().push_back(&classType);
-  return static_cast<std::int32_t>(registry().size());
+// Made on first registration: classes register during static
+// initialisation, in whatever order their files are initialised.
+std::vector<Entity::ClassType*>& entityRegistry() {
+  static std::vector<Entity::ClassType*> registry;
+  return registry;
 }
 
-ClassRegistration::ClassRegistration(Entity::ClassType& classType) {
-  classType.classIndex = registerClassType(classType);
+std::int32_t registerClassType(Entity::ClassType* classType) {
+  std::vector<Entity::ClassType*>& registry = entityRegistry();
+  registry.push_back(classType);
+  classType->classIndex = static_cast<std::int32_t>(registry.size());
+  return classType->classIndex;
 }
-
-const std::vector<Entity::ClassType*>& entityRegistry() { return registry(); }
 
 std::vector<String>& classNameTable() {
-  static std::vector<String> names;
-  return names;
+  static std::vector<String> table;
+  return table;
 }
 
 void buildClassNameTable() {
-  std::vector<String>& names = classNameTable();
-  const std::vector<Entity::ClassType*>& types = registry();
-  names.resize(types.size());
-  for (std::size_t i = 0; i < types.size(); ++i) names[i] = types[i]->getName();
+  const std::vector<Entity::ClassType*>& registry = entityRegistry();
+  std::vector<String>& table = classNameTable();
+  table.resize(registry.size());
+  for (std::size_t i = 0; i < registry.size(); ++i) table[i] = registry[i]->getName();
 }
 
 std::int32_t findClassIndex(const String& name) {
+  const std::vector<Entity::ClassType*>& registry = entityRegistry();
   NameIndex& index = nameIndex();
-  if (!index.built) {
-    const std::vector<Entity::ClassType*>& types = registry();
-    for (std::size_t i = 0; i < types.size(); ++i) {
-      const String typeName = types[i]->getName();
-      index.numbers.emplace(std::string(typeName.text(), typeName.length()), static_cast<std::int32_t>(i));
-    }
-    index.built = true;
+  if (index.builtFor != registry.size()) {
+    index.numbers.clear();
+    // The first of two classes of one name keeps it.
+    for (std::size_t i = 0; i < registry.size(); ++i)
+      index.numbers.emplace(std::string(registry[i]->getName().text(), registry[i]->getName().length()),
+                            static_cast<std::int32_t>(i));
+    index.builtFor = registry.size();
   }
-  const auto found = index.numbers.find(std::string(name.text(), name.length()));
-  return found != index.numbers.end() ? found->second : -1;
+  auto at = index.numbers.find(std::string(name.text(), name.length()));
+  return at == index.numbers.end() ? -1 : at->second;
 }
 
 // ---- Class-number records ----
 
-bool readEntityByClassIndex(BIStream& input, Entity*& out, std::uint16_t tableIndex) {
+bool readEntityByClassIndex(BIStream& input, Entity*& out, std::uint16_t tableIndex, String* storedClass) {
   out = nullptr;
-  std::uint16_t number = 0;
+  if (storedClass != nullptr) *storedClass = String();
+  std::uint16_t number = noEntityClass;
   input >> number;
   if (input.failed()) return false;
-  if (number == noEntity) return true;
-  const std::vector<String>& names = classNameTable();
-  if (number >= names.size()) return false;
-  const std::int32_t k = findClassIndex(names[number]);
-  if (k < 0) return false;
-  Entity* entity = registry()[static_cast<std::size_t>(k)]->create(false);
+  if (number == noEntityClass) return true;
+  const std::vector<String>& table = classNameTable();
+  if (storedClass != nullptr) {
+    if (number < table.size())
+      *storedClass = table[number];
+    else
+      String::format(*storedClass, "class number %u", static_cast<unsigned>(number));
+  }
+  const std::int32_t k = number < table.size() ? findClassIndex(table[number]) : -1;
+  if (k < 0) {
+    // Step over the fields of a class this build cannot make.
+    EntityStream skip;
+    skip.readTagTable(input);
+    return false;
+  }
+  Entity* entity = entityRegistry()[static_cast<std::size_t>(k)]->create(false);
   if (entity == nullptr) return false;
   entity->entryIndex = tableIndex;
   entity->initDefaults();
   entity->serial = nextMapObjectSerial();
+  if (!readEntityFields(*entity, input, false)) {
+    discardUnslotted(entity);
+    return false;
+  }
   out = entity;
-  if (readEntityFields(*entity, input, false)) return true;
-  discardUnslotted(entity);
-  out = nullptr;
-  return false;
+  return true;
 }
 
 bool writeEntityByClassIndex(BOStream& output, EntityHandle handle) {
-  if (!handle.isValid()) {
-    output << noEntity;
+  if (handle.index == 0 || !handle.isValid()) {
+    output << noEntityClass;
     return !output.failed();
   }
   Entity* entity = handle.get();
@@ -148,7 +158,7 @@ EntityHandle readEntityFile(BIStream& input, const String& path) {
   input >> name;
   const std::int32_t k = findClassIndex(name);
   if (k < 0) return EntityHandle();
-  Entity* entity = registry()[static_cast<std::size_t>(k)]->create(true);
+  Entity* entity = entityRegistry()[static_cast<std::size_t>(k)]->create(true);
   if (entity == nullptr) return EntityHandle();
   // Before anything embedded in the file takes its number.
   entity->serial = nextMapObjectSerial();
@@ -164,7 +174,7 @@ EntityHandle readEntityFile(BIStream& input, const String& path) {
 
   const bool savedOverride = entityOverride;
   entityOverride = true;
-  applyEntityPathOverride(*entity);
+  applyEntityPathOverride(entity);
   entityOverride = savedOverride;
 
   if (entity->isActor()) entity->releaseHandSlots();

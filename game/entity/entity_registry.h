@@ -29,35 +29,44 @@ class BOStream;
 
 // ---- The registry.
 
-// Appends the class type and answers its number + 1.
-std::int32_t registerClassType(Entity::ClassType& classType);
-// Registers a class type during static initialisation and stores its number
-// + 1 beside it: one of these stands beside each class's class-type object.
+// The class number that stands for no entity.
+inline constexpr std::uint16_t noEntityClass = 0xFFFF;
+
+// The registered classes in registration order; a class's number is its
+// position.
+std::vector<Entity::ClassType*>& entityRegistry();
+// Appends the class and answers its number + 1, which it also keeps beside
+// the class type.
+std::int32_t registerClassType(Entity::ClassType* classType);
+// Registers a class type during static initialisation: one of these stands
+// beside each class's class-type object.
 struct ClassRegistration {
-  explicit ClassRegistration(Entity::ClassType& classType);
+  explicit ClassRegistration(Entity::ClassType& classType) { registerClassType(&classType); }
 };
-// Every class type, in registration order.
-const std::vector<Entity::ClassType*>& entityRegistry();
-// The class names by class number as the World's entity section stores
-// them: built from the registry when the World writes its entities, filled
-// from the file when it reads them.
+// One name per class number: filled from the registry when the World
+// writes its entities, and from the file when it reads them.
 std::vector<String>& classNameTable();
 // Sizes the class-name table to the registry and names entry i after class
 // type i.
 void buildClassNameTable();
-// The class number of a name, -1 when no class has it. The name index is
-// built at the first lookup; every class registers before that.
+// The class number of a name, -1 when no class of that name is registered.
 std::int32_t findClassIndex(const String& name);
 
 // ---- Class-number records.
 
-// Reads one record into a new entity outside the World's table whose entry
-// index is tableIndex (the World then puts it there). True with out null
-// for 0xFFFF; false, out null and nothing left behind for an unknown number
-// or class, or a record that does not read.
-bool readEntityByClassIndex(BIStream& input, Entity*& out, std::uint16_t tableIndex);
-// Writes the entity's class number and fields; 0xFFFF for a stale or null
-// handle. False, with nothing written, for an unregistered class.
+// Reads a class-number record and makes its entity for the entity-table
+// entry tableIndex, without giving it the entry (the caller does). True
+// with out null for a free entry's 0xFFFF. False, with out null and nothing
+// left behind, for a class number outside the class-name table, a name no
+// class is registered under, a record whose fields do not read, or an input
+// that failed; the fields of an unknown class are stepped over, so the next
+// record reads from its start. storedClass, when given, receives the name
+// the record's class number stands for.
+bool readEntityByClassIndex(BIStream& input, Entity*& out, std::uint16_t tableIndex,
+                            String* storedClass = nullptr);
+// Writes the class-number record of the entity: 0xFFFF for a stale handle
+// or entry 0. False, with nothing written, for an entity whose class is not
+// registered, or when the output failed.
 bool writeEntityByClassIndex(BOStream& output, EntityHandle handle);
 
 // ---- Entity files.
@@ -89,7 +98,7 @@ extern bool entityCloning;
 
 // Reads the entity's EntPath file over it again: the file's fields, never
 // its EntPath, replace the entity's. Problems are the entity's errors.
-void applyEntityPathOverride(Entity& entity);
+void applyEntityPathOverride(Entity* entity);
 // A new entity of the same class with the same field values (owned
 // entities copied too), found by the same Tag Name; the null handle for an
 // off-map entity or when the copy does not read.

@@ -212,7 +212,7 @@ void EntityStream::overrideLink(const char* name, EntityHandle& handle) {
     handle = fromFile;
     return;
   }
-  applyEntityPathOverride(*target);
+  applyEntityPathOverride(target);
   if (fromFile.isValid()) templateEntity->destroy();
 }
 

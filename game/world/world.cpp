@@ -1,30 +1,33 @@
 #include "game/world/world.h"
 
-#include "engine/report/error_record.h"
+#include <ctime>
+#include <new>
+
+#include "common/options.h"
+#include "engine/render/render.h"
+#include "engine/sound/sound_manager.h"
+#include "engine/time/clock.h"
 #include "game/entity/entity.h"
 #include "game/world/world_handler.h"
 
 World* theWorld = nullptr;
 bool savedGameStream = false;
 
-namespace {
+std::function<void()> World::clearCampaignVariables;
+std::function<std::uint32_t()> World::wallClockSeconds = [] {
+  return static_cast<std::uint32_t>(std::time(nullptr));
+};
 
-// The table's first growth, and the size from which it doubles.
-constexpr std::size_t firstTableSize = 1000;
-constexpr std::size_t doublingFrom = 501;
-
-std::int16_t nextSerial(std::int16_t serial) { return static_cast<std::int16_t>(serial + 1); }
-
-}  // namespace
-
-World::World()
-    // The generator is reseeded before every tick; its first state is the
-    // one step from 0 rather than the wall clock, so that two runs compute
-    // the same before their first tick too.
-    : random(Random::kIncrement) {
+World::World() {
+  // One generator step from the wall clock's seconds.
+  random.setSeed(wallClockSeconds ? wallClockSeconds() : 0);
+  random.draw();
+  actionPointsPerSecond = 1.0f / secondsPerActionPoint;
+  actionPointsPerStep = static_cast<float>(actionPointStepTicks) * tickLength / secondsPerActionPoint;
+  Options::setGameDefaults(gameSettings);
+  // A plain Entity, made by no class type.
   nullEntity = new Entity;
-  nullEntity->nullFlag = 1;
-  nullEntity->offMap = 1;
+  nullEntity->entryIndex = 0;
   reset();
 }
 
@@ -34,22 +37,45 @@ World::~World() {
   map_.setRender(nullptr);
   clear();
   delete nullEntity;
+  nullEntity = nullptr;
 }
 
 void World::reset() {
   clear();
   map_.reset();
+
+  lastRealTime = static_cast<std::int64_t>(millisecondClock());
   gameTime = 1;
+  timeLimitEnd = 0;
+  lastHourlyUpdate = 0;
+  accumulatedTime = 0.0f;
   tickCount = 0;
   baseSeed = 0;
   frameCount = 0;
   tickTime = 0.0001f;
+  nextWindChange = 0;
+  paused = 0;
+  pauseCount = 0;
   multiplayer = 0;
+  encounterChoice = -1;
+  multiplayerHeader.gameMode = 0;
+
   resetEntities();
 
-  players.clear();
+  for (int i = 0; i < teamCount; ++i) {
+    Team& team = teams[static_cast<std::size_t>(i)];
+    team.reset();
+    if (i == 0)
+      team.name = "No Team";
+    else
+      String::format(team.name, "Team %d", i);
+  }
+  teams[0].inUse = 0;
+
   players.resize(2);
+  players[0].reset();
   players[0].name = "Scenery";
+  players[1].reset();
   players[1].name = "Human";
   players[1].setType(Player::typeHuman);
 
@@ -58,121 +84,64 @@ void World::reset() {
   baseAlignment[0][0] = -10;
   alignment = baseAlignment;
 
+  nextAlignmentRecovery = gameTime + alignmentRecoveryInterval;
+
+  timers.clear();
+  variables.clear();
+  if (clearCampaignVariables) clearCampaignVariables();
+
+  speechNodes.clear();
+  multiplayerHeader.speechFile = ".txt";
   speechDictionary.clear();
+
+  wind = Vec3{1.0f, 0.0f, 1.0f};
+  windStrength = 1.0f;
+  useStartHour = 0;
+  startHour = 9;
+  // Every time-limited match counts down from the start again.
+  countdownBeeps = countdownBeepStart;
 }
 
 void World::clear() {
-  // Entities queued for deletion first, so the sweep below sees each live
-  // entity once.
-  drainRemovalQueue();
-  for (std::size_t i = 1; i < entities.size(); ++i) {
-    Entity* entity = entities[i].entity;
-    if (entity != nullEntity && entity != nullptr) delete entity;
-  }
-  entities.clear();
-  freeEntry = 0;
+  // First, so that no frame runs on a half-cleared World.
+  map_.mapReady = 0;
+  soundManager.releaseAllChannels();
+  checkLeaks();
   map_.clear();
+  delete scores;
+  scores = nullptr;
 }
 
-// --- The entity table.
-
-void World::resetNullEntity() {
-  // The null entity keeps none of what a stale handle wrote to it.
-  nullEntity->entryIndex = 0;
-  nullEntity->pendingRemoval = 1;
-  nullEntity->nullFlag = 1;
-  nullEntity->offMap = 1;
-  if (entities.empty()) entities.resize(1);
-  entities[0] = EntityEntry{nullEntity, 0, 0};
-}
-
-void World::resetEntities() {
-  freeEntry = 0;
-  entities.resize(1);
-  resetNullEntity();
-}
-
-void World::growEntityTable() {
-  const std::size_t n = entities.size();
-  std::size_t size = n >= doublingFrom ? 2 * n : firstTableSize;
-  if (size > maxEntities) size = maxEntities;
-  if (size <= n) return;
-  entities.resize(size, EntityEntry{nullEntity, 0, 0});
-  // New entries join the free list in ascending order.
-  freeEntry = static_cast<std::uint16_t>(n);
-  for (std::size_t i = n; i < size; ++i)
-    entities[i].nextFree = i + 1 < size ? static_cast<std::uint16_t>(i + 1) : 0;
-}
-
-void World::allocateEntity(Entity* entity) {
-  if (entity == nullptr) return;
-  if (entities.empty()) resetEntities();
-  if (freeEntry == 0) growEntityTable();
-  if (freeEntry == 0 || freeEntry >= entities.size()) {
-    reportFatal("world-entities", 142, "Invalid entity allocation index");
-    return;
+void createWorld() {
+  World* old = theWorld;
+  if (old == nullptr) return;
+  const std::uint8_t singlePlayer = old->singlePlayer;
+  const std::uint8_t hosting = old->hosting;
+  // Held across the swap: the old map's reference goes with the old World.
+  Render* render = old->mapManager().render();
+  ObjectRef keepRender;
+  if (render != nullptr) {
+    render->retain();
+    keepRender.reset(render);
   }
-  const std::uint16_t index = freeEntry;
-  EntityEntry& entry = entities[index];
-  entity->entryIndex = index;
-  freeEntry = entry.nextFree;
-  entry.nextFree = 0;
-  entry.entity = entity;
-}
+  old->clear();
+  theWorld = nullptr;
+  delete old;
 
-void World::removeEntity(EntityHandle& handle) {
-  if (!handle.isValid()) return;
-  EntityEntry& entry = entities[handle.index];
-  Entity* entity = entry.entity;
-  if (entity->pendingRemoval != 0) return;
-  removalQueue.push_back(entity);
-  entity->pendingRemoval = 1;
-  entry.serial = nextSerial(entry.serial);
-}
-
-void World::drainRemovalQueue() {
-  while (!removalQueue.empty()) {
-    Entity* entity = removalQueue.front();
-    removalQueue.pop_front();
-    if (entity == nullptr || entity == nullEntity || entity->entryIndex == 0) continue;
-    const std::uint16_t index = entity->entryIndex;
-    delete entity;
-    if (index >= entities.size()) continue;
-    EntityEntry& entry = entities[index];
-    entry.entity = nullEntity;
-    entry.serial = nextSerial(entry.serial);
-    entry.nextFree = freeEntry;
-    freeEntry = index;
+  World* world = nullptr;
+  try {
+    world = new (std::nothrow) World;
+  } catch (const std::bad_alloc&) {
+    world = nullptr;
   }
-}
-
-void World::getAllEntities(std::vector<EntityHandle>& out) const {
-  for (std::size_t i = 0; i < entities.size(); ++i)
-    if (entities[i].entity != nullEntity) out.emplace_back(entities[i].serial, static_cast<std::uint16_t>(i));
-}
-
-// --- Tags.
-
-void World::addTag(const String& tag, EntityHandle handle) { tags.add(tag, handle); }
-
-void World::removeTag(const String& tag, EntityHandle handle) { tags.remove(tag, handle); }
-
-// --- Clocks.
-
-void World::reseedRandom() {
-  random.setSeed(static_cast<std::uint32_t>(baseSeed) + static_cast<std::uint32_t>(tickCount));
-}
-
-void World::runTick() {
-  reseedRandom();
-  drainRemovalQueue();
-  resetNullEntity();
-  ++tickCount;
-  const float previous = tickTime;
-  // From the count, so that no error accumulates over a long mission.
-  tickTime = static_cast<float>(tickCount) * tickLength;
-  // The truncation makes a tick 69 or 70 ms of mission time.
-  if (turnMode != 1 && turnMode != 2) gameTime += static_cast<std::int64_t>((tickTime - previous) * 1000.0f);
+  if (world == nullptr) return;
+  theWorld = world;
+  // Again now that it is current: what the construction did before it was
+  // is done over for this World.
+  world->reset();
+  world->mapManager().setRender(render);
+  world->singlePlayer = singlePlayer;
+  world->hosting = hosting;
 }
 
 // --- Players.
@@ -191,6 +160,40 @@ std::int8_t World::getPlayerAlignment(std::int32_t a, std::int32_t b) const {
   // A team number past the nine teams (a damaged file) counts as none.
   if (teamA == 0 || teamB == 0 || teamA >= teamCount || teamB >= teamCount) return -10;
   return alignment[teamA][teamB];
+}
+
+// --- Tags.
+
+void World::addTag(const String& tag, EntityHandle handle) { tags.add(tag, handle); }
+
+void World::removeTag(const String& tag, EntityHandle handle) { tags.remove(tag, handle); }
+
+// --- Turns, day cycle and scores.
+
+float World::getTurnTimeLeft() const {
+  if (turnMode != 1 && turnMode != 2) return -1.0f;
+  if (gameSettings.turnBasedTimeLimit <= 0 || currentTurnGroup >= turnGroups.size()) return -1.0f;
+  const float left = static_cast<float>(gameSettings.turnBasedTimeLimit) -
+                     (tickTime - turnGroups[currentTurnGroup].turnStartTime);
+  return left > 0.0f ? left : 0.0f;
+}
+
+void World::nextTurn() {
+  if (turnGroups.empty()) return;
+  currentTurnGroup = static_cast<std::uint16_t>((currentTurnGroup + 1u) % turnGroups.size());
+  turnGroups[currentTurnGroup].turnStartTime = tickTime;
+}
+
+float World::getCountdownSeconds() const {
+  if (multiplayer == 0 || timeLimitEnd <= 0) return -1.0f;
+  if (gameTime > timeLimitEnd) return 0.0f;
+  return static_cast<float>((timeLimitEnd - gameTime) / 1000);
+}
+
+PlayerScoreList* World::buildScores() {
+  delete scores;
+  scores = new PlayerScoreList;
+  return scores;
 }
 
 // --- Stand-ins.

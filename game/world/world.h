@@ -1,61 +1,100 @@
 #pragma once
-// The one object that holds a running mission: the map, the entities, the
-// players and the scripting state. Start-up makes the first World before
-// any manager and shutdown deletes it last.
+// The one object that holds a running mission: the map, the entity table,
+// the clocks and the lockstep generator, the players and teams with their
+// alignment, the scripting state (triggers, timers, variables, speech,
+// briefs, objectives), the turn order, the lights and the weather. Exactly
+// one exists at a time, reached through `theWorld`: start-up makes the
+// first before any manager, createWorld replaces it for every new game,
+// and shutdown deletes it last.
 //
-// So far it holds its map, the entity table with its handles and removal
-// queue, the tag map, the clocks and the lockstep generator, the players
-// and their alignment, the game settings, the messages to the game screens
-// and the speech texts. Line of sight, vision, lighting and combat turns
-// are stand-ins whose answers the caller sets.
+// The members are declared in the World's field order, which is also the
+// order of their construction and, reversed, of their destruction. The
+// members of the turns, lights, zones, timers, variables and speech hold
+// their fields and the clears the World runs; their operations grow with
+// those parts of the game. Line of sight, vision, lighting and combat
+// starts are stand-ins whose answers the caller sets.
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <list>
 #include <vector>
 
 #include "common/game_settings.h"
 #include "engine/map/map_light_manager.h"
 #include "engine/map/map_manager.h"
 #include "engine/math/random.h"
+#include "engine/math/vec3.h"
+#include "engine/object/object.h"
 #include "engine/text/dictionary.h"
 #include "game/world/entity_handle.h"
+#include "game/world/line_of_sight_cache.h"
+#include "game/world/mission_tables.h"
 #include "game/world/player.h"
+#include "game/world/player_score.h"
+#include "game/world/speech_records.h"
 #include "game/world/tag_map.h"
+#include "game/world/team.h"
+#include "game/world/turn_group.h"
+#include "script/trigger_manager.h"
 
+class BIStream;
+class BOStream;
 class Entity;
+class FrameClient;
+class FrameHost;
+class Status;
 class WorldHandler;
 
 class World : public MapLightManager {
  public:
   // Opaque yellow, alpha first: the colour of world messages.
   static constexpr std::uint32_t worldMessageColour = 0xFFFFFF00u;
-  // The entity table never holds more entries than a 16-bit index reaches.
-  static constexpr std::size_t maxEntities = 65536;
+  // The most entries of the entity table: every index and the entry count
+  // itself fit the 16 bits the files give them.
+  static constexpr std::size_t maxEntities = 65535;
   static constexpr int teamCount = 9;
+  // Milliseconds of game time between two hourly updates of the actors.
+  static constexpr std::int64_t hourMilliseconds = 3600000;
+  // Where the countdown of a time-limited match starts beeping.
+  static constexpr std::int32_t countdownBeepStart = 10;
+  // The bit of a placement's type word that findOverlapping looks for.
+  static constexpr std::uint16_t overlapTypeBit = 0x0100;
 
-  // Builds the null entity and resets the World, so that a fresh World
-  // holds the null entity in entry 0 and the two standard players.
+  // Every member with its starting value, the generator seeded from the
+  // wall clock, the game settings from the options' game defaults, the
+  // null entity built; then reset, so that a World is ready for entities
+  // from the start.
   World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
-  // Lets go of the map's renderer, clears the World (every entity is
-  // deleted), then deletes the null entity.
+  // clear, the null entity deleted, then the members in reverse order.
   ~World() override;
 
   MapManager& mapManager() { return map_; }
 
   // --- Life cycle.
 
-  // Prepares the World for a new mission: clear, the map reset, then the
-  // clocks, the entity table (the null entity alone), the players
-  // ("Scenery", and "Human" of type human), the alignment and the speech
-  // texts start over. The generator is left as it is.
+  // Prepares the World for a new mission or a load: clear; the map reset;
+  // the clocks to their start; the entity table back to the null entity
+  // alone; the nine teams ("No Team", "Team 1" ... "Team 8"); exactly two
+  // players, "Scenery" and "Human" (type human); the alignment; timers and
+  // variables (the campaign's too), speech and the wind. The generator,
+  // the turn and day-cycle state, the lights, zones, tags, trigger mines,
+  // spawn points, game settings and triggers are left as they are.
   void reset();
-  // Tears the mission down: every entity is deleted, the removal queue is
-  // drained, the entity table is left empty until the next reset, and the
-  // map's contents are cleared.
+  // Tears the mission down: no frame runs any more (the map is marked not
+  // loaded), every sound stops, the leak sweep destroys every entity and
+  // leaves the entity table empty until the next reset, the map's contents
+  // go and the score list is deleted.
   void clear();
+
+  // Clears the campaign's variable table for reset; set by the campaign.
+  static std::function<void()> clearCampaignVariables;
+  // Whole seconds of the wall clock for the seed of a new World; tests
+  // replace it.
+  static std::function<std::uint32_t()> wallClockSeconds;
 
   // --- The entity table.
 
@@ -67,66 +106,100 @@ class World : public MapLightManager {
     // Moves on whenever the entry's entity is removed and again when the
     // entry is freed, so that every handle taken before is stale.
     std::int16_t serial = 0;
+    // The entity answers isActor (a class's constant), kept here so that
+    // the action point and hourly passes touch only the characters. Not
+    // stored in files.
+    std::uint8_t actor = 0;
   };
 
   // Gives a new entity a free entry and stores the entry's index in it; a
   // null pointer does nothing. The table grows to 1000 entries, then by
-  // doubling up to maxEntities; with no entry left the allocation is a
-  // fatal error "Invalid entity allocation index".
+  // doubling, up to maxEntities; with no entry left, or a free list that
+  // names an entry in use, the allocation is the fatal error "Invalid
+  // entity allocation index".
   void allocateEntity(Entity* entity);
-  // Queues the entity for deletion at the end of the tick and makes every
-  // handle to it stale at once. A stale handle, or an entity already
-  // queued, does nothing (the handle is not reset).
+  // Queues the entity for deletion and makes every handle to it stale at
+  // once; the object lives until the next drain. A stale handle, or an
+  // entity already queued, does nothing (the handle is not reset).
   void removeEntity(EntityHandle& handle);
   // Deletes the queued entities in the order they were queued and frees
   // their entries (the last freed is the first reused).
   void drainRemovalQueue();
-  // Restores the null entity and entry 0; runs after every tick, so a
-  // write through a stale handle lasts at most one tick.
+  // Restores the null entity's defaults and entry 0; runs after every
+  // tick, so a write through a stale handle lasts at most one tick.
   void resetNullEntity();
   // Cuts the table to entry 0 with the null entity.
   void resetEntities();
+  // The mission-end sweep: destroys every entity (those on the map first),
+  // reports each one nothing on the map owned as a leak, and leaves the
+  // table empty.
+  void checkLeaks();
   // Appends the handle of every entry holding an entity, in table order.
   void getAllEntities(std::vector<EntityHandle>& out) const;
+  // Whether a map object touching the entity's box (one cell deeper) is a
+  // placement with the overlap bit of its type word.
+  bool findOverlapping(EntityHandle handle);
 
-  std::vector<EntityEntry> entities;
-  std::uint16_t freeEntry = 0;
-  Entity* nullEntity = nullptr;
-  std::deque<Entity*> removalQueue;
+  // The Entities section of mission and saved-game files ("<entity_file>",
+  // written as version 3). Reading replaces the table; an entry whose
+  // record fails is left empty. With resolveEntityPaths (missions) every
+  // entity has its entity file re-read over it. Progress goes to the
+  // status in thousandths: 200 + 800 × k / live when writing, 200 + 400
+  // (or 800) × k / live then 600 + 400 × j / live when reading.
+  bool readEntities(BIStream& input, bool resolveEntityPaths, Status& progress);
+  bool writeEntities(BOStream& output, Status& progress);
 
-  // --- Tags.
+  // --- The frame step and the tick.
 
-  // Adds the pair to the tag map (an empty tag is not stored).
-  void addTag(const String& tag, EntityHandle handle);
-  // Takes every pair of that tag and handle out of the tag map.
-  void removeTag(const String& tag, EntityHandle handle);
-  TagMap tags;
-
-  // --- Clocks and the lockstep generator.
-
+  // One frame: turns the real time since the previous frame (at most
+  // maxFrameStep, scaled up while command frames are buffered) into ticks
+  // of tickLength, as far as the client has frames for them. `now` is the
+  // engine's millisecond clock; the host, when there is one here, makes its
+  // frames first. Nothing while paused (single player only) or while no
+  // map is loaded.
+  void frame(std::int64_t now, FrameClient* client, FrameHost* server);
   // The generator starts from the base seed plus the tick count before
-  // every tick, so every peer draws the same numbers in the same tick.
+  // every tick, so every peer draws the same numbers in the same tick;
+  // line-of-sight results last one tick.
   void reseedRandom();
-  // One tick as the frame runs it, without the network's command frames:
-  // reseed, the tick's work (so far: the removal queue is drained), the
-  // null entity restored, then the clocks advance.
-  void runTick();
+  // Nested pauses: the first true pauses, the matching last false resumes.
+  // A false without a pause to end is ignored.
+  void pause(bool on);
+  void setPausedFlag() { paused = 1; }
+  void clearPausedFlag() { paused = 0; }
 
-  // Seconds of game time per tick.
-  float tickLength = 0.07f;
-  std::int32_t tickCount = 0;
-  // World frames run since reset (advanced by the frame after its ticks).
-  std::int32_t frameCount = 0;
-  // Replaced by each executed command frame.
-  std::int32_t baseSeed = 0;
-  // The World's generator: every rules draw of a lockstep game takes from it.
-  Random random;
-  // Game time in seconds of the last tick: tickCount × tickLength.
-  float tickTime = 0.0001f;
-  // The mission clock in milliseconds; it stands still in turn modes 1 and 2.
-  std::int64_t gameTime = 1;
-  // 0 real time; 1 turn based, one turn per character; 2 one per human squad.
-  std::int32_t turnMode = 0;
+  // --- Turns, alignment, day cycle and scores. Until those parts of the
+  // game are built the tick's calls reach these least forms.
+
+  // Bookkeeping at the start of every tick in turn modes; nothing yet.
+  void updateTurns() {}
+  // Seconds left of the current turn: -1 outside turn modes, without a
+  // turn time limit or without a group; never below 0.
+  float getTurnTimeLeft() const;
+  // Ends the current group's turn and gives the next group its turn.
+  void nextTurn();
+  // Moves the current alignment toward the base alignment; nothing yet.
+  void recoverAlignment(std::int32_t step) { (void)step; }
+  // The day-cycle update with the mission clock; nothing yet.
+  void updateDaylight(std::int64_t time) { (void)time; }
+  // Whole seconds left of a multiplayer time limit: -1 without a limit or
+  // outside network games, 0 once it has passed.
+  float getCountdownSeconds() const;
+  // Rebuilds the score list of a network game; the previous list goes.
+  PlayerScoreList* buildScores();
+
+  // --- Lights.
+
+  // A light joins the list when it is set up and leaves it when destroyed.
+  void addLightSource(EntityHandle light);
+  // Takes every node of that handle out of the list.
+  void removeLightSource(EntityHandle light);
+  // The lights that reach into the renderer's view: fog lights to
+  // tintLights, the others to colourLights. Nothing while the options turn
+  // lights off; a night light only while daylightLevel is below 0.8.
+  // Nodes whose entity is no longer a light leave the list on the way.
+  void gatherLights(Render* render, std::vector<MapEntity*>& colourLights,
+                    std::vector<MapEntity*>& tintLights, std::int32_t frameCounter) override;
 
   // --- Players and alignment.
 
@@ -135,12 +208,14 @@ class World : public MapLightManager {
   std::int8_t getPlayerAlignment(std::int32_t a, std::int32_t b) const;
   // The player at that index, or null.
   Player* getPlayer(std::int32_t index);
-
-  std::vector<Player> players;
   using AlignmentTable = std::array<std::array<std::int8_t, teamCount>, teamCount>;
-  // The mission's design, and the current state that recovers toward it.
-  AlignmentTable baseAlignment{};
-  AlignmentTable alignment{};
+
+  // --- Tags.
+
+  // Adds the pair to the tag map (an empty tag is not stored).
+  void addTag(const String& tag, EntityHandle handle);
+  // Takes every pair of that tag and handle out of the tag map.
+  void removeTag(const String& tag, EntityHandle handle);
 
   // --- Vision, light and combat: stand-ins until those Parts are built.
   // Their answers are what the caller stores in `answers`.
@@ -163,63 +238,150 @@ class World : public MapLightManager {
     // The instigators of startCombat, in call order.
     std::vector<EntityHandle> combatStarts;
   };
-  StandInAnswers answers;
-
-  // --- Lights.
-
-  // A light joins the list when it is set up and leaves it when destroyed.
-  void addLightSource(EntityHandle light);
-  // Takes every node of that handle out of the list.
-  void removeLightSource(EntityHandle light);
-  // The lights that reach into the renderer's view: fog lights to
-  // tintLights, the others to colourLights. Nothing while the options turn
-  // lights off; a night light only while daylightLevel is below 0.8.
-  // Nodes whose entity is no longer a light leave the list on the way.
-  void gatherLights(Render* render, std::vector<MapEntity*>& colourLights,
-                    std::vector<MapEntity*>& tintLights, std::int32_t frameCounter) override;
-
-  EntityHandleList lightSources;
-  // The day cycle's light level 0.1..1.0.
-  float daylightLevel = 1.0f;
-
-  // --- Settings.
-
-  // Filled by whoever makes the World (the options' game defaults) and by
-  // the network session.
-  GameSettings gameSettings;
-  // Set for network games.
-  std::uint8_t multiplayer = 0;
-  // The critical-failure switch of the skill rolls, set at mission start
-  // from the campaign state: while it is clear, skill rolls never fail
-  // critically.
-  std::uint8_t earlyCampaign = 0;
-  // The map's sprite index of the ground marker (0: none).
-  std::int16_t selectionCircleSprite = 0;
-  // Whether non-hostile entities of other players get the green marker.
-  std::uint8_t greenMarkers = 0;
 
   // --- Messages.
 
-  // The game screen's listener, or null.
-  WorldHandler* worldHandler = nullptr;
   // Hands a log line to the listener, which shows it when the player's
   // message-detail setting is at least the level; dropped without one.
   void showLogMessage(const String& text, std::int32_t level, std::int32_t argument, std::uint32_t colour);
-
-  // The texts of the running mission's speech lines; the language tables
-  // also look entity names up here.
-  Dictionary speechDictionary;
   // The substitutions of the speech texts (the language filter), or none.
   void setSpeechFilter(const Dictionary* substitutions) { speechDictionary.setSubstitutions(substitutions); }
 
  private:
   void growEntityTable();
+  // After a read: the stored free list is kept when every link lies in the
+  // table on an empty entry, without a cycle, reaching every empty entry;
+  // otherwise it is rebuilt from the empty entries, ascending, with a
+  // warning.
+  bool freeListIsValid() const;
+  void repairFreeList();
+  void tick();
+  void changeWind();
+  void updateMatchState();
 
+  // The isometric map; its ready flag gates the frame step.
   MapManager map_;
+
+ public:
+  // The game screen's listener, or null.
+  WorldHandler* worldHandler = nullptr;
+  // Seconds: the most real time one frame takes, the length of a tick, the
+  // real-time regeneration period of one action point.
+  float maxFrameStep = 0.1f;
+  float tickLength = 0.07f;
+  float secondsPerActionPoint = 7.0f;
+  // Milliseconds of game time between two alignment recoveries.
+  std::int32_t alignmentRecoveryInterval = 30000;
+  std::uint8_t paused = 0;
+  // Nesting count of pause requests.
+  std::int32_t pauseCount = 0;
+  // The engine's millisecond clock at the previous frame.
+  std::int64_t lastRealTime = 0;
+  // Scaled real time in seconds since reset.
+  float accumulatedTime = 0.0f;
+  std::int32_t tickCount = 0;
+  std::int32_t frameCount = 0;
+  // Replaced by each executed command frame.
+  std::int32_t baseSeed = 0;
+  // The World's generator: every rules draw of a lockstep game takes from it.
+  Random random;
+  // Game time in seconds of the last tick: tickCount × tickLength.
+  float tickTime = 0.0001f;
+  // The mission clock in milliseconds; it stands still in turn modes 1 and 2.
+  std::int64_t gameTime = 1;
+  // The gameTime at which a multiplayer time limit runs out; 0 for none.
+  std::int64_t timeLimitEnd = 0;
+  // Set by the client for local games and when hosting a lobby game; they
+  // belong to the client's run and survive createWorld.
+  std::uint8_t singlePlayer = 0;
+  std::uint8_t hosting = 0;
+  TriggerManager triggers;
+  TimerTable timers;
+  VarTable variables;
+  std::list<SpeechNode> speechNodes;
+  // The texts of the running mission's speech lines; the language tables
+  // also look entity names up here.
+  Dictionary speechDictionary;
+  // The titles of the briefs received, and their texts.
+  std::vector<String> briefKeys;
+  std::vector<BriefLines> briefLines;
+  std::vector<Debrief> debriefs;
+  std::vector<MinimapObjective> objectives;
+  // The mission's minimap picture (an ImageZAR), or none.
+  ObjectRef missionPicture;
+  // 0 real time; 1 turn based, one turn per character; 2 one per human squad.
+  std::int32_t turnMode = 0;
+  // The critical-failure switch of the skill rolls, set at mission start
+  // from the campaign state: while it is clear, skill rolls never fail
+  // critically.
+  std::uint8_t earlyCampaign = 0;
+  std::vector<TurnGroup> turnGroups;
+  std::uint16_t currentTurnGroup = 0;
+  // Calendar and weather bits of the day cycle, and its light level 0..1.
+  std::uint16_t daylightFlags = 0;
+  float daylightLevel = 1.0f;
+  // Derived from the constants above: 1/7 point a second, and 0.03 points
+  // every actionPointStepTicks ticks.
+  float actionPointsPerSecond = 0.0f;
+  float actionPointsPerStep = 0.0f;
+  std::int32_t actionPointStepTicks = 3;
+  // The gameTime of the last hourly actor update.
+  std::int64_t lastHourlyUpdate = 0;
+  Vec3 wind{1.0f, 0.0f, 1.0f};
+  // Held within 0.5..1.8.
+  float windStrength = 1.0f;
+  // Whole seconds of tickTime at which the wind changes next.
+  std::int64_t nextWindChange = 0;
+  std::array<Team, teamCount> teams;
+  std::vector<Player> players;
+  // The last score list built, or null.
+  PlayerScoreList* scores = nullptr;
+  std::int64_t nextAlignmentRecovery = 0;
+  // The mission's design, and the current state that recovers toward it.
+  AlignmentTable baseAlignment{};
+  AlignmentTable alignment{};
+  LineOfSightCache losCache;
+  std::deque<Zone> zones;
+  TagMap tags;
+  // Mines set off by a radio trigger.
+  std::vector<EntityHandle> triggerMines;
+  EntityHandleList lightSources;
+  // When set, the clock starts at startHour.
+  std::uint8_t useStartHour = 0;
+  std::int32_t startHour = 9;
+  MultiplayerHeader multiplayerHeader;
+  // The map's sprite index of the ground marker (0: none).
+  std::int16_t selectionCircleSprite = 0;
+  std::vector<EntityEntry> entities;
+  std::uint16_t freeEntry = 0;
+  Entity* nullEntity = nullptr;
+  // First in, first out.
+  std::deque<Entity*> removalQueue;
+  std::vector<EntityHandle> spawnPoints;
+  GameSettings gameSettings;
+  // Set for network games.
+  std::uint8_t multiplayer = 0;
+  // The spawn point the random encounter reserved, -1 for none.
+  std::int32_t encounterChoice = -1;
+
+  // --- Beyond the saved fields.
+
+  // The countdown beeps left of a time-limited match: each new match
+  // counts down from countdownBeepStart again.
+  std::int32_t countdownBeeps = countdownBeepStart;
+  // Whether non-hostile entities of other players get the green marker.
+  std::uint8_t greenMarkers = 0;
+  StandInAnswers answers;
 };
 
 // The current World, or null before start-up and after shutdown.
 extern World* theWorld;
+
+// Replaces the current World with a new one; nothing while there is none
+// (start-up makes the first). The client's two mode flags and the map's
+// renderer carry over; everything else starts fresh. When the new World
+// cannot be made, theWorld is left null.
+void createWorld();
 
 // Set while a saved game is written or read: records with run-time state
 // (the characters' attributes, the AI) travel whole only then.

@@ -4,14 +4,15 @@
 #include "common/options.h"
 #include "engine/image/iso_projection.h"
 #include "engine/render/render.h"
-#include "game/entity/unusable/light.h"
+#include "game/entity/entity.h"
+#include "game/world/light_source.h"
 #include "game/world/world.h"
 
 namespace {
 
 // Whether the light's box, projected and moved by the view's scroll
 // offset, overlaps the view (strictly on all four sides).
-bool reachesView(const Light& light, const IsoProjection& projection, const Render& render) {
+bool reachesView(const LightSource& light, const IsoProjection& projection, const Render& render) {
   float b[6];
   light.getBounds(b);
   const Point leftCorner = projection.worldToScreen(Vec3{b[0], b[1], b[5]});
@@ -43,14 +44,14 @@ void World::gatherLights(Render* render, std::vector<MapEntity*>& colourLights,
   for (auto node = lightSources.begin(); node != lightSources.end();) {
     EntityHandle handle = *node;
     Entity* entity = handle.get();
-    if (!handle.isValid() || !entity->isLight()) {
+    const auto* light = dynamic_cast<const LightSource*>(entity);
+    if (!handle.isValid() || !entity->isLight() || light == nullptr) {
       node = lightSources.erase(node);
       continue;
     }
     ++node;
-    auto* light = static_cast<Light*>(entity);
     if (!light->shines(daylightLevel)) continue;
     if (render != nullptr && !reachesView(*light, map_.projection, *render)) continue;
-    (light->useFog ? tintLights : colourLights).push_back(light);
+    (light->addsFog() ? tintLights : colourLights).push_back(entity);
   }
 }

@@ -21,6 +21,7 @@
 #include "game/entity/entity.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 
@@ -222,6 +223,33 @@ class RecordingHandler : public WorldHandler {
 
  private:
   World& world_;
+};
+
+// Runs ticks of the World's own frame step, one a frame: each tick reseeds
+// the generator, runs every entity's think clocks and drains the removals.
+class TickDriver : public FrameClient {
+ public:
+  // Marks the map as loaded: the frame step runs only then.
+  explicit TickDriver(World& world) : world_(world) {
+    acceptCommands = 1;
+    world_.mapManager().mapReady = 1;
+  }
+  bool update() override { return allowed_ > 0; }
+  void runFrames() override { --allowed_; }
+
+  void run(int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      allowed_ = 1;
+      const std::int32_t before = world_.tickCount;
+      // A frame of the longest step: its tick is always due.
+      world_.frame(world_.lastRealTime + 100, this, nullptr);
+      if (world_.tickCount == before) break;
+    }
+  }
+
+ private:
+  World& world_;
+  int allowed_ = 0;
 };
 
 }  // namespace entity_test

@@ -14,8 +14,9 @@
 
 #include "engine/image/color_vector.h"
 #include "game/entity/entity.h"
+#include "game/world/light_source.h"
 
-class Light : public Entity {
+class Light : public Entity, public LightSource {
  public:
   class ClassTypeLight : public Entity::ClassType {
    public:
@@ -44,12 +45,12 @@ class Light : public Entity {
   // alone); else Color1 with alpha f × "Fog Alpha".
   virtual bool getFogColor(const Vec3& point, float squaredDistance, ColorVector& colour, float& alpha);
 
-  // Whether the light shines at the World's daylight level: a night light
-  // below 0.8, any other while switched on.
-  bool shines(float daylightLevel) const;
-  // The box of world space it reaches: the position ± the radius on every
-  // axis (min x, y, z, then max x, y, z).
-  void getBounds(float bounds[6]) const;
+  // A night light below the daylight level 0.8, any other while switched
+  // on.
+  bool shines(float daylightLevel) const override;
+  bool addsFog() const override { return useFog; }
+  // The position ± the radius on every axis.
+  void getBounds(float bounds[6]) const override;
 
   // ---- Fields.
   bool onOffSwitch = true;

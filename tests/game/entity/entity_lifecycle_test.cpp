@@ -170,16 +170,17 @@ TEST(EntitySequence, AWaitHoldsTheNextStepForItsTimeOnTheThinkClock) {
   Scripted& e = makeScripted();
   e.run({-2, 500, 6}, false);
   const float start = scope.world.tickTime;
-  int ticks = 0;
-  while (e.animationFrame != 6 && ticks < 20) {
-    scope.world.runTick();
-    ++ticks;
-    e.updateThinks();
+  TickDriver ticks(scope.world);
+  int count = 0;
+  while (e.animationFrame != 6 && count < 20) {
+    ticks.run(1);
+    ++count;
   }
   EXPECT_EQ(e.animationFrame, 6);
   EXPECT_EQ(e.thinks, 1);
-  // The first tick at or past half a second: 0.07 × 8 = 0.56.
-  EXPECT_EQ(ticks, 8);
+  // A tick thinks before its clock moves on: the tick that starts at 0.56,
+  // the first at or past half a second, is the ninth.
+  EXPECT_EQ(count, 9);
   EXPECT_GE(scope.world.tickTime - start, 0.5f);
 }
 
@@ -269,16 +270,11 @@ TEST(EntityThinks, TurnBasedPlayHoldsTheGameClockAndItsThinks) {
   Scripted& e = makeScripted();
   world.turnMode = 1;
   e.nextGameThink = world.gameTime + 100;
-  for (int i = 0; i < 10; ++i) {
-    world.runTick();
-    e.updateThinks();
-  }
+  TickDriver ticks(world);
+  ticks.run(10);
   EXPECT_EQ(e.gameThinks, 0);
   world.turnMode = 0;
-  for (int i = 0; i < 2; ++i) {
-    world.runTick();
-    e.updateThinks();
-  }
+  ticks.run(3);
   EXPECT_EQ(e.gameThinks, 1);
 }
 
@@ -629,11 +625,9 @@ std::string runWalkers(std::int32_t seed) {
     walkers.push_back(&w);
   }
   std::string out;
-  for (int tick = 0; tick < 200; ++tick) {
-    world.reseedRandom();
-    for (Walker* w : walkers) w->updateThinks();
-    world.runTick();
-  }
+  TickDriver ticks(world);
+  ticks.run(200);
+  EXPECT_EQ(world.tickCount, 200);
   for (Walker* w : walkers) {
     out += written([&](BOStream& o) { EXPECT_TRUE(w->writeChecksumFields(o)); });
     out += written([&](BOStream& o) { w->addToChecksum(o); });

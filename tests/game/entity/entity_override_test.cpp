@@ -44,7 +44,7 @@ TEST(EntityOverride, TheFileIsReadOverTheEntityButNeverItsEntPath) {
   holder.value = 2;
   holder.entPath = "entities/holder.ent";
   ReportCapture warnings;
-  applyEntityPathOverride(holder);
+  applyEntityPathOverride(&holder);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(holder.displayName, "From File");
   // A placement's own fields stay as placed.
@@ -56,7 +56,7 @@ TEST(EntityOverride, TheFileIsReadOverTheEntityButNeverItsEntPath) {
 TEST(EntityOverride, NothingHappensWithoutAnEntPath) {
   OverrideScene scene;
   Holder& holder = makeHolder();
-  applyEntityPathOverride(holder);
+  applyEntityPathOverride(&holder);
   EXPECT_EQ(holder.overridden, 0);
 }
 
@@ -104,7 +104,7 @@ TEST(EntityOverride, EveryWayOutReportsAndPutsTheFlagBack) {
       RecordingHandler screen(scene.scope.world);
       ReportCapture warnings;
       entityOverride = before;
-      applyEntityPathOverride(holder);
+      applyEntityPathOverride(&holder);
       EXPECT_EQ(entityOverride, before);
       entityOverride = false;
       ASSERT_EQ(warnings.count(), c.reports.size());
@@ -128,7 +128,7 @@ TEST(EntityOverride, AFileOfAnotherClassLeavesTheEntityAlone) {
   holder.value = 2;
   holder.entPath = "entities/pouch.ent";
   ReportCapture warnings;
-  applyEntityPathOverride(holder);
+  applyEntityPathOverride(&holder);
   ASSERT_EQ(warnings.count(), 1u);
   EXPECT_EQ(warnings.reports()[0].source, "game/entity/entity");
   EXPECT_EQ(warnings.reports()[0].line, 951);
@@ -144,7 +144,7 @@ TEST(EntityOverride, ComposedTextsAreNeverFormats) {
   holder.displayName = "100%s%n";
   holder.entPath = "entities/%s%d.ent";
   ReportCapture warnings;
-  applyEntityPathOverride(holder);
+  applyEntityPathOverride(&holder);
   ASSERT_EQ(warnings.count(), 1u);
   EXPECT_NE(warnings.last().find("TestHolder: 100%s%n: File does not exist: entities/%s%d.ent"),
             std::string::npos);

@@ -7,20 +7,12 @@
 
 #include "game/entity/entity.h"
 #include "game/world/entity_handle.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/fatal_throw.h"
 #include "tests/support/report_capture.h"
 
 namespace {
-
-// Counts its deletions, so a test sees when the World deleted it.
-class CountedEntity : public Entity {
- public:
-  explicit CountedEntity(int* deleted) : deleted_(deleted) {}
-  ~CountedEntity() override { ++*deleted_; }
-
- private:
-  int* deleted_;
-};
 
 TEST(EntityTable, AFreshWorldHoldsOnlyTheNullEntity) {
   WorldScope scope;
@@ -28,10 +20,15 @@ TEST(EntityTable, AFreshWorldHoldsOnlyTheNullEntity) {
   ASSERT_EQ(world.entities.size(), 1u);
   EXPECT_EQ(world.entities[0].entity, world.nullEntity);
   EXPECT_EQ(world.entities[0].serial, 0);
+  EXPECT_EQ(world.entities[0].nextFree, 0);
   EXPECT_EQ(world.freeEntry, 0);
-  EXPECT_EQ(world.nullEntity->nullFlag, 1);
-  EXPECT_EQ(world.nullEntity->offMap, 1);
-  EXPECT_EQ(world.nullEntity->entryIndex, 0);
+  Entity& null = *world.nullEntity;
+  EXPECT_EQ(null.nullFlag, 1);
+  EXPECT_EQ(null.offMap, 1);
+  EXPECT_EQ(null.entryIndex, 0);
+  EXPECT_EQ(null.pendingRemoval, 1);
+  EXPECT_EQ(null.className, "nullEntity");
+  EXPECT_EQ(null.getInternalName(), "No Name");
 
   // The null handle resolves to the null entity without counting as valid.
   EntityHandle none;
@@ -39,40 +36,82 @@ TEST(EntityTable, AFreshWorldHoldsOnlyTheNullEntity) {
   EXPECT_EQ(none.get(), world.nullEntity);
   EXPECT_TRUE(none.isNull());
   EXPECT_EQ(EntityHandle::fromEntity(nullptr), EntityHandle());
-}
-
-TEST(EntityTable, GrowsTo1000ThenDoubles) {
-  WorldScope scope;
-  World& world = scope.world;
-  std::vector<Entity*> made;
-  auto* first = new Entity;
-  world.allocateEntity(first);
-  EXPECT_EQ(first->entryIndex, 1);
-  EXPECT_EQ(world.entities.size(), 1000u);
-  for (int i = 2; i < 1000; ++i) world.allocateEntity(new Entity);
-  EXPECT_EQ(world.entities.size(), 1000u);
-  auto* thousandth = new Entity;
-  world.allocateEntity(thousandth);
-  EXPECT_EQ(thousandth->entryIndex, 1000);
-  EXPECT_EQ(world.entities.size(), 2000u);
   world.allocateEntity(nullptr);  // nothing
-  EXPECT_EQ(world.freeEntry, 1001);
+  EXPECT_EQ(world.entities.size(), 1u);
 }
 
-TEST(EntityTable, AFullTableIsAFatalError) {
+// Growth: 1000 entries while the table has at most 500, then doubling, and
+// never past the 65,535 entries whose count and indices fit 16 bits. A full
+// table ends the program as a broken free list does.
+TEST(EntityTable, GrowsTo1000ThenDoublesUpTo65535Entries) {
   WorldScope scope;
   World& world = scope.world;
-  for (std::size_t i = 1; i < World::maxEntities; ++i) world.allocateEntity(new Entity);
+  struct Step {
+    std::size_t allocations;  // in all, when the table has grown to
+    std::size_t size;
+  };
+  const Step steps[] = {{1, 1000},     {1000, 2000},   {2000, 4000},   {4000, 8000},
+                        {8000, 16000}, {16000, 32000}, {32000, 64000}, {64000, 65535}};
+  std::size_t made = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.size);
+    while (made + 1 < step.allocations) {
+      world.allocateEntity(new Entity);
+      ++made;
+    }
+    EXPECT_LT(world.entities.size(), step.size);
+    auto* entity = new Entity;
+    world.allocateEntity(entity);
+    ++made;
+    EXPECT_EQ(world.entities.size(), step.size);
+    // No entry was freed: the entries are taken in order.
+    EXPECT_EQ(entity->entryIndex, step.allocations);
+    EXPECT_EQ(world.freeEntry, step.allocations + 1 < step.size ? step.allocations + 1 : 0);
+  }
+  while (made + 1 < World::maxEntities) {
+    world.allocateEntity(new Entity);
+    ++made;
+  }
   EXPECT_EQ(world.entities.size(), World::maxEntities);
   EXPECT_EQ(world.entities.back().entity->entryIndex, World::maxEntities - 1);
+  EXPECT_EQ(world.freeEntry, 0);
 
-  ReportCapture fatal(fatalErrorRecord);
+  FatalThrow fatal;
   Entity extra;
-  world.allocateEntity(&extra);
-  ASSERT_EQ(fatal.count(), 1u);
-  EXPECT_NE(fatal.last().find("Invalid entity allocation index"), std::string::npos);
+  try {
+    world.allocateEntity(&extra);
+    ADD_FAILURE() << "a full table must end the program";
+  } catch (const FatalReport& report) {
+    EXPECT_NE(std::string(report.what())
+                  .find("world-entities(142): **fatal error**: Invalid entity allocation index"),
+              std::string::npos)
+        << report.what();
+  }
   EXPECT_EQ(extra.entryIndex, 0);
   EXPECT_EQ(world.entities.size(), World::maxEntities);
+}
+
+// A free list that names an entry in use (a damaged saved game) ends the
+// program before anything is overwritten; so does one that points outside
+// the table.
+TEST(EntityTable, AllocationIntoALiveOrMissingEntryIsFatal) {
+  WorldScope scope;
+  World& world = scope.world;
+  auto* live = new Entity;
+  world.allocateEntity(live);
+  const EntityHandle handle = EntityHandle::fromEntity(live);
+  FatalThrow fatal;
+  for (std::uint16_t head : {std::uint16_t{1}, std::uint16_t{5000}}) {
+    SCOPED_TRACE(head);
+    world.freeEntry = head;
+    Entity intruder;
+    EXPECT_THROW(world.allocateEntity(&intruder), FatalReport);
+    EXPECT_EQ(intruder.entryIndex, 0);
+    EXPECT_EQ(world.entities[1].entity, live);
+    EntityHandle copy = handle;
+    EXPECT_EQ(copy.get(), live);
+  }
+  world.freeEntry = 2;
 }
 
 TEST(EntityTable, RemovalMakesHandlesStaleAndDeletesAtTheDrain) {
@@ -146,41 +185,104 @@ TEST(EntityTable, TheLastFreedEntryIsReusedFirst) {
   EXPECT_EQ(EntityHandle::fromEntity(reuse3).get(), reuse3);
 }
 
-TEST(EntityTable, TheNullEntityIsRestoredEveryTickAndNeverQueued) {
+TEST(EntityTable, TheNullEntityIsRestoredAndNeverQueued) {
   WorldScope scope;
   World& world = scope.world;
   EntityHandle none;
-  // What a stale handle wrote to the null entity does not outlast a tick.
-  world.nullEntity->entryIndex = 77;
-  world.nullEntity->pendingRemoval = 0;
+  // What a stale handle wrote to the null entity does not outlast the
+  // restore that follows every tick.
+  Entity& null = *world.nullEntity;
+  null.entryIndex = 77;
+  null.pendingRemoval = 0;
+  null.className = "Scribbled";
+  null.setInternalName("scribbled");
+  null.nextEngineThink = 3.0f;
   world.entities[0].serial = 5;
-  world.runTick();
-  EXPECT_EQ(world.nullEntity->entryIndex, 0);
-  EXPECT_EQ(world.nullEntity->pendingRemoval, 1);
+  world.entities[0].nextFree = 9;
+  world.resetNullEntity();
+  EXPECT_EQ(null.entryIndex, 0);
+  EXPECT_EQ(null.pendingRemoval, 1);
+  EXPECT_EQ(null.className, "nullEntity");
+  EXPECT_EQ(null.getInternalName(), "No Name");
+  EXPECT_EQ(null.nextEngineThink, 0.0f);
   EXPECT_EQ(world.entities[0].serial, 0);
+  EXPECT_EQ(world.entities[0].nextFree, 0);
   world.removeEntity(none);
   EXPECT_TRUE(world.removalQueue.empty());
 }
 
-TEST(EntityTable, ClearDeletesEveryEntityAndResetStartsOver) {
-  int deleted = 0;
-  {
-    WorldScope scope;
-    World& world = scope.world;
-    for (int i = 0; i < 3; ++i) world.allocateEntity(new CountedEntity(&deleted));
-    EntityHandle queued(world.entities[2].serial, 2);
-    world.removeEntity(queued);
-    world.clear();
-    EXPECT_EQ(deleted, 3);
-    EXPECT_TRUE(world.entities.empty());
-    // Resolution still answers the null entity on an empty table.
-    EntityHandle handle(0, 1);
-    EXPECT_EQ(handle.get(), world.nullEntity);
-    world.reset();
-    EXPECT_EQ(world.entities.size(), 1u);
-    world.allocateEntity(new CountedEntity(&deleted));
+// Destroys what it owns before itself, as entities owning an inventory do.
+class OwnerEntity : public CountedEntity {
+ public:
+  using CountedEntity::CountedEntity;
+  void destroy() override {
+    owned.get()->destroy();
+    Entity::destroy();
   }
-  EXPECT_EQ(deleted, 4);
+  EntityHandle owned;
+};
+
+// A stack of items, counted as such by the leak report.
+class StackEntity : public CountedEntity {
+ public:
+  using CountedEntity::CountedEntity;
+  std::int32_t getCount() override { return count; }
+  std::int32_t count = 1;
+};
+
+// The sweep at mission end: entities on the map go first with what they
+// own; every other entity is reported as a leak and deleted too, and the
+// table is left empty until the next reset.
+TEST(EntityTable, TheLeakSweepDestroysEverythingAndReportsWhatNothingOwned) {
+  int deleted = 0;
+  WorldScope scope;
+  World& world = scope.world;
+  auto* owner = new OwnerEntity(&deleted);
+  auto* stack = new StackEntity(&deleted);
+  auto* single = new StackEntity(&deleted);
+  auto* owned = new CountedEntity(&deleted);
+  auto* offMap = new CountedEntity(&deleted);
+  auto* queued = new CountedEntity(&deleted);
+  // The owned entity lies before its owner: the owner takes it along all
+  // the same.
+  for (Entity* e : std::initializer_list<Entity*>{owned, stack, owner, single, offMap, queued})
+    placeInWorld(world, e);
+  owner->filedBox.x1 = 1;  // filed in the map
+  owner->owned = EntityHandle::fromEntity(owned);
+  stack->count = 12;
+  stack->className = "Collectable";
+  stack->displayName = "Rounds";
+  single->className = "Collectable";
+  single->displayName = "Knife";
+  offMap->offMap = 1;  // refuses to be destroyed
+  offMap->displayName = "Marker";
+  EntityHandle queuedHandle = EntityHandle::fromEntity(queued);
+  world.removeEntity(queuedHandle);
+
+  ReportCapture warnings;
+  world.clear();
+  EXPECT_EQ(deleted, 6);
+  EXPECT_TRUE(world.entities.empty());
+  EXPECT_TRUE(world.removalQueue.empty());
+  EXPECT_EQ(world.freeEntry, 0);
+  std::vector<std::string> leaks;
+  for (const auto& report : warnings.reports()) {
+    EXPECT_EQ(report.source, "game/world/world");
+    EXPECT_EQ(report.line, 910);
+    leaks.push_back(report.text.substr(report.text.find("Leak")));
+  }
+  EXPECT_EQ(leaks,
+            (std::vector<std::string>{"Leak: 12 x <Collectable> Rounds\n", "Leak: 1 x <Collectable> Knife\n",
+                                      "Leak: 1 x <Entity> Marker\n"}));
+
+  // Resolution still answers the null entity on the empty table; a reset
+  // rebuilds entry 0.
+  EntityHandle handle(0, 1);
+  EXPECT_EQ(handle.get(), world.nullEntity);
+  world.reset();
+  EXPECT_EQ(world.entities.size(), 1u);
+  world.allocateEntity(new CountedEntity(&deleted));
+  EXPECT_EQ(world.entities[1].entity->entryIndex, 1);
 }
 
 TEST(EntityTable, HandlesWithoutAWorldResolveToANullEntity) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/render.h"
 #include "game/entity/entity.h"
 #include "game/gui/map_window.h"
 #include "game/world/world_handler.h"
@@ -52,53 +53,178 @@ TEST(World, TagsAreFoundInOrderAndRemovedBySerialAndIndex) {
   EXPECT_TRUE(found.empty());
 }
 
-TEST(World, TicksAdvanceTheClocksAsTheTickLengthTruncates) {
-  WorldScope scope;
-  World& world = scope.world;
-  EXPECT_EQ(world.gameTime, 1);
-  EXPECT_FLOAT_EQ(world.tickTime, 0.0001f);
-  // 0.07 - 0.0001 seconds, then whole ticks of 0.07 truncated to ms.
-  const std::int64_t firstThree[] = {69, 70, 70};
-  for (std::int64_t step : firstThree) {
-    const std::int64_t before = world.gameTime;
-    world.runTick();
-    EXPECT_EQ(world.gameTime - before, step);
-  }
-  while (world.tickCount < 1000) world.runTick();
-  EXPECT_EQ(world.gameTime - 1, 69171);
-  EXPECT_FLOAT_EQ(world.tickTime, 70.0f);
+// createWorld replaces the current World: the client's two flags and the
+// map's renderer carry over; every other field starts fresh.
+TEST(World, CreateWorldStartsAFreshMissionKeepingTheClientFlagsAndRenderer) {
+  World* saved = theWorld;
+  // No World: nothing happens.
+  theWorld = nullptr;
+  createWorld();
+  EXPECT_EQ(theWorld, nullptr);
 
-  // Turn-based combat holds the mission clock; the tick clock runs on.
-  world.turnMode = 1;
-  const std::int64_t held = world.gameTime;
-  world.runTick();
-  EXPECT_EQ(world.gameTime, held);
-  EXPECT_EQ(world.tickCount, 1001);
-  world.turnMode = 2;
-  world.runTick();
-  EXPECT_EQ(world.gameTime, held);
+  const auto savedClock = World::wallClockSeconds;
+  World::wallClockSeconds = [] { return 1000u; };
+  theWorld = new World;
+  World* old = theWorld;
+  // The seed is one generator step from the wall clock's seconds.
+  EXPECT_EQ(old->random.seed(), 1000u * 214013u + 2531011u);
+  old->singlePlayer = 1;
+  old->hosting = 1;
+  old->gameTime = 99999;
+  old->tickCount = 50;
+  old->baseSeed = 12;
+  old->random.setSeed(4242);
+  old->turnMode = 2;
+  old->multiplayer = 1;
+  old->players.resize(5);
+  old->teams[3].name = "Raiders";
+  old->alignment[1][2] = -5;
+  old->speechNodes.emplace_back();
+  old->timers.names.push_back("clock");
+  old->variables.names.push_back("door");
+  old->multiplayerHeader.gameMode = 2;
+  old->encounterChoice = 4;
+  old->allocateEntity(new Entity);
+  Render* render = new NullRender;
+  old->mapManager().setRender(render);
+  render->release();  // the map holds the only reference now
+  bool campaignCleared = false;
+  World::clearCampaignVariables = [&campaignCleared] { campaignCleared = true; };
+  World::wallClockSeconds = [] { return 2000u; };
+
+  createWorld();
+  World* world = theWorld;
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->singlePlayer, 1);
+  EXPECT_EQ(world->hosting, 1);
+  EXPECT_EQ(world->mapManager().render(), render);
+  EXPECT_EQ(render->map, &world->mapManager());
+  EXPECT_EQ(render->referenceCount(), 1);
+  EXPECT_EQ(world->random.seed(), 2000u * 214013u + 2531011u);
+  EXPECT_TRUE(campaignCleared);
+
+  ASSERT_EQ(world->entities.size(), 1u);
+  EXPECT_EQ(world->entities[0].entity, world->nullEntity);
+  ASSERT_EQ(world->players.size(), 2u);
+  EXPECT_EQ(world->players[0].name, "Scenery");
+  EXPECT_EQ(world->players[0].type, Player::typeNone);
+  EXPECT_EQ(world->players[1].name, "Human");
+  EXPECT_EQ(world->players[1].type, Player::typeHuman);
+  EXPECT_EQ(world->teams[0].name, "No Team");
+  EXPECT_EQ(world->teams[0].inUse, 0);
+  for (int i = 1; i < World::teamCount; ++i) {
+    EXPECT_EQ(std::string(world->teams[static_cast<std::size_t>(i)].name.text()),
+              "Team " + std::to_string(i));
+    EXPECT_EQ(world->teams[static_cast<std::size_t>(i)].inUse, 1);
+  }
+  EXPECT_EQ(world->gameTime, 1);
+  EXPECT_FLOAT_EQ(world->tickTime, 0.0001f);
+  EXPECT_EQ(world->tickCount, 0);
+  EXPECT_EQ(world->baseSeed, 0);
+  EXPECT_EQ(world->turnMode, 0);
+  EXPECT_EQ(world->multiplayer, 0);
+  EXPECT_EQ(world->encounterChoice, -1);
+  EXPECT_EQ(world->multiplayerHeader.gameMode, 0);
+  EXPECT_EQ(world->multiplayerHeader.speechFile, ".txt");
+  EXPECT_TRUE(world->speechNodes.empty());
+  EXPECT_TRUE(world->timers.empty());
+  EXPECT_TRUE(world->variables.empty());
+  EXPECT_EQ(world->nextAlignmentRecovery, 1 + 30000);
+  EXPECT_EQ(world->wind, (Vec3{1.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(world->windStrength, 1.0f);
+  EXPECT_EQ(world->startHour, 9);
+  EXPECT_FLOAT_EQ(world->actionPointsPerStep, 0.03f);
+  EXPECT_EQ(world->worldHandler, nullptr);
+  // No frame runs until a mission is loaded.
+  EXPECT_EQ(world->mapManager().mapReady, 0);
+  // Both alignment tables: 10 on the diagonal, -10 at [0][0], 0 elsewhere.
+  for (const World::AlignmentTable* table : {&world->baseAlignment, &world->alignment})
+    for (int a = 0; a < World::teamCount; ++a)
+      for (int b = 0; b < World::teamCount; ++b) {
+        SCOPED_TRACE(testing::Message() << a << ", " << b);
+        const int expected = a == b ? (a == 0 ? -10 : 10) : 0;
+        EXPECT_EQ((*table)[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)], expected);
+      }
+
+  delete theWorld;
+  World::clearCampaignVariables = nullptr;
+  World::wallClockSeconds = savedClock;
+  theWorld = saved;
 }
 
-TEST(World, TheGeneratorIsReseededFromTheBaseSeedAndTickCount) {
+// A reset keeps what belongs to the session rather than the mission.
+TEST(World, ResetLeavesTheGeneratorTurnsTagsAndSettingsAlone) {
   WorldScope scope;
   World& world = scope.world;
-  world.baseSeed = 1000;
-  world.tickCount = 7;
-  world.reseedRandom();
-  EXPECT_EQ(world.random.seed(), 1007u);
-  // x := x × 214013 + 2531011, the output the top 15 bits.
-  const std::uint32_t next = 1007u * 214013u + 2531011u;
-  EXPECT_EQ(world.random.draw(), static_cast<std::int32_t>((next >> 16) & 0x7fff));
+  world.random.setSeed(77);
+  world.turnGroups.emplace_back();
+  world.daylightLevel = 0.5f;
+  world.zones.emplace_back();
+  world.addTag("door", EntityHandle(1, 1));
+  world.triggerMines.emplace_back(1, 2);
+  world.spawnPoints.emplace_back(1, 3);
+  world.gameSettings.ctbSpeed = 3.0f;
+  world.singlePlayer = 1;
+  world.pause(true);
+  world.reset();
+  EXPECT_EQ(world.random.seed(), 77u);
+  EXPECT_EQ(world.turnGroups.size(), 1u);
+  EXPECT_EQ(world.daylightLevel, 0.5f);
+  EXPECT_EQ(world.zones.size(), 1u);
+  EXPECT_EQ(world.tags.size(), 1u);
+  EXPECT_EQ(world.triggerMines.size(), 1u);
+  EXPECT_EQ(world.spawnPoints.size(), 1u);
+  EXPECT_EQ(world.gameSettings.ctbSpeed, 3.0f);
+  EXPECT_EQ(world.singlePlayer, 1);
+  EXPECT_EQ(world.paused, 0);
+  EXPECT_EQ(world.pauseCount, 0);
+  // The fresh World's settings are the options' game defaults.
+  World fresh;
+  EXPECT_EQ(fresh.gameSettings.ctbSpeed, 1.0f);
+}
 
-  // Whatever was drawn in a tick, the next tick starts from the same state
-  // on every peer.
-  World other;
-  other.baseSeed = 1000;
-  other.tickCount = 7;
-  world.random.draw();
-  world.reseedRandom();
-  other.reseedRandom();
-  EXPECT_EQ(world.random.seed(), other.random.seed());
+// The overlap test: a placement whose type word has the overlap bit and
+// that touches the entity's box reaching one cell deeper.
+TEST(World, FindOverlappingLooksForMarkedPlacementsUnderAndAroundTheEntity) {
+  struct Case {
+    const char* name;
+    MapBox entityBox;
+    std::uint16_t placementFlags;
+    std::uint8_t placed;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"standing on it", {12, 4, 12, 14, 12, 14}, World::overlapTypeBit, 1, true},
+      {"inside it", {12, 1, 12, 14, 3, 14}, World::overlapTypeBit, 1, true},
+      {"one cell above it", {12, 5, 12, 14, 12, 14}, World::overlapTypeBit, 1, false},
+      {"beside it", {20, 4, 12, 24, 12, 14}, World::overlapTypeBit, 1, false},
+      {"without the bit", {12, 4, 12, 14, 12, 14}, 0x0002, 1, false},
+      {"an entity's object with the bit", {12, 4, 12, 14, 12, 14}, World::overlapTypeBit, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldScope scope;
+    World& world = scope.world;
+    MapManager& map = world.mapManager();
+    map.setBounds(MapBox{0, 0, 0, 512, 256, 512});
+    map.buildGrid();
+    MapObject placement;
+    placement.box = MapBox{10, 0, 10, 20, 4, 20};
+    placement.flags = c.placementFlags;
+    placement.mapFlags = c.placed;
+    map.fileInSubcells(&placement);
+    Entity* entity = Entity::classType.create(true);
+    entity->box = c.entityBox;
+    map.updateObject(entity, entity->box);
+
+    EXPECT_EQ(world.findOverlapping(EntityHandle::fromEntity(entity)), c.expected);
+    // The entity's own object never counts: the null entity finds nothing.
+    EXPECT_FALSE(world.findOverlapping(EntityHandle()));
+
+    map.removeObject(entity);
+    map.unfileFromSubcells(&placement);
+    entity->destroy();
+  }
 }
 
 TEST(World, PlayersAndAlignment) {

@@ -1,0 +1,38 @@
+#pragma once
+// What the World's frame step asks of the game session: the client that
+// receives the command frames and runs each at its tick, and the host (on
+// the hosting peer only) whose tick clock sends the frames that are due.
+// The session's Client and Server derive from these.
+
+#include <cstdint>
+
+class FrameClient {
+ public:
+  FrameClient() = default;
+  FrameClient(const FrameClient&) = default;
+  FrameClient& operator=(const FrameClient&) = default;
+  virtual ~FrameClient() = default;
+
+  // Whether the World may run its next tick: a frame for it has arrived.
+  virtual bool update() = 0;
+  // Executes the commands of the frame for the coming tick and makes the
+  // frame's random value the World's base seed.
+  virtual void runFrames() = 0;
+
+  // Set while the game runs.
+  std::uint8_t acceptCommands = 0;
+  // Frames received and not yet executed; 0 when fewer than 2 wait.
+  std::int32_t bufferedFrames = 0;
+};
+
+class FrameHost {
+ public:
+  FrameHost() = default;
+  FrameHost(const FrameHost&) = default;
+  FrameHost& operator=(const FrameHost&) = default;
+  virtual ~FrameHost() = default;
+
+  // Advances the host's tick clock by the frame's seconds and sends the
+  // frames that are due.
+  virtual void advanceTicks(float elapsed) = 0;
+};

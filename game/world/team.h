@@ -1,0 +1,28 @@
+#pragma once
+// One of the nine teams of a mission. Team 0 is "No Team": players on it
+// are on nobody's side. Players name their team by its number 0..8.
+
+#include <cstdint>
+
+#include "engine/string/string.h"
+
+class Team {
+ public:
+  // An empty name, in use, the counters 0.
+  Team() = default;
+
+  // Back to a fresh team: in use, an empty name, every other field 0.
+  void reset() { *this = Team(); }
+
+  String name;
+  std::uint8_t inUse = 1;
+  // One more for every capture by an actor of the team; not stored.
+  std::int32_t captures = 0;
+  // Players of the team with a living member, counted by the multiplayer
+  // victory check.
+  std::int32_t livingPlayers = 0;
+  // Set by the victory check and by a script action.
+  std::uint8_t objectiveDone = 0;
+  // 1 marks the attacking side of an assault game; stored in the file.
+  std::int32_t role = 0;
+};

@@ -1,0 +1,147 @@
+// The entity table: allocation with growth through the free list, removal
+// with deferred deletion, the null entity, and the leak sweep at mission end.
+
+#include "engine/map/map_searches.h"
+#include "engine/report/error_record.h"
+#include "game/entity/entity.h"
+#include "game/world/world.h"
+
+namespace {
+
+// The table's first growth, and the size from which it doubles.
+constexpr std::size_t firstTableSize = 1000;
+constexpr std::size_t doublingFrom = 501;
+
+std::int16_t nextSerial(std::int16_t serial) { return static_cast<std::int16_t>(serial + 1); }
+
+}  // namespace
+
+void World::resetNullEntity() {
+  // The null entity keeps none of what a stale handle wrote to it.
+  nullEntity->initDefaults();
+  nullEntity->className = "nullEntity";
+  nullEntity->entryIndex = 0;
+  // Never queued, never filed.
+  nullEntity->pendingRemoval = 1;
+  nullEntity->nullFlag = 1;
+  nullEntity->offMap = 1;
+  if (entities.empty()) entities.resize(1);
+  entities[0] = EntityEntry{nullEntity, 0, 0, 0};
+}
+
+void World::resetEntities() {
+  freeEntry = 0;
+  entities.resize(1);
+  resetNullEntity();
+}
+
+void World::growEntityTable() {
+  const std::size_t n = entities.size();
+  std::size_t size = n >= doublingFrom ? 2 * n : firstTableSize;
+  if (size > maxEntities) size = maxEntities;
+  if (size <= n) return;
+  // The records move, the entities stay where they are. New entries join
+  // the free list in ascending order, each written once.
+  entities.reserve(size);
+  for (std::size_t i = n; i < size; ++i)
+    entities.push_back(
+        EntityEntry{nullEntity, i + 1 < size ? static_cast<std::uint16_t>(i + 1) : std::uint16_t{0}, 0, 0});
+  freeEntry = static_cast<std::uint16_t>(n);
+}
+
+void World::allocateEntity(Entity* entity) {
+  if (entity == nullptr) return;
+  // A cleared World has no entry 0 until its reset; never hand that out.
+  if (entities.empty()) resetEntities();
+  if (freeEntry == 0) growEntityTable();
+  // The free list must name a free entry: taking a live one would leave
+  // its entity without an entry and give its handles to the new one.
+  if (freeEntry == 0 || freeEntry >= entities.size() || entities[freeEntry].entity != nullEntity) {
+    reportFatal("world-entities", 142, "Invalid entity allocation index");
+    return;
+  }
+  const std::uint16_t index = freeEntry;
+  EntityEntry& entry = entities[index];
+  entity->entryIndex = index;
+  freeEntry = entry.nextFree;
+  entry.nextFree = 0;
+  entry.entity = entity;
+  entry.actor = entity->isActor() ? 1 : 0;
+}
+
+void World::removeEntity(EntityHandle& handle) {
+  // Valid in this World's own table, whichever World is current.
+  if (handle.index == 0 || handle.index >= entities.size()) return;
+  EntityEntry& entry = entities[handle.index];
+  Entity* entity = entry.entity;
+  if (entry.serial != handle.serial || entity == nullEntity || entity->pendingRemoval != 0) return;
+  removalQueue.push_back(entity);
+  entity->pendingRemoval = 1;
+  entry.serial = nextSerial(entry.serial);
+}
+
+void World::drainRemovalQueue() {
+  // A destructor may queue further entities; they are deleted in this
+  // drain too, after those queued before them.
+  while (!removalQueue.empty()) {
+    Entity* entity = removalQueue.front();
+    removalQueue.pop_front();
+    if (entity == nullptr || entity == nullEntity || entity->entryIndex == 0) continue;
+    const std::uint16_t index = entity->entryIndex;
+    delete entity;
+    // Only the entry that holds it is freed: an entity made for an entry
+    // it never took must not free a neighbour's.
+    if (index >= entities.size() || entities[index].entity != entity) continue;
+    EntityEntry& entry = entities[index];
+    entry.entity = nullEntity;
+    entry.actor = 0;
+    entry.serial = nextSerial(entry.serial);
+    entry.nextFree = freeEntry;
+    freeEntry = index;
+  }
+}
+
+void World::checkLeaks() {
+  // Entities on the map first: destroying them takes what they own along.
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    Entity* entity = entities[i].entity;
+    if (entity != nullEntity && entity->isOnMap()) entity->destroy();
+  }
+  drainRemovalQueue();
+  // Whatever is left, nothing on the map owned: a leak of the mission.
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    Entity* entity = entities[i].entity;
+    if (entity == nullEntity) continue;
+    entity->destroy();
+    const std::int32_t count = entity->getCount();
+    worldMessage("Leak: %d x <%s> %s", count > 1 ? count : 1, entity->className.text(),
+                 entity->displayName.text());
+    // An entity that refuses to be destroyed (one never filed in the map)
+    // would be lost with the table: the World queues it itself.
+    if (entity->pendingRemoval == 0) {
+      EntityHandle handle(entities[i].serial, static_cast<std::uint16_t>(i));
+      removeEntity(handle);
+    }
+  }
+  drainRemovalQueue();
+  entities.clear();
+  freeEntry = 0;
+}
+
+void World::getAllEntities(std::vector<EntityHandle>& out) const {
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    if (entities[i].entity != nullEntity) out.emplace_back(entities[i].serial, static_cast<std::uint16_t>(i));
+}
+
+bool World::findOverlapping(EntityHandle handle) {
+  Entity* entity = handle.get();
+  // The entity's box reaching one cell deeper, so that what it stands on
+  // counts.
+  MapBox box = entity->box;
+  box.y0 -= 1;
+  ListCollision search(box.normalised(), entity);
+  map_.search(search);
+  for (MapObjectCore* object : search.results)
+    if (object->isPlaced() && (object->flags & overlapTypeBit) != 0) return true;
+  return false;
+}

@@ -1,0 +1,196 @@
+// The Entities section of mission and saved-game files: the class-name
+// table, the entry count, the free list and one class-number record per
+// entry after entry 0. Little-endian throughout.
+//
+//   "<entity_file>" 0 "3" 0     the common header; versions 1 to 3 read
+//   u32 classCount, classCount × String
+//   (version 1: u32 count, count × String, read and dropped)
+//   u16 entryCount              entry 0 included
+//   u16 liveCount               version 3: entries holding an entity
+//   u16 freeEntry
+//   per entry 1 .. entryCount - 1:
+//     u16 nextFree, i16 serial, the class-number record (0xFFFF: free)
+
+#include <vector>
+
+#include "engine/gui/status.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+#include "game/entity/entity.h"
+#include "game/entity/entity_registry.h"
+#include "game/world/world.h"
+
+namespace {
+
+constexpr const char* sectionTag = "<entity_file>";
+constexpr std::int32_t sectionVersion = 3;
+// Progress in thousandths: the map takes the first 200.
+constexpr std::int32_t progressStart = 200;
+constexpr std::int32_t progressTotal = 1000;
+
+// A String is at least its 4-byte length: a count of Strings that the bytes
+// left cannot hold comes from a damaged file.
+bool stringsFit(BIStream& input, std::uint32_t count) {
+  const std::int64_t left = input.bytesLeft();
+  return left < 0 || static_cast<std::int64_t>(count) <= left / 4;
+}
+
+// Reads count Strings into names (or drops them when names is null). The
+// names grow as they are read: a stream that cannot tell its size still
+// ends the walk at its end.
+bool readStrings(BIStream& input, std::uint32_t count, std::vector<String>* names) {
+  if (!stringsFit(input, count)) {
+    input.setState(Stream::fail);
+    return false;
+  }
+  if (names != nullptr) names->clear();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    String name;
+    input >> name;
+    if (input.failed()) return false;
+    if (names != nullptr) names->push_back(name);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool World::writeEntities(BOStream& output, Status& progress) {
+  BinaryHeader(sectionTag, sectionVersion).write(output);
+  buildClassNameTable();
+  const std::vector<String>& names = classNameTable();
+  output << static_cast<std::uint32_t>(names.size());
+  for (const String& name : names) output << name;
+
+  std::int32_t live = 0;
+  for (const EntityEntry& entry : entities)
+    if (entry.entity != nullEntity) ++live;
+  // The table never grows past what 16 bits count.
+  output << static_cast<std::uint16_t>(entities.size()) << static_cast<std::uint16_t>(live) << freeEntry;
+
+  std::int32_t written = 0;
+  for (std::size_t i = 1; i < entities.size(); ++i) {
+    const EntityEntry& entry = entities[i];
+    output << entry.nextFree << entry.serial;
+    // A free entry holds the null entity, whose entry index 0 writes 0xFFFF.
+    if (!writeEntityByClassIndex(output, EntityHandle(entry.serial, entry.entity->entryIndex))) return false;
+    if (entry.entity != nullEntity) {
+      ++written;
+      progress.setProgress(progressStart + 800 * written / live, progressTotal);
+    }
+  }
+  return !output.failed();
+}
+
+bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progress) {
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == sectionTag)) return false;
+  std::uint32_t classCount = 0;
+  input >> classCount;
+  if (input.failed() || !readStrings(input, classCount, &classNameTable())) return false;
+  if (header.version < 2) {
+    std::uint32_t oldCount = 0;
+    input >> oldCount;
+    if (input.failed() || !readStrings(input, oldCount, nullptr)) return false;
+  }
+
+  std::uint16_t entryCount = 0;
+  input >> entryCount;
+  std::uint16_t liveCount = entryCount;
+  if (header.version > 2) input >> liveCount;
+  std::uint16_t storedFree = 0;
+  input >> storedFree;
+  if (input.failed()) return false;
+
+  // The mission reader resets the World first; entities still here would be
+  // lost with the entries the file replaces.
+  for (std::size_t i = 1; i < entities.size(); ++i)
+    if (entities[i].entity != nullEntity) {
+      checkLeaks();
+      break;
+    }
+  entities.assign(entryCount > 0 ? entryCount : 1, EntityEntry{nullEntity, 0, 0, 0});
+  freeEntry = storedFree;
+  resetNullEntity();
+
+  const std::int32_t live = liveCount > 0 ? liveCount : 1;
+  const std::int32_t readRange = resolveEntityPaths ? 400 : 800;
+  std::int32_t read = 0;
+  for (std::size_t i = 1; i < entities.size(); ++i) {
+    EntityEntry& entry = entities[i];
+    input >> entry.nextFree >> entry.serial;
+    Entity* entity = nullptr;
+    String storedClass;
+    const bool made = readEntityByClassIndex(input, entity, static_cast<std::uint16_t>(i), &storedClass);
+    if (input.failed()) {
+      delete entity;
+      break;
+    }
+    if (entity != nullptr) {
+      entry.entity = entity;
+      entry.actor = entity->isActor() ? 1 : 0;
+      ++read;
+      progress.setProgress(progressStart + readRange * read / live, progressTotal);
+    } else if (!made) {
+      // The entry stays empty; a saved game says so as a mission does. Its
+      // serial moves on as at a removal, so that handles to the entity that
+      // was lost never name whatever takes the entry later.
+      reportWarning("world-entities", 264, "entity read failure: %s", storedClass.text());
+      entry.serial = static_cast<std::int16_t>(entry.serial + 1);
+    }
+  }
+  // Even a section cut short leaves a table that allocation can trust.
+  repairFreeList();
+  if (input.failed()) return false;
+
+  if (resolveEntityPaths) {
+    const bool savedOverride = entityOverride;
+    entityOverride = true;
+    std::int32_t applied = 0;
+    for (std::size_t i = 1; i < entities.size(); ++i) {
+      Entity* entity = entities[i].entity;
+      if (entity == nullEntity) continue;
+      applyEntityPathOverride(entity);
+      ++applied;
+      progress.setProgress(600 + 400 * applied / live, progressTotal);
+    }
+    entityOverride = savedOverride;
+  }
+  return true;
+}
+
+bool World::freeListIsValid() const {
+  const std::size_t n = entities.size();
+  std::size_t emptyEntries = 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if (entities[i].entity == nullEntity) ++emptyEntries;
+  // Walk the list: every link inside the table, on an empty entry, each
+  // entry at most once (no cycle), and every empty entry reached.
+  std::vector<bool> seen(n, false);
+  std::size_t reached = 0;
+  for (std::uint16_t at = freeEntry; at != 0; at = entities[at].nextFree) {
+    if (at >= n || entities[at].entity != nullEntity || seen[at]) return false;
+    seen[at] = true;
+    ++reached;
+  }
+  return reached == emptyEntries;
+}
+
+void World::repairFreeList() {
+  if (freeListIsValid()) return;
+  reportWarning("world-entities", __LINE__, "the stored list of free entities is broken; it is rebuilt");
+  // Ascending, as growth links new entries.
+  freeEntry = 0;
+  std::uint16_t* link = &freeEntry;
+  for (std::size_t i = 1; i < entities.size(); ++i) {
+    if (entities[i].entity != nullEntity) continue;
+    *link = static_cast<std::uint16_t>(i);
+    link = &entities[i].nextFree;
+  }
+  *link = 0;
+  // Entries in use link nowhere.
+  for (std::size_t i = 1; i < entities.size(); ++i)
+    if (entities[i].entity != nullEntity) entities[i].nextFree = 0;
+}

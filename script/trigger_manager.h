@@ -1,0 +1,52 @@
+#pragma once
+// The World's mission triggers. So far the manager holds no triggers: its
+// update does nothing, its "<TriggerManager>" record holds a count of 0,
+// and the game events it is told about are kept in order for whoever
+// checks them. The triggers themselves come with the mission scripts.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/string/string.h"
+#include "game/world/entity_handle.h"
+
+class BIStream;
+class BOStream;
+
+class TriggerManager {
+ public:
+  static constexpr std::int32_t recordVersion = 1;
+
+  // One game event told to the manager: a skill use (user, target and
+  // skill set) or a speech event (speech set).
+  struct Notification {
+    EntityHandle user;
+    EntityHandle target;
+    String skill;
+    String speech;
+  };
+
+  // Once per World tick: updates every trigger.
+  void update() {}
+  // Empties the list.
+  void clear() { triggerCount_ = 0; }
+  std::uint32_t triggerCount() const { return triggerCount_; }
+
+  // The "<TriggerManager>" record: the common header (version 1), a uint32
+  // count, that many trigger records. A wrong tag empties the list and
+  // answers false; so does a count this build cannot read yet. True when
+  // the stream is still good.
+  bool read(BIStream& input);
+  bool write(BOStream& output) const;
+
+  // A completed skill use, for the triggers waiting on "Skill Use Occured".
+  void notifySkillUse(EntityHandle user, EntityHandle target, const String& skill);
+  // A speech event name, for the triggers waiting on it.
+  void notifySpeech(const String& eventName);
+
+  // The events told so far, oldest first.
+  std::vector<Notification> notifications;
+
+ private:
+  std::uint32_t triggerCount_ = 0;
+};

@@ -1,0 +1,92 @@
+#pragma once
+// Fixtures of the World tests: entities that record what the World does to
+// them, and a scripted frame source that stands for the session's client
+// and host.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "game/entity/entity.h"
+#include "game/world/frame_source.h"
+#include "game/world/world.h"
+
+// Gives a new entity its entry and its defaults, as its class's create
+// does when it adds it to the World.
+template <typename T>
+T* placeInWorld(World& world, T* entity) {
+  world.allocateEntity(entity);
+  entity->initDefaults();
+  return entity;
+}
+
+// Counts its deletions, so a test sees when the World deleted it.
+class CountedEntity : public Entity {
+ public:
+  explicit CountedEntity(int* deleted) : deleted_(deleted) {}
+  ~CountedEntity() override { ++*deleted_; }
+
+ private:
+  int* deleted_;
+};
+
+// A character as far as the tick is concerned: it keeps the action points
+// and the healing ticks it is given.
+class ActorEntity : public Entity {
+ public:
+  bool isActor() override { return true; }
+  bool isAlive() override { return alive; }
+  void regenerateActionPoints(float step) override { steps.push_back(step); }
+  void naturalHealingTick() override { ++healingTicks; }
+
+  bool alive = true;
+  std::vector<float> steps;
+  int healingTicks = 0;
+};
+
+// Thinks every `period` seconds of tick time, running a scripted body. Its
+// think clock is the entity framework's: due when set and not later than
+// the World's tick time.
+class ThinkingEntity : public Entity {
+ public:
+  void updateThinks() override {
+    if (nextEngineThink != 0.0f && nextEngineThink <= theWorld->tickTime) {
+      nextEngineThink = 0.0f;
+      think();
+    }
+  }
+  void think() override {
+    ++thinks;
+    if (body) body(*this);
+    if (period > 0.0f) nextEngineThink = theWorld->tickTime + period;
+  }
+
+  float period = 0.0f;
+  int thinks = 0;
+  std::function<void(ThinkingEntity&)> body;
+};
+
+// The session as the frame step sees it: frames for `ticksAvailable` more
+// ticks (negative: without end), each carrying the seed the script gives
+// for its tick; the host's clock steps are kept.
+class ScriptedFrames : public FrameClient, public FrameHost {
+ public:
+  ScriptedFrames() { acceptCommands = 1; }
+
+  bool update() override {
+    ++updates;
+    return ticksAvailable != 0;
+  }
+  void runFrames() override {
+    if (ticksAvailable > 0) --ticksAvailable;
+    ++framesRun;
+    if (seedFor) theWorld->baseSeed = seedFor(theWorld->tickCount);
+  }
+  void advanceTicks(float elapsed) override { hostSteps.push_back(elapsed); }
+
+  std::int32_t ticksAvailable = -1;
+  std::function<std::int32_t(std::int32_t tick)> seedFor;
+  int updates = 0;
+  int framesRun = 0;
+  std::vector<float> hostSteps;
+};

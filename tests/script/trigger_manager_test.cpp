@@ -1,0 +1,70 @@
+// The World's trigger manager as far as it is built: an empty record both
+// ways, what it refuses, and the events it is told about.
+
+#include "script/trigger_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/file/string_file.h"
+#include "engine/stream/binary_stream.h"
+#include "tests/support/little_endian.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using little_endian::ByteBuilder;
+
+bool readFrom(TriggerManager& manager, const std::string& bytes) {
+  BIStream input(false,
+                 new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
+  return manager.read(input);
+}
+
+TEST(TriggerManager, AnEmptyRecordBothWays) {
+  TriggerManager manager;
+  auto* file = new StringFile;
+  BOStream output(true, file);
+  EXPECT_TRUE(manager.write(output));
+  const String written = file->string();
+  file->release();
+  const std::string expected = ByteBuilder().header("<TriggerManager>", 1).u32(0).bytes();
+  EXPECT_EQ(std::string(written.text(), written.length()), expected);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool result;
+  };
+  const Case cases[] = {
+      {"empty, version 1", expected, true},
+      {"any version", ByteBuilder().header("<TriggerManager>", 7).u32(0).bytes(), true},
+      {"other tag", ByteBuilder().header("<Trigger>", 1).u32(0).bytes(), false},
+      {"count cut short", ByteBuilder().header("<TriggerManager>", 1).u16(0).bytes(), false},
+      {"triggers this build cannot read", ByteBuilder().header("<TriggerManager>", 1).u32(2).bytes(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportCapture warnings;
+    TriggerManager reader;
+    EXPECT_EQ(readFrom(reader, c.bytes), c.result);
+    EXPECT_EQ(reader.triggerCount(), 0u);
+  }
+}
+
+TEST(TriggerManager, KeepsTheEventsItIsTold) {
+  TriggerManager manager;
+  manager.update();
+  manager.notifySkillUse(EntityHandle(1, 4), EntityHandle(2, 9), "lockpick");
+  manager.notifySpeech("guardAlerted");
+  ASSERT_EQ(manager.notifications.size(), 2u);
+  EXPECT_EQ(manager.notifications[0].user, EntityHandle(1, 4));
+  EXPECT_EQ(manager.notifications[0].target, EntityHandle(2, 9));
+  EXPECT_EQ(manager.notifications[0].skill, "lockpick");
+  EXPECT_TRUE(manager.notifications[0].speech.isEmpty());
+  EXPECT_EQ(manager.notifications[1].speech, "guardAlerted");
+  EXPECT_EQ(manager.notifications[1].user, EntityHandle());
+}
+
+}  // namespace
