@@ -483,8 +483,10 @@ TEST_F(BaseEntityTest, TheGroundTypeIsTheSurfaceOfTheTileBelow) {
   tree.write("tiles/floor.til", map_data::tileFileBytes(*floor, *pictures));
   floor->release();
   pictures->release();
-  map.tileNames = {String(), "tiles/floor.til"};
-  map.tiles = {nullptr, nullptr};
+  // After the none entry the map was reset with.
+  map.tileNames.push_back("tiles/floor.til");
+  map.tiles.push_back(nullptr);
+  const auto floorIndex = static_cast<std::uint16_t>(map.tileNames.size() - 1);
 
   Entity entity;
   entity.initDefaults();
@@ -492,7 +494,7 @@ TEST_F(BaseEntityTest, TheGroundTypeIsTheSurfaceOfTheTileBelow) {
   EXPECT_EQ(entity.getGroundType(), -1);
 
   MapObject placement;
-  placement.tileIndex = 1;
+  placement.tileIndex = floorIndex;
   placement.box = MapBox{0, 0, 0, 64, 4, 64};
   placement.mapFlags = MapObjectCore::placedBit;
   map.fileInSubcells(&placement);
