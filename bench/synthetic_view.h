@@ -118,8 +118,8 @@ class SyntheticMap {
     animation->frames.resize(1);
     animation->frames[0].resize(1);
     SpriteFrame& frame = animation->frames[0][0];
-    frame.right = 48;
-    frame.bottom = 80;
+    frame.right = kSpriteWidth;
+    frame.bottom = kSpriteHeight;
     for (int layer = 0; layer < 4; ++layer) {
       ImageZAR* picture =
           makePicture(kSpriteWidth, kSpriteHeight, static_cast<std::uint32_t>(layer), spriteAlpha);

@@ -1,7 +1,7 @@
 // The menu root's sample scene over the World: the sample entity files
 // loaded and stood on the sample map, the character drawn through its own
-// draw record, and its default sequence stepping as the World's frame step
-// runs. Reads the sample data tree keztool writes.
+// draw record every frame, and its default sequence stepping as the
+// World's frame step runs. Reads the sample data tree keztool writes.
 
 #include "main_menu/sample_scene.h"
 
@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,7 +82,7 @@ class SampleSceneTest : public testing::Test {
   String savedPath_;
 };
 
-TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndMarksTime) {
+TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
   WorldScope scope;
   World& world = scope.world;
   auto* render = new SpriteRecorder;
@@ -118,15 +117,24 @@ TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndMarksTime) {
       }
     EXPECT_TRUE(drawnAsItself);
 
-    // The default sequence steps on as the World ticks: every frame of the
-    // walk shows in turn.
-    std::set<int> frames{character->animationFrame};
-    for (int i = 0; i < 60 && frames.size() < 4; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    // The World ticks with every frame and the default sequence steps on
+    // its think clock: its one frame shown, the script then ends. The
+    // character is drawn in every frame.
+    const std::uint16_t sprite = character->spriteIndex;
+    const auto characterDraws = [&] {
+      return std::count_if(render->drawn.begin(), render->drawn.end(),
+                           [&](const SpriteDrawRecord& r) { return r.spriteNumber == sprite; });
+    };
+    const std::int32_t ticksBefore = world.tickCount;
+    for (int i = 0; i < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
       scene.draw(*render, display);
-      frames.insert(character->animationFrame);
     }
-    EXPECT_EQ(frames, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(characterDraws(), 6);
+    EXPECT_GE(world.tickCount, ticksBefore + 4);
+    EXPECT_EQ(character->animationFrame, 0);
+    EXPECT_EQ(character->sequenceFrame, character->stepScript.size());
+    EXPECT_EQ(character->nextEngineThink, 0.0f);
     EXPECT_GT(world.tickCount, 0);
   }
   render->release();

@@ -45,10 +45,15 @@ TILE = [
     [(1, 8, [0] * 8, None)],
     [(2, 2, [0, 1], [60, 180]), (1, 6, [1] * 6, None)],
 ]
+# The sprite's picture goes through a sprite file, which stores pictures
+# without their palette: the shadow index then reads as 0, so the sprite's
+# palette holds the same colours with the shadow's black first.
+SPRITE_PALETTE = [(0, 0, 0), (200, 100, 50), (40, 160, 240), (255, 255, 255)]
+SPRITE_SHADOW = 0
 SPRITE = [
-    [(0, 1, None, None), (1, 3, [0, 1, 2], None), (0, 1, None, None)],
-    [(3, 2, None, [60, 200]), (2, 2, [1, 2], [90, 240]), (0, 1, None, None)],
-    [(1, 4, [2, 1, 0, 1], None), (0, 1, None, None)],
+    [(0, 1, None, None), (1, 3, [1, 2, 3], None), (0, 1, None, None)],
+    [(3, 2, None, [60, 200]), (2, 2, [2, 3], [90, 240]), (0, 1, None, None)],
+    [(1, 4, [3, 2, 1, 2], None), (0, 1, None, None)],
 ]
 
 
@@ -118,7 +123,7 @@ class Buffer:
             f.write(data)
 
 
-def draw_palette(buf, rows, table, at, alpha=255, test=None, src=None):
+def draw_palette(buf, rows, table, at, alpha=255, test=None, src=None, shadow=SHADOW):
     """The palette path: table holds the shaded entries (as RGB)."""
     cs = cells(rows)
     h, w = len(cs), len(cs[0])
@@ -130,7 +135,7 @@ def draw_palette(buf, rows, table, at, alpha=255, test=None, src=None):
             dx, dy = at[0] + x - left, at[1] + y - top
             if not buf.inside(dx, dy) or kind == 0:
                 continue
-            s = conv(table[SHADOW if kind == 3 else idx])
+            s = conv(table[shadow if kind == 3 else idx])
             d = buf.get(dx, dy)
             if kind == 1:
                 buf.put(dx, dy, s if alpha == 255 else blend(s, d, alpha, buf.bits))
@@ -239,11 +244,12 @@ LAYER_OFFSETS = [(0, 0), (3, 4)]
 def golden_sprites():
     light = average([[f32(v) for v in l] for l in SPRITE_LIGHTS])
     light = [min(v, 2.0) for v in light]
-    table = [palette_colour(p, light) for p in PALETTE]
+    table = [palette_colour(p, light) for p in SPRITE_PALETTE]
     for name, alpha, test in (('sprite_aa', 255, None), ('sprite_noaa', 255, 0), ('sprite_half', 128, None)):
         b = Buffer(32)
         for off in LAYER_OFFSETS:
-            draw_palette(b, SPRITE, table, (SPRITE_AT[0] + off[0], SPRITE_AT[1] + off[1]), alpha, test)
+            draw_palette(b, SPRITE, table, (SPRITE_AT[0] + off[0], SPRITE_AT[1] + off[1]), alpha, test,
+                         shadow=SPRITE_SHADOW)
         b.write(name + '.ppm')
 
 
@@ -472,10 +478,10 @@ def golden_scene():
 
     light = average([[f32(v) for v in l] for l in SPRITE_LIGHTS])
     light = [min(v, 2.0) for v in light]
-    table = [palette_colour(p, light) for p in PALETTE]
+    table = [palette_colour(p, light) for p in SPRITE_PALETTE]
     for x, alpha in ((cx - 200, 255), (cx - 180, 128)):
         for off in LAYER_OFFSETS:
-            draw_palette(b, SPRITE, table, (x + off[0], cy - 190 + off[1]), alpha)
+            draw_palette(b, SPRITE, table, (x + off[0], cy - 190 + off[1]), alpha, shadow=SPRITE_SHADOW)
 
     draw_box(b, (2, 0, -6), (6, 4, -2), (0.2, 0.9, 0.6), CENTRE)
     draw_text(b, '#!"# !"', (20, 20), (1.0, 0.6, 0.2))

@@ -246,6 +246,9 @@ TEST_F(BaseEntityTest, MovesAreFiledInTheMap) {
   map.removeObject(&entity);
 }
 
+// A tint's five floats, copied out of the packed record.
+std::vector<float> valuesOf(const LayerTint& t) { return {t.r, t.g, t.b, t.amount, t.desaturation}; }
+
 class RecordingRender : public NullRender {
  public:
   void drawSprite(SpriteDrawRecord& record) override { drawn.push_back(record); }
@@ -266,17 +269,19 @@ TEST_F(BaseEntityTest, TheDrawRecord) {
   entity.remaps[BaseEntity::HairRemap] = ColorRemap{ColorVector{0.2f, 0.3f, 0.4f}, 0.5f, 0.25f};
   entity.getDrawInfo(render, record);
   ASSERT_EQ(render->drawn.size(), 1u);
-  const SpriteDrawRecord& drawn = render->drawn[0];
-  EXPECT_EQ(drawn.spriteNumber, entity.spriteIndex);
-  EXPECT_EQ(drawn.animationNumber, 1);
-  EXPECT_EQ(drawn.frame, 1);
-  EXPECT_EQ(drawn.direction, 0xFFFF);
-  ASSERT_NE(drawn.layerTints, nullptr);
-  EXPECT_EQ(drawn.layerTints[0].r, 1.0f);
-  EXPECT_EQ(drawn.layerTints[0].amount, 0.0f);
-  EXPECT_EQ(drawn.layerTints[2].g, 0.3f);
-  EXPECT_EQ(drawn.layerTints[2].amount, 0.5f);
-  EXPECT_EQ(drawn.layerTints[2].desaturation, 0.25f);
+  // The record is packed: its fields are copied out before they are
+  // compared.
+  const SpriteDrawRecord drawn = render->drawn[0];
+  const std::uint16_t sprite = drawn.spriteNumber, animation = drawn.animationNumber, frame = drawn.frame,
+                      direction = drawn.direction;
+  const LayerTint* tints = drawn.layerTints;
+  EXPECT_EQ(sprite, entity.spriteIndex);
+  EXPECT_EQ(animation, 1);
+  EXPECT_EQ(frame, 1);
+  EXPECT_EQ(direction, 0xFFFF);
+  ASSERT_NE(tints, nullptr);
+  EXPECT_EQ(valuesOf(tints[0]), (std::vector<float>{1.0f, 1.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(valuesOf(tints[2]), (std::vector<float>{0.2f, 0.3f, 0.4f, 0.5f, 0.25f}));
 
   // Partly seen: one shared set of ghost tints for every entity.
   Entity other;
@@ -289,15 +294,11 @@ TEST_F(BaseEntityTest, TheDrawRecord) {
   otherGhost.partlySeen = 1;
   other.getDrawInfo(render, otherGhost);
   ASSERT_EQ(render->drawn.size(), 3u);
-  EXPECT_EQ(render->drawn[1].layerTints, render->drawn[2].layerTints);
-  for (int i = 0; i < 4; ++i) {
-    const LayerTint& t = render->drawn[1].layerTints[i];
-    EXPECT_EQ(t.r, 0.3f);
-    EXPECT_EQ(t.g, 0.4f);
-    EXPECT_EQ(t.b, 0.3f);
-    EXPECT_EQ(t.amount, 1.0f);
-    EXPECT_EQ(t.desaturation, 1.0f);
-  }
+  const LayerTint* first = render->drawn[1].layerTints;
+  const LayerTint* second = render->drawn[2].layerTints;
+  EXPECT_EQ(first, second);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(valuesOf(first[i]), (std::vector<float>{0.3f, 0.4f, 0.3f, 1.0f, 1.0f}));
   render->release();
 }
 
