@@ -7,11 +7,9 @@
 // class-number records into bytes and read them back, and a temporary data
 // folder mounted as the search path.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/support/map_data_tree.h"
 
 namespace entity_test {
 
@@ -142,43 +141,15 @@ inline EntityHandle readEntityFileBytes(const std::string& bytes, const String& 
   return readEntityFile(in, path);
 }
 
-// A temporary folder mounted as the only search folder while alive.
-class DataTree {
+// A temporary folder mounted as the only search folder while alive, whose
+// files the tests also read back.
+class DataTree : public map_data::MountedTree {
  public:
-  DataTree() : savedPath_(fileManager.searchPath()) {
-    static std::atomic<int> counter{0};
-    std::random_device random;
-    for (;;) {
-      root_ = std::filesystem::temp_directory_path() /
-              ("kez_entity_tree_" + std::to_string(random()) + "_" + std::to_string(counter++));
-      if (std::filesystem::create_directory(root_)) break;
-    }
-    fileManager.setSearchPath((root_.string() + "/").c_str());
-  }
-  ~DataTree() {
-    fileManager.setSearchPath(savedPath_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  DataTree(const DataTree&) = delete;
-  DataTree& operator=(const DataTree&) = delete;
-
-  void write(const std::string& relative, const std::string& bytes) const {
-    const std::filesystem::path p = root_ / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
   std::string read(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
+    std::ifstream in(root() / relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  bool exists(const std::string& relative) const { return std::filesystem::exists(root_ / relative); }
-  const std::filesystem::path& root() const { return root_; }
-
- private:
-  String savedPath_;
-  std::filesystem::path root_;
+  bool exists(const std::string& relative) const { return std::filesystem::exists(root() / relative); }
 };
 
 }  // namespace entity_test
