@@ -36,3 +36,7 @@ bool BaseEntity::setSprite(const String& name) {
   spriteName = name;
   return false;
 }
+
+void BaseEntity::updateFacingFrame() {}
+
+void BaseEntity::updateMapPosition() {}

@@ -26,6 +26,11 @@ class BaseEntity : public MapEntity {
   // Stores the sprite name; false while the sprite cannot be set.
   virtual bool setSprite(const String& name);  // 4
 
+  // The direction and screen extents of the current frame.
+  void updateFacingFrame();
+  // The box from the position, filed again in the map.
+  void updateMapPosition();
+
   enum Remap { BaseRemap, SkinRemap, HairRemap, TeamRemap, RemapCount };
   ColorRemap remaps[RemapCount];
   std::uint16_t spriteIndex = 0;  // in the map's sprite table; 0 = none

@@ -1,0 +1,110 @@
+#include "engine/network/network_server.h"
+
+#include <algorithm>
+
+#include "engine/network/null_network.h"
+#include "engine/report/exception.h"
+
+NetworkServer::~NetworkServer() {
+  stop();
+  removeAllNetworks();
+}
+
+void NetworkServer::kickPlayer(Network::PlayerRecord* player) {
+  for (Network* network : networks) network->kickPlayer(player);
+}
+
+void NetworkServer::addNullNetwork() {
+  auto* created = new NullNetwork;
+  try {
+    addNetwork(created);
+  } catch (...) {
+    created->release();
+    throw;
+  }
+  created->release();
+}
+
+void NetworkServer::addNetwork(Network* network) {
+  if (network == nullptr) throw XNetwork("gen_Cparams");
+  try {
+    if (!network->initialised) network->initialise(String());
+    if (hosting) network->host(name, password, this);
+  } catch (...) {
+    network->shutdown();
+    throw;
+  }
+  network->retain();
+  networks.push_back(network);
+}
+
+void NetworkServer::removeNetwork(Network* network) {
+  auto found = std::find(networks.begin(), networks.end(), network);
+  if (found == networks.end()) return;
+  networks.erase(found);
+  network->shutdown();
+  network->release();
+}
+
+void NetworkServer::removeAllNetworks() {
+  while (!networks.empty()) {
+    Network* network = networks.front();
+    networks.erase(networks.begin());
+    network->shutdown();
+    network->release();
+  }
+}
+
+void NetworkServer::host(const String& sessionName, const String& sessionPassword) {
+  stop();
+  name = sessionName;
+  password = sessionPassword;
+  hosting = 1;
+  for (Network* network : networks) network->host(name, password, this);
+}
+
+void NetworkServer::stop() {
+  for (Network* network : networks) network->leave();
+  hosting = 0;
+}
+
+void NetworkServer::setSessionInfo(const String& sessionName, const String& sessionPassword) {
+  name = sessionName;
+  password = sessionPassword;
+  if (!hosting) return;
+  for (Network* network : networks) network->setSessionInfo(name, password, &settings);
+}
+
+void NetworkServer::setSessionSettings(const Network::SessionSettings& newSettings) {
+  settings = newSettings;
+  if (!hosting) return;
+  for (Network* network : networks) network->setSessionInfo(name, password, &settings);
+}
+
+void NetworkServer::poll() {
+  // By index: a handler may remove networks while the pass runs.
+  bool took = true;
+  while (took) {
+    took = false;
+    for (std::size_t i = 0; i < networks.size(); ++i) {
+      if (networks[i]->receive()) took = true;
+    }
+  }
+}
+
+bool NetworkServer::broadcast(const void* data, std::int32_t length, bool guaranteed) {
+  bool all = true;
+  for (Network* network : networks) {
+    if (!network->send(data, length, nullptr, guaranteed)) all = false;
+  }
+  return all;
+}
+
+bool NetworkServer::sendTo(const void* data, std::int32_t length, Network::PlayerRecord* player,
+                           bool guaranteed) {
+  bool all = true;
+  for (Network* network : networks) {
+    if (!network->send(data, length, player, guaranteed)) all = false;
+  }
+  return all;
+}
