@@ -2,8 +2,9 @@
 // arbitrary bytes, over a memory block (whose end the reader must respect)
 // and over a growing memory file; then writes what was read and reads it
 // again: whatever a block gives a record must survive a round trip byte for
-// byte. The game's own records with a fixed field list (the actor status)
-// read the same bytes and must survive the same round trip.
+// byte. The game's own records with a fixed field list (the actor status
+// and the self-test entity class) read the same bytes and must survive the
+// same round trip.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
 #include "game/core/actor_status.h"
+#include "game/entity/link_hack.h"
 #include "tests/support/estream_fixtures.h"
 
 namespace {
@@ -71,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(estream_test::writeBlock(again, false) == estream_test::writeBlock(fromRam, false));
 
   roundTrip<ActorStatus>(bytes, skip);
+  roundTrip<LinkHack>(bytes, skip);
   return 0;
 }
