@@ -21,6 +21,7 @@
 #include "engine/image/image_zar.h"
 #include "engine/text/dictionary.h"
 #include "game/core/game_data.h"
+#include "game/core/sprite_set_rules.h"
 #include "tests/support/process_support.h"
 #include "tests/support/report_capture.h"
 
@@ -196,6 +197,20 @@ TEST_F(SampleData, GameTablesHoldEveryRaceWithoutAWarning) {
     EXPECT_GE(data.selectUnarmed(data.kickTable, data.kickEntities, query), 0);
   }
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
+}
+
+// The sample character is a male "Tribal" without armour: its sprite file
+// stands where the sprite-set rules look for it, letter case included.
+TEST_F(SampleData, TheSampleCharacterSpriteIsWhereTheSpriteRulesLookForIt) {
+  FileList characters;
+  fileManager.list("sprites/characters", characters);
+  if (characters.names.empty()) GTEST_SKIP() << "the sample data has no character sprites yet";
+  const String path = characterSpritePath("Male", "Tribal", "None");
+  EXPECT_EQ(path, "sprites/characters/TribalMale.spr");
+  EXPECT_TRUE(fileManager.exists(path));
+  File* file = fileManager.open(path, fileMode::read);
+  ASSERT_NE(file, nullptr);
+  file->release();
 }
 
 }  // namespace
