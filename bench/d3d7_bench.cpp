@@ -140,8 +140,7 @@ void rasterisedFrame(benchmark::State& state) {
   const bool smooth = state.range(0) != 0;
   SyntheticMap map;
   DirectX7Render& hardware = *view.renderer;
-  hardware.mapSource = &map;
-  hardware.purge();
+  map.attach(hardware);
   // The records are in screen pixels: a context origin of minus the view
   // centre puts them there, over a clip list that covers the screen.
   RectList screen;
@@ -153,8 +152,7 @@ void rasterisedFrame(benchmark::State& state) {
   auto* softwareDisplay = new FrameDisplay;
   {
     SoftwareRender software(softwareDisplay, nullptr);
-    software.mapSource = &map;
-    software.purge();
+    map.attach(software);
     software.setOptions({true, true, smooth});
     software.setViewTopLeft(Rect(0, 0, kWidth, kHeight));
     View records;
@@ -178,8 +176,7 @@ void rasterisedFrame(benchmark::State& state) {
   }
   softwareDisplay->release();
   hardware.drawContext = nullptr;
-  hardware.mapSource = nullptr;
-  hardware.purge();
+  map.detach(hardware);
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ void renderFrame(benchmark::State& state) {
   SyntheticMap map;
   {
     SoftwareRender render(display, nullptr);
-    render.mapSource = &map;
-    render.purge();
+    map.attach(render);
     render.setOptions({true, true, smooth});
     render.setViewTopLeft(Rect(0, 0, kWidth, kHeight));
     View view;

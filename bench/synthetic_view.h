@@ -6,14 +6,21 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/display/display.h"
 #include "engine/image/image32.h"
 #include "engine/image/image8_gray.h"
 #include "engine/image/image_zar.h"
+#include "engine/image/palette.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/tile.h"
 #include "engine/render/render.h"
 #include "engine/render/render_records.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_animation.h"
+#include "tests/support/map_data_tree.h"
 
 namespace synthetic_view {
 
@@ -88,49 +95,58 @@ double drawnOnScreen(std::int32_t left, std::int32_t top, std::int32_t w, std::i
 }
 
 // Four diamond tiles (numbers 1 to 4) and one sprite (number 1) of one
-// frame with four layers.
-class SyntheticMap : public RenderMapSource {
+// frame with four layers, written as tile and sprite files into a mounted
+// temporary folder: the renderers' caches load them as they load a map's.
+class SyntheticMap {
  public:
   SyntheticMap() {
-    tiles_.push_back(nullptr);
+    map.tileNames.assign(1, String());
     for (std::uint32_t t = 1; t <= 4; ++t) {
       auto* tile = new TileData;
-      tile->pictures.push_back(makePicture(kTileWidth, kTileHeight, t, tileAlpha));
-      tiles_.push_back(tile);
+      tile->images.push_back(makePicture(kTileWidth, kTileHeight, t, tileAlpha));
+      tile->offsets.emplace_back();
+      tile->setPalette(tile->images[0]->palette());
+      const std::string name = "tiles/t" + std::to_string(t) + ".til";
+      Tile* record = map_data::makeTile(64, 1, 64);
+      tree.write(name, map_data::tileFileBytes(*record, *tile));
+      record->release();
+      tile->release();
+      map.tileNames.push_back(name.c_str());
+      map.tiles.push_back(nullptr);
     }
     auto* animation = new SpriteAnimation;
-    animation->directions.assign(1, std::vector<SpriteFrame>(1));
-    SpriteFrame& frame = animation->directions[0][0];
+    animation->frames.resize(1);
+    animation->frames[0].resize(1);
+    SpriteFrame& frame = animation->frames[0][0];
+    frame.right = 48;
+    frame.bottom = 80;
     for (int layer = 0; layer < 4; ++layer) {
-      frame.layers[layer].picture =
+      ImageZAR* picture =
           makePicture(kSpriteWidth, kSpriteHeight, static_cast<std::uint32_t>(layer), spriteAlpha);
+      frame.layers[layer].image = picture;
+      animation->setPalette(layer, picture->palette());
     }
-    animation_ = animation;
-    sprite_.resize(1);
+    auto* sprite = new Sprite("sprites/synthetic.spr");
+    sprite->animations.push_back(animation);
+    tree.write("sprites/synthetic.spr", map_data::spriteFileBytes(*sprite));
+    sprite->release();
+    map.loadSprite("sprites/synthetic.spr");
   }
-  ~SyntheticMap() override {
-    for (TileData* tile : tiles_)
-      if (tile) tile->release();
-    animation_->release();
+  SyntheticMap(const SyntheticMap&) = delete;
+  SyntheticMap& operator=(const SyntheticMap&) = delete;
+
+  // The renderer draws this map, its caches empty.
+  void attach(Render& render) {
+    render.map = &map;
+    render.purge();
   }
-  std::uint16_t tileCount() override { return static_cast<std::uint16_t>(tiles_.size()); }
-  TileData* loadTileData(std::uint16_t n) override {
-    if (n >= tiles_.size() || !tiles_[n]) return nullptr;
-    tiles_[n]->retain();
-    return tiles_[n];
-  }
-  SpriteData* spriteData(std::uint16_t s, std::uint16_t a) override {
-    return s == 1 && a == 0 ? &sprite_[0] : nullptr;
-  }
-  SpriteAnimation* loadAnimation(SpriteData*) override {
-    animation_->retain();
-    return animation_;
+  void detach(Render& render) {
+    render.map = nullptr;
+    render.purge();
   }
 
- private:
-  std::vector<TileData*> tiles_;
-  SpriteAnimation* animation_;
-  std::vector<SpriteData> sprite_;
+  map_data::MountedTree tree;
+  MapManager map;
 };
 
 // The records of one frame; the corner lights they point to live here.

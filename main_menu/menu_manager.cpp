@@ -11,6 +11,7 @@
 #include "engine/image/image.h"
 #include "engine/style/style.h"
 #include "engine/window/window_manager.h"
+#include "game/world/world.h"
 #include "main_menu/sample_scene.h"
 #include "platform/window/window.h"
 #include "platform/window/window_presence.h"
@@ -48,8 +49,10 @@ void WMenuManager::modalTick() {
     if (!drawn_) {
       if (!scene_) {
         auto* application = dynamic_cast<StandardApplication*>(&windowManager_.application());
-        scene_ = std::make_unique<SampleScene>(application ? application->services().options->currentStyle
-                                                           : String());
+        // The section goes into the World's map, whose renderer is attached.
+        scene_ = std::make_unique<SampleScene>(
+            application ? application->services().options->currentStyle : String(),
+            theWorld ? &theWorld->mapManager() : nullptr);
       }
       scene_->draw(*render_, *display);
       drawn_ = true;

@@ -1,49 +1,46 @@
 #include "main_menu/sample_scene.h"
 
 #include <algorithm>
-#include <cmath>
+#include <climits>
 
 #include "engine/display/display.h"
 #include "engine/display/draw_context.h"
+#include "engine/file/manager/file_manager.h"
 #include "engine/font/font_list.h"
-#include "engine/format/image_format_manager.h"
 #include "engine/image/image.h"
-#include "engine/image/image_zar.h"
-#include "engine/image/iso_projection.h"
+#include "engine/map/depth_order.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_region.h"
 #include "engine/render/render.h"
+#include "engine/report/error_record.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_animation.h"
+#include "engine/stream/binary_stream.h"
 #include "engine/text/dictionary.h"
 #include "std_app/std_app.h"
 
 namespace {
 
-// Tile numbers start at 1: the renderers never draw tile 0.
-const char* const tileNames[] = {"grass", "paving", "water", "sand"};
-constexpr std::uint16_t grass = 1, paving = 2, water = 3, sand = 4;
-constexpr int gridSize = 6;
-// The grid point the beacon stands on.
-constexpr float beaconX = 3.0f, beaconY = 3.0f;
+// The beacon stands on the floor near the middle of the map, where the
+// four regions of the sample section meet, under the room's west roof.
+constexpr std::int32_t beaconX = 252;
+constexpr std::int32_t beaconZ = 252;
+constexpr std::int32_t floorY = 1;
 
-std::uint16_t groundAt(int i, int j) {
-  if (i == 3 || j == 1) return paving;
-  if (i >= 4 && j >= 3) return (i == 4 || j == 3) ? sand : water;
-  return grass;
-}
+// The map lies a little above the screen's centre, clear of the hint line.
+constexpr std::int32_t raise = 40;
 
-// Warm light falling off with the distance from the beacon.
-ColorVector lightAt(float i, float j) {
-  const float d = std::sqrt((i - beaconX) * (i - beaconX) + (j - beaconY) * (j - beaconY));
-  const float glow = std::max(0.0f, 1.0f - d / 3.5f);
-  return ColorVector{0.45f + glow * 1.0f, 0.45f + glow * 0.85f, 0.5f + glow * 0.6f};
-}
-
-// A grid point's place on the screen, relative to the view centre.
-Point screenOf(int i, int j) { return Point((i - j) * 32, (i + j) * 16 - 80); }
-
-ImageZAR* picture(const char* path) { return imageFormatManager.getImage(path); }
+const ColorVector whiteCorners[4] = {ColorVector{1.0f, 1.0f, 1.0f}, ColorVector{1.0f, 1.0f, 1.0f},
+                                     ColorVector{1.0f, 1.0f, 1.0f}, ColorVector{1.0f, 1.0f, 1.0f}};
 
 }  // namespace
 
-SampleScene::SampleScene(const String& styleFile) {
+SampleScene::SampleScene(const String& styleFile, MapManager* map) {
+  if (!map) {
+    ownMap_ = std::make_unique<MapManager>();
+    map = ownMap_.get();
+  }
+  map_ = map;
   Dictionary style;
   if (styleFile.isEmpty() || !style.Load(styleFile)) return;
   const String normal = style.Find("font_normal");
@@ -52,41 +49,94 @@ SampleScene::SampleScene(const String& styleFile) {
   if (!large.isEmpty()) largeFont_ = createFont("font_large", large);
 }
 
-std::uint16_t SampleScene::tileCount() { return 5; }
+SampleScene::~SampleScene() = default;
 
-TileData* SampleScene::loadTileData(std::uint16_t tileNumber) {
-  if (tileNumber < 1 || tileNumber > 4) return nullptr;
-  ImageZAR* ground = picture((String("art/tiles/") + tileNames[tileNumber - 1] + ".zar").text());
-  if (!ground) return nullptr;
-  auto* tile = new TileData;
-  tile->pictures.push_back(ground);
-  return tile;
+void SampleScene::stand(const char* path, std::int32_t x, std::int32_t z, std::uint16_t direction) {
+  Standing standing;
+  standing.sprite = map_->loadSprite(path);
+  const Sprite* sprite = map_->spriteAt(standing.sprite);
+  if (!sprite) return;
+  standing.direction = direction;
+  MapObjectCore& o = standing.object;
+  o.box = MapBox{x - sprite->sizeX / 2, floorY, z - sprite->sizeZ / 2, 0, 0, 0};
+  o.box.x1 = o.box.x0 + sprite->sizeX;
+  o.box.y1 = o.box.y0 + sprite->sizeY;
+  o.box.z1 = o.box.z0 + sprite->sizeZ;
+  const SpriteAnimation* animation = sprite->animations.empty() ? nullptr : sprite->animations[0];
+  if (const SpriteFrame* frame = animation ? animation->frame(0, direction) : nullptr)
+    o.screenExtents = Rect(frame->left - sprite->originX, frame->top - sprite->originY,
+                           frame->right - sprite->originX, frame->bottom - sprite->originY);
+  o.updateScreenRect();
+  standing_.push_back(standing);
 }
 
-SpriteData* SampleScene::spriteData(std::uint16_t spriteNumber, std::uint16_t animationNumber) {
-  return spriteNumber == 1 && animationNumber == 0 ? &beacon_ : nullptr;
-}
-
-SpriteAnimation* SampleScene::loadAnimation(SpriteData* data) {
-  if (data != &beacon_) return nullptr;
-  // One direction of one frame: the shadow on the ground, the post, and
-  // the light on top, each placed from the point the beacon stands on.
-  const struct {
-    const char* path;
-    Point offset;
-  } layers[] = {{"art/sprites/beacon_shadow.zar", Point(-20, -8)},
-                {"art/sprites/beacon_post.zar", Point(-8, -46)},
-                {"art/sprites/beacon_light.zar", Point(-12, -64)}};
-  auto* animation = new SpriteAnimation;
-  animation->directions.resize(1);
-  animation->directions[0].resize(1);
-  SpriteFrame& frame = animation->directions[0][0];
-  for (int i = 0; i < 3; ++i) {
-    frame.layers[i].picture = picture(layers[i].path);
-    frame.layers[i].x = layers[i].offset.x;
-    frame.layers[i].y = layers[i].offset.y;
+void SampleScene::loadMap() {
+  tried_ = true;
+  File* file = fileManager.open(mapPath, 1);
+  if (!file) return;
+  BIStream stream(false, file);
+  loaded_ = map_->read(stream, nullptr, 0, 200, 1000);
+  if (!loaded_) {
+    reportWarning("main_menu/sample_scene", __LINE__, "The sample map %s could not be read", mapPath);
+    return;
   }
-  return animation;
+  stand(beaconPath, beaconX, beaconZ, 0);
+  stand(characterPath, beaconX + 10, beaconZ - 6, 1);
+
+  // The roof over the beacon pops, as it does over the view's focus.
+  std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  for (const MapRegion* region : map_->grid) {
+    if (!region) continue;
+    for (const MapObjectCore* p : region->placements) {
+      if (p->groupA != 0 && p->box.x0 <= beaconX && beaconX < p->box.x1 && p->box.z0 <= beaconZ &&
+          beaconZ < p->box.z1 && p->box.y0 > floorY)
+        map_->setGroupState(p->groupA, 1, true, true);
+      left = std::min(left, p->screenBox.left);
+      top = std::min(top, p->screenBox.top);
+      right = std::max(right, p->screenBox.right);
+      bottom = std::max(bottom, p->screenBox.bottom);
+    }
+  }
+  if (left <= right) centre_ = Point(left + (right - left) / 2, top + (bottom - top) / 2 + raise);
+}
+
+bool SampleScene::shown(const MapObjectCore& placement) const {
+  // A popped roof is left out; what a roof hides shows only while it is
+  // popped.
+  if (placement.groupA != 0 && map_->getGroupState(placement.groupA, true) == 1) return false;
+  if (placement.auxValue != 0 && map_->getGroupState(placement.auxValue, true) != 1) return false;
+  return true;
+}
+
+void SampleScene::drawMap(Render& render) {
+  std::vector<MapObjectCore*> objects;
+  for (MapRegion* region : map_->grid) {
+    if (!region) continue;
+    for (MapObjectCore* p : region->placements)
+      if (shown(*p)) objects.push_back(p);
+  }
+  for (Standing& standing : standing_) objects.push_back(&standing.object);
+  sortByFarKey(objects);
+  for (const MapObjectCore* object : objects) {
+    const Standing* standing = nullptr;
+    for (const Standing& s : standing_)
+      if (&s.object == object) standing = &s;
+    if (standing) {
+      SpriteDrawRecord record;
+      record.spriteNumber = standing->sprite;
+      record.direction = standing->direction;
+      record.x = object->screenBox.left - centre_.x;
+      record.y = object->screenBox.top - centre_.y;
+      render.drawSprite(record);
+      continue;
+    }
+    TileDrawRecord tile;
+    tile.tileNumber = object->tileIndex;
+    tile.x = object->screenBox.left - centre_.x;
+    tile.y = object->screenBox.top - centre_.y;
+    tile.cornerLights = whiteCorners;
+    render.drawTile(tile);
+  }
 }
 
 void SampleScene::draw(Render& render, Display& display) {
@@ -96,40 +146,11 @@ void SampleScene::draw(Render& render, Display& display) {
   display.lockBackBuffer();
   back->rect(whole, Color32::rgb(20, 24, 32), true);
 
-  RenderMapSource* previousSource = render.mapSource;
-  render.mapSource = this;
-  render.purge();
+  // The renderer's caches load through the map it is attached to.
+  if (render.map != map_) map_->setRender(&render);
+  if (!tried_) loadMap();
   render.setViewCentred(whole);
-
-  ColorVector corners[4];
-  for (int j = 0; j < gridSize; ++j) {
-    for (int i = 0; i < gridSize; ++i) {
-      TileDrawRecord tile;
-      tile.tileNumber = groundAt(i, j);
-      // The picture's top-left corner lies half a tile left of the
-      // diamond's top corner.
-      const Point top = screenOf(i, j);
-      tile.x = top.x - 32;
-      tile.y = top.y;
-      corners[0] = lightAt(static_cast<float>(i), static_cast<float>(j));
-      corners[1] = lightAt(static_cast<float>(i + 1), static_cast<float>(j));
-      corners[2] = lightAt(static_cast<float>(i + 1), static_cast<float>(j + 1));
-      corners[3] = lightAt(static_cast<float>(i), static_cast<float>(j + 1));
-      tile.cornerLights = corners;
-      tile.splitQuadrants = 1;
-      render.drawTile(tile);
-    }
-  }
-
-  const Box3D crate{.minX = 4, .minY = 0, .minZ = -22, .maxX = 9, .maxY = 5, .maxZ = -17};
-  render.drawBox3D(crate, isoProjection, ColorVector{0.75f, 0.5f, 0.25f}, true);
-
-  SpriteDrawRecord beacon;
-  beacon.spriteNumber = 1;
-  const Point foot = screenOf(static_cast<int>(beaconX), static_cast<int>(beaconY));
-  beacon.x = foot.x;
-  beacon.y = foot.y;
-  render.drawSprite(beacon);
+  if (loaded_) drawMap(render);
 
   RectList clip;
   clip.addRect(whole);
@@ -137,13 +158,11 @@ void SampleScene::draw(Render& render, Display& display) {
   FontHolder large{largeFont_ ? largeFont_ : normalFont_};
   FontHolder normal{normalFont_};
   render.drawText(context, &large, titleText + "  " + versionText, Point(16, 14), ColorVector{0.9f, 0.78f, 0.29f});
-  render.drawText(context, &normal, "The menus are not built yet: this is the sample data, drawn by the renderer.",
+  render.drawText(context, &normal,
+                  "The menus are not built yet: this is the sample map, drawn by the renderer.",
                   Point(16, 44), ColorVector{0.77f, 0.77f, 0.77f});
   render.drawText(context, &normal, "Press Escape or close the window to quit.", Point(16, whole.bottom - 24),
                   ColorVector{0.77f, 0.77f, 0.77f});
   delete context;
-
-  render.mapSource = previousSource;
-  render.purge();
   display.unlockBackBuffer();
 }

@@ -138,7 +138,11 @@ bool ImageZAR::readRunData(BIStream& stream, std::uint32_t size) {
   return true;
 }
 
-void ImageZAR::write(BOStream& stream) const {
+void ImageZAR::write(BOStream& stream) const { writeRecord(stream, palette() != nullptr); }
+
+void ImageZAR::writeWithoutPalette(BOStream& stream) const { writeRecord(stream, false); }
+
+void ImageZAR::writeRecord(BOStream& stream, bool withPalette) const {
   BinaryHeader("<zar>", writtenVersion).write(stream);
   stream << width() << height();
   if (width() < 1 || height() < 1) {
@@ -146,7 +150,7 @@ void ImageZAR::write(BOStream& stream) const {
     stream.setState(Stream::fail);
     return;
   }
-  const std::uint8_t hasPalette = palette() != nullptr ? 1 : 0;
+  const std::uint8_t hasPalette = withPalette ? 1 : 0;
   stream << hasPalette;
   if (hasPalette != 0) {
     palette()->write(stream);

@@ -121,6 +121,10 @@ class ImageZAR : public Image {
   // Writes a version 4 record. A width or height below 1 warns "Incorrect
   // image size", sets the fail bit and cuts the record after the size.
   virtual void write(BOStream& stream) const;
+  // The same record with the palette-present byte 0, for files whose
+  // pictures share a palette stored apart (tile data, sprite layers): the
+  // shadow index, stored with a palette only, then reads as 0.
+  void writeWithoutPalette(BOStream& stream) const;
 
   // A new Image32 (alpha included) of the part of the image inside the
   // rectangle, owned by the caller; null when the rectangle is empty or does
@@ -154,6 +158,7 @@ class ImageZAR : public Image {
 
   // 0 by 0, no runs, no index; the palette is kept.
   void clearImage();
+  void writeRecord(BOStream& stream, bool withPalette) const;
   // Takes size and format of a record or an encoding; points the pixel
   // pointer at the run data.
   void takeGeometry(Point size);

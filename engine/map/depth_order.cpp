@@ -5,7 +5,11 @@
 #include "engine/map/map_object.h"
 
 void sortByFarKey(std::vector<MapObjectCore*>& objects) {
-  std::sort(objects.begin(), objects.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+  const auto further = [](const MapObjectCore* a, const MapObjectCore* b) {
     return a->screenBox.farDepth > b->screenBox.farDepth;
-  });
+  };
+  // Regions are stored in this order and the view's order changes little
+  // from frame to frame: a list in order costs one pass.
+  if (std::is_sorted(objects.begin(), objects.end(), further)) return;
+  std::sort(objects.begin(), objects.end(), further);
 }

@@ -6,7 +6,9 @@
 #include "engine/map/map_entity.h"
 #include "engine/map/map_region.h"
 #include "engine/map/map_search.h"
+#include "engine/map/tile.h"
 #include "engine/render/render.h"
+#include "engine/sprite/sprite.h"
 
 namespace {
 
@@ -25,11 +27,17 @@ bool fitsInt16(std::int64_t v) {
 
 MapManager::MapManager() {
   levelTable.fill(255);
+  tiles.reserve(2000);
+  clearGroups();
   reset();
 }
 
 MapManager::~MapManager() {
+  // What clear has not freed; the renderer is not asked to purge (at
+  // shutdown its managers are gone).
   deleteRegions();
+  releaseTiles();
+  releaseSprites();
   setRender(nullptr);
 }
 
@@ -45,11 +53,18 @@ void MapManager::clear() {
   deleteRegions();
   // The entities stay the World's; the map only forgets them.
   unbounded.clear();
+  releaseTiles();
+  tileNames.clear();
+  releaseSprites();
+  groupIndexWarned_ = false;
   if (render_ != nullptr) render_->purge();
 }
 
 bool MapManager::reset() {
   clear();
+  tileNames.emplace_back();
+  tiles.push_back(new Tile);
+  enterNoneSprite();
   return true;
 }
 
@@ -58,6 +73,8 @@ void MapManager::setRender(Render* render) {
   Render* previous = render_;
   render_ = render;
   if (previous) {
+    // A renderer without a map leaves its caches alone (they load through
+    // the map's tables) until it is given one again.
     if (previous->map == this) previous->map = nullptr;
     previous->release();
   }
@@ -162,6 +179,8 @@ void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
       if (MapRegion* region = regionAt(cx, cz)) region->addEntity(entity, box);
 }
 
+void MapManager::invalidateObject(MapEntity* entity) { (void)entity; }
+
 void MapManager::removeObject(MapEntity* entity) {
   if (!entity->isFiled()) return;
   const GroundRect& filed = entity->filedBox;
@@ -198,5 +217,3 @@ void MapManager::setLimits(const MapBox& box) {
   limits = Limits{static_cast<float>(box.x0) * 0.25f, static_cast<float>(box.z0) * 0.25f,
                   static_cast<float>(box.x1) * 0.25f, static_cast<float>(box.z1) * 0.25f};
 }
-
-bool MapManager::tileHasNoVolume(std::uint16_t tileIndex) const { return tileIndex == 0; }

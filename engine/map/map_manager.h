@@ -13,7 +13,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <list>
+#include <map>
 #include <vector>
 
 #include "engine/display/rect_list.h"
@@ -21,15 +23,22 @@
 #include "engine/image/iso_projection.h"
 #include "engine/image/rect.h"
 #include "engine/map/map_box.h"
+#include "engine/map/map_file.h"
 #include "engine/map/map_object_list.h"
 #include "engine/math/vec3.h"
+#include "engine/stream/binary_stream.h"
+#include "engine/string/string.h"
 
+class BinaryHeader;
 class MapEntity;
 class MapObject;
 class MapRegion;
 class MapRenderState;
 class MapSearch;
 class Render;
+class Sprite;
+class Status;
+class Tile;
 
 class MapManager {
  public:
@@ -37,6 +46,18 @@ class MapManager {
   static constexpr std::int32_t cellSize = 256;
   // The most regions a map holds (a 16-bit count).
   static constexpr std::int64_t maxRegions = 32767;
+  // The most tile names a section may hold: tile indices are 16 bits.
+  static constexpr std::uint32_t maxTileNames = 65536;
+  // The section version written, and the first that readOld does not read.
+  static constexpr std::int32_t sectionVersion = 50;
+  // The substitutes for a tile file that does not open and for one that
+  // cannot be read; the data tree provides both.
+  static constexpr const char* noTilePath = "tiles/SPECIAL_no_tile.til";
+  static constexpr const char* corruptTilePath = "tiles/SPECIAL_corrupt_tile.til";
+  // The slot indices getGroupState accepts.
+  static constexpr std::uint32_t groupSlotLimit = 1024;
+  // The timer of a group popped in this pass.
+  static constexpr std::uint8_t popHold = 200;
 
   // The cell range of the grid: six cell numbers, the max ends exclusive.
   struct CellRange {
@@ -56,18 +77,22 @@ class MapManager {
     float z1 = 0;
   };
 
-  // The members with their starting values; an empty grid until a map is
-  // read.
+  // The members with their starting values, no groups, then reset: an
+  // empty grid until a map is read.
   MapManager();
   MapManager(const MapManager&) = delete;
   MapManager& operator=(const MapManager&) = delete;
-  // Deletes what clear has not (the regions), then releases the renderer.
+  // Clears what is left (regions, tiles, sprites), then releases the
+  // renderer.
   ~MapManager();
 
-  // Deletes every region and empties the grid and the unbounded list; with
-  // a renderer attached, has it purge its caches.
+  // Deletes every region and empties the grid and the unbounded list;
+  // releases every tile and sprite and empties both tables; with a
+  // renderer attached, has it purge its caches.
   void clear();
-  // clear, then the map is ready for a new mission. True.
+  // clear, then enters the none entries: the empty tile name with an empty
+  // Tile at index 0, an empty Sprite at sprite index 0 under the empty
+  // name. True.
   bool reset();
 
   // Releases the renderer held, retains the new one (null allowed), makes
@@ -100,6 +125,11 @@ class MapManager {
   void updateObject(MapEntity* entity, const MapBox& box);
   // Takes an entity off the map; nothing when it is not filed.
   void removeObject(MapEntity* entity);
+  // Marks what the scene last drew of an entity for redrawing; the scene
+  // keeps a draw record for each object it draws. Nothing for an entity
+  // the scene has not drawn, and nothing until the scene's draw pass keeps
+  // its dirty regions.
+  void invalidateObject(MapEntity* entity);
   // Files a placement into the sub-cells of every region its box covers.
   void fileInSubcells(MapObject* object);
   // Takes a placement out of those sub-cells again (before it is
@@ -107,9 +137,79 @@ class MapManager {
   void unfileFromSubcells(MapObjectCore* object);
   // The limits rectangle from a box in map units.
   void setLimits(const MapBox& box);
-  // Whether a tile index gives a placement without volume, which the
-  // oldest region formats drop: index 0 (no tile) so far.
-  bool tileHasNoVolume(std::uint16_t tileIndex) const;
+
+  // --- The map section (map_file).
+  // Reads a "<mapManager>" section, reporting base + S / T × range
+  // against maximum after each region. Versions below 50 go to readOld.
+  // Replaces the colours, limits, tile table, sprite table, regions and
+  // groups (it does not clear first). Refused with the warning "Unknown
+  // tile file type" and the fail bit: another tag or version. Refused with
+  // a warning and the fail bit: a tile name count of 0 or above 65,536,
+  // bounds whose cell range cannot be built. False without a warning: a
+  // region count other than the cells of the bounds (no regions then).
+  // True when the stream has not failed.
+  bool read(BIStream& stream, Status* progress, std::int32_t base, std::int32_t range, std::int32_t maximum);
+  // Reads a section of versions 1 to 49 whose header was read: colours
+  // from 12, limits from 18, tile records from 12 (before, from the tile
+  // files), the total from 16, the groups from 7. Progress in plain counts.
+  bool readOld(const BinaryHeader& header, BIStream& stream, Status* progress, std::int32_t unused);
+  // Writes a version-50 section. An entry without a loaded tile is written
+  // as an all-zero tile record, so the section stays readable.
+  bool write(BOStream& stream, Status* progress, std::int32_t base, std::int32_t range, std::int32_t maximum);
+
+  // --- The tile and sprite tables (map_tables).
+  // The entry's name; empty at or past the end.
+  String tileName(std::uint32_t index) const;
+  // The tile names' count taken as 16 bits: what the renderers' tile
+  // caches bound tile numbers by.
+  std::uint16_t tileCount() const { return static_cast<std::uint16_t>(tileNames.size()); }
+  // An input stream over the entry's file (the stream holds the file);
+  // its state shows whether the file opened. A name that is absolute or
+  // climbs out with ".." is refused with a warning and opens nothing.
+  BIStream openTileFile(std::uint32_t index) const;
+  // (Re)loads the entry's tile from its file, the substitute files standing
+  // in for one that does not open or cannot be read (the substitute's name
+  // then stays in the table). False for index 0, an index past the end, or
+  // when no file opens ("Tile file could not be opened").
+  bool loadTile(std::uint16_t index);
+  // The entry's tile, loaded first when the entry is empty; null for index
+  // 0, past the end, or a tile that does not load.
+  Tile* tileAt(std::uint16_t index);
+  // True for index 0, an index past the end, an entry that stays empty
+  // after loadTile, and a tile with a size byte of 0. The oldest region
+  // formats drop placements of such tiles.
+  bool tileHasNoVolume(std::uint16_t index);
+  // The sprite index of a sprite file, loading it on first use; names
+  // compare without regard to letter case. A name whose file does not open
+  // or read (or that leaves the data tree, with a warning) gets 0, for the
+  // rest of the map's life.
+  std::uint16_t loadSprite(const String& name);
+  // The sprite of an index, or null for 0, past the end or an empty entry.
+  Sprite* spriteAt(std::uint16_t index) const;
+
+  // --- Groups (map_groups).
+  // Replaces the group list, its values and the stored slots from a groups
+  // section of the given section version.
+  bool readGroups(BIStream& stream, std::int32_t version);
+  // The current form: the list's size and records, the slots' size and
+  // the records of slots 1 to the last.
+  bool writeGroups(BOStream& stream);
+  // Sets a state in the group list (inGroups) or the slot table. A popped
+  // state (1) sets the timer to 200, state 6 leaves the group and pops its
+  // children; recursive walks the child lists, stopping at a group popped
+  // in this pass. Indices outside a table are ignored (one warning a map).
+  void setGroupState(std::uint16_t group, std::int32_t state, bool inGroups, bool recursive);
+  // The state of a group or slot; 0 outside the table.
+  std::int32_t getGroupState(std::uint16_t group, bool inGroups);
+  // Ages every group one pass; true when any state changed since the last
+  // tick.
+  bool tickGroups();
+  void setGroupValue(std::uint16_t group, std::int32_t value);
+  std::int32_t getGroupValue(std::uint16_t group);
+  // Every value becomes 1. True.
+  bool resetGroupValues();
+  // Empties the group list (the values and slots stay).
+  void clearGroups();
 
   // --- Render state.
   Vec3 focus{-9999.0f, -9999.0f, -9999.0f};
@@ -141,6 +241,29 @@ class MapManager {
   std::vector<MapRegion*> grid;
   std::list<MapEntity*> unbounded;
 
+  // --- Tile and sprite tables: index 0 means none in both.
+  // Compares sprite names byte by byte with ASCII letters folded, whatever
+  // the String comparison's global case switch says.
+  struct SpriteNameOrder {
+    bool operator()(const String& a, const String& b) const;
+  };
+  // Parallel: the file of each tile, and the loaded tile (one reference)
+  // or null.
+  std::vector<String> tileNames;
+  std::vector<Tile*> tiles;
+  // A name that failed stays with index 0, so it is not tried again.
+  std::map<String, std::uint16_t, SpriteNameOrder> spriteIndices;
+  // One reference each; a deque, so that sprites stay put as it grows.
+  std::deque<Sprite*> sprites;
+
+  // --- Groups: a placement's groupA and auxValue index groups, groupC
+  // indexes groupSlots.
+  std::vector<MapGroup> groups;
+  // One reveal value per group.
+  std::vector<std::int32_t> groupValues;
+  // Empty until a map is read; slot 0 is never stored.
+  std::vector<MapGroup> groupSlots;
+
  private:
   // The cells [x0, x1) × [z0, z1) a box covers, cut to the grid: the cells
   // outside are skipped by every walk anyway, and a box from a damaged file
@@ -153,6 +276,21 @@ class MapManager {
   };
   Cells coveredCells(std::int64_t x0, std::int64_t z0, std::int64_t x1, std::int64_t z1) const;
   void deleteRegions();
+  void releaseTiles();
+  void releaseSprites();
+  // The empty sprite at index 0 under the empty name.
+  void enterNoneSprite();
+  // The steps from the tile names to the region grid that read and readOld
+  // share; false when the section is refused.
+  bool readTileNames(BIStream& stream);
+  void readTileRecords(BIStream& stream);
+  void readTileFiles();
+  bool readGrid(BIStream& stream);
+  // A group index outside its table: warned once a map.
+  void badGroupIndex(std::uint32_t index, const char* table);
+  void setListState(std::uint16_t group, std::int32_t state, bool recursive);
+
+  bool groupIndexWarned_ = false;
 
   Render* render_ = nullptr;
 };

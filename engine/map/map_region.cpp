@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "engine/map/depth_order.h"
 #include "engine/map/line_segment.h"
@@ -29,6 +30,10 @@ std::int64_t recordBytes(std::int32_t version) {
   return bytes;
 }
 
+// The nodes of a region's n-th block: blocks double from 256 nodes up to
+// 16384, so a region with little in it costs little.
+std::size_t nodeBlockSize(std::size_t n) { return std::size_t{256} << std::min<std::size_t>(n, 6); }
+
 // Records read in one block while the file cannot tell how much is left.
 constexpr std::uint32_t blockRecords = 1024;
 
@@ -51,10 +56,21 @@ void MapRegion::clear() {
     // Out of the sub-cells first (of this region and its neighbours): a
     // region read again must leave no list pointing at what it destroyed.
     if (map != nullptr) map->unfileFromSubcells(placement);
-    delete static_cast<MapObject*>(placement);
+    if (!inPlacementBlock(placement)) delete static_cast<MapObject*>(placement);
   }
   placements.clear();
+  // The blocks' placements go with their blocks.
+  placementBlocks_.clear();
   entities.clear();
+}
+
+bool MapRegion::inPlacementBlock(const MapObjectCore* placement) const {
+  const std::less<const MapObjectCore*> before;
+  for (const PlacementBlock& block : placementBlocks_) {
+    const MapObjectCore* first = block.objects.get();
+    if (!before(placement, first) && before(placement, first + block.count)) return true;
+  }
+  return false;
 }
 
 const MapRegion::CellList& MapRegion::cell(std::int32_t index) const {
@@ -66,6 +82,25 @@ const MapRegion::CellList& MapRegion::cell(std::int32_t index) const {
 MapRegion::CellList& MapRegion::writableCell(std::int32_t index) {
   if (!cells_) cells_ = std::make_unique<std::array<CellList, cellCount>>();
   return (*cells_)[static_cast<std::size_t>(index)];
+}
+
+MapRegion::CellNode* MapRegion::takeNode() {
+  if (freeNodes_ != nullptr) {
+    CellNode* node = freeNodes_;
+    freeNodes_ = node->next;
+    return node;
+  }
+  if (nodeBlocks_.empty() || nodesUsedInLastBlock_ == nodeBlockSize(nodeBlocks_.size() - 1)) {
+    nodeBlocks_.push_back(std::unique_ptr<CellNode[]>(new CellNode[nodeBlockSize(nodeBlocks_.size())]));
+    nodesUsedInLastBlock_ = 0;
+  }
+  return &nodeBlocks_.back()[nodesUsedInLastBlock_++];
+}
+
+void MapRegion::giveNode(CellNode* node) {
+  node->object = nullptr;
+  node->next = freeNodes_;
+  freeNodes_ = node;
 }
 
 MapRegion::CellRange MapRegion::cellRange(const MapBox& box) const {
@@ -84,8 +119,15 @@ MapRegion::CellRange MapRegion::cellRange(const MapBox& box) const {
 
 void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
   const CellRange r = cellRange(box);
-  for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx)
-    for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) writableCell(cx * cellsPerSide + cz).push_front(object);
+  for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
+    for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
+      CellList& list = writableCell(cx * cellsPerSide + cz);
+      CellNode* node = takeNode();
+      node->object = object;
+      node->next = list.head_;
+      list.head_ = node;
+    }
+  }
 }
 
 void MapRegion::addEntity(MapEntity* entity, const MapBox& box) {
@@ -99,9 +141,11 @@ void MapRegion::unfileObject(MapObjectCore* object, const MapBox& box) {
   for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
     for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
       CellList& list = (*cells_)[static_cast<std::size_t>(cx * cellsPerSide + cz)];
-      for (auto before = list.before_begin(), at = list.begin(); at != list.end(); before = at++) {
-        if (*at == object) {
-          list.erase_after(before);
+      for (CellNode** link = &list.head_; *link != nullptr; link = &(*link)->next) {
+        if ((*link)->object == object) {
+          CellNode* found = *link;
+          *link = found->next;
+          giveNode(found);
           break;
         }
       }
@@ -164,11 +208,17 @@ void MapRegion::readCurrent(BIStream& stream) {
     // A short read keeps the records that arrived whole.
     const std::uint32_t whole =
         stream.failed() ? static_cast<std::uint32_t>(std::max(stream.count(), 0)) / PlacementRecord::size : n;
-    for (std::uint32_t i = 0; i < whole; ++i) {
-      auto* placement = new MapObject;
-      placement->initFromRecord(
-          PlacementRecord::fromBytes(bytes.data() + std::size_t{i} * PlacementRecord::size));
-      keepPlacement(placement);
+    // The placements of a block of records are made together: a map holds
+    // tens of thousands of them, read and dropped together.
+    if (whole > 0) {
+      placementBlocks_.push_back(PlacementBlock{std::unique_ptr<MapObject[]>(new MapObject[whole]), whole});
+      MapObject* block = placementBlocks_.back().objects.get();
+      placements.reserve(placements.size() + whole);
+      for (std::uint32_t i = 0; i < whole; ++i) {
+        block[i].initFromRecord(
+            PlacementRecord::fromBytes(bytes.data() + std::size_t{i} * PlacementRecord::size));
+        keepPlacement(&block[i]);
+      }
     }
     if (stream.failed()) return;
     done += n;

@@ -7,8 +7,9 @@
 // its half of a map search over its sub-cells.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <forward_list>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <vector>
@@ -33,7 +34,52 @@ class MapRegion {
   // The region format written, and the range read.
   static constexpr std::int32_t version = 8;
 
-  using CellList = std::forward_list<MapObjectCore*>;
+  // One node of a sub-cell list. The region keeps its nodes in blocks of
+  // its own: a map holds hundreds of thousands of them, made and dropped
+  // together when a map is read or cleared.
+  // Left unset when made: a block's nodes are written as they are taken.
+  struct CellNode {
+    MapObjectCore* object;
+    CellNode* next;
+  };
+
+  // A sub-cell list, the newest object first; read with its iterators.
+  class CellList {
+   public:
+    class const_iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = MapObjectCore*;
+      using difference_type = std::ptrdiff_t;
+      using pointer = MapObjectCore* const*;
+      using reference = MapObjectCore* const&;
+
+      const_iterator() = default;
+      explicit const_iterator(const CellNode* node) : node_(node) {}
+      reference operator*() const { return node_->object; }
+      const_iterator& operator++() {
+        node_ = node_->next;
+        return *this;
+      }
+      const_iterator operator++(int) {
+        const_iterator before = *this;
+        node_ = node_->next;
+        return before;
+      }
+      bool operator==(const const_iterator& other) const = default;
+
+     private:
+      const CellNode* node_ = nullptr;
+    };
+
+    const_iterator begin() const { return const_iterator(head_); }
+    const_iterator end() const { return const_iterator(); }
+    bool empty() const { return head_ == nullptr; }
+
+   private:
+    friend class MapRegion;
+    CellNode* head_ = nullptr;
+  };
 
   // An empty region of the map with its min corner at the origin.
   MapRegion(MapManager* map, const MapPoint& origin);
@@ -77,7 +123,9 @@ class MapRegion {
   // The sub-cell list at cx × 32 + cz (0 to 1023).
   const CellList& cell(std::int32_t index) const;
 
-  // The static placements, owned by the region, in far-depth order.
+  // The static placements, owned by the region, in far-depth order: those
+  // read from a record live in the region's blocks, others (added by hand)
+  // were made with new, one by one.
   std::vector<MapObjectCore*> placements;
   // The min corner: x = column × 256, y = 0, z = row × 256.
   MapPoint origin;
@@ -96,14 +144,29 @@ class MapRegion {
   };
   CellRange cellRange(const MapBox& box) const;
   CellList& writableCell(std::int32_t index);
+  // A node from the region's blocks, and one given back.
+  CellNode* takeNode();
+  void giveNode(CellNode* node);
   // Visits one sub-cell; true when the search is done.
   bool visitCell(MapSearch& search, std::int32_t index);
   void walkBox(MapSearch& search);
   void walkSegment(MapSearch& search);
   void keepPlacement(MapObject* placement);
+  bool inPlacementBlock(const MapObjectCore* placement) const;
   void readCurrent(BIStream& stream);
 
   // Made on the first object filed, so a region nothing stands in costs
   // little.
   std::unique_ptr<std::array<CellList, cellCount>> cells_;
+  // The nodes of the sub-cell lists: blocks that grow with the region, and
+  // the nodes given back, chained for reuse.
+  std::vector<std::unique_ptr<CellNode[]>> nodeBlocks_;
+  // The placements read, made together a block of records at a time.
+  struct PlacementBlock {
+    std::unique_ptr<MapObject[]> objects;
+    std::uint32_t count = 0;
+  };
+  std::vector<PlacementBlock> placementBlocks_;
+  std::size_t nodesUsedInLastBlock_ = 0;
+  CellNode* freeNodes_ = nullptr;
 };

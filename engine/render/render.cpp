@@ -1,7 +1,6 @@
 #include "engine/render/render.h"
 
 #include "engine/display/draw_context.h"
-#include "engine/image/image_zar.h"
 
 ColorVector defaultSpriteLights[4] = {ColorVector{1.0f, 1.0f, 1.0f}, ColorVector{1.0f, 1.0f, 1.0f},
                                       ColorVector{1.0f, 1.0f, 1.0f}, ColorVector{1.0f, 1.0f, 1.0f}};
@@ -22,23 +21,4 @@ void Render::setViewTopLeft(const Rect& rect) {
   viewRect = rect;
   viewOffset = Point(-rect.left, -rect.top);
   viewOrigin = Point(0, 0);
-}
-
-TileData::~TileData() {
-  for (ImageZAR* picture : pictures)
-    if (picture) picture->release();
-}
-
-std::uint32_t TileData::memoryUsage() const {
-  std::uint32_t sum = 0;
-  for (const ImageZAR* picture : pictures)
-    if (picture) sum += picture->memoryUsage();
-  return sum;
-}
-
-SpriteAnimation::~SpriteAnimation() {
-  for (auto& frames : directions)
-    for (SpriteFrame& frame : frames)
-      for (SpriteFrame::Layer& layer : frame.layers)
-        if (layer.picture) layer.picture->release();
 }

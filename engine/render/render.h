@@ -17,7 +17,6 @@ class Image;
 class IsoProjection;
 class MapManager;
 class RenderDevice;
-class RenderMapSource;
 class Status;
 
 // A box in world space; the leading word is not read by the renderers.
@@ -52,7 +51,7 @@ class Render : public Object {
   virtual void drawText(DrawContext* context, const FontHolder* fontSource, const String& text, Point at,
                         const ColorVector& colour) = 0;
   virtual void drawSpriteToContext(DrawContext* context, SpriteDrawRecord& record) = 0;
-  // Destroys and recreates the caches for the map.
+  // Destroys the caches and, with a map attached, makes new empty ones.
   virtual void purge() = 0;
   virtual void endMapPass() {}
   // True makes the map pass draw every tile rather than the dirty ones.
@@ -73,10 +72,8 @@ class Render : public Object {
   // Set by the caller around beginDraw and endDraw; not owned; may be null.
   DrawContext* drawContext = nullptr;
   // The map drawn, set by the map when it takes the renderer; not owned.
+  // The caches load tiles and sprite pictures through its tables.
   MapManager* map = nullptr;
-  // Where the caches load tiles and sprite animations from; not owned.
-  // The map hands it over with itself until the map exposes its tables.
-  RenderMapSource* mapSource = nullptr;
 };
 
 // A renderer that draws nothing: for start-up seams and tests.

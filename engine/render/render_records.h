@@ -1,16 +1,12 @@
 #pragma once
 // The records in which the map engine hands tiles and sprites to a
-// renderer, and the decoded tile and sprite-animation data the renderers'
-// caches keep.
+// renderer. The tiles and sprites they name are the map's (engine/map,
+// engine/sprite); the renderers' caches load their pictures from its
+// tables.
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/image/color_vector.h"
-#include "engine/image/rect.h"
-#include "engine/object/object.h"
-
-class ImageZAR;
 
 #pragma pack(push, 1)
 struct TileDrawRecord {
@@ -54,76 +50,12 @@ struct SpriteDrawRecord {
   // Drawn behind an occluder: stippled.
   std::uint8_t behind = 0;
   std::uint8_t stipplePhase = 0;
-  // Flags filled and used by the entity code.
-  std::uint8_t entityFlags[2] = {0, 0};
+  // The flag bytes the map's draw pass fills and the entity code reads:
+  // the entity's overlay mark, 1 in the overlay pass, a spare byte, and
+  // partly seen (the entity then draws with its shared ghost tints).
+  std::uint8_t overlayMark = 0;
+  std::uint8_t overlayPass = 0;
+  std::uint8_t spareFlag = 0;
+  std::uint8_t partlySeen = 0;
 };
 #pragma pack(pop)
-
-// The decoded pictures of one tile: all share one palette; the renderers
-// take picture f modulo the picture count and offset f modulo the offset
-// count for frame counter f.
-class TileData : public Object {
- public:
-  ~TileData() override;
-  TileData() = default;
-  TileData(const TileData&) = delete;
-  TileData& operator=(const TileData&) = delete;
-  // The sum of the pictures' usage.
-  std::uint32_t memoryUsage() const override;
-
-  // Owned references; entries may be null.
-  std::vector<ImageZAR*> pictures;
-  std::vector<Point> offsets;
-};
-
-// One frame of a sprite animation: its own offset in the header, then four
-// picture layers.
-struct SpriteFrame {
-  struct Layer {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    // Owned reference, or null for an empty layer.
-    ImageZAR* picture = nullptr;
-    // Filled by a hardware renderer; not touched here.
-    void* texture = nullptr;
-  };
-  std::int32_t header[4] = {0, 0, 0, 0};
-  Layer layers[4];
-};
-
-class SpriteAnimation : public Object {
- public:
-  static constexpr std::uint32_t baseUsage = 464;
-  SpriteAnimation() = default;
-  ~SpriteAnimation() override;
-  SpriteAnimation(const SpriteAnimation&) = delete;
-  SpriteAnimation& operator=(const SpriteAnimation&) = delete;
-  std::uint32_t memoryUsage() const override { return usage; }
-
-  // Per direction, its frames.
-  std::vector<std::vector<SpriteFrame>> directions;
-  std::uint32_t usage = baseUsage;
-};
-
-// Per animation of a sprite: the key a sprite cache gives it on first use,
-// kept across caches.
-struct SpriteData {
-  std::int32_t cacheKey = 0;
-};
-
-// The tables of the attached map the caches load from.
-class RenderMapSource {
- public:
-  virtual ~RenderMapSource() = default;
-  // The tile count, taken as 16 bits.
-  virtual std::uint16_t tileCount() = 0;
-  // A new TileData for the tile (one reference owned by the caller), or
-  // null when its file does not open.
-  virtual TileData* loadTileData(std::uint16_t tileNumber) = 0;
-  // The data of a sprite's animation, or null for sprite 0, a number beyond
-  // the map's sprites, an empty slot or an animation the sprite lacks.
-  virtual SpriteData* spriteData(std::uint16_t spriteNumber, std::uint16_t animationNumber) = 0;
-  // A new animation read from the sprite file (one reference owned by the
-  // caller), or null when the read fails.
-  virtual SpriteAnimation* loadAnimation(SpriteData* data) = 0;
-};

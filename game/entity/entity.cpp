@@ -100,6 +100,7 @@ void Entity::destroy() {
   if (world == nullptr) return;
   world->removeTag(tagName, handle);
   MapManager& map = world->mapManager();
+  map.invalidateObject(this);
   map.removeObject(this);
   EntityHandle own = handle;
   world->removeEntity(own);

@@ -725,6 +725,11 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   void rebuildSpriteAfterStream();
   // The entity's box and filing after its position was read.
   void placeAfterRead(bool bound);
+  // The ground marker under a living entity, drawn before it.
+  void drawGroundMarker(Render* render, SpriteDrawRecord& record);
+
+  // The tints a fading or hidden entity draws with, filled by getDrawInfo.
+  LayerTint fadeTints_[RemapCount];
 };
 
 // ---- Stream entry points: each runs a record through one walk of an

@@ -38,7 +38,9 @@
 
 #include <cmath>
 
+#include "engine/map/map_manager.h"
 #include "engine/math/saturating.h"
+#include "engine/sprite/sprite.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -55,6 +57,8 @@ void narrowIntField(EntityStream& stream, const char* name, Narrow& member, std:
 }
 
 const char* const remapNames[BaseEntity::RemapCount] = {"Base", "Skin", "Hair", "Team"};
+
+constexpr float twoPi = 6.28318530717958647692f;
 
 }  // namespace
 
@@ -134,7 +138,28 @@ void Entity::placeAfterRead(bool bound) {
   if (bound) updateMapPosition();
 }
 
-void Entity::rebuildSpriteAfterStream() { setSprite(spriteName); }
+// The stored sequence's animation and the stored direction, turned into
+// the orientation; then the sprite is set again, which starts "default".
+void Entity::rebuildSpriteAfterStream() {
+  if (MapManager* m = map()) {
+    const Sprite* loaded = m->spriteAt(m->loadSprite(spriteName));
+    if (loaded != nullptr) {
+      const AnimationInfo& info = loaded->animationInfo(sequenceIndex);
+      animationName = info.name;
+      animationIndex = info.animationIndex;
+      stepScript = info.steps;
+      animationValues = info.stepValues;
+      const std::int32_t n = loaded->frameCount(animationIndex);
+      std::int32_t direction = animationRotation;
+      if (direction >= n) direction -= n;
+      if (direction >= n) direction = 0;
+      animationRotation = static_cast<std::int8_t>(direction);
+      orientation.setAxisAngle(Vec3{0.0f, 1.0f, 0.0f},
+                               static_cast<float>(direction) * twoPi / static_cast<float>(n));
+    }
+  }
+  setSprite(spriteName);
+}
 
 bool Entity::writeFields(BOStream& output) {
   writeEntityFields(*this, output, false);

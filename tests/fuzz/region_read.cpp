@@ -23,34 +23,11 @@
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/string/string.h"
+#include "tests/fuzz/map_fuzz.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-// A read-only file over the bytes that cannot tell its size.
-class SizelessFile : public File {
- public:
-  SizelessFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::int32_t read(void* buffer, std::int32_t count) override {
-    if (count <= 0) return 0;
-    std::size_t n = static_cast<std::size_t>(count);
-    if (n > size_ - position_) n = size_ - position_;
-    for (std::size_t i = 0; i < n; ++i) static_cast<std::uint8_t*>(buffer)[i] = data_[position_ + i];
-    position_ += n;
-    return static_cast<std::int32_t>(n);
-  }
-  std::int32_t write(const void*, std::int32_t) override { return -1; }
-  std::int32_t size() override { return -1; }
-  std::int32_t tell() override { return static_cast<std::int32_t>(position_); }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
+using map_fuzz::check;
 
 // Counts what the walk hands over; checks each object is a live one.
 class CountingSearch : public MapSearch {
@@ -89,19 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t recordSize = size > 0 ? size - 1 : 0;
 
   MapManager map;
+  // The oldest formats drop placements of tiles without volume: tiles 1 to
+  // 63 have some.
+  map_fuzz::enterTiles(map, 63);
   map.setBounds(MapBox{-256, 0, -256, 512, 0, 512});
   check(map.buildGrid());
   MapRegion* region = map.grid[choice % map.grid.size()];
 
   std::vector<std::uint8_t> block(record, record + recordSize);
-  File* file = nullptr;
-  if ((choice & 0x80) != 0) {
-    file = new SizelessFile(block.data(), block.size());
-  } else {
-    auto* ram = new RamFile;
-    ram->open(block.data(), static_cast<std::int32_t>(block.size()));
-    file = ram;
-  }
+  File* file = map_fuzz::fileOver(block.data(), block.size(), (choice & 0x80) != 0);
   {
     // The stream takes over the file's first reference.
     BIStream in(false, file);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,26 @@ TEST_F(GameProcess, RunCommandStartsInOrderAndEndsCleanly) {
   EXPECT_EQ(run("kez", "-w -nosound -path mods"), 0);
   EXPECT_EQ(lines(output_), doneLines);
   EXPECT_EQ(crashLog(), "");
+}
+
+// The menu root's scene reads the sample map section on its first frame:
+// the run above shows it reads without a warning; a cut section is told.
+TEST_F(GameProcess, TheFirstFrameReadsTheSampleMap) {
+  makeSampleData();
+  const fs::path section = folder_ / "game" / "core" / "maps" / "sample.map";
+  const std::string whole = readAll(section);
+  ASSERT_GT(whole.size(), 1000u);
+  {
+    std::ofstream cut(section, std::ios::binary | std::ios::trunc);
+    cut << whole.substr(0, 600);
+  }
+  EXPECT_EQ(run("kez", "-w -nosound"), 0);
+  std::vector<std::string> got = lines(output_);
+  // The reader may warn first about the record it was cut in.
+  ASSERT_GT(got.size(), doneLines.size()) << output_;
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 15), doneLines);
+  EXPECT_NE(got.back().find("warning: The sample map maps/sample.map could not be read"), std::string::npos)
+      << got.back();
 }
 
 TEST_F(GameProcess, MissingTablesEndStartUpWithCode1) {

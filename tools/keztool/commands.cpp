@@ -3,6 +3,7 @@
 #include "tools/keztool/ent_command.h"
 #include "tools/keztool/fs_command.h"
 #include "tools/keztool/img_command.h"
+#include "tools/keztool/map_command.h"
 #include "tools/keztool/pack_command.h"
 #include "tools/keztool/sample_data_command.h"
 
@@ -17,6 +18,7 @@ std::span<const KeztoolCommand> keztoolCommands() {
        runDict},
       {"img", "pictures through the game's image format manager: img info FILE | img convert [-q Q] IN OUT",
        runImg},
+      {"map", "map files through the map's own readers as text: map [-path FOLDERS]... dump FILE", runMap},
       {"ent", "print an entity file's header, class and records: ent [-path FOLDERS]... dump FILE", runEnt},
   };
   return commands;

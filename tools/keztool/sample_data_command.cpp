@@ -11,6 +11,9 @@
 #include "tools/keztool/sample_art.h"
 #include "tools/keztool/sample_font.h"
 #include "tools/keztool/sample_locale.h"
+#include "tools/keztool/sample_map.h"
+#include "tools/keztool/sample_sprites.h"
+#include "tools/keztool/sample_tiles.h"
 
 namespace {
 
@@ -154,13 +157,20 @@ int runSampleData(std::span<char*> args) {
   files.push_back({"gui/def_style.cfg", styleFile()});
   files.push_back({"gui/font/kez_small.tga", sampleFontPicture(1)});
   files.push_back({"gui/font/kez_large.tga", sampleFontPicture(2)});
-  // Tiles, sprites, cursors and the cursor table go into one archive, which
-  // the game mounts beside the loose files of "core".
-  std::vector<SampleFile> pictures = sampleTileFiles();
-  for (SampleFile& file : sampleSpriteFiles()) pictures.push_back(std::move(file));
-  for (SampleFile& file : sampleCursorFiles()) pictures.push_back(std::move(file));
+  // The map's tiles and sprites. The two substitute tiles, the character
+  // and the map section stay loose files; the other tiles, the beacon, the
+  // cursors and the cursor table go into one archive, which the game
+  // mounts beside the loose files of "core".
+  std::vector<SampleTile> tiles = sampleTiles();
+  std::vector<SampleFile> archived;
+  for (const SampleTile& tile : tiles) (tile.loose ? files : archived).push_back({tile.path, tile.bytes});
+  files.push_back(sampleMapSection(tiles));
+  releaseSampleTiles(tiles);
+  files.push_back(sampleCharacterSprite());
+  archived.push_back(sampleBeaconSprite());
+  for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));
   std::string archive;
-  if (!packArchive(pictures, {{"gui/cursors.cfg", cursorTable()}}, archive)) {
+  if (!packArchive(archived, {{"gui/cursors.cfg", cursorTable()}}, archive)) {
     std::fputs("keztool sample-data: cannot pack the sample archive\n", stderr);
     return 1;
   }

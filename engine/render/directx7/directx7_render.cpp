@@ -7,8 +7,11 @@
 #include "engine/image/image_zar.h"
 #include "engine/image/palette.h"
 #include "engine/image/zar_draw_state.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/tile.h"
 #include "engine/render/directx7/dd7_direct3d.h"
 #include "engine/report/error_record.h"
+#include "engine/sprite/sprite_animation.h"
 
 using namespace plat;
 
@@ -23,9 +26,7 @@ std::uint8_t clampedByte(float unit) {
 }
 
 const SpriteFrame* findFrame(SpriteAnimation* animation, const SpriteDrawRecord& record) {
-  if (!animation || record.direction >= animation->directions.size()) return nullptr;
-  const auto& frames = animation->directions[record.direction];
-  return record.frame < frames.size() ? &frames[record.frame] : nullptr;
+  return animation ? animation->frame(record.frame, record.direction) : nullptr;
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ DD7Font* DD7Font::create(DD7Direct3D& display, Image* image) {
 
 // --- Caches
 
-DirectX7TileCache::DirectX7TileCache(RenderMapSource* map, std::uint32_t budget, std::uint32_t indexSize)
+DirectX7TileCache::DirectX7TileCache(MapManager* map, std::uint32_t budget, std::uint32_t indexSize)
     : SoftwareTileCache(map, budget, indexSize) {
   tileTextures.init(2087);
 }
@@ -82,10 +83,11 @@ Object* DirectX7SpriteCache::load(std::uint32_t id) {
   if (!animation) return nullptr;
   // Counted as the 16-bit textures that will be made of its pictures.
   std::uint32_t usage = SpriteAnimation::baseUsage;
-  for (auto& direction : animation->directions) {
-    for (auto& frame : direction) {
+  for (auto& step : animation->frames) {
+    for (auto& frame : step) {
       for (auto& layer : frame.layers) {
-        if (layer.picture) usage += static_cast<std::uint32_t>(layer.picture->width() * layer.picture->height() * 2);
+        if (layer.image)
+          usage += static_cast<std::uint32_t>(layer.image->width() * layer.image->height() * 2);
       }
     }
   }
@@ -96,10 +98,10 @@ Object* DirectX7SpriteCache::load(std::uint32_t id) {
 namespace {
 
 void releaseLayerTextures(SpriteAnimation* animation) {
-  for (auto& direction : animation->directions) {
-    for (auto& frame : direction) {
+  for (auto& step : animation->frames) {
+    for (auto& frame : step) {
       for (auto& layer : frame.layers) {
-        if (layer.texture) static_cast<DD7Texture*>(layer.texture)->release();
+        if (layer.texture) layer.texture->release();
         layer.texture = nullptr;
       }
     }
@@ -171,16 +173,17 @@ void DirectX7Render::addTileTexture(DD7Texture* texture) {
 }
 
 void DirectX7Render::drawTile(TileDrawRecord& record) {
-  if (!tileCache) return;
+  // The caches load through the map: without one they are not touched.
+  if (!tileCache || !map) return;
   DD7Texture* texture = nullptr;
   TileTextures* entry = tileCache->entry(record.tileNumber);
   if (entry && !entry->textures.empty()) texture = entry->textures[record.frameCounter % entry->textures.size()];
   if (!texture) {
     TileData* tile = tileCache->getTile(record.tileNumber);
     if (!tile) return;
-    auto n = static_cast<std::uint32_t>(tile->pictures.size());
+    auto n = static_cast<std::uint32_t>(tile->images.size());
     for (std::uint32_t i = 0; i < n; ++i) {
-      ImageZAR* picture = tile->pictures[i];
+      ImageZAR* picture = tile->images[i];
       if (!picture) continue;
       DD7Texture* made = makePictureTexture(picture, false);
       if (!made) continue;
@@ -207,15 +210,15 @@ void DirectX7Render::drawTile(TileDrawRecord& record) {
 }
 
 void DirectX7Render::precacheTiles(Status* progress) {
-  if (!mapSource || !tileCache) return;
-  std::uint16_t n = mapSource->tileCount();
+  if (!map || !tileCache) return;
+  std::uint16_t n = map->tileCount();
   for (std::uint32_t t = 0; t < n; ++t) {
     if (TileData* tile = tileCache->getTile(static_cast<std::uint16_t>(t))) {
-      auto k = static_cast<std::uint32_t>(tile->pictures.size());
+      auto k = static_cast<std::uint32_t>(tile->images.size());
       for (std::uint32_t j = 0; j < k; ++j) {
         TileTextures* entry = tileCache->entry(t);
-        if (!tile->pictures[j] || (entry && j < entry->textures.size() && entry->textures[j])) continue;
-        DD7Texture* made = makePictureTexture(tile->pictures[j], false);
+        if (!tile->images[j] || (entry && j < entry->textures.size() && entry->textures[j])) continue;
+        DD7Texture* made = makePictureTexture(tile->images[j], false);
         if (!made) continue;
         Point offset = tile->offsets.empty() ? Point() : tile->offsets[j % tile->offsets.size()];
         made->offsetX = offset.x;
@@ -231,25 +234,25 @@ void DirectX7Render::precacheTiles(Status* progress) {
 }
 
 float DirectX7Render::tileAlphaAt(std::uint32_t tileNumber, Point at) {
-  if (!tileCache) return 0.0f;
+  if (!tileCache || !map) return 0.0f;
   TileData* tile = tileCache->getTile(static_cast<std::uint16_t>(tileNumber));
   if (!tile) {
     reportWarning("directx7_render", __LINE__, "Missing tile data");
     return 0.0f;
   }
-  if (tile->pictures.empty() || !tile->pictures[0]) return 0.0f;
-  return tile->pictures[0]->getPixelClipped(at).a * (1.0f / 255.0f);
+  if (tile->images.empty() || !tile->images[0]) return 0.0f;
+  return tile->images[0]->getPixelClipped(at).a * (1.0f / 255.0f);
 }
 
 void DirectX7Render::drawSprite(SpriteDrawRecord& record) {
-  if (!spriteCache) return;
+  if (!spriteCache || !map) return;
   SpriteAnimation* animation = spriteCache->getAnimation(record.spriteNumber, record.animationNumber);
   const SpriteFrame* frame = findFrame(animation, record);
   if (!frame) return;
   if (!record.lights) record.lights = defaultSpriteLights;
   auto* editable = const_cast<SpriteFrame*>(frame);
   for (auto& layer : editable->layers) {
-    if (layer.picture && !layer.texture) layer.texture = makePictureTexture(layer.picture, true);
+    if (layer.image && !layer.texture) layer.texture = makePictureTexture(layer.image, true);
   }
   auto* item = new RenderItem_Sprite;
   Point at = screenPosition(record.x, record.y);
@@ -267,14 +270,14 @@ void DirectX7Render::drawSprite(SpriteDrawRecord& record) {
 }
 
 float DirectX7Render::spriteAlphaAt(SpriteDrawRecord& record, Point at) {
-  if (!spriteCache) return 0.0f;
+  if (!spriteCache || !map) return 0.0f;
   const SpriteFrame* frame = findFrame(spriteCache->getAnimation(record.spriteNumber, record.animationNumber), record);
   if (!frame) return 0.0f;
   float best = 0.0f;
   for (const auto& layer : frame->layers) {
-    if (!layer.picture) continue;
+    if (!layer.image) continue;
     Point local(at.x - layer.x, at.y - layer.y);
-    best = std::max(best, layer.picture->getPixelClipped(local).a * (1.0f / 255.0f));
+    best = std::max(best, layer.image->getPixelClipped(local).a * (1.0f / 255.0f));
   }
   return best;
 }
@@ -321,10 +324,10 @@ void DirectX7Render::addText(const String& text, Point at, Color32 colour, const
 }
 
 void DirectX7Render::drawSpriteToContext(DrawContext* context, SpriteDrawRecord& record) {
-  if (!spriteCache || !context) return;
+  if (!spriteCache || !map || !context) return;
   const SpriteFrame* frame = findFrame(spriteCache->getAnimation(record.spriteNumber, record.animationNumber), record);
   if (!frame) return;
-  Point base(record.x + frame->header[0], record.y + frame->header[1]);
+  Point base(record.x + frame->left, record.y + frame->top);
   if (!record.lights) record.lights = defaultSpriteLights;
   ColorVector light{0, 0, 0};
   for (int i = 0; i < 4; ++i) {
@@ -335,8 +338,8 @@ void DirectX7Render::drawSpriteToContext(DrawContext* context, SpriteDrawRecord&
   light = ColorVector{std::min(light.r, 2.0f), std::min(light.g, 2.0f), std::min(light.b, 2.0f)};
   for (int i = 0; i < 4; ++i) {
     const SpriteFrame::Layer& layer = frame->layers[i];
-    if (!layer.picture) continue;
-    if (Palette* palette = layer.picture->palette()) {
+    if (!layer.image) continue;
+    if (Palette* palette = layer.image->palette()) {
       palette->resetEffects();
       if (record.layerTints) {
         const LayerTint& tint = record.layerTints[i];
@@ -348,7 +351,7 @@ void DirectX7Render::drawSpriteToContext(DrawContext* context, SpriteDrawRecord&
     Point dest(base.x + layer.x + context->origin.x, base.y + layer.y + context->origin.y);
     for (const Rect& r : context->clip) {
       Rect clip = moved(r, context->origin);
-      layer.picture->copyTo(context->target, dest, nullptr, &clip);
+      layer.image->copyTo(context->target, dest, nullptr, &clip);
     }
   }
   resetZarDrawState();
@@ -359,9 +362,9 @@ void DirectX7Render::purge() {
   delete spriteCache;
   tileCache = nullptr;
   spriteCache = nullptr;
-  if (!mapSource) return;
-  tileCache = new DirectX7TileCache(mapSource, 0, mapSource->tileCount());
-  spriteCache = new DirectX7SpriteCache(mapSource, 0, 10000);
+  if (!map) return;
+  tileCache = new DirectX7TileCache(map, 0, map->tileCount());
+  spriteCache = new DirectX7SpriteCache(map, 0, 10000);
 }
 
 bool DirectX7Render::needsFullRedraw() { return display->zSurface == nullptr; }

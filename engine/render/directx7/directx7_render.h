@@ -13,6 +13,7 @@
 #include "engine/render/software/software_caches.h"
 
 class DD7Display;
+class ImageZAR;
 class DD7Direct3D;
 
 class DD7Font : public Object {
@@ -38,7 +39,7 @@ struct TileTextures {
 
 class DirectX7TileCache : public SoftwareTileCache {
  public:
-  DirectX7TileCache(RenderMapSource* map, std::uint32_t budget, std::uint32_t indexSize);
+  DirectX7TileCache(MapManager* map, std::uint32_t budget, std::uint32_t indexSize);
   ~DirectX7TileCache() override;
   // Releases every texture and empties the pool.
   void releaseTextures();
@@ -49,7 +50,7 @@ class DirectX7TileCache : public SoftwareTileCache {
 
 class DirectX7SpriteCache : public SoftwareSpriteCache {
  public:
-  DirectX7SpriteCache(RenderMapSource* map, std::uint32_t budget, std::uint32_t indexSize)
+  DirectX7SpriteCache(MapManager* map, std::uint32_t budget, std::uint32_t indexSize)
       : SoftwareSpriteCache(map, budget, indexSize) {}
   ~DirectX7SpriteCache() override;
   // Releases the layer textures of every cached animation.

@@ -11,6 +11,7 @@
 #include "engine/image/iso_projection.h"
 #include "engine/image/rect.h"
 #include "engine/render/render_records.h"
+#include "engine/sprite/sprite_animation.h"
 #include "engine/string/string.h"
 #include "platform/d3d7/d3d7.h"
 

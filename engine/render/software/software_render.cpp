@@ -12,8 +12,11 @@
 #include "engine/image/iso_projection.h"
 #include "engine/image/palette.h"
 #include "engine/image/zar_draw_state.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/tile.h"
 #include "engine/render/software/software_caches.h"
 #include "engine/report/error_record.h"
+#include "engine/sprite/sprite_animation.h"
 
 namespace {
 
@@ -48,15 +51,15 @@ void SoftwareRender::purge() {
   delete spriteCache_;
   tileCache_ = nullptr;
   spriteCache_ = nullptr;
-  if (!mapSource) return;
-  tileCache_ = new SoftwareTileCache(mapSource, 0, 0);
-  spriteCache_ = new SoftwareSpriteCache(mapSource, 0, 0);
+  if (!map) return;
+  tileCache_ = new SoftwareTileCache(map, 0, 0);
+  spriteCache_ = new SoftwareSpriteCache(map, 0, 0);
 }
 
 void SoftwareRender::precacheTiles(Status* progress) {
   // Without a map there is no tile cache and nothing to load.
-  if (!tileCache_ || !mapSource) return;
-  std::uint16_t count = mapSource->tileCount();
+  if (!tileCache_ || !map) return;
+  std::uint16_t count = map->tileCount();
   for (std::uint32_t i = 0; i < count; ++i) {
     tileCache_->getTile(static_cast<std::uint16_t>(i));
     if (progress) progress->setProgress(static_cast<std::int32_t>(i), static_cast<std::int32_t>(count));
@@ -64,14 +67,14 @@ void SoftwareRender::precacheTiles(Status* progress) {
 }
 
 float SoftwareRender::tileAlphaAt(std::uint32_t tileNumber, Point at) {
-  if (!tileCache_) return 0.0f;
+  if (!tileCache_ || !map) return 0.0f;
   TileData* tile = tileCache_->getTile(static_cast<std::uint16_t>(tileNumber));
   if (!tile) {
     reportWarning("software_render", __LINE__, "Missing tile data");
     return 0.0f;
   }
-  if (tile->pictures.empty() || !tile->pictures[0]) return 0.0f;
-  return static_cast<float>(tile->pictures[0]->getPixelClipped(at).a) / 255.0f;
+  if (tile->images.empty() || !tile->images[0]) return 0.0f;
+  return static_cast<float>(tile->images[0]->getPixelClipped(at).a) / 255.0f;
 }
 
 void SoftwareRender::drawImage(DrawContext* context, ImageZAR* picture, Point at, const Rect* source) {
@@ -88,10 +91,10 @@ void SoftwareRender::drawImage(DrawContext* context, ImageZAR* picture, Point at
 }
 
 void SoftwareRender::drawTile(TileDrawRecord& record) {
-  if (!tileCache_) return;
+  if (!tileCache_ || !map) return;
   TileData* tile = tileCache_->getTile(record.tileNumber);
-  if (!tile || tile->pictures.empty()) return;
-  ImageZAR* picture = tile->pictures[record.frameCounter % tile->pictures.size()];
+  if (!tile || tile->images.empty()) return;
+  ImageZAR* picture = tile->images[record.frameCounter % tile->images.size()];
   if (!picture || !picture->palette()) return;
   Point offset;
   if (!tile->offsets.empty()) offset = tile->offsets[record.frameCounter % tile->offsets.size()];
@@ -147,12 +150,11 @@ void SoftwareRender::drawTile(TileDrawRecord& record) {
 }
 
 const SpriteFrame* SoftwareRender::findFrame(const SpriteDrawRecord& record) {
-  if (!spriteCache_) return nullptr;
+  // The caches load through the map: without one they are not touched.
+  if (!spriteCache_ || !map) return nullptr;
   SpriteAnimation* animation = spriteCache_->getAnimation(record.spriteNumber, record.animationNumber);
-  if (!animation || record.direction >= animation->directions.size()) return nullptr;
-  const auto& frames = animation->directions[record.direction];
-  if (record.frame >= frames.size()) return nullptr;
-  return &frames[record.frame];
+  if (!animation) return nullptr;
+  return animation->frame(record.frame, record.direction);
 }
 
 void SoftwareRender::drawLayers(DrawContext* context, const SpriteFrame& frame, Point at,
@@ -161,8 +163,8 @@ void SoftwareRender::drawLayers(DrawContext* context, const SpriteFrame& frame, 
   light = ColorVector{std::min(light.r, 2.0f), std::min(light.g, 2.0f), std::min(light.b, 2.0f)};
   for (int i = 0; i < 4; ++i) {
     const SpriteFrame::Layer& layer = frame.layers[i];
-    if (!layer.picture || !layer.picture->palette()) continue;
-    Palette* palette = layer.picture->palette();
+    if (!layer.image || !layer.image->palette()) continue;
+    Palette* palette = layer.image->palette();
     palette->resetEffects();
     if (record.layerTints) {
       const LayerTint& tint = record.layerTints[i];
@@ -173,7 +175,7 @@ void SoftwareRender::drawLayers(DrawContext* context, const SpriteFrame& frame, 
       const ColorVector fade = record.fadeColor;
       palette->setFadeColor(fade, record.fadeAmount + 0.15f);
     }
-    drawImage(context, layer.picture, at + Point(layer.x, layer.y), nullptr);
+    drawImage(context, layer.image, at + Point(layer.x, layer.y), nullptr);
   }
 }
 
@@ -201,7 +203,7 @@ void SoftwareRender::drawSpriteToContext(DrawContext* context, SpriteDrawRecord&
     zarDrawState.alphaThreshold = 0;
   }
   if (!record.lights) record.lights = defaultSpriteLights;
-  drawLayers(context, *frame, Point(record.x + frame->header[0], record.y + frame->header[1]), record, false);
+  drawLayers(context, *frame, Point(record.x + frame->left, record.y + frame->top), record, false);
   resetZarDrawState();
 }
 
@@ -209,8 +211,8 @@ float SoftwareRender::spriteAlphaAt(SpriteDrawRecord& record, Point at) {
   const SpriteFrame* frame = findFrame(record);
   if (!frame) return 0.0f;
   for (const SpriteFrame::Layer& layer : frame->layers) {
-    if (!layer.picture) continue;
-    std::uint8_t alpha = layer.picture->getPixelClipped(Point(at.x - layer.x, at.y - layer.y)).a;
+    if (!layer.image) continue;
+    std::uint8_t alpha = layer.image->getPixelClipped(Point(at.x - layer.x, at.y - layer.y)).a;
     if (alpha != 0) return static_cast<float>(alpha) / 255.0f;
   }
   return 0.0f;

@@ -14,6 +14,7 @@ class Display;
 class ImageZAR;
 class SoftwareSpriteCache;
 class SoftwareTileCache;
+struct SpriteFrame;
 
 // The three drawing switches of the options record ("render.aaTiles",
 // "render.aaSprites", "render.smoothShade"), all on at start.

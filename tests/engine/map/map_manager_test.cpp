@@ -290,6 +290,9 @@ TEST(MapManager, LimitsAreKeptInWorldUnitsAndTileZeroHasNoVolume) {
   EXPECT_EQ(map.limits.x1, 100.5f);
   EXPECT_EQ(map.limits.z1, -1.5f);
   EXPECT_TRUE(map.tileHasNoVolume(0));
+  // Past the end of the table, then a tile with volume.
+  EXPECT_TRUE(map.tileHasNoVolume(1));
+  map_test::enterTiles(map, 1);
   EXPECT_FALSE(map.tileHasNoVolume(1));
 }
 

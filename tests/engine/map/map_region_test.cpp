@@ -31,6 +31,8 @@ struct RegionFixture {
     map.setBounds(MapBox{0, 0, 0, 1024, 0, 512});
     map.buildGrid();
     region = map.regionAt(2, 1);
+    // The older formats drop placements of tiles without volume.
+    map_test::enterTiles(map, 64);
   }
   MapManager map;
   MapRegion* region = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures of the map tests: streams over hand-built bytes, a file that
-// cannot tell its size, searches that record what the walk hands them, and
+// Fixtures of the map tests: streams over hand-built bytes (shared), tiles
+// held in memory, searches that record what the walk hands them, and
 // a map with a grid.
 
 #include <algorithm>
@@ -10,66 +10,21 @@
 #include <utility>
 #include <vector>
 
-#include "engine/file/string_file.h"
 #include "engine/map/map_entity.h"
 #include "engine/map/map_manager.h"
 #include "engine/map/map_region.h"
 #include "engine/map/map_search.h"
+#include "engine/map/tile.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/string/string.h"
+#include "tests/support/byte_streams.h"
 
 namespace map_test {
 
-inline String stringOf(const std::string& bytes) {
-  return String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-}
-
-// A read-only file that answers -1 for its size, as a stream over a pipe
-// does: readers must not need the size to stay safe.
-class SizelessFile : public File {
- public:
-  explicit SizelessFile(std::string content) : content_(std::move(content)) {}
-  std::int32_t read(void* buffer, std::int32_t count) override {
-    if (count <= 0) return 0;
-    const std::size_t n = std::min(static_cast<std::size_t>(count), content_.size() - position_);
-    std::memcpy(buffer, content_.data() + position_, n);
-    position_ += n;
-    return static_cast<std::int32_t>(n);
-  }
-  std::int32_t write(const void*, std::int32_t) override { return -1; }
-  std::int32_t size() override { return -1; }
-  std::int32_t tell() override { return static_cast<std::int32_t>(position_); }
-
- private:
-  std::string content_;
-  std::size_t position_ = 0;
-};
-
-// A binary input stream over the bytes (the stream takes over the file's
-// first reference).
-class ByteInput {
- public:
-  explicit ByteInput(const std::string& bytes, bool sizeless = false)
-      : stream(false,
-               sizeless ? static_cast<File*>(new SizelessFile(bytes)) : new StringFile(stringOf(bytes))) {}
-  BIStream stream;
-};
-
-// A binary output stream into a string file; bytes() is what was written.
-class ByteOutput {
- public:
-  ByteOutput() : file_(new StringFile), stream(false, file_) {}
-  std::string bytes() const {
-    const String content = file_->string();
-    return std::string(content.text(), content.length());
-  }
-
- private:
-  StringFile* file_;
-
- public:
-  BOStream stream;
-};
+using byte_streams::ByteInput;
+using byte_streams::ByteOutput;
+using byte_streams::SizelessFile;
+using byte_streams::stringOf;
 
 // A box search that records every object the walk hands it, in order,
 // without admission: the walk's own order and coverage.
@@ -95,6 +50,24 @@ class AdmissionRecorder : public MapSearch {
   }
   std::vector<MapObjectCore*> found;
 };
+
+// Enters tiles 1 to count into the map's tile table, held in memory (no
+// file behind them), each 4 × 8 × 4 units: placements of these indices
+// have volume.
+inline void enterTiles(MapManager& map, std::uint16_t count) {
+  for (std::uint16_t i = 1; i <= count; ++i) {
+    auto* tile = new Tile;
+    tile->setSize(4, 8, 4);
+    if (i < map.tiles.size()) {
+      if (map.tiles[i]) map.tiles[i]->release();
+      map.tiles[i] = tile;
+      map.tileNames[i] = "tiles/memory.til";
+    } else {
+      map.tiles.push_back(tile);
+      map.tileNames.push_back("tiles/memory.til");
+    }
+  }
+}
 
 // A map entity a test places by hand.
 class TestEntity : public MapEntity {

@@ -1,8 +1,12 @@
+#include "engine/cache/mru_cache.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
-#include "engine/cache/mru_cache.h"
 #include "engine/render/software/software_caches.h"
 #include "tests/engine/render/render_test_support.h"
 
@@ -121,24 +125,76 @@ TEST(MRUCache, DestructionReleasesWithoutOnRemove) {
   EXPECT_EQ(alive, 2);
 }
 
+namespace {
+
+// The caches with their loads counted.
+class CountingTileCache : public SoftwareTileCache {
+ public:
+  using SoftwareTileCache::SoftwareTileCache;
+  int loads = 0;
+
+ protected:
+  Object* load(std::uint32_t id) override {
+    ++loads;
+    return SoftwareTileCache::load(id);
+  }
+};
+
+class CountingSpriteCache : public SoftwareSpriteCache {
+ public:
+  using SoftwareSpriteCache::SoftwareSpriteCache;
+  int loads = 0;
+
+ protected:
+  Object* load(std::uint32_t id) override {
+    ++loads;
+    return SoftwareSpriteCache::load(id);
+  }
+};
+
+// Animations without frames: their picture blocks hold the palettes only.
+std::vector<SpriteAnimation*> emptyAnimations(std::size_t count) {
+  std::vector<SpriteAnimation*> animations;
+  for (std::size_t i = 0; i < count; ++i) animations.push_back(new SpriteAnimation);
+  return animations;
+}
+
+}  // namespace
+
 TEST(SoftwareTileCache, BoundsAndLoadsOnce) {
-  TestMapSource source;
-  source.tiles = {nullptr, new TileData, new TileData};
-  SoftwareTileCache cache(&source, 0, 0);
+  TestMap map;
+  map.setTiles({nullptr, tileOf({goldenTile()}), tileOf({goldenTile(), goldenTile()})});
+  CountingTileCache cache(&map.map, 0, 0);
   EXPECT_EQ(cache.getTile(0), nullptr);
   EXPECT_EQ(cache.getTile(3), nullptr);
-  EXPECT_EQ(source.tileLoads, 0);
+  EXPECT_EQ(cache.loads, 0);
   TileData* tile = cache.getTile(2);
-  EXPECT_EQ(tile, source.tiles[2]);
+  ASSERT_NE(tile, nullptr);
+  // Read back from the tile file: both pictures over the shared palette.
+  ASSERT_EQ(tile->images.size(), 2u);
+  EXPECT_EQ(tile->images[1]->palette(), tile->palette);
   EXPECT_EQ(cache.indexSize(), 3u);
   EXPECT_EQ(cache.getTile(2), tile);
-  EXPECT_EQ(source.tileLoads, 1);
+  EXPECT_EQ(cache.loads, 1);
+}
+
+TEST(SoftwareTileCache, MissingFileGivesNoTileAndIsRetried) {
+  TestMap map;
+  map.setTiles({nullptr, nullptr});
+  CountingTileCache cache(&map.map, 0, 0);
+  EXPECT_EQ(cache.getTile(1), nullptr);
+  TileData* data = tileOf({goldenTile()});
+  map.tree.write("tiles/t1.til", map_data::tileFileBytes(Tile(), *data));
+  data->release();
+  EXPECT_NE(cache.getTile(1), nullptr);
+  EXPECT_EQ(cache.loads, 2);
 }
 
 TEST(SoftwareSpriteCache, KeysIndexGrowthAndOneLoadPerAnimation) {
-  TestMapSource source;
-  source.spriteAnimations.assign(1, std::vector<SpriteData>(600));
-  SoftwareSpriteCache cache(&source, 0, 0);
+  TestMap map;
+  ASSERT_EQ(map.addSprite(emptyAnimations(600)), 1);
+  Sprite* sprite = map.map.spriteAt(1);
+  CountingSpriteCache cache(&map.map, 0, 0);
   EXPECT_EQ(cache.getAnimation(0, 0), nullptr);
   EXPECT_EQ(cache.getAnimation(2, 0), nullptr);
   EXPECT_EQ(cache.getAnimation(1, 600), nullptr);
@@ -147,9 +203,10 @@ TEST(SoftwareSpriteCache, KeysIndexGrowthAndOneLoadPerAnimation) {
   SpriteAnimation* first = cache.getAnimation(1, 7);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(cache.indexSize(), 500u);
-  EXPECT_EQ(source.spriteAnimations[0][7].cacheKey, 1);
+  EXPECT_EQ(sprite->animations[7]->cacheId, 1);
+  EXPECT_EQ(sprite->animations[7]->sprite, sprite);
   EXPECT_EQ(cache.getAnimation(1, 7), first);
-  EXPECT_EQ(source.animationLoads, 1);
+  EXPECT_EQ(cache.loads, 1);
   EXPECT_EQ(first->memoryUsage(), 464u);
 
   for (std::uint16_t a = 100; a < 598; ++a) cache.getAnimation(1, a);
@@ -159,20 +216,63 @@ TEST(SoftwareSpriteCache, KeysIndexGrowthAndOneLoadPerAnimation) {
   EXPECT_EQ(cache.keyCounter(), 500);
   EXPECT_EQ(cache.indexSize(), 1000u);
 
-  // Keys outlive the cache.
-  SoftwareSpriteCache next(&source, 0, 0);
-  next.getAnimation(1, 7);
-  EXPECT_EQ(source.spriteAnimations[0][7].cacheKey, 1);
-  EXPECT_EQ(next.keyCounter(), 0);
+  // Keys outlive the cache. A new cache counts on from the highest key the
+  // map's animations carry, so an animation asked for first in it does not
+  // take a number an older one keeps.
+  CountingSpriteCache next(&map.map, 0, 0);
+  EXPECT_EQ(next.keyCounter(), 500);
+  SpriteAnimation* again = next.getAnimation(1, 7);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(sprite->animations[7]->cacheId, 1);
+  SpriteAnimation* fresh = next.getAnimation(1, 8);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(sprite->animations[8]->cacheId, 501);
+  EXPECT_NE(fresh, again);
+  // A key kept from the old cache beyond the new index is still served.
+  EXPECT_NE(next.getAnimation(1, 598), nullptr);
+  EXPECT_EQ(next.loads, 3);
 }
 
 TEST(SoftwareSpriteCache, FailedReadIsRetried) {
-  TestMapSource source;
-  source.spriteAnimations.assign(1, std::vector<SpriteData>(2));
-  source.failAnimations = true;
-  SoftwareSpriteCache cache(&source, 0, 0);
+  TestMap map;
+  ASSERT_EQ(map.addSprite(emptyAnimations(2)), 1);
+  CountingSpriteCache cache(&map.map, 0, 0);
+  // The sprite file went away after the map read its geometry.
+  const std::filesystem::path file = map.tree.root() / map.spritePath(1);
+  std::string kept;
+  {
+    std::ifstream in(file, std::ios::binary);
+    kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  map.tree.remove(map.spritePath(1));
   EXPECT_EQ(cache.getAnimation(1, 1), nullptr);
-  source.failAnimations = false;
+  map.tree.write(map.spritePath(1), kept);
   EXPECT_NE(cache.getAnimation(1, 1), nullptr);
-  EXPECT_EQ(source.animationLoads, 2);
+  EXPECT_EQ(cache.loads, 2);
+}
+
+TEST(SoftwareSpriteCache, PicturesLoadFromTheImageOffsetWithTheirLayerPalettes) {
+  TestMap map;
+  ASSERT_EQ(map.addSprite({oneFrameAnimation({}), oneFrameAnimation({{goldenSprite(), Point(1, 2)},
+                                                                     {nullptr, Point()},
+                                                                     {goldenSprite(), Point(3, 4)}})}),
+            1);
+  const Sprite* sprite = map.map.spriteAt(1);
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_GT(sprite->animations[1]->imageOffset, sprite->animations[0]->imageOffset);
+  SoftwareSpriteCache cache(&map.map, 0, 0);
+  SpriteAnimation* animation = cache.getAnimation(1, 1);
+  ASSERT_NE(animation, nullptr);
+  ASSERT_NE(animation, sprite->animations[1]);
+  const SpriteFrame& frame = animation->frames[0][0];
+  ASSERT_NE(frame.layers[0].image, nullptr);
+  EXPECT_EQ(frame.layers[1].image, nullptr);
+  ASSERT_NE(frame.layers[2].image, nullptr);
+  EXPECT_EQ(frame.layers[2].x, 3);
+  EXPECT_EQ(frame.layers[2].y, 4);
+  EXPECT_EQ(frame.layers[0].image->palette(), animation->palettes[0]);
+  EXPECT_EQ(frame.layers[2].image->palette(), animation->palettes[2]);
+  EXPECT_EQ(frame.layers[0].image->getPixel(Point(1, 0)), Color32::rgb(200, 100, 50));
+  // The shadow run takes palette entry 0.
+  EXPECT_EQ(frame.layers[0].image->getPixel(Point(0, 1)), Color32::rgb(0, 0, 0, 60));
 }

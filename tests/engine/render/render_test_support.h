@@ -1,6 +1,7 @@
 #pragma once
-// A display over a plain back-buffer image, a map source over tables built
-// in the test, ZAR pictures made from runs, and the golden-picture reader.
+// A display over a plain back-buffer image, a map whose tile and sprite
+// files are written from pictures built in the test, ZAR pictures made from
+// runs, and the golden-picture reader.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,14 +11,21 @@
 #include <vector>
 
 #include "engine/display/display.h"
-#include "engine/render/render_device.h"
 #include "engine/image/image.h"
 #include "engine/image/image16.h"
 #include "engine/image/image32.h"
 #include "engine/image/image_zar.h"
+#include "engine/image/palette.h"
 #include "engine/image/pixel_format.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/tile.h"
+#include "engine/render/render.h"
+#include "engine/render/render_device.h"
 #include "engine/render/render_records.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_animation.h"
 #include "tests/engine/image/zar_test_util.h"
+#include "tests/support/map_data_tree.h"
 
 namespace render_test {
 
@@ -90,62 +98,113 @@ inline ImageZAR* goldenTile() {
                  goldenPalette(), 3);
 }
 
-inline ImageZAR* goldenSprite() {
-  using namespace zar_test;
-  return makeZar({{transparent(1), opaque({0, 1, 2}), transparent(1)},
-                  {shadow({60, 200}), translucent({1, 2}, {90, 240}), transparent(1)},
-                  {opaque({2, 1, 0, 1}), transparent(1)}},
-                 goldenPalette(), 3);
+// Sprite pictures keep their shadow colour at palette index 0: a sprite
+// file stores its pictures without a palette, so their shadow index reads
+// back as 0. The colours are those of goldenPalette.
+inline std::vector<Color32> goldenSpritePalette() {
+  return {Color32::rgb(0, 0, 0), Color32::rgb(200, 100, 50), Color32::rgb(40, 160, 240),
+          Color32::rgb(255, 255, 255)};
 }
 
-// Tiles and one sprite with one animation, built in memory; counts loads.
-class TestMapSource : public RenderMapSource {
+inline ImageZAR* goldenSprite() {
+  using namespace zar_test;
+  return makeZar({{transparent(1), opaque({1, 2, 3}), transparent(1)},
+                  {shadow({60, 200}), translucent({2, 3}, {90, 240}), transparent(1)},
+                  {opaque({3, 2, 1, 2}), transparent(1)}},
+                 goldenSpritePalette(), 0);
+}
+
+// Tile data of the given pictures (references taken over), sharing the
+// first picture's palette.
+inline TileData* tileOf(std::vector<ImageZAR*> pictures) {
+  auto* data = new TileData;
+  for (ImageZAR* picture : pictures) {
+    data->images.push_back(picture);
+    data->offsets.emplace_back();
+  }
+  if (!pictures.empty() && pictures[0]) data->setPalette(pictures[0]->palette());
+  return data;
+}
+
+// An animation of one frame (one step, one direction) with the given
+// layer pictures (references taken over; null for none) at the given
+// places; each layer palette is its picture's.
+struct LayerPicture {
+  ImageZAR* image = nullptr;
+  Point at;
+};
+inline SpriteAnimation* oneFrameAnimation(std::vector<LayerPicture> layers) {
+  auto* animation = new SpriteAnimation;
+  animation->frames.resize(1);
+  animation->frames[0].resize(1);
+  SpriteFrame& frame = animation->frames[0][0];
+  for (std::size_t i = 0; i < layers.size() && i < 4; ++i) {
+    frame.layers[i].image = layers[i].image;
+    frame.layers[i].x = layers[i].at.x;
+    frame.layers[i].y = layers[i].at.y;
+    if (layers[i].image && layers[i].image->palette()) {
+      animation->setPalette(static_cast<int>(i), layers[i].image->palette());
+    }
+  }
+  return animation;
+}
+
+// A map whose tiles and sprites are files in a mounted temporary folder,
+// written from pictures built in the test: the renderers' caches load them
+// back as they load the game's. Tile n is "tiles/t<n>.til", sprite s is
+// "sprites/s<s>.spr".
+class TestMap {
  public:
-  ~TestMapSource() override {
-    for (TileData* tile : tiles)
+  TestMap() = default;
+  TestMap(const TestMap&) = delete;
+  TestMap& operator=(const TestMap&) = delete;
+
+  // Tile numbers 1 up take the data in order (entry 0 is the none tile and
+  // ignored); a null entry names a file that is not there. The references
+  // are released once the files are written.
+  void setTiles(std::vector<TileData*> data) {
+    map.tileNames.assign(1, String());
+    for (Tile* tile : map.tiles)
       if (tile) tile->release();
-    for (SpriteAnimation* animation : animations)
-      if (animation) animation->release();
+    map.tiles.assign(1, new Tile);
+    for (std::size_t n = 1; n < data.size(); ++n) {
+      const std::string name = "tiles/t" + std::to_string(n) + ".til";
+      map.tileNames.push_back(name.c_str());
+      map.tiles.push_back(nullptr);
+      if (!data[n]) continue;
+      Tile* tile = map_data::makeTile(8, 8, 8);
+      tree.write(name, map_data::tileFileBytes(*tile, *data[n]));
+      tile->release();
+      data[n]->release();
+    }
   }
-  std::uint16_t tileCount() override { return static_cast<std::uint16_t>(tiles.size()); }
-  TileData* loadTileData(std::uint16_t n) override {
-    ++tileLoads;
-    loadOrder.push_back(n);
-    if (n >= tiles.size() || !tiles[n]) return nullptr;
-    tiles[n]->retain();
-    return tiles[n];
+  // A sprite holding the animations (references taken over), with a
+  // "default" record for the first: its file is written and the map loads
+  // it. Answers its sprite number.
+  std::uint16_t addSprite(std::vector<SpriteAnimation*> animations) {
+    const std::string name = "sprites/s" + std::to_string(map.sprites.size()) + ".spr";
+    auto* sprite = new Sprite(name.c_str());
+    sprite->animations = std::move(animations);
+    AnimationInfo info;
+    info.name = "default";
+    sprite->infos.push_back(info);
+    tree.write(name, map_data::spriteFileBytes(*sprite));
+    sprite->release();
+    return map.loadSprite(name.c_str());
   }
-  SpriteData* spriteData(std::uint16_t s, std::uint16_t a) override {
-    if (s == 0 || s > spriteAnimations.size()) return nullptr;
-    auto& list = spriteAnimations[s - 1];
-    if (a >= list.size()) return nullptr;
-    return &list[a];
+  std::string spritePath(std::uint16_t number) const { return "sprites/s" + std::to_string(number) + ".spr"; }
+  // The renderer draws this map; its caches start empty.
+  void attach(Render& render) {
+    render.map = &map;
+    render.purge();
   }
-  SpriteAnimation* loadAnimation(SpriteData* data) override {
-    ++animationLoads;
-    for (std::size_t s = 0; s < spriteAnimations.size(); ++s)
-      for (std::size_t a = 0; a < spriteAnimations[s].size(); ++a)
-        if (&spriteAnimations[s][a] == data) {
-          std::size_t i = s * 1000 + a;
-          if (i >= animations.size() || !animations[i]) {
-            if (failAnimations) return nullptr;
-            auto* made = new SpriteAnimation;
-            return made;
-          }
-          animations[i]->retain();
-          return animations[i];
-        }
-    return nullptr;
+  void detach(Render& render) {
+    render.map = nullptr;
+    render.purge();
   }
 
-  std::vector<TileData*> tiles;
-  std::vector<std::vector<SpriteData>> spriteAnimations;
-  // Indexed by sprite index × 1000 + animation.
-  std::vector<SpriteAnimation*> animations;
-  bool failAnimations = false;
-  int tileLoads = 0;
-  int animationLoads = 0;
-  std::vector<std::uint16_t> loadOrder;
+  map_data::MountedTree tree;
+  MapManager map;
 };
 
 struct Picture {

@@ -85,20 +85,11 @@ AntiFont* makeFont() {
 
 // One tile (the test tile of the renderer tests) and one sprite whose frame
 // has two layers of the test sprite.
-void fillMap(render_test::TestMapSource& map) {
-  auto* tile = new TileData;
-  tile->pictures.push_back(render_test::goldenTile());
-  map.tiles = {nullptr, tile};
-  map.spriteAnimations = {{SpriteData{}}};
-  auto* animation = new SpriteAnimation;
-  animation->directions.resize(1);
-  animation->directions[0].resize(1);
-  SpriteFrame& frame = animation->directions[0][0];
+void fillMap(render_test::TestMap& map) {
+  map.setTiles({nullptr, render_test::tileOf({render_test::goldenTile()})});
   ImageZAR* sprite = render_test::goldenSprite();
-  frame.layers[0] = {0, 0, sprite, nullptr};
   sprite->retain();
-  frame.layers[1] = {3, 4, sprite, nullptr};
-  map.animations = {animation};
+  map.addSprite({render_test::oneFrameAnimation({{sprite, Point(0, 0)}, {sprite, Point(3, 4)}})});
 }
 
 fs::path goldenFolder() {
@@ -212,10 +203,9 @@ void drawInsideTheWindow() {
   SoftwareRenderOptions switches;
   switches.aaTiles = false;
   render->setOptions(switches);
-  render_test::TestMapSource map;
+  render_test::TestMap map;
   fillMap(map);
-  render->mapSource = &map;
-  render->purge();
+  map.attach(*render);
 
   display->lockBackBuffer();
   drawScene(*render, back);
@@ -247,8 +237,7 @@ void drawInsideTheWindow() {
                       << golden.at(x, y);
   EXPECT_EQ(differing, 0);
 
-  render->mapSource = nullptr;
-  render->purge();
+  map.detach(*render);
   made->release();
   display->release();
   std::vector<Object*> registered;

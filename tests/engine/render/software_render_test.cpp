@@ -27,21 +27,9 @@ const ColorVector spriteLights[4] = {ColorVector{0.8f, 0.6f, 1.0f}, ColorVector{
 struct Scene {
   explicit Scene(bool sixteen, const char* displayName = "GDI Display")
       : display(new BufferDisplay(makeBackBuffer(sixteen), displayName)), render(display, nullptr) {
-    auto* tile = new TileData;
-    tile->pictures.push_back(goldenTile());
-    source.tiles = {nullptr, tile};
-    auto* animation = new SpriteAnimation;
-    animation->directions.resize(1);
-    animation->directions[0].resize(1);
-    SpriteFrame& frame = animation->directions[0][0];
-    frame.layers[0].picture = goldenSprite();
-    frame.layers[1].picture = goldenSprite();
-    frame.layers[1].x = 3;
-    frame.layers[1].y = 4;
-    source.spriteAnimations = {{SpriteData{}}};
-    source.animations = {animation};
-    render.mapSource = &source;
-    render.purge();
+    map.setTiles({nullptr, tileOf({goldenTile()})});
+    map.addSprite({oneFrameAnimation({{goldenSprite(), Point(0, 0)}, {goldenSprite(), Point(3, 4)}})});
+    map.attach(render);
   }
   ~Scene() { display->release(); }
 
@@ -64,7 +52,10 @@ struct Scene {
     return record;
   }
 
-  TestMapSource source;
+  // The frame as the sprite cache loaded it.
+  SpriteFrame& loadedFrame() { return render.spriteCache()->getAnimation(1, 0)->frames[0][0]; }
+
+  TestMap map;
   BufferDisplay* display;
   SoftwareRender render;
 };
@@ -113,7 +104,7 @@ TEST(SoftwareRender, EqualCornerLightsDrawTheSameWithAndWithoutSmoothShade) {
     scene.render.drawTile(record);
     pictures[smooth] = pictureOf(scene.display->getBackBuffer());
     // The light went through the palette, not the shaded loops.
-    EXPECT_EQ(scene.source.tiles[1]->pictures[0]->palette()->multiplyColor(), tileLights[1]);
+    EXPECT_EQ(scene.render.tileCache()->getTile(1)->images[0]->palette()->multiplyColor(), tileLights[1]);
   }
   EXPECT_EQ(pictures[0], pictures[1]);
 }
@@ -149,7 +140,7 @@ TEST(SoftwareRender, SpriteWithoutLightsGetsTheDefaultLightsAndBrightLightsAreLi
                                  ColorVector{3, 1, 3}};
   record.lights = bright;
   scene.render.drawSprite(record);
-  Palette* palette = scene.source.animations[0]->directions[0][0].layers[0].picture->palette();
+  Palette* palette = scene.loadedFrame().layers[0].image->palette();
   EXPECT_EQ(palette->multiplyColor(), (ColorVector{2.0f, 2.0f, 2.0f}));
 }
 
@@ -225,7 +216,7 @@ TEST(SoftwareRender, PrecacheLoadsEveryTileAndReportsProgress) {
   scene.render.precacheTiles(&status);
   EXPECT_EQ(status.calls, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}}));
   // Tile 0 never reaches the loader.
-  EXPECT_EQ(scene.source.loadOrder, std::vector<std::uint16_t>{1});
+  EXPECT_EQ(scene.render.tileCache()->recencyOrder(), std::vector<std::uint32_t>{1});
 }
 
 TEST(SoftwareRender, PixelTests) {
@@ -315,9 +306,9 @@ TEST(SoftwareRender, Boxes) {
 
 TEST(SoftwareRender, SpriteToContextIgnoresViewStippleOpacityAndFade) {
   Scene scene(false);
-  SpriteFrame& frame = scene.source.animations[0]->directions[0][0];
-  frame.header[0] = 1;
-  frame.header[1] = 1;
+  SpriteFrame& frame = scene.loadedFrame();
+  frame.left = 1;
+  frame.top = 1;
   scene.render.setViewTopLeft(Rect(-7, -7, 9, 5));
   Image* back = scene.display->getBackBuffer();
   RectList clip;

@@ -1,10 +1,10 @@
 // The sample data tree that keztool writes, read back through the game's
 // own file manager, archive device, dictionary reader, picture formats and
-// font cutting: the archive is a valid zip (checked by the standard unzip
-// too), every font key of the style gives a font with a glyph per character
-// from the space to Z, the cursor pictures and table load from the archive,
-// and the tiles and sprite layers are ZAR pictures with palettes and
-// transparent surroundings. Nothing warns.
+// font cutting and map: the archive is a valid zip (checked by the standard
+// unzip too), every font key of the style gives a font with a glyph per
+// character from the space to Z, the cursor pictures and table load from
+// the archive, the map section reads with every tile it names, and the
+// sprites load with their layers. Nothing warns.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,15 @@
 #include "engine/font/font_list.h"
 #include "engine/format/image_format_manager.h"
 #include "engine/image/image_zar.h"
+#include "engine/image/palette.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_object.h"
+#include "engine/map/map_region.h"
+#include "engine/map/tile.h"
+#include "engine/render/software/software_caches.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_animation.h"
+#include "engine/stream/binary_stream.h"
 #include "engine/text/dictionary.h"
 #include "game/core/game_data.h"
 #include "game/core/sprite_set_rules.h"
@@ -134,35 +143,131 @@ TEST_F(SampleData, CursorsOfTheStyleAndTheCursorTableLoad) {
   EXPECT_EQ(warnings.count(), 0) << (warnings.count() ? warnings.last() : std::string());
 }
 
-TEST_F(SampleData, TilesAndSpriteLayersAreZarPicturesWithPalettes) {
+// Every tile the map's table names loads from its file (the substitutes
+// stay loose, the others live in the archive), its pictures read through
+// the renderer's cache; the shapes, kinds and flags are the ones the
+// sample map needs.
+TEST_F(SampleData, TheMapSectionReadsAndItsTilesLoad) {
   ReportCapture warnings;
-  const struct {
-    const char* path;
-    std::int32_t width, height;
-    Point clear, solid;
-  } pictures[] = {
-      {"art/tiles/grass.zar", 64, 32, Point(0, 0), Point(32, 16)},
-      {"art/tiles/paving.zar", 64, 32, Point(63, 31), Point(10, 16)},
-      {"art/tiles/water.zar", 64, 32, Point(0, 31), Point(50, 16)},
-      {"art/tiles/sand.zar", 64, 32, Point(63, 0), Point(32, 2)},
-      {"art/sprites/beacon_shadow.zar", 40, 16, Point(0, 0), Point(20, 8)},
-      {"art/sprites/beacon_post.zar", 16, 48, Point(-1, -1), Point(8, 24)},
-      {"art/sprites/beacon_light.zar", 24, 24, Point(0, 0), Point(12, 12)},
-  };
-  for (const auto& p : pictures) {
-    SCOPED_TRACE(p.path);
-    // Stored in the archive, not as loose files.
-    EXPECT_FALSE(fs::exists(folder_ / "core" / p.path));
-    ImageZAR* picture = imageFormatManager.getImage(p.path);
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->width(), p.width);
-    EXPECT_EQ(picture->height(), p.height);
-    ASSERT_NE(picture->palette(), nullptr);
-    if (p.clear.x >= 0) {
-      EXPECT_EQ(picture->getPixel(p.clear).a, 0);
+  MapManager map;
+  File* file = fileManager.open("maps/sample.map", 1);
+  ASSERT_NE(file, nullptr);
+  BIStream in(false, file);
+  ASSERT_TRUE(map.read(in, nullptr, 0, 200, 1000));
+  EXPECT_EQ(in.bytesLeft(), 0);
+  EXPECT_EQ(map.grid.size(), 4u);
+  // The limits lie inside the bounds; the colours are not the defaults.
+  EXPECT_GT(map.limits.x0, 0.0f);
+  EXPECT_LT(map.limits.x1 * 4.0f, static_cast<float>(map.bounds.x1));
+  EXPECT_NE(map.ambient.b, 0.5f);
+  std::size_t placements = 0, ordered = 0, hidden = 0, roofs = 0;
+  for (const MapRegion* region : map.grid) {
+    EXPECT_FALSE(region->placements.empty());
+    for (const MapObjectCore* p : region->placements) {
+      ++placements;
+      if (p->drawOrder > 0) ++ordered;
+      if (p->auxValue != 0) ++hidden;
+      if (p->groupA != 0) ++roofs;
     }
-    EXPECT_GT(picture->getPixel(p.solid).a, 0);
-    picture->release();
+  }
+  EXPECT_EQ(ordered, placements);
+  EXPECT_GE(hidden, 2u);
+  EXPECT_EQ(roofs, 16u);
+  ASSERT_EQ(map.groups.size(), 3u);
+  EXPECT_EQ(map.groups[1].children, std::vector<std::int32_t>{2});
+
+  const struct {
+    const char* name;
+    std::int32_t shape;
+    std::uint16_t flags;
+    std::uint8_t kind;
+    std::size_t pictures;
+  } tiles[] = {
+      {"tiles/floor_stone.til", 2, 0, 1, 1}, {"tiles/floor_grass.til", 2, 0, 1, 1},
+      {"tiles/wall_x.til", 3, 0, 0, 1},      {"tiles/wall_z.til", 1, 0, 0, 1},
+      {"tiles/post.til", 4, 0, 0, 1},        {"tiles/roof.til", 2, 0, 0, 1},
+      {"tiles/ladder.til", 1, 0x10, 0, 1},   {"tiles/water.til", 2, 0x02, 1, 4},
+      {"tiles/crate.til", 5, 0x20, 0, 1},
+  };
+  SoftwareTileCache pictures(&map, 0, 0);
+  for (const auto& t : tiles) {
+    SCOPED_TRACE(t.name);
+    std::uint16_t index = 0;
+    for (std::uint16_t i = 1; i < map.tileCount(); ++i)
+      if (map.tileName(i) == t.name) index = i;
+    ASSERT_NE(index, 0);
+    EXPECT_FALSE(fs::exists(folder_ / "core" / t.name));
+    ASSERT_TRUE(map.loadTile(index));
+    EXPECT_EQ(map.tileName(index), t.name);
+    const Tile* tile = map.tiles[index];
+    EXPECT_EQ(tile->shapeClass, t.shape);
+    EXPECT_EQ(tile->flags, t.flags);
+    EXPECT_EQ(tile->kind, t.kind);
+    const TileData* data = pictures.getTile(index);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->images.size(), t.pictures);
+    EXPECT_EQ(data->images[0]->width(), tile->width);
+    EXPECT_EQ(data->images[0]->height(), tile->height);
+    EXPECT_EQ(data->images[0]->palette(), data->palette);
+    // Clear round the box, solid where the top face's middle lies.
+    EXPECT_EQ(data->images[0]->getPixel(Point(0, 0)).a, 0);
+    const Point top(tile->anchorX + 6 * (tile->sizeX - tile->sizeZ) / 2,
+                    tile->anchorY - 3 * (tile->sizeX + tile->sizeZ) / 2 - tile->sizeY * 15 / 2);
+    EXPECT_GT(data->images[0]->getPixel(top).a, 0) << top.x << "," << top.y;
+  }
+  for (const char* substitute : {MapManager::noTilePath, MapManager::corruptTilePath}) {
+    SCOPED_TRACE(substitute);
+    EXPECT_TRUE(fs::exists(folder_ / "core" / substitute));
+    map.tileNames.push_back(substitute);
+    map.tiles.push_back(nullptr);
+    EXPECT_TRUE(map.loadTile(static_cast<std::uint16_t>(map.tiles.size() - 1)));
+    EXPECT_FALSE(map.tileHasNoVolume(static_cast<std::uint16_t>(map.tiles.size() - 1)));
+  }
+  EXPECT_EQ(warnings.count(), 0) << (warnings.count() ? warnings.last() : std::string());
+}
+
+// The sprites load by name through the map's sprite table; their pictures
+// load at each animation's offset, from the archive (the beacon) and from a
+// loose file (the character).
+TEST_F(SampleData, SpritesLoadWithTheirRecordsAndLayers) {
+  ReportCapture warnings;
+  MapManager map;
+  const std::uint16_t beacon = map.loadSprite("sprites/beacon.spr");
+  const std::uint16_t character = map.loadSprite("Sprites/Characters/TribalMale.spr");
+  ASSERT_EQ(beacon, 1);
+  ASSERT_EQ(character, 2);
+  EXPECT_FALSE(fs::exists(folder_ / "core" / "sprites" / "beacon.spr"));
+  EXPECT_TRUE(fs::exists(folder_ / "core" / "sprites" / "characters" / "TribalMale.spr"));
+  const Sprite* man = map.spriteAt(character);
+  EXPECT_EQ(man->findAnimation("default"), 0);
+  EXPECT_GE(man->findAnimation("stand"), 0);
+  EXPECT_GE(man->findAnimation("walk"), 0);
+  EXPECT_EQ(man->frameCount(man->animationInfo(0).animationIndex), 8);
+  EXPECT_GT(man->sizeY, 0);
+  SoftwareSpriteCache cache(&map, 0, 0);
+  const struct {
+    std::uint16_t sprite;
+    std::uint16_t animation;
+    int layers;
+    std::size_t directions;
+  } cases[] = {{beacon, 0, 3, 1}, {character, 0, 4, 8}, {character, 1, 4, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sprite << "/" << c.animation);
+    SpriteAnimation* animation = cache.getAnimation(c.sprite, c.animation);
+    ASSERT_NE(animation, nullptr);
+    for (const auto& step : animation->frames) {
+      ASSERT_EQ(step.size(), c.directions);
+      for (const SpriteFrame& frame : step) {
+        EXPECT_GT(frame.right, frame.left);
+        for (int l = 0; l < 4; ++l) {
+          const ImageZAR* image = frame.layers[l].image;
+          ASSERT_EQ(image != nullptr, l < c.layers) << l;
+          if (!image) continue;
+          EXPECT_EQ(image->palette(), animation->palettes[l]);
+          EXPECT_GE(image->palette()->count(), 1u);
+        }
+      }
+    }
   }
   EXPECT_EQ(warnings.count(), 0) << (warnings.count() ? warnings.last() : std::string());
 }

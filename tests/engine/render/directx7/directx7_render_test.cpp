@@ -19,21 +19,21 @@ namespace {
 
 class DirectX7RenderTest : public RendererTest {
  protected:
-  // A tile of three pictures of widths 4, 5 and 6 and one offset.
+  // A tile of three pictures of widths 4, 5 and 6, all at one offset.
   void attachThreePictureTile() {
-    auto* tile = new TileData;
+    std::vector<ImageZAR*> pictures;
     for (int width : {4, 5, 6}) {
       std::vector<std::uint8_t> indexes(static_cast<std::size_t>(width), 0);
       std::vector<zar_test::Row> rows{zar_test::Row{zar_test::opaque(indexes)}};
-      tile->pictures.push_back(render_test::makeZar(rows, render_test::goldenPalette(), 3));
+      pictures.push_back(render_test::makeZar(rows, render_test::goldenPalette(), 3));
     }
-    tile->offsets = {Point(3, -2)};
-    map.tiles = {nullptr, tile};
-    renderer->mapSource = &map;
-    renderer->purge();
+    TileData* tile = render_test::tileOf(pictures);
+    tile->offsets.assign(3, Point(3, -2));
+    map.setTiles({nullptr, tile});
+    map.attach(*renderer);
   }
 
-  render_test::TestMapSource map;
+  render_test::TestMap map;
 };
 
 TEST_F(DirectX7RenderTest, TheHardwareDeviceMakesItOnlyWithDirect3D) {
@@ -76,7 +76,8 @@ TEST_F(DirectX7RenderTest, FirstDrawOfAMultiPictureTileShowsTheFramesPicture) {
     EXPECT_EQ(texture->cacheCount, 3u);
     EXPECT_EQ(texture->offsetX, 3);
   }
-  EXPECT_EQ(map.tileLoads, 1);
+  // The tile was read once and stays cached.
+  EXPECT_EQ(renderer->tileCache->recencyOrder(), std::vector<std::uint32_t>{1});
 }
 
 TEST_F(DirectX7RenderTest, BrightColoursClampRatherThanWrap) {

@@ -84,24 +84,13 @@ class GoldenFixture : public Direct3DTest {
     ASSERT_NE(display->backImage, nullptr);
     display->cursorX = -100;
     display->cursorY = -100;
-    auto* tile = new TileData;
-    tile->pictures.push_back(goldenTile());
-    map.tiles = {nullptr, tile};
-    auto* animation = new SpriteAnimation;
-    animation->directions.assign(1, std::vector<SpriteFrame>(1));
-    SpriteFrame& frame = animation->directions[0][0];
-    frame.layers[0].picture = greySprite();
-    frame.layers[1].picture = greySprite();
-    frame.layers[1].x = 3;
-    frame.layers[1].y = 4;
-    map.spriteAnimations = {{SpriteData{}}};
-    map.animations = {animation};
+    map.setTiles({nullptr, tileOf({goldenTile()})});
+    map.addSprite({oneFrameAnimation({{greySprite(), Point(0, 0)}, {greySprite(), Point(3, 4)}})});
 
     renderer = static_cast<DirectX7Render*>(hardware.createRender(display));
     ASSERT_NE(renderer, nullptr);
     renderer->viewRect = Rect(0, 0, kWidth, kHeight);
-    renderer->mapSource = &map;
-    renderer->purge();
+    map.attach(*renderer);
   }
   // Sets the mode (0: the desktop's depth) and gives the renderer the font
   // of fontPicture.
@@ -159,8 +148,7 @@ class GoldenFixture : public Direct3DTest {
       SoftwareRender software(buffer, nullptr);
       software.setOptions({true, true, true});
       software.setViewTopLeft(Rect(-kWidth / 2, -kHeight / 2, kWidth / 2, kHeight / 2));
-      software.mapSource = &map;
-      software.purge();
+      map.attach(software);
       RectList whole;
       whole.addRect(Rect(0, 0, kWidth, kHeight));
       DrawContext context(back, whole, Point());
@@ -173,7 +161,7 @@ class GoldenFixture : public Direct3DTest {
 
   DirectX7RenderDevice hardware;
   DirectX7Render* renderer = nullptr;
-  TestMapSource map;
+  TestMap map;
 };
 
 struct Difference {

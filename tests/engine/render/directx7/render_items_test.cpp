@@ -104,9 +104,9 @@ TEST_F(RenderItemsTest, SpriteChoosesStateAndColourByOpacity) {
   std::vector<Color32> pixels(16 * 16, Color32::white);
   DD7Texture* texture = side().createTexture(pixels.data(), 16, 16, 16, 0);
   auto* animation = new SpriteAnimation;
-  animation->directions.resize(1);
-  animation->directions[0].resize(1);
-  animation->directions[0][0].layers[0].texture = texture;
+  animation->frames.resize(1);
+  animation->frames[0].resize(1);
+  animation->frames[0][0].layers[0].texture = texture;
   side().renderState.stateValid[stateGTexGA] = false;
   // No dual-alpha pass after the layers.
   for (int kind : {stateDualAlpha1, stateDualAlpha2, stateDualAlpha3}) side().renderState.stateValid[kind] = false;
@@ -125,7 +125,7 @@ TEST_F(RenderItemsTest, SpriteChoosesStateAndColourByOpacity) {
     side().renderState.apply(device(), 0);
     trace().clear();
     RenderItem_Sprite item;
-    item.frame = &animation->directions[0][0];
+    item.frame = &animation->frames[0][0];
     item.x = 10;
     item.y = 20;
     item.opacity = c.opacity;
@@ -144,12 +144,12 @@ TEST_F(RenderItemsTest, SpriteChoosesStateAndColourByOpacity) {
   // A layer wholly outside the clip costs no draw.
   trace().clear();
   RenderItem_Sprite outside;
-  outside.frame = &animation->directions[0][0];
+  outside.frame = &animation->frames[0][0];
   outside.x = 900;
   outside.clip = Rect(0, 0, 800, 600);
   outside.draw(side(), device());
   EXPECT_TRUE(draws().empty());
-  animation->directions[0][0].layers[0].texture = nullptr;
+  animation->frames[0][0].layers[0].texture = nullptr;
   texture->release();
   animation->release();
 }

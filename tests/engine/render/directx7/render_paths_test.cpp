@@ -56,11 +56,12 @@ class DualAlphaTest : public RenderPathsTest {
     ASSERT_TRUE(side().renderState.dualTexture);
     ASSERT_TRUE(side().renderState.alphaTest);
     animation = new SpriteAnimation;
-    animation->directions.assign(1, std::vector<SpriteFrame>(1));
-    animation->directions[0][0].layers[0].texture = layer;
+    animation->frames.resize(1);
+    animation->frames[0].resize(1);
+    animation->frames[0][0].layers[0].texture = layer;
   }
   void TearDown() override {
-    animation->directions[0][0].layers[0].texture = nullptr;
+    animation->frames[0][0].layers[0].texture = nullptr;
     animation->release();
     layer->release();
     RenderPathsTest::TearDown();
@@ -69,7 +70,7 @@ class DualAlphaTest : public RenderPathsTest {
     side().renderState.apply(device(), stateNone);
     trace().clear();
     RenderItem_Sprite item;
-    item.frame = &animation->directions[0][0];
+    item.frame = &animation->frames[0][0];
     item.x = 11;  // odd: the stipple pattern moves by one texel
     item.y = 20;
     item.behind = behind ? 1 : 0;
@@ -352,19 +353,21 @@ class ProgressLog : public Status {
 };
 
 TEST_F(RenderPathsTest, PrecacheMakesEveryTileTextureOnceAndReportsEachTile) {
-  render_test::TestMapSource map;
+  render_test::TestMap map;
   auto picture = [] {
     std::vector<zar_test::Row> rows{zar_test::Row{zar_test::opaque({0, 1, 2})}};
     return render_test::makeZar(rows, render_test::goldenPalette(), 3);
   };
-  auto* two = new TileData;
-  two->pictures = {picture(), nullptr, picture()};
+  map.setTiles({nullptr, render_test::tileOf({picture(), picture(), picture()}), nullptr,
+                render_test::tileOf({picture()})});
+  map.attach(*renderer);
+  // Tile 1 as the cache holds it, then with an empty picture slot and
+  // fewer offsets than pictures, which the renderer takes modulo.
+  TileData* two = renderer->tileCache->getTile(1);
+  ASSERT_NE(two, nullptr);
+  two->images[1]->release();
+  two->images[1] = nullptr;
   two->offsets = {Point(1, 2), Point(3, 4)};
-  auto* one = new TileData;
-  one->pictures = {picture()};
-  map.tiles = {nullptr, two, nullptr, one};
-  renderer->mapSource = &map;
-  renderer->purge();
 
   ProgressLog progress;
   renderer->precacheTiles(&progress);
@@ -398,8 +401,7 @@ TEST_F(RenderPathsTest, PrecacheMakesEveryTileTextureOnceAndReportsEachTile) {
   EXPECT_EQ(trace().count(Call::SetTexture), 1u);
 
   // Without a map nothing happens and nothing is reported.
-  renderer->mapSource = nullptr;
-  renderer->purge();
+  map.detach(*renderer);
   progress.calls.clear();
   renderer->precacheTiles(&progress);
   EXPECT_TRUE(progress.calls.empty());

@@ -1,0 +1,295 @@
+// The map section of mission files: MapManager::read, readOld and write,
+// and the group record.
+
+#include "engine/map/map_file.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/gui/status.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_region.h"
+#include "engine/map/tile.h"
+#include "engine/math/saturating.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+
+namespace {
+
+const char* const source = "map/map_file";
+
+constexpr std::int32_t stringBytes = 4;
+
+// A count list of int32 values: the count the bytes left can hold, then
+// each value until the first failed read.
+void readList(BIStream& stream, std::vector<std::int32_t>& list) {
+  std::uint32_t count = 0;
+  stream >> count;
+  if (stream.failed()) return;
+  const std::int64_t left = stream.bytesLeft();
+  if (left >= 0 && std::int64_t{count} * 4 > left) {
+    reportWarning(source, __LINE__, "Map group list of %u entries holds only %lld bytes", count,
+                  static_cast<long long>(left));
+    stream.setState(Stream::fail);
+    return;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::int32_t value = 0;
+    stream >> value;
+    if (stream.failed()) return;
+    list.push_back(value);
+  }
+}
+
+void writeList(BOStream& stream, const std::vector<std::int32_t>& list) {
+  stream << static_cast<std::uint32_t>(list.size());
+  for (std::int32_t value : list) stream << value;
+}
+
+void readColour(BIStream& stream, ColorVector& colour) { stream >> colour.r >> colour.g >> colour.b; }
+
+void writeColour(BOStream& stream, const ColorVector& colour) { stream << colour.r << colour.g << colour.b; }
+
+MapBox readBox(BIStream& stream) {
+  MapBox box;
+  stream >> box.x0 >> box.y0 >> box.z0 >> box.x1 >> box.y1 >> box.z1;
+  return box;
+}
+
+void writeBox(BOStream& stream, const MapBox& box) {
+  stream << box.x0 << box.y0 << box.z0 << box.x1 << box.y1 << box.z1;
+}
+
+// A limits coordinate in map units, truncated toward zero.
+std::int32_t mapUnits(float worldUnits) { return truncateSaturated(worldUnits * 4.0f); }
+
+// base + truncate(done / total × range); a total of 0 has nothing left to
+// do: the whole range, as has a stored total that fell short of the
+// placements read.
+std::int32_t scaledProgress(std::int32_t base, std::int32_t range, std::uint64_t done, std::uint64_t total) {
+  if (total == 0 || done >= total) return clampToInt32(__int128{base} + range);
+  const double part = static_cast<double>(done) / static_cast<double>(total) * static_cast<double>(range);
+  return clampToInt32(__int128{base} + static_cast<__int128>(std::trunc(part)));
+}
+
+}  // namespace
+
+// --- MapGroup
+
+bool MapGroup::read(BIStream& stream, std::int32_t version) {
+  children.clear();
+  auxList.clear();
+  stream >> name;
+  if (version > 7) {
+    readList(stream, children);
+    readList(stream, auxList);
+  }
+  state = 0;
+  previousState = 1;
+  holdTimer = 0;
+  return !stream.failed();
+}
+
+bool MapGroup::write(BOStream& stream) const {
+  stream << name;
+  writeList(stream, children);
+  writeList(stream, auxList);
+  return !stream.failed();
+}
+
+// --- The section.
+
+bool MapManager::readTileNames(BIStream& stream) {
+  tileNames.clear();
+  std::uint32_t count = 0;
+  stream >> count;
+  if (stream.failed()) return false;
+  if (count == 0 || count > maxTileNames) {
+    reportWarning(source, __LINE__, "Map section with %u tile names refused (1 to %u)", count, maxTileNames);
+    stream.setState(Stream::fail);
+    return false;
+  }
+  const std::int64_t left = stream.bytesLeft();
+  if (left >= 0 && std::int64_t{count} * stringBytes > left) {
+    reportWarning(source, __LINE__, "Map section with %u tile names holds only %lld bytes", count,
+                  static_cast<long long>(left));
+    stream.setState(Stream::fail);
+    return false;
+  }
+  tileNames.resize(count);
+  for (String& name : tileNames) {
+    stream >> name;
+    if (stream.failed()) break;
+  }
+  releaseTiles();
+  tiles.resize(count, nullptr);
+  tiles[0] = new Tile;
+  return !stream.failed();
+}
+
+void MapManager::readTileRecords(BIStream& stream) {
+  for (std::size_t i = 1; i < tiles.size(); ++i) {
+    tiles[i] = new Tile;
+    tiles[i]->read(stream);
+    if (stream.failed()) return;
+  }
+}
+
+void MapManager::readTileFiles() {
+  for (std::size_t i = 1; i < tiles.size(); ++i) {
+    tiles[i] = new Tile;
+    BIStream file = openTileFile(static_cast<std::uint32_t>(i));
+    // A tile whose file does not open stays empty.
+    if (!file.failed()) tiles[i]->read(file);
+  }
+}
+
+bool MapManager::readGrid(BIStream& stream) {
+  deleteRegions();
+  const MapBox stored = readBox(stream);
+  std::uint32_t regionCount = 0;
+  stream >> regionCount;
+  if (stream.failed()) return false;
+  // Moved to the origin in 64 bits: the extents of a damaged box need not
+  // fit 32.
+  const std::int64_t width = std::int64_t{stored.x1} - stored.x0;
+  const std::int64_t height = std::int64_t{stored.y1} - stored.y0;
+  const std::int64_t depth = std::int64_t{stored.z1} - stored.z0;
+  const auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  const bool built = fits(width) && fits(height) && fits(depth) &&
+                     setBounds(MapBox{0, 0, 0, static_cast<std::int32_t>(width),
+                                      static_cast<std::int32_t>(height), static_cast<std::int32_t>(depth)}) &&
+                     cellCount() <= maxRegions;
+  if (!built) {
+    reportWarning(source, __LINE__, "Map bounds (%d, %d, %d, %d, %d, %d) give no region grid", stored.x0,
+                  stored.y0, stored.z0, stored.x1, stored.y1, stored.z1);
+    stream.setState(Stream::fail);
+    return false;
+  }
+  if (std::int64_t{regionCount} != cellCount()) return false;
+  return buildGrid();
+}
+
+bool MapManager::read(BIStream& stream, Status* progress, std::int32_t base, std::int32_t range,
+                      std::int32_t maximum) {
+  BinaryHeader header;
+  header.read(stream);
+  if (header.tag != "<mapManager>" || header.version < 1 || header.version > sectionVersion) {
+    reportWarning(source, __LINE__, "Unknown tile file type");
+    stream.setState(Stream::fail);
+    return false;
+  }
+  if (header.version < sectionVersion) return readOld(header, stream, progress, sectionVersion);
+
+  readColour(stream, ambient);
+  readColour(stream, sunColour);
+  Vec3 skipped;
+  stream >> skipped.x >> skipped.y >> skipped.z;
+  const MapBox limitsBox = readBox(stream);
+  if (stream.failed()) return false;
+  setLimits(limitsBox);
+  groupIndexWarned_ = false;
+
+  if (!readTileNames(stream)) return false;
+  readTileRecords(stream);
+  releaseSprites();
+  enterNoneSprite();
+  std::uint32_t total = 0;
+  stream >> total;
+  if (stream.failed() || !readGrid(stream)) return false;
+
+  std::uint64_t done = 0;
+  for (MapRegion* region : grid) {
+    region->read(stream);
+    if (stream.failed()) return false;
+    done += region->placements.size();
+    if (progress) progress->setProgress(scaledProgress(base, range, done, total), maximum);
+  }
+  clearGroups();
+  readGroups(stream, header.version);
+  return !stream.failed();
+}
+
+bool MapManager::readOld(const BinaryHeader& header, BIStream& stream, Status* progress, std::int32_t) {
+  const std::int32_t version = header.version;
+  if (version >= 12) {
+    readColour(stream, ambient);
+    readColour(stream, sunColour);
+    Vec3 skipped;
+    stream >> skipped.x >> skipped.y >> skipped.z;
+    if (version >= 18) {
+      const MapBox limitsBox = readBox(stream);
+      if (stream.failed()) return false;
+      setLimits(limitsBox);
+    }
+  }
+  groupIndexWarned_ = false;
+  if (!readTileNames(stream)) return false;
+  if (version >= 12) {
+    readTileRecords(stream);
+  } else {
+    readTileFiles();
+  }
+  releaseSprites();
+  enterNoneSprite();
+  std::uint32_t total = 1;
+  if (version >= 16) stream >> total;
+  if (stream.failed() || !readGrid(stream)) return false;
+
+  std::uint64_t done = 0;
+  for (MapRegion* region : grid) {
+    region->read(stream);
+    if (stream.failed()) return false;
+    done += region->placements.size();
+    if (progress)
+      progress->setProgress(clampToInt32(static_cast<__int128>(done)), clampToInt32(__int128{total}));
+  }
+  clearGroups();
+  if (version >= 7) readGroups(stream, version);
+  return !stream.failed();
+}
+
+bool MapManager::write(BOStream& stream, Status* progress, std::int32_t base, std::int32_t range,
+                       std::int32_t maximum) {
+  BinaryHeader("<mapManager>", sectionVersion).write(stream);
+  writeColour(stream, ambient);
+  writeColour(stream, sunColour);
+  stream << sunDirection.x << sunDirection.y << sunDirection.z;
+  writeBox(stream, MapBox{mapUnits(limits.x0), 128, mapUnits(limits.z0), mapUnits(limits.x1), 128,
+                          mapUnits(limits.z1)});
+
+  stream << static_cast<std::uint32_t>(tileNames.size());
+  for (const String& name : tileNames) stream << name;
+  for (std::size_t i = 1; i < tileNames.size(); ++i) {
+    // A tile that failed to load is written as an all-zero record: a tile
+    // without volume, which keeps the section readable.
+    if (i < tiles.size() && tiles[i]) {
+      tiles[i]->write(stream);
+    } else {
+      Tile().write(stream);
+    }
+  }
+
+  std::uint64_t total = 0;
+  for (const MapRegion* region : grid)
+    if (region) total += region->placements.size();
+  stream << static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
+  if (progress) progress->setMessage("Writing...");
+
+  writeBox(stream, bounds);
+  stream << static_cast<std::uint32_t>(grid.size());
+  std::uint64_t done = 0;
+  for (const MapRegion* region : grid) {
+    if (region) {
+      region->write(stream);
+      done += region->placements.size();
+    } else {
+      // A cell without a region reads back as an empty one.
+      MapRegion(nullptr, MapPoint{}).write(stream);
+    }
+    if (progress) progress->setProgress(scaledProgress(base, range, done, total), maximum);
+  }
+  writeGroups(stream);
+  return !stream.failed();
+}

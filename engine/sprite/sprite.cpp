@@ -1,0 +1,145 @@
+#include "engine/sprite/sprite.h"
+
+#include <cctype>
+
+#include "engine/report/error_record.h"
+#include "engine/sprite/sprite_animation.h"
+#include "engine/sprite/sprite_data.h"
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+
+namespace {
+
+const char* const source = "sprite/sprite";
+
+// The least bytes of one animation record (an empty name, no steps), of
+// one step (an int16 and a float) and of one "<spranim>" block (a
+// one-digit header, the offset, an empty name, no frame steps).
+constexpr std::int64_t leastRecordBytes = 4 + 4 + 2;
+constexpr std::int64_t stepBytes = 2 + 4;
+constexpr std::int64_t leastAnimationBytes = 12 + 4 + 4 + 4;
+
+// Whether the bytes left can hold count elements of the given least size;
+// a stream that cannot tell what is left passes (its readers stop at the
+// first failed read instead).
+bool fits(BIStream& stream, std::uint32_t count, std::int64_t each, const char* what) {
+  const std::int64_t left = stream.bytesLeft();
+  if (left < 0 || std::int64_t{count} * each <= left) return true;
+  reportWarning(source, __LINE__, "Sprite file with %u %s holds only %lld bytes", count, what,
+                static_cast<long long>(left));
+  stream.setState(Stream::fail);
+  return false;
+}
+
+bool sameIgnoringCase(const String& a, const String& b) {
+  if (a.length() != b.length()) return false;
+  for (std::uint32_t i = 0; i < a.length(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+Sprite::Sprite(const String& file) : path(file) {}
+
+Sprite::~Sprite() { clear(); }
+
+void Sprite::clear() {
+  for (SpriteAnimation*& animation : animations) {
+    if (animation) animation->release();
+    animation = nullptr;
+  }
+  animations.clear();
+  infos.clear();
+}
+
+void Sprite::read(BIStream& stream) {
+  clear();
+  BinaryHeader header;
+  header.read(stream);
+  if (header.tag != "<sprite>" || header.version != version) {
+    reportWarning(source, __LINE__, "Unknown tile file type");
+    stream.setState(Stream::fail);
+    return;
+  }
+  stream >> sizeX >> sizeY >> sizeZ >> originX >> originY >> auxWord >> auxByte;
+
+  std::uint32_t recordCount = 0;
+  stream >> recordCount;
+  if (stream.failed() || !fits(stream, recordCount, leastRecordBytes, "records")) return;
+  for (std::uint32_t r = 0; r < recordCount; ++r) {
+    AnimationInfo& info = infos.emplace_back();
+    std::uint32_t stepCount = 0;
+    stream >> stepCount;
+    if (stream.failed() || !fits(stream, stepCount, stepBytes, "steps")) {
+      infos.pop_back();
+      return;
+    }
+    if (stream.bytesLeft() >= 0) {
+      // Held by the bytes left (checked above): each list in one block.
+      info.steps.resize(stepCount);
+      info.stepValues.resize(stepCount);
+      if (stepCount > 0) {
+        stream.read(info.steps.data(), static_cast<std::int32_t>(stepCount * sizeof(std::int16_t)));
+        stream.read(info.stepValues.data(), static_cast<std::int32_t>(stepCount * sizeof(float)));
+      }
+    } else {
+      // Step by step: a stream that cannot tell its size still stops at
+      // the first failed read.
+      for (std::uint32_t i = 0; i < stepCount && !stream.failed(); ++i) {
+        std::int16_t step = 0;
+        stream >> step;
+        info.steps.push_back(step);
+      }
+      for (std::uint32_t i = 0; i < stepCount && !stream.failed(); ++i) {
+        float value = 0.0f;
+        stream >> value;
+        info.stepValues.push_back(value);
+      }
+    }
+    stream >> info.name >> info.animationIndex;
+    if (stream.failed()) {
+      // Only records read whole stay: steps and values always pair up.
+      infos.pop_back();
+      return;
+    }
+  }
+
+  std::uint32_t animationCount = 0;
+  stream >> animationCount;
+  if (stream.failed() || !fits(stream, animationCount, leastAnimationBytes, "animations")) return;
+  for (std::uint32_t a = 0; a < animationCount; ++a) {
+    auto* animation = new SpriteAnimation;
+    animations.push_back(animation);
+    SpriteData::readAnimation(*animation, stream);
+    if (stream.failed()) return;
+  }
+}
+
+std::int32_t Sprite::findAnimation(const String& name) const {
+  if (name.isEmpty()) return -1;
+  for (std::size_t i = 0; i < infos.size(); ++i)
+    if (sameIgnoringCase(infos[i].name, name)) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+const AnimationInfo& Sprite::animationInfo(std::uint16_t index) const {
+  static const AnimationInfo empty;
+  return index < infos.size() ? infos[index] : empty;
+}
+
+String Sprite::animationName(std::int32_t index) const {
+  if (index < 0) index = 0;
+  if (static_cast<std::size_t>(index) >= infos.size() ||
+      infos[static_cast<std::size_t>(index)].name.isEmpty())
+    return "empty";
+  return infos[static_cast<std::size_t>(index)].name;
+}
+
+std::int32_t Sprite::frameCount(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= animations.size()) return 1;
+  const SpriteAnimation* animation = animations[static_cast<std::size_t>(index)];
+  if (!animation || animation->directionCount() == 0) return 1;
+  return static_cast<std::int32_t>(animation->directionCount());
+}

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the tile_read, sprite_read and map_section_read
+fuzz targets: files written by the engine's own writers (taken from the
+sample data that keztool makes), and records assembled from the formats'
+layouts with the edges that matter (old versions, huge counts, cuts, wrong
+tags). Each file starts with the targets' choice byte (bit 7: a stream that
+cannot tell its size).
+
+Usage: make_map_corpus.py KEZTOOL [corpus folder]  (default tests/fuzz/corpus)
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+
+def header(tag, version):
+    return tag + b"\0" + (str(version).encode() + b"\0" if tag else b"")
+
+
+def string(text):
+    return struct.pack("<I", len(text)) + text
+
+
+def tile_record(version, flag_bytes=b"\x34\x12"):
+    body = bytes([8, 1, 8]) + struct.pack("<4i", 48, 56, 97, 57) + bytes([1, 2])
+    return header(b"<tile>", version) + body + flag_bytes
+
+
+def tiledata_empty():
+    return header(b"<tiledata>", 1) + struct.pack("<I", 0)
+
+
+def spranim(name, steps, directions, rects, offset=0):
+    out = header(b"<spranim>", 1) + struct.pack("<i", offset) + string(name) + struct.pack("<I", steps)
+    if steps:
+        out += struct.pack("<I", directions)
+        for r in rects:
+            out += struct.pack("<4i", *r)
+    return out
+
+
+def sprite(records, animations, version=4):
+    out = header(b"<sprite>", version) + bytes([4, 10, 4]) + struct.pack("<2iHB", 16, 92, 0, 0)
+    out += struct.pack("<I", len(records))
+    for name, index, steps in records:
+        out += struct.pack("<I", len(steps)) + b"".join(struct.pack("<h", s) for s in steps)
+        out += b"".join(struct.pack("<f", 0.5) for _ in steps) + string(name) + struct.pack("<H", index)
+    out += struct.pack("<I", len(animations)) + b"".join(animations)
+    return out
+
+
+def groups(version):
+    if version < 7:
+        return b""
+    def record(name):
+        return string(name) + (struct.pack("<II", 0, 0) if version > 7 else b"")
+    if version >= 17:
+        return struct.pack("<I", 2) + record(b"") + record(b"roof") + struct.pack("<I", 2) + record(b"slot")
+    last = 511 if version <= 13 else 1023
+    out = b""
+    if version >= 15:
+        last = 1
+        out += struct.pack("<I", last)
+    out += b"".join(record(b"") for _ in range(last + 1))
+    if version >= 10:
+        out += b"".join(record(b"") for _ in range(1, 511 if version <= 13 else 1023))
+    return out
+
+
+def section(version, names=(b"", b"tiles/a.til"), bounds=(0, 0, 0, 256, 0, 256), regions=1, placements=1):
+    out = header(b"<mapManager>", version)
+    if version >= 12:
+        out += struct.pack("<9f", 0.5, 0.5, 0.5, 1, 1, 1, 0, -1, 0)
+        if version >= 18:
+            out += struct.pack("<6i", 8, 128, 8, 1000, 128, 1000)
+    out += struct.pack("<I", len(names)) + b"".join(string(n) for n in names)
+    if version >= 12:
+        out += b"".join(tile_record(10) for _ in names[1:])
+    if version >= 16:
+        out += struct.pack("<I", placements * regions)
+    out += struct.pack("<6i", *bounds) + struct.pack("<I", regions)
+    for _ in range(regions):
+        out += header(b"<region>", 8) + struct.pack("<I", placements)
+        for i in range(placements):
+            out += struct.pack("<HH6i4iHHHHi", 1, 0x21, 8 * i, 0, 8, 8 * i + 8, 8, 16, -48, -56, 49, 1, 1, 1, 0, 1, i + 1)
+    return out + groups(version)
+
+
+def write(folder, name, data, sizeless=False):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(bytes([0x80 if sizeless else 0]) + data)
+
+
+def main():
+    keztool = sys.argv[1]
+    root = sys.argv[2] if len(sys.argv) > 2 else "tests/fuzz/corpus"
+    with tempfile.TemporaryDirectory() as tree:
+        subprocess.run([keztool, "sample-data", tree], check=True, stdout=subprocess.DEVNULL)
+        def cat(path):
+            return subprocess.run([keztool, "fs", "cat", path], cwd=tree, check=True, stdout=subprocess.PIPE).stdout
+        floor = cat("tiles/floor_stone.til")
+        water = cat("tiles/water.til")
+        beacon = cat("sprites/beacon.spr")
+        sample = cat("maps/sample.map")
+
+    tiles = os.path.join(root, "tile_read")
+    write(tiles, "floor_stone", floor)
+    write(tiles, "floor_stone_sizeless", floor, True)
+    write(tiles, "water_four_pictures", water)
+    write(tiles, "floor_stone_cut", floor[: len(floor) // 2])
+    for version, flags in ((6, b"\xff\x01\xff\x03"), (7, b"\xff\x03\x02"), (8, b"\xaa\x5c"), (9, b"\xff")):
+        write(tiles, "tile_v%d" % version, tile_record(version, flags) + tiledata_empty())
+    write(tiles, "tile_v11", tile_record(11) + tiledata_empty())
+    write(tiles, "tiledata_huge_count", tile_record(10) + header(b"<tiledata>", 1) + struct.pack("<I", 0xFFFFFFFF) + b"<zar>")
+    write(tiles, "tiledata_huge_count_sizeless",
+          tile_record(10) + header(b"<tiledata>", 1) + struct.pack("<I", 0xFFFFFFFF) + b"<zar>", True)
+
+    sprites = os.path.join(root, "sprite_read")
+    write(sprites, "beacon", beacon)
+    write(sprites, "beacon_sizeless", beacon, True)
+    write(sprites, "beacon_cut", beacon[: len(beacon) * 2 // 3])
+    eight = [(i, 0, i + 4, 8) for i in range(16)]
+    write(sprites, "two_steps_eight_directions",
+          sprite([(b"default", 0, [0, 1, -4]), (b"Walk", 1, [])],
+                 [spranim(b"stand", 2, 8, eight), spranim(b"none", 0, 0, [])]))
+    write(sprites, "bad_extents", sprite([(b"", 0, [0])], [spranim(b"a", 1, 1, [(10, 0, 5, 20)])]))
+    write(sprites, "steps_without_directions", sprite([], [spranim(b"a", 4000000, 0, [])]))
+    write(sprites, "version_3", sprite([(b"default", 0, [0])], [], version=3))
+    write(sprites, "huge_record_count", header(b"<sprite>", 4) + bytes(11) + struct.pack("<I", 0xFFFFFFFF))
+    write(sprites, "huge_frame_count",
+          sprite([], [header(b"<spranim>", 1) + struct.pack("<i", 0) + string(b"") + struct.pack("<II", 0xFFFFFFFF, 0xFFFFFFFF)]), True)
+
+    maps = os.path.join(root, "map_section_read")
+    write(maps, "sample", sample)
+    write(maps, "sample_sizeless", sample, True)
+    write(maps, "sample_cut", sample[: len(sample) // 2])
+    for version in (6, 7, 12, 16, 17, 18, 50):
+        write(maps, "section_v%d" % version, section(version))
+    write(maps, "bounds_moved", section(50, bounds=(512, 0, 256, 1024, 256, 768), regions=4, placements=2))
+    write(maps, "region_count_short", section(50, bounds=(512, 0, 256, 1024, 256, 768), regions=3))
+    write(maps, "no_tile_names", section(50, names=()))
+    write(maps, "bounds_overflow", section(50, bounds=(-2000000000, 0, 0, 2000000000, 0, 256)))
+    write(maps, "tile_name_outside", section(11, names=(b"", b"../../etc/passwd", b"/etc/hosts")))
+
+
+if __name__ == "__main__":
+    main()

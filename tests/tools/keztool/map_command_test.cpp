@@ -1,0 +1,110 @@
+// Runs the built keztool's map command on the sample data tree: the map
+// section with its regions and groups, a tile file, a sprite file, and
+// files that are none of them or are cut.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/process_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using process_support::quoted;
+
+struct MapRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class KeztoolMap : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("KEZ_BIN_DIR");
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
+      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    tool_ = fs::path(bin) / "keztool";
+    root_ = process_support::freshTempPath("keztool_map_");
+    fs::create_directories(root_);
+    ASSERT_EQ(std::system((quoted(tool_) + " sample-data " + quoted(root_) + " > /dev/null").c_str()), 0);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+
+  std::string read(const fs::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  MapRun dump(const std::string& path) const {
+    const std::string command = "cd " + quoted(root_) + " && " + quoted(tool_) + " map dump " +
+                                quoted(fs::path(path)) + " > out 2> err";
+    const int raw = std::system(command.c_str());
+    return MapRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(root_ / "out"), read(root_ / "err")};
+  }
+
+  fs::path tool_;
+  fs::path root_;
+};
+
+TEST_F(KeztoolMap, TheSampleSectionListsItsRegionsAndGroups) {
+  const MapRun run = dump("maps/sample.map");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("<mapManager>\n", 0), 0u);
+  EXPECT_NE(run.out.find("bounds 0 0 0 512 256 512\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\nregions 4\n"), std::string::npos);
+  for (const char* region : {"  region 0 origin 0 0 0 ", "  region 1 origin 256 0 0 ",
+                             "  region 2 origin 0 0 256 ", "  region 3 origin 256 0 256 "})
+    EXPECT_NE(run.out.find(region), std::string::npos) << region;
+  EXPECT_NE(run.out.find("\ngroups 3\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  group 1 \"roof_west\" children [2] aux []\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  tile 1 \"tiles/"), std::string::npos);
+  EXPECT_NE(run.out.find("flags 0x0010"), std::string::npos);
+}
+
+TEST_F(KeztoolMap, TileAndSpriteFiles) {
+  const MapRun tile = dump("tiles/water.til");
+  EXPECT_EQ(tile.status, 0);
+  EXPECT_EQ(tile.err, "");
+  EXPECT_EQ(tile.out.rfind("<tile> 10\n", 0), 0u);
+  EXPECT_NE(tile.out.find("flags 0x0002"), std::string::npos);
+  EXPECT_NE(tile.out.find("<tiledata> pictures 4 "), std::string::npos);
+
+  const MapRun sprite = dump("sprites/characters/TribalMale.spr");
+  EXPECT_EQ(sprite.status, 0);
+  EXPECT_EQ(sprite.err, "");
+  EXPECT_NE(sprite.out.find("  record 0 \"default\" animation 0 "), std::string::npos);
+  EXPECT_NE(sprite.out.find(" steps 1 directions 8 "), std::string::npos);
+  EXPECT_NE(sprite.out.find("    frame 0 7 rect "), std::string::npos);
+  EXPECT_NE(sprite.out.find(" layer3 "), std::string::npos);
+}
+
+TEST_F(KeztoolMap, OtherAndCutFilesFailWithTheReadersWarning) {
+  MapRun other = dump("gui/def_style.cfg");
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("warning: Unknown tile file type"), std::string::npos) << other.err;
+  EXPECT_EQ(other.out, "");
+
+  const std::string section = read(root_ / "core" / "maps" / "sample.map");
+  for (std::size_t cut : {std::size_t{20}, section.size() / 2, section.size() - 1}) {
+    SCOPED_TRACE(cut);
+    std::ofstream(root_ / "core" / "maps" / "cut.map", std::ios::binary) << section.substr(0, cut);
+    MapRun run = dump("maps/cut.map");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("keztool map: maps/cut.map did not read"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(dump("maps/none.map").status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include "tools/keztool/sample_sprites.h"
+
+#include <cmath>
+#include <functional>
+
+#include "engine/image/image32.h"
+#include "engine/image/image_zar.h"
+#include "engine/image/palette.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_animation.h"
+#include "engine/sprite/sprite_writer.h"
+#include "engine/stream/binary_stream.h"
+#include "tools/keztool/sample_art.h"
+#include "tools/keztool/sample_paint.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+std::string spriteBytes(const Sprite& sprite) {
+  return writtenBytes([&](BOStream& out) { writeSpriteFile(out, sprite); });
+}
+
+// One layer of every frame of an animation, drawn by paint(step,
+// direction) and placed at the layer's position in the frame.
+struct LayerDesign {
+  Point at;
+  std::function<Image32*(int step, int direction)> paint;
+};
+
+// An animation of the given steps and directions, every frame the
+// rectangle (0, 0, width, height); each layer's pictures share one palette.
+SpriteAnimation* paintAnimation(const char* name, int steps, int directions, Point frameSize,
+                                const std::vector<LayerDesign>& layers) {
+  auto* animation = new SpriteAnimation;
+  animation->name = name;
+  animation->frames.resize(static_cast<std::size_t>(steps));
+  for (auto& step : animation->frames) {
+    step.resize(static_cast<std::size_t>(directions));
+    for (SpriteFrame& frame : step) {
+      frame.right = frameSize.x;
+      frame.bottom = frameSize.y;
+    }
+  }
+  for (std::size_t l = 0; l < layers.size() && l < SpriteFrame::layerCount; ++l) {
+    std::vector<Image32*> pictures;
+    for (int s = 0; s < steps; ++s)
+      for (int d = 0; d < directions; ++d) pictures.push_back(layers[l].paint(s, d));
+    Palette* palette = nullptr;
+    std::vector<ImageZAR*> images = sharedPalettePictures(pictures, &palette);
+    animation->setPalette(static_cast<int>(l), palette);
+    palette->release();
+    std::size_t i = 0;
+    for (int s = 0; s < steps; ++s)
+      for (int d = 0; d < directions; ++d, ++i) {
+        SpriteFrame::Layer& layer =
+            animation->frames[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)].layers[l];
+        layer.x = layers[l].at.x;
+        layer.y = layers[l].at.y;
+        layer.image = images[i];
+      }
+    for (Image32* picture : pictures) picture->release();
+  }
+  return animation;
+}
+
+AnimationInfo record(const char* name, std::uint16_t animation, std::vector<std::int16_t> steps) {
+  AnimationInfo info;
+  info.name = name;
+  info.animationIndex = animation;
+  info.stepValues.assign(steps.size(), 0.0f);
+  info.steps = std::move(steps);
+  return info;
+}
+
+void fillEllipse(Image32* picture, double cx, double cy, double rx, double ry, Color32 colour) {
+  for (std::int32_t y = 0; y < picture->height(); ++y)
+    for (std::int32_t x = 0; x < picture->width(); ++x) {
+      const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+      if (dx * dx + dy * dy <= 1.0) picture->setPixel(Point(x, y), colour);
+    }
+}
+
+void fillRect(Image32* picture, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+              Color32 colour) {
+  for (std::int32_t y = std::max(0, y0); y < std::min(picture->height(), y1); ++y)
+    for (std::int32_t x = std::max(0, x0); x < std::min(picture->width(), x1); ++x)
+      picture->setPixel(Point(x, y), colour);
+}
+
+}  // namespace
+
+SampleFile sampleBeaconSprite() {
+  // The frame is 40 × 80 with the foot at (20, 72); the box's min corner
+  // projects 12 pixels below the foot, so the origin is (20, 84).
+  const std::vector<LayerDesign> layers = {
+      // A soft ground shadow: black, its alpha falling off to the rim.
+      {Point(0, 64),
+       [](int, int) {
+         Image32* shadow = blankPicture(40, 16);
+         for (int y = 0; y < 16; ++y)
+           for (int x = 0; x < 40; ++x) {
+             const double dx = (x - 19.5) / 20.0, dy = (y - 7.5) / 8.0;
+             const double d = dx * dx + dy * dy;
+             if (d < 1.0)
+               shadow->setPixel(Point(x, y),
+                                Color32::rgb(0, 0, 0, static_cast<std::uint8_t>(60 + 100 * (1.0 - d))));
+           }
+         return shadow;
+       }},
+      // A stone post lit from the left, with a darker cap.
+      {Point(12, 16),
+       [](int, int) {
+         Image32* post = blankPicture(16, 56);
+         for (int y = 0; y < 56; ++y)
+           for (int x = 0; x < 16; ++x)
+             post->setPixel(Point(x, y),
+                            shadedColour(Color32::rgb(150, 140, 125),
+                                         40 - x * 5 + (y < 6 ? -30 : 0) + ((y % 12) == 0 ? -25 : 0)));
+         return post;
+       }},
+      // The light: a bright core fading out, translucent at its rim.
+      {Point(8, 0),
+       [](int, int) {
+         Image32* light = blankPicture(24, 24);
+         for (int y = 0; y < 24; ++y)
+           for (int x = 0; x < 24; ++x) {
+             const double d = std::sqrt((x - 11.5) * (x - 11.5) + (y - 11.5) * (y - 11.5)) / 12.0;
+             if (d >= 1.0) continue;
+             const int alpha = d < 0.45 ? 255 : static_cast<int>(255 * (1.0 - d) / 0.55);
+             // Few colours: one palette serves the layer.
+             const int band = static_cast<int>(d * 4);
+             light->setPixel(Point(x, y), Color32::rgb(255, static_cast<std::uint8_t>(250 - 40 * band),
+                                                       static_cast<std::uint8_t>(160 - 40 * band),
+                                                       static_cast<std::uint8_t>(alpha)));
+           }
+         return light;
+       }},
+  };
+  Sprite sprite("sprites/beacon.spr");
+  sprite.sizeX = 4;
+  sprite.sizeY = 16;
+  sprite.sizeZ = 4;
+  sprite.originX = 20;
+  sprite.originY = 84;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("glow", 1, 1, Point(40, 80), layers));
+  sprite.infos.push_back(record("default", 0, {0}));
+  return {"sprites/beacon.spr", spriteBytes(sprite)};
+}
+
+SampleFile sampleCharacterSprite() {
+  // The frame is 32 × 84 with the foot at (16, 80): origin (16, 92). The
+  // direction d faces d × 45 degrees round from +z; the face, the arms and
+  // the sash follow it. Walking swings the legs over four steps.
+  const auto facing = [](int d) { return d * pi / 4.0; };
+  const std::vector<LayerDesign> layers = {
+      // Base: trousers and tunic.
+      {Point(0, 0),
+       [facing](int step, int d) {
+         Image32* p = blankPicture(32, 84);
+         const int swing = step == 1 ? 3 : step == 3 ? -3 : 0;
+         const int half = 4 + static_cast<int>(std::lround(3 * std::fabs(std::cos(facing(d)))));
+         fillRect(p, 16 - half, 50, 16 - 1, 80 - std::max(0, swing), Color32::rgb(70, 60, 45));
+         fillRect(p, 16 + 1, 50, 16 + half, 80 - std::max(0, -swing), Color32::rgb(60, 52, 40));
+         fillRect(p, 16 - half - 1, 26, 16 + half + 1, 52, Color32::rgb(140, 100, 60));
+         return p;
+       }},
+      // Skin: head and arms.
+      {Point(0, 0),
+       [facing](int step, int d) {
+         Image32* p = blankPicture(32, 84);
+         fillEllipse(p, 16, 17, 6, 7, Color32::rgb(200, 150, 110));
+         const int reach = static_cast<int>(std::lround(4 * std::sin(facing(d))));
+         const int swing = step == 1 ? 2 : step == 3 ? -2 : 0;
+         fillRect(p, 6 + reach, 28 + swing, 9 + reach, 48 + swing, Color32::rgb(190, 140, 100));
+         fillRect(p, 23 + reach, 28 - swing, 26 + reach, 48 - swing, Color32::rgb(190, 140, 100));
+         // The face turns with the facing: a darker mark for the eyes.
+         const double a = facing(d);
+         if (std::cos(a) > -0.5)
+           fillRect(p, 15 + static_cast<int>(std::lround(4 * std::sin(a))) - 2, 15,
+                    15 + static_cast<int>(std::lround(4 * std::sin(a))) + 3, 17, Color32::rgb(60, 40, 30));
+         return p;
+       }},
+      // Hair: on top, and down the back of the head.
+      {Point(0, 0),
+       [facing](int, int d) {
+         Image32* p = blankPicture(32, 84);
+         fillEllipse(p, 16, 12, 6, 4, Color32::rgb(40, 28, 20));
+         const double a = facing(d);
+         if (std::cos(a) < 0.5) fillEllipse(p, 16 - 3 * std::sin(a), 17, 5, 6, Color32::rgb(40, 28, 20));
+         return p;
+       }},
+      // Team colour: a grey sash the game colours per team.
+      {Point(0, 0),
+       [](int, int d) {
+         Image32* p = blankPicture(32, 84);
+         for (int i = 0; i < 24; ++i) {
+           const int x = (d % 2 == 0) ? 9 + i * 14 / 24 : 23 - i * 14 / 24;
+           fillRect(p, x, 27 + i, x + 3, 28 + i, Color32::rgb(200, 200, 200));
+         }
+         return p;
+       }},
+  };
+  Sprite sprite("sprites/characters/TribalMale.spr");
+  sprite.sizeX = 4;
+  sprite.sizeY = 10;
+  sprite.sizeZ = 4;
+  sprite.originX = 16;
+  sprite.originY = 92;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("stand", 1, 8, Point(32, 84), layers));
+  sprite.animations.push_back(paintAnimation("walk", 4, 8, Point(32, 84), layers));
+  sprite.infos.push_back(record("default", 0, {0}));
+  sprite.infos.push_back(record("Stand", 0, {0}));
+  // Four steps, then back to the first.
+  sprite.infos.push_back(record("Walk", 1, {0, 1, 2, 3, -4}));
+  return {"sprites/characters/TribalMale.spr", spriteBytes(sprite)};
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The sample data's sprite files, drawn here in palette layers: the beacon
+// (a ground shadow, a post and a light, one frame) and a character
+// ("sprites/characters/TribalMale.spr": "default", "Stand" and "Walk"
+// records, eight directions, the four layers base, skin, hair and team
+// colour).
+
+#include <vector>
+
+#include "tools/keztool/sample_locale.h"
+
+// The beacon's file "sprites/beacon.spr".
+SampleFile sampleBeaconSprite();
+// The character's file.
+SampleFile sampleCharacterSprite();
