@@ -307,9 +307,6 @@ TEST_F(SampleData, GameTablesHoldEveryRaceWithoutAWarning) {
 // The sample character is a male "Tribal" without armour: its sprite file
 // stands where the sprite-set rules look for it, letter case included.
 TEST_F(SampleData, TheSampleCharacterSpriteIsWhereTheSpriteRulesLookForIt) {
-  FileList characters;
-  fileManager.list("sprites/characters", characters);
-  if (characters.names.empty()) GTEST_SKIP() << "the sample data has no character sprites yet";
   const String path = characterSpritePath("Male", "Tribal", "None");
   EXPECT_EQ(path, "sprites/characters/TribalMale.spr");
   EXPECT_TRUE(fileManager.exists(path));
