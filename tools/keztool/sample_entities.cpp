@@ -58,7 +58,11 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   light->internalName = "sample_light";
   light->radius = 5.0f;
   light->color1 = ColorVector{1.0f, 0.85f, 0.6f};
-  if (!saveEntityFile("entities/sample_light.ent", light->handle)) return false;
+  // A file is a template: it carries no think time of this World's clock.
+  light->nextEngineThink = 0.0f;
+  const bool lightSaved = saveEntityFile("entities/sample_light.ent", light->handle);
+  light->destroy();
+  if (!lightSaved) return false;
 
   // A tribal character of the human player, in the sample character
   // sprite, with a tinted skin and team colour.
@@ -70,5 +74,8 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   tribal->setSprite("sprites/characters/TribalMale.spr");
   tribal->remaps[BaseEntity::SkinRemap] = ColorRemap{ColorVector{0.85f, 0.65f, 0.5f}, 0.4f, 0.0f};
   tribal->remaps[BaseEntity::TeamRemap] = ColorRemap{ColorVector{0.2f, 0.4f, 1.0f}, 0.6f, 0.0f};
-  return saveEntityFile("entities/sample_tribal.ent", tribal->handle);
+  tribal->nextEngineThink = 0.0f;
+  const bool tribalSaved = saveEntityFile("entities/sample_tribal.ent", tribal->handle);
+  tribal->destroy();
+  return tribalSaved;
 }

@@ -211,7 +211,9 @@ SampleFile sampleCharacterSprite() {
   sprite.auxByte = 0;
   sprite.animations.push_back(paintAnimation("stand", 1, 8, Point(32, 84), layers));
   sprite.animations.push_back(paintAnimation("walk", 4, 8, Point(32, 84), layers));
-  sprite.infos.push_back(record("default", 0, {0}));
+  // The character idles by marking time: the walk's four steps on the spot,
+  // 150 milliseconds each, over and over; the sample scene plays it.
+  sprite.infos.push_back(record("default", 1, {-3, 150, 0, 1, 2, 3, -4}));
   sprite.infos.push_back(record("Stand", 0, {0}));
   // Four steps, then back to the first.
   sprite.infos.push_back(record("Walk", 1, {0, 1, 2, 3, -4}));

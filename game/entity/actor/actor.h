@@ -37,6 +37,8 @@ class Actor : public Entity {
 
   ClassType& getClassType() override { return classType; }
   bool isActor() override { return true; }
+  // Its animation steps on its think clock.
+  void think() override { stepSequence(); }
   bool isAlive() override { return alive; }
   bool isDead() override { return !alive; }
   void getOwnedEntities(EntityHandleList& owned) override;

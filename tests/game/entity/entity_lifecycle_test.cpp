@@ -70,6 +70,54 @@ Scripted& makeScripted() {
   return *entity;
 }
 
+// ---- Defaults ----
+
+TEST(EntityDefaults, ResetEverythingButTheTextsOtherThanTheInternalName) {
+  WorldScope scope;
+  Scripted& e = makeScripted();
+  e.displayName = "Guard";
+  e.itemType = "Human";
+  e.tagName = "gate";
+  e.entPath = "entities/guard.ent";
+  e.spareText = "spare";
+  e.internalName = "guard_01";
+  e.playerIndex = 3;
+  e.nextEngineThink = 5.0f;
+  e.nextGameThink = 900;
+  e.pendingSound = -44;
+  e.lightCacheTick = 12;
+  e.lightCacheValue = 0.25f;
+  e.visibleQueryStamp = 8;
+  e.hidden = 1;
+  e.drawFlags = 1;
+  e.broken = 1;
+  e.overridden = 1;
+  e.overlay = EntityHandle(1, 2);
+  e.vehicle = EntityHandle(3, 4);
+  e.initDefaults();
+  EXPECT_EQ(e.displayName, "Guard");
+  EXPECT_EQ(e.itemType, "Human");
+  EXPECT_EQ(e.tagName, "gate");
+  EXPECT_EQ(e.entPath, "entities/guard.ent");
+  EXPECT_EQ(e.spareText, "spare");
+  EXPECT_EQ(e.internalName, "No Name");
+  EXPECT_EQ(e.playerIndex, 0);
+  EXPECT_EQ(e.nextEngineThink, 0.0f);
+  EXPECT_EQ(e.nextGameThink, 0);
+  EXPECT_EQ(e.pendingSound, -1);
+  EXPECT_EQ(e.lightCacheTick, -1);
+  EXPECT_EQ(e.lightCacheValue, 1.0f);
+  EXPECT_EQ(e.visibleQueryStamp, -1);
+  EXPECT_EQ(e.hidden, 0);
+  EXPECT_EQ(e.drawFlags, 0);
+  EXPECT_EQ(e.broken, 0);
+  EXPECT_EQ(e.overridden, 0);
+  EXPECT_TRUE(e.overlay.isNull());
+  EXPECT_TRUE(e.vehicle.isNull());
+  EXPECT_EQ(e.handle, EntityHandle::fromEntity(&e));
+  EXPECT_FALSE(e.handle.isNull());
+}
+
 // ---- The sequence script ----
 
 TEST(EntitySequence, OneStepOfTheScript) {

@@ -84,7 +84,8 @@ TEST_F(KeztoolMap, TileAndSpriteFiles) {
   const MapRun sprite = dump("sprites/characters/TribalMale.spr");
   EXPECT_EQ(sprite.status, 0);
   EXPECT_EQ(sprite.err, "");
-  EXPECT_NE(sprite.out.find("  record 0 \"default\" animation 0 "), std::string::npos);
+  // The character idles by marking time: "default" plays the walk.
+  EXPECT_NE(sprite.out.find("  record 0 \"default\" animation 1 "), std::string::npos);
   EXPECT_NE(sprite.out.find(" steps 1 directions 8 "), std::string::npos);
   EXPECT_NE(sprite.out.find("    frame 0 7 rect "), std::string::npos);
   EXPECT_NE(sprite.out.find(" layer3 "), std::string::npos);
