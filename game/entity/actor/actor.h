@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "game/core/actor_status.h"
+#include "game/core/attribute_set.h"
 #include "game/entity/entity.h"
 
 class Actor : public Entity {
@@ -44,6 +46,17 @@ class Actor : public Entity {
   // entity) and clears the slots.
   void releaseHandSlots() override;
 
+  // ---- Attributes and status: the four layers and the changing
+  // condition beside them.
+  const Attributes& getAttributes() override { return attributes.effective; }
+  const Attributes& getBaseAttributes() override { return attributes.base; }
+  const Attributes& getModifierAttributes() override { return attributes.modifiers; }
+  // The race- and trait-adjusted layer.
+  const Attributes& getCurrentAttributes() override { return attributes.adjusted; }
+  const ActorStatus& getActorStatus() override { return status; }
+  // Copies every counter and the level-up marker.
+  void setActorStatus(const ActorStatus& value) override { status = value; }
+
   // ---- What combat asks of an actor.
   // Keeps the message's damage; the critical effects come with the rules.
   void takeDamage(CombatMessage& message) override;
@@ -67,6 +80,8 @@ class Actor : public Entity {
   bool skillCheck(const String& name, std::int32_t threshold) override;
 
   HandSlot handSlots[handSlotCount];
+  AttributeSet attributes;
+  ActorStatus status;
 
   // The answers combat reads, and what it did; tests set and read them.
   bool alive = true;

@@ -92,4 +92,32 @@ TEST(Actor, SkillChecksDrawOnceFromTheWorldsGenerator) {
   }
 }
 
+TEST(Actor, HoldsItsStatusBesideItsAttributeLayers) {
+  WorldScope scope;
+  Actor& actor = makeActor();
+  Entity& entity = actor;
+  actor.attributes.base.stats[Stats::luck] = 1;
+  actor.attributes.adjusted.stats[Stats::luck] = 2;
+  actor.attributes.modifiers.stats[Stats::luck] = 3;
+  actor.attributes.effective.stats[Stats::luck] = 4;
+  EXPECT_EQ(entity.getBaseAttributes().stats[Stats::luck], 1);
+  EXPECT_EQ(entity.getCurrentAttributes().stats[Stats::luck], 2);
+  EXPECT_EQ(entity.getModifierAttributes().stats[Stats::luck], 3);
+  EXPECT_EQ(entity.getAttributes().stats[Stats::luck], 4);
+
+  ActorStatus status;
+  status.hitPoints = 12;
+  status.actionPoints = 2.5f;
+  status.overdosePoints = 3;
+  status.goneUpLevel = true;
+  entity.setActorStatus(status);
+  EXPECT_EQ(&entity.getActorStatus(), &actor.status);
+  EXPECT_TRUE(entity.getActorStatus() == status);
+
+  // Other entities share one empty record.
+  Entity& plain = *Entity::classType.create(true);
+  EXPECT_EQ(plain.getActorStatus().hitPoints, 0);
+  EXPECT_NE(&plain.getActorStatus(), &actor.status);
+}
+
 }  // namespace

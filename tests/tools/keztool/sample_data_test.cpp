@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@
 #include "engine/stream/binary_stream.h"
 #include "engine/text/dictionary.h"
 #include "game/core/game_data.h"
+#include "game/core/sprite_set_rules.h"
+#include "tests/support/estream_fixtures.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/process_support.h"
 #include "tests/support/report_capture.h"
 
@@ -301,6 +306,31 @@ TEST_F(SampleData, GameTablesHoldEveryRaceWithoutAWarning) {
     EXPECT_GE(data.selectUnarmed(data.kickTable, data.kickEntities, query), 0);
   }
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
+}
+
+// The sample character is a male "Tribal" without armour: its entity file
+// names the sprite file the sprite-set rules give it, and that file stands
+// there, letter case included.
+TEST_F(SampleData, TheSampleCharacterSpriteIsWhereTheSpriteRulesLookForIt) {
+  const String path = characterSpritePath("Male", "Tribal", "None");
+  EXPECT_EQ(path, "sprites/characters/TribalMale.spr");
+  EXPECT_TRUE(fileManager.exists(path));
+  File* file = fileManager.open(path, fileMode::read);
+  ASSERT_NE(file, nullptr);
+  file->release();
+
+  // The entity file: its header and class name, then its fields' block.
+  std::ifstream in(folder_ / "core" / "entities" / "sample_tribal.ent", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string head = little_endian::ByteBuilder().header("<entity>", 2).string("Actor").bytes();
+  ASSERT_EQ(bytes.substr(0, head.size()), head);
+  std::string type, sprite;
+  for (const auto& record : estream_test::taggedRecords(bytes.substr(head.size()))) {
+    if (record.name == "Item Type") type = record.payload.substr(4);
+    if (record.name == "Sprite") sprite = record.payload.substr(4);
+  }
+  EXPECT_EQ(type, "Tribal");
+  EXPECT_EQ(sprite, std::string(path.text()));
 }
 
 }  // namespace
