@@ -17,7 +17,7 @@
 namespace {
 
 // The live entities a spread can reach, nearest to the attacker first.
-std::vector<EntityHandle> candidates(CombatMessage& msg, const char* kind) {
+std::vector<EntityHandle> candidates(CombatMessage& msg, const String& kind) {
   SphereSearch search = GameEvent::radiusSearch(msg.attacker, msg.weapon, msg.aimPoint, kind);
   std::vector<EntityHandle> found;
   found.reserve(search.results.size());
@@ -80,7 +80,7 @@ bool isHittableBody(EntityHandle handle) {
 }
 
 std::int32_t fumbleChance(Entity& attacker, Entity& target) {
-  const Attributes a = attacker.getAttributes();
+  const Attributes& a = attacker.getAttributes();
   const Attributes& t = target.getAttributes();
   std::int32_t f = std::clamp(combatTrunc(6.0f - static_cast<float>(a.stats[Stats::luck]) * 0.5f), 1, 4);
   if (a.oTraits[OTraits::jinxed] || t.oTraits[OTraits::jinxed] || a.oTraits[OTraits::fearTheReaper])
@@ -107,7 +107,7 @@ void resolveAttack(CombatMessage& msg, const String& kind) {
   // Drawn for every attack, a vehicle's too, so that the draws stay alike
   // whatever the kind.
   const std::int32_t roll = drawInt(0.0f, 100.0f);
-  if (!(kind == "vehicle") && roll < f) {
+  if (!(kind == CombatWord::vehicle) && roll < f) {
     // The first operand is drawn before the second.
     const float a1 = draw(1.0f, static_cast<float>(f) + 1.0f);
     const std::int32_t s1 = std::clamp(combatTrunc(a1 + draw(0.0f, 100.0f)), 1, 100);
@@ -118,13 +118,13 @@ void resolveAttack(CombatMessage& msg, const String& kind) {
     return;
   }
 
-  if (kind == "vehicle")
+  if (kind == CombatWord::vehicle)
     vehicleAttack(msg);
-  else if (kind == "Burst")
+  else if (kind == CombatWord::Burst)
     burstAttack(msg);
-  else if (kind == "Cone")
+  else if (kind == CombatWord::Cone)
     coneAttack(msg);
-  else if (kind == "Spray")
+  else if (kind == CombatWord::Spray)
     sprayAttack(msg);
   else if (msg.weapon.get()->getWeaponMode().hasProjectile)
     projectileAttack(msg);
@@ -190,7 +190,7 @@ void burstAttack(CombatMessage& msg) {
   if (!canSpread(msg)) return;
   Entity& attacker = *msg.attacker.get();
   Entity& weapon = *msg.weapon.get();
-  const std::vector<EntityHandle> found = candidates(msg, "Burst");
+  const std::vector<EntityHandle> found = candidates(msg, CombatWord::Burst);
   std::int32_t total = missPool(msg);
   const bool aimedAtTarget = msg.target.get()->isAlive();
 
@@ -232,7 +232,7 @@ void sprayAttack(CombatMessage& msg) {
   if (!canSpread(msg)) return;
   Entity& attacker = *msg.attacker.get();
   Entity& weapon = *msg.weapon.get();
-  const std::vector<EntityHandle> found = candidates(msg, "Spray");
+  const std::vector<EntityHandle> found = candidates(msg, CombatWord::Spray);
   std::int32_t total = missPool(msg);
 
   std::vector<Candidate> pool;
@@ -265,7 +265,7 @@ void coneAttack(CombatMessage& msg) {
   if (!canSpread(msg)) return;
   Entity& attacker = *msg.attacker.get();
   Entity& weapon = *msg.weapon.get();
-  const std::vector<EntityHandle> found = candidates(msg, "Cone");
+  const std::vector<EntityHandle> found = candidates(msg, CombatWord::Cone);
   bool hitSomething = false;
   for (EntityHandle handle : found) {
     Entity* e = handle.get();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/math/random.h"
+#include "game/core/attributes.h"
 #include "game/entity/entity.h"
 #include "game/world/world.h"
 
@@ -21,6 +22,22 @@ MapBox segmentBounds(const MapPoint& a, const MapPoint& b) {
 std::int32_t groundExtent(const MapBox& box) { return (box.x1 - box.x0) + (box.z1 - box.z0); }
 
 }  // namespace
+
+namespace CombatWord {
+const String Long = "Long", Scoped = "Scoped", Hand2Hand = "Hand2Hand", Burst = "Burst", Spray = "Spray",
+             Cone = "Cone", vehicle = "vehicle", Radius = "Radius", NightScope = "Night Scope", unarmed = "unarmed",
+             normal = "normal", radiation = "radiation", poison = "poison", knockover = "knockover", stun = "stun";
+}  // namespace CombatWord
+
+const CombatPerks& combatPerks() {
+  static const CombatPerks perks = [] {
+    const auto index = [](const char* name) { return static_cast<std::size_t>(Perks::indexOf(name)); };
+    return CombatPerks{index("sharpshooter"), index("gunner"),         index("nightVision"),
+                       index("slayer"),       index("sniper"),         index("betterCriticals"),
+                       index("silentDeath"),  index("livingAnatomy"),  index("hitTheDeck")};
+  }();
+  return perks;
+}
 
 Random& combatRandom() {
   static Random standIn;
@@ -102,7 +119,7 @@ float arcFraction(Entity& attacker, Entity& target, const Vec3& aimPoint) {
 }
 
 bool outsideArc(float fraction, const String& spread) {
-  return fraction > 0.19f || (fraction > 0.14f && !(spread == "Burst"));
+  return fraction > 0.19f || (fraction > 0.14f && !(spread == CombatWord::Burst));
 }
 
 bool isBehind(Entity& attacker, Entity& target) {

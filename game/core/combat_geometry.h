@@ -30,6 +30,21 @@ std::int32_t drawRaw();
 // One raw value as a fraction in [0, 1).
 float drawUnit();
 
+// The words of weapon modes and attack kinds the rules compare with, made
+// once: comparing with a literal would make a String of it every time.
+namespace CombatWord {
+extern const String Long, Scoped, Hand2Hand, Burst, Spray, Cone, vehicle, Radius, NightScope, unarmed, normal,
+    radiation, poison, knockover, stun;
+}  // namespace CombatWord
+
+// The perks the attack rules read, by their place in the perk table: found
+// by name once, not on every shot.
+struct CombatPerks {
+  std::size_t sharpshooter, gunner, nightVision, slayer, sniper, betterCriticals, silentDeath, livingAnatomy,
+      hitTheDeck;
+};
+const CombatPerks& combatPerks();
+
 // World units times 4, each truncated toward zero.
 MapPoint toMapPoint(const Vec3& point);
 // The position raised by 0.95 of the box height (map units of 0.25).

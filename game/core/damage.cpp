@@ -105,15 +105,15 @@ std::int32_t criticalChance(Entity& attacker, Entity& weapon, Entity& target, st
 void applySpecialDamage(CombatMessage& msg) {
   Entity* target = msg.target.get();
   const String special = msg.weapon.get()->getDamageSpecialType();
-  if (!target->isAlive() || special.isEmpty() || special == "normal") return;
-  if (special == "radiation") {
+  if (!target->isAlive() || special.isEmpty() || special == CombatWord::normal) return;
+  if (special == CombatWord::radiation) {
     target->addRadiation(msg.damage);
-  } else if (special == "poison") {
+  } else if (special == CombatWord::poison) {
     target->addPoison(msg.damage);
-  } else if (special == "knockover") {
+  } else if (special == CombatWord::knockover) {
     const std::int32_t chance = combatTrunc(target->getKnockDownChance() * 100.0f);
     if (chance - drawInt(0.0f, 100.0f) > 0) msg.critical.hitFlags |= CriticalResult::KnockOver;
-  } else if (special == "stun") {
+  } else if (special == CombatWord::stun) {
     target->stun(static_cast<float>(msg.damage));
   }
 }
@@ -125,7 +125,7 @@ void resolveShot(CombatMessage& msg, float scale) {
   const String location = Tables::hitLocationName(msg.location);
   scale = clampScale(scale, 0.2f, 2.5f);
   const WeaponMode mode = weapon.getWeaponMode();
-  const Attributes a = attacker.getAttributes();
+  const Attributes& a = attacker.getAttributes();
 
   const String baseType = weapon.getDamageBaseType();
   const String variant = weapon.getAmmoVariant();
@@ -142,15 +142,15 @@ void resolveShot(CombatMessage& msg, float scale) {
   const std::int32_t chance = criticalChance(attacker, weapon, target, mode.criticalChance, skill, location);
   std::int32_t margin = chance - drawInt(0.0f, 100.0f);
   if (margin <= 0) {
-    if (a.perks.getRank("slayer") > 0 && mode.rangeClass == "Hand2Hand") margin = drawInt(1.0f, 100.0f);
-    if (a.perks.getRank("sniper") > 0 && (mode.rangeClass == "Long" || mode.rangeClass == "Scoped") &&
+    if (a.perks[combatPerks().slayer] > 0 && mode.rangeClass == CombatWord::Hand2Hand) margin = drawInt(1.0f, 100.0f);
+    if (a.perks[combatPerks().sniper] > 0 && (mode.rangeClass == CombatWord::Long || mode.rangeClass == CombatWord::Scoped) &&
         attacker.skillCheck("Luck", 0))
       margin = drawInt(1.0f, 100.0f);
   }
   if (margin > 0) {
     const float first = draw(1.0f, static_cast<float>(margin) + 1.0f);
     std::int32_t severity = combatTrunc(first + draw(0.0f, 100.0f));
-    if (a.perks.getRank("betterCriticals") > 0) severity = combatTrunc(static_cast<float>(severity) * 1.2f);
+    if (a.perks[combatPerks().betterCriticals] > 0) severity = combatTrunc(static_cast<float>(severity) * 1.2f);
     if (a.oTraits[OTraits::heavyHanded]) severity = drawInt(1.0f, static_cast<float>(severity));
     rollCritical(msg.critical, msg.location, std::clamp(severity, 1, 100));
   }
@@ -160,11 +160,11 @@ void resolveShot(CombatMessage& msg, float scale) {
       (target.isProne() || target.isCrouching()) && combatDistance(attacker, target, msg.aimPoint) < 2.0f)
     msg.critical.hitFlags |= CriticalResult::BypassArmour;
 
-  const Attributes t = target.getAttributes();
+  const Attributes& t = target.getAttributes();
   std::int32_t threshold = t.derived.get(baseType + "Thresh");
   std::int32_t resistance = t.derived.get(baseType + "Resist");
 
-  if (mode.weaponSkill == "unarmed" && attacker.isHidden() && a.perks.getRank("silentDeath") > 0 &&
+  if (mode.weaponSkill == CombatWord::unarmed && attacker.isHidden() && a.perks[combatPerks().silentDeath] > 0 &&
       isBehind(attacker, target))
     damageMultiplier *= 2.0f;
 
@@ -185,7 +185,7 @@ void resolveShot(CombatMessage& msg, float scale) {
     if (d4 > 0) msg.damage = addSaturated(msg.damage, d4);
   }
 
-  if (a.perks.getRank("livingAnatomy") > 0 && Tables::isLivingRace(t.traits[Traits::race]))
+  if (a.perks[combatPerks().livingAnatomy] > 0 && Tables::isLivingRace(t.traits[Traits::race]))
     msg.damage = addSaturated(msg.damage, 5);
   msg.damage = combatTrunc((1.0f + static_cast<float>(a.derived[Derived::bonusDamage]) * 0.01f) *
                            static_cast<float>(msg.damage));
@@ -203,7 +203,7 @@ std::int32_t applyHit(CombatMessage& msg, float scale) {
     return msg.shots;
   }
 
-  SphereSearch victims = GameEvent::radiusSearch(msg.attacker, msg.weapon, msg.aimPoint, "Radius");
+  SphereSearch victims = GameEvent::radiusSearch(msg.attacker, msg.weapon, msg.aimPoint, CombatWord::Radius);
   bool hitSomething = false;
   for (MapObjectCore* object : victims.results) {
     auto* victim = dynamic_cast<Entity*>(MapEntity::fromObject(object));
@@ -222,7 +222,7 @@ std::int32_t applyHit(CombatMessage& msg, float scale) {
       resolveShot(copy, falloff * scale);
       hitSomething = true;
     }
-    if (victim->getAttributes().perks.getRank("hitTheDeck") > 0)
+    if (victim->getAttributes().perks[combatPerks().hitTheDeck] > 0)
       copy.damage = combatTrunc(static_cast<float>(copy.damage) * 0.5f);
     applySpecialDamage(copy);
     victim->takeDamage(copy);

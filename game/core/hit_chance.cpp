@@ -64,9 +64,9 @@ std::int16_t clampToInt16(std::int64_t v) {
 std::int32_t darknessPenalty(const Attributes& a, Entity& target, const Attributes& t, Entity& weapon,
                              const std::int32_t steps[3]) {
   if (a.oTraits[OTraits::shimmerKin] || t.oTraits[OTraits::shimmerKin]) return 0;
-  if (weapon.getWeaponPerk() == "Night Scope") return 0;
+  if (weapon.getWeaponPerk() == CombatWord::NightScope) return 0;
   const float light = (theWorld != nullptr ? theWorld->getLightIndex(&target) : 1.0f) +
-                      static_cast<float>(a.perks.getRank("nightVision")) * 0.2f;
+                      static_cast<float>(a.perks[combatPerks().nightVision]) * 0.2f;
   if (light <= 0.4f) return steps[0];
   if (light <= 0.6f) return steps[1];
   if (light <= 0.8f) return steps[2];
@@ -149,10 +149,8 @@ LineOfFireResult calcHitChance(Entity& attacker, Entity& target, const Vec3& aim
   LineOfFireResult r = line.result;
   const WeaponMode& mode = weapon.getWeaponMode();
   applyArcRule(r, attacker, target, aimPoint, mode.spread);
-  // Copies: the sums below ask both sides questions that an entity may
-  // answer by changing its records.
-  const Attributes a = attacker.getAttributes();
-  const Attributes t = target.getAttributes();
+  const Attributes& a = attacker.getAttributes();
+  const Attributes& t = target.getAttributes();
 
   const std::int32_t skill = a.skills.get(mode.weaponSkill);
   const float distance = combatDistance(attacker, target, aimPoint);
@@ -160,16 +158,16 @@ LineOfFireResult calcHitChance(Entity& attacker, Entity& target, const Vec3& aim
   const float modeRange = weapon.getModeRange(attacker.handle);
 
   std::int32_t m = 2;
-  if (mode.rangeClass == "Long")
+  if (mode.rangeClass == CombatWord::Long)
     m = d15 >= 6.0f ? 4 : 0;
-  else if (mode.rangeClass == "Scoped")
+  else if (mode.rangeClass == CombatWord::Scoped)
     m = d15 >= 10.0f ? 5 : 0;
-  const std::int32_t sight = (a.stats[Stats::perception] + 2 * a.perks.getRank("sharpshooter")) * m;
+  const std::int32_t sight = (a.stats[Stats::perception] + 2 * a.perks[combatPerks().sharpshooter]) * m;
   const std::int32_t range = std::max(0, combatTrunc((d15 - static_cast<float>(sight)) * 4.0f));
   const std::int32_t block = std::clamp(line.passCount * 5, 0, 20);
   const std::int32_t trait = a.oTraits[OTraits::skimrod2] ? 15 : 0;
   std::int32_t vehicle = 0;
-  if (vehicleMoving(attacker)) vehicle = a.perks.getRank("gunner") > 0 ? 0 : 10;
+  if (vehicleMoving(attacker)) vehicle = a.perks[combatPerks().gunner] > 0 ? 0 : 10;
   const std::int32_t height = heightBonus(attacker, aimPoint);
   const std::int32_t cover = coverPenalty(target, attacker.position);
   const std::int32_t accuracy = mode.accuracyBonus;
@@ -231,8 +229,8 @@ LineOfFireResult strayChance(Entity& attacker, const Vec3& aimPoint, Entity& bys
   LineOfFireResult r = line.result;
   const WeaponMode& mode = weapon.getWeaponMode();
   applyArcRule(r, attacker, bystander, aimPoint, mode.spread);
-  const Attributes a = attacker.getAttributes();
-  const Attributes b = bystander.getAttributes();
+  const Attributes& a = attacker.getAttributes();
+  const Attributes& b = bystander.getAttributes();
 
   const float dB = combatDistance(attacker, bystander, aimPoint);
   const float dAim = length(attacker.position - aimPoint);
@@ -281,7 +279,7 @@ LineOfFireResult strayChance(Entity& attacker, const Vec3& aimPoint, Entity& bys
 LineOfFireResult sprayChance(Entity& attacker, const Vec3& aimPoint, Entity& candidate, Entity& weapon) {
   LineOfFireResult r = checkLineOfFire(attacker, candidate, aimPoint, weapon, "", true, !candidate.isAlive());
   if (isCrouchingFriendNearby(attacker, candidate)) r.failFlags |= LineOfFire::BadRange;
-  applyArcRule(r, attacker, candidate, aimPoint, "Spray");
+  applyArcRule(r, attacker, candidate, aimPoint, CombatWord::Spray);
   if (r.failFlags != 0) return r;
   r = calcHitChance(attacker, candidate, aimPoint, weapon, "");
   if (r.chance > 70) r.chance = 70;

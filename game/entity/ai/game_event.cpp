@@ -8,6 +8,8 @@ namespace {
 
 std::int32_t mapUnits(float worldUnits) { return truncateSaturated(worldUnits * 4.0f); }
 
+const String radiusKind = "Radius";
+
 }  // namespace
 
 SphereSearch GameEvent::radiusSearch(EntityHandle attacker, EntityHandle weapon, const Vec3& point,
@@ -16,7 +18,7 @@ SphereSearch GameEvent::radiusSearch(EntityHandle attacker, EntityHandle weapon,
   Entity* arm = weapon.get();
   Vec3 centre = point;
   float radius = 0.0f;
-  if (kind == "Radius") {
+  if (kind == radiusKind) {
     radius = arm->getDamageRadius();
   } else {
     radius = arm->getModeRange(attacker) + 3.0f;

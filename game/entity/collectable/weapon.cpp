@@ -12,6 +12,16 @@ namespace {
 
 const ClassRegistration registration(Weapon::classType);
 
+const String thrown = "Thrown";
+
+// The action-point cost of the action at that index of the action-cost
+// table for the user; an unknown action (index -1) costs nothing and says
+// so, as the table's own lookup by name does.
+std::int32_t actionCost(std::int32_t index, const String& name, EntityHandle user) {
+  if (index < 0) return Tables::getActionCost(name, user);
+  return Tables::ActionTypes[index].baseCost + Tables::actionCostModifier(index, user.get()->getAttributes());
+}
+
 }  // namespace
 
 // Referenced by the linker so that the class registers in every program
@@ -45,13 +55,21 @@ bool Weapon::isModeReady() {
 }
 
 std::int32_t Weapon::activate(EntityHandle user) {
-  std::int32_t cost = Tables::getActionCost(getWeaponMode().actionCost, user);
-  if (targeted) cost += Tables::getActionCost("targeted", user);
+  // The index of the mode's action is found once for each text it has had.
+  const WeaponMode& mode = getWeaponMode();
+  ModeAction& cached = modeActions[static_cast<std::size_t>(currentMode)];
+  if (!cached.name.sharesBlockWith(mode.actionCost)) cached = ModeAction{mode.actionCost, Tables::actionIndex(mode.actionCost)};
+  std::int32_t cost = actionCost(cached.index, cached.name, user);
+  if (targeted) {
+    static const String targetedName = "targeted";
+    static const std::int32_t targetedIndex = Tables::actionIndex(targetedName);
+    cost += actionCost(targetedIndex, targetedName, user);
+  }
   return cost;
 }
 
 float Weapon::getModeRange(EntityHandle user) {
   const WeaponMode& mode = getWeaponMode();
-  if (mode.rangeClass == "Thrown") return std::min(mode.maximumRange, Tables::throwRange(user));
+  if (mode.rangeClass == thrown) return std::min(mode.maximumRange, Tables::throwRange(user));
   return mode.maximumRange;
 }

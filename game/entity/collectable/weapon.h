@@ -73,4 +73,13 @@ class Weapon : public Entity {
   bool unarmed = false;
   // The called shot is switched on.
   bool targeted = false;
+
+ private:
+  // The action-cost table's index of each mode's action, kept with the
+  // text it was found for.
+  struct ModeAction {
+    String name;
+    std::int32_t index = -1;
+  };
+  std::array<ModeAction, modeCount> modeActions;
 };
