@@ -75,12 +75,14 @@ struct Bench {
     // The pairs on the west half of the map, the bursts and blasts apart
     // on the east half, so that each spread meets its own ten.
     for (int i = 0; i < 256; ++i) {
-      const float x = 20.0f + static_cast<float>(rng.next(260)), z = 20.0f + static_cast<float>(rng.next(560));
+      const float x = 20.0f + static_cast<float>(rng.next(260)),
+                  z = 20.0f + static_cast<float>(rng.next(560));
       const float dx = 4.0f + static_cast<float>(rng.next(11)), dz = static_cast<float>(rng.next(7)) - 3.0f;
       pairs.emplace_back(soldier({x, 0.0f, z}, 1, "Burst"), soldier({x + dx, 0.0f, z + dz}, 2, "None"));
     }
     for (int i = 0; i < 32; ++i) {
-      const float x = 330.0f + static_cast<float>(i % 4) * 70.0f, z = 30.0f + static_cast<float>(i / 4) * 70.0f;
+      const float x = 330.0f + static_cast<float>(i % 4) * 70.0f,
+                  z = 30.0f + static_cast<float>(i / 4) * 70.0f;
       bursts.push_back(group({x, 0.0f, z}, {x + 10.0f, 0.0f, z}, 2.0f, "Burst", 0.0f));
       blasts.push_back(group({x, 0.0f, z + 35.0f}, {x + 10.0f, 0.0f, z + 35.0f}, 1.5f, "None", 3.0f));
     }
@@ -92,7 +94,8 @@ struct Bench {
     s->initDefaults();
     s->playerIndex = player;
     s->position = position;
-    const auto x = static_cast<std::int32_t>(position.x * 4.0f), z = static_cast<std::int32_t>(position.z * 4.0f);
+    const auto x = static_cast<std::int32_t>(position.x * 4.0f),
+               z = static_cast<std::int32_t>(position.z * 4.0f);
     s->box = at(actorBox, x - 2, 0, z - 2);
     world.mapManager().updateObject(s, s->box);
     s->attributes.skills[Skills::smallGuns] = 60;
@@ -154,7 +157,8 @@ void BM_GetHitChance(benchmark::State& state) {
     reference += seconds(t2 - t1);
   }
   benchmark::DoNotOptimize(checksum);
-  report(state, ours, reference, static_cast<double>(b.pairs.size()) * static_cast<double>(state.iterations()));
+  report(state, ours, reference,
+         static_cast<double>(b.pairs.size()) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_GetHitChance)->Unit(benchmark::kMillisecond);
 
@@ -182,7 +186,8 @@ void BM_Burst10(benchmark::State& state) {
     reference += seconds(t2 - t1);
   }
   benchmark::DoNotOptimize(checksum);
-  report(state, ours, reference, static_cast<double>(b.bursts.size()) * static_cast<double>(state.iterations()));
+  report(state, ours, reference,
+         static_cast<double>(b.bursts.size()) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_Burst10)->Unit(benchmark::kMillisecond);
 
@@ -211,7 +216,8 @@ void BM_Blast10(benchmark::State& state) {
     reference += seconds(t2 - t1);
   }
   benchmark::DoNotOptimize(checksum);
-  report(state, ours, reference, static_cast<double>(b.blasts.size()) * static_cast<double>(state.iterations()));
+  report(state, ours, reference,
+         static_cast<double>(b.blasts.size()) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_Blast10)->Unit(benchmark::kMillisecond);
 

@@ -25,9 +25,9 @@
 #include <new>
 #include <vector>
 
+#include "bench/search_fixture.h"
 #include "engine/map/dir_search.h"
 #include "engine/map/map_searches.h"
-#include "bench/search_fixture.h"
 
 namespace {
 

@@ -36,10 +36,12 @@ std::int32_t countHits(std::int32_t n, std::int32_t chance) {
 
 // A candidate's share of the shots: its chance over the pool of all
 // chances (the misses included), at least one and no more than are left.
-std::int32_t shareOfShots(std::int32_t chance, std::int32_t shots, std::int32_t total, std::int32_t shotsLeft) {
+std::int32_t shareOfShots(std::int32_t chance, std::int32_t shots, std::int32_t total,
+                          std::int32_t shotsLeft) {
   std::int32_t n = 1;
   if (total != 0)
-    n = combatTrunc(static_cast<float>(chance) * static_cast<float>(shots) / static_cast<float>(total) + 0.5f);
+    n = combatTrunc(static_cast<float>(chance) * static_cast<float>(shots) / static_cast<float>(total) +
+                    0.5f);
   return std::max(1, std::min(n, shotsLeft));
 }
 
@@ -159,8 +161,8 @@ void vehicleAttack(CombatMessage& msg) {
 void projectileAttack(CombatMessage& msg) {
   Entity& attacker = *msg.attacker.get();
   Entity& weapon = *msg.weapon.get();
-  const LineOfFireResult r = calcHitChance(attacker, *msg.target.get(), msg.aimPoint, weapon,
-                                           Tables::hitLocationName(msg.location));
+  const LineOfFireResult r =
+      calcHitChance(attacker, *msg.target.get(), msg.aimPoint, weapon, Tables::hitLocationName(msg.location));
   const std::int32_t margin = r.chance - drawInt(0.0f, 100.0f);
   if (msg.launchPoint == Vec3{}) msg.launchPoint = eyePoint(attacker);
 

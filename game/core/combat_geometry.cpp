@@ -25,16 +25,17 @@ std::int32_t groundExtent(const MapBox& box) { return (box.x1 - box.x0) + (box.z
 
 namespace CombatWord {
 const String Long = "Long", Scoped = "Scoped", Hand2Hand = "Hand2Hand", Burst = "Burst", Spray = "Spray",
-             Cone = "Cone", vehicle = "vehicle", Radius = "Radius", NightScope = "Night Scope", unarmed = "unarmed",
-             normal = "normal", radiation = "radiation", poison = "poison", knockover = "knockover", stun = "stun";
+             Cone = "Cone", vehicle = "vehicle", Radius = "Radius", NightScope = "Night Scope",
+             unarmed = "unarmed", normal = "normal", radiation = "radiation", poison = "poison",
+             knockover = "knockover", stun = "stun";
 }  // namespace CombatWord
 
 const CombatPerks& combatPerks() {
   static const CombatPerks perks = [] {
     const auto index = [](const char* name) { return static_cast<std::size_t>(Perks::indexOf(name)); };
-    return CombatPerks{index("sharpshooter"), index("gunner"),         index("nightVision"),
-                       index("slayer"),       index("sniper"),         index("betterCriticals"),
-                       index("silentDeath"),  index("livingAnatomy"),  index("hitTheDeck")};
+    return CombatPerks{index("sharpshooter"), index("gunner"),        index("nightVision"),
+                       index("slayer"),       index("sniper"),        index("betterCriticals"),
+                       index("silentDeath"),  index("livingAnatomy"), index("hitTheDeck")};
   }();
   return perks;
 }

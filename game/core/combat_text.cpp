@@ -84,7 +84,8 @@ const String sexTokens[2][6] = {
 void replaceForms(String& text, std::size_t person, std::size_t gender, std::size_t firstForm,
                   std::size_t lastForm) {
   const GenderWords& words = loadedGenderWords();
-  for (std::size_t f = firstForm; f <= lastForm; ++f) text.replaceAll(sexTokens[person][f], words.words[gender][f]);
+  for (std::size_t f = firstForm; f <= lastForm; ++f)
+    text.replaceAll(sexTokens[person][f], words.words[gender][f]);
 }
 
 String decimal(std::int32_t value) {
@@ -218,7 +219,7 @@ String combatCriticalText(const CriticalResult& effects, EntityHandle attacker, 
     std::uint16_t bits;
     const char* name;
   } hitNames[] = {
-      {0x001, "BypassArmour"}, {0x002, "DoubleDamage"}, {0x004, "KnockOver"},    {0x030, "DropWeapon"},
+      {0x001, "BypassArmour"}, {0x002, "DoubleDamage"}, {0x004, "KnockOver"},  {0x030, "DropWeapon"},
       {0x040, "Knockout"},     {0x080, "WeaponDamage"}, {0x100, "MegaDamage"},
   };
   String text;
@@ -276,11 +277,13 @@ void CombatMessage::compose(std::vector<String>& lines) {
       continue;
     }
     target.get()->postMessage(line, level, 0, combatTextColour);
-    if (!sameOwner(*attacker.get(), *target.get())) attacker.get()->postMessage(line, level, 0, combatTextColour);
+    if (!sameOwner(*attacker.get(), *target.get()))
+      attacker.get()->postMessage(line, level, 0, combatTextColour);
   }
 }
 
-void CombatMessage::addExtraLines(EntityHandle victim, const String& physicalType, std::vector<String>& lines) {
+void CombatMessage::addExtraLines(EntityHandle victim, const String& physicalType,
+                                  std::vector<String>& lines) {
   if (critical.extraEffects() == 0) return;
   const String person = language.entityName(*victim.get());
   const std::int32_t n = critical.effectValue;
@@ -311,8 +314,9 @@ void CombatMessage::addExtraLines(EntityHandle victim, const String& physicalTyp
 
 const char* combatFailureKey(std::uint16_t failFlags) {
   static constexpr const char* keys[10] = {
-      "CombatFailIsBlocked", "CombatFailIsDead",      "CombatBadWeapon", "CombatFailBadAmmo", "CombatFailBadRange",
-      "CombatFailBadTarget", "CombatFailBadSequence", "CombatFailBadAP", "CombatBadStats",    "CombatTooInjured"};
+      "CombatFailIsBlocked", "CombatFailIsDead",    "CombatBadWeapon",       "CombatFailBadAmmo",
+      "CombatFailBadRange",  "CombatFailBadTarget", "CombatFailBadSequence", "CombatFailBadAP",
+      "CombatBadStats",      "CombatTooInjured"};
   for (std::size_t bit = 0; bit < 10; ++bit)
     if (failFlags & (1u << bit)) return keys[bit];
   return nullptr;

@@ -66,7 +66,8 @@ String combatCriticalText(const CriticalResult& effects, EntityHandle attacker, 
 class CombatResultMessage : public Messages {
  public:
   CombatResultMessage() = default;
-  CombatResultMessage(EntityHandle attacker, const LineOfFireResult& result) : attacker(attacker), result(result) {}
+  CombatResultMessage(EntityHandle attacker, const LineOfFireResult& result)
+      : attacker(attacker), result(result) {}
 
   void compose(std::vector<String>& lines) override;
 

@@ -129,8 +129,10 @@ void resolveShot(CombatMessage& msg, float scale) {
 
   const String baseType = weapon.getDamageBaseType();
   const String variant = weapon.getAmmoVariant();
-  const std::int32_t minDamage = combatTrunc(static_cast<float>(weapon.getMinDamage(attacker.handle)) * scale);
-  const std::int32_t maxDamage = combatTrunc(static_cast<float>(weapon.getMaxDamage(attacker.handle)) * scale);
+  const std::int32_t minDamage =
+      combatTrunc(static_cast<float>(weapon.getMinDamage(attacker.handle)) * scale);
+  const std::int32_t maxDamage =
+      combatTrunc(static_cast<float>(weapon.getMaxDamage(attacker.handle)) * scale);
   float damageMultiplier = Tables::ammoDamageMultiplier(variant);
   const float armourMultiplier = Tables::ammoArmourMultiplier(variant);
 
@@ -142,15 +144,18 @@ void resolveShot(CombatMessage& msg, float scale) {
   const std::int32_t chance = criticalChance(attacker, weapon, target, mode.criticalChance, skill, location);
   std::int32_t margin = chance - drawInt(0.0f, 100.0f);
   if (margin <= 0) {
-    if (a.perks[combatPerks().slayer] > 0 && mode.rangeClass == CombatWord::Hand2Hand) margin = drawInt(1.0f, 100.0f);
-    if (a.perks[combatPerks().sniper] > 0 && (mode.rangeClass == CombatWord::Long || mode.rangeClass == CombatWord::Scoped) &&
+    if (a.perks[combatPerks().slayer] > 0 && mode.rangeClass == CombatWord::Hand2Hand)
+      margin = drawInt(1.0f, 100.0f);
+    if (a.perks[combatPerks().sniper] > 0 &&
+        (mode.rangeClass == CombatWord::Long || mode.rangeClass == CombatWord::Scoped) &&
         attacker.skillCheck("Luck", 0))
       margin = drawInt(1.0f, 100.0f);
   }
   if (margin > 0) {
     const float first = draw(1.0f, static_cast<float>(margin) + 1.0f);
     std::int32_t severity = combatTrunc(first + draw(0.0f, 100.0f));
-    if (a.perks[combatPerks().betterCriticals] > 0) severity = combatTrunc(static_cast<float>(severity) * 1.2f);
+    if (a.perks[combatPerks().betterCriticals] > 0)
+      severity = combatTrunc(static_cast<float>(severity) * 1.2f);
     if (a.oTraits[OTraits::heavyHanded]) severity = drawInt(1.0f, static_cast<float>(severity));
     rollCritical(msg.critical, msg.location, std::clamp(severity, 1, 100));
   }
@@ -164,8 +169,8 @@ void resolveShot(CombatMessage& msg, float scale) {
   std::int32_t threshold = t.derived.get(baseType + "Thresh");
   std::int32_t resistance = t.derived.get(baseType + "Resist");
 
-  if (mode.weaponSkill == CombatWord::unarmed && attacker.isHidden() && a.perks[combatPerks().silentDeath] > 0 &&
-      isBehind(attacker, target))
+  if (mode.weaponSkill == CombatWord::unarmed && attacker.isHidden() &&
+      a.perks[combatPerks().silentDeath] > 0 && isBehind(attacker, target))
     damageMultiplier *= 2.0f;
 
   if (msg.critical.hitEffects() != 0) {
@@ -176,11 +181,12 @@ void resolveShot(CombatMessage& msg, float scale) {
   for (std::int32_t shot = 0; shot < msg.shots; ++shot) {
     const std::int32_t raw = drawInt(static_cast<float>(minDamage), static_cast<float>(maxDamage));
     const std::int32_t d1 = combatTrunc(static_cast<float>(raw) * damageMultiplier);
-    const std::int32_t d2 = combatTrunc(static_cast<float>(d1) - static_cast<float>(threshold) * armourMultiplier);
+    const std::int32_t d2 =
+        combatTrunc(static_cast<float>(d1) - static_cast<float>(threshold) * armourMultiplier);
     if (d2 < 0) continue;
-    const std::int32_t d3 = combatTrunc(static_cast<float>(d2) - static_cast<float>(resistance) *
-                                                                     static_cast<float>(d2) * armourMultiplier *
-                                                                     0.01f);
+    const std::int32_t d3 =
+        combatTrunc(static_cast<float>(d2) -
+                    static_cast<float>(resistance) * static_cast<float>(d2) * armourMultiplier * 0.01f);
     const std::int32_t d4 = combatTrunc(static_cast<float>(d3) * coverMultiplier);
     if (d4 > 0) msg.damage = addSaturated(msg.damage, d4);
   }
@@ -230,13 +236,15 @@ std::int32_t applyHit(CombatMessage& msg, float scale) {
   return hitSomething ? msg.shots : 0;
 }
 
-std::int32_t applyCriticalEffects(CriticalResult& critical, EntityHandle targetHandle, std::int32_t location) {
+std::int32_t applyCriticalEffects(CriticalResult& critical, EntityHandle targetHandle,
+                                  std::int32_t location) {
   if (critical.hitEffects() == 0) return 0;
   Entity& target = *targetHandle.get();
   const std::int32_t value = 0;
   // An effect stays set only when the target carried it out.
   const auto keepIf = [&critical](std::uint8_t bit, bool done) {
-    if ((critical.hitFlags & bit) != 0 && !done) critical.hitFlags = static_cast<std::uint8_t>(critical.hitFlags & ~bit);
+    if ((critical.hitFlags & bit) != 0 && !done)
+      critical.hitFlags = static_cast<std::uint8_t>(critical.hitFlags & ~bit);
   };
   if (critical.hitFlags & CriticalResult::KnockOver) keepIf(CriticalResult::KnockOver, !target.isFallen());
   if (critical.hitFlags & CriticalResult::CrippleLocation)
@@ -248,7 +256,8 @@ std::int32_t applyCriticalEffects(CriticalResult& critical, EntityHandle targetH
   if (critical.hitFlags & CriticalResult::Knockout)
     keepIf(CriticalResult::Knockout, target.knockOut(value, false, false).flags == 0);
   if (critical.hitFlags & CriticalResult::WeaponDamage)
-    keepIf(CriticalResult::WeaponDamage, target.damageHandWeapon(target.isHand2Active() ? 1 : 0, value).flags == 0);
+    keepIf(CriticalResult::WeaponDamage,
+           target.damageHandWeapon(target.isHand2Active() ? 1 : 0, value).flags == 0);
 
   // A hit not aimed cripples a location drawn from the low three bits of
   // one value: 1 for 0 and 1, never 8.

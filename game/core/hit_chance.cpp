@@ -49,7 +49,8 @@ FireLine fireLine(Entity& attacker, Entity& target, const Vec3& aimPoint, Entity
 
 void applyArcRule(LineOfFireResult& r, Entity& attacker, Entity& target, const Vec3& aimPoint,
                   const String& spread) {
-  if ((r.failFlags & LineOfFire::BadRange) == 0 && outsideArc(arcFraction(attacker, target, aimPoint), spread))
+  if ((r.failFlags & LineOfFire::BadRange) == 0 &&
+      outsideArc(arcFraction(attacker, target, aimPoint), spread))
     r.failFlags |= LineOfFire::BadRange;
 }
 
@@ -117,12 +118,24 @@ float difficultyFactor(Entity& a, Entity& b) {
   if (world == nullptr || world->multiplayer) return 1.0f;
   float k = 1.0f;
   switch (world->gameSettings.difficulty) {
-    case 0: k = 0.7f; break;
-    case 1: k = 1.0f; break;
-    case 2: k = 1.3f; break;
-    case 3: k = 2.0f; break;
-    case 4: k = 5.0f; break;
-    default: k = 1.0f; break;
+    case 0:
+      k = 0.7f;
+      break;
+    case 1:
+      k = 1.0f;
+      break;
+    case 2:
+      k = 1.3f;
+      break;
+    case 3:
+      k = 2.0f;
+      break;
+    case 4:
+      k = 5.0f;
+      break;
+    default:
+      k = 1.0f;
+      break;
   }
   const Player* ownerA = world->getPlayer(a.playerIndex);
   const Player* ownerB = world->getPlayer(b.playerIndex);
@@ -269,8 +282,9 @@ LineOfFireResult strayChance(Entity& attacker, const Vec3& aimPoint, Entity& bys
   // A poor shot strays more: the attacker's handicaps raise the chance and
   // its skill lowers it.
   const std::int64_t sum = static_cast<std::int64_t>(close) - difficulty - locationPenalty - prone - armour -
-                           accuracy - cover - vehicle - trait - block - (100 - static_cast<std::int64_t>(skill)) +
-                           attackerState + darkness + size + height + align;
+                           accuracy - cover - vehicle - trait - block -
+                           (100 - static_cast<std::int64_t>(skill)) + attackerState + darkness + size +
+                           height + align;
   r.chance = static_cast<std::uint8_t>(sum >= 40 ? 40 : sum < 1 ? 0 : sum);
   r.rawChance = clampToInt16(sum);
   return r;

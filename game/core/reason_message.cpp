@@ -52,7 +52,8 @@ void ReasonMessage::compose(std::vector<String>& lines) {
   Entity& subject = *entity.get();
   const String entText = language.reasonTable.Find(String("ent_") + key);
   const String logText = language.reasonTable.Find(String("log_") + key);
-  if (entText.isEmpty() && logText.isEmpty()) subject.reportError("No localised message set for %s", key.text());
+  if (entText.isEmpty() && logText.isEmpty())
+    subject.reportError("No localised message set for %s", key.text());
   // A text that lost its line to a token left unfilled shows nothing.
   if (!logText.isEmpty()) {
     const String line = localise(logText);
@@ -74,8 +75,10 @@ void ReasonMessage::compose(std::vector<String>& lines) {
 
 String ReasonMessage::localise(const String& source) {
   String text = source;
-  if (result->thing.isValid()) text.replaceAll("<thing>", nameOf(*result->thing.get(), "No localised name found."));
-  if (result->user.isValid()) text.replaceAll("<user>", nameOf(*result->user.get(), "No localised name set."));
+  if (result->thing.isValid())
+    text.replaceAll("<thing>", nameOf(*result->thing.get(), "No localised name found."));
+  if (result->user.isValid())
+    text.replaceAll("<user>", nameOf(*result->user.get(), "No localised name set."));
   if (result->amount >= 0)
     text.replaceAll("<amount>", decimal(result->amount));
   else if (result->experience >= 0)

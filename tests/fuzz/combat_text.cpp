@@ -6,6 +6,8 @@
 // table's own keys). Templates, "_Size" counts and tokens of any shape must
 // neither crash nor leave a shown line with a token in it.
 
+#include "game/core/combat_text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +15,6 @@
 
 #include "common/language.h"
 #include "engine/report/error_record.h"
-#include "game/core/combat_text.h"
 #include "game/core/reason_message.h"
 #include "game/entity/entity.h"
 #include "game/world/world.h"

@@ -17,26 +17,30 @@ std::string twoDigits(int n) {
 }
 
 // What each hit location is called in a line, by location 1..8.
-const char* const humanoidLocations[8] = {"in the torso",     "in the head",      "in the eyes",
-                                          "in the right arm", "in the left arm",  "in the groin",
+const char* const humanoidLocations[8] = {"in the torso",     "in the head",     "in the eyes",
+                                          "in the right arm", "in the left arm", "in the groin",
                                           "in the left leg",  "in the right leg"};
-const char* const otherLocations[8] = {"in the body",       "in the head", "in the eyes",     "in the right limb",
-                                       "in the left limb",  "underneath",  "in a hind limb",  "in a fore limb"};
+const char* const otherLocations[8] = {"in the body",       "in the head",      "in the eyes",
+                                       "in the right limb", "in the left limb", "underneath",
+                                       "in a hind limb",    "in a fore limb"};
 
 // The actions a victim may die in.
 const char* const deathActions[] = {"Stand", "Walk", "Run", "Crouch", "Prone", "Attack"};
 
-void addVariants(std::vector<std::string>& lines, const std::string& key, const std::vector<std::string>& texts) {
+void addVariants(std::vector<std::string>& lines, const std::string& key,
+                 const std::vector<std::string>& texts) {
   lines.push_back(key + "_Size = " + std::to_string(texts.size()));
-  for (std::size_t i = 0; i < texts.size(); ++i) lines.push_back(entry(key + "_" + std::to_string(i + 1), texts[i]));
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    lines.push_back(entry(key + "_" + std::to_string(i + 1), texts[i]));
 }
 
 }  // namespace
 
 const std::vector<std::string>& samplePhysicalTypes() {
   static const std::vector<std::string> types = {
-      "Humanoid", "Skarnel", "Cockroach", "Skimrod", "Hand Held Nuke", "Dog",     "Wasp",    "Vexback",   "GiantRat",
-      "Oxlow",    "Komodo",  "GunTurret01", "Tank",  "Trekker",        "Scouter", "APC",     "DuneBuggy", "Object"};
+      "Humanoid", "Skarnel", "Cockroach", "Skimrod", "Hand Held Nuke", "Dog",
+      "Wasp",     "Vexback", "GiantRat",  "Oxlow",   "Komodo",         "GunTurret01",
+      "Tank",     "Trekker", "Scouter",   "APC",     "DuneBuggy",      "Object"};
   return types;
 }
 
@@ -54,26 +58,33 @@ std::vector<std::string> sampleCombatTexts() {
   lines.push_back(entry("CombatHit", "<attacker> hits something for <amount_string>.<critical_string>"));
   lines.push_back(entry("CombatHitLocation",
                         "<attacker> hits something <location_string> for <amount_string>.<critical_string>"));
-  lines.push_back(entry("CombatCriticalHitLocation",
-                        "<attacker> lands a critical hit <location_string> for <amount_string>:<critical_string>."));
-  lines.push_back(entry("CombatHitSelf", "<attacker> hurts <sex1_himself> for <amount_string>.<critical_string>"));
-  lines.push_back(entry("CombatHitSelfLocation",
-                        "<attacker> hurts <sex1_himself> <location_string> for <amount_string>.<critical_string>"));
-  lines.push_back(entry("CombatCriticalHitTarget",
-                        "<attacker> lands a critical hit on <target> for <amount_string>:<critical_string>."));
+  lines.push_back(
+      entry("CombatCriticalHitLocation",
+            "<attacker> lands a critical hit <location_string> for <amount_string>:<critical_string>."));
+  lines.push_back(
+      entry("CombatHitSelf", "<attacker> hurts <sex1_himself> for <amount_string>.<critical_string>"));
+  lines.push_back(
+      entry("CombatHitSelfLocation",
+            "<attacker> hurts <sex1_himself> <location_string> for <amount_string>.<critical_string>"));
+  lines.push_back(
+      entry("CombatCriticalHitTarget",
+            "<attacker> lands a critical hit on <target> for <amount_string>:<critical_string>."));
   lines.push_back(entry("CombatCriticalHitTargetLocation",
                         "<attacker> lands a critical hit on <target> <location_string> for "
                         "<amount_string>:<critical_string>."));
-  lines.push_back(entry("CombatCriticalHit", "<attacker> lands a critical hit for <amount_string>:<critical_string>."));
+  lines.push_back(
+      entry("CombatCriticalHit", "<attacker> lands a critical hit for <amount_string>:<critical_string>."));
   lines.push_back(entry("CombatCriticalHitSelf",
                         "<attacker> critically hurts <sex1_himself> for <amount_string>:<critical_string>."));
   lines.push_back(entry("CombatCriticalHitSelfLocation",
                         "<attacker> critically hurts <sex1_himself> <location_string> for "
                         "<amount_string>:<critical_string>."));
-  addVariants(lines, "CombatMissTarget", {"<attacker> misses <target>.", "<target> dodges <attacker>'s attack."});
+  addVariants(lines, "CombatMissTarget",
+              {"<attacker> misses <target>.", "<target> dodges <attacker>'s attack."});
   lines.push_back(entry("CombatMiss", "<attacker> misses."));
   lines.push_back(entry("CombatMissSelf", "<attacker> misses <sex1_himself>."));
-  lines.push_back(entry("CombatCriticalMissTarget", "<attacker> fumbles the attack on <target>:<critical_string>."));
+  lines.push_back(
+      entry("CombatCriticalMissTarget", "<attacker> fumbles the attack on <target>:<critical_string>."));
   lines.push_back(entry("CombatCriticalMiss", "<attacker> fumbles:<critical_string>."));
   lines.push_back(entry("CombatCriticalMissSelf", "<attacker> fumbles:<critical_string>."));
 
@@ -103,9 +114,11 @@ std::vector<std::string> sampleCombatTexts() {
   lines.push_back("// Hit locations and extra lines by physical type.");
   for (const std::string& type : samplePhysicalTypes()) {
     const char* const* names = type == "Humanoid" ? humanoidLocations : otherLocations;
-    for (int n = 1; n <= 8; ++n) lines.push_back(entry("CombatLocation" + type + "0" + std::to_string(n), names[n - 1]));
     for (int n = 1; n <= 8; ++n)
-      lines.push_back(entry("Extra" + type + twoDigits(n), std::string("<person> is crippled ") + names[n - 1] + "."));
+      lines.push_back(entry("CombatLocation" + type + "0" + std::to_string(n), names[n - 1]));
+    for (int n = 1; n <= 8; ++n)
+      lines.push_back(
+          entry("Extra" + type + twoDigits(n), std::string("<person> is crippled ") + names[n - 1] + "."));
     lines.push_back(entry("Extra" + type + "09", "<person> suffers <amount_string> more."));
     lines.push_back(entry("Extra" + type + "10", "<person> suffers <amount_string> more."));
     for (const char* action : deathActions)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tools/keztool/sample_archive.h"
-#include "tools/keztool/sample_combat_texts.h"
 #include "tools/keztool/sample_art.h"
+#include "tools/keztool/sample_combat_texts.h"
 #include "tools/keztool/sample_font.h"
 #include "tools/keztool/sample_locale.h"
 
@@ -56,8 +56,8 @@ std::string aiTable() {
 // attacks (race index, entity index, minimum level, unarmed skill, strength,
 // agility).
 std::string raceTable() {
-  const char* traitTypes[] = {"Human", "Grevan", "Mutant", "Skarnel",        "Critter",
-                              "Skimrod", "Hand Held Nuke", "Dog", "Object"};
+  const char* traitTypes[] = {"Human",   "Grevan",         "Mutant", "Skarnel", "Critter",
+                              "Skimrod", "Hand Held Nuke", "Dog",    "Object"};
   std::vector<std::string> lines = {"// Sample race table made by keztool sample-data."};
   for (const char* trait : traitTypes) {
     lines.push_back(std::string("{statbase_") + trait +

@@ -28,7 +28,9 @@ std::int32_t actionCost(std::int32_t index, const String& name, EntityHandle use
 // that links the items, even one that names no Weapon in its code.
 extern "C" const int kezWeaponClassLinked = 1;
 
-Entity* Weapon::ClassTypeWeapon::create(bool addToWorld) const { return finishCreate(new Weapon, addToWorld); }
+Entity* Weapon::ClassTypeWeapon::create(bool addToWorld) const {
+  return finishCreate(new Weapon, addToWorld);
+}
 
 std::uint32_t Weapon::ClassTypeWeapon::getFlags() const { return entityClassFlags("Weapon"); }
 
@@ -58,7 +60,8 @@ std::int32_t Weapon::activate(EntityHandle user) {
   // The index of the mode's action is found once for each text it has had.
   const WeaponMode& mode = getWeaponMode();
   ModeAction& cached = modeActions[static_cast<std::size_t>(currentMode)];
-  if (!cached.name.sharesBlockWith(mode.actionCost)) cached = ModeAction{mode.actionCost, Tables::actionIndex(mode.actionCost)};
+  if (!cached.name.sharesBlockWith(mode.actionCost))
+    cached = ModeAction{mode.actionCost, Tables::actionIndex(mode.actionCost)};
   std::int32_t cost = actionCost(cached.index, cached.name, user);
   if (targeted) {
     static const String targetedName = "targeted";

@@ -5,12 +5,13 @@
 // without candidates and the cone's scale at both ends. Every case checks
 // the World's generator against the reference replaying the same draws.
 
+#include "game/core/attack.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
-#include "game/core/attack.h"
 #include "game/core/combat_text.h"
 #include "game/core/hit_chance.h"
 #include "game/entity/unusable/combat_fx.h"
@@ -75,10 +76,14 @@ TEST(FumbleChance, ByLuckAndTraits) {
       {"luck 5", 5, [](Fighter&, Fighter&) {}, 3},
       {"luck 0", 0, [](Fighter&, Fighter&) {}, 4},
       {"luck -4", -4, [](Fighter&, Fighter&) {}, 4},
-      {"a jinxed attacker, luck 10", 10, [](Fighter& a, Fighter&) { a.attributes.oTraits.flags[OTraits::jinxed] = true; }, 5},
-      {"a jinxed attacker, luck 0", 0, [](Fighter& a, Fighter&) { a.attributes.oTraits.flags[OTraits::jinxed] = true; }, 8},
-      {"a jinxed target", 8, [](Fighter&, Fighter& t) { t.attributes.oTraits.flags[OTraits::jinxed] = true; }, 5},
-      {"fearing the reaper", 2, [](Fighter& a, Fighter&) { a.attributes.oTraits.flags[OTraits::fearTheReaper] = true; }, 8},
+      {"a jinxed attacker, luck 10", 10,
+       [](Fighter& a, Fighter&) { a.attributes.oTraits.flags[OTraits::jinxed] = true; }, 5},
+      {"a jinxed attacker, luck 0", 0,
+       [](Fighter& a, Fighter&) { a.attributes.oTraits.flags[OTraits::jinxed] = true; }, 8},
+      {"a jinxed target", 8, [](Fighter&, Fighter& t) { t.attributes.oTraits.flags[OTraits::jinxed] = true; },
+       5},
+      {"fearing the reaper", 2,
+       [](Fighter& a, Fighter&) { a.attributes.oTraits.flags[OTraits::fearTheReaper] = true; }, 8},
       {"a robot", 0, [](Fighter& a, Fighter&) { a.attributes.oTraits.flags[OTraits::robot] = true; }, 0},
       {"a jinxed robot", 0,
        [](Fighter& a, Fighter&) {
@@ -348,10 +353,11 @@ std::vector<std::int32_t> replayShares(RefRandom& ref, const std::vector<Share>&
   for (const Share& s : shares) {
     if (left < 1) break;
     const std::int32_t c = std::min(s.chance, cap);
-    std::int32_t n = total == 0 ? 1
-                                : static_cast<std::int32_t>(static_cast<float>(c) * static_cast<float>(shots) /
-                                                                static_cast<float>(total) +
-                                                            0.5f);
+    std::int32_t n =
+        total == 0
+            ? 1
+            : static_cast<std::int32_t>(
+                  static_cast<float>(c) * static_cast<float>(shots) / static_cast<float>(total) + 0.5f);
     n = std::max(1, std::min(n, left));
     left -= n;
     std::int32_t h = 0;

@@ -173,7 +173,8 @@ std::string runSkirmish() {
   cole.attributes.oTraits.flags[OTraits::jinxed] = true;
   cole.attributes.stats[Stats::luck] = 0;
 
-  const auto weapon = [&](Trooper& holder, const char* spread, float range, std::int32_t lo, std::int32_t hi) -> Weapon& {
+  const auto weapon = [&](Trooper& holder, const char* spread, float range, std::int32_t lo,
+                          std::int32_t hi) -> Weapon& {
     Weapon& w = cw.weapon();
     w.modes[0].spread = spread;
     w.modes[0].maximumRange = range;
@@ -206,10 +207,11 @@ std::string runSkirmish() {
   };
   const auto land = [&]() {
     for (const World::EntityEntry& entry : cw.world().entities)
-      if (auto* fx = dynamic_cast<CombatFX*>(entry.entity); fx != nullptr && !fx->landed) fx->projectileArrived();
+      if (auto* fx = dynamic_cast<CombatFX*>(entry.entity); fx != nullptr && !fx->landed)
+        fx->projectileArrived();
   };
-  const auto attack = [&](const char* what, Trooper& a, Entity* target, Weapon& w, const Vec3& aim, std::int32_t shots,
-                          std::int32_t location, const char* kind) {
+  const auto attack = [&](const char* what, Trooper& a, Entity* target, Weapon& w, const Vec3& aim,
+                          std::int32_t shots, std::int32_t location, const char* kind) {
     CombatMessage m;
     m.attacker = a.handle;
     m.target = target != nullptr ? target->handle : EntityHandle();
@@ -247,7 +249,8 @@ std::string runSkirmish() {
   const auto nameOf = [](EntityHandle h) { return std::string(h.get()->internalName.text()); };
   for (const Listener::Line& line : cw.listener.entityLines)
     out << nameOf(line.entity) << " " << line.level << ": " << line.text << "\n";
-  for (const Listener::Line& line : cw.listener.logLines) out << "log " << line.level << ": " << line.text << "\n";
+  for (const Listener::Line& line : cw.listener.logLines)
+    out << "log " << line.level << ": " << line.text << "\n";
   for (const Listener::Line& line : cw.listener.entityTexts)
     out << nameOf(line.entity) << " says: " << line.text << "\n";
   out << "== checksums\n";

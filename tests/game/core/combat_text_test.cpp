@@ -4,11 +4,12 @@
 // refused attack, and texts from data that reach the report channels only
 // as an argument.
 
+#include "game/core/combat_text.h"
+
 #include <gtest/gtest.h>
 
 #include "common/language.h"
 #include "engine/math/random.h"
-#include "game/core/combat_text.h"
 #include "game/core/game_data.h"
 #include "game/core/hit_chance.h"
 #include "tests/game/core/combat_fixture.h"
@@ -59,9 +60,9 @@ TEST(FindCombatString, PicksAVariantBySelector) {
     float selector;
     const char* text;
   } cases[] = {
-      {"Word", 0.0f, "one"},     {"Word", 0.24f, "one"},  {"Word", 0.5f, "two"},     {"Word", 0.75f, "three"},
-      {"Word", 1.0f, "three"},   {"Word", 2.0f, "three"}, {"Bare", 0.5f, "plain"},   {"Gap", 0.0f, "fallback"},
-      {"Bad", 0.5f, "unread"},
+      {"Word", 0.0f, "one"},    {"Word", 0.24f, "one"},    {"Word", 0.5f, "two"},
+      {"Word", 0.75f, "three"}, {"Word", 1.0f, "three"},   {"Word", 2.0f, "three"},
+      {"Bare", 0.5f, "plain"},  {"Gap", 0.0f, "fallback"}, {"Bad", 0.5f, "unread"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.key << " " << c.selector);
@@ -110,8 +111,9 @@ TEST(ReplaceSexTokens, FirstAndSecondPersonAndWhatIsLeft) {
   replaceSexTokens(s.t.handle, EntityHandle(), alone);
   EXPECT_STREQ(alone.text(), "her and its object");
   ASSERT_EQ(warnings.count(), 1u);
-  EXPECT_NE(warnings.last().find("Remaining sex strings and no second person in: her and <sex2_his> <sex2_other2>"),
-            std::string::npos);
+  EXPECT_NE(
+      warnings.last().find("Remaining sex strings and no second person in: her and <sex2_his> <sex2_other2>"),
+      std::string::npos);
 
   // A token of neither person stays, is reported, and the text comes
   // through as an argument: a "%n" in it is printed, not obeyed.
@@ -138,18 +140,22 @@ TEST(CombatText, TheMainKeyIsBuiltFromWhatHappened) {
   const Case cases[] = {
       {"a located hit on another", [](Scene& s) { s.msg.location = 2; }, "hit-target-location"},
       {"a hit", [](Scene&) {}, "hit-target"},
-      {"a critical hit", [](Scene& s) { s.msg.critical.megaFlags = CriticalResult::MegaDamage; }, "critical-hit-target"},
-      {"a miss, the location dropped", [](Scene& s) {
+      {"a critical hit", [](Scene& s) { s.msg.critical.megaFlags = CriticalResult::MegaDamage; },
+       "critical-hit-target"},
+      {"a miss, the location dropped",
+       [](Scene& s) {
          s.msg.shots = 0;
          s.msg.location = 3;
        },
        "miss-target"},
-      {"a miss of nothing in particular", [](Scene& s) {
+      {"a miss of nothing in particular",
+       [](Scene& s) {
          s.msg.shots = 0;
          s.msg.target = EntityHandle();
        },
        "miss"},
-      {"a critical miss at itself", [](Scene& s) {
+      {"a critical miss at itself",
+       [](Scene& s) {
          s.msg.shots = 0;
          s.msg.target = s.a.handle;
          s.msg.critical.fumbleFlags = CriticalResult::HitSelf;
@@ -169,7 +175,8 @@ TEST(CombatText, TheMainKeyIsBuiltFromWhatHappened) {
 TEST(CombatText, FortyDamageOfFiveVariantsPicksTheThird) {
   Scene s;
   std::string table = genderWords + "CombatHitTarget_Size = 5\n";
-  for (int v = 1; v <= 5; ++v) table += "CombatHitTarget_" + std::to_string(v) + " = v" + std::to_string(v) + "\n";
+  for (int v = 1; v <= 5; ++v)
+    table += "CombatHitTarget_" + std::to_string(v) + " = v" + std::to_string(v) + "\n";
   TableScope scope(language.combatTable, table);
   s.msg.damage = 40;
   EXPECT_STREQ(combatMainText(s.msg).text(), "v3");
@@ -181,15 +188,16 @@ TEST(CombatText, FortyDamageOfFiveVariantsPicksTheThird) {
 
 TEST(CombatText, AmountLocationAndCriticalPieces) {
   Scene s;
-  TableScope scope(language.combatTable,
-                   genderWords +
-                       "CombatAmountNoDamage = \"no damage\"\nCombatAmountSingleDamage = \"1 point\"\n"
-                       "CombatAmountMultipleDamage = \"<amount> points\"\n"
-                       "CombatLocationHumanoid02 = \"in <sex1_his> head\"\n"
-                       "CombatLocationGunTurret0102 = \"in the barrel\"\n"
-                       "CriticalHitMultiple = \" and \"\nCriticalHitBypassArmour = \"through the armour\"\n"
-                       "CriticalHitMegaDamage = massively\nCriticalHitDropWeapon = disarmed\n"
-                       "CriticalMissHitSelf = \"hitting <sex1_himself>\"\nCriticalMissDropAmmo = \"spilling ammo\"\n");
+  TableScope scope(
+      language.combatTable,
+      genderWords +
+          "CombatAmountNoDamage = \"no damage\"\nCombatAmountSingleDamage = \"1 point\"\n"
+          "CombatAmountMultipleDamage = \"<amount> points\"\n"
+          "CombatLocationHumanoid02 = \"in <sex1_his> head\"\n"
+          "CombatLocationGunTurret0102 = \"in the barrel\"\n"
+          "CriticalHitMultiple = \" and \"\nCriticalHitBypassArmour = \"through the armour\"\n"
+          "CriticalHitMegaDamage = massively\nCriticalHitDropWeapon = disarmed\n"
+          "CriticalMissHitSelf = \"hitting <sex1_himself>\"\nCriticalMissDropAmmo = \"spilling ammo\"\n");
   EXPECT_STREQ(combatAmountText(0).text(), "no damage");
   EXPECT_STREQ(combatAmountText(1).text(), "1 point");
   EXPECT_STREQ(combatAmountText(17).text(), "17 points");
@@ -217,19 +225,20 @@ TEST(CombatText, AmountLocationAndCriticalPieces) {
   EXPECT_TRUE(combatCriticalText(CriticalResult(), s.a.handle, s.t.handle).isEmpty());
 }
 
-const std::string fullTable = genderWords +
-                              "CombatHitTarget = \"<attacker> hits <target> for <amount_string><critical_string>.\"\n"
-                              "CombatHitTargetLocation = \"<attacker> hits <target> <location_string> for "
-                              "<amount_string><critical_string>.\"\n"
-                              "CombatCriticalHitTarget = \"<attacker> hits <target> for <amount_string>, "
-                              "<critical_string>.\"\n"
-                              "CombatMissTarget = \"<attacker> misses <target>.\"\n"
-                              "CombatAmountNoDamage = \"no damage\"\nCombatAmountMultipleDamage = \"<amount> points\"\n"
-                              "CombatLocationHumanoid03 = \"in the eyes\"\n"
-                              "CriticalHitMultiple = \" and \"\nCriticalHitKnockOver = \"knocking <sex1_him> over\"\n"
-                              "ExtraHumanoid03 = \"<person> is blinded.\"\n"
-                              "ExtraHumanoid10 = \"<person> loses <amount_string>.\"\n"
-                              "ExtraHumanoidDeathStand = \"<person> drops dead.\"\n";
+const std::string fullTable =
+    genderWords +
+    "CombatHitTarget = \"<attacker> hits <target> for <amount_string><critical_string>.\"\n"
+    "CombatHitTargetLocation = \"<attacker> hits <target> <location_string> for "
+    "<amount_string><critical_string>.\"\n"
+    "CombatCriticalHitTarget = \"<attacker> hits <target> for <amount_string>, "
+    "<critical_string>.\"\n"
+    "CombatMissTarget = \"<attacker> misses <target>.\"\n"
+    "CombatAmountNoDamage = \"no damage\"\nCombatAmountMultipleDamage = \"<amount> points\"\n"
+    "CombatLocationHumanoid03 = \"in the eyes\"\n"
+    "CriticalHitMultiple = \" and \"\nCriticalHitKnockOver = \"knocking <sex1_him> over\"\n"
+    "ExtraHumanoid03 = \"<person> is blinded.\"\n"
+    "ExtraHumanoid10 = \"<person> loses <amount_string>.\"\n"
+    "ExtraHumanoidDeathStand = \"<person> drops dead.\"\n";
 
 TEST(CombatMessageCompose, LinesGoToTargetAndAttackerAtTheirLevel) {
   struct Case {
@@ -241,29 +250,45 @@ TEST(CombatMessageCompose, LinesGoToTargetAndAttackerAtTheirLevel) {
   };
   const Case cases[] = {
       {"a plain miss", [](Scene& s) { s.msg.shots = 0; }, {"Hero misses the raider."}, 3, true},
-      {"a hit for no damage", [](Scene& s) { s.msg.damage = 0; }, {"Hero hits the raider for no damage."}, 3, true},
+      {"a hit for no damage",
+       [](Scene& s) { s.msg.damage = 0; },
+       {"Hero hits the raider for no damage."},
+       3,
+       true},
       {"a hit", [](Scene& s) { s.msg.damage = 12; }, {"Hero hits the raider for 12 points."}, 2, true},
-      {"a located hit", [](Scene& s) {
+      {"a located hit",
+       [](Scene& s) {
          s.msg.damage = 12;
          s.msg.location = 3;
        },
-       {"Hero hits the raider in the eyes for 12 points."}, 2, true},
-      {"a critical hit", [](Scene& s) {
+       {"Hero hits the raider in the eyes for 12 points."},
+       2,
+       true},
+      {"a critical hit",
+       [](Scene& s) {
          s.msg.damage = 0;
          s.msg.critical.hitFlags = CriticalResult::KnockOver;
        },
-       {"Hero hits the raider for no damage, knocking her over."}, 2, true},
-      {"a crippling hit with an effect value", [](Scene& s) {
+       {"Hero hits the raider for no damage, knocking her over."},
+       2,
+       true},
+      {"a crippling hit with an effect value",
+       [](Scene& s) {
          s.msg.damage = 30;
          s.msg.critical.crippledMask = 1u << 2;
          s.msg.critical.effectValue = 5;
        },
-       {"Hero hits the raider for 30 points.", "the raider is blinded.", "the raider loses 5 points."}, 1, true},
-      {"between two of one side", [](Scene& s) {
+       {"Hero hits the raider for 30 points.", "the raider is blinded.", "the raider loses 5 points."},
+       1,
+       true},
+      {"between two of one side",
+       [](Scene& s) {
          s.msg.damage = 12;
          s.t.playerIndex = CombatWorld::human;
        },
-       {"Hero hits the raider for 12 points."}, 2, false},
+       {"Hero hits the raider for 12 points."},
+       2,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,7 +342,8 @@ TEST(CombatMessageCompose, ADeathGoesOnlyToTheGeneralLog) {
 
 TEST(CombatMessageCompose, ALineWithATokenLeftIsDroppedAndReported) {
   Scene s;
-  TableScope scope(language.combatTable, genderWords + "CombatHitTarget = \"<attacker> hits <nobody> %s%n.\"\n");
+  TableScope scope(language.combatTable,
+                   genderWords + "CombatHitTarget = \"<attacker> hits <nobody> %s%n.\"\n");
   s.t.displayName = "Raider %n";
   ReportCapture warnings;
   s.msg.display();
@@ -356,7 +382,10 @@ TEST(CombatResultMessage, TheLowestFailureBitNamesTheReason) {
     std::uint16_t flags;
     const char* text;
   } cases[] = {
-      {0x0018, "no ammo"}, {0x0001, "blocked"}, {0x0200, "too hurt"}, {0x0300, "bad stats"},
+      {0x0018, "no ammo"},
+      {0x0001, "blocked"},
+      {0x0200, "too hurt"},
+      {0x0300, "bad stats"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);

@@ -5,9 +5,10 @@
 // special damage, the blast with its falloff and shelter, each case with
 // its draws counted against the reference generator.
 
+#include "game/core/damage.h"
+
 #include <gtest/gtest.h>
 
-#include "game/core/damage.h"
 #include "game/core/game_data.h"
 #include "game/core/hit_chance.h"
 #include "tests/game/core/combat_fixture.h"
@@ -166,10 +167,9 @@ TEST(CriticalRoll, ARollEqualToARunningSumTakesTheNextEffect) {
     std::int32_t location, roll;
     std::uint16_t effects;
   } cases[] = {
-      {1, 0, 0x001},  {1, 24, 0x001}, {1, 25, 0x002}, {1, 49, 0x002}, {1, 50, 0x004},
-      {1, 80, 0x008}, {1, 92, 0x008}, {1, 93, 0x040}, {1, 97, 0x040}, {2, 96, 0x100},
-      {3, 98, 0x100}, {6, 90, 0x100}, {4, 93, 0x010}, {5, 93, 0x020}, {4, 99, 0x080},
-      {9, 69, 0x040}, {9, 70, 0x100}, {9, 100, 0x100},
+      {1, 0, 0x001},  {1, 24, 0x001}, {1, 25, 0x002}, {1, 49, 0x002}, {1, 50, 0x004}, {1, 80, 0x008},
+      {1, 92, 0x008}, {1, 93, 0x040}, {1, 97, 0x040}, {2, 96, 0x100}, {3, 98, 0x100}, {6, 90, 0x100},
+      {4, 93, 0x010}, {5, 93, 0x020}, {4, 99, 0x080}, {9, 69, 0x040}, {9, 70, 0x100}, {9, 100, 0x100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.location << " " << c.roll);
@@ -246,7 +246,10 @@ TEST(CriticalDamageMultiplier, MegaDamageRunsFrom4To103AndDoubles) {
     bool doubleDamage;
     std::int32_t multiplier;
   } cases[] = {
-      {0, false, 4}, {32767, false, 103}, {0, true, 8}, {32767, true, 207},
+      {0, false, 4},
+      {32767, false, 103},
+      {0, true, 8},
+      {32767, true, 207},
       // u = 16384 / 32767.5 = 0.50002: u^4 x 100 = 6.251, + 4.
       {16384, false, 10},
   };
@@ -373,7 +376,8 @@ TEST(CriticalChance, TermsOfTheAttackerTargetAndLocation) {
     std::int32_t chance;
   };
   const Case cases[] = {
-      {"derived and mode", [](Shot& s) { s.a.attributes.derived[Derived::criticalChance] = 4; }, 50, "", 4 + 3},
+      {"derived and mode", [](Shot& s) { s.a.attributes.derived[Derived::criticalChance] = 4; }, 50, "",
+       4 + 3},
       {"the eyes", [](Shot&) {}, 50, "Eyes", 3 + 30},
       {"prone within a short range",
        [](Shot& s) {
@@ -383,7 +387,9 @@ TEST(CriticalChance, TermsOfTheAttackerTargetAndLocation) {
        50, "", 3 + 5},
       {"prone with a long range", [](Shot& s) { s.t.prone = true; }, 50, "", 3},
       {"from behind",
-       [](Shot& s) { s.t.orientation = Matrix3({0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}); },
+       [](Shot& s) {
+         s.t.orientation = Matrix3({0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+       },
        50, "", 3 + 2},
       {"hidden", [](Shot& s) { s.a.sneaking = true; }, 50, "", 3 + 5},
       {"skill above 100", [](Shot&) {}, 139, "", 3 + 3},

@@ -4,11 +4,12 @@
 // the arc of each spread; the difficulty factor per setting and side; and
 // the guard that keeps an aim point on the shooter from dividing by zero.
 
+#include "game/core/hit_chance.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "game/core/hit_chance.h"
 #include "tests/game/core/combat_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -31,7 +32,9 @@ struct Duel {
     a.activeItem = w.handle;
     a.handSlots[0].item = w.handle;
   }
-  LineOfFireResult chance(const String& location = "") { return calcHitChance(a, t, t.position, w, location); }
+  LineOfFireResult chance(const String& location = "") {
+    return calcHitChance(a, t, t.position, w, location);
+  }
   LineOfFireResult line(bool allowBusy = true) {
     return checkLineOfFire(a, t, t.position, w, "", allowBusy, !t.isAlive());
   }
@@ -46,7 +49,11 @@ TEST(LineOfFire, EachFailureHasItsBit) {
   };
   const Case cases[] = {
       {"clear", [](Duel&) {}, true, 0},
-      {"a wall at eye height", [](Duel& d) { d.cw.wall(MapBox{46, 0, 30, 48, 20, 50}); }, true, 0x001},
+      {"a wall at eye height",
+       [](Duel& d) {
+         d.cw.wall(MapBox{46, 0, 30, 48, 20, 50});
+       },
+       true, 0x001},
       {"a dead target", [](Duel& d) { d.t.alive = false; }, true, 0x002},
       {"a target off the map",
        [](Duel& d) {
@@ -71,10 +78,9 @@ TEST(LineOfFire, EachFailureHasItsBit) {
     SCOPED_TRACE(c.what);
     Duel d;
     c.set(d);
-    const LineOfFireResult r =
-        std::string(c.what) == "at itself"
-            ? checkLineOfFire(d.a, d.a, d.a.position, d.w, "", c.allowBusy, false)
-            : d.line(c.allowBusy);
+    const LineOfFireResult r = std::string(c.what) == "at itself"
+                                   ? checkLineOfFire(d.a, d.a, d.a.position, d.w, "", c.allowBusy, false)
+                                   : d.line(c.allowBusy);
     EXPECT_EQ(r.failFlags, c.flags);
     EXPECT_EQ(r.chance, 0);
     EXPECT_EQ(r.rawChance, 0);
@@ -100,7 +106,11 @@ TEST(HitChance, EachTermMovesTheSumFromTheBaseline) {
       {"baseline", [](Duel&) {}, 65},
       // 10 units away: gap 9, d15 13.5, no close bonus, range penalty
       // trunc((13.5 - 10) x 4) = 14.
-      {"far", [](Duel& d) { d.cw.place(d.t, {20.0f, 0.0f, 10.0f}); }, 65 - 30 - 14},
+      {"far",
+       [](Duel& d) {
+         d.cw.place(d.t, {20.0f, 0.0f, 10.0f});
+       },
+       65 - 30 - 14},
       // "Long" below d15 6: m = 0, penalty trunc(4.5 x 4) = 18.
       {"long up close", [](Duel& d) { d.w.modes[0].rangeClass = "Long"; }, 65 - 18},
       // Gap 4.5, d15 6.75: m = 4, no penalty, no close bonus.
@@ -131,15 +141,27 @@ TEST(HitChance, EachTermMovesTheSumFromTheBaseline) {
       // along the ground, and from the box centre at heights 4 and 8 to
       // (44, 8, 40). Near the target the two upper lines are 3 units apart,
       // and the two lower ones meet only at P.
-      {"cover of the top line", [](Duel& d) { d.cw.wall(MapBox{52, 7, 39, 53, 9, 41}); }, 65 - 7},
-      {"cover of the two upper lines", [](Duel& d) { d.cw.wall(MapBox{52, 4, 39, 53, 9, 41}); }, 65 - 15},
+      {"cover of the top line",
+       [](Duel& d) {
+         d.cw.wall(MapBox{52, 7, 39, 53, 9, 41});
+       },
+       65 - 7},
+      {"cover of the two upper lines",
+       [](Duel& d) {
+         d.cw.wall(MapBox{52, 4, 39, 53, 9, 41});
+       },
+       65 - 15},
       {"cover of three lines",
        [](Duel& d) {
          d.cw.wall(MapBox{50, 0, 36, 53, 1, 40});
          d.cw.wall(MapBox{52, 7, 39, 53, 9, 41});
        },
        65 - 22},
-      {"cover of four lines", [](Duel& d) { d.cw.wall(MapBox{50, 0, 36, 53, 9, 41}); }, 65 - 30},
+      {"cover of four lines",
+       [](Duel& d) {
+         d.cw.wall(MapBox{50, 0, 36, 53, 9, 41});
+       },
+       65 - 30},
       {"darkness 0.4", [](Duel& d) { d.cw.world().answers.lightIndex = 0.4f; }, 65 - 15},
       {"darkness 0.6", [](Duel& d) { d.cw.world().answers.lightIndex = 0.6f; }, 65 - 10},
       {"darkness 0.8", [](Duel& d) { d.cw.world().answers.lightIndex = 0.8f; }, 65 - 5},
@@ -190,7 +212,8 @@ TEST(HitChance, EachTermMovesTheSumFromTheBaseline) {
       {"accuracy", [](Duel& d) { d.w.modes[0].accuracyBonus = 10; }, 65 + 10},
       {"aimed at the head", [](Duel&) {}, 65 - 20},
       {"a small target", [](Duel& d) { d.cw.place(d.t, d.t.position, 2, 2, 2); }, 65 - 15},
-      {"the second robot slot", [](Duel& d) { d.a.attributes.oTraits.flags[OTraits::skimrod2] = true; }, 65 + 15},
+      {"the second robot slot", [](Duel& d) { d.a.attributes.oTraits.flags[OTraits::skimrod2] = true; },
+       65 + 15},
       {"a fire line through two actors",
        [](Duel& d) {
          d.cw.fighter({11.5f, 2.5f, 10.0f});

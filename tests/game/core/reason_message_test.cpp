@@ -2,10 +2,11 @@
 // result's key, the tokens filled in, the experience granted outside
 // network games, and nothing at all for entities no human player owns.
 
+#include "game/core/reason_message.h"
+
 #include <gtest/gtest.h>
 
 #include "common/language.h"
-#include "game/core/reason_message.h"
 #include "tests/game/core/combat_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -88,7 +89,8 @@ TEST(ReasonMessage, ExperienceIsToldAndGrantedOutsideNetworkGames) {
     if (network)
       EXPECT_EQ(lines, (std::vector<std::string>{"Hero finds a trap worth 25."}));
     else
-      EXPECT_EQ(lines, (std::vector<std::string>{"Hero finds a trap worth 25.", "Hero gains 25 experience."}));
+      EXPECT_EQ(lines,
+                (std::vector<std::string>{"Hero finds a trap worth 25.", "Hero gains 25 experience."}));
     EXPECT_EQ(r.hero.experience, network ? 0 : 25);
   }
   // No amount and no experience: "<amount>" is 0.

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "common/language.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/font/anti_font.h"
 #include "engine/font/font_list.h"
 #include "engine/format/image_format_manager.h"
 #include "engine/image/image_zar.h"
 #include "engine/text/dictionary.h"
-#include "common/language.h"
 #include "game/core/combat_text.h"
 #include "game/core/game_data.h"
 #include "tests/support/process_support.h"
@@ -215,9 +215,10 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
         if (where[0] != 0 && (std::string(kind) == "Miss" || std::string(kind) == "CriticalMiss")) continue;
         keys.push_back(String("Combat") + kind + who + where);
       }
-  for (const char* amount : {"NoDamage", "SingleDamage", "MultipleDamage"}) keys.push_back(String("CombatAmount") + amount);
-  for (const char* effect : {"Multiple", "BypassArmour", "DoubleDamage", "KnockOver", "DropWeapon", "Knockout",
-                             "WeaponDamage", "MegaDamage"})
+  for (const char* amount : {"NoDamage", "SingleDamage", "MultipleDamage"})
+    keys.push_back(String("CombatAmount") + amount);
+  for (const char* effect : {"Multiple", "BypassArmour", "DoubleDamage", "KnockOver", "DropWeapon",
+                             "Knockout", "WeaponDamage", "MegaDamage"})
     keys.push_back(String("CriticalHit") + effect);
   for (const char* effect :
        {"Fumble", "LoseAmmo", "DropAmmo", "LoseAP", "DropWeapon", "HitSelf", "WeaponDamage", "CriticalSelf"})
@@ -226,7 +227,8 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
     for (const char* form : {"He", "Him", "Himself", "His", "Other1", "Other2"})
       keys.push_back(String("CombatSex") + gender + form);
   for (const String& type : data.physicalTypes) {
-    for (int n = 1; n <= 8; ++n) keys.push_back(String("CombatLocation") + type + "0" + std::to_string(n).c_str());
+    for (int n = 1; n <= 8; ++n)
+      keys.push_back(String("CombatLocation") + type + "0" + std::to_string(n).c_str());
     for (int n = 1; n <= 10; ++n) {
       String key;
       String::format(key, "Extra%s%02d", type.text(), n);
@@ -235,12 +237,13 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
     keys.push_back(String("Extra") + type + "DeathStand");
   }
   // The tokens a template may hold.
-  const std::vector<std::string> tokens = {
-      "<attacker>",      "<target>",     "<amount_string>", "<location_string>", "<critical_string>",
-      "<amount>",        "<person>",     "<thing>",         "<user>",            "<sex1_he>",
-      "<sex1_him>",      "<sex1_himself>", "<sex1_his>",    "<sex1_other1>",     "<sex1_other2>",
-      "<sex2_he>",       "<sex2_him>",   "<sex2_himself>",  "<sex2_his>",        "<sex2_other1>",
-      "<sex2_other2>"};
+  const std::vector<std::string> tokens = {"<attacker>",        "<target>",          "<amount_string>",
+                                           "<location_string>", "<critical_string>", "<amount>",
+                                           "<person>",          "<thing>",           "<user>",
+                                           "<sex1_he>",         "<sex1_him>",        "<sex1_himself>",
+                                           "<sex1_his>",        "<sex1_other1>",     "<sex1_other2>",
+                                           "<sex2_he>",         "<sex2_him>",        "<sex2_himself>",
+                                           "<sex2_his>",        "<sex2_other1>",     "<sex2_other2>"};
   const auto onlyKnownTokens = [&tokens](const String& text) {
     std::string rest = text.text();
     for (const std::string& token : tokens)
@@ -256,9 +259,9 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
       EXPECT_TRUE(onlyKnownTokens(text)) << text.text();
     }
   }
-  std::vector<String> reasonKeys = {"CombatFailIsBlocked", "CombatFailIsDead",      "CombatBadWeapon",
-                                    "CombatFailBadAmmo",   "CombatFailBadRange",    "CombatFailBadTarget",
-                                    "CombatFailBadSequence", "CombatFailBadAP",     "CombatBadStats",
+  std::vector<String> reasonKeys = {"CombatFailIsBlocked",   "CombatFailIsDead",   "CombatBadWeapon",
+                                    "CombatFailBadAmmo",     "CombatFailBadRange", "CombatFailBadTarget",
+                                    "CombatFailBadSequence", "CombatFailBadAP",    "CombatBadStats",
                                     "CombatTooInjured"};
   for (const String& key : reasonKeys) {
     SCOPED_TRACE(key.text());
