@@ -479,4 +479,23 @@ TEST(ApplyHit, ABlastRollsForEachVictimNearestTheAttackerFirst) {
   }
 }
 
+TEST(ApplyHit, ABlastVictimIsHitWhenTheRollEqualsTheChance) {
+  // One victim: its roll is the only draw before the damage. A roll equal
+  // to the chance hits (the margin is 0); one above it misses.
+  for (const int above : {0, 1}) {
+    SCOPED_TRACE(above);
+    Shot s;
+    s.w.damageRadius = 2.0f;
+    s.msg.target = EntityHandle();
+    s.msg.aimPoint = s.t.position;
+    const std::int32_t chance = calcHitChance(s.a, s.t, s.t.position, s.w, "").chance;
+    ASSERT_GT(chance, 0);
+    ASSERT_LT(chance, 99);
+    s.cw.world().random.setSeed(seedGivingRaw(rawForRoll(chance + above)));
+    EXPECT_EQ(applyHit(s.msg, 1.0f), above == 0 ? 1 : 0);
+    ASSERT_EQ(s.t.taken.size(), 1u);
+    EXPECT_EQ(s.t.taken[0].damage, above == 0 ? 11 : 0);
+  }
+}
+
 }  // namespace
