@@ -140,12 +140,13 @@ void findCombatString(const Dictionary& table, String& key, float selector) {
   }
   String suffix;
   if (count > 0) {
-    std::int32_t variant = 0;
+    // In 64 bits: a count from the table may be as large as 32 bits allow.
+    std::int64_t variant = 0;
     if (selector >= 0.0f)
-      variant = 1 + combatTrunc(selector * static_cast<float>(count - 1) + 0.5f);
+      variant = 1 + static_cast<std::int64_t>(combatTrunc(selector * static_cast<float>(count - 1) + 0.5f));
     else
       variant = combatTrunc(combatTextRandom().range(1.0f, static_cast<float>(count)) + 0.5f);
-    suffix = String("_") + decimal(variant);
+    String::format(suffix, "_%lld", static_cast<long long>(variant));
   }
   String text = table.Find(key + suffix);
   if (text.isEmpty() && !suffix.isEmpty()) text = table.Find(key);

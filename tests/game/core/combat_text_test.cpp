@@ -54,7 +54,8 @@ TEST(FindCombatString, PicksAVariantBySelector) {
   CombatWorld cw;
   TableScope table(language.combatTable,
                    "Word_Size = 3\nWord_1 = one\nWord_2 = two\nWord_3 = three\nWord = bare\n"
-                   "Bare = plain\nGap_Size = 2\nGap = fallback\nBad_Size = lots\nBad = unread\n");
+                   "Bare = plain\nGap_Size = 2\nGap = fallback\nBad_Size = lots\nBad = unread\n"
+                   "Huge_Size = 2147483647\nHuge_2147483648 = last\nHuge = first\n");
   const struct {
     const char* key;
     float selector;
