@@ -43,6 +43,10 @@ struct ActionResult {
   static const char* keyForFlags(std::int32_t flags);
   // key when it is set, else the key of the flags, else the empty text.
   String reasonKey() const;
+  // Stores the user, then shows the result's texts to the player who owns
+  // it and grants its experience (reason_message.h); nothing more for a
+  // result without flags or key.
+  void report(EntityHandle user);
 };
 
 struct LineOfFireResult {

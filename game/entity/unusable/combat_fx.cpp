@@ -1,7 +1,9 @@
 #include "game/entity/unusable/combat_fx.h"
 
+#include "game/core/damage.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/world/world.h"
 
 CombatFX::ClassTypeCombatFX CombatFX::classType;
 
@@ -27,4 +29,16 @@ void CombatFX::spawnImpact(const CombatMessage& message, bool blockedPath) {
   impact = message;
   blocked = blockedPath;
   spawned = true;
+  if (theWorld != nullptr) nextEngineThink = theWorld->tickTime + theWorld->tickLength;
+}
+
+void CombatFX::projectileArrived() {
+  if (landed) return;
+  landed = true;
+  nextEngineThink = 0.0f;
+  if (applyHit(impact, 1.0f) == 0 && impact.target.isValid()) {
+    impact.shots = 0;
+    impact.display();
+  }
+  destroy();
 }
