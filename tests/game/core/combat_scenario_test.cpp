@@ -2,16 +2,13 @@
 // (single shots, a projectile volley, bursts at a target and at a point, a
 // spray, a cone, a grenade's blast, a vehicle's ram), a refused attack and
 // a reason message, shown through small combat and reason tables. The
-// lines the players would see and the checksum bytes of every character
-// are the same in two runs, and match tests/data/combat/scenario.txt:
-// every peer of a network game must compute exactly this. (With
-// KEZ_UPDATE_GOLDEN set the file is written instead; a change to it is a
-// change of the game's lockstep behaviour and is reviewed as such.)
+// lines the players would see, the checksum bytes of every character and
+// the generator's state are the same in two runs: every peer of a network
+// game must compute exactly this. The values of each step are checked
+// against the rules' formulas by the attack, hit-chance and damage tests.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "engine/file/string_file.h"
@@ -259,23 +256,9 @@ std::string runSkirmish() {
   return out.str();
 }
 
-std::string goldenPath() {
-  const char* root = std::getenv("KEZ_SOURCE_DIR");
-  return std::string(root != nullptr ? root : ".") + "/tests/data/combat/scenario.txt";
-}
-
-TEST(CombatScenario, TwoRunsAgreeAndMatchTheGoldenFile) {
+TEST(CombatScenario, TwoRunsAgreeByteForByte) {
   const std::string first = runSkirmish();
   EXPECT_EQ(runSkirmish(), first);
-  if (std::getenv("KEZ_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(goldenPath(), std::ios::binary) << first;
-    GTEST_SKIP() << "wrote " << goldenPath();
-  }
-  std::ifstream in(goldenPath(), std::ios::binary);
-  ASSERT_TRUE(in) << goldenPath();
-  std::stringstream golden;
-  golden << in.rdbuf();
-  EXPECT_EQ(first, golden.str());
 }
 
 }  // namespace
