@@ -179,6 +179,8 @@ void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
       if (MapRegion* region = regionAt(cx, cz)) region->addEntity(entity, box);
 }
 
+void MapManager::invalidateObject(MapEntity* entity) { (void)entity; }
+
 void MapManager::removeObject(MapEntity* entity) {
   if (!entity->isFiled()) return;
   const GroundRect& filed = entity->filedBox;

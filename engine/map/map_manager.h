@@ -125,6 +125,11 @@ class MapManager {
   void updateObject(MapEntity* entity, const MapBox& box);
   // Takes an entity off the map; nothing when it is not filed.
   void removeObject(MapEntity* entity);
+  // Marks what the scene last drew of an entity for redrawing; the scene
+  // keeps a draw record for each object it draws. Nothing for an entity
+  // the scene has not drawn, and nothing until the scene's draw pass keeps
+  // its dirty regions.
+  void invalidateObject(MapEntity* entity);
   // Files a placement into the sub-cells of every region its box covers.
   void fileInSubcells(MapObject* object);
   // Takes a placement out of those sub-cells again (before it is

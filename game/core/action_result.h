@@ -43,12 +43,10 @@ struct ActionResult {
   static const char* keyForFlags(std::int32_t flags);
   // key when it is set, else the key of the flags, else the empty text.
   String reasonKey() const;
-  // Shows the result for the acting entity (kept as user): nothing for a
-  // result with neither a flag nor a key, nor for an entity that no human
-  // player owns. Otherwise the reason's log line goes to the World's
-  // listener and, outside network games, the experience is granted. (The
-  // reason texts and their tokens come with the reason messages.)
-  void report(EntityHandle reporter);
+  // Stores the user, then shows the result's texts to the player who owns
+  // it and grants its experience (reason_message.h); nothing more for a
+  // result without flags or key.
+  void report(EntityHandle user);
 };
 
 struct LineOfFireResult {

@@ -42,6 +42,17 @@ class Attributes : public EntityStreamStruct {
   // optional traits and perks are not searched.
   void modify(const String& name, std::int32_t amount);
 
+  // Raises the perk one rank, with what the perk table's row adds per rank
+  // and the perk's fixed effects; nothing for an index outside the table.
+  // Meant for a character's base layer.
+  void addPerk(std::int32_t index);
+  // Whether the perk may be offered to a character of that level judged on
+  // these attributes: below its highest rank, its level reached (levels
+  // above 4 count as 4, so perks from level 5 on are never offered), every
+  // stat rule met against this record's race, the race allowed and the
+  // skill conditions met.
+  bool canTakePerk(std::int32_t index, std::int32_t level) const;
+
   bool temporaryEffect = true;
   Stats stats;
   Traits traits;

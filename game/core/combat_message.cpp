@@ -3,7 +3,3 @@
 Messages::~Messages() = default;
 
 CombatMessage::~CombatMessage() = default;
-
-// The lines come from the combat table with the attack rules; until then a
-// message composes nothing.
-void CombatMessage::compose(std::vector<String>&) {}

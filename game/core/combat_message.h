@@ -1,7 +1,8 @@
 #pragma once
 // The record of one attack from its start to the message that reports it
 // (CombatMessage), the critical effects inside it (CriticalResult), and the
-// base of the message classes (Messages).
+// base of the message classes (Messages). Composing a combat message, with
+// its text tables, is in combat_text.h.
 
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,11 @@ class Messages {
   virtual ~Messages();
   // Appends the message's lines to lines and shows them.
   virtual void compose(std::vector<String>& lines) = 0;
+  // Composes into a fresh list, which is then dropped: composing shows.
+  void display() {
+    std::vector<String> lines;
+    compose(lines);
+  }
   // Whether this is a CombatMessage; the other message classes answer false.
   virtual bool isCombatMessage() const { return false; }
 };
@@ -79,8 +85,14 @@ class CombatMessage : public Messages {
   CombatMessage& operator=(const CombatMessage&) = default;
   ~CombatMessage() override;
 
+  // The main line, then the extra lines of crippled locations, the effect
+  // value and a death; each shown to the target and the attacker (a death
+  // only in the general log), at a level by what happened.
   void compose(std::vector<String>& lines) override;
   bool isCombatMessage() const override { return true; }
+  // The lines of the extra effects (crippled locations, the effect value,
+  // the victim's death) in the victim's physical type.
+  void addExtraLines(EntityHandle victim, const String& physicalType, std::vector<String>& lines);
 
   EntityHandle attacker;
   // Null for an attack on a point.

@@ -188,6 +188,19 @@ class World : public MapLightManager {
   // Rebuilds the score list of a network game; the previous list goes.
   PlayerScoreList* buildScores();
 
+  // --- Lights.
+
+  // A light joins the list when it is set up and leaves it when destroyed.
+  void addLightSource(EntityHandle light);
+  // Takes every node of that handle out of the list.
+  void removeLightSource(EntityHandle light);
+  // The lights that reach into the renderer's view: fog lights to
+  // tintLights, the others to colourLights. Nothing while the options turn
+  // lights off; a night light only while daylightLevel is below 0.8.
+  // Nodes whose entity is no longer a light leave the list on the way.
+  void gatherLights(Render* render, std::vector<MapEntity*>& colourLights,
+                    std::vector<MapEntity*>& tintLights, std::int32_t frameCounter) override;
+
   // --- Players and alignment.
 
   // 0 for a bad index or player 0 (the scenery), 10 for the same player,

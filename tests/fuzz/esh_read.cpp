@@ -2,7 +2,9 @@
 // arbitrary bytes, over a memory block (whose end the reader must respect)
 // and over a growing memory file; then writes what was read and reads it
 // again: whatever a block gives a record must survive a round trip byte for
-// byte.
+// byte. The game's own records with a fixed field list (the actor status
+// and the self-test entity class) read the same bytes and must survive the
+// same round trip.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
+#include "game/core/actor_status.h"
+#include "game/entity/link_hack.h"
 #include "tests/support/estream_fixtures.h"
 
 namespace {
@@ -21,6 +25,19 @@ void check(bool condition) {
 }
 
 using estream_test::EveryFieldRecord;
+
+// Read, written, read again and written again: the same bytes both times,
+// in the tagged and the checksum form.
+template <typename Record>
+void roundTrip(const std::string& bytes, bool skip) {
+  Record read;
+  estream_test::readBlock(read, bytes, skip);
+  const std::string first = estream_test::writeBlock(read);
+  Record again;
+  check(estream_test::readBlock(again, first));
+  check(estream_test::writeBlock(again) == first);
+  check(estream_test::writeBlock(again, false) == estream_test::writeBlock(read, false));
+}
 
 }  // namespace
 
@@ -54,5 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(estream_test::readBlock(again, first));
   check(estream_test::writeBlock(again) == first);
   check(estream_test::writeBlock(again, false) == estream_test::writeBlock(fromRam, false));
+
+  roundTrip<ActorStatus>(bytes, skip);
+  roundTrip<LinkHack>(bytes, skip);
   return 0;
 }

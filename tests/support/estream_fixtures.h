@@ -137,6 +137,61 @@ struct FieldsOf : EntityStreamStruct {
 
 inline std::string toBytes(const String& s) { return std::string(s.text(), s.length()); }
 
+// One record of a tagged block as it stands in the bytes.
+struct TaggedRecord {
+  std::string name;
+  std::int32_t type = 0;
+  std::string payload;
+};
+
+// The records of a tagged block, in order; those the bytes cut short are
+// left out. end, when given, receives where the last whole record ended.
+inline std::vector<TaggedRecord> taggedRecords(const std::string& block, std::size_t* end = nullptr) {
+  std::vector<TaggedRecord> records;
+  std::size_t at = 0;
+  auto text = [&]() {
+    const std::size_t zero = block.find('\0', at);
+    at = zero == std::string::npos ? block.size() : zero + 1;
+  };
+  auto u32 = [&](std::uint32_t& v) {
+    if (block.size() - at < 4) return false;
+    v = static_cast<std::uint32_t>(static_cast<unsigned char>(block[at])) |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(block[at + 1])) << 8 |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(block[at + 2])) << 16 |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(block[at + 3])) << 24;
+    at += 4;
+    return true;
+  };
+  text();  // the tag
+  text();  // the version
+  std::uint32_t count = 0;
+  std::size_t whole = at;
+  if (u32(count)) {
+    whole = at;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      TaggedRecord r;
+      std::uint32_t length = 0, type = 0, size = 0;
+      if (!u32(length) || block.size() - at < length) break;
+      r.name = block.substr(at, length);
+      at += length;
+      if (!u32(type) || !u32(size) || block.size() - at < size) break;
+      r.type = static_cast<std::int32_t>(type);
+      r.payload = block.substr(at, size);
+      at += size;
+      whole = at;
+      records.push_back(std::move(r));
+    }
+  }
+  if (end != nullptr) *end = whole;
+  return records;
+}
+
+inline std::vector<std::string> namesOf(const std::vector<TaggedRecord>& records) {
+  std::vector<std::string> names;
+  for (const TaggedRecord& r : records) names.push_back(r.name);
+  return names;
+}
+
 // Mode 3 (tagged) or mode 4 (untagged) into a byte string.
 inline std::string writeBlock(EntityStreamStruct& record, bool tagged = true, bool* result = nullptr) {
   auto* file = new StringFile;

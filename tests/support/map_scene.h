@@ -1,6 +1,7 @@
 #pragma once
 // Test support: a small map with placements and entities filed into its
-// grid, for the searches' tests and benchmarks. Placements are filed into
+// grid, for the searches' tests and benchmarks. The scene owns its map, or
+// fills one it is given (the World's, for the game's rules). Placements are filed into
 // the sub-cells as the region reader files them; entities through
 // MapManager::updateObject as a moving entity is. Sub-cell lists take new
 // objects at the front, so within one sub-cell the walk meets the object
@@ -30,7 +31,12 @@ class SceneEntity : public MapEntity {
 class MapScene {
  public:
   // The default bounds give a grid of 2 x 2 regions.
-  explicit MapScene(const MapBox& bounds = MapBox{0, 0, 0, 512, 256, 512}) {
+  explicit MapScene(const MapBox& bounds = MapBox{0, 0, 0, 512, 256, 512})
+      : owned_(std::make_unique<MapManager>()), map(*owned_) {
+    map.setBounds(bounds);
+    map.buildGrid();
+  }
+  MapScene(MapManager& external, const MapBox& bounds) : map(external) {
     map.setBounds(bounds);
     map.buildGrid();
   }
@@ -68,7 +74,9 @@ class MapScene {
     return entity;
   }
 
-  MapManager map;
+  // Before map, which may refer to it.
+  std::unique_ptr<MapManager> owned_;
+  MapManager& map;
   std::deque<MapObject> placements;
   std::vector<std::unique_ptr<SceneEntity>> entities;
 };

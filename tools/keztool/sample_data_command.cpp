@@ -9,6 +9,8 @@
 
 #include "tools/keztool/sample_archive.h"
 #include "tools/keztool/sample_art.h"
+#include "tools/keztool/sample_entities.h"
+#include "tools/keztool/sample_combat_texts.h"
 #include "tools/keztool/sample_font.h"
 #include "tools/keztool/sample_locale.h"
 #include "tools/keztool/sample_map.h"
@@ -58,20 +60,17 @@ std::string aiTable() {
 // attacks (race index, entity index, minimum level, unarmed skill, strength,
 // agility).
 std::string raceTable() {
-  const char* traitTypes[] = {"Human", "Grevan", "Mutant", "Skarnel",        "Critter",
-                              "Skimrod", "Hand Held Nuke", "Dog", "Object"};
-  const char* physicalTypes[] = {"Humanoid", "Skarnel",   "Cockroach", "Skimrod",     "Hand Held Nuke", "Dog",
-                                 "Wasp",     "Vexback",   "GiantRat",  "Oxlow",       "Komodo",         "GunTurret01",
-                                 "Tank",     "Trekker",   "Scouter",   "APC",         "DuneBuggy",      "Object"};
+  const char* traitTypes[] = {"Human",   "Grevan",         "Mutant", "Skarnel", "Critter",
+                              "Skimrod", "Hand Held Nuke", "Dog",    "Object"};
   std::vector<std::string> lines = {"// Sample race table made by keztool sample-data."};
   for (const char* trait : traitTypes) {
     lines.push_back(std::string("{statbase_") + trait +
                     "} = { {1,1,1,1,1,1,1}, {5,5,5,5,5,5,5}, {10,10,10,10,10,10,10} }");
   }
-  for (const char* physical : physicalTypes) {
+  for (const std::string& physical : samplePhysicalTypes()) {
     // Head, eyes, torso and groin on the left; the arms and legs on the
     // right (indexes of the hit-location table; 0 is no location).
-    lines.push_back(std::string("{locmap_") + physical + "} = { 2,3,1,6,4,5,7,8 }");
+    lines.push_back("{locmap_" + physical + "} = { 2,3,1,6,4,5,7,8 }");
   }
   lines.push_back("usable_races = { KEZ Tribal Mutant }");
   lines.push_back("punch_entities = { sample_jab sample_hook }");
@@ -181,6 +180,13 @@ int runSampleData(std::span<char*> args) {
       return 1;
     }
   }
-  std::printf("keztool sample-data: %zu files in %s\n", files.size(), core.string().c_str());
+  // The entity files last: the character's sprite is in place by then.
+  if (!writeSampleEntities(core)) {
+    std::fprintf(stderr, "keztool sample-data: cannot write the sample entity files in %s\n",
+                 (core / "entities").string().c_str());
+    return 1;
+  }
+  std::printf("keztool sample-data: %zu files in %s\n", files.size() + sampleEntityFileCount,
+              core.string().c_str());
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "tools/keztool/sample_locale.h"
 
+#include "tools/keztool/sample_combat_texts.h"
+
 namespace {
 
 std::string crlf(const std::vector<std::string>& lines) {
@@ -34,9 +36,8 @@ std::vector<SampleFile> sampleLocaleFiles() {
                                                    "menu_quit = \"Quit\"",
                                                })},
       {"locale/gui/help_text.txt", checkedTable("Tooltips", {"useskill = \"Use a skill on a target\""})},
-      {"locale/game/reason.txt",
-       checkedTable("Why an action cannot be done", {"reason_noAP = \"Not enough action points\""})},
-      {"locale/game/combat.txt", checkedTable("Combat messages", {"combat_miss = \"%s misses\""})},
+      {"locale/game/reason.txt", checkedTable("Why an action cannot be done", sampleReasonTexts())},
+      {"locale/game/combat.txt", checkedTable("Combat messages", sampleCombatTexts())},
       {"locale/game/characters.txt",
        checkedTable(
            "Character names and descriptions",

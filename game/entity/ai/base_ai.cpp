@@ -1,20 +1,21 @@
 #include "game/entity/ai/base_ai.h"
 
 #include "game/entity/entity_class_flags.h"
-#include "game/world/world.h"
+#include "game/entity/entity_registry.h"
 
 BaseAI::ClassTypeBaseAI BaseAI::classType;
 
-Entity* finishEntityCreate(Entity* entity, bool addToWorld) {
-  const bool inWorld = addToWorld && theWorld != nullptr;
-  if (inWorld) theWorld->allocateEntity(entity);
-  entity->initDefaults();
-  if (inWorld) entity->onCreated();
-  return entity;
-}
+namespace {
+
+// Brains travel inside their actors' records, which name their class.
+const ClassRegistration registration(BaseAI::classType);
+
+}  // namespace
+
+extern "C" const int kezBaseAIClassLinked = 1;
 
 Entity* BaseAI::ClassTypeBaseAI::create(bool addToWorld) const {
-  return finishEntityCreate(new BaseAI, addToWorld);
+  return finishCreate(new BaseAI, addToWorld);
 }
 
 std::uint32_t BaseAI::ClassTypeBaseAI::getFlags() const { return entityClassFlags("BaseAI"); }

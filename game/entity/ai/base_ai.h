@@ -27,8 +27,3 @@ class BaseAI : public Entity {
   ClassType& getClassType() override { return classType; }
   bool isAI() override { return true; }
 };
-
-// Gives a new entity its entry in the World (when there is one and
-// addToWorld is set), its defaults, and then, in the World only, tells it
-// that it was created: the creation steps every class type shares.
-Entity* finishEntityCreate(Entity* entity, bool addToWorld);

@@ -1,13 +1,22 @@
 #include "game/entity/ai/controller.h"
 
-#include "game/entity/ai/base_ai.h"
 #include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
 #include "game/world/world.h"
 
 Controller::ClassTypeController Controller::classType;
 
+namespace {
+
+// Controllers are stored in missions with the rest of the entity table.
+const ClassRegistration registration(Controller::classType);
+
+}  // namespace
+
+extern "C" const int kezControllerClassLinked = 1;
+
 Entity* Controller::ClassTypeController::create(bool addToWorld) const {
-  return finishEntityCreate(new Controller, addToWorld);
+  return finishCreate(new Controller, addToWorld);
 }
 
 std::uint32_t Controller::ClassTypeController::getFlags() const { return entityClassFlags("Controller"); }

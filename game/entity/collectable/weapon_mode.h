@@ -1,6 +1,40 @@
 #pragma once
-// One way of using a weapon (single shot, burst, throw, a kind of blow). So
-// far only the record, which the entity operations hand out; its fields
+// One way of using a weapon (single shot, burst, throw, a kind of blow):
+// the skill it rolls, its range, the spread of the attack, what it costs
+// and how it hits. A weapon holds six and uses its current one. So far the
+// fields the attack rules and the action costs read, with the defaults a
+// new mode has; the stream, the editor's choices and the effect fields
 // grow here.
 
-class WeaponMode {};
+#include <cstdint>
+
+#include "engine/string/string.h"
+
+class WeaponMode {
+ public:
+  // "Enable this mode": a disabled mode cannot fire.
+  bool enabled = false;
+  // "Weapon Skill": the skill the attack rolls ("smallGuns", "unarmed" ...).
+  String weaponSkill = "smallGuns";
+  // "Range Class": "Hand2Hand", "Melee", "Thrown", "Short", "Long" or
+  // "Scoped".
+  String rangeClass;
+  // "Maximum Range" in world units; for "Thrown" the user's throwing range
+  // may be shorter.
+  float maximumRange = 1.0f;
+  // "Spread (Arc)": "None", "Straight", "Cone", "Burst" or "Spray".
+  String spread;
+  // "Accuracy Bonus": added to the hit chance.
+  std::int32_t accuracyBonus = 0;
+  // "Ammo Usage": rounds one attack takes; 0 fires without ammunition.
+  std::int32_t ammoUsage = 0;
+  // "Action Cost (type)": the action of the action-cost table an attack
+  // spends.
+  String actionCost = "H2H (Jab)";
+  // "Can Call Shot": the mode allows a called (targeted) shot.
+  bool canCallShot = false;
+  // "Critical Chance": added to the critical-hit chance.
+  std::int32_t criticalChance = 0;
+  // "Has Projectile": each shot flies as a projectile.
+  bool hasProjectile = false;
+};

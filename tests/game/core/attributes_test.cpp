@@ -59,44 +59,17 @@ Attributes sample() {
   return a;
 }
 
-struct Record {
-  std::string name;
-  std::int32_t type;
-  std::string payload;
-};
+using Record = estream_test::TaggedRecord;
 
-// The records of a tagged block, in order.
+// The records of a tagged block, in order; the block holds nothing else.
 std::vector<Record> recordsOf(const std::string& block) {
-  std::vector<Record> records;
-  std::size_t at = std::strlen(block.c_str()) + 1;
-  at += std::strlen(block.c_str() + at) + 1;
-  auto u32 = [&]() {
-    std::uint32_t v = 0;
-    std::memcpy(&v, block.data() + at, 4);
-    at += 4;
-    return v;
-  };
-  const std::uint32_t count = u32();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    Record r;
-    const std::uint32_t length = u32();
-    r.name = block.substr(at, length);
-    at += length;
-    r.type = static_cast<std::int32_t>(u32());
-    const std::uint32_t size = u32();
-    r.payload = block.substr(at, size);
-    at += size;
-    records.push_back(r);
-  }
-  EXPECT_EQ(at, block.size());
+  std::size_t end = 0;
+  std::vector<Record> records = estream_test::taggedRecords(block, &end);
+  EXPECT_EQ(end, block.size());
   return records;
 }
 
-std::vector<std::string> namesOf(const std::vector<Record>& records) {
-  std::vector<std::string> names;
-  for (const Record& r : records) names.push_back(r.name);
-  return names;
-}
+using estream_test::namesOf;
 
 // The extra data of a record as writeExtra makes it, by hand.
 std::string extraBytes(const Attributes& a, std::int32_t version) {

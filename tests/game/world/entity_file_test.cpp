@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -220,15 +221,22 @@ TEST(EntitiesSection, TheStoredFreeListIsCheckedAndRebuiltOnlyWhenBroken) {
       {"a head on an entity", 3, {0, 4, 0, 5, 7, 0, 0}, false},
       {"no list while entries are empty", 0, {0, 0, 0, 0, 0, 0, 0}, false},
   };
+  // The section as this program writes it: the class table names every
+  // class the program registers, whichever they are.
+  buildClassNameTable();
+  const std::vector<String> classes = classNameTable();
+  const auto scriptedClass = static_cast<std::uint16_t>(scriptedEntityClassNumber - 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ByteBuilder section;
-    section.header("<entity_file>", 3).u32(1).string("ScriptedEntity").u16(8).u16(3).u16(c.head);
+    section.header("<entity_file>", 3).u32(static_cast<std::uint32_t>(classes.size()));
+    for (const String& name : classes) section.string(std::string_view(name.text(), name.length()));
+    section.u16(8).u16(3).u16(c.head);
     for (std::uint16_t i = 1; i <= 7; ++i) {
       const bool live = i == 1 || i == 3 || i == 6;
       section.u16(c.next[i - 1]).i16(i);
       if (live)
-        section.u16(0).raw(fieldsOf(i, 1.0f, ""));
+        section.u16(scriptedClass).raw(fieldsOf(i, 1.0f, ""));
       else
         section.u16(0xFFFF);
     }

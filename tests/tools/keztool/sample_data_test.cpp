@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/language.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/font/anti_font.h"
 #include "engine/font/font_list.h"
@@ -29,7 +32,11 @@
 #include "engine/sprite/sprite_animation.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/text/dictionary.h"
+#include "game/core/combat_text.h"
 #include "game/core/game_data.h"
+#include "game/core/sprite_set_rules.h"
+#include "tests/support/estream_fixtures.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/process_support.h"
 #include "tests/support/report_capture.h"
 
@@ -300,6 +307,112 @@ TEST_F(SampleData, GameTablesHoldEveryRaceWithoutAWarning) {
     EXPECT_GE(data.selectUnarmed(data.punchTable, data.punchEntities, query), 0);
     EXPECT_GE(data.selectUnarmed(data.kickTable, data.kickEntities, query), 0);
   }
+  EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
+}
+
+// The sample character is a male "Tribal" without armour: its entity file
+// names the sprite file the sprite-set rules give it, and that file stands
+// there, letter case included.
+TEST_F(SampleData, TheSampleCharacterSpriteIsWhereTheSpriteRulesLookForIt) {
+  const String path = characterSpritePath("Male", "Tribal", "None");
+  EXPECT_EQ(path, "sprites/characters/TribalMale.spr");
+  EXPECT_TRUE(fileManager.exists(path));
+  File* file = fileManager.open(path, fileMode::read);
+  ASSERT_NE(file, nullptr);
+  file->release();
+
+  // The entity file: its header and class name, then its fields' block.
+  std::ifstream in(folder_ / "core" / "entities" / "sample_tribal.ent", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string head = little_endian::ByteBuilder().header("<entity>", 2).string("Actor").bytes();
+  ASSERT_EQ(bytes.substr(0, head.size()), head);
+  std::string type, sprite;
+  for (const auto& record : estream_test::taggedRecords(bytes.substr(head.size()))) {
+    if (record.name == "Item Type") type = record.payload.substr(4);
+    if (record.name == "Sprite") sprite = record.payload.substr(4);
+  }
+  EXPECT_EQ(type, "Tribal");
+  EXPECT_EQ(sprite, std::string(path.text()));
+}
+
+TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
+  ReportCapture warnings;
+  Dictionary combat;
+  Dictionary reasons;
+  ASSERT_TRUE(combat.Load("locale/game/combat.txt"));
+  ASSERT_TRUE(reasons.Load("locale/game/reason.txt"));
+  GameData data;
+  ASSERT_TRUE(data.create());
+  std::vector<String> keys;
+  for (const char* kind : {"Hit", "CriticalHit", "Miss", "CriticalMiss"})
+    for (const char* who : {"", "Self", "Target"})
+      for (const char* where : {"", "Location"}) {
+        if (where[0] != 0 && (std::string(kind) == "Miss" || std::string(kind) == "CriticalMiss")) continue;
+        keys.push_back(String("Combat") + kind + who + where);
+      }
+  for (const char* amount : {"NoDamage", "SingleDamage", "MultipleDamage"})
+    keys.push_back(String("CombatAmount") + amount);
+  for (const char* effect : {"Multiple", "BypassArmour", "DoubleDamage", "KnockOver", "DropWeapon",
+                             "Knockout", "WeaponDamage", "MegaDamage"})
+    keys.push_back(String("CriticalHit") + effect);
+  for (const char* effect :
+       {"Fumble", "LoseAmmo", "DropAmmo", "LoseAP", "DropWeapon", "HitSelf", "WeaponDamage", "CriticalSelf"})
+    keys.push_back(String("CriticalMiss") + effect);
+  for (const char* gender : {"Male", "Female", "Thing"})
+    for (const char* form : {"He", "Him", "Himself", "His", "Other1", "Other2"})
+      keys.push_back(String("CombatSex") + gender + form);
+  for (const String& type : data.physicalTypes) {
+    for (int n = 1; n <= 8; ++n)
+      keys.push_back(String("CombatLocation") + type + "0" + std::to_string(n).c_str());
+    for (int n = 1; n <= 10; ++n) {
+      String key;
+      String::format(key, "Extra%s%02d", type.text(), n);
+      keys.push_back(key);
+    }
+    keys.push_back(String("Extra") + type + "DeathStand");
+  }
+  // The tokens a template may hold.
+  const std::vector<std::string> tokens = {"<attacker>",        "<target>",          "<amount_string>",
+                                           "<location_string>", "<critical_string>", "<amount>",
+                                           "<person>",          "<thing>",           "<user>",
+                                           "<sex1_he>",         "<sex1_him>",        "<sex1_himself>",
+                                           "<sex1_his>",        "<sex1_other1>",     "<sex1_other2>",
+                                           "<sex2_he>",         "<sex2_him>",        "<sex2_himself>",
+                                           "<sex2_his>",        "<sex2_other1>",     "<sex2_other2>"};
+  const auto onlyKnownTokens = [&tokens](const String& text) {
+    std::string rest = text.text();
+    for (const std::string& token : tokens)
+      for (std::size_t at; (at = rest.find(token)) != std::string::npos;) rest.erase(at, token.size());
+    return rest.find('<') == std::string::npos && rest.find('>') == std::string::npos;
+  };
+  for (const String& key : keys) {
+    SCOPED_TRACE(key.text());
+    for (float selector : {0.0f, 0.5f, 1.0f, -1.0f}) {
+      String text = key;
+      findCombatString(combat, text, selector);
+      EXPECT_FALSE(text.isEmpty());
+      EXPECT_TRUE(onlyKnownTokens(text)) << text.text();
+    }
+  }
+  std::vector<String> reasonKeys = {"CombatFailIsBlocked",   "CombatFailIsDead",   "CombatBadWeapon",
+                                    "CombatFailBadAmmo",     "CombatFailBadRange", "CombatFailBadTarget",
+                                    "CombatFailBadSequence", "CombatFailBadAP",    "CombatBadStats",
+                                    "CombatTooInjured"};
+  for (const String& key : reasonKeys) {
+    SCOPED_TRACE(key.text());
+    String text = key;
+    findCombatString(reasons, text, -1.0f);
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_TRUE(onlyKnownTokens(text));
+  }
+  for (const char* key :
+       {"doesNothing", "badItem", "badAP", "noAmmoLeft", "cannotDoThat", "invalidTarget", "badReachRange"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(reasons.Find(String("ent_") + key).isEmpty());
+    EXPECT_FALSE(reasons.Find(String("log_") + key).isEmpty());
+    EXPECT_TRUE(onlyKnownTokens(reasons.Find(String("log_") + key)));
+  }
+  EXPECT_FALSE(reasons.Find("log_userGainExperience").isEmpty());
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
 }
 

@@ -1,0 +1,224 @@
+// Combat queries on the search fixture (the World's map holding its 100
+// regions, 50,000 placements and 200 entities), each timed with its
+// reference in the same run:
+// - getHitChance for 256 attacker and target pairs 4 to 15 units apart:
+//   one fire segment and four cover lines of map searches, and the sum;
+// - a burst of 10 shots at a target with 9 bystanders around it (the
+//   shooter is a candidate too, flagged as its own target);
+// - a blast of radius 3 over 10 victims.
+// Reference: the same map searches on their own, run plainly (the fire
+// segment as a BlockSearch, the cover lines as LineSearches, and for a
+// blast the shelter segment of each victim). "us" is our time per query,
+// "ratio" ours over the reference; the goal for getHitChance is below 1.5.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "bench/search_fixture.h"
+#include "game/core/attack.h"
+#include "game/core/attributes.h"
+#include "game/core/combat_geometry.h"
+#include "game/core/damage.h"
+#include "game/core/hit_chance.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/collectable/weapon.h"
+#include "game/world/world.h"
+
+namespace {
+
+using namespace search_fixture;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// An actor with attributes of its own that forgets what it takes.
+class Soldier : public Actor {
+ public:
+  const Attributes& getAttributes() override { return attributes; }
+  EntityHandle getActiveItem() override { return weapon; }
+  float getActionPoints() override { return 20.0f; }
+  ActionResult canEquip(EntityHandle) override {
+    ActionResult r;
+    r.flags = 0;
+    return r;
+  }
+  bool canBeInterrupted() override { return true; }
+  bool isStanding() override { return true; }
+  void takeDamage(CombatMessage&) override {}
+  void hearCombat(CombatMessage&) override {}
+
+  Attributes attributes;
+  EntityHandle weapon;
+};
+
+struct Bench {
+  World world;
+  Fixture fixture{world.mapManager()};
+  std::vector<std::pair<Soldier*, Soldier*>> pairs;
+  struct Group {
+    Soldier* attacker;
+    std::vector<Soldier*> others;
+    Vec3 aim;
+  };
+  std::vector<Group> bursts, blasts;
+
+  Bench() {
+    theWorld = &world;
+    world.players.resize(3);
+    world.players[2].setType(Player::typeAI);
+    Lcg rng;
+    rng.x = 777;
+    // The pairs on the west half of the map, the bursts and blasts apart
+    // on the east half, so that each spread meets its own ten.
+    for (int i = 0; i < 256; ++i) {
+      const float x = 20.0f + static_cast<float>(rng.next(260)),
+                  z = 20.0f + static_cast<float>(rng.next(560));
+      const float dx = 4.0f + static_cast<float>(rng.next(11)), dz = static_cast<float>(rng.next(7)) - 3.0f;
+      pairs.emplace_back(soldier({x, 0.0f, z}, 1, "Burst"), soldier({x + dx, 0.0f, z + dz}, 2, "None"));
+    }
+    for (int i = 0; i < 32; ++i) {
+      const float x = 330.0f + static_cast<float>(i % 4) * 70.0f,
+                  z = 30.0f + static_cast<float>(i / 4) * 70.0f;
+      bursts.push_back(group({x, 0.0f, z}, {x + 10.0f, 0.0f, z}, 2.0f, "Burst", 0.0f));
+      blasts.push_back(group({x, 0.0f, z + 35.0f}, {x + 10.0f, 0.0f, z + 35.0f}, 1.5f, "None", 3.0f));
+    }
+  }
+
+  Soldier* soldier(const Vec3& position, std::int32_t player, const char* spread, float radius = 0.0f) {
+    auto* s = static_cast<Soldier*>(new Soldier);
+    world.allocateEntity(s);
+    s->initDefaults();
+    s->playerIndex = player;
+    s->position = position;
+    const auto x = static_cast<std::int32_t>(position.x * 4.0f),
+               z = static_cast<std::int32_t>(position.z * 4.0f);
+    s->box = at(actorBox, x - 2, 0, z - 2);
+    world.mapManager().updateObject(s, s->box);
+    s->attributes.skills[Skills::smallGuns] = 60;
+    s->attributes.stats[Stats::perception] = 6;
+    auto* w = static_cast<Weapon*>(Weapon::classType.create(true));
+    w->modes[0].enabled = true;
+    w->modes[0].rangeClass = "Short";
+    w->modes[0].maximumRange = 25.0f;
+    w->modes[0].spread = spread;
+    w->modes[0].actionCost = "Ranged Single";
+    w->minDamage = 5;
+    w->maxDamage = 12;
+    w->damageRadius = radius;
+    s->weapon = w->handle;
+    s->handSlots[0].item = w->handle;
+    return s;
+  }
+
+  // An attacker and ten entities spread within `spread` of the aim point.
+  Group group(const Vec3& from, const Vec3& aim, float spread, const char* mode, float radius) {
+    Group g{soldier(from, 1, mode, radius), {}, aim};
+    for (int i = 0; i < 10; ++i) {
+      const float angle = static_cast<float>(i) * 0.6283185f;
+      const float r = i == 0 ? 0.0f : spread;
+      g.others.push_back(soldier(aim + Vec3{r * std::cos(angle), 0.0f, r * std::sin(angle)}, 2, "None"));
+    }
+    return g;
+  }
+};
+
+Bench& bench() {
+  static Bench* b = new Bench;
+  return *b;
+}
+
+// The plain searches of one chance: the fire segment and the cover lines.
+std::int32_t chanceSearches(Entity& attacker, Entity& target) {
+  const BlockSearch segment = blockSegment(eyePoint(attacker), eyePoint(target), &attacker, &target);
+  return segment.passCount + coverPenalty(target, attacker.position);
+}
+
+void report(benchmark::State& state, double ours, double reference, double queries) {
+  state.counters["us"] = ours / queries * 1e6;
+  state.counters["reference_us"] = reference / queries * 1e6;
+  state.counters["ratio"] = ours / reference;
+}
+
+void BM_GetHitChance(benchmark::State& state) {
+  Bench& b = bench();
+  double ours = 0, reference = 0;
+  std::int64_t checksum = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (auto& [attacker, target] : b.pairs) checksum += getHitChance(*attacker, *target).chance;
+    const auto t1 = Clock::now();
+    for (auto& [attacker, target] : b.pairs) checksum += chanceSearches(*attacker, *target);
+    const auto t2 = Clock::now();
+    ours += seconds(t1 - t0);
+    reference += seconds(t2 - t1);
+  }
+  benchmark::DoNotOptimize(checksum);
+  report(state, ours, reference,
+         static_cast<double>(b.pairs.size()) * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_GetHitChance)->Unit(benchmark::kMillisecond);
+
+void BM_Burst10(benchmark::State& state) {
+  Bench& b = bench();
+  double ours = 0, reference = 0;
+  std::int64_t checksum = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (Bench::Group& g : b.bursts) {
+      CombatMessage m;
+      m.attacker = g.attacker->handle;
+      m.target = g.others[0]->handle;
+      m.weapon = g.attacker->weapon;
+      m.aimPoint = g.aim;
+      m.shots = 10;
+      burstAttack(m);
+      checksum += m.shots;
+    }
+    const auto t1 = Clock::now();
+    for (Bench::Group& g : b.bursts)
+      for (Soldier* s : g.others) checksum += chanceSearches(*g.attacker, *s);
+    const auto t2 = Clock::now();
+    ours += seconds(t1 - t0);
+    reference += seconds(t2 - t1);
+  }
+  benchmark::DoNotOptimize(checksum);
+  report(state, ours, reference,
+         static_cast<double>(b.bursts.size()) * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_Burst10)->Unit(benchmark::kMillisecond);
+
+void BM_Blast10(benchmark::State& state) {
+  Bench& b = bench();
+  double ours = 0, reference = 0;
+  std::int64_t checksum = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (Bench::Group& g : b.blasts) {
+      CombatMessage m;
+      m.attacker = g.attacker->handle;
+      m.weapon = g.attacker->weapon;
+      m.aimPoint = g.aim;
+      m.shots = 1;
+      checksum += applyHit(m, 1.0f);
+    }
+    const auto t1 = Clock::now();
+    for (Bench::Group& g : b.blasts)
+      for (Soldier* s : g.others) {
+        checksum += blockSegment(g.aim, eyePoint(*s), s).done;
+        checksum += chanceSearches(*g.attacker, *s);
+      }
+    const auto t2 = Clock::now();
+    ours += seconds(t1 - t0);
+    reference += seconds(t2 - t1);
+  }
+  benchmark::DoNotOptimize(checksum);
+  report(state, ours, reference,
+         static_cast<double>(b.blasts.size()) * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_Blast10)->Unit(benchmark::kMillisecond);
+
+}  // namespace

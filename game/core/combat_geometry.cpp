@@ -1,0 +1,128 @@
+#include "game/core/combat_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/math/random.h"
+#include "game/core/attributes.h"
+#include "game/entity/entity.h"
+#include "game/world/world.h"
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+
+// The box a segment search walks: both ends inside, the far corner one unit
+// out (boxes are half open).
+MapBox segmentBounds(const MapPoint& a, const MapPoint& b) {
+  return MapBox{std::min(a.x, b.x),     std::min(a.y, b.y),     std::min(a.z, b.z),
+                std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1, std::max(a.z, b.z) + 1};
+}
+
+std::int32_t groundExtent(const MapBox& box) { return (box.x1 - box.x0) + (box.z1 - box.z0); }
+
+}  // namespace
+
+namespace CombatWord {
+const String Long = "Long", Scoped = "Scoped", Hand2Hand = "Hand2Hand", Burst = "Burst", Spray = "Spray",
+             Cone = "Cone", vehicle = "vehicle", Radius = "Radius", NightScope = "Night Scope",
+             unarmed = "unarmed", normal = "normal", radiation = "radiation", poison = "poison",
+             knockover = "knockover", stun = "stun";
+}  // namespace CombatWord
+
+const CombatPerks& combatPerks() {
+  static const CombatPerks perks = [] {
+    const auto index = [](const char* name) { return static_cast<std::size_t>(Perks::indexOf(name)); };
+    return CombatPerks{index("sharpshooter"), index("gunner"),        index("nightVision"),
+                       index("slayer"),       index("sniper"),        index("betterCriticals"),
+                       index("silentDeath"),  index("livingAnatomy"), index("hitTheDeck")};
+  }();
+  return perks;
+}
+
+Random& combatRandom() {
+  static Random standIn;
+  return theWorld != nullptr ? theWorld->random : standIn;
+}
+
+float draw(float lo, float hi) { return combatRandom().range(lo, hi); }
+
+std::int32_t drawInt(float lo, float hi) { return combatTrunc(draw(lo, hi)); }
+
+std::int32_t drawRaw() { return combatRandom().draw(); }
+
+float drawUnit() { return static_cast<float>(drawRaw()) * Random::kUnit; }
+
+MapPoint toMapPoint(const Vec3& point) {
+  return MapPoint{combatTrunc(point.x * 4.0f), combatTrunc(point.y * 4.0f), combatTrunc(point.z * 4.0f)};
+}
+
+Vec3 eyePoint(Entity& entity) {
+  Vec3 eye = entity.position;
+  eye.y += static_cast<float>(entity.box.y1 - entity.box.y0) * 0.25f * 0.95f;
+  return eye;
+}
+
+void runMapSearch(MapSearch& search) {
+  if (theWorld != nullptr) theWorld->mapManager().search(search);
+}
+
+BlockSearch blockSegment(const Vec3& from, const Vec3& to, Entity* exclude, Entity* exclude2) {
+  const MapPoint start = toMapPoint(from);
+  const MapPoint end = toMapPoint(to);
+  BlockSearch search(start, end, segmentBounds(start, end), exclude, exclude2);
+  runMapSearch(search);
+  return search;
+}
+
+std::int32_t coverPenalty(Entity& target, const Vec3& from) {
+  if (!target.isAlive() || length(from - target.position) < 3.0f) return 0;
+  const MapPoint p = toMapPoint(target.position + normalised(from - target.position) * 3.0f);
+  const MapBox& t = target.box;
+  const std::int32_t third = (t.y1 - t.y0) / 3;
+  const std::int32_t mx = (t.x0 + t.x1) / 2;
+  const std::int32_t mz = (t.z0 + t.z1) / 2;
+  const MapPoint upper{p.x, t.y0 + 2 * third, p.z};
+  const MapSegment lines[4] = {
+      {{t.x0 - 1, t.y0, t.z0 - 1}, p},
+      {{t.x1 + 1, t.y0, t.z0 - 1}, p},
+      {{mx, t.y0 + third, mz}, upper},
+      {{mx, t.y0 + 2 * third, mz}, upper},
+  };
+  std::int32_t blocked = 0;
+  for (const MapSegment& line : lines) {
+    LineSearch search(line.start, line.end, segmentBounds(line.start, line.end), &target);
+    search.stopAtEntities = 0;
+    runMapSearch(search);
+    if (search.done) ++blocked;
+  }
+  return blocked * 30 / 4;
+}
+
+float edgeGap(Entity& attacker, Entity& target) {
+  const std::int32_t extents = groundExtent(attacker.box) + groundExtent(target.box);
+  const float gap = length(target.position - attacker.position) - static_cast<float>(extents) * 0.25f * 0.25f;
+  // Written so that a NaN also ends at the floor.
+  return gap > 0.001f ? gap : 0.001f;
+}
+
+Vec3 gapVector(Entity& attacker, Entity& target) {
+  return normalised(target.position - attacker.position) * edgeGap(attacker, target);
+}
+
+float arcFraction(Entity& attacker, Entity& target, const Vec3& aimPoint) {
+  const Vec3 gap = normalised(gapVector(attacker, target));
+  const Vec3 aim = normalised(aimPoint - attacker.position);
+  if (gap == Vec3{} || aim == Vec3{}) return 0.0f;
+  const float cosine = dot(gap, aim);
+  if (!(cosine >= -1.0f && cosine <= 1.0f)) return 0.0f;
+  return std::acos(cosine) / pi;
+}
+
+bool outsideArc(float fraction, const String& spread) {
+  return fraction > 0.19f || (fraction > 0.14f && !(spread == CombatWord::Burst));
+}
+
+bool isBehind(Entity& attacker, Entity& target) {
+  return dot(target.position - attacker.position, target.orientation.row(2)) > 0.0f;
+}

@@ -1,0 +1,78 @@
+#include "game/entity/collectable/weapon.h"
+
+#include <algorithm>
+
+#include "game/core/tables.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+
+Weapon::ClassTypeWeapon Weapon::classType;
+
+namespace {
+
+const ClassRegistration registration(Weapon::classType);
+
+const String thrown = "Thrown";
+
+// The action-point cost of the action at that index of the action-cost
+// table for the user; an unknown action (index -1) costs nothing and says
+// so, as the table's own lookup by name does.
+std::int32_t actionCost(std::int32_t index, const String& name, EntityHandle user) {
+  if (index < 0) return Tables::getActionCost(name, user);
+  return Tables::ActionTypes[index].baseCost + Tables::actionCostModifier(index, user.get()->getAttributes());
+}
+
+}  // namespace
+
+// Referenced by the linker so that the class registers in every program
+// that links the items, even one that names no Weapon in its code.
+extern "C" const int kezWeaponClassLinked = 1;
+
+Entity* Weapon::ClassTypeWeapon::create(bool addToWorld) const {
+  return finishCreate(new Weapon, addToWorld);
+}
+
+std::uint32_t Weapon::ClassTypeWeapon::getFlags() const { return entityClassFlags("Weapon"); }
+
+Weapon::Weapon() { className = "Weapon"; }
+
+void Weapon::setWeaponMode(std::int32_t index) {
+  if (index >= 0 && index < modeCount) currentMode = index;
+}
+
+std::int32_t Weapon::getWeaponModeCount() {
+  std::int32_t count = 0;
+  while (count < modeCount && modes[static_cast<std::size_t>(count)].enabled) ++count;
+  return count;
+}
+
+bool Weapon::setTargeted(bool on) {
+  targeted = on && canCallShot();
+  return targeted;
+}
+
+bool Weapon::isModeReady() {
+  const WeaponMode& mode = getWeaponMode();
+  return mode.enabled && (mode.ammoUsage == 0 || ammoCount > 0);
+}
+
+std::int32_t Weapon::activate(EntityHandle user) {
+  // The index of the mode's action is found once for each text it has had.
+  const WeaponMode& mode = getWeaponMode();
+  ModeAction& cached = modeActions[static_cast<std::size_t>(currentMode)];
+  if (!cached.name.sharesBlockWith(mode.actionCost))
+    cached = ModeAction{mode.actionCost, Tables::actionIndex(mode.actionCost)};
+  std::int32_t cost = actionCost(cached.index, cached.name, user);
+  if (targeted) {
+    static const String targetedName = "targeted";
+    static const std::int32_t targetedIndex = Tables::actionIndex(targetedName);
+    cost += actionCost(targetedIndex, targetedName, user);
+  }
+  return cost;
+}
+
+float Weapon::getModeRange(EntityHandle user) {
+  const WeaponMode& mode = getWeaponMode();
+  if (mode.rangeClass == thrown) return std::min(mode.maximumRange, Tables::throwRange(user));
+  return mode.maximumRange;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// A weapon: an item that attacks through the current one of its six modes.
+// So far the least of it that the attack rules read: its modes, damage,
+// blast radius, damage types, ammunition and perk, with the answers the
+// rules ask of a weapon. Its stream, the ammunition it loads and unloads,
+// the called-shot command and the equipment hooks come with the items.
+
+#include <array>
+#include <cstdint>
+
+#include "game/entity/collectable/weapon_mode.h"
+#include "game/entity/entity.h"
+
+class Weapon : public Entity {
+ public:
+  class ClassTypeWeapon : public Entity::ClassType {
+   public:
+    Entity* create(bool addToWorld) const override;
+    String getName() const override { return "Weapon"; }
+    std::uint32_t getFlags() const override;
+  };
+  static ClassTypeWeapon classType;
+
+  static constexpr std::int32_t modeCount = 6;
+
+  Weapon();
+
+  ClassType& getClassType() override { return classType; }
+  bool isWeapon() override { return true; }
+  bool isCollectable() override { return true; }
+  bool isUnarmed() override { return unarmed; }
+
+  std::int32_t getMinDamage(EntityHandle) override { return minDamage; }
+  std::int32_t getMaxDamage(EntityHandle) override { return maxDamage; }
+  // Out-of-range indices are ignored.
+  void setWeaponMode(std::int32_t index) override;
+  std::int32_t getWeaponModeCount() override;
+  const WeaponMode& getWeaponMode() override { return modes[static_cast<std::size_t>(currentMode)]; }
+  bool setTargeted(bool on) override;
+  bool canCallShot() override { return getWeaponMode().canCallShot; }
+  // The current mode is enabled and uses no ammunition or has some loaded.
+  bool isModeReady() override;
+  // The action points the current mode's attack costs the user, plus those
+  // of "targeted" for a called shot.
+  std::int32_t activate(EntityHandle user) override;
+  String getWeaponPerk() override { return weaponPerk; }
+  float getDamageRadius() override { return damageRadius; }
+  String getDamageBaseType() override { return damageBaseType; }
+  String getDamageSpecialType() override { return damageSpecialType; }
+  String getAmmoVariant() override { return ammoVariant; }
+  std::int32_t getAmmoCount() override { return ammoCount; }
+  // The current mode's "Maximum Range"; a throw reaches no further than
+  // the user can throw.
+  float getModeRange(EntityHandle user) override;
+
+  // ---- Fields.
+  std::array<WeaponMode, modeCount> modes;
+  std::int32_t currentMode = 0;
+  std::int32_t minDamage = 0;
+  std::int32_t maxDamage = 0;
+  // World units; 0 for a weapon that hits only what it aims at.
+  float damageRadius = 0.0f;
+  // The damage type whose thresholds and resistances apply ("normal",
+  // "energy", "fire" ...), and what else a hit does ("radiation",
+  // "poison", "knockover", "stun", or "normal" for nothing).
+  String damageBaseType = "normal";
+  String damageSpecialType = "normal";
+  // The loaded ammunition's type, which scales damage and armour.
+  String ammoVariant;
+  std::int32_t ammoCount = 0;
+  // "None" or "Night Scope".
+  String weaponPerk = "None";
+  bool unarmed = false;
+  // The called shot is switched on.
+  bool targeted = false;
+
+ private:
+  // The action-cost table's index of each mode's action, kept with the
+  // text it was found for.
+  struct ModeAction {
+    String name;
+    std::int32_t index = -1;
+  };
+  std::array<ModeAction, modeCount> modeActions;
+};
