@@ -55,7 +55,7 @@ void GameEvent::createGameEvent(const String& eventName, EntityHandle eventSourc
   time = theWorld != nullptr ? theWorld->gameTime : 0;
 }
 
-GameEvent createGameEvent(const String& name, EntityHandle perceiver, EntityHandle source, const Vec3& position,
-                          float weight) {
+GameEvent createGameEvent(const String& name, EntityHandle perceiver, EntityHandle source,
+                          const Vec3& position, float weight) {
   return GameEvent(name, perceiver, source, position, weight);
 }

@@ -51,5 +51,5 @@ class GameEvent {
 // A named event that the perceiver reports about the source, at the
 // position, with the weight: what the actors send the Controllers of their
 // brains ("hearCombat", "tookDamage", "caughtThief").
-GameEvent createGameEvent(const String& name, EntityHandle perceiver, EntityHandle source, const Vec3& position,
-                          float weight);
+GameEvent createGameEvent(const String& name, EntityHandle perceiver, EntityHandle source,
+                          const Vec3& position, float weight);

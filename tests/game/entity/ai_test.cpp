@@ -58,7 +58,8 @@ TEST(AI, AGameEventNamesItsEventAndItsTime) {
   const std::vector<String> saved = gameData.events;
   gameData.events = {"seeTarget", "hearCombat", "tookDamage"};
   ReportCapture warnings;
-  const GameEvent heard = createGameEvent("hearCombat", EntityHandle(1, 4), EntityHandle(2, 5), Vec3{1, 2, 3}, 1.0f);
+  const GameEvent heard =
+      createGameEvent("hearCombat", EntityHandle(1, 4), EntityHandle(2, 5), Vec3{1, 2, 3}, 1.0f);
   EXPECT_EQ(heard.index, 1);
   EXPECT_EQ(heard.name, "hearCombat");
   EXPECT_EQ(heard.source, EntityHandle(1, 4));
