@@ -76,7 +76,7 @@ class SampleScene {
    public:
     SceneFrames() { acceptCommands = 1; }
     bool update() override { return true; }
-    void runFrames() override {}
+    bool runFrames() override { return true; }
   };
 
   // Reads the section and the sprites, places them and pops the roof above

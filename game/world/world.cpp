@@ -151,6 +151,14 @@ Player* World::getPlayer(std::int32_t index) {
   return &players[static_cast<std::size_t>(index)];
 }
 
+bool World::dropPlayer(Player* player) {
+  if (player == nullptr) return true;
+  player->explodeSquad();
+  if (worldHandler != nullptr) worldHandler->onPlayerLeft(player);
+  player->setup.networkId = 0;
+  return true;
+}
+
 std::int8_t World::getPlayerAlignment(std::int32_t a, std::int32_t b) const {
   const auto valid = [this](std::int32_t i) { return i > 0 && static_cast<std::size_t>(i) < players.size(); };
   if (!valid(a) || !valid(b)) return 0;

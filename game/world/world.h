@@ -208,6 +208,9 @@ class World : public MapLightManager {
   std::int8_t getPlayerAlignment(std::int32_t a, std::int32_t b) const;
   // The player at that index, or null.
   Player* getPlayer(std::int32_t index);
+  // A participant left a running network game: its squad explodes, the
+  // listener hears of it and its network id is cleared. Always true.
+  bool dropPlayer(Player* player);
   using AlignmentTable = std::array<std::array<std::int8_t, teamCount>, teamCount>;
 
   // --- Tags.
