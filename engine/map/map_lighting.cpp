@@ -48,6 +48,14 @@ float sideFade(float distance) { return std::max(0.0f, 1.0f - distance / limitsF
 
 }  // namespace
 
+bool MapManager::mayPick(const Rect& r) const {
+  // What addToPickList asks of a point and of a dragged rectangle, at its
+  // loosest: a rectangle this leaves out is never picked.
+  const std::int64_t right = std::max<std::int64_t>(pickRect.right, std::int64_t{pickRect.left} + 1);
+  const std::int64_t bottom = std::max<std::int64_t>(pickRect.bottom, std::int64_t{pickRect.top} + 1);
+  return pickRect.left < r.right && pickRect.top < r.bottom && right > r.left && bottom > r.top;
+}
+
 std::uint32_t packColour(ColorVector& c) {
   const std::uint32_t r = toByte(clampUnit(c.r));
   const std::uint32_t g = toByte(clampUnit(c.g));
@@ -108,7 +116,7 @@ bool MapManager::lightObject(MapObjectCore* object) {
     if (!editor && (bits & MapEntity::visibleBit) == 0) return false;
     if (worldView != nullptr && worldView->changedLastFrame(entity)) invalidateEntity(entity);
     addToPickList(state.renderer, object, record.screenRect);
-  } else if (record.revealed == 0 && (!editor || options.editor.viewGraphic)) {
+  } else if (record.revealed == 0 && (!editor || options.editor.viewGraphic) && mayPick(record.screenRect)) {
     addToPickList(state.renderer, object, record.screenRect);
   }
 
@@ -182,6 +190,16 @@ void MapManager::lightCorners(ObjectDrawRecord& record, MapObjectCore& object) {
 
 void MapManager::tintObject(ObjectDrawRecord& record) {
   const MapRenderState& state = *renderState;
+  if (state.tintLights.empty()) {
+    // No fog in view: the tint is none.
+    if (record.tintStrength != 0.0f || !(record.tintColour == ColorVector{0.0f, 0.0f, 0.0f})) {
+      record.changed = 1;
+      record.tintColour = ColorVector{0.0f, 0.0f, 0.0f};
+      record.tintStrength = 0.0f;
+    }
+    record.shadowsSampled = 1;
+    return;
+  }
   const Vec3& p = record.corners[0];
   ColorVector sum{0.0f, 0.0f, 0.0f};
   float weights = 0.0f;

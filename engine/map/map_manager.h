@@ -360,6 +360,9 @@ class MapManager {
  private:
   // The renderer of the frame, else the attached one.
   Render* viewRender() const;
+  // False for a rectangle (view coordinates) the pick point or rectangle
+  // cannot pick.
+  bool mayPick(const Rect& rect) const;
   // The steps of lightObject: the four corner colours, and the tint.
   void lightCorners(ObjectDrawRecord& record, MapObjectCore& object);
   void tintObject(ObjectDrawRecord& record);

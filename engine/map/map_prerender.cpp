@@ -130,9 +130,17 @@ void MapManager::prepareDrawRecords(Status* progress) {
       record = state.newRecord();
       record->object = object;
       object->backLink = record;
-      if (object->isPlaced() && object->tileIndex != 0 && object->tileIndex < tiles.size()) {
-        record->tile = tileAt(object->tileIndex);
-        if (record->tile != nullptr) record->shapeClass = record->tile->shapeClass;
+      if (object->isPlaced()) {
+        // A placement never moves: its box in world units is taken once.
+        const MapBox& b = object->box;
+        record->worldMin = Vec3{static_cast<float>(b.x0) * 0.25f, static_cast<float>(b.y0) * 0.25f,
+                                static_cast<float>(b.z0) * 0.25f};
+        record->worldMax = Vec3{static_cast<float>(b.x1) * 0.25f, static_cast<float>(b.y1) * 0.25f,
+                                static_cast<float>(b.z1) * 0.25f};
+        if (object->tileIndex != 0 && object->tileIndex < tiles.size()) {
+          record->tile = tileAt(object->tileIndex);
+          if (record->tile != nullptr) record->shapeClass = record->tile->shapeClass;
+        }
       }
     } else if (record->lastFrame == state.frameCounter) {
       // Listed twice in one frame: it is prepared once.

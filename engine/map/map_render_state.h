@@ -24,46 +24,48 @@ class Player;
 class Render;
 class Tile;
 
+// The fields a steady frame reads come first, so that a frame that only
+// looks touches little of each record.
 struct ObjectDrawRecord : MapObjectLink {
-  // Placements: the box in world units; entities: the world position twice.
-  Vec3 worldMin;
-  Vec3 worldMax;
-  // In view coordinates (the projection's offset included).
-  Rect screenRect;
-  // Placements: y0; entities: the position's height in map units.
-  std::int32_t heightCell = 0;
   // The frame that last used the record.
   std::int32_t lastFrame = 0;
   // The object must be redrawn: its screen rectangle is made dirty.
   std::uint8_t changed = 1;
   // Not drawn this frame.
   std::uint8_t culled = 0;
-  // An entity's fog-of-war fade, 0 to 1; -1 until first set.
-  float fade = -1.0f;
   std::uint8_t needCorners = 1;
-  // The corners lie on the top face of the box.
-  std::uint8_t topFace = 0;
   // An entity drawn unlit: white corners.
   std::uint8_t selfLit = 0;
+  // Shown see-through by the editor's reveal.
+  std::uint8_t revealed = 0;
+  std::uint8_t shadowsSampled = 0;
+  // The corners lie on the top face of the box.
+  std::uint8_t topFace = 0;
+  // An entity's fog-of-war fade, 0 to 1; -1 until first set.
+  float fade = -1.0f;
+  // A placement's tile (the map's table holds it) and the tile's shape
+  // class.
+  Tile* tile = nullptr;
+  std::int32_t shapeClass = 0;
+  // In view coordinates (the projection's offset included).
+  Rect screenRect;
+  // Placements: y0; entities: the position's height in map units.
+  std::int32_t heightCell = 0;
+  // The weighted mean colour of the tint lights and their combined weight.
+  ColorVector tintColour;
+  float tintStrength = 0.0f;
   // The four lighting sample points (world units).
   Vec3 corners[4];
+  // Placements: the box in world units; entities: the world position twice.
+  Vec3 worldMin;
+  Vec3 worldMax;
   // 0xFFRRGGBB, as last made dirty and as computed now.
   std::uint32_t previousColours[4] = {0, 0, 0, 0};
   std::uint32_t colours[4] = {0, 0, 0, 0};
   // The colours as floats, quantised to 1/255.
   ColorVector cornerColours[4];
-  // The weighted mean colour of the tint lights and their combined weight.
-  ColorVector tintColour;
-  float tintStrength = 0.0f;
   // An entity's rectangle last made dirty, without the projection's offset.
   Rect lastDirtyRect;
-  // Shown see-through by the editor's reveal.
-  std::uint8_t revealed = 0;
-  // A placement's tile (the map's table holds it) and the tile's shape
-  // class.
-  Tile* tile = nullptr;
-  std::int32_t shapeClass = 0;
-  std::uint8_t shadowsSampled = 0;
   std::uint8_t shadowed[4] = {0, 0, 0, 0};
 };
 

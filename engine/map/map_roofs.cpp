@@ -75,12 +75,8 @@ bool MapManager::classifyObject(MapObjectCore* object) {
     record.selfLit = (entity->entityFlags & MapEntity::selfLitBit) != 0 ? 1 : 0;
   } else {
     if (record.tile == nullptr) return false;
-    const MapBox& b = object->box;
-    record.worldMin = Vec3{static_cast<float>(b.x0) * 0.25f, static_cast<float>(b.y0) * 0.25f,
-                           static_cast<float>(b.z0) * 0.25f};
-    record.worldMax = Vec3{static_cast<float>(b.x1) * 0.25f, static_cast<float>(b.y1) * 0.25f,
-                           static_cast<float>(b.z1) * 0.25f};
-    record.heightCell = b.y0;
+    // The world box was taken when the record was made.
+    record.heightCell = object->box.y0;
     const ScreenBox& s = object->screenBox;
     const Point o = projection.offset();
     record.screenRect = Rect(sum(s.left, o.x), sum(s.top, o.y), sum(s.right, o.x), sum(s.bottom, o.y));
@@ -88,12 +84,12 @@ bool MapManager::classifyObject(MapObjectCore* object) {
 
   const MapBox& b = object->box;
   const MapPoint& f = state.focusCell;
-  const bool bigTile = record.tile != nullptr && record.tile->sizeX * record.tile->sizeZ > 4;
+  const auto bigTile = [&] { return record.tile != nullptr && record.tile->sizeX * record.tile->sizeZ > 4; };
   if (!editorOn()) {
     // Placements high above the focus and in front of it on screen pop
     // their group, inside a cone that widens 1.577 units a unit of height.
     if (entity == nullptr && object->groupA != 0 && std::int64_t{b.y0} >= std::int64_t{f.y} + 8 &&
-        std::int64_t{b.x0} < std::int64_t{f.x} - 4 && std::int64_t{b.z0} < std::int64_t{f.z} - 4 && bigTile) {
+        std::int64_t{b.x0} < std::int64_t{f.x} - 4 && std::int64_t{b.z0} < std::int64_t{f.z} - 4 && bigTile()) {
       const std::int64_t mx = (std::int64_t{b.x0} + b.x1) / 2;
       const std::int64_t mz = (std::int64_t{b.z0} + b.z1) / 2;
       const double d = static_cast<double>(std::int64_t{b.y1} - f.y);
@@ -109,7 +105,7 @@ bool MapManager::classifyObject(MapObjectCore* object) {
     const bool revealed = cx * cx + cy * cy < 40000 && std::int64_t{b.y1} >= std::int64_t{f.y} + 6 &&
                           std::int64_t{b.x0} < std::int64_t{f.x} + m && std::int64_t{b.z0} < std::int64_t{f.z} + m &&
                           (object->flags & MapObjectCore::ladderFlag) == 0;
-    if (revealed && entity == nullptr && object->groupA != 0 && bigTile) setGroupValue(object->groupA, 0);
+    if (revealed && entity == nullptr && object->groupA != 0 && bigTile()) setGroupValue(object->groupA, 0);
     if ((revealed ? 1 : 0) != record.revealed) {
       record.revealed = revealed ? 1 : 0;
       record.changed = 1;

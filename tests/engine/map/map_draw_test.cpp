@@ -10,7 +10,7 @@
 
 #include "engine/display/draw_context.h"
 #include "engine/profile/profile.h"
-#include "tests/engine/map/map_view_fixture.h"
+#include "tests/support/map_view.h"
 #include "tests/support/byte_streams.h"
 
 namespace {

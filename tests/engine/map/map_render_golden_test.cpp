@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "engine/display/draw_context.h"
-#include "tests/engine/map/map_view_fixture.h"
+#include "tests/support/map_view.h"
 #include "tests/support/byte_streams.h"
 
 namespace {

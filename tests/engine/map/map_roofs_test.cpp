@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/map/map_view_fixture.h"
+#include "tests/support/map_view.h"
 
 namespace {
 

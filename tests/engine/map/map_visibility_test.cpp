@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "tests/engine/map/map_view_fixture.h"
+#include "tests/support/map_view.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
 #pragma once
-// Fixtures of the scene render's tests: a renderer that records its draw
+// Test support for the map's scene render (its tests and benchmark): a
+// renderer that records its draw
 // calls as text, a World double that answers the lights, the sight and
 // the ownership the render asks for, lights and entities whose answers the
 // test sets, a clock the test steps, and a map of 2 × 2 regions with tiles
 // held in memory into which placements and entities are put by hand.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -215,8 +217,12 @@ class ViewScene {
     placement->mapFlags = MapObjectCore::placedBit;
     placement->updateScreenRect();
     MapRegion* region = map.regionAt(x >> 8, z >> 8);
-    region->placements.push_back(placement);
-    sortByFarKey(region->placements);
+    std::vector<MapObjectCore*>& list = region->placements;
+    list.insert(std::upper_bound(list.begin(), list.end(), placement,
+                                 [](const MapObjectCore* a, const MapObjectCore* b) {
+                                   return a->screenBox.farDepth > b->screenBox.farDepth;
+                                 }),
+                placement);
     map.fileInSubcells(placement);
     return *placement;
   }
