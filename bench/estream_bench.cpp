@@ -6,6 +6,12 @@
 // same run, is a hand-written writer and parser of the very same bytes.
 // "ratio" is our time over the reference's; the goals are a write within
 // 3x and a read within 5x.
+//
+// The same again for whole entities: 1,000 entities of the World written in
+// the checksum form (writeChecksumFields) and read from the mission form
+// (readEntityFields: the placing after the read and the sprite rebuild
+// included), against hand-written code for the same bytes; the 1,000-entity
+// write must also stay under 5 ms ("ms" against "ms_limit").
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +23,9 @@
 
 #include "engine/file/ram_file.h"
 #include "engine/stream/binary_stream.h"
+#include "game/entity/entity.h"
 #include "game/entity/estream.h"
+#include "game/world/world.h"
 
 namespace {
 
@@ -457,5 +465,287 @@ void BM_TaggedRead(benchmark::State& state) {
   setCounters(state, oursTime, referenceTime, 5.0);
 }
 BENCHMARK(BM_TaggedRead)->Unit(benchmark::kMillisecond);
+
+// ---- Whole entities ----
+
+// The World the entities live in, made once.
+World& benchWorld() {
+  static World* world = [] {
+    auto* w = new World;
+    theWorld = w;
+    return w;
+  }();
+  return *world;
+}
+
+// A placed character's base fields, not filed in the map.
+void setEntitySample(Entity& e, int i) {
+  e.screenExtents = Rect(i, i + 1, i + 40, i + 80);
+  e.flags = static_cast<std::uint16_t>(i & 0x1f);
+  e.orientation.setRotationY(static_cast<float>(i) * 0.01f);
+  e.position = Vec3{static_cast<float>(i), 0.5f, static_cast<float>(-i)};
+  e.displayName = "Scout";
+  e.internalName = "scout_01";
+  e.itemType = "Human";
+  e.tagName = (i % 3) == 0 ? "squad" : "";
+  e.playerIndex = 1 + i % 4;
+  e.spriteName = "sprites/characters/BenchScout.spr";
+  e.sequenceIndex = static_cast<std::uint16_t>(i % 7);
+  e.sequenceFrame = static_cast<std::uint16_t>(i % 11);
+  e.animationFrame = static_cast<std::uint16_t>(i % 5);
+  e.animationRotation = static_cast<std::int8_t>(i % 8);
+  e.remaps[0] = ColorRemap{ColorVector{0.9f, 0.8f, 0.7f}, 0.5f, 0.75f};
+  e.remaps[3] = ColorRemap{ColorVector{1.0f, 0.0f, 0.0f}, 0.5f, 0.5f};
+  e.nextEngineThink = static_cast<float>(i) * 0.07f;
+  e.nextGameThink = static_cast<std::int64_t>(i) * 70;
+  e.entPath = "entities/characters/scout.ent";
+  e.attached = EntityHandle(static_cast<std::int16_t>(i), static_cast<std::uint16_t>(i + 1));
+}
+
+std::vector<Entity*>& entitySamples() {
+  static std::vector<Entity*> entities = [] {
+    benchWorld();
+    std::vector<Entity*> v;
+    for (int i = 0; i < recordCount; ++i) {
+      Entity* e = Entity::classType.create(true);
+      setEntitySample(*e, i);
+      v.push_back(e);
+    }
+    return v;
+  }();
+  return entities;
+}
+
+// The checksum form of an entity by hand: the base fields untagged (links
+// have no untagged form), then the tagged "esbin" record.
+void handWriteEntityUntagged(ByteWriter& w, const Entity& e) {
+  w.put(16u);
+  w.put(e.screenExtents.left), w.put(e.screenExtents.top), w.put(e.screenExtents.right),
+      w.put(e.screenExtents.bottom);
+  w.put(4u), w.put(static_cast<std::int32_t>(e.flags));
+  w.put(1u), w.put(static_cast<std::uint8_t>(e.isFiled()));
+  w.put(48u);
+  for (float m : e.orientation.m) w.put(m);
+  w.put(e.position.x), w.put(e.position.y), w.put(e.position.z);
+  for (const String* s : {&e.displayName, &e.internalName, &e.itemType, &e.tagName}) {
+    w.put(4 + s->length());
+    w.text(*s);
+  }
+  w.put(1u), w.put(static_cast<std::uint8_t>(e.broken != 0));
+  w.put(4u), w.put(e.playerIndex);
+  w.put(4 + e.spriteName.length()), w.text(e.spriteName);
+  for (std::int32_t v :
+       {static_cast<std::int32_t>(e.sequenceIndex), static_cast<std::int32_t>(e.sequenceFrame),
+        static_cast<std::int32_t>(e.sequenceDelay), static_cast<std::int32_t>(e.animationFrame),
+        static_cast<std::int32_t>(e.animationRotation)})
+    w.put(4u), w.put(v);
+  for (const ColorRemap& c : e.remaps) {
+    w.put(20u);
+    w.put(c.color.r), w.put(c.color.g), w.put(c.color.b), w.put(c.blend), w.put(c.desaturation);
+  }
+  w.put(4u), w.put(e.nextEngineThink);
+  w.put(4u), w.put(static_cast<std::int32_t>(static_cast<std::uint64_t>(e.nextGameThink)));
+  w.put(4u), w.put(static_cast<std::int32_t>(static_cast<std::uint64_t>(e.nextGameThink) >> 32));
+  w.put(4 + e.entPath.length()), w.text(e.entPath);
+  w.put(5u);
+  for (char c : std::string_view("esbin")) w.put(c);
+  w.put(11), w.put(4u), w.put(0u);
+}
+
+void BM_EntityChecksumWrite(benchmark::State& state) {
+  std::vector<Entity*>& entities = entitySamples();
+  std::vector<std::uint8_t> ours(recordCount * 1024), reference(recordCount * 1024);
+  double oursTime = 0, referenceTime = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    ByteWriter writer(reference);
+    for (const Entity* e : entities) handWriteEntityUntagged(writer, *e);
+    benchmark::ClobberMemory();
+    auto t1 = Clock::now();
+    auto* file = new RamFile;
+    file->open(ours.data(), static_cast<std::int32_t>(ours.size()));
+    BOStream out(false, file);
+    for (Entity* e : entities) e->writeChecksumFields(out);
+    benchmark::ClobberMemory();
+    auto t2 = Clock::now();
+    referenceTime += seconds(t1 - t0);
+    oursTime += seconds(t2 - t1);
+    if (out.failed() || out.tell() != static_cast<std::int32_t>(writer.size()) ||
+        std::memcmp(ours.data(), reference.data(), writer.size()) != 0)
+      state.SkipWithError("the two writers differ");
+  }
+  setCounters(state, oursTime, referenceTime, 3.0);
+  state.counters["ms"] = oursTime * 1000.0 / static_cast<double>(state.iterations());
+  state.counters["ms_limit"] = 5.0;
+}
+BENCHMARK(BM_EntityChecksumWrite)->Unit(benchmark::kMillisecond);
+
+// The base fields of an entity as the hand-written reader fills them.
+struct EntityRecord {
+  Rect imageRect;
+  std::int32_t ints[13] = {0, 0, 0, 0, 0, 66, 0, 0, 0, 0, 0, 0, 0};
+  std::uint8_t bools[2] = {0, 0};
+  float reals[13] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0};
+  String texts[6] = {"Object", "No Name", "None", "", "", ""};
+  ColorRemap remaps[4];
+  std::uint16_t handles[6] = {0, 0, 0, 0, 0, 0};
+};
+
+// The mission form by hand: one table says where each record's payload
+// goes; names are matched in the order they were written, the table
+// searched only when the next one is not it.
+bool handReadEntity(ByteReader& r, EntityRecord& f) {
+  f = EntityRecord();
+  enum Kind { rectangle, integer, boolean, frameKind, text, remap, real, handle };
+  struct Slot {
+    std::string_view name;
+    Kind kind;
+    int at;
+  };
+  static const Slot slots[] = {
+      {"ImageRect", rectangle, 0},
+      {"motileflags", integer, 0},
+      {"bound", boolean, 0},
+      {"frame", frameKind, 0},
+      {"Display Name", text, 0},
+      {"Internal Name", text, 1},
+      {"Item Type", text, 2},
+      {"Tag Name", text, 3},
+      {"Broken", boolean, 1},
+      {"Player Index", integer, 1},
+      {"Sprite", text, 4},
+      {"sequenceIndex", integer, 2},
+      {"sequenceFrame", integer, 3},
+      {"sequenceDelay", integer, 5},
+      {"animationFrame", integer, 4},
+      {"animationRotation", integer, 6},
+      {"Base", remap, 0},
+      {"Skin", remap, 1},
+      {"Hair", remap, 2},
+      {"Team", remap, 3},
+      {"Next Engine Think", real, 12},
+      {"NextGameThinkLo", integer, 7},
+      {"NextGameThinkHi", integer, 8},
+      {"EntPath", text, 5},
+      {"Attached", handle, 0},
+      {"Trap", handle, 2},
+      {"Vehicle", handle, 4},
+  };
+  constexpr int slotCount = sizeof slots / sizeof slots[0];
+  if (!r.has(8) || r.view(8) != std::string_view("<esh>\0"
+                                                 "1\0",
+                                                 8))
+    return false;
+  std::uint32_t count = 0;
+  if (!r.get(count)) return false;
+  int next = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t length = 0;
+    if (!r.get(length) || !r.has(length)) return false;
+    const std::string_view name = r.view(length);
+    std::int32_t type = 0;
+    std::uint32_t size = 0;
+    if (!r.get(type) || !r.get(size) || !r.has(size)) return false;
+    const std::size_t end = r.at() + size;
+    int found = -1;
+    if (next < slotCount && slots[next].name == name) {
+      found = next;
+    } else {
+      for (int k = 0; k < slotCount; ++k)
+        if (slots[k].name == name) found = k;
+    }
+    next = found + 1;
+    if (found >= 0) {
+      const Slot& slot = slots[found];
+      switch (slot.kind) {
+        case rectangle:
+          if (type == 14 && size == 16)
+            r.get(f.imageRect.left), r.get(f.imageRect.top), r.get(f.imageRect.right),
+                r.get(f.imageRect.bottom);
+          break;
+        case integer:
+          if (type == 3 && size == 4) r.get(f.ints[slot.at]);
+          break;
+        case boolean:
+          if (type == 1 && size == 1) r.get(f.bools[slot.at]);
+          break;
+        case frameKind:
+          if (type == 13 && size == 48)
+            for (float& v : f.reals) r.get(v);
+          f.reals[12] = 0;
+          break;
+        case text: {
+          std::uint32_t n = 0;
+          if ((type == 4 || type == 8) && r.get(n) && n == size - 4)
+            f.texts[slot.at] = String::fromBytes(r.view(n).data(), n);
+          break;
+        }
+        case remap:
+          if (type == 6 && size == 20) {
+            ColorRemap& c = f.remaps[slot.at];
+            r.get(c.color.r), r.get(c.color.g), r.get(c.color.b), r.get(c.blend), r.get(c.desaturation);
+          }
+          break;
+        case real:
+          if (type == 2 && size == 4) r.get(f.reals[slot.at]);
+          break;
+        case handle:
+          if (type == 12 && size == 4) r.get(f.handles[slot.at]), r.get(f.handles[slot.at + 1]);
+          break;
+      }
+    }
+    r.seek(end);
+  }
+  return true;
+}
+
+void BM_EntityTaggedRead(benchmark::State& state) {
+  std::vector<Entity*>& entities = entitySamples();
+  std::vector<std::uint8_t> blocks(recordCount * 2048);
+  std::int32_t total = 0;
+  {
+    auto* file = new RamFile;
+    file->open(blocks.data(), static_cast<std::int32_t>(blocks.size()));
+    BOStream out(false, file);
+    for (Entity* e : entities) writeEntityFields(*e, out, false);
+    total = out.tell();
+  }
+  static std::vector<Entity*> readInto = [] {
+    std::vector<Entity*> v;
+    for (int i = 0; i < recordCount; ++i) v.push_back(Entity::classType.create(true));
+    return v;
+  }();
+  std::vector<EntityRecord> referenceRead(recordCount);
+  double oursTime = 0, referenceTime = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    ByteReader reader(blocks.data(), static_cast<std::size_t>(total));
+    for (EntityRecord& r : referenceRead) handReadEntity(reader, r);
+    benchmark::ClobberMemory();
+    auto t1 = Clock::now();
+    auto* file = new RamFile;
+    file->open(blocks.data(), total);
+    BIStream in(false, file);
+    for (Entity* e : readInto) readEntityFields(*e, in, false);
+    benchmark::ClobberMemory();
+    auto t2 = Clock::now();
+    referenceTime += seconds(t1 - t0);
+    oursTime += seconds(t2 - t1);
+    if (in.failed() || in.tell() != total) state.SkipWithError("the stream did not read every block");
+  }
+  for (int i = 0; i < recordCount; ++i) {
+    const Entity& a = *readInto[i];
+    const Entity& b = *entities[i];
+    const EntityRecord& h = referenceRead[i];
+    if (!(a.position == b.position) || !(a.displayName == b.displayName) ||
+        a.nextGameThink != b.nextGameThink || !(a.attached == b.attached) || !(h.texts[5] == b.entPath) ||
+        h.ints[1] != b.playerIndex || h.handles[0] != b.attached.index) {
+      state.SkipWithError("an entity read back differently");
+      break;
+    }
+  }
+  setCounters(state, oursTime, referenceTime, 5.0);
+}
+BENCHMARK(BM_EntityTaggedRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

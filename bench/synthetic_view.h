@@ -121,7 +121,8 @@ class SyntheticMap {
     frame.right = kSpriteWidth;
     frame.bottom = kSpriteHeight;
     for (int layer = 0; layer < 4; ++layer) {
-      ImageZAR* picture = makePicture(kSpriteWidth, kSpriteHeight, static_cast<std::uint32_t>(layer), spriteAlpha);
+      ImageZAR* picture =
+          makePicture(kSpriteWidth, kSpriteHeight, static_cast<std::uint32_t>(layer), spriteAlpha);
       frame.layers[layer].image = picture;
       animation->setPalette(layer, picture->palette());
     }

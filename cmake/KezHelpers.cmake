@@ -76,3 +76,15 @@ function(kez_add_fuzz name)
     add_test(NAME fuzz.${name} COMMAND replay_${name} ${corpus})
   endif()
 endfunction()
+
+# kez_keep_linked(<library> <symbols...>)
+# Objects that only register themselves (entity classes made by name from
+# their files) are referenced by nobody, and the linker would leave them out
+# of a static library's users. Each symbol, defined in such an object, is
+# marked undefined in every program that links the library, so the object
+# comes along.
+function(kez_keep_linked library)
+  foreach(symbol ${ARGN})
+    target_link_options(${library} INTERFACE "LINKER:--undefined=${symbol}")
+  endforeach()
+endfunction()

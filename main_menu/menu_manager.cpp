@@ -46,7 +46,8 @@ void WMenuManager::modalTick() {
   ++frames_;
   Display* display = windowManager_.display();
   if (display && render_ && display->canDraw()) {
-    if (!drawn_) {
+    // A scene that plays a sequence is drawn every frame.
+    if (!drawn_ || (scene_ && scene_->animates())) {
       if (!scene_) {
         auto* application = dynamic_cast<StandardApplication*>(&windowManager_.application());
         // The section goes into the World's map, whose renderer is attached.

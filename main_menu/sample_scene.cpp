@@ -17,6 +17,10 @@
 #include "engine/sprite/sprite_animation.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/text/dictionary.h"
+#include "engine/time/clock.h"
+#include "game/entity/entity.h"
+#include "game/entity/entity_registry.h"
+#include "game/world/world.h"
 #include "std_app/std_app.h"
 
 namespace {
@@ -29,6 +33,17 @@ constexpr std::int32_t floorY = 1;
 
 // The map lies a little above the screen's centre, clear of the hint line.
 constexpr std::int32_t raise = 40;
+
+// The character stands beside the beacon, facing south-east: direction 1
+// of eight.
+constexpr std::int32_t characterX = beaconX + 10;
+constexpr std::int32_t characterZ = beaconZ - 6;
+constexpr float characterFacing = 6.28318530717958647692f / 8.0f;
+
+// A map position (map units) as a world position.
+Vec3 worldAt(std::int32_t x, std::int32_t y, std::int32_t z) {
+  return Vec3{static_cast<float>(x) * 0.25f, static_cast<float>(y) * 0.25f, static_cast<float>(z) * 0.25f};
+}
 
 const ColorVector whiteCorners[4] = {ColorVector{1.0f, 1.0f, 1.0f}, ColorVector{1.0f, 1.0f, 1.0f},
                                      ColorVector{1.0f, 1.0f, 1.0f}, ColorVector{1.0f, 1.0f, 1.0f}};
@@ -81,7 +96,10 @@ void SampleScene::loadMap() {
     return;
   }
   stand(beaconPath, beaconX, beaconZ, 0);
-  stand(characterPath, beaconX + 10, beaconZ - 6, 1);
+  loadEntities();
+  // Without the World, or without the character's file, the character
+  // stands as a plain sprite.
+  if (!character_.isValid()) stand(characterPath, characterX, characterZ, 1);
 
   // The roof over the beacon pops, as it does over the view's focus.
   std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
@@ -100,6 +118,28 @@ void SampleScene::loadMap() {
   if (left <= right) centre_ = Point(left + (right - left) / 2, top + (bottom - top) / 2 + raise);
 }
 
+void SampleScene::loadEntities() {
+  World* world = theWorld;
+  if (world == nullptr || map_ != &world->mapManager()) return;
+  // The map is loaded: the World's frame step may run on it.
+  map_->mapReady = 1;
+  character_ = loadEntityFile(characterEntityPath);
+  if (character_.isValid()) {
+    Entity* character = character_.get();
+    // The footprint's centre stands on the spot.
+    character->position = worldAt(characterX, floorY, characterZ);
+    character->orientation.setAxisAngle(Vec3{0.0f, 1.0f, 0.0f}, characterFacing);
+    character->updateMapPosition();
+    character->updateFacingFrame();
+  }
+  light_ = loadEntityFile(lightEntityPath);
+  if (light_.isValid()) {
+    Entity* light = light_.get();
+    light->position = worldAt(beaconX, floorY + 8, beaconZ);
+    light->updateMapPosition();
+  }
+}
+
 bool SampleScene::shown(const MapObjectCore& placement) const {
   // A popped roof is left out; what a roof hides shows only while it is
   // popped.
@@ -116,8 +156,17 @@ void SampleScene::drawMap(Render& render) {
       if (shown(*p)) objects.push_back(p);
   }
   for (Standing& standing : standing_) objects.push_back(&standing.object);
+  Entity* character = character_.isValid() ? character_.get() : nullptr;
+  if (character != nullptr) objects.push_back(character);
   sortByFarKey(objects);
-  for (const MapObjectCore* object : objects) {
+  for (MapObjectCore* object : objects) {
+    if (character != nullptr && object == static_cast<MapObjectCore*>(character)) {
+      SpriteDrawRecord record;
+      record.x = object->screenBox.left - centre_.x;
+      record.y = object->screenBox.top - centre_.y;
+      character->getDrawInfo(&render, record);
+      continue;
+    }
     const Standing* standing = nullptr;
     for (const Standing& s : standing_)
       if (&s.object == object) standing = &s;
@@ -150,6 +199,8 @@ void SampleScene::draw(Render& render, Display& display) {
   if (render.map != map_) map_->setRender(&render);
   if (!tried_) loadMap();
   render.setViewCentred(whole);
+  // The World's ticks move the character's sequence on.
+  if (character_.isValid()) theWorld->frame(static_cast<std::int64_t>(millisecondClock()), &frames_, nullptr);
   if (loaded_) drawMap(render);
 
   RectList clip;

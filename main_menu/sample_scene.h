@@ -3,8 +3,12 @@
 // section ("maps/sample.map") read into a map with MapManager::read and
 // drawn through the map's tile and sprite tables (far-depth order, white
 // corner lights): a walled room with its roof popped over the beacon that
-// stands in it beside a character, and the title and a hint in the style's
-// fonts. It stands in
+// stands in it, and the title and a hint in the style's fonts. Read into
+// the World's map, the scene also loads the sample entity files, a
+// character ("entities/sample_tribal.ent") beside the beacon and a light
+// ("entities/sample_light.ent") at it, runs the World's frame step each
+// frame (standing in for the game session's client) and draws the
+// character through its own draw record as its default sequence plays. It stands in
 // for the map view, so that a started game shows that its display,
 // renderer, fonts, data tree and map files work. Missing files are simply
 // not drawn (a section that does not read is reported once).
@@ -15,6 +19,8 @@
 
 #include "engine/map/map_object.h"
 #include "engine/string/string.h"
+#include "game/world/entity_handle.h"
+#include "game/world/frame_source.h"
 
 class Display;
 class Font;
@@ -26,6 +32,8 @@ class SampleScene {
   static constexpr const char* mapPath = "maps/sample.map";
   static constexpr const char* beaconPath = "sprites/beacon.spr";
   static constexpr const char* characterPath = "sprites/characters/TribalMale.spr";
+  static constexpr const char* characterEntityPath = "entities/sample_tribal.ent";
+  static constexpr const char* lightEntityPath = "entities/sample_light.ent";
 
   // The fonts are those the style file names for "font_normal" and
   // "font_large"; none when the file or the key is missing. The section is
@@ -43,6 +51,13 @@ class SampleScene {
 
   // Whether the section was read.
   bool mapLoaded() const { return loaded_; }
+  // Whether the scene changes from frame to frame (a character plays its
+  // sequence): then every frame is drawn.
+  bool animates() { return character_.isValid(); }
+  // The sample entities, once loaded (null handles before, or without
+  // them).
+  EntityHandle character() const { return character_; }
+  EntityHandle light() const { return light_; }
   MapManager& map() const { return *map_; }
   Font* normalFont() const { return normalFont_; }
   Font* largeFont() const { return largeFont_; }
@@ -56,9 +71,19 @@ class SampleScene {
     MapObjectCore object;
   };
 
+  // The World's frame step as the scene runs it: every tick may run.
+  class SceneFrames : public FrameClient {
+   public:
+    SceneFrames() { acceptCommands = 1; }
+    bool update() override { return true; }
+    void runFrames() override {}
+  };
+
   // Reads the section and the sprites, places them and pops the roof above
   // the beacon.
   void loadMap();
+  // Loads the sample entities into the World and stands them on its map.
+  void loadEntities();
   // Loads a sprite and stands it with its footprint centred on (x, z).
   void stand(const char* path, std::int32_t x, std::int32_t z, std::uint16_t direction);
   void drawMap(Render& render);
@@ -70,6 +95,9 @@ class SampleScene {
   bool tried_ = false;
   bool loaded_ = false;
   std::vector<Standing> standing_;
+  EntityHandle character_;
+  EntityHandle light_;
+  SceneFrames frames_;
   // The placements' screen boxes' centre: the view centres on it.
   Point centre_;
   Font* normalFont_ = nullptr;

@@ -55,6 +55,13 @@ class FileDevice : public Object {
     (void)path;
     return false;
   }
+  // Gives a file of the device a new name on the same device, replacing a
+  // file of that name: the replacement is never seen half-written.
+  virtual bool rename(const String& from, const String& to) {
+    (void)from;
+    (void)to;
+    return false;
+  }
   virtual bool stat(const String& path, FileStat& out) {
     (void)path;
     (void)out;

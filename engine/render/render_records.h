@@ -26,14 +26,16 @@ struct TileDrawRecord {
   std::uint8_t cutAway = 0;
 };
 
-// Colour, amount, desaturation: one per picture layer.
-struct LayerTint {
+// Colour, amount, desaturation: one per picture layer. The records pack
+// their members as laid down, but start where their floats and pointers
+// are aligned, so that arrays and copies of them can be read in place.
+struct alignas(float) LayerTint {
   float r = 0.0f, g = 0.0f, b = 0.0f;
   float amount = 0.0f;
   float desaturation = 0.0f;
 };
 
-struct SpriteDrawRecord {
+struct alignas(8) SpriteDrawRecord {
   std::uint16_t spriteNumber = 0;
   std::uint16_t animationNumber = 0;
   std::uint16_t direction = 0;

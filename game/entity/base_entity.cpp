@@ -166,6 +166,12 @@ void BaseEntity::updateMapPosition() {
 
 void BaseEntity::getDrawInfo(Render* render, SpriteDrawRecord& record) {
   if (spriteIndex == 0 || !render) return;
+  fillDrawRecord(record);
+  render->drawSprite(record);
+}
+
+void BaseEntity::fillDrawRecord(SpriteDrawRecord& record) {
+  if (spriteIndex == 0) return;
   record.spriteNumber = spriteIndex;
   record.animationNumber = animationIndex;
   record.frame = animationFrame;
@@ -179,7 +185,6 @@ void BaseEntity::getDrawInfo(Render* render, SpriteDrawRecord& record) {
                                 remaps[i].desaturation};
     record.layerTints = drawTints_;
   }
-  render->drawSprite(record);
 }
 
 float BaseEntity::getLightLevel() {

@@ -49,6 +49,9 @@ class BaseEntity : public MapEntity {
   // fields and tints (the shared ghost tints when the record is partly
   // seen) and has the renderer draw it.
   void getDrawInfo(Render* render, SpriteDrawRecord& record) override;
+  // The record's sprite fields and tints as getDrawInfo fills them,
+  // without drawing; nothing without a sprite.
+  void fillDrawRecord(SpriteDrawRecord& record);
 
   // Off the map flag, filed box, box, screen extents, change stamp and map
   // flags cleared; orientation identity; position and anchor zero; no

@@ -32,12 +32,14 @@
 
 class ActorStatus;
 class Attributes;
+class BIStream;
 class BOStream;
 class CombatMessage;
 class Command;
 class GameEvent;
 class MapObjectCore;
 class Render;
+struct SpriteDrawRecord;
 class Stats;
 class WeaponMode;
 class Zone;
@@ -82,25 +84,31 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // clang-format off
   // ---- 0-4: map object and sprite (lightAt and getDrawInfo: MapEntity;
   // initDefaults, startDefaultSequence, setSprite: BaseEntity).
-  void initDefaults() override;  // 2
+  // The ground marker, the fade and the partly-seen look over the
+  // BaseEntity record; nothing without a sprite.
+  void getDrawInfo(Render* render, SpriteDrawRecord& record) override;  // 1
+  void initDefaults() override;                                          // 2
+  // Starts the named sequence, schedules the first step (now, unless a think
+  // is due already) and runs it.
+  bool startDefaultSequence(const String& name) override;  // 3
 
   // ---- 5-33: life cycle, thinking, sequences and names.
   virtual void onMissionStart() {}                                           // 5
-  virtual void postLoad() {}                                                 // 6 re-tag, re-arm the trap
+  virtual void postLoad();                                                   // 6 re-tag, re-arm the trap
   virtual void onCreated() {}                                                // 7
   virtual void refreshInventory() {}                                         // 8
   virtual void recomputeAttributes() {}                                      // 9
   virtual void destroy();                                                    // 10
   virtual void remove(const String& how);                                    // 11 calls destroy
-  virtual void explode() {}                                                  // 12
+  virtual void explode();                                                    // 12
   virtual void onCaptureDropped() {}                                         // 13
   virtual void updateGeometry() {}                                           // 14
   virtual void onSequenceEnd() {}                                            // 15
   virtual void reservedHookA() {}                                            // 16 nothing calls it
   virtual void reservedHookB() {}                                            // 17 nothing calls it
   virtual void onSequenceSignal(std::int32_t) {}                             // 18
-  virtual float spritePixelTest(Render&, Point) { return 0.0f; }             // 19
-  virtual void updateThinks() {}                                             // 20
+  float spritePixelTest(Render& render, Point at) override;                  // 19
+  virtual void updateThinks();                                               // 20
   virtual void think() {}                                                    // 21
   virtual void gameThink() {}                                                // 22
   virtual void playSound(std::int32_t) {}                                    // 23
@@ -540,7 +548,7 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual void onPhysicsRest() {}                                            // 419
   virtual bool isOverlayActive() { return false; }                           // 420
   // 421 sprite, sequence, orientation
-  virtual void startOverlay(const String&, const String&, const Matrix3&) {}
+  virtual void startOverlay(const String& sprite, const String& sequence, const Matrix3& orientation);
 
   // ---- 422-434: vehicles, activation and addictions.
   virtual bool isVehicle() { return false; }                   // 422
@@ -579,9 +587,9 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual void clearActionPoints() {}                                            // 453
   virtual void refillActionPoints() {}                                           // 454
   virtual bool isWaiting() { return false; }                                     // 455
-  virtual bool writeFields(BOStream&) { return true; }                           // 456
-  virtual bool addToChecksum(BOStream&) { return true; }                         // 457
-  virtual void onError(const String&) {}                                         // 458
+  virtual bool writeFields(BOStream& output);                                    // 456
+  virtual bool addToChecksum(BOStream& output);                                  // 457
+  virtual void onError(const String& message);                                   // 458
   virtual ClassType& getClassType() { return classType; }                        // 459
   ~Entity() override;                                                            // 460
 
@@ -614,8 +622,61 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual bool spotTrap(EntityHandle) { return false; }      // user
   virtual void disarm() {}
   virtual void setAttachOffset(const Matrix34&) {}
+  // Destroys what the three hand slots hold and clears them; an Actor read
+  // from an entity file starts with empty hands.
+  virtual void releaseHandSlots() {}
 
   // clang-format on
+
+  // ---- The base behaviour every class shares (not in the table).
+
+  // The base fields, in the order every entity record stores them; each
+  // class that adds fields calls it first.
+  void stream(EntityStream& stream) override;
+
+  // Advances the running sequence's step script: plays a held sound, shows
+  // the next frame or acts on the commands before it (see
+  // entity_sequence.cpp).
+  void stepSequence();
+  // Starts the first of the sequences base+part+variant+suffix,
+  // base+part+variant, base+part+suffix, base+part that exists; reports
+  // and answers false when none does.
+  bool startSequenceVariant(const String& base, const String& part, const String& variant,
+                            const String& suffix);
+
+  // Relations to another entity: below 0 hostile, 0 neutral, above 0
+  // friendly, from the two owners' alignment in the World.
+  std::int32_t getRelationTo(EntityHandle other);
+  bool isEnemyTo(EntityHandle other) { return getRelationTo(other) < 0; }
+  bool isFriendTo(EntityHandle other) { return getRelationTo(other) > 0; }
+  bool isNeutralTo(EntityHandle other) { return getRelationTo(other) == 0; }
+  // 1 seen, 2 sensed by perception only, 0 neither.
+  std::int32_t checkVisibility(EntityHandle target, bool usePerception, bool ignoreHiding);
+  bool canSee(EntityHandle target) { return checkVisibility(target, false, false) == 1; }
+
+  // Reports a problem of this entity: the class name and the Display Name
+  // before the formatted text (at most 2047 characters), handed to onError.
+  void reportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Shows a text at the entity through the World's listener.
+  void notifyListener(const String& text, std::uint32_t colour);
+  // Hands an entity message line to the World's listener, which shows it
+  // when the player's message detail is at least the level.
+  void postMessage(const String& text, std::int32_t level, std::uint8_t popUp, std::uint32_t colour);
+
+  // Marks the entity and, once each, everything it owns: the World's leak
+  // check.
+  void markReachable();
+  // Whether the handle names a live entity that this one owns.
+  bool ownsEntity(EntityHandle other);
+
+  // The entity's fields in the untagged checksum form.
+  bool writeChecksumFields(BOStream& output);
+
+  // Turn the facing one sprite direction back or forward.
+  void stepRotationBack();
+  void stepRotationForward();
+  // The surface of the floor tile under the entity; -1 when there is none.
+  std::int32_t getGroundType();
 
   // ---- Fields, in the design's order after the BaseEntity part.
   EntityHandle handle;  // its own
@@ -648,4 +709,48 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   std::uint16_t entryIndex = 0;
   std::uint8_t pendingRemoval = 0;
   std::uint8_t nullFlag = 0;
+  // Set once destroy has begun: a second destroy (through a cycle of owned
+  // links from damaged data) does nothing.
+  std::uint8_t destroying = 0;
+
+ protected:
+  // What every class type's create does once it has made the object: a
+  // slot of the World's entity table when addToWorld is set, the defaults,
+  // then onCreated (only with a slot).
+  static Entity* finishCreate(Entity* entity, bool addToWorld);
+
+ private:
+  // The sprite's animation and facing taken from the streamed sequence
+  // state, then setSprite; modes 0 and 2 run it after the links.
+  void rebuildSpriteAfterStream();
+  // The entity's box and filing after its position was read.
+  void placeAfterRead(bool bound);
+  // The ground marker under a living entity, drawn before it.
+  void drawGroundMarker(Render* render, SpriteDrawRecord& record);
+
+  // The tints a fading or hidden entity draws with, filled by getDrawInfo.
+  LayerTint fadeTints_[RemapCount];
 };
+
+// ---- Stream entry points: each runs a record through one walk of an
+// EntityStream of its own.
+
+// Mode 0: the selected field numbered targetIndex gives its value to target
+// and takes source's (either may be null).
+void copyEntityField(EntityStreamStruct& record, std::int32_t targetIndex, FieldDescriptor* target,
+                     const FieldDescriptor* source, bool instanceSelector);
+// Mode 1: the descriptors of the selected fields and markers, numbered from
+// 0, over what out held.
+void describeEntityFields(EntityStreamStruct& record, std::vector<FieldDescriptor>& out,
+                          bool instanceSelector);
+// Mode 2: a tagged block; true unless the input failed.
+bool readEntityFields(EntityStreamStruct& record, BIStream& input, bool inlineEntities);
+// Mode 3: a tagged block; true unless the output failed.
+bool writeEntityFields(EntityStreamStruct& record, BOStream& output, bool inlineEntities);
+// Modes 5 to 7: walks that no field answers yet. Mode 5 answers whether the
+// output is still sound, mode 6 true, mode 7 leaves out as it was.
+bool streamEntityMode5(EntityStreamStruct& record, BOStream& output, std::int32_t value, bool flag);
+bool streamEntityMode6(EntityStreamStruct& record, std::int32_t first, std::int32_t second,
+                       FieldDescriptor* target);
+void describeEntityFieldsMode7(EntityStreamStruct& record, std::vector<FieldDescriptor>& out,
+                               bool instanceSelector);

@@ -1,15 +1,25 @@
+// The class registry, the class-number records of the World's entity
+// section, and entity files.
+
 #include "game/entity/entity_registry.h"
 
 #include <map>
 #include <string>
 
+#include "engine/file/file.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/file/string_file.h"
 #include "engine/map/map_object.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/estream.h"
-
-bool entityOverride = false;
+#include "game/world/world.h"
 
 namespace {
+
+const char* const entityFileTag = "<entity>";
+constexpr std::int32_t entityFileVersion = 2;
 
 // Class numbers by name, rebuilt when classes were registered since.
 struct NameIndex {
@@ -23,8 +33,28 @@ NameIndex& nameIndex() {
   return index;
 }
 
+// An entity made for a class-number record that did not read: it never had
+// a slot of its own, so nothing would ever delete it; it may have been
+// filed in the map on the way.
+void discardUnslotted(Entity* entity) {
+  if (theWorld != nullptr) theWorld->mapManager().removeObject(entity);
+  delete entity;
+}
+
+// Whether an entity may be saved at all: the null entity and the base
+// class describe nothing a file could bring back.
+bool savable(Entity* entity) {
+  if (entity->nullFlag == 0 && !(entity->getClassType().getName() == "Entity")) return true;
+  reportWarning("game/entity/entity_registry", 286, "Trying to save null entity ** nothing was written");
+  return false;
+}
+
 }  // namespace
 
+// ---- Registry ----
+
+// Made on first registration: classes register during static
+// initialisation, in whatever order their files are initialised.
 std::vector<Entity::ClassType*>& entityRegistry() {
   static std::vector<Entity::ClassType*> registry;
   return registry;
@@ -64,6 +94,8 @@ std::int32_t findClassIndex(const String& name) {
   return at == index.numbers.end() ? -1 : at->second;
 }
 
+// ---- Class-number records ----
+
 bool readEntityByClassIndex(BIStream& input, Entity*& out, std::uint16_t tableIndex, String* storedClass) {
   out = nullptr;
   if (storedClass != nullptr) *storedClass = String();
@@ -90,10 +122,8 @@ bool readEntityByClassIndex(BIStream& input, Entity*& out, std::uint16_t tableIn
   entity->entryIndex = tableIndex;
   entity->initDefaults();
   entity->serial = nextMapObjectSerial();
-  EntityStream stream;
-  if (!stream.readTagged(*entity, input, false, false)) {
-    // Never given an entry: the World has nothing to queue it from.
-    delete entity;
+  if (!readEntityFields(*entity, input, false)) {
+    discardUnslotted(entity);
     return false;
   }
   out = entity;
@@ -110,8 +140,97 @@ bool writeEntityByClassIndex(BOStream& output, EntityHandle handle) {
   if (number < 0) return false;
   output << static_cast<std::uint16_t>(number);
   if (output.failed()) return false;
-  EntityStream stream;
-  return stream.writeTagged(*entity, output, false);
+  return writeEntityFields(*entity, output, false);
 }
 
-void applyEntityPathOverride(Entity* entity) { (void)entity; }
+// ---- Entity files ----
+
+EntityHandle readEntityFile(BIStream& input, const String& path) {
+  const NestingLevel level;
+  if (!level.allowed()) return EntityHandle();
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == entityFileTag) || header.version < 1 || header.version > entityFileVersion) {
+    worldMessage("Invalid file format");
+    return EntityHandle();
+  }
+  String name;
+  input >> name;
+  const std::int32_t k = findClassIndex(name);
+  if (k < 0) return EntityHandle();
+  Entity* entity = entityRegistry()[static_cast<std::size_t>(k)]->create(true);
+  if (entity == nullptr) return EntityHandle();
+  // Before anything embedded in the file takes its number.
+  entity->serial = nextMapObjectSerial();
+
+  const bool savedOldFormat = oldEntityFormat;
+  if (header.version < 2) oldEntityFormat = true;
+  if (!readEntityFields(*entity, input, true)) {
+    oldEntityFormat = savedOldFormat;
+    entity->destroy();
+    return EntityHandle();
+  }
+  if (!path.isEmpty()) entity->entPath = path;
+
+  const bool savedOverride = entityOverride;
+  entityOverride = true;
+  applyEntityPathOverride(entity);
+  entityOverride = savedOverride;
+
+  if (entity->isActor()) entity->releaseHandSlots();
+  entity->postLoad();
+  oldEntityFormat = savedOldFormat;
+  return entity->handle;
+}
+
+EntityHandle loadEntityFromStream(BIStream& input) { return readEntityFile(input, String()); }
+
+EntityHandle loadEntityFile(const String& path) {
+  if (path.isEmpty()) return EntityHandle();
+  // The path comes from stored data: it must stay inside the data folders.
+  if (!FileManager::isSafeRelativePath(path)) {
+    reportWarning("game/entity/entity_registry", __LINE__, "Entity file path refused: %s", path.text());
+    return EntityHandle();
+  }
+  File* file = fileManager.open(path, fileMode::read);
+  if (file == nullptr) return EntityHandle();
+  std::vector<std::uint8_t> bytes;
+  const std::int64_t size = file->size();
+  const std::int64_t read = readInSteps(*file, size > 0 ? size : 0, bytes);
+  file->release();
+  if (read < 0) return EntityHandle();
+  StringFile memory(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+  BIStream input(true, &memory);
+  return readEntityFile(input, path);
+}
+
+bool writeEntityFile(BOStream& output, EntityHandle handle) {
+  Entity* entity = handle.get();
+  if (!savable(entity)) return false;
+  // Owned links from damaged data may loop back.
+  const NestingLevel level;
+  if (!level.allowed()) return false;
+  BinaryHeader(entityFileTag, entityFileVersion).write(output);
+  output << entity->getClassType().getName();
+  if (output.failed()) return false;
+  return writeEntityFields(*entity, output, true);
+}
+
+bool saveEntityFile(const String& path, EntityHandle handle) {
+  if (!savable(handle.get())) return false;
+  // Written aside and put in place only when complete: a failed save
+  // leaves the file that was there.
+  const String temporary = path + ".tmp";
+  File* file = fileManager.open(temporary, fileMode::write);
+  if (file == nullptr) return false;
+  bool written = false;
+  {
+    BOStream output(true, file);
+    written = writeEntityFile(output, handle);
+    written = file->flush() == 0 && written && !output.failed();
+  }
+  file->release();
+  if (written && fileManager.rename(temporary, path)) return true;
+  fileManager.remove(temporary);
+  return false;
+}

@@ -39,6 +39,32 @@ class BIStream;
 class BOStream;
 class EntityStream;
 
+// Set while an entity file of the old format (version 1) is read: owned
+// entities then travel as nested records instead of whole entity files.
+extern bool oldEntityFormat;
+// Set while an entity file is read over an entity that already exists (the
+// entity-path override): links that the entity does not own are left
+// alone, owned ones take the file's contents, and the entity keeps its
+// EntPath. Whoever sets either flag restores it.
+extern bool entityOverride;
+
+// Holds one level of nesting (a nested record, an embedded entity file)
+// while alive. Stored data decides how deep records nest, so past
+// maxDepth levels a level is refused: allowed() is false and one warning
+// says so.
+class NestingLevel {
+ public:
+  static constexpr int maxDepth = 32;
+  NestingLevel();
+  ~NestingLevel();
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+  bool allowed() const { return allowed_; }
+
+ private:
+  bool allowed_;
+};
+
 // The type word of a tagged record. Codes 11 and 12 carry nested records
 // and entity links; 24 has no payload.
 enum class StreamType : std::int32_t {
@@ -88,6 +114,11 @@ enum class StreamMode : std::int32_t {
   read = 2,
   write = 3,
   checksum = 4,
+  // Walks for the editors that no value field answers yet: each entry point
+  // runs the record through them and reports what it was handed.
+  mode5 = 5,
+  mode6 = 6,
+  describeVariant = 7,
 };
 
 // The base of every record that declares its fields by name. All three
@@ -195,6 +226,12 @@ class EntityStream {
                    const std::vector<String>& choices, std::int32_t choiceExtent, std::int32_t flags);
   void textField(const char* name, String& value, const char* defaultText, std::int32_t flags);
 
+  // A text of code 16 without choices.
+  void pathTextField(const char* name, String& value, const char* defaultText, std::int32_t flags);
+  // A 64-bit value as two int fields, name + "Lo" and name + "Hi" (the low
+  // and high 32 bits), with flags 0; the halves are stored back after.
+  void int64Field(const char* name, std::int64_t& value, std::int64_t defaultValue);
+
   // Trigger values: written even when they equal their default.
   void modifierField(const char* name, ModifierValue& value, const ModifierValue& defaultValue,
                      std::int32_t flags);
@@ -202,8 +239,20 @@ class EntityStream {
   void quantityTypeField(const char* name, QuantityType& value, const QuantityType& defaultValue,
                          std::int32_t flags);
 
-  // ---- Nested records.
+  // ---- Links and nested records.
 
+  // A link to another entity. owned is set for links to entities that the
+  // streamed entity owns and replaces when its entity file is applied again
+  // (its inventory); clear for every other link. In the tagged modes a link
+  // is a 4-byte handle (u16 index, u16 serial; type 12), or with
+  // inlineEntities an owned entity is embedded as a whole entity file (type
+  // 4); in the other modes a link to an entity of an owned class shows that
+  // entity's fields as a nested record under the link's name.
+  void entityField(const char* name, EntityHandle& handle, bool owned);
+  // A link to an equipped item: a link in the tagged modes, the item's
+  // entity file path (type 10) in the others. A copy pass loads the
+  // selected items afresh from those files.
+  void equipmentField(const char* name, EntityHandle& handle, std::int32_t flags);
   // A record inside the record, under the field's name. In the editor
   // modes its fields continue the outer numbering (the outer counter and,
   // describing, the descriptors go on from where it ended), unless
@@ -263,6 +312,16 @@ class EntityStream {
   EntityHandle owner;
 
  private:
+  // The override read of an owned link: the file's embedded entity is read
+  // over the linked one, or replaces it.
+  void overrideLink(const char* name, EntityHandle& handle);
+  // The bytes of a record's text payload (of any length the record holds);
+  // false when there is no such record or its text does not fill it
+  // exactly.
+  bool recordText(const char* name, StreamType type, String& text);
+  // Modes 3: a record of the type whose payload is the text.
+  void writeTextRecord(const char* name, StreamType type, const String& text);
+
   // The per-mode rules of every value field; the codec knows the value
   // kind. The default may be of another type than the value (a text's is
   // the caller's C text) as long as the codec compares the two.

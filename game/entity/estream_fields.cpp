@@ -3,6 +3,7 @@
 // it; runField applies the stream's per-mode rules to all of them alike.
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -473,6 +474,10 @@ void EntityStream::runField(const char* name, typename Codec::Value& value, cons
       codec.write(staging(), value);
       return;
     }
+    case StreamMode::mode5:
+    case StreamMode::mode6:
+    case StreamMode::describeVariant:
+      return;
   }
 }
 
@@ -580,6 +585,37 @@ void EntityStream::textField(const char* name, String& value, const char* defaul
   static const std::vector<String> noChoices;
   runField(name, value, defaultText, StreamType::text, flags,
            TextCodec{{FieldKind::text, &FieldDescriptor::textValue}, &noChoices, 0}, false);
+}
+
+void EntityStream::pathTextField(const char* name, String& value, const char* defaultText,
+                                 std::int32_t flags) {
+  stringField(name, value, defaultText, StreamType::pathText, flags);
+}
+
+void EntityStream::int64Field(const char* name, std::int64_t& value, std::int64_t defaultValue) {
+  // The two halves as the file stores them: the low one unsigned in
+  // meaning, both as 32-bit ints.
+  auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+  auto high = static_cast<std::int32_t>(static_cast<std::uint64_t>(value) >> 32);
+  const auto lowDefault =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(defaultValue)));
+  const auto highDefault = static_cast<std::int32_t>(static_cast<std::uint64_t>(defaultValue) >> 32);
+  // The two names, made without an allocation for the usual short ones.
+  const std::size_t length = std::strlen(name);
+  char shortName[64];
+  std::string longName;
+  char* halfName = shortName;
+  if (length + 3 > sizeof shortName) {
+    longName.resize(length + 3);
+    halfName = longName.data();
+  }
+  std::memcpy(halfName, name, length);
+  std::memcpy(halfName + length, "Lo", 3);
+  intField(halfName, low, lowDefault, 0);
+  std::memcpy(halfName + length, "Hi", 3);
+  intField(halfName, high, highDefault, 0);
+  value = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
+                                    static_cast<std::uint32_t>(low));
 }
 
 void EntityStream::modifierField(const char* name, ModifierValue& value, const ModifierValue& defaultValue,

@@ -1,17 +1,254 @@
-// The fields that carry more than a value: nested records.
+// The fields that carry more than a value: links to other entities, links
+// to equipped items, and nested records. They decide how an entity that
+// another one owns (its inventory) travels with its owner: embedded as a
+// whole entity file when an entity file is written, as a plain handle when
+// the World writes a mission or a saved game, as a nested record in the
+// editors and in files of the old format; and how an entity file applied
+// again over an existing entity treats what the entity owns.
 
 #include <cstring>
 
 #include "engine/file/string_file.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
+#include "game/entity/entity.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
 #include "game/entity/estream.h"
 #include "game/entity/staged_output.h"
+
+bool oldEntityFormat = false;
+bool entityOverride = false;
+
+namespace {
+
+const char* const entityFileTag = "<entity>";
+
+int nestingDepth = 0;
+
+bool isOwnedClass(Entity* entity) {
+  return (entity->getClassType().getFlags() & EntityClassFlags::Owned) != 0;
+}
+
+// Whether the streamed entity lists the linked one among those it owns:
+// only those are embedded in its entity file.
+bool ownerLists(EntityHandle owner, EntityHandle linked) {
+  EntityHandleList owned;
+  owner.get()->getOwnedEntities(owned);
+  for (const EntityHandle& handle : owned)
+    if (handle == linked) return true;
+  return false;
+}
+
+// An input stream over the bytes of a text.
+class TextInput {
+ public:
+  explicit TextInput(const String& text) : file_(text), input_(true, &file_) {}
+  BIStream& stream() { return input_; }
+
+ private:
+  StringFile file_;
+  BIStream input_;
+};
+
+}  // namespace
+
+NestingLevel::NestingLevel() : allowed_(nestingDepth < maxDepth) {
+  ++nestingDepth;
+  if (!allowed_ && nestingDepth == maxDepth + 1)
+    reportWarning("game/entity/estream", __LINE__,
+                  "Entity records nest deeper than %d levels: the rest is skipped", maxDepth);
+}
+
+NestingLevel::~NestingLevel() { --nestingDepth; }
+
+// ---- Shared record helpers ----
+
+bool EntityStream::recordText(const char* name, StreamType type, String& text) {
+  const RecordView view = recordPayload(name, type, -1);
+  if (view.data == nullptr) return false;
+  // Raw bytes bounded by the record: a text of any length the record holds
+  // reads back, far past the 65,535 characters of a String read.
+  Payload payload(view.data, view.size);
+  if (payload.text(text) && payload.left() == 0) return true;
+  text = String();
+  input->seek(view.end);
+  return false;
+}
+
+void EntityStream::writeTextRecord(const char* name, StreamType type, const String& text) {
+  const std::uint32_t length = text.length();
+  if (length > maxRecordSize - 4)
+    reportWarning("game/entity/estream", __LINE__, "%s holds %u bytes, more than a record can read back",
+                  name, length);
+  StagedOutput& out = staging();
+  out.text(name, static_cast<std::uint32_t>(std::strlen(name)));
+  out.put(static_cast<std::int32_t>(type));
+  out.put(length + 4);
+  out.text(text.text(), length);
+  ++counter;
+}
+
+// ---- Entity links ----
+
+void EntityStream::entityField(const char* name, EntityHandle& handle, bool owned) {
+  // An override takes from the file only what the entity owns.
+  if (entityOverride && !owned) return;
+  const bool tagged = mode == StreamMode::read || mode == StreamMode::write;
+  if (mode == StreamMode::read && entityOverride) {
+    overrideLink(name, handle);
+    return;
+  }
+  if (tagged && inlineEntities && !oldEntityFormat) {
+    if (mode == StreamMode::write) {
+      // Only what the owner owns travels inside its file; any other link is
+      // left out and reads back unchanged.
+      if (!handle.isValid() || !ownerLists(owner, handle)) return;
+      StringFile file;
+      bool written = false;
+      {
+        BOStream embedded(true, &file);
+        written = writeEntityFile(embedded, handle);
+      }
+      if (written) writeTextRecord(name, StreamType::text, file.string());
+      return;
+    }
+    String text;
+    if (!recordText(name, StreamType::text, text) || input->failed()) return;
+    // The entity that the new one replaces (the inventory a fresh entity
+    // made for itself).
+    if (handle.isValid()) handle.get()->destroy();
+    TextInput embedded(text);
+    handle = loadEntityFromStream(embedded.stream());
+    return;
+  }
+  if (tagged && !inlineEntities) {
+    if (mode == StreamMode::write) {
+      StagedOutput& out = staging();
+      out.text(name, static_cast<std::uint32_t>(std::strlen(name)));
+      out.put(static_cast<std::int32_t>(StreamType::handle));
+      out.put(std::uint32_t{4});
+      out.put(handle.index);
+      out.put(handle.serial);
+      ++counter;
+      return;
+    }
+    if (skipInstanceFields) return;
+    const RecordView view = recordPayload(name, StreamType::handle, 4);
+    if (view.data == nullptr) {
+      handle.clear();
+      return;
+    }
+    std::memcpy(&handle.index, view.data, 2);
+    std::memcpy(&handle.serial, view.data + 2, 2);
+    return;
+  }
+  // The editors and the old format: an entity of an owned class shows its
+  // fields under the link's name; other links add nothing. Nested records
+  // have no checksum form, so a checksum walk need not look.
+  if (mode == StreamMode::checksum) return;
+  Entity* linked = handle.get();
+  if (isOwnedClass(linked)) structField(name, *linked, false);
+}
+
+void EntityStream::overrideLink(const char* name, EntityHandle& handle) {
+  const TagEntry* entry = tagMap.find(name);
+  if (entry == nullptr) {
+    // The file no longer has what the entity owns here.
+    if (handle.isValid()) {
+      Entity* linked = handle.get();
+      reportWarning("game/entity/estream", 806, "override removing %s entity", linked->className.text());
+      linked->destroy();
+    }
+    return;
+  }
+  if (entry->type != static_cast<std::int32_t>(StreamType::text)) return;
+  String text;
+  if (!recordText(name, StreamType::text, text) || input->failed()) return;
+
+  TextInput embedded(text);
+  BIStream& file = embedded.stream();
+  BinaryHeader header;
+  header.read(file);
+  if (!(header.tag == entityFileTag) || header.version < 1 || header.version > 2) {
+    reportWarning("game/entity/estream", 754, "Invalid file format");
+    Entity* linked = handle.get();
+    const EntityHandle fresh = loadEntityFile(linked->entPath);
+    if (fresh.isValid()) {
+      linked->destroy();
+      handle = fresh;
+    }
+    return;
+  }
+  String className;
+  file >> className;
+  const std::int32_t k = findClassIndex(className);
+  Entity* linked = handle.get();
+  if (k < 0 || entityRegistry()[static_cast<std::size_t>(k)] != &linked->getClassType()) {
+    // Another class, or one no class carries: what the entity had goes, and
+    // the file's class takes its place (none for an unknown class).
+    if (handle.isValid()) linked->destroy();
+    Entity* made = k >= 0 ? entityRegistry()[static_cast<std::size_t>(k)]->create(true) : nullptr;
+    handle = made != nullptr ? made->handle : EntityHandle();
+  }
+  if (!handle.isValid()) return;
+  Entity* target = handle.get();
+
+  // An inventory takes the file's own links too; anything else reads its
+  // file as a whole.
+  const bool saved = entityOverride;
+  if (!(target->className == "Inventory")) entityOverride = false;
+  {
+    EntityStream nested;
+    nested.readTagged(*target, file, true, true);
+  }
+  entityOverride = saved;
+
+  EntityHandle fromFile = loadEntityFile(target->entPath);
+  Entity* templateEntity = fromFile.get();
+  if (fromFile.isValid() && !(templateEntity->className == target->className)) {
+    target->destroy();
+    handle = fromFile;
+    return;
+  }
+  applyEntityPathOverride(target);
+  if (fromFile.isValid()) templateEntity->destroy();
+}
+
+void EntityStream::equipmentField(const char* name, EntityHandle& handle, std::int32_t flags) {
+  if (mode == StreamMode::read || mode == StreamMode::write) {
+    if (entityOverride) {
+      if ((flags & FieldFlags::instance) != 0) return;
+      entityField(name, handle, true);
+      handle.get()->setCount(1);
+      return;
+    }
+    entityField(name, handle, false);
+    return;
+  }
+  if (!isSelected(flags)) return;
+  Entity* linked = handle.get();
+  String path = linked->nullFlag != 0 ? String() : linked->entPath;
+  stringField(name, path, "", StreamType::entityPath, flags);
+  if (mode != StreamMode::copy) return;
+  // A copy pass loads every selected equipped item afresh from its file.
+  if (handle.isValid()) linked->destroy();
+  if (!path.isEmpty()) {
+    handle = loadEntityFile(path);
+    handle.get()->setCount(1);
+  }
+}
+
+// ---- Nested records ----
 
 void EntityStream::structField(const char* name, EntityStreamStruct& record, bool hideInEditor) {
   switch (mode) {
     case StreamMode::copy:
     case StreamMode::describe: {
       if (hideInEditor) return;
+      const NestingLevel level;
+      if (!level.allowed()) return;
       EntityStream nested;
       if (mode == StreamMode::copy) {
         nested.copyField(record, targetIndex, counter, source, target, instanceSelector);
@@ -34,6 +271,8 @@ void EntityStream::structField(const char* name, EntityStreamStruct& record, boo
         Payload payload(view.data, view.size);
         if (!payload.text(text)) text = String();
       }
+      const NestingLevel level;
+      if (!level.allowed()) return;
       StringFile file(text);
       BIStream nestedInput(true, &file);
       EntityStream nested;
@@ -41,23 +280,21 @@ void EntityStream::structField(const char* name, EntityStreamStruct& record, boo
       return;
     }
     case StreamMode::write: {
+      const NestingLevel level;
+      if (!level.allowed()) return;
       StringFile file;
       {
         BOStream nestedOutput(true, &file);
         EntityStream nested;
         nested.writeTagged(record, nestedOutput, inlineEntities);
       }
-      const String bytes = file.string();
-      const std::uint32_t length = bytes.length();
-      StagedOutput& out = staging();
-      out.text(name, static_cast<std::uint32_t>(std::strlen(name)));
-      out.put(static_cast<std::int32_t>(StreamType::blob));
-      out.put(length + 4);
-      out.text(bytes.text(), length);
-      ++counter;
+      writeTextRecord(name, StreamType::blob, file.string());
       return;
     }
     case StreamMode::checksum:
+    case StreamMode::mode5:
+    case StreamMode::mode6:
+    case StreamMode::describeVariant:
       return;
   }
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,6 +49,13 @@ bool statAt(int dirFd, const char* path, PathInfo& info) {
 }  // namespace
 
 bool removeFile(const char* native) { return native != nullptr && ::unlink(native) == 0; }
+
+bool renameFile(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return false;
+  struct stat info {};
+  if (::stat(to, &info) == 0 && S_ISDIR(info.st_mode)) return false;
+  return ::rename(from, to) == 0;
+}
 
 bool makeDir(const char* native) { return native != nullptr && ::mkdir(native, 0755) == 0; }
 

@@ -22,6 +22,9 @@ struct PathInfo {
 
 // Removes a file (never a directory).
 bool removeFile(const char* native);
+// Moves a file to a new name in one step, replacing a file that has that
+// name (never a directory).
+bool renameFile(const char* from, const char* to);
 // New directories are 0755 before the umask.
 bool makeDir(const char* native);
 bool removeDir(const char* native);

@@ -1,5 +1,6 @@
 #include "tools/keztool/command.h"
 #include "tools/keztool/dict_command.h"
+#include "tools/keztool/ent_command.h"
 #include "tools/keztool/fs_command.h"
 #include "tools/keztool/img_command.h"
 #include "tools/keztool/map_command.h"
@@ -12,11 +13,13 @@ std::span<const KeztoolCommand> keztoolCommands() {
       {"unpack", "expand a compressed body from standard input to standard output", runUnpack},
       {"sample-data", "write the sample data tree the game runs on into <folder>/core", runSampleData},
       {"fs", "read through the game's file manager: fs [-path FOLDERS]... cat|which|ls PATH", runFs},
-      {"dict", "parse a dictionary file as the game would and write it back: dict [-path FOLDERS]... dump FILE",
+      {"dict",
+       "parse a dictionary file as the game would and write it back: dict [-path FOLDERS]... dump FILE",
        runDict},
       {"img", "pictures through the game's image format manager: img info FILE | img convert [-q Q] IN OUT",
        runImg},
       {"map", "map files through the map's own readers: map [-path FOLDERS]... dump FILE | render MAPFILE OUT.bmp", runMap},
+      {"ent", "print an entity file's header, class and records: ent [-path FOLDERS]... dump FILE", runEnt},
   };
   return commands;
 }

@@ -9,6 +9,7 @@
 
 #include "tools/keztool/sample_archive.h"
 #include "tools/keztool/sample_art.h"
+#include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_font.h"
 #include "tools/keztool/sample_locale.h"
 #include "tools/keztool/sample_map.h"
@@ -181,6 +182,13 @@ int runSampleData(std::span<char*> args) {
       return 1;
     }
   }
-  std::printf("keztool sample-data: %zu files in %s\n", files.size(), core.string().c_str());
+  // The entity files last: the character's sprite is in place by then.
+  if (!writeSampleEntities(core)) {
+    std::fprintf(stderr, "keztool sample-data: cannot write the sample entity files in %s\n",
+                 (core / "entities").string().c_str());
+    return 1;
+  }
+  std::printf("keztool sample-data: %zu files in %s\n", files.size() + sampleEntityFileCount,
+              core.string().c_str());
   return 0;
 }

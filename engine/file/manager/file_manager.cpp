@@ -185,6 +185,16 @@ bool FileManager::remove(const String& path) {
   return false;
 }
 
+bool FileManager::rename(const String& from, const String& to) {
+  const String source = normalisePath(from);
+  const String target = normalisePath(to);
+  for (Object* object : devices) {
+    auto* device = dynamic_cast<FileDevice*>(object);
+    if (device && device->rename(source, target)) return true;
+  }
+  return false;
+}
+
 bool FileManager::stat(const String& path, FileStat& out) {
   String p = normalisePath(path);
   for (Object* object : devices) {

@@ -56,6 +56,9 @@ class FileManager : public ObjectManager {
   // reference), or null. The file is opened and released again.
   FileDevice* findDevice(const String& path);
   bool remove(const String& path);
+  // Renames a file on the first device that has it; the new name must lie
+  // on that device too.
+  bool rename(const String& from, const String& to);
   bool stat(const String& path, FileStat& out);
   bool mkdir(const String& path);
   // Every device appends to out; a name present on several devices is listed

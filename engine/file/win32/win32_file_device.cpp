@@ -101,6 +101,12 @@ bool Win32FileDevice::remove(const String& path) {
   return onExisting(path, [](const std::string& native) { return plat::removeFile(native.c_str()); });
 }
 
+bool Win32FileDevice::rename(const String& from, const String& to) {
+  std::string target;
+  if (!pathToCreate(to, target)) return false;
+  return onExisting(from, [&](const std::string& native) { return plat::renameFile(native.c_str(), target.c_str()); });
+}
+
 bool Win32FileDevice::stat(const String& path, FileStat& out) {
   out.flags = 0;
   plat::PathInfo info;

@@ -25,6 +25,7 @@ class Win32FileDevice : public FileDevice {
   // Any other mode warns "Bad open flags" and answers null.
   File* open(const String& path, std::uint32_t mode) override;
   bool remove(const String& path) override;
+  bool rename(const String& from, const String& to) override;
   bool stat(const String& path, FileStat& out) override;
   bool mkdir(const String& path) override;
   bool rmdir(const String& path) override;

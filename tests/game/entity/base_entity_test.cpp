@@ -12,11 +12,16 @@
 #include <vector>
 
 #include "engine/map/map_region.h"
+#include "engine/map/map_searches.h"
+#include "engine/map/tile.h"
 #include "engine/render/render.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_animation.h"
 #include "game/entity/entity.h"
+#include "game/gui/map_window.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/entity_fixtures.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/map_data_tree.h"
 #include "tests/support/report_capture.h"
 
@@ -80,7 +85,8 @@ class BaseEntityTest : public testing::Test {
 };
 
 TEST_F(BaseEntityTest, ASpriteGivesTheFootprintAndStartsDefault) {
-  Entity entity;
+  // The base part alone: an Entity's own start also runs the first step.
+  BaseEntity entity;
   entity.initDefaults();
   entity.box = MapBox{40, 4, 80, 41, 5, 81};
   scope.world.frameCount = 41;
@@ -338,6 +344,356 @@ TEST_F(BaseEntityTest, ResetPositionClearsTheMapAndSpriteState) {
   EXPECT_EQ(entity.changeStamp, 0);
   EXPECT_EQ(entity.mapFlags, 0);
   EXPECT_EQ(entity.remaps[0], ColorRemap());
+}
+
+// ---- The Entity over its base: reading, starting, turning, drawing ----
+
+using little_endian::ByteBuilder;
+
+void readBlock(Entity& entity, const std::string& bytes) {
+  StringFile file(entity_test::fromBytes(bytes));
+  BIStream in(true, &file);
+  ASSERT_TRUE(readEntityFields(entity, in, false));
+}
+
+std::string walkerBlock(std::int32_t rotation) {
+  return ByteBuilder()
+      .header("<esh>", 1)
+      .u32(3)
+      .string("Sprite")
+      .i32(8)
+      .u32(4 + 18)
+      .string("sprites/walker.spr")
+      .string("sequenceIndex")
+      .i32(3)
+      .u32(4)
+      .i32(1)
+      .string("animationRotation")
+      .i32(3)
+      .u32(4)
+      .i32(rotation)
+      .bytes();
+}
+
+TEST_F(BaseEntityTest, AReadTurnsTheStoredDirectionIntoTheSpritesAndStartsDefault) {
+  const struct {
+    std::int32_t stored;
+    std::int32_t direction;
+  } cases[] = {{9, 1}, {17, 0}, {7, 7}, {0, 0}, {8, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Entity entity;
+    entity.initDefaults();
+    readBlock(entity, walkerBlock(c.stored));
+    EXPECT_EQ(entity.animationRotation, c.direction);
+    EXPECT_EQ(BaseEntity::facingDirection(entity.orientation.row(2), 8), c.direction);
+    // The sprite set again: "default" runs from its first frame.
+    EXPECT_EQ(entity.sequenceName, "default");
+    EXPECT_EQ(entity.sequenceFrame, 0);
+    EXPECT_EQ(entity.started, 1);
+  }
+}
+
+TEST_F(BaseEntityTest, ABoundEntityThatIsNotFiledIsFiledOnce) {
+  const std::string block = ByteBuilder()
+                                .header("<esh>", 1)
+                                .u32(2)
+                                .string("bound")
+                                .i32(1)
+                                .u32(1)
+                                .u8(1)
+                                .string("frame")
+                                .i32(13)
+                                .u32(48)
+                                .f32(1)
+                                .f32(0)
+                                .f32(0)
+                                .f32(0)
+                                .f32(1)
+                                .f32(0)
+                                .f32(0)
+                                .f32(0)
+                                .f32(1)
+                                .f32(10.0f)
+                                .f32(0.0f)
+                                .f32(20.0f)
+                                .bytes();
+  Entity entity;
+  entity.initDefaults();
+  MapManager& map = scope.world.mapManager();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    readBlock(entity, block);
+    EXPECT_TRUE(entity.isFiled());
+    int filed = 0;
+    for (const MapEntity* e : map.regionAt(0, 0)->entities) filed += e == &entity ? 1 : 0;
+    EXPECT_EQ(filed, 1);
+  }
+  map.removeObject(&entity);
+}
+
+TEST_F(BaseEntityTest, AnEntitysStartShowsTheFirstFrameAndSchedulesTheNext) {
+  Entity entity;
+  entity.initDefaults();
+  scope.world.tickTime = 2.0f;
+  ASSERT_TRUE(entity.setSprite("sprites/walker.spr"));
+  EXPECT_EQ(entity.sequenceFrame, 0);
+  EXPECT_EQ(entity.animationFrame, 0);
+  EXPECT_EQ(entity.started, 1);
+  EXPECT_FLOAT_EQ(entity.nextEngineThink, 2.066f);
+  // Without "default" nothing new is drawn, with the base's warning.
+  ReportCapture warnings;
+  EXPECT_FALSE(entity.setSprite("sprites/statue.spr"));
+  EXPECT_EQ(warnings.countContaining("No default sequence for sprite: Entity:sprites/statue.spr"), 1u);
+  EXPECT_EQ(entity.animationFrame, 0);
+}
+
+TEST_F(BaseEntityTest, StepsOfTheFacing) {
+  Entity entity;
+  entity.initDefaults();
+  ASSERT_TRUE(entity.setSprite("sprites/walker.spr"));
+  scope.world.frameCount = 4;
+  std::vector<int> directions;
+  for (int i = 0; i < 3; ++i) {
+    entity.stepRotationBack();
+    directions.push_back(entity.animationRotation);
+  }
+  for (int i = 0; i < 4; ++i) {
+    entity.stepRotationForward();
+    directions.push_back(entity.animationRotation);
+  }
+  EXPECT_EQ(directions, (std::vector<int>{7, 6, 5, 6, 7, 0, 1}));
+  EXPECT_EQ(BaseEntity::facingDirection(entity.orientation.row(2), 8), 1);
+  // Frame (0, 1) is (1, 0, 31, 60) less the origin (15, 50).
+  EXPECT_EQ(entity.screenExtents, Rect(1 - 15, 0 - 50, 31 - 15, 60 - 50));
+  EXPECT_EQ(entity.changeStamp, 5);
+
+  Entity plain;
+  plain.initDefaults();
+  plain.screenExtents = Rect(1, 2, 3, 4);
+  plain.stepRotationForward();
+  EXPECT_EQ(plain.screenExtents, Rect());
+  EXPECT_EQ(plain.changeStamp, 5);
+}
+
+TEST_F(BaseEntityTest, TheGroundTypeIsTheSurfaceOfTheTileBelow) {
+  MapManager& map = scope.world.mapManager();
+  Tile* floor = map_data::makeTile(64, 4, 64);
+  floor->surface = 5;
+  auto* pictures = new TileData;
+  tree.write("tiles/floor.til", map_data::tileFileBytes(*floor, *pictures));
+  floor->release();
+  pictures->release();
+  // After the none entry the map was reset with.
+  map.tileNames.push_back("tiles/floor.til");
+  map.tiles.push_back(nullptr);
+  const auto floorIndex = static_cast<std::uint16_t>(map.tileNames.size() - 1);
+
+  Entity entity;
+  entity.initDefaults();
+  entity.box = MapBox{20, 4, 20, 30, 24, 30};
+  EXPECT_EQ(entity.getGroundType(), -1);
+
+  MapObject placement;
+  placement.tileIndex = floorIndex;
+  placement.box = MapBox{0, 0, 0, 64, 4, 64};
+  placement.mapFlags = MapObjectCore::placedBit;
+  map.fileInSubcells(&placement);
+  EXPECT_EQ(entity.getGroundType(), 5);
+  // A floor one unit further down is not under the entity's feet.
+  entity.box.y0 = 5;
+  EXPECT_EQ(entity.getGroundType(), -1);
+  map.unfileFromSubcells(&placement);
+}
+
+class AliveEntity : public Entity {
+ public:
+  bool isAlive() override { return true; }
+  bool isHidden() override { return hiddenAnswer; }
+  bool hiddenAnswer = false;
+};
+
+// Sprite draws and pixel tests as the renderer gets them.
+class DrawRender : public NullRender {
+ public:
+  void drawSprite(SpriteDrawRecord& record) override {
+    drawn.push_back(record);
+    tints.emplace_back(record.layerTints, record.layerTints + 4);
+  }
+  float spriteAlphaAt(SpriteDrawRecord& record, Point at) override {
+    tested.push_back(record);
+    testedAt = at;
+    return 0.7f;
+  }
+  std::vector<SpriteDrawRecord> drawn;
+  std::vector<std::vector<LayerTint>> tints;
+  std::vector<SpriteDrawRecord> tested;
+  Point testedAt;
+};
+
+TEST_F(BaseEntityTest, GroundMarkersByTheLocalPlayersView) {
+  World& world = scope.world;
+  MapManager& map = world.mapManager();
+  world.selectionCircleSprite = static_cast<std::int16_t>(map.loadSprite("sprites/statue.spr"));
+  ASSERT_NE(world.selectionCircleSprite, 0);
+  world.players.resize(4);
+  world.players[1].team = 1;
+  world.players[2].team = 2;
+  world.players[3].team = 3;
+  world.alignment[2][1] = world.alignment[1][2] = -10;
+  world.alignment[3][1] = world.alignment[1][3] = 5;
+  AliveEntity& member = *new AliveEntity;
+  world.allocateEntity(&member);
+  member.initDefaults();
+  member.playerIndex = 1;
+  world.players[1].squad.push_back(member.handle);
+  WMapWindow window;
+  window.localPlayer = &world.players[1];
+  WMapWindow::current = &window;
+
+  struct Case {
+    const char* what;
+    std::int32_t player;
+    std::uint8_t flags;
+    bool hidden;
+    bool green;
+    bool behind;
+    bool marker;
+    ColorVector colour;
+  };
+  const Case cases[] = {
+      {"a selected member", 1, 0x40, false, false, false, true, {3, 3, 3}},
+      {"a member not selected", 1, 0, false, true, false, false, {}},
+      {"an enemy", 2, 0, false, false, false, true, {3, 0, 0}},
+      {"a hidden enemy", 2, 0, true, false, false, false, {}},
+      {"a friend with green markers", 3, 0, false, true, false, true, {0, 1, 0}},
+      {"a friend without", 3, 0, false, false, false, false, {}},
+      {"a ghost", 1, 0x40, false, false, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AliveEntity entity;
+    world.allocateEntity(&entity);
+    entity.initDefaults();
+    ASSERT_TRUE(entity.setSprite("sprites/walker.spr"));
+    entity.playerIndex = c.player;
+    entity.entityFlags = c.flags;
+    entity.hiddenAnswer = c.hidden;
+    entity.position = Vec3{4.0f, 0.0f, 6.0f};
+    world.greenMarkers = c.green ? 1 : 0;
+    auto* render = new DrawRender;
+    SpriteDrawRecord record;
+    record.x = 11;
+    record.y = 22;
+    record.opacity = 0.8f;
+    record.behind = c.behind ? 1 : 0;
+    entity.getDrawInfo(render, record);
+    ASSERT_EQ(render->drawn.size(), c.marker ? 2u : 1u);
+    const SpriteDrawRecord& drawnEntity = render->drawn.back();
+    EXPECT_EQ(drawnEntity.spriteNumber, entity.spriteIndex);
+    EXPECT_EQ(drawnEntity.x, 11);
+    EXPECT_EQ(drawnEntity.y, 22);
+    // A hidden entity draws at half its fade.
+    EXPECT_FLOAT_EQ(drawnEntity.opacity, c.hidden ? 0.4f : 0.8f);
+    if (c.marker) {
+      const SpriteDrawRecord& marker = render->drawn[0];
+      EXPECT_EQ(marker.spriteNumber, static_cast<std::uint16_t>(world.selectionCircleSprite));
+      EXPECT_EQ(marker.animationNumber, 0);
+      EXPECT_EQ(marker.frame, 0);
+      EXPECT_EQ(marker.direction, 0);
+      EXPECT_FLOAT_EQ(marker.opacity, 0.8f * 0.75f);
+      const Point at = map.projection.worldToScreen(entity.position + entity.anchor);
+      EXPECT_EQ(marker.x, at.x);
+      EXPECT_EQ(marker.y, at.y);
+      const LayerTint& first = render->tints[0][0];
+      EXPECT_EQ(ColorVector(first.r, first.g, first.b), c.colour);
+      EXPECT_EQ(first.amount, 1.0f);
+      EXPECT_EQ(first.desaturation, 0.0f);
+      EXPECT_EQ(render->tints[0][1].r, 1.0f);
+    }
+    render->release();
+    map.removeObject(&entity);
+    world.entities[entity.entryIndex].entity = world.nullEntity;
+  }
+  WMapWindow::current = nullptr;
+  // Without a map window there is no local player and no marker.
+  AliveEntity entity;
+  entity.initDefaults();
+  ASSERT_TRUE(entity.setSprite("sprites/walker.spr"));
+  entity.playerIndex = 1;
+  entity.entityFlags = 0x40;
+  auto* render = new DrawRender;
+  SpriteDrawRecord record;
+  entity.getDrawInfo(render, record);
+  EXPECT_EQ(render->drawn.size(), 1u);
+  render->release();
+}
+
+TEST_F(BaseEntityTest, FadingAndHiddenEntitiesDrawWhitened) {
+  AliveEntity entity;
+  entity.initDefaults();
+  ASSERT_TRUE(entity.setSprite("sprites/walker.spr"));
+  entity.remaps[0] = ColorRemap{ColorVector{0.2f, 0.6f, 1.0f}, 0.5f, 0.25f};
+  // The whitened colour of 0.2, 0.6 and 1.0: c + (1 - c) × 0.75.
+  const float faded[3] = {0.8f, 0.9f, 1.0f};
+
+  // Hidden: the whitened tints as they are, the fade value halved.
+  entity.hiddenAnswer = true;
+  auto* render = new DrawRender;
+  SpriteDrawRecord hidden;
+  hidden.opacity = 0.6f;
+  entity.getDrawInfo(render, hidden);
+  ASSERT_EQ(render->drawn.size(), 1u);
+  EXPECT_FLOAT_EQ(render->drawn[0].opacity, 0.3f);
+  EXPECT_FLOAT_EQ(render->tints[0][0].r, faded[0]);
+  EXPECT_FLOAT_EQ(render->tints[0][0].g, faded[1]);
+  EXPECT_FLOAT_EQ(render->tints[0][0].b, faded[2]);
+  EXPECT_EQ(render->tints[0][0].amount, 1.0f);
+  EXPECT_EQ(render->tints[0][0].desaturation, 1.0f);
+  EXPECT_FLOAT_EQ(render->tints[0][1].r, 1.0f);
+
+  // Fading in: from the whitened look toward the own colours by the fade
+  // value carried in; the flag goes once it reaches 1.
+  entity.hiddenAnswer = false;
+  for (const float t : {0.25f, 1.0f}) {
+    SCOPED_TRACE(t);
+    entity.drawFlags = 1;
+    SpriteDrawRecord fading;
+    fading.opacity = t;
+    entity.getDrawInfo(render, fading);
+    const std::vector<LayerTint>& tints = render->tints.back();
+    EXPECT_FLOAT_EQ(tints[0].r, faded[0] + (0.2f - faded[0]) * t);
+    EXPECT_FLOAT_EQ(tints[0].g, faded[1] + (0.6f - faded[1]) * t);
+    EXPECT_FLOAT_EQ(tints[0].b, 1.0f);
+    EXPECT_EQ(tints[0].amount, 1.0f);
+    EXPECT_EQ(render->drawn.back().opacity, 1.0f);
+    EXPECT_EQ(entity.drawFlags, t >= 1.0f ? 0 : 1);
+  }
+
+  // Partly seen and hidden: the shared ghost tints win.
+  entity.hiddenAnswer = true;
+  SpriteDrawRecord ghost;
+  ghost.partlySeen = 1;
+  entity.getDrawInfo(render, ghost);
+  EXPECT_EQ(render->tints.back()[0].g, 0.4f);
+  render->release();
+}
+
+TEST_F(BaseEntityTest, ThePixelTestAsksTheRendererForTheCurrentFrame) {
+  auto* render = new DrawRender;
+  Entity entity;
+  entity.initDefaults();
+  EXPECT_EQ(entity.spritePixelTest(*render, Point(3, 4)), 0.0f);
+  EXPECT_TRUE(render->tested.empty());
+  ASSERT_TRUE(entity.setSprite("sprites/walker.spr"));
+  entity.animationFrame = 1;
+  EXPECT_EQ(entity.spritePixelTest(*render, Point(3, 4)), 0.7f);
+  ASSERT_EQ(render->tested.size(), 1u);
+  EXPECT_EQ(render->tested[0].spriteNumber, entity.spriteIndex);
+  EXPECT_EQ(render->tested[0].frame, 1);
+  EXPECT_EQ(render->testedAt, Point(3, 4));
+  EXPECT_TRUE(render->drawn.empty());
+  render->release();
 }
 
 }  // namespace

@@ -231,6 +231,18 @@ TEST_F(FileManagerTest, AFolderBeatsTheFoldersAfterIt) {
   EXPECT_FALSE(manager.exists("q.txt"));
 }
 
+TEST_F(FileManagerTest, RenameStaysOnTheDeviceThatHasTheFile) {
+  tree.write("b/x.tmp", "new");
+  tree.write("b/x.ent", "old");
+  tree.mkdir("a");
+  manager.setSearchPath("a;b");
+  EXPECT_FALSE(manager.rename("none.tmp", "x.ent"));
+  EXPECT_TRUE(manager.rename("x.tmp", "x.ent"));
+  EXPECT_EQ(tree.read("b/x.ent"), "new");
+  EXPECT_FALSE(tree.exists("b/x.tmp"));
+  EXPECT_FALSE(tree.exists("a/x.ent"));
+}
+
 TEST_F(FileManagerTest, PathsAreNormalised) {
   tree.write("a/sub/f.txt", "f");
   manager.setSearchPath("a");

@@ -245,6 +245,22 @@ TEST(Win32FileDevice, RemoveMakeAndRemoveDirectories) {
   EXPECT_FALSE(f.device->mkdir("/c:/games"));
 }
 
+TEST(Win32FileDevice, RenameReplacesAFileButNeverADirectory) {
+  DeviceFixture f;
+  f.tree.write("new.tmp", "new");
+  f.tree.write("Saved.ent", "old");
+  f.tree.mkdir("d");
+  EXPECT_FALSE(f.device->rename("missing.tmp", "saved.ent"));
+  EXPECT_FALSE(f.device->rename("new.tmp", "d"));
+  EXPECT_EQ(readPath(f.device, "saved.ent"), "old");
+  // The existing name is reused in its own letter case, not duplicated.
+  EXPECT_TRUE(f.device->rename("NEW.TMP", "saved.ent"));
+  EXPECT_FALSE(f.tree.exists("new.tmp"));
+  EXPECT_TRUE(f.tree.exists("Saved.ent"));
+  EXPECT_FALSE(f.tree.exists("saved.ent"));
+  EXPECT_EQ(readPath(f.device, "Saved.ent"), "new");
+}
+
 TEST(Win32FileDevice, Stat) {
   DeviceFixture f;
   f.tree.write("f.txt", "x");

@@ -1,0 +1,123 @@
+// An entity's own file read over it again, and copies of entities.
+//
+// EntPath values come from missions, saved games and entity files. Old data
+// stores them as absolute paths of the machine that made it: a slash, a
+// drive letter, then ":/kez/core/" and the path inside the data tree; that
+// prefix is cut off. Any other absolute path, and any path with "..", is
+// refused: stored data never opens files outside the data folders. A path
+// outside "entities" is reported but still read, so that missions naming
+// other folders keep working.
+
+#include "engine/file/file.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/file/string_file.h"
+#include "engine/map/map_object.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+#include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
+#include "game/world/world.h"
+
+bool entityCloning = false;
+
+namespace {
+
+const char* const oldDataRoot = ":/kez/core/";
+constexpr std::uint32_t oldDataRootAt = 2;
+constexpr std::uint32_t oldDataPrefixLength = 13;
+
+// The flag back as it was on every way out.
+class SavedFlag {
+ public:
+  SavedFlag(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+  ~SavedFlag() { flag_ = saved_; }
+  SavedFlag(const SavedFlag&) = delete;
+  SavedFlag& operator=(const SavedFlag&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
+bool hasOldDataRoot(const String& path) {
+  return path.length() >= oldDataPrefixLength && path[0] == '/' &&
+         path.compare(oldDataRootAt, 11, String(oldDataRoot), 0, 11) == 0;
+}
+
+// "entities" and the folders below it, letter case ignored as the data
+// tree's folders are.
+bool liesInEntities(const String& path) {
+  String folder;
+  splitPath(path, &folder, nullptr, nullptr);
+  String first = folder;
+  const std::int32_t slash = folder.find("/");
+  if (slash >= 0) first = folder.substr(0, static_cast<std::uint32_t>(slash));
+  first.toLower();
+  return first == "entities";
+}
+
+}  // namespace
+
+void applyEntityPathOverride(Entity* target) {
+  if (target == nullptr) return;
+  Entity& entity = *target;
+  if (entity.entPath.isEmpty()) return;
+  const SavedFlag overriding(entityOverride, true);
+  entity.overridden = 1;
+
+  if (hasOldDataRoot(entity.entPath)) {
+    entity.reportError("entPath being stripped: %s", entity.entPath.text());
+    entity.entPath = entity.entPath.substr(oldDataPrefixLength);
+  }
+  if (!FileManager::isSafeRelativePath(entity.entPath)) {
+    entity.reportError("Invalid entity path: %s", entity.entPath.text());
+    return;
+  }
+  if (!liesInEntities(entity.entPath)) entity.reportError("Invalid entity path: %s", entity.entPath.text());
+
+  File* file = fileManager.open(entity.entPath, fileMode::read);
+  if (file == nullptr) {
+    entity.reportError("File does not exist: %s", entity.entPath.text());
+    return;
+  }
+  BIStream input(false, file);
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == "<entity>") || header.version < 1 || header.version > 2) {
+    entity.reportError("Invalid file format: %s", entity.entPath.text());
+    return;
+  }
+  String className;
+  input >> className;
+  const std::int32_t k = findClassIndex(className);
+  if (k >= 0 && entityRegistry()[static_cast<std::size_t>(k)] == &entity.getClassType()) {
+    EntityStream stream;
+    stream.readTagged(entity, input, true, true);
+    return;
+  }
+  reportWarning("game/entity/entity", 951, "entity '%s' should be type %s, exiting override",
+                entity.displayName.text(), entity.className.text());
+}
+
+EntityHandle cloneEntity(Entity& entity) {
+  if (entity.offMap != 0) return EntityHandle();
+  const SavedFlag cloning(entityCloning, true);
+  StringFile memory;
+  {
+    BOStream output(true, &memory);
+    if (!writeEntityFields(entity, output, true)) return EntityHandle();
+  }
+  BIStream input(true, &memory);
+  input.seek(0);
+  Entity* copy = entity.getClassType().create(true);
+  if (copy == nullptr) return EntityHandle();
+  if (!readEntityFields(*copy, input, true)) {
+    copy->destroy();
+    return EntityHandle();
+  }
+  copy->serial = nextMapObjectSerial();
+  copy->overridden = entity.overridden;
+  if (!entity.tagName.isEmpty() && theWorld != nullptr) theWorld->addTag(entity.tagName, copy->handle);
+  return copy->handle;
+}

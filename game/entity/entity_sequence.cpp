@@ -1,0 +1,180 @@
+// The running sprite sequence as a small script. The running animation's
+// step script is a list of 16-bit values: one of 0 or more is a frame to
+// show, a negative one a command, some commands followed by operands.
+//
+//   -45              the action frame (onActionFrame)
+//   -44, -41, -40    a sound: played now once a frame was shown, else held
+//                    until the next step
+//   -43 a b c        a release with the three values, sign-extended
+//   -42              a release with three zeros
+//   -6               the sequence's overlay
+//   -5 target        jump
+//   -4               loop to the start
+//   -3 delay         milliseconds between frames from now on
+//   -2 wait          wait that many milliseconds; no frame is shown
+//   anything else    ignored
+//
+// The script comes from a sprite file, so one step runs at most as many
+// commands as the script has values, plus one: a script of commands alone
+// ([-4], or [-5, 0]) would otherwise never give the game thread back. A
+// command whose operand lies past the end ends the script.
+
+#include "engine/report/error_record.h"
+#include "game/entity/entity.h"
+#include "game/entity/entity_registry.h"
+#include "game/world/world.h"
+
+namespace {
+
+enum Command : std::int16_t {
+  actionFrame = -45,
+  soundA = -44,
+  release = -43,
+  releaseZero = -42,
+  soundB = -41,
+  soundC = -40,
+  overlayStart = -6,
+  jump = -5,
+  loop = -4,
+  delay = -3,
+  wait = -2,
+};
+
+float gameSeconds() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
+
+}  // namespace
+
+bool Entity::startDefaultSequence(const String& name) {
+  if (!BaseEntity::startDefaultSequence(name)) return false;
+  if (nextEngineThink == 0.0f) nextEngineThink = gameSeconds();
+  stepSequence();
+  return true;
+}
+
+void Entity::stepSequence() {
+  if (pendingSound != -1) playSound(pendingSound);
+  ++sequenceFrame;
+  pendingSound = -1;
+  const std::size_t length = stepScript.size();
+  if (sequenceFrame >= length) {
+    onSequenceEnd();
+    updateFacingFrame();
+    return;
+  }
+  // The operand after the command just passed, if the script has it; the
+  // frame is left on it.
+  const auto operand = [&](std::int32_t& value) {
+    if (sequenceFrame >= length) return false;
+    value = stepScript[sequenceFrame];
+    return true;
+  };
+  std::size_t commandsLeft = length + 1;
+  while (stepScript[sequenceFrame] < 0) {
+    if (commandsLeft-- == 0) {
+      onSequenceEnd();
+      return;
+    }
+    const std::int16_t command = stepScript[sequenceFrame];
+    ++sequenceFrame;
+    switch (command) {
+      case actionFrame:
+        onActionFrame();
+        break;
+      case soundA:
+      case soundB:
+      case soundC:
+        if (started != 0) {
+          playSound(command);
+        } else {
+          pendingSound = command;
+        }
+        break;
+      case release: {
+        SequenceRelease values;
+        for (std::int32_t& value : values.values) {
+          if (!operand(value)) {
+            onSequenceEnd();
+            return;
+          }
+          ++sequenceFrame;
+        }
+        onSequenceRelease(values);
+        break;
+      }
+      case releaseZero:
+        onSequenceRelease(SequenceRelease{});
+        break;
+      case overlayStart:
+        startOverlay(spriteName, sequenceName, orientation);
+        break;
+      case jump: {
+        std::int32_t target = 0;
+        if (!operand(target)) {
+          onSequenceEnd();
+          return;
+        }
+        sequenceFrame = static_cast<std::uint16_t>(target);
+        break;
+      }
+      case loop:
+        sequenceFrame = 0;
+        break;
+      case delay: {
+        std::int32_t milliseconds = 0;
+        if (!operand(milliseconds)) {
+          onSequenceEnd();
+          return;
+        }
+        ++sequenceFrame;
+        sequenceDelay = static_cast<std::uint16_t>(milliseconds);
+        break;
+      }
+      case wait: {
+        std::int32_t milliseconds = 0;
+        if (!operand(milliseconds)) {
+          onSequenceEnd();
+          return;
+        }
+        // The next step moves past the operand.
+        nextEngineThink = gameSeconds() + static_cast<float>(milliseconds) * 0.001f;
+        return;
+      }
+      default:
+        break;
+    }
+    if (sequenceFrame >= length) {
+      onSequenceEnd();
+      return;
+    }
+  }
+  started = 1;
+  animationFrame = static_cast<std::uint16_t>(stepScript[sequenceFrame]);
+  nextEngineThink = gameSeconds() + static_cast<float>(sequenceDelay) * 0.001f;
+  updateFacingFrame();
+}
+
+bool Entity::startSequenceVariant(const String& base, const String& part, const String& variant,
+                                  const String& suffix) {
+  const String stem = base + part;
+  const String candidates[] = {stem + variant + suffix, stem + variant, stem + suffix, stem};
+  for (const String& name : candidates)
+    if (startDefaultSequence(name)) return true;
+  reportError("Sequence:%s%s%s%s could not be set for entity:%s", base.text(), part.text(), variant.text(),
+              suffix.text(), displayName.text());
+  return false;
+}
+
+// The base version: a fresh overlay entity, attached to this one, runs the
+// sequence. Overlays override it to start themselves.
+void Entity::startOverlay(const String& sprite, const String& sequence, const Matrix3& turned) {
+  if (overlay.isValid()) overlay.get()->destroy();
+  const std::int32_t overlayClass = findClassIndex("Overlay");
+  Entity* made =
+      overlayClass >= 0 ? entityRegistry()[static_cast<std::size_t>(overlayClass)]->create(true) : nullptr;
+  overlay = made != nullptr ? made->handle : EntityHandle();
+  if (!overlay.isValid()) return;
+  made->setAttached(handle);
+  made->startOverlay(sprite, sequence, turned);
+  // Drawn as an overlay of its own unless it rides a living actor.
+  if (overlay.isValid() && !(isAlive() && isActor())) made->entityFlags |= 0x08;
+}

@@ -1,0 +1,30 @@
+#include "game/entity/unusable/combat_fx.h"
+
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+
+CombatFX::ClassTypeCombatFX CombatFX::classType;
+
+namespace {
+
+const ClassRegistration registration(CombatFX::classType);
+
+}  // namespace
+
+extern "C" const int kezCombatFXClassLinked = 1;
+
+Entity* CombatFX::ClassTypeCombatFX::create(bool addToWorld) const {
+  return finishCreate(new CombatFX, addToWorld);
+}
+
+std::uint32_t CombatFX::ClassTypeCombatFX::getFlags() const { return entityClassFlags("CombatFX"); }
+
+CombatFX* CombatFX::create() { return static_cast<CombatFX*>(classType.create(true)); }
+
+CombatFX::CombatFX() { className = "CombatFX"; }
+
+void CombatFX::spawnImpact(const CombatMessage& message, bool blockedPath) {
+  impact = message;
+  blocked = blockedPath;
+  spawned = true;
+}

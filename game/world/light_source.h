@@ -1,0 +1,20 @@
+#pragma once
+// What the World asks of the entities in its light-source list each frame:
+// whether a light shines at the day's light level, whether it adds fog
+// rather than colour, and the box of world space it reaches. The light
+// entities implement it beside their Entity part.
+
+class LightSource {
+ public:
+  LightSource() = default;
+  LightSource(const LightSource&) = default;
+  LightSource& operator=(const LightSource&) = default;
+  virtual ~LightSource() = default;
+
+  // Whether the light shines at the World's daylight level.
+  virtual bool shines(float daylightLevel) const = 0;
+  // Whether it is a fog light (the map's tint list).
+  virtual bool addsFog() const = 0;
+  // Min x, y, z, then max x, y, z of what it reaches (world units).
+  virtual void getBounds(float bounds[6]) const = 0;
+};

@@ -1,0 +1,192 @@
+// The entity-path override (an entity's own file read over it again) and
+// clones: the old absolute prefix cut off and reported once, paths that
+// would leave the data folders refused, files of another class left
+// alone, the entity's own EntPath never replaced, the override flag back
+// on every way out; clones found by their tag, never of off-map entities.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/entity_fixtures.h"
+#include "tests/support/report_capture.h"
+
+namespace entity_test {
+namespace {
+
+Holder& makeHolder() { return *static_cast<Holder*>(Holder::classType.create(true)); }
+
+// A scene with a holder file in the data tree, written from a holder of
+// value 11 whose stored EntPath names some other file.
+struct OverrideScene {
+  OverrideScene() {
+    Holder& source = makeHolder();
+    source.value = 11;
+    source.displayName = "From File";
+    source.entPath = "entities/elsewhere.ent";
+    tree.write("entities/holder.ent", entityFileBytes(source.handle));
+    source.destroy();
+    Entity* pouch = Pouch::classType.create(true);
+    tree.write("entities/pouch.ent", entityFileBytes(pouch->handle));
+    pouch->destroy();
+  }
+  WorldScope scope;
+  DataTree tree;
+};
+
+TEST(EntityOverride, TheFileIsReadOverTheEntityButNeverItsEntPath) {
+  OverrideScene scene;
+  Holder& holder = makeHolder();
+  holder.value = 2;
+  holder.entPath = "entities/holder.ent";
+  ReportCapture warnings;
+  applyEntityPathOverride(&holder);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(holder.displayName, "From File");
+  // A placement's own fields stay as placed.
+  EXPECT_EQ(holder.value, 2);
+  EXPECT_EQ(holder.entPath, "entities/holder.ent");
+  EXPECT_EQ(holder.overridden, 1);
+}
+
+TEST(EntityOverride, NothingHappensWithoutAnEntPath) {
+  OverrideScene scene;
+  Holder& holder = makeHolder();
+  applyEntityPathOverride(&holder);
+  EXPECT_EQ(holder.overridden, 0);
+}
+
+TEST(EntityOverride, EveryWayOutReportsAndPutsTheFlagBack) {
+  OverrideScene scene;
+  scene.tree.write("entities/bad.ent", "<entitx>");
+  scene.tree.write("maps/holder.ent", scene.tree.read("entities/holder.ent"));
+  struct Case {
+    const char* entPath;
+    std::vector<std::string> reports;  // in order, after "TestHolder: Name: "
+    bool read;                         // the file's fields were read
+    const char* entPathAfter;
+  };
+  const Case cases[] = {
+      // The old absolute prefix: cut off and reported once, then read.
+      {"/c:/kez/core/entities/holder.ent",
+       {"entPath being stripped: /c:/kez/core/entities/holder.ent"},
+       true,
+       "entities/holder.ent"},
+      // Any other absolute path, or "..", never opens anything.
+      {"/d:/kez/data/entities/holder.ent",
+       {"Invalid entity path: /d:/kez/data/entities/holder.ent"},
+       false,
+       "/d:/kez/data/entities/holder.ent"},
+      {"entities/../entities/holder.ent",
+       {"Invalid entity path: entities/../entities/holder.ent"},
+       false,
+       "entities/../entities/holder.ent"},
+      {"/c:/kez/core/../holder.ent",
+       {"entPath being stripped: /c:/kez/core/../holder.ent", "Invalid entity path: ../holder.ent"},
+       false,
+       "../holder.ent"},
+      // Another data folder is reported, and still read.
+      {"maps/holder.ent", {"Invalid entity path: maps/holder.ent"}, true, "maps/holder.ent"},
+      {"entities/missing.ent", {"File does not exist: entities/missing.ent"}, false, "entities/missing.ent"},
+      {"entities/bad.ent", {"Invalid file format: entities/bad.ent"}, false, "entities/bad.ent"},
+  };
+  for (const bool before : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.entPath) + (before ? " (flag set)" : ""));
+      Holder& holder = makeHolder();
+      holder.displayName = "Name";
+      holder.value = 2;
+      holder.entPath = c.entPath;
+      RecordingHandler screen(scene.scope.world);
+      ReportCapture warnings;
+      entityOverride = before;
+      applyEntityPathOverride(&holder);
+      EXPECT_EQ(entityOverride, before);
+      entityOverride = false;
+      ASSERT_EQ(warnings.count(), c.reports.size());
+      ASSERT_EQ(screen.lines.size(), c.reports.size());
+      for (std::size_t i = 0; i < c.reports.size(); ++i) {
+        const std::string text = "TestHolder: Name: " + c.reports[i];
+        EXPECT_EQ(screen.lines[i].text, text);
+        EXPECT_EQ(screen.lines[i].speaker, holder.handle);
+        EXPECT_NE(warnings.texts()[i].find(text), std::string::npos);
+      }
+      EXPECT_EQ(holder.displayName, c.read ? "From File" : "Name");
+      EXPECT_EQ(holder.entPath, c.entPathAfter);
+    }
+  }
+}
+
+TEST(EntityOverride, AFileOfAnotherClassLeavesTheEntityAlone) {
+  OverrideScene scene;
+  Holder& holder = makeHolder();
+  holder.displayName = "Chest";
+  holder.value = 2;
+  holder.entPath = "entities/pouch.ent";
+  ReportCapture warnings;
+  applyEntityPathOverride(&holder);
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_EQ(warnings.reports()[0].source, "game/entity/entity");
+  EXPECT_EQ(warnings.reports()[0].line, 951);
+  EXPECT_NE(warnings.last().find("entity 'Chest' should be type TestHolder, exiting override"),
+            std::string::npos);
+  EXPECT_EQ(holder.value, 2);
+  EXPECT_FALSE(entityOverride);
+}
+
+TEST(EntityOverride, ComposedTextsAreNeverFormats) {
+  OverrideScene scene;
+  Holder& holder = makeHolder();
+  holder.displayName = "100%s%n";
+  holder.entPath = "entities/%s%d.ent";
+  ReportCapture warnings;
+  applyEntityPathOverride(&holder);
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("TestHolder: 100%s%n: File does not exist: entities/%s%d.ent"),
+            std::string::npos);
+}
+
+TEST(EntityClone, ACloneCopiesTheFieldsAndIsFoundByItsTag) {
+  WorldScope scope;
+  Holder& holder = makeHolder();
+  holder.value = 8;
+  holder.tagName = "guard";
+  holder.entPath = "entities/guard.ent";
+  holder.overridden = 1;
+  static_cast<Pouch*>(holder.inventory.get())->coins = 4;
+  scope.world.addTag(holder.tagName, holder.handle);
+  // The EntPath travels with the copy even while an override runs.
+  entityOverride = true;
+  EntityHandle clone = cloneEntity(holder);
+  entityOverride = false;
+  ASSERT_TRUE(clone.isValid());
+  auto* copy = static_cast<Holder*>(clone.get());
+  EXPECT_NE(copy, &holder);
+  EXPECT_EQ(copy->value, 8);
+  EXPECT_EQ(copy->entPath, "entities/guard.ent");
+  EXPECT_EQ(copy->overridden, 1);
+  EXPECT_GT(copy->serial, holder.serial);
+  EXPECT_NE(copy->inventory, holder.inventory);
+  EXPECT_EQ(static_cast<Pouch*>(copy->inventory.get())->coins, 4);
+  EXPECT_FALSE(entityCloning);
+  std::vector<EntityHandle> tagged;
+  scope.world.tags.findAll("guard", tagged);
+  EXPECT_EQ(tagged, (std::vector<EntityHandle>{holder.handle, clone}));
+}
+
+TEST(EntityClone, AnOffMapEntityIsNotCloned) {
+  WorldScope scope;
+  Holder& holder = makeHolder();
+  holder.offMap = 1;
+  const std::size_t entities = scope.world.entities.size();
+  EXPECT_TRUE(cloneEntity(holder).isNull());
+  EXPECT_EQ(scope.world.entities.size(), entities);
+  EXPECT_FALSE(entityCloning);
+}
+
+}  // namespace
+}  // namespace entity_test

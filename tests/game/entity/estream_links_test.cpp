@@ -1,0 +1,309 @@
+// Links between entities in the entity stream: handles in the mission
+// form, embedded entity files for what an entity owns, the override rules
+// when a file is applied again over an existing entity, nested records in
+// the editor modes, and equipped items as entity file paths.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/entity_fixtures.h"
+#include "tests/support/little_endian.h"
+#include "tests/support/report_capture.h"
+
+namespace entity_test {
+namespace {
+
+using little_endian::ByteBuilder;
+
+Holder& makeHolder() { return *static_cast<Holder*>(Holder::classType.create(true)); }
+
+// A record of links only, read or written in any mode.
+struct Links : EntityStreamStruct {
+  EntityHandle owned;
+  EntityHandle other;
+  EntityHandle equipped;
+  std::int32_t equipFlags = FieldFlags::classTemplate;
+  void stream(EntityStream& s) override {
+    s.entityField("Owned", owned, true);
+    s.entityField("Other", other, false);
+    s.equipmentField("Hand1", equipped, equipFlags);
+  }
+};
+
+std::string block(EntityStreamStruct& record, bool inlineEntities) {
+  return written([&](BOStream& out) {
+    EntityStream stream;
+    stream.writeTagged(record, out, inlineEntities);
+  });
+}
+
+bool readBlock(EntityStreamStruct& record, const std::string& bytes, bool inlineEntities,
+               bool skipInstanceFields = false, std::int32_t* position = nullptr) {
+  StringFile file(fromBytes(bytes));
+  BIStream in(true, &file);
+  EntityStream stream;
+  const bool ok = stream.readTagged(record, in, inlineEntities, skipInstanceFields);
+  if (position != nullptr) *position = in.tell();
+  return ok;
+}
+
+TEST(EntityLinks, TheMissionFormStoresEveryLinkAsAHandle) {
+  WorldScope scope;
+  Links links;
+  links.owned = EntityHandle(3, 12);
+  links.equipped = EntityHandle(-2, 65535);
+  const std::string bytes = block(links, false);
+  const std::string expected = ByteBuilder()
+                                   .header("<esh>", 1)
+                                   .u32(4)
+                                   .string("Owned")
+                                   .i32(12)
+                                   .u32(4)
+                                   .u16(12)
+                                   .u16(3)
+                                   .string("Other")
+                                   .i32(12)
+                                   .u32(4)
+                                   .u16(0)
+                                   .u16(0)
+                                   .string("Hand1")
+                                   .i32(12)
+                                   .u32(4)
+                                   .u16(65535)
+                                   .i16(-2)
+                                   .string("esbin")
+                                   .i32(11)
+                                   .u32(4)
+                                   .u32(0)
+                                   .bytes();
+  EXPECT_EQ(bytes, expected);
+
+  Links back;
+  back.other = EntityHandle(1, 1);
+  ASSERT_TRUE(readBlock(back, bytes, false));
+  EXPECT_EQ(back.owned, EntityHandle(3, 12));
+  EXPECT_TRUE(back.other.isNull());
+  EXPECT_EQ(back.equipped, EntityHandle(-2, 65535));
+}
+
+TEST(EntityLinks, AMalformedHandleRecordIsNullAndSkipped) {
+  WorldScope scope;
+  const std::string cases[] = {
+      // Missing, of another type, of another size.
+      ByteBuilder().header("<esh>", 1).u32(1).string("Zzz").i32(12).u32(4).u32(0).bytes(),
+      ByteBuilder().header("<esh>", 1).u32(1).string("Owned").i32(3).u32(4).u32(0x00050007).bytes(),
+      ByteBuilder()
+          .header("<esh>", 1)
+          .u32(2)
+          .string("Owned")
+          .i32(12)
+          .u32(6)
+          .u32(0x00050007)
+          .u16(0)
+          .string("Other")
+          .i32(12)
+          .u32(4)
+          .u16(9)
+          .u16(8)
+          .bytes(),
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    Links links;
+    links.owned = EntityHandle(1, 1);
+    readBlock(links, bytes, false);
+    EXPECT_TRUE(links.owned.isNull());
+  }
+  // The record after the damaged one still reads.
+  Links links;
+  readBlock(links, cases[2], false);
+  EXPECT_EQ(links.other, EntityHandle(8, 9));
+
+  // Placement fields keep their links while a template is applied.
+  links.owned = EntityHandle(1, 1);
+  readBlock(links, cases[0], false, true);
+  EXPECT_EQ(links.owned, EntityHandle(1, 1));
+}
+
+TEST(EntityLinks, InTheEditorsAnOwnedEntityShowsItsFieldsUnderTheLink) {
+  WorldScope scope;
+  Holder& holder = makeHolder();
+  Holder& other = makeHolder();
+  holder.partner = other.handle;
+  std::vector<FieldDescriptor> sheet;
+  describeEntityFields(holder, sheet, false);
+  std::vector<std::string> names;
+  for (const FieldDescriptor& d : sheet) names.push_back(toBytes(d.name));
+  // The pouch's own fields follow the holder's "Value": its Entity fields,
+  // then "Coins"; the partner, not owned, adds nothing after them.
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names.back(), "Coins");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Display Name"), 2);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Value"), 1);
+
+  // Copying through the numbers reaches the nested field.
+  FieldDescriptor coins;
+  coins.value.intValue = 12;
+  copyEntityField(holder, static_cast<std::int32_t>(names.size() - 1), nullptr, &coins, false);
+  EXPECT_EQ(static_cast<Pouch*>(holder.inventory.get())->coins, 12);
+}
+
+TEST(EntityLinks, AnOverrideWithoutTheOwnedRecordDestroysWhatTheEntityOwned) {
+  WorldScope scope;
+  Holder& holder = makeHolder();
+  Entity* pouch = holder.inventory.get();
+  const std::string withoutInventory =
+      ByteBuilder().header("<esh>", 1).u32(1).string("esbin").i32(11).u32(4).u32(0).bytes();
+  ReportCapture warnings;
+  entityOverride = true;
+  readBlock(holder, withoutInventory, true, true);
+  entityOverride = false;
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_EQ(warnings.reports()[0].source, "game/entity/estream");
+  EXPECT_EQ(warnings.reports()[0].line, 806);
+  EXPECT_NE(warnings.last().find("override removing Inventory entity"), std::string::npos);
+  EXPECT_EQ(pouch->pendingRemoval, 1);
+}
+
+TEST(EntityLinks, AnOverrideReadsTheEmbeddedFileIntoTheOwnedEntityOfTheSameClass) {
+  WorldScope scope;
+  Holder& source = makeHolder();
+  static_cast<Pouch*>(source.inventory.get())->coins = 9;
+  source.partner = EntityHandle(5, 5);
+  const std::string bytes = block(source, true);
+
+  Holder& holder = makeHolder();
+  Holder& partner = makeHolder();
+  holder.partner = partner.handle;
+  EntityHandle pouch = holder.inventory;
+  entityOverride = true;
+  readBlock(holder, bytes, true, true);
+  entityOverride = false;
+  // The same pouch, with the file's coins; links it does not own are left.
+  EXPECT_EQ(holder.inventory, pouch);
+  EXPECT_EQ(static_cast<Pouch*>(pouch.get())->coins, 9);
+  EXPECT_EQ(holder.partner, partner.handle);
+}
+
+TEST(EntityLinks, AnOverrideReplacesAnOwnedEntityOfAnotherClass) {
+  WorldScope scope;
+  Holder& source = makeHolder();
+  const std::string bytes = block(source, true);
+  Holder& holder = makeHolder();
+  Entity* pouch = holder.inventory.get();
+  Holder& stranger = makeHolder();
+  holder.inventory = stranger.handle;
+  entityOverride = true;
+  readBlock(holder, bytes, true, true);
+  entityOverride = false;
+  EXPECT_EQ(stranger.pendingRemoval, 1);
+  ASSERT_TRUE(holder.inventory.isValid());
+  EXPECT_EQ(holder.inventory.get()->getClassType().getName(), "TestPouch");
+  EXPECT_NE(holder.inventory.get(), pouch);
+}
+
+TEST(EntityLinks, AnEmbeddedFileWithABadHeaderIsReportedAndTheEntityKept) {
+  WorldScope scope;
+  const std::string text = ByteBuilder().header("<entitx>", 2).bytes();
+  const std::string bytes = ByteBuilder()
+                                .header("<esh>", 1)
+                                .u32(1)
+                                .string("Inventory")
+                                .i32(4)
+                                .u32(static_cast<std::uint32_t>(text.size() + 4))
+                                .string(text)
+                                .bytes();
+  Holder& holder = makeHolder();
+  EntityHandle pouch = holder.inventory;
+  ReportCapture warnings;
+  entityOverride = true;
+  readBlock(holder, bytes, true, true);
+  entityOverride = false;
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_EQ(warnings.reports()[0].line, 754);
+  EXPECT_NE(warnings.last().find("Invalid file format"), std::string::npos);
+  EXPECT_EQ(holder.inventory, pouch);
+  EXPECT_TRUE(pouch.isValid());
+}
+
+TEST(EntityLinks, EmbeddedRecordsThatDoNotFillTheirRecordLeaveTheLinkAlone) {
+  WorldScope scope;
+  Holder& holder = makeHolder();
+  const std::string file = entityFileBytes(holder.inventory);
+  const std::string cases[] = {
+      // The text is shorter than its record, longer, or of another type.
+      ByteBuilder()
+          .header("<esh>", 1)
+          .u32(1)
+          .string("Inventory")
+          .i32(4)
+          .u32(static_cast<std::uint32_t>(file.size() + 6))
+          .string(file)
+          .u16(0)
+          .bytes(),
+      ByteBuilder()
+          .header("<esh>", 1)
+          .u32(1)
+          .string("Inventory")
+          .i32(4)
+          .u32(static_cast<std::uint32_t>(file.size() + 2))
+          .string(file)
+          .bytes(),
+      ByteBuilder()
+          .header("<esh>", 1)
+          .u32(1)
+          .string("Inventory")
+          .i32(11)
+          .u32(static_cast<std::uint32_t>(file.size() + 4))
+          .string(file)
+          .bytes(),
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    Links links;
+    links.owned = holder.inventory;
+    readBlock(links, bytes, true);
+    EXPECT_EQ(links.owned, holder.inventory);
+    EXPECT_TRUE(holder.inventory.isValid());
+  }
+}
+
+TEST(EntityLinks, EquippedItemsAreTheirFilePathsInTheEditorsAndLoadAfreshOnCopy) {
+  WorldScope scope;
+  DataTree tree;
+  Holder& knife = makeHolder();
+  knife.value = 5;
+  tree.write("entities/knife.ent", entityFileBytes(knife.handle));
+  EntityHandle equipped = loadEntityFile("entities/knife.ent");
+  ASSERT_TRUE(equipped.isValid());
+
+  Links links;
+  links.equipped = equipped;
+  std::vector<FieldDescriptor> sheet;
+  describeEntityFields(links, sheet, false);
+  ASSERT_EQ(sheet.size(), 1u);
+  EXPECT_EQ(sheet[0].kind, FieldKind::entityPath);
+  EXPECT_EQ(sheet[0].pathValue, "entities/knife.ent");
+
+  // A copy pass of any field reloads the selected equipped item.
+  copyEntityField(links, 5, nullptr, nullptr, false);
+  EXPECT_EQ(equipped.get()->pendingRemoval, 1);
+  ASSERT_TRUE(links.equipped.isValid());
+  EXPECT_NE(links.equipped, equipped);
+  EXPECT_EQ(static_cast<Holder*>(links.equipped.get())->value, 5);
+
+  // A placement field is not selected by the template sheet.
+  links.equipFlags = FieldFlags::instance;
+  sheet.clear();
+  describeEntityFields(links, sheet, false);
+  EXPECT_TRUE(sheet.empty());
+}
+
+}  // namespace
+}  // namespace entity_test

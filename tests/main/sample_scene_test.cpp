@@ -1,0 +1,143 @@
+// The menu root's sample scene over the World: the sample entity files
+// loaded and stood on the sample map, the character drawn through its own
+// draw record every frame, and its default sequence stepping as the
+// World's frame step runs. Reads the sample data tree keztool writes.
+
+#include "main_menu/sample_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/display/display.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/image/image32.h"
+#include "engine/render/render.h"
+#include "game/entity/entity.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/process_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A display over a plain 32-bit back buffer.
+class FrameDisplay : public Display {
+ public:
+  FrameDisplay() : back_(Image32::create(Point(800, 600))) {}
+  ~FrameDisplay() override { back_->release(); }
+  void destroy() override {}
+  bool setMode(std::int32_t, std::int32_t, std::int32_t) override { return true; }
+  Image* getBackBuffer() override { return back_; }
+  bool canDraw() override { return true; }
+  bool isFullscreen() override { return false; }
+
+ private:
+  Image32* back_;
+};
+
+// The sprite draws as the renderer gets them, with the tints they carry.
+class SpriteRecorder : public NullRender {
+ public:
+  void drawSprite(SpriteDrawRecord& record) override {
+    drawn.push_back(record);
+    // A plain sprite of the scene carries no tints.
+    if (record.layerTints != nullptr) {
+      tints.emplace_back(record.layerTints, record.layerTints + 4);
+    } else {
+      tints.emplace_back();
+    }
+  }
+  std::vector<SpriteDrawRecord> drawn;
+  std::vector<std::vector<LayerTint>> tints;
+};
+
+class SampleSceneTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("KEZ_BIN_DIR");
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
+      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    folder_ = process_support::freshTempPath("kez_sample_scene_");
+    const std::string command = process_support::quoted(fs::path(bin) / "keztool") + " sample-data " +
+                                process_support::quoted(folder_) + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    savedPath_ = fileManager.searchPath();
+    fileManager.setSearchPath((folder_.string() + "/core/").c_str());
+  }
+  void TearDown() override {
+    if (folder_.empty()) return;
+    fileManager.setSearchPath(savedPath_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path folder_;
+  String savedPath_;
+};
+
+TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
+  WorldScope scope;
+  World& world = scope.world;
+  auto* render = new SpriteRecorder;
+  FrameDisplay display;
+  {
+    SampleScene scene(String(), &world.mapManager());
+    scene.draw(*render, display);
+    ASSERT_TRUE(scene.mapLoaded());
+    ASSERT_TRUE(scene.animates());
+    EntityHandle handle = scene.character();
+    Entity* character = handle.get();
+    EXPECT_EQ(character->className, "Actor");
+    EXPECT_EQ(character->displayName, "Tribal");
+    EXPECT_EQ(character->entPath, SampleScene::characterEntityPath);
+    EXPECT_TRUE(character->isFiled());
+    EXPECT_EQ(character->animationRotation, 1);
+    EXPECT_EQ(character->sequenceName, "default");
+    EntityHandle light = scene.light();
+    ASSERT_TRUE(light.isValid());
+    EXPECT_TRUE(light.get()->isLight());
+    EXPECT_NE(std::find(world.lightSources.begin(), world.lightSources.end(), light),
+              world.lightSources.end());
+
+    // Drawn through its own record: its sprite, with the skin tint the
+    // file gave it.
+    bool drawnAsItself = false;
+    for (std::size_t i = 0; i < render->drawn.size(); ++i)
+      if (render->drawn[i].spriteNumber == character->spriteIndex) {
+        drawnAsItself = true;
+        EXPECT_FLOAT_EQ(render->tints[i][1].r, 0.85f);
+        EXPECT_FLOAT_EQ(render->tints[i][1].amount, 0.4f);
+      }
+    EXPECT_TRUE(drawnAsItself);
+
+    // The World ticks with every frame and the default sequence steps on
+    // its think clock: its one frame shown, the script then ends. The
+    // character is drawn in every frame.
+    const std::uint16_t sprite = character->spriteIndex;
+    const auto characterDraws = [&] {
+      return std::count_if(render->drawn.begin(), render->drawn.end(),
+                           [&](const SpriteDrawRecord& r) { return r.spriteNumber == sprite; });
+    };
+    const std::int32_t ticksBefore = world.tickCount;
+    for (int i = 0; i < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      scene.draw(*render, display);
+    }
+    EXPECT_EQ(characterDraws(), 6);
+    EXPECT_GE(world.tickCount, ticksBefore + 4);
+    EXPECT_EQ(character->animationFrame, 0);
+    EXPECT_EQ(character->sequenceFrame, character->stepScript.size());
+    EXPECT_EQ(character->nextEngineThink, 0.0f);
+    EXPECT_GT(world.tickCount, 0);
+  }
+  render->release();
+}
+
+}  // namespace

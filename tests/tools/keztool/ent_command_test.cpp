@@ -1,0 +1,193 @@
+// Runs the built keztool's ent command on entity files built byte by byte:
+// the header, the class, each record with its value, embedded entity files
+// and nested records indented, and damaged files that end with a message
+// and exit code 1, never a crash.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/little_endian.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using little_endian::ByteBuilder;
+
+struct EntRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class KeztoolEnt : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("KEZ_BIN_DIR");
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
+      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    tool_ = fs::path(bin) / "keztool";
+    static std::atomic<int> counter{0};
+    std::random_device random;
+    root_ = fs::temp_directory_path() /
+            ("keztool_ent_test_" + std::to_string(random()) + "_" + std::to_string(counter++));
+    fs::create_directories(root_ / "core" / "entities");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+
+  void put(const std::string& relative, const std::string& bytes) const {
+    std::ofstream out(root_ / relative, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string get(const std::string& relative) const {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  EntRun ent(const std::string& file) const {
+    const std::string command =
+        "cd '" + root_.string() + "' && '" + tool_.string() + "' ent dump " + file + " > out 2> err";
+    const int raw = std::system(command.c_str());
+    EntRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = get("out");
+    run.err = get("err");
+    return run;
+  }
+
+  fs::path tool_;
+  fs::path root_;
+};
+
+std::string pouchFile() {
+  return ByteBuilder()
+      .header("<entity>", 2)
+      .string("Pouch")
+      .header("<esh>", 1)
+      .u32(2)
+      .string("Coins")
+      .i32(3)
+      .u32(4)
+      .i32(-7)
+      .string("esbin")
+      .i32(11)
+      .u32(4)
+      .u32(0)
+      .bytes();
+}
+
+std::string holderFile() {
+  const std::string pouch = pouchFile();
+  const std::string nested = ByteBuilder().header("<esh>", 1).u32(1).string("On").i32(1).u32(1).u8(1).bytes();
+  return ByteBuilder()
+      .header("<entity>", 2)
+      .string("Holder")
+      .header("<esh>", 1)
+      .u32(7)
+      .string("Display Name")
+      .i32(4)
+      .u32(9)
+      .string("Scout")
+      .string("Radius (meters)")
+      .i32(2)
+      .u32(4)
+      .f32(2.5f)
+      .string("ImageRect")
+      .i32(14)
+      .u32(16)
+      .i32(-3)
+      .i32(-40)
+      .i32(12)
+      .i32(5)
+      .string("Vehicle")
+      .i32(12)
+      .u32(4)
+      .u16(12)
+      .i16(3)
+      .string("Inventory")
+      .i32(4)
+      .u32(static_cast<std::uint32_t>(pouch.size() + 4))
+      .string(pouch)
+      .string("Attributes")
+      .i32(11)
+      .u32(static_cast<std::uint32_t>(nested.size() + 4))
+      .string(nested)
+      .string("esbin")
+      .i32(11)
+      .u32(7)
+      .string("abc")
+      .bytes();
+}
+
+TEST_F(KeztoolEnt, PrintsEveryRecordWithEmbeddedFilesAndNestedRecordsIndented) {
+  put("core/entities/holder.ent", holderFile());
+  const EntRun run = ent("entities/holder.ent");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "header \"<entity>\" version 2\n"
+            "class \"Holder\"\n"
+            "block \"<esh>\" version 1, 7 records\n"
+            "  \"Display Name\" text(4) 9: \"Scout\"\n"
+            "  \"Radius (meters)\" real(2) 4: 2.5\n"
+            "  \"ImageRect\" rect(14) 16: -3 -40 12 5\n"
+            "  \"Vehicle\" handle(12) 4: index 12 serial 3\n"
+            "  \"Inventory\" text(4) 78: entity file of 74 bytes\n"
+            "    header \"<entity>\" version 2\n"
+            "    class \"Pouch\"\n"
+            "    block \"<esh>\" version 1, 2 records\n"
+            "      \"Coins\" int(3) 4: -7\n"
+            "      \"esbin\" blob(11) 4: 0 bytes\n"
+            "  \"Attributes\" blob(11) 31: nested record of 27 bytes\n"
+            "    block \"<esh>\" version 1, 1 records\n"
+            "      \"On\" bool(1) 1: true\n"
+            "  \"esbin\" blob(11) 7: 3 bytes\n");
+  EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST_F(KeztoolEnt, DamagedFilesEndWithAMessage) {
+  const std::string whole = holderFile();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"other.ent", ByteBuilder().header("<zar>", 2).bytes()},
+      {"empty.ent", ""},
+      {"huge.ent", ByteBuilder()
+                       .header("<entity>", 2)
+                       .string("X")
+                       .header("<esh>", 1)
+                       .u32(1)
+                       .string("A")
+                       .i32(4)
+                       .u32(0xFFFFFFF0u)
+                       .bytes()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(std::string("core/entities/") + c.name, c.bytes);
+    const EntRun run = ent(std::string("entities/") + c.name);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("is not a whole entity file"), std::string::npos) << run.err;
+  }
+  // Cut at every length: never a crash.
+  for (std::size_t cut = 0; cut < whole.size(); cut += 7) {
+    SCOPED_TRACE(cut);
+    put("core/entities/cut.ent", whole.substr(0, cut));
+    const EntRun run = ent("entities/cut.ent");
+    EXPECT_EQ(run.status, 1);
+  }
+  EXPECT_EQ(ent("entities/missing.ent").status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "tools/keztool/sample_entities.h"
+
+#include <system_error>
+
+#include "engine/file/manager/file_manager.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/entity_registry.h"
+#include "game/entity/unusable/light.h"
+#include "game/world/world.h"
+
+namespace {
+
+// The folder mounted as the only search folder while alive, for the
+// writer, which saves through the file manager.
+class MountedFolder {
+ public:
+  explicit MountedFolder(const std::filesystem::path& folder) : saved_(fileManager.searchPath()) {
+    fileManager.setSearchPath((folder.string() + "/").c_str());
+  }
+  ~MountedFolder() { fileManager.setSearchPath(saved_); }
+  MountedFolder(const MountedFolder&) = delete;
+  MountedFolder& operator=(const MountedFolder&) = delete;
+
+ private:
+  String saved_;
+};
+
+// A World of its own while the entities are made, the previous one put back
+// after.
+class OwnWorld {
+ public:
+  OwnWorld() : saved_(theWorld) { theWorld = &world; }
+  ~OwnWorld() {
+    world.mapManager().clear();
+    theWorld = saved_;
+  }
+  OwnWorld(const OwnWorld&) = delete;
+  OwnWorld& operator=(const OwnWorld&) = delete;
+
+  World world;
+
+ private:
+  World* saved_;
+};
+
+}  // namespace
+
+bool writeSampleEntities(const std::filesystem::path& core) {
+  std::error_code error;
+  std::filesystem::create_directories(core / "entities", error);
+  if (error) return false;
+  const MountedFolder mounted(core);
+  OwnWorld scope;
+
+  // A warm lamp that reaches five metres.
+  auto* light = static_cast<Light*>(Light::classType.create(true));
+  light->displayName = "Sample Light";
+  light->internalName = "sample_light";
+  light->radius = 5.0f;
+  light->color1 = ColorVector{1.0f, 0.85f, 0.6f};
+  // A file is a template: it carries no think time of this World's clock.
+  light->nextEngineThink = 0.0f;
+  const bool lightSaved = saveEntityFile("entities/sample_light.ent", light->handle);
+  light->destroy();
+  if (!lightSaved) return false;
+
+  // A tribal character of the human player, in the sample character
+  // sprite, with a tinted skin and team colour.
+  auto* tribal = static_cast<Actor*>(Actor::classType.create(true));
+  tribal->displayName = "Tribal";
+  tribal->internalName = "sample_tribal";
+  tribal->itemType = "Tribal";
+  tribal->playerIndex = 1;
+  tribal->setSprite("sprites/characters/TribalMale.spr");
+  tribal->remaps[BaseEntity::SkinRemap] = ColorRemap{ColorVector{0.85f, 0.65f, 0.5f}, 0.4f, 0.0f};
+  tribal->remaps[BaseEntity::TeamRemap] = ColorRemap{ColorVector{0.2f, 0.4f, 1.0f}, 0.6f, 0.0f};
+  tribal->nextEngineThink = 0.0f;
+  const bool tribalSaved = saveEntityFile("entities/sample_tribal.ent", tribal->handle);
+  tribal->destroy();
+  return tribalSaved;
+}
