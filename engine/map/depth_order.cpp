@@ -9,8 +9,11 @@
 std::uint64_t drawsBeforeCalls = 0;
 
 void sortByFarKey(std::vector<MapObjectCore*>& objects) {
+  // Equal depths go by the map's numbers (which the depth order would
+  // otherwise restore pair by pair); the rest of a tie is left open.
   const auto further = [](const MapObjectCore* a, const MapObjectCore* b) {
-    return a->screenBox.farDepth > b->screenBox.farDepth;
+    if (a->screenBox.farDepth != b->screenBox.farDepth) return a->screenBox.farDepth > b->screenBox.farDepth;
+    return static_cast<std::uint32_t>(a->drawOrder) < static_cast<std::uint32_t>(b->drawOrder);
   };
   // Regions are stored in this order and the view's order changes little
   // from frame to frame: a list in order costs one pass.
@@ -103,6 +106,140 @@ std::size_t findDepthBlocker(const std::vector<MapObjectCore*>& objects, std::si
   return findBlocker(keys, i, end, limit, relaxed, [](const DepthKey& k) -> const DepthKey& { return k; });
 }
 
+namespace {
+
+bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
+  return a.farDepth > b.nearDepth && a.nearDepth < b.farDepth;
+}
+
+// The repair of the far-depth order, as findDepthBlocker walks it, with
+// the blocker of a numbered placement found without walking every
+// neighbour: among numbered placements only a smaller (or equal) number
+// blocks, which a tree of the smallest number over each span of positions
+// finds; the others (entities, placements without a number) are few and
+// are met through a bit per position. Where the walk would stop is found
+// by a binary search, since the positions past the furthest swap still
+// hold the far-depth order. The outcome is the walk's, position by
+// position.
+class DepthRepair {
+ public:
+  explicit DepthRepair(std::vector<DepthKey>& keys) : keys_(keys), n_(keys.size()) {
+    size_ = 1;
+    while (size_ < n_) size_ *= 2;
+    tree_.assign(2 * size_, none);
+    loose_.assign(n_ / 64 + 1, 0);
+    for (std::size_t p = 0; p < n_; ++p) {
+      store(p);
+      // A box turned inside out gives a near depth past the far one: the
+      // shortcuts below rely on near <= far.
+      if (keys_[p].nearDepth > keys_[p].farDepth) ordered_ = false;
+    }
+    for (std::size_t k = size_; k-- > 1;) tree_[k] = std::min(tree_[2 * k], tree_[2 * k + 1]);
+  }
+
+  std::size_t blocker(std::size_t i, std::size_t limit, bool relaxed) const {
+    const DepthKey& subject = keys_[i];
+    if (!ordered_ || subject.drawOrder == 0)
+      return findBlocker(keys_, i, n_, limit, relaxed, [](const DepthKey& k) -> const DepthKey& { return k; });
+    const std::size_t stop = stopAt(i, limit);
+    const std::uint64_t number = static_cast<std::uint32_t>(subject.drawOrder);
+    std::size_t numbered = firstAtMost(i + 1, stop, number);
+    while (numbered < stop && numbered < limit && !depthsOverlap(subject, keys_[numbered]))
+      numbered = firstAtMost(numbered + 1, stop, number);
+    for (std::size_t p = nextLoose(i + 1, numbered); p < numbered; p = nextLoose(p + 1, numbered)) {
+      if (!depthsOverlap(subject, keys_[p])) continue;
+      ++drawsBeforeCalls;
+      if (!keyDrawsBefore(subject, keys_[p], relaxed)) return p;
+    }
+    if (numbered < stop) {
+      ++drawsBeforeCalls;
+      return numbered;
+    }
+    return n_;
+  }
+
+  void swap(std::size_t a, std::size_t b) {
+    std::swap(keys_[a], keys_[b]);
+    update(a);
+    update(b);
+  }
+
+ private:
+  static constexpr std::uint64_t none = std::uint64_t{1} << 32;
+
+  std::uint64_t valueOf(std::size_t p) const {
+    const std::int32_t order = keys_[p].drawOrder;
+    return order != 0 ? static_cast<std::uint32_t>(order) : none;
+  }
+  void store(std::size_t p) {
+    tree_[size_ + p] = valueOf(p);
+    const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+    loose_[p / 64] = keys_[p].drawOrder == 0 ? loose_[p / 64] | bit : loose_[p / 64] & ~bit;
+  }
+  void update(std::size_t p) {
+    store(p);
+    for (std::size_t k = (size_ + p) / 2; k >= 1; k /= 2) tree_[k] = std::min(tree_[2 * k], tree_[2 * k + 1]);
+  }
+
+  // The first position in [lo, hi) whose number is at most x, or hi.
+  std::size_t firstAtMost(std::size_t lo, std::size_t hi, std::uint64_t x) const {
+    if (lo >= hi) return hi;
+    const std::size_t found = descend(1, 0, size_, lo, hi, x);
+    return found < hi ? found : hi;
+  }
+  std::size_t descend(std::size_t node, std::size_t from, std::size_t to, std::size_t lo, std::size_t hi,
+                      std::uint64_t x) const {
+    if (to <= lo || hi <= from || tree_[node] > x) return hi;
+    if (to - from == 1) return from;
+    const std::size_t middle = (from + to) / 2;
+    const std::size_t left = descend(2 * node, from, middle, lo, hi, x);
+    if (left < hi) return left;
+    return descend(2 * node + 1, middle, to, lo, hi, x);
+  }
+
+  // The first position in [lo, hi) of an object without a number, or hi.
+  std::size_t nextLoose(std::size_t lo, std::size_t hi) const {
+    while (lo < hi) {
+      const std::uint64_t word = loose_[lo / 64] >> (lo % 64);
+      if (word != 0) {
+        const std::size_t p = lo + static_cast<std::size_t>(__builtin_ctzll(word));
+        return p < hi ? p : hi;
+      }
+      lo = (lo / 64 + 1) * 64;
+    }
+    return hi;
+  }
+
+  // Where the walk from i would stop: the first position from the limit on
+  // (from i + 1 once past it) whose depth range misses i's, or the end.
+  std::size_t stopAt(std::size_t i, std::size_t limit) const {
+    const DepthKey& subject = keys_[i];
+    std::size_t from = i + 1;
+    if (i < limit) {
+      if (!depthsOverlap(subject, keys_[limit])) return limit;
+      from = limit + 1;
+    }
+    // From here on the far depths fall and none passes i's: a range misses
+    // i's when its far depth is at most i's near one, or (equal far depths
+    // only) when its near depth reaches i's far one.
+    std::size_t p = from;
+    for (; p < n_ && keys_[p].farDepth == subject.farDepth; ++p)
+      if (!depthsOverlap(subject, keys_[p])) return p;
+    const auto first = std::partition_point(keys_.begin() + static_cast<std::ptrdiff_t>(p), keys_.end(),
+                                            [&](const DepthKey& k) { return k.farDepth > subject.nearDepth; });
+    return static_cast<std::size_t>(first - keys_.begin());
+  }
+
+  std::vector<DepthKey>& keys_;
+  std::size_t n_;
+  std::size_t size_ = 1;
+  std::vector<std::uint64_t> tree_;
+  std::vector<std::uint64_t> loose_;
+  bool ordered_ = true;
+};
+
+}  // namespace
+
 void depthSort(std::vector<MapObjectCore*>& objects) {
   sortByFarKey(objects);
   // The repair runs on the keys; the order and the stamps go back to the
@@ -110,14 +247,14 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
   std::vector<DepthKey> keys;
   keys.reserve(objects.size());
   for (MapObjectCore* o : objects) keys.push_back(keyOf(o));
-  const auto same = [](const DepthKey& k) -> const DepthKey& { return k; };
+  DepthRepair repair(keys);
   const std::size_t end = keys.size();
   std::int32_t stamp = nextSearchStamp();
   std::size_t i = 0;
   std::size_t limit = 0;
   bool relaxed = false;
   while (i != end) {
-    const std::size_t p = findBlocker(keys, i, end, limit, relaxed, same);
+    const std::size_t p = repair.blocker(i, limit, relaxed);
     if (p == end) {
       stamp = nextSearchStamp();
       ++i;
@@ -126,7 +263,7 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
     }
     limit = std::max(limit, p);
     keys[i].stamp = stamp;
-    std::swap(keys[i], keys[p]);
+    repair.swap(i, p);
     // The object moved in front is examined in turn, unless it was moved
     // under this stamp already: then the two (or more) form a cycle.
     if (keys[i].stamp != stamp) continue;

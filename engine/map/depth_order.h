@@ -10,8 +10,9 @@
 
 class MapObjectCore;
 
-// Sorts by far depth, largest first; the order of equal depths is left
-// open (it only decides which of two equally deep objects draws first).
+// Sorts by far depth, largest first; equal depths by the map's numbers
+// (drawOrder, unsigned), the rest of a tie is left open (it only decides
+// which of two equally deep objects draws first).
 void sortByFarKey(std::vector<MapObjectCore*>& objects);
 
 // Whether a may be drawn before b. relaxed drops the height rules for

@@ -178,6 +178,75 @@ TEST(DepthSort, ObjectsApartInDepthAreNeverCompared) {
     EXPECT_GT(list[i]->screenBox.farDepth, list[i + 1]->screenBox.farDepth);
 }
 
+// The depth order as the steps say it, walk by walk, over the public
+// findDepthBlocker: what depthSort's shortcuts must give position for
+// position.
+std::vector<MapObjectCore*> walkedOrder(std::vector<MapObjectCore*> objects) {
+  sortByFarKey(objects);
+  const std::size_t end = objects.size();
+  std::vector<int> stamps(end, 0);
+  std::vector<std::size_t> at(end);
+  for (std::size_t k = 0; k < end; ++k) at[k] = k;
+  int stamp = 1;
+  std::size_t i = 0, limit = 0;
+  bool relaxed = false;
+  while (i != end) {
+    const std::size_t p = findDepthBlocker(objects, i, end, limit, relaxed);
+    if (p == end) {
+      ++stamp;
+      ++i;
+      relaxed = false;
+      continue;
+    }
+    limit = std::max(limit, p);
+    stamps[at[i]] = stamp;
+    std::swap(objects[i], objects[p]);
+    std::swap(at[i], at[p]);
+    if (stamps[at[i]] != stamp) continue;
+    ++stamp;
+    if (!relaxed) {
+      relaxed = true;
+    } else {
+      ++i;
+      relaxed = false;
+    }
+  }
+  return objects;
+}
+
+TEST(DepthSort, TheShortcutsGiveTheWalksOrder) {
+  // Crowded scenes of numbered placements (some numbers shared, some
+  // negative), placements without numbers, entities and overlays, a few
+  // boxes inside out.
+  struct Lcg {
+    std::uint32_t x = 99;
+    std::int32_t next(std::int32_t n) {
+      x = x * 214013u + 2531011u;
+      return static_cast<std::int32_t>((x >> 16) & 0x7fff) % n;
+    }
+  } rng;
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<MapObjectCore> objects(static_cast<std::size_t>(20 + rng.next(200)));
+    for (MapObjectCore& o : objects) {
+      const std::int32_t x = rng.next(64), y = rng.next(8), z = rng.next(64);
+      o.box = MapBox{x, y, z, x + 1 + rng.next(12), y + 1 + rng.next(20), z + 1 + rng.next(12)};
+      if (rng.next(40) == 0) std::swap(o.box.x0, o.box.x1);
+      o.screenExtents = Rect(-rng.next(40), -rng.next(60), rng.next(40), rng.next(10));
+      o.updateScreenRect();
+      const std::int32_t kind = rng.next(10);
+      o.mapFlags = static_cast<std::uint8_t>(kind < 7 ? MapObjectCore::placedBit : 0);
+      if (kind == 9) o.mapFlags |= MapObjectCore::overlayBit;
+      o.drawOrder = kind < 5 ? 1 + rng.next(400) : kind == 5 ? -1 - rng.next(3) : 0;
+      o.tileIndex = static_cast<std::uint16_t>(rng.next(6));
+    }
+    std::vector<MapObjectCore*> list = pointers(objects);
+    const std::vector<MapObjectCore*> expected = walkedOrder(list);
+    depthSort(list);
+    EXPECT_EQ(list, expected);
+  }
+}
+
 TEST(MapObjectList, AnIndexAtOrPastTheEndGivesTheLast) {
   MapObjectCore a, b;
   MapObjectList list;
