@@ -79,6 +79,10 @@ void MapManager::setRender(Render* render) {
   if (render) render->retain();
   Render* previous = render_;
   render_ = render;
+  // The last frame's renderer may go with this reference: dirty regions
+  // are no longer measured against it.
+  if (renderState != nullptr && previous != render && renderState->renderer == previous)
+    renderState->renderer = nullptr;
   if (previous) {
     // A renderer without a map leaves its caches alone (they load through
     // the map's tables) until it is given one again.

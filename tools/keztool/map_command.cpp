@@ -213,13 +213,14 @@ int runRender(const char* path, const char* output) {
       return 1;
     }
   }
+  // Each made with one reference, which is let go at the end.
   auto* display = new NullDisplay;
-  display->retain();
   auto* render = new SoftwareRender(display, nullptr);
   map.setRender(render);
   Image* picture = map.preRenderMap(render, nullptr);
   map.clear();
   map.setRender(nullptr);
+  render->release();
   display->release();
   if (picture == nullptr) {
     std::fprintf(stderr, "keztool map: %s has nothing to draw\n", path);

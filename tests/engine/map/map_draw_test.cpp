@@ -134,6 +134,20 @@ TEST(MapDirtyRects, AnEntityDirtiesWhereItWasAndWhereItIs) {
   EXPECT_EQ(scene.recordOf(entity)->lastDirtyRect, grown);
 }
 
+TEST(MapDirtyRects, ARendererLetGoIsNoLongerMeasuredAgainst) {
+  // As at the World's teardown: the renderer goes first, then entities
+  // that are destroyed ask for their rectangles to be redrawn.
+  ViewScene scene;
+  ViewEntity& entity = scene.addEntity(4, 0, 4);
+  scene.prepare();
+  scene.map.setRender(nullptr);
+  EXPECT_EQ(scene.map.renderState->renderer, nullptr);
+  scene.map.dirtyRects.clear();
+  scene.map.invalidateObject(&entity);
+  scene.map.invalidateView();
+  EXPECT_TRUE(scene.map.dirtyRects.empty());
+}
+
 TEST(MapAnimation, TheCounterStepsAtMostOnceIn166Milliseconds) {
   ViewScene scene;
   const std::uint16_t water = scene.addTile(8, 1, 8, MapObjectCore::animatedFlag);
