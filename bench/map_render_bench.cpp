@@ -32,11 +32,11 @@
 
 namespace {
 
+using byte_streams::ByteInput;
+using byte_streams::ByteOutput;
 using map_view::TestLight;
 using map_view::ViewEntity;
 using map_view::ViewScene;
-using byte_streams::ByteInput;
-using byte_streams::ByteOutput;
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -128,14 +128,17 @@ struct DenseScene {
     for (int i = 0; i < 100; ++i) scene.addEntity(230 + rng.next(52), 1, 230 + rng.next(52));
     for (int i = 0; i < 20; ++i) {
       auto light = std::make_unique<TestLight>();
-      light->position = Vec3{57.0f + static_cast<float>(rng.next(14)), 2.0f, 57.0f + static_cast<float>(rng.next(14))};
+      light->position =
+          Vec3{57.0f + static_cast<float>(rng.next(14)), 2.0f, 57.0f + static_cast<float>(rng.next(14))};
       light->colour = ColorVector{0.3f, 0.25f, 0.2f};
       light->rangeSquared = 36.0f;
       scene.world.lights.push_back(light.get());
       lights.push_back(std::move(light));
     }
   }
-  void prepare(std::int32_t tick) { scene.map.preRender(&counting, nullptr, tick, &scene.world, {}, nullptr); }
+  void prepare(std::int32_t tick) {
+    scene.map.preRender(&counting, nullptr, tick, &scene.world, {}, nullptr);
+  }
 };
 
 DenseScene& dense() {
@@ -163,7 +166,8 @@ std::vector<MapObjectCore*> sortInput(std::size_t n) {
   const std::size_t entities = std::min<std::size_t>(d.scene.entities.size(), n / 20);
   for (std::size_t i = 0; i + entities < n && i < byDistance.size(); ++i) out.push_back(byDistance[i].second);
   std::stable_sort(out.begin(), out.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
-    const std::int32_t ra = (a->box.x0 >> 8) * 2 + (a->box.z0 >> 8), rb = (b->box.x0 >> 8) * 2 + (b->box.z0 >> 8);
+    const std::int32_t ra = (a->box.x0 >> 8) * 2 + (a->box.z0 >> 8),
+                       rb = (b->box.x0 >> 8) * 2 + (b->box.z0 >> 8);
     if (ra != rb) return ra > rb;
     return a->screenBox.farDepth > b->screenBox.farDepth;
   });
@@ -209,7 +213,8 @@ void BM_VisibleEntities(benchmark::State& state) {
   for (std::int32_t x = 200; x < 312; x += 4)
     for (std::int32_t z = 200; z < 312; z += 4) scene.place(floor, x, rng.next(3), z);
   std::vector<ViewEntity*> entities;
-  for (int i = 0; i < 200; ++i) entities.push_back(&scene.addEntity(204 + rng.next(100), 3, 204 + rng.next(100)));
+  for (int i = 0; i < 200; ++i)
+    entities.push_back(&scene.addEntity(204 + rng.next(100), 3, 204 + rng.next(100)));
   scene.map.projection.setCentre(Vec3{64.0f, 0.0f, 64.0f});
   std::vector<MapObjectCore*> out;
   out.reserve(256);

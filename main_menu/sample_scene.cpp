@@ -78,7 +78,8 @@ void SampleScene::stand(const char* path, std::int32_t x, std::int32_t z, std::u
   const Sprite* sprite = map_->spriteAt(standing->sprite);
   if (!sprite) return;
   standing->direction = direction;
-  const MapBox box{x - sprite->sizeX / 2, floorY, z - sprite->sizeZ / 2, x - sprite->sizeX / 2 + sprite->sizeX,
+  const MapBox box{x - sprite->sizeX / 2,  floorY,
+                   z - sprite->sizeZ / 2,  x - sprite->sizeX / 2 + sprite->sizeX,
                    floorY + sprite->sizeY, z - sprite->sizeZ / 2 + sprite->sizeZ};
   standing->box = box;
   standing->position = worldAt(box.x0, box.y0, box.z0);
@@ -142,8 +143,7 @@ void SampleScene::drawFrame(Render& render, Image& back) {
   // The World's ticks move the entities on.
   if (world != nullptr && character_.isValid())
     world->frame(static_cast<std::int64_t>(millisecondClock()), &frames_, nullptr);
-  if (loaded_)
-    map_->preRender(&render, nullptr, world != nullptr ? world->tickCount : 0, world, {}, nullptr);
+  if (loaded_) map_->preRender(&render, nullptr, world != nullptr ? world->tickCount : 0, world, {}, nullptr);
 
   // Everything on a new back buffer, else what the frame made dirty.
   RectList dirty;
@@ -168,10 +168,12 @@ void SampleScene::drawFrame(Render& render, Image& back) {
   }
   FontHolder large{largeFont_ ? largeFont_ : normalFont_};
   FontHolder normal{normalFont_};
-  render.drawText(context, &large, titleText + "  " + versionText, Point(16, 14), ColorVector{0.9f, 0.78f, 0.29f});
-  render.drawText(context, &normal,
-                  "The menus are not built yet: this is the sample map in the map view, drawn by the renderer.",
-                  Point(16, 44), ColorVector{0.77f, 0.77f, 0.77f});
+  render.drawText(context, &large, titleText + "  " + versionText, Point(16, 14),
+                  ColorVector{0.9f, 0.78f, 0.29f});
+  render.drawText(
+      context, &normal,
+      "The menus are not built yet: this is the sample map in the map view, drawn by the renderer.",
+      Point(16, 44), ColorVector{0.77f, 0.77f, 0.77f});
   render.drawText(context, &normal, "Press Escape or close the window to quit.", Point(16, whole.bottom - 24),
                   ColorVector{0.77f, 0.77f, 0.77f});
   delete context;

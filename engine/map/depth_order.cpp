@@ -41,8 +41,19 @@ struct DepthKey {
 
 DepthKey keyOf(MapObjectCore* o) {
   const ScreenBox& s = o->screenBox;
-  return DepthKey{s.farDepth, s.nearDepth, s.left, s.top, s.right, s.bottom, o->box, o->drawOrder, o->searchStamp,
-                  o->tileIndex, o->isPlaced(), (o->mapFlags & MapObjectCore::overlayBit) != 0, o};
+  return DepthKey{s.farDepth,
+                  s.nearDepth,
+                  s.left,
+                  s.top,
+                  s.right,
+                  s.bottom,
+                  o->box,
+                  o->drawOrder,
+                  o->searchStamp,
+                  o->tileIndex,
+                  o->isPlaced(),
+                  (o->mapFlags & MapObjectCore::overlayBit) != 0,
+                  o};
 }
 
 bool keyDrawsBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
@@ -95,7 +106,8 @@ std::size_t findBlocker(const std::vector<Item>& items, std::size_t i, std::size
 }  // namespace
 
 bool drawsBefore(const MapObjectCore& a, const MapObjectCore& b, bool relaxed) {
-  return keyDrawsBefore(keyOf(const_cast<MapObjectCore*>(&a)), keyOf(const_cast<MapObjectCore*>(&b)), relaxed);
+  return keyDrawsBefore(keyOf(const_cast<MapObjectCore*>(&a)), keyOf(const_cast<MapObjectCore*>(&b)),
+                        relaxed);
 }
 
 std::size_t findDepthBlocker(const std::vector<MapObjectCore*>& objects, std::size_t i, std::size_t end,
@@ -140,7 +152,8 @@ class DepthRepair {
   std::size_t blocker(std::size_t i, std::size_t limit, bool relaxed) const {
     const DepthKey& subject = keys_[i];
     if (!ordered_ || subject.drawOrder == 0)
-      return findBlocker(keys_, i, n_, limit, relaxed, [](const DepthKey& k) -> const DepthKey& { return k; });
+      return findBlocker(keys_, i, n_, limit, relaxed,
+                         [](const DepthKey& k) -> const DepthKey& { return k; });
     const std::size_t stop = stopAt(i, limit);
     const std::uint64_t number = static_cast<std::uint32_t>(subject.drawOrder);
     std::size_t numbered = firstAtMost(i + 1, stop, number);
@@ -225,8 +238,9 @@ class DepthRepair {
     std::size_t p = from;
     for (; p < n_ && keys_[p].farDepth == subject.farDepth; ++p)
       if (!depthsOverlap(subject, keys_[p])) return p;
-    const auto first = std::partition_point(keys_.begin() + static_cast<std::ptrdiff_t>(p), keys_.end(),
-                                            [&](const DepthKey& k) { return k.farDepth > subject.nearDepth; });
+    const auto first =
+        std::partition_point(keys_.begin() + static_cast<std::ptrdiff_t>(p), keys_.end(),
+                             [&](const DepthKey& k) { return k.farDepth > subject.nearDepth; });
     return static_cast<std::size_t>(first - keys_.begin());
   }
 

@@ -77,7 +77,8 @@ void MapManager::render(Render* renderer, Status* progress) {
     for (ObjectDrawRecord* record : state->records) {
       if (record->culled != 0 || record->object == nullptr) continue;
       // Without a context there is no clip region to keep to.
-      if (whole || context == nullptr || context->clip.intersects(movedBy(record->screenRect, renderer->viewOrigin)))
+      if (whole || context == nullptr ||
+          context->clip.intersects(movedBy(record->screenRect, renderer->viewOrigin)))
         list.push_back(record->object);
     }
     depthSort(list);
@@ -129,7 +130,8 @@ void MapManager::drawObject(MapObjectCore* object) {
     } else if (const ColorVector* colour = flagColour(object->flags)) {
       boxColour = *colour;
     }
-    if ((object->flags & MapObjectCore::softObstacleFlag) != 0) boxColour = (boxColour + ColorVector::white) * 0.5f;
+    if ((object->flags & MapObjectCore::softObstacleFlag) != 0)
+      boxColour = (boxColour + ColorVector::white) * 0.5f;
     highlight = boxColour;
     weight = 0.5f;
     highlighted = true;
@@ -210,16 +212,19 @@ void MapManager::addToPickList(Render* renderer, MapObjectCore* object, const Re
   if (pick.width() <= 1 && pick.height() <= 1) {
     const Point at(pick.left, pick.top);
     if (!rect.contains(at)) return;
-    const Point local(clampToInt32(std::int64_t{at.x} - rect.left), clampToInt32(std::int64_t{at.y} - rect.top));
+    const Point local(clampToInt32(std::int64_t{at.x} - rect.left),
+                      clampToInt32(std::int64_t{at.y} - rect.top));
     if (object->isPlaced()) {
       add = (object->flags & MapObjectCore::ladderFlag) != 0 ||
             (renderer != nullptr && renderer->tileAlphaAt(object->tileIndex, local) > pickCoverage);
     } else {
       add = rect.width() * rect.height() <= smallPicture ||
-            (renderer != nullptr && MapEntity::fromObject(object)->spritePixelTest(*renderer, local) > pickCoverage);
+            (renderer != nullptr &&
+             MapEntity::fromObject(object)->spritePixelTest(*renderer, local) > pickCoverage);
     }
   } else {
-    add = rect.right > pick.left && rect.left < pick.right && rect.bottom > pick.top && rect.top < pick.bottom;
+    add =
+        rect.right > pick.left && rect.left < pick.right && rect.bottom > pick.top && rect.top < pick.bottom;
   }
   if (add) pickList.objects.push_back(object);
 }
@@ -249,7 +254,9 @@ void MapManager::invalidateView() {
   invalidateRect(Rect(-(w / 2), -(h / 2), w - w / 2, h - h / 2));
 }
 
-void MapManager::scrollDirtyRects(std::int32_t dx, std::int32_t dy) { dirtyRects = dirtyRects.translated(Point(dx, dy)); }
+void MapManager::scrollDirtyRects(std::int32_t dx, std::int32_t dy) {
+  dirtyRects = dirtyRects.translated(Point(dx, dy));
+}
 
 void MapManager::invalidateEntity(MapEntity* entity) {
   ObjectDrawRecord* record = drawRecordOf(*entity);

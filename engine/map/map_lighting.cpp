@@ -32,7 +32,8 @@ float squaredDistance(const Vec3& a, const Vec3& b) {
 }
 
 MapPoint toMapPoint(const Vec3& v) {
-  return MapPoint{truncateSaturated(v.x * 4.0f), truncateSaturated(v.y * 4.0f), truncateSaturated(v.z * 4.0f)};
+  return MapPoint{truncateSaturated(v.x * 4.0f), truncateSaturated(v.y * 4.0f),
+                  truncateSaturated(v.z * 4.0f)};
 }
 
 float clampUnit(float v) {
@@ -41,7 +42,9 @@ float clampUnit(float v) {
   return v;
 }
 
-std::uint32_t toByte(float v) { return static_cast<std::uint32_t>(std::clamp(truncateSaturated(v * 255.0f), 0, 255)); }
+std::uint32_t toByte(float v) {
+  return static_cast<std::uint32_t>(std::clamp(truncateSaturated(v * 255.0f), 0, 255));
+}
 
 // The limits' fade of one side: 1 at the edge, 0 from 12 units past it.
 float sideFade(float distance) { return std::max(0.0f, 1.0f - distance / limitsFade); }
@@ -121,8 +124,8 @@ bool MapManager::lightObject(MapObjectCore* object) {
   }
 
   // What a roof hides shows only while the roof's group is popped.
-  if (object->auxValue != 0 && (!editor || options.editor.viewOcclusion) && getGroupValue(object->auxValue) == 1 &&
-      getGroupState(object->auxValue, true) == 0)
+  if (object->auxValue != 0 && (!editor || options.editor.viewOcclusion) &&
+      getGroupValue(object->auxValue) == 1 && getGroupState(object->auxValue, true) == 0)
     return false;
 
   const ProfileScope timing(mapProfiles().lighting);
@@ -227,8 +230,8 @@ bool MapManager::sampleShadow(MapObjectCore& object, const Vec3& corner) {
   const MapPoint nearPoint = toMapPoint(corner - sunDirection * 0.25f);
   const MapPoint farPoint = toMapPoint(corner - sunDirection * 60.0f);
   const auto plusOne = [](std::int32_t v) { return clampToInt32(std::int64_t{v} + 1); };
-  const MapBox bounds{nearPoint.x, nearPoint.y, nearPoint.z, plusOne(farPoint.x), plusOne(farPoint.y),
-                      plusOne(farPoint.z)};
+  const MapBox bounds{nearPoint.x,         nearPoint.y,         nearPoint.z,
+                      plusOne(farPoint.x), plusOne(farPoint.y), plusOne(farPoint.z)};
   LineSearch line(nearPoint, farPoint, bounds.normalised(), &object);
   line.withFlag0800 = 0;
   line.withFlag0001 = 0;

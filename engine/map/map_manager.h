@@ -243,8 +243,8 @@ class MapManager {
   // clock and focus, roof popping, the objects and lights in view, their
   // draw records, visibility and lighting, and the pick list in depth
   // order. Nothing without a render state.
-  void preRender(Render* renderer, const Player* localPlayer, std::int32_t tickCount, MapLightManager* lightManager,
-                 const std::vector<MapEntity*>& viewers, Status* progress);
+  void preRender(Render* renderer, const Player* localPlayer, std::int32_t tickCount,
+                 MapLightManager* lightManager, const std::vector<MapEntity*>& viewers, Status* progress);
   // The draw pass, from the map view's draw: the records of the frame that
   // meet the frame's clip region (all of them for a renderer that redraws
   // the whole view), in depth order, then the overlays; steps the

@@ -48,8 +48,8 @@ Image* MapManager::preRenderMap(Render* renderer, Status* progress) {
   const Point offset = projection.offset();
   const auto addEntity = [&](const MapEntity& entity) {
     const Rect r = entity.screenRectIn(projection);
-    extent.add(std::int64_t{r.left} - offset.x, std::int64_t{r.top} - offset.y, std::int64_t{r.right} - offset.x,
-               std::int64_t{r.bottom} - offset.y);
+    extent.add(std::int64_t{r.left} - offset.x, std::int64_t{r.top} - offset.y,
+               std::int64_t{r.right} - offset.x, std::int64_t{r.bottom} - offset.y);
   };
   for (const MapRegion* region : grid) {
     if (region == nullptr) continue;
@@ -66,7 +66,8 @@ Image* MapManager::preRenderMap(Render* renderer, Status* progress) {
                   static_cast<long long>(width), static_cast<long long>(height));
     return nullptr;
   }
-  Image32* picture = Image32::create(Point(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
+  Image32* picture =
+      Image32::create(Point(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
   if (picture == nullptr) return nullptr;
 
   const IsoProjection savedProjection = projection;

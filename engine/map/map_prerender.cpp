@@ -26,7 +26,8 @@ std::int32_t toMapUnits(float v) { return truncateSaturated(v * 4.0f); }
 }  // namespace
 
 void MapManager::preRender(Render* renderer, const Player* localPlayer, std::int32_t tickCount,
-                           MapLightManager* lightManager, const std::vector<MapEntity*>& viewers, Status* progress) {
+                           MapLightManager* lightManager, const std::vector<MapEntity*>& viewers,
+                           Status* progress) {
   MapRenderState* state = renderState;
   if (state == nullptr) return;
   const ProfileScope timing(mapProfiles().preRender);

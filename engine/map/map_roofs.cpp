@@ -34,8 +34,10 @@ void MapManager::popRoofs() {
   state.roofFocus = state.focusCell;
   const MapPoint& f = state.roofFocus;
   const std::int32_t low = sum(f.y, roofClearance);
-  const std::int32_t columns[4][2] = {
-      {sum(f.x, -3), sum(f.z, -3)}, {sum(f.x, 2), sum(f.z, -3)}, {sum(f.x, -3), sum(f.z, 2)}, {sum(f.x, 2), sum(f.z, 2)}};
+  const std::int32_t columns[4][2] = {{sum(f.x, -3), sum(f.z, -3)},
+                                      {sum(f.x, 2), sum(f.z, -3)},
+                                      {sum(f.x, -3), sum(f.z, 2)},
+                                      {sum(f.x, 2), sum(f.z, 2)}};
   MapObjectCore* roofs[4] = {nullptr, nullptr, nullptr, nullptr};
   for (int i = 0; i < 4; ++i) {
     const std::int32_t px = columns[i][0];
@@ -89,7 +91,8 @@ bool MapManager::classifyObject(MapObjectCore* object) {
     // Placements high above the focus and in front of it on screen pop
     // their group, inside a cone that widens 1.577 units a unit of height.
     if (entity == nullptr && object->groupA != 0 && std::int64_t{b.y0} >= std::int64_t{f.y} + 8 &&
-        std::int64_t{b.x0} < std::int64_t{f.x} - 4 && std::int64_t{b.z0} < std::int64_t{f.z} - 4 && bigTile()) {
+        std::int64_t{b.x0} < std::int64_t{f.x} - 4 && std::int64_t{b.z0} < std::int64_t{f.z} - 4 &&
+        bigTile()) {
       const std::int64_t mx = (std::int64_t{b.x0} + b.x1) / 2;
       const std::int64_t mz = (std::int64_t{b.z0} + b.z1) / 2;
       const double d = static_cast<double>(std::int64_t{b.y1} - f.y);
@@ -103,7 +106,8 @@ bool MapManager::classifyObject(MapObjectCore* object) {
     const std::int64_t cy = r.top + r.height() / 2 - state.focusScreen.y;
     const std::int32_t m = viewMode == 1 ? 6 : -4;
     const bool revealed = cx * cx + cy * cy < 40000 && std::int64_t{b.y1} >= std::int64_t{f.y} + 6 &&
-                          std::int64_t{b.x0} < std::int64_t{f.x} + m && std::int64_t{b.z0} < std::int64_t{f.z} + m &&
+                          std::int64_t{b.x0} < std::int64_t{f.x} + m &&
+                          std::int64_t{b.z0} < std::int64_t{f.z} + m &&
                           (object->flags & MapObjectCore::ladderFlag) == 0;
     if (revealed && entity == nullptr && object->groupA != 0 && bigTile()) setGroupValue(object->groupA, 0);
     if ((revealed ? 1 : 0) != record.revealed) {
@@ -112,7 +116,8 @@ bool MapManager::classifyObject(MapObjectCore* object) {
     }
   }
 
-  if ((object->flags & MapObjectCore::keepsShowingFlag) == 0 && getGroupState(object->groupA, true) == 1) return false;
+  if ((object->flags & MapObjectCore::keepsShowingFlag) == 0 && getGroupState(object->groupA, true) == 1)
+    return false;
 
   if (!editorOn()) {
     if ((object->flags & MapObjectCore::invisibleFlag) != 0) return false;
@@ -122,7 +127,8 @@ bool MapManager::classifyObject(MapObjectCore* object) {
     if (options.editor.viewFloorHiding && entity == nullptr && record.tile != nullptr &&
         record.tile->kind == Tile::floorKind)
       return false;
-    if ((object->flags & MapObjectCore::invisibleFlag) != 0 && !options.editor.viewInvisibleTiles) return false;
+    if ((object->flags & MapObjectCore::invisibleFlag) != 0 && !options.editor.viewInvisibleTiles)
+      return false;
   }
 
   if (entity != nullptr && worldView != nullptr && worldView->isOwnedBy(entity, state.localPlayer)) {

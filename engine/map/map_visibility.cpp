@@ -33,15 +33,18 @@ MapProfiles& mapProfiles() {
   return profiles;
 }
 
-bool MapRegion::isTileOnScreen(const MapObjectCore& placement, const Render& render, const IsoProjection& projection) {
+bool MapRegion::isTileOnScreen(const MapObjectCore& placement, const Render& render,
+                               const IsoProjection& projection) {
   const ScreenBox& s = placement.screenBox;
   return overlapsView(Rect(s.left, s.top, s.right, s.bottom),
                       std::int64_t{projection.offset().x} + render.viewOffset.x,
                       std::int64_t{projection.offset().y} + render.viewOffset.y, render.viewRect);
 }
 
-bool MapRegion::isEntityOnScreen(const MapEntity& entity, const Render& render, const IsoProjection& projection) {
-  return overlapsView(entity.screenRectIn(projection), render.viewOffset.x, render.viewOffset.y, render.viewRect);
+bool MapRegion::isEntityOnScreen(const MapEntity& entity, const Render& render,
+                                 const IsoProjection& projection) {
+  return overlapsView(entity.screenRectIn(projection), render.viewOffset.x, render.viewOffset.y,
+                      render.viewRect);
 }
 
 void MapRegion::getVisibleTiles(const Render& render, std::vector<MapObjectCore*>& out,
@@ -53,7 +56,8 @@ void MapRegion::getVisibleTiles(const Render& render, std::vector<MapObjectCore*
   const std::int64_t dy = std::int64_t{projection.offset().y} + render.viewOffset.y;
   for (MapObjectCore* placement : placements) {
     const ScreenBox& s = placement->screenBox;
-    if (overlapsView(Rect(s.left, s.top, s.right, s.bottom), dx, dy, render.viewRect)) out.push_back(placement);
+    if (overlapsView(Rect(s.left, s.top, s.right, s.bottom), dx, dy, render.viewRect))
+      out.push_back(placement);
   }
 }
 
@@ -75,7 +79,8 @@ MapObjectCore* MapManager::floorUnder(const MapEntity& entity) {
   const MapBox& b = entity.box;
   const auto wide = [](std::int64_t v) { return clampToInt32(v); };
   ListCollision probe(MapBox{wide(std::int64_t{b.x0} - 1), 0, wide(std::int64_t{b.z0} - 1),
-                             wide(std::int64_t{b.x0} + 1), wide(std::int64_t{b.y0} + 2), wide(std::int64_t{b.z0} + 1)}
+                             wide(std::int64_t{b.x0} + 1), wide(std::int64_t{b.y0} + 2),
+                             wide(std::int64_t{b.z0} + 1)}
                           .normalised());
   // Every filter class: placements and entities alike.
   probe.withFlag0800 = 1;
@@ -98,7 +103,8 @@ Render* MapManager::viewRender() const {
 
 MapManager::RegionRange MapManager::visibleRegionRange() const {
   const CellRange& g = cellRange;
-  if (g.minX == 0 && g.minY == 0 && g.minZ == 0 && g.maxX == 0 && g.maxY == 0 && g.maxZ == 0) return RegionRange{};
+  if (g.minX == 0 && g.minY == 0 && g.minZ == 0 && g.maxX == 0 && g.maxY == 0 && g.maxZ == 0)
+    return RegionRange{};
   const Render* render = viewRender();
   if (render == nullptr) return RegionRange{};
   const Rect& view = render->viewRect;
@@ -119,7 +125,9 @@ MapManager::RegionRange MapManager::visibleRegionRange() const {
   }
   x1 += 2;
   z1 += 2;
-  const auto cell = [](std::int64_t v) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX)); };
+  const auto cell = [](std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
+  };
   return RegionRange{cell(std::max<std::int64_t>(x0, g.minX)), cell(std::max<std::int64_t>(0, g.minY)),
                      cell(std::max<std::int64_t>(z0, g.minZ)), cell(std::min<std::int64_t>(x1, g.maxX)),
                      cell(std::min<std::int64_t>(1, g.maxY)),  cell(std::min<std::int64_t>(z1, g.maxZ))};

@@ -5,7 +5,8 @@
 #include "game/entity/entity.h"
 #include "game/world/world.h"
 
-std::int32_t World::canAnySee(const Player* player, const std::vector<MapEntity*>& viewers, MapEntity* target) {
+std::int32_t World::canAnySee(const Player* player, const std::vector<MapEntity*>& viewers,
+                              MapEntity* target) {
   const auto* seen = dynamic_cast<Entity*>(target);
   if (seen == nullptr) return player == nullptr ? 1 : 0;
   EntityHandleList handles;

@@ -59,8 +59,8 @@ class RecordingRender : public Render {
     const ColorVector tint = record.tint;
     log.push_back(format("tile %u at %d,%d corners %s %s %s %s tint %s %.3f top %u anim %u cut %u",
                          record.tileNumber, record.x, record.y, bytesOf(c[0]).c_str(), bytesOf(c[1]).c_str(),
-                         bytesOf(c[2]).c_str(), bytesOf(c[3]).c_str(), bytesOf(tint).c_str(), record.tintAmount,
-                         record.splitQuadrants, record.frameCounter, record.cutAway));
+                         bytesOf(c[2]).c_str(), bytesOf(c[3]).c_str(), bytesOf(tint).c_str(),
+                         record.tintAmount, record.splitQuadrants, record.frameCounter, record.cutAway));
   }
   void precacheTiles(Status*) override {}
   float tileAlphaAt(std::uint32_t tileNumber, Point) override {
@@ -79,8 +79,8 @@ class RecordingRender : public Render {
   }
   float spriteAlphaAt(SpriteDrawRecord&, Point) override { return 0.0f; }
   void drawBox3D(const Box3D& box, const IsoProjection&, const ColorVector& colour, bool filled) override {
-    log.push_back(format("box %d %d %d %d %d %d colour %s %s", box.minX, box.minY, box.minZ, box.maxX, box.maxY,
-                         box.maxZ, bytesOf(colour).c_str(), filled ? "filled" : "outline"));
+    log.push_back(format("box %d %d %d %d %d %d colour %s %s", box.minX, box.minY, box.minZ, box.maxX,
+                         box.maxY, box.maxZ, bytesOf(colour).c_str(), filled ? "filled" : "outline"));
   }
   void drawText(DrawContext*, const FontHolder*, const String&, Point, const ColorVector&) override {}
   void drawSpriteToContext(DrawContext*, SpriteDrawRecord&) override {}
@@ -169,7 +169,8 @@ class WorldDouble : public MapLightManager, public MapWorldView {
 inline Rect boxPicture(std::int32_t sx, std::int32_t sy, std::int32_t sz) {
   const std::int32_t u = isoProjection.unit();
   const float h = isoProjection.heightScale();
-  return Rect(-2 * u * sz, -(u * (sx + sz)) - static_cast<std::int32_t>(h * static_cast<float>(sy)), 2 * u * sx, 0);
+  return Rect(-2 * u * sz, -(u * (sx + sz)) - static_cast<std::int32_t>(h * static_cast<float>(sy)),
+              2 * u * sx, 0);
 }
 
 // A stand-in for the game's local player: only its address matters.
@@ -239,7 +240,8 @@ class ViewScene {
     return e;
   }
   void moveEntity(ViewEntity& entity, std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t size = 4) {
-    entity.position = Vec3{static_cast<float>(x) * 0.25f, static_cast<float>(y) * 0.25f, static_cast<float>(z) * 0.25f};
+    entity.position =
+        Vec3{static_cast<float>(x) * 0.25f, static_cast<float>(y) * 0.25f, static_cast<float>(z) * 0.25f};
     const MapBox box{x, y, z, x + size, y + 8, z + size};
     entity.box = box;
     entity.updateScreenRect();

@@ -49,11 +49,20 @@ TEST(DrawsBefore, EachRuleDecidesInItsOrder) {
     bool expected;
   };
   const Case cases[] = {
-      {"1: both numbered, the smaller first", {boxB, screenB, true, false, 0, 3}, {boxA, screenA, true, false, 0, 5},
-       false, true},
-      {"1: both numbered, the larger second", {boxA, screenA, true, false, 0, 5}, {boxB, screenB, true, false, 0, 3},
-       false, false},
-      {"1: only one numbered goes on", {boxA, screenA, true, false, 1, 5}, {boxB, screenB, true, false, 2, 0}, false,
+      {"1: both numbered, the smaller first",
+       {boxB, screenB, true, false, 0, 3},
+       {boxA, screenA, true, false, 0, 5},
+       false,
+       true},
+      {"1: both numbered, the larger second",
+       {boxA, screenA, true, false, 0, 5},
+       {boxB, screenB, true, false, 0, 3},
+       false,
+       false},
+      {"1: only one numbered goes on",
+       {boxA, screenA, true, false, 1, 5},
+       {boxB, screenB, true, false, 2, 0},
+       false,
        true},
       {"2a: a placement below an entity, screens apart",
        {MapBox{0, 0, 0, 10, 4, 10}, screenApart},
@@ -76,19 +85,32 @@ TEST(DrawsBefore, EachRuleDecidesInItsOrder) {
       {"4: a behind b in z", {MapBox{0, 0, 20, 10, 10, 30}, screenA}, {boxA, screenB}, false, true},
       {"5: b behind a in x", {boxA, screenA}, {MapBox{20, 0, 0, 30, 10, 10}, screenB}, false, false},
       {"5: b below a", {MapBox{0, 10, 0, 10, 20, 10}, screenA}, {boxA, screenB}, false, false},
-      {"6: intersecting, relaxed", {boxA, screenA, true, false, 9}, {boxB, screenB, true, false, 1}, true, true},
+      {"6: intersecting, relaxed",
+       {boxA, screenA, true, false, 9},
+       {boxB, screenB, true, false, 1},
+       true,
+       true},
       {"7: a lower top", {MapBox{0, 0, 0, 10, 8, 10}, screenA}, {boxB, screenB}, false, true},
       {"7: a higher top", {MapBox{0, 0, 0, 10, 12, 10}, screenA}, {boxB, screenB}, false, false},
       {"8: a nearer depth larger", {boxA, ScreenBox{0, 0, 60, 40, 40, 100}}, {boxB, screenB}, false, true},
       {"8: a nearer depth smaller", {boxA, ScreenBox{0, 0, 40, 40, 40, 100}}, {boxB, screenB}, false, false},
       {"9: placement before entity", {boxA, screenA, true}, {boxB, screenB, false}, false, true},
       {"9: entity after placement", {boxA, screenA, false}, {boxB, screenB, true}, false, false},
-      {"10: without overlay before overlay", {boxA, screenA, false, false}, {boxB, screenB, false, true}, false,
+      {"10: without overlay before overlay",
+       {boxA, screenA, false, false},
+       {boxB, screenB, false, true},
+       false,
        true},
       {"10: overlay after", {boxA, screenA, false, true}, {boxB, screenB, false, false}, false, false},
-      {"11: smaller tile index first", {boxA, screenA, true, false, 1}, {boxB, screenB, true, false, 2}, false,
+      {"11: smaller tile index first",
+       {boxA, screenA, true, false, 1},
+       {boxB, screenB, true, false, 2},
+       false,
        true},
-      {"11: equal tile indices: false", {boxA, screenA, true, false, 2}, {boxB, screenB, true, false, 2}, false,
+      {"11: equal tile indices: false",
+       {boxA, screenA, true, false, 2},
+       {boxB, screenB, true, false, 2},
+       false,
        false},
   };
   for (const Case& c : cases) {
@@ -118,8 +140,9 @@ TEST(DepthSort, NumberedPlacementsKeepTheirNumbersWhateverTheirBoxes) {
 
 TEST(DepthSort, AnObjectBehindALaterOneMovesBeforeIt) {
   // a is further back by far depth, but b lies behind it in x.
-  std::vector<MapObjectCore> objects = {make({boxA, ScreenBox{0, 0, 50, 40, 40, 100}}),
-                                        make({MapBox{20, 0, 0, 30, 10, 10}, ScreenBox{20, 10, 40, 60, 50, 90}})};
+  std::vector<MapObjectCore> objects = {
+      make({boxA, ScreenBox{0, 0, 50, 40, 40, 100}}),
+      make({MapBox{20, 0, 0, 30, 10, 10}, ScreenBox{20, 10, 40, 60, 50, 90}})};
   std::vector<MapObjectCore*> list = pointers(objects);
   depthSort(list);
   EXPECT_EQ(list[0], &objects[1]);

@@ -10,8 +10,8 @@
 
 #include "engine/display/draw_context.h"
 #include "engine/profile/profile.h"
-#include "tests/support/map_view.h"
 #include "tests/support/byte_streams.h"
+#include "tests/support/map_view.h"
 
 namespace {
 
@@ -30,15 +30,17 @@ TEST(MapPickList, PointsAndRectanglesPickAsTheirRulesSay) {
   };
   const Case cases[] = {
       {"a point inside an opaque tile", Rect(10, 5, 11, 6), true, 0, Rect(0, 0, 20, 10), 0.5f, true, true},
-      {"a point over a tile's faint pixel", Rect(10, 5, 11, 6), true, 0, Rect(0, 0, 20, 10), 0.3f, false, true},
+      {"a point over a tile's faint pixel", Rect(10, 5, 11, 6), true, 0, Rect(0, 0, 20, 10), 0.3f, false,
+       true},
       {"a point on the right edge", Rect(10, 5, 11, 6), true, 0, Rect(0, 0, 10, 10), 1.0f, false, false},
       {"a point on the bottom edge", Rect(5, 10, 5, 10), true, 0, Rect(0, 0, 10, 10), 1.0f, false, false},
-      {"a ladder anywhere inside", Rect(10, 5, 11, 6), true, MapObjectCore::ladderFlag, Rect(0, 0, 20, 10), 0.0f,
-       true, false},
+      {"a ladder anywhere inside", Rect(10, 5, 11, 6), true, MapObjectCore::ladderFlag, Rect(0, 0, 20, 10),
+       0.0f, true, false},
       {"a 15 x 15 entity", Rect(10, 5, 11, 6), false, 0, Rect(0, 0, 15, 15), 0.0f, true, false},
       {"a 16 x 15 entity, faint", Rect(10, 5, 11, 6), false, 0, Rect(0, 0, 16, 15), 0.3f, false, true},
       {"a 16 x 15 entity, opaque", Rect(10, 5, 11, 6), false, 0, Rect(0, 0, 16, 15), 0.31f, true, true},
-      {"a drag of two pixels overlapping", Rect(10, 5, 12, 6), true, 0, Rect(11, 0, 20, 10), 0.0f, true, false},
+      {"a drag of two pixels overlapping", Rect(10, 5, 12, 6), true, 0, Rect(11, 0, 20, 10), 0.0f, true,
+       false},
       {"a drag of two pixels touching", Rect(10, 5, 12, 6), true, 0, Rect(12, 0, 20, 10), 1.0f, false, false},
       {"a drag of two pixels, entity", Rect(10, 5, 12, 6), false, 0, Rect(0, 0, 11, 10), 0.0f, true, false},
   };
@@ -121,7 +123,8 @@ TEST(MapDirtyRects, AnEntityDirtiesWhereItWasAndWhereItIs) {
   scene.map.dirtyRects.clear();
   scene.map.invalidateEntity(&entity);
   ASSERT_EQ(scene.map.dirtyRects.size(), 1u);
-  EXPECT_EQ(scene.map.dirtyRects[0], Rect(grown.left + 400, grown.top + 300, grown.right + 400, grown.bottom + 300));
+  EXPECT_EQ(scene.map.dirtyRects[0],
+            Rect(grown.left + 400, grown.top + 300, grown.right + 400, grown.bottom + 300));
   EXPECT_TRUE(record.lastDirtyRect.isEmpty());
   scene.map.dirtyRects.clear();
   scene.map.invalidateEntity(&entity);
@@ -171,7 +174,8 @@ TEST(MapAnimation, TheCounterStepsAtMostOnceIn166Milliseconds) {
   EXPECT_GE(steps, 25);
   // The animated tile is drawn with the counter.
   const std::string& last = scene.render.log[scene.render.log.size() - 2];
-  EXPECT_NE(last.find(" anim " + std::to_string(scene.map.animationCounter) + " "), std::string::npos) << last;
+  EXPECT_NE(last.find(" anim " + std::to_string(scene.map.animationCounter) + " "), std::string::npos)
+      << last;
 }
 
 TEST(MapDraw, OnlyWhatMeetsTheClipRegionIsDrawn) {

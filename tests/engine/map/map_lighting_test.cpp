@@ -10,7 +10,9 @@ namespace {
 
 using namespace map_view;
 
-std::string cornerBytes(const ObjectDrawRecord& record, int corner) { return bytesOf(record.cornerColours[corner]); }
+std::string cornerBytes(const ObjectDrawRecord& record, int corner) {
+  return bytesOf(record.cornerColours[corner]);
+}
 
 // A scene with the sun and the ambient term set, its view centred on a
 // point (world units).
@@ -218,7 +220,8 @@ TEST(MapLighting, ObjectsAreRelitOnlyWhenSomethingChanged) {
   EXPECT_EQ(cornerBytes(*scene.recordOf(placement), 0), "4c4c4c");
   EXPECT_EQ(cornerBytes(*scene.recordOf(entity), 0), "4c4c4c");
   const Rect& r = scene.recordOf(placement)->screenRect;
-  EXPECT_TRUE(scene.map.dirtyRects.intersects(Rect(r.left + 400, r.top + 300, r.right + 400, r.bottom + 300)));
+  EXPECT_TRUE(
+      scene.map.dirtyRects.intersects(Rect(r.left + 400, r.top + 300, r.right + 400, r.bottom + 300)));
 }
 
 }  // namespace

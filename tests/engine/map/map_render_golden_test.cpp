@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "engine/display/draw_context.h"
-#include "tests/support/map_view.h"
 #include "tests/support/byte_streams.h"
+#include "tests/support/map_view.h"
 
 namespace {
 

@@ -37,7 +37,9 @@ struct RoofScene : ViewScene {
     return p;
   }
   std::int32_t roofState() { return map.getGroupState(roofGroup, true); }
-  bool culled(const MapObjectCore& object) { return recordOf(object) == nullptr || recordOf(object)->culled != 0; }
+  bool culled(const MapObjectCore& object) {
+    return recordOf(object) == nullptr || recordOf(object)->culled != 0;
+  }
 
   std::uint16_t roof = 0;
   std::uint16_t piece = 0;
@@ -143,7 +145,8 @@ TEST(MapFogOfWar, AHiddenEntitySeenOnlyPartlyStaysHidden) {
   scene.world.sight[&entity] = 1;
   scene.frame(0, localPlayer);
   EXPECT_FALSE(scene.culled(entity));
-  EXPECT_EQ(entity.entityFlags & (MapEntity::hiddenUntilSeenBit | MapEntity::revealedBit), MapEntity::revealedBit);
+  EXPECT_EQ(entity.entityFlags & (MapEntity::hiddenUntilSeenBit | MapEntity::revealedBit),
+            MapEntity::revealedBit);
   scene.world.sight[&entity] = 0;
   const std::int32_t tests = scene.world.sightTests;
   scene.frame(0, localPlayer);

@@ -49,7 +49,8 @@ TEST(MapVisibility, AnEntityFiledInThreeRegionsIsListedOnce) {
   ViewEntity& entity = scene.addEntity(250, 0, 100, 270);
   std::int32_t regions = 0;
   for (MapRegion* region : scene.map.grid)
-    regions += static_cast<std::int32_t>(std::count(region->entities.begin(), region->entities.end(), &entity));
+    regions +=
+        static_cast<std::int32_t>(std::count(region->entities.begin(), region->entities.end(), &entity));
   ASSERT_EQ(regions, 3);
   scene.map.projection.setCentre(entity.worldPosition());
   scene.prepare();
@@ -125,8 +126,7 @@ TEST(MapVisibility, RegionsAreWalkedFromTheLastColumnAndRowToTheFirst) {
   EXPECT_EQ(range.x1, 2);
   EXPECT_EQ(range.z1, 2);
   EXPECT_EQ(range.y1, 1);
-  EXPECT_EQ(scene.map.renderState->visiblePlacements,
-            (std::vector<MapObjectCore*>{&p11, &p10, &p01, &p00}));
+  EXPECT_EQ(scene.map.renderState->visiblePlacements, (std::vector<MapObjectCore*>{&p11, &p10, &p01, &p00}));
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ Image* readPicture(ImageFormatDevice& format, const std::string& bytes) {
 TEST_F(KeztoolMap, RenderDrawsTheSampleMapAsItsGoldenPicture) {
   // The golden picture was drawn by this command once and looked at; see
   // tests/data/map/make_map_goldens.sh.
-  const std::string command = "cd " + quoted(root_) + " && " + quoted(tool_) +
-                              " map render maps/sample.map map.bmp > out 2> err";
+  const std::string command =
+      "cd " + quoted(root_) + " && " + quoted(tool_) + " map render maps/sample.map map.bmp > out 2> err";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << read(root_ / "err");
   EXPECT_EQ(read(root_ / "err"), "");
@@ -152,8 +152,8 @@ TEST_F(KeztoolMap, RenderDrawsTheSampleMapAsItsGoldenPicture) {
   golden->release();
 
   // A file that is no map section draws nothing.
-  const std::string other = "cd " + quoted(root_) + " && " + quoted(tool_) +
-                            " map render gui/def_style.cfg map2.bmp > out 2> err";
+  const std::string other =
+      "cd " + quoted(root_) + " && " + quoted(tool_) + " map render gui/def_style.cfg map2.bmp > out 2> err";
   const int refused = std::system(other.c_str());
   EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 1);
   EXPECT_FALSE(fs::exists(root_ / "map2.bmp"));
