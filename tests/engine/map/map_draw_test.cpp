@@ -77,6 +77,18 @@ TEST(MapPickList, TheTopmostObjectComesLast) {
   EXPECT_EQ(scene.map.pickList.at(1), &entity);
 }
 
+TEST(MapPickList, AnEntityTakenOffTheMapLeavesThePickList) {
+  // The list is read between frames; an entity taken away may be deleted
+  // before the next one.
+  ViewScene scene;
+  ViewEntity& entity = scene.addEntity(2, 1, 2);
+  scene.map.pickRect = Rect(-100, -100, 100, 100);
+  scene.prepare();
+  ASSERT_EQ(scene.map.pickList.count(), 1);
+  scene.map.removeObject(&entity);
+  EXPECT_EQ(scene.map.pickList.count(), 0);
+}
+
 TEST(MapDirtyRects, RectanglesAreMovedToTheViewportAndClipped) {
   ViewScene scene;
   scene.render.setViewCentred(Rect(0, 0, 801, 601));

@@ -98,6 +98,20 @@ TEST(MapVisibility, AnEntityTakesTheGroupOfTheHighestFloorAboveHeightZero) {
   EXPECT_EQ(upstairs.groupA, 9);
 }
 
+TEST(MapVisibility, ANewGridDropsTheCachedPlacements) {
+  // The placements in view are kept from frame to frame; a grid made anew
+  // (as a map read does before its regions arrive) takes them with it.
+  ViewScene scene;
+  scene.place(scene.addTile(8, 1, 8), 0, 0, 0);
+  scene.prepare();
+  ASSERT_EQ(scene.map.renderState->visiblePlacements.size(), 1u);
+  scene.map.filingChanged = 0;
+  scene.map.buildGrid();
+  scene.prepare();
+  EXPECT_TRUE(scene.map.renderState->visiblePlacements.empty());
+  EXPECT_TRUE(scene.map.renderState->drawList.empty());
+}
+
 TEST(MapVisibility, AnEmptyGridGivesAnEmptyRange) {
   MapManager map;
   RecordingRender render;
