@@ -1,7 +1,9 @@
 // The menu root's sample scene over the World: the sample entity files
-// loaded and stood on the sample map, the character drawn through its own
-// draw record every frame, and its default sequence stepping as the
-// World's frame step runs. Reads the sample data tree keztool writes.
+// loaded and stood on the sample map, the map view's frames (the roof over
+// the focus popped, the character drawn through its own draw record where
+// the view is dirty, the light in the World's list), and its default
+// sequence stepping as the World's frame step runs. Reads the sample data
+// tree keztool writes.
 
 #include "main_menu/sample_scene.h"
 
@@ -18,6 +20,7 @@
 #include "engine/display/display.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/image/image32.h"
+#include "engine/map/map_manager.h"
 #include "engine/render/render.h"
 #include "game/entity/entity.h"
 #include "tests/game/world/world_scope.h"
@@ -117,9 +120,14 @@ TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
       }
     EXPECT_TRUE(drawnAsItself);
 
+    // The focus stands under the roof: the probe popped it.
+    MapManager& map = world.mapManager();
+    EXPECT_EQ(map.focus, SampleScene::focusPoint());
+    EXPECT_EQ(map.getGroupState(1, true), 1);
+
     // The World ticks with every frame and the default sequence steps on
     // its think clock: its one frame shown, the script then ends. The
-    // character is drawn in every frame.
+    // character is drawn again only where the view is dirty.
     const std::uint16_t sprite = character->spriteIndex;
     const auto characterDraws = [&] {
       return std::count_if(render->drawn.begin(), render->drawn.end(),
@@ -130,7 +138,13 @@ TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
       std::this_thread::sleep_for(std::chrono::milliseconds(80));
       scene.draw(*render, display);
     }
-    EXPECT_EQ(characterDraws(), 6);
+    const auto drawsBefore = characterDraws();
+    EXPECT_GE(drawsBefore, 1);
+    EXPECT_LE(drawsBefore, 6);
+    scene.draw(*render, display);
+    map.invalidateView();
+    scene.draw(*render, display);
+    EXPECT_GE(characterDraws(), drawsBefore + 1);
     EXPECT_GE(world.tickCount, ticksBefore + 4);
     EXPECT_EQ(character->animationFrame, 0);
     EXPECT_EQ(character->sequenceFrame, character->stepScript.size());
