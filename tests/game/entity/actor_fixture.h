@@ -193,9 +193,15 @@ class TestActor : public Actor {
 // A box that holds items in an inventory of its own.
 class Crate : public Entity {
  public:
-  static Crate& make() {
+  static Crate& make(const Vec3& at = Vec3{11.0f, 0.0f, 10.0f}) {
     auto& crate = *static_cast<Crate*>(finishCreate(new Crate, true));
     crate.inventory = Inventory::create()->handle;
+    crate.position = at;
+    crate.box.x1 = crate.box.x0 + 2;
+    crate.box.y1 = crate.box.y0 + 4;
+    crate.box.z1 = crate.box.z0 + 2;
+    crate.anchor = Vec3{-0.25f, 0.0f, -0.25f};
+    crate.updateMapPosition();
     return crate;
   }
   bool isContainer() override { return true; }
@@ -207,11 +213,14 @@ class Crate : public Entity {
   }
   bool containsItem(EntityHandle item) override { return inventory.get()->containsItem(item); }
   EntityHandleList getItems() override { return inventory.get()->getItems(); }
+  bool acceptsSkill(const String& skill) override { return skill == accepted; }
   void getOwnedEntities(EntityHandleList& owned) override {
     Entity::getOwnedEntities(owned);
     if (inventory.isValid()) owned.push_back(inventory);
   }
   EntityHandle inventory;
+  // The skill it takes ("lockpick" for a locked one).
+  String accepted;
 };
 
 // An item whose type names the skill it provides.
