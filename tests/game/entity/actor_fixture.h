@@ -244,6 +244,8 @@ class ActorWorld {
     map.setBounds(MapBox{0, 0, 0, 512, 256, 512});
     map.buildGrid();
     map.mapReady = 1;
+    // The frame step's clock starts where the World's real time stands.
+    now = world().lastRealTime;
     world().worldHandler = &listener;
     world().random.setSeed(1);
   }
