@@ -20,6 +20,8 @@ class MapEntity : public MapObject {
  public:
   // Bits of entityFlags. 0x01 to 0x40 belong to the visibility rules (0x10
   // visible to the local player, 0x40 selected ...).
+  static constexpr std::uint8_t visibleBit = 0x10;
+  static constexpr std::uint8_t selectedBit = 0x40;
   // Filed in the map's unbounded list instead of the grid.
   static constexpr std::uint8_t unboundedBit = 0x80;
 
