@@ -12,6 +12,7 @@
 
 World* theWorld = nullptr;
 bool savedGameStream = false;
+bool loadingSavedGame = false;
 
 std::function<void()> World::clearCampaignVariables;
 std::function<std::uint32_t()> World::wallClockSeconds = [] {

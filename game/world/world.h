@@ -424,6 +424,9 @@ void createWorld();
 // Set while a saved game is written or read: records with run-time state
 // (the characters' attributes, the AI) travel whole only then.
 extern bool savedGameStream;
+// Set while a saved game is loaded (the session sets it): its actors keep
+// the items they were saved with instead of taking the mission's overrides.
+extern bool loadingSavedGame;
 
 // Formats a notice, logs it as a warning and shows it in the game's
 // message area as a plain yellow line.
