@@ -1,50 +1,31 @@
-// Lockstep: the same commands from the same seed give the same walk and the
-// same fight. Three actors walk across the grid map (two of them into each
-// other's way, one run by a computer brain), then fight in turns with a time
-// limit, each ordering a walk in its turn; run twice, every tick's positions
-// and action points agree bit for bit, the turn passes in the same order,
-// and the Entities section written at the end is the same byte for byte.
+// Lockstep: the same command frames executed twice from the same seeds
+// leave the actors in the same state, byte for byte in the World's
+// Entities section, with the same queues, reaction delays, actions and
+// draws of the World's generator; another frame seed gives other delays.
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
-#include <vector>
+#include <sstream>
 
 #include "engine/file/string_file.h"
 #include "engine/gui/status.h"
 #include "engine/stream/binary_stream.h"
-#include "game/net/command.h"
-#include "tests/game/entity/walker_fixture.h"
-#include "tests/support/report_capture.h"
+#include "game/entity/ai/sentry_ai.h"
+#include "tests/game/entity/actor_fixture.h"
 
 namespace {
 
-using namespace walker_test;
+using namespace actor_test;
+using C = CommandType;
 
-struct Trace {
-  // Per tick and actor: the position's and the action points' bytes.
-  std::string states;
-  // Per tick in turns: the entry of the entity whose turn it is.
-  std::vector<std::uint16_t> turnOrder;
+struct Outcome {
   std::string entities;
-  // World units walked by the three, tick by tick.
-  float walked = 0.0f;
+  std::string state;
+  std::uint32_t generator = 0;
+  int delaysDrawn = 0;
+  int moves = 0;
+  bool operator==(const Outcome&) const = default;
 };
-
-Command order(Actor& actor, CommandType type, const Vec3& at = Vec3{}) {
-  Command c;
-  c.opcode = static_cast<std::uint8_t>(type);
-  c.issuer = actor.entryIndex;
-  c.x = at.x;
-  c.y = at.y;
-  c.z = at.z;
-  return c;
-}
-
-void append(std::string& out, const void* bytes, std::size_t size) {
-  out.append(static_cast<const char*>(bytes), size);
-}
 
 std::string entitiesSection(World& world) {
   Status silent;
@@ -58,77 +39,104 @@ std::string entitiesSection(World& world) {
   return std::string(bytes.text(), bytes.length());
 }
 
-Trace run(std::uint32_t seed) {
-  ReportCapture quiet;
-  WalkerWorld w;
-  World& world = w.world();
-  world.baseSeed = static_cast<std::int32_t>(seed);
-  world.random.setSeed(seed);
-  Actor& a = w.walker(onFloor(4, 6));
-  Actor& b = w.walker(onFloor(12, 2));
-  Actor& c = w.walker(onFloor(30, 20), 2, WalkerWorld::Brain::base);
-  Actor* actors[] = {&a, &b, &c};
-
-  Trace trace;
-  Vec3 last[] = {a.position, b.position, c.position};
-  const auto record = [&] {
-    for (int i = 0; i < 3; ++i) {
-      trace.walked += length(actors[i]->position - last[i]);
-      last[i] = actors[i]->position;
-    }
-    for (Actor* actor : actors) {
-      append(trace.states, &actor->position, sizeof actor->position);
-      append(trace.states, &actor->status.actionPoints, sizeof actor->status.actionPoints);
-    }
-  };
-
-  // Real time: a round the wall, b across a's way, c over to the west.
-  a.doAction(order(a, CommandType::Move, onFloor(30, 6)));
-  b.doAction(order(b, CommandType::Move, onFloor(12, 16)));
-  c.doAction(order(c, CommandType::Move, onFloor(6, 24)));
-  for (int tick = 0; tick < 300; ++tick) {
-    w.ticks(1);
-    record();
+// What the Entities section leaves out: the queue, the delays and the
+// pending use.
+std::string queueState(Actor& actor) {
+  std::ostringstream out;
+  out << actor.currentAction.text() << '|' << actor.posture.text() << '|' << actor.queuedCommandDelay << '|'
+      << actor.busyUntil << '|' << actor.nextEngineThink << '|' << actor.pendingIndex << '|'
+      << actor.selectedStance << '|';
+  for (const QueuedCommand& q : actor.queue) {
+    std::uint8_t bytes[Command::recordSize];
+    q.command.write(bytes);
+    out << std::string(reinterpret_cast<const char*>(bytes), sizeof bytes) << q.stopDistance << ';';
   }
-
-  // Turns, a character each, three seconds a turn: whoever has the turn
-  // and stands still is sent on, to one of four corners by the tick.
-  world.gameSettings.turnBased = 1;
-  world.gameSettings.turnBasedTimeLimit = 3;
-  a.doAction(order(a, CommandType::StartCombat));
-  const Vec3 corners[] = {onFloor(4, 4), onFloor(36, 36), onFloor(4, 36), onFloor(36, 4)};
-  for (int tick = 0; tick < 600 && world.isTurnBased(); ++tick) {
-    const EntityHandle turn = world.getTurnEntity();
-    auto* mover = dynamic_cast<Actor*>(EntityHandle(turn).get());
-    if (mover != nullptr && mover->pathFinder == nullptr && mover->status.actionPoints >= 1.0f &&
-        mover->queue.empty() && mover->queuedCommandDelay == 0.0f)
-      mover->doAction(order(*mover, CommandType::Move, corners[(world.tickCount / 7) % 4]));
-    w.ticks(1);
-    record();
-    trace.turnOrder.push_back(world.getTurnEntity().index);
-  }
-  trace.entities = entitiesSection(world);
-  return trace;
+  return out.str();
 }
 
-TEST(ActorLockstep, TheSameSeedAndCommandsWalkAndFightAlike) {
-  const Trace first = run(20261212);
-  const Trace second = run(20261212);
-  // The script did something: the actors walked and the turn passed on.
-  EXPECT_GT(first.walked, 30.0f);
-  ASSERT_FALSE(first.turnOrder.empty());
-  std::size_t changes = 0;
-  for (std::size_t i = 1; i < first.turnOrder.size(); ++i)
-    changes += first.turnOrder[i] != first.turnOrder[i - 1] ? 1 : 0;
-  EXPECT_GE(changes, 6u);
+Command at(const Actor& actor, C type, float x = 0.0f, float z = 0.0f, std::uint32_t value = 0,
+           bool run = false) {
+  Command made = command(actor, type, value);
+  made.x = x;
+  made.z = z;
+  made.setFlag(0, run);
+  return made;
+}
 
-  ASSERT_EQ(first.states.size(), second.states.size());
-  EXPECT_EQ(std::memcmp(first.states.data(), second.states.data(), first.states.size()), 0);
-  EXPECT_EQ(first.turnOrder, second.turnOrder);
-  EXPECT_EQ(first.entities, second.entities);
+Outcome run(std::int32_t frameSeed) {
+  ActorWorld w;
+  Outcome outcome;
+  TestActor& scout = w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1, 10);
+  TestActor& guard = w.actor(Vec3{14.0f, 0.0f, 10.0f}, 1, 7);
+  // The scout is the player's: a sentry watches it. The guard keeps the
+  // AI brain it was made with.
+  scout.attached.get()->destroy();
+  SentryAI* sentry = SentryAI::create(true);
+  scout.setAttached(sentry->handle);
+  sentry->setAttached(scout.handle);
+  Collectable& coins = w.item("coins", 9, Vec3{11.0f, 0.0f, 10.0f});
+  EntityHandle held;
+  scout.addItem(coins.handle, held, 4, false);
 
-  // The trace does hang on the seed: the reaction delays are drawn.
-  EXPECT_NE(run(7).states, first.states);
+  // The frames: commands at their ticks, each frame with a seed of its own.
+  struct Scripted {
+    std::int32_t tick;
+    Actor* actor;
+    Command command;
+  };
+  const std::vector<Scripted> script = {
+      {2, &scout, at(scout, C::Move, 30.0f, 12.0f)},
+      {3, &scout, at(scout, C::Move, 31.0f, 12.0f, 0, true)},
+      {5, &guard, at(guard, C::Crouch)},
+      {9, &scout, at(scout, C::Prone)},
+      {14, &guard, at(guard, C::Move, 20.0f, 20.0f, 0, true)},
+      {20, &scout, at(scout, C::Stand)},
+      {26, &scout, at(scout, C::Crouch)},
+      {33, &guard, at(guard, C::Prone)},
+      {40, &scout, at(scout, C::Move, 12.0f, 30.0f)},
+      {47, &guard, at(guard, C::Stand)},
+      {51, &scout, at(scout, C::Rotate, 0, 0, 1)},
+      {58, &scout, at(scout, C::Stand)},
+  };
+  w.frames.onFrame = [&](std::int32_t tick) {
+    w.world().baseSeed = frameSeed + tick * 7919;
+    for (const Scripted& s : script) {
+      if (s.tick != tick) continue;
+      const std::uint32_t before = w.world().random.seed();
+      // As the client runs them: the issuer's entry of the table.
+      w.world().entities[s.command.issuer].entity->doAction(s.command);
+      if (w.world().random.seed() != before) ++outcome.delaysDrawn;
+    }
+  };
+  std::string trace;
+  for (int i = 0; i < 120; ++i) {
+    w.ticks(1);
+    trace += queueState(scout) + queueState(guard) + std::to_string(w.world().random.seed()) + '\n';
+  }
+  outcome.entities = entitiesSection(w.world());
+  outcome.state = trace;
+  outcome.generator = w.world().random.seed();
+  outcome.moves = static_cast<int>(scout.moves.size() + guard.moves.size());
+  return outcome;
+}
+
+TEST(ActorDeterminism, TheSameFramesGiveTheSameActorsByteForByte) {
+  const Outcome first = run(1234);
+  const Outcome second = run(1234);
+  EXPECT_TRUE(first.entities == second.entities);
+  EXPECT_EQ(first.state, second.state);
+  EXPECT_EQ(first.generator, second.generator);
+  EXPECT_EQ(first.delaysDrawn, second.delaysDrawn);
+  EXPECT_EQ(first.moves, second.moves);
+  // The run did something: delays were drawn, moves ordered, postures
+  // changed.
+  EXPECT_GT(first.delaysDrawn, 0);
+  EXPECT_GT(first.moves, 0);
+  EXPECT_NE(first.state.find("Prone"), std::string::npos);
+  EXPECT_NE(first.state.find("Crouch"), std::string::npos);
+  // Other frame seeds, other delays: the comparison would see a difference.
+  const Outcome other = run(99);
+  EXPECT_NE(first.state, other.state);
 }
 
 }  // namespace
