@@ -107,7 +107,7 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual void reservedHookA() {}                                            // 16 nothing calls it
   virtual void reservedHookB() {}                                            // 17 nothing calls it
   virtual void onSequenceSignal(std::int32_t) {}                             // 18
-  virtual float spritePixelTest(Render& render, Point at);                   // 19
+  float spritePixelTest(Render& render, Point at) override;                  // 19
   virtual void updateThinks();                                               // 20
   virtual void think() {}                                                    // 21
   virtual void gameThink() {}                                                // 22

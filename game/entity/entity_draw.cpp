@@ -47,7 +47,7 @@ void Entity::drawGroundMarker(Render* render, SpriteDrawRecord& record) {
   const Player* owner = world->getPlayer(playerIndex);
   const ColorVector* colour = nullptr;
   if (owner == local) {
-    if ((entityFlags & selectedBit) != 0) colour = &selectedMarker;
+    if ((entityFlags & markedBit) != 0) colour = &selectedMarker;
   } else {
     const EntityHandle member = local->getMember(0);
     if (isEnemyTo(member)) {
@@ -96,13 +96,14 @@ void Entity::getDrawInfo(Render* render, SpriteDrawRecord& record) {
       // A partly seen entity keeps the shared ghost tints fillDrawRecord
       // gave it.
       if (record.partlySeen == 0) record.layerTints = fadeTints_;
-      record.fadeAmount *= 0.5f;
+      record.opacity *= 0.5f;
     }
   }
   if (fading) {
     // From the whitened look toward the entity's own colours as the fade
-    // value the record carried rises.
-    const float t = record.fadeAmount;
+    // value the record carried rises (the map's draw pass hands the fog of
+    // war's fade over as the record's opacity).
+    const float t = record.opacity;
     for (int i = 0; i < RemapCount; ++i) {
       const ColorVector& c = remaps[i].color;
       LayerTint& tint = fadeTints_[i];
@@ -110,7 +111,7 @@ void Entity::getDrawInfo(Render* render, SpriteDrawRecord& record) {
                        1.0f, 1.0f};
     }
     record.layerTints = fadeTints_;
-    record.fadeAmount = 1.0f;
+    record.opacity = 1.0f;
     if (t >= 1.0f) drawFlags = static_cast<std::uint8_t>(drawFlags & ~fadingIn);
   }
   render->drawSprite(record);

@@ -19,8 +19,8 @@ void setSelected(Entity& entity, bool selected) {
   // The null entity stands for every member that is gone; it keeps its
   // defaults.
   if (entity.nullFlag != 0) return;
-  entity.entityFlags = static_cast<std::uint8_t>(selected ? entity.entityFlags | MapEntity::selectedBit
-                                                          : entity.entityFlags & ~MapEntity::selectedBit);
+  entity.entityFlags = static_cast<std::uint8_t>(selected ? entity.entityFlags | MapEntity::markedBit
+                                                          : entity.entityFlags & ~MapEntity::markedBit);
   entity.changeStamp = nextFrameStamp();
 }
 

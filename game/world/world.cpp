@@ -29,6 +29,8 @@ World::World() {
   // A plain Entity, made by no class type.
   nullEntity = new Entity;
   nullEntity->entryIndex = 0;
+  // The map's view asks the World about the entities it draws.
+  map_.worldView = this;
   reset();
 }
 

@@ -24,6 +24,7 @@
 #include "common/game_settings.h"
 #include "engine/map/map_light_manager.h"
 #include "engine/map/map_manager.h"
+#include "engine/map/map_world_view.h"
 #include "engine/math/random.h"
 #include "engine/math/vec3.h"
 #include "engine/object/object.h"
@@ -47,7 +48,7 @@ class FrameHost;
 class Status;
 class WorldHandler;
 
-class World : public MapLightManager {
+class World : public MapLightManager, public MapWorldView {
  public:
   // Opaque yellow, alpha first: the colour of world messages.
   static constexpr std::uint32_t worldMessageColour = 0xFFFFFF00u;
@@ -232,6 +233,17 @@ class World : public MapLightManager {
   // Nodes whose entity is no longer a light leave the list on the way.
   void gatherLights(Render* render, std::vector<MapEntity*>& colourLights,
                     std::vector<MapEntity*>& tintLights, std::int32_t frameCounter) override;
+
+  // --- What the map's view asks about entities (world_view).
+
+  // canAnySee over the viewers' and the target's handles (the target need
+  // not be alive); 0 for what is no entity of the World.
+  std::int32_t canAnySee(const Player* player, const std::vector<MapEntity*>& viewers, MapEntity* target) override;
+  // Whether the entity's Player Index names the player.
+  bool isOwnedBy(const MapEntity* entity, const Player* player) override;
+  // Whether the entity's change stamp is the frame counter: it moved or
+  // changed its picture during the last frame step.
+  bool changedLastFrame(const MapEntity* entity) override;
 
   // --- Players and alignment.
 

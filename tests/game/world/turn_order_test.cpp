@@ -244,7 +244,7 @@ TEST_F(TurnOrder, TurnsStartAndEndForEveryMember) {
   // The squad's turn: the first member selected and shown, everyone off
   // overwatch and able to act; the computer's group had its turn ended
   // keeping its armour bonus.
-  EXPECT_TRUE(a.entityFlags & MapEntity::selectedBit);
+  EXPECT_TRUE(a.entityFlags & MapEntity::markedBit);
   EXPECT_EQ(listener.selected, (std::vector<EntityHandle>{a.handle}));
   EXPECT_FALSE(a.overwatch);
   EXPECT_TRUE(a.havingTurn && b.havingTurn);
@@ -260,8 +260,8 @@ TEST_F(TurnOrder, TurnsStartAndEndForEveryMember) {
   world.endEntityTurn(a.handle);
   EXPECT_FALSE(a.havingTurn);
   EXPECT_EQ(a.bonusKept, 1);
-  EXPECT_FALSE(a.entityFlags & MapEntity::selectedBit);
-  EXPECT_TRUE(b.entityFlags & MapEntity::selectedBit);
+  EXPECT_FALSE(a.entityFlags & MapEntity::markedBit);
+  EXPECT_TRUE(b.entityFlags & MapEntity::markedBit);
   EXPECT_EQ(world.currentTurnGroup, 0);
   EXPECT_EQ(world.getTurnEntity(), b.handle);
 
