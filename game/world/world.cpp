@@ -1,6 +1,5 @@
 #include "game/world/world.h"
 
-#include <algorithm>
 #include <ctime>
 #include <new>
 
@@ -180,92 +179,7 @@ void World::addTag(const String& tag, EntityHandle handle) { tags.add(tag, handl
 
 void World::removeTag(const String& tag, EntityHandle handle) { tags.remove(tag, handle); }
 
-// --- Turns, day cycle and scores.
-
-float World::getTurnTimeLeft() const {
-  if (turnMode != 1 && turnMode != 2) return -1.0f;
-  if (gameSettings.turnBasedTimeLimit <= 0 || currentTurnGroup >= turnGroups.size()) return -1.0f;
-  const float left = static_cast<float>(gameSettings.turnBasedTimeLimit) -
-                     (tickTime - turnGroups[currentTurnGroup].turnStartTime);
-  return left > 0.0f ? left : 0.0f;
-}
-
-void World::nextTurn() {
-  if (turnGroups.empty()) return;
-  currentTurnGroup = static_cast<std::uint16_t>((currentTurnGroup + 1u) % turnGroups.size());
-  turnGroups[currentTurnGroup].turnStartTime = tickTime;
-}
-
-bool World::isEntityTurn(EntityHandle handle) {
-  if (turnMode != 1 && turnMode != 2) return true;
-  if (currentTurnGroup >= turnGroups.size()) return false;
-  const std::vector<EntityHandle>& members = turnGroups[currentTurnGroup].members;
-  if (std::find(members.begin(), members.end(), handle) == members.end()) return false;
-  Entity* entity = handle.get();
-  return entity->isAlive() && entity->isHavingTurn() && !entity->isOnOverwatch() &&
-         getPlayer(entity->playerIndex) == getTurnPlayer();
-}
-
-void World::endEntityTurn(EntityHandle handle) {
-  if (turnMode != 1 && turnMode != 2) return;
-  if (currentTurnGroup >= turnGroups.size()) return;
-  const auto endMemberTurn = [](Entity* member) {
-    member->clearQueuedCommands(false);
-    member->stopActions(true);
-    member->setHavingTurn(false);
-    member->keepUnspentActionPoints();
-  };
-  std::vector<EntityHandle>& members = turnGroups[currentTurnGroup].members;
-  if (handle.isValid()) {
-    endMemberTurn(handle.get());
-  } else {
-    for (EntityHandle& member : members) endMemberTurn(member.get());
-  }
-  for (EntityHandle& member : members) {
-    Entity* entity = member.get();
-    if (entity->isAlive() && entity->isHavingTurn()) return;
-  }
-  nextTurn();
-  if (currentTurnGroup >= turnGroups.size()) return;
-  for (EntityHandle& member : turnGroups[currentTurnGroup].members) {
-    Entity* entity = member.get();
-    entity->setOverwatch(false);
-    entity->clearTurnArmourBonus();
-    entity->setHavingTurn(true);
-  }
-}
-
-Player* World::getTurnPlayer() {
-  if (currentTurnGroup >= turnGroups.size()) return nullptr;
-  for (EntityHandle& member : turnGroups[currentTurnGroup].members)
-    if (member.isValid()) return getPlayer(member.get()->playerIndex);
-  return nullptr;
-}
-
-bool World::tryEndCombat(EntityHandle requester) {
-  if (turnMode != 1 && turnMode != 2) return true;
-  if (multiplayer != 0) return false;
-  Entity* asking = requester.get();
-  if (asking->pendingRemoval != 0 || !isEntityTurn(requester)) {
-    for (TurnGroup& group : turnGroups)
-      for (EntityHandle& member : group.members) {
-        Entity* entity = member.get();
-        if (entity->isAlive() && entity->isAIControlled() && !entity->attached.get()->isInactive())
-          return false;
-      }
-  }
-  for (TurnGroup& group : turnGroups)
-    for (EntityHandle& member : group.members) {
-      Entity* entity = member.get();
-      if (!entity->isAIControlled()) entity->setOverwatch(false);
-      entity->clearTurnArmourBonus();
-    }
-  turnGroups.clear();
-  currentTurnGroup = 0;
-  turnMode = 0;
-  for (Player& player : players) player.grantExperience();
-  return true;
-}
+// --- Day cycle and scores.
 
 float World::getCountdownSeconds() const {
   if (multiplayer == 0 || timeLimitEnd <= 0) return -1.0f;
@@ -298,11 +212,6 @@ std::int32_t World::canAnySee(const Player* player, const EntityHandleList& view
 float World::getLightIndex(Entity* entity) {
   (void)entity;
   return answers.lightIndex;
-}
-
-void World::startCombat(EntityHandle instigator, bool force) {
-  (void)force;
-  answers.combatStarts.push_back(instigator);
 }
 
 // --- Messages.

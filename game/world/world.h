@@ -9,10 +9,10 @@
 //
 // The members are declared in the World's field order, which is also the
 // order of their construction and, reversed, of their destruction. The
-// members of the turns, lights, zones, timers, variables and speech hold
-// their fields and the clears the World runs; their operations grow with
-// those parts of the game. Line of sight, vision, lighting and combat
-// starts are stand-ins whose answers the caller sets.
+// members of the lights, zones, timers, variables and speech hold their
+// fields and the clears the World runs; their operations grow with those
+// parts of the game. Line of sight, vision and lighting are stand-ins whose
+// answers the caller sets.
 
 #include <array>
 #include <cstdint>
@@ -169,30 +169,48 @@ class World : public MapLightManager, public MapWorldView {
   void setPausedFlag() { paused = 1; }
   void clearPausedFlag() { paused = 0; }
 
-  // --- Turns, alignment, day cycle and scores. Until those parts of the
-  // game are built the tick's calls reach these least forms.
+  // --- Turn-based combat (world_turns.cpp). In turn modes the fighters
+  // act group by group, sorted by initiative; the mission clock stands
+  // still and moves on by secondsPerActionPoint ÷ the number of groups at
+  // each change of turn, so that a whole cycle is 7 seconds.
 
-  // Bookkeeping at the start of every tick in turn modes; nothing yet.
-  void updateTurns() {}
+  // Enters turn-based combat: nothing while a turn mode runs, nor with the
+  // turn-based setting 0 unless forced. Every side but the scenery makes
+  // its groups (a human squad one group unless the setting is 1, else one
+  // group a character; groups without a live actor are dropped), the
+  // instigator's group gains TurnGroup::instigatorBonus, the groups are
+  // sorted and the first one's turn begins; "sound/combatStart.wav".
+  void startCombat(EntityHandle instigator, bool force = false);
+  // Leaves turn-based combat when allowed: always in real time, never in a
+  // network game; otherwise the entity whose turn it is may end it, and
+  // anybody else only when every group's brains have no live target.
+  // Every side gets its pending experience; "sound/combatEnd.wav".
+  bool tryEndCombat(EntityHandle requester);
+  // True in real time; in turn modes whether the entity may act in the
+  // current group's turn.
+  bool isEntityTurn(EntityHandle handle);
+  // The entity ends its turn; the turn passes on when nobody of its group
+  // may act any more.
+  void endEntityTurn(EntityHandle handle);
+  // Ends the current group's turn and gives the next group with somebody
+  // able to act its turn; past the last group a new cycle begins with the
+  // groups pruned and sorted again.
+  void nextTurn();
+  // Bookkeeping at the start of every tick in turn modes: the current
+  // group held to the list, combat ended without groups, the turn passed
+  // on when nobody of the current group may act.
+  void updateTurns();
   // Seconds left of the current turn: -1 outside turn modes, without a
   // turn time limit or without a group; never below 0.
   float getTurnTimeLeft() const;
-  // Ends the current group's turn and gives the next group its turn.
-  void nextTurn();
-  // True in real time; in turn modes while the entity is a live member of
-  // the current group, of the group's player, having its turn and not on
-  // overwatch.
-  bool isEntityTurn(EntityHandle handle);
-  // The entity's turn ends (every member's for a null handle); when no
-  // member of the group is left to act, the next group's turn begins.
-  void endEntityTurn(EntityHandle handle);
-  // The player of the current group's first valid member; null without
-  // groups.
+  // The current group's player and its active member; null without groups.
   Player* getTurnPlayer();
-  // Leaves turn-based combat when allowed: always in real time, never in a
-  // network game; otherwise the requester whose turn it is decides alone,
-  // else every computer-run member must have nothing left to fight.
-  bool tryEndCombat(EntityHandle requester);
+  EntityHandle getTurnEntity();
+  bool isTurnBased() const { return turnMode == 1 || turnMode == 2; }
+
+  // --- Alignment, day cycle and scores. Until those parts of the game are
+  // built the tick's calls reach these least forms.
+
   // Moves the current alignment toward the base alignment; nothing yet.
   void recoverAlignment(std::int32_t step) { (void)step; }
   // The day-cycle update with the mission clock; nothing yet.
@@ -246,7 +264,7 @@ class World : public MapLightManager, public MapWorldView {
   // Takes every pair of that tag and handle out of the tag map.
   void removeTag(const String& tag, EntityHandle handle);
 
-  // --- Vision, light and combat: stand-ins until those Parts are built.
+  // --- Vision and light: stand-ins until those Parts are built.
   // Their answers are what the caller stores in `answers`.
 
   // The World's line-of-sight test between two entities.
@@ -257,15 +275,11 @@ class World : public MapLightManager, public MapWorldView {
                          bool targetMustBeAlive);
   // The light level 0..1 at the entity's position.
   float getLightIndex(Entity* entity);
-  // Enters turn-based combat or adds the instigator to the turn order.
-  void startCombat(EntityHandle instigator, bool force = false);
 
   struct StandInAnswers {
     bool lineOfSight = true;
     std::int32_t canAnySee = 1;
     float lightIndex = 1.0f;
-    // The instigators of startCombat, in call order.
-    std::vector<EntityHandle> combatStarts;
   };
 
   // --- Messages.
@@ -285,6 +299,13 @@ class World : public MapLightManager, public MapWorldView {
   bool freeListIsValid() const;
   void repairFreeList();
   void tick();
+  // The turn time-out: the members of the current group that may still act
+  // are told "outOfTime" and the turn passes on.
+  void endTurnOutOfTime();
+  // After a group's turn ended: "sound/endTurn.wav" for its player, then
+  // the next group's turn (a new cycle past the last), the mission clock's
+  // share, and the new group's first brain thinks at once.
+  void passTurn(TurnGroup& ended);
   void changeWind();
   void updateMatchState();
 
