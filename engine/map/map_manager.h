@@ -315,6 +315,9 @@ class MapManager {
   // Cleared while a map is being loaded or cleared; frames run only while
   // it is set.
   std::uint8_t mapReady = 1;
+  // Whether the exit grids count: set at a mission's start, switched by the
+  // mission's scripts and kept in saved games.
+  std::uint8_t exitGrids = 0;
   ColorVector ambient{0.5f, 0.5f, 0.5f};
   ColorVector sunColour{1.0f, 1.0f, 1.0f};
   // (750, -4000, 750) scaled to unit length.
