@@ -210,6 +210,8 @@ bool World::readHead(BIStream& input, std::int32_t version, Status* progress, bo
     // The mission's header, map and picture; the rest comes from here.
     loadMission(missionPath, false, progress, false, nullptr);
     readingPath_ = savedGamePath;
+    // Ready only once the saved game is read too.
+    map_.mapReady = 0;
     savedGameStream = true;
     if (!readSavedState(input, client)) {
       readFailure_ = "SavedState";
@@ -220,15 +222,11 @@ bool World::readHead(BIStream& input, std::int32_t version, Status* progress, bo
       readFailure_ = "Header";
       return false;
     }
-    bool mapRead = false;
-    if (version < 12) {
-      BinaryHeader mapHeader;
-      mapHeader.read(input);
-      mapRead = map_.readOld(mapHeader, input, progress, version);
-    } else {
-      mapRead = map_.read(input, progress, 0, version >= firstWithHeaderAndPicture ? 200 : 1000, 1000);
-    }
-    if (!mapRead) failSection(input, "Manager");
+    // The map section's own header picks its layout: the map's reader
+    // hands the old ones (below version 50 of the section) to its old
+    // reader.
+    if (!map_.read(input, progress, 0, version >= firstWithHeaderAndPicture ? 200 : 1000, 1000))
+      failSection(input, "Manager");
     if (version > 51) readPicture(input, missionPicture);
   }
 
