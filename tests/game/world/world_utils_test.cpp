@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,7 @@ class LineOfSightTest : public ::testing::Test {
     map.buildGrid();
   }
   void TearDown() override {
-    for (MapObject* placement : placements_) world.mapManager().unfileFromSubcells(placement);
+    for (const auto& placement : placements_) world.mapManager().unfileFromSubcells(placement.get());
   }
 
   Entity& entityAt(const Vec3& position, std::int32_t height) {
@@ -144,9 +145,8 @@ class LineOfSightTest : public ::testing::Test {
   }
 
   MapObject& wall(const MapBox& box, std::uint16_t flags = 0) {
-    auto& placement = placements_.emplace_back(new MapObject)->box;
-    placement = box;
-    MapObject* object = placements_.back();
+    MapObject* object = placements_.emplace_back(std::make_unique<MapObject>()).get();
+    object->box = box;
     object->flags = flags;
     object->mapFlags = MapObjectCore::placedBit;
     world.mapManager().fileInSubcells(object);
@@ -157,7 +157,7 @@ class LineOfSightTest : public ::testing::Test {
   World& world = scope.world;
 
  private:
-  std::vector<MapObject*> placements_;
+  std::vector<std::unique_ptr<MapObject>> placements_;
 };
 
 TEST_F(LineOfSightTest, ABlockingPlacementHidesTheTarget) {
