@@ -13,6 +13,7 @@
 World* theWorld = nullptr;
 bool savedGameStream = false;
 String currentMissionPath;
+bool loadingSavedGame = false;
 
 std::function<void()> World::clearCampaignVariables;
 std::function<std::uint32_t()> World::wallClockSeconds = [] {
@@ -168,21 +169,7 @@ void World::addTag(const String& tag, EntityHandle handle) { tags.add(tag, handl
 
 void World::removeTag(const String& tag, EntityHandle handle) { tags.remove(tag, handle); }
 
-// --- Turns, day cycle and scores.
-
-float World::getTurnTimeLeft() const {
-  if (turnMode != 1 && turnMode != 2) return -1.0f;
-  if (gameSettings.turnBasedTimeLimit <= 0 || currentTurnGroup >= turnGroups.size()) return -1.0f;
-  const float left = static_cast<float>(gameSettings.turnBasedTimeLimit) -
-                     (tickTime - turnGroups[currentTurnGroup].turnStartTime);
-  return left > 0.0f ? left : 0.0f;
-}
-
-void World::nextTurn() {
-  if (turnGroups.empty()) return;
-  currentTurnGroup = static_cast<std::uint16_t>((currentTurnGroup + 1u) % turnGroups.size());
-  turnGroups[currentTurnGroup].turnStartTime = tickTime;
-}
+// --- Day cycle and scores.
 
 float World::getCountdownSeconds() const {
   if (multiplayer == 0 || timeLimitEnd <= 0) return -1.0f;
@@ -204,11 +191,6 @@ std::int32_t World::canAnySee(const Player* player, const EntityHandleList& view
 float World::getLightIndex(Entity* entity) {
   (void)entity;
   return answers.lightIndex;
-}
-
-void World::startCombat(EntityHandle instigator, bool force) {
-  (void)force;
-  answers.combatStarts.push_back(instigator);
 }
 
 // --- Messages.

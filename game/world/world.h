@@ -8,9 +8,9 @@
 // and shutdown deletes it last.
 //
 // The members are declared in the World's field order, which is also the
-// order of their construction and, reversed, of their destruction. Vision,
-// lighting and combat starts are stand-ins whose answers the caller sets;
-// a test may force the line-of-sight answer too.
+// order of their construction and, reversed, of their destruction. Vision
+// and lighting are stand-ins whose answers the caller sets; a test may
+// force the line-of-sight answer too.
 
 #include <array>
 #include <cstdint>
@@ -169,16 +169,48 @@ class World : public MapLightManager, public MapWorldView {
   void setPausedFlag() { paused = 1; }
   void clearPausedFlag() { paused = 0; }
 
-  // --- Turns, day cycle and scores. Until the turns and the day cycle
-  // are built the tick's calls reach these least forms.
+  // --- Turn-based combat (world_turns.cpp). In turn modes the fighters
+  // act group by group, sorted by initiative; the mission clock stands
+  // still and moves on by secondsPerActionPoint ÷ the number of groups at
+  // each change of turn, so that a whole cycle is 7 seconds.
 
-  // Bookkeeping at the start of every tick in turn modes; nothing yet.
-  void updateTurns() {}
+  // Enters turn-based combat: nothing while a turn mode runs, nor with the
+  // turn-based setting 0 unless forced. Every side but the scenery makes
+  // its groups (a human squad one group unless the setting is 1, else one
+  // group a character; groups without a live actor are dropped), the
+  // instigator's group gains TurnGroup::instigatorBonus, the groups are
+  // sorted and the first one's turn begins; "sound/combatStart.wav".
+  void startCombat(EntityHandle instigator, bool force = false);
+  // Leaves turn-based combat when allowed: always in real time, never in a
+  // network game; otherwise the entity whose turn it is may end it, and
+  // anybody else only when every group's brains have no live target.
+  // Every side gets its pending experience; "sound/combatEnd.wav".
+  bool tryEndCombat(EntityHandle requester);
+  // True in real time; in turn modes whether the entity may act in the
+  // current group's turn.
+  bool isEntityTurn(EntityHandle handle);
+  // The entity ends its turn; the turn passes on when nobody of its group
+  // may act any more.
+  void endEntityTurn(EntityHandle handle);
+  // Ends the current group's turn and gives the next group with somebody
+  // able to act its turn; past the last group a new cycle begins with the
+  // groups pruned and sorted again.
+  void nextTurn();
+  // Bookkeeping at the start of every tick in turn modes: the current
+  // group held to the list, combat ended without groups, the turn passed
+  // on when nobody of the current group may act.
+  void updateTurns();
   // Seconds left of the current turn: -1 outside turn modes, without a
   // turn time limit or without a group; never below 0.
   float getTurnTimeLeft() const;
-  // Ends the current group's turn and gives the next group its turn.
-  void nextTurn();
+  // The current group's player and its active member; null without groups.
+  Player* getTurnPlayer();
+  EntityHandle getTurnEntity();
+  bool isTurnBased() const { return turnMode == 1 || turnMode == 2; }
+
+  // --- Day cycle and scores. Until the day cycle is built the tick's call
+  // reaches its least form.
+
   // The day-cycle update with the mission clock; nothing yet.
   void updateDaylight(std::int64_t time) { (void)time; }
   // Whole seconds left of a multiplayer time limit: -1 without a limit or
@@ -355,7 +387,7 @@ class World : public MapLightManager, public MapWorldView {
   // number; reported as a warning.
   static String formatMissionReadError(const String& section, const String& path, std::int32_t number);
 
-  // --- Vision, light and combat: stand-ins until those Parts are built.
+  // --- Vision and light: stand-ins until those Parts are built.
   // Their answers are what the caller stores in `answers`.
 
   // 0 not seen, 1 seen, 2 partly seen by any of the viewers; 1 for a null
@@ -364,16 +396,12 @@ class World : public MapLightManager, public MapWorldView {
                          bool targetMustBeAlive);
   // The light level 0..1 at the entity's position.
   float getLightIndex(Entity* entity);
-  // Enters turn-based combat or adds the instigator to the turn order.
-  void startCombat(EntityHandle instigator, bool force = false);
 
   struct StandInAnswers {
     // A test's forced line-of-sight answer; none: the map decides.
     std::optional<bool> lineOfSight;
     std::int32_t canAnySee = 1;
     float lightIndex = 1.0f;
-    // The instigators of startCombat, in call order.
-    std::vector<EntityHandle> combatStarts;
   };
 
   // --- Messages.
@@ -393,6 +421,13 @@ class World : public MapLightManager, public MapWorldView {
   bool freeListIsValid() const;
   void repairFreeList();
   void tick();
+  // The turn time-out: the members of the current group that may still act
+  // are told "outOfTime" and the turn passes on.
+  void endTurnOutOfTime();
+  // After a group's turn ended: "sound/endTurn.wav" for its player, then
+  // the next group's turn (a new cycle past the last), the mission clock's
+  // share, and the new group's first brain thinks at once.
+  void passTurn(TurnGroup& ended);
   void changeWind();
   void updateMatchState();
   // The line choice of the speech operations: one of the node's lines with
@@ -554,6 +589,9 @@ extern bool savedGameStream;
 // The mission file most recently opened by loadMission; a saved game names
 // it as its mission.
 extern String currentMissionPath;
+// Set while a saved game is loaded (the session sets it): its actors keep
+// the items they were saved with instead of taking the mission's overrides.
+extern bool loadingSavedGame;
 
 // Formats a notice, logs it as a warning and shows it in the game's
 // message area as a plain yellow line.

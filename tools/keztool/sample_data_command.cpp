@@ -9,11 +9,12 @@
 
 #include "tools/keztool/sample_archive.h"
 #include "tools/keztool/sample_art.h"
-#include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_combat_texts.h"
+#include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_font.h"
 #include "tools/keztool/sample_locale.h"
 #include "tools/keztool/sample_map.h"
+#include "tools/keztool/sample_sounds.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_tiles.h"
 
@@ -152,6 +153,8 @@ int runSampleData(std::span<char*> args) {
   };
   // The language tables: start-up ends unless the checked ones are there.
   for (SampleFile& file : sampleLocaleFiles()) files.push_back(std::move(file));
+  // The turn-based combat cues.
+  for (SampleFile& file : sampleSoundFiles()) files.push_back(std::move(file));
   // The style and its fonts stay loose files.
   files.push_back({"gui/def_style.cfg", styleFile()});
   files.push_back({"gui/font/kez_small.tga", sampleFontPicture(1)});

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "game/core/attribute_groups.h"
 #include "game/core/tables.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/net/command.h"
 
 Weapon::ClassTypeWeapon Weapon::classType;
 
@@ -44,6 +46,29 @@ std::int32_t Weapon::getWeaponModeCount() {
   std::int32_t count = 0;
   while (count < modeCount && modes[static_cast<std::size_t>(count)].enabled) ++count;
   return count;
+}
+
+void Weapon::cycleWeaponMode(bool backwards) {
+  const std::int32_t count = getWeaponModeCount();
+  if (count == 0) {
+    currentMode = 0;
+  } else if (backwards) {
+    currentMode = currentMode - 1 < 0 ? count - 1 : currentMode - 1;
+  } else {
+    currentMode = currentMode + 1 >= count ? 0 : currentMode + 1;
+  }
+}
+
+bool Weapon::isAimedShot(EntityHandle holder) {
+  return targeted && canCallShot() && holder.get()->getAttributes().oTraits[OTraits::fastShot] == 0;
+}
+
+void Weapon::doAction(const Command& command) {
+  if (command.type() == CommandType::CycleFireMode) {
+    cycleWeaponMode(command.flag(0));
+  } else if (command.type() == CommandType::SetCalledShot) {
+    setTargeted(command.value() != 0);
+  }
 }
 
 bool Weapon::setTargeted(bool on) {

@@ -1,10 +1,10 @@
 #pragma once
 // One way of using a weapon (single shot, burst, throw, a kind of blow):
-// the skill it rolls, its range, the spread of the attack, what it costs
-// and how it hits. A weapon holds six and uses its current one. So far the
-// fields the attack rules and the action costs read, with the defaults a
-// new mode has; the stream, the editor's choices and the effect fields
-// grow here.
+// the skill it rolls, its range, the spread of the attack, what it costs,
+// how it hits and how its user is animated. A weapon holds six and uses its
+// current one. So far the fields the attack rules, the action costs and the
+// actors read, with the defaults a new mode has; the stream, the editor's
+// choices and the effect fields grow here.
 
 #include <cstdint>
 
@@ -37,4 +37,11 @@ class WeaponMode {
   std::int32_t criticalChance = 0;
   // "Has Projectile": each shot flies as a projectile.
   bool hasProjectile = false;
+  // "Animation Name": the last part of the user's sequence names while the
+  // mode is in use ("Throw" for a thrown mode).
+  String animationName = "Single";
+  // "Destroy On Use": the weapon is gone once used.
+  bool destroyOnUse = false;
+  // "Light FX": the row of the weapon light table a shot lights.
+  String lightFx;
 };

@@ -289,9 +289,6 @@ TEST(World, StandInsAnswerWhatTheTestSets) {
   EXPECT_EQ(world.canAnySee(&world.players[1], {ha}, hb, false), 2);
   world.answers.lightIndex = 0.25f;
   EXPECT_EQ(world.getLightIndex(a), 0.25f);
-  world.startCombat(ha);
-  world.startCombat(EntityHandle(), true);
-  EXPECT_EQ(world.answers.combatStarts, (std::vector<EntityHandle>{ha, EntityHandle()}));
   EXPECT_EQ(WMapWindow::findLocalPlayer(), nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "game/core/combat_text.h"
 #include "game/core/game_data.h"
 #include "game/core/sprite_set_rules.h"
+#include "platform/sound/sound_decode.h"
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/process_support.h"
@@ -77,6 +79,31 @@ TEST_F(SampleData, ArchiveIsAZipTheStandardToolAccepts) {
   if (std::system("command -v unzip > /dev/null 2>&1") != 0) GTEST_SKIP() << "no unzip";
   std::string command = "unzip -tq " + quoted(folder_ / "core" / "sample.kez") + " > /dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(SampleData, TheTurnSoundsAreShortPcmTones) {
+  for (const char* name : {"combatStart", "combatEnd", "yourTurn", "endTurn"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(folder_ / "core" / "sound" / (std::string(name) + ".wav"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    plat::WavInfo info;
+    ASSERT_TRUE(plat::readWavInfo(bytes.data(), static_cast<std::uint32_t>(bytes.size()), info));
+    EXPECT_EQ(info.formatTag, 1);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.bits, 16);
+    plat::PcmSound sound;
+    std::string error;
+    ASSERT_TRUE(plat::decodeSoundFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()), ".wav",
+                                      info.rate, true, sound, error))
+        << error;
+    // Between a tenth and half a second, and not silent.
+    EXPECT_GE(sound.frames(), static_cast<std::uint32_t>(info.rate / 10));
+    EXPECT_LE(sound.frames(), static_cast<std::uint32_t>(info.rate / 2));
+    std::int32_t loudest = 0;
+    for (std::int16_t sample : sound.samples) loudest = std::max<std::int32_t>(loudest, std::abs(sample));
+    EXPECT_GT(loudest, 8000);
+  }
 }
 
 TEST_F(SampleData, EveryStyleFontCutsAGlyphPerCharacter) {
@@ -310,11 +337,11 @@ TEST_F(SampleData, GameTablesHoldEveryRaceWithoutAWarning) {
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
 }
 
-// The sample character is a male "Tribal" without armour: its entity file
-// names the sprite file the sprite-set rules give it, and that file stands
-// there, letter case included.
+// The sample character is a male of the race "KEZ" without armour: its
+// entity file names the sprite file the sprite-set rules give it, and that
+// file stands there, letter case included.
 TEST_F(SampleData, TheSampleCharacterSpriteIsWhereTheSpriteRulesLookForIt) {
-  const String path = characterSpritePath("Male", "Tribal", "None");
+  const String path = characterSpritePath("Male", "KEZ", "None");
   EXPECT_EQ(path, "sprites/characters/TribalMale.spr");
   EXPECT_TRUE(fileManager.exists(path));
   File* file = fileManager.open(path, fileMode::read);
@@ -331,8 +358,75 @@ TEST_F(SampleData, TheSampleCharacterSpriteIsWhereTheSpriteRulesLookForIt) {
     if (record.name == "Item Type") type = record.payload.substr(4);
     if (record.name == "Sprite") sprite = record.payload.substr(4);
   }
-  EXPECT_EQ(type, "Tribal");
+  EXPECT_EQ(type, "KEZ");
   EXPECT_EQ(sprite, std::string(path.text()));
+}
+
+// The character sprite has a sequence for each name an actor plays (its
+// posture, then its action), with a release frame where it takes something
+// and sound frames where its feet touch the ground.
+TEST_F(SampleData, TheCharacterSpriteHasTheSequencesAnActorPlays) {
+  File* file = fileManager.open("sprites/characters/TribalMale.spr", fileMode::read);
+  ASSERT_NE(file, nullptr);
+  Sprite sprite("sprites/characters/TribalMale.spr");
+  {
+    BIStream in(true, file);
+    sprite.read(in);
+    ASSERT_FALSE(in.failed());
+  }
+  file->release();
+  const auto steps = [&](const char* name) {
+    const std::int32_t index = sprite.findAnimation(name);
+    return index < 0 ? std::vector<std::int16_t>()
+                     : sprite.animationInfo(static_cast<std::uint16_t>(index)).steps;
+  };
+  const auto has = [](const std::vector<std::int16_t>& script, std::initializer_list<std::int16_t> codes) {
+    for (std::int16_t code : codes)
+      if (std::find(script.begin(), script.end(), code) != script.end()) return true;
+    return false;
+  };
+  for (const char* name : {"Stand",
+                           "Crouch",
+                           "Prone",
+                           "StandBreathe",
+                           "StandFidget",
+                           "StandCrouch",
+                           "CrouchStand",
+                           "CrouchProne",
+                           "ProneCrouch",
+                           "StandWalk",
+                           "CrouchWalk",
+                           "StandRun",
+                           "StandPickup",
+                           "StandMagichigh",
+                           "StandMagiclow",
+                           "StandFallback",
+                           "StandFallforward",
+                           "StandFallenback",
+                           "StandFallenforward",
+                           "StandGetupback",
+                           "StandGetupforward",
+                           "Death"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::int16_t> script = steps(name);
+    ASSERT_FALSE(script.empty());
+    // Every frame it shows is one of its animation's steps.
+    const std::int32_t index = sprite.findAnimation(name);
+    const SpriteAnimation* animation =
+        sprite.animations[sprite.animationInfo(static_cast<std::uint16_t>(index)).animationIndex];
+    for (std::size_t i = 0; i < script.size(); ++i) {
+      if (script[i] == -3 || script[i] == -2) {
+        ++i;
+        continue;
+      }
+      if (script[i] >= 0) {
+        EXPECT_LT(static_cast<std::size_t>(script[i]), animation->frames.size());
+      }
+    }
+  }
+  EXPECT_TRUE(has(steps("StandPickup"), {-43, -42}));
+  EXPECT_TRUE(has(steps("StandWalk"), {-44, -41, -40}));
+  EXPECT_TRUE(has(steps("StandRun"), {-44, -41, -40}));
 }
 
 TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
@@ -405,8 +499,8 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
     EXPECT_FALSE(text.isEmpty());
     EXPECT_TRUE(onlyKnownTokens(text));
   }
-  for (const char* key :
-       {"doesNothing", "badItem", "badAP", "noAmmoLeft", "cannotDoThat", "invalidTarget", "badReachRange"}) {
+  for (const char* key : {"doesNothing", "badItem", "badAP", "noAmmoLeft", "cannotDoThat", "invalidTarget",
+                          "badReachRange", "outOfTime", "skillOutOfReach"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(reasons.Find(String("ent_") + key).isEmpty());
     EXPECT_FALSE(reasons.Find(String("log_") + key).isEmpty());
