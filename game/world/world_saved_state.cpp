@@ -26,6 +26,8 @@ namespace {
 constexpr const char* savedStateTag = "<sgd>";
 constexpr std::int32_t savedStateVersion = 5;
 constexpr const char* hostClockTag = "<SSG>";
+// A "CT" record's least bytes: its header, the initiative and the count.
+constexpr std::int64_t minTurnGroupSize = 5 + 4 + 4;
 
 void writeStrings(BOStream& output, const std::vector<String>& strings) {
   output << static_cast<std::uint32_t>(strings.size());
@@ -117,11 +119,17 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
   return !input.failed();
 }
 
-void World::writeTurnGroups(BOStream& output) const { output << static_cast<std::uint32_t>(0); }
+void World::writeTurnGroups(BOStream& output) const {
+  output << static_cast<std::uint32_t>(turnGroups.size());
+  for (const TurnGroup& group : turnGroups) group.write(output);
+}
 
 bool World::readTurnGroups(BIStream& input) {
-  std::uint32_t n = 0;
-  input >> n;
   turnGroups.clear();
-  return !input.failed() && n == 0;
+  std::uint32_t n = 0;
+  if (!readCount(input, n, minTurnGroupSize)) return false;
+  turnGroups.resize(n);
+  for (TurnGroup& group : turnGroups)
+    if (!group.read(input)) return false;
+  return !input.failed();
 }

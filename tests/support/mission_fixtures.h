@@ -246,19 +246,38 @@ inline std::string missionFile(std::int32_t version, const std::string& body) {
 
 inline std::string missionFile(const Fixture& f) { return missionFile(f.version, missionBody(f)); }
 
-// "<sgd>" version 5 with known values, no turn groups, and the host's
-// "<SSG>" after it when withHostClock.
-inline std::string savedState(bool withHostClock, std::int32_t nextFrameTick = 41) {
+// "<sgd>" of a version with known values (a turn group of two members
+// from version 3 when withGroup), and the host's "<SSG>" after it when
+// withHostClock.
+inline std::string savedStateOfVersion(std::int32_t version, bool withGroup, bool withHostClock,
+                                       std::int32_t nextFrameTick = 41) {
   ByteBuilder b;
-  b.header("<sgd>", 5).f32(2.5f).i32(35).i32(20).i32(777).u32(0xDEADBEEFu).f32(2.45f).i64(123456).i32(0);
+  b.header("<sgd>", version)
+      .f32(2.5f)
+      .i32(35)
+      .i32(20)
+      .i32(777)
+      .u32(0xDEADBEEFu)
+      .f32(2.45f)
+      .i64(123456)
+      .i32(1);
   b.u8(1).u16(0).f32(0.25f).f32(0.5f).i64(3600000);
-  b.u32(0);                           // turn groups
-  b.f32(10.0f).f32(0.0f).f32(20.0f);  // view centre
-  b.u8(1);                            // exit grids
-  b.u32(2).string("Brief").string("Hero");
-  b.u32(2).u32(1).string("Go north.").u32(2).string("Hello").string("Bye");
+  if (version > 2) {
+    b.u32(withGroup ? 1 : 0);
+    if (withGroup) b.header("CT", 1).f32(4.5f).u32(2).u16(3).i16(7).u16(9).i16(-2);
+  }
+  if (version > 1) b.f32(10.0f).f32(0.0f).f32(20.0f);  // view centre
+  if (version > 3) b.u8(1);                            // exit grids
+  if (version > 4) {
+    b.u32(2).string("Brief").string("Hero");
+    b.u32(2).u32(1).string("Go north.").u32(2).string("Hello").string("Bye");
+  }
   if (withHostClock) b.header("<SSG>", 1).f32(2.5f).f32(0.07f).f32(2.52f).i32(35).i32(nextFrameTick);
   return b.bytes();
+}
+
+inline std::string savedState(bool withHostClock, std::int32_t nextFrameTick = 41) {
+  return savedStateOfVersion(5, false, withHostClock, nextFrameTick);
 }
 
 }  // namespace mission_fixture

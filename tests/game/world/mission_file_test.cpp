@@ -305,6 +305,41 @@ TEST_F(SavedGameTest, ASavedGameReadsItsMissionsHeadThenItsOwnSections) {
   EXPECT_TRUE(savedGameStream);
 }
 
+// Every version of "<sgd>": turn groups from 3, the view from 2, the exit
+// grids from 4, the briefs from 5.
+TEST_F(SavedGameTest, EveryVersionOfTheSavedStateReads) {
+  for (std::int32_t v = 1; v <= 5; ++v) {
+    SCOPED_TRACE(v);
+    SavedGameClient client(true);
+    world.mapManager().projection.setCentre(Vec3{});
+    world.exitGridsOn(false);
+    ASSERT_EQ(load(savedGameFile(mission_fixture::savedStateOfVersion(v, true, true)), true, true, &client,
+                   "user/save/a.sav"),
+              "");
+    EXPECT_EQ(world.tickCount, 35);
+    EXPECT_EQ(world.turnMode, 1);
+    EXPECT_EQ(world.lastHourlyUpdate, 3600000);
+    ASSERT_EQ(world.turnGroups.size(), v > 2 ? 1u : 0u);
+    if (v > 2) {
+      EXPECT_EQ(world.turnGroups[0].initiative, 4.5f);
+      EXPECT_EQ(world.turnGroups[0].members,
+                (std::vector<EntityHandle>{EntityHandle(7, 3), EntityHandle(-2, 9)}));
+    }
+    EXPECT_EQ(world.mapManager().projection.centre(), (v > 1 ? Vec3{10.0f, 0.0f, 20.0f} : Vec3{}));
+    EXPECT_EQ(world.exitGridsAreOn(), v > 3);
+    EXPECT_EQ(world.briefKeys.size(), v > 4 ? 2u : 0u);
+    EXPECT_EQ(client.resumedAt, 41);
+    world.briefKeys.clear();
+    world.briefLines.clear();
+  }
+  // A turn group count the bytes cannot hold.
+  std::string state = mission_fixture::savedStateOfVersion(5, true, true);
+  const std::size_t count = state.find("CT") - 4;
+  state.replace(count, 4, std::string("\xff\xff\xff\x0f", 4));
+  SavedGameClient client(true);
+  EXPECT_NE(load(savedGameFile(state), true, true, &client, "user/save/a.sav"), "");
+}
+
 // A game saved without a local host has no "<SSG>": its sections follow
 // "<sgd>" directly, and it loads.
 TEST_F(SavedGameTest, AGameSavedWithoutAHostClockLoads) {
@@ -613,6 +648,13 @@ TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
   world.timers.setTimer("t", 3, true);
   auto* entity = static_cast<ScriptedEntity*>(ScriptedEntity::classType.create(true));
   entity->counter = 42;
+  world.turnMode = 2;
+  world.currentTurnGroup = 1;
+  world.turnGroups.resize(2);
+  world.turnGroups[0].members = {entity->handle};
+  world.turnGroups[0].initiative = 3.0f;
+  world.turnGroups[1].members = {EntityHandle(4, 9), EntityHandle(5, 11)};
+  world.turnGroups[1].initiative = 1.5f;
   ASSERT_TRUE(world.writeMission("user/save/quick_save.sav", nullptr, true, &client));
 
   World& loaded = world;
@@ -626,6 +668,12 @@ TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
   EXPECT_TRUE(loaded.exitGridsAreOn());
   EXPECT_EQ(loaded.timers.size(), 2u);
   EXPECT_EQ(loaded.timers.getTime("t"), 3000);
+  EXPECT_EQ(loaded.turnMode, 2);
+  EXPECT_EQ(loaded.currentTurnGroup, 1);
+  ASSERT_EQ(loaded.turnGroups.size(), 2u);
+  EXPECT_EQ(loaded.turnGroups[1].members,
+            (std::vector<EntityHandle>{EntityHandle(4, 9), EntityHandle(5, 11)}));
+  EXPECT_EQ(loaded.turnGroups[1].initiative, 1.5f);
   EXPECT_EQ(currentMissionPath, missionPath);
   // The host's clock came back: frames resume where the host stood.
   EXPECT_EQ(client.resumedAt, 1);
