@@ -239,12 +239,11 @@ bool World::readHead(BIStream& input, std::int32_t version, Status* progress, bo
     for (std::int32_t& value : a) input >> value;
     skipBytes(input, 12);
     if (input.failed()) failSection(input, "Manager");
-    // The grid the map was read into stays as it is; only the extent that
-    // zones and limits are measured against changes.
-    map_.bounds.x0 = a[0];
-    map_.bounds.z0 = a[2];
-    map_.bounds.x1 = a[3];
-    map_.bounds.z1 = a[5];
+    // The grid the map section built stays as it is (a mission written
+    // back stores that one); only the extent the whole-map zone spans
+    // changes.
+    map_.extent = MapManager::Limits{static_cast<float>(a[0]) * 0.25f, static_cast<float>(a[2]) * 0.25f,
+                                     static_cast<float>(a[3]) * 0.25f, static_cast<float>(a[5]) * 0.25f};
   }
   return true;
 }

@@ -20,7 +20,6 @@ constexpr float sightRange = 100.0f;
 constexpr float anywhereTop = 64.0f;
 // The team of a score entry whose player is on no team: after every team.
 constexpr std::int32_t noTeamScore = 666;
-constexpr float worldUnitsPerMapUnit = 0.25f;
 
 Profile& losProfile() {
   static Profile section("LOS");
@@ -38,11 +37,9 @@ Zone World::findZone(const String& name) const {
   }
   Zone anywhere;
   anywhere.name = "Anywhere";
-  const MapBox& bounds = map_.bounds;
-  anywhere.minimum = Vec3{static_cast<float>(bounds.x0) * worldUnitsPerMapUnit, 0.0f,
-                          static_cast<float>(bounds.z0) * worldUnitsPerMapUnit};
-  anywhere.maximum = Vec3{static_cast<float>(bounds.x1) * worldUnitsPerMapUnit, anywhereTop,
-                          static_cast<float>(bounds.z1) * worldUnitsPerMapUnit};
+  const MapManager::Limits& extent = map_.extent;
+  anywhere.minimum = Vec3{extent.x0, 0.0f, extent.z0};
+  anywhere.maximum = Vec3{extent.x1, anywhereTop, extent.z1};
   return anywhere;
 }
 

@@ -142,12 +142,18 @@ TEST_F(MissionFileTest, EveryVersionReadsItsSections) {
             << i << "," << j;
       }
     }
-    // 9 to 24: the old bounding box gives the map's horizontal extent.
-    const MapBox& bounds = world.mapManager().bounds;
+    // 9 to 24: the old bounding box gives the map's horizontal extent; the
+    // grid stays the map section's.
+    EXPECT_EQ(world.mapManager().bounds, (MapBox{0, 0, 0, 512, 256, 512}));
+    const MapManager::Limits& extent = world.mapManager().extent;
+    const Zone anywhere = world.findZone("Anywhere");
     if (v >= 9 && v <= 24) {
-      EXPECT_EQ(bounds, (MapBox{-64, 0, 32, 960, 256, 1024}));
+      EXPECT_EQ((std::vector<float>{extent.x0, extent.z0, extent.x1, extent.z1}),
+                (std::vector<float>{-16.0f, 8.0f, 240.0f, 256.0f}));
+      EXPECT_EQ(anywhere.maximum, (Vec3{240.0f, 64.0f, 256.0f}));
     } else {
-      EXPECT_EQ(bounds, (MapBox{0, 0, 0, 512, 256, 512}));
+      EXPECT_EQ((std::vector<float>{extent.x0, extent.z0, extent.x1, extent.z1}),
+                (std::vector<float>{0.0f, 0.0f, 128.0f, 128.0f}));
     }
   }
 }

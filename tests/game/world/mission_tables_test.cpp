@@ -49,7 +49,7 @@ void expectEveryCutRefused(const std::string& bytes) {
 TEST(Zone, FindZoneGivesTheNamedZoneOrTheWholeMap) {
   WorldScope scope;
   World& world = scope.world;
-  world.mapManager().bounds = MapBox{-40, 0, 8, 400, 256, 1200};
+  world.mapManager().setBounds(MapBox{-40, 0, 8, 400, 256, 1200});
   Zone bunker;
   bunker.name = "Bunker";
   bunker.minimum = Vec3{1, 2, 3};
