@@ -255,8 +255,7 @@ TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
       ASSERT_EQ(windowId("resize " + title + " 801 601 10"), id);
       const Picture larger = captureUntil(id, drawn(801, 601));
       ASSERT_TRUE(drawn(801, 601)(larger)) << "share " << groundShare(larger) << gameOutput();
-      EXPECT_TRUE(sameButTheCharacter(before, larger, 800, stillRows))
-          << differences(before, larger, 800, stillRows);
+      EXPECT_TRUE(sameButTheCharacter(before, larger, 800, stillRows)) << differences(before, larger, 800, stillRows);
 
       // Back to the first size: the first picture again, pixel for pixel
       // but for the character's animation.

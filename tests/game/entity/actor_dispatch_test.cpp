@@ -309,6 +309,15 @@ TEST(ActorDispatch, ItemCommandsActOnlyOnWhatTheActorHolds) {
   actor.doAction(cycle);
   EXPECT_EQ(mine.currentMode, 0);
 
+  // The actor's own unarmed attack counts as held.
+  Weapon& fists = w.weapon("Unarmed", 1.0f);
+  fists.modes[1].enabled = true;
+  actor.unarmedSlot1 = fists.handle;
+  cycle.item = fists.handle;
+  cycle.setFlag(0, false);
+  actor.doAction(cycle);
+  EXPECT_EQ(fists.currentMode, 1);
+
   actor.doAction(order(actor, C::SetCalledShot, EntityHandle(), theirs.handle, 1));
   EXPECT_FALSE(theirs.targeted);
   actor.doAction(order(actor, C::SetCalledShot, EntityHandle(), mine.handle, 1));

@@ -351,6 +351,18 @@ TEST(ActorPosture, IdleItBreathesSlowerWithMorePointsThenRests) {
   EXPECT_FLOAT_EQ(actor.busyUntil, 3.0f + 0.2f * 6.0f);
 }
 
+TEST(ActorPosture, RestartingThePostureAnimationThinksAQuarterSecondOn) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  w.world().tickTime = 2.0f;
+  actor.posture = "Crouch";
+  actor.currentAction = "Magic";
+  actor.restartPostureAnimation();
+  EXPECT_EQ(actor.sequenceName, "Crouch");
+  EXPECT_EQ(actor.currentAction, "");
+  EXPECT_FLOAT_EQ(actor.nextEngineThink, 2.25f);
+}
+
 TEST(ActorPosture, ItReturnsToItsChosenStanceWhenIdle) {
   ActorWorld w;
   TestActor& actor = w.actor();
