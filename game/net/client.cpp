@@ -307,6 +307,8 @@ bool Client::sendChat(const String& text, std::int16_t team, EntityHandle speake
 
 void Client::setLocalServer(Server* server) { localServer.reset(server); }
 
+FrameHost* Client::localHost() const { return localServer.get(); }
+
 void Client::reset() {
   resetGame();
   clearNetwork();

@@ -194,6 +194,10 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // commands in order, then its seed becomes the World's base seed and its
   // next tick the one to wait for.
   bool runFrames() override;
+  // The local host, which saved games store the clock of.
+  FrameHost* localHost() const override;
+  // A saved game's host clock was read: frames resume at that tick.
+  void resumeFrames(std::int32_t tick) override { nextFrameTick = tick; }
 
   // ---- The session.
 

@@ -12,6 +12,7 @@
 
 World* theWorld = nullptr;
 bool savedGameStream = false;
+String currentMissionPath;
 bool loadingSavedGame = false;
 
 std::function<void()> World::clearCampaignVariables;
@@ -85,7 +86,7 @@ void World::reset() {
   for (auto& row : baseAlignment) row.fill(0);
   for (int team = 0; team < teamCount; ++team) baseAlignment[team][team] = 10;
   baseAlignment[0][0] = -10;
-  alignment = baseAlignment;
+  resetAlignment();
 
   nextAlignmentRecovery = gameTime + alignmentRecoveryInterval;
 
@@ -162,17 +163,6 @@ bool World::dropPlayer(Player* player) {
   return true;
 }
 
-std::int8_t World::getPlayerAlignment(std::int32_t a, std::int32_t b) const {
-  const auto valid = [this](std::int32_t i) { return i > 0 && static_cast<std::size_t>(i) < players.size(); };
-  if (!valid(a) || !valid(b)) return 0;
-  if (a == b) return 10;
-  const std::uint16_t teamA = players[static_cast<std::size_t>(a)].team;
-  const std::uint16_t teamB = players[static_cast<std::size_t>(b)].team;
-  // A team number past the nine teams (a damaged file) counts as none.
-  if (teamA == 0 || teamB == 0 || teamA >= teamCount || teamB >= teamCount) return -10;
-  return alignment[teamA][teamB];
-}
-
 // --- Tags.
 
 void World::addTag(const String& tag, EntityHandle handle) { tags.add(tag, handle); }
@@ -187,18 +177,7 @@ float World::getCountdownSeconds() const {
   return static_cast<float>((timeLimitEnd - gameTime) / 1000);
 }
 
-PlayerScoreList* World::buildScores() {
-  delete scores;
-  scores = new PlayerScoreList;
-  return scores;
-}
-
 // --- Stand-ins.
-
-bool World::lineOfSight(EntityHandle viewer, EntityHandle target) {
-  if (!viewer.isValid() || !target.isValid()) return false;
-  return answers.lineOfSight;
-}
 
 std::int32_t World::canAnySee(const Player* player, const EntityHandleList& viewers, EntityHandle target,
                               bool targetMustBeAlive) {

@@ -32,7 +32,7 @@ Profile& frameProfile() {
 
 void World::reseedRandom() {
   random.setSeed(static_cast<std::uint32_t>(baseSeed) + static_cast<std::uint32_t>(tickCount));
-  losCache.clear();
+  clearLineOfSight();
 }
 
 void World::pause(bool on) {

@@ -13,6 +13,7 @@
 #include "game/entity/estream.h"
 #include "game/entity/record_bytes.h"
 #include "tools/keztool/game_mount.h"
+#include "tools/keztool/quoted_text.h"
 
 namespace {
 
@@ -33,26 +34,6 @@ const char* const typeNames[] = {"",          "bool",     "real",   "int",    "t
                                  "inventory", "sprite",   "choice", "path",   "blob",    "handle", "frame",
                                  "rect",      "handles",  "text16", "player", "number",  "unit",   "quantity",
                                  "zone",      "modifier", "random", "none",   "mission", "sound"};
-
-// Text as a quoted line: printable characters as they are, the rest
-// escaped, so that no byte of a file reaches the terminal raw.
-std::string quoted(const String& text) {
-  std::string out = "\"";
-  for (std::uint32_t i = 0; i < text.length(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out + "\"";
-}
 
 bool startsWith(const String& bytes, const char* prefix, std::size_t length) {
   return bytes.length() >= length && std::memcmp(bytes.text(), prefix, length) == 0;
