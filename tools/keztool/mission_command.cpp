@@ -1,7 +1,6 @@
 #include "tools/keztool/mission_command.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,7 +9,6 @@
 #include "engine/file/manager/file_manager.h"
 #include "engine/file/manager/file_path.h"
 #include "engine/image/image.h"
-#include "engine/report/debug_log.h"
 #include "engine/report/exception.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
@@ -223,16 +221,4 @@ int runDump(const char* path) {
 
 }  // namespace
 
-int runMission(std::span<char*> args) {
-  std::string searchPath;
-  const int taken = readSearchPathSwitches(args, searchPath);
-  if (taken < 0) return usage();
-  const std::size_t next = static_cast<std::size_t>(taken);
-  if (args.size() - next != 2 || std::strcmp(args[next], "dump") != 0) return usage();
-  const char* path = args[next + 1];
-
-  mountLikeTheGame(searchPath);
-  const int status = runDump(path);
-  DebugLog::stream()->flush();
-  return status;
-}
+int runMission(std::span<char*> args) { return runFileDumpCommand(args, usage, runDump); }
