@@ -220,7 +220,7 @@ HRESULT IDirectPlay4A::openJoin(DPSESSIONDESC2* description) {
   joinState_ = JoinState::connecting;
   joinDeadline_ = nowMs() + directPlaySettings().connectTimeoutMs;
   joinPassword_ = description->lpszPasswordA ? description->lpszPasswordA : "";
-  joinInstance_ = known ? description->guidInstance : GUID{};
+  joinInstance_ = description->guidInstance;
   description_ = *description;
   return DPERR_CONNECTING;
 }

@@ -252,6 +252,7 @@ IoResult FaultInjectingBackend::send(SocketId socket, const void* data, std::siz
     --breakSends;
     return -1;
   }
+  if (stallAll) return 0;
   if (sendLimit > 0 && length > sendLimit) length = sendLimit;
   const IoResult sent = inner_.send(socket, data, length);
   if (sent > 0) bytesSent += std::size_t(sent);
@@ -263,6 +264,7 @@ IoResult FaultInjectingBackend::receive(SocketId socket, void* data, std::size_t
     --breakReceives;
     return -1;
   }
+  if (stallAll) return 0;
   return inner_.receive(socket, data, capacity);
 }
 

@@ -83,6 +83,9 @@ class FaultInjectingBackend : public SocketBackend {
   // Sends that take at most this many bytes each (0: no limit), to drive
   // the buffering of partly sent frames.
   std::size_t sendLimit = 0;
+  // Nothing moves: sends take nothing and receives find nothing, as on a
+  // link that went silent.
+  bool stallAll = false;
   int failUdpOpens = 0;
   int dropDatagrams = 0;
   // Every byte a send hands on is counted here.
