@@ -83,7 +83,13 @@ void Client::handleMessage(const void* data, std::int32_t length, Network::Playe
     endSession(XNetwork(malformedMessageKey));
     return;
   }
-  switch (messageIdOf(data, length)) {
+  const std::int32_t id = messageIdOf(data, length);
+  // A recording supplies the game: the host's own frames and lobby
+  // messages would mix another game into it.
+  if (replayPlayback && (id == messageFrame || id == messagePlayerList || id == messageStartGame ||
+                         id == messageFiles || id == messageBeginPlay))
+    return;
+  switch (id) {
     case messageFrame:
       onFrame(data, length);
       break;

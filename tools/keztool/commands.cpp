@@ -5,6 +5,7 @@
 #include "tools/keztool/img_command.h"
 #include "tools/keztool/map_command.h"
 #include "tools/keztool/pack_command.h"
+#include "tools/keztool/replay_command.h"
 #include "tools/keztool/sample_data_command.h"
 
 std::span<const KeztoolCommand> keztoolCommands() {
@@ -20,6 +21,7 @@ std::span<const KeztoolCommand> keztoolCommands() {
        runImg},
       {"map", "map files through the map's own readers: map [-path FOLDERS]... dump FILE | render MAPFILE OUT.bmp", runMap},
       {"ent", "print an entity file's header, class and records: ent [-path FOLDERS]... dump FILE", runEnt},
+      {"replay", "print a replay's blocks and frames as the game reads them: replay dump FILE", runReplay},
   };
   return commands;
 }
