@@ -131,8 +131,8 @@ void Client::onSessionLost() { endSession(XNetwork("net_lostSession")); }
 void Client::onKicked() { endSession(XNetwork("net_kicked")); }
 
 void Client::onFrame(const void* data, std::int32_t length) {
-  auto received = std::make_unique<CommandFrame>();
-  if (!received->copyFrom(data, length)) {
+  auto received = CommandFrame::copyOf(data, length);
+  if (!received) {
     endSession(XNetwork(malformedMessageKey));
     return;
   }

@@ -531,14 +531,16 @@ void IDirectPlay4A::pump() {
 }
 
 bool IDirectPlay4A::readInto(Connection& connection) {
-  std::uint8_t chunk[16384];
+  static std::vector<std::uint8_t> chunk(65536);
   std::size_t total = 0;
   while (total < readBudget) {
-    const IoResult got = socketBackend().receive(connection.socket, chunk, sizeof chunk);
+    const IoResult got = socketBackend().receive(connection.socket, chunk.data(), chunk.size());
     if (got < 0) return false;
     if (got == 0) break;
-    connection.reader.append(chunk, std::size_t(got));
+    connection.reader.append(chunk.data(), std::size_t(got));
     total += std::size_t(got);
+    // A short read took everything there was: no need to ask again.
+    if (std::size_t(got) < chunk.size()) break;
   }
   return true;
 }
@@ -662,7 +664,11 @@ void IDirectPlay4A::hostFrame(Connection& connection, std::uint8_t type, const s
 }
 
 void IDirectPlay4A::pumpHost(std::int64_t now) {
-  for (SocketId listener : listeners_) {
+  // New connections and discovery probes are looked for at most once a
+  // millisecond: the pump runs at every receive, often many times a frame.
+  const bool lookAround = now != lastLookMs_;
+  lastLookMs_ = now;
+  for (SocketId listener : lookAround ? listeners_ : std::vector<SocketId>{}) {
     for (int accepted = 0; accepted < 16; ++accepted) {
       NetAddress peer;
       const SocketId socket = socketBackend().tcpAccept(listener, &peer);
@@ -709,7 +715,7 @@ void IDirectPlay4A::pumpHost(std::int64_t now) {
     ++i;
   }
   // Discovery: answer probes of this application.
-  for (SocketId socket : discovery_) {
+  for (SocketId socket : lookAround ? discovery_ : std::vector<SocketId>{}) {
     for (int datagrams = 0; datagrams < 64; ++datagrams) {
       std::uint8_t datagram[512];
       NetAddress from;

@@ -160,6 +160,7 @@ class IDirectPlay4A {
   std::uint16_t port_ = 0;
   std::vector<std::unique_ptr<Connection>> connections_;
   DPID nextPlayer_ = 2;
+  std::int64_t lastLookMs_ = -1;
 
   // Client.
   std::unique_ptr<Connection> server_;
