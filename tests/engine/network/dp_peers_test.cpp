@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "engine/report/exception.h"
 #include "platform/dplay/dplay_wire.h"
 #include "tests/engine/network/dp_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -292,6 +298,34 @@ TEST_F(DPWireTest, ALobbyJoinWithoutAHostFailsAsNoConnection) {
   EXPECT_THROW(client->connectLobby(&log), XNetwork);
   prepareLobbyLaunch(std::nullopt);
   EXPECT_THROW(make()->connectLobby(&log), XNetwork);
+}
+
+// A host and a client as two processes of their own over 127.0.0.1: the
+// client's numbered messages reach the host and come back, in order.
+TEST(DPProcesses, AHostAndAClientInSeparateProcessesExchangeMessages) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  namespace fs = std::filesystem;
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "net_peer")) GTEST_SKIP() << "KEZ_BIN_DIR has no net_peer";
+  const std::string program = (fs::path(bin) / "net_peer").string();
+  std::random_device random;
+  const fs::path portFile = fs::temp_directory_path() / ("net_peer_port_" + std::to_string(random()));
+  process_support::ChildProcess host("exec '" + program + "' host '" + portFile.string() + "'");
+  ASSERT_TRUE(host.started());
+  std::string port;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (port.empty() && std::chrono::steady_clock::now() < end) {
+    std::ifstream in(portFile);
+    std::getline(in, port);
+    if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::error_code ignored;
+  fs::remove(portFile, ignored);
+  ASSERT_FALSE(port.empty()) << "the host never said its port";
+  process_support::ChildProcess client("exec '" + program + "' join 127.0.0.1:" + port);
+  ASSERT_TRUE(client.waitFor(15));
+  EXPECT_EQ(client.exitCode(), 0);
+  ASSERT_TRUE(host.waitFor(15));
+  EXPECT_EQ(host.exitCode(), 0);
 }
 
 }  // namespace
