@@ -21,7 +21,7 @@ std::span<const KeztoolCommand> keztoolCommands() {
        runImg},
       {"map", "map files through the map's own readers: map [-path FOLDERS]... dump FILE | render MAPFILE OUT.bmp", runMap},
       {"ent", "print an entity file's header, class and records: ent [-path FOLDERS]... dump FILE", runEnt},
-      {"replay", "print a replay's blocks and frames as the game reads them: replay dump FILE", runReplay},
+      {"replay", "print a replay's blocks and frames as the game reads them: replay [-path FOLDERS]... dump FILE", runReplay},
   };
   return commands;
 }

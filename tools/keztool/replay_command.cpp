@@ -1,21 +1,23 @@
 #include "tools/keztool/replay_command.h"
 
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
-#include "engine/file/ram_file.h"
+#include "engine/file/file.h"
+#include "engine/file/manager/file_manager.h"
 #include "engine/stream/binary_stream.h"
 #include "game/net/protocol.h"
 #include "game/net/recording.h"
+#include "tools/keztool/game_mount.h"
 
 namespace {
 
 constexpr const char* usageText =
-    "usage: keztool replay dump FILE\n"
-    "  reads FILE as a replay (\"<recording>\" version 2) with the game's reader and\n"
-    "  prints its message blocks, its frame count and each frame's tick, next\n"
-    "  tick, random seed and command count\n";
+    "usage: keztool replay [-path FOLDERS]... dump FILE\n"
+    "  reads FILE (each -path folder, then its *.kez archives, then \"core\",\n"
+    "  relative to the current folder; replays live in \"replays/\") as a replay\n"
+    "  (\"<recording>\" version 2) with the game's reader and prints its message\n"
+    "  blocks, its frame count and each frame's tick, next tick, random seed and\n"
+    "  command count\n";
 
 int usage() {
   std::fputs(usageText, stderr);
@@ -27,32 +29,17 @@ void printBlock(const char* name, const MessageBytes& block) {
               messageIdOf(block.data(), static_cast<std::int32_t>(block.size())));
 }
 
-}  // namespace
-
-int runReplay(std::span<char*> args) {
-  if (args.size() != 2 || std::strcmp(args[0], "dump") != 0) return usage();
-  const char* path = args[1];
-  std::FILE* in = std::fopen(path, "rb");
-  if (in == nullptr) {
+int runDump(const char* path) {
+  File* file = fileManager.open(path, fileMode::read);
+  if (file == nullptr) {
     std::fprintf(stderr, "keztool replay: cannot open %s\n", path);
     return 1;
   }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t piece[65536];
-  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, in)) > 0;) bytes.insert(bytes.end(), piece, piece + got);
-  std::fclose(in);
-  if (bytes.size() > 0x7FFFFFFF) {
-    std::fprintf(stderr, "keztool replay: %s is longer than 2 GB\n", path);
-    return 1;
-  }
-  auto* file = new RamFile;
-  file->open(bytes.data(), static_cast<std::int32_t>(bytes.size()));
   Recording recording;
   {
-    BIStream stream(true, file);
-    file->release();
-    readRecording(recording, stream);
-    if (stream.failed()) {
+    BIStream input(false, file);
+    readRecording(recording, input);
+    if (input.failed()) {
       std::fprintf(stderr, "keztool replay: %s is not a readable recording\n", path);
       return 1;
     }
@@ -67,5 +54,13 @@ int runReplay(std::span<char*> args) {
     std::printf("frame %zu: tick %d, next %d, seed %d, commands %d\n", index++, frame->frameTick(),
                 frame->nextFrameTick(), frame->randomSeed(), frame->commandCount());
   }
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "keztool replay: cannot write standard output for %s\n", path);
+    return 1;
+  }
   return 0;
 }
+
+}  // namespace
+
+int runReplay(std::span<char*> args) { return runFileDumpCommand(args, usage, runDump); }

@@ -1,5 +1,6 @@
 #pragma once
-// keztool replay dump FILE: a replay read with the game's own reader and
+// keztool replay [-path FOLDERS]... dump FILE: a replay read through the
+// game's file manager with the game's own reader and
 // printed: its three message blocks, the frame count, and each frame's
 // ticks, seed and command count.
 

@@ -53,16 +53,16 @@ class KeztoolReplay : public testing::Test {
     std::random_device random;
     root_ = fs::temp_directory_path() / ("keztool_replay_test_" + std::to_string(random()) + "_" +
                                          std::to_string(counter++));
-    fs::create_directories(root_);
+    fs::create_directories(root_ / "core" / "replays");
   }
   void TearDown() override {
     std::error_code ignored;
     if (!root_.empty()) fs::remove_all(root_, ignored);
   }
   int run(const std::string& bytes, std::string& out, std::string& err) {
-    std::ofstream(root_ / "game.rep", std::ios::binary) << bytes;
+    std::ofstream(root_ / "core" / "replays" / "game.rep", std::ios::binary) << bytes;
     const std::string command =
-        "cd '" + root_.string() + "' && '" + tool_.string() + "' replay dump game.rep > out 2> err";
+        "cd '" + root_.string() + "' && '" + tool_.string() + "' replay dump replays/game.rep > out 2> err";
     const int raw = std::system(command.c_str());
     std::ifstream o(root_ / "out"), e(root_ / "err");
     out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
