@@ -338,10 +338,15 @@ HRESULT IDirectPlay4A::EnumSessions(DPSESSIONDESC2* description, DWORD, LPDPENUM
     }
     found_.clear();
     enumerating_ = true;
+    lastProbeMs_ = -1000;
   }
-  // Each call asks again, so that hosts that came up later are found too.
+  // Later calls ask again, so that hosts that came up later are found too,
+  // but at most twice a second: a lobby screen asks at every frame.
+  const std::int64_t now = nowMs();
+  const bool probeNow = now - lastProbeMs_ >= 500;
+  if (probeNow) lastProbeMs_ = now;
   const auto probe = encodeProbe(description->guidApplication);
-  if (!netSendTo(probeSocket_, probe.data(), probe.size(), probeTarget_, &error)) {
+  if (probeNow && !netSendTo(probeSocket_, probe.data(), probe.size(), probeTarget_, &error)) {
     fail(error.empty() ? "cannot send the discovery probe to " + probeTarget_.text() : error);
     socketBackend().close(probeSocket_);
     probeSocket_ = noSocket;

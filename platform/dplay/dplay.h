@@ -175,6 +175,7 @@ class IDirectPlay4A {
   bool enumerating_ = false;
   SocketId probeSocket_ = noSocket;
   NetAddress probeTarget_;
+  std::int64_t lastProbeMs_ = 0;
   std::vector<Found> found_;
 
   // Half the last measured round trip, or -1.
