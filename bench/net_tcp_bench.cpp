@@ -9,6 +9,7 @@
 // Everything talks over 127.0.0.1 only; the loopback-only guard is on.
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,8 +17,6 @@
 #include <list>
 #include <memory>
 #include <vector>
-
-#include <zlib.h>
 
 #include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
@@ -146,7 +145,8 @@ std::string sampleReplay(std::size_t& bodyStart) {
 void BM_ReplayReadAndQueue(benchmark::State& state) {
   std::size_t bodyStart = 0;
   std::string replay = sampleReplay(bodyStart);
-  const std::uint32_t plainSize = loadLE32(reinterpret_cast<const std::uint8_t*>(replay.data()) + bodyStart - 4);
+  const std::uint32_t plainSize =
+      loadLE32(reinterpret_cast<const std::uint8_t*>(replay.data()) + bodyStart - 4);
   std::vector<std::uint8_t> plain(plainSize);
   double ours = 0, reference = 0;
   std::size_t frames = 0;

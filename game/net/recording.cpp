@@ -20,7 +20,9 @@ constexpr std::int64_t minFrameRecord = 4 + CommandFrame::headerSize;
 // memory follows what the body really holds, never a length it claims.
 class BodyReader {
  public:
-  explicit BodyReader(UncompressFile& body) : body_(body), stored_(body.size()) { buffer_.resize(bodyBufferSize); }
+  explicit BodyReader(UncompressFile& body) : body_(body), stored_(body.size()) {
+    buffer_.resize(bodyBufferSize);
+  }
 
   // Whether n more bytes are there; they are then at data().
   bool need(std::size_t n) {
@@ -126,7 +128,8 @@ void readRecording(Recording& recording, BIStream& in) {
   BinaryHeader header;
   header.read(in);
   if (in.failed() || !(header.tag == Recording::tag) || header.version != Recording::version) {
-    reportWarning("recording", __LINE__, "not a recording: tag \"%s\" version %d", header.tag.text(), header.version);
+    reportWarning("recording", __LINE__, "not a recording: tag \"%s\" version %d", header.tag.text(),
+                  header.version);
     in.setState(Stream::fail);
     return;
   }
@@ -137,7 +140,8 @@ void readRecording(Recording& recording, BIStream& in) {
     read = readBody(recording, reader);
   }
   if (!read) {
-    reportWarning("recording", __LINE__, "damaged recording: its body is cut, broken or holds more than it has");
+    reportWarning("recording", __LINE__,
+                  "damaged recording: its body is cut, broken or holds more than it has");
     recording.clear();
     in.setState(Stream::fail);
   }

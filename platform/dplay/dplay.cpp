@@ -21,7 +21,8 @@ const GUID DPAID_INet{{0x4b, 0x7a, 0x06}};
 namespace {
 
 std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -565,7 +566,8 @@ bool IDirectPlay4A::flush(Connection& connection) {
   return connection.out.size() - connection.outStart <= maxOutgoing;
 }
 
-void IDirectPlay4A::sendFrame(Connection& connection, FrameType type, const void* data, std::uint32_t length) {
+void IDirectPlay4A::sendFrame(Connection& connection, FrameType type, const void* data,
+                              std::uint32_t length) {
   appendFrame(connection.out, type, data, length);
   flush(connection);
 }
@@ -615,7 +617,8 @@ void IDirectPlay4A::dropConnection(std::size_t index) {
     // The player's local data travels inside the message: the bytes that
     // SetPlayerData stored (the engine keeps a pointer there).
     void* data = nullptr;
-    if (connection->localData.size() == sizeof(void*)) std::memcpy(&data, connection->localData.data(), sizeof data);
+    if (connection->localData.size() == sizeof(void*))
+      std::memcpy(&data, connection->localData.data(), sizeof data);
     message.lpLocalData = data;
     message.dwLocalDataSize = DWORD(connection->localData.size());
     queueSystem(&message, sizeof message);
@@ -727,7 +730,8 @@ void IDirectPlay4A::pumpHost(std::int64_t now) {
       const long got = socketBackend().udpReceive(socket, datagram, sizeof datagram, &from);
       if (got <= 0) break;
       GUID application;
-      if (!decodeProbe(datagram, std::size_t(got), application) || !(application == description_.guidApplication))
+      if (!decodeProbe(datagram, std::size_t(got), application) ||
+          !(application == description_.guidApplication))
         continue;
       SessionReply reply;
       reply.application = description_.guidApplication;

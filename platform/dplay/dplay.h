@@ -77,8 +77,8 @@ class IDirectPlay4A {
   HRESULT Close();
   HRESULT CreatePlayer(DPID* id, DPNAME* name, void* event, void* data, DWORD dataSize, DWORD flags);
   HRESULT DestroyPlayer(DPID id);
-  HRESULT EnumSessions(DPSESSIONDESC2* description, DWORD timeout, LPDPENUMSESSIONSCALLBACK2 callback, void* context,
-                       DWORD flags);
+  HRESULT EnumSessions(DPSESSIONDESC2* description, DWORD timeout, LPDPENUMSESSIONSCALLBACK2 callback,
+                       void* context, DWORD flags);
   HRESULT GetSessionDesc(void* buffer, DWORD* size);
   HRESULT SetSessionDesc(DPSESSIONDESC2* description, DWORD flags);
   HRESULT SetPlayerData(DPID id, void* data, DWORD size, DWORD flags);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
 
 #include "platform/dplay/dplay.h"
 
@@ -30,8 +30,10 @@ std::optional<LobbyLaunch> launchFromEnvironment() {
   if (value == nullptr || *value == 0) return std::nullopt;
   std::vector<std::string> fields(1);
   for (const char* p = value; *p; ++p) {
-    if (*p == ';') fields.emplace_back();
-    else fields.back() += *p;
+    if (*p == ';')
+      fields.emplace_back();
+    else
+      fields.back() += *p;
   }
   if (fields.size() != 5 || (fields[0] != "host" && fields[0] != "join")) return std::nullopt;
   LobbyLaunch launch;
@@ -109,7 +111,8 @@ HRESULT IDirectPlayLobby3A::GetConnectionSettings(DWORD, void* buffer, DWORD* si
   auto* connection = new (bytes) DPLCONNECTION;
   auto* session = new (bytes + sizeof(DPLCONNECTION)) DPSESSIONDESC2;
   auto* name = new (bytes + sizeof(DPLCONNECTION) + sizeof(DPSESSIONDESC2)) DPNAME;
-  char* text = reinterpret_cast<char*>(bytes + sizeof(DPLCONNECTION) + sizeof(DPSESSIONDESC2) + sizeof(DPNAME));
+  char* text =
+      reinterpret_cast<char*>(bytes + sizeof(DPLCONNECTION) + sizeof(DPSESSIONDESC2) + sizeof(DPNAME));
   const auto store = [&text](const std::string& value) {
     std::memcpy(text, value.c_str(), value.size() + 1);
     const char* stored = text;
@@ -185,7 +188,8 @@ HRESULT IDirectPlayLobby3A::ConnectEx(DWORD, REFIID interfaceId, void** out, voi
 
 HRESULT IDirectPlayLobby3A::CreateAddress(REFIID provider, REFIID dataType, const void* data, DWORD dataSize,
                                           void* buffer, DWORD* size) {
-  if (size == nullptr || !(provider == DPSPGUID_TCPIP) || !(dataType == DPAID_INet)) return DPERR_INVALIDPARAMS;
+  if (size == nullptr || !(provider == DPSPGUID_TCPIP) || !(dataType == DPAID_INet))
+    return DPERR_INVALIDPARAMS;
   if (dataSize > 0 && data == nullptr) return DPERR_INVALIDPARAMS;
   std::string text(static_cast<const char*>(data), dataSize);
   // The length counts characters and may include the terminating zero.

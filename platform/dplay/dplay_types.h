@@ -23,7 +23,9 @@ struct GUID {
 using REFIID = const GUID&;
 using REFCLSID = const GUID&;
 
-constexpr HRESULT makeResult(int code) { return static_cast<HRESULT>(0x88770000u | static_cast<std::uint32_t>(code)); }
+constexpr HRESULT makeResult(int code) {
+  return static_cast<HRESULT>(0x88770000u | static_cast<std::uint32_t>(code));
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT DP_OK = 0;
@@ -151,7 +153,8 @@ struct DPMSG_SESSIONLOST {
   DWORD dwType = DPSYS_SESSIONLOST;
 };
 
-using LPDPENUMSESSIONSCALLBACK2 = BOOL (*)(const DPSESSIONDESC2* session, DWORD* timeout, DWORD flags, void* context);
+using LPDPENUMSESSIONSCALLBACK2 = BOOL (*)(const DPSESSIONDESC2* session, DWORD* timeout, DWORD flags,
+                                           void* context);
 
 // Class and interface ids.
 extern const GUID CLSID_DirectPlay;

@@ -14,10 +14,13 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }
 
 std::uint32_t get32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
 }
 
-void putGuid(std::vector<std::uint8_t>& out, const GUID& guid) { out.insert(out.end(), guid.bytes, guid.bytes + 16); }
+void putGuid(std::vector<std::uint8_t>& out, const GUID& guid) {
+  out.insert(out.end(), guid.bytes, guid.bytes + 16);
+}
 
 }  // namespace
 
@@ -95,7 +98,8 @@ void FrameReader::append(const void* data, std::size_t length) {
   buffer_.insert(buffer_.end(), bytes, bytes + length);
 }
 
-FrameReader::Status FrameReader::next(std::uint8_t& type, const std::uint8_t*& payload, std::uint32_t& length) {
+FrameReader::Status FrameReader::next(std::uint8_t& type, const std::uint8_t*& payload,
+                                      std::uint32_t& length) {
   if (garbled_) return Status::garbled;
   if (pending() < frameHeaderSize) return Status::incomplete;
   const std::uint8_t* header = buffer_.data() + start_;
@@ -149,7 +153,8 @@ std::vector<std::uint8_t> encodeReply(const SessionReply& reply) {
 }
 
 bool decodeReply(const std::uint8_t* data, std::size_t length, SessionReply& out) {
-  if (data == nullptr || length < replyMinBytes || std::memcmp(data, magic, 4) != 0 || data[4] != datagramReply)
+  if (data == nullptr || length < replyMinBytes || std::memcmp(data, magic, 4) != 0 ||
+      data[4] != datagramReply)
     return false;
   const std::uint8_t* p = data + 5;
   std::memcpy(out.application.bytes, p, 16);

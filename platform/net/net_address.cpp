@@ -5,8 +5,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat {
@@ -78,7 +78,8 @@ bool parsePort(const std::string& text, std::uint16_t& port) {
 
 }  // namespace
 
-bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out, std::string* error) {
+bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out,
+                     std::string* error) {
   std::string host = text;
   std::uint16_t port = defaultPort;
   const auto fail = [&](const char* why) {
@@ -108,7 +109,8 @@ bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddr
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return fail("unknown host");
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+      return fail("unknown host");
     for (addrinfo* entry = found; entry != nullptr && !address.valid(); entry = entry->ai_next) {
       if (entry->ai_family == AF_INET) {
         address.family = 4;
@@ -145,7 +147,9 @@ bool destinationAllowed(const NetAddress& address, std::string* error) {
     return false;
   }
   if (!loopbackOnly() || isLoopback(address)) return true;
-  if (error) *error = "refused to reach " + address.text() + ": KEZ_NET_LOOPBACK_ONLY=1 allows loopback addresses only";
+  if (error)
+    *error =
+        "refused to reach " + address.text() + ": KEZ_NET_LOOPBACK_ONLY=1 allows loopback addresses only";
   return false;
 }
 

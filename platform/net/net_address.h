@@ -30,7 +30,8 @@ struct NetAddress {
 // Parses an address with an optional port; without one the port is
 // defaultPort. A host name is resolved (numeric forms first). False, with a
 // reason, for text that names no address.
-bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out, std::string* error = nullptr);
+bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out,
+                     std::string* error = nullptr);
 
 // 127.0.0.0/8 or ::1 (also ::ffff:127.x.y.z).
 bool isLoopback(const NetAddress& address);

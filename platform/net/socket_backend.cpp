@@ -1,14 +1,15 @@
 #include "platform/net/socket_backend.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace plat {
 
@@ -88,7 +89,8 @@ class SystemBackend : public SocketBackend {
   SocketId tcpAccept(SocketId listener, NetAddress* peer) override {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
-    const int socket = ::accept4(listener, reinterpret_cast<sockaddr*>(&storage), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int socket =
+        ::accept4(listener, reinterpret_cast<sockaddr*>(&storage), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (socket < 0) return noSocket;
     const int one = 1;
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -119,7 +121,8 @@ class SystemBackend : public SocketBackend {
     if (::poll(&entry, 1, 0) <= 0) return ConnectState::pending;
     int problem = 0;
     socklen_t length = sizeof problem;
-    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &problem, &length) != 0 || problem != 0) return ConnectState::failed;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &problem, &length) != 0 || problem != 0)
+      return ConnectState::failed;
     return ConnectState::connected;
   }
 
@@ -164,7 +167,8 @@ class SystemBackend : public SocketBackend {
   long udpReceive(SocketId socket, void* data, std::size_t capacity, NetAddress* from) override {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
-    const ssize_t got = ::recvfrom(socket, data, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&storage), &length);
+    const ssize_t got =
+        ::recvfrom(socket, data, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&storage), &length);
     if (got < 0) return 0;
     if (from) *from = fromSockaddr(storage);
     return got;
@@ -197,7 +201,8 @@ SocketId netConnect(const NetAddress& address, std::string* error) {
   return socketBackend().tcpConnect(address, error);
 }
 
-bool netSendTo(SocketId socket, const void* data, std::size_t length, const NetAddress& to, std::string* error) {
+bool netSendTo(SocketId socket, const void* data, std::size_t length, const NetAddress& to,
+               std::string* error) {
   if (!destinationAllowed(to, error)) return false;
   return socketBackend().udpSendTo(socket, data, length, to);
 }
@@ -277,7 +282,8 @@ SocketId FaultInjectingBackend::udpOpen(const NetAddress& address, std::string* 
   return inner_.udpOpen(address, error);
 }
 
-bool FaultInjectingBackend::udpSendTo(SocketId socket, const void* data, std::size_t length, const NetAddress& to) {
+bool FaultInjectingBackend::udpSendTo(SocketId socket, const void* data, std::size_t length,
+                                      const NetAddress& to) {
   if (dropDatagrams > 0) {
     --dropDatagrams;
     return true;

@@ -60,7 +60,8 @@ void setSocketBackend(SocketBackend* backend);
 // The guarded entry points: each refuses a destination the loopback-only
 // guard forbids, with the reason in error, before the backend sees it.
 SocketId netConnect(const NetAddress& address, std::string* error);
-bool netSendTo(SocketId socket, const void* data, std::size_t length, const NetAddress& to, std::string* error);
+bool netSendTo(SocketId socket, const void* data, std::size_t length, const NetAddress& to,
+               std::string* error);
 // Listeners in the loopback-only mode are bound to the loopback address of
 // their family, whatever address was asked for.
 SocketId netListen(const NetAddress& address, NetAddress* bound, std::string* error);
@@ -92,7 +93,9 @@ class FaultInjectingBackend : public SocketBackend {
   std::size_t bytesSent = 0;
 
   SocketId tcpListen(const NetAddress& address, NetAddress* bound, std::string* error) override;
-  SocketId tcpAccept(SocketId listener, NetAddress* peer) override { return inner_.tcpAccept(listener, peer); }
+  SocketId tcpAccept(SocketId listener, NetAddress* peer) override {
+    return inner_.tcpAccept(listener, peer);
+  }
   SocketId tcpConnect(const NetAddress& address, std::string* error) override;
   ConnectState connectState(SocketId socket) override;
   IoResult send(SocketId socket, const void* data, std::size_t length) override;
@@ -101,7 +104,9 @@ class FaultInjectingBackend : public SocketBackend {
   bool udpSendTo(SocketId socket, const void* data, std::size_t length, const NetAddress& to) override;
   long udpReceive(SocketId socket, void* data, std::size_t capacity, NetAddress* from) override;
   void close(SocketId socket) override { inner_.close(socket); }
-  bool waitReadable(SocketId socket, int milliseconds) override { return inner_.waitReadable(socket, milliseconds); }
+  bool waitReadable(SocketId socket, int milliseconds) override {
+    return inner_.waitReadable(socket, milliseconds);
+  }
 
  private:
   SocketBackend& inner_;

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GUID application;
   decodeProbe(bytes.data(), bytes.size(), application);
   SessionReply reply;
-  if (decodeReply(bytes.data(), bytes.size(), reply) && reply.name.size() > maxSessionNameBytes) __builtin_trap();
+  if (decodeReply(bytes.data(), bytes.size(), reply) && reply.name.size() > maxSessionNameBytes)
+    __builtin_trap();
   JoinRequest request;
   decodeJoinRequest(bytes.data(), std::uint32_t(bytes.size()), request);
   JoinAnswer answer;

@@ -41,7 +41,8 @@ std::uint32_t loadWord(const std::uint8_t* p) {
 
 }  // namespace
 
-DPNetwork::PlayerLink::PlayerLink(DPID id) : PlayerRecord(DPNetwork::kind), playerId(id), serial(nextLinkSerial()) {}
+DPNetwork::PlayerLink::PlayerLink(DPID id)
+    : PlayerRecord(DPNetwork::kind), playerId(id), serial(nextLinkSerial()) {}
 
 DPNetwork::DPSession::DPSession(const DPSESSIONDESC2& source) : Session(DPNetwork::kind) {
   name = source.lpszSessionNameA ? source.lpszSessionNameA : "";
@@ -65,7 +66,8 @@ DPNetwork::DPNetwork(const GUID& application) : applicationGuid(application) {
   releaseAll();
   if (failed(CoInitialize(nullptr))) throw XNetwork("net_initCOM");
   void* object = nullptr;
-  if (failed(CoCreateInstance(CLSID_DirectPlayLobby, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlayLobby3A, &object)) ||
+  if (failed(CoCreateInstance(CLSID_DirectPlayLobby, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlayLobby3A,
+                              &object)) ||
       object == nullptr)
     throw XNetwork("net_initDPLobby");
   lobby = static_cast<IDirectPlayLobby3A*>(object);
@@ -96,7 +98,8 @@ bool DPNetwork::isLobbyLaunched() {
 String DPNetwork::getLobbyPlayerName() {
   if (connectionSettings.size() < sizeof(DPLCONNECTION)) return String();
   const auto* connection = reinterpret_cast<const DPLCONNECTION*>(connectionSettings.data());
-  if (connection->lpPlayerName == nullptr || connection->lpPlayerName->lpszShortNameA == nullptr) return String();
+  if (connection->lpPlayerName == nullptr || connection->lpPlayerName->lpszShortNameA == nullptr)
+    return String();
   return String(connection->lpPlayerName->lpszShortNameA);
 }
 
@@ -237,8 +240,8 @@ void DPNetwork::join(const String& sessionPassword, const Session* session, Hand
 
 void DPNetwork::createPlayer(bool serverPlayer, DPNAME* playerName) {
   DPNAME empty{16, 0, "", nullptr};
-  const HRESULT result = directPlay->CreatePlayer(&localPlayer, playerName ? playerName : &empty, nullptr, nullptr, 0,
-                                                  serverPlayer ? DPPLAYER_SERVERPLAYER : 0);
+  const HRESULT result = directPlay->CreatePlayer(&localPlayer, playerName ? playerName : &empty, nullptr,
+                                                  nullptr, 0, serverPlayer ? DPPLAYER_SERVERPLAYER : 0);
   if (!failed(result)) return;
   if (result == DPERR_NOCONNECTION) throw XNetwork("net_noConnection");
   throw XNetwork("net_initPlayer");
@@ -322,8 +325,8 @@ bool DPNetwork::send(const void* data, std::int32_t length, PlayerRecord* to, bo
 bool DPNetwork::sendRaw(const void* data, std::int32_t length, DPID destination, bool guaranteed) {
   if (length < 0 || directPlay == nullptr) return false;
   const DWORD flags = DPSEND_ASYNC | DPSEND_NOSENDCOMPLETEMSG | (guaranteed ? DPSEND_GUARANTEED : 0);
-  const HRESULT result = directPlay->SendEx(localPlayer, destination, flags, const_cast<void*>(data), DWORD(length),
-                                            0, 0, nullptr, nullptr);
+  const HRESULT result = directPlay->SendEx(localPlayer, destination, flags, const_cast<void*>(data),
+                                            DWORD(length), 0, 0, nullptr, nullptr);
   return result == DP_OK || result == DPERR_PENDING;
 }
 

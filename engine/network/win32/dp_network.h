@@ -105,5 +105,5 @@ class DPNetwork : public Network {
   void fillSessionDesc(plat::dp::DPSESSIONDESC2& description, std::uint32_t maxPlayers) const;
   void openSession(plat::dp::DPSESSIONDESC2& description, plat::dp::DWORD flags);
   static plat::dp::BOOL enumCallback(const plat::dp::DPSESSIONDESC2* session, plat::dp::DWORD* timeout,
-                           plat::dp::DWORD flags, void* context);
+                                     plat::dp::DWORD flags, void* context);
 };

@@ -65,7 +65,8 @@ class DPFixture : public ::testing::Test {
 
   // A client initialised towards the host, joined without a session (the
   // address names the host).
-  DPTCPNetwork* makeClient(DPTCPNetwork* host, HandlerLog& log, const char* password = "", bool ipv6 = false) {
+  DPTCPNetwork* makeClient(DPTCPNetwork* host, HandlerLog& log, const char* password = "",
+                           bool ipv6 = false) {
     DPTCPNetwork* network = make();
     network->initialise(addressOf(host, ipv6).c_str());
     network->join(password, nullptr, &log);

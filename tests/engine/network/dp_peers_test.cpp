@@ -10,8 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/network/network_client.h"
@@ -98,7 +98,8 @@ TEST_P(DPPeersTest, AHostAndItsClientsExchangeMessagesInOrder) {
   // client's in order, from that client's record.
   constexpr int count = 20;
   for (int n = 0; n < count; ++n)
-    for (std::size_t i = 0; i < remote; ++i) ASSERT_TRUE(clients[i]->send(numbered(500 + std::int32_t(i), n).data(), 8, true));
+    for (std::size_t i = 0; i < remote; ++i)
+      ASSERT_TRUE(clients[i]->send(numbered(500 + std::int32_t(i), n).data(), 8, true));
   ASSERT_TRUE(pollAll(server, clients, [&] { return server.log.messages.size() == remote * count; }));
   for (std::size_t i = 0; i < remote; ++i) {
     int next = 0;
@@ -131,7 +132,8 @@ TEST_P(DPPeersTest, AHostAndItsClientsExchangeMessagesInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, DPPeersTest,
-                         ::testing::Values(PeersCase{4, 2}, PeersCase{4, 3}, PeersCase{6, 2}, PeersCase{6, 3}),
+                         ::testing::Values(PeersCase{4, 2}, PeersCase{4, 3}, PeersCase{6, 2},
+                                           PeersCase{6, 3}),
                          [](const auto& info) {
                            return "IPv" + std::to_string(info.param.family) + "_" +
                                   std::to_string(info.param.peers) + "Peers";
@@ -178,8 +180,8 @@ class RawPeer {
 };
 
 std::vector<std::uint8_t> header(std::uint32_t length, std::uint8_t type) {
-  return {std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16), std::uint8_t(length >> 24),
-          type};
+  return {std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16),
+          std::uint8_t(length >> 24), type};
 }
 
 // A whole frame of zero bytes.
@@ -227,8 +229,10 @@ TEST_F(DPWireTest, ALongerOrGarbledFrameDropsTheConnectionAndReachesTheHostAsDes
     peer.send(c.bytes);
     ASSERT_TRUE(pollUntil([&] { return host->directPlay->connectionCount() == 0; }));
     EXPECT_TRUE(host->links.empty());
-    if (c.joinFirst) EXPECT_EQ(hostLog.lines.back().substr(0, 5), "left ");
-    else EXPECT_TRUE(hostLog.lines.empty());
+    if (c.joinFirst)
+      EXPECT_EQ(hostLog.lines.back().substr(0, 5), "left ");
+    else
+      EXPECT_TRUE(hostLog.lines.empty());
     ASSERT_TRUE(pollUntil([&] { return peer.closedByPeer(); }));
     host->shutdown();
   }
@@ -305,7 +309,8 @@ TEST_F(DPWireTest, ALobbyJoinWithoutAHostFailsAsNoConnection) {
 TEST(DPProcesses, AHostAndAClientInSeparateProcessesExchangeMessages) {
   const char* bin = std::getenv("KEZ_BIN_DIR");
   namespace fs = std::filesystem;
-  if (bin == nullptr || !fs::exists(fs::path(bin) / "net_peer")) GTEST_SKIP() << "KEZ_BIN_DIR has no net_peer";
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "net_peer"))
+    GTEST_SKIP() << "KEZ_BIN_DIR has no net_peer";
   const std::string program = (fs::path(bin) / "net_peer").string();
   std::random_device random;
   const fs::path portFile = fs::temp_directory_path() / ("net_peer_port_" + std::to_string(random()));

@@ -8,10 +8,10 @@
 // Any failure or a time limit of 10 seconds ends it with 1.
 
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
       std::fputs(port.c_str(), out);
       std::fclose(out);
       std::rename(temporary.c_str(), argv[2]);
-      if (pollUntil(network, [&] { return peer.left || peer.failed; }) && !peer.failed && peer.next == messages)
+      if (pollUntil(network, [&] { return peer.left || peer.failed; }) && !peer.failed &&
+          peer.next == messages)
         result = 0;
     } else {
       network->initialise(argv[2]);
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
         std::int32_t message[2] = {7, i};
         if (!network->send(message, 8, nullptr, true)) peer.failed = true;
       }
-      if (pollUntil(network, [&] { return peer.next == messages || peer.failed || peer.lost; }) && !peer.failed &&
-          !peer.lost)
+      if (pollUntil(network, [&] { return peer.next == messages || peer.failed || peer.lost; }) &&
+          !peer.failed && !peer.lost)
         result = 0;
       network->leave();
     }

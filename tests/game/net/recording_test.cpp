@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/file/compress_file.h"
+#include "engine/file/manager/file_manager.h"
 #include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
 #include "engine/file/uncompress_file.h"
-#include "engine/file/manager/file_manager.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/time/time_manager.h"
@@ -135,7 +135,8 @@ TEST(Recording, AFrameOfNoCommandsIsItsCountAndItsHeader) {
   std::string plain(std::size_t(body.size()), '\0');
   ASSERT_EQ(body.read(plain.data(), std::int32_t(plain.size())), body.size());
   std::size_t at = 0;
-  for (const MessageBytes* block : {&recording.playerListBlock, &recording.startBlock, &recording.filesBlock}) {
+  for (const MessageBytes* block :
+       {&recording.playerListBlock, &recording.startBlock, &recording.filesBlock}) {
     EXPECT_EQ(plain.substr(at, 4), u32(std::uint32_t(block->size())));
     at += 4 + block->size();
   }
@@ -186,10 +187,10 @@ TEST(Recording, LengthsAndCountsBeyondTheBodyFailWithoutFrames) {
       {"a frame count of 4 billion", list + start + files + u32(0xFFFFFFFFu) + emptyFrame, false},
       {"one frame more than there are", list + start + files + u32(2) + emptyFrame, false},
       {"a frame of 1001 commands", list + start + files + u32(1) + u32(1001) + emptyFrame.substr(4), false},
-      {"a frame whose header count disagrees", list + start + files + u32(1) + u32(0) + u32(1) + u32(0) + u32(9) +
-                                                   u32(3) + u32(5) + u32(1),
+      {"a frame whose header count disagrees",
+       list + start + files + u32(1) + u32(0) + u32(1) + u32(0) + u32(9) + u32(3) + u32(5) + u32(1), false},
+      {"a frame whose id is not 1", list + start + files + u32(1) + u32(0) + u32(2) + emptyFrame.substr(8),
        false},
-      {"a frame whose id is not 1", list + start + files + u32(1) + u32(0) + u32(2) + emptyFrame.substr(8), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,8 +13,8 @@ namespace {
 using namespace plat::dp;
 
 std::vector<std::uint8_t> frameBytes(std::uint32_t length, std::uint8_t type) {
-  std::vector<std::uint8_t> bytes = {std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16),
-                                     std::uint8_t(length >> 24), type};
+  std::vector<std::uint8_t> bytes = {std::uint8_t(length), std::uint8_t(length >> 8),
+                                     std::uint8_t(length >> 16), std::uint8_t(length >> 24), type};
   bytes.resize(bytes.size() + (length < 100000 ? length : 0), 0);
   return bytes;
 }
@@ -30,7 +30,8 @@ TEST(DPWire, EachFrameTypeHasItsOwnBounds) {
       {"an empty message", 0, frameMessage, FrameReader::Status::frame},
       {"the largest message", maxMessageBytes, frameMessage, FrameReader::Status::incomplete},
       {"a longer message", maxMessageBytes + 1, frameMessage, FrameReader::Status::garbled},
-      {"a join request without a password", joinRequestMinBytes, frameJoinRequest, FrameReader::Status::frame},
+      {"a join request without a password", joinRequestMinBytes, frameJoinRequest,
+       FrameReader::Status::frame},
       {"a short join request", joinRequestMinBytes - 1, frameJoinRequest, FrameReader::Status::garbled},
       {"a long join request", joinRequestMaxBytes + 1, frameJoinRequest, FrameReader::Status::garbled},
       {"a join answer", joinAnswerBytes, frameJoinAnswer, FrameReader::Status::frame},
@@ -118,7 +119,8 @@ TEST(DPWire, HandshakeAndDiscoveryRecordsRoundTripAndRefuseDamage) {
   EXPECT_EQ(replyBack.name, "Game");
   EXPECT_EQ(replyBack.user[2], 77u);
   EXPECT_EQ(replyBack.port, 47700);
-  for (std::size_t cut = 0; cut < replyBytes.size(); ++cut) EXPECT_FALSE(decodeReply(replyBytes.data(), cut, replyBack));
+  for (std::size_t cut = 0; cut < replyBytes.size(); ++cut)
+    EXPECT_FALSE(decodeReply(replyBytes.data(), cut, replyBack));
   GUID application;
   const auto probe = encodeProbe(reply.application);
   ASSERT_TRUE(decodeProbe(probe.data(), probe.size(), application));
@@ -128,19 +130,22 @@ TEST(DPWire, HandshakeAndDiscoveryRecordsRoundTripAndRefuseDamage) {
 
 TEST(DPWire, TheLobbyBuildsAddressesInTwoCalls) {
   void* object = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_DirectPlayLobby, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlayLobby3A, &object),
-            S_OK);
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_DirectPlayLobby, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlayLobby3A, &object),
+      S_OK);
   auto* lobby = static_cast<IDirectPlayLobby3A*>(object);
   const char text[] = "127.0.0.1:5000";
   DWORD size = 0;
-  EXPECT_EQ(lobby->CreateAddress(DPSPGUID_TCPIP, DPAID_INet, text, sizeof text, nullptr, &size), DPERR_BUFFERTOOSMALL);
+  EXPECT_EQ(lobby->CreateAddress(DPSPGUID_TCPIP, DPAID_INet, text, sizeof text, nullptr, &size),
+            DPERR_BUFFERTOOSMALL);
   std::vector<std::uint8_t> address(size);
   ASSERT_EQ(lobby->CreateAddress(DPSPGUID_TCPIP, DPAID_INet, text, sizeof text, address.data(), &size), S_OK);
   std::string back;
   std::uint16_t port = 0;
   ASSERT_TRUE(decodeAddress(address.data(), back, port));
   EXPECT_EQ(back, "127.0.0.1:5000");
-  EXPECT_EQ(lobby->CreateAddress(DPAID_INet, DPAID_INet, text, sizeof text, nullptr, &size), DPERR_INVALIDPARAMS);
+  EXPECT_EQ(lobby->CreateAddress(DPAID_INet, DPAID_INet, text, sizeof text, nullptr, &size),
+            DPERR_INVALIDPARAMS);
   prepareLobbyLaunch(std::nullopt);
   EXPECT_EQ(lobby->GetConnectionSettings(0, nullptr, &size), DPERR_NOTLOBBIED);
   lobby->Release();

@@ -50,9 +50,9 @@ TEST(NetAddress, ParsesTheFormsAPlayerTypes) {
 
 TEST(NetAddress, TheLoopbackRangeIsAllOf127AndTheOneIPv6Address) {
   const std::pair<const char*, bool> cases[] = {
-      {"127.0.0.1", true},       {"127.255.0.9", true},  {"128.0.0.1", false},      {"10.0.0.1", false},
-      {"255.255.255.255", false}, {"::1", true},          {"::2", false},            {"::ffff:127.0.0.5", true},
-      {"::ffff:10.0.0.1", false}, {"fe80::1", false},     {"0.0.0.0", false},
+      {"127.0.0.1", true},        {"127.255.0.9", true}, {"128.0.0.1", false}, {"10.0.0.1", false},
+      {"255.255.255.255", false}, {"::1", true},         {"::2", false},       {"::ffff:127.0.0.5", true},
+      {"::ffff:10.0.0.1", false}, {"fe80::1", false},    {"0.0.0.0", false},
   };
   for (const auto& [text, loopback] : cases) {
     SCOPED_TRACE(text);

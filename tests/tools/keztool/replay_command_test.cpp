@@ -47,12 +47,13 @@ class KeztoolReplay : public testing::Test {
  protected:
   void SetUp() override {
     const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
+      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
     tool_ = fs::path(bin) / "keztool";
     static std::atomic<int> counter{0};
     std::random_device random;
-    root_ = fs::temp_directory_path() / ("keztool_replay_test_" + std::to_string(random()) + "_" +
-                                         std::to_string(counter++));
+    root_ = fs::temp_directory_path() /
+            ("keztool_replay_test_" + std::to_string(random()) + "_" + std::to_string(counter++));
     fs::create_directories(root_ / "core" / "replays");
   }
   void TearDown() override {
@@ -75,8 +76,9 @@ class KeztoolReplay : public testing::Test {
 };
 
 TEST_F(KeztoolReplay, DumpsBlocksAndFrames) {
-  const std::string plain = ByteBuilder().u32(8).i32(201).i32(0).u32(8).i32(203).i32(17).u32(4).i32(204).u32(2).bytes() +
-                            frameRecord(1, 300, 0) + frameRecord(5, 301, 2);
+  const std::string plain =
+      ByteBuilder().u32(8).i32(201).i32(0).u32(8).i32(203).i32(17).u32(4).i32(204).u32(2).bytes() +
+      frameRecord(1, 300, 0) + frameRecord(5, 301, 2);
   std::string out, err;
   ASSERT_EQ(run(replay(plain), out, err), 0) << err;
   EXPECT_EQ(out,
@@ -90,8 +92,8 @@ TEST_F(KeztoolReplay, DumpsBlocksAndFrames) {
 }
 
 TEST_F(KeztoolReplay, DamagedReplaysEndWithExitCodeOne) {
-  const std::string plain = ByteBuilder().u32(4).i32(201).u32(4).i32(203).u32(4).i32(204).u32(1).bytes() +
-                            frameRecord(1, 300, 0);
+  const std::string plain =
+      ByteBuilder().u32(4).i32(201).u32(4).i32(203).u32(4).i32(204).u32(1).bytes() + frameRecord(1, 300, 0);
   const std::string whole = replay(plain);
   const std::string cases[] = {replay(plain, "<record>"), whole.substr(0, whole.size() - 3),
                                replay(ByteBuilder().u32(0x7FFFFFFF).i32(201).bytes()), ""};
