@@ -16,6 +16,8 @@
 #include "game/net/client.h"
 #include "tests/engine/file/win32/disk_test_support.h"
 #include "tests/game/world/world_scope.h"
+#include "engine/report/exception.h"
+#include "tests/support/environment_scope.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/squad_member.h"
 #include "tests/support/test_network.h"
@@ -314,6 +316,30 @@ TEST_F(PlaybackTest, TheRecordedGameRunsFrameByFrameAtItsTicksWithItsSeeds) {
   EXPECT_EQ(client.bufferedFrames, 0) << "no catch-up during a replay";
   client.resetGame();
   fileManager.setSearchPath(String());
+}
+
+}  // namespace
+
+namespace {
+
+// connectTCP attaches a TCP/IP network when its address can be built and
+// answers false, holding none, when it cannot.
+TEST(ClientTCP, ConnectTCPAttachesANetworkForAnAddressThatParses) {
+  EnvironmentScope environment;
+  environment.set("KEZ_NET_LOOPBACK_ONLY", "1");
+  WorldScope scope;
+  Client client;
+  EXPECT_FALSE(client.connectTCP("[::1"));
+  EXPECT_EQ(client.network, nullptr);
+  EXPECT_FALSE(client.connectTCP("127.0.0.1:99999"));
+  EXPECT_EQ(client.network, nullptr);
+  ASSERT_TRUE(client.connectTCP("127.0.0.1:1"));
+  ASSERT_NE(client.network, nullptr);
+  EXPECT_EQ(std::string(client.network->className().text()), "DPTCPNetwork");
+  EXPECT_EQ(client.network->initialised, 1);
+  // Nothing listens there: the join fails as no connection.
+  EXPECT_THROW(client.joinSession(String(), nullptr), XNetwork);
+  client.clearNetwork();
 }
 
 }  // namespace
