@@ -38,6 +38,7 @@
 class Exception;
 class File;
 class Player;
+class Recording;
 class Server;
 class TimerTickEvent;
 
@@ -219,6 +220,15 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // mission; the mission start fills it. Until then it only marks the
   // mission running.
   virtual void spawnAndStart();
+  // Creates a network over TCP/IP and attaches it with the address (a host
+  // name or address with or without a port; empty: sessions are looked for
+  // by broadcast). False when it could not be created or attached.
+  bool connectTCP(const String& address);
+  // Plays a recorded game back through the message handlers: the recorded
+  // player list, start and files, then every recorded frame, each executed
+  // at its tick with its own seed. Commands are accepted as in play, and
+  // while it plays the host's own frames and lobby messages are ignored.
+  void playRecording(const Recording& recording);
 
   // ---- Questions.
 

@@ -6,6 +6,7 @@
 #include "tools/keztool/map_command.h"
 #include "tools/keztool/mission_command.h"
 #include "tools/keztool/pack_command.h"
+#include "tools/keztool/replay_command.h"
 #include "tools/keztool/sample_data_command.h"
 
 std::span<const KeztoolCommand> keztoolCommands() {
@@ -25,6 +26,7 @@ std::span<const KeztoolCommand> keztoolCommands() {
       {"ent", "print an entity file's header, class and records: ent [-path FOLDERS]... dump FILE", runEnt},
       {"mission", "print a mission or saved game's header and sections: mission [-path FOLDERS]... dump FILE",
        runMission},
+      {"replay", "print a replay's blocks and frames as the game reads them: replay [-path FOLDERS]... dump FILE", runReplay},
   };
   return commands;
 }
