@@ -45,6 +45,7 @@ class Entity;
 class File;
 class FrameClient;
 class FrameHost;
+struct LobbyPlayer;
 class Status;
 class WorldHandler;
 
@@ -404,6 +405,62 @@ class World : public MapLightManager, public MapWorldView {
   // "<file>" replaced by the path and, unless number is -1, "<num>" by the
   // number; reported as a warning.
   static String formatMissionReadError(const String& section, const String& path, std::int32_t number);
+
+  // --- The mission start (world_spawn).
+
+  // The ground marker's sprite file.
+  static const char* const selectionCircleFile;
+  // The Internal Name of the members of a computer participant's squad:
+  // the sample content's robot sentry unit.
+  static const char* const computerMemberName;
+
+  // Takes the session's settings and seeds the generator from them; a game
+  // that is not networked gets the single-player values (bandwidth 1, 32
+  // teams, action point factor 1, friendly fire 0.25, no team changes, no
+  // turn time limit, own sight, squads of 6, no time limit). Always true.
+  bool setGameSettings(const GameSettings& settings, bool networked);
+  // The map's sprite index of the ground marker, loaded on first use.
+  void selectCircleSprite();
+  // The session offers every lobby player; all are accepted.
+  bool acceptPlayerEntry(const LobbyPlayer& entry);
+  // Prepares spawning: the spawn points collected, a waiting random
+  // encounter placed, and a network game's start hour taken from the
+  // settings (above 23: 0; 0.0 keeps the mission's). Always true.
+  bool spawnAll();
+  // Every spawn point of the entity table, in table order.
+  void collectSpawnPoints();
+  // Places a participant: its slot (offline, a request for player 1 is
+  // player 1 in team 1), its team (an assault game puts a teamless one in
+  // the smallest team in use, or refuses him with requireTeam), then its
+  // squad round a spawn point; without one it watches. False when no slot
+  // takes it; XRuntime "world_spawnp_already" when the slot has somebody.
+  bool spawnPlayer(const LobbyPlayer& setup, const std::vector<File*>& characterFiles, bool exactSlot,
+                   bool requireTeam);
+  // The requested slot when free (not joined, human, of the team), else
+  // unless exactSlot the first free one; 0 for none.
+  std::int32_t findPlayerSlot(std::int32_t requested, std::int32_t team, bool exactSlot);
+  // findPlayerSlot, then weaker requests, then a new human player.
+  std::int32_t findOrCreatePlayerSlot(std::int32_t requested, std::int32_t team, bool exactSlot);
+  // A free spawn point for the player, then for its team, then any generic
+  // one; the null handle when none is left.
+  EntityHandle chooseSpawnPoint(std::int32_t playerIndex, std::int32_t team);
+  // One of the unused spawn points of that owner and team (of that type
+  // unless the point takes any team), drawn with the World's generator.
+  EntityHandle pickSpawnPoint(std::int32_t owner, std::int32_t team, const String& type);
+  // Loads the character files as the player's squad round the spawn point,
+  // six places of a circle facing outward (a seventh and later member
+  // share the sixth place); a file that holds no character still takes its
+  // place and squad number.
+  void spawnSquad(EntityHandle spawnPoint, std::int32_t playerIndex, const std::vector<File*>& characterFiles,
+                  const String& tagName);
+  // After every participant is placed: the clock started, each character
+  // given to its player (one of a human slot nobody joined is destroyed;
+  // in a network game it takes its player's colour, varied a little), the
+  // Controllers to their sides, the squads prepared. Always true.
+  bool assignEntitiesToPlayers();
+  // Places the campaign's waiting encounter groups near the spawn point it
+  // reserves for the human squad.
+  void spawnRandomEncounter();
 
   // --- Placement and lookups (world_placement).
 

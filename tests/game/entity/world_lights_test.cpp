@@ -40,3 +40,57 @@ TEST(WorldLightsTest, TheListDropsUnregisteredLightsAndSkipsSwitchedOffOnes) {
   world.daylightLevel = 0.5f;
   EXPECT_FLOAT_EQ(world.getLightAt(Vec3{1.0f, 0.0f, 1.0f}).r, 2.0f);
 }
+
+// ---- Items laid on and taken off the ground.
+
+#include "game/entity/collectable/collectable.h"
+#include "tests/game/entity/walker_fixture.h"
+
+namespace {
+
+Collectable& stack(walker_test::WalkerWorld& w, std::int32_t count, const Vec3& at, bool onMap) {
+  (void)w;
+  auto* item = static_cast<Collectable*>(Collectable::classType.create(true));
+  item->displayName = "Bullets";
+  item->setCount(count);
+  item->box = MapBox{0, 0, 0, 1, 1, 1};
+  item->position = at;
+  if (onMap) item->updateMapPosition();
+  return *item;
+}
+
+}  // namespace
+
+TEST(GroundTest, ADroppedStackMergesIntoALikeStackLyingNearby) {
+  using walker_test::onFloor;
+  walker_test::WalkerWorld w;
+  World& world = w.world();
+  Collectable& lying = stack(w, 4, onFloor(10, 10), true);
+  Collectable& carried = stack(w, 5, Vec3{}, false);
+  const EntityHandle taken = world.putOnGround(carried.handle, 5, onFloor(12, 10));
+  EXPECT_EQ(taken, lying.handle);
+  EXPECT_EQ(lying.count, 9);
+  world.drainRemovalQueue();
+
+  // Nothing like it lies there: 2 of 5 go down as a stack of their own.
+  Collectable& other = stack(w, 5, Vec3{}, false);
+  other.displayName = "Shells";
+  const EntityHandle laid = world.putOnGround(other.handle, 2, onFloor(12, 10));
+  ASSERT_TRUE(laid.isValid());
+  EXPECT_NE(laid, other.handle);
+  EXPECT_EQ(other.count, 3);
+  EntityHandle copy = laid;
+  EXPECT_EQ(copy.get()->getCount(), 2);
+  EXPECT_TRUE(copy.get()->isOnMap());
+  EXPECT_EQ(copy.get()->position, onFloor(12, 10));
+  EXPECT_FALSE(other.isOnMap());
+
+  // Taking 1 of the 9 off the map leaves 8 lying; taking the rest takes the
+  // stack itself off.
+  const EntityHandle one = world.takeOffGround(lying.handle, 1);
+  EntityHandle picked = one;
+  EXPECT_EQ(picked.get()->getCount(), 1);
+  EXPECT_EQ(lying.count, 8);
+  EXPECT_TRUE(lying.isOnMap());
+  EXPECT_FALSE(picked.get()->isOnMap());
+}
