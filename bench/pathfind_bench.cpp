@@ -8,13 +8,17 @@
 // - a 192 × 192 area with pillars, searched over d = 150 cells with the
 //   budgets of a player's move order (850 nodes a think, 9000 in all).
 // "think_ms" is the time of one think at budget 850 in the maze.
+// - moveStep for 50 and 200 actors walking to and fro on an open area of
+//   192 × 192 cells, every actor's step once a tick.
 //
 // Reference, in the same run: a textbook grid A* written here (a
 // std::priority_queue, 8 neighbours, no corner cutting, the same step costs
 // and heuristic) over an occupancy grid made from the same map: a cell is
 // free when the walker's box there touches nothing. "ns_per_node" is our
 // time per node created, "ratio" ours over the reference's per node (goal
-// at most 20).
+// at most 20). The walk's reference is one bare TouchSearch of each
+// walker's box a tick: "step_ms" is our time a tick, "ratio" ours over the
+// reference's (goal at most 4).
 
 #include <benchmark/benchmark.h>
 
@@ -29,8 +33,10 @@
 
 #include "bench/search_fixture.h"
 #include "engine/map/map_searches.h"
+#include "game/entity/actor/actor.h"
 #include "game/entity/actor/path_finder.h"
 #include "game/world/world.h"
+#include "tests/game/entity/walker_fixture.h"
 
 namespace {
 
@@ -49,6 +55,7 @@ struct Area {
 constexpr Area openArea{0, 0, 64};
 constexpr Area mazeArea{256, 0, 64};
 constexpr Area wideArea{512, 0, 192};
+constexpr Area walkArea{768, 0, 192};
 
 // The occupancy of an area for the reference: 1 where the walker's box
 // touches nothing.
@@ -68,7 +75,7 @@ struct Bench {
 
   Bench() {
     theWorld = &world;
-    for (const Area& a : {openArea, mazeArea, wideArea})
+    for (const Area& a : {openArea, mazeArea, wideArea, walkArea})
       scene.place(MapBox{a.x0, 0, a.z0, a.x0 + a.size, ground, a.z0 + a.size});
     buildMaze();
     buildPillars();
@@ -273,5 +280,79 @@ void BM_ThinkAtBudget850(benchmark::State& state) {
   state.counters["nodes"] = nodes / iterations;
 }
 BENCHMARK(BM_ThinkAtBudget850)->Unit(benchmark::kMillisecond);
+
+// Walkers in rows on the walk area, each going to and fro over 30 cells,
+// clear of the others.
+struct Walkers {
+  map_data::MountedTree tree;
+  std::vector<Actor*> actors;
+  std::vector<Vec3> ends[2];
+  std::vector<int> leg;
+
+  explicit Walkers(int count) {
+    bench();
+    tree.write("sprites/walker.spr", walker_test::walkerSpriteBytes());
+    for (int i = 0; i < count; ++i) {
+      auto* actor = static_cast<Actor*>(Actor::classType.create(true));
+      actor->status.hitPoints = 30;
+      actor->attributes.recompute();
+      actor->setSprite("sprites/walker.spr");
+      const float row = static_cast<float>(walkArea.z0 + 4 + (i % 40) * 4);
+      const float column = static_cast<float>(walkArea.x0 + 8 + (i / 40) * 36);
+      actor->position = Vec3{column * 0.25f, ground * 0.25f, row * 0.25f};
+      actor->updateMapPosition();
+      actors.push_back(actor);
+      ends[0].push_back(actor->position);
+      ends[1].push_back(actor->position + Vec3{7.5f, 0.0f, 0.0f});
+      leg.push_back(1);
+    }
+  }
+  ~Walkers() {
+    for (Actor* actor : actors) actor->destroy();
+    bench().world.drainRemovalQueue();
+  }
+  Walkers(const Walkers&) = delete;
+  Walkers& operator=(const Walkers&) = delete;
+
+  // Orders the walkers whose walk is over on to the other end, and runs
+  // the searches: none of it is timed.
+  void prepare() {
+    for (std::size_t i = 0; i < actors.size(); ++i) {
+      Actor& a = *actors[i];
+      if (a.pathFinder == nullptr) {
+        leg[i] = 1 - leg[i];
+        a.moveTo(ends[leg[i]][i], false, 0.0f, 1.0f, 0);
+      }
+      while (a.pathFinder != nullptr && !a.pathFinder->searchFinished) a.searchPath();
+    }
+  }
+};
+
+void BM_MoveStep(benchmark::State& state) {
+  Walkers walkers(static_cast<int>(state.range(0)));
+  MapManager& map = bench().world.mapManager();
+  double ours = 0, reference = 0, ticks = 0;
+  std::int64_t touched = 0;
+  for (auto _ : state) {
+    walkers.prepare();
+    const auto t0 = Clock::now();
+    for (Actor* actor : walkers.actors) actor->moveStep();
+    const auto t1 = Clock::now();
+    for (Actor* actor : walkers.actors) {
+      TouchSearch touch(actor->box, actor);
+      map.search(touch);
+      touched += touch.hit != nullptr ? 1 : 0;
+    }
+    const auto t2 = Clock::now();
+    ours += seconds(t1 - t0);
+    reference += seconds(t2 - t1);
+    ticks += 1;
+  }
+  benchmark::DoNotOptimize(touched);
+  state.counters["step_ms"] = ours / ticks * 1e3;
+  state.counters["reference_ms"] = reference / ticks * 1e3;
+  state.counters["ratio"] = ours / reference;
+}
+BENCHMARK(BM_MoveStep)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

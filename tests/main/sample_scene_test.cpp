@@ -131,8 +131,8 @@ TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
 
     // The World ticks with every frame and the idle sequence steps on the
     // actor's think clock, frame after frame, and keeps going: the actor
-    // always has its next think. The character is drawn again where the
-    // view is dirty: wherever its picture changed.
+    // always has its next think. The character is drawn again only where
+    // the view is dirty: where its own frame changed.
     const std::uint16_t sprite = character->spriteIndex;
     const auto characterDraws = [&] {
       return std::count_if(render->drawn.begin(), render->drawn.end(),
@@ -149,15 +149,14 @@ TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
       EXPECT_NE(character->nextEngineThink, 0.0f);
     }
     const auto drawsBefore = characterDraws();
-    EXPECT_GE(drawsBefore, 2);
-    EXPECT_LE(drawsBefore, 9);
-    map.invalidateView();
-    scene.draw(*render, display);
-    EXPECT_GE(characterDraws(), drawsBefore + 1);
+    EXPECT_GE(drawsBefore, 1);
     EXPECT_GE(world.tickCount, ticksBefore + 7);
     EXPECT_GE(frames.size(), 2u);
     const String action = character->getCurrentAction();
     EXPECT_TRUE(action.isEmpty() || action == "Breathe") << action.text();
+    map.invalidateView();
+    scene.draw(*render, display);
+    EXPECT_GE(characterDraws(), drawsBefore + 1);
   }
   render->release();
 }

@@ -556,6 +556,9 @@ class Actor : public Entity {
   // The map cell of a point's footprint corner (the box minimum of an
   // actor standing there).
   MapPoint cellOf(const Vec3& point) const;
+  // Where the actor stands when its box's corner is at the cell: paths and
+  // goals are kept as corner cells.
+  Vec3 standingAt(const MapPoint& cell) const;
   // The actor's box of the height with its footprint centred on the point.
   MapBox boxAt(const Vec3& point, std::int32_t height) const;
   // The first map object a box touches, the actor's own excepted.

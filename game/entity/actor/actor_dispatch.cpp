@@ -56,6 +56,11 @@ void Actor::doAction(const Command& order) {
   EntityHandle target = order.target;
   const std::uint32_t value = order.value();
 
+  // What the actor holds, its own unarmed attacks included (an empty hand
+  // cycles the modes of its punches and kicks).
+  const auto holds = [this](EntityHandle thing) {
+    return hasItem(thing) || (thing.isValid() && (thing == unarmedSlot1 || thing == unarmedSlot2));
+  };
   // A weapon equipped by an actor that may not call shots stops calling
   // them.
   const auto dropCalledShot = [this](EntityHandle weapon) {
@@ -144,7 +149,7 @@ void Actor::doAction(const Command& order) {
       break;
     case CommandType::CycleFireMode:
     case CommandType::SetCalledShot:
-      if (hasItem(item)) {
+      if (holds(item)) {
         item.get()->doAction(order);
       } else {
         result = failure(ActionResult::BadItem);
@@ -228,14 +233,14 @@ void Actor::doAction(const Command& order) {
       }
       break;
     case CommandType::SetTrapTimer:
-      if (hasItem(item)) {
+      if (holds(item)) {
         item.get()->setTimer(handle, static_cast<float>(value));
       } else {
         result = failure(ActionResult::BadItem);
       }
       break;
     case CommandType::SetTrapFrequency:
-      if (hasItem(item)) {
+      if (holds(item)) {
         item.get()->setCounter(handle, static_cast<std::int32_t>(value));
         // The frequency dialog offers it next time.
         if (Player* player = world->getPlayer(playerIndex))

@@ -127,6 +127,8 @@ bool Actor::touchesDoor() {
 
 void Actor::face(const Vec3& direction) {
   if (direction == Vec3{}) return;
+  // A walk faces the same way step after step: the frame stays.
+  if (normalised(direction) == orientation.row(2)) return;
   orientation.setDirection(direction);
   updateFacingFrame();
 }
@@ -183,14 +185,16 @@ std::int32_t Actor::findPathLength(const Vec3& destination) {
 
 // ---- The move order ----
 
+Vec3 Actor::standingAt(const MapPoint& cell) const { return PathFinder::toWorld(cell) - anchor; }
+
 Vec3 Actor::getPosition() {
   if (pathFinder == nullptr) return position;
   // An empty path has no end to head for.
   if (pathFinder->searchFinished) {
     if (pathFinder->path().empty()) return position;
-    return PathFinder::toWorld(pathFinder->finalPoint());
+    return standingAt(pathFinder->finalPoint());
   }
-  return PathFinder::toWorld(pathFinder->requestedGoal);
+  return standingAt(pathFinder->requestedGoal);
 }
 
 void Actor::stopActions(bool stopAnimation) {
@@ -381,8 +385,8 @@ void Actor::moveStep() {
     if (touching(boxAt(waitPosition, box.y1 - box.y0)) == nullptr) {
       pathFinder->abort = false;
     } else if (stuckCounter > rerouteThinks) {
-      moveTo(PathFinder::toWorld(pathFinder->requestedGoal), running != 0,
-             std::max(pathFinder->tolerance, 0.5f), 1.0f, 0);
+      moveTo(standingAt(pathFinder->requestedGoal), running != 0, std::max(pathFinder->tolerance, 0.5f), 1.0f,
+             0);
       return;
     } else if (stuckCounter % (entryIndex % 4 + 3) != 0) {
       setSequence(String(), String());

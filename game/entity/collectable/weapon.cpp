@@ -101,3 +101,33 @@ float Weapon::getModeRange(EntityHandle user) {
   if (mode.rangeClass == thrown) return std::min(mode.maximumRange, Tables::throwRange(user));
   return mode.maximumRange;
 }
+
+void Weapon::stream(EntityStream& s) {
+  Collectable::stream(s);
+  constexpr std::int32_t flags = FieldFlags::classTemplate;
+  static const std::vector<String> none;
+  s.classMarker("Weapon");
+  s.group("Weapon");
+  s.choiceField("Weapon Item Type", itemType, "None", none, 0, flags);
+  s.intField("Magazine capacity", magazineCapacity, 0, flags);
+  s.choiceField("Type of ammo", ammoType, "None", none, 0, flags);
+  s.choiceField("Weapon Perk", weaponPerk, "None", none, 0, flags);
+  s.intField("Minimum Damage", minDamage, 1, flags);
+  s.intField("MaximumDamage", maxDamage, 1, flags);
+  s.realField("Damage radius", damageRadius, 0.0f, flags);
+  s.choiceField("Default Base Damage Type", damageBaseType, "normal", none, 0, flags);
+  s.choiceField("Default Special Damage Type", damageSpecialType, "normal", none, 0, flags);
+  s.choiceField("Default Ammo Variant", ammoVariant, "None", none, 0, flags);
+  s.intField("Mode", currentMode, 0, 0);
+  s.boolField("Targeted", targeted, false, 0);
+  s.choiceField("Sound Type", soundType, "None", none, 0, flags);
+  s.classMarker("Weapon Modes");
+  for (std::int32_t i = 0; i < modeCount; ++i) {
+    String key;
+    String::format(key, "Mode[%d]", i);
+    s.group(key.text());
+    s.structField(key.text(), modes[static_cast<std::size_t>(i)], false);
+  }
+  // The mode index is stored data.
+  if (currentMode < 0 || currentMode >= modeCount) currentMode = 0;
+}

@@ -42,6 +42,10 @@ class Weapon : public Collectable {
   // on); every other command is ignored.
   void doAction(const Command& command) override;
 
+  // The Collectable's fields, then the weapon's and its six modes
+  // ("Mode[0]" to "Mode[5]").
+  void stream(EntityStream& stream) override;
+
   std::int32_t getMinDamage(EntityHandle) override { return minDamage; }
   std::int32_t getMaxDamage(EntityHandle) override { return maxDamage; }
   // Out-of-range indices are ignored.
@@ -86,7 +90,7 @@ class Weapon : public Collectable {
   // The called shot is switched on.
   bool targeted = false;
   // "Sound Type": the weapon's sound set.
-  String soundType;
+  String soundType = "None";
   // "Type of ammo": "None" for a weapon that takes none.
   String ammoType = "None";
   // "Magazine capacity".
