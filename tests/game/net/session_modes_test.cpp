@@ -11,6 +11,7 @@
 
 #include "common/wmisc_gui.h"
 #include "engine/report/exception.h"
+#include "game/gui/game_main.h"
 #include "game/gui/session_screens.h"
 #include "game/net/client.h"
 #include "game/net/server.h"
@@ -227,4 +228,23 @@ TEST(SessionModes, TheEndScreenListsTheScoresByTeam) {
   EXPECT_TRUE(screen.rows[3].team);
   EXPECT_FALSE(screen.rows[3].local);
   EXPECT_EQ(screen.rows[4].name, String("Cid"));
+}
+
+TEST(SessionModes, TheDecidedMatchEndsTheMissionWonOrLost) {
+  for (const bool won : {true, false}) {
+    SCOPED_TRACE(won);
+    WorldScope scope;
+    scope.world.players[1].setup.playerNumber = 5;
+    scope.world.players[1].won = won ? 1 : 0;
+    Client client;
+    client.localSetup.playerNumber = 5;
+    auto* main = new WGameMain(&client, &client);
+    main->onMissionEnd();
+    EXPECT_TRUE(main->isClosed());
+    EXPECT_EQ(missionWon, won ? 1 : 0);
+    EXPECT_EQ(missionLost, won ? 0 : 1);
+    missionWon = 0;
+    missionLost = 0;
+    delete main;
+  }
 }
