@@ -3,12 +3,14 @@
 // the campaign clock. Start-up makes it right after the World, shutdown
 // destroys it last. So far it holds what a mission start reads of it: the
 // core missions (none while no campaign runs), the random-encounter groups
-// waiting for the next mission, and whether that mission starts with its
-// exit grids on.
+// with those waiting for the next mission, and whether that mission starts
+// with its exit grids on.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/string/string.h"
+#include "game/world/entity_handle.h"
 
 class Campaign {
  public:
@@ -20,11 +22,35 @@ class Campaign {
   // Frees the campaign's contents before the object goes.
   virtual void destroy() {}
 
+  // A group of a random encounter: its kind ("good", "bad", "critter"),
+  // its entity files with their weights, and how many it brings.
+  struct EncounterGroup {
+    String name;
+    String kind;
+    std::vector<String> entityFiles;
+    std::vector<std::int32_t> weights;
+    float minimum = 1.0f;
+    float maximum = 1.0f;
+  };
+
+  // The index of the group of that name, or -1.
+  std::int32_t findGroup(const String& name) const;
+  // Appends trunc(range(minimum, maximum)) names of a known group with at
+  // least one file, each drawn by its weight on the World's generator (one
+  // step a name; none when the weights add up to 0); answers how many.
+  std::int32_t drawGroupEntities(const String& name, std::vector<String>& out);
+  // Thins an encounter entity's inventory at random on the World's
+  // generator: g = a draw mod 100; then per item m = a draw mod 100 keeps
+  // trunc(count × m / 100) of a stack of 2 or more when m <= g, and
+  // nothing when m > g; an item left with less than 1 is destroyed.
+  void thinEncounterInventory(EntityHandle handle);
+
   // No campaign runs: the core-mission list is empty.
   bool isEmpty() const { return coreMissions.empty(); }
   bool hasPendingEncounters() const { return !pendingEncounters.empty(); }
 
   std::vector<String> coreMissions;
+  std::vector<EncounterGroup> groups;
   // The names of the encounter groups the next mission places.
   std::vector<String> pendingEncounters;
   // The next mission starts with its exit grids on.

@@ -458,8 +458,13 @@ class World : public MapLightManager, public MapWorldView {
   // in a network game it takes its player's colour, varied a little), the
   // Controllers to their sides, the squads prepared. Always true.
   bool assignEntitiesToPlayers();
-  // Places the campaign's waiting encounter groups near the spawn point it
-  // reserves for the human squad.
+  // Places the campaign's waiting encounter groups: the generator is
+  // reseeded from the wall clock, one spawn point is drawn and reserved for
+  // every participant's squad (encounterChoice), and group t, as player t +
+  // 2 run by a stationary Controller, stands round the t-th nearest of the
+  // others (a member that finds no free spot is destroyed; without enough
+  // points the rest are left out with a warning). Afterwards every team is
+  // hostile to every other, team 0 to itself too.
   void spawnRandomEncounter();
 
   // --- Placement and lookups (world_placement).

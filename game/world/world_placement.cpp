@@ -58,9 +58,12 @@ bool World::tryPlaceAt(EntityHandle handle, std::int32_t x, std::int32_t y, std:
   Entity* entity = handle.get();
   if (entity == nullEntity) return false;
   const MapBox& own = entity->box;
-  const std::int32_t dx = std::abs(own.x1 - own.x0);
-  const std::int32_t dy = std::abs(own.y1 - own.y0);
-  const std::int32_t dz = std::abs(own.z1 - own.z0);
+  // A box without extent on an axis (a character whose posture has not
+  // sized it yet) is tried as one cell there: an empty box touches nothing,
+  // not even the floor it would stand on.
+  const std::int32_t dx = std::max(std::abs(own.x1 - own.x0), 1);
+  const std::int32_t dy = std::max(std::abs(own.y1 - own.y0), 1);
+  const std::int32_t dz = std::max(std::abs(own.z1 - own.z0), 1);
   const float wx = static_cast<float>(x) * unitsPerCell;
   const float wz = static_cast<float>(z) * unitsPerCell;
   const std::int32_t x0 = toCell(wx - static_cast<float>(dx) * unitsPerCell * 0.5f);

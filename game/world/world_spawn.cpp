@@ -321,6 +321,67 @@ bool World::assignEntitiesToPlayers() {
 }
 
 void World::spawnRandomEncounter() {
-  // The encounter groups come with the campaign's groups; until then the
-  // waiting list is only emptied.
+  Campaign* campaign = theCampaign;
+  const std::uint32_t now = wallClockSeconds ? wallClockSeconds() : 0;
+  random.setSeed(now * 214013u + 2531011u);
+
+  std::vector<EntityHandle> remaining = spawnPoints;
+  std::int32_t d = 0;
+  if (!remaining.empty()) d = random.draw() % static_cast<std::uint16_t>(remaining.size());
+  encounterChoice = d;
+  Vec3 reserved;
+  if (!remaining.empty()) {
+    reserved = remaining[static_cast<std::size_t>(d)].get()->position;
+    remaining.erase(remaining.begin() + d);
+  }
+  std::stable_sort(remaining.begin(), remaining.end(), [&](EntityHandle a, EntityHandle b) {
+    const Vec3 da = a.get()->position - reserved;
+    const Vec3 db = b.get()->position - reserved;
+    return da.x * da.x + da.y * da.y + da.z * da.z < db.x * db.x + db.y * db.y + db.z * db.z;
+  });
+
+  if (campaign != nullptr) {
+    for (std::size_t t = 0; t < campaign->pendingEncounters.size(); ++t) {
+      if (t >= remaining.size()) {
+        reportWarning("world-spawn", __LINE__, "not enough spawn points for full random encounter");
+        break;
+      }
+      const String& groupName = campaign->pendingEncounters[t];
+      const std::int32_t group = campaign->findGroup(groupName);
+      if (group < 0) continue;
+      const String& kind = campaign->groups[static_cast<std::size_t>(group)].kind;
+      const std::uint16_t team = kind == "good" ? 1 : kind == "bad" ? 2 : kind == "critter" ? 3 : 0;
+      const std::size_t q = t + 2;
+      while (players.size() <= q) players.emplace_back();
+      players[q].team = team;
+      std::vector<String> names;
+      campaign->drawGroupEntities(groupName, names);
+      players[q].setType(Player::typeAI);
+      players[q].controller.get()->setMoveTypeStationary();
+
+      const Vec3 origin = remaining[t].get()->position;
+      for (const String& name : names) {
+        EntityHandle handle = loadEntityFile(name);
+        Entity* entity = handle.get();
+        const std::int32_t a = random.draw() % 10 - 5;
+        const std::int32_t b = random.draw() % 10 - 5;
+        const Vec3 target = origin + Vec3{static_cast<float>(b), 0.0f, static_cast<float>(a)};
+        if (handle.isNull() || entity == nullEntity) continue;
+        if (!findFreeSpot(handle, target)) {
+          entity->destroy();
+          continue;
+        }
+        entity->updateMapPosition();
+        entity->orientation.setDirection(entity->position - origin);
+        entity->updateFacingFrame();
+        campaign->thinEncounterInventory(handle);
+        entity->playerIndex = static_cast<std::int32_t>(q);
+        entity->nextEngineThink = tickTime + static_cast<float>(random.draw()) * drawToSeconds;
+      }
+    }
+  }
+
+  for (std::size_t i = 0; i < teamCount; ++i)
+    for (std::size_t j = 0; j < teamCount; ++j) baseAlignment[i][j] = i == j && i != 0 ? 10 : -10;
+  alignment = baseAlignment;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "campaign/campaign.h"
 #include "engine/file/string_file.h"
 #include "engine/report/exception.h"
 #include "engine/stream/binary_stream.h"
@@ -287,4 +288,65 @@ TEST_F(SpawnTest, TheAssignmentGivesEachCharacterToItsPlayer) {
     EXPECT_FLOAT_EQ(member->remaps[0].blend, tint.blend);
   }
   EXPECT_EQ(world.earlyCampaign, 1);
+}
+
+TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
+  World& world = w.world();
+  w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
+  Campaign campaign;
+  Campaign* const savedCampaign = theCampaign;
+  theCampaign = &campaign;
+  const auto savedClock = World::wallClockSeconds;
+  World::wallClockSeconds = [] { return 99u; };
+  Campaign::EncounterGroup pack;
+  pack.name = "pack";
+  pack.kind = "critter";
+  pack.entityFiles = {"entities/encounter/wolf.ent"};
+  pack.weights = {1};
+  pack.minimum = 2.0f;
+  pack.maximum = 2.0f;
+  Campaign::EncounterGroup band = pack;
+  band.name = "band";
+  band.kind = "bad";
+  campaign.groups = {pack, band};
+
+  struct Case {
+    const char* name;
+    std::size_t points;
+    std::size_t placedGroups;
+  };
+  for (const Case& c : {Case{"two besides the reserved", 3, 2}, Case{"two in all", 2, 1}}) {
+    SCOPED_TRACE(c.name);
+    world.players.resize(2);
+    world.encounterChoice = -1;
+    for (EntityHandle point : world.spawnPoints) point.get()->destroy();
+    world.drainRemovalQueue();
+    const Vec3 places[] = {onFloor(8, 8), onFloor(8, 24), onFloor(32, 8)};
+    for (std::size_t i = 0; i < c.points; ++i) spawnPoint(places[i]);
+    campaign.pendingEncounters = {"pack", "band", "pack"};
+    ReportCapture warnings;
+    ASSERT_TRUE(world.spawnAll());
+    EXPECT_TRUE(campaign.pendingEncounters.empty());
+    ASSERT_GE(world.encounterChoice, 0);
+    std::size_t notEnough = 0;
+    for (const std::string& text : warnings.texts())
+      if (text.find("not enough spawn points for full random encounter") != std::string::npos) ++notEnough;
+    EXPECT_EQ(notEnough, 1u);
+    ASSERT_EQ(world.players.size(), 2 + c.placedGroups);
+    EXPECT_EQ(world.players[2].team, 3);  // critters
+    EXPECT_TRUE(world.players[2].isAI());
+    EXPECT_EQ(membersOf(2).size(), 2u);
+    if (c.placedGroups == 2) {
+      EXPECT_EQ(world.players[3].team, 2);  // the bad
+      EXPECT_EQ(membersOf(3).size(), 2u);
+    }
+    for (std::size_t i = 0; i < World::teamCount; ++i)
+      for (std::size_t j = 0; j < World::teamCount; ++j)
+        EXPECT_EQ(world.alignment[i][j], i == j && i != 0 ? 10 : -10) << i << " " << j;
+    for (Actor* member : membersOf(2)) member->destroy();
+    for (Actor* member : membersOf(3)) member->destroy();
+    world.drainRemovalQueue();
+  }
+  theCampaign = savedCampaign;
+  World::wallClockSeconds = savedClock;
 }
