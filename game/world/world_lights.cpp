@@ -60,8 +60,8 @@ void World::gatherLights(Render* render, std::vector<MapEntity*>& colourLights,
   for (auto node = lightSources.begin(); node != lightSources.end();) {
     EntityHandle handle = *node;
     Entity* entity = handle.get();
-    const auto* light = dynamic_cast<const LightSource*>(entity);
-    if (!handle.isValid() || !entity->isLight() || light == nullptr || !light->isRegistered()) {
+    const LightSource* light = entity->asLightSource();
+    if (light == nullptr || !light->isRegistered()) {
       node = lightSources.erase(node);
       continue;
     }
@@ -77,8 +77,8 @@ ColorVector World::getLightAt(const Vec3& point) {
   for (auto node = lightSources.begin(); node != lightSources.end();) {
     EntityHandle handle = *node;
     Entity* entity = handle.get();
-    const auto* light = dynamic_cast<const LightSource*>(entity);
-    if (!handle.isValid() || !entity->isLight() || light == nullptr) {
+    const LightSource* light = entity->asLightSource();
+    if (light == nullptr) {
       node = lightSources.erase(node);
       continue;
     }

@@ -36,6 +36,7 @@ class Light : public Entity, public LightSource {
   void destroy() override;
   void stream(EntityStream& stream) override;
   bool isLight() override { return true; }
+  LightSource* asLightSource() override { return this; }
   void setActivated(bool on) override { onOffSwitch = on; }
   bool isActivated() override { return onOffSwitch; }
 
