@@ -81,6 +81,8 @@ TEST_F(KeztoolMission, TheSampleMissionListsItsSections) {
            "\nmap bounds 0 0 512 512 ",
            "\nentities entries ",
            "\n  entity 1 \"Controller\" ",
+           "\n  entity 2 \"SpawnPoint\" ",
+           "\n  entity 6 \"Light\" ",
            "\nzones 1\n  zone \"Room\" 60 0 60 to 68 5 68\n",
            "\nplayers 3\n",
            "\n  player 2 \"Raiders\" type 1 team 2 squad 0\n",
