@@ -250,7 +250,8 @@ std::int32_t levelForExperience(std::int32_t experience) {
     while (index + 1 < 15 && levelTable[index + 1] <= experience) ++index;
     return index + 1;
   }
-  const auto g = static_cast<std::int32_t>(std::floor(lockstep::log(experience / 170000.0) / lockstep::log(1.25)));
+  const auto g =
+      static_cast<std::int32_t>(std::floor(lockstep::log(experience / 170000.0) / lockstep::log(1.25)));
   const std::int32_t level = experience >= experienceForLevel(g + 16) ? g + 16 : g + 15;
   return std::min(level, maxLevel);
 }

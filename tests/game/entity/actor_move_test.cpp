@@ -156,6 +156,35 @@ TEST_F(Movement, AWalkFollowsThePathRoundTheWallAndEndsAtTheGoal) {
   EXPECT_FALSE(a.isMoving());
 }
 
+TEST_F(Movement, AWalkClimbsTheLadderOntoThePlatformAndBackDown) {
+  Actor& a = w.walker(onFloor(24, 34));
+  // The platform's top is 8 cells up; its middle, where the walk ends.
+  const Vec3 top{35 * 0.25f, 9 * 0.25f, 35 * 0.25f};
+  const struct {
+    const char* what;
+    Vec3 to;
+    const String& climb;
+  } legs[] = {{"up", top, ActorNames::Climbup}, {"down", onFloor(24, 34), ActorNames::Climbdown}};
+  for (const auto& leg : legs) {
+    SCOPED_TRACE(leg.what);
+    a.moveTo(leg.to, false, 0.0f, 1.0f, 0);
+    ASSERT_NE(a.pathFinder, nullptr);
+    bool climbed = false;
+    a.nextEngineThink = world.tickTime;
+    for (int i = 0; i < 800 && a.pathFinder != nullptr; ++i) {
+      w.ticks(1);
+      climbed = climbed || a.currentAction == leg.climb;
+      // Never inside the platform.
+      EXPECT_FALSE(a.box.overlaps(GridMap::platform)) << i;
+    }
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_TRUE(climbed);
+    EXPECT_LT(distance(a.position, leg.to), 0.3f);
+    EXPECT_EQ(a.position.y, leg.to.y);
+    EXPECT_FALSE(a.isMoving());
+  }
+}
+
 TEST_F(Movement, InTurnsAWalkPaysAPointPerOneAndAHalfUnitsAndStopsAtZeroOrTheReserve) {
   const struct {
     const char* what;

@@ -260,6 +260,28 @@ TEST_F(MissionFileTest, ASinglePlayerMissionPlaysItsBrief) {
   EXPECT_TRUE(voices.empty());
 }
 
+// A mission may come from another player: a speech file it names outside
+// the data folders is not read, and the brief's voice beside it not played.
+TEST_F(MissionFileTest, ASpeechFileOutsideTheDataFoldersIsRefused) {
+  tree.write("locale/game/generic_mission.txt", "MISSION_x_BRIEF = \"Hold.\"\r\n");
+  world.singlePlayer = 1;
+  for (const char* path : {"../missions/speech.txt", "/tmp/speech.txt"}) {
+    SCOPED_TRACE(path);
+    world.briefKeys.clear();
+    world.briefLines.clear();
+    Fixture f;
+    f.speechFile = path;
+    ASSERT_EQ(load(missionFile(f)), "");
+    EXPECT_EQ(world.speechDictionary.Find("line1"), "");
+    // The shared texts are read all the same, the brief among them.
+    ASSERT_EQ(world.briefKeys, std::vector<String>{"Brief"});
+    EXPECT_EQ(world.briefLines[0], BriefLines{"Hold."});
+  }
+  EXPECT_TRUE(voices.empty());
+  EXPECT_EQ(warnings.countContaining("speech file outside the data folders refused"), 2u);
+  EXPECT_EQ(warnings.countContaining("brief voice outside the data folders refused"), 2u);
+}
+
 // ---- Saved games.
 
 class SavedGameTest : public MissionFileTest {

@@ -51,6 +51,10 @@ TEST(World, TagsAreFoundInOrderAndRemovedBySerialAndIndex) {
   EXPECT_EQ(world.tags.size(), 3u);
   world.tags.findAll("", found);
   EXPECT_TRUE(found.empty());
+  // A tag nobody uses empties the list it is given.
+  found = {b};
+  world.tags.findAll("window", found);
+  EXPECT_TRUE(found.empty());
 }
 
 // createWorld replaces the current World: the client's two flags and the
