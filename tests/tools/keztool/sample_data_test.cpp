@@ -524,3 +524,18 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
 }
 
 }  // namespace
+
+TEST_F(SampleData, TheEndScreensAndTheGroundMarkerLoad) {
+  ReportCapture warnings;
+  for (const char* path : {"gui/back/winscreen.jpg", "gui/back/losescreen.jpg"}) {
+    SCOPED_TRACE(path);
+    ImageZAR* picture = imageFormatManager.getImage(path);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), 800);
+    EXPECT_EQ(picture->height(), 600);
+    picture->release();
+  }
+  MapManager map;
+  EXPECT_NE(map.loadSprite("sprites/misc/circle.spr"), 0);
+  EXPECT_EQ(warnings.count(), 0u);
+}
