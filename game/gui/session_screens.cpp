@@ -1,8 +1,11 @@
 #include "game/gui/session_screens.h"
 
+#include <memory>
+
 #include "common/language.h"
 #include "common/wmisc_gui.h"
 #include "engine/report/exception.h"
+#include "game/entity/entity.h"
 #include "game/net/server.h"
 #include "game/world/world.h"
 
@@ -108,4 +111,19 @@ WMultiEndScreen::WMultiEndScreen(WWindow* parent, const String& background, bool
     row.alive = score.alive;
     rows.push_back(row);
   }
+}
+
+WKEZFrequency::WKEZFrequency(WWindow* parent, std::int32_t start)
+    : WWindow(parent, Rect{0, 0, 300, 160}), frequency(start) {}
+
+bool WKEZFrequency::askFrequency(Client* client, EntityHandle actor, EntityHandle trap) {
+  if (client == nullptr || theWorld == nullptr || !actor.isValid()) return false;
+  const Player* side = theWorld->getPlayer(actor.get()->playerIndex);
+  const std::int32_t start = side != nullptr ? side->lastTrapFrequency : 0;
+  auto* dialog = new WKEZFrequency(client, start);
+  std::unique_ptr<WKEZFrequency> owned(dialog);
+  // A dialog that cannot run (no manager) is confirmed as it starts.
+  const std::int32_t code = dialog->manager != nullptr ? dialog->runModal() : closeOk;
+  if (code != closeOk) return false;
+  return client->queueSetTrapFrequency(actor, trap, static_cast<std::uint32_t>(dialog->frequency));
 }

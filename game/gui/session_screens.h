@@ -86,3 +86,19 @@ class WMultiEndScreen : public WWindow {
   std::vector<Row> rows;
   Rect listRect{125, 200, 675, 530};
 };
+
+// The trap frequency dialog: it starts from the frequency the acting
+// actor's side set last and, confirmed with 4, queues SetTrapFrequency
+// with the chosen one. Until the dialog can be drawn it confirms the
+// frequency it starts from.
+class WKEZFrequency : public WWindow {
+ public:
+  WKEZFrequency(WWindow* parent, std::int32_t frequency);
+  void onTick() override { close(closeOk); }
+
+  // Runs the dialog over the client for the actor's trap; true when a
+  // command was queued.
+  static bool askFrequency(Client* client, EntityHandle actor, EntityHandle trap);
+
+  std::int32_t frequency;
+};

@@ -11,6 +11,7 @@
 
 #include "common/wmisc_gui.h"
 #include "engine/report/exception.h"
+#include "game/entity/entity.h"
 #include "game/gui/game_main.h"
 #include "game/gui/session_screens.h"
 #include "game/net/client.h"
@@ -247,4 +248,26 @@ TEST(SessionModes, TheDecidedMatchEndsTheMissionWonOrLost) {
     missionLost = 0;
     delete main;
   }
+}
+
+TEST(SessionModes, TheTrapFrequencyDialogStartsFromTheSidesLastFrequency) {
+  WorldScope scope;
+  World& world = scope.world;
+  scope.world.players[1].lastTrapFrequency = 1337;
+  auto* actor = new Entity;
+  world.allocateEntity(actor);
+  actor->initDefaults();
+  actor->playerIndex = 1;
+  auto* trap = new Entity;
+  world.allocateEntity(trap);
+  trap->initDefaults();
+  Client client;
+  // Commands are refused before play.
+  EXPECT_FALSE(WKEZFrequency::askFrequency(&client, actor->handle, trap->handle));
+  client.acceptCommands = 1;
+  ASSERT_TRUE(WKEZFrequency::askFrequency(&client, actor->handle, trap->handle));
+  ASSERT_EQ(client.pendingCommands.size(), 1u);
+  EXPECT_EQ(client.pendingCommands[0].type(), CommandType::SetTrapFrequency);
+  EXPECT_EQ(client.pendingCommands[0].value(), 1337u);
+  EXPECT_EQ(client.pendingCommands[0].item, trap->handle);
 }
