@@ -2,12 +2,37 @@
 
 #include <algorithm>
 
+#include "engine/file/string_file.h"
+#include "engine/stream/binary_stream.h"
 #include "game/entity/entity.h"
+#include "game/entity/entity_registry.h"
 #include "game/world/world.h"
 
 Campaign* theCampaign = nullptr;
 
-Campaign::~Campaign() = default;
+Campaign::~Campaign() { destroy(); }
+
+void Campaign::destroy() {
+  for (File* file : characters) file->release();
+  characters.clear();
+}
+
+bool Campaign::storeEntity(EntityHandle handle) {
+  if (!handle.isValid() || handle.isNull()) return false;
+  auto* file = new StringFile;
+  bool written = false;
+  {
+    BOStream output(true, file);
+    written = writeEntityFile(output, handle);
+  }
+  handle.get()->destroy();
+  if (!written) {
+    file->release();
+    return false;
+  }
+  characters.push_back(file);
+  return true;
+}
 
 std::int32_t Campaign::findGroup(const String& name) const {
   for (std::size_t i = 0; i < groups.size(); ++i)

@@ -12,15 +12,18 @@
 #include "engine/string/string.h"
 #include "game/world/entity_handle.h"
 
+class File;
+
 class Campaign {
  public:
   Campaign() = default;
   Campaign(const Campaign&) = delete;
   Campaign& operator=(const Campaign&) = delete;
+  // Closes the party's files.
   virtual ~Campaign();
 
   // Frees the campaign's contents before the object goes.
-  virtual void destroy() {}
+  virtual void destroy();
 
   // A group of a random encounter: its kind ("good", "bad", "critter"),
   // its entity files with their weights, and how many it brings.
@@ -45,11 +48,21 @@ class Campaign {
   // nothing when m > g; an item left with less than 1 is destroyed.
   void thinEncounterInventory(EntityHandle handle);
 
+  // Keeps the character as an entity file of the party (the squad's files
+  // of every mission while the campaign runs) and takes it out of the
+  // World. False when it cannot be written.
+  bool storeEntity(EntityHandle handle);
+
   // No campaign runs: the core-mission list is empty.
   bool isEmpty() const { return coreMissions.empty(); }
   bool hasPendingEncounters() const { return !pendingEncounters.empty(); }
 
   std::vector<String> coreMissions;
+  // The party: one entity file each, open for reading.
+  std::vector<File*> characters;
+  // The campaign's clock (game milliseconds), which a mission's World
+  // takes at its start and gives back at its end.
+  std::int64_t gameTime = 1;
   std::vector<EncounterGroup> groups;
   // The names of the encounter groups the next mission places.
   std::vector<String> pendingEncounters;

@@ -35,6 +35,8 @@ EntityHandle demoCharacters[demoCharacterCount];
 
 namespace {
 
+// The demo campaign's starting character.
+constexpr const char* campaignStartCharacter = "entities/characters/demo/wanderer.ent";
 // The session name of the private host.
 constexpr const char* singlePlayerSession = "SinglePlayer";
 // The progress each demo character adds to the wait screen's bar.
@@ -169,6 +171,8 @@ void Client::runLobbyLaunched(Network* lobbyNetwork) {
 void Client::runCampaign() {
   createLocalServer();
   Campaign* campaign = theCampaign;
+  if (campaign != nullptr && campaign->characters.empty())
+    campaign->storeEntity(loadEntityFile(campaignStartCharacter));
   do {
     localServer->resetLobby();
     resetGame();
@@ -224,8 +228,12 @@ void Client::connectToWorld() {
   }
   if (!world->setGameSettings(gameSettings, offline == 0)) throw XRuntime("mission_connect");
   for (const LobbyPlayer& player : lobbyPlayers) world->acceptPlayerEntry(player);
+  Campaign* campaign = theCampaign;
+  const bool campaignRuns = campaign != nullptr && !campaign->isEmpty();
+  if (offline != 0 && !loadingSavedGame && campaignRuns) world->gameTime = campaign->gameTime;
   sendFiles();
   runGameScreen();
+  if (campaignRuns && theWorld != nullptr) campaign->gameTime = theWorld->gameTime;
 }
 
 void Client::runGameScreen() {
@@ -250,9 +258,13 @@ void Client::spawnAndStart() {
   if (offline != 0 && !lobbyPlayers.empty()) lobbyPlayers.front().setup.spawnChoice = 1;
 
   const std::vector<File*> none;
+  const Campaign* campaign = theCampaign;
+  const bool campaignRuns = campaign != nullptr && !campaign->isEmpty();
+  // While a campaign runs its party is the squad.
   auto filesOf = [&](const LobbyPlayer& player) -> const std::vector<File*>& {
     for (const auto& received : receivedFiles)
-      if (received.first == player.setup.playerNumber) return received.second;
+      if (received.first == player.setup.playerNumber)
+        return campaignRuns ? campaign->characters : received.second;
     return none;
   };
   // Three passes: every player with both placement options, then the

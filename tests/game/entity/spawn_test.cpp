@@ -350,3 +350,23 @@ TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
   theCampaign = savedCampaign;
   World::wallClockSeconds = savedClock;
 }
+
+TEST_F(SpawnTest, TheCampaignKeepsItsPartyAsEntityFiles) {
+  World& world = w.world();
+  Campaign campaign;
+  Actor& hero = w.walker(onFloor(8, 8));
+  hero.displayName = "Hero";
+  ASSERT_TRUE(campaign.storeEntity(hero.handle));
+  world.drainRemovalQueue();
+  ASSERT_EQ(campaign.characters.size(), 1u);
+  EXPECT_FALSE(campaign.storeEntity(EntityHandle()));
+  // The party is the squad of the next mission.
+  world.setGameSettings(GameSettings{}, false);
+  world.players[1].squad.clear();
+  spawnPoint(onFloor(20, 32));
+  world.spawnAll();
+  ASSERT_TRUE(world.spawnPlayer(participant(1, 1), campaign.characters, true, true));
+  const std::vector<Actor*> members = membersOf(1);
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0]->displayName, String("Hero"));
+}
