@@ -10,6 +10,12 @@
 
 Campaign* theCampaign = nullptr;
 
+Campaign::Campaign() {
+  World::clearCampaignVariables = [] {
+    if (theCampaign != nullptr) theCampaign->variables.clear();
+  };
+}
+
 Campaign::~Campaign() { destroy(); }
 
 void Campaign::destroy() {

@@ -11,12 +11,14 @@
 
 #include "engine/string/string.h"
 #include "game/world/entity_handle.h"
+#include "game/world/mission_tables.h"
 
 class File;
 
 class Campaign {
  public:
-  Campaign() = default;
+  // Becomes the campaign whose variables a World's reset clears.
+  Campaign();
   Campaign(const Campaign&) = delete;
   Campaign& operator=(const Campaign&) = delete;
   // Closes the party's files.
@@ -68,6 +70,12 @@ class Campaign {
   std::vector<String> pendingEncounters;
   // The next mission starts with its exit grids on.
   bool exitGridsAtStart = false;
+  // The campaign's script variables; every World reset clears them.
+  VarTable variables;
+  // A movie to play after the current mission (empty: none).
+  String queuedMovie;
+  // Set while a mission of the campaign is played.
+  bool missionRunning = false;
 };
 
 // The campaign object, or null before start-up and after shutdown.

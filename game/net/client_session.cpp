@@ -16,6 +16,7 @@
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
 #include "game/gui/game_main.h"
+#include "game/gui/movie_window.h"
 #include "game/gui/session_screens.h"
 #include "game/net/client.h"
 #include "game/net/server.h"
@@ -182,8 +183,20 @@ void Client::runCampaign() {
     if (campaign == nullptr || campaign->coreMissions.empty()) return;
     missionName = campaign->coreMissions.front();
     localServer->missionName = missionName;
+    campaign->missionRunning = true;
     enterMission();
     campaign->coreMissions.erase(campaign->coreMissions.begin());
+    if (!campaign->queuedMovie.isEmpty()) {
+      soundManager.stopAll();
+      auto* movie = new WMovieWindow(nullptr);
+      movie->resize(Point(width(), height()));
+      addChild(movie);
+      movie->setMovies({campaign->queuedMovie});
+      runScreen(movie);
+      soundManager.playRandomMusic();
+      campaign->queuedMovie = String();
+    }
+    campaign->missionRunning = false;
   } while (!campaign->coreMissions.empty());
 }
 

@@ -370,3 +370,13 @@ TEST_F(SpawnTest, TheCampaignKeepsItsPartyAsEntityFiles) {
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0]->displayName, String("Hero"));
 }
+
+TEST_F(SpawnTest, AResetClearsTheCampaignsVariables) {
+  Campaign campaign;
+  Campaign* const saved = theCampaign;
+  theCampaign = &campaign;
+  campaign.variables.setVariable("bridge", "held");
+  w.world().reset();
+  EXPECT_TRUE(campaign.variables.empty());
+  theCampaign = saved;
+}

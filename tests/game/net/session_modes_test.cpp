@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/campaign.h"
 #include "common/wmisc_gui.h"
 #include "engine/report/exception.h"
 #include "game/entity/entity.h"
@@ -270,4 +271,17 @@ TEST(SessionModes, TheTrapFrequencyDialogStartsFromTheSidesLastFrequency) {
   EXPECT_EQ(client.pendingCommands[0].type(), CommandType::SetTrapFrequency);
   EXPECT_EQ(client.pendingCommands[0].value(), 1337u);
   EXPECT_EQ(client.pendingCommands[0].item, trap->handle);
+}
+
+TEST(SessionModes, ACampaignWithoutMissionsEndsAtItsWindow) {
+  HeapWorld heap;
+  ReportCapture warnings;  // no starting character in this tree
+  Campaign campaign;
+  Campaign* const saved = theCampaign;
+  theCampaign = &campaign;
+  ScriptedClient client;
+  client.run(3);
+  EXPECT_EQ(client.shown, (std::vector<std::string>{"campaign"}));
+  EXPECT_EQ(client.offline, 1);
+  theCampaign = saved;
 }
