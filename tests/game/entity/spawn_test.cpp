@@ -380,3 +380,24 @@ TEST_F(SpawnTest, AResetClearsTheCampaignsVariables) {
   EXPECT_TRUE(campaign.variables.empty());
   theCampaign = saved;
 }
+
+TEST_F(SpawnTest, AnEncounterWithoutSpawnPointsLeavesTheSquadWatching) {
+  World& world = w.world();
+  Campaign campaign;
+  Campaign* const saved = theCampaign;
+  theCampaign = &campaign;
+  Campaign::EncounterGroup pack;
+  pack.name = "pack";
+  pack.kind = "critter";
+  campaign.groups = {pack};
+  campaign.pendingEncounters = {"pack"};
+  world.setGameSettings(GameSettings{}, false);
+  ReportCapture warnings;
+  ASSERT_TRUE(world.spawnAll());
+  // The reserved point is index 0 of an empty list: no point to spawn at.
+  EXPECT_EQ(world.encounterChoice, 0);
+  EXPECT_TRUE(world.spawnPlayer(participant(1, 1), squadFiles(2), true, true));
+  EXPECT_TRUE(membersOf(1).empty());
+  EXPECT_EQ(world.players[1].joined, 1);
+  theCampaign = saved;
+}

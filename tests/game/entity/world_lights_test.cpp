@@ -45,6 +45,7 @@ TEST(WorldLightsTest, TheListDropsUnregisteredLightsAndSkipsSwitchedOffOnes) {
 
 #include "game/entity/collectable/collectable.h"
 #include "tests/game/entity/walker_fixture.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -93,4 +94,20 @@ TEST(GroundTest, ADroppedStackMergesIntoALikeStackLyingNearby) {
   EXPECT_EQ(lying.count, 8);
   EXPECT_TRUE(lying.isOnMap());
   EXPECT_FALSE(picked.get()->isOnMap());
+}
+
+TEST(GroundTest, AStackLaidWhereItLiesIsNotMergedWithItself) {
+  using walker_test::onFloor;
+  walker_test::WalkerWorld w;
+  World& world = w.world();
+  Collectable& lying = stack(w, 4, onFloor(10, 10), true);
+  ReportCapture errors;
+  // Not merged into itself: the whole stack, split off, lies there again.
+  EntityHandle laid = world.putOnGround(lying.handle, 4, onFloor(10, 10));
+  ASSERT_TRUE(laid.isValid());
+  EXPECT_EQ(laid.get()->getCount(), 4);
+  EXPECT_TRUE(laid.get()->isOnMap());
+  EXPECT_EQ(laid.get()->position, onFloor(10, 10));
+  for (const std::string& text : errors.texts())
+    EXPECT_EQ(text.find("merge with self"), std::string::npos) << text;
 }
