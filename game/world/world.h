@@ -127,6 +127,9 @@ class World : public MapLightManager, public MapWorldView {
   // Deletes the queued entities in the order they were queued and frees
   // their entries (the last freed is the first reused).
   void drainRemovalQueue();
+  // Frees entry index of table as the drain does: the null entity in it,
+  // its serial moved on, first on the free list that head starts.
+  void releaseEntry(std::vector<EntityEntry>& table, std::uint16_t& head, std::uint16_t index) const;
   // Restores the null entity's defaults and entry 0; runs after every
   // tick, so a write through a stale handle lasts at most one tick.
   void resetNullEntity();
