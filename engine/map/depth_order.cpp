@@ -8,52 +8,70 @@
 
 std::uint64_t drawsBeforeCalls = 0;
 
-void sortByFarKey(std::vector<MapObjectCore*>& objects) {
-  // Equal depths go by the map's numbers (which the depth order would
-  // otherwise restore pair by pair); the rest of a tie is left open.
-  const auto further = [](const MapObjectCore* a, const MapObjectCore* b) {
-    if (a->screenBox.farDepth != b->screenBox.farDepth) return a->screenBox.farDepth > b->screenBox.farDepth;
-    return static_cast<std::uint32_t>(a->drawOrder) < static_cast<std::uint32_t>(b->drawOrder);
-  };
-  // Regions are stored in this order and the view's order changes little
-  // from frame to frame: a list in order costs one pass.
-  if (std::is_sorted(objects.begin(), objects.end(), further)) return;
-  std::sort(objects.begin(), objects.end(), further);
-}
-
 namespace {
 
+// The far-depth order as one key: far depth falling, then the number
+// rising (unsigned). Sorting these keys side by side makes the same
+// comparisons, and so the same moves, as sorting the objects themselves.
+struct FarKey {
+  std::uint64_t key;
+  std::uint32_t index;
+};
+
+std::uint64_t farKeyOf(const MapObjectCore& o) {
+  const std::uint32_t far = static_cast<std::uint32_t>(o.screenBox.farDepth) ^ 0x80000000u;
+  return (std::uint64_t{~far} << 32) | static_cast<std::uint32_t>(o.drawOrder);
+}
+
+// Whether the objects were in order already; otherwise order holds their
+// positions in far-depth order.
+bool farOrder(const std::vector<MapObjectCore*>& objects, std::vector<FarKey>& order) {
+  order.resize(objects.size());
+  for (std::size_t k = 0; k < objects.size(); ++k)
+    order[k] = FarKey{farKeyOf(*objects[k]), static_cast<std::uint32_t>(k)};
+  const auto further = [](const FarKey& a, const FarKey& b) { return a.key < b.key; };
+  // Regions are stored in this order and the view's order changes little
+  // from frame to frame: a list in order costs one pass.
+  if (std::is_sorted(order.begin(), order.end(), further)) return true;
+  std::sort(order.begin(), order.end(), further);
+  return false;
+}
+
 // What the depth order reads of an object, side by side: the repair
-// compares each object with hundreds of neighbours, and reads them from
-// one array instead of from objects spread over the heap.
+// compares each object with many neighbours, and reads them from one array
+// instead of from objects spread over the heap.
 struct DepthKey {
   std::int32_t farDepth;
   std::int32_t nearDepth;
   std::int32_t left, top, right, bottom;
   MapBox box;
   std::int32_t drawOrder;
-  std::int32_t stamp;
   std::uint16_t tileIndex;
   bool placed;
   bool overlay;
-  MapObjectCore* object;
 };
 
-DepthKey keyOf(MapObjectCore* o) {
-  const ScreenBox& s = o->screenBox;
+DepthKey keyOf(const MapObjectCore& o) {
+  const ScreenBox& s = o.screenBox;
   return DepthKey{s.farDepth,
                   s.nearDepth,
                   s.left,
                   s.top,
                   s.right,
                   s.bottom,
-                  o->box,
-                  o->drawOrder,
-                  o->searchStamp,
-                  o->tileIndex,
-                  o->isPlaced(),
-                  (o->mapFlags & MapObjectCore::overlayBit) != 0,
-                  o};
+                  o.box,
+                  o.drawOrder,
+                  o.tileIndex,
+                  o.isPlaced(),
+                  (o.mapFlags & MapObjectCore::overlayBit) != 0};
+}
+
+bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
+  return a.farDepth > b.nearDepth && a.nearDepth < b.farDepth;
+}
+
+bool screensOverlap(const DepthKey& a, const DepthKey& b) {
+  return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
 }
 
 bool keyDrawsBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
@@ -68,7 +86,7 @@ bool keyDrawsBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
     if (p.y1 <= q.y0 && !b.placed) return true;
     if (p.y0 >= q.y1 && !a.placed) return false;
   }
-  if (a.right <= b.left || a.left >= b.right || a.bottom <= b.top || a.top >= b.bottom) return true;
+  if (!screensOverlap(a, b)) return true;
   // a lies behind or below b on some axis.
   if (p.x0 >= q.x1 || p.y1 <= q.y0 || p.z0 >= q.z1) return true;
   if (q.x0 >= p.x1 || q.y1 <= p.y0 || q.z0 >= p.z1) return false;
@@ -83,16 +101,41 @@ bool keyDrawsBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
   return a.tileIndex < b.tileIndex;
 }
 
-template <typename Item, typename Key>
-std::size_t findBlocker(const std::vector<Item>& items, std::size_t i, std::size_t end, std::size_t limit,
-                        bool relaxed, Key key) {
+// Whether drawsBefore (a, b) can be false at all: only for two numbered
+// objects in the wrong order, for objects whose screen rectangles overlap,
+// and (height rules) for an entity above b.
+bool mayBlock(const DepthKey& a, const DepthKey& b, bool relaxed) {
+  // Worked out without branches: the walk asks it of every neighbour.
+  const bool numbered = (a.drawOrder != 0) & (b.drawOrder != 0);
+  const bool later = static_cast<std::uint32_t>(a.drawOrder) >= static_cast<std::uint32_t>(b.drawOrder);
+  const bool screens = (a.right > b.left) & (a.left < b.right) & (a.bottom > b.top) & (a.top < b.bottom);
+  const bool above = !relaxed & !a.placed & (a.box.y0 >= b.box.y1);
+  return numbered ? later : screens | above;
+}
+
+}  // namespace
+
+void sortByFarKey(std::vector<MapObjectCore*>& objects) {
+  std::vector<FarKey> order;
+  if (farOrder(objects, order)) return;
+  std::vector<MapObjectCore*> sorted(objects.size());
+  for (std::size_t k = 0; k < order.size(); ++k) sorted[k] = objects[order[k].index];
+  objects.swap(sorted);
+}
+
+bool drawsBefore(const MapObjectCore& a, const MapObjectCore& b, bool relaxed) {
+  return keyDrawsBefore(keyOf(a), keyOf(b), relaxed);
+}
+
+std::size_t findDepthBlocker(const std::vector<MapObjectCore*>& objects, std::size_t i, std::size_t end,
+                             std::size_t limit, bool relaxed) {
   if (i == end) return end;
   bool passedLimit = i >= limit;
-  const DepthKey& subject = key(items[i]);
+  const DepthKey subject = keyOf(*objects[i]);
   for (std::size_t p = i + 1; p < end; ++p) {
     if (p == limit) passedLimit = true;
-    const DepthKey& other = key(items[p]);
-    if (subject.farDepth > other.nearDepth && subject.nearDepth < other.farDepth) {
+    const DepthKey other = keyOf(*objects[p]);
+    if (depthsOverlap(subject, other)) {
       ++drawsBeforeCalls;
       if (!keyDrawsBefore(subject, other, relaxed)) return p;
     } else if (passedLimit) {
@@ -103,166 +146,354 @@ std::size_t findBlocker(const std::vector<Item>& items, std::size_t i, std::size
   return end;
 }
 
-}  // namespace
-
-bool drawsBefore(const MapObjectCore& a, const MapObjectCore& b, bool relaxed) {
-  return keyDrawsBefore(keyOf(const_cast<MapObjectCore*>(&a)), keyOf(const_cast<MapObjectCore*>(&b)),
-                        relaxed);
-}
-
-std::size_t findDepthBlocker(const std::vector<MapObjectCore*>& objects, std::size_t i, std::size_t end,
-                             std::size_t limit, bool relaxed) {
-  std::vector<DepthKey> keys;
-  keys.reserve(objects.size());
-  for (MapObjectCore* o : objects) keys.push_back(keyOf(o));
-  return findBlocker(keys, i, end, limit, relaxed, [](const DepthKey& k) -> const DepthKey& { return k; });
-}
-
 namespace {
 
-bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
+constexpr std::uint64_t unnumbered = std::uint64_t{1} << 32;
+
+// A depth range: far, then near.
+struct DepthSpan {
+  std::int32_t farDepth;
+  std::int32_t nearDepth;
+};
+
+bool spansOverlap(const DepthSpan& a, const DepthSpan& b) {
   return a.farDepth > b.nearDepth && a.nearDepth < b.farDepth;
 }
 
-// The repair of the far-depth order, as findDepthBlocker walks it, with
-// the blocker of a numbered placement found without walking every
-// neighbour: among numbered placements only a smaller (or equal) number
-// blocks, which a tree of the smallest number over each span of positions
-// finds; the others (entities, placements without a number) are few and
-// are met through a bit per position. Where the walk would stop is found
-// by a binary search, since the positions past the furthest swap still
-// hold the far-depth order. The outcome is the walk's, position by
-// position.
-class DepthRepair {
+// A loose object (one without a number) that may hold back a numbered
+// placement: their depth ranges and screen rectangles overlap, and
+// drawsBefore (placement, object) is false in the strict or the relaxed
+// form.
+struct LooseBlocker {
+  std::uint32_t id;
+  bool strict;
+  bool relaxed;
+};
+
+// The loose objects by where they lie on screen, to find the few a
+// numbered placement meets.
+class LooseGrid {
  public:
-  explicit DepthRepair(std::vector<DepthKey>& keys) : keys_(keys), n_(keys.size()) {
-    size_ = 1;
-    while (size_ < n_) size_ *= 2;
-    tree_.assign(2 * size_, none);
-    loose_.assign(n_ / 64 + 1, 0);
-    for (std::size_t p = 0; p < n_; ++p) {
-      store(p);
-      // A box turned inside out gives a near depth past the far one: the
-      // shortcuts below rely on near <= far.
-      if (keys_[p].nearDepth > keys_[p].farDepth) ordered_ = false;
-    }
-    for (std::size_t k = size_; k-- > 1;) tree_[k] = std::min(tree_[2 * k], tree_[2 * k + 1]);
+  // Spans of screen whichever way round a rectangle's sides are: two
+  // rectangles that overlap have spans that meet.
+  struct Extent {
+    std::int64_t x0, y0, x1, y1;
+  };
+  static Extent extentOf(const DepthKey& k) {
+    return Extent{std::min(k.left, k.right), std::min(k.top, k.bottom), std::max(k.left, k.right),
+                  std::max(k.top, k.bottom)};
   }
 
-  std::size_t blocker(std::size_t i, std::size_t limit, bool relaxed) const {
-    const DepthKey& subject = keys_[i];
-    if (!ordered_ || subject.drawOrder == 0)
-      return findBlocker(keys_, i, n_, limit, relaxed,
-                         [](const DepthKey& k) -> const DepthKey& { return k; });
-    const std::size_t stop = stopAt(i, limit);
-    const std::uint64_t number = static_cast<std::uint32_t>(subject.drawOrder);
-    std::size_t numbered = firstAtMost(i + 1, stop, number);
-    while (numbered < stop && numbered < limit && !depthsOverlap(subject, keys_[numbered]))
-      numbered = firstAtMost(numbered + 1, stop, number);
-    for (std::size_t p = nextLoose(i + 1, numbered); p < numbered; p = nextLoose(p + 1, numbered)) {
-      if (!depthsOverlap(subject, keys_[p])) continue;
-      ++drawsBeforeCalls;
-      if (!keyDrawsBefore(subject, keys_[p], relaxed)) return p;
+  void build(const std::vector<DepthKey>& keys, const std::vector<std::uint32_t>& loose) {
+    start_.clear();
+    items_.clear();
+    if (loose.empty()) return;
+    std::int64_t width = 0, height = 0;
+    bounds_ = extentOf(keys[loose.front()]);
+    for (const std::uint32_t id : loose) {
+      const Extent e = extentOf(keys[id]);
+      bounds_ = Extent{std::min(bounds_.x0, e.x0), std::min(bounds_.y0, e.y0), std::max(bounds_.x1, e.x1),
+                       std::max(bounds_.y1, e.y1)};
+      width += e.x1 - e.x0;
+      height += e.y1 - e.y0;
     }
-    if (numbered < stop) {
-      ++drawsBeforeCalls;
-      return numbered;
+    // Cells about as large as a loose object, and not many more cells than
+    // objects.
+    const auto count = static_cast<std::int64_t>(loose.size());
+    const std::int64_t size = std::max<std::int64_t>({16, width / count, height / count});
+    shift_ = 4;
+    while ((std::int64_t{1} << shift_) < size && shift_ < 40) ++shift_;
+    while (across(bounds_.x1 - bounds_.x0) * across(bounds_.y1 - bounds_.y0) > 4 * count + 64) ++shift_;
+    columns_ = across(bounds_.x1 - bounds_.x0);
+    start_.assign(static_cast<std::size_t>(columns_ * across(bounds_.y1 - bounds_.y0)) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::uint32_t id : loose) {
+        const Extent c = cellsOf(extentOf(keys[id]));
+        for (std::int64_t y = c.y0; y <= c.y1; ++y)
+          for (std::int64_t x = c.x0; x <= c.x1; ++x) {
+            const auto cell = static_cast<std::size_t>(y * columns_ + x);
+            if (pass == 0)
+              ++start_[cell + 1];
+            else
+              items_[start_[cell]++] =
+                  Item{id, static_cast<std::int32_t>(c.x0), static_cast<std::int32_t>(c.y0)};
+          }
+      }
+      if (pass == 0) {
+        for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+        items_.resize(start_.back());
+      } else {
+        // The fill moved each start to the next cell's.
+        for (std::size_t k = start_.size() - 1; k > 0; --k) start_[k] = start_[k - 1];
+        start_[0] = 0;
+      }
     }
-    return n_;
   }
 
-  void swap(std::size_t a, std::size_t b) {
-    std::swap(keys_[a], keys_[b]);
-    update(a);
-    update(b);
+  // Calls visit (id) once for each loose object whose cells meet those of
+  // the rectangle.
+  template <typename Visit>
+  void near(const DepthKey& k, Visit visit) const {
+    if (start_.empty()) return;
+    const Extent e = extentOf(k);
+    if (e.x1 < bounds_.x0 || e.x0 > bounds_.x1 || e.y1 < bounds_.y0 || e.y0 > bounds_.y1) return;
+    const Extent c = cellsOf(Extent{std::max(e.x0, bounds_.x0), std::max(e.y0, bounds_.y0),
+                                    std::min(e.x1, bounds_.x1), std::min(e.y1, bounds_.y1)});
+    for (std::int64_t y = c.y0; y <= c.y1; ++y)
+      for (std::int64_t x = c.x0; x <= c.x1; ++x) {
+        const auto cell = static_cast<std::size_t>(y * columns_ + x);
+        for (std::uint32_t k2 = start_[cell]; k2 < start_[cell + 1]; ++k2) {
+          const Item& item = items_[k2];
+          // An object in several of these cells is taken in the first.
+          if (x == std::max(c.x0, std::int64_t{item.x0}) && y == std::max(c.y0, std::int64_t{item.y0}))
+            visit(item.id);
+        }
+      }
   }
 
  private:
-  static constexpr std::uint64_t none = std::uint64_t{1} << 32;
-
-  std::uint64_t valueOf(std::size_t p) const {
-    const std::int32_t order = keys_[p].drawOrder;
-    return order != 0 ? static_cast<std::uint32_t>(order) : none;
-  }
-  void store(std::size_t p) {
-    tree_[size_ + p] = valueOf(p);
-    const std::uint64_t bit = std::uint64_t{1} << (p % 64);
-    loose_[p / 64] = keys_[p].drawOrder == 0 ? loose_[p / 64] | bit : loose_[p / 64] & ~bit;
-  }
-  void update(std::size_t p) {
-    store(p);
-    for (std::size_t k = (size_ + p) / 2; k >= 1; k /= 2) tree_[k] = std::min(tree_[2 * k], tree_[2 * k + 1]);
+  struct Item {
+    std::uint32_t id;
+    std::int32_t x0, y0;
+  };
+  std::int64_t across(std::int64_t span) const { return (span >> shift_) + 1; }
+  Extent cellsOf(const Extent& e) const {
+    return Extent{(e.x0 - bounds_.x0) >> shift_, (e.y0 - bounds_.y0) >> shift_, (e.x1 - bounds_.x0) >> shift_,
+                  (e.y1 - bounds_.y0) >> shift_};
   }
 
-  // The first position in [lo, hi) whose number is at most x, or hi.
-  std::size_t firstAtMost(std::size_t lo, std::size_t hi, std::uint64_t x) const {
-    if (lo >= hi) return hi;
-    const std::size_t found = descend(1, 0, size_, lo, hi, x);
-    return found < hi ? found : hi;
-  }
-  std::size_t descend(std::size_t node, std::size_t from, std::size_t to, std::size_t lo, std::size_t hi,
-                      std::uint64_t x) const {
-    if (to <= lo || hi <= from || tree_[node] > x) return hi;
-    if (to - from == 1) return from;
-    const std::size_t middle = (from + to) / 2;
-    const std::size_t left = descend(2 * node, from, middle, lo, hi, x);
-    if (left < hi) return left;
-    return descend(2 * node + 1, middle, to, lo, hi, x);
+  Extent bounds_{};
+  int shift_ = 4;
+  std::int64_t columns_ = 0;
+  std::vector<std::uint32_t> start_;
+  std::vector<Item> items_;
+};
+
+// The repair of the far-depth order, giving what the walk of
+// findDepthBlocker gives, position by position, without walking every
+// neighbour in the depth band. Objects are known by their place in the
+// far-depth order (their id); a position holds that object unless a swap
+// moved it (a bit per position says so), and every position past the
+// furthest swap (the limit) holds it. So:
+// - a numbered placement is held back by a numbered object only when that
+//   one's number is not larger: among the objects in place a chain of
+//   "the next position with a number at most this one's" finds it in a
+//   step or two, and the moved ones are looked at one by one; it is held
+//   back by a loose object only when their screen rectangles overlap,
+//   which is known before the repair starts;
+// - where the walk would stop needs no search: past the limit far depths
+//   only fall, so a candidate whose depth range overlaps lies before the
+//   stop unless an object with an empty range (near >= far) lies between.
+// Other subjects (entities, placements without a number) are walked as
+// the steps say, with a cheap test before each comparison.
+class DepthRepair {
+ public:
+  void start(const std::vector<MapObjectCore*>& objects, const std::vector<FarKey>& order) {
+    n_ = order.size();
+    keys_.resize(n_);
+    spans_.resize(n_);
+    numbers_.resize(n_);
+    at_.resize(n_);
+    positions_.resize(n_);
+    stamps_.resize(n_);
+    objects_.resize(n_);
+    loose_.clear();
+    for (std::size_t id = 0; id < n_; ++id) {
+      MapObjectCore* o = objects[order[id].index];
+      objects_[id] = o;
+      keys_[id] = keyOf(*o);
+      spans_[id] = DepthSpan{o->screenBox.farDepth, o->screenBox.nearDepth};
+      stamps_[id] = o->searchStamp;
+      numbers_[id] = o->drawOrder != 0 ? static_cast<std::uint32_t>(o->drawOrder) : unnumbered;
+      if (o->drawOrder == 0) loose_.push_back(static_cast<std::uint32_t>(id));
+      at_[id] = static_cast<std::uint32_t>(id);
+      positions_[id] = static_cast<std::uint32_t>(id);
+    }
+    // The next position with a number at most one's own (unnumbered counts
+    // as larger than every number), by a stack of rising numbers.
+    nextAtMost_.resize(n_);
+    rising_.clear();
+    for (std::size_t q = n_; q-- > 0;) {
+      while (!rising_.empty() && numbers_[rising_.back()] > numbers_[q]) rising_.pop_back();
+      nextAtMost_[q] = rising_.empty() ? static_cast<std::uint32_t>(n_) : rising_.back();
+      rising_.push_back(static_cast<std::uint32_t>(q));
+    }
+    // The next object whose depth range is empty or inside out.
+    nextEmpty_.resize(n_ + 1);
+    nextEmpty_[n_] = static_cast<std::uint32_t>(n_);
+    for (std::size_t q = n_; q-- > 0;)
+      nextEmpty_[q] =
+          spans_[q].nearDepth >= spans_[q].farDepth ? static_cast<std::uint32_t>(q) : nextEmpty_[q + 1];
+    moved_.assign(n_ / 64 + 1, 0);
+    // The loose objects that may hold back each numbered placement.
+    grid_.build(keys_, loose_);
+    blockerStart_.resize(n_ + 1);
+    blockers_.clear();
+    for (std::size_t s = 0; s < n_; ++s) {
+      blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
+      const DepthKey& subject = keys_[s];
+      if (numbers_[s] == unnumbered || !subject.placed) continue;
+      grid_.near(subject, [&](std::uint32_t e) {
+        const DepthKey& other = keys_[e];
+        if (!spansOverlap(spans_[s], spans_[e]) || !screensOverlap(subject, other)) return;
+        drawsBeforeCalls += 2;
+        const bool strict = !keyDrawsBefore(subject, other, false);
+        const bool relaxed = !keyDrawsBefore(subject, other, true);
+        if (strict || relaxed) blockers_.push_back(LooseBlocker{e, strict, relaxed});
+      });
+    }
+    blockerStart_[n_] = static_cast<std::uint32_t>(blockers_.size());
   }
 
-  // The first position in [lo, hi) of an object without a number, or hi.
-  std::size_t nextLoose(std::size_t lo, std::size_t hi) const {
-    while (lo < hi) {
-      const std::uint64_t word = loose_[lo / 64] >> (lo % 64);
-      if (word != 0) {
-        const std::size_t p = lo + static_cast<std::size_t>(__builtin_ctzll(word));
-        return p < hi ? p : hi;
+  std::size_t size() const { return n_; }
+
+  std::size_t blocker(std::size_t i, std::size_t limit, bool relaxed) {
+    const std::uint32_t s = at_[i];
+    if (numbers_[s] == unnumbered || !keys_[s].placed) return walk(i, limit, relaxed);
+    const DepthSpan subject = spans_[s];
+    const std::uint64_t number = numbers_[s];
+    std::size_t best = n_;
+    // Objects moved by a swap to a position past i: look at each.
+    for (std::size_t p = nextMoved(i + 1, limit + 1); p <= limit; p = nextMoved(p + 1, limit + 1)) {
+      const std::uint32_t q = at_[p];
+      if (numbers_[q] <= number && spansOverlap(subject, spans_[q])) {
+        best = p;
+        break;
       }
+    }
+    // Every other position holds the object the far-depth order put there:
+    // follow the chain of smaller numbers until the far depths leave i's
+    // range. A position whose object moved away is stepped over.
+    for (std::size_t r = i + 1; r < best;) {
+      if (spans_[r].farDepth <= subject.nearDepth) break;
+      if (numbers_[r] > number) {
+        r = nextAtMost_[r];
+      } else if (isMoved(r) || (r <= limit && !spansOverlap(subject, spans_[r]))) {
+        ++r;
+      } else {
+        best = r;
+      }
+    }
+    for (std::uint32_t k = blockerStart_[s]; k < blockerStart_[s + 1]; ++k) {
+      const LooseBlocker& b = blockers_[k];
+      const std::size_t p = positions_[b.id];
+      if ((relaxed ? b.relaxed : b.strict) && p > i && p < best) best = p;
+    }
+    if (best == n_) return n_;
+    ++drawsBeforeCalls;
+    return beforeStop(i, limit, best) ? best : n_;
+  }
+
+  void swap(std::size_t a, std::size_t b) {
+    std::swap(at_[a], at_[b]);
+    positions_[at_[a]] = static_cast<std::uint32_t>(a);
+    positions_[at_[b]] = static_cast<std::uint32_t>(b);
+    markMoved(a);
+    markMoved(b);
+  }
+
+  std::int32_t& stampAt(std::size_t p) { return stamps_[at_[p]]; }
+
+  // The objects back in their new order, with their stamps.
+  void writeBack(std::vector<MapObjectCore*>& objects) const {
+    for (std::size_t p = 0; p < n_; ++p) {
+      MapObjectCore* o = objects_[at_[p]];
+      objects[p] = o;
+      o->searchStamp = stamps_[at_[p]];
+    }
+  }
+
+ private:
+  // A bit per position whose object is not the one the far-depth order
+  // put there.
+  void markMoved(std::size_t p) {
+    const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+    moved_[p / 64] = at_[p] != p ? moved_[p / 64] | bit : moved_[p / 64] & ~bit;
+  }
+  bool isMoved(std::size_t p) const { return (moved_[p / 64] >> (p % 64) & 1) != 0; }
+  // The first moved position in [lo, hi), or hi.
+  std::size_t nextMoved(std::size_t lo, std::size_t hi) const {
+    while (lo < hi) {
+      const std::uint64_t word = moved_[lo / 64] >> (lo % 64);
+      if (word != 0) return std::min(hi, lo + static_cast<std::size_t>(__builtin_ctzll(word)));
       lo = (lo / 64 + 1) * 64;
     }
     return hi;
   }
 
-  // Where the walk from i would stop: the first position from the limit on
-  // (from i + 1 once past it) whose depth range misses i's, or the end.
-  std::size_t stopAt(std::size_t i, std::size_t limit) const {
-    const DepthKey& subject = keys_[i];
-    std::size_t from = i + 1;
-    if (i < limit) {
-      if (!depthsOverlap(subject, keys_[limit])) return limit;
-      from = limit + 1;
+  // The steps' own walk.
+  std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const {
+    bool passedLimit = i >= limit;
+    const std::uint32_t s = at_[i];
+    const DepthSpan subject = spans_[s];
+    for (std::size_t p = i + 1; p < n_; ++p) {
+      if (p == limit) passedLimit = true;
+      const std::uint32_t q = at_[p];
+      if (spansOverlap(subject, spans_[q])) {
+        if (!mayBlock(keys_[s], keys_[q], relaxed)) continue;
+        ++drawsBeforeCalls;
+        if (!keyDrawsBefore(keys_[s], keys_[q], relaxed)) return p;
+      } else if (passedLimit) {
+        return n_;
+      }
     }
-    // From here on the far depths fall and none passes i's: a range misses
-    // i's when its far depth is at most i's near one, or (equal far depths
-    // only) when its near depth reaches i's far one.
-    std::size_t p = from;
-    for (; p < n_ && keys_[p].farDepth == subject.farDepth; ++p)
-      if (!depthsOverlap(subject, keys_[p])) return p;
-    const auto first =
-        std::partition_point(keys_.begin() + static_cast<std::ptrdiff_t>(p), keys_.end(),
-                             [&](const DepthKey& k) { return k.farDepth > subject.nearDepth; });
-    return static_cast<std::size_t>(first - keys_.begin());
+    return n_;
   }
 
-  std::vector<DepthKey>& keys_;
-  std::size_t n_;
-  std::size_t size_ = 1;
-  std::vector<std::uint64_t> tree_;
-  std::vector<std::uint64_t> loose_;
-  bool ordered_ = true;
+  // Whether the walk from i reaches p (whose depth range overlaps i's when
+  // it lies before the limit): it stops at the first position from the
+  // limit on (from i + 1 once past it) whose depth range misses i's.
+  bool beforeStop(std::size_t i, std::size_t limit, std::size_t p) const {
+    const DepthSpan subject = spans_[at_[i]];
+    std::size_t from = std::max(i + 1, limit);
+    if (p < from) return true;
+    if (from == limit) {
+      if (!spansOverlap(subject, spans_[at_[limit]])) return false;
+      if (p == limit) return true;
+      from = limit + 1;
+    }
+    // From here on every object is where the far-depth order put it, none
+    // further back than i's: far depths fall from at least p's, which is
+    // past i's near depth, and a near depth reaches i's far one only where
+    // the range is empty.
+    if (!spansOverlap(subject, spans_[p])) return false;
+    for (std::size_t q = nextEmpty_[from]; q < p; q = nextEmpty_[q + 1])
+      if (spans_[q].nearDepth >= subject.farDepth) return false;
+    return true;
+  }
+
+  std::size_t n_ = 0;
+  std::vector<DepthKey> keys_;
+  std::vector<DepthSpan> spans_;
+  std::vector<std::uint64_t> numbers_;
+  std::vector<std::uint32_t> at_;
+  std::vector<std::uint32_t> positions_;
+  std::vector<std::int32_t> stamps_;
+  std::vector<MapObjectCore*> objects_;
+  std::vector<std::uint32_t> nextAtMost_;
+  std::vector<std::uint32_t> rising_;
+  std::vector<std::uint32_t> nextEmpty_;
+  std::vector<std::uint64_t> moved_;
+  std::vector<std::uint32_t> loose_;
+  LooseGrid grid_;
+  std::vector<std::uint32_t> blockerStart_;
+  std::vector<LooseBlocker> blockers_;
+};
+
+// What one sort needs, kept from sort to sort: the view sorts every frame.
+struct DepthWork {
+  std::vector<FarKey> order;
+  DepthRepair repair;
 };
 
 }  // namespace
 
 void depthSort(std::vector<MapObjectCore*>& objects) {
-  sortByFarKey(objects);
-  // The repair runs on the keys; the order and the stamps go back to the
-  // objects at the end.
-  std::vector<DepthKey> keys;
-  keys.reserve(objects.size());
-  for (MapObjectCore* o : objects) keys.push_back(keyOf(o));
-  DepthRepair repair(keys);
-  const std::size_t end = keys.size();
+  thread_local DepthWork work;
+  farOrder(objects, work.order);
+  DepthRepair& repair = work.repair;
+  repair.start(objects, work.order);
+  const std::size_t end = repair.size();
   std::int32_t stamp = nextSearchStamp();
   std::size_t i = 0;
   std::size_t limit = 0;
@@ -276,11 +507,11 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
       continue;
     }
     limit = std::max(limit, p);
-    keys[i].stamp = stamp;
+    repair.stampAt(i) = stamp;
     repair.swap(i, p);
     // The object moved in front is examined in turn, unless it was moved
     // under this stamp already: then the two (or more) form a cycle.
-    if (keys[i].stamp != stamp) continue;
+    if (repair.stampAt(i) != stamp) continue;
     if (!relaxed) {
       relaxed = true;
       stamp = nextSearchStamp();
@@ -290,8 +521,5 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
       relaxed = false;
     }
   }
-  for (std::size_t k = 0; k < end; ++k) {
-    objects[k] = keys[k].object;
-    objects[k]->searchStamp = keys[k].stamp;
-  }
+  repair.writeBack(objects);
 }
