@@ -122,6 +122,7 @@ void MapManager::prepareDrawRecords(Status* progress) {
   const std::size_t n = state.drawList.size();
   state.records.clear();
   state.records.reserve(n);
+  std::size_t made = 0;
   for (std::size_t i = 0; i < n; ++i) {
     MapObjectCore* object = state.drawList[i];
     if (progress != nullptr && i % 2 == 0)
@@ -129,6 +130,7 @@ void MapManager::prepareDrawRecords(Status* progress) {
     ObjectDrawRecord* record = drawRecordOf(*object);
     if (record == nullptr) {
       record = state.newRecord();
+      ++made;
       record->object = object;
       object->backLink = record;
       if (object->isPlaced()) {
@@ -151,9 +153,12 @@ void MapManager::prepareDrawRecords(Status* progress) {
     state.records.push_back(record);
     record->culled = classifyObject(object) ? 0 : 1;
   }
-  // The records of objects no longer in view, or gone, go.
-  for (ObjectDrawRecord* record : state.previousRecords)
-    if (record->lastFrame != state.frameCounter || record->object == nullptr) state.deleteRecord(record);
+  // The records of objects no longer in view, or gone, go. When every
+  // record of the last frame was met again (an object that went is never
+  // met), there is nothing to look for.
+  if (state.records.size() - made != state.previousRecords.size())
+    for (ObjectDrawRecord* record : state.previousRecords)
+      if (record->lastFrame != state.frameCounter || record->object == nullptr) state.deleteRecord(record);
   state.previousRecords.clear();
 }
 
