@@ -45,12 +45,8 @@ class MapEntity : public MapObject {
   virtual ~MapEntity() = default;
 
   // The entity of a map object met by a search, or null for a tile
-  // placement. Every map object without the placed bit is the map object
-  // of an entity.
-  static MapEntity* fromObject(MapObjectCore* object) {
-    if (object == nullptr || object->isPlaced()) return nullptr;
-    return static_cast<MapEntity*>(static_cast<MapObject*>(object));
-  }
+  // placement.
+  static MapEntity* fromObject(MapObjectCore* object);
 
   // What this entity's light adds at a point at the given squared
   // distance; white by default (the light entity answers its own).
