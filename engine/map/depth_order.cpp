@@ -325,6 +325,7 @@ class DepthRepair {
       nextEmpty_[q] =
           spans_[q].nearDepth >= spans_[q].farDepth ? static_cast<std::uint32_t>(q) : nextEmpty_[q + 1];
     moved_.assign(n_ / 64 + 1, 0);
+    movedLeast_.assign(n_ / 64 + 1, unnumbered);
     // The loose objects that may hold back each numbered placement.
     grid_.build(keys_, loose_);
     blockerStart_.resize(n_ + 1);
@@ -353,13 +354,17 @@ class DepthRepair {
     const DepthSpan subject = spans_[s];
     const std::uint64_t number = numbers_[s];
     std::size_t best = n_;
-    // Objects moved by a swap to a position past i: look at each.
-    for (std::size_t p = nextMoved(i + 1, limit + 1); p <= limit; p = nextMoved(p + 1, limit + 1)) {
-      const std::uint32_t q = at_[p];
-      if (numbers_[q] <= number && spansOverlap(subject, spans_[q])) {
-        best = p;
-        break;
-      }
+    // Objects moved by a swap to a position past i: look at each, word by
+    // word, passing over the words whose smallest number is larger.
+    const std::size_t first = (i + 1) / 64;
+    if (first * 64 <= limit) {
+      // The first word also holds positions up to i: only its later bits.
+      const std::uint64_t later = moved_[first] & (~std::uint64_t{0} << ((i + 1) % 64));
+      best = firstMovedOf(first, later, limit, subject, number);
+    }
+    for (std::size_t w = first + 1; w * 64 <= limit && best == n_; ++w) {
+      if (movedLeast_[w] > number) continue;
+      best = firstMovedIn(w, limit, subject, number);
     }
     // Every other position holds the object the far-depth order put there:
     // follow the chain of smaller numbers until the far depths leave i's
@@ -406,20 +411,45 @@ class DepthRepair {
  private:
   // A bit per position whose object is not the one the far-depth order
   // put there.
+  // The word's smallest number may only be lowered here: an object that
+  // leaves it is accounted for at the next look into the word.
   void markMoved(std::size_t p) {
     const std::uint64_t bit = std::uint64_t{1} << (p % 64);
-    moved_[p / 64] = at_[p] != p ? moved_[p / 64] | bit : moved_[p / 64] & ~bit;
+    if (at_[p] != p) {
+      moved_[p / 64] |= bit;
+      movedLeast_[p / 64] = std::min(movedLeast_[p / 64], numbers_[at_[p]]);
+    } else {
+      moved_[p / 64] &= ~bit;
+    }
+  }
+  // Among the given moved positions of word w, the first up to hi holding
+  // an object numbered at most number whose depth range overlaps
+  // subject's, or n_.
+  std::size_t firstMovedOf(std::size_t w, std::uint64_t bits, std::size_t hi, const DepthSpan& subject,
+                           std::uint64_t number) const {
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t p = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      if (p > hi) break;
+      const std::uint32_t q = at_[p];
+      if (numbers_[q] <= number && spansOverlap(subject, spans_[q])) return p;
+    }
+    return n_;
+  }
+  // The same over every moved position of word w; every moved object of
+  // the word is looked at and the word's smallest number set anew.
+  std::size_t firstMovedIn(std::size_t w, std::size_t hi, const DepthSpan& subject, std::uint64_t number) {
+    std::size_t found = n_;
+    std::uint64_t least = unnumbered;
+    for (std::uint64_t bits = moved_[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t p = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      const std::uint32_t q = at_[p];
+      least = std::min(least, numbers_[q]);
+      if (found == n_ && p <= hi && numbers_[q] <= number && spansOverlap(subject, spans_[q])) found = p;
+    }
+    movedLeast_[w] = least;
+    return found;
   }
   bool isMoved(std::size_t p) const { return (moved_[p / 64] >> (p % 64) & 1) != 0; }
-  // The first moved position in [lo, hi), or hi.
-  std::size_t nextMoved(std::size_t lo, std::size_t hi) const {
-    while (lo < hi) {
-      const std::uint64_t word = moved_[lo / 64] >> (lo % 64);
-      if (word != 0) return std::min(hi, lo + static_cast<std::size_t>(__builtin_ctzll(word)));
-      lo = (lo / 64 + 1) * 64;
-    }
-    return hi;
-  }
 
   // The steps' own walk.
   std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const {
@@ -474,6 +504,8 @@ class DepthRepair {
   std::vector<std::uint32_t> rising_;
   std::vector<std::uint32_t> nextEmpty_;
   std::vector<std::uint64_t> moved_;
+  // A bound on the smallest number among each word's moved objects.
+  std::vector<std::uint64_t> movedLeast_;
   std::vector<std::uint32_t> loose_;
   LooseGrid grid_;
   std::vector<std::uint32_t> blockerStart_;
