@@ -23,17 +23,70 @@ std::uint64_t farKeyOf(const MapObjectCore& o) {
   return (std::uint64_t{~far} << 32) | static_cast<std::uint32_t>(o.drawOrder);
 }
 
+bool further(const FarKey& a, const FarKey& b) { return a.key < b.key; }
+
+// Sorts keys by far-depth order keeping equal keys in the order given, by
+// merging the runs already in order: the view gathers its objects region
+// by region, each region in this order, and appends its few entities.
+// Short runs are first made 32 long by insertion.
+void mergeRuns(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
+  constexpr std::size_t shortest = 32;
+  const std::size_t n = keys.size();
+  thread_local std::vector<std::size_t> starts;
+  starts.clear();
+  for (std::size_t lo = 0; lo < n;) {
+    std::size_t hi = lo + 1;
+    while (hi < n && !further(keys[hi], keys[hi - 1])) ++hi;
+    if (hi - lo < shortest) {
+      const std::size_t end = std::min(n, lo + shortest);
+      for (; hi < end; ++hi) {
+        const FarKey k = keys[hi];
+        std::size_t j = hi;
+        for (; j > lo && further(k, keys[j - 1]); --j) keys[j] = keys[j - 1];
+        keys[j] = k;
+      }
+    }
+    starts.push_back(lo);
+    lo = hi;
+  }
+  starts.push_back(n);
+  buffer.resize(n);
+  while (starts.size() > 2) {
+    std::size_t kept = 0;
+    std::size_t r = 0;
+    for (; r + 2 < starts.size(); r += 2) {
+      std::merge(keys.begin() + static_cast<std::ptrdiff_t>(starts[r]),
+                 keys.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]),
+                 keys.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]),
+                 keys.begin() + static_cast<std::ptrdiff_t>(starts[r + 2]),
+                 buffer.begin() + static_cast<std::ptrdiff_t>(starts[r]), further);
+      starts[kept++] = starts[r];
+    }
+    if (r + 1 < starts.size()) {
+      std::copy(keys.begin() + static_cast<std::ptrdiff_t>(starts[r]), keys.end(),
+                buffer.begin() + static_cast<std::ptrdiff_t>(starts[r]));
+      starts[kept++] = starts[r];
+    }
+    starts[kept++] = n;
+    starts.resize(kept);
+    keys.swap(buffer);
+  }
+}
+
 // Whether the objects were in order already; otherwise order holds their
 // positions in far-depth order.
 bool farOrder(const std::vector<MapObjectCore*>& objects, std::vector<FarKey>& order) {
   order.resize(objects.size());
-  for (std::size_t k = 0; k < objects.size(); ++k)
+  bool sorted = true;
+  for (std::size_t k = 0; k < objects.size(); ++k) {
     order[k] = FarKey{farKeyOf(*objects[k]), static_cast<std::uint32_t>(k)};
-  const auto further = [](const FarKey& a, const FarKey& b) { return a.key < b.key; };
+    sorted = sorted && (k == 0 || !further(order[k], order[k - 1]));
+  }
   // Regions are stored in this order and the view's order changes little
   // from frame to frame: a list in order costs one pass.
-  if (std::is_sorted(order.begin(), order.end(), further)) return true;
-  std::sort(order.begin(), order.end(), further);
+  if (sorted) return true;
+  thread_local std::vector<FarKey> buffer;
+  mergeRuns(order, buffer);
   return false;
 }
 
