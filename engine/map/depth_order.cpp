@@ -11,8 +11,8 @@ std::uint64_t drawsBeforeCalls = 0;
 namespace {
 
 // The far-depth order as one key: far depth falling, then the number
-// rising (unsigned). Sorting these keys side by side makes the same
-// comparisons, and so the same moves, as sorting the objects themselves.
+// rising (unsigned); sorted side by side with the object's place in the
+// list, away from the objects themselves.
 struct FarKey {
   std::uint64_t key;
   std::uint32_t index;
