@@ -185,6 +185,30 @@ TEST(DepthSort, AThreeObjectCycleEnds) {
   }
 }
 
+TEST(SortByFarKey, FarDepthFallsThenNumbersRiseAndTiesKeepTheirOrder) {
+  // Lists as the view gathers them: runs in order (regions) of several
+  // lengths, then loose objects, with far depths and numbers repeating.
+  for (const std::size_t runs : {1u, 2u, 5u, 40u}) {
+    SCOPED_TRACE(runs);
+    std::vector<MapObjectCore> objects(600);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      const auto k = static_cast<std::int32_t>(i);
+      // Falling far depths within each run, a few repeated, then loose.
+      const std::int32_t far = i < 560 ? 1000 - (k % (560 / static_cast<std::int32_t>(runs))) / 2 : (k * 37) % 500;
+      objects[i] = make({boxA, ScreenBox{0, 0, far - 10, 40, 40, far}});
+      objects[i].drawOrder = (k * 7) % 3 == 0 ? 0 : 1 + k % 3;
+    }
+    std::vector<MapObjectCore*> list = pointers(objects);
+    std::vector<MapObjectCore*> expected = list;
+    std::stable_sort(expected.begin(), expected.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+      if (a->screenBox.farDepth != b->screenBox.farDepth) return a->screenBox.farDepth > b->screenBox.farDepth;
+      return static_cast<std::uint32_t>(a->drawOrder) < static_cast<std::uint32_t>(b->drawOrder);
+    });
+    sortByFarKey(list);
+    EXPECT_EQ(list, expected);
+  }
+}
+
 TEST(DepthSort, ObjectsApartInDepthAreNeverCompared) {
   // Depth ranges that do not overlap: the far-depth order stands and the
   // repair stops at the first neighbour.
