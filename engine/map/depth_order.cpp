@@ -154,17 +154,42 @@ bool keyDrawsBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
   return a.tileIndex < b.tileIndex;
 }
 
-// Whether drawsBefore (a, b) can be false at all: only for two numbered
-// objects in the wrong order, for objects whose screen rectangles overlap,
-// and (height rules) for an entity above b.
-bool mayBlock(const DepthKey& a, const DepthKey& b, bool relaxed) {
-  // Worked out without branches: the walk asks it of every neighbour.
-  const bool numbered = (a.drawOrder != 0) & (b.drawOrder != 0);
-  const bool later = static_cast<std::uint32_t>(a.drawOrder) >= static_cast<std::uint32_t>(b.drawOrder);
-  const bool screens = (a.right > b.left) & (a.left < b.right) & (a.bottom > b.top) & (a.top < b.bottom);
-  const bool above = !relaxed & !a.placed & (a.box.y0 >= b.box.y1);
-  return numbered ? later : screens | above;
+// What the walk reads of each neighbour, in half a cache line: the depth
+// range, the screen rectangle, the top and the number.
+struct Reach {
+  std::int32_t farDepth;
+  std::int32_t nearDepth;
+  std::int32_t left, top, right, bottom;
+  std::int32_t y1;
+  std::int32_t drawOrder;
+};
+
+Reach reachOf(const DepthKey& k) {
+  return Reach{k.farDepth, k.nearDepth, k.left, k.top, k.right, k.bottom, k.box.y1, k.drawOrder};
 }
+
+// Whether drawsBefore (subject, b) can be false at all: only for two
+// numbered objects in the wrong order, for objects whose screen rectangles
+// overlap, and (height rules) for an entity above b.
+class MayBlock {
+ public:
+  MayBlock(const DepthKey& subject, bool relaxed)
+      : s_(reachOf(subject)), y0_(subject.box.y0), heights_(!relaxed && !subject.placed) {}
+  bool operator()(const Reach& b) const {
+    // Worked out without branches: the walk asks it of every neighbour.
+    const bool numbered = (s_.drawOrder != 0) & (b.drawOrder != 0);
+    const bool later = static_cast<std::uint32_t>(s_.drawOrder) >= static_cast<std::uint32_t>(b.drawOrder);
+    const bool screens = (s_.right > b.left) & (s_.left < b.right) & (s_.bottom > b.top) & (s_.top < b.bottom);
+    const bool above = heights_ & (y0_ >= b.y1);
+    return numbered ? later : screens | above;
+  }
+  bool overlaps(const Reach& b) const { return s_.farDepth > b.nearDepth && s_.nearDepth < b.farDepth; }
+
+ private:
+  Reach s_;
+  std::int32_t y0_;
+  bool heights_;
+};
 
 }  // namespace
 
@@ -344,6 +369,7 @@ class DepthRepair {
   void start(const std::vector<MapObjectCore*>& objects, const std::vector<FarKey>& order) {
     n_ = order.size();
     keys_.resize(n_);
+    reach_.resize(n_);
     spans_.resize(n_);
     numbers_.resize(n_);
     at_.resize(n_);
@@ -355,6 +381,7 @@ class DepthRepair {
       MapObjectCore* o = objects[order[id].index];
       objects_[id] = o;
       keys_[id] = keyOf(*o);
+      reach_[id] = reachOf(keys_[id]);
       spans_[id] = DepthSpan{o->screenBox.farDepth, o->screenBox.nearDepth};
       stamps_[id] = o->searchStamp;
       numbers_[id] = o->drawOrder != 0 ? static_cast<std::uint32_t>(o->drawOrder) : unnumbered;
@@ -506,19 +533,25 @@ class DepthRepair {
 
   // The steps' own walk.
   std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const {
-    bool passedLimit = i >= limit;
     const std::uint32_t s = at_[i];
-    const DepthSpan subject = spans_[s];
-    for (std::size_t p = i + 1; p < n_; ++p) {
-      if (p == limit) passedLimit = true;
+    const MayBlock mayBlock(keys_[s], relaxed);
+    // Up to the limit every overlapping neighbour is asked, past it the
+    // walk stops at the first one whose depth range misses.
+    std::size_t p = i + 1;
+    for (; p < std::min(limit, n_); ++p) {
       const std::uint32_t q = at_[p];
-      if (spansOverlap(subject, spans_[q])) {
-        if (!mayBlock(keys_[s], keys_[q], relaxed)) continue;
-        ++drawsBeforeCalls;
-        if (!keyDrawsBefore(keys_[s], keys_[q], relaxed)) return p;
-      } else if (passedLimit) {
-        return n_;
-      }
+      const Reach& r = reach_[q];
+      if (!mayBlock.overlaps(r) || !mayBlock(r)) continue;
+      ++drawsBeforeCalls;
+      if (!keyDrawsBefore(keys_[s], keys_[q], relaxed)) return p;
+    }
+    for (; p < n_; ++p) {
+      const std::uint32_t q = at_[p];
+      const Reach& r = reach_[q];
+      if (!mayBlock.overlaps(r)) return n_;
+      if (!mayBlock(r)) continue;
+      ++drawsBeforeCalls;
+      if (!keyDrawsBefore(keys_[s], keys_[q], relaxed)) return p;
     }
     return n_;
   }
@@ -547,6 +580,7 @@ class DepthRepair {
 
   std::size_t n_ = 0;
   std::vector<DepthKey> keys_;
+  std::vector<Reach> reach_;
   std::vector<DepthSpan> spans_;
   std::vector<std::uint64_t> numbers_;
   std::vector<std::uint32_t> at_;
