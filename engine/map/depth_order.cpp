@@ -1,6 +1,7 @@
 #include "engine/map/depth_order.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "engine/map/map_object.h"
@@ -410,13 +411,20 @@ class DepthRepair {
     grid_.build(keys_, loose_);
     blockerStart_.resize(n_ + 1);
     blockers_.clear();
+    // A placement whose top is at most a loose object's bottom is drawn
+    // before it in either form (below it, or apart on screen): a floor
+    // under the feet of every entity in view has none to look for.
+    std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+    for (const std::uint32_t e : loose_) lowest = std::min(lowest, keys_[e].box.y0);
     for (std::size_t s = 0; s < n_; ++s) {
       blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
       const DepthKey& subject = keys_[s];
-      if (numbers_[s] == unnumbered || !subject.placed) continue;
+      if (numbers_[s] == unnumbered || !subject.placed || subject.box.y1 <= lowest) continue;
       grid_.near(subject, [&](std::uint32_t e) {
         const DepthKey& other = keys_[e];
-        if (!spansOverlap(spans_[s], spans_[e]) || !screensOverlap(subject, other)) return;
+        if (subject.box.y1 <= other.box.y0 || !spansOverlap(spans_[s], spans_[e]) ||
+            !screensOverlap(subject, other))
+          return;
         drawsBeforeCalls += 2;
         const bool strict = !keyDrawsBefore(subject, other, false);
         const bool relaxed = !keyDrawsBefore(subject, other, true);
