@@ -19,9 +19,9 @@ struct FarKey {
   std::uint32_t index;
 };
 
-std::uint64_t farKeyOf(const MapObjectCore& o) {
-  const std::uint32_t far = static_cast<std::uint32_t>(o.screenBox.farDepth) ^ 0x80000000u;
-  return (std::uint64_t{~far} << 32) | static_cast<std::uint32_t>(o.drawOrder);
+std::uint64_t farKeyOf(std::int32_t farDepth, std::int32_t drawOrder) {
+  const std::uint32_t far = static_cast<std::uint32_t>(farDepth) ^ 0x80000000u;
+  return (std::uint64_t{~far} << 32) | static_cast<std::uint32_t>(drawOrder);
 }
 
 bool further(const FarKey& a, const FarKey& b) { return a.key < b.key; }
@@ -75,12 +75,13 @@ void mergeRuns(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
 }
 
 // Whether the objects were in order already; otherwise order holds their
-// positions in far-depth order.
-bool farOrder(const std::vector<MapObjectCore*>& objects, std::vector<FarKey>& order) {
-  order.resize(objects.size());
+// positions in far-depth order. keyAt (k) gives the far key of object k.
+template <typename KeyAt>
+bool farOrder(std::size_t n, std::vector<FarKey>& order, KeyAt keyAt) {
+  order.resize(n);
   bool sorted = true;
-  for (std::size_t k = 0; k < objects.size(); ++k) {
-    order[k] = FarKey{farKeyOf(*objects[k]), static_cast<std::uint32_t>(k)};
+  for (std::size_t k = 0; k < n; ++k) {
+    order[k] = FarKey{keyAt(k), static_cast<std::uint32_t>(k)};
     sorted = sorted && (k == 0 || !further(order[k], order[k - 1]));
   }
   // Regions are stored in this order and the view's order changes little
@@ -196,7 +197,10 @@ class MayBlock {
 
 void sortByFarKey(std::vector<MapObjectCore*>& objects) {
   std::vector<FarKey> order;
-  if (farOrder(objects, order)) return;
+  if (farOrder(objects.size(), order, [&](std::size_t k) {
+        return farKeyOf(objects[k]->screenBox.farDepth, objects[k]->drawOrder);
+      }))
+    return;
   std::vector<MapObjectCore*> sorted(objects.size());
   for (std::size_t k = 0; k < order.size(); ++k) sorted[k] = objects[order[k].index];
   objects.swap(sorted);
@@ -367,8 +371,13 @@ class LooseGrid {
 // the steps say, with a cheap test before each comparison.
 class DepthRepair {
  public:
-  void start(const std::vector<MapObjectCore*>& objects, const std::vector<FarKey>& order) {
-    n_ = order.size();
+  // Reads the objects in the order given (once each, one after the
+  // other), and sets them out in far-depth order.
+  void start(const std::vector<MapObjectCore*>& objects) {
+    n_ = objects.size();
+    given_.resize(n_);
+    for (std::size_t k = 0; k < n_; ++k) given_[k] = Given{keyOf(*objects[k]), objects[k]->searchStamp};
+    farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
     keys_.resize(n_);
     reach_.resize(n_);
     spans_.resize(n_);
@@ -379,14 +388,15 @@ class DepthRepair {
     objects_.resize(n_);
     loose_.clear();
     for (std::size_t id = 0; id < n_; ++id) {
-      MapObjectCore* o = objects[order[id].index];
-      objects_[id] = o;
-      keys_[id] = keyOf(*o);
-      reach_[id] = reachOf(keys_[id]);
-      spans_[id] = DepthSpan{o->screenBox.farDepth, o->screenBox.nearDepth};
-      stamps_[id] = o->searchStamp;
-      numbers_[id] = o->drawOrder != 0 ? static_cast<std::uint32_t>(o->drawOrder) : unnumbered;
-      if (o->drawOrder == 0) loose_.push_back(static_cast<std::uint32_t>(id));
+      const std::uint32_t k = order_[id].index;
+      const DepthKey& key = given_[k].key;
+      objects_[id] = objects[k];
+      keys_[id] = key;
+      reach_[id] = reachOf(key);
+      spans_[id] = DepthSpan{key.farDepth, key.nearDepth};
+      stamps_[id] = given_[k].stamp;
+      numbers_[id] = key.drawOrder != 0 ? static_cast<std::uint32_t>(key.drawOrder) : unnumbered;
+      if (key.drawOrder == 0) loose_.push_back(static_cast<std::uint32_t>(id));
       at_[id] = static_cast<std::uint32_t>(id);
       positions_[id] = static_cast<std::uint32_t>(id);
     }
@@ -586,7 +596,15 @@ class DepthRepair {
     return true;
   }
 
+  // An object as given: its keys and its stamp.
+  struct Given {
+    DepthKey key;
+    std::int32_t stamp;
+  };
+
   std::size_t n_ = 0;
+  std::vector<Given> given_;
+  std::vector<FarKey> order_;
   std::vector<DepthKey> keys_;
   std::vector<Reach> reach_;
   std::vector<DepthSpan> spans_;
@@ -607,19 +625,13 @@ class DepthRepair {
   std::vector<LooseBlocker> blockers_;
 };
 
-// What one sort needs, kept from sort to sort: the view sorts every frame.
-struct DepthWork {
-  std::vector<FarKey> order;
-  DepthRepair repair;
-};
 
 }  // namespace
 
 void depthSort(std::vector<MapObjectCore*>& objects) {
-  thread_local DepthWork work;
-  farOrder(objects, work.order);
-  DepthRepair& repair = work.repair;
-  repair.start(objects, work.order);
+  // Kept from sort to sort with its buffers: the view sorts every frame.
+  thread_local DepthRepair repair;
+  repair.start(objects);
   const std::size_t end = repair.size();
   std::int32_t stamp = nextSearchStamp();
   std::size_t i = 0;
