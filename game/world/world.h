@@ -179,6 +179,20 @@ class World : public MapLightManager, public MapWorldView {
   float getTurnTimeLeft() const;
   // Ends the current group's turn and gives the next group its turn.
   void nextTurn();
+  // True in real time; in turn modes while the entity is a live member of
+  // the current group, of the group's player, having its turn and not on
+  // overwatch.
+  bool isEntityTurn(EntityHandle handle);
+  // The entity's turn ends (every member's for a null handle); when no
+  // member of the group is left to act, the next group's turn begins.
+  void endEntityTurn(EntityHandle handle);
+  // The player of the current group's first valid member; null without
+  // groups.
+  Player* getTurnPlayer();
+  // Leaves turn-based combat when allowed: always in real time, never in a
+  // network game; otherwise the requester whose turn it is decides alone,
+  // else every computer-run member must have nothing left to fight.
+  bool tryEndCombat(EntityHandle requester);
   // Moves the current alignment toward the base alignment; nothing yet.
   void recoverAlignment(std::int32_t step) { (void)step; }
   // The day-cycle update with the mission clock; nothing yet.
@@ -401,6 +415,9 @@ void createWorld();
 // Set while a saved game is written or read: records with run-time state
 // (the characters' attributes, the AI) travel whole only then.
 extern bool savedGameStream;
+// Set while a saved game is loaded (the session sets it): its actors keep
+// the items they were saved with instead of taking the mission's overrides.
+extern bool loadingSavedGame;
 
 // Formats a notice, logs it as a warning and shows it in the game's
 // message area as a plain yellow line.

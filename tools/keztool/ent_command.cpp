@@ -8,7 +8,6 @@
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/file/string_file.h"
-#include "engine/report/debug_log.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/estream.h"
@@ -310,16 +309,4 @@ int runDump(const char* path) {
 
 }  // namespace
 
-int runEnt(std::span<char*> args) {
-  std::string searchPath;
-  const int taken = readSearchPathSwitches(args, searchPath);
-  if (taken < 0) return usage();
-  const std::size_t next = static_cast<std::size_t>(taken);
-  if (args.size() - next != 2 || std::strcmp(args[next], "dump") != 0) return usage();
-  const char* path = args[next + 1];
-
-  mountLikeTheGame(searchPath);
-  const int status = runDump(path);
-  DebugLog::stream()->flush();
-  return status;
-}
+int runEnt(std::span<char*> args) { return runFileDumpCommand(args, usage, runDump); }

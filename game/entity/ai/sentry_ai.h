@@ -24,7 +24,8 @@ class SentryAI : public Entity {
   SentryAI();
 
   ClassType& getClassType() override { return classType; }
-  bool isAI() override { return true; }
+  // Not an AI brain: the player commands the member, the sentry only
+  // watches over it while the player does not.
   bool isSentryAI() override { return true; }
   void setSentryMode(std::int32_t value) override { mode = value; }
   std::int32_t getSentryMode() override { return mode; }

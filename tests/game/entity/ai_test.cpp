@@ -17,10 +17,11 @@ TEST(AI, TheLeastBrainsAndControllerSayWhatTheyAre) {
   SentryAI* sentry = SentryAI::create(true);
   Controller* controller = Controller::createInWorld();
   ASSERT_NE(controller, nullptr);
-  for (Entity* entity : {static_cast<Entity*>(brain), static_cast<Entity*>(sentry)}) {
-    EXPECT_TRUE(entity->isAI());
+  for (Entity* entity : {static_cast<Entity*>(brain), static_cast<Entity*>(sentry)})
     EXPECT_NE(entity->entryIndex, 0);
-  }
+  // The brain is an AI; the sentry of a member the player commands is not.
+  EXPECT_TRUE(brain->isAI());
+  EXPECT_FALSE(sentry->isAI());
   EXPECT_FALSE(brain->isSentryAI());
   EXPECT_TRUE(sentry->isSentryAI());
   EXPECT_TRUE(controller->isController());
