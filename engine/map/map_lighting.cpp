@@ -99,7 +99,8 @@ bool MapManager::lightObject(MapObjectCore* object) {
   MapRenderState& state = *renderState;
   ObjectDrawRecord& record = *drawRecordOf(*object);
   const bool editor = options.editor.editorActive;
-  MapEntity* entity = MapEntity::fromObject(object);
+  // Most objects in view are placements: they need no call.
+  MapEntity* entity = object->isPlaced() ? nullptr : MapEntity::fromObject(object);
   if (entity != nullptr) {
     std::uint8_t& bits = entity->entityFlags;
     if ((bits & MapEntity::revealedBit) != 0 && record.fade >= 1.0f) {

@@ -123,7 +123,16 @@ void MapManager::prepareDrawRecords(Status* progress) {
   state.records.clear();
   state.records.reserve(n);
   std::size_t made = 0;
+  // The objects and their records lie all over the heap: each object is
+  // asked for well ahead, its record a little later.
+  constexpr std::size_t ahead = 8;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * ahead < n) __builtin_prefetch(state.drawList[i + 2 * ahead]);
+    if (i + ahead < n)
+      if (const ObjectDrawRecord* next = drawRecordOf(*state.drawList[i + ahead])) {
+        __builtin_prefetch(next);
+        __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+      }
     MapObjectCore* object = state.drawList[i];
     if (progress != nullptr && i % 2 == 0)
       progress->setProgress(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(2 * n));

@@ -28,11 +28,6 @@ bool overlapsView(const Rect& r, std::int64_t dx, std::int64_t dy, const Rect& v
 
 }  // namespace
 
-MapProfiles& mapProfiles() {
-  static MapProfiles profiles;
-  return profiles;
-}
-
 bool MapRegion::isTileOnScreen(const MapObjectCore& placement, const Render& render,
                                const IsoProjection& projection) {
   const ScreenBox& s = placement.screenBox;
