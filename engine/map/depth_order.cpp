@@ -26,6 +26,19 @@ std::uint64_t farKeyOf(std::int32_t farDepth, std::int32_t drawOrder) {
 
 bool further(const FarKey& a, const FarKey& b) { return a.key < b.key; }
 
+// Merges two runs in order, the first's keys first among equals. Without
+// branches on the keys: the regions' runs interleave closely.
+void mergeTwo(const FarKey* a, const FarKey* aEnd, const FarKey* b, const FarKey* bEnd, FarKey* out) {
+  while (a != aEnd && b != bEnd) {
+    const bool second = further(*b, *a);
+    *out++ = *(second ? b : a);
+    b += second ? 1 : 0;
+    a += second ? 0 : 1;
+  }
+  out = std::copy(a, aEnd, out);
+  std::copy(b, bEnd, out);
+}
+
 // Sorts keys by far-depth order keeping equal keys in the order given, by
 // merging the runs already in order: the view gathers its objects region
 // by region, each region in this order, and appends its few entities.
@@ -56,11 +69,8 @@ void mergeRuns(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
     std::size_t kept = 0;
     std::size_t r = 0;
     for (; r + 2 < starts.size(); r += 2) {
-      std::merge(keys.begin() + static_cast<std::ptrdiff_t>(starts[r]),
-                 keys.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]),
-                 keys.begin() + static_cast<std::ptrdiff_t>(starts[r + 1]),
-                 keys.begin() + static_cast<std::ptrdiff_t>(starts[r + 2]),
-                 buffer.begin() + static_cast<std::ptrdiff_t>(starts[r]), further);
+      mergeTwo(keys.data() + starts[r], keys.data() + starts[r + 1], keys.data() + starts[r + 1],
+               keys.data() + starts[r + 2], buffer.data() + starts[r]);
       starts[kept++] = starts[r];
     }
     if (r + 1 < starts.size()) {
@@ -385,6 +395,7 @@ class DepthRepair {
     at_.resize(n_);
     positions_.resize(n_);
     stamps_.resize(n_);
+    stamped_.clear();
     objects_.resize(n_);
     loose_.clear();
     for (std::size_t id = 0; id < n_; ++id) {
@@ -495,16 +506,19 @@ class DepthRepair {
     markMoved(b);
   }
 
-  std::int32_t& stampAt(std::size_t p) { return stamps_[at_[p]]; }
+  std::int32_t stampAt(std::size_t p) const { return stamps_[at_[p]]; }
+  void setStamp(std::size_t p, std::int32_t stamp) {
+    stamps_[at_[p]] = stamp;
+    stamped_.push_back(at_[p]);
+  }
 
   // The objects back in their new order, with their stamps.
   void writeBack(std::vector<MapObjectCore*>& objects) const {
-    for (std::size_t p = 0; p < n_; ++p) {
-      MapObjectCore* o = objects_[at_[p]];
-      objects[p] = o;
-      o->searchStamp = stamps_[at_[p]];
-    }
+    for (std::size_t p = 0; p < n_; ++p) objects[p] = objects_[at_[p]];
+    // Only the objects stamped here are written to.
+    for (const std::uint32_t id : stamped_) objects_[id]->searchStamp = stamps_[id];
   }
+
 
  private:
   // A bit per position whose object is not the one the far-depth order
@@ -612,6 +626,7 @@ class DepthRepair {
   std::vector<std::uint32_t> at_;
   std::vector<std::uint32_t> positions_;
   std::vector<std::int32_t> stamps_;
+  std::vector<std::uint32_t> stamped_;
   std::vector<MapObjectCore*> objects_;
   std::vector<std::uint32_t> nextAtMost_;
   std::vector<std::uint32_t> rising_;
@@ -646,7 +661,7 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
       continue;
     }
     limit = std::max(limit, p);
-    repair.stampAt(i) = stamp;
+    repair.setStamp(i, stamp);
     repair.swap(i, p);
     // The object moved in front is examined in turn, unless it was moved
     // under this stamp already: then the two (or more) form a cycle.
