@@ -41,24 +41,30 @@ void mergeTwo(const FarKey* a, const FarKey* aEnd, const FarKey* b, const FarKey
 
 // Sorts keys by far-depth order keeping equal keys in the order given, by
 // merging the runs already in order: the view gathers its objects region
-// by region, each region in this order, and appends its few entities.
-// Short runs are first made 32 long by insertion.
+// by region, each region in this order, and appends its few entities. A
+// run takes in a key out of order that belongs among its last few (equal
+// far depths in another order of numbers); a run shorter than 32 takes in
+// every key by insertion.
 void mergeRuns(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
   constexpr std::size_t shortest = 32;
+  constexpr std::size_t nearby = 8;
   const std::size_t n = keys.size();
   thread_local std::vector<std::size_t> starts;
   starts.clear();
   for (std::size_t lo = 0; lo < n;) {
     std::size_t hi = lo + 1;
-    while (hi < n && !further(keys[hi], keys[hi - 1])) ++hi;
-    if (hi - lo < shortest) {
-      const std::size_t end = std::min(n, lo + shortest);
-      for (; hi < end; ++hi) {
-        const FarKey k = keys[hi];
-        std::size_t j = hi;
-        for (; j > lo && further(k, keys[j - 1]); --j) keys[j] = keys[j - 1];
-        keys[j] = k;
-      }
+    for (; hi < n; ++hi) {
+      if (!further(keys[hi], keys[hi - 1])) continue;
+      const FarKey k = keys[hi];
+      const std::size_t reach = hi - lo < shortest ? lo : hi - nearby;
+      std::size_t j = hi - 1;
+      while (j > reach && further(k, keys[j - 1])) --j;
+      // Its place lies further back than the run reaches: the run ends.
+      if (j == reach && j > lo && further(k, keys[j - 1])) break;
+      std::move_backward(keys.begin() + static_cast<std::ptrdiff_t>(j),
+                         keys.begin() + static_cast<std::ptrdiff_t>(hi),
+                         keys.begin() + static_cast<std::ptrdiff_t>(hi + 1));
+      keys[j] = k;
     }
     starts.push_back(lo);
     lo = hi;

@@ -187,9 +187,13 @@ TEST(DepthSort, AThreeObjectCycleEnds) {
 
 TEST(SortByFarKey, FarDepthFallsThenNumbersRiseAndTiesKeepTheirOrder) {
   // Lists as the view gathers them: runs in order (regions) of several
-  // lengths, then loose objects, with far depths and numbers repeating.
-  for (const std::size_t runs : {1u, 2u, 5u, 40u}) {
+  // lengths, then loose objects, with far depths and numbers repeating;
+  // then the same with objects swapped from afar into the runs.
+  std::uint32_t x = 5;
+  for (const std::size_t runs : {1u, 2u, 5u, 40u})
+    for (const bool swapped : {false, true}) {
     SCOPED_TRACE(runs);
+    SCOPED_TRACE(swapped);
     std::vector<MapObjectCore> objects(600);
     for (std::size_t i = 0; i < objects.size(); ++i) {
       const auto k = static_cast<std::int32_t>(i);
@@ -199,6 +203,12 @@ TEST(SortByFarKey, FarDepthFallsThenNumbersRiseAndTiesKeepTheirOrder) {
       objects[i].drawOrder = (k * 7) % 3 == 0 ? 0 : 1 + k % 3;
     }
     std::vector<MapObjectCore*> list = pointers(objects);
+    for (int k = 0; swapped && k < 30; ++k) {
+      x = x * 214013u + 2531011u;
+      const std::size_t a = (x >> 16) % list.size();
+      x = x * 214013u + 2531011u;
+      std::swap(list[a], list[(x >> 16) % list.size()]);
+    }
     std::vector<MapObjectCore*> expected = list;
     std::stable_sort(expected.begin(), expected.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
       if (a->screenBox.farDepth != b->screenBox.farDepth) return a->screenBox.farDepth > b->screenBox.farDepth;
