@@ -283,14 +283,16 @@ class LooseGrid {
                   std::max(k.top, k.bottom)};
   }
 
-  void build(const std::vector<DepthKey>& keys, const std::vector<std::uint32_t>& loose) {
+  // keys (id) gives the keys of the loose object id.
+  template <typename Keys>
+  void build(Keys keys, const std::vector<std::uint32_t>& loose) {
     start_.clear();
     items_.clear();
     if (loose.empty()) return;
     std::int64_t width = 0, height = 0;
-    bounds_ = extentOf(keys[loose.front()]);
+    bounds_ = extentOf(keys(loose.front()));
     for (const std::uint32_t id : loose) {
-      const Extent e = extentOf(keys[id]);
+      const Extent e = extentOf(keys(id));
       bounds_ = Extent{std::min(bounds_.x0, e.x0), std::min(bounds_.y0, e.y0), std::max(bounds_.x1, e.x1),
                        std::max(bounds_.y1, e.y1)};
       width += e.x1 - e.x0;
@@ -307,7 +309,7 @@ class LooseGrid {
     start_.assign(static_cast<std::size_t>(columns_ * across(bounds_.y1 - bounds_.y0)) + 1, 0);
     for (int pass = 0; pass < 2; ++pass) {
       for (const std::uint32_t id : loose) {
-        const Extent c = cellsOf(extentOf(keys[id]));
+        const Extent c = cellsOf(extentOf(keys(id)));
         for (std::int64_t y = c.y0; y <= c.y1; ++y)
           for (std::int64_t x = c.x0; x <= c.x1; ++x) {
             const auto cell = static_cast<std::size_t>(y * columns_ + x);
@@ -394,7 +396,7 @@ class DepthRepair {
     given_.resize(n_);
     for (std::size_t k = 0; k < n_; ++k) given_[k] = Given{keyOf(*objects[k]), objects[k]->searchStamp};
     farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
-    keys_.resize(n_);
+    walks_.resize(n_);
     reach_.resize(n_);
     spans_.resize(n_);
     numbers_.resize(n_);
@@ -408,7 +410,7 @@ class DepthRepair {
       const std::uint32_t k = order_[id].index;
       const DepthKey& key = given_[k].key;
       objects_[id] = objects[k];
-      keys_[id] = key;
+      walks_[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
       reach_[id] = reachOf(key);
       spans_[id] = DepthSpan{key.farDepth, key.nearDepth};
       stamps_[id] = given_[k].stamp;
@@ -435,20 +437,20 @@ class DepthRepair {
     moved_.assign(n_ / 64 + 1, 0);
     movedLeast_.assign(n_ / 64 + 1, unnumbered);
     // The loose objects that may hold back each numbered placement.
-    grid_.build(keys_, loose_);
+    grid_.build([&](std::uint32_t id) -> const DepthKey& { return keyAt(id); }, loose_);
     blockerStart_.resize(n_ + 1);
     blockers_.clear();
     // A placement whose top is at most a loose object's bottom is drawn
     // before it in either form (below it, or apart on screen): a floor
     // under the feet of every entity in view has none to look for.
     std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
-    for (const std::uint32_t e : loose_) lowest = std::min(lowest, keys_[e].box.y0);
+    for (const std::uint32_t e : loose_) lowest = std::min(lowest, keyAt(e).box.y0);
     for (std::size_t s = 0; s < n_; ++s) {
       blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
-      const DepthKey& subject = keys_[s];
-      if (numbers_[s] == unnumbered || !subject.placed || subject.box.y1 <= lowest) continue;
+      if (walks_[s] != 0 || reach_[s].y1 <= lowest) continue;
+      const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
       grid_.near(subject, [&](std::uint32_t e) {
-        const DepthKey& other = keys_[e];
+        const DepthKey& other = keyAt(e);
         if (subject.box.y1 <= other.box.y0 || !spansOverlap(spans_[s], spans_[e]) ||
             !screensOverlap(subject, other))
           return;
@@ -465,7 +467,7 @@ class DepthRepair {
 
   std::size_t blocker(std::size_t i, std::size_t limit, bool relaxed) {
     const std::uint32_t s = at_[i];
-    if (numbers_[s] == unnumbered || !keys_[s].placed) return walk(i, limit, relaxed);
+    if (walks_[s] != 0) return walk(i, limit, relaxed);
     const DepthSpan subject = spans_[s];
     const std::uint64_t number = numbers_[s];
     std::size_t best = n_;
@@ -511,6 +513,9 @@ class DepthRepair {
     markMoved(a);
     markMoved(b);
   }
+
+  // The keys of the object id (its place in the far-depth order).
+  const DepthKey& keyAt(std::uint32_t id) const { return given_[order_[id].index].key; }
 
   std::int32_t stampAt(std::size_t p) const { return stamps_[at_[p]]; }
   void setStamp(std::size_t p, std::int32_t stamp) {
@@ -572,7 +577,8 @@ class DepthRepair {
   // The steps' own walk.
   std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const {
     const std::uint32_t s = at_[i];
-    const MayBlock mayBlock(keys_[s], relaxed);
+    const DepthKey& subject = keyAt(s);
+    const MayBlock mayBlock(subject, relaxed);
     // Up to the limit every overlapping neighbour is asked, past it the
     // walk stops at the first one whose depth range misses.
     std::size_t p = i + 1;
@@ -581,7 +587,7 @@ class DepthRepair {
       const Reach& r = reach_[q];
       if (!mayBlock.overlaps(r) || !mayBlock(r)) continue;
       ++drawsBeforeCalls;
-      if (!keyDrawsBefore(keys_[s], keys_[q], relaxed)) return p;
+      if (!keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
     for (; p < n_; ++p) {
       const std::uint32_t q = at_[p];
@@ -589,7 +595,7 @@ class DepthRepair {
       if (!mayBlock.overlaps(r)) return n_;
       if (!mayBlock(r)) continue;
       ++drawsBeforeCalls;
-      if (!keyDrawsBefore(keys_[s], keys_[q], relaxed)) return p;
+      if (!keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
     return n_;
   }
@@ -625,7 +631,9 @@ class DepthRepair {
   std::size_t n_ = 0;
   std::vector<Given> given_;
   std::vector<FarKey> order_;
-  std::vector<DepthKey> keys_;
+  // Whether the object walks when it is examined: it has no number or is
+  // not a placement.
+  std::vector<std::uint8_t> walks_;
   std::vector<Reach> reach_;
   std::vector<DepthSpan> spans_;
   std::vector<std::uint64_t> numbers_;
