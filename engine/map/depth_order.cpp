@@ -471,21 +471,9 @@ class DepthRepair {
     const DepthSpan subject = spans_[s];
     const std::uint64_t number = numbers_[s];
     std::size_t best = n_;
-    // Objects moved by a swap to a position past i: look at each, word by
-    // word, passing over the words whose smallest number is larger.
-    const std::size_t first = (i + 1) / 64;
-    if (first * 64 <= limit) {
-      // The first word also holds positions up to i: only its later bits.
-      const std::uint64_t later = moved_[first] & (~std::uint64_t{0} << ((i + 1) % 64));
-      best = firstMovedOf(first, later, limit, subject, number);
-    }
-    for (std::size_t w = first + 1; w * 64 <= limit && best == n_; ++w) {
-      if (movedLeast_[w] > number) continue;
-      best = firstMovedIn(w, limit, subject, number);
-    }
-    // Every other position holds the object the far-depth order put there:
-    // follow the chain of smaller numbers until the far depths leave i's
-    // range. A position whose object moved away is stepped over.
+    // Every position not moved holds the object the far-depth order put
+    // there: follow the chain of smaller numbers until the far depths leave
+    // i's range. A position whose object moved away is stepped over.
     for (std::size_t r = i + 1; r < best;) {
       if (spans_[r].farDepth <= subject.nearDepth) break;
       if (numbers_[r] > number) {
@@ -495,6 +483,22 @@ class DepthRepair {
       } else {
         best = r;
       }
+    }
+    // Objects moved by a swap to a position past i and before the best so
+    // far: look at each, word by word, passing over the words whose
+    // smallest number is larger.
+    const std::size_t last = std::min(limit, best - 1);
+    const std::size_t first = (i + 1) / 64;
+    if (first * 64 <= last) {
+      // The first word also holds positions up to i: only its later bits.
+      const std::uint64_t later = moved_[first] & (~std::uint64_t{0} << ((i + 1) % 64));
+      const std::size_t p = firstMovedOf(first, later, last, subject, number);
+      if (p != n_) best = p;
+    }
+    for (std::size_t w = first + 1; w * 64 <= last && best > w * 64; ++w) {
+      if (movedLeast_[w] > number) continue;
+      const std::size_t p = firstMovedIn(w, last, subject, number);
+      if (p != n_) best = p;
     }
     for (std::uint32_t k = blockerStart_[s]; k < blockerStart_[s + 1]; ++k) {
       const LooseBlocker& b = blockers_[k];
