@@ -478,7 +478,9 @@ class DepthRepair {
       if (spans_[r].farDepth <= subject.nearDepth) break;
       if (numbers_[r] > number) {
         r = nextAtMost_[r];
-      } else if (isMoved(r) || (r <= limit && !spansOverlap(subject, spans_[r]))) {
+      } else if (isMoved(r)) {
+        r = nextInPlace(r);
+      } else if (r <= limit && !spansOverlap(subject, spans_[r])) {
         ++r;
       } else {
         best = r;
@@ -577,6 +579,15 @@ class DepthRepair {
     return found;
   }
   bool isMoved(std::size_t p) const { return (moved_[p / 64] >> (p % 64) & 1) != 0; }
+  // The first position after p not moved (at most n_ + 63 past the end).
+  std::size_t nextInPlace(std::size_t p) const {
+    for (std::size_t w = (p + 1) / 64;; ++w) {
+      if (w >= moved_.size()) return w * 64;
+      const std::size_t from = w == (p + 1) / 64 ? (p + 1) % 64 : 0;
+      const std::uint64_t inPlace = ~moved_[w] >> from;
+      if (inPlace != 0) return w * 64 + from + static_cast<std::size_t>(__builtin_ctzll(inPlace));
+    }
+  }
 
   // The steps' own walk.
   std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const {
