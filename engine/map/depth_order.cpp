@@ -379,14 +379,17 @@ class LooseGrid {
 // - a numbered placement is held back by a numbered object only when that
 //   one's number is not larger: among the objects in place a chain of
 //   "the next position with a number at most this one's" finds it in a
-//   step or two, and the moved ones are looked at one by one; it is held
+//   step or two, stepping over stretches of moved positions at once; the
+//   moved objects are looked at one by one, passing over each stretch of
+//   64 positions whose moved objects all carry larger numbers; it is held
 //   back by a loose object only when their screen rectangles overlap,
 //   which is known before the repair starts;
 // - where the walk would stop needs no search: past the limit far depths
 //   only fall, so a candidate whose depth range overlaps lies before the
 //   stop unless an object with an empty range (near >= far) lies between.
-// Other subjects (entities, placements without a number) are walked as
-// the steps say, with a cheap test before each comparison.
+// Other subjects (entities, placements without a number) walk from
+// neighbour to neighbour as findDepthBlocker does, with a cheap test
+// before each comparison.
 class DepthRepair {
  public:
   // Reads the objects in the order given (once each, one after the
@@ -589,7 +592,7 @@ class DepthRepair {
     }
   }
 
-  // The steps' own walk.
+  // findDepthBlocker's own walk.
   std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const {
     const std::uint32_t s = at_[i];
     const DepthKey& subject = keyAt(s);
