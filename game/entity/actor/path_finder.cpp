@@ -1,6 +1,8 @@
 #include "game/entity/actor/path_finder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -376,7 +378,7 @@ MapPoint PathFinder::finalPoint() const { return path_.empty() ? MapPoint{} : pa
 Vec3 PathFinder::direction(const Vec3& from) {
   climbObject = nullptr;
   if (isFinished()) return lastDirection;
-  Vec3 d = toWorld(*current_) - from;
+  const Vec3 d = toWorld(*current_) - from;
   if (d.y != 0.0f) {
     if (MapManager* map = BaseEntity::map()) {
       const std::int32_t x = truncateSaturated(from.x * 4.0f), y = truncateSaturated(from.y * 4.0f),
@@ -387,8 +389,20 @@ Vec3 PathFinder::direction(const Vec3& from) {
       for (MapObjectCore* object : around.results)
         if ((object->flags & MapObjectCore::ladderFlag) != 0) climbObject = object;
     }
+    lastDirection = normalised(d);
+    return lastDirection;
   }
-  lastDirection = normalised(d);
+  // Compared bit for bit, so the answer is the very one normalised gives.
+  const auto bits = [](const Vec3& v) {
+    return std::array<std::uint32_t, 3>{std::bit_cast<std::uint32_t>(v.x), std::bit_cast<std::uint32_t>(v.y),
+                                        std::bit_cast<std::uint32_t>(v.z)};
+  };
+  if (!hasMemo_ || bits(d) != bits(memoOffset_)) {
+    memoOffset_ = d;
+    memoDirection_ = normalised(d);
+    hasMemo_ = true;
+  }
+  lastDirection = memoDirection_;
   return lastDirection;
 }
 

@@ -188,6 +188,12 @@ class PathFinder {
   std::multimap<std::int32_t, NodeSet::iterator> queue_;
   std::int32_t nodesUsed_ = 0;
   std::deque<PathNode> nodes_;
+  // The last level offset that direction normalised, and the result: a
+  // walker asks from the same spot twice (at the end of one step and the
+  // start of the next), and the square root and divisions come out the same.
+  Vec3 memoOffset_;
+  Vec3 memoDirection_;
+  bool hasMemo_ = false;
 };
 
 // The profile section of path searches ("PathFind").
