@@ -1,7 +1,6 @@
 #include "game/entity/actor/path_finder.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -393,17 +392,17 @@ Vec3 PathFinder::direction(const Vec3& from) {
     return lastDirection;
   }
   // Compared bit for bit, so the answer is the very one normalised gives.
-  const auto bits = [](const Vec3& v) {
-    return std::array<std::uint32_t, 3>{std::bit_cast<std::uint32_t>(v.x), std::bit_cast<std::uint32_t>(v.y),
-                                        std::bit_cast<std::uint32_t>(v.z)};
-  };
-  if (!hasMemo_ || bits(d) != bits(memoOffset_)) {
-    memoOffset_ = d;
-    memoDirection_ = normalised(d);
-    hasMemo_ = true;
+  const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  if (hasMemo_ && same(d.x, memoOffset_.x) && same(d.y, memoOffset_.y) && same(d.z, memoOffset_.z)) {
+    lastDirection = memoDirection_;
+    return memoDirection_;
   }
-  lastDirection = memoDirection_;
-  return lastDirection;
+  const Vec3 unit = normalised(d);
+  memoOffset_ = d;
+  memoDirection_ = unit;
+  hasMemo_ = true;
+  lastDirection = unit;
+  return unit;
 }
 
 Vec3 PathFinder::pointAhead(const Vec3& from, float distance) {
