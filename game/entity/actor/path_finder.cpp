@@ -1,7 +1,6 @@
 #include "game/entity/actor/path_finder.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -391,18 +390,10 @@ Vec3 PathFinder::direction(const Vec3& from) {
     lastDirection = normalised(d);
     return lastDirection;
   }
-  // Compared bit for bit, so the answer is the very one normalised gives.
-  const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
-  if (hasMemo_ && same(d.x, memoOffset_.x) && same(d.y, memoOffset_.y) && same(d.z, memoOffset_.z)) {
-    lastDirection = memoDirection_;
-    return memoDirection_;
-  }
-  const Vec3 unit = normalised(d);
-  memoOffset_ = d;
-  memoDirection_ = unit;
-  hasMemo_ = true;
-  lastDirection = unit;
-  return unit;
+  // A walker asks from the same spot twice: at the end of one step and the
+  // start of the next.
+  lastDirection = levelDirection_(d);
+  return lastDirection;
 }
 
 Vec3 PathFinder::pointAhead(const Vec3& from, float distance) {

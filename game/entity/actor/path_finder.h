@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/map/map_box.h"
+#include "engine/math/normalised_memo.h"
 #include "engine/math/vec3.h"
 
 class BIStream;
@@ -188,12 +189,8 @@ class PathFinder {
   std::multimap<std::int32_t, NodeSet::iterator> queue_;
   std::int32_t nodesUsed_ = 0;
   std::deque<PathNode> nodes_;
-  // The last level offset that direction normalised, and the result: a
-  // walker asks from the same spot twice (at the end of one step and the
-  // start of the next), and the square root and divisions come out the same.
-  Vec3 memoOffset_;
-  Vec3 memoDirection_;
-  bool hasMemo_ = false;
+  // Normalises the level offsets of direction.
+  NormalisedMemo levelDirection_;
 };
 
 // The profile section of path searches ("PathFind").
