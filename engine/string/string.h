@@ -114,6 +114,9 @@ inline bool operator==(const String& a, const String& b) {
   if (a.sharesBlockWith(b)) return true;
   // Texts of different lengths differ in any case mode.
   if (a.length() != b.length()) return false;
+  // Case-sensitive, texts whose first bytes differ differ (an empty text's
+  // first byte is its terminating 0, as is the other's).
+  if (String::caseSensitive > 0 && a[0] != b[0]) return false;
   return a.compare(0, a.length(), b, 0, b.length()) == 0;
 }
 bool operator==(const String& a, const char* b);
