@@ -21,7 +21,9 @@ class NormalisedMemo {
   }
 
  private:
-  static bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+  static bool same(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  }
 
   Vec3 input_;
   Vec3 result_;

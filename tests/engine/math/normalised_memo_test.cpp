@@ -21,11 +21,11 @@ bool sameBits(const Vec3& a, const Vec3& b) {
 TEST(NormalisedMemo, AnswersAsNormalisedWhateverCameBefore) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Vec3 inputs[] = {
-      {3.0f, 0.0f, 4.0f},  {3.0f, 0.0f, 4.0f},   // the same again
-      {-3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f},   // a new one
-      {-0.0f, 0.0f, 1.0f},                       // == the last, another sign of zero
-      {0.0f, 0.0f, 1.0f},  {0.0f, 0.0f, 0.0f},   // the zero vector
-      {0.0f, 0.0f, 0.0f},  {nan, 1.0f, 0.0f},    // NaN never equals itself
+      {3.0f, 0.0f, 4.0f},  {3.0f, 0.0f, 4.0f},  // the same again
+      {-3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f},  // a new one
+      {-0.0f, 0.0f, 1.0f},                      // == the last, another sign of zero
+      {0.0f, 0.0f, 1.0f},  {0.0f, 0.0f, 0.0f},  // the zero vector
+      {0.0f, 0.0f, 0.0f},  {nan, 1.0f, 0.0f},   // NaN never equals itself
       {nan, 1.0f, 0.0f},   {1e-30f, 0.0f, 1e-30f},
       {0.1f, 0.0f, 0.7f},  {0.1f, 0.0f, std::nextafter(0.7f, 1.0f)},
   };

@@ -113,9 +113,16 @@ TEST(StringText, Equality) {
 // must agree with compare, zero bytes and all.
 TEST(StringText, EqualityAgreesWithCompareInBothCaseModes) {
   const String texts[] = {
-      String(),        String("Stand"),          String("Death"),          String("stand"),
-      String("STAND"), String::fromBytes("\0a", 2), String::fromBytes("\0b", 2), String::fromBytes("x\0", 2),
-      String("Y"),     String("y"),
+      String(),
+      String("Stand"),
+      String("Death"),
+      String("stand"),
+      String("STAND"),
+      String::fromBytes("\0a", 2),
+      String::fromBytes("\0b", 2),
+      String::fromBytes("x\0", 2),
+      String("Y"),
+      String("y"),
   };
   for (int sensitive = 0; sensitive < 2; ++sensitive) {
     if (sensitive == 0) --String::caseSensitive;
