@@ -392,8 +392,11 @@ Vec3 PathFinder::direction(const Vec3& from) {
   }
   // A walker asks from the same spot twice: at the end of one step and the
   // start of the next.
-  lastDirection = levelDirection_(d);
-  return lastDirection;
+  const Vec3 unit = levelDirection_(d);
+  lastDirection.x = unit.x;
+  lastDirection.y = unit.y;
+  lastDirection.z = unit.z;
+  return unit;
 }
 
 Vec3 PathFinder::pointAhead(const Vec3& from, float distance) {
