@@ -3,6 +3,7 @@
 
 #include "game/world/mission_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,18 +35,23 @@ void writeNumbers(BOStream& output, const std::vector<T>& numbers) {
   for (T n : numbers) output << n;
 }
 
+// Room reserved ahead for a list: a stream that cannot tell its size lets
+// any count through, so the rest grows only as elements really arrive.
+constexpr std::uint32_t reservedAhead = 4096;
+
 // A u32 count and that many Strings, the count bounded by the bytes left.
 bool readStrings(BIStream& input, std::vector<String>& out) {
   out.clear();
   std::uint32_t n = 0;
   if (!readCount(input, n, minStringSize)) return false;
-  out.reserve(n);
-  for (std::uint32_t i = 0; i < n && !input.failed(); ++i) {
+  out.reserve(std::min(n, reservedAhead));
+  for (std::uint32_t i = 0; i < n; ++i) {
     String s;
     input >> s;
+    if (input.failed()) return false;
     out.push_back(s);
   }
-  return !input.failed();
+  return true;
 }
 
 template <typename T>
@@ -53,9 +59,14 @@ bool readNumbers(BIStream& input, std::vector<T>& out) {
   out.clear();
   std::uint32_t n = 0;
   if (!readCount(input, n, sizeof(T))) return false;
-  out.resize(n);
-  for (std::uint32_t i = 0; i < n && !input.failed(); ++i) input >> out[i];
-  return !input.failed();
+  out.reserve(std::min(n, reservedAhead));
+  for (std::uint32_t i = 0; i < n; ++i) {
+    T value{};
+    input >> value;
+    if (input.failed()) return false;
+    out.push_back(value);
+  }
+  return true;
 }
 
 // Seconds of an old timer section as milliseconds, truncated; a value that
