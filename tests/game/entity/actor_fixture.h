@@ -133,7 +133,8 @@ class ReasonTexts {
     for (const char* key :
          {"doesNothing", "badItem", "badAP", "cannotDoThat", "invalidTarget", "badReachRange", "outOfRange",
           "overwatchEnabled", "overwatchRequiresAP", "sneakRevealed", "badCount", "encumbered",
-          "encumberedNot", "invalidSlot", "cannotRemove", "sneakFailed"})
+          "encumberedNot", "invalidSlot", "cannotRemove", "sneakFailed", "stealCaught", "trapFound",
+          "trapBooby", "brokenItem"})
       text += std::string("log_") + key + " = \"" + key + "\"\n";
     language.reasonTable.clear();
     language.reasonTable.parse(text.c_str(), text.size(), "test");
