@@ -97,6 +97,7 @@ bool Actor::readExtra(BIStream& input) {
   // One count a row of the race table, whatever the record held: a table
   // that grew or shrank since the save is met here.
   killsByRace.resize(gameData.raceTypes.size(), 0);
-  if (!sound) reportWarning(source, __LINE__, "Actor record %s version %d is cut short", actorTag, header.version);
+  if (!sound)
+    reportWarning(source, __LINE__, "Actor record %s version %d is cut short", actorTag, header.version);
   return sound;
 }

@@ -173,9 +173,12 @@ TEST(ActorEquipment, ABracedStanceLendsTwoPointsOfStrengthToABigGun) {
     const char* skill;
     const char* key;
   } cases[] = {
-      {5, "Stand", true, "bigGuns", "badRequirements"}, {6, "Stand", true, "bigGuns", ""},
-      {6, "Crouch", true, "bigGuns", "badRequirements"}, {6, "Stand", false, "bigGuns", "badRequirements"},
-      {6, "Stand", true, "energyWeapons", ""},           {6, "Stand", true, "smallGuns", "badRequirements"},
+      {5, "Stand", true, "bigGuns", "badRequirements"},
+      {6, "Stand", true, "bigGuns", ""},
+      {6, "Crouch", true, "bigGuns", "badRequirements"},
+      {6, "Stand", false, "bigGuns", "badRequirements"},
+      {6, "Stand", true, "energyWeapons", ""},
+      {6, "Stand", true, "smallGuns", "badRequirements"},
       {8, "Crouch", false, "bigGuns", ""},
   };
   for (const auto& c : cases) {
@@ -203,16 +206,21 @@ TEST(ActorEquipment, BrokenItemsAndCrippledLimbsRefuseTheItemsThatNeedThem) {
     bool rabid;
     const char* key;
   } cases[] = {
-      {"", 0, true, false, "brokenItem"},      {"Left Arm", 0, false, false, "leftArmBroken"},
-      {"Right Arm", 1, false, false, "rightArmBroken"}, {"Right Arm", 0, false, false, ""},
-      {"Left Arm", 2, false, false, ""},       {"Left Arm", 3, false, false, "leftArmBroken"},
-      {"Left Leg", 4, false, false, "legBroken"}, {"Right Leg", 4, false, false, "legBroken"},
+      {"", 0, true, false, "brokenItem"},
+      {"Left Arm", 0, false, false, "leftArmBroken"},
+      {"Right Arm", 1, false, false, "rightArmBroken"},
+      {"Right Arm", 0, false, false, ""},
+      {"Left Arm", 2, false, false, ""},
+      {"Left Arm", 3, false, false, "leftArmBroken"},
+      {"Left Leg", 4, false, false, "legBroken"},
+      {"Right Leg", 4, false, false, "legBroken"},
       {"Left Arm", 0, false, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.location) + " " + std::to_string(c.slot));
     TestActor& actor = w.actor();
-    if (*c.location != '\0') actor.crippledLocations = static_cast<std::uint16_t>(1u << Tables::hitLocationIndex(c.location));
+    if (*c.location != '\0')
+      actor.crippledLocations = static_cast<std::uint16_t>(1u << Tables::hitLocationIndex(c.location));
     actor.attributes.base.oTraits.flags[OTraits::rabid] = c.rabid;
     actor.attributes.recompute();
     Weapon& item = w.weapon("Knife", 1.0f);

@@ -224,10 +224,10 @@ TEST(ActorItems, TheDetectionScoreFollowsTheVictimsStateAndSight) {
     bool facingThief;
     std::int32_t experience;
   } cases[] = {
-      {"awake", 140, true, "", false, false, 140},   {"asleep", 140, true, "asleep", false, false, 40},
+      {"awake", 140, true, "", false, false, 140},      {"asleep", 140, true, "asleep", false, false, 40},
       {"out cold", 140, true, "out", false, false, 40}, {"fallen", 140, true, "fallen", false, false, 120},
-      {"sneaking", 140, true, "", true, false, 115},  {"low", 5, true, "", false, false, 15},
-      {"high", 300, true, "", false, false, 150},    {"weight", 100, false, "", false, false, 120},
+      {"sneaking", 140, true, "", true, false, 115},    {"low", 5, true, "", false, false, 15},
+      {"high", 300, true, "", false, false, 150},       {"weight", 100, false, "", false, false, 120},
       {"seen", 100, false, "", false, true, 145},
   };
   for (const auto& c : cases) {

@@ -213,7 +213,9 @@ TEST(ActorPersistence, AVersionOneRecordRestoresThePathOnly) {
   givePath(actor);
   actor.killPositions.push_back(Vec3{9.0f, 9.0f, 9.0f});
   std::string bytes = extra(actor);
-  ASSERT_EQ(bytes.substr(0, 10), std::string("<actor>\0" "2\0", 10));
+  ASSERT_EQ(bytes.substr(0, 10), std::string("<actor>\0"
+                                             "2\0",
+                                             10));
   bytes[8] = '1';
 
   Actor& copy = plainActor();
