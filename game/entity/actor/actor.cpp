@@ -6,8 +6,8 @@
 #include "game/entity/actor/actor.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 #include "engine/map/map_manager.h"
 #include "engine/math/saturating.h"

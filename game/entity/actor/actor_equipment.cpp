@@ -9,10 +9,10 @@
 #include "game/core/reason_message.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/core/tables.h"
-#include "game/entity/collectable/weapon_mode.h"
-#include "game/entity/entity_registry.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/weapon_mode.h"
+#include "game/entity/entity_registry.h"
 #include "game/world/world.h"
 
 namespace {
@@ -286,19 +286,23 @@ bool injuredAt(std::uint16_t crippled, const char* location) {
 
 // The rabid trait keeps a crippled limb working.
 bool Actor::isRightArmCrippled(bool ignoreTrait) {
-  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) && injuredAt(crippledLocations, "Right Arm");
+  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
+         injuredAt(crippledLocations, "Right Arm");
 }
 
 bool Actor::isLeftArmCrippled(bool ignoreTrait) {
-  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) && injuredAt(crippledLocations, "Left Arm");
+  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
+         injuredAt(crippledLocations, "Left Arm");
 }
 
 bool Actor::isRightLegCrippled(bool ignoreTrait) {
-  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) && injuredAt(crippledLocations, "Right Leg");
+  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
+         injuredAt(crippledLocations, "Right Leg");
 }
 
 bool Actor::isLeftLegCrippled(bool ignoreTrait) {
-  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) && injuredAt(crippledLocations, "Left Leg");
+  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
+         injuredAt(crippledLocations, "Left Leg");
 }
 
 ActionResult Actor::canEquip(EntityHandle item) {
@@ -319,7 +323,8 @@ ActionResult Actor::canEquip(EntityHandle item) {
   if (thing->isBroken()) return failed(0x001, "brokenItem");
   if (item.isValid()) {
     if (handSlots[hand1Slot].item == item && isLeftArmCrippled(false)) return failed(0x001, "leftArmBroken");
-    if (handSlots[hand2Slot].item == item && isRightArmCrippled(false)) return failed(0x001, "rightArmBroken");
+    if (handSlots[hand2Slot].item == item && isRightArmCrippled(false))
+      return failed(0x001, "rightArmBroken");
     if (item == unarmedSlot1 && isLeftArmCrippled(false)) return failed(0x001, "leftArmBroken");
     if (item == unarmedSlot2 && (isRightLegCrippled(false) || isLeftLegCrippled(false)))
       return failed(0x001, "legBroken");

@@ -172,7 +172,8 @@ ItemOutcome runItems(std::int32_t frameSeed) {
   EntityHandle pistol;
   thief.addItem(w.weapon("Pistol", 10.0f).handle, pistol, 1, false);
 
-  const auto order = [](const Actor& issuer, C type, EntityHandle target, EntityHandle item, std::uint32_t value) {
+  const auto order = [](const Actor& issuer, C type, EntityHandle target, EntityHandle item,
+                        std::uint32_t value) {
     Command made = command(issuer, type, value);
     made.target = target;
     made.item = item;
