@@ -48,6 +48,24 @@ class Pill : public Collectable {
   int uses = 0;
 };
 
+// Heals (or boosts) by a value of its own.
+class Medkit : public Collectable {
+ public:
+  static Medkit& make(float heal, float boost) {
+    auto& kit = *static_cast<Medkit*>(finishCreate(new Medkit, true));
+    kit.heal = heal;
+    kit.boost = boost;
+    kit.unique = true;
+    return kit;
+  }
+  bool isUsable() override { return true; }
+  bool canBeUsedBy(EntityHandle, EntityHandle) override { return true; }
+  float getHealValue(EntityHandle) override { return heal; }
+  float getCureValue(EntityHandle) override { return boost; }
+  float heal = 0.0f;
+  float boost = 0.0f;
+};
+
 // A brain that sleeps.
 class SleepyBrain : public Entity {
  public:
@@ -310,6 +328,48 @@ TEST(ActorItems, ACaughtSneakingThiefIsRevealedBeforeTheCatchIsShown) {
   // A dead or climbing thief cannot steal.
   thief.status.hitPoints = 0;
   EXPECT_EQ(thief.stealItem(victim.handle, pocket, 1, false).flags, ActionResult::CannotDoThat);
+}
+
+TEST(ActorItems, PickingUpIntoAHandPutsWhatItHeldAwayAndARefusalLeavesTheItemLying) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Weapon& knife = w.weapon("Knife", 1.0f);
+  actor.handSlots[Actor::hand1Slot].item = knife.handle;
+  Collectable& pistol = lying(w, "pistol", 1, Vec3{10.5f, 0.0f, 10.0f});
+  EntityHandle out;
+  ASSERT_EQ(actor.pickUpAndEquip(pistol.handle, out, Actor::hand1Slot, false).flags, 0);
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item.get()->displayName, String("pistol"));
+  EXPECT_FALSE(actor.handSlots[Actor::hand1Slot].item.get()->isOnMap());
+  // The knife it held went into the inventory.
+  ASSERT_EQ(actor.getItems().size(), 1u);
+  EXPECT_EQ(actor.getItems().front().get()->itemType, String("Knife"));
+
+  // A hand that cannot give up its item: the item stays on the ground.
+  actor.handSlots[Actor::hand1Slot].item.get()->setCanBeRemoved(false);
+  Collectable& rifle = lying(w, "rifle", 1, Vec3{10.5f, 0.0f, 10.0f});
+  EXPECT_EQ(actor.pickUpAndEquip(rifle.handle, out, Actor::hand1Slot, false).key, String("cannotRemove"));
+  EXPECT_TRUE(out.get()->isOnMap());
+  EXPECT_EQ(out.get()->displayName, String("rifle"));
+}
+
+TEST(ActorItems, TheBestHealingOrBoostingItemIsUsedThroughTheQueue) {
+  ActorWorld w;
+  for (bool healing : {true, false}) {
+    SCOPED_TRACE(healing);
+    TestActor& actor = w.actor();
+    ASSERT_TRUE(actor.isAIControlled());
+    EXPECT_EQ(healing ? actor.useBestHealingItem() : actor.useBestBooster(), 0.0f);
+    EXPECT_FALSE(actor.useItem.isValid());
+    EntityHandle held;
+    actor.addItem(Medkit::make(5.0f, 9.0f).handle, held, 1, false);
+    actor.addItem(Medkit::make(12.0f, 2.0f).handle, held, 1, false);
+    Medkit& best = healing ? *static_cast<Medkit*>(actor.getItems().front().get())
+                           : *static_cast<Medkit*>(actor.getItems().back().get());
+    EXPECT_EQ(healing ? actor.useBestHealingItem() : actor.useBestBooster(), healing ? 12.0f : 9.0f);
+    // An AI's use order runs at once: the actor starts using the item on itself.
+    EXPECT_EQ(actor.useItem, best.handle);
+    EXPECT_EQ(actor.useTarget, actor.handle);
+  }
 }
 
 }  // namespace

@@ -152,6 +152,24 @@ TEST(ActorPersistence, TheSpecialKeysReadBackAsTheyWereMeant) {
   }
 }
 
+TEST(ActorPersistence, AStoredNormalDeathReadsBackAsTheOrdinaryOne) {
+  ActorWorld w;
+  Actor& actor = plainActor();
+  actor.deathType = "Explode";
+  std::string bytes = block(actor);
+  // The choice's record: its size (4 + 7), then the text "Explode"; the same
+  // record holding "Normal" instead.
+  const std::string stored("\x0b\0\0\0\x07\0\0\0Explode", 15);
+  const std::size_t at = bytes.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, stored.size(), std::string("\x0a\0\0\0\x06\0\0\0Normal", 14));
+  Actor& copy = plainActor();
+  copy.deathType = "Melt";
+  ASSERT_TRUE(readInto(copy, bytes));
+  EXPECT_TRUE(copy.deathType.isEmpty());
+  EXPECT_FALSE(hasKey(block(copy), "Death Type"));
+}
+
 TEST(ActorPersistence, ALoadingReadLeavesThePlacedActorsOwnFieldsAndSpeech) {
   ActorWorld w;
   Actor& source = plainActor();
