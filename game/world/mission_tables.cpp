@@ -304,8 +304,12 @@ bool MultiplayerHeader::read(BIStream& input) {
   }
   if (!readStrings(input, teamNames) || !readNumbers(input, teamNumbers) ||
       !readStrings(input, playerNames) || !readNumbers(input, playerNumbers) ||
-      !readNumbers(input, playerTeams) || !readNumbers(input, playerSetupWords))
+      !readNumbers(input, playerTeams) || !readNumbers(input, playerSetupWords)) {
+    // A header cut inside its lists is not half kept: the lobby walks them
+    // side by side.
+    clear();
     return false;
+  }
   // The lobby walks the lists side by side.
   const std::size_t players = playerNames.size();
   if (teamNumbers.size() != teamNames.size() || playerNumbers.size() != players ||
@@ -316,7 +320,10 @@ bool MultiplayerHeader::read(BIStream& input) {
   if (header.version >= 2) input >> gameMode;
   if (header.version >= 3) input >> reserved;
   if (header.version >= 4) input >> speechFile;
-  if (input.failed()) return false;
+  if (input.failed()) {
+    clear();
+    return false;
+  }
   valid = 1;
   return true;
 }

@@ -423,6 +423,24 @@ TEST(MultiplayerHeader, PlayerListsOfDifferentLengthsAreRefused) {
   EXPECT_FALSE(readFrom(teams.bytes(), header));
 }
 
+TEST(MultiplayerHeader, AHeaderCutAnywhereKeepsNoneOfItsLists) {
+  ByteBuilder b;
+  b.header("<mph>", 4).u32(1).string("Red").u32(1).i32(7);
+  b.u32(1).string("Ann").u32(1).i32(1).u32(1).i32(7).u32(1).i32(0);
+  b.i32(1).i32(2).string("missions/speech.txt");
+  const std::string whole = b.bytes();
+  for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+    MultiplayerHeader header;
+    EXPECT_FALSE(readFrom(whole.substr(0, cut), header)) << cut;
+    EXPECT_EQ(header.valid, 0) << cut;
+    EXPECT_TRUE(header.teamNames.empty() && header.teamNumbers.empty() && header.playerNames.empty() &&
+                header.playerNumbers.empty() && header.playerTeams.empty() && header.playerSetupWords.empty())
+        << cut;
+  }
+  MultiplayerHeader header;
+  EXPECT_TRUE(readFrom(whole, header));
+}
+
 // ---- Objectives.
 
 TEST(MinimapObjective, BothVersions) {
