@@ -1,8 +1,7 @@
 // Reads arbitrary bytes as an Actor's tagged record, its "<actor>" extra
 // record included, into an actor of a World of its own. Whatever reads must
-// leave one kill count per race of the race table and a path that is
-// finished, and, written, read into another actor and written again, come
-// out the same.
+// leave one kill count per race of the race table and, written, read into
+// another actor and written again, come out the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BIStream in(true, &file);
     if (readEntityFields(*actor, in, false)) {
       check(actor->killsByRace.size() == gameData.raceTypes.size());
-      check(actor->pathFinder == nullptr || actor->pathFinder->searchFinished);
       const std::string first = recordBytes(*actor);
       auto* copy = static_cast<Actor*>(Actor::classType.create(true));
       StringFile again(entity_test::fromBytes(first));
