@@ -224,6 +224,17 @@ TEST(ActorItems, ABrokenItemIsNotUsedUpAndOneInTheOtherHandLeavesThatHand) {
   EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
   EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, knife.handle);
 
+  // A trapped pill stays where it was while its trap stops the use: it is
+  // not taken out of the inventory first and lost.
+  Pill& trapped = Pill::make();
+  trapped.unique = true;
+  trapped.trap = TestTrap::make().handle;
+  EntityHandle pocket;
+  actor.addItem(trapped.handle, pocket, 1, false);
+  EXPECT_EQ(actor.applyUse(actor.handle, pocket).key, String("trapFound"));
+  EXPECT_TRUE(actor.containsItem(pocket));
+  EXPECT_EQ(trapped.uses, 0);
+
   // An item the actor does not carry cannot be used.
   Pill& lying = Pill::make();
   EXPECT_EQ(actor.applyUse(actor.handle, lying.handle).flags, ActionResult::CannotDoThat);
