@@ -270,16 +270,6 @@ class World : public MapLightManager, public MapWorldView {
   // changed its picture during the last frame step.
   bool changedLastFrame(const MapEntity* entity) override;
 
-  // --- Items on the ground (world_ground).
-
-  // Lays count of the item at the position: merged into a like stack lying
-  // within one world unit when one takes it (that stack is the answer),
-  // else count split off the item and filed there.
-  EntityHandle putOnGround(EntityHandle item, std::int32_t count, const Vec3& position);
-  // count split off a collectable (the item itself when every item goes, or
-  // for anything else) and taken off the map; the part taken.
-  EntityHandle takeOffGround(EntityHandle item, std::int32_t count);
-
   // --- Players and alignment (world_alignment).
 
   // 0 for a bad index or player 0 (the scenery), 10 for the same player,
