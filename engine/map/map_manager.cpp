@@ -178,6 +178,10 @@ void MapManager::search(MapSearch& s) {
 void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
   const GroundRect ground = GroundRect::of(box);
   if (ground == entity->filedBox) return;
+  if (entity->isFiled() && !entity->isUnbounded() && !ground.isZero()) {
+    moveFiled(entity, box);
+    return;
+  }
   if (entity->isFiled()) removeObject(entity);
   // A ground rectangle of four zeros reads as "not filed": filing it would
   // leave the entity in lists that removeObject never looks at again.
@@ -191,6 +195,34 @@ void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
   for (std::int64_t cx = c.x0; cx < c.x1; ++cx)
     for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
       if (MapRegion* region = regionAt(cx, cz)) region->addEntity(entity, box);
+}
+
+void MapManager::moveFiled(MapEntity* entity, const MapBox& box) {
+  // As removeObject then filing again, region by region: the regions under
+  // both boxes move the entity within their lists.
+  std::erase(pickList.objects, static_cast<MapObjectCore*>(entity));
+  const GroundRect filed = entity->filedBox;
+  const MapBox from{filed.x0, 0, filed.z0, filed.x1, 1, filed.z1};
+  const Cells before = coveredCells(filed.x0, filed.z0, filed.x1, filed.z1);
+  const Cells after = coveredCells(box.x0, box.z0, box.x1, box.z1);
+  const auto covers = [](const Cells& c, std::int64_t cx, std::int64_t cz) {
+    return cx >= c.x0 && cx < c.x1 && cz >= c.z0 && cz < c.z1;
+  };
+  for (std::int64_t cx = before.x0; cx < before.x1; ++cx)
+    for (std::int64_t cz = before.z0; cz < before.z1; ++cz)
+      if (!covers(after, cx, cz))
+        if (MapRegion* region = regionAt(cx, cz)) region->removeEntity(entity, from);
+  entity->filedBox = GroundRect::of(box);
+  for (std::int64_t cx = after.x0; cx < after.x1; ++cx)
+    for (std::int64_t cz = after.z0; cz < after.z1; ++cz) {
+      MapRegion* region = regionAt(cx, cz);
+      if (region == nullptr) continue;
+      if (covers(before, cx, cz)) {
+        region->moveEntity(entity, from, box);
+      } else {
+        region->addEntity(entity, box);
+      }
+    }
 }
 
 void MapManager::removeObject(MapEntity* entity) {

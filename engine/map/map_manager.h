@@ -398,6 +398,9 @@ class MapManager {
     std::int64_t z1 = 0;
   };
   Cells coveredCells(std::int64_t x0, std::int64_t z0, std::int64_t x1, std::int64_t z1) const;
+  // updateObject for a bounded entity that stays filed: the regions under
+  // both its old and new box move it within their lists.
+  void moveFiled(MapEntity* entity, const MapBox& box);
   void deleteRegions();
   void releaseTiles();
   void releaseSprites();

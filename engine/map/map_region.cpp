@@ -157,22 +157,62 @@ void MapRegion::dropLink(MapEntity* entity) {
   }
 }
 
+MapRegion::CellNode* MapRegion::unlinkFirst(CellList& list, const MapObjectCore* object) {
+  for (CellNode** link = &list.head_; *link != nullptr; link = &(*link)->next) {
+    if ((*link)->object == object) {
+      CellNode* found = *link;
+      *link = found->next;
+      return found;
+    }
+  }
+  return nullptr;
+}
+
 void MapRegion::unfileObject(MapObjectCore* object, const MapBox& box) {
   if (!cells_) return;
   const CellRange r = cellRange(box);
   for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
     for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
       CellList& list = (*cells_)[static_cast<std::size_t>(cx * cellsPerSide + cz)];
-      for (CellNode** link = &list.head_; *link != nullptr; link = &(*link)->next) {
-        if ((*link)->object == object) {
-          CellNode* found = *link;
-          *link = found->next;
-          giveNode(found);
-          break;
-        }
-      }
+      if (CellNode* found = unlinkFirst(list, object)) giveNode(found);
     }
   }
+}
+
+void MapRegion::moveEntity(MapEntity* entity, const MapBox& from, const MapBox& to) {
+  const CellRange before = cellRange(from), after = cellRange(to);
+  const auto covers = [](const CellRange& r, std::int32_t cx, std::int32_t cz) {
+    return !r.empty() && cx >= r.cx0 && cx < r.cx1 && cz >= r.cz0 && cz < r.cz1;
+  };
+  if (cells_) {
+    for (std::int32_t cx = before.cx0; cx < before.cx1; ++cx)
+      for (std::int32_t cz = before.cz0; cz < before.cz1; ++cz) {
+        if (covers(after, cx, cz)) continue;
+        CellList& list = (*cells_)[static_cast<std::size_t>(cx * cellsPerSide + cz)];
+        if (CellNode* found = unlinkFirst(list, entity)) giveNode(found);
+      }
+  }
+  for (std::int32_t cx = after.cx0; cx < after.cx1; ++cx)
+    for (std::int32_t cz = after.cz0; cz < after.cz1; ++cz) {
+      CellList& list = writableCell(cx * cellsPerSide + cz);
+      // Already first: taking it out and putting it back changes nothing.
+      if (list.head_ != nullptr && list.head_->object == entity && covers(before, cx, cz)) continue;
+      CellNode* node = covers(before, cx, cz) ? unlinkFirst(list, entity) : nullptr;
+      if (node == nullptr) node = takeNode();
+      node->object = entity;
+      node->next = list.head_;
+      list.head_ = node;
+    }
+  for (MapEntity::RegionLink& link : entity->regionLinks) {
+    if (link.region != this) continue;
+    if (link.listSerial != listSerial_) break;
+    // The list node moves to the front; the link's iterator stays valid.
+    entities.splice(entities.begin(), entities, link.at);
+    return;
+  }
+  dropLink(entity);
+  entities.push_front(entity);
+  entity->regionLinks.push_back(MapEntity::RegionLink{this, listSerial_, entities.begin()});
 }
 
 void MapRegion::removeEntity(MapEntity* entity, const MapBox& box) {

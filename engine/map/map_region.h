@@ -116,6 +116,13 @@ class MapRegion {
   // sub-cell list the box covers, and its node in the entity list (the map
   // files an entity in a region once until it takes it out again).
   void removeEntity(MapEntity* entity, const MapBox& box);
+  // Moves a filed entity from one box to another, leaving every list as
+  // removeEntity(from) then addEntity(to) would: gone from the sub-cells
+  // only the old box covers, at the front of every sub-cell the new box
+  // covers and of the entity list. The sub-cells both boxes cover keep
+  // their node, moved to the front, so a walker's step costs no node and
+  // no list entry.
+  void moveEntity(MapEntity* entity, const MapBox& from, const MapBox& to);
   // Inserts an object at the front of every sub-cell list its box covers.
   void fileObject(MapObjectCore* object, const MapBox& box);
   // Erases the first node holding the object in every sub-cell list the
@@ -167,6 +174,9 @@ class MapRegion {
     bool empty() const { return cx0 >= cx1 || cz0 >= cz1; }
   };
   CellRange cellRange(const MapBox& box) const;
+  // Unlinks the first node holding the object from the sub-cell list, or
+  // nullptr when the list holds none.
+  CellNode* unlinkFirst(CellList& list, const MapObjectCore* object);
   CellList& writableCell(std::int32_t index);
   // A node from the region's blocks, and one given back.
   CellNode* takeNode();

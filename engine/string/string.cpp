@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,8 @@ struct Header {
   std::uint32_t length;
 };
 static_assert(sizeof(Header) == 12, "the characters start 12 bytes into a block");
+static_assert(offsetof(Header, length) + sizeof(std::uint32_t) == sizeof(Header),
+              "String::length reads the length just in front of the characters");
 
 // The block every empty String points at. Its own count of 1 is never given
 // back, so it is never freed; it is constant-initialised, so Strings built
@@ -300,8 +303,6 @@ void String::replaceAll(const String& from, const String& to) {
   }
 }
 
-std::uint32_t String::length() const { return headerOf(text_)->length; }
-
 char* String::writableText() {
   unshare();
   return text_;
@@ -448,13 +449,6 @@ const String& formatString(const char* fmt, ...) {
   buf[kFormatBufferSize - 1] = 0;
   result = buf;
   return result;
-}
-
-bool operator==(const String& a, const String& b) {
-  if (a.sharesBlockWith(b)) return true;
-  // Texts of different lengths differ in any case mode.
-  if (a.length() != b.length()) return false;
-  return a.compare(0, a.length(), b, 0, b.length()) == 0;
 }
 
 bool operator==(const String& a, const char* b) { return a == String(b); }

@@ -15,6 +15,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class String {
@@ -62,7 +63,12 @@ class String {
   void replaceAll(const String& from, const String& to);
   String& operator+=(const String& s) { return append(s); }
 
-  std::uint32_t length() const;
+  // Inline: texts are compared by length first, many times a think.
+  std::uint32_t length() const {
+    std::uint32_t n;
+    std::memcpy(&n, text_ - sizeof n, sizeof n);
+    return n;
+  }
   bool isEmpty() const { return length() == 0; }
   const char* text() const { return text_; }
   char operator[](std::uint32_t pos) const { return text_[pos]; }
@@ -103,7 +109,16 @@ class String {
 // Formats into one static String that the next call overwrites.
 const String& formatString(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-bool operator==(const String& a, const String& b);
+// Inline for its quick answers: a shared block, or different lengths.
+inline bool operator==(const String& a, const String& b) {
+  if (a.sharesBlockWith(b)) return true;
+  // Texts of different lengths differ in any case mode.
+  if (a.length() != b.length()) return false;
+  // Case-sensitive, texts whose first bytes differ differ (an empty text's
+  // first byte is its terminating 0, as is the other's).
+  if (String::caseSensitive > 0 && a[0] != b[0]) return false;
+  return a.compare(0, a.length(), b, 0, b.length()) == 0;
+}
 bool operator==(const String& a, const char* b);
 inline bool operator!=(const String& a, const String& b) { return !(a == b); }
 inline bool operator!=(const String& a, const char* b) { return !(a == b); }

@@ -35,6 +35,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/math/normalised_memo.h"
 #include "engine/math/vec3.h"
 #include "game/core/actor_status.h"
 #include "game/core/attribute_set.h"
@@ -567,6 +568,9 @@ class Actor : public Entity {
   // Thinks spent blocked, and where the actor tried to step when it was.
   std::int32_t stuckCounter = 0;
   Vec3 waitPosition;
+  // Normalises what face is given: a walk faces the same way step after
+  // step.
+  NormalisedMemo facingMemo;
   // World time at which queued commands run (0: none pending), and until
   // which the animation holds.
   float queuedCommandDelay = 0.0f;

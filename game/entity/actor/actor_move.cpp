@@ -128,7 +128,7 @@ bool Actor::touchesDoor() {
 void Actor::face(const Vec3& direction) {
   if (direction == Vec3{}) return;
   // A walk faces the same way step after step: the frame stays.
-  if (normalised(direction) == orientation.row(2)) return;
+  if (facingMemo(direction) == orientation.row(2)) return;
   orientation.setDirection(direction);
   updateFacingFrame();
 }

@@ -376,7 +376,7 @@ MapPoint PathFinder::finalPoint() const { return path_.empty() ? MapPoint{} : pa
 Vec3 PathFinder::direction(const Vec3& from) {
   climbObject = nullptr;
   if (isFinished()) return lastDirection;
-  Vec3 d = toWorld(*current_) - from;
+  const Vec3 d = toWorld(*current_) - from;
   if (d.y != 0.0f) {
     if (MapManager* map = BaseEntity::map()) {
       const std::int32_t x = truncateSaturated(from.x * 4.0f), y = truncateSaturated(from.y * 4.0f),
@@ -387,9 +387,16 @@ Vec3 PathFinder::direction(const Vec3& from) {
       for (MapObjectCore* object : around.results)
         if ((object->flags & MapObjectCore::ladderFlag) != 0) climbObject = object;
     }
+    lastDirection = normalised(d);
+    return lastDirection;
   }
-  lastDirection = normalised(d);
-  return lastDirection;
+  // A walker asks from the same spot twice: at the end of one step and the
+  // start of the next.
+  const Vec3 unit = levelDirection_(d);
+  lastDirection.x = unit.x;
+  lastDirection.y = unit.y;
+  lastDirection.z = unit.z;
+  return unit;
 }
 
 Vec3 PathFinder::pointAhead(const Vec3& from, float distance) {

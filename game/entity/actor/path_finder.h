@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/map/map_box.h"
+#include "engine/math/normalised_memo.h"
 #include "engine/math/vec3.h"
 
 class BIStream;
@@ -188,6 +189,8 @@ class PathFinder {
   std::multimap<std::int32_t, NodeSet::iterator> queue_;
   std::int32_t nodesUsed_ = 0;
   std::deque<PathNode> nodes_;
+  // Normalises the level offsets of direction.
+  NormalisedMemo levelDirection_;
 };
 
 // The profile section of path searches ("PathFind").

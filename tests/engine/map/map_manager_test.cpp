@@ -207,6 +207,93 @@ TEST(MapManager, UpdateObjectFilesOnceAndRefilesOnAMove) {
   EXPECT_TRUE(map.grid[1]->entities.empty());
 }
 
+// A filed entity that moves keeps its node where both boxes cover a
+// sub-cell; every list must still read as after taking it off the map and
+// filing it again: searches meet objects in list order.
+TEST(MapManager, AMoveLeavesEveryListAsRefilingWould) {
+  constexpr std::size_t count = 12;
+  struct Side {
+    MapManager map;
+    std::vector<TestEntity> entities = std::vector<TestEntity>(count);
+    std::vector<MapObject> placements = std::vector<MapObject>(3);
+  };
+  Side moved, refiled;
+  for (Side* side : {&moved, &refiled}) {
+    twoByTwo(side->map);
+    for (std::size_t i = 0; i < side->placements.size(); ++i) {
+      const std::int32_t x = 100 + 80 * static_cast<std::int32_t>(i);
+      side->placements[i].box = MapBox{x, 0, 90, x + 90, 8, 300};
+      side->map.fileInSubcells(&side->placements[i]);
+    }
+  }
+  // Lists as indices: entities 0.., placements 100..
+  const auto idOf = [](const Side& side, const MapObjectCore* o) -> int {
+    for (std::size_t i = 0; i < count; ++i)
+      if (o == &side.entities[i]) return static_cast<int>(i);
+    for (std::size_t i = 0; i < side.placements.size(); ++i)
+      if (o == &side.placements[i]) return 100 + static_cast<int>(i);
+    return -1;
+  };
+  const auto lists = [&](const Side& side) {
+    std::vector<std::vector<int>> all;
+    for (const MapRegion* region : side.map.grid) {
+      for (std::int32_t c = 0; c < MapRegion::cellCount; ++c) {
+        std::vector<int> ids;
+        for (const MapObjectCore* o : region->cell(c)) ids.push_back(idOf(side, o));
+        all.push_back(std::move(ids));
+      }
+      std::vector<int> ids;
+      for (const MapEntity* e : region->entities) ids.push_back(idOf(side, e));
+      all.push_back(std::move(ids));
+    }
+    return all;
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::int32_t>((seed >> 8) % n);
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const std::size_t i = static_cast<std::size_t>(next(count));
+    MapBox box;
+    const MapBox& at = moved.entities[i].box;
+    switch (next(6)) {
+      case 0:  // anywhere, some boxes across a region edge or off the grid
+        box.x0 = next(560) - 24;
+        box.z0 = next(560) - 24;
+        box.x1 = box.x0 + 1 + next(40);
+        box.z1 = box.z0 + 1 + next(40);
+        break;
+      case 1:  // off the map
+        box = MapBox{0, 3, 0, 0, 9, 0};
+        break;
+      default:  // a walker's step: up to two units each way
+        box = at;
+        if (box.x1 == 0 && box.z1 == 0) box = MapBox{250, 0, 250, 252, 8, 252};
+        box.x0 += next(5) - 2;
+        box.z0 += next(5) - 2;
+        box.x1 = box.x0 + 2;
+        box.z1 = box.z0 + 2;
+        break;
+    }
+    box.y1 = box.y0 + 8;
+    moved.entities[i].box = box;
+    moved.map.updateObject(&moved.entities[i], box);
+    refiled.entities[i].box = box;
+    // The same ground rectangle is no move at all.
+    if (GroundRect::of(box) != refiled.entities[i].filedBox) {
+      refiled.map.removeObject(&refiled.entities[i]);
+      refiled.map.updateObject(&refiled.entities[i], box);
+    }
+    ASSERT_EQ(moved.entities[i].filedBox, refiled.entities[i].filedBox) << "step " << step;
+    if (step % 7 == 0) ASSERT_EQ(lists(moved), lists(refiled)) << "step " << step;
+  }
+  EXPECT_EQ(lists(moved), lists(refiled));
+  for (std::size_t i = 0; i < count; ++i) moved.map.removeObject(&moved.entities[i]);
+  for (const MapRegion* region : moved.map.grid) EXPECT_TRUE(region->entities.empty());
+  for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(whereFiled(moved.map, &moved.entities[i]).empty());
+}
+
 TEST(MapManager, UnboundedEntitiesLiveInTheirOwnList) {
   MapManager map;
   twoByTwo(map);

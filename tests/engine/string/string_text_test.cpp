@@ -109,6 +109,32 @@ TEST(StringText, Equality) {
   EXPECT_TRUE(s == t);
 }
 
+// Equality answers some cases without comparing; in either case mode it
+// must agree with compare, zero bytes and all.
+TEST(StringText, EqualityAgreesWithCompareInBothCaseModes) {
+  const String texts[] = {
+      String(),
+      String("Stand"),
+      String("Death"),
+      String("stand"),
+      String("STAND"),
+      String::fromBytes("\0a", 2),
+      String::fromBytes("\0b", 2),
+      String::fromBytes("x\0", 2),
+      String("Y"),
+      String("y"),
+  };
+  for (int sensitive = 0; sensitive < 2; ++sensitive) {
+    if (sensitive == 0) --String::caseSensitive;
+    for (const String& a : texts)
+      for (const String& b : texts) {
+        SCOPED_TRACE(testing::Message() << sensitive << " " << a.text() << " / " << b.text());
+        EXPECT_EQ(a == b, a.compare(b) == 0);
+      }
+    if (sensitive == 0) ++String::caseSensitive;
+  }
+}
+
 TEST(StringText, Find) {
   struct Case {
     const char* text;
