@@ -348,12 +348,18 @@ class Perks : public ValueGroup<Perks, 98> {
     silentRunning = 13,
     lifegiver = 24,
     heaveHo = 30,
+    // Takes from a pocket unseen: the victim's view and the item's weight
+    // do not count against the thief.
+    pickpocket = 31,
     quickPockets = 39,
     swiftLearner = 40,
     adrenalineRush = 43,
     hthEvade = 57,
     // Crawls twice as far for half the points.
     tunnelRat = 73,
+    // Braced on its feet, an actor handles the heavy and energy guns as if
+    // two points stronger.
+    bracing = 74,
     dieHard = 84,
     stat = 86,
     steadyArm = 90,

@@ -615,7 +615,7 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual ActionResult reloadActiveWeapon() { return {}; }
   virtual ActionResult takeAll(EntityHandle) { return {}; }  // container
   virtual float useBestHealingItem() { return 0.0f; }
-  virtual void useBestBooster() {}
+  virtual float useBestBooster() { return 0.0f; }
   virtual void resetCombatMessages() {}
   virtual std::int32_t getKillsByRace(std::vector<std::int32_t>&) { return 0; }
   virtual void addTimedEffect(EntityHandle) {}

@@ -6,6 +6,7 @@
 #include "engine/stream/binary_stream.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
+#include "game/entity/collectable/collectable.h"
 #include "game/entity/unusable/spawn_point.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_world.h"
@@ -132,6 +133,15 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     entity->nextEngineThink = 0.0f;
     entity->updateMapPosition();
   }
+
+  // A stack of scrap on the floor of the room, to pick up part of.
+  auto* scrap = static_cast<Collectable*>(Collectable::classType.create(true));
+  scrap->displayName = "Scrap";
+  scrap->count = 12;
+  scrap->weight = 0.5f;
+  scrap->position = Vec3{60.5f, 0.25f, 66.0f};
+  scrap->box = MapBox{0, 0, 0, 1, 1, 1};
+  scrap->updateMapPosition();
 
   // The inventories the loaded characters made for themselves, replaced by
   // those of their files, go before the table is written.

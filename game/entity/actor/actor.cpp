@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/map/map_manager.h"
 #include "engine/math/saturating.h"
@@ -394,14 +395,24 @@ void Actor::applyPerkSwitches() {
 
 namespace {
 
-// The highest answer of an item value over the carried items and the
-// active hand's item; 0 when none answers more.
+// The item of the highest answer of an item value over the carried items
+// and the active hand's item, and that answer; a null item and 0 when none
+// answers more. The first of equal answers wins.
+template <typename Value>
+std::pair<EntityHandle, float> bestItem(Actor& actor, Value value) {
+  std::pair<EntityHandle, float> best{EntityHandle(), 0.0f};
+  const auto consider = [&](EntityHandle item) {
+    const float answer = value(item.get());
+    if (answer > best.second) best = {item, answer};
+  };
+  for (EntityHandle item : actor.getItems()) consider(item);
+  consider(actor.getActiveItem());
+  return best;
+}
+
 template <typename Value>
 float bestItemValue(Actor& actor, Value value) {
-  float best = 0.0f;
-  for (EntityHandle item : actor.getItems()) best = std::max(best, value(item.get()));
-  EntityHandle hand = actor.getActiveItem();
-  return std::max(best, value(hand.get()));
+  return bestItem(actor, value).second;
 }
 
 }  // namespace
@@ -424,6 +435,18 @@ float Actor::getCureScore() {
 
 float Actor::getBoostScore() {
   return bestItemValue(*this, [this](Entity* item) { return item->getCureValue(handle); });
+}
+
+float Actor::useBestHealingItem() {
+  const auto [item, value] = bestItem(*this, [this](Entity* thing) { return thing->getHealValue(handle); });
+  if (item.isValid()) useItemOn(handle, item, false);
+  return value;
+}
+
+float Actor::useBestBooster() {
+  const auto [item, value] = bestItem(*this, [this](Entity* thing) { return thing->getCureValue(handle); });
+  if (item.isValid()) useItemOn(handle, item, false);
+  return value;
 }
 
 float Actor::getPoisonLevel() { return std::min(15.0f * static_cast<float>(status.poisonPoints), 90.0f); }

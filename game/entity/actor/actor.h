@@ -24,9 +24,11 @@
 //   actor_move.cpp           the move order, the walk along the path, the
 //                            placement tests and the knock-down push
 //   path_finder.cpp          the path search the walk follows
-//   actor_seams.cpp          the least forms of sneaking, speech, use,
-//                            theft and the periodic steps that their own
-//                            sources replace
+//   actor_items.cpp          picking up, dropping, taking all, using and
+//                            stealing
+//   actor_persistence.cpp    the "<actor>" record
+//   actor_seams.cpp          the least forms of sneaking, speech and the
+//                            periodic steps that their own sources replace
 
 #include <cstdint>
 #include <deque>
@@ -173,6 +175,7 @@ class Actor : public Entity {
   Vec3 getGuardPoint() override { return guardPoint; }
   void setGuardPoint(const Vec3& point) override { guardPoint = point; }
   Vec3 getAttackDirection() override { return attackDirection; }
+  bool isAlwaysFriend() override { return alwaysFriend != 0; }
   void setGuiSlot(std::int32_t slot) override { guiSlot = slot; }
   std::int32_t getGuiSlot() override { return guiSlot; }
   // The keep-turn flag.
@@ -295,9 +298,31 @@ class Actor : public Entity {
   // One of the item from the inventory into the slot; what the slot held
   // goes into the inventory.
   ActionResult equipItem(EntityHandle item, EntityHandle& out, std::int32_t slot) override;
-  // Moves an item from one of this actor's slots into another slot.
+  // Moves an item from one of this actor's slots into another slot; two
+  // hands exchange their items. Any other item: "badItem".
   ActionResult moveItemToSlot(EntityHandle item, std::int32_t slot);
+  // Out of the inventory (count of it) or out of a slot (the whole item);
+  // "badItem" when the actor carries neither.
+  ActionResult transferItem(EntityHandle item, EntityHandle& out, std::int32_t count) override;
+  // The hand gives up its item (out names it); a like stack in the
+  // inventory gives one item up for a fresh copy in the hand.
+  ActionResult releaseHandSlot(std::int32_t slot, EntityHandle& out) override;
   void swapActiveHand() override;
+  // The sprite set shows the item in the posture, the requirements are met
+  // (two points of strength more for a braced heavy or energy gun), the
+  // item is whole and the arm (or, for a kick, the legs) that uses it is
+  // not crippled.
+  ActionResult canEquip(EntityHandle item) override;
+  // The injury flag of the limb; without ignoreTrait none counts while the
+  // rabid trait holds.
+  bool isRightArmCrippled(bool ignoreTrait) override;
+  bool isLeftArmCrippled(bool ignoreTrait) override;
+  bool isRightLegCrippled(bool ignoreTrait) override;
+  bool isLeftLegCrippled(bool ignoreTrait) override;
+  // The consumables whose effects run on the actor: appended (again, when
+  // already listed) and removed wherever listed.
+  void addTimedEffect(EntityHandle effect) override;
+  void removeTimedEffect(EntityHandle effect) override;
   // Within reach (1 world unit past the boxes' gap) and on the map.
   bool canReach(EntityHandle target);
   // Within 4 world units past the gap and in sight: "outOfRange" else.
@@ -307,6 +332,11 @@ class Actor : public Entity {
 
   // ---- Streamed fields (actor_stream.cpp).
   void stream(EntityStream& stream) override;
+  // The "<actor>" record (actor_persistence.cpp): the finished path, where
+  // this actor killed, and its kills by race. A record of another tag is
+  // left after its header; counts the record cannot hold fail it.
+  bool writeExtra(BOStream& output) override;
+  bool readExtra(BIStream& input) override;
 
   // ---- What combat asks of an actor (actor_combat.cpp): least answers
   // that keep what they were told, until combat completes them.
@@ -424,18 +454,47 @@ class Actor : public Entity {
   void setSneaking(bool on) override;
   // The target speaks its click speech to this actor.
   virtual void hearClickSpeech(EntityHandle speaker);
-  // The use of the item on the target, at the end of the manipulation.
-  virtual ActionResult applyUse(EntityHandle target, EntityHandle item);
-  // Takes (or plants) a count of an item from (on) another actor.
-  virtual ActionResult stealItem(EntityHandle victim, EntityHandle item, std::int32_t count, bool planting);
   // The unarmed attacks after a hand changed.
   virtual void refreshUnarmedWeapons();
   // The ally effects of the actors around, every ten seconds.
   virtual void updateAllyEffects();
   // One step of an overdose.
   virtual void overdoseTick();
-  // The equip rules.
-  ActionResult canEquip(EntityHandle item) override;
+
+  // ---- Picking up, dropping, using and stealing (actor_items.cpp). Each
+  // takes an item out of one place and puts it into another, and puts it
+  // back where it came from when the second step is refused.
+  // A trap on the item: the first time this actor spots it ("trapFound"),
+  // the next touch sets it off at the actor ("trapBooby"); a trap not
+  // spotted goes off in its own test. The result names the trap.
+  ActionResult checkBoobyTrap(EntityHandle item);
+  // count of the item off the ground into the inventory; refused, it lies
+  // where it lay. Unless skipChecks the item must be within reach.
+  ActionResult pickUpItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool skipChecks);
+  // One of the item off the ground into the slot; what the slot held goes
+  // into the inventory (destroyed when it is refused).
+  ActionResult pickUpAndEquip(EntityHandle item, EntityHandle& out, std::int32_t slot, bool skipChecks);
+  // Onto the ground at the actor's feet, from a slot or the inventory.
+  ActionResult dropItem(EntityHandle item, EntityHandle& out, std::int32_t count) override;
+  ActionResult dropFromInventory(EntityHandle item, EntityHandle& out, std::int32_t count);
+  ActionResult dropEquipped(EntityHandle item, EntityHandle& out);
+  ActionResult dropFromSlot(std::int32_t slot, EntityHandle& out);
+  // Every lootable item of the container into the inventory; a refused one
+  // goes back. The result of the last item tried.
+  ActionResult takeAll(EntityHandle container) override;
+  // The use of the item on the target (or of the target itself, for a null
+  // item) at the end of the manipulation: an item used up by use leaves the
+  // actor first.
+  virtual ActionResult applyUse(EntityHandle target, EntityHandle item);
+  // A use order through the command queue, run at once for an AI.
+  ActionResult useItemOn(EntityHandle target, EntityHandle item, bool flag) override;
+  // The carried or held item of the best healing (boost) value is used on
+  // the actor itself; the value, 0 when none has any.
+  float useBestHealingItem() override;
+  float useBestBooster() override;
+  // Takes (or plants) a count of an item from (on) another actor, against
+  // the victim's detection score.
+  virtual ActionResult stealItem(EntityHandle victim, EntityHandle item, std::int32_t count, bool planting);
 
   // ---- Fields, in the design's order after the Entity fields.
   std::uint8_t deactivated = 0;

@@ -202,7 +202,7 @@ ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
 void Actor::onActionFrame() {
   if (!pendingItem.isValid() || pendingIndex <= 0) return;
   EntityHandle taken;
-  addItem(pendingItem, taken, pendingIndex, false);
+  pickUpItem(pendingItem, taken, pendingIndex, false);
   // Taken once: another action frame of the sequence takes nothing more.
   pendingItem.clear();
   pendingIndex = -1;

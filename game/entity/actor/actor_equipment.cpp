@@ -7,8 +7,12 @@
 #include <cmath>
 
 #include "game/core/reason_message.h"
+#include "game/core/sprite_set_rules.h"
+#include "game/core/tables.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/weapon_mode.h"
+#include "game/entity/entity_registry.h"
 #include "game/world/world.h"
 
 namespace {
@@ -211,6 +215,35 @@ ActionResult Actor::moveItemToSlot(EntityHandle item, std::int32_t slot) {
   return result;
 }
 
+ActionResult Actor::transferItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
+  if (containsItem(item)) return removeItem(item, out, count);
+  if (isEquipped(item)) return unequipItem(item, out);
+  return failed(ActionResult::BadItem);
+}
+
+ActionResult Actor::releaseHandSlot(std::int32_t slot, EntityHandle& out) {
+  EntityHandle held = getHandItem(slot);
+  if (!held.isValid()) return failed(ActionResult::BadItem);
+  // Only the first like stack is asked: the hand is refilled with a copy of
+  // what it held, and the stack gives up one item for it.
+  EntityHandle replacement;
+  for (EntityHandle stack : getItems()) {
+    if (!stack.get()->canMergeWith(held)) continue;
+    EntityHandle single;
+    if (removeItem(stack, single, 1).flags == 0) {
+      single.get()->destroy();
+      replacement = cloneEntity(*held.get());
+    }
+    break;
+  }
+  ActionResult result = unequipItem(held, out);
+  if (replacement.isValid()) {
+    EntityHandle scratch;
+    result = equipFromSlot(replacement, scratch, slot, true);
+  }
+  return result;
+}
+
 void Actor::swapActiveHand() {
   currentHand = currentHand == 0 ? 1 : 0;
   restartAction(*this);
@@ -238,3 +271,71 @@ ActionResult Actor::checkReach(EntityHandle target) {
     return success();
   return failed(0x001, "outOfRange");
 }
+
+// ---- The equip rules ----
+
+namespace {
+
+// The injury flag of the named hit location.
+bool injuredAt(std::uint16_t crippled, const char* location) {
+  const std::int32_t index = Tables::hitLocationIndex(location);
+  return index >= 0 && (crippled & (1u << index)) != 0;
+}
+
+}  // namespace
+
+// The rabid trait keeps a crippled limb working.
+bool Actor::isRightArmCrippled(bool ignoreTrait) {
+  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
+         injuredAt(crippledLocations, "Right Arm");
+}
+
+bool Actor::isLeftArmCrippled(bool ignoreTrait) {
+  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
+         injuredAt(crippledLocations, "Left Arm");
+}
+
+bool Actor::isRightLegCrippled(bool ignoreTrait) {
+  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
+         injuredAt(crippledLocations, "Right Leg");
+}
+
+bool Actor::isLeftLegCrippled(bool ignoreTrait) {
+  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
+         injuredAt(crippledLocations, "Left Leg");
+}
+
+ActionResult Actor::canEquip(EntityHandle item) {
+  Entity* thing = item.get();
+  if (!hasWeaponAnimation(itemType, thing->itemType, posture)) return failed(0x001, "itemNotAllowed");
+
+  // A braced stance lends two points of strength to the heavy and energy
+  // guns, for the requirement only.
+  std::int32_t bonus = 0;
+  if (thing->isWeapon() && isStanding() && attributes.effective.perks[Perks::bracing] != 0) {
+    const String& skill = thing->getWeaponMode().weaponSkill;
+    if (skill == "bigGuns" || skill == "energyWeapons") bonus = 2;
+  }
+  Attributes user = attributes.effective;
+  user.stats[Stats::strength] += bonus;
+  if (!thing->meetsRequirements(user)) return failed(0x001, "badRequirements");
+
+  if (thing->isBroken()) return failed(0x001, "brokenItem");
+  if (item.isValid()) {
+    if (handSlots[hand1Slot].item == item && isLeftArmCrippled(false)) return failed(0x001, "leftArmBroken");
+    if (handSlots[hand2Slot].item == item && isRightArmCrippled(false))
+      return failed(0x001, "rightArmBroken");
+    if (item == unarmedSlot1 && isLeftArmCrippled(false)) return failed(0x001, "leftArmBroken");
+    if (item == unarmedSlot2 && (isRightLegCrippled(false) || isLeftLegCrippled(false)))
+      return failed(0x001, "legBroken");
+  }
+  return success();
+}
+
+// ---- Timed effects ----
+
+void Actor::addTimedEffect(EntityHandle effect) {
+  if (effect.isValid()) effectLinks.push_back(effect);
+}
+
+void Actor::removeTimedEffect(EntityHandle effect) { effectLinks.remove(effect); }

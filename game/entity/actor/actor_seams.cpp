@@ -1,8 +1,8 @@
 // The least forms of what the actor's other sources complete: sneaking,
-// speech, using and stealing, the unarmed attacks, the ally and overdose
-// steps and the equip rules. Each answers as its own source will in the
-// cases the dispatch, the queue and the think rely on, and does nothing
-// more; the source that builds one replaces its form here.
+// speech, the unarmed attacks, the ally and overdose steps. Each answers as
+// its own source will in the cases the dispatch, the queue and the think
+// rely on, and does nothing more; the source that builds one replaces its
+// form here.
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,7 @@ ActionResult succeeded() {
 
 }  // namespace
 
-// ---- Sneaking, speech, use and theft ----
+// ---- Sneaking and speech ----
 
 ActionResult Actor::sneakCheck(const Command& command) {
   (void)command;
@@ -39,25 +39,7 @@ void Actor::setSneaking(bool on) {
 
 void Actor::hearClickSpeech(EntityHandle speaker) { (void)speaker; }
 
-ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
-  if (item.isValid()) return item.get()->use(handle, target);
-  return target.get()->use(handle, EntityHandle());
-}
-
-ActionResult Actor::stealItem(EntityHandle victim, EntityHandle item, std::int32_t count, bool planting) {
-  (void)victim;
-  (void)item;
-  (void)count;
-  (void)planting;
-  return ActionResult();
-}
-
-// ---- Equipment and the periodic steps ----
-
-ActionResult Actor::canEquip(EntityHandle item) {
-  (void)item;
-  return succeeded();
-}
+// ---- The periodic steps ----
 
 void Actor::refreshUnarmedWeapons() {}
 

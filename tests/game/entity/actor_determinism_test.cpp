@@ -139,4 +139,84 @@ TEST(ActorDeterminism, TheSameFramesGiveTheSameActorsByteForByte) {
   EXPECT_NE(first.state, other.state);
 }
 
+// Items changing hands: picked up, dropped, stolen (a draw of the World's
+// generator each), taken from a body and equipped, in frames of their own.
+struct ItemOutcome {
+  std::string entities;
+  std::uint32_t generator = 0;
+  std::int32_t thiefStacks = 0;
+  std::int32_t markStacks = 0;
+  bool operator==(const ItemOutcome&) const = default;
+};
+
+ItemOutcome runItems(std::int32_t frameSeed) {
+  ActorWorld w;
+  w.world().players.resize(3);
+  TestActor& thief = w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1, 10);
+  TestActor& mark = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 2, 10);
+  mark.attributes.effective.stats[Stats::perception] = 6;
+  mark.attributes.effective.skills[Skills::steal] = 10;
+  thief.attributes.effective.skills[Skills::steal] = 100;
+  // A body to loot (a crate's class has no place in the section).
+  TestActor& body = w.actor(Vec3{10.5f, 0.0f, 11.0f}, 2, 10);
+  body.makeDead = 1;
+  EntityHandle stored;
+  body.addItem(w.item("gems", 4).handle, stored, 4, false);
+  Collectable& coins = w.item("coins", 9, Vec3{10.5f, 0.0f, 10.0f});
+  Weapon& knife = w.weapon("Knife", 1.0f);
+  thief.handSlots[Actor::hand1Slot].item = knife.handle;
+  EntityHandle wallet;
+  mark.addItem(w.item("wallet").handle, wallet, 1, false);
+  EntityHandle ring;
+  mark.addItem(w.item("ring").handle, ring, 1, false);
+  EntityHandle pistol;
+  thief.addItem(w.weapon("Pistol", 10.0f).handle, pistol, 1, false);
+
+  const auto order = [](const Actor& issuer, C type, EntityHandle target, EntityHandle item,
+                        std::uint32_t value) {
+    Command made = command(issuer, type, value);
+    made.target = target;
+    made.item = item;
+    return made;
+  };
+  struct Scripted {
+    std::int32_t tick;
+    Actor* actor;
+    Command command;
+  };
+  const std::vector<Scripted> script = {
+      {2, &thief, order(thief, C::PickUp, EntityHandle(), coins.handle, 4)},
+      {8, &thief, order(thief, C::Drop, EntityHandle(), knife.handle, 1)},
+      {11, &thief, order(thief, C::StealItem, mark.handle, wallet, 1)},
+      {14, &thief, order(thief, C::StealItem, mark.handle, ring, 1)},
+      {17, &thief, order(thief, C::TakeAll, body.handle, EntityHandle(), 0)},
+      {20, &thief, order(thief, C::Equip, EntityHandle(), pistol, Actor::hand1Slot)},
+      {23, &mark, order(mark, C::PickUp, EntityHandle(), knife.handle, 1)},
+  };
+  w.frames.onFrame = [&](std::int32_t tick) {
+    w.world().baseSeed = frameSeed + tick * 7919;
+    for (const Scripted& s : script)
+      if (s.tick == tick) w.world().entities[s.command.issuer].entity->doAction(s.command);
+  };
+  w.ticks(60);
+  ItemOutcome outcome;
+  outcome.entities = entitiesSection(w.world());
+  outcome.generator = w.world().random.seed();
+  outcome.thiefStacks = static_cast<std::int32_t>(thief.getItems().size());
+  outcome.markStacks = static_cast<std::int32_t>(mark.getItems().size());
+  return outcome;
+}
+
+TEST(ActorDeterminism, ItemsChangingHandsGiveTheSameWorldByteForByte) {
+  const ItemOutcome first = runItems(4321);
+  const ItemOutcome second = runItems(4321);
+  EXPECT_TRUE(first.entities == second.entities);
+  EXPECT_EQ(first.generator, second.generator);
+  EXPECT_EQ(first.thiefStacks, second.thiefStacks);
+  EXPECT_EQ(first.markStacks, second.markStacks);
+  // Things moved: the thief holds more stacks than the pistol it began with.
+  EXPECT_GT(first.thiefStacks, 1);
+  EXPECT_LT(first.markStacks, 2);
+}
+
 }  // namespace

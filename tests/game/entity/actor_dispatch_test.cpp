@@ -348,9 +348,16 @@ TEST(ActorDispatch, ItemCommandsActOnlyOnWhatTheActorHolds) {
   // Take-all: a living actor is no container.
   actor.doAction(order(actor, C::TakeAll, other.handle));
   EXPECT_EQ(w.listener.lines.back(), "invalidTarget");
+  // A body is: what it carried comes over, and nothing is said.
   other.makeDead = 1;
+  EntityHandle loot;
+  other.addItem(w.item("ring").handle, loot, 1, false);
+  const std::size_t said = w.listener.lines.size();
   actor.doAction(order(actor, C::TakeAll, other.handle));
-  EXPECT_EQ(w.listener.lines.back(), "doesNothing");
+  EXPECT_EQ(w.listener.lines.size(), said);
+  EXPECT_TRUE(other.getItems().empty());
+  ASSERT_FALSE(actor.getItems().empty());
+  EXPECT_EQ(actor.getItems().front().get()->displayName, String("ring"));
 }
 
 TEST(ActorDispatch, UnpaidActionsAreBadAP) {

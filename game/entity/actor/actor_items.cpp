@@ -1,0 +1,269 @@
+// The actor moving items between the ground, containers, other actors and
+// its own hands and inventory, and using them. Every move takes the item out
+// of one place first and then puts it into the other; when the second step
+// is refused the first is undone, so an item is never lost or doubled.
+// A trap on an item is checked before the item is touched.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/math/saturating.h"
+#include "game/core/reason_message.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/entity/ai/game_event.h"
+#include "game/world/player.h"
+#include "game/world/world.h"
+#include "game/world/world_handler.h"
+
+namespace {
+
+ActionResult success() {
+  ActionResult result;
+  result.flags = 0;
+  return result;
+}
+
+ActionResult failed(std::int32_t flags, const char* key = nullptr) {
+  ActionResult result;
+  result.flags = flags;
+  if (key != nullptr) result.key = key;
+  return result;
+}
+
+// Degrees a radian, as the detection angle has always used it.
+constexpr float degreesPerRadian = 57.29578f;
+
+// The angle in degrees between the way from the thief to the victim and
+// the victim's facing; a zero vector, or a cosine out of range, is 0.
+float detectionAngle(const Vec3& towardVictim, const Vec3& facing) {
+  const float d = length(towardVictim);
+  const float f = length(facing);
+  if (!(d > 0.0f) || !(f > 0.0f)) return 0.0f;
+  const Vec3 a{towardVictim.x / d, towardVictim.y / d, towardVictim.z / d};
+  const Vec3 b{facing.x / f, facing.y / f, facing.z / f};
+  const float cosine = dot(a, b);
+  if (!(cosine >= -1.0f && cosine <= 1.0f)) return 0.0f;
+  return std::acos(cosine) * degreesPerRadian;
+}
+
+}  // namespace
+
+// ---- Traps ----
+
+ActionResult Actor::checkBoobyTrap(EntityHandle item) {
+  Entity* thing = item.get();
+  ActionResult result = success();
+  result.thing = thing->trap;
+  if (!thing->isTrapped()) return result;
+  Entity* trap = thing->trap.get();
+  if (item == foundTrap) {
+    // Touched again after it was spotted: it goes off where the actor is.
+    trap->position = position;
+    trap->updateMapPosition();
+    trap->detonate();
+    result.flags = 0x001;
+    result.key = "trapBooby";
+    return result;
+  }
+  result.flags = 0x001;
+  if (trap->spotTrap(handle)) {
+    foundTrap = item;
+    result.key = "trapFound";
+  } else {
+    // Not spotted: the trap went off inside its own test.
+    result.key = "trapBooby";
+  }
+  return result;
+}
+
+// ---- Picking up ----
+
+ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool skipChecks) {
+  if (!skipChecks && !canReach(item)) return failed(ActionResult::BadReachRange);
+  ActionResult result = checkBoobyTrap(item);
+  if (result.flags != 0) return result;
+  World* world = theWorld;
+  if (world == nullptr) return failed(ActionResult::CannotDoThat);
+  EntityHandle taken = world->takeOffGround(item, count);
+  result = addItem(taken, out, count, false);
+  if (result.flags != 0) {
+    // Refused: back where it lay (into the stack it came from).
+    Entity* part = taken.get();
+    out = world->putOnGround(taken, part->getCount(), part->position);
+  }
+  return result;
+}
+
+ActionResult Actor::pickUpAndEquip(EntityHandle item, EntityHandle& out, std::int32_t slot, bool skipChecks) {
+  if (!skipChecks && !canReach(item)) return failed(ActionResult::BadReachRange);
+  ActionResult result = checkBoobyTrap(item);
+  if (result.flags != 0) return result;
+  World* world = theWorld;
+  if (world == nullptr) return failed(ActionResult::CannotDoThat);
+  out = world->takeOffGround(item, 1);
+  EntityHandle previous;
+  result = equipFromSlot(out, previous, slot, false);
+  if (result.flags != 0) {
+    Entity* part = out.get();
+    out = world->putOnGround(out, 1, part->position);
+    return result;
+  }
+  EntityHandle scratch;
+  if (previous.isValid() && addItem(previous, scratch, 1, true).flags != 0) {
+    reportError("destroying item that failed invAdd");
+    previous.get()->destroy();
+  }
+  return result;
+}
+
+// ---- Dropping ----
+
+ActionResult Actor::dropItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
+  if (isEquipped(item)) return dropEquipped(item, out);
+  if (containsItem(item)) return dropFromInventory(item, out, count);
+  return failed(ActionResult::BadItem);
+}
+
+ActionResult Actor::dropEquipped(EntityHandle item, EntityHandle& out) {
+  if (!item.isValid()) return failed(ActionResult::BadItem);
+  for (std::int32_t slot = 0; slot < handSlotCount; ++slot)
+    if (handSlots[slot].item == item) return dropFromSlot(slot, out);
+  return failed(ActionResult::BadItem);
+}
+
+ActionResult Actor::dropFromSlot(std::int32_t slot, EntityHandle& out) {
+  ActionResult result = unequipSlot(slot, out);
+  if (result.flags != 0) return result;
+  if (theWorld != nullptr && out.isValid()) out = theWorld->putOnGround(out, 1, position);
+  return success();
+}
+
+ActionResult Actor::dropFromInventory(EntityHandle item, EntityHandle& out, std::int32_t count) {
+  ActionResult result = removeItem(item, out, count);
+  if (result.flags != 0) return result;
+  // The stack taken out says how many: a count beyond the stack (or the
+  // whole stack asked for with a negative one) was held to it.
+  if (theWorld != nullptr) out = theWorld->putOnGround(out, out.get()->getCount(), position);
+  return success();
+}
+
+// ---- Taking everything ----
+
+ActionResult Actor::takeAll(EntityHandle container) {
+  ActionResult result = success();
+  Entity* box = container.get();
+  for (EntityHandle item : box->getItems()) {
+    Entity* thing = item.get();
+    const std::int64_t lootable =
+        std::max<std::int64_t>(std::int64_t{thing->getCount()} - thing->getNonLootableCount(), 0);
+    if (lootable < 1 || !thing->isLootable()) continue;
+    EntityHandle taken;
+    result = box->removeItem(item, taken, static_cast<std::int32_t>(lootable));
+    if (result.flags != 0) continue;
+    EntityHandle moved = taken;
+    result = addItem(moved, taken, moved.get()->getCount(), false);
+    if (result.flags != 0) {
+      EntityHandle back;
+      box->addItem(moved, back, moved.get()->getCount(), false);
+    }
+  }
+  return result;
+}
+
+// ---- Using ----
+
+ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
+  if (!item.isValid()) {
+    if (!canReach(target) || !canSee(target)) return failed(ActionResult::BadReachRange);
+    ActionResult result = checkBoobyTrap(target);
+    if (result.flags != 0) return result;
+    return target.get()->use(handle, target);
+  }
+  Entity* thing = item.get();
+  if (thing->isCollectable() && !hasItem(item)) return failed(ActionResult::CannotDoThat);
+  if (thing->isBroken()) return failed(0x001, "brokenItem");
+  // The trap is checked while the item is still where it was: an item
+  // taken out first would be lost when the trap stops the use.
+  ActionResult result = checkBoobyTrap(item);
+  if (result.flags != 0) return result;
+  EntityHandle used = item;
+  if (thing->isSingleUse()) {
+    if (isEquipped(item)) {
+      const std::int32_t active = currentHand;
+      const std::int32_t hand = getHandItem(active) == item ? active : (active == 0 ? 1 : 0);
+      releaseHandSlot(hand, used);
+    } else {
+      result = transferItem(item, used, 1);
+      if (result.flags != 0) return result;
+    }
+  }
+  return used.get()->use(handle, target);
+}
+
+ActionResult Actor::useItemOn(EntityHandle target, EntityHandle item, bool flag) {
+  QueuedCommand queued;
+  queued.command.opcode = static_cast<std::uint8_t>(CommandType::UseOn);
+  queued.command.target = target;
+  queued.command.item = item;
+  queued.command.setFlag(0, flag);
+  const ActionResult result = queueUse(queued);
+  if (isAIControlled() && !queue.empty()) runQueuedCommand();
+  return result;
+}
+
+// ---- Stealing and planting ----
+
+ActionResult Actor::stealItem(EntityHandle victim, EntityHandle item, std::int32_t count, bool planting) {
+  if (!isAlive() || isClimbing()) return failed(ActionResult::CannotDoThat);
+  Entity* mark = victim.get();
+  const Attributes& watcher = mark->getAttributes();
+  std::int32_t score = truncateSaturated(static_cast<float>(watcher.stats[Stats::perception]) * 0.1f *
+                                         static_cast<float>(watcher.skills[Skills::steal]));
+  if (attributes.effective.perks[Perks::pickpocket] == 0) {
+    score = truncateSaturated(2.0f * item.get()->getWeight() + static_cast<float>(score));
+    // A victim turned toward the thief sees the hand in its pocket.
+    if (detectionAngle(mark->position - position, mark->orientation.row(2)) >= 90.0f) score += 25;
+  }
+  if (isHidden()) score -= 25;
+  if (mark->isSleeping() || mark->isUnconscious()) {
+    score -= 100;
+  } else if (mark->isFallen()) {
+    score -= 20;
+  }
+  const std::int32_t roll = rollPercent(attributes.effective.skills[Skills::steal], score);
+
+  World* world = theWorld;
+  if (mark->playerIndex != playerIndex && roll < 0) {
+    Player* thief = world != nullptr ? world->getPlayer(playerIndex) : nullptr;
+    Player* owner = world != nullptr ? world->getPlayer(mark->playerIndex) : nullptr;
+    if (world != nullptr && world->worldHandler != nullptr) world->worldHandler->onCloseScreens(thief);
+    if (sneakLink.isValid()) {
+      setSneaking(false);
+      reportReason(handle, "sneakRevealed");
+    }
+    const GameEvent caught("caughtThief", victim, handle, position, 1.0f);
+    mark->attached.get()->getController().get()->notifyEvent(caught);
+    if (thief != nullptr && owner != nullptr && !mark->isAlwaysFriend() && thief->isHuman() && owner->isAI())
+      world->changeAlignment(playerIndex, mark->playerIndex, 5);
+    setSequence(ActorNames::Magic, String());
+    return failed(0x001, "stealCaught");
+  }
+
+  Entity* from = planting ? static_cast<Entity*>(this) : mark;
+  Entity* to = planting ? mark : static_cast<Entity*>(this);
+  EntityHandle taken;
+  ActionResult result = from->transferItem(item, taken, count);
+  if (result.flags != 0) return result;
+  // The stack taken says how many moved (a whole item out of a hand).
+  EntityHandle moved = taken;
+  const std::int32_t moving = moved.get()->getCount();
+  result = to->addItem(moved, taken, moving, false);
+  if (result.flags != 0) {
+    EntityHandle scratch;
+    from->addItem(moved, scratch, moving, true);
+    return result;
+  }
+  result.experience = std::clamp(score, 15, 150);
+  return result;
+}

@@ -1,0 +1,314 @@
+// The actor's side of carrying: the slots and the unarmed stand-ins, the
+// carried weight against the limit, the equip and unequip operations with
+// their give-back rules, the equip rules, reach and the timed effects.
+
+#include <gtest/gtest.h>
+
+#include "engine/report/error_record.h"
+#include "game/core/tables.h"
+#include "tests/game/entity/actor_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace actor_test;
+
+// The rules read the effective layer: the test sets it as it wants it
+// (the race tables of the test data would cap a stat in the base layer).
+void setStat(Actor& actor, std::size_t stat, std::int32_t value) {
+  actor.attributes.recompute();
+  actor.attributes.effective.stats[stat] = value;
+}
+
+TEST(ActorEquipment, UnequippingAnEmptySlotSucceedsAndOnlyTheThreeSlotsExist) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  const struct {
+    std::int32_t slot;
+    std::int32_t flags;
+    const char* key;
+  } cases[] = {{0, 0, ""}, {1, 0, ""}, {2, 0, ""}, {3, 1, "invalidSlot"}, {-1, 1, "invalidSlot"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    EntityHandle out = actor.handle;
+    const ActionResult result = actor.unequipSlot(c.slot, out);
+    EXPECT_EQ(result.flags, c.flags);
+    EXPECT_EQ(result.key, String(c.key));
+    if (c.flags == 0) EXPECT_TRUE(out.isNull());
+  }
+}
+
+TEST(ActorEquipment, AnEmptyOrStaleHandAnswersItsUnarmedAttack) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Weapon& fist = w.weapon("Unarmed", 1.0f);
+  Weapon& kick = w.weapon("Unarmed", 1.0f);
+  actor.unarmedSlot1 = fist.handle;
+  actor.unarmedSlot2 = kick.handle;
+  EXPECT_EQ(actor.getHandItem(Actor::hand1Slot), fist.handle);
+
+  Weapon& pistol = w.weapon("Pistol", 10.0f);
+  actor.handSlots[Actor::hand2Slot].item = pistol.handle;
+  EXPECT_EQ(actor.getHandItem(Actor::hand2Slot), pistol.handle);
+  pistol.destroy();
+  EXPECT_EQ(actor.getHandItem(Actor::hand2Slot), kick.handle);
+  EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
+  // The armour slot has no stand-in.
+  EXPECT_TRUE(actor.getHandItem(Actor::armourSlot).isNull());
+}
+
+TEST(ActorEquipment, EncumberedAboveTheLimitTruncatedAndToldOnceOnCrossing) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  const struct {
+    float weight;
+    bool encumbered;
+  } cases[] = {{150.9f, false}, {150.0f, false}, {151.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weight);
+    TestActor& actor = w.actor();
+    ActorWorld::setMaximum(actor, Derived::maxCarryWeight, 150);
+    Collectable& load = w.item("load");
+    load.weight = c.weight;
+    const std::size_t lines = w.listener.lines.size();
+    EntityHandle held;
+    ASSERT_EQ(actor.addItem(load.handle, held, 1, false).flags, 0);
+    EXPECT_EQ(actor.isEncumbered(), c.encumbered);
+    EXPECT_EQ(w.listener.lines.size(), lines + (c.encumbered ? 1 : 0));
+    if (c.encumbered) {
+      EXPECT_EQ(w.listener.lines.back(), "encumbered");
+      // More while already encumbered: nothing more is said.
+      Collectable& more = w.item("more");
+      more.weight = 5.0f;
+      actor.addItem(more.handle, held, 1, false);
+      EXPECT_EQ(w.listener.lines.size(), lines + 1);
+      // Below the limit again.
+      actor.removeItem(held, held, 1);
+      EntityHandle dropped;
+      actor.removeItem(actor.getItems().front(), dropped, 1);
+      EXPECT_EQ(w.listener.lines.back(), "encumberedNot");
+    }
+  }
+}
+
+TEST(ActorEquipment, ASecondPistolFromTheInventoryPutsTheFirstAwayOrDestroysWhatCannotGoThere) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Weapon& first = w.weapon("Pistol", 10.0f);
+  first.displayName = "first";
+  Weapon& second = w.weapon("Pistol", 10.0f);
+  second.displayName = "second";
+  actor.handSlots[Actor::hand1Slot].item = first.handle;
+  EntityHandle carried;
+  actor.addItem(second.handle, carried, 1, false);
+  EntityHandle out;
+  ASSERT_EQ(actor.equipItem(carried, out, Actor::hand1Slot).flags, 0);
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item.get()->displayName, String("second"));
+  ASSERT_EQ(actor.getItems().size(), 1u);
+  EXPECT_EQ(actor.getItems().front().get()->displayName, String("first"));
+
+  // What no inventory takes (it is no item) is destroyed with a report.
+  Crate& crate = Crate::make();
+  const EntityHandle crateHandle = crate.handle;
+  actor.handSlots[Actor::hand1Slot].item = crateHandle;
+  ReportCapture errors;
+  ASSERT_EQ(actor.equipItem(actor.getItems().front(), out, Actor::hand1Slot).flags, 0);
+  EXPECT_EQ(errors.countContaining("destroying item that failed invAdd"), 1u);
+  EXPECT_FALSE(crateHandle.isValid());
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item.get()->displayName, String("first"));
+}
+
+TEST(ActorEquipment, MovingBetweenOwnSlotsExchangesTheHandsAndAnythingElseIsABadItem) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  TestActor& other = w.actor(Vec3{12.0f, 0.0f, 10.0f});
+  Weapon& rifle = w.weapon("Rifle", 20.0f);
+  Weapon& knife = w.weapon("Knife", 1.0f);
+  actor.handSlots[Actor::hand1Slot].item = rifle.handle;
+  actor.handSlots[Actor::hand2Slot].item = knife.handle;
+  actor.currentHand = 0;
+  ASSERT_EQ(actor.moveItemToSlot(rifle.handle, Actor::hand2Slot).flags, 0);
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, knife.handle);
+  EXPECT_EQ(actor.handSlots[Actor::hand2Slot].item, rifle.handle);
+  EXPECT_EQ(actor.currentHand, 0);
+
+  // Only an item in one of the actor's own slots moves.
+  Weapon& theirs = w.weapon("Pistol", 10.0f);
+  other.handSlots[Actor::hand1Slot].item = theirs.handle;
+  Collectable& lying = w.item("stone");
+  EntityHandle carried;
+  actor.addItem(w.item("coin").handle, carried, 1, false);
+  for (EntityHandle item : {theirs.handle, lying.handle, carried, EntityHandle()}) {
+    EXPECT_EQ(actor.moveItemToSlot(item, Actor::armourSlot).flags, ActionResult::BadItem);
+    EXPECT_TRUE(actor.handSlots[Actor::armourSlot].item.isNull());
+  }
+  EXPECT_EQ(other.handSlots[Actor::hand1Slot].item, theirs.handle);
+  EXPECT_TRUE(lying.isOnMap());
+}
+
+TEST(ActorEquipment, AnItemThatCannotBeRemovedStaysInItsSlot) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Weapon& cursed = w.weapon("Knife", 1.0f);
+  cursed.removable = false;
+  Weapon& pistol = w.weapon("Pistol", 10.0f);
+  actor.handSlots[Actor::hand1Slot].item = cursed.handle;
+  EntityHandle out;
+  const ActionResult replaced = actor.equipFromSlot(pistol.handle, out, Actor::hand1Slot, false);
+  EXPECT_EQ(replaced.key, String("cannotRemove"));
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, cursed.handle);
+  // Nor does it move to another slot.
+  const ActionResult moved = actor.moveItemToSlot(cursed.handle, Actor::hand2Slot);
+  EXPECT_EQ(moved.key, String("cannotRemove"));
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, cursed.handle);
+  EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
+}
+
+TEST(ActorEquipment, ABracedStanceLendsTwoPointsOfStrengthToABigGun) {
+  ActorWorld w;
+  const struct {
+    std::int32_t strength;
+    const char* posture;
+    bool perk;
+    const char* skill;
+    const char* key;
+  } cases[] = {
+      {5, "Stand", true, "bigGuns", "badRequirements"},
+      {6, "Stand", true, "bigGuns", ""},
+      {6, "Crouch", true, "bigGuns", "badRequirements"},
+      {6, "Stand", false, "bigGuns", "badRequirements"},
+      {6, "Stand", true, "energyWeapons", ""},
+      {6, "Stand", true, "smallGuns", "badRequirements"},
+      {8, "Crouch", false, "bigGuns", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.posture) + " " + c.skill + " " + std::to_string(c.strength));
+    TestActor& actor = w.actor();
+    actor.posture = c.posture;
+    actor.attributes.base.perks[Perks::bracing] = c.perk ? 1 : 0;
+    setStat(actor, Stats::strength, c.strength);
+    actor.attributes.effective.perks[Perks::bracing] = c.perk ? 1 : 0;
+    Weapon& gun = w.weapon("Heavy", 20.0f);
+    gun.modes[0].weaponSkill = c.skill;
+    gun.requirements.stats[Stats::strength] = 8;
+    EXPECT_EQ(actor.canEquip(gun.handle).key, String(c.key));
+    // The strength lent is given back.
+    EXPECT_EQ(actor.attributes.effective.stats[Stats::strength], c.strength);
+  }
+}
+
+TEST(ActorEquipment, BrokenItemsAndCrippledLimbsRefuseTheItemsThatNeedThem) {
+  ActorWorld w;
+  const struct {
+    const char* location;
+    int slot;  // 0, 1, 2 the slots; 3 the first unarmed attack, 4 the second
+    bool broken;
+    bool rabid;
+    const char* key;
+  } cases[] = {
+      {"", 0, true, false, "brokenItem"},
+      {"Left Arm", 0, false, false, "leftArmBroken"},
+      {"Right Arm", 1, false, false, "rightArmBroken"},
+      {"Right Arm", 0, false, false, ""},
+      {"Left Arm", 2, false, false, ""},
+      {"Left Arm", 3, false, false, "leftArmBroken"},
+      {"Left Leg", 4, false, false, "legBroken"},
+      {"Right Leg", 4, false, false, "legBroken"},
+      {"Left Arm", 0, false, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.location) + " " + std::to_string(c.slot));
+    TestActor& actor = w.actor();
+    if (*c.location != '\0')
+      actor.crippledLocations = static_cast<std::uint16_t>(1u << Tables::hitLocationIndex(c.location));
+    actor.attributes.base.oTraits.flags[OTraits::rabid] = c.rabid;
+    actor.attributes.recompute();
+    Weapon& item = w.weapon("Knife", 1.0f);
+    item.broken = c.broken ? 1 : 0;
+    if (c.slot < 3) actor.handSlots[c.slot].item = item.handle;
+    if (c.slot == 3) actor.unarmedSlot1 = item.handle;
+    if (c.slot == 4) actor.unarmedSlot2 = item.handle;
+    EXPECT_EQ(actor.canEquip(item.handle).key, String(c.key));
+  }
+}
+
+TEST(ActorEquipment, ReachIsOneUnitPastTheBoxesGapAndTheInteractionRangeFourWithSight) {
+  const struct {
+    float apart;
+    bool reach;
+  } cases[] = {{0.0f, true}, {1.2f, true}, {1.5f, true}, {1.6f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.apart);
+    ActorWorld w;
+    TestActor& actor = w.actor(Vec3{10.0f, 0.0f, 10.0f});
+    TestActor& other = w.actor(Vec3{10.0f + c.apart, 0.0f, 10.0f});
+    ASSERT_EQ(actor.box.x1 - actor.box.x0, 2);
+    ASSERT_EQ(actor.box.z1 - actor.box.z0, 2);
+    EXPECT_FLOAT_EQ(actor.gapTo(other.handle), 0.5f);
+    EXPECT_EQ(actor.canReach(other.handle), c.reach);
+    EXPECT_EQ(actor.checkReach(other.handle).flags, 0);
+  }
+  ActorWorld w;
+  TestActor& actor = w.actor(Vec3{10.0f, 0.0f, 10.0f});
+  TestActor& far = w.actor(Vec3{14.6f, 0.0f, 10.0f});
+  EXPECT_EQ(actor.checkReach(far.handle).key, String("outOfRange"));
+}
+
+TEST(ActorEquipment, TakingOutOfHandOrInventoryAndTheTimedEffects) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  EntityHandle stack;
+  actor.addItem(w.item("coins", 9).handle, stack, 9, false);
+  Weapon& knife = w.weapon("Knife", 1.0f);
+  actor.handSlots[Actor::hand2Slot].item = knife.handle;
+  EntityHandle out;
+  ASSERT_EQ(actor.transferItem(stack, out, 4).flags, 0);
+  EXPECT_EQ(out.get()->getCount(), 4);
+  EXPECT_EQ(stack.get()->getCount(), 5);
+  ASSERT_EQ(actor.transferItem(knife.handle, out, 4).flags, 0);
+  EXPECT_EQ(out, knife.handle);
+  EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
+  EXPECT_EQ(actor.transferItem(knife.handle, out, 1).flags, ActionResult::BadItem);
+
+  Collectable& pill = w.item("pill");
+  Collectable& salve = w.item("salve");
+  actor.addTimedEffect(pill.handle);
+  actor.addTimedEffect(salve.handle);
+  actor.addTimedEffect(pill.handle);
+  actor.addTimedEffect(EntityHandle());
+  EXPECT_EQ(actor.effectLinks.size(), 3u);
+  actor.removeTimedEffect(pill.handle);
+  ASSERT_EQ(actor.effectLinks.size(), 1u);
+  EXPECT_EQ(actor.effectLinks.front(), salve.handle);
+}
+
+TEST(ActorEquipment, AHandGivesUpItsLastGrenadeOrTakesAFreshOneFromTheInventory) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Weapon& grenade = w.weapon("Grenade", 8.0f);
+  grenade.displayName = "grenade";
+  actor.handSlots[Actor::hand1Slot].item = grenade.handle;
+  EntityHandle out;
+  ASSERT_EQ(actor.releaseHandSlot(Actor::hand1Slot, out).flags, 0);
+  EXPECT_EQ(out, grenade.handle);
+  EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+
+  Weapon& next = w.weapon("Grenade", 8.0f);
+  next.displayName = "grenade";
+  actor.handSlots[Actor::hand1Slot].item = next.handle;
+  Weapon& spares = w.weapon("Grenade", 8.0f);
+  spares.displayName = "grenade";
+  spares.count = 3;
+  EntityHandle stack;
+  actor.addItem(spares.handle, stack, 3, false);
+  ASSERT_EQ(actor.releaseHandSlot(Actor::hand1Slot, out).flags, 0);
+  EXPECT_EQ(out, next.handle);
+  EntityHandle fresh = actor.handSlots[Actor::hand1Slot].item;
+  ASSERT_TRUE(fresh.isValid());
+  EXPECT_NE(fresh, next.handle);
+  EXPECT_NE(fresh, stack);
+  EXPECT_EQ(fresh.get()->getCount(), 1);
+  EXPECT_EQ(stack.get()->getCount(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// The actor moving items: off the ground and back, onto the ground, out of
+// a container, used up, and out of another actor's pockets. Whatever is
+// refused goes back where it came from.
+
+#include <gtest/gtest.h>
+
+#include "game/entity/actor/actor_names.h"
+#include "tests/game/entity/actor_fixture.h"
+
+namespace {
+
+using namespace actor_test;
+
+// A trap whose detection test answers `spots`; one not spotted goes off in
+// its own test, as traps do.
+class TestTrap : public Collectable {
+ public:
+  static TestTrap& make() { return *static_cast<TestTrap*>(finishCreate(new TestTrap, true)); }
+  bool isTrap() override { return true; }
+  bool spotTrap(EntityHandle) override {
+    if (!spots) detonate();
+    return spots;
+  }
+  void detonate() override {
+    ++detonations;
+    detonatedAt = position;
+  }
+  bool spots = true;
+  int detonations = 0;
+  Vec3 detonatedAt;
+};
+
+// Something used up by its use.
+class Pill : public Collectable {
+ public:
+  static Pill& make() {
+    auto& pill = *static_cast<Pill*>(finishCreate(new Pill, true));
+    pill.displayName = "pill";
+    return pill;
+  }
+  bool isSingleUse() override { return true; }
+  ActionResult use(EntityHandle, EntityHandle) override {
+    ++uses;
+    ActionResult done;
+    done.flags = 0;
+    return done;
+  }
+  int uses = 0;
+};
+
+// Heals (or boosts) by a value of its own.
+class Medkit : public Collectable {
+ public:
+  static Medkit& make(float heal, float boost) {
+    auto& kit = *static_cast<Medkit*>(finishCreate(new Medkit, true));
+    kit.heal = heal;
+    kit.boost = boost;
+    kit.unique = true;
+    return kit;
+  }
+  bool isUsable() override { return true; }
+  bool canBeUsedBy(EntityHandle, EntityHandle) override { return true; }
+  float getHealValue(EntityHandle) override { return heal; }
+  float getCureValue(EntityHandle) override { return boost; }
+  float heal = 0.0f;
+  float boost = 0.0f;
+};
+
+// A brain that sleeps.
+class SleepyBrain : public Entity {
+ public:
+  static SleepyBrain& make() { return *static_cast<SleepyBrain*>(finishCreate(new SleepyBrain, true)); }
+  bool isSleeping() override { return true; }
+};
+
+// An item lying at the point with a box of a cell, so that the map's
+// searches find it as they find a sprite's.
+Collectable& lying(ActorWorld& w, const char* name, std::int32_t count, const Vec3& at) {
+  Collectable& made = w.item(name, count, at);
+  made.box.x1 = made.box.x0 + 1;
+  made.box.y1 = made.box.y0 + 1;
+  made.box.z1 = made.box.z0 + 1;
+  made.updateMapPosition();
+  return made;
+}
+
+// The count of the first stack of that name the holder's list has, 0 when none.
+std::int32_t countOf(const EntityHandleList& items, const char* name) {
+  for (EntityHandle item : items)
+    if (item.get()->displayName == String(name)) return item.get()->getCount();
+  return 0;
+}
+
+TEST(ActorItems, ATrapIsSpottedOnceAndGoesOffAtTheActorWhenTouchedAgain) {
+  ActorWorld w;
+  TestActor& actor = w.actor(Vec3{10.0f, 0.0f, 10.0f});
+  Collectable& box = w.item("box", 1, Vec3{10.5f, 0.0f, 10.0f});
+  TestTrap& trap = TestTrap::make();
+  box.trap = trap.handle;
+  EntityHandle out;
+  const ActionResult first = actor.pickUpItem(box.handle, out, 1, false);
+  EXPECT_EQ(first.key, String("trapFound"));
+  EXPECT_EQ(first.thing, trap.handle);
+  EXPECT_TRUE(box.isOnMap());
+  EXPECT_TRUE(actor.getItems().empty());
+  EXPECT_EQ(trap.detonations, 0);
+
+  const ActionResult second = actor.pickUpItem(box.handle, out, 1, false);
+  EXPECT_EQ(second.key, String("trapBooby"));
+  EXPECT_EQ(trap.detonations, 1);
+  EXPECT_EQ(trap.detonatedAt, actor.position);
+  EXPECT_TRUE(actor.getItems().empty());
+
+  // A trap nobody spots goes off at the first touch.
+  Collectable& chest = w.item("chest", 1, Vec3{10.5f, 0.0f, 10.0f});
+  TestTrap& hidden = TestTrap::make();
+  hidden.spots = false;
+  chest.trap = hidden.handle;
+  EXPECT_EQ(actor.pickUpItem(chest.handle, out, 1, false).key, String("trapBooby"));
+  EXPECT_EQ(hidden.detonations, 1);
+}
+
+TEST(ActorItems, PickingUpPartOfAStackLeavesTheRestAndARefusalGoesBackOnTheGround) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Collectable& coins = lying(w, "coins", 12, Vec3{10.5f, 0.0f, 10.0f});
+  EntityHandle out;
+  ASSERT_EQ(actor.pickUpItem(coins.handle, out, 5, false).flags, 0);
+  EXPECT_EQ(coins.count, 7);
+  EXPECT_EQ(countOf(actor.getItems(), "coins"), 5);
+  EXPECT_TRUE(coins.isOnMap());
+
+  actor.refuseItems = true;
+  EXPECT_NE(actor.pickUpItem(coins.handle, out, 5, false).flags, 0);
+  // The refused five are merged back into the stack they came from.
+  EXPECT_EQ(out, coins.handle);
+  EXPECT_EQ(coins.count, 7);
+  EXPECT_EQ(countOf(actor.getItems(), "coins"), 5);
+
+  // Out of reach, nothing is touched.
+  Collectable& far = w.item("far", 3, Vec3{20.0f, 0.0f, 10.0f});
+  actor.refuseItems = false;
+  EXPECT_EQ(actor.pickUpItem(far.handle, out, 3, false).flags, ActionResult::BadReachRange);
+  EXPECT_EQ(far.count, 3);
+}
+
+TEST(ActorItems, ADroppedItemJoinsALikeStackLyingThere) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Collectable& held = w.item("rifle");
+  held.itemType = "Rifle";
+  actor.handSlots[Actor::hand1Slot].item = held.handle;
+  Collectable& ground = lying(w, "rifle", 1, Vec3{10.2f, 0.0f, 10.0f});
+  ground.itemType = "Rifle";
+  EntityHandle out;
+  ASSERT_EQ(actor.dropItem(held.handle, out, 1).flags, 0);
+  EXPECT_EQ(out, ground.handle);
+  EXPECT_EQ(ground.count, 2);
+  EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+
+  // Out of the inventory: the count asked, or the whole stack for -1.
+  EntityHandle stack;
+  actor.addItem(w.item("ammo", 5).handle, stack, 5, false);
+  ASSERT_EQ(actor.dropItem(stack, out, 3).flags, 0);
+  EXPECT_EQ(out.get()->getCount(), 3);
+  EXPECT_TRUE(out.get()->isOnMap());
+  EXPECT_EQ(countOf(actor.getItems(), "ammo"), 2);
+  ASSERT_EQ(actor.dropItem(actor.getItems().front(), out, -1).flags, 0);
+  EXPECT_EQ(out.get()->getCount(), 2);
+  EXPECT_TRUE(actor.getItems().empty());
+  // Nothing the actor carries: a bad item.
+  EXPECT_EQ(actor.dropItem(ground.handle, out, 1).flags, ActionResult::BadItem);
+}
+
+TEST(ActorItems, TakeAllSkipsWhatIsNotLootableAndPutsRefusedItemsBack) {
+  for (bool refusing : {false, true}) {
+    SCOPED_TRACE(refusing);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.refuseItems = refusing;
+    Crate& crate = Crate::make();
+    EntityHandle stored;
+    crate.addItem(w.item("gems", 4).handle, stored, 4, false);
+    Collectable& relic = w.item("relic");
+    relic.lootable = false;
+    crate.addItem(relic.handle, stored, 1, false);
+    crate.addItem(w.item("coins", 3).handle, stored, 3, false);
+    stored.get()->setNonLootableCount(3);
+    crate.addItem(w.item("ore", 5).handle, stored, 5, false);
+    stored.get()->setNonLootableCount(2);
+
+    const ActionResult result = actor.takeAll(crate.handle);
+    EXPECT_EQ(result.flags != 0, refusing);
+    const EntityHandleList mine = actor.getItems();
+    const EntityHandleList left = crate.getItems();
+    EXPECT_EQ(countOf(mine, "gems"), refusing ? 0 : 4);
+    EXPECT_EQ(countOf(mine, "ore"), refusing ? 0 : 3);
+    EXPECT_EQ(countOf(mine, "relic"), 0);
+    EXPECT_EQ(countOf(mine, "coins"), 0);
+    EXPECT_EQ(countOf(left, "gems"), refusing ? 4 : 0);
+    EXPECT_EQ(countOf(left, "ore"), refusing ? 5 : 2);
+    EXPECT_EQ(countOf(left, "relic"), 1);
+    EXPECT_EQ(countOf(left, "coins"), 3);
+  }
+}
+
+TEST(ActorItems, ABrokenItemIsNotUsedUpAndOneInTheOtherHandLeavesThatHand) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Pill& broken = Pill::make();
+  broken.broken = 1;
+  EntityHandle carried;
+  actor.addItem(broken.handle, carried, 1, false);
+  EXPECT_EQ(actor.applyUse(actor.handle, carried).key, String("brokenItem"));
+  EXPECT_TRUE(actor.containsItem(carried));
+
+  Pill& pill = Pill::make();
+  Weapon& knife = w.weapon("Knife", 1.0f);
+  actor.handSlots[Actor::hand1Slot].item = knife.handle;
+  actor.handSlots[Actor::hand2Slot].item = pill.handle;
+  actor.currentHand = 0;
+  ASSERT_EQ(actor.applyUse(actor.handle, pill.handle).flags, 0);
+  EXPECT_EQ(pill.uses, 1);
+  EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, knife.handle);
+
+  // A trapped pill stays where it was while its trap stops the use: it is
+  // not taken out of the inventory first and lost.
+  Pill& trapped = Pill::make();
+  trapped.unique = true;
+  trapped.trap = TestTrap::make().handle;
+  EntityHandle pocket;
+  actor.addItem(trapped.handle, pocket, 1, false);
+  EXPECT_EQ(actor.applyUse(actor.handle, pocket).key, String("trapFound"));
+  EXPECT_TRUE(actor.containsItem(pocket));
+  EXPECT_EQ(trapped.uses, 0);
+
+  // An item the actor does not carry cannot be used.
+  Pill& lying = Pill::make();
+  EXPECT_EQ(actor.applyUse(actor.handle, lying.handle).flags, ActionResult::CannotDoThat);
+  EXPECT_EQ(lying.uses, 0);
+}
+
+// The detection score shows as the experience of a theft from one's own
+// player's member, which always succeeds: min(max(score, 15), 150).
+TEST(ActorItems, TheDetectionScoreFollowsTheVictimsStateAndSight) {
+  const struct {
+    const char* name;
+    std::int32_t stealSkill;  // the victim's; perception 10 makes it the score
+    bool pickpocket;
+    const char* state;  // "", "asleep", "out", "fallen"
+    bool hidden;
+    bool facingThief;
+    std::int32_t experience;
+  } cases[] = {
+      {"awake", 140, true, "", false, false, 140},      {"asleep", 140, true, "asleep", false, false, 40},
+      {"out cold", 140, true, "out", false, false, 40}, {"fallen", 140, true, "fallen", false, false, 120},
+      {"sneaking", 140, true, "", true, false, 115},    {"low", 5, true, "", false, false, 15},
+      {"high", 300, true, "", false, false, 150},       {"weight", 100, false, "", false, false, 120},
+      {"seen", 100, false, "", false, true, 145},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    TestActor& thief = w.actor(Vec3{10.0f, 0.0f, 10.0f});
+    TestActor& victim = w.actor(Vec3{11.0f, 0.0f, 10.0f});
+    Collectable& beyond = w.item("beyond", 1, Vec3{12.0f, 0.0f, 10.0f});
+    victim.faceEntity(c.facingThief ? thief.handle : beyond.handle);
+    victim.attributes.effective.stats[Stats::perception] = 10;
+    victim.attributes.effective.skills[Skills::steal] = c.stealSkill;
+    thief.attributes.effective.perks[Perks::pickpocket] = c.pickpocket ? 1 : 0;
+    if (c.hidden) thief.sneakLink = w.item("marker").handle;
+    if (std::string(c.state) == "asleep") {
+      victim.attached.get()->destroy();
+      victim.attached = SleepyBrain::make().handle;
+    } else if (std::string(c.state) == "out") {
+      victim.unconscious = 1;
+    } else if (std::string(c.state) == "fallen") {
+      victim.currentAction = ActorNames::Fallenback;
+    }
+    Collectable& wallet = w.item("wallet");
+    wallet.weight = 10.0f;
+    EntityHandle pocket;
+    victim.addItem(wallet.handle, pocket, 1, false);
+
+    const ActionResult result = thief.stealItem(victim.handle, pocket, 1, false);
+    ASSERT_EQ(result.flags, 0);
+    EXPECT_EQ(result.experience, c.experience);
+    EXPECT_EQ(countOf(thief.getItems(), "wallet"), 1);
+    EXPECT_TRUE(victim.getItems().empty());
+  }
+}
+
+TEST(ActorItems, PlantingPutsTheThiefsItemOnTheVictimAndARefusalGivesItBack) {
+  ActorWorld w;
+  TestActor& thief = w.actor(Vec3{10.0f, 0.0f, 10.0f});
+  TestActor& victim = w.actor(Vec3{11.0f, 0.0f, 10.0f});
+  thief.attributes.effective.perks[Perks::pickpocket] = 1;
+  EntityHandle carried;
+  thief.addItem(w.item("note").handle, carried, 1, false);
+  ASSERT_EQ(thief.stealItem(victim.handle, carried, 1, true).flags, 0);
+  EXPECT_EQ(countOf(victim.getItems(), "note"), 1);
+  EXPECT_TRUE(thief.getItems().empty());
+
+  victim.refuseItems = true;
+  thief.addItem(w.item("bomb").handle, carried, 1, false);
+  EXPECT_NE(thief.stealItem(victim.handle, carried, 1, true).flags, 0);
+  EXPECT_EQ(countOf(thief.getItems(), "bomb"), 1);
+  EXPECT_EQ(countOf(victim.getItems(), "bomb"), 0);
+}
+
+TEST(ActorItems, ACaughtSneakingThiefIsRevealedBeforeTheCatchIsShown) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  w.world().players.resize(3);
+  TestActor& thief = w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1);
+  TestActor& victim = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 2);
+  // A score the thief's skill of 0 can never beat.
+  victim.attributes.effective.stats[Stats::perception] = 10;
+  victim.attributes.effective.skills[Skills::steal] = 100;
+  thief.attributes.effective.skills[Skills::steal] = 0;
+  const EntityHandle marker = w.item("marker").handle;
+  thief.sneakLink = marker;
+  EntityHandle pocket;
+  victim.addItem(w.item("wallet").handle, pocket, 1, false);
+
+  const std::size_t lines = w.listener.lines.size();
+  ActionResult result = thief.stealItem(victim.handle, pocket, 1, false);
+  result.report(thief.handle);
+  EXPECT_EQ(result.key, String("stealCaught"));
+  ASSERT_EQ(w.listener.lines.size(), lines + 2);
+  EXPECT_EQ(w.listener.lines[lines], "sneakRevealed");
+  EXPECT_EQ(w.listener.lines[lines + 1], "stealCaught");
+  EXPECT_TRUE(thief.sneakLink.isNull());
+  EXPECT_FALSE(marker.isValid());
+  EXPECT_EQ(countOf(victim.getItems(), "wallet"), 1);
+  EXPECT_TRUE(thief.getItems().empty());
+
+  // A dead or climbing thief cannot steal.
+  thief.status.hitPoints = 0;
+  EXPECT_EQ(thief.stealItem(victim.handle, pocket, 1, false).flags, ActionResult::CannotDoThat);
+}
+
+TEST(ActorItems, PickingUpIntoAHandPutsWhatItHeldAwayAndARefusalLeavesTheItemLying) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Weapon& knife = w.weapon("Knife", 1.0f);
+  actor.handSlots[Actor::hand1Slot].item = knife.handle;
+  Collectable& pistol = lying(w, "pistol", 1, Vec3{10.5f, 0.0f, 10.0f});
+  EntityHandle out;
+  ASSERT_EQ(actor.pickUpAndEquip(pistol.handle, out, Actor::hand1Slot, false).flags, 0);
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item.get()->displayName, String("pistol"));
+  EXPECT_FALSE(actor.handSlots[Actor::hand1Slot].item.get()->isOnMap());
+  // The knife it held went into the inventory.
+  ASSERT_EQ(actor.getItems().size(), 1u);
+  EXPECT_EQ(actor.getItems().front().get()->itemType, String("Knife"));
+
+  // A hand that cannot give up its item: the item stays on the ground.
+  actor.handSlots[Actor::hand1Slot].item.get()->setCanBeRemoved(false);
+  Collectable& rifle = lying(w, "rifle", 1, Vec3{10.5f, 0.0f, 10.0f});
+  EXPECT_EQ(actor.pickUpAndEquip(rifle.handle, out, Actor::hand1Slot, false).key, String("cannotRemove"));
+  EXPECT_TRUE(out.get()->isOnMap());
+  EXPECT_EQ(out.get()->displayName, String("rifle"));
+}
+
+TEST(ActorItems, TheBestHealingOrBoostingItemIsUsedThroughTheQueue) {
+  ActorWorld w;
+  for (bool healing : {true, false}) {
+    SCOPED_TRACE(healing);
+    TestActor& actor = w.actor();
+    ASSERT_TRUE(actor.isAIControlled());
+    EXPECT_EQ(healing ? actor.useBestHealingItem() : actor.useBestBooster(), 0.0f);
+    EXPECT_FALSE(actor.useItem.isValid());
+    EntityHandle held;
+    actor.addItem(Medkit::make(5.0f, 9.0f).handle, held, 1, false);
+    actor.addItem(Medkit::make(12.0f, 2.0f).handle, held, 1, false);
+    Medkit& best = healing ? *static_cast<Medkit*>(actor.getItems().front().get())
+                           : *static_cast<Medkit*>(actor.getItems().back().get());
+    EXPECT_EQ(healing ? actor.useBestHealingItem() : actor.useBestBooster(), healing ? 12.0f : 9.0f);
+    // An AI's use order runs at once: the actor starts using the item on itself.
+    EXPECT_EQ(actor.useItem, best.handle);
+    EXPECT_EQ(actor.useTarget, actor.handle);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+// The actor's record: the keys it writes and reads (defaults left out, the
+// special keys, what a loading read leaves alone), and the "<actor>" extra
+// record with its versions, counts and truncations. A written actor reads
+// back into one that writes the same bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/file/string_file.h"
+#include "engine/gui/status.h"
+#include "game/core/game_data.h"
+#include "game/entity/estream.h"
+#include "tests/game/entity/actor_fixture.h"
+#include "tests/support/entity_fixtures.h"
+#include "tests/support/little_endian.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace actor_test;
+using entity_test::fromBytes;
+using entity_test::written;
+using little_endian::ByteBuilder;
+
+// The race table of the tests: four races, so that entry 2 is not the last.
+class RaceTable {
+ public:
+  RaceTable() : saved_(gameData.raceTypes) { gameData.raceTypes = {"KEZ", "Tribal", "Mutant", "Robot"}; }
+  ~RaceTable() { gameData.raceTypes = saved_; }
+  RaceTable(const RaceTable&) = delete;
+  RaceTable& operator=(const RaceTable&) = delete;
+
+ private:
+  std::vector<String> saved_;
+};
+
+std::string block(Actor& actor, bool inlineEntities = false) {
+  return written([&](BOStream& out) { writeEntityFields(actor, out, inlineEntities); });
+}
+
+bool readInto(Actor& actor, const std::string& bytes, bool inlineEntities = false, bool loading = false) {
+  StringFile file(fromBytes(bytes));
+  BIStream in(true, &file);
+  EntityStream stream;
+  return stream.readTagged(actor, in, inlineEntities, loading);
+}
+
+std::string extra(Actor& actor) {
+  return written([&](BOStream& out) { actor.writeExtra(out); });
+}
+
+bool readExtra(Actor& actor, const std::string& bytes) {
+  StringFile file(fromBytes(bytes));
+  BIStream in(true, &file);
+  return actor.readExtra(in);
+}
+
+bool hasKey(const std::string& bytes, const char* key) {
+  // A record's name is its length, then its text.
+  const std::uint32_t length = static_cast<std::uint32_t>(std::strlen(key));
+  std::string named(reinterpret_cast<const char*>(&length), 4);
+  named += key;
+  return bytes.find(named) != std::string::npos;
+}
+
+Actor& plainActor() { return *static_cast<Actor*>(Actor::classType.create(true)); }
+
+// A finished path for the actor, from its cell a few cells along.
+void givePath(Actor& actor) {
+  const MapPoint start{40, 0, 40};
+  actor.pathFinder = std::make_unique<PathFinder>(start, MapPoint{48, 0, 44}, MapPoint{2, 8, 2}, &actor, 300,
+                                                  500, true, 0.0f, false, false, false);
+  for (int i = 0; i < 50 && !actor.pathFinder->searchFinished; ++i) actor.pathFinder->advance();
+  ASSERT_TRUE(actor.pathFinder->searchFinished);
+}
+
+std::string entitiesSection(World& world) {
+  Status silent;
+  return written([&](BOStream& out) { EXPECT_TRUE(world.writeEntities(out, silent)); });
+}
+
+// Reads a World's Entities section into a World of its own and expects it
+// to write the same bytes again.
+void expectSameAfterReading(const std::string& section) {
+  ActorWorld again;
+  Status silent;
+  StringFile file(fromBytes(section));
+  BIStream in(true, &file);
+  ASSERT_TRUE(again.world().readEntities(in, false, silent));
+  EXPECT_TRUE(entitiesSection(again.world()) == section);
+}
+
+TEST(ActorPersistence, ADefaultActorWritesOnlyWhatDiffersAndReadsBackEqual) {
+  ActorWorld w;
+  Actor& actor = plainActor();
+  const std::string bytes = block(actor);
+  // The stream's default height is 9; a new actor stands 8 high.
+  EXPECT_TRUE(hasKey(bytes, "Stand Height"));
+  for (const char* key : {"TimeSinceRunLo", "TimeSinceRunHi", "Death Type", "Level", "Gender", "CurrentHand",
+                          "effectsSz", "Injured ", "Start Posture"})
+    EXPECT_FALSE(hasKey(bytes, key)) << key;
+  // Read back, the actor's own keys (from its equipment on) write the same.
+  Actor& copy = plainActor();
+  ASSERT_TRUE(readInto(copy, bytes));
+  const std::string again = block(copy);
+  const auto actorPart = [](const std::string& record) { return record.substr(record.find("Hand1")); };
+  EXPECT_TRUE(actorPart(again) == actorPart(bytes));
+  EXPECT_EQ(copy.standHeight, Actor::defaultStandHeight);
+  EXPECT_EQ(copy.timeSinceRun, -10);
+  EXPECT_TRUE(copy.deathType.isEmpty());
+  EXPECT_EQ(copy.killsByRace, actor.killsByRace);
+}
+
+TEST(ActorPersistence, TheSpecialKeysReadBackAsTheyWereMeant) {
+  ActorWorld w;
+  const struct {
+    const char* name;
+    std::int64_t timeSinceRun;
+    const char* deathType;
+    std::int32_t sex;
+    bool timeKeys;
+  } cases[] = {
+      {"defaults", -10, "", 0, false},
+      {"ran at 0", 0, "", 0, true},
+      {"bighole", -10, "Bighole", 1, false},
+      {"androgynous", 5000000000, "Fire", 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor& actor = plainActor();
+    actor.timeSinceRun = c.timeSinceRun;
+    actor.deathType = c.deathType;
+    actor.attributes.base.traits[Traits::sex] = c.sex;
+    actor.crippledLocations = 0x0003;
+    const std::string bytes = block(actor);
+    EXPECT_EQ(hasKey(bytes, "TimeSinceRunLo"), c.timeKeys);
+    EXPECT_EQ(hasKey(bytes, "TimeSinceRunHi"), c.timeKeys);
+    EXPECT_EQ(hasKey(bytes, "Death Type"), *c.deathType != '\0');
+    // Location 0's key ends with one space.
+    EXPECT_TRUE(hasKey(bytes, "Injured "));
+    EXPECT_TRUE(hasKey(bytes, "Injured Torso"));
+    Actor& copy = plainActor();
+    copy.deathType = "Melt";
+    ASSERT_TRUE(readInto(copy, bytes));
+    EXPECT_EQ(copy.timeSinceRun, c.timeSinceRun);
+    EXPECT_EQ(copy.deathType, String(c.deathType));
+    EXPECT_EQ(copy.attributes.base.traits[Traits::sex], c.sex);
+    EXPECT_EQ(copy.crippledLocations, 0x0003);
+  }
+}
+
+TEST(ActorPersistence, AStoredNormalDeathReadsBackAsTheOrdinaryOne) {
+  ActorWorld w;
+  Actor& actor = plainActor();
+  actor.deathType = "Explode";
+  std::string bytes = block(actor);
+  // The choice's record: its size (4 + 7), then the text "Explode"; the same
+  // record holding "Normal" instead.
+  const std::string stored("\x0b\0\0\0\x07\0\0\0Explode", 15);
+  const std::size_t at = bytes.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, stored.size(), std::string("\x0a\0\0\0\x06\0\0\0Normal", 14));
+  Actor& copy = plainActor();
+  copy.deathType = "Melt";
+  ASSERT_TRUE(readInto(copy, bytes));
+  EXPECT_TRUE(copy.deathType.isEmpty());
+  EXPECT_FALSE(hasKey(block(copy), "Death Type"));
+}
+
+TEST(ActorPersistence, ALoadingReadLeavesThePlacedActorsOwnFieldsAndSpeech) {
+  ActorWorld w;
+  Actor& source = plainActor();
+  source.startPosture = "Crouch";
+  source.randomSpeech = "Greeting";
+  source.clickSpeech = "Click";
+  source.alwaysFriend = 1;
+  source.level = 4;
+  source.knockDownChance = 0.5f;
+  source.standHeight = 6;
+  const std::string bytes = block(source);
+
+  Actor& placed = plainActor();
+  placed.startPosture = "Prone";
+  placed.randomSpeech = "Own";
+  placed.clickSpeech = "Mine";
+  ASSERT_TRUE(readInto(placed, bytes, false, true));
+  EXPECT_EQ(placed.startPosture, String("Prone"));
+  EXPECT_EQ(placed.randomSpeech, String("Own"));
+  EXPECT_EQ(placed.clickSpeech, String("Mine"));
+  EXPECT_EQ(placed.alwaysFriend, 0);
+  EXPECT_EQ(placed.level, 0);
+  // The class's fields and those of no flag are read.
+  EXPECT_FLOAT_EQ(placed.knockDownChance, 0.5f);
+  EXPECT_EQ(placed.standHeight, 6);
+
+  Actor& fresh = plainActor();
+  ASSERT_TRUE(readInto(fresh, bytes));
+  EXPECT_EQ(fresh.startPosture, String("Crouch"));
+  EXPECT_EQ(fresh.alwaysFriend, 1);
+  EXPECT_EQ(fresh.level, 4);
+}
+
+TEST(ActorPersistence, ThreeKillsOfRaceTwoWriteTheTablesSizeAndThreePositions) {
+  RaceTable races;
+  ActorWorld w;
+  Actor& actor = plainActor();
+  ASSERT_EQ(actor.killsByRace.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    actor.killPositions.push_back(Vec3{1.0f + i, 2.0f, 3.0f});
+    ++actor.killsByRace[2];
+  }
+  const std::string bytes = extra(actor);
+  ByteBuilder expected;
+  expected.header("<actor>", 2).u8(0).u32(3);
+  for (int i = 0; i < 3; ++i) expected.f32(1.0f + i).f32(2.0f).f32(3.0f);
+  expected.u32(4).i32(0).i32(0).i32(3).i32(0);
+  EXPECT_EQ(bytes, expected.bytes());
+
+  Actor& copy = plainActor();
+  ASSERT_TRUE(readExtra(copy, bytes));
+  EXPECT_EQ(copy.killPositions, actor.killPositions);
+  EXPECT_EQ(copy.killsByRace, actor.killsByRace);
+}
+
+TEST(ActorPersistence, AVersionOneRecordRestoresThePathOnly) {
+  ActorWorld w;
+  Actor& actor = plainActor();
+  givePath(actor);
+  actor.killPositions.push_back(Vec3{9.0f, 9.0f, 9.0f});
+  std::string bytes = extra(actor);
+  ASSERT_EQ(bytes.substr(0, 10), std::string("<actor>\0"
+                                             "2\0",
+                                             10));
+  bytes[8] = '1';
+
+  Actor& copy = plainActor();
+  copy.killPositions = {Vec3{1.0f, 1.0f, 1.0f}};
+  ASSERT_TRUE(readExtra(copy, bytes));
+  ASSERT_NE(copy.pathFinder, nullptr);
+  EXPECT_EQ(copy.pathFinder->finalPoint(), actor.pathFinder->finalPoint());
+  ASSERT_EQ(copy.killPositions.size(), 1u);
+  EXPECT_EQ(copy.killPositions[0], (Vec3{1.0f, 1.0f, 1.0f}));
+
+  // Another tag: nothing past the header is read.
+  Actor& other = plainActor();
+  bytes[1] = 'b';
+  EXPECT_FALSE(readExtra(other, bytes));
+  EXPECT_EQ(other.pathFinder, nullptr);
+}
+
+TEST(ActorPersistence, ARecordCutShortOrCountingMoreThanItHoldsChangesNoList) {
+  RaceTable races;
+  ActorWorld w;
+  ReportCapture warnings;
+  Actor& actor = plainActor();
+  givePath(actor);
+  actor.killPositions = {Vec3{4.0f, 5.0f, 6.0f}, Vec3{7.0f, 8.0f, 9.0f}};
+  actor.killsByRace = {1, 2, 3, 4};
+  const std::string bytes = extra(actor);
+  for (std::size_t cut = 10; cut < bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    Actor& copy = plainActor();
+    copy.killPositions = {Vec3{1.0f, 1.0f, 1.0f}};
+    copy.killsByRace = {7};
+    EXPECT_FALSE(readExtra(copy, bytes.substr(0, cut)));
+    EXPECT_EQ(copy.killPositions.size(), 1u);
+    // The kills keep one count a race, whatever the record did.
+    ASSERT_EQ(copy.killsByRace.size(), 4u);
+    EXPECT_EQ(copy.killsByRace[0], 7);
+    copy.destroy();
+  }
+
+  // Counts far beyond the bytes fail before anything is taken.
+  for (const std::uint32_t n : {0xFFFFFFFFu, 2u}) {
+    ByteBuilder hostile;
+    hostile.header("<actor>", 2).u8(0).u32(n).f32(1.0f).f32(1.0f).f32(1.0f).u32(0);
+    Actor& copy = plainActor();
+    EXPECT_FALSE(readExtra(copy, hostile.bytes()));
+    EXPECT_TRUE(copy.killPositions.empty());
+  }
+
+  // A record of an older, shorter race table is sized to today's.
+  ByteBuilder shorter;
+  shorter.header("<actor>", 2).u8(0).u32(0).u32(2).i32(5).i32(6);
+  Actor& copy = plainActor();
+  ASSERT_TRUE(readExtra(copy, shorter.bytes()));
+  EXPECT_EQ(copy.killsByRace, (std::vector<std::int32_t>{5, 6, 0, 0}));
+}
+
+// The World's Entities section, as a saved game carries it: the actors'
+// records with their items, effects, paths and kills, read into a World of
+// their own and written again.
+TEST(ActorPersistence, AnActorWithPathItemsAndEffectsWritesReadsAndWritesTheSameBytes) {
+  RaceTable races;
+  std::string first;
+  {
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    givePath(actor);
+    actor.killPositions = {Vec3{4.0f, 5.0f, 6.0f}};
+    actor.killsByRace[1] = 2;
+    EntityHandle held;
+    actor.addItem(w.item("coins", 7).handle, held, 7, false);
+    actor.handSlots[Actor::hand1Slot].item = w.weapon("Pistol", 10.0f).handle;
+    actor.handSlots[Actor::armourSlot].item = w.item("vest").handle;
+    actor.addTimedEffect(w.item("stim").handle);
+    actor.timeSinceRun = 123456789012;
+    actor.deathType = "Bighole";
+    actor.currentHand = 1;
+    TestActor& other = w.actor(Vec3{14.0f, 0.0f, 10.0f});
+    other.crippledLocations = 0x0101;
+    first = entitiesSection(w.world());
+  }
+  expectSameAfterReading(first);
+  ActorWorld again;
+  Status silent;
+  StringFile file(fromBytes(first));
+  BIStream in(true, &file);
+  ASSERT_TRUE(again.world().readEntities(in, false, silent));
+  // The record came through: one actor walks a path and counts its kills.
+  int withPath = 0;
+  for (const auto& entry : again.world().entities)
+    if (auto* actor = dynamic_cast<Actor*>(entry.entity); actor != nullptr && actor->pathFinder != nullptr) {
+      ++withPath;
+      EXPECT_EQ(actor->killsByRace[1], 2);
+      EXPECT_EQ(actor->effectLinks.size(), 1u);
+    }
+  EXPECT_EQ(withPath, 1);
+}
+
+}  // namespace
