@@ -396,3 +396,7 @@ void worldMessage(const char* format, ...) __attribute__((format(printf, 1, 2)))
 void postWorldMessage(EntityHandle speaker, const String& text, std::uint32_t colour);
 // The lines waiting for a listener.
 std::size_t pendingWorldMessageCount();
+// Drops the lines waiting for a listener. The queue outlives every World,
+// so whatever sets up a World of its own that must not show an earlier
+// one's lines (the leak reports of its teardown, say) starts with this.
+void discardPendingWorldMessages();
