@@ -64,7 +64,7 @@ struct TickFixture {
       if (thinkEvery > 0 && i % thinkEvery == 0) {
         // Due again at the next tick, whatever the rounding of tick times.
         entity->period = 0.001f;
-        entity->nextEngineThink = 0.0001f;
+        entity->setNextEngineThink(0.0001f);
       }
       entities.push_back(entity);
     }
@@ -82,7 +82,7 @@ struct TickFixture {
 double referenceNanosPerPass(const std::vector<ScriptedEntity*>& entities, std::int64_t passes) {
   std::vector<std::pair<ScriptedEntity*, float>> pairs;
   pairs.reserve(entities.size());
-  for (ScriptedEntity* entity : entities) pairs.emplace_back(entity, entity->nextEngineThink);
+  for (ScriptedEntity* entity : entities) pairs.emplace_back(entity, entity->nextEngineThink());
   float tickTime = theWorld->tickTime;
   const auto start = Clock::now();
   for (std::int64_t p = 0; p < passes; ++p) {

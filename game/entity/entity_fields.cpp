@@ -101,8 +101,10 @@ void Entity::stream(EntityStream& s) {
                                       ? FieldFlags::classTemplate
                                       : FieldFlags::instance | FieldFlags::classTemplate;
   for (int i = 0; i < RemapCount; ++i) s.colorRemapField(remapNames[i], remaps[i], ColorRemap(), remapFlags);
-  s.realField("Next Engine Think", nextEngineThink, 0.0f, 0);
-  s.int64Field("NextGameThink", nextGameThink, 0);
+  s.realField("Next Engine Think", nextEngineThink_, 0.0f, 0);
+  s.int64Field("NextGameThink", nextGameThink_, 0);
+  // A read or an editor's copy may have set them.
+  mirrorThinkTimes();
   if (!entityOverride || entityCloning) s.textField("EntPath", entPath, "", 0);
 
   // An attached pair points at each other: when the partner pointed back

@@ -16,6 +16,30 @@ std::int16_t nextSerial(std::int16_t serial) { return static_cast<std::int16_t>(
 
 }  // namespace
 
+void World::EntityEntry::fill(Entity* newEntity) {
+  entity = newEntity;
+  actor = newEntity->isActor() ? 1 : 0;
+  mirrorThinkTimes(*newEntity);
+}
+
+void World::EntityEntry::mirrorThinkTimes(const Entity& source) {
+  if (source.updateEveryTick != 0) {
+    engineThinkDue = -engineThinkNever;
+  } else {
+    const float engine = source.nextEngineThink();
+    engineThinkDue = engine != 0.0f ? engine : engineThinkNever;
+  }
+  const std::int64_t game = source.nextGameThink();
+  gameThinkDue = game != 0 ? game : gameThinkNever;
+}
+
+void World::EntityEntry::empty(Entity* nullEntity) {
+  entity = nullEntity;
+  actor = 0;
+  engineThinkDue = engineThinkNever;
+  gameThinkDue = gameThinkNever;
+}
+
 void World::resetNullEntity() {
   // The null entity keeps none of what a stale handle wrote to it.
   nullEntity->initDefaults();
@@ -32,6 +56,7 @@ void World::resetNullEntity() {
 void World::resetEntities() {
   freeEntry = 0;
   entities.resize(1);
+  entriesInUse = 1;
   resetNullEntity();
 }
 
@@ -41,7 +66,7 @@ void World::growEntityTable() {
   if (size > maxEntities) size = maxEntities;
   if (size <= n) return;
   // The records move, the entities stay where they are. New entries join
-  // the free list in ascending order, each written once.
+  // the free list in ascending order, each written once, nothing due.
   entities.reserve(size);
   for (std::size_t i = n; i < size; ++i)
     entities.push_back(
@@ -65,8 +90,8 @@ void World::allocateEntity(Entity* entity) {
   entity->entryIndex = index;
   freeEntry = entry.nextFree;
   entry.nextFree = 0;
-  entry.entity = entity;
-  entry.actor = entity->isActor() ? 1 : 0;
+  entry.fill(entity);
+  if (index >= entriesInUse) entriesInUse = index + 1u;
 }
 
 void World::removeEntity(EntityHandle& handle) {
@@ -93,8 +118,7 @@ void World::drainRemovalQueue() {
     // it never took must not free a neighbour's.
     if (index >= entities.size() || entities[index].entity != entity) continue;
     EntityEntry& entry = entities[index];
-    entry.entity = nullEntity;
-    entry.actor = 0;
+    entry.empty(nullEntity);
     entry.serial = nextSerial(entry.serial);
     entry.nextFree = freeEntry;
     freeEntry = index;
@@ -126,6 +150,7 @@ void World::checkLeaks() {
   drainRemovalQueue();
   entities.clear();
   freeEntry = 0;
+  entriesInUse = 1;
 }
 
 void World::getAllEntities(std::vector<EntityHandle>& out) const {

@@ -112,6 +112,7 @@ bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progr
       break;
     }
   entities.assign(entryCount > 0 ? entryCount : 1, EntityEntry{nullEntity, 0, 0, 0});
+  entriesInUse = 1;
   freeEntry = storedFree;
   resetNullEntity();
 
@@ -129,8 +130,8 @@ bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progr
       break;
     }
     if (entity != nullptr) {
-      entry.entity = entity;
-      entry.actor = entity->isActor() ? 1 : 0;
+      entry.fill(entity);
+      if (i >= entriesInUse) entriesInUse = i + 1;
       ++read;
       progress.setProgress(progressStart + readRange * read / live, progressTotal);
     } else if (!made) {

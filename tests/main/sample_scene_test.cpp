@@ -134,7 +134,7 @@ TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
     EXPECT_GE(world.tickCount, ticksBefore + 4);
     EXPECT_EQ(character->animationFrame, 0);
     EXPECT_EQ(character->sequenceFrame, character->stepScript.size());
-    EXPECT_EQ(character->nextEngineThink, 0.0f);
+    EXPECT_EQ(character->nextEngineThink(), 0.0f);
     EXPECT_GT(world.tickCount, 0);
   }
   render->release();

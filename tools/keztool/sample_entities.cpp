@@ -60,7 +60,7 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   light->radius = 5.0f;
   light->color1 = ColorVector{1.0f, 0.85f, 0.6f};
   // A file is a template: it carries no think time of this World's clock.
-  light->nextEngineThink = 0.0f;
+  light->setNextEngineThink(0.0f);
   const bool lightSaved = saveEntityFile("entities/sample_light.ent", light->handle);
   light->destroy();
   if (!lightSaved) return false;
@@ -76,7 +76,7 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   tribal->setSprite(characterSpritePath("Male", tribal->itemType, "None"));
   tribal->remaps[BaseEntity::SkinRemap] = ColorRemap{ColorVector{0.85f, 0.65f, 0.5f}, 0.4f, 0.0f};
   tribal->remaps[BaseEntity::TeamRemap] = ColorRemap{ColorVector{0.2f, 0.4f, 1.0f}, 0.6f, 0.0f};
-  tribal->nextEngineThink = 0.0f;
+  tribal->setNextEngineThink(0.0f);
   const bool tribalSaved = saveEntityFile("entities/sample_tribal.ent", tribal->handle);
   tribal->destroy();
   return tribalSaved;
