@@ -51,6 +51,8 @@ void MapObjectCore::updateScreenRect() {
   screenBox.farDepth = depthKey(std::int64_t{box.x1} + box.z1, box.y0);
 }
 
+MapObject::MapObject(const PlacementRecord& record) { initFromRecord(record); }
+
 void MapObject::initFromRecord(const PlacementRecord& record) {
   tileIndex = record.tileIndex;
   flags = record.flags;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <new>
 
 #include "engine/map/depth_order.h"
 #include "engine/map/line_segment.h"
@@ -36,6 +37,8 @@ std::size_t nodeBlockSize(std::size_t n) { return std::size_t{256} << std::min<s
 
 // Records read in one block while the file cannot tell how much is left.
 constexpr std::uint32_t blockRecords = 1024;
+// Records read from the stream at a time.
+constexpr std::uint32_t bufferRecords = 64;
 
 // (value - origin) / 8 in 64 bits, truncating toward zero, then held to a
 // range the sub-cell tests can take: a box from a damaged file may lie
@@ -64,12 +67,33 @@ void MapRegion::clear() {
   entities.clear();
 }
 
-bool MapRegion::inPlacementBlock(const MapObjectCore* placement) const {
+MapRegion::PlacementBlock::PlacementBlock(std::uint32_t capacity)
+    : objects_(static_cast<MapObject*>(::operator new (std::size_t{capacity} * sizeof(MapObject)))) {}
+
+MapRegion::PlacementBlock::PlacementBlock(PlacementBlock&& other) noexcept
+    : objects_(other.objects_), count_(other.count_) {
+  other.objects_ = nullptr;
+  other.count_ = 0;
+}
+
+MapRegion::PlacementBlock::~PlacementBlock() {
+  for (std::uint32_t i = 0; i < count_; ++i) objects_[i].~MapObject();
+  ::operator delete(objects_);
+}
+
+MapObject* MapRegion::PlacementBlock::add(const PlacementRecord& record) {
+  return new (objects_ + count_++) MapObject(record);
+}
+
+bool MapRegion::PlacementBlock::holds(const MapObjectCore* placement) const {
   const std::less<const MapObjectCore*> before;
-  for (const PlacementBlock& block : placementBlocks_) {
-    const MapObjectCore* first = block.objects.get();
-    if (!before(placement, first) && before(placement, first + block.count)) return true;
-  }
+  const MapObjectCore* first = objects_;
+  return !before(placement, first) && before(placement, first + count_);
+}
+
+bool MapRegion::inPlacementBlock(const MapObjectCore* placement) const {
+  for (const PlacementBlock& block : placementBlocks_)
+    if (block.holds(placement)) return true;
   return false;
 }
 
@@ -90,11 +114,16 @@ MapRegion::CellNode* MapRegion::takeNode() {
     freeNodes_ = node->next;
     return node;
   }
-  if (nodeBlocks_.empty() || nodesUsedInLastBlock_ == nodeBlockSize(nodeBlocks_.size() - 1)) {
-    nodeBlocks_.push_back(std::unique_ptr<CellNode[]>(new CellNode[nodeBlockSize(nodeBlocks_.size())]));
-    nodesUsedInLastBlock_ = 0;
-  }
-  return &nodeBlocks_.back()[nodesUsedInLastBlock_++];
+  if (nodeCursor_ == nodeEnd_) return takeNodeFromNewBlock();
+  return nodeCursor_++;
+}
+
+MapRegion::CellNode* MapRegion::takeNodeFromNewBlock() {
+  const std::size_t n = nodeBlockSize(nodeBlocks_.size());
+  nodeBlocks_.push_back(std::unique_ptr<CellNode[]>(new CellNode[n]));
+  nodeCursor_ = nodeBlocks_.back().get();
+  nodeEnd_ = nodeCursor_ + n;
+  return nodeCursor_++;
 }
 
 void MapRegion::giveNode(CellNode* node) {
@@ -119,9 +148,11 @@ MapRegion::CellRange MapRegion::cellRange(const MapBox& box) const {
 
 void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
   const CellRange r = cellRange(box);
+  if (r.empty()) return;
+  CellList* cells = &writableCell(0);
   for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
     for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
-      CellList& list = writableCell(cx * cellsPerSide + cz);
+      CellList& list = cells[cx * cellsPerSide + cz];
       CellNode* node = takeNode();
       node->object = object;
       node->next = list.head_;
@@ -198,29 +229,29 @@ void MapRegion::readCurrent(BIStream& stream) {
     reportWarning(source, __LINE__, "Region record of %u placements holds only %u", count, readable);
   }
   // In blocks when the file cannot tell its size, so that a count from a
-  // damaged record never sizes an allocation on its own.
+  // damaged record never sizes an allocation on its own. The placements of
+  // a block are made together: a map holds tens of thousands of them, read
+  // and dropped together. The bytes come in through a buffer small enough
+  // to stay in the cache while its records are made.
   const std::uint32_t step = left >= 0 ? std::max(readable, 1u) : blockRecords;
-  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[bufferRecords * PlacementRecord::size];
   for (std::uint32_t done = 0; done < readable;) {
     const std::uint32_t n = std::min(step, readable - done);
-    bytes.resize(std::size_t{n} * PlacementRecord::size);
-    stream.read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    // A short read keeps the records that arrived whole.
-    const std::uint32_t whole =
-        stream.failed() ? static_cast<std::uint32_t>(std::max(stream.count(), 0)) / PlacementRecord::size : n;
-    // The placements of a block of records are made together: a map holds
-    // tens of thousands of them, read and dropped together.
-    if (whole > 0) {
-      placementBlocks_.push_back(PlacementBlock{std::unique_ptr<MapObject[]>(new MapObject[whole]), whole});
-      MapObject* block = placementBlocks_.back().objects.get();
-      placements.reserve(placements.size() + whole);
-      for (std::uint32_t i = 0; i < whole; ++i) {
-        block[i].initFromRecord(
-            PlacementRecord::fromBytes(bytes.data() + std::size_t{i} * PlacementRecord::size));
-        keepPlacement(&block[i]);
-      }
+    placementBlocks_.emplace_back(n);
+    PlacementBlock& block = placementBlocks_.back();
+    placements.reserve(placements.size() + n);
+    for (std::uint32_t i = 0; i < n;) {
+      const std::uint32_t m = std::min(bufferRecords, n - i);
+      stream.read(buffer, static_cast<std::int32_t>(m * PlacementRecord::size));
+      // A short read keeps the records that arrived whole.
+      const std::uint32_t whole =
+          stream.failed() ? static_cast<std::uint32_t>(std::max(stream.count(), 0)) / PlacementRecord::size
+                          : m;
+      for (std::uint32_t j = 0; j < whole; ++j)
+        keepPlacement(block.add(PlacementRecord::fromBytes(buffer + std::size_t{j} * PlacementRecord::size)));
+      if (stream.failed()) return;
+      i += m;
     }
-    if (stream.failed()) return;
     done += n;
   }
   // The records the bytes could not hold: the record ends early.

@@ -23,6 +23,7 @@ class MapManager;
 class MapObject;
 class MapObjectCore;
 class MapSearch;
+struct PlacementRecord;
 
 class MapRegion {
  public:
@@ -146,6 +147,7 @@ class MapRegion {
   CellList& writableCell(std::int32_t index);
   // A node from the region's blocks, and one given back.
   CellNode* takeNode();
+  CellNode* takeNodeFromNewBlock();
   void giveNode(CellNode* node);
   // Visits one sub-cell; true when the search is done.
   bool visitCell(MapSearch& search, std::int32_t index);
@@ -158,15 +160,31 @@ class MapRegion {
   // Made on the first object filed, so a region nothing stands in costs
   // little.
   std::unique_ptr<std::array<CellList, cellCount>> cells_;
-  // The nodes of the sub-cell lists: blocks that grow with the region, and
-  // the nodes given back, chained for reuse.
+  // The nodes of the sub-cell lists: blocks that grow with the region (the
+  // last one taken from cursor to end), and the nodes given back, chained
+  // for reuse.
   std::vector<std::unique_ptr<CellNode[]>> nodeBlocks_;
-  // The placements read, made together a block of records at a time.
-  struct PlacementBlock {
-    std::unique_ptr<MapObject[]> objects;
-    std::uint32_t count = 0;
+  CellNode* nodeCursor_ = nullptr;
+  CellNode* nodeEnd_ = nullptr;
+  CellNode* freeNodes_ = nullptr;
+  // The placements read, made together a block of records at a time: room
+  // for the records, each placement built in it from its record.
+  class PlacementBlock {
+   public:
+    explicit PlacementBlock(std::uint32_t capacity);
+    PlacementBlock(PlacementBlock&& other) noexcept;
+    PlacementBlock(const PlacementBlock&) = delete;
+    PlacementBlock& operator=(const PlacementBlock&) = delete;
+    PlacementBlock& operator=(PlacementBlock&&) = delete;
+    // Destroys the placements built, in order, and frees the room.
+    ~PlacementBlock();
+    // Builds the next placement; the room must have space for it.
+    MapObject* add(const PlacementRecord& record);
+    bool holds(const MapObjectCore* placement) const;
+
+   private:
+    MapObject* objects_ = nullptr;
+    std::uint32_t count_ = 0;
   };
   std::vector<PlacementBlock> placementBlocks_;
-  std::size_t nodesUsedInLastBlock_ = 0;
-  CellNode* freeNodes_ = nullptr;
 };
