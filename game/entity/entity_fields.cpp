@@ -104,7 +104,7 @@ void Entity::stream(EntityStream& s) {
   s.realField("Next Engine Think", nextEngineThink_, 0.0f, 0);
   s.int64Field("NextGameThink", nextGameThink_, 0);
   // A read or an editor's copy may have set them.
-  mirrorThinkTimes();
+  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) mirrorThinkTimes();
   if (!entityOverride || entityCloning) s.textField("EntPath", entPath, "", 0);
 
   // An attached pair points at each other: when the partner pointed back
