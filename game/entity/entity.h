@@ -741,6 +741,9 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // slot of the World's entity table when addToWorld is set, the defaults,
   // then onCreated (only with a slot).
   static Entity* finishCreate(Entity* entity, bool addToWorld);
+  // Streams the engine think time under a class's own key (an AI brain
+  // stores it as "nextEngineThink"), keeping the World's entry in step.
+  void streamNextEngineThink(EntityStream& stream, const char* name, float defaultValue, std::int32_t flags);
 
  private:
   // The sprite's animation and facing taken from the streamed sequence

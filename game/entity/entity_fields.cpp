@@ -120,6 +120,12 @@ void Entity::stream(EntityStream& s) {
   s.entityField("Vehicle", vehicle, false);
 }
 
+void Entity::streamNextEngineThink(EntityStream& s, const char* name, float defaultValue,
+                                   std::int32_t flags) {
+  s.realField(name, nextEngineThink_, defaultValue, flags);
+  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) mirrorThinkTimes();
+}
+
 void Entity::placeAfterRead(bool bound) {
   if (isFiled()) {
     updateMapPosition();

@@ -290,7 +290,16 @@ class ClockedEntity : public Entity {
     if (body) body(*this);
   }
   void gameThink() override { ++gameThinks; }
+  // Keyed: only the think time, under the key an AI brain gives it.
+  void stream(EntityStream& stream) override {
+    if (keyedStream) {
+      streamNextEngineThink(stream, "nextEngineThink", 1.0f, 0);
+      return;
+    }
+    Entity::stream(stream);
+  }
 
+  bool keyedStream = false;
   int updates = 0;
   int thinks = 0;
   int gameThinks = 0;
@@ -341,6 +350,23 @@ TEST_F(WorldFrameTest, UpdateThinksRunsOnlyWhenAThinkIsDueOrOnEveryTickWhenAsked
        },
        {0, 2, 4},
        3,
+       0},
+      {"a time read under a class's own key",
+       false,
+       [](ClockedEntity& e, World&) {
+         ClockedEntity source;
+         source.keyedStream = true;
+         source.setNextEngineThink(0.1f);
+         auto* file = new StringFile;
+         BOStream output(true, file);
+         ASSERT_TRUE(writeEntityFields(source, output, false));
+         BIStream input(false, new StringFile(file->string()));
+         file->release();
+         e.keyedStream = true;
+         ASSERT_TRUE(readEntityFields(e, input, false));
+       },
+       {2},
+       1,
        0},
       {"times read from the entity's fields",
        false,
