@@ -419,6 +419,12 @@ template <typename Codec, typename Default>
 void EntityStream::runField(const char* name, typename Codec::Value& value, const Default& defaultValue,
                             StreamType type, std::int32_t flags, const Codec& codec, bool alwaysWrite) {
   using Value = typename Codec::Value;
+  // The checksum form of every live entity is written each networked
+  // frame: its test comes before the others.
+  if (mode == StreamMode::checksum) {
+    if ((flags & FieldFlags::noChecksum) == 0) codec.write(staging(), value);
+    return;
+  }
   switch (mode) {
     case StreamMode::copy: {
       if (!isSelected(flags)) return;
@@ -469,11 +475,7 @@ void EntityStream::runField(const char* name, typename Codec::Value& value, cons
       ++counter;
       return;
     }
-    case StreamMode::checksum: {
-      if ((flags & FieldFlags::noChecksum) != 0) return;
-      codec.write(staging(), value);
-      return;
-    }
+    case StreamMode::checksum:  // written above
     case StreamMode::mode5:
     case StreamMode::mode6:
     case StreamMode::describeVariant:
@@ -600,6 +602,12 @@ void EntityStream::int64Field(const char* name, std::int64_t& value, std::int64_
   const auto lowDefault =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(defaultValue)));
   const auto highDefault = static_cast<std::int32_t>(static_cast<std::uint64_t>(defaultValue) >> 32);
+  if (mode == StreamMode::checksum) {
+    // The checksum form names no field: the two halves need no names.
+    intField(name, low, lowDefault, 0);
+    intField(name, high, highDefault, 0);
+    return;
+  }
   // The two names, made without an allocation for the usual short ones.
   const std::size_t length = std::strlen(name);
   char shortName[64];
