@@ -382,11 +382,7 @@ struct TextCodec {
 
   bool hasSlot(StreamType) const { return target.slot != nullptr; }
   static std::int32_t fixedSize() { return -1; }
-  static void write(StagedOutput& out, const String& v) {
-    const std::uint32_t length = v.length();
-    out.put(4 + length);
-    out.text(v.text(), length);
-  }
+  static void write(StagedOutput& out, const String& v) { out.sizedText(v); }
   static String start(const String&) { return String(); }
   // A text shorter than its record is caught by the record's end test.
   static bool read(Payload& payload, String& v) { return payload.text(v); }
@@ -521,12 +517,12 @@ void EntityStream::boolField(const char* name, bool& value, bool defaultValue, s
   runField(name, value, defaultValue, StreamType::boolean, flags, FixedCodec<bool>{}, false);
 }
 
-void EntityStream::realField(const char* name, float& value, float defaultValue, std::int32_t flags) {
+void EntityStream::walkRealField(const char* name, float& value, float defaultValue, std::int32_t flags) {
   runField(name, value, defaultValue, StreamType::real, flags, FixedCodec<float>{}, false);
 }
 
-void EntityStream::intField(const char* name, std::int32_t& value, std::int32_t defaultValue,
-                            std::int32_t flags) {
+void EntityStream::walkIntField(const char* name, std::int32_t& value, std::int32_t defaultValue,
+                                std::int32_t flags) {
   runField(name, value, defaultValue, StreamType::integer, flags, FixedCodec<std::int32_t>{}, false);
 }
 
@@ -583,7 +579,8 @@ void EntityStream::choiceField(const char* name, String& value, const char* defa
   stringField(name, value, defaultText, StreamType::choice, choices, choiceExtent, flags);
 }
 
-void EntityStream::textField(const char* name, String& value, const char* defaultText, std::int32_t flags) {
+void EntityStream::walkTextField(const char* name, String& value, const char* defaultText,
+                                 std::int32_t flags) {
   static const std::vector<String> noChoices;
   runField(name, value, defaultText, StreamType::text, flags,
            TextCodec{{FieldKind::text, &FieldDescriptor::textValue}, &noChoices, 0}, false);
