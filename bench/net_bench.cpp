@@ -4,7 +4,10 @@
 // game. The references, in the same run, are memcpy of the same bytes and
 // a memcpy into a std::deque (what any in-process queue must do at least).
 // "ratio" is our time over the reference's; the goals are 4x for encoding
-// and decoding frames and 3x for a null-network send and receive.
+// and decoding frames and 3x for a null-network send and receive. The host
+// relays every command a client sends after checking who owns its acting
+// entity: against a plain loop over the same records with one table lookup
+// each, the goal is 3x.
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +17,15 @@
 #include <vector>
 
 #include "engine/network/null_network.h"
+#include "engine/report/error_record.h"
 #include "engine/stream/byte_order.h"
+#include "game/entity/entity.h"
 #include "game/net/command_frame.h"
+#include "game/net/protocol_messages.h"
+#include "game/net/server.h"
+#include "game/world/player.h"
+#include "game/world/world.h"
+#include "game/world/world_handler.h"
 
 namespace {
 
@@ -174,8 +184,85 @@ void BM_NullNetworkFrame(benchmark::State& state) {
   setCounters(state, ours, reference, 3.0, double(length) * repeats);
 }
 
+// A message 2 of 1000 commands relayed by the host: each command's acting
+// entity is looked up in the World and its owner's connection compared
+// with the sender's before the command joins the frame. The reference
+// walks the same 27-byte records, looks each issuer's owner up in a plain
+// table and copies the records it keeps.
+// Takes the World's lines, the leak reports of the teardown among them.
+class AcceptingHandler : public WorldHandler {
+ public:
+  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
+};
+
+void BM_HostRelay(benchmark::State& state) {
+  constexpr int n = 1000;
+  constexpr std::uint32_t sender = 7;
+  World* const previous = theWorld;
+  auto* world = new World;
+  theWorld = world;
+  // The entities are never placed on a map: the teardown reports each as a
+  // leak, which the benchmark does not want to print.
+  const auto savedHandler = warningRecord.handler;
+  warningRecord.handler = nullptr;
+  AcceptingHandler lines;
+  world->worldHandler = &lines;
+  world->players[1].setup.networkId = sender;
+  std::vector<Command> commands;
+  std::vector<std::int32_t> owners(n + 1, 0);
+  for (int i = 0; i < n; ++i) {
+    auto* entity = new Entity;
+    world->allocateEntity(entity);
+    entity->initDefaults();
+    entity->playerIndex = 1;
+    owners[entity->entryIndex] = 1;
+    Command command = sampleCommand(i);
+    command.issuer = entity->entryIndex;
+    commands.push_back(command);
+  }
+  const MessageBytes message = encodeCommands(commands.data(), n);
+  const auto length = static_cast<std::int32_t>(message.size());
+  const std::vector<std::uint32_t> connections{0, sender};
+  std::vector<std::uint8_t> kept(std::size_t(n) * Command::recordSize);
+  Server server;
+  constexpr int repeats = 8;
+  double ours = 0, reference = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int r = 0; r < repeats; ++r) {
+      std::size_t out = 0;
+      for (int i = 0; i < n; ++i) {
+        const std::uint8_t* record = message.data() + 6 + std::size_t(i) * Command::recordSize;
+        const std::uint16_t issuer = loadLE16(record + 1);
+        if (connections[static_cast<std::size_t>(owners[issuer])] != sender) continue;
+        std::memcpy(kept.data() + out, record, Command::recordSize);
+        out += Command::recordSize;
+      }
+      benchmark::DoNotOptimize(out);
+      benchmark::ClobberMemory();
+    }
+    auto t1 = Clock::now();
+    for (int r = 0; r < repeats; ++r) {
+      server.relayCommands(message.data(), length, sender);
+      benchmark::DoNotOptimize(server.frame.commandCount());
+      server.frame.clear();
+      benchmark::ClobberMemory();
+    }
+    auto t2 = Clock::now();
+    reference += seconds(t1 - t0);
+    ours += seconds(t2 - t1);
+  }
+  server.relayCommands(message.data(), length, sender);
+  if (server.frame.commandCount() != n) state.SkipWithError("commands were not relayed");
+  delete world;
+  theWorld = previous;
+  warningRecord.handler = savedHandler;
+  setCounters(state, ours, reference, 3.0, double(length) * repeats);
+}
+
 BENCHMARK(BM_FrameEncode)->Arg(0)->Arg(1000);
 BENCHMARK(BM_FrameDecode)->Arg(0)->Arg(1000);
 BENCHMARK(BM_NullNetworkFrame);
+BENCHMARK(BM_HostRelay);
 
 }  // namespace

@@ -38,7 +38,10 @@ class OneTickFrames : public FrameClient {
  public:
   OneTickFrames() { acceptCommands = 1; }
   bool update() override { return ready; }
-  void runFrames() override { ready = false; }
+  bool runFrames() override {
+    ready = false;
+    return true;
+  }
   bool ready = false;
 };
 

@@ -4,8 +4,12 @@
 
 find_program(KEZ_CCACHE ccache)
 if(KEZ_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${KEZ_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${KEZ_CCACHE})
+  # The test programs precompile the test framework's header; ccache reuses
+  # such compilations only when told that the header's macros and build time
+  # do not matter.
+  set(KEZ_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${KEZ_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${KEZ_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KEZ_CCACHE_LAUNCHER})
 endif()
 
 # Lockstep peers must compute identical floating-point results: no contraction
@@ -39,9 +43,15 @@ function(kez_add_test area)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(target test_${area})
   add_executable(${target} ${ARG_SOURCES})
-  target_compile_options(${target} PRIVATE ${KEZ_COMMON_OPTIONS})
+  # The code under test is the libraries, built as the preset says; the test
+  # bodies themselves need little optimisation, which costs most of their
+  # build time.
+  target_compile_options(${target} PRIVATE ${KEZ_COMMON_OPTIONS} $<$<CONFIG:Release>:-O1>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Every test source starts with the test framework's header, the heaviest
+  # one it reads: parse it once per program.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
   gtest_discover_tests(${target} TEST_PREFIX "${area}." DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KEZ_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     # Test discovery quotes each list element on its own, so the second

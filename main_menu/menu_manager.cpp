@@ -42,7 +42,7 @@ WMenuManager::WMenuManager(WWindowManager& windowManager, Render* render)
 
 WMenuManager::~WMenuManager() = default;
 
-void WMenuManager::modalTick() {
+void WMenuManager::onModalTick() {
   ++frames_;
   Display* display = windowManager_.display();
   if (display && render_ && display->canDraw()) {
@@ -62,7 +62,7 @@ void WMenuManager::modalTick() {
     if (Image* back = display->getBackBuffer()) present(*display, *back);
   }
   if (!staysOpen_) {
-    close();
+    close(closeCancel);
     return;
   }
   plat::Sleep(restMilliseconds);
@@ -94,7 +94,7 @@ void WMenuManager::present(Display& display, Image& back) {
 }
 
 void WMenuManager::onKeyPress(const KeyPressEvent& event) {
-  if (event.key == keyEscape) close();
+  if (event.key == keyEscape) close(closeCancel);
 }
 
 void WMenuManager::onDisplayChange(const DisplayChangeEvent& event) {

@@ -25,7 +25,7 @@ class Render;
 class SampleScene;
 class WWindowManager;
 
-class WMenuManager : public WWindow, public EventHandler {
+class WMenuManager : public WWindow {
  public:
   // Draws with the renderer into the window manager's display; without
   // a renderer nothing is drawn.
@@ -34,7 +34,7 @@ class WMenuManager : public WWindow, public EventHandler {
 
   // Draws the scene on the first frame and puts it on the screen on every
   // frame; closes after the first when nobody can close the window.
-  void modalTick() override;
+  void onModalTick() override;
 
   WWindowManager& windowManager() const { return windowManager_; }
   // Whether the root waits for the window to be closed.

@@ -31,8 +31,9 @@ constexpr std::int32_t beaconX = 252;
 constexpr std::int32_t beaconZ = 252;
 constexpr std::int32_t floorY = 1;
 
-// The map lies a little above the screen's centre, clear of the hint line.
-constexpr std::int32_t raise = 40;
+// The focus lies a little below the screen's centre: the room's back wall
+// stays clear of the title lines.
+constexpr std::int32_t lower = 40;
 
 // The character stands beside the beacon, facing south-east: direction 1
 // of eight.
@@ -44,9 +45,6 @@ constexpr float characterFacing = 6.28318530717958647692f / 8.0f;
 Vec3 worldAt(std::int32_t x, std::int32_t y, std::int32_t z) {
   return Vec3{static_cast<float>(x) * 0.25f, static_cast<float>(y) * 0.25f, static_cast<float>(z) * 0.25f};
 }
-
-const ColorVector whiteCorners[4] = {ColorVector{1.0f, 1.0f, 1.0f}, ColorVector{1.0f, 1.0f, 1.0f},
-                                     ColorVector{1.0f, 1.0f, 1.0f}, ColorVector{1.0f, 1.0f, 1.0f}};
 
 }  // namespace
 
@@ -64,25 +62,34 @@ SampleScene::SampleScene(const String& styleFile, MapManager* map) {
   if (!large.isEmpty()) largeFont_ = createFont("font_large", large);
 }
 
-SampleScene::~SampleScene() = default;
+SampleScene::~SampleScene() {
+  for (auto& standing : standing_) map_->removeObject(standing.get());
+}
+
+void SampleScene::Standing::getDrawInfo(Render* render, SpriteDrawRecord& record) {
+  record.spriteNumber = sprite;
+  record.direction = direction;
+  render->drawSprite(record);
+}
 
 void SampleScene::stand(const char* path, std::int32_t x, std::int32_t z, std::uint16_t direction) {
-  Standing standing;
-  standing.sprite = map_->loadSprite(path);
-  const Sprite* sprite = map_->spriteAt(standing.sprite);
+  auto standing = std::make_unique<Standing>();
+  standing->sprite = map_->loadSprite(path);
+  const Sprite* sprite = map_->spriteAt(standing->sprite);
   if (!sprite) return;
-  standing.direction = direction;
-  MapObjectCore& o = standing.object;
-  o.box = MapBox{x - sprite->sizeX / 2, floorY, z - sprite->sizeZ / 2, 0, 0, 0};
-  o.box.x1 = o.box.x0 + sprite->sizeX;
-  o.box.y1 = o.box.y0 + sprite->sizeY;
-  o.box.z1 = o.box.z0 + sprite->sizeZ;
+  standing->direction = direction;
+  const MapBox box{x - sprite->sizeX / 2,  floorY,
+                   z - sprite->sizeZ / 2,  x - sprite->sizeX / 2 + sprite->sizeX,
+                   floorY + sprite->sizeY, z - sprite->sizeZ / 2 + sprite->sizeZ};
+  standing->box = box;
+  standing->position = worldAt(box.x0, box.y0, box.z0);
   const SpriteAnimation* animation = sprite->animations.empty() ? nullptr : sprite->animations[0];
   if (const SpriteFrame* frame = animation ? animation->frame(0, direction) : nullptr)
-    o.screenExtents = Rect(frame->left - sprite->originX, frame->top - sprite->originY,
-                           frame->right - sprite->originX, frame->bottom - sprite->originY);
-  o.updateScreenRect();
-  standing_.push_back(standing);
+    standing->screenExtents = Rect(frame->left - sprite->originX, frame->top - sprite->originY,
+                                   frame->right - sprite->originX, frame->bottom - sprite->originY);
+  standing->updateScreenRect();
+  map_->updateObject(standing.get(), box);
+  standing_.push_back(std::move(standing));
 }
 
 void SampleScene::loadMap() {
@@ -101,21 +108,9 @@ void SampleScene::loadMap() {
   // stands as a plain sprite.
   if (!character_.isValid()) stand(characterPath, characterX, characterZ, 1);
 
-  // The roof over the beacon pops, as it does over the view's focus.
-  std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-  for (const MapRegion* region : map_->grid) {
-    if (!region) continue;
-    for (const MapObjectCore* p : region->placements) {
-      if (p->groupA != 0 && p->box.x0 <= beaconX && beaconX < p->box.x1 && p->box.z0 <= beaconZ &&
-          beaconZ < p->box.z1 && p->box.y0 > floorY)
-        map_->setGroupState(p->groupA, 1, true, true);
-      left = std::min(left, p->screenBox.left);
-      top = std::min(top, p->screenBox.top);
-      right = std::max(right, p->screenBox.right);
-      bottom = std::max(bottom, p->screenBox.bottom);
-    }
-  }
-  if (left <= right) centre_ = Point(left + (right - left) / 2, top + (bottom - top) / 2 + raise);
+  // The view looks at a spot under the roof: the roof popping takes the
+  // roof away.
+  map_->focus = focusPoint();
 }
 
 void SampleScene::loadEntities() {
@@ -140,52 +135,48 @@ void SampleScene::loadEntities() {
   }
 }
 
-bool SampleScene::shown(const MapObjectCore& placement) const {
-  // A popped roof is left out; what a roof hides shows only while it is
-  // popped.
-  if (placement.groupA != 0 && map_->getGroupState(placement.groupA, true) == 1) return false;
-  if (placement.auxValue != 0 && map_->getGroupState(placement.auxValue, true) != 1) return false;
-  return true;
-}
+Vec3 SampleScene::focusPoint() { return worldAt(beaconX, floorY, beaconZ); }
 
-void SampleScene::drawMap(Render& render) {
-  std::vector<MapObjectCore*> objects;
-  for (MapRegion* region : map_->grid) {
-    if (!region) continue;
-    for (MapObjectCore* p : region->placements)
-      if (shown(*p)) objects.push_back(p);
+void SampleScene::drawFrame(Render& render, Image& back) {
+  const Rect whole(0, 0, back.width(), back.height());
+  World* world = theWorld != nullptr && map_ == &theWorld->mapManager() ? theWorld : nullptr;
+  // The World's ticks move the entities on.
+  if (world != nullptr && character_.isValid())
+    world->frame(static_cast<std::int64_t>(millisecondClock()), &frames_, nullptr);
+  if (loaded_) map_->preRender(&render, nullptr, world != nullptr ? world->tickCount : 0, world, {}, nullptr);
+
+  // Everything on a new back buffer, else what the frame made dirty.
+  RectList dirty;
+  if (drawnSize_ != Point(whole.right, whole.bottom)) {
+    dirty.addRect(whole);
+    drawnSize_ = Point(whole.right, whole.bottom);
+  } else {
+    dirty = map_->dirtyRects;
+    dirty.clipTo(whole);
   }
-  for (Standing& standing : standing_) objects.push_back(&standing.object);
-  Entity* character = character_.isValid() ? character_.get() : nullptr;
-  if (character != nullptr) objects.push_back(character);
-  sortByFarKey(objects);
-  for (MapObjectCore* object : objects) {
-    if (character != nullptr && object == static_cast<MapObjectCore*>(character)) {
-      SpriteDrawRecord record;
-      record.x = object->screenBox.left - centre_.x;
-      record.y = object->screenBox.top - centre_.y;
-      character->getDrawInfo(&render, record);
-      continue;
-    }
-    const Standing* standing = nullptr;
-    for (const Standing& s : standing_)
-      if (&s.object == object) standing = &s;
-    if (standing) {
-      SpriteDrawRecord record;
-      record.spriteNumber = standing->sprite;
-      record.direction = standing->direction;
-      record.x = object->screenBox.left - centre_.x;
-      record.y = object->screenBox.top - centre_.y;
-      render.drawSprite(record);
-      continue;
-    }
-    TileDrawRecord tile;
-    tile.tileNumber = object->tileIndex;
-    tile.x = object->screenBox.left - centre_.x;
-    tile.y = object->screenBox.top - centre_.y;
-    tile.cornerLights = whiteCorners;
-    render.drawTile(tile);
+  map_->dirtyRects.clear();
+  if (dirty.empty()) return;
+  for (const Rect& r : dirty) back.rect(r, Color32::rgb(20, 24, 32), true);
+
+  DrawContext* context = render.createDrawContext(&back, dirty, Point(0, 0));
+  if (loaded_) {
+    render.drawContext = context;
+    render.beginDraw();
+    map_->render(&render, nullptr);
+    render.endDraw();
+    render.drawContext = nullptr;
   }
+  FontHolder large{largeFont_ ? largeFont_ : normalFont_};
+  FontHolder normal{normalFont_};
+  render.drawText(context, &large, titleText + "  " + versionText, Point(16, 14),
+                  ColorVector{0.9f, 0.78f, 0.29f});
+  render.drawText(
+      context, &normal,
+      "The menus are not built yet: this is the sample map in the map view, drawn by the renderer.",
+      Point(16, 44), ColorVector{0.77f, 0.77f, 0.77f});
+  render.drawText(context, &normal, "Press Escape or close the window to quit.", Point(16, whole.bottom - 24),
+                  ColorVector{0.77f, 0.77f, 0.77f});
+  delete context;
 }
 
 void SampleScene::draw(Render& render, Display& display) {
@@ -193,27 +184,13 @@ void SampleScene::draw(Render& render, Display& display) {
   if (!back) return;
   const Rect whole(0, 0, back->width(), back->height());
   display.lockBackBuffer();
-  back->rect(whole, Color32::rgb(20, 24, 32), true);
-
   // The renderer's caches load through the map it is attached to.
   if (render.map != map_) map_->setRender(&render);
   if (!tried_) loadMap();
   render.setViewCentred(whole);
-  // The World's ticks move the character's sequence on.
-  if (character_.isValid()) theWorld->frame(static_cast<std::int64_t>(millisecondClock()), &frames_, nullptr);
-  if (loaded_) drawMap(render);
-
-  RectList clip;
-  clip.addRect(whole);
-  DrawContext* context = render.createDrawContext(back, clip, Point(0, 0));
-  FontHolder large{largeFont_ ? largeFont_ : normalFont_};
-  FontHolder normal{normalFont_};
-  render.drawText(context, &large, titleText + "  " + versionText, Point(16, 14), ColorVector{0.9f, 0.78f, 0.29f});
-  render.drawText(context, &normal,
-                  "The menus are not built yet: this is the sample map, drawn by the renderer.",
-                  Point(16, 44), ColorVector{0.77f, 0.77f, 0.77f});
-  render.drawText(context, &normal, "Press Escape or close the window to quit.", Point(16, whole.bottom - 24),
-                  ColorVector{0.77f, 0.77f, 0.77f});
-  delete context;
+  map_->projection.setCentre(focusPoint());
+  const Point offset = map_->projection.offset();
+  map_->projection.setOffset(Point(offset.x, offset.y + lower));
+  drawFrame(render, *back);
   display.unlockBackBuffer();
 }

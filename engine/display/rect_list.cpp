@@ -32,8 +32,12 @@ void cutAway(const Rect& piece, const Rect& hole, std::vector<Rect>& out) {
 void RectList::addRect(const Rect& rect) {
   if (rect.isEmpty()) return;
   std::vector<Rect> pieces{rect};
+  std::vector<Rect> left;
   for (const Rect& held : rects_) {
-    std::vector<Rect> left;
+    // The pieces lie inside the rectangle: a held one apart from it leaves
+    // them as they are.
+    if (!overlaps(rect, held)) continue;
+    left.clear();
     for (const Rect& piece : pieces) cutAway(piece, held, left);
     pieces.swap(left);
     if (pieces.empty()) return;

@@ -28,6 +28,9 @@ class IsoProjection {
   // down to even offsets.
   void setCentre(const Vec3& centre);
 
+  // Sets the screen offset itself, for a picture whose top-left must fall
+  // on a given point; the centre is left as it was.
+  void setOffset(Point offset) { offset_ = offset; }
   Point worldToScreen(const Vec3& w) const;
   Point worldToScreenQuarter(std::int32_t x, std::int32_t y, std::int32_t z) const;
   // Untruncated; the third component is 0.

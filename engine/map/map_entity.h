@@ -13,13 +13,28 @@
 #include "engine/math/vec3.h"
 #include "engine/string/string.h"
 
+class IsoProjection;
 class Render;
 struct SpriteDrawRecord;
 
 class MapEntity : public MapObject {
  public:
-  // Bits of entityFlags. 0x01 to 0x40 belong to the visibility rules (0x10
-  // visible to the local player, 0x40 selected ...).
+  // Bits of entityFlags; all but the last belong to the scene render's fog
+  // of war and draw pass.
+  // Drawn unlit, with white corners.
+  static constexpr std::uint8_t selfLitBit = 0x01;
+  // Drawn a second time in the overlay pass.
+  static constexpr std::uint8_t overlayMarkBit = 0x02;
+  // Hidden until a viewer first sees it fully.
+  static constexpr std::uint8_t hiddenUntilSeenBit = 0x04;
+  // Seen fully once: no more sight tests.
+  static constexpr std::uint8_t revealedBit = 0x08;
+  // Visible to the local player: drawn.
+  static constexpr std::uint8_t visibleBit = 0x10;
+  // Only partly seen: drawn with the shared ghost tints.
+  static constexpr std::uint8_t partlySeenBit = 0x20;
+  // One of the local player's marked (selected) members.
+  static constexpr std::uint8_t markedBit = 0x40;
   // Filed in the map's unbounded list instead of the grid.
   static constexpr std::uint8_t unboundedBit = 0x80;
 
@@ -40,10 +55,30 @@ class MapEntity : public MapObject {
     (void)squaredDistance;
     return ColorVector{1.0f, 1.0f, 1.0f};
   }
+  // The fog a fog light adds at a point at the given squared distance:
+  // false when it adds none there (colour and alpha left alone). Only
+  // lights answer.
+  virtual bool getFogColor(const Vec3& point, float squaredDistance, ColorVector& colour, float& alpha) {
+    (void)point;
+    (void)squaredDistance;
+    (void)colour;
+    (void)alpha;
+    return false;
+  }
+  // The squared distance up to which a light is asked at all; 0 for an
+  // entity that is no light.
+  virtual float lightRangeSquared() const { return 0.0f; }
   // Fills the renderer's sprite record and draws; nothing by default.
   virtual void getDrawInfo(Render* render, SpriteDrawRecord& record) {
     (void)render;
     (void)record;
+  }
+  // How opaque the entity's current picture is at a point relative to its
+  // screen rectangle's top-left, 0 to 1; 0 without a picture.
+  virtual float spritePixelTest(Render& render, Point at) {
+    (void)render;
+    (void)at;
+    return 0.0f;
   }
 
   // What the searches ask of the entity behind a map object; the game's
@@ -53,6 +88,13 @@ class MapEntity : public MapObject {
   virtual bool isDoor() { return false; }
   virtual bool isLocked() { return false; }
   virtual bool isUsable() { return false; }
+
+  // The point the entity's box is placed from: position plus anchor.
+  Vec3 worldPosition() const { return position + anchor; }
+  // Where the entity's picture lies in the view: the world position
+  // projected with the projection (its offset included) plus the screen
+  // extents.
+  Rect screenRectIn(const IsoProjection& projection) const;
 
   bool isUnbounded() const { return (entityFlags & unboundedBit) != 0; }
   void setUnbounded(bool on) {

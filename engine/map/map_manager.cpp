@@ -5,6 +5,7 @@
 
 #include "engine/map/map_entity.h"
 #include "engine/map/map_region.h"
+#include "engine/map/map_render_state.h"
 #include "engine/map/map_search.h"
 #include "engine/map/tile.h"
 #include "engine/render/render.h"
@@ -38,6 +39,7 @@ MapManager::~MapManager() {
   deleteRegions();
   releaseTiles();
   releaseSprites();
+  destroyRenderState();
   setRender(nullptr);
 }
 
@@ -47,6 +49,9 @@ void MapManager::deleteRegions() {
   std::vector<MapRegion*> regions;
   regions.swap(grid);
   for (MapRegion* region : regions) delete region;
+  // The render's cache of visible placements named placements of these
+  // regions.
+  filingChanged = 1;
 }
 
 void MapManager::clear() {
@@ -57,6 +62,7 @@ void MapManager::clear() {
   tileNames.clear();
   releaseSprites();
   groupIndexWarned_ = false;
+  destroyRenderState();
   if (render_ != nullptr) render_->purge();
 }
 
@@ -65,6 +71,7 @@ bool MapManager::reset() {
   tileNames.emplace_back();
   tiles.push_back(new Tile);
   enterNoneSprite();
+  createRenderState();
   return true;
 }
 
@@ -72,6 +79,10 @@ void MapManager::setRender(Render* render) {
   if (render) render->retain();
   Render* previous = render_;
   render_ = render;
+  // The last frame's renderer may go with this reference: dirty regions
+  // are no longer measured against it.
+  if (renderState != nullptr && previous != render && renderState->renderer == previous)
+    renderState->renderer = nullptr;
   if (previous) {
     // A renderer without a map leaves its caches alone (they load through
     // the map's tables) until it is given one again.
@@ -179,9 +190,10 @@ void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
       if (MapRegion* region = regionAt(cx, cz)) region->addEntity(entity, box);
 }
 
-void MapManager::invalidateObject(MapEntity* entity) { (void)entity; }
-
 void MapManager::removeObject(MapEntity* entity) {
+  // The pick list outlives the frame; an entity taken off the map may be
+  // deleted before the next one.
+  std::erase(pickList.objects, static_cast<MapObjectCore*>(entity));
   if (!entity->isFiled()) return;
   const GroundRect& filed = entity->filedBox;
   if (entity->isUnbounded()) {

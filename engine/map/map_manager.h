@@ -30,11 +30,16 @@
 #include "engine/string/string.h"
 
 class BinaryHeader;
+class Image;
 class MapEntity;
+class MapLightManager;
 class MapObject;
 class MapRegion;
 class MapRenderState;
 class MapSearch;
+class MapWorldView;
+class Player;
+struct ObjectDrawRecord;
 class Render;
 class Sprite;
 class Status;
@@ -125,11 +130,6 @@ class MapManager {
   void updateObject(MapEntity* entity, const MapBox& box);
   // Takes an entity off the map; nothing when it is not filed.
   void removeObject(MapEntity* entity);
-  // Marks what the scene last drew of an entity for redrawing; the scene
-  // keeps a draw record for each object it draws. Nothing for an entity
-  // the scene has not drawn, and nothing until the scene's draw pass keeps
-  // its dirty regions.
-  void invalidateObject(MapEntity* entity);
   // Files a placement into the sub-cells of every region its box covers.
   void fileInSubcells(MapObject* object);
   // Takes a placement out of those sub-cells again (before it is
@@ -211,6 +211,99 @@ class MapManager {
   // Empties the group list (the values and slots stay).
   void clearGroups();
 
+  // --- The scene render (map_render_state, map_visibility, map_prerender,
+  // map_lighting, map_roofs, map_draw).
+
+  // The regions a view covers: columns, layers and rows, both ends
+  // inclusive.
+  struct RegionRange {
+    std::int16_t x0 = 0;
+    std::int16_t y0 = 0;
+    std::int16_t z0 = 0;
+    std::int16_t x1 = 0;
+    std::int16_t y1 = 0;
+    std::int16_t z1 = 0;
+    constexpr bool operator==(const RegionRange& other) const = default;
+  };
+  // The milliseconds the animation steps by.
+  static constexpr std::uint64_t animationStep = 166;
+  // How far an entity's dirty rectangle reaches past its picture.
+  static constexpr std::int32_t entityDirtyMargin = 20;
+
+  // Destroys any render state, then makes a new one: time from the clock,
+  // frame 0, no records; the animation counter back to 0.
+  void createRenderState();
+  // Frees the render state: every record is detached from its object.
+  void destroyRenderState();
+  // Stores the colour and has every object relit when it differs.
+  void setLight0(const ColorVector& colour);
+  void setLight1(const ColorVector& colour);
+
+  // The preparation of a frame, from the map view's tick: the frame's
+  // clock and focus, roof popping, the objects and lights in view, their
+  // draw records, visibility and lighting, and the pick list in depth
+  // order. Nothing without a render state.
+  void preRender(Render* renderer, const Player* localPlayer, std::int32_t tickCount,
+                 MapLightManager* lightManager, const std::vector<MapEntity*>& viewers, Status* progress);
+  // The draw pass, from the map view's draw: the records of the frame that
+  // meet the frame's clip region (all of them for a renderer that redraws
+  // the whole view), in depth order, then the overlays; steps the
+  // animation counter at most every 166 ms. Nothing without a render
+  // state.
+  void render(Render* renderer, Status* progress);
+  // Draws the whole map into a new picture of the map's size (the caller
+  // releases it): the view is set to the picture, a full preparation and
+  // draw pass run with the last frame's player, tick and lights, and the
+  // view is restored. Null without a render state, a renderer or anything
+  // on the map.
+  Image* preRenderMap(Render* renderer, Status* progress);
+
+  // The steps of the preparation, in their order.
+  void updateFrameState();
+  // The roof probe around the focus and the ageing of the group states;
+  // the group values back to 1.
+  void popRoofs();
+  void gatherVisible();
+  void prepareDrawRecords(Status* progress);
+  void lightDrawRecords(Status* progress);
+  // Whether the object stays drawn: fog of war for an entity, the hidden
+  // groups, then the corner colours and the tint when due; offers the
+  // object to the pick list and makes changed rectangles dirty.
+  bool lightObject(MapObjectCore* object);
+  // Whether the object is drawn this frame; fills its record's geometry.
+  bool classifyObject(MapObjectCore* object);
+  // The entity's sight bits and fade for this frame.
+  void updateEntityVisibility(MapEntity* entity);
+  // The highest floor placement above height 0 at an entity's min corner
+  // (one map unit round it, up to two above its base), or null.
+  MapObjectCore* floorUnder(const MapEntity& entity);
+  // The regions the renderer's view covers; all zero without a grid.
+  RegionRange visibleRegionRange() const;
+
+  void drawObject(MapObjectCore* object);
+  void drawEntityOverlay(MapObjectCore* object);
+  // Adds the object to the pick list when its rectangle (view
+  // coordinates) lies under the pick point or meets the pick rectangle.
+  void addToPickList(Render* renderer, MapObjectCore* object, const Rect& rect);
+
+  // Dirty regions, kept in view-port pixels.
+  void invalidateRect(const Rect& rect);
+  void invalidateView();
+  void scrollDirtyRects(std::int32_t dx, std::int32_t dy);
+  // The entity's previous and (when it is filed) current rectangles.
+  void invalidateEntity(MapEntity* entity);
+  // invalidateEntity when the scene has drawn the entity; every change of
+  // an entity's place or picture calls it.
+  void invalidateObject(MapEntity* entity);
+
+  // The clock of the frames; tests set a source they step.
+  std::uint64_t (*millisecondSource)() = nullptr;
+  // What the render asks of the World about entities; none: everything
+  // is seen, nothing is the local player's.
+  MapWorldView* worldView = nullptr;
+  // Steps every 166 ms at most; every tile draw is given it.
+  std::int32_t animationCounter = 0;
+
   // --- Render state.
   Vec3 focus{-9999.0f, -9999.0f, -9999.0f};
   // 1: the normal view.
@@ -265,6 +358,17 @@ class MapManager {
   std::vector<MapGroup> groupSlots;
 
  private:
+  // The renderer of the frame, else the attached one.
+  Render* viewRender() const;
+  // False for a rectangle (view coordinates) the pick point or rectangle
+  // cannot pick.
+  bool mayPick(const Rect& rect) const;
+  // The steps of lightObject: the four corner colours, and the tint.
+  void lightCorners(ObjectDrawRecord& record, MapObjectCore& object);
+  void tintObject(ObjectDrawRecord& record);
+  // Whether a corner of a placement lies in the sun's shadow.
+  bool sampleShadow(MapObjectCore& object, const Vec3& corner);
+
   // The cells [x0, x1) × [z0, z1) a box covers, cut to the grid: the cells
   // outside are skipped by every walk anyway, and a box from a damaged file
   // may span millions of them.

@@ -43,12 +43,23 @@ class MapObjectCore {
  public:
   // Bits of flags (the tile's flags) that the searches and the render read.
   static constexpr std::uint16_t flag0001 = 0x0001;
+  // An animated tile: redrawn when the animation counter steps.
+  static constexpr std::uint16_t animatedFlag = 0x0002;
   // Only the lower five twelfths of a low object count for the searches.
   static constexpr std::uint16_t lowObjectFlag = 0x0004;
   // A soft obstacle: a blocking test passes it and counts it.
   static constexpr std::uint16_t softObstacleFlag = 0x0008;
-  // A ladder: the direction search lets a walker climb it.
+  // A ladder: the direction search lets a walker climb it, and a pick
+  // takes it anywhere in its rectangle.
   static constexpr std::uint16_t ladderFlag = 0x0010;
+  // Never in the sun's shadow.
+  static constexpr std::uint16_t noShadowFlag = 0x0020;
+  // Stays shown while its group is popped.
+  static constexpr std::uint16_t keepsShowingFlag = 0x0040;
+  // An invisible tile: shown only in the editor, on request.
+  static constexpr std::uint16_t invisibleFlag = 0x0080;
+  // Loses half its red and blue while the map's tint switch is on.
+  static constexpr std::uint16_t tintedFlag = 0x0100;
   // A placement outside the map's limits rectangle.
   static constexpr std::uint16_t outsideLimitsFlag = 0x0200;
   static constexpr std::uint16_t flag0800 = 0x0800;

@@ -18,11 +18,13 @@
 
 class BIStream;
 class BOStream;
+class IsoProjection;
 class MapEntity;
 class MapManager;
 class MapObject;
 class MapObjectCore;
 class MapSearch;
+class Render;
 struct PlacementRecord;
 
 class MapRegion {
@@ -120,6 +122,21 @@ class MapRegion {
   // Erases the first node holding the object in every sub-cell list the
   // box covers.
   void unfileObject(MapObjectCore* object, const MapBox& box);
+
+  // --- Visible sets (map_visibility).
+  // Appends every placement whose screen rectangle, moved by the
+  // projection's offset and the renderer's view offset, overlaps the
+  // viewport strictly.
+  void getVisibleTiles(const Render& render, std::vector<MapObjectCore*>& out,
+                       std::int32_t frameCounter) const;
+  // Appends the map objects of the entities on screen, each once a frame
+  // (an entity filed in several regions is met in each); an entity above
+  // a floor takes the floor's group.
+  void getVisibleEntities(const Render& render, std::vector<MapObjectCore*>& out, std::int32_t frameCounter);
+  static bool isTileOnScreen(const MapObjectCore& placement, const Render& render,
+                             const IsoProjection& projection);
+  static bool isEntityOnScreen(const MapEntity& entity, const Render& render,
+                               const IsoProjection& projection);
 
   // The sub-cell list at cx × 32 + cz (0 to 1023).
   const CellList& cell(std::int32_t index) const;

@@ -1,3 +1,107 @@
 #include "engine/window/window.h"
 
-WWindow::~WWindow() = default;
+#include <algorithm>
+
+#include "engine/window/window_manager.h"
+
+WWindow::WWindow(WWindow* parent) : WWindow(parent, Rect()) {}
+
+WWindow::WWindow(WWindow* parent, const Rect& rect) : rect_(rect) {
+  if (parent != nullptr) parent->addChild(this, false);
+}
+
+WWindow::~WWindow() {
+  if (parent_ != nullptr) parent_->removeChild(this);
+  // Each child forgets this window before it goes, so that it does not
+  // try to leave a parent that is being destroyed.
+  std::vector<WWindow*> doomed;
+  doomed.swap(children_);
+  for (WWindow* child : doomed) {
+    child->parent_ = nullptr;
+    delete child;
+  }
+}
+
+void WWindow::addChild(WWindow* child, bool atBottom) {
+  if (child == nullptr || child == this) return;
+  if (child->parent_ != nullptr) child->parent_->removeChild(child);
+  if (atBottom)
+    children_.insert(children_.begin(), child);
+  else
+    children_.push_back(child);
+  child->parent_ = this;
+  child->attachToManager();
+}
+
+void WWindow::removeChild(WWindow* child) {
+  const auto found = std::find(children_.begin(), children_.end(), child);
+  if (found == children_.end()) return;
+  children_.erase(found);
+  child->parent_ = nullptr;
+}
+
+void WWindow::attachToManager() {
+  if (parent_ != nullptr) manager = parent_->manager;
+  for (WWindow* child : children_) child->attachToManager();
+}
+
+void WWindow::resize(Point size) {
+  rect_.right = rect_.left + size.x;
+  rect_.bottom = rect_.top + size.y;
+  onResize(size);
+  layout();
+  // A child may close itself in its hook: walk a copy.
+  const std::vector<WWindow*> children = children_;
+  for (WWindow* child : children) {
+    child->onParentSizing(size);
+    child->onParentResized(size);
+  }
+}
+
+void WWindow::moveTo(Point position) {
+  const std::int32_t w = width();
+  const std::int32_t h = height();
+  rect_ = Rect(position.x, position.y, position.x + w, position.y + h);
+}
+
+std::int32_t WWindow::runModal() {
+  if (manager == nullptr) return closeCode;
+  onModalStart();
+  manager->runModalLoop(*this);
+  return closeCode;
+}
+
+void WWindow::close(std::int32_t code) {
+  if (canClose()) doClose(code);
+}
+
+void WWindow::endModalRuns() {
+  const bool wasRunning = modalRunning;
+  modalRunning = false;
+  if (wasRunning && manager != nullptr) manager->endModal(this);
+  for (WWindow* child : children_) child->endModalRuns();
+}
+
+void WWindow::doClose(std::int32_t code) {
+  closeCode = code;
+  endModalRuns();
+  onClose();
+  if (parent_ != nullptr) parent_->removeChild(this);
+  closed_ = true;
+}
+
+void WWindow::tickAll() {
+  onTick();
+  // A tick may close a child (or add one): walk a copy, skipping those that
+  // left.
+  const std::vector<WWindow*> children = children_;
+  for (WWindow* child : children)
+    if (child->parent_ == this) child->tickAll();
+}
+
+void WWindow::tickModal() {
+  onModalTick();
+  const std::vector<WWindow*> children = children_;
+  for (WWindow* child : children)
+    if (child->parent_ == this) child->tickModal();
+}

@@ -1,22 +1,109 @@
 #pragma once
-// A window of the window tree. So far only what a modal run needs: the
-// running flag of the window's own main loop, which closing clears, and the
-// per-frame ticks.
+// A window of the window tree. So far what the game's session and its
+// screens need: the tree of children (the first child is the bottom-most),
+// the window's rectangle in its parent's coordinates, the per-frame ticks,
+// the modal run with its close code, and closing.
+//
+// A window is the target of the events and timers aimed at it (an
+// EventHandler). It is created on the heap and owned by its parent: the parent's
+// destruction deletes its children. A window without a parent is owned by
+// whoever holds it.
 
-class WWindow {
+#include <cstdint>
+#include <vector>
+
+#include "engine/event/event_handler.h"
+#include "engine/image/rect.h"
+
+class WWindowManager;
+
+class WWindow : public EventHandler {
  public:
-  WWindow() = default;
+  // The close codes every window understands; dialogs may use others.
+  static constexpr std::int32_t closeOk = 4;
+  static constexpr std::int32_t closeCancel = 16;
+
+  // Added on top of the parent's children when a parent is given.
+  explicit WWindow(WWindow* parent = nullptr);
+  WWindow(WWindow* parent, const Rect& rect);
   WWindow(const WWindow&) = delete;
   WWindow& operator=(const WWindow&) = delete;
+  // Leaves the parent, then deletes every child.
   virtual ~WWindow();
 
-  // One frame of the window's own work.
-  virtual void tick() {}
-  // One frame of work while the window is the top modal window.
-  virtual void modalTick() {}
-  // Ends the window's modal loop.
-  virtual void close() { running = false; }
+  // ---- The tree.
 
-  // True while the window's modal loop runs.
-  bool running = false;
+  // Links the child in (on top, or at the bottom), taking it from its
+  // previous parent first; the child shares this window's manager. Null is
+  // ignored.
+  virtual void addChild(WWindow* child, bool atBottom = false);
+  // Unlinks a child of this window; anything else is ignored.
+  virtual void removeChild(WWindow* child);
+  WWindow* parent() const { return parent_; }
+  // In paint order: the first is the bottom-most.
+  const std::vector<WWindow*>& children() const { return children_; }
+
+  // ---- Geometry.
+
+  // Sets the size, keeping the top-left corner; always runs the hooks:
+  // onResize, layout, then every child's onParentSizing and
+  // onParentResized with the new size.
+  virtual void resize(Point size);
+  void moveTo(Point position);
+  const Rect& rect() const { return rect_; }
+  std::int32_t width() const { return static_cast<std::int32_t>(rect_.width()); }
+  std::int32_t height() const { return static_cast<std::int32_t>(rect_.height()); }
+
+  // ---- Modal runs and closing.
+
+  // Runs the window in its manager's modal loop until it closes; returns
+  // the close code. A window without a manager cannot run: the code it has
+  // is returned at once.
+  virtual std::int32_t runModal();
+  virtual bool canClose() { return true; }
+  // doClose, when canClose agrees.
+  virtual void close(std::int32_t code);
+  // Ends the window whatever it thinks of it: keeps the code, ends the
+  // modal runs of the window and of every window below it, calls onClose,
+  // leaves the parent and marks the window closed. The window is not
+  // deleted here: its holder, or the manager it was run by, deletes it.
+  virtual void doClose(std::int32_t code);
+  // Set once the window has been closed.
+  bool isClosed() const { return closed_; }
+
+  // ---- Ticks and hooks.
+
+  // Once a frame for every window of the tree, hidden ones included.
+  virtual void onTick() {}
+  // Once a frame for the modal window and its subtree.
+  virtual void onModalTick() {}
+  // onTick, then every child's tickAll, first to last.
+  void tickAll();
+  // onModalTick, then every child's tickModal, first to last.
+  void tickModal();
+  virtual void onClose() {}
+  virtual void onModalStart() {}
+  virtual void onResize(Point size) { (void)size; }
+  virtual void layout() {}
+  virtual void onParentSizing(Point parentSize) { (void)parentSize; }
+  // Screens re-centre or re-size themselves here.
+  virtual void onParentResized(Point parentSize) { (void)parentSize; }
+
+  // The code given to close or doClose; the result of runModal.
+  std::int32_t closeCode = 0;
+  // True while the window's modal loop must go on.
+  bool modalRunning = false;
+  // The manager whose loops run the window; copied from the parent.
+  WWindowManager* manager = nullptr;
+
+ private:
+  // The manager along the whole subtree.
+  void attachToManager();
+  // Ends every modal run below and at this window.
+  void endModalRuns();
+
+  WWindow* parent_ = nullptr;
+  std::vector<WWindow*> children_;
+  Rect rect_;
+  bool closed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "engine/window/window_manager.h"
 
+#include <algorithm>
+
 #include "engine/profile/profile.h"
 #include "engine/window/window.h"
 #include "std_app/application.h"
@@ -9,7 +11,7 @@ WWindowManager::~WWindowManager() = default;
 void WWindowManager::tick() {
   static Profile section("WWindowManager::tick");
   ProfileScope scope(section);
-  if (WWindow* top = modalWindow()) top->modalTick();
+  if (WWindow* top = modalWindow()) top->tickModal();
 }
 
 void WWindowManager::runModalLoop(WWindow& window) {
@@ -17,7 +19,14 @@ void WWindowManager::runModalLoop(WWindow& window) {
   // The loop ends on an exception too; the stack must not keep the window.
   struct Pop {
     std::vector<WWindow*>& stack;
-    ~Pop() { stack.pop_back(); }
-  } pop{modal_};
-  application_.loop(window.running);
+    WWindow* window;
+    ~Pop() { stack.erase(std::remove(stack.begin(), stack.end(), window), stack.end()); }
+  } pop{modal_, &window};
+  application_.loop(window.modalRunning);
+}
+
+void WWindowManager::endModal(WWindow* window) {
+  if (window == nullptr) return;
+  window->modalRunning = false;
+  modal_.erase(std::remove(modal_.begin(), modal_.end(), window), modal_.end());
 }

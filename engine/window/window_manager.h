@@ -28,7 +28,7 @@ class WWindowManager {
   virtual void setCursorMode(const String& mode) { cursorMode_ = mode; }
   // Deletes the windows closed outside a modal loop.
   virtual void purgeClosedWindows() {}
-  // One frame of window work: the top modal window's modal tick.
+  // One frame of window work: the top modal window's modal ticks.
   virtual void tick();
   // Redraws the dirty regions through the renderer and counts the frame.
   virtual void refresh() { ++frames_; }
@@ -41,10 +41,13 @@ class WWindowManager {
   }
   virtual void clearPendingRedraws() {}
 
-  // Runs the application's main loop on the window's running flag, with the
-  // window on top of the modal stack, until the window closes or the
-  // application quits.
+  // Runs the application's main loop on the window's modalRunning flag,
+  // with the window on top of the modal stack, until the window closes or
+  // the application quits.
   virtual void runModalLoop(WWindow& window);
+  // Ends the window's modal run: its loop stops after the current frame and
+  // it leaves the modal stack.
+  virtual void endModal(WWindow* window);
 
   Application& application() const { return application_; }
   Style* style() const { return style_; }

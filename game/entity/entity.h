@@ -107,7 +107,7 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual void reservedHookA() {}                                            // 16 nothing calls it
   virtual void reservedHookB() {}                                            // 17 nothing calls it
   virtual void onSequenceSignal(std::int32_t) {}                             // 18
-  virtual float spritePixelTest(Render& render, Point at);                   // 19
+  float spritePixelTest(Render& render, Point at) override;                  // 19
   // Runs think and gameThink when their times have come. The World calls
   // it only for entities with a think due, as the mirror of the two times
   // in their entry says; a class whose override does work of its own on

@@ -100,13 +100,14 @@ void Entity::getDrawInfo(Render* render, SpriteDrawRecord& record) {
       // A partly seen entity keeps the shared ghost tints fillDrawRecord
       // gave it.
       if (record.partlySeen == 0) record.layerTints = fadeTints_;
-      record.fadeAmount *= 0.5f;
+      record.opacity *= 0.5f;
     }
   }
   if (fading) {
     // From the whitened look toward the entity's own colours as the fade
-    // value the record carried rises.
-    const float t = record.fadeAmount;
+    // value the record carried rises (the map's draw pass hands the fog of
+    // war's fade over as the record's opacity).
+    const float t = record.opacity;
     for (int i = 0; i < RemapCount; ++i) {
       const ColorVector& c = remaps[i].color;
       LayerTint& tint = fadeTints_[i];
@@ -114,7 +115,7 @@ void Entity::getDrawInfo(Render* render, SpriteDrawRecord& record) {
                        1.0f, 1.0f};
     }
     record.layerTints = fadeTints_;
-    record.fadeAmount = 1.0f;
+    record.opacity = 1.0f;
     if (t >= 1.0f) drawFlags = static_cast<std::uint8_t>(drawFlags & ~fadingIn);
   }
   render->drawSprite(record);

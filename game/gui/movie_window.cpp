@@ -11,10 +11,13 @@ void WMovieWindow::draw() {
   player_.drawFrame(dirty_);
 }
 
-void WMovieWindow::tick() {
+void WMovieWindow::onTick() {
   if (!playing_ || closed_) return;
   if (!stopRequested_) player_.drawFrame(dirty_);
-  if (stopRequested_ || player_.isFinished()) close();
+  if (stopRequested_)
+    close(closeCancel);
+  else if (player_.isFinished())
+    close(closeOk);
 }
 
 void WMovieWindow::onKeyPress(std::int32_t key) {
@@ -26,11 +29,10 @@ void WMovieWindow::onMousePress() {
   if (playing_ && !closed_) player_.nextFile();
 }
 
-void WMovieWindow::close() {
+void WMovieWindow::onClose() {
   if (playing_) player_.close();
   playing_ = false;
   closed_ = true;
-  WWindow::close();
 }
 
 RectList WMovieWindow::takeDirtyRegion() {

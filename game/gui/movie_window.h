@@ -26,13 +26,13 @@ class WMovieWindow : public WWindow {
   void draw();
   // A frame step, then the finished test: a player that has finished (or a
   // stop request) closes the window.
-  void tick() override;
+  void onTick() override;
   void onKeyPress(std::int32_t key);
   void onMousePress();
   // The window closes on its next tick.
   void stop() { stopRequested_ = true; }
-  // Closes the player and ends the window's modal loop.
-  void close() override;
+  // Closes the player as the window closes.
+  void onClose() override;
 
   bool isPlaying() const { return playing_; }
   MoviePlayer& player() { return player_; }

@@ -1,23 +1,78 @@
 #pragma once
-// The one object through which a player takes part in a game. So far it
-// holds the player's commands: the screens build every action through one
-// of the builders below, and the client keeps it in its pending list until
-// the per-tick step sends the list to the host.
+// The one object through which a player takes part in any game: the
+// receiver of the host's messages on its network, the keeper of the lobby
+// state the host publishes, the collector of the player's commands, and a
+// full-screen window whose tick drives the World. Tick by tick it decides
+// whether the World may advance and runs each command frame at its tick,
+// so every peer executes the same commands at the same ticks.
 //
-// Every builder fills only the fields its command uses (the others travel
-// as 0), then goes through queueCommand, which refuses everything until
-// commands are accepted (from the start of play until the session ends).
+// The screens build every action through one of the builders below; the
+// client keeps it pending until the per-tick step sends the list to the
+// host (at most once every three ticks). Every builder fills only the
+// fields its command uses (the others travel as 0), then goes through
+// queueCommand, which refuses everything until commands are accepted (from
+// the start of play until the session ends).
+//
+// Every message from the host is checked before it is read; a malformed
+// one ends the session as a lost one does.
 
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "common/game_settings.h"
 #include "engine/math/vec3.h"
 #include "engine/network/network_client.h"
+#include "engine/string/string.h"
+#include "engine/time/periodic_timer.h"
+#include "engine/window/window.h"
 #include "game/net/command.h"
+#include "game/net/command_frame.h"
+#include "game/net/player_setup.h"
+#include "game/net/protocol_messages.h"
 #include "game/world/entity_handle.h"
+#include "game/world/frame_source.h"
 
-class Client : public NetworkClient {
+class Exception;
+class File;
+class Player;
+class Server;
+class TimerTickEvent;
+
+class Client : public NetworkClient, public WWindow, public FrameClient {
  public:
+  // The screen that shows the session: the lobby windows, the invisible
+  // setup window of single-player games and the main game window. The
+  // client tells the first of its children of this kind what the host
+  // published.
+  class ClientWindow : public WWindow {
+   public:
+    using WWindow::WWindow;
+
+    // Keeps the window in the middle of its parent.
+    void onParentResized(Point parentSize) override;
+    void recentre();
+
+    // Message 201 arrived; the byte is its lobbyReset.
+    virtual void onLobbyUpdate(std::uint8_t lobbyReset) { (void)lobbyReset; }
+    // Message 203 arrived.
+    virtual void onGameStart() {}
+    // A chat line from a player; team is 1 for a line to the sender's team.
+    virtual void onChat(std::int32_t sender, const String& text, std::uint8_t team) {
+      (void)sender;
+      (void)text;
+      (void)team;
+    }
+    // A chat line said by a squad member.
+    virtual void onEntityChat(std::int32_t sender, EntityHandle speaker, const String& text) {
+      (void)sender;
+      (void)speaker;
+      (void)text;
+    }
+  };
+
   // Bits of the window toolkit's modifier word that a move carries: run
   // (set by the world view, also when the run mode asks for running),
   // control, and alt (reserve the action points to use the active item at
@@ -25,6 +80,56 @@ class Client : public NetworkClient {
   static constexpr std::uint32_t runModifier = 0x800;
   static constexpr std::uint32_t controlModifier = 0x8;
   static constexpr std::uint32_t altModifier = 0x40;
+  // lobbyLaunching before the first message 201.
+  static constexpr std::uint8_t lobbyLaunchingUnknown = 255;
+  // The folder every character file a player names must lie in.
+  static constexpr const char* characterFolder = "entities/";
+
+  // Attached to the parent, with the parent's full size.
+  explicit Client(WWindow* parent = nullptr);
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  // Resets: the network and the local host go, and every list.
+  ~Client() override;
+
+  // ---- Network::Handler.
+
+  // 1 onFrame, 200 onVersion, 201 onPlayerList, 202 onKicked, 203
+  // onStartGame, 204 onFiles, 206 onBeginPlay, 300-302 onChat; any other id
+  // is ignored.
+  void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override;
+  void sessionLost() override { onSessionLost(); }
+  // Shows "net_lostSession" and closes the window with the cancel code.
+  void onSessionLost();
+
+  // ---- Message handlers.
+
+  void onFrame(const void* data, std::int32_t length);
+  void onVersion(const void* data, std::int32_t length);
+  void onPlayerList(const void* data, std::int32_t length);
+  void onKicked();
+  void onStartGame(const void* data, std::int32_t length);
+  // Only after message 203: every player's character files are opened (a
+  // name outside the character folder, or one that does not open, is
+  // skipped with a warning), the mission is spawned and started, and
+  // message 205 is due once the view has settled.
+  void onFiles(const void* data, std::int32_t length);
+  // Only after message 203: commands are accepted from now on.
+  void onBeginPlay();
+  void onChat(const void* data, std::int32_t length);
+
+  // ---- Sends, all to the host and guaranteed.
+
+  // Message 2 with the pending commands (in several messages beyond 65535);
+  // the commands leave the list only once they were sent.
+  bool sendCommands();
+  bool sendPlayerInfo();
+  bool sendFiles();
+  bool sendLoaded();
+  // Message 301 to the team when team is not 0, else 302 to all.
+  bool sendChat(const String& text, std::int16_t team, EntityHandle speaker);
+
+  // ---- Commands.
 
   // False, dropping the command, while commands are not accepted;
   // otherwise writes the issuer's entry index into the command (bytes 1 and
@@ -78,8 +183,111 @@ class Client : public NetworkClient {
   bool queueSetCalledShot(EntityHandle issuer, EntityHandle weapon, bool on);
   bool queueOverwatch(EntityHandle issuer);
 
+  // ---- The per-tick step, which the World's frame step calls.
+
+  // Whether the World may run its next tick: freely below the next frame's
+  // tick, and at it only once that frame has arrived. Sends the pending
+  // commands when three ticks have passed since the last send, and counts
+  // the frames waiting for the catch-up.
+  bool update() override;
+  // Executes the frame of the World's current tick, if it is here: its
+  // commands in order, then its seed becomes the World's base seed and its
+  // next tick the one to wait for.
+  bool runFrames() override;
+
+  // ---- The session.
+
+  // The window's tick: polls the local host's networks, then the client's,
+  // runs the World's frame step and sends message 205 when it is due.
+  void onTick() override;
+  // The client always covers its parent.
+  void onParentResized(Point parentSize) override { resize(parentSize); }
+  // Deletes the previous local host and keeps this one.
+  void setLocalServer(Server* server);
+  Server* getLocalServer() const { return localServer.get(); }
+  // resetGame, then the network is left and released and the local host
+  // deleted.
+  void reset();
+  // Back to the lobby state: no frames or files, the frame schedule from
+  // the start, ready only when this process hosts. True when it does.
+  bool resetGame();
+  // Spawns every player's squad with the files received and starts the
+  // mission; the mission start fills it. Until then it only marks the
+  // mission running.
+  virtual void spawnAndStart();
+
+  // ---- Questions.
+
+  bool isLocalPlayer(const Player& player) const;
+  // The name in the last player list, or the empty text.
+  String getPlayerName(std::int32_t playerNumber) const;
+  // The record in the last player list, or null.
+  const LobbyPlayer* findPlayerSetup(std::int32_t playerNumber) const;
+  // The first child that is a client window, or null.
+  ClientWindow* clientWindow() const;
+  // Every player's opened character files, by player number.
+  const std::vector<std::pair<std::int32_t, std::vector<File*>>>& getReceivedFiles() const {
+    return receivedFiles;
+  }
+  std::size_t waitingFrameCount() const { return frames.size(); }
+
+  // The clock the window's tick hands to the World (the engine's
+  // millisecond clock when null). For tests.
+  using Clock = std::int64_t (*)();
+  Clock clock = nullptr;
+
+  // ---- The fields, in their order (acceptCommands and bufferedFrames
+  // come from FrameClient).
+
+  // This player's lobby record as last sent or received; its playerNumber
+  // is the host's message 200.
+  PlayerSetup localSetup;
+  std::int16_t localTeam = 0;
+  String missionName;
+  // The players of the last message 201.
+  std::vector<LobbyPlayer> lobbyPlayers;
+  GameSettings gameSettings;
   // Commands not yet sent, in the order they were queued.
   std::vector<Command> pendingCommands;
-  // Set when play begins; builders queue nothing before.
-  std::uint8_t acceptCommands = 0;
+  // The World tick of the last message 2.
+  std::int32_t lastSendTick = 0;
+  // The frames come from a replay, not from a host.
+  std::uint8_t replayPlayback = 0;
+  // File names of this player's chosen characters.
+  std::vector<String> ownFiles;
+  std::vector<std::pair<std::int32_t, std::vector<File*>>> receivedFiles;
+  std::uint8_t returnToLobby = 0;
+  std::uint8_t missionRunning = 0;
+  // Message 205 is still to be sent.
+  std::uint8_t loadedPending = 0;
+  // Recentres the view on the squad right after the mission starts; its
+  // period reads 0 once it has fired.
+  PeriodicTimer centreTimer;
+  // A mission is being loaded.
+  std::uint8_t loading = 0;
+  // Received frames in arrival order.
+  std::list<std::unique_ptr<CommandFrame>> frames;
+  std::unique_ptr<Server> localServer;
+  // Message 203 has arrived.
+  std::uint8_t startReceived = 0;
+  // This process runs a private local host (single player, campaign).
+  std::uint8_t offline = 0;
+  // Byte 323 of message 201 while no start has been received, else 0.
+  std::uint8_t lobbyLaunching = lobbyLaunchingUnknown;
+  // The tick at which the next frame must be executed.
+  std::int32_t nextFrameTick = 1;
+
+ private:
+  // Shows the error and closes the window with the cancel code.
+  void endSession(const Exception& error);
+  void closeReceivedFiles();
+  // The centre timer's action: the view on the first selected member of
+  // the local player that the player controls.
+  void onCentreTimer(const TimerTickEvent& event);
+  // Message 205 once the view rests on the squad.
+  void sendLoadedWhenSettled();
+  bool send(const MessageBytes& message);
+  // Drops a World player by the command's value (its index), else by its
+  // issuer's owner; never the scenery.
+  void removePlayer(const Command& command);
 };

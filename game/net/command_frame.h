@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,16 @@ class CommandFrame {
     const Command record = command;
     std::uint8_t* block = block_.data();
     record.write(block + end - Command::recordSize);
+    count_ = n + 1;
+  }
+
+  // Adds a command at the end from its 27 bytes as they travel: the host
+  // relays the records of a client's message without decoding them.
+  void appendRecord(const std::uint8_t* record) {
+    const std::int32_t n = count_;
+    const std::size_t end = headerSize + std::size_t(n + 1) * Command::recordSize;
+    if (end > block_.size()) growTo(end);
+    std::memcpy(block_.data() + end - Command::recordSize, record, Command::recordSize);
     count_ = n + 1;
   }
 

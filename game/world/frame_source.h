@@ -16,8 +16,8 @@ class FrameClient {
   // Whether the World may run its next tick: a frame for it has arrived.
   virtual bool update() = 0;
   // Executes the commands of the frame for the coming tick and makes the
-  // frame's random value the World's base seed.
-  virtual void runFrames() = 0;
+  // frame's random value the World's base seed; false when no frame ran.
+  virtual bool runFrames() = 0;
 
   // Set while the game runs.
   std::uint8_t acceptCommands = 0;

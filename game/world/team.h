@@ -6,13 +6,25 @@
 
 #include "engine/string/string.h"
 
+class BIStream;
+class BOStream;
+
 class Team {
  public:
+  static constexpr const char* tag = "<Team>";
+  static constexpr std::int32_t version = 2;
+
   // An empty name, in use, the counters 0.
   Team() = default;
 
   // Back to a fresh team: in use, an empty name, every other field 0.
   void reset() { *this = Team(); }
+
+  // The "<Team>" record: the name, inUse and (from version 2) the role.
+  // Reading resets first and answers false on another tag or a stream that
+  // failed.
+  bool read(BIStream& input);
+  bool write(BOStream& output) const;
 
   String name;
   std::uint8_t inUse = 1;

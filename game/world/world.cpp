@@ -1,5 +1,6 @@
 #include "game/world/world.h"
 
+#include <algorithm>
 #include <ctime>
 #include <new>
 
@@ -12,6 +13,7 @@
 
 World* theWorld = nullptr;
 bool savedGameStream = false;
+bool loadingSavedGame = false;
 
 std::function<void()> World::clearCampaignVariables;
 std::function<std::uint32_t()> World::wallClockSeconds = [] {
@@ -28,6 +30,8 @@ World::World() {
   // A plain Entity, made by no class type.
   nullEntity = new Entity;
   nullEntity->entryIndex = 0;
+  // The map's view asks the World about the entities it draws.
+  map_.worldView = this;
   reset();
 }
 
@@ -151,6 +155,14 @@ Player* World::getPlayer(std::int32_t index) {
   return &players[static_cast<std::size_t>(index)];
 }
 
+bool World::dropPlayer(Player* player) {
+  if (player == nullptr) return true;
+  player->explodeSquad();
+  if (worldHandler != nullptr) worldHandler->onPlayerLeft(player);
+  player->setup.networkId = 0;
+  return true;
+}
+
 std::int8_t World::getPlayerAlignment(std::int32_t a, std::int32_t b) const {
   const auto valid = [this](std::int32_t i) { return i > 0 && static_cast<std::size_t>(i) < players.size(); };
   if (!valid(a) || !valid(b)) return 0;
@@ -182,6 +194,77 @@ void World::nextTurn() {
   if (turnGroups.empty()) return;
   currentTurnGroup = static_cast<std::uint16_t>((currentTurnGroup + 1u) % turnGroups.size());
   turnGroups[currentTurnGroup].turnStartTime = tickTime;
+}
+
+bool World::isEntityTurn(EntityHandle handle) {
+  if (turnMode != 1 && turnMode != 2) return true;
+  if (currentTurnGroup >= turnGroups.size()) return false;
+  const std::vector<EntityHandle>& members = turnGroups[currentTurnGroup].members;
+  if (std::find(members.begin(), members.end(), handle) == members.end()) return false;
+  Entity* entity = handle.get();
+  return entity->isAlive() && entity->isHavingTurn() && !entity->isOnOverwatch() &&
+         getPlayer(entity->playerIndex) == getTurnPlayer();
+}
+
+void World::endEntityTurn(EntityHandle handle) {
+  if (turnMode != 1 && turnMode != 2) return;
+  if (currentTurnGroup >= turnGroups.size()) return;
+  const auto endMemberTurn = [](Entity* member) {
+    member->clearQueuedCommands(false);
+    member->stopActions(true);
+    member->setHavingTurn(false);
+    member->keepUnspentActionPoints();
+  };
+  std::vector<EntityHandle>& members = turnGroups[currentTurnGroup].members;
+  if (handle.isValid()) {
+    endMemberTurn(handle.get());
+  } else {
+    for (EntityHandle& member : members) endMemberTurn(member.get());
+  }
+  for (EntityHandle& member : members) {
+    Entity* entity = member.get();
+    if (entity->isAlive() && entity->isHavingTurn()) return;
+  }
+  nextTurn();
+  if (currentTurnGroup >= turnGroups.size()) return;
+  for (EntityHandle& member : turnGroups[currentTurnGroup].members) {
+    Entity* entity = member.get();
+    entity->setOverwatch(false);
+    entity->clearTurnArmourBonus();
+    entity->setHavingTurn(true);
+  }
+}
+
+Player* World::getTurnPlayer() {
+  if (currentTurnGroup >= turnGroups.size()) return nullptr;
+  for (EntityHandle& member : turnGroups[currentTurnGroup].members)
+    if (member.isValid()) return getPlayer(member.get()->playerIndex);
+  return nullptr;
+}
+
+bool World::tryEndCombat(EntityHandle requester) {
+  if (turnMode != 1 && turnMode != 2) return true;
+  if (multiplayer != 0) return false;
+  Entity* asking = requester.get();
+  if (asking->pendingRemoval != 0 || !isEntityTurn(requester)) {
+    for (TurnGroup& group : turnGroups)
+      for (EntityHandle& member : group.members) {
+        Entity* entity = member.get();
+        if (entity->isAlive() && entity->isAIControlled() && !entity->attached.get()->isInactive())
+          return false;
+      }
+  }
+  for (TurnGroup& group : turnGroups)
+    for (EntityHandle& member : group.members) {
+      Entity* entity = member.get();
+      if (!entity->isAIControlled()) entity->setOverwatch(false);
+      entity->clearTurnArmourBonus();
+    }
+  turnGroups.clear();
+  currentTurnGroup = 0;
+  turnMode = 0;
+  for (Player& player : players) player.grantExperience();
+  return true;
 }
 
 float World::getCountdownSeconds() const {

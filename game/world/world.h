@@ -25,6 +25,7 @@
 #include "common/game_settings.h"
 #include "engine/map/map_light_manager.h"
 #include "engine/map/map_manager.h"
+#include "engine/map/map_world_view.h"
 #include "engine/math/random.h"
 #include "engine/math/vec3.h"
 #include "engine/object/object.h"
@@ -48,7 +49,7 @@ class FrameHost;
 class Status;
 class WorldHandler;
 
-class World : public MapLightManager {
+class World : public MapLightManager, public MapWorldView {
  public:
   // Opaque yellow, alpha first: the colour of world messages.
   static constexpr std::uint32_t worldMessageColour = 0xFFFFFF00u;
@@ -202,6 +203,20 @@ class World : public MapLightManager {
   float getTurnTimeLeft() const;
   // Ends the current group's turn and gives the next group its turn.
   void nextTurn();
+  // True in real time; in turn modes while the entity is a live member of
+  // the current group, of the group's player, having its turn and not on
+  // overwatch.
+  bool isEntityTurn(EntityHandle handle);
+  // The entity's turn ends (every member's for a null handle); when no
+  // member of the group is left to act, the next group's turn begins.
+  void endEntityTurn(EntityHandle handle);
+  // The player of the current group's first valid member; null without
+  // groups.
+  Player* getTurnPlayer();
+  // Leaves turn-based combat when allowed: always in real time, never in a
+  // network game; otherwise the requester whose turn it is decides alone,
+  // else every computer-run member must have nothing left to fight.
+  bool tryEndCombat(EntityHandle requester);
   // Moves the current alignment toward the base alignment; nothing yet.
   void recoverAlignment(std::int32_t step) { (void)step; }
   // The day-cycle update with the mission clock; nothing yet.
@@ -225,6 +240,17 @@ class World : public MapLightManager {
   void gatherLights(Render* render, std::vector<MapEntity*>& colourLights,
                     std::vector<MapEntity*>& tintLights, std::int32_t frameCounter) override;
 
+  // --- What the map's view asks about entities (world_view).
+
+  // canAnySee over the viewers' and the target's handles (the target need
+  // not be alive); 0 for what is no entity of the World.
+  std::int32_t canAnySee(const Player* player, const std::vector<MapEntity*>& viewers, MapEntity* target) override;
+  // Whether the entity's Player Index names the player.
+  bool isOwnedBy(const MapEntity* entity, const Player* player) override;
+  // Whether the entity's change stamp is the frame counter: it moved or
+  // changed its picture during the last frame step.
+  bool changedLastFrame(const MapEntity* entity) override;
+
   // --- Players and alignment.
 
   // 0 for a bad index or player 0 (the scenery), 10 for the same player,
@@ -232,6 +258,9 @@ class World : public MapLightManager {
   std::int8_t getPlayerAlignment(std::int32_t a, std::int32_t b) const;
   // The player at that index, or null.
   Player* getPlayer(std::int32_t index);
+  // A participant left a running network game: its squad explodes, the
+  // listener hears of it and its network id is cleared. Always true.
+  bool dropPlayer(Player* player);
   using AlignmentTable = std::array<std::array<std::int8_t, teamCount>, teamCount>;
 
   // --- Tags.
@@ -415,6 +444,9 @@ void createWorld();
 // Set while a saved game is written or read: records with run-time state
 // (the characters' attributes, the AI) travel whole only then.
 extern bool savedGameStream;
+// Set while a saved game is loaded (the session sets it): its actors keep
+// the items they were saved with instead of taking the mission's overrides.
+extern bool loadingSavedGame;
 
 // Formats a notice, logs it as a warning and shows it in the game's
 // message area as a plain yellow line.

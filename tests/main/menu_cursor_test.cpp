@@ -128,7 +128,7 @@ TEST_F(MenuCursor, TheStandardCursorIsShownAtTheMouse) {
       WMenuManager root(windows, render);
       eventManager.postEvent(MouseMoveEvent(0, 0, 700, 500));
       eventManager._flushEvents();
-      root.modalTick();
+      root.onModalTick();
       EXPECT_EQ(root.displayDrawsCursor(), !c.gdi);
       EXPECT_EQ(plat::shownPixel(hwnd, 700, 500), black);
       EXPECT_EQ(plat::shownPixel(hwnd, 702, 505), white);
@@ -144,7 +144,7 @@ TEST_F(MenuCursor, TheStandardCursorIsShownAtTheMouse) {
       // The cursor follows the mouse and leaves nothing behind.
       eventManager.postEvent(MouseMoveEvent(0, 0, 620, 420));
       eventManager._flushEvents();
-      root.modalTick();
+      root.onModalTick();
       EXPECT_EQ(plat::shownPixel(hwnd, 702, 505), ground);
       EXPECT_EQ(plat::shownPixel(hwnd, 700, 500), ground);
       EXPECT_EQ(plat::shownPixel(hwnd, 620, 420), black);
@@ -172,13 +172,13 @@ TEST_F(MenuCursor, AResizedWindowShowsTheSceneAtItsNewSize) {
     plat::HWND hwnd = static_cast<Win32WindowDisplay*>(display)->window().hwnd;
     {
       WMenuManager root(windows, render);
-      root.modalTick();
+      root.onModalTick();
       EXPECT_EQ(plat::shownPixel(hwnd, 790, 300), ground);
       // As the frame is dragged: the window rebuilds its buffers at once.
       plat::SetWindowPos(hwnd, nullptr, 0, 0, 900, 700, plat::SWP_NOMOVE | plat::SWP_NOZORDER);
       ASSERT_EQ(display->getBackBuffer()->width(), 900);
       ASSERT_EQ(display->getBackBuffer()->height(), 700);
-      root.modalTick();
+      root.onModalTick();
       // The whole new picture shows the scene, the new parts too.
       EXPECT_EQ(plat::shownPixel(hwnd, 790, 300), ground);
       EXPECT_EQ(plat::shownPixel(hwnd, 890, 350), ground);

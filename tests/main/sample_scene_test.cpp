@@ -1,7 +1,9 @@
 // The menu root's sample scene over the World: the sample entity files
-// loaded and stood on the sample map, the character drawn through its own
-// draw record every frame, and its default sequence stepping as the
-// World's frame step runs. Reads the sample data tree keztool writes.
+// loaded and stood on the sample map, the map view's frames (the roof over
+// the focus popped, the character drawn through its own draw record where
+// the view is dirty, the light in the World's list), and its idle animation
+// (its posture's sequence and its breath) stepping as the World's frame
+// step runs. Reads the sample data tree keztool writes.
 
 #include "main_menu/sample_scene.h"
 
@@ -18,6 +20,7 @@
 #include "engine/display/display.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/image/image32.h"
+#include "engine/map/map_manager.h"
 #include "engine/render/render.h"
 #include "game/entity/entity.h"
 #include "tests/game/world/world_scope.h"
@@ -99,7 +102,11 @@ TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
     EXPECT_EQ(character->entPath, SampleScene::characterEntityPath);
     EXPECT_TRUE(character->isFiled());
     EXPECT_EQ(character->animationRotation, 1);
-    EXPECT_EQ(character->sequenceName, "default");
+    // Loaded, the actor restarted its action: none, so its posture's own
+    // sequence plays.
+    EXPECT_TRUE(character->isAlive());
+    EXPECT_EQ(character->getPosture(), "Stand");
+    EXPECT_EQ(character->sequenceName, "Stand");
     EntityHandle light = scene.light();
     ASSERT_TRUE(light.isValid());
     EXPECT_TRUE(light.get()->isLight());
@@ -117,25 +124,39 @@ TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
       }
     EXPECT_TRUE(drawnAsItself);
 
-    // The World ticks with every frame and the default sequence steps on
-    // its think clock: its one frame shown, the script then ends. The
-    // character is drawn in every frame.
+    // The focus stands under the roof: the probe popped it.
+    MapManager& map = world.mapManager();
+    EXPECT_EQ(map.focus, SampleScene::focusPoint());
+    EXPECT_EQ(map.getGroupState(1, true), 1);
+
+    // The World ticks with every frame and the idle sequence steps on the
+    // actor's think clock, frame after frame, and keeps going: the actor
+    // always has its next think. The character is drawn again only where
+    // the view is dirty: where its own frame changed.
     const std::uint16_t sprite = character->spriteIndex;
     const auto characterDraws = [&] {
       return std::count_if(render->drawn.begin(), render->drawn.end(),
                            [&](const SpriteDrawRecord& r) { return r.spriteNumber == sprite; });
     };
     const std::int32_t ticksBefore = world.tickCount;
-    for (int i = 0; i < 5; ++i) {
+    std::vector<std::uint16_t> frames = {character->animationFrame};
+    for (int i = 0; i < 8; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(80));
       scene.draw(*render, display);
+      if (character->animationFrame != frames.back()) frames.push_back(character->animationFrame);
+      const String shown = character->sequenceName;
+      EXPECT_TRUE(shown == "Stand" || shown == "StandBreathe") << shown.text();
+      EXPECT_NE(character->nextEngineThink(), 0.0f);
     }
-    EXPECT_EQ(characterDraws(), 6);
-    EXPECT_GE(world.tickCount, ticksBefore + 4);
-    EXPECT_EQ(character->animationFrame, 0);
-    EXPECT_EQ(character->sequenceFrame, character->stepScript.size());
-    EXPECT_EQ(character->nextEngineThink(), 0.0f);
-    EXPECT_GT(world.tickCount, 0);
+    const auto drawsBefore = characterDraws();
+    EXPECT_GE(drawsBefore, 1);
+    EXPECT_GE(world.tickCount, ticksBefore + 7);
+    EXPECT_GE(frames.size(), 2u);
+    const String action = character->getCurrentAction();
+    EXPECT_TRUE(action.isEmpty() || action == "Breathe") << action.text();
+    map.invalidateView();
+    scene.draw(*render, display);
+    EXPECT_GE(characterDraws(), drawsBefore + 1);
   }
   render->release();
 }

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -195,6 +196,10 @@ double groundShare(const Picture& picture) {
   return static_cast<double>(count) / (static_cast<double>(picture.width) * picture.height);
 }
 
+// The rows of the 800 × 600 window above the sample map's water, whose
+// pictures step every 166 ms: the rest of the scene stands still.
+constexpr int stillRows = 450;
+
 // How many pixels of the rectangle (0, 0, width, height) differ.
 long differences(const Picture& a, const Picture& b, int width, int height) {
   long count = 0;
@@ -202,6 +207,25 @@ long differences(const Picture& a, const Picture& b, int width, int height) {
     for (int x = 0; x < width; ++x) count += a.at(x, y) != b.at(x, y);
   }
   return count;
+}
+
+// Whether the two pictures are the same in the rectangle (0, 0, width,
+// height) but for one box no larger than the character's frame: the sample
+// character breathes and fidgets from frame to frame, and nothing else may
+// change.
+bool sameButTheCharacter(const Picture& a, const Picture& b, int width, int height) {
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (a.at(x, y) == b.at(x, y)) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  }
+  // The character's frame is 32 x 84 pixels.
+  return right < 0 || (right - left < 32 && bottom - top < 84);
 }
 
 TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
@@ -227,20 +251,21 @@ TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
       ASSERT_TRUE(drawn(800, 600)(before)) << "share " << groundShare(before) << gameOutput();
 
       // One pixel more each way: the view stays centred on the same point,
-      // so everything above the hint at the bottom stays where it was.
+      // so everything above the water (which animates) stays where it was.
       ASSERT_EQ(windowId("resize " + title + " 801 601 10"), id);
       const Picture larger = captureUntil(id, drawn(801, 601));
       ASSERT_TRUE(drawn(801, 601)(larger)) << "share " << groundShare(larger) << gameOutput();
-      EXPECT_EQ(differences(before, larger, 800, 560), 0);
+      EXPECT_TRUE(sameButTheCharacter(before, larger, 800, stillRows)) << differences(before, larger, 800, stillRows);
 
-      // Back to the first size: the first picture again, pixel for pixel.
+      // Back to the first size: the first picture again, pixel for pixel
+      // but for the character's animation.
       ASSERT_EQ(windowId("resize " + title + " 800 600 10"), id);
       const Picture again = captureUntil(id, [&](const Picture& p) {
-        return p.width == 800 && p.height == 600 && differences(before, p, 800, 600) == 0;
+        return p.width == 800 && p.height == 600 && sameButTheCharacter(before, p, 800, stillRows);
       });
       ASSERT_EQ(again.width, 800);
       ASSERT_EQ(again.height, 600);
-      EXPECT_EQ(differences(before, again, 800, 600), 0);
+      EXPECT_TRUE(sameButTheCharacter(before, again, 800, stillRows)) << differences(before, again, 800, stillRows);
 
       int code = 0;
       xWindow("close " + title + " 10", code);

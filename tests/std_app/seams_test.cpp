@@ -188,10 +188,10 @@ TEST(MenuSeam, EscapeClosesTheMenuRootOtherKeysDoNot) {
   } cases[] = {{keyPrintScreen, true}, {0x1e, true}, {keyEscape, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.key));
-    root.running = true;
+    root.modalRunning = true;
     eventManager.postEvent(KeyPressEvent(0, 0, c.key, 0));
     eventManager._flushEvents();
-    EXPECT_EQ(root.running, c.stillRunning);
+    EXPECT_EQ(root.modalRunning, c.stillRunning);
   }
 }
 

@@ -206,7 +206,10 @@ class TickDriver : public FrameClient {
     world_.mapManager().mapReady = 1;
   }
   bool update() override { return allowed_ > 0; }
-  void runFrames() override { --allowed_; }
+  bool runFrames() override {
+    --allowed_;
+    return true;
+  }
 
   void run(int ticks) {
     for (int i = 0; i < ticks; ++i) {

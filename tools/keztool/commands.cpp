@@ -18,7 +18,7 @@ std::span<const KeztoolCommand> keztoolCommands() {
        runDict},
       {"img", "pictures through the game's image format manager: img info FILE | img convert [-q Q] IN OUT",
        runImg},
-      {"map", "map files through the map's own readers as text: map [-path FOLDERS]... dump FILE", runMap},
+      {"map", "map files through the map's own readers: map [-path FOLDERS]... dump FILE | render MAPFILE OUT.bmp", runMap},
       {"ent", "print an entity file's header, class and records: ent [-path FOLDERS]... dump FILE", runEnt},
   };
   return commands;

@@ -2,16 +2,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
+#include "engine/display/null_display.h"
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
+#include "engine/file/string_file.h"
+#include "engine/format/bmp_format.h"
 #include "engine/image/image_zar.h"
 #include "engine/image/palette.h"
 #include "engine/map/map_manager.h"
 #include "engine/map/map_object.h"
 #include "engine/map/map_region.h"
 #include "engine/map/tile.h"
+#include "engine/render/software/software_render.h"
 #include "engine/report/debug_log.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_animation.h"
@@ -24,13 +29,17 @@ namespace {
 
 constexpr const char* usageText =
     "usage: keztool map [-path FOLDERS]... dump FILE\n"
+    "       keztool map [-path FOLDERS]... render MAPFILE OUT.bmp\n"
     "  reads FILE through the game's file manager (each -path folder, then its\n"
     "  *.kez archives, then \"core\") with the map's own readers, by the tag it\n"
     "  starts with: a map section \"<mapManager>\" (colours, limits, the tile\n"
     "  table with its records, each region's placements, the groups), a tile\n"
     "  file \"<tile>\" or a sprite file \"<sprite>\", and prints it as text on\n"
     "  standard output; the readers' warnings go to standard error, and a file\n"
-    "  that does not read ends with a non-zero exit code\n";
+    "  that does not read ends with a non-zero exit code\n"
+    "  render reads the map section MAPFILE the same way and draws the whole\n"
+    "  map into one picture with the software renderer (the game's lighting,\n"
+    "  shadows and drawing switches at their defaults), written as a BMP file\n";
 
 int usage() {
   std::fputs(usageText, stderr);
@@ -188,6 +197,54 @@ int runDump(const char* path) {
   return 0;
 }
 
+// The whole map of a section as one picture, through the software
+// renderer over a display that shows nothing.
+int runRender(const char* path, const char* output) {
+  File* file = fileManager.open(path, 1);
+  if (!file) {
+    std::fprintf(stderr, "keztool map: cannot open %s\n", path);
+    return 1;
+  }
+  MapManager map;
+  {
+    BIStream stream(false, file);
+    if (!map.read(stream, nullptr, 0, 200, 1000)) {
+      std::fprintf(stderr, "keztool map: %s did not read\n", path);
+      return 1;
+    }
+  }
+  // Each made with one reference, which is let go at the end.
+  auto* display = new NullDisplay;
+  auto* render = new SoftwareRender(display, nullptr);
+  map.setRender(render);
+  Image* picture = map.preRenderMap(render, nullptr);
+  map.clear();
+  map.setRender(nullptr);
+  render->release();
+  display->release();
+  if (picture == nullptr) {
+    std::fprintf(stderr, "keztool map: %s has nothing to draw\n", path);
+    return 1;
+  }
+  auto* bytes = new StringFile;
+  std::int32_t written = 0;
+  {
+    BOStream out(true, bytes);
+    written = BmpFormat::write(*picture, out);
+  }
+  picture->release();
+  const String content = bytes->string();
+  bytes->release();
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(content.text(), content.length());
+  out.close();
+  if (written <= 0 || !out) {
+    std::fprintf(stderr, "keztool map: cannot write %s\n", output);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int runMap(std::span<char*> args) {
@@ -195,9 +252,12 @@ int runMap(std::span<char*> args) {
   const int taken = readSearchPathSwitches(args, searchPath);
   if (taken < 0) return usage();
   const std::size_t next = static_cast<std::size_t>(taken);
-  if (args.size() - next != 2 || std::strcmp(args[next], "dump") != 0) return usage();
+  const std::size_t left = args.size() - next;
+  const bool dump = left == 2 && std::strcmp(args[next], "dump") == 0;
+  const bool render = left == 3 && std::strcmp(args[next], "render") == 0;
+  if (!dump && !render) return usage();
   mountLikeTheGame(searchPath);
-  const int status = runDump(args[next + 1]);
+  const int status = dump ? runDump(args[next + 1]) : runRender(args[next + 1], args[next + 2]);
   DebugLog::stream()->flush();
   return status;
 }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/file/manager/file_manager.h"
+#include "game/core/game_data.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/entity_registry.h"
@@ -65,18 +66,26 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   light->destroy();
   if (!lightSaved) return false;
 
-  // A tribal character of the human player, with a tinted skin and team
-  // colour, in the sprite file the sprite-set rules give a male of its type
-  // without armour (the sample character sprite).
+  // A character of the race "KEZ" for the human player, with a tinted skin
+  // and team colour, in the sprite file the sprite-set rules give a male of
+  // its type without armour (the sample character sprite). It starts as a
+  // new character of its race, with its hit points and action points full.
+  gameData.create();
   auto* tribal = static_cast<Actor*>(Actor::classType.create(true));
   tribal->displayName = "Tribal";
   tribal->internalName = "sample_tribal";
-  tribal->itemType = "Tribal";
+  tribal->itemType = "KEZ";
   tribal->playerIndex = 1;
+  tribal->resetForRace();
+  tribal->attributes.recompute();
+  tribal->status.hitPoints = tribal->attributes.effective.derived[Derived::maxHitPoints];
+  tribal->status.actionPoints =
+      static_cast<float>(tribal->attributes.effective.derived[Derived::maxActionPoints]);
   tribal->setSprite(characterSpritePath("Male", tribal->itemType, "None"));
   tribal->remaps[BaseEntity::SkinRemap] = ColorRemap{ColorVector{0.85f, 0.65f, 0.5f}, 0.4f, 0.0f};
   tribal->remaps[BaseEntity::TeamRemap] = ColorRemap{ColorVector{0.2f, 0.4f, 1.0f}, 0.6f, 0.0f};
   tribal->setNextEngineThink(0.0f);
+  tribal->setNextGameThink(0);
   const bool tribalSaved = saveEntityFile("entities/sample_tribal.ent", tribal->handle);
   tribal->destroy();
   return tribalSaved;

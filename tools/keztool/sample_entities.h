@@ -1,6 +1,6 @@
 #pragma once
 // The sample data's entity files, written by the game's own entity-file
-// writer: a light and a character.
+// writer: a light and a character of the race "KEZ".
 
 #include <cstddef>
 #include <filesystem>

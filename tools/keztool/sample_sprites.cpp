@@ -149,59 +149,112 @@ SampleFile sampleBeaconSprite() {
   return {"sprites/beacon.spr", spriteBytes(sprite)};
 }
 
+namespace {
+
+// How the character holds itself in one frame. Heights are pixels of the
+// 32 x 84 frame whose foot is at (16, 80).
+struct Pose {
+  // How far the head and the upper body sink (crouching).
+  int drop = 0;
+  // The legs' swing while walking (+-3), and the chest's extra width while
+  // breathing in.
+  int swing = 0;
+  int chest = 0;
+  // Where the hands are: 0 at the sides, negative raised, positive low.
+  int reach = 0;
+  // Lying on the ground.
+  bool lying = false;
+};
+
+constexpr double facingOf(int d) { return d * pi / 4.0; }
+
+void paintBase(Image32* p, const Pose& pose, int d) {
+  if (pose.lying) {
+    fillRect(p, 4, 70, 20, 78, Color32::rgb(140, 100, 60));
+    fillRect(p, 20, 71, 31, 77, Color32::rgb(70, 60, 45));
+    return;
+  }
+  const int half = 4 + static_cast<int>(std::lround(3 * std::fabs(std::cos(facingOf(d))))) + pose.chest;
+  const int hip = 50 + pose.drop;
+  // Crouched, the knees spread instead of the legs standing tall.
+  const int spread = pose.drop / 6;
+  fillRect(p, 16 - half - spread, hip, 16 - 1, 80 - std::max(0, pose.swing), Color32::rgb(70, 60, 45));
+  fillRect(p, 16 + 1, hip, 16 + half + spread, 80 - std::max(0, -pose.swing), Color32::rgb(60, 52, 40));
+  fillRect(p, 16 - half - 1, 26 + pose.drop, 16 + half + 1, 52 + pose.drop, Color32::rgb(140, 100, 60));
+}
+
+void paintSkin(Image32* p, const Pose& pose, int d) {
+  if (pose.lying) {
+    fillEllipse(p, 6, 72, 4, 4, Color32::rgb(200, 150, 110));
+    fillRect(p, 8, 77, 18, 79, Color32::rgb(190, 140, 100));
+    return;
+  }
+  fillEllipse(p, 16, 17 + pose.drop, 6, 7, Color32::rgb(200, 150, 110));
+  const int reach = static_cast<int>(std::lround(4 * std::sin(facingOf(d))));
+  const int arm = 28 + pose.drop + pose.reach;
+  const int swing = pose.swing * 2 / 3;
+  fillRect(p, 6 + reach, arm + swing, 9 + reach, arm + 20 + swing, Color32::rgb(190, 140, 100));
+  fillRect(p, 23 + reach, arm - swing, 26 + reach, arm + 20 - swing, Color32::rgb(190, 140, 100));
+  // The face turns with the facing: a darker mark for the eyes.
+  const double a = facingOf(d);
+  if (std::cos(a) > -0.5) {
+    const int eyes = 15 + static_cast<int>(std::lround(4 * std::sin(a)));
+    fillRect(p, eyes - 2, 15 + pose.drop, eyes + 3, 17 + pose.drop, Color32::rgb(60, 40, 30));
+  }
+}
+
+void paintHair(Image32* p, const Pose& pose, int d) {
+  if (pose.lying) {
+    fillEllipse(p, 4, 71, 3, 3, Color32::rgb(40, 28, 20));
+    return;
+  }
+  fillEllipse(p, 16, 12 + pose.drop, 6, 4, Color32::rgb(40, 28, 20));
+  const double a = facingOf(d);
+  if (std::cos(a) < 0.5) fillEllipse(p, 16 - 3 * std::sin(a), 17 + pose.drop, 5, 6, Color32::rgb(40, 28, 20));
+}
+
+void paintSash(Image32* p, const Pose& pose, int d) {
+  if (pose.lying) {
+    fillRect(p, 8, 72, 18, 74, Color32::rgb(200, 200, 200));
+    return;
+  }
+  for (int i = 0; i < 24; ++i) {
+    const int x = (d % 2 == 0) ? 9 + i * 14 / 24 : 23 - i * 14 / 24;
+    fillRect(p, x, 27 + i + pose.drop, x + 3, 28 + i + pose.drop, Color32::rgb(200, 200, 200));
+  }
+}
+
+// The character in one pose a step, in eight directions and four layers.
+SpriteAnimation* paintPoses(const char* name, const std::vector<Pose>& poses) {
+  using Painter = void (*)(Image32*, const Pose&, int);
+  const Painter painters[] = {paintBase, paintSkin, paintHair, paintSash};
+  std::vector<LayerDesign> layers;
+  for (Painter paint : painters)
+    layers.push_back({Point(0, 0), [paint, poses](int step, int d) {
+                        Image32* p = blankPicture(32, 84);
+                        paint(p, poses[static_cast<std::size_t>(step)], d);
+                        return p;
+                      }});
+  return paintAnimation(name, static_cast<int>(poses.size()), 8, Point(32, 84), layers);
+}
+
+// Sequence script commands (the entity's sequence player reads them).
+constexpr std::int16_t soundLeft = -44;
+constexpr std::int16_t soundRight = -41;
+constexpr std::int16_t releaseZero = -42;
+constexpr std::int16_t loop = -4;
+constexpr std::int16_t delay = -3;
+
+}  // namespace
+
 SampleFile sampleCharacterSprite() {
-  // The frame is 32 × 84 with the foot at (16, 80): origin (16, 92). The
-  // direction d faces d × 45 degrees round from +z; the face, the arms and
-  // the sash follow it. Walking swings the legs over four steps.
-  const auto facing = [](int d) { return d * pi / 4.0; };
-  const std::vector<LayerDesign> layers = {
-      // Base: trousers and tunic.
-      {Point(0, 0),
-       [facing](int step, int d) {
-         Image32* p = blankPicture(32, 84);
-         const int swing = step == 1 ? 3 : step == 3 ? -3 : 0;
-         const int half = 4 + static_cast<int>(std::lround(3 * std::fabs(std::cos(facing(d)))));
-         fillRect(p, 16 - half, 50, 16 - 1, 80 - std::max(0, swing), Color32::rgb(70, 60, 45));
-         fillRect(p, 16 + 1, 50, 16 + half, 80 - std::max(0, -swing), Color32::rgb(60, 52, 40));
-         fillRect(p, 16 - half - 1, 26, 16 + half + 1, 52, Color32::rgb(140, 100, 60));
-         return p;
-       }},
-      // Skin: head and arms.
-      {Point(0, 0),
-       [facing](int step, int d) {
-         Image32* p = blankPicture(32, 84);
-         fillEllipse(p, 16, 17, 6, 7, Color32::rgb(200, 150, 110));
-         const int reach = static_cast<int>(std::lround(4 * std::sin(facing(d))));
-         const int swing = step == 1 ? 2 : step == 3 ? -2 : 0;
-         fillRect(p, 6 + reach, 28 + swing, 9 + reach, 48 + swing, Color32::rgb(190, 140, 100));
-         fillRect(p, 23 + reach, 28 - swing, 26 + reach, 48 - swing, Color32::rgb(190, 140, 100));
-         // The face turns with the facing: a darker mark for the eyes.
-         const double a = facing(d);
-         if (std::cos(a) > -0.5)
-           fillRect(p, 15 + static_cast<int>(std::lround(4 * std::sin(a))) - 2, 15,
-                    15 + static_cast<int>(std::lround(4 * std::sin(a))) + 3, 17, Color32::rgb(60, 40, 30));
-         return p;
-       }},
-      // Hair: on top, and down the back of the head.
-      {Point(0, 0),
-       [facing](int, int d) {
-         Image32* p = blankPicture(32, 84);
-         fillEllipse(p, 16, 12, 6, 4, Color32::rgb(40, 28, 20));
-         const double a = facing(d);
-         if (std::cos(a) < 0.5) fillEllipse(p, 16 - 3 * std::sin(a), 17, 5, 6, Color32::rgb(40, 28, 20));
-         return p;
-       }},
-      // Team colour: a grey sash the game colours per team.
-      {Point(0, 0),
-       [](int, int d) {
-         Image32* p = blankPicture(32, 84);
-         for (int i = 0; i < 24; ++i) {
-           const int x = (d % 2 == 0) ? 9 + i * 14 / 24 : 23 - i * 14 / 24;
-           fillRect(p, x, 27 + i, x + 3, 28 + i, Color32::rgb(200, 200, 200));
-         }
-         return p;
-       }},
-  };
+  // The frame is 32 x 84 with the foot at (16, 80): origin (16, 92). The
+  // direction d faces d x 45 degrees round from +z; the face, the arms and
+  // the sash follow it.
+  enum Animation : std::uint16_t { stand, walk, breathe, crouch, prone, reach, fidget };
+  const Pose upright;
+  const Pose crouched{18, 0, 0, 0, false};
+  const Pose lying{0, 0, 0, 0, true};
   Sprite sprite("sprites/characters/TribalMale.spr");
   sprite.sizeX = 4;
   sprite.sizeY = 10;
@@ -209,11 +262,53 @@ SampleFile sampleCharacterSprite() {
   sprite.originX = 16;
   sprite.originY = 92;
   sprite.auxByte = 0;
-  sprite.animations.push_back(paintAnimation("stand", 1, 8, Point(32, 84), layers));
-  sprite.animations.push_back(paintAnimation("walk", 4, 8, Point(32, 84), layers));
-  sprite.infos.push_back(record("default", 0, {0}));
-  sprite.infos.push_back(record("Stand", 0, {0}));
-  // Four steps, then back to the first.
-  sprite.infos.push_back(record("Walk", 1, {0, 1, 2, 3, -4}));
+  sprite.animations = {
+      paintPoses("stand", {upright}),
+      // Walking swings the legs over four steps.
+      paintPoses("walk", {upright, Pose{0, 3, 0, 0, false}, upright, Pose{0, -3, 0, 0, false}}),
+      paintPoses("breathe", {upright, Pose{0, 0, 1, 0, false}}),
+      paintPoses("crouch", {crouched}),
+      paintPoses("prone", {lying}),
+      // The hands up, then down at the ground.
+      paintPoses("reach", {Pose{0, 0, 0, -14, false}, Pose{0, 0, 0, 14, false}}),
+      // The weight shifts from one foot to the other.
+      paintPoses("fidget", {upright, Pose{0, 2, 0, 2, false}, upright, Pose{0, -2, 0, 2, false}}),
+  };
+  // The names the actor plays: its posture, then its action. A posture
+  // change plays the old posture then the new one (StandCrouch).
+  sprite.infos = {
+      record("default", stand, {0}),
+      record("Stand", fidget, {delay, 220, 0, 1, 2, 3, 0}),
+      record("Walk", walk, {0, 1, 2, 3, loop}),
+      // The more action points, the slower the breath.
+      record("StandBreathe", breathe, {delay, 420, 0, 1, 1, 0}),
+      record("StandFidget", fidget, {delay, 180, 0, 1, 0, 3, 0}),
+      record("StandWalk", walk, {0, soundLeft, 1, 2, soundRight, 3, loop}),
+      record("StandRun", walk, {delay, 40, 0, soundLeft, 1, 2, soundRight, 3, loop}),
+      record("StandCrouch", crouch, {delay, 120, 0}),
+      record("CrouchStand", stand, {delay, 120, 0}),
+      record("Crouch", crouch, {delay, 400, 0}),
+      record("CrouchBreathe", crouch, {delay, 420, 0, 0}),
+      record("CrouchWalk", crouch, {delay, 160, 0, soundLeft, 0, soundRight, loop}),
+      record("CrouchProne", prone, {delay, 120, 0}),
+      record("ProneCrouch", crouch, {delay, 120, 0}),
+      record("Prone", prone, {delay, 400, 0}),
+      record("ProneBreathe", prone, {delay, 420, 0, 0}),
+      record("ProneWalk", prone, {delay, 200, 0, loop}),
+      // Bending down: the item is taken at the release.
+      record("StandPickup", reach, {delay, 150, 0, 1, releaseZero, 1, 0}),
+      record("StandMagichigh", reach, {delay, 200, 0, soundLeft, 0, 0}),
+      record("StandMagiclow", reach, {delay, 200, 1, soundLeft, 1, 1}),
+      record("StandAttack", reach, {delay, 120, 0, releaseZero, 0}),
+      record("StandRecoil", stand, {delay, 150, 0}),
+      record("StandFallback", prone, {delay, 150, 0}),
+      record("StandFallforward", prone, {delay, 150, 0}),
+      record("StandFallenback", prone, {delay, 600, 0}),
+      record("StandFallenforward", prone, {delay, 600, 0}),
+      record("StandGetupback", crouch, {delay, 150, 0}),
+      record("StandGetupforward", crouch, {delay, 150, 0}),
+      record("Death", prone, {delay, 150, 0, 0}),
+      record("DeathFire", prone, {delay, 150, 0, 0, 0}),
+  };
   return {"sprites/characters/TribalMale.spr", spriteBytes(sprite)};
 }

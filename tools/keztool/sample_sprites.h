@@ -1,9 +1,11 @@
 #pragma once
 // The sample data's sprite files, drawn here in palette layers: the beacon
 // (a ground shadow, a post and a light, one frame) and a character
-// ("sprites/characters/TribalMale.spr": "default", "Stand" and "Walk"
-// records, eight directions, the four layers base, skin, hair and team
-// colour).
+// ("sprites/characters/TribalMale.spr": a "default" record and the
+// sequences an actor plays, named by posture and action (StandBreathe,
+// StandCrouch, CrouchProne, StandWalk, StandMagiclow, the falls, Death ...)
+// with release and sound frames; eight directions, the four layers base,
+// skin, hair and team colour).
 
 #include <vector>
 

@@ -1,9 +1,20 @@
+// The Actor as a whole: its class, creation with its brain and inventory,
+// the defaults, what loading a mission does to it, destruction and what it
+// owns, its attribute layers and status, its rolls on the World's
+// generator, and the names and values that other parts of the game read.
+
 #include "game/entity/actor/actor.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/map/map_manager.h"
 #include "engine/math/saturating.h"
-#include "game/core/combat_message.h"
+#include "game/core/game_data.h"
+#include "game/core/sprite_set_rules.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/entity/ai/base_ai.h"
+#include "game/entity/collectable/inventory.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -14,17 +25,30 @@ namespace {
 
 const ClassRegistration registration(Actor::classType);
 
-ActionResult succeeded() {
-  ActionResult result;
-  result.flags = 0;
-  return result;
+// The entity flag bit every actor carries.
+constexpr std::uint16_t actorFlagBit = 0x0002;
+// A corpse lies flat: only its lowest part counts for the searches.
+constexpr std::uint16_t lyingFlag = MapObjectCore::lowObjectFlag;
+// A death sequence that never ends is given up after this many steps.
+constexpr int maxDeathSteps = 4096;
+// The physical types of the races that are vehicles.
+const char* const vehicleTypes[] = {"Tank", "Trekker", "Scouter", "APC", "DuneBuggy"};
+
+World* world() { return theWorld; }
+
+// The values of one group added to (sign 1) or taken from (sign -1)
+// another, value by value.
+template <typename Group>
+void addValues(Group& to, const Group& from, std::int32_t sign) {
+  for (std::size_t i = 0; i < Group::count; ++i) to[i] += sign * from[i];
 }
 
-ActionResult failed(const char* key) {
-  ActionResult result;
-  result.flags = 0x001;
-  result.key = key;
-  return result;
+void addRecord(Attributes& to, const Attributes& from, std::int32_t sign) {
+  addValues(to.stats, from.stats, sign);
+  addValues(to.traits, from.traits, sign);
+  addValues(to.derived, from.derived, sign);
+  addValues(to.skills, from.skills, sign);
+  addValues(to.chems, from.chems, sign);
 }
 
 }  // namespace
@@ -37,65 +61,381 @@ Entity* Actor::ClassTypeActor::create(bool addToWorld) const { return finishCrea
 
 std::uint32_t Actor::ClassTypeActor::getFlags() const { return entityClassFlags("Actor"); }
 
-Actor::Actor() { className = "Actor"; }
+Actor::Actor()
+    : posture(ActorNames::Stand),
+      startPosture(ActorNames::Stand),
+      randomSpeech(ActorNames::None),
+      clickSpeech(ActorNames::None) {
+  className = "Actor";
+}
+
+Actor::~Actor() = default;
+
+// ---- Life cycle ----
+
+void Actor::initDefaults() {
+  Entity::initDefaults();
+  displayName = "Unnamed Actor";
+  guiSlot = 0;
+
+  // A standing box of 2 x 8 x 2 cells whose footprint's middle is the
+  // position.
+  anchor = Vec3{-0.25f, 0.0f, -0.25f};
+  box.x1 = box.x0 + 2;
+  box.y1 = box.y0 + defaultStandHeight;
+  box.z1 = box.z0 + 2;
+  if (isFiled()) updateMapPosition();
+
+  level = 0;
+  flags |= actorFlagBit;
+  perkConditions = 0;
+  itemType = ActorNames::KEZ;
+  wantedStance = 0;
+  selectedStance = 0;
+  posture = ActorNames::Stand;
+  startPosture = ActorNames::Stand;
+  currentAction = String();
+  deathType = String();
+  makeDead = 0;
+  deathFinished = 0;
+  alwaysFriend = 0;
+  startBurrowed = 0;
+  knockDownChance = 0.1f;
+  crippledLocations = 0;
+  deactivated = 0;
+  turretArmed = 0;
+  unconscious = 0;
+  unconsciousTime = 0.0f;
+  nextPoisonThink = 0;
+  nextOverdoseTime = 0;
+  stunned = false;
+  stunEnd = 0;
+  immuneFriendly = 0;
+  havingTurn = 0;
+  overwatch = 0;
+  enableScriptEvents = 0;
+  running = 1;
+  apReserve = 0;
+  skillBank = 0.0f;
+  stuckCounter = 0;
+  queuedCommandDelay = 0.0f;
+  busyUntil = 0.0f;
+  isRecruitMasterFlag = isQuarterMasterFlag = canBarterFlag = canGambleFlag = 0;
+  keepTurn = 0;
+  loner = leader = team = allyTrait = 0;
+  nextCheck = 0;
+  climbSupport = crouchSupport = 0;
+  killsByRace.assign(gameData.raceTypes.size(), 0);
+  for (HandSlot& slot : handSlots) slot.overridden = false;
+  currentHand = 0;
+  unarmedMode1 = -1;
+  unarmedMode2 = -1;
+  stopActions(false);
+  pendingIndex = -1;
+  waypointIndex = -1;
+  guardPoint = Vec3{};
+  attackDirection = Vec3{};
+  randomSpeech = ActorNames::None;
+  clickSpeech = ActorNames::None;
+  timeSinceRun = -10;
+}
+
+void Actor::onCreated() {
+  World* w = world();
+  if (w == nullptr) return;
+  BaseAI* brain = BaseAI::createInWorld();
+  setAttached(brain->handle);
+  brain->setAttached(handle);
+  inventory = Inventory::create()->handle;
+  // The first thinks come 1 to 2 and 2 to 3 seconds on, so that actors made
+  // together do not all think in the same tick.
+  const std::int32_t r = w->random.draw();
+  setNextEngineThink(w->tickTime + 1.0f + static_cast<float>(r) * 0.000030518f);
+  const std::int32_t r2 = w->random.draw();
+  setNextGameThink(w->gameTime + static_cast<std::int64_t>(static_cast<float>(r2) * 0.030518f + 2000.0f));
+  standHeight = box.y1 - box.y0;
+}
+
+void Actor::postLoad() {
+  Entity::postLoad();
+  perkConditions = 0;
+  attributes.changeRace(itemType, false);
+
+  const String& source = loadingSavedGame ? posture : startPosture;
+  wantedStance = selectedStance = ActorNames::stanceOf(source);
+
+  updateFacingFrame();
+  if (map() == nullptr) return;
+
+  if (isAlive()) {
+    if (isIncapacitated()) {
+      setSequence(ActorNames::Fallenforward, String());
+    } else if (startBurrowed == 0) {
+      setSequence(currentAction, String());
+    } else {
+      startBurrowed = 0;
+      setSequence(ActorNames::Burrowed, String());
+    }
+    climbSupport = spriteSetHasPosture(itemType, ActorNames::Climb) ? 1 : 0;
+    crouchSupport = spriteSetHasPosture(itemType, ActorNames::Crouch) ? 1 : 0;
+  } else {
+    runDeathToEnd();
+  }
+
+  if (!loadingSavedGame) applyOverrideItems();
+  if (isAlive()) refreshUnarmedWeapons();
+}
+
+// A corpse from a file lies still at the last frame of its death sequence.
+void Actor::runDeathToEnd() {
+  posture = ActorNames::Stand;
+  setSequence(ActorNames::Death, deathType);
+  const std::int32_t w = box.x1 - box.x0;
+  const std::int32_t d = box.z1 - box.z0;
+  anchor = Vec3{-static_cast<float>(w) / 8.0f, 0.0f, -static_cast<float>(d) / 8.0f};
+  box.y1 = box.y0;
+  flags |= lyingFlag;
+  // Without a sprite there is nothing to run.
+  if (sprite() == nullptr) deathFinished = 1;
+  int steps = 0;
+  while (deathFinished == 0 && steps++ < maxDeathSteps) {
+    stepSequence();
+    if (overlay.isValid()) overlay.get()->stepSequence();
+  }
+  if (deathFinished == 0) {
+    reportError("The death sequence never ends");
+    deathFinished = 1;
+  }
+}
+
+void Actor::applyOverrideItems() {
+  for (HandSlot& slot : handSlots) {
+    if (slot.overridden) {
+      slot.item.get()->destroy();
+      slot.item = slot.overrideItem;
+      slot.overrideItem.clear();
+      slot.overridden = false;
+    }
+    if (slot.item.isValid() && !slot.item.get()->isCollectable()) {
+      reportError("invalid slot item");
+      slot.item.get()->destroy();
+      slot.item.clear();
+    }
+  }
+}
+
+void Actor::refreshInventory() {
+  if (auto* held = dynamic_cast<Inventory*>(inventory.get())) held->destroyItems();
+  for (HandSlot& slot : handSlots) {
+    slot.overrideItem.get()->destroy();
+    slot.overrideItem.clear();
+    slot.overridden = false;
+  }
+}
+
+void Actor::resetForRace() {
+  attributes.initNewCharacter(itemType);
+  attributes.modifiers = Attributes();
+}
+
+// The brain that drives the actor goes with it: nothing else would ever
+// destroy it.
+void Actor::destroy() {
+  if (offMap != 0 || destroying != 0) return;
+  stopActions(false);
+  Entity* brain = attached.get();
+  const bool ownBrain = attached.isValid() && brain->attached == handle;
+  Entity::destroy();
+  if (ownBrain) brain->destroy();
+}
 
 void Actor::getOwnedEntities(EntityHandleList& owned) {
   Entity::getOwnedEntities(owned);
-  for (HandSlot& slot : handSlots)
-    if (slot.item.isValid()) owned.push_back(slot.item);
+  const auto add = [&owned](const EntityHandle& item) {
+    if (item.isValid()) owned.push_back(item);
+  };
+  add(inventory);
+  for (const HandSlot& slot : handSlots) {
+    add(slot.overrideItem);
+    add(slot.item);
+  }
+  add(sneakLink);
+  add(unarmedSlot1);
+  add(unarmedSlot2);
+  for (const EntityHandle& effect : effectLinks) add(effect);
 }
 
 void Actor::releaseHandSlots() {
   for (HandSlot& slot : handSlots) {
     slot.item.get()->destroy();
     slot.item.clear();
-    slot.flags = 0;
+    slot.overridden = false;
   }
 }
 
-void Actor::takeDamage(CombatMessage& message) { damageTaken.push_back(message.damage); }
+// ---- Kind, life and brain ----
 
-ActionResult Actor::crippleLocation(std::int32_t location, std::int32_t value) {
-  (void)value;
-  if (location < 0 || location > 9) return failed("badLocation");
-  const auto bit = static_cast<std::uint16_t>(1u << location);
-  if ((crippledLocations & bit) != 0) return failed("alreadyDone");
-  crippledLocations |= bit;
-  return succeeded();
+bool Actor::isAlive() { return status.hitPoints >= 1 && makeDead == 0 && posture != ActorNames::Death; }
+
+bool Actor::isAIControlled() { return attached.get()->isAI(); }
+
+bool Actor::isSleeping() { return attached.get()->isSleeping(); }
+
+bool Actor::isIncapacitated() { return isSleeping() || unconscious != 0; }
+
+bool Actor::isTurret() { return itemType == "GunTurret01" || itemType == "GunTurret02"; }
+
+String Actor::getNature() { return attached.get()->getNature(); }
+
+void Actor::setNature(const String& nature) { attached.get()->setNature(nature); }
+
+String Actor::soundSetName() {
+  const std::int32_t race = attributes.effective.traits[Traits::race];
+  if (race < 0 || static_cast<std::size_t>(race) >= gameData.builds.size()) return String();
+  const String build = gameData.builds[static_cast<std::size_t>(race)];
+  if (build == ActorNames::Light || build == ActorNames::Normal || build == ActorNames::Heavy)
+    return build + getGenderName();
+  return build;
 }
 
-ActionResult Actor::knockOut(std::int32_t extraDamage, bool forced, bool permanent) {
-  (void)extraDamage;
-  (void)forced;
-  (void)permanent;
-  knockedOut = true;
-  return succeeded();
+String Actor::soundCategory() {
+  const std::int32_t race = attributes.effective.traits[Traits::race];
+  if (race < 0) return String();
+  const String physical = gameData.getPhysicalType(race);
+  if (physical == ActorNames::Humanoid) return ActorNames::Human;
+  for (const char* vehicle : vehicleTypes)
+    if (physical.find(vehicle) >= 0) return vehicle;
+  return ActorNames::Critter;
 }
 
-ActionResult Actor::dropHandWeapon(std::int32_t hand, std::int32_t value) {
-  (void)value;
-  droppedHands.push_back(hand);
-  return succeeded();
+// ---- Attributes and status ----
+
+void Actor::setAttributes(const Attributes& record) {
+  attributes.base = record;
+  attributes.recompute();
 }
 
-ActionResult Actor::damageHandWeapon(std::int32_t hand, std::int32_t extra) {
-  (void)extra;
-  if (weaponCannotBeDamaged) return failed("alreadyDone");
-  damagedHands.push_back(hand);
-  return succeeded();
+void Actor::applyModifiers(const Attributes& record) {
+  addRecord(record.temporaryEffect ? attributes.modifiers : attributes.base, record, 1);
+  attributes.recompute();
+  status.clamp(attributes.effective);
 }
 
-void Actor::stun(float seconds) {
-  if (!isAlive()) return;
-  stunned = true;
-  const std::int64_t now = theWorld != nullptr ? theWorld->gameTime : 0;
-  stunEnd = std::max(now, stunEnd) + truncateSaturated(seconds * 1000.0f);
+void Actor::removeModifiers(const Attributes& record) {
+  addRecord(record.temporaryEffect ? attributes.modifiers : attributes.base, record, -1);
+  attributes.recompute();
+  status.clamp(attributes.effective);
 }
 
-bool Actor::skillCheck(const String& name, std::int32_t threshold) {
-  const auto found = skillValues.find(std::string(name.text(), name.length()));
-  const std::int32_t value = found != skillValues.end() ? found->second : 0;
-  if (value < threshold) return false;
-  if (theWorld == nullptr) return false;
-  return !(theWorld->random.range(0.0f, 10.0f) > static_cast<float>(value));
+std::int32_t Actor::applyStatusChange(std::int32_t low, std::int32_t high, const String& name) {
+  const bool hitPoints = name == "hitPoints";
+  if (hitPoints) {
+    // Each point of heal rate above one heals ten percent more.
+    const std::int32_t p = std::max(10 * attributes.effective.derived[Derived::healRate] - 10, 0);
+    low += static_cast<std::int32_t>(static_cast<std::int64_t>(low) * p / 100);
+    high += static_cast<std::int32_t>(static_cast<std::int64_t>(high) * p / 100);
+  }
+  std::int32_t amount = 0;
+  if (World* w = world()) {
+    const float drawn = w->random.gaussian(static_cast<float>(low), static_cast<float>(high), 4.0f);
+    amount = std::clamp(truncateSaturated(drawn), std::min(low, high), std::max(low, high));
+  }
+  status.add(name, amount);
+  status.clamp(attributes.effective);
+  if (hitPoints) updatePerkConditions();
+  return amount;
 }
+
+void Actor::applyConsumable(const ActorStatus& deltas) {
+  status.hitPoints += deltas.hitPoints;
+  status.bandageLevel += deltas.bandageLevel;
+  status.actionPoints += deltas.actionPoints;
+  status.clamp(attributes.effective);
+  addRadiation(deltas.radPoints);
+  addPoison(deltas.poisonPoints);
+  addOverdose(deltas.overdosePoints);
+}
+
+bool Actor::skillCheck(const String& stat, std::int32_t minimum) {
+  const std::int32_t value = attributes.effective.stats.get(stat);
+  if (value < minimum) return false;
+  World* w = world();
+  if (w == nullptr) return false;
+  return !(w->random.range(0.0f, 10.0f) > static_cast<float>(value));
+}
+
+std::int32_t Actor::rollPercent(std::int32_t a, std::int32_t b) {
+  World* w = world();
+  const std::int32_t roll = w != nullptr ? static_cast<std::int32_t>(w->random.range(0.0f, 100.0f)) : 0;
+  return std::min(a - b, 95) - roll;
+}
+
+void Actor::updatePerkConditions() {
+  const Attributes& effective = attributes.effective;
+  const std::int32_t maxHitPoints = effective.derived[Derived::maxHitPoints];
+  std::int32_t value = 0;
+  if (effective.perks[Perks::adrenalineRush] != 0 && status.hitPoints < maxHitPoints * 50 / 100) value |= 1;
+  if (effective.perks[Perks::dieHard] != 0 && status.hitPoints < maxHitPoints * 20 / 100) value |= 2;
+  if (effective.perks[Perks::hthEvade] != 0 && getHandItem(hand1Slot).get()->isUnarmed()) value |= 4;
+  if (value == perkConditions) return;
+  perkConditions = value;
+  applyPerkSwitches();
+  attributes.recompute();
+}
+
+void Actor::applyPerkSwitches() {
+  OTraits& traits = attributes.base.oTraits;
+  traits.flags[OTraits::doAdrenalineRush] = (perkConditions & 1) != 0;
+  traits.flags[OTraits::doDieHard] = (perkConditions & 2) != 0;
+  traits.flags[OTraits::doHthEvade] = (perkConditions & 4) != 0;
+}
+
+// ---- What the AI weighs ----
+
+namespace {
+
+// The highest answer of an item value over the carried items and the
+// active hand's item; 0 when none answers more.
+template <typename Value>
+float bestItemValue(Actor& actor, Value value) {
+  float best = 0.0f;
+  for (EntityHandle item : actor.getItems()) best = std::max(best, value(item.get()));
+  EntityHandle hand = actor.getActiveItem();
+  return std::max(best, value(hand.get()));
+}
+
+}  // namespace
+
+float Actor::getWoundLevel() {
+  const std::int32_t maximum = attributes.effective.derived[Derived::maxHitPoints];
+  if (maximum <= 0) return 0.0f;
+  return 1.0f - static_cast<float>(status.hitPoints) / static_cast<float>(maximum);
+}
+
+float Actor::getHealScore() {
+  return bestItemValue(*this, [this](Entity* item) { return item->getHealValue(handle); });
+}
+
+float Actor::getCureScore() {
+  for (EntityHandle item : getItems())
+    if (item.get()->getCureValue(handle) > 0.0f) return 1.0f;
+  return 0.0f;
+}
+
+float Actor::getBoostScore() {
+  return bestItemValue(*this, [this](Entity* item) { return item->getCureValue(handle); });
+}
+
+float Actor::getPoisonLevel() { return std::min(15.0f * static_cast<float>(status.poisonPoints), 90.0f); }
+
+float Actor::getAntidoteScore() {
+  return bestItemValue(*this, [this](Entity* item) { return item->getBoostValue(handle); });
+}
+
+float Actor::getRadiationLevel() { return std::min(0.1f * static_cast<float>(status.radPoints), 90.0f); }
+
+float Actor::getRadiationCureScore() {
+  return bestItemValue(*this, [this](Entity* item) { return item->getRadCureValue(handle); });
+}
+
+bool Actor::isPostureName(const String& name) { return ActorNames::isPostureName(name); }

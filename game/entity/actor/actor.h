@@ -1,19 +1,45 @@
 #pragma once
-// The Actor: a character or creature that stands on the map, carries items
-// in its hands and takes part in combat. So far the least of it that the
-// entity framework and the combat rules use: its class, its three hand
-// slots, and plain answers to the operations that combat calls, which the
-// tests set. The movement, posture, inventory and attribute upkeep come
-// with the actors themselves.
+// The Actor: every character, creature and turret. It carries the
+// character's level, its four attribute layers and its status, its
+// equipment and inventory, its posture and current action, and the timers
+// its think drives. It decides nothing by itself: its brain (an AI entity
+// in its "Attached" link, created with it) and the players' game commands
+// tell it what to do, and every peer runs those commands through the same
+// dispatch and command queue, so everything an actor does is lockstep
+// state.
+//
+// The class is split by responsibility over several sources:
+//   actor.cpp                the class, creation, defaults, loading,
+//                            destruction, attributes and status, rolls
+//   actor_think.cpp          the think step
+//   actor_posture.cpp        postures, boxes, sprite, actions and what
+//                            follows the end of a sequence
+//   actor_command_queue.cpp  the command queue and its executors
+//   actor_dispatch.cpp       the command dispatch (doAction)
+//   actor_equipment.cpp      hands, inventory, reach
+//   actor_stream.cpp         the streamed fields
+//   actor_combat.cpp         what combat asks of an actor
+//   actor_seams.cpp          the least forms of action points, movement,
+//                            skills, sneaking and speech that their own
+//                            sources replace
 
 #include <cstdint>
-#include <map>
-#include <string>
+#include <deque>
 #include <vector>
 
+#include "engine/math/vec3.h"
 #include "game/core/actor_status.h"
 #include "game/core/attribute_set.h"
+#include "game/core/combat_message.h"
 #include "game/entity/entity.h"
+#include "game/net/command.h"
+
+// A command waiting in an actor's queue, with the distance from its
+// destination at which a Move ends (0 for everything the dispatch queues).
+struct QueuedCommand {
+  Command command;
+  float stopDistance = 0.0f;
+};
 
 class Actor : public Entity {
  public:
@@ -25,77 +51,423 @@ class Actor : public Entity {
   };
   static ClassTypeActor classType;
 
-  // The hands: right, left, and the third slot; each holds an item and the
-  // slot's flags.
+  // Equipment slots: the two hands and the armour.
   static constexpr int handSlotCount = 3;
+  static constexpr std::int32_t hand1Slot = 0;
+  static constexpr std::int32_t hand2Slot = 1;
+  static constexpr std::int32_t armourSlot = 2;
+  // One equipment slot: the item it holds, and the item a mission puts in
+  // its place (the override) with the flag that says it does.
   struct HandSlot {
     EntityHandle item;
-    std::uint32_t flags = 0;
+    EntityHandle overrideItem;
+    bool overridden = false;
   };
+  // The standing box's height in cells until a sprite says otherwise.
+  static constexpr std::int32_t defaultStandHeight = 8;
+  // The hit locations, one injury flag each.
+  static constexpr int bodyLocationCount = 9;
 
   Actor();
+  ~Actor() override;
 
   ClassType& getClassType() override { return classType; }
-  bool isActor() override { return true; }
-  // Its animation steps on its think clock.
-  void think() override { stepSequence(); }
-  bool isAlive() override { return alive; }
-  bool isDead() override { return !alive; }
-  void getOwnedEntities(EntityHandleList& owned) override;
-  // Destroys the three slots' items (a stale handle resolves to the null
-  // entity) and clears the slots.
-  void releaseHandSlots() override;
 
-  // ---- Attributes and status: the four layers and the changing
-  // condition beside them.
+  // ---- Life cycle (actor.cpp).
+  void initDefaults() override;
+  // The brain (attached both ways), the inventory, and the first engine
+  // and game thinks 1 to 2 and 2 to 3 seconds on.
+  void onCreated() override;
+  // Layers rebuilt for the race, stances from the posture, the action
+  // restarted (a dead actor runs its death sequence to its end), the
+  // mission's override items put in their slots, the level applied.
+  void postLoad() override;
+  // Empties the inventory and destroys the override items.
+  void refreshInventory() override;
+  void recomputeAttributes() override { attributes.recompute(); }
+  // Stops moving, then the Entity's destroy; its brain goes with it.
+  void destroy() override;
+  // The Entity's list, the inventory, each slot's override and item, the
+  // sneak marker, the unarmed attacks, the effects.
+  void getOwnedEntities(EntityHandleList& owned) override;
+  // Destroys the items of the three slots and clears their override flags.
+  void releaseHandSlots() override;
+  // A new character of the race in the base layer; the modifiers cleared.
+  void resetForRace();
+
+  // ---- Think (actor_think.cpp).
+  void think() override;
+  void gameThink() override;
+
+  // ---- Kind, life and brain (actor.cpp).
+  bool isActor() override { return true; }
+  // Hit points of at least 1, not made dead, not in the "Death" posture.
+  bool isAlive() override;
+  bool isDead() override { return !isAlive(); }
+  // The brain is an AI.
+  bool isAIControlled() override;
+  bool isSleeping() override;
+  bool isUnconscious() override { return unconscious != 0; }
+  // Asleep or unconscious: it cannot get up.
+  bool isIncapacitated();
+  bool isTurret() override;
+  String getRace() override { return itemType; }
+  String getNature() override;
+  void setNature(const String& nature) override;
+  // The sound set of the race: its build, with the gender name for the
+  // human builds; empty without a race.
+  String soundSetName();
+  // The death sound set: "Human", the vehicle type, or "Critter".
+  String soundCategory();
+
+  // ---- Attributes and status (actor.cpp).
   const Attributes& getAttributes() override { return attributes.effective; }
   const Attributes& getBaseAttributes() override { return attributes.base; }
   const Attributes& getModifierAttributes() override { return attributes.modifiers; }
-  // The race- and trait-adjusted layer.
   const Attributes& getCurrentAttributes() override { return attributes.adjusted; }
   const ActorStatus& getActorStatus() override { return status; }
-  // Copies every counter and the level-up marker.
+  // The whole record into the base layer, then the layers rebuilt.
+  void setAttributes(const Attributes& record) override;
   void setActorStatus(const ActorStatus& value) override { status = value; }
+  // Adds (removes) a record's stats, traits, skills and derived values to
+  // the base layer when its temporary-effect flag is clear, else to the
+  // modifiers; then the layers and the status follow.
+  void applyModifiers(const Attributes& record) override;
+  void removeModifiers(const Attributes& record) override;
+  // A random amount between the bounds (for "hitPoints" widened by the
+  // heal rate) added to the named status value; the amount.
+  std::int32_t applyStatusChange(std::int32_t low, std::int32_t high, const String& name) override;
+  // Hit points, bandaging and action points, then radiation, poison and
+  // overdose through their own operations.
+  void applyConsumable(const ActorStatus& deltas) override;
+  std::int32_t getHitPoints() override { return status.hitPoints; }
+  // False below the minimum; otherwise a draw of 0..10 must not exceed the
+  // effective primary stat.
+  bool skillCheck(const String& stat, std::int32_t minimum) override;
+  // min(a - b, 95) less a roll of 0..99.
+  std::int32_t rollPercent(std::int32_t a, std::int32_t b);
+  // The perk effects that hang on hit points or an unarmed hand.
+  void updatePerkConditions();
 
-  // ---- What combat asks of an actor.
-  // Keeps the message's damage; the critical effects come with the rules.
+  // ---- What the AI weighs (actor.cpp).
+  float getWoundLevel() override;
+  float getHealScore() override;
+  float getCureScore() override;
+  float getBoostScore() override;
+  float getPoisonLevel() override;
+  float getAntidoteScore() override;
+  float getRadiationLevel() override;
+  float getRadiationCureScore() override;
+
+  // ---- Small getters and setters (actor.cpp).
+  std::int32_t getWaypointIndex() override { return waypointIndex; }
+  void setWaypointIndex(std::int32_t index) override { waypointIndex = index; }
+  Vec3 getGuardPoint() override { return guardPoint; }
+  void setGuardPoint(const Vec3& point) override { guardPoint = point; }
+  Vec3 getAttackDirection() override { return attackDirection; }
+  void setGuiSlot(std::int32_t slot) override { guiSlot = slot; }
+  std::int32_t getGuiSlot() override { return guiSlot; }
+  // The keep-turn flag.
+  void setMemberFlag(bool on) override { keepTurn = on ? 1 : 0; }
+  void setHavingTurn(bool on) override { havingTurn = on ? 1 : 0; }
+  bool isHavingTurn() override { return havingTurn != 0; }
+  void setOverwatch(bool on) override { overwatch = on ? 1 : 0; }
+  bool isOnOverwatch() override { return overwatch != 0; }
+  bool scriptEventsEnabled() override { return enableScriptEvents != 0; }
+  String getRandomSpeech() override { return randomSpeech; }
+  String getClickSpeech() override { return clickSpeech; }
+  void setRandomSpeech(const String& key) override { randomSpeech = key; }
+  void setClickSpeech(const String& key) override { clickSpeech = key; }
+  // The sentry AI reads whether the actor runs.
+  bool getRunMode() override { return running != 0; }
+
+  // ---- Postures and animation (actor_posture.cpp).
+  // The named sprite, or for "" the character sprite of the gender, race
+  // and armour; the box follows the posture. A sprite that cannot be set
+  // is reported and the previous one comes back.
+  bool setSprite(const String& name) override;
+  // Starts an action: its sequence is the posture, the action, the active
+  // item's type and its mode's animation, the longest name the sprite has.
+  // Nothing once dead. A posture name as the action changes the posture.
+  void setSequence(const String& action, const String& second) override;
+  String getCurrentAction() override { return currentAction; }
+  // "", "Fidget", "Armed", "Breathe" or "Burrowed".
+  bool isIdleAction() override;
+  // "Walk", "Run", "Climbup" or "Climbdown".
+  bool isMoving() override;
+  bool isClimbing() override;
+  // Idle, walking or running.
+  bool canBeInterrupted() override;
+  // Falling, lying or getting up.
+  bool isFallen() override;
+  bool isAttacking() override;
+  // No crippled leg, torso or groin, and not encumbered: it may run.
+  bool canWalk() override;
+  // Idle or moving and able to: a new action may start.
+  bool canAct() override;
+  void setStandPosture(bool) override;
+  void setPronePosture(bool) override;
+  bool isStanding() override;
+  bool isCrouching() override;
+  bool isProne() override;
+  std::int32_t getSelectedStance() override { return selectedStance; }
+  String getPosture() override { return posture; }
+  // Decides what follows the end of a sequence.
+  void onSequenceEnd() override;
+  // An idle animation, the end of a manipulation or getting up.
+  void chooseNextAction();
+  // The posture's sequence again, the next think a quarter second on.
+  void restartPostureAnimation() override;
+  // One step down or up between standing, crouching and prone, when the
+  // box of the new posture fits; with setStances the wanted and selected
+  // stances follow.
+  void lowerStance(bool setStances);
+  void raiseStance(bool setStances);
+  // Heads for the named posture, one step now and the next when this
+  // step's sequence ends.
+  void setStance(const String& name);
+  // The box of the posture (or the lying box).
+  void updatePostureBox(bool lying);
+  static bool isPostureName(const String& name);
+
+  // ---- The command queue (actor_command_queue.cpp).
+  void queueCommand(const QueuedCommand& queued);
+  void queueMove(const QueuedCommand& queued);
+  void queueAttack(const QueuedCommand& queued);
+  void queuePickUp(const QueuedCommand& queued);
+  ActionResult queueUse(const QueuedCommand& queued);
+  ActionResult queueWithApproach(const QueuedCommand& queued);
+  // Runs the first queued command; an empty queue chooses the next action.
+  void runQueuedCommand();
+  void clearQueuedCommands(bool withSkill) override;
+  // Always in real time; in turn-based play while it has its turn in its
+  // player's turn.
+  bool canTakeTurn() override;
+  ActionResult startUse(const Command& command);
+  ActionResult startSkillUse(const Command& command);
+  ActionResult talkTo(const Command& command);
+  // Turns to face the entity when it stands somewhere else.
+  void faceEntity(EntityHandle target);
+
+  // ---- The command dispatch (actor_dispatch.cpp).
+  void doAction(const Command& command) override;
+  // The reaction delay before queued commands run.
+  void startReactionDelay();
+
+  // ---- Hands, inventory and reach (actor_equipment.cpp).
+  // An empty hand answers its unarmed attack.
+  EntityHandle getHandItem(std::int32_t slot) override;
+  EntityHandle getActiveItem() override { return getHandItem(currentHand); }
+  EntityHandle getOffHandItem() override { return getHandItem(currentHand == 0 ? 1 : 0); }
+  bool isHand1Active() override { return currentHand == 0; }
+  bool isHand2Active() override { return currentHand != 0; }
+  // In one of the three slots.
+  bool isEquipped(EntityHandle item) override;
+  // In the inventory.
+  bool containsItem(EntityHandle item) override;
+  bool holdsItemTagged(const String& tag) override;
+  bool findItemTagged(const String& tag) override;
+  EntityHandleList getItems() override;
+  // The inventory's weight and the three slots' items.
+  float getWeight() override;
+  // The weight, truncated, above the carrying limit.
+  bool isEncumbered() override;
+  EntityHandle getInventoryHandle() override { return inventory; }
+  void setInventoryHandle(EntityHandle handle) override;
+  ActionResult addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) override;
+  ActionResult removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) override;
+  ActionResult unequipSlot(std::int32_t slot, EntityHandle& out) override;
+  // Puts the item in the slot, the slot's item out; no checks.
+  ActionResult equipFromSlot(EntityHandle item, EntityHandle& out, std::int32_t slot, bool flag) override;
+  ActionResult unequipItem(EntityHandle item, EntityHandle& out) override;
+  // The slot's item into the inventory.
+  ActionResult unequipHand(std::int32_t slot, EntityHandle& out) override;
+  // The first slot holding the item empties into the inventory.
+  ActionResult unequipToInventory(EntityHandle item, EntityHandle& out);
+  // One of the item from the inventory into the slot; what the slot held
+  // goes into the inventory.
+  ActionResult equipItem(EntityHandle item, EntityHandle& out, std::int32_t slot) override;
+  // Moves an item from one of this actor's slots into another slot.
+  ActionResult moveItemToSlot(EntityHandle item, std::int32_t slot);
+  void swapActiveHand() override;
+  // Within reach (1 world unit past the boxes' gap) and on the map.
+  bool canReach(EntityHandle target);
+  // Within 4 world units past the gap and in sight: "outOfRange" else.
+  ActionResult checkReach(EntityHandle target) override;
+  // ((wA + dA) + (wT + dT)) x 0.0625: the gap between two boxes' middles.
+  float gapTo(EntityHandle target);
+
+  // ---- Streamed fields (actor_stream.cpp).
+  void stream(EntityStream& stream) override;
+
+  // ---- What combat asks of an actor (actor_combat.cpp): least answers
+  // that keep what they were told, until combat completes them.
   void takeDamage(CombatMessage& message) override;
-  // Body locations 0 to 9: "badLocation" outside them, "alreadyDone" for a
-  // crippled one; otherwise the location is crippled (code 0).
   ActionResult crippleLocation(std::int32_t location, std::int32_t value) override;
   ActionResult knockOut(std::int32_t extraDamage, bool forced, bool permanent) override;
-  // Hand 1 right, 0 left.
   ActionResult dropHandWeapon(std::int32_t hand, std::int32_t value) override;
-  // "alreadyDone" while the answer says the weapon cannot be damaged.
   ActionResult damageHandWeapon(std::int32_t hand, std::int32_t extra) override;
-  // While alive: stunned until the later of now and the current end, plus
-  // the seconds (milliseconds of the World's clock).
   void stun(float seconds) override;
   float getKnockDownChance() override { return knockDownChance; }
-  // While it sneaks or is burrowed.
-  bool isHidden() override { return sneaking || burrowed; }
-  // False when the named value is below the threshold; otherwise one draw
-  // of the World's generator in 0..10, true when it does not exceed the
-  // value.
-  bool skillCheck(const String& name, std::int32_t threshold) override;
+  bool isHidden() override;
 
-  HandSlot handSlots[handSlotCount];
-  AttributeSet attributes;
+  // ---- Least forms of what other sources of the actor complete
+  // (actor_seams.cpp). Virtual, so that tests can stand in for them.
+  // Pays an action's points; false when they cannot be paid.
+  virtual bool spendActionPoints(const String& action, EntityHandle item);
+  // A posture change paid in action points.
+  virtual ActionResult changePosture(const String& posture);
+  // The pending skill use goes on or completes.
+  virtual ActionResult continueSkillUse();
+  // Whether a path finder exists (searching or walking), and one think of
+  // its search.
+  virtual bool hasPathFinder();
+  virtual void searchPath();
+  // Whether a command reveals a sneaking actor.
+  virtual ActionResult sneakCheck(const Command& command);
+  void setSneaking(bool on) override;
+  // The target speaks its click speech to this actor.
+  virtual void hearClickSpeech(EntityHandle speaker);
+  // The use of the item on the target, at the end of the manipulation.
+  virtual ActionResult applyUse(EntityHandle target, EntityHandle item);
+  // Takes (or plants) a count of an item from (on) another actor.
+  virtual ActionResult stealItem(EntityHandle victim, EntityHandle item, std::int32_t count, bool planting);
+  // The unarmed attacks after a hand changed.
+  virtual void refreshUnarmedWeapons();
+  // The ally effects of the actors around, every ten seconds.
+  virtual void updateAllyEffects();
+  // One step of an overdose.
+  virtual void overdoseTick();
+  // The equip rules.
+  ActionResult canEquip(EntityHandle item) override;
+  float getActionPoints() override { return status.actionPoints; }
+  float getActionPointFraction() override;
+  // Adds the delta within 0 and the maximum; below 0.05 is none.
+  void refundActionPoints(float delta) override;
+  bool isMale() override;
+  bool isFemale() override;
+  void keepUnspentActionPoints() override;
+  void clearTurnArmourBonus() override;
+
+  // ---- Fields, in the design's order after the Entity fields.
+  std::uint8_t deactivated = 0;
+  std::int32_t level = 0;
+  // What the last completed skill use acted on.
+  EntityHandle skillTarget;
+  std::vector<Vec3> killPositions;
+  // One count per row of the race table.
+  std::vector<std::int32_t> killsByRace;
+  std::uint8_t turretArmed = 0;
+  // Owned effect entities.
+  EntityHandleList effectLinks;
+  std::int32_t guiSlot = 0;
+  // 0 stand, 1 crouch, 2 prone: where the actor is heading, and what the
+  // player chose (it returns there when idle).
+  std::int32_t wantedStance = 0;
+  std::int32_t selectedStance = 0;
   ActorStatus status;
-
-  // The answers combat reads, and what it did; tests set and read them.
-  bool alive = true;
-  bool sneaking = false;
-  bool burrowed = false;
+  AttributeSet attributes;
+  String posture;
+  String currentAction;
+  String startPosture;
+  std::uint8_t makeDead = 0;
+  // The variant of the "Death" action; empty for an ordinary death.
+  String deathType;
+  std::uint8_t deathFinished = 0;
+  std::uint8_t alwaysFriend = 0;
+  std::uint8_t startBurrowed = 0;
+  EntityHandle unarmedSlot1;
+  std::int32_t unarmedMode1 = -1;
+  EntityHandle unarmedSlot2;
+  std::int32_t unarmedMode2 = -1;
   float knockDownChance = 0.1f;
-  bool weaponCannotBeDamaged = false;
-  // Values by name for skillCheck (0 when absent).
-  std::map<std::string, std::int32_t> skillValues;
+  // One flag per hit location, bit n for location n.
   std::uint16_t crippledLocations = 0;
-  bool knockedOut = false;
+  std::uint8_t unconscious = 0;
+  // Seconds left; -1.0 keeps the actor down until it is woken.
+  float unconsciousTime = 0.0f;
+  std::int32_t standHeight = defaultStandHeight;
+  // Game time in milliseconds of the last think that ran.
+  std::int64_t timeSinceRun = -10;
+  std::int64_t nextPoisonThink = 0;
+  std::int64_t nextOverdoseTime = 0;
   bool stunned = false;
+  // Game time in milliseconds at which the stun ends.
   std::int64_t stunEnd = 0;
+  std::uint8_t immuneFriendly = 0;
+  std::uint8_t havingTurn = 0;
+  std::uint8_t overwatch = 0;
+  String randomSpeech;
+  String clickSpeech;
+  std::uint8_t enableScriptEvents = 0;
+  EntityHandle inventory;
+  EntityHandle barterContainer;
+  HandSlot handSlots[handSlotCount];
+  // 0 the first hand, 1 the second.
+  std::uint8_t currentHand = 0;
+  // The current move order runs.
+  std::uint8_t running = 1;
+  // Action points a walk leaves unspent.
+  std::int32_t apReserve = 0;
+  EntityHandle sneakLink;
+  // What a running "Magic" action uses, and the item used on it.
+  EntityHandle useTarget;
+  EntityHandle useItem;
+  // Action points a pending skill use still owes.
+  float skillBank = 0.0f;
+  std::int32_t stuckCounter = 0;
+  // World time at which queued commands run (0: none pending), and until
+  // which the animation holds.
+  float queuedCommandDelay = 0.0f;
+  float busyUntil = 0.0f;
+  std::uint8_t isRecruitMasterFlag = 0;
+  std::uint8_t isQuarterMasterFlag = 0;
+  std::uint8_t canBarterFlag = 0;
+  std::uint8_t canGambleFlag = 0;
+  // Keeps the turn from ending by itself.
+  std::uint8_t keepTurn = 0;
+  std::deque<QueuedCommand> queue;
+  // The pending skill use (or the item being picked up and its count).
+  EntityHandle pendingTarget;
+  EntityHandle pendingItem;
+  std::int32_t pendingIndex = -1;
+  std::int32_t waypointIndex = -1;
+  Vec3 guardPoint;
+  std::uint8_t loner = 0;
+  std::uint8_t leader = 0;
+  std::uint8_t team = 0;
+  std::uint8_t allyTrait = 0;
+  std::int64_t nextCheck = 0;
+  Vec3 attackDirection;
+  EntityHandle foundTrap;
+  // The sprite set has the "Climb" and "Crouch" postures.
+  std::uint8_t climbSupport = 0;
+  std::uint8_t crouchSupport = 0;
+  CombatMessage attackMessage;
+  CombatMessage lastHitMessage;
+  // Bit 0 below half health with its perk, bit 1 below a fifth with its
+  // perk, bit 2 the unarmed evasion.
+  std::int32_t perkConditions = 0;
+
+  // ---- Beyond the design's fields.
+  // How deep onSequenceEnd runs inside itself: a sprite whose sequences
+  // all end at once must not recurse without end.
+  std::int32_t sequenceEndDepth = 0;
+  // What combat did to the actor, until combat completes it.
+  bool knockedOut = false;
+  bool weaponCannotBeDamaged = false;
   std::vector<std::int32_t> damageTaken;
   std::vector<std::int32_t> droppedHands;
   std::vector<std::int32_t> damagedHands;
+
+ private:
+  // Applies a box of the height with the actor's width and depth.
+  void applyBox(std::int32_t height);
+  // Starts the sequence of posture, action, item and mode; false when the
+  // sprite has none of the four names.
+  bool startActionSequence();
+  void runDeathToEnd();
+  void applyOverrideItems();
+  // The three switches of the perk effects, from the condition bits.
+  void applyPerkSwitches();
 };

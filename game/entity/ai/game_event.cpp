@@ -1,6 +1,8 @@
 #include "game/entity/ai/game_event.h"
 
 #include "engine/math/saturating.h"
+#include "engine/report/error_record.h"
+#include "game/core/game_data.h"
 #include "game/entity/entity.h"
 #include "game/world/world.h"
 
@@ -31,4 +33,29 @@ SphereSearch GameEvent::radiusSearch(EntityHandle attacker, EntityHandle weapon,
   theWorld->mapManager().search(search);
   search.sortByDistance(shooter->position);
   return search;
+}
+
+GameEvent::GameEvent(const String& eventName, EntityHandle eventSource, EntityHandle eventSubject,
+                     const Vec3& eventPosition, float eventValue) {
+  createGameEvent(eventName, eventSource, eventSubject, eventPosition, eventValue);
+}
+
+void GameEvent::createGameEvent(const String& eventName, EntityHandle eventSource, EntityHandle eventSubject,
+                                const Vec3& eventPosition, float eventValue) {
+  index = gameData.getEventIndex(eventName);
+  if (index < 0) {
+    index = -1;
+    reportWarning("game/entity/ai/game-event", 50, "Unknown event created: %s", eventName.text());
+  }
+  name = eventName;
+  source = eventSource;
+  subject = eventSubject;
+  position = eventPosition;
+  value = eventValue;
+  time = theWorld != nullptr ? theWorld->gameTime : 0;
+}
+
+GameEvent createGameEvent(const String& name, EntityHandle perceiver, EntityHandle source,
+                          const Vec3& position, float weight) {
+  return GameEvent(name, perceiver, source, position, weight);
 }

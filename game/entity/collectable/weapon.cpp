@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "game/core/attribute_groups.h"
 #include "game/core/tables.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/net/command.h"
 
 Weapon::ClassTypeWeapon Weapon::classType;
 
@@ -46,6 +48,29 @@ std::int32_t Weapon::getWeaponModeCount() {
   return count;
 }
 
+void Weapon::cycleWeaponMode(bool backwards) {
+  const std::int32_t count = getWeaponModeCount();
+  if (count == 0) {
+    currentMode = 0;
+  } else if (backwards) {
+    currentMode = currentMode - 1 < 0 ? count - 1 : currentMode - 1;
+  } else {
+    currentMode = currentMode + 1 >= count ? 0 : currentMode + 1;
+  }
+}
+
+bool Weapon::isAimedShot(EntityHandle holder) {
+  return targeted && canCallShot() && holder.get()->getAttributes().oTraits[OTraits::fastShot] == 0;
+}
+
+void Weapon::doAction(const Command& command) {
+  if (command.type() == CommandType::CycleFireMode) {
+    cycleWeaponMode(command.flag(0));
+  } else if (command.type() == CommandType::SetCalledShot) {
+    setTargeted(command.value() != 0);
+  }
+}
+
 bool Weapon::setTargeted(bool on) {
   targeted = on && canCallShot();
   return targeted;
@@ -75,4 +100,34 @@ float Weapon::getModeRange(EntityHandle user) {
   const WeaponMode& mode = getWeaponMode();
   if (mode.rangeClass == thrown) return std::min(mode.maximumRange, Tables::throwRange(user));
   return mode.maximumRange;
+}
+
+void Weapon::stream(EntityStream& s) {
+  Collectable::stream(s);
+  constexpr std::int32_t flags = FieldFlags::classTemplate;
+  static const std::vector<String> none;
+  s.classMarker("Weapon");
+  s.group("Weapon");
+  s.choiceField("Weapon Item Type", itemType, "None", none, 0, flags);
+  s.intField("Magazine capacity", magazineCapacity, 0, flags);
+  s.choiceField("Type of ammo", ammoType, "None", none, 0, flags);
+  s.choiceField("Weapon Perk", weaponPerk, "None", none, 0, flags);
+  s.intField("Minimum Damage", minDamage, 1, flags);
+  s.intField("MaximumDamage", maxDamage, 1, flags);
+  s.realField("Damage radius", damageRadius, 0.0f, flags);
+  s.choiceField("Default Base Damage Type", damageBaseType, "normal", none, 0, flags);
+  s.choiceField("Default Special Damage Type", damageSpecialType, "normal", none, 0, flags);
+  s.choiceField("Default Ammo Variant", ammoVariant, "None", none, 0, flags);
+  s.intField("Mode", currentMode, 0, 0);
+  s.boolField("Targeted", targeted, false, 0);
+  s.choiceField("Sound Type", soundType, "None", none, 0, flags);
+  s.classMarker("Weapon Modes");
+  for (std::int32_t i = 0; i < modeCount; ++i) {
+    String key;
+    String::format(key, "Mode[%d]", i);
+    s.group(key.text());
+    s.structField(key.text(), modes[static_cast<std::size_t>(i)], false);
+  }
+  // The mode index is stored data.
+  if (currentMode < 0 || currentMode >= modeCount) currentMode = 0;
 }

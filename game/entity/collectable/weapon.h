@@ -1,17 +1,19 @@
 #pragma once
-// A weapon: an item that attacks through the current one of its six modes.
-// So far the least of it that the attack rules read: its modes, damage,
-// blast radius, damage types, ammunition and perk, with the answers the
-// rules ask of a weapon. Its stream, the ammunition it loads and unloads,
-// the called-shot command and the equipment hooks come with the items.
+// A weapon: a carried item that attacks through the current one of its six
+// modes. So far the least of it that the attack rules and the actors read:
+// its modes, damage, blast radius, damage types, ammunition, sound and
+// perk, with the answers the rules ask of a weapon, and the two commands a
+// player gives a weapon (the next fire mode, the called shot). Its stream,
+// the ammunition it loads and unloads and the equipment hooks come with
+// the items.
 
 #include <array>
 #include <cstdint>
 
+#include "game/entity/collectable/collectable.h"
 #include "game/entity/collectable/weapon_mode.h"
-#include "game/entity/entity.h"
 
-class Weapon : public Entity {
+class Weapon : public Collectable {
  public:
   class ClassTypeWeapon : public Entity::ClassType {
    public:
@@ -27,8 +29,22 @@ class Weapon : public Entity {
 
   ClassType& getClassType() override { return classType; }
   bool isWeapon() override { return true; }
-  bool isCollectable() override { return true; }
   bool isUnarmed() override { return unarmed; }
+  String getSoundType() override { return soundType; }
+  String getAmmoType() override { return ammoType; }
+  std::int32_t getMagazineSize() override { return magazineCapacity; }
+  // The next (or, backwards, the previous) enabled mode, round the end.
+  void cycleWeaponMode(bool backwards) override;
+  // The called shot is on, the mode allows it and the holder may call
+  // shots (the optional trait "fastShot" forbids them).
+  bool isAimedShot(EntityHandle holder) override;
+  // CycleFireMode (flag bit 0: backwards) and SetCalledShot (value not 0:
+  // on); every other command is ignored.
+  void doAction(const Command& command) override;
+
+  // The Collectable's fields, then the weapon's and its six modes
+  // ("Mode[0]" to "Mode[5]").
+  void stream(EntityStream& stream) override;
 
   std::int32_t getMinDamage(EntityHandle) override { return minDamage; }
   std::int32_t getMaxDamage(EntityHandle) override { return maxDamage; }
@@ -73,6 +89,12 @@ class Weapon : public Entity {
   bool unarmed = false;
   // The called shot is switched on.
   bool targeted = false;
+  // "Sound Type": the weapon's sound set.
+  String soundType = "None";
+  // "Type of ammo": "None" for a weapon that takes none.
+  String ammoType = "None";
+  // "Magazine capacity".
+  std::int32_t magazineCapacity = 0;
 
  private:
   // The action-cost table's index of each mode's action, kept with the

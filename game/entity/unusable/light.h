@@ -43,7 +43,9 @@ class Light : public Entity, public LightSource {
   ColorVector lightAt(const Vec3& point, float squaredDistance) override;
   // The fog at a point: false beyond the radius (colour and alpha left
   // alone); else Color1 with alpha f × "Fog Alpha".
-  virtual bool getFogColor(const Vec3& point, float squaredDistance, ColorVector& colour, float& alpha);
+  bool getFogColor(const Vec3& point, float squaredDistance, ColorVector& colour, float& alpha) override;
+  // The map's lighting asks a light only within its radius.
+  float lightRangeSquared() const override { return radiusSquared; }
 
   // A night light below the daylight level 0.8, any other while switched
   // on.

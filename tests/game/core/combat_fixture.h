@@ -74,6 +74,9 @@ inline std::int32_t rawForRoll(std::int32_t r) {
 class Fighter : public Actor {
  public:
   const Attributes& getAttributes() override { return attributes; }
+  bool isAlive() override { return alive; }
+  bool isDead() override { return !alive; }
+  bool isHidden() override { return sneaking || Actor::isHidden(); }
   EntityHandle getActiveItem() override { return activeItem; }
   float getActionPoints() override { return actionPoints; }
   ActionResult canEquip(EntityHandle) override {
@@ -115,6 +118,8 @@ class Fighter : public Actor {
   }
 
   Attributes attributes;
+  bool alive = true;
+  bool sneaking = false;
   EntityHandle activeItem;
   float actionPoints = 10.0f;
   bool mayEquip = true;

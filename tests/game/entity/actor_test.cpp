@@ -1,5 +1,5 @@
-// The least Actor: its class, its hand slots and the answers combat asks of
-// it.
+// The Actor's class, its hand slots, its status beside its attribute
+// layers, and the least answers combat asks of it.
 
 #include "game/entity/actor/actor.h"
 
@@ -24,17 +24,18 @@ TEST(Actor, ClassAndHandSlots) {
   Entity* held[Actor::handSlotCount];
   for (int i = 0; i < Actor::handSlotCount; ++i) {
     held[i] = Entity::classType.create(true);
-    actor.handSlots[i] = Actor::HandSlot{held[i]->handle, 3u};
+    actor.handSlots[i] = Actor::HandSlot{held[i]->handle, EntityHandle(), true};
   }
+  // The inventory made at creation, then the three slots' items.
   EntityHandleList owned;
   actor.getOwnedEntities(owned);
-  EXPECT_EQ(owned.size(), 3u);
+  EXPECT_EQ(owned.size(), 4u);
   // A stale slot resolves to the null entity and is cleared all the same.
   held[1]->destroy();
   actor.releaseHandSlots();
   for (int i = 0; i < Actor::handSlotCount; ++i) {
     EXPECT_TRUE(actor.handSlots[i].item.isNull());
-    EXPECT_EQ(actor.handSlots[i].flags, 0u);
+    EXPECT_FALSE(actor.handSlots[i].overridden);
     EXPECT_EQ(held[i]->pendingRemoval, 1);
   }
 }
@@ -56,7 +57,8 @@ TEST(Actor, CombatAnswers) {
   EXPECT_EQ(actor.damageHandWeapon(0, 0).key, "alreadyDone");
   EXPECT_FLOAT_EQ(actor.getKnockDownChance(), 0.1f);
   EXPECT_FALSE(actor.isHidden());
-  actor.sneaking = true;
+  // Sneaking: linked to a sneak marker.
+  actor.sneakLink = Entity::classType.create(true)->handle;
   EXPECT_TRUE(actor.isHidden());
   CombatMessage hit;
   hit.damage = 12;
@@ -67,12 +69,13 @@ TEST(Actor, CombatAnswers) {
 TEST(Actor, StunEndsLaterOfNowAndTheCurrentEndPlusTheSeconds) {
   WorldScope scope;
   Actor& actor = makeActor();
+  actor.status.hitPoints = 10;
   scope.world.gameTime = 5000;
   actor.stun(2.0f);
   EXPECT_EQ(actor.stunEnd, 7000);
   actor.stun(0.5f);
   EXPECT_EQ(actor.stunEnd, 7500);
-  actor.alive = false;
+  actor.makeDead = 1;
   actor.stun(1.0f);
   EXPECT_EQ(actor.stunEnd, 7500);
 }
@@ -80,15 +83,15 @@ TEST(Actor, StunEndsLaterOfNowAndTheCurrentEndPlusTheSeconds) {
 TEST(Actor, SkillChecksDrawOnceFromTheWorldsGenerator) {
   WorldScope scope;
   Actor& actor = makeActor();
-  actor.skillValues["lockpick"] = 6;
+  actor.attributes.effective.stats[Stats::luck] = 6;
   scope.world.random.setSeed(77);
-  EXPECT_FALSE(actor.skillCheck("lockpick", 7));
+  EXPECT_FALSE(actor.skillCheck("luck", 7));
   EXPECT_FALSE(actor.skillCheck("unknown", 1));
   Random reference(0);
   reference.setSeed(77);
   for (int i = 0; i < 20; ++i) {
     const bool expected = !(reference.range(0.0f, 10.0f) > 6.0f);
-    EXPECT_EQ(actor.skillCheck("lockpick", 5), expected);
+    EXPECT_EQ(actor.skillCheck("luck", 5), expected);
   }
 }
 

@@ -593,7 +593,8 @@ TEST_F(BaseEntityTest, GroundMarkersByTheLocalPlayersView) {
     EXPECT_EQ(drawnEntity.spriteNumber, entity.spriteIndex);
     EXPECT_EQ(drawnEntity.x, 11);
     EXPECT_EQ(drawnEntity.y, 22);
-    EXPECT_FLOAT_EQ(drawnEntity.opacity, 0.8f);
+    // A hidden entity draws at half its fade.
+    EXPECT_FLOAT_EQ(drawnEntity.opacity, c.hidden ? 0.4f : 0.8f);
     if (c.marker) {
       const SpriteDrawRecord& marker = render->drawn[0];
       EXPECT_EQ(marker.spriteNumber, static_cast<std::uint16_t>(world.selectionCircleSprite));
@@ -640,10 +641,10 @@ TEST_F(BaseEntityTest, FadingAndHiddenEntitiesDrawWhitened) {
   entity.hiddenAnswer = true;
   auto* render = new DrawRender;
   SpriteDrawRecord hidden;
-  hidden.fadeAmount = 0.6f;
+  hidden.opacity = 0.6f;
   entity.getDrawInfo(render, hidden);
   ASSERT_EQ(render->drawn.size(), 1u);
-  EXPECT_FLOAT_EQ(render->drawn[0].fadeAmount, 0.3f);
+  EXPECT_FLOAT_EQ(render->drawn[0].opacity, 0.3f);
   EXPECT_FLOAT_EQ(render->tints[0][0].r, faded[0]);
   EXPECT_FLOAT_EQ(render->tints[0][0].g, faded[1]);
   EXPECT_FLOAT_EQ(render->tints[0][0].b, faded[2]);
@@ -658,14 +659,14 @@ TEST_F(BaseEntityTest, FadingAndHiddenEntitiesDrawWhitened) {
     SCOPED_TRACE(t);
     entity.drawFlags = 1;
     SpriteDrawRecord fading;
-    fading.fadeAmount = t;
+    fading.opacity = t;
     entity.getDrawInfo(render, fading);
     const std::vector<LayerTint>& tints = render->tints.back();
     EXPECT_FLOAT_EQ(tints[0].r, faded[0] + (0.2f - faded[0]) * t);
     EXPECT_FLOAT_EQ(tints[0].g, faded[1] + (0.6f - faded[1]) * t);
     EXPECT_FLOAT_EQ(tints[0].b, 1.0f);
     EXPECT_EQ(tints[0].amount, 1.0f);
-    EXPECT_EQ(render->drawn.back().fadeAmount, 1.0f);
+    EXPECT_EQ(render->drawn.back().opacity, 1.0f);
     EXPECT_EQ(entity.drawFlags, t >= 1.0f ? 0 : 1);
   }
 

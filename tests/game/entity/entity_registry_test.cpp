@@ -58,7 +58,7 @@ class ArmedActor : public Actor {
   void onCreated() override {
     for (HandSlot& slot : handSlots) {
       slot.item = Entity::classType.create(true)->handle;
-      slot.flags = 5;
+      slot.overridden = true;
     }
   }
 };
@@ -348,7 +348,7 @@ TEST(EntityFile, AnActorLoadedFromAFileStartsWithEmptyHands) {
   auto* copy = static_cast<ArmedActor*>(read.get());
   for (const Actor::HandSlot& slot : copy->handSlots) {
     EXPECT_TRUE(slot.item.isNull());
-    EXPECT_EQ(slot.flags, 0u);
+    EXPECT_FALSE(slot.overridden);
   }
 }
 

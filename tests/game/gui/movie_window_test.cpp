@@ -24,7 +24,7 @@ class MovieWindowTest : public ::testing::Test {
     folder.put("a.avi", movie_test::solidMovie({kRed}, 3, 20, 10));
     folder.put("b.avi", movie_test::solidMovie({kBlue}, 2, 20, 10));
     window.setMovies({String("a.avi"), String("b.avi")});
-    window.running = true;
+    window.modalRunning = true;
   }
   Rgb centre() { return movie_test::from32(movie_test::pixel32(display.getBackBuffer(), 20, 15)); }
 
@@ -35,7 +35,7 @@ class MovieWindowTest : public ::testing::Test {
 };
 
 TEST_F(MovieWindowTest, FirstDrawStartsAndShowsTheFirstFrame) {
-  window.tick();
+  window.onTick();
   EXPECT_FALSE(window.isPlaying());
   EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
   window.draw();
@@ -54,15 +54,15 @@ TEST_F(MovieWindowTest, TicksStepThePlayerAndTheEndClosesTheWindow) {
   std::uint32_t frames[] = {1100, 1200, 1200};
   for (std::uint32_t t : frames) {
     movie_test::now = t;
-    window.tick();
-    ASSERT_TRUE(window.running) << t;
+    window.onTick();
+    ASSERT_TRUE(window.modalRunning) << t;
   }
   EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
   // Its last frame ends the list: the window closes, the frame stays.
   movie_test::now = 1300;
-  window.tick();
+  window.onTick();
   EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
-  EXPECT_FALSE(window.running);
+  EXPECT_FALSE(window.modalRunning);
   EXPECT_FALSE(window.isPlaying());
   EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
   EXPECT_TRUE(warnings.empty());
@@ -72,21 +72,21 @@ TEST_F(MovieWindowTest, KeysAndMouseSkipToTheNextMovie) {
   window.draw();
   window.onKeyPress(32);
   EXPECT_EQ(MoviePlayer::playlistIndex(), 1);
-  window.tick();
+  window.onTick();
   EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
-  EXPECT_TRUE(window.running);
+  EXPECT_TRUE(window.modalRunning);
   window.onMousePress();
-  window.tick();
-  EXPECT_FALSE(window.running);
+  window.onTick();
+  EXPECT_FALSE(window.modalRunning);
   EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
 }
 
 TEST_F(MovieWindowTest, StopClosesAtTheNextTick) {
   window.draw();
   window.stop();
-  EXPECT_TRUE(window.running);
-  window.tick();
-  EXPECT_FALSE(window.running);
+  EXPECT_TRUE(window.modalRunning);
+  window.onTick();
+  EXPECT_FALSE(window.modalRunning);
   EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
   // A closed window does not start again.
   window.draw();
@@ -96,11 +96,11 @@ TEST_F(MovieWindowTest, StopClosesAtTheNextTick) {
 TEST_F(MovieWindowTest, AWindowWhoseMoviesCannotOpenClosesAtItsFirstTick) {
   WMovieWindow other(&display);
   other.setMovies({String("missing.avi")});
-  other.running = true;
+  other.modalRunning = true;
   other.draw();
   EXPECT_EQ(warnings.countContaining("Couldn't open bink file"), 1u);
-  other.tick();
-  EXPECT_FALSE(other.running);
+  other.onTick();
+  EXPECT_FALSE(other.modalRunning);
 }
 
 TEST(MovieWindow, DestroyingAPlayingWindowClosesItsMovie) {

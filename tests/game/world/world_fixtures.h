@@ -77,10 +77,11 @@ class ScriptedFrames : public FrameClient, public FrameHost {
     ++updates;
     return ticksAvailable != 0;
   }
-  void runFrames() override {
+  bool runFrames() override {
     if (ticksAvailable > 0) --ticksAvailable;
     ++framesRun;
     if (seedFor) theWorld->baseSeed = seedFor(theWorld->tickCount);
+    return true;
   }
   void advanceTicks(float elapsed) override { hostSteps.push_back(elapsed); }
 

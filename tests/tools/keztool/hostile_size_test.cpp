@@ -35,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What one crafted file may cost above the tool's own start.
 constexpr long peakLimitKb = 64 * 1024;
 
 struct Measured {
@@ -131,11 +132,15 @@ TEST_F(HostileSizes, CraftedFilesFailInLittleMemory) {
        "more than its 188 deflated bytes"},
       {"zip entry dict", {"dict", "-path", data, "dump", "tables/claims_2gb.txt"}, "cannot open"},
   };
+  // What the tool holds for doing nothing: its code and libraries, and under
+  // the sanitizers their shadow memory, which grows with the program and not
+  // with the input.
+  const long startKb = run({"help"}).peakKb;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Measured measured = run(c.args);
     EXPECT_EQ(measured.status, 1) << measured.err;
-    EXPECT_LT(measured.peakKb, peakLimitKb);
+    EXPECT_LT(measured.peakKb - startKb, peakLimitKb) << "started at " << startKb << " KB";
     EXPECT_NE(measured.err.find(c.message), std::string::npos) << measured.err;
     EXPECT_FALSE(fs::exists(tga));
   }

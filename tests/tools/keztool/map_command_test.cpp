@@ -11,6 +11,11 @@
 #include <iterator>
 #include <string>
 
+#include "engine/file/string_file.h"
+#include "engine/format/bmp_format.h"
+#include "engine/format/png_format.h"
+#include "engine/image/image.h"
+#include "engine/stream/binary_stream.h"
 #include "tests/support/process_support.h"
 
 namespace {
@@ -105,6 +110,53 @@ TEST_F(KeztoolMap, OtherAndCutFilesFailWithTheReadersWarning) {
     EXPECT_NE(run.err.find("keztool map: maps/cut.map did not read"), std::string::npos) << run.err;
   }
   EXPECT_EQ(dump("maps/none.map").status, 1);
+}
+
+// A picture file read by one of the engine's readers; null when it does not
+// read.
+Image* readPicture(ImageFormatDevice& format, const std::string& bytes) {
+  auto* file = new StringFile;
+  file->write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  file->seek(0);
+  BIStream in(false, file);
+  return format.read(in);
+}
+
+TEST_F(KeztoolMap, RenderDrawsTheSampleMapAsItsGoldenPicture) {
+  // The golden picture was drawn by this command once and looked at; see
+  // tests/data/map/make_map_goldens.sh.
+  const std::string command =
+      "cd " + quoted(root_) + " && " + quoted(tool_) + " map render maps/sample.map map.bmp > out 2> err";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << read(root_ / "err");
+  EXPECT_EQ(read(root_ / "err"), "");
+  BmpFormat bmp;
+  PngFormat png;
+  Image* drawn = readPicture(bmp, read(root_ / "map.bmp"));
+  const char* source = std::getenv("KEZ_SOURCE_DIR");
+  Image* golden = readPicture(png, read(fs::path(source ? source : ".") / "tests/data/map/sample_map.png"));
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_NE(golden, nullptr);
+  ASSERT_EQ(drawn->width(), golden->width());
+  ASSERT_EQ(drawn->height(), golden->height());
+  int differing = 0;
+  for (std::int32_t y = 0; y < golden->height(); ++y)
+    for (std::int32_t x = 0; x < golden->width(); ++x) {
+      const Color32 a = drawn->getPixel(Point(x, y));
+      const Color32 b = golden->getPixel(Point(x, y));
+      if ((a.r != b.r || a.g != b.g || a.b != b.b) && ++differing <= 10)
+        ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  EXPECT_EQ(differing, 0);
+  drawn->release();
+  golden->release();
+
+  // A file that is no map section draws nothing.
+  const std::string other =
+      "cd " + quoted(root_) + " && " + quoted(tool_) + " map render gui/def_style.cfg map2.bmp > out 2> err";
+  const int refused = std::system(other.c_str());
+  EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 1);
+  EXPECT_FALSE(fs::exists(root_ / "map2.bmp"));
 }
 
 }  // namespace

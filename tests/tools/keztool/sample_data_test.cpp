@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -310,11 +311,11 @@ TEST_F(SampleData, GameTablesHoldEveryRaceWithoutAWarning) {
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
 }
 
-// The sample character is a male "Tribal" without armour: its entity file
-// names the sprite file the sprite-set rules give it, and that file stands
-// there, letter case included.
+// The sample character is a male of the race "KEZ" without armour: its
+// entity file names the sprite file the sprite-set rules give it, and that
+// file stands there, letter case included.
 TEST_F(SampleData, TheSampleCharacterSpriteIsWhereTheSpriteRulesLookForIt) {
-  const String path = characterSpritePath("Male", "Tribal", "None");
+  const String path = characterSpritePath("Male", "KEZ", "None");
   EXPECT_EQ(path, "sprites/characters/TribalMale.spr");
   EXPECT_TRUE(fileManager.exists(path));
   File* file = fileManager.open(path, fileMode::read);
@@ -331,8 +332,75 @@ TEST_F(SampleData, TheSampleCharacterSpriteIsWhereTheSpriteRulesLookForIt) {
     if (record.name == "Item Type") type = record.payload.substr(4);
     if (record.name == "Sprite") sprite = record.payload.substr(4);
   }
-  EXPECT_EQ(type, "Tribal");
+  EXPECT_EQ(type, "KEZ");
   EXPECT_EQ(sprite, std::string(path.text()));
+}
+
+// The character sprite has a sequence for each name an actor plays (its
+// posture, then its action), with a release frame where it takes something
+// and sound frames where its feet touch the ground.
+TEST_F(SampleData, TheCharacterSpriteHasTheSequencesAnActorPlays) {
+  File* file = fileManager.open("sprites/characters/TribalMale.spr", fileMode::read);
+  ASSERT_NE(file, nullptr);
+  Sprite sprite("sprites/characters/TribalMale.spr");
+  {
+    BIStream in(true, file);
+    sprite.read(in);
+    ASSERT_FALSE(in.failed());
+  }
+  file->release();
+  const auto steps = [&](const char* name) {
+    const std::int32_t index = sprite.findAnimation(name);
+    return index < 0 ? std::vector<std::int16_t>()
+                     : sprite.animationInfo(static_cast<std::uint16_t>(index)).steps;
+  };
+  const auto has = [](const std::vector<std::int16_t>& script, std::initializer_list<std::int16_t> codes) {
+    for (std::int16_t code : codes)
+      if (std::find(script.begin(), script.end(), code) != script.end()) return true;
+    return false;
+  };
+  for (const char* name : {"Stand",
+                           "Crouch",
+                           "Prone",
+                           "StandBreathe",
+                           "StandFidget",
+                           "StandCrouch",
+                           "CrouchStand",
+                           "CrouchProne",
+                           "ProneCrouch",
+                           "StandWalk",
+                           "CrouchWalk",
+                           "StandRun",
+                           "StandPickup",
+                           "StandMagichigh",
+                           "StandMagiclow",
+                           "StandFallback",
+                           "StandFallforward",
+                           "StandFallenback",
+                           "StandFallenforward",
+                           "StandGetupback",
+                           "StandGetupforward",
+                           "Death"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::int16_t> script = steps(name);
+    ASSERT_FALSE(script.empty());
+    // Every frame it shows is one of its animation's steps.
+    const std::int32_t index = sprite.findAnimation(name);
+    const SpriteAnimation* animation =
+        sprite.animations[sprite.animationInfo(static_cast<std::uint16_t>(index)).animationIndex];
+    for (std::size_t i = 0; i < script.size(); ++i) {
+      if (script[i] == -3 || script[i] == -2) {
+        ++i;
+        continue;
+      }
+      if (script[i] >= 0) {
+        EXPECT_LT(static_cast<std::size_t>(script[i]), animation->frames.size());
+      }
+    }
+  }
+  EXPECT_TRUE(has(steps("StandPickup"), {-43, -42}));
+  EXPECT_TRUE(has(steps("StandWalk"), {-44, -41, -40}));
+  EXPECT_TRUE(has(steps("StandRun"), {-44, -41, -40}));
 }
 
 TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {

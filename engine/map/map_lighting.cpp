@@ -1,0 +1,242 @@
+// Object lighting: four corner colours per object from the ambient term,
+// the lights in range, the sun (with shadows sampled once per record) and
+// the fade past the map's limits, packed to bytes so that only a visible
+// change makes the object's rectangle dirty; and a tint from the fog
+// lights. Corners are relit only on a World tick, a change of the light
+// colours, or when first computed.
+
+#include <algorithm>
+
+#include "common/options.h"
+#include "engine/map/map_entity.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_profiles.h"
+#include "engine/map/map_render_state.h"
+#include "engine/map/map_searches.h"
+#include "engine/map/map_world_view.h"
+#include "engine/map/tile.h"
+#include "engine/math/saturating.h"
+
+namespace {
+
+const ColorVector white{1.0f, 1.0f, 1.0f};
+
+// How far past the limits, in world units, a corner fades to black.
+constexpr float limitsFade = 12.0f;
+
+float squaredDistance(const Vec3& a, const Vec3& b) {
+  const float dx = a.x - b.x;
+  const float dy = a.y - b.y;
+  const float dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+MapPoint toMapPoint(const Vec3& v) {
+  return MapPoint{truncateSaturated(v.x * 4.0f), truncateSaturated(v.y * 4.0f),
+                  truncateSaturated(v.z * 4.0f)};
+}
+
+float clampUnit(float v) {
+  if (v >= 1.0f) return 1.0f;
+  if (!(v > 0.0f)) return 0.0f;
+  return v;
+}
+
+std::uint32_t toByte(float v) {
+  return static_cast<std::uint32_t>(std::clamp(truncateSaturated(v * 255.0f), 0, 255));
+}
+
+// The limits' fade of one side: 1 at the edge, 0 from 12 units past it.
+float sideFade(float distance) { return std::max(0.0f, 1.0f - distance / limitsFade); }
+
+}  // namespace
+
+bool MapManager::mayPick(const Rect& r) const {
+  // What addToPickList asks of a point and of a dragged rectangle, at its
+  // loosest: a rectangle this leaves out is never picked.
+  const std::int64_t right = std::max<std::int64_t>(pickRect.right, std::int64_t{pickRect.left} + 1);
+  const std::int64_t bottom = std::max<std::int64_t>(pickRect.bottom, std::int64_t{pickRect.top} + 1);
+  return pickRect.left < r.right && pickRect.top < r.bottom && right > r.left && bottom > r.top;
+}
+
+std::uint32_t packColour(ColorVector& c) {
+  const std::uint32_t r = toByte(clampUnit(c.r));
+  const std::uint32_t g = toByte(clampUnit(c.g));
+  const std::uint32_t b = toByte(clampUnit(c.b));
+  constexpr float byteToUnit = 1.0f / 255.0f;
+  c = ColorVector{static_cast<float>(r) * byteToUnit, static_cast<float>(g) * byteToUnit,
+                  static_cast<float>(b) * byteToUnit};
+  return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+void computeLightCorners(ObjectDrawRecord& record) {
+  const float x0 = record.worldMin.x, y0 = record.worldMin.y, z0 = record.worldMin.z;
+  const float x1 = record.worldMax.x, y1 = record.worldMax.y, z1 = record.worldMax.z;
+  Vec3* c = record.corners;
+  record.topFace = 0;
+  switch (record.shapeClass) {
+    case 1:  // deeper than wide: a wall along z, lit on its face x = X0
+      c[0] = Vec3{x0, y1, z1};
+      c[1] = Vec3{x0, y1, z0};
+      c[2] = Vec3{x0, y0, z0};
+      c[3] = Vec3{x0, y0, z1};
+      break;
+    case 3:  // wider than deep: a wall along x, lit on its face z = Z0
+      c[0] = Vec3{x0, y1, z0};
+      c[1] = Vec3{x1, y1, z0};
+      c[2] = Vec3{x1, y0, z0};
+      c[3] = Vec3{x0, y0, z0};
+      break;
+    case 4:  // a post
+      c[0] = Vec3{x0, y0, z0};
+      c[1] = Vec3{x0, y0, z0};
+      c[2] = Vec3{x0, y1, z0};
+      c[3] = Vec3{x0, y1, z0};
+      break;
+    default:  // the top face, entities too
+      c[0] = Vec3{x1, y1, z1};
+      c[1] = Vec3{x1, y1, z0};
+      c[2] = Vec3{x0, y1, z0};
+      c[3] = Vec3{x0, y1, z1};
+      record.topFace = 1;
+      break;
+  }
+}
+
+bool MapManager::lightObject(MapObjectCore* object) {
+  MapRenderState& state = *renderState;
+  ObjectDrawRecord& record = *drawRecordOf(*object);
+  const bool editor = options.editor.editorActive;
+  MapEntity* entity = MapEntity::fromObject(object);
+  if (entity != nullptr) {
+    std::uint8_t& bits = entity->entityFlags;
+    if ((bits & MapEntity::revealedBit) != 0 && record.fade >= 1.0f) {
+      record.fade = 1.0f;
+      bits = static_cast<std::uint8_t>((bits & ~MapEntity::partlySeenBit) | MapEntity::visibleBit);
+    } else {
+      updateEntityVisibility(entity);
+    }
+    if (!editor && (bits & MapEntity::visibleBit) == 0) return false;
+    if (worldView != nullptr && worldView->changedLastFrame(entity)) invalidateEntity(entity);
+    addToPickList(state.renderer, object, record.screenRect);
+  } else if (record.revealed == 0 && (!editor || options.editor.viewGraphic) && mayPick(record.screenRect)) {
+    addToPickList(state.renderer, object, record.screenRect);
+  }
+
+  // What a roof hides shows only while the roof's group is popped.
+  if (object->auxValue != 0 && (!editor || options.editor.viewOcclusion) &&
+      getGroupValue(object->auxValue) == 1 && getGroupState(object->auxValue, true) == 0)
+    return false;
+
+  const ProfileScope timing(mapProfiles().lighting);
+  if (state.animationDue != 0 && (object->flags & MapObjectCore::animatedFlag) != 0) record.changed = 1;
+  const bool relight = state.tickChanged != 0 || state.relightAll != 0;
+  bool cornersMade = false;
+  if ((entity != nullptr && relight) || record.needCorners != 0) {
+    computeLightCorners(record);
+    record.needCorners = 0;
+    cornersMade = true;
+  }
+  if (relight || cornersMade) lightCorners(record, *object);
+  tintObject(record);
+
+  if (record.changed != 0) {
+    record.changed = 0;
+    invalidateRect(record.screenRect);
+    // An entity's place is remembered from its first drawing, so that its
+    // first move clears the picture it leaves.
+    if (entity != nullptr && record.lastDirtyRect.isEmpty()) invalidateEntity(entity);
+  }
+  return true;
+}
+
+void MapManager::lightCorners(ObjectDrawRecord& record, MapObjectCore& object) {
+  const MapRenderState& state = *renderState;
+  const bool placement = object.isPlaced();
+  const Limits& l = state.limits;
+  for (int i = 0; i < 4; ++i) {
+    const Vec3& p = record.corners[i];
+    ColorVector c = white;
+    if (record.selfLit == 0) {
+      c = state.ambient;
+      for (MapEntity* light : state.colourLights) {
+        const float d2 = squaredDistance(p, light->position);
+        if (d2 <= light->lightRangeSquared()) c = c + light->lightAt(p, d2);
+      }
+      if (!options.render.dynamicShadow || !placement || (object.flags & MapObjectCore::noShadowFlag) != 0) {
+        c = c + state.sunColour;
+      } else {
+        if (record.shadowsSampled == 0) record.shadowed[i] = sampleShadow(object, p) ? 1 : 0;
+        if (record.shadowed[i] == 0) c = c + state.sunColour;
+      }
+      if ((object.flags & MapObjectCore::tintedFlag) != 0 && state.tint != 0) {
+        c.r *= 0.5f;
+        c.b *= 0.5f;
+      }
+      if ((object.flags & MapObjectCore::outsideLimitsFlag) != 0 &&
+          (p.x < l.x0 || p.x >= l.x1 || p.z < l.z0 || p.z >= l.z1)) {
+        if (p.x < l.x0) c = c * sideFade(l.x0 - p.x);
+        if (p.z < l.z0) c = c * sideFade(l.z0 - p.z);
+        if (p.x > l.x1) c = c * sideFade(p.x - l.x1);
+        if (p.z > l.z1) c = c * sideFade(p.z - l.z1);
+      }
+    }
+    const std::uint32_t packed = packColour(c);
+    record.colours[i] = packed;
+    record.cornerColours[i] = c;
+    if (packed != record.previousColours[i]) {
+      record.changed = 1;
+      record.previousColours[i] = packed;
+    }
+  }
+}
+
+void MapManager::tintObject(ObjectDrawRecord& record) {
+  const MapRenderState& state = *renderState;
+  if (state.tintLights.empty()) {
+    // No fog in view: the tint is none.
+    if (record.tintStrength != 0.0f || !(record.tintColour == ColorVector{0.0f, 0.0f, 0.0f})) {
+      record.changed = 1;
+      record.tintColour = ColorVector{0.0f, 0.0f, 0.0f};
+      record.tintStrength = 0.0f;
+    }
+    record.shadowsSampled = 1;
+    return;
+  }
+  const Vec3& p = record.corners[0];
+  ColorVector sum{0.0f, 0.0f, 0.0f};
+  float weights = 0.0f;
+  float strength = 0.0f;
+  for (MapEntity* light : state.tintLights) {
+    const float d2 = squaredDistance(p, light->position);
+    if (d2 > light->lightRangeSquared()) continue;
+    ColorVector v{0.0f, 0.0f, 0.0f};
+    float w = 0.0f;
+    if (!light->getFogColor(p, d2, v, w)) continue;
+    sum = sum + v * w;
+    weights += w;
+    strength = strength + w - strength * w;
+  }
+  if (weights > 0.0f) sum = ColorVector{sum.r / weights, sum.g / weights, sum.b / weights};
+  if (!(sum == record.tintColour) || strength != record.tintStrength) {
+    record.changed = 1;
+    record.tintColour = sum;
+    record.tintStrength = strength;
+  }
+  record.shadowsSampled = 1;
+}
+
+bool MapManager::sampleShadow(MapObjectCore& object, const Vec3& corner) {
+  const MapPoint nearPoint = toMapPoint(corner - sunDirection * 0.25f);
+  const MapPoint farPoint = toMapPoint(corner - sunDirection * 60.0f);
+  const auto plusOne = [](std::int32_t v) { return clampToInt32(std::int64_t{v} + 1); };
+  const MapBox bounds{nearPoint.x,         nearPoint.y,         nearPoint.z,
+                      plusOne(farPoint.x), plusOne(farPoint.y), plusOne(farPoint.z)};
+  LineSearch line(nearPoint, farPoint, bounds.normalised(), &object);
+  line.withFlag0800 = 0;
+  line.withFlag0001 = 0;
+  // Only tiles throw shadows.
+  line.stopAtEntities = 0;
+  search(line);
+  return line.done != 0;
+}

@@ -1,0 +1,171 @@
+// The preparation of a frame of the map view: the frame's clock and focus,
+// the objects and lights in view, and the two passes over their draw
+// records (classification, then visibility and lighting).
+
+#include "common/options.h"
+#include "engine/gui/status.h"
+#include "engine/image/iso_projection.h"
+#include "engine/map/depth_order.h"
+#include "engine/map/map_entity.h"
+#include "engine/map/map_light_manager.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_profiles.h"
+#include "engine/map/map_region.h"
+#include "engine/map/map_render_state.h"
+#include "engine/map/tile.h"
+#include "engine/math/saturating.h"
+#include "engine/render/render.h"
+#include "engine/time/clock.h"
+
+namespace {
+
+const ColorVector white{1.0f, 1.0f, 1.0f};
+
+std::int32_t toMapUnits(float v) { return truncateSaturated(v * 4.0f); }
+
+}  // namespace
+
+void MapManager::preRender(Render* renderer, const Player* localPlayer, std::int32_t tickCount,
+                           MapLightManager* lightManager, const std::vector<MapEntity*>& viewers,
+                           Status* progress) {
+  MapRenderState* state = renderState;
+  if (state == nullptr) return;
+  const ProfileScope timing(mapProfiles().preRender);
+  state->renderer = renderer;
+  state->localPlayer = localPlayer;
+  state->currentTick = tickCount;
+  state->lightManager = lightManager;
+  state->viewers = viewers;
+  updateFrameState();
+  popRoofs();
+  gatherVisible();
+  prepareDrawRecords(progress);
+  lightDrawRecords(progress);
+  depthSort(pickList.objects);
+  state->relightAll = 0;
+}
+
+void MapManager::updateFrameState() {
+  MapRenderState& state = *renderState;
+  const std::uint64_t now = millisecondSource != nullptr ? millisecondSource() : millisecondClock();
+  state.clock = now;
+  const float t = static_cast<float>(now) * 0.001f;
+  state.frameTime = t - state.time;
+  state.time = t;
+  state.animationDue = now > state.nextAnimationTick ? 1 : 0;
+  ++state.frameCounter;
+  state.tint = tint;
+  state.tickChanged = state.lastTick != state.currentTick ? 1 : 0;
+  state.lastTick = state.currentTick;
+  state.ownEntities.clear();
+  state.ownMarkedEntities.clear();
+  pickList.objects.clear();
+  state.focusCell = MapPoint{toMapUnits(focus.x), toMapUnits(focus.y), toMapUnits(focus.z)};
+  state.focusScreen = projection.worldToScreen(focus);
+  mapFocusScreen = state.focusScreen;
+  state.limits = limits;
+  state.ambient = options.render.dynamicLight ? ambient : white;
+  state.sunColour = sunColour;
+  if (focus.x != state.lastFocus.x || focus.y != state.lastFocus.y || focus.z != state.lastFocus.z) {
+    filingChanged = 1;
+    state.lastFocus = focus;
+  }
+}
+
+void MapManager::gatherVisible() {
+  MapRenderState& state = *renderState;
+  Render* renderer = state.renderer;
+  state.drawList.clear();
+  if (renderer == nullptr) return;
+  const RegionRange range = visibleRegionRange();
+  // From the last column and row back to the first: the regions' own
+  // far-depth order runs the same way.
+  const auto eachRegion = [&](auto&& visit) {
+    for (std::int32_t cx = range.x1; cx >= range.x0; --cx) {
+      if (cx < cellRange.minX || cx >= cellRange.maxX) continue;
+      for (std::int32_t cz = range.z1; cz >= range.z0; --cz) {
+        if (cz < cellRange.minZ || cz >= cellRange.maxZ) continue;
+        if (MapRegion* region = regionAt(cx, cz)) visit(*region);
+      }
+    }
+  };
+  const bool anyRange = !(range == RegionRange{});
+  if (filingChanged != 0) {
+    state.visiblePlacements.clear();
+    if (anyRange)
+      eachRegion([&](MapRegion& region) {
+        region.getVisibleTiles(*renderer, state.visiblePlacements, state.frameCounter);
+      });
+    filingChanged = 0;
+  }
+  state.drawList = state.visiblePlacements;
+  if (anyRange)
+    eachRegion(
+        [&](MapRegion& region) { region.getVisibleEntities(*renderer, state.drawList, state.frameCounter); });
+
+  {
+    const ProfileScope timing(mapProfiles().getLights);
+    state.colourLights.clear();
+    state.tintLights.clear();
+    if (state.lightManager != nullptr)
+      state.lightManager->gatherLights(renderer, state.colourLights, state.tintLights, state.frameCounter);
+  }
+
+  for (MapEntity* entity : unbounded)
+    if (MapRegion::isEntityOnScreen(*entity, *renderer, projection)) state.drawList.push_back(entity);
+}
+
+void MapManager::prepareDrawRecords(Status* progress) {
+  const ProfileScope timing(mapProfiles().pass1);
+  MapRenderState& state = *renderState;
+  std::swap(state.records, state.previousRecords);
+  const std::size_t n = state.drawList.size();
+  state.records.clear();
+  state.records.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    MapObjectCore* object = state.drawList[i];
+    if (progress != nullptr && i % 2 == 0)
+      progress->setProgress(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(2 * n));
+    ObjectDrawRecord* record = drawRecordOf(*object);
+    if (record == nullptr) {
+      record = state.newRecord();
+      record->object = object;
+      object->backLink = record;
+      if (object->isPlaced()) {
+        // A placement never moves: its box in world units is taken once.
+        const MapBox& b = object->box;
+        record->worldMin = Vec3{static_cast<float>(b.x0) * 0.25f, static_cast<float>(b.y0) * 0.25f,
+                                static_cast<float>(b.z0) * 0.25f};
+        record->worldMax = Vec3{static_cast<float>(b.x1) * 0.25f, static_cast<float>(b.y1) * 0.25f,
+                                static_cast<float>(b.z1) * 0.25f};
+        if (object->tileIndex != 0 && object->tileIndex < tiles.size()) {
+          record->tile = tileAt(object->tileIndex);
+          if (record->tile != nullptr) record->shapeClass = record->tile->shapeClass;
+        }
+      }
+    } else if (record->lastFrame == state.frameCounter) {
+      // Listed twice in one frame: it is prepared once.
+      continue;
+    }
+    record->lastFrame = state.frameCounter;
+    state.records.push_back(record);
+    record->culled = classifyObject(object) ? 0 : 1;
+  }
+  // The records of objects no longer in view, or gone, go.
+  for (ObjectDrawRecord* record : state.previousRecords)
+    if (record->lastFrame != state.frameCounter || record->object == nullptr) state.deleteRecord(record);
+  state.previousRecords.clear();
+}
+
+void MapManager::lightDrawRecords(Status* progress) {
+  const ProfileScope timing(mapProfiles().pass2);
+  MapRenderState& state = *renderState;
+  const std::size_t n = state.drawList.size();
+  for (std::size_t i = 0; i < state.records.size(); ++i) {
+    if (progress != nullptr && (n + i) % 2 == 0)
+      progress->setProgress(static_cast<std::int32_t>(n + i + 1), static_cast<std::int32_t>(2 * n));
+    ObjectDrawRecord* record = state.records[i];
+    if (record->culled != 0 || record->object == nullptr) continue;
+    if (!lightObject(record->object)) record->culled = 1;
+  }
+}

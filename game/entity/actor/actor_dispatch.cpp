@@ -1,0 +1,318 @@
+// The command dispatch: what an actor does with each game command when its
+// frame runs. Orders that take time go into the command queue and start
+// after a short reaction delay drawn on the World's generator; inventory
+// moves, equipment, trap and sentry settings and the turn commands act at
+// once. A command names its items and targets by handle, and any peer may
+// send any handle: the item commands act only on what this actor holds.
+
+#include "engine/math/random.h"
+#include "game/core/attribute_groups.h"
+#include "game/core/combat_text.h"
+#include "game/core/sprite_set_rules.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/world/world.h"
+
+namespace {
+
+using namespace ActorNames;
+
+bool isSneakSkill(const Command& order) {
+  return order.type() == CommandType::UseSkill && order.value() < Skills::count &&
+         Skills::nameTable()[order.value()] == "sneak";
+}
+
+ActionResult failure(std::int32_t flags) {
+  ActionResult result;
+  result.flags = flags;
+  return result;
+}
+
+// Whether a weapon takes ammunition at all.
+bool takesAmmunition(Entity* weapon) {
+  const String type = weapon->getAmmoType();
+  return !type.isEmpty() && type != None;
+}
+
+}  // namespace
+
+void Actor::doAction(const Command& order) {
+  World* world = theWorld;
+  if (world == nullptr) return;
+  // Turn-based play and not this actor's turn: the command is dropped.
+  if (!canTakeTurn()) return;
+  // A new command replaces whatever was queued, a pending skill use too.
+  clearQueuedCommands(true);
+
+  ActionResult result;
+  result.flags = 0;
+  LineOfFireResult attackResult;
+  attackResult.failFlags = 0;
+  bool noticeable = false;
+  bool sentryOverride = false;
+  bool delayed = false;
+  const QueuedCommand queued{order, 0.0f};
+  EntityHandle item = order.item;
+  EntityHandle target = order.target;
+  const std::uint32_t value = order.value();
+
+  // What the actor holds, its own unarmed attacks included (an empty hand
+  // cycles the modes of its punches and kicks).
+  const auto holds = [this](EntityHandle thing) {
+    return hasItem(thing) || (thing.isValid() && (thing == unarmedSlot1 || thing == unarmedSlot2));
+  };
+  // A weapon equipped by an actor that may not call shots stops calling
+  // them.
+  const auto dropCalledShot = [this](EntityHandle weapon) {
+    if (weapon.get()->isWeapon() && attributes.effective.oTraits[OTraits::fastShot])
+      weapon.get()->setTargeted(false);
+  };
+
+  switch (order.type()) {
+    case CommandType::Move:
+      queueMove(queued);
+      noticeable = sentryOverride = delayed = true;
+      break;
+    case CommandType::Stop:
+      stopActions(true);
+      break;
+    case CommandType::Attack:
+      queueAttack(queued);
+      delayed = true;
+      break;
+    case CommandType::PickUp:
+      queuePickUp(queued);
+      noticeable = sentryOverride = delayed = true;
+      break;
+    case CommandType::UseOn:
+      result = queueUse(queued);
+      noticeable = delayed = true;
+      break;
+    case CommandType::Drop:
+      if (!spendActionPoints("drop", EntityHandle())) {
+        result = failure(ActionResult::BadAP);
+      } else {
+        noticeable = true;
+        EntityHandle dropped;
+        result = dropItem(item, dropped, static_cast<std::int32_t>(value));
+      }
+      break;
+    case CommandType::Equip: {
+      const auto slot = static_cast<std::int32_t>(value);
+      if (containsItem(item)) {
+        Entity* hand = getHandItem(slot).get();
+        if (item.get()->isAmmo() && hand->isWeapon() && takesAmmunition(hand)) {
+          result = reload(slot, item);
+        } else if (!spendActionPoints("equip", EntityHandle())) {
+          result = failure(ActionResult::BadAP);
+        } else {
+          dropCalledShot(item);
+          EntityHandle out;
+          result = equipItem(item, out, slot);
+        }
+      } else if (isEquipped(item)) {
+        // Only between this actor's own slots: an item anywhere else is
+        // not this actor's to take.
+        dropCalledShot(item);
+        result = moveItemToSlot(item, slot);
+      } else {
+        result = failure(ActionResult::BadItem);
+      }
+      break;
+    }
+    case CommandType::Unequip:
+      if (!spendActionPoints("unEquip", EntityHandle())) {
+        result = failure(ActionResult::BadAP);
+      } else {
+        EntityHandle out;
+        result = unequipToInventory(item, out);
+        refreshUnarmedWeapons();
+      }
+      break;
+    case CommandType::Prone:
+    case CommandType::Crouch: {
+      const bool prone = order.type() == CommandType::Prone;
+      if (spriteSetHasPosture(itemType, prone ? Prone : Crouch)) {
+        selectedStance = prone ? 2 : 1;
+        queueCommand(queued);
+        noticeable = delayed = true;
+      }
+      break;
+    }
+    case CommandType::Stand:
+      selectedStance = 0;
+      queueCommand(queued);
+      noticeable = delayed = true;
+      break;
+    case CommandType::SwapHands:
+      swapActiveHand();
+      break;
+    case CommandType::CycleFireMode:
+    case CommandType::SetCalledShot:
+      if (holds(item)) {
+        item.get()->doAction(order);
+      } else {
+        result = failure(ActionResult::BadItem);
+      }
+      break;
+    case CommandType::EndActorTurn:
+      if (canTakeTurn()) {
+        keepUnspentActionPoints();
+        world->endEntityTurn(handle);
+      }
+      break;
+    case CommandType::SetSentryMode:
+      attached.get()->setSentryMode(static_cast<std::int32_t>(value));
+      break;
+    case CommandType::SetSentryAccuracy:
+      attached.get()->setSentryAccuracy(static_cast<std::int32_t>(value));
+      break;
+    case CommandType::AttackLocation: {
+      result = canEquip(getActiveItem());
+      if (result.flags != 0) break;
+      const Vec3 point{order.x, order.y, order.z};
+      if (vehicle.isValid() && vehicle.get()->canExit(handle) && currentHand == 0) {
+        attackResult = handSlots[hand1Slot].item.get()->attackPoint(point);
+      } else {
+        attackResult = attackPoint(point);
+      }
+      break;
+    }
+    case CommandType::Reload:
+      result = reloadActiveWeapon();
+      noticeable = true;
+      break;
+    case CommandType::PutItem:
+    case CommandType::TakeItem: {
+      result = checkReach(target);
+      if (result.flags != 0) break;
+      noticeable = true;
+      const auto count = static_cast<std::int32_t>(value);
+      Entity* container = target.get();
+      EntityHandle moved;
+      EntityHandle held;
+      if (order.type() == CommandType::PutItem) {
+        if (removeItem(item, moved, count).flags != 0) break;
+        result = container->addItem(moved, held, moved.get()->getCount(), false);
+        // Refused: back to the actor, whatever its limits.
+        if (result.flags != 0) addItem(moved, held, moved.get()->getCount(), true);
+      } else {
+        result = container->removeItem(item, moved, count);
+        if (result.flags != 0) break;
+        result = addItem(moved, held, moved.get()->getCount(), false);
+        if (result.flags != 0) container->addItem(moved, held, moved.get()->getCount(), true);
+      }
+      break;
+    }
+    case CommandType::TakeAll:
+      result = checkReach(target);
+      if (result.flags != 0) break;
+      // Only a container or a body: a living actor's things are not there
+      // for the taking.
+      if (target.get()->isContainer() || (target.get()->isActor() && target.get()->isDead())) {
+        result = takeAll(target);
+      } else {
+        result = failure(ActionResult::InvalidTarget);
+      }
+      break;
+    case CommandType::UseSkill:
+    case CommandType::Talk:
+      result = queueWithApproach(queued);
+      noticeable = sentryOverride = delayed = true;
+      break;
+    case CommandType::PlantItem:
+    case CommandType::StealItem:
+      result = checkReach(target);
+      if (result.flags != 0) break;
+      if (!spendActionPoints("steal", EntityHandle())) {
+        result = failure(ActionResult::BadAP);
+      } else {
+        noticeable = true;
+        result =
+            stealItem(target, item, static_cast<std::int32_t>(value), order.type() == CommandType::PlantItem);
+      }
+      break;
+    case CommandType::SetTrapTimer:
+      if (holds(item)) {
+        item.get()->setTimer(handle, static_cast<float>(value));
+      } else {
+        result = failure(ActionResult::BadItem);
+      }
+      break;
+    case CommandType::SetTrapFrequency:
+      if (holds(item)) {
+        item.get()->setCounter(handle, static_cast<std::int32_t>(value));
+        // The frequency dialog offers it next time.
+        if (Player* player = world->getPlayer(playerIndex))
+          player->lastTrapFrequency = static_cast<std::int32_t>(value);
+      } else {
+        result = failure(ActionResult::BadItem);
+      }
+      break;
+    case CommandType::EndCombat:
+      world->tryEndCombat(handle);
+      break;
+    case CommandType::StartCombat:
+      world->startCombat(handle, true);
+      break;
+    case CommandType::Overwatch:
+      if (getActionPointFraction() < 1.0f) {
+        result.flags = 0x001;
+        result.key = "overwatchRequiresAP";
+      } else {
+        world->endEntityTurn(handle);
+        result.key = "overwatchEnabled";
+        setOverwatch(true);
+      }
+      break;
+    case CommandType::ReleaseHold:
+      if (Player* player = world->getPlayer(playerIndex)) player->clearMemberActorFlag();
+      break;
+    case CommandType::EndTurn:
+      if (canTakeTurn()) {
+        keepUnspentActionPoints();
+        world->nextTurn();
+      }
+      break;
+    case CommandType::Rotate:
+      if (value == 0) {
+        stepRotationBack();
+      } else {
+        stepRotationForward();
+      }
+      break;
+    default:
+      break;
+  }
+  if (delayed) startReactionDelay();
+
+  // The tail, in this order.
+  if (sneakLink.isValid() && noticeable && result.flags == 0 && !isSneakSkill(order)) {
+    if (sneakCheck(order).flags != 0) {
+      setSneaking(false);
+      result.key = "sneakRevealed";
+      attached.get()->reactToSneak();
+    }
+  }
+  if (sentryOverride && attached.get()->isSentryAI()) attached.get()->clearSentryTargets();
+  if (result.flags != 0 || !result.key.isEmpty()) {
+    result.report(handle);
+  } else if (attackResult.failFlags != 0) {
+    CombatResultMessage(handle, attackResult).display();
+  }
+  // Computer-run actors do not wait.
+  if (attached.get()->isAI() && !queue.empty()) runQueuedCommand();
+  if (nextEngineThink() == 0.0f) chooseNextAction();
+}
+
+void Actor::startReactionDelay() {
+  World* world = theWorld;
+  if (world == nullptr || queuedCommandDelay > 0.0f) return;
+  const float maximum = static_cast<float>(attributes.effective.derived[Derived::maxActionPoints]);
+  const float r = world->random.range(0.0f, 0.1f + 0.04f * (15.0f - maximum));
+  if (r <= world->tickLength) {
+    runQueuedCommand();
+  } else {
+    queuedCommandDelay = world->tickTime + r;
+  }
+}

@@ -1,0 +1,240 @@
+// The actor's side of carrying: the two hands and the armour slot, the
+// owned inventory behind them, and reach. Items move by handle between the
+// slots and the inventory; at every step an item is in exactly one place,
+// and a refused item goes back where it came from.
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/core/reason_message.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/world/world.h"
+
+namespace {
+
+ActionResult success() {
+  ActionResult result;
+  result.flags = 0;
+  return result;
+}
+
+ActionResult failed(std::int32_t flags, const char* key = nullptr) {
+  ActionResult result;
+  result.flags = flags;
+  if (key != nullptr) result.key = key;
+  return result;
+}
+
+bool validSlot(std::int32_t slot) { return slot >= 0 && slot < Actor::handSlotCount; }
+
+// The box extents of an entity's map object, in cells.
+std::int32_t widthOf(const Entity* entity) { return entity->box.x1 - entity->box.x0; }
+std::int32_t depthOf(const Entity* entity) { return entity->box.z1 - entity->box.z0; }
+
+}  // namespace
+
+// ---- Queries ----
+
+EntityHandle Actor::getHandItem(std::int32_t slot) {
+  if (!validSlot(slot)) return EntityHandle();
+  EntityHandle& held = handSlots[slot].item;
+  if (slot == armourSlot) return held;
+  held.get();  // a stale handle is cleared in place
+  if (held.isValid()) return held;
+  return slot == hand1Slot ? unarmedSlot1 : unarmedSlot2;
+}
+
+bool Actor::isEquipped(EntityHandle item) {
+  if (!item.isValid()) return false;
+  for (const HandSlot& slot : handSlots)
+    if (slot.item == item) return true;
+  return false;
+}
+
+bool Actor::containsItem(EntityHandle item) { return inventory.get()->containsItem(item); }
+
+bool Actor::holdsItemTagged(const String& tag) {
+  if (tag.isEmpty()) return false;
+  for (HandSlot& slot : handSlots)
+    if (slot.item.isValid() && slot.item.get()->getTagName() == tag) return true;
+  return false;
+}
+
+bool Actor::findItemTagged(const String& tag) { return inventory.get()->findItemTagged(tag); }
+
+EntityHandleList Actor::getItems() { return inventory.get()->getItems(); }
+
+float Actor::getWeight() {
+  float weight = inventory.get()->getWeight();
+  for (HandSlot& slot : handSlots) weight += slot.item.get()->getWeight();
+  return weight;
+}
+
+bool Actor::isEncumbered() {
+  return static_cast<std::int64_t>(getWeight()) > attributes.effective.derived[Derived::maxCarryWeight];
+}
+
+void Actor::setInventoryHandle(EntityHandle handle) { inventory = handle; }
+
+// ---- Inventory ----
+
+ActionResult Actor::addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) {
+  (void)flag;
+  if (!item.isValid()) return failed(ActionResult::BadItem);
+  const bool wasEncumbered = isEncumbered();
+  ActionResult result = inventory.get()->addItem(item, out, count, false);
+  if (result.flags != 0) return result;
+  out.get()->onAddedToInventory(handle);
+  if (isEncumbered() && !wasEncumbered) reportReason(handle, "encumbered");
+  return result;
+}
+
+ActionResult Actor::removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
+  const bool wasEncumbered = isEncumbered();
+  ActionResult result = inventory.get()->removeItem(item, out, count);
+  if (result.flags != 0) return result;
+  out.get()->onRemovedFromInventory(handle);
+  if (wasEncumbered && !isEncumbered()) reportReason(handle, "encumberedNot");
+  return result;
+}
+
+// ---- Slots ----
+
+namespace {
+
+// After a slot's item changed the running action starts again with the
+// new item's sequence, unless the actor is in the middle of an attack.
+void restartAction(Actor& actor) {
+  if (actor.currentAction != ActorNames::Attack) actor.setSequence(actor.currentAction, String());
+}
+
+}  // namespace
+
+ActionResult Actor::unequipSlot(std::int32_t slot, EntityHandle& out) {
+  if (!validSlot(slot)) return failed(0x001, "invalidSlot");
+  EntityHandle& held = handSlots[slot].item;
+  Entity* item = held.get();
+  if (!item->canBeRemoved()) return failed(0x001, "cannotRemove");
+  out = held;
+  item->onUnequip(handle);
+  held.clear();
+  restartAction(*this);
+  return success();
+}
+
+ActionResult Actor::equipFromSlot(EntityHandle item, EntityHandle& out, std::int32_t slot, bool flag) {
+  (void)flag;
+  ActionResult result = unequipSlot(slot, out);
+  if (result.flags != 0) return result;
+  handSlots[slot].item = item;
+  item.get()->onEquip(handle, slot);
+  restartAction(*this);
+  return success();
+}
+
+ActionResult Actor::unequipItem(EntityHandle item, EntityHandle& out) {
+  if (!item.isValid()) return failed(ActionResult::BadItem);
+  for (std::int32_t slot = 0; slot < handSlotCount; ++slot)
+    if (handSlots[slot].item == item) return unequipSlot(slot, out);
+  return success();
+}
+
+ActionResult Actor::unequipHand(std::int32_t slot, EntityHandle& out) {
+  ActionResult result = unequipSlot(slot, out);
+  if (result.flags != 0) return result;
+  const EntityHandle taken = out;
+  result = addItem(taken, out, 1, true);
+  if (result.flags != 0) {
+    // The inventory refused it: back into its slot.
+    EntityHandle scratch;
+    equipFromSlot(taken, scratch, slot, true);
+    out = taken;
+  }
+  return result;
+}
+
+ActionResult Actor::unequipToInventory(EntityHandle item, EntityHandle& out) {
+  for (std::int32_t slot = 0; slot < handSlotCount; ++slot)
+    if (handSlots[slot].item == item) return unequipHand(slot, out);
+  return success();
+}
+
+ActionResult Actor::equipItem(EntityHandle item, EntityHandle& out, std::int32_t slot) {
+  if (!validSlot(slot)) return failed(0x001, "invalidSlot");
+  ActionResult result = removeItem(item, out, 1);
+  if (result.flags != 0) return result;
+  const EntityHandle single = out;
+  EntityHandle previous;
+  result = equipFromSlot(single, previous, slot, false);
+  EntityHandle scratch;
+  if (result.flags != 0) {
+    addItem(single, scratch, 1, true);
+    return result;
+  }
+  if (previous.isValid() && addItem(previous, scratch, 1, true).flags != 0) {
+    reportError("destroying item that failed invAdd");
+    previous.get()->destroy();
+  }
+  return result;
+}
+
+ActionResult Actor::moveItemToSlot(EntityHandle item, std::int32_t slot) {
+  if (!validSlot(slot)) return failed(0x001, "invalidSlot");
+  std::int32_t source = -1;
+  for (std::int32_t s = 0; s < handSlotCount; ++s)
+    if (item.isValid() && handSlots[s].item == item) {
+      source = s;
+      break;
+    }
+  // Only an item in one of this actor's own slots moves: anything else
+  // would end up in two places at once.
+  if (source < 0) return failed(ActionResult::BadItem);
+  if (source == slot) return success();
+  EntityHandle taken;
+  ActionResult result = unequipSlot(source, taken);
+  if (result.flags != 0) return result;
+  EntityHandle previous;
+  result = equipFromSlot(taken, previous, slot, false);
+  if (result.flags != 0) {
+    EntityHandle held;
+    return addItem(taken, held, 1, true);
+  }
+  // Two hands exchange their items.
+  EntityHandle displaced;
+  result = equipFromSlot(previous, displaced, source, false);
+  if (result.flags != 0) return result;
+  if (displaced.isValid()) {
+    EntityHandle held;
+    addItem(displaced, held, 1, true);
+  }
+  return result;
+}
+
+void Actor::swapActiveHand() {
+  currentHand = currentHand == 0 ? 1 : 0;
+  restartAction(*this);
+}
+
+// ---- Reach ----
+
+float Actor::gapTo(EntityHandle target) {
+  const Entity* other = target.get();
+  return static_cast<float>((widthOf(this) + depthOf(this)) + (widthOf(other) + depthOf(other))) * 0.25f *
+         0.25f;
+}
+
+bool Actor::canReach(EntityHandle target) {
+  Entity* other = target.get();
+  if (!target.isValid() || !other->isOnMap()) return false;
+  const float distance = length(other->position - position);
+  return std::max(distance - gapTo(target), 0.001f) <= 1.0f;
+}
+
+ActionResult Actor::checkReach(EntityHandle target) {
+  Entity* other = target.get();
+  const float distance = length(other->position - position);
+  if (target.isValid() && std::max(distance - gapTo(target), 0.001f) <= 4.0f && canSee(target))
+    return success();
+  return failed(0x001, "outOfRange");
+}

@@ -1,0 +1,386 @@
+// Postures and animation. Two texts hold the state: the posture ("Stand",
+// "Crouch", "Prone", "Death") and the current action. Every change of
+// action starts a sequence named after posture, action, the active item's
+// type and its mode's animation (the longest of the four names the sprite
+// set has); the end of a sequence decides what follows: the next step of a
+// posture change, the next queued command, a return to the chosen stance,
+// or an idle animation. The box follows the posture: 5/9 of the standing
+// height crouching, 2/9 lying.
+
+#include <cmath>
+
+#include "game/core/sprite_set_rules.h"
+#include "game/core/tables.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/weapon_mode.h"
+#include "game/world/world.h"
+#include "game/world/world_handler.h"
+
+namespace {
+
+using namespace ActorNames;
+
+// Nested ends deeper than this are left to the next think: a sprite whose
+// sequences all end at once would otherwise recurse without end.
+constexpr std::int32_t maxSequenceEndDepth = 8;
+
+float worldTime() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
+
+// The heights of the crouching and lying boxes from the standing height,
+// halves rounded up, in single precision as every peer computes them.
+std::int32_t crouchHeight(std::int32_t stand) {
+  return static_cast<std::int32_t>(std::floor(static_cast<float>(stand) * 0.5555556f + 0.5f));
+}
+std::int32_t lyingHeight(std::int32_t stand) {
+  return static_cast<std::int32_t>(std::floor(static_cast<float>(stand) * 0.22222222f + 0.5f));
+}
+
+class SequenceEndGuard {
+ public:
+  explicit SequenceEndGuard(std::int32_t& depth) : depth_(depth) { ++depth_; }
+  ~SequenceEndGuard() { --depth_; }
+  SequenceEndGuard(const SequenceEndGuard&) = delete;
+  SequenceEndGuard& operator=(const SequenceEndGuard&) = delete;
+
+ private:
+  std::int32_t& depth_;
+};
+
+}  // namespace
+
+// ---- Boxes ----
+
+void Actor::applyBox(std::int32_t height) {
+  const std::int32_t w = box.x1 - box.x0;
+  const std::int32_t d = box.z1 - box.z0;
+  anchor = Vec3{-static_cast<float>(w) * 0.125f, 0.0f, -static_cast<float>(d) * 0.125f};
+  box.x1 = box.x0 + w;
+  box.y1 = box.y0 + height;
+  box.z1 = box.z0 + d;
+  if (isFiled()) updateMapPosition();
+}
+
+void Actor::updatePostureBox(bool lying) {
+  if (lying || (posture != Stand && posture != Crouch)) {
+    applyBox(lyingHeight(standHeight));
+  } else if (posture == Stand) {
+    applyBox(standHeight);
+  } else {
+    applyBox(crouchHeight(standHeight));
+  }
+}
+
+// ---- The sprite ----
+
+bool Actor::setSprite(const String& name) {
+  const String requested = name;
+  const String previous = spriteName;
+  String tried = name;
+  if (tried.isEmpty()) {
+    EntityHandle& armour = handSlots[armourSlot].item;
+    const String armourType = armour.isValid() ? armour.get()->itemType : None;
+    tried = characterSpritePath(getGenderName(), itemType, armourType);
+  }
+  if (!BaseEntity::setSprite(tried)) {
+    if (requested != previous)
+      worldMessage("The sprite selected for %s is not set by race: %s", displayName.text(), tried.text());
+    return BaseEntity::setSprite(previous);
+  }
+  standHeight = box.y1 - box.y0;
+  updatePostureBox(isFallen());
+  return true;
+}
+
+// ---- Actions ----
+
+bool Actor::startActionSequence() {
+  EntityHandle item = getActiveItem();
+  Entity* held = item.get();
+  const String itemTypeName = item.isValid() ? held->itemType : String();
+  return startSequenceVariant(posture, currentAction, itemTypeName, held->getWeaponMode().animationName);
+}
+
+void Actor::setSequence(const String& action, const String& second) {
+  if (posture == Death) return;
+  currentAction = action;
+  busyUntil = 0.0f;
+  if (action == Death) {
+    posture = Death;
+    currentAction = second;
+  }
+  if (action == Run && (posture == Crouch || posture == Prone)) {
+    currentAction = Walk;
+    running = 0;
+  }
+  if (action == Magic && posture == Stand) {
+    // The hands go low for what lies on the ground or stands low.
+    bool low = false;
+    if (useTarget.isValid()) {
+      Entity* target = useTarget.get();
+      low = target->isDead() || target->box.y1 - target->box.y0 <= 4;
+    } else if (pendingTarget.isValid()) {
+      Entity* target = pendingTarget.get();
+      low = target->box.y1 - target->box.y0 < 5;
+    } else if (useItem.isValid()) {
+      low = useItem.get()->isTrap();
+    }
+    currentAction = low ? Magiclow : Magichigh;
+  }
+  if (!startActionSequence()) {
+    if (isTurret() && isAlive()) {
+      onSequenceEnd();
+      return;
+    }
+    if (isClimbing()) stopActions(false);
+    currentAction = String();
+    startActionSequence();
+  }
+  if (currentAction == Magichigh || currentAction == Magiclow) currentAction = Magic;
+  if (isPostureName(action)) posture = action;
+}
+
+void Actor::restartPostureAnimation() {
+  setSequence(String(), String());
+  setNextEngineThink(worldTime() + 0.25f);
+}
+
+// ---- Predicates ----
+
+bool Actor::isIdleAction() {
+  return currentAction.isEmpty() || currentAction == Fidget || currentAction == Armed ||
+         currentAction == Breathe || currentAction == Burrowed;
+}
+
+bool Actor::isMoving() {
+  return currentAction == Walk || currentAction == Run || currentAction == Climbup ||
+         currentAction == Climbdown;
+}
+
+bool Actor::isClimbing() {
+  return currentAction == Climbup || currentAction == Climbdown || currentAction == Climb;
+}
+
+bool Actor::canBeInterrupted() { return isIdleAction() || currentAction == Walk || currentAction == Run; }
+
+bool Actor::isFallen() {
+  return currentAction == Fallenforward || currentAction == Fallenback || currentAction == Fallforward ||
+         currentAction == Fallback || currentAction == Getupforward || currentAction == Getupback;
+}
+
+bool Actor::isAttacking() { return currentAction == Attack || currentAction == Death; }
+
+bool Actor::canWalk() {
+  return !isRightLegCrippled(false) && !isLeftLegCrippled(false) && !isWinded(false) && !isEncumbered();
+}
+
+bool Actor::canAct() {
+  if (currentAction == Attack || currentAction == Death || posture == Death) return false;
+  if (currentAction == Fallenback || currentAction == Fallenforward || isImmobile(false)) return false;
+  return isIdleAction() || isMoving() || currentAction == Climb;
+}
+
+bool Actor::isStanding() { return posture == Stand; }
+bool Actor::isCrouching() { return posture == Crouch; }
+bool Actor::isProne() { return posture == Prone; }
+
+// ---- Stances ----
+
+void Actor::lowerStance(bool setStances) {
+  std::int32_t stance = -1;
+  if (posture == Stand) {
+    if (fitsCrouchingAt(position, false)) {
+      Attributes crouch;
+      Tables::crouchModifiers(crouch);
+      applyModifiers(crouch);
+      setSequence(Crouch, String());
+      applyBox(crouchHeight(standHeight));
+      stance = 1;
+    }
+  } else if (posture == Crouch) {
+    if (fitsProneAt(position, false)) {
+      Attributes crouch, prone;
+      Tables::crouchModifiers(crouch);
+      Tables::proneModifiers(prone);
+      removeModifiers(crouch);
+      applyModifiers(prone);
+      setSequence(Prone, String());
+      applyBox(lyingHeight(standHeight));
+      stance = 2;
+    }
+  }
+  if (setStances && stance >= 0) wantedStance = selectedStance = stance;
+}
+
+void Actor::raiseStance(bool setStances) {
+  std::int32_t stance = -1;
+  if (posture == Prone) {
+    if (fitsCrouchingAt(position, false)) {
+      Attributes crouch, prone;
+      Tables::crouchModifiers(crouch);
+      Tables::proneModifiers(prone);
+      removeModifiers(prone);
+      applyModifiers(crouch);
+      setSequence(Crouch, String());
+      applyBox(crouchHeight(standHeight));
+      stance = 1;
+    }
+  } else if (posture == Crouch) {
+    if (fitsStandingAt(position, false)) {
+      Attributes crouch;
+      Tables::crouchModifiers(crouch);
+      removeModifiers(crouch);
+      setSequence(Stand, String());
+      applyBox(standHeight);
+      stance = 0;
+    }
+  }
+  if (setStances && stance >= 0) wantedStance = selectedStance = stance;
+}
+
+void Actor::setStance(const String& name) {
+  if (name == posture) return;
+  if (name == Prone) {
+    wantedStance = 2;
+    lowerStance(false);
+  } else if (name == Crouch) {
+    wantedStance = 1;
+    if (isProne()) {
+      raiseStance(false);
+    } else {
+      lowerStance(false);
+    }
+  } else if (name == Stand) {
+    wantedStance = 0;
+    raiseStance(false);
+  }
+}
+
+void Actor::setStandPosture(bool select) {
+  setStance(Stand);
+  if (select) selectedStance = 0;
+}
+
+void Actor::setPronePosture(bool select) {
+  setStance(Prone);
+  if (select) selectedStance = 2;
+}
+
+// ---- What follows a sequence ----
+
+void Actor::onSequenceEnd() {
+  if (sequenceEndDepth >= maxSequenceEndDepth) {
+    // Looked at again at the next think.
+    setNextEngineThink(worldTime() + 0.25f);
+    return;
+  }
+  const SequenceEndGuard guard(sequenceEndDepth);
+
+  // 1. The death sequence has run out: the corpse lies still.
+  if (posture == Death) {
+    deathFinished = 1;
+    return;
+  }
+  busyUntil = 0.0f;
+  if (!isPostureName(currentAction)) {
+    if (currentAction == Climbup || currentAction == Climbdown || currentAction == Climb) {
+      setSequence(Climb, String());
+      return;
+    }
+    if (isTurret()) {
+      setSequence(turretArmed != 0 ? Armed : Unarmed, String());
+      return;
+    }
+  } else {
+    // A posture step ended: the second step of a change across two.
+    if (currentAction == Crouch && wantedStance == 0) {
+      raiseStance(false);
+      return;
+    }
+    if (currentAction == Crouch && wantedStance == 2) {
+      lowerStance(false);
+      return;
+    }
+    currentAction = String();
+  }
+  if (currentAction == Recoil) currentAction = String();
+  const std::int32_t stance = stanceOf(posture);
+
+  if (!queue.empty() && queuedCommandDelay <= 0.0f && !hasPath() && !hasPathFinder()) {
+    queuedCommandDelay = 0.0f;
+    runQueuedCommand();
+    return;
+  }
+  if (selectedStance != stance && queue.empty() && isIdleAction() && canTakeTurn() && !hasPathFinder()) {
+    QueuedCommand back;
+    back.command.opcode = static_cast<std::uint8_t>(selectedStance == 2   ? CommandType::Prone
+                                                    : selectedStance == 1 ? CommandType::Crouch
+                                                                          : CommandType::Stand);
+    back.command.issuer = entryIndex;
+    queueCommand(back);
+    runQueuedCommand();
+    return;
+  }
+  if (currentAction == BurrowIn) {
+    setSequence(Burrowed, String());
+  } else {
+    chooseNextAction();
+  }
+}
+
+void Actor::chooseNextAction() {
+  const float now = worldTime();
+  setNextEngineThink(now + 0.25f);
+  ActionResult result;
+  result.flags = 0;
+
+  if (currentAction.isEmpty()) {
+    setSequence(Breathe, String());
+    // The more points it has, the slower it breathes.
+    sequenceDelay = static_cast<std::uint16_t>(
+        static_cast<std::int32_t>(static_cast<float>(sequenceDelay) + 2.0f * status.actionPoints));
+  } else if (currentAction == Magic) {
+    if (pendingTarget.isValid()) {
+      result = continueSkillUse();
+      if (skillBank > 0.0f) return;
+    } else if (useTarget.isValid()) {
+      if (useTarget.get()->isDead()) {
+        if (theWorld != nullptr && theWorld->worldHandler != nullptr)
+          theWorld->worldHandler->onLoot(handle, useTarget);
+        setMemberFlag(true);
+      } else {
+        result = applyUse(useTarget, useItem);
+      }
+      useTarget.clear();
+      useItem.clear();
+    }
+    if (isIdleAction() || currentAction == Magic) {
+      setSequence(String(), String());
+      busyUntil = worldTime() + 0.2f * status.actionPoints;
+    }
+  } else if (currentAction == Fallback || currentAction == Fallforward) {
+    const bool back = currentAction == Fallback;
+    if (!isIncapacitated() && spendActionPoints("getup", EntityHandle())) {
+      setSequence(back ? Getupback : Getupforward, String());
+      updatePostureBox(false);
+    } else {
+      setSequence(back ? Fallenback : Fallenforward, String());
+    }
+  } else if (currentAction == Fallenback || currentAction == Fallenforward) {
+    // Unconscious until woken: it stays down.
+    if (unconsciousTime == -1.0f) return;
+    const bool back = currentAction == Fallenback;
+    if (!isSleeping() && spendActionPoints("getup", EntityHandle())) {
+      unconscious = 0;
+      unconsciousTime = 0.0f;
+      setSequence(back ? Getupback : Getupforward, String());
+      updatePostureBox(false);
+    }
+  } else if (currentAction == Burrowed) {
+    return;
+  } else {
+    setSequence(String(), String());
+    busyUntil = worldTime() + 0.2f * status.actionPoints;
+  }
+  if (result.flags != 0 || !result.key.isEmpty()) result.report(handle);
+}

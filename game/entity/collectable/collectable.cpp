@@ -1,0 +1,123 @@
+#include "game/entity/collectable/collectable.h"
+
+#include <algorithm>
+
+#include "engine/math/saturating.h"
+#include "engine/report/error_record.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+
+Collectable::ClassTypeCollectable Collectable::classType;
+
+namespace {
+
+const ClassRegistration registration(Collectable::classType);
+
+// Items lying on the map do not stand in anybody's way.
+constexpr std::uint16_t transientFlag = 0x0001;
+
+}  // namespace
+
+extern "C" const int kezCollectableClassLinked = 1;
+
+Entity* Collectable::ClassTypeCollectable::create(bool addToWorld) const {
+  return finishCreate(new Collectable, addToWorld);
+}
+
+std::uint32_t Collectable::ClassTypeCollectable::getFlags() const { return entityClassFlags("Collectable"); }
+
+Collectable::Collectable() { className = "Collectable"; }
+
+void Collectable::initDefaults() {
+  Entity::initDefaults();
+  internalName = "Unnamed Collectable";
+  flags |= transientFlag;
+  unique = false;
+  removable = true;
+  beenApplied = false;
+  weight = 0.0f;
+  count = 1;
+  nonLootableCount = 0;
+  lootable = true;
+  valueBase = 0;
+  rankRequired = 0;
+  requirements = Attributes();
+  effect = Attributes();
+}
+
+EntityHandle Collectable::split(std::int32_t wanted) {
+  if (unique) {
+    if (wanted < count)
+      reportWarning("game/entity/collectable/collectable", __LINE__, "trying to split a unique item");
+    return handle;
+  }
+  if (wanted < 1 || count < 1) return EntityHandle();
+  EntityHandle copy = cloneEntity(*this);
+  if (!copy.isValid()) return EntityHandle();
+  if (count < wanted) {
+    reportError("trying to split off more items than exist");
+    wanted = count;
+  }
+  copy.get()->setCount(wanted);
+  count -= wanted;
+  if (count < 1) destroy();
+  return copy;
+}
+
+bool Collectable::merge(EntityHandle other, std::int32_t wanted) {
+  if (other == handle) {
+    reportError("trying to merge with self - this is bad");
+    return false;
+  }
+  if (!canMergeWith(other)) return false;
+  Entity* source = other.get();
+  const std::int32_t available = source->getCount();
+  if (available < wanted) {
+    reportError("trying to merge more items than exist");
+    wanted = available;
+  }
+  // Counts come from stored data: they add up without wrapping.
+  count = clampToInt32(static_cast<std::int64_t>(count) + wanted);
+  source->setCount(available - wanted);
+  if (source->getCount() < 1) source->destroy();
+  return true;
+}
+
+bool Collectable::canMergeWith(EntityHandle other) {
+  if (unique || !other.isValid()) return false;
+  Entity* item = other.get();
+  if (!item->isCollectable()) return false;
+  return item->displayName == displayName && item->itemType == itemType && item->tagName == tagName &&
+         item->entPath == entPath && !isBroken() && !item->isBroken() && !isArmed() && !item->isArmed() &&
+         getAmmoCount() == item->getAmmoCount();
+}
+
+bool Collectable::meetsRequirements(const Attributes& user) {
+  for (std::size_t i = 0; i < Stats::count; ++i)
+    if (std::max(user.stats[i], 0) < std::max(requirements.stats[i], 0)) return false;
+  return true;
+}
+
+float Collectable::getWeight() {
+  const std::int64_t lootableItems = static_cast<std::int64_t>(count) - nonLootableCount;
+  return weight * static_cast<float>(std::max<std::int64_t>(lootableItems, 0));
+}
+
+void Collectable::stream(EntityStream& s) {
+  Entity::stream(s);
+  s.group("Collectable");
+  s.intField("Count", count, 1, FieldFlags::instance | FieldFlags::classTemplate);
+  s.intField("NLCount", nonLootableCount, 0, 0);
+  s.realField("Weight", weight, 0.0f, FieldFlags::classTemplate);
+  s.intField("ValueBase", valueBase, 0, FieldFlags::classTemplate);
+  s.boolField("CanBeRemoved", removable, true, 0);
+  s.boolField("BeenApplied", beenApplied, false, 0);
+  s.boolField("Unique", unique, false, 0);
+  s.intField("RankReq", rankRequired, 0, FieldFlags::classTemplate);
+  s.boolField("Lootable", lootable, true, FieldFlags::classTemplate);
+  s.classMarker("Requirements");
+  s.structField("Requirements", requirements, false);
+  s.classMarker("Effect");
+  s.structField("Effect", effect, false);
+  flags |= transientFlag;
+}

@@ -1,0 +1,228 @@
+#include "game/entity/collectable/inventory.h"
+
+#include <algorithm>
+
+#include "engine/map/map_manager.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+#include "game/world/world.h"
+
+Inventory::ClassTypeInventory Inventory::classType;
+
+namespace {
+
+const ClassRegistration registration(Inventory::classType);
+
+ActionResult succeeded() {
+  ActionResult result;
+  result.flags = 0;
+  return result;
+}
+
+// A carried stack is nowhere on the map: a stack split off an item lying
+// there is a copy that came with the item's place.
+void takeOffMap(Entity* item) {
+  if (theWorld == nullptr || !item->isFiled()) return;
+  MapManager& map = theWorld->mapManager();
+  map.invalidateObject(item);
+  map.removeObject(item);
+}
+
+}  // namespace
+
+extern "C" const int kezInventoryClassLinked = 1;
+
+Entity* Inventory::ClassTypeInventory::create(bool addToWorld) const {
+  return finishCreate(new Inventory, addToWorld);
+}
+
+std::uint32_t Inventory::ClassTypeInventory::getFlags() const { return entityClassFlags("Inventory"); }
+
+Inventory* Inventory::create() { return static_cast<Inventory*>(classType.create(true)); }
+
+Inventory::Inventory() { className = "Inventory"; }
+
+void Inventory::stampChange() {
+  if (theWorld != nullptr) changeStamp = theWorld->frameCount + 1;
+}
+
+void Inventory::initDefaults() {
+  stampChange();
+  Entity::initDefaults();
+}
+
+void Inventory::destroy() {
+  Entity::destroy();
+  destroyItems();
+}
+
+void Inventory::getOwnedEntities(EntityHandleList& owned) {
+  Entity::getOwnedEntities(owned);
+  for (const EntityHandle& item : items)
+    if (item.isValid()) owned.push_back(item);
+}
+
+void Inventory::validate() {
+  for (auto node = items.begin(); node != items.end();) {
+    bool drop = !node->isValid();
+    if (!drop) {
+      Entity* item = node->get();
+      if (!item->isCollectable()) {
+        // A link from damaged data to something that is not an item: it
+        // is not this inventory's to destroy.
+        reportError("inventory list item was invalid");
+        drop = true;
+      } else if (item->getCount() < 1) {
+        reportError("inventory list item was invalid");
+        item->destroy();
+        drop = true;
+      }
+    }
+    if (drop) {
+      node = items.erase(node);
+      stampChange();
+    } else {
+      ++node;
+    }
+  }
+}
+
+void Inventory::destroyItems() {
+  const EntityHandleList held = items;
+  for (EntityHandle item : held) item.get()->destroy();
+  validate();
+}
+
+ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) {
+  (void)flag;
+  ActionResult result = succeeded();
+  if (!item.isValid()) {
+    result.flags = ActionResult::BadItem;
+    return result;
+  }
+  if (count < 1) {
+    reportError("trying to add less than 1 item to inventory");
+    result.flags = 0x001;
+    result.key = "badCount";
+    return result;
+  }
+  Entity* adding = item.get();
+  if (!adding->isCollectable()) {
+    reportError("trying to add non-collectable to inventory");
+    result.flags = ActionResult::BadItem;
+    return result;
+  }
+  if (!adding->isUnique()) {
+    validate();
+    for (EntityHandle& stack : items)
+      if (stack != item && stack.get()->merge(item, count)) {
+        out = stack;
+        stampChange();
+        return result;
+      }
+  }
+  EntityHandle held = adding->split(count);
+  if (!held.isValid()) {
+    result.flags = ActionResult::BadItem;
+    return result;
+  }
+  // A stack already listed (a unique item added twice) is listed once.
+  if (std::find(items.begin(), items.end(), held) == items.end()) items.push_front(held);
+  takeOffMap(held.get());
+  out = held;
+  stampChange();
+  return result;
+}
+
+ActionResult Inventory::removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
+  ActionResult result = succeeded();
+  if (count == 0) {
+    result.flags = 0x001;
+    result.key = "badCount";
+    return result;
+  }
+  if (!containsItem(item)) {
+    reportError("trying to remove non-existant item from inventory");
+    result.flags = ActionResult::BadItem;
+    return result;
+  }
+  Entity* stack = item.get();
+  if (stack->getCount() < count || count < 1) {
+    reportError("remove count was not consistent with item count");
+    count = stack->getCount();
+  }
+  EntityHandle taken = stack->split(count);
+  out = taken;
+  taken.get()->setNonLootableCount(0);
+  // The listed item itself left the list (a unique item); a stack emptied
+  // by the split is gone and its entry goes with the validation.
+  if (taken == item) items.remove(item);
+  validate();
+  stampChange();
+  return result;
+}
+
+bool Inventory::containsItem(EntityHandle item) {
+  validate();
+  return item.isValid() && std::find(items.begin(), items.end(), item) != items.end();
+}
+
+bool Inventory::findItemTagged(const String& tag) {
+  if (tag.isEmpty()) return false;
+  validate();
+  for (EntityHandle& item : items)
+    if (item.get()->getTagName() == tag) return true;
+  return false;
+}
+
+EntityHandleList Inventory::getItems() {
+  validate();
+  return items;
+}
+
+float Inventory::getWeight() {
+  validate();
+  float weight = 0.0f;
+  for (EntityHandle& item : items) weight += item.get()->getWeight();
+  return weight;
+}
+
+// The tagged forms: the number of stacks, then each as a link (an entity
+// file is embedded in an entity file, a handle in a mission) and its count.
+void Inventory::stream(EntityStream& s) {
+  if (s.mode == StreamMode::write) {
+    validate();
+    std::int32_t size = static_cast<std::int32_t>(items.size());
+    s.intField("IListSz", size, 0, 0);
+    std::int32_t i = 0;
+    for (EntityHandle& item : items) {
+      String key;
+      String::format(key, "ILink%d", i);
+      s.entityField(key.text(), item, true);
+      std::int32_t count = item.get()->getCount();
+      String::format(key, "ILinkCnt%d", i);
+      s.intField(key.text(), count, 1, 0);
+      ++i;
+    }
+    return;
+  }
+  if (s.mode != StreamMode::read) return;
+  std::int32_t size = 0;
+  s.intField("IListSz", size, 0, 0);
+  // The size is stored data: no more stacks than the block has records.
+  const auto records = static_cast<std::int64_t>(s.tagMap.size());
+  for (std::int32_t i = 0; i < size && i < records; ++i) {
+    String key;
+    String::format(key, "ILink%d", i);
+    EntityHandle item;
+    s.entityField(key.text(), item, true);
+    // A mission's stacks come later in its entity table: their handles are
+    // kept as they are and checked when the list is next used.
+    if (item.isNull() || std::find(items.begin(), items.end(), item) != items.end()) continue;
+    if (s.inlineEntities && !(item.isValid() && item.get()->isCollectable())) {
+      item.get()->destroy();
+      continue;
+    }
+    items.push_back(item);
+  }
+}

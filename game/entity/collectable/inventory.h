@@ -1,0 +1,62 @@
+#pragma once
+// An inventory: the list of carried stacks that an actor (or a container)
+// owns. Adding merges an item into a like stack it holds or takes the
+// count off the item as a stack of its own; removing splits the count off
+// a held stack. The counts live in the items; the list holds handles only,
+// newest first. Every query first drops entries whose items are gone.
+
+#include <cstdint>
+
+#include "game/entity/entity.h"
+
+class Inventory : public Entity {
+ public:
+  class ClassTypeInventory : public Entity::ClassType {
+   public:
+    Entity* create(bool addToWorld) const override;
+    String getName() const override { return "Inventory"; }
+    std::uint32_t getFlags() const override;
+  };
+  static ClassTypeInventory classType;
+
+  // A new inventory in the World's entity table.
+  static Inventory* create();
+
+  Inventory();
+
+  ClassType& getClassType() override { return classType; }
+  void initDefaults() override;
+  // Destroys the held items with the inventory.
+  void destroy() override;
+  void getOwnedEntities(EntityHandleList& owned) override;
+
+  // A count below 1: "badCount"; a non-collectable: "badItem". A stack
+  // that is not unique merges into the first held stack that takes it;
+  // otherwise count is split off the item and the stack goes first in the
+  // list. out names the stack that holds the items.
+  ActionResult addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) override;
+  // An item not held: "badItem". A count of 0: "badCount"; one below 0 or
+  // above the stack's is taken as the whole stack. out names the stack
+  // taken out.
+  ActionResult removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) override;
+  // Holds exactly that handle.
+  bool containsItem(EntityHandle item) override;
+  // Holds an item of that tag.
+  bool findItemTagged(const String& tag) override;
+  EntityHandleList getItems() override;
+  // The items' weights added in list order.
+  float getWeight() override;
+
+  // Drops the entries whose items are gone and destroys held items whose
+  // count fell below 1.
+  void validate();
+  // Destroys every held item.
+  void destroyItems();
+
+  void stream(EntityStream& stream) override;
+
+  EntityHandleList items;
+
+ private:
+  void stampChange();
+};

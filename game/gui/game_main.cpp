@@ -1,0 +1,85 @@
+#include "game/gui/game_main.h"
+
+#include "engine/report/error_record.h"
+#include "game/entity/entity.h"
+#include "game/world/player.h"
+#include "game/world/world.h"
+
+namespace {
+
+// The map flag of a selected entity.
+constexpr std::uint8_t selectedFlag = 0x40;
+
+}  // namespace
+
+WGameMain* WGameMain::singleton = nullptr;
+
+WGameMain::WGameMain(WWindow* parent, Client* gameClient)
+    : Client::ClientWindow(parent), client(gameClient), worldView(new WGameWorld(this)) {
+  if (parent != nullptr) resize(Point(parent->width(), parent->height()));
+  worldView->localPlayer = localPlayer();
+  singleton = this;
+  if (theWorld != nullptr) theWorld->worldHandler = this;
+}
+
+WGameMain::~WGameMain() {
+  if (theWorld != nullptr && theWorld->worldHandler == this) theWorld->worldHandler = nullptr;
+  if (singleton == this) singleton = nullptr;
+}
+
+Player* WGameMain::localPlayer() const {
+  if (theWorld == nullptr || client == nullptr) return nullptr;
+  for (Player& player : theWorld->players)
+    if (client->isLocalPlayer(player)) return &player;
+  return nullptr;
+}
+
+bool WGameMain::isSelected(Entity& entity) { return (entity.entityFlags & selectedFlag) != 0; }
+
+bool WGameMain::isPlayerControlled(Entity& entity) { return entity.isAlive(); }
+
+void WGameMain::ensureSelection() {
+  // The squads exist now: the world view learns whose it commands.
+  Player* local = localPlayer();
+  worldView->localPlayer = local;
+  if (local == nullptr) return;
+  for (EntityHandle member : local->squad)
+    if (isSelected(*member.get())) return;
+  for (EntityHandle member : local->squad) {
+    Entity* entity = member.get();
+    if (entity->nullFlag || !entity->isAlive()) continue;
+    entity->entityFlags = static_cast<std::uint8_t>(entity->entityFlags | selectedFlag);
+    entity->changeStamp = theWorld->frameCount + 1;
+    local->currentMember = member;
+    return;
+  }
+}
+
+void WGameMain::onParentResized(Point parentSize) { resize(parentSize); }
+
+void WGameMain::onChat(std::int32_t sender, const String& text, std::uint8_t team) {
+  String line;
+  String::format(line, team != 0 ? "[%s] (team): %s" : "[%s]: %s", client->getPlayerName(sender).text(),
+                 text.text());
+  lastChatLine = line;
+}
+
+void WGameMain::onEntityChat(std::int32_t sender, EntityHandle speaker, const String& text) {
+  (void)speaker;
+  onChat(sender, text, 0);
+}
+
+void WGameMain::onCentreView(Player* player, const Vec3& point) {
+  if (player != nullptr && client != nullptr && client->isLocalPlayer(*player)) worldView->centerOn(point);
+}
+
+void WGameMain::onPlayerLeft(Player* player) {
+  if (player == nullptr) return;
+  reportWarning("game/gui/game_main", __LINE__, "net_playerLeft: %s", player->setup.getName().text());
+}
+
+void WGameMain::onMemberSelected(Player* player, EntityHandle member) {
+  if (player != nullptr && client != nullptr && client->isLocalPlayer(*player))
+    player->currentMember = member;
+  worldView->glideTo(member.get()->position);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The main game window: the top-level window of a running mission, shown
+// for exactly as long as the mission is played. It is the World's
+// listener and owns the world view. At most one exists at a time, reached
+// through WGameMain::singleton, which is null whenever no mission window
+// exists.
+//
+// So far the least of it that the session uses: the selection of a squad
+// member, the waiting list shown while players load, and the world view's
+// camera. The screens, the heads-up windows and the hot keys come with the
+// in-game screens.
+
+#include <cstdint>
+
+#include "engine/string/string.h"
+#include "game/gui/game_world.h"
+#include "game/net/client.h"
+#include "game/world/world_handler.h"
+
+class Entity;
+class Player;
+
+class WGameMain : public Client::ClientWindow, public WorldHandler {
+ public:
+  static WGameMain* singleton;
+
+  // Over the parent's whole area; becomes the singleton and the World's
+  // listener.
+  WGameMain(WWindow* parent, Client* client);
+  WGameMain(const WGameMain&) = delete;
+  WGameMain& operator=(const WGameMain&) = delete;
+  // Leaves the World's listener slot and the singleton.
+  ~WGameMain() override;
+
+  // The World player the client plays, or null.
+  Player* localPlayer() const;
+  // Makes sure one of the local player's squad members is selected: when
+  // none is, the first living one is.
+  void ensureSelection();
+  // The list of players that are still loading.
+  void showPlayerList(bool show) { playerListShown = show; }
+
+  static bool isSelected(Entity& entity);
+  // A member the player commands: alive.
+  static bool isPlayerControlled(Entity& entity);
+
+  // ---- Client::ClientWindow.
+  void onParentResized(Point parentSize) override;
+  void onChat(std::int32_t sender, const String& text, std::uint8_t team) override;
+  void onEntityChat(std::int32_t sender, EntityHandle speaker, const String& text) override;
+
+  // ---- WorldHandler.
+  void onCentreView(Player* player, const Vec3& point) override;
+  void onPlayerLeft(Player* player) override;
+  void onMemberSelected(Player* player, EntityHandle member) override;
+
+  Client* client;
+  // A child of this window.
+  WGameWorld* worldView;
+  bool playerListShown = false;
+  // The last chat line shown, with its sender's name.
+  String lastChatLine;
+};

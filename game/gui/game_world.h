@@ -1,0 +1,39 @@
+#pragma once
+// The game's world view: the window through which the player looks at the
+// mission map, and the map window the entities ask who the local player
+// is. So far its camera position with the glide toward a target, and the
+// centring on entities; drawing, scrolling and selecting come with the
+// map window itself.
+
+#include "engine/math/vec3.h"
+#include "engine/window/window.h"
+#include "game/gui/map_window.h"
+#include "game/world/entity_handle.h"
+
+class WGameWorld : public WWindow, public WMapWindow {
+ public:
+  // Becomes the open map window.
+  explicit WGameWorld(WWindow* parent);
+  // No map window is open any more.
+  ~WGameWorld() override;
+
+  // The view jumps there; a glide under way goes on.
+  void centerOn(const Vec3& position) { camera = position; }
+  // The view moves toward the target; until it gets there it glides.
+  void glideTo(const Vec3& target);
+  // Advances a glide: the view reaches its target on the next tick.
+  void onTick() override;
+  // Where the view is going: the glide's target while it glides, else
+  // where it is.
+  Vec3 cameraTarget() const { return gliding ? glideTarget : camera; }
+  // The view has come to rest: its target is where it is.
+  bool atRest() const { return cameraTarget() == camera; }
+  // Glides to the entity; one of the local player's becomes its current
+  // member. The null handle only warns.
+  void centreOnEntity(EntityHandle handle);
+
+  // The camera position over the map.
+  Vec3 camera;
+  Vec3 glideTarget;
+  bool gliding = false;
+};

@@ -1,0 +1,102 @@
+// The client's part of the lockstep: whether the World may run its next
+// tick, the execution of each frame at its tick, and the window tick that
+// polls the networks and runs the World's frame step.
+
+#include "engine/profile/profile.h"
+#include "engine/time/clock.h"
+#include "game/entity/entity.h"
+#include "game/net/client.h"
+#include "game/net/server.h"
+#include "game/world/player.h"
+#include "game/world/world.h"
+
+namespace {
+
+// A command leaves at most once every this many ticks and one.
+constexpr std::int32_t sendInterval = 2;
+
+Profile& networkProfile() {
+  static Profile section("Network messages");
+  return section;
+}
+
+}  // namespace
+
+bool Client::update() {
+  if (acceptCommands == 0 || theWorld == nullptr) return false;
+  World& world = *theWorld;
+  if (!pendingCommands.empty() && lastSendTick + sendInterval < world.tickCount) {
+    sendCommands();
+    lastSendTick = world.tickCount;
+  }
+  // A peer that has fallen behind runs faster while two or more frames
+  // wait; a replay runs at its own pace.
+  const auto waiting = static_cast<std::int32_t>(frames.size());
+  bufferedFrames = replayPlayback == 0 && waiting >= 2 ? waiting : 0;
+  if (world.tickCount < nextFrameTick) return true;
+  if (frames.empty()) return false;
+  bool playing = false;
+  for (const Player& player : world.players)
+    if (isLocalPlayer(player)) playing = true;
+  if (!playing) return false;
+  for (const auto& frame : frames)
+    if (frame->frameTick() == world.tickCount) return true;
+  return false;
+}
+
+bool Client::runFrames() {
+  if (!update()) return false;
+  World& world = *theWorld;
+  auto due = frames.begin();
+  while (due != frames.end() && (*due)->frameTick() != world.tickCount) ++due;
+  if (due == frames.end()) return false;
+  // The frame leaves the list before its commands run: a command may end
+  // the session, which empties the list.
+  std::unique_ptr<CommandFrame> frame = std::move(*due);
+  frames.erase(due);
+  for (std::int32_t i = 0; i < frame->commandCount(); ++i) {
+    const Command command = frame->command(i);
+    if (command.type() == CommandType::RemovePlayer) {
+      removePlayer(command);
+      continue;
+    }
+    // An index beyond the table counts as the null entity's.
+    const std::uint16_t issuer = command.issuer < world.entities.size() ? command.issuer : 0;
+    if (issuer == 0) continue;
+    // Read afresh: an earlier command may have grown the table.
+    Entity* entity = world.entities[issuer].entity;
+    if (entity != nullptr) entity->doAction(command);
+  }
+  nextFrameTick = frame->nextFrameTick();
+  world.baseSeed = frame->randomSeed();
+  return true;
+}
+
+void Client::removePlayer(const Command& command) {
+  World& world = *theWorld;
+  // The host names the player by its index; a command without one names it
+  // by its issuer's owner. The scenery is never dropped.
+  auto index = static_cast<std::int64_t>(command.value());
+  if (index <= 0 || index >= static_cast<std::int64_t>(world.players.size())) {
+    const std::uint16_t issuer = command.issuer < world.entities.size() ? command.issuer : 0;
+    Entity* entity = world.entities[issuer].entity;
+    index = entity != nullptr && issuer != 0 ? entity->playerIndex : 0;
+  }
+  if (Player* player = index > 0 ? world.getPlayer(static_cast<std::int32_t>(index)) : nullptr)
+    world.dropPlayer(player);
+}
+
+void Client::onTick() {
+  {
+    ProfileScope profile(networkProfile());
+    if (localServer != nullptr) localServer->poll();
+    poll();
+  }
+  // A handler may have ended the session.
+  if (isClosed()) return;
+  if (theWorld != nullptr) {
+    const std::int64_t now = clock != nullptr ? clock() : static_cast<std::int64_t>(millisecondClock());
+    theWorld->frame(now, this, localServer.get());
+  }
+  sendLoadedWhenSettled();
+}

@@ -1,0 +1,381 @@
+// The host's lobby: joins and leaves, the players' records and their
+// normalising, the messages clients send before play, the start and the
+// return to the lobby.
+
+#include "game/net/server.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/report/error_record.h"
+#include "engine/report/exception.h"
+#include "engine/stream/byte_order.h"
+#include "game/world/player.h"
+#include "game/world/world.h"
+
+namespace {
+
+// The colour a joining player starts with, until its first record.
+constexpr std::int32_t joiningColour = 2;
+constexpr std::int32_t colourCount = 16;
+
+// The name a player chose, made unique with "(n)": the suffix always fits
+// the 31 characters a name keeps, so that it stays visible.
+String numberedName(const String& chosen, std::int32_t n) {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "(%d)", static_cast<int>(n));
+  const std::uint32_t room =
+      PlayerSetup::nameSize - 1 - static_cast<std::uint32_t>(std::char_traits<char>::length(suffix));
+  const String base = chosen.length() > room ? String::fromBytes(chosen.text(), room) : chosen;
+  String name;
+  String::format(name, "%s%s", base.text(), suffix);
+  return name;
+}
+
+String keptName(const String& name) {
+  PlayerSetup shaped;
+  shaped.setName(name);
+  return shaped.getName();
+}
+
+}  // namespace
+
+Server::Server() { publishSettings(); }
+
+Server::~Server() = default;
+
+// ---- Network::Handler.
+
+void Server::playerJoined(Network::PlayerRecord* player) {
+  if (player == nullptr) return;
+  connections_[player->id] = player;
+  onPlayerJoined(player->id);
+}
+
+void Server::playerLeft(Network::PlayerRecord* player) {
+  if (player == nullptr) return;
+  const std::uint32_t networkId = player->id;
+  onPlayerLeft(networkId);
+  connections_.erase(networkId);
+}
+
+void Server::handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) {
+  const std::uint32_t sender = from != nullptr ? from->id : 0;
+  const MessageCheck check = checkMessage(data, length, MessageSender::client);
+  if (check == MessageCheck::unknownId) return;
+  if (check == MessageCheck::malformed) {
+    // Says what was wrong with it.
+    validateMessage(data, length, MessageSender::client);
+    reportWarning("server", __LINE__, "Player %u sent a malformed message and is kicked", sender);
+    kickPlayer(sender);
+    return;
+  }
+  switch (messageIdOf(data, length)) {
+    case messageCommands:
+      relayCommands(data, length, sender);
+      break;
+    case messagePlayerInfo:
+      onPlayerInfo(data, length, sender);
+      break;
+    case messageFiles:
+      onFiles(data, length, sender);
+      break;
+    case messageLoaded:
+      onLoaded(sender);
+      break;
+    case messageChatToPlayer:
+    case messageChatToTeam:
+    case messageChatToAll:
+      relayChat(data, length, sender);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Joins and leaves.
+
+void Server::onPlayerJoined(std::uint32_t networkId) {
+  const std::int32_t playerNumber = addPlayer(networkId);
+  sendVersion(networkId, playerNumber);
+  sendPlayerList(0, 0);
+}
+
+void Server::onPlayerLeft(std::uint32_t networkId) {
+  LobbyPlayer* record = findPlayer(networkId);
+  if (record == nullptr) return;
+  if (inGame == 0) {
+    players.erase(players.begin() + (record - players.data()));
+    sendPlayerList(0, 0);
+    // Nobody waits for the one who left: the files or the start may now be
+    // complete.
+    if (launching != 0 && !checkAllLoaded()) checkAllFiles();
+    return;
+  }
+  // A placeholder keeps the player's number and name for the rest of the
+  // game.
+  record->setup.networkId = 0;
+  validatePlayerSetup(*record);
+  queueRemoval(record->setup.playerNumber);
+}
+
+void Server::kickPlayer(std::uint32_t networkId) {
+  sendKicked(networkId);
+  onPlayerLeft(networkId);
+  if (Network::PlayerRecord* connection = connectionOf(networkId)) NetworkServer::kickPlayer(connection);
+}
+
+// ---- Player records.
+
+std::int32_t Server::addPlayer(std::uint32_t networkId) {
+  LobbyPlayer& record = players.emplace_back();
+  record.setup.networkId = networkId;
+  record.setup.human = 1;
+  record.setup.playerNumber = nextPlayerNumber++;
+  record.setup.colour = joiningColour;
+  return record.setup.playerNumber;
+}
+
+bool Server::nameTaken(const String& name, std::int32_t playerNumber) const {
+  for (const LobbyPlayer& other : players)
+    if (other.setup.playerNumber != playerNumber && other.setup.getName() == name) return true;
+  return false;
+}
+
+bool Server::colourTaken(std::int32_t colour, std::int32_t playerNumber) const {
+  for (const LobbyPlayer& other : players)
+    if (other.setup.playerNumber != playerNumber && other.setup.colour == colour) return true;
+  return false;
+}
+
+void Server::validatePlayerSetup(LobbyPlayer& record) {
+  PlayerSetup& setup = record.setup;
+  setup.human = setup.networkId != 0 ? 1 : 0;
+  String chosen = setup.getName();
+  if (chosen.isEmpty()) chosen = setup.human != 0 ? "Unnamed" : "Dummy Player";
+  String name = keptName(chosen);
+  for (std::int32_t n = 1; n <= maxNameTries && nameTaken(name, setup.playerNumber); ++n)
+    name = numberedName(chosen, n);
+  setup.setName(name);
+  if (setup.colour < 0 || setup.colour >= colourCount || colourTaken(setup.colour, setup.playerNumber)) {
+    std::int32_t free = 0;
+    while (free < colourCount && colourTaken(free, setup.playerNumber)) ++free;
+    setup.colour = free < colourCount ? free : 0;
+  }
+  if (gameStarted() && setup.inGame == 0) {
+    record.team = 0;
+    setup.spawnChoice = 0;
+    setup.observer = 0;
+  }
+  setup.present = 1;
+}
+
+LobbyPlayer* Server::findPlayer(std::uint32_t networkId) {
+  if (networkId == 0) return nullptr;
+  for (LobbyPlayer& record : players)
+    if (record.setup.networkId == networkId) return &record;
+  return nullptr;
+}
+
+void Server::setLocalPlayer(std::int32_t playerNumber) {
+  if (playerNumber == localPlayerNumber) return;
+  localPlayerNumber = playerNumber;
+  sendPlayerList(1, 0);
+}
+
+// ---- Messages from clients.
+
+void Server::onPlayerInfo(const void* data, std::int32_t length, std::uint32_t sender) {
+  LobbyPlayer* record = findPlayer(sender);
+  LobbyPlayer sent;
+  if (record == nullptr || !decodePlayerInfo(data, length, sent)) return;
+  // Only what a player edits in the lobby: the states the start and the
+  // loading rely on stay as the host set them.
+  PlayerSetup& setup = record->setup;
+  setup.name = sent.setup.name;
+  setup.colour = sent.setup.colour;
+  setup.ready = sent.setup.ready;
+  setup.spawnChoice = sent.setup.spawnChoice;
+  record->team = sent.team;
+  if (!gameStarted()) setup.observer = sent.setup.observer;
+  validatePlayerSetup(*record);
+  sendPlayerList(0, 0);
+}
+
+void Server::onFiles(const void* data, std::int32_t length, std::uint32_t sender) {
+  LobbyPlayer* record = findPlayer(sender);
+  if (record == nullptr) return;
+  MessageBytes block = fileBlockOf(data, length);
+  if (block.empty()) return;
+  // The files are spawned for the number the block names: it is always the
+  // sender's own.
+  storeLE32(block.data(), static_cast<std::uint32_t>(record->setup.playerNumber));
+  fileBlocks.push_back(std::move(block));
+  record->setup.filesReceived = 1;
+  sendPlayerList(0, 0);
+  checkAllFiles();
+}
+
+void Server::onLoaded(std::uint32_t sender) {
+  LobbyPlayer* record = findPlayer(sender);
+  if (record == nullptr) return;
+  record->setup.loaded = 1;
+  sendPlayerList(0, 0);
+  checkAllLoaded();
+}
+
+void Server::relayChat(const void* data, std::int32_t length, std::uint32_t sender) {
+  ChatMessage chat;
+  if (!decodeChat(data, length, chat)) return;
+  const LobbyPlayer* record = findPlayer(sender);
+  chat.sender = record != nullptr ? record->setup.playerNumber : 0;
+  bool senderObserver = record != nullptr && record->setup.observer != 0;
+  if (const Player* player = record != nullptr ? worldPlayerOf(record->setup.playerNumber) : nullptr)
+    senderObserver = player->setup.observer != 0;
+
+  if (chat.id == messageChatToPlayer && chat.target != 0) return;
+  const bool toTeam = chat.id == messageChatToTeam && chat.target != 0;
+  const MessageBytes message = encodeChat(chat);
+
+  const auto deliver = [&](const PlayerSetup& setup, std::int32_t team) {
+    if (setup.present == 0 || setup.human == 0 || setup.networkId == 0) return;
+    if (toTeam && team != chat.target) return;
+    if (senderObserver && setup.observer == 0) return;
+    sendTo(message, setup.networkId);
+  };
+  if ((senderObserver || toTeam) && theWorld != nullptr) {
+    for (const Player& player : theWorld->players) deliver(player.setup, player.team);
+  } else {
+    for (const LobbyPlayer& recipient : players) deliver(recipient.setup, recipient.team);
+  }
+}
+
+// ---- The start and the sends.
+
+void Server::startGame(bool force) {
+  if (!force) {
+    for (const LobbyPlayer& record : players) {
+      const PlayerSetup& setup = record.setup;
+      if (setup.present != 0 && setup.human != 0 && setup.ready == 0) throw XNetwork("net_playersReady");
+    }
+  }
+  launching = 1;
+  filesSent_ = false;
+  settings.words[0] |= gameStartedBit;
+  publishSettings();
+  for (LobbyPlayer& record : players) {
+    PlayerSetup& setup = record.setup;
+    if (setup.present != 0 && setup.human != 0 && setup.ready != 0) setup.inGame = 1;
+  }
+  sendPlayerList(0, 0);
+  for (const LobbyPlayer& record : players) {
+    const PlayerSetup& setup = record.setup;
+    if (setup.present != 0 && setup.human != 0 && setup.inGame != 0) sendStartGame(setup.networkId);
+  }
+}
+
+namespace {
+
+// Every present, human player taking part passes the test.
+template <typename Test>
+bool everyoneTakingPart(const std::vector<LobbyPlayer>& players, Test&& test) {
+  for (const LobbyPlayer& record : players) {
+    const PlayerSetup& setup = record.setup;
+    if (setup.present != 0 && setup.human != 0 && setup.inGame != 0 && !test(setup)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Server::checkAllFiles() {
+  // The collected files go out once a launch: a second 204 would have every
+  // client spawn again.
+  if (filesSent_) return true;
+  if (!everyoneTakingPart(players, [](const PlayerSetup& s) { return s.filesReceived != 0; })) return false;
+  sendFiles();
+  fileBlocks.clear();
+  filesSent_ = true;
+  return true;
+}
+
+bool Server::checkAllLoaded() {
+  if (!everyoneTakingPart(players, [](const PlayerSetup& s) { return s.loaded != 0; })) return false;
+  sendBeginPlay();
+  inGame = 1;
+  return true;
+}
+
+bool Server::sendVersion(std::uint32_t networkId, std::int32_t playerNumber) {
+  return sendTo(encodeVersion(playerNumber), networkId);
+}
+
+bool Server::sendPlayerList(std::uint8_t lobbyReset, std::uint32_t networkId) {
+  if (lobbyReset != 0) {
+    for (LobbyPlayer& record : players)
+      record.setup.ready = record.setup.playerNumber == localPlayerNumber ? 1 : 0;
+  }
+  PlayerListMessage list;
+  list.settings = gameSettings;
+  list.missionName = missionName;
+  list.lobbyReset = lobbyReset;
+  list.launching = launching;
+  for (const LobbyPlayer& record : players)
+    if (record.setup.present != 0) list.players.push_back(record);
+  const MessageBytes message = encodePlayerList(list);
+  return networkId == 0 ? broadcastMessage(message) : sendTo(message, networkId);
+}
+
+bool Server::sendKicked(std::uint32_t networkId) { return sendTo(encodeSignal(messageKicked), networkId); }
+
+bool Server::sendStartGame(std::uint32_t networkId) {
+  return sendTo(encodeStartGame(drawProtocolSeed()), networkId);
+}
+
+bool Server::sendFiles() { return broadcastMessage(encodeCollectedFiles(fileBlocks)); }
+
+bool Server::sendBeginPlay() { return broadcastMessage(encodeSignal(messageBeginPlay)); }
+
+void Server::resetLobby() {
+  accumulatedTime = 0.0f;
+  tickLength = 0.0f;
+  nextTickTime = 0.0f;
+  tickCount = 0;
+  nextFrameTick = 1;
+  launching = 0;
+  inGame = 0;
+  filesSent_ = false;
+  settings.words[0] &= ~gameStartedBit;
+  publishSettings();
+  fileBlocks.clear();
+  frame.clear();
+  std::erase_if(players, [](const LobbyPlayer& record) {
+    const PlayerSetup& setup = record.setup;
+    return setup.present == 0 || setup.human == 0 || setup.networkId == 0;
+  });
+  for (LobbyPlayer& record : players) {
+    record.setup.filesReceived = 0;
+    record.setup.loaded = 0;
+    record.setup.inGame = 0;
+  }
+  sendPlayerList(1, 0);
+}
+
+// ---- Sending.
+
+Network::PlayerRecord* Server::connectionOf(std::uint32_t networkId) const {
+  const auto found = connections_.find(networkId);
+  return found != connections_.end() ? found->second : nullptr;
+}
+
+bool Server::sendTo(const MessageBytes& message, std::uint32_t networkId) {
+  Network::PlayerRecord* connection = connectionOf(networkId);
+  if (connection == nullptr) return false;
+  return NetworkServer::sendTo(message.data(), static_cast<std::int32_t>(message.size()), connection, true);
+}
+
+bool Server::broadcastMessage(const MessageBytes& message) {
+  return broadcast(message.data(), static_cast<std::int32_t>(message.size()), true);
+}
+
+void Server::publishSettings() { setSessionSettings(settings); }

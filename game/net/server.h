@@ -1,0 +1,175 @@
+#pragma once
+// The host of every game. It runs in the process of the player who hosts,
+// and in every single-player or campaign process, where it is opened under
+// the session name "SinglePlayer". It keeps the lobby's player records,
+// answers joins and leaves, relays only the commands whose acting entity
+// belongs to their sender, paces the game with its own tick clock and sends
+// a command frame every four ticks. It serves several networks at once (the
+// null network for its own process, a transport for remote players) and is
+// the handler of all of them.
+//
+// Everything a client sends is checked before it is read: a malformed
+// message gets its sender kicked, a record a client sends gives it only the
+// fields a player edits in the lobby, and a file block always carries the
+// sender's own player number.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "common/game_settings.h"
+#include "engine/network/network_server.h"
+#include "engine/string/string.h"
+#include "game/net/command_frame.h"
+#include "game/net/player_setup.h"
+#include "game/net/protocol_messages.h"
+#include "game/world/frame_source.h"
+
+class BIStream;
+class BOStream;
+class Player;
+
+class Server : public NetworkServer, public FrameHost {
+ public:
+  // The serialised host clock of saved games.
+  static constexpr const char* clockTag = "<SSG>";
+  static constexpr std::int32_t clockVersion = 1;
+  // Ticks between two frames.
+  static constexpr std::int32_t defaultFrameInterval = 4;
+  // How many "(n)" suffixes a name may try before it is kept as it is.
+  static constexpr std::int32_t maxNameTries = 16;
+  // Bit 0 of the first session word: the game has started.
+  static constexpr std::uint32_t gameStartedBit = 1;
+
+  // The defaults, the (zero) session settings published.
+  Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  ~Server() override;
+
+  // ---- Network::Handler.
+
+  void playerJoined(Network::PlayerRecord* player) override;
+  void playerLeft(Network::PlayerRecord* player) override;
+  void sessionLost() override {}
+  // 2 relayCommands, 100 onPlayerInfo, 204 onFiles, 205 onLoaded, 300-302
+  // relayChat; any other id is ignored. A malformed message kicks its
+  // sender.
+  void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override;
+
+  // ---- Joins and leaves.
+
+  // A record for the new player, message 200 to it and 201 to all.
+  void onPlayerJoined(std::uint32_t networkId);
+  // In the lobby or while loading the record goes (and the others are no
+  // longer kept waiting for it); during play it stays as a placeholder and
+  // the player's removal goes out in the next frame.
+  void onPlayerLeft(std::uint32_t networkId);
+  // Message 202 to the player, then onPlayerLeft; the transport drops the
+  // connection.
+  void kickPlayer(std::uint32_t networkId);
+
+  // ---- Player records.
+
+  // Appends a record for the connection (human, colour 2, the next player
+  // number) and answers its player number.
+  std::int32_t addPlayer(std::uint32_t networkId);
+  // Brings a record into shape: human when connected, a name that is not
+  // empty and no other player's, a colour 0..15 of its own, no team,
+  // spawn choice or observer flag for a player who joins a game already
+  // started, and present.
+  void validatePlayerSetup(LobbyPlayer& record);
+  // The record of the connection, or null; networkId 0 finds none.
+  LobbyPlayer* findPlayer(std::uint32_t networkId);
+  // A new host player: the others' ready flags are reset (message 201 with
+  // lobbyReset).
+  void setLocalPlayer(std::int32_t playerNumber);
+
+  // ---- Messages from clients.
+
+  void onPlayerInfo(const void* data, std::int32_t length, std::uint32_t sender);
+  void onFiles(const void* data, std::int32_t length, std::uint32_t sender);
+  void onLoaded(std::uint32_t sender);
+  void relayCommands(const void* data, std::int32_t length, std::uint32_t sender);
+  void relayChat(const void* data, std::int32_t length, std::uint32_t sender);
+
+  // ---- The start and the sends.
+
+  // Unless forced, every present human player must be ready, else XNetwork
+  // "net_playersReady". The ready players take part, the start is
+  // published and message 203 goes to each of them.
+  void startGame(bool force);
+  // Once every taking part has sent its files, all files go to all
+  // (message 204), once a launch.
+  bool checkAllFiles();
+  // Once every player taking part has loaded, play begins: message 206 to
+  // all, and the clock runs.
+  bool checkAllLoaded();
+  bool sendVersion(std::uint32_t networkId, std::int32_t playerNumber);
+  // To one player, or to all for networkId 0. lobbyReset makes only the
+  // host player ready first.
+  bool sendPlayerList(std::uint8_t lobbyReset, std::uint32_t networkId);
+  bool sendKicked(std::uint32_t networkId);
+  bool sendStartGame(std::uint32_t networkId);
+  bool sendFiles();
+  bool sendBeginPlay();
+  // Back to the lobby after a mission: the clock and the start undone, only
+  // connected human players kept, their flags cleared.
+  void resetLobby();
+
+  // ---- The clock.
+
+  // The frame's real seconds, at most the World's longest frame step, run
+  // as ticks of the World's tick length; every fourth tick, from tick 1,
+  // sends the frame. A network game runs at most one tick a call. Nothing
+  // before play has begun.
+  void advanceTicks(float elapsed) override;
+  // The "<SSG>" record of saved games.
+  bool writeClock(BOStream& output) const;
+  // Reads "<SSG>" and answers its nextFrameTick (0, the clock untouched,
+  // for another tag or a damaged record).
+  std::int32_t readClock(BIStream& input);
+
+  // The World player the lobby record stands for, or null.
+  static Player* worldPlayerOf(std::int32_t playerNumber);
+  bool gameStarted() const { return (settings.words[0] & gameStartedBit) != 0; }
+
+  // ---- The fields, in their order.
+
+  String missionName;
+  GameSettings gameSettings;
+  float accumulatedTime = 0.0f;
+  float tickLength = 0.0f;
+  float nextTickTime = 0.0f;
+  std::int32_t tickCount = 0;
+  std::int32_t nextFrameTick = 1;
+  std::int32_t frameInterval = defaultFrameInterval;
+  std::int32_t localPlayerNumber = 0;
+  // The game has been started; files and loads are awaited.
+  std::uint8_t launching = 0;
+  // Every player has loaded; the clock runs.
+  std::uint8_t inGame = 0;
+  // The commands for the next frame.
+  CommandFrame frame;
+  // Each player's message 204 without its id.
+  std::vector<MessageBytes> fileBlocks;
+  // One record per joined player, in join order.
+  std::vector<LobbyPlayer> players;
+  std::int32_t nextPlayerNumber = 1;
+
+ private:
+  // The connection's record on its network: where a message to that
+  // player goes.
+  Network::PlayerRecord* connectionOf(std::uint32_t networkId) const;
+  bool sendTo(const MessageBytes& message, std::uint32_t networkId);
+  bool broadcastMessage(const MessageBytes& message);
+  bool nameTaken(const String& name, std::int32_t playerNumber) const;
+  bool colourTaken(std::int32_t colour, std::int32_t playerNumber) const;
+  void publishSettings();
+  // The RemovePlayer command of a player who left during play.
+  void queueRemoval(std::int32_t playerNumber);
+
+  std::map<std::uint32_t, Network::PlayerRecord*> connections_;
+  // The collected files of this launch have gone out.
+  bool filesSent_ = false;
+};

@@ -1,0 +1,99 @@
+// The host during play: the relay of commands with its ownership check, the
+// removal of a player who left, and the tick clock that sends the frames,
+// with its saved form.
+
+#include <algorithm>
+
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+#include "game/entity/entity.h"
+#include "game/net/server.h"
+#include "game/world/player.h"
+#include "game/world/world.h"
+
+Player* Server::worldPlayerOf(std::int32_t playerNumber) {
+  if (theWorld == nullptr) return nullptr;
+  for (Player& player : theWorld->players)
+    if (player.setup.playerNumber == playerNumber) return &player;
+  return nullptr;
+}
+
+void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t sender) {
+  if (theWorld == nullptr || sender == 0) return;
+  if (!validateMessage(data, length, MessageSender::client, messageCommands)) return;
+  const World& world = *theWorld;
+  const auto* records = static_cast<const std::uint8_t*>(data) + 6;
+  const std::uint16_t n = loadLE16(records - 2);
+  // The relay is the host's hottest loop: the records are checked where
+  // they lie and copied as they are.
+  for (std::uint16_t i = 0; i < n; ++i) {
+    const std::uint8_t* record = records + std::size_t(i) * Command::recordSize;
+    // Only the host removes players.
+    if (record[0] == static_cast<std::uint8_t>(CommandType::RemovePlayer)) continue;
+    const std::uint16_t issuer = loadLE16(record + 1);
+    const Entity* entity = issuer < world.entities.size() ? world.entities[issuer].entity : nullptr;
+    if (entity == nullptr) continue;
+    const std::int32_t owner = entity->playerIndex;
+    if (owner < 0 || static_cast<std::size_t>(owner) >= world.players.size()) continue;
+    if (world.players[static_cast<std::size_t>(owner)].setup.networkId != sender) continue;
+    frame.appendRecord(record);
+  }
+}
+
+void Server::queueRemoval(std::int32_t playerNumber) {
+  Player* player = worldPlayerOf(playerNumber);
+  if (player == nullptr) return;
+  Command removal;
+  removal.opcode = static_cast<std::uint8_t>(CommandType::RemovePlayer);
+  removal.issuer = player->getMember(0).index;
+  // Every peer drops the player by this index: the issuer's slot may hold
+  // nobody's entity (an observer has no squad) or, by the time the frame
+  // runs, another entity.
+  const auto index = static_cast<std::uint32_t>(player - theWorld->players.data());
+  removal.setValue(index);
+  frame.append(removal);
+}
+
+void Server::advanceTicks(float elapsed) {
+  if (inGame == 0) return;
+  const World* world = theWorld;
+  const float maxStep = world != nullptr ? world->maxFrameStep : 0.1f;
+  const float worldTick = world != nullptr ? world->tickLength : 0.07f;
+  const bool oneTickACall = world != nullptr && world->multiplayer != 0;
+  accumulatedTime += std::clamp(elapsed, 0.0f, maxStep);
+  while (nextTickTime < accumulatedTime) {
+    ++tickCount;
+    nextTickTime = static_cast<float>(tickCount) * worldTick;
+    tickLength = worldTick;
+    if (tickCount == nextFrameTick) {
+      nextFrameTick += frameInterval;
+      frame.sendFrame(*this, tickCount, nextFrameTick);
+    }
+    if (oneTickACall) break;
+  }
+}
+
+bool Server::writeClock(BOStream& output) const {
+  BinaryHeader(clockTag, clockVersion).write(output);
+  output << accumulatedTime << tickLength << nextTickTime << tickCount << nextFrameTick;
+  return !output.failed();
+}
+
+std::int32_t Server::readClock(BIStream& input) {
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == clockTag)) return 0;
+  float accumulated = 0.0f;
+  float length = 0.0f;
+  float next = 0.0f;
+  std::int32_t ticks = 0;
+  std::int32_t frameTick = 0;
+  input >> accumulated >> length >> next >> ticks >> frameTick;
+  if (input.failed()) return 0;
+  accumulatedTime = accumulated;
+  tickLength = length;
+  nextTickTime = next;
+  tickCount = ticks;
+  nextFrameTick = frameTick;
+  return nextFrameTick;
+}

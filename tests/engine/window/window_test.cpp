@@ -1,0 +1,141 @@
+#include "engine/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/wmisc_gui.h"
+#include "engine/gui/list_box.h"
+#include "engine/report/exception.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+// Notes what happens to it in one shared log.
+class NotingWindow : public WWindow {
+ public:
+  NotingWindow(WWindow* parent, std::string name, std::vector<std::string>& log, const Rect& rect = Rect())
+      : WWindow(parent, rect), name_(std::move(name)), log_(log) {}
+  ~NotingWindow() override { log_.push_back(name_ + " deleted"); }
+  void onTick() override { log_.push_back(name_ + " tick"); }
+  void onModalTick() override { log_.push_back(name_ + " modal"); }
+  void onClose() override { log_.push_back(name_ + " close"); }
+  void onResize(Point size) override { log_.push_back(name_ + " resize " + std::to_string(size.x)); }
+  void layout() override { log_.push_back(name_ + " layout"); }
+  void onParentResized(Point size) override { log_.push_back(name_ + " parent " + std::to_string(size.x)); }
+  bool canClose() override { return closable; }
+  bool closable = true;
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+TEST(Window, ChildrenAreHeldInPaintOrderAndDeletedWithTheirParent) {
+  std::vector<std::string> log;
+  auto* root = new NotingWindow(nullptr, "root", log);
+  auto* top = new NotingWindow(root, "top", log);
+  auto* bottom = new NotingWindow(nullptr, "bottom", log);
+  root->addChild(bottom, true);
+  auto* grandchild = new NotingWindow(top, "grandchild", log);
+  EXPECT_EQ(root->children(), (std::vector<WWindow*>{bottom, top}));
+  EXPECT_EQ(grandchild->parent(), top);
+  root->addChild(nullptr);
+  root->addChild(root);
+  EXPECT_EQ(root->children().size(), 2u);
+
+  // Moving a child takes it from its old parent.
+  bottom->addChild(grandchild);
+  EXPECT_TRUE(top->children().empty());
+
+  log.clear();
+  root->tickAll();
+  EXPECT_EQ(log, (std::vector<std::string>{"root tick", "bottom tick", "grandchild tick", "top tick"}));
+  log.clear();
+  delete root;
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"root deleted", "bottom deleted", "grandchild deleted", "top deleted"}));
+}
+
+TEST(Window, ResizeRunsItsHooksAndTellsTheChildren) {
+  std::vector<std::string> log;
+  NotingWindow root(nullptr, "root", log, Rect(10, 20, 110, 120));
+  new NotingWindow(&root, "child", log);
+  log.clear();
+  root.resize(Point(300, 200));
+  EXPECT_EQ(root.rect(), Rect(10, 20, 310, 220));
+  EXPECT_EQ(log, (std::vector<std::string>{"root resize 300", "root layout", "child parent 300"}));
+  // The same size runs them again.
+  log.clear();
+  root.resize(Point(300, 200));
+  EXPECT_EQ(log.size(), 3u);
+  root.moveTo(Point(0, 0));
+  EXPECT_EQ(root.rect(), Rect(0, 0, 300, 200));
+}
+
+TEST(Window, CloseCodesAndTheClosingOfASubtree) {
+  std::vector<std::string> log;
+  NotingWindow root(nullptr, "root", log);
+  auto* dialog = new NotingWindow(&root, "dialog", log);
+  auto* inner = new NotingWindow(dialog, "inner", log);
+  dialog->modalRunning = true;
+  inner->modalRunning = true;
+
+  dialog->closable = false;
+  dialog->close(WWindow::closeOk);
+  EXPECT_FALSE(dialog->isClosed());
+  EXPECT_EQ(dialog->closeCode, 0);
+
+  // doClose asks nobody; it ends the modal runs below too and leaves the
+  // parent, without deleting the window.
+  log.clear();
+  dialog->doClose(WWindow::closeCancel);
+  EXPECT_TRUE(dialog->isClosed());
+  EXPECT_EQ(dialog->closeCode, 16);
+  EXPECT_FALSE(dialog->modalRunning);
+  EXPECT_FALSE(inner->modalRunning);
+  EXPECT_EQ(dialog->parent(), nullptr);
+  EXPECT_TRUE(root.children().empty());
+  EXPECT_EQ(log, std::vector<std::string>{"dialog close"});
+  // Without a manager nothing runs modally: the code it has comes back.
+  EXPECT_EQ(dialog->runModal(), 16);
+  delete dialog;
+}
+
+TEST(Window, TheSkinnedWidgetsAndTheListBox) {
+  WWindow screen;
+  auto* status = new WKEZStatus(&screen);
+  status->setMessage("Loading");
+  status->setProgress(3, 4);
+  EXPECT_EQ(status->message, "Loading");
+  EXPECT_FLOAT_EQ(status->progress, 0.75f);
+
+  auto* title = new WKEZLargeText(&screen, Rect(0, 50, 800, 75), "misc_victory");
+  EXPECT_EQ(title->text, "misc_victory");
+  auto* close = new WKEZButton(&screen, Rect(280, 540, 520, 570), "genericGui_close", WWindow::closeOk);
+  close->press();
+  EXPECT_TRUE(screen.isClosed());
+  EXPECT_EQ(screen.closeCode, WWindow::closeOk);
+
+  auto* list = new WListBox(&screen, Rect(125, 200, 675, 530));
+  list->addItem(new WKEZMediumText(nullptr, Rect(), "team"));
+  list->addItem(new WKEZMediumText(nullptr, Rect(), "player"));
+  list->addItem(nullptr);
+  ASSERT_EQ(list->items.size(), 2u);
+  EXPECT_EQ(list->children(), list->items);
+  list->selected = list->items[1];
+  list->clear();
+  EXPECT_TRUE(list->items.empty());
+  EXPECT_TRUE(list->children().empty());
+  EXPECT_EQ(list->selected, nullptr);
+}
+
+TEST(Window, AnExceptionIsShownWithItsText) {
+  ReportCapture warnings;
+  showException(nullptr, XNetwork("net_lostSession"));
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("net_lostSession"), std::string::npos);
+}
+
+}  // namespace

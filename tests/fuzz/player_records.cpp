@@ -1,0 +1,99 @@
+// Reads arbitrary bytes as each of the stored records of players and teams
+// and the host's clock: "<Player>" with its "<Group Header>" and "<PInfoH>"
+// records, "<Group Header>" alone, "<Team>" and "<SSG>". A record that
+// reads writes back to bytes that read and write back the same, and a read
+// of a player never leaves it marked present.
+//
+// The first byte chooses the record and whether the stream can tell its
+// size (a reader must then bound its counts by reading, not by the size).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/file/file.h"
+#include "engine/file/string_file.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_stream.h"
+#include "game/net/server.h"
+#include "game/world/player.h"
+#include "game/world/team.h"
+#include "tests/fuzz/sizeless_file.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+int quiet(const char*) { return 0; }
+
+File* fileOver(const std::uint8_t* data, std::size_t size, bool sized) {
+  if (sized) return new StringFile(String::fromBytes(data, static_cast<std::uint32_t>(size)));
+  return new SizelessFile(data, size);
+}
+
+template <typename Record>
+std::string written(const Record& record) {
+  auto* file = new StringFile;
+  {
+    BOStream output(true, file);
+    check(record.write(output));
+  }
+  const String bytes = file->string();
+  file->release();
+  return std::string(bytes.text(), bytes.length());
+}
+
+// A record that read writes back to bytes that read into the same writing.
+template <typename Record>
+void stable(const Record& record) {
+  const std::string first = written(record);
+  Record again;
+  BIStream input(false,
+                 new StringFile(String::fromBytes(first.data(), static_cast<std::uint32_t>(first.size()))));
+  check(again.read(input));
+  check(written(again) == first);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  warningRecord.handler = quiet;
+  const std::uint8_t mode = data[0];
+  const bool sized = (mode & 0x80) == 0;
+  // The bytes after the mode, in a copy of their own size.
+  const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(rest.data());
+  BIStream input(false, fileOver(bytes, rest.size(), sized));
+
+  switch (mode & 3) {
+    case 0: {
+      Player player;
+      if (player.read(input)) {
+        check(player.setup.present == 0);
+        check(player.setup.name[PlayerSetup::nameSize - 1] == 0);
+        stable(player);
+      }
+      break;
+    }
+    case 1: {
+      SelectionGroup group;
+      if (group.read(input)) stable(group);
+      break;
+    }
+    case 2: {
+      Team team;
+      if (team.read(input)) stable(team);
+      break;
+    }
+    default: {
+      Server server;
+      const std::int32_t next = server.readClock(input);
+      check(next == 0 || next == server.nextFrameTick);
+      break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,461 @@
+// The command dispatch: a new command replaces what was queued, the
+// reaction delay drawn on the World's generator, the posture commands, the
+// turn commands, equipping and the called shot, moving stacks to and from
+// a container, the item commands that act only on what the actor holds,
+// and the tail that reveals a sneaking actor, calls off the sentry and
+// reports.
+
+#include <gtest/gtest.h>
+
+#include "game/entity/actor/actor_names.h"
+#include "tests/game/entity/actor_fixture.h"
+
+namespace {
+
+using namespace actor_test;
+using C = CommandType;
+
+Command order(const Actor& actor, C type, EntityHandle target = {}, EntityHandle item = {},
+              std::uint32_t value = 0) {
+  Command made = command(actor, type, value);
+  made.target = target;
+  made.item = item;
+  return made;
+}
+
+Command moveTo(const Actor& actor, float x, float z) {
+  Command made = command(actor, C::Move);
+  made.x = x;
+  made.z = z;
+  return made;
+}
+
+// The reaction delay's draw from a seed: lo + r x 0.000030518 x (hi - lo).
+float delayFor(std::uint32_t seed, float hi) {
+  Random replay(seed);
+  return replay.range(0.0f, hi);
+}
+
+// A seed whose reaction delay, for the upper bound, is above a tick.
+std::uint32_t slowSeed(float hi) {
+  std::uint32_t seed = 1;
+  while (delayFor(seed, hi) <= 0.07f) ++seed;
+  return seed;
+}
+
+// A brain that logs what the dispatch tells it into the listener's lines.
+class LoggingBrain : public Entity {
+ public:
+  static LoggingBrain& attachTo(Actor& actor, Listener& log, bool sentry, bool ai) {
+    auto& brain = *static_cast<LoggingBrain*>(finishCreate(new LoggingBrain, true));
+    brain.log = &log;
+    brain.sentry = sentry;
+    brain.ai = ai;
+    actor.attached.get()->destroy();
+    actor.setAttached(brain.handle);
+    brain.setAttached(actor.handle);
+    return brain;
+  }
+  bool isAI() override { return ai; }
+  bool isSentryAI() override { return sentry; }
+  void reactToSneak() override { log->lines.emplace_back("react"); }
+  void clearSentryTargets() override { log->lines.emplace_back("forget"); }
+  void setSentryMode(std::int32_t mode) override { sentryMode = mode; }
+  void setSentryAccuracy(std::int32_t accuracy) override { sentryAccuracy = accuracy; }
+
+  Listener* log = nullptr;
+  bool sentry = true;
+  bool ai = false;
+  std::int32_t sentryMode = -1;
+  std::int32_t sentryAccuracy = -1;
+};
+
+TEST(ActorDispatch, ASecondMoveBeforeTheFirstStartsReplacesIt) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  LoggingBrain::attachTo(actor, w.listener, true, false);
+  w.world().random.setSeed(slowSeed(0.3f));
+  actor.doAction(moveTo(actor, 30.0f, 30.0f));
+  ASSERT_GT(actor.queuedCommandDelay, 0.0f);
+  const float delay = actor.queuedCommandDelay;
+  actor.doAction(moveTo(actor, 40.0f, 40.0f));
+  // The pending delay stays; the queue holds the second order alone.
+  EXPECT_EQ(actor.queuedCommandDelay, delay);
+  ASSERT_EQ(queued(actor), std::vector<C>{C::Move});
+  EXPECT_EQ(actor.queue.front().command.x, 40.0f);
+  w.ticks(10);
+  ASSERT_EQ(actor.moves.size(), 1u);
+  EXPECT_EQ(actor.moves[0].goal, (Vec3{40.0f, 0.0f, 40.0f}));
+}
+
+TEST(ActorDispatch, TheReactionDelayIsOneDrawAndRunsAtOnceWithinATick) {
+  struct Case {
+    std::int32_t maxActionPoints;
+    float hi;  // 0.1 + 0.04 x (15 - max)
+  };
+  const Case cases[] = {{10, 0.1f + 0.04f * 5.0f}, {15, 0.1f}, {5, 0.1f + 0.04f * 10.0f}};
+  for (const Case& c : cases) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE(std::to_string(c.maxActionPoints) + " " + std::to_string(seed));
+      ActorWorld w;
+      TestActor& actor = w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1, c.maxActionPoints);
+      LoggingBrain::attachTo(actor, w.listener, true, false);
+      w.world().tickTime = 4.0f;
+      w.world().random.setSeed(seed);
+      actor.doAction(moveTo(actor, 30.0f, 30.0f));
+      const float r = delayFor(seed, c.hi);
+      ASSERT_LT(r, c.hi);
+      if (r <= 0.07f) {
+        EXPECT_TRUE(actor.queue.empty());
+        EXPECT_EQ(actor.moves.size(), 1u);
+        EXPECT_EQ(actor.queuedCommandDelay, 0.0f);
+      } else {
+        EXPECT_EQ(queued(actor), std::vector<C>{C::Move});
+        EXPECT_EQ(actor.queuedCommandDelay, 4.0f + r);
+      }
+      EXPECT_EQ(w.world().random.seed(), seed * 214013u + 2531011u);
+    }
+  }
+}
+
+TEST(ActorDispatch, AComputerRunActorDoesNotWait) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  w.world().random.setSeed(slowSeed(0.3f));
+  actor.doAction(moveTo(actor, 30.0f, 30.0f));
+  EXPECT_TRUE(actor.queue.empty());
+  EXPECT_EQ(actor.moves.size(), 1u);
+}
+
+TEST(ActorDispatch, APostureTheSpriteSetLacksChangesNothingAndDrawsNothing) {
+  struct Case {
+    const char* race;
+    C command;
+    bool queues;
+    std::int32_t stance;
+  };
+  const Case cases[] = {
+      {"CitizenAlpha", C::Prone, false, 0}, {"CitizenAlpha", C::Crouch, false, 0},
+      {"CitizenAlpha", C::Stand, true, 0},  {"KEZ", C::Prone, true, 2},
+      {"KEZ", C::Crouch, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.race) + " " + std::to_string(static_cast<int>(c.command)));
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    LoggingBrain::attachTo(actor, w.listener, true, false);
+    actor.itemType = c.race;
+    w.world().random.setSeed(slowSeed(0.3f));
+    const std::uint32_t before = w.world().random.seed();
+    actor.doAction(order(actor, c.command));
+    EXPECT_EQ(actor.selectedStance, c.stance);
+    EXPECT_EQ(actor.queue.size(), c.queues ? 1u : 0u);
+    EXPECT_EQ(w.world().random.seed() != before, c.queues);
+    EXPECT_EQ(actor.queuedCommandDelay > 0.0f, c.queues);
+  }
+}
+
+TEST(ActorDispatch, OverwatchNeedsFullPointsAndEndsTheTurn) {
+  for (float spent : {1.0f, 0.0f}) {
+    SCOPED_TRACE(spent);
+    ActorWorld w;
+    ReasonTexts reasons;
+    TestActor& actor = w.actor();
+    TestActor& next = w.actor(Vec3{20.0f, 0.0f, 20.0f});
+    w.world().turnMode = 1;
+    w.world().turnGroups.resize(2);
+    w.world().turnGroups[0].members = {actor.handle};
+    w.world().turnGroups[1].members = {next.handle};
+    actor.havingTurn = 1;
+    actor.status.actionPoints -= spent;
+    actor.doAction(order(actor, C::Overwatch));
+    ASSERT_FALSE(w.listener.lines.empty());
+    if (spent > 0.0f) {
+      EXPECT_EQ(w.listener.lines.back(), "overwatchRequiresAP");
+      EXPECT_FALSE(actor.isOnOverwatch());
+      EXPECT_TRUE(actor.isHavingTurn());
+      EXPECT_EQ(w.world().currentTurnGroup, 0);
+    } else {
+      EXPECT_EQ(w.listener.lines.back(), "overwatchEnabled");
+      EXPECT_TRUE(actor.isOnOverwatch());
+      EXPECT_FALSE(actor.isHavingTurn());
+      EXPECT_EQ(w.world().currentTurnGroup, 1);
+      EXPECT_TRUE(next.isHavingTurn());
+    }
+  }
+}
+
+TEST(ActorDispatch, ACommandOutOfTurnIsDroppedWhole) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  w.world().turnMode = 1;
+  w.world().turnGroups.resize(1);
+  w.world().turnGroups[0].members = {actor.handle};
+  actor.queue = {QueuedCommand{moveTo(actor, 1.0f, 1.0f), 0.0f}};
+  const std::uint32_t before = w.world().random.seed();
+  actor.doAction(moveTo(actor, 30.0f, 30.0f));
+  // Not even the queue was cleared.
+  EXPECT_EQ(actor.queue.size(), 1u);
+  EXPECT_EQ(actor.queue.front().command.x, 1.0f);
+  EXPECT_EQ(w.world().random.seed(), before);
+}
+
+TEST(ActorDispatch, EquippingACalledShotWeaponWithFastShotTurnsTheCalledShotOff) {
+  for (bool fastShot : {true, false}) {
+    SCOPED_TRACE(fastShot);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.attributes.base.oTraits.flags[OTraits::fastShot] = fastShot;
+    actor.attributes.recompute();
+    Weapon& rifle = w.weapon("Rifle", 20.0f);
+    rifle.modes[0].canCallShot = true;
+    ASSERT_TRUE(rifle.setTargeted(true));
+    EntityHandle held;
+    ASSERT_EQ(actor.addItem(rifle.handle, held, 1, false).flags, 0);
+    actor.doAction(order(actor, C::Equip, EntityHandle(), held, Actor::hand1Slot));
+    EntityHandle equipped = actor.handSlots[Actor::hand1Slot].item;
+    ASSERT_TRUE(equipped.isValid());
+    EXPECT_FALSE(actor.containsItem(equipped));
+    auto* weapon = static_cast<Weapon*>(equipped.get());
+    EXPECT_EQ(weapon->targeted, !fastShot);
+    // The equip was paid.
+    EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f - 2.0f);
+    // Moved to the other hand: no points, and the rule again.
+    weapon->setTargeted(true);
+    actor.doAction(order(actor, C::Equip, EntityHandle(), equipped, Actor::hand2Slot));
+    EXPECT_EQ(actor.handSlots[Actor::hand2Slot].item, equipped);
+    EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+    EXPECT_EQ(weapon->targeted, !fastShot);
+    EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f - 2.0f);
+  }
+}
+
+TEST(ActorDispatch, TakingIntoARefusingInventoryGivesTheStackBack) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  Crate& crate = Crate::make();
+  Collectable& coins = w.item("coins", 12);
+  EntityHandle stored;
+  ASSERT_EQ(crate.addItem(coins.handle, stored, 12, false).flags, 0);
+  ASSERT_TRUE(crate.containsItem(stored));
+  actor.refuseItems = true;
+  actor.doAction(order(actor, C::TakeItem, crate.handle, stored, 5));
+  // Back in the crate, all twelve, in one stack or two.
+  std::int32_t inCrate = 0;
+  for (EntityHandle item : crate.getItems()) inCrate += item.get()->getCount();
+  EXPECT_EQ(inCrate, 12);
+  EXPECT_TRUE(actor.getItems().empty());
+  ASSERT_FALSE(w.listener.lines.empty());
+  EXPECT_EQ(w.listener.lines.back(), "cannotDoThat");
+
+  // Taken for real: five move, seven stay.
+  actor.refuseItems = false;
+  EntityHandle first = crate.getItems().front();
+  actor.doAction(order(actor, C::TakeItem, crate.handle, first, 5));
+  std::int32_t carried = 0;
+  for (EntityHandle item : actor.getItems()) carried += item.get()->getCount();
+  EXPECT_EQ(carried, 5);
+  inCrate = 0;
+  for (EntityHandle item : crate.getItems()) inCrate += item.get()->getCount();
+  EXPECT_EQ(inCrate, 7);
+  // And put back.
+  actor.doAction(order(actor, C::PutItem, crate.handle, actor.getItems().front(), 5));
+  EXPECT_TRUE(actor.getItems().empty());
+  inCrate = 0;
+  for (EntityHandle item : crate.getItems()) inCrate += item.get()->getCount();
+  EXPECT_EQ(inCrate, 12);
+}
+
+TEST(ActorDispatch, AContainerOutOfRangeIsOutOfRange) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  Crate& crate = Crate::make(Vec3{30.0f, 0.0f, 30.0f});
+  Collectable& coins = w.item("coins", 3);
+  EntityHandle stored;
+  crate.addItem(coins.handle, stored, 3, false);
+  actor.doAction(order(actor, C::TakeItem, crate.handle, stored, 3));
+  EXPECT_TRUE(crate.containsItem(stored));
+  ASSERT_FALSE(w.listener.lines.empty());
+  EXPECT_EQ(w.listener.lines.back(), "outOfRange");
+}
+
+// Any peer may name any handle: the item commands act only on what this
+// actor holds, and taking everything only on a container or a body.
+TEST(ActorDispatch, ItemCommandsActOnlyOnWhatTheActorHolds) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  TestActor& other = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 1);
+  Weapon& mine = w.weapon("Rifle", 20.0f);
+  mine.modes[1].enabled = true;
+  mine.modes[0].canCallShot = true;
+  actor.handSlots[Actor::hand1Slot].item = mine.handle;
+  Weapon& theirs = w.weapon("Rifle", 20.0f);
+  theirs.modes[1].enabled = true;
+  theirs.modes[0].canCallShot = true;
+  other.handSlots[Actor::hand1Slot].item = theirs.handle;
+
+  Command cycle = order(actor, C::CycleFireMode, EntityHandle(), theirs.handle);
+  actor.doAction(cycle);
+  EXPECT_EQ(theirs.currentMode, 0);
+  EXPECT_EQ(w.listener.lines.back(), "badItem");
+  cycle.item = mine.handle;
+  actor.doAction(cycle);
+  EXPECT_EQ(mine.currentMode, 1);
+  cycle.setFlag(0, true);
+  actor.doAction(cycle);
+  EXPECT_EQ(mine.currentMode, 0);
+
+  // The actor's own unarmed attack counts as held.
+  Weapon& fists = w.weapon("Unarmed", 1.0f);
+  fists.modes[1].enabled = true;
+  actor.unarmedSlot1 = fists.handle;
+  cycle.item = fists.handle;
+  cycle.setFlag(0, false);
+  actor.doAction(cycle);
+  EXPECT_EQ(fists.currentMode, 1);
+
+  actor.doAction(order(actor, C::SetCalledShot, EntityHandle(), theirs.handle, 1));
+  EXPECT_FALSE(theirs.targeted);
+  actor.doAction(order(actor, C::SetCalledShot, EntityHandle(), mine.handle, 1));
+  EXPECT_TRUE(mine.targeted);
+
+  // Equipping another actor's item, or one lying anywhere, takes nothing.
+  const std::size_t lines = w.listener.lines.size();
+  actor.doAction(order(actor, C::Equip, EntityHandle(), theirs.handle, Actor::hand2Slot));
+  EXPECT_EQ(other.handSlots[Actor::hand1Slot].item, theirs.handle);
+  EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
+  Collectable& stone = w.item("stone");
+  actor.doAction(order(actor, C::Equip, EntityHandle(), stone.handle, Actor::hand2Slot));
+  EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
+  EXPECT_TRUE(stone.isOnMap());
+  EXPECT_EQ(w.listener.lines.size(), lines + 2);
+  EXPECT_EQ(w.listener.lines.back(), "badItem");
+
+  // The trap settings likewise, and the frequency is kept for the player.
+  Collectable& trap = w.item("trap");
+  actor.doAction(order(actor, C::SetTrapFrequency, EntityHandle(), trap.handle, 44));
+  EXPECT_EQ(w.world().players[1].lastTrapFrequency, 0);
+  EXPECT_EQ(w.listener.lines.back(), "badItem");
+  EntityHandle carried;
+  actor.addItem(trap.handle, carried, 1, false);
+  actor.doAction(order(actor, C::SetTrapFrequency, EntityHandle(), carried, 44));
+  EXPECT_EQ(w.world().players[1].lastTrapFrequency, 44);
+
+  // Take-all: a living actor is no container.
+  actor.doAction(order(actor, C::TakeAll, other.handle));
+  EXPECT_EQ(w.listener.lines.back(), "invalidTarget");
+  other.makeDead = 1;
+  actor.doAction(order(actor, C::TakeAll, other.handle));
+  EXPECT_EQ(w.listener.lines.back(), "doesNothing");
+}
+
+TEST(ActorDispatch, UnpaidActionsAreBadAP) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  actor.status.actionPoints = 0.5f;
+  for (C type : {C::Drop, C::Unequip}) {
+    actor.doAction(order(actor, type));
+    EXPECT_EQ(w.listener.lines.back(), "badAP");
+  }
+  Collectable& coin = w.item("coin");
+  EntityHandle carried;
+  actor.addItem(coin.handle, carried, 1, false);
+  actor.doAction(order(actor, C::Equip, EntityHandle(), carried, Actor::hand1Slot));
+  EXPECT_EQ(w.listener.lines.back(), "badAP");
+  EXPECT_TRUE(actor.containsItem(carried));
+}
+
+TEST(ActorDispatch, UsingTheSneakSkillIsNoNoticeableCommand) {
+  struct Case {
+    const char* what;
+    Command (*make)(const Actor&);
+    std::size_t checks;
+  };
+  const Case cases[] = {
+      {"sneak", [](const Actor& a) { return order(a, C::UseSkill, a.handle, EntityHandle(), 8); }, 0},
+      {"lockpick", [](const Actor& a) { return order(a, C::UseSkill, a.handle, EntityHandle(), 9); }, 1},
+      {"a move", [](const Actor& a) { return moveTo(a, 30.0f, 30.0f); }, 1},
+      {"an attack", [](const Actor& a) { return order(a, C::Attack, a.handle); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    LoggingBrain::attachTo(actor, w.listener, true, false);
+    actor.sneakLink = Entity::classType.create(true)->handle;
+    actor.doAction(c.make(actor));
+    EXPECT_EQ(actor.sneakChecks.size(), c.checks);
+  }
+}
+
+TEST(ActorDispatch, TheTailRevealsTheSneakerThenCallsOffTheSentryThenReports) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  LoggingBrain::attachTo(actor, w.listener, true, false);
+  actor.sneakLink = Entity::classType.create(true)->handle;
+  actor.sneakFails = true;
+  w.world().random.setSeed(slowSeed(0.3f));
+  actor.doAction(moveTo(actor, 30.0f, 30.0f));
+  EXPECT_EQ(w.listener.lines, (std::vector<std::string>{"react", "forget", "sneakRevealed"}));
+  EXPECT_FALSE(actor.sneakLink.isValid());
+  EXPECT_FALSE(actor.isHidden());
+}
+
+TEST(ActorDispatch, SentryAndTurnCommands) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  LoggingBrain& brain = LoggingBrain::attachTo(actor, w.listener, true, false);
+  actor.doAction(order(actor, C::SetSentryMode, EntityHandle(), EntityHandle(), 2));
+  actor.doAction(order(actor, C::SetSentryAccuracy, EntityHandle(), EntityHandle(), 70));
+  EXPECT_EQ(brain.sentryMode, 2);
+  EXPECT_EQ(brain.sentryAccuracy, 70);
+
+  actor.doAction(order(actor, C::StartCombat));
+  ASSERT_EQ(w.world().answers.combatStarts.size(), 1u);
+  EXPECT_EQ(w.world().answers.combatStarts[0], actor.handle);
+
+  // The turn armour bonus is what points are left, truncated.
+  TestActor& next = w.actor(Vec3{20.0f, 0.0f, 20.0f});
+  w.world().turnMode = 1;
+  w.world().turnGroups.resize(2);
+  w.world().turnGroups[0].members = {actor.handle};
+  w.world().turnGroups[1].members = {next.handle};
+  actor.havingTurn = 1;
+  actor.status.actionPoints = 6.75f;
+  actor.doAction(order(actor, C::EndActorTurn));
+  EXPECT_EQ(actor.attributes.modifiers.traits[Traits::bonusAC], 6);
+  EXPECT_FALSE(actor.isHavingTurn());
+  EXPECT_EQ(w.world().currentTurnGroup, 1);
+  // Out of turn now: the next command is dropped.
+  actor.doAction(order(actor, C::EndTurn));
+  EXPECT_EQ(w.world().currentTurnGroup, 1);
+
+  // Holding the turn is released for the whole squad.
+  w.world().turnMode = 0;
+  w.world().players[1].addMember(actor.handle);
+  actor.setMemberFlag(true);
+  actor.doAction(order(actor, C::ReleaseHold));
+  EXPECT_EQ(actor.keepTurn, 0);
+
+  // Ending combat in real time.
+  EXPECT_TRUE(w.world().tryEndCombat(actor.handle));
+}
+
+TEST(ActorDispatch, RotateTurnsOneDirection) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  const std::int8_t start = actor.animationRotation;
+  actor.doAction(order(actor, C::Rotate, EntityHandle(), EntityHandle(), 1));
+  EXPECT_EQ(actor.animationRotation, (start + 1) % 8);
+  actor.doAction(order(actor, C::Rotate, EntityHandle(), EntityHandle(), 0));
+  actor.doAction(order(actor, C::Rotate, EntityHandle(), EntityHandle(), 0));
+  EXPECT_EQ(actor.animationRotation, (start + 7) % 8);
+}
+
+}  // namespace

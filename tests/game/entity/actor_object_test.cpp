@@ -1,0 +1,344 @@
+// The Actor as a whole: creation with its brain and inventory and the
+// first thinks' times drawn from the World's generator, the turn that the
+// think ends, the stances a start posture gives, a corpse loaded from its
+// file, the random status change, the mission's override items, what an
+// actor owns, when it is alive, its sound sets and its perk conditions.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/math/random.h"
+#include "game/core/game_data.h"
+#include "game/entity/ai/base_ai.h"
+#include "game/entity/ai/sentry_ai.h"
+#include "game/entity/entity_registry.h"
+#include "tests/game/core/rules_fixture.h"
+#include "tests/game/entity/actor_fixture.h"
+#include "tests/support/entity_fixtures.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace actor_test;
+
+// The generator's raw draws after a seed, as the rules take them.
+std::int32_t rawDraw(std::uint32_t& x) {
+  x = x * 214013u + 2531011u;
+  return static_cast<std::int32_t>((x >> 16) & 0x7fff);
+}
+
+TEST(ActorObject, ItsBrainAndInventoryAreMadeWithItAndItsFirstThinksAreDrawn) {
+  for (std::uint32_t seed : {1u, 77u, 123456u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(seed);
+    ActorWorld w;
+    w.world().tickTime = 2.5f;
+    w.world().gameTime = 10000;
+    w.world().random.setSeed(seed);
+    Actor& actor = TestActor::make();
+
+    // The brain is attached both ways; the inventory is the actor's own.
+    Entity* brain = actor.attached.get();
+    ASSERT_TRUE(actor.attached.isValid());
+    EXPECT_TRUE(brain->isAI());
+    EXPECT_EQ(brain->attached, actor.handle);
+    ASSERT_TRUE(actor.inventory.isValid());
+    EXPECT_EQ(actor.inventory.get()->className, "Inventory");
+    EXPECT_TRUE(actor.ownsEntity(actor.inventory));
+
+    // World time + 1.0 + r x 0.000030518, then game time + trunc(r' x
+    // 0.030518 + 2000) ms.
+    std::uint32_t x = seed;
+    const std::int32_t r = rawDraw(x);
+    const std::int32_t r2 = rawDraw(x);
+    EXPECT_EQ(actor.nextEngineThink(), 2.5f + 1.0f + static_cast<float>(r) * 0.000030518f);
+    EXPECT_EQ(actor.nextGameThink(),
+              10000 + static_cast<std::int64_t>(static_cast<float>(r2) * 0.030518f + 2000.0f));
+    EXPECT_GE(actor.nextEngineThink(), 3.5f);
+    EXPECT_LT(actor.nextEngineThink(), 4.5f);
+    EXPECT_GE(actor.nextGameThink(), 12000);
+    EXPECT_LT(actor.nextGameThink(), 13000);
+    EXPECT_EQ(w.world().random.seed(), x);
+    EXPECT_EQ(actor.standHeight, 8);
+  }
+}
+
+TEST(ActorObject, TheThinkEndsAPlayersSpentTurnOnlyInTurnBasedPlay) {
+  struct Case {
+    const char* what;
+    std::int32_t turnMode;
+    bool aiBrain;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"real time", 0, false, false},
+      {"turn based, the player's sentry", 1, false, true},
+      {"turn based by team", 2, false, true},
+      {"turn based, an AI", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    TestActor& other = w.actor(Vec3{20.0f, 0.0f, 20.0f}, 1);
+    if (!c.aiBrain) {
+      actor.attached.get()->destroy();
+      SentryAI* sentry = SentryAI::create(true);
+      actor.setAttached(sentry->handle);
+      sentry->setAttached(actor.handle);
+    }
+    w.world().turnMode = c.turnMode;
+    w.world().turnGroups.resize(2);
+    w.world().turnGroups[0].members = {actor.handle};
+    w.world().turnGroups[1].members = {other.handle};
+    actor.havingTurn = 1;
+    actor.status.actionPoints = 0.5f;
+    actor.think();
+    EXPECT_EQ(actor.havingTurn == 0, c.ends);
+    EXPECT_EQ(w.world().currentTurnGroup, c.ends ? 1 : 0);
+  }
+}
+
+TEST(ActorObject, TheStartPostureGivesBothStances) {
+  const std::pair<const char*, std::int32_t> cases[] = {{"Stand", 0}, {"Crouch", 1}, {"Prone", 2},
+                                                        {"Kneel", 2}, {"", 2},       {"stand", 2}};
+  for (const auto& [name, stance] : cases) {
+    SCOPED_TRACE(name);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.startPosture = name;
+    actor.postLoad();
+    EXPECT_EQ(actor.wantedStance, stance);
+    EXPECT_EQ(actor.selectedStance, stance);
+  }
+  // A saved game keeps the posture the actor was in.
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.startPosture = "Prone";
+  actor.posture = "Crouch";
+  loadingSavedGame = true;
+  actor.postLoad();
+  loadingSavedGame = false;
+  EXPECT_EQ(actor.selectedStance, 1);
+}
+
+TEST(ActorObject, ACorpseLoadedFromItsFileLiesAtTheLastFrameOfItsDeath) {
+  std::vector<SequenceSpec> specs = standardSequences();
+  std::erase_if(specs, [](const SequenceSpec& spec) { return spec.name == "Death"; });
+  specs.push_back({"Death", {0, 1, 2}});
+  specs.push_back({"DeathFire", {2, 1, 0, 1}});
+  for (const char* variant : {"", "Fire"}) {
+    SCOPED_TRACE(variant);
+    ActorWorld w(specs);
+    TestActor& actor = w.actor();
+    actor.makeDead = 1;
+    actor.deathType = variant;
+    EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(actor.handle));
+    ASSERT_TRUE(read.isValid());
+    auto* corpse = static_cast<Actor*>(read.get());
+    EXPECT_FALSE(corpse->isAlive());
+    EXPECT_EQ(corpse->getPosture(), "Death");
+    EXPECT_EQ(corpse->sequenceName, String("Death") + variant);
+    EXPECT_EQ(corpse->sequenceFrame, corpse->stepScript.size());
+    EXPECT_EQ(corpse->animationFrame, variant[0] == 0 ? 2 : 1);
+    EXPECT_EQ(corpse->deathFinished, 1);
+    // Flat on the ground, its box without height.
+    EXPECT_EQ(corpse->box.y1, corpse->box.y0);
+    EXPECT_FLOAT_EQ(corpse->anchor.x, -0.25f);
+  }
+}
+
+TEST(ActorObject, AStatusChangeOfHitPointsGrowsWithTheHealRate) {
+  struct Case {
+    const char* name;
+    std::int32_t healRate;
+    std::int32_t low, high;
+    std::int32_t wantLow, wantHigh;
+  };
+  // p = max(10 x healRate - 10, 0) percent, integer arithmetic.
+  const Case cases[] = {
+      {"hitPoints", 3, 10, 20, 12, 24}, {"hitPoints", 1, 10, 20, 10, 20}, {"hitPoints", 0, 10, 20, 10, 20},
+      {"hitPoints", 6, 7, 13, 10, 19},  {"radPoints", 6, 7, 13, 7, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.healRate));
+    for (std::uint32_t seed : {5u, 999u, 31337u}) {
+      ActorWorld w;
+      TestActor& actor = w.actor();
+      ActorWorld::setMaximum(actor, Derived::healRate, c.healRate);
+      ActorWorld::setMaximum(actor, Derived::maxHitPoints, 100);
+      actor.status.hitPoints = 1;
+      w.world().random.setSeed(seed);
+      Random reference(seed);
+      const float drawn =
+          reference.gaussian(static_cast<float>(c.wantLow), static_cast<float>(c.wantHigh), 4.0f);
+      const std::int32_t expected = std::clamp(static_cast<std::int32_t>(drawn), c.wantLow, c.wantHigh);
+      const std::int32_t before = actor.status.get(c.name);
+      EXPECT_EQ(actor.applyStatusChange(c.low, c.high, c.name), expected);
+      EXPECT_EQ(actor.status.get(c.name), before + expected);
+    }
+  }
+}
+
+TEST(ActorObject, OverrideItemsReplaceTheSlotsUnlessASavedGameLoads) {
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    Collectable* held[Actor::handSlotCount];
+    Collectable* overrides[Actor::handSlotCount];
+    for (int i = 0; i < Actor::handSlotCount; ++i) {
+      held[i] = &w.item("held");
+      overrides[i] = &w.item("override");
+      actor.handSlots[i] = Actor::HandSlot{held[i]->handle, overrides[i]->handle, i != 1};
+    }
+    loadingSavedGame = saved;
+    actor.postLoad();
+    loadingSavedGame = false;
+    for (int i = 0; i < Actor::handSlotCount; ++i) {
+      SCOPED_TRACE(i);
+      const bool replaced = !saved && i != 1;
+      EXPECT_EQ(actor.handSlots[i].item, replaced ? overrides[i]->handle : held[i]->handle);
+      EXPECT_EQ(held[i]->pendingRemoval, replaced ? 1 : 0);
+      EXPECT_EQ(overrides[i]->pendingRemoval, 0);
+    }
+  }
+}
+
+TEST(ActorObject, ASlotItemThatIsNoItemIsReportedAndDestroyed) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.displayName = "Kez";
+  Entity* stone = Entity::classType.create(true);
+  actor.handSlots[1].item = stone->handle;
+  ReportCapture warnings;
+  actor.postLoad();
+  EXPECT_TRUE(actor.handSlots[1].item.isNull());
+  EXPECT_EQ(stone->pendingRemoval, 1);
+  bool reported = false;
+  for (const std::string& text : warnings.texts())
+    reported |= text.find("Actor: Kez: invalid slot item") != std::string::npos;
+  EXPECT_TRUE(reported);
+}
+
+TEST(ActorObject, ItOwnsItsInventoryEquipmentSneakMarkerUnarmedAttacksAndEffects) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  const auto make = [] { return Entity::classType.create(true)->handle; };
+  std::vector<EntityHandle> expected = {actor.inventory};
+  for (Actor::HandSlot& slot : actor.handSlots) {
+    slot.overrideItem = make();
+    slot.item = make();
+    expected.push_back(slot.overrideItem);
+    expected.push_back(slot.item);
+  }
+  actor.sneakLink = make();
+  actor.unarmedSlot1 = make();
+  actor.unarmedSlot2 = make();
+  expected.insert(expected.end(), {actor.sneakLink, actor.unarmedSlot1, actor.unarmedSlot2});
+  for (int i = 0; i < 2; ++i) {
+    actor.effectLinks.push_back(make());
+    expected.push_back(actor.effectLinks.back());
+  }
+  EntityHandleList owned;
+  actor.getOwnedEntities(owned);
+  EXPECT_EQ(std::vector<EntityHandle>(owned.begin(), owned.end()), expected);
+
+  // Destroyed, it takes all of them along, and its brain.
+  const EntityHandle brain = actor.attached;
+  actor.destroy();
+  for (EntityHandle handle : expected) EXPECT_FALSE(handle.isValid());
+  EXPECT_FALSE(brain.isValid());
+}
+
+TEST(ActorObject, AliveWithHitPointsNotMadeDeadAndNotInTheDeathPosture) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  EXPECT_TRUE(actor.isAlive());
+  actor.status.hitPoints = 1;
+  EXPECT_TRUE(actor.isAlive());
+  actor.status.hitPoints = 0;
+  EXPECT_FALSE(actor.isAlive());
+  EXPECT_TRUE(actor.isDead());
+  actor.status.hitPoints = 5;
+  actor.makeDead = 1;
+  EXPECT_FALSE(actor.isAlive());
+  actor.makeDead = 0;
+  actor.posture = "Death";
+  EXPECT_FALSE(actor.isAlive());
+}
+
+TEST(ActorObject, SoundSetsComeFromTheRaceTable) {
+  rules_test::GameDataScope data;
+  ASSERT_TRUE(data.created);
+  struct Case {
+    const char* race;
+    std::int32_t sex;
+    const char* soundSet;
+    const char* category;
+  };
+  const Case cases[] = {
+      {"KEZ", 0, "NormalMale", "Human"},
+      {"KEZ", 1, "NormalFemale", "Human"},
+      {"KEZScribe", 2, "LightThing", "Human"},
+      {"TribalLarge", 0, "HeavyMale", "Human"},
+      {"Dog", 0, "Dog", "Critter"},
+      {"Tank", 0, "Tank", "Tank"},
+      {"Wasp", 1, "Wasp", "Critter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.race);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.itemType = c.race;
+    actor.attributes.base.traits[Traits::sex] = c.sex;
+    actor.attributes.changeRace(c.race, false);
+    EXPECT_EQ(actor.soundSetName(), c.soundSet);
+    EXPECT_EQ(actor.soundCategory(), c.category);
+  }
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.attributes.effective.traits[Traits::race] = -1;
+  EXPECT_EQ(actor.soundSetName(), "");
+  EXPECT_EQ(actor.soundCategory(), "");
+}
+
+TEST(ActorObject, PerkConditionsFollowHitPointsAndAnUnarmedHand) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.attributes.base.perks[Perks::adrenalineRush] = 1;
+  actor.attributes.base.perks[Perks::dieHard] = 1;
+  actor.attributes.base.perks[Perks::hthEvade] = 1;
+  ActorWorld::setMaximum(actor, Derived::maxHitPoints, 40);
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{40, 0}, {20, 0}, {19, 1}, {8, 1}, {7, 3}};
+  for (const auto& [hitPoints, bits] : cases) {
+    SCOPED_TRACE(hitPoints);
+    actor.status.hitPoints = hitPoints;
+    actor.updatePerkConditions();
+    EXPECT_EQ(actor.perkConditions, bits);
+    EXPECT_EQ(actor.attributes.base.oTraits[OTraits::doAdrenalineRush], (bits & 1) != 0);
+    EXPECT_EQ(actor.attributes.base.oTraits[OTraits::doDieHard], (bits & 2) != 0);
+  }
+  Weapon& fists = w.weapon("Unarmed", 1.0f);
+  fists.unarmed = true;
+  actor.unarmedSlot1 = fists.handle;
+  actor.updatePerkConditions();
+  EXPECT_EQ(actor.perkConditions, 3 | 4);
+  EXPECT_TRUE(actor.attributes.base.oTraits[OTraits::doHthEvade]);
+}
+
+TEST(ActorObject, APercentRollIsTheMarginCappedAt95LessARollOfTheGenerator) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  for (std::uint32_t seed : {3u, 4u, 5u}) {
+    for (const auto& [a, b] : {std::pair{150, 20}, std::pair{60, 40}, std::pair{10, 30}}) {
+      w.world().random.setSeed(seed);
+      std::uint32_t x = seed;
+      const std::int32_t roll =
+          static_cast<std::int32_t>(static_cast<float>(rawDraw(x)) * 0.000030518f * 100.0f);
+      EXPECT_EQ(actor.rollPercent(a, b), std::min(a - b, 95) - roll);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,415 @@
+// Postures and animation: the sequence an action plays (posture, action,
+// item type, mode animation, and the shorter names in their order), what a
+// dead actor, a crouching runner, a manipulation and a turret play, the
+// posture changes with their boxes and attribute modifiers, getting up,
+// the sprite a race is drawn with, and what follows the end of a sequence.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/core/tables.h"
+#include "game/entity/actor/actor_names.h"
+#include "tests/game/entity/actor_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace actor_test;
+
+// Steps the running sequence until the action changes (or n steps).
+void stepUntilActionChanges(Actor& actor, int n = 20) {
+  const String action = actor.currentAction;
+  const String posture = actor.posture;
+  for (int i = 0; i < n && actor.currentAction == action && actor.posture == posture; ++i)
+    actor.stepSequence();
+}
+
+bool sameModifiers(const Attributes& a, const Attributes& b) {
+  return a.stats == b.stats && a.skills.values == b.skills.values && a.derived == b.derived;
+}
+
+TEST(ActorPosture, RunningCrouchedOrProneIsAWalk) {
+  struct Case {
+    const char* posture;
+    const char* sequence;
+    const char* action;
+    std::uint8_t running;
+  };
+  const Case cases[] = {{"Stand", "StandRun", "Run", 1},
+                        {"Crouch", "CrouchWalk", "Walk", 0},
+                        {"Prone", "ProneWalk", "Walk", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.posture);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.posture = c.posture;
+    actor.setSequence("Run", "");
+    EXPECT_EQ(actor.sequenceName, c.sequence);
+    EXPECT_EQ(actor.currentAction, c.action);
+    EXPECT_EQ(actor.running, c.running);
+  }
+}
+
+TEST(ActorPosture, ADeadActorKeepsItsDeath) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.setSequence("Death", "");
+  EXPECT_EQ(actor.posture, "Death");
+  EXPECT_EQ(actor.sequenceName, "Death");
+  EXPECT_FALSE(actor.isAlive());
+  for (const char* action : {"Walk", "Stand", "Breathe", ""}) {
+    actor.setSequence(action, "");
+    EXPECT_EQ(actor.sequenceName, "Death");
+    EXPECT_EQ(actor.currentAction, "");
+    EXPECT_EQ(actor.posture, "Death");
+  }
+}
+
+TEST(ActorPosture, StandToProneTakesTwoStepsWithTheirModifiersAndBoxes) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Attributes crouch, prone;
+  Tables::crouchModifiers(crouch);
+  Tables::proneModifiers(prone);
+  const std::int32_t y0 = actor.box.y0;
+
+  // As the Prone command does: the stance chosen, then the change.
+  actor.selectedStance = 2;
+  actor.setStance("Prone");
+  EXPECT_EQ(actor.sequenceName, "StandCrouch");
+  EXPECT_EQ(actor.posture, "Crouch");
+  EXPECT_EQ(actor.currentAction, "Crouch");
+  EXPECT_EQ(actor.wantedStance, 2);
+  EXPECT_TRUE(sameModifiers(actor.attributes.modifiers, crouch));
+  EXPECT_EQ(actor.box.y1 - y0, 4);
+
+  // The first step's sequence ends: the second step follows.
+  stepUntilActionChanges(actor);
+  EXPECT_EQ(actor.sequenceName, "CrouchProne");
+  EXPECT_EQ(actor.posture, "Prone");
+  EXPECT_TRUE(sameModifiers(actor.attributes.modifiers, prone));
+  EXPECT_EQ(actor.box.y1 - y0, 2);
+
+  // Then the actor lies idle.
+  stepUntilActionChanges(actor);
+  EXPECT_EQ(actor.posture, "Prone");
+  EXPECT_EQ(actor.sequenceName, "ProneBreathe");
+
+  // And back up, the prone modifiers taken off again step by step.
+  actor.selectedStance = 0;
+  actor.setStance("Stand");
+  EXPECT_EQ(actor.sequenceName, "ProneCrouch");
+  EXPECT_TRUE(sameModifiers(actor.attributes.modifiers, crouch));
+  stepUntilActionChanges(actor);
+  EXPECT_EQ(actor.sequenceName, "CrouchStand");
+  EXPECT_TRUE(sameModifiers(actor.attributes.modifiers, Attributes()));
+  EXPECT_EQ(actor.box.y1 - y0, 8);
+}
+
+TEST(ActorPosture, AStepWhoseBoxDoesNotFitIsDropped) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.fits = false;
+  actor.setStance("Crouch");
+  EXPECT_EQ(actor.posture, "Stand");
+  EXPECT_TRUE(sameModifiers(actor.attributes.modifiers, Attributes()));
+  EXPECT_EQ(actor.wantedStance, 1);
+}
+
+TEST(ActorPosture, TheBoxesAreFiveNinthsAndTwoNinthsOfTheStandingHeight) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  for (std::int32_t height = 1; height <= 30; ++height) {
+    SCOPED_TRACE(height);
+    actor.standHeight = height;
+    // Rounded half up, from the exact fractions (no height lands on a half).
+    const std::int32_t crouching = (10 * height + 9) / 18;
+    const std::int32_t lying = (4 * height + 9) / 18;
+    for (const auto& [posture, want] : {std::pair{"Stand", height}, std::pair{"Crouch", crouching},
+                                        std::pair{"Prone", lying}, std::pair{"Death", lying}}) {
+      actor.posture = posture;
+      actor.updatePostureBox(false);
+      EXPECT_EQ(actor.box.y1 - actor.box.y0, want) << posture;
+    }
+    actor.posture = "Stand";
+    actor.updatePostureBox(true);
+    EXPECT_EQ(actor.box.y1 - actor.box.y0, lying);
+  }
+  actor.standHeight = 8;
+  actor.posture = "Crouch";
+  actor.updatePostureBox(false);
+  EXPECT_EQ(actor.box.y1 - actor.box.y0, 4);
+  actor.posture = "Prone";
+  actor.updatePostureBox(false);
+  EXPECT_EQ(actor.box.y1 - actor.box.y0, 2);
+  // Half the width and depth back from the position.
+  EXPECT_FLOAT_EQ(actor.anchor.x, -2 * 0.125f);
+  EXPECT_FLOAT_EQ(actor.anchor.z, -2 * 0.125f);
+}
+
+TEST(ActorPosture, AManipulationGoesLowForABodyOrALowThing) {
+  struct Case {
+    const char* what;
+    const char* sequence;
+  };
+  const Case cases[] = {{"a corpse", "StandMagiclow"},
+                        {"a tall target", "StandMagichigh"},
+                        {"a low target", "StandMagiclow"},
+                        {"a short pending target", "StandMagiclow"},
+                        {"nothing", "StandMagichigh"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    TestActor& other = w.actor(Vec3{11.0f, 0.0f, 10.0f});
+    const std::string what = c.what;
+    if (what == "a corpse") {
+      other.makeDead = 1;
+      actor.useTarget = other.handle;
+    } else if (what == "a tall target") {
+      actor.useTarget = other.handle;
+    } else if (what == "a low target") {
+      other.box.y1 = other.box.y0 + 4;
+      actor.useTarget = other.handle;
+    } else if (what == "a short pending target") {
+      other.box.y1 = other.box.y0 + 4;
+      actor.pendingTarget = other.handle;
+    }
+    actor.setSequence("Magic", "");
+    EXPECT_EQ(actor.sequenceName, c.sequence);
+    EXPECT_EQ(actor.currentAction, "Magic");
+  }
+}
+
+TEST(ActorPosture, KnockedOutForGoodItNeverGetsUp) {
+  struct Case {
+    const char* what;
+    std::uint8_t unconscious;
+    float time;
+    bool getsUp;
+  };
+  // Waking is the action points' refill; lying awake it gets up as soon as
+  // it can pay, unless it is to stay down until woken.
+  const Case cases[] = {{"down for good", 1, -1.0f, false},
+                        {"down for good, the flag cleared", 0, -1.0f, false},
+                        {"unconscious", 1, 3.0f, false},
+                        {"awake", 0, 0.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.currentAction = "Fallenback";
+    actor.unconscious = c.unconscious;
+    actor.unconsciousTime = c.time;
+    // Each end of the lying sequence asks again.
+    for (int i = 0; i < (c.getsUp ? 1 : 3); ++i) actor.chooseNextAction();
+    if (!c.getsUp) {
+      EXPECT_EQ(actor.currentAction, "Fallenback");
+      EXPECT_EQ(actor.unconscious, c.unconscious);
+      EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f);
+    } else {
+      EXPECT_EQ(actor.currentAction, "Getupback");
+      EXPECT_EQ(actor.sequenceName, "StandGetupback");
+      // "getup" paid.
+      EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f - 2.0f);
+    }
+  }
+}
+
+TEST(ActorPosture, AFallEndsInGettingUpOrLying) {
+  for (bool awake : {true, false}) {
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    if (!awake) actor.unconscious = 1;
+    actor.setSequence("Fallforward", "");
+    actor.chooseNextAction();
+    EXPECT_EQ(actor.currentAction, awake ? "Getupforward" : "Fallenforward");
+  }
+}
+
+TEST(ActorPosture, TheSequenceNameFallsBackThroughItsShorterForms) {
+  const char* const full[] = {"StandAttackRifleBurst", "StandAttackRifle", "StandAttackBurst", "StandAttack"};
+  for (int missing = 0; missing <= 4; ++missing) {
+    SCOPED_TRACE(missing);
+    std::vector<SequenceSpec> specs = {{"default"}, {"Stand"}, {"StandRifleBurst"}};
+    for (int i = missing; i < 4; ++i) specs.push_back({full[i]});
+    ActorWorld w(specs);
+    TestActor& actor = w.actor();
+    actor.displayName = "Kez";
+    Weapon& rifle = w.weapon("Rifle", 20.0f);
+    rifle.modes[0].animationName = "Burst";
+    actor.handSlots[Actor::hand1Slot].item = rifle.handle;
+    ReportCapture warnings;
+    actor.setSequence("Attack", "");
+    if (missing < 4) {
+      EXPECT_EQ(actor.sequenceName, full[missing]);
+      EXPECT_EQ(actor.currentAction, "Attack");
+      EXPECT_TRUE(warnings.empty());
+    } else {
+      // None: reported, and the actor stands with its item.
+      ASSERT_FALSE(warnings.empty());
+      EXPECT_NE(warnings.texts()[0].find("Actor: Kez: Sequence:StandAttackRifleBurst could not be set for "
+                                         "entity:Kez"),
+                std::string::npos);
+      EXPECT_EQ(actor.sequenceName, "StandRifleBurst");
+      EXPECT_EQ(actor.currentAction, "");
+    }
+  }
+  // Without an item the item type is empty.
+  ActorWorld w({{"default"}, {"Stand"}, {"StandAttack"}, {"StandAttackRifle"}});
+  TestActor& actor = w.actor();
+  actor.setSequence("Attack", "");
+  EXPECT_EQ(actor.sequenceName, "StandAttack");
+}
+
+TEST(ActorPosture, ATurretWithoutTheSequenceGoesStraightToItsEnd) {
+  for (std::uint8_t armed : {0, 1}) {
+    SCOPED_TRACE(armed);
+    ActorWorld w({{"default"}, {"Stand"}, {"StandArmed"}, {"StandUnarmed"}});
+    TestActor& turret = w.actor();
+    turret.itemType = "GunTurret01";
+    turret.turretArmed = armed;
+    ReportCapture warnings;
+    turret.setSequence("Fire", "");
+    EXPECT_EQ(turret.currentAction, armed ? "Armed" : "Unarmed");
+    EXPECT_EQ(turret.sequenceName, armed ? "StandArmed" : "StandUnarmed");
+  }
+}
+
+TEST(ActorPosture, SequencesThatEndAtOnceDoNotRecurseWithoutEnd) {
+  // Every sequence has no frame: each end starts another that ends at once.
+  std::vector<SequenceSpec> specs;
+  for (SequenceSpec spec : standardSequences()) {
+    spec.steps.clear();
+    specs.push_back(spec);
+  }
+  specs.push_back({"StandArmed", {}});
+  specs.push_back({"StandUnarmed", {}});
+  ActorWorld w(specs);
+  ReportCapture warnings;
+  TestActor& actor = w.actor();
+  actor.setSequence("", "");
+  actor.chooseNextAction();
+  // A turret without any sequence at all.
+  TestActor& turret = w.actor(Vec3{20.0f, 0.0f, 20.0f});
+  turret.itemType = "GunTurret02";
+  turret.setSequence("Fire", "");
+  EXPECT_EQ(actor.sequenceEndDepth, 0);
+  EXPECT_EQ(turret.sequenceEndDepth, 0);
+  // Looked at again later.
+  EXPECT_GT(turret.nextEngineThink(), 0.0f);
+}
+
+TEST(ActorPosture, ASpriteTheRaceCannotHaveIsReportedOnceAndTheOldOneStays) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  ASSERT_EQ(actor.spriteName, "sprites/characters/TribalMale.spr");
+  ReportCapture warnings;
+  EXPECT_TRUE(actor.setSprite("sprites/none.spr"));
+  EXPECT_EQ(actor.spriteName, "sprites/characters/TribalMale.spr");
+  ASSERT_EQ(w.listener.worldLines.size(), 1u);
+  EXPECT_EQ(w.listener.worldLines[0],
+            "The sprite selected for Unnamed Actor is not set by race: sprites/none.spr");
+  // The race's own sprite ("") is the one it has: nothing to say.
+  EXPECT_TRUE(actor.setSprite(""));
+  EXPECT_EQ(w.listener.worldLines.size(), 1u);
+  // A sprite asked for again that failed before is not reported again.
+  actor.spriteName = "sprites/none.spr";
+  EXPECT_FALSE(actor.setSprite("sprites/none.spr"));
+  EXPECT_EQ(w.listener.worldLines.size(), 1u);
+}
+
+TEST(ActorPosture, TheSpriteSetsTheStandingHeightAndThePosturesBox) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.posture = "Crouch";
+  ASSERT_TRUE(actor.setSprite(""));
+  EXPECT_EQ(actor.standHeight, 8);
+  EXPECT_EQ(actor.box.y1 - actor.box.y0, 4);
+  actor.posture = "Stand";
+  actor.currentAction = "Fallenback";
+  ASSERT_TRUE(actor.setSprite(""));
+  EXPECT_EQ(actor.box.y1 - actor.box.y0, 2);
+}
+
+TEST(ActorPosture, IdleItBreathesSlowerWithMorePointsThenRests) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  w.world().tickTime = 3.0f;
+  actor.status.actionPoints = 6.0f;
+  actor.currentAction = "";
+  actor.chooseNextAction();
+  EXPECT_EQ(actor.currentAction, "Breathe");
+  EXPECT_EQ(actor.sequenceName, "StandBreathe");
+  EXPECT_EQ(actor.sequenceDelay, 66 + 12);
+  // The breath ends: it rests a moment.
+  actor.chooseNextAction();
+  EXPECT_EQ(actor.currentAction, "");
+  EXPECT_EQ(actor.sequenceName, "Stand");
+  EXPECT_FLOAT_EQ(actor.busyUntil, 3.0f + 0.2f * 6.0f);
+}
+
+TEST(ActorPosture, RestartingThePostureAnimationThinksAQuarterSecondOn) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  w.world().tickTime = 2.0f;
+  actor.posture = "Crouch";
+  actor.currentAction = "Magic";
+  actor.restartPostureAnimation();
+  EXPECT_EQ(actor.sequenceName, "Crouch");
+  EXPECT_EQ(actor.currentAction, "");
+  EXPECT_FLOAT_EQ(actor.nextEngineThink(), 2.25f);
+}
+
+TEST(ActorPosture, ItReturnsToItsChosenStanceWhenIdle) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.selectedStance = 1;
+  actor.currentAction = "Breathe";
+  actor.onSequenceEnd();
+  EXPECT_EQ(actor.posture, "Crouch");
+  EXPECT_EQ(actor.sequenceName, "StandCrouch");
+  EXPECT_TRUE(actor.queue.empty());
+}
+
+TEST(ActorPosture, WhatAnActionSays) {
+  struct Case {
+    const char* action;
+    bool idle, moving, climbing, interruptible, fallen, canAct;
+  };
+  const Case cases[] = {
+      {"", true, false, false, true, false, true},
+      {"Breathe", true, false, false, true, false, true},
+      {"Fidget", true, false, false, true, false, true},
+      {"Armed", true, false, false, true, false, true},
+      {"Burrowed", true, false, false, true, false, true},
+      {"Walk", false, true, false, true, false, true},
+      {"Run", false, true, false, true, false, true},
+      {"Climbup", false, true, true, false, false, true},
+      {"Climb", false, false, true, false, false, true},
+      {"Attack", false, false, false, false, false, false},
+      {"Fallback", false, false, false, false, true, false},
+      {"Fallenforward", false, false, false, false, true, false},
+      {"Getupback", false, false, false, false, true, false},
+      {"Magic", false, false, false, false, false, false},
+  };
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    actor.currentAction = c.action;
+    EXPECT_EQ(actor.isIdleAction(), c.idle);
+    EXPECT_EQ(actor.isMoving(), c.moving);
+    EXPECT_EQ(actor.isClimbing(), c.climbing);
+    EXPECT_EQ(actor.canBeInterrupted(), c.interruptible);
+    EXPECT_EQ(actor.isFallen(), c.fallen);
+    EXPECT_EQ(actor.canAct(), c.canAct);
+  }
+  actor.currentAction = "";
+  actor.posture = "Death";
+  EXPECT_FALSE(actor.canAct());
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The command queue: the stance steps a move order needs, the approach a
+// close-combat attack or an out-of-reach target needs, the crouch before a
+// prone attack the sprite cannot show, a use that is a skill, the refusals,
+// running the commands in order, and the end of an action with nothing
+// queued.
+
+#include <gtest/gtest.h>
+
+#include "game/core/attribute_groups.h"
+#include "tests/game/entity/actor_fixture.h"
+
+namespace {
+
+using namespace actor_test;
+
+QueuedCommand move(const Actor& actor, const Vec3& to, bool run) {
+  QueuedCommand q;
+  q.command = command(actor, CommandType::Move);
+  q.command.x = to.x;
+  q.command.y = to.y;
+  q.command.z = to.z;
+  q.command.setFlag(0, run);
+  return q;
+}
+
+QueuedCommand onTarget(const Actor& actor, CommandType type, EntityHandle target, EntityHandle item = {},
+                       std::uint32_t value = 0) {
+  QueuedCommand q;
+  q.command = command(actor, type, value);
+  q.command.target = target;
+  q.command.item = item;
+  return q;
+}
+
+using C = CommandType;
+
+TEST(ActorQueue, AMoveOrderTakesTheStanceItNeeds) {
+  struct Case {
+    const char* what;
+    const char* posture;
+    std::int32_t selected;
+    bool run;
+    std::int32_t turnMode;
+    std::vector<C> queue;
+  };
+  const Case cases[] = {
+      {"running crouched", "Crouch", 1, true, 0, {C::Stand, C::Move, C::Crouch}},
+      {"running prone", "Prone", 2, true, 0, {C::Stand, C::Move, C::Prone}},
+      {"running crouched, turn based", "Crouch", 1, true, 1, {C::Move}},
+      {"running standing", "Stand", 0, true, 0, {C::Move}},
+      {"walking, prone chosen", "Stand", 2, false, 0, {C::Prone, C::Move}},
+      {"walking, crouching chosen", "Stand", 1, false, 0, {C::Crouch, C::Move}},
+      {"walking crouched, standing chosen", "Crouch", 0, false, 0, {C::Stand, C::Move}},
+      {"walking as chosen", "Crouch", 1, false, 0, {C::Move}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.posture = c.posture;
+    actor.selectedStance = c.selected;
+    w.world().turnMode = c.turnMode;
+    const QueuedCommand order = move(actor, Vec3{30.0f, 0.0f, 30.0f}, c.run);
+    actor.queueMove(order);
+    EXPECT_EQ(queued(actor), c.queue);
+    for (const QueuedCommand& q : actor.queue) {
+      if (q.command.type() == C::Move) {
+        EXPECT_EQ(q.command, order.command);
+      } else {
+        // A stance step is its opcode alone.
+        EXPECT_TRUE(q.command.target.isNull());
+        EXPECT_TRUE(q.command.item.isNull());
+        EXPECT_EQ(q.command.flagWord, 0u);
+      }
+      EXPECT_EQ(q.stopDistance, 0.0f);
+    }
+  }
+}
+
+TEST(ActorQueue, ADeadOrUnconsciousActorTakesNoMove) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.unconscious = 1;
+  actor.queueMove(move(actor, Vec3{30.0f, 0.0f, 30.0f}, false));
+  actor.unconscious = 0;
+  actor.status.hitPoints = 0;
+  actor.queueMove(move(actor, Vec3{30.0f, 0.0f, 30.0f}, false));
+  EXPECT_TRUE(actor.queue.empty());
+}
+
+TEST(ActorQueue, ACloseCombatAttackWalksUpToADistantTargetFirst) {
+  struct Case {
+    const char* what;
+    float range;
+    float distance;
+    bool approach;
+  };
+  // Two 2 x 2 boxes: the gap is (2 + 2 + 2 + 2) x 0.0625 = 0.5.
+  const Case cases[] = {
+      {"a blade at 10", 1.5f, 10.0f, true},  {"a blade next to it", 1.5f, 1.5f, false},
+      {"a spear at 10", 2.9f, 10.0f, true},  {"a gun at 10", 3.0f, 10.0f, false},
+      {"a short reach", 0.5f, 10.0f, false}, {"a blade just out of reach", 1.5f, 2.1f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    TestActor& target = w.actor(Vec3{10.0f + c.distance, 0.0f, 10.0f}, 2);
+    Weapon& weapon = w.weapon("Knife", c.range);
+    actor.handSlots[Actor::hand1Slot].item = weapon.handle;
+    QueuedCommand order = onTarget(actor, C::Attack, target.handle, EntityHandle(), 2);
+    order.command.setFlag(0, true);
+    actor.queueAttack(order);
+    if (!c.approach) {
+      EXPECT_EQ(queued(actor), std::vector<C>{C::Attack});
+      continue;
+    }
+    ASSERT_EQ(queued(actor), (std::vector<C>{C::Move, C::Attack}));
+    const QueuedCommand& walk = actor.queue.front();
+    EXPECT_EQ(walk.command.x, target.position.x);
+    EXPECT_EQ(walk.command.z, target.position.z);
+    EXPECT_TRUE(walk.command.flag(0));
+    EXPECT_FLOAT_EQ(walk.stopDistance, 0.5f + c.range);
+    EXPECT_EQ(actor.queue.back().command, order.command);
+  }
+}
+
+TEST(ActorQueue, AProneAttackWithAWeaponThePronePoseCannotShowCrouchesFirst) {
+  for (const auto& [type, crouches] : {std::pair{"Knife", true}, std::pair{"Rifle", false}}) {
+    SCOPED_TRACE(type);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.posture = "Prone";
+    TestActor& target = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 2);
+    actor.handSlots[Actor::hand1Slot].item = w.weapon(type, 20.0f).handle;
+    actor.queueAttack(onTarget(actor, C::Attack, target.handle));
+    const std::vector<C> expected =
+        crouches ? std::vector<C>{C::Crouch, C::Attack} : std::vector<C>{C::Attack};
+    EXPECT_EQ(queued(actor), expected);
+  }
+}
+
+TEST(ActorQueue, AUseWithAToolOfItsSkillBecomesThatSkill) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Crate& crate = Crate::make();
+  crate.accepted = "lockpick";
+  SkillTool& picks = SkillTool::make("lockpick");
+  actor.startUse(onTarget(actor, C::UseOn, crate.handle, picks.handle).command);
+  // The skill use started at once: the lock is worked on.
+  EXPECT_EQ(actor.pendingIndex, Skills::indexOf("lockpick"));
+  EXPECT_EQ(actor.pendingIndex, 9);
+  EXPECT_EQ(actor.pendingTarget, crate.handle);
+  EXPECT_EQ(actor.pendingItem, picks.handle);
+  EXPECT_EQ(actor.currentAction, "Magic");
+  EXPECT_EQ(actor.sequenceName, "StandMagiclow");
+  EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f - 2.0f);
+}
+
+TEST(ActorQueue, RefusalsCarryTheirFlags) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  TestActor& other = w.actor(Vec3{11.0f, 0.0f, 10.0f});
+  Crate& crate = Crate::make();
+  // Without an item only something usable, an actor or a body is used.
+  EXPECT_EQ(actor.queueUse(onTarget(actor, C::UseOn, crate.handle)).flags, ActionResult::DoesNothing);
+  EXPECT_EQ(actor.queueUse(onTarget(actor, C::UseOn, other.handle)).flags, 0);
+  EXPECT_EQ(queued(actor), std::vector<C>{C::UseOn});
+  actor.queue.clear();
+  other.makeDead = 1;
+  EXPECT_EQ(actor.queueUse(onTarget(actor, C::UseOn, other.handle)).flags, 0);
+  actor.queue.clear();
+  for (const char* state : {"dead", "unconscious", "climbing"}) {
+    SCOPED_TRACE(state);
+    TestActor& unable = w.actor(Vec3{12.0f, 0.0f, 12.0f});
+    if (std::string(state) == "dead") unable.status.hitPoints = 0;
+    if (std::string(state) == "unconscious") unable.unconscious = 1;
+    if (std::string(state) == "climbing") unable.currentAction = "Climb";
+    EXPECT_EQ(unable.queueWithApproach(onTarget(unable, C::Talk, other.handle)).flags,
+              ActionResult::CannotDoThat);
+    EXPECT_EQ(unable.queueUse(onTarget(unable, C::UseOn, other.handle)).flags, ActionResult::CannotDoThat);
+    unable.queueCommand(onTarget(unable, C::Stand, EntityHandle()));
+    EXPECT_TRUE(unable.queue.empty());
+  }
+}
+
+TEST(ActorQueue, ATargetOutOfReachIsWalkedUpTo) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  TestActor& near = w.actor(Vec3{11.0f, 0.0f, 10.0f});
+  TestActor& far = w.actor(Vec3{20.0f, 0.0f, 10.0f});
+  EXPECT_EQ(actor.queueWithApproach(onTarget(actor, C::Talk, near.handle)).flags, 0);
+  EXPECT_EQ(queued(actor), std::vector<C>{C::Talk});
+  actor.queue.clear();
+  EXPECT_EQ(actor.queueWithApproach(onTarget(actor, C::Talk, far.handle)).flags, 0);
+  ASSERT_EQ(queued(actor), (std::vector<C>{C::Move, C::Talk}));
+  EXPECT_FLOAT_EQ(actor.queue.front().stopDistance, 0.5f + 1.0f);
+  // An item to pick up likewise.
+  actor.queue.clear();
+  Collectable& coin = w.item("coin", 1, Vec3{20.0f, 0.0f, 20.0f});
+  actor.queuePickUp(onTarget(actor, C::PickUp, EntityHandle(), coin.handle, 1));
+  ASSERT_EQ(queued(actor), (std::vector<C>{C::Move, C::PickUp}));
+  EXPECT_FLOAT_EQ(actor.queue.front().stopDistance, 0.25f + 1.0f);
+}
+
+TEST(ActorQueue, CommandsRunOneAtATimeAndAnEmptyQueueChoosesTheNextAction) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  QueuedCommand walk = move(actor, Vec3{30.0f, 0.0f, 30.0f}, true);
+  walk.stopDistance = 1.75f;
+  actor.queue = {walk, onTarget(actor, C::Crouch, EntityHandle())};
+  actor.queuedCommandDelay = 5.0f;
+  actor.runQueuedCommand();
+  EXPECT_EQ(actor.queuedCommandDelay, 0.0f);
+  ASSERT_EQ(actor.moves.size(), 1u);
+  EXPECT_EQ(actor.moves[0].goal, (Vec3{30.0f, 0.0f, 30.0f}));
+  EXPECT_TRUE(actor.moves[0].run);
+  EXPECT_EQ(actor.moves[0].tolerance, 1.75f);
+  EXPECT_EQ(actor.moves[0].effort, 1.0f);
+  EXPECT_EQ(queued(actor), std::vector<C>{C::Crouch});
+  // The end of an action runs the next.
+  actor.onSequenceEnd();
+  EXPECT_EQ(actor.posture, "Crouch");
+  EXPECT_TRUE(actor.queue.empty());
+  // With nothing queued the actor picks its next action itself.
+  actor.currentAction = "Attack";
+  actor.onSequenceEnd();
+  EXPECT_EQ(actor.currentAction, "");
+  EXPECT_EQ(actor.sequenceName, "Crouch");
+  actor.runQueuedCommand();
+  EXPECT_EQ(actor.currentAction, "Breathe");
+}
+
+TEST(ActorQueue, TheQueueRunsOnceTheReactionDelayHasPassed) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.queue = {move(actor, Vec3{30.0f, 0.0f, 30.0f}, false)};
+  actor.queuedCommandDelay = 0.3f;
+  actor.setNextEngineThink(0.0001f);
+  w.ticks(3);
+  EXPECT_TRUE(actor.moves.empty());
+  w.ticks(3);
+  EXPECT_EQ(actor.moves.size(), 1u);
+  EXPECT_EQ(actor.queuedCommandDelay, 0.0f);
+}
+
+TEST(ActorQueue, OutOfTurnTheQueueIsDropped) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  TestActor& enemy = w.actor(Vec3{20.0f, 0.0f, 20.0f}, 2);
+  w.world().players.resize(3);
+  w.world().turnMode = 1;
+  w.world().turnGroups.resize(2);
+  w.world().turnGroups[0].members = {enemy.handle};
+  w.world().turnGroups[1].members = {actor.handle};
+  enemy.havingTurn = 1;
+  EXPECT_FALSE(actor.canTakeTurn());
+  EXPECT_TRUE(enemy.canTakeTurn());
+  actor.queue = {move(actor, Vec3{30.0f, 0.0f, 30.0f}, false)};
+  actor.useTarget = enemy.handle;
+  actor.pendingTarget = enemy.handle;
+  actor.pendingIndex = 3;
+  actor.think();
+  EXPECT_TRUE(actor.queue.empty());
+  EXPECT_TRUE(actor.useTarget.isNull());
+  // The pending skill use survives the think; a new command's clear does
+  // not leave it.
+  EXPECT_EQ(actor.pendingIndex, 3);
+  actor.clearQueuedCommands(true);
+  EXPECT_EQ(actor.pendingIndex, -1);
+  EXPECT_TRUE(actor.pendingTarget.isNull());
+  // In real time it always may act.
+  w.world().turnMode = 0;
+  EXPECT_TRUE(actor.canTakeTurn());
+}
+
+}  // namespace

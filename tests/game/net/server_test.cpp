@@ -1,0 +1,535 @@
+#include "game/net/server.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/file/string_file.h"
+#include "engine/report/exception.h"
+#include "engine/stream/binary_stream.h"
+#include "game/net/command_frame.h"
+#include "game/world/player.h"
+#include "tests/game/net/session_fixtures.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/squad_member.h"
+
+namespace {
+
+using namespace net_test;
+
+std::vector<std::string> namesIn(const PlayerListMessage& list) {
+  std::vector<std::string> names;
+  for (const LobbyPlayer& player : list.players) {
+    const String name = player.setup.getName();
+    names.emplace_back(name.text(), name.length());
+  }
+  return names;
+}
+
+CommandFrame frameOf(const std::string& message) {
+  CommandFrame frame;
+  EXPECT_TRUE(frame.copyFrom(message.data(), static_cast<std::int32_t>(message.size())));
+  return frame;
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  HostFixture host;
+  Server& server = host.server;
+  ReportCapture warnings;
+};
+
+TEST_F(ServerTest, AJoiningPlayerGetsItsNumberAndTheListGoesToAll) {
+  RecordingPeer& first = host.addPeer();
+  RecordingPeer& second = host.addPeer();
+  EXPECT_EQ(first.playerNumber, 1);
+  EXPECT_EQ(second.playerNumber, 2);
+  const std::vector<std::string> version = second.received(messageVersion);
+  ASSERT_EQ(version.size(), 1u);
+  EXPECT_EQ(version[0], text(encodeVersion(2)));
+  // Two lists for the first (its own join, the second's), one for the
+  // second; neither lists anybody before their first record.
+  EXPECT_EQ(first.received(messagePlayerList).size(), 2u);
+  EXPECT_TRUE(first.lastList().players.empty());
+  ASSERT_EQ(server.players.size(), 2u);
+  EXPECT_EQ(server.players[1].setup.human, 1);
+  EXPECT_EQ(server.players[1].setup.colour, 2);
+  EXPECT_EQ(server.players[1].setup.networkId, host.networkIdOf(second));
+}
+
+TEST_F(ServerTest, NamesAreMadeUnique) {
+  host.addNamedPeer("X");
+  host.addNamedPeer("X");
+  host.addNamedPeer("X");
+  host.addNamedPeer("");
+  const std::string longName(31, 'L');
+  host.addNamedPeer(longName.c_str());
+  RecordingPeer& last = host.addNamedPeer(longName.c_str());
+  EXPECT_EQ(namesIn(last.lastList()), (std::vector<std::string>{"X", "X(1)", "X(2)", "Unnamed", longName,
+                                                                longName.substr(0, 28) + "(1)"}));
+
+  // A placeholder (a player gone during play) is a "Dummy Player".
+  LobbyPlayer placeholder;
+  placeholder.setup.playerNumber = 99;
+  server.validatePlayerSetup(placeholder);
+  EXPECT_EQ(placeholder.setup.getName(), "Dummy Player");
+  EXPECT_EQ(placeholder.setup.human, 0);
+  EXPECT_EQ(placeholder.setup.present, 1);
+}
+
+TEST_F(ServerTest, AtMostSixteenSuffixesAreTried) {
+  for (int n = 0; n <= Server::maxNameTries; ++n) {
+    LobbyPlayer& record = server.players.emplace_back();
+    record.setup.playerNumber = 100 + n;
+    record.setup.setName(n == 0 ? String("Y") : formatString("Y(%d)", n));
+  }
+  LobbyPlayer late;
+  late.setup.playerNumber = 7;
+  late.setup.setName("Y");
+  server.validatePlayerSetup(late);
+  EXPECT_EQ(late.setup.getName(), "Y(16)");
+}
+
+TEST_F(ServerTest, ColoursAreUniqueTheLowestFreeReplacingATakenOrInvalidOne) {
+  host.addNamedPeer("a", 3);
+  host.addNamedPeer("b", 3);
+  host.addNamedPeer("c", 20);
+  RecordingPeer& d = host.addNamedPeer("d", -1);
+  std::vector<std::int32_t> colours;
+  for (const LobbyPlayer& player : d.lastList().players) colours.push_back(player.setup.colour);
+  EXPECT_EQ(colours, (std::vector<std::int32_t>{3, 0, 1, 2}));
+}
+
+TEST_F(ServerTest, ARecordTakesOnlyTheFieldsAPlayerEdits) {
+  RecordingPeer& peer = host.addPeer();
+  LobbyPlayer sent = peer.record("Cheat", 5, 1);
+  sent.setup.present = 0;
+  sent.setup.filesReceived = 1;
+  sent.setup.loaded = 1;
+  sent.setup.inGame = 1;
+  sent.setup.human = 0;
+  sent.setup.observer = 1;
+  sent.setup.spawnChoice = 4;
+  sent.setup.networkId = 12345;
+  sent.setup.playerNumber = 77;
+  sent.team = 3;
+  peer.send(encodePlayerInfo(sent));
+  host.pump();
+  const LobbyPlayer& record = *host.recordOf(peer);
+  EXPECT_EQ(record.setup.getName(), "Cheat");
+  EXPECT_EQ(record.setup.colour, 5);
+  EXPECT_EQ(record.setup.ready, 1);
+  EXPECT_EQ(record.setup.spawnChoice, 4);
+  EXPECT_EQ(record.setup.observer, 1);
+  EXPECT_EQ(record.team, 3);
+  EXPECT_EQ(record.setup.present, 1);
+  EXPECT_EQ(record.setup.human, 1);
+  EXPECT_EQ(record.setup.filesReceived, 0);
+  EXPECT_EQ(record.setup.loaded, 0);
+  EXPECT_EQ(record.setup.inGame, 0);
+  EXPECT_EQ(record.setup.networkId, host.networkIdOf(peer));
+  EXPECT_EQ(record.setup.playerNumber, 1);
+
+  // After the start a player who takes no part joins without team, spawn
+  // choice or observer flag.
+  server.startGame(true);
+  host.recordOf(peer)->setup.inGame = 0;
+  peer.send(encodePlayerInfo(sent));
+  host.pump();
+  EXPECT_EQ(host.recordOf(peer)->team, 0);
+  EXPECT_EQ(host.recordOf(peer)->setup.spawnChoice, 0);
+  EXPECT_EQ(host.recordOf(peer)->setup.observer, 0);
+}
+
+TEST_F(ServerTest, AMalformedMessageGetsItsSenderKicked) {
+  RecordingPeer& bad = host.addNamedPeer("bad");
+  RecordingPeer& good = host.addNamedPeer("good");
+  bad.sendBytes(ByteBuilder().i32(messagePlayerInfo).i32(0).bytes());
+  host.pump();
+  EXPECT_EQ(bad.received(messageKicked).size(), 1u);
+  EXPECT_TRUE(bad.lost);
+  EXPECT_EQ(host.recordOf(bad), nullptr);
+  EXPECT_EQ(namesIn(good.lastList()), std::vector<std::string>{"good"});
+  EXPECT_EQ(warnings.countContaining("Malformed network message 100"), 1u);
+  // Unknown ids are ignored.
+  good.sendBytes(ByteBuilder().i32(777).bytes());
+  host.pump();
+  EXPECT_FALSE(good.lost);
+}
+
+TEST_F(ServerTest, AnUnforcedStartNeedsEveryPresentHumanReady) {
+  RecordingPeer& ready = host.addNamedPeer("ready", 2, 1);
+  RecordingPeer& idle = host.addNamedPeer("idle", 3, 0);
+  RecordingPeer& silent = host.addPeer();  // no record yet: not present
+  try {
+    server.startGame(false);
+    FAIL() << "no exception";
+  } catch (const XNetwork& error) {
+    EXPECT_EQ(error.message(), "net_playersReady");
+  }
+  EXPECT_EQ(server.launching, 0);
+  EXPECT_FALSE(server.gameStarted());
+
+  server.startGame(true);
+  host.pump();
+  EXPECT_EQ(server.launching, 1);
+  EXPECT_TRUE(server.gameStarted());
+  EXPECT_EQ(ready.received(messageStartGame).size(), 1u);
+  EXPECT_TRUE(idle.received(messageStartGame).empty());
+  EXPECT_TRUE(silent.received(messageStartGame).empty());
+  EXPECT_EQ(host.recordOf(ready)->setup.inGame, 1);
+  EXPECT_EQ(host.recordOf(idle)->setup.inGame, 0);
+  EXPECT_EQ(ready.lastList().launching, 1);
+}
+
+TEST_F(ServerTest, ALobbyResetMakesOnlyTheHostPlayerReady) {
+  RecordingPeer& a = host.addNamedPeer("a", 2, 1);
+  RecordingPeer& b = host.addNamedPeer("b", 3, 1);
+  server.setLocalPlayer(b.playerNumber);
+  host.pump();
+  const PlayerListMessage list = a.lastList();
+  EXPECT_EQ(list.lobbyReset, 1);
+  ASSERT_EQ(list.players.size(), 2u);
+  EXPECT_EQ(list.players[0].setup.ready, 0);
+  EXPECT_EQ(list.players[1].setup.ready, 1);
+  // The same player again changes nothing.
+  const std::size_t lists = a.received(messagePlayerList).size();
+  server.setLocalPlayer(b.playerNumber);
+  host.pump();
+  EXPECT_EQ(a.received(messagePlayerList).size(), lists);
+}
+
+TEST_F(ServerTest, TheFilesGoOutOnceEveryPlayerSentHisWithTheSendersOwnNumber) {
+  RecordingPeer& a = host.addNamedPeer("a");
+  RecordingPeer& b = host.addNamedPeer("b");
+  server.startGame(false);
+  host.pump();
+  // a claims b's number; the host writes a's own.
+  a.send(encodeFiles(FilesMessage{b.playerNumber, {"entities/a1.ent", "entities/a2.ent"}}));
+  host.pump();
+  EXPECT_TRUE(a.received(messageFiles).empty());
+  b.send(encodeFiles(FilesMessage{b.playerNumber, {"entities/b1.ent"}}));
+  host.pump();
+  const std::vector<std::string> files = b.received(messageFiles);
+  ASSERT_EQ(files.size(), 1u);
+  std::vector<FilesMessage> blocks;
+  ASSERT_TRUE(decodeCollectedFiles(files[0].data(), static_cast<std::int32_t>(files[0].size()), blocks));
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0], (FilesMessage{a.playerNumber, {"entities/a1.ent", "entities/a2.ent"}}));
+  EXPECT_EQ(blocks[1], (FilesMessage{b.playerNumber, {"entities/b1.ent"}}));
+  EXPECT_TRUE(server.fileBlocks.empty());
+  EXPECT_EQ(a.received(messageFiles).size(), 1u);
+}
+
+TEST_F(ServerTest, APlayerWhoLeavesWhileLoadingNoLongerBlocksTheFilesOrThePlay) {
+  RecordingPeer& a = host.addNamedPeer("a");
+  RecordingPeer& b = host.addNamedPeer("b");
+  RecordingPeer& c = host.addNamedPeer("c");
+  server.startGame(false);
+  host.pump();
+  a.send(encodeFiles(FilesMessage{0, {"entities/a.ent"}}));
+  c.send(encodeFiles(FilesMessage{0, {"entities/c.ent"}}));
+  host.pump();
+  EXPECT_TRUE(a.received(messageFiles).empty());
+  b.leave();
+  host.pump();
+  ASSERT_EQ(a.received(messageFiles).size(), 1u);
+
+  a.send(encodeSignal(messageLoaded));
+  host.pump();
+  EXPECT_TRUE(a.received(messageBeginPlay).empty());
+  c.leave();
+  host.pump();
+  EXPECT_EQ(a.received(messageBeginPlay).size(), 1u);
+  EXPECT_EQ(server.inGame, 1);
+  // The files went out once.
+  EXPECT_EQ(a.received(messageFiles).size(), 1u);
+}
+
+TEST_F(ServerTest, WithNobodyTakingPartBothChecksPassAtOnce) {
+  RecordingPeer& watcher = host.addPeer();  // joined, no record sent
+  server.startGame(true);
+  host.pump();
+  EXPECT_TRUE(server.checkAllFiles());
+  EXPECT_TRUE(server.checkAllLoaded());
+  host.pump();
+  EXPECT_EQ(watcher.received(messageFiles).size(), 1u);
+  EXPECT_EQ(watcher.received(messageBeginPlay).size(), 1u);
+}
+
+// A host in play with a World whose players own entities.
+class ServerPlay : public ServerTest {
+ protected:
+  ServerPlay() {
+    scope.world.mapManager().mapReady = 1;
+    a = &host.addNamedPeer("a");
+    b = &host.addNamedPeer("b");
+    server.startGame(false);
+    host.pump();
+    for (RecordingPeer* peer : {a, b}) {
+      peer->send(encodeFiles(FilesMessage{0, {}}));
+      peer->send(encodeSignal(messageLoaded));
+    }
+    host.pump();
+    // Players 2 and 3 of the World stand for a and b; each owns one member.
+    World& world = scope.world;
+    world.players.resize(4);
+    for (int i = 0; i < 2; ++i) {
+      Player& player = world.players[static_cast<std::size_t>(2 + i)];
+      player.setup = server.players[static_cast<std::size_t>(i)].setup;
+      player.type = Player::typeHuman;
+      SquadMember* member = SquadMember::create(2 + i, 1);
+      player.addMember(member->handle);
+      members.push_back(member);
+    }
+  }
+  Command commandOf(const SquadMember* issuer, CommandType type, std::uint32_t value = 0) {
+    Command command;
+    command.opcode = static_cast<std::uint8_t>(type);
+    command.issuer = issuer->entryIndex;
+    command.setValue(value);
+    return command;
+  }
+  std::vector<CommandFrame> framesReceived(const RecordingPeer& peer) {
+    std::vector<CommandFrame> out;
+    for (const std::string& message : peer.received(messageFrame)) out.push_back(frameOf(message));
+    return out;
+  }
+
+  WorldScope scope;
+  RecordingPeer* a = nullptr;
+  RecordingPeer* b = nullptr;
+  std::vector<SquadMember*> members;
+};
+
+TEST_F(ServerPlay, FramesGoOutEveryFourTicksFromTickOne) {
+  ASSERT_EQ(server.inGame, 1);
+  for (int call = 0; call < 9; ++call) server.advanceTicks(0.07f);
+  host.pump();
+  const std::vector<CommandFrame> frames = framesReceived(*a);
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames[0].frameTick(), 1);
+  EXPECT_EQ(frames[0].nextFrameTick(), 5);
+  EXPECT_EQ(frames[1].frameTick(), 5);
+  EXPECT_EQ(frames[1].nextFrameTick(), 9);
+  EXPECT_EQ(frames[0].commandCount(), 0);
+}
+
+TEST_F(ServerPlay, TheClockTakesAtMostTheLongestFrameStepAndOneTickACallInANetworkGame) {
+  server.advanceTicks(5.0f);
+  EXPECT_EQ(server.tickCount, 2);  // 0.1 s: ticks at 0 and 0.07
+  EXPECT_FLOAT_EQ(server.accumulatedTime, 0.1f);
+  scope.world.multiplayer = 1;
+  server.advanceTicks(0.1f);
+  EXPECT_EQ(server.tickCount, 3);
+  server.advanceTicks(0.1f);
+  EXPECT_EQ(server.tickCount, 4);
+  EXPECT_FLOAT_EQ(server.tickLength, 0.07f);
+  // Nothing before play.
+  Server idle;
+  idle.advanceTicks(0.1f);
+  EXPECT_EQ(idle.tickCount, 0);
+}
+
+TEST_F(ServerPlay, OnlyCommandsOfTheSendersOwnEntitiesAreRelayed) {
+  const Command own = commandOf(members[0], CommandType::Stop);
+  const Command others = commandOf(members[1], CommandType::Stop);
+  Command nobodys = own;
+  nobodys.issuer = 0;
+  Command beyond = own;
+  beyond.issuer = 60000;
+  const Command removal = commandOf(members[0], CommandType::RemovePlayer, 2);
+  const Command ownAgain = commandOf(members[0], CommandType::Crouch);
+  const Command all[] = {own, others, nobodys, beyond, removal, ownAgain};
+  a->send(encodeCommands(all, 6));
+  const Command fromB = commandOf(members[1], CommandType::Stand);
+  b->send(encodeCommands(&fromB, 1));
+  host.pump();
+  ASSERT_EQ(server.frame.commandCount(), 3);
+  EXPECT_EQ(server.frame.command(0), own);
+  EXPECT_EQ(server.frame.command(1), ownAgain);
+  EXPECT_EQ(server.frame.command(2), fromB);
+}
+
+TEST_F(ServerPlay, AFrameCarriesAtMostAThousandCommandsTheRestFollowInOrder) {
+  std::vector<Command> many;
+  for (int i = 0; i < 1005; ++i)
+    many.push_back(commandOf(members[0], CommandType::Move, static_cast<std::uint32_t>(i)));
+  a->send(encodeCommands(many.data(), static_cast<std::uint16_t>(many.size())));
+  host.pump();
+  for (int call = 0; call < 6; ++call) server.advanceTicks(0.07f);
+  host.pump();
+  const std::vector<CommandFrame> frames = framesReceived(*b);
+  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(frames[0].commandCount(), 1000);
+  ASSERT_EQ(frames[1].commandCount(), 5);
+  EXPECT_EQ(frames[0].command(999).value(), 999u);
+  EXPECT_EQ(frames[1].command(0).value(), 1000u);
+  EXPECT_EQ(frames[1].command(4).value(), 1004u);
+}
+
+TEST_F(ServerPlay, APlayerWhoLeavesInPlayBecomesOneRemovalByItsWorldIndex) {
+  b->leave();
+  host.pump();
+  // The record stays as a placeholder.
+  ASSERT_EQ(server.players.size(), 2u);
+  EXPECT_EQ(server.players[1].setup.networkId, 0u);
+  EXPECT_EQ(server.players[1].setup.human, 0);
+  ASSERT_EQ(server.frame.commandCount(), 1);
+  const Command removal = server.frame.command(0);
+  EXPECT_EQ(removal.type(), CommandType::RemovePlayer);
+  EXPECT_EQ(removal.issuer, members[1]->entryIndex);
+  EXPECT_EQ(removal.value(), 3u);
+  EXPECT_TRUE(removal.target.isNull());
+  EXPECT_TRUE(removal.item.isNull());
+
+  // A player without members still names its index; the issuer is 0.
+  scope.world.players[2].squad.clear();
+  a->leave();
+  host.pump();
+  ASSERT_EQ(server.frame.commandCount(), 2);
+  EXPECT_EQ(server.frame.command(1).issuer, 0);
+  EXPECT_EQ(server.frame.command(1).value(), 2u);
+}
+
+TEST_F(ServerPlay, AKickIsAMessageThenALeave) {
+  server.kickPlayer(host.networkIdOf(*a));
+  host.pump();
+  EXPECT_EQ(a->received(messageKicked).size(), 1u);
+  EXPECT_TRUE(a->lost);
+  EXPECT_EQ(server.frame.commandCount(), 1);
+}
+
+TEST_F(ServerPlay, ResetLobbyKeepsTheConnectedHumansWithTheirStatesCleared) {
+  b->leave();
+  host.pump();
+  server.setLocalPlayer(a->playerNumber);
+  server.resetLobby();
+  host.pump();
+  EXPECT_EQ(server.launching, 0);
+  EXPECT_EQ(server.inGame, 0);
+  EXPECT_FALSE(server.gameStarted());
+  EXPECT_EQ(server.tickCount, 0);
+  EXPECT_EQ(server.nextFrameTick, 1);
+  EXPECT_EQ(server.frame.commandCount(), 0);
+  ASSERT_EQ(server.players.size(), 1u);
+  const PlayerSetup& kept = server.players[0].setup;
+  EXPECT_EQ(kept.filesReceived + kept.loaded + kept.inGame, 0);
+  EXPECT_EQ(kept.ready, 1);
+  EXPECT_EQ(a->lastList().lobbyReset, 1);
+}
+
+TEST(ServerClock, TheClockRecordRoundTripsAndAnotherTagGivesZero) {
+  Server server;
+  server.accumulatedTime = 12.5f;
+  server.tickLength = 0.07f;
+  server.nextTickTime = 12.53f;
+  server.tickCount = 179;
+  server.nextFrameTick = 181;
+  auto* file = new StringFile;
+  {
+    BOStream output(true, file);
+    ASSERT_TRUE(server.writeClock(output));
+  }
+  const String bytes = file->string();
+  file->release();
+  const std::string expected =
+      ByteBuilder().header("<SSG>", 1).f32(12.5f).f32(0.07f).f32(12.53f).i32(179).i32(181).bytes();
+  ASSERT_EQ(std::string(bytes.text(), bytes.length()), expected);
+
+  Server loaded;
+  BIStream input(false, new StringFile(bytes));
+  EXPECT_EQ(loaded.readClock(input), 181);
+  EXPECT_EQ(loaded.tickCount, 179);
+  EXPECT_FLOAT_EQ(loaded.accumulatedTime, 12.5f);
+
+  Server other;
+  const std::string wrong = ByteBuilder().header("<SSH>", 1).f32(1).f32(1).f32(1).i32(1).i32(9).bytes();
+  BIStream wrongInput(
+      false, new StringFile(String::fromBytes(wrong.data(), static_cast<std::uint32_t>(wrong.size()))));
+  EXPECT_EQ(other.readClock(wrongInput), 0);
+  EXPECT_EQ(other.nextFrameTick, 1);
+  const std::string cut = expected.substr(0, expected.size() - 2);
+  BIStream cutInput(false,
+                    new StringFile(String::fromBytes(cut.data(), static_cast<std::uint32_t>(cut.size()))));
+  EXPECT_EQ(other.readClock(cutInput), 0);
+}
+
+// Who hears a chat line: a table of senders, kinds and targets over a
+// lobby of five players, with and without a World.
+TEST(ServerChat, TheRoutingTable) {
+  struct Case {
+    const char* name;
+    int sender;  // index of the sending peer
+    MessageId id;
+    std::int16_t target;
+    bool world;
+    std::set<int> hearers;
+  };
+  // Peers 0..4: teams 1, 1, 2, 2, 1; 3 and 4 are observers; 4's World
+  // player is no observer (the World holds over the lobby).
+  const Case cases[] = {
+      {"to all", 0, messageChatToAll, 0, false, {0, 1, 2, 3, 4}},
+      {"to all, a target is ignored", 0, messageChatToAll, 5, false, {0, 1, 2, 3, 4}},
+      {"to a team", 0, messageChatToTeam, 2, false, {2, 3}},
+      {"to a team 0 is to all", 1, messageChatToTeam, 0, false, {0, 1, 2, 3, 4}},
+      {"to a player with a target goes nowhere", 0, messageChatToPlayer, 3, false, {}},
+      {"to a player without a target is to all", 0, messageChatToPlayer, 0, false, {0, 1, 2, 3, 4}},
+      {"an observer reaches observers only", 3, messageChatToAll, 0, false, {3, 4}},
+      {"an observer's team line reaches its observers", 3, messageChatToTeam, 2, false, {3}},
+      {"with a World the team comes from the World", 0, messageChatToTeam, 1, true, {0, 1, 2, 4}},
+      {"with a World the observer flag comes from the World", 4, messageChatToAll, 0, true, {0, 1, 2, 3, 4}},
+      {"an observer with a World: the World's observers", 3, messageChatToAll, 0, true, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostFixture host;
+    std::vector<RecordingPeer*> peers;
+    const std::int16_t teams[] = {1, 1, 2, 2, 1};
+    for (int i = 0; i < 5; ++i) {
+      RecordingPeer& peer = host.addPeer();
+      LobbyPlayer record = peer.record(formatString("p%d", i).text(), i);
+      record.team = teams[i];
+      record.setup.observer = i >= 3 ? 1 : 0;
+      peer.send(encodePlayerInfo(record));
+      peers.push_back(&peer);
+    }
+    host.pump();
+    std::unique_ptr<WorldScope> scope;
+    if (c.world) {
+      scope = std::make_unique<WorldScope>();
+      scope->world.players.resize(5);
+      for (int i = 0; i < 5; ++i) {
+        Player& player = scope->world.players[static_cast<std::size_t>(i)];
+        player.setup = host.server.players[static_cast<std::size_t>(i)].setup;
+        // In the World, 2 is on team 1 and 4 watches no longer.
+        player.team = static_cast<std::uint16_t>(i == 2 ? 1 : teams[i]);
+        player.setup.observer = i == 3 ? 1 : 0;
+      }
+    }
+    ChatMessage chat;
+    chat.id = c.id;
+    chat.target = c.target;
+    chat.text = "hello";
+    peers[static_cast<std::size_t>(c.sender)]->send(encodeChat(chat));
+    host.pump();
+    std::set<int> heard;
+    for (int i = 0; i < 5; ++i) {
+      for (const std::string& message : peers[static_cast<std::size_t>(i)]->messages) {
+        ChatMessage got;
+        const std::int32_t id = messageIdOf(message.data(), static_cast<std::int32_t>(message.size()));
+        if (id < 300 || id > 302) continue;
+        ASSERT_TRUE(decodeChat(message.data(), static_cast<std::int32_t>(message.size()), got));
+        EXPECT_EQ(got.sender, peers[static_cast<std::size_t>(c.sender)]->playerNumber);
+        EXPECT_EQ(got.text, "hello");
+        heard.insert(i);
+      }
+    }
+    EXPECT_EQ(heard, c.hearers);
+  }
+}
+
+}  // namespace

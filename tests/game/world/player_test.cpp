@@ -1,0 +1,343 @@
+#include "game/world/player.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/entity/ai/controller.h"
+#include "game/entity/ai/sentry_ai.h"
+#include "game/world/world.h"
+#include "game/world/world_handler.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/squad_member.h"
+
+namespace {
+
+// A computer side's Controller that records what the squad tells it.
+class RecordingController : public Entity {
+ public:
+  bool isController() override { return true; }
+  bool updateMember(EntityHandle member) override {
+    updated.push_back(member);
+    return true;
+  }
+  bool removeMember(EntityHandle member) override {
+    removed.push_back(member);
+    return true;
+  }
+  void setupGroup() override { ++groupSetUps; }
+  std::vector<EntityHandle> updated;
+  std::vector<EntityHandle> removed;
+  int groupSetUps = 0;
+};
+
+// The listener's side of player departures and log lines.
+class Listener : public WorldHandler {
+ public:
+  void onPlayerLeft(Player* player) override { left.push_back(player); }
+  void onMessage(const String& text, std::int32_t, std::uint8_t, std::uint32_t) override {
+    messages.emplace_back(text.text(), text.length());
+  }
+  std::vector<Player*> left;
+  std::vector<std::string> messages;
+};
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  World& world() { return scope.world; }
+  Player& human() { return world().players[1]; }
+  std::vector<std::int32_t> slotsOf(const Player& player) {
+    std::vector<std::int32_t> slots;
+    for (EntityHandle member : player.squad) slots.push_back(member.get()->getGuiSlot());
+    return slots;
+  }
+  SquadMember* member(std::int32_t slot = 0, std::int32_t owner = 1) {
+    return SquadMember::create(owner, slot);
+  }
+
+  WorldScope scope;
+  ReportCapture warnings;
+};
+
+TEST_F(PlayerTest, AStrangerIsOneBeyondTheSquad) {
+  Player& player = world().players[0];
+  for (int i = 0; i < 4; ++i) player.addMember(member()->handle);
+  EXPECT_EQ(player.getMemberIndex(member()->handle), 5);
+  EXPECT_EQ(player.getMemberIndex(player.getMember(2)), 2);
+  EXPECT_EQ(player.getMember(4), EntityHandle());
+  EXPECT_EQ(player.getMember(-1), EntityHandle());
+}
+
+TEST_F(PlayerTest, AHumanSquadKeepsTheOrderOfItsSquadPositions) {
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> squad;
+    std::int32_t added;
+    std::vector<std::int32_t> after;
+  } cases[] = {
+      {"position 3 into 1, 2, 5 goes third", {1, 2, 5}, 3, {1, 2, 3, 5}},
+      {"position 0 into 1, 4 is appended as 5", {1, 4}, 0, {1, 4, 5}},
+      {"position 0 into an empty squad becomes 1", {}, 0, {1}},
+      {"a position beyond every member goes last", {1, 2}, 9, {1, 2, 9}},
+      {"an equal position goes before its twin", {1, 2}, 2, {1, 2, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Player player;
+    player.setTypeHuman();
+    for (std::int32_t slot : c.squad) player.squad.push_back(member(slot)->handle);
+    SquadMember* added = member(c.added);
+    player.addMember(added->handle);
+    EXPECT_EQ(slotsOf(player), c.after);
+  }
+}
+
+TEST_F(PlayerTest, AComputerSideAppendsAndTellsItsController) {
+  auto* controller = new RecordingController;
+  world().allocateEntity(controller);
+  controller->initDefaults();
+  Player& side = world().players[0];
+  side.controller = controller->handle;
+  side.type = Player::typeAI;
+  SquadMember* a = member(7);
+  SquadMember* b = member(1);
+  side.addMember(a->handle);
+  side.addMember(b->handle);
+  EXPECT_EQ(side.getMember(0), a->handle);
+  EXPECT_EQ(side.getMember(1), b->handle);
+  EXPECT_EQ(controller->updated, (std::vector<EntityHandle>{a->handle, b->handle}));
+
+  side.removeMember(a->handle);
+  EXPECT_EQ(controller->removed, std::vector<EntityHandle>{a->handle});
+  EXPECT_EQ(a->guiSlot, 0);
+  EXPECT_EQ(side.squad.size(), 1u);
+}
+
+TEST_F(PlayerTest, RemovingReportsGoneMembersAndStrangersAsWorldMessages) {
+  Player& player = human();
+  SquadMember* kept = member(1);
+  SquadMember* gone = member(2);
+  player.addMember(kept->handle);
+  player.addMember(gone->handle);
+  EntityHandle goneHandle = gone->handle;
+  world().removeEntity(goneHandle);
+
+  player.removeMember(member()->handle);
+  ASSERT_EQ(warnings.count(), 2u);
+  EXPECT_NE(warnings.texts()[0].find("FIX ME: null member in player!!"), std::string::npos);
+  EXPECT_NE(warnings.texts()[1].find("Member was not in this players squad"), std::string::npos);
+  EXPECT_EQ(player.squad.size(), 2u);
+
+  // The walk goes on past the gone member to the one asked for.
+  warnings.clear();
+  player.squad.reverse();
+  player.removeMember(kept->handle);
+  EXPECT_EQ(warnings.countContaining("FIX ME: null member in player!!"), 1u);
+  EXPECT_EQ(player.squad.size(), 1u);
+}
+
+TEST_F(PlayerTest, SwappingExchangesSquadPositions) {
+  Player& player = human();
+  SquadMember* a = member(1);
+  SquadMember* b = member(2);
+  SquadMember* c = member(3);
+  for (SquadMember* m : {a, b, c}) player.addMember(m->handle);
+  player.swapMembers(0, 2);
+  EXPECT_EQ(player.getMember(0), c->handle);
+  EXPECT_EQ(player.getMember(2), a->handle);
+  EXPECT_EQ(slotsOf(player), (std::vector<std::int32_t>{1, 2, 3}));
+
+  b->guiSlot = 9;
+  player.reinsertMember(1);
+  EXPECT_EQ(player.getMember(2), b->handle);
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(PlayerTest, SetTypeTakesZeroToThreeAndGivesAComputerSideAController) {
+  Player& side = world().players.emplace_back();
+  EXPECT_FALSE(side.setType(-1));
+  EXPECT_FALSE(side.setType(4));
+  EXPECT_FALSE(side.setType(Player::typeNone));
+  EXPECT_EQ(side.type, Player::typeNone);
+
+  ASSERT_TRUE(side.setTypeAI());
+  Entity* controller = side.controller.get();
+  EXPECT_TRUE(controller->isController());
+  EXPECT_EQ(controller->playerIndex, 2);
+  EXPECT_EQ(controller->getControllerType(), "Stationary");
+  // A live Controller is kept when the side becomes a computer side again.
+  ASSERT_TRUE(side.setType(Player::typeReserved));
+  ASSERT_TRUE(side.setTypeAI());
+  EXPECT_EQ(side.controller.get(), controller);
+
+  // Reset destroys it.
+  side.reset();
+  world().drainRemovalQueue();
+  EXPECT_FALSE(side.controller.isValid());
+}
+
+TEST_F(PlayerTest, KillPoolsGrowByTheVictimsLevelAndExperience) {
+  // Levels from the experience table: 100 is level 1, 1000 level 2.
+  const struct {
+    std::int32_t experience;
+    float pool;
+  } cases[] = {{0, 1.15f * 25.0f}, {100, 1.15f * 25.0f}, {1000, 1.30f * 100.0f}, {7000, 1.75f * 700.0f}};
+  world().turnMode = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.experience);
+    human().pendingExperience = 0.0f;
+    SquadMember* victim = member(0, 0);
+    victim->setExperience(c.experience);
+    human().addKillExperience(victim->handle);
+    EXPECT_FLOAT_EQ(human().pendingExperience, c.pool);
+  }
+  // Only human sides earn, and only for a live victim.
+  human().pendingExperience = 0.0f;
+  human().addKillExperience(EntityHandle());
+  world().players[0].addKillExperience(member(0, 0)->handle);
+  EXPECT_EQ(human().pendingExperience, 0.0f);
+  EXPECT_EQ(world().players[0].pendingExperience, 0.0f);
+}
+
+TEST_F(PlayerTest, InRealTimeThePoolIsGrantedToEveryLivingMember) {
+  SquadMember* first = member(1);
+  SquadMember* dead = member(2);
+  SquadMember* third = member(3);
+  dead->alive = false;
+  for (SquadMember* m : {first, dead, third}) human().addMember(m->handle);
+  SquadMember* victim = member(0, 0);
+  victim->setExperience(1000);
+  human().addKillExperience(victim->handle);
+  // The pool of a level-2 victim with 1000 points, truncated.
+  const auto granted = static_cast<std::int32_t>((1.0f + 0.15f * 2.0f) * 100.0f);
+  EXPECT_EQ(first->experienceGained, std::vector<std::int32_t>{granted});
+  EXPECT_TRUE(dead->experienceGained.empty());
+  EXPECT_EQ(third->experienceGained, std::vector<std::int32_t>{granted});
+  EXPECT_EQ(human().pendingExperience, 0.0f);
+}
+
+TEST_F(PlayerTest, ANetworkGamesPoolGrowsAndIsNeverGranted) {
+  world().multiplayer = 1;
+  SquadMember* first = member(1);
+  human().addMember(first->handle);
+  SquadMember* victim = member(0, 0);
+  victim->setExperience(100);
+  human().addKillExperience(victim->handle);
+  human().addKillExperience(victim->handle);
+  human().grantExperience();
+  EXPECT_FLOAT_EQ(human().pendingExperience, 2 * 1.15f * 25.0f);
+  EXPECT_TRUE(first->experienceGained.empty());
+}
+
+TEST_F(PlayerTest, KillCountersGrowToTheVictimsPlayer) {
+  Player& player = human();
+  player.ensureCounter(3);
+  player.ensureCounter(3);
+  player.ensureCounter(0);
+  EXPECT_EQ(player.killCounters, (std::vector<std::int32_t>{1, 0, 0, 2}));
+  EXPECT_EQ(player.getCounter(3), 2);
+  EXPECT_EQ(player.getCounter(4), 0);
+  EXPECT_EQ(player.getCounter(-1), 0);
+}
+
+TEST_F(PlayerTest, PreparingAControllerSquadSortsByCharismaAndSetsUpTheGroup) {
+  auto* controller = new RecordingController;
+  world().allocateEntity(controller);
+  controller->initDefaults();
+  Player& side = world().players[0];
+  side.controller = controller->handle;
+  side.type = Player::typeAI;
+  side.captureScore = 14;
+  side.pendingExperience = 3.0f;
+  const std::int32_t charisma[] = {6, 2, 9, 2};
+  std::vector<SquadMember*> members;
+  for (std::int32_t c : charisma) {
+    members.push_back(member(0, 0));
+    members.back()->setCharisma(c);
+    side.squad.push_back(members.back()->handle);
+  }
+  side.prepareSquad();
+  EXPECT_EQ(side.captureScore, 0);
+  EXPECT_EQ(side.pendingExperience, 0.0f);
+  EXPECT_EQ(side.squad, (EntityHandleList{members[1]->handle, members[3]->handle, members[0]->handle,
+                                          members[2]->handle}));
+  EXPECT_EQ(controller->groupSetUps, 1);
+}
+
+TEST_F(PlayerTest, PreparingAHumanSquadGivesEveryMemberASentryBrain) {
+  SquadMember* plain = member(1);
+  SquadMember* withBrain = member(2);
+  SquadMember* withSentry = member(3);
+  auto* oldBrain = member(0, 0);
+  withBrain->attached = oldBrain->handle;
+  SentryAI* sentry = SentryAI::create(true);
+  withSentry->attached = sentry->handle;
+  for (SquadMember* m : {plain, withBrain, withSentry}) human().addMember(m->handle);
+
+  human().prepareSquad();
+  for (SquadMember* m : {plain, withBrain}) {
+    Entity* brain = m->attached.get();
+    EXPECT_TRUE(brain->isSentryAI());
+    EXPECT_EQ(brain->attached, m->handle);
+  }
+  // A sentry brain stays as it is.
+  EXPECT_EQ(withSentry->attached.get(), sentry);
+  EXPECT_EQ(oldBrain->pendingRemoval, 1);
+  // Without a Controller the order stays.
+  EXPECT_EQ(slotsOf(human()), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+TEST_F(PlayerTest, SquadWideOperations) {
+  Player& player = human();
+  SquadMember* walker = member(1);
+  SquadMember* rider = member(2);
+  SquadMember* offMap = member(3);
+  SquadMember* dead = member(4);
+  SquadMember* thing = member(5);
+  SquadMember* horse = member(0, 0);
+  rider->vehicle = horse->handle;
+  offMap->onMap = false;
+  dead->alive = false;
+  thing->actor = false;
+  for (SquadMember* m : {walker, rider, offMap, dead, thing}) {
+    m->entityFlags = 0x40 | 0x10;
+    player.addMember(m->handle);
+  }
+
+  std::vector<Entity*> field;
+  player.getFieldEntities(field);
+  EXPECT_EQ(field, (std::vector<Entity*>{walker, horse}));
+
+  world().frameCount = 41;
+  player.deselectAll();
+  for (SquadMember* m : {walker, rider, offMap, dead, thing}) {
+    EXPECT_EQ(m->entityFlags, 0x10);
+    EXPECT_EQ(m->changeStamp, 42);
+  }
+
+  player.clearMemberActorFlag();
+  EXPECT_FALSE(walker->memberFlag);
+
+  EXPECT_TRUE(player.hasLivingMember());
+  player.explodeSquad();
+  EXPECT_FALSE(player.hasLivingMember());
+  EXPECT_EQ(walker->deaths, std::vector<String>{"Explode"});
+  EXPECT_TRUE(dead->deaths.empty());
+}
+
+TEST_F(PlayerTest, DroppingAPlayerExplodesItsSquadTellsTheListenerAndForgetsItsConnection) {
+  Listener listener;
+  world().worldHandler = &listener;
+  SquadMember* a = member(1);
+  human().addMember(a->handle);
+  human().setup.networkId = 77;
+  EXPECT_TRUE(world().dropPlayer(&human()));
+  EXPECT_FALSE(a->alive);
+  EXPECT_EQ(listener.left, std::vector<Player*>{&human()});
+  EXPECT_EQ(human().setup.networkId, 0u);
+  world().worldHandler = nullptr;
+}
+
+}  // namespace
