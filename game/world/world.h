@@ -435,6 +435,18 @@ class World : public MapLightManager, public MapWorldView {
 // The current World, or null before start-up and after shutdown.
 extern World* theWorld;
 
+inline Entity* EntityHandle::get() {
+  World* world = theWorld;
+  if (world != nullptr && index < world->entities.size()) {
+    const World::EntityEntry& entry = world->entities[index];
+    if (entry.serial == serial) return entry.entity;
+  }
+  clear();
+  return world != nullptr ? world->nullEntity : detachedNullEntity();
+}
+
+inline Entity* EntityHandle::entity() { return get(); }
+
 // Replaces the current World with a new one; nothing while there is none
 // (start-up makes the first). The client's two mode flags and the map's
 // renderer carry over; everything else starts fresh. When the new World
