@@ -213,9 +213,26 @@ void MapRegion::read(BIStream& stream) {
   sortByFarKey(placements);
 }
 
-void MapRegion::keepPlacement(MapObject* placement) {
+bool MapRegion::ownsSquare() const {
+  return map != nullptr && map->regionAt(std::int64_t{origin.x} >> 8, std::int64_t{origin.z} >> 8) == this;
+}
+
+void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
   placements.push_back(placement);
-  if (map != nullptr) map->fileInSubcells(placement);
+  if (map == nullptr) return;
+  // A box that starts in this square and ends in it, not empty along
+  // either ground axis, covers this region alone: the map's walk over the
+  // regions it covers would come here and nowhere else.
+  const MapBox& b = placement->box;
+  const std::int64_t xEnd = std::int64_t{origin.x} + size;
+  const std::int64_t zEnd = std::int64_t{origin.z} + size;
+  if (ownsSquare && b.x0 >= origin.x && b.x0 < b.x1 && b.x1 <= xEnd && b.z0 >= origin.z && b.z0 < b.z1 &&
+      b.z1 <= zEnd) {
+    fileObject(placement, b);
+    map->filingChanged = 1;
+    return;
+  }
+  map->fileInSubcells(placement);
 }
 
 void MapRegion::readCurrent(BIStream& stream) {
@@ -234,6 +251,7 @@ void MapRegion::readCurrent(BIStream& stream) {
   // and dropped together. The bytes come in through a buffer small enough
   // to stay in the cache while its records are made.
   const std::uint32_t step = left >= 0 ? std::max(readable, 1u) : blockRecords;
+  const bool own = ownsSquare();
   std::uint8_t buffer[bufferRecords * PlacementRecord::size];
   for (std::uint32_t done = 0; done < readable;) {
     const std::uint32_t n = std::min(step, readable - done);
@@ -248,7 +266,7 @@ void MapRegion::readCurrent(BIStream& stream) {
           stream.failed() ? static_cast<std::uint32_t>(std::max(stream.count(), 0)) / PlacementRecord::size
                           : m;
       for (std::uint32_t j = 0; j < whole; ++j)
-        keepPlacement(block.add(PlacementRecord::fromBytes(buffer + std::size_t{j} * PlacementRecord::size)));
+        keepPlacement(block.add(PlacementRecord::fromBytes(buffer + std::size_t{j} * PlacementRecord::size)), own);
       if (stream.failed()) return;
       i += m;
     }
@@ -269,6 +287,7 @@ void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion) {
     readable = static_cast<std::uint32_t>(left / each);
     reportWarning(source, __LINE__, "Region record of %u placements holds only %u", count, readable);
   }
+  const bool own = ownsSquare();
   for (std::uint32_t i = 0; i < readable; ++i) {
     auto* placement = new MapObject;
     placement->readRecord(stream, recordVersion, origin);
@@ -281,7 +300,7 @@ void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion) {
       delete placement;
       continue;
     }
-    keepPlacement(placement);
+    keepPlacement(placement, own);
   }
   if (readable < count) stream.setState(Stream::end | Stream::fail);
 }

@@ -170,7 +170,11 @@ class MapRegion {
   bool visitCell(MapSearch& search, std::int32_t index);
   void walkBox(MapSearch& search);
   void walkSegment(MapSearch& search);
-  void keepPlacement(MapObject* placement);
+  // Keeps a placement read and files it in the sub-cells it covers.
+  // ownsSquare: the map's grid holds this region for its own square, so a
+  // placement inside the square is filed here without the map's walk.
+  void keepPlacement(MapObject* placement, bool ownsSquare);
+  bool ownsSquare() const;
   bool inPlacementBlock(const MapObjectCore* placement) const;
   void readCurrent(BIStream& stream);
 
