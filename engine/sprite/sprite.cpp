@@ -22,13 +22,18 @@ constexpr std::int64_t leastAnimationBytes = 12 + 4 + 4 + 4;
 // Whether the bytes left can hold count elements of the given least size;
 // a stream that cannot tell what is left passes (its readers stop at the
 // first failed read instead).
-bool fits(BIStream& stream, std::uint32_t count, std::int64_t each, const char* what) {
-  const std::int64_t left = stream.bytesLeft();
+// left is the stream's bytesLeft, measured by the caller when it needs the
+// value again (on a file on disk each measure asks the system).
+bool fits(BIStream& stream, std::int64_t left, std::uint32_t count, std::int64_t each, const char* what) {
   if (left < 0 || std::int64_t{count} * each <= left) return true;
   reportWarning(source, __LINE__, "Sprite file with %u %s holds only %lld bytes", count, what,
                 static_cast<long long>(left));
   stream.setState(Stream::fail);
   return false;
+}
+
+bool fits(BIStream& stream, std::uint32_t count, std::int64_t each, const char* what) {
+  return fits(stream, stream.bytesLeft(), count, each, what);
 }
 
 bool sameIgnoringCase(const String& a, const String& b) {
@@ -72,11 +77,12 @@ void Sprite::read(BIStream& stream) {
     AnimationInfo& info = infos.emplace_back();
     std::uint32_t stepCount = 0;
     stream >> stepCount;
-    if (stream.failed() || !fits(stream, stepCount, stepBytes, "steps")) {
+    const std::int64_t left = stream.bytesLeft();
+    if (stream.failed() || !fits(stream, left, stepCount, stepBytes, "steps")) {
       infos.pop_back();
       return;
     }
-    if (stream.bytesLeft() >= 0) {
+    if (left >= 0) {
       // Held by the bytes left (checked above): each list in one block.
       info.steps.resize(stepCount);
       info.stepValues.resize(stepCount);
