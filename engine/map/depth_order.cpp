@@ -11,10 +11,7 @@ std::uint64_t drawsBeforeCalls = 0;
 void sortByFarKey(std::vector<MapObjectCore*>& objects) {
   // Equal depths go by the map's numbers (which the depth order would
   // otherwise restore pair by pair); the rest of a tie is left open.
-  const auto further = [](const MapObjectCore* a, const MapObjectCore* b) {
-    if (a->screenBox.farDepth != b->screenBox.farDepth) return a->screenBox.farDepth > b->screenBox.farDepth;
-    return static_cast<std::uint32_t>(a->drawOrder) < static_cast<std::uint32_t>(b->drawOrder);
-  };
+  const auto further = [](const MapObjectCore* a, const MapObjectCore* b) { return furtherByFarKey(*a, *b); };
   // Regions are stored in this order and the view's order changes little
   // from frame to frame: a list in order costs one pass.
   if (std::is_sorted(objects.begin(), objects.end(), further)) return;

@@ -148,7 +148,10 @@ MapRegion::CellRange MapRegion::cellRange(const MapBox& box) const {
 
 void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
   const CellRange r = cellRange(box);
-  if (r.empty()) return;
+  if (!r.empty()) fileInCells(object, r);
+}
+
+void MapRegion::fileInCells(MapObjectCore* object, const CellRange& r) {
   CellList* cells = &writableCell(0);
   for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
     for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
@@ -205,12 +208,15 @@ void MapRegion::read(BIStream& stream) {
     stream.setState(Stream::fail);
     return;
   }
+  keptOutOfOrder_ = false;
   if (header.version == version) {
     readCurrent(stream);
   } else {
     readPlacements(stream, header.version);
   }
-  sortByFarKey(placements);
+  // Stored in this order, as every map written by this reader is: the
+  // order was checked as each placement arrived.
+  if (keptOutOfOrder_) sortByFarKey(placements);
 }
 
 bool MapRegion::ownsSquare() const {
@@ -218,6 +224,7 @@ bool MapRegion::ownsSquare() const {
 }
 
 void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
+  if (!placements.empty() && furtherByFarKey(*placement, *placements.back())) keptOutOfOrder_ = true;
   placements.push_back(placement);
   if (map == nullptr) return;
   // A box that starts in this square and ends in it, not empty along
@@ -228,7 +235,16 @@ void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
   const std::int64_t zEnd = std::int64_t{origin.z} + size;
   if (ownsSquare && b.x0 >= origin.x && b.x0 < b.x1 && b.x1 <= xEnd && b.z0 >= origin.z && b.z0 < b.z1 &&
       b.z1 <= zEnd) {
-    fileObject(placement, b);
+    // Offsets of 0 to 256 from the origin: the sub-cells cellRange finds,
+    // without its clamps, never empty.
+    const auto first = [](std::int32_t v, std::int32_t o) {
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(v - o) / cellSize);
+    };
+    const auto end = [](std::int32_t v, std::int32_t o) {
+      return static_cast<std::int32_t>((static_cast<std::uint32_t>(v - o) + cellSize - 1) / cellSize);
+    };
+    fileInCells(placement, CellRange{first(b.x0, origin.x), end(b.x1, origin.x), first(b.z0, origin.z),
+                                     end(b.z1, origin.z)});
     map->filingChanged = 1;
     return;
   }

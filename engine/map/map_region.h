@@ -161,6 +161,8 @@ class MapRegion {
     bool empty() const { return cx0 >= cx1 || cz0 >= cz1; }
   };
   CellRange cellRange(const MapBox& box) const;
+  // Adds a node for the object to the front of every sub-cell of a range.
+  void fileInCells(MapObjectCore* object, const CellRange& r);
   CellList& writableCell(std::int32_t index);
   // A node from the region's blocks, and one given back.
   CellNode* takeNode();
@@ -178,6 +180,9 @@ class MapRegion {
   bool inPlacementBlock(const MapObjectCore* placement) const;
   void readCurrent(BIStream& stream);
 
+  // Set while a read keeps a placement that goes before the one kept
+  // before it in far-depth order.
+  bool keptOutOfOrder_ = false;
   // Made on the first object filed, so a region nothing stands in costs
   // little.
   std::unique_ptr<std::array<CellList, cellCount>> cells_;
