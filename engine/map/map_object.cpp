@@ -47,8 +47,8 @@ constexpr float plainHeightScale = 64.0f;
 bool projectsPlainly(const MapBox& b, std::int64_t u, float h) {
   const auto small = [](std::int32_t v) { return v > -plainCoordinate && v < plainCoordinate; };
   // The float test is false for NaN.
-  return u >= -plainUnit && u <= plainUnit && h >= -plainHeightScale && h <= plainHeightScale && small(b.x0) &&
-         small(b.y0) && small(b.z0) && small(b.x1) && small(b.y1) && small(b.z1);
+  return u >= -plainUnit && u <= plainUnit && h >= -plainHeightScale && h <= plainHeightScale &&
+         small(b.x0) && small(b.y0) && small(b.z0) && small(b.x1) && small(b.y1) && small(b.z1);
 }
 
 template <bool Saturating>

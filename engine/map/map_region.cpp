@@ -220,7 +220,12 @@ void MapRegion::read(BIStream& stream) {
 }
 
 bool MapRegion::ownsSquare() const {
-  return map != nullptr && map->regionAt(std::int64_t{origin.x} >> 8, std::int64_t{origin.z} >> 8) == this;
+  // The map's cells are the regions' squares; floor division, as the map
+  // finds the cell of a coordinate.
+  const auto cellOf = [](std::int32_t v) {
+    return v >= 0 ? std::int64_t{v} / size : -((-std::int64_t{v} + size - 1) / size);
+  };
+  return map != nullptr && map->regionAt(cellOf(origin.x), cellOf(origin.z)) == this;
 }
 
 void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
@@ -282,7 +287,8 @@ void MapRegion::readCurrent(BIStream& stream) {
           stream.failed() ? static_cast<std::uint32_t>(std::max(stream.count(), 0)) / PlacementRecord::size
                           : m;
       for (std::uint32_t j = 0; j < whole; ++j)
-        keepPlacement(block.add(PlacementRecord::fromBytes(buffer + std::size_t{j} * PlacementRecord::size)), own);
+        keepPlacement(block.add(PlacementRecord::fromBytes(buffer + std::size_t{j} * PlacementRecord::size)),
+                      own);
       if (stream.failed()) return;
       i += m;
     }

@@ -106,7 +106,8 @@ TEST(MapObject, ScreenRectIsTheFormulasOnBothSidesOfThePlainRange) {
     return held((static_cast<float>(ground) - static_cast<float>(height) * 0.8164966f) * 8.164966f);
   };
   const std::int32_t edge = 1 << 22;
-  const std::vector<std::int32_t> values = {0, edge - 1, edge, edge + 1, -(edge - 1), -edge, -edge - 1, 1 << 29};
+  const std::vector<std::int32_t> values = {0,           edge - 1, edge,      edge + 1,
+                                            -(edge - 1), -edge,    -edge - 1, 1 << 29};
   for (std::int32_t a : values) {
     for (std::int32_t b : values) {
       const MapBox box{a, b, -b, a + 16, b / 2, a - b};
