@@ -5,6 +5,8 @@
 // the lighting asks it what light it adds.
 
 #include <cstdint>
+#include <list>
+#include <vector>
 
 #include "engine/image/color_vector.h"
 #include "engine/map/map_box.h"
@@ -108,6 +110,16 @@ class MapEntity : public MapObject {
   // The ground rectangle under which the map filed the entity; all zero
   // while it is not filed.
   GroundRect filedBox;
+  // Where the entity stands in the entity list of each region it is filed
+  // in, so that a moving entity leaves even a crowded region at once. Kept
+  // by the regions; a link whose list has been emptied since (its serial is
+  // no longer the region's) stands for nothing.
+  struct RegionLink {
+    const void* region = nullptr;
+    std::uint64_t listSerial = 0;
+    std::list<MapEntity*>::iterator at;
+  };
+  std::vector<RegionLink> regionLinks;
   // Set for a hidden entity, which the visible sets leave out (cleared by
   // the entity's defaults).
   std::uint8_t hidden = 0;

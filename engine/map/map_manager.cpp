@@ -101,6 +101,9 @@ bool MapManager::setBounds(const MapBox& box) {
   bounds = box;
   bounds.y0 = 0;
   bounds.y1 = cellSize;
+  // Map units are a quarter of a world unit.
+  extent = Limits{static_cast<float>(bounds.x0) * 0.25f, static_cast<float>(bounds.z0) * 0.25f,
+                  static_cast<float>(bounds.x1) * 0.25f, static_cast<float>(bounds.z1) * 0.25f};
   const std::int64_t minX = firstCell(bounds.x0);
   const std::int64_t minZ = firstCell(bounds.z0);
   const std::int64_t maxX = endCell(bounds.x1);

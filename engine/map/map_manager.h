@@ -106,11 +106,10 @@ class MapManager {
   void setRender(Render* render);
   Render* render() const { return render_; }
 
-  // Copies the box into the bounds with y from 0 to 256 and computes the
-  // cell range (arithmetic shifts: a negative coordinate goes to the next
-  // lower cell). A range whose cell numbers do not fit 16 bits is refused:
-  // the cell range becomes empty and the answer is false. The grid is not
-  // touched.
+  // Copies the box into the bounds with y from 0 to 256, takes its ground
+  // rectangle as the extent and computes the cell range (arithmetic shifts: a negative coordinate goes to the
+  // next lower cell). A range whose cell numbers do not fit 16 bits is refused: the cell range becomes empty
+  // and the answer is false. The grid is not touched.
   bool setBounds(const MapBox& box);
   // The number of cells of the cell range (x fastest, one layer in y).
   std::int64_t cellCount() const;
@@ -315,6 +314,9 @@ class MapManager {
   // Cleared while a map is being loaded or cleared; frames run only while
   // it is set.
   std::uint8_t mapReady = 1;
+  // Whether the exit grids count: set at a mission's start, switched by the
+  // mission's scripts and kept in saved games.
+  std::uint8_t exitGrids = 0;
   ColorVector ambient{0.5f, 0.5f, 0.5f};
   ColorVector sunColour{1.0f, 1.0f, 1.0f};
   // (750, -4000, 750) scaled to unit length.
@@ -330,6 +332,10 @@ class MapManager {
   // Set whenever a placement is filed into sub-cells; the render reads it.
   std::uint8_t filingChanged = 1;
   MapBox bounds{0, 0, 0, 2560, 0, 2560};
+  // The map's horizontal extent in world units: the bounds' ground
+  // rectangle, unless an old mission's bounding box gave another (its grid
+  // stays the one its map section built).
+  Limits extent{0.0f, 0.0f, 640.0f, 640.0f};
   CellRange cellRange;
   std::vector<MapRegion*> grid;
   std::list<MapEntity*> unbounded;

@@ -62,6 +62,8 @@ class MapObjectCore {
   static constexpr std::uint16_t tintedFlag = 0x0100;
   // A placement outside the map's limits rectangle.
   static constexpr std::uint16_t outsideLimitsFlag = 0x0200;
+  // An exit grid: a squad standing on such tiles may leave the map.
+  static constexpr std::uint16_t exitGridFlag = 0x0400;
   static constexpr std::uint16_t flag0800 = 0x0800;
 
   // Bits of mapFlags.

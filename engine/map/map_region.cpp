@@ -54,6 +54,11 @@ MapRegion::MapRegion(MapManager* owner, const MapPoint& corner) : origin(corner)
 
 MapRegion::~MapRegion() { clear(); }
 
+std::uint64_t MapRegion::nextListSerial() {
+  static std::uint64_t counter = 0;
+  return ++counter;
+}
+
 void MapRegion::clear() {
   for (MapObjectCore* placement : placements) {
     // Out of the sub-cells first (of this region and its neighbours): a
@@ -64,6 +69,9 @@ void MapRegion::clear() {
   placements.clear();
   // The blocks' placements go with their blocks.
   placementBlocks_.clear();
+  // The entities' places in the list lapse with it; the entities are not
+  // touched (some may be gone by now).
+  listSerial_ = nextListSerial();
   entities.clear();
 }
 
@@ -166,7 +174,21 @@ void MapRegion::fileInCells(MapObjectCore* object, const CellRange& r) {
 
 void MapRegion::addEntity(MapEntity* entity, const MapBox& box) {
   fileObject(entity, box);
+  // Listed once: a second filing replaces the first.
+  dropLink(entity);
   entities.push_front(entity);
+  entity->regionLinks.push_back(MapEntity::RegionLink{this, listSerial_, entities.begin()});
+}
+
+void MapRegion::dropLink(MapEntity* entity) {
+  std::vector<MapEntity::RegionLink>& links = entity->regionLinks;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (links[i].region != this) continue;
+    if (links[i].listSerial == listSerial_) entities.erase(links[i].at);
+    links[i] = links.back();
+    links.pop_back();
+    return;
+  }
 }
 
 void MapRegion::unfileObject(MapObjectCore* object, const MapBox& box) {
@@ -189,12 +211,9 @@ void MapRegion::unfileObject(MapObjectCore* object, const MapBox& box) {
 
 void MapRegion::removeEntity(MapEntity* entity, const MapBox& box) {
   unfileObject(entity, box);
-  // The map takes an entity out before it files it again, so a region's
-  // list holds it at most once: the first node is every node. A moving
-  // entity was filed last and stands at the front, so this is a short walk
-  // where erasing every match would walk the whole list on every step.
-  const auto at = std::find(entities.begin(), entities.end(), entity);
-  if (at != entities.end()) entities.erase(at);
+  // The entity keeps its place in the list: no walk of the list, however
+  // many entities the region holds.
+  dropLink(entity);
 }
 
 // --- Reading and writing.

@@ -152,6 +152,13 @@ class MapRegion {
   MapManager* map;
 
  private:
+  // Takes the entity out of this region's list from the place it keeps;
+  // nothing when it has none here.
+  void dropLink(MapEntity* entity);
+  // A new serial for each list the region holds, never reused.
+  static std::uint64_t nextListSerial();
+  // The serial of the entity list the region holds now.
+  std::uint64_t listSerial_ = nextListSerial();
   // The sub-cells [cx0, cx1) × [cz0, cz1) a box covers, or none.
   struct CellRange {
     std::int32_t cx0 = 0;

@@ -452,6 +452,8 @@ const String& formatString(const char* fmt, ...) {
 
 bool operator==(const String& a, const String& b) {
   if (a.sharesBlockWith(b)) return true;
+  // Texts of different lengths differ in any case mode.
+  if (a.length() != b.length()) return false;
   return a.compare(0, a.length(), b, 0, b.length()) == 0;
 }
 

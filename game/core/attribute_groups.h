@@ -341,13 +341,19 @@ class Perks : public ValueGroup<Perks, 98> {
   // The perks the rules themselves read.
   enum : std::size_t {
     bonusHtHAttacks = 1,
+    // Each rank carries a walk 20 % further on an action point.
+    bonusMove = 3,
     bonusRateofFire = 5,
+    // Runs while sneaking without being revealed.
+    silentRunning = 13,
     lifegiver = 24,
     heaveHo = 30,
     quickPockets = 39,
     swiftLearner = 40,
     adrenalineRush = 43,
     hthEvade = 57,
+    // Crawls twice as far for half the points.
+    tunnelRat = 73,
     dieHard = 84,
     stat = 86,
     steadyArm = 90,

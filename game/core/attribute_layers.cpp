@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/math/lockstep_math.h"
 #include "game/core/attributes.h"
 #include "game/core/game_data.h"
 
@@ -249,7 +250,8 @@ std::int32_t levelForExperience(std::int32_t experience) {
     while (index + 1 < 15 && levelTable[index + 1] <= experience) ++index;
     return index + 1;
   }
-  const auto g = static_cast<std::int32_t>(std::floor(std::log(experience / 170000.0) / std::log(1.25)));
+  const auto g =
+      static_cast<std::int32_t>(std::floor(lockstep::log(experience / 170000.0) / lockstep::log(1.25)));
   const std::int32_t level = experience >= experienceForLevel(g + 16) ? g + 16 : g + 15;
   return std::min(level, maxLevel);
 }

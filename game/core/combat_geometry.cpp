@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/lockstep_math.h"
 #include "engine/math/random.h"
 #include "game/core/attributes.h"
 #include "game/entity/entity.h"
@@ -116,7 +117,7 @@ float arcFraction(Entity& attacker, Entity& target, const Vec3& aimPoint) {
   if (gap == Vec3{} || aim == Vec3{}) return 0.0f;
   const float cosine = dot(gap, aim);
   if (!(cosine >= -1.0f && cosine <= 1.0f)) return 0.0f;
-  return std::acos(cosine) / pi;
+  return lockstep::acos(cosine) / pi;
 }
 
 bool outsideArc(float fraction, const String& spread) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/map/map_manager.h"
+#include "engine/math/lockstep_math.h"
 #include "engine/math/saturating.h"
 #include "engine/render/render.h"
 #include "engine/report/error_record.h"
@@ -114,7 +115,7 @@ std::uint8_t BaseEntity::facingDirection(const Vec3& facing, std::int32_t direct
   if (facing.z == 0.0f) {
     angle = facing.x > 0.0f ? pi / 2.0f : facing.x < 0.0f ? 3.0f * pi / 2.0f : 0.0f;
   } else {
-    angle = std::atan2(facing.x, facing.z);
+    angle = lockstep::atan2(facing.x, facing.z);
     if (angle < 0.0f) angle += twoPi;
   }
   const float n = static_cast<float>(directions);

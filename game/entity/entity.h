@@ -35,7 +35,7 @@ class Attributes;
 class BIStream;
 class BOStream;
 class CombatMessage;
-class Command;
+struct Command;
 class GameEvent;
 class MapObjectCore;
 class Render;

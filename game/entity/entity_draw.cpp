@@ -21,10 +21,6 @@ constexpr float twoPi = 6.28318530717958647692f;
 
 // Drawing flag bits of an entity.
 constexpr std::uint8_t fadingIn = 0x01;
-// Bit of the MapEntity flag byte set for the local player's selected
-// members.
-constexpr std::uint8_t selectedBit = 0x40;
-
 // How far a fading or hidden entity's colours move toward white.
 constexpr float whitening = 0.75f;
 // A ground marker is drawn at this share of the entity's opacity.
@@ -51,7 +47,7 @@ void Entity::drawGroundMarker(Render* render, SpriteDrawRecord& record) {
   const Player* owner = world->getPlayer(playerIndex);
   const ColorVector* colour = nullptr;
   if (owner == local) {
-    if ((entityFlags & selectedBit) != 0) colour = &selectedMarker;
+    if ((entityFlags & markedBit) != 0) colour = &selectedMarker;
   } else {
     const EntityHandle member = local->getMember(0);
     if (isEnemyTo(member)) {

@@ -83,7 +83,13 @@ void Client::handleMessage(const void* data, std::int32_t length, Network::Playe
     endSession(XNetwork(malformedMessageKey));
     return;
   }
-  switch (messageIdOf(data, length)) {
+  const std::int32_t id = messageIdOf(data, length);
+  // A recording supplies the game: the host's own frames and lobby
+  // messages would mix another game into it.
+  if (replayPlayback && (id == messageFrame || id == messagePlayerList || id == messageStartGame ||
+                         id == messageFiles || id == messageBeginPlay))
+    return;
+  switch (id) {
     case messageFrame:
       onFrame(data, length);
       break;
@@ -125,8 +131,8 @@ void Client::onSessionLost() { endSession(XNetwork("net_lostSession")); }
 void Client::onKicked() { endSession(XNetwork("net_kicked")); }
 
 void Client::onFrame(const void* data, std::int32_t length) {
-  auto received = std::make_unique<CommandFrame>();
-  if (!received->copyFrom(data, length)) {
+  auto received = CommandFrame::copyOf(data, length);
+  if (!received) {
     endSession(XNetwork(malformedMessageKey));
     return;
   }
@@ -306,6 +312,8 @@ bool Client::sendChat(const String& text, std::int16_t team, EntityHandle speake
 // ---- The session.
 
 void Client::setLocalServer(Server* server) { localServer.reset(server); }
+
+FrameHost* Client::localHost() const { return localServer.get(); }
 
 void Client::reset() {
   resetGame();

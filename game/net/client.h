@@ -38,6 +38,7 @@
 class Exception;
 class File;
 class Player;
+class Recording;
 class Server;
 class TimerTickEvent;
 
@@ -194,6 +195,10 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // commands in order, then its seed becomes the World's base seed and its
   // next tick the one to wait for.
   bool runFrames() override;
+  // The local host, which saved games store the clock of.
+  FrameHost* localHost() const override;
+  // A saved game's host clock was read: frames resume at that tick.
+  void resumeFrames(std::int32_t tick) override { nextFrameTick = tick; }
 
   // ---- The session.
 
@@ -215,6 +220,15 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // mission; the mission start fills it. Until then it only marks the
   // mission running.
   virtual void spawnAndStart();
+  // Creates a network over TCP/IP and attaches it with the address (a host
+  // name or address with or without a port; empty: sessions are looked for
+  // by broadcast). False when it could not be created or attached.
+  bool connectTCP(const String& address);
+  // Plays a recorded game back through the message handlers: the recorded
+  // player list, start and files, then every recorded frame, each executed
+  // at its tick with its own seed. Commands are accepted as in play, and
+  // while it plays the host's own frames and lobby messages are ignored.
+  void playRecording(const Recording& recording);
 
   // ---- Questions.
 

@@ -58,6 +58,20 @@ bool CommandFrame::copyFrom(const void* data, std::int32_t length) {
   return true;
 }
 
+std::unique_ptr<CommandFrame> CommandFrame::copyOf(const void* data, std::int32_t length) {
+  if (!isFrameShape(data, length)) {
+    validateMessage(data, length, MessageSender::host, messageFrame);
+    return nullptr;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  const std::int32_t n = loadLEI32(bytes + countOffset);
+  std::unique_ptr<CommandFrame> frame(new CommandFrame(Uninitialised{}));
+  frame->block_.resize(blockSizeFor(n));
+  std::memcpy(frame->block_.data(), bytes, static_cast<std::size_t>(length));
+  frame->count_ = n;
+  return frame;
+}
+
 void CommandFrame::growTo(std::size_t bytes) {
   // The host appends commands one by one, up to a thousand between two
   // frames: doubling keeps that linear.

@@ -42,6 +42,9 @@ class CommandFrame {
   // refused with a warning and leaves the frame as it was; the receiver
   // then ends the session.
   bool copyFrom(const void* data, std::int32_t length);
+  // A new frame holding a copy of a message 1 (one allocation for its
+  // bytes), or null with copyFrom's warning when the message is not one.
+  static std::unique_ptr<CommandFrame> copyOf(const void* data, std::int32_t length);
 
   // Adds a command at the end. Inline: the host appends every command
   // that reaches it.
@@ -111,6 +114,8 @@ class CommandFrame {
 
  private:
   static constexpr std::size_t countOffset = 12;
+  struct Uninitialised {};
+  explicit CommandFrame(Uninitialised) {}
 
   // Room for at least that many bytes, the block at least doubled.
   void growTo(std::size_t bytes);

@@ -125,10 +125,10 @@ class Server : public NetworkServer, public FrameHost {
   // before play has begun.
   void advanceTicks(float elapsed) override;
   // The "<SSG>" record of saved games.
-  bool writeClock(BOStream& output) const;
+  bool writeClock(BOStream& output) const override;
   // Reads "<SSG>" and answers its nextFrameTick (0, the clock untouched,
   // for another tag or a damaged record).
-  std::int32_t readClock(BIStream& input);
+  std::int32_t readClock(BIStream& input) override;
 
   // The World player the lobby record stands for, or null.
   static Player* worldPlayerOf(std::int32_t playerNumber);

@@ -2,9 +2,14 @@
 // What the World's frame step asks of the game session: the client that
 // receives the command frames and runs each at its tick, and the host (on
 // the hosting peer only) whose tick clock sends the frames that are due.
-// The session's Client and Server derive from these.
+// The session's Client and Server derive from these. Saved games keep the
+// host's clock: the World writes and reads it through them.
 
 #include <cstdint>
+
+class BIStream;
+class BOStream;
+class FrameHost;
 
 class FrameClient {
  public:
@@ -18,6 +23,10 @@ class FrameClient {
   // Executes the commands of the frame for the coming tick and makes the
   // frame's random value the World's base seed; false when no frame ran.
   virtual bool runFrames() = 0;
+  // The private host this process runs (single player, campaign), or null.
+  virtual FrameHost* localHost() const { return nullptr; }
+  // After a saved game's host clock was read: the tick of the next frame.
+  virtual void resumeFrames(std::int32_t nextFrameTick) { (void)nextFrameTick; }
 
   // Set while the game runs.
   std::uint8_t acceptCommands = 0;
@@ -35,4 +44,14 @@ class FrameHost {
   // Advances the host's tick clock by the frame's seconds and sends the
   // frames that are due.
   virtual void advanceTicks(float elapsed) = 0;
+  // The clock's record "<SSG>" of saved games; the read answers the next
+  // frame's tick, 0 for a record that does not read.
+  virtual bool writeClock(BOStream& output) const {
+    (void)output;
+    return false;
+  }
+  virtual std::int32_t readClock(BIStream& input) {
+    (void)input;
+    return 0;
+  }
 };

@@ -8,6 +8,7 @@
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "game/world/player.h"
+#include "game/world/stream_counts.h"
 #include "game/world/team.h"
 
 namespace {
@@ -28,14 +29,6 @@ EntityHandle readHandle(BIStream& input) {
   EntityHandle handle;
   input >> handle.index >> handle.serial;
   return handle;
-}
-
-// A count of elements of elementSize bytes that the rest of the stream can
-// hold (any count when the stream cannot tell its size: the elements are
-// then read one by one until it fails).
-bool countFits(BIStream& input, std::uint32_t n, std::int64_t elementSize) {
-  const std::int64_t left = input.bytesLeft();
-  return !input.failed() && (left < 0 || std::int64_t{n} * elementSize <= left);
 }
 
 template <typename T, typename ReadOne>

@@ -8,7 +8,16 @@
 
 #include "engine/string/string.h"
 
+class BIStream;
+class BOStream;
+
 struct SpeechNode {
+  static constexpr const char* tag = "<speech_node>";
+  static constexpr std::int32_t version = 3;
+  // The speech list's tag, and the older spelling that still reads.
+  static constexpr const char* listTag = "<speechList>";
+  static constexpr const char* oldListTag = "<speachList>";
+  static constexpr std::int32_t listVersion = 1;
   static constexpr int lineCount = 6;
   static constexpr std::uint8_t chatNode = 0;
   static constexpr std::uint8_t speechNode = 1;
@@ -23,6 +32,15 @@ struct SpeechNode {
   std::array<String, lineCount> lineEvents;
   // The script event of a line whose own event is empty.
   String event;
+
+  // "<speech_node>" version 3: type, name, six times key and event, the
+  // node's event. Version 1 has no node event; version 2 has three Strings
+  // a line (key, event, node event) and keeps the sixth line's node event.
+  // Another tag warns "invalid speech node".
+  bool read(BIStream& input);
+  bool write(BOStream& output) const;
+
+  bool operator==(const SpeechNode&) const = default;
 };
 
 // The texts of one brief, in the order they arrived.

@@ -1,6 +1,5 @@
 #include "game/world/world.h"
 
-#include <algorithm>
 #include <ctime>
 #include <new>
 
@@ -13,6 +12,7 @@
 
 World* theWorld = nullptr;
 bool savedGameStream = false;
+String currentMissionPath;
 bool loadingSavedGame = false;
 
 std::function<void()> World::clearCampaignVariables;
@@ -86,7 +86,7 @@ void World::reset() {
   for (auto& row : baseAlignment) row.fill(0);
   for (int team = 0; team < teamCount; ++team) baseAlignment[team][team] = 10;
   baseAlignment[0][0] = -10;
-  alignment = baseAlignment;
+  resetAlignment();
 
   nextAlignmentRecovery = gameTime + alignmentRecoveryInterval;
 
@@ -163,109 +163,13 @@ bool World::dropPlayer(Player* player) {
   return true;
 }
 
-std::int8_t World::getPlayerAlignment(std::int32_t a, std::int32_t b) const {
-  const auto valid = [this](std::int32_t i) { return i > 0 && static_cast<std::size_t>(i) < players.size(); };
-  if (!valid(a) || !valid(b)) return 0;
-  if (a == b) return 10;
-  const std::uint16_t teamA = players[static_cast<std::size_t>(a)].team;
-  const std::uint16_t teamB = players[static_cast<std::size_t>(b)].team;
-  // A team number past the nine teams (a damaged file) counts as none.
-  if (teamA == 0 || teamB == 0 || teamA >= teamCount || teamB >= teamCount) return -10;
-  return alignment[teamA][teamB];
-}
-
 // --- Tags.
 
 void World::addTag(const String& tag, EntityHandle handle) { tags.add(tag, handle); }
 
 void World::removeTag(const String& tag, EntityHandle handle) { tags.remove(tag, handle); }
 
-// --- Turns, day cycle and scores.
-
-float World::getTurnTimeLeft() const {
-  if (turnMode != 1 && turnMode != 2) return -1.0f;
-  if (gameSettings.turnBasedTimeLimit <= 0 || currentTurnGroup >= turnGroups.size()) return -1.0f;
-  const float left = static_cast<float>(gameSettings.turnBasedTimeLimit) -
-                     (tickTime - turnGroups[currentTurnGroup].turnStartTime);
-  return left > 0.0f ? left : 0.0f;
-}
-
-void World::nextTurn() {
-  if (turnGroups.empty()) return;
-  currentTurnGroup = static_cast<std::uint16_t>((currentTurnGroup + 1u) % turnGroups.size());
-  turnGroups[currentTurnGroup].turnStartTime = tickTime;
-}
-
-bool World::isEntityTurn(EntityHandle handle) {
-  if (turnMode != 1 && turnMode != 2) return true;
-  if (currentTurnGroup >= turnGroups.size()) return false;
-  const std::vector<EntityHandle>& members = turnGroups[currentTurnGroup].members;
-  if (std::find(members.begin(), members.end(), handle) == members.end()) return false;
-  Entity* entity = handle.get();
-  return entity->isAlive() && entity->isHavingTurn() && !entity->isOnOverwatch() &&
-         getPlayer(entity->playerIndex) == getTurnPlayer();
-}
-
-void World::endEntityTurn(EntityHandle handle) {
-  if (turnMode != 1 && turnMode != 2) return;
-  if (currentTurnGroup >= turnGroups.size()) return;
-  const auto endMemberTurn = [](Entity* member) {
-    member->clearQueuedCommands(false);
-    member->stopActions(true);
-    member->setHavingTurn(false);
-    member->keepUnspentActionPoints();
-  };
-  std::vector<EntityHandle>& members = turnGroups[currentTurnGroup].members;
-  if (handle.isValid()) {
-    endMemberTurn(handle.get());
-  } else {
-    for (EntityHandle& member : members) endMemberTurn(member.get());
-  }
-  for (EntityHandle& member : members) {
-    Entity* entity = member.get();
-    if (entity->isAlive() && entity->isHavingTurn()) return;
-  }
-  nextTurn();
-  if (currentTurnGroup >= turnGroups.size()) return;
-  for (EntityHandle& member : turnGroups[currentTurnGroup].members) {
-    Entity* entity = member.get();
-    entity->setOverwatch(false);
-    entity->clearTurnArmourBonus();
-    entity->setHavingTurn(true);
-  }
-}
-
-Player* World::getTurnPlayer() {
-  if (currentTurnGroup >= turnGroups.size()) return nullptr;
-  for (EntityHandle& member : turnGroups[currentTurnGroup].members)
-    if (member.isValid()) return getPlayer(member.get()->playerIndex);
-  return nullptr;
-}
-
-bool World::tryEndCombat(EntityHandle requester) {
-  if (turnMode != 1 && turnMode != 2) return true;
-  if (multiplayer != 0) return false;
-  Entity* asking = requester.get();
-  if (asking->pendingRemoval != 0 || !isEntityTurn(requester)) {
-    for (TurnGroup& group : turnGroups)
-      for (EntityHandle& member : group.members) {
-        Entity* entity = member.get();
-        if (entity->isAlive() && entity->isAIControlled() && !entity->attached.get()->isInactive())
-          return false;
-      }
-  }
-  for (TurnGroup& group : turnGroups)
-    for (EntityHandle& member : group.members) {
-      Entity* entity = member.get();
-      if (!entity->isAIControlled()) entity->setOverwatch(false);
-      entity->clearTurnArmourBonus();
-    }
-  turnGroups.clear();
-  currentTurnGroup = 0;
-  turnMode = 0;
-  for (Player& player : players) player.grantExperience();
-  return true;
-}
+// --- Day cycle and scores.
 
 float World::getCountdownSeconds() const {
   if (multiplayer == 0 || timeLimitEnd <= 0) return -1.0f;
@@ -273,18 +177,7 @@ float World::getCountdownSeconds() const {
   return static_cast<float>((timeLimitEnd - gameTime) / 1000);
 }
 
-PlayerScoreList* World::buildScores() {
-  delete scores;
-  scores = new PlayerScoreList;
-  return scores;
-}
-
 // --- Stand-ins.
-
-bool World::lineOfSight(EntityHandle viewer, EntityHandle target) {
-  if (!viewer.isValid() || !target.isValid()) return false;
-  return answers.lineOfSight;
-}
 
 std::int32_t World::canAnySee(const Player* player, const EntityHandleList& viewers, EntityHandle target,
                               bool targetMustBeAlive) {
@@ -298,11 +191,6 @@ std::int32_t World::canAnySee(const Player* player, const EntityHandleList& view
 float World::getLightIndex(Entity* entity) {
   (void)entity;
   return answers.lightIndex;
-}
-
-void World::startCombat(EntityHandle instigator, bool force) {
-  (void)force;
-  answers.combatStarts.push_back(instigator);
 }
 
 // --- Messages.

@@ -8,11 +8,9 @@
 // and shutdown deletes it last.
 //
 // The members are declared in the World's field order, which is also the
-// order of their construction and, reversed, of their destruction. The
-// members of the turns, lights, zones, timers, variables and speech hold
-// their fields and the clears the World runs; their operations grow with
-// those parts of the game. Line of sight, vision, lighting and combat
-// starts are stand-ins whose answers the caller sets.
+// order of their construction and, reversed, of their destruction. Vision
+// and lighting are stand-ins whose answers the caller sets; a test may
+// force the line-of-sight answer too.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <list>
+#include <optional>
 #include <vector>
 
 #include "common/game_settings.h"
@@ -44,6 +43,7 @@
 class BIStream;
 class BOStream;
 class Entity;
+class File;
 class FrameClient;
 class FrameHost;
 class Status;
@@ -193,38 +193,59 @@ class World : public MapLightManager, public MapWorldView {
   void setPausedFlag() { paused = 1; }
   void clearPausedFlag() { paused = 0; }
 
-  // --- Turns, alignment, day cycle and scores. Until those parts of the
-  // game are built the tick's calls reach these least forms.
+  // --- Turn-based combat (world_turns.cpp). In turn modes the fighters
+  // act group by group, sorted by initiative; the mission clock stands
+  // still and moves on by secondsPerActionPoint ÷ the number of groups at
+  // each change of turn, so that a whole cycle is 7 seconds.
 
-  // Bookkeeping at the start of every tick in turn modes; nothing yet.
-  void updateTurns() {}
+  // Enters turn-based combat: nothing while a turn mode runs, nor with the
+  // turn-based setting 0 unless forced. Every side but the scenery makes
+  // its groups (a human squad one group unless the setting is 1, else one
+  // group a character; groups without a live actor are dropped), the
+  // instigator's group gains TurnGroup::instigatorBonus, the groups are
+  // sorted and the first one's turn begins; "sound/combatStart.wav".
+  void startCombat(EntityHandle instigator, bool force = false);
+  // Leaves turn-based combat when allowed: always in real time, never in a
+  // network game; otherwise the entity whose turn it is may end it, and
+  // anybody else only when every group's brains have no live target.
+  // Every side gets its pending experience; "sound/combatEnd.wav".
+  bool tryEndCombat(EntityHandle requester);
+  // True in real time; in turn modes whether the entity may act in the
+  // current group's turn.
+  bool isEntityTurn(EntityHandle handle);
+  // The entity ends its turn; the turn passes on when nobody of its group
+  // may act any more.
+  void endEntityTurn(EntityHandle handle);
+  // Ends the current group's turn and gives the next group with somebody
+  // able to act its turn; past the last group a new cycle begins with the
+  // groups pruned and sorted again.
+  void nextTurn();
+  // Bookkeeping at the start of every tick in turn modes: the current
+  // group held to the list, combat ended without groups, the turn passed
+  // on when nobody of the current group may act.
+  void updateTurns();
   // Seconds left of the current turn: -1 outside turn modes, without a
   // turn time limit or without a group; never below 0.
   float getTurnTimeLeft() const;
-  // Ends the current group's turn and gives the next group its turn.
-  void nextTurn();
-  // True in real time; in turn modes while the entity is a live member of
-  // the current group, of the group's player, having its turn and not on
-  // overwatch.
-  bool isEntityTurn(EntityHandle handle);
-  // The entity's turn ends (every member's for a null handle); when no
-  // member of the group is left to act, the next group's turn begins.
-  void endEntityTurn(EntityHandle handle);
-  // The player of the current group's first valid member; null without
-  // groups.
+  // The current group's player and its active member; null without groups.
   Player* getTurnPlayer();
-  // Leaves turn-based combat when allowed: always in real time, never in a
-  // network game; otherwise the requester whose turn it is decides alone,
-  // else every computer-run member must have nothing left to fight.
-  bool tryEndCombat(EntityHandle requester);
-  // Moves the current alignment toward the base alignment; nothing yet.
-  void recoverAlignment(std::int32_t step) { (void)step; }
+  EntityHandle getTurnEntity();
+  bool isTurnBased() const { return turnMode == 1 || turnMode == 2; }
+
+  // --- Day cycle and scores. Until the day cycle is built the tick's call
+  // reaches its least form.
+
   // The day-cycle update with the mission clock; nothing yet.
   void updateDaylight(std::int64_t time) { (void)time; }
   // Whole seconds left of a multiplayer time limit: -1 without a limit or
   // outside network games, 0 once it has passed.
   float getCountdownSeconds() const;
-  // Rebuilds the score list of a network game; the previous list goes.
+  // Rebuilds the score list (the previous list goes): an entry for every
+  // player in the game, in player order (name, index, team or 666 without
+  // one, kills of hostile or neutral players less kills of friendly ones,
+  // living and dead actors of its squad), sorted by team, then sides with
+  // a living member first, then higher score first; equal entries keep
+  // player order.
   PlayerScoreList* buildScores();
 
   // --- Lights.
@@ -251,17 +272,42 @@ class World : public MapLightManager, public MapWorldView {
   // changed its picture during the last frame step.
   bool changedLastFrame(const MapEntity* entity) override;
 
-  // --- Players and alignment.
+  // --- Players and alignment (world_alignment).
 
   // 0 for a bad index or player 0 (the scenery), 10 for the same player,
   // -10 when either has no team, else the alignment between their teams.
   std::int8_t getPlayerAlignment(std::int32_t a, std::int32_t b) const;
+  // Sets the alignment of a's team toward b's, except that a human a and a
+  // computer b set b's team toward a's. Nothing for an index that names no
+  // player.
+  void setPlayerAlignment(std::int8_t value, std::int32_t a, std::int32_t b);
+  // b's side harmed or robbed a's: b's alignment toward a, halved first
+  // when above 3, falls by amount (held to -10..10). Nothing within one
+  // team; an index that names no player is reported.
+  void changeAlignment(std::int32_t a, std::int32_t b, std::int32_t amount);
+  // At most once per alignmentRecoveryInterval of game time: every pair
+  // whose base is not 0 moves toward its base by up to step.
+  void recoverAlignment(std::int32_t step);
+  // The current alignment becomes the base alignment.
+  void resetAlignment() { alignment = baseAlignment; }
   // The player at that index, or null.
   Player* getPlayer(std::int32_t index);
   // A participant left a running network game: its squad explodes, the
   // listener hears of it and its network id is cleared. Always true.
   bool dropPlayer(Player* player);
   using AlignmentTable = std::array<std::array<std::int8_t, teamCount>, teamCount>;
+
+  // --- Zones and exit grids (world_utils).
+
+  // A copy of the first zone of that name (compared with letter case). For
+  // "Anywhere", and for a name no zone has, the whole-map zone "Anywhere":
+  // the map's horizontal extent, heights 0 to 64.
+  Zone findZone(const String& name) const;
+  // Switches the map's exit grids on or off (kept in saved games).
+  void exitGridsOn(bool on);
+  bool exitGridsAreOn() const;
+  // Whether a map object marked as an exit grid meets the entity's box.
+  bool isOnExitGrid(EntityHandle handle);
 
   // --- Tags.
 
@@ -270,26 +316,116 @@ class World : public MapLightManager, public MapWorldView {
   // Takes every pair of that tag and handle out of the tag map.
   void removeTag(const String& tag, EntityHandle handle);
 
-  // --- Vision, light and combat: stand-ins until those Parts are built.
+  // --- Line of sight and trigger mines (world_utils).
+
+  // Whether nothing on the map blocks the line from the viewer's eye (0.95
+  // of its box height above its position) to the target's eye. False for a
+  // handle that does not resolve (nothing is cached then) and for a target
+  // more than 100 units from the viewer's eye. The answer holds for the
+  // pair, either way round, until the next tick.
+  bool lineOfSight(EntityHandle viewer, EntityHandle target);
+  // Forgets the answers; the tick does it first.
+  void clearLineOfSight() { losCache.clear(); }
+  // Registers a mine once.
+  void addTriggerMine(EntityHandle mine);
+  // Takes the first equal handle out, keeping the order of the rest.
+  void removeTriggerMine(EntityHandle mine);
+  // Sets off every armed mine of that frequency, each at most once; mines
+  // gone or disarmed leave the list on the way. True when one went off.
+  bool detonateTriggerMines(std::int32_t frequency);
+
+  // --- Speech and briefs (world_speech).
+
+  // A non-empty name becomes the speech file name; the speech texts become
+  // that file's, then "locale/game/generic_mission.txt" behind them (a key
+  // in both gives the mission's text). A speech file that does not load is
+  // shown as "error loading speech file %s"; with the language filter on,
+  // the bad-word table filters the texts.
+  void loadSpeechFiles(const String& name);
+  // The speaker's floating line from the node: false when none of its lines
+  // has text. The line's event, else the node's, goes to the triggers.
+  bool chooseSpeechLine(const SpeechNode& node, EntityHandle speaker);
+  // A spoken line from the node: to the game screen, voiced from the speech
+  // file's folder ("<key>.mp3"), and kept as a brief under the speaker's
+  // name; false when none of its lines has text.
+  bool saySpeechNode(const SpeechNode& node, EntityHandle listener, EntityHandle speaker);
+  // The listener talks to the speaker: the speaker is woken, turns to the
+  // listener and says its first click-speech node that has a line.
+  void sayClickSpeech(EntityHandle listener, EntityHandle speaker);
+  // An idle line of the speaker's random-speech chat node; a sleeper shows
+  // "ZZzzz" instead. False when nothing was said.
+  bool sayRandomSpeech(EntityHandle speaker);
+  // Appends the line to the brief of that title (once), or a new brief.
+  void addBrief(const String& title, const String& line);
+  // Append the names not yet in out (letter case ignored), in list order:
+  // the speech nodes', the chat nodes', and the events (each node's event,
+  // then its line events, empty ones skipped).
+  void getSpeechNodeNames(std::vector<String>& out) const;
+  void getChatNodeNames(std::vector<String>& out) const;
+  void getSpeechEventNames(std::vector<String>& out) const;
+  // The speech list section "<speechList>" ("<speachList>" reads too).
+  // Reading replaces the list; a node that fails ends it with false.
+  bool readSpeechList(BIStream& input);
+  bool writeSpeechList(BOStream& output) const;
+  // The mission's speech file: the multiplayer header's last field.
+  const String& speechFileName() const { return multiplayerHeader.speechFile; }
+  // Plays a voice file on the speech channel at speech volume; tests
+  // replace it.
+  static std::function<void(const String& path)> playVoice;
+
+  // --- Mission and saved-game files (world_file, world_file_old,
+  // world_saved_state).
+
+  // The file versions read, and the one written.
+  static constexpr std::int32_t missionVersion = 59;
+  static constexpr const char* missionTag = "<world>";
+
+  // Opens and reads a mission or saved game into the World; the mission
+  // brief plays for a single-player mission. Throws XMissionRead naming the
+  // section that failed; a World that throws is not to be run.
+  void loadMission(const String& path, bool readContents, Status* progress, bool isSavedGame,
+                   FrameClient* client);
+  // Reads the file (version 50 and later here, older ones through
+  // readMissionOld). False when the multiplayer header or the saved state
+  // failed; every other failure throws.
+  bool readMission(File* file, bool readContents, Status* progress, bool isSavedGame, FrameClient* client);
+  bool readMissionOld(std::int32_t version, File* file, bool readContents, Status* progress, bool isSavedGame,
+                      FrameClient* client);
+  // Writes a mission, or with isSavedGame a saved game, as version 59. The
+  // file is written aside and put in place only when every byte went out,
+  // so a failed save leaves the old file as it was.
+  bool writeMission(const String& path, Status* progress, bool isSavedGame, FrameClient* client);
+  // "<sgd>" (version 5) and, when the client has a local host, its "<SSG>"
+  // clock. Writing answers true only when "<SSG>" went out too; reading
+  // takes "<SSG>" only when it comes next.
+  bool readSavedState(BIStream& input, FrameClient* client);
+  bool writeSavedState(BOStream& output, FrameClient* client);
+  bool readMultiplayerHeader(BIStream& input, MultiplayerHeader& header);
+  // Rebuilds the header's team and player lists from the World first.
+  bool writeMultiplayerHeader(BOStream& output);
+  // Reads only the multiplayer header of a mission file (version 54 and
+  // later), for the lobby's list of missions.
+  static bool readMissionHeader(const String& path, MultiplayerHeader& header);
+  // The text of "mission_read" + section from the error texts, with
+  // "<file>" replaced by the path and, unless number is -1, "<num>" by the
+  // number; reported as a warning.
+  static String formatMissionReadError(const String& section, const String& path, std::int32_t number);
+
+  // --- Vision and light: stand-ins until those Parts are built.
   // Their answers are what the caller stores in `answers`.
 
-  // The World's line-of-sight test between two entities.
-  bool lineOfSight(EntityHandle viewer, EntityHandle target);
   // 0 not seen, 1 seen, 2 partly seen by any of the viewers; 1 for a null
   // player.
   std::int32_t canAnySee(const Player* player, const EntityHandleList& viewers, EntityHandle target,
                          bool targetMustBeAlive);
   // The light level 0..1 at the entity's position.
   float getLightIndex(Entity* entity);
-  // Enters turn-based combat or adds the instigator to the turn order.
-  void startCombat(EntityHandle instigator, bool force = false);
 
   struct StandInAnswers {
-    bool lineOfSight = true;
+    // A test's forced line-of-sight answer; none: the map decides.
+    std::optional<bool> lineOfSight;
     std::int32_t canAnySee = 1;
     float lightIndex = 1.0f;
-    // The instigators of startCombat, in call order.
-    std::vector<EntityHandle> combatStarts;
   };
 
   // --- Messages.
@@ -309,8 +445,43 @@ class World : public MapLightManager, public MapWorldView {
   bool freeListIsValid() const;
   void repairFreeList();
   void tick();
+  // The turn time-out: the members of the current group that may still act
+  // are told "outOfTime" and the turn passes on.
+  void endTurnOutOfTime();
+  // After a group's turn ended: "sound/endTurn.wav" for its player, then
+  // the next group's turn (a new cycle past the last), the mission clock's
+  // share, and the new group's first brain thinks at once.
+  void passTurn(TurnGroup& ended);
   void changeWind();
   void updateMatchState();
+  // The line choice of the speech operations: one of the node's lines with
+  // text, by one draw of the World's generator (made with one candidate
+  // too). False, without a draw, when no line has text.
+  bool chooseLine(const SpeechNode& node, std::size_t& chosen, String& text);
+  // The line's event, else the node's, to the triggers.
+  void notifySpeechEvent(const SpeechNode& node, std::size_t line);
+  // The sections after the map (and the saved state), for every version.
+  void readSections(BIStream& input, std::int32_t version, Status& progress, bool isSavedGame);
+  // Throws the section's XMissionRead.
+  [[noreturn]] void failSection(BIStream& input, const char* section, std::int32_t number = -1);
+  // The body's first sections: the saved game's mission and saved state,
+  // or the mission's header, map and picture. False when the header or the
+  // saved state failed.
+  bool readHead(BIStream& input, std::int32_t version, Status* progress, bool isSavedGame,
+                FrameClient* client);
+  // The body after the file's header, by its version's layout, read whole
+  // (or up to the picture without readContents) and the post-load pass.
+  bool readBody(std::int32_t version, File* file, bool readContents, Status* progress, bool isSavedGame,
+                FrameClient* client);
+  bool writeBody(BOStream& output, Status* progress, bool isSavedGame, FrameClient* client);
+  // The turn order inside "<sgd>": a count and the groups' "CT" records.
+  void writeTurnGroups(BOStream& output) const;
+  bool readTurnGroups(BIStream& input);
+  // The section whose failure made readMission answer false.
+  const char* readFailure_ = nullptr;
+  // The file being read, named in its errors (the saved game's, also while
+  // its mission was read).
+  String readingPath_;
 
   // The isometric map; its ready flag gates the frame step.
   MapManager map_;
@@ -349,7 +520,7 @@ class World : public MapLightManager, public MapWorldView {
   std::uint8_t singlePlayer = 0;
   std::uint8_t hosting = 0;
   TriggerManager triggers;
-  TimerTable timers;
+  TimerTable timers{&gameTime};
   VarTable variables;
   std::list<SpeechNode> speechNodes;
   // The texts of the running mission's speech lines; the language tables
@@ -456,6 +627,9 @@ void createWorld();
 // Set while a saved game is written or read: records with run-time state
 // (the characters' attributes, the AI) travel whole only then.
 extern bool savedGameStream;
+// The mission file most recently opened by loadMission; a saved game names
+// it as its mission.
+extern String currentMissionPath;
 // Set while a saved game is loaded (the session sets it): its actors keep
 // the items they were saved with instead of taking the mission's overrides.
 extern bool loadingSavedGame;

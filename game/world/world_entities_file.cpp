@@ -19,6 +19,7 @@
 #include "engine/stream/binary_stream.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
+#include "game/world/stream_counts.h"
 #include "game/world/world.h"
 
 namespace {
@@ -29,18 +30,13 @@ constexpr std::int32_t sectionVersion = 3;
 constexpr std::int32_t progressStart = 200;
 constexpr std::int32_t progressTotal = 1000;
 
-// A String is at least its 4-byte length: a count of Strings that the bytes
-// left cannot hold comes from a damaged file.
-bool stringsFit(BIStream& input, std::uint32_t count) {
-  const std::int64_t left = input.bytesLeft();
-  return left < 0 || static_cast<std::int64_t>(count) <= left / 4;
-}
-
 // Reads count Strings into names (or drops them when names is null). The
 // names grow as they are read: a stream that cannot tell its size still
 // ends the walk at its end.
 bool readStrings(BIStream& input, std::uint32_t count, std::vector<String>* names) {
-  if (!stringsFit(input, count)) {
+  // A count of Strings that the bytes left cannot hold comes from a
+  // damaged file.
+  if (!countFits(input, count, minStringSize)) {
     input.setState(Stream::fail);
     return false;
   }

@@ -62,7 +62,7 @@ Profile& frameProfile() {
 
 void World::reseedRandom() {
   random.setSeed(static_cast<std::uint32_t>(baseSeed) + static_cast<std::uint32_t>(tickCount));
-  losCache.clear();
+  clearLineOfSight();
 }
 
 void World::pause(bool on) {
@@ -107,20 +107,17 @@ void World::frame(std::int64_t now, FrameClient* client, FrameHost* server) {
       tickTime = static_cast<float>(tickCount) * tickLength;
       // The truncation makes a tick 69 or 70 ms of mission time; turn-based
       // combat advances the mission clock per turn instead.
-      if (turnMode != 1 && turnMode != 2)
-        gameTime += static_cast<std::int64_t>((tickTime - previous) * 1000.0f);
+      if (!isTurnBased()) gameTime += static_cast<std::int64_t>((tickTime - previous) * 1000.0f);
     }
   }
   ++frameCount;
 }
 
 void World::tick() {
-  const bool turnBased = turnMode == 1 || turnMode == 2;
+  const bool turnBased = isTurnBased();
   if (turnBased) {
     updateTurns();
-    // A turn out of time passes to the next group. The members' "outOfTime"
-    // result is shown once action results can be reported.
-    if (getTurnTimeLeft() == 0.0f) nextTurn();
+    if (getTurnTimeLeft() == 0.0f) endTurnOutOfTime();
   }
 
   if (!turnBased && tickCount % actionPointStepTicks == 0) {

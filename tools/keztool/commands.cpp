@@ -4,7 +4,9 @@
 #include "tools/keztool/fs_command.h"
 #include "tools/keztool/img_command.h"
 #include "tools/keztool/map_command.h"
+#include "tools/keztool/mission_command.h"
 #include "tools/keztool/pack_command.h"
+#include "tools/keztool/replay_command.h"
 #include "tools/keztool/sample_data_command.h"
 
 std::span<const KeztoolCommand> keztoolCommands() {
@@ -18,8 +20,13 @@ std::span<const KeztoolCommand> keztoolCommands() {
        runDict},
       {"img", "pictures through the game's image format manager: img info FILE | img convert [-q Q] IN OUT",
        runImg},
-      {"map", "map files through the map's own readers: map [-path FOLDERS]... dump FILE | render MAPFILE OUT.bmp", runMap},
+      {"map",
+       "map files through the map's own readers: map [-path FOLDERS]... dump FILE | render MAPFILE OUT.bmp",
+       runMap},
       {"ent", "print an entity file's header, class and records: ent [-path FOLDERS]... dump FILE", runEnt},
+      {"mission", "print a mission or saved game's header and sections: mission [-path FOLDERS]... dump FILE",
+       runMission},
+      {"replay", "print a replay's blocks and frames as the game reads them: replay [-path FOLDERS]... dump FILE", runReplay},
   };
   return commands;
 }

@@ -1,12 +1,10 @@
 #include "tools/keztool/dict_command.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
-#include "engine/report/debug_log.h"
 #include "engine/text/dictionary.h"
 #include "tools/keztool/game_mount.h"
 
@@ -52,16 +50,4 @@ int runDump(const char* path) {
 
 }  // namespace
 
-int runDict(std::span<char*> args) {
-  std::string searchPath;
-  const int taken = readSearchPathSwitches(args, searchPath);
-  if (taken < 0) return usage();
-  const std::size_t next = static_cast<std::size_t>(taken);
-  if (args.size() - next != 2 || std::strcmp(args[next], "dump") != 0) return usage();
-  const char* path = args[next + 1];
-
-  mountLikeTheGame(searchPath);
-  const int status = runDump(path);
-  DebugLog::stream()->flush();
-  return status;
-}
+int runDict(std::span<char*> args) { return runFileDumpCommand(args, usage, runDump); }

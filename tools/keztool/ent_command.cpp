@@ -8,12 +8,12 @@
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/file/string_file.h"
-#include "engine/report/debug_log.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/estream.h"
 #include "game/entity/record_bytes.h"
 #include "tools/keztool/game_mount.h"
+#include "tools/keztool/quoted_text.h"
 
 namespace {
 
@@ -34,26 +34,6 @@ const char* const typeNames[] = {"",          "bool",     "real",   "int",    "t
                                  "inventory", "sprite",   "choice", "path",   "blob",    "handle", "frame",
                                  "rect",      "handles",  "text16", "player", "number",  "unit",   "quantity",
                                  "zone",      "modifier", "random", "none",   "mission", "sound"};
-
-// Text as a quoted line: printable characters as they are, the rest
-// escaped, so that no byte of a file reaches the terminal raw.
-std::string quoted(const String& text) {
-  std::string out = "\"";
-  for (std::uint32_t i = 0; i < text.length(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out + "\"";
-}
 
 bool startsWith(const String& bytes, const char* prefix, std::size_t length) {
   return bytes.length() >= length && std::memcmp(bytes.text(), prefix, length) == 0;
@@ -310,16 +290,4 @@ int runDump(const char* path) {
 
 }  // namespace
 
-int runEnt(std::span<char*> args) {
-  std::string searchPath;
-  const int taken = readSearchPathSwitches(args, searchPath);
-  if (taken < 0) return usage();
-  const std::size_t next = static_cast<std::size_t>(taken);
-  if (args.size() - next != 2 || std::strcmp(args[next], "dump") != 0) return usage();
-  const char* path = args[next + 1];
-
-  mountLikeTheGame(searchPath);
-  const int status = runDump(path);
-  DebugLog::stream()->flush();
-  return status;
-}
+int runEnt(std::span<char*> args) { return runFileDumpCommand(args, usage, runDump); }

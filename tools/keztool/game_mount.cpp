@@ -30,3 +30,15 @@ void mountLikeTheGame(const std::string& searchPath) {
   DebugLog::setStream(log);
   fileManager.setSearchPath(searchPath.empty() ? String("core") : String((searchPath + ";core").c_str()));
 }
+
+int runFileDumpCommand(std::span<char*> args, int (*usage)(), int (*dump)(const char* path)) {
+  std::string searchPath;
+  const int taken = readSearchPathSwitches(args, searchPath);
+  if (taken < 0) return usage();
+  const std::size_t next = static_cast<std::size_t>(taken);
+  if (args.size() - next != 2 || std::strcmp(args[next], "dump") != 0) return usage();
+  mountLikeTheGame(searchPath);
+  const int status = dump(args[next + 1]);
+  DebugLog::stream()->flush();
+  return status;
+}

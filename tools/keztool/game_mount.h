@@ -34,3 +34,8 @@ int readSearchPathSwitches(std::span<char*> args, std::string& searchPath);
 // only what was asked for, and mounts what the game's start-up mounts: the
 // given folders, then "core".
 void mountLikeTheGame(const std::string& searchPath);
+
+// The whole of a "[-path FOLDER]... dump FILE" command: reads the switches,
+// mounts like the game, runs `dump` on FILE and flushes the engine's log.
+// Anything else on the line answers `usage()`.
+int runFileDumpCommand(std::span<char*> args, int (*usage)(), int (*dump)(const char* path));

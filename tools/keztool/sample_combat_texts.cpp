@@ -171,6 +171,8 @@ std::vector<std::string> sampleReasonTexts() {
       {"revealed", "Spotted!", "<user> has been spotted."},
       {"radiation", "Radiation!", "<user> takes <amount> radiation."},
       {"overdose", "Overdose!", "<user> has taken too much."},
+      {"outOfTime", "Time is up.", "<user> has run out of time."},
+      {"skillOutOfReach", "I cannot reach it.", "<user> cannot reach <thing> any more."},
   };
   for (const auto& r : results) {
     lines.push_back(entry(std::string("ent_") + r.key, r.ent));

@@ -9,11 +9,13 @@
 
 #include "tools/keztool/sample_archive.h"
 #include "tools/keztool/sample_art.h"
-#include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_combat_texts.h"
+#include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_font.h"
 #include "tools/keztool/sample_locale.h"
 #include "tools/keztool/sample_map.h"
+#include "tools/keztool/sample_mission.h"
+#include "tools/keztool/sample_sounds.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_tiles.h"
 
@@ -152,6 +154,8 @@ int runSampleData(std::span<char*> args) {
   };
   // The language tables: start-up ends unless the checked ones are there.
   for (SampleFile& file : sampleLocaleFiles()) files.push_back(std::move(file));
+  // The turn-based combat cues.
+  for (SampleFile& file : sampleSoundFiles()) files.push_back(std::move(file));
   // The style and its fonts stay loose files.
   files.push_back({"gui/def_style.cfg", styleFile()});
   files.push_back({"gui/font/kez_small.tga", sampleFontPicture(1)});
@@ -164,7 +168,9 @@ int runSampleData(std::span<char*> args) {
   std::vector<SampleFile> archived;
   for (const SampleTile& tile : tiles) (tile.loose ? files : archived).push_back({tile.path, tile.bytes});
   files.push_back(sampleMapSection(tiles));
+  const std::string missionMap = sampleMissionMapSection(tiles);
   releaseSampleTiles(tiles);
+  for (SampleFile& file : sampleMissionTexts()) files.push_back(std::move(file));
   files.push_back(sampleCharacterSprite());
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));
@@ -186,7 +192,13 @@ int runSampleData(std::span<char*> args) {
                  (core / "entities").string().c_str());
     return 1;
   }
-  std::printf("keztool sample-data: %zu files in %s\n", files.size() + sampleEntityFileCount,
+  // The mission over the map, the players and the speech.
+  if (!writeSampleMission(core, missionMap)) {
+    std::fprintf(stderr, "keztool sample-data: cannot write the sample mission in %s\n",
+                 (core / "missions").string().c_str());
+    return 1;
+  }
+  std::printf("keztool sample-data: %zu files in %s\n", files.size() + sampleEntityFileCount + 1,
               core.string().c_str());
   return 0;
 }

@@ -9,43 +9,7 @@
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
 #include "game/world/world.h"
-
-namespace {
-
-// The folder mounted as the only search folder while alive, for the
-// writer, which saves through the file manager.
-class MountedFolder {
- public:
-  explicit MountedFolder(const std::filesystem::path& folder) : saved_(fileManager.searchPath()) {
-    fileManager.setSearchPath((folder.string() + "/").c_str());
-  }
-  ~MountedFolder() { fileManager.setSearchPath(saved_); }
-  MountedFolder(const MountedFolder&) = delete;
-  MountedFolder& operator=(const MountedFolder&) = delete;
-
- private:
-  String saved_;
-};
-
-// A World of its own while the entities are made, the previous one put back
-// after.
-class OwnWorld {
- public:
-  OwnWorld() : saved_(theWorld) { theWorld = &world; }
-  ~OwnWorld() {
-    world.mapManager().clear();
-    theWorld = saved_;
-  }
-  OwnWorld(const OwnWorld&) = delete;
-  OwnWorld& operator=(const OwnWorld&) = delete;
-
-  World world;
-
- private:
-  World* saved_;
-};
-
-}  // namespace
+#include "tools/keztool/sample_world.h"
 
 bool writeSampleEntities(const std::filesystem::path& core) {
   std::error_code error;

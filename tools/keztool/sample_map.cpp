@@ -73,7 +73,11 @@ class MapBuilder {
 
 }  // namespace
 
-SampleFile sampleMapSection(const std::vector<SampleTile>& tiles) {
+namespace {
+
+// The sample map; the mission's map has a door in the far wall, a step up
+// onto the grass and an exit grid by the water besides.
+std::string sampleMapBytes(const std::vector<SampleTile>& tiles, bool missionPieces) {
   MapBuilder b(tiles);
   MapManager& map = b.map();
   map.ambient = ColorVector{0.45f, 0.45f, 0.52f};
@@ -87,8 +91,13 @@ SampleFile sampleMapSection(const std::vector<SampleTile>& tiles) {
     for (std::int32_t z = 240; z < 272; z += 8)
       if (MapObject* floor = b.place("tiles/floor_stone.til", x, 0, z)) floor->groupC = floorSlot;
   for (std::int32_t v = 240; v < 272; v += 8) {
-    b.place("tiles/wall_x.til", v, 1, 272);
+    b.place(missionPieces && v == 248 ? "tiles/door.til" : "tiles/wall_x.til", v, 1, 272);
     b.place("tiles/wall_z.til", 272, 1, v);
+  }
+  if (missionPieces) {
+    // One cell up from the grass it stands on.
+    b.place("tiles/floor_stone.til", 232, 1, 256);
+    b.place("tiles/exit_grid.til", 216, 0, 240);
   }
   b.place("tiles/post.til", 272, 0, 272);
   b.place("tiles/post.til", 238, 0, 272);
@@ -129,5 +138,15 @@ SampleFile sampleMapSection(const std::vector<SampleTile>& tiles) {
   for (std::size_t i = 0; i < all.size(); ++i) all[i]->drawOrder = static_cast<std::int32_t>(i + 1);
   for (MapRegion* region : map.grid) sortByFarKey(region->placements);
 
-  return {"maps/sample.map", writtenBytes([&](BOStream& out) { map.write(out, nullptr, 0, 200, 1000); })};
+  return writtenBytes([&](BOStream& out) { map.write(out, nullptr, 0, 200, 1000); });
+}
+
+}  // namespace
+
+SampleFile sampleMapSection(const std::vector<SampleTile>& tiles) {
+  return {"maps/sample.map", sampleMapBytes(tiles, false)};
+}
+
+std::string sampleMissionMapSection(const std::vector<SampleTile>& tiles) {
+  return sampleMapBytes(tiles, true);
 }

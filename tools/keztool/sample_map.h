@@ -15,3 +15,7 @@
 
 // The section over the sample tiles (their records are embedded).
 SampleFile sampleMapSection(const std::vector<SampleTile>& tiles);
+// The sample mission's map section: the sample map with a door in the far
+// wall ("tiles/door.til"), a stone step one cell up from the grass and an
+// exit grid beside the water.
+std::string sampleMissionMapSection(const std::vector<SampleTile>& tiles);

@@ -6,6 +6,7 @@
 #include "engine/image/image_zar.h"
 #include "engine/image/palette.h"
 #include "engine/map/map_manager.h"
+#include "engine/map/map_object.h"
 #include "engine/map/tile.h"
 #include "engine/stream/binary_stream.h"
 #include "tools/keztool/sample_art.h"
@@ -134,6 +135,20 @@ std::vector<SampleTile> sampleTiles() {
        [](BoxPicture& b, int) {
          b.picture->line(b.corner(0, 0, 0), b.corner(6, 6, 0), Color32::rgb(110, 80, 40));
          b.picture->line(b.corner(0, 0, 0), b.corner(0, 6, 6), Color32::rgb(110, 80, 40));
+       },
+       false},
+      {"tiles/door.til", 8, 15, 2, timber, 0, 0, 0, 1,
+       [](BoxPicture& b, int) {
+         b.picture->line(b.corner(1, 1, 0), b.corner(1, 14, 0), Color32::rgb(90, 60, 40));
+         b.picture->line(b.corner(7, 1, 0), b.corner(7, 14, 0), Color32::rgb(90, 60, 40));
+         b.picture->setPixel(b.corner(6, 7, 0), Color32::rgb(230, 200, 90));
+       },
+       false},
+      {"tiles/exit_grid.til", 8, 1, 8, Color32::rgb(120, 130, 60), MapObjectCore::exitGridFlag,
+       Tile::floorKind, 1, 1,
+       [](BoxPicture& b, int) {
+         b.picture->line(b.corner(1, 1, 1), b.corner(7, 1, 7), Color32::rgb(240, 220, 40));
+         b.picture->line(b.corner(7, 1, 1), b.corner(1, 1, 7), Color32::rgb(240, 220, 40));
        },
        false},
       {MapManager::noTilePath, 8, 8, 8, marker, 0, 0, 0, 1,

@@ -19,18 +19,25 @@
 //   actor_equipment.cpp      hands, inventory, reach
 //   actor_stream.cpp         the streamed fields
 //   actor_combat.cpp         what combat asks of an actor
-//   actor_seams.cpp          the least forms of action points, movement,
-//                            skills, sneaking and speech that their own
+//   actor_action_points.cpp  action points, posture changes paid in them,
+//                            picking up and the pending skill use
+//   actor_move.cpp           the move order, the walk along the path, the
+//                            placement tests and the knock-down push
+//   path_finder.cpp          the path search the walk follows
+//   actor_seams.cpp          the least forms of sneaking, speech, use,
+//                            theft and the periodic steps that their own
 //                            sources replace
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "engine/math/vec3.h"
 #include "game/core/actor_status.h"
 #include "game/core/attribute_set.h"
 #include "game/core/combat_message.h"
+#include "game/entity/actor/path_finder.h"
 #include "game/entity/entity.h"
 #include "game/net/command.h"
 
@@ -311,18 +318,106 @@ class Actor : public Entity {
   float getKnockDownChance() override { return knockDownChance; }
   bool isHidden() override;
 
+  // ---- Action points, pick-up and the pending skill use
+  // (actor_action_points.cpp). The points live in the status; their
+  // maximum is the effective maxActionPoints. In real time they refill
+  // continuously; in turn-based play a turn's start fills them, and a skill
+  // that costs more than is left is paid over several turns through the
+  // skill bank.
+  float getActionPoints() override { return status.actionPoints; }
+  // Points over the maximum; 0 without a maximum.
+  float getActionPointFraction() override;
+  // Adds the delta within 0 and the maximum; below 0.05 is none.
+  void refundActionPoints(float delta) override;
+  // The real-time refill of a step (a share of the maximum): a negative
+  // step spends; in turn-based play, and while walking, nothing refills;
+  // an unconscious actor counts its time down first (-1.0: until woken);
+  // a pending skill use's bank is paid before the points grow.
+  void regenerateActionPoints(float step) override;
+  // The start of a turn (fill) or its end: turn-based play without fill
+  // empties the points; with fill an unconscious actor first sleeps off
+  // the maximum and keeps what is left over; otherwise full or empty.
+  void resetActionPoints(bool fill) override;
+  // Pays an action's points; false when they cannot be paid (fewer than
+  // 1, or out cold). Postures are free in real time and cost "stance" in
+  // turns, twice from standing to prone and back; other actions cost the
+  // item's own price or the action's. Skills used over time pay their bank
+  // instead, as far as the points go: the rest stays owed and, in turns,
+  // the turn ends. Virtual, so that tests can stand in for it.
+  virtual bool spendActionPoints(const String& action, EntityHandle item);
+  // A posture change paid in action points: code 0, or 8 (badAP) with the
+  // selected stance set back in turn-based play.
+  virtual ActionResult changePosture(const String& posture);
+  // Starts picking the item up when it is within reach and seen, and the
+  // points are paid; a count of 0 or less asks the player how many.
+  ActionResult pickUp(EntityHandle item, std::int32_t count) override;
+  // The action frame of a sequence: the item being picked up goes into
+  // the inventory.
+  void onActionFrame() override;
+  // At the end of a manipulation: the pending skill use completes once its
+  // bank is paid, works on while the target stays within reach, or gives
+  // up with "skillOutOfReach".
+  virtual ActionResult continueSkillUse();
+  bool isMale() override;
+  bool isFemale() override;
+  // Perception -5 (eyes), and perception -2, intelligence -4, agility -2
+  // (head), in the modifier layer.
+  void applyPerceptionPenalty();
+  void removePerceptionPenalty();
+  void applyMentalPenalty();
+  void removeMentalPenalty();
+  // The points left at a turn's end become armour until the next turn.
+  void keepUnspentActionPoints() override;
+  void clearTurnArmourBonus() override;
+
+  // ---- Movement (actor_move.cpp).
+  // A move order to a world point: a path search from the actor's cell to
+  // the point's (budgets of 300 and 500 nodes, 850 and 1200 for a human
+  // player's actor, the limit scaled by the effort), then the walk. An
+  // order to its own position stops a walk; (0, 0, 0) is refused.
+  void moveTo(const Vec3& destination, bool run, float tolerance, float effort, std::int32_t extra) override;
+  // One step of the walk, once the search has finished: the step's length
+  // from the animation, paid in action points in turn-based play, tested
+  // against the map; a blocked step waits, asks the brain, takes a detour,
+  // and after 45 blocked thinks searches the whole way again.
+  void moveStep() override;
+  // The walk ends: the path finder goes; with stopAnimation the action
+  // point reserve too, and a walking animation ends.
+  void stopActions(bool stopAnimation) override;
+  // Where the actor is headed: the path's end (or the goal while the search
+  // runs), else its position.
+  Vec3 getPosition() override;
+  // A path search is running.
+  bool hasPath() override { return pathFinder != nullptr && !pathFinder->searchFinished; }
+  // The whole action points a walk to the point would cost; -1 when it
+  // cannot be reached in 550 nodes or costs more than the points left.
+  std::int32_t findPathLength(const Vec3& destination) override;
+  // Whether the box of the posture, centred on the point, touches nothing
+  // (and, with needFloor, stands on something one cell below).
+  bool fitsStandingAt(const Vec3& point, bool needFloor) override;
+  bool fitsCrouchingAt(const Vec3& point, bool needFloor) override;
+  bool fitsProneAt(const Vec3& point, bool needFloor) override;
+  // 0.9 + 0.04 per action point above 5; less when overloaded; 0.9 of it
+  // while sneaking.
+  float getSpeedFactor() override;
+  // Knocked off a ladder: the actor falls with the push and a physics
+  // entity moves it from then on.
+  float updatePhysics(EntityHandle strength, const Vec3& push) override;
+  // A path finder exists, searching or walking; one think of its search.
+  virtual bool hasPathFinder() { return pathFinder != nullptr; }
+  virtual void searchPath();
+  // The walk along a path just found: not when its end lies far from the
+  // goal (the actor turns away instead).
+  void startPathWalk();
+  // The walk, run or climb action for the next stretch of the path.
+  void startMoveAnimation();
+  // A blocked start: a quarter unit toward the destination.
+  void nudgeTowards(const Vec3& destination);
+  // The first thing the actor's box touches is a door.
+  bool touchesDoor();
+
   // ---- Least forms of what other sources of the actor complete
   // (actor_seams.cpp). Virtual, so that tests can stand in for them.
-  // Pays an action's points; false when they cannot be paid.
-  virtual bool spendActionPoints(const String& action, EntityHandle item);
-  // A posture change paid in action points.
-  virtual ActionResult changePosture(const String& posture);
-  // The pending skill use goes on or completes.
-  virtual ActionResult continueSkillUse();
-  // Whether a path finder exists (searching or walking), and one think of
-  // its search.
-  virtual bool hasPathFinder();
-  virtual void searchPath();
   // Whether a command reveals a sneaking actor.
   virtual ActionResult sneakCheck(const Command& command);
   void setSneaking(bool on) override;
@@ -340,14 +435,6 @@ class Actor : public Entity {
   virtual void overdoseTick();
   // The equip rules.
   ActionResult canEquip(EntityHandle item) override;
-  float getActionPoints() override { return status.actionPoints; }
-  float getActionPointFraction() override;
-  // Adds the delta within 0 and the maximum; below 0.05 is none.
-  void refundActionPoints(float delta) override;
-  bool isMale() override;
-  bool isFemale() override;
-  void keepUnspentActionPoints() override;
-  void clearTurnArmourBonus() override;
 
   // ---- Fields, in the design's order after the Entity fields.
   std::uint8_t deactivated = 0;
@@ -405,6 +492,9 @@ class Actor : public Entity {
   HandSlot handSlots[handSlotCount];
   // 0 the first hand, 1 the second.
   std::uint8_t currentHand = 0;
+  // The running or finished path search of the current move order; null
+  // when not moving.
+  std::unique_ptr<PathFinder> pathFinder;
   // The current move order runs.
   std::uint8_t running = 1;
   // Action points a walk leaves unspent.
@@ -415,7 +505,9 @@ class Actor : public Entity {
   EntityHandle useItem;
   // Action points a pending skill use still owes.
   float skillBank = 0.0f;
+  // Thinks spent blocked, and where the actor tried to step when it was.
   std::int32_t stuckCounter = 0;
+  Vec3 waitPosition;
   // World time at which queued commands run (0: none pending), and until
   // which the animation holds.
   float queuedCommandDelay = 0.0f;
@@ -461,6 +553,25 @@ class Actor : public Entity {
   std::vector<std::int32_t> damagedHands;
 
  private:
+  // The map cell of a point's footprint corner (the box minimum of an
+  // actor standing there).
+  MapPoint cellOf(const Vec3& point) const;
+  // Where the actor stands when its box's corner is at the cell: paths and
+  // goals are kept as corner cells.
+  Vec3 standingAt(const MapPoint& cell) const;
+  // The actor's box of the height with its footprint centred on the point.
+  MapBox boxAt(const Vec3& point, std::int32_t height) const;
+  // The first map object a box touches, the actor's own excepted.
+  MapObjectCore* touching(const MapBox& area);
+  bool fitsAt(const Vec3& point, std::int32_t height, bool needFloor);
+  // World units of walking an action point pays for in the current
+  // posture: 1.5 standing (and running, when it counts), 1.0 climbing, 0.85
+  // crouched, 0.65 prone; each rank of the movement perk 20 % more.
+  float walkRate(bool countRunning);
+  // Faces the direction; a zero vector leaves the facing as it is.
+  void face(const Vec3& direction);
+  // Queues a posture command and runs the queue.
+  void queuePosture(std::uint8_t opcode);
   // Applies a box of the height with the actor's width and depth.
   void applyBox(std::int32_t height);
   // Starts the sequence of posture, action, item and mode; false when the

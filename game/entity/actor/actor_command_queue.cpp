@@ -250,7 +250,7 @@ void Actor::clearQueuedCommands(bool withSkill) {
 
 bool Actor::canTakeTurn() {
   World* w = world();
-  if (w == nullptr || (w->turnMode != 1 && w->turnMode != 2)) return true;
+  if (w == nullptr || !w->isTurnBased()) return true;
   if (havingTurn == 0) return false;
   Player* turnPlayer = w->getTurnPlayer();
   return turnPlayer != nullptr && w->getPlayer(playerIndex) == turnPlayer;

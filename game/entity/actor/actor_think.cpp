@@ -12,7 +12,7 @@
 void Actor::think() {
   World* world = theWorld;
   if (world == nullptr) return;
-  const bool turnBased = world->turnMode == 1 || world->turnMode == 2;
+  const bool turnBased = world->isTurnBased();
 
   // 1. A player's character out of points ends its turn once it stands
   // still; the AI ends its own turns.

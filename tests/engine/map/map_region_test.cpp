@@ -362,6 +362,44 @@ TEST(MapRegion, EntitiesAreFiledInTheSubcellsTheyCoverAndAtTheFront) {
   EXPECT_TRUE(f.region->cell(0).empty());
 }
 
+TEST(MapRegion, AnEntityLeavesACrowdedListFromWhereverItStands) {
+  RegionFixture f;
+  const MapPoint o = f.region->origin;
+  const MapBox box{o.x, 0, o.z, o.x + 1, 1, o.z + 1};
+  std::vector<map_test::TestEntity> crowd(300);
+  for (map_test::TestEntity& e : crowd) f.region->addEntity(&e, box);
+  // From the middle, the back and the front; the others keep their order.
+  f.region->removeEntity(&crowd[150], box);
+  f.region->removeEntity(&crowd[0], box);
+  f.region->removeEntity(&crowd[299], box);
+  std::list<MapEntity*> expected;
+  for (std::size_t i = 1; i < 299; ++i)
+    if (i != 150) expected.push_front(&crowd[i]);
+  EXPECT_EQ(f.region->entities, expected);
+  EXPECT_TRUE(crowd[150].regionLinks.empty());
+  EXPECT_EQ(crowd[1].regionLinks.size(), 1u);
+  // Filed again, it is listed once, at the front.
+  f.region->addEntity(&crowd[1], box);
+  f.region->addEntity(&crowd[1], box);
+  EXPECT_EQ(f.region->entities.front(), &crowd[1]);
+  EXPECT_EQ(f.region->entities.size(), expected.size());
+  // Taking out what is not filed here changes nothing; after the region is
+  // cleared, its entities keep no place in it.
+  f.region->removeEntity(&crowd[150], box);
+  EXPECT_EQ(f.region->entities.size(), expected.size());
+  f.region->clear();
+  EXPECT_TRUE(f.region->entities.empty());
+  f.region->removeEntity(&crowd[2], box);
+  EXPECT_TRUE(f.region->entities.empty());
+  EXPECT_TRUE(crowd[2].regionLinks.empty());
+  // Filed in the new list, it leaves it as before.
+  f.region->addEntity(&crowd[3], box);
+  f.region->addEntity(&crowd[4], box);
+  f.region->removeEntity(&crowd[3], box);
+  EXPECT_EQ(f.region->entities, (std::list<MapEntity*>{&crowd[4]}));
+  EXPECT_EQ(crowd[3].regionLinks.size(), 0u);
+}
+
 // --- Walks.
 
 struct WalkFixture : RegionFixture {

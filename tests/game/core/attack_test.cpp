@@ -117,6 +117,9 @@ TEST(ResolveAttack, ACriticalFailureFiresNothingAndCostsFiveDraws) {
     const std::uint32_t seed = seedGivingRaw(rawForRoll(roll));
     f.seed(seed);
     f.msg.shots = 3;
+    // Turns on: the attack starts combat whether it fires or not.
+    f.world().gameSettings.turnBased = 1;
+    f.world().players[1].squad = {f.a.handle};
     resolveAttack(f.msg, "None");
     if (roll < 4) {
       EXPECT_EQ(f.msg.shots, 0);
@@ -130,7 +133,21 @@ TEST(ResolveAttack, ACriticalFailureFiresNothingAndCostsFiveDraws) {
       EXPECT_TRUE(!f.t.taken.empty() || !f.t.heard.empty());
       EXPECT_NE(f.world().random.seed(), advanced(seed, 5));
     }
-    EXPECT_EQ(f.world().answers.combatStarts, (std::vector<EntityHandle>{f.a.handle}));
+    EXPECT_EQ(f.world().turnMode, 1);
+    EXPECT_EQ(f.world().getTurnEntity(), f.a.handle);
+  }
+}
+
+TEST(ResolveAttack, AnAttackStartsCombatOnlyWhileTheSettingTurnsItOn) {
+  for (std::int32_t setting : {0, 1, 2}) {
+    SCOPED_TRACE(setting);
+    Fight f;
+    f.world().gameSettings.turnBased = setting;
+    f.world().players[1].squad = {f.a.handle, f.t.handle};
+    resolveAttack(f.msg, "None");
+    EXPECT_EQ(f.world().turnMode, setting);
+    // Setting 1: a group a character; 2: the human squad is one group.
+    EXPECT_EQ(f.world().turnGroups.size(), setting == 1 ? 2u : setting == 2 ? 1u : 0u);
   }
 }
 

@@ -416,9 +416,14 @@ TEST(ActorDispatch, SentryAndTurnCommands) {
   EXPECT_EQ(brain.sentryMode, 2);
   EXPECT_EQ(brain.sentryAccuracy, 70);
 
+  // StartCombat forces turns on whatever the setting: the squad is one
+  // group, the instigator's, whose turn it is.
+  w.world().players[1].squad.push_back(actor.handle);
   actor.doAction(order(actor, C::StartCombat));
-  ASSERT_EQ(w.world().answers.combatStarts.size(), 1u);
-  EXPECT_EQ(w.world().answers.combatStarts[0], actor.handle);
+  EXPECT_EQ(w.world().turnMode, 2);
+  EXPECT_EQ(w.world().getTurnEntity(), actor.handle);
+  EXPECT_TRUE(w.world().tryEndCombat(actor.handle));
+  w.world().players[1].squad.clear();
 
   // The turn armour bonus is what points are left, truncated.
   TestActor& next = w.actor(Vec3{20.0f, 0.0f, 20.0f});

@@ -16,6 +16,7 @@
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -316,7 +317,7 @@ TEST(EntityThinks, TurnBasedPlayHoldsTheGameClockAndItsThinks) {
   WorldScope scope;
   World& world = scope.world;
   Scripted& e = makeScripted();
-  world.turnMode = 1;
+  holdTurnMode(world, 1);
   e.setNextGameThink(world.gameTime + 100);
   TickDriver ticks(world);
   ticks.run(10);

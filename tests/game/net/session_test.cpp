@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,17 +12,23 @@
 #include "engine/event/event_manager.h"
 #include "engine/file/string_file.h"
 #include "engine/gui/status.h"
+#include "engine/file/ram_file.h"
 #include "engine/network/null_network.h"
+#include "engine/network/win32/dp_tcp_network.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/time/time_manager.h"
 #include "game/entity/entity_registry.h"
 #include "game/gui/game_main.h"
 #include "game/net/client.h"
+#include "game/net/recording.h"
 #include "game/net/server.h"
 #include "game/world/player.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
+#include "platform/dplay/dplay.h"
+#include "tests/support/environment_scope.h"
 #include "tests/support/report_capture.h"
+#include "tools/keztool/recording_writer.h"
 
 namespace {
 
@@ -44,7 +51,11 @@ class Marcher : public Entity {
   };
   static inline Type classType;
 
-  Marcher() { className = "Marcher"; }
+  // Its updateThinks draws on every tick, think due or not.
+  Marcher() {
+    className = "Marcher";
+    updateEveryTick = 1;
+  }
   ClassType& getClassType() override { return classType; }
   bool isActor() override { return true; }
   bool isAlive() override { return alive; }
@@ -101,8 +112,33 @@ class SessionClient : public Client {
       if (isLocalPlayer(player)) return &player.squad;
     return nullptr;
   }
+  // Keeps what a recording of this client's game holds.
+  void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override {
+    if (capture != nullptr && checkMessage(data, length, MessageSender::host) == MessageCheck::valid) {
+      const auto* bytes = static_cast<const std::uint8_t*>(data);
+      const MessageBytes message(bytes, bytes + length);
+      switch (messageIdOf(data, length)) {
+        case messagePlayerList:
+          if (startReceived == 0) capture->playerListBlock = message;
+          break;
+        case messageStartGame:
+          capture->startBlock = message;
+          break;
+        case messageFiles:
+          capture->filesBlock = message;
+          break;
+        case messageFrame:
+          capture->frames.push_back(CommandFrame::copyOf(data, length));
+          break;
+        default:
+          break;
+      }
+    }
+    Client::handleMessage(data, length, from);
+  }
   // Every fifth tick, one move order for one of the own marchers.
   void script() {
+    if (!scripted) return;
     const std::int32_t tick = theWorld->tickCount;
     const EntityHandleList* squad = ownSquad();
     if (acceptCommands == 0 || squad == nullptr || tick % 5 != 0 || tick == lastScripted) return;
@@ -114,6 +150,8 @@ class SessionClient : public Client {
 
   int spawns = 0;
   std::int32_t lastScripted = -1;
+  bool scripted = true;
+  Recording* capture = nullptr;
 };
 
 std::string entitiesSection(World& world) {
@@ -240,24 +278,56 @@ TEST(Session, TwoThousandTicksOfTheSameCommandsAndSeedsGiveTheSameEntities) {
   EXPECT_FALSE(first == other);
 }
 
+// How the remote peer reaches the host in playHostAndRemote.
+enum class RemoteLink { testNetwork, tcp };
+
+// What a two-peer game left: the remote World's Entities section, its
+// tick and seed, and (when asked) the remote client's recording.
+struct TwoPeerGame {
+  std::string hostSection;
+  std::string remoteSection;
+  std::int32_t tick = 0;
+  std::int32_t baseSeed = 0;
+};
+
 // Two peers in lockstep: the host's own client on the null network, a
-// remote one on the test network, each with its own World. Both end at the
-// same tick with the same entities.
-TEST(Session, AHostAndARemoteClientComputeTheSameWorld) {
+// remote one on the test network or over TCP/IP on 127.0.0.1, each with
+// its own World. Both end at the same tick with the same entities. With a
+// capture, the remote client's player list, start, files and every frame
+// it receives are kept as a recording.
+TwoPeerGame playHostAndRemote(RemoteLink link, bool scripted, std::int32_t ticks, Recording* capture = nullptr) {
+  TwoPeerGame game;
   World* const previous = theWorld;
-  ReportCapture warnings;
   ManualClock clock;
   ManualCalendar calendar(1234567u);
   TestNetworkHub hub;
+  EnvironmentScope environment;
+  environment.set("KEZ_NET_LOOPBACK_ONLY", "1");
+  plat::dp::directPlaySettings().port = 0;
   {
     Peer host;
     Peer remote;
+    host.client.scripted = scripted;
+    remote.client.scripted = scripted;
+    remote.client.capture = capture;
     auto* server = new Server;
     server->addNullNetwork();
-    auto* remoteSide = new TestNetwork(hub);
-    server->addNetwork(remoteSide);
-    remoteSide->release();
+    std::string address;
+    if (link == RemoteLink::testNetwork) {
+      auto* remoteSide = new TestNetwork(hub);
+      server->addNetwork(remoteSide);
+      remoteSide->release();
+    } else {
+      DPTCPNetwork* remoteSide = createDPTCPNetwork();
+      server->addNetwork(remoteSide);
+      remoteSide->release();
+    }
     server->host("Game", String());
+    if (link == RemoteLink::tcp) {
+      // The port is known once the session is hosted.
+      auto* remoteSide = static_cast<DPTCPNetwork*>(server->networks.back());
+      address = "127.0.0.1:" + std::to_string(remoteSide->directPlay->listeningPort());
+    }
     host.client.setLocalServer(server);
     host.use();
     host.client.useNullNetwork();
@@ -265,8 +335,12 @@ TEST(Session, AHostAndARemoteClientComputeTheSameWorld) {
     host.client.localSetup.ready = 1;
     host.client.localSetup.setName("Host");
     remote.use();
-    remote.client.setNetwork(new TestNetwork(hub), String());
-    remote.client.network->release();
+    if (link == RemoteLink::testNetwork) {
+      remote.client.setNetwork(new TestNetwork(hub), String());
+      remote.client.network->release();
+    } else {
+      EXPECT_TRUE(remote.client.connectTCP(address.c_str()));
+    }
     remote.client.joinSession(String(), nullptr);
     remote.client.localSetup.ready = 1;
     remote.client.localSetup.setName("Guest");
@@ -278,16 +352,16 @@ TEST(Session, AHostAndARemoteClientComputeTheSameWorld) {
       return server->players.size() == 2 && server->players[0].setup.present &&
              server->players[1].setup.present;
     };
-    ASSERT_TRUE(runUntil(clock, peers, bothPresent));
+    EXPECT_TRUE(runUntil(clock, peers, bothPresent));
     server->startGame(false);
-    ASSERT_TRUE(
+    EXPECT_TRUE(
         runUntil(clock, peers, [&] { return host.client.startReceived && remote.client.startReceived; }));
     host.client.sendFiles();
     remote.client.sendFiles();
-    ASSERT_TRUE(
+    EXPECT_TRUE(
         runUntil(clock, peers, [&] { return host.client.acceptCommands && remote.client.acceptCommands; }));
 
-    ASSERT_TRUE(runUntil(clock, peers, [&] { return host.world.tickCount >= 2000; }));
+    EXPECT_TRUE(runUntil(clock, peers, [&] { return host.world.tickCount >= ticks; }));
     // The host's clock stops; both Worlds run to the tick the last frame
     // names and wait there.
     server->inGame = 0;
@@ -303,18 +377,122 @@ TEST(Session, AHostAndARemoteClientComputeTheSameWorld) {
         },
         400);
     EXPECT_EQ(host.world.tickCount, remote.world.tickCount);
-    EXPECT_GE(host.world.tickCount, 2000);
+    EXPECT_GE(host.world.tickCount, ticks);
     EXPECT_EQ(host.world.baseSeed, remote.world.baseSeed);
-    // Both players' orders reached both Worlds.
-    std::int32_t orders = 0;
-    for (const auto& entry : host.world.entities)
-      if (auto* marcher = dynamic_cast<Marcher*>(entry.entity)) orders += marcher->orders;
-    EXPECT_GT(orders, 2 * 300);
+    if (scripted) {
+      // Both players' orders reached both Worlds.
+      std::int32_t orders = 0;
+      for (const auto& entry : host.world.entities)
+        if (auto* marcher = dynamic_cast<Marcher*>(entry.entity)) orders += marcher->orders;
+      EXPECT_GT(orders, 2 * (ticks * 3 / 20));
+    }
     host.use();
-    const std::string hostSection = entitiesSection(host.world);
+    game.hostSection = entitiesSection(host.world);
     remote.use();
-    const std::string remoteSection = entitiesSection(remote.world);
-    EXPECT_TRUE(hostSection == remoteSection);
+    game.remoteSection = entitiesSection(remote.world);
+    game.tick = remote.world.tickCount;
+    game.baseSeed = remote.world.baseSeed;
+  }
+  plat::dp::directPlaySettings() = plat::dp::DirectPlaySettings{};
+  theWorld = previous;
+  WGameMain::singleton = nullptr;
+  WMapWindow::current = nullptr;
+  return game;
+}
+
+TEST(Session, AHostAndARemoteClientComputeTheSameWorld) {
+  ReportCapture warnings;
+  const TwoPeerGame game = playHostAndRemote(RemoteLink::testNetwork, true, 2000);
+  EXPECT_FALSE(game.hostSection.empty());
+  EXPECT_TRUE(game.hostSection == game.remoteSection);
+}
+
+// The same over TCP/IP on the loopback address: no checksum travels, the
+// Worlds agree byte for byte.
+TEST(Session, AHostAndAClientOverTCPComputeTheSameWorld) {
+  ReportCapture warnings;
+  const TwoPeerGame game = playHostAndRemote(RemoteLink::tcp, true, 2000);
+  EXPECT_FALSE(game.hostSection.empty());
+  EXPECT_TRUE(game.hostSection == game.remoteSection);
+}
+
+std::string writtenReplay(const Recording& recording) {
+  StringFile file;
+  EXPECT_TRUE(writeRecording(recording, &file));
+  return std::string(file.string().text(), file.string().length());
+}
+
+void readReplay(std::string bytes, Recording& recording) {
+  auto* file = new RamFile;
+  file->open(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  BIStream in(true, file);
+  file->release();
+  readRecording(recording, in);
+  EXPECT_FALSE(in.failed());
+}
+
+// A game in which nothing was commanded still holds a frame every four
+// ticks from tick 1, each with its own seed drawn from the calendar.
+TEST(Session, ARecordingOfAQuietGameHoldsAFrameEveryFourTicks) {
+  ReportCapture warnings;
+  Recording captured;
+  const TwoPeerGame game = playHostAndRemote(RemoteLink::testNetwork, false, 200, &captured);
+  Recording recording;
+  readReplay(writtenReplay(captured), recording);
+  ASSERT_GE(recording.frames.size(), std::size_t(game.tick / 4));
+  std::int32_t tick = 1;
+  std::vector<std::int32_t> seeds;
+  for (const auto& frame : recording.frames) {
+    EXPECT_EQ(frame->frameTick(), tick);
+    EXPECT_EQ(frame->nextFrameTick(), tick + 4);
+    EXPECT_EQ(frame->commandCount(), 0);
+    EXPECT_GE(frame->randomSeed(), 0);
+    EXPECT_LE(frame->randomSeed(), 32767);
+    seeds.push_back(frame->randomSeed());
+    tick += 4;
+  }
+  // The calendar moves on during the game: the seeds change with it.
+  std::sort(seeds.begin(), seeds.end());
+  EXPECT_GT(std::unique(seeds.begin(), seeds.end()) - seeds.begin(), 5);
+  EXPECT_EQ(messageIdOf(recording.playerListBlock.data(), std::int32_t(recording.playerListBlock.size())),
+            messagePlayerList);
+  EXPECT_EQ(messageIdOf(recording.startBlock.data(), std::int32_t(recording.startBlock.size())), messageStartGame);
+  EXPECT_EQ(messageIdOf(recording.filesBlock.data(), std::int32_t(recording.filesBlock.size())), messageFiles);
+}
+
+// A recorded game played back through a client of its own gives the same
+// World at the same tick as the game it recorded.
+TEST(Session, PlayingARecordingRepeatsTheRecordedGame) {
+  ReportCapture warnings;
+  Recording captured;
+  const TwoPeerGame game = playHostAndRemote(RemoteLink::testNetwork, true, 600, &captured);
+  Recording recording;
+  readReplay(writtenReplay(captured), recording);
+  ASSERT_FALSE(recording.frames.empty());
+
+  World* const previous = theWorld;
+  ManualClock clock;
+  {
+    Peer viewer;
+    viewer.client.scripted = false;
+    viewer.world.multiplayer = 1;
+    // The viewer watches as the recorded remote player.
+    PlayerListMessage list;
+    ASSERT_TRUE(decodePlayerList(recording.playerListBlock.data(),
+                                 std::int32_t(recording.playerListBlock.size()), list));
+    ASSERT_EQ(list.players.size(), 2u);
+    viewer.client.localSetup.playerNumber = list.players[1].setup.playerNumber;
+    viewer.use();
+    viewer.client.playRecording(recording);
+    EXPECT_EQ(viewer.client.spawns, 1);
+    EXPECT_EQ(viewer.client.waitingFrameCount(), recording.frames.size());
+    EXPECT_TRUE(runUntil(clock, {&viewer}, [&] { return viewer.world.tickCount >= game.tick; }));
+    // It waits at the tick the last frame names, as the recorded game did.
+    runUntil(clock, {&viewer}, [] { return false; }, 20);
+    EXPECT_EQ(viewer.world.tickCount, game.tick);
+    EXPECT_EQ(viewer.world.baseSeed, game.baseSeed);
+    viewer.use();
+    EXPECT_TRUE(entitiesSection(viewer.world) == game.remoteSection);
   }
   theWorld = previous;
   WGameMain::singleton = nullptr;

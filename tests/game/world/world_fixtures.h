@@ -31,18 +31,34 @@ class CountedEntity : public Entity {
 };
 
 // A character as far as the tick is concerned: it keeps the action points
-// and the healing ticks it is given.
+// and the healing ticks it is given, and its turn.
 class ActorEntity : public Entity {
  public:
   bool isActor() override { return true; }
   bool isAlive() override { return alive; }
   void regenerateActionPoints(float step) override { steps.push_back(step); }
   void naturalHealingTick() override { ++healingTicks; }
+  void setHavingTurn(bool on) override { havingTurn = on; }
+  bool isHavingTurn() override { return havingTurn; }
 
   bool alive = true;
   std::vector<float> steps;
   int healingTicks = 0;
+  bool havingTurn = false;
 };
+
+// Turn-based combat held open: one group of a character whose turn never
+// ends, so that the tick's bookkeeping keeps the turn mode.
+inline ActorEntity& holdTurnMode(World& world, std::int32_t mode) {
+  auto* fighter = placeInWorld(world, new ActorEntity);
+  fighter->havingTurn = true;
+  TurnGroup group;
+  group.members.push_back(fighter->handle);
+  world.turnGroups = {group};
+  world.currentTurnGroup = 0;
+  world.turnMode = mode;
+  return *fighter;
+}
 
 // Thinks every `period` seconds of tick time, running a scripted body. Its
 // think clock is the entity framework's: due when set and not later than

@@ -62,7 +62,7 @@ TEST_F(WorldFrameTest, TicksAdvanceTheMissionClockByTruncatedMilliseconds) {
   // Turn-based combat holds the mission clock; the tick clock runs on.
   for (std::int32_t mode : {1, 2}) {
     SCOPED_TRACE(mode);
-    world().turnMode = mode;
+    holdTurnMode(world(), mode);
     const std::int64_t held = world().gameTime;
     const std::int32_t ticks = world().tickCount;
     runTicks(5);
@@ -216,7 +216,7 @@ TEST_F(WorldFrameTest, ActorsRegainActionPointsEveryThirdTickAndHealHourly) {
   }
   // No regeneration in turn modes.
   actor->steps.clear();
-  world().turnMode = 1;
+  holdTurnMode(world(), 1);
   runTicks(3);
   EXPECT_TRUE(actor->steps.empty());
   world().turnMode = 0;

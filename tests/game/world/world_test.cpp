@@ -51,6 +51,10 @@ TEST(World, TagsAreFoundInOrderAndRemovedBySerialAndIndex) {
   EXPECT_EQ(world.tags.size(), 3u);
   world.tags.findAll("", found);
   EXPECT_TRUE(found.empty());
+  // A tag nobody uses empties the list it is given.
+  found = {b};
+  world.tags.findAll("window", found);
+  EXPECT_TRUE(found.empty());
 }
 
 // createWorld replaces the current World: the client's two flags and the
@@ -289,9 +293,6 @@ TEST(World, StandInsAnswerWhatTheTestSets) {
   EXPECT_EQ(world.canAnySee(&world.players[1], {ha}, hb, false), 2);
   world.answers.lightIndex = 0.25f;
   EXPECT_EQ(world.getLightIndex(a), 0.25f);
-  world.startCombat(ha);
-  world.startCombat(EntityHandle(), true);
-  EXPECT_EQ(world.answers.combatStarts, (std::vector<EntityHandle>{ha, EntityHandle()}));
   EXPECT_EQ(WMapWindow::findLocalPlayer(), nullptr);
 }
 

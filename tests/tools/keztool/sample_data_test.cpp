@@ -36,6 +36,7 @@
 #include "game/core/combat_text.h"
 #include "game/core/game_data.h"
 #include "game/core/sprite_set_rules.h"
+#include "platform/sound/sound_decode.h"
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/process_support.h"
@@ -78,6 +79,31 @@ TEST_F(SampleData, ArchiveIsAZipTheStandardToolAccepts) {
   if (std::system("command -v unzip > /dev/null 2>&1") != 0) GTEST_SKIP() << "no unzip";
   std::string command = "unzip -tq " + quoted(folder_ / "core" / "sample.kez") + " > /dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(SampleData, TheTurnSoundsAreShortPcmTones) {
+  for (const char* name : {"combatStart", "combatEnd", "yourTurn", "endTurn"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(folder_ / "core" / "sound" / (std::string(name) + ".wav"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    plat::WavInfo info;
+    ASSERT_TRUE(plat::readWavInfo(bytes.data(), static_cast<std::uint32_t>(bytes.size()), info));
+    EXPECT_EQ(info.formatTag, 1);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.bits, 16);
+    plat::PcmSound sound;
+    std::string error;
+    ASSERT_TRUE(plat::decodeSoundFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()), ".wav",
+                                      info.rate, true, sound, error))
+        << error;
+    // Between a tenth and half a second, and not silent.
+    EXPECT_GE(sound.frames(), static_cast<std::uint32_t>(info.rate / 10));
+    EXPECT_LE(sound.frames(), static_cast<std::uint32_t>(info.rate / 2));
+    std::int32_t loudest = 0;
+    for (std::int16_t sample : sound.samples) loudest = std::max<std::int32_t>(loudest, std::abs(sample));
+    EXPECT_GT(loudest, 8000);
+  }
 }
 
 TEST_F(SampleData, EveryStyleFontCutsAGlyphPerCharacter) {
@@ -473,8 +499,8 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
     EXPECT_FALSE(text.isEmpty());
     EXPECT_TRUE(onlyKnownTokens(text));
   }
-  for (const char* key :
-       {"doesNothing", "badItem", "badAP", "noAmmoLeft", "cannotDoThat", "invalidTarget", "badReachRange"}) {
+  for (const char* key : {"doesNothing", "badItem", "badAP", "noAmmoLeft", "cannotDoThat", "invalidTarget",
+                          "badReachRange", "outOfTime", "skillOutOfReach"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(reasons.Find(String("ent_") + key).isEmpty());
     EXPECT_FALSE(reasons.Find(String("log_") + key).isEmpty());

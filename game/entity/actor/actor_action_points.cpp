@@ -1,0 +1,261 @@
+// Action points: what every action costs, how the points refill in real
+// time and at the start of a turn, posture changes paid in them, picking an
+// item up, and the completion of a skill used over time, whose bank of
+// points still owed is paid by the refill or by later turns. The turn
+// armour bonus keeps the points left at a turn's end as armour.
+
+#include <algorithm>
+
+#include "game/core/attribute_groups.h"
+#include "game/core/tables.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/world/world.h"
+#include "game/world/world_handler.h"
+
+namespace {
+
+using namespace ActorNames;
+
+bool turnBased() { return theWorld != nullptr && theWorld->isTurnBased(); }
+
+ActionResult resultCode(std::int32_t flags) {
+  ActionResult result;
+  result.flags = flags;
+  return result;
+}
+
+// A smaller remainder is no point at all, so that float dust cannot keep a
+// character in its turn.
+constexpr float leastPoints = 0.05f;
+
+}  // namespace
+
+// ---- The points ----
+
+float Actor::getActionPointFraction() {
+  const std::int32_t maximum = attributes.effective.derived[Derived::maxActionPoints];
+  return maximum > 0 ? status.actionPoints / static_cast<float>(maximum) : 0.0f;
+}
+
+void Actor::refundActionPoints(float delta) {
+  const float maximum = static_cast<float>(attributes.effective.derived[Derived::maxActionPoints]);
+  float points = std::clamp(status.actionPoints + delta, 0.0f, std::max(maximum, 0.0f));
+  if (points < leastPoints) points = 0.0f;
+  status.actionPoints = points;
+}
+
+void Actor::regenerateActionPoints(float step) {
+  const float maximum =
+      std::max(static_cast<float>(attributes.effective.derived[Derived::maxActionPoints]), 0.0f);
+  if (step < 0.0f) {
+    status.actionPoints = std::clamp(status.actionPoints + step, 0.0f, maximum);
+    return;
+  }
+  if ((turnBased() && step > 0.0f) || isMoving()) return;
+  if (unconsciousTime > 0.0f) {
+    unconsciousTime -= maximum * step;
+    if (unconsciousTime > 0.0f) return;
+    unconscious = 0;
+    unconsciousTime = 0.0f;
+  } else if (unconsciousTime == -1.0f) {
+    // Out until somebody wakes it.
+    return;
+  }
+  if (pendingTarget.isValid() && skillBank > 0.0f) {
+    skillBank -= maximum * step;
+    return;
+  }
+  if (status.actionPoints >= maximum) return;
+  status.actionPoints = std::clamp(status.actionPoints + maximum * step, 0.0f, maximum);
+}
+
+void Actor::resetActionPoints(bool fill) {
+  const float maximum = static_cast<float>(attributes.effective.derived[Derived::maxActionPoints]);
+  if (turnBased() && !fill) {
+    status.actionPoints = 0.0f;
+    return;
+  }
+  if (turnBased() && unconsciousTime > 0.0f) {
+    // A turn's points go into sleeping it off; what is left over wakes.
+    unconsciousTime -= maximum;
+    if (unconsciousTime <= 0.0f) {
+      status.actionPoints = -unconsciousTime;
+      unconscious = 0;
+      unconsciousTime = 0.0f;
+    }
+    return;
+  }
+  status.actionPoints = fill ? maximum : 0.0f;
+}
+
+bool Actor::spendActionPoints(const String& action, EntityHandle item) {
+  if (status.actionPoints < 1.0f || unconsciousTime > 0.0f || unconscious != 0) return false;
+  float cost = 0.0f;
+  if (isPostureName(action)) {
+    if (!turnBased()) return true;
+    cost = static_cast<float>(Tables::getActionCost("stance", handle));
+  } else {
+    std::int32_t own = item.isValid() ? item.get()->activate(handle) : 0;
+    if (own == 0) own = Tables::getActionCost(action, handle);
+    cost = static_cast<float>(own);
+  }
+  // Lying down from standing, or getting up from lying, is two steps.
+  if ((isStanding() && action == Prone) || (isProne() && action == Stand)) cost *= 2.0f;
+  if (!Tables::isSkillAction(action)) {
+    if (cost > status.actionPoints) return false;
+    refundActionPoints(-cost);
+    return true;
+  }
+  // The bank is what the skill still owes: paid as far as the points go,
+  // the rest in later turns (or by the refill in real time).
+  if (skillBank <= status.actionPoints) {
+    status.actionPoints -= skillBank;
+    skillBank = 0.0f;
+  } else {
+    skillBank -= status.actionPoints;
+    status.actionPoints = 0.0f;
+    if (turnBased()) theWorld->endEntityTurn(handle);
+  }
+  return true;
+}
+
+ActionResult Actor::changePosture(const String& name) {
+  ActionResult result = resultCode(0);
+  if (name == posture) return result;
+  if (spendActionPoints(name, EntityHandle())) {
+    setStance(name);
+  } else {
+    result.flags = ActionResult::BadAP;
+    if (turnBased()) selectedStance = stanceOf(posture);
+  }
+  return result;
+}
+
+bool Actor::isMale() { return attributes.effective.traits[Traits::sex] == 0; }
+
+bool Actor::isFemale() { return attributes.effective.traits[Traits::sex] == 1; }
+
+// ---- Penalties of crippled eyes and head ----
+
+namespace {
+
+Attributes perceptionPenalty() {
+  Attributes record;
+  record.stats[Stats::perception] = -5;
+  return record;
+}
+
+Attributes mentalPenalty() {
+  Attributes record;
+  record.stats[Stats::perception] = -2;
+  record.stats[Stats::intelligence] = -4;
+  record.stats[Stats::agility] = -2;
+  return record;
+}
+
+}  // namespace
+
+void Actor::applyPerceptionPenalty() { applyModifiers(perceptionPenalty()); }
+void Actor::removePerceptionPenalty() { removeModifiers(perceptionPenalty()); }
+void Actor::applyMentalPenalty() { applyModifiers(mentalPenalty()); }
+void Actor::removeMentalPenalty() { removeModifiers(mentalPenalty()); }
+
+// ---- The turn armour bonus ----
+
+void Actor::keepUnspentActionPoints() {
+  attributes.modifiers.traits[Traits::bonusAC] = static_cast<std::int32_t>(status.actionPoints);
+  attributes.recomputeEffective();
+}
+
+void Actor::clearTurnArmourBonus() {
+  attributes.modifiers.traits[Traits::bonusAC] = 0;
+  attributes.recomputeEffective();
+}
+
+// ---- Picking up ----
+
+ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
+  Entity* thing = item.get();
+  if (thing->getCount() == 1) count = 1;
+  if (!canReach(item) || !canSee(item)) {
+    chooseNextAction();
+    return resultCode(0);
+  }
+  if (!spendActionPoints("pickup", EntityHandle())) {
+    chooseNextAction();
+    return resultCode(ActionResult::BadAP);
+  }
+  if (count > 0) {
+    faceEntity(item);
+    setSequence(Pickup, String());
+    pendingItem = item;
+    pendingIndex = count;
+    return resultCode(0);
+  }
+  // How many of a stack: the player is asked.
+  if (theWorld != nullptr && theWorld->worldHandler != nullptr)
+    theWorld->worldHandler->onTakeStack(handle, item);
+  return resultCode(0);
+}
+
+void Actor::onActionFrame() {
+  if (!pendingItem.isValid() || pendingIndex <= 0) return;
+  EntityHandle taken;
+  addItem(pendingItem, taken, pendingIndex, false);
+  // Taken once: another action frame of the sequence takes nothing more.
+  pendingItem.clear();
+  pendingIndex = -1;
+}
+
+// ---- The pending skill use ----
+
+ActionResult Actor::continueSkillUse() {
+  ActionResult result = resultCode(0);
+  const bool paid = status.actionPoints >= skillBank || !(skillBank > 0.0f);
+  if (paid) {
+    const String skill = pendingIndex >= 0 && static_cast<std::size_t>(pendingIndex) < Skills::count
+                             ? Skills::nameTable()[static_cast<std::size_t>(pendingIndex)]
+                             : String();
+    Entity* target = pendingTarget.get();
+    bool applied = false;
+    if (skill == "steal") {
+      if (target->isActor()) {
+        if (theWorld != nullptr && theWorld->worldHandler != nullptr)
+          theWorld->worldHandler->onSteal(handle, pendingTarget);
+      } else {
+        result.flags = ActionResult::DoesNothing;
+      }
+    } else if (skill == "traps" && target->isTrapped()) {
+      // The trap on the target is what the skill works on.
+      result = target->trap.get()->applySkill(skill, handle, pendingItem);
+      skillTarget = target->trap;
+      applied = true;
+    } else {
+      result = target->applySkill(skill, handle, pendingItem);
+      skillTarget = pendingTarget;
+      applied = true;
+    }
+    if (applied && scriptEventsEnabled() && theWorld != nullptr)
+      theWorld->triggers.notifySkillUse(handle, skillTarget, skill);
+    refundActionPoints(-skillBank);
+  } else if (canReach(pendingTarget)) {
+    // Points still owed: the work goes on.
+    setSequence(Magic, String());
+    return resultCode(0);
+  } else {
+    ActionResult away = resultCode(0x001);
+    away.thing = pendingTarget;
+    away.key = "skillOutOfReach";
+    away.report(handle);
+  }
+  pendingTarget.clear();
+  pendingItem.clear();
+  pendingIndex = -1;
+  skillBank = 0.0f;
+  if (currentAction == Magic) {
+    setSequence(String(), String());
+    if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime + status.actionPoints * 0.2f);
+  }
+  return paid ? result : resultCode(0);
+}

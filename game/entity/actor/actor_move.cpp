@@ -1,0 +1,538 @@
+// Movement: the move order that turns a world point into a path search, the
+// step of each think that walks the actor along the path with touch tests
+// of its box (waiting for a walking actor, asking the brain, detours, and a
+// whole new search after 45 blocked thinks), the walk, run and climb
+// actions, the action points a walk costs in turn-based play, the
+// placement tests, and the knock-down push.
+//
+// Positions are world units; the map works in cells of a quarter unit. An
+// actor's position is the middle of its footprint at its feet: its box's
+// minimum corner is the position plus the anchor (-width/8, 0, -depth/8).
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/map/map_manager.h"
+#include "engine/map/map_searches.h"
+#include "engine/math/lockstep_math.h"
+#include "engine/math/saturating.h"
+#include "engine/profile/profile.h"
+#include "engine/report/error_record.h"
+#include "game/core/attribute_groups.h"
+#include "game/core/reason_message.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/entity/entity_registry.h"
+#include "game/world/world.h"
+
+namespace {
+
+using namespace ActorNames;
+
+// Node budgets of a move order: per think, and the base of the whole limit;
+// a human player's actors search further.
+constexpr std::int32_t thinkBudget = 300;
+constexpr std::int32_t baseLimit = 500;
+constexpr std::int32_t playerThinkBudget = 850;
+constexpr std::int32_t playerBaseLimit = 1200;
+constexpr std::int32_t limitPerCell = 20;
+constexpr std::int32_t limitCap = 3000;
+// Goals nearer than this many cells count other actors as obstacles.
+constexpr std::int32_t nearCells = 9;
+// A walk cost query searches this many nodes at most.
+constexpr std::int32_t costQueryNodes = 550;
+// A blocked actor searches the whole way again after so many thinks.
+constexpr std::int32_t rerouteThinks = 45;
+// Thinks a player's actor waits for a walking actor before a detour.
+constexpr std::int32_t waitForWalker = 4;
+// A reachable end this far from the goal is not worth walking to: 8 cells
+// above or below, or a squared cell distance of 401.
+constexpr std::int32_t farHeight = 8;
+constexpr std::int64_t farSquared = 401;
+// The action points a world unit costs are 1 / (k × (1 + 0.2 × rank)).
+constexpr float perkRankShare = 0.2f;
+constexpr float runningStride = 0.7f;
+// Degrees per radian, as the push compares facings.
+constexpr float degreesPerRadian = 57.29578f;
+
+bool turnBased() { return theWorld != nullptr && theWorld->isTurnBased(); }
+float worldTime() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
+
+// The crouching and lying heights from the standing height: 5/9 and 2/9,
+// halves rounded up, in single precision.
+std::int32_t crouchingHeight(std::int32_t stand) {
+  return static_cast<std::int32_t>(static_cast<float>(stand) * (5.0f / 9.0f) + 0.5f);
+}
+std::int32_t lyingHeight(std::int32_t stand) {
+  return static_cast<std::int32_t>(static_cast<float>(stand) * (2.0f / 9.0f) + 0.5f);
+}
+
+std::int64_t squaredCells(const MapPoint& a, const MapPoint& b) {
+  const std::int64_t dx = std::int64_t{a.x} - b.x, dy = std::int64_t{a.y} - b.y, dz = std::int64_t{a.z} - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+// ---- Boxes and placement ----
+
+MapPoint Actor::cellOf(const Vec3& point) const {
+  const Vec3 corner = point + anchor;
+  return MapPoint{truncateSaturated(corner.x * 4.0f), truncateSaturated(corner.y * 4.0f),
+                  truncateSaturated(corner.z * 4.0f)};
+}
+
+MapBox Actor::boxAt(const Vec3& point, std::int32_t height) const {
+  const std::int32_t w = box.x1 - box.x0, d = box.z1 - box.z0;
+  const Vec3 corner = point + Vec3{-static_cast<float>(w) * 0.125f, 0.0f, -static_cast<float>(d) * 0.125f};
+  const std::int32_t x = truncateSaturated(corner.x * 4.0f), y = truncateSaturated(corner.y * 4.0f),
+                     z = truncateSaturated(corner.z * 4.0f);
+  return MapBox{x, y, z, x + w, y + height, z + d};
+}
+
+MapObjectCore* Actor::touching(const MapBox& area) {
+  MapManager* m = map();
+  if (m == nullptr) return nullptr;
+  TouchSearch touch(area, this);
+  m->search(touch);
+  return touch.hit;
+}
+
+bool Actor::fitsAt(const Vec3& point, std::int32_t height, bool needFloor) {
+  MapBox area = boxAt(point, height);
+  if (touching(area) != nullptr) return false;
+  if (!needFloor) return true;
+  --area.y0;
+  --area.y1;
+  return touching(area) != nullptr;
+}
+
+bool Actor::fitsStandingAt(const Vec3& point, bool needFloor) {
+  return fitsAt(point, standHeight, needFloor);
+}
+
+bool Actor::fitsCrouchingAt(const Vec3& point, bool needFloor) {
+  return crouchSupport != 0 && fitsAt(point, crouchingHeight(standHeight), needFloor);
+}
+
+bool Actor::fitsProneAt(const Vec3& point, bool needFloor) {
+  return crouchSupport != 0 && fitsAt(point, lyingHeight(standHeight), needFloor);
+}
+
+bool Actor::touchesDoor() {
+  MapObjectCore* first = touching(box);
+  auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(first));
+  return entity != nullptr && entity->isDoor();
+}
+
+void Actor::face(const Vec3& direction) {
+  if (direction == Vec3{}) return;
+  // A walk faces the same way step after step: the frame stays.
+  if (normalised(direction) == orientation.row(2)) return;
+  orientation.setDirection(direction);
+  updateFacingFrame();
+}
+
+void Actor::queuePosture(std::uint8_t opcode) {
+  QueuedCommand change;
+  change.command.opcode = opcode;
+  change.command.issuer = entryIndex;
+  queueCommand(change);
+  runQueuedCommand();
+}
+
+// ---- Speed and cost ----
+
+float Actor::getSpeedFactor() {
+  const Attributes& a = attributes.effective;
+  float factor = 0.9f + 0.04f * static_cast<float>(a.derived[Derived::maxActionPoints] - 5);
+  const float capacity = static_cast<float>(a.derived[Derived::maxCarryWeight]);
+  const float weight = getWeight();
+  if (capacity > 0.0f && weight > capacity) factor = factor - weight / capacity + 1.0f;
+  if (sneakLink.isValid()) factor *= 0.9f;
+  return factor;
+}
+
+float Actor::walkRate(bool countRunning) {
+  float k = 1.5f;
+  if (isClimbing()) {
+    k = 1.0f;
+  } else if (countRunning && running != 0) {
+    k = 1.5f;
+  } else if (isCrouching()) {
+    k = 0.85f;
+  } else if (isProne()) {
+    k = 0.65f;
+  }
+  return k * (1.0f + perkRankShare * static_cast<float>(attributes.effective.perks[Perks::bonusMove]));
+}
+
+std::int32_t Actor::findPathLength(const Vec3& destination) {
+  if (!isAlive()) return -1;
+  if (destination == position) return 0;
+  const MapPoint start = cellOf(position);
+  PathFinder probe(start, cellOf(destination), MapPoint{box.x1 - box.x0, box.y1 - box.y0, box.z1 - box.z0},
+                   this, costQueryNodes, costQueryNodes, false, 0.0f, climbSupport != 0, true, false);
+  if (!probe.searchFinished) return -1;
+  const float length = probe.length(start);
+  if (length == 0.0f) return -1;
+  // Running and the crawling perk do not enter the estimate.
+  const float cost = length / walkRate(false);
+  const float points = status.actionPoints;
+  if (cost > points) return -1;
+  return static_cast<std::int32_t>(points) - static_cast<std::int32_t>(points - cost);
+}
+
+// ---- The move order ----
+
+Vec3 Actor::standingAt(const MapPoint& cell) const { return PathFinder::toWorld(cell) - anchor; }
+
+Vec3 Actor::getPosition() {
+  if (pathFinder == nullptr) return position;
+  // An empty path has no end to head for.
+  if (pathFinder->searchFinished) {
+    if (pathFinder->path().empty()) return position;
+    return standingAt(pathFinder->finalPoint());
+  }
+  return standingAt(pathFinder->requestedGoal);
+}
+
+void Actor::stopActions(bool stopAnimation) {
+  stuckCounter = 0;
+  if (stopAnimation) apReserve = 0;
+  pathFinder.reset();
+  if (stopAnimation && isMoving()) onSequenceEnd();
+}
+
+void Actor::moveTo(const Vec3& destination, bool run, float tolerance, float effort, std::int32_t extra) {
+  (void)extra;
+  running = canWalk() && run ? 1 : 0;
+  if (!isAlive()) return;
+  if (destination == position) {
+    if (isMoving()) stopActions(true);
+    return;
+  }
+  if (destination == Vec3{}) {
+    reportWarning("game/entity/actor/actor-move", __LINE__, "Null destination given to AI");
+    return;
+  }
+
+  const float stopWithin = std::max(tolerance - 0.25f, 0.0f);
+  if (fitsStandingAt(destination, true)) {
+    effort += 1.5f;
+    if (position.y == destination.y) effort += 1.5f;
+  }
+  effort = std::clamp(effort, 0.5f, 3.0f);
+
+  std::int32_t perThink = thinkBudget, base = baseLimit;
+  World* world = theWorld;
+  if (world != nullptr) {
+    const Player* player = world->getPlayer(playerIndex);
+    if (player != nullptr && player->isHuman()) {
+      perThink = playerThinkBudget;
+      base = playerBaseLimit;
+    }
+  }
+
+  stopActions(false);
+  const MapPoint goal = cellOf(destination);
+  const MapPoint start = cellOf(position);
+  const MapPoint extent{box.x1 - box.x0, box.y1 - box.y0, box.z1 - box.z0};
+  const std::int32_t d = PathFinder::integerLength(squaredCells(start, goal));
+  const std::int64_t reach = std::min<std::int64_t>(std::int64_t{limitPerCell} * d, limitCap);
+  const std::int32_t limit =
+      truncateSaturated(static_cast<float>(std::max<std::int64_t>(base, reach)) * effort);
+  const bool nearFlag = turnBased() || d < nearCells;
+  const bool lenientFlag = isAIControlled() || touchesDoor();
+  {
+    ProfileScope profile(pathFindProfile());
+    pathFinder = std::make_unique<PathFinder>(start, goal, extent, this, perThink, limit, true, stopWithin,
+                                              climbSupport != 0, nearFlag, lenientFlag);
+  }
+
+  // Running gives a sneaking actor away, unless it has the perk for it.
+  if (sneakLink.isValid() && running != 0 && attributes.effective.perks[Perks::silentRunning] == 0) {
+    setSneaking(false);
+    reportReason(handle, "sneakRevealed");
+  }
+
+  if (pathFinder->searchFinished) {
+    if (pathFinder->isFinished() && pathFinder->startBlocked) {
+      stopActions(true);
+      nudgeTowards(destination);
+    } else {
+      startPathWalk();
+    }
+    return;
+  }
+  // Still searching: the actor stands and looks where it will go.
+  if (isMoving()) onSequenceEnd();
+  if (currentAction != Climb && currentAction != Climbup && currentAction != Climbdown)
+    face(normalised(destination - position));
+}
+
+void Actor::startPathWalk() {
+  if (pathFinder == nullptr || pathFinder->isFinished() || !isAlive()) {
+    stopActions(true);
+    return;
+  }
+  const MapPoint end = pathFinder->finalPoint();
+  const MapPoint& goal = pathFinder->requestedGoal;
+  const bool nearGoal =
+      std::llabs(std::int64_t{end.y} - goal.y) <= farHeight && squaredCells(end, goal) < farSquared;
+  if (isAIControlled() || nearGoal) {
+    startMoveAnimation();
+    return;
+  }
+  // The nearest reachable end is far from where the player pointed: the
+  // actor turns away rather than walking somewhere else.
+  face(-orientation.row(2));
+  stopActions(true);
+}
+
+void Actor::startMoveAnimation() {
+  if (pathFinder == nullptr || isImmobile(false)) {
+    if (isMoving()) chooseNextAction();
+    return;
+  }
+  const Vec3 d = pathFinder->direction(position + anchor);
+  MapObjectCore* ladder = pathFinder->climbObject;
+  if (ladder != nullptr) {
+    // Face the ladder: it stands across the longer side of its box.
+    const MapBox& l = ladder->box;
+    face(l.x1 - l.x0 > l.z1 - l.z0 ? Vec3{0.0f, 0.0f, 1.0f} : Vec3{1.0f, 0.0f, 0.0f});
+    if (!isStanding() && !isPostureName(currentAction)) {
+      queuePosture(static_cast<std::uint8_t>(CommandType::Stand));
+      return;
+    }
+  }
+  // A posture change is running.
+  if (isPostureName(currentAction)) return;
+
+  String action;
+  if (ladder != nullptr && d.y > 0.0f) {
+    posture = Stand;
+    action = Climbup;
+  } else if (ladder != nullptr && d.y < 0.0f) {
+    posture = Stand;
+    action = Climbdown;
+  } else if (running != 0) {
+    action = Run;
+  } else if (selectedStance == 1 && !isCrouching()) {
+    queuePosture(static_cast<std::uint8_t>(CommandType::Crouch));
+    return;
+  } else if (selectedStance == 2 && !isProne()) {
+    queuePosture(static_cast<std::uint8_t>(CommandType::Prone));
+    return;
+  } else {
+    action = Walk;
+  }
+  face(Vec3{d.x, 0.0f, d.z});
+  if (currentAction != action) setSequence(action, String());
+}
+
+void Actor::nudgeTowards(const Vec3& destination) {
+  if (touching(box) == nullptr) {
+    if (destination.y != position.y) {
+      position.y += destination.y > position.y ? 0.25f : -0.25f;
+      updateMapPosition();
+      return;
+    }
+  } else {
+    auto* blocker = dynamic_cast<Entity*>(MapEntity::fromObject(touching(box)));
+    if (blocker != nullptr && (blocker->isActor() || blocker->isDoor())) return;
+  }
+  // Stuck in the scenery: a quarter unit straight toward the destination.
+  setSequence(Walk, String());
+  const Vec3 way = normalised(destination - position);
+  face(way);
+  position += way * 0.25f;
+  updateMapPosition();
+}
+
+// ---- The path search of the think ----
+
+void Actor::searchPath() {
+  if (pathFinder == nullptr || pathFinder->searchFinished) return;
+  ProfileScope profile(pathFindProfile());
+  if (!pathFinder->advance()) return;
+  // A search that cost this much is worth knowing about.
+  if (pathFinder->nodesUsed() > 1500 && isAIControlled()) {
+    Entity* controller = attached.get()->getController().get();
+    reportError("used %d nodes. Waypoints: %s, Headed to Node: %d", pathFinder->nodesUsed(),
+                controller->getMoveTargetTag().text(), waypointIndex);
+  }
+}
+
+// ---- The step of each think ----
+
+void Actor::moveStep() {
+  if (!isAlive() || hasPath()) return;
+  if (isImmobile(false) && isMoving()) {
+    stopActions(true);
+    return;
+  }
+  if (!canAct()) return;
+  if (pathFinder == nullptr || pathFinder->isFinished()) {
+    stopActions(true);
+    return;
+  }
+
+  // Blocked at an earlier step: wait while the place is taken, trying now
+  // and then, and after long enough search the whole way again.
+  if (pathFinder->abort) {
+    ++stuckCounter;
+    if (touching(boxAt(waitPosition, box.y1 - box.y0)) == nullptr) {
+      pathFinder->abort = false;
+    } else if (stuckCounter > rerouteThinks) {
+      moveTo(standingAt(pathFinder->requestedGoal), running != 0, std::max(pathFinder->tolerance, 0.5f), 1.0f,
+             0);
+      return;
+    } else if (stuckCounter % (entryIndex % 4 + 3) != 0) {
+      setSequence(String(), String());
+      return;
+    }
+  }
+
+  if (!isMoving()) {
+    startPathWalk();
+    if (pathFinder == nullptr) {
+      stopActions(true);
+      return;
+    }
+  }
+
+  // The stride of the animation's frame.
+  float stride = 0.0f;
+  if (!animationValues.empty())
+    stride = animationValues[std::min<std::size_t>(sequenceFrame, animationValues.size() - 1)];
+  stride *= getSpeedFactor();
+  if (running != 0 && status.actionPoints >= 0.0f) stride *= runningStride;
+
+  float rate = turnBased() ? walkRate(true) : 0.0f;
+  if (attributes.effective.perks[Perks::tunnelRat] > 0 && isProne()) {
+    stride *= 2.0f;
+    rate *= 0.5f;
+  }
+
+  pathFinder->markCurrent();
+  const Vec3 corner = position + anchor;
+  const Vec3 next = pathFinder->pointAhead(corner, std::fabs(stride));
+  const Vec3 newPosition = next - anchor;
+
+  const float cost = rate > 0.0f ? length(next - corner) / rate : 0.0f;
+  if (turnBased() && apReserve > 0 && status.actionPoints - cost < static_cast<float>(apReserve)) {
+    stopActions(true);
+    return;
+  }
+  refundActionPoints(-cost);
+  if (turnBased() && status.actionPoints <= 0.0f) {
+    stopActions(true);
+    return;
+  }
+
+  const std::int32_t height = box.y1 - box.y0;
+  MapObjectCore* blocker = touching(boxAt(newPosition, height));
+  bool walkOn = blocker == nullptr;
+  if (!walkOn) {
+    // Already inside something: the actor may walk out of it. An AI hears
+    // of an entity that came up against it.
+    MapObjectCore* around = touching(box);
+    if (around != nullptr) {
+      walkOn = true;
+      EntityHandle other = EntityHandle::fromEntity(dynamic_cast<Entity*>(MapEntity::fromObject(around)));
+      if (isAIControlled() && other.isValid()) attached.get()->chooseAction(other);
+    }
+  }
+  if (!walkOn) {
+    waitPosition = newPosition;
+    Entity* brain = attached.get();
+    const bool aiControlled = isAIControlled();
+    // A brain may open a door in the way.
+    if (aiControlled && brain->blocksMove(blocker)) return;
+    ++stuckCounter;
+    auto* other = dynamic_cast<Entity*>(MapEntity::fromObject(blocker));
+    const bool otherWalking = other != nullptr && other->isActor() && (other->isMoving() || other->hasPath());
+    if (aiControlled && other != nullptr && other->isActor() && other->isAIControlled())
+      brain->canPassObject(blocker);
+    if (otherWalking && stuckCounter < waitForWalker) return;
+
+    const float toGoal = length(next - PathFinder::toWorld(pathFinder->requestedGoal));
+    if (pathFinder->climbObject != nullptr) {
+      if (aiControlled) brain->canPassObject(blocker);
+      stopActions(true);
+    } else if (aiControlled && static_cast<float>(stuckCounter - 1) > toGoal) {
+      // Close enough.
+      stopActions(true);
+    } else {
+      const float detourTolerance = aiControlled || stuckCounter >= 10 ? 0.5f : 0.0f;
+      const std::int32_t budget = aiControlled ? thinkBudget : 400;
+      std::int32_t skip = (stuckCounter + 2) % 5 + 1;
+      if (otherWalking && !aiControlled) skip = (skip + 4) % 5 + 1;
+      {
+        ProfileScope profile(pathFindProfile());
+        pathFinder->repath(cellOf(position), budget, budget, skip, detourTolerance);
+      }
+      if (pathFinder->abort) {
+        if (!aiControlled && toGoal >= 3.0f) {
+          // A player's actor keeps its way and waits for it to clear.
+          pathFinder->searchFinished = false;
+          setSequence(String(), String());
+        } else {
+          stopActions(true);
+        }
+      }
+    }
+    setNextEngineThink(worldTime());
+    return;
+  }
+
+  pathFinder->abort = false;
+  position = newPosition;
+  if (isFiled()) {
+    updateMapPosition();
+  } else {
+    const MapPoint corner2 = cellOf(position);
+    const std::int32_t w = box.x1 - box.x0, h = box.y1 - box.y0, dd = box.z1 - box.z0;
+    box = MapBox{corner2.x, corner2.y, corner2.z, corner2.x + w, corner2.y + h, corner2.z + dd};
+    updateScreenRect();
+  }
+  startMoveAnimation();
+  stuckCounter = 0;
+}
+
+// ---- Knocked off a ladder ----
+
+float Actor::updatePhysics(EntityHandle strength, const Vec3& push) {
+  (void)strength;
+  stopActions(false);
+  const Vec3 facing = orientation.row(2);
+  const float lengths = length(facing) * length(push);
+  float angle = 0.0f;
+  if (lengths != 0.0f) {
+    const float cosine = dot(facing, push) / lengths;
+    if (cosine >= -1.0f && cosine <= 1.0f) angle = lockstep::acos(cosine) * degreesPerRadian;
+  }
+  if (angle > 90.0f) {
+    face(-push);
+    setSequence(Fallback, String());
+  } else {
+    face(push);
+    setSequence(Fallforward, String());
+  }
+  updatePostureBox(true);
+  unconsciousTime = 1.5f;
+
+  // The physics entity moves the actor from now on; without the class
+  // the actor lies where it fell.
+  const std::int32_t physicsClass = findClassIndex("Physics");
+  if (physicsClass < 0) return 0.0f;
+  Entity* body = entityRegistry()[static_cast<std::size_t>(physicsClass)]->create(true);
+  if (body == nullptr) return 0.0f;
+  body->displayName = "Actor Physics";
+  // Collision, gravity and the last two switches on; sticking off.
+  body->setPhysicsFlags(true, true, false, false, true, true);
+  body->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
+  body->setAttached(handle);
+  return 0.0f;
+}

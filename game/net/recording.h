@@ -1,0 +1,52 @@
+#pragma once
+// A recorded game: the three messages that set it up (the player list 201,
+// the start 203 and the collected files 204) and every executed command
+// frame in execution order. Played back through the client's own message
+// handlers, it makes the World repeat the game.
+//
+// Replay file ("replays/*.rep"), little-endian: the binary header
+// "<recording>" version 2, then one compressed body (the 4-byte
+// uncompressed count and a zlib stream) holding
+//   three blocks, each uint32 length L (the 4-byte id included) and L bytes
+//   uint32 F, then F frames: uint32 n, the 24-byte header, n commands.
+// The game reads replays and writes none; keztool's writer makes them.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/net/command_frame.h"
+#include "game/net/protocol_messages.h"
+
+class BIStream;
+
+class Recording {
+ public:
+  static constexpr const char* tag = "<recording>";
+  static constexpr std::int32_t version = 2;
+  // Replays live in this folder.
+  static constexpr const char* folder = "replays";
+
+  Recording() = default;
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+
+  // Frees every frame and empties the three blocks.
+  void clear();
+
+  // Every executed frame, in execution order.
+  std::vector<std::unique_ptr<CommandFrame>> frames;
+  // Whole messages as received, id first. A block of fewer than 4 bytes is
+  // read as the id 0 alone.
+  MessageBytes playerListBlock;
+  MessageBytes startBlock;
+  MessageBytes filesBlock;
+};
+
+// Frees the recording's frames, then reads a replay from the stream. A
+// header of another tag or version, and a damaged body (a length or count
+// larger than the bytes left, a frame that is not one, a body that ends or
+// breaks early), raise a warning, set the stream's fail bit and leave the
+// recording with no frames. Nothing is allocated beyond what the body
+// really holds.
+void readRecording(Recording& recording, BIStream& in);

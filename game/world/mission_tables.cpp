@@ -1,0 +1,350 @@
+// Zones, script timers and variables, the multiplayer header and the
+// minimap objectives: their queries and their tagged sections.
+
+#include "game/world/mission_tables.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+#include "game/entity/entity.h"
+#include "game/world/name_compare.h"
+#include "game/world/stream_counts.h"
+#include "game/world/world.h"
+
+namespace {
+
+// A map box is in cells of a quarter world unit.
+constexpr float worldUnitsPerCell = 0.25f;
+
+void writeVec3(BOStream& output, const Vec3& v) { output << v.x << v.y << v.z; }
+
+void readVec3(BIStream& input, Vec3& v) { input >> v.x >> v.y >> v.z; }
+
+void writeStrings(BOStream& output, const std::vector<String>& strings) {
+  output << static_cast<std::uint32_t>(strings.size());
+  for (const String& s : strings) output << s;
+}
+
+template <typename T>
+void writeNumbers(BOStream& output, const std::vector<T>& numbers) {
+  output << static_cast<std::uint32_t>(numbers.size());
+  for (T n : numbers) output << n;
+}
+
+// A u32 count and that many Strings, the count bounded by the bytes left.
+bool readStrings(BIStream& input, std::vector<String>& out) {
+  out.clear();
+  std::uint32_t n = 0;
+  if (!readCount(input, n, minStringSize)) return false;
+  out.reserve(n);
+  for (std::uint32_t i = 0; i < n && !input.failed(); ++i) {
+    String s;
+    input >> s;
+    out.push_back(s);
+  }
+  return !input.failed();
+}
+
+template <typename T>
+bool readNumbers(BIStream& input, std::vector<T>& out) {
+  out.clear();
+  std::uint32_t n = 0;
+  if (!readCount(input, n, sizeof(T))) return false;
+  out.resize(n);
+  for (std::uint32_t i = 0; i < n && !input.failed(); ++i) input >> out[i];
+  return !input.failed();
+}
+
+// Seconds of an old timer section as milliseconds, truncated; a value that
+// is no number, or beyond what 64 bits hold, is cut to the nearest end.
+std::int64_t secondsToMilliseconds(float seconds) {
+  const double ms = static_cast<double>(seconds) * 1000.0;
+  if (std::isnan(ms)) return 0;
+  constexpr double limit = 9.2e18;
+  if (ms >= limit) return std::numeric_limits<std::int64_t>::max();
+  if (ms <= -limit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(ms);
+}
+
+// a + b and a × b held to the 64-bit range: script timers take any number.
+std::int64_t saturatedAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t saturatedMultiply(std::int64_t a, std::int64_t b) {
+  std::int64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return product;
+  return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min()
+                            : std::numeric_limits<std::int64_t>::max();
+}
+
+std::int64_t saturatedSubtract(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+}  // namespace
+
+// ---- Zones.
+
+Zone::Zone() {
+  if (theWorld != nullptr) minimum = theWorld->mapManager().projection.centre();
+  maximum = minimum + Vec3{1.0f, 1.0f, 1.0f};
+}
+
+bool Zone::containsBox(const float box[6]) const {
+  const bool overlap = box[3] > minimum.x && box[0] < maximum.x && box[4] > minimum.y && box[1] < maximum.y &&
+                       box[5] > minimum.z && box[2] < maximum.z;
+  return touching != 0 ? overlap : !overlap;
+}
+
+bool Zone::containsEntity(EntityHandle handle) const {
+  const Entity* entity = handle.get();
+  const MapBox& b = entity->box;
+  const float box[6] = {
+      static_cast<float>(b.x0) * worldUnitsPerCell, static_cast<float>(b.y0) * worldUnitsPerCell,
+      static_cast<float>(b.z0) * worldUnitsPerCell, static_cast<float>(b.x1) * worldUnitsPerCell,
+      static_cast<float>(b.y1) * worldUnitsPerCell, static_cast<float>(b.z1) * worldUnitsPerCell};
+  return containsBox(box);
+}
+
+bool Zone::write(BOStream& output) const {
+  BinaryHeader(tag, version).write(output);
+  writeVec3(output, colour);
+  output << name;
+  writeVec3(output, minimum);
+  writeVec3(output, maximum);
+  return !output.failed();
+}
+
+bool Zone::read(BIStream& input) {
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == tag)) return false;
+  readVec3(input, colour);
+  input >> name;
+  readVec3(input, minimum);
+  readVec3(input, maximum);
+  return !input.failed();
+}
+
+// ---- Timers.
+
+void TimerTable::clear() {
+  values.clear();
+  names.clear();
+  countsDown.clear();
+  stopped.clear();
+  shown.clear();
+}
+
+std::int32_t TimerTable::find(const String& name) const {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (sameNameIgnoringCase(names[i], name)) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+void TimerTable::setTimer(const String& name, std::int64_t seconds, bool countsDownNow) {
+  const std::int64_t ms = saturatedMultiply(seconds, 1000);
+  const std::int64_t value = countsDownNow ? saturatedAdd(now(), ms) : saturatedSubtract(now(), ms);
+  const std::int32_t i = find(name);
+  if (i < 0) {
+    values.push_back(value);
+    names.push_back(name);
+    countsDown.push_back(countsDownNow ? 1 : 0);
+    stopped.push_back(0);
+    shown.push_back(0);
+    return;
+  }
+  values[static_cast<std::size_t>(i)] = value;
+  countsDown[static_cast<std::size_t>(i)] = countsDownNow ? 1 : 0;
+  stopped[static_cast<std::size_t>(i)] = 0;
+}
+
+std::int64_t TimerTable::getTime(std::size_t i) const {
+  if (i >= names.size()) return 0;
+  if (stopped[i] != 0) return values[i];
+  return countsDown[i] != 0 ? saturatedSubtract(values[i], now()) : saturatedSubtract(now(), values[i]);
+}
+
+std::int64_t TimerTable::getTime(const String& name) const {
+  const std::int32_t i = find(name);
+  return i < 0 ? 0 : getTime(static_cast<std::size_t>(i));
+}
+
+void TimerTable::stopTimer(const String& name) {
+  const std::int32_t i = find(name);
+  if (i < 0) {
+    values.push_back(0);
+    names.push_back(name);
+    countsDown.push_back(0);
+    stopped.push_back(1);
+    shown.push_back(0);
+    return;
+  }
+  const std::size_t at = static_cast<std::size_t>(i);
+  values[at] = getTime(at);
+  stopped[at] = 1;
+}
+
+void TimerTable::resumeTimer(const String& name) {
+  const std::int32_t i = find(name);
+  if (i < 0) return;
+  const std::size_t at = static_cast<std::size_t>(i);
+  if (stopped[at] == 0) return;
+  const std::int64_t reading = values[at];
+  values[at] = countsDown[at] != 0 ? saturatedAdd(now(), reading) : saturatedSubtract(now(), reading);
+  stopped[at] = 0;
+}
+
+bool TimerTable::write(BOStream& output) const {
+  BinaryHeader(tag, version).write(output);
+  writeNumbers(output, values);
+  writeStrings(output, names);
+  writeNumbers(output, countsDown);
+  writeNumbers(output, stopped);
+  writeNumbers(output, shown);
+  return !output.failed();
+}
+
+bool TimerTable::read(BIStream& input) {
+  clear();
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == tag)) return false;
+  if (header.version >= 2) {
+    if (!readNumbers(input, values) || !readStrings(input, names) || !readNumbers(input, countsDown) ||
+        !readNumbers(input, stopped) || !readNumbers(input, shown))
+      return false;
+  } else {
+    std::vector<float> seconds;
+    if (!readStrings(input, names) || !readNumbers(input, seconds) || !readNumbers(input, countsDown) ||
+        !readNumbers(input, shown))
+      return false;
+    values.reserve(seconds.size());
+    for (float s : seconds) values.push_back(secondsToMilliseconds(s));
+    stopped.assign(names.size(), 0);
+  }
+  // Parallel vectors of different lengths would have find hand out an index
+  // past the end of the shorter ones.
+  const std::size_t n = names.size();
+  if (values.size() != n || countsDown.size() != n || stopped.size() != n || shown.size() != n) {
+    clear();
+    return false;
+  }
+  return !input.failed();
+}
+
+// ---- Variables.
+
+void VarTable::setVariable(const String& name, const String& value) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (sameNameIgnoringCase(names[i], name)) {
+      values[i] = value;
+      return;
+    }
+  }
+  names.push_back(name);
+  values.push_back(value);
+}
+
+String VarTable::getVariable(const String& name) const {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (sameNameIgnoringCase(names[i], name)) return values[i];
+  return String();
+}
+
+bool VarTable::write(BOStream& output) const {
+  BinaryHeader(tag, version).write(output);
+  writeStrings(output, names);
+  writeStrings(output, values);
+  return !output.failed();
+}
+
+bool VarTable::read(BIStream& input) {
+  clear();
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == tag)) return false;
+  if (!readStrings(input, names) || !readStrings(input, values)) return false;
+  if (names.size() != values.size()) {
+    clear();
+    return false;
+  }
+  return !input.failed();
+}
+
+// ---- The multiplayer header.
+
+bool MultiplayerHeader::write(BOStream& output) const {
+  BinaryHeader(tag, version).write(output);
+  writeStrings(output, teamNames);
+  writeNumbers(output, teamNumbers);
+  writeStrings(output, playerNames);
+  writeNumbers(output, playerNumbers);
+  writeNumbers(output, playerTeams);
+  writeNumbers(output, playerSetupWords);
+  output << gameMode << reserved << speechFile;
+  return !output.failed();
+}
+
+bool MultiplayerHeader::read(BIStream& input) {
+  clear();
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == tag)) {
+    reportWarning("world-mission", __LINE__, "invalid mplayer Header");
+    return false;
+  }
+  if (!readStrings(input, teamNames) || !readNumbers(input, teamNumbers) ||
+      !readStrings(input, playerNames) || !readNumbers(input, playerNumbers) ||
+      !readNumbers(input, playerTeams) || !readNumbers(input, playerSetupWords)) {
+    // A header cut inside its lists is not half kept: the lobby walks them
+    // side by side.
+    clear();
+    return false;
+  }
+  // The lobby walks the lists side by side.
+  const std::size_t players = playerNames.size();
+  if (teamNumbers.size() != teamNames.size() || playerNumbers.size() != players ||
+      playerTeams.size() != players || playerSetupWords.size() != players) {
+    clear();
+    return false;
+  }
+  if (header.version >= 2) input >> gameMode;
+  if (header.version >= 3) input >> reserved;
+  if (header.version >= 4) input >> speechFile;
+  if (input.failed()) {
+    clear();
+    return false;
+  }
+  valid = 1;
+  return true;
+}
+
+// ---- Minimap objectives.
+
+bool MinimapObjective::write(BOStream& output) const {
+  BinaryHeader(tag, version).write(output);
+  output << x << y << titleKey << size << status << number;
+  return !output.failed();
+}
+
+bool MinimapObjective::read(BIStream& input) {
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == tag)) {
+    reportWarning("world-mission", __LINE__, "invalid minimap objective");
+    return false;
+  }
+  input >> x >> y >> titleKey >> size >> status;
+  number = 0;
+  if (header.version >= 2) input >> number;
+  return !input.failed();
+}

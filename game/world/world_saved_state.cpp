@@ -1,0 +1,135 @@
+// The saved-state record "<sgd>" of saved games: the clocks, the generator,
+// the turn order, the view, the exit grids and the briefs; after it the
+// host's clock "<SSG>" when the game ran a local host.
+//
+//   "<sgd>" 0 "5" 0
+//   f32 accumulatedTime  i32 tickCount  i32 frameCount  i32 baseSeed
+//   u32 random  f32 tickTime  i64 gameTime  i32 turnMode  u8 earlyCampaign
+//   u16 currentTurnGroup  f32 actionPointsPerSecond  f32 actionPointsPerStep
+//   i64 lastHourlyUpdate
+//   from 3: u32 n, n "CT" turn groups
+//   from 2: Vec3 view centre
+//   from 4: u8 exit grids
+//   from 5: u32 n, n brief titles; u32 m, m × (u32 k, k lines)
+
+#include "engine/file/file.h"
+#include "engine/sound/sound_manager.h"
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+#include "engine/time/clock.h"
+#include "game/world/frame_source.h"
+#include "game/world/stream_counts.h"
+#include "game/world/world.h"
+
+namespace {
+
+constexpr const char* savedStateTag = "<sgd>";
+constexpr std::int32_t savedStateVersion = 5;
+constexpr const char* hostClockTag = "<SSG>";
+// A "CT" record's least bytes: its header, the initiative and the count.
+constexpr std::int64_t minTurnGroupSize = 5 + 4 + 4;
+
+void writeStrings(BOStream& output, const std::vector<String>& strings) {
+  output << static_cast<std::uint32_t>(strings.size());
+  for (const String& s : strings) output << s;
+}
+
+bool readStrings(BIStream& input, std::vector<String>& out) {
+  out.clear();
+  std::uint32_t n = 0;
+  if (!readCount(input, n, minStringSize)) return false;
+  for (std::uint32_t i = 0; i < n && !input.failed(); ++i) {
+    String s;
+    input >> s;
+    out.push_back(s);
+  }
+  return !input.failed();
+}
+
+// Whether the next record's tag is the given one; the stream is left where
+// it was.
+bool nextTagIs(BIStream& input, const char* tag) {
+  const std::int32_t here = input.tell();
+  if (here < 0) return false;
+  BinaryHeader header;
+  header.read(input);
+  const bool same = !input.failed() && header.tag == tag;
+  input.clearState();
+  input.seek(here);
+  return same;
+}
+
+}  // namespace
+
+bool World::writeSavedState(BOStream& output, FrameClient* client) {
+  BinaryHeader(savedStateTag, savedStateVersion).write(output);
+  output << accumulatedTime << tickCount << frameCount << baseSeed << random.seed() << tickTime << gameTime
+         << turnMode << earlyCampaign << currentTurnGroup << actionPointsPerSecond << actionPointsPerStep
+         << lastHourlyUpdate;
+  writeTurnGroups(output);
+  const Vec3 centre = map_.projection.centre();
+  output << centre.x << centre.y << centre.z << map_.exitGrids;
+  writeStrings(output, briefKeys);
+  output << static_cast<std::uint32_t>(briefLines.size());
+  for (const BriefLines& lines : briefLines) writeStrings(output, lines);
+
+  FrameHost* host = client != nullptr ? client->localHost() : nullptr;
+  if (host == nullptr) return false;
+  return host->writeClock(output) && !output.failed();
+}
+
+bool World::readSavedState(BIStream& input, FrameClient* client) {
+  BinaryHeader header;
+  header.read(input);
+  if (!(header.tag == savedStateTag)) return false;
+  std::uint32_t seed = 0;
+  input >> accumulatedTime >> tickCount >> frameCount >> baseSeed >> seed >> tickTime >> gameTime >>
+      turnMode >> earlyCampaign >> currentTurnGroup >> actionPointsPerSecond >> actionPointsPerStep >>
+      lastHourlyUpdate;
+  random.setSeed(seed);
+  if (header.version > 2 && !readTurnGroups(input)) return false;
+  if (header.version > 1) {
+    Vec3 centre;
+    input >> centre.x >> centre.y >> centre.z;
+    map_.projection.setCentre(centre);
+    soundManager.setListenerPosition(centre.x, centre.y, centre.z);
+  }
+  if (header.version > 3) input >> map_.exitGrids;
+  if (header.version > 4) {
+    if (!readStrings(input, briefKeys)) return false;
+    std::uint32_t m = 0;
+    if (!readCount(input, m, minStringSize)) return false;
+    // Titles and their lines go side by side.
+    if (m != briefKeys.size()) return false;
+    briefLines.assign(m, BriefLines());
+    for (BriefLines& lines : briefLines)
+      if (!readStrings(input, lines)) return false;
+  }
+  if (input.failed() || client == nullptr) return false;
+  lastRealTime = static_cast<std::int64_t>(millisecondClock());
+  FrameHost* host = client->localHost();
+  if (host == nullptr) return false;
+  // A game saved without a local host has no clock record: the entities
+  // follow directly, and the host keeps its own clock.
+  if (nextTagIs(input, hostClockTag)) {
+    const std::int32_t next = host->readClock(input);
+    if (next == 0) return false;
+    client->resumeFrames(next);
+  }
+  return !input.failed();
+}
+
+void World::writeTurnGroups(BOStream& output) const {
+  output << static_cast<std::uint32_t>(turnGroups.size());
+  for (const TurnGroup& group : turnGroups) group.write(output);
+}
+
+bool World::readTurnGroups(BIStream& input) {
+  turnGroups.clear();
+  std::uint32_t n = 0;
+  if (!readCount(input, n, minTurnGroupSize)) return false;
+  turnGroups.resize(n);
+  for (TurnGroup& group : turnGroups)
+    if (!group.read(input)) return false;
+  return !input.failed();
+}

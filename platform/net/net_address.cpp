@@ -1,0 +1,156 @@
+#include "platform/net/net_address.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+
+bool NetAddress::operator==(const NetAddress& other) const {
+  return family == other.family && port == other.port && std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+}
+
+std::string NetAddress::text() const {
+  char buffer[INET6_ADDRSTRLEN] = "";
+  if (family == 4) inet_ntop(AF_INET, bytes, buffer, sizeof buffer);
+  if (family == 6) inet_ntop(AF_INET6, bytes, buffer, sizeof buffer);
+  if (family == 6) return "[" + std::string(buffer) + "]:" + std::to_string(port);
+  return std::string(buffer) + ":" + std::to_string(port);
+}
+
+NetAddress NetAddress::loopback4(std::uint16_t port) {
+  NetAddress address;
+  address.family = 4;
+  address.bytes[0] = 127;
+  address.bytes[3] = 1;
+  address.port = port;
+  return address;
+}
+
+NetAddress NetAddress::loopback6(std::uint16_t port) {
+  NetAddress address;
+  address.family = 6;
+  address.bytes[15] = 1;
+  address.port = port;
+  return address;
+}
+
+NetAddress NetAddress::any4(std::uint16_t port) {
+  NetAddress address;
+  address.family = 4;
+  address.port = port;
+  return address;
+}
+
+NetAddress NetAddress::any6(std::uint16_t port) {
+  NetAddress address;
+  address.family = 6;
+  address.port = port;
+  return address;
+}
+
+NetAddress NetAddress::broadcast4(std::uint16_t port) {
+  NetAddress address;
+  address.family = 4;
+  std::memset(address.bytes, 0xFF, 4);
+  address.port = port;
+  return address;
+}
+
+namespace {
+
+bool parsePort(const std::string& text, std::uint16_t& port) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + unsigned(c - '0');
+  }
+  if (value > 65535) return false;
+  port = std::uint16_t(value);
+  return true;
+}
+
+}  // namespace
+
+bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out,
+                     std::string* error) {
+  std::string host = text;
+  std::uint16_t port = defaultPort;
+  const auto fail = [&](const char* why) {
+    if (error) *error = "\"" + text + "\": " + why;
+    return false;
+  };
+  if (!host.empty() && host.front() == '[') {
+    const std::size_t close = host.find(']');
+    if (close == std::string::npos) return fail("no closing bracket");
+    const std::string rest = host.substr(close + 1);
+    host = host.substr(1, close - 1);
+    if (!rest.empty() && (rest[0] != ':' || !parsePort(rest.substr(1), port))) return fail("bad port");
+  } else if (std::count(host.begin(), host.end(), ':') == 1) {
+    const std::size_t colon = host.find(':');
+    if (!parsePort(host.substr(colon + 1), port)) return fail("bad port");
+    host = host.substr(0, colon);
+  }
+  if (host.empty()) return fail("no host");
+  NetAddress address;
+  address.port = port;
+  if (inet_pton(AF_INET, host.c_str(), address.bytes) == 1) {
+    address.family = 4;
+  } else if (inet_pton(AF_INET6, host.c_str(), address.bytes) == 1) {
+    address.family = 6;
+  } else {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+      return fail("unknown host");
+    for (addrinfo* entry = found; entry != nullptr && !address.valid(); entry = entry->ai_next) {
+      if (entry->ai_family == AF_INET) {
+        address.family = 4;
+        std::memcpy(address.bytes, &reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
+      } else if (entry->ai_family == AF_INET6) {
+        address.family = 6;
+        std::memcpy(address.bytes, &reinterpret_cast<sockaddr_in6*>(entry->ai_addr)->sin6_addr, 16);
+      }
+    }
+    freeaddrinfo(found);
+    if (!address.valid()) return fail("unknown host");
+  }
+  out = address;
+  return true;
+}
+
+bool isLoopback(const NetAddress& address) {
+  if (address.family == 4) return address.bytes[0] == 127;
+  if (address.family != 6) return false;
+  static const std::uint8_t one[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  static const std::uint8_t mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::memcmp(address.bytes, one, 16) == 0) return true;
+  return std::memcmp(address.bytes, mapped, 12) == 0 && address.bytes[12] == 127;
+}
+
+bool loopbackOnly() {
+  const char* value = std::getenv("KEZ_NET_LOOPBACK_ONLY");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+bool destinationAllowed(const NetAddress& address, std::string* error) {
+  if (!address.valid()) {
+    if (error) *error = "no address to send to";
+    return false;
+  }
+  if (!loopbackOnly() || isLoopback(address)) return true;
+  if (error)
+    *error =
+        "refused to reach " + address.text() + ": KEZ_NET_LOOPBACK_ONLY=1 allows loopback addresses only";
+  return false;
+}
+
+}  // namespace plat

@@ -1,0 +1,48 @@
+#pragma once
+// An IPv4 or IPv6 endpoint as the socket layer uses it, parsed from the text
+// a player types ("127.0.0.1", "127.0.0.1:47700", "[::1]:47700", "::1",
+// "localhost:47700"), and the loopback-only guard.
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+struct NetAddress {
+  // 4 or 6; 0 for no address.
+  int family = 0;
+  // Network byte order; IPv4 uses the first four bytes.
+  std::uint8_t bytes[16]{};
+  std::uint16_t port = 0;
+
+  bool valid() const { return family == 4 || family == 6; }
+  bool operator==(const NetAddress& other) const;
+  // "127.0.0.1:47700" or "[::1]:47700".
+  std::string text() const;
+
+  static NetAddress loopback4(std::uint16_t port);
+  static NetAddress loopback6(std::uint16_t port);
+  static NetAddress any4(std::uint16_t port);
+  static NetAddress any6(std::uint16_t port);
+  static NetAddress broadcast4(std::uint16_t port);
+};
+
+// Parses an address with an optional port; without one the port is
+// defaultPort. A host name is resolved (numeric forms first). False, with a
+// reason, for text that names no address.
+bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out,
+                     std::string* error = nullptr);
+
+// 127.0.0.0/8 or ::1 (also ::ffff:127.x.y.z).
+bool isLoopback(const NetAddress& address);
+
+// Whether KEZ_NET_LOOPBACK_ONLY=1 is set: then nothing is sent to, connected
+// to or listened on outside the loopback range. The test command sets it.
+bool loopbackOnly();
+
+// Whether a packet or connection may go to the address: always outside the
+// loopback-only mode, else only for loopback addresses. error names the
+// refused destination.
+bool destinationAllowed(const NetAddress& address, std::string* error = nullptr);
+
+}  // namespace plat

@@ -1,0 +1,341 @@
+#include "engine/network/win32/dp_network.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/report/exception.h"
+#include "platform/dplay/dplay_wire.h"
+#include "tests/engine/network/dp_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace plat::dp;
+
+std::string keyThrownBy(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const XNetwork& error) {
+    return error.message().text();
+  }
+  return "";
+}
+
+std::vector<std::uint8_t> messageOf(std::int32_t id, std::size_t length) {
+  std::vector<std::uint8_t> bytes(length, 0x5A);
+  for (std::size_t i = 0; i < 4 && i < length; ++i) bytes[i] = std::uint8_t(std::uint32_t(id) >> (8 * i));
+  return bytes;
+}
+
+using DPNetworkTest = DPFixture;
+
+TEST_F(DPNetworkTest, HostAndClientMeetAndDeliverOnlyMessagesOfFourBytesOrMore) {
+  HandlerLog hostLog, clientLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  DPTCPNetwork* client = makeClient(host, clientLog);
+  ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+  EXPECT_EQ(host->links.size(), 1u);
+  EXPECT_EQ(host->links[0]->serial, static_cast<DPNetwork::PlayerLink*>(hostLog.lastJoined)->serial);
+  EXPECT_EQ(client->hosting, 0);
+  EXPECT_EQ(client->inSession, 1);
+
+  for (std::size_t length : {3u, 4u}) {
+    const auto bytes = messageOf(7, length);
+    EXPECT_TRUE(client->send(bytes.data(), std::int32_t(length), nullptr, true));
+    EXPECT_TRUE(host->send(bytes.data(), std::int32_t(length), nullptr, true));
+  }
+  ASSERT_TRUE(pollUntil([&] { return hostLog.messages.size() == 1 && clientLog.messages.size() == 1; }));
+  pollFor(50);
+  const std::string joined = HandlerLog::idOf(hostLog.lastJoined);
+  EXPECT_EQ(hostLog.lines, (std::vector<std::string>{"joined " + joined, "message 4 from " + joined}));
+  // On a client the sender is always none: only the host sends to it.
+  EXPECT_EQ(clientLog.lines, (std::vector<std::string>{"message 4 from none"}));
+}
+
+TEST_F(DPNetworkTest, ReservedPingWordsReachNobody) {
+  HandlerLog hostLog, clientLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  DPTCPNetwork* client = makeClient(host, clientLog);
+  ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+  for (std::int32_t id : {-100, -101, 5}) {
+    const auto bytes = messageOf(id, 16);
+    client->send(bytes.data(), 16, nullptr, true);
+    host->send(bytes.data(), 16, hostLog.lastJoined, true);
+  }
+  ASSERT_TRUE(pollUntil([&] { return hostLog.messages.size() == 1 && clientLog.messages.size() == 1; }));
+  pollFor(50);
+  EXPECT_EQ(hostLog.messages.size(), 1u);
+  EXPECT_EQ(clientLog.messages.size(), 1u);
+  EXPECT_EQ(hostLog.messages[0].substr(0, 4), std::string("\x05\0\0\0", 4));
+}
+
+TEST_F(DPNetworkTest, LatencyIsAtLeastTenInASessionAndOneOutside) {
+  HandlerLog log;
+  DPTCPNetwork* network = make();
+  EXPECT_EQ(network->getLatency(), 1);
+  network->initialise("");
+  EXPECT_EQ(network->getLatency(), 1);
+  network->host("Game", "", &log);
+  directPlayFaults().latencyMs = 4;
+  EXPECT_EQ(network->getLatency(), 10);
+  directPlayFaults().latencyMs = 25;
+  EXPECT_EQ(network->getLatency(), 25);
+  directPlayFaults().failGetCaps = 1;
+  EXPECT_EQ(network->getLatency(), 0);
+}
+
+TEST_F(DPNetworkTest, MeasuredLatencyComesFromThePings) {
+  directPlaySettings().pingIntervalMs = 10;
+  HandlerLog hostLog, clientLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  DPTCPNetwork* client = makeClient(host, clientLog);
+  ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+  pollFor(100);
+  // Loopback answers within a millisecond; the floor of 10 shows.
+  EXPECT_EQ(client->getLatency(), 10);
+  EXPECT_EQ(host->getLatency(), 10);
+  EXPECT_TRUE(hostLog.messages.empty());
+  EXPECT_TRUE(clientLog.messages.empty());
+}
+
+// The session description as the layer keeps it.
+DPSESSIONDESC2 descriptionOf(DPNetwork* network, std::vector<std::uint8_t>& buffer) {
+  DWORD size = 0;
+  EXPECT_EQ(network->directPlay->GetSessionDesc(nullptr, &size), DPERR_BUFFERTOOSMALL);
+  buffer.assign(size, 0);
+  EXPECT_EQ(network->directPlay->GetSessionDesc(buffer.data(), &size), DP_OK);
+  DPSESSIONDESC2 description;
+  std::memcpy(&description, buffer.data(), sizeof description);
+  return description;
+}
+
+TEST_F(DPNetworkTest, HostedSessionsOfferSixteenPlayersAndLobbyCreatedOnesNoLimit) {
+  HandlerLog hostLog;
+  DPTCPNetwork* host = makeHost(hostLog, "secret");
+  std::vector<std::uint8_t> buffer;
+  DPSESSIONDESC2 description = descriptionOf(host, buffer);
+  EXPECT_EQ(description.dwSize, 80u);
+  EXPECT_EQ(description.dwFlags, 0x3040u);
+  EXPECT_EQ(description.dwMaxPlayers, 16u);
+  EXPECT_EQ(description.guidApplication, DPTCPNetwork::applicationId);
+  EXPECT_STREQ(description.lpszSessionNameA, "Game");
+  EXPECT_STREQ(description.lpszPasswordA, "secret");
+
+  LobbyLaunch launch;
+  launch.host = true;
+  launch.sessionName = "Lobby game";
+  launch.playerName = "Ann";
+  prepareLobbyLaunch(launch);
+  HandlerLog lobbyLog;
+  DPTCPNetwork* lobbyHost = make();
+  ASSERT_TRUE(lobbyHost->isLobbyLaunched());
+  EXPECT_EQ(std::string(lobbyHost->getLobbyPlayerName().text()), "Ann");
+  ASSERT_TRUE(lobbyHost->connectLobby(&lobbyLog));
+  EXPECT_EQ(lobbyHost->hosting, 1);
+  EXPECT_EQ(lobbyHost->lobbyLaunched, 1);
+  description = descriptionOf(lobbyHost, buffer);
+  EXPECT_EQ(description.dwMaxPlayers, 0u);
+  EXPECT_EQ(description.dwFlags, 0x3040u);
+  EXPECT_STREQ(description.lpszSessionNameA, "Lobby game");
+  EXPECT_EQ(lobbyHost->localPlayer, DPID_SERVERPLAYER);
+}
+
+TEST_F(DPNetworkTest, EnumerationAnswersConnectingFirstAndListsTheHostLater) {
+  HandlerLog hostLog;
+  DPTCPNetwork* host = makeHost(hostLog, "pw");
+  const Network::SessionSettings settings{{1, 2, 3, 4}};
+  host->setSessionInfo("Renamed", "pw", &settings);
+  DPTCPNetwork* client = make();
+  client->initialise(addressOf(host).c_str());
+  std::vector<Network::Session*> out{nullptr};
+  EXPECT_EQ(keyThrownBy([&] { client->enumerateSessions(out); }), "");
+  EXPECT_TRUE(out.empty());
+  ASSERT_TRUE(pollUntil([&] {
+    client->enumerateSessions(out);
+    return !out.empty();
+  }));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::string(out[0]->name.text()), "Renamed");
+  EXPECT_EQ(out[0]->passwordRequired, 1);
+  EXPECT_EQ(out[0]->maxPlayers, 16);
+  EXPECT_EQ(out[0]->currentPlayers, 1);
+  EXPECT_EQ(out[0]->settings, settings);
+  std::unique_ptr<Network::Session> kept(out[0]->clone());
+  EXPECT_TRUE(kept->equals(*out[0]));
+
+  HandlerLog clientLog;
+  EXPECT_EQ(keyThrownBy([&] { client->join("wrong", kept.get(), &clientLog); }), "net_incorrectPassword");
+  EXPECT_EQ(client->inSession, 0);
+  client->join("pw", kept.get(), &clientLog);
+  ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+}
+
+TEST_F(DPNetworkTest, OpenFailuresThrowByTheOpenTable) {
+  HandlerLog hostLog, log;
+  // No host: a port that was just free.
+  const plat::SocketId probe = plat::netListen(plat::NetAddress::loopback4(0), nullptr, nullptr);
+  plat::NetAddress bound;
+  plat::socketBackend().close(probe);
+  {
+    const plat::SocketId again = plat::netListen(plat::NetAddress::loopback4(0), &bound, nullptr);
+    plat::socketBackend().close(again);
+  }
+  DPTCPNetwork* lonely = make();
+  lonely->initialise(("127.0.0.1:" + std::to_string(bound.port)).c_str());
+  EXPECT_EQ(keyThrownBy([&] { lonely->join("", nullptr, &log); }), "net_noConnection");
+  EXPECT_EQ(lonely->inSession, 0);
+
+  DPTCPNetwork* host = makeHost(hostLog, "pw");
+  DPTCPNetwork* client = make();
+  client->initialise(addressOf(host).c_str());
+  EXPECT_EQ(keyThrownBy([&] { client->join("nope", nullptr, &log); }), "net_incorrectPassword");
+  // A session the host does not hold.
+  DPNetwork::DPSession other;
+  other.instance.bytes[0] = 0x42;
+  EXPECT_EQ(keyThrownBy([&] { client->join("pw", &other, &log); }), "net_connectFail");
+  EXPECT_EQ(keyThrownBy([&] { make()->join("pw", nullptr, &log); }), "net_CnotConnected");
+  EXPECT_EQ(keyThrownBy([&] { make()->host("Game", "", &log); }), "net_CnotConnected");
+  DPTCPNetwork* uninitialised = make();
+  std::vector<Network::Session*> out;
+  EXPECT_EQ(keyThrownBy([&] { uninitialised->enumerateSessions(out); }), "net_CnotConnected");
+}
+
+TEST_F(DPNetworkTest, TheHostCountsTowardSixteenAndTheNextJoinIsFull) {
+  HandlerLog hostLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  std::vector<HandlerLog> logs(16);
+  for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(keyThrownBy([&] { makeClient(host, logs[std::size_t(i)]); }), "");
+  }
+  EXPECT_EQ(keyThrownBy([&] { makeClient(host, logs[15]); }), "net_noNewPlayers");
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 15; }));
+  pollFor(30);
+  EXPECT_EQ(host->links.size(), 15u);
+}
+
+TEST_F(DPNetworkTest, AKickArrivesLaterAsDestroyPlayerAndHostLossAsSessionLost) {
+  HandlerLog hostLog, aLog, bLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  makeClient(host, aLog);
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+  Network::PlayerRecord* first = hostLog.lastJoined;
+  const std::string firstId = HandlerLog::idOf(first);
+  makeClient(host, bLog);
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 2; }));
+
+  host->kickPlayer(first);
+  EXPECT_EQ(host->links.size(), 2u) << "the departure is reported from receive";
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+  EXPECT_EQ(hostLog.lines.back(), "left " + firstId);
+  ASSERT_TRUE(pollUntil([&] { return !aLog.lines.empty(); }));
+  EXPECT_EQ(aLog.lines, (std::vector<std::string>{"lost"}));
+
+  host->leave();
+  ASSERT_TRUE(pollUntil([&] { return !bLog.lines.empty(); }));
+  EXPECT_EQ(bLog.lines, (std::vector<std::string>{"lost"}));
+}
+
+TEST_F(DPNetworkTest, LeaveReportsEveryLinkBeforeClosing) {
+  HandlerLog hostLog, aLog, bLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  makeClient(host, aLog);
+  makeClient(host, bLog);
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 2; }));
+  const std::size_t before = hostLog.lines.size();
+  host->leave();
+  ASSERT_EQ(hostLog.lines.size(), before + 2);
+  EXPECT_EQ(hostLog.lines[before].substr(0, 5), "left ");
+  EXPECT_EQ(host->inSession, 0);
+  EXPECT_TRUE(host->links.empty());
+}
+
+TEST_F(DPNetworkTest, SilenceBeyondTheTimeOutEndsTheSession) {
+  directPlaySettings().sessionTimeoutMs = 300;
+  directPlaySettings().pingIntervalMs = 50;
+  HandlerLog hostLog, clientLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  makeClient(host, clientLog);
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+  // Both keep answering each other's pings: nothing ends.
+  pollFor(600);
+  EXPECT_EQ(host->links.size(), 1u);
+  EXPECT_TRUE(clientLog.lines.empty());
+  // Then nothing moves on the wire any more.
+  plat::FaultInjectingBackend stalled(plat::systemSocketBackend());
+  stalled.stallAll = true;
+  plat::setSocketBackend(&stalled);
+  const bool ended = pollUntil([&] { return host->links.empty() && !clientLog.lines.empty(); }, 3000);
+  plat::setSocketBackend(nullptr);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(clientLog.lines, (std::vector<std::string>{"lost"}));
+}
+
+TEST_F(DPNetworkTest, TheReceiveBufferGrowsAndNeverShrinks) {
+  HandlerLog hostLog, clientLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  DPTCPNetwork* client = makeClient(host, clientLog);
+  ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+  const std::size_t start = DPNetwork::receiveBufferSize();
+  const auto big = messageOf(9, start + 5000);
+  const auto small = messageOf(9, 8);
+  ASSERT_TRUE(client->send(big.data(), std::int32_t(big.size()), nullptr, true));
+  ASSERT_TRUE(pollUntil([&] { return hostLog.messages.size() == 1; }));
+  EXPECT_EQ(DPNetwork::receiveBufferSize(), big.size());
+  EXPECT_EQ(hostLog.messages[0], std::string(big.begin(), big.end()));
+  ASSERT_TRUE(client->send(small.data(), 8, nullptr, true));
+  ASSERT_TRUE(pollUntil([&] { return hostLog.messages.size() == 2; }));
+  EXPECT_EQ(DPNetwork::receiveBufferSize(), big.size());
+  EXPECT_EQ(hostLog.messages[1].size(), 8u);
+}
+
+TEST_F(DPNetworkTest, ARefusedPlayerLinkWarns) {
+  ReportCapture warnings;
+  HandlerLog hostLog, clientLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  directPlayFaults().failSetPlayerData = 1;
+  DPTCPNetwork* client = makeClient(host, clientLog);
+  ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+  EXPECT_EQ(warnings.countContaining("Failed to set player data in SetPlayerLink()"), 1u);
+  // Its messages then find no link: they are consumed, with a warning.
+  const auto bytes = messageOf(5, 8);
+  client->send(bytes.data(), 8, nullptr, true);
+  pollFor(100);
+  EXPECT_TRUE(hostLog.messages.empty());
+  EXPECT_GE(warnings.countContaining("Failed to get player data in GetPlayerLink()"), 1u);
+}
+
+TEST_F(DPNetworkTest, SendAnswersFalseWhenNothingCanBeSent) {
+  HandlerLog log;
+  DPTCPNetwork* network = make();
+  const auto bytes = messageOf(5, 8);
+  EXPECT_FALSE(network->send(bytes.data(), 8, nullptr, true)) << "no session object";
+  network->initialise("");
+  EXPECT_FALSE(network->send(bytes.data(), 8, nullptr, true)) << "not in a session";
+  network->host("Game", "", &log);
+  static const Network::Kind otherKind{"Other"};
+  Network::PlayerRecord foreign(otherKind);
+  EXPECT_FALSE(network->send(bytes.data(), 8, &foreign, true)) << "a record of another kind";
+  EXPECT_TRUE(network->send(bytes.data(), 8, nullptr, true)) << "to everybody, also nobody yet";
+}
+
+TEST_F(DPNetworkTest, MessagesUpToTheLargestLegalOneTravelWholeAndLongerOnesAreRefused) {
+  HandlerLog hostLog, clientLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  DPTCPNetwork* client = makeClient(host, clientLog);
+  ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+  // A client's message 2 with 65,535 commands is the largest message.
+  const auto largest = messageOf(2, maxMessageBytes);
+  ASSERT_TRUE(client->send(largest.data(), std::int32_t(largest.size()), nullptr, true));
+  const auto longer = messageOf(2, maxMessageBytes + 1);
+  EXPECT_FALSE(client->send(longer.data(), std::int32_t(longer.size()), nullptr, true));
+  ASSERT_TRUE(pollUntil([&] { return hostLog.messages.size() == 1; }, 10000));
+  EXPECT_EQ(hostLog.messages[0].size(), std::size_t(maxMessageBytes));
+  EXPECT_EQ(host->links.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// Hosts and clients over the session layer in one process, through the
+// engine's client and host roles, over the IPv4 and (where the machine has
+// it) the IPv6 loopback address; and peers that break the wire's rules.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/network/network_client.h"
+#include "engine/network/network_server.h"
+#include "engine/report/exception.h"
+#include "platform/dplay/dplay_wire.h"
+#include "tests/engine/network/dp_fixture.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+using namespace plat::dp;
+
+struct RecordingServer : NetworkServer {
+  void playerJoined(Network::PlayerRecord* player) override { log.playerJoined(player); }
+  void playerLeft(Network::PlayerRecord* player) override { log.playerLeft(player); }
+  void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override {
+    log.handleMessage(data, length, from);
+    senders.push_back(from);
+  }
+  HandlerLog log;
+  std::vector<Network::PlayerRecord*> senders;
+};
+
+struct RecordingClient : NetworkClient {
+  void sessionLost() override { log.sessionLost(); }
+  void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override {
+    log.handleMessage(data, length, from);
+  }
+  HandlerLog log;
+};
+
+std::vector<std::uint8_t> numbered(std::int32_t id, std::int32_t sequence) {
+  std::vector<std::uint8_t> bytes(8);
+  for (int i = 0; i < 4; ++i) {
+    bytes[std::size_t(i)] = std::uint8_t(std::uint32_t(id) >> (8 * i));
+    bytes[std::size_t(4 + i)] = std::uint8_t(std::uint32_t(sequence) >> (8 * i));
+  }
+  return bytes;
+}
+
+struct PeersCase {
+  int family;
+  int peers;
+};
+
+class DPPeersTest : public DPFixture, public ::testing::WithParamInterface<PeersCase> {};
+
+bool pollAll(RecordingServer& server, std::vector<std::unique_ptr<RecordingClient>>& clients,
+             const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    server.poll();
+    for (auto& client : clients) client->poll();
+  }
+  return true;
+}
+
+TEST_P(DPPeersTest, AHostAndItsClientsExchangeMessagesInOrder) {
+  const PeersCase c = GetParam();
+  if (c.family == 6 && !plat::ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 loopback on this machine";
+  RecordingServer server;
+  DPTCPNetwork* hostNetwork = createDPTCPNetwork();
+  server.addNetwork(hostNetwork);
+  hostNetwork->release();
+  server.host("Peers", "pw");
+  const std::string port = std::to_string(hostNetwork->directPlay->listeningPort());
+  const std::string address = c.family == 6 ? "[::1]:" + port : "127.0.0.1:" + port;
+
+  std::vector<std::unique_ptr<RecordingClient>> clients;
+  for (int i = 1; i < c.peers; ++i) {
+    auto client = std::make_unique<RecordingClient>();
+    DPTCPNetwork* network = createDPTCPNetwork();
+    client->setNetwork(network, address.c_str());
+    network->release();
+    client->joinSession("pw", nullptr);
+    clients.push_back(std::move(client));
+  }
+  const std::size_t remote = clients.size();
+  ASSERT_TRUE(pollAll(server, clients, [&] { return hostNetwork->links.size() == remote; }));
+
+  // Each client sends twenty numbered messages; the host hears each
+  // client's in order, from that client's record.
+  constexpr int count = 20;
+  for (int n = 0; n < count; ++n)
+    for (std::size_t i = 0; i < remote; ++i)
+      ASSERT_TRUE(clients[i]->send(numbered(500 + std::int32_t(i), n).data(), 8, true));
+  ASSERT_TRUE(pollAll(server, clients, [&] { return server.log.messages.size() == remote * count; }));
+  for (std::size_t i = 0; i < remote; ++i) {
+    int next = 0;
+    for (std::size_t m = 0; m < server.log.messages.size(); ++m) {
+      const auto& message = server.log.messages[m];
+      if (std::uint8_t(message[0]) != 500 + i - 256 || std::uint8_t(message[1]) != 1) continue;
+      EXPECT_EQ(std::uint8_t(message[4]), next++);
+      EXPECT_EQ(server.senders[m], hostNetwork->links[i]);
+    }
+    EXPECT_EQ(next, count);
+  }
+
+  // A broadcast reaches everybody; a message to one record only that one.
+  ASSERT_TRUE(server.broadcast(numbered(1, 77).data(), 8, true));
+  ASSERT_TRUE(server.sendTo(numbered(1, 88).data(), 8, hostNetwork->links.back(), true));
+  ASSERT_TRUE(pollAll(server, clients, [&] { return clients.back()->log.messages.size() == 2; }));
+  for (std::size_t i = 0; i + 1 < remote; ++i) {
+    ASSERT_TRUE(pollAll(server, clients, [&] { return clients[i]->log.messages.size() == 1; }));
+    EXPECT_EQ(clients[i]->log.lines, (std::vector<std::string>{"message 8 from none"}));
+  }
+  EXPECT_EQ(std::uint8_t(clients.back()->log.messages[1][4]), 88);
+
+  // A client that leaves is reported; the host leaving ends the others'
+  // sessions.
+  clients.front()->leaveSession();
+  ASSERT_TRUE(pollAll(server, clients, [&] { return hostNetwork->links.size() == remote - 1; }));
+  server.stop();
+  for (std::size_t i = 1; i < remote; ++i)
+    ASSERT_TRUE(pollAll(server, clients, [&] { return clients[i]->log.lines.back() == "lost"; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, DPPeersTest,
+                         ::testing::Values(PeersCase{4, 2}, PeersCase{4, 3}, PeersCase{6, 2},
+                                           PeersCase{6, 3}),
+                         [](const auto& info) {
+                           return "IPv" + std::to_string(info.param.family) + "_" +
+                                  std::to_string(info.param.peers) + "Peers";
+                         });
+
+// A peer speaking the wire by hand.
+class RawPeer {
+ public:
+  explicit RawPeer(std::uint16_t port) {
+    socket_ = plat::netConnect(plat::NetAddress::loopback4(port), nullptr);
+  }
+  ~RawPeer() { plat::socketBackend().close(socket_); }
+  bool connected() { return plat::socketBackend().connectState(socket_) == plat::ConnectState::connected; }
+  void send(const std::vector<std::uint8_t>& bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      const auto sent = plat::socketBackend().send(socket_, bytes.data() + at, bytes.size() - at);
+      ASSERT_GE(sent, 0);
+      at += std::size_t(sent);
+      if (sent == 0) IDirectPlay4A::pumpAll();
+    }
+  }
+  // Whether the host closed the connection (reads what is waiting).
+  bool closedByPeer() {
+    std::uint8_t buffer[4096];
+    for (;;) {
+      const auto got = plat::socketBackend().receive(socket_, buffer, sizeof buffer);
+      if (got < 0) return true;
+      if (got == 0) return false;
+    }
+  }
+  void sendJoin(const char* password = "") {
+    JoinRequest request;
+    request.application = DPTCPNetwork::applicationId;
+    request.password = password;
+    const auto payload = encodeJoinRequest(request);
+    std::vector<std::uint8_t> frame;
+    appendFrame(frame, frameJoinRequest, payload.data(), std::uint32_t(payload.size()));
+    send(frame);
+  }
+
+ private:
+  plat::SocketId socket_ = plat::noSocket;
+};
+
+std::vector<std::uint8_t> header(std::uint32_t length, std::uint8_t type) {
+  return {std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16),
+          std::uint8_t(length >> 24), type};
+}
+
+// A whole frame of zero bytes.
+std::vector<std::uint8_t> zeroFrame(std::uint32_t length, std::uint8_t type) {
+  auto bytes = header(length, type);
+  bytes.resize(bytes.size() + length, 0);
+  return bytes;
+}
+
+using DPWireTest = DPFixture;
+
+TEST_F(DPWireTest, ALongerOrGarbledFrameDropsTheConnectionAndReachesTheHostAsDestroyPlayer) {
+  struct Case {
+    const char* name;
+    bool joinFirst;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"a message longer than the largest legal one", true, header(maxMessageBytes + 1, frameMessage)},
+      {"a frame of an unknown type", true, header(4, 9)},
+      {"a join answer from a client", true, zeroFrame(joinAnswerBytes, frameJoinAnswer)},
+      {"a second join request", true, zeroFrame(joinRequestMinBytes, frameJoinRequest)},
+      {"a message before the handshake", false, zeroFrame(4, frameMessage)},
+      {"a handshake longer than its bound", false, header(joinRequestMaxBytes + 1, frameJoinRequest)},
+      {"a handshake whose password length disagrees", false,
+       [] {
+         auto bytes = header(joinRequestMinBytes + 2, frameJoinRequest);
+         bytes.resize(bytes.size() + joinRequestMinBytes + 2, 0);
+         bytes[frameHeaderSize + 32] = 7;
+         return bytes;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandlerLog hostLog;
+    DPTCPNetwork* host = makeHost(hostLog);
+    RawPeer peer(host->directPlay->listeningPort());
+    ASSERT_TRUE(pollUntil([&] { return peer.connected(); }));
+    if (c.joinFirst) {
+      peer.sendJoin();
+      ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+    } else {
+      ASSERT_TRUE(pollUntil([&] { return host->directPlay->connectionCount() == 1; }));
+    }
+    peer.send(c.bytes);
+    ASSERT_TRUE(pollUntil([&] { return host->directPlay->connectionCount() == 0; }));
+    EXPECT_TRUE(host->links.empty());
+    if (c.joinFirst)
+      EXPECT_EQ(hostLog.lines.back().substr(0, 5), "left ");
+    else
+      EXPECT_TRUE(hostLog.lines.empty());
+    ASSERT_TRUE(pollUntil([&] { return peer.closedByPeer(); }));
+    host->shutdown();
+  }
+}
+
+TEST_F(DPWireTest, TheLoopbackOnlyGuardRefusesEveryOtherDestination) {
+  DPTCPNetwork* client = make();
+  // A documentation address (never reached: the guard refuses it first).
+  client->initialise("192.0.2.1:47700");
+  HandlerLog log;
+  EXPECT_THROW(client->join("", nullptr, &log), XNetwork);
+  EXPECT_NE(client->directPlay->lastError().find("KEZ_NET_LOOPBACK_ONLY"), std::string::npos);
+  // An empty address asks by broadcast, which the guard refuses as well.
+  DPTCPNetwork* finder = make();
+  finder->initialise("");
+  std::vector<Network::Session*> out;
+  EXPECT_THROW(finder->enumerateSessions(out), XNetwork);
+  EXPECT_NE(finder->directPlay->lastError().find("KEZ_NET_LOOPBACK_ONLY"), std::string::npos);
+}
+
+TEST_F(DPWireTest, ALobbyLaunchedHostAndClientMeet) {
+  LobbyLaunch hostLaunch;
+  hostLaunch.sessionName = "Lobby";
+  hostLaunch.password = "pw";
+  hostLaunch.playerName = "Host";
+  prepareLobbyLaunch(hostLaunch);
+  HandlerLog hostLog, clientLog;
+  DPTCPNetwork* host = make();
+  ASSERT_TRUE(host->connectLobby(&hostLog));
+  EXPECT_FALSE(host->isLobbyLaunched()) << "the launch is used up";
+  // initialise, host, join, leave and enumerate do nothing while
+  // lobby-launched (host only stores the handler).
+  host->initialise("somewhere");
+  EXPECT_TRUE(host->host("Other", "", &hostLog));
+  EXPECT_EQ(std::string(host->name.text()), "Lobby");
+
+  LobbyLaunch clientLaunch;
+  clientLaunch.host = false;
+  clientLaunch.password = "pw";
+  clientLaunch.playerName = "Guest";
+  clientLaunch.address = "127.0.0.1:" + std::to_string(host->directPlay->listeningPort());
+  prepareLobbyLaunch(clientLaunch);
+  DPTCPNetwork* client = make();
+  ASSERT_TRUE(client->isLobbyLaunched());
+  EXPECT_EQ(std::string(client->getLobbyPlayerName().text()), "Guest");
+  ASSERT_TRUE(client->connectLobby(&clientLog));
+  EXPECT_EQ(client->hosting, 0);
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+  const auto bytes = numbered(7, 1);
+  ASSERT_TRUE(client->send(bytes.data(), 8, nullptr, true));
+  ASSERT_TRUE(pollUntil([&] { return hostLog.messages.size() == 1; }));
+
+  client->leave();
+  EXPECT_EQ(client->inSession, 1) << "leave keeps a lobby's session";
+  client->shutdown();
+  EXPECT_EQ(client->lobbyLaunched, 0);
+  ASSERT_TRUE(pollUntil([&] { return host->links.empty(); }));
+}
+
+TEST_F(DPWireTest, ALobbyJoinWithoutAHostFailsAsNoConnection) {
+  LobbyLaunch launch;
+  launch.host = false;
+  launch.address = "127.0.0.1:1";
+  prepareLobbyLaunch(launch);
+  HandlerLog log;
+  DPTCPNetwork* client = make();
+  EXPECT_THROW(client->connectLobby(&log), XNetwork);
+  prepareLobbyLaunch(std::nullopt);
+  EXPECT_THROW(make()->connectLobby(&log), XNetwork);
+}
+
+// A host and a client as two processes of their own over 127.0.0.1: the
+// client's numbered messages reach the host and come back, in order.
+TEST(DPProcesses, AHostAndAClientInSeparateProcessesExchangeMessages) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  namespace fs = std::filesystem;
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "net_peer"))
+    GTEST_SKIP() << "KEZ_BIN_DIR has no net_peer";
+  const std::string program = (fs::path(bin) / "net_peer").string();
+  std::random_device random;
+  const fs::path portFile = fs::temp_directory_path() / ("net_peer_port_" + std::to_string(random()));
+  process_support::ChildProcess host("exec '" + program + "' host '" + portFile.string() + "'");
+  ASSERT_TRUE(host.started());
+  std::string port;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (port.empty() && std::chrono::steady_clock::now() < end) {
+    std::ifstream in(portFile);
+    std::getline(in, port);
+    if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::error_code ignored;
+  fs::remove(portFile, ignored);
+  ASSERT_FALSE(port.empty()) << "the host never said its port";
+  process_support::ChildProcess client("exec '" + program + "' join 127.0.0.1:" + port);
+  ASSERT_TRUE(client.waitFor(15));
+  EXPECT_EQ(client.exitCode(), 0);
+  ASSERT_TRUE(host.waitFor(15));
+  EXPECT_EQ(host.exitCode(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets net_packet and replay_read
+from the formats' layouts (little-endian; see platform/dplay/dplay_wire.h and
+game/net/recording.h). Run from this folder; the files are committed."""
+import struct
+import zlib
+from pathlib import Path
+
+here = Path(__file__).parent
+APP = bytes(range(16))
+
+
+def u32(v):
+    return struct.pack('<I', v & 0xFFFFFFFF)
+
+
+def frame(kind, payload):
+    return u32(len(payload)) + bytes([kind]) + payload
+
+
+def join_request(password=b'', instance=bytes(16)):
+    return APP + instance + bytes([len(password)]) + password
+
+
+net = {
+    'join_then_message': b'\x00' + frame(1, join_request(b'pw')) + frame(3, u32(2) + b'\x00\x00'),
+    'join_answer_accept': b'\x01' + frame(2, u32(0) + u32(2)),
+    'join_answer_full': b'\x02' + frame(2, u32(2) + u32(0)),
+    'ping_pong': b'\x03' + frame(3, struct.pack('<iQ', -100, 12345)) + frame(3, struct.pack('<iQ', -101, 12345)),
+    'message_too_long': b'\x04' + u32(6 + 27 * 65535 + 1) + b'\x03',
+    'unknown_type': b'\x05' + frame(9, b'abcd'),
+    'short_join': b'\x00' + frame(1, APP),
+    'probe': b'\x00' + b'KZDP\x01' + APP,
+    'reply': b'\x00' + b'KZDP\x02' + APP + bytes(16) + u32(0x3040) + u32(1) + u32(16) + u32(1) + u32(2) +
+             u32(3) + u32(4) + struct.pack('<H', 47700) + bytes([4]) + b'Game',
+    'address': b'\x00' + bytes([0x4b, 0x7a, 0x05]) + bytes(13) + struct.pack('<HH', 47700, 9) + b'127.0.0.1',
+}
+for name, data in net.items():
+    (here / 'net_packet' / name).write_bytes(data)
+
+HEADER = b'<recording>\x002\x00'
+
+
+def frame_record(tick, seed, commands=0):
+    header = u32(1) + u32(0) + u32(seed) + u32(commands) + u32(tick + 4) + u32(tick)
+    command = bytes([1]) + b'\x01\x00' + bytes(24)
+    return u32(commands) + header + command * commands
+
+
+def body(blocks, frames):
+    out = b''
+    for block in blocks:
+        out += u32(len(block)) + block
+    out += u32(len(frames)) + b''.join(frames)
+    return out
+
+
+def replay(plain, header=HEADER):
+    return header + u32(len(plain)) + zlib.compress(plain)
+
+
+blocks = [u32(201) + bytes(58 + 260 + 2) + u32(0), u32(203) + u32(5), u32(204) + u32(0)]
+replays = {
+    'empty_game': replay(body(blocks, [])),
+    'quiet_frames': replay(body(blocks, [frame_record(1 + 4 * i, 100 + i) for i in range(8)])),
+    'commands': replay(body(blocks, [frame_record(1, 7, 3), frame_record(5, 8, 0)])),
+    'wrong_tag': replay(body(blocks, []), b'<record>\x002\x00'),
+    'wrong_version': replay(body(blocks, []), b'<recording>\x001\x00'),
+    'huge_block': replay(u32(0xFFFFFFF0) + u32(201)),
+    'huge_frame_count': replay(body(blocks, []).replace(u32(0), u32(0xFFFFFFFF))[-4:] if False else
+                               body(blocks, [])[:-4] + u32(0xFFFFFFFF) + frame_record(1, 1)),
+    'too_many_commands': replay(body(blocks, [])[:-4] + u32(1) + u32(1001) + frame_record(1, 1)[4:]),
+    'short_blocks': replay(u32(2) + b'ab' + u32(0) + u32(3) + b'xyz' + u32(0)),
+}
+full = replays['quiet_frames']
+replays['cut_checksum'] = full[:-2]
+replays['cut_body'] = full[:len(full) // 2]
+for name, data in replays.items():
+    (here / 'replay_read' / name).write_bytes(data)

@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the mission_read and mission_records fuzz
+targets: the sample mission the World's writer makes (taken from the sample
+data keztool writes), missions of every branch of the version table and
+saved games assembled here from the file format with Python's zlib, broken
+files (cut bodies, a length word past the body, counts past the bytes), and
+every version of the small records. Each file starts with the target's
+choice byte.
+
+Usage: make_mission_corpus.py KEZTOOL [corpus folder]  (default tests/fuzz/corpus)
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+
+def header(tag, version):
+    return tag + b"\0" + (str(version).encode() + b"\0" if tag else b"")
+
+
+def string(text):
+    return struct.pack("<I", len(text)) + text
+
+
+def u32(v):
+    return struct.pack("<I", v)
+
+
+def i32(v):
+    return struct.pack("<i", v)
+
+
+def f32(v):
+    return struct.pack("<f", v)
+
+
+# ---- Records.
+
+def zone(name=b"Gate"):
+    return header(b"<world_zone>", 1) + f32(1) + f32(1) + f32(0) + string(name) + b"".join(f32(v) for v in range(6))
+
+
+def timers(version):
+    if version >= 2:
+        return (header(b"timerTableHeader", 2) + u32(1) + struct.pack("<q", 5000) + u32(1) + string(b"clock")
+                + u32(1) + i32(1) + u32(1) + i32(0) + u32(1) + i32(1))
+    return (header(b"timerTableHeader", 1) + u32(1) + string(b"clock") + u32(1) + f32(1.5) + u32(1) + i32(1)
+            + u32(1) + i32(0))
+
+
+def variables():
+    return header(b"varTableHeader", 1) + u32(1) + string(b"door") + u32(1) + string(b"open")
+
+
+def mph(version):
+    out = header(b"<mph>", version) + u32(1) + string(b"Wardens") + u32(1) + i32(1)
+    out += u32(1) + string(b"Hero") + u32(1) + i32(1) + u32(1) + i32(1) + u32(1) + i32(5)
+    if version >= 2:
+        out += i32(1)
+    if version >= 3:
+        out += i32(2)
+    if version >= 4:
+        out += string(b"missions/speech.txt")
+    return out
+
+
+def objective(version):
+    out = header(b"<mnob>", version) + i32(3) + i32(4) + string(b"bridge") + i32(1) + i32(1)
+    return out + (i32(2) if version >= 2 else b"")
+
+
+def speech_node(version, kind=1, name=b"talk"):
+    out = header(b"<speech_node>", version) + bytes([kind]) + string(name)
+    for line in range(6):
+        out += string(b"line%d" % line if line < 2 else b"") + string(b"ev" if line == 0 else b"")
+        if version == 2:
+            out += string(b"node")
+    if version >= 3:
+        out += string(b"talked")
+    return out
+
+
+def speech_list(tag=b"<speechList>"):
+    return header(tag, 1) + u32(2) + speech_node(3, 0, b"chat") + speech_node(3, 1, b"talk")
+
+
+def turn_group():
+    return header(b"CT", 1) + f32(4.5) + u32(2) + struct.pack("<Hh", 3, 7) + struct.pack("<Hh", 9, -2)
+
+
+def saved_state(version, group=True, host_clock=True, next_frame=41):
+    out = header(b"<sgd>", version) + f32(2.5) + i32(35) + i32(20) + i32(777) + u32(0xDEADBEEF) + f32(2.45)
+    out += struct.pack("<q", 123456) + i32(1) + bytes([1]) + struct.pack("<H", 0) + f32(0.25) + f32(0.5)
+    out += struct.pack("<q", 3600000)
+    if version > 2:
+        out += u32(1) + turn_group() if group else u32(0)
+    if version > 1:
+        out += f32(10) + f32(0) + f32(20)
+    if version > 3:
+        out += bytes([1])
+    if version > 4:
+        out += u32(1) + string(b"Brief") + u32(1) + u32(1) + string(b"Go north.")
+    if host_clock:
+        out += header(b"<SSG>", 1) + f32(2.5) + f32(0.07) + f32(2.52) + i32(35) + i32(next_frame)
+    return out
+
+
+def player(index):
+    # Version 1: name, type, view position, capture score.
+    return header(b"<Player>", 1) + string(b"Side%d" % index) + i32(1 if index > 1 else 0) + f32(0) * 3 + i32(0)
+
+
+def team(index):
+    return header(b"<Team>", 2) + string(b"Team %d" % index) + bytes([1 if index else 0]) + i32(0)
+
+
+EMPTY_ENTITIES = header(b"<entity_file>", 3) + u32(0) + struct.pack("<HHH", 1, 0, 0)
+TRIGGERS = header(b"<TriggerManager>", 1) + u32(0)
+
+
+def mission_body(v, map_section, picture=b"\0", players=3):
+    out = b""
+    if v > 53:
+        out += mph(4)
+    out += map_section
+    if v > 51:
+        out += picture
+    if 9 <= v <= 24:
+        out += header(b"<bbox>", 2) + b"".join(i32(a) for a in (-64, 0, 32, 960, 256, 1024)) + b"x" * 12
+    out += saved_sections(v, players)
+    return out
+
+
+def saved_sections(v, players=3):
+    out = b""
+    if v >= 11:
+        out += EMPTY_ENTITIES
+    if 13 <= v <= 50:
+        out += TRIGGERS
+    if v >= 14:
+        out += u32(1) + zone()
+    if v >= 15:
+        count = players if v >= 24 else 32
+        if v >= 24:
+            out += u32(count)
+        out += b"".join(player(i) for i in range(count))
+        out += b"".join(team(i) for i in range(9))
+    if v >= 16:
+        out += timers(2) + variables()
+    if v >= 22:
+        out += bytes((i * 9 + j) % 21 for i in range(9) for j in range(9))
+    elif v >= 17:
+        out += b"\x55" * 1024
+    if v >= 18:
+        out += speech_list()
+    if v >= 19 and v != 58:
+        out += string(b"missions/speech.txt")
+    if v >= 22:
+        out += bytes(81)
+    elif v == 21:
+        out += b"\x66" * 1024
+    if v >= 23:
+        out += u32(1) + objective(2)
+        if v < 52:
+            out += b"\0"
+    if v > 50:
+        out += TRIGGERS
+    if v > 52:
+        out += bytes([1]) + i32(14)
+    if v in (55, 56):
+        out += i32(2)
+    return out
+
+
+def mission_file(v, body):
+    out = header(b"<world>", v)
+    if v >= 20:
+        out += u32(len(body))
+    return out + (zlib.compress(body) if v >= 5 else body)
+
+
+def write(folder, name, data):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    keztool = sys.argv[1]
+    corpus = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), "corpus")
+    with tempfile.TemporaryDirectory() as tree:
+        subprocess.run([keztool, "sample-data", tree], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(tree, "core", "missions", "sample.mission"), "rb") as f:
+            sample = f.read()
+        with open(os.path.join(tree, "core", "maps", "sample.map"), "rb") as f:
+            sample_map = f.read()
+
+    read = os.path.join(corpus, "mission_read")
+    write(read, "sample", b"\0" + sample)
+    write(read, "sample_head_only", b"\2" + sample)
+    write(read, "sample_single_player", b"\4" + sample)
+    for v in (1, 4, 5, 9, 12, 15, 17, 19, 21, 23, 50, 51, 53, 54, 55, 57, 58, 59):
+        write(read, "v%d" % v, b"\0" + mission_file(v, mission_body(v, sample_map)))
+    body = mission_body(59, sample_map)
+    write(read, "cut_body", b"\0" + mission_file(59, body)[:-9])
+    long_length = mission_file(59, body)
+    write(read, "length_past_body", b"\0" + long_length[:11] + u32(len(body) + 100) + long_length[15:])
+    huge_zones = body.replace(u32(1) + zone(), u32(0x0FFFFFFF) + zone(), 1)
+    write(read, "zone_count_past_bytes", b"\0" + mission_file(59, huge_zones))
+    write(read, "version_60", b"\0" + mission_file(60, body))
+    saved = string(b"missions/m.mission") + saved_state(5) + saved_sections(59)
+    write(read, "saved_game_host", b"\x09" + mission_file(59, saved))
+    write(read, "saved_game_no_clock",
+          b"\x09" + mission_file(59, string(b"missions/m.mission") + saved_state(5, host_clock=False)
+                                 + saved_sections(59)))
+    write(read, "saved_game_no_host", b"\x01" + mission_file(59, saved))
+    write(read, "saved_game_outside", b"\x09" + mission_file(59, string(b"../m.mission") + saved_sections(59)))
+
+    records = os.path.join(corpus, "mission_records")
+    write(records, "zone", b"\0" + zone())
+    write(records, "timers_v1", b"\1" + timers(1))
+    write(records, "timers_v2", b"\1" + timers(2))
+    write(records, "timers_counts_disagree",
+          b"\1" + header(b"timerTableHeader", 2) + u32(2) + struct.pack("<qq", 1, 2) + u32(1) + string(b"a")
+          + u32(2) + i32(0) * 2 + u32(2) + i32(0) * 2 + u32(2) + i32(0) * 2)
+    write(records, "variables", b"\2" + variables())
+    for v in range(1, 5):
+        write(records, "mph_v%d" % v, b"\3" + mph(v))
+    write(records, "mph_sizeless", b"\x83" + mph(4))
+    write(records, "objective_v1", b"\4" + objective(1))
+    write(records, "objective_v2", b"\4" + objective(2))
+    write(records, "speech_list", b"\5" + speech_list())
+    write(records, "speach_list", b"\5" + speech_list(b"<speachList>"))
+    for v in range(1, 4):
+        write(records, "speech_node_v%d" % v, b"\6" + speech_node(v))
+    for v in range(1, 6):
+        write(records, "saved_state_v%d" % v, b"\7" + saved_state(v))
+    write(records, "saved_state_no_clock", b"\7" + saved_state(5, host_clock=False))
+    write(records, "saved_state_group_count_past_bytes", b"\7" + saved_state(5).replace(u32(1) + b"CT", u32(0x0FFFFFFF) + b"CT", 1))
+
+
+if __name__ == "__main__":
+    main()

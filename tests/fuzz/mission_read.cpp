@@ -1,0 +1,204 @@
+// Loads arbitrary bytes as a mission or saved game with World::loadMission,
+// through a file device that holds its files in memory, then checks what the
+// game relies on: a load either throws XMissionRead or leaves a World whose
+// entity table is whole and whose parallel tables agree; and a World that
+// loaded writes a mission that loads again and writes the same bytes.
+//
+// The first byte chooses: bit 0 a saved game (whose mission, when it names
+// "missions/m.mission", is a mission the World's writer made), bit 1 the
+// head only, bit 2 a single-player game (the brief), bit 3 a client with a
+// local host.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/file/file_device.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/file/string_file.h"
+#include "engine/report/error_record.h"
+#include "engine/report/exception.h"
+#include "game/net/server.h"
+#include "game/world/frame_source.h"
+#include "game/world/world.h"
+#include "game/world/world_handler.h"
+#include "tests/support/scripted_entity.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// Files by path, in memory: reads get a copy, writes are kept when the file
+// is released, renames move them.
+class MemoryDevice : public FileDevice {
+ public:
+  class WrittenFile : public StringFile {
+   public:
+    WrittenFile(MemoryDevice* device, std::string path) : device_(device), path_(std::move(path)) {}
+    ~WrittenFile() override {
+      const String bytes = string();
+      device_->files[path_] = std::string(bytes.text(), bytes.length());
+    }
+
+   private:
+    MemoryDevice* device_;
+    std::string path_;
+  };
+
+  File* open(const String& path, std::uint32_t mode) override {
+    const std::string name(path.text(), path.length());
+    if (mode == fileMode::write) return new WrittenFile(this, name);
+    if (mode != fileMode::read) return nullptr;
+    auto at = files.find(name);
+    if (at == files.end()) return nullptr;
+    return new StringFile(
+        String::fromBytes(at->second.data(), static_cast<std::uint32_t>(at->second.size())));
+  }
+  bool remove(const String& path) override {
+    return files.erase(std::string(path.text(), path.length())) > 0;
+  }
+  bool rename(const String& from, const String& to) override {
+    auto at = files.find(std::string(from.text(), from.length()));
+    if (at == files.end()) return false;
+    files[std::string(to.text(), to.length())] = at->second;
+    files.erase(at);
+    return true;
+  }
+  bool stat(const String& path, FileStat& out) override {
+    out = FileStat();
+    return files.count(std::string(path.text(), path.length())) > 0;
+  }
+  bool mkdir(const String&) override { return true; }
+
+  std::map<std::string, std::string> files;
+};
+
+MemoryDevice& device() {
+  static MemoryDevice* device = [] {
+    auto* d = new MemoryDevice;
+    fileManager.addDevice(d);
+    return d;
+  }();
+  return *device;
+}
+
+class FuzzClient : public FrameClient {
+ public:
+  explicit FuzzClient(bool withHost) : host_(withHost ? new Server : nullptr) {}
+  bool update() override { return false; }
+  bool runFrames() override { return false; }
+  FrameHost* localHost() const override { return host_.get(); }
+
+ private:
+  std::unique_ptr<Server> host_;
+};
+
+// Takes the World's notices, so that they do not pile up between runs.
+class AcceptingHandler : public WorldHandler {
+ public:
+  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
+};
+
+void checkWorld(World& world) {
+  check(!world.entities.empty());
+  check(world.entities[0].entity == world.nullEntity);
+  for (std::size_t i = 1; i < world.entities.size(); ++i) {
+    Entity* entity = world.entities[i].entity;
+    check(entity != nullptr);
+    if (entity != world.nullEntity) check(entity->entryIndex == i);
+  }
+  const std::size_t timers = world.timers.names.size();
+  check(world.timers.values.size() == timers && world.timers.countsDown.size() == timers &&
+        world.timers.stopped.size() == timers && world.timers.shown.size() == timers);
+  check(world.variables.values.size() == world.variables.names.size());
+  const MultiplayerHeader& h = world.multiplayerHeader;
+  check(h.teamNumbers.size() == h.teamNames.size());
+  check(h.playerNumbers.size() == h.playerNames.size() && h.playerTeams.size() == h.playerNames.size() &&
+        h.playerSetupWords.size() == h.playerNames.size());
+  check(world.briefLines.size() == world.briefKeys.size());
+  check(world.mapManager().mapReady == 1);
+}
+
+std::string writeBack(World& world) {
+  if (!world.writeMission("out.mission", nullptr, false, nullptr)) return std::string();
+  return device().files["out.mission"];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > (1u << 20)) return 0;
+  warningRecord.handler = nullptr;
+  const std::uint8_t choice = size > 0 ? data[0] : 0;
+  const std::string bytes(reinterpret_cast<const char*>(size > 0 ? data + 1 : data), size > 0 ? size - 1 : 0);
+  MemoryDevice& files = device();
+  static const std::int32_t registered = scriptedEntityClassNumber;
+  (void)registered;
+  World* saved = theWorld;
+  // The mission of the saved games: an empty World's, written once.
+  static const std::string mission = [] {
+    World* before = theWorld;
+    std::string bytes;
+    {
+      auto world = std::make_unique<World>();
+      theWorld = world.get();
+      world->mapManager().setBounds(MapBox{0, 0, 0, 256, 0, 256});
+      world->mapManager().buildGrid();
+      check(world->writeMission("missions/m.mission", nullptr, false, nullptr));
+      bytes = device().files["missions/m.mission"];
+    }
+    theWorld = before;
+    return bytes;
+  }();
+  files.files.clear();
+  files.files["fuzz.mission"] = bytes;
+  files.files["user/save/fuzz.sav"] = bytes;
+  files.files["missions/m.mission"] = mission;
+
+  static AcceptingHandler handler;
+  {
+    auto world = std::make_unique<World>();
+    theWorld = world.get();
+    world->worldHandler = &handler;
+    world->singlePlayer = (choice & 4) != 0 ? 1 : 0;
+    World::playVoice = [](const String&) {};
+    FuzzClient client((choice & 8) != 0);
+    const bool savedGame = (choice & 1) != 0;
+    const bool contents = (choice & 2) == 0;
+    bool loaded = false;
+    try {
+      world->loadMission(savedGame ? "user/save/fuzz.sav" : "fuzz.mission", contents, nullptr, savedGame,
+                         &client);
+      loaded = true;
+    } catch (const XMissionRead&) {
+    }
+    if (loaded) {
+      checkWorld(*world);
+      if (contents && !savedGame) {
+        const std::string first = writeBack(*world);
+        check(!first.empty());
+        files.files["again.mission"] = first;
+        auto again = std::make_unique<World>();
+        theWorld = again.get();
+        again->worldHandler = &handler;
+        try {
+          again->loadMission("again.mission", true, nullptr, false, nullptr);
+        } catch (const XMissionRead&) {
+          check(false);
+        }
+        checkWorld(*again);
+        check(writeBack(*again) == first);
+        for (Player& player : again->players) player.reset();
+        again.reset();
+        theWorld = world.get();
+      }
+    }
+    for (Player& player : world->players) player.reset();
+  }
+  theWorld = saved;
+  return 0;
+}

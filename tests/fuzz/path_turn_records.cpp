@@ -1,0 +1,92 @@
+// Reads arbitrary bytes as the two records of the turns and the walk: an
+// actor's saved path finder and a turn group's "CT" record. A record that
+// reads writes back to bytes that read and write back the same; a path
+// finder's current point lies on its path or walking is over.
+//
+// The first byte chooses the record (bit 0) and whether the stream can tell
+// its size (bit 7: it cannot, so a reader must bound its counts by reading).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/file/file.h"
+#include "engine/file/string_file.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_stream.h"
+#include "game/entity/actor/path_finder.h"
+#include "game/world/turn_group.h"
+#include "tests/fuzz/sizeless_file.h"
+
+namespace {
+
+constexpr MapPoint walkerBox{2, 8, 2};
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+int quiet(const char*) { return 0; }
+
+File* fileOver(const std::uint8_t* data, std::size_t size, bool sized) {
+  if (sized) return new StringFile(String::fromBytes(data, static_cast<std::uint32_t>(size)));
+  return new SizelessFile(data, size);
+}
+
+template <typename Record>
+std::string written(const Record& record) {
+  auto* file = new StringFile;
+  {
+    BOStream output(true, file);
+    check(record.write(output));
+  }
+  const String bytes = file->string();
+  file->release();
+  return std::string(bytes.text(), bytes.length());
+}
+
+template <typename Record, typename Make>
+void stable(const Record& record, Make&& make) {
+  const std::string first = written(record);
+  auto again = make();
+  BIStream input(false,
+                 new StringFile(String::fromBytes(first.data(), static_cast<std::uint32_t>(first.size()))));
+  check(again->read(input));
+  check(written(*again) == first);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  warningRecord.handler = quiet;
+  const std::uint8_t mode = data[0];
+  const bool sized = (mode & 0x80) == 0;
+  const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(rest.data());
+  BIStream input(false, fileOver(bytes, rest.size(), sized));
+
+  if ((mode & 1) == 0) {
+    const auto make = [] { return std::make_unique<PathFinder>(walkerBox, nullptr, false); };
+    auto finder = make();
+    if (finder->read(input)) {
+      if (!finder->isFinished()) {
+        bool onPath = false;
+        for (const MapPoint& point : finder->path()) onPath = onPath || point == finder->currentPoint();
+        check(onPath);
+      }
+      stable(*finder, make);
+    } else {
+      check(finder->isFinished() && finder->path().empty());
+    }
+  } else {
+    const auto make = [] { return std::make_unique<TurnGroup>(); };
+    auto group = make();
+    if (group->read(input))
+      stable(*group, make);
+    else
+      check(group->members.empty());
+  }
+  return 0;
+}

@@ -1,0 +1,307 @@
+// Action points: the refund's floor, the real-time refill and the turn's
+// reset, unconsciousness counted down by both, the posture prices, the
+// skill bank paid over several turns, "skillOutOfReach", picking up, the
+// penalty pairs and the turn armour bonus.
+
+#include <gtest/gtest.h>
+
+#include "game/core/tables.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/collectable.h"
+#include "tests/game/entity/walker_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace walker_test;
+
+// Something a skill is used on; it records each use.
+class Workbench : public Entity {
+ public:
+  bool acceptsSkill(const String&) override { return true; }
+  ActionResult applySkill(const String& skill, EntityHandle user, EntityHandle) override {
+    uses.emplace_back(skill.text(), user);
+    ActionResult result;
+    result.flags = 0;
+    return result;
+  }
+  std::vector<std::pair<std::string, EntityHandle>> uses;
+};
+
+class ActionPoints : public ::testing::Test {
+ protected:
+  Workbench& bench(const Vec3& at) {
+    auto* b = static_cast<Workbench*>(w.placeEntity(new Workbench));
+    b->box = MapBox{0, 0, 0, 2, 4, 2};
+    b->anchor = Vec3{-0.25f, 0.0f, -0.25f};
+    b->position = at;
+    b->updateMapPosition();
+    return *b;
+  }
+
+  WalkerWorld w;
+  World& world = w.world();
+};
+
+TEST_F(ActionPoints, RefundsAndRefillsStayWithinZeroAndTheMaximum) {
+  Actor& a = w.walker(onFloor(10, 10));
+  ASSERT_EQ(a.attributes.effective.derived[Derived::maxActionPoints], 10);
+  a.status.actionPoints = 1.04f;
+  a.refundActionPoints(-1.0f);
+  EXPECT_EQ(a.status.actionPoints, 0.0f);
+  a.refundActionPoints(25.0f);
+  EXPECT_EQ(a.status.actionPoints, 10.0f);
+  EXPECT_FLOAT_EQ(a.getActionPointFraction(), 1.0f);
+
+  // Real time: max × step, up to the maximum; a negative step spends.
+  a.status.actionPoints = 4.0f;
+  a.regenerateActionPoints(0.03f);
+  EXPECT_FLOAT_EQ(a.status.actionPoints, 4.3f);
+  a.regenerateActionPoints(-5.0f);
+  EXPECT_EQ(a.status.actionPoints, 0.0f);
+
+  // Turn-based play: a positive step changes nothing, a negative one still
+  // spends.
+  holdTurnMode(world, 1);
+  a.status.actionPoints = 4.0f;
+  a.regenerateActionPoints(0.03f);
+  EXPECT_EQ(a.status.actionPoints, 4.0f);
+  a.regenerateActionPoints(-1.0f);
+  EXPECT_EQ(a.status.actionPoints, 3.0f);
+}
+
+TEST_F(ActionPoints, UnconsciousnessIsCountedDownByRefillsAndTurns) {
+  Actor& a = w.walker(onFloor(10, 10));
+  a.status.actionPoints = 0.0f;
+  a.unconscious = 1;
+  a.unconsciousTime = 0.5f;
+  // 10 × 0.03 = 0.3 a step: still out after one, awake and refilled after
+  // the second.
+  a.regenerateActionPoints(0.03f);
+  EXPECT_FLOAT_EQ(a.unconsciousTime, 0.2f);
+  EXPECT_EQ(a.status.actionPoints, 0.0f);
+  EXPECT_FALSE(a.spendActionPoints("pickup", EntityHandle()));
+  a.regenerateActionPoints(0.03f);
+  EXPECT_EQ(a.unconscious, 0);
+  EXPECT_EQ(a.unconsciousTime, 0.0f);
+  EXPECT_FLOAT_EQ(a.status.actionPoints, 0.3f);
+
+  // -1.0: out until woken, however long the refill runs.
+  a.unconscious = 1;
+  a.unconsciousTime = -1.0f;
+  for (int i = 0; i < 1000; ++i) a.regenerateActionPoints(0.03f);
+  EXPECT_EQ(a.unconsciousTime, -1.0f);
+  EXPECT_FLOAT_EQ(a.status.actionPoints, 0.3f);
+
+  // A turn's start: the maximum goes into sleeping it off; the rest wakes.
+  holdTurnMode(world, 2);
+  a.unconsciousTime = 13.0f;
+  a.resetActionPoints(true);
+  EXPECT_FLOAT_EQ(a.unconsciousTime, 3.0f);
+  EXPECT_FLOAT_EQ(a.status.actionPoints, 0.3f);
+  a.resetActionPoints(true);
+  EXPECT_EQ(a.unconscious, 0);
+  EXPECT_FLOAT_EQ(a.status.actionPoints, 7.0f);
+  a.resetActionPoints(true);
+  EXPECT_EQ(a.status.actionPoints, 10.0f);
+  a.resetActionPoints(false);
+  EXPECT_EQ(a.status.actionPoints, 0.0f);
+  world.turnMode = 0;
+  a.resetActionPoints(true);
+  EXPECT_EQ(a.status.actionPoints, 10.0f);
+}
+
+TEST_F(ActionPoints, PosturesAreFreeInRealTimeAndCostTheStanceInTurns) {
+  Actor& a = w.walker(onFloor(10, 10));
+  const float stance = static_cast<float>(Tables::getActionCost("stance", a.handle));
+  ASSERT_EQ(stance, 2.0f);
+  using namespace ActorNames;
+  EXPECT_TRUE(a.spendActionPoints(Prone, EntityHandle()));
+  EXPECT_EQ(a.status.actionPoints, 10.0f);
+
+  holdTurnMode(world, 1);
+  const struct {
+    const String& from;
+    const String& to;
+    float cost;
+  } cases[] = {
+      {Stand, Crouch, stance}, {Stand, Prone, 2 * stance}, {Prone, Stand, 2 * stance},
+      {Prone, Crouch, stance}, {Crouch, Stand, stance},    {Crouch, Prone, stance},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from.text()) + " to " + c.to.text());
+    a.posture = c.from;
+    a.status.actionPoints = 10.0f;
+    EXPECT_TRUE(a.spendActionPoints(c.to, EntityHandle()));
+    EXPECT_FLOAT_EQ(a.status.actionPoints, 10.0f - c.cost);
+  }
+
+  // Too few points: code 8, and in turns the chosen stance goes back to the
+  // posture held.
+  a.posture = Stand;
+  a.selectedStance = 2;
+  a.status.actionPoints = 3.0f;
+  EXPECT_EQ(a.changePosture(Prone).flags, ActionResult::BadAP);
+  EXPECT_EQ(a.selectedStance, 0);
+  EXPECT_EQ(a.status.actionPoints, 3.0f);
+  EXPECT_EQ(a.changePosture(Stand).flags, 0);
+  // Fewer than one point pays for nothing.
+  a.status.actionPoints = 0.9f;
+  EXPECT_FALSE(a.spendActionPoints("pickup", EntityHandle()));
+}
+
+TEST_F(ActionPoints, ASkillDearerThanThePointsLeftEndsTheTurnAndCompletesInALaterOne) {
+  Actor& a = w.walker(onFloor(10, 10));
+  w.walker(onFloor(30, 10), 2);
+  Workbench& target = bench(onFloor(10, 12.5f));
+  world.gameSettings.turnBased = 1;
+  world.startCombat(a.handle, false);
+  ASSERT_EQ(world.getTurnEntity(), a.handle);
+
+  // "doctor" is paid over time: 15 points owed, 6 there.
+  a.pendingTarget = target.handle;
+  a.pendingIndex = Skills::doctor;
+  a.skillBank = static_cast<float>(Tables::getActionCost("doctor", a.handle));
+  ASSERT_EQ(a.skillBank, 15.0f);
+  a.status.actionPoints = 6.0f;
+  ASSERT_TRUE(a.spendActionPoints("doctor", EntityHandle()));
+  EXPECT_EQ(a.status.actionPoints, 0.0f);
+  EXPECT_EQ(a.skillBank, 9.0f);
+  EXPECT_FALSE(a.havingTurn);
+  EXPECT_NE(world.getTurnEntity(), a.handle);
+
+  // The manipulation ends in the other side's turn: still owed, in reach,
+  // the work goes on.
+  EXPECT_EQ(a.continueSkillUse().flags, 0);
+  EXPECT_TRUE(target.uses.empty());
+  EXPECT_EQ(a.pendingTarget, target.handle);
+
+  // The next cycle fills the points: the skill completes and pays the rest.
+  world.nextTurn();
+  ASSERT_EQ(world.getTurnEntity(), a.handle);
+  EXPECT_EQ(a.status.actionPoints, 10.0f);
+  EXPECT_EQ(a.continueSkillUse().flags, 0);
+  ASSERT_EQ(target.uses.size(), 1u);
+  EXPECT_EQ(target.uses[0].first, "doctor");
+  EXPECT_EQ(a.status.actionPoints, 1.0f);
+  EXPECT_EQ(a.skillTarget, target.handle);
+  EXPECT_FALSE(a.pendingTarget.isValid());
+  EXPECT_EQ(a.pendingIndex, -1);
+  EXPECT_EQ(a.skillBank, 0.0f);
+
+  // A bank the points cover is paid once, not again at completion.
+  a.pendingTarget = target.handle;
+  a.pendingIndex = Skills::repair;
+  a.skillBank = 4.0f;
+  a.status.actionPoints = 9.0f;
+  ASSERT_TRUE(a.spendActionPoints("repair", EntityHandle()));
+  EXPECT_EQ(a.status.actionPoints, 5.0f);
+  a.continueSkillUse();
+  EXPECT_EQ(a.status.actionPoints, 5.0f);
+  EXPECT_EQ(target.uses.size(), 2u);
+}
+
+TEST_F(ActionPoints, ARefillPaysTheBankFirstAndATargetOutOfReachIsGivenUp) {
+  language.reasonTable.clear();
+  const std::string table = "ent_skillOutOfReach = \"Out of reach.\"\r\n";
+  language.reasonTable.parse(table.c_str(), table.size(), "test");
+  Actor& a = w.walker(onFloor(10, 10));
+  Workbench& target = bench(onFloor(30, 30));
+  a.pendingTarget = target.handle;
+  a.pendingIndex = Skills::doctor;
+  a.skillBank = 15.0f;
+  a.status.actionPoints = 2.0f;
+  a.regenerateActionPoints(0.1f);
+  EXPECT_EQ(a.skillBank, 14.0f);
+  EXPECT_EQ(a.status.actionPoints, 2.0f);
+
+  a.currentAction = ActorNames::Magic;
+  world.tickTime = 100.0f;
+  EXPECT_EQ(a.continueSkillUse().flags, 0);
+  ASSERT_EQ(w.listener.texts.size(), 1u);
+  EXPECT_EQ(w.listener.texts[0].first, a.handle);
+  EXPECT_EQ(w.listener.texts[0].second, "Out of reach.");
+  // Given up without paying, and the actor stands idle a while.
+  EXPECT_EQ(a.status.actionPoints, 2.0f);
+  EXPECT_FALSE(a.pendingTarget.isValid());
+  EXPECT_EQ(a.skillBank, 0.0f);
+  EXPECT_TRUE(target.uses.empty());
+  EXPECT_TRUE(a.isIdleAction());
+  EXPECT_FLOAT_EQ(a.nextEngineThink(), 100.4f);
+  language.reasonTable.clear();
+}
+
+TEST_F(ActionPoints, PickingUpPaysStartsTheActionAndTakesTheItemAtItsFrame) {
+  Actor& a = w.walker(onFloor(10, 10));
+  auto* item = static_cast<Collectable*>(Collectable::classType.create(true));
+  item->box = MapBox{0, 0, 0, 1, 1, 1};
+  item->position = onFloor(10, 12);
+  item->updateMapPosition();
+  auto* far = static_cast<Collectable*>(Collectable::classType.create(true));
+  far->position = onFloor(30, 30);
+  far->updateMapPosition();
+
+  EXPECT_EQ(a.pickUp(far->handle, 1).flags, 0);
+  EXPECT_FALSE(a.pendingItem.isValid());
+  EXPECT_EQ(a.status.actionPoints, 10.0f);
+
+  a.status.actionPoints = 0.5f;
+  EXPECT_EQ(a.pickUp(item->handle, 1).flags, ActionResult::BadAP);
+
+  // A count of 0 or less asks how many of a stack; a single item is one.
+  a.status.actionPoints = 10.0f;
+  item->setCount(3);
+  EXPECT_EQ(a.pickUp(item->handle, 0).flags, 0);
+  ASSERT_EQ(w.listener.stacks.size(), 1u);
+  EXPECT_EQ(w.listener.stacks[0].second, item->handle);
+
+  item->setCount(1);
+  EXPECT_EQ(a.pickUp(item->handle, 0).flags, 0);
+  EXPECT_EQ(w.listener.stacks.size(), 1u);
+  EXPECT_EQ(a.currentAction, ActorNames::Pickup);
+  EXPECT_EQ(a.pendingItem, item->handle);
+  EXPECT_EQ(a.pendingIndex, 1);
+  // One point for each pick-up started.
+  EXPECT_EQ(a.status.actionPoints, 8.0f);
+  // The sequence's action frame takes it: the carried stack is the item's
+  // own, off the map.
+  a.stepSequence();
+  const EntityHandleList carried = a.getItems();
+  ASSERT_EQ(carried.size(), 1u);
+  EntityHandle stack = carried.front();
+  EXPECT_EQ(stack.get()->getCount(), 1);
+  EXPECT_FALSE(stack.get()->isFiled());
+  EXPECT_FALSE(a.pendingItem.isValid());
+  EXPECT_EQ(a.pendingIndex, -1);
+  // A second action frame takes nothing more.
+  a.onActionFrame();
+  EXPECT_EQ(a.getItems().size(), 1u);
+}
+
+TEST_F(ActionPoints, PenaltiesGenderAndTheTurnArmourBonus) {
+  Actor& a = w.walker(onFloor(10, 10));
+  const Attributes before = a.attributes.effective;
+  a.applyPerceptionPenalty();
+  EXPECT_EQ(a.attributes.modifiers.stats[Stats::perception], -5);
+  a.applyMentalPenalty();
+  EXPECT_EQ(a.attributes.modifiers.stats[Stats::perception], -7);
+  EXPECT_EQ(a.attributes.modifiers.stats[Stats::intelligence], -4);
+  EXPECT_EQ(a.attributes.modifiers.stats[Stats::agility], -2);
+  a.removePerceptionPenalty();
+  a.removeMentalPenalty();
+  EXPECT_EQ(a.attributes.effective, before);
+
+  for (std::int32_t sex : {0, 1, 2}) {
+    a.attributes.effective.traits[Traits::sex] = sex;
+    EXPECT_EQ(a.isMale(), sex == 0);
+    EXPECT_EQ(a.isFemale(), sex == 1);
+  }
+
+  a.status.actionPoints = 3.9f;
+  a.keepUnspentActionPoints();
+  EXPECT_EQ(a.attributes.modifiers.traits[Traits::bonusAC], 3);
+  a.clearTurnArmourBonus();
+  EXPECT_EQ(a.attributes.modifiers.traits[Traits::bonusAC], 0);
+}
+
+}  // namespace

@@ -1,0 +1,436 @@
+// Actor movement on the grid map: the move order's budgets and switches,
+// walking a path through the thinks, paying for it in turn-based play,
+// waiting for a walking actor before a detour, asking an AI's brain, the
+// re-route after 45 blocked thinks, the walk cost query, the placement
+// tests, the nudge out of a blocked start, the speed factor and the
+// knock-down push.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/math/saturating.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/collectable.h"
+#include "game/entity/entity_registry.h"
+#include "tests/game/entity/walker_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace walker_test;
+
+// A door: a map entity that answers isDoor.
+class Door : public Entity {
+ public:
+  bool isDoor() override { return true; }
+  bool isUsable() override { return true; }
+};
+
+// The physics entity as far as the push needs it: what the actor sets.
+class PhysicsBody : public Entity {
+ public:
+  class ClassTypePhysics : public Entity::ClassType {
+   public:
+    Entity* create(bool addToWorld) const override { return finishCreate(new PhysicsBody, addToWorld); }
+    String getName() const override { return "Physics"; }
+  };
+  static ClassTypePhysics classType;
+  ClassType& getClassType() override { return classType; }
+  void setPhysicsFlags(bool a, bool b, bool c, bool d, bool e, bool f) override {
+    switches = {a, b, c, d, e, f};
+  }
+  void setPhysicsState(const Vec3&, const Vec3&, float, const Vec3&, float, float) override { ++stateSets; }
+  std::vector<bool> switches;
+  int stateSets = 0;
+};
+PhysicsBody::ClassTypePhysics PhysicsBody::classType;
+const ClassRegistration physicsRegistration(PhysicsBody::classType);
+
+class Movement : public ::testing::Test {
+ protected:
+  // Thinks the actor through the World's ticks until its walk is over.
+  void walk(Actor& a, int maxTicks = 400) {
+    a.setNextEngineThink(world.tickTime);
+    for (int i = 0; i < maxTicks && a.pathFinder != nullptr; ++i) w.ticks(1);
+  }
+  // Turn-based play that lasts: the actor's turn goes on.
+  void turns(Actor& a) {
+    TurnGroup group;
+    group.members.push_back(a.handle);
+    world.turnGroups = {group};
+    world.currentTurnGroup = 0;
+    world.turnMode = 1;
+    a.havingTurn = 1;
+    a.keepTurn = 1;
+  }
+  float distance(const Vec3& a, const Vec3& b) { return length(a - b); }
+
+  WalkerWorld w;
+  World& world = w.world();
+};
+
+TEST_F(Movement, AnOrderToTheOwnPositionStopsAWalkWithoutASearch) {
+  Actor& a = w.walker(onFloor(4, 10));
+  a.moveTo(a.position, false, 0.0f, 1.0f, 0);
+  EXPECT_EQ(a.pathFinder, nullptr);
+  a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
+  ASSERT_NE(a.pathFinder, nullptr);
+  EXPECT_TRUE(a.isMoving());
+  // Headed for where it was sent, not for the corner of its box there.
+  EXPECT_EQ(a.getPosition(), onFloor(16, 10));
+  a.moveTo(a.position, false, 0.0f, 1.0f, 0);
+  EXPECT_EQ(a.pathFinder, nullptr);
+  EXPECT_FALSE(a.isMoving());
+  EXPECT_EQ(a.getPosition(), a.position);
+
+  ReportCapture warnings;
+  a.moveTo(Vec3{}, false, 0.0f, 1.0f, 0);
+  EXPECT_EQ(a.pathFinder, nullptr);
+  ASSERT_EQ(warnings.count(), 1);
+  EXPECT_NE(warnings.last().find("Null destination given to AI"), std::string::npos);
+}
+
+TEST_F(Movement, TheOrderSetsBudgetsLimitAndSwitches) {
+  Actor& player = w.walker(onFloor(3, 3));
+  Actor& ai = w.walker(onFloor(3, 5), 2, WalkerWorld::Brain::base);
+  const struct {
+    const char* what;
+    bool human;
+    Vec3 to;
+    float effort;
+    std::int32_t budget, limit;
+    bool nearFlag;
+  } cases[] = {
+      // 24 and 32 cells: d = 40, onto standable ground at the same height:
+      // effort 1 + 1.5 + 1.5, held to 3; trunc(max(1200, 800) × 3).
+      {"player, 40 cells", true, onFloor(27, 35), 1.0f, 850, 3600, false},
+      {"computer, 40 cells", false, onFloor(27, 37), 1.0f, 300, 2400, false},
+      // Into the wall: no effort added; max(500, 20 × 17) × 1.
+      {"computer into the wall", false, onFloor(20.5f, 5), 1.0f, 300, 500, false},
+      // 0.2 is held to 0.5: trunc(1200 × 0.5).
+      {"player into the wall, little effort", true, onFloor(20.5f, 3), 0.2f, 600, 600, false},
+      // Onto the step, one cell up: 1 + 1.5 = 2.5 × max(1200, 20 × 30).
+      {"player onto the step", true, Vec3{8 * 0.25f, 2 * 0.25f, 33 * 0.25f}, 1.0f, 850, 3000, false},
+      // Four cells: near, and lenient for the computer's actor.
+      {"player nearby", true, onFloor(7, 3), 1.0f, 850, 3600, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Actor& a = c.human ? player : ai;
+    a.moveTo(c.to, false, 0.0f, c.effort, 0);
+    ASSERT_NE(a.pathFinder, nullptr);
+    EXPECT_EQ(a.pathFinder->perThinkBudget, c.budget);
+    EXPECT_EQ(a.pathFinder->totalLimit, c.limit);
+    EXPECT_EQ(a.pathFinder->nearFlag, c.nearFlag);
+    EXPECT_EQ(a.pathFinder->lenientFlag, !c.human);
+    EXPECT_EQ(a.pathFinder->acceptBest, true);
+    EXPECT_EQ(a.pathFinder->requestedGoal,
+              (MapPoint{truncateSaturated(c.to.x * 4.0f) - 1, truncateSaturated(c.to.y * 4.0f),
+                        truncateSaturated(c.to.z * 4.0f) - 1}));
+    a.stopActions(true);
+  }
+  // In turn-based play every search counts other actors.
+  turns(player);
+  player.moveTo(onFloor(27, 35), false, 0.0f, 1.0f, 0);
+  EXPECT_TRUE(player.pathFinder->nearFlag);
+}
+
+TEST_F(Movement, AWalkFollowsThePathRoundTheWallAndEndsAtTheGoal) {
+  Actor& a = w.walker(onFloor(10, 6));
+  a.moveTo(onFloor(30, 6), false, 0.0f, 1.0f, 0);
+  ASSERT_NE(a.pathFinder, nullptr);
+  float furthestNorth = 0.0f;
+  a.setNextEngineThink(world.tickTime);
+  for (int i = 0; i < 600 && a.pathFinder != nullptr; ++i) {
+    w.ticks(1);
+    furthestNorth = std::max(furthestNorth, a.position.z);
+    // Never inside the wall.
+    EXPECT_FALSE(a.box.overlaps(GridMap::wall)) << i;
+  }
+  EXPECT_EQ(a.pathFinder, nullptr);
+  EXPECT_LT(distance(a.position, onFloor(30, 6)), 0.3f);
+  EXPECT_GT(furthestNorth, 28 * 0.25f);
+  // Real time: walking costs nothing.
+  EXPECT_EQ(a.status.actionPoints, 10.0f);
+  EXPECT_FALSE(a.isMoving());
+}
+
+TEST_F(Movement, AWalkClimbsTheLadderOntoThePlatformAndBackDown) {
+  Actor& a = w.walker(onFloor(24, 34));
+  // The platform's top is 8 cells up; its middle, where the walk ends.
+  const Vec3 top{35 * 0.25f, 9 * 0.25f, 35 * 0.25f};
+  const struct {
+    const char* what;
+    Vec3 to;
+    const String& climb;
+  } legs[] = {{"up", top, ActorNames::Climbup}, {"down", onFloor(24, 34), ActorNames::Climbdown}};
+  for (const auto& leg : legs) {
+    SCOPED_TRACE(leg.what);
+    a.moveTo(leg.to, false, 0.0f, 1.0f, 0);
+    ASSERT_NE(a.pathFinder, nullptr);
+    bool climbed = false;
+    a.setNextEngineThink(world.tickTime);
+    for (int i = 0; i < 800 && a.pathFinder != nullptr; ++i) {
+      w.ticks(1);
+      climbed = climbed || a.currentAction == leg.climb;
+      // Never inside the platform.
+      EXPECT_FALSE(a.box.overlaps(GridMap::platform)) << i;
+    }
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_TRUE(climbed);
+    EXPECT_LT(distance(a.position, leg.to), 0.3f);
+    EXPECT_EQ(a.position.y, leg.to.y);
+    EXPECT_FALSE(a.isMoving());
+  }
+}
+
+TEST_F(Movement, InTurnsAWalkPaysAPointPerOneAndAHalfUnitsAndStopsAtZeroOrTheReserve) {
+  const struct {
+    const char* what;
+    std::int32_t perk;
+    float points;
+    std::int32_t reserve;
+    float unitsPerPoint;
+  } cases[] = {
+      {"no perk", 0, 3.0f, 0, 1.5f},
+      {"one rank", 1, 3.0f, 0, 1.8f},
+      {"two ranks", 2, 3.0f, 0, 2.1f},
+      {"a reserve of 2", 0, 5.0f, 2, 1.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The row north of the wall's end is clear from side to side.
+    Actor& a = w.walker(onFloor(2, 29));
+    turns(a);
+    a.attributes.base.perks[Perks::bonusMove] = c.perk;
+    a.attributes.recompute();
+    a.status.actionPoints = c.points;
+    const Vec3 start = a.position;
+    a.moveTo(Vec3{start.x + 8.0f, start.y, start.z}, false, 0.0f, 1.0f, 0);
+    a.apReserve = c.reserve;
+    walk(a);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_EQ(a.apReserve, 0);
+    const float paid = c.points - a.status.actionPoints;
+    const float walked = distance(a.position, start);
+    // Every step walked was paid at the rate; the last paid step may stop
+    // short of walking.
+    const float stride = walkStride * a.getSpeedFactor();
+    EXPECT_LE(walked, paid * c.unitsPerPoint + 1e-3f);
+    EXPECT_GE(walked, paid * c.unitsPerPoint - stride - 1e-3f);
+    if (c.reserve == 0) {
+      EXPECT_EQ(a.status.actionPoints, 0.0f);
+    } else {
+      EXPECT_GE(a.status.actionPoints, static_cast<float>(c.reserve));
+      EXPECT_LT(a.status.actionPoints, static_cast<float>(c.reserve) + stride / c.unitsPerPoint + 1e-3f);
+    }
+    world.turnMode = 0;
+    world.turnGroups.clear();
+    a.destroy();
+  }
+}
+
+TEST_F(Movement, TheWalkCostQueryIsAPointPerOneAndAHalfUnitsOrMinusOne) {
+  Actor& a = w.walker(onFloor(3, 29));
+  // 24 cells east along the clear row: 6 units.
+  const Vec3 six = onFloor(27, 29);
+  a.status.actionPoints = 10.5f;
+  // 6 / 1.5 = 4: trunc(10.5) - trunc(6.5).
+  EXPECT_EQ(a.findPathLength(six), 4);
+  // One perk rank: 6 / 1.8 = 3.33: 10 - trunc(7.17).
+  a.attributes.effective.perks[Perks::bonusMove] = 1;
+  EXPECT_EQ(a.findPathLength(six), 3);
+  a.attributes.effective.perks[Perks::bonusMove] = 0;
+  EXPECT_EQ(a.findPathLength(a.position), 0);
+  // Dearer than the points left; out of reach; dead.
+  a.status.actionPoints = 3.9f;
+  EXPECT_EQ(a.findPathLength(six), -1);
+  a.status.actionPoints = 10.0f;
+  EXPECT_EQ(a.findPathLength(onFloor(20.5f, 10)), -1);
+  EXPECT_EQ(a.findPathLength(Vec3{3.0f, 5.0f, 5.0f}), -1);
+  a.makeDead = 1;
+  EXPECT_EQ(a.findPathLength(six), -1);
+}
+
+TEST_F(Movement, APlayerWaitsThreeThinksForAWalkingActorBeforeADetour) {
+  Actor& a = w.walker(onFloor(4, 10));
+  Actor& b = w.walker(onFloor(6, 10), 2);
+  b.currentAction = ActorNames::Walk;
+  a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
+  ASSERT_NE(a.pathFinder, nullptr);
+  ASSERT_FALSE(a.pathFinder->nearFlag);
+  const Vec3 start = a.position;
+  for (int think = 1; think <= 3; ++think) {
+    SCOPED_TRACE(think);
+    a.moveStep();
+    EXPECT_EQ(a.stuckCounter, think);
+    EXPECT_EQ(a.position, start);
+    // No detour yet: the search still ignores other actors.
+    EXPECT_FALSE(a.pathFinder->nearFlag);
+  }
+  a.moveStep();
+  EXPECT_EQ(a.stuckCounter, 4);
+  ASSERT_NE(a.pathFinder, nullptr);
+  EXPECT_TRUE(a.pathFinder->nearFlag);
+  EXPECT_TRUE(a.pathFinder->noSmoothing);
+  EXPECT_EQ(a.nextEngineThink(), world.tickTime);
+
+  // The detour leads round b to the goal.
+  walk(a);
+  EXPECT_LT(distance(a.position, onFloor(16, 10)), 0.3f);
+}
+
+TEST_F(Movement, AnAIOffersTheBlockerToItsBrainFirst) {
+  Actor& a = w.walker(onFloor(4, 10), 2, WalkerWorld::Brain::recording);
+  auto& brain = *static_cast<RecordingBrain*>(a.attached.get());
+  Actor& b = w.walker(onFloor(6, 10), 2, WalkerWorld::Brain::recording);
+  a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
+  brain.takesBlocker = true;
+  a.moveStep();
+  ASSERT_EQ(brain.offered.size(), 1u);
+  EXPECT_EQ(brain.offered[0], static_cast<MapObjectCore*>(&b));
+  // The brain took it: the step ends there, not counted as stuck.
+  EXPECT_EQ(a.stuckCounter, 0);
+
+  // Not taken: another AI-driven actor is shown to the brain as one.
+  brain.takesBlocker = false;
+  a.moveStep();
+  EXPECT_EQ(brain.offered.size(), 2u);
+  ASSERT_EQ(brain.passing.size(), 1u);
+  EXPECT_EQ(brain.passing[0], static_cast<MapObjectCore*>(&b));
+  EXPECT_EQ(a.stuckCounter, 1);
+}
+
+TEST_F(Movement, ABlockedActorRetriesNowAndThenAndAfterFortyFiveThinksSearchesAgain) {
+  Actor& a = w.walker(onFloor(4, 10));
+  a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
+  // Blocked earlier where another actor now stands; the next step itself
+  // is free.
+  Actor& b = w.walker(onFloor(8, 10), 2);
+  const Vec3 start = a.position;
+  const std::int32_t every = a.entryIndex % 4 + 3;
+  for (std::int32_t stuck = 1; stuck <= every; ++stuck) {
+    SCOPED_TRACE(stuck);
+    a.position = start;
+    a.updateMapPosition();
+    a.pathFinder->abort = true;
+    a.waitPosition = b.position;
+    a.stuckCounter = stuck - 1;
+    a.setSequence(ActorNames::Walk, String());
+    a.moveStep();
+    if (stuck < every) {
+      // Waits, standing idle.
+      EXPECT_EQ(a.stuckCounter, stuck);
+      EXPECT_TRUE(a.isIdleAction());
+      EXPECT_TRUE(a.pathFinder->abort);
+      EXPECT_EQ(a.position, start);
+    } else {
+      // Tries again, and the step is free.
+      EXPECT_FALSE(a.pathFinder->abort);
+      EXPECT_EQ(a.stuckCounter, 0);
+      EXPECT_GT(a.position.x, start.x);
+    }
+  }
+
+  // The 46th blocked think: a new search for the whole way, with at least
+  // half a unit of tolerance.
+  a.pathFinder->abort = true;
+  a.waitPosition = b.position;
+  a.stuckCounter = 45;
+  a.pathFinder->reservedPoint = MapPoint{7, 7, 7};
+  a.moveStep();
+  ASSERT_NE(a.pathFinder, nullptr);
+  EXPECT_EQ(a.pathFinder->reservedPoint, MapPoint{});
+  EXPECT_EQ(a.stuckCounter, 0);
+  EXPECT_FLOAT_EQ(a.pathFinder->tolerance, 0.25f);
+  // The goal cell stays where it was.
+  EXPECT_EQ(a.pathFinder->requestedGoal, (MapPoint{15, 1, 9}));
+  EXPECT_EQ(a.getPosition(), onFloor(16, 10));
+}
+
+TEST_F(Movement, PlacementTestsDoorsAndNudges) {
+  Actor& a = w.walker(onFloor(10, 10));
+  EXPECT_TRUE(a.fitsStandingAt(onFloor(10, 14), true));
+  EXPECT_TRUE(a.fitsProneAt(onFloor(10, 14), true));
+  // Against the wall; in the air (free, but nothing below).
+  EXPECT_FALSE(a.fitsStandingAt(onFloor(20.5f, 10), false));
+  const Vec3 air{2.5f, 2.0f, 2.5f};
+  EXPECT_TRUE(a.fitsStandingAt(air, false));
+  EXPECT_FALSE(a.fitsStandingAt(air, true));
+  // A crouching box fits under what a standing one does not.
+  w.grid.scene.place(MapBox{13, 6, 13, 16, 10, 16});
+  EXPECT_FALSE(a.fitsStandingAt(onFloor(14.5f, 14.5f), true));
+  EXPECT_TRUE(a.fitsCrouchingAt(onFloor(14.5f, 14.5f), true));
+  a.crouchSupport = 0;
+  EXPECT_FALSE(a.fitsCrouchingAt(onFloor(14.5f, 14.5f), true));
+  EXPECT_FALSE(a.fitsProneAt(onFloor(10, 14), true));
+
+  // A door touching the actor's box.
+  EXPECT_FALSE(a.touchesDoor());
+  auto* door = static_cast<Door*>(w.placeEntity(new Door));
+  door->box = MapBox{0, 0, 0, 1, 8, 2};
+  door->position = onFloor(10.5f, 10);
+  door->updateMapPosition();
+  EXPECT_TRUE(a.touchesDoor());
+  a.moveTo(onFloor(3, 10), false, 0.0f, 1.0f, 0);
+  EXPECT_TRUE(a.pathFinder->lenientFlag);
+  a.stopActions(true);
+
+  // A nudge: free and below the destination's height, a quarter up; stuck
+  // in the scenery, a quarter toward it.
+  Actor& n = w.walker(onFloor(30, 20));
+  const Vec3 from = n.position;
+  n.nudgeTowards(Vec3{from.x, from.y + 2.0f, from.z});
+  EXPECT_FLOAT_EQ(n.position.y, from.y + 0.25f);
+  n.position = from;
+  n.updateMapPosition();
+  w.grid.scene.place(MapBox{n.box.x0, n.box.y0 + 2, n.box.z0, n.box.x1, n.box.y0 + 3, n.box.z1});
+  n.nudgeTowards(Vec3{from.x + 4.0f, from.y, from.z});
+  EXPECT_FLOAT_EQ(n.position.x, from.x + 0.25f);
+  EXPECT_EQ(n.currentAction, ActorNames::Walk);
+}
+
+TEST_F(Movement, TheSpeedFactorGrowsWithThePointsAndShrinksWithLoadAndSneaking) {
+  Actor& a = w.walker(onFloor(10, 10));
+  // 0.9 + 0.04 × (10 - 5).
+  EXPECT_FLOAT_EQ(a.getSpeedFactor(), 1.1f);
+  a.sneakLink = w.placeEntity(new Entity)->handle;
+  EXPECT_FLOAT_EQ(a.getSpeedFactor(), 1.1f * 0.9f);
+  a.sneakLink.clear();
+  // 100 carried over a capacity of 50: 1.1 - 2 + 1.
+  auto* load = static_cast<Collectable*>(Collectable::classType.create(true));
+  load->weight = 100.0f;
+  EntityHandle held;
+  ASSERT_EQ(a.addItem(load->handle, held, 1, false).flags, 0);
+  ASSERT_EQ(a.attributes.effective.derived[Derived::maxCarryWeight], 50);
+  EXPECT_NEAR(a.getSpeedFactor(), 1.1f - 2.0f + 1.0f, 1e-6f);
+}
+
+TEST_F(Movement, APushThrowsTheActorDownWithAPhysicsBody) {
+  Actor& a = w.walker(onFloor(10, 10));
+  a.orientation.setDirection(Vec3{0.0f, 0.0f, 1.0f});
+  a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
+  // Pushed from behind: it falls forward, facing the push.
+  a.updatePhysics(EntityHandle(), Vec3{0.0f, 0.0f, 2.0f});
+  EXPECT_EQ(a.pathFinder, nullptr);
+  EXPECT_EQ(a.currentAction, ActorNames::Fallforward);
+  EXPECT_EQ(a.box.y1 - a.box.y0, 2);
+  EXPECT_EQ(a.unconsciousTime, 1.5f);
+  // Pushed from the front: back, facing against the push.
+  a.updatePhysics(EntityHandle(), Vec3{0.0f, 0.0f, -2.0f});
+  EXPECT_EQ(a.currentAction, ActorNames::Fallback);
+  EXPECT_FLOAT_EQ(a.orientation.row(2).z, 1.0f);
+
+  // The physics body the push made for each fall carries the actor.
+  std::vector<PhysicsBody*> bodies;
+  for (const World::EntityEntry& entry : world.entities)
+    if (auto* body = dynamic_cast<PhysicsBody*>(entry.entity)) bodies.push_back(body);
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(bodies[0]->displayName, "Actor Physics");
+  EXPECT_EQ(bodies[0]->attached, a.handle);
+  EXPECT_EQ(bodies[0]->switches, (std::vector<bool>{true, true, false, false, true, true}));
+  EXPECT_EQ(bodies[0]->stateSets, 1);
+}
+
+}  // namespace

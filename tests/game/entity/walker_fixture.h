@@ -1,0 +1,211 @@
+#pragma once
+// Fixtures of the actor's movement and action-point tests: a World made
+// current with the grid map (tests/support/grid_map.h) and a data tree
+// holding the walker sprite, whose sequences carry their strides; actors
+// placed on the map with the brain a test asks for; a brain that records
+// what the walk asks of it; a listener for what a player would be shown.
+//
+// The walker sprite is 2 × 8 × 2 cells. Its walking, running and climbing
+// sequences loop over four frames of 8 directions and stride 0.25, 0.5 and
+// 0.25 world units a frame; "StandPickup" has an action frame; the
+// posture changes and the falls are one frame long.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/language.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_animation.h"
+#include "game/core/attribute_groups.h"
+#include "game/entity/actor/actor.h"
+#include "game/world/frame_source.h"
+#include "game/world/world.h"
+#include "game/world/world_handler.h"
+#include "tests/game/world/world_fixtures.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/grid_map.h"
+#include "tests/support/map_data_tree.h"
+
+namespace walker_test {
+
+// Strides of the sequences, world units a frame.
+constexpr float walkStride = 0.25f;
+constexpr float runStride = 0.5f;
+
+// A brain that is an AI, records the blockers and entities the walk shows
+// it, and takes a blocker when told to.
+class RecordingBrain : public Entity {
+ public:
+  bool isAI() override { return true; }
+  bool blocksMove(MapObjectCore* object) override {
+    offered.push_back(object);
+    return takesBlocker;
+  }
+  void canPassObject(MapObjectCore* object) override { passing.push_back(object); }
+  void chooseAction(EntityHandle other) override { noticed.push_back(other); }
+
+  bool takesBlocker = false;
+  std::vector<MapObjectCore*> offered;
+  std::vector<MapObjectCore*> passing;
+  std::vector<EntityHandle> noticed;
+};
+
+// What a player would be shown.
+class Listener : public WorldHandler {
+ public:
+  void onEntityText(EntityHandle entity, const String& text, std::uint32_t) override {
+    texts.emplace_back(entity, text.text());
+  }
+  void onTakeStack(EntityHandle actor, EntityHandle item) override { stacks.emplace_back(actor, item); }
+  std::vector<std::pair<EntityHandle, std::string>> texts;
+  std::vector<std::pair<EntityHandle, EntityHandle>> stacks;
+};
+
+inline SpriteAnimation* animation(std::size_t steps) {
+  auto* a = new SpriteAnimation;
+  a->frames.resize(steps);
+  for (std::size_t s = 0; s < steps; ++s) {
+    a->frames[s].resize(8);
+    for (SpriteFrame& f : a->frames[s]) {
+      f.right = 30;
+      f.bottom = 60;
+    }
+  }
+  return a;
+}
+
+inline AnimationInfo record(const char* name, std::uint16_t index, std::vector<std::int16_t> steps,
+                            float stride = 0.0f) {
+  AnimationInfo info;
+  info.name = name;
+  info.animationIndex = index;
+  info.stepValues.assign(steps.size(), stride);
+  info.steps = std::move(steps);
+  return info;
+}
+
+inline std::string walkerSpriteBytes() {
+  Sprite walker("sprites/walker.spr");
+  walker.sizeX = 2;
+  walker.sizeY = 8;
+  walker.sizeZ = 2;
+  walker.originX = 15;
+  walker.originY = 50;
+  walker.animations = {animation(1), animation(4)};
+  constexpr std::int16_t loop = -4;
+  constexpr std::int16_t actionFrame = -45;
+  walker.infos = {
+      record("default", 0, {0}),
+      record("Stand", 0, {0}),
+      record("Crouch", 0, {0}),
+      record("Prone", 0, {0}),
+      record("StandBreathe", 0, {0, 0, 0, 0}),
+      record("CrouchBreathe", 0, {0, 0, 0, 0}),
+      record("ProneBreathe", 0, {0, 0, 0, 0}),
+      record("StandWalk", 1, {0, 1, 2, 3, loop}, walkStride),
+      record("StandRun", 1, {0, 1, 2, 3, loop}, runStride),
+      record("CrouchWalk", 1, {0, 1, 2, 3, loop}, walkStride),
+      record("ProneWalk", 1, {0, 1, 2, 3, loop}, walkStride),
+      record("StandClimbup", 1, {0, 1, 2, 3, loop}, walkStride),
+      record("StandClimbdown", 1, {0, 1, 2, 3, loop}, walkStride),
+      record("StandClimb", 0, {0}),
+      record("StandPickup", 1, {0, actionFrame, 1, 2}),
+      record("StandMagichigh", 1, {0, 1}),
+      record("StandMagiclow", 1, {0, 1}),
+      record("StandCrouch", 0, {0}),
+      record("CrouchProne", 0, {0}),
+      record("ProneCrouch", 0, {0}),
+      record("CrouchStand", 0, {0}),
+      record("StandFallback", 0, {0}),
+      record("StandFallforward", 0, {0}),
+      record("StandFallenback", 0, {0}),
+      record("StandFallenforward", 0, {0}),
+  };
+  return map_data::spriteFileBytes(walker);
+}
+
+// The World with the grid map and the walker sprite; the human is player 1
+// and a computer side player 2.
+class WalkerWorld {
+ public:
+  WalkerWorld() {
+    tree.write("sprites/walker.spr", walkerSpriteBytes());
+    World& w = world();
+    w.players.resize(3);
+    w.players[2].type = Player::typeAI;
+    w.mapManager().mapReady = 1;
+    w.lastRealTime = 0;
+    w.worldHandler = &listener;
+  }
+  ~WalkerWorld() { world().worldHandler = nullptr; }
+  WalkerWorld(const WalkerWorld&) = delete;
+  WalkerWorld& operator=(const WalkerWorld&) = delete;
+
+  World& world() { return scope.world; }
+
+  enum class Brain { none, base, recording };
+
+  // An actor in the walker sprite standing at the point (world units), with
+  // 30 hit points and 10 action points of 10.
+  Actor& walker(const Vec3& at, std::int32_t player = 1, Brain brain = Brain::none) {
+    auto* actor = static_cast<Actor*>(Actor::classType.create(true));
+    actor->playerIndex = player;
+    actor->status.hitPoints = 30;
+    actor->attributes.modifiers.derived[Derived::maxActionPoints] = 5;
+    actor->attributes.recompute();
+    actor->status.actionPoints = 10.0f;
+    actor->crouchSupport = 1;
+    actor->climbSupport = 1;
+    Entity* made = actor->attached.get();
+    if (brain == Brain::none) {
+      made->destroy();
+      actor->attached.clear();
+    } else if (brain == Brain::recording) {
+      made->destroy();
+      auto* recording = static_cast<RecordingBrain*>(placeEntity(new RecordingBrain));
+      recording->attached = actor->handle;
+      actor->attached = recording->handle;
+    }
+    actor->setSprite("sprites/walker.spr");
+    actor->position = at;
+    actor->updateMapPosition();
+    world().players[static_cast<std::size_t>(player)].squad.push_back(actor->handle);
+    return *actor;
+  }
+
+  Entity* placeEntity(Entity* entity) {
+    world().allocateEntity(entity);
+    entity->initDefaults();
+    return entity;
+  }
+
+  // Ticks of the World, as the frame step runs them.
+  void ticks(std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      now += 70;
+      world().frame(now, &frames, nullptr);
+    }
+  }
+
+  // The session as far as the frame step asks: every tick may run.
+  struct Frames : FrameClient {
+    Frames() { acceptCommands = 1; }
+    bool update() override { return true; }
+    bool runFrames() override { return true; }
+  };
+
+  map_data::MountedTree tree;
+  WorldScope scope;
+  GridMap grid{scope.world.mapManager()};
+  Listener listener;
+  Frames frames;
+  std::int64_t now = 0;
+};
+
+// A point standing on the grid's floor: cell coordinates of the footprint's
+// middle.
+inline Vec3 onFloor(float x, float z) { return Vec3{x * 0.25f, GridMap::ground * 0.25f, z * 0.25f}; }
+
+}  // namespace walker_test

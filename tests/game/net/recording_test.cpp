@@ -1,0 +1,345 @@
+#include "game/net/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/file/compress_file.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/file/ram_file.h"
+#include "engine/file/string_file.h"
+#include "engine/file/uncompress_file.h"
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+#include "engine/time/time_manager.h"
+#include "game/net/client.h"
+#include "tests/engine/file/win32/disk_test_support.h"
+#include "tests/game/world/world_scope.h"
+#include "engine/report/exception.h"
+#include "tests/support/environment_scope.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/squad_member.h"
+#include "tests/support/test_network.h"
+#include "tools/keztool/recording_writer.h"
+
+namespace {
+
+Command stopBy(std::uint16_t issuer) {
+  Command command;
+  command.opcode = static_cast<std::uint8_t>(CommandType::Stop);
+  command.issuer = issuer;
+  return command;
+}
+
+// A frame as the host sends it: the header (id 1, reserved 0, seed, count,
+// next tick, tick) and the commands.
+std::unique_ptr<CommandFrame> makeFrame(std::int32_t tick, std::int32_t seed, std::int32_t commands,
+                                        std::uint16_t issuer = 1) {
+  auto frame = std::make_unique<CommandFrame>();
+  for (std::int32_t i = 0; i < commands; ++i) frame->append(stopBy(issuer));
+  MessageBytes message(frame->data(), frame->data() + frame->messageLength());
+  storeLE32(message.data() + 8, std::uint32_t(seed));
+  storeLE32(message.data() + 16, std::uint32_t(tick + 4));
+  storeLE32(message.data() + 20, std::uint32_t(tick));
+  auto copy = std::make_unique<CommandFrame>();
+  EXPECT_TRUE(copy->copyFrom(message.data(), std::int32_t(message.size())));
+  return copy;
+}
+
+void fill(Recording& recording, const std::vector<std::int32_t>& commandCounts) {
+  PlayerListMessage list;
+  list.missionName = "missions/sample.mis";
+  recording.playerListBlock = encodePlayerList(list);
+  recording.startBlock = encodeStartGame(321);
+  recording.filesBlock = encodeCollectedFiles({});
+  std::int32_t tick = 1;
+  for (std::int32_t n : commandCounts) {
+    recording.frames.push_back(makeFrame(tick, 1000 + tick, n));
+    tick += 4;
+  }
+}
+
+std::string written(const Recording& recording) {
+  StringFile file;
+  EXPECT_TRUE(writeRecording(recording, &file));
+  return std::string(file.string().text(), file.string().length());
+}
+
+// Reads the bytes as a replay; the stream's failure comes back too.
+bool readBytes(const std::string& bytes, Recording& recording) {
+  std::vector<std::uint8_t> block(bytes.begin(), bytes.end());
+  auto* file = new RamFile;
+  file->open(block.data(), std::int32_t(block.size()));
+  BIStream in(true, file);
+  file->release();
+  readRecording(recording, in);
+  return !in.failed();
+}
+
+// A replay whose body is the given bytes, under the given header.
+std::string replayWithBody(const std::string& body, const char* tag = Recording::tag,
+                           std::int32_t version = Recording::version) {
+  StringFile file;
+  {
+    BOStream header(true, &file);
+    BinaryHeader(tag, version).write(header);
+  }
+  CompressFile compressor;
+  EXPECT_TRUE(compressor.open(&file, 65536));
+  compressor.write(body.data(), std::int32_t(body.size()));
+  compressor.close();
+  return std::string(file.string().text(), file.string().length());
+}
+
+std::string u32(std::uint32_t value) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[std::size_t(i)] = char(value >> (8 * i));
+  return out;
+}
+
+TEST(Recording, FramesRoundTripWhateverTheirCommandCounts) {
+  const std::vector<std::vector<std::int32_t>> cases = {{}, {0}, {0, 0, 0}, {1}, {1000, 0, 3}};
+  for (const auto& counts : cases) {
+    SCOPED_TRACE(counts.size());
+    Recording original;
+    fill(original, counts);
+    Recording back;
+    ASSERT_TRUE(readBytes(written(original), back));
+    EXPECT_EQ(back.playerListBlock, original.playerListBlock);
+    EXPECT_EQ(back.startBlock, original.startBlock);
+    EXPECT_EQ(back.filesBlock, original.filesBlock);
+    ASSERT_EQ(back.frames.size(), counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      EXPECT_EQ(back.frames[i]->commandCount(), counts[i]);
+      EXPECT_EQ(back.frames[i]->frameTick(), original.frames[i]->frameTick());
+      EXPECT_EQ(back.frames[i]->randomSeed(), original.frames[i]->randomSeed());
+      const MessageBytes a(back.frames[i]->data(), back.frames[i]->data() + back.frames[i]->messageLength());
+      const MessageBytes b(original.frames[i]->data(),
+                           original.frames[i]->data() + original.frames[i]->messageLength());
+      EXPECT_EQ(a, b);
+    }
+  }
+}
+
+TEST(Recording, AFrameOfNoCommandsIsItsCountAndItsHeader) {
+  Recording recording;
+  fill(recording, {0});
+  const std::string file = written(recording);
+  // The body as stored: header, then the compressed body.
+  const std::string header = std::string(Recording::tag) + '\0' + "2" + '\0';
+  ASSERT_EQ(file.substr(0, header.size()), header);
+  std::vector<std::uint8_t> packed(file.begin() + std::ptrdiff_t(header.size()), file.end());
+  RamFile source;
+  source.open(packed.data(), std::int32_t(packed.size()));
+  UncompressFile body;
+  ASSERT_TRUE(body.open(&source, 65536));
+  std::string plain(std::size_t(body.size()), '\0');
+  ASSERT_EQ(body.read(plain.data(), std::int32_t(plain.size())), body.size());
+  std::size_t at = 0;
+  for (const MessageBytes* block :
+       {&recording.playerListBlock, &recording.startBlock, &recording.filesBlock}) {
+    EXPECT_EQ(plain.substr(at, 4), u32(std::uint32_t(block->size())));
+    at += 4 + block->size();
+  }
+  EXPECT_EQ(plain.substr(at, 4), u32(1));
+  EXPECT_EQ(plain.substr(at + 4, 4), u32(0)) << "the frame's count";
+  EXPECT_EQ(plain.substr(at + 8, 4), u32(1)) << "the header's id";
+  EXPECT_EQ(plain.substr(at + 20, 4), u32(0)) << "the header's count";
+  EXPECT_EQ(plain.size(), at + 4 + 4 + 24) << "nothing after the 24-byte header";
+}
+
+TEST(Recording, AnotherTagOrVersionWarnsFailsAndKeepsNoFrames) {
+  Recording good;
+  fill(good, {2});
+  const std::string body = written(good).substr(std::string(Recording::tag).size() + 3);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"another tag", replayWithBody("", "<record>", 2)},
+      {"version 1", replayWithBody("", Recording::tag, 1)},
+      {"version 3", replayWithBody("", Recording::tag, 3)},
+      {"no header", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportCapture warnings;
+    Recording recording;
+    fill(recording, {1, 1});
+    EXPECT_FALSE(readBytes(c.bytes, recording));
+    EXPECT_TRUE(recording.frames.empty());
+    EXPECT_EQ(warnings.countContaining("not a recording"), 1u);
+  }
+}
+
+TEST(Recording, LengthsAndCountsBeyondTheBodyFailWithoutFrames) {
+  const std::string list = u32(8) + u32(201) + u32(0);
+  const std::string start = u32(8) + u32(203) + u32(5);
+  const std::string files = u32(8) + u32(204) + u32(0);
+  const std::string emptyFrame = u32(0) + u32(1) + u32(0) + u32(9) + u32(0) + u32(5) + u32(1);
+  const struct {
+    const char* name;
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {"a whole body", list + start + files + u32(1) + emptyFrame, true},
+      {"a block length of 4 GB", u32(0xFFFFFFF0u) + u32(201), false},
+      {"a block length one past the body", u32(9) + u32(201) + u32(0), false},
+      {"a frame count of 4 billion", list + start + files + u32(0xFFFFFFFFu) + emptyFrame, false},
+      {"one frame more than there are", list + start + files + u32(2) + emptyFrame, false},
+      {"a frame of 1001 commands", list + start + files + u32(1) + u32(1001) + emptyFrame.substr(4), false},
+      {"a frame whose header count disagrees",
+       list + start + files + u32(1) + u32(0) + u32(1) + u32(0) + u32(9) + u32(3) + u32(5) + u32(1), false},
+      {"a frame whose id is not 1", list + start + files + u32(1) + u32(0) + u32(2) + emptyFrame.substr(8),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportCapture warnings;
+    Recording recording;
+    fill(recording, {3});
+    EXPECT_EQ(readBytes(replayWithBody(c.body), recording), c.ok);
+    EXPECT_EQ(recording.frames.size(), c.ok ? 1u : 0u);
+    EXPECT_EQ(warnings.countContaining("damaged recording"), c.ok ? 0u : 1u);
+  }
+}
+
+TEST(Recording, EveryCutOfTheFileFailsCleanly) {
+  Recording original;
+  fill(original, {0, 2, 1});
+  const std::string file = written(original);
+  ReportCapture warnings;
+  for (std::size_t cut = 0; cut < file.size(); ++cut) {
+    Recording recording;
+    EXPECT_FALSE(readBytes(file.substr(0, cut), recording)) << cut;
+    EXPECT_TRUE(recording.frames.empty()) << cut;
+  }
+  Recording whole;
+  EXPECT_TRUE(readBytes(file, whole));
+}
+
+TEST(Recording, BlocksOfFewerThanFourBytesAreTheIdZero) {
+  const std::string body = u32(2) + "ab" + u32(0) + u32(3) + "xyz" + u32(0);
+  Recording recording;
+  ASSERT_TRUE(readBytes(replayWithBody(body), recording));
+  const MessageBytes zero(4, 0);
+  EXPECT_EQ(recording.playerListBlock, zero);
+  EXPECT_EQ(recording.startBlock, zero);
+  EXPECT_EQ(recording.filesBlock, zero);
+}
+
+// The client plays a recording back into the World it has.
+class PlaybackTest : public ::testing::Test {
+ protected:
+  PlaybackTest() {
+    scope.world.mapManager().mapReady = 1;
+    host.initialise(String());
+    host.host("Test", String(), &hostHandler);
+    client.setNetwork(new TestNetwork(hub), String());
+    client.network->release();
+    client.joinSession(String(), nullptr);
+  }
+  ~PlaybackTest() override { timeManager.removePeriodicTimers(&client.centreTimer); }
+
+  struct Quiet : Network::Handler {
+    void playerJoined(Network::PlayerRecord*) override {}
+    void playerLeft(Network::PlayerRecord*) override {}
+    void sessionLost() override {}
+    void handleMessage(const void*, std::int32_t, Network::PlayerRecord*) override {}
+  };
+
+  WorldScope scope;
+  TestNetworkHub hub;
+  Quiet hostHandler;
+  TestNetwork host{hub};
+  ReportCapture warnings;
+  Client client;
+};
+
+TEST_F(PlaybackTest, TheRecordedGameRunsFrameByFrameAtItsTicksWithItsSeeds) {
+  disk_test::TempTree tree;
+  tree.write("entities/kept.ent", "a");
+  fileManager.setSearchPath(tree.deviceRoot());
+  // The recording's own player is number 3, with one squad member.
+  client.localSetup.playerNumber = 3;
+  Player& player = scope.world.players[1];
+  player.setup.playerNumber = 3;
+  SquadMember* member = SquadMember::create(1, 1);
+  player.addMember(member->handle);
+
+  Recording recording;
+  PlayerListMessage list;
+  list.missionName = "missions/sample.mis";
+  LobbyPlayer lobbyPlayer;
+  lobbyPlayer.setup.playerNumber = 3;
+  lobbyPlayer.setup.present = 1;
+  list.players.push_back(lobbyPlayer);
+  recording.playerListBlock = encodePlayerList(list);
+  recording.startBlock = encodeStartGame(77);
+  const MessageBytes files = encodeFiles({3, {"entities/kept.ent", "entities/gone.ent"}});
+  recording.filesBlock = encodeCollectedFiles({fileBlockOf(files.data(), std::int32_t(files.size()))});
+  recording.frames.push_back(makeFrame(1, 111, 0));
+  recording.frames.push_back(makeFrame(5, 222, 1, member->entryIndex));
+  recording.frames.push_back(makeFrame(9, 333, 0));
+
+  client.playRecording(recording);
+  EXPECT_EQ(client.replayPlayback, 1);
+  EXPECT_EQ(client.acceptCommands, 1);
+  EXPECT_EQ(std::string(client.missionName.text()), "missions/sample.mis");
+  EXPECT_EQ(client.waitingFrameCount(), 3u);
+  ASSERT_EQ(client.getReceivedFiles().size(), 1u);
+  EXPECT_EQ(client.getReceivedFiles()[0].second.size(), 1u);
+  EXPECT_EQ(warnings.countContaining("cannot open file entities/gone.ent"), 1u);
+
+  // The host's own frames and lobby messages are ignored while it plays.
+  const MessageBytes hostList = encodePlayerList(PlayerListMessage{});
+  host.send(hostList.data(), std::int32_t(hostList.size()), nullptr, true);
+  auto hostFrame = makeFrame(1, 999, 0);
+  host.send(hostFrame->data(), hostFrame->messageLength(), nullptr, true);
+  client.poll();
+  EXPECT_EQ(client.waitingFrameCount(), 3u);
+  EXPECT_EQ(std::string(client.missionName.text()), "missions/sample.mis");
+
+  World& world = scope.world;
+  const std::int32_t seeds[] = {111, 222, 333};
+  for (int f = 0; f < 3; ++f) {
+    for (world.tickCount = 4 * f + 1 - (f == 0 ? 1 : 3); world.tickCount < 4 * f + 1; ++world.tickCount)
+      EXPECT_TRUE(client.update());
+    world.tickCount = 4 * f + 1;
+    ASSERT_TRUE(client.update()) << f;
+    ASSERT_TRUE(client.runFrames()) << f;
+    EXPECT_EQ(world.baseSeed, seeds[f]);
+  }
+  ASSERT_EQ(member->actions.size(), 1u);
+  EXPECT_EQ(member->actions[0].type(), CommandType::Stop);
+  EXPECT_EQ(client.bufferedFrames, 0) << "no catch-up during a replay";
+  client.resetGame();
+  fileManager.setSearchPath(String());
+}
+
+}  // namespace
+
+namespace {
+
+// connectTCP attaches a TCP/IP network when its address can be built and
+// answers false, holding none, when it cannot.
+TEST(ClientTCP, ConnectTCPAttachesANetworkForAnAddressThatParses) {
+  EnvironmentScope environment;
+  environment.set("KEZ_NET_LOOPBACK_ONLY", "1");
+  WorldScope scope;
+  Client client;
+  EXPECT_FALSE(client.connectTCP("[::1"));
+  EXPECT_EQ(client.network, nullptr);
+  EXPECT_FALSE(client.connectTCP("127.0.0.1:99999"));
+  EXPECT_EQ(client.network, nullptr);
+  ASSERT_TRUE(client.connectTCP("127.0.0.1:1"));
+  ASSERT_NE(client.network, nullptr);
+  EXPECT_EQ(std::string(client.network->className().text()), "DPTCPNetwork");
+  EXPECT_EQ(client.network->initialised, 1);
+  // Nothing listens there: the join fails as no connection.
+  EXPECT_THROW(client.joinSession(String(), nullptr), XNetwork);
+  client.clearNetwork();
+}
+
+}  // namespace

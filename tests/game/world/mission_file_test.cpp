@@ -1,0 +1,773 @@
+// Mission and saved-game files: every branch of the version table read from
+// files built byte by byte, the saved game that reads its mission's head
+// first, the brief, the errors and their texts, the writer checked against
+// the format and zlib, the failed save that keeps the old file, the lobby's
+// header read, and saved games that two identical runs write alike.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/language.h"
+#include "engine/gui/status.h"
+#include "engine/report/exception.h"
+#include "game/entity/entity_registry.h"
+#include "game/net/server.h"
+#include "game/world/frame_source.h"
+#include "game/world/world.h"
+#include "tests/game/world/world_fixtures.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/map_data_tree.h"
+#include "tests/support/mission_fixtures.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/scripted_entity.h"
+
+namespace {
+
+using mission_fixture::Fixture;
+using mission_fixture::missionBody;
+using mission_fixture::missionFile;
+
+constexpr const char* missionPath = "missions/sample.mission";
+constexpr const char* speechPath = "missions/sample/speech.txt";
+
+// The session as a saved game sees it: a client with or without a local
+// host, which keeps the tick it is told to resume at.
+class SavedGameClient : public FrameClient {
+ public:
+  explicit SavedGameClient(bool withHost) : host_(withHost ? new Server : nullptr) {}
+  bool update() override { return false; }
+  bool runFrames() override { return false; }
+  FrameHost* localHost() const override { return host_.get(); }
+  void resumeFrames(std::int32_t tick) override { resumedAt = tick; }
+
+  std::int32_t resumedAt = -1;
+
+ private:
+  std::unique_ptr<Server> host_;
+};
+
+std::string readDisk(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class MissionFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedVoice_ = World::playVoice;
+    World::playVoice = [this](const String& path) { voices.push_back(path.text()); };
+    savedLocale_ = language.localeFolder;
+    language.localeFolder = "locale";
+    tree.write("locale/errors/game.txt",
+               "mission_readOpen = \"Cannot open <file>\"\r\n"
+               "mission_readHeader = \"<file> is no mission\"\r\n"
+               "mission_readPlayers = \"Player <num> of <file> is damaged\"\r\n"
+               "mission_readTeams = \"Team <num> of <file> is damaged\"\r\n");
+    tree.write("locale/game/generic_mission.txt", "line1 = \"Generic one\"\r\n");
+    tree.write(speechPath,
+               "line1 = \"Mission one\"\r\nline2 = \"Mission two\"\r\n"
+               "MISSION_sample_BRIEF = \"Find the bridge.\"\r\n");
+  }
+  void TearDown() override {
+    World::playVoice = savedVoice_;
+    language.localeFolder = savedLocale_;
+  }
+
+  // Loads the bytes as the file at the path; answers the error text, or ""
+  // when the load went through.
+  std::string load(const std::string& bytes, bool readContents = true, bool savedGame = false,
+                   FrameClient* client = nullptr, const char* path = missionPath) {
+    tree.write(path, bytes);
+    try {
+      world.loadMission(path, readContents, nullptr, savedGame, client);
+    } catch (const XMissionRead& error) {
+      return error.message().text();
+    }
+    return "";
+  }
+
+  map_data::MountedTree tree;
+  WorldScope scope;
+  World& world = scope.world;
+  std::vector<std::string> voices;
+  ReportCapture warnings;
+
+ private:
+  std::function<void(const String&)> savedVoice_;
+  String savedLocale_;
+};
+
+// ---- The version table.
+
+TEST_F(MissionFileTest, EveryVersionReadsItsSections) {
+  for (std::int32_t v = 1; v <= 59; ++v) {
+    SCOPED_TRACE(v);
+    Fixture f;
+    f.version = v;
+    ASSERT_EQ(load(missionFile(f)), "");
+    EXPECT_EQ(world.mapManager().ambient.g, 0.5f);
+    EXPECT_EQ(world.mapManager().mapReady, 1);
+    EXPECT_EQ(world.multiplayerHeader.valid, v > 53 ? 1 : 0);
+    EXPECT_EQ(world.zones.size(), v >= 14 ? 1u : 0u);
+    EXPECT_EQ(world.players.size(), v >= 24 ? 3u : v >= 15 ? 32u : 2u);
+    EXPECT_EQ(world.teams[3].name, v >= 15 ? "Raiders" : "Team 3");
+    EXPECT_EQ(world.timers.size(), v >= 16 ? 1u : 0u);
+    EXPECT_EQ(world.variables.getVariable("door"), v >= 16 ? "open" : "");
+    EXPECT_EQ(world.speechNodes.size(), v >= 18 ? 2u : 0u);
+    EXPECT_EQ(world.objectives.size(), v >= 23 ? 1u : 0u);
+    EXPECT_EQ(world.missionPicture.get() != nullptr, v >= 23);
+    EXPECT_EQ(world.useStartHour, v > 52 ? 1 : 0);
+    EXPECT_EQ(world.startHour, v > 52 ? 14 : 9);
+    // Below 54 no header; 55 and 56 carry the old game mode after the hour.
+    EXPECT_EQ(world.multiplayerHeader.gameMode, v == 55 || v == 56 ? 2 : v > 53 ? 1 : 0);
+    // The speech file's name from the header (54 on), from its own field
+    // (19 on, but 58), else the reset's; the texts only from 19 on.
+    EXPECT_EQ(world.speechFileName(), v >= 19 ? speechPath : ".txt");
+    EXPECT_EQ(world.speechDictionary.Find("line1"), v >= 19 ? "Mission one" : "");
+
+    for (int i = 0; i < 9; ++i) {
+      for (int j = 0; j < 9; ++j) {
+        const std::int8_t oldBase = i == j && i != 0 ? 10 : 0;
+        const std::int8_t base = v >= 22 ? mission_fixture::baseAlignmentAt(i, j) : oldBase;
+        ASSERT_EQ(world.baseAlignment[i][j], base) << i << "," << j;
+        ASSERT_EQ(world.alignment[i][j], v >= 22 ? mission_fixture::alignmentAt(i, j) : base)
+            << i << "," << j;
+      }
+    }
+    // 9 to 24: the old bounding box gives the map's horizontal extent; the
+    // grid stays the map section's.
+    EXPECT_EQ(world.mapManager().bounds, (MapBox{0, 0, 0, 512, 256, 512}));
+    const MapManager::Limits& extent = world.mapManager().extent;
+    const Zone anywhere = world.findZone("Anywhere");
+    if (v >= 9 && v <= 24) {
+      EXPECT_EQ((std::vector<float>{extent.x0, extent.z0, extent.x1, extent.z1}),
+                (std::vector<float>{-16.0f, 8.0f, 240.0f, 256.0f}));
+      EXPECT_EQ(anywhere.maximum, (Vec3{240.0f, 64.0f, 256.0f}));
+    } else {
+      EXPECT_EQ((std::vector<float>{extent.x0, extent.z0, extent.x1, extent.z1}),
+                (std::vector<float>{0.0f, 0.0f, 128.0f, 128.0f}));
+    }
+  }
+}
+
+// The branches the version table is easiest to get wrong: a body of one
+// version under the header of its neighbour fails, or reads into another
+// World than the right header gives.
+TEST_F(MissionFileTest, NeighbouringLayoutsDiffer) {
+  const auto digest = [this] {
+    std::string d = std::to_string(world.useStartHour) + "/" + std::to_string(world.startHour) + "/" +
+                    std::to_string(world.objectives.size()) + "/" + std::to_string(world.speechNodes.size()) +
+                    "/" + world.speechFileName().text() + "/" +
+                    std::to_string(world.multiplayerHeader.gameMode) + "/" +
+                    std::to_string(world.missionPicture.get() != nullptr) + "/" +
+                    std::to_string(world.multiplayerHeader.valid) + "/";
+    for (const auto& row : world.alignment)
+      for (std::int8_t a : row) d += std::to_string(a) + ",";
+    return d;
+  };
+  struct Case {
+    const char* name;
+    std::int32_t writtenAs;
+    std::int32_t readAs;
+  };
+  const Case cases[] = {
+      {"58 has no speech file name", 59, 58},
+      {"57 has one", 58, 57},
+      {"56 carries the game mode", 57, 56},
+      {"54 does not", 55, 54},
+      {"53 has no header", 54, 53},
+      {"51 has the picture late", 52, 51},
+      {"21 skips the current alignment", 22, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.version = c.writtenAs;
+    const std::string body = missionBody(f);
+    ASSERT_EQ(load(missionFile(c.writtenAs, body)), "");
+    const std::string right = digest();
+    const std::string error = load(missionFile(c.readAs, body));
+    if (error.empty()) {
+      EXPECT_NE(digest(), right);
+    }
+  }
+}
+
+TEST_F(MissionFileTest, AHeaderOutsideTheVersionsIsRefused) {
+  Fixture f;
+  const std::string body = missionBody(f);
+  for (std::int32_t v : {0, 60, 999}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(load(missionFile(v, body)), std::string(missionPath) + " is no mission");
+    EXPECT_EQ(world.mapManager().mapReady, 0);
+  }
+  std::string otherTag = missionFile(59, body);
+  otherTag[1] = 'W';
+  EXPECT_EQ(load(otherTag), std::string(missionPath) + " is no mission");
+  EXPECT_EQ(load(""), std::string(missionPath) + " is no mission");
+  EXPECT_EQ(warnings.countContaining("is no mission"), 5u);
+}
+
+TEST_F(MissionFileTest, WithoutContentsTheReadStopsAfterThePicture) {
+  Fixture f;
+  ASSERT_EQ(load(missionFile(f), false), "");
+  EXPECT_EQ(world.multiplayerHeader.valid, 1);
+  EXPECT_EQ(world.mapManager().ambient.b, 0.75f);
+  EXPECT_NE(world.missionPicture.get(), nullptr);
+  EXPECT_TRUE(world.zones.empty());
+  EXPECT_TRUE(world.speechNodes.empty());
+  EXPECT_EQ(world.players.size(), 2u);
+  EXPECT_EQ(world.entities.size(), 1u);
+}
+
+// ---- The brief.
+
+TEST_F(MissionFileTest, ASinglePlayerMissionPlaysItsBrief) {
+  Fixture f;
+  world.singlePlayer = 1;
+  ASSERT_EQ(load(missionFile(f)), "");
+  ASSERT_EQ(world.briefKeys, std::vector<String>{"Brief"});
+  EXPECT_EQ(world.briefLines[0], BriefLines{"Find the bridge."});
+  EXPECT_EQ(voices, std::vector<std::string>{"missions/sample/speech_BRIEF.mp3"});
+
+  // No key with both "MISSION_" and "_BRIEF": no brief.
+  world.briefKeys.clear();
+  world.briefLines.clear();
+  voices.clear();
+  tree.write(speechPath, "line1 = x\r\nMISSION_sample = y\r\nsample_BRIEF = z\r\n");
+  ASSERT_EQ(load(missionFile(f)), "");
+  EXPECT_TRUE(world.briefKeys.empty());
+  EXPECT_TRUE(voices.empty());
+
+  // An empty speech file name: no brief either.
+  tree.write(speechPath, "MISSION_a_BRIEF = \"Go.\"\r\n");
+  f.speechFile = "";
+  ASSERT_EQ(load(missionFile(f)), "");
+  EXPECT_TRUE(world.briefKeys.empty());
+  // Not a single-player game: none.
+  f.speechFile = speechPath;
+  world.singlePlayer = 0;
+  ASSERT_EQ(load(missionFile(f)), "");
+  EXPECT_TRUE(world.briefKeys.empty());
+  EXPECT_TRUE(voices.empty());
+}
+
+// A mission may come from another player: a speech file it names outside
+// the data folders is not read, and the brief's voice beside it not played.
+TEST_F(MissionFileTest, ASpeechFileOutsideTheDataFoldersIsRefused) {
+  tree.write("locale/game/generic_mission.txt", "MISSION_x_BRIEF = \"Hold.\"\r\n");
+  world.singlePlayer = 1;
+  for (const char* path : {"../missions/speech.txt", "/tmp/speech.txt"}) {
+    SCOPED_TRACE(path);
+    world.briefKeys.clear();
+    world.briefLines.clear();
+    Fixture f;
+    f.speechFile = path;
+    ASSERT_EQ(load(missionFile(f)), "");
+    EXPECT_EQ(world.speechDictionary.Find("line1"), "");
+    // The shared texts are read all the same, the brief among them.
+    ASSERT_EQ(world.briefKeys, std::vector<String>{"Brief"});
+    EXPECT_EQ(world.briefLines[0], BriefLines{"Hold."});
+  }
+  EXPECT_TRUE(voices.empty());
+  EXPECT_EQ(warnings.countContaining("speech file outside the data folders refused"), 2u);
+  EXPECT_EQ(warnings.countContaining("brief voice outside the data folders refused"), 2u);
+}
+
+// ---- Saved games.
+
+class SavedGameTest : public MissionFileTest {
+ protected:
+  std::string savedGameFile(const std::string& state, std::size_t players = 4) {
+    Fixture f;
+    f.savedGame = true;
+    f.savedState = state;
+    f.playerCount = players;
+    f.missionPath = missionPath;
+    return missionFile(f);
+  }
+  void SetUp() override {
+    MissionFileTest::SetUp();
+    Fixture mission;
+    mission.playerCount = 2;
+    tree.write(missionPath, missionFile(mission));
+  }
+};
+
+TEST_F(SavedGameTest, ASavedGameReadsItsMissionsHeadThenItsOwnSections) {
+  SavedGameClient client(true);
+  world.singlePlayer = 1;
+  ASSERT_EQ(load(savedGameFile(mission_fixture::savedState(true)), true, true, &client, "user/save/a.sav"),
+            "");
+  // The mission's header, map and picture.
+  EXPECT_EQ(world.multiplayerHeader.valid, 1);
+  EXPECT_EQ(world.mapManager().ambient.r, 0.25f);
+  EXPECT_NE(world.missionPicture.get(), nullptr);
+  // The saved state.
+  EXPECT_EQ(world.tickCount, 35);
+  EXPECT_EQ(world.frameCount, 20);
+  EXPECT_EQ(world.baseSeed, 777);
+  EXPECT_EQ(world.random.seed(), 0xDEADBEEFu);
+  EXPECT_EQ(world.gameTime, 123456);
+  EXPECT_EQ(world.earlyCampaign, 1);
+  EXPECT_EQ(world.lastHourlyUpdate, 3600000);
+  EXPECT_EQ(world.mapManager().projection.centre(), (Vec3{10.0f, 0.0f, 20.0f}));
+  EXPECT_TRUE(world.exitGridsAreOn());
+  EXPECT_EQ(world.briefKeys, (std::vector<String>{"Brief", "Hero"}));
+  EXPECT_EQ(world.briefLines[1], (BriefLines{"Hello", "Bye"}));
+  EXPECT_EQ(client.resumedAt, 41);
+  // Its own sections: four players where the mission has two.
+  EXPECT_EQ(world.players.size(), 4u);
+  EXPECT_EQ(world.zones.size(), 1u);
+  // No brief plays for a saved game, and the path names the mission.
+  EXPECT_TRUE(voices.empty());
+  EXPECT_EQ(currentMissionPath, missionPath);
+  EXPECT_TRUE(savedGameStream);
+}
+
+// Every version of "<sgd>": turn groups from 3, the view from 2, the exit
+// grids from 4, the briefs from 5.
+TEST_F(SavedGameTest, EveryVersionOfTheSavedStateReads) {
+  for (std::int32_t v = 1; v <= 5; ++v) {
+    SCOPED_TRACE(v);
+    SavedGameClient client(true);
+    world.mapManager().projection.setCentre(Vec3{});
+    world.exitGridsOn(false);
+    ASSERT_EQ(load(savedGameFile(mission_fixture::savedStateOfVersion(v, true, true)), true, true, &client,
+                   "user/save/a.sav"),
+              "");
+    EXPECT_EQ(world.tickCount, 35);
+    EXPECT_EQ(world.turnMode, 1);
+    EXPECT_EQ(world.lastHourlyUpdate, 3600000);
+    ASSERT_EQ(world.turnGroups.size(), v > 2 ? 1u : 0u);
+    if (v > 2) {
+      EXPECT_EQ(world.turnGroups[0].initiative, 4.5f);
+      EXPECT_EQ(world.turnGroups[0].members,
+                (std::vector<EntityHandle>{EntityHandle(7, 3), EntityHandle(-2, 9)}));
+    }
+    EXPECT_EQ(world.mapManager().projection.centre(), (v > 1 ? Vec3{10.0f, 0.0f, 20.0f} : Vec3{}));
+    EXPECT_EQ(world.exitGridsAreOn(), v > 3);
+    EXPECT_EQ(world.briefKeys.size(), v > 4 ? 2u : 0u);
+    EXPECT_EQ(client.resumedAt, 41);
+    world.briefKeys.clear();
+    world.briefLines.clear();
+  }
+  // A turn group count the bytes cannot hold.
+  std::string state = mission_fixture::savedStateOfVersion(5, true, true);
+  const std::size_t count = state.find("CT") - 4;
+  state.replace(count, 4, std::string("\xff\xff\xff\x0f", 4));
+  SavedGameClient client(true);
+  EXPECT_NE(load(savedGameFile(state), true, true, &client, "user/save/a.sav"), "");
+}
+
+// A game saved without a local host has no "<SSG>": its sections follow
+// "<sgd>" directly, and it loads.
+TEST_F(SavedGameTest, AGameSavedWithoutAHostClockLoads) {
+  SavedGameClient client(true);
+  ASSERT_EQ(load(savedGameFile(mission_fixture::savedState(false)), true, true, &client, "user/save/a.sav"),
+            "");
+  EXPECT_EQ(client.resumedAt, -1);
+  EXPECT_EQ(world.players.size(), 4u);
+  EXPECT_EQ(world.tickCount, 35);
+}
+
+TEST_F(SavedGameTest, ASavedStateThatCannotBeTakenFails) {
+  tree.write("locale/errors/game.txt", "mission_readSavedState = \"<file>: the saved state is damaged\"\r\n");
+  const std::string expected = "user/save/a.sav: the saved state is damaged";
+  SavedGameClient noHost(false);
+  SavedGameClient withHost(true);
+  std::string otherTag = mission_fixture::savedState(true);
+  otherTag[1] = 'x';
+  struct Case {
+    const char* name;
+    std::string state;
+    FrameClient* client;
+  };
+  const Case cases[] = {
+      {"no client", mission_fixture::savedState(true), nullptr},
+      {"no local host", mission_fixture::savedState(true), &noHost},
+      {"another tag", otherTag, &withHost},
+      {"a host clock that does not read", mission_fixture::savedState(true, 0), &withHost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(load(savedGameFile(c.state), true, true, c.client, "user/save/a.sav"), expected);
+    // No half-read World starts.
+    EXPECT_EQ(world.mapManager().mapReady, 0);
+  }
+}
+
+TEST_F(SavedGameTest, AMissionPathOutsideTheDataFoldersIsRefused) {
+  SavedGameClient client(true);
+  for (const char* path : {"../sample.mission", "/etc/passwd", "c:/x.mission", ""}) {
+    SCOPED_TRACE(path);
+    Fixture f;
+    f.savedGame = true;
+    f.missionPath = path;
+    f.savedState = mission_fixture::savedState(true);
+    EXPECT_EQ(load(missionFile(f), true, true, &client, "user/save/a.sav"), "Cannot open user/save/a.sav");
+  }
+  EXPECT_EQ(warnings.countContaining("names a mission outside the data folders"), 4u);
+}
+
+// ---- Damaged files.
+
+TEST_F(MissionFileTest, DamagedFilesNameTheirSection) {
+  tree.write("locale/errors/game.txt",
+             "mission_readHeader = \"Header\"\r\nmission_readZones = \"Zones\"\r\n"
+             "mission_readPlayers = \"Players <num>\"\r\nmission_readTeams = \"Teams <num>\"\r\n"
+             "mission_readObjectives = \"Objectives\"\r\nmission_readEntities = \"Entities\"\r\n"
+             "mission_readTimer = \"Timer\"\r\nmission_readManager = \"Manager\"\r\n"
+             "mission_readSpeech = \"Speech\"\r\nmission_readTriggers = \"Triggers\"\r\n"
+             "mission_readVars = \"Vars\"\r\nmission_readAlign = \"Align\"\r\n");
+  Fixture f;
+  const std::string body = missionBody(f);
+  const std::string file = missionFile(f);
+  // Where each section starts in the body.
+  const auto at = [&](const std::string& marker) { return body.find(marker); };
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  };
+  std::string longer = file;
+  longer[13] = static_cast<char>(longer[13] + 1);  // L one more than the body
+  std::string shorter = file;
+  shorter[13] = static_cast<char>(shorter[13] - 1);
+  std::string corrupt = file;
+  corrupt[corrupt.size() - 10] ^= 0x5A;
+  std::string zoneCount = body;
+  zoneCount.replace(at("<world_zone>") - 4, 4, std::string("\xff\xff\xff\x0f", 4));
+  std::string playerCount = body;
+  playerCount.replace(at("<Player>") - 4, 4, std::string("\x00\x00\x00\x40", 4));
+  std::string objectiveCount = body;
+  objectiveCount.replace(at("<mnob>") - 4, 4, std::string("\x00\x00\x00\x40", 4));
+  std::string secondPlayer = body;
+  secondPlayer[body.find("<Player>", at("<Player>") + 1) + 1] = 'Q';
+  std::string fourthTeam = body;
+  std::size_t team = at("<Team>");
+  for (int i = 0; i < 4; ++i) team = body.find("<Team>", team + 1);
+  fourthTeam[team + 1] = 'Q';
+  std::string badMph = body;
+  badMph[1] = 'x';
+  std::string badMap = body;
+  badMap[at("<mapManager>") + 1] = 'x';
+  std::string badEntities = body;
+  badEntities[at("<entity_file>") + 1] = 'x';
+  std::string badTimer = body;
+  badTimer[at("timerTableHeader") + 1] = 'x';
+  std::string badVars = body;
+  badVars[at("varTableHeader") + 1] = 'x';
+  std::string badSpeech = body;
+  badSpeech[at("<speechList>") + 1] = 'x';
+  std::string badTriggers = body;
+  badTriggers[at("<TriggerManager>") + 1] = 'x';
+  Fixture old;
+  old.version = 21;
+  const std::string old21 = missionBody(old);
+  const Case cases[] = {
+      {"the body cut short", file.substr(0, file.size() - 7), "Header"},
+      {"L larger than the body", longer, "Header"},
+      {"L smaller than the body", shorter, "Header"},
+      {"a damaged stream", corrupt, "Header"},
+      {"L beyond any mission", missionFile(59, body).replace(13, 4, std::string("\xff\xff\xff\x7f", 4)),
+       "Header"},
+      {"a zone count beyond the bytes", missionFile(59, zoneCount), "Zones"},
+      {"a player count beyond the bytes", missionFile(59, playerCount), "Players <num>"},
+      {"an objective count beyond the bytes", missionFile(59, objectiveCount), "Objectives"},
+      {"the second player", missionFile(59, secondPlayer), "Players 1"},
+      {"the fourth team", missionFile(59, fourthTeam), "Teams 4"},
+      {"a multiplayer header that fails", missionFile(59, badMph), "Header"},
+      {"the map", missionFile(59, badMap), "Manager"},
+      {"the entities", missionFile(59, badEntities), "Entities"},
+      {"the timers", missionFile(59, badTimer), "Timer"},
+      {"the variables", missionFile(59, badVars), "Vars"},
+      {"the speech", missionFile(59, badSpeech), "Speech"},
+      {"the triggers", missionFile(59, badTriggers), "Triggers"},
+      {"the old alignment cut", missionFile(21, old21.substr(0, old21.find("<speechList>") - 100)), "Align"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(load(c.bytes), c.error);
+    EXPECT_EQ(world.mapManager().mapReady, 0);
+  }
+}
+
+// Every cut of a body (its L fixed to the cut) is refused, never a crash
+// and never a World that runs; only the start hour and the game mode at the
+// very end are read without a check.
+TEST_F(MissionFileTest, EveryCutOfTheBodyIsRefused) {
+  Fixture f;
+  f.picture = false;
+  const std::string body = missionBody(f);
+  const std::size_t uncheckedTail = 5;
+  for (std::size_t keep = 0; keep < body.size(); ++keep) {
+    SCOPED_TRACE(keep);
+    const std::string error = load(missionFile(59, body.substr(0, keep)));
+    if (keep < body.size() - uncheckedTail) {
+      EXPECT_NE(error, "");
+      EXPECT_EQ(world.mapManager().mapReady, 0);
+    }
+  }
+  EXPECT_EQ(load(missionFile(59, body)), "");
+}
+
+TEST_F(MissionFileTest, TheErrorTextsNameTheFileAndTheElement) {
+  EXPECT_EQ(World::formatMissionReadError("Players", "a.mission", 3), "Player 3 of a.mission is damaged");
+  EXPECT_EQ(World::formatMissionReadError("Players", "a.mission", -1),
+            "Player <num> of a.mission is damaged");
+  EXPECT_EQ(World::formatMissionReadError("Open", "x", 0), "Cannot open x");
+  // A key the texts lack is shown as it stands.
+  EXPECT_EQ(World::formatMissionReadError("Nothing", "x", -1), "mission_readNothing");
+  EXPECT_EQ(warnings.count(), 4u);
+  EXPECT_EQ(load("", true, false, nullptr, "missions/other.mission"), "missions/other.mission is no mission");
+  tree.remove("missions/other.mission");
+  EXPECT_THROW(world.loadMission("missions/other.mission", true, nullptr, false, nullptr), XMissionRead);
+  EXPECT_EQ(warnings.countContaining("Cannot open missions/other.mission"), 1u);
+}
+
+// ---- Writing.
+
+// The Entities section as its owner writes it for an empty World: it names
+// every registered class.
+std::string emptyWorldEntities() {
+  World* saved = theWorld;
+  std::string bytes;
+  {
+    WorldScope other;
+    Status silent;
+    bytes = mission_fixture::written([&](BOStream& out) { other.world.writeEntities(out, silent); });
+  }
+  theWorld = saved;
+  return bytes;
+}
+
+// The writer's file against the format: the header, L, and a zlib stream
+// that zlib inflates to the body built byte by byte.
+TEST_F(MissionFileTest, TheWriterFollowsTheFormat) {
+  Fixture f;
+  f.entities = emptyWorldEntities();
+  ASSERT_EQ(load(missionFile(f)), "");
+  ASSERT_TRUE(world.writeMission("missions/written.mission", nullptr, false, nullptr));
+  const std::string written = readDisk(tree.root() / "missions/written.mission");
+  const std::string body = missionBody(f);
+  ASSERT_GT(written.size(), 14u);
+  EXPECT_EQ(written.substr(0, 10), std::string("<world>\0"
+                                               "59\0",
+                                               11)
+                                       .substr(0, 10));
+  std::uint32_t length = 0;
+  for (int i = 0; i < 4; ++i)
+    length |= static_cast<std::uint32_t>(static_cast<unsigned char>(written[11 + i])) << (8 * i);
+  EXPECT_EQ(length, body.size());
+  EXPECT_EQ(mission_fixture::inflated(written.substr(15), length), body);
+  // And exactly what zlib's own compression of the body gives.
+  EXPECT_EQ(written, missionFile(f));
+  EXPECT_FALSE(std::filesystem::exists(tree.root() / "missions/written.mission.tmp"));
+}
+
+// write → read → write gives the same bytes; the golden file, kept from an
+// earlier build, still reads and writes back unchanged. With
+// KEZ_WRITE_GOLDEN set it is written anew (tests/data/world/
+// make_world_golden.sh, on purpose only: it holds the names of the entity
+// classes this test program registers).
+TEST_F(MissionFileTest, AVersion59MissionWritesBackByteForByte) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  const std::filesystem::path golden =
+      std::filesystem::path(root != nullptr ? root : ".") / "tests/data/world/mission_v59.mission";
+  if (std::getenv("KEZ_WRITE_GOLDEN") != nullptr) {
+    Fixture f;
+    f.entities = emptyWorldEntities();
+    tree.write("golden.mission", missionFile(f));
+    world.loadMission("golden.mission", true, nullptr, false, nullptr);
+    ScriptedEntity* entity = static_cast<ScriptedEntity*>(ScriptedEntity::classType.create(true));
+    entity->counter = 7;
+    entity->label = "golden";
+    ASSERT_TRUE(world.writeMission("golden.mission", nullptr, false, nullptr));
+    std::filesystem::create_directories(golden.parent_path());
+    std::filesystem::copy_file(tree.root() / "golden.mission", golden,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  const std::string bytes = readDisk(golden);
+  ASSERT_FALSE(bytes.empty()) << golden;
+  ASSERT_EQ(load(bytes), "");
+  ASSERT_GT(world.entities.size(), 1u);
+  auto* entity = dynamic_cast<ScriptedEntity*>(world.entities[1].entity);
+  ASSERT_NE(entity, nullptr);
+  EXPECT_EQ(entity->label, "golden");
+  EXPECT_EQ(entity->counter, 7);
+  ASSERT_TRUE(world.writeMission("missions/again.mission", nullptr, false, nullptr));
+  EXPECT_EQ(readDisk(tree.root() / "missions/again.mission"), bytes);
+}
+
+// A failed save leaves the file that was there: a body that cannot be
+// written, a file that cannot be opened, a disk that fills up.
+TEST_F(MissionFileTest, AFailedSaveKeepsTheOldFile) {
+  class BrokenEntity : public Entity {
+   public:
+    void stream(EntityStream& s) override {
+      Entity::stream(s);
+      if (s.mode == StreamMode::write) s.output->setState(Stream::bad);
+    }
+  };
+  const std::string old = "the old quick save";
+  tree.write("user/save/quick_save.sav", old);
+  const auto quickSave = tree.root() / "user/save/quick_save.sav";
+
+  ScriptedEntity::classType.create(true);
+  ASSERT_TRUE(world.writeMission("user/save/quick_save.sav", nullptr, false, nullptr));
+  EXPECT_NE(readDisk(quickSave), old);
+  tree.write("user/save/quick_save.sav", old);
+
+  // The body: an entity whose record fails.
+  {
+    auto* broken = new BrokenEntity;
+    world.allocateEntity(broken);
+    broken->initDefaults();
+    EXPECT_FALSE(world.writeMission("user/save/quick_save.sav", nullptr, false, nullptr));
+    EXPECT_EQ(readDisk(quickSave), old);
+    EntityHandle handle = EntityHandle::fromEntity(broken);
+    world.removeEntity(handle);
+    world.drainRemovalQueue();
+  }
+  // The file: its temporary name taken by a folder.
+  std::filesystem::create_directories(tree.root() / "user/save/quick_save.sav.tmp");
+  EXPECT_FALSE(world.writeMission("user/save/quick_save.sav", nullptr, false, nullptr));
+  EXPECT_EQ(warnings.countContaining("Failed to open file (user/save/quick_save.sav) for write"), 1u);
+  EXPECT_EQ(readDisk(quickSave), old);
+  std::filesystem::remove(tree.root() / "user/save/quick_save.sav.tmp");
+
+  // The disk: no file may grow past 64 bytes (writes past it fail).
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = world.writeMission("user/save/quick_save.sav", nullptr, false, nullptr);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(readDisk(quickSave), old);
+  EXPECT_FALSE(std::filesystem::exists(tree.root() / "user/save/quick_save.sav.tmp"));
+
+  // A first save makes its folders.
+  EXPECT_TRUE(world.writeMission("user/new/deeper/first.sav", nullptr, false, nullptr));
+}
+
+TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
+  SavedGameClient client(true);
+  ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  world.tickCount = 120;
+  world.gameTime = 99000;
+  world.baseSeed = 5;
+  world.random.setSeed(1234);
+  world.addBrief("Brief", "Go.");
+  world.exitGridsOn(true);
+  world.timers.setTimer("t", 3, true);
+  auto* entity = static_cast<ScriptedEntity*>(ScriptedEntity::classType.create(true));
+  entity->counter = 42;
+  world.turnMode = 2;
+  world.currentTurnGroup = 1;
+  world.turnGroups.resize(2);
+  world.turnGroups[0].members = {entity->handle};
+  world.turnGroups[0].initiative = 3.0f;
+  world.turnGroups[1].members = {EntityHandle(4, 9), EntityHandle(5, 11)};
+  world.turnGroups[1].initiative = 1.5f;
+  ASSERT_TRUE(world.writeMission("user/save/quick_save.sav", nullptr, true, &client));
+
+  World& loaded = world;
+  loaded.tickCount = 0;
+  ASSERT_EQ(load(readDisk(tree.root() / "user/save/quick_save.sav"), true, true, &client, "user/save/b.sav"),
+            "");
+  EXPECT_EQ(loaded.tickCount, 120);
+  EXPECT_EQ(loaded.gameTime, 99000);
+  EXPECT_EQ(loaded.random.seed(), 1234u);
+  EXPECT_EQ(loaded.briefLines[0], BriefLines{"Go."});
+  EXPECT_TRUE(loaded.exitGridsAreOn());
+  EXPECT_EQ(loaded.timers.size(), 2u);
+  EXPECT_EQ(loaded.timers.getTime("t"), 3000);
+  EXPECT_EQ(loaded.turnMode, 2);
+  EXPECT_EQ(loaded.currentTurnGroup, 1);
+  ASSERT_EQ(loaded.turnGroups.size(), 2u);
+  EXPECT_EQ(loaded.turnGroups[1].members,
+            (std::vector<EntityHandle>{EntityHandle(4, 9), EntityHandle(5, 11)}));
+  EXPECT_EQ(loaded.turnGroups[1].initiative, 1.5f);
+  EXPECT_EQ(currentMissionPath, missionPath);
+  // The host's clock came back: frames resume where the host stood.
+  EXPECT_EQ(client.resumedAt, 1);
+  bool found = false;
+  for (const World::EntityEntry& entry : loaded.entities)
+    if (auto* scripted = dynamic_cast<ScriptedEntity*>(entry.entity)) found = scripted->counter == 42;
+  EXPECT_TRUE(found);
+
+  // Without a local host the game is saved without "<SSG>" and still loads.
+  SavedGameClient noHost(false);
+  ASSERT_TRUE(world.writeMission("user/save/nohost.sav", nullptr, true, &noHost));
+  const std::string bytes = readDisk(tree.root() / "user/save/nohost.sav");
+  client.resumedAt = -1;
+  ASSERT_EQ(load(bytes, true, true, &client, "user/save/c.sav"), "");
+  EXPECT_EQ(client.resumedAt, -1);
+  EXPECT_EQ(world.tickCount, 120);
+}
+
+// Two runs from the same seed with the same frames write the same saved
+// game at the same tick.
+TEST_F(SavedGameTest, TwoIdenticalRunsSaveTheSameBytes) {
+  std::string saves[2];
+  for (std::string& save : saves) {
+    WorldScope run;
+    World& w = run.world;
+    w.loadMission(missionPath, true, nullptr, false, nullptr);
+    for (int i = 0; i < 20; ++i) {
+      auto* e = static_cast<ScriptedEntity*>(ScriptedEntity::classType.create(true));
+      e->period = 0.07f * static_cast<float>(1 + i % 3);
+      e->setNextEngineThink(0.07f);
+    }
+    ScriptedFrames frames;
+    frames.seedFor = [](std::int32_t tick) { return tick * 31 + 7; };
+    std::int64_t now = w.lastRealTime;
+    for (int frame = 0; frame < 200; ++frame) {
+      now += 50;
+      w.frame(now, &frames, nullptr);
+    }
+    SavedGameClient client(true);
+    ASSERT_TRUE(w.writeMission("user/save/run.sav", nullptr, true, &client));
+    save = readDisk(tree.root() / "user/save/run.sav");
+  }
+  ASSERT_FALSE(saves[0].empty());
+  EXPECT_EQ(saves[0], saves[1]);
+}
+
+// ---- The lobby's header read.
+
+TEST_F(MissionFileTest, TheLobbyReadsOnlyTheHeader) {
+  for (std::int32_t v : {53, 54, 59}) {
+    SCOPED_TRACE(v);
+    Fixture f;
+    f.version = v;
+    tree.write("missions/lobby.mission", missionFile(f));
+    MultiplayerHeader header;
+    header.gameMode = 9;
+    EXPECT_EQ(World::readMissionHeader("missions/lobby.mission", header), v >= 54);
+    EXPECT_EQ(header.gameMode, v >= 54 ? 1 : 0);
+    EXPECT_EQ(header.speechFile, v >= 54 ? speechPath : "");
+  }
+  MultiplayerHeader header;
+  EXPECT_FALSE(World::readMissionHeader("missions/none.mission", header));
+  tree.write("missions/lobby.mission",
+             "<world>\0"
+             "60\0");
+  EXPECT_FALSE(World::readMissionHeader("missions/lobby.mission", header));
+}
+
+}  // namespace

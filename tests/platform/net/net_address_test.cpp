@@ -1,0 +1,133 @@
+#include "platform/net/net_address.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/net/socket_backend.h"
+#include "tests/support/environment_scope.h"
+
+namespace {
+
+using plat::NetAddress;
+
+TEST(NetAddress, ParsesTheFormsAPlayerTypes) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int family;
+    std::uint16_t port;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true, 4, 47700, "127.0.0.1:47700"},
+      {"127.0.0.1:5000", true, 4, 5000, "127.0.0.1:5000"},
+      {"::1", true, 6, 47700, "[::1]:47700"},
+      {"[::1]:6000", true, 6, 6000, "[::1]:6000"},
+      {"[::1]", true, 6, 47700, "[::1]:47700"},
+      {"127.0.0.1:65536", false, 0, 0, ""},
+      {"127.0.0.1:", false, 0, 0, ""},
+      {"127.0.0.1:x1", false, 0, 0, ""},
+      {"[::1", false, 0, 0, ""},
+      {"[::1]x", false, 0, 0, ""},
+      {"", false, 0, 0, ""},
+      {":80", false, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    NetAddress address;
+    std::string error;
+    ASSERT_EQ(plat::parseNetAddress(c.text, 47700, address, &error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(address.family, c.family);
+    EXPECT_EQ(address.port, c.port);
+    EXPECT_EQ(address.text(), c.shown);
+  }
+}
+
+TEST(NetAddress, TheLoopbackRangeIsAllOf127AndTheOneIPv6Address) {
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1", true},        {"127.255.0.9", true}, {"128.0.0.1", false}, {"10.0.0.1", false},
+      {"255.255.255.255", false}, {"::1", true},         {"::2", false},       {"::ffff:127.0.0.5", true},
+      {"::ffff:10.0.0.1", false}, {"fe80::1", false},    {"0.0.0.0", false},
+  };
+  for (const auto& [text, loopback] : cases) {
+    SCOPED_TRACE(text);
+    NetAddress address;
+    ASSERT_TRUE(plat::parseNetAddress(text, 1, address));
+    EXPECT_EQ(plat::isLoopback(address), loopback);
+  }
+}
+
+TEST(NetAddress, TheGuardRefusesEveryOtherDestinationWhileSet) {
+  EnvironmentScope environment;
+  environment.set("KEZ_NET_LOOPBACK_ONLY", "1");
+  ASSERT_TRUE(plat::loopbackOnly());
+  std::string error;
+  EXPECT_TRUE(plat::destinationAllowed(NetAddress::loopback4(1), &error));
+  EXPECT_TRUE(plat::destinationAllowed(NetAddress::loopback6(1), &error));
+  EXPECT_FALSE(plat::destinationAllowed(NetAddress::broadcast4(47700), &error));
+  EXPECT_NE(error.find("255.255.255.255:47700"), std::string::npos);
+  EXPECT_NE(error.find("KEZ_NET_LOOPBACK_ONLY=1"), std::string::npos);
+  // Refused before any socket exists: a connect, and a datagram.
+  NetAddress outside;
+  ASSERT_TRUE(plat::parseNetAddress("192.0.2.7:9", 0, outside));
+  EXPECT_EQ(plat::netConnect(outside, &error), plat::noSocket);
+  const plat::SocketId udp = plat::netUdpOpen(NetAddress::any4(0), &error);
+  ASSERT_NE(udp, plat::noSocket);
+  EXPECT_FALSE(plat::netSendTo(udp, "x", 1, NetAddress::broadcast4(47700), &error));
+  plat::socketBackend().close(udp);
+  // A listener asked for every interface is kept to the loopback address.
+  NetAddress bound;
+  const plat::SocketId listener = plat::netListen(NetAddress::any4(0), &bound, &error);
+  ASSERT_NE(listener, plat::noSocket);
+  EXPECT_TRUE(plat::isLoopback(bound));
+  plat::socketBackend().close(listener);
+  environment.set("KEZ_NET_LOOPBACK_ONLY", "0");
+  EXPECT_TRUE(plat::destinationAllowed(outside, &error));
+}
+
+TEST(SocketBackend, TheFaultInjectingBackendFailsWhatItIsAsked) {
+  EnvironmentScope environment;
+  environment.set("KEZ_NET_LOOPBACK_ONLY", "1");
+  plat::FaultInjectingBackend faults(plat::systemSocketBackend());
+  plat::setSocketBackend(&faults);
+  std::string error;
+  faults.failListens = 1;
+  EXPECT_EQ(plat::netListen(NetAddress::loopback4(0), nullptr, &error), plat::noSocket);
+  NetAddress bound;
+  const plat::SocketId listener = plat::netListen(NetAddress::loopback4(0), &bound, &error);
+  ASSERT_NE(listener, plat::noSocket);
+  faults.failConnects = 1;
+  EXPECT_EQ(plat::netConnect(bound, &error), plat::noSocket);
+  const plat::SocketId socket = plat::netConnect(bound, &error);
+  ASSERT_NE(socket, plat::noSocket);
+  plat::SocketId accepted = plat::noSocket;
+  for (int i = 0; i < 2000 && accepted == plat::noSocket; ++i) {
+    faults.waitReadable(listener, 1);
+    accepted = faults.tcpAccept(listener, nullptr);
+  }
+  ASSERT_NE(accepted, plat::noSocket);
+  faults.sendLimit = 3;
+  EXPECT_EQ(faults.send(socket, "hello", 5), 3);
+  faults.breakSends = 1;
+  EXPECT_EQ(faults.send(socket, "lo", 2), -1);
+  faults.breakReceives = 1;
+  char buffer[8];
+  EXPECT_EQ(faults.receive(accepted, buffer, sizeof buffer), -1);
+  for (int i = 0; i < 2000 && !faults.waitReadable(accepted, 1); ++i) {
+  }
+  EXPECT_EQ(faults.receive(accepted, buffer, sizeof buffer), 3);
+  faults.failPendingConnects = 1;
+  const plat::SocketId failing = plat::netConnect(bound, &error);
+  ASSERT_NE(failing, plat::noSocket);
+  EXPECT_EQ(faults.connectState(failing), plat::ConnectState::failed);
+  faults.close(failing);
+  plat::setSocketBackend(nullptr);
+  for (plat::SocketId s : {listener, socket, accepted}) plat::socketBackend().close(s);
+}
+
+}  // namespace

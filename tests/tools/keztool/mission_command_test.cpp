@@ -1,0 +1,187 @@
+// Runs the built keztool's mission command on the sample data tree: the
+// sample mission the World's writer made, a saved game this test writes
+// with the World's writer, and files that do not read.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/file/manager/file_manager.h"
+#include "engine/map/map_object.h"
+#include "engine/map/map_region.h"
+#include "game/world/frame_source.h"
+#include "game/world/world.h"
+#include "tests/support/process_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using process_support::quoted;
+using process_support::readAll;
+
+struct MissionRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A session without a local host: its saved games carry no host clock.
+class HostlessClient : public FrameClient {
+ public:
+  bool update() override { return false; }
+  bool runFrames() override { return false; }
+};
+
+class KeztoolMission : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("KEZ_BIN_DIR");
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
+      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    tool_ = fs::path(bin) / "keztool";
+    root_ = process_support::freshTempPath("keztool_mission_");
+    fs::create_directories(root_);
+    ASSERT_EQ(std::system((quoted(tool_) + " sample-data " + quoted(root_) + " > /dev/null 2>&1").c_str()),
+              0);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+
+  MissionRun dump(const std::string& path) const {
+    const std::string command = "cd " + quoted(root_) + " && " + quoted(tool_) + " mission dump " +
+                                quoted(fs::path(path)) + " > out 2> err";
+    const int raw = std::system(command.c_str());
+    return MissionRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(root_ / "out"), readAll(root_ / "err")};
+  }
+  void write(const std::string& relative, const std::string& bytes) const {
+    std::ofstream out(root_ / "core" / relative, std::ios::binary);
+    out << bytes;
+  }
+
+  fs::path tool_;
+  fs::path root_;
+};
+
+TEST_F(KeztoolMission, TheSampleMissionListsItsSections) {
+  const MissionRun run = dump("missions/sample.mission");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("header \"<world>\" version 59 length ", 0), 0u);
+  for (const char* line : {
+           "\nkind mission\n",
+           "\n<mph> valid 1 gameMode 1 reserved 2 speechFile \"missions/sample.txt\"\n",
+           "\n  teams 2: 1 \"Wardens\" 2 \"Raiders\"\n",
+           "\nmap bounds 0 0 512 512 ",
+           "\nentities entries ",
+           "\n  entity 1 \"Controller\" ",
+           "\nzones 1\n  zone \"Room\" 60 0 60 to 68 5 68\n",
+           "\nplayers 3\n",
+           "\n  player 2 \"Raiders\" type 1 team 2 squad 0\n",
+           "\ntimers 1\n  timer \"reinforcements\" ",
+           "\nvariables 1\n  variable \"door_state\" = \"closed\"\n",
+           "\nspeech nodes 2\n  chat \"sample_chat\" ",
+           "\n  speech \"sample_talk\" event \"sample_talked\" ",
+           "\nspeech file \"missions/sample.txt\"\n",
+           "\nobjectives 1\n",
+           "\nstart hour 1 8\n",
+       })
+    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+}
+
+// Read back with the World's reader: the map has its door, its step one
+// cell above the grass and its exit grid; the brief is in the generic
+// texts.
+TEST_F(KeztoolMission, TheSampleMissionsMapAndBrief) {
+  World* saved = theWorld;
+  const String savedPath = fileManager.searchPath();
+  {
+    fileManager.setSearchPath((root_ / "core").string().c_str());
+    World world;
+    theWorld = &world;
+    world.singlePlayer = 1;
+    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
+    MapManager& map = world.mapManager();
+    bool door = false, step = false, exitGrid = false, ladder = false;
+    for (const MapRegion* region : map.grid) {
+      for (const MapObjectCore* p : region->placements) {
+        const String& name = map.tileNames[p->tileIndex];
+        door = door || name == "tiles/door.til";
+        step = step || (name == "tiles/floor_stone.til" && p->box.y0 == 1);
+        exitGrid = exitGrid || (p->flags & MapObjectCore::exitGridFlag) != 0;
+        ladder = ladder || (p->flags & MapObjectCore::ladderFlag) != 0;
+      }
+    }
+    EXPECT_TRUE(door);
+    EXPECT_TRUE(step);
+    EXPECT_TRUE(exitGrid);
+    EXPECT_TRUE(ladder);
+    ASSERT_EQ(world.briefKeys, std::vector<String>{"Brief"});
+    EXPECT_GE(world.briefLines[0][0].find("Hold the room"), 0);
+    EXPECT_EQ(world.speechDictionary.Find("CHAT_sample_1"), "Quiet out here.");
+    EXPECT_EQ(world.getPlayerAlignment(1, 2), -10);
+    for (Player& player : world.players) player.reset();
+  }
+  theWorld = saved;
+  fileManager.setSearchPath(savedPath);
+}
+
+TEST_F(KeztoolMission, ASavedGameNamesItsMissionAndState) {
+  World* saved = theWorld;
+  const String savedPath = fileManager.searchPath();
+  {
+    fileManager.setSearchPath((root_ / "core").string().c_str());
+    World world;
+    theWorld = &world;
+    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
+    world.tickCount = 77;
+    world.addBrief("Brief", "Hold.");
+    HostlessClient client;
+    ASSERT_TRUE(world.writeMission("user/save/test.sav", nullptr, true, &client));
+    for (Player& player : world.players) player.reset();
+  }
+  theWorld = saved;
+  fileManager.setSearchPath(savedPath);
+
+  const MissionRun run = dump("user/save/test.sav");
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* line : {"\nkind saved game\n", "\n<sgd> mission \"missions/sample.mission\" tick 77 ",
+                           "\n  briefs 1\n    brief \"Brief\" lines 1\n", "\n<SSG> none\n", "\nzones 1\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+}
+
+TEST_F(KeztoolMission, AFileThatDoesNotReadGivesTheReadersMessage) {
+  const std::string mission = readAll(root_ / "core" / "missions" / "sample.mission");
+  write("missions/cut.mission", mission.substr(0, mission.size() / 2));
+  write("missions/other.mission", std::string("<world>\0"
+                                              "60\0",
+                                              11));
+  struct Case {
+    const char* path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missions/cut.mission", "missions/cut.mission is not a mission file this game can read."},
+      {"missions/other.mission", "missions/other.mission is not a mission file this game can read."},
+      {"missions/none.mission", "The mission file missions/none.mission could not be opened."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const MissionRun run = dump(c.path);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(std::string("keztool mission: ") + c.message + "\n"), std::string::npos)
+        << run.err;
+  }
+  const std::string usage = "cd " + quoted(root_) + " && " + quoted(tool_) + " mission > /dev/null 2>&1";
+  const int raw = std::system(usage.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include "tools/keztool/recording_writer.h"
+
+#include "engine/file/compress_file.h"
+#include "engine/stream/binary_header.h"
+#include "engine/stream/binary_stream.h"
+#include "game/net/recording.h"
+
+namespace {
+
+constexpr std::int32_t bodyBufferSize = 65536;
+
+void writeBlock(BOStream& out, const MessageBytes& block) {
+  out << static_cast<std::uint32_t>(block.size());
+  if (!block.empty()) out.write(block.data(), static_cast<std::int32_t>(block.size()));
+}
+
+}  // namespace
+
+bool writeRecording(const Recording& recording, File* target) {
+  if (target == nullptr) return false;
+  {
+    BOStream header(true, target);
+    BinaryHeader(Recording::tag, Recording::version).write(header);
+    if (header.failed()) return false;
+  }
+  CompressFile body;
+  if (!body.open(target, bodyBufferSize)) return false;
+  bool good = false;
+  {
+    BOStream out(true, &body);
+    writeBlock(out, recording.playerListBlock);
+    writeBlock(out, recording.startBlock);
+    writeBlock(out, recording.filesBlock);
+    out << static_cast<std::uint32_t>(recording.frames.size());
+    for (const auto& frame : recording.frames) frame->write(out);
+    out.flush();
+    good = !out.failed();
+  }
+  good = body.flush() == 0 && good;
+  body.close();
+  return good;
+}

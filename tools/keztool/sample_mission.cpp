@@ -1,0 +1,92 @@
+#include "tools/keztool/sample_mission.h"
+
+#include <system_error>
+
+#include "engine/file/string_file.h"
+#include "engine/stream/binary_stream.h"
+#include "game/world/world.h"
+#include "tools/keztool/sample_world.h"
+
+namespace {
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+SpeechNode node(std::uint8_t type, const char* name, std::vector<const char*> keys, const char* event) {
+  SpeechNode n;
+  n.type = type;
+  n.name = name;
+  for (std::size_t i = 0; i < keys.size() && i < SpeechNode::lineCount; ++i) n.lineKeys[i] = keys[i];
+  n.event = event;
+  return n;
+}
+
+}  // namespace
+
+std::vector<SampleFile> sampleMissionTexts() {
+  return {
+      {"missions/sample.txt",
+       crlf({"// The sample mission's speech, made by keztool sample-data.",
+             "CHAT_sample_1 = \"Quiet out here.\"", "CHAT_sample_2 = \"Keep your eyes on the water.\"",
+             "TALK_sample_1 = \"The Raiders were seen by the bridge.\"",
+             "TALK_sample_2 = \"Hold the room until they come.\"", "title_sample_room = \"Hold the room\""})},
+      {"locale/game/generic_mission.txt",
+       crlf({"// Speech texts every mission shares, made by keztool sample-data.",
+             "MISSION_sample_BRIEF = \"Wardens, the Raiders are on their way. Hold the room by the water.\"",
+             "CHAT_generic_1 = \"Hm.\""})},
+  };
+}
+
+bool writeSampleMission(const std::filesystem::path& core, const std::string& mapSection) {
+  std::error_code error;
+  std::filesystem::create_directories(core / "missions", error);
+  if (error) return false;
+  const MountedFolder mounted(core);
+  OwnWorld scope;
+  World& world = scope.world;
+
+  {
+    BIStream input(false, new StringFile(String::fromBytes(mapSection.data(),
+                                                           static_cast<std::uint32_t>(mapSection.size()))));
+    if (!world.mapManager().read(input, nullptr, 0, 200, 1000)) return false;
+  }
+
+  // The two sides and their teams, hostile to each other.
+  world.teams[1].name = "Wardens";
+  world.teams[2].name = "Raiders";
+  world.teams[2].role = 1;
+  for (int i = 3; i < World::teamCount; ++i) world.teams[static_cast<std::size_t>(i)].inUse = 0;
+  world.players[1].name = "Warden";
+  world.players[1].team = 1;
+  world.players.resize(3);
+  world.players[2].name = "Raiders";
+  world.players[2].team = 2;
+  world.players[2].setType(Player::typeAI);
+  world.baseAlignment[1][2] = -10;
+  world.baseAlignment[2][1] = -10;
+  world.resetAlignment();
+
+  // The room: floors from (240, 240) to (272, 272) in map units.
+  Zone room;
+  room.name = "Room";
+  room.minimum = Vec3{60.0f, 0.0f, 60.0f};
+  room.maximum = Vec3{68.0f, 5.0f, 68.0f};
+  world.zones.push_back(room);
+  world.timers.setTimer("reinforcements", 120, true);
+  world.variables.setVariable("door_state", "closed");
+  world.objectives.push_back(MinimapObjective{40, 30, "sample_room", 1, 1, 1});
+  world.useStartHour = 1;
+  world.startHour = 8;
+
+  world.multiplayerHeader.gameMode = 1;
+  world.multiplayerHeader.speechFile = "missions/sample.txt";
+  world.speechNodes.push_back(
+      node(SpeechNode::chatNode, "sample_chat", {"CHAT_sample_1", "CHAT_sample_2"}, ""));
+  world.speechNodes.push_back(
+      node(SpeechNode::speechNode, "sample_talk", {"TALK_sample_1", "TALK_sample_2"}, "sample_talked"));
+
+  return world.writeMission(sampleMissionPath, nullptr, false, nullptr);
+}

@@ -1,0 +1,66 @@
+#include "tools/keztool/sample_sounds.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr int rate = 22050;
+
+// One note: a frequency in hertz held for a number of milliseconds, with a
+// short fade at both ends so that it does not click.
+struct Note {
+  double frequency;
+  int milliseconds;
+};
+
+void put16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+std::string wavOf(std::initializer_list<Note> notes) {
+  std::string samples;
+  for (const Note& note : notes) {
+    const int count = rate * note.milliseconds / 1000;
+    const int fade = rate / 200;
+    for (int i = 0; i < count; ++i) {
+      double level = 0.4;
+      if (i < fade) level *= static_cast<double>(i) / fade;
+      if (count - i < fade) level *= static_cast<double>(count - i) / fade;
+      const double phase = 2.0 * 3.14159265358979 * note.frequency * i / rate;
+      const auto value = static_cast<std::int16_t>(std::lround(32767.0 * level * std::sin(phase)));
+      put16(samples, static_cast<std::uint16_t>(value));
+    }
+  }
+  std::string wav = "RIFF";
+  put32(wav, static_cast<std::uint32_t>(36 + samples.size()));
+  wav += "WAVEfmt ";
+  put32(wav, 16);
+  put16(wav, 1);  // PCM
+  put16(wav, 1);  // mono
+  put32(wav, rate);
+  put32(wav, rate * 2);
+  put16(wav, 2);
+  put16(wav, 16);
+  wav += "data";
+  put32(wav, static_cast<std::uint32_t>(samples.size()));
+  return wav + samples;
+}
+
+}  // namespace
+
+std::vector<SampleFile> sampleSoundFiles() {
+  return {
+      {"sound/combatStart.wav", wavOf({{392.0, 120}, {523.3, 120}, {784.0, 220}})},
+      {"sound/combatEnd.wav", wavOf({{784.0, 120}, {523.3, 120}, {392.0, 220}})},
+      {"sound/yourTurn.wav", wavOf({{880.0, 90}, {0.0, 40}, {880.0, 90}})},
+      {"sound/endTurn.wav", wavOf({{330.0, 160}})},
+  };
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The sample data's sounds: short tones as 16-bit mono PCM WAV files, made
+// here. The turn-based combat cues: "sound/combatStart.wav",
+// "sound/combatEnd.wav", "sound/yourTurn.wav" and "sound/endTurn.wav".
+
+#include <vector>
+
+#include "tools/keztool/sample_locale.h"
+
+std::vector<SampleFile> sampleSoundFiles();
