@@ -1,5 +1,95 @@
 #include "campaign/campaign.h"
 
+#include <algorithm>
+
+#include "engine/file/string_file.h"
+#include "engine/stream/binary_stream.h"
+#include "game/entity/entity.h"
+#include "game/entity/entity_registry.h"
+#include "game/world/world.h"
+
 Campaign* theCampaign = nullptr;
 
-Campaign::~Campaign() = default;
+Campaign::Campaign() {
+  World::clearCampaignVariables = [] {
+    if (theCampaign != nullptr) theCampaign->variables.clear();
+  };
+}
+
+Campaign::~Campaign() { destroy(); }
+
+void Campaign::destroy() {
+  for (File* file : characters) file->release();
+  characters.clear();
+}
+
+bool Campaign::storeEntity(EntityHandle handle) {
+  if (!handle.isValid() || handle.isNull()) return false;
+  auto* file = new StringFile;
+  bool written = false;
+  {
+    BOStream output(true, file);
+    written = writeEntityFile(output, handle);
+  }
+  handle.get()->destroy();
+  if (!written) {
+    file->release();
+    return false;
+  }
+  characters.push_back(file);
+  return true;
+}
+
+std::int32_t Campaign::findGroup(const String& name) const {
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    if (groups[i].name == name) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+std::int32_t Campaign::drawGroupEntities(const String& name, std::vector<String>& out) {
+  const std::int32_t index = findGroup(name);
+  if (index < 0 || theWorld == nullptr) return 0;
+  const EncounterGroup& group = groups[static_cast<std::size_t>(index)];
+  if (group.entityFiles.empty()) return 0;
+  Random& random = theWorld->random;
+  const auto n = static_cast<std::int32_t>(random.range(group.minimum, group.maximum));
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < group.entityFiles.size(); ++i)
+    total += i < group.weights.size() ? std::max(group.weights[i], 0) : 0;
+  std::int32_t added = 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    if (total <= 0) break;
+    const std::int64_t r = random.draw() % total;
+    std::int64_t running = 0;
+    for (std::size_t i = 0; i < group.entityFiles.size(); ++i) {
+      running += i < group.weights.size() ? std::max(group.weights[i], 0) : 0;
+      if (running > r) {
+        out.push_back(group.entityFiles[i]);
+        ++added;
+        break;
+      }
+    }
+  }
+  return added;
+}
+
+void Campaign::thinEncounterInventory(EntityHandle handle) {
+  if (theWorld == nullptr || !handle.isValid()) return;
+  Random& random = theWorld->random;
+  const std::int32_t g = random.draw() % 100;
+  EntityHandle inventory = handle.get()->getInventoryHandle();
+  if (inventory.isNull() || !inventory.isValid()) return;
+  EntityHandleList items;
+  inventory.get()->getOwnedEntities(items);
+  for (EntityHandle& item : items) {
+    const std::int32_t m = random.draw() % 100;
+    Entity* entity = item.get();
+    const std::int32_t count = entity->getCount();
+    if (m <= g) {
+      if (count >= 2) entity->setCount(static_cast<std::int32_t>(static_cast<std::int64_t>(count) * m / 100));
+    } else {
+      entity->setCount(0);
+    }
+    if (entity->getCount() < 1) entity->destroy();
+  }
+}

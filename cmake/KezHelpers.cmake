@@ -33,6 +33,24 @@ function(kez_add_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
+# The test framework's header precompiled once per build folder (a copy is
+# tens of megabytes, too much to keep one per test program). The test
+# programs are compiled with the same options, so each can use it.
+function(kez_test_precompiled_header)
+  if(TARGET kez_test_pch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/kez_test_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// The precompiled test-framework header's own translation unit.\n")
+  endif()
+  add_library(kez_test_pch OBJECT ${source})
+  target_compile_options(kez_test_pch PRIVATE ${KEZ_COMMON_OPTIONS} $<$<CONFIG:Release>:-O1>)
+  target_include_directories(kez_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(kez_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(kez_test_pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # kez_add_test(<area> SOURCES <files...> DEPS <targets...>)
 # One GoogleTest program per area; every test name carries "<area>." so that
 # `ctest -R '^<area>\.'` picks one area.
@@ -50,8 +68,9 @@ function(kez_add_test area)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Every test source starts with the test framework's header, the heaviest
-  # one it reads: parse it once per program.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  # one it reads: every program reuses one precompiled copy of it.
+  kez_test_precompiled_header()
+  target_precompile_headers(${target} REUSE_FROM kez_test_pch)
   gtest_discover_tests(${target} TEST_PREFIX "${area}." DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KEZ_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     # Test discovery quotes each list element on its own, so the second

@@ -1,6 +1,7 @@
 #include "engine/map/depth_order.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "engine/map/map_object.h"
@@ -8,49 +9,140 @@
 
 std::uint64_t drawsBeforeCalls = 0;
 
-void sortByFarKey(std::vector<MapObjectCore*>& objects) {
-  // Equal depths go by the map's numbers (which the depth order would
-  // otherwise restore pair by pair); the rest of a tie is left open.
-  const auto further = [](const MapObjectCore* a, const MapObjectCore* b) { return furtherByFarKey(*a, *b); };
-  // Regions are stored in this order and the view's order changes little
-  // from frame to frame: a list in order costs one pass.
-  if (std::is_sorted(objects.begin(), objects.end(), further)) return;
-  std::sort(objects.begin(), objects.end(), further);
-}
-
 namespace {
 
+// The far-depth order as one key: far depth falling, then the number
+// rising (unsigned); sorted side by side with the object's place in the
+// list, away from the objects themselves.
+struct FarKey {
+  std::uint64_t key;
+  std::uint32_t index;
+};
+
+std::uint64_t farKeyOf(std::int32_t farDepth, std::int32_t drawOrder) {
+  const std::uint32_t far = static_cast<std::uint32_t>(farDepth) ^ 0x80000000u;
+  return (std::uint64_t{~far} << 32) | static_cast<std::uint32_t>(drawOrder);
+}
+
+bool further(const FarKey& a, const FarKey& b) { return a.key < b.key; }
+
+// Merges two runs in order, the first's keys first among equals. Without
+// branches on the keys: the regions' runs interleave closely.
+void mergeTwo(const FarKey* a, const FarKey* aEnd, const FarKey* b, const FarKey* bEnd, FarKey* out) {
+  while (a != aEnd && b != bEnd) {
+    const bool second = further(*b, *a);
+    *out++ = *(second ? b : a);
+    b += second ? 1 : 0;
+    a += second ? 0 : 1;
+  }
+  out = std::copy(a, aEnd, out);
+  std::copy(b, bEnd, out);
+}
+
+// Sorts keys by far-depth order keeping equal keys in the order given, by
+// merging the runs already in order: the view gathers its objects region
+// by region, each region in this order, and appends its few entities. A
+// run takes in a key out of order that belongs among its last few (equal
+// far depths in another order of numbers); a run shorter than 32 takes in
+// every key by insertion.
+void mergeRuns(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
+  constexpr std::size_t shortest = 32;
+  constexpr std::size_t nearby = 8;
+  const std::size_t n = keys.size();
+  thread_local std::vector<std::size_t> starts;
+  starts.clear();
+  for (std::size_t lo = 0; lo < n;) {
+    std::size_t hi = lo + 1;
+    for (; hi < n; ++hi) {
+      if (!further(keys[hi], keys[hi - 1])) continue;
+      const FarKey k = keys[hi];
+      const std::size_t reach = hi - lo < shortest ? lo : hi - nearby;
+      std::size_t j = hi - 1;
+      while (j > reach && further(k, keys[j - 1])) --j;
+      // Its place lies further back than the run reaches: the run ends.
+      if (j == reach && j > lo && further(k, keys[j - 1])) break;
+      std::move_backward(keys.begin() + static_cast<std::ptrdiff_t>(j),
+                         keys.begin() + static_cast<std::ptrdiff_t>(hi),
+                         keys.begin() + static_cast<std::ptrdiff_t>(hi + 1));
+      keys[j] = k;
+    }
+    starts.push_back(lo);
+    lo = hi;
+  }
+  starts.push_back(n);
+  buffer.resize(n);
+  while (starts.size() > 2) {
+    std::size_t kept = 0;
+    std::size_t r = 0;
+    for (; r + 2 < starts.size(); r += 2) {
+      mergeTwo(keys.data() + starts[r], keys.data() + starts[r + 1], keys.data() + starts[r + 1],
+               keys.data() + starts[r + 2], buffer.data() + starts[r]);
+      starts[kept++] = starts[r];
+    }
+    if (r + 1 < starts.size()) {
+      std::copy(keys.begin() + static_cast<std::ptrdiff_t>(starts[r]), keys.end(),
+                buffer.begin() + static_cast<std::ptrdiff_t>(starts[r]));
+      starts[kept++] = starts[r];
+    }
+    starts[kept++] = n;
+    starts.resize(kept);
+    keys.swap(buffer);
+  }
+}
+
+// Whether the objects were in order already; otherwise order holds their
+// positions in far-depth order. keyAt (k) gives the far key of object k.
+template <typename KeyAt>
+bool farOrder(std::size_t n, std::vector<FarKey>& order, KeyAt keyAt) {
+  order.resize(n);
+  bool sorted = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    order[k] = FarKey{keyAt(k), static_cast<std::uint32_t>(k)};
+    sorted = sorted && (k == 0 || !further(order[k], order[k - 1]));
+  }
+  // Regions are stored in this order and the view's order changes little
+  // from frame to frame: a list in order costs one pass.
+  if (sorted) return true;
+  thread_local std::vector<FarKey> buffer;
+  mergeRuns(order, buffer);
+  return false;
+}
+
 // What the depth order reads of an object, side by side: the repair
-// compares each object with hundreds of neighbours, and reads them from
-// one array instead of from objects spread over the heap.
+// compares each object with many neighbours, and reads them from one array
+// instead of from objects spread over the heap.
 struct DepthKey {
   std::int32_t farDepth;
   std::int32_t nearDepth;
   std::int32_t left, top, right, bottom;
   MapBox box;
   std::int32_t drawOrder;
-  std::int32_t stamp;
   std::uint16_t tileIndex;
   bool placed;
   bool overlay;
-  MapObjectCore* object;
 };
 
-DepthKey keyOf(MapObjectCore* o) {
-  const ScreenBox& s = o->screenBox;
+DepthKey keyOf(const MapObjectCore& o) {
+  const ScreenBox& s = o.screenBox;
   return DepthKey{s.farDepth,
                   s.nearDepth,
                   s.left,
                   s.top,
                   s.right,
                   s.bottom,
-                  o->box,
-                  o->drawOrder,
-                  o->searchStamp,
-                  o->tileIndex,
-                  o->isPlaced(),
-                  (o->mapFlags & MapObjectCore::overlayBit) != 0,
-                  o};
+                  o.box,
+                  o.drawOrder,
+                  o.tileIndex,
+                  o.isPlaced(),
+                  (o.mapFlags & MapObjectCore::overlayBit) != 0};
+}
+
+bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
+  return a.farDepth > b.nearDepth && a.nearDepth < b.farDepth;
+}
+
+bool screensOverlap(const DepthKey& a, const DepthKey& b) {
+  return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
 }
 
 bool keyDrawsBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
@@ -65,7 +157,7 @@ bool keyDrawsBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
     if (p.y1 <= q.y0 && !b.placed) return true;
     if (p.y0 >= q.y1 && !a.placed) return false;
   }
-  if (a.right <= b.left || a.left >= b.right || a.bottom <= b.top || a.top >= b.bottom) return true;
+  if (!screensOverlap(a, b)) return true;
   // a lies behind or below b on some axis.
   if (p.x0 >= q.x1 || p.y1 <= q.y0 || p.z0 >= q.z1) return true;
   if (q.x0 >= p.x1 || q.y1 <= p.y0 || q.z0 >= p.z1) return false;
@@ -80,16 +172,69 @@ bool keyDrawsBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
   return a.tileIndex < b.tileIndex;
 }
 
-template <typename Item, typename Key>
-std::size_t findBlocker(const std::vector<Item>& items, std::size_t i, std::size_t end, std::size_t limit,
-                        bool relaxed, Key key) {
+// What the walk reads of each neighbour, in half a cache line: the depth
+// range, the screen rectangle, the top and the number.
+struct Reach {
+  std::int32_t farDepth;
+  std::int32_t nearDepth;
+  std::int32_t left, top, right, bottom;
+  std::int32_t y1;
+  std::int32_t drawOrder;
+};
+
+Reach reachOf(const DepthKey& k) {
+  return Reach{k.farDepth, k.nearDepth, k.left, k.top, k.right, k.bottom, k.box.y1, k.drawOrder};
+}
+
+// Whether drawsBefore (subject, b) can be false at all: only for two
+// numbered objects in the wrong order, for objects whose screen rectangles
+// overlap, and (height rules) for an entity above b.
+class MayBlock {
+ public:
+  MayBlock(const DepthKey& subject, bool relaxed)
+      : s_(reachOf(subject)), y0_(subject.box.y0), heights_(!relaxed && !subject.placed) {}
+  bool operator()(const Reach& b) const {
+    // Worked out without branches: the walk asks it of every neighbour.
+    const bool numbered = (s_.drawOrder != 0) & (b.drawOrder != 0);
+    const bool later = static_cast<std::uint32_t>(s_.drawOrder) >= static_cast<std::uint32_t>(b.drawOrder);
+    const bool screens = (s_.right > b.left) & (s_.left < b.right) & (s_.bottom > b.top) & (s_.top < b.bottom);
+    const bool above = heights_ & (y0_ >= b.y1);
+    return numbered ? later : screens | above;
+  }
+  bool overlaps(const Reach& b) const { return s_.farDepth > b.nearDepth && s_.nearDepth < b.farDepth; }
+
+ private:
+  Reach s_;
+  std::int32_t y0_;
+  bool heights_;
+};
+
+}  // namespace
+
+void sortByFarKey(std::vector<MapObjectCore*>& objects) {
+  std::vector<FarKey> order;
+  if (farOrder(objects.size(), order, [&](std::size_t k) {
+        return farKeyOf(objects[k]->screenBox.farDepth, objects[k]->drawOrder);
+      }))
+    return;
+  std::vector<MapObjectCore*> sorted(objects.size());
+  for (std::size_t k = 0; k < order.size(); ++k) sorted[k] = objects[order[k].index];
+  objects.swap(sorted);
+}
+
+bool drawsBefore(const MapObjectCore& a, const MapObjectCore& b, bool relaxed) {
+  return keyDrawsBefore(keyOf(a), keyOf(b), relaxed);
+}
+
+std::size_t findDepthBlocker(const std::vector<MapObjectCore*>& objects, std::size_t i, std::size_t end,
+                             std::size_t limit, bool relaxed) {
   if (i == end) return end;
   bool passedLimit = i >= limit;
-  const DepthKey& subject = key(items[i]);
+  const DepthKey subject = keyOf(*objects[i]);
   for (std::size_t p = i + 1; p < end; ++p) {
     if (p == limit) passedLimit = true;
-    const DepthKey& other = key(items[p]);
-    if (subject.farDepth > other.nearDepth && subject.nearDepth < other.farDepth) {
+    const DepthKey other = keyOf(*objects[p]);
+    if (depthsOverlap(subject, other)) {
       ++drawsBeforeCalls;
       if (!keyDrawsBefore(subject, other, relaxed)) return p;
     } else if (passedLimit) {
@@ -100,166 +245,441 @@ std::size_t findBlocker(const std::vector<Item>& items, std::size_t i, std::size
   return end;
 }
 
-}  // namespace
-
-bool drawsBefore(const MapObjectCore& a, const MapObjectCore& b, bool relaxed) {
-  return keyDrawsBefore(keyOf(const_cast<MapObjectCore*>(&a)), keyOf(const_cast<MapObjectCore*>(&b)),
-                        relaxed);
-}
-
-std::size_t findDepthBlocker(const std::vector<MapObjectCore*>& objects, std::size_t i, std::size_t end,
-                             std::size_t limit, bool relaxed) {
-  std::vector<DepthKey> keys;
-  keys.reserve(objects.size());
-  for (MapObjectCore* o : objects) keys.push_back(keyOf(o));
-  return findBlocker(keys, i, end, limit, relaxed, [](const DepthKey& k) -> const DepthKey& { return k; });
-}
-
 namespace {
 
-bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
+constexpr std::uint64_t unnumbered = std::uint64_t{1} << 32;
+
+// A depth range: far, then near.
+struct DepthSpan {
+  std::int32_t farDepth;
+  std::int32_t nearDepth;
+};
+
+bool spansOverlap(const DepthSpan& a, const DepthSpan& b) {
   return a.farDepth > b.nearDepth && a.nearDepth < b.farDepth;
 }
 
-// The repair of the far-depth order, as findDepthBlocker walks it, with
-// the blocker of a numbered placement found without walking every
-// neighbour: among numbered placements only a smaller (or equal) number
-// blocks, which a tree of the smallest number over each span of positions
-// finds; the others (entities, placements without a number) are few and
-// are met through a bit per position. Where the walk would stop is found
-// by a binary search, since the positions past the furthest swap still
-// hold the far-depth order. The outcome is the walk's, position by
-// position.
-class DepthRepair {
+// A loose object (one without a number) that may hold back a numbered
+// placement: their depth ranges and screen rectangles overlap, and
+// drawsBefore (placement, object) is false in the strict or the relaxed
+// form.
+struct LooseBlocker {
+  std::uint32_t id;
+  bool strict;
+  bool relaxed;
+};
+
+// The loose objects by where they lie on screen, to find the few a
+// numbered placement meets.
+class LooseGrid {
  public:
-  explicit DepthRepair(std::vector<DepthKey>& keys) : keys_(keys), n_(keys.size()) {
-    size_ = 1;
-    while (size_ < n_) size_ *= 2;
-    tree_.assign(2 * size_, none);
-    loose_.assign(n_ / 64 + 1, 0);
-    for (std::size_t p = 0; p < n_; ++p) {
-      store(p);
-      // A box turned inside out gives a near depth past the far one: the
-      // shortcuts below rely on near <= far.
-      if (keys_[p].nearDepth > keys_[p].farDepth) ordered_ = false;
-    }
-    for (std::size_t k = size_; k-- > 1;) tree_[k] = std::min(tree_[2 * k], tree_[2 * k + 1]);
+  // Spans of screen whichever way round a rectangle's sides are: two
+  // rectangles that overlap have spans that meet.
+  struct Extent {
+    std::int64_t x0, y0, x1, y1;
+  };
+  static Extent extentOf(const DepthKey& k) {
+    return Extent{std::min(k.left, k.right), std::min(k.top, k.bottom), std::max(k.left, k.right),
+                  std::max(k.top, k.bottom)};
   }
 
-  std::size_t blocker(std::size_t i, std::size_t limit, bool relaxed) const {
-    const DepthKey& subject = keys_[i];
-    if (!ordered_ || subject.drawOrder == 0)
-      return findBlocker(keys_, i, n_, limit, relaxed,
-                         [](const DepthKey& k) -> const DepthKey& { return k; });
-    const std::size_t stop = stopAt(i, limit);
-    const std::uint64_t number = static_cast<std::uint32_t>(subject.drawOrder);
-    std::size_t numbered = firstAtMost(i + 1, stop, number);
-    while (numbered < stop && numbered < limit && !depthsOverlap(subject, keys_[numbered]))
-      numbered = firstAtMost(numbered + 1, stop, number);
-    for (std::size_t p = nextLoose(i + 1, numbered); p < numbered; p = nextLoose(p + 1, numbered)) {
-      if (!depthsOverlap(subject, keys_[p])) continue;
-      ++drawsBeforeCalls;
-      if (!keyDrawsBefore(subject, keys_[p], relaxed)) return p;
+  // keys (id) gives the keys of the loose object id.
+  template <typename Keys>
+  void build(Keys keys, const std::vector<std::uint32_t>& loose) {
+    start_.clear();
+    items_.clear();
+    if (loose.empty()) return;
+    std::int64_t width = 0, height = 0;
+    bounds_ = extentOf(keys(loose.front()));
+    for (const std::uint32_t id : loose) {
+      const Extent e = extentOf(keys(id));
+      bounds_ = Extent{std::min(bounds_.x0, e.x0), std::min(bounds_.y0, e.y0), std::max(bounds_.x1, e.x1),
+                       std::max(bounds_.y1, e.y1)};
+      width += e.x1 - e.x0;
+      height += e.y1 - e.y0;
     }
-    if (numbered < stop) {
+    // Cells about as large as a loose object, and not many more cells than
+    // objects.
+    const auto count = static_cast<std::int64_t>(loose.size());
+    const std::int64_t size = std::max<std::int64_t>({16, width / count, height / count});
+    shift_ = 4;
+    while ((std::int64_t{1} << shift_) < size && shift_ < 40) ++shift_;
+    while (across(bounds_.x1 - bounds_.x0) * across(bounds_.y1 - bounds_.y0) > 4 * count + 64) ++shift_;
+    columns_ = across(bounds_.x1 - bounds_.x0);
+    start_.assign(static_cast<std::size_t>(columns_ * across(bounds_.y1 - bounds_.y0)) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::uint32_t id : loose) {
+        const Extent c = cellsOf(extentOf(keys(id)));
+        for (std::int64_t y = c.y0; y <= c.y1; ++y)
+          for (std::int64_t x = c.x0; x <= c.x1; ++x) {
+            const auto cell = static_cast<std::size_t>(y * columns_ + x);
+            if (pass == 0)
+              ++start_[cell + 1];
+            else
+              items_[start_[cell]++] =
+                  Item{id, static_cast<std::int32_t>(c.x0), static_cast<std::int32_t>(c.y0)};
+          }
+      }
+      if (pass == 0) {
+        for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+        items_.resize(start_.back());
+      } else {
+        // The fill moved each start to the next cell's.
+        for (std::size_t k = start_.size() - 1; k > 0; --k) start_[k] = start_[k - 1];
+        start_[0] = 0;
+      }
+    }
+  }
+
+  // Calls visit (id) once for each loose object whose cells meet those of
+  // the rectangle.
+  template <typename Visit>
+  void near(const DepthKey& k, Visit visit) const {
+    if (start_.empty()) return;
+    const Extent e = extentOf(k);
+    if (e.x1 < bounds_.x0 || e.x0 > bounds_.x1 || e.y1 < bounds_.y0 || e.y0 > bounds_.y1) return;
+    const Extent c = cellsOf(Extent{std::max(e.x0, bounds_.x0), std::max(e.y0, bounds_.y0),
+                                    std::min(e.x1, bounds_.x1), std::min(e.y1, bounds_.y1)});
+    for (std::int64_t y = c.y0; y <= c.y1; ++y)
+      for (std::int64_t x = c.x0; x <= c.x1; ++x) {
+        const auto cell = static_cast<std::size_t>(y * columns_ + x);
+        for (std::uint32_t k2 = start_[cell]; k2 < start_[cell + 1]; ++k2) {
+          const Item& item = items_[k2];
+          // An object in several of these cells is taken in the first.
+          if (x == std::max(c.x0, std::int64_t{item.x0}) && y == std::max(c.y0, std::int64_t{item.y0}))
+            visit(item.id);
+        }
+      }
+  }
+
+ private:
+  struct Item {
+    std::uint32_t id;
+    std::int32_t x0, y0;
+  };
+  std::int64_t across(std::int64_t span) const { return (span >> shift_) + 1; }
+  Extent cellsOf(const Extent& e) const {
+    return Extent{(e.x0 - bounds_.x0) >> shift_, (e.y0 - bounds_.y0) >> shift_, (e.x1 - bounds_.x0) >> shift_,
+                  (e.y1 - bounds_.y0) >> shift_};
+  }
+
+  Extent bounds_{};
+  int shift_ = 4;
+  std::int64_t columns_ = 0;
+  std::vector<std::uint32_t> start_;
+  std::vector<Item> items_;
+};
+
+// The repair of the far-depth order, giving what the walk of
+// findDepthBlocker gives, position by position, without walking every
+// neighbour in the depth band. Objects are known by their place in the
+// far-depth order (their id); a position holds that object unless a swap
+// moved it (a bit per position says so), and every position past the
+// furthest swap (the limit) holds it. So:
+// - a numbered placement is held back by a numbered object only when that
+//   one's number is not larger: among the objects in place a chain of
+//   "the next position with a number at most this one's" finds it in a
+//   step or two, stepping over stretches of moved positions at once; the
+//   moved objects are looked at one by one, passing over each stretch of
+//   64 positions whose moved objects all carry larger numbers; it is held
+//   back by a loose object only when their screen rectangles overlap,
+//   which is known before the repair starts;
+// - where the walk would stop needs no search: past the limit far depths
+//   only fall, so a candidate whose depth range overlaps lies before the
+//   stop unless an object with an empty range (near >= far) lies between.
+// Other subjects (entities, placements without a number) walk from
+// neighbour to neighbour as findDepthBlocker does, with a cheap test
+// before each comparison.
+class DepthRepair {
+ public:
+  // Reads the objects in the order given (once each, one after the
+  // other), and sets them out in far-depth order.
+  void start(const std::vector<MapObjectCore*>& objects) {
+    n_ = objects.size();
+    given_.resize(n_);
+    for (std::size_t k = 0; k < n_; ++k) given_[k] = Given{keyOf(*objects[k]), objects[k]->searchStamp};
+    farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
+    walks_.resize(n_);
+    reach_.resize(n_);
+    spans_.resize(n_);
+    numbers_.resize(n_);
+    at_.resize(n_);
+    positions_.resize(n_);
+    stamps_.resize(n_);
+    stamped_.clear();
+    objects_.resize(n_);
+    loose_.clear();
+    for (std::size_t id = 0; id < n_; ++id) {
+      const std::uint32_t k = order_[id].index;
+      const DepthKey& key = given_[k].key;
+      objects_[id] = objects[k];
+      walks_[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
+      reach_[id] = reachOf(key);
+      spans_[id] = DepthSpan{key.farDepth, key.nearDepth};
+      stamps_[id] = given_[k].stamp;
+      numbers_[id] = key.drawOrder != 0 ? static_cast<std::uint32_t>(key.drawOrder) : unnumbered;
+      if (key.drawOrder == 0) loose_.push_back(static_cast<std::uint32_t>(id));
+      at_[id] = static_cast<std::uint32_t>(id);
+      positions_[id] = static_cast<std::uint32_t>(id);
+    }
+    // The next position with a number at most one's own (unnumbered counts
+    // as larger than every number), by a stack of rising numbers.
+    nextAtMost_.resize(n_);
+    rising_.clear();
+    for (std::size_t q = n_; q-- > 0;) {
+      while (!rising_.empty() && numbers_[rising_.back()] > numbers_[q]) rising_.pop_back();
+      nextAtMost_[q] = rising_.empty() ? static_cast<std::uint32_t>(n_) : rising_.back();
+      rising_.push_back(static_cast<std::uint32_t>(q));
+    }
+    // The next object whose depth range is empty or inside out.
+    nextEmpty_.resize(n_ + 1);
+    nextEmpty_[n_] = static_cast<std::uint32_t>(n_);
+    for (std::size_t q = n_; q-- > 0;)
+      nextEmpty_[q] =
+          spans_[q].nearDepth >= spans_[q].farDepth ? static_cast<std::uint32_t>(q) : nextEmpty_[q + 1];
+    moved_.assign(n_ / 64 + 1, 0);
+    movedLeast_.assign(n_ / 64 + 1, unnumbered);
+    // The loose objects that may hold back each numbered placement.
+    grid_.build([&](std::uint32_t id) -> const DepthKey& { return keyAt(id); }, loose_);
+    blockerStart_.resize(n_ + 1);
+    blockers_.clear();
+    // A placement whose top is at most a loose object's bottom is drawn
+    // before it in either form (below it, or apart on screen): a floor
+    // under the feet of every entity in view has none to look for.
+    std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+    for (const std::uint32_t e : loose_) lowest = std::min(lowest, keyAt(e).box.y0);
+    for (std::size_t s = 0; s < n_; ++s) {
+      blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
+      if (walks_[s] != 0 || reach_[s].y1 <= lowest) continue;
+      const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
+      grid_.near(subject, [&](std::uint32_t e) {
+        const DepthKey& other = keyAt(e);
+        if (subject.box.y1 <= other.box.y0 || !spansOverlap(spans_[s], spans_[e]) ||
+            !screensOverlap(subject, other))
+          return;
+        drawsBeforeCalls += 2;
+        const bool strict = !keyDrawsBefore(subject, other, false);
+        const bool relaxed = !keyDrawsBefore(subject, other, true);
+        if (strict || relaxed) blockers_.push_back(LooseBlocker{e, strict, relaxed});
+      });
+    }
+    blockerStart_[n_] = static_cast<std::uint32_t>(blockers_.size());
+  }
+
+  std::size_t size() const { return n_; }
+
+  std::size_t blocker(std::size_t i, std::size_t limit, bool relaxed) {
+    const std::uint32_t s = at_[i];
+    if (walks_[s] != 0) return walk(i, limit, relaxed);
+    const DepthSpan subject = spans_[s];
+    const std::uint64_t number = numbers_[s];
+    std::size_t best = n_;
+    // Every position not moved holds the object the far-depth order put
+    // there: follow the chain of smaller numbers until the far depths leave
+    // i's range. A position whose object moved away is stepped over.
+    for (std::size_t r = i + 1; r < best;) {
+      if (spans_[r].farDepth <= subject.nearDepth) break;
+      if (numbers_[r] > number) {
+        r = nextAtMost_[r];
+      } else if (isMoved(r)) {
+        r = nextInPlace(r);
+      } else if (r <= limit && !spansOverlap(subject, spans_[r])) {
+        ++r;
+      } else {
+        best = r;
+      }
+    }
+    // Objects moved by a swap to a position past i and before the best so
+    // far: look at each, word by word, passing over the words whose
+    // smallest number is larger.
+    const std::size_t last = std::min(limit, best - 1);
+    const std::size_t first = (i + 1) / 64;
+    if (first * 64 <= last) {
+      // The first word also holds positions up to i: only its later bits.
+      const std::uint64_t later = moved_[first] & (~std::uint64_t{0} << ((i + 1) % 64));
+      const std::size_t p = firstMovedOf(first, later, last, subject, number);
+      if (p != n_) best = p;
+    }
+    for (std::size_t w = first + 1; w * 64 <= last && best > w * 64; ++w) {
+      if (movedLeast_[w] > number) continue;
+      const std::size_t p = firstMovedIn(w, last, subject, number);
+      if (p != n_) best = p;
+    }
+    for (std::uint32_t k = blockerStart_[s]; k < blockerStart_[s + 1]; ++k) {
+      const LooseBlocker& b = blockers_[k];
+      const std::size_t p = positions_[b.id];
+      if ((relaxed ? b.relaxed : b.strict) && p > i && p < best) best = p;
+    }
+    if (best == n_) return n_;
+    ++drawsBeforeCalls;
+    return beforeStop(i, limit, best) ? best : n_;
+  }
+
+  void swap(std::size_t a, std::size_t b) {
+    std::swap(at_[a], at_[b]);
+    positions_[at_[a]] = static_cast<std::uint32_t>(a);
+    positions_[at_[b]] = static_cast<std::uint32_t>(b);
+    markMoved(a);
+    markMoved(b);
+  }
+
+  // The keys of the object id (its place in the far-depth order).
+  const DepthKey& keyAt(std::uint32_t id) const { return given_[order_[id].index].key; }
+
+  std::int32_t stampAt(std::size_t p) const { return stamps_[at_[p]]; }
+  void setStamp(std::size_t p, std::int32_t stamp) {
+    stamps_[at_[p]] = stamp;
+    stamped_.push_back(at_[p]);
+  }
+
+  // The objects back in their new order, with their stamps.
+  void writeBack(std::vector<MapObjectCore*>& objects) const {
+    for (std::size_t p = 0; p < n_; ++p) objects[p] = objects_[at_[p]];
+    // Only the objects stamped here are written to.
+    for (const std::uint32_t id : stamped_) objects_[id]->searchStamp = stamps_[id];
+  }
+
+
+ private:
+  // A bit per position whose object is not the one the far-depth order
+  // put there.
+  // The word's smallest number may only be lowered here: an object that
+  // leaves it is accounted for at the next look into the word.
+  void markMoved(std::size_t p) {
+    const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+    if (at_[p] != p) {
+      moved_[p / 64] |= bit;
+      movedLeast_[p / 64] = std::min(movedLeast_[p / 64], numbers_[at_[p]]);
+    } else {
+      moved_[p / 64] &= ~bit;
+    }
+  }
+  // Among the given moved positions of word w, the first up to hi holding
+  // an object numbered at most number whose depth range overlaps
+  // subject's, or n_.
+  std::size_t firstMovedOf(std::size_t w, std::uint64_t bits, std::size_t hi, const DepthSpan& subject,
+                           std::uint64_t number) const {
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t p = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      if (p > hi) break;
+      const std::uint32_t q = at_[p];
+      if (numbers_[q] <= number && spansOverlap(subject, spans_[q])) return p;
+    }
+    return n_;
+  }
+  // The same over every moved position of word w; every moved object of
+  // the word is looked at and the word's smallest number set anew.
+  std::size_t firstMovedIn(std::size_t w, std::size_t hi, const DepthSpan& subject, std::uint64_t number) {
+    std::size_t found = n_;
+    std::uint64_t least = unnumbered;
+    for (std::uint64_t bits = moved_[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t p = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      const std::uint32_t q = at_[p];
+      least = std::min(least, numbers_[q]);
+      if (found == n_ && p <= hi && numbers_[q] <= number && spansOverlap(subject, spans_[q])) found = p;
+    }
+    movedLeast_[w] = least;
+    return found;
+  }
+  bool isMoved(std::size_t p) const { return (moved_[p / 64] >> (p % 64) & 1) != 0; }
+  // The first position after p not moved (at most n_ + 63 past the end).
+  std::size_t nextInPlace(std::size_t p) const {
+    for (std::size_t w = (p + 1) / 64;; ++w) {
+      if (w >= moved_.size()) return w * 64;
+      const std::size_t from = w == (p + 1) / 64 ? (p + 1) % 64 : 0;
+      const std::uint64_t inPlace = ~moved_[w] >> from;
+      if (inPlace != 0) return w * 64 + from + static_cast<std::size_t>(__builtin_ctzll(inPlace));
+    }
+  }
+
+  // findDepthBlocker's own walk.
+  std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const {
+    const std::uint32_t s = at_[i];
+    const DepthKey& subject = keyAt(s);
+    const MayBlock mayBlock(subject, relaxed);
+    // Up to the limit every overlapping neighbour is asked, past it the
+    // walk stops at the first one whose depth range misses.
+    std::size_t p = i + 1;
+    for (; p < std::min(limit, n_); ++p) {
+      const std::uint32_t q = at_[p];
+      const Reach& r = reach_[q];
+      if (!mayBlock.overlaps(r) || !mayBlock(r)) continue;
       ++drawsBeforeCalls;
-      return numbered;
+      if (!keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+    }
+    for (; p < n_; ++p) {
+      const std::uint32_t q = at_[p];
+      const Reach& r = reach_[q];
+      if (!mayBlock.overlaps(r)) return n_;
+      if (!mayBlock(r)) continue;
+      ++drawsBeforeCalls;
+      if (!keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
     return n_;
   }
 
-  void swap(std::size_t a, std::size_t b) {
-    std::swap(keys_[a], keys_[b]);
-    update(a);
-    update(b);
-  }
-
- private:
-  static constexpr std::uint64_t none = std::uint64_t{1} << 32;
-
-  std::uint64_t valueOf(std::size_t p) const {
-    const std::int32_t order = keys_[p].drawOrder;
-    return order != 0 ? static_cast<std::uint32_t>(order) : none;
-  }
-  void store(std::size_t p) {
-    tree_[size_ + p] = valueOf(p);
-    const std::uint64_t bit = std::uint64_t{1} << (p % 64);
-    loose_[p / 64] = keys_[p].drawOrder == 0 ? loose_[p / 64] | bit : loose_[p / 64] & ~bit;
-  }
-  void update(std::size_t p) {
-    store(p);
-    for (std::size_t k = (size_ + p) / 2; k >= 1; k /= 2) tree_[k] = std::min(tree_[2 * k], tree_[2 * k + 1]);
-  }
-
-  // The first position in [lo, hi) whose number is at most x, or hi.
-  std::size_t firstAtMost(std::size_t lo, std::size_t hi, std::uint64_t x) const {
-    if (lo >= hi) return hi;
-    const std::size_t found = descend(1, 0, size_, lo, hi, x);
-    return found < hi ? found : hi;
-  }
-  std::size_t descend(std::size_t node, std::size_t from, std::size_t to, std::size_t lo, std::size_t hi,
-                      std::uint64_t x) const {
-    if (to <= lo || hi <= from || tree_[node] > x) return hi;
-    if (to - from == 1) return from;
-    const std::size_t middle = (from + to) / 2;
-    const std::size_t left = descend(2 * node, from, middle, lo, hi, x);
-    if (left < hi) return left;
-    return descend(2 * node + 1, middle, to, lo, hi, x);
-  }
-
-  // The first position in [lo, hi) of an object without a number, or hi.
-  std::size_t nextLoose(std::size_t lo, std::size_t hi) const {
-    while (lo < hi) {
-      const std::uint64_t word = loose_[lo / 64] >> (lo % 64);
-      if (word != 0) {
-        const std::size_t p = lo + static_cast<std::size_t>(__builtin_ctzll(word));
-        return p < hi ? p : hi;
-      }
-      lo = (lo / 64 + 1) * 64;
-    }
-    return hi;
-  }
-
-  // Where the walk from i would stop: the first position from the limit on
-  // (from i + 1 once past it) whose depth range misses i's, or the end.
-  std::size_t stopAt(std::size_t i, std::size_t limit) const {
-    const DepthKey& subject = keys_[i];
-    std::size_t from = i + 1;
-    if (i < limit) {
-      if (!depthsOverlap(subject, keys_[limit])) return limit;
+  // Whether the walk from i reaches p (whose depth range overlaps i's when
+  // it lies before the limit): it stops at the first position from the
+  // limit on (from i + 1 once past it) whose depth range misses i's.
+  bool beforeStop(std::size_t i, std::size_t limit, std::size_t p) const {
+    const DepthSpan subject = spans_[at_[i]];
+    std::size_t from = std::max(i + 1, limit);
+    if (p < from) return true;
+    if (from == limit) {
+      if (!spansOverlap(subject, spans_[at_[limit]])) return false;
+      if (p == limit) return true;
       from = limit + 1;
     }
-    // From here on the far depths fall and none passes i's: a range misses
-    // i's when its far depth is at most i's near one, or (equal far depths
-    // only) when its near depth reaches i's far one.
-    std::size_t p = from;
-    for (; p < n_ && keys_[p].farDepth == subject.farDepth; ++p)
-      if (!depthsOverlap(subject, keys_[p])) return p;
-    const auto first =
-        std::partition_point(keys_.begin() + static_cast<std::ptrdiff_t>(p), keys_.end(),
-                             [&](const DepthKey& k) { return k.farDepth > subject.nearDepth; });
-    return static_cast<std::size_t>(first - keys_.begin());
+    // From here on every object is where the far-depth order put it, none
+    // further back than i's: far depths fall from at least p's, which is
+    // past i's near depth, and a near depth reaches i's far one only where
+    // the range is empty.
+    if (!spansOverlap(subject, spans_[p])) return false;
+    for (std::size_t q = nextEmpty_[from]; q < p; q = nextEmpty_[q + 1])
+      if (spans_[q].nearDepth >= subject.farDepth) return false;
+    return true;
   }
 
-  std::vector<DepthKey>& keys_;
-  std::size_t n_;
-  std::size_t size_ = 1;
-  std::vector<std::uint64_t> tree_;
-  std::vector<std::uint64_t> loose_;
-  bool ordered_ = true;
+  // An object as given: its keys and its stamp.
+  struct Given {
+    DepthKey key;
+    std::int32_t stamp;
+  };
+
+  std::size_t n_ = 0;
+  std::vector<Given> given_;
+  std::vector<FarKey> order_;
+  // Whether the object walks when it is examined: it has no number or is
+  // not a placement.
+  std::vector<std::uint8_t> walks_;
+  std::vector<Reach> reach_;
+  std::vector<DepthSpan> spans_;
+  std::vector<std::uint64_t> numbers_;
+  std::vector<std::uint32_t> at_;
+  std::vector<std::uint32_t> positions_;
+  std::vector<std::int32_t> stamps_;
+  std::vector<std::uint32_t> stamped_;
+  std::vector<MapObjectCore*> objects_;
+  std::vector<std::uint32_t> nextAtMost_;
+  std::vector<std::uint32_t> rising_;
+  std::vector<std::uint32_t> nextEmpty_;
+  std::vector<std::uint64_t> moved_;
+  // A bound on the smallest number among each word's moved objects.
+  std::vector<std::uint64_t> movedLeast_;
+  std::vector<std::uint32_t> loose_;
+  LooseGrid grid_;
+  std::vector<std::uint32_t> blockerStart_;
+  std::vector<LooseBlocker> blockers_;
 };
+
 
 }  // namespace
 
 void depthSort(std::vector<MapObjectCore*>& objects) {
-  sortByFarKey(objects);
-  // The repair runs on the keys; the order and the stamps go back to the
-  // objects at the end.
-  std::vector<DepthKey> keys;
-  keys.reserve(objects.size());
-  for (MapObjectCore* o : objects) keys.push_back(keyOf(o));
-  DepthRepair repair(keys);
-  const std::size_t end = keys.size();
+  // Kept from sort to sort with its buffers: the view sorts every frame.
+  thread_local DepthRepair repair;
+  repair.start(objects);
+  const std::size_t end = repair.size();
   std::int32_t stamp = nextSearchStamp();
   std::size_t i = 0;
   std::size_t limit = 0;
@@ -273,11 +693,11 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
       continue;
     }
     limit = std::max(limit, p);
-    keys[i].stamp = stamp;
+    repair.setStamp(i, stamp);
     repair.swap(i, p);
     // The object moved in front is examined in turn, unless it was moved
     // under this stamp already: then the two (or more) form a cycle.
-    if (keys[i].stamp != stamp) continue;
+    if (repair.stampAt(i) != stamp) continue;
     if (!relaxed) {
       relaxed = true;
       stamp = nextSearchStamp();
@@ -287,8 +707,5 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
       relaxed = false;
     }
   }
-  for (std::size_t k = 0; k < end; ++k) {
-    objects[k] = keys[k].object;
-    objects[k]->searchStamp = keys[k].stamp;
-  }
+  repair.writeBack(objects);
 }

@@ -17,8 +17,8 @@ inline bool furtherByFarKey(const MapObjectCore& a, const MapObjectCore& b) {
 }
 
 // Sorts by far depth, largest first; equal depths by the map's numbers
-// (drawOrder, unsigned), the rest of a tie is left open (it only decides
-// which of two equally deep objects draws first).
+// (drawOrder, unsigned); objects equal in both keep their order in the
+// list (it only decides which of two equally deep objects draws first).
 void sortByFarKey(std::vector<MapObjectCore*>& objects);
 
 // Whether a may be drawn before b. relaxed drops the height rules for

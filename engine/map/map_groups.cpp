@@ -156,12 +156,6 @@ void MapManager::setListState(std::uint16_t first, std::int32_t state, bool recu
   }
 }
 
-std::int32_t MapManager::getGroupState(std::uint16_t group, bool inGroups) {
-  if (inGroups) return group < groups.size() ? groups[group].state : 0;
-  if (group >= groupSlotLimit || group >= groupSlots.size()) return 0;
-  return groupSlots[group].state;
-}
-
 bool MapManager::tickGroups() {
   bool changed = false;
   for (MapGroup& group : groups) {
@@ -182,10 +176,6 @@ void MapManager::setGroupValue(std::uint16_t group, std::int32_t value) {
   } else {
     badGroupIndex(group, "group list");
   }
-}
-
-std::int32_t MapManager::getGroupValue(std::uint16_t group) {
-  return group < groups.size() && group < groupValues.size() ? groupValues[group] : 0;
 }
 
 bool MapManager::resetGroupValues() {

@@ -51,14 +51,6 @@ float sideFade(float distance) { return std::max(0.0f, 1.0f - distance / limitsF
 
 }  // namespace
 
-bool MapManager::mayPick(const Rect& r) const {
-  // What addToPickList asks of a point and of a dragged rectangle, at its
-  // loosest: a rectangle this leaves out is never picked.
-  const std::int64_t right = std::max<std::int64_t>(pickRect.right, std::int64_t{pickRect.left} + 1);
-  const std::int64_t bottom = std::max<std::int64_t>(pickRect.bottom, std::int64_t{pickRect.top} + 1);
-  return pickRect.left < r.right && pickRect.top < r.bottom && right > r.left && bottom > r.top;
-}
-
 std::uint32_t packColour(ColorVector& c) {
   const std::uint32_t r = toByte(clampUnit(c.r));
   const std::uint32_t g = toByte(clampUnit(c.g));
@@ -107,7 +99,8 @@ bool MapManager::lightObject(MapObjectCore* object) {
   MapRenderState& state = *renderState;
   ObjectDrawRecord& record = *drawRecordOf(*object);
   const bool editor = options.editor.editorActive;
-  MapEntity* entity = MapEntity::fromObject(object);
+  // Most objects in view are placements: they need no call.
+  MapEntity* entity = object->isPlaced() ? nullptr : MapEntity::fromObject(object);
   if (entity != nullptr) {
     std::uint8_t& bits = entity->entityFlags;
     if ((bits & MapEntity::revealedBit) != 0 && record.fade >= 1.0f) {

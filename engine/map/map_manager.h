@@ -11,6 +11,7 @@
 // goes through search. The tile and sprite tables, the groups and the
 // render state join it with the parts of the map that use them.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -198,13 +199,20 @@ class MapManager {
   // children; recursive walks the child lists, stopping at a group popped
   // in this pass. Indices outside a table are ignored (one warning a map).
   void setGroupState(std::uint16_t group, std::int32_t state, bool inGroups, bool recursive);
-  // The state of a group or slot; 0 outside the table.
-  std::int32_t getGroupState(std::uint16_t group, bool inGroups);
+  // The state of a group or slot; 0 outside the table. Inline, as the
+  // following accessors: a frame asks them of every object in view.
+  std::int32_t getGroupState(std::uint16_t group, bool inGroups) const {
+    if (inGroups) return group < groups.size() ? groups[group].state : 0;
+    if (group >= groupSlotLimit || group >= groupSlots.size()) return 0;
+    return groupSlots[group].state;
+  }
   // Ages every group one pass; true when any state changed since the last
   // tick.
   bool tickGroups();
   void setGroupValue(std::uint16_t group, std::int32_t value);
-  std::int32_t getGroupValue(std::uint16_t group);
+  std::int32_t getGroupValue(std::uint16_t group) const {
+    return group < groups.size() && group < groupValues.size() ? groupValues[group] : 0;
+  }
   // Every value becomes 1. True.
   bool resetGroupValues();
   // Empties the group list (the values and slots stay).
@@ -367,8 +375,13 @@ class MapManager {
   // The renderer of the frame, else the attached one.
   Render* viewRender() const;
   // False for a rectangle (view coordinates) the pick point or rectangle
-  // cannot pick.
-  bool mayPick(const Rect& rect) const;
+  // cannot pick: what addToPickList asks of a point and of a dragged
+  // rectangle, at its loosest.
+  bool mayPick(const Rect& r) const {
+    const std::int64_t right = std::max<std::int64_t>(pickRect.right, std::int64_t{pickRect.left} + 1);
+    const std::int64_t bottom = std::max<std::int64_t>(pickRect.bottom, std::int64_t{pickRect.top} + 1);
+    return pickRect.left < r.right && pickRect.top < r.bottom && right > r.left && bottom > r.top;
+  }
   // The steps of lightObject: the four corner colours, and the tint.
   void lightCorners(ObjectDrawRecord& record, MapObjectCore& object);
   void tintObject(ObjectDrawRecord& record);

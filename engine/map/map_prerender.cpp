@@ -23,6 +23,9 @@ const ColorVector white{1.0f, 1.0f, 1.0f};
 
 std::int32_t toMapUnits(float v) { return truncateSaturated(v * 4.0f); }
 
+// How many objects ahead the passes ask for the memory they will read.
+constexpr std::size_t lookAhead = 8;
+
 }  // namespace
 
 void MapManager::preRender(Render* renderer, const Player* localPlayer, std::int32_t tickCount,
@@ -122,13 +125,22 @@ void MapManager::prepareDrawRecords(Status* progress) {
   const std::size_t n = state.drawList.size();
   state.records.clear();
   state.records.reserve(n);
+  std::size_t made = 0;
+  // The objects and their records lie all over the heap: each object is
+  // asked for well ahead, its record (what a frame reads of it lies in its
+  // first cache line) a little later.
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * lookAhead < n) __builtin_prefetch(state.drawList[i + 2 * lookAhead]);
+    if (i + lookAhead < n)
+      if (const ObjectDrawRecord* next = drawRecordOf(*state.drawList[i + lookAhead]))
+        __builtin_prefetch(next);
     MapObjectCore* object = state.drawList[i];
     if (progress != nullptr && i % 2 == 0)
       progress->setProgress(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(2 * n));
     ObjectDrawRecord* record = drawRecordOf(*object);
     if (record == nullptr) {
       record = state.newRecord();
+      ++made;
       record->object = object;
       object->backLink = record;
       if (object->isPlaced()) {
@@ -151,9 +163,12 @@ void MapManager::prepareDrawRecords(Status* progress) {
     state.records.push_back(record);
     record->culled = classifyObject(object) ? 0 : 1;
   }
-  // The records of objects no longer in view, or gone, go.
-  for (ObjectDrawRecord* record : state.previousRecords)
-    if (record->lastFrame != state.frameCounter || record->object == nullptr) state.deleteRecord(record);
+  // The records of objects no longer in view, or gone, go. When every
+  // record of the last frame was met again (an object that went is never
+  // met), there is nothing to look for.
+  if (state.records.size() - made != state.previousRecords.size())
+    for (ObjectDrawRecord* record : state.previousRecords)
+      if (record->lastFrame != state.frameCounter || record->object == nullptr) state.deleteRecord(record);
   state.previousRecords.clear();
 }
 
@@ -162,6 +177,7 @@ void MapManager::lightDrawRecords(Status* progress) {
   MapRenderState& state = *renderState;
   const std::size_t n = state.drawList.size();
   for (std::size_t i = 0; i < state.records.size(); ++i) {
+    if (i + lookAhead < state.records.size()) __builtin_prefetch(state.records[i + lookAhead]);
     if (progress != nullptr && (n + i) % 2 == 0)
       progress->setProgress(static_cast<std::int32_t>(n + i + 1), static_cast<std::int32_t>(2 * n));
     ObjectDrawRecord* record = state.records[i];

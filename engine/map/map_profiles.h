@@ -18,4 +18,8 @@ struct MapProfiles {
   Profile renderTest{"** Render Test"};
 };
 
-MapProfiles& mapProfiles();
+// Inline: the lighting section is entered for every object of a frame.
+inline MapProfiles& mapProfiles() {
+  static MapProfiles profiles;
+  return profiles;
+}

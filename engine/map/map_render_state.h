@@ -26,7 +26,11 @@ class Tile;
 
 // The fields a steady frame reads come first, so that a frame that only
 // looks touches little of each record.
-struct ObjectDrawRecord : MapObjectLink {
+// What a frame without changes reads and writes of every record (the
+// link, the frame, the flags, the height, the tile, the screen rectangle
+// and the tint) fills the first cache line; the records of a block each
+// start one.
+struct alignas(64) ObjectDrawRecord : MapObjectLink {
   // The frame that last used the record.
   std::int32_t lastFrame = 0;
   // The object must be redrawn: its screen rectangle is made dirty.
@@ -41,19 +45,19 @@ struct ObjectDrawRecord : MapObjectLink {
   std::uint8_t shadowsSampled = 0;
   // The corners lie on the top face of the box.
   std::uint8_t topFace = 0;
-  // An entity's fog-of-war fade, 0 to 1; -1 until first set.
-  float fade = -1.0f;
-  // A placement's tile (the map's table holds it) and the tile's shape
-  // class.
-  Tile* tile = nullptr;
-  std::int32_t shapeClass = 0;
-  // In view coordinates (the projection's offset included).
-  Rect screenRect;
   // Placements: y0; entities: the position's height in map units.
   std::int32_t heightCell = 0;
+  // A placement's tile (the map's table holds it).
+  Tile* tile = nullptr;
+  // In view coordinates (the projection's offset included).
+  Rect screenRect;
   // The weighted mean colour of the tint lights and their combined weight.
   ColorVector tintColour;
   float tintStrength = 0.0f;
+  // The tile's shape class.
+  std::int32_t shapeClass = 0;
+  // An entity's fog-of-war fade, 0 to 1; -1 until first set.
+  float fade = -1.0f;
   // The four lighting sample points (world units).
   Vec3 corners[4];
   // Placements: the box in world units; entities: the world position twice.

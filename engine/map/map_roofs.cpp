@@ -67,7 +67,8 @@ bool MapManager::classifyObject(MapObjectCore* object) {
   ObjectDrawRecord& record = *drawRecordOf(*object);
   if (getGroupState(object->groupC, false) == 1) return false;
 
-  MapEntity* entity = MapEntity::fromObject(object);
+  // Most objects in view are placements: they need no call.
+  MapEntity* entity = object->isPlaced() ? nullptr : MapEntity::fromObject(object);
   if (entity != nullptr) {
     const Vec3 p = entity->worldPosition();
     record.worldMin = p;

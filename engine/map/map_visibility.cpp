@@ -28,11 +28,6 @@ bool overlapsView(const Rect& r, std::int64_t dx, std::int64_t dy, const Rect& v
 
 }  // namespace
 
-MapProfiles& mapProfiles() {
-  static MapProfiles profiles;
-  return profiles;
-}
-
 bool MapRegion::isTileOnScreen(const MapObjectCore& placement, const Render& render,
                                const IsoProjection& projection) {
   const ScreenBox& s = placement.screenBox;
@@ -75,25 +70,45 @@ void MapRegion::getVisibleEntities(const Render& render, std::vector<MapObjectCo
   }
 }
 
+namespace {
+
+// The box search of the floor probe, keeping only its answer: the floor
+// placement above height 0 with the highest bottom, the first met of
+// equals. Objects that cannot be that floor are passed over before the
+// admission, which decides nothing else here; so a frame's probes collect
+// no lists.
+class FloorProbe : public MapSearch {
+ public:
+  FloorProbe(MapManager& map, const MapBox& box) : MapSearch(box), map_(map) {
+    // Every filter class: placements and entities alike.
+    withFlag0800 = 1;
+    withFlag0001 = 1;
+  }
+  void visit(MapObjectCore* object) override {
+    if (!object->isPlaced() || object->box.y0 <= 0) return;
+    if (floor != nullptr && object->box.y0 <= floor->box.y0) return;
+    const Tile* tile = map_.tileAt(object->tileIndex);
+    if (tile == nullptr || tile->kind != Tile::floorKind) return;
+    if (admits(object)) floor = object;
+  }
+
+  MapObjectCore* floor = nullptr;
+
+ private:
+  MapManager& map_;
+};
+
+}  // namespace
+
 MapObjectCore* MapManager::floorUnder(const MapEntity& entity) {
   const MapBox& b = entity.box;
   const auto wide = [](std::int64_t v) { return clampToInt32(v); };
-  ListCollision probe(MapBox{wide(std::int64_t{b.x0} - 1), 0, wide(std::int64_t{b.z0} - 1),
-                             wide(std::int64_t{b.x0} + 1), wide(std::int64_t{b.y0} + 2),
-                             wide(std::int64_t{b.z0} + 1)}
-                          .normalised());
-  // Every filter class: placements and entities alike.
-  probe.withFlag0800 = 1;
-  probe.withFlag0001 = 1;
+  FloorProbe probe(
+      *this, MapBox{wide(std::int64_t{b.x0} - 1), 0, wide(std::int64_t{b.z0} - 1),
+                    wide(std::int64_t{b.x0} + 1), wide(std::int64_t{b.y0} + 2), wide(std::int64_t{b.z0} + 1)}
+                 .normalised());
   search(probe);
-  MapObjectCore* floor = nullptr;
-  for (MapObjectCore* found : probe.results) {
-    if (!found->isPlaced() || found->box.y0 <= 0) continue;
-    const Tile* tile = tileAt(found->tileIndex);
-    if (tile == nullptr || tile->kind != Tile::floorKind) continue;
-    if (floor == nullptr || found->box.y0 > floor->box.y0) floor = found;
-  }
-  return floor;
+  return probe.floor;
 }
 
 Render* MapManager::viewRender() const {

@@ -106,14 +106,6 @@ void Profile::stop() {
   if (!stack.empty()) stack.back().start = now;
 }
 
-ProfileScope::ProfileScope(Profile& section) : section_(section), started_(profilingOn && section.enabled) {
-  if (started_) section_.start();
-}
-
-ProfileScope::~ProfileScope() {
-  if (started_) section_.stop();
-}
-
 void enableProfiling() {
   resetProfiles();
   ++profiler().enableCount;

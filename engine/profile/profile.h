@@ -46,24 +46,30 @@ class Profile {
   Profile* next_ = nullptr;
 };
 
+// Whether sections are timed; every call site tests it with the section's
+// enabled flag.
+extern bool profilingOn;
+
 // Brackets a scope with start and stop when profiling is on and the section
 // is enabled. The stop matches the start: a scope entered before profiling
-// was switched on (or off) does not stop what it did not start.
+// was switched on (or off) does not stop what it did not start. Inline, so
+// that a section entered for every object of a frame costs one test while
+// profiling is off.
 class ProfileScope {
  public:
-  explicit ProfileScope(Profile& section);
+  explicit ProfileScope(Profile& section) : section_(section), started_(profilingOn && section.enabled) {
+    if (started_) section_.start();
+  }
   ProfileScope(const ProfileScope&) = delete;
   ProfileScope& operator=(const ProfileScope&) = delete;
-  ~ProfileScope();
+  ~ProfileScope() {
+    if (started_) section_.stop();
+  }
 
  private:
   Profile& section_;
   bool started_;
 };
-
-// Whether sections are timed; every call site tests it with the section's
-// enabled flag.
-extern bool profilingOn;
 
 // Resets the counts, then counts one more enabling; profiling is on while the
 // count is above 0.

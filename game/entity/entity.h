@@ -37,6 +37,7 @@ class BOStream;
 class CombatMessage;
 struct Command;
 class GameEvent;
+class LightSource;
 class MapObjectCore;
 class Render;
 struct SpriteDrawRecord;
@@ -600,6 +601,9 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // ---- Operations the other subsystems call on every entity beyond the
   // numbered table, with "not this kind" defaults.
   virtual String getTagName() { return tagName; }
+  // The light part of a light entity (the World's light list walks it
+  // every frame, where a cast would cost more than the rest), else null.
+  virtual LightSource* asLightSource() { return nullptr; }
   virtual EntityHandle getOwner() { return EntityHandle(); }
   virtual void setNature(const String&) {}
   virtual bool canAct() { return false; }

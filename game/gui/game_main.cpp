@@ -83,3 +83,12 @@ void WGameMain::onMemberSelected(Player* player, EntityHandle member) {
     player->currentMember = member;
   worldView->glideTo(member.get()->position);
 }
+
+void WGameMain::onMissionEnd() {
+  const Player* local = localPlayer();
+  if (local != nullptr && local->won != 0)
+    missionWon = 1;
+  else
+    missionLost = 1;
+  close(closeOk);
+}

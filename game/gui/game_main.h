@@ -53,6 +53,9 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   void onCentreView(Player* player, const Vec3& point) override;
   void onPlayerLeft(Player* player) override;
   void onMemberSelected(Player* player, EntityHandle member) override;
+  // The match is decided: the local player's side won or lost, and the
+  // window closes, which ends the mission.
+  void onMissionEnd() override;
 
   Client* client;
   // A child of this window.

@@ -203,7 +203,12 @@ void Client::onFiles(const void* data, std::int32_t length) {
     }
     receivedFiles.emplace_back(block.playerNumber, std::move(opened));
   }
-  spawnAndStart();
+  try {
+    spawnAndStart();
+  } catch (const Exception& error) {
+    endSession(error);
+    return;
+  }
   if (WGameMain* main = WGameMain::singleton) main->ensureSelection();
   timeManager.removePeriodicTimers(&centreTimer);
   centreTimer.repeat = 0;
@@ -333,8 +338,6 @@ bool Client::resetGame() {
   localSetup.loaded = 0;
   return hosting;
 }
-
-void Client::spawnAndStart() { missionRunning = 1; }
 
 bool Client::isLocalPlayer(const Player& player) const {
   return player.setup.playerNumber == localSetup.playerNumber;

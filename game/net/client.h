@@ -37,10 +37,25 @@
 
 class Exception;
 class File;
+class Network;
 class Player;
 class Recording;
 class Server;
 class TimerTickEvent;
+
+// Set by the main game window when a network mission ends (and by the
+// mission-end trigger action); the session operations choose the end
+// screen by them and clear them.
+extern std::uint8_t missionWon;
+extern std::uint8_t missionLost;
+
+// The demo characters of network games, loaded for the squad choice: the
+// folder, then the 18 files in index order.
+constexpr std::size_t demoCharacterCount = 18;
+extern const char* const demoCharacterFolder;
+extern const char* const demoCharacterFiles[demoCharacterCount];
+// Null at start; filled by Client::addDemoCharacters.
+extern EntityHandle demoCharacters[demoCharacterCount];
 
 class Client : public NetworkClient, public WWindow, public FrameClient {
  public:
@@ -216,9 +231,13 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // Back to the lobby state: no frames or files, the frame schedule from
   // the start, ready only when this process hosts. True when it does.
   bool resetGame();
-  // Spawns every player's squad with the files received and starts the
-  // mission; the mission start fills it. Until then it only marks the
-  // mission running.
+  // On the host's files (message 204): the World prepares spawning, every
+  // lobby player is spawned with the files received for it (offline the
+  // first asks for player 1); the refused are tried again with the slot
+  // left free, then with the team left free too; the World assigns the
+  // entities and the mission runs. XRuntime "mission_spawn",
+  // "mission_spawnpl" (after "Player %d(%s) was refused spawning by the
+  // world") or "mission_start" when the World refuses.
   virtual void spawnAndStart();
   // Creates a network over TCP/IP and attaches it with the address (a host
   // name or address with or without a port; empty: sessions are looked for
@@ -229,6 +248,52 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // at its tick with its own seed. Commands are accepted as in play, and
   // while it plays the host's own frames and lobby messages are ignored.
   void playRecording(const Recording& recording);
+
+  // ---- The session modes (client_session.cpp). Each connects, runs the
+  // lobby (or its stand-in) modally, loads and starts the mission, runs the
+  // main game window until the mission ends and shows a network game's
+  // end screen. XRuntime errors leave them for the menu to show.
+
+  // Mode 1: joining or hosting a network game; mode 3: the campaign. Sets
+  // the World's single-player flag first.
+  void run(std::int32_t mode);
+  // A mission or, for a name ending in "sav", a saved game, through the
+  // private local host.
+  void runSinglePlayer(const String& fileName);
+  void runJoinGame();
+  void runCampaign();
+  // A game a lobby program started over the network given.
+  void runLobbyLaunched(Network* network);
+  // The private host "SinglePlayer" on the null network, and this client
+  // joined to it, offline and ready.
+  void createLocalServer();
+  // Joining or hosting over the network: a fresh World and the TCP/IP
+  // network.
+  void connectDefault();
+  void setupLobbySession(Network* network);
+  // The demo characters and the squad choice (network games), then the
+  // mission.
+  void enterMission();
+  bool addDemoCharacters();
+  // Loads the mission (a name that is not a safe relative path is refused
+  // with XRuntime "mission_connect"), gives the World the settings and the
+  // players, sends this player's files and runs the game screen.
+  void connectToWorld();
+  // The main game window over the client, modally, until the mission ends.
+  void runGameScreen();
+
+  // The screens of the session, made here so that a front end (or a test)
+  // can give its own. Each belongs to the client and is run modally.
+  virtual WWindow* makeDummyGameSetup();
+  virtual WWindow* makeLobby();
+  virtual WWindow* makeJoinScreen();
+  virtual WWindow* makeSquadSetup();
+  virtual WWindow* makeCampaignWindow();
+  virtual WWindow* makeEndScreen(const String& picture, bool won);
+  virtual WWindow* makeGameScreen();
+  // Runs a screen made by one of the make functions modally and deletes it;
+  // answers its close code (16 for no screen).
+  std::int32_t runScreen(WWindow* screen);
 
   // ---- Questions.
 

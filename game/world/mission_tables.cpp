@@ -218,27 +218,27 @@ bool TimerTable::read(BIStream& input) {
   BinaryHeader header;
   header.read(input);
   if (!(header.tag == tag)) return false;
+  bool read = true;
   if (header.version >= 2) {
-    if (!readNumbers(input, values) || !readStrings(input, names) || !readNumbers(input, countsDown) ||
-        !readNumbers(input, stopped) || !readNumbers(input, shown))
-      return false;
+    read = readNumbers(input, values) && readStrings(input, names) && readNumbers(input, countsDown) &&
+           readNumbers(input, stopped) && readNumbers(input, shown);
   } else {
     std::vector<float> seconds;
-    if (!readStrings(input, names) || !readNumbers(input, seconds) || !readNumbers(input, countsDown) ||
-        !readNumbers(input, shown))
-      return false;
+    read = readStrings(input, names) && readNumbers(input, seconds) && readNumbers(input, countsDown) &&
+           readNumbers(input, shown);
     values.reserve(seconds.size());
     for (float s : seconds) values.push_back(secondsToMilliseconds(s));
     stopped.assign(names.size(), 0);
   }
   // Parallel vectors of different lengths would have find hand out an index
-  // past the end of the shorter ones.
+  // past the end of the shorter ones: a table cut or unequal keeps nothing.
   const std::size_t n = names.size();
-  if (values.size() != n || countsDown.size() != n || stopped.size() != n || shown.size() != n) {
+  if (!read || input.failed() || values.size() != n || countsDown.size() != n || stopped.size() != n ||
+      shown.size() != n) {
     clear();
     return false;
   }
-  return !input.failed();
+  return true;
 }
 
 // ---- Variables.
@@ -272,12 +272,13 @@ bool VarTable::read(BIStream& input) {
   BinaryHeader header;
   header.read(input);
   if (!(header.tag == tag)) return false;
-  if (!readStrings(input, names) || !readStrings(input, values)) return false;
-  if (names.size() != values.size()) {
+  // A table cut or unequal keeps nothing: names and values go side by side.
+  if (!readStrings(input, names) || !readStrings(input, values) || input.failed() ||
+      names.size() != values.size()) {
     clear();
     return false;
   }
-  return !input.failed();
+  return true;
 }
 
 // ---- The multiplayer header.

@@ -169,30 +169,6 @@ void World::addTag(const String& tag, EntityHandle handle) { tags.add(tag, handl
 
 void World::removeTag(const String& tag, EntityHandle handle) { tags.remove(tag, handle); }
 
-// --- Day cycle and scores.
-
-float World::getCountdownSeconds() const {
-  if (multiplayer == 0 || timeLimitEnd <= 0) return -1.0f;
-  if (gameTime > timeLimitEnd) return 0.0f;
-  return static_cast<float>((timeLimitEnd - gameTime) / 1000);
-}
-
-// --- Stand-ins.
-
-std::int32_t World::canAnySee(const Player* player, const EntityHandleList& viewers, EntityHandle target,
-                              bool targetMustBeAlive) {
-  (void)viewers;
-  (void)target;
-  (void)targetMustBeAlive;
-  if (player == nullptr) return 1;
-  return answers.canAnySee;
-}
-
-float World::getLightIndex(Entity* entity) {
-  (void)entity;
-  return answers.lightIndex;
-}
-
 // --- Messages.
 
 void World::showLogMessage(const String& text, std::int32_t level, std::int32_t argument,

@@ -8,9 +8,8 @@
 // and shutdown deletes it last.
 //
 // The members are declared in the World's field order, which is also the
-// order of their construction and, reversed, of their destruction. Vision
-// and lighting are stand-ins whose answers the caller sets; a test may
-// force the line-of-sight answer too.
+// order of their construction and, reversed, of their destruction. A test
+// may force the answers of line of sight, vision and the light level.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "common/game_settings.h"
+#include "engine/image/color_vector.h"
 #include "engine/map/map_light_manager.h"
 #include "engine/map/map_manager.h"
 #include "engine/map/map_world_view.h"
@@ -46,6 +46,7 @@ class Entity;
 class File;
 class FrameClient;
 class FrameHost;
+struct LobbyPlayer;
 class Status;
 class WorldHandler;
 
@@ -150,6 +151,9 @@ class World : public MapLightManager, public MapWorldView {
   // Deletes the queued entities in the order they were queued and frees
   // their entries (the last freed is the first reused).
   void drainRemovalQueue();
+  // Frees entry index of table as the drain does: the null entity in it,
+  // its serial moved on, first on the free list that head starts.
+  void releaseEntry(std::vector<EntityEntry>& table, std::uint16_t& head, std::uint16_t index) const;
   // Restores the null entity's defaults and entry 0; runs after every
   // tick, so a write through a stale handle lasts at most one tick.
   void resetNullEntity();
@@ -232,11 +236,29 @@ class World : public MapLightManager, public MapWorldView {
   EntityHandle getTurnEntity();
   bool isTurnBased() const { return turnMode == 1 || turnMode == 2; }
 
-  // --- Day cycle and scores. Until the day cycle is built the tick's call
-  // reaches its least form.
+  // --- Day cycle and mission clock (world_daylight).
 
-  // The day-cycle update with the mission clock; nothing yet.
-  void updateDaylight(std::int64_t time) { (void)time; }
+  // The bits of daylightFlags.
+  static constexpr std::uint16_t daylightNight = 0x0001;
+  static constexpr int daylightMoonShift = 1;
+  static constexpr std::uint16_t daylightMoonMask = 0x001E;
+  static constexpr std::uint16_t daylightDawn = 0x0020;
+  static constexpr std::uint16_t daylightDusk = 0x0040;
+  static constexpr std::uint16_t daylightBrokenWeather = 0x0080;
+  static constexpr std::uint16_t daylightOvercast = 0x0100;
+  static constexpr std::uint16_t daylightNightMist = 0x0200;
+
+  // The day cycle at that game time: the map's direct and ambient colours;
+  // sets daylightFlags (weather from the date, night, dawn before dusk,
+  // the moon) and daylightLevel (0.1..1.0).
+  void computeDaylight(std::int64_t time, ColorVector& direct, ColorVector& ambient);
+  // Moves the map's two lights one fading step toward the day cycle's
+  // colours (every 120 ticks), so that they change over several updates.
+  void updateDaylight(std::int64_t time);
+  // Once at mission start: the clock moved forward to the start hour
+  // (unless a saved game is loading), a network game's time limit set, and
+  // the map's lights set at once for the start time.
+  void initClock();
   // Whole seconds left of a multiplayer time limit: -1 without a limit or
   // outside network games, 0 once it has passed.
   float getCountdownSeconds() const;
@@ -411,21 +433,119 @@ class World : public MapLightManager, public MapWorldView {
   // number; reported as a warning.
   static String formatMissionReadError(const String& section, const String& path, std::int32_t number);
 
-  // --- Vision and light: stand-ins until those Parts are built.
-  // Their answers are what the caller stores in `answers`.
+  // --- The mission start (world_spawn).
 
-  // 0 not seen, 1 seen, 2 partly seen by any of the viewers; 1 for a null
-  // player.
+  // The ground marker's sprite file.
+  static const char* const selectionCircleFile;
+  // The Internal Name of the members of a computer participant's squad:
+  // the sample content's robot sentry unit.
+  static const char* const computerMemberName;
+
+  // Takes the session's settings and seeds the generator from them; a game
+  // that is not networked gets the single-player values (bandwidth 1, 32
+  // teams, action point factor 1, friendly fire 0.25, no team changes, no
+  // turn time limit, own sight, squads of 6, no time limit). Always true.
+  bool setGameSettings(const GameSettings& settings, bool networked);
+  // The map's sprite index of the ground marker, loaded on first use.
+  void selectCircleSprite();
+  // The session offers every lobby player; all are accepted.
+  bool acceptPlayerEntry(const LobbyPlayer& entry);
+  // Prepares spawning: the spawn points collected, a waiting random
+  // encounter placed, and a network game's start hour taken from the
+  // settings (above 23: 0; 0.0 keeps the mission's). Always true.
+  bool spawnAll();
+  // Every spawn point of the entity table, in table order.
+  void collectSpawnPoints();
+  // Places a participant: its slot (offline, a request for player 1 is
+  // player 1 in team 1), its team (an assault game puts a teamless one in
+  // the smallest team in use, or refuses him with requireTeam), then its
+  // squad round a spawn point; without one it watches. False when no slot
+  // takes it; XRuntime "world_spawnp_already" when the slot has somebody.
+  bool spawnPlayer(const LobbyPlayer& setup, const std::vector<File*>& characterFiles, bool exactSlot,
+                   bool requireTeam);
+  // The requested slot when free (not joined, human, of the team), else
+  // unless exactSlot the first free one; 0 for none.
+  std::int32_t findPlayerSlot(std::int32_t requested, std::int32_t team, bool exactSlot);
+  // findPlayerSlot, then weaker requests, then a new human player.
+  std::int32_t findOrCreatePlayerSlot(std::int32_t requested, std::int32_t team, bool exactSlot);
+  // A free spawn point for the player, then for its team, then any generic
+  // one; the null handle when none is left.
+  EntityHandle chooseSpawnPoint(std::int32_t playerIndex, std::int32_t team);
+  // One of the unused spawn points of that owner and team (of that type
+  // unless the point takes any team), drawn with the World's generator.
+  EntityHandle pickSpawnPoint(std::int32_t owner, std::int32_t team, const String& type);
+  // Loads the character files as the player's squad round the spawn point,
+  // six places of a circle facing outward (a seventh and later member
+  // share the sixth place); a file that holds no character still takes its
+  // place and squad number.
+  void spawnSquad(EntityHandle spawnPoint, std::int32_t playerIndex, const std::vector<File*>& characterFiles,
+                  const String& tagName);
+  // After every participant is placed: the clock started, each character
+  // given to its player (one of a human slot nobody joined is destroyed;
+  // in a network game it takes its player's colour, varied a little), the
+  // Controllers to their sides, the squads prepared. Always true.
+  bool assignEntitiesToPlayers();
+  // Places the campaign's waiting encounter groups: the generator is
+  // reseeded from the wall clock, one spawn point is drawn and reserved for
+  // every participant's squad (encounterChoice), and group t, as player t +
+  // 2 run by a stationary Controller, stands round the t-th nearest of the
+  // others (a member that finds no free spot is destroyed; without enough
+  // points the rest are left out with a warning). Afterwards every team is
+  // hostile to every other, team 0 to itself too.
+  void spawnRandomEncounter();
+
+  // --- Placement and lookups (world_placement).
+
+  // Whether the entity's box, centred on the cell (x, z), stands free with
+  // something one cell below at one of the heights y, 0.25 and 0.5 lower,
+  // then 0.25, 0.5 and 0.75 higher (world units); out gets the first such
+  // point.
+  bool tryPlaceAt(EntityHandle handle, std::int32_t x, std::int32_t y, std::int32_t z, Vec3& out);
+  // Moves the entity to the first place tryPlaceAt finds on eight rings of
+  // cells around the target (every second cell of each side); false, the
+  // entity left where it was, when none of them has room.
+  bool findFreeSpot(EntityHandle handle, const Vec3& target);
+  // Lays count items down at the position: a like stack lying within one
+  // unit takes them (its handle is returned), else the split-off part (or
+  // the item) is moved there and filed.
+  EntityHandle putOnGround(EntityHandle item, std::int32_t count, const Vec3& position);
+  // Takes count items off the map: the split-off part, or the item itself.
+  EntityHandle takeOffGround(EntityHandle item, std::int32_t count);
+  // The distinct non-empty tag names of the live entities, in table order.
+  void getTagNames(std::vector<String>& out) const;
+  // The first player whose setup holds that network id, or null.
+  Player* findPlayerByNetId(std::int32_t networkId);
+
+  // --- Vision (world_placement).
+
+  // 1 seen, 2 partly seen, 0 not seen by any of the viewers: 1 for a null
+  // player or an observer; in a network game with open vision (mode 2) 1
+  // for a friend of the first viewer, else 1 unless the target hides;
+  // otherwise the living viewers' own sight (perception radius on).
   std::int32_t canAnySee(const Player* player, const EntityHandleList& viewers, EntityHandle target,
                          bool targetMustBeAlive);
-  // The light level 0..1 at the entity's position.
+  // The entities whose sight the player shares: its squad's field
+  // entities, and in a network game with team vision (mode 1) those of
+  // every side of its team.
+  void getSharedVisionEntities(const Player* player, std::vector<Entity*>& out);
+
+  // --- Light at a point (world_lights).
+
+  // The summed colour of the registered, active lights whose box holds the
+  // point (inclusive below, exclusive above).
+  ColorVector getLightAt(const Vec3& point);
+  // The light level 0..1 at the entity: the day's level for an entity off
+  // the map or being removed; else the map's direct light (blended with
+  // the ambient light when something stands between the entity and the
+  // sun) plus the local lights. BaseEntity::getLightLevel caches it a tick.
   float getLightIndex(Entity* entity);
 
+  // Answers a test may force; none: the World decides.
   struct StandInAnswers {
-    // A test's forced line-of-sight answer; none: the map decides.
     std::optional<bool> lineOfSight;
-    std::int32_t canAnySee = 1;
-    float lightIndex = 1.0f;
+    // Forced after the null player and the observer have their answer.
+    std::optional<std::int32_t> canAnySee;
+    std::optional<float> lightIndex;
   };
 
   // --- Messages.

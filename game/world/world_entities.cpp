@@ -156,12 +156,16 @@ void World::drainRemovalQueue() {
     // Only the entry that holds it is freed: an entity made for an entry
     // it never took must not free a neighbour's.
     if (index >= entities.size() || entities[index].entity != entity) continue;
-    EntityEntry& entry = entities[index];
-    entry.empty(nullEntity);
-    entry.serial = nextSerial(entry.serial);
-    entry.nextFree = freeEntry;
-    freeEntry = index;
+    releaseEntry(entities, freeEntry, index);
   }
+}
+
+void World::releaseEntry(std::vector<EntityEntry>& table, std::uint16_t& head, std::uint16_t index) const {
+  EntityEntry& entry = table[index];
+  entry.empty(nullEntity);
+  entry.serial = nextSerial(entry.serial);
+  entry.nextFree = head;
+  head = index;
 }
 
 void World::checkLeaks() {

@@ -59,15 +59,30 @@ bool World::writeEntities(BOStream& output, Status& progress) {
   output << static_cast<std::uint32_t>(names.size());
   for (const String& name : names) output << name;
 
+  // Entities queued for deletion are saved as the drain at the end of the
+  // tick leaves them: a game saved between a removal and the drain must
+  // not bring them back when it is loaded.
+  std::vector<EntityEntry> drained;
+  std::uint16_t firstFree = freeEntry;
+  if (!removalQueue.empty()) {
+    drained = entities;
+    for (Entity* entity : removalQueue) {
+      if (entity == nullptr || entity == nullEntity || entity->entryIndex == 0) continue;
+      const std::uint16_t index = entity->entryIndex;
+      if (index < drained.size() && drained[index].entity == entity) releaseEntry(drained, firstFree, index);
+    }
+  }
+  const std::vector<EntityEntry>& table = removalQueue.empty() ? entities : drained;
+
   std::int32_t live = 0;
-  for (const EntityEntry& entry : entities)
+  for (const EntityEntry& entry : table)
     if (entry.entity != nullEntity) ++live;
   // The table never grows past what 16 bits count.
-  output << static_cast<std::uint16_t>(entities.size()) << static_cast<std::uint16_t>(live) << freeEntry;
+  output << static_cast<std::uint16_t>(table.size()) << static_cast<std::uint16_t>(live) << firstFree;
 
   std::int32_t written = 0;
-  for (std::size_t i = 1; i < entities.size(); ++i) {
-    const EntityEntry& entry = entities[i];
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    const EntityEntry& entry = table[i];
     output << entry.nextFree << entry.serial;
     // A free entry holds the null entity, whose entry index 0 writes 0xFFFF.
     if (!writeEntityByClassIndex(output, EntityHandle(entry.serial, entry.entity->entryIndex))) return false;

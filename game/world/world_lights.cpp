@@ -1,9 +1,15 @@
-// The World's lights: the list of light entities and the lights the map's
-// lighting takes for each frame.
+// The World's lights: the list of light entities, the lights the map's
+// lighting takes for each frame, the light at a point and the light level
+// at an entity.
+
+#include <algorithm>
 
 #include "common/options.h"
 #include "engine/image/iso_projection.h"
+#include "engine/map/map_searches.h"
+#include "engine/profile/profile.h"
 #include "engine/render/render.h"
+#include "game/core/combat_geometry.h"
 #include "game/entity/entity.h"
 #include "game/world/light_source.h"
 #include "game/world/world.h"
@@ -27,6 +33,16 @@ bool reachesView(const LightSource& light, const IsoProjection& projection, cons
   return left < view.right && right > view.left && top < view.bottom && bottom > view.top;
 }
 
+Profile& lightIndexProfile() {
+  static Profile section("getLightIndex");
+  return section;
+}
+
+// How far toward the sun the shadow test looks, and where it starts, in
+// world units along the light direction.
+constexpr float shadowReach = 60.0f;
+constexpr float shadowStart = 0.25f;
+
 }  // namespace
 
 void World::addLightSource(EntityHandle light) { lightSources.push_back(light); }
@@ -44,8 +60,8 @@ void World::gatherLights(Render* render, std::vector<MapEntity*>& colourLights,
   for (auto node = lightSources.begin(); node != lightSources.end();) {
     EntityHandle handle = *node;
     Entity* entity = handle.get();
-    const auto* light = dynamic_cast<const LightSource*>(entity);
-    if (!handle.isValid() || !entity->isLight() || light == nullptr) {
+    const LightSource* light = entity->asLightSource();
+    if (light == nullptr || !light->isRegistered()) {
       node = lightSources.erase(node);
       continue;
     }
@@ -54,4 +70,53 @@ void World::gatherLights(Render* render, std::vector<MapEntity*>& colourLights,
     if (render != nullptr && !reachesView(*light, map_.projection, *render)) continue;
     (light->addsFog() ? tintLights : colourLights).push_back(entity);
   }
+}
+
+ColorVector World::getLightAt(const Vec3& point) {
+  ColorVector sum{0.0f, 0.0f, 0.0f};
+  for (auto node = lightSources.begin(); node != lightSources.end();) {
+    EntityHandle handle = *node;
+    Entity* entity = handle.get();
+    const LightSource* light = entity->asLightSource();
+    if (light == nullptr) {
+      node = lightSources.erase(node);
+      continue;
+    }
+    ++node;
+    if (!light->isRegistered() || !light->shines(daylightLevel)) continue;
+    float b[6];
+    light->getBounds(b);
+    if (point.x < b[0] || point.y < b[1] || point.z < b[2] || point.x >= b[3] || point.y >= b[4] ||
+        point.z >= b[5])
+      continue;
+    const Vec3 d = point - entity->position;
+    const ColorVector c = entity->lightAt(point, d.x * d.x + d.y * d.y + d.z * d.z);
+    sum = ColorVector{sum.r + c.r, sum.g + c.g, sum.b + c.b};
+  }
+  return sum;
+}
+
+float World::getLightIndex(Entity* entity) {
+  if (answers.lightIndex.has_value()) return *answers.lightIndex;
+  ProfileScope profile(lightIndexProfile());
+  if (entity == nullptr || entity->pendingRemoval != 0 || !entity->isOnMap()) return daylightLevel;
+
+  const Vec3 p = entity->position;
+  const Vec3 d = map_.sunDirection;
+  const MapPoint from = toMapPoint(p - d * shadowReach);
+  const MapPoint to = toMapPoint(p - d * shadowStart);
+  const MapBox box{std::min(from.x, to.x),     std::min(from.y, to.y),     std::min(from.z, to.z),
+                   std::max(from.x, to.x) + 1, std::max(from.y, to.y) + 1, std::max(from.z, to.z) + 1};
+  LineSearch search(from, to, box, entity);
+  map_.search(search);
+
+  const ColorVector direct = map_.sunColour;
+  const ColorVector ambient = map_.ambient;
+  ColorVector base = direct;
+  if (search.hit != nullptr)
+    base = ColorVector{(2.0f * ambient.r + direct.r) / 3.0f, (2.0f * ambient.g + direct.g) / 3.0f,
+                       (2.0f * ambient.b + direct.b) / 3.0f};
+  const ColorVector local = getLightAt(p);
+  const float level = (base.r + local.r + base.g + local.g + base.b + local.b) * 0.5f;
+  return std::clamp(level, 0.0f, 1.0f);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/file/string_file.h"
+#include "engine/format/jpeg_format.h"
 #include "engine/format/targa_format.h"
 #include "engine/format/zar_format.h"
 #include "engine/image/image32.h"
@@ -81,5 +82,26 @@ std::vector<SampleFile> sampleCursorFiles() {
   cross->setPixel(Point(7, 7), white);
   files.push_back({"gui/misc/cursor_cross.zar", zarBytes(*cross)});
   cross->release();
+  return files;
+}
+
+std::vector<SampleFile> sampleEndScreenPictures() {
+  std::vector<SampleFile> files;
+  // 800 × 600 gradients: gold rising for a victory, a dull red falling for
+  // a defeat, with a lighter band where the title stands.
+  for (const bool won : {true, false}) {
+    Image32* picture = blankPicture(800, 600);
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) {
+        const int shade = (y * 96) / 600 + ((y >= 40 && y < 85) ? 60 : 0);
+        const Color32 colour = won ? Color32::rgb(static_cast<std::uint8_t>(90 + shade),
+                                                  static_cast<std::uint8_t>(70 + shade), 20, 255)
+                                   : Color32::rgb(static_cast<std::uint8_t>(70 + shade / 2), 20, 25, 255);
+        picture->setPixel(Point(x, y), colour);
+      }
+    files.push_back({won ? "gui/back/winscreen.jpg" : "gui/back/losescreen.jpg",
+                     writtenBytes([picture](BOStream& out) { JpegFormat::write(*picture, out, 85); })});
+    picture->release();
+  }
   return files;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The sample data's loose pictures, drawn here with the engine's image
-// classes and written with its own picture writers: the mouse cursors.
+// classes and written with its own picture writers: the mouse cursors and
+// the end screen's backgrounds.
 // Nothing is taken from anywhere else.
 
 #include <functional>
@@ -24,3 +25,6 @@ std::string zarBytes(Image& image);
 
 // "gui/misc/cursor_<name>.zar": arrow, caret, wait and cross.
 std::vector<SampleFile> sampleCursorFiles();
+// "gui/back/winscreen.jpg" and "gui/back/losescreen.jpg", the backgrounds
+// of a network game's end screen, written by the JPEG writer.
+std::vector<SampleFile> sampleEndScreenPictures();

@@ -172,6 +172,8 @@ int runSampleData(std::span<char*> args) {
   releaseSampleTiles(tiles);
   for (SampleFile& file : sampleMissionTexts()) files.push_back(std::move(file));
   files.push_back(sampleCharacterSprite());
+  files.push_back(sampleCircleSprite());
+  for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));
   std::string archive;

@@ -8,6 +8,7 @@
 #include "game/entity/actor/actor.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
+#include "game/net/client.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_world.h"
 
@@ -50,7 +51,22 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   tribal->remaps[BaseEntity::TeamRemap] = ColorRemap{ColorVector{0.2f, 0.4f, 1.0f}, 0.6f, 0.0f};
   tribal->setNextEngineThink(0.0f);
   tribal->setNextGameThink(0);
-  const bool tribalSaved = saveEntityFile("entities/sample_tribal.ent", tribal->handle);
+  bool saved = saveEntityFile("entities/sample_tribal.ent", tribal->handle);
+
+  // The squad choice of network games offers the 18 demo characters, and a
+  // campaign starts with its own character: the same tribal under their
+  // names, of no player until they are spawned.
+  tribal->playerIndex = 0;
+  std::filesystem::create_directories(core / "entities/special/multiplayer_demo_chars", error);
+  std::filesystem::create_directories(core / "entities/characters/demo", error);
+  if (error) saved = false;
+  for (std::size_t i = 0; saved && i < demoCharacterCount; ++i) {
+    String name = demoCharacterFiles[i];
+    tribal->displayName = name.substr(0, name.length() - 4);
+    saved = saveEntityFile(String(demoCharacterFolder) + demoCharacterFiles[i], tribal->handle);
+  }
+  tribal->displayName = "Wanderer";
+  if (saved) saved = saveEntityFile(sampleCampaignCharacter, tribal->handle);
   tribal->destroy();
-  return tribalSaved;
+  return saved;
 }

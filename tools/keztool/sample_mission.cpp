@@ -4,6 +4,9 @@
 
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
+#include "game/entity/entity_registry.h"
+#include "game/entity/unusable/light.h"
+#include "game/entity/unusable/spawn_point.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_world.h"
 
@@ -88,5 +91,58 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
   world.speechNodes.push_back(
       node(SpeechNode::speechNode, "sample_talk", {"TALK_sample_1", "TALK_sample_2"}, "sample_talked"));
 
-  return world.writeMission(sampleMissionPath, nullptr, false, nullptr);
+  // Where squads enter: the single-player point in the room, a generic
+  // one by the water, and one for each team.
+  struct Point {
+    const char* type;
+    std::int32_t team;
+    Vec3 at;
+  };
+  for (const Point& p : {Point{SpawnPoint::typeSinglePlayer, 0, Vec3{64.0f, 0.25f, 64.0f}},
+                         Point{SpawnPoint::typeGeneric, 0, Vec3{40.0f, 0.25f, 64.0f}},
+                         Point{SpawnPoint::typeSpecificTeam, 1, Vec3{64.0f, 0.25f, 40.0f}},
+                         Point{SpawnPoint::typeSpecificTeam, 2, Vec3{90.0f, 0.25f, 90.0f}}}) {
+    auto* point = static_cast<SpawnPoint*>(SpawnPoint::classType.create(true));
+    point->type = p.type;
+    point->desiredTeam = p.team;
+    point->position = p.at;
+    point->updateMapPosition();
+  }
+  // Two lights: a lamp in the room and a night light by the water.
+  for (const bool night : {false, true}) {
+    auto* light = static_cast<Light*>(Light::classType.create(true));
+    light->radius = night ? 6.0f : 4.0f;
+    light->nightOnly = night;
+    light->color1 = night ? ColorVector{0.5f, 0.6f, 1.0f} : ColorVector{1.0f, 0.85f, 0.6f};
+    light->position = night ? Vec3{44.0f, 1.0f, 60.0f} : Vec3{63.0f, 1.5f, 63.0f};
+    light->setNextEngineThink(0.0f);
+    light->updateMapPosition();
+  }
+  // The Wardens' squad in the room and the Raiders' pair outside, run by
+  // their Controller.
+  for (int i = 0; i < 4; ++i) {
+    EntityHandle member = loadEntityFile("entities/sample_tribal.ent");
+    Entity* entity = member.get();
+    if (member.isNull()) return false;
+    const bool raider = i >= 2;
+    entity->playerIndex = raider ? 2 : 1;
+    entity->displayName = raider ? "Raider" : "Warden";
+    entity->position = raider ? Vec3{88.0f + static_cast<float>(i), 0.25f, 88.0f}
+                              : Vec3{62.0f + 2.0f * static_cast<float>(i), 0.25f, 62.0f};
+    entity->setNextEngineThink(0.0f);
+    entity->updateMapPosition();
+  }
+
+  // The inventories the loaded characters made for themselves, replaced by
+  // those of their files, go before the table is written.
+  world.drainRemovalQueue();
+  const bool written = world.writeMission(sampleMissionPath, nullptr, false, nullptr);
+  // The characters' brains and inventories go with them, not through the
+  // mission-end sweep, which would take them for leaks.
+  std::vector<EntityHandle> all;
+  world.getAllEntities(all);
+  for (EntityHandle& handle : all)
+    if (handle.isValid()) handle.get()->destroy();
+  world.drainRemovalQueue();
+  return written;
 }

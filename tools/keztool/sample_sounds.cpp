@@ -62,5 +62,6 @@ std::vector<SampleFile> sampleSoundFiles() {
       {"sound/combatEnd.wav", wavOf({{784.0, 120}, {523.3, 120}, {392.0, 220}})},
       {"sound/yourTurn.wav", wavOf({{880.0, 90}, {0.0, 40}, {880.0, 90}})},
       {"sound/endTurn.wav", wavOf({{330.0, 160}})},
+      {"sound/guiCountDown.wav", wavOf({{1046.5, 120}})},
   };
 }

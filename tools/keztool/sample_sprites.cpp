@@ -149,6 +149,35 @@ SampleFile sampleBeaconSprite() {
   return {"sprites/beacon.spr", spriteBytes(sprite)};
 }
 
+SampleFile sampleCircleSprite() {
+  // The ground marker under a selected character: a flat green ring, 32 ×
+  // 16 with its middle at (16, 8), over a box of 4 × 1 × 4 cells.
+  const std::vector<LayerDesign> layers = {
+      {Point(0, 0),
+       [](int, int) {
+         Image32* ring = blankPicture(32, 16);
+         for (int y = 0; y < 16; ++y)
+           for (int x = 0; x < 32; ++x) {
+             const double dx = (x - 15.5) / 16.0, dy = (y - 7.5) / 8.0;
+             const double d = std::sqrt(dx * dx + dy * dy);
+             if (d < 0.75 || d >= 1.0) continue;
+             ring->setPixel(Point(x, y), Color32::rgb(90, 230, 110, 220));
+           }
+         return ring;
+       }},
+  };
+  Sprite sprite("sprites/misc/circle.spr");
+  sprite.sizeX = 4;
+  sprite.sizeY = 1;
+  sprite.sizeZ = 4;
+  sprite.originX = 16;
+  sprite.originY = 12;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("ring", 1, 1, Point(32, 16), layers));
+  sprite.infos.push_back(record("default", 0, {0}));
+  return {"sprites/misc/circle.spr", spriteBytes(sprite)};
+}
+
 namespace {
 
 // How the character holds itself in one frame. Heights are pixels of the

@@ -13,5 +13,7 @@
 
 // The beacon's file "sprites/beacon.spr".
 SampleFile sampleBeaconSprite();
+// "sprites/misc/circle.spr": the ground marker of selected characters.
+SampleFile sampleCircleSprite();
 // The character's file.
 SampleFile sampleCharacterSprite();

@@ -35,6 +35,7 @@ void Light::initDefaults() {
   useFog = false;
   fogAlpha = 0.0f;
   updateRadius();
+  registered = true;
   setSprite(markerSprite);
   // Defaults run again when a light made outside the table gets its entry:
   // the list holds each light once.
@@ -45,6 +46,7 @@ void Light::initDefaults() {
 }
 
 void Light::destroy() {
+  registered = false;
   if (theWorld != nullptr) theWorld->removeLightSource(handle);
   Entity::destroy();
 }

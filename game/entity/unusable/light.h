@@ -36,6 +36,7 @@ class Light : public Entity, public LightSource {
   void destroy() override;
   void stream(EntityStream& stream) override;
   bool isLight() override { return true; }
+  LightSource* asLightSource() override { return this; }
   void setActivated(bool on) override { onOffSwitch = on; }
   bool isActivated() override { return onOffSwitch; }
 
@@ -53,6 +54,7 @@ class Light : public Entity, public LightSource {
   bool addsFog() const override { return useFog; }
   // The position ± the radius on every axis.
   void getBounds(float bounds[6]) const override;
+  bool isRegistered() const override { return registered; }
 
   // ---- Fields.
   bool onOffSwitch = true;
@@ -61,6 +63,8 @@ class Light : public Entity, public LightSource {
   ColorVector color1{1.0f, 1.0f, 1.0f};
   bool useFog = false;
   float fogAlpha = 0.0f;
+  // Set by the defaults, cleared when the light is destroyed.
+  bool registered = false;
   // From the radius after every change.
   float radiusSquared = 4.0f;
   float inverseRadiusSquared = 0.25f;

@@ -185,6 +185,42 @@ TEST(DepthSort, AThreeObjectCycleEnds) {
   }
 }
 
+TEST(SortByFarKey, FarDepthFallsThenNumbersRiseAndTiesKeepTheirOrder) {
+  // Lists as the view gathers them: runs in order (regions) of several
+  // lengths, then loose objects, with far depths and numbers repeating;
+  // then the same with objects swapped from afar into the runs.
+  std::uint32_t x = 5;
+  for (const std::size_t runs : {1u, 2u, 5u, 40u})
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(runs);
+      SCOPED_TRACE(swapped);
+      std::vector<MapObjectCore> objects(600);
+      for (std::size_t i = 0; i < objects.size(); ++i) {
+        const auto k = static_cast<std::int32_t>(i);
+        // Falling far depths within each run, a few repeated, then loose.
+        const std::int32_t far =
+            i < 560 ? 1000 - (k % (560 / static_cast<std::int32_t>(runs))) / 2 : (k * 37) % 500;
+        objects[i] = make({boxA, ScreenBox{0, 0, far - 10, 40, 40, far}});
+        objects[i].drawOrder = (k * 7) % 3 == 0 ? 0 : 1 + k % 3;
+      }
+      std::vector<MapObjectCore*> list = pointers(objects);
+      for (int k = 0; swapped && k < 30; ++k) {
+        x = x * 214013u + 2531011u;
+        const std::size_t a = (x >> 16) % list.size();
+        x = x * 214013u + 2531011u;
+        std::swap(list[a], list[(x >> 16) % list.size()]);
+      }
+      std::vector<MapObjectCore*> expected = list;
+      std::stable_sort(expected.begin(), expected.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+        if (a->screenBox.farDepth != b->screenBox.farDepth)
+          return a->screenBox.farDepth > b->screenBox.farDepth;
+        return static_cast<std::uint32_t>(a->drawOrder) < static_cast<std::uint32_t>(b->drawOrder);
+      });
+      sortByFarKey(list);
+      EXPECT_EQ(list, expected);
+    }
+}
+
 TEST(DepthSort, ObjectsApartInDepthAreNeverCompared) {
   // Depth ranges that do not overlap: the far-depth order stands and the
   // repair stops at the first neighbour.
@@ -237,17 +273,36 @@ std::vector<MapObjectCore*> walkedOrder(std::vector<MapObjectCore*> objects) {
   return objects;
 }
 
+// The engine's generator: every run builds the same scenes.
+struct Lcg {
+  std::uint32_t x;
+  std::int32_t next(std::int32_t n) {
+    x = x * 214013u + 2531011u;
+    return static_cast<std::int32_t>((x >> 16) & 0x7fff) % n;
+  }
+};
+
+// Runs depthSort and the walk over the same list, in the order given and
+// shuffled.
+void expectTheWalksOrder(std::vector<MapObjectCore>& objects, Lcg& rng) {
+  std::vector<MapObjectCore*> list = pointers(objects);
+  for (int shuffled = 0; shuffled < 2; ++shuffled) {
+    SCOPED_TRACE(shuffled);
+    if (shuffled == 1)
+      for (std::size_t k = list.size(); k > 1; --k)
+        std::swap(list[k - 1], list[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(k)))]);
+    const std::vector<MapObjectCore*> expected = walkedOrder(list);
+    std::vector<MapObjectCore*> sorted = list;
+    depthSort(sorted);
+    ASSERT_EQ(sorted, expected);
+  }
+}
+
 TEST(DepthSort, TheShortcutsGiveTheWalksOrder) {
   // Crowded scenes of numbered placements (some numbers shared, some
   // negative), placements without numbers, entities and overlays, a few
   // boxes inside out.
-  struct Lcg {
-    std::uint32_t x = 99;
-    std::int32_t next(std::int32_t n) {
-      x = x * 214013u + 2531011u;
-      return static_cast<std::int32_t>((x >> 16) & 0x7fff) % n;
-    }
-  } rng;
+  Lcg rng{99};
   for (int trial = 0; trial < 200; ++trial) {
     SCOPED_TRACE(trial);
     std::vector<MapObjectCore> objects(static_cast<std::size_t>(20 + rng.next(200)));
@@ -263,10 +318,95 @@ TEST(DepthSort, TheShortcutsGiveTheWalksOrder) {
       o.drawOrder = kind < 5 ? 1 + rng.next(400) : kind == 5 ? -1 - rng.next(3) : 0;
       o.tileIndex = static_cast<std::uint16_t>(rng.next(6));
     }
-    std::vector<MapObjectCore*> list = pointers(objects);
-    const std::vector<MapObjectCore*> expected = walkedOrder(list);
-    depthSort(list);
-    EXPECT_EQ(list, expected);
+    expectTheWalksOrder(objects, rng);
+  }
+}
+
+TEST(DepthSort, ALoadedMapGivesTheWalksOrder) {
+  // Floors, crates, posts and walls numbered in far-depth order as a map
+  // stores them, a few placements without numbers, and entities standing
+  // on the floors in crowds, some on the crates and some overlays: the
+  // entities are swapped behind every floor in their depth band and the
+  // floors walk back one by one.
+  Lcg rng{7};
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<MapObjectCore> objects;
+    const std::int32_t side = 8 + rng.next(16);
+    const std::int32_t tall = 4 + rng.next(24);
+    for (std::int32_t x = 0; x < side * 4; x += 4)
+      for (std::int32_t z = 0; z < side * 4; z += 4) {
+        MapObjectCore floor;
+        floor.box = MapBox{x, 0, z, x + 4, 1, z + 4};
+        floor.screenExtents = Rect(-32, -16, 32, 16);
+        objects.push_back(floor);
+        const std::int32_t kind = rng.next(8);
+        if (kind >= 5) continue;
+        MapObjectCore thing;
+        const std::int32_t h = kind < 2 ? 4 : tall;
+        thing.box = kind == 3   ? MapBox{x, 1, z, x + 4, 1 + h, z + 1}
+                    : kind == 4 ? MapBox{x, 1, z, x + 1, 1 + h, z + 4}
+                                : MapBox{x, 1, z, x + 4, 1 + h, z + 4};
+        thing.screenExtents = Rect(-32, -8 * h, 32, 16);
+        objects.push_back(thing);
+      }
+    for (MapObjectCore& o : objects) {
+      o.mapFlags = MapObjectCore::placedBit;
+      o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
+      o.updateScreenRect();
+    }
+    std::vector<MapObjectCore*> numbered = pointers(objects);
+    std::stable_sort(numbered.begin(), numbered.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+      return a->screenBox.farDepth > b->screenBox.farDepth;
+    });
+    const bool loose = trial % 3 == 2;
+    for (std::size_t k = 0; k < numbered.size(); ++k)
+      numbered[k]->drawOrder = loose && rng.next(10) == 0 ? 0 : static_cast<std::int32_t>(k + 1);
+    const std::int32_t entities = 1 + rng.next(static_cast<std::int32_t>(objects.size() / 4));
+    const std::int32_t crowd = 4 + rng.next(side * 4 - 4);
+    for (std::int32_t k = 0; k < entities; ++k) {
+      MapObjectCore e;
+      const std::int32_t x = rng.next(crowd), z = rng.next(crowd), y = rng.next(6) == 0 ? 5 : 1;
+      e.box = MapBox{x, y, z, x + 1 + rng.next(2), y + 6 + rng.next(4), z + 1 + rng.next(2)};
+      e.screenExtents = Rect(-12 - rng.next(8), -48 - rng.next(16), 12 + rng.next(8), 4);
+      e.mapFlags = static_cast<std::uint8_t>(rng.next(8) == 0 ? MapObjectCore::overlayBit : 0);
+      e.updateScreenRect();
+      objects.push_back(e);
+    }
+    expectTheWalksOrder(objects, rng);
+  }
+}
+
+TEST(DepthSort, AnyKeysGiveTheWalksOrder) {
+  // Keys drawn at random from small ranges, whatever a box would give:
+  // equal far depths, empty and inside-out depth ranges and screen
+  // rectangles, few numbers shared by many, numbered entities, and the
+  // cycles all that makes.
+  Lcg rng{2024};
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::int32_t span = 1 + rng.next(40);
+    const std::int32_t numbers = 1 + rng.next(30);
+    std::vector<MapObjectCore> objects(static_cast<std::size_t>(2 + rng.next(150)));
+    for (MapObjectCore& o : objects) {
+      const std::int32_t x = rng.next(16), y = rng.next(6), z = rng.next(16);
+      o.box = MapBox{x, y, z, x + rng.next(6), y + rng.next(8), z + rng.next(6)};
+      if (rng.next(30) == 0) std::swap(o.box.y0, o.box.y1);
+      const std::int32_t far = rng.next(200);
+      const std::int32_t left = rng.next(60), top = rng.next(60);
+      o.screenBox = ScreenBox{left,
+                              top,
+                              far - rng.next(span) + (rng.next(25) == 0 ? span : 0),
+                              left + rng.next(30) - (rng.next(30) == 0 ? 5 : 0),
+                              top + rng.next(30),
+                              far};
+      const std::int32_t kind = rng.next(10);
+      o.mapFlags = static_cast<std::uint8_t>(kind < 6 ? MapObjectCore::placedBit : 0);
+      if (rng.next(6) == 0) o.mapFlags |= MapObjectCore::overlayBit;
+      o.drawOrder = rng.next(3) != 0 ? rng.next(numbers) - (rng.next(10) == 0 ? 2 : 0) : 0;
+      o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
+    }
+    expectTheWalksOrder(objects, rng);
   }
 }
 

@@ -69,6 +69,13 @@ class RecordingWindow : public Client::ClientWindow {
   std::vector<std::string> lines;
 };
 
+// A client whose mission start only marks the mission running: these
+// tests set the World's players up themselves.
+class StartingClient : public Client {
+ public:
+  void spawnAndStart() override { missionRunning = 1; }
+};
+
 class ClientTest : public ::testing::Test {
  protected:
   ClientTest() {
@@ -123,7 +130,7 @@ class ClientTest : public ::testing::Test {
   TestNetworkHub hub;
   RecordingHost host{hub};
   ReportCapture warnings;
-  Client client;
+  StartingClient client;
   RecordingWindow* window = new RecordingWindow(&client);
 };
 

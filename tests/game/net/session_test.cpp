@@ -104,7 +104,7 @@ class SessionClient : public Client {
       }
     }
     ++spawns;
-    Client::spawnAndStart();
+    missionRunning = 1;
   }
   // The own player's squad in the World.
   const EntityHandleList* ownSquad() const {

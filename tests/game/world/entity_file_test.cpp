@@ -179,6 +179,29 @@ TEST(EntitiesSection, ReadEntitiesThinkWhenTheirStoredTimesCome) {
   EXPECT_EQ(draws, (std::vector<std::pair<int, std::int32_t>>{{0, 6}, {2, 1}}));
 }
 
+// A game saved after removals but before the tick's drain holds what the
+// drain leaves: the removed entities do not come back when it is loaded.
+TEST(EntitiesSection, EntitiesQueuedForDeletionAreSavedAsTheDrainLeavesThem) {
+  WorldScope scope;
+  World& world = scope.world;
+  std::vector<ScriptedEntity*> made;
+  for (int i = 0; i < 5; ++i) made.push_back(makeScripted(i, 1.0f, "crate"));
+  for (int i : {3, 1}) {
+    EntityHandle handle = EntityHandle::fromEntity(made[static_cast<std::size_t>(i)]);
+    world.removeEntity(handle);
+  }
+  const std::string pending = writeSection(world);
+  EXPECT_EQ(scriptedAt(world, 4), made[3]) << "saving deletes nothing";
+  world.drainRemovalQueue();
+  EXPECT_EQ(writeSection(world), pending);
+
+  WorldScope reader;
+  ASSERT_TRUE(readSection(reader.world, pending));
+  EXPECT_EQ(reader.world.entities[2].entity, reader.world.nullEntity);
+  EXPECT_EQ(reader.world.entities[4].entity, reader.world.nullEntity);
+  EXPECT_EQ(reader.world.freeEntry, 2);
+}
+
 // Versions 1 and 2 lack the live count; version 1 also carries an old
 // table that is read and dropped.
 TEST(EntitiesSection, EveryStoredVersionReads) {

@@ -13,6 +13,7 @@
 #include "engine/file/manager/file_manager.h"
 #include "engine/map/map_object.h"
 #include "engine/map/map_region.h"
+#include "game/core/game_data.h"
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "tests/support/process_support.h"
@@ -81,6 +82,8 @@ TEST_F(KeztoolMission, TheSampleMissionListsItsSections) {
            "\nmap bounds 0 0 512 512 ",
            "\nentities entries ",
            "\n  entity 1 \"Controller\" ",
+           "\n  entity 2 \"SpawnPoint\" ",
+           "\n  entity 6 \"Light\" ",
            "\nzones 1\n  zone \"Room\" 60 0 60 to 68 5 68\n",
            "\nplayers 3\n",
            "\n  player 2 \"Raiders\" type 1 team 2 squad 0\n",
@@ -185,3 +188,40 @@ TEST_F(KeztoolMission, AFileThatDoesNotReadGivesTheReadersMessage) {
 }
 
 }  // namespace
+
+// The sample mission starts as a single-player game: the participant
+// takes player 1 and its Wardens, the Raiders' Controller takes its pair,
+// the spawn points and the lights are the World's.
+TEST_F(KeztoolMission, TheSampleMissionStartsASinglePlayerGame) {
+  World* saved = theWorld;
+  const String savedPath = fileManager.searchPath();
+  {
+    fileManager.setSearchPath((root_ / "core").string().c_str());
+    // The race table of the sample characters, as start-up loads it.
+    gameData.create();
+    World world;
+    theWorld = &world;
+    world.singlePlayer = 1;
+    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
+    ASSERT_TRUE(world.setGameSettings(GameSettings{}, false));
+    EXPECT_NE(world.selectionCircleSprite, 0);
+    ASSERT_TRUE(world.spawnAll());
+    EXPECT_EQ(world.spawnPoints.size(), 4u);
+    LobbyPlayer solo;
+    solo.setup.setName("Solo");
+    solo.setup.human = 1;
+    solo.setup.spawnChoice = 1;
+    ASSERT_TRUE(world.spawnPlayer(solo, {}, true, true));
+    ASSERT_TRUE(world.assignEntitiesToPlayers());
+    EXPECT_EQ(world.players[1].squad.size(), 2u);
+    EXPECT_EQ(world.players[2].squad.size(), 2u);
+    EXPECT_TRUE(world.players[2].controller.isValid());
+    EXPECT_EQ(world.lightSources.size(), 2u);
+    // The start hour 8 of the mission: the calendar shows 8:00.
+    EXPECT_EQ(world.startHour, 8);
+    EXPECT_EQ(world.getCountdownSeconds(), -1.0f);
+    for (Player& player : world.players) player.reset();
+  }
+  theWorld = saved;
+  fileManager.setSearchPath(savedPath);
+}

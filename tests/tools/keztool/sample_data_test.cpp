@@ -81,8 +81,21 @@ TEST_F(SampleData, ArchiveIsAZipTheStandardToolAccepts) {
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
+TEST_F(SampleData, TheDemoCharactersAndTheCampaignCharacterAreThere) {
+  for (const char* name : {"multi_sniper_b.ent", "multi_SMG_c.ent", "multi_trapper_a.ent"})
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(folder_ / "core" / "entities/special/multiplayer_demo_chars" / name))
+        << name;
+  std::size_t demo = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(folder_ / "core" / "entities/special/multiplayer_demo_chars"))
+    demo += entry.path().extension() == ".ent" ? 1 : 0;
+  EXPECT_EQ(demo, 18u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder_ / "core" / "entities/characters/demo/wanderer.ent"));
+}
+
 TEST_F(SampleData, TheTurnSoundsAreShortPcmTones) {
-  for (const char* name : {"combatStart", "combatEnd", "yourTurn", "endTurn"}) {
+  for (const char* name : {"combatStart", "combatEnd", "yourTurn", "endTurn", "guiCountDown"}) {
     SCOPED_TRACE(name);
     std::ifstream in(folder_ / "core" / "sound" / (std::string(name) + ".wav"), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -511,3 +524,18 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
 }
 
 }  // namespace
+
+TEST_F(SampleData, TheEndScreensAndTheGroundMarkerLoad) {
+  ReportCapture warnings;
+  for (const char* path : {"gui/back/winscreen.jpg", "gui/back/losescreen.jpg"}) {
+    SCOPED_TRACE(path);
+    ImageZAR* picture = imageFormatManager.getImage(path);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), 800);
+    EXPECT_EQ(picture->height(), 600);
+    picture->release();
+  }
+  MapManager map;
+  EXPECT_NE(map.loadSprite("sprites/misc/circle.spr"), 0);
+  EXPECT_EQ(warnings.count(), 0u);
+}

@@ -1,0 +1,297 @@
+// The client's session modes: how a client is connected (to its private
+// host, a network host or a lobby program's session), runs the lobby, loads
+// and starts the mission, runs the game screen until the mission ends and
+// shows a network game's end screen; and the mission start itself, when the
+// host's files arrive.
+
+#include <memory>
+
+#include "campaign/campaign.h"
+#include "common/options.h"
+#include "common/wmisc_gui.h"
+#include "engine/file/manager/file_manager.h"
+#include "engine/report/error_record.h"
+#include "engine/report/exception.h"
+#include "engine/sound/sound_manager.h"
+#include "game/entity/entity.h"
+#include "game/entity/entity_registry.h"
+#include "game/gui/game_main.h"
+#include "game/gui/movie_window.h"
+#include "game/gui/session_screens.h"
+#include "game/net/client.h"
+#include "game/net/server.h"
+#include "game/world/world.h"
+
+std::uint8_t missionWon = 0;
+std::uint8_t missionLost = 0;
+
+const char* const demoCharacterFolder = "entities/special/multiplayer_demo_chars/";
+const char* const demoCharacterFiles[demoCharacterCount] = {
+    "multi_sniper_b.ent", "multi_sniper_c.ent", "multi_SMG_b.ent",     "multi_SMG_c.ent",
+    "multi_gren_b.ent",   "multi_gren_c.ent",   "multi_stealth_b.ent", "multi_stealth_c.ent",
+    "multi_medic_b.ent",  "multi_medic_c.ent",  "multi_trapper_b.ent", "multi_trapper_c.ent",
+    "multi_sniper_a.ent", "multi_SMG_a.ent",    "multi_gren_a.ent",    "multi_stealth_a.ent",
+    "multi_medic_a.ent",  "multi_trapper_a.ent"};
+EntityHandle demoCharacters[demoCharacterCount];
+
+namespace {
+
+// The demo campaign's starting character.
+constexpr const char* campaignStartCharacter = "entities/characters/demo/wanderer.ent";
+// The session name of the private host.
+constexpr const char* singlePlayerSession = "SinglePlayer";
+// The progress each demo character adds to the wait screen's bar.
+constexpr float demoCharacterProgress = 0.5f;
+// The modes of Client::run.
+constexpr std::int32_t modeJoin = 1;
+constexpr std::int32_t modeCampaign = 3;
+
+bool isSavedGameName(const String& name) {
+  const std::uint32_t n = name.length();
+  if (n < 3) return false;
+  const String tail = name.substr(n - 3, 3);
+  return tail == "sav" || tail == "SAV";
+}
+
+// The end screen of a network game after the mission, when it was won or
+// lost; both flags are cleared.
+void showEndScreen(Client& client) {
+  if (missionWon == 0 && missionLost == 0) return;
+  const bool won = missionWon != 0;
+  client.runScreen(client.makeEndScreen(won ? "gui/back/winscreen.jpg" : "gui/back/losescreen.jpg", won));
+  missionWon = 0;
+  missionLost = 0;
+}
+
+}  // namespace
+
+// ---- The screens.
+
+WWindow* Client::makeDummyGameSetup() { return new WDummyGameSetup(this, this, localServer.get()); }
+WWindow* Client::makeLobby() { return new WGameSetup(this, this, localServer.get()); }
+WWindow* Client::makeJoinScreen() { return new WMultiSetup(this, this); }
+WWindow* Client::makeSquadSetup() { return new WSquadSetup(this, this, localServer.get()); }
+WWindow* Client::makeCampaignWindow() { return new WCampaignWindow(this, this, localServer.get()); }
+WWindow* Client::makeEndScreen(const String& picture, bool won) {
+  return new WMultiEndScreen(this, picture, won, this);
+}
+WWindow* Client::makeGameScreen() { return new WGameMain(this, this); }
+
+std::int32_t Client::runScreen(WWindow* screen) {
+  if (screen == nullptr) return closeCancel;
+  std::unique_ptr<WWindow> owned(screen);
+  const std::int32_t code = screen->runModal();
+  return code;
+}
+
+// ---- Connecting.
+
+void Client::createLocalServer() {
+  reset();
+  createWorld();
+  auto* server = new Server;
+  server->gameSettings = options.gameSettings;
+  server->addNullNetwork();
+  server->host(singlePlayerSession, String());
+  setLocalServer(server);
+  useNullNetwork();
+  joinSession(String(), nullptr);
+  offline = 1;
+  localSetup.ready = 1;
+  sendPlayerInfo();
+}
+
+void Client::connectDefault() {
+  reset();
+  createWorld();
+  connectTCP(String());
+  offline = 0;
+}
+
+void Client::setupLobbySession(Network* lobbyNetwork) {
+  // The lobby program decides who hosts; until it exists the network
+  // given is joined as it is.
+  offline = 0;
+  if (lobbyNetwork != nullptr) setNetwork(lobbyNetwork, String());
+  joinSession(String(), nullptr);
+  sendPlayerInfo();
+}
+
+// ---- The modes.
+
+void Client::run(std::int32_t mode) {
+  if (theWorld != nullptr) theWorld->singlePlayer = 1;
+  if (mode == modeJoin) runJoinGame();
+  if (mode == modeCampaign) runCampaign();
+}
+
+void Client::runSinglePlayer(const String& fileName) {
+  createLocalServer();
+  if (theWorld != nullptr) theWorld->singlePlayer = 1;
+  missionName = fileName;
+  localServer->missionName = fileName;
+  loadingSavedGame = isSavedGameName(fileName);
+  struct Clear {
+    ~Clear() { loadingSavedGame = false; }
+  } clear;
+  if (runScreen(makeDummyGameSetup()) == closeOk) enterMission();
+}
+
+void Client::runJoinGame() {
+  connectDefault();
+  if (runScreen(makeJoinScreen()) != closeOk) return;
+  do {
+    returnToLobby = 0;
+    missionRunning = 0;
+    loadedPending = 0;
+    startReceived = 0;
+    acceptCommands = 0;
+    resetGame();
+    if (localServer != nullptr) localServer->resetLobby();
+    if (runScreen(makeLobby()) == closeOk) enterMission();
+    if (isClosed()) break;
+    showEndScreen(*this);
+  } while (returnToLobby != 0 && !isClosed());
+  returnToLobby = 0;
+}
+
+void Client::runLobbyLaunched(Network* lobbyNetwork) {
+  reset();
+  createWorld();
+  setupLobbySession(lobbyNetwork);
+  if (theWorld != nullptr) theWorld->singlePlayer = 1;
+  if (runScreen(makeLobby()) == closeOk) enterMission();
+  showEndScreen(*this);
+}
+
+void Client::runCampaign() {
+  createLocalServer();
+  Campaign* campaign = theCampaign;
+  if (campaign != nullptr && campaign->characters.empty())
+    campaign->storeEntity(loadEntityFile(campaignStartCharacter));
+  do {
+    localServer->resetLobby();
+    resetGame();
+    if (campaign == nullptr || campaign->coreMissions.empty()) {
+      if (runScreen(makeCampaignWindow()) == closeCancel) return;
+    }
+    if (campaign == nullptr || campaign->coreMissions.empty()) return;
+    missionName = campaign->coreMissions.front();
+    localServer->missionName = missionName;
+    campaign->missionRunning = true;
+    enterMission();
+    campaign->coreMissions.erase(campaign->coreMissions.begin());
+    if (!campaign->queuedMovie.isEmpty()) {
+      soundManager.stopAll();
+      auto* movie = new WMovieWindow(nullptr);
+      movie->resize(Point(width(), height()));
+      addChild(movie);
+      movie->setMovies({campaign->queuedMovie});
+      runScreen(movie);
+      soundManager.playRandomMusic();
+      campaign->queuedMovie = String();
+    }
+    campaign->missionRunning = false;
+  } while (!campaign->coreMissions.empty());
+}
+
+// ---- Into the mission.
+
+void Client::enterMission() {
+  if (addDemoCharacters()) connectToWorld();
+}
+
+bool Client::addDemoCharacters() {
+  if (offline != 0) return true;
+  ownFiles.clear();
+  {
+    WKEZStatus progress(nullptr);
+    float done = 0.0f;
+    for (std::size_t i = 0; i < demoCharacterCount; ++i) {
+      if (demoCharacters[i].isNull() || !demoCharacters[i].isValid())
+        demoCharacters[i] = loadEntityFile(String(demoCharacterFolder) + demoCharacterFiles[i]);
+      done += demoCharacterProgress;
+      progress.setProgress(done / (demoCharacterProgress * static_cast<float>(demoCharacterCount)));
+    }
+  }
+  if (runScreen(makeSquadSetup()) == closeOk) return true;
+  // No squad, no mission: the lobby again.
+  returnToLobby = 1;
+  return false;
+}
+
+void Client::connectToWorld() {
+  World* world = theWorld;
+  if (world == nullptr) throw XRuntime("mission_connect");
+  // The name came from the host: only a path inside the data folders.
+  if (!FileManager::isSafeRelativePath(missionName)) throw XRuntime("mission_connect");
+  loading = 1;
+  {
+    WKEZStatus progress(nullptr);
+    struct Done {
+      std::uint8_t& flag;
+      ~Done() { flag = 0; }
+    } done{loading};
+    world->loadMission(missionName, true, &progress, loadingSavedGame, loadingSavedGame ? this : nullptr);
+  }
+  if (!world->setGameSettings(gameSettings, offline == 0)) throw XRuntime("mission_connect");
+  for (const LobbyPlayer& player : lobbyPlayers) world->acceptPlayerEntry(player);
+  Campaign* campaign = theCampaign;
+  const bool campaignRuns = campaign != nullptr && !campaign->isEmpty();
+  if (offline != 0 && !loadingSavedGame && campaignRuns) world->gameTime = campaign->gameTime;
+  sendFiles();
+  runGameScreen();
+  if (campaignRuns && theWorld != nullptr) campaign->gameTime = theWorld->gameTime;
+}
+
+void Client::runGameScreen() {
+  World* world = theWorld;
+  if (world == nullptr) return;
+  WWindow* screen = makeGameScreen();
+  auto* main = dynamic_cast<WGameMain*>(screen);
+  if (offline == 0 && main != nullptr) {
+    const MapBox& bounds = world->mapManager().bounds;
+    main->worldView->centerOn(Vec3{static_cast<float>(bounds.x0 + bounds.x1) * 0.5f * 0.25f, 0.0f,
+                                   static_cast<float>(bounds.z0 + bounds.z1) * 0.5f * 0.25f});
+    world->showLogMessage("Loading Done... [Observer Mode]", 0, 0, World::worldMessageColour);
+    main->showPlayerList(true);
+  }
+  runScreen(screen);
+  missionRunning = 0;
+}
+
+void Client::spawnAndStart() {
+  World* world = theWorld;
+  if (world == nullptr || !world->spawnAll()) throw XRuntime("mission_spawn");
+  if (offline != 0 && !lobbyPlayers.empty()) lobbyPlayers.front().setup.spawnChoice = 1;
+
+  const std::vector<File*> none;
+  const Campaign* campaign = theCampaign;
+  const bool campaignRuns = campaign != nullptr && !campaign->isEmpty();
+  // While a campaign runs its party is the squad.
+  auto filesOf = [&](const LobbyPlayer& player) -> const std::vector<File*>& {
+    for (const auto& received : receivedFiles)
+      if (received.first == player.setup.playerNumber)
+        return campaignRuns ? campaign->characters : received.second;
+    return none;
+  };
+  // Three passes: every player with both placement options, then the
+  // refused with the slot left free, then with the team left free too.
+  std::vector<const LobbyPlayer*> waiting;
+  for (const LobbyPlayer& player : lobbyPlayers) waiting.push_back(&player);
+  const bool options[3][2] = {{true, true}, {false, true}, {false, false}};
+  for (const auto& option : options) {
+    std::vector<const LobbyPlayer*> refused;
+    for (const LobbyPlayer* player : waiting)
+      if (!world->spawnPlayer(*player, filesOf(*player), option[0], option[1])) refused.push_back(player);
+    waiting = std::move(refused);
+  }
+  if (!waiting.empty()) {
+    const LobbyPlayer& player = *waiting.front();
+    reportWarning("client-spawn", __LINE__, "Player %d(%s) was refused spawning by the world",
+                  player.setup.playerNumber, player.setup.getName().text());
+    throw XRuntime("mission_spawnpl");
+  }
+  if (!world->assignEntitiesToPlayers()) throw XRuntime("mission_start");
+  missionRunning = 1;
+}

@@ -1,0 +1,403 @@
+// The mission start: participants placed into player slots, their squads
+// round spawn points, the observer fallback, and the assignment pass. The
+// squads are actor files in memory, written with the game's own writer.
+
+#include <gtest/gtest.h>
+
+#include "campaign/campaign.h"
+#include "engine/file/string_file.h"
+#include "engine/report/exception.h"
+#include "engine/stream/binary_stream.h"
+#include "game/core/colour_tables.h"
+#include "game/entity/ai/controller.h"
+#include "game/entity/entity_registry.h"
+#include "game/entity/unusable/light.h"
+#include "game/entity/unusable/spawn_point.h"
+#include "tests/game/entity/walker_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using walker_test::onFloor;
+
+class SpawnTest : public ::testing::Test {
+ protected:
+  SpawnTest() {
+    // The files of a character and of something else, written once.
+    auto* actor = static_cast<Actor*>(Actor::classType.create(true));
+    actor->setSprite("sprites/walker.spr");
+    actorBytes = written(actor->handle);
+    actor->destroy();
+    auto* light = static_cast<Light*>(Light::classType.create(true));
+    lightBytes = written(light->handle);
+    light->destroy();
+    world().drainRemovalQueue();
+  }
+  ~SpawnTest() override {
+    for (File* file : files) file->release();
+  }
+
+  World& world() { return w.world(); }
+
+  static String written(EntityHandle handle) {
+    auto* file = new StringFile;
+    BOStream out(true, file);
+    EXPECT_TRUE(writeEntityFile(out, handle));
+    String bytes = file->string();
+    file->release();
+    return bytes;
+  }
+
+  // n character files, with a light's file at the places listed.
+  std::vector<File*> squadFiles(std::size_t n, std::vector<std::size_t> lights = {}) {
+    std::vector<File*> list;
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool light = std::find(lights.begin(), lights.end(), i) != lights.end();
+      File* file = new StringFile(light ? lightBytes : actorBytes);
+      files.push_back(file);
+      list.push_back(file);
+    }
+    return list;
+  }
+
+  SpawnPoint& spawnPoint(const Vec3& at, const char* type = SpawnPoint::typeGeneric, std::int32_t team = 0,
+                         std::int32_t owner = 0) {
+    auto* point = static_cast<SpawnPoint*>(SpawnPoint::classType.create(true));
+    point->position = at;
+    point->type = type;
+    point->desiredTeam = team;
+    point->playerIndex = owner;
+    point->updateMapPosition();
+    return *point;
+  }
+
+  static LobbyPlayer participant(std::uint8_t spawnChoice, std::int16_t team, const char* name = "p") {
+    LobbyPlayer entry;
+    entry.setup.spawnChoice = spawnChoice;
+    entry.setup.human = 1;
+    entry.setup.setName(name);
+    entry.team = team;
+    return entry;
+  }
+
+  // The members of the player's squad in table order.
+  std::vector<Actor*> membersOf(std::int32_t player) {
+    std::vector<Actor*> out;
+    for (std::size_t i = 1; i < world().entities.size(); ++i) {
+      Entity* e = world().entities[i].entity;
+      if (e != world().nullEntity && e->isActor() && e->playerIndex == player && e->pendingRemoval == 0)
+        out.push_back(static_cast<Actor*>(e));
+    }
+    return out;
+  }
+
+  walker_test::WalkerWorld w;
+  String actorBytes;
+  String lightBytes;
+  std::vector<File*> files;
+};
+
+}  // namespace
+
+TEST_F(SpawnTest, AnOfflineRequestForPlayerOneGetsPlayerOneInTeamOne) {
+  World& world = w.world();
+  world.setGameSettings(GameSettings{}, false);
+  world.players[1].team = 0;
+  SpawnPoint& point = spawnPoint(onFloor(20, 32));
+  ASSERT_TRUE(world.spawnAll());
+  ASSERT_EQ(world.spawnPoints.size(), 1u);
+  // Eight files, the third of them no character.
+  ASSERT_TRUE(world.spawnPlayer(participant(1, 5), squadFiles(8, {2}), true, true));
+  Player& player = world.players[1];
+  EXPECT_EQ(player.team, 1);
+  EXPECT_EQ(player.joined, 1);
+  EXPECT_EQ(player.setup.present, 1);
+  EXPECT_EQ(player.setup.spawnChoice, 1);
+  EXPECT_EQ(point.spawnCounter, 1);
+  EXPECT_EQ(player.viewPosition, point.position);
+
+  const std::vector<Actor*> members = membersOf(1);
+  ASSERT_EQ(members.size(), 7u);
+  // Places of the circle round the point, 1.5 units out; the light's file
+  // kept place 2 (and squad number 3) to itself.
+  const float c = 0.75f;
+  const float s = 1.2990381f;
+  const Vec3 places[] = {{1.5f, 0, 0}, {c, 0, -s}, {-1.5f, 0, 0}, {-c, 0, s},
+                         {c, 0, s},    {c, 0, s},  {c, 0, s}};
+  const std::int32_t slots[] = {1, 2, 4, 5, 6, 7, 8};
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(members[i]->position, point.position + places[i]);
+    EXPECT_EQ(members[i]->getGuiSlot(), slots[i]);
+    // Facing away from the point.
+    const Vec3 facing = members[i]->orientation.row(2);
+    EXPECT_GT(facing.x * places[i].x + facing.z * places[i].z, 0.0f);
+    EXPECT_GE(members[i]->nextEngineThink(), world.tickTime);
+    EXPECT_LT(members[i]->nextEngineThink(), world.tickTime + 1.0f);
+  }
+  // Spawned once: the slot is taken.
+  EXPECT_THROW(
+      {
+        try {
+          world.spawnPlayer(participant(1, 1), {}, true, true);
+        } catch (const XRuntime& error) {
+          EXPECT_EQ(error.message(), String("world_spawnp_already"));
+          throw;
+        }
+      },
+      XRuntime);
+}
+
+TEST_F(SpawnTest, ANetworkSquadSizeLimitsTheFilesLoaded) {
+  struct Case {
+    const char* name;
+    bool networked;
+    std::int32_t squadSize;
+    std::size_t loaded;
+  };
+  // Six files each time.
+  const Case cases[] = {
+      {"network, 4", true, 4, 4}, {"network, 0 loads all", true, 0, 6}, {"offline forces 6", false, 4, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World& world = w.world();
+    GameSettings settings;
+    settings.maxSquadMembers = c.squadSize;
+    world.setGameSettings(settings, c.networked);
+    world.players[1].joined = 0;
+    world.players[1].setup.present = 0;
+    world.players[1].team = 1;
+    spawnPoint(onFloor(20, 32));
+    world.spawnAll();
+    const std::size_t before = membersOf(1).size();
+    ASSERT_TRUE(world.spawnPlayer(participant(1, 1), squadFiles(6), false, false));
+    EXPECT_EQ(membersOf(1).size() - before, c.loaded);
+  }
+}
+
+TEST_F(SpawnTest, AnAssaultGamePutsTheTeamlessIntoTheSmallestTeam) {
+  World& world = w.world();
+  world.setGameSettings(GameSettings{}, true);
+  world.multiplayerHeader.gameMode = 2;
+  world.players.resize(6);
+  for (std::size_t i = 1; i < 6; ++i) world.players[i].type = Player::typeHuman;
+  world.players[1].team = 3;
+  world.players[2].team = 3;
+  world.players[3].team = 5;
+  world.players[4].team = 0;
+  world.players[5].team = 0;
+  world.spawnAll();
+  // Refused with requireTeam.
+  EXPECT_FALSE(world.spawnPlayer(participant(0, 0), {}, true, true));
+  EXPECT_EQ(world.teams[2].role, 1);
+  // Without it: team 5, the in-use team with fewest players; its slot is
+  // player 3. No spawn point and no player-1 entity: he watches.
+  ReportCapture warnings;
+  EXPECT_TRUE(world.spawnPlayer(participant(0, 0), {}, false, false));
+  EXPECT_EQ(world.players[3].joined, 1);
+  EXPECT_EQ(world.players[3].team, 5);
+  EXPECT_EQ(world.players[3].setup.observer, 1);
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.texts()[0].find("could not spawn player - entering mission in observer mode"),
+            std::string::npos);
+  // A slot asked for beyond the players matches nothing; with exactSlot he
+  // is refused.
+  EXPECT_FALSE(world.spawnPlayer(participant(40, 3), {}, true, false));
+}
+
+TEST_F(SpawnTest, TheStartHourOfANetworkGame) {
+  struct Case {
+    const char* name;
+    bool networked;
+    float hour;
+    std::uint8_t use;
+    std::int32_t startHour;
+  };
+  const Case cases[] = {{"25.0 is hour 0", true, 25.0f, 1, 0},
+                        {"13.7 is hour 13", true, 13.7f, 1, 13},
+                        {"0.0 keeps the mission's", true, 0.0f, 0, 9},
+                        {"offline ignores it", false, 14.0f, 0, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World& world = w.world();
+    world.useStartHour = 0;
+    world.startHour = 9;
+    GameSettings settings;
+    settings.timeOfDay = c.hour;
+    world.setGameSettings(settings, c.networked);
+    world.spawnAll();
+    EXPECT_EQ(world.useStartHour, c.use);
+    EXPECT_EQ(world.startHour, c.startHour);
+  }
+}
+
+TEST_F(SpawnTest, SpawnPointsByPlayerThenTeamThenGenericAndOnlyOnce) {
+  World& world = w.world();
+  world.setGameSettings(GameSettings{}, true);
+  SpawnPoint& generic = spawnPoint(onFloor(10, 32));
+  SpawnPoint& team2 = spawnPoint(onFloor(20, 32), SpawnPoint::typeSpecificTeam, 2);
+  SpawnPoint& player1 = spawnPoint(onFloor(30, 20), SpawnPoint::typeSpecificPlayer, 2, 1);
+  SpawnPoint& flag = spawnPoint(onFloor(30, 10), SpawnPoint::typeFlag, 2);
+  world.spawnAll();
+  EXPECT_EQ(world.chooseSpawnPoint(1, 2), player1.handle);
+  player1.spawnCounter = 1;
+  // Team 2: the team point (the flag point is of another type).
+  const EntityHandle teamPoint = world.chooseSpawnPoint(1, 2);
+  EXPECT_EQ(teamPoint, team2.handle);
+  team2.spawnCounter = 1;
+  EXPECT_EQ(world.chooseSpawnPoint(1, 2), generic.handle);
+  generic.spawnCounter = 1;
+  EXPECT_TRUE(world.chooseSpawnPoint(1, 2).isNull());
+  (void)flag;
+}
+
+TEST_F(SpawnTest, TheAssignmentGivesEachCharacterToItsPlayer) {
+  World& world = w.world();
+  GameSettings settings;
+  settings.randomSeed = 1234;
+  world.setGameSettings(settings, true);
+  world.players.resize(4);
+  world.players[3].type = Player::typeHuman;  // a slot nobody joined
+  world.players[1].team = 1;
+  spawnPoint(onFloor(20, 32));
+  world.spawnAll();
+  LobbyPlayer coloured = participant(1, 1);
+  coloured.setup.colour = 19;  // entry 3
+  ASSERT_TRUE(world.spawnPlayer(coloured, squadFiles(2), true, true));
+  Actor& unjoined = w.walker(onFloor(8, 8), 3);
+  world.players[3].squad.clear();
+  auto* controller = static_cast<Entity*>(Controller::classType.create(true));
+  controller->playerIndex = 2;
+
+  // The tint's generator draws, from the state the settings' seed left.
+  Random expected = world.random;
+  ASSERT_TRUE(world.assignEntitiesToPlayers());
+  world.drainRemovalQueue();
+  EXPECT_TRUE(membersOf(3).empty());
+  (void)unjoined;
+  EXPECT_EQ(world.players[2].controller, controller->handle);
+
+  const std::vector<Actor*> members = membersOf(1);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(world.players[1].squad.size(), 2u);
+  const ColourTint& tint = playerColour(3);
+  for (Actor* member : members) {
+    float v = 0.0f;
+    for (int i = 0; i < 4; ++i) v = expected.range(-1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(member->remaps[0].color.r, tint.color.r + tint.color.r * v * 0.2f);
+    EXPECT_FLOAT_EQ(member->remaps[0].blend, tint.blend);
+  }
+  EXPECT_EQ(world.earlyCampaign, 1);
+}
+
+TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
+  World& world = w.world();
+  w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
+  Campaign campaign;
+  Campaign* const savedCampaign = theCampaign;
+  theCampaign = &campaign;
+  const auto savedClock = World::wallClockSeconds;
+  World::wallClockSeconds = [] { return 99u; };
+  Campaign::EncounterGroup pack;
+  pack.name = "pack";
+  pack.kind = "critter";
+  pack.entityFiles = {"entities/encounter/wolf.ent"};
+  pack.weights = {1};
+  pack.minimum = 2.0f;
+  pack.maximum = 2.0f;
+  Campaign::EncounterGroup band = pack;
+  band.name = "band";
+  band.kind = "bad";
+  campaign.groups = {pack, band};
+
+  struct Case {
+    const char* name;
+    std::size_t points;
+    std::size_t placedGroups;
+  };
+  for (const Case& c : {Case{"two besides the reserved", 3, 2}, Case{"two in all", 2, 1}}) {
+    SCOPED_TRACE(c.name);
+    world.players.resize(2);
+    world.encounterChoice = -1;
+    for (EntityHandle point : world.spawnPoints) point.get()->destroy();
+    world.drainRemovalQueue();
+    const Vec3 places[] = {onFloor(8, 8), onFloor(8, 24), onFloor(32, 8)};
+    for (std::size_t i = 0; i < c.points; ++i) spawnPoint(places[i]);
+    campaign.pendingEncounters = {"pack", "band", "pack"};
+    ReportCapture warnings;
+    ASSERT_TRUE(world.spawnAll());
+    EXPECT_TRUE(campaign.pendingEncounters.empty());
+    ASSERT_GE(world.encounterChoice, 0);
+    std::size_t notEnough = 0;
+    for (const std::string& text : warnings.texts())
+      if (text.find("not enough spawn points for full random encounter") != std::string::npos) ++notEnough;
+    EXPECT_EQ(notEnough, 1u);
+    ASSERT_EQ(world.players.size(), 2 + c.placedGroups);
+    EXPECT_EQ(world.players[2].team, 3);  // critters
+    EXPECT_TRUE(world.players[2].isAI());
+    EXPECT_EQ(membersOf(2).size(), 2u);
+    if (c.placedGroups == 2) {
+      EXPECT_EQ(world.players[3].team, 2);  // the bad
+      EXPECT_EQ(membersOf(3).size(), 2u);
+    }
+    for (std::size_t i = 0; i < World::teamCount; ++i)
+      for (std::size_t j = 0; j < World::teamCount; ++j)
+        EXPECT_EQ(world.alignment[i][j], i == j && i != 0 ? 10 : -10) << i << " " << j;
+    for (Actor* member : membersOf(2)) member->destroy();
+    for (Actor* member : membersOf(3)) member->destroy();
+    world.drainRemovalQueue();
+  }
+  theCampaign = savedCampaign;
+  World::wallClockSeconds = savedClock;
+}
+
+TEST_F(SpawnTest, TheCampaignKeepsItsPartyAsEntityFiles) {
+  World& world = w.world();
+  Campaign campaign;
+  Actor& hero = w.walker(onFloor(8, 8));
+  hero.displayName = "Hero";
+  ASSERT_TRUE(campaign.storeEntity(hero.handle));
+  world.drainRemovalQueue();
+  ASSERT_EQ(campaign.characters.size(), 1u);
+  EXPECT_FALSE(campaign.storeEntity(EntityHandle()));
+  // The party is the squad of the next mission.
+  world.setGameSettings(GameSettings{}, false);
+  world.players[1].squad.clear();
+  spawnPoint(onFloor(20, 32));
+  world.spawnAll();
+  ASSERT_TRUE(world.spawnPlayer(participant(1, 1), campaign.characters, true, true));
+  const std::vector<Actor*> members = membersOf(1);
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0]->displayName, String("Hero"));
+}
+
+TEST_F(SpawnTest, AResetClearsTheCampaignsVariables) {
+  Campaign campaign;
+  Campaign* const saved = theCampaign;
+  theCampaign = &campaign;
+  campaign.variables.setVariable("bridge", "held");
+  w.world().reset();
+  EXPECT_TRUE(campaign.variables.empty());
+  theCampaign = saved;
+}
+
+TEST_F(SpawnTest, AnEncounterWithoutSpawnPointsLeavesTheSquadWatching) {
+  World& world = w.world();
+  Campaign campaign;
+  Campaign* const saved = theCampaign;
+  theCampaign = &campaign;
+  Campaign::EncounterGroup pack;
+  pack.name = "pack";
+  pack.kind = "critter";
+  campaign.groups = {pack};
+  campaign.pendingEncounters = {"pack"};
+  world.setGameSettings(GameSettings{}, false);
+  ReportCapture warnings;
+  ASSERT_TRUE(world.spawnAll());
+  // The reserved point is index 0 of an empty list: no point to spawn at.
+  EXPECT_EQ(world.encounterChoice, 0);
+  EXPECT_TRUE(world.spawnPlayer(participant(1, 1), squadFiles(2), true, true));
+  EXPECT_TRUE(membersOf(1).empty());
+  EXPECT_EQ(world.players[1].joined, 1);
+  theCampaign = saved;
+}

@@ -1,0 +1,287 @@
+// The client's session modes and the mission start: the screens they run
+// (scripted here: a window run without a manager answers the close code it
+// holds at once), the retries of a refused participant, the mission name's
+// check, the saved-game switch and the end screen.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign.h"
+#include "common/wmisc_gui.h"
+#include "engine/report/exception.h"
+#include "game/entity/entity.h"
+#include "game/gui/game_main.h"
+#include "game/gui/session_screens.h"
+#include "game/net/client.h"
+#include "game/net/server.h"
+#include "game/world/world.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+// A screen that closes with a code given in advance.
+class ScriptedScreen : public WWindow {
+ public:
+  ScriptedScreen(WWindow* parent, std::int32_t code) : WWindow(parent) { closeCode = code; }
+};
+
+// A client whose screens are scripted and counted.
+class ScriptedClient : public Client {
+ public:
+  WWindow* makeDummyGameSetup() override {
+    savedGameWhileSetUp = loadingSavedGame;
+    return screen("setup", dummyCode);
+  }
+  WWindow* makeLobby() override {
+    const std::int32_t code = lobbyCodes.empty() ? closeCancel : lobbyCodes.front();
+    if (!lobbyCodes.empty()) lobbyCodes.erase(lobbyCodes.begin());
+    return screen("lobby", code);
+  }
+  WWindow* makeJoinScreen() override { return screen("join", closeOk); }
+  WWindow* makeSquadSetup() override { return screen("squad", squadCode); }
+  WWindow* makeCampaignWindow() override { return screen("campaign", closeCancel); }
+  WWindow* makeEndScreen(const String& picture, bool won) override {
+    shown.push_back(std::string(won ? "won " : "lost ") + picture.text());
+    return screen("end", closeOk);
+  }
+  WWindow* makeGameScreen() override { return screen("game", closeOk); }
+
+  WWindow* screen(const char* name, std::int32_t code) {
+    shown.push_back(name);
+    return new ScriptedScreen(this, code);
+  }
+
+  std::vector<std::string> shown;
+  std::vector<std::int32_t> lobbyCodes;
+  std::int32_t squadCode = closeOk;
+  std::int32_t dummyCode = closeCancel;
+  bool savedGameWhileSetUp = false;
+};
+
+// A World of the heap made current, as createWorld expects to replace it;
+// the one before comes back afterwards.
+class HeapWorld {
+ public:
+  HeapWorld() : saved_(theWorld) { theWorld = new World; }
+  ~HeapWorld() {
+    delete theWorld;
+    theWorld = saved_;
+  }
+  HeapWorld(const HeapWorld&) = delete;
+  HeapWorld& operator=(const HeapWorld&) = delete;
+
+ private:
+  World* saved_;
+};
+
+LobbyPlayer lobbyPlayer(std::int32_t number, const char* name, std::int16_t team) {
+  LobbyPlayer player;
+  player.setup.playerNumber = number;
+  player.setup.setName(name);
+  player.setup.human = 1;
+  player.team = team;
+  return player;
+}
+
+}  // namespace
+
+TEST(SessionModes, APlayerRefusedTwiceIsAcceptedTheThirdTime) {
+  WorldScope scope;
+  World& world = scope.world;
+  world.mapManager().mapReady = 1;
+  world.multiplayer = 1;
+  world.multiplayerHeader.gameMode = 2;
+  world.players[1].team = 1;
+  ScriptedClient client;
+  client.gameSettings.maxSquadMembers = 6;
+  // No team in an assault game: refused while a team is required.
+  client.lobbyPlayers = {lobbyPlayer(7, "Late", 0)};
+  ReportCapture warnings;
+  client.spawnAndStart();
+  EXPECT_EQ(client.missionRunning, 1);
+  EXPECT_EQ(world.players[1].joined, 1);
+  EXPECT_EQ(world.players[1].team, 1);
+  EXPECT_EQ(world.players[1].setup.playerNumber, 7);
+
+  // A slot that somebody has already: the World's error leaves the start.
+  WorldScope again;
+  again.world.players[1].setup.present = 1;
+  again.world.players[1].team = 1;
+  ScriptedClient offline;
+  offline.offline = 1;
+  offline.lobbyPlayers = {lobbyPlayer(3, "Solo", 1)};
+  try {
+    offline.spawnAndStart();
+    ADD_FAILURE() << "no error";
+  } catch (const XRuntime& error) {
+    EXPECT_EQ(error.message(), String("world_spawnp_already"));
+  }
+  EXPECT_EQ(offline.lobbyPlayers[0].setup.spawnChoice, 1);
+  EXPECT_EQ(offline.missionRunning, 0);
+}
+
+TEST(SessionModes, AMissionNameOutsideTheDataFoldersIsNotLoaded) {
+  WorldScope scope;
+  for (const char* name : {"../secret.mission", "/etc/passwd", "c:/x.mission", ""}) {
+    SCOPED_TRACE(name);
+    ScriptedClient client;
+    client.missionName = name;
+    try {
+      client.connectToWorld();
+      ADD_FAILURE() << "loaded";
+    } catch (const XRuntime& error) {
+      EXPECT_EQ(error.message(), String("mission_connect"));
+    }
+    EXPECT_EQ(client.loading, 0);
+    EXPECT_TRUE(client.shown.empty());
+  }
+}
+
+TEST(SessionModes, ASavedGameIsKnownByItsExtension) {
+  HeapWorld heap;
+  struct Case {
+    const char* name;
+    bool saved;
+  };
+  for (const Case c : {Case{"user/save/quick_save.sav", true}, Case{"missions/demo.mission", false},
+                       Case{"missions/sav", true}, Case{"missions/demo.save", false}}) {
+    SCOPED_TRACE(c.name);
+    ScriptedClient client;
+    client.runSinglePlayer(c.name);
+    EXPECT_EQ(client.savedGameWhileSetUp, c.saved);
+    EXPECT_FALSE(loadingSavedGame);
+    EXPECT_EQ(client.offline, 1);
+    EXPECT_EQ(client.missionName, String(c.name));
+    ASSERT_NE(client.getLocalServer(), nullptr);
+    EXPECT_EQ(client.getLocalServer()->missionName, String(c.name));
+    // The setup window closed without a start: nothing more.
+    EXPECT_EQ(client.shown, (std::vector<std::string>{"setup"}));
+    EXPECT_EQ(theWorld->singlePlayer, 1);
+  }
+}
+
+TEST(SessionModes, ACancelledSquadChoiceGoesBackToTheLobby) {
+  HeapWorld heap;
+  ReportCapture warnings;  // the demo characters are not in this tree
+  ScriptedClient client;
+  client.lobbyCodes = {WWindow::closeOk, WWindow::closeCancel};
+  client.squadCode = WWindow::closeCancel;
+  client.run(1);
+  // The mission was not loaded; without a result no end screen.
+  EXPECT_EQ(client.shown, (std::vector<std::string>{"join", "lobby", "squad", "lobby"}));
+  EXPECT_EQ(client.returnToLobby, 0);
+
+  // A mission that ended won shows the winners' screen once, and the flags
+  // are cleared.
+  ScriptedClient second;
+  second.lobbyCodes = {WWindow::closeCancel};
+  missionWon = 1;
+  second.run(1);
+  EXPECT_EQ(second.shown, (std::vector<std::string>{"join", "lobby", "won gui/back/winscreen.jpg", "end"}));
+  EXPECT_EQ(missionWon, 0);
+  EXPECT_EQ(missionLost, 0);
+}
+
+TEST(SessionModes, TheEndScreenListsTheScoresByTeam) {
+  WorldScope scope;
+  World& world = scope.world;
+  world.players.resize(4);
+  const char* names[] = {"", "Ann", "Bob", "Cid"};
+  for (std::size_t i = 1; i < 4; ++i) {
+    world.players[i].type = Player::typeHuman;
+    world.players[i].setup.present = 1;
+    world.players[i].setup.playerNumber = static_cast<std::int32_t>(10 + i);
+    world.players[i].setup.colour = static_cast<std::int32_t>(16 + i);
+    world.players[i].name = names[i];
+    world.players[i].setup.setName(names[i]);
+  }
+  world.players[1].team = 2;
+  world.players[2].team = 2;
+  world.players[1].setup.inGame = 1;
+  world.players[2].setup.inGame = 1;
+  world.players[3].team = 0;
+  Client client;
+  client.localSetup.playerNumber = 12;
+  WMultiEndScreen screen(nullptr, "gui/back/losescreen.jpg", false, &client);
+  EXPECT_EQ(screen.rect(), (Rect{0, 0, 800, 600}));
+  EXPECT_EQ(screen.picture, String("gui/back/losescreen.jpg"));
+  // Title, three headings and the close button, where the screen puts them.
+  const std::vector<WWindow*>& parts = screen.children();
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_EQ(parts[0]->rect(), (Rect{0, 50, 800, 75}));
+  EXPECT_EQ(parts[1]->rect(), (Rect{135, 165, 425, 185}));
+  EXPECT_EQ(parts[2]->rect(), (Rect{425, 165, 525, 185}));
+  EXPECT_EQ(parts[3]->rect(), (Rect{525, 165, 625, 185}));
+  EXPECT_EQ(parts[4]->rect().left, 280);
+  EXPECT_EQ(parts[4]->rect().top, 540);
+  EXPECT_NE(dynamic_cast<WKEZButton*>(parts[4]), nullptr);
+  // Team 2 (Ann, Bob), then the lobby team (Cid); Bob is this player.
+  ASSERT_EQ(screen.rows.size(), 5u);
+  EXPECT_TRUE(screen.rows[0].team);
+  EXPECT_TRUE(screen.rows[0].local);
+  EXPECT_EQ(screen.rows[1].name, String("Ann"));
+  EXPECT_EQ(screen.rows[1].colour, 1);
+  EXPECT_FALSE(screen.rows[1].local);
+  EXPECT_TRUE(screen.rows[2].local);
+  EXPECT_TRUE(screen.rows[3].team);
+  EXPECT_FALSE(screen.rows[3].local);
+  EXPECT_EQ(screen.rows[4].name, String("Cid"));
+}
+
+TEST(SessionModes, TheDecidedMatchEndsTheMissionWonOrLost) {
+  for (const bool won : {true, false}) {
+    SCOPED_TRACE(won);
+    WorldScope scope;
+    scope.world.players[1].setup.playerNumber = 5;
+    scope.world.players[1].won = won ? 1 : 0;
+    Client client;
+    client.localSetup.playerNumber = 5;
+    auto* main = new WGameMain(&client, &client);
+    main->onMissionEnd();
+    EXPECT_TRUE(main->isClosed());
+    EXPECT_EQ(missionWon, won ? 1 : 0);
+    EXPECT_EQ(missionLost, won ? 0 : 1);
+    missionWon = 0;
+    missionLost = 0;
+    delete main;
+  }
+}
+
+TEST(SessionModes, TheTrapFrequencyDialogStartsFromTheSidesLastFrequency) {
+  WorldScope scope;
+  World& world = scope.world;
+  scope.world.players[1].lastTrapFrequency = 1337;
+  auto* actor = new Entity;
+  world.allocateEntity(actor);
+  actor->initDefaults();
+  actor->playerIndex = 1;
+  auto* trap = new Entity;
+  world.allocateEntity(trap);
+  trap->initDefaults();
+  Client client;
+  // Commands are refused before play.
+  EXPECT_FALSE(WKEZFrequency::askFrequency(&client, actor->handle, trap->handle));
+  client.acceptCommands = 1;
+  ASSERT_TRUE(WKEZFrequency::askFrequency(&client, actor->handle, trap->handle));
+  ASSERT_EQ(client.pendingCommands.size(), 1u);
+  EXPECT_EQ(client.pendingCommands[0].type(), CommandType::SetTrapFrequency);
+  EXPECT_EQ(client.pendingCommands[0].value(), 1337u);
+  EXPECT_EQ(client.pendingCommands[0].item, trap->handle);
+}
+
+TEST(SessionModes, ACampaignWithoutMissionsEndsAtItsWindow) {
+  HeapWorld heap;
+  ReportCapture warnings;  // no starting character in this tree
+  Campaign campaign;
+  Campaign* const saved = theCampaign;
+  theCampaign = &campaign;
+  ScriptedClient client;
+  client.run(3);
+  EXPECT_EQ(client.shown, (std::vector<std::string>{"campaign"}));
+  EXPECT_EQ(client.offline, 1);
+  theCampaign = saved;
+}

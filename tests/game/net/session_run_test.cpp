@@ -1,0 +1,198 @@
+// A whole single-player game through Client::runSinglePlayer: the private
+// host, the setup window, the mission loaded from a file, the squad of the
+// mission given to the player, the main game window run modally with
+// scripted clicks, and the same game twice written as the same saved game.
+// The modal loops run in an application whose frames are 70 ms of a hand-
+// driven clock.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "common/options.h"
+#include "engine/event/event_manager.h"
+#include "engine/report/exception.h"
+#include "engine/time/time_manager.h"
+#include "engine/window/window_manager.h"
+#include "game/entity/entity_registry.h"
+#include "game/gui/game_main.h"
+#include "game/net/client.h"
+#include "game/net/server.h"
+#include "game/world/world.h"
+#include "std_app/application.h"
+#include "tests/game/net/session_fixtures.h"
+#include "tests/support/map_data_tree.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace net_test;
+
+// A character of the test mission: a move order shifts it by a draw of
+// the World's generator, so that the game's course shows in its field.
+class Stepper : public Entity {
+ public:
+  class Type : public Entity::ClassType {
+   public:
+    Entity* create(bool addToWorld) const override {
+      auto* entity = new Stepper;
+      if (addToWorld && theWorld != nullptr) theWorld->allocateEntity(entity);
+      entity->initDefaults();
+      return entity;
+    }
+    String getName() const override { return "Stepper"; }
+  };
+  static inline Type classType;
+
+  Stepper() { className = "Stepper"; }
+  ClassType& getClassType() override { return classType; }
+  bool isActor() override { return true; }
+  bool isAlive() override { return true; }
+  void stream(EntityStream& stream) override {
+    Entity::stream(stream);
+    stream.realField("Walked", walked, 0.0f, 0);
+    stream.intField("Orders", orders, 0, 0);
+  }
+  void doAction(const Command& command) override {
+    if (command.type() != CommandType::Move) return;
+    walked += command.x * theWorld->random.range(0.5f, 1.5f);
+    ++orders;
+  }
+
+  float walked = 0.0f;
+  std::int32_t orders = 0;
+};
+
+const std::int32_t stepperClassNumber = registerClassType(&Stepper::classType);
+
+// The main loop of the modal runs: each frame the clock moves 70 ms, the
+// timers fire, the client's tree ticks, the top modal window ticks, and the
+// test's script runs. A bound ends a run that does not finish.
+class LoopApplication : public Application {
+ public:
+  bool processEvents() override { return false; }
+  void process() override {
+    clock.advance(70);
+    timeManager.processEvents();
+    eventManager._flushEvents();
+    if (root != nullptr) root->tickAll();
+    if (manager != nullptr) manager->tick();
+    if (script) script();
+    if (++frames >= bound) quit();
+  }
+  void draw() override {}
+  bool init() override { return true; }
+  void uninit() override {}
+
+  ManualClock clock;
+  WWindow* root = nullptr;
+  WWindowManager* manager = nullptr;
+  std::function<void()> script;
+  int frames = 0;
+  int bound = 4000;
+};
+
+std::int64_t manualNow() { return ManualClock::now; }
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Writes the mission: three characters of player 1 and one of the
+// scenery, on the World's empty map.
+void writeTestMission(const char* path) {
+  World* saved = theWorld;
+  {
+    World world;
+    theWorld = &world;
+    world.mapManager().setBounds(MapBox{0, 0, 0, 256, 64, 256});
+    world.mapManager().buildGrid();
+    for (int i = 0; i < 3; ++i) {
+      Entity* member = Stepper::classType.create(true);
+      member->playerIndex = 1;
+      member->position = Vec3{10.0f + static_cast<float>(i), 0.0f, 10.0f};
+    }
+    Stepper::classType.create(true)->playerIndex = 0;
+    ASSERT_TRUE(world.writeMission(path, nullptr, false, nullptr));
+    world.clear();
+  }
+  theWorld = saved;
+}
+
+// Plays the mission in single player until tick 300, clicking a move for
+// the first member every 20 ticks, and answers the saved game written then.
+std::string playToTick300(map_data::MountedTree& tree, std::uint32_t seed) {
+  World* const previous = theWorld;
+  theWorld = new World;
+  ManualCalendar calendar(1700000000u);
+  std::string saved;
+  {
+    LoopApplication app;
+    WWindowManager manager(app, nullptr);
+    app.manager = &manager;
+    Client client;
+    client.manager = &manager;
+    client.clock = manualNow;
+    app.root = &client;
+    options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
+    std::int32_t lastClick = -1;
+    app.script = [&] {
+      World* world = theWorld;
+      if (world == nullptr || client.acceptCommands == 0) return;
+      const std::int32_t tick = world->tickCount;
+      const Player& player = world->players[1];
+      if (tick % 20 == 0 && tick != lastClick && !player.squad.empty()) {
+        lastClick = tick;
+        client.queueMove(player.squad.front(), Vec3{0.25f * static_cast<float>(tick % 7), 0.0f, 1.0f}, 0);
+      }
+      if (tick >= 300 && saved.empty()) {
+        // The mission's three characters are the player's squad, and every
+        // click reached the first of them.
+        EXPECT_EQ(player.squad.size(), 3u);
+        EXPECT_EQ(player.setup.present, 1);
+        EntityHandle leader = player.squad.front();
+        auto* first = dynamic_cast<Stepper*>(leader.get());
+        EXPECT_NE(first, nullptr);
+        if (first != nullptr) EXPECT_GE(first->orders, 13);
+        EXPECT_TRUE(world->writeMission("user/save/run.sav", nullptr, true, &client));
+        saved = readFile(tree.root() / "user/save/run.sav");
+        if (WGameMain::singleton != nullptr) WGameMain::singleton->close(WWindow::closeOk);
+      }
+    };
+    try {
+      client.runSinglePlayer("missions/run.mission");
+    } catch (const Exception& error) {
+      ADD_FAILURE() << error.message().text();
+    }
+    EXPECT_LT(app.frames, app.bound);
+    EXPECT_EQ(client.offline, 1);
+    EXPECT_EQ(client.getLocalServer()->missionName, String("missions/run.mission"));
+    timeManager.removePeriodicTimers(&client.centreTimer);
+  }
+  options.gameSettings.randomSeed = 0;
+  delete theWorld;
+  theWorld = previous;
+  return saved;
+}
+
+}  // namespace
+
+TEST(SessionRun, ASinglePlayerMissionPlaysAndTheSameGameSavesTheSameBytes) {
+  ReportCapture warnings;
+  map_data::MountedTree tree;
+  const auto savedClock = World::wallClockSeconds;
+  World::wallClockSeconds = [] { return 4242u; };
+  writeTestMission("missions/run.mission");
+
+  const std::string first = playToTick300(tree, 77);
+  ASSERT_FALSE(first.empty());
+  const std::string second = playToTick300(tree, 77);
+  EXPECT_TRUE(first == second);
+  World::wallClockSeconds = savedClock;
+}

@@ -1,0 +1,249 @@
+// The day cycle, the mission clock and the World's lights: goldens worked
+// out from the calendar's rules (weather from the date, the moon from the
+// days, the colours stored blue, green, red).
+
+#include <gtest/gtest.h>
+
+#include "campaign/campaign_time.h"
+#include "game/world/world.h"
+#include "game/world/world_handler.h"
+#include "tests/game/world/world_fixtures.h"
+#include "tests/game/world/world_scope.h"
+
+namespace {
+
+constexpr std::int64_t calendarHour = 3600000;
+
+// The game time at which the calendar shows that day (from 0, day 0 being
+// January 1st) and hour: the calendar starts at 9:00 and runs 3 times as
+// fast as the game.
+std::int64_t gameTimeAt(std::int64_t day, std::int64_t hour) {
+  return (day * 24 * calendarHour + (hour - 9) * calendarHour) / 3;
+}
+
+std::int32_t moonOf(std::uint16_t flags) {
+  return (flags & World::daylightMoonMask) >> World::daylightMoonShift;
+}
+
+}  // namespace
+
+TEST(CampaignTimeTest, TheCalendarStartsAtNineOnTheFirstDayAndRunsThreeTimesAsFast) {
+  CampaignTime start = CampaignTime::fromMilliseconds(0, true);
+  EXPECT_EQ(start.hours, 9);
+  EXPECT_EQ(start.year, 2197);
+  EXPECT_EQ(start.month, 1);
+  EXPECT_EQ(start.dayOfMonth, 1);
+  // One game hour shows three calendar hours.
+  EXPECT_EQ(CampaignTime::fromMilliseconds(calendarHour, true).hours, 12);
+  // February 1st, 2197 is day 31; January 1st, 2198 day 365.
+  CampaignTime february = CampaignTime::fromMilliseconds(gameTimeAt(31, 9), true);
+  EXPECT_EQ(february.month, 2);
+  EXPECT_EQ(february.dayOfMonth, 1);
+  CampaignTime newYear = CampaignTime::fromMilliseconds(gameTimeAt(365, 9), true);
+  EXPECT_EQ(newYear.year, 2198);
+  EXPECT_EQ(newYear.month, 1);
+  EXPECT_EQ(newYear.dayOfMonth, 1);
+  // January: 16 - 5 = 11 hours of daylight from 6:00.
+  EXPECT_EQ(start.sunriseHour(), 6.0f);
+  EXPECT_EQ(start.minutesSinceSunrise(), 180.0f);
+  EXPECT_EQ(start.minutesUntilSunset(), 480.0f);
+  EXPECT_EQ(hoursToGameMilliseconds(23), 27600000);
+}
+
+TEST(DaylightTest, TheSkyFollowsTheDate) {
+  WorldScope scope;
+  World& world = scope.world;
+  struct Case {
+    const char* name;
+    std::int64_t day, hour, minute;
+    float level, ambientFactor;
+    std::int32_t moon;
+    std::uint16_t set, clear;
+  };
+  // The weather w = month × year × day of month mod 7 (2197 mod 7 = 6):
+  // January 4th (day 3) w = 3, overcast; January 2nd (day 1) and 16th
+  // (day 15) w = 5, whose broken weather misses hour 1; January 3rd (day 2)
+  // w = 4, no weather. Whole days before the 9:00 start: at 1:00 of day k,
+  // k - 1, so the moon is |0 - 14| and |14 - 14| away from new.
+  const Case cases[] = {
+      {"overcast noon", 3, 12, 0, 0.9f, 0.65f, -1, World::daylightOvercast,
+       World::daylightNight | World::daylightDawn | World::daylightDusk},
+      {"full moon night", 1, 1, 0, 0.6f, 0.5f, 4, World::daylightNight,
+       World::daylightOvercast | World::daylightBrokenWeather | World::daylightNightMist},
+      {"new moon night", 15, 1, 0, 0.2f, 0.9f, 0, World::daylightNight,
+       World::daylightOvercast | World::daylightBrokenWeather | World::daylightNightMist},
+      // Sunrise at 6:00 in January: 6:10 is dawn, and dawn alone.
+      {"dawn", 2, 6, 10, 0.8f, 0.45f, -1, World::daylightDawn, World::daylightDusk | World::daylightNight},
+      // Sunset at 17:00: 16:30 is dusk.
+      {"dusk", 2, 16, 30, 0.8f, 0.45f, -1, World::daylightDusk, World::daylightDawn | World::daylightNight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColorVector direct;
+    ColorVector ambient;
+    world.computeDaylight(gameTimeAt(c.day, c.hour) + c.minute * 60000 / 3, direct, ambient);
+    EXPECT_FLOAT_EQ(world.daylightLevel, c.level);
+    EXPECT_FLOAT_EQ(ambient.r / direct.r, c.ambientFactor);
+    EXPECT_FLOAT_EQ(ambient.b / direct.b, c.ambientFactor);
+    if (c.moon >= 0) EXPECT_EQ(moonOf(world.daylightFlags), c.moon);
+    EXPECT_EQ(world.daylightFlags & c.set, c.set);
+    EXPECT_EQ(world.daylightFlags & c.clear, 0);
+  }
+  // The dawn colour, stored blue 115, green 124, red 124.
+  ColorVector direct;
+  ColorVector ambient;
+  world.computeDaylight(gameTimeAt(2, 6) + 10 * 60000 / 3, direct, ambient);
+  EXPECT_FLOAT_EQ(direct.r, 124.0f / 255.0f);
+  EXPECT_FLOAT_EQ(direct.b, 115.0f / 255.0f);
+  // A full moon brightens the night colour by 4/11.
+  world.computeDaylight(gameTimeAt(1, 1), direct, ambient);
+  EXPECT_FLOAT_EQ(direct.r, 55.0f / 255.0f * (1.0f + 4.0f / 11.0f));
+}
+
+TEST(DaylightTest, TheMapLightsFadeTowardTheDayCycle) {
+  WorldScope scope;
+  World& world = scope.world;
+  MapManager& map = world.mapManager();
+  map.setLight1(ColorVector{0.0f, 0.0f, 0.0f});
+  map.setLight0(ColorVector{0.0f, 0.0f, 0.0f});
+  // January 3rd: no weather.
+  const std::int64_t noon = gameTimeAt(2, 12);
+  world.updateDaylight(noon);
+  // From black the step is 0.8 × 0.01 along the way to the target.
+  const float length = std::sqrt(map.sunColour.r * map.sunColour.r + map.sunColour.g * map.sunColour.g +
+                                 map.sunColour.b * map.sunColour.b);
+  EXPECT_NEAR(length, 0.008f, 1e-6f);
+  for (int i = 0; i < 1000; ++i) world.updateDaylight(noon);
+  EXPECT_FLOAT_EQ(map.sunColour.r, 250.0f / 255.0f);
+  EXPECT_FLOAT_EQ(map.ambient.r, 250.0f / 255.0f * 0.45f);
+}
+
+TEST(DaylightTest, TheClockStartsAtTheStartHourAndTheTimeLimitCountsDown) {
+  struct Case {
+    const char* name;
+    std::int64_t startTime;
+    std::int32_t startHour;
+    bool savedGame;
+    std::int64_t moved;
+  };
+  const Case cases[] = {
+      {"nine at nine", 0, 9, false, 0},
+      {"nine at ten: 23 calendar hours on", gameTimeAt(0, 10), 9, false, 27600000},
+      {"twelve at nine", 0, 12, false, hoursToGameMilliseconds(3)},
+      {"a saved game keeps its clock", gameTimeAt(0, 10), 9, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldScope scope;
+    World& world = scope.world;
+    world.gameTime = c.startTime;
+    world.useStartHour = 1;
+    world.startHour = c.startHour;
+    loadingSavedGame = c.savedGame;
+    world.initClock();
+    loadingSavedGame = false;
+    EXPECT_EQ(world.gameTime - c.startTime, c.moved);
+  }
+
+  WorldScope scope;
+  World& world = scope.world;
+  world.gameSettings.gameTimeLimit = 60.0f;
+  world.initClock();
+  EXPECT_EQ(world.getCountdownSeconds(), -1.0f);  // not a network game
+  world.multiplayer = 1;
+  world.initClock();
+  EXPECT_EQ(world.getCountdownSeconds(), 60.0f);
+  world.gameTime += 60001;
+  EXPECT_EQ(world.getCountdownSeconds(), 0.0f);
+}
+
+TEST(DaylightTest, ATimeLimitBeepsNineTimesAndEndsUnderOneSecond) {
+  struct Ending : WorldHandler {
+    void onMissionEnd() override { ++ends; }
+    int ends = 0;
+  } handler;
+  for (std::int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    WorldScope scope;
+    World& world = scope.world;
+    world.worldHandler = &handler;
+    handler.ends = 0;
+    world.multiplayer = 1;
+    world.multiplayerHeader.gameMode = mode;
+    world.gameSettings.gameTimeLimit = 15.0f;
+    world.players[1].won = 1;
+    world.teams[1].role = 1;
+    world.teams[2].role = 0;
+    // Two sides with a living member each: the match goes on until the
+    // limit.
+    world.players.resize(3);
+    for (std::size_t p : {1u, 2u}) {
+      auto* fighter = placeInWorld(world, new ActorEntity);
+      fighter->playerIndex = static_cast<std::int32_t>(p);
+      world.players[p].squad.push_back(fighter->handle);
+      world.players[p].team = static_cast<std::uint16_t>(p);
+    }
+    world.initClock();
+    world.mapManager().mapReady = 1;
+    world.lastRealTime = 0;
+    ScriptedFrames frames;
+    std::int64_t now = 0;
+    std::int32_t beeps = 0;
+    std::int64_t endedAt = -1;
+    const std::int32_t before = world.countdownBeeps;
+    for (int i = 0; i < 400 && handler.ends == 0; ++i) {
+      now += 70;
+      world.frame(now, &frames, nullptr);
+      beeps = before - world.countdownBeeps;
+      if (handler.ends != 0) endedAt = world.timeLimitEnd - world.gameTime;
+    }
+    EXPECT_EQ(beeps, 9);
+    ASSERT_EQ(handler.ends, 1);
+    EXPECT_GT(endedAt, 0);
+    EXPECT_LT(endedAt, 1000);
+    if (mode == 1) EXPECT_EQ(world.players[1].won, 0);
+    if (mode == 2) {
+      EXPECT_EQ(world.teams[1].objectiveDone, 0);
+      EXPECT_EQ(world.teams[2].objectiveDone, 1);
+    }
+    world.worldHandler = nullptr;
+  }
+}
+
+TEST(DaylightTest, OneSideLeftEndsTheMatch) {
+  struct Ending : WorldHandler {
+    void onMissionEnd() override { ++ends; }
+    int ends = 0;
+  } handler;
+  WorldScope scope;
+  World& world = scope.world;
+  world.worldHandler = &handler;
+  world.multiplayer = 1;
+  world.players.resize(3);
+  ActorEntity* fighters[3] = {};
+  for (std::size_t p : {1u, 2u}) {
+    fighters[p] = placeInWorld(world, new ActorEntity);
+    fighters[p]->playerIndex = static_cast<std::int32_t>(p);
+    world.players[p].squad.push_back(fighters[p]->handle);
+    world.players[p].team = static_cast<std::uint16_t>(p);
+  }
+  world.mapManager().mapReady = 1;
+  world.lastRealTime = 0;
+  ScriptedFrames frames;
+  world.frame(70, &frames, nullptr);
+  EXPECT_EQ(handler.ends, 0);
+  fighters[2]->alive = false;
+  world.frame(140, &frames, nullptr);
+  EXPECT_EQ(handler.ends, 1);
+  EXPECT_EQ(world.players[1].won, 1);
+  EXPECT_EQ(world.players[2].won, 0);
+  world.worldHandler = nullptr;
+}
+
+TEST(WorldLightsTest, TheLightIndexOfAnEntityOffTheMapIsTheDaylightLevel) {
+  WorldScope scope;
+  World& world = scope.world;
+  auto* entity = placeInWorld(world, new Entity);
+  world.daylightLevel = 0.3f;
+  EXPECT_FLOAT_EQ(world.getLightIndex(entity), 0.3f);
+}
