@@ -496,8 +496,8 @@ void setEntitySample(Entity& e, int i) {
   e.animationRotation = static_cast<std::int8_t>(i % 8);
   e.remaps[0] = ColorRemap{ColorVector{0.9f, 0.8f, 0.7f}, 0.5f, 0.75f};
   e.remaps[3] = ColorRemap{ColorVector{1.0f, 0.0f, 0.0f}, 0.5f, 0.5f};
-  e.nextEngineThink = static_cast<float>(i) * 0.07f;
-  e.nextGameThink = static_cast<std::int64_t>(i) * 70;
+  e.setNextEngineThink(static_cast<float>(i) * 0.07f);
+  e.setNextGameThink(static_cast<std::int64_t>(i) * 70);
   e.entPath = "entities/characters/scout.ent";
   e.attached = EntityHandle(static_cast<std::int16_t>(i), static_cast<std::uint16_t>(i + 1));
 }
@@ -543,9 +543,9 @@ void handWriteEntityUntagged(ByteWriter& w, const Entity& e) {
     w.put(20u);
     w.put(c.color.r), w.put(c.color.g), w.put(c.color.b), w.put(c.blend), w.put(c.desaturation);
   }
-  w.put(4u), w.put(e.nextEngineThink);
-  w.put(4u), w.put(static_cast<std::int32_t>(static_cast<std::uint64_t>(e.nextGameThink)));
-  w.put(4u), w.put(static_cast<std::int32_t>(static_cast<std::uint64_t>(e.nextGameThink) >> 32));
+  w.put(4u), w.put(e.nextEngineThink());
+  w.put(4u), w.put(static_cast<std::int32_t>(static_cast<std::uint64_t>(e.nextGameThink())));
+  w.put(4u), w.put(static_cast<std::int32_t>(static_cast<std::uint64_t>(e.nextGameThink()) >> 32));
   w.put(4 + e.entPath.length()), w.text(e.entPath);
   w.put(5u);
   for (char c : std::string_view("esbin")) w.put(c);
@@ -738,7 +738,7 @@ void BM_EntityTaggedRead(benchmark::State& state) {
     const Entity& b = *entities[i];
     const EntityRecord& h = referenceRead[i];
     if (!(a.position == b.position) || !(a.displayName == b.displayName) ||
-        a.nextGameThink != b.nextGameThink || !(a.attached == b.attached) || !(h.texts[5] == b.entPath) ||
+        a.nextGameThink() != b.nextGameThink() || !(a.attached == b.attached) || !(h.texts[5] == b.entPath) ||
         h.ints[1] != b.playerIndex || h.handles[0] != b.attached.index) {
       state.SkipWithError("an entity read back differently");
       break;

@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-class MapObjectCore;
+#include "engine/map/map_object.h"
+
+// The order of sortByFarKey: whether a comes before b.
+inline bool furtherByFarKey(const MapObjectCore& a, const MapObjectCore& b) {
+  if (a.screenBox.farDepth != b.screenBox.farDepth) return a.screenBox.farDepth > b.screenBox.farDepth;
+  return static_cast<std::uint32_t>(a.drawOrder) < static_cast<std::uint32_t>(b.drawOrder);
+}
 
 // Sorts by far depth, largest first; equal depths by the map's numbers
 // (drawOrder, unsigned); objects equal in both keep their order in the

@@ -18,9 +18,59 @@ namespace {
 constexpr float depthHeightFactor = 0.8164966f;
 constexpr float depthScale = 8.164966f;
 
+// A float toward zero in 32 bits: held to the range, NaN 0, unless the
+// caller knows the value lies inside it (then the plain conversion gives
+// the same).
+template <bool Saturating>
+std::int32_t truncateFloat(float v) {
+  if constexpr (Saturating) {
+    return truncateSaturated(v);
+  } else {
+    return static_cast<std::int32_t>(v);
+  }
+}
+
+template <bool Saturating>
 std::int32_t depthKey(std::int64_t ground, std::int32_t height) {
-  return truncateSaturated((static_cast<float>(ground) - static_cast<float>(height) * depthHeightFactor) *
-                           depthScale);
+  return truncateFloat<Saturating>(
+      (static_cast<float>(ground) - static_cast<float>(height) * depthHeightFactor) * depthScale);
+}
+
+// Coordinates below 2^22 and projection factors up to 64 keep every
+// product, sum and key below 2^31 in magnitude (the depth keys below
+// 2^28): nothing needs holding to 32 bits. Every map's own boxes are far
+// inside; a box from a damaged file may not be.
+constexpr std::int32_t plainCoordinate = 1 << 22;
+constexpr std::int64_t plainUnit = 64;
+constexpr float plainHeightScale = 64.0f;
+
+bool projectsPlainly(const MapBox& b, std::int64_t u, float h) {
+  const auto small = [](std::int32_t v) { return v > -plainCoordinate && v < plainCoordinate; };
+  // The float test is false for NaN.
+  return u >= -plainUnit && u <= plainUnit && h >= -plainHeightScale && h <= plainHeightScale &&
+         small(b.x0) && small(b.y0) && small(b.z0) && small(b.x1) && small(b.y1) && small(b.z1);
+}
+
+template <bool Saturating>
+void project(const MapBox& box, const Rect& extents, std::int64_t u, float h, ScreenBox& out) {
+  std::int32_t px;
+  if constexpr (Saturating) {
+    px = clampToInt32(__int128{2 * u} * (std::int64_t{box.x0} - box.z0));
+  } else {
+    px = static_cast<std::int32_t>(2 * u * (std::int64_t{box.x0} - box.z0));
+  }
+  // The two ground products are integers, negated, then floats; the sums
+  // are formed in floating point.
+  const float ground = static_cast<float>(-(u * box.x0)) + static_cast<float>(-(u * box.z0));
+  const std::int32_t py = truncateFloat<Saturating>(ground + -(h * static_cast<float>(box.y0)));
+  out.left = clampToInt32(std::int64_t{px} + extents.left);
+  out.right = clampToInt32(std::int64_t{px} + extents.right);
+  out.top = clampToInt32(std::int64_t{py} + extents.top);
+  out.bottom = clampToInt32(std::int64_t{py} + extents.bottom);
+  // The near key from the min ground corner at the top, the far key from
+  // the max ground corner at the bottom.
+  out.nearDepth = depthKey<Saturating>(std::int64_t{box.x0} + box.z0, box.y1);
+  out.farDepth = depthKey<Saturating>(std::int64_t{box.x1} + box.z1, box.y0);
 }
 
 std::int32_t readInt32(BIStream& stream) {
@@ -36,20 +86,14 @@ void MapObjectCore::updateScreenRect() {
   // screen box is in map-picture coordinates.
   const std::int64_t u = isoProjection.unit();
   const float h = isoProjection.heightScale();
-  const std::int32_t px = clampToInt32(__int128{2 * u} * (std::int64_t{box.x0} - box.z0));
-  // The two ground products are integers, negated, then floats; the sums
-  // are formed in floating point.
-  const float ground = static_cast<float>(-(u * box.x0)) + static_cast<float>(-(u * box.z0));
-  const std::int32_t py = truncateSaturated(ground + -(h * static_cast<float>(box.y0)));
-  screenBox.left = clampToInt32(std::int64_t{px} + screenExtents.left);
-  screenBox.right = clampToInt32(std::int64_t{px} + screenExtents.right);
-  screenBox.top = clampToInt32(std::int64_t{py} + screenExtents.top);
-  screenBox.bottom = clampToInt32(std::int64_t{py} + screenExtents.bottom);
-  // The near key from the min ground corner at the top, the far key from
-  // the max ground corner at the bottom.
-  screenBox.nearDepth = depthKey(std::int64_t{box.x0} + box.z0, box.y1);
-  screenBox.farDepth = depthKey(std::int64_t{box.x1} + box.z1, box.y0);
+  if (projectsPlainly(box, u, h)) {
+    project<false>(box, screenExtents, u, h, screenBox);
+  } else {
+    project<true>(box, screenExtents, u, h, screenBox);
+  }
 }
+
+MapObject::MapObject(const PlacementRecord& record) { initFromRecord(record); }
 
 void MapObject::initFromRecord(const PlacementRecord& record) {
   tileIndex = record.tileIndex;

@@ -116,6 +116,9 @@ class MapObjectCore {
 class MapObject : public MapObjectCore {
  public:
   MapObject() = default;
+  // A placement from a record of the current region format, as
+  // initFromRecord makes it.
+  explicit MapObject(const PlacementRecord& record);
   MapObject(const MapObject&) = delete;
   MapObject& operator=(const MapObject&) = delete;
   ~MapObject() {

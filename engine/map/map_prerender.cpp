@@ -132,7 +132,8 @@ void MapManager::prepareDrawRecords(Status* progress) {
   for (std::size_t i = 0; i < n; ++i) {
     if (i + 2 * lookAhead < n) __builtin_prefetch(state.drawList[i + 2 * lookAhead]);
     if (i + lookAhead < n)
-      if (const ObjectDrawRecord* next = drawRecordOf(*state.drawList[i + lookAhead])) __builtin_prefetch(next);
+      if (const ObjectDrawRecord* next = drawRecordOf(*state.drawList[i + lookAhead]))
+        __builtin_prefetch(next);
     MapObjectCore* object = state.drawList[i];
     if (progress != nullptr && i % 2 == 0)
       progress->setProgress(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(2 * n));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <new>
 
 #include "engine/map/depth_order.h"
 #include "engine/map/line_segment.h"
@@ -36,6 +37,8 @@ std::size_t nodeBlockSize(std::size_t n) { return std::size_t{256} << std::min<s
 
 // Records read in one block while the file cannot tell how much is left.
 constexpr std::uint32_t blockRecords = 1024;
+// Records read from the stream at a time.
+constexpr std::uint32_t bufferRecords = 64;
 
 // (value - origin) / 8 in 64 bits, truncating toward zero, then held to a
 // range the sub-cell tests can take: a box from a damaged file may lie
@@ -72,12 +75,33 @@ void MapRegion::clear() {
   entities.clear();
 }
 
-bool MapRegion::inPlacementBlock(const MapObjectCore* placement) const {
+MapRegion::PlacementBlock::PlacementBlock(std::uint32_t capacity)
+    : objects_(static_cast<MapObject*>(::operator new (std::size_t{capacity} * sizeof(MapObject)))) {}
+
+MapRegion::PlacementBlock::PlacementBlock(PlacementBlock&& other) noexcept
+    : objects_(other.objects_), count_(other.count_) {
+  other.objects_ = nullptr;
+  other.count_ = 0;
+}
+
+MapRegion::PlacementBlock::~PlacementBlock() {
+  for (std::uint32_t i = 0; i < count_; ++i) objects_[i].~MapObject();
+  ::operator delete(objects_);
+}
+
+MapObject* MapRegion::PlacementBlock::add(const PlacementRecord& record) {
+  return new (objects_ + count_++) MapObject(record);
+}
+
+bool MapRegion::PlacementBlock::holds(const MapObjectCore* placement) const {
   const std::less<const MapObjectCore*> before;
-  for (const PlacementBlock& block : placementBlocks_) {
-    const MapObjectCore* first = block.objects.get();
-    if (!before(placement, first) && before(placement, first + block.count)) return true;
-  }
+  const MapObjectCore* first = objects_;
+  return !before(placement, first) && before(placement, first + count_);
+}
+
+bool MapRegion::inPlacementBlock(const MapObjectCore* placement) const {
+  for (const PlacementBlock& block : placementBlocks_)
+    if (block.holds(placement)) return true;
   return false;
 }
 
@@ -98,11 +122,16 @@ MapRegion::CellNode* MapRegion::takeNode() {
     freeNodes_ = node->next;
     return node;
   }
-  if (nodeBlocks_.empty() || nodesUsedInLastBlock_ == nodeBlockSize(nodeBlocks_.size() - 1)) {
-    nodeBlocks_.push_back(std::unique_ptr<CellNode[]>(new CellNode[nodeBlockSize(nodeBlocks_.size())]));
-    nodesUsedInLastBlock_ = 0;
-  }
-  return &nodeBlocks_.back()[nodesUsedInLastBlock_++];
+  if (nodeCursor_ == nodeEnd_) return takeNodeFromNewBlock();
+  return nodeCursor_++;
+}
+
+MapRegion::CellNode* MapRegion::takeNodeFromNewBlock() {
+  const std::size_t n = nodeBlockSize(nodeBlocks_.size());
+  nodeBlocks_.push_back(std::unique_ptr<CellNode[]>(new CellNode[n]));
+  nodeCursor_ = nodeBlocks_.back().get();
+  nodeEnd_ = nodeCursor_ + n;
+  return nodeCursor_++;
 }
 
 void MapRegion::giveNode(CellNode* node) {
@@ -127,9 +156,14 @@ MapRegion::CellRange MapRegion::cellRange(const MapBox& box) const {
 
 void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
   const CellRange r = cellRange(box);
+  if (!r.empty()) fileInCells(object, r);
+}
+
+void MapRegion::fileInCells(MapObjectCore* object, const CellRange& r) {
+  CellList* cells = &writableCell(0);
   for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
     for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
-      CellList& list = writableCell(cx * cellsPerSide + cz);
+      CellList& list = cells[cx * cellsPerSide + cz];
       CellNode* node = takeNode();
       node->object = object;
       node->next = list.head_;
@@ -233,17 +267,52 @@ void MapRegion::read(BIStream& stream) {
     stream.setState(Stream::fail);
     return;
   }
+  keptOutOfOrder_ = false;
   if (header.version == version) {
     readCurrent(stream);
   } else {
     readPlacements(stream, header.version);
   }
-  sortByFarKey(placements);
+  // Stored in this order, as every map written by this reader is: the
+  // order was checked as each placement arrived.
+  if (keptOutOfOrder_) sortByFarKey(placements);
 }
 
-void MapRegion::keepPlacement(MapObject* placement) {
+bool MapRegion::ownsSquare() const {
+  // The map's cells are the regions' squares; floor division, as the map
+  // finds the cell of a coordinate.
+  const auto cellOf = [](std::int32_t v) {
+    return v >= 0 ? std::int64_t{v} / size : -((-std::int64_t{v} + size - 1) / size);
+  };
+  return map != nullptr && map->regionAt(cellOf(origin.x), cellOf(origin.z)) == this;
+}
+
+void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
+  if (!placements.empty() && furtherByFarKey(*placement, *placements.back())) keptOutOfOrder_ = true;
   placements.push_back(placement);
-  if (map != nullptr) map->fileInSubcells(placement);
+  if (map == nullptr) return;
+  // A box that starts in this square and ends in it, not empty along
+  // either ground axis, covers this region alone: the map's walk over the
+  // regions it covers would come here and nowhere else.
+  const MapBox& b = placement->box;
+  const std::int64_t xEnd = std::int64_t{origin.x} + size;
+  const std::int64_t zEnd = std::int64_t{origin.z} + size;
+  if (ownsSquare && b.x0 >= origin.x && b.x0 < b.x1 && b.x1 <= xEnd && b.z0 >= origin.z && b.z0 < b.z1 &&
+      b.z1 <= zEnd) {
+    // Offsets of 0 to 256 from the origin: the sub-cells cellRange finds,
+    // without its clamps, never empty.
+    const auto first = [](std::int32_t v, std::int32_t o) {
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(v - o) / cellSize);
+    };
+    const auto end = [](std::int32_t v, std::int32_t o) {
+      return static_cast<std::int32_t>((static_cast<std::uint32_t>(v - o) + cellSize - 1) / cellSize);
+    };
+    fileInCells(placement, CellRange{first(b.x0, origin.x), end(b.x1, origin.x), first(b.z0, origin.z),
+                                     end(b.z1, origin.z)});
+    map->filingChanged = 1;
+    return;
+  }
+  map->fileInSubcells(placement);
 }
 
 void MapRegion::readCurrent(BIStream& stream) {
@@ -257,29 +326,31 @@ void MapRegion::readCurrent(BIStream& stream) {
     reportWarning(source, __LINE__, "Region record of %u placements holds only %u", count, readable);
   }
   // In blocks when the file cannot tell its size, so that a count from a
-  // damaged record never sizes an allocation on its own.
+  // damaged record never sizes an allocation on its own. The placements of
+  // a block are made together: a map holds tens of thousands of them, read
+  // and dropped together. The bytes come in through a buffer small enough
+  // to stay in the cache while its records are made.
   const std::uint32_t step = left >= 0 ? std::max(readable, 1u) : blockRecords;
-  std::vector<std::uint8_t> bytes;
+  const bool own = ownsSquare();
+  std::uint8_t buffer[bufferRecords * PlacementRecord::size];
   for (std::uint32_t done = 0; done < readable;) {
     const std::uint32_t n = std::min(step, readable - done);
-    bytes.resize(std::size_t{n} * PlacementRecord::size);
-    stream.read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    // A short read keeps the records that arrived whole.
-    const std::uint32_t whole =
-        stream.failed() ? static_cast<std::uint32_t>(std::max(stream.count(), 0)) / PlacementRecord::size : n;
-    // The placements of a block of records are made together: a map holds
-    // tens of thousands of them, read and dropped together.
-    if (whole > 0) {
-      placementBlocks_.push_back(PlacementBlock{std::unique_ptr<MapObject[]>(new MapObject[whole]), whole});
-      MapObject* block = placementBlocks_.back().objects.get();
-      placements.reserve(placements.size() + whole);
-      for (std::uint32_t i = 0; i < whole; ++i) {
-        block[i].initFromRecord(
-            PlacementRecord::fromBytes(bytes.data() + std::size_t{i} * PlacementRecord::size));
-        keepPlacement(&block[i]);
-      }
+    placementBlocks_.emplace_back(n);
+    PlacementBlock& block = placementBlocks_.back();
+    placements.reserve(placements.size() + n);
+    for (std::uint32_t i = 0; i < n;) {
+      const std::uint32_t m = std::min(bufferRecords, n - i);
+      stream.read(buffer, static_cast<std::int32_t>(m * PlacementRecord::size));
+      // A short read keeps the records that arrived whole.
+      const std::uint32_t whole =
+          stream.failed() ? static_cast<std::uint32_t>(std::max(stream.count(), 0)) / PlacementRecord::size
+                          : m;
+      for (std::uint32_t j = 0; j < whole; ++j)
+        keepPlacement(block.add(PlacementRecord::fromBytes(buffer + std::size_t{j} * PlacementRecord::size)),
+                      own);
+      if (stream.failed()) return;
+      i += m;
     }
-    if (stream.failed()) return;
     done += n;
   }
   // The records the bytes could not hold: the record ends early.
@@ -297,6 +368,7 @@ void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion) {
     readable = static_cast<std::uint32_t>(left / each);
     reportWarning(source, __LINE__, "Region record of %u placements holds only %u", count, readable);
   }
+  const bool own = ownsSquare();
   for (std::uint32_t i = 0; i < readable; ++i) {
     auto* placement = new MapObject;
     placement->readRecord(stream, recordVersion, origin);
@@ -309,7 +381,7 @@ void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion) {
       delete placement;
       continue;
     }
-    keepPlacement(placement);
+    keepPlacement(placement, own);
   }
   if (readable < count) stream.setState(Stream::end | Stream::fail);
 }

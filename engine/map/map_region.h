@@ -25,6 +25,7 @@ class MapObject;
 class MapObjectCore;
 class MapSearch;
 class Render;
+struct PlacementRecord;
 
 class MapRegion {
  public:
@@ -177,30 +178,56 @@ class MapRegion {
   // Unlinks the first node holding the object from the sub-cell list, or
   // nullptr when the list holds none.
   CellNode* unlinkFirst(CellList& list, const MapObjectCore* object);
+  // Adds a node for the object to the front of every sub-cell of a range.
+  void fileInCells(MapObjectCore* object, const CellRange& r);
   CellList& writableCell(std::int32_t index);
   // A node from the region's blocks, and one given back.
   CellNode* takeNode();
+  CellNode* takeNodeFromNewBlock();
   void giveNode(CellNode* node);
   // Visits one sub-cell; true when the search is done.
   bool visitCell(MapSearch& search, std::int32_t index);
   void walkBox(MapSearch& search);
   void walkSegment(MapSearch& search);
-  void keepPlacement(MapObject* placement);
+  // Keeps a placement read and files it in the sub-cells it covers.
+  // ownsSquare: the map's grid holds this region for its own square, so a
+  // placement inside the square is filed here without the map's walk.
+  void keepPlacement(MapObject* placement, bool ownsSquare);
+  bool ownsSquare() const;
   bool inPlacementBlock(const MapObjectCore* placement) const;
   void readCurrent(BIStream& stream);
 
+  // Set while a read keeps a placement that goes before the one kept
+  // before it in far-depth order.
+  bool keptOutOfOrder_ = false;
   // Made on the first object filed, so a region nothing stands in costs
   // little.
   std::unique_ptr<std::array<CellList, cellCount>> cells_;
-  // The nodes of the sub-cell lists: blocks that grow with the region, and
-  // the nodes given back, chained for reuse.
+  // The nodes of the sub-cell lists: blocks that grow with the region (the
+  // last one taken from cursor to end), and the nodes given back, chained
+  // for reuse.
   std::vector<std::unique_ptr<CellNode[]>> nodeBlocks_;
-  // The placements read, made together a block of records at a time.
-  struct PlacementBlock {
-    std::unique_ptr<MapObject[]> objects;
-    std::uint32_t count = 0;
+  CellNode* nodeCursor_ = nullptr;
+  CellNode* nodeEnd_ = nullptr;
+  CellNode* freeNodes_ = nullptr;
+  // The placements read, made together a block of records at a time: room
+  // for the records, each placement built in it from its record.
+  class PlacementBlock {
+   public:
+    explicit PlacementBlock(std::uint32_t capacity);
+    PlacementBlock(PlacementBlock&& other) noexcept;
+    PlacementBlock(const PlacementBlock&) = delete;
+    PlacementBlock& operator=(const PlacementBlock&) = delete;
+    PlacementBlock& operator=(PlacementBlock&&) = delete;
+    // Destroys the placements built, in order, and frees the room.
+    ~PlacementBlock();
+    // Builds the next placement; the room must have space for it.
+    MapObject* add(const PlacementRecord& record);
+    bool holds(const MapObjectCore* placement) const;
+
+   private:
+    MapObject* objects_ = nullptr;
+    std::uint32_t count_ = 0;
   };
   std::vector<PlacementBlock> placementBlocks_;
-  std::size_t nodesUsedInLastBlock_ = 0;
-  CellNode* freeNodes_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // into loaded tiles and sprites, read lazily from their files.
 
 #include <cctype>
+#include <cstring>
 
 #include "engine/file/manager/file_manager.h"
 #include "engine/map/map_manager.h"
@@ -34,9 +35,22 @@ BIStream openForReading(const String& path) {
 
 bool MapManager::SpriteNameOrder::operator()(const String& a, const String& b) const {
   const std::uint32_t n = a.length() < b.length() ? a.length() : b.length();
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+  const char* ta = a.text();
+  const char* tb = b.text();
+  // Names of one table mostly share long prefixes: bytes that are the same
+  // need no folding, and are passed a word at a time.
+  std::uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t wa;
+    std::uint64_t wb;
+    std::memcpy(&wa, ta + i, sizeof wa);
+    std::memcpy(&wb, tb + i, sizeof wb);
+    if (wa != wb) break;
+  }
+  for (; i < n; ++i) {
+    if (ta[i] == tb[i]) continue;
+    const int ca = std::tolower(static_cast<unsigned char>(ta[i]));
+    const int cb = std::tolower(static_cast<unsigned char>(tb[i]));
     if (ca != cb) return ca < cb;
   }
   return a.length() < b.length();

@@ -22,8 +22,8 @@ constexpr std::int64_t leastAnimationBytes = 12 + 4 + 4 + 4;
 // Whether the bytes left can hold count elements of the given least size;
 // a stream that cannot tell what is left passes (its readers stop at the
 // first failed read instead).
-bool fits(BIStream& stream, std::uint32_t count, std::int64_t each, const char* what) {
-  const std::int64_t left = stream.bytesLeft();
+// left is the stream's bytesLeft, which the caller may need again.
+bool fits(BIStream& stream, std::int64_t left, std::uint32_t count, std::int64_t each, const char* what) {
   if (left < 0 || std::int64_t{count} * each <= left) return true;
   reportWarning(source, __LINE__, "Sprite file with %u %s holds only %lld bytes", count, what,
                 static_cast<long long>(left));
@@ -64,19 +64,24 @@ void Sprite::read(BIStream& stream) {
     return;
   }
   stream >> sizeX >> sizeY >> sizeZ >> originX >> originY >> auxWord >> auxByte;
+  // Measured once for every count below (on a file on disk each measure
+  // asks the system); the file does not change while it is read.
+  const std::int32_t fileSize = stream.fileSize();
 
   std::uint32_t recordCount = 0;
   stream >> recordCount;
-  if (stream.failed() || !fits(stream, recordCount, leastRecordBytes, "records")) return;
+  if (stream.failed() || !fits(stream, stream.bytesLeft(fileSize), recordCount, leastRecordBytes, "records"))
+    return;
   for (std::uint32_t r = 0; r < recordCount; ++r) {
     AnimationInfo& info = infos.emplace_back();
     std::uint32_t stepCount = 0;
     stream >> stepCount;
-    if (stream.failed() || !fits(stream, stepCount, stepBytes, "steps")) {
+    const std::int64_t left = stream.bytesLeft(fileSize);
+    if (stream.failed() || !fits(stream, left, stepCount, stepBytes, "steps")) {
       infos.pop_back();
       return;
     }
-    if (stream.bytesLeft() >= 0) {
+    if (left >= 0) {
       // Held by the bytes left (checked above): each list in one block.
       info.steps.resize(stepCount);
       info.stepValues.resize(stepCount);
@@ -108,11 +113,13 @@ void Sprite::read(BIStream& stream) {
 
   std::uint32_t animationCount = 0;
   stream >> animationCount;
-  if (stream.failed() || !fits(stream, animationCount, leastAnimationBytes, "animations")) return;
+  if (stream.failed() ||
+      !fits(stream, stream.bytesLeft(fileSize), animationCount, leastAnimationBytes, "animations"))
+    return;
   for (std::uint32_t a = 0; a < animationCount; ++a) {
     auto* animation = new SpriteAnimation;
     animations.push_back(animation);
-    SpriteData::readAnimation(*animation, stream);
+    SpriteData::readAnimation(*animation, stream, fileSize);
     if (stream.failed()) return;
   }
 }

@@ -67,6 +67,10 @@ void readSizedFrames(SpriteAnimation& animation, BIStream& stream, std::uint32_t
 }  // namespace
 
 void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream) {
+  readAnimation(animation, stream, stream.fileSize());
+}
+
+void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream, std::int32_t fileSize) {
   if (!acceptHeader(stream, "<spranim>")) return;
   stream >> animation.imageOffset >> animation.name;
   std::uint32_t steps = 0;
@@ -80,7 +84,7 @@ void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream) {
   if (stream.failed() || directions == 0) return;
   // Checked in 64 bits before anything is made: f × d × 16 of a damaged
   // block overflows 32.
-  const std::int64_t left = stream.bytesLeft();
+  const std::int64_t left = stream.bytesLeft(fileSize);
   const std::uint64_t frames = std::uint64_t{steps} * directions;
   if (left >= 0 && frames > static_cast<std::uint64_t>(left) / rectangleBytes) {
     reportWarning(source, __LINE__, "Sprite animation of %u steps and %u directions holds only %lld bytes",

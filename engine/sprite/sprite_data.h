@@ -9,6 +9,8 @@
 // for each step, direction and layer a presence byte, and for a present
 // layer its x, y and a "<zar>" record. f and d come from the geometry.
 
+#include <cstdint>
+
 class BIStream;
 class SpriteAnimation;
 
@@ -21,6 +23,9 @@ class SpriteData {
   // bytes left cannot hold are refused (warning, fail bit) before anything
   // is made; steps without directions leave the animation without frames.
   static void readAnimation(SpriteAnimation& animation, BIStream& stream);
+  // The same with the size of the stream's file measured before
+  // (BIStream::fileSize), for a reader of many blocks from one file.
+  static void readAnimation(SpriteAnimation& animation, BIStream& stream, std::int32_t fileSize);
   // Reads one "<spranim_img>" block into an animation whose frames are laid
   // out: the palettes, then the present layers, each picture taking its
   // layer's palette. Another tag or version: the warning and the fail bit.

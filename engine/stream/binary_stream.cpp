@@ -155,7 +155,13 @@ BIStream& BIStream::copyTo(File* other) {
 
 std::int64_t BIStream::bytesLeft() {
   if (file_ == nullptr || failed()) return -1;
-  const std::int32_t size = file_->size();
+  return bytesLeft(file_->size());
+}
+
+std::int32_t BIStream::fileSize() { return file_ == nullptr ? -1 : file_->size(); }
+
+std::int64_t BIStream::bytesLeft(std::int32_t size) {
+  if (file_ == nullptr || failed()) return -1;
   const std::int32_t position = file_->tell();
   if (size < 0 || position < 0) return -1;
   const std::int64_t left = std::int64_t{size} - position + (file_->holdsChar() ? 1 : 0);

@@ -110,6 +110,13 @@ class BIStream : public virtual Stream {
   // stream has failed. Readers bound counts from a file by it before they
   // allocate.
   std::int64_t bytesLeft();
+  // The same against the file's size measured before with fileSize(): a
+  // reader that bounds many counts by one file measures its size once (on
+  // a file on disk each measure asks the system). The file must not have
+  // changed size since.
+  std::int64_t bytesLeft(std::int32_t fileSize);
+  // The file's size, or -1 when it cannot tell or there is no file.
+  std::int32_t fileSize();
 
  private:
   template <typename T>

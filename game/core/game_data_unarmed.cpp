@@ -4,6 +4,7 @@
 #include "game/core/attributes.h"
 #include "game/core/game_data.h"
 #include "game/entity/entity.h"
+#include "game/world/world.h"
 
 std::int32_t GameData::getPunchIndex(EntityHandle entity) const {
   return unarmedIndex(entity, punchTable, punchEntities);

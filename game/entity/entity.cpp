@@ -63,9 +63,10 @@ void Entity::initDefaults() {
   handle = EntityHandle::fromEntity(this);
   overridden = 0;
   BaseEntity::initDefaults();
-  nextGameThink = 0;
+  nextGameThink_ = 0;
   playerIndex = 0;
-  nextEngineThink = 0.0f;
+  nextEngineThink_ = 0.0f;
+  mirrorThinkTimes();
   drawFlags = 0;
   hidden = 0;
   visibleQueryStamp = -1;
@@ -124,14 +125,33 @@ void Entity::explode() {
 void Entity::updateThinks() {
   World* world = theWorld;
   if (world == nullptr) return;
-  if (nextEngineThink != 0.0f && !(nextEngineThink > world->tickTime)) {
-    nextEngineThink = 0.0f;
+  if (nextEngineThink_ != 0.0f && !(nextEngineThink_ > world->tickTime)) {
+    setNextEngineThink(0.0f);
     think();
   }
-  if (nextGameThink != 0 && nextGameThink <= world->gameTime) {
-    nextGameThink = 0;
+  if (nextGameThink_ != 0 && nextGameThink_ <= world->gameTime) {
+    setNextGameThink(0);
     gameThink();
   }
+}
+
+void Entity::setNextEngineThink(float seconds) {
+  nextEngineThink_ = seconds;
+  mirrorThinkTimes();
+}
+
+void Entity::setNextGameThink(std::int64_t milliseconds) {
+  nextGameThink_ = milliseconds;
+  mirrorThinkTimes();
+}
+
+void Entity::mirrorThinkTimes() {
+  World* world = theWorld;
+  // Only the entry that holds this entity: one made outside the table, or
+  // read for an entry not yet filled, has none.
+  if (world == nullptr || entryIndex >= world->entities.size()) return;
+  World::EntityEntry& entry = world->entities[entryIndex];
+  if (entry.entity == this) entry.mirrorThinkTimes(*this);
 }
 
 // ---- Relations and visibility ----

@@ -109,6 +109,10 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual void reservedHookB() {}                                            // 17 nothing calls it
   virtual void onSequenceSignal(std::int32_t) {}                             // 18
   float spritePixelTest(Render& render, Point at) override;                  // 19
+  // Runs think and gameThink when their times have come. The World calls
+  // it only for entities with a think due, as the mirror of the two times
+  // in their entry says; a class whose override does work of its own on
+  // every tick sets updateEveryTick in its constructor.
   virtual void updateThinks();                                               // 20
   virtual void think() {}                                                    // 21
   virtual void gameThink() {}                                                // 22
@@ -676,6 +680,15 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // The entity's fields in the untagged checksum form.
   bool writeChecksumFields(BOStream& output);
 
+  // The think clocks: when think runs next (seconds of the World's tick
+  // time) and when gameThink runs next (the World's millisecond game time);
+  // 0 for none. Setting either also updates the entity's entry in the
+  // World's table, which the think pass reads instead of the entity.
+  float nextEngineThink() const { return nextEngineThink_; }
+  std::int64_t nextGameThink() const { return nextGameThink_; }
+  void setNextEngineThink(float seconds);
+  void setNextGameThink(std::int64_t milliseconds);
+
   // Turn the facing one sprite direction back or forward.
   void stepRotationBack();
   void stepRotationForward();
@@ -693,8 +706,13 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   std::int32_t lightCacheTick = -1;
   float lightCacheValue = 1.0f;
   std::int32_t playerIndex = 0;
-  float nextEngineThink = 0.0f;    // World game time in seconds; 0 = none
-  std::int64_t nextGameThink = 0;  // World millisecond clock; 0 = none
+
+ private:
+  // Through the setters only: the World's entry of the entity mirrors them.
+  float nextEngineThink_ = 0.0f;    // World game time in seconds; 0 = none
+  std::int64_t nextGameThink_ = 0;  // World millisecond clock; 0 = none
+
+ public:
   std::int32_t pendingSound = -1;
   EntityHandle attached;
   std::uint8_t broken = 0;
@@ -716,12 +734,20 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // Set once destroy has begun: a second destroy (through a cycle of owned
   // links from damaged data) does nothing.
   std::uint8_t destroying = 0;
+  // Set by a class whose updateThinks does work of its own on every tick
+  // (beyond the two thinks), before the entity enters the World's table:
+  // the World then calls updateThinks on every tick, not only when a think
+  // is due.
+  std::uint8_t updateEveryTick = 0;
 
  protected:
   // What every class type's create does once it has made the object: a
   // slot of the World's entity table when addToWorld is set, the defaults,
   // then onCreated (only with a slot).
   static Entity* finishCreate(Entity* entity, bool addToWorld);
+  // Streams the engine think time under a class's own key (an AI brain
+  // stores it as "nextEngineThink"), keeping the World's entry in step.
+  void streamNextEngineThink(EntityStream& stream, const char* name, float defaultValue, std::int32_t flags);
 
  private:
   // The sprite's animation and facing taken from the streamed sequence
@@ -731,6 +757,9 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   void placeAfterRead(bool bound);
   // The ground marker under a living entity, drawn before it.
   void drawGroundMarker(Render* render, SpriteDrawRecord& record);
+  // Copies the think times into the entity's entry of the current World,
+  // when that entry holds this entity.
+  void mirrorThinkTimes();
 
   // The tints a fading or hidden entity draws with, filled by getDrawInfo.
   LayerTint fadeTints_[RemapCount];

@@ -101,8 +101,10 @@ void Entity::stream(EntityStream& s) {
                                       ? FieldFlags::classTemplate
                                       : FieldFlags::instance | FieldFlags::classTemplate;
   for (int i = 0; i < RemapCount; ++i) s.colorRemapField(remapNames[i], remaps[i], ColorRemap(), remapFlags);
-  s.realField("Next Engine Think", nextEngineThink, 0.0f, 0);
-  s.int64Field("NextGameThink", nextGameThink, 0);
+  s.realField("Next Engine Think", nextEngineThink_, 0.0f, 0);
+  s.int64Field("NextGameThink", nextGameThink_, 0);
+  // A read or an editor's copy may have set them.
+  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) mirrorThinkTimes();
   if (!entityOverride || entityCloning) s.textField("EntPath", entPath, "", 0);
 
   // An attached pair points at each other: when the partner pointed back
@@ -116,6 +118,12 @@ void Entity::stream(EntityStream& s) {
 
   s.equipmentField("Trap", trap, FieldFlags::instance);
   s.entityField("Vehicle", vehicle, false);
+}
+
+void Entity::streamNextEngineThink(EntityStream& s, const char* name, float defaultValue,
+                                   std::int32_t flags) {
+  s.realField(name, nextEngineThink_, defaultValue, flags);
+  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) mirrorThinkTimes();
 }
 
 void Entity::placeAfterRead(bool bound) {

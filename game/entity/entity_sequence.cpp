@@ -46,7 +46,7 @@ float gameSeconds() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
 
 bool Entity::startDefaultSequence(const String& name) {
   if (!BaseEntity::startDefaultSequence(name)) return false;
-  if (nextEngineThink == 0.0f) nextEngineThink = gameSeconds();
+  if (nextEngineThink() == 0.0f) setNextEngineThink(gameSeconds());
   stepSequence();
   return true;
 }
@@ -136,7 +136,7 @@ void Entity::stepSequence() {
           return;
         }
         // The next step moves past the operand.
-        nextEngineThink = gameSeconds() + static_cast<float>(milliseconds) * 0.001f;
+        setNextEngineThink(gameSeconds() + static_cast<float>(milliseconds) * 0.001f);
         return;
       }
       default:
@@ -149,7 +149,7 @@ void Entity::stepSequence() {
   }
   started = 1;
   animationFrame = static_cast<std::uint16_t>(stepScript[sequenceFrame]);
-  nextEngineThink = gameSeconds() + static_cast<float>(sequenceDelay) * 0.001f;
+  setNextEngineThink(gameSeconds() + static_cast<float>(sequenceDelay) * 0.001f);
   updateFacingFrame();
 }
 

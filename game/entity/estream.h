@@ -194,8 +194,23 @@ class EntityStream {
   void valueField(const char* name, T& value, const T& defaultValue, StreamType type, std::int32_t flags);
 
   void boolField(const char* name, bool& value, bool defaultValue, std::int32_t flags);
-  void realField(const char* name, float& value, float defaultValue, std::int32_t flags);
-  void intField(const char* name, std::int32_t& value, std::int32_t defaultValue, std::int32_t flags);
+  // The checksum form of every live entity goes out each networked frame:
+  // the commonest fields write it here, the other modes take the walk's
+  // rules.
+  void realField(const char* name, float& value, float defaultValue, std::int32_t flags) {
+    if (mode != StreamMode::checksum) {
+      walkRealField(name, value, defaultValue, flags);
+    } else if ((flags & FieldFlags::noChecksum) == 0) {
+      staging().sized(value);
+    }
+  }
+  void intField(const char* name, std::int32_t& value, std::int32_t defaultValue, std::int32_t flags) {
+    if (mode != StreamMode::checksum) {
+      walkIntField(name, value, defaultValue, flags);
+    } else if ((flags & FieldFlags::noChecksum) == 0) {
+      staging().sized(value);
+    }
+  }
   void playerField(const char* name, PlayerSelection& value, PlayerSelection defaultValue,
                    std::int32_t flags);
   void qualifiedNumberField(const char* name, QualifiedNumber& value, QualifiedNumber defaultValue,
@@ -224,7 +239,13 @@ class EntityStream {
                    std::int32_t flags);
   void choiceField(const char* name, String& value, const char* defaultText,
                    const std::vector<String>& choices, std::int32_t choiceExtent, std::int32_t flags);
-  void textField(const char* name, String& value, const char* defaultText, std::int32_t flags);
+  void textField(const char* name, String& value, const char* defaultText, std::int32_t flags) {
+    if (mode != StreamMode::checksum) {
+      walkTextField(name, value, defaultText, flags);
+    } else if ((flags & FieldFlags::noChecksum) == 0) {
+      staging().sizedText(value);
+    }
+  }
 
   // A text of code 16 without choices.
   void pathTextField(const char* name, String& value, const char* defaultText, std::int32_t flags);
@@ -312,6 +333,10 @@ class EntityStream {
   EntityHandle owner;
 
  private:
+  // The value fields above in every mode but the checksum.
+  void walkRealField(const char* name, float& value, float defaultValue, std::int32_t flags);
+  void walkIntField(const char* name, std::int32_t& value, std::int32_t defaultValue, std::int32_t flags);
+  void walkTextField(const char* name, String& value, const char* defaultText, std::int32_t flags);
   // The override read of an owned link: the file's embedded entity is read
   // over the linked one, or replaces it.
   void overrideLink(const char* name, EntityHandle& handle);

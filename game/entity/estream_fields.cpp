@@ -382,11 +382,7 @@ struct TextCodec {
 
   bool hasSlot(StreamType) const { return target.slot != nullptr; }
   static std::int32_t fixedSize() { return -1; }
-  static void write(StagedOutput& out, const String& v) {
-    const std::uint32_t length = v.length();
-    out.put(4 + length);
-    out.text(v.text(), length);
-  }
+  static void write(StagedOutput& out, const String& v) { out.sizedText(v); }
   static String start(const String&) { return String(); }
   // A text shorter than its record is caught by the record's end test.
   static bool read(Payload& payload, String& v) { return payload.text(v); }
@@ -419,6 +415,12 @@ template <typename Codec, typename Default>
 void EntityStream::runField(const char* name, typename Codec::Value& value, const Default& defaultValue,
                             StreamType type, std::int32_t flags, const Codec& codec, bool alwaysWrite) {
   using Value = typename Codec::Value;
+  // The checksum form of every live entity is written each networked
+  // frame: its test comes before the others.
+  if (mode == StreamMode::checksum) {
+    if ((flags & FieldFlags::noChecksum) == 0) codec.write(staging(), value);
+    return;
+  }
   switch (mode) {
     case StreamMode::copy: {
       if (!isSelected(flags)) return;
@@ -469,11 +471,7 @@ void EntityStream::runField(const char* name, typename Codec::Value& value, cons
       ++counter;
       return;
     }
-    case StreamMode::checksum: {
-      if ((flags & FieldFlags::noChecksum) != 0) return;
-      codec.write(staging(), value);
-      return;
-    }
+    case StreamMode::checksum:  // written above
     case StreamMode::mode5:
     case StreamMode::mode6:
     case StreamMode::describeVariant:
@@ -519,12 +517,12 @@ void EntityStream::boolField(const char* name, bool& value, bool defaultValue, s
   runField(name, value, defaultValue, StreamType::boolean, flags, FixedCodec<bool>{}, false);
 }
 
-void EntityStream::realField(const char* name, float& value, float defaultValue, std::int32_t flags) {
+void EntityStream::walkRealField(const char* name, float& value, float defaultValue, std::int32_t flags) {
   runField(name, value, defaultValue, StreamType::real, flags, FixedCodec<float>{}, false);
 }
 
-void EntityStream::intField(const char* name, std::int32_t& value, std::int32_t defaultValue,
-                            std::int32_t flags) {
+void EntityStream::walkIntField(const char* name, std::int32_t& value, std::int32_t defaultValue,
+                                std::int32_t flags) {
   runField(name, value, defaultValue, StreamType::integer, flags, FixedCodec<std::int32_t>{}, false);
 }
 
@@ -581,7 +579,8 @@ void EntityStream::choiceField(const char* name, String& value, const char* defa
   stringField(name, value, defaultText, StreamType::choice, choices, choiceExtent, flags);
 }
 
-void EntityStream::textField(const char* name, String& value, const char* defaultText, std::int32_t flags) {
+void EntityStream::walkTextField(const char* name, String& value, const char* defaultText,
+                                 std::int32_t flags) {
   static const std::vector<String> noChoices;
   runField(name, value, defaultText, StreamType::text, flags,
            TextCodec{{FieldKind::text, &FieldDescriptor::textValue}, &noChoices, 0}, false);
@@ -600,6 +599,12 @@ void EntityStream::int64Field(const char* name, std::int64_t& value, std::int64_
   const auto lowDefault =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(defaultValue)));
   const auto highDefault = static_cast<std::int32_t>(static_cast<std::uint64_t>(defaultValue) >> 32);
+  if (mode == StreamMode::checksum) {
+    // The checksum form names no field: the two halves need no names.
+    intField(name, low, lowDefault, 0);
+    intField(name, high, highDefault, 0);
+    return;
+  }
   // The two names, made without an allocation for the usual short ones.
   const std::size_t length = std::strlen(name);
   char shortName[64];

@@ -17,6 +17,7 @@
 #include "game/entity/entity_registry.h"
 #include "game/entity/estream.h"
 #include "game/entity/staged_output.h"
+#include "game/world/world.h"
 
 bool oldEntityFormat = false;
 bool entityOverride = false;

@@ -60,6 +60,21 @@ class StagedOutput {
     bytes(characters, length);
   }
   void text(const String& s) { text(s.text(), s.length()); }
+  // A record payload as the entity stream sizes it: the size word, then a
+  // scalar's bytes, or a text's length word and characters.
+  template <typename T>
+  void sized(T value) {
+    static_assert(sizeof(T) == 4, "a four-byte scalar");
+    unsigned char* at = reserve(8);
+    const std::uint32_t size = sizeof value;
+    std::memcpy(at, &size, 4);
+    std::memcpy(at + 4, &value, 4);
+  }
+  void sizedText(const String& s) {
+    const std::uint32_t length = s.length();
+    put(4 + length);
+    text(s.text(), length);
+  }
 
   void flush() {
     if (used_ > 0 && output_ != nullptr) output_->write(buffer_, static_cast<std::int32_t>(used_));

@@ -3,6 +3,7 @@
 #include "engine/report/error_record.h"
 #include "game/entity/entity.h"
 #include "game/world/player.h"
+#include "game/world/world.h"
 
 WGameWorld::WGameWorld(WWindow* parent) : WWindow(parent) { WMapWindow::current = this; }
 

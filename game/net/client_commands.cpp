@@ -3,6 +3,7 @@
 
 #include "game/entity/entity.h"
 #include "game/net/client.h"
+#include "game/world/world.h"
 
 namespace {
 

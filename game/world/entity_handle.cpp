@@ -3,12 +3,14 @@
 #include "game/entity/entity.h"
 #include "game/world/world.h"
 
-namespace {
+EntityHandle EntityHandle::fromEntity(const Entity* entity) {
+  if (entity == nullptr || theWorld == nullptr) return EntityHandle();
+  const auto& entries = theWorld->entities;
+  if (entity->entryIndex >= entries.size()) return EntityHandle();
+  return EntityHandle(entries[entity->entryIndex].serial, entity->entryIndex);
+}
 
-// What a handle resolves to while no World exists (before start-up, after
-// shutdown): a null entity of its own, so that resolution still never
-// answers a null pointer.
-Entity* detachedNullEntity() {
+Entity* EntityHandle::detachedNullEntity() {
   static Entity* entity = [] {
     auto* e = new Entity;
     e->nullFlag = 1;
@@ -17,23 +19,6 @@ Entity* detachedNullEntity() {
     return e;
   }();
   return entity;
-}
-
-}  // namespace
-
-EntityHandle EntityHandle::fromEntity(const Entity* entity) {
-  if (entity == nullptr || theWorld == nullptr) return EntityHandle();
-  const auto& entries = theWorld->entities;
-  if (entity->entryIndex >= entries.size()) return EntityHandle();
-  return EntityHandle(entries[entity->entryIndex].serial, entity->entryIndex);
-}
-
-Entity* EntityHandle::get() {
-  World* world = theWorld;
-  if (world != nullptr && index < world->entities.size() && world->entities[index].serial == serial)
-    return world->entities[index].entity;
-  clear();
-  return world != nullptr ? world->nullEntity : detachedNullEntity();
 }
 
 bool EntityHandle::isValid() const {

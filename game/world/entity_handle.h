@@ -31,9 +31,10 @@ class EntityHandle {
   // The entity, never null: when the entry at the index holds the handle's
   // serial its entity (the null entity for the null handle); otherwise the
   // handle is reset to the null handle in place and the null entity is the
-  // answer.
-  Entity* get();
-  Entity* entity() { return get(); }
+  // answer. Defined inline in world.h, beside the table it reads: every
+  // resolution is one indexed read and one compare where the caller stands.
+  inline Entity* get();
+  inline Entity* entity();
 
   // Names a live entity: an index other than 0 whose entry holds the same
   // serial and an entity. Unlike get, leaves a stale handle as it is.
@@ -46,6 +47,12 @@ class EntityHandle {
   // they stand.
   std::int16_t serial = 0;
   std::uint16_t index = 0;
+
+ private:
+  // What a handle resolves to while no World exists (before start-up,
+  // after shutdown): a null entity of its own, always the same one. Pure
+  // for the compiler: a loop of resolutions keeps the table where it is.
+  [[gnu::pure]] static Entity* detachedNullEntity();
 };
 
 // Squads, item lists and selections: handles in order, with insertion

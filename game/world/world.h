@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <list>
 #include <optional>
 #include <vector>
@@ -101,6 +102,10 @@ class World : public MapLightManager, public MapWorldView {
   // --- The entity table.
 
   struct EntityEntry {
+    // The think pass's values for "no think scheduled".
+    static constexpr float engineThinkNever = std::numeric_limits<float>::infinity();
+    static constexpr std::int64_t gameThinkNever = std::numeric_limits<std::int64_t>::max();
+
     // The null entity while the entry is free.
     Entity* entity = nullptr;
     // The next free entry; 0 ends the free list (entry 0 is never free).
@@ -112,6 +117,25 @@ class World : public MapLightManager, public MapWorldView {
     // the action point and hourly passes touch only the characters. Not
     // stored in files.
     std::uint8_t actor = 0;
+    // The entity's two think times, mirrored by its setters so that the
+    // think pass reads the table alone and calls only the entities with a
+    // think due. "None" (0) is kept as a time that never comes and an
+    // entity updated on every tick as one always past, so that the test is
+    // one compare per clock. Not stored in files.
+    float engineThinkDue = engineThinkNever;
+    std::int64_t gameThinkDue = gameThinkNever;
+
+    // Whether updateThinks has anything to do at these clocks: exactly
+    // the base updateThinks's own tests, NaN times due as there.
+    bool thinkDue(float tickTime, std::int64_t gameTime) const {
+      return !(engineThinkDue > tickTime) | (gameThinkDue <= gameTime);
+    }
+    // Takes the entity, its actor flag and its think times.
+    void fill(Entity* newEntity);
+    // Takes the entity's current think times.
+    void mirrorThinkTimes(const Entity& source);
+    // Back to a free entry's values: the null entity, nothing due.
+    void empty(Entity* nullEntity);
   };
 
   // Gives a new entity a free entry and stores the entry's index in it; a
@@ -691,11 +715,28 @@ class World : public MapLightManager, public MapWorldView {
   std::int32_t countdownBeeps = countdownBeepStart;
   // Whether non-hostile entities of other players get the green marker.
   std::uint8_t greenMarkers = 0;
+  // One past the highest entry that has held an entity since the table was
+  // last cut: every entry from here on holds the null entity, so the
+  // passes over the entities stop here rather than at the end of a table
+  // that grew ahead of its use.
+  std::size_t entriesInUse = 1;
   StandInAnswers answers;
 };
 
 // The current World, or null before start-up and after shutdown.
 extern World* theWorld;
+
+inline Entity* EntityHandle::get() {
+  World* world = theWorld;
+  if (world != nullptr && index < world->entities.size()) {
+    const World::EntityEntry& entry = world->entities[index];
+    if (entry.serial == serial) return entry.entity;
+  }
+  clear();
+  return world != nullptr ? world->nullEntity : detachedNullEntity();
+}
+
+inline Entity* EntityHandle::entity() { return get(); }
 
 // Replaces the current World with a new one; nothing while there is none
 // (start-up makes the first). The client's two mode flags and the map's
@@ -722,3 +763,7 @@ void worldMessage(const char* format, ...) __attribute__((format(printf, 1, 2)))
 void postWorldMessage(EntityHandle speaker, const String& text, std::uint32_t colour);
 // The lines waiting for a listener.
 std::size_t pendingWorldMessageCount();
+// Drops the lines waiting for a listener. The queue outlives every World,
+// so whatever sets up a World of its own that must not show an earlier
+// one's lines (the leak reports of its teardown, say) starts with this.
+void discardPendingWorldMessages();

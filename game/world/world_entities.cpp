@@ -1,6 +1,9 @@
 // The entity table: allocation with growth through the free list, removal
 // with deferred deletion, the null entity, and the leak sweep at mission end.
 
+#include <cstddef>
+#include <iterator>
+
 #include "engine/map/map_searches.h"
 #include "engine/report/error_record.h"
 #include "game/entity/entity.h"
@@ -14,7 +17,65 @@ constexpr std::size_t doublingFrom = 501;
 
 std::int16_t nextSerial(std::int16_t serial) { return static_cast<std::int16_t>(serial + 1); }
 
+// The free entries that growth appends, each linked to the next and the
+// last ending the list: a forward range, so that the table writes each
+// entry once, in place, without a check of its room per entry.
+class NewFreeEntries {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = World::EntityEntry;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const World::EntityEntry*;
+  using reference = World::EntityEntry;
+
+  NewFreeEntries(Entity* nullEntity, std::size_t index, std::size_t end)
+      : nullEntity_(nullEntity), index_(index), end_(end) {}
+  World::EntityEntry operator*() const {
+    const std::size_t next = index_ + 1 < end_ ? index_ + 1 : 0;
+    return World::EntityEntry{nullEntity_, static_cast<std::uint16_t>(next), 0, 0};
+  }
+  NewFreeEntries& operator++() {
+    ++index_;
+    return *this;
+  }
+  NewFreeEntries operator++(int) {
+    NewFreeEntries before = *this;
+    ++index_;
+    return before;
+  }
+  bool operator==(const NewFreeEntries& other) const { return index_ == other.index_; }
+
+ private:
+  Entity* nullEntity_;
+  std::size_t index_;
+  std::size_t end_;
+};
+
 }  // namespace
+
+void World::EntityEntry::fill(Entity* newEntity) {
+  entity = newEntity;
+  actor = newEntity->isActor() ? 1 : 0;
+  mirrorThinkTimes(*newEntity);
+}
+
+void World::EntityEntry::mirrorThinkTimes(const Entity& source) {
+  if (source.updateEveryTick != 0) {
+    engineThinkDue = -engineThinkNever;
+  } else {
+    const float engine = source.nextEngineThink();
+    engineThinkDue = engine != 0.0f ? engine : engineThinkNever;
+  }
+  const std::int64_t game = source.nextGameThink();
+  gameThinkDue = game != 0 ? game : gameThinkNever;
+}
+
+void World::EntityEntry::empty(Entity* nullEntity) {
+  entity = nullEntity;
+  actor = 0;
+  engineThinkDue = engineThinkNever;
+  gameThinkDue = gameThinkNever;
+}
 
 void World::resetNullEntity() {
   // The null entity keeps none of what a stale handle wrote to it.
@@ -32,6 +93,7 @@ void World::resetNullEntity() {
 void World::resetEntities() {
   freeEntry = 0;
   entities.resize(1);
+  entriesInUse = 1;
   resetNullEntity();
 }
 
@@ -40,12 +102,14 @@ void World::growEntityTable() {
   std::size_t size = n >= doublingFrom ? 2 * n : firstTableSize;
   if (size > maxEntities) size = maxEntities;
   if (size <= n) return;
-  // The records move, the entities stay where they are. New entries join
-  // the free list in ascending order, each written once.
-  entities.reserve(size);
-  for (std::size_t i = n; i < size; ++i)
-    entities.push_back(
-        EntityEntry{nullEntity, i + 1 < size ? static_cast<std::uint16_t>(i + 1) : std::uint16_t{0}, 0, 0});
+  // Room for the largest table at the first growth: a later one moves no
+  // record, and the pages of the room are only touched as entries are
+  // used. The entities stay where they are in any case.
+  if (entities.capacity() < maxEntities) entities.reserve(maxEntities);
+  // New entries are free, nothing due, and join the free list in ascending
+  // order.
+  entities.insert(entities.end(), NewFreeEntries(nullEntity, n, size),
+                  NewFreeEntries(nullEntity, size, size));
   freeEntry = static_cast<std::uint16_t>(n);
 }
 
@@ -65,8 +129,8 @@ void World::allocateEntity(Entity* entity) {
   entity->entryIndex = index;
   freeEntry = entry.nextFree;
   entry.nextFree = 0;
-  entry.entity = entity;
-  entry.actor = entity->isActor() ? 1 : 0;
+  entry.fill(entity);
+  if (index >= entriesInUse) entriesInUse = index + 1u;
 }
 
 void World::removeEntity(EntityHandle& handle) {
@@ -98,8 +162,7 @@ void World::drainRemovalQueue() {
 
 void World::releaseEntry(std::vector<EntityEntry>& table, std::uint16_t& head, std::uint16_t index) const {
   EntityEntry& entry = table[index];
-  entry.entity = nullEntity;
-  entry.actor = 0;
+  entry.empty(nullEntity);
   entry.serial = nextSerial(entry.serial);
   entry.nextFree = head;
   head = index;
@@ -130,6 +193,7 @@ void World::checkLeaks() {
   drainRemovalQueue();
   entities.clear();
   freeEntry = 0;
+  entriesInUse = 1;
 }
 
 void World::getAllEntities(std::vector<EntityHandle>& out) const {

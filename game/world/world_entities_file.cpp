@@ -123,6 +123,7 @@ bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progr
       break;
     }
   entities.assign(entryCount > 0 ? entryCount : 1, EntityEntry{nullEntity, 0, 0, 0});
+  entriesInUse = 1;
   freeEntry = storedFree;
   resetNullEntity();
 
@@ -140,8 +141,8 @@ bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progr
       break;
     }
     if (entity != nullptr) {
-      entry.entity = entity;
-      entry.actor = entity->isActor() ? 1 : 0;
+      entry.fill(entity);
+      if (i >= entriesInUse) entriesInUse = i + 1;
       ++read;
       progress.setProgress(progressStart + readRange * read / live, progressTotal);
     } else if (!made) {

@@ -23,6 +23,36 @@ constexpr float maxActionPointFactor = 5.0f;
 constexpr float minWindStrength = 0.5f;
 constexpr float maxWindStrength = 1.8f;
 
+// Calls visit on the entity of every entry marked as an actor, in table
+// order. The scan keeps the table in registers between calls and reads it
+// afresh after each, since a call may grow it.
+template <typename Visit>
+void forEachActor(const World& world, Visit visit) {
+  std::size_t i = 0;
+  for (;;) {
+    const World::EntityEntry* entries = world.entities.data();
+    const std::size_t count = std::min(world.entities.size(), world.entriesInUse);
+    while (i < count && entries[i].actor == 0) ++i;
+    if (i >= count) return;
+    visit(entries[i++].entity);
+  }
+}
+
+// The first entry from `from` on with a think due, or `count`. Four
+// entries are tested at a time without a branch between them: in most
+// ticks hardly any entity is due, and the scan is the tick's cost.
+std::size_t firstThinkDue(const World::EntityEntry* entries, std::size_t from, std::size_t count, float now,
+                          std::int64_t gameNow) {
+  std::size_t i = from;
+  for (; i + 4 <= count; i += 4) {
+    const bool any = entries[i].thinkDue(now, gameNow) | entries[i + 1].thinkDue(now, gameNow) |
+                     entries[i + 2].thinkDue(now, gameNow) | entries[i + 3].thinkDue(now, gameNow);
+    if (any) break;
+  }
+  while (i < count && !entries[i].thinkDue(now, gameNow)) ++i;
+  return i;
+}
+
 Profile& frameProfile() {
   static Profile section("World::frame");
   return section;
@@ -93,30 +123,31 @@ void World::tick() {
   if (!turnBased && tickCount % actionPointStepTicks == 0) {
     const float factor = std::clamp(gameSettings.ctbSpeed, minActionPointFactor, maxActionPointFactor);
     const float step = factor * actionPointsPerStep;
-    for (std::size_t i = 0; i < entities.size(); ++i)
-      if (entities[i].actor != 0) entities[i].entity->regenerateActionPoints(step);
+    forEachActor(*this, [step](Entity* actor) { actor->regenerateActionPoints(step); });
   }
 
   // At most one hour a tick: a jump of the clock is caught up an hour a
   // tick.
   if (gameTime >= lastHourlyUpdate + hourMilliseconds) {
-    for (std::size_t i = 0; i < entities.size(); ++i)
-      if (entities[i].actor != 0) entities[i].entity->naturalHealingTick();
+    forEachActor(*this, [](Entity* actor) { actor->naturalHealingTick(); });
     lastHourlyUpdate += hourMilliseconds;
   }
 
-  // Entities made during the pass think in it too; the table may move as it
-  // grows, so each entry is read afresh. Every entity is a separate block:
-  // the two lines the call reads (the dispatch and the think times) are
-  // fetched a few entries ahead, so that their loads overlap.
-  constexpr std::size_t fetchAhead = 8;
-  for (std::size_t i = 1; i < entities.size(); ++i) {
-    if (i + fetchAhead < entities.size()) {
-      const Entity* ahead = entities[i + fetchAhead].entity;
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(&ahead->nextEngineThink);
-    }
-    Entity* entity = entities[i].entity;
+  // In table order, the entities with a think due, as their entries
+  // mirror the two times, so that the pass reads the table alone and not
+  // every entity. Entities made during the pass think in it too: after a
+  // call the table (which may have grown and moved) and the clocks are read
+  // afresh.
+  std::size_t i = 1;
+  for (;;) {
+    const EntityEntry* entries = entities.data();
+    const std::size_t count = std::min(entities.size(), entriesInUse);
+    const float now = tickTime;
+    const std::int64_t gameNow = gameTime;
+    i = firstThinkDue(entries, i, count, now, gameNow);
+    if (i >= count) break;
+    Entity* entity = entries[i].entity;
+    ++i;
     if (entity != nullEntity) entity->updateThinks();
   }
   drainRemovalQueue();

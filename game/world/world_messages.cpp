@@ -55,3 +55,5 @@ void postWorldMessage(EntityHandle speaker, const String& text, std::uint32_t co
 }
 
 std::size_t pendingWorldMessageCount() { return pendingLines().size(); }
+
+void discardPendingWorldMessages() { pendingLines().clear(); }

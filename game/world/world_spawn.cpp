@@ -265,7 +265,7 @@ void World::spawnSquad(EntityHandle spawnPoint, std::int32_t playerIndex,
     // For a character just loaded, the end of its (first) sequence is the
     // choice of its next action.
     member->onSequenceEnd();
-    member->nextEngineThink = tickTime + static_cast<float>(random.draw()) * drawToSeconds;
+    member->setNextEngineThink(tickTime + static_cast<float>(random.draw()) * drawToSeconds);
 
     const Vec3 offset = formation[std::min(i, formationPlaces - 1)];
     member->position = origin + offset;
@@ -376,7 +376,7 @@ void World::spawnRandomEncounter() {
         entity->updateFacingFrame();
         campaign->thinEncounterInventory(handle);
         entity->playerIndex = static_cast<std::int32_t>(q);
-        entity->nextEngineThink = tickTime + static_cast<float>(random.draw()) * drawToSeconds;
+        entity->setNextEngineThink(tickTime + static_cast<float>(random.draw()) * drawToSeconds);
       }
     }
   }

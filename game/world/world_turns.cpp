@@ -132,7 +132,7 @@ void World::passTurn(TurnGroup& ended) {
   TurnGroup& current = turnGroups[currentTurnGroup];
   if (!current.members.empty()) {
     Entity& brain = *current.members.front().get()->attached.get();
-    if (brain.isAI()) brain.nextEngineThink = tickTime - 1.0f;
+    if (brain.isAI()) brain.setNextEngineThink(tickTime - 1.0f);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "game/entity/entity.h"
 #include "game/world/world.h"
 #include "tests/common/language_tree.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -22,19 +23,6 @@ using language_test::writeLocale;
 class Actor : public Entity {
  public:
   bool isActor() override { return true; }
-};
-
-// A World for the length of a test.
-class WorldScope {
- public:
-  WorldScope() : saved_(theWorld) { theWorld = &world; }
-  ~WorldScope() { theWorld = saved_; }
-  WorldScope(const WorldScope&) = delete;
-  WorldScope& operator=(const WorldScope&) = delete;
-  World world;
-
- private:
-  World* saved_;
 };
 
 class LanguageTest : public testing::Test {

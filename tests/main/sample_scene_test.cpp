@@ -146,7 +146,7 @@ TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
       if (character->animationFrame != frames.back()) frames.push_back(character->animationFrame);
       const String shown = character->sequenceName;
       EXPECT_TRUE(shown == "Stand" || shown == "StandBreathe") << shown.text();
-      EXPECT_NE(character->nextEngineThink, 0.0f);
+      EXPECT_NE(character->nextEngineThink(), 0.0f);
     }
     const auto drawsBefore = characterDraws();
     EXPECT_GE(drawsBefore, 1);

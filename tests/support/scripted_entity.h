@@ -37,8 +37,8 @@ class ScriptedEntity : public Entity {
   }
 
   void updateThinks() override {
-    if (nextEngineThink != 0.0f && nextEngineThink <= theWorld->tickTime) {
-      nextEngineThink = 0.0f;
+    if (nextEngineThink() != 0.0f && nextEngineThink() <= theWorld->tickTime) {
+      setNextEngineThink(0.0f);
       think();
     }
   }
@@ -47,7 +47,7 @@ class ScriptedEntity : public Entity {
     lastDraw = theWorld->random.draw();
     counter += lastDraw;
     weight = theWorld->random.range(0.0f, 10.0f);
-    if (period > 0.0f) nextEngineThink = theWorld->tickTime + period;
+    if (period > 0.0f) setNextEngineThink(theWorld->tickTime + period);
   }
 
   std::int32_t counter = 0;

@@ -26,7 +26,7 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   light->radius = 5.0f;
   light->color1 = ColorVector{1.0f, 0.85f, 0.6f};
   // A file is a template: it carries no think time of this World's clock.
-  light->nextEngineThink = 0.0f;
+  light->setNextEngineThink(0.0f);
   const bool lightSaved = saveEntityFile("entities/sample_light.ent", light->handle);
   light->destroy();
   if (!lightSaved) return false;
@@ -49,8 +49,8 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   tribal->setSprite(characterSpritePath("Male", tribal->itemType, "None"));
   tribal->remaps[BaseEntity::SkinRemap] = ColorRemap{ColorVector{0.85f, 0.65f, 0.5f}, 0.4f, 0.0f};
   tribal->remaps[BaseEntity::TeamRemap] = ColorRemap{ColorVector{0.2f, 0.4f, 1.0f}, 0.6f, 0.0f};
-  tribal->nextEngineThink = 0.0f;
-  tribal->nextGameThink = 0;
+  tribal->setNextEngineThink(0.0f);
+  tribal->setNextGameThink(0);
   bool saved = saveEntityFile("entities/sample_tribal.ent", tribal->handle);
 
   // The squad choice of network games offers the 18 demo characters, and a

@@ -116,7 +116,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     light->nightOnly = night;
     light->color1 = night ? ColorVector{0.5f, 0.6f, 1.0f} : ColorVector{1.0f, 0.85f, 0.6f};
     light->position = night ? Vec3{44.0f, 1.0f, 60.0f} : Vec3{63.0f, 1.5f, 63.0f};
-    light->nextEngineThink = 0.0f;
+    light->setNextEngineThink(0.0f);
     light->updateMapPosition();
   }
   // The Wardens' squad in the room and the Raiders' pair outside, run by
@@ -130,7 +130,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     entity->displayName = raider ? "Raider" : "Warden";
     entity->position = raider ? Vec3{88.0f + static_cast<float>(i), 0.25f, 88.0f}
                               : Vec3{62.0f + 2.0f * static_cast<float>(i), 0.25f, 62.0f};
-    entity->nextEngineThink = 0.0f;
+    entity->setNextEngineThink(0.0f);
     entity->updateMapPosition();
   }
 

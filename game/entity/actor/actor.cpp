@@ -151,9 +151,9 @@ void Actor::onCreated() {
   // The first thinks come 1 to 2 and 2 to 3 seconds on, so that actors made
   // together do not all think in the same tick.
   const std::int32_t r = w->random.draw();
-  nextEngineThink = w->tickTime + 1.0f + static_cast<float>(r) * 0.000030518f;
+  setNextEngineThink(w->tickTime + 1.0f + static_cast<float>(r) * 0.000030518f);
   const std::int32_t r2 = w->random.draw();
-  nextGameThink = w->gameTime + static_cast<std::int64_t>(static_cast<float>(r2) * 0.030518f + 2000.0f);
+  setNextGameThink(w->gameTime + static_cast<std::int64_t>(static_cast<float>(r2) * 0.030518f + 2000.0f));
   standHeight = box.y1 - box.y0;
 }
 

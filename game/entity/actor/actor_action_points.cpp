@@ -255,7 +255,7 @@ ActionResult Actor::continueSkillUse() {
   skillBank = 0.0f;
   if (currentAction == Magic) {
     setSequence(String(), String());
-    if (theWorld != nullptr) nextEngineThink = theWorld->tickTime + status.actionPoints * 0.2f;
+    if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime + status.actionPoints * 0.2f);
   }
   return paid ? result : resultCode(0);
 }

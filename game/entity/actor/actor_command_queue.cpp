@@ -234,7 +234,7 @@ void Actor::runQueuedCommand() {
     CombatResultMessage(handle, check).display();
   }
   // Nothing started that will think again: an idle animation does.
-  if (nextEngineThink == 0.0f) chooseNextAction();
+  if (nextEngineThink() == 0.0f) chooseNextAction();
 }
 
 void Actor::clearQueuedCommands(bool withSkill) {

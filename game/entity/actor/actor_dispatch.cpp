@@ -302,7 +302,7 @@ void Actor::doAction(const Command& order) {
   }
   // Computer-run actors do not wait.
   if (attached.get()->isAI() && !queue.empty()) runQueuedCommand();
-  if (nextEngineThink == 0.0f) chooseNextAction();
+  if (nextEngineThink() == 0.0f) chooseNextAction();
 }
 
 void Actor::startReactionDelay() {

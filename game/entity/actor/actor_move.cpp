@@ -483,7 +483,7 @@ void Actor::moveStep() {
         }
       }
     }
-    nextEngineThink = worldTime();
+    setNextEngineThink(worldTime());
     return;
   }
 

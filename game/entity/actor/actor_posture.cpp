@@ -142,7 +142,7 @@ void Actor::setSequence(const String& action, const String& second) {
 
 void Actor::restartPostureAnimation() {
   setSequence(String(), String());
-  nextEngineThink = worldTime() + 0.25f;
+  setNextEngineThink(worldTime() + 0.25f);
 }
 
 // ---- Predicates ----
@@ -271,7 +271,7 @@ void Actor::setPronePosture(bool select) {
 void Actor::onSequenceEnd() {
   if (sequenceEndDepth >= maxSequenceEndDepth) {
     // Looked at again at the next think.
-    nextEngineThink = worldTime() + 0.25f;
+    setNextEngineThink(worldTime() + 0.25f);
     return;
   }
   const SequenceEndGuard guard(sequenceEndDepth);
@@ -330,7 +330,7 @@ void Actor::onSequenceEnd() {
 
 void Actor::chooseNextAction() {
   const float now = worldTime();
-  nextEngineThink = now + 0.25f;
+  setNextEngineThink(now + 0.25f);
   ActionResult result;
   result.flags = 0;
 

@@ -25,7 +25,7 @@ void Actor::think() {
 
   // 3. The animation holds while busy, else steps (and schedules itself).
   if (busyUntil > world->tickTime) {
-    nextEngineThink = world->tickTime + static_cast<float>(sequenceDelay) * 0.001f;
+    setNextEngineThink(world->tickTime + static_cast<float>(sequenceDelay) * 0.001f);
   } else {
     stepSequence();
   }

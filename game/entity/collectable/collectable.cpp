@@ -6,6 +6,7 @@
 #include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/world/world.h"
 
 Collectable::ClassTypeCollectable Collectable::classType;
 

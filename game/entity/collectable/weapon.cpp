@@ -7,6 +7,7 @@
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/net/command.h"
+#include "game/world/world.h"
 
 Weapon::ClassTypeWeapon Weapon::classType;
 

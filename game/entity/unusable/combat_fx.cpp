@@ -29,13 +29,13 @@ void CombatFX::spawnImpact(const CombatMessage& message, bool blockedPath) {
   impact = message;
   blocked = blockedPath;
   spawned = true;
-  if (theWorld != nullptr) nextEngineThink = theWorld->tickTime + theWorld->tickLength;
+  if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime + theWorld->tickLength);
 }
 
 void CombatFX::projectileArrived() {
   if (landed) return;
   landed = true;
-  nextEngineThink = 0.0f;
+  setNextEngineThink(0.0f);
   if (applyHit(impact, 1.0f) == 0 && impact.target.isValid()) {
     impact.shots = 0;
     impact.display();

@@ -192,31 +192,33 @@ TEST(SortByFarKey, FarDepthFallsThenNumbersRiseAndTiesKeepTheirOrder) {
   std::uint32_t x = 5;
   for (const std::size_t runs : {1u, 2u, 5u, 40u})
     for (const bool swapped : {false, true}) {
-    SCOPED_TRACE(runs);
-    SCOPED_TRACE(swapped);
-    std::vector<MapObjectCore> objects(600);
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      const auto k = static_cast<std::int32_t>(i);
-      // Falling far depths within each run, a few repeated, then loose.
-      const std::int32_t far = i < 560 ? 1000 - (k % (560 / static_cast<std::int32_t>(runs))) / 2 : (k * 37) % 500;
-      objects[i] = make({boxA, ScreenBox{0, 0, far - 10, 40, 40, far}});
-      objects[i].drawOrder = (k * 7) % 3 == 0 ? 0 : 1 + k % 3;
+      SCOPED_TRACE(runs);
+      SCOPED_TRACE(swapped);
+      std::vector<MapObjectCore> objects(600);
+      for (std::size_t i = 0; i < objects.size(); ++i) {
+        const auto k = static_cast<std::int32_t>(i);
+        // Falling far depths within each run, a few repeated, then loose.
+        const std::int32_t far =
+            i < 560 ? 1000 - (k % (560 / static_cast<std::int32_t>(runs))) / 2 : (k * 37) % 500;
+        objects[i] = make({boxA, ScreenBox{0, 0, far - 10, 40, 40, far}});
+        objects[i].drawOrder = (k * 7) % 3 == 0 ? 0 : 1 + k % 3;
+      }
+      std::vector<MapObjectCore*> list = pointers(objects);
+      for (int k = 0; swapped && k < 30; ++k) {
+        x = x * 214013u + 2531011u;
+        const std::size_t a = (x >> 16) % list.size();
+        x = x * 214013u + 2531011u;
+        std::swap(list[a], list[(x >> 16) % list.size()]);
+      }
+      std::vector<MapObjectCore*> expected = list;
+      std::stable_sort(expected.begin(), expected.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+        if (a->screenBox.farDepth != b->screenBox.farDepth)
+          return a->screenBox.farDepth > b->screenBox.farDepth;
+        return static_cast<std::uint32_t>(a->drawOrder) < static_cast<std::uint32_t>(b->drawOrder);
+      });
+      sortByFarKey(list);
+      EXPECT_EQ(list, expected);
     }
-    std::vector<MapObjectCore*> list = pointers(objects);
-    for (int k = 0; swapped && k < 30; ++k) {
-      x = x * 214013u + 2531011u;
-      const std::size_t a = (x >> 16) % list.size();
-      x = x * 214013u + 2531011u;
-      std::swap(list[a], list[(x >> 16) % list.size()]);
-    }
-    std::vector<MapObjectCore*> expected = list;
-    std::stable_sort(expected.begin(), expected.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
-      if (a->screenBox.farDepth != b->screenBox.farDepth) return a->screenBox.farDepth > b->screenBox.farDepth;
-      return static_cast<std::uint32_t>(a->drawOrder) < static_cast<std::uint32_t>(b->drawOrder);
-    });
-    sortByFarKey(list);
-    EXPECT_EQ(list, expected);
-  }
 }
 
 TEST(DepthSort, ObjectsApartInDepthAreNeverCompared) {
@@ -392,8 +394,12 @@ TEST(DepthSort, AnyKeysGiveTheWalksOrder) {
       if (rng.next(30) == 0) std::swap(o.box.y0, o.box.y1);
       const std::int32_t far = rng.next(200);
       const std::int32_t left = rng.next(60), top = rng.next(60);
-      o.screenBox = ScreenBox{left, top, far - rng.next(span) + (rng.next(25) == 0 ? span : 0),
-                              left + rng.next(30) - (rng.next(30) == 0 ? 5 : 0), top + rng.next(30), far};
+      o.screenBox = ScreenBox{left,
+                              top,
+                              far - rng.next(span) + (rng.next(25) == 0 ? span : 0),
+                              left + rng.next(30) - (rng.next(30) == 0 ? 5 : 0),
+                              top + rng.next(30),
+                              far};
       const std::int32_t kind = rng.next(10);
       o.mapFlags = static_cast<std::uint8_t>(kind < 6 ? MapObjectCore::placedBit : 0);
       if (rng.next(6) == 0) o.mapFlags |= MapObjectCore::overlayBit;

@@ -169,6 +169,60 @@ TEST(MapFile, Version50RoundTrip) {
   }
 }
 
+// Each region's sub-cell lists after a read hold what filing the same
+// placements through the map, region by region in the order they are read,
+// puts there: boxes inside one region, on its far edges, across two and
+// four regions, past the map, empty and inverted.
+TEST(MapFile, AReadFilesEachPlacementWhereTheMapWouldFileIt) {
+  const std::vector<MapBox> boxes = {
+      {10, 0, 10, 18, 8, 18},     {248, 0, 40, 256, 8, 48},   {40, 0, 248, 48, 8, 256},
+      {250, 0, 40, 262, 8, 48},   {40, 0, 250, 48, 8, 262},   {250, 0, 250, 262, 8, 262},
+      {256, 0, 256, 264, 8, 264}, {100, 0, 50, 100, 8, 58},   {256, 0, 50, 256, 8, 58},
+      {120, 0, 60, 110, 8, 70},   {480, 0, 480, 600, 8, 600}, {0, 0, 0, 256, 8, 256},
+      {300, 0, 20, 305, 8, 21},   {200, 0, 300, 512, 8, 302}, {255, 0, 255, 256, 8, 256},
+  };
+  MapManager written;
+  map_test::enterTiles(written, 1);
+  written.setBounds(MapBox{0, 0, 0, 512, 0, 512});
+  written.buildGrid();
+  // Filed region by region, in grid order, as the read meets them.
+  for (const MapRegion* region : written.grid) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const MapBox& box = boxes[i];
+      if (written.regionAt(box.x0 >> 8, box.z0 >> 8) != region) continue;
+      PlacementRecord r = placementAt(box.x0, box.z0, 1);
+      r.box = box;
+      r.drawOrder = static_cast<std::int32_t>(i + 1);
+      place(written, r);
+    }
+  }
+  ByteOutput out;
+  ASSERT_TRUE(written.write(out.stream, nullptr, 0, 200, 1000));
+  ByteInput in(out.bytes());
+  MapManager read;
+  ASSERT_TRUE(read.read(in.stream, nullptr, 0, 200, 1000));
+
+  const auto cellLists = [](const MapManager& map) {
+    std::vector<std::vector<std::int32_t>> lists;
+    for (const MapRegion* region : map.grid) {
+      for (std::int32_t c = 0; c < MapRegion::cellCount; ++c) {
+        std::vector<std::int32_t> list;
+        for (const MapObjectCore* object : region->cell(c)) list.push_back(object->drawOrder);
+        lists.push_back(list);
+      }
+    }
+    return lists;
+  };
+  const auto want = cellLists(written);
+  const auto got = cellLists(read);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t c = 0; c < want.size(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(got[c], want[c]);
+  }
+  EXPECT_EQ(read.filingChanged, 1);
+}
+
 TEST(MapFile, AnEmptyTileEntryIsWrittenAsAnAllZeroRecord) {
   MapManager written;
   fillMap(written);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/image/iso_projection.h"
 #include "engine/map/map_entity.h"
@@ -87,6 +88,46 @@ TEST(MapObject, FarOffBoxesStayDefined) {
   EXPECT_EQ(o.screenBox.right, INT32_MAX);
   EXPECT_EQ(o.screenBox.nearDepth, INT32_MIN);
   EXPECT_EQ(o.screenBox.farDepth, INT32_MAX);
+}
+
+// Boxes on both sides of the coordinates the projection takes without
+// holding anything to 32 bits: each key is the formula's, worked here in
+// wide integers and the formula's own float steps, held at the ends.
+TEST(MapObject, ScreenRectIsTheFormulasOnBothSidesOfThePlainRange) {
+  ASSERT_EQ(isoProjection.unit(), 3);
+  ASSERT_EQ(isoProjection.heightScale(), 7.5f);
+  const auto held = [](long double v) -> std::int32_t {
+    if (v != v) return 0;
+    if (v >= 2147483647.0L) return INT32_MAX;
+    if (v <= -2147483648.0L) return INT32_MIN;
+    return static_cast<std::int32_t>(v);
+  };
+  const auto key = [&](std::int64_t ground, std::int32_t height) {
+    return held((static_cast<float>(ground) - static_cast<float>(height) * 0.8164966f) * 8.164966f);
+  };
+  const std::int32_t edge = 1 << 22;
+  const std::vector<std::int32_t> values = {0,           edge - 1, edge,      edge + 1,
+                                            -(edge - 1), -edge,    -edge - 1, 1 << 29};
+  for (std::int32_t a : values) {
+    for (std::int32_t b : values) {
+      const MapBox box{a, b, -b, a + 16, b / 2, a - b};
+      SCOPED_TRACE(testing::Message() << a << ", " << b);
+      MapObjectCore o;
+      o.box = box;
+      o.screenExtents = Rect(-48, -120, 48, 8);
+      o.updateScreenRect();
+      const long double px = 6.0L * (static_cast<long double>(box.x0) - box.z0);
+      const float ground =
+          static_cast<float>(-(3 * std::int64_t{box.x0})) + static_cast<float>(-(3 * std::int64_t{box.z0}));
+      const std::int32_t py = held(ground + -(7.5f * static_cast<float>(box.y0)));
+      EXPECT_EQ(o.screenBox.left, held(static_cast<long double>(held(px)) - 48));
+      EXPECT_EQ(o.screenBox.right, held(static_cast<long double>(held(px)) + 48));
+      EXPECT_EQ(o.screenBox.top, held(static_cast<long double>(py) - 120));
+      EXPECT_EQ(o.screenBox.bottom, held(static_cast<long double>(py) + 8));
+      EXPECT_EQ(o.screenBox.nearDepth, key(std::int64_t{box.x0} + box.z0, box.y1));
+      EXPECT_EQ(o.screenBox.farDepth, key(std::int64_t{box.x1} + box.z1, box.y0));
+    }
+  }
 }
 
 PlacementRecord sampleRecord() {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "engine/map/map_manager.h"
 #include "engine/map/tile.h"
@@ -174,6 +177,49 @@ TEST(MapTables, SpritesLoadOnceWhateverTheLetterCase) {
   EXPECT_EQ(map.loadSprite("sprites/dog.spr"), 2);
   EXPECT_EQ(map.sprites.size(), 3u);
   EXPECT_EQ(map.spriteAt(3), nullptr);
+}
+
+// The sprite table's order: the names folded to lower case, compared as
+// unsigned bytes, a prefix first; checked against that rule on pairs that
+// differ in case or in a byte before, at and after the first eight.
+TEST(MapTables, SpriteNamesOrderWithoutLetterCase) {
+  const auto folded = [](const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  const auto expected = [&](const std::string& a, const std::string& b) {
+    const std::string fa = folded(a);
+    const std::string fb = folded(b);
+    return std::lexicographical_compare(fa.begin(), fa.end(), fb.begin(), fb.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+  };
+  const std::vector<std::string> names = {"",
+                                          "a",
+                                          "B",
+                                          "sprites/",
+                                          "SPRITES/",
+                                          "sprites/a.spr",
+                                          "Sprites/A.spr",
+                                          "sprites/b.spr",
+                                          "sprites/characters/Guard.spr",
+                                          "sprites/characters/guard.spr",
+                                          "sprites/characters/guard.sprx",
+                                          "sprites/characters/guarc.spr",
+                                          "sprites/\xe9t\xe9.spr",
+                                          "sprites/\xc9T\xc9.spr",
+                                          "sprites/_x.spr",
+                                          "sprites/Zz.spr"};
+  const MapManager::SpriteNameOrder order;
+  for (const std::string& a : names) {
+    for (const std::string& b : names) {
+      SCOPED_TRACE(a + " | " + b);
+      EXPECT_EQ(order(String::fromBytes(a.data(), static_cast<std::uint32_t>(a.size())),
+                      String::fromBytes(b.data(), static_cast<std::uint32_t>(b.size()))),
+                expected(a, b));
+    }
+  }
 }
 
 TEST(MapTables, AFailedSpriteNameStaysNone) {

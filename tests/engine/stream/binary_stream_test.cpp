@@ -370,19 +370,30 @@ TEST(BinaryStream, CopyToAndCopyFrom) {
 }
 
 TEST(BinaryStream, BytesLeftCountsAHeldCharacter) {
+  // Measured each time, and against the size measured once at the start.
   BIStream in(false, fileOf(hex("01 02 03 04 05")));
+  const std::int32_t size = in.fileSize();
+  EXPECT_EQ(size, 5);
   EXPECT_EQ(in.bytesLeft(), 5);
+  EXPECT_EQ(in.bytesLeft(size), 5);
   std::uint16_t v = 0;
   in >> v;
   EXPECT_EQ(in.bytesLeft(), 3);
+  EXPECT_EQ(in.bytesLeft(size), 3);
   // A peek reads one byte from the file and holds it: still to be read.
   EXPECT_EQ(in.peek(), 3);
   EXPECT_EQ(in.bytesLeft(), 3);
+  EXPECT_EQ(in.bytesLeft(size), 3);
+  // A size the file could not tell tells nothing.
+  EXPECT_EQ(in.bytesLeft(-1), -1);
   in >> v >> v;
   EXPECT_TRUE(in.failed());
   EXPECT_EQ(in.bytesLeft(), -1);
+  EXPECT_EQ(in.bytesLeft(size), -1);
   BIStream none(false, nullptr);
   EXPECT_EQ(none.bytesLeft(), -1);
+  EXPECT_EQ(none.fileSize(), -1);
+  EXPECT_EQ(none.bytesLeft(5), -1);
 }
 
 }  // namespace

@@ -264,7 +264,7 @@ TEST(ProjectileAttack, ATieHitsAndEveryShotFliesOnItsOwn) {
   EXPECT_EQ(f.world().random.seed(), advanced(seed, 2));
   // Each lands on the next tick: one critical roll and one damage draw.
   for (CombatFX* e : fx) {
-    EXPECT_GT(e->nextEngineThink, f.world().tickTime);
+    EXPECT_GT(e->nextEngineThink(), f.world().tickTime);
     e->projectileArrived();
     EXPECT_EQ(e->pendingRemoval, 1);
   }

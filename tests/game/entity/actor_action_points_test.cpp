@@ -227,7 +227,7 @@ TEST_F(ActionPoints, ARefillPaysTheBankFirstAndATargetOutOfReachIsGivenUp) {
   EXPECT_EQ(a.skillBank, 0.0f);
   EXPECT_TRUE(target.uses.empty());
   EXPECT_TRUE(a.isIdleAction());
-  EXPECT_FLOAT_EQ(a.nextEngineThink, 100.4f);
+  EXPECT_FLOAT_EQ(a.nextEngineThink(), 100.4f);
   language.reasonTable.clear();
 }
 

@@ -44,7 +44,7 @@ std::string entitiesSection(World& world) {
 std::string queueState(Actor& actor) {
   std::ostringstream out;
   out << actor.currentAction.text() << '|' << actor.posture.text() << '|' << actor.queuedCommandDelay << '|'
-      << actor.busyUntil << '|' << actor.nextEngineThink << '|' << actor.pendingIndex << '|'
+      << actor.busyUntil << '|' << actor.nextEngineThink() << '|' << actor.pendingIndex << '|'
       << actor.selectedStance << '|';
   for (const QueuedCommand& q : actor.queue) {
     std::uint8_t bytes[Command::recordSize];

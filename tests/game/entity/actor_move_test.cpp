@@ -51,7 +51,7 @@ class Movement : public ::testing::Test {
  protected:
   // Thinks the actor through the World's ticks until its walk is over.
   void walk(Actor& a, int maxTicks = 400) {
-    a.nextEngineThink = world.tickTime;
+    a.setNextEngineThink(world.tickTime);
     for (int i = 0; i < maxTicks && a.pathFinder != nullptr; ++i) w.ticks(1);
   }
   // Turn-based play that lasts: the actor's turn goes on.
@@ -141,7 +141,7 @@ TEST_F(Movement, AWalkFollowsThePathRoundTheWallAndEndsAtTheGoal) {
   a.moveTo(onFloor(30, 6), false, 0.0f, 1.0f, 0);
   ASSERT_NE(a.pathFinder, nullptr);
   float furthestNorth = 0.0f;
-  a.nextEngineThink = world.tickTime;
+  a.setNextEngineThink(world.tickTime);
   for (int i = 0; i < 600 && a.pathFinder != nullptr; ++i) {
     w.ticks(1);
     furthestNorth = std::max(furthestNorth, a.position.z);
@@ -170,7 +170,7 @@ TEST_F(Movement, AWalkClimbsTheLadderOntoThePlatformAndBackDown) {
     a.moveTo(leg.to, false, 0.0f, 1.0f, 0);
     ASSERT_NE(a.pathFinder, nullptr);
     bool climbed = false;
-    a.nextEngineThink = world.tickTime;
+    a.setNextEngineThink(world.tickTime);
     for (int i = 0; i < 800 && a.pathFinder != nullptr; ++i) {
       w.ticks(1);
       climbed = climbed || a.currentAction == leg.climb;
@@ -274,7 +274,7 @@ TEST_F(Movement, APlayerWaitsThreeThinksForAWalkingActorBeforeADetour) {
   ASSERT_NE(a.pathFinder, nullptr);
   EXPECT_TRUE(a.pathFinder->nearFlag);
   EXPECT_TRUE(a.pathFinder->noSmoothing);
-  EXPECT_EQ(a.nextEngineThink, world.tickTime);
+  EXPECT_EQ(a.nextEngineThink(), world.tickTime);
 
   // The detour leads round b to the goal.
   walk(a);

@@ -51,13 +51,13 @@ TEST(ActorObject, ItsBrainAndInventoryAreMadeWithItAndItsFirstThinksAreDrawn) {
     std::uint32_t x = seed;
     const std::int32_t r = rawDraw(x);
     const std::int32_t r2 = rawDraw(x);
-    EXPECT_EQ(actor.nextEngineThink, 2.5f + 1.0f + static_cast<float>(r) * 0.000030518f);
-    EXPECT_EQ(actor.nextGameThink,
+    EXPECT_EQ(actor.nextEngineThink(), 2.5f + 1.0f + static_cast<float>(r) * 0.000030518f);
+    EXPECT_EQ(actor.nextGameThink(),
               10000 + static_cast<std::int64_t>(static_cast<float>(r2) * 0.030518f + 2000.0f));
-    EXPECT_GE(actor.nextEngineThink, 3.5f);
-    EXPECT_LT(actor.nextEngineThink, 4.5f);
-    EXPECT_GE(actor.nextGameThink, 12000);
-    EXPECT_LT(actor.nextGameThink, 13000);
+    EXPECT_GE(actor.nextEngineThink(), 3.5f);
+    EXPECT_LT(actor.nextEngineThink(), 4.5f);
+    EXPECT_GE(actor.nextGameThink(), 12000);
+    EXPECT_LT(actor.nextGameThink(), 13000);
     EXPECT_EQ(w.world().random.seed(), x);
     EXPECT_EQ(actor.standHeight, 8);
   }

@@ -299,7 +299,7 @@ TEST(ActorPosture, SequencesThatEndAtOnceDoNotRecurseWithoutEnd) {
   EXPECT_EQ(actor.sequenceEndDepth, 0);
   EXPECT_EQ(turret.sequenceEndDepth, 0);
   // Looked at again later.
-  EXPECT_GT(turret.nextEngineThink, 0.0f);
+  EXPECT_GT(turret.nextEngineThink(), 0.0f);
 }
 
 TEST(ActorPosture, ASpriteTheRaceCannotHaveIsReportedOnceAndTheOldOneStays) {
@@ -360,7 +360,7 @@ TEST(ActorPosture, RestartingThePostureAnimationThinksAQuarterSecondOn) {
   actor.restartPostureAnimation();
   EXPECT_EQ(actor.sequenceName, "Crouch");
   EXPECT_EQ(actor.currentAction, "");
-  EXPECT_FLOAT_EQ(actor.nextEngineThink, 2.25f);
+  EXPECT_FLOAT_EQ(actor.nextEngineThink(), 2.25f);
 }
 
 TEST(ActorPosture, ItReturnsToItsChosenStanceWhenIdle) {

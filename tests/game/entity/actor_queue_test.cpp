@@ -236,7 +236,7 @@ TEST(ActorQueue, TheQueueRunsOnceTheReactionDelayHasPassed) {
   TestActor& actor = w.actor();
   actor.queue = {move(actor, Vec3{30.0f, 0.0f, 30.0f}, false)};
   actor.queuedCommandDelay = 0.3f;
-  actor.nextEngineThink = 0.0001f;
+  actor.setNextEngineThink(0.0001f);
   w.ticks(3);
   EXPECT_TRUE(actor.moves.empty());
   w.ticks(3);

@@ -440,7 +440,7 @@ TEST_F(BaseEntityTest, AnEntitysStartShowsTheFirstFrameAndSchedulesTheNext) {
   EXPECT_EQ(entity.sequenceFrame, 0);
   EXPECT_EQ(entity.animationFrame, 0);
   EXPECT_EQ(entity.started, 1);
-  EXPECT_FLOAT_EQ(entity.nextEngineThink, 2.066f);
+  EXPECT_FLOAT_EQ(entity.nextEngineThink(), 2.066f);
   // Without "default" nothing new is drawn, with the base's warning.
   ReportCapture warnings;
   EXPECT_FALSE(entity.setSprite("sprites/statue.spr"));

@@ -95,8 +95,8 @@ void setEveryField(Entity& e) {
   e.animationFrame = 2;
   e.animationRotation = -3;
   for (ColorRemap& remap : e.remaps) remap = ColorRemap{ColorVector{0.5f, 0.5f, 0.5f}, 0.25f, 0.0f};
-  e.nextEngineThink = 1.25f;
-  e.nextGameThink = 0x100000002LL;
+  e.setNextEngineThink(1.25f);
+  e.setNextGameThink(0x100000002LL);
   e.entPath = "entities/scout.ent";
   e.attached = EntityHandle(2, 7);
   e.trap = EntityHandle(3, 8);
@@ -185,8 +185,8 @@ TEST(EntityFields, MissingRecordsReadAsTheDefaults) {
   EXPECT_EQ(e.sequenceDelay, 66);
   EXPECT_EQ(e.animationFrame, 0);
   EXPECT_EQ(e.remaps[0], ColorRemap());
-  EXPECT_EQ(e.nextEngineThink, 0.0f);
-  EXPECT_EQ(e.nextGameThink, 0);
+  EXPECT_EQ(e.nextEngineThink(), 0.0f);
+  EXPECT_EQ(e.nextGameThink(), 0);
   EXPECT_TRUE(e.entPath.isEmpty());
   // Links of the mission form without a record are null.
   EXPECT_TRUE(e.attached.isNull());
@@ -202,7 +202,7 @@ TEST(EntityFields, WrittenAndReadBackTheFieldsStay) {
   Entity& copy = makeEntity();
   readInto(copy, bytes);
   EXPECT_EQ(block(copy), bytes);
-  EXPECT_EQ(copy.nextGameThink, 0x100000002LL);
+  EXPECT_EQ(copy.nextGameThink(), 0x100000002LL);
   EXPECT_EQ(copy.animationRotation, -3);
   EXPECT_EQ(copy.sequenceIndex, 65535);
 }
@@ -210,7 +210,7 @@ TEST(EntityFields, WrittenAndReadBackTheFieldsStay) {
 TEST(EntityFields, ThinkTimeHalvesAndWideValuesInNarrowMembers) {
   WorldScope scope;
   Entity& e = makeEntity();
-  e.nextGameThink = 0x700000005LL;
+  e.setNextGameThink(0x700000005LL);
   // Only the low half: the high one takes its default 0.
   readInto(e, ByteBuilder()
                   .header("<esh>", 1)
@@ -228,7 +228,7 @@ TEST(EntityFields, ThinkTimeHalvesAndWideValuesInNarrowMembers) {
                   .u32(4)
                   .i32(200)
                   .bytes());
-  EXPECT_EQ(e.nextGameThink, 0xFFFFFFFFLL);
+  EXPECT_EQ(e.nextGameThink(), 0xFFFFFFFFLL);
   EXPECT_EQ(e.sequenceIndex, 70000 & 0xFFFF);
   EXPECT_EQ(e.animationRotation, static_cast<std::int8_t>(200));
 }

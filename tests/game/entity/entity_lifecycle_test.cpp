@@ -83,8 +83,8 @@ TEST(EntityDefaults, ResetEverythingButTheTextsOtherThanTheInternalName) {
   e.spareText = "spare";
   e.internalName = "guard_01";
   e.playerIndex = 3;
-  e.nextEngineThink = 5.0f;
-  e.nextGameThink = 900;
+  e.setNextEngineThink(5.0f);
+  e.setNextGameThink(900);
   e.pendingSound = -44;
   e.lightCacheTick = 12;
   e.lightCacheValue = 0.25f;
@@ -103,8 +103,8 @@ TEST(EntityDefaults, ResetEverythingButTheTextsOtherThanTheInternalName) {
   EXPECT_EQ(e.spareText, "spare");
   EXPECT_EQ(e.internalName, "No Name");
   EXPECT_EQ(e.playerIndex, 0);
-  EXPECT_EQ(e.nextEngineThink, 0.0f);
-  EXPECT_EQ(e.nextGameThink, 0);
+  EXPECT_EQ(e.nextEngineThink(), 0.0f);
+  EXPECT_EQ(e.nextGameThink(), 0);
   EXPECT_EQ(e.pendingSound, -1);
   EXPECT_EQ(e.lightCacheTick, -1);
   EXPECT_EQ(e.lightCacheValue, 1.0f);
@@ -167,7 +167,7 @@ TEST(EntitySequence, OneStepOfTheScript) {
     SCOPED_TRACE(c.what);
     Scripted& e = makeScripted();
     e.animationFrame = 99;
-    e.nextEngineThink = 0.0f;
+    e.setNextEngineThink(0.0f);
     e.run(c.script, c.started);
     EXPECT_EQ(e.animationFrame, c.frame < 0 ? 99 : c.frame);
     EXPECT_EQ(e.started, c.frame >= 0 || c.started ? 1 : 0);
@@ -178,9 +178,9 @@ TEST(EntitySequence, OneStepOfTheScript) {
     EXPECT_EQ(e.ends, c.ends);
     EXPECT_EQ(e.sequenceDelay, c.delay);
     if (std::isnan(c.think)) {
-      EXPECT_EQ(e.nextEngineThink, 0.0f);
+      EXPECT_EQ(e.nextEngineThink(), 0.0f);
     } else {
-      EXPECT_FLOAT_EQ(e.nextEngineThink, 3.5f + c.think);
+      EXPECT_FLOAT_EQ(e.nextEngineThink(), 3.5f + c.think);
     }
   }
 }
@@ -238,7 +238,7 @@ TEST(EntitySequence, WithoutASpriteNoSequenceStarts) {
   Scripted& e = makeScripted();
   e.sequenceDelay = 200;
   EXPECT_FALSE(e.startDefaultSequence("default"));
-  EXPECT_EQ(e.nextEngineThink, 0.0f);
+  EXPECT_EQ(e.nextEngineThink(), 0.0f);
   EXPECT_EQ(e.sequenceDelay, 66);
   EXPECT_EQ(e.ends, 0);
 }
@@ -299,16 +299,16 @@ TEST(EntityThinks, EachClockCallsItsThinkOnceWhenDue) {
     SCOPED_TRACE(c.engine);
     e.thinks = e.gameThinks = 0;
     e.stepScript.clear();
-    e.nextEngineThink = c.engine;
-    e.nextGameThink = c.game;
+    e.setNextEngineThink(c.engine);
+    e.setNextGameThink(c.game);
     e.updateThinks();
     EXPECT_EQ(e.thinks, c.thinks);
     EXPECT_EQ(e.gameThinks, c.gameThinks);
     if (c.thinks > 0) {
-      EXPECT_EQ(e.nextEngineThink, 0.0f);
+      EXPECT_EQ(e.nextEngineThink(), 0.0f);
     }
     if (c.gameThinks > 0) {
-      EXPECT_EQ(e.nextGameThink, 0);
+      EXPECT_EQ(e.nextGameThink(), 0);
     }
   }
 }
@@ -318,7 +318,7 @@ TEST(EntityThinks, TurnBasedPlayHoldsTheGameClockAndItsThinks) {
   World& world = scope.world;
   Scripted& e = makeScripted();
   holdTurnMode(world, 1);
-  e.nextGameThink = world.gameTime + 100;
+  e.setNextGameThink(world.gameTime + 100);
   TickDriver ticks(world);
   ticks.run(10);
   EXPECT_EQ(e.gameThinks, 0);
@@ -656,9 +656,9 @@ class Walker : public Entity {
     position.z += theWorld->random.range(-1.0f, 1.0f);
     playerIndex = static_cast<std::int32_t>(theWorld->random.range(0.0f, 4.0f));
     stepSequence();
-    if (nextEngineThink == 0.0f) nextEngineThink = theWorld->tickTime + 0.07f;
+    if (nextEngineThink() == 0.0f) setNextEngineThink(theWorld->tickTime + 0.07f);
   }
-  void gameThink() override { nextGameThink = theWorld->gameTime + 140; }
+  void gameThink() override { setNextGameThink(theWorld->gameTime + 140); }
 };
 
 std::string runWalkers(std::int32_t seed) {
@@ -669,8 +669,8 @@ std::string runWalkers(std::int32_t seed) {
   for (int i = 0; i < 10; ++i) {
     Walker& w = inWorld<Walker>(0);
     w.stepScript = {0, -3, static_cast<std::int16_t>(70 + 10 * i), 1, -2, 200, 2, -4};
-    w.nextEngineThink = world.tickTime;
-    w.nextGameThink = world.gameTime + i;
+    w.setNextEngineThink(world.tickTime);
+    w.setNextGameThink(world.gameTime + i);
     walkers.push_back(&w);
   }
   std::string out;

@@ -196,7 +196,11 @@ TEST(EntityStreamWrite, InventoryPayload) {
 
 TEST(EntityStreamWrite, UntaggedLayout) {
   std::int32_t number = 5;
+  std::int32_t hidden = 9;
+  float real = -1.5f;
   String text = "xy";
+  String shown = "abc";
+  String empty;
   bool flag = false;
   InventoryList items;
   FieldsOf fields([&](EntityStream& s) {
@@ -204,6 +208,10 @@ TEST(EntityStreamWrite, UntaggedLayout) {
     s.textField("b", text, "", FieldFlags::noChecksum);
     s.boolField("c", flag, false, FieldFlags::instance | FieldFlags::classTemplate);
     s.inventoryField("d", items, InventoryList(), 0);
+    s.intField("e", hidden, 0, FieldFlags::noChecksum);
+    s.realField("f", real, 0.0f, FieldFlags::instance);
+    s.textField("g", shown, "abc", 0);
+    s.textField("h", empty, "", 0);
   });
   bool ok = false;
   const std::string bytes = writeBlock(fields, false, &ok);
@@ -211,8 +219,11 @@ TEST(EntityStreamWrite, UntaggedLayout) {
   ByteBuilder expected;
   expected.u32(4).i32(5);  // "b" carries noChecksum: absent
   expected.u32(1).u8(0);
-  expected.u32(4).u32(0);  // an empty list is its count
-  esbin(expected);         // still tagged
+  expected.u32(4).u32(0);  // an empty list is its count; "e" absent
+  expected.u32(4).f32(-1.5f);
+  expected.u32(7).string("abc");  // a text: its record size, then the text
+  expected.u32(4).string("");
+  esbin(expected);  // still tagged
   EXPECT_EQ(bytes, expected.bytes());
 }
 

@@ -132,8 +132,8 @@ TEST_F(SpawnTest, AnOfflineRequestForPlayerOneGetsPlayerOneInTeamOne) {
     // Facing away from the point.
     const Vec3 facing = members[i]->orientation.row(2);
     EXPECT_GT(facing.x * places[i].x + facing.z * places[i].z, 0.0f);
-    EXPECT_GE(members[i]->nextEngineThink, world.tickTime);
-    EXPECT_LT(members[i]->nextEngineThink, world.tickTime + 1.0f);
+    EXPECT_GE(members[i]->nextEngineThink(), world.tickTime);
+    EXPECT_LT(members[i]->nextEngineThink(), world.tickTime + 1.0f);
   }
   // Spawned once: the slot is taken.
   EXPECT_THROW(

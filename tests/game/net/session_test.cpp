@@ -51,7 +51,11 @@ class Marcher : public Entity {
   };
   static inline Type classType;
 
-  Marcher() { className = "Marcher"; }
+  // Its updateThinks draws on every tick, think due or not.
+  Marcher() {
+    className = "Marcher";
+    updateEveryTick = 1;
+  }
   ClassType& getClassType() override { return classType; }
   bool isActor() override { return true; }
   bool isAlive() override { return alive; }

@@ -13,6 +13,7 @@
 #include "engine/file/string_file.h"
 #include "engine/gui/status.h"
 #include "engine/stream/binary_stream.h"
+#include "game/entity/entity_registry.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/little_endian.h"
@@ -121,6 +122,61 @@ TEST(EntitiesSection, WriteReadWriteIsByteIdentical) {
   ByteBuilder head;
   head.header("<entity_file>", 3).u32(static_cast<std::uint32_t>(entityRegistry().size()));
   EXPECT_EQ(first.substr(0, head.size()), head.bytes());
+}
+
+// A scripted entity that also stores the base fields, its think times
+// among them.
+class StoredThinker : public ScriptedEntity {
+ public:
+  class Type : public Entity::ClassType {
+   public:
+    Entity* create(bool addToWorld) const override { return finishCreate(new StoredThinker, addToWorld); }
+    String getName() const override { return "StoredThinker"; }
+  };
+  static inline Type classType;
+
+  StoredThinker() { className = "StoredThinker"; }
+  ClassType& getClassType() override { return classType; }
+  void stream(EntityStream& stream) override {
+    Entity::stream(stream);
+    ScriptedEntity::stream(stream);
+  }
+};
+const ClassRegistration storedThinkerRegistration(StoredThinker::classType);
+
+// A read entity keeps its think clock: the stored time, not what the entity
+// had when it was made, decides the tick it thinks in, in the last entry
+// of the section as in the first.
+TEST(EntitiesSection, ReadEntitiesThinkWhenTheirStoredTimesCome) {
+  WorldScope writer;
+  for (int i = 0; i < 6; ++i) StoredThinker::classType.create(true);
+  for (int i : {2, 5}) {
+    EntityHandle handle(writer.world.entities[static_cast<std::size_t>(i)].serial,
+                        static_cast<std::uint16_t>(i));
+    writer.world.removeEntity(handle);
+  }
+  writer.world.drainRemovalQueue();
+  scriptedAt(writer.world, 1)->setNextEngineThink(0.1f);
+  scriptedAt(writer.world, 6)->setNextEngineThink(0.0001f);
+  const std::string section = writeSection(writer.world);
+
+  WorldScope reader;
+  World& world = reader.world;
+  ASSERT_TRUE(readSection(world, section));
+  world.mapManager().mapReady = 1;
+  world.lastRealTime = 0;
+  ScriptedFrames frames;
+  std::int64_t now = 0;
+  std::vector<std::pair<int, std::int32_t>> draws;  // (tick, entry)
+  for (int tick = 0; tick < 4; ++tick) {
+    std::int32_t before[7] = {};
+    for (std::size_t i : {1u, 3u, 4u, 6u}) before[i] = scriptedAt(world, i)->lastDraw;
+    frames.ticksAvailable = 1;
+    while (world.tickCount == tick) world.frame(now += 100, &frames, nullptr);
+    for (std::size_t i : {1u, 3u, 4u, 6u})
+      if (scriptedAt(world, i)->lastDraw != before[i]) draws.emplace_back(tick, static_cast<std::int32_t>(i));
+  }
+  EXPECT_EQ(draws, (std::vector<std::pair<int, std::int32_t>>{{0, 6}, {2, 1}}));
 }
 
 // A game saved after removals but before the tick's drain holds what the
@@ -377,7 +433,7 @@ TEST(WorldDeterminism, TwoPeersFedTheSameFramesStayIdentical) {
     for (int i = 0; i < 24; ++i) {
       ScriptedEntity* entity = makeScripted(0, 1.0f, i % 2 ? "odd" : "even");
       entity->period = 0.07f * static_cast<float>(1 + i % 5);
-      entity->nextEngineThink = 0.0001f + 0.07f * static_cast<float>(i % 3);
+      entity->setNextEngineThink(0.0001f + 0.07f * static_cast<float>(i % 3));
       peer->thinkers.push_back(entity);
     }
   }

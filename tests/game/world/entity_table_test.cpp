@@ -196,7 +196,7 @@ TEST(EntityTable, TheNullEntityIsRestoredAndNeverQueued) {
   null.pendingRemoval = 0;
   null.className = "Scribbled";
   null.setInternalName("scribbled");
-  null.nextEngineThink = 3.0f;
+  null.setNextEngineThink(3.0f);
   world.entities[0].serial = 5;
   world.entities[0].nextFree = 9;
   world.resetNullEntity();
@@ -204,7 +204,7 @@ TEST(EntityTable, TheNullEntityIsRestoredAndNeverQueued) {
   EXPECT_EQ(null.pendingRemoval, 1);
   EXPECT_EQ(null.className, "nullEntity");
   EXPECT_EQ(null.getInternalName(), "No Name");
-  EXPECT_EQ(null.nextEngineThink, 0.0f);
+  EXPECT_EQ(null.nextEngineThink(), 0.0f);
   EXPECT_EQ(world.entities[0].serial, 0);
   EXPECT_EQ(world.entities[0].nextFree, 0);
   world.removeEntity(none);

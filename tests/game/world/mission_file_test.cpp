@@ -731,7 +731,7 @@ TEST_F(SavedGameTest, TwoIdenticalRunsSaveTheSameBytes) {
     for (int i = 0; i < 20; ++i) {
       auto* e = static_cast<ScriptedEntity*>(ScriptedEntity::classType.create(true));
       e->period = 0.07f * static_cast<float>(1 + i % 3);
-      e->nextEngineThink = 0.07f;
+      e->setNextEngineThink(0.07f);
     }
     ScriptedFrames frames;
     frames.seedFor = [](std::int32_t tick) { return tick * 31 + 7; };

@@ -275,7 +275,7 @@ TEST_F(TurnOrder, TurnsStartAndEndForEveryMember) {
   EXPECT_EQ(listener.sounds, (std::vector<std::string>{"sound/endTurn.wav", "sound/yourTurn.wav"}));
   EXPECT_EQ(listener.soundPlayers, (std::vector<Player*>{&world.players[1], &world.players[3]}));
   EXPECT_EQ(listener.selected.back(), d.handle);
-  EXPECT_EQ(brain.nextEngineThink, world.tickTime - 1.0f);
+  EXPECT_EQ(brain.nextEngineThink(), world.tickTime - 1.0f);
   EXPECT_TRUE(world.isEntityTurn(d.handle));
 
   // Past the last group a new cycle: every member gets its new points.

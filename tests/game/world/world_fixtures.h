@@ -66,15 +66,15 @@ inline ActorEntity& holdTurnMode(World& world, std::int32_t mode) {
 class ThinkingEntity : public Entity {
  public:
   void updateThinks() override {
-    if (nextEngineThink != 0.0f && nextEngineThink <= theWorld->tickTime) {
-      nextEngineThink = 0.0f;
+    if (nextEngineThink() != 0.0f && nextEngineThink() <= theWorld->tickTime) {
+      setNextEngineThink(0.0f);
       think();
     }
   }
   void think() override {
     ++thinks;
     if (body) body(*this);
-    if (period > 0.0f) nextEngineThink = theWorld->tickTime + period;
+    if (period > 0.0f) setNextEngineThink(theWorld->tickTime + period);
   }
 
   float period = 0.0f;

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
+#include "engine/file/string_file.h"
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"
+#include "engine/stream/binary_stream.h"
 #include "game/world/world_handler.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
@@ -161,7 +164,7 @@ TEST_F(WorldFrameTest, FramesStopWhileNotLoadedPausedOrNotAcceptingCommands) {
 TEST_F(WorldFrameTest, TheGeneratorIsReseededFromTheBaseSeedAndTickCountBeforeEveryTick) {
   auto* thinker = new ThinkingEntity;
   world().allocateEntity(thinker);
-  thinker->nextEngineThink = 0.0001f;
+  thinker->setNextEngineThink(0.0001f);
   thinker->period = 0.05f;
   std::vector<std::uint32_t> seen;
   thinker->body = [&](ThinkingEntity&) {
@@ -238,7 +241,7 @@ TEST_F(WorldFrameTest, ThinksRunInTableOrderAndTheQueueDrainsAtTheEndOfThePass) 
   for (int i = 0; i < 3; ++i) {
     auto* thinker = new ThinkingEntity;
     world().allocateEntity(thinker);
-    thinker->nextEngineThink = 0.0001f;
+    thinker->setNextEngineThink(0.0001f);
     thinker->body = [&order, i](ThinkingEntity&) { order.push_back(i); };
     thinkers.push_back(thinker);
   }
@@ -256,7 +259,7 @@ TEST_F(WorldFrameTest, ThinksRunInTableOrderAndTheQueueDrainsAtTheEndOfThePass) 
     aliveForLast = deleted == 0;
   };
   // A think later than the tick time waits.
-  thinkers[1]->nextEngineThink = 0.1f;
+  thinkers[1]->setNextEngineThink(0.1f);
   runTicks(1);
   EXPECT_EQ(order, (std::vector<int>{0, 2}));
   EXPECT_TRUE(aliveForLast);
@@ -266,11 +269,190 @@ TEST_F(WorldFrameTest, ThinksRunInTableOrderAndTheQueueDrainsAtTheEndOfThePass) 
   EXPECT_EQ(order, (std::vector<int>{0, 2, 1}));
 
   // A write through a stale handle reaches the null entity for one tick.
-  world().nullEntity->nextEngineThink = 5.0f;
+  world().nullEntity->setNextEngineThink(5.0f);
   world().entities[0].serial = 9;
   runTicks(1);
-  EXPECT_EQ(world().nullEntity->nextEngineThink, 0.0f);
+  EXPECT_EQ(world().nullEntity->nextEngineThink(), 0.0f);
   EXPECT_EQ(world().entities[0].serial, 0);
+}
+
+// The framework's own think clocks, with every call of updateThinks
+// counted; a think may run a scripted body.
+class ClockedEntity : public Entity {
+ public:
+  explicit ClockedEntity(bool everyTick = false) { updateEveryTick = everyTick ? 1 : 0; }
+  void updateThinks() override {
+    ++updates;
+    Entity::updateThinks();
+  }
+  void think() override {
+    ++thinks;
+    if (body) body(*this);
+  }
+  void gameThink() override { ++gameThinks; }
+  // Keyed: only the think time, under the key an AI brain gives it.
+  void stream(EntityStream& stream) override {
+    if (keyedStream) {
+      streamNextEngineThink(stream, "nextEngineThink", 1.0f, 0);
+      return;
+    }
+    Entity::stream(stream);
+  }
+
+  bool keyedStream = false;
+  int updates = 0;
+  int thinks = 0;
+  int gameThinks = 0;
+  std::function<void(ClockedEntity&)> body;
+};
+
+// The pass reads the think times from the table: updateThinks runs exactly
+// on the ticks where the entity's own clocks have a think due (or on every
+// tick for a class that asks), however the times were set.
+TEST_F(WorldFrameTest, UpdateThinksRunsOnlyWhenAThinkIsDueOrOnEveryTickWhenAsked) {
+  struct Case {
+    const char* name;
+    bool everyTick;
+    std::function<void(ClockedEntity&, World&)> setUp;
+    // Over ticks 0..4 (tick times 0.0001, 0.07, 0.14, 0.21, 0.28).
+    std::vector<int> updateTicks;
+    int thinks;
+    int gameThinks;
+  };
+  const Case cases[] = {
+      {"nothing scheduled", false, [](ClockedEntity&, World&) {}, {}, 0, 0},
+      {"think at 0.1 s", false, [](ClockedEntity& e, World&) { e.setNextEngineThink(0.1f); }, {2}, 1, 0},
+      {"game think 100 ms on",
+       false,
+       [](ClockedEntity& e, World& w) { e.setNextGameThink(w.gameTime + 100); },
+       {2},
+       0,
+       1},
+      {"every tick",
+       true,
+       [](ClockedEntity& e, World&) { e.setNextEngineThink(0.2f); },
+       {0, 1, 2, 3, 4},
+       1,
+       0},
+      {"a time that is not a number thinks at once",
+       false,
+       [](ClockedEntity& e, World&) { e.setNextEngineThink(std::nanf("")); },
+       {0},
+       1,
+       0},
+      {"a think that schedules the next",
+       false,
+       [](ClockedEntity& e, World&) {
+         e.setNextEngineThink(0.0001f);
+         e.body = [](ClockedEntity& self) {
+           if (self.thinks < 3) self.setNextEngineThink(theWorld->tickTime + 0.1f);
+         };
+       },
+       {0, 2, 4},
+       3,
+       0},
+      {"a time read under a class's own key",
+       false,
+       [](ClockedEntity& e, World&) {
+         ClockedEntity source;
+         source.keyedStream = true;
+         source.setNextEngineThink(0.1f);
+         auto* file = new StringFile;
+         BOStream output(true, file);
+         ASSERT_TRUE(writeEntityFields(source, output, false));
+         BIStream input(false, new StringFile(file->string()));
+         file->release();
+         e.keyedStream = true;
+         ASSERT_TRUE(readEntityFields(e, input, false));
+       },
+       {2},
+       1,
+       0},
+      {"times read from the entity's fields",
+       false,
+       [](ClockedEntity& e, World&) {
+         ClockedEntity source;
+         source.setNextEngineThink(0.2f);
+         auto* file = new StringFile;
+         BOStream output(true, file);
+         ASSERT_TRUE(writeEntityFields(source, output, false));
+         BIStream input(false, new StringFile(file->string()));
+         file->release();
+         ASSERT_TRUE(readEntityFields(e, input, false));
+       },
+       {3},
+       1,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldScope scope;
+    World& world = scope.world;
+    world.mapManager().mapReady = 1;
+    world.lastRealTime = 0;
+    ScriptedFrames caseFrames;
+    // A neighbour on each side that never thinks.
+    placeInWorld(world, new Entity);
+    auto* entity = placeInWorld(world, new ClockedEntity(c.everyTick));
+    placeInWorld(world, new Entity);
+    c.setUp(*entity, world);
+    std::vector<int> updateTicks;
+    std::int64_t clock = 0;
+    for (int t = 0; t < 5; ++t) {
+      const int before = entity->updates;
+      caseFrames.ticksAvailable = 1;
+      while (world.tickCount == t) {
+        clock += 100;
+        world.frame(clock, &caseFrames, nullptr);
+      }
+      if (entity->updates != before) updateTicks.push_back(t);
+    }
+    EXPECT_EQ(updateTicks, c.updateTicks);
+    EXPECT_EQ(entity->thinks, c.thinks);
+    EXPECT_EQ(entity->gameThinks, c.gameThinks);
+  }
+}
+
+// Entities made by a think join the pass: one with a think due in a later
+// entry thinks in the same pass, even when the table grows and moves to
+// give it its entry; one that takes an earlier entry waits for the next.
+TEST_F(WorldFrameTest, EntitiesMadeDuringThePassThinkInItFromLaterEntries) {
+  // A full table of 1000 entries but entry 1, freed last.
+  std::vector<Entity*> fillers;
+  for (int i = 1; i < 999; ++i) fillers.push_back(placeInWorld(world(), new Entity));
+  auto* maker = placeInWorld(world(), new ClockedEntity);
+  ASSERT_EQ(maker->entryIndex, 999);
+  EntityHandle first = EntityHandle::fromEntity(fillers[0]);
+  world().removeEntity(first);
+  world().drainRemovalQueue();
+  fillers.erase(fillers.begin());
+
+  ClockedEntity* early = nullptr;
+  ClockedEntity* grown = nullptr;
+  maker->setNextEngineThink(0.0001f);
+  maker->body = [&](ClockedEntity&) {
+    early = placeInWorld(*theWorld, new ClockedEntity);
+    early->setNextEngineThink(0.0001f);
+    grown = placeInWorld(*theWorld, new ClockedEntity);
+    grown->setNextEngineThink(0.0001f);
+  };
+  runTicks(1);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(early->entryIndex, 1);
+  EXPECT_EQ(grown->entryIndex, 1000);
+  EXPECT_EQ(world().entities.size(), 2000u);
+  EXPECT_EQ(grown->thinks, 1);
+  EXPECT_EQ(early->thinks, 0);
+  runTicks(1);
+  EXPECT_EQ(early->thinks, 1);
+  EXPECT_EQ(maker->thinks, 1);
+
+  // Gone before the teardown's leak sweep, which would report each.
+  for (Entity* filler : fillers) {
+    EntityHandle handle = EntityHandle::fromEntity(filler);
+    world().removeEntity(handle);
+  }
+  world().drainRemovalQueue();
 }
 
 TEST_F(WorldFrameTest, TheWindTurnsAndChangesStrengthEveryFewSeconds) {

@@ -322,13 +322,9 @@ TEST(World, LinesWaitInOrderUntilAListenerTakesThem) {
   WorldScope scope;
   World& world = scope.world;
   RecordingHandler handler;
-  // Whatever an earlier test left queued goes out first.
-  world.worldHandler = &handler;
-  postWorldMessage(EntityHandle(), "flush", 0);
-  handler.lines.clear();
+  // The scope starts without an earlier test's lines.
   ASSERT_EQ(pendingWorldMessageCount(), 0u);
 
-  world.worldHandler = nullptr;
   postWorldMessage(EntityHandle(1, 2), "one", 1);
   postWorldMessage(EntityHandle(), "two", 2);
   postWorldMessage(EntityHandle(), "three", 3);
@@ -350,6 +346,20 @@ TEST(World, LinesWaitInOrderUntilAListenerTakesThem) {
   EXPECT_EQ(handler.lines[0].speaker, EntityHandle(1, 2));
   EXPECT_EQ(handler.lines[0].colour, 1u);
   world.worldHandler = nullptr;
+
+  // The queue outlives a World: the leak report of one's teardown waits for
+  // a listener until it is discarded.
+  {
+    auto* gone = new World;
+    theWorld = gone;
+    gone->allocateEntity(new Entity);
+    ReportCapture warnings;
+    delete gone;
+    theWorld = &world;
+  }
+  EXPECT_EQ(pendingWorldMessageCount(), 1u);
+  discardPendingWorldMessages();
+  EXPECT_EQ(pendingWorldMessageCount(), 0u);
 }
 
 TEST(World, WorldMessagesAreLoggedAndShownInYellow) {
