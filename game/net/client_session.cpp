@@ -109,11 +109,42 @@ void Client::connectDefault() {
 }
 
 void Client::setupLobbySession(Network* lobbyNetwork) {
-  // The lobby program decides who hosts; until it exists the network
-  // given is joined as it is.
-  offline = 0;
-  if (lobbyNetwork != nullptr) setNetwork(lobbyNetwork, String());
-  joinSession(String(), nullptr);
+  if (lobbyNetwork == nullptr) throw XNetwork("gen_Cparams");
+  // The application's start may have connected the network to the lobby's
+  // session already; otherwise it is connected here ("net_lobbyConnect"
+  // when no lobby launched the program). The lobby's player name is read
+  // while its launch is at hand.
+  String lobbyName;
+  if (lobbyNetwork->lobbyLaunched == 0) {
+    if (lobbyNetwork->isLobbyLaunched()) lobbyName = lobbyNetwork->getLobbyPlayerName();
+    lobbyNetwork->connectLobby(nullptr);
+  }
+  if (lobbyName.isEmpty()) lobbyName = lobbyNetwork->getLobbyPlayerName();
+  localSetup.setName(lobbyName);
+  if (lobbyNetwork->hosting != 0) {
+    // The lobby made this machine the host: a host of its own over a null
+    // network for this client and the lobby's session for the others.
+    clearNetwork();
+    auto* server = new Server;
+    server->gameSettings = options.gameSettings;
+    try {
+      server->addNullNetwork();
+      server->addNetwork(lobbyNetwork);
+      server->host(String(), String());
+    } catch (...) {
+      delete server;
+      throw;
+    }
+    setLocalServer(server);
+    useNullNetwork();
+    joinSession(String(), nullptr);
+    localSetup.ready = 1;
+  } else {
+    offline = 0;
+    setNetwork(lobbyNetwork, String());
+    joinSession(String(), nullptr);
+  }
+  localSetup.setName(lobbyName);
   sendPlayerInfo();
 }
 

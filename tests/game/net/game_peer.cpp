@@ -12,6 +12,10 @@
 //   game_peer join FOLDER   joins 127.0.0.1 at the port the host wrote, plays
 //                           to the tick in FOLDER/final and saves the game
 //                           at that tick (join.state, then join.sav)
+//   game_peer lobby-host FOLDER, game_peer lobby-join FOLDER
+//                           the same through Client::runLobbyLaunched, the
+//                           launch prepared by the layer's lobby stand-in
+//                           (the guest's once the host wrote its port)
 // Both order their own marchers about every five ticks. Any failure or a
 // time limit of 60 seconds ends a peer with 1.
 
@@ -39,6 +43,7 @@
 #include "game/net/server.h"
 #include "game/world/world.h"
 #include "platform/dplay/dplay.h"
+#include "platform/dplay/dplay_lobby.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/game/net/marcher.h"
 #include "tests/support/map_data_tree.h"
@@ -157,10 +162,54 @@ class PeerClient : public Client {
  public:
   PeerClient(bool hosting, fs::path folder) : hosting_(hosting), folder_(std::move(folder)) {}
 
+  // A lobby launch prepared through the layer's own lobby stand-in: the
+  // host's session, or the host's address once it wrote its port.
+  bool prepareLobby() {
+    plat::dp::LobbyLaunch launch;
+    launch.host = hosting_;
+    launch.sessionName = "Lobby";
+    launch.playerName = hosting_ ? "Host" : "Guest";
+    if (!hosting_) {
+      const std::string port = waitForPort();
+      if (port.empty()) return false;
+      launch.address = "127.0.0.1:" + port;
+    }
+    plat::dp::prepareLobbyLaunch(launch);
+    return true;
+  }
+
+  std::string waitForPort() const {
+    std::string port;
+    const auto end = std::chrono::steady_clock::now() + timeLimit;
+    while (port.empty() && std::chrono::steady_clock::now() < end) {
+      port = readText(folder_ / "port");
+      if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return port;
+  }
+
+  // The port the host's network for the others listens on.
+  bool writePort() {
+    Server* server = getLocalServer();
+    if (server == nullptr || server->networks.empty()) return false;
+    auto* remote = dynamic_cast<DPTCPNetwork*>(server->networks.back());
+    if (remote == nullptr) return false;
+    return writeText(folder_ / "port", std::to_string(remote->directPlay->listeningPort()));
+  }
+
   WWindow* makeJoinScreen() override {
     return new ScriptScreen(this, [this](ScriptScreen& screen) { joinStep(screen); });
   }
-  WWindow* makeLobby() override { return new PeerLobby(this, this, getLocalServer()); }
+  WWindow* makeLobby() override {
+    // A lobby-launched host is hosting by now.
+    if (hosting_ && getLocalServer() != nullptr && !portWritten_) {
+      portWritten_ = true;
+      // The lobby window's mission choice.
+      getLocalServer()->missionName = missionPath;
+      if (!writePort()) failed = true;
+    }
+    return new PeerLobby(this, this, getLocalServer());
+  }
   // Nobody clicks the end screen away.
   WWindow* makeEndScreen(const String&, bool) override {
     return new ScriptScreen(this, [](ScriptScreen& screen) { screen.close(closeOk); });
@@ -185,20 +234,12 @@ class PeerClient : public Client {
       setLocalServer(server);
       useNullNetwork();
       joinSession(String(), nullptr);
-      const auto port = static_cast<DPTCPNetwork*>(server->networks.back())->directPlay->listeningPort();
-      if (!writeText(folder_ / "port", std::to_string(port))) failed = true;
     } else {
-      std::string port;
-      const auto end = std::chrono::steady_clock::now() + timeLimit;
-      while (port.empty() && std::chrono::steady_clock::now() < end) {
-        port = readText(folder_ / "port");
-        if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      if (port.empty() || !connectTCP(String(("127.0.0.1:" + port).c_str()))) {
+      const std::string port = waitForPort();
+      if (port.empty() || !connectTCP(String(("127.0.0.1:" + port).c_str())))
         failed = true;
-      } else {
+      else
         joinSession(String(), nullptr);
-      }
     }
     screen.close(connected != 0 && !failed ? closeOk : closeCancel);
   }
@@ -288,6 +329,7 @@ class PeerClient : public Client {
  private:
   bool hosting_;
   fs::path folder_;
+  bool portWritten_ = false;
   // The main game window while it runs.
   WWindow* gameScreen_ = nullptr;
   std::int32_t lastOrder_ = -1;
@@ -301,7 +343,9 @@ int main(int argc, char** argv) {
   // Whatever the environment says, this program talks over loopback only.
   setenv("KEZ_NET_LOOPBACK_ONLY", "1", 1);
   if (argc != 3) return 2;
-  const bool hosting = std::strcmp(argv[1], "host") == 0;
+  const std::string mode = argv[1];
+  const bool hosting = mode == "host" || mode == "lobby-host";
+  const bool lobby = mode == "lobby-host" || mode == "lobby-join";
   const fs::path folder = argv[2];
   plat::dp::directPlaySettings().port = 0;
   World::wallClockSeconds = [] { return 4242u; };
@@ -331,7 +375,14 @@ int main(int argc, char** argv) {
       }
     };
     try {
-      client.runJoinGame();
+      if (lobby) {
+        if (!client.prepareLobby()) throw XNetwork("net_noConnection");
+        DPTCPNetwork* network = createDPTCPNetwork();
+        client.runLobbyLaunched(network);
+        network->release();
+      } else {
+        client.runJoinGame();
+      }
     } catch (const Exception& error) {
       std::fprintf(stderr, "game_peer %s: %s\n", argv[1], error.message().text());
       client.failed = true;

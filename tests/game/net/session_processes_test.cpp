@@ -1,5 +1,6 @@
-// Whole networked games between processes of their own over 127.0.0.1:
-// each side runs the game_peer program, and what each saved at the same
+// Whole networked games between processes of their own over 127.0.0.1,
+// joined through Client::runJoinGame or launched by the lobby stand-in
+// through Client::runLobbyLaunched: each side runs the game_peer program, and what each saved at the same
 // tick is compared byte for byte (no checksum travels; this is the
 // lockstep check across processes).
 
@@ -41,16 +42,26 @@ class SharedFolder {
   fs::path path_;
 };
 
-TEST(SessionProcesses, AJoinedGameOfTwoProcessesSavesTheSameGameAtTheSameTick) {
+// How the two processes meet: the join screen's own host and an address,
+// or a launch each prepared through the lobby stand-in.
+struct Meeting {
+  const char* name;
+  const char* host;
+  const char* guest;
+};
+
+class SessionProcesses : public testing::TestWithParam<Meeting> {};
+
+TEST_P(SessionProcesses, BothReachTheMissionAndSaveTheSameGameAtTheSameTick) {
   const char* bin = std::getenv("KEZ_BIN_DIR");
   if (bin == nullptr || !fs::exists(fs::path(bin) / "game_peer"))
     GTEST_SKIP() << "KEZ_BIN_DIR has no game_peer";
   const std::string program = process_support::quoted(fs::path(bin) / "game_peer");
   SharedFolder folder;
   const std::string shared = process_support::quoted(folder.path());
-  process_support::ChildProcess host("exec " + program + " host " + shared);
+  process_support::ChildProcess host("exec " + program + " " + GetParam().host + " " + shared);
   ASSERT_TRUE(host.started());
-  process_support::ChildProcess guest("exec " + program + " join " + shared);
+  process_support::ChildProcess guest("exec " + program + " " + GetParam().guest + " " + shared);
   ASSERT_TRUE(guest.started());
   ASSERT_TRUE(guest.waitFor(90));
   EXPECT_EQ(guest.exitCode(), 0);
@@ -75,5 +86,12 @@ TEST(SessionProcesses, AJoinedGameOfTwoProcessesSavesTheSameGameAtTheSameTick) {
   std::memcpy(&savedTick, hostState.data(), 4);
   EXPECT_EQ(savedTick, finalTick);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, SessionProcesses,
+                         testing::Values(Meeting{"Joined", "host", "join"},
+                                         Meeting{"LobbyLaunched", "lobby-host", "lobby-join"}),
+                         [](const testing::TestParamInfo<Meeting>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
