@@ -251,7 +251,7 @@ bool Client::addDemoCharacters() {
   return false;
 }
 
-void Client::connectToWorld() {
+void Client::connectToWorld(const std::function<void()>& beforeGameScreen) {
   World* world = theWorld;
   if (world == nullptr) throw XRuntime("mission_connect");
   // The name came from the host: only a path inside the data folders.
@@ -271,6 +271,7 @@ void Client::connectToWorld() {
   const bool campaignRuns = campaign != nullptr && !campaign->isEmpty();
   if (offline != 0 && !loadingSavedGame && campaignRuns) world->gameTime = campaign->gameTime;
   sendFiles();
+  if (beforeGameScreen) beforeGameScreen();
   runGameScreen();
   if (campaignRuns && theWorld != nullptr) campaign->gameTime = theWorld->gameTime;
 }

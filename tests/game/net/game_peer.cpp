@@ -16,6 +16,9 @@
 //                           the same through Client::runLobbyLaunched, the
 //                           launch prepared by the layer's lobby stand-in
 //                           (the guest's once the host wrote its port)
+//   game_peer replay FOLDER  plays FOLDER/join.rep back to the tick in
+//                           FOLDER/final and saves what lockstep keeps then
+//                           (replay.state)
 // Both order their own marchers about every five ticks. Any failure or a
 // time limit of 60 seconds ends a peer with 1.
 
@@ -36,27 +39,30 @@
 #include "engine/network/win32/dp_tcp_network.h"
 #include "engine/report/exception.h"
 #include "engine/stream/binary_stream.h"
+#include "engine/time/time_manager.h"
 #include "engine/window/window_manager.h"
 #include "game/gui/game_main.h"
 #include "game/gui/session_screens.h"
 #include "game/net/client.h"
+#include "game/net/protocol_messages.h"
+#include "game/net/recording.h"
 #include "game/net/server.h"
 #include "game/world/world.h"
 #include "platform/dplay/dplay.h"
 #include "platform/dplay/dplay_lobby.h"
 #include "tests/game/net/loop_application.h"
-#include "tests/game/net/marcher.h"
+#include "tests/game/net/peer_mission.h"
+#include "tests/game/net/recording_capture.h"
 #include "tests/support/map_data_tree.h"
+#include "tools/keztool/recording_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace net_test;
 
-constexpr const char* missionPath = "missions/peers.mission";
 // The host's World tick at which it stops its clock.
 constexpr std::int32_t stopTick = 400;
-constexpr int marchersEach = 3;
 constexpr auto timeLimit = std::chrono::seconds(60);
 
 std::string readText(const fs::path& path) {
@@ -75,56 +81,6 @@ bool writeText(const fs::path& path, const std::string& text) {
   std::error_code error;
   fs::rename(part, path, error);
   return !error;
-}
-
-// A marcher that keeps its owner in the mission file, so that each player
-// has living members of its own: the match stays undecided while it runs.
-class OwnedMarcher : public Marcher {
- public:
-  class Type : public Marcher::Type {
-   public:
-    Entity* create(bool addToWorld) const override {
-      auto* entity = new OwnedMarcher;
-      if (addToWorld && theWorld != nullptr) theWorld->allocateEntity(entity);
-      entity->initDefaults();
-      return entity;
-    }
-    String getName() const override { return "OwnedMarcher"; }
-  };
-  static inline Type classType;
-
-  OwnedMarcher() { className = "OwnedMarcher"; }
-  ClassType& getClassType() override { return classType; }
-  void stream(EntityStream& stream) override {
-    Entity::stream(stream);
-    Marcher::stream(stream);
-  }
-};
-
-const std::int32_t ownedMarcherClassNumber = registerClassType(&OwnedMarcher::classType);
-
-// The mission: three marchers for each of the two players and one of the
-// scenery, on the World's empty map.
-bool writeMission() {
-  World* saved = theWorld;
-  bool written = false;
-  {
-    World world;
-    theWorld = &world;
-    world.mapManager().setBounds(MapBox{0, 0, 0, 256, 64, 256});
-    world.mapManager().buildGrid();
-    for (int player = 1; player <= 2; ++player)
-      for (int i = 0; i < marchersEach; ++i) {
-        Entity* marcher = OwnedMarcher::classType.create(true);
-        marcher->playerIndex = player;
-        marcher->position = Vec3{10.0f + static_cast<float>(i), 0.0f, 10.0f * static_cast<float>(player)};
-      }
-    OwnedMarcher::classType.create(true)->playerIndex = 0;
-    written = world.writeMission(missionPath, nullptr, false, nullptr);
-    world.clear();
-  }
-  theWorld = saved;
-  return written;
 }
 
 // A screen that does its work on its ticks.
@@ -308,21 +264,27 @@ class PeerClient : public Client {
     const String path = String("user/save/") + name + ".sav";
     if (!world.writeMission(path, nullptr, true, nullptr)) return false;
     const std::string bytes = readText(fs::path(tree.root()) / path.text());
-    auto* file = new StringFile;
-    Status silent;
-    {
-      BOStream output(true, file);
-      output << world.tickCount << world.baseSeed << world.random.seed();
-      world.writeEntities(output, silent);
+    const std::string state = lockstepState(world);
+    if (!hosting_) {
+      // The guest's game as a replay, for the playback test.
+      auto* replay = new StringFile;
+      const bool written = writeRecording(recording, replay);
+      const String replayBytes = replay->string();
+      replay->release();
+      if (!written || !writeText(folder_ / "join.rep", std::string(replayBytes.text(), replayBytes.length())))
+        return false;
     }
-    const String state = file->string();
-    file->release();
-    return !bytes.empty() &&
-           writeText(folder_ / (std::string(name) + ".state"), std::string(state.text(), state.length())) &&
+    return !bytes.empty() && writeText(folder_ / (std::string(name) + ".state"), state) &&
            writeText(folder_ / (std::string(name) + ".sav"), bytes);
   }
 
+  void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override {
+    captureMessage(recording, data, length, startReceived != 0);
+    Client::handleMessage(data, length, from);
+  }
+
   map_data::MountedTree tree;
+  Recording recording;
   bool failed = false;
   bool saved = false;
 
@@ -336,6 +298,63 @@ class PeerClient : public Client {
   std::int32_t settledFrames_ = 0;
   std::int32_t finalTick_ = -1;
 };
+
+// Plays FOLDER/join.rep back through Client::playRecording, watching as
+// the recorded guest, until the tick in FOLDER/final, and writes what
+// lockstep keeps at that tick into FOLDER/replay.state.
+int playBack(const fs::path& folder) {
+  Recording recording;
+  {
+    const std::string replay = readText(folder / "join.rep");
+    auto* file = new StringFile(String::fromBytes(replay.data(), static_cast<std::uint32_t>(replay.size())));
+    BIStream in(true, file);
+    file->release();
+    readRecording(recording, in);
+    if (in.failed()) return 1;
+  }
+  PlayerListMessage list;
+  if (!decodePlayerList(recording.playerListBlock.data(),
+                        static_cast<std::int32_t>(recording.playerListBlock.size()), list) ||
+      list.players.size() != 2)
+    return 1;
+  const std::int32_t tick = std::atoi(readText(folder / "final").c_str());
+
+  std::string state;
+  {
+    map_data::MountedTree tree;
+    if (!writePeerMission()) return 1;
+    LoopApplication app;
+    WWindowManager manager(app, nullptr);
+    app.manager = &manager;
+    Client client;
+    client.manager = &manager;
+    client.clock = manualNow;
+    app.root = &client;
+    app.bound = std::numeric_limits<int>::max();
+    client.localSetup.playerNumber = list.players[1].setup.playerNumber;
+    const auto end = std::chrono::steady_clock::now() + timeLimit;
+    app.script = [&] {
+      World* world = theWorld;
+      if (std::chrono::steady_clock::now() > end) app.quit();
+      if (world == nullptr || client.acceptCommands == 0 || world->tickCount < tick || !state.empty()) return;
+      if (world->tickCount == tick) state = lockstepState(*world);
+      if (WGameMain::singleton != nullptr) WGameMain::singleton->close(WWindow::closeOk);
+      app.quit();
+    };
+    try {
+      client.playRecording(recording);
+    } catch (const Exception& error) {
+      std::fprintf(stderr, "game_peer replay: %s\n", error.message().text());
+    }
+    timeManager.removePeriodicTimers(&client.centreTimer);
+    client.reset();
+  }
+  if (state.empty()) {
+    std::fprintf(stderr, "game_peer replay: tick %d never reached\n", tick);
+    return 1;
+  }
+  return writeText(folder / "replay.state", state) ? 0 : 1;
+}
 
 }  // namespace
 
@@ -351,13 +370,19 @@ int main(int argc, char** argv) {
   World::wallClockSeconds = [] { return 4242u; };
   ManualCalendar calendar(1700000000u);
   theWorld = new World;
+  if (mode == "replay") {
+    const int replayed = playBack(folder);
+    delete theWorld;
+    theWorld = nullptr;
+    return replayed;
+  }
   int result = 1;
   {
     LoopApplication app;
     WWindowManager manager(app, nullptr);
     app.manager = &manager;
     PeerClient client(hosting, folder);
-    if (!writeMission()) return 1;
+    if (!writePeerMission()) return 1;
     client.manager = &manager;
     client.clock = manualNow;
     app.root = &client;

@@ -85,6 +85,18 @@ TEST_P(SessionProcesses, BothReachTheMissionAndSaveTheSameGameAtTheSameTick) {
   std::int32_t savedTick = 0;
   std::memcpy(&savedTick, hostState.data(), 4);
   EXPECT_EQ(savedTick, finalTick);
+
+  // The guest's recording of the game, played back through
+  // Client::playRecording by a process of its own, reaches the same state
+  // at the same tick.
+  ASSERT_FALSE(process_support::readAll(folder.path() / "join.rep").empty());
+  process_support::ChildProcess viewer("exec " + program + " replay " + shared);
+  ASSERT_TRUE(viewer.started());
+  ASSERT_TRUE(viewer.waitFor(90));
+  EXPECT_EQ(viewer.exitCode(), 0);
+  const std::string replayed = process_support::readAll(folder.path() / "replay.state");
+  ASSERT_FALSE(replayed.empty());
+  EXPECT_TRUE(replayed == guestState);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SessionProcesses,

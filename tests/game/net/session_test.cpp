@@ -24,6 +24,7 @@
 #include "game/net/server.h"
 #include "game/world/player.h"
 #include "tests/game/net/marcher.h"
+#include "tests/game/net/recording_capture.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "platform/dplay/dplay.h"
@@ -67,26 +68,7 @@ class SessionClient : public Client {
   }
   // Keeps what a recording of this client's game holds.
   void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override {
-    if (capture != nullptr && checkMessage(data, length, MessageSender::host) == MessageCheck::valid) {
-      const auto* bytes = static_cast<const std::uint8_t*>(data);
-      const MessageBytes message(bytes, bytes + length);
-      switch (messageIdOf(data, length)) {
-        case messagePlayerList:
-          if (startReceived == 0) capture->playerListBlock = message;
-          break;
-        case messageStartGame:
-          capture->startBlock = message;
-          break;
-        case messageFiles:
-          capture->filesBlock = message;
-          break;
-        case messageFrame:
-          capture->frames.push_back(CommandFrame::copyOf(data, length));
-          break;
-        default:
-          break;
-      }
-    }
+    if (capture != nullptr) captureMessage(*capture, data, length, startReceived != 0);
     Client::handleMessage(data, length, from);
   }
   // Every fifth tick, one move order for one of the own marchers.
@@ -436,7 +418,7 @@ TEST(Session, PlayingARecordingRepeatsTheRecordedGame) {
     ASSERT_EQ(list.players.size(), 2u);
     viewer.client.localSetup.playerNumber = list.players[1].setup.playerNumber;
     viewer.use();
-    viewer.client.playRecording(recording);
+    viewer.client.playRecordingInPlace(recording);
     EXPECT_EQ(viewer.client.spawns, 1);
     EXPECT_EQ(viewer.client.waitingFrameCount(), recording.frames.size());
     EXPECT_TRUE(runUntil(clock, {&viewer}, [&] { return viewer.world.tickCount >= game.tick; }));
