@@ -121,6 +121,9 @@ void Client::setupLobbySession(Network* lobbyNetwork) {
   }
   if (lobbyName.isEmpty()) lobbyName = lobbyNetwork->getLobbyPlayerName();
   localSetup.setName(lobbyName);
+  // A lobby's game is networked on either side, whatever this client ran
+  // before.
+  offline = 0;
   if (lobbyNetwork->hosting != 0) {
     // The lobby made this machine the host: a host of its own over a null
     // network for this client and the lobby's session for the others.
@@ -140,7 +143,6 @@ void Client::setupLobbySession(Network* lobbyNetwork) {
     joinSession(String(), nullptr);
     localSetup.ready = 1;
   } else {
-    offline = 0;
     setNetwork(lobbyNetwork, String());
     joinSession(String(), nullptr);
   }
