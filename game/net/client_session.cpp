@@ -290,6 +290,9 @@ void Client::runGameScreen() {
     world->showLogMessage("Loading Done... [Observer Mode]", 0, 0, World::worldMessageColour);
     main->showPlayerList(true);
   }
+  // A window made after the mission started (a replay hands its files over
+  // first) selects a member as the start does.
+  if (main != nullptr && missionRunning != 0) main->ensureSelection();
   runScreen(screen);
   missionRunning = 0;
 }

@@ -52,7 +52,7 @@
 #include "platform/dplay/dplay_lobby.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/game/net/peer_mission.h"
-#include "tests/game/net/recording_capture.h"
+#include "tools/keztool/recording_writer.h"
 #include "tests/support/map_data_tree.h"
 #include "tools/keztool/recording_writer.h"
 
@@ -279,7 +279,7 @@ class PeerClient : public Client {
   }
 
   void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override {
-    captureMessage(recording, data, length, startReceived != 0);
+    recordMessage(recording, data, length, startReceived != 0);
     Client::handleMessage(data, length, from);
   }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The mission of the cross-process games and their playback: two players
-// with three marchers each that keep their owners, and what lockstep makes
-// the same on every peer at a tick.
+// with three marchers each that keep their owners.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +9,7 @@
 #include "engine/gui/status.h"
 #include "engine/stream/binary_stream.h"
 #include "tests/game/net/marcher.h"
+#include "tools/keztool/sample_replay.h"
 
 namespace net_test {
 
@@ -64,20 +64,6 @@ inline bool writePeerMission() {
   }
   theWorld = saved;
   return written;
-}
-
-// The tick, the frame seed, the generator and the Entities section.
-inline std::string lockstepState(World& world) {
-  auto* file = new StringFile;
-  Status silent;
-  {
-    BOStream output(true, file);
-    output << world.tickCount << world.baseSeed << world.random.seed();
-    world.writeEntities(output, silent);
-  }
-  const String state = file->string();
-  file->release();
-  return std::string(state.text(), state.length());
 }
 
 }  // namespace net_test

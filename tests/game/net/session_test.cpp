@@ -24,7 +24,7 @@
 #include "game/net/server.h"
 #include "game/world/player.h"
 #include "tests/game/net/marcher.h"
-#include "tests/game/net/recording_capture.h"
+#include "tools/keztool/recording_writer.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "platform/dplay/dplay.h"
@@ -68,7 +68,7 @@ class SessionClient : public Client {
   }
   // Keeps what a recording of this client's game holds.
   void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override {
-    if (capture != nullptr) captureMessage(*capture, data, length, startReceived != 0);
+    if (capture != nullptr) recordMessage(*capture, data, length, startReceived != 0);
     Client::handleMessage(data, length, from);
   }
   // Every fifth tick, one move order for one of the own marchers.
