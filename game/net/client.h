@@ -17,6 +17,7 @@
 // one ends the session as a lost one does.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <utility>
@@ -244,10 +245,16 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // by broadcast). False when it could not be created or attached.
   bool connectTCP(const String& address);
   // Plays a recorded game back through the message handlers: the recorded
-  // player list, start and files, then every recorded frame, each executed
-  // at its tick with its own seed. Commands are accepted as in play, and
-  // while it plays the host's own frames and lobby messages are ignored.
+  // player list and start, then the recorded mission is loaded with the
+  // recorded settings (connectToWorld); before the main game window runs,
+  // the recorded files spawn the recorded players and every recorded frame
+  // waits in the frame list, each executed at its tick with its own seed,
+  // and commands are accepted as in play. While it plays the host's own
+  // frames and lobby messages are ignored. Returns when the window closes.
   void playRecording(const Recording& recording);
+  // The same into the World this client has already, without loading a
+  // mission or running a window: the caller drives the World.
+  void playRecordingInPlace(const Recording& recording);
 
   // ---- The session modes (client_session.cpp). Each connects, runs the
   // lobby (or its stand-in) modally, loads and starts the mission, runs the
@@ -277,8 +284,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   bool addDemoCharacters();
   // Loads the mission (a name that is not a safe relative path is refused
   // with XRuntime "mission_connect"), gives the World the settings and the
-  // players, sends this player's files and runs the game screen.
-  void connectToWorld();
+  // players, sends this player's files and runs the game screen; the step
+  // given, when there is one, runs just before the game screen.
+  void connectToWorld(const std::function<void()>& beforeGameScreen = {});
   // The main game window over the client, modally, until the mission ends.
   void runGameScreen();
 

@@ -109,11 +109,44 @@ void Client::connectDefault() {
 }
 
 void Client::setupLobbySession(Network* lobbyNetwork) {
-  // The lobby program decides who hosts; until it exists the network
-  // given is joined as it is.
+  if (lobbyNetwork == nullptr) throw XNetwork("gen_Cparams");
+  // The application's start may have connected the network to the lobby's
+  // session already; otherwise it is connected here ("net_lobbyConnect"
+  // when no lobby launched the program). The lobby's player name is read
+  // while its launch is at hand.
+  String lobbyName;
+  if (lobbyNetwork->lobbyLaunched == 0) {
+    if (lobbyNetwork->isLobbyLaunched()) lobbyName = lobbyNetwork->getLobbyPlayerName();
+    lobbyNetwork->connectLobby(nullptr);
+  }
+  if (lobbyName.isEmpty()) lobbyName = lobbyNetwork->getLobbyPlayerName();
+  localSetup.setName(lobbyName);
+  // A lobby's game is networked on either side, whatever this client ran
+  // before.
   offline = 0;
-  if (lobbyNetwork != nullptr) setNetwork(lobbyNetwork, String());
-  joinSession(String(), nullptr);
+  if (lobbyNetwork->hosting != 0) {
+    // The lobby made this machine the host: a host of its own over a null
+    // network for this client and the lobby's session for the others.
+    clearNetwork();
+    auto* server = new Server;
+    server->gameSettings = options.gameSettings;
+    try {
+      server->addNullNetwork();
+      server->addNetwork(lobbyNetwork);
+      server->host(String(), String());
+    } catch (...) {
+      delete server;
+      throw;
+    }
+    setLocalServer(server);
+    useNullNetwork();
+    joinSession(String(), nullptr);
+    localSetup.ready = 1;
+  } else {
+    setNetwork(lobbyNetwork, String());
+    joinSession(String(), nullptr);
+  }
+  localSetup.setName(lobbyName);
   sendPlayerInfo();
 }
 
@@ -220,7 +253,7 @@ bool Client::addDemoCharacters() {
   return false;
 }
 
-void Client::connectToWorld() {
+void Client::connectToWorld(const std::function<void()>& beforeGameScreen) {
   World* world = theWorld;
   if (world == nullptr) throw XRuntime("mission_connect");
   // The name came from the host: only a path inside the data folders.
@@ -240,6 +273,7 @@ void Client::connectToWorld() {
   const bool campaignRuns = campaign != nullptr && !campaign->isEmpty();
   if (offline != 0 && !loadingSavedGame && campaignRuns) world->gameTime = campaign->gameTime;
   sendFiles();
+  if (beforeGameScreen) beforeGameScreen();
   runGameScreen();
   if (campaignRuns && theWorld != nullptr) campaign->gameTime = theWorld->gameTime;
 }
@@ -256,6 +290,9 @@ void Client::runGameScreen() {
     world->showLogMessage("Loading Done... [Observer Mode]", 0, 0, World::worldMessageColour);
     main->showPlayerList(true);
   }
+  // A window made after the mission started (a replay hands its files over
+  // first) selects a member as the start does.
+  if (main != nullptr && missionRunning != 0) main->ensureSelection();
   runScreen(screen);
   missionRunning = 0;
 }

@@ -3,6 +3,8 @@
 #include "engine/file/compress_file.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
+#include "game/net/command_frame.h"
+#include "game/net/protocol_messages.h"
 #include "game/net/recording.h"
 
 namespace {
@@ -39,4 +41,26 @@ bool writeRecording(const Recording& recording, File* target) {
   good = body.flush() == 0 && good;
   body.close();
   return good;
+}
+
+void recordMessage(Recording& recording, const void* data, std::int32_t length, bool startReceived) {
+  if (checkMessage(data, length, MessageSender::host) != MessageCheck::valid) return;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  const MessageBytes message(bytes, bytes + length);
+  switch (messageIdOf(data, length)) {
+    case messagePlayerList:
+      if (!startReceived) recording.playerListBlock = message;
+      break;
+    case messageStartGame:
+      recording.startBlock = message;
+      break;
+    case messageFiles:
+      recording.filesBlock = message;
+      break;
+    case messageFrame:
+      recording.frames.push_back(CommandFrame::copyOf(data, length));
+      break;
+    default:
+      break;
+  }
 }

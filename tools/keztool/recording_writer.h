@@ -3,8 +3,15 @@
 // the compressed body). The game reads replays and writes none: this
 // writer makes the sample replay and the test and fuzz fixtures.
 
+#include <cstdint>
+
 class File;
 class Recording;
+
+// Keeps what a recording of a client's game holds of a message from the
+// host: the player list (until the start), the start, the files and every
+// frame; anything else, or a malformed message, is left out.
+void recordMessage(Recording& recording, const void* data, std::int32_t length, bool startReceived);
 
 // Writes the whole replay at the file's position; false when a write,
 // the compression or the flush fails.

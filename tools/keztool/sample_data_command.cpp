@@ -15,6 +15,7 @@
 #include "tools/keztool/sample_locale.h"
 #include "tools/keztool/sample_map.h"
 #include "tools/keztool/sample_mission.h"
+#include "tools/keztool/sample_replay.h"
 #include "tools/keztool/sample_sounds.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_tiles.h"
@@ -200,7 +201,12 @@ int runSampleData(std::span<char*> args) {
                  (core / "missions").string().c_str());
     return 1;
   }
-  std::printf("keztool sample-data: %zu files in %s\n", files.size() + sampleEntityFileCount + 1,
+  // The replay of a scripted game of that mission.
+  if (!writeSampleReplay(core)) {
+    std::fprintf(stderr, "keztool sample-data: cannot write %s\n", (core / sampleReplayPath).string().c_str());
+    return 1;
+  }
+  std::printf("keztool sample-data: %zu files in %s\n", files.size() + sampleEntityFileCount + 2,
               core.string().c_str());
   return 0;
 }

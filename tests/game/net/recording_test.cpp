@@ -283,7 +283,7 @@ TEST_F(PlaybackTest, TheRecordedGameRunsFrameByFrameAtItsTicksWithItsSeeds) {
   recording.frames.push_back(makeFrame(5, 222, 1, member->entryIndex));
   recording.frames.push_back(makeFrame(9, 333, 0));
 
-  client.playRecording(recording);
+  client.playRecordingInPlace(recording);
   EXPECT_EQ(client.replayPlayback, 1);
   EXPECT_EQ(client.acceptCommands, 1);
   EXPECT_EQ(std::string(client.missionName.text()), "missions/sample.mis");

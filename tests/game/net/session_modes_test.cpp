@@ -11,6 +11,7 @@
 
 #include "campaign/campaign.h"
 #include "common/wmisc_gui.h"
+#include "engine/network/win32/dp_tcp_network.h"
 #include "engine/report/exception.h"
 #include "game/entity/entity.h"
 #include "game/gui/game_main.h"
@@ -18,6 +19,7 @@
 #include "game/net/client.h"
 #include "game/net/server.h"
 #include "game/world/world.h"
+#include "platform/dplay/dplay_lobby.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
 
@@ -284,4 +286,31 @@ TEST(SessionModes, ACampaignWithoutMissionsEndsAtItsWindow) {
   EXPECT_EQ(client.shown, (std::vector<std::string>{"campaign"}));
   EXPECT_EQ(client.offline, 1);
   theCampaign = saved;
+}
+
+// Without a network, or with one no lobby launched, a lobby session is
+// refused before anything is connected or any screen runs.
+TEST(SessionModes, ALobbySessionNeedsANetworkALobbyLaunched) {
+  HeapWorld heap;
+  plat::dp::prepareLobbyLaunch(std::nullopt);
+  struct Case {
+    const char* name;
+    bool network;
+    const char* key;
+  };
+  for (const Case c : {Case{"no network", false, "gen_Cparams"}, Case{"not launched", true, "net_lobbyConnect"}}) {
+    SCOPED_TRACE(c.name);
+    ScriptedClient client;
+    DPTCPNetwork* network = c.network ? createDPTCPNetwork() : nullptr;
+    try {
+      client.runLobbyLaunched(network);
+      ADD_FAILURE() << "launched";
+    } catch (const XNetwork& error) {
+      EXPECT_EQ(error.message(), String(c.key));
+    }
+    EXPECT_EQ(client.getLocalServer(), nullptr);
+    EXPECT_EQ(client.connected, 0);
+    EXPECT_TRUE(client.shown.empty());
+    if (network != nullptr) network->release();
+  }
 }

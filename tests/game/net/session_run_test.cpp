@@ -23,6 +23,7 @@
 #include "game/net/server.h"
 #include "game/world/world.h"
 #include "std_app/application.h"
+#include "tests/game/net/loop_application.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/support/map_data_tree.h"
 #include "tests/support/report_capture.h"
@@ -67,35 +68,6 @@ class Stepper : public Entity {
 };
 
 const std::int32_t stepperClassNumber = registerClassType(&Stepper::classType);
-
-// The main loop of the modal runs: each frame the clock moves 70 ms, the
-// timers fire, the client's tree ticks, the top modal window ticks, and the
-// test's script runs. A bound ends a run that does not finish.
-class LoopApplication : public Application {
- public:
-  bool processEvents() override { return false; }
-  void process() override {
-    clock.advance(70);
-    timeManager.processEvents();
-    eventManager._flushEvents();
-    if (root != nullptr) root->tickAll();
-    if (manager != nullptr) manager->tick();
-    if (script) script();
-    if (++frames >= bound) quit();
-  }
-  void draw() override {}
-  bool init() override { return true; }
-  void uninit() override {}
-
-  ManualClock clock;
-  WWindow* root = nullptr;
-  WWindowManager* manager = nullptr;
-  std::function<void()> script;
-  int frames = 0;
-  int bound = 4000;
-};
-
-std::int64_t manualNow() { return ManualClock::now; }
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

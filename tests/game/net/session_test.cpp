@@ -23,6 +23,8 @@
 #include "game/net/recording.h"
 #include "game/net/server.h"
 #include "game/world/player.h"
+#include "tests/game/net/marcher.h"
+#include "tools/keztool/recording_writer.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "platform/dplay/dplay.h"
@@ -33,54 +35,6 @@
 namespace {
 
 using namespace net_test;
-
-// A character of the session tests, stored in the Entities section: every
-// tick it draws from the World's generator, and a move order shifts it by
-// the order's x times a draw.
-class Marcher : public Entity {
- public:
-  class Type : public Entity::ClassType {
-   public:
-    Entity* create(bool addToWorld) const override {
-      auto* entity = new Marcher;
-      if (addToWorld && theWorld != nullptr) theWorld->allocateEntity(entity);
-      entity->initDefaults();
-      return entity;
-    }
-    String getName() const override { return "Marcher"; }
-  };
-  static inline Type classType;
-
-  // Its updateThinks draws on every tick, think due or not.
-  Marcher() {
-    className = "Marcher";
-    updateEveryTick = 1;
-  }
-  ClassType& getClassType() override { return classType; }
-  bool isActor() override { return true; }
-  bool isAlive() override { return alive; }
-  void kill(const String&) override { alive = false; }
-
-  void stream(EntityStream& stream) override {
-    stream.realField("X", x, 0.0f, 0);
-    stream.intField("Steps", steps, 0, 0);
-    stream.intField("Orders", orders, 0, 0);
-    stream.boolField("Alive", alive, true, 0);
-  }
-  void updateThinks() override { steps += theWorld->random.draw() % 7; }
-  void doAction(const Command& command) override {
-    if (command.type() != CommandType::Move) return;
-    x += command.x * theWorld->random.range(0.5f, 1.5f);
-    ++orders;
-  }
-
-  float x = 0.0f;
-  std::int32_t steps = 0;
-  std::int32_t orders = 0;
-  bool alive = true;
-};
-
-const std::int32_t marcherClassNumber = registerClassType(&Marcher::classType);
 
 constexpr int marchersEach = 3;
 
@@ -114,26 +68,7 @@ class SessionClient : public Client {
   }
   // Keeps what a recording of this client's game holds.
   void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override {
-    if (capture != nullptr && checkMessage(data, length, MessageSender::host) == MessageCheck::valid) {
-      const auto* bytes = static_cast<const std::uint8_t*>(data);
-      const MessageBytes message(bytes, bytes + length);
-      switch (messageIdOf(data, length)) {
-        case messagePlayerList:
-          if (startReceived == 0) capture->playerListBlock = message;
-          break;
-        case messageStartGame:
-          capture->startBlock = message;
-          break;
-        case messageFiles:
-          capture->filesBlock = message;
-          break;
-        case messageFrame:
-          capture->frames.push_back(CommandFrame::copyOf(data, length));
-          break;
-        default:
-          break;
-      }
-    }
+    if (capture != nullptr) recordMessage(*capture, data, length, startReceived != 0);
     Client::handleMessage(data, length, from);
   }
   // Every fifth tick, one move order for one of the own marchers.
@@ -483,7 +418,7 @@ TEST(Session, PlayingARecordingRepeatsTheRecordedGame) {
     ASSERT_EQ(list.players.size(), 2u);
     viewer.client.localSetup.playerNumber = list.players[1].setup.playerNumber;
     viewer.use();
-    viewer.client.playRecording(recording);
+    viewer.client.playRecordingInPlace(recording);
     EXPECT_EQ(viewer.client.spawns, 1);
     EXPECT_EQ(viewer.client.waitingFrameCount(), recording.frames.size());
     EXPECT_TRUE(runUntil(clock, {&viewer}, [&] { return viewer.world.tickCount >= game.tick; }));

@@ -1,0 +1,128 @@
+// The sample replay that keztool sample-data writes: it is the recording of
+// the scripted sample game (the same run here records the same bytes), and
+// played back through Client::playRecording it reaches the same state at
+// the same tick as the recorded run.
+
+#include "tools/keztool/sample_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/file/manager/file_manager.h"
+#include "engine/file/string_file.h"
+#include "engine/report/exception.h"
+#include "engine/stream/binary_stream.h"
+#include "engine/time/time_manager.h"
+#include "engine/window/window_manager.h"
+#include "game/gui/game_main.h"
+#include "game/net/client.h"
+#include "game/net/protocol_messages.h"
+#include "game/net/recording.h"
+#include "game/world/world.h"
+#include "tests/game/net/loop_application.h"
+#include "tests/support/process_support.h"
+#include "tests/support/report_capture.h"
+#include "tools/keztool/recording_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace net_test;
+
+std::string written(const Recording& recording) {
+  auto* file = new StringFile;
+  EXPECT_TRUE(writeRecording(recording, file));
+  const String bytes = file->string();
+  file->release();
+  return std::string(bytes.text(), bytes.length());
+}
+
+// Plays the recording back as its recorded player until the tick, and
+// answers what lockstep keeps there.
+std::string playBackToTick(const Recording& recording, std::int32_t tick) {
+  PlayerListMessage list;
+  EXPECT_TRUE(decodePlayerList(recording.playerListBlock.data(),
+                               static_cast<std::int32_t>(recording.playerListBlock.size()), list));
+  if (list.players.empty()) return std::string();
+  World* const previous = theWorld;
+  theWorld = new World;
+  std::string state;
+  {
+    LoopApplication app;
+    WWindowManager manager(app, nullptr);
+    app.manager = &manager;
+    Client client;
+    client.manager = &manager;
+    client.clock = manualNow;
+    app.root = &client;
+    app.bound = 20000;
+    client.localSetup.playerNumber = list.players[0].setup.playerNumber;
+    app.script = [&] {
+      World* world = theWorld;
+      if (world == nullptr || client.acceptCommands == 0 || world->tickCount < tick || !state.empty()) return;
+      state = world->tickCount == tick ? lockstepState(*world) : std::string("passed the tick");
+      if (WGameMain::singleton != nullptr) WGameMain::singleton->close(WWindow::closeOk);
+      app.quit();
+    };
+    try {
+      client.playRecording(recording);
+    } catch (const Exception& error) {
+      ADD_FAILURE() << error.message().text();
+    }
+    EXPECT_LT(app.frames, app.bound);
+    timeManager.removePeriodicTimers(&client.centreTimer);
+    client.reset();
+  }
+  delete theWorld;
+  theWorld = previous;
+  return state;
+}
+
+TEST(SampleReplay, PlayingItBackGivesTheRecordedRunsStateAtItsTick) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  const fs::path folder = process_support::freshTempPath("kez_sample_replay_");
+  fs::create_directories(folder);
+  const std::string command = process_support::quoted(fs::path(bin) / "keztool") + " sample-data " +
+                              process_support::quoted(folder) + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string replay = process_support::readAll(folder / "core" / sampleReplayPath);
+  ASSERT_FALSE(replay.empty());
+
+  ReportCapture warnings;
+  const String savedPath = fileManager.searchPath();
+  fileManager.created = true;
+  fileManager.setSearchPath((folder.string() + "/core/").c_str());
+  {
+    Recording read;
+    {
+      auto* file =
+          new StringFile(String::fromBytes(replay.data(), static_cast<std::uint32_t>(replay.size())));
+      BIStream in(true, file);
+      file->release();
+      readRecording(read, in);
+      EXPECT_FALSE(in.failed());
+    }
+    // The scripted run again: the same recording, and its state at the end.
+    Recording recorded;
+    std::string recordedState;
+    const std::int32_t tick = recordSampleGame(recorded, 400, &recordedState);
+    ASSERT_GE(tick, 400);
+    EXPECT_TRUE(written(recorded) == replay);
+    std::int32_t commands = 0;
+    for (const auto& frame : read.frames) commands += frame->commandCount();
+    EXPECT_GT(commands, 10) << "the squad was ordered about";
+
+    const std::string replayed = playBackToTick(read, tick);
+    ASSERT_FALSE(replayed.empty());
+    EXPECT_TRUE(replayed == recordedState);
+  }
+  fileManager.setSearchPath(savedPath);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+}  // namespace
