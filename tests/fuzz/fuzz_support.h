@@ -87,4 +87,15 @@ std::string written(const Record& record) {
   return std::string(bytes.text(), bytes.length());
 }
 
+// A record that read writes back to bytes that read into again, which then
+// writes the same bytes.
+template <typename Record>
+void rereads(const Record& record, Record& again) {
+  const std::string first = written(record);
+  BIStream input(false,
+                 new StringFile(String::fromBytes(first.data(), static_cast<std::uint32_t>(first.size()))));
+  check(again.read(input));
+  check(written(again) == first);
+}
+
 }  // namespace fuzz

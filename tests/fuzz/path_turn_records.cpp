@@ -12,7 +12,6 @@
 #include <string>
 
 #include "engine/file/file.h"
-#include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/actor/path_finder.h"
@@ -25,16 +24,11 @@ constexpr MapPoint walkerBox{2, 8, 2};
 
 using fuzz::check;
 using fuzz::quiet;
-using fuzz::written;
 
 template <typename Record, typename Make>
 void stable(const Record& record, Make&& make) {
-  const std::string first = written(record);
   auto again = make();
-  BIStream input(false,
-                 new StringFile(String::fromBytes(first.data(), static_cast<std::uint32_t>(first.size()))));
-  check(again->read(input));
-  check(written(*again) == first);
+  fuzz::rereads(record, *again);
 }
 
 }  // namespace

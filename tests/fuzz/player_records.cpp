@@ -12,7 +12,6 @@
 #include <string>
 
 #include "engine/file/file.h"
-#include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
 #include "game/net/server.h"
@@ -24,17 +23,12 @@ namespace {
 
 using fuzz::check;
 using fuzz::quiet;
-using fuzz::written;
 
 // A record that read writes back to bytes that read into the same writing.
 template <typename Record>
 void stable(const Record& record) {
-  const std::string first = written(record);
   Record again;
-  BIStream input(false,
-                 new StringFile(String::fromBytes(first.data(), static_cast<std::uint32_t>(first.size()))));
-  check(again.read(input));
-  check(written(again) == first);
+  fuzz::rereads(record, again);
 }
 
 }  // namespace
