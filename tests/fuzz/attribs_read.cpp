@@ -14,13 +14,12 @@
 #include "engine/stream/binary_stream.h"
 #include "game/core/attributes.h"
 #include "game/world/world.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/estream_fixtures.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz::check;
 
 std::string extraOf(Attributes& record) {
   StringFile file;

@@ -19,14 +19,12 @@
 #include "game/world/player.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-int quiet(const char*) { return 0; }
+using fuzz::check;
+using fuzz::quiet;
 
 // A squad member that stays alive only until it is killed.
 class Member : public Entity {

@@ -19,12 +19,11 @@
 #include "game/entity/entity.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz::check;
 
 // A character whose gender and life the input sets.
 class Person : public Entity {

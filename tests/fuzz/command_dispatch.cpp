@@ -25,12 +25,11 @@
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz::check;
 
 // Takes every line the World shows, so that none waits in the queue.
 class Listener : public WorldHandler {

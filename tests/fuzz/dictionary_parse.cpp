@@ -14,10 +14,11 @@
 #include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
 #include "engine/string/string.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-int quiet(const char*) { return 0; }
+using fuzz::quiet;
 
 constexpr std::size_t maxFiles = 8;
 

@@ -14,13 +14,12 @@
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/entity_fixtures.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz::check;
 
 // Takes every line the World shows, so that none waits in the queue.
 class Listener : public WorldHandler {

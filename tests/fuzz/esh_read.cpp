@@ -16,13 +16,12 @@
 #include "engine/stream/binary_stream.h"
 #include "game/core/actor_status.h"
 #include "game/entity/link_hack.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/estream_fixtures.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz::check;
 
 using estream_test::EveryFieldRecord;
 

@@ -10,13 +10,12 @@
 
 #include "engine/report/error_record.h"
 #include "game/core/game_data.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/memory_files.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz::check;
 
 }  // namespace
 

@@ -24,13 +24,12 @@
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scripted_entity.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz::check;
 
 // Files by path, in memory: reads get a copy, writes are kept when the file
 // is released, renames move them.

@@ -12,10 +12,11 @@
 
 #include "common/options.h"
 #include "engine/report/error_record.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-int quiet(const char*) { return 0; }
+using fuzz::quiet;
 
 void check(bool condition) {
   if (!condition) std::abort();

@@ -12,48 +12,23 @@
 #include <string>
 
 #include "engine/file/file.h"
-#include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/actor/path_finder.h"
 #include "game/world/turn_group.h"
-#include "tests/fuzz/sizeless_file.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr MapPoint walkerBox{2, 8, 2};
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-int quiet(const char*) { return 0; }
-
-File* fileOver(const std::uint8_t* data, std::size_t size, bool sized) {
-  if (sized) return new StringFile(String::fromBytes(data, static_cast<std::uint32_t>(size)));
-  return new SizelessFile(data, size);
-}
-
-template <typename Record>
-std::string written(const Record& record) {
-  auto* file = new StringFile;
-  {
-    BOStream output(true, file);
-    check(record.write(output));
-  }
-  const String bytes = file->string();
-  file->release();
-  return std::string(bytes.text(), bytes.length());
-}
+using fuzz::check;
+using fuzz::quiet;
 
 template <typename Record, typename Make>
 void stable(const Record& record, Make&& make) {
-  const std::string first = written(record);
   auto again = make();
-  BIStream input(false,
-                 new StringFile(String::fromBytes(first.data(), static_cast<std::uint32_t>(first.size()))));
-  check(again->read(input));
-  check(written(*again) == first);
+  fuzz::rereads(record, *again);
 }
 
 }  // namespace
@@ -65,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool sized = (mode & 0x80) == 0;
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(rest.data());
-  BIStream input(false, fileOver(bytes, rest.size(), sized));
+  BIStream input(false, fuzz::copyOver(bytes, rest.size(), sized));
 
   if ((mode & 1) == 0) {
     const auto make = [] { return std::make_unique<PathFinder>(walkerBox, nullptr, false); };

@@ -12,48 +12,23 @@
 #include <string>
 
 #include "engine/file/file.h"
-#include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
 #include "game/net/server.h"
 #include "game/world/player.h"
 #include "game/world/team.h"
-#include "tests/fuzz/sizeless_file.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-int quiet(const char*) { return 0; }
-
-File* fileOver(const std::uint8_t* data, std::size_t size, bool sized) {
-  if (sized) return new StringFile(String::fromBytes(data, static_cast<std::uint32_t>(size)));
-  return new SizelessFile(data, size);
-}
-
-template <typename Record>
-std::string written(const Record& record) {
-  auto* file = new StringFile;
-  {
-    BOStream output(true, file);
-    check(record.write(output));
-  }
-  const String bytes = file->string();
-  file->release();
-  return std::string(bytes.text(), bytes.length());
-}
+using fuzz::check;
+using fuzz::quiet;
 
 // A record that read writes back to bytes that read into the same writing.
 template <typename Record>
 void stable(const Record& record) {
-  const std::string first = written(record);
   Record again;
-  BIStream input(false,
-                 new StringFile(String::fromBytes(first.data(), static_cast<std::uint32_t>(first.size()))));
-  check(again.read(input));
-  check(written(again) == first);
+  fuzz::rereads(record, again);
 }
 
 }  // namespace
@@ -66,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The bytes after the mode, in a copy of their own size.
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(rest.data());
-  BIStream input(false, fileOver(bytes, rest.size(), sized));
+  BIStream input(false, fuzz::copyOver(bytes, rest.size(), sized));
 
   switch (mode & 3) {
     case 0: {

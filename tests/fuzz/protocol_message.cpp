@@ -11,14 +11,12 @@
 #include "game/net/command_frame.h"
 #include "game/net/protocol.h"
 #include "game/net/protocol_messages.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-int quiet(const char*) { return 0; }
+using fuzz::check;
+using fuzz::quiet;
 
 bool validFor(const std::uint8_t* data, std::int32_t length, MessageSender from, MessageId id) {
   return messageIdOf(data, length) == id && checkMessage(data, length, from) == MessageCheck::valid;

@@ -10,9 +10,10 @@
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
 #include "game/net/recording.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
-int quiet(const char*) { return 0; }
+using fuzz::quiet;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

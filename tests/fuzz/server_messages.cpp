@@ -20,15 +20,13 @@
 #include "game/world/player.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/test_network.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-int quiet(const char*) { return 0; }
+using fuzz::check;
+using fuzz::quiet;
 
 // A connected player: it checks every message the host sends it.
 class Peer : public Network::Handler {

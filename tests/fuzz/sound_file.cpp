@@ -14,10 +14,11 @@
 #include "platform/sound/sound_system.h"
 #include "platform/sound/sound_test_hooks.h"
 #include "tests/fuzz/fuzz_sound_driver.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-int quiet(const char*) { return 0; }
+using fuzz::quiet;
 
 }  // namespace
 

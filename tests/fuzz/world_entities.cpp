@@ -21,14 +21,12 @@
 #include "engine/stream/binary_stream.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
-#include "tests/fuzz/sizeless_file.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scripted_entity.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz::check;
 
 // Takes every world message, so the leak reports of each run do not pile up
 // in the queue of lines waiting for a listener.
@@ -82,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     theWorld = world;
     File* file = nullptr;
     if ((choice & 0x80) != 0) {
-      file = new SizelessFile(block.data(), block.size());
+      file = new fuzz::SizelessFile(block.data(), block.size());
     } else {
       auto* ram = new RamFile;
       ram->open(block.data(), static_cast<std::int32_t>(block.size()));

@@ -20,12 +20,11 @@
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/string/string.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz::check;
 
 // The option bytes, 0 once they run out.
 struct Options {

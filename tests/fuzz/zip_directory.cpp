@@ -11,10 +11,11 @@
 #include "engine/file/string_file.h"
 #include "engine/file/zip/zip_file_device.h"
 #include "engine/report/error_record.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-int quiet(const char*) { return 0; }
+using fuzz::quiet;
 
 void readEntries(ZipFileDevice& device) {
   static std::uint8_t buffer[8192];

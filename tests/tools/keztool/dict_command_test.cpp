@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tests/tools/keztool/keztool_fixture.h"
 
 namespace {
 
@@ -24,28 +25,15 @@ std::string quotedArg(const std::string& text) {
   return out + "'";
 }
 
-struct DictRun {
-  int status = -1;  // the exit code; -1 when the program did not exit
-  std::string out;
-  std::string err;
-};
+using DictRun = keztool_test::ToolRun;
 
-class KeztoolDict : public testing::Test {
+class KeztoolDict : public keztool_test::KeztoolTest {
  protected:
+  KeztoolDict() : KeztoolTest("keztool_dict_test_") {}
   void SetUp() override {
-    const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
-      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
-    tool_ = fs::path(bin) / "keztool";
-    static std::atomic<int> counter{0};
-    std::random_device random;
-    root_ = fs::temp_directory_path() /
-            ("keztool_dict_test_" + std::to_string(random()) + "_" + std::to_string(counter++));
+    KeztoolTest::SetUp();
+    if (IsSkipped()) return;
     fs::create_directories(root_ / "core");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
   }
 
   void put(const std::string& relative, const std::string& bytes) const {
@@ -61,19 +49,10 @@ class KeztoolDict : public testing::Test {
 
   // keztool dict with the arguments, in the tree's top folder.
   DictRun dict(const std::vector<std::string>& args) const {
-    std::string command = "cd " + quotedArg(root_.string()) + " && " + quotedArg(tool_.string()) + " dict";
-    for (const std::string& arg : args) command += " " + quotedArg(arg);
-    command += " > out 2> err";
-    const int raw = std::system(command.c_str());
-    DictRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = get("out");
-    run.err = get("err");
-    return run;
+    std::string arguments = "dict";
+    for (const std::string& arg : args) arguments += " " + quotedArg(arg);
+    return run(arguments);
   }
-
-  fs::path tool_;
-  fs::path root_;
 };
 
 TEST_F(KeztoolDict, DumpsTheEntriesInOrderEscaped) {

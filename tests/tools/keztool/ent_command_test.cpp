@@ -6,44 +6,30 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/little_endian.h"
+#include "tests/tools/keztool/keztool_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using little_endian::ByteBuilder;
 
-struct EntRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using EntRun = keztool_test::ToolRun;
 
-class KeztoolEnt : public testing::Test {
+class KeztoolEnt : public keztool_test::KeztoolTest {
  protected:
+  KeztoolEnt() : KeztoolTest("keztool_ent_test_") {}
   void SetUp() override {
-    const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
-      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
-    tool_ = fs::path(bin) / "keztool";
-    static std::atomic<int> counter{0};
-    std::random_device random;
-    root_ = fs::temp_directory_path() /
-            ("keztool_ent_test_" + std::to_string(random()) + "_" + std::to_string(counter++));
+    KeztoolTest::SetUp();
+    if (IsSkipped()) return;
     fs::create_directories(root_ / "core" / "entities");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
   }
 
   void put(const std::string& relative, const std::string& bytes) const {
@@ -54,19 +40,7 @@ class KeztoolEnt : public testing::Test {
     std::ifstream in(root_ / relative, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  EntRun ent(const std::string& file) const {
-    const std::string command =
-        "cd '" + root_.string() + "' && '" + tool_.string() + "' ent dump " + file + " > out 2> err";
-    const int raw = std::system(command.c_str());
-    EntRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = get("out");
-    run.err = get("err");
-    return run;
-  }
-
-  fs::path tool_;
-  fs::path root_;
+  EntRun ent(const std::string& file) const { return run("ent dump " + file); }
 };
 
 std::string pouchFile() {

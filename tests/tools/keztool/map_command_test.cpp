@@ -17,6 +17,7 @@
 #include "engine/image/image.h"
 #include "engine/stream/binary_stream.h"
 #include "tests/support/process_support.h"
+#include "tests/tools/keztool/keztool_fixture.h"
 
 namespace {
 
@@ -24,26 +25,15 @@ namespace fs = std::filesystem;
 
 using process_support::quoted;
 
-struct MapRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using MapRun = keztool_test::ToolRun;
 
-class KeztoolMap : public testing::Test {
+class KeztoolMap : public keztool_test::KeztoolTest {
  protected:
+  KeztoolMap() : KeztoolTest("keztool_map_") {}
   void SetUp() override {
-    const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
-      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
-    tool_ = fs::path(bin) / "keztool";
-    root_ = process_support::freshTempPath("keztool_map_");
-    fs::create_directories(root_);
+    KeztoolTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_EQ(std::system((quoted(tool_) + " sample-data " + quoted(root_) + " > /dev/null").c_str()), 0);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
   }
 
   std::string read(const fs::path& path) const {
@@ -51,15 +41,7 @@ class KeztoolMap : public testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  MapRun dump(const std::string& path) const {
-    const std::string command = "cd " + quoted(root_) + " && " + quoted(tool_) + " map dump " +
-                                quoted(fs::path(path)) + " > out 2> err";
-    const int raw = std::system(command.c_str());
-    return MapRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(root_ / "out"), read(root_ / "err")};
-  }
-
-  fs::path tool_;
-  fs::path root_;
+  MapRun dump(const std::string& path) const { return run("map dump " + quoted(fs::path(path))); }
 };
 
 TEST_F(KeztoolMap, TheSampleSectionListsItsRegionsAndGroups) {

@@ -17,6 +17,7 @@
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "tests/support/process_support.h"
+#include "tests/tools/keztool/keztool_fixture.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ namespace fs = std::filesystem;
 using process_support::quoted;
 using process_support::readAll;
 
-struct MissionRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using MissionRun = keztool_test::ToolRun;
 
 // A session without a local host: its saved games carry no host clock.
 class HostlessClient : public FrameClient {
@@ -38,36 +35,21 @@ class HostlessClient : public FrameClient {
   bool runFrames() override { return false; }
 };
 
-class KeztoolMission : public testing::Test {
+class KeztoolMission : public keztool_test::KeztoolTest {
  protected:
+  KeztoolMission() : KeztoolTest("keztool_mission_") {}
   void SetUp() override {
-    const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
-      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
-    tool_ = fs::path(bin) / "keztool";
-    root_ = process_support::freshTempPath("keztool_mission_");
-    fs::create_directories(root_);
+    KeztoolTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_EQ(std::system((quoted(tool_) + " sample-data " + quoted(root_) + " > /dev/null 2>&1").c_str()),
               0);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
 
-  MissionRun dump(const std::string& path) const {
-    const std::string command = "cd " + quoted(root_) + " && " + quoted(tool_) + " mission dump " +
-                                quoted(fs::path(path)) + " > out 2> err";
-    const int raw = std::system(command.c_str());
-    return MissionRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(root_ / "out"), readAll(root_ / "err")};
-  }
+  MissionRun dump(const std::string& path) const { return run("mission dump " + quoted(fs::path(path))); }
   void write(const std::string& relative, const std::string& bytes) const {
     std::ofstream out(root_ / "core" / relative, std::ios::binary);
     out << bytes;
   }
-
-  fs::path tool_;
-  fs::path root_;
 };
 
 TEST_F(KeztoolMission, TheSampleMissionListsItsSections) {

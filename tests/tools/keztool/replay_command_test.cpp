@@ -7,15 +7,13 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 #include "tests/support/little_endian.h"
+#include "tests/tools/keztool/keztool_fixture.h"
 
 namespace {
 
@@ -43,36 +41,21 @@ std::string replay(const std::string& plain, const char* tag = "<recording>") {
   return ByteBuilder().header(tag, 2).bytes() + compressedBody(plain);
 }
 
-class KeztoolReplay : public testing::Test {
+class KeztoolReplay : public keztool_test::KeztoolTest {
  protected:
+  KeztoolReplay() : KeztoolTest("keztool_replay_test_") {}
   void SetUp() override {
-    const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
-      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
-    tool_ = fs::path(bin) / "keztool";
-    static std::atomic<int> counter{0};
-    std::random_device random;
-    root_ = fs::temp_directory_path() /
-            ("keztool_replay_test_" + std::to_string(random()) + "_" + std::to_string(counter++));
+    KeztoolTest::SetUp();
+    if (IsSkipped()) return;
     fs::create_directories(root_ / "core" / "replays");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
   }
   int run(const std::string& bytes, std::string& out, std::string& err) {
     std::ofstream(root_ / "core" / "replays" / "game.rep", std::ios::binary) << bytes;
-    const std::string command =
-        "cd '" + root_.string() + "' && '" + tool_.string() + "' replay dump replays/game.rep > out 2> err";
-    const int raw = std::system(command.c_str());
-    std::ifstream o(root_ / "out"), e(root_ / "err");
-    out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
-    err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const keztool_test::ToolRun dump = KeztoolTest::run("replay dump replays/game.rep");
+    out = dump.out;
+    err = dump.err;
+    return dump.status;
   }
-
-  fs::path tool_;
-  fs::path root_;
 };
 
 TEST_F(KeztoolReplay, DumpsBlocksAndFrames) {
