@@ -12,6 +12,8 @@
 //   from 4: u8 exit grids
 //   from 5: u32 n, n brief titles; u32 m, m × (u32 k, k lines)
 
+#include <utility>
+
 #include "engine/file/file.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/stream/binary_header.h"
@@ -128,8 +130,12 @@ bool World::readTurnGroups(BIStream& input) {
   turnGroups.clear();
   std::uint32_t n = 0;
   if (!readCount(input, n, minTurnGroupSize)) return false;
-  turnGroups.resize(n);
-  for (TurnGroup& group : turnGroups)
+  // A stream that cannot tell its size lets any count through: the groups
+  // are added as they are read, not made ahead for the count.
+  for (std::uint32_t i = 0; i < n; ++i) {
+    TurnGroup group;
     if (!group.read(input)) return false;
+    turnGroups.push_back(std::move(group));
+  }
   return !input.failed();
 }
