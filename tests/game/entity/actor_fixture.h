@@ -38,14 +38,14 @@ namespace actor_test {
 
 // A sequence of the test sprite: its name and its step script (frames of
 // an animation of three steps, and the player's commands).
-struct SequenceSpec {
+struct SequenceLayout {
   std::string name;
   std::vector<std::int16_t> steps = {0, 1};
 };
 
 // The names the actor plays in the tests, two frames each.
-inline std::vector<SequenceSpec> standardSequences() {
-  std::vector<SequenceSpec> specs;
+inline std::vector<SequenceLayout> standardSequences() {
+  std::vector<SequenceLayout> layouts;
   for (const char* name : {"default",
                            "Stand",
                            "Crouch",
@@ -73,13 +73,13 @@ inline std::vector<SequenceSpec> standardSequences() {
                            "StandGetupforward",
                            "StandAttack",
                            "Death"})
-    specs.push_back({name});
-  return specs;
+    layouts.push_back({name});
+  return layouts;
 }
 
 // The sprite file of the given sequences: a 2 x 8 x 2 box, one animation
 // of three steps in eight directions.
-inline std::string characterSpriteBytes(const std::vector<SequenceSpec>& specs) {
+inline std::string characterSpriteBytes(const std::vector<SequenceLayout>& layouts) {
   Sprite sprite("sprites/characters/TribalMale.spr");
   sprite.sizeX = 2;
   sprite.sizeY = 8;
@@ -96,12 +96,12 @@ inline std::string characterSpriteBytes(const std::vector<SequenceSpec>& specs) 
     }
   }
   sprite.animations = {animation};
-  for (const SequenceSpec& spec : specs) {
+  for (const SequenceLayout& layout : layouts) {
     AnimationInfo info;
-    info.name = String(spec.name.c_str());
+    info.name = String(layout.name.c_str());
     info.animationIndex = 0;
-    info.steps = spec.steps;
-    info.stepValues.assign(spec.steps.size(), 0.0f);
+    info.steps = layout.steps;
+    info.stepValues.assign(layout.steps.size(), 0.0f);
     sprite.infos.push_back(info);
   }
   return map_data::spriteFileBytes(sprite);
@@ -239,8 +239,8 @@ class SkillTool : public Collectable {
 // character sprite of the given sequences in its data tree.
 class ActorWorld {
  public:
-  explicit ActorWorld(const std::vector<SequenceSpec>& specs = standardSequences()) {
-    tree.write("sprites/characters/TribalMale.spr", characterSpriteBytes(specs));
+  explicit ActorWorld(const std::vector<SequenceLayout>& layouts = standardSequences()) {
+    tree.write("sprites/characters/TribalMale.spr", characterSpriteBytes(layouts));
     MapManager& map = world().mapManager();
     map.setBounds(MapBox{0, 0, 0, 512, 256, 512});
     map.buildGrid();

@@ -123,13 +123,13 @@ TEST(ActorObject, TheStartPostureGivesBothStances) {
 }
 
 TEST(ActorObject, ACorpseLoadedFromItsFileLiesAtTheLastFrameOfItsDeath) {
-  std::vector<SequenceSpec> specs = standardSequences();
-  std::erase_if(specs, [](const SequenceSpec& spec) { return spec.name == "Death"; });
-  specs.push_back({"Death", {0, 1, 2}});
-  specs.push_back({"DeathFire", {2, 1, 0, 1}});
+  std::vector<SequenceLayout> layouts = standardSequences();
+  std::erase_if(layouts, [](const SequenceLayout& layout) { return layout.name == "Death"; });
+  layouts.push_back({"Death", {0, 1, 2}});
+  layouts.push_back({"DeathFire", {2, 1, 0, 1}});
   for (const char* variant : {"", "Fire"}) {
     SCOPED_TRACE(variant);
-    ActorWorld w(specs);
+    ActorWorld w(layouts);
     TestActor& actor = w.actor();
     actor.makeDead = 1;
     actor.deathType = variant;

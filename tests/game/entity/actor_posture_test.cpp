@@ -233,9 +233,9 @@ TEST(ActorPosture, TheSequenceNameFallsBackThroughItsShorterForms) {
   const char* const full[] = {"StandAttackRifleBurst", "StandAttackRifle", "StandAttackBurst", "StandAttack"};
   for (int missing = 0; missing <= 4; ++missing) {
     SCOPED_TRACE(missing);
-    std::vector<SequenceSpec> specs = {{"default"}, {"Stand"}, {"StandRifleBurst"}};
-    for (int i = missing; i < 4; ++i) specs.push_back({full[i]});
-    ActorWorld w(specs);
+    std::vector<SequenceLayout> layouts = {{"default"}, {"Stand"}, {"StandRifleBurst"}};
+    for (int i = missing; i < 4; ++i) layouts.push_back({full[i]});
+    ActorWorld w(layouts);
     TestActor& actor = w.actor();
     actor.displayName = "Kez";
     Weapon& rifle = w.weapon("Rifle", 20.0f);
@@ -280,14 +280,14 @@ TEST(ActorPosture, ATurretWithoutTheSequenceGoesStraightToItsEnd) {
 
 TEST(ActorPosture, SequencesThatEndAtOnceDoNotRecurseWithoutEnd) {
   // Every sequence has no frame: each end starts another that ends at once.
-  std::vector<SequenceSpec> specs;
-  for (SequenceSpec spec : standardSequences()) {
-    spec.steps.clear();
-    specs.push_back(spec);
+  std::vector<SequenceLayout> layouts;
+  for (SequenceLayout layout : standardSequences()) {
+    layout.steps.clear();
+    layouts.push_back(layout);
   }
-  specs.push_back({"StandArmed", {}});
-  specs.push_back({"StandUnarmed", {}});
-  ActorWorld w(specs);
+  layouts.push_back({"StandArmed", {}});
+  layouts.push_back({"StandUnarmed", {}});
+  ActorWorld w(layouts);
   ReportCapture warnings;
   TestActor& actor = w.actor();
   actor.setSequence("", "");
