@@ -2,7 +2,7 @@
 // windowed on the sample data, it keeps its window open, and closing the
 // window as a window manager does ends it soon after with exit code 0; a
 // termination signal ends it the same way; resizing the window leaves the
-// scene drawn at the new size. Skipped where xvfb-run or the window helper
+// sample mission's view drawn at the new size. Skipped where xvfb-run or the window helper
 // is missing.
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ using x_capture::Picture;
 
 // The text every caption of the game holds.
 const char* const captionText = "v1.17";
-// The sample scene's ground colour, where no tile, sprite or text lies.
+// The map view's ground colour, where no tile, sprite or text lies.
 constexpr std::uint32_t ground = 0x141820;
 
 // The value after "<key> " on a line of the text, or -1.
@@ -185,8 +185,8 @@ Picture captureUntil(std::uint64_t id, Test test) {
   return picture;
 }
 
-// The share of the picture's pixels in the ground colour: about half where
-// the scene is drawn, none on a blank window.
+// The share of the picture's pixels in the ground colour: most of it where
+// the view is drawn, none on a blank window.
 double groundShare(const Picture& picture) {
   if (picture.width <= 0 || picture.height <= 0) return 0;
   long count = 0;
@@ -196,8 +196,8 @@ double groundShare(const Picture& picture) {
   return static_cast<double>(count) / (static_cast<double>(picture.width) * picture.height);
 }
 
-// The rows of the 800 × 600 window above the sample map's water, whose
-// pictures step every 166 ms: the rest of the scene stands still.
+// The rows of the 800 × 600 window that stand still but for the squad:
+// below them the map's water may show, whose pictures step every 166 ms.
 constexpr int stillRows = 450;
 
 // How many pixels of the rectangle (0, 0, width, height) differ.
@@ -210,9 +210,9 @@ long differences(const Picture& a, const Picture& b, int width, int height) {
 }
 
 // Whether the two pictures are the same in the rectangle (0, 0, width,
-// height) but for one box no larger than the character's frame: the sample
-// character breathes and fidgets from frame to frame, and nothing else may
-// change.
+// height) but for one box no larger than a character's frame: the squad
+// member in the view's centre breathes and fidgets from frame to frame, and
+// nothing else may change.
 bool sameButTheCharacter(const Picture& a, const Picture& b, int width, int height) {
   int left = width, top = height, right = -1, bottom = -1;
   for (int y = 0; y < height; ++y) {
@@ -238,7 +238,7 @@ TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
       const std::string title = std::string("'") + captionText + "'";
       const std::uint64_t id = windowId("wait " + title + " 20");
       ASSERT_NE(id, 0u) << gameOutput();
-      // The scene covers the whole window, up to its last column and row
+      // The view covers the whole window, up to its last column and row
       // (which the X server leaves black after growing a window until the
       // game draws there).
       auto drawn = [](int width, int height) {
