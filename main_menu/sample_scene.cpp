@@ -152,8 +152,8 @@ void SampleScene::drawFrame(Render& render, Image& back) {
         context, &normal,
         "The menus are not built yet: this is the sample map in the map view, drawn by the renderer.",
         Point(16, 44), ColorVector{0.77f, 0.77f, 0.77f});
-    render.drawText(context, &normal, "Press Escape or close the window to quit.", Point(16, whole.bottom - 24),
-                    ColorVector{0.77f, 0.77f, 0.77f});
+    render.drawText(context, &normal, "Press Escape or close the window to quit.",
+                    Point(16, whole.bottom - 24), ColorVector{0.77f, 0.77f, 0.77f});
   });
 }
 

@@ -6,8 +6,8 @@
 // map window itself.
 
 #include "engine/math/vec3.h"
-#include "game/gui/map_view_pass.h"
 #include "engine/window/window.h"
+#include "game/gui/map_view_pass.h"
 #include "game/gui/map_window.h"
 #include "game/world/entity_handle.h"
 

@@ -23,7 +23,8 @@ class MapViewPass {
   // Attaches the renderer to the map when it is not, and centres the
   // map's view over the area on the focus, `lower` pixels below the
   // area's centre.
-  static void centre(Render& render, MapManager& map, const Rect& area, const Vec3& focus, std::int32_t lower);
+  static void centre(Render& render, MapManager& map, const Rect& area, const Vec3& focus,
+                     std::int32_t lower);
 
   // One frame of the view into the back buffer; the map itself only when
   // `loaded`. Answers whether anything was drawn.

@@ -301,7 +301,8 @@ TEST(EntityTable, APlayersControllerGoesWithThePlayerAndIsNoLeak) {
   EXPECT_EQ(deleted, 1);
   EXPECT_TRUE(world.entities.empty());
   EXPECT_FALSE(world.players.back().controller.isValid());
-  for (const auto& report : warnings.reports()) EXPECT_EQ(report.text.find("Leak"), std::string::npos) << report.text;
+  for (const auto& report : warnings.reports())
+    EXPECT_EQ(report.text.find("Leak"), std::string::npos) << report.text;
 }
 
 TEST(EntityTable, HandlesWithoutAWorldResolveToANullEntity) {

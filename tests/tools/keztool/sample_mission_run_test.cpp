@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/options.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
@@ -16,7 +17,6 @@
 #include "engine/report/exception.h"
 #include "engine/time/time_manager.h"
 #include "engine/window/window_manager.h"
-#include "common/options.h"
 #include "game/entity/entity.h"
 #include "game/gui/game_main.h"
 #include "game/net/client.h"
@@ -126,4 +126,3 @@ TEST(SampleMissionRun, TheSquadSpawnsClicksWalkItAndTheSameGameSavesTheSameBytes
 }
 
 }  // namespace
-
