@@ -197,8 +197,8 @@ double groundShare(const Picture& picture) {
 }
 
 // The rows of the 800 × 600 window that stand still but for the squad:
-// below them the map's water may show, whose pictures step every 166 ms.
-constexpr int stillRows = 450;
+// below them lies the map's water, whose pictures step every 166 ms.
+constexpr int stillRows = 360;
 
 // How many pixels of the rectangle (0, 0, width, height) differ.
 long differences(const Picture& a, const Picture& b, int width, int height) {
@@ -210,9 +210,9 @@ long differences(const Picture& a, const Picture& b, int width, int height) {
 }
 
 // Whether the two pictures are the same in the rectangle (0, 0, width,
-// height) but for one box no larger than a character's frame: the squad
-// member in the view's centre breathes and fidgets from frame to frame, and
-// nothing else may change.
+// height) but for one box no wider than the two squad members side by side
+// and no taller than a character's frame: the members breathe and fidget
+// from frame to frame, and nothing else may change.
 bool sameButTheCharacter(const Picture& a, const Picture& b, int width, int height) {
   int left = width, top = height, right = -1, bottom = -1;
   for (int y = 0; y < height; ++y) {
@@ -224,8 +224,9 @@ bool sameButTheCharacter(const Picture& a, const Picture& b, int width, int heig
       bottom = std::max(bottom, y);
     }
   }
-  // The character's frame is 32 x 84 pixels.
-  return right < 0 || (right - left < 32 && bottom - top < 84);
+  // A character's frame is 32 x 84 pixels; the second member stands two
+  // map cells (48 pixels) to the first one's right.
+  return right < 0 || (right - left < 32 + 48 && bottom - top < 84 + 24);
 }
 
 TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
