@@ -35,6 +35,8 @@ using namespace net_test;
 struct MissionRun {
   std::string saved;
   std::size_t squadSize = 0;
+  // The first member where the squad stood at the start.
+  Vec3 start;
   // The clicks that queued a Move.
   int movesQueued = 0;
   bool endedByEscape = false;
@@ -66,6 +68,7 @@ MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
       const std::int32_t tick = world->tickCount;
       if (lastClick < 0) {
         run.squadSize = local->squad.size();
+        run.start = first->position;
       }
       // A click every 40 ticks, a few steps from the first member, where
       // the window shows that spot.
@@ -117,6 +120,9 @@ TEST(SampleMissionRun, TheSquadSpawnsClicksWalkItAndTheSameGameSavesTheSameBytes
   // The mission's two Wardens are the player's squad.
   EXPECT_EQ(first.squadSize, 2u);
   EXPECT_GE(first.movesQueued, 3);
+  // The Wardens stand where the mission placed them, in the room.
+  EXPECT_GT(first.start.x, 60.0f);
+  EXPECT_GT(first.start.z, 60.0f);
   EXPECT_TRUE(first.endedByEscape);
   ASSERT_FALSE(first.saved.empty());
 
