@@ -17,6 +17,7 @@
 #include "engine/report/exception.h"
 #include "engine/time/time_manager.h"
 #include "engine/window/window_manager.h"
+#include "game/entity/actor/actor.h"
 #include "game/entity/entity.h"
 #include "game/gui/game_main.h"
 #include "game/net/client.h"
@@ -39,6 +40,8 @@ struct MissionRun {
   Vec3 start;
   // The clicks that queued a Move.
   int movesQueued = 0;
+  // Whether the first member was seen walking on a path after a click.
+  bool walkedOnAPath = false;
   bool endedByEscape = false;
 };
 
@@ -69,6 +72,11 @@ MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
       if (lastClick < 0) {
         run.squadSize = local->squad.size();
         run.start = first->position;
+      }
+      if (lastClick > 0) {
+        auto* actor = dynamic_cast<Actor*>(first);
+        if (actor != nullptr && actor->getCurrentAction() == "Walk" && actor->hasPathFinder())
+          run.walkedOnAPath = true;
       }
       // A click every 40 ticks, a few steps from the first member, where
       // the window shows that spot.
@@ -120,6 +128,7 @@ TEST(SampleMissionRun, TheSquadSpawnsClicksWalkItAndTheSameGameSavesTheSameBytes
   // The mission's two Wardens are the player's squad.
   EXPECT_EQ(first.squadSize, 2u);
   EXPECT_GE(first.movesQueued, 3);
+  EXPECT_TRUE(first.walkedOnAPath) << "a click reached the first member's dispatch and path";
   // The Wardens stand where the mission placed them, in the room.
   EXPECT_GT(first.start.x, 60.0f);
   EXPECT_GT(first.start.z, 60.0f);
