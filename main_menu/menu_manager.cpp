@@ -7,10 +7,14 @@
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
+#include "engine/file/file_device.h"
+#include "engine/file/manager/file_manager.h"
 #include "engine/gui/cursor.h"
 #include "engine/image/image.h"
 #include "engine/style/style.h"
 #include "engine/window/window_manager.h"
+#include "game/gui/game_main.h"
+#include "game/net/client.h"
 #include "game/world/world.h"
 #include "main_menu/sample_scene.h"
 #include "platform/window/window.h"
@@ -25,6 +29,25 @@ namespace {
 // The scene does not move: between frames the loop only has to look for
 // input, so it rests instead of spinning.
 constexpr int restMilliseconds = 15;
+
+// The session's client as the menu root runs it: its main game window
+// draws with the root's renderer, and closes after its first frame where
+// nobody can see or close it.
+class MenuClient : public Client {
+ public:
+  MenuClient(Render* render, bool closesAfterFirstFrame)
+      : render_(render), closesAfterFirstFrame_(closesAfterFirstFrame) {}
+  WWindow* makeGameScreen() override {
+    auto* main = new WGameMain(this, this);
+    main->worldView->render = render_;
+    main->closesAfterFirstFrame = closesAfterFirstFrame_;
+    return main;
+  }
+
+ private:
+  Render* render_;
+  bool closesAfterFirstFrame_;
+};
 
 }  // namespace
 
@@ -41,6 +64,27 @@ WMenuManager::WMenuManager(WWindowManager& windowManager, Render* render)
 }
 
 WMenuManager::~WMenuManager() = default;
+
+bool WMenuManager::playSampleMission() {
+  FileStat stat;
+  if (render_ == nullptr) return false;
+  if (!fileManager.stat(sampleMission, stat)) return false;
+  MenuClient client(render_, !staysOpen_);
+  client.manager = &windowManager_;
+  if (Display* display = windowManager_.display())
+    if (Image* back = display->getBackBuffer()) client.resize(Point(back->width(), back->height()));
+  // The client's tick runs the World whatever window of the session is on
+  // top.
+  windowManager_.setRoot(&client);
+  struct Unroot {
+    WWindowManager& manager;
+    ~Unroot() { manager.setRoot(nullptr); }
+  } unroot{windowManager_};
+  // A mission that does not start (a broken file) ends the program the
+  // way any error escaping the loop does.
+  client.runSinglePlayer(sampleMission);
+  return true;
+}
 
 void WMenuManager::onModalTick() {
   ++frames_;

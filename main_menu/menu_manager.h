@@ -1,7 +1,10 @@
 #pragma once
 // The menu root: the one window under which the front end shows its screens,
-// one at a time. No screens exist yet; until they do it shows the sample
-// scene, and stays open until the window is closed (which quits the
+// one at a time. No screens exist yet; until they do it plays the sample
+// mission ("missions/sample.mission") in single player through the
+// session's client, and the program ends with the mission (Escape, or the
+// window closed). Where the mission is missing or cannot start it shows the
+// sample scene, and stays open until the window is closed (which quits the
 // application) or Escape is pressed. Every rebuild of the display's buffers
 // (a resized window, a mode change, restored surfaces) leaves a blank back
 // buffer of the new size, so the scene is drawn anew on the next frame. It shows the style's standard mouse
@@ -27,6 +30,9 @@ class WWindowManager;
 
 class WMenuManager : public WWindow {
  public:
+  // The sample mission the root plays.
+  static constexpr const char* sampleMission = "missions/sample.mission";
+
   // Draws with the renderer into the window manager's display; without
   // a renderer nothing is drawn.
   WMenuManager(WWindowManager& windowManager, Render* render);
@@ -35,6 +41,12 @@ class WMenuManager : public WWindow {
   // Draws the scene on the first frame and puts it on the screen on every
   // frame; closes after the first when nobody can close the window.
   void onModalTick() override;
+
+  // Plays the sample mission in single player: the client's tree ticks
+  // under the window manager while its windows run modally. Runs its own
+  // modal loops, so it is called outside any frame (not from a tick).
+  // False when there is no renderer or the mission file is missing.
+  bool playSampleMission();
 
   WWindowManager& windowManager() const { return windowManager_; }
   // Whether the root waits for the window to be closed.

@@ -11,5 +11,8 @@ void runMenus(WWindowManager& windowManager, Render* render) {
   struct Forget {
     ~Forget() { menuRoot = nullptr; }
   } forget;
+  // The sample mission is played first; where it cannot be, the sample
+  // scene shows instead.
+  if (root->playSampleMission()) return;
   windowManager.runModalLoop(*root);
 }

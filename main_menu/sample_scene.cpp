@@ -143,40 +143,18 @@ void SampleScene::drawFrame(Render& render, Image& back) {
   // The World's ticks move the entities on.
   if (world != nullptr && character_.isValid())
     world->frame(static_cast<std::int64_t>(millisecondClock()), &frames_, nullptr);
-  if (loaded_) map_->preRender(&render, nullptr, world != nullptr ? world->tickCount : 0, world, {}, nullptr);
-
-  // Everything on a new back buffer, else what the frame made dirty.
-  RectList dirty;
-  if (drawnSize_ != Point(whole.right, whole.bottom)) {
-    dirty.addRect(whole);
-    drawnSize_ = Point(whole.right, whole.bottom);
-  } else {
-    dirty = map_->dirtyRects;
-    dirty.clipTo(whole);
-  }
-  map_->dirtyRects.clear();
-  if (dirty.empty()) return;
-  for (const Rect& r : dirty) back.rect(r, Color32::rgb(20, 24, 32), true);
-
-  DrawContext* context = render.createDrawContext(&back, dirty, Point(0, 0));
-  if (loaded_) {
-    render.drawContext = context;
-    render.beginDraw();
-    map_->render(&render, nullptr);
-    render.endDraw();
-    render.drawContext = nullptr;
-  }
-  FontHolder large{largeFont_ ? largeFont_ : normalFont_};
-  FontHolder normal{normalFont_};
-  render.drawText(context, &large, titleText + "  " + versionText, Point(16, 14),
-                  ColorVector{0.9f, 0.78f, 0.29f});
-  render.drawText(
-      context, &normal,
-      "The menus are not built yet: this is the sample map in the map view, drawn by the renderer.",
-      Point(16, 44), ColorVector{0.77f, 0.77f, 0.77f});
-  render.drawText(context, &normal, "Press Escape or close the window to quit.", Point(16, whole.bottom - 24),
-                  ColorVector{0.77f, 0.77f, 0.77f});
-  delete context;
+  pass_.draw(render, back, *map_, loaded_, world, [&](DrawContext* context) {
+    FontHolder large{largeFont_ ? largeFont_ : normalFont_};
+    FontHolder normal{normalFont_};
+    render.drawText(context, &large, titleText + "  " + versionText, Point(16, 14),
+                    ColorVector{0.9f, 0.78f, 0.29f});
+    render.drawText(
+        context, &normal,
+        "The menus are not built yet: this is the sample map in the map view, drawn by the renderer.",
+        Point(16, 44), ColorVector{0.77f, 0.77f, 0.77f});
+    render.drawText(context, &normal, "Press Escape or close the window to quit.",
+                    Point(16, whole.bottom - 24), ColorVector{0.77f, 0.77f, 0.77f});
+  });
 }
 
 void SampleScene::draw(Render& render, Display& display) {
@@ -187,10 +165,7 @@ void SampleScene::draw(Render& render, Display& display) {
   // The renderer's caches load through the map it is attached to.
   if (render.map != map_) map_->setRender(&render);
   if (!tried_) loadMap();
-  render.setViewCentred(whole);
-  map_->projection.setCentre(focusPoint());
-  const Point offset = map_->projection.offset();
-  map_->projection.setOffset(Point(offset.x, offset.y + lower));
+  MapViewPass::centre(render, *map_, whole, focusPoint(), lower);
   drawFrame(render, *back);
   display.unlockBackBuffer();
 }

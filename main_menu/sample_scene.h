@@ -21,6 +21,7 @@
 #include "engine/map/map_entity.h"
 #include "engine/math/vec3.h"
 #include "engine/string/string.h"
+#include "game/gui/map_view_pass.h"
 #include "game/world/entity_handle.h"
 #include "game/world/frame_source.h"
 
@@ -106,8 +107,7 @@ class SampleScene {
   EntityHandle character_;
   EntityHandle light_;
   SceneFrames frames_;
-  // The back buffer's size at the last frame: a new size draws everything.
-  Point drawnSize_;
+  MapViewPass pass_;
   Font* normalFont_ = nullptr;
   Font* largeFont_ = nullptr;
 };

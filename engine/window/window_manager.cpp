@@ -11,6 +11,7 @@ WWindowManager::~WWindowManager() = default;
 void WWindowManager::tick() {
   static Profile section("WWindowManager::tick");
   ProfileScope scope(section);
+  if (root_ != nullptr) root_->tickAll();
   if (WWindow* top = modalWindow()) top->tickModal();
 }
 

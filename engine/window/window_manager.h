@@ -28,8 +28,15 @@ class WWindowManager {
   virtual void setCursorMode(const String& mode) { cursorMode_ = mode; }
   // Deletes the windows closed outside a modal loop.
   virtual void purgeClosedWindows() {}
-  // One frame of window work: the top modal window's modal ticks.
+  // One frame of window work: the whole tree under the root ticks (each
+  // window's onTick, parents first), then the top modal window's modal
+  // ticks.
   virtual void tick();
+  // The window whose tree ticks every frame, whatever modal window runs
+  // above it (a game session's client under the menu root runs the World
+  // so); none unless set. The caller clears it before the window goes.
+  void setRoot(WWindow* root) { root_ = root; }
+  WWindow* root() const { return root_; }
   // Redraws the dirty regions through the renderer and counts the frame.
   virtual void refresh() { ++frames_; }
 
@@ -61,6 +68,7 @@ class WWindowManager {
   Application& application_;
   Style* style_;
   Display* display_ = nullptr;
+  WWindow* root_ = nullptr;
   String cursorMode_;
   std::vector<WWindow*> modal_;
   std::int32_t frames_ = 0;

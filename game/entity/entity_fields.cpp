@@ -73,7 +73,9 @@ void Entity::stream(EntityStream& s) {
   s.frameField("frame", frame, Matrix34(), 0);
   // The orientation is not taken back: the sprite rebuild below sets it
   // from the stored direction.
-  if (s.mode == StreamMode::read) {
+  // An entity file read over a placed entity (its EntPath) leaves it where
+  // it stands: the file's frame is where the file's entity was made.
+  if (s.mode == StreamMode::read && !s.skipInstanceFields) {
     position = frame.t;
     placeAfterRead(bound);
   }

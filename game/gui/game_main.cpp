@@ -1,6 +1,14 @@
 #include "game/gui/game_main.h"
 
+#include "engine/display/display.h"
+#include "engine/display/rect_list.h"
+#include "engine/event/event_callback.h"
+#include "engine/event/event_manager.h"
+#include "engine/event/input_events.h"
+#include "engine/event/keys.h"
+#include "engine/image/image.h"
 #include "engine/report/error_record.h"
+#include "engine/window/window_manager.h"
 #include "game/entity/entity.h"
 #include "game/world/player.h"
 #include "game/world/world.h"
@@ -20,6 +28,8 @@ WGameMain::WGameMain(WWindow* parent, Client* gameClient)
   worldView->localPlayer = localPlayer();
   singleton = this;
   if (theWorld != nullptr) theWorld->worldHandler = this;
+  eventManager.addListener(EventCallback(this, &WGameMain::onKeyPress), KeyPressEvent::staticType());
+  eventManager.addListener(EventCallback(this, &WGameMain::onMousePress), MousePressEvent::staticType());
 }
 
 WGameMain::~WGameMain() {
@@ -91,4 +101,37 @@ void WGameMain::onMissionEnd() {
   else
     missionLost = 1;
   close(closeOk);
+}
+
+void WGameMain::onModalTick() {
+  ++frames;
+  Display* display = manager != nullptr ? manager->display() : nullptr;
+  if (display != nullptr && display->canDraw()) {
+    worldView->drawView(*display);
+    if (Image* back = display->getBackBuffer()) {
+      RectList whole;
+      whole.addRect(Rect(0, 0, back->width(), back->height()));
+      display->flush(whole, nullptr);
+    }
+  }
+  if (closesAfterFirstFrame) close(closeCancel);
+}
+
+bool WGameMain::clickAt(Point viewPoint) {
+  Player* local = localPlayer();
+  if (local == nullptr || client == nullptr) return false;
+  for (EntityHandle member : local->squad) {
+    Entity* entity = member.get();
+    if (entity == nullptr || entity->nullFlag || !entity->isAlive()) continue;
+    return client->queueMove(member, worldView->viewToWorld(viewPoint, entity->position.y), 0);
+  }
+  return false;
+}
+
+void WGameMain::onKeyPress(const KeyPressEvent& event) {
+  if (event.key == keyEscape) close(closeCancel);
+}
+
+void WGameMain::onMousePress(const MousePressEvent& event) {
+  if (event.button == keyLButton) clickAt(Point(event.x, event.y));
 }

@@ -6,9 +6,11 @@
 // exists.
 //
 // So far the least of it that the session uses: the selection of a squad
-// member, the waiting list shown while players load, and the world view's
-// camera. The screens, the heads-up windows and the hot keys come with the
-// in-game screens.
+// member, the waiting list shown while players load, the world view's
+// camera and its drawing each frame, a left click that orders the first
+// member of the local squad to walk there, and Escape, which ends the
+// mission. The screens, the heads-up windows and the other hot keys come
+// with the in-game screens.
 
 #include <cstdint>
 
@@ -18,6 +20,8 @@
 #include "game/world/world_handler.h"
 
 class Entity;
+class KeyPressEvent;
+class MousePressEvent;
 class Player;
 
 class WGameMain : public Client::ClientWindow, public WorldHandler {
@@ -40,6 +44,15 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   // The list of players that are still loading.
   void showPlayerList(bool show) { playerListShown = show; }
 
+  // Each frame: the world view is drawn and put on the screen (with a
+  // renderer and a display that can draw). Closes after its first frame
+  // when closesAfterFirstFrame is set: where nobody can see or close the
+  // window, a run ends by itself.
+  void onModalTick() override;
+  // Queues a Move to the map position under the view point for the first
+  // living member of the local squad; false when there is none.
+  bool clickAt(Point viewPoint);
+
   static bool isSelected(Entity& entity);
   // A member the player commands: alive.
   static bool isPlayerControlled(Entity& entity);
@@ -57,10 +70,17 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   // window closes, which ends the mission.
   void onMissionEnd() override;
 
+  bool closesAfterFirstFrame = false;
+  // Frames shown so far.
+  int frames = 0;
   Client* client;
   // A child of this window.
   WGameWorld* worldView;
   bool playerListShown = false;
   // The last chat line shown, with its sender's name.
   String lastChatLine;
+
+ private:
+  void onKeyPress(const KeyPressEvent& event);
+  void onMousePress(const MousePressEvent& event);
 };

@@ -1,5 +1,9 @@
 #include "game/gui/game_world.h"
 
+#include "engine/display/display.h"
+#include "engine/image/image.h"
+#include "engine/map/map_manager.h"
+#include "engine/render/render.h"
 #include "engine/report/error_record.h"
 #include "game/entity/entity.h"
 #include "game/world/player.h"
@@ -32,4 +36,26 @@ void WGameWorld::centreOnEntity(EntityHandle handle) {
   if (localPlayer != nullptr &&
       localPlayer->getMemberIndex(handle) < static_cast<std::int32_t>(localPlayer->squad.size()))
     localPlayer->currentMember = handle;
+}
+
+bool WGameWorld::drawView(Display& display) {
+  World* world = theWorld;
+  Image* back = display.getBackBuffer();
+  if (render == nullptr || world == nullptr || back == nullptr) return false;
+  MapManager& map = world->mapManager();
+  display.lockBackBuffer();
+  // A moved view is drawn anew.
+  if (!(drawnCamera_ == camera)) pass.invalidate();
+  drawnCamera_ = camera;
+  // The roofs above the camera pop away.
+  map.focus = camera;
+  MapViewPass::centre(*render, map, Rect(0, 0, back->width(), back->height()), camera, 0);
+  const bool drawn = pass.draw(*render, *back, map, map.mapReady != 0, world);
+  display.unlockBackBuffer();
+  return drawn;
+}
+
+Vec3 WGameWorld::viewToWorld(Point point, float height) const {
+  if (theWorld == nullptr) return camera;
+  return theWorld->mapManager().projection.screenToWorldFloat(point, height);
 }

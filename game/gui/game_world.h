@@ -7,8 +7,12 @@
 
 #include "engine/math/vec3.h"
 #include "engine/window/window.h"
+#include "game/gui/map_view_pass.h"
 #include "game/gui/map_window.h"
 #include "game/world/entity_handle.h"
+
+class Display;
+class Render;
 
 class WGameWorld : public WWindow, public WMapWindow {
  public:
@@ -32,8 +36,23 @@ class WGameWorld : public WWindow, public WMapWindow {
   // member. The null handle only warns.
   void centreOnEntity(EntityHandle handle);
 
+  // Draws the World's map into the display's back buffer through the map
+  // view's draw pass, centred on the camera. Nothing without a renderer,
+  // a World or a back buffer; answers whether anything was drawn.
+  bool drawView(Display& display);
+  // The map position under a point of the view at the height of `height`
+  // (world units).
+  Vec3 viewToWorld(Point point, float height) const;
+
+  // The renderer the view draws with; none draws nothing.
+  Render* render = nullptr;
+  MapViewPass pass;
   // The camera position over the map.
   Vec3 camera;
   Vec3 glideTarget;
   bool gliding = false;
+
+ private:
+  // Where the camera was at the last drawn frame.
+  Vec3 drawnCamera_{-9999.0f, -9999.0f, -9999.0f};
 };

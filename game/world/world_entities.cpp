@@ -174,6 +174,16 @@ void World::checkLeaks() {
     Entity* entity = entities[i].entity;
     if (entity != nullEntity && entity->isOnMap()) entity->destroy();
   }
+  // A computer player's controller is the player's own, never on the map:
+  // it goes with the player.
+  for (Player& player : players) {
+    if (!player.controller.isValid()) continue;
+    EntityHandle controller = player.controller;
+    player.controller = EntityHandle();
+    Entity* entity = controller.get();
+    entity->destroy();
+    if (entity->pendingRemoval == 0) removeEntity(controller);
+  }
   drainRemovalQueue();
   // Whatever is left, nothing on the map owned: a leak of the mission.
   for (std::size_t i = 0; i < entities.size(); ++i) {

@@ -101,10 +101,11 @@ TEST_F(GameProcess, RunCommandStartsInOrderAndEndsCleanly) {
   EXPECT_EQ(crashLog(), "");
 }
 
-// The menu root's scene reads the sample map section on its first frame:
-// the run above shows it reads without a warning; a cut section is told.
+// Without the sample mission the menu root shows its scene, which reads
+// the sample map section on its first frame; a cut section is told.
 TEST_F(GameProcess, TheFirstFrameReadsTheSampleMap) {
   makeSampleData();
+  fs::remove(folder_ / "game" / "core" / "missions" / "sample.mission");
   const fs::path section = folder_ / "game" / "core" / "maps" / "sample.map";
   const std::string whole = readAll(section);
   ASSERT_GT(whole.size(), 1000u);

@@ -2,7 +2,7 @@
 // windowed on the sample data, it keeps its window open, and closing the
 // window as a window manager does ends it soon after with exit code 0; a
 // termination signal ends it the same way; resizing the window leaves the
-// scene drawn at the new size. Skipped where xvfb-run or the window helper
+// sample mission's view drawn at the new size. Skipped where xvfb-run or the window helper
 // is missing.
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ using x_capture::Picture;
 
 // The text every caption of the game holds.
 const char* const captionText = "v1.17";
-// The sample scene's ground colour, where no tile, sprite or text lies.
+// The map view's ground colour, where no tile, sprite or text lies.
 constexpr std::uint32_t ground = 0x141820;
 
 // The value after "<key> " on a line of the text, or -1.
@@ -185,8 +185,8 @@ Picture captureUntil(std::uint64_t id, Test test) {
   return picture;
 }
 
-// The share of the picture's pixels in the ground colour: about half where
-// the scene is drawn, none on a blank window.
+// The share of the picture's pixels in the ground colour: most of it where
+// the view is drawn, none on a blank window.
 double groundShare(const Picture& picture) {
   if (picture.width <= 0 || picture.height <= 0) return 0;
   long count = 0;
@@ -196,9 +196,9 @@ double groundShare(const Picture& picture) {
   return static_cast<double>(count) / (static_cast<double>(picture.width) * picture.height);
 }
 
-// The rows of the 800 × 600 window above the sample map's water, whose
-// pictures step every 166 ms: the rest of the scene stands still.
-constexpr int stillRows = 450;
+// The rows of the 800 × 600 window that stand still but for the squad:
+// below them lies the map's water, whose pictures step every 166 ms.
+constexpr int stillRows = 360;
 
 // How many pixels of the rectangle (0, 0, width, height) differ.
 long differences(const Picture& a, const Picture& b, int width, int height) {
@@ -210,9 +210,9 @@ long differences(const Picture& a, const Picture& b, int width, int height) {
 }
 
 // Whether the two pictures are the same in the rectangle (0, 0, width,
-// height) but for one box no larger than the character's frame: the sample
-// character breathes and fidgets from frame to frame, and nothing else may
-// change.
+// height) but for one box no wider than the two squad members side by side
+// and no taller than a character's frame: the members breathe and fidget
+// from frame to frame, and nothing else may change.
 bool sameButTheCharacter(const Picture& a, const Picture& b, int width, int height) {
   int left = width, top = height, right = -1, bottom = -1;
   for (int y = 0; y < height; ++y) {
@@ -224,8 +224,9 @@ bool sameButTheCharacter(const Picture& a, const Picture& b, int width, int heig
       bottom = std::max(bottom, y);
     }
   }
-  // The character's frame is 32 x 84 pixels.
-  return right < 0 || (right - left < 32 && bottom - top < 84);
+  // A character's frame is 32 x 84 pixels; the second member stands two
+  // map cells (48 pixels) to the first one's right.
+  return right < 0 || (right - left < 32 + 48 && bottom - top < 84 + 24);
 }
 
 TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
@@ -238,7 +239,7 @@ TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
       const std::string title = std::string("'") + captionText + "'";
       const std::uint64_t id = windowId("wait " + title + " 20");
       ASSERT_NE(id, 0u) << gameOutput();
-      // The scene covers the whole window, up to its last column and row
+      // The view covers the whole window, up to its last column and row
       // (which the X server leaves black after growing a window until the
       // game draws there).
       auto drawn = [](int width, int height) {

@@ -177,6 +177,43 @@ TEST(MenuSeam, MenuRootClosesAfterItsFirstFrameWhereNobodyCanCloseTheWindow) {
   EXPECT_EQ(manager.modalWindow(), nullptr);
 }
 
+// A window that counts its two kinds of tick.
+class TickCounter : public WWindow {
+ public:
+  using WWindow::WWindow;
+  void onTick() override { ++ticks; }
+  void onModalTick() override { ++modalTicks; }
+  int ticks = 0;
+  int modalTicks = 0;
+};
+
+// The root's whole tree ticks every frame (a session's client runs the
+// World so), whatever modal window is on top; the top one also gets its
+// modal tick. Without a root nothing ticks the tree.
+TEST(WindowManagerSeam, TheRootsTreeTicksUnderTheTopModalWindow) {
+  FrameCounter application;
+  WWindowManager manager(application, nullptr);
+  application.manager = &manager;
+  TickCounter root;
+  auto* child = new TickCounter(&root);
+  TickCounter modal;
+  root.manager = &manager;
+  modal.manager = &manager;
+  manager.setRoot(&root);
+  manager.runModalLoop(modal);
+  EXPECT_EQ(root.ticks, 11);
+  EXPECT_EQ(child->ticks, 11);
+  EXPECT_EQ(modal.modalTicks, 11);
+  EXPECT_EQ(root.modalTicks, 0);
+  EXPECT_EQ(modal.ticks, 0);
+
+  manager.tick();
+  EXPECT_EQ(root.ticks, 12);
+  manager.setRoot(nullptr);
+  manager.tick();
+  EXPECT_EQ(root.ticks, 12);
+}
+
 TEST(MenuSeam, EscapeClosesTheMenuRootOtherKeysDoNot) {
   FrameCounter application;
   WWindowManager manager(application, nullptr);

@@ -53,6 +53,24 @@ TEST(EntityOverride, TheFileIsReadOverTheEntityButNeverItsEntPath) {
   EXPECT_EQ(holder.overridden, 1);
 }
 
+// The file's entity was made somewhere else: the placed entity stays where
+// it stands, in the map and out of it.
+TEST(EntityOverride, ThePlacedEntityKeepsItsPosition) {
+  OverrideScene scene;
+  for (const bool filed : {false, true}) {
+    SCOPED_TRACE(filed);
+    Holder& holder = makeHolder();
+    holder.entPath = "entities/holder.ent";
+    holder.position = Vec3{62.0f, 0.25f, 40.0f};
+    if (filed) holder.updateMapPosition();
+    const MapBox box = holder.box;
+    applyEntityPathOverride(&holder);
+    EXPECT_EQ(holder.displayName, "From File");
+    EXPECT_EQ(holder.position, (Vec3{62.0f, 0.25f, 40.0f}));
+    EXPECT_EQ(holder.box, box);
+  }
+}
+
 TEST(EntityOverride, NothingHappensWithoutAnEntPath) {
   OverrideScene scene;
   Holder& holder = makeHolder();

@@ -285,6 +285,26 @@ TEST(EntityTable, TheLeakSweepDestroysEverythingAndReportsWhatNothingOwned) {
   EXPECT_EQ(world.entities[1].entity->entryIndex, 1);
 }
 
+TEST(EntityTable, APlayersControllerGoesWithThePlayerAndIsNoLeak) {
+  int deleted = 0;
+  WorldScope scope;
+  World& world = scope.world;
+  // A computer player's controller is never filed in the map.
+  auto* controller = new CountedEntity(&deleted);
+  placeInWorld(world, controller);
+  controller->offMap = 1;
+  ASSERT_FALSE(world.players.empty());
+  world.players.back().controller = EntityHandle::fromEntity(controller);
+
+  ReportCapture warnings;
+  world.clear();
+  EXPECT_EQ(deleted, 1);
+  EXPECT_TRUE(world.entities.empty());
+  EXPECT_FALSE(world.players.back().controller.isValid());
+  for (const auto& report : warnings.reports())
+    EXPECT_EQ(report.text.find("Leak"), std::string::npos) << report.text;
+}
+
 TEST(EntityTable, HandlesWithoutAWorldResolveToANullEntity) {
   World* saved = theWorld;
   theWorld = nullptr;

@@ -25,6 +25,7 @@
 #include "tests/game/net/loop_application.h"
 #include "tests/support/process_support.h"
 #include "tests/support/report_capture.h"
+#include "tests/tools/keztool/sample_tree.h"
 #include "tools/keztool/recording_writer.h"
 
 namespace {
@@ -82,20 +83,12 @@ std::string playBackToTick(const Recording& recording, std::int32_t tick) {
 }
 
 TEST(SampleReplay, PlayingItBackGivesTheRecordedRunsStateAtItsTick) {
-  const char* bin = std::getenv("KEZ_BIN_DIR");
-  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
-  const fs::path folder = process_support::freshTempPath("kez_sample_replay_");
-  fs::create_directories(folder);
-  const std::string command = process_support::quoted(fs::path(bin) / "keztool") + " sample-data " +
-                              process_support::quoted(folder) + " > /dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string replay = process_support::readAll(folder / "core" / sampleReplayPath);
+  SampleTree tree;
+  if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  const std::string replay = process_support::readAll(tree.folder / "core" / sampleReplayPath);
   ASSERT_FALSE(replay.empty());
 
   ReportCapture warnings;
-  const String savedPath = fileManager.searchPath();
-  fileManager.created = true;
-  fileManager.setSearchPath((folder.string() + "/core/").c_str());
   {
     Recording read;
     {
@@ -120,9 +113,6 @@ TEST(SampleReplay, PlayingItBackGivesTheRecordedRunsStateAtItsTick) {
     ASSERT_FALSE(replayed.empty());
     EXPECT_TRUE(replayed == recordedState);
   }
-  fileManager.setSearchPath(savedPath);
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
 }
 
 }  // namespace

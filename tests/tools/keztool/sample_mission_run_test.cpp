@@ -1,0 +1,143 @@
+// The sample mission as the game starts it: Client::runSinglePlayer with the
+// main game window run modally, the mission's squad given to the player,
+// left clicks in the window queueing Moves for the first member, Escape
+// ending the mission. The same settings seed, clocks
+// and clicks give the same saved game at tick 300.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/options.h"
+#include "engine/event/event_manager.h"
+#include "engine/event/input_events.h"
+#include "engine/event/keys.h"
+#include "engine/map/map_manager.h"
+#include "engine/report/exception.h"
+#include "engine/time/time_manager.h"
+#include "engine/window/window_manager.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/entity.h"
+#include "game/gui/game_main.h"
+#include "game/net/client.h"
+#include "game/world/world.h"
+#include "tests/game/net/loop_application.h"
+#include "tests/support/process_support.h"
+#include "tests/support/report_capture.h"
+#include "tests/tools/keztool/sample_tree.h"
+#include "tools/keztool/sample_mission.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace net_test;
+
+struct MissionRun {
+  std::string saved;
+  std::size_t squadSize = 0;
+  // The first member where the squad stood at the start.
+  Vec3 start;
+  // The clicks that queued a Move.
+  int movesQueued = 0;
+  // Whether the first member was seen walking on a path after a click.
+  bool walkedOnAPath = false;
+  bool endedByEscape = false;
+};
+
+MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
+  World* const previous = theWorld;
+  theWorld = new World;
+  ManualCalendar calendar(1700000000u);
+  MissionRun run;
+  {
+    LoopApplication app;
+    WWindowManager manager(app, nullptr);
+    app.manager = &manager;
+    Client client;
+    client.manager = &manager;
+    client.clock = manualNow;
+    app.root = &client;
+    options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
+    std::int32_t lastClick = -1;
+    bool escaped = false;
+    app.script = [&] {
+      World* world = theWorld;
+      WGameMain* main = WGameMain::singleton;
+      if (world == nullptr || main == nullptr || client.acceptCommands == 0) return;
+      Player* local = main->localPlayer();
+      if (local == nullptr || local->squad.empty()) return;
+      Entity* first = local->squad.front().get();
+      const std::int32_t tick = world->tickCount;
+      if (lastClick < 0) {
+        run.squadSize = local->squad.size();
+        run.start = first->position;
+      }
+      if (lastClick > 0) {
+        auto* actor = dynamic_cast<Actor*>(first);
+        if (actor != nullptr && actor->getCurrentAction() == "Walk" && actor->hasPathFinder())
+          run.walkedOnAPath = true;
+      }
+      // A click every 40 ticks, a few steps from the first member, where
+      // the window shows that spot.
+      if (tick % 40 == 0 && tick != lastClick && tick < 300) {
+        lastClick = tick;
+        const Vec3 target = first->position + Vec3{1.0f + 0.25f * static_cast<float>(tick % 3), 0.0f, 1.0f};
+        const Point at = world->mapManager().projection.worldToScreen(target);
+        // Every other click comes as the mouse event the window listens to.
+        if ((tick / 40) % 2 == 0) {
+          MousePressEvent press;
+          press.button = keyLButton;
+          press.x = at.x;
+          press.y = at.y;
+          eventManager.postEvent(press);
+        } else if (main->clickAt(at)) {
+          ++run.movesQueued;
+        }
+      }
+      if (tick >= 300 && !escaped) {
+        escaped = true;
+        EXPECT_TRUE(world->writeMission("user/save/sample.sav", nullptr, true, &client));
+        run.saved = process_support::readAll(folder / "core" / "user" / "save" / "sample.sav");
+        eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+      }
+    };
+    try {
+      client.runSinglePlayer(sampleMissionPath);
+    } catch (const Exception& error) {
+      ADD_FAILURE() << error.message().text();
+    }
+    run.endedByEscape = escaped && app.frames < app.bound && WGameMain::singleton == nullptr;
+    timeManager.removePeriodicTimers(&client.centreTimer);
+    client.reset();
+  }
+  options.gameSettings.randomSeed = 0;
+  delete theWorld;
+  theWorld = previous;
+  return run;
+}
+
+TEST(SampleMissionRun, TheSquadSpawnsClicksWalkItAndTheSameGameSavesTheSameBytes) {
+  SampleTree tree;
+  if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  ReportCapture warnings;
+  const auto savedClock = World::wallClockSeconds;
+  World::wallClockSeconds = [] { return 4242u; };
+
+  const MissionRun first = playSampleMission(tree.folder, 77);
+  // The mission's two Wardens are the player's squad.
+  EXPECT_EQ(first.squadSize, 2u);
+  EXPECT_GE(first.movesQueued, 3);
+  EXPECT_TRUE(first.walkedOnAPath) << "a click reached the first member's dispatch and path";
+  // The Wardens stand where the mission placed them, in the room.
+  EXPECT_GT(first.start.x, 60.0f);
+  EXPECT_GT(first.start.z, 60.0f);
+  EXPECT_TRUE(first.endedByEscape);
+  ASSERT_FALSE(first.saved.empty());
+
+  const MissionRun second = playSampleMission(tree.folder, 77);
+  EXPECT_TRUE(first.saved == second.saved);
+  World::wallClockSeconds = savedClock;
+}
+
+}  // namespace
