@@ -64,11 +64,13 @@ SpriteAnimation* paintAnimation(const char* name, int steps, int directions, Poi
   return animation;
 }
 
-AnimationInfo record(const char* name, std::uint16_t animation, std::vector<std::int16_t> steps) {
+// stride: how far each step of the sequence carries a walking actor.
+AnimationInfo record(const char* name, std::uint16_t animation, std::vector<std::int16_t> steps,
+                     float stride = 0.0f) {
   AnimationInfo info;
   info.name = name;
   info.animationIndex = animation;
-  info.stepValues.assign(steps.size(), 0.0f);
+  info.stepValues.assign(steps.size(), stride);
   info.steps = std::move(steps);
   return info;
 }
@@ -308,22 +310,22 @@ SampleFile sampleCharacterSprite() {
   sprite.infos = {
       record("default", stand, {0}),
       record("Stand", fidget, {delay, 220, 0, 1, 2, 3, 0}),
-      record("Walk", walk, {0, 1, 2, 3, loop}),
+      record("Walk", walk, {0, 1, 2, 3, loop}, 0.25f),
       // The more action points, the slower the breath.
       record("StandBreathe", breathe, {delay, 420, 0, 1, 1, 0}),
       record("StandFidget", fidget, {delay, 180, 0, 1, 0, 3, 0}),
-      record("StandWalk", walk, {0, soundLeft, 1, 2, soundRight, 3, loop}),
-      record("StandRun", walk, {delay, 40, 0, soundLeft, 1, 2, soundRight, 3, loop}),
+      record("StandWalk", walk, {0, soundLeft, 1, 2, soundRight, 3, loop}, 0.25f),
+      record("StandRun", walk, {delay, 40, 0, soundLeft, 1, 2, soundRight, 3, loop}, 0.4f),
       record("StandCrouch", crouch, {delay, 120, 0}),
       record("CrouchStand", stand, {delay, 120, 0}),
       record("Crouch", crouch, {delay, 400, 0}),
       record("CrouchBreathe", crouch, {delay, 420, 0, 0}),
-      record("CrouchWalk", crouch, {delay, 160, 0, soundLeft, 0, soundRight, loop}),
+      record("CrouchWalk", crouch, {delay, 160, 0, soundLeft, 0, soundRight, loop}, 0.15f),
       record("CrouchProne", prone, {delay, 120, 0}),
       record("ProneCrouch", crouch, {delay, 120, 0}),
       record("Prone", prone, {delay, 400, 0}),
       record("ProneBreathe", prone, {delay, 420, 0, 0}),
-      record("ProneWalk", prone, {delay, 200, 0, loop}),
+      record("ProneWalk", prone, {delay, 200, 0, loop}, 0.1f),
       // Bending down: the item is taken at the release.
       record("StandPickup", reach, {delay, 150, 0, 1, releaseZero, 1, 0}),
       record("StandMagichigh", reach, {delay, 200, 0, soundLeft, 0, 0}),

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -42,6 +43,8 @@ struct MissionRun {
   int movesQueued = 0;
   // Whether the first member was seen walking on a path after a click.
   bool walkedOnAPath = false;
+  // How far the first member got from where it stood.
+  float farthest = 0.0f;
   bool endedByEscape = false;
 };
 
@@ -77,6 +80,7 @@ MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
         auto* actor = dynamic_cast<Actor*>(first);
         if (actor != nullptr && actor->getCurrentAction() == "Walk" && actor->hasPathFinder())
           run.walkedOnAPath = true;
+        run.farthest = std::max(run.farthest, length(first->position - run.start));
       }
       // A click every 40 ticks, a few steps from the first member, where
       // the window shows that spot.
@@ -129,6 +133,7 @@ TEST(SampleMissionRun, TheSquadSpawnsClicksWalkItAndTheSameGameSavesTheSameBytes
   EXPECT_EQ(first.squadSize, 2u);
   EXPECT_GE(first.movesQueued, 3);
   EXPECT_TRUE(first.walkedOnAPath) << "a click reached the first member's dispatch and path";
+  EXPECT_GT(first.farthest, 0.5f) << "and the member walked";
   // The Wardens stand where the mission placed them, in the room.
   EXPECT_GT(first.start.x, 60.0f);
   EXPECT_GT(first.start.z, 60.0f);
