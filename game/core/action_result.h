@@ -38,6 +38,20 @@ struct ActionResult {
   // while amount is negative.
   std::int32_t experience = 0;
 
+  // An action that did what it was asked.
+  static ActionResult success() {
+    ActionResult result;
+    result.flags = 0;
+    return result;
+  }
+  // An action that failed with these flags and, when given, its reason key.
+  static ActionResult failure(std::int32_t flags, const char* key = nullptr) {
+    ActionResult result;
+    result.flags = flags;
+    if (key != nullptr) result.key = key;
+    return result;
+  }
+
   // The key of the first reason bit set, in the order BadItem, BadAP, ...,
   // BadReachRange; null when none of them is set.
   static const char* keyForFlags(std::int32_t flags);

@@ -11,32 +11,15 @@
 #include "game/entity/actor/actor_names.h"
 #include "game/world/world.h"
 
-namespace {
-
-ActionResult succeeded() {
-  ActionResult result;
-  result.flags = 0;
-  return result;
-}
-
-ActionResult failed(const char* key) {
-  ActionResult result;
-  result.flags = 0x001;
-  result.key = key;
-  return result;
-}
-
-}  // namespace
-
 void Actor::takeDamage(CombatMessage& message) { damageTaken.push_back(message.damage); }
 
 ActionResult Actor::crippleLocation(std::int32_t location, std::int32_t value) {
   (void)value;
-  if (location < 0 || location > 9) return failed("badLocation");
+  if (location < 0 || location > 9) return ActionResult::failure(0x001, "badLocation");
   const auto bit = static_cast<std::uint16_t>(1u << location);
-  if ((crippledLocations & bit) != 0) return failed("alreadyDone");
+  if ((crippledLocations & bit) != 0) return ActionResult::failure(0x001, "alreadyDone");
   crippledLocations |= bit;
-  return succeeded();
+  return ActionResult::success();
 }
 
 ActionResult Actor::knockOut(std::int32_t extraDamage, bool forced, bool permanent) {
@@ -44,20 +27,20 @@ ActionResult Actor::knockOut(std::int32_t extraDamage, bool forced, bool permane
   (void)forced;
   (void)permanent;
   knockedOut = true;
-  return succeeded();
+  return ActionResult::success();
 }
 
 ActionResult Actor::dropHandWeapon(std::int32_t hand, std::int32_t value) {
   (void)value;
   droppedHands.push_back(hand);
-  return succeeded();
+  return ActionResult::success();
 }
 
 ActionResult Actor::damageHandWeapon(std::int32_t hand, std::int32_t extra) {
   (void)extra;
-  if (weaponCannotBeDamaged) return failed("alreadyDone");
+  if (weaponCannotBeDamaged) return ActionResult::failure(0x001, "alreadyDone");
   damagedHands.push_back(hand);
-  return succeeded();
+  return ActionResult::success();
 }
 
 // The penalty is added once, when the stun begins; the think takes it away

@@ -17,19 +17,6 @@
 
 namespace {
 
-ActionResult success() {
-  ActionResult result;
-  result.flags = 0;
-  return result;
-}
-
-ActionResult failed(std::int32_t flags, const char* key = nullptr) {
-  ActionResult result;
-  result.flags = flags;
-  if (key != nullptr) result.key = key;
-  return result;
-}
-
 bool validSlot(std::int32_t slot) { return slot >= 0 && slot < Actor::handSlotCount; }
 
 // The box extents of an entity's map object, in cells.
@@ -85,7 +72,7 @@ void Actor::setInventoryHandle(EntityHandle handle) { inventory = handle; }
 
 ActionResult Actor::addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) {
   (void)flag;
-  if (!item.isValid()) return failed(ActionResult::BadItem);
+  if (!item.isValid()) return ActionResult::failure(ActionResult::BadItem);
   const bool wasEncumbered = isEncumbered();
   ActionResult result = inventory.get()->addItem(item, out, count, false);
   if (result.flags != 0) return result;
@@ -116,15 +103,15 @@ void restartAction(Actor& actor) {
 }  // namespace
 
 ActionResult Actor::unequipSlot(std::int32_t slot, EntityHandle& out) {
-  if (!validSlot(slot)) return failed(0x001, "invalidSlot");
+  if (!validSlot(slot)) return ActionResult::failure(0x001, "invalidSlot");
   EntityHandle& held = handSlots[slot].item;
   Entity* item = held.get();
-  if (!item->canBeRemoved()) return failed(0x001, "cannotRemove");
+  if (!item->canBeRemoved()) return ActionResult::failure(0x001, "cannotRemove");
   out = held;
   item->onUnequip(handle);
   held.clear();
   restartAction(*this);
-  return success();
+  return ActionResult::success();
 }
 
 ActionResult Actor::equipFromSlot(EntityHandle item, EntityHandle& out, std::int32_t slot, bool flag) {
@@ -134,14 +121,14 @@ ActionResult Actor::equipFromSlot(EntityHandle item, EntityHandle& out, std::int
   handSlots[slot].item = item;
   item.get()->onEquip(handle, slot);
   restartAction(*this);
-  return success();
+  return ActionResult::success();
 }
 
 ActionResult Actor::unequipItem(EntityHandle item, EntityHandle& out) {
-  if (!item.isValid()) return failed(ActionResult::BadItem);
+  if (!item.isValid()) return ActionResult::failure(ActionResult::BadItem);
   for (std::int32_t slot = 0; slot < handSlotCount; ++slot)
     if (handSlots[slot].item == item) return unequipSlot(slot, out);
-  return success();
+  return ActionResult::success();
 }
 
 ActionResult Actor::unequipHand(std::int32_t slot, EntityHandle& out) {
@@ -161,11 +148,11 @@ ActionResult Actor::unequipHand(std::int32_t slot, EntityHandle& out) {
 ActionResult Actor::unequipToInventory(EntityHandle item, EntityHandle& out) {
   for (std::int32_t slot = 0; slot < handSlotCount; ++slot)
     if (handSlots[slot].item == item) return unequipHand(slot, out);
-  return success();
+  return ActionResult::success();
 }
 
 ActionResult Actor::equipItem(EntityHandle item, EntityHandle& out, std::int32_t slot) {
-  if (!validSlot(slot)) return failed(0x001, "invalidSlot");
+  if (!validSlot(slot)) return ActionResult::failure(0x001, "invalidSlot");
   ActionResult result = removeItem(item, out, 1);
   if (result.flags != 0) return result;
   const EntityHandle single = out;
@@ -184,7 +171,7 @@ ActionResult Actor::equipItem(EntityHandle item, EntityHandle& out, std::int32_t
 }
 
 ActionResult Actor::moveItemToSlot(EntityHandle item, std::int32_t slot) {
-  if (!validSlot(slot)) return failed(0x001, "invalidSlot");
+  if (!validSlot(slot)) return ActionResult::failure(0x001, "invalidSlot");
   std::int32_t source = -1;
   for (std::int32_t s = 0; s < handSlotCount; ++s)
     if (item.isValid() && handSlots[s].item == item) {
@@ -193,8 +180,8 @@ ActionResult Actor::moveItemToSlot(EntityHandle item, std::int32_t slot) {
     }
   // Only an item in one of this actor's own slots moves: anything else
   // would end up in two places at once.
-  if (source < 0) return failed(ActionResult::BadItem);
-  if (source == slot) return success();
+  if (source < 0) return ActionResult::failure(ActionResult::BadItem);
+  if (source == slot) return ActionResult::success();
   EntityHandle taken;
   ActionResult result = unequipSlot(source, taken);
   if (result.flags != 0) return result;
@@ -218,12 +205,12 @@ ActionResult Actor::moveItemToSlot(EntityHandle item, std::int32_t slot) {
 ActionResult Actor::transferItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
   if (containsItem(item)) return removeItem(item, out, count);
   if (isEquipped(item)) return unequipItem(item, out);
-  return failed(ActionResult::BadItem);
+  return ActionResult::failure(ActionResult::BadItem);
 }
 
 ActionResult Actor::releaseHandSlot(std::int32_t slot, EntityHandle& out) {
   EntityHandle held = getHandItem(slot);
-  if (!held.isValid()) return failed(ActionResult::BadItem);
+  if (!held.isValid()) return ActionResult::failure(ActionResult::BadItem);
   // Only the first like stack is asked: the hand is refilled with a copy of
   // what it held, and the stack gives up one item for it.
   EntityHandle replacement;
@@ -268,8 +255,8 @@ ActionResult Actor::checkReach(EntityHandle target) {
   Entity* other = target.get();
   const float distance = length(other->position - position);
   if (target.isValid() && std::max(distance - gapTo(target), 0.001f) <= 4.0f && canSee(target))
-    return success();
-  return failed(0x001, "outOfRange");
+    return ActionResult::success();
+  return ActionResult::failure(0x001, "outOfRange");
 }
 
 // ---- The equip rules ----
@@ -307,7 +294,7 @@ bool Actor::isLeftLegCrippled(bool ignoreTrait) {
 
 ActionResult Actor::canEquip(EntityHandle item) {
   Entity* thing = item.get();
-  if (!hasWeaponAnimation(itemType, thing->itemType, posture)) return failed(0x001, "itemNotAllowed");
+  if (!hasWeaponAnimation(itemType, thing->itemType, posture)) return ActionResult::failure(0x001, "itemNotAllowed");
 
   // A braced stance lends two points of strength to the heavy and energy
   // guns, for the requirement only.
@@ -318,18 +305,18 @@ ActionResult Actor::canEquip(EntityHandle item) {
   }
   Attributes user = attributes.effective;
   user.stats[Stats::strength] += bonus;
-  if (!thing->meetsRequirements(user)) return failed(0x001, "badRequirements");
+  if (!thing->meetsRequirements(user)) return ActionResult::failure(0x001, "badRequirements");
 
-  if (thing->isBroken()) return failed(0x001, "brokenItem");
+  if (thing->isBroken()) return ActionResult::failure(0x001, "brokenItem");
   if (item.isValid()) {
-    if (handSlots[hand1Slot].item == item && isLeftArmCrippled(false)) return failed(0x001, "leftArmBroken");
+    if (handSlots[hand1Slot].item == item && isLeftArmCrippled(false)) return ActionResult::failure(0x001, "leftArmBroken");
     if (handSlots[hand2Slot].item == item && isRightArmCrippled(false))
-      return failed(0x001, "rightArmBroken");
-    if (item == unarmedSlot1 && isLeftArmCrippled(false)) return failed(0x001, "leftArmBroken");
+      return ActionResult::failure(0x001, "rightArmBroken");
+    if (item == unarmedSlot1 && isLeftArmCrippled(false)) return ActionResult::failure(0x001, "leftArmBroken");
     if (item == unarmedSlot2 && (isRightLegCrippled(false) || isLeftLegCrippled(false)))
-      return failed(0x001, "legBroken");
+      return ActionResult::failure(0x001, "legBroken");
   }
-  return success();
+  return ActionResult::success();
 }
 
 // ---- Timed effects ----

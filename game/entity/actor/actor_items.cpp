@@ -18,19 +18,6 @@
 
 namespace {
 
-ActionResult success() {
-  ActionResult result;
-  result.flags = 0;
-  return result;
-}
-
-ActionResult failed(std::int32_t flags, const char* key = nullptr) {
-  ActionResult result;
-  result.flags = flags;
-  if (key != nullptr) result.key = key;
-  return result;
-}
-
 // Degrees a radian, as the detection angle has always used it.
 constexpr float degreesPerRadian = 57.29578f;
 
@@ -53,7 +40,7 @@ float detectionAngle(const Vec3& towardVictim, const Vec3& facing) {
 
 ActionResult Actor::checkBoobyTrap(EntityHandle item) {
   Entity* thing = item.get();
-  ActionResult result = success();
+  ActionResult result = ActionResult::success();
   result.thing = thing->trap;
   if (!thing->isTrapped()) return result;
   Entity* trap = thing->trap.get();
@@ -80,11 +67,11 @@ ActionResult Actor::checkBoobyTrap(EntityHandle item) {
 // ---- Picking up ----
 
 ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool skipChecks) {
-  if (!skipChecks && !canReach(item)) return failed(ActionResult::BadReachRange);
+  if (!skipChecks && !canReach(item)) return ActionResult::failure(ActionResult::BadReachRange);
   ActionResult result = checkBoobyTrap(item);
   if (result.flags != 0) return result;
   World* world = theWorld;
-  if (world == nullptr) return failed(ActionResult::CannotDoThat);
+  if (world == nullptr) return ActionResult::failure(ActionResult::CannotDoThat);
   EntityHandle taken = world->takeOffGround(item, count);
   result = addItem(taken, out, count, false);
   if (result.flags != 0) {
@@ -96,11 +83,11 @@ ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& out, std::int32_
 }
 
 ActionResult Actor::pickUpAndEquip(EntityHandle item, EntityHandle& out, std::int32_t slot, bool skipChecks) {
-  if (!skipChecks && !canReach(item)) return failed(ActionResult::BadReachRange);
+  if (!skipChecks && !canReach(item)) return ActionResult::failure(ActionResult::BadReachRange);
   ActionResult result = checkBoobyTrap(item);
   if (result.flags != 0) return result;
   World* world = theWorld;
-  if (world == nullptr) return failed(ActionResult::CannotDoThat);
+  if (world == nullptr) return ActionResult::failure(ActionResult::CannotDoThat);
   out = world->takeOffGround(item, 1);
   EntityHandle previous;
   result = equipFromSlot(out, previous, slot, false);
@@ -122,21 +109,21 @@ ActionResult Actor::pickUpAndEquip(EntityHandle item, EntityHandle& out, std::in
 ActionResult Actor::dropItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
   if (isEquipped(item)) return dropEquipped(item, out);
   if (containsItem(item)) return dropFromInventory(item, out, count);
-  return failed(ActionResult::BadItem);
+  return ActionResult::failure(ActionResult::BadItem);
 }
 
 ActionResult Actor::dropEquipped(EntityHandle item, EntityHandle& out) {
-  if (!item.isValid()) return failed(ActionResult::BadItem);
+  if (!item.isValid()) return ActionResult::failure(ActionResult::BadItem);
   for (std::int32_t slot = 0; slot < handSlotCount; ++slot)
     if (handSlots[slot].item == item) return dropFromSlot(slot, out);
-  return failed(ActionResult::BadItem);
+  return ActionResult::failure(ActionResult::BadItem);
 }
 
 ActionResult Actor::dropFromSlot(std::int32_t slot, EntityHandle& out) {
   ActionResult result = unequipSlot(slot, out);
   if (result.flags != 0) return result;
   if (theWorld != nullptr && out.isValid()) out = theWorld->putOnGround(out, 1, position);
-  return success();
+  return ActionResult::success();
 }
 
 ActionResult Actor::dropFromInventory(EntityHandle item, EntityHandle& out, std::int32_t count) {
@@ -145,13 +132,13 @@ ActionResult Actor::dropFromInventory(EntityHandle item, EntityHandle& out, std:
   // The stack taken out says how many: a count beyond the stack (or the
   // whole stack asked for with a negative one) was held to it.
   if (theWorld != nullptr) out = theWorld->putOnGround(out, out.get()->getCount(), position);
-  return success();
+  return ActionResult::success();
 }
 
 // ---- Taking everything ----
 
 ActionResult Actor::takeAll(EntityHandle container) {
-  ActionResult result = success();
+  ActionResult result = ActionResult::success();
   Entity* box = container.get();
   for (EntityHandle item : box->getItems()) {
     Entity* thing = item.get();
@@ -175,14 +162,14 @@ ActionResult Actor::takeAll(EntityHandle container) {
 
 ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
   if (!item.isValid()) {
-    if (!canReach(target) || !canSee(target)) return failed(ActionResult::BadReachRange);
+    if (!canReach(target) || !canSee(target)) return ActionResult::failure(ActionResult::BadReachRange);
     ActionResult result = checkBoobyTrap(target);
     if (result.flags != 0) return result;
     return target.get()->use(handle, target);
   }
   Entity* thing = item.get();
-  if (thing->isCollectable() && !hasItem(item)) return failed(ActionResult::CannotDoThat);
-  if (thing->isBroken()) return failed(0x001, "brokenItem");
+  if (thing->isCollectable() && !hasItem(item)) return ActionResult::failure(ActionResult::CannotDoThat);
+  if (thing->isBroken()) return ActionResult::failure(0x001, "brokenItem");
   // The trap is checked while the item is still where it was: an item
   // taken out first would be lost when the trap stops the use.
   ActionResult result = checkBoobyTrap(item);
@@ -215,7 +202,7 @@ ActionResult Actor::useItemOn(EntityHandle target, EntityHandle item, bool flag)
 // ---- Stealing and planting ----
 
 ActionResult Actor::stealItem(EntityHandle victim, EntityHandle item, std::int32_t count, bool planting) {
-  if (!isAlive() || isClimbing()) return failed(ActionResult::CannotDoThat);
+  if (!isAlive() || isClimbing()) return ActionResult::failure(ActionResult::CannotDoThat);
   Entity* mark = victim.get();
   const Attributes& watcher = mark->getAttributes();
   std::int32_t score = truncateSaturated(static_cast<float>(watcher.stats[Stats::perception]) * 0.1f *
@@ -247,7 +234,7 @@ ActionResult Actor::stealItem(EntityHandle victim, EntityHandle item, std::int32
     if (thief != nullptr && owner != nullptr && !mark->isAlwaysFriend() && thief->isHuman() && owner->isAI())
       world->changeAlignment(playerIndex, mark->playerIndex, 5);
     setSequence(ActorNames::Magic, String());
-    return failed(0x001, "stealCaught");
+    return ActionResult::failure(0x001, "stealCaught");
   }
 
   Entity* from = planting ? static_cast<Entity*>(this) : mark;
