@@ -71,6 +71,8 @@ function(kez_add_test area)
   # one it reads: every program reuses one precompiled copy of it.
   kez_test_precompiled_header()
   target_precompile_headers(${target} REUSE_FROM kez_test_pch)
+  # Test sources compiled a few to a unit parse their shared headers once per batch.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   gtest_discover_tests(${target} TEST_PREFIX "${area}." DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KEZ_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     # Test discovery quotes each list element on its own, so the second

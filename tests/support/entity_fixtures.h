@@ -99,6 +99,9 @@ class Holder : public Entity {
   EntityHandle partner;
 };
 
+// A new Holder in the World, with its pouch.
+inline Holder& makeHolder() { return *static_cast<Holder*>(Holder::classType.create(true)); }
+
 // A class nobody registered.
 class Unregistered : public Entity {
  public:

@@ -13,6 +13,7 @@
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/estream.h"
+#include "tests/support/little_endian.h"
 
 namespace estream_test {
 
@@ -217,6 +218,12 @@ inline bool readBlock(EntityStreamStruct& record, const std::string& bytes, bool
   const bool ok = stream.readTagged(record, in, false, skipInstanceFields);
   if (position != nullptr) *position = in.tell();
   return ok;
+}
+
+// A tagged record: name, type code, payload size, payload.
+inline little_endian::ByteBuilder& putRecord(little_endian::ByteBuilder& b, const std::string& name,
+                                             std::int32_t type, const std::string& payload) {
+  return b.string(name).i32(type).u32(static_cast<std::uint32_t>(payload.size())).raw(payload);
 }
 
 }  // namespace estream_test

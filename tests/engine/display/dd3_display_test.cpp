@@ -54,8 +54,8 @@ class DD3DisplayTest : public DisplayTest {
   EventRecorder recorder;
 };
 
-const Color32 red{0, 0, 255, 255};
-const Color32 green{0, 255, 0, 255};
+using display_colours::green;
+using display_colours::red;
 
 TEST_F(DD3DisplayTest, AWindowOfTheRequestedClientSize) {
   makeDisplay();

@@ -70,10 +70,7 @@ class DD7DisplayTest : public DisplayTest {
   EventRecorder recorder;
 };
 
-const Color32 black{0, 0, 0, 255};
-const Color32 red{0, 0, 255, 255};
-const Color32 green{0, 255, 0, 255};
-const Color32 blue{255, 0, 0, 255};
+using namespace display_colours;
 
 RectList wholeOf(const Image* image) {
   RectList list;

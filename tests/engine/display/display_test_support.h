@@ -13,7 +13,16 @@
 #include "engine/event/display_events.h"
 #include "engine/event/event_handler.h"
 #include "engine/event/input_events.h"
+#include "engine/image/color32.h"
 #include "platform/window/win32_types.h"
+
+// Colours as the images store them, blue first.
+namespace display_colours {
+inline const Color32 black{0, 0, 0, 255};
+inline const Color32 red{0, 0, 255, 255};
+inline const Color32 green{0, 255, 0, 255};
+inline const Color32 blue{255, 0, 0, 255};
+}  // namespace display_colours
 
 // Whether the window shows the colour (0xRRGGBB) at the client point, each
 // channel within the rounding of a 5- or 6-bit channel.

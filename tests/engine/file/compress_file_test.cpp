@@ -16,7 +16,7 @@ using file_test::body;
 using file_test::bytesOf;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::int32_t bufferSize = 65536;
+using file_test::bufferSize;
 
 // zlib itself, called directly, as the outside judge of what we wrote.
 Bytes inflateWithZlib(const Bytes& stream, std::size_t expected) {

@@ -10,6 +10,9 @@
 
 namespace file_test {
 
+// The buffer the compressing and uncompressing files are opened with.
+constexpr std::int32_t bufferSize = 65536;
+
 inline std::vector<std::uint8_t> bytesOf(const String& s) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(s.text());
   return std::vector<std::uint8_t>(p, p + s.length());

@@ -16,7 +16,7 @@ using file_test::body;
 using file_test::bytesOf;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::int32_t bufferSize = 65536;
+using file_test::bufferSize;
 
 // Reads until read answers 0 or -1; the answers go to results.
 Bytes readAll(UncompressFile& file, std::int32_t piece, std::vector<std::int32_t>* results = nullptr) {

@@ -8,11 +8,20 @@
 #include <vector>
 
 #include "engine/image/color32.h"
+#include "engine/image/image.h"
 
-class Image;
 class ImageFormatDevice;
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Releases the image a test reads when the test ends.
+struct Held {
+  explicit Held(Image* i = nullptr) : image(i) {}
+  ~Held() {
+    if (image) image->release();
+  }
+  Image* image;
+};
 
 // --- Reading and writing through the engine's streams.
 

@@ -30,14 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Held {
-  explicit Held(Image* i = nullptr) : image(i) {}
-  ~Held() {
-    if (image) image->release();
-  }
-  Image* image;
-};
-
 // One small file of every format.
 Bytes smallBmp() {
   BmpLayout layout;

@@ -14,14 +14,6 @@
 
 namespace {
 
-struct Held {
-  explicit Held(Image* i) : image(i) {}
-  ~Held() {
-    if (image) image->release();
-  }
-  Image* image;
-};
-
 // Rows of one red, green, blue colour.
 std::vector<Bytes> flatRows(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   Bytes row;

@@ -14,14 +14,6 @@
 
 namespace {
 
-struct Held {
-  explicit Held(Image* i) : image(i) {}
-  ~Held() {
-    if (image) image->release();
-  }
-  Image* image;
-};
-
 std::vector<Color32> somePalette() {
   std::vector<Color32> out;
   for (int i = 0; i < 256; ++i)

@@ -15,14 +15,6 @@
 
 namespace {
 
-struct Held {
-  explicit Held(Image* i) : image(i) {}
-  ~Held() {
-    if (image) image->release();
-  }
-  Image* image;
-};
-
 constexpr std::uint32_t width = 5;
 constexpr std::uint32_t height = 3;
 

@@ -137,7 +137,7 @@ TEST(MapSearch, SegmentAdmissionClipsAgainstTheObjectsBox) {
   EXPECT_EQ(search.found, std::vector<MapObjectCore*>{&near});
 }
 
-struct ClipCase {
+struct BoxClipCase {
   const char* name;
   MapSegment segment;
   MapBox box;
@@ -145,7 +145,7 @@ struct ClipCase {
   MapSegment clipped;
 };
 
-const ClipCase clipCases[] = {
+const BoxClipCase boxClipCases[] = {
     {"clipped at the min x plane",
      {{0, 0, 0}, {10, 0, 0}},
      {5, -1, -1, 20, 1, 1},
@@ -177,7 +177,7 @@ const ClipCase clipCases[] = {
 };
 
 TEST(MapSearch, ClipSegmentToBoxTable) {
-  for (const ClipCase& c : clipCases) {
+  for (const BoxClipCase& c : boxClipCases) {
     SCOPED_TRACE(c.name);
     MapSegment clipped{{9, 9, 9}, {9, 9, 9}};
     EXPECT_EQ(clipSegmentToBox(c.segment, c.box, clipped), c.met);

@@ -8,12 +8,12 @@
 
 namespace {
 
-void fill(void* block, std::size_t count, unsigned char seed) {
+void fillPattern(void* block, std::size_t count, unsigned char seed) {
   auto* bytes = static_cast<unsigned char*>(block);
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(seed + i * 13);
 }
 
-bool holds(const void* block, std::size_t count, unsigned char seed) {
+bool holdsPattern(const void* block, std::size_t count, unsigned char seed) {
   auto* bytes = static_cast<const unsigned char*>(block);
   for (std::size_t i = 0; i < count; ++i)
     if (bytes[i] != static_cast<unsigned char>(seed + i * 13)) return false;
@@ -47,7 +47,7 @@ TEST(FastHeap, RequestSizeChoosesThePool) {
     void* block = heap.allocate(c.size);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(FastHeap::headerOf(block), c.header);
-    fill(block, c.size, 1);  // the whole request is usable
+    fillPattern(block, c.size, 1);  // the whole request is usable
     if (c.header != FastHeap::systemBlock) {
       EXPECT_EQ(heap.pool(c.header).rawBlockCount(), 1u);
       std::uint32_t freeBefore = heap.pool(c.header).freeCount();
@@ -113,19 +113,19 @@ TEST(FastHeap, ReallocateKeepsBytesAndChoosesTheNewHome) {
     void* block = heap.allocate(c.from);
     std::uint8_t oldHeader = FastHeap::headerOf(block);
     std::uint32_t usable = oldHeader == FastHeap::systemBlock ? c.from : oldHeader + 4u;
-    fill(block, usable, 7);
+    fillPattern(block, usable, 7);
     std::uint32_t oldPoolFree = oldHeader == FastHeap::systemBlock ? 0 : heap.pool(oldHeader).freeCount();
 
     void* moved = heap.reallocate(block, c.to);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(FastHeap::headerOf(moved), c.header);
-    EXPECT_TRUE(holds(moved, std::min(usable, c.to), 7));
+    EXPECT_TRUE(holdsPattern(moved, std::min(usable, c.to), 7));
     if (oldHeader != FastHeap::systemBlock) {
       EXPECT_NE(moved, block);  // the old item went back to its pool
       std::uint32_t expectedFree = oldPoolFree + 1 - (c.header == oldHeader ? 1 : 0);
       EXPECT_EQ(heap.pool(oldHeader).freeCount(), expectedFree);
     }
-    fill(moved, c.to, 9);
+    fillPattern(moved, c.to, 9);
     heap.free(moved);
   }
 }
@@ -155,26 +155,26 @@ TEST(FastHeap, SmallestPoolsKeepNeighboursIntact) {
     auto checkAll = [&](int round) {
       for (std::size_t i = 0; i < count; ++i) {
         ASSERT_EQ(FastHeap::headerOf(blocks[i]), pool) << i;
-        ASSERT_TRUE(holds(blocks[i], usable, seedOf(i, round))) << i;
+        ASSERT_TRUE(holdsPattern(blocks[i], usable, seedOf(i, round))) << i;
       }
     };
     for (std::size_t i = 0; i < count; ++i) {
       blocks[i] = static_cast<unsigned char*>(heap.allocate(size));
-      fill(blocks[i], usable, seedOf(i, 0));
+      fillPattern(blocks[i], usable, seedOf(i, 0));
     }
     checkAll(0);
     for (std::size_t i = 0; i < count; i += 3) heap.free(blocks[i]);
     for (std::size_t i = 1; i < count; i += 3) {
-      ASSERT_TRUE(holds(blocks[i], usable, seedOf(i, 0)));
+      ASSERT_TRUE(holdsPattern(blocks[i], usable, seedOf(i, 0)));
       blocks[i] = static_cast<unsigned char*>(heap.reallocate(blocks[i], size));
-      ASSERT_TRUE(holds(blocks[i], std::min(usable, size), seedOf(i, 0)));
-      fill(blocks[i], usable, seedOf(i, 1));
+      ASSERT_TRUE(holdsPattern(blocks[i], std::min(usable, size), seedOf(i, 0)));
+      fillPattern(blocks[i], usable, seedOf(i, 1));
     }
     for (std::size_t i = 0; i < count; i += 3) {
       blocks[i] = static_cast<unsigned char*>(heap.allocate(size));
-      fill(blocks[i], usable, seedOf(i, 1));
+      fillPattern(blocks[i], usable, seedOf(i, 1));
     }
-    for (std::size_t i = 2; i < count; i += 3) fill(blocks[i], usable, seedOf(i, 1));
+    for (std::size_t i = 2; i < count; i += 3) fillPattern(blocks[i], usable, seedOf(i, 1));
     checkAll(1);
     std::vector<unsigned char*> sorted(blocks);
     std::sort(sorted.begin(), sorted.end());

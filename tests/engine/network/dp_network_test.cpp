@@ -10,20 +10,14 @@
 #include "engine/report/exception.h"
 #include "platform/dplay/dplay_wire.h"
 #include "tests/engine/network/dp_fixture.h"
+#include "tests/engine/network/network_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
 using namespace plat::dp;
 
-std::string keyThrownBy(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const XNetwork& error) {
-    return error.message().text();
-  }
-  return "";
-}
+using network_test::keyThrownBy;
 
 std::vector<std::uint8_t> messageOf(std::int32_t id, std::size_t length) {
   std::vector<std::uint8_t> bytes(length, 0x5A);

@@ -9,19 +9,13 @@
 #include "engine/network/network_server.h"
 #include "engine/network/null_network.h"
 #include "engine/report/exception.h"
+#include "tests/engine/network/network_test_support.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/test_network.h"
 
 namespace {
 
-std::string keyThrownBy(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const XNetwork& error) {
-    return error.message().text();
-  }
-  return "";
-}
+using network_test::keyThrownBy;
 
 // Roles that write down the messages they are handed.
 class LoggingServer : public NetworkServer {

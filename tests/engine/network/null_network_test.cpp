@@ -9,6 +9,7 @@
 
 #include "engine/report/exception.h"
 #include "tests/engine/network/handler_log.h"
+#include "tests/engine/network/network_test_support.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/test_network.h"
 
@@ -25,15 +26,7 @@ NullRef makeNetwork(bool initialise = true) {
   return network;
 }
 
-// The key of the XNetwork the call throws, or "" when it throws nothing.
-std::string keyThrownBy(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const XNetwork& error) {
-    return error.message().text();
-  }
-  return "";
-}
+using network_test::keyThrownBy;
 
 // A host "Game" with password "pw" and an initialised network that has
 // not joined yet.

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "engine/string/string.h"
+#include "tests/engine/string/string_test_support.h"
 
 namespace {
 
-std::string bytesOf(const String& s) { return std::string(s.text(), s.length()); }
+using string_test::bytesOf;
 
 // The shared empty block, seen through a probe that holds one reference itself.
 const void* emptyBlock() { return String().block(); }

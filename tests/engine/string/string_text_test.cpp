@@ -9,10 +9,11 @@
 
 #include "engine/string/string.h"
 #include "engine/string/string_pair.h"
+#include "tests/engine/string/string_test_support.h"
 
 namespace {
 
-std::string bytesOf(const String& s) { return std::string(s.text(), s.length()); }
+using string_test::bytesOf;
 
 String bytes(const std::string& s) { return String::fromBytes(s.data(), static_cast<std::uint32_t>(s.size())); }
 

@@ -21,13 +21,8 @@ using text_test::MemoryFiles;
 using text_test::stdOf;
 using text_test::WarningCapture;
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-Pairs pairsOf(const Dictionary& d) {
-  Pairs out;
-  for (const auto& [key, value] : d.entries()) out.emplace_back(stdOf(key), stdOf(value));
-  return out;
-}
+using text_test::Pairs;
+using text_test::pairsOf;
 
 class DictionaryLoad : public testing::Test {
  protected:

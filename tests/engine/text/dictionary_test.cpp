@@ -18,13 +18,8 @@ using text_test::stdOf;
 using text_test::stringOf;
 using text_test::WarningCapture;
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-Pairs pairsOf(const Dictionary& d) {
-  Pairs out;
-  for (const auto& [key, value] : d.entries()) out.emplace_back(stdOf(key), stdOf(value));
-  return out;
-}
+using text_test::Pairs;
+using text_test::pairsOf;
 
 std::string written(const Dictionary& d) {
   auto* file = new StringFile;

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
 #include "engine/string/string.h"
+#include "engine/text/dictionary.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/report_capture.h"
 
@@ -19,6 +21,15 @@ inline std::string stdOf(const String& s) { return std::string(s.text(), s.lengt
 
 inline String stringOf(const std::string& s) {
   return String::fromBytes(s.data(), static_cast<std::uint32_t>(s.size()));
+}
+
+// The dictionary's entries, key and value, in its order.
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+inline Pairs pairsOf(const Dictionary& d) {
+  Pairs out;
+  for (const auto& [key, value] : d.entries()) out.emplace_back(stdOf(key), stdOf(value));
+  return out;
 }
 
 // A new StringFile over the bytes (one reference for the caller).

@@ -12,6 +12,7 @@
 #include "engine/stream/binary_stream.h"
 #include "game/entity/ai/sentry_ai.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/game/entity/entities_section.h"
 
 namespace {
 
@@ -27,17 +28,7 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-std::string entitiesSection(World& world) {
-  Status silent;
-  auto* file = new StringFile;
-  {
-    BOStream output(true, file);
-    EXPECT_TRUE(world.writeEntities(output, silent));
-  }
-  const String bytes = file->string();
-  file->release();
-  return std::string(bytes.text(), bytes.length());
-}
+using entity_test::entitiesSection;
 
 // What the Entities section leaves out: the queue, the delays and the
 // pending use.

@@ -14,6 +14,7 @@
 #include "game/core/game_data.h"
 #include "game/entity/estream.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/game/entity/entities_section.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/report_capture.h"
@@ -77,10 +78,7 @@ void givePath(Actor& actor) {
   ASSERT_TRUE(actor.pathFinder->searchFinished);
 }
 
-std::string entitiesSection(World& world) {
-  Status silent;
-  return written([&](BOStream& out) { EXPECT_TRUE(world.writeEntities(out, silent)); });
-}
+using entity_test::entitiesSection;
 
 // Reads a World's Entities section into a World of its own and expects it
 // to write the same bytes again.

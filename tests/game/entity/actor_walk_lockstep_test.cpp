@@ -15,6 +15,7 @@
 #include "engine/gui/status.h"
 #include "engine/stream/binary_stream.h"
 #include "game/net/command.h"
+#include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -46,19 +47,9 @@ void append(std::string& out, const void* bytes, std::size_t size) {
   out.append(static_cast<const char*>(bytes), size);
 }
 
-std::string entitiesSection(World& world) {
-  Status silent;
-  auto* file = new StringFile;
-  {
-    BOStream output(true, file);
-    EXPECT_TRUE(world.writeEntities(output, silent));
-  }
-  const String bytes = file->string();
-  file->release();
-  return std::string(bytes.text(), bytes.length());
-}
+using entity_test::entitiesSection;
 
-Trace run(std::uint32_t seed) {
+Trace runWalk(std::uint32_t seed) {
   ReportCapture quiet;
   WalkerWorld w;
   World& world = w.world();
@@ -112,8 +103,8 @@ Trace run(std::uint32_t seed) {
 }
 
 TEST(ActorLockstep, TheSameSeedAndCommandsWalkAndFightAlike) {
-  const Trace first = run(20261212);
-  const Trace second = run(20261212);
+  const Trace first = runWalk(20261212);
+  const Trace second = runWalk(20261212);
   // The script did something: the actors walked and the turn passed on.
   EXPECT_GT(first.walked, 30.0f);
   ASSERT_FALSE(first.turnOrder.empty());
@@ -128,7 +119,7 @@ TEST(ActorLockstep, TheSameSeedAndCommandsWalkAndFightAlike) {
   EXPECT_EQ(first.entities, second.entities);
 
   // The trace does hang on the seed: the reaction delays are drawn.
-  EXPECT_NE(run(7).states, first.states);
+  EXPECT_NE(runWalk(7).states, first.states);
 }
 
 }  // namespace

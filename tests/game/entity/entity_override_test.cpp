@@ -18,8 +18,6 @@
 namespace entity_test {
 namespace {
 
-Holder& makeHolder() { return *static_cast<Holder*>(Holder::classType.create(true)); }
-
 // A scene with a holder file in the data tree, written from a holder of
 // value 11 whose stored EntPath names some other file.
 struct OverrideScene {

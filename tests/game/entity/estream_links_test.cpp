@@ -21,8 +21,6 @@ namespace {
 
 using little_endian::ByteBuilder;
 
-Holder& makeHolder() { return *static_cast<Holder*>(Holder::classType.create(true)); }
-
 // A record of links only, read or written in any mode.
 struct Links : EntityStreamStruct {
   EntityHandle owned;

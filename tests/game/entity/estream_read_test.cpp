@@ -19,11 +19,6 @@ namespace {
 
 using little_endian::ByteBuilder;
 
-ByteBuilder& putRecord(ByteBuilder& b, const std::string& name, std::int32_t type,
-                       const std::string& payload) {
-  return b.string(name).i32(type).u32(static_cast<std::uint32_t>(payload.size())).raw(payload);
-}
-
 void expectSameFields(const EveryFieldRecord& a, const EveryFieldRecord& b) {
   EXPECT_EQ(a.flag, b.flag);
   EXPECT_EQ(a.real, b.real);

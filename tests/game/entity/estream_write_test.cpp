@@ -15,12 +15,6 @@ namespace {
 
 using little_endian::ByteBuilder;
 
-// A tagged record: name, type code, payload size, payload.
-ByteBuilder& putRecord(ByteBuilder& b, const std::string& name, std::int32_t type,
-                       const std::string& payload) {
-  return b.string(name).i32(type).u32(static_cast<std::uint32_t>(payload.size())).raw(payload);
-}
-
 // The "esbin" record holding the given extra bytes.
 ByteBuilder& esbin(ByteBuilder& b, const std::string& extra = "") {
   return putRecord(b, "esbin", 11, ByteBuilder().string(extra).bytes());

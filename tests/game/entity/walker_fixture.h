@@ -53,7 +53,7 @@ class RecordingBrain : public Entity {
 };
 
 // What a player would be shown.
-class Listener : public WorldHandler {
+class WalkerListener : public WorldHandler {
  public:
   void onEntityText(EntityHandle entity, const String& text, std::uint32_t) override {
     texts.emplace_back(entity, text.text());
@@ -199,7 +199,7 @@ class WalkerWorld {
   map_data::MountedTree tree;
   WorldScope scope;
   GridMap grid{scope.world.mapManager()};
-  Listener listener;
+  WalkerListener listener;
   Frames frames;
   std::int64_t now = 0;
 };

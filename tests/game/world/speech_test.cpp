@@ -50,7 +50,7 @@ class Speaker : public Entity {
   String randomSpeech;
 };
 
-class Listener : public WorldHandler {
+class SpeechListener : public WorldHandler {
  public:
   void onEntityText(EntityHandle entity, const String& text, std::uint32_t colour) override {
     floating.push_back(text.text());
@@ -105,7 +105,7 @@ class SpeechTest : public ::testing::Test {
 
   WorldScope scope;
   World& world = scope.world;
-  Listener listener;
+  SpeechListener listener;
   std::vector<std::string> voices;
 
  private:

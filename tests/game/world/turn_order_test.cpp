@@ -61,7 +61,7 @@ class Brain : public Entity {
   bool inactive = true;
 };
 
-class Listener : public WorldHandler {
+class TurnListener : public WorldHandler {
  public:
   void onMemberSelected(Player* player, EntityHandle member) override {
     selected.push_back(member);
@@ -111,7 +111,7 @@ class TurnOrder : public ::testing::Test {
 
   WorldScope scope;
   World& world = scope.world;
-  Listener listener;
+  TurnListener listener;
 };
 
 TEST_F(TurnOrder, TheSettingDecidesWhetherAndHowCombatStarts) {
