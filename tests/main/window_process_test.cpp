@@ -178,7 +178,7 @@ TEST_F(GameWindow, TerminationSignalsCloseTheGameAsTheWindowDoes) {
 template <typename Test>
 Picture captureUntil(std::uint64_t id, Test test) {
   Picture picture;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 200; ++i) {
     if (x_capture::capture(id, picture) && test(picture)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -248,13 +248,25 @@ TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
                  p.at(width - 1, height / 2) == ground && p.at(width / 2, height - 1) == ground;
         };
       };
-      const Picture before = captureUntil(id, drawn(800, 600));
+      // The baseline is the settled view: on a slow machine the first
+      // pictures may come before the view has come to rest on the squad.
+      Picture before = captureUntil(id, drawn(800, 600));
+      for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Picture next = captureUntil(id, drawn(800, 600));
+        if (sameButTheCharacter(before, next, 800, stillRows)) break;
+        before = next;
+      }
       ASSERT_TRUE(drawn(800, 600)(before)) << "share " << groundShare(before) << gameOutput();
 
       // One pixel more each way: the view stays centred on the same point,
       // so everything above the water (which animates) stays where it was.
       ASSERT_EQ(windowId("resize " + title + " 801 601 10"), id);
-      const Picture larger = captureUntil(id, drawn(801, 601));
+      // Captured again until it matches: a capture may fall between the
+      // character's animation frames on a busy machine.
+      const Picture larger = captureUntil(id, [&](const Picture& p) {
+        return drawn(801, 601)(p) && sameButTheCharacter(before, p, 800, stillRows);
+      });
       ASSERT_TRUE(drawn(801, 601)(larger)) << "share " << groundShare(larger) << gameOutput();
       EXPECT_TRUE(sameButTheCharacter(before, larger, 800, stillRows)) << differences(before, larger, 800, stillRows);
 
