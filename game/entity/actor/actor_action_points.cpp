@@ -19,12 +19,6 @@ using namespace ActorNames;
 
 bool turnBased() { return theWorld != nullptr && theWorld->isTurnBased(); }
 
-ActionResult resultCode(std::int32_t flags) {
-  ActionResult result;
-  result.flags = flags;
-  return result;
-}
-
 // A smaller remainder is no point at all, so that float dust cannot keep a
 // character in its turn.
 constexpr float leastPoints = 0.05f;
@@ -121,7 +115,7 @@ bool Actor::spendActionPoints(const String& action, EntityHandle item) {
 }
 
 ActionResult Actor::changePosture(const String& name) {
-  ActionResult result = resultCode(0);
+  ActionResult result = ActionResult::success();
   if (name == posture) return result;
   if (spendActionPoints(name, EntityHandle())) {
     setStance(name);
@@ -180,23 +174,23 @@ ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
   if (thing->getCount() == 1) count = 1;
   if (!canReach(item) || !canSee(item)) {
     chooseNextAction();
-    return resultCode(0);
+    return ActionResult::success();
   }
   if (!spendActionPoints("pickup", EntityHandle())) {
     chooseNextAction();
-    return resultCode(ActionResult::BadAP);
+    return ActionResult::failure(ActionResult::BadAP);
   }
   if (count > 0) {
     faceEntity(item);
     setSequence(Pickup, String());
     pendingItem = item;
     pendingIndex = count;
-    return resultCode(0);
+    return ActionResult::success();
   }
   // How many of a stack: the player is asked.
   if (theWorld != nullptr && theWorld->worldHandler != nullptr)
     theWorld->worldHandler->onTakeStack(handle, item);
-  return resultCode(0);
+  return ActionResult::success();
 }
 
 void Actor::onActionFrame() {
@@ -211,7 +205,7 @@ void Actor::onActionFrame() {
 // ---- The pending skill use ----
 
 ActionResult Actor::continueSkillUse() {
-  ActionResult result = resultCode(0);
+  ActionResult result = ActionResult::success();
   const bool paid = status.actionPoints >= skillBank || !(skillBank > 0.0f);
   if (paid) {
     const String skill = pendingIndex >= 0 && static_cast<std::size_t>(pendingIndex) < Skills::count
@@ -242,9 +236,9 @@ ActionResult Actor::continueSkillUse() {
   } else if (canReach(pendingTarget)) {
     // Points still owed: the work goes on.
     setSequence(Magic, String());
-    return resultCode(0);
+    return ActionResult::success();
   } else {
-    ActionResult away = resultCode(0x001);
+    ActionResult away = ActionResult::failure(0x001);
     away.thing = pendingTarget;
     away.key = "skillOutOfReach";
     away.report(handle);
@@ -257,5 +251,5 @@ ActionResult Actor::continueSkillUse() {
     setSequence(String(), String());
     if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime + status.actionPoints * 0.2f);
   }
-  return paid ? result : resultCode(0);
+  return paid ? result : ActionResult::success();
 }

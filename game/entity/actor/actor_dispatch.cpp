@@ -22,12 +22,6 @@ bool isSneakSkill(const Command& order) {
          Skills::nameTable()[order.value()] == "sneak";
 }
 
-ActionResult failure(std::int32_t flags) {
-  ActionResult result;
-  result.flags = flags;
-  return result;
-}
-
 // Whether a weapon takes ammunition at all.
 bool takesAmmunition(Entity* weapon) {
   const String type = weapon->getAmmoType();
@@ -90,7 +84,7 @@ void Actor::doAction(const Command& order) {
       break;
     case CommandType::Drop:
       if (!spendActionPoints("drop", EntityHandle())) {
-        result = failure(ActionResult::BadAP);
+        result = ActionResult::failure(ActionResult::BadAP);
       } else {
         noticeable = true;
         EntityHandle dropped;
@@ -104,7 +98,7 @@ void Actor::doAction(const Command& order) {
         if (item.get()->isAmmo() && hand->isWeapon() && takesAmmunition(hand)) {
           result = reload(slot, item);
         } else if (!spendActionPoints("equip", EntityHandle())) {
-          result = failure(ActionResult::BadAP);
+          result = ActionResult::failure(ActionResult::BadAP);
         } else {
           dropCalledShot(item);
           EntityHandle out;
@@ -116,13 +110,13 @@ void Actor::doAction(const Command& order) {
         dropCalledShot(item);
         result = moveItemToSlot(item, slot);
       } else {
-        result = failure(ActionResult::BadItem);
+        result = ActionResult::failure(ActionResult::BadItem);
       }
       break;
     }
     case CommandType::Unequip:
       if (!spendActionPoints("unEquip", EntityHandle())) {
-        result = failure(ActionResult::BadAP);
+        result = ActionResult::failure(ActionResult::BadAP);
       } else {
         EntityHandle out;
         result = unequipToInventory(item, out);
@@ -152,7 +146,7 @@ void Actor::doAction(const Command& order) {
       if (holds(item)) {
         item.get()->doAction(order);
       } else {
-        result = failure(ActionResult::BadItem);
+        result = ActionResult::failure(ActionResult::BadItem);
       }
       break;
     case CommandType::EndActorTurn:
@@ -212,7 +206,7 @@ void Actor::doAction(const Command& order) {
       if (target.get()->isContainer() || (target.get()->isActor() && target.get()->isDead())) {
         result = takeAll(target);
       } else {
-        result = failure(ActionResult::InvalidTarget);
+        result = ActionResult::failure(ActionResult::InvalidTarget);
       }
       break;
     case CommandType::UseSkill:
@@ -225,7 +219,7 @@ void Actor::doAction(const Command& order) {
       result = checkReach(target);
       if (result.flags != 0) break;
       if (!spendActionPoints("steal", EntityHandle())) {
-        result = failure(ActionResult::BadAP);
+        result = ActionResult::failure(ActionResult::BadAP);
       } else {
         noticeable = true;
         result =
@@ -236,7 +230,7 @@ void Actor::doAction(const Command& order) {
       if (holds(item)) {
         item.get()->setTimer(handle, static_cast<float>(value));
       } else {
-        result = failure(ActionResult::BadItem);
+        result = ActionResult::failure(ActionResult::BadItem);
       }
       break;
     case CommandType::SetTrapFrequency:
@@ -246,7 +240,7 @@ void Actor::doAction(const Command& order) {
         if (Player* player = world->getPlayer(playerIndex))
           player->lastTrapFrequency = static_cast<std::int32_t>(value);
       } else {
-        result = failure(ActionResult::BadItem);
+        result = ActionResult::failure(ActionResult::BadItem);
       }
       break;
     case CommandType::EndCombat:

@@ -14,21 +14,11 @@
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 
-namespace {
-
-ActionResult succeeded() {
-  ActionResult result;
-  result.flags = 0;
-  return result;
-}
-
-}  // namespace
-
 // ---- Sneaking and speech ----
 
 ActionResult Actor::sneakCheck(const Command& command) {
   (void)command;
-  return succeeded();
+  return ActionResult::success();
 }
 
 void Actor::setSneaking(bool on) {

@@ -13,12 +13,6 @@ namespace {
 
 const ClassRegistration registration(Inventory::classType);
 
-ActionResult succeeded() {
-  ActionResult result;
-  result.flags = 0;
-  return result;
-}
-
 // A carried stack is nowhere on the map: a stack split off an item lying
 // there is a copy that came with the item's place.
 void takeOffMap(Entity* item) {
@@ -95,7 +89,7 @@ void Inventory::destroyItems() {
 
 ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) {
   (void)flag;
-  ActionResult result = succeeded();
+  ActionResult result = ActionResult::success();
   if (!item.isValid()) {
     result.flags = ActionResult::BadItem;
     return result;
@@ -135,7 +129,7 @@ ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32
 }
 
 ActionResult Inventory::removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
-  ActionResult result = succeeded();
+  ActionResult result = ActionResult::success();
   if (count == 0) {
     result.flags = 0x001;
     result.key = "badCount";
