@@ -92,7 +92,9 @@ bool Collectable::merge(EntityHandle other, std::int32_t wanted) {
 }
 
 bool Collectable::canMergeWith(EntityHandle other) {
-  if (unique || !other.isValid()) return false;
+  if (unique) return false;
+  // A handle that names nothing resolves to the null entity, which is no
+  // collectable.
   Entity* item = other.get();
   if (!item->isCollectable()) return false;
   return item->displayName == displayName && item->itemType == itemType && item->tagName == tagName &&

@@ -63,9 +63,10 @@ void Inventory::getOwnedEntities(EntityHandleList& owned) {
 
 void Inventory::validate() {
   for (auto node = items.begin(); node != items.end();) {
-    bool drop = !node->isValid();
+    // A stale handle resolves to the null entity (and is reset).
+    Entity* item = node->get();
+    bool drop = item->nullFlag != 0;
     if (!drop) {
-      Entity* item = node->get();
       if (!item->isCollectable()) {
         // A link from damaged data to something that is not an item: it
         // is not this inventory's to destroy.

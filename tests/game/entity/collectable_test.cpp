@@ -10,6 +10,7 @@
 
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
+#include "game/entity/collectable/weapon.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
 
@@ -332,6 +333,32 @@ TEST(Collectable, RepairRollsTheUsersSkillOnABrokenItem) {
   EXPECT_TRUE(item.canBeUsedBy(EntityHandle(), EntityHandle()));
   EXPECT_EQ(item.getInventoryCategory(), 0);
   EXPECT_TRUE(item.getOwner().isNull());
+}
+
+// What the items use of the entity framework and the rules: the Broken
+// flag's two setters answer whether they changed it, and skills are found
+// by their exact names.
+TEST(Collectable, TheBrokenFlagAndTheSkillNamesTheItemsUse) {
+  ItemWorld w;
+  Collectable& item = w.item("radio");
+  EXPECT_TRUE(item.breakItem());
+  EXPECT_FALSE(item.breakItem());
+  EXPECT_TRUE(item.isBroken());
+  EXPECT_TRUE(item.repairItem());
+  EXPECT_FALSE(item.repairItem());
+  EXPECT_FALSE(item.isBroken());
+  EXPECT_EQ(Skills::indexOf("smallGuns"), 0);
+  EXPECT_EQ(Skills::indexOf("repair"), 13);
+  EXPECT_EQ(Skills::indexOf("outdoorsman"), 17);
+  EXPECT_EQ(Skills::indexOf("Repair"), -1);
+  EXPECT_EQ(Skills::indexOf(""), -1);
+  EXPECT_EQ(item.getTagName(), "");
+  item.tagName = "vault";
+  EXPECT_EQ(item.getTagName(), "vault");
+  // Each kind answers its inventory category.
+  EXPECT_EQ(item.getInventoryCategory(), 0);
+  EXPECT_EQ(Weapon::classType.create(true)->getInventoryCategory(), 1);
+  EXPECT_EQ(w.inventory().getInventoryCategory(), 0);
 }
 
 // Repairs of the same items from the same seed: the same answers, the same
