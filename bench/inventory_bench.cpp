@@ -5,7 +5,9 @@
 // the timing), and getWeight; each against a plain std::vector of the same
 // (key, weight, count, NLCount) records doing the same scan or sum in the
 // same run. "ratio" is our time over the reference's; the goal is within
-// 20x each. The absolute times are printed too (microseconds expected).
+// 20x each. The absolute times are printed too (microseconds expected);
+// the removal also prints the time of the split it makes (an entity copied
+// through the entity stream) and its ratio without it.
 
 #include <benchmark/benchmark.h>
 
@@ -110,8 +112,18 @@ void BM_RemoveItemFromTheLastStack(benchmark::State& state) {
   std::vector<EntityHandle> taken(batch);
   std::vector<Record> split;
   split.reserve(batch);
-  double ours = 0, reference = 0;
+  // The split that every removal makes copies the stack into a new entity
+  // through the entity stream; timed alone on a stack of the same kind, it
+  // shows what the removal adds to it.
+  Collectable& loose = w.item("stack 0", 2000000000, 0.25f);
+  std::vector<EntityHandle> copies(batch);
+  double ours = 0, reference = 0, splitting = 0;
   for (auto _ : state) {
+    auto s0 = Clock::now();
+    for (int i = 0; i < batch; ++i) copies[static_cast<std::size_t>(i)] = loose.split(1);
+    auto s1 = Clock::now();
+    splitting += seconds(s1 - s0);
+    for (EntityHandle& item : copies) item.get()->destroy();
     split.clear();
     auto t0 = Clock::now();
     for (int i = 0; i < batch; ++i) {
@@ -130,6 +142,9 @@ void BM_RemoveItemFromTheLastStack(benchmark::State& state) {
     w.world().drainRemovalQueue();
   }
   report(state, ours, reference, "remove");
+  const double operations = static_cast<double>(batch) * static_cast<double>(state.iterations());
+  state.counters["us/split"] = splitting / operations * 1e6;
+  state.counters["ratio_beyond_split"] = (ours - splitting) / reference;
 }
 BENCHMARK(BM_RemoveItemFromTheLastStack)->Unit(benchmark::kMicrosecond);
 

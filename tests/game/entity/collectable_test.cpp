@@ -281,11 +281,13 @@ TEST(Collectable, TheEquipEffectIsLentOnceInTheRightSlot) {
   EXPECT_FALSE(item.beenApplied);
 }
 
-// The first roll of 1 to 100 that the generator's rule gives from a seed:
-// x := x × 214013 + 2531011, then the 15-bit value (x >> 16) & 0x7fff.
+// One step of the generator's rule: x := x × 214013 + 2531011 on 32 bits.
+std::uint32_t nextSeed(std::uint32_t x) { return x * 214013u + 2531011u; }
+
+// The first roll of 1 to 100 from a seed: the 15-bit value
+// (x >> 16) & 0x7fff of one step, modulo 100, plus 1.
 std::int32_t firstRoll(std::uint32_t seed) {
-  const std::uint32_t x = seed * 214013u + 2531011u;
-  return static_cast<std::int32_t>((x >> 16) & 0x7fffu) % 100 + 1;
+  return static_cast<std::int32_t>((nextSeed(seed) >> 16) & 0x7fffu) % 100 + 1;
 }
 
 TEST(Collectable, RepairRollsTheUsersSkillOnABrokenItem) {
@@ -324,6 +326,10 @@ TEST(Collectable, RepairRollsTheUsersSkillOnABrokenItem) {
     EXPECT_EQ(result.location, -1);
     EXPECT_TRUE(result.user.isNull());
     EXPECT_EQ(item.isBroken(), c.brokenAfter);
+    // A roll takes two draws of the World's generator (the roll, then the
+    // critical); no roll, none.
+    const bool rolled = c.broken && std::strcmp(c.skill, "repair") == 0;
+    EXPECT_EQ(w.world().random.seed(), rolled ? nextSeed(nextSeed(seed)) : seed);
   }
   ItemWorld w;
   Collectable& item = w.item("radio");
@@ -439,6 +445,9 @@ TEST(Collectable, StreamsOnlyWhatDiffersFromTheDefaultsAndStaysTransient) {
   EXPECT_EQ(item.flags & 1u, 1u);
   item.flags = 0;
   item_test::taggedBytes(item);
+  EXPECT_EQ(item.flags & 1u, 1u);
+  item.flags = 0;
+  copyEntityField(item, 0, nullptr, nullptr, false);
   EXPECT_EQ(item.flags & 1u, 1u);
 }
 
