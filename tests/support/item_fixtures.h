@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "game/core/attributes.h"

@@ -55,8 +55,7 @@ void Collectable::initDefaults() {
 
 EntityHandle Collectable::split(std::int32_t wanted) {
   if (unique) {
-    if (wanted < count)
-      reportWarning(collectableSource, uniqueSplitLine, "trying to split a unique item");
+    if (wanted < count) reportWarning(collectableSource, uniqueSplitLine, "trying to split a unique item");
     return handle;
   }
   if (wanted < 1 || count < 1) return EntityHandle();

@@ -233,7 +233,8 @@ void Inventory::stream(EntityStream& s) {
   }
   const bool copying = s.mode == StreamMode::copy;
   InventoryList summary;
-  if (copying || s.mode == StreamMode::describe || s.mode == StreamMode::describeVariant) summary = listSummary();
+  if (copying || s.mode == StreamMode::describe || s.mode == StreamMode::describeVariant)
+    summary = listSummary();
   s.group("Inventory");
   s.inventoryField("Items", summary, InventoryList(), FieldFlags::instance | FieldFlags::classTemplate);
   if (copying) rebuildFromSummary(summary);

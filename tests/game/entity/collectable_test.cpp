@@ -43,8 +43,7 @@ TEST(Collectable, SplitTakesItemsOffIntoAStackOfTheirOwn) {
   const Case cases[] = {
       {"part of a stack", false, 5, 2, Case::Copy, 2, 3, nullptr},
       {"exactly the count", false, 5, 5, Case::Copy, 5, -1, nullptr},
-      {"more than the count", false, 3, 7, Case::Copy, 3, -1,
-       "trying to split off more items than exist"},
+      {"more than the count", false, 3, 7, Case::Copy, 3, -1, "trying to split off more items than exist"},
       {"zero", false, 5, 0, Case::Null, 0, 5, nullptr},
       {"negative", false, 5, -1, Case::Null, 0, 5, nullptr},
       {"an empty stack", false, 0, 1, Case::Null, 0, 0, nullptr},
@@ -133,7 +132,8 @@ TEST(Collectable, MergeMovesItemsOfALikeStack) {
   Collectable& stack = w.item("coins", 4);
   ReportCapture warnings;
   EXPECT_FALSE(stack.merge(stack.handle, 1));
-  EXPECT_EQ(warnings.last(), entityErrorLine("Collectable", "coins", "trying to merge with self - this is bad"));
+  EXPECT_EQ(warnings.last(),
+            entityErrorLine("Collectable", "coins", "trying to merge with self - this is bad"));
   EXPECT_EQ(stack.count, 4);
   // Unlike stacks refuse without a word.
   warnings.clear();
@@ -263,7 +263,8 @@ TEST(Collectable, TheEquipEffectIsLentOnceInTheRightSlot) {
     actor.calls.clear();
     item.onUnequip(actor.handle);
     EXPECT_FALSE(item.beenApplied);
-    EXPECT_EQ(actor.calls, c.applied ? std::vector<std::string>{"removeModifiers"} : std::vector<std::string>{});
+    EXPECT_EQ(actor.calls,
+              c.applied ? std::vector<std::string>{"removeModifiers"} : std::vector<std::string>{});
   }
   ItemWorld w;
   RulesActor& actor = w.actor();
@@ -460,9 +461,9 @@ TEST(Collectable, ATemplateLeavesTheNonLootableCountAlone) {
   held.nonLootableCount = 2;
   held.entPath = "entities/items/bolts.ent";
   applyEntityPathOverride(&held);
-  EXPECT_EQ(held.weight, 2.0f);           // a template field
-  EXPECT_EQ(held.count, 9);               // a placement field
-  EXPECT_EQ(held.nonLootableCount, 2);    // left alone
+  EXPECT_EQ(held.weight, 2.0f);         // a template field
+  EXPECT_EQ(held.count, 9);             // a placement field
+  EXPECT_EQ(held.nonLootableCount, 2);  // left alone
 }
 
 }  // namespace

@@ -29,12 +29,12 @@ std::vector<std::int32_t> listedCounts(Inventory& inventory) {
 TEST(InventoryRules, AddMergesIntoAHeldStackOrListsTheSplitFirst) {
   struct Case {
     const char* what;
-    bool heldStack;     // a like stack of 2 is held already
+    bool heldStack;  // a like stack of 2 is held already
     bool unique;
     std::int32_t sourceCount;
     std::int32_t added;
-    bool outIsHeld;     // the out handle is the held stack
-    bool outIsSource;   // the out handle is the item itself
+    bool outIsHeld;            // the out handle is the held stack
+    bool outIsSource;          // the out handle is the item itself
     std::int32_t sourceAfter;  // -1: destroyed
     std::vector<std::int32_t> listed;
   };
@@ -65,7 +65,8 @@ TEST(InventoryRules, AddMergesIntoAHeldStackOrListsTheSplitFirst) {
     // A unique stack split for fewer than it holds warns, and comes in whole.
     if (c.unique && c.added < c.sourceCount) {
       ASSERT_EQ(warnings.count(), 1u);
-      EXPECT_EQ(warnings.last(), "game/entity/collectable/collectable(63): warning: trying to split a unique item\n");
+      EXPECT_EQ(warnings.last(),
+                "game/entity/collectable/collectable(63): warning: trying to split a unique item\n");
     } else {
       EXPECT_TRUE(warnings.empty());
     }
@@ -101,7 +102,8 @@ TEST(InventoryRules, AddStopsAtOnceForBadCountsAndNonItems) {
   const Case cases[] = {
       {"count 0", 0, true, true, 0x001, "badCount", "trying to add less than 1 item to inventory"},
       {"count -3", -3, true, true, 0x001, "badCount", "trying to add less than 1 item to inventory"},
-      {"not an item", 1, false, true, ActionResult::BadItem, "", "trying to add non-collectable to inventory"},
+      {"not an item", 1, false, true, ActionResult::BadItem, "",
+       "trying to add non-collectable to inventory"},
       {"nothing", 1, true, false, ActionResult::BadItem, "", nullptr},
   };
   for (const Case& c : cases) {
@@ -330,8 +332,8 @@ TEST(InventoryRules, ChangesStampTheFrameAfterTheCurrentOne) {
          inventory.validate();
        },
        true},
-      {"a validate that drops nothing", [](ItemWorld&, Inventory& inventory, EntityHandle) { inventory.validate(); },
-       false},
+      {"a validate that drops nothing",
+       [](ItemWorld&, Inventory& inventory, EntityHandle) { inventory.validate(); }, false},
       {"a query", [](ItemWorld&, Inventory& inventory, EntityHandle) { inventory.getWeight(); }, false},
   };
   for (const Case& c : cases) {
