@@ -249,8 +249,8 @@ void Inventory::readItemList(EntityStream& s) {
     for (EntityHandle item : held)
       if (item.isValid()) applyEntityPathOverride(item.get());
   }
-  // The stored list belongs to a game being played alone: the editor and
-  // network games start from the holder's own stock.
+  // The stored list is read only while a game is being played alone: not
+  // in the editor (no game started), not in a network game.
   if (theWorld == nullptr || theWorld->singlePlayer == 0 || theWorld->multiplayer != 0) return;
 
   std::int32_t size = 0;
