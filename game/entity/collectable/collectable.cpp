@@ -4,6 +4,7 @@
 
 #include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
+#include "game/core/skill_roll.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -16,6 +17,12 @@ const ClassRegistration registration(Collectable::classType);
 
 // Items lying on the map do not stand in anybody's way.
 constexpr std::uint16_t transientFlag = 0x0001;
+// The warning keeps the source and line it has always been reported with.
+constexpr const char* collectableSource = "game/entity/collectable/collectable";
+constexpr std::int32_t uniqueSplitLine = 63;
+// The equipment slot that only armour goes into; 0 and 1 are the hands.
+constexpr std::int32_t armourSlot = 2;
+constexpr std::int32_t repairExperience = 15;
 
 }  // namespace
 
@@ -48,8 +55,7 @@ void Collectable::initDefaults() {
 
 EntityHandle Collectable::split(std::int32_t wanted) {
   if (unique) {
-    if (wanted < count)
-      reportWarning("game/entity/collectable/collectable", __LINE__, "trying to split a unique item");
+    if (wanted < count) reportWarning(collectableSource, uniqueSplitLine, "trying to split a unique item");
     return handle;
   }
   if (wanted < 1 || count < 1) return EntityHandle();
@@ -85,7 +91,9 @@ bool Collectable::merge(EntityHandle other, std::int32_t wanted) {
 }
 
 bool Collectable::canMergeWith(EntityHandle other) {
-  if (unique || !other.isValid()) return false;
+  if (unique) return false;
+  // A handle that names nothing resolves to the null entity, which is no
+  // collectable.
   Entity* item = other.get();
   if (!item->isCollectable()) return false;
   return item->displayName == displayName && item->itemType == itemType && item->tagName == tagName &&
@@ -104,11 +112,55 @@ float Collectable::getWeight() {
   return weight * static_cast<float>(std::max<std::int64_t>(lootableItems, 0));
 }
 
+void Collectable::onEquip(EntityHandle actor, std::int32_t slot) {
+  Entity* wearer = actor.get();
+  if (!wearer->isActor() || beenApplied) return;
+  if (wearer->canEquip(handle).flags != 0) return;
+  if (isArmour() != (slot == armourSlot)) return;
+  wearer->applyModifiers(effect);
+  beenApplied = true;
+}
+
+void Collectable::onUnequip(EntityHandle actor) {
+  Entity* wearer = actor.get();
+  if (!wearer->isActor() || !beenApplied) return;
+  wearer->removeModifiers(effect);
+  beenApplied = false;
+}
+
+ActionResult Collectable::applySkill(const String& skill, EntityHandle user, EntityHandle item) {
+  (void)item;
+  ActionResult result = ActionResult::success();
+  result.thing = handle;
+  if (!(skill == "repair")) {
+    result.flags |= ActionResult::DoesNothing;
+    return result;
+  }
+  if (!isBroken()) {
+    result.flags |= 0x001;
+    result.key = "repairDoesntNeed";
+    return result;
+  }
+  const Attributes& skills = user.get()->getAttributes();
+  const SkillRoll roll =
+      rollSkillCheck(user, skills.skills[Skills::repair], skills.derived[Derived::criticalChance]);
+  if ((roll.flags & SkillRoll::success) != 0) {
+    repairItem();
+    result.key = "repair";
+    result.experience = repairExperience;
+  } else {
+    result.flags |= 0x001;
+    result.key = "repairFail";
+  }
+  return result;
+}
+
 void Collectable::stream(EntityStream& s) {
   Entity::stream(s);
   s.group("Collectable");
   s.intField("Count", count, 1, FieldFlags::instance | FieldFlags::classTemplate);
-  s.intField("NLCount", nonLootableCount, 0, 0);
+  // A template applied over an item leaves its non-lootable part alone.
+  if (!entityOverride) s.intField("NLCount", nonLootableCount, 0, 0);
   s.realField("Weight", weight, 0.0f, FieldFlags::classTemplate);
   s.intField("ValueBase", valueBase, 0, FieldFlags::classTemplate);
   s.boolField("CanBeRemoved", removable, true, 0);

@@ -2,8 +2,8 @@
 // A collectable: anything that can be carried. It is a stack of Count
 // items of one kind, with a weight each; stacks split into entities of
 // their own and merge with like stacks, and a unique item never stacks.
-// So far the least of it that inventories and actors use; the value,
-// requirements and equip effects come with the items.
+// While equipped in its slot it lends its Effect to the actor, and a broken
+// one can be repaired with the repair skill.
 
 #include <cstdint>
 
@@ -54,6 +54,17 @@ class Collectable : public Entity {
   std::int32_t getRankRequired() override { return rankRequired; }
   // The weight of the lootable items.
   float getWeight() override;
+  // Lends the Effect to an actor that may equip the item, once, when the
+  // slot is its kind's: the armour slot (2) for armour, a hand otherwise.
+  void onEquip(EntityHandle actor, std::int32_t slot) override;
+  // Takes the lent Effect back.
+  void onUnequip(EntityHandle actor) override;
+  // "repair" on a broken item: the user's repair skill rolled, with its
+  // critical chance; any other skill does nothing.
+  ActionResult applySkill(const String& skill, EntityHandle user, EntityHandle item) override;
+  bool acceptsSkill(const String& skill) override { return skill == "repair"; }
+  // Any item may be used by anyone; the kinds refine it.
+  bool canBeUsedBy(EntityHandle, EntityHandle) override { return true; }
 
   void stream(EntityStream& stream) override;
 

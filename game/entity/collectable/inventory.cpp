@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/map/map_manager.h"
+#include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -12,6 +13,10 @@ Inventory::ClassTypeInventory Inventory::classType;
 namespace {
 
 const ClassRegistration registration(Inventory::classType);
+
+// The warning keeps the source and line it has always been reported with.
+constexpr const char* inventorySource = "game/entity/usable/inventory";
+constexpr std::int32_t streamAddFailedLine = 365;
 
 // A carried stack is nowhere on the map: a stack split off an item lying
 // there is a copy that came with the item's place.
@@ -58,9 +63,10 @@ void Inventory::getOwnedEntities(EntityHandleList& owned) {
 
 void Inventory::validate() {
   for (auto node = items.begin(); node != items.end();) {
-    bool drop = !node->isValid();
+    // A stale handle resolves to the null entity (and is reset).
+    Entity* item = node->get();
+    bool drop = item->nullFlag != 0;
     if (!drop) {
-      Entity* item = node->get();
       if (!item->isCollectable()) {
         // A link from damaged data to something that is not an item: it
         // is not this inventory's to destroy.
@@ -135,7 +141,9 @@ ActionResult Inventory::removeItem(EntityHandle item, EntityHandle& out, std::in
     result.key = "badCount";
     return result;
   }
-  if (!containsItem(item)) {
+  // Nothing is split off an item this inventory does not hold: it may be
+  // another holder's.
+  if (!hasItem(item)) {
     reportError("trying to remove non-existant item from inventory");
     result.flags = ActionResult::BadItem;
     return result;
@@ -146,12 +154,19 @@ ActionResult Inventory::removeItem(EntityHandle item, EntityHandle& out, std::in
     count = stack->getCount();
   }
   EntityHandle taken = stack->split(count);
+  if (!taken.isValid()) {
+    result.flags = ActionResult::BadItem;
+    return result;
+  }
   out = taken;
-  taken.get()->setNonLootableCount(0);
-  // The listed item itself left the list (a unique item); a stack emptied
-  // by the split is gone and its entry goes with the validation.
-  if (taken == item) items.remove(item);
-  validate();
+  Entity* removed = taken.get();
+  removed->setNonLootableCount(0);
+  // A unique stack is the listed item itself and leaves the list; a stack
+  // emptied by the split is gone, and the next query drops its entry.
+  if (removed->isUnique()) {
+    const auto node = std::find(items.begin(), items.end(), taken);
+    if (node != items.end()) items.erase(node);
+  }
   stampChange();
   return result;
 }
@@ -181,8 +196,20 @@ float Inventory::getWeight() {
   return weight;
 }
 
+InventoryList Inventory::listSummary() {
+  validate();
+  InventoryList summary;
+  summary.reserve(items.size());
+  for (EntityHandle& item : items) {
+    Entity* stack = item.get();
+    summary.push_back(InventoryEntry{stack->entPath, stack->getCount(), stack->getNonLootableCount()});
+  }
+  return summary;
+}
+
 // The tagged forms: the number of stacks, then each as a link (an entity
 // file is embedded in an entity file, a handle in a mission) and its count.
+// The other passes see the summary "Items".
 void Inventory::stream(EntityStream& s) {
   if (s.mode == StreamMode::write) {
     validate();
@@ -200,7 +227,32 @@ void Inventory::stream(EntityStream& s) {
     }
     return;
   }
-  if (s.mode != StreamMode::read) return;
+  if (s.mode == StreamMode::read) {
+    readItemList(s);
+    return;
+  }
+  const bool copying = s.mode == StreamMode::copy;
+  InventoryList summary;
+  if (copying || s.mode == StreamMode::describe || s.mode == StreamMode::describeVariant)
+    summary = listSummary();
+  s.group("Inventory");
+  s.inventoryField("Items", summary, InventoryList(), FieldFlags::instance | FieldFlags::classTemplate);
+  if (copying) rebuildFromSummary(summary);
+}
+
+void Inventory::readItemList(EntityStream& s) {
+  const bool overriding = entityOverride;
+  // A template applied over the holder first refreshes what it carries
+  // from the items' own templates.
+  if (overriding) {
+    const EntityHandleList held = items;
+    for (EntityHandle item : held)
+      if (item.isValid()) applyEntityPathOverride(item.get());
+  }
+  // The stored list is read only while a game is being played alone: not
+  // in the editor (no game started), not in a network game.
+  if (theWorld == nullptr || theWorld->singlePlayer == 0 || theWorld->multiplayer != 0) return;
+
   std::int32_t size = 0;
   s.intField("IListSz", size, 0, 0);
   // The size is stored data: no more stacks than the block has records.
@@ -210,13 +262,50 @@ void Inventory::stream(EntityStream& s) {
     String::format(key, "ILink%d", i);
     EntityHandle item;
     s.entityField(key.text(), item, true);
-    // A mission's stacks come later in its entity table: their handles are
-    // kept as they are and checked when the list is next used.
-    if (item.isNull() || std::find(items.begin(), items.end(), item) != items.end()) continue;
-    if (s.inlineEntities && !(item.isValid() && item.get()->isCollectable())) {
-      item.get()->destroy();
+    if (!overriding) {
+      // A mission's stacks come later in its entity table: their handles
+      // are kept as they are and checked when the list is next used.
+      if (item.isNull() || std::find(items.begin(), items.end(), item) != items.end()) continue;
+      if (s.inlineEntities && !(item.isValid() && item.get()->isCollectable())) {
+        item.get()->destroy();
+        continue;
+      }
+      items.push_back(item);
       continue;
     }
-    items.push_back(item);
+    // Over a template the stacks come in as new items do, merging with
+    // what is carried.
+    std::int32_t count = 1;
+    String::format(key, "ILinkCnt%d", i);
+    s.intField(key.text(), count, 1, 0);
+    item.get()->setCount(count);
+    EntityHandle held;
+    entityOverride = false;
+    const ActionResult added = addItem(item, held, count, false);
+    entityOverride = true;
+    if (added.flags != 0) {
+      reportWarning(inventorySource, streamAddFailedLine, "failed to add stream item to inventory");
+      if (item.isValid()) item.get()->destroy();
+    }
+  }
+}
+
+void Inventory::rebuildFromSummary(const InventoryList& summary) {
+  destroyItems();
+  for (const InventoryEntry& entry : summary) {
+    // The paths are stored data: the file loader takes them only below
+    // the data folders.
+    EntityHandle loaded = loadEntityFile(entry.entPath);
+    if (!loaded.isValid()) continue;
+    Entity* item = loaded.get();
+    if (!item->isCollectable()) {
+      item->destroy();
+      continue;
+    }
+    item->setCount(entry.count);
+    item->setNonLootableCount(entry.nonLootableCount);
+    EntityHandle held;
+    // An entry the inventory refuses (a count below 1) leaves no stray item.
+    if (addItem(loaded, held, entry.count, false).flags != 0 && loaded.isValid()) item->destroy();
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/entity/entity.h"
+#include "game/entity/estream_values.h"
 
 class Inventory : public Entity {
  public:
@@ -35,9 +36,10 @@ class Inventory : public Entity {
   // otherwise count is split off the item and the stack goes first in the
   // list. out names the stack that holds the items.
   ActionResult addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) override;
-  // An item not held: "badItem". A count of 0: "badCount"; one below 0 or
-  // above the stack's is taken as the whole stack. out names the stack
-  // taken out.
+  // An item not held: "badItem", and nothing is split off it. A count of
+  // 0: "badCount"; one below 0 or above the stack's is taken as the whole
+  // stack. out names the stack taken out, all of it lootable. A stack
+  // emptied by the removal stays listed until the next query drops it.
   ActionResult removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) override;
   // Holds exactly that handle.
   bool containsItem(EntityHandle item) override;
@@ -52,11 +54,19 @@ class Inventory : public Entity {
   void validate();
   // Destroys every held item.
   void destroyItems();
+  // One line per held stack, in list order: its entity file, count and
+  // non-lootable count.
+  InventoryList listSummary();
 
+  // The tagged passes stream the list itself, every stack inline; the
+  // others the summary "Items", from which a copy pass rebuilds the list.
   void stream(EntityStream& stream) override;
 
   EntityHandleList items;
 
  private:
   void stampChange();
+  void readItemList(EntityStream& stream);
+  // Loads each line's entity file afresh and adds it.
+  void rebuildFromSummary(const InventoryList& summary);
 };

@@ -29,6 +29,8 @@ class Weapon : public Collectable {
 
   ClassType& getClassType() override { return classType; }
   bool isWeapon() override { return true; }
+  // Weapons are listed with the armour, ammunition and traps.
+  std::int32_t getInventoryCategory() override { return 1; }
   bool isUnarmed() override { return unarmed; }
   String getSoundType() override { return soundType; }
   String getAmmoType() override { return ammoType; }

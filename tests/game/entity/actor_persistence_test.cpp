@@ -84,6 +84,8 @@ using entity_test::entitiesSection;
 // to write the same bytes again.
 void expectSameAfterReading(const std::string& section) {
   ActorWorld again;
+  // A game played alone: the inventories' stored lists are read.
+  again.world().singlePlayer = 1;
   Status silent;
   StringFile file(fromBytes(section));
   BIStream in(true, &file);

@@ -155,6 +155,8 @@ TEST(Inventory, ItemTagAndWeight) {
 
 TEST(Inventory, AnActorsItemsTravelInItsEntityFile) {
   ActorWorld w;
+  // The stored list is read in a game being played alone.
+  w.world().singlePlayer = 1;
   TestActor& actor = w.actor();
   EntityHandle held;
   ASSERT_EQ(actor.addItem(w.item("coins", 6).handle, held, 6, false).flags, 0);
