@@ -52,8 +52,8 @@
 #include "platform/dplay/dplay_lobby.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/game/net/peer_mission.h"
-#include "tools/keztool/recording_writer.h"
 #include "tests/support/map_data_tree.h"
+#include "tools/keztool/recording_writer.h"
 
 namespace {
 

@@ -54,11 +54,15 @@ struct PeerSavedGame {
 
 bool readPeerSavedGame(const std::string& file, PeerSavedGame& out) {
   // "<world>" 0 "59" 0, the body's length, the zlib stream.
-  const std::size_t headLength = 8 + 3 + 4;
-  if (file.size() < headLength || file.compare(0, 11, std::string("<world>\0" "59\0", 11)) != 0) return false;
+  const std::string header(
+      "<world>\0"
+      "59\0",
+      11);
+  const std::size_t headLength = header.size() + 4;
+  if (file.size() < headLength || file.compare(0, header.size(), header) != 0) return false;
   out.head = file.substr(0, headLength);
   std::uint32_t length = 0;
-  std::memcpy(&length, file.data() + 11, 4);
+  std::memcpy(&length, file.data() + header.size(), 4);
   out.body.assign(length, '\0');
   uLongf size = length;
   if (uncompress(reinterpret_cast<Bytef*>(out.body.data()), &size,
@@ -69,7 +73,10 @@ bool readPeerSavedGame(const std::string& file, PeerSavedGame& out) {
   // A "<Player>" record ends with its setup record "<PInfoH>" (version 1,
   // 47 bytes after its header), the current member (u16 index, i16
   // serial), the second member and the trap frequency.
-  const std::string setupHeader("<PInfoH>\0" "1\0", 11);
+  const std::string setupHeader(
+      "<PInfoH>\0"
+      "1\0",
+      11);
   const std::size_t setupLength = setupHeader.size() + 47;
   for (std::size_t at = out.body.find(setupHeader); at != std::string::npos;
        at = out.body.find(setupHeader, at + 1)) {
