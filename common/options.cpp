@@ -208,6 +208,7 @@ void Options::serialise() {
   real("net.gameTimeLimit", game.gameTimeLimit, {0.0f, 1800.0f});
   real("net.timeOfDay", game.timeOfDay, {0.0f, 24.0f});             // the start hour; 0 the mission's own
   integer("net.squadSelectTime", game.squadSelectTime, {60, 300});  // seconds
+  integer("net.port", networkPort, {1, 65535});                     // TCP and UDP
 
   colour("editor.tintHL", editor.tintHL, tintFallback);
   real("editor.alphaHL", editor.alphaHL, {0.0f, 1.0f}, &alphaFallback);

@@ -124,6 +124,9 @@ class Options {
   // does not pull in the sound library.
   void applySound();
   void apply(DisplayTarget& application);
+  // The port of network sessions to the session layer, apart for the same
+  // reason (options_network).
+  void applyNetwork();
 
   // The working dictionary: empty between a load or a save.
   Dictionary& workingDictionary() { return config_; }
@@ -136,6 +139,9 @@ class Options {
   std::int32_t squadEquipSelection = 3;
 
   GameSettings gameSettings;
+  // The TCP port a host listens on and answers discovery probes at (UDP),
+  // and the one a client connects to when the address names none.
+  std::int32_t networkPort = 47700;
 
   std::int32_t runMode = 0;  // 0 walk, 1 smart, 2 run
   std::int32_t formationMode = 0;

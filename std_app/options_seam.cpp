@@ -34,6 +34,8 @@ void warnWithoutCoreFolder() {
 void ProgramOptionsSeam::loadConfig() {
   warnWithoutCoreFolder();
   options.loadConfig();
+  // Networks made from now on listen and connect at the port of kez.cfg.
+  options.applyNetwork();
   display.width = options.display.width;
   display.height = options.display.height;
   display.bpp = options.display.bpp;

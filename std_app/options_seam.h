@@ -59,7 +59,8 @@ class ProgramOptionsSeam : public OptionsSeam {
  public:
   // A failed language table was reported as a fatal error, which ends the
   // program. A missing "core" folder in the working directory is warned
-  // first, naming where it was looked for.
+  // first, naming where it was looked for. The network port read goes to
+  // the session layer at once.
   void loadConfig() override;
   void saveConfig() override;
   void applySound() override;

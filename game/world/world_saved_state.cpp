@@ -4,6 +4,7 @@
 //
 //   "<sgd>" 0 "5" 0
 //   f32 accumulatedTime  i32 tickCount  i32 frameCount  i32 baseSeed
+//   (written as tickTime and tickCount: see writeSavedState)
 //   u32 random  f32 tickTime  i64 gameTime  i32 turnMode  u8 earlyCampaign
 //   u16 currentTurnGroup  f32 actionPointsPerSecond  f32 actionPointsPerStep
 //   i64 lastHourlyUpdate
@@ -65,7 +66,16 @@ bool nextTagIs(BIStream& input, const char* tag) {
 
 bool World::writeSavedState(BOStream& output, FrameClient* client) {
   BinaryHeader(savedStateTag, savedStateVersion).write(output);
-  output << accumulatedTime << tickCount << frameCount << baseSeed << random.seed() << tickTime << gameTime
+  // Every peer of a game saves the same bytes at the same tick: the real
+  // time a peer has gathered towards its next tick and the frames its
+  // window ran are its own, not the game's, so the record carries the
+  // lockstep clock in their places, the time the ticks have reached and
+  // the ticks run. A loaded game goes on from them as from any other
+  // values: its next frame adds its time and ticks on, and the frame count
+  // only stamps changes made after the load.
+  const float reachedTime = tickTime;
+  const std::int32_t framesRun = tickCount;
+  output << reachedTime << tickCount << framesRun << baseSeed << random.seed() << tickTime << gameTime
          << turnMode << earlyCampaign << currentTurnGroup << actionPointsPerSecond << actionPointsPerStep
          << lastHourlyUpdate;
   writeTurnGroups(output);

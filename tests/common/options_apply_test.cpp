@@ -5,8 +5,12 @@
 
 #include "common/options.h"
 #include "common/options_sound_manager.h"
+#include "engine/network/win32/dp_tcp_network.h"
 #include "engine/sound/sound_manager.h"
+#include "platform/dplay/dplay.h"
+#include "platform/dplay/dplay_lobby.h"
 #include "tests/common/language_tree.h"
+#include "tests/support/environment_scope.h"
 
 namespace {
 
@@ -99,6 +103,55 @@ TEST(OptionsApply, ReachesTheSoundManager) {
   EXPECT_EQ(manager.getMasterVolume(), 33);
   EXPECT_EQ(manager.getSpeechVolume(), 44);
   EXPECT_EQ(manager.openProviderIndex(), 0);
+}
+
+// The port of "kez.cfg" is where a host listens, and where a client
+// connects when its address names no port.
+TEST(OptionsApply, ThePortReachesTheTCPNetwork) {
+  EnvironmentScope environment;
+  environment.set("KEZ_NET_LOOPBACK_ONLY", "1");
+  struct Restore {
+    ~Restore() { plat::dp::directPlaySettings() = plat::dp::DirectPlaySettings{}; }
+  } restore;
+  EXPECT_EQ(plat::dp::directPlaySettings().port, 47700);
+
+  // A port nobody uses: the one the system picks for a host, free again
+  // once that host is gone.
+  auto hostAt = [](std::uint16_t port) -> std::uint16_t {
+    plat::dp::directPlaySettings().port = port;
+    DPTCPNetwork* network = createDPTCPNetwork();
+    network->initialise("");
+    network->host("Game", "", nullptr);
+    const std::uint16_t listening = network->directPlay->listeningPort();
+    network->release();
+    return listening;
+  };
+  const std::uint16_t unused = hostAt(0);
+  ASSERT_NE(unused, 0);
+
+  Options o;
+  o.workingDictionary().parse(String(("net.port = " + std::to_string(unused)).c_str()), "kez.cfg");
+  o.serialise();
+  o.workingDictionary().clear();
+  ASSERT_EQ(o.networkPort, unused);
+  plat::dp::directPlaySettings().port = 0;
+  o.applyNetwork();
+  EXPECT_EQ(plat::dp::directPlaySettings().port, unused);
+
+  DPTCPNetwork* client = createDPTCPNetwork();
+  client->buildTCPAddress("127.0.0.1");
+  std::string text;
+  std::uint16_t port = 0;
+  ASSERT_TRUE(plat::dp::decodeAddress(client->addressBytes.data(), text, port));
+  EXPECT_EQ(text, "127.0.0.1");
+  EXPECT_EQ(port, unused);
+  client->release();
+
+  DPTCPNetwork* host = createDPTCPNetwork();
+  host->initialise("");
+  host->host("Game", "", nullptr);
+  EXPECT_EQ(host->directPlay->listeningPort(), unused);
+  host->release();
 }
 
 }  // namespace

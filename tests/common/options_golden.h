@@ -54,6 +54,7 @@ inline const char* const goldenLines[] = {
     R"({net.lineOfSightType} = {0})",
     R"({net.maxSquadMembers} = {6})",
     R"({net.numTeams} = {2})",
+    R"({net.port} = {47700})",
     R"({net.squadSelectTime} = {80})",
     R"({net.timeOfDay} = {0})",
     R"({net.turnBasedTimeLimit} = {0})",

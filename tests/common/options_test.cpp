@@ -82,6 +82,7 @@ TEST(Options, StartsWithTheBuiltInDefaults) {
   EXPECT_EQ(o.formationMode, 0);
   EXPECT_EQ(o.messageFlow, 2);
   EXPECT_TRUE(o.languageFilter);
+  EXPECT_EQ(o.networkPort, 47700);
   for (const Switch& s : editorSwitches) EXPECT_FALSE(o.editor.*s.field) << s.key;
   EXPECT_EQ(o.editor.tintHL, (ColorVector{0, 0, 0}));
   EXPECT_EQ(o.editor.alphaHL, 0.0f);
@@ -267,6 +268,7 @@ TEST(Options, EveryNumberIsClampedToItsRange) {
       {"net.gameTimeLimit", 0, 1800, nullptr, [](Options& o) { return &o.gameSettings.gameTimeLimit; }},
       {"net.timeOfDay", 0, 24, nullptr, [](Options& o) { return &o.gameSettings.timeOfDay; }},
       {"net.squadSelectTime", 60, 300, [](Options& o) { return &o.gameSettings.squadSelectTime; }, nullptr},
+      {"net.port", 1, 65535, [](Options& o) { return &o.networkPort; }, nullptr},
       {"editor.alphaHL", 0, 1, nullptr, [](Options& o) { return &o.editor.alphaHL; }},
       {"sound.masterVolume", 0, 127, [](Options& o) { return &o.sound.masterVolume; }, nullptr},
       {"sound.musicVolume", 0, 127, [](Options& o) { return &o.sound.musicVolume; }, nullptr},
@@ -346,7 +348,7 @@ TEST(Options, UnstoredValuesAreCorrectedButNeverWritten) {
   EXPECT_EQ(o.gameSettings.randomSeed, 77);
   EXPECT_FALSE(o.editor.editorActive);
   EXPECT_EQ(o.squadEquipSelection, 5);
-  EXPECT_EQ(written.size(), 60u);
+  EXPECT_EQ(written.size(), 61u);
 }
 
 TEST(Options, LanguageFilterSetsOrRemovesTheSubstitutions) {

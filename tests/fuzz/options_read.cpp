@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as "kez.cfg" into the options record. Whatever the
 // file holds, the record must come out corrected (display mode, every
-// number within its range) and the written file must hold exactly the 60
+// number within its range) and the written file must hold exactly the 61
 // keys. Once written and read back, the file must stay the same from then
 // on (the first round may still lose what a text value cannot hold: a
 // quote mark ends it, and a real is written to six digits).
@@ -78,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(s.lineOfSightType >= 0 && s.lineOfSightType <= 2);
   check(s.maxSquadMembers >= 1 && s.maxSquadMembers <= 6);
   check(s.timeOfDay >= 0.0f && s.timeOfDay <= 24.0f);
+  check(o.networkPort >= 1 && o.networkPort <= 65535);
   check(o.editor.alphaHL >= 0.0f && o.editor.alphaHL <= 1.0f);
   for (float channel : {o.editor.tintHL.r, o.editor.tintHL.g, o.editor.tintHL.b})
     check(channel >= 0.0f && channel <= 1.0f);
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(!o.editor.editorActive);
 
   const Dictionary first = writeOut(o);
-  check(first.size() == 60);
+  check(first.size() == 61);
   Options second;
   readIn(second, first);
   const Dictionary settled = writeOut(second);

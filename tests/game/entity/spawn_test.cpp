@@ -231,6 +231,33 @@ TEST_F(SpawnTest, TheStartHourOfANetworkGame) {
   }
 }
 
+// A single-player start brings no character files (the squad choice runs
+// only in network games, and outside a campaign there is no party): the
+// squad is the mission's own player-1 characters, where the mission
+// placed them, and the view starts at the spawn point taken for player 1
+// and team 1: a "Single Player" point (any team) when the mission has no
+// point for team 1 (a team point would come first, as below).
+TEST_F(SpawnTest, ASinglePlayerSquadIsTheMissionsOwnAndTheViewStartsAtItsPoint) {
+  World& world = w.world();
+  world.setGameSettings(GameSettings{}, false);
+  world.players[1].team = 1;
+  SpawnPoint& single = spawnPoint(onFloor(20, 32), SpawnPoint::typeSinglePlayer);
+  // As a mission holds it: the squad is made at the start.
+  Actor& placed = w.walker(onFloor(8, 40), 1);
+  world.players[1].squad.clear();
+  const Vec3 placedAt = placed.position;
+  ASSERT_TRUE(world.spawnAll());
+  ASSERT_TRUE(world.spawnPlayer(participant(1, 0), {}, true, true));
+  ASSERT_TRUE(world.assignEntitiesToPlayers());
+
+  EXPECT_EQ(single.spawnCounter, 1);
+  EXPECT_EQ(world.players[1].team, 1);
+  EXPECT_EQ(world.players[1].viewPosition, single.position);
+  ASSERT_EQ(world.players[1].squad.size(), 1u);
+  EXPECT_EQ(world.players[1].squad.front(), placed.handle);
+  EXPECT_EQ(placed.position, placedAt);
+}
+
 TEST_F(SpawnTest, SpawnPointsByPlayerThenTeamThenGenericAndOnlyOnce) {
   World& world = w.world();
   world.setGameSettings(GameSettings{}, true);

@@ -52,7 +52,6 @@
 #include "platform/dplay/dplay_lobby.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/game/net/peer_mission.h"
-#include "tools/keztool/recording_writer.h"
 #include "tests/support/map_data_tree.h"
 #include "tools/keztool/recording_writer.h"
 
@@ -261,6 +260,14 @@ class PeerClient : public Client {
                    ordersOf[2]);
       return false;
     }
+    // The view is saved too, and each peer looks where its own player
+    // looks: both look at player 1's first marcher now, as a script's
+    // "Center View" would turn them, so that the saved views agree.
+    Player& first = world.players.at(1);
+    if (first.squad.empty()) return false;
+    world.mapManager().projection.setCentre(first.squad.front().get()->position);
+    // Without the client: the host's clock record "<SSG>" is the host's
+    // alone.
     const String path = String("user/save/") + name + ".sav";
     if (!world.writeMission(path, nullptr, true, nullptr)) return false;
     const std::string bytes = readText(fs::path(tree.root()) / path.text());

@@ -5,7 +5,9 @@
 // lockstep check across processes).
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +44,57 @@ class SharedFolder {
   fs::path path_;
 };
 
+// A saved game inflated: its header and length word, and its body with the
+// current member of every player zeroed.
+struct PeerSavedGame {
+  std::string head;
+  std::string body;
+  int currentMembers = 0;
+};
+
+bool readPeerSavedGame(const std::string& file, PeerSavedGame& out) {
+  // "<world>" 0 "59" 0, the body's length, the zlib stream.
+  const std::string header(
+      "<world>\0"
+      "59\0",
+      11);
+  const std::size_t headLength = header.size() + 4;
+  if (file.size() < headLength || file.compare(0, header.size(), header) != 0) return false;
+  out.head = file.substr(0, headLength);
+  std::uint32_t length = 0;
+  std::memcpy(&length, file.data() + header.size(), 4);
+  out.body.assign(length, '\0');
+  uLongf size = length;
+  if (uncompress(reinterpret_cast<Bytef*>(out.body.data()), &size,
+                 reinterpret_cast<const Bytef*>(file.data() + headLength),
+                 static_cast<uLong>(file.size() - headLength)) != Z_OK ||
+      size != length)
+    return false;
+  // A "<Player>" record ends with its setup record "<PInfoH>" (version 1,
+  // 47 bytes after its header), the current member (u16 index, i16
+  // serial), the second member and the trap frequency.
+  const std::string setupHeader(
+      "<PInfoH>\0"
+      "1\0",
+      11);
+  const std::size_t setupLength = setupHeader.size() + 47;
+  for (std::size_t at = out.body.find(setupHeader); at != std::string::npos;
+       at = out.body.find(setupHeader, at + 1)) {
+    const std::size_t member = at + setupLength;
+    if (member + 4 > out.body.size()) return false;
+    out.body.replace(member, 4, 4, '\0');
+    ++out.currentMembers;
+  }
+  return true;
+}
+
+std::size_t firstDifferenceAt(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return i;
+  return a.size() == b.size() ? std::string::npos : n;
+}
+
 // How the two processes meet: the join screen's own host and an address,
 // or a launch each prepared through the lobby stand-in.
 struct Meeting {
@@ -70,16 +123,25 @@ TEST_P(SessionProcesses, BothReachTheMissionAndSaveTheSameGameAtTheSameTick) {
 
   // Both saved the game at the same tick, and what lockstep promises is the
   // same byte for byte: the tick, the seed, the generator and every entity.
-  // (The saved games also hold what each peer keeps for itself: the World
-  // frames it ran, its view and its own player's current member.)
   const std::string hostState = process_support::readAll(folder.path() / "host.state");
   const std::string guestState = process_support::readAll(folder.path() / "join.state");
   ASSERT_GT(hostState.size(), 12u);
   EXPECT_TRUE(hostState == guestState);
-  for (const char* name : {"host.sav", "join.sav"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(process_support::readAll(folder.path() / name).substr(0, 8), std::string("<world>\0", 8));
+  // And so are the whole saved games, but for one field: the current member
+  // of each player, which the main game window sets for its own player
+  // alone (the host's file names the host's member and none for the guest,
+  // the guest's the other way round); it is the view of that peer, not
+  // game state.
+  PeerSavedGame saves[2];
+  const char* names[2] = {"host.sav", "join.sav"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_TRUE(readPeerSavedGame(process_support::readAll(folder.path() / names[i]), saves[i]));
   }
+  EXPECT_TRUE(saves[0].head == saves[1].head);
+  EXPECT_GE(saves[0].currentMembers, 3);
+  EXPECT_EQ(saves[0].currentMembers, saves[1].currentMembers);
+  EXPECT_EQ(firstDifferenceAt(saves[0].body, saves[1].body), std::string::npos);
   const int finalTick = std::atoi(process_support::readAll(folder.path() / "final").c_str());
   EXPECT_GE(finalTick, 400);
   std::int32_t savedTick = 0;

@@ -748,6 +748,41 @@ TEST_F(SavedGameTest, TwoIdenticalRunsSaveTheSameBytes) {
   EXPECT_EQ(saves[0], saves[1]);
 }
 
+// Peers at the same tick differ in what their windows did: the frames they
+// ran and the real time gathered towards the next tick. Their saved games
+// do not: the record carries the ticks run and the time the ticks reached
+// in those places, and a loaded game goes on from them.
+TEST_F(SavedGameTest, PeersAtTheSameTickSaveTheSameClock) {
+  struct Peer {
+    std::int32_t frames;
+    float ahead;  // real time gathered beyond the last tick
+  };
+  const Peer peers[] = {{120, 0.0f}, {377, 0.05f}, {95, -0.03f}};
+  std::string saves[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    WorldScope run;
+    World& w = run.world;
+    w.loadMission(missionPath, true, nullptr, false, nullptr);
+    w.tickCount = 120;
+    w.tickTime = 120 * w.tickLength;
+    w.frameCount = peers[i].frames;
+    w.accumulatedTime = w.tickTime + peers[i].ahead;
+    SavedGameClient client(false);
+    ASSERT_TRUE(w.writeMission("user/save/peer.sav", nullptr, true, &client));
+    saves[i] = readDisk(tree.root() / "user/save/peer.sav");
+  }
+  ASSERT_FALSE(saves[0].empty());
+  EXPECT_EQ(saves[0], saves[1]);
+  EXPECT_EQ(saves[0], saves[2]);
+
+  SavedGameClient reader(true);
+  ASSERT_EQ(load(saves[1], true, true, &reader, "user/save/peer.sav"), "");
+  EXPECT_EQ(world.tickCount, 120);
+  EXPECT_EQ(world.frameCount, 120);
+  EXPECT_EQ(world.accumulatedTime, 120 * world.tickLength);
+  EXPECT_EQ(world.tickTime, world.accumulatedTime);
+}
+
 // ---- The lobby's header read.
 
 TEST_F(MissionFileTest, TheLobbyReadsOnlyTheHeader) {
