@@ -73,8 +73,12 @@ std::int32_t Player::quantity(const String& name, const String& subName, const Z
 std::int32_t Team::quantity(const String& name, const String& subName, const Zone& zone) const {
   World* world = theWorld;
   if (world == nullptr) return 0;
-  const std::ptrdiff_t number = this - world->teams.data();
-  if (number < 0 || number >= static_cast<std::ptrdiff_t>(world->teams.size())) return 0;
+  // The team's number is its place among the World's teams; a team that
+  // is not one of them has no players.
+  std::int32_t number = -1;
+  for (std::size_t i = 0; i < world->teams.size(); ++i)
+    if (&world->teams[i] == this) number = static_cast<std::int32_t>(i);
+  if (number < 0) return 0;
   std::int32_t sum = 0;
   std::int32_t players = 0;
   for (const Player& player : world->players) {

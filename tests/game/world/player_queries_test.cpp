@@ -109,6 +109,9 @@ TEST_F(PlayerQueries, ATeamAveragesOverItsPlayers) {
   EXPECT_EQ(team.quantity("Attribute", "hitPoints", anywhere()), 30);
   EXPECT_EQ(team.quantity("Skill", "doctor", anywhere()), 75);
   EXPECT_EQ(world().teams[7].quantity("Attribute", "hitPoints", anywhere()), 0);
+  // A team outside the World's list has no players.
+  const Team loose;
+  EXPECT_EQ(loose.quantity("Skill", "doctor", anywhere()), 0);
 }
 
 TEST_F(PlayerQueries, KillsSelectionAndUnknownNames) {
