@@ -123,6 +123,7 @@ TEST_F(AlliesTest, ASwitchOrAScriptArmsAndDisarmsATurret) {
   actor.use(lever.handle, EntityHandle());
   actor.setActivated(false);
   EXPECT_TRUE(actor.isActivated());
+  lever.destroy();
 }
 
 TEST_F(AlliesTest, KeptPointsBecomeTheTurnsArmour) {

@@ -45,13 +45,13 @@ CareOutcome runCare(std::int32_t frameSeed) {
         patient.status.bandageLevel = 0;
         [[fallthrough]];
       case 1: {
-        const ActionResult r = patient.heal("firstAid", healer.handle, HealKit::make(2).handle);
+        const ActionResult r = healWithKit(patient, healer, "firstAid", 2);
         results << r.key.text() << ':' << r.amount << ':' << r.location << ':' << r.experience << ';';
         break;
       }
       case 2: {
         patient.unconscious = 1;
-        const ActionResult r = patient.heal("doctor", healer.handle, HealKit::make(1).handle);
+        const ActionResult r = healWithKit(patient, healer, "doctor", 1);
         results << r.key.text() << ':' << r.amount << ':' << r.location << ':' << r.experience << ';';
         break;
       }

@@ -182,6 +182,15 @@ class HealKit : public Collectable {
   std::vector<Call> calls;
 };
 
+// The patient healed by the healer with a new kit of the uses; a kit that
+// outlives the heal is destroyed (nobody carries it).
+inline ActionResult healWithKit(Actor& patient, Actor& healer, const char* skill, std::int32_t uses) {
+  HealKit& kit = HealKit::make(uses);
+  const ActionResult result = patient.heal(skill, healer.handle, kit.handle);
+  if (kit.pendingRemoval == 0) kit.destroy();
+  return result;
+}
+
 // A Geiger counter, switched on or off.
 class Geiger : public Collectable {
  public:

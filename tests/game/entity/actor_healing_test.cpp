@@ -37,7 +37,13 @@ class HealingTest : public ::testing::Test {
     patient.status.hitPoints = hitPoints;
     patient.status.bandageLevel = 0;
   }
+  // The kits left over go before the World's leak check.
+  ~HealingTest() override { dropKit(); }
+  void dropKit() {
+    if (kit != nullptr && kit->pendingRemoval == 0) kit->destroy();
+  }
   ActionResult heal(const char* skill, std::int32_t uses = 5) {
+    dropKit();
     kit = &HealKit::make(uses);
     return patient.heal(skill, healer.handle, kit->handle);
   }
@@ -292,6 +298,32 @@ TEST_F(HealingTest, ADoctorCuresACrippleAndLowersTheDoses) {
     EXPECT_EQ(result.key, String("heal"));
     EXPECT_EQ(patient.status.bandageLevel, 1);
     EXPECT_EQ(patient.status.overdosePoints, 5);
+    done = true;
+  }
+  EXPECT_TRUE(done);
+}
+
+// A critical success cures every location, the eyes' and the head's
+// penalties going with them, and shows "healAllCripples" before the heal.
+TEST_F(HealingTest, ACriticalDoctoringCuresEveryCripple) {
+  setEffective(healer, &Attributes::skills, Skills::doctor, 90);
+  setEffective(healer, &Attributes::derived, Derived::criticalChance, 30);
+  const Attributes whole = patient.attributes.base;
+  bool done = false;
+  for (std::uint32_t seed = 1; seed < 500 && !done; ++seed) {
+    w.world().random.setSeed(seed);
+    const Roll roll = foreseeRoll(w.world(), healer, 90);
+    if (!roll.success || !roll.critical) continue;
+    wound(40);
+    patient.crippledLocations = (1u << 2) | (1u << 3) | (1u << 8);
+    patient.applyMentalPenalty();
+    patient.applyPerceptionPenalty();
+    w.listener.lines.clear();
+    const ActionResult result = heal("doctor");
+    EXPECT_EQ(patient.crippledLocations, 0u);
+    EXPECT_TRUE(patient.attributes.base == whole);
+    EXPECT_EQ(countLines(w.listener.lines, "healAllCripples"), 1);
+    EXPECT_EQ(result.key, String("heal"));
     done = true;
   }
   EXPECT_TRUE(done);

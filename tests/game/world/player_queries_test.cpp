@@ -156,7 +156,7 @@ TEST_F(PlayerQueries, RadiusNearestAliveAndOnTheMap) {
   const EntityHandle far = member(2, 26.0f, 20.0f).handle;
   const EntityHandle near = member(2, 21.0f, 20.0f).handle;
   member(2, 20.5f, 20.0f).alive = false;
-  member(2, 20.2f, 20.0f, false);
+  QueryMember& offMap = member(2, 20.2f, 20.0f, false);
   using Handles = std::vector<EntityHandle>;
   // Radius 0: everything on the map; the nearest is still the closest.
   PlayerRelationSearch all(source.handle, Vec3{20.0f, 0.25f, 20.0f}, 0.0f, true, 0);
@@ -170,6 +170,7 @@ TEST_F(PlayerQueries, RadiusNearestAliveAndOnTheMap) {
   EXPECT_EQ(none.nearest, near);
   // The dead are found unless only the living are asked for.
   EXPECT_EQ(found(source.handle, 0.0f, false, 0).size(), 3u);
+  offMap.destroy();
 }
 
 TEST_F(PlayerQueries, AStaleSourceFindsNothingUnlessAnyoneWillDo) {
