@@ -329,6 +329,31 @@ TEST_F(HealingTest, ACriticalDoctoringCuresEveryCripple) {
   EXPECT_TRUE(done);
 }
 
+// The healer's completed skill use reaches the patient with the skill's
+// name and the item it was started with.
+TEST_F(HealingTest, ACompletedSkillUseHealsThePatient) {
+  setEffective(healer, &Attributes::skills, Skills::firstAid, 80);
+  bool done = false;
+  for (std::uint32_t seed = 1; seed < 100 && !done; ++seed) {
+    w.world().random.setSeed(seed);
+    if (!foreseeRoll(w.world(), healer, 80).success) continue;
+    wound(50);
+    dropKit();
+    kit = &HealKit::make(3);
+    healer.pendingIndex = static_cast<std::int32_t>(Skills::firstAid);
+    healer.pendingTarget = patient.handle;
+    healer.pendingItem = kit->handle;
+    healer.skillBank = 0.0f;
+    healer.continueSkillUse();
+    EXPECT_GT(patient.status.hitPoints, 50);
+    EXPECT_EQ(patient.status.bandageLevel, 1);
+    EXPECT_EQ(kit->uses, 2);
+    EXPECT_EQ(healer.skillTarget, patient.handle);
+    done = true;
+  }
+  EXPECT_TRUE(done);
+}
+
 TEST_F(HealingTest, NaturalHealingAddsTheHealRateAndMayKill) {
   wound(50);
   ActorWorld::setMaximum(patient, Derived::healRate, 3);
