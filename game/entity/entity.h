@@ -444,9 +444,9 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual void levelUp() {}                                                   // 319
   virtual void setLevelFromExperience() {}                                    // 320
   virtual std::int32_t getExperienceLevel() { return -1; }                    // 321
-  virtual void addRadiation(std::int32_t) {}                                  // 322
-  virtual void addPoison(std::int32_t) {}                                     // 323
-  virtual void addOverdose(std::int32_t) {}                                   // 324
+  virtual void addRadiation(float) {}                                         // 322
+  virtual void addPoison(float) {}                                            // 323
+  virtual void addOverdose(float) {}                                          // 324
   virtual void applyPoisonTick() {}                                           // 325
   virtual bool isAlwaysFriend() { return false; }                             // 326
   virtual void applyConsumable(const ActorStatus&) {}                         // 327

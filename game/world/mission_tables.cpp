@@ -115,6 +115,12 @@ bool Zone::containsBox(const float box[6]) const {
   return touching != 0 ? overlap : !overlap;
 }
 
+bool Zone::countsPoint(const Vec3& point) const {
+  const bool inside = minimum.x <= point.x && point.x < maximum.x && minimum.y <= point.y && point.y < maximum.y &&
+                      minimum.z <= point.z && point.z < maximum.z;
+  return touching != 0 ? inside : !inside;
+}
+
 bool Zone::containsEntity(EntityHandle handle) const {
   const Entity* entity = handle.get();
   const MapBox& b = entity->box;

@@ -34,6 +34,10 @@ class Zone {
   bool containsEntity(EntityHandle handle) const;
   // The test on a box in world units (min x, y, z, max x, y, z).
   bool containsBox(const float box[6]) const;
+  // Whether a point counts for the zone, as kills and deaths are counted:
+  // in the box when min <= p < max on all three axes (the upper bounds lie
+  // outside); the box when touching is 1, everywhere else when it is 0.
+  bool countsPoint(const Vec3& point) const;
 
   // "<world_zone>": colour, name, the six bounds. The touching flag is not
   // stored: a zone read touches. Any version reads.

@@ -20,6 +20,7 @@
 
 class BIStream;
 class BOStream;
+class Zone;
 
 // One hot-key group: bit i stands for the squad member at list position i.
 struct SelectionGroup {
@@ -135,6 +136,14 @@ class Player {
   // sorted by charisma (lowest first), the Controller's group set up, and
   // every human member given a SentryAI brain.
   void prepareSquad();
+
+  // ---- Player queries (player_quantities.cpp).
+
+  // A named number of the squad within the zone: kills and deaths counted
+  // by their positions, the living or zone-held members, the selected
+  // ones, else the members' own answers summed (averaged over the squad
+  // for "hitPoints"). An unknown name is a World message and answers 0.
+  std::int32_t quantity(const String& name, const String& subName, const Zone& zone) const;
 
   // ---- The fields, in their order.
 

@@ -8,6 +8,7 @@
 
 class BIStream;
 class BOStream;
+class Zone;
 
 class Team {
  public:
@@ -25,6 +26,11 @@ class Team {
   // failed.
   bool read(BIStream& input);
   bool write(BOStream& output) const;
+
+  // The players' quantities summed over the players of this team (its
+  // position in the World's teams), averaged over them for "hitPoints"; 0
+  // without such players (player_quantities.cpp).
+  std::int32_t quantity(const String& name, const String& subName, const Zone& zone) const;
 
   String name;
   std::uint8_t inUse = 1;

@@ -27,8 +27,15 @@
 //   actor_items.cpp          picking up, dropping, taking all, using and
 //                            stealing
 //   actor_persistence.cpp    the "<actor>" record
+//   actor_healing.cpp        first aid and doctoring on the patient's side,
+//                            the hourly natural healing
+//   actor_radiation.cpp      radiation, poison and overdose, their ticks
+//                            and the condition queries
+//   actor_allies.cpp         ally effects, turret arming, activation and
+//                            the small queries
+//   actor_quantities.cpp     the named numbers triggers ask an actor
 //   actor_seams.cpp          the least forms of sneaking, speech and the
-//                            periodic steps that their own sources replace
+//                            steps that their own sources replace
 
 #include <cstdint>
 #include <deque>
@@ -456,10 +463,85 @@ class Actor : public Entity {
   virtual void hearClickSpeech(EntityHandle speaker);
   // The unarmed attacks after a hand changed.
   virtual void refreshUnarmedWeapons();
-  // The ally effects of the actors around, every ten seconds.
-  virtual void updateAllyEffects();
-  // One step of an overdose.
+  // Knocked over along a direction, down for duration seconds more when
+  // knocked out; the least form does nothing.
+  virtual ActionResult knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced);
+
+  // ---- Healing (actor_healing.cpp): the patient's side of a skill use.
+  // Dead: false; "steal" always; "doctor" for a wound, an unconscious
+  // actor or a crippled location; "firstAid" for a wound.
+  bool acceptsSkill(const String& skill) override;
+  // heal.
+  ActionResult applySkill(const String& skill, EntityHandle user, EntityHandle item) override;
+  // First aid or doctoring by the healer with the item: the healer's roll,
+  // the hit points and cripples it heals, the experience it earns; each
+  // refusal a key with flag 0x01.
+  ActionResult heal(const String& skill, EntityHandle healer, EntityHandle item);
+  bool isFullyBandaged() { return status.bandageLevel > 2; }
+  bool isBandaged() override { return isFullyBandaged(); }
+  // Once a game hour: the heal rate added to the hit points (radiation can
+  // make it negative and kill).
+  void naturalHealingTick() override;
+
+  // ---- Radiation, poison and overdose (actor_radiation.cpp).
+  static constexpr std::int32_t maxRadiationLevel = 5;
+  // The level of an amount of radiation points: 0 below 100 ... 5 from
+  // 1000.
+  static std::int32_t radiationLevelFor(std::int32_t radPoints);
+  // Doses less the resistance's share (a cure is never reduced), with the
+  // messages the change deserves.
+  void addRadiation(float amount) override;
+  void addPoison(float amount) override;
+  // Above 20 x endurance knocks the actor out, above 30 x endurance kills.
+  void addOverdose(float amount) override;
+  // A poison step: two points less, one point of damage.
+  void applyPoisonTick() override;
+  // An overdose step: one point less, one point of damage while still
+  // overdosed. Virtual, so that tests can stand in for it.
   virtual void overdoseTick();
+  bool isAddicted() override;
+  bool isOverdosed() override;
+  bool isInWithdrawal() override;
+  bool isRadiated() override;
+  bool isPoisoned() override;
+  // The level's penalties replace the previous level's.
+  void updateRadiationLevel();
+  void applyRadiationEffects(std::int32_t level);
+  void removeRadiationEffects();
+
+  // ---- Ally effects, turrets and small queries (actor_allies.cpp).
+  // The effects of the living allies (same player) within 20 units, every
+  // ten seconds. Virtual, so that tests can stand in for it.
+  virtual void updateAllyEffects();
+  // A turret used by a switch flips its arming.
+  ActionResult use(EntityHandle user, EntityHandle target) override;
+  void setActivated(bool on) override;
+  bool isActivated() override { return turretArmed != 0; }
+  // "Arming" or "Unarming" as the turret now is.
+  void playArmingAction();
+  // The health key of hit points over their maximum.
+  String getHealthText() override;
+  // What the last completed skill use acted on.
+  EntityHandle getTrapHandle() override { return skillTarget; }
+  bool isRecruitMaster() override { return isRecruitMasterFlag != 0; }
+  bool isQuarterMaster() override { return isQuarterMasterFlag != 0; }
+  // A trader or quartermaster that is awake.
+  bool canBarter() override;
+  std::int32_t getExperienceLevel() override;
+  EntityHandle getBarterInventoryHandle() override { return barterContainer; }
+  // The container it replaces is destroyed.
+  void setBarterInventoryHandle(EntityHandle container) override;
+  // Off the map while deactivated; back on it when reactivated.
+  bool isActive() override { return deactivated == 0; }
+  void reactivate() override;
+  void deactivate() override;
+  // On the map, or only deactivated.
+  bool isOnMap() override;
+
+  // ---- Quantities (actor_quantities.cpp).
+  // The named number of the actor within the zone; an unknown name is
+  // reported and answers 0.
+  std::int32_t quantity(const QuantityType& type, const Zone& zone) override;
 
   // ---- Picking up, dropping, using and stealing (actor_items.cpp). Each
   // takes an item out of one place and puts it into another, and puts it
@@ -616,6 +698,19 @@ class Actor : public Entity {
   std::vector<std::int32_t> damagedHands;
 
  private:
+  // Healing (actor_healing.cpp): the two skills after the common checks;
+  // the healing item's own use; a bound of a heal with the healer's perk,
+  // doubled when critical.
+  ActionResult giveFirstAid(ActionResult result, EntityHandle healer, EntityHandle item);
+  ActionResult giveDoctoring(ActionResult result, EntityHandle healer, EntityHandle item);
+  void useHealingItem(EntityHandle healer, EntityHandle item);
+  std::int32_t healBound(EntityHandle healer, std::int32_t bound, bool critical);
+  // Ally effects (actor_allies.cpp): applies or takes off an effect whose
+  // flag says whether it is in force.
+  void switchAllyEffect(std::uint8_t& inForce, bool wanted, const Attributes& record);
+  // Quantities (actor_quantities.cpp): "Anywhere", or the zone's test.
+  bool zoneHolds(const Zone& zone);
+
   // The map cell of a point's footprint corner (the box minimum of an
   // actor standing there).
   MapPoint cellOf(const Vec3& point) const;

@@ -1,5 +1,5 @@
 // The least forms of what the actor's other sources complete: sneaking,
-// speech, the unarmed attacks, the ally and overdose steps. Each answers as
+// speech, the unarmed attacks, the knock-down. Each answers as
 // its own source will in the cases the dispatch, the queue and the think
 // rely on, and does nothing more; the source that builds one replaces its
 // form here.
@@ -33,6 +33,10 @@ void Actor::hearClickSpeech(EntityHandle speaker) { (void)speaker; }
 
 void Actor::refreshUnarmedWeapons() {}
 
-void Actor::updateAllyEffects() {}
-
-void Actor::overdoseTick() {}
+ActionResult Actor::knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced) {
+  (void)direction;
+  (void)duration;
+  (void)knockedOut;
+  (void)forced;
+  return ActionResult::success();
+}

@@ -110,8 +110,8 @@ class Fighter : public Actor {
     takenAt.push_back(++events);
     if (dieOnDamage && message.damage > 0) alive = false;
   }
-  void addRadiation(std::int32_t amount) override { radiation += amount; }
-  void addPoison(std::int32_t amount) override { poison += amount; }
+  void addRadiation(float amount) override { radiation += static_cast<std::int32_t>(amount); }
+  void addPoison(float amount) override { poison += static_cast<std::int32_t>(amount); }
   bool addExperience(std::int32_t amount) override {
     experience += amount;
     return true;

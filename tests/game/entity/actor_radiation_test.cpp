@@ -1,0 +1,248 @@
+// Radiation, poison and overdose: doses less their resistance, the
+// messages of a change, the radiation levels and their penalties, the
+// poison period, the overdose's knock-out and death, the two ticks and the
+// condition queries. The knock-out, knock-down, damage and death are asked
+// of the combat side, whose calls the test actor records.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "tests/game/entity/actor_care_fixture.h"
+
+namespace {
+
+using namespace care_test;
+
+class DoseTest : public ::testing::Test {
+ protected:
+  DoseTest() : actor(careActor(w)) {
+    ActorWorld::setMaximum(actor, Derived::radiationResist, 0);
+    ActorWorld::setMaximum(actor, Derived::poisonResist, 0);
+  }
+  std::int32_t lines(const char* key) { return countLines(w.listener.lines, key); }
+
+  CareTexts texts;
+  rules_test::GameDataScope data;
+  ActorWorld w;
+  CareActor& actor;
+};
+
+TEST_F(DoseTest, ResistanceTakesItsShareOfAPositiveDoseOnly) {
+  struct Case {
+    std::int32_t resistance;
+    std::int32_t start;
+    float amount;
+    std::int32_t points;
+  };
+  const Case cases[] = {{40, 0, 60.0f, 36}, {100, 0, 60.0f, 0}, {40, 100, -60.0f, 40}, {0, 10, -60.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amount);
+    ActorWorld::setMaximum(actor, Derived::radiationResist, c.resistance);
+    ActorWorld::setMaximum(actor, Derived::poisonResist, c.resistance);
+    actor.status.radPoints = c.start;
+    actor.status.poisonPoints = c.start;
+    actor.addRadiation(c.amount);
+    actor.addPoison(c.amount);
+    EXPECT_EQ(actor.status.radPoints, c.points);
+    EXPECT_EQ(actor.status.poisonPoints, c.points);
+  }
+}
+
+// A message when radPoints div 50 changes: added 1 or 2 by the parity of
+// the new points, or feeling better.
+TEST_F(DoseTest, RadiationMessagesFollowStepsOfFifty) {
+  struct Case {
+    std::int32_t start;
+    float amount;
+    const char* key;
+  };
+  const Case cases[] = {{140, 20.0f, "radAdded2"},
+                        {140, 5.0f, nullptr},
+                        {149, 2.0f, "radAdded1"},
+                        {160, -20.0f, "radFeelBetter"},
+                        {160, -5.0f, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + c.amount);
+    actor.status.radPoints = c.start;
+    w.listener.lines.clear();
+    actor.addRadiation(c.amount);
+    std::int32_t shown = 0;
+    for (const char* key : {"radAdded1", "radAdded2", "radFeelBetter"}) shown += lines(key);
+    EXPECT_EQ(shown, c.key != nullptr ? 1 : 0);
+    if (c.key != nullptr) {
+      EXPECT_EQ(lines(c.key), 1);
+    }
+  }
+}
+
+TEST_F(DoseTest, RadiationLevelsFromThePoints) {
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 0},   {99, 0},  {100, 1},  {199, 1},
+                                                         {200, 2}, {399, 2}, {400, 3},  {599, 3},
+                                                         {600, 4}, {999, 4}, {1000, 5}, {50000, 5}};
+  for (const auto& [points, level] : cases) EXPECT_EQ(Actor::radiationLevelFor(points), level) << points;
+}
+
+// Rising from level 1 to 3 shows "radDamage" once and leaves exactly the
+// level-3 row in the modifiers: strength -2, endurance -1, agility -2,
+// heal rate -5; falling back to 0 leaves none.
+TEST_F(DoseTest, ALevelsPenaltiesReplaceThePreviousLevels) {
+  const Attributes before = actor.attributes.modifiers;
+  actor.addRadiation(150.0f);
+  EXPECT_EQ(actor.status.radLevel, 1);
+  EXPECT_EQ(actor.attributes.modifiers.stats[Stats::strength], before.stats[Stats::strength] - 1);
+  w.listener.lines.clear();
+  actor.addRadiation(300.0f);
+  EXPECT_EQ(actor.status.radLevel, 3);
+  EXPECT_EQ(lines("radDamage"), 1);
+  const Attributes& now = actor.attributes.modifiers;
+  const std::int32_t expected[] = {-2, 0, -1, 0, 0, -2};
+  for (std::size_t stat = 0; stat < 6; ++stat)
+    EXPECT_EQ(now.stats[stat], before.stats[stat] + expected[stat]);
+  EXPECT_EQ(now.derived[Derived::healRate], before.derived[Derived::healRate] - 5);
+  EXPECT_TRUE(actor.isRadiated());
+  w.listener.lines.clear();
+  actor.addRadiation(-1000.0f);
+  EXPECT_EQ(actor.status.radLevel, 0);
+  EXPECT_EQ(lines("radDamage"), 0);
+  EXPECT_TRUE(actor.attributes.modifiers == before);
+  EXPECT_FALSE(actor.isRadiated());
+}
+
+TEST_F(DoseTest, ASwitchedOnGeigerCounterClicks) {
+  Geiger& counter = Geiger::make(false);
+  EntityHandle out;
+  actor.equipFromSlot(counter.handle, out, Actor::hand2Slot, false);
+  actor.addRadiation(6.0f);
+  EXPECT_EQ(lines("geigerClick1") + lines("geigerClick2"), 0);
+  counter.on = true;
+  actor.addRadiation(6.0f);
+  actor.addRadiation(5.0f);
+  EXPECT_EQ(lines("geigerClick2"), 1);
+  EXPECT_EQ(lines("geigerClick1"), 1);
+}
+
+// The period is max(50500 - 500 x points, 10000) ms.
+TEST_F(DoseTest, PoisonTicksFasterAsTheDoseGrows) {
+  const std::pair<std::int32_t, std::int64_t> cases[] = {
+      {1, 50000}, {10, 45500}, {80, 10500}, {81, 10000}, {200, 10000}};
+  for (const auto& [points, period] : cases) {
+    SCOPED_TRACE(points);
+    actor.status.poisonPoints = 0;
+    w.world().gameTime = 5000;
+    actor.addPoison(static_cast<float>(points));
+    EXPECT_EQ(actor.nextPoisonThink, period);
+    EXPECT_EQ(actor.nextGameThink(), 5000 + period);
+  }
+  actor.addPoison(-1000.0f);
+  EXPECT_EQ(actor.nextPoisonThink, 0);
+  EXPECT_FALSE(actor.isPoisoned());
+}
+
+TEST_F(DoseTest, PoisonMessages) {
+  struct Case {
+    float amount;
+    const char* key;
+  };
+  for (const Case c :
+       {Case{3.0f, "poison"}, Case{-3.0f, nullptr}, Case{-5.0f, nullptr}, Case{-6.0f, "feelBetter1"}}) {
+    SCOPED_TRACE(c.amount);
+    actor.status.poisonPoints = 20;
+    w.listener.lines.clear();
+    actor.addPoison(c.amount);
+    EXPECT_EQ(lines("poison") + lines("feelBetter1"), c.key != nullptr ? 1 : 0);
+    if (c.key != nullptr) {
+      EXPECT_EQ(lines(c.key), 1);
+    }
+  }
+}
+
+// Through the game think: two points off and one point of damage a step.
+TEST_F(DoseTest, APoisonTickHurts) {
+  actor.addPoison(10.0f);
+  w.listener.lines.clear();
+  actor.gameThink();
+  EXPECT_EQ(actor.status.poisonPoints, 8);
+  ASSERT_EQ(actor.damages.size(), 1u);
+  EXPECT_EQ(actor.damages[0], (AskedDamage{EntityHandle(), 0, 1, 0, "normal", false}));
+  EXPECT_EQ(lines("poisonDamage"), 1);
+  EXPECT_TRUE(actor.isPoisoned());
+}
+
+// Endurance 5: above 100 points knocks out (forced, not permanent, then
+// down along the facing for no extra time), above 150 kills by "Melt".
+TEST_F(DoseTest, AnOverdoseKnocksOutOrKills) {
+  setEffective(actor, &Attributes::stats, Stats::endurance, 5);
+  w.world().gameTime = 2000;
+  actor.addOverdose(100.0f);
+  EXPECT_FALSE(actor.isOverdosed());
+  EXPECT_TRUE(actor.knockOuts.empty());
+  EXPECT_EQ(actor.nextOverdoseTime, 7000);
+  actor.addOverdose(1.0f);
+  EXPECT_TRUE(actor.isOverdosed());
+  ASSERT_EQ(actor.knockOuts.size(), 1u);
+  EXPECT_TRUE(actor.knockOuts[0].forced);
+  EXPECT_FALSE(actor.knockOuts[0].permanent);
+  ASSERT_EQ(actor.knockDowns.size(), 1u);
+  EXPECT_EQ(actor.knockDowns[0].direction, actor.orientation.row(2));
+  EXPECT_EQ(actor.knockDowns[0].duration, 0);
+  EXPECT_TRUE(actor.knockDowns[0].knockedOut);
+  EXPECT_FALSE(actor.knockDowns[0].forced);
+  EXPECT_EQ(lines("overdose"), 1);
+  EXPECT_TRUE(actor.kills.empty());
+  // The next step comes five seconds after the later of the two.
+  EXPECT_EQ(actor.nextOverdoseTime, 12000);
+  // 150 is not above 30 x 5: another knock-out.
+  actor.addOverdose(49.0f);
+  EXPECT_TRUE(actor.kills.empty());
+  EXPECT_EQ(actor.knockOuts.size(), 2u);
+  actor.addOverdose(1.0f);
+  ASSERT_EQ(actor.kills.size(), 1u);
+  EXPECT_EQ(actor.kills[0], "Melt");
+  EXPECT_EQ(lines("overdoseDeath"), 1);
+  // Lowering a dose knocks nobody out.
+  actor.knockOuts.clear();
+  actor.addOverdose(-1.0f);
+  EXPECT_TRUE(actor.knockOuts.empty());
+}
+
+// The think runs a step once the game time passes the next overdose time:
+// one point off, and one point of damage while still overdosed.
+TEST_F(DoseTest, OverdoseStepsThroughTheThink) {
+  setEffective(actor, &Attributes::stats, Stats::endurance, 5);
+  actor.status.overdosePoints = 102;
+  actor.nextOverdoseTime = w.world().gameTime + 1000;
+  w.ticks(5);
+  EXPECT_EQ(actor.status.overdosePoints, 102);
+  // The first think comes within two seconds; the next step five after.
+  w.ticks(55);
+  EXPECT_EQ(actor.status.overdosePoints, 101);
+  ASSERT_EQ(actor.damages.size(), 1u);
+  EXPECT_EQ(actor.damages[0], (AskedDamage{EntityHandle(), 0, 1, 0, "normal", false}));
+  EXPECT_EQ(lines("overdoseDamage"), 1);
+  // No longer overdosed: the points tick away without harm.
+  actor.status.overdosePoints = 100;
+  actor.nextOverdoseTime = 0;
+  actor.overdoseTick();
+  EXPECT_EQ(actor.status.overdosePoints, 99);
+  EXPECT_EQ(actor.damages.size(), 1u);
+  // A step that kills says so.
+  actor.status.overdosePoints = 120;
+  actor.status.hitPoints = 1;
+  actor.overdoseTick();
+  EXPECT_EQ(lines("overdoseDeath"), 1);
+}
+
+TEST_F(DoseTest, AddictionAndWithdrawalQueries) {
+  EXPECT_FALSE(actor.isAddicted());
+  EXPECT_FALSE(actor.isInWithdrawal());
+  setEffective(actor, &Attributes::chems, Chems::boozeAddiction, 2);
+  EXPECT_TRUE(actor.isAddicted());
+  setEffective(actor, &Attributes::chems, Chems::boozeAddiction, 0);
+  setEffective(actor, &Attributes::chems, Chems::drunk, 3);
+  EXPECT_FALSE(actor.isAddicted());
+  setEffective(actor, &Attributes::chems, Chems::withdrawal, 1);
+  EXPECT_TRUE(actor.isInWithdrawal());
+}
+
+}  // namespace
