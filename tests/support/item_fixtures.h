@@ -210,11 +210,11 @@ class RulesActor : public Entity {
     calls.push_back("applyStatusChange " + std::string(field.text()));
     return 0;
   }
-  void addRadiation(std::int32_t amount) override {
+  void addRadiation(float amount) override {
     calls.push_back("addRadiation " + std::to_string(amount));
   }
-  void addPoison(std::int32_t amount) override { calls.push_back("addPoison " + std::to_string(amount)); }
-  void addOverdose(std::int32_t amount) override { calls.push_back("addOverdose " + std::to_string(amount)); }
+  void addPoison(float amount) override { calls.push_back("addPoison " + std::to_string(amount)); }
+  void addOverdose(float amount) override { calls.push_back("addOverdose " + std::to_string(amount)); }
   void addTimedEffect(EntityHandle) override { calls.emplace_back("addTimedEffect"); }
   void removeTimedEffect(EntityHandle) override { calls.emplace_back("removeTimedEffect"); }
   bool addExperience(std::int32_t amount) override {
