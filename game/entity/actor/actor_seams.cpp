@@ -29,6 +29,20 @@ void Actor::setSneaking(bool on) {
 
 void Actor::hearClickSpeech(EntityHandle speaker) { (void)speaker; }
 
+// ---- Knock-down ----
+
+// The fall the knock-down push already gives: the actor falls with the
+// blow and a physics entity moves it.
+void Actor::knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced) {
+  (void)duration;
+  (void)knockedOut;
+  (void)forced;
+  if (!isAlive() || isFallen()) return;
+  updatePhysics(EntityHandle(), direction);
+}
+
+bool Actor::isKnockedDown() { return isFallen(); }
+
 // ---- The periodic steps ----
 
 void Actor::refreshUnarmedWeapons() {}
