@@ -203,7 +203,16 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   if (mode.hasProjectile && mode.animationName == throwAnimation && weapon.isWeapon() && (failure & 0x01) == 0) {
     EntityHandle thrown = takeFromHand(item);
     Entity& removed = *thrown.get();
-    if (failure != 0 && removed.getMagazineSize() == 0 && !removed.isNormalDamage()) removed.destroy();
+    if (failure != 0 && removed.getMagazineSize() == 0 && !removed.isNormalDamage()) {
+      removed.destroy();
+    } else if (mode.destroyOnUse) {
+      // Gone with its blast.
+      removed.destroy();
+    } else {
+      // Until combat effects carry it through the air, it lands where it
+      // was thrown.
+      world->putOnGround(thrown, 1, Vec3{message.aimPoint.x, position.y, message.aimPoint.z});
+    }
   } else if (mode.destroyOnUse) {
     takeFromHand(item).get()->destroy();
   }

@@ -28,9 +28,10 @@ struct Duel {
   // The release frame of the attack animation, with no offset.
   void release(const SequenceRelease& offset = SequenceRelease{}) { shooter.onSequenceRelease(offset); }
 
+  // First: it hears the World's last words too.
+  ReportCapture warnings;
   CombatWorld w;
   ReasonTexts reasons;
-  ReportCapture warnings;
   TestActor& shooter;
   TestActor& target;
   TestGun& gun;
@@ -163,7 +164,14 @@ TEST(ActorAttack, AThrownWeaponLeavesTheHandAndASingleUseOneIsDestroyed) {
     ASSERT_EQ(d.order().failFlags, 0);
     d.release();
     EXPECT_TRUE(d.shooter.handSlots[Actor::hand1Slot].item.isNull());
-    EXPECT_EQ(d.gun.pendingRemoval, thrown ? 0 : 1);
+    // A thrown weapon lands by its target; a single-use one is gone.
+    int lying = 0;
+    for (const auto& entry : d.w.world().entities) {
+      Entity* e = entry.entity;
+      if (e != nullptr && e->isWeapon() && e->pendingRemoval == 0 && e->position.x == 15.0f) ++lying;
+    }
+    EXPECT_EQ(lying, thrown ? 1 : 0);
+    if (!thrown) EXPECT_EQ(d.gun.pendingRemoval, 1);
   }
 }
 

@@ -54,9 +54,10 @@ struct Fight {
   Fight() : attacker(w.actor(Vec3{10.0f, 0.0f, 10.0f}, 2)), target(w.actor(Vec3{14.0f, 0.0f, 10.0f}, 1)) {
     gun = &w.arm(attacker);
   }
+  // First: it hears the World's last words too.
+  ReportCapture warnings;
   CombatWorld w;
   ReasonTexts reasons;
-  ReportCapture warnings;
   TestActor& attacker;
   TestActor& target;
   TestGun* gun;

@@ -25,8 +25,9 @@ struct Noise {
     return giveEars(made, ai);
   }
 
-  CombatWorld w;
+  // First: it hears the World's last words too.
   ReportCapture warnings;
+  CombatWorld w;
   TestActor& attacker;
   TestGun& gun;
   CombatMessage message;
@@ -103,8 +104,8 @@ TEST(ActorNoise, AShotThatLandsFarFromItsTargetIsHeardWhereItLands) {
 }
 
 TEST(ActorNoise, AnIdleMissedTargetDodgesHalfTheTimeABusyOneNever) {
-  CombatWorld w;
   ReportCapture warnings;
+  CombatWorld w;
   TestActor& shooter = w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1);
   TestActor& target = w.actor(Vec3{14.0f, 0.0f, 10.0f}, 2);
   EarController& ear = giveEars(target);
