@@ -117,7 +117,8 @@ struct Bench {
     listening = new Listening;
     world.allocateEntity(listening);
     listening->initDefaults();
-    for (int i = 0; i < 4; ++i) noises.push_back(noiseGroup({340.0f + 70.0f * static_cast<float>(i), 0.0f, 600.0f}));
+    for (int i = 0; i < 4; ++i)
+      noises.push_back(noiseGroup({340.0f + 70.0f * static_cast<float>(i), 0.0f, 600.0f}));
   }
 
   Group noiseGroup(const Vec3& from) {

@@ -36,7 +36,9 @@ LineOfFireResult clearCheck() {
 
 // The rounds an attack fires: what the weapon holds, at most the mode's
 // usage.
-std::int32_t roundsToFire(Entity& weapon) { return std::min(weapon.getAmmoCount(), weapon.getWeaponMode().ammoUsage); }
+std::int32_t roundsToFire(Entity& weapon) {
+  return std::min(weapon.getAmmoCount(), weapon.getWeaponMode().ammoUsage);
+}
 
 }  // namespace
 
@@ -106,7 +108,8 @@ void Actor::faceTowards(const Vec3& point) {
 }
 
 Vec3 Actor::releaseOrigin(const SequenceRelease& release) {
-  const Vec3 offset{static_cast<float>(release.values[0]) * 0.25f, static_cast<float>(release.values[1]) * 0.25f,
+  const Vec3 offset{static_cast<float>(release.values[0]) * 0.25f,
+                    static_cast<float>(release.values[1]) * 0.25f,
                     static_cast<float>(release.values[2]) * 0.25f};
   if (const Sprite* loaded = sprite()) {
     // The offset is drawn for the sprite's facing frame, not for the exact
@@ -131,8 +134,9 @@ EntityHandle Actor::takeFromHand(EntityHandle item) {
 
 void Actor::onSequenceRelease(const SequenceRelease& release) {
   World* world = theWorld;
-  // 1. No attack order prepared the message.
-  if (!attackMessage.attacker.isValid() || world == nullptr) return;
+  // 1. No attack order prepared the message. The release of another
+  // animation (a pick-up's) must not fire the last attack again.
+  if (!attackMessage.attacker.isValid() || world == nullptr || currentAction != Attack) return;
   CombatMessage& message = attackMessage;
 
   // 2-3. Face the target again; the muzzle point.
@@ -200,7 +204,8 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
 
   // 14. Thrown and single-use weapons leave the hand.
   Entity& weapon = *item.get();
-  if (mode.hasProjectile && mode.animationName == throwAnimation && weapon.isWeapon() && (failure & 0x01) == 0) {
+  if (mode.hasProjectile && mode.animationName == throwAnimation && weapon.isWeapon() &&
+      (failure & 0x01) == 0) {
     EntityHandle thrown = takeFromHand(item);
     Entity& removed = *thrown.get();
     if (failure != 0 && removed.getMagazineSize() == 0 && !removed.isNormalDamage()) {

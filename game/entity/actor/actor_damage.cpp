@@ -82,8 +82,9 @@ void Actor::takeDamage(CombatMessage& message) {
 
   // 8. Blows that throw the actor around hurt a stunt man less.
   const String damageType = hit.weapon.get()->getDamageBaseType();
-  const bool throwsAround = (hit.critical.hitFlags & (CriticalResult::KnockOver | CriticalResult::Knockout)) != 0 ||
-                            (damageType == explodeType && hit.damage > 15);
+  const bool throwsAround =
+      (hit.critical.hitFlags & (CriticalResult::KnockOver | CriticalResult::Knockout)) != 0 ||
+      (damageType == explodeType && hit.damage > 15);
   if (throwsAround && attributes.effective.perks[stuntManPerk] > 0)
     hit.damage = truncateSaturated(static_cast<float>(hit.damage) * 0.75f);
 
@@ -149,7 +150,8 @@ void Actor::onAttacked(EntityHandle attacker, std::int32_t rounds, std::int32_t 
   for (std::int32_t i = 0; i < pools; ++i) CombatFX::create()->bloodPool(lastHitMessage);
 }
 
-void Actor::onKilled(EntityHandle killer, std::int32_t rounds, std::int32_t damage, const String& damageType) {
+void Actor::onKilled(EntityHandle killer, std::int32_t rounds, std::int32_t damage,
+                     const String& damageType) {
   World* world = theWorld;
   Entity& hitter = *killer.get();
   deathType = deathTypeFor(rounds, damage, damageType, hitter.getAttributes().oTraits[OTraits::bloodyMess]);
@@ -223,7 +225,8 @@ void Actor::addKillCredit(EntityHandle victim) {
   }
   // A race the table does not know has no counter.
   const std::int32_t race = gameData.getRaceIndex(dead.getRace());
-  if (race >= 0 && static_cast<std::size_t>(race) < killsByRace.size()) ++killsByRace[static_cast<std::size_t>(race)];
+  if (race >= 0 && static_cast<std::size_t>(race) < killsByRace.size())
+    ++killsByRace[static_cast<std::size_t>(race)];
   if (attributes.effective.oTraits[OTraits::rabid])
     refundActionPoints(std::min(10.0f, static_cast<float>(dead.getExperienceLevel()) / 3.0f + 2.0f));
 }

@@ -23,7 +23,8 @@ const String Bighole = "Bighole";
 
 }  // namespace
 
-String Actor::deathTypeFor(std::int32_t hits, std::int32_t damage, const String& damageType, bool violentKiller) {
+String Actor::deathTypeFor(std::int32_t hits, std::int32_t damage, const String& damageType,
+                           bool violentKiller) {
   if (hits < 4 && damage < 20 && !violentKiller) return String();
   if (damageType == explodeType) return Explode;
   if (damageType == electrical) return Electrify;

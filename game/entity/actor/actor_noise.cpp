@@ -76,5 +76,6 @@ void Actor::hearCombat(CombatMessage& message) {
   // Half of the idle targets dodge, either way alike; every peer draws the
   // same.
   if (world->random.range(0.0f, 1.0f) > 0.5f)
-    setSequence(world->random.range(0.0f, 1.0f) > 0.5f ? ActorNames::DodgeOne : ActorNames::DodgeTwo, String());
+    setSequence(world->random.range(0.0f, 1.0f) > 0.5f ? ActorNames::DodgeOne : ActorNames::DodgeTwo,
+                String());
 }

@@ -1,8 +1,8 @@
 // The least forms of what the actor's other sources complete: sneaking,
-// speech, the unarmed attacks, the ally and overdose steps. Each answers as
-// its own source will in the cases the dispatch, the queue and the think
-// rely on, and does nothing more; the source that builds one replaces its
-// form here.
+// speech, the knock-down, the unarmed attacks, the ally and overdose
+// steps. Each answers as its own source will in the cases the dispatch, the
+// queue and the think rely on, and does nothing more; the source that
+// builds one replaces its form here.
 
 #include <algorithm>
 #include <cmath>

@@ -56,7 +56,8 @@ TEST(ActorAttack, AnOrderFiresWhatIsLoadedAtMostTheModesUsage) {
     bool fireEmpty;
     std::int32_t rounds;
   };
-  for (const Case& c : {Case{2, 10, false, 2}, Case{0, 10, true, 0}, Case{30, 10, false, 10}, Case{5, 0, false, 0}}) {
+  for (const Case& c :
+       {Case{2, 10, false, 2}, Case{0, 10, true, 0}, Case{30, 10, false, 10}, Case{5, 0, false, 0}}) {
     SCOPED_TRACE(c.loaded * 100 + c.usage);
     Duel d(5.0f);
     d.gun.ammoCount = c.loaded;
@@ -191,7 +192,8 @@ TEST(ActorAttack, ASneakingAttackerStaysHiddenOnlyWhenItKillsAndPassesItsCheck) 
     d.release();
     ASSERT_GT(d.shooter.attackMessage.shots, 0) << "the shot missed";
     EXPECT_EQ(d.target.isAlive(), c.damage < 30);
-    EXPECT_EQ(d.shooter.sneakChecks, std::vector<std::uint8_t>{static_cast<std::uint8_t>(CommandType::Attack)});
+    EXPECT_EQ(d.shooter.sneakChecks,
+              std::vector<std::uint8_t>{static_cast<std::uint8_t>(CommandType::Attack)});
     EXPECT_EQ(d.shooter.sneakLink.isValid(), c.hidden);
     const bool revealed = std::find(d.w.listener.lines.begin(), d.w.listener.lines.end(), "sneakRevealed") !=
                           d.w.listener.lines.end();
@@ -216,10 +218,23 @@ TEST(ActorAttack, ShootingAtAFriendOfAComputerSideLowersItsAlignmentByFive) {
 
 TEST(ActorAttack, AReleaseWithoutAnOrderDoesNothingAndTheMessagesReset) {
   Duel d;
+  d.gun.ammoCount = 5;
+  d.gun.modes[0].ammoUsage = 1;
   const std::uint32_t before = d.w.world().random.seed();
   d.release();
   EXPECT_EQ(d.w.world().random.seed(), before);
   EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, 10.0f);
+  // The release frame of another animation does not fire the last attack
+  // again.
+  ASSERT_EQ(d.order().failFlags, 0);
+  d.release();
+  EXPECT_EQ(d.gun.spent, 1);
+  d.shooter.setSequence("Pickup", String());
+  const std::uint32_t afterShot = d.w.world().random.seed();
+  d.release();
+  EXPECT_EQ(d.gun.spent, 1);
+  EXPECT_EQ(d.w.world().random.seed(), afterShot);
+  d.shooter.setSequence(String(), String());
   ASSERT_EQ(d.order().failFlags, 0);
   d.shooter.lastHitMessage.damage = 5;
   d.shooter.resetCombatMessages();

@@ -22,9 +22,9 @@ using namespace actor_test;
 // The standard sequences, the reactions and the death variants.
 inline std::vector<SequenceLayout> combatSequences() {
   std::vector<SequenceLayout> layouts = standardSequences();
-  for (const char* name : {"StandRecoil", "StandDodgeOne", "StandDodgeTwo", "DeathExplode", "DeathElectrify",
-                           "DeathFire", "DeathMelt", "DeathCutinhalf", "DeathRiddled", "DeathBighole", "StandClimb",
-                           "StandClimbup"})
+  for (const char* name :
+       {"StandRecoil", "StandDodgeOne", "StandDodgeTwo", "DeathExplode", "DeathElectrify", "DeathFire",
+        "DeathMelt", "DeathCutinhalf", "DeathRiddled", "DeathBighole", "StandClimb", "StandClimbup"})
     layouts.push_back({name});
   return layouts;
 }

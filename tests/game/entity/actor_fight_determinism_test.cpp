@@ -47,8 +47,9 @@ FightOutcome fight(std::int32_t frameSeed) {
   TestActor* squads[2][2];
   for (int side = 0; side < 2; ++side) {
     for (int i = 0; i < 2; ++i) {
-      TestActor& a = w.actor(Vec3{10.0f + 6.0f * static_cast<float>(side), 0.0f, 10.0f + 3.0f * static_cast<float>(i)},
-                             side + 1);
+      TestActor& a =
+          w.actor(Vec3{10.0f + 6.0f * static_cast<float>(side), 0.0f, 10.0f + 3.0f * static_cast<float>(i)},
+                  side + 1);
       CombatWorld::setAim(a, side == 0 ? 70 : 200);
       // The computer side hits harder; the human side fires later.
       TestGun& gun = w.arm(a, side == 0 ? 3 : 6, 20.0f);
@@ -93,7 +94,8 @@ FightOutcome fight(std::int32_t frameSeed) {
     std::ostringstream line;
     for (auto& squad : squads) {
       for (TestActor* a : squad) {
-        line << a->getHitPoints() << ' ' << a->getCurrentAction().text() << ' ' << a->getPosture().text() << ';';
+        line << a->getHitPoints() << ' ' << a->getCurrentAction().text() << ' ' << a->getPosture().text()
+             << ';';
         outcome.knockedDown |= a->isFallen();
         if (a->attackMessage.shots > 1) ++outcome.burstRounds;
       }

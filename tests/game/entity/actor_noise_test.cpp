@@ -122,7 +122,8 @@ TEST(ActorNoise, AnIdleMissedTargetDodgesHalfTheTimeABusyOneNever) {
     target.setSequence("Breathe", String());
     target.hearCombat(missed);
     String expected = "Breathe";
-    if (reference.range(0.0f, 1.0f) > 0.5f) expected = reference.range(0.0f, 1.0f) > 0.5f ? "DodgeOne" : "DodgeTwo";
+    if (reference.range(0.0f, 1.0f) > 0.5f)
+      expected = reference.range(0.0f, 1.0f) > 0.5f ? "DodgeOne" : "DodgeTwo";
     ASSERT_EQ(target.getCurrentAction(), expected) << i;
     one += expected == "DodgeOne";
     two += expected == "DodgeTwo";
