@@ -80,6 +80,18 @@ TEST(ActorAttack, AnOrderFiresWhatIsLoadedAtMostTheModesUsage) {
   }
 }
 
+TEST(ActorAttack, AHiddenFoeIsRefusedAsAPeerOutOfStep) {
+  Duel d;
+  d.target.sneakLink = Entity::classType.create(true)->handle;
+  const LineOfFireResult check = d.order();
+  EXPECT_EQ(check.failFlags, LineOfFire::BadTarget);
+  EXPECT_EQ(d.warnings.countContaining("Client side cheating will cause MP games to go out of sync"), 1u);
+  EXPECT_NE(d.shooter.getCurrentAction(), "Attack");
+  // A hidden friend is no inconsistency.
+  d.w.setAlignment(10);
+  EXPECT_EQ(d.order().failFlags, 0);
+}
+
 TEST(ActorAttack, ATargetWhereTheActorStandsLeavesTheFacing) {
   Duel d(0.0f);
   d.shooter.orientation.setDirection(Vec3{0.0f, 0.0f, -1.0f});
