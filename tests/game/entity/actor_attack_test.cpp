@@ -214,17 +214,25 @@ TEST(ActorAttack, ASneakingAttackerStaysHiddenOnlyWhenItKillsAndPassesItsCheck) 
 }
 
 TEST(ActorAttack, ShootingAtAFriendOfAComputerSideLowersItsAlignmentByFive) {
-  for (bool alwaysFriend : {false, true}) {
-    SCOPED_TRACE(alwaysFriend);
-    Duel d(5.0f, 0);
+  struct Case {
+    bool hits;
+    bool alwaysFriend;
+    std::int32_t after;
+  };
+  // Above 3 an alignment halves before the amount is taken. A miss: 10 ->
+  // 5 - 5 = 0 at the release. A hit first angers the side by 1 when it
+  // lands (from the human side's 10: 5 - 1 = 4), then the release: 2 - 5.
+  for (const Case& c : {Case{false, false, 0}, Case{false, true, 10}, Case{true, false, -3}}) {
+    SCOPED_TRACE(c.hits * 10 + c.alwaysFriend);
+    Duel d(5.0f, c.hits ? 300 : 0);
     d.w.setAlignment(10);
-    d.target.alwaysFriend = alwaysFriend ? 1 : 0;
+    d.w.world().alignment[1][2] = 10;
+    d.target.alwaysFriend = c.alwaysFriend ? 1 : 0;
     ASSERT_TRUE(d.shooter.isFriendTo(d.target.handle));
     ASSERT_EQ(d.order().failFlags, 0);
     d.release();
-    ASSERT_EQ(d.shooter.attackMessage.shots, 0) << "the shot hit";
-    // Above 3 the alignment halves before the 5 is taken: 10 -> 5 -> 0.
-    EXPECT_EQ(d.w.world().getPlayerAlignment(2, 1), alwaysFriend ? 10 : 0);
+    ASSERT_EQ(d.shooter.attackMessage.shots > 0, c.hits);
+    EXPECT_EQ(d.w.world().getPlayerAlignment(2, 1), c.after);
   }
 }
 
