@@ -10,9 +10,16 @@
 // segment as a BlockSearch, the cover lines as LineSearches, and for a
 // blast the shelter segment of each victim). "us" is our time per query,
 // "ratio" ours over the reference; the goal for getHitChance is below 1.5.
+// - the noise of one attack release with 20 AI-run actors in range: ours
+//   is the attacker's broadcastCombatNoise (the sphere search of the map
+//   and each hearer's questions); the reference a plain loop over the same
+//   20 actors with the same distance, visibility and enmity answers and
+//   the same events sent. Each release clears the line-of-sight cache, as
+//   the tick it comes in does. Goal: a ratio of at most 5.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,8 +30,10 @@
 #include "game/core/attributes.h"
 #include "game/core/combat_geometry.h"
 #include "game/core/damage.h"
+#include "game/core/game_data.h"
 #include "game/core/hit_chance.h"
 #include "game/entity/actor/actor.h"
+#include "game/entity/ai/game_event.h"
 #include "game/entity/collectable/weapon.h"
 #include "game/world/world.h"
 
@@ -55,6 +64,20 @@ class Soldier : public Actor {
   EntityHandle weapon;
 };
 
+// A brain that runs its actor for the AI, and the controller it reports
+// to, which counts what it hears.
+class Listening : public Entity {
+ public:
+  void notifyEvent(const GameEvent& event) override { heard += event.index + 2; }
+  std::int64_t heard = 0;
+};
+class NoiseBrain : public Entity {
+ public:
+  bool isAI() override { return true; }
+  EntityHandle getController() override { return controller; }
+  EntityHandle controller;
+};
+
 struct Bench {
   World world;
   Fixture fixture{world.mapManager()};
@@ -65,6 +88,9 @@ struct Bench {
     Vec3 aim;
   };
   std::vector<Group> bursts, blasts;
+  // Attackers, each with 20 AI-run hearers within 9 units.
+  std::vector<Group> noises;
+  Listening* listening = nullptr;
 
   Bench() {
     theWorld = &world;
@@ -86,6 +112,33 @@ struct Bench {
       bursts.push_back(group({x, 0.0f, z}, {x + 10.0f, 0.0f, z}, 2.0f, "Burst", 0.0f));
       blasts.push_back(group({x, 0.0f, z + 35.0f}, {x + 10.0f, 0.0f, z + 35.0f}, 1.5f, "None", 3.0f));
     }
+    // The event the hearers are told of is one of the AI table's.
+    if (gameData.getEventIndex("hearCombat") < 0) gameData.events.push_back("hearCombat");
+    listening = new Listening;
+    world.allocateEntity(listening);
+    listening->initDefaults();
+    for (int i = 0; i < 4; ++i)
+      noises.push_back(noiseGroup({340.0f + 70.0f * static_cast<float>(i), 0.0f, 600.0f}));
+  }
+
+  Group noiseGroup(const Vec3& from) {
+    // Alive, so that seeing them takes a line of sight.
+    Group g{soldier(from, 1, "None"), {}, Vec3{}};
+    g.attacker->status.hitPoints = 30;
+    for (int i = 0; i < 20; ++i) {
+      const float angle = static_cast<float>(i) * 0.3141593f;
+      const float r = 2.0f + static_cast<float>(i % 8);
+      Soldier* hearer = soldier(from + Vec3{r * std::cos(angle), 0.0f, r * std::sin(angle)}, 2, "None");
+      auto* brain = new NoiseBrain;
+      world.allocateEntity(brain);
+      brain->initDefaults();
+      brain->controller = listening->handle;
+      hearer->status.hitPoints = 30;
+      hearer->attached = brain->handle;
+      g.others.push_back(hearer);
+    }
+    g.aim = g.others[0]->position;
+    return g;
   }
 
   Soldier* soldier(const Vec3& position, std::int32_t player, const char* spread, float radius = 0.0f) {
@@ -220,5 +273,62 @@ void BM_Blast10(benchmark::State& state) {
          static_cast<double>(b.blasts.size()) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_Blast10)->Unit(benchmark::kMillisecond);
+
+// The noise of one release: the attacker's own broadcast against a plain
+// loop over its 20 hearers asking the same questions.
+void BM_CombatNoise20(benchmark::State& state) {
+  Bench& b = bench();
+  static const String hearCombat = "hearCombat";
+  double ours = 0, reference = 0;
+  std::int64_t oursHeard = 0;
+  const std::int64_t first = b.listening->heard;
+  for (auto _ : state) {
+    const std::int64_t before = b.listening->heard;
+    const auto t0 = Clock::now();
+    for (Bench::Group& g : b.noises) {
+      // A release comes in a tick of its own: the line-of-sight answers of
+      // the last tick are gone.
+      b.world.clearLineOfSight();
+      CombatMessage m;
+      m.attacker = g.attacker->handle;
+      m.target = g.others[0]->handle;
+      m.weapon = g.attacker->weapon;
+      m.aimPoint = g.aim;
+      g.attacker->broadcastCombatNoise(m);
+    }
+    const auto t1 = Clock::now();
+    oursHeard += b.listening->heard - before;
+    for (Bench::Group& g : b.noises) {
+      b.world.clearLineOfSight();
+      Soldier& attacker = *g.attacker;
+      const float radius = std::clamp(attacker.weapon.get()->getModeRange(attacker.handle), 10.0f, 30.0f);
+      EntityHandle target = g.others[0]->handle;
+      for (Soldier* s : g.others) {
+        if (length(s->position - attacker.position) > radius || !s->attached.get()->isAI()) continue;
+        const bool seesAttacker = s->canSee(attacker.handle);
+        const bool seesTarget = s->canSee(target);
+        if (!seesAttacker && !seesTarget) continue;
+        if (!s->isEnemyTo(attacker.handle) && !s->isEnemyTo(target)) continue;
+        const Vec3& where = seesAttacker ? attacker.position : target.get()->position;
+        s->attached.get()->getController().get()->notifyEvent(
+            createGameEvent(hearCombat, s->handle, attacker.handle, where, 1.0f));
+      }
+    }
+    const auto t2 = Clock::now();
+    ours += seconds(t1 - t0);
+    reference += seconds(t2 - t1);
+  }
+  benchmark::DoNotOptimize(b.listening->heard);
+  // Both halves told every hearer: the benchmark times real work.
+  const double perEvent = static_cast<double>(gameData.getEventIndex("hearCombat") + 2);
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["events"] = static_cast<double>(oursHeard) / perEvent / iterations;
+  state.counters["reference_events"] =
+      static_cast<double>(b.listening->heard - first - oursHeard) / perEvent / iterations;
+  report(state, ours, reference,
+         static_cast<double>(b.noises.size()) * static_cast<double>(state.iterations()));
+  state.counters["goal"] = 5.0;
+}
+BENCHMARK(BM_CombatNoise20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

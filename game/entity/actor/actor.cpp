@@ -28,8 +28,6 @@ const ClassRegistration registration(Actor::classType);
 
 // The entity flag bit every actor carries.
 constexpr std::uint16_t actorFlagBit = 0x0002;
-// A corpse lies flat: only its lowest part counts for the searches.
-constexpr std::uint16_t lyingFlag = MapObjectCore::lowObjectFlag;
 // A death sequence that never ends is given up after this many steps.
 constexpr int maxDeathSteps = 4096;
 // The physical types of the races that are vehicles.
@@ -191,11 +189,7 @@ void Actor::postLoad() {
 void Actor::runDeathToEnd() {
   posture = ActorNames::Stand;
   setSequence(ActorNames::Death, deathType);
-  const std::int32_t w = box.x1 - box.x0;
-  const std::int32_t d = box.z1 - box.z0;
-  anchor = Vec3{-static_cast<float>(w) / 8.0f, 0.0f, -static_cast<float>(d) / 8.0f};
-  box.y1 = box.y0;
-  flags |= lyingFlag;
+  takeCorpseShape();
   // Without a sprite there is nothing to run.
   if (sprite() == nullptr) deathFinished = 1;
   int steps = 0;

@@ -19,6 +19,13 @@
 //   actor_equipment.cpp      hands, inventory, reach
 //   actor_stream.cpp         the streamed fields
 //   actor_combat.cpp         what combat asks of an actor
+//   actor_attack.cpp         attack orders and the release of an attack
+//   actor_damage.cpp         taking damage, dying, the script kill, what
+//                            a corpse keeps and the killer's credit
+//   actor_death.cpp          the death variant and the end of the death
+//                            sequence
+//   actor_noise.cpp          the noise of an attack and a missed target's
+//                            reaction
 //   actor_action_points.cpp  action points, posture changes paid in them,
 //                            picking up and the pending skill use
 //   actor_move.cpp           the move order, the walk along the path, the
@@ -347,7 +354,6 @@ class Actor : public Entity {
 
   // ---- What combat asks of an actor (actor_combat.cpp): least answers
   // that keep what they were told, until combat completes them.
-  void takeDamage(CombatMessage& message) override;
   ActionResult crippleLocation(std::int32_t location, std::int32_t value) override;
   ActionResult knockOut(std::int32_t extraDamage, bool forced, bool permanent) override;
   ActionResult dropHandWeapon(std::int32_t hand, std::int32_t value) override;
@@ -355,6 +361,78 @@ class Actor : public Entity {
   void stun(float seconds) override;
   float getKnockDownChance() override { return knockDownChance; }
   bool isHidden() override;
+
+  // ---- Attacks (actor_attack.cpp). An order checks the attack, fills
+  // attackMessage and starts the "Attack" action; the release frame of the
+  // attack animation resolves it.
+  // The rules' line-of-fire test to the target's position (or the point)
+  // with the active item.
+  LineOfFireResult checkFireLineTo(EntityHandle target, bool calledShot) override;
+  LineOfFireResult checkFireLineAt(const Vec3& point) override;
+  // An attack order on an entity at a hit location (its name, "" for
+  // none): a refused item is reported at once and answers no failure; a
+  // target hidden from a foe is refused as a peer out of step.
+  LineOfFireResult attack(EntityHandle target, const String& location, bool calledShot) override;
+  // An attack order on a point.
+  LineOfFireResult attackPoint(const Vec3& point) override;
+  // The release of the prepared attack: muzzle point, resolution, taunt,
+  // the user-killing weapon, costs, noise, sneak reveal, critical failure
+  // or spent ammunition, the muzzle effect, thrown and single-use weapons,
+  // friendly fire on a computer side. Nothing without a prepared message.
+  void onSequenceRelease(const SequenceRelease& release) override;
+  // Both messages back to their defaults.
+  void resetCombatMessages() override;
+  // The muzzle point of a release offset in sprite units: a quarter of it,
+  // turned with the sprite's facing frame (or the orientation without a
+  // loaded sprite), from the actor's position.
+  Vec3 releaseOrigin(const SequenceRelease& release);
+  // Faces the point when it differs from the actor's position.
+  void faceTowards(const Vec3& point);
+  // The item leaves its hand (the second hand's when it is that hand's
+  // item, else the first).
+  EntityHandle takeFromHand(EntityHandle item);
+
+  // ---- Damage and death (actor_damage.cpp).
+  // A resolved hit: friendly fire, critical effects, alignment, the
+  // stunt-man cut, the damage, the reaction (a fall from a ladder, a
+  // knock-down or a recoil), the message, the killer's experience, and the
+  // brain told who hurt it.
+  void takeDamage(CombatMessage& message) override;
+  // Damage from anything: hit points, sneaking broken by a hard blow,
+  // death, and blood from lastHitMessage.
+  void onAttacked(EntityHandle attacker, std::int32_t rounds, std::int32_t damage, std::int32_t location,
+                  const String& damageType, const Vec3* direction) override;
+  // Death by a blow: the variant, the cry, the corpse, the killer's credit,
+  // alignment, and the turn and combat that may end with it.
+  void onKilled(EntityHandle killer, std::int32_t rounds, std::int32_t damage,
+                const String& damageType) override;
+  // A script's kill: no credit, no sound, the variant as given.
+  void kill(const String& deathType) override;
+  // The corpse: lying box, hands and barter goods into the inventory, the
+  // player's death record, and an observer once a network squad is gone.
+  void dropOnDeath();
+  // On the killer: where it killed, the victim's player counted, the
+  // victim's race counted, and the rabid trait's action points.
+  void addKillCredit(EntityHandle victim) override;
+  std::int32_t getKillsByRace(std::vector<std::int32_t>& out) override;
+  // The alignment change when a human player's actor hurts a computer
+  // side's actor that is not always friendly.
+  void angerOwner(EntityHandle attacker, std::int32_t amount);
+
+  // ---- Death animations (actor_death.cpp).
+  // The variant of "Death" a killing blow plays ("" for an ordinary death).
+  String deathTypeFor(std::int32_t hits, std::int32_t damage, const String& damageType, bool violentKiller);
+  // The death sequence has ended: a blood pool under an ordinary corpse,
+  // and the actor is a corpse from now on.
+  void finishDeath();
+
+  // ---- Combat noise (actor_noise.cpp).
+  // Tells the AI-run actors around the attacker (and around a far-off
+  // impact) that a fight goes on.
+  void broadcastCombatNoise(const CombatMessage& message);
+  // A shot that missed this actor: its controller hears it, and an idle
+  // actor may dodge.
+  void hearCombat(CombatMessage& message) override;
 
   // ---- Action points, pick-up and the pending skill use
   // (actor_action_points.cpp). The points live in the status; their
@@ -458,14 +536,15 @@ class Actor : public Entity {
   // (actor_seams.cpp). Virtual, so that tests can stand in for them.
   // Whether a command reveals a sneaking actor.
   virtual ActionResult sneakCheck(const Command& command);
+  // Knocked down by a blow from the direction (knocked out with the flag);
+  // whether it lies or is getting up.
+  virtual ActionResult knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced);
+  virtual bool isKnockedDown();
   void setSneaking(bool on) override;
   // The target speaks its click speech to this actor.
   virtual void hearClickSpeech(EntityHandle speaker);
   // The unarmed attacks after a hand changed.
   virtual void refreshUnarmedWeapons();
-  // Knocked over along a direction, down for duration seconds more when
-  // knocked out; the least form does nothing.
-  virtual ActionResult knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced);
 
   // ---- Healing (actor_healing.cpp): the patient's side of a skill use.
   // Dead: false; "steal" always; "doctor" for a wound, an unconscious
@@ -693,7 +772,6 @@ class Actor : public Entity {
   // What combat did to the actor, until combat completes it.
   bool knockedOut = false;
   bool weaponCannotBeDamaged = false;
-  std::vector<std::int32_t> damageTaken;
   std::vector<std::int32_t> droppedHands;
   std::vector<std::int32_t> damagedHands;
 
@@ -736,6 +814,9 @@ class Actor : public Entity {
   // sprite has none of the four names.
   bool startActionSequence();
   void runDeathToEnd();
+  // The corpse's map shape: no height, the sprite offset from the box's
+  // width and depth, flagged as lying.
+  void takeCorpseShape();
   void applyOverrideItems();
   // The three switches of the perk effects, from the condition bits.
   void applyPerkSwitches();

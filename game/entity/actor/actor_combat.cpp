@@ -1,7 +1,7 @@
 // What combat asks of an actor: least answers that keep what they were
-// told (the damage taken, the crippled locations, the hands dropped or
-// damaged) until the actor's side of combat is built; the stun with its
-// attribute penalty; and whether the actor is hidden.
+// told (the crippled locations, the hands dropped or damaged) until the
+// critical effects are built; the stun with its attribute penalty; and
+// whether the actor is hidden.
 
 #include <algorithm>
 
@@ -10,8 +10,6 @@
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/world/world.h"
-
-void Actor::takeDamage(CombatMessage& message) { damageTaken.push_back(message.damage); }
 
 ActionResult Actor::crippleLocation(std::int32_t location, std::int32_t value) {
   (void)value;

@@ -278,7 +278,7 @@ void Actor::onSequenceEnd() {
 
   // 1. The death sequence has run out: the corpse lies still.
   if (posture == Death) {
-    deathFinished = 1;
+    finishDeath();
     return;
   }
   busyUntil = 0.0f;

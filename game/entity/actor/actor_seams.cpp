@@ -1,8 +1,7 @@
 // The least forms of what the actor's other sources complete: sneaking,
-// speech, the unarmed attacks, the knock-down. Each answers as
-// its own source will in the cases the dispatch, the queue and the think
-// rely on, and does nothing more; the source that builds one replaces its
-// form here.
+// speech, the knock-down and the unarmed attacks. Each answers as its own
+// source will in the cases the dispatch, the queue and the think rely on,
+// and does nothing more; the source that builds one replaces its form here.
 
 #include <algorithm>
 #include <cmath>
@@ -29,14 +28,22 @@ void Actor::setSneaking(bool on) {
 
 void Actor::hearClickSpeech(EntityHandle speaker) { (void)speaker; }
 
+// ---- Knock-down ----
+
+// The fall the knock-down push already gives: the actor falls with the
+// blow and a physics entity moves it.
+ActionResult Actor::knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced) {
+  (void)duration;
+  (void)knockedOut;
+  (void)forced;
+  if (!isAlive() || isFallen()) return ActionResult::success();
+  updatePhysics(EntityHandle(), direction);
+  return ActionResult::success();
+}
+
+bool Actor::isKnockedDown() { return isFallen(); }
+
 // ---- The periodic steps ----
 
 void Actor::refreshUnarmedWeapons() {}
 
-ActionResult Actor::knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced) {
-  (void)direction;
-  (void)duration;
-  (void)knockedOut;
-  (void)forced;
-  return ActionResult::success();
-}

@@ -42,3 +42,39 @@ void CombatFX::projectileArrived() {
   }
   destroy();
 }
+
+void CombatFX::think() {
+  if (spawned) {
+    projectileArrived();
+    return;
+  }
+  setNextEngineThink(0.0f);
+  destroy();
+}
+
+namespace {
+
+// A blood effect waits for its next think.
+void endAtNextThink(CombatFX& effect) {
+  if (theWorld != nullptr) effect.setNextEngineThink(theWorld->tickTime + theWorld->tickLength);
+}
+
+}  // namespace
+
+void CombatFX::bloodSquirt(const CombatMessage& message) {
+  effectState = 3;
+  impact = message;
+  endAtNextThink(*this);
+}
+
+void CombatFX::bloodPool(const CombatMessage& message) {
+  effectState = 4;
+  impact = message;
+  endAtNextThink(*this);
+}
+
+void CombatFX::spawnBloodPool(EntityHandle body) {
+  effectState = 5;
+  bloodBody = body;
+  endAtNextThink(*this);
+}

@@ -105,7 +105,7 @@ class Fighter : public Actor {
   String getCurrentAction() override { return currentAction; }
   void hearCombat(CombatMessage& message) override { heard.push_back(message); }
   void takeDamage(CombatMessage& message) override {
-    Actor::takeDamage(message);
+    damageTaken.push_back(message.damage);
     taken.push_back(message);
     takenAt.push_back(++events);
     if (dieOnDamage && message.damage > 0) alive = false;
@@ -137,6 +137,8 @@ class Fighter : public Actor {
   String currentAction = "Stand";
   std::vector<CombatMessage> heard;
   std::vector<CombatMessage> taken;
+  // The damage of each hit, as it arrived.
+  std::vector<std::int32_t> damageTaken;
   // When each damage came, counted over all fighters.
   std::vector<int> takenAt;
   static inline int events = 0;

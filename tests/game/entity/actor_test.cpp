@@ -60,10 +60,6 @@ TEST(Actor, CombatAnswers) {
   // Sneaking: linked to a sneak marker.
   actor.sneakLink = Entity::classType.create(true)->handle;
   EXPECT_TRUE(actor.isHidden());
-  CombatMessage hit;
-  hit.damage = 12;
-  actor.takeDamage(hit);
-  EXPECT_EQ(actor.damageTaken, std::vector<std::int32_t>{12});
 }
 
 TEST(Actor, StunEndsLaterOfNowAndTheCurrentEndPlusTheSeconds) {

@@ -1,0 +1,238 @@
+// Attacks in two phases. The order (a queued Attack, AttackLocation, the
+// AI or a sentry) checks the attack, fills attackMessage and starts the
+// "Attack" action; nothing is resolved yet. The release frame of the
+// attack animation then computes the muzzle point, has the rules resolve
+// the message and does everything an attack leaves behind. Every peer runs
+// both phases from the same commands, so only the World's generator and
+// clocks are used.
+
+#include <algorithm>
+
+#include "engine/math/lockstep_math.h"
+#include "engine/math/matrix34.h"
+#include "engine/sprite/sprite.h"
+#include "game/core/attack.h"
+#include "game/core/damage.h"
+#include "game/core/hit_chance.h"
+#include "game/core/reason_message.h"
+#include "game/core/tables.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/weapon_mode.h"
+#include "game/world/world.h"
+
+namespace {
+
+using namespace ActorNames;
+
+const String throwAnimation = "Throw";
+const String cheating = "Client side cheating will cause MP games to go out of sync";
+
+LineOfFireResult clearCheck() {
+  LineOfFireResult check;
+  check.failFlags = 0;
+  return check;
+}
+
+// The rounds an attack fires: what the weapon holds, at most the mode's
+// usage.
+std::int32_t roundsToFire(Entity& weapon) {
+  return std::min(weapon.getAmmoCount(), weapon.getWeaponMode().ammoUsage);
+}
+
+}  // namespace
+
+LineOfFireResult Actor::checkFireLineTo(EntityHandle target, bool calledShot) {
+  EntityHandle item = getActiveItem();
+  Entity& victim = *target.get();
+  return checkLineOfFire(*this, victim, victim.position, *item.get(), String(), false, calledShot);
+}
+
+LineOfFireResult Actor::checkFireLineAt(const Vec3& point) {
+  EntityHandle item = getActiveItem();
+  return checkLineOfFire(*this, *EntityHandle().get(), point, *item.get(), String(), false, true);
+}
+
+LineOfFireResult Actor::attack(EntityHandle target, const String& location, bool calledShot) {
+  EntityHandle item = getActiveItem();
+  ActionResult equip = canEquip(item);
+  if (equip.flags != 0 || !equip.key.isEmpty()) {
+    equip.report(handle);
+    return clearCheck();
+  }
+  LineOfFireResult check = checkFireLineTo(target, calledShot);
+  if ((check.failFlags & LineOfFire::BadSequence) != 0) return check;
+  stopActions(true);
+  Entity& victim = *target.get();
+  if (!isFriendTo(target) && victim.isHidden()) {
+    reportError("%s", cheating.text());
+    check.failFlags |= LineOfFire::BadTarget;
+  }
+  if (check.failFlags != 0) return check;
+
+  attackMessage = CombatMessage();
+  faceTowards(victim.position);
+  Entity& weapon = *item.get();
+  attackMessage.attacker = handle;
+  attackMessage.target = target.isValid() ? target : EntityHandle();
+  attackMessage.weapon = item;
+  attackMessage.location = Tables::hitLocationIndex(location);
+  attackMessage.shots = roundsToFire(weapon);
+  const float height = static_cast<float>(victim.box.y1 - victim.box.y0) * 0.25f;
+  attackMessage.aimPoint = victim.position + Vec3{0.0f, height * 0.5f, 0.0f};
+  setSequence(Attack, String());
+  return check;
+}
+
+LineOfFireResult Actor::attackPoint(const Vec3& point) {
+  EntityHandle item = getActiveItem();
+  const WeaponMode mode = item.get()->getWeaponMode();
+  stopActions(true);
+  const LineOfFireResult check = checkFireLineAt(point);
+  if (check.failFlags != 0) return check;
+
+  attackMessage = CombatMessage();
+  faceTowards(point);
+  attackMessage.attacker = handle;
+  attackMessage.aimPoint = point + Vec3{0.0f, 0.5f, 0.0f};
+  attackMessage.weapon = item;
+  attackMessage.location = Tables::hitLocationIndex(String());
+  attackMessage.shots = std::min(item.get()->getAmmoCount(), mode.ammoUsage);
+  setSequence(Attack, String());
+  return clearCheck();
+}
+
+void Actor::faceTowards(const Vec3& point) {
+  if (point == position) return;
+  face(normalised(point - position));
+}
+
+Vec3 Actor::releaseOrigin(const SequenceRelease& release) {
+  const Vec3 offset{static_cast<float>(release.values[0]) * 0.25f,
+                    static_cast<float>(release.values[1]) * 0.25f,
+                    static_cast<float>(release.values[2]) * 0.25f};
+  if (const Sprite* loaded = sprite()) {
+    // The offset is drawn for the sprite's facing frame, not for the exact
+    // orientation: turn it as the frame is turned.
+    const std::int32_t n = loaded->frameCount(animationIndex);
+    const float turn = 6.28318530718f * static_cast<float>(animationRotation) / static_cast<float>(n);
+    Matrix3 rotation;
+    rotation.rotateY(turn);
+    return rotation.transform(offset) + position;
+  }
+  Matrix34 frame(position);
+  frame.r = orientation;
+  return frame.transform(offset);
+}
+
+EntityHandle Actor::takeFromHand(EntityHandle item) {
+  const std::int32_t hand = item == handSlots[hand2Slot].item ? hand2Slot : hand1Slot;
+  EntityHandle out;
+  releaseHandSlot(hand, out);
+  return out.isValid() ? out : item;
+}
+
+void Actor::onSequenceRelease(const SequenceRelease& release) {
+  World* world = theWorld;
+  // 1. No attack order prepared the message. The release of another
+  // animation (a pick-up's) must not fire the last attack again.
+  if (!attackMessage.attacker.isValid() || world == nullptr || currentAction != Attack) return;
+  CombatMessage& message = attackMessage;
+
+  // 2-3. Face the target again; the muzzle point.
+  if (message.target.isValid()) faceTowards(message.target.get()->position);
+  message.launchPoint = releaseOrigin(release);
+
+  // 4. The mode as it was at the release: the weapon may be gone later.
+  EntityHandle item = message.weapon;
+  const WeaponMode mode = item.get()->getWeaponMode();
+  const bool killsUser = item.get()->destroysUser();
+  if (killsUser) status.hitPoints = 1;
+
+  // 5. The rules deliver hits and near misses to whoever they reach.
+  resolveAttack(message, mode.spread);
+
+  // 6. Taunts: the shooter for a hit, the target for a miss.
+  if (message.shots > 0) {
+    attached.get()->getController().get()->sayTaunt(handle, 1);
+  } else {
+    Entity& target = *message.target.get();
+    target.attached.get()->getController().get()->sayTaunt(message.target, 2);
+  }
+
+  // 7-8.
+  overwatch = 0;
+  if (killsUser && isAlive()) {
+    message.target = handle;
+    message.damage = status.hitPoints + 1;
+    message.shots = 1;
+    takeDamage(message);
+  }
+
+  // 9-10. The cost, and the noise the AI hears.
+  refundActionPoints(-static_cast<float>(item.get()->activate(handle)));
+  broadcastCombatNoise(message);
+
+  // 11. A sneaking attacker stays hidden only when its check passes and the
+  // target is dead or absent.
+  if (sneakLink.isValid()) {
+    Command order;
+    order.opcode = static_cast<std::uint8_t>(CommandType::Attack);
+    order.issuer = entryIndex;
+    const ActionResult check = sneakCheck(order);
+    if (check.flags != 0 || message.target.get()->isAlive()) {
+      setSneaking(false);
+      reportReason(handle, "sneakRevealed");
+    }
+  }
+
+  // 12. A critical failure hurts the attacker and keeps the ammunition; a
+  // miss is shown here (a hit is shown by its target).
+  const std::uint8_t failure = message.critical.fumbleFlags;
+  if (failure != 0) {
+    const std::int32_t damage = applyFumbleEffects(message.critical, handle);
+    const Vec3 back = -orientation.row(2);
+    onAttacked(handle, 1, damage, 0, item.get()->getDamageBaseType(), &back);
+    message.display();
+  } else {
+    if (message.shots <= 0) message.display();
+    item.get()->useAmmo();
+  }
+
+  // 13. The muzzle effect comes with the weapon light table, which has no
+  // rows yet.
+
+  // 14. Thrown and single-use weapons leave the hand.
+  Entity& weapon = *item.get();
+  if (mode.hasProjectile && mode.animationName == throwAnimation && weapon.isWeapon() &&
+      (failure & 0x01) == 0) {
+    EntityHandle thrown = takeFromHand(item);
+    Entity& removed = *thrown.get();
+    if (failure != 0 && removed.getMagazineSize() == 0 && !removed.isNormalDamage()) {
+      removed.destroy();
+    } else if (mode.destroyOnUse) {
+      // Gone with its blast.
+      removed.destroy();
+    } else {
+      // Until combat effects carry it through the air, it lands where it
+      // was thrown.
+      world->putOnGround(thrown, 1, Vec3{message.aimPoint.x, position.y, message.aimPoint.z});
+    }
+  } else if (mode.destroyOnUse) {
+    takeFromHand(item).get()->destroy();
+  }
+
+  // 15. Shooting at a friend of a computer side angers that side.
+  Entity& target = *message.target.get();
+  if (message.target.isValid() && isFriendTo(message.target)) {
+    Player* own = world->getPlayer(playerIndex);
+    Player* theirs = world->getPlayer(target.playerIndex);
+    if (own != nullptr && theirs != nullptr && !target.isAlwaysFriend() && own->isHuman() && theirs->isAI())
+      world->changeAlignment(playerIndex, target.playerIndex, 5);
+  }
+}
+
+void Actor::resetCombatMessages() {
+  lastHitMessage = CombatMessage();
+  attackMessage = CombatMessage();
+}

@@ -1,0 +1,48 @@
+// How an actor dies on screen: the variant of the "Death" action a killing
+// blow picks (so a sprite set can show each way of dying), and what
+// happens when the death sequence has run out.
+
+#include "game/entity/actor/actor.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/entity/unusable/combat_fx.h"
+#include "game/world/world.h"
+
+namespace {
+
+const String explodeType = "explode";
+const String electrical = "electrical";
+const String fire = "fire";
+const String energy = "energy";
+const String Explode = "Explode";
+const String Electrify = "Electrify";
+const String Fire = "Fire";
+const String Melt = "Melt";
+const String Cutinhalf = "Cutinhalf";
+const String Riddled = "Riddled";
+const String Bighole = "Bighole";
+
+}  // namespace
+
+String Actor::deathTypeFor(std::int32_t hits, std::int32_t damage, const String& damageType,
+                           bool violentKiller) {
+  if (hits < 4 && damage < 20 && !violentKiller) return String();
+  if (damageType == explodeType) return Explode;
+  if (damageType == electrical) return Electrify;
+  if (damageType == fire) return Fire;
+  if (damageType == energy) {
+    // A long-range beam melts; anything else cuts in half.
+    const float range = lastHitMessage.weapon.get()->getModeRange(lastHitMessage.attacker);
+    return range >= 5.0f && hits <= 3 ? Melt : Cutinhalf;
+  }
+  return hits > 3 ? Riddled : Bighole;
+}
+
+void Actor::finishDeath() {
+  // The main game window is the World's handler: without it nobody sees a
+  // pool.
+  if (deathType.isEmpty() && itemType != ActorNames::Dummy && theWorld != nullptr &&
+      theWorld->worldHandler != nullptr)
+    CombatFX::create()->spawnBloodPool(handle);
+  makeDead = 1;
+  deathFinished = 1;
+}

@@ -1,0 +1,81 @@
+// What makes the AI aware of a fight it takes no part in: the noise of
+// every attack, heard by the AI-run actors around the attacker and around
+// a shot that lands far from its target, and the reaction of a target a
+// shot missed. Both reach a Controller as the game event "hearCombat".
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/map/map_entity.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_searches.h"
+#include "engine/math/saturating.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/actor/actor_names.h"
+#include "game/entity/ai/game_event.h"
+#include "game/world/world.h"
+
+namespace {
+
+const String hearCombatEvent = "hearCombat";
+
+std::int32_t mapUnits(float worldUnits) { return truncateSaturated(worldUnits * 4.0f); }
+
+// The map objects within the radius of the centre, appended.
+void searchSphere(World& world, const Vec3& centre, float radius, std::vector<MapObjectCore*>& found) {
+  const MapBox box{mapUnits(centre.x - radius), mapUnits(centre.y - radius), mapUnits(centre.z - radius),
+                   mapUnits(centre.x + radius), mapUnits(centre.y + radius), mapUnits(centre.z + radius)};
+  SphereSearch search(centre, radius, box);
+  world.mapManager().search(search);
+  found.insert(found.end(), search.results.begin(), search.results.end());
+}
+
+}  // namespace
+
+void Actor::broadcastCombatNoise(const CombatMessage& message) {
+  World* world = theWorld;
+  if (world == nullptr) return;
+  EntityHandle attackerHandle = message.attacker;
+  EntityHandle targetHandle = message.target;
+  EntityHandle weapon = message.weapon;
+  Entity& attacker = *attackerHandle.get();
+  Entity& target = *targetHandle.get();
+  const float radius = std::clamp(weapon.get()->getModeRange(attackerHandle), 10.0f, 30.0f);
+
+  std::vector<MapObjectCore*> hearers;
+  searchSphere(*world, attacker.position, radius, hearers);
+  // A shot that lands far from its target is heard where it lands too.
+  if (!(message.aimPoint == Vec3{}) && message.shots > 0) {
+    const float reach =
+        static_cast<float>((target.box.x1 - target.box.x0) + (target.box.z1 - target.box.z0)) * 0.25f * 0.25f;
+    const Vec3 near = target.position + normalised(message.aimPoint - target.position) * reach;
+    if (length(message.aimPoint - near) > radius) searchSphere(*world, message.aimPoint, radius, hearers);
+  }
+
+  for (MapObjectCore* object : hearers) {
+    auto* hearer = dynamic_cast<Entity*>(MapEntity::fromObject(object));
+    if (hearer == nullptr || !hearer->isActor()) continue;
+    Entity& brain = *hearer->attached.get();
+    if (!brain.isAI()) continue;
+    const bool seesAttacker = hearer->canSee(attackerHandle);
+    const bool seesTarget = hearer->canSee(targetHandle);
+    if (!seesAttacker && !seesTarget) continue;
+    if (!hearer->isEnemyTo(attackerHandle) && !hearer->isEnemyTo(targetHandle)) continue;
+    const Vec3& where = seesAttacker ? attacker.position : target.position;
+    brain.getController().get()->notifyEvent(
+        createGameEvent(hearCombatEvent, hearer->handle, attackerHandle, where, 1.0f));
+  }
+}
+
+void Actor::hearCombat(CombatMessage& message) {
+  EntityHandle controller = attached.get()->getController();
+  if (controller.isValid())
+    controller.get()->notifyEvent(createGameEvent(hearCombatEvent, handle, message.attacker, position, 1.0f));
+  World* world = theWorld;
+  if (world == nullptr || !isIdleAction()) return;
+  // Half of the idle targets dodge, either way alike; every peer draws the
+  // same.
+  if (world->random.range(0.0f, 1.0f) > 0.5f)
+    setSequence(world->random.range(0.0f, 1.0f) > 0.5f ? ActorNames::DodgeOne : ActorNames::DodgeTwo,
+                String());
+}

@@ -1,0 +1,284 @@
+// An actor's attack: the order that checks the attack and fills its
+// message, and the release that resolves it and does what an attack leaves
+// behind (the user-killing weapon, the critical failure, thrown and
+// single-use weapons, the sneak reveal, the alignment of a computer side).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/core/hit_chance.h"
+#include "tests/game/entity/actor_combat_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace actor_combat;
+
+// A shooter of the human side facing a computer side's actor the given
+// distance along +x.
+struct Duel {
+  explicit Duel(float distance = 5.0f, std::int32_t aim = 300)
+      : shooter(w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1)),
+        target(w.actor(Vec3{10.0f + distance, 0.0f, 10.0f}, 2)),
+        gun(w.arm(shooter)) {
+    CombatWorld::setAim(shooter, aim);
+  }
+  LineOfFireResult order() { return shooter.attack(target.handle, String(), false); }
+  // The release frame of the attack animation, with no offset.
+  void release(const SequenceRelease& offset = SequenceRelease{}) { shooter.onSequenceRelease(offset); }
+
+  // First: it hears the World's last words too.
+  ReportCapture warnings;
+  CombatWorld w;
+  ReasonTexts reasons;
+  TestActor& shooter;
+  TestActor& target;
+  TestGun& gun;
+};
+
+TEST(ActorAttack, AnItemTheActorCannotUseIsReportedAndStartsNothing) {
+  Duel d;
+  d.gun.broken = 1;
+  d.shooter.attackMessage.damage = 77;
+  const LineOfFireResult check = d.order();
+  EXPECT_EQ(check.failFlags, 0);
+  EXPECT_EQ(d.shooter.attackMessage.damage, 77);
+  EXPECT_TRUE(d.shooter.attackMessage.attacker.isNull());
+  EXPECT_NE(d.shooter.getCurrentAction(), "Attack");
+  ASSERT_FALSE(d.w.listener.lines.empty());
+  EXPECT_EQ(d.w.listener.lines.back(), "brokenItem");
+}
+
+TEST(ActorAttack, AnOrderFiresWhatIsLoadedAtMostTheModesUsage) {
+  struct Case {
+    std::int32_t loaded, usage;
+    bool fireEmpty;
+    std::int32_t rounds;
+  };
+  for (const Case& c :
+       {Case{2, 10, false, 2}, Case{0, 10, true, 0}, Case{30, 10, false, 10}, Case{5, 0, false, 0}}) {
+    SCOPED_TRACE(c.loaded * 100 + c.usage);
+    Duel d(5.0f);
+    d.gun.ammoCount = c.loaded;
+    d.gun.modes[0].ammoUsage = c.usage;
+    d.gun.fireEmpty = c.fireEmpty;
+    d.target.box.y1 = d.target.box.y0 + 8;
+    const LineOfFireResult check = d.order();
+    ASSERT_EQ(check.failFlags, 0);
+    const CombatMessage& m = d.shooter.attackMessage;
+    EXPECT_EQ(m.shots, c.rounds);
+    EXPECT_EQ(m.attacker, d.shooter.handle);
+    EXPECT_EQ(m.target, d.target.handle);
+    EXPECT_EQ(m.weapon, d.gun.handle);
+    EXPECT_EQ(m.location, 0);
+    // Half the target's height above its feet: 8 cells of 0.25.
+    EXPECT_EQ(m.aimPoint, (Vec3{15.0f, 1.0f, 10.0f}));
+    EXPECT_EQ(d.shooter.getCurrentAction(), "Attack");
+    // It faces the target.
+    EXPECT_EQ(d.shooter.orientation.row(2), (Vec3{1.0f, 0.0f, 0.0f}));
+  }
+}
+
+TEST(ActorAttack, AHiddenFoeIsRefusedAsAPeerOutOfStep) {
+  Duel d;
+  d.target.sneakLink = Entity::classType.create(true)->handle;
+  const LineOfFireResult check = d.order();
+  EXPECT_EQ(check.failFlags, LineOfFire::BadTarget);
+  EXPECT_EQ(d.warnings.countContaining("Client side cheating will cause MP games to go out of sync"), 1u);
+  EXPECT_NE(d.shooter.getCurrentAction(), "Attack");
+  // A hidden friend is no inconsistency.
+  d.w.setAlignment(10);
+  EXPECT_EQ(d.order().failFlags, 0);
+}
+
+TEST(ActorAttack, ATargetWhereTheActorStandsLeavesTheFacing) {
+  Duel d(0.0f);
+  d.shooter.orientation.setDirection(Vec3{0.0f, 0.0f, -1.0f});
+  const Vec3 before = d.shooter.orientation.row(2);
+  ASSERT_EQ(d.order().failFlags, 0);
+  EXPECT_EQ(d.shooter.orientation.row(2), before);
+  // A point elsewhere is faced.
+  d.shooter.stopActions(true);
+  d.shooter.setSequence(String(), String());
+  ASSERT_EQ(d.shooter.attackPoint(Vec3{10.0f, 0.0f, 14.0f}).failFlags, 0);
+  EXPECT_EQ(d.shooter.orientation.row(2), (Vec3{0.0f, 0.0f, 1.0f}));
+  EXPECT_TRUE(d.shooter.attackMessage.target.isNull());
+  EXPECT_EQ(d.shooter.attackMessage.aimPoint, (Vec3{10.0f, 0.5f, 14.0f}));
+}
+
+TEST(ActorAttack, TheMuzzleIsTheReleaseOffsetTurnedWithTheFacingFrame) {
+  Duel d(5.0f, 0);
+  ASSERT_EQ(d.order().failFlags, 0);
+  // Facing +x is the third of eight directions.
+  ASSERT_NE(d.shooter.sprite(), nullptr);
+  const std::int32_t n = d.shooter.sprite()->frameCount(d.shooter.animationIndex);
+  const std::int32_t f = d.shooter.animationRotation;
+  ASSERT_EQ(n, 8);
+  ASSERT_EQ(f, 2);
+  SequenceRelease offset;
+  offset.values[0] = 4;
+  offset.values[1] = 8;
+  offset.values[2] = -6;
+  d.release(offset);
+  // (x, y, z) / 4 turned by a = 2 pi f / n about y: x' = x cos a + z sin a,
+  // z' = z cos a - x sin a.
+  const double a = 2.0 * 3.14159265358979 * f / n;
+  const double x = 1.0, y = 2.0, z = -1.5;
+  const Vec3 origin = d.shooter.attackMessage.launchPoint;
+  EXPECT_NEAR(origin.x, 10.0 + x * std::cos(a) + z * std::sin(a), 1e-5);
+  EXPECT_NEAR(origin.y, y, 1e-5);
+  EXPECT_NEAR(origin.z, 10.0 + z * std::cos(a) - x * std::sin(a), 1e-5);
+}
+
+TEST(ActorAttack, AWeaponThatKillsItsUserKillsItAfterTheShot) {
+  Duel d;
+  d.gun.killsUser = true;
+  ASSERT_EQ(d.order().failFlags, 0);
+  d.release();
+  EXPECT_FALSE(d.shooter.isAlive());
+  EXPECT_EQ(d.shooter.getPosture(), "Death");
+  // Hit points set to 1 first, then that plus one.
+  EXPECT_EQ(d.shooter.lastHitMessage.damage, 2);
+  EXPECT_EQ(d.shooter.lastHitMessage.target, d.shooter.handle);
+  EXPECT_EQ(d.shooter.getHitPoints(), -1);
+}
+
+TEST(ActorAttack, ACriticalFailureIsShownAndSpendsNoAmmunition) {
+  for (std::uint8_t failure : {std::uint8_t{0}, std::uint8_t{CriticalResult::HitSelf}}) {
+    SCOPED_TRACE(static_cast<int>(failure));
+    Duel d(5.0f, 0);
+    d.gun.ammoCount = 5;
+    d.gun.modes[0].ammoUsage = 1;
+    ASSERT_EQ(d.order().failFlags, 0);
+    // The rules never set the flags; a crafted message reaches the branch.
+    d.shooter.attackMessage.critical.fumbleFlags = failure;
+    d.release();
+    ASSERT_EQ(d.shooter.attackMessage.shots, 0);
+    EXPECT_EQ(d.gun.spent, failure != 0 ? 0 : 1);
+    EXPECT_EQ(d.gun.ammoCount, failure != 0 ? 5 : 4);
+    // The miss was composed (the test has no combat texts).
+    EXPECT_EQ(d.warnings.countContaining("CombatCriticalMiss"), failure != 0 ? 1u : 0u);
+    EXPECT_EQ(d.warnings.countContaining("CombatMissTarget"), failure != 0 ? 0u : 1u);
+  }
+}
+
+TEST(ActorAttack, AThrownWeaponLeavesTheHandAndASingleUseOneIsDestroyed) {
+  for (bool thrown : {true, false}) {
+    SCOPED_TRACE(thrown);
+    Duel d;
+    WeaponMode& mode = d.gun.modes[0];
+    if (thrown) {
+      mode.hasProjectile = true;
+      mode.animationName = "Throw";
+    } else {
+      mode.destroyOnUse = true;
+    }
+    ASSERT_EQ(d.order().failFlags, 0);
+    d.release();
+    EXPECT_TRUE(d.shooter.handSlots[Actor::hand1Slot].item.isNull());
+    // A thrown weapon lands by its target; a single-use one is gone.
+    int lying = 0;
+    for (const auto& entry : d.w.world().entities) {
+      Entity* e = entry.entity;
+      if (e != nullptr && e->isWeapon() && e->pendingRemoval == 0 && e->position.x == 15.0f) ++lying;
+    }
+    EXPECT_EQ(lying, thrown ? 1 : 0);
+    if (!thrown) EXPECT_EQ(d.gun.pendingRemoval, 1);
+  }
+}
+
+TEST(ActorAttack, ASneakingAttackerStaysHiddenOnlyWhenItKillsAndPassesItsCheck) {
+  struct Case {
+    std::int32_t damage;
+    bool checkFails;
+    bool hidden;
+  };
+  for (const Case& c : {Case{100, false, true}, Case{1, false, false}, Case{100, true, false}}) {
+    SCOPED_TRACE(c.damage * 10 + c.checkFails);
+    Duel d;
+    d.gun.minDamage = d.gun.maxDamage = c.damage;
+    d.shooter.sneakFails = c.checkFails;
+    d.shooter.sneakLink = Entity::classType.create(true)->handle;
+    ASSERT_EQ(d.order().failFlags, 0);
+    d.release();
+    ASSERT_GT(d.shooter.attackMessage.shots, 0) << "the shot missed";
+    EXPECT_EQ(d.target.isAlive(), c.damage < 30);
+    EXPECT_EQ(d.shooter.sneakChecks,
+              std::vector<std::uint8_t>{static_cast<std::uint8_t>(CommandType::Attack)});
+    EXPECT_EQ(d.shooter.sneakLink.isValid(), c.hidden);
+    const bool revealed = std::find(d.w.listener.lines.begin(), d.w.listener.lines.end(), "sneakRevealed") !=
+                          d.w.listener.lines.end();
+    EXPECT_EQ(revealed, !c.hidden);
+  }
+}
+
+TEST(ActorAttack, ShootingAtAFriendOfAComputerSideLowersItsAlignmentByFive) {
+  struct Case {
+    bool hits;
+    bool alwaysFriend;
+    std::int32_t after;
+  };
+  // Above 3 an alignment halves before the amount is taken. A miss: 10 ->
+  // 5 - 5 = 0 at the release. A hit first angers the side by 1 when it
+  // lands (from the human side's 10: 5 - 1 = 4), then the release: 2 - 5.
+  for (const Case& c : {Case{false, false, 0}, Case{false, true, 10}, Case{true, false, -3}}) {
+    SCOPED_TRACE(c.hits * 10 + c.alwaysFriend);
+    Duel d(5.0f, c.hits ? 300 : 0);
+    d.w.setAlignment(10);
+    d.w.world().alignment[1][2] = 10;
+    d.target.alwaysFriend = c.alwaysFriend ? 1 : 0;
+    ASSERT_TRUE(d.shooter.isFriendTo(d.target.handle));
+    ASSERT_EQ(d.order().failFlags, 0);
+    d.release();
+    ASSERT_EQ(d.shooter.attackMessage.shots > 0, c.hits);
+    EXPECT_EQ(d.w.world().getPlayerAlignment(2, 1), c.after);
+  }
+}
+
+TEST(ActorAttack, AReleaseWithoutAnOrderDoesNothingAndTheMessagesReset) {
+  Duel d;
+  d.gun.ammoCount = 5;
+  d.gun.modes[0].ammoUsage = 1;
+  const std::uint32_t before = d.w.world().random.seed();
+  d.release();
+  EXPECT_EQ(d.w.world().random.seed(), before);
+  EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, 10.0f);
+  // The release frame of another animation does not fire the last attack
+  // again.
+  ASSERT_EQ(d.order().failFlags, 0);
+  d.release();
+  EXPECT_EQ(d.gun.spent, 1);
+  d.shooter.setSequence("Pickup", String());
+  const std::uint32_t afterShot = d.w.world().random.seed();
+  d.release();
+  EXPECT_EQ(d.gun.spent, 1);
+  EXPECT_EQ(d.w.world().random.seed(), afterShot);
+  d.shooter.setSequence(String(), String());
+  ASSERT_EQ(d.order().failFlags, 0);
+  d.shooter.lastHitMessage.damage = 5;
+  d.shooter.resetCombatMessages();
+  EXPECT_TRUE(d.shooter.attackMessage.attacker.isNull());
+  EXPECT_EQ(d.shooter.lastHitMessage.damage, 0);
+  EXPECT_EQ(d.shooter.attackMessage.shots, 1);
+}
+
+TEST(ActorAttack, AReleasePaysTheAttackAndTauntsThroughTheControllers) {
+  Duel d(5.0f, 300);
+  EarController& mine = giveEars(d.shooter, false);
+  EarController& theirs = giveEars(d.target);
+  ASSERT_EQ(d.order().failFlags, 0);
+  const std::int32_t cost = d.gun.activate(d.shooter.handle);
+  d.release();
+  ASSERT_GT(d.shooter.attackMessage.shots, 0);
+  EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, 10.0f - static_cast<float>(cost));
+  ASSERT_EQ(mine.taunts.size(), 1u);
+  EXPECT_EQ(mine.taunts[0], std::make_pair(d.shooter.handle, 1));
+  // The target's controller heard what hurt it and taunts back.
+  ASSERT_FALSE(theirs.events.empty());
+  EXPECT_EQ(theirs.events[0].name, "tookDamage");
+  EXPECT_EQ(theirs.taunts.back(), std::make_pair(d.target.handle, 4));
+  EXPECT_FALSE(d.shooter.isOnOverwatch());
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// The target side of an actor's combat: a resolved hit (friendly fire, the
+// stunt man, the reaction), damage with its blood, death with its variant,
+// corpse and credit, the script kill, and the end of the death sequence.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/core/attributes.h"
+#include "tests/game/entity/actor_combat_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace actor_combat;
+
+// An actor that records the experience it is given.
+class Veteran : public TestActor {
+ public:
+  static Veteran& make() { return *static_cast<Veteran*>(finishCreate(new Veteran, true)); }
+  bool addExperience(std::int32_t amount) override {
+    gained.push_back(amount);
+    return false;
+  }
+  std::vector<std::int32_t> gained;
+};
+
+// A race table of six rows for the life of the scope.
+class RaceTableScope {
+ public:
+  RaceTableScope() : saved_(gameData.raceTypes) { gameData.raceTypes = {"A", "B", "C", "KEZ", "E", "F"}; }
+  ~RaceTableScope() { gameData.raceTypes = saved_; }
+  RaceTableScope(const RaceTableScope&) = delete;
+  RaceTableScope& operator=(const RaceTableScope&) = delete;
+
+ private:
+  std::vector<String> saved_;
+};
+
+// A hit of the attacker's gun on the target.
+CombatMessage hitBy(Actor& attacker, Entity& weapon, Actor& target, std::int32_t damage) {
+  CombatMessage m;
+  m.attacker = attacker.handle;
+  m.target = target.handle;
+  m.weapon = weapon.handle;
+  m.damage = damage;
+  m.shots = 1;
+  m.launchPoint = attacker.position;
+  m.aimPoint = target.position;
+  return m;
+}
+
+struct Fight {
+  Fight() : attacker(w.actor(Vec3{10.0f, 0.0f, 10.0f}, 2)), target(w.actor(Vec3{14.0f, 0.0f, 10.0f}, 1)) {
+    gun = &w.arm(attacker);
+  }
+  // First: it hears the World's last words too.
+  ReportCapture warnings;
+  CombatWorld w;
+  ReasonTexts reasons;
+  TestActor& attacker;
+  TestActor& target;
+  TestGun* gun;
+};
+
+TEST(ActorDamage, FriendlyFireOfflineDoesAQuarterAndNothingToTheImmune) {
+  struct Case {
+    std::int32_t damage;
+    bool immune;
+    std::int32_t taken;
+  };
+  for (const Case& c : {Case{10, false, 2}, Case{7, false, 1}, Case{10, true, 0}}) {
+    SCOPED_TRACE(c.damage);
+    Fight f;
+    f.attacker.playerIndex = 1;
+    f.target.immuneFriendly = c.immune ? 1 : 0;
+    ASSERT_TRUE(f.target.isFriendTo(f.attacker.handle));
+    CombatMessage m = hitBy(f.attacker, *f.gun, f.target, c.damage);
+    f.target.takeDamage(m);
+    EXPECT_EQ(f.target.getHitPoints(), 30 - c.taken);
+    EXPECT_EQ(f.target.lastHitMessage.damage, c.taken);
+  }
+}
+
+TEST(ActorDamage, TheStuntManTakesAQuarterLessOfABlastAboveFifteen) {
+  struct Case {
+    std::int32_t damage;
+    const char* type;
+    std::uint8_t effects;
+    std::int32_t taken;
+  };
+  for (const Case& c : {Case{16, "explode", 0, 12}, Case{15, "explode", 0, 15}, Case{16, "normal", 0, 16},
+                        Case{10, "normal", CriticalResult::KnockOver, 7}}) {
+    SCOPED_TRACE(c.damage);
+    Fight f;
+    f.target.attributes.base.perks[68] = 1;
+    f.target.attributes.recompute();
+    f.target.status.hitPoints = 100;
+    f.gun->damageBaseType = c.type;
+    CombatMessage m = hitBy(f.attacker, *f.gun, f.target, c.damage);
+    m.critical.hitFlags = c.effects;
+    f.target.takeDamage(m);
+    EXPECT_EQ(f.target.lastHitMessage.damage, c.taken);
+    EXPECT_EQ(f.target.getHitPoints(), 100 - c.taken);
+  }
+}
+
+TEST(ActorDamage, BloodPoolsGrowWithTheLogarithmOfTheDamage) {
+  struct Case {
+    std::int32_t damage;
+    const char* race;
+    int pools;
+  };
+  for (const Case& c : {Case{2, "KEZ", 0}, Case{3, "KEZ", 1}, Case{100, "KEZ", 3}, Case{30000, "KEZ", 9},
+                        Case{50000, "KEZ", 10}, Case{100, "Dummy", 0}, Case{100, "GunTurret01", 0}}) {
+    SCOPED_TRACE(std::to_string(c.damage) + c.race);
+    Fight f;
+    f.target.itemType = c.race;
+    f.target.status.hitPoints = 100000;
+    f.target.onAttacked(f.attacker.handle, 1, c.damage, 0, "normal", nullptr);
+    EXPECT_EQ(f.target.getHitPoints(), 100000 - c.damage);
+    EXPECT_EQ(bloodEffects(f.w.world(), 4), c.pools);
+    EXPECT_EQ(bloodEffects(f.w.world(), 3), c.pools > 0 ? 1 : 0);
+    // Each effect ends at its next think.
+    f.w.ticks(4);
+    EXPECT_EQ(bloodEffects(f.w.world(), 4), 0);
+  }
+}
+
+TEST(ActorDamage, AClimbingActorFallsAndTheMessageSaysSo) {
+  Fight f;
+  f.target.setSequence("Climbup", String());
+  ASSERT_TRUE(f.target.isClimbing());
+  CombatMessage m = hitBy(f.attacker, *f.gun, f.target, 5);
+  f.target.takeDamage(m);
+  EXPECT_NE(f.target.lastHitMessage.critical.hitFlags & CriticalResult::KnockOver, 0);
+  EXPECT_TRUE(f.target.isFallen());
+  EXPECT_EQ(f.target.getHitPoints(), 25);
+}
+
+TEST(ActorDamage, AHardHitMakesABusyActorRecoilAWeakOneOnlyAnIdleOne) {
+  struct Case {
+    std::int32_t damage;
+    bool idle;
+    bool recoils;
+  };
+  // A tenth of 30 hit points is 3.
+  for (const Case& c : {Case{4, false, true}, Case{3, false, false}, Case{3, true, true}}) {
+    SCOPED_TRACE(c.damage * 10 + c.idle);
+    Fight f;
+    f.target.setSequence(c.idle ? "Breathe" : "Pickup", String());
+    CombatMessage m = hitBy(f.attacker, *f.gun, f.target, c.damage);
+    f.target.takeDamage(m);
+    EXPECT_EQ(f.target.getCurrentAction() == "Recoil", c.recoils);
+  }
+}
+
+TEST(ActorDamage, AKillCreditsTheKillersPlayerAndItsKillsByRace) {
+  Fight f;
+  Veteran& killer = Veteran::make();
+  killer.playerIndex = 1;
+  killer.position = Vec3{20.0f, 0.0f, 20.0f};
+  killer.status.hitPoints = 30;
+  f.w.world().players[1].addMember(killer.handle);
+  TestActor& victim = f.attacker;  // of the computer side
+  const RaceTableScope races;
+  const std::int32_t race = 3;
+  victim.itemType = gameData.getRaceType(race);
+  ASSERT_EQ(gameData.getRaceIndex(victim.itemType), race);
+  killer.killsByRace.assign(gameData.raceTypes.size(), 0);
+  CombatMessage m = hitBy(killer, *f.gun, victim, 50);
+  victim.takeDamage(m);
+  ASSERT_FALSE(victim.isAlive());
+  // (1 + 0.15 L) x max(E / 10, 25) for the victim's experience E (0) and
+  // its level L, granted at once in real time.
+  const float pool = (1.0f + 0.15f * static_cast<float>(levelForExperience(0))) * 25.0f;
+  EXPECT_EQ(killer.gained, std::vector<std::int32_t>{static_cast<std::int32_t>(pool)});
+  EXPECT_EQ(f.w.world().players[1].killPositions, std::vector<Vec3>{victim.position});
+  EXPECT_EQ(f.w.world().players[1].getCounter(2), 1);
+  EXPECT_EQ(killer.killsByRace[race], 1);
+  EXPECT_EQ(killer.killPositions, std::vector<Vec3>{victim.position});
+  std::vector<std::int32_t> kills;
+  EXPECT_EQ(killer.getKillsByRace(kills), static_cast<std::int32_t>(killer.killsByRace.size()));
+  EXPECT_EQ(kills, killer.killsByRace);
+  // The victim's side lost a member.
+  EXPECT_EQ(f.w.world().players[2].deathPositions, std::vector<Vec3>{victim.position});
+  EXPECT_EQ(victim.getPosture(), "Death");
+  EXPECT_EQ(victim.deathType, "Bighole");
+}
+
+TEST(ActorDamage, AKillOfARaceOutsideTheCountersCountsNothing) {
+  Fight f;
+  const RaceTableScope races;
+  f.attacker.killsByRace.assign(gameData.raceTypes.size(), 0);
+  const std::vector<std::int32_t> before = f.attacker.killsByRace;
+  f.target.itemType = "NoSuchRace";
+  f.attacker.addKillCredit(f.target.handle);
+  EXPECT_EQ(f.attacker.killsByRace, before);
+  // Counters shorter than the race table, from an old record.
+  f.target.itemType = gameData.getRaceType(5);
+  f.attacker.killsByRace.resize(5);
+  f.attacker.addKillCredit(f.target.handle);
+  EXPECT_EQ(f.attacker.killsByRace, std::vector<std::int32_t>(5, 0));
+  EXPECT_EQ(f.attacker.killPositions.size(), 2u);
+}
+
+TEST(ActorDamage, AnUnarmedPopUpTurretTakesNothingUntilArmed) {
+  for (bool armed : {false, true}) {
+    SCOPED_TRACE(armed);
+    Fight f;
+    f.target.itemType = "GunTurret01";
+    f.target.spriteName = "sprites/turrets/PopupTurret.spr";
+    f.target.turretArmed = armed ? 1 : 0;
+    CombatMessage m = hitBy(f.attacker, *f.gun, f.target, 5);
+    f.target.takeDamage(m);
+    EXPECT_EQ(f.target.getHitPoints(), armed ? 25 : 30);
+  }
+}
+
+TEST(ActorDamage, TheLastHumanMemberDyingInANetworkGameMakesAnObserver) {
+  for (bool multiplayer : {true, false}) {
+    SCOPED_TRACE(multiplayer);
+    Fight f;
+    World& world = f.w.world();
+    world.multiplayer = multiplayer ? 1 : 0;
+    TestActor& second = f.w.actor(Vec3{16.0f, 0.0f, 10.0f}, 1);
+    world.players[1].addMember(f.target.handle);
+    world.players[1].addMember(second.handle);
+    f.target.kill("Explode");
+    EXPECT_EQ(world.players[1].setup.observer, 0);
+    CombatMessage m = hitBy(f.attacker, *f.gun, second, 40);
+    second.takeDamage(m);
+    ASSERT_FALSE(second.isAlive());
+    EXPECT_EQ(world.players[1].setup.observer, multiplayer ? 1 : 0);
+    EXPECT_EQ(world.players[1].deathPositions.size(), 2u);
+  }
+}
+
+TEST(ActorDamage, AScriptKillCreditsNobodyAndTheCorpseKeepsItsItems) {
+  Fight f;
+  TestGun& held = f.w.arm(f.target);
+  Crate& goods = Crate::make();
+  Collectable& coins = f.w.item("coins", 7);
+  EntityHandle stored;
+  ASSERT_EQ(goods.addItem(coins.handle, stored, 7, false).flags, 0);
+  f.target.barterContainer = goods.handle;
+  f.target.sneakLink = Entity::classType.create(true)->handle;
+  f.target.kill("Explode");
+  EXPECT_FALSE(f.target.isAlive());
+  EXPECT_EQ(f.target.getHitPoints(), 0);
+  EXPECT_EQ(f.target.getPosture(), "Death");
+  EXPECT_EQ(f.target.getCurrentAction(), "Explode");
+  EXPECT_TRUE(f.target.deathType.isEmpty());
+  EXPECT_FALSE(f.target.sneakLink.isValid());
+  // The corpse: flat, its hand item and the barter goods in its inventory.
+  EXPECT_EQ(f.target.box.y1, f.target.box.y0);
+  EXPECT_TRUE(f.target.handSlots[Actor::hand1Slot].item.isNull());
+  EXPECT_EQ(goods.pendingRemoval, 1);
+  bool gunKept = false;
+  bool coinsKept = false;
+  for (EntityHandle item : f.target.getItems()) {
+    gunKept |= item.get()->isWeapon();
+    coinsKept |= item.get()->getCount() == 7;
+  }
+  EXPECT_TRUE(gunKept);
+  EXPECT_TRUE(coinsKept);
+  (void)held;
+  // Nobody was credited; a second kill does nothing.
+  for (std::int32_t kills : f.attacker.killsByRace) EXPECT_EQ(kills, 0);
+  f.target.kill("Fire");
+  EXPECT_EQ(f.target.getCurrentAction(), "Explode");
+}
+
+TEST(ActorDeath, TheKillingBlowChoosesTheVariant) {
+  struct Case {
+    std::int32_t hits, damage;
+    const char* type;
+    bool violent;
+    float range;
+    const char* variant;
+  };
+  const Case cases[] = {
+      {3, 19, "explode", false, 10.0f, ""},        {3, 19, "explode", true, 10.0f, "Explode"},
+      {1, 20, "explode", false, 10.0f, "Explode"}, {4, 5, "electrical", false, 10.0f, "Electrify"},
+      {1, 25, "fire", false, 10.0f, "Fire"},       {4, 10, "normal", false, 10.0f, "Riddled"},
+      {1, 25, "normal", false, 10.0f, "Bighole"},  {1, 25, "energy", false, 5.0f, "Melt"},
+      {3, 25, "energy", false, 10.0f, "Melt"},     {4, 25, "energy", false, 10.0f, "Cutinhalf"},
+      {1, 25, "energy", false, 4.9f, "Cutinhalf"},
+  };
+  Fight f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.hits) + " " + std::to_string(c.damage));
+    f.gun->modes[0].maximumRange = c.range;
+    f.target.lastHitMessage = hitBy(f.attacker, *f.gun, f.target, c.damage);
+    EXPECT_EQ(f.target.deathTypeFor(c.hits, c.damage, c.type, c.violent), c.variant);
+  }
+  // Without a weapon the range is 0.
+  f.target.lastHitMessage.weapon = EntityHandle();
+  EXPECT_EQ(f.target.deathTypeFor(1, 25, "energy", false), "Cutinhalf");
+}
+
+TEST(ActorDeath, AnOrdinaryCorpseLiesInAPoolADummyOrAVariantDoesNot) {
+  struct Case {
+    std::int32_t hits;
+    const char* race;
+    int pools;
+  };
+  for (const Case& c : {Case{1, "KEZ", 1}, Case{1, "Dummy", 0}, Case{4, "KEZ", 0}}) {
+    SCOPED_TRACE(std::to_string(c.hits) + c.race);
+    Fight f;
+    f.target.itemType = c.race;
+    f.target.lastHitMessage = hitBy(f.attacker, *f.gun, f.target, 5);
+    f.target.status.hitPoints = 0;
+    f.target.onKilled(f.attacker.handle, c.hits, 5, "normal");
+    EXPECT_EQ(f.target.getPosture(), "Death");
+    EXPECT_EQ(f.target.deathType, c.hits > 3 ? "Riddled" : "");
+    int pools = -1;
+    for (int tick = 0; tick < 20 && pools < 0; ++tick) {
+      f.w.ticks(1);
+      if (f.target.deathFinished != 0) pools = bloodEffects(f.w.world(), 5);
+    }
+    EXPECT_EQ(pools, c.pools);
+    EXPECT_EQ(f.target.makeDead, 1);
+    EXPECT_EQ(f.target.deathFinished, 1);
+  }
+}
+
+}  // namespace

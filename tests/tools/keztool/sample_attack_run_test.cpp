@@ -1,0 +1,147 @@
+// A fight in the sample mission as the game plays it: the first Warden,
+// given a rifle and set down outside beside the Raiders, is ordered through
+// the client to attack the nearest living Raider again and again; the
+// orders travel through the private host and the frames, the attack
+// animation's release resolves them, and the Raiders take damage and die.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/options.h"
+#include "engine/event/event_manager.h"
+#include "engine/event/input_events.h"
+#include "engine/event/keys.h"
+#include "engine/report/exception.h"
+#include "engine/time/time_manager.h"
+#include "engine/window/window_manager.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/collectable/weapon.h"
+#include "game/gui/game_main.h"
+#include "game/net/client.h"
+#include "game/world/world.h"
+#include "tests/game/net/loop_application.h"
+#include "tests/support/report_capture.h"
+#include "tests/tools/keztool/sample_tree.h"
+#include "tools/keztool/sample_mission.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace net_test;
+
+struct Battle {
+  int ordersSent = 0;
+  int raidersHurt = 0;
+  int raidersDead = 0;
+  int raiders = 0;
+  bool wardenAlive = false;
+  bool ended = false;
+};
+
+// A rifle that always fires: one shot of 40 to 60 points, 30 units far.
+Weapon& sampleRifle() {
+  auto& rifle = *static_cast<Weapon*>(Weapon::classType.create(true));
+  rifle.itemType = "Rifle";
+  WeaponMode& mode = rifle.modes[0];
+  mode.enabled = true;
+  mode.rangeClass = "Long";
+  mode.maximumRange = 30.0f;
+  mode.spread = "None";
+  mode.actionCost = "Ranged Single";
+  rifle.minDamage = 40;
+  rifle.maxDamage = 60;
+  return rifle;
+}
+
+Battle fightInSampleMission(std::uint32_t seed) {
+  World* const previous = theWorld;
+  theWorld = new World;
+  ManualCalendar calendar(1700000000u);
+  Battle battle;
+  {
+    LoopApplication app;
+    WWindowManager manager(app, nullptr);
+    app.manager = &manager;
+    Client client;
+    client.manager = &manager;
+    client.clock = manualNow;
+    app.root = &client;
+    options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
+    bool armed = false;
+    std::int32_t lastOrder = -1;
+    app.script = [&] {
+      World* world = theWorld;
+      WGameMain* main = WGameMain::singleton;
+      if (world == nullptr || main == nullptr || client.acceptCommands == 0 || battle.ended) return;
+      Player* local = main->localPlayer();
+      Player* raiders = world->getPlayer(2);
+      if (local == nullptr || local->squad.empty() || raiders == nullptr) return;
+      auto* warden = dynamic_cast<Actor*>(local->squad.front().get());
+      if (warden == nullptr) return;
+      if (!armed) {
+        armed = true;
+        Weapon& rifle = sampleRifle();
+        warden->handSlots[Actor::hand1Slot].item = rifle.handle;
+        warden->currentHand = 0;
+        warden->attributes.base.skills[Skills::smallGuns] = 200;
+        warden->attributes.recompute();
+        warden->position = Vec3{84.0f, 0.25f, 88.0f};
+        warden->updateMapPosition();
+      }
+      const std::int32_t tick = world->tickCount;
+      // An order every 25 ticks at the nearest Raider still standing.
+      if (tick % 25 == 0 && tick != lastOrder) {
+        lastOrder = tick;
+        for (EntityHandle raider : raiders->squad) {
+          if (!raider.get()->isAlive()) continue;
+          if (client.queueAttack(warden->handle, raider, false, 0, false)) ++battle.ordersSent;
+          break;
+        }
+      }
+      battle.raiders = static_cast<int>(raiders->squad.size());
+      battle.raidersHurt = 0;
+      battle.raidersDead = 0;
+      for (EntityHandle raider : raiders->squad) {
+        Entity* r = raider.get();
+        if (r->getHitPoints() < r->getAttributes().derived[Derived::maxHitPoints]) ++battle.raidersHurt;
+        if (!r->isAlive()) ++battle.raidersDead;
+      }
+      battle.wardenAlive = warden->isAlive();
+      if (battle.raidersDead == battle.raiders || tick >= 600) {
+        battle.ended = true;
+        eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+      }
+    };
+    try {
+      client.runSinglePlayer(sampleMissionPath);
+    } catch (const Exception& error) {
+      ADD_FAILURE() << error.message().text();
+    }
+    timeManager.removePeriodicTimers(&client.centreTimer);
+    client.reset();
+  }
+  options.gameSettings.randomSeed = 0;
+  delete theWorld;
+  theWorld = previous;
+  return battle;
+}
+
+TEST(SampleAttackRun, AnAttackOrderOnTheRaidersPlaysOutToTheirDeaths) {
+  SampleTree tree;
+  if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  ReportCapture warnings;
+  const auto savedClock = World::wallClockSeconds;
+  World::wallClockSeconds = [] { return 4242u; };
+  const Battle battle = fightInSampleMission(91);
+  World::wallClockSeconds = savedClock;
+  EXPECT_TRUE(battle.ended);
+  EXPECT_EQ(battle.raiders, 2);
+  EXPECT_GE(battle.ordersSent, 2);
+  EXPECT_EQ(battle.raidersHurt, 2);
+  EXPECT_EQ(battle.raidersDead, 2);
+  EXPECT_TRUE(battle.wardenAlive);
+  EXPECT_EQ(warnings.countContaining("Leak"), 0u);
+}
+
+}  // namespace
