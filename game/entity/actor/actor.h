@@ -18,7 +18,12 @@
 //   actor_dispatch.cpp       the command dispatch (doAction)
 //   actor_equipment.cpp      hands, inventory, reach
 //   actor_stream.cpp         the streamed fields
-//   actor_combat.cpp         what combat asks of an actor
+//   actor_combat.cpp         the least form of taking damage
+//   actor_critical.cpp       critical effects: knocked down or out,
+//                            crippled locations and the queries on them,
+//                            hand items dropped or broken, hurting
+//                            oneself, the stun
+//   actor_sneak.cpp          sneaking with its sneak test, and burrowing
 //   actor_action_points.cpp  action points, posture changes paid in them,
 //                            picking up and the pending skill use
 //   actor_move.cpp           the move order, the walk along the path, the
@@ -27,8 +32,8 @@
 //   actor_items.cpp          picking up, dropping, taking all, using and
 //                            stealing
 //   actor_persistence.cpp    the "<actor>" record
-//   actor_seams.cpp          the least forms of sneaking, speech and the
-//                            periodic steps that their own sources replace
+//   actor_seams.cpp          the least forms of speech and the periodic
+//                            steps that their own sources replace
 
 #include <cstdint>
 #include <deque>
@@ -313,12 +318,6 @@ class Actor : public Entity {
   // item is whole and the arm (or, for a kick, the legs) that uses it is
   // not crippled.
   ActionResult canEquip(EntityHandle item) override;
-  // The injury flag of the limb; without ignoreTrait none counts while the
-  // rabid trait holds.
-  bool isRightArmCrippled(bool ignoreTrait) override;
-  bool isLeftArmCrippled(bool ignoreTrait) override;
-  bool isRightLegCrippled(bool ignoreTrait) override;
-  bool isLeftLegCrippled(bool ignoreTrait) override;
   // The consumables whose effects run on the actor: appended (again, when
   // already listed) and removed wherever listed.
   void addTimedEffect(EntityHandle effect) override;
@@ -338,16 +337,81 @@ class Actor : public Entity {
   bool writeExtra(BOStream& output) override;
   bool readExtra(BIStream& input) override;
 
-  // ---- What combat asks of an actor (actor_combat.cpp): least answers
-  // that keep what they were told, until combat completes them.
+  // ---- What combat asks of an actor (actor_combat.cpp): the least answer
+  // that keeps the damage it was told, until combat completes it.
   void takeDamage(CombatMessage& message) override;
-  ActionResult crippleLocation(std::int32_t location, std::int32_t value) override;
-  ActionResult knockOut(std::int32_t extraDamage, bool forced, bool permanent) override;
-  ActionResult dropHandWeapon(std::int32_t hand, std::int32_t value) override;
-  ActionResult damageHandWeapon(std::int32_t hand, std::int32_t extra) override;
-  void stun(float seconds) override;
+
+  // ---- Critical effects (actor_critical.cpp). The rules decide which
+  // effects a hit has; the actor carries them out. The draws come from the
+  // World's generator.
   float getKnockDownChance() override { return knockDownChance; }
+  // Knocked over along the direction: it falls back or forward, lying;
+  // knockedOut adds the duration (seconds) to the time out cold, which is
+  // held to 7 s and halved by the quick-recovery perk. Unless forced, the
+  // knock-down-resisting perk throws it off half the time ("doesNothing").
+  ActionResult knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced);
+  // Out cold for 25 s, or until woken when permanent; unless forced, the
+  // knock-out-resisting perk of rank r throws it off unless a draw is at
+  // most 0.5 / r. The extra damage is left as it is.
+  ActionResult knockOut(std::int32_t extraDamage, bool forced, bool permanent) override;
+  // Locations 0..8 of the hit-location table ("badLocation" else,
+  // "alreadyDone" for one already injured); the brain's controller taunts,
+  // a head or eyes injury costs attributes.
+  ActionResult crippleLocation(std::int32_t location, std::int32_t value) override;
+  // The hand's item falls to the ground at the actor's feet.
+  ActionResult dropHandWeapon(std::int32_t hand, std::int32_t value) override;
+  // The hand's item breaks ("badItem" for an empty hand, "alreadyDone" for
+  // a broken one); a weapon unloads, and what deals special damage in it
+  // adds its rating to the extra damage, which comes back in the result's
+  // amount (extraDamage plus that).
+  ActionResult damageHandWeapon(std::int32_t hand, std::int32_t extraDamage) override;
+  // A fumble: the actor shoots itself with the active weapon when it can
+  // spend the ammunition, else extraDamage grows by 3..9 (hitSelf) or 6..14
+  // (criticalSelf, which also rolls a critical for its own shot).
+  ActionResult hitSelf(std::int32_t& extraDamage);
+  ActionResult criticalSelf(std::int32_t& extraDamage);
+  // Perception and agility -2 from the first stun; the end moves to the
+  // later of now and the current end, plus the seconds.
+  void stun(float seconds) override;
+  // The injury flags; without ignoreTrait none counts while the rabid trait
+  // holds.
+  bool isRightArmCrippled(bool ignoreTrait) override;
+  bool isLeftArmCrippled(bool ignoreTrait) override;
+  bool isRightLegCrippled(bool ignoreTrait) override;
+  bool isLeftLegCrippled(bool ignoreTrait) override;
+  // The eyes.
+  bool isBlinded(bool ignoreTrait) override;
+  // Torso or groin.
+  bool isWinded(bool ignoreTrait) override;
+  // The head.
+  bool isConcussed(bool ignoreTrait) override;
+  bool isStunned(bool ignoreTrait) override;
+  // Dead, out cold, fallen, both legs crippled, torso and groin crippled,
+  // or carrying more than 1.25 times what it can.
+  bool isImmobile(bool ignoreTrait) override;
+
+  // ---- Sneaking and burrowing (actor_sneak.cpp).
+  // Sneaking (its marker exists) or burrowed.
   bool isHidden() override;
+  // The sneak marker made and attached, or destroyed (the actor fades back
+  // in).
+  void setSneaking(bool on) override;
+  bool isBurrowed() override;
+  // "BurrowIn" (which ends in "Burrowed") or "BurrowOut".
+  void setBurrowed(bool in) override;
+  // Whether a command keeps a sneaking actor unseen ("sneak"), reveals it
+  // ("failedSneak") or cannot be done unseen ("cannotSneak"): each
+  // observer of another side within 100 units that sees the actor detects
+  // it inside a radius of its perception, skill, view, sleep and the
+  // light, the actor's posture and the command's kind. Virtual, so that
+  // tests can stand in for it.
+  virtual ActionResult sneakCheck(const Command& command);
+  // The members of the players not friendly to the actor's, and of player
+  // 0, alive and on the map within the radius, the actor excepted.
+  virtual void findSneakObservers(float radius, EntityHandleList& observers);
+  // What the observer sees of the actor: 0 nothing, 1 the actor, 2 the
+  // actor behind cover.
+  virtual std::int32_t sneakVisibility(Entity& observer);
 
   // ---- Action points, pick-up and the pending skill use
   // (actor_action_points.cpp). The points live in the status; their
@@ -449,9 +513,6 @@ class Actor : public Entity {
 
   // ---- Least forms of what other sources of the actor complete
   // (actor_seams.cpp). Virtual, so that tests can stand in for them.
-  // Whether a command reveals a sneaking actor.
-  virtual ActionResult sneakCheck(const Command& command);
-  void setSneaking(bool on) override;
   // The target speaks its click speech to this actor.
   virtual void hearClickSpeech(EntityHandle speaker);
   // The unarmed attacks after a hand changed.
@@ -608,12 +669,8 @@ class Actor : public Entity {
   // How deep onSequenceEnd runs inside itself: a sprite whose sequences
   // all end at once must not recurse without end.
   std::int32_t sequenceEndDepth = 0;
-  // What combat did to the actor, until combat completes it.
-  bool knockedOut = false;
-  bool weaponCannotBeDamaged = false;
+  // The damage combat dealt the actor, until combat completes it.
   std::vector<std::int32_t> damageTaken;
-  std::vector<std::int32_t> droppedHands;
-  std::vector<std::int32_t> damagedHands;
 
  private:
   // The map cell of a point's footprint corner (the box minimum of an
@@ -635,6 +692,9 @@ class Actor : public Entity {
   void face(const Vec3& direction);
   // Queues a posture command and runs the queue.
   void queuePosture(std::uint8_t opcode);
+  // Falls along the direction: back ("Fallback", facing against it) when it
+  // comes from more than 90 degrees off the facing, else forward; lying.
+  void fallAlong(const Vec3& direction);
   // Applies a box of the height with the actor's width and depth.
   void applyBox(std::int32_t height);
   // Starts the sequence of posture, action, item and mode; false when the

@@ -1,8 +1,7 @@
-// The least forms of what the actor's other sources complete: sneaking,
-// speech, the unarmed attacks, the ally and overdose steps. Each answers as
-// its own source will in the cases the dispatch, the queue and the think
-// rely on, and does nothing more; the source that builds one replaces its
-// form here.
+// The least forms of what the actor's other sources complete: speech, the
+// unarmed attacks, the ally and overdose steps. Each answers as its own
+// source will in the cases the dispatch, the queue and the think rely on,
+// and does nothing more; the source that builds one replaces its form here.
 
 #include <algorithm>
 #include <cmath>
@@ -14,18 +13,7 @@
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 
-// ---- Sneaking and speech ----
-
-ActionResult Actor::sneakCheck(const Command& command) {
-  (void)command;
-  return ActionResult::success();
-}
-
-void Actor::setSneaking(bool on) {
-  if (on) return;
-  sneakLink.get()->destroy();
-  sneakLink.clear();
-}
+// ---- Speech ----
 
 void Actor::hearClickSpeech(EntityHandle speaker) { (void)speaker; }
 
