@@ -211,7 +211,7 @@ TEST(KnockOut, TwentyFiveSecondsOrUntilWokenAndBoneHeadResists) {
     bool forced;
     bool resisted;
   } cases[] = {
-      {1, 0.5f, true, false, true},   {1, 0.5f, false, false, false}, {2, 0.25f, true, false, true},
+      {1, 0.5f, true, false, true},    {1, 0.5f, false, false, false}, {2, 0.25f, true, false, true},
       {2, 0.25f, false, false, false}, {2, 0.25f, true, true, false},
   };
   for (const auto& c : cases) {
@@ -286,9 +286,12 @@ TEST(CrippledQueries, EachLocationAndTheRabidTrait) {
     Query query;
     std::vector<std::int32_t> locations;
   } queries[] = {
-      {"right leg", &Actor::isRightLegCrippled, {8}}, {"left leg", &Actor::isLeftLegCrippled, {7}},
-      {"right arm", &Actor::isRightArmCrippled, {4}}, {"left arm", &Actor::isLeftArmCrippled, {5}},
-      {"blinded", &Actor::isBlinded, {3}},            {"concussed", &Actor::isConcussed, {2}},
+      {"right leg", &Actor::isRightLegCrippled, {8}},
+      {"left leg", &Actor::isLeftLegCrippled, {7}},
+      {"right arm", &Actor::isRightArmCrippled, {4}},
+      {"left arm", &Actor::isLeftArmCrippled, {5}},
+      {"blinded", &Actor::isBlinded, {3}},
+      {"concussed", &Actor::isConcussed, {2}},
       {"winded", &Actor::isWinded, {1, 6}},
   };
   for (const auto& q : queries) {
@@ -297,8 +300,7 @@ TEST(CrippledQueries, EachLocationAndTheRabidTrait) {
       ActorWorld w;
       TestActor& actor = w.actor();
       actor.crippledLocations = static_cast<std::uint16_t>(1u << location);
-      const bool expected =
-          std::find(q.locations.begin(), q.locations.end(), location) != q.locations.end();
+      const bool expected = std::find(q.locations.begin(), q.locations.end(), location) != q.locations.end();
       EXPECT_EQ((actor.*q.query)(false), expected);
       EXPECT_EQ((actor.*q.query)(true), expected);
       // A rabid creature shows nothing unless the caller ignores the trait.
@@ -461,8 +463,8 @@ TEST(HurtingOneself, WithoutRoundsToSpendOnlyTheExtraDamageGrows) {
       w.world().random.setSeed(seed);
       Random reference(seed);
       reference.range(1.0f, 3.0f);
-      const auto extra = static_cast<std::int32_t>(critical ? reference.range(6.0f, 15.0f)
-                                                            : reference.range(3.0f, 10.0f));
+      const auto extra =
+          static_cast<std::int32_t>(critical ? reference.range(6.0f, 15.0f) : reference.range(3.0f, 10.0f));
       std::int32_t extraDamage = 4;
       const ActionResult result = critical ? actor.criticalSelf(extraDamage) : actor.hitSelf(extraDamage);
       EXPECT_EQ(result.flags, 0);
