@@ -361,9 +361,10 @@ class Actor : public Entity {
   // The hand's item falls to the ground at the actor's feet.
   ActionResult dropHandWeapon(std::int32_t hand, std::int32_t value) override;
   // The hand's item breaks ("badItem" for an empty hand, "alreadyDone" for
-  // a broken one); a weapon unloads, and what deals special damage in it
-  // adds its rating to the extra damage, which comes back in the result's
-  // amount (extraDamage plus that).
+  // a broken one); a weapon unloads into the inventory, and what deals
+  // special damage in it adds its rating to the extra damage, which comes
+  // back in the result's amount (extraDamage plus that). A weapon that is
+  // its own charge goes off: it leaves the hand and is spent.
   ActionResult damageHandWeapon(std::int32_t hand, std::int32_t extraDamage) override;
   // A fumble: the actor shoots itself with the active weapon when it can
   // spend the ammunition, else extraDamage grows by 3..9 (hitSelf) or 6..14
@@ -407,7 +408,9 @@ class Actor : public Entity {
   // tests can stand in for it.
   virtual ActionResult sneakCheck(const Command& command);
   // The members of the players not friendly to the actor's, and of player
-  // 0, alive and on the map within the radius, the actor excepted.
+  // 0, alive and on the map within the radius, the actor excepted: the
+  // players' relation search for "not friendly", in the least form that
+  // the sneak test needs.
   virtual void findSneakObservers(float radius, EntityHandleList& observers);
   // What the observer sees of the actor: 0 nothing, 1 the actor, 2 the
   // actor behind cover.
