@@ -363,7 +363,13 @@ class Perks : public ValueGroup<Perks, 98> {
     dieHard = 84,
     stat = 86,
     steadyArm = 90,
-    brutishHulk = 94
+    brutishHulk = 94,
+    // Critical effects and sneaking: sneaks better below light 0.6, halves
+    // the time spent down, resists a knock-down, resists a knock-out.
+    ghost = 32,
+    quickRecovery = 63,
+    stonewall = 65,
+    boneHead = 82
   };
   // The perks' keys, in the order of the perk table.
   // clang-format off

@@ -18,7 +18,6 @@
 //   actor_dispatch.cpp       the command dispatch (doAction)
 //   actor_equipment.cpp      hands, inventory, reach
 //   actor_stream.cpp         the streamed fields
-//   actor_combat.cpp         what combat asks of an actor
 //   actor_attack.cpp         attack orders and the release of an attack
 //   actor_damage.cpp         taking damage, dying, the script kill, what
 //                            a corpse keeps and the killer's credit
@@ -26,6 +25,11 @@
 //                            sequence
 //   actor_noise.cpp          the noise of an attack and a missed target's
 //                            reaction
+//   actor_critical.cpp       critical effects: knocked down or out,
+//                            crippled locations and the queries on them,
+//                            hand items dropped or broken, hurting
+//                            oneself, the stun
+//   actor_sneak.cpp          sneaking with its sneak test, and burrowing
 //   actor_action_points.cpp  action points, posture changes paid in them,
 //                            picking up and the pending skill use
 //   actor_move.cpp           the move order, the walk along the path, the
@@ -41,8 +45,8 @@
 //   actor_allies.cpp         ally effects, turret arming, activation and
 //                            the small queries
 //   actor_quantities.cpp     the named numbers triggers ask an actor
-//   actor_seams.cpp          the least forms of sneaking, speech and the
-//                            steps that their own sources replace
+//   actor_seams.cpp          the least forms of speech and the unarmed
+//                            attacks that their own sources replace
 
 #include <cstdint>
 #include <deque>
@@ -327,12 +331,6 @@ class Actor : public Entity {
   // item is whole and the arm (or, for a kick, the legs) that uses it is
   // not crippled.
   ActionResult canEquip(EntityHandle item) override;
-  // The injury flag of the limb; without ignoreTrait none counts while the
-  // rabid trait holds.
-  bool isRightArmCrippled(bool ignoreTrait) override;
-  bool isLeftArmCrippled(bool ignoreTrait) override;
-  bool isRightLegCrippled(bool ignoreTrait) override;
-  bool isLeftLegCrippled(bool ignoreTrait) override;
   // The consumables whose effects run on the actor: appended (again, when
   // already listed) and removed wherever listed.
   void addTimedEffect(EntityHandle effect) override;
@@ -352,15 +350,83 @@ class Actor : public Entity {
   bool writeExtra(BOStream& output) override;
   bool readExtra(BIStream& input) override;
 
-  // ---- What combat asks of an actor (actor_combat.cpp): least answers
-  // that keep what they were told, until combat completes them.
-  ActionResult crippleLocation(std::int32_t location, std::int32_t value) override;
-  ActionResult knockOut(std::int32_t extraDamage, bool forced, bool permanent) override;
-  ActionResult dropHandWeapon(std::int32_t hand, std::int32_t value) override;
-  ActionResult damageHandWeapon(std::int32_t hand, std::int32_t extra) override;
-  void stun(float seconds) override;
+  // ---- Critical effects (actor_critical.cpp). The rules decide which
+  // effects a hit has; the actor carries them out. The draws come from the
+  // World's generator.
   float getKnockDownChance() override { return knockDownChance; }
+  // Knocked over along the direction: it falls back or forward, lying;
+  // knockedOut adds the duration (seconds) to the time out cold, which is
+  // held to 7 s and halved by the quick-recovery perk. Unless forced, the
+  // knock-down-resisting perk throws it off half the time ("doesNothing").
+  // Virtual, so that tests can record it.
+  virtual ActionResult knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced);
+  // Falling, lying or getting up after a knock-down.
+  virtual bool isKnockedDown();
+  // Out cold for 25 s, or until woken when permanent; unless forced, the
+  // knock-out-resisting perk of rank r throws it off unless a draw is at
+  // most 0.5 / r. The extra damage is left as it is.
+  ActionResult knockOut(std::int32_t extraDamage, bool forced, bool permanent) override;
+  // Locations 0..8 of the hit-location table ("badLocation" else,
+  // "alreadyDone" for one already injured); the brain's controller taunts,
+  // a head or eyes injury costs attributes.
+  ActionResult crippleLocation(std::int32_t location, std::int32_t value) override;
+  // The hand's item falls to the ground at the actor's feet.
+  ActionResult dropHandWeapon(std::int32_t hand, std::int32_t value) override;
+  // The hand's item breaks ("badItem" for an empty hand, "alreadyDone" for
+  // a broken one); a weapon unloads into the inventory, and what deals
+  // special damage in it adds its rating to the extra damage, which comes
+  // back in the result's amount (extraDamage plus that). A weapon that is
+  // its own charge goes off: it leaves the hand and is spent.
+  ActionResult damageHandWeapon(std::int32_t hand, std::int32_t extraDamage) override;
+  // A fumble: the actor shoots itself with the active weapon when it can
+  // spend the ammunition, else extraDamage grows by 3..9 (hitSelf) or 6..14
+  // (criticalSelf, which also rolls a critical for its own shot).
+  ActionResult hitSelf(std::int32_t& extraDamage);
+  ActionResult criticalSelf(std::int32_t& extraDamage);
+  // Perception and agility -2 from the first stun; the end moves to the
+  // later of now and the current end, plus the seconds.
+  void stun(float seconds) override;
+  // The injury flags; without ignoreTrait none counts while the rabid trait
+  // holds.
+  bool isRightArmCrippled(bool ignoreTrait) override;
+  bool isLeftArmCrippled(bool ignoreTrait) override;
+  bool isRightLegCrippled(bool ignoreTrait) override;
+  bool isLeftLegCrippled(bool ignoreTrait) override;
+  // The eyes.
+  bool isBlinded(bool ignoreTrait) override;
+  // Torso or groin.
+  bool isWinded(bool ignoreTrait) override;
+  // The head.
+  bool isConcussed(bool ignoreTrait) override;
+  bool isStunned(bool ignoreTrait) override;
+  // Dead, out cold, fallen, both legs crippled, torso and groin crippled,
+  // or carrying more than 1.25 times what it can.
+  bool isImmobile(bool ignoreTrait) override;
+
+  // ---- Sneaking and burrowing (actor_sneak.cpp).
+  // Sneaking (its marker exists) or burrowed.
   bool isHidden() override;
+  // The sneak marker made and attached, or destroyed (the actor fades back
+  // in).
+  void setSneaking(bool on) override;
+  bool isBurrowed() override;
+  // "BurrowIn" (which ends in "Burrowed") or "BurrowOut".
+  void setBurrowed(bool in) override;
+  // Whether a command keeps a sneaking actor unseen ("sneak"), reveals it
+  // ("failedSneak") or cannot be done unseen ("cannotSneak"): each
+  // observer of another side within 100 units that sees the actor detects
+  // it inside a radius of its perception, skill, view, sleep and the
+  // light, the actor's posture and the command's kind. Virtual, so that
+  // tests can stand in for it.
+  virtual ActionResult sneakCheck(const Command& command);
+  // The members of the players not friendly to the actor's, and of player
+  // 0, alive and on the map within the radius, the actor excepted: the
+  // players' relation search for "not friendly", in the least form that
+  // the sneak test needs.
+  virtual void findSneakObservers(float radius, EntityHandleList& observers);
+  // What the observer sees of the actor: 0 nothing, 1 the actor, 2 the
+  // actor behind cover.
+  virtual std::int32_t sneakVisibility(Entity& observer);
 
   // ---- Attacks (actor_attack.cpp). An order checks the attack, fills
   // attackMessage and starts the "Attack" action; the release frame of the
@@ -534,13 +600,6 @@ class Actor : public Entity {
 
   // ---- Least forms of what other sources of the actor complete
   // (actor_seams.cpp). Virtual, so that tests can stand in for them.
-  // Whether a command reveals a sneaking actor.
-  virtual ActionResult sneakCheck(const Command& command);
-  // Knocked down by a blow from the direction (knocked out with the flag);
-  // whether it lies or is getting up.
-  virtual ActionResult knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced);
-  virtual bool isKnockedDown();
-  void setSneaking(bool on) override;
   // The target speaks its click speech to this actor.
   virtual void hearClickSpeech(EntityHandle speaker);
   // The unarmed attacks after a hand changed.
@@ -769,11 +828,6 @@ class Actor : public Entity {
   // How deep onSequenceEnd runs inside itself: a sprite whose sequences
   // all end at once must not recurse without end.
   std::int32_t sequenceEndDepth = 0;
-  // What combat did to the actor, until combat completes it.
-  bool knockedOut = false;
-  bool weaponCannotBeDamaged = false;
-  std::vector<std::int32_t> droppedHands;
-  std::vector<std::int32_t> damagedHands;
 
  private:
   // Healing (actor_healing.cpp): the two skills after the common checks;
@@ -808,6 +862,9 @@ class Actor : public Entity {
   void face(const Vec3& direction);
   // Queues a posture command and runs the queue.
   void queuePosture(std::uint8_t opcode);
+  // Falls along the direction: back ("Fallback", facing against it) when it
+  // comes from more than 90 degrees off the facing, else forward; lying.
+  void fallAlong(const Vec3& direction);
   // Applies a box of the height with the actor's width and depth.
   void applyBox(std::int32_t height);
   // Starts the sequence of posture, action, item and mode; false when the

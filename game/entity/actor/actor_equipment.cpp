@@ -261,37 +261,6 @@ ActionResult Actor::checkReach(EntityHandle target) {
 
 // ---- The equip rules ----
 
-namespace {
-
-// The injury flag of the named hit location.
-bool injuredAt(std::uint16_t crippled, const char* location) {
-  const std::int32_t index = Tables::hitLocationIndex(location);
-  return index >= 0 && (crippled & (1u << index)) != 0;
-}
-
-}  // namespace
-
-// The rabid trait keeps a crippled limb working.
-bool Actor::isRightArmCrippled(bool ignoreTrait) {
-  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
-         injuredAt(crippledLocations, "Right Arm");
-}
-
-bool Actor::isLeftArmCrippled(bool ignoreTrait) {
-  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
-         injuredAt(crippledLocations, "Left Arm");
-}
-
-bool Actor::isRightLegCrippled(bool ignoreTrait) {
-  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
-         injuredAt(crippledLocations, "Right Leg");
-}
-
-bool Actor::isLeftLegCrippled(bool ignoreTrait) {
-  return (ignoreTrait || !attributes.effective.oTraits[OTraits::rabid]) &&
-         injuredAt(crippledLocations, "Left Leg");
-}
-
 ActionResult Actor::canEquip(EntityHandle item) {
   Entity* thing = item.get();
   if (!hasWeaponAnimation(itemType, thing->itemType, posture)) return ActionResult::failure(0x001, "itemNotAllowed");

@@ -14,7 +14,6 @@
 
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
-#include "engine/math/lockstep_math.h"
 #include "engine/math/saturating.h"
 #include "engine/profile/profile.h"
 #include "engine/report/error_record.h"
@@ -52,8 +51,6 @@ constexpr std::int64_t farSquared = 401;
 // The action points a world unit costs are 1 / (k × (1 + 0.2 × rank)).
 constexpr float perkRankShare = 0.2f;
 constexpr float runningStride = 0.7f;
-// Degrees per radian, as the push compares facings.
-constexpr float degreesPerRadian = 57.29578f;
 
 bool turnBased() { return theWorld != nullptr && theWorld->isTurnBased(); }
 float worldTime() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
@@ -506,21 +503,7 @@ void Actor::moveStep() {
 float Actor::updatePhysics(EntityHandle strength, const Vec3& push) {
   (void)strength;
   stopActions(false);
-  const Vec3 facing = orientation.row(2);
-  const float lengths = length(facing) * length(push);
-  float angle = 0.0f;
-  if (lengths != 0.0f) {
-    const float cosine = dot(facing, push) / lengths;
-    if (cosine >= -1.0f && cosine <= 1.0f) angle = lockstep::acos(cosine) * degreesPerRadian;
-  }
-  if (angle > 90.0f) {
-    face(-push);
-    setSequence(Fallback, String());
-  } else {
-    face(push);
-    setSequence(Fallforward, String());
-  }
-  updatePostureBox(true);
+  fallAlong(push);
   unconsciousTime = 1.5f;
 
   // The physics entity moves the actor from now on; without the class

@@ -1,5 +1,5 @@
-// The least forms of what the actor's other sources complete: sneaking,
-// speech, the knock-down and the unarmed attacks. Each answers as its own
+// The least forms of what the actor's other sources complete: speech and
+// the unarmed attacks. Each answers as its own
 // source will in the cases the dispatch, the queue and the think rely on,
 // and does nothing more; the source that builds one replaces its form here.
 
@@ -13,35 +13,9 @@
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 
-// ---- Sneaking and speech ----
-
-ActionResult Actor::sneakCheck(const Command& command) {
-  (void)command;
-  return ActionResult::success();
-}
-
-void Actor::setSneaking(bool on) {
-  if (on) return;
-  sneakLink.get()->destroy();
-  sneakLink.clear();
-}
+// ---- Speech ----
 
 void Actor::hearClickSpeech(EntityHandle speaker) { (void)speaker; }
-
-// ---- Knock-down ----
-
-// The fall the knock-down push already gives: the actor falls with the
-// blow and a physics entity moves it.
-ActionResult Actor::knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced) {
-  (void)duration;
-  (void)knockedOut;
-  (void)forced;
-  if (!isAlive() || isFallen()) return ActionResult::success();
-  updatePhysics(EntityHandle(), direction);
-  return ActionResult::success();
-}
-
-bool Actor::isKnockedDown() { return isFallen(); }
 
 // ---- The periodic steps ----
 

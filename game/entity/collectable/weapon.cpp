@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/math/saturating.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/tables.h"
 #include "game/entity/entity_class_flags.h"
@@ -101,6 +102,10 @@ float Weapon::getModeRange(EntityHandle user) {
   const WeaponMode& mode = getWeaponMode();
   if (mode.rangeClass == thrown) return std::min(mode.maximumRange, Tables::throwRange(user));
   return mode.maximumRange;
+}
+
+std::int32_t Weapon::getDamageRating() {
+  return truncateSaturated((damageRadius * 0.5f + 1.0f) * static_cast<float>(maxDamage));
 }
 
 void Weapon::stream(EntityStream& s) {

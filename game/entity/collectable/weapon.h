@@ -71,6 +71,12 @@ class Weapon : public Collectable {
   // the user can throw.
   float getModeRange(EntityHandle user) override;
 
+  // ---- What a broken weapon gives off (critical effects): whether its
+  // damage type is "normal", and its rating, (radius x 0.5 + 1) x the
+  // maximum damage, truncated.
+  bool isNormalDamage() override { return damageBaseType == "normal"; }
+  std::int32_t getDamageRating() override;
+
   // ---- Fields.
   std::array<WeaponMode, modeCount> modes;
   std::int32_t currentMode = 0;

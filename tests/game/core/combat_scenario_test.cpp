@@ -32,8 +32,9 @@ class Trooper : public Fighter {
     Entity::stream(s);
     s.intField("Hit Points", hitPoints, 40, 0);
     crippled = crippledLocations;
+    knockedOut = Actor::unconscious;
     s.intField("Crippled", crippled, 0, 0);
-    s.boolField("Knocked Out", knockedOut, false, 0);
+    s.intField("Knocked Out", knockedOut, 0, 0);
     s.intField("Radiation", radiation, 0, 0);
   }
   // Takes the damage and carries out the critical effects, as an actor does.
@@ -46,6 +47,7 @@ class Trooper : public Fighter {
 
   std::int32_t hitPoints = 40;
   std::int32_t crippled = 0;
+  std::int32_t knockedOut = 0;
 };
 
 const std::string combatTable = R"(

@@ -266,21 +266,42 @@ TEST(CriticalDamageMultiplier, MegaDamageRunsFrom4To103AndDoubles) {
 TEST(CriticalEffects, OnlyWhatTheTargetCarriedOutStays) {
   Shot s;
   s.t.fallen = true;
-  s.t.weaponCannotBeDamaged = true;
+  // A knife in the right hand, a broken gun in the left (the active hand).
+  Weapon& knife = s.cw.weapon();
+  Weapon& gun = s.cw.weapon();
+  knife.count = gun.count = 1;
+  gun.broken = 1;
+  s.t.handSlots[1].item = knife.handle;
+  s.t.handSlots[0].item = gun.handle;
   s.t.crippledLocations = 1u << 3;
   CriticalResult r;
   r.hitFlags = 0xFF;
   r.megaFlags = CriticalResult::MegaDamage;
-  EXPECT_EQ(applyCriticalEffects(r, s.t.handle, 3), 0);
+  {
+    // The fighters have no sprites to restart their actions with.
+    ReportCapture silent;
+    EXPECT_EQ(applyCriticalEffects(r, s.t.handle, 3), 0);
+  }
   // Knock-over (already fallen), crippling (already crippled) and weapon
-  // damage (refused) are cleared; the drops and the knock-out were done;
-  // what the target is not asked about stays.
+  // damage (the hand is empty once its gun fell) are cleared; the drops
+  // and the knock-out were done; what the target is not asked about stays.
   EXPECT_EQ(r.hitFlags, CriticalResult::BypassArmour | CriticalResult::DoubleDamage |
                             CriticalResult::DropRightWeapon | CriticalResult::DropLeftWeapon |
                             CriticalResult::Knockout);
   EXPECT_EQ(r.megaFlags, CriticalResult::MegaDamage);
-  EXPECT_EQ(s.t.droppedHands, (std::vector<std::int32_t>{1, 0}));
-  EXPECT_TRUE(s.t.knockedOut);
+  EXPECT_TRUE(s.t.handSlots[1].item.isNull());
+  EXPECT_TRUE(s.t.handSlots[0].item.isNull());
+  // Both lie at the target's feet.
+  int lying = 0;
+  for (const World::EntityEntry& entry : s.cw.world().entities) {
+    Entity* e = entry.entity;
+    if (e == nullptr || e->pendingRemoval != 0 || !e->isWeapon() || !e->isOnMap()) continue;
+    ++lying;
+    EXPECT_FLOAT_EQ(e->position.x, s.t.position.x);
+  }
+  EXPECT_EQ(lying, 2);
+  EXPECT_EQ(s.t.Actor::unconscious, 1);
+  EXPECT_FLOAT_EQ(s.t.unconsciousTime, 25.0f);
   EXPECT_EQ(r.crippledMask, 0);
   EXPECT_EQ(r.effectValue, 0);
   EXPECT_EQ(s.cw.world().random.seed(), 1u);
@@ -289,12 +310,15 @@ TEST(CriticalEffects, OnlyWhatTheTargetCarriedOutStays) {
   // one damaged.
   Shot aimed;
   aimed.t.hand2Active = true;
+  Weapon& held = aimed.cw.weapon();
+  aimed.t.handSlots[1].item = held.handle;
   CriticalResult c;
   c.hitFlags = CriticalResult::CrippleLocation | CriticalResult::WeaponDamage;
   applyCriticalEffects(c, aimed.t.handle, 5);
   EXPECT_EQ(c.crippledMask, 1u << 4);
   EXPECT_EQ(aimed.t.crippledLocations, 1u << 5);
-  EXPECT_EQ(aimed.t.damagedHands, (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(c.hitFlags, CriticalResult::CrippleLocation | CriticalResult::WeaponDamage);
+  EXPECT_TRUE(held.isBroken());
 
   // No effects: nothing asked, nothing drawn.
   CriticalResult none;

@@ -3,7 +3,7 @@
 // tree whose character sprite ("sprites/characters/TribalMale.spr", where
 // the sprite-set rules look for a male of the race "KEZ") has the
 // sequences the test names; an actor whose placement tests, sneak check and
-// moves the test controls and records; a container; items; a listener of
+// moves the test controls and records (or whose own sneak test runs); a container; items; a listener of
 // what the players are told; and the language's reason texts.
 
 #include <cstdint>
@@ -162,6 +162,7 @@ class TestActor : public Actor {
     moves.push_back(Move{goal, run, tolerance, effort});
   }
   ActionResult sneakCheck(const Command& command) override {
+    if (realSneakCheck) return Actor::sneakCheck(command);
     sneakChecks.push_back(command.opcode);
     ActionResult result;
     result.flags = sneakFails ? 0x001 : 0;
@@ -185,11 +186,21 @@ class TestActor : public Actor {
     float effort;
   };
   bool fits = true;
+  // The actor's own sneak test instead of the scripted answer.
+  bool realSneakCheck = false;
   bool sneakFails = false;
   bool refuseItems = false;
   std::vector<Move> moves;
   std::vector<std::uint8_t> sneakChecks;
 };
+
+// Gives the actor another brain (a test double); the one it was made with
+// goes.
+inline void replaceBrain(Actor& actor, Entity& brain) {
+  actor.attached.get()->destroy();
+  actor.setAttached(brain.handle);
+  brain.setAttached(actor.handle);
+}
 
 // A box that holds items in an inventory of its own.
 class Crate : public Entity {

@@ -43,18 +43,6 @@ TEST(Actor, ClassAndHandSlots) {
 TEST(Actor, CombatAnswers) {
   WorldScope scope;
   Actor& actor = makeActor();
-  EXPECT_EQ(actor.crippleLocation(-1, 0).key, "badLocation");
-  EXPECT_EQ(actor.crippleLocation(10, 0).key, "badLocation");
-  EXPECT_EQ(actor.crippleLocation(9, 0).flags, 0);
-  EXPECT_EQ(actor.crippleLocation(9, 0).key, "alreadyDone");
-  EXPECT_EQ(actor.crippleLocation(0, 0).flags, 0);
-  EXPECT_EQ(actor.knockOut(0, false, false).flags, 0);
-  EXPECT_TRUE(actor.knockedOut);
-  EXPECT_EQ(actor.dropHandWeapon(1, 0).flags, 0);
-  EXPECT_EQ(actor.droppedHands, std::vector<std::int32_t>{1});
-  EXPECT_EQ(actor.damageHandWeapon(0, 0).flags, 0);
-  actor.weaponCannotBeDamaged = true;
-  EXPECT_EQ(actor.damageHandWeapon(0, 0).key, "alreadyDone");
   EXPECT_FLOAT_EQ(actor.getKnockDownChance(), 0.1f);
   EXPECT_FALSE(actor.isHidden());
   // Sneaking: linked to a sneak marker.

@@ -1,0 +1,638 @@
+// Critical effects on an actor: the time out cold after a knock-down or a
+// knock-out with the perks that resist or shorten it (each resisting draw
+// checked against a reference generator), crippled locations with their
+// taunts, penalties and queries, immobility, the stun, dropping and
+// breaking a hand item, and hurting oneself with its draws in order. Then
+// a scripted sequence of skill rolls, sneak tests, knock-downs and
+// knock-outs run twice gives the same outcomes and saved entities.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "engine/math/random.h"
+#include "game/core/damage.h"
+#include "game/core/skill_roll.h"
+#include "game/entity/unusable/combat_fx.h"
+#include "tests/game/entity/actor_fixture.h"
+#include "tests/game/entity/entities_section.h"
+
+namespace critical_test {
+
+using namespace actor_test;
+using C = CommandType;
+
+// The brain's controller, which says the taunts.
+class TauntController : public Entity {
+ public:
+  static TauntController& make() {
+    return *static_cast<TauntController*>(finishCreate(new TauntController, true));
+  }
+  void sayTaunt(EntityHandle speaker, std::int32_t kind) override {
+    speakers.push_back(speaker);
+    taunts.push_back(kind);
+  }
+  std::vector<EntityHandle> speakers;
+  std::vector<std::int32_t> taunts;
+};
+
+class TauntBrain : public Entity {
+ public:
+  static TauntBrain& make() { return *static_cast<TauntBrain*>(finishCreate(new TauntBrain, true)); }
+  bool isAI() override { return true; }
+  EntityHandle getController() override { return controller; }
+  EntityHandle controller;
+};
+
+// A gun that always has the rounds for a shot.
+class LoadedGun : public Weapon {
+ public:
+  static LoadedGun& make() { return *static_cast<LoadedGun*>(finishCreate(new LoadedGun, true)); }
+  bool useAmmo() override {
+    ++spent;
+    return true;
+  }
+  int spent = 0;
+};
+
+// An actor that keeps the combat messages it takes, and whose carried
+// weight the test sets.
+class Victim : public TestActor {
+ public:
+  // Made as ActorWorld::actor makes its actors.
+  static Victim& make() {
+    auto& made = *static_cast<Victim*>(finishCreate(new Victim, true));
+    made.playerIndex = 1;
+    made.position = Vec3{10.0f, 0.0f, 10.0f};
+    made.setSprite(String());
+    made.updateMapPosition();
+    ActorWorld::setMaximum(made, Derived::maxActionPoints, 10);
+    ActorWorld::setMaximum(made, Derived::maxHitPoints, 30);
+    made.status.hitPoints = 30;
+    return made;
+  }
+  void takeDamage(CombatMessage& message) override { messages.push_back(message); }
+  float getWeight() override { return carried; }
+  std::vector<CombatMessage> messages;
+  float carried = 0.0f;
+};
+
+// A seed whose first draw of range(0, 1) is above one half (or not).
+std::uint32_t seedWithFirstUnit(bool above, float threshold = 0.5f) {
+  for (std::uint32_t seed = 1;; ++seed) {
+    Random r(seed);
+    if ((r.range(0.0f, 1.0f) > threshold) == above) return seed;
+  }
+}
+
+float firstUnit(std::uint32_t seed) {
+  Random r(seed);
+  return r.range(0.0f, 1.0f);
+}
+
+TEST(KnockDown, TheTimeOutColdIsHeldTo7SecondsAndHalvedByQuickRecovery) {
+  const struct {
+    const char* what;
+    bool quickRecovery;
+    bool knockedOut;
+    bool forced;
+    std::uint8_t unconscious;
+    float before;
+    std::int32_t duration;
+    std::uint8_t unconsciousAfter;
+    float after;
+  } cases[] = {
+      {"a knock-out of 12", false, true, false, 0, 0.0f, 12, 1, 7.0f},
+      {"a knock-out of 12, quick recovery", true, true, false, 0, 0.0f, 12, 1, 3.5f},
+      {"a forced knock-out of 12, quick recovery", true, true, true, 0, 0.0f, 12, 1, 7.0f},
+      {"a knock-out of 3", false, true, false, 0, 0.0f, 3, 1, 3.0f},
+      {"a knock-out of 3, quick recovery", true, true, false, 0, 0.0f, 3, 1, 1.5f},
+      {"a knock-out adds to the time left", false, true, false, 1, 2.5f, 3, 1, 5.5f},
+      {"a plain knock-down", false, false, false, 0, 0.0f, 12, 0, 0.0f},
+      {"a plain knock-down of an unconscious actor", false, false, false, 1, 5.0f, 12, 1, 5.0f},
+      {"a plain knock-down, out until woken", true, false, false, 1, -1.0f, 0, 1, -1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.attributes.effective.perks[Perks::quickRecovery] = c.quickRecovery ? 1 : 0;
+    actor.unconscious = c.unconscious;
+    actor.unconsciousTime = c.before;
+    const std::uint32_t seed = w.world().random.seed();
+    const ActionResult result = actor.knockDown(Vec3{0.0f, 0.0f, 1.0f}, c.duration, c.knockedOut, c.forced);
+    EXPECT_EQ(result.flags, 0);
+    EXPECT_EQ(actor.unconscious, c.unconsciousAfter);
+    EXPECT_FLOAT_EQ(actor.unconsciousTime, c.after);
+    EXPECT_TRUE(actor.isFallen());
+    EXPECT_TRUE(actor.isImmobile(false));
+    // Nothing resists without the perk: nothing is drawn.
+    EXPECT_EQ(w.world().random.seed(), seed);
+  }
+}
+
+TEST(KnockDown, FallsAwayFromTheBlow) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.orientation.setDirection(Vec3{1.0f, 0.0f, 0.0f});
+  // Pushed from behind (along the facing): forward; from the front: back,
+  // turned to face the blow.
+  actor.knockDown(Vec3{2.0f, 0.0f, 0.5f}, 0, false, true);
+  EXPECT_EQ(actor.currentAction, "Fallforward");
+  TestActor& other = w.actor(Vec3{20.0f, 0.0f, 20.0f});
+  other.orientation.setDirection(Vec3{1.0f, 0.0f, 0.0f});
+  other.knockDown(Vec3{-1.0f, 0.0f, 0.2f}, 0, false, true);
+  EXPECT_EQ(other.currentAction, "Fallback");
+  const Vec3 facing = other.orientation.row(2);
+  EXPECT_GT(facing.x, 0.9f);
+}
+
+TEST(KnockDown, StonewallResistsHalfTheTimeButNotOutCold) {
+  const struct {
+    const char* what;
+    bool above;
+    bool forced;
+    std::uint8_t unconscious;
+    bool resisted;
+    int draws;
+  } cases[] = {
+      {"a draw above one half", true, false, 0, true, 1},
+      {"a draw of at most one half", false, false, 0, false, 1},
+      {"out cold: drawn, not resisted", true, false, 1, false, 1},
+      {"forced: not drawn", true, true, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.attributes.effective.perks[Perks::stonewall] = 1;
+    actor.unconscious = c.unconscious;
+    actor.unconsciousTime = c.unconscious != 0 ? 4.0f : 0.0f;
+    const std::uint32_t seed = seedWithFirstUnit(c.above);
+    w.world().random.setSeed(seed);
+    const String before = actor.currentAction;
+    const ActionResult result = actor.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 5, true, c.forced);
+    Random reference(seed);
+    for (int i = 0; i < c.draws; ++i) reference.draw();
+    EXPECT_EQ(w.world().random.seed(), reference.seed());
+    if (c.resisted) {
+      EXPECT_EQ(result.flags, ActionResult::DoesNothing);
+      EXPECT_EQ(actor.currentAction, before);
+      EXPECT_EQ(actor.unconscious, 0);
+    } else {
+      EXPECT_EQ(result.flags, 0);
+      EXPECT_TRUE(actor.isFallen());
+      EXPECT_EQ(actor.unconscious, 1);
+    }
+  }
+}
+
+TEST(KnockOut, TwentyFiveSecondsOrUntilWokenAndBoneHeadResists) {
+  {
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    const std::uint32_t seed = w.world().random.seed();
+    EXPECT_EQ(actor.knockOut(0, false, false).flags, 0);
+    EXPECT_EQ(actor.unconscious, 1);
+    EXPECT_FLOAT_EQ(actor.unconsciousTime, 25.0f);
+    // Real time: the points are emptied.
+    EXPECT_FLOAT_EQ(actor.status.actionPoints, 0.0f);
+    EXPECT_TRUE(actor.isIncapacitated());
+    EXPECT_EQ(actor.knockOut(0, false, true).flags, 0);
+    EXPECT_FLOAT_EQ(actor.unconsciousTime, -1.0f);
+    EXPECT_EQ(w.world().random.seed(), seed);
+  }
+  // Rank r resists when the draw is above 0.5 / r.
+  const struct {
+    std::int32_t rank;
+    float threshold;
+    bool above;
+    bool forced;
+    bool resisted;
+  } cases[] = {
+      {1, 0.5f, true, false, true},    {1, 0.5f, false, false, false}, {2, 0.25f, true, false, true},
+      {2, 0.25f, false, false, false}, {2, 0.25f, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rank " << c.rank << (c.above ? " above " : " at most ") << c.threshold
+                                    << (c.forced ? " forced" : ""));
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.attributes.effective.perks[Perks::boneHead] = c.rank;
+    const std::uint32_t seed = seedWithFirstUnit(c.above, c.threshold);
+    // Between the two thresholds for rank 2, so that the rank counts.
+    if (c.rank == 2 && c.above) {
+      std::uint32_t between = seed;
+      while (!(firstUnit(between) > 0.25f && firstUnit(between) <= 0.5f)) ++between;
+      w.world().random.setSeed(between);
+    } else {
+      w.world().random.setSeed(seed);
+    }
+    const ActionResult result = actor.knockOut(0, c.forced, false);
+    EXPECT_EQ(result.flags, c.resisted ? ActionResult::DoesNothing : 0);
+    EXPECT_EQ(actor.unconscious, c.resisted ? 0 : 1);
+  }
+}
+
+TEST(CrippleLocation, LocationsTauntsAndPenalties) {
+  const std::int32_t taunts[] = {0, 5, 6, 7, 8, 8, 9, 10, 10};
+  for (std::int32_t location = 0; location < 9; ++location) {
+    SCOPED_TRACE(location);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    TauntController& controller = TauntController::make();
+    TauntBrain& brain = TauntBrain::make();
+    brain.controller = controller.handle;
+    replaceBrain(actor, brain);
+    const Attributes modifiers = actor.attributes.modifiers;
+    EXPECT_EQ(actor.crippleLocation(location, 0).flags, 0);
+    EXPECT_EQ(actor.crippledLocations, 1u << location);
+    if (taunts[location] == 0) {
+      EXPECT_TRUE(controller.taunts.empty());
+    } else {
+      EXPECT_EQ(controller.taunts, std::vector<std::int32_t>{taunts[location]});
+      EXPECT_EQ(controller.speakers, std::vector<EntityHandle>{actor.handle});
+    }
+    controller.destroy();
+    const Stats& delta = actor.attributes.modifiers.stats;
+    const std::int32_t perception = delta[Stats::perception] - modifiers.stats[Stats::perception];
+    const std::int32_t intelligence = delta[Stats::intelligence] - modifiers.stats[Stats::intelligence];
+    const std::int32_t agility = delta[Stats::agility] - modifiers.stats[Stats::agility];
+    EXPECT_EQ(perception, location == 2 ? -2 : location == 3 ? -5 : 0);
+    EXPECT_EQ(intelligence, location == 2 ? -4 : 0);
+    EXPECT_EQ(agility, location == 2 ? -2 : 0);
+    // Twice: "alreadyDone", no second taunt or penalty.
+    const ActionResult again = actor.crippleLocation(location, 0);
+    EXPECT_EQ(again.flags, 0x001);
+    EXPECT_EQ(again.key, "alreadyDone");
+    EXPECT_EQ(actor.attributes.modifiers.stats[Stats::perception], delta[Stats::perception]);
+    EXPECT_LE(controller.taunts.size(), 1u);
+  }
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  for (const std::int32_t bad : {-1, 9, 10}) {
+    const ActionResult refused = actor.crippleLocation(bad, 0);
+    EXPECT_EQ(refused.flags, 0x001) << bad;
+    EXPECT_EQ(refused.key, "badLocation") << bad;
+  }
+  EXPECT_EQ(actor.crippledLocations, 0);
+}
+
+TEST(CrippledQueries, EachLocationAndTheRabidTrait) {
+  using Query = bool (Actor::*)(bool);
+  const struct {
+    const char* what;
+    Query query;
+    std::vector<std::int32_t> locations;
+  } queries[] = {
+      {"right leg", &Actor::isRightLegCrippled, {8}},
+      {"left leg", &Actor::isLeftLegCrippled, {7}},
+      {"right arm", &Actor::isRightArmCrippled, {4}},
+      {"left arm", &Actor::isLeftArmCrippled, {5}},
+      {"blinded", &Actor::isBlinded, {3}},
+      {"concussed", &Actor::isConcussed, {2}},
+      {"winded", &Actor::isWinded, {1, 6}},
+  };
+  for (const auto& q : queries) {
+    for (std::int32_t location = 0; location < 9; ++location) {
+      SCOPED_TRACE(testing::Message() << q.what << " at " << location);
+      ActorWorld w;
+      TestActor& actor = w.actor();
+      actor.crippledLocations = static_cast<std::uint16_t>(1u << location);
+      const bool expected = std::find(q.locations.begin(), q.locations.end(), location) != q.locations.end();
+      EXPECT_EQ((actor.*q.query)(false), expected);
+      EXPECT_EQ((actor.*q.query)(true), expected);
+      // A rabid creature shows nothing unless the caller ignores the trait.
+      actor.attributes.effective.oTraits.flags[OTraits::rabid] = true;
+      EXPECT_FALSE((actor.*q.query)(false));
+      EXPECT_EQ((actor.*q.query)(true), expected);
+    }
+  }
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.stunned = true;
+  EXPECT_TRUE(actor.isStunned(false));
+  actor.attributes.effective.oTraits.flags[OTraits::rabid] = true;
+  EXPECT_FALSE(actor.isStunned(false));
+  EXPECT_TRUE(actor.isStunned(true));
+}
+
+TEST(Immobile, WhatKeepsAnActorFromMoving) {
+  const struct {
+    const char* what;
+    void (*set)(Victim&);
+    bool ignoringTrait;
+    bool rabid;
+  } cases[] = {
+      {"standing", [](Victim&) {}, false, false},
+      {"dead", [](Victim& a) { a.makeDead = 1; }, true, true},
+      {"unconscious", [](Victim& a) { a.unconscious = 1; }, true, true},
+      {"fallen", [](Victim& a) { a.currentAction = "Fallenback"; }, true, true},
+      {"one leg", [](Victim& a) { a.crippledLocations = 1u << 8; }, false, false},
+      {"both legs", [](Victim& a) { a.crippledLocations = 1u << 7 | 1u << 8; }, true, false},
+      {"torso", [](Victim& a) { a.crippledLocations = 1u << 1; }, false, false},
+      {"torso and groin", [](Victim& a) { a.crippledLocations = 1u << 1 | 1u << 6; }, true, false},
+      // Carrying limit 10: more than 12.5 is too much.
+      {"12.5 of 10 carried", [](Victim& a) { a.carried = 12.5f; }, false, false},
+      {"12.6 of 10 carried", [](Victim& a) { a.carried = 12.6f; }, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    Victim& actor = Victim::make();
+    ActorWorld::setMaximum(actor, Derived::maxCarryWeight, 10);
+    c.set(actor);
+    EXPECT_EQ(actor.isImmobile(true), c.ignoringTrait);
+    actor.attributes.effective.oTraits.flags[OTraits::rabid] = true;
+    EXPECT_EQ(actor.isImmobile(false), c.rabid);
+    EXPECT_EQ(actor.isImmobile(true), c.ignoringTrait);
+  }
+}
+
+TEST(Stun, TwoStunsOfFiveSecondsEndTenSecondsAfterTheFirst) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  const std::int32_t perception = actor.attributes.modifiers.stats[Stats::perception];
+  const std::int32_t agility = actor.attributes.modifiers.stats[Stats::agility];
+  const std::int64_t first = w.world().gameTime;
+  actor.stun(5.0f);
+  actor.stun(5.0f);
+  EXPECT_EQ(actor.stunEnd, first + 10000);
+  EXPECT_TRUE(actor.isStunned(false));
+  // The penalty once, in the modifier layer: perception and agility -2.
+  EXPECT_EQ(actor.attributes.modifiers.stats[Stats::perception], perception - 2);
+  EXPECT_EQ(actor.attributes.modifiers.stats[Stats::agility], agility - 2);
+  // The think ends it once the game time passes the end.
+  while (w.world().gameTime <= first + 9900) w.ticks(1);
+  EXPECT_TRUE(actor.stunned);
+  while (w.world().gameTime <= first + 10000 + 4000) w.ticks(1);
+  EXPECT_FALSE(actor.stunned);
+  EXPECT_EQ(actor.attributes.modifiers.stats[Stats::perception], perception);
+  EXPECT_EQ(actor.attributes.modifiers.stats[Stats::agility], agility);
+}
+
+TEST(HandItems, DroppedToTheGround) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Weapon& gun = w.weapon("Pistol", 10.0f);
+  gun.count = 1;
+  ASSERT_FALSE(gun.isOnMap());
+  actor.handSlots[Actor::hand2Slot].item = gun.handle;
+  EXPECT_EQ(actor.dropHandWeapon(Actor::hand2Slot, 0).flags, 0);
+  EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
+  // The gun (a stack of one, put down as such) lies at the actor's feet.
+  int lying = 0;
+  for (const World::EntityEntry& entry : w.world().entities) {
+    Entity* e = entry.entity;
+    if (e == nullptr || e->pendingRemoval != 0 || !e->isWeapon() || e->itemType != "Pistol") continue;
+    ++lying;
+    EXPECT_TRUE(e->isOnMap());
+    EXPECT_FLOAT_EQ(e->position.x, actor.position.x);
+    EXPECT_FLOAT_EQ(e->position.z, actor.position.z);
+  }
+  EXPECT_EQ(lying, 1);
+  // An empty hand drops nothing and still answers done.
+  EXPECT_EQ(actor.dropHandWeapon(Actor::hand1Slot, 0).flags, 0);
+}
+
+TEST(HandItems, BrokenAndWhatGoesOffWithThem) {
+  const struct {
+    const char* what;
+    std::int32_t magazine;
+    const char* damageType;
+    bool leavesTheHand;
+    std::int32_t amount;
+    bool effect;
+  } cases[] = {
+      {"a gun", 6, "normal", false, 5, false},
+      {"a gun of fire", 6, "fire", false, 5, false},
+      // (radius 2 x 0.5 + 1) x 10 = 20 more.
+      {"a charge of fire", 0, "fire", true, 25, true},
+      {"a cell of energy", 0, "energy", true, 25, false},
+      {"a club", 0, "normal", false, 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    const ActionResult empty = actor.damageHandWeapon(Actor::hand1Slot, 5);
+    EXPECT_EQ(empty.flags, ActionResult::BadItem);
+    Weapon& weapon = w.weapon("Pistol", 10.0f);
+    weapon.magazineCapacity = c.magazine;
+    weapon.damageBaseType = c.damageType;
+    weapon.maxDamage = 10;
+    weapon.damageRadius = 2.0f;
+    actor.handSlots[Actor::hand1Slot].item = weapon.handle;
+    std::int32_t effects = 0;
+    const ActionResult result = actor.damageHandWeapon(Actor::hand1Slot, 5);
+    EXPECT_EQ(result.flags, 0);
+    EXPECT_EQ(result.amount, c.amount);
+    EXPECT_TRUE(weapon.isBroken());
+    EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item.isNull(), c.leavesTheHand);
+    // A charge that went off is gone.
+    EXPECT_EQ(weapon.pendingRemoval, c.leavesTheHand ? 1 : 0);
+    for (const World::EntityEntry& entry : w.world().entities) {
+      if (entry.entity == nullptr || entry.entity->className != "CombatFX") continue;
+      ++effects;
+      // The effect's own show is not built yet: it would end itself.
+      entry.entity->destroy();
+    }
+    EXPECT_EQ(effects, c.effect ? 1 : 0);
+    EXPECT_EQ(actor.lastHitMessage.weapon == weapon.handle, c.effect);
+    if (!c.leavesTheHand) {
+      const ActionResult again = actor.damageHandWeapon(Actor::hand1Slot, 5);
+      EXPECT_EQ(again.flags, 0x001);
+      EXPECT_EQ(again.key, "alreadyDone");
+    }
+  }
+}
+
+TEST(HurtingOneself, WithoutRoundsToSpendOnlyTheExtraDamageGrows) {
+  for (const bool critical : {false, true}) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE(testing::Message() << (critical ? "criticalSelf " : "hitSelf ") << seed);
+      ActorWorld w;
+      Victim& actor = Victim::make();
+      // An empty gun: damage, but nothing to spend.
+      Weapon& gun = w.weapon("Pistol", 10.0f);
+      gun.minDamage = 10;
+      gun.maxDamage = 20;
+      gun.ammoCount = 3;
+      actor.handSlots[Actor::hand1Slot].item = gun.handle;
+      w.world().random.setSeed(seed);
+      Random reference(seed);
+      reference.range(1.0f, 3.0f);
+      const auto extra =
+          static_cast<std::int32_t>(critical ? reference.range(6.0f, 15.0f) : reference.range(3.0f, 10.0f));
+      std::int32_t extraDamage = 4;
+      const ActionResult result = critical ? actor.criticalSelf(extraDamage) : actor.hitSelf(extraDamage);
+      EXPECT_EQ(result.flags, 0);
+      EXPECT_EQ(extraDamage, 4 + extra);
+      EXPECT_GE(extra, critical ? 6 : 3);
+      EXPECT_LE(extra, critical ? 14 : 9);
+      EXPECT_TRUE(actor.messages.empty());
+      EXPECT_EQ(w.world().random.seed(), reference.seed());
+    }
+  }
+}
+
+TEST(HurtingOneself, TheCriticalSelfShotDrawsKThenAThenB) {
+  int orderMatters = 0;
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    ActorWorld w;
+    Victim& actor = Victim::make();
+    actor.orientation.setDirection(Vec3{0.0f, 0.0f, 1.0f});
+    LoadedGun& gun = LoadedGun::make();
+    gun.minDamage = 10;
+    gun.maxDamage = 20;
+    gun.ammoCount = 5;
+    actor.handSlots[Actor::hand1Slot].item = gun.handle;
+
+    // The reference: n, the damage, then k, a and b.
+    Random reference(seed);
+    const auto n = static_cast<std::int32_t>(reference.range(1.0f, 5.0f));
+    const auto damage = static_cast<std::int32_t>(reference.range(10.0f, 20.0f) * static_cast<float>(n));
+    const std::uint32_t afterDamage = reference.seed();
+    const std::int32_t k = static_cast<std::int32_t>(reference.range(1.0f, 100.0f)) + 1;
+    const float a = reference.range(1.0f, static_cast<float>(k));
+    const float b = reference.range(0.0f, 100.0f);
+    const std::int32_t roll = std::clamp(static_cast<std::int32_t>(a + b), 1, 100);
+    // Drawn in another order the roll would differ for some seeds.
+    Random swapped(afterDamage);
+    const float b2 = swapped.range(0.0f, 100.0f);
+    const std::int32_t k2 = static_cast<std::int32_t>(swapped.range(1.0f, 100.0f)) + 1;
+    const float a2 = swapped.range(1.0f, static_cast<float>(k2));
+    if (std::clamp(static_cast<std::int32_t>(a2 + b2), 1, 100) != roll) ++orderMatters;
+    // The rules' table and multiplier from there.
+    w.world().random.setSeed(reference.seed());
+    CriticalResult expected;
+    rollCritical(expected, 0, roll);
+    const std::int32_t multiplier = criticalDamageMultiplier(expected);
+    const std::uint32_t end = w.world().random.seed();
+
+    w.world().random.setSeed(seed);
+    std::int32_t extraDamage = 4;
+    EXPECT_EQ(actor.criticalSelf(extraDamage).flags, 0);
+    EXPECT_EQ(extraDamage, 4);
+    EXPECT_EQ(gun.spent, 1);
+    ASSERT_EQ(actor.messages.size(), 1u);
+    const CombatMessage& m = actor.messages[0];
+    EXPECT_EQ(m.attacker, actor.handle);
+    EXPECT_EQ(m.target, actor.handle);
+    EXPECT_EQ(m.weapon, gun.handle);
+    EXPECT_EQ(m.shots, n);
+    EXPECT_EQ(m.location, 0);
+    EXPECT_FLOAT_EQ(m.launchPoint.z, actor.position.z + 2.0f);
+    EXPECT_FLOAT_EQ(m.aimPoint.z, actor.position.z + 1.0f);
+    EXPECT_EQ(m.critical.hitFlags, expected.hitFlags);
+    EXPECT_EQ(m.critical.megaFlags, expected.megaFlags);
+    EXPECT_EQ(m.damage, damage * multiplier);
+    EXPECT_EQ(w.world().random.seed(), end);
+
+    // hitSelf: the same shot without the critical.
+    w.world().random.setSeed(seed);
+    actor.messages.clear();
+    EXPECT_EQ(actor.hitSelf(extraDamage).flags, 0);
+    ASSERT_EQ(actor.messages.size(), 1u);
+    EXPECT_EQ(actor.messages[0].damage, damage);
+    EXPECT_EQ(actor.messages[0].critical.hitFlags, 0);
+    EXPECT_EQ(w.world().random.seed(), afterDamage);
+  }
+  EXPECT_GT(orderMatters, 0);
+}
+
+// ---- Lockstep ----
+
+struct CriticalOutcome {
+  std::string entities;
+  std::string outcomes;
+  std::uint32_t generator = 0;
+  bool operator==(const CriticalOutcome&) const = default;
+};
+
+CriticalOutcome runCriticalScript(std::int32_t frameSeed) {
+  ReasonTexts texts;
+  ActorWorld w;
+  World& world = w.world();
+  world.players.resize(3);
+  world.players[1].setTypeHuman();
+  world.players[2].setTypeAI();
+  world.players[1].team = 1;
+  world.players[2].team = 2;
+  world.alignment[1][2] = world.alignment[2][1] = -10;
+  TestActor& scout = w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1, 10);
+  scout.realSneakCheck = true;
+  scout.attributes.effective.skills[Skills::sneak] = 70;
+  TestActor& guard = w.actor(Vec3{24.0f, 0.0f, 10.0f}, 2, 10);
+  guard.attributes.effective.stats[Stats::perception] = 6;
+  guard.attributes.effective.perks[Perks::stonewall] = 1;
+  guard.attributes.effective.perks[Perks::boneHead] = 2;
+  guard.attributes.effective.perks[Perks::quickRecovery] = 1;
+  guard.faceEntity(scout.handle);
+  world.players[1].squad.push_back(scout.handle);
+  world.players[2].squad.push_back(guard.handle);
+  scout.setSneaking(true);
+
+  std::ostringstream out;
+  const auto note = [&](const char* what, const ActionResult& r) {
+    out << what << ':' << r.flags << ':' << r.key.text() << ';';
+  };
+  w.frames.onFrame = [&](std::int32_t tick) {
+    world.baseSeed = frameSeed + tick * 7919;
+    if (tick % 5 == 0) {
+      const SkillRoll roll = rollSkillCheck(scout.handle, 60, 0);
+      out << "roll:" << roll.margin << ':' << int(roll.flags) << ';';
+      note("sneak", scout.sneakCheck(command(scout, C::Move)));
+    }
+    if (tick % 7 == 0) {
+      Command walk = command(scout, C::Move);
+      walk.x = 10.0f + static_cast<float>(tick % 4);
+      walk.z = 12.0f;
+      scout.doAction(walk);
+      out << "hidden:" << scout.isHidden() << ';';
+    }
+    // The guard is back on its feet before each blow.
+    if (tick % 4 == 1 || tick % 4 == 3) {
+      guard.unconscious = 0;
+      guard.unconsciousTime = 0.0f;
+    }
+    if (tick % 4 == 1) {
+      note("down", guard.knockDown(Vec3{1.0f, 0.0f, 0.0f}, 4, true, false));
+      out << guard.unconsciousTime << ';';
+    }
+    if (tick % 4 == 3) note("out", guard.knockOut(0, false, false));
+    if (tick % 17 == 0) {
+      std::int32_t extra = 0;
+      note("self", scout.criticalSelf(extra));
+      out << extra << ';';
+    }
+  };
+  w.ticks(120);
+  CriticalOutcome outcome;
+  outcome.entities = entity_test::entitiesSection(world);
+  outcome.outcomes = out.str();
+  outcome.generator = world.random.seed();
+  return outcome;
+}
+
+TEST(CriticalDeterminism, TheSameScriptGivesTheSameOutcomesAndEntities) {
+  const CriticalOutcome first = runCriticalScript(4321);
+  const CriticalOutcome second = runCriticalScript(4321);
+  EXPECT_TRUE(first.entities == second.entities);
+  EXPECT_EQ(first.outcomes, second.outcomes);
+  EXPECT_EQ(first.generator, second.generator);
+  // The script did what it names: rolls, sneak tests, resisted and
+  // suffered knock-downs and knock-outs.
+  EXPECT_NE(first.outcomes.find("roll:"), std::string::npos);
+  EXPECT_NE(first.outcomes.find("sneak:"), std::string::npos);
+  EXPECT_NE(first.outcomes.find("down:64:"), std::string::npos);
+  EXPECT_NE(first.outcomes.find("down:0:"), std::string::npos);
+  EXPECT_NE(first.outcomes.find("out:64:"), std::string::npos);
+  EXPECT_NE(first.outcomes.find("out:0:"), std::string::npos);
+  const CriticalOutcome other = runCriticalScript(17);
+  EXPECT_NE(first.outcomes, other.outcomes);
+}
+
+}  // namespace critical_test
