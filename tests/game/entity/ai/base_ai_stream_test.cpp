@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "engine/file/string_file.h"
 #include "engine/math/random.h"
 #include "engine/stream/binary_header.h"
@@ -282,6 +287,57 @@ TEST(BaseAIStream, TheSameEventsAndThinksComeOutTheSame) {
   // The events did raise something, and the thinks and the pass drew.
   EXPECT_NE(first.seed, Random(7).seed());
   EXPECT_EQ(first.block.size(), 55u);
+}
+
+// The seeds of the fuzz target base_ai_stream are what the writer makes of
+// a few brains in a saved game: kept in step with it here, and written
+// anew with KEZ_WRITE_CORPUS=1.
+TEST(BaseAIStream, FuzzSeedsAreTheWritersBytes) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/base_ai_stream";
+  BrainWorld bw;
+  SavedGameScope saving;
+  std::vector<std::pair<std::string, std::string>> seeds;
+  BaseAI* plain = BaseAI::createInWorld();
+  plain->bindReactionTable();
+  seeds.emplace_back("default_brain", fieldsOf(*plain));
+  BaseAI& full = *bw.brain;
+  full.bindReactionTable();
+  for (std::size_t i = 0; i < full.demeanours.size(); ++i)
+    full.demeanours[i]->desire = 0.1f * static_cast<float>(i);
+  full.nature = "Coward";
+  full.tactic = "Retreat";
+  full.sleeping = true;
+  full.itemTag = "keycard";
+  full.taunts = "None";
+  full.currentTarget = bw.actor->handle;
+  full.controller = bw.group->handle;
+  full.highestDesire = 0.9f;
+  full.supressed = true;
+  full.visibleList = {bw.actor->handle, bw.group->handle, bw.actor->handle};
+  seeds.emplace_back("alerted_coward", fieldsOf(full));
+  BaseAI* robot = BaseAI::createInWorld();
+  robot->nature = "RepairBot";
+  robot->bindReactionTable();
+  robot->demeanours.resize(3);
+  robot->rankedDemeanours.clear();
+  seeds.emplace_back("repair_bot_three_desires", fieldsOf(*robot));
+  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder / name;
+    if (write) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
+  plain->destroy();
+  robot->destroy();
 }
 
 }  // namespace
