@@ -63,9 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::int32_t> starting = gameData.startingDemeanours;
   const IntTable versusNatures = gameData.demeanoursVersusNatures;
   gameData.natures = {"Default", "Coward", "Looter", "RepairBot", "Dummy"};
-  gameData.events = {"seeTarget", "seeCorpse", "tookDamage", "hearCombat", "caughtThief", "ovverideFlee", "seeTrap"};
-  gameData.demeanours = {"Attack",        "MoveFlee",    "MoveCover",      "MoveWander",       "MiscAssistHeal",
-                         "MiscEatCorpse", "MiscLayTrap", "MiscDisarmTrap", "MiscTriggerAlarm", "MiscInvestigate"};
+  gameData.events = {"seeTarget",   "seeCorpse",    "tookDamage", "hearCombat",
+                     "caughtThief", "ovverideFlee", "seeTrap"};
+  gameData.demeanours = {"Attack",           "MoveFlee",       "MoveCover",   "MoveWander",
+                         "MiscAssistHeal",   "MiscEatCorpse",  "MiscLayTrap", "MiscDisarmTrap",
+                         "MiscTriggerAlarm", "MiscInvestigate"};
   gameData.startingDemeanours = {2, 1, 1, 3, 0, 0, 0, 0, 0, 1};
   gameData.demeanoursVersusNatures = {{5, 3, 4, 2, 2, 1, 1, 1, 2, 3}, {2, 9, 6, 2, 1, 0, 0, 0, 3, 1}};
   const bool savedGame = savedGameStream;

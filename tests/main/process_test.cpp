@@ -253,7 +253,8 @@ TEST_F(GameProcess, SampleTablesHoldTheGameTables) {
             (std::vector<std::string>{"Attack", "MoveFlee", "MoveCover", "MoveWander", "MiscAssistHeal",
                                       "MiscEatCorpse", "MiscLayTrap", "MiscDisarmTrap", "MiscTriggerAlarm",
                                       "MiscInvestigate"}));
-  EXPECT_EQ(names("natures"), (std::vector<std::string>{"Default", "Coward", "Looter", "RepairBot", "Dummy"}));
+  EXPECT_EQ(names("natures"),
+            (std::vector<std::string>{"Default", "Coward", "Looter", "RepairBot", "Dummy"}));
   EXPECT_EQ(names("events"), (std::vector<std::string>{"seeTarget", "seeCorpse", "tookDamage", "hearCombat",
                                                        "caughtThief", "ovverideFlee", "seeTrap"}));
 

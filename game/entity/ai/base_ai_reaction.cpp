@@ -66,7 +66,8 @@ bool BaseAI::bindReactionTable() {
     line->name = names[i];
     const std::int32_t column = static_cast<std::int32_t>(i);
     // A row shorter than the list reads -1, as any cell outside the table.
-    line->startingDesire = tenths(i < gameData.startingDemeanours.size() ? gameData.startingDemeanours[i] : -1);
+    line->startingDesire =
+        tenths(i < gameData.startingDemeanours.size() ? gameData.startingDemeanours[i] : -1);
     line->susceptibility = tenths(gameData.getDemeanourVersusNature(column, natureIndex));
     if (!findDemeanourFunctions(line->name, line->start, line->act)) {
       reportError("Could not find demeanour function to handle: %s", line->name.text());

@@ -150,6 +150,34 @@ TEST(BaseAIStream, FieldsRoundTripWithTheVisibleListAppended) {
   fresh->destroy();
 }
 
+TEST(BaseAIStream, AHostileVisibleListCountReadsOnlyTheLinksThere) {
+  BrainWorld bw;
+  bw.brain->visibleList = {bw.actor->handle};
+  std::string bytes = fieldsOf(*bw.brain);
+  // The count's record: name, type 3, size 4, the value.
+  const std::size_t at = bytes.find("VisListSz");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t value = at + 9 + 8;
+  ASSERT_EQ(bytes.substr(value, 4), std::string("\x01\0\0\0", 4));
+  for (const std::uint32_t count : {0x7FFFFFFFu, 0xFFFFFFFFu, 2u}) {
+    SCOPED_TRACE(count);
+    bytes.replace(value, 4, little_endian::ByteBuilder().u32(count).bytes());
+    BaseAI* b = BaseAI::createInWorld();
+    StringFile file(entity_test::fromBytes(bytes));
+    BIStream in(true, &file);
+    ASSERT_TRUE(readEntityFields(*b, in, false));
+    // Never more entries than the record has records; the one link first.
+    if (count == 0xFFFFFFFFu) {
+      EXPECT_TRUE(b->visibleList.empty());
+    } else {
+      ASSERT_FALSE(b->visibleList.empty());
+      EXPECT_LE(b->visibleList.size(), 40u);
+      EXPECT_EQ(b->visibleList.front(), bw.actor->handle);
+    }
+    b->destroy();
+  }
+}
+
 TEST(BaseAIStream, TheBlockTravelsInSavedGamesOnly) {
   BrainWorld bw;
   bw.brain->bindReactionTable();
@@ -168,7 +196,9 @@ TEST(BaseAIStream, TheBlockTravelsInSavedGamesOnly) {
   const std::string bytes = blockOf(*bw.brain);
   EXPECT_EQ(bytes, blockBytes(desires, 10));
   EXPECT_EQ(bytes.size(), 9u + 2u + 4u + 40u);
-  EXPECT_EQ(bytes.substr(0, 11), std::string("<baseAI>\0" "0\0", 11));
+  EXPECT_EQ(bytes.substr(0, 11), std::string("<baseAI>\0"
+                                             "0\0",
+                                             11));
 
   // Read into a brain with no demeanours: bound first, then the desires.
   BaseAI* other = BaseAI::createInWorld();
@@ -196,11 +226,12 @@ TEST(BaseAIStream, ShortLongAndMissingBlocks) {
     const char* name;
     std::string bytes;
     bool taken;
-    std::int32_t end;     // the position after the read
-    std::size_t restored; // desires taken from the block
+    std::int32_t end;      // the position after the read
+    std::size_t restored;  // desires taken from the block
     bool reported;
   };
-  const std::vector<float> values = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.45f, 0.4f, 0.35f, 0.3f, 0.25f, 0.2f, 0.15f};
+  const std::vector<float> values = {0.9f, 0.8f,  0.7f, 0.6f,  0.5f, 0.45f,
+                                     0.4f, 0.35f, 0.3f, 0.25f, 0.2f, 0.15f};
   const std::vector<float> three(values.begin(), values.begin() + 3);
   const std::vector<float> ten(values.begin(), values.begin() + 10);
   // The record that follows the block in the same stream.
@@ -230,7 +261,8 @@ TEST(BaseAIStream, ShortLongAndMissingBlocks) {
     if (c.reported) {
       ASSERT_EQ(warnings.count(), 1u);
       EXPECT_NE(warnings.last().find("BaseAI: "), std::string::npos) << warnings.last();
-      EXPECT_NE(warnings.last().find(": Error reading in AI reaction table"), std::string::npos) << warnings.last();
+      EXPECT_NE(warnings.last().find(": Error reading in AI reaction table"), std::string::npos)
+          << warnings.last();
     } else {
       EXPECT_TRUE(warnings.empty());
     }

@@ -171,7 +171,8 @@ TEST(BaseAIThink, ASleeperThatIsAlertedWakesAndEndsItsTurn) {
 
 TEST(BaseAIThink, AlertedMeansAboveOneHalf) {
   BrainWorld bw;
-  for (const auto& [desire, alerted] : {std::pair{0.5f, false}, {0.50001f, true}, {0.8f, true}, {0.2f, false}}) {
+  for (const auto& [desire, alerted] :
+       {std::pair{0.5f, false}, {0.50001f, true}, {0.8f, true}, {0.2f, false}}) {
     bw.brain->highestDesire = desire;
     EXPECT_EQ(bw.brain->hasStrongDesire(), alerted) << desire;
   }
@@ -231,8 +232,8 @@ TEST(BaseAIThink, EndTurnPutsAnAlertedActorWithPointsToSpareOnOverwatch) {
     bool overwatch;
   };
   const Case cases[] = {
-      {1, true, 0.8f, 1.5f, true, true},    {1, true, 0.8f, 1.0f, true, false},
-      {1, true, 0.5f, 1.5f, true, false},   {1, false, 0.8f, 1.5f, false, false},
+      {1, true, 0.8f, 1.5f, true, true},   {1, true, 0.8f, 1.0f, true, false},
+      {1, true, 0.5f, 1.5f, true, false},  {1, false, 0.8f, 1.5f, false, false},
       {0, true, 0.8f, 1.5f, false, false},
   };
   for (const Case& c : cases) {
@@ -294,7 +295,9 @@ TEST(BaseAIThink, OverwatchFireStopsAtTheFirstFailedTest) {
        {}},
       {"weapon not ready", [](BrainWorld&, BrainActor&, Weapon& w) { w.modes[0].ammoUsage = 3; }, {}},
       {"may not use it",
-       [](BrainWorld& bw, BrainActor&, Weapon&) { bw.actor->equipAnswer = ActionResult::failure(0x001, "x"); },
+       [](BrainWorld& bw, BrainActor&, Weapon&) {
+         bw.actor->equipAnswer = ActionResult::failure(0x001, "x");
+       },
        {}},
       {"target dead", [](BrainWorld&, BrainActor& t, Weapon&) { t.alive = false; }, {}},
       {"target out of sight",
@@ -414,6 +417,84 @@ TEST(BaseAIThink, ADeadActorsBrainEndsTheTurnAndGoes) {
   bw.brain->think();
   EXPECT_EQ(bw.brain->destroying, 1);
   EXPECT_TRUE(bw.brain->demeanours.empty());
+}
+
+TEST(BaseAIThink, WhatTheWorldAndTheActorAskOfTheBrain) {
+  // wantsToAct: an actor alive and on the map, a Controller and a target,
+  // and alerted or a squad moving with priority 6 or more.
+  struct Case {
+    const char* name;
+    bool controller;
+    bool target;
+    bool onMap;
+    float desire;
+    std::int32_t priority;
+    bool wants;
+  };
+  const Case cases[] = {
+      {"alerted", true, true, true, 0.8f, 0, true},     {"keen squad", true, true, true, 0.2f, 6, true},
+      {"calm", true, true, true, 0.5f, 5, false},       {"no Controller", false, true, true, 0.8f, 6, false},
+      {"no target", true, false, true, 0.8f, 6, false}, {"off the map", true, true, false, 0.8f, 6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BrainWorld bw;
+    BrainActor& enemy = BrainActor::make();
+    if (c.controller) bw.brain->setController(bw.group->handle);
+    if (c.target) bw.brain->currentTarget = enemy.handle;
+    bw.actor->onMap = c.onMap;
+    bw.brain->highestDesire = c.desire;
+    bw.group->priority = c.priority;
+    EXPECT_EQ(bw.brain->wantsToAct(), c.wants);
+    bw.actor->onMap = true;
+    enemy.destroy();
+  }
+
+  BrainWorld bw;
+  BrainActor& enemy = BrainActor::make();
+  // isInactive: the target is not alive, or it is and the actor is not.
+  EXPECT_TRUE(bw.brain->isInactive());
+  bw.brain->currentTarget = enemy.handle;
+  EXPECT_FALSE(bw.brain->isInactive());
+  enemy.alive = false;
+  EXPECT_TRUE(bw.brain->isInactive());
+  enemy.alive = true;
+  bw.actor->alive = false;
+  EXPECT_TRUE(bw.brain->isInactive());
+  bw.actor->alive = true;
+
+  // A stale target no longer counts.
+  enemy.destroy();
+  bw.brain->setController(bw.group->handle);
+  bw.brain->highestDesire = 0.8f;
+  EXPECT_FALSE(bw.brain->wantsToAct());
+
+  // reactToSneak stops the actor only when alerted.
+  bw.brain->highestDesire = 0.5f;
+  bw.brain->reactToSneak();
+  EXPECT_TRUE(bw.actor->calls.empty());
+  bw.brain->highestDesire = 0.6f;
+  bw.brain->reactToSneak();
+  EXPECT_EQ(bw.actor->calls, std::vector<std::string>{"stopActions"});
+
+  // The waits, the taunts, overwatch and the sleep flag.
+  bw.world().tickTime = 42.0f;
+  bw.brain->setNextDecisionTime(50.0f);
+  EXPECT_EQ(bw.brain->waitUntil, 50.0f);
+  bw.brain->decideNow();
+  EXPECT_EQ(bw.brain->waitUntil, 42.0f);
+  EXPECT_EQ(bw.brain->getTauntSet(), "Racial");
+  bw.actor->overwatch = true;
+  EXPECT_TRUE(bw.brain->isOnOverwatch());
+  bw.brain->setSleeping(true);
+  EXPECT_TRUE(bw.actor->isSleeping());
+  EXPECT_EQ(bw.brain->getNature(), "Default");
+  bw.brain->setNature("Looter");
+  EXPECT_EQ(bw.brain->getNature(), "Looter");
+  EXPECT_EQ(bw.brain->getInternalName(), "BaseAI");
+  // The first think 1.5 s after the creation, "Last Think" the creation.
+  EXPECT_FLOAT_EQ(bw.brain->lastThink, 0.0001f);
+  EXPECT_FLOAT_EQ(bw.brain->nextEngineThink(), 0.0001f + 1.5f);
 }
 
 }  // namespace

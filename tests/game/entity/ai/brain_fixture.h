@@ -26,6 +26,7 @@ namespace brain_test {
 // the brain orders are logged by name in `calls`.
 class BrainActor : public Entity {
  public:
+  BrainActor() { className = "BrainActor"; }
   static BrainActor& make() {
     auto* actor = new BrainActor;
     theWorld->allocateEntity(actor);
@@ -122,7 +123,7 @@ class GroupStandIn : public Entity {
 
 // The ten demeanours of the game, in their order.
 inline const char* const demeanourNames[10] = {
-    "Attack",      "MoveFlee",      "MoveCover",      "MoveWander",       "MiscAssistHeal",
+    "Attack",        "MoveFlee",    "MoveCover",      "MoveWander",       "MiscAssistHeal",
     "MiscEatCorpse", "MiscLayTrap", "MiscDisarmTrap", "MiscTriggerAlarm", "MiscInvestigate"};
 
 // An AI table with the given demeanour list (the ten by default). Natures

@@ -2,10 +2,11 @@
 // delivery through the null entity, and the weapon area search with its
 // sphere, its box in map cells and its order of hits.
 
+#include "game/entity/ai/game_event.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/map/map_entity.h"
-#include "game/entity/ai/game_event.h"
 #include "game/entity/collectable/weapon.h"
 #include "tests/game/entity/ai/brain_fixture.h"
 #include "tests/support/report_capture.h"
@@ -121,8 +122,18 @@ TEST(GameEvent, RadiusSearchSphereAndBox) {
   const Case cases[] = {
       {"blast", "Radius", {-1.3f, 0.0f, 2.6f}, {-1.3f, 0.0f, 2.6f}, 1.5f, {-11, -6, 4, 1, 7, 17}},
       {"burst", "Burst", {30.0f, 1.0f, 10.0f}, {18.0f, 1.0f, 10.0f}, 8.0f, {40, -28, 8, 105, 37, 73}},
-      {"spray at the shooter", "Spray", {10.0f, 1.0f, 10.0f}, {10.0f, 1.0f, 10.0f}, 8.0f, {8, -28, 8, 73, 37, 73}},
-      {"cone, case counts", "radius", {10.0f, 1.0f, 2.0f}, {10.0f, 1.0f, 2.0f}, 8.0f, {8, -28, -24, 73, 37, 41}},
+      {"spray at the shooter",
+       "Spray",
+       {10.0f, 1.0f, 10.0f},
+       {10.0f, 1.0f, 10.0f},
+       8.0f,
+       {8, -28, 8, 73, 37, 73}},
+      {"cone, case counts",
+       "radius",
+       {10.0f, 1.0f, 2.0f},
+       {10.0f, 1.0f, 2.0f},
+       8.0f,
+       {8, -28, -24, 73, 37, 41}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +159,8 @@ TEST(GameEvent, RadiusSearchHitsAreOrderedFromTheAttacker) {
   Crate& beside = Crate::at({20.5f, 0.0f, 12.0f});
   Crate& rim = Crate::at({17.5f, 0.0f, 10.0f});
   Crate& outside = Crate::at({24.0f, 0.0f, 10.0f});
-  const SphereSearch s = GameEvent::radiusSearch(shooter.handle, weapon->handle, {20.0f, 0.0f, 10.0f}, "Radius");
+  const SphereSearch s =
+      GameEvent::radiusSearch(shooter.handle, weapon->handle, {20.0f, 0.0f, 10.0f}, "Radius");
   std::vector<Entity*> hits;
   for (MapObjectCore* o : s.results) hits.push_back(dynamic_cast<Entity*>(MapEntity::fromObject(o)));
   EXPECT_EQ(hits, (std::vector<Entity*>{&rim, &beside}));

@@ -68,14 +68,16 @@ TEST(ReactionTable, BindingFailuresAreReported) {
     std::size_t kept;
   };
   const Case cases[] = {
-      {"nine", "Attack MoveFlee MoveCover MoveWander MiscAssistHeal MiscEatCorpse MiscLayTrap MiscDisarmTrap "
-               "MiscTriggerAlarm",
+      {"nine",
+       "Attack MoveFlee MoveCover MoveWander MiscAssistHeal MiscEatCorpse MiscLayTrap MiscDisarmTrap "
+       "MiscTriggerAlarm",
        "Default", "Only 9 of 10 listed in AI Table", 0},
       {"eleven", ten + " MiscDance", "Default", "Only 11 of 10 listed in AI Table", 0},
       {"unknown nature", ten, "Brave", "Failed to find nature: Brave, in AI Table", 0},
       {"case counts", ten, "coward", "Failed to find nature: coward, in AI Table", 0},
-      {"no function", "Attack MoveFlee MoveCover MoveWander MiscAssistHeal MiscDance MiscLayTrap "
-                      "MiscDisarmTrap MiscTriggerAlarm MiscInvestigate",
+      {"no function",
+       "Attack MoveFlee MoveCover MoveWander MiscAssistHeal MiscDance MiscLayTrap "
+       "MiscDisarmTrap MiscTriggerAlarm MiscInvestigate",
        "Default", "Could not find demeanour function to handle: MiscDance", 5},
   };
   for (const Case& c : cases) {
