@@ -241,6 +241,22 @@ TEST_F(GameProcess, SampleTablesHoldTheGameTables) {
   EXPECT_EQ(count(ai, "starting_demeanours"), demeanours);
   EXPECT_EQ(rows(ai, "demeanours_versus_natures"), std::vector<std::uint32_t>(natures, demeanours));
   EXPECT_EQ(rows(ai, "demeanours_versus_events"), std::vector<std::uint32_t>(events, demeanours));
+  // The brains bind these names exactly.
+  const auto names = [&ai](const char* key) {
+    std::vector<String> tokens;
+    Dictionary::splitTokens(ai.Find(key), tokens);
+    std::vector<std::string> out;
+    for (const String& token : tokens) out.emplace_back(token.text());
+    return out;
+  };
+  EXPECT_EQ(names("demeanours"),
+            (std::vector<std::string>{"Attack", "MoveFlee", "MoveCover", "MoveWander", "MiscAssistHeal",
+                                      "MiscEatCorpse", "MiscLayTrap", "MiscDisarmTrap", "MiscTriggerAlarm",
+                                      "MiscInvestigate"}));
+  EXPECT_EQ(names("natures"),
+            (std::vector<std::string>{"Default", "Coward", "Looter", "RepairBot", "Dummy"}));
+  EXPECT_EQ(names("events"), (std::vector<std::string>{"seeTarget", "seeCorpse", "tookDamage", "hearCombat",
+                                                       "caughtThief", "ovverideFlee", "seeTrap"}));
 
   Dictionary races;
   ASSERT_TRUE(races.Load("tables/races.txt"));

@@ -32,26 +32,35 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The AI table: natures, events and demeanours, the demeanours a character
-// starts in, and the two reaction tables (one row per nature or event, one
-// cell per demeanour, in tenths).
+// The AI table: the natures, the game events and the ten demeanours the
+// brains bind by name, the desire each demeanour starts at, and the two
+// reaction tables (one row per nature or event, one cell per demeanour, in
+// tenths). A nature's row says how strongly it answers each demeanour (a
+// coward flees, a looter eats corpses, a repair robot mends, a dummy does
+// nothing); an event's row says which demeanours it raises.
 std::string aiTable() {
   return crlf({
       "// Sample AI table made by keztool sample-data.",
-      "natures = { Calm Wary Bold }",
-      "events = { SawEnemy HeardNoise TookDamage AllyDown }",
-      "demeanours = { Relaxed Alert Aggressive }",
-      "starting_demeanours = { 6 3 1 }",
+      "natures = { Default Coward Looter RepairBot Dummy }",
+      "events = { seeTarget seeCorpse tookDamage hearCombat caughtThief ovverideFlee seeTrap }",
+      "demeanours = { Attack MoveFlee MoveCover MoveWander MiscAssistHeal MiscEatCorpse MiscLayTrap "
+      "MiscDisarmTrap MiscTriggerAlarm MiscInvestigate }",
+      "starting_demeanours = { 1 0 0 2 0 0 0 0 0 0 }",
       "demeanours_versus_natures = {",
-      "  { 5 3 2 }",
-      "  { 2 6 2 }",
-      "  { 1 3 6 }",
+      "  { 6 3 5 3 2 0 1 2 3 5 }",
+      "  { 2 9 7 3 1 0 0 1 5 3 }",
+      "  { 4 4 4 4 1 8 1 2 1 6 }",
+      "  { 0 5 3 3 9 0 0 6 0 2 }",
+      "  { 0 0 0 0 0 0 0 0 0 0 }",
       "}",
       "demeanours_versus_events = {",
-      "  { 1 5 4 }",
-      "  { 3 6 1 }",
-      "  { 0 4 6 }",
-      "  { 1 5 4 }",
+      "  { 8 2 4 0 0 0 1 0 4 2 }",
+      "  { 0 1 0 0 2 7 0 0 2 5 }",
+      "  { 7 5 6 0 0 0 0 0 3 2 }",
+      "  { 5 1 4 0 0 0 0 0 3 7 }",
+      "  { 6 0 0 0 0 0 0 0 2 3 }",
+      "  { 0 10 2 0 0 0 0 0 0 0 }",
+      "  { 0 0 0 0 0 0 0 8 0 1 }",
       "}",
   });
 }

@@ -284,6 +284,12 @@ String Actor::getNature() { return attached.get()->getNature(); }
 
 void Actor::setNature(const String& nature) { attached.get()->setNature(nature); }
 
+bool Actor::wantsToAct() { return attached.get()->wantsToAct(); }
+
+bool Actor::hasStrongDesire() { return attached.get()->hasStrongDesire(); }
+
+void Actor::getDesireList(DesireList& out) { attached.get()->getDesireList(out); }
+
 String Actor::soundSetName() {
   const std::int32_t race = attributes.effective.traits[Traits::race];
   if (race < 0 || static_cast<std::size_t>(race) >= gameData.builds.size()) return String();

@@ -142,6 +142,11 @@ class Actor : public Entity {
   String getRace() override { return itemType; }
   String getNature() override;
   void setNature(const String& nature) override;
+  // ---- AI brain: what the World and the screens ask of an actor about
+  // its brain, passed on to the brain.
+  bool wantsToAct() override;
+  bool hasStrongDesire() override;
+  void getDesireList(DesireList& out) override;
   // The sound set of the race: its build, with the gender name for the
   // human builds; empty without a race.
   String soundSetName();

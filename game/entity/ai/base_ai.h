@@ -1,8 +1,29 @@
 #pragma once
-// The brain every actor carries in its "Attached" link. So far the least of
-// it: an entity that says it is an AI brain; its demeanours, perception and
-// reactions come with the AI.
+// The brain of one computer-controlled actor: an entity of its own beside
+// the actor, the two naming each other through "Attached". It keeps the
+// demeanours of its reaction table with their desires, what it has seen,
+// its current target and its squad's Controller. Its think schedules
+// itself, checks that the actor may act now (in turn-based play, that it is
+// the actor's turn), lets the desires decay, runs the winning demeanour,
+// ends the actor's turn and fires from overwatch while it is not the
+// actor's turn. Game events reach it through notifyEvent and raise its
+// desires.
+//
+// Every stream pass draws once from the World's generator (the perception
+// time), so every peer must stream the same brains in the same order:
+// brains are never described or cloned during a networked game.
+//
+// base_ai.cpp: the class, its defaults, fields and the "<baseAI>" block;
+// base_ai_think.cpp: the thinks, the turn's end and overwatch fire;
+// base_ai_reaction.cpp: the reaction tables and the event reaction;
+// base_ai_dem.cpp: the demeanours' behaviours and the perception.
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/math/vec3.h"
+#include "game/entity/ai/demeanour.h"
 #include "game/entity/entity.h"
 
 class BaseAI : public Entity {
@@ -16,6 +37,19 @@ class BaseAI : public Entity {
   };
   static ClassTypeBaseAI classType;
 
+  // A remembered move order: where the actor stood, where it was sent and
+  // how near it had to get (compared bit for bit).
+  struct MoveRecord {
+    Vec3 start;
+    Vec3 destination;
+    float stopDistance = 0.0f;
+  };
+
+  // The tactic names, at their tacticIndex.
+  static constexpr const char* tacticNames[4] = {"Hold", "Advance", "Retreat", "Flank"};
+  // Game seconds of a full turn: the decay of a desire is measured in it.
+  static constexpr float turnLength = 7.0f;
+
   // A new brain, not in the World.
   static BaseAI* create();
   // A new brain with an entry in the World's entity table, its defaults
@@ -23,7 +57,156 @@ class BaseAI : public Entity {
   static BaseAI* createInWorld();
 
   BaseAI();
+  ~BaseAI() override;
 
   ClassType& getClassType() override { return classType; }
+
+  // ---- Entity operations (base_ai.cpp).
+  // The Entity's defaults, then every field's; the first think 1.5
+  // seconds on and "Last Think" now.
+  void initDefaults() override;
+  // Frees the move records and the demeanours, then the Entity's destroy.
+  void destroy() override;
   bool isAI() override { return true; }
+  // The Current Target is not alive, or it is and the actor is not.
+  bool isInactive() override;
+  void setController(EntityHandle handle) override { controller = handle; }
+  EntityHandle getController() override { return controller; }
+  String getNature() override { return nature; }
+  void setNature(const String& name) override { nature = name; }
+  EntityHandle getCurrentTarget() override { return currentTarget; }
+  // Whether the brain wants turn-based combat: it has an actor on the map,
+  // a Controller and a target, and is alerted or its squad moves with
+  // priority 6 or more.
+  bool wantsToAct() override;
+  bool isSleeping() override { return sleeping; }
+  void setSleeping(bool on) override { sleeping = on; }
+  void setNextDecisionTime(float seconds) override { waitUntil = seconds; }
+  // Waits until now, which ends the wait.
+  void decideNow() override;
+  // Stops the actor when the brain is alerted.
+  void reactToSneak() override;
+  String getTauntSet() override { return taunts; }
+  // "Highest Desire" strictly above 0.5.
+  bool hasStrongDesire() override { return highestDesire > 0.5f; }
+  bool isOnOverwatch() override { return attached.get()->isOnOverwatch(); }
+
+  // The fields in their stored order (not the Entity's own stream), then
+  // the perception time drawn anew.
+  void stream(EntityStream& stream) override;
+  // The "<baseAI>" block: the desires, in saved games only.
+  bool writeExtra(BOStream& output) override;
+  bool readExtra(BIStream& input) override;
+
+  // ---- Thinks and turns (base_ai_think.cpp).
+  void think() override;
+  // The actor's idle speech, then again 4 to 9 seconds of game time on.
+  void gameThink() override;
+  // The home facing and the tactic's index from the loaded fields; the
+  // first game think 4 to 9 seconds on.
+  void postLoad() override;
+  // In turn-based play, while it is the actor's turn: the actor's turn
+  // ends (on overwatch when alerted with action points to spare); true
+  // when it ended.
+  bool endTurn();
+  // Fires at the current target while the actor waits on overwatch.
+  void overwatchFire();
+
+  // ---- Reaction tables (base_ai_reaction.cpp).
+  // Builds the ten demeanours for the nature from the AI table; false with
+  // an error report when the table or the nature does not fit.
+  bool bindReactionTable();
+  // Relaxes every demeanour by the game seconds gone.
+  void decayDemeanours(float elapsedSeconds);
+  // Ranks the demeanours and runs the winner's start (when it is new) and
+  // act functions.
+  void selectDemeanour();
+  // Raises the first demeanour of that exact name by 1.
+  void raiseDemeanour(const String& name);
+  // Raises the desires the AI table gives for the event and pulls the next
+  // think nearer.
+  void notifyEvent(const GameEvent& event) override;
+  void getDesireList(DesireList& out) override;
+  // The start and act functions bound to a demeanour name; false when the
+  // name has none.
+  static bool findDemeanourFunctions(const String& name, DemeanourFunction& start, DemeanourFunction& act);
+
+  // ---- Perception (base_ai_dem.cpp).
+  // True while the actor lives; otherwise the brain destroys itself.
+  bool checkActorAlive();
+  // Looks for targets and corpses and reports them to the Controller.
+  void scanTargets();
+  // Picks the Current Target; false when there is none.
+  bool chooseTarget();
+  // How much the candidate is worth attacking; 0 for none.
+  float rateTarget(EntityHandle candidate);
+  // A hit-location name for a called shot at that chance, or "".
+  String aimedBodyPart(std::int32_t chance);
+
+  // ---- Demeanour behaviours (base_ai_dem.cpp): each answers 0 until the
+  // behaviours are built.
+  float startAttack(float amount);
+  float actAttack(float amount);
+  float startMoveFlee(float amount);
+  float actMoveFlee(float amount);
+  float startMoveCover(float amount);
+  float actMoveCover(float amount);
+  float startMoveWander(float amount);
+  float actMoveWander(float amount);
+  float startAssistHeal(float amount);
+  float actAssistHeal(float amount);
+  float startEatCorpse(float amount);
+  float actEatCorpse(float amount);
+  float startLayTrap(float amount);
+  float actLayTrap(float amount);
+  float startDisarmTrap(float amount);
+  float actDisarmTrap(float amount);
+  float startTriggerAlarm(float amount);
+  float actTriggerAlarm(float amount);
+  float startInvestigate(float amount);
+  float actInvestigate(float amount);
+
+  // ---- Fields, in the design's order.
+  // Owned; rankedDemeanours holds the same records in the last ranking's
+  // order.
+  std::vector<std::unique_ptr<Demeanour>> demeanours;
+  std::vector<Demeanour*> rankedDemeanours;
+  String currentDemeanour;
+  String nature = "Default";
+  std::int32_t tacticIndex = 0;
+  String tactic = "Hold";
+  std::int32_t natureIndex = -1;
+  bool useCover = true;
+  bool useSneak = false;
+  bool sleeping = false;
+  String itemTag;
+  String taunts = "Racial";
+  EntityHandle currentTarget;
+  EntityHandle taskTarget;
+  EntityHandle controller;
+  float nextPerceptionTime = 2.0f;
+  float thinkRate = 1.5f;
+  float waitUntil = -1.0f;
+  std::int32_t pathAttempts = 0;
+  float highestDesire = 0.5f;
+  float targetRating = 0.0f;
+  float lastActionPoints = 0.0f;
+  bool readyForTurn = true;
+  Vec3 moveGoal;
+  bool holdPosition = true;
+  bool attackSettled = true;
+  Vec3 homeFacing;
+  bool examined = false;
+  std::int32_t idleThinks = 0;
+  std::int32_t repeatedMoves = 0;
+  float lastWeaponCheck = 0.0f;
+  bool supressed = false;
+  bool attemptSupressed = false;
+  std::vector<MoveRecord> historyRecords;
+  EntityHandleList visibleList;
+  float lastThink = 0.0f;
+
+ private:
+  // Schedules the next game think 4000 + (one draw mod 5000) ms on.
+  void scheduleGameThink();
 };

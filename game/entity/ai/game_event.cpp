@@ -26,8 +26,15 @@ SphereSearch GameEvent::radiusSearch(EntityHandle attacker, EntityHandle weapon,
     radius = arm->getModeRange(attacker) + 3.0f;
     centre = shooter->position + normalised(point - shooter->position) * radius;
   }
-  const MapBox box{mapUnits(centre.x - radius), mapUnits(centre.y - radius), mapUnits(centre.z - radius),
-                   mapUnits(centre.x + radius), mapUnits(centre.y + radius), mapUnits(centre.z + radius)};
+  // Per axis the two ends in map cells, truncated toward zero, ordered
+  // (a negative radius from data swaps them), one cell added on the far
+  // side so that the cell of the far end is walked too.
+  MapBox box = MapBox{mapUnits(centre.x - radius), mapUnits(centre.y - radius), mapUnits(centre.z - radius),
+                      mapUnits(centre.x + radius), mapUnits(centre.y + radius), mapUnits(centre.z + radius)}
+                   .normalised();
+  box.x1 = clampToInt32(static_cast<std::int64_t>(box.x1) + 1);
+  box.y1 = clampToInt32(static_cast<std::int64_t>(box.y1) + 1);
+  box.z1 = clampToInt32(static_cast<std::int64_t>(box.z1) + 1);
   SphereSearch search(centre, radius, box);
   if (theWorld == nullptr) return search;
   theWorld->mapManager().search(search);

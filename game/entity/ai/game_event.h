@@ -25,7 +25,9 @@ class GameEvent {
   // of the point. Any other kind: r = the weapon's mode range for the
   // attacker + 3, and those within r of the point r world units from the
   // attacker toward the point (so the attacker lies on the sphere's
-  // surface). Empty without a World.
+  // surface). The box walked is the sphere's, per axis (centre ± radius)
+  // × 4 truncated toward zero, with one cell more on the far side. Empty
+  // without a World.
   static SphereSearch radiusSearch(EntityHandle attacker, EntityHandle weapon, const Vec3& point,
                                    const String& kind);
 

@@ -1,0 +1,104 @@
+// Reads arbitrary bytes as a brain's tagged record, its "<baseAI>" block
+// included, as the World reads a saved game, into a brain of a World of its
+// own with the ten-demeanour AI table. Whatever reads must leave the brain
+// with no demeanours or all ten, ranked and owned alike, and, written, read
+// into another brain and written again, come out the same.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/file/string_file.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_stream.h"
+#include "game/core/game_data.h"
+#include "game/entity/ai/base_ai.h"
+#include "game/entity/estream.h"
+#include "game/world/world.h"
+#include "game/world/world_handler.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// Takes every line the World shows, so that none waits in the queue.
+class Listener : public WorldHandler {
+ public:
+  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
+};
+
+std::string recordBytes(BaseAI& brain) {
+  StringFile file;
+  {
+    BOStream out(true, &file);
+    writeEntityFields(brain, out, false);
+  }
+  return std::string(file.string().text(), file.string().length());
+}
+
+BaseAI* readBrain(const std::string& bytes, bool& read) {
+  auto* brain = BaseAI::createInWorld();
+  StringFile file(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+  BIStream in(true, &file);
+  read = readEntityFields(*brain, in, false);
+  return brain;
+}
+
+void checkDemeanours(BaseAI& brain) {
+  fuzz::check(brain.demeanours.empty() || brain.demeanours.size() == 10);
+  fuzz::check(brain.rankedDemeanours.size() == brain.demeanours.size());
+  for (std::size_t i = 0; i < brain.demeanours.size(); ++i)
+    fuzz::check(brain.rankedDemeanours[i] == brain.demeanours[i].get());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > (1u << 20)) return 0;
+  // Reports of damaged input are expected by the thousand: dropped.
+  warningRecord.handler = nullptr;
+  World* saved = theWorld;
+  const std::vector<String> natures = gameData.natures;
+  const std::vector<String> events = gameData.events;
+  const std::vector<String> demeanours = gameData.demeanours;
+  const std::vector<std::int32_t> starting = gameData.startingDemeanours;
+  const IntTable versusNatures = gameData.demeanoursVersusNatures;
+  gameData.natures = {"Default", "Coward", "Looter", "RepairBot", "Dummy"};
+  gameData.events = {"seeTarget",   "seeCorpse",    "tookDamage", "hearCombat",
+                     "caughtThief", "ovverideFlee", "seeTrap"};
+  gameData.demeanours = {"Attack",           "MoveFlee",       "MoveCover",   "MoveWander",
+                         "MiscAssistHeal",   "MiscEatCorpse",  "MiscLayTrap", "MiscDisarmTrap",
+                         "MiscTriggerAlarm", "MiscInvestigate"};
+  gameData.startingDemeanours = {2, 1, 1, 3, 0, 0, 0, 0, 0, 1};
+  gameData.demeanoursVersusNatures = {{5, 3, 4, 2, 2, 1, 1, 1, 2, 3}, {2, 9, 6, 2, 1, 0, 0, 0, 3, 1}};
+  const bool savedGame = savedGameStream;
+  savedGameStream = true;
+  {
+    World world;
+    Listener listener;
+    world.worldHandler = &listener;
+    theWorld = &world;
+    bool read = false;
+    BaseAI* brain = readBrain(std::string(reinterpret_cast<const char*>(data), size), read);
+    checkDemeanours(*brain);
+    if (read) {
+      const std::string first = recordBytes(*brain);
+      bool again = false;
+      BaseAI* copy = readBrain(first, again);
+      fuzz::check(again);
+      checkDemeanours(*copy);
+      fuzz::check(copy->demeanours.size() == brain->demeanours.size());
+      fuzz::check(recordBytes(*copy) == first);
+      copy->destroy();
+    }
+    brain->destroy();
+    world.worldHandler = nullptr;
+  }
+  savedGameStream = savedGame;
+  gameData.natures = natures;
+  gameData.events = events;
+  gameData.demeanours = demeanours;
+  gameData.startingDemeanours = starting;
+  gameData.demeanoursVersusNatures = versusNatures;
+  theWorld = saved;
+  return 0;
+}
