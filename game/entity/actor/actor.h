@@ -27,6 +27,12 @@
 //   actor_items.cpp          picking up, dropping, taking all, using and
 //                            stealing
 //   actor_persistence.cpp    the "<actor>" record
+//   actor_sounds.cpp         the sounds an actor makes
+//   actor_reload.cpp         reloading and the punch and kick weapons
+//   actor_experience.cpp     experience, levels and the points a level
+//                            brings
+//   physics.cpp              the physics entity that moves a falling
+//                            actor
 //   actor_seams.cpp          the least forms of sneaking, speech and the
 //                            periodic steps that their own sources replace
 
@@ -447,6 +453,61 @@ class Actor : public Entity {
   // The first thing the actor's box touches is a door.
   bool touchesDoor();
 
+  // ---- Sounds (actor_sounds.cpp). Every sound of an actor arrives here as
+  // a code: 0 the death cry, 1 the active weapon's reload, 2 its empty
+  // click, and from the sequence scripts -44 the running action's sound
+  // point, -41 and -40 the right and left footsteps. The name comes from
+  // the race's sound set, the action and the weapon; the sound plays at the
+  // actor on its own channel (its entity index; the death cry on channel
+  // 0), as a weapon (3), hit or death (4) or footstep (8) sound.
+  void playSound(std::int32_t code) override;
+  // The sound manager's side, virtual so that tests can listen: plays the
+  // file at the actor with no velocity, asks whether the actor's channel
+  // plays, sets its volume (0..127).
+  virtual void playPositionedSound(std::int32_t channel, const String& path, std::int32_t type);
+  virtual bool isSoundChannelPlaying();
+  virtual void setSoundChannelVolume(std::int32_t volume);
+
+  // ---- Reloading and the unarmed weapons (actor_reload.cpp).
+  // The active weapon from the inventory's ammunition: "badItem" for no
+  // weapon, nothing to do for one that takes none, the empty click and
+  // "noAmmoLeft" when nothing fits.
+  ActionResult reloadActiveWeapon() override;
+  // The weapon in the hand loads the ammunition and the action points of
+  // "reload" are paid, only when it took it; "badAP" changes nothing.
+  ActionResult reload(std::int32_t hand, EntityHandle ammunition) override;
+  // The active item has what its current mode needs.
+  bool hasUsableWeapon() override;
+  // The punch and kick of the race's rows of the unarmed tables, loaded
+  // anew (the old ones destroyed) and never removable. A race without a
+  // row keeps what it had and the error is reported.
+  virtual void createUnarmedWeapons();
+
+  // ---- Experience and level-up (actor_experience.cpp).
+  // Adds experience (with the learning bonus); a new level levels up.
+  bool addExperience(std::int32_t amount) override;
+  // The level of the effective experience.
+  std::int32_t getExperienceLevel() override;
+  // The entity-table operations of levelling: raising the character to its
+  // "Level" field, and gaining one level.
+  void levelUp() override { applyLevelField(); }
+  void setLevelFromExperience() override { gainLevel(); }
+  // A "Level" above the character's: the experience it needs is added,
+  // and at the new level the hit points are full, the points are spent and
+  // "Level" is cleared.
+  void applyLevelField();
+  // Adds exactly the experience missing to the next level.
+  void gainLevel();
+  // What a new level does: the level-up sound for the player, the hit
+  // points kept in proportion to the new maximum, the unarmed weapons
+  // rebuilt, and for a computer-run character (or one raised to a preset
+  // level) the new points spent.
+  void levelUp(std::int32_t oldMaxHitPoints);
+  // Spends the base layer's skill and perk points at random on a generator
+  // of its own from the seed: the same seed and attributes choose the same
+  // skills and perks on every peer.
+  void distributeLevelPoints(std::uint32_t seed);
+
   // ---- Least forms of what other sources of the actor complete
   // (actor_seams.cpp). Virtual, so that tests can stand in for them.
   // Whether a command reveals a sneaking actor.
@@ -454,8 +515,6 @@ class Actor : public Entity {
   void setSneaking(bool on) override;
   // The target speaks its click speech to this actor.
   virtual void hearClickSpeech(EntityHandle speaker);
-  // The unarmed attacks after a hand changed.
-  virtual void refreshUnarmedWeapons();
   // The ally effects of the actors around, every ten seconds.
   virtual void updateAllyEffects();
   // One step of an overdose.

@@ -1,5 +1,5 @@
 // The least forms of what the actor's other sources complete: sneaking,
-// speech, the unarmed attacks, the ally and overdose steps. Each answers as
+// speech, the ally and overdose steps. Each answers as
 // its own source will in the cases the dispatch, the queue and the think
 // rely on, and does nothing more; the source that builds one replaces its
 // form here.
@@ -30,8 +30,6 @@ void Actor::setSneaking(bool on) {
 void Actor::hearClickSpeech(EntityHandle speaker) { (void)speaker; }
 
 // ---- The periodic steps ----
-
-void Actor::refreshUnarmedWeapons() {}
 
 void Actor::updateAllyEffects() {}
 
