@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "engine/map/map_manager.h"
-#include "engine/map/map_searches.h"
+#include "engine/map/map_search.h"
 #include "engine/math/saturating.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -47,14 +47,6 @@ MapBox cellsAround(const WorldBox& box) {
   return MapBox{low(box.min.x), low(box.min.y), low(box.min.z), high(box.max.x), high(box.max.y), high(box.max.z)};
 }
 
-WorldBox worldBoxOf(const MapBox& cells) {
-  const float q = BaseEntity::worldUnitsPerMapUnit;
-  return WorldBox{Vec3{static_cast<float>(cells.x0) * q, static_cast<float>(cells.y0) * q,
-                       static_cast<float>(cells.z0) * q},
-                  Vec3{static_cast<float>(cells.x1) * q, static_cast<float>(cells.y1) * q,
-                       static_cast<float>(cells.z1) * q}};
-}
-
 // The entity's box of map extents around its position, which is the middle
 // of the box's bottom.
 WorldBox movingBoxOf(const Entity& moved) {
@@ -66,62 +58,126 @@ WorldBox movingBoxOf(const Entity& moved) {
   return WorldBox{Vec3{p.x - w / 2.0f, p.y, p.z - d / 2.0f}, Vec3{p.x + w / 2.0f, p.y + h, p.z + d / 2.0f}};
 }
 
+// The moving box and its velocity as the test reads them, per axis.
+struct SweepAxes {
+  SweepAxes(const Vec3& p, const Vec3& v, const WorldBox& a)
+      : vel{v.x, v.y, v.z}, amin{a.min.x, a.min.y, a.min.z}, amax{a.max.x, a.max.y, a.max.z}, from(p) {}
+  float vel[3];
+  float amin[3];
+  float amax[3];
+  Vec3 from;
+};
+
+bool sweepAgainst(const SweepAxes& s, float bound, const float (&bmin)[3], const float (&bmax)[3], SweptBoxHit& hit);
+
+// The map objects of a sweep's cells, tested one by one as the walk meets
+// them: the objects a ListCollision search would collect, in its order,
+// with its admission (scenery flagged 0x0001 left out; the moved entity's
+// own object takes the search's stamp and is passed over), without
+// gathering them first.
+class ObstacleSweep : public MapSearch {
+ public:
+  ObstacleSweep(const MapBox& cells, Entity* moved, const WorldBox& box, const Vec3& velocity, float remaining,
+                float& best)
+      : MapSearch(cells, moved), axes(moved->position, velocity, box), remaining(remaining), best(best) {}
+
+  void visit(MapObjectCore* object) override {
+    // An object filed in several cells is met once for each: the stamp
+    // turns the later meetings away before anything else is asked.
+    if (object->searchStamp == stamp || !admits(object)) return;
+    const float q = BaseEntity::worldUnitsPerMapUnit;
+    const MapBox& cells = object->box;
+    const float bmin[3] = {static_cast<float>(cells.x0) * q, static_cast<float>(cells.y0) * q,
+                           static_cast<float>(cells.z0) * q};
+    const float bmax[3] = {static_cast<float>(cells.x1) * q, static_cast<float>(cells.y1) * q,
+                           static_cast<float>(cells.z1) * q};
+    SweptBoxHit candidate;
+    if (!sweepAgainst(axes, best, bmin, bmax, candidate)) return;
+    if (!(candidate.time >= 0.0f) || !(candidate.time < remaining)) return;
+    // The bound is the best time so far, and a tie counts: among equal
+    // times the later object wins.
+    best = candidate.time;
+    hit = candidate;
+    found = true;
+  }
+
+  const SweepAxes axes;
+  const float remaining;
+  float& best;
+  SweptBoxHit hit;
+  bool found = false;
+};
+
 }  // namespace
 
-bool sweptBoxTest(const Vec3& p, const Vec3& v, float bound, const WorldBox& a, const WorldBox& b,
-                  SweptBoxHit& hit) {
+namespace {
+
+bool sweepAgainst(const SweepAxes& s, float bound, const float (&bmin)[3], const float (&bmax)[3], SweptBoxHit& hit) {
+  const float(&vel)[3] = s.vel;
+  const float(&amin)[3] = s.amin;
+  const float(&amax)[3] = s.amax;
+  // An axis the box does not move along keeps its overlap at every time:
+  // without one there, nothing is ever hit.
+  for (int j = 0; j < 3; ++j)
+    if (vel[j] == 0.0f && !(amax[j] > bmin[j] && amin[j] < bmax[j])) return false;
   // Height first: on a tie between axes the table's order decides.
   constexpr int order[3] = {1, 0, 2};
   int hitAxis = -1;
   float earliest = 0.0f;
   for (int k : order) {
-    const float vk = axis(v, k);
     float t;
-    if (vk > 0.0f) {
-      t = (axis(b.min, k) - axis(a.max, k)) / vk;
-    } else if (vk < 0.0f) {
-      t = (axis(b.max, k) - axis(a.min, k)) / vk;
+    if (vel[k] > 0.0f) {
+      t = (bmin[k] - amax[k]) / vel[k];
+    } else if (vel[k] < 0.0f) {
+      t = (bmax[k] - amin[k]) / vel[k];
     } else {
       continue;
     }
-    if (!(t >= 0.0f)) continue;
-    bool overlaps = true;
-    for (int j = 0; j < 3 && overlaps; ++j) {
-      if (j == k) continue;
-      const float moved = axis(v, j) * t;
-      overlaps = axis(a.max, j) + moved > axis(b.min, j) && axis(a.min, j) + moved < axis(b.max, j);
-    }
-    if (!overlaps) continue;
-    if (hitAxis < 0 || t < earliest) {
-      hitAxis = k;
-      earliest = t;
-    }
+    if (!(t >= 0.0f) || (hitAxis >= 0 && !(t < earliest))) continue;
+    const int j1 = k == 0 ? 1 : 0;
+    const int j2 = k == 2 ? 1 : 2;
+    const float m1 = vel[j1] * t;
+    const float m2 = vel[j2] * t;
+    if (!(amax[j1] + m1 > bmin[j1] && amin[j1] + m1 < bmax[j1])) continue;
+    if (!(amax[j2] + m2 > bmin[j2] && amin[j2] + m2 < bmax[j2])) continue;
+    hitAxis = k;
+    earliest = t;
   }
   if (hitAxis < 0 || earliest > bound) return false;
 
   hit.time = earliest;
-  hit.contact = p + v * earliest;
+  hit.contact = s.from + Vec3{vel[0], vel[1], vel[2]} * earliest;
   hit.normal = Vec3{};
-  const float toward = axis(v, hitAxis);
+  const float toward = vel[hitAxis];
   if (hitAxis == 1) {
     if (toward < 0.0f) {
-      hit.contact.y = b.max.y;
+      hit.contact.y = bmax[1];
       hit.normal.y = 1.0f;
     } else {
-      hit.contact.y = b.min.y - (a.max.y - a.min.y);
+      hit.contact.y = bmin[1] - (amax[1] - amin[1]);
       hit.normal.y = -1.0f;
     }
   } else {
-    const float half = (axis(a.max, hitAxis) - axis(a.min, hitAxis)) / 2.0f;
+    const float half = (amax[hitAxis] - amin[hitAxis]) / 2.0f;
     if (toward > 0.0f) {
-      axis(hit.contact, hitAxis) = axis(b.min, hitAxis) - half;
+      axis(hit.contact, hitAxis) = bmin[hitAxis] - half;
       axis(hit.normal, hitAxis) = -1.0f;
     } else {
-      axis(hit.contact, hitAxis) = axis(b.max, hitAxis) + half;
+      axis(hit.contact, hitAxis) = bmax[hitAxis] + half;
       axis(hit.normal, hitAxis) = 1.0f;
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool sweptBoxTest(const Vec3& p, const Vec3& v, float bound, const WorldBox& a, const WorldBox& b,
+                  SweptBoxHit& hit) {
+  const SweepAxes s(p, v, a);
+  const float bmin[3] = {b.min.x, b.min.y, b.min.z};
+  const float bmax[3] = {b.max.x, b.max.y, b.max.z};
+  return sweepAgainst(s, bound, bmin, bmax, hit);
 }
 
 // Referenced by the linker so that the class registers in every program
@@ -245,21 +301,10 @@ bool Physics::sweep(Entity& moved, const WorldBox& box, const Vec3& displacement
   MapManager* map = BaseEntity::map();
   if (map == nullptr) return false;
   const WorldBox moving{box.min + displacement, box.max + displacement};
-  // The entity's own object takes the search's stamp and is passed over.
-  ListCollision search(cellsAround(unionOf(box, moving)), &moved);
+  ObstacleSweep search(cellsAround(unionOf(box, moving)), &moved, box, velocity, remaining, best);
   map->search(search);
-  bool found = false;
-  for (MapObjectCore* object : search.results) {
-    SweptBoxHit candidate;
-    if (!sweptBoxTest(moved.position, velocity, best, box, worldBoxOf(object->box), candidate)) continue;
-    if (!(candidate.time >= 0.0f) || !(candidate.time < remaining)) continue;
-    // The bound is the best time so far, and a tie counts: among equal
-    // times the later object wins.
-    best = candidate.time;
-    hit = candidate;
-    found = true;
-  }
-  return found;
+  if (search.found) hit = search.hit;
+  return search.found;
 }
 
 void Physics::stick(const Vec3& normal, Vec3& rest) {
