@@ -29,7 +29,9 @@ class Weapon : public Collectable {
 
   ClassType& getClassType() override { return classType; }
   bool isWeapon() override { return true; }
-  bool isUnarmed() override { return unarmed; }
+  // A weapon of the item type "Unarmed" (the punches and kicks of the
+  // races' files), or one marked so in memory.
+  bool isUnarmed() override { return unarmed || itemType == "Unarmed"; }
   String getSoundType() override { return soundType; }
   String getAmmoType() override { return ammoType; }
   std::int32_t getMagazineSize() override { return magazineCapacity; }
