@@ -285,21 +285,28 @@ PhysicsWorld& physicsWorld() {
   return *w;
 }
 
-// The textbook swept AABB test: per axis the entry and exit times of the
-// moving box against the obstacle, the latest entry and the earliest exit;
-// a hit when the entry comes before the exit and within the step.
+// The textbook swept AABB test: per axis the distances to the obstacle's
+// near and far faces, turned into entry and exit times (minus and plus
+// infinity on an axis without motion, where the boxes must already
+// overlap); the latest entry and the earliest exit; a hit when the entry
+// comes before the exit and within the step.
 bool textbookSweep(const WorldBox& a, const Vec3& v, const WorldBox& b, float dt, float& entry) {
-  float enter = -FLT_MAX, leave = FLT_MAX;
   const float amin[3] = {a.min.x, a.min.y, a.min.z}, amax[3] = {a.max.x, a.max.y, a.max.z};
   const float bmin[3] = {b.min.x, b.min.y, b.min.z}, bmax[3] = {b.max.x, b.max.y, b.max.z};
   const float vel[3] = {v.x, v.y, v.z};
+  float enter = -FLT_MAX, leave = FLT_MAX;
   for (int k = 0; k < 3; ++k) {
+    const float nearGap = vel[k] > 0.0f ? bmin[k] - amax[k] : bmax[k] - amin[k];
+    const float farGap = vel[k] > 0.0f ? bmax[k] - amin[k] : bmin[k] - amax[k];
+    float t0, t1;
     if (vel[k] == 0.0f) {
-      if (amax[k] <= bmin[k] || amin[k] >= bmax[k]) return false;
-      continue;
+      const bool overlapping = amax[k] > bmin[k] && amin[k] < bmax[k];
+      t0 = overlapping ? -FLT_MAX : FLT_MAX;
+      t1 = FLT_MAX;
+    } else {
+      t0 = nearGap / vel[k];
+      t1 = farGap / vel[k];
     }
-    float t0 = (bmin[k] - amax[k]) / vel[k], t1 = (bmax[k] - amin[k]) / vel[k];
-    if (t0 > t1) std::swap(t0, t1);
     enter = std::max(enter, t0);
     leave = std::min(leave, t1);
   }
