@@ -86,7 +86,8 @@ void Actor::distributeLevelPoints(std::uint32_t seed) {
   // Each tagged skill takes its share of the points first.
   const std::int32_t points = base.traits[Traits::skillPoints];
   for (std::int32_t skill = 0; skill < skillCount; ++skill)
-    if (base.skills.tags[static_cast<std::size_t>(skill)]) attributes.spendSkillPoints(skill, points * 5 / 18);
+    if (base.skills.tags[static_cast<std::size_t>(skill)])
+      attributes.spendSkillPoints(skill, points * 5 / 18);
 
   // Then up to four random skills a share of what is left. Pass i draws in
   // every case, and spends only when skill number i of the table is not

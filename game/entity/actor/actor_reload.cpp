@@ -55,7 +55,8 @@ void Actor::createUnarmedWeapons() {
       return;
     }
     slot.get()->destroy();
-    slot = loadEntityFile(makePath(unarmedFolder, String(folder) + names[static_cast<std::size_t>(index)], "ent"));
+    slot = loadEntityFile(
+        makePath(unarmedFolder, String(folder) + names[static_cast<std::size_t>(index)], "ent"));
   };
   rebuild(punch, gameData.punchEntities, "Punches/", "punch", unarmedSlot1);
   rebuild(kick, gameData.kickEntities, "Kicks/", "kick", unarmedSlot2);

@@ -33,8 +33,8 @@ String soundPath(const String& name) { return String("sound/") + name + ".wav"; 
 }  // namespace
 
 void Actor::playPositionedSound(std::int32_t channel, const String& path, std::int32_t type) {
-  soundManager.play3DSound(channel, path, position.x, position.y, position.z, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false,
-                           type);
+  soundManager.play3DSound(channel, path, position.x, position.y, position.z, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                           false, type);
 }
 
 bool Actor::isSoundChannelPlaying() { return soundManager.isPlaying(entryIndex); }

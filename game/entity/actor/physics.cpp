@@ -23,9 +23,7 @@ const ClassRegistration registration(Physics::classType);
 float& axis(Vec3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 float axis(const Vec3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 
-bool isZeroBox(const WorldBox& box) {
-  return box.min == Vec3{} && box.max == Vec3{};
-}
+bool isZeroBox(const WorldBox& box) { return box.min == Vec3{} && box.max == Vec3{}; }
 
 // The box covering both; a box of six zeros adds nothing.
 WorldBox unionOf(const WorldBox& a, const WorldBox& b) {
@@ -44,7 +42,8 @@ WorldBox unionOf(const WorldBox& a, const WorldBox& b) {
 MapBox cellsAround(const WorldBox& box) {
   const auto low = [](float v) { return truncateSaturated(v * 4.0f) - 1; };
   const auto high = [](float v) { return truncateSaturated(v * 4.0f) + 2; };
-  return MapBox{low(box.min.x), low(box.min.y), low(box.min.z), high(box.max.x), high(box.max.y), high(box.max.z)};
+  return MapBox{low(box.min.x),  low(box.min.y),  low(box.min.z),
+                high(box.max.x), high(box.max.y), high(box.max.z)};
 }
 
 // The entity's box of map extents around its position, which is the middle
@@ -68,7 +67,8 @@ struct SweepAxes {
   Vec3 from;
 };
 
-bool sweepAgainst(const SweepAxes& s, float bound, const float (&bmin)[3], const float (&bmax)[3], SweptBoxHit& hit);
+bool sweepAgainst(const SweepAxes& s, float bound, const float (&bmin)[3], const float (&bmax)[3],
+                  SweptBoxHit& hit);
 
 // The map objects of a sweep's cells, tested one by one as the walk meets
 // them: the objects a ListCollision search would collect, in its order,
@@ -77,8 +77,8 @@ bool sweepAgainst(const SweepAxes& s, float bound, const float (&bmin)[3], const
 // gathering them first.
 class ObstacleSweep : public MapSearch {
  public:
-  ObstacleSweep(const MapBox& cells, Entity* moved, const WorldBox& box, const Vec3& velocity, float remaining,
-                float& best)
+  ObstacleSweep(const MapBox& cells, Entity* moved, const WorldBox& box, const Vec3& velocity,
+                float remaining, float& best)
       : MapSearch(cells, moved), axes(moved->position, velocity, box), remaining(remaining), best(best) {}
 
   void visit(MapObjectCore* object) override {
@@ -112,7 +112,8 @@ class ObstacleSweep : public MapSearch {
 
 namespace {
 
-bool sweepAgainst(const SweepAxes& s, float bound, const float (&bmin)[3], const float (&bmax)[3], SweptBoxHit& hit) {
+bool sweepAgainst(const SweepAxes& s, float bound, const float (&bmin)[3], const float (&bmax)[3],
+                  SweptBoxHit& hit) {
   const float(&vel)[3] = s.vel;
   const float(&amin)[3] = s.amin;
   const float(&amax)[3] = s.amax;
@@ -184,7 +185,9 @@ bool sweptBoxTest(const Vec3& p, const Vec3& v, float bound, const WorldBox& a, 
 // that links the actors.
 extern "C" const int kezPhysicsClassLinked = 1;
 
-Entity* Physics::ClassTypePhysics::create(bool addToWorld) const { return finishCreate(new Physics, addToWorld); }
+Entity* Physics::ClassTypePhysics::create(bool addToWorld) const {
+  return finishCreate(new Physics, addToWorld);
+}
 
 std::uint32_t Physics::ClassTypePhysics::getFlags() const { return entityClassFlags("Physics"); }
 
@@ -296,8 +299,8 @@ void Physics::integrate(float dt) {
   placeAt(*moved, target);
 }
 
-bool Physics::sweep(Entity& moved, const WorldBox& box, const Vec3& displacement, float remaining, float& best,
-                    SweptBoxHit& hit) {
+bool Physics::sweep(Entity& moved, const WorldBox& box, const Vec3& displacement, float remaining,
+                    float& best, SweptBoxHit& hit) {
   MapManager* map = BaseEntity::map();
   if (map == nullptr) return false;
   const WorldBox moving{box.min + displacement, box.max + displacement};

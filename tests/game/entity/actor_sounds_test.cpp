@@ -42,7 +42,9 @@ class ActorSounds : public ::testing::Test {
     actor.currentAction = ActorNames::Attack;
     actor.attackMessage.weapon = used.handle;
   }
-  PlayedSound on(const char* path, std::int32_t type) const { return PlayedSound{actor.entryIndex, path, type}; }
+  PlayedSound on(const char* path, std::int32_t type) const {
+    return PlayedSound{actor.entryIndex, path, type};
+  }
 
   ActorWorld w;
   rules_test::GameDataScope tables;

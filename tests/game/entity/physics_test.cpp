@@ -5,11 +5,12 @@
 // a face only, the displacement a third pass leaves, the end when the
 // moved entity is gone, and an actor knocked off its feet in the air.
 
+#include "game/entity/actor/physics.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
 
-#include "game/entity/actor/physics.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "tests/game/entity/actor_fixture.h"
