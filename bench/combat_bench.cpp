@@ -258,10 +258,11 @@ struct PhysicsWorld {
       const MapBox cells{x, y, 39, x + 2, y + 2, 41};
       const Vec3 at{static_cast<float>(x + 1) * 0.25f, static_cast<float>(y) * 0.25f, 10.0f};
       file(new Falling, at, MapBox{0, 0, 0, 2, 2, 2});
-      obstacles.push_back(WorldBox{Vec3{static_cast<float>(cells.x0) * 0.25f, static_cast<float>(cells.y0) * 0.25f,
-                                        static_cast<float>(cells.z0) * 0.25f},
-                                   Vec3{static_cast<float>(cells.x1) * 0.25f, static_cast<float>(cells.y1) * 0.25f,
-                                        static_cast<float>(cells.z1) * 0.25f}});
+      obstacles.push_back(
+          WorldBox{Vec3{static_cast<float>(cells.x0) * 0.25f, static_cast<float>(cells.y0) * 0.25f,
+                        static_cast<float>(cells.z0) * 0.25f},
+                   Vec3{static_cast<float>(cells.x1) * 0.25f, static_cast<float>(cells.y1) * 0.25f,
+                        static_cast<float>(cells.z1) * 0.25f}});
     }
     body = Physics::create();
     body->setPhysicsFlags(true, true, false, true, true, true);

@@ -411,8 +411,8 @@ TEST_F(Movement, APushThrowsTheActorDownWithAPhysicsBody) {
   ASSERT_EQ(bodies.size(), 2u);
   EXPECT_EQ(bodies[0]->displayName, "Actor Physics");
   EXPECT_EQ(bodies[0]->attached, a.handle);
-  EXPECT_EQ(bodies[0]->options, Physics::collideOption | Physics::gravityOption | Physics::option3 |
-                                    Physics::option4);
+  EXPECT_EQ(bodies[0]->options,
+            Physics::collideOption | Physics::gravityOption | Physics::option3 | Physics::option4);
   EXPECT_EQ(bodies[0]->velocity, Vec3{});
   EXPECT_EQ(bodies[0]->acceleration, Vec3{});
 }
