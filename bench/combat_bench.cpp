@@ -16,10 +16,13 @@
 //   20 actors with the same distance, visibility and enmity answers and
 //   the same events sent. Each release clears the line-of-sight cache, as
 //   the tick it comes in does. Goal: a ratio of at most 5.
+// - one step of the physics entity past ten obstacles (its own small
+//   World), against the textbook swept-box loop. Goal: at most 3.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +36,7 @@
 #include "game/core/game_data.h"
 #include "game/core/hit_chance.h"
 #include "game/entity/actor/actor.h"
+#include "game/entity/actor/physics.h"
 #include "game/entity/ai/game_event.h"
 #include "game/entity/collectable/weapon.h"
 #include "game/world/world.h"
@@ -330,5 +334,141 @@ void BM_CombatNoise20(benchmark::State& state) {
   state.counters["goal"] = 5.0;
 }
 BENCHMARK(BM_CombatNoise20)->Unit(benchmark::kMillisecond);
+
+// ---- The physics step.
+//
+// One step of a physics entity moving an entity of 2 x 8 x 2 cells that
+// falls past ten obstacles around its path (five on each side, touching its
+// box's sides, so the sweep tests each and hits none): the velocity step,
+// the map search of the swept cells, the ten swept-box tests and the
+// entity's refiling. Reference: the textbook loop over the same ten boxes,
+// the slab test (entry and exit times per axis) on each, and the position
+// update. "ratio" is ours over the reference; the goal is at most 3.
+namespace physics_bench {
+
+class Falling : public Entity {};
+
+struct PhysicsWorld {
+  World world;
+  Falling* moved = nullptr;
+  Physics* body = nullptr;
+  std::vector<WorldBox> obstacles;
+  const Vec3 start{10.0f, 5.0f, 10.0f};
+
+  PhysicsWorld() {
+    World* saved = theWorld;
+    theWorld = &world;
+    MapManager& map = world.mapManager();
+    map.setBounds(MapBox{0, 0, 0, 512, 256, 512});
+    map.buildGrid();
+    map.mapReady = 1;
+    moved = file(new Falling, start, MapBox{0, 0, 0, 2, 8, 2});
+    for (int i = 0; i < 10; ++i) {
+      const std::int32_t x = i < 5 ? 37 : 41;
+      const std::int32_t y = 18 + (i % 5) * 2;
+      const MapBox cells{x, y, 39, x + 2, y + 2, 41};
+      const Vec3 at{static_cast<float>(x + 1) * 0.25f, static_cast<float>(y) * 0.25f, 10.0f};
+      file(new Falling, at, MapBox{0, 0, 0, 2, 2, 2});
+      obstacles.push_back(
+          WorldBox{Vec3{static_cast<float>(cells.x0) * 0.25f, static_cast<float>(cells.y0) * 0.25f,
+                        static_cast<float>(cells.z0) * 0.25f},
+                   Vec3{static_cast<float>(cells.x1) * 0.25f, static_cast<float>(cells.y1) * 0.25f,
+                        static_cast<float>(cells.z1) * 0.25f}});
+    }
+    body = Physics::create();
+    body->setPhysicsFlags(true, true, false, true, true, true);
+    body->setAttached(moved->handle);
+    theWorld = saved;
+  }
+
+  Falling* file(Falling* entity, const Vec3& at, const MapBox& size) {
+    world.allocateEntity(entity);
+    entity->initDefaults();
+    entity->anchor = Vec3{-static_cast<float>(size.x1) / 8.0f, 0.0f, -static_cast<float>(size.z1) / 8.0f};
+    entity->box = size;
+    entity->position = at;
+    entity->updateMapPosition();
+    return entity;
+  }
+};
+
+PhysicsWorld& physicsWorld() {
+  static PhysicsWorld* w = new PhysicsWorld;
+  return *w;
+}
+
+// The textbook swept AABB test: per axis the distances to the obstacle's
+// near and far faces, turned into entry and exit times (minus and plus
+// infinity on an axis without motion, where the boxes must already
+// overlap); the latest entry and the earliest exit; a hit when the entry
+// comes before the exit and within the step.
+bool textbookSweep(const WorldBox& a, const Vec3& v, const WorldBox& b, float dt, float& entry) {
+  const float amin[3] = {a.min.x, a.min.y, a.min.z}, amax[3] = {a.max.x, a.max.y, a.max.z};
+  const float bmin[3] = {b.min.x, b.min.y, b.min.z}, bmax[3] = {b.max.x, b.max.y, b.max.z};
+  const float vel[3] = {v.x, v.y, v.z};
+  float enter = -FLT_MAX, leave = FLT_MAX;
+  for (int k = 0; k < 3; ++k) {
+    const float nearGap = vel[k] > 0.0f ? bmin[k] - amax[k] : bmax[k] - amin[k];
+    const float farGap = vel[k] > 0.0f ? bmax[k] - amin[k] : bmin[k] - amax[k];
+    float t0, t1;
+    if (vel[k] == 0.0f) {
+      const bool overlapping = amax[k] > bmin[k] && amin[k] < bmax[k];
+      t0 = overlapping ? -FLT_MAX : FLT_MAX;
+      t1 = FLT_MAX;
+    } else {
+      t0 = nearGap / vel[k];
+      t1 = farGap / vel[k];
+    }
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+  }
+  entry = enter;
+  return enter < leave && enter >= 0.0f && enter < dt;
+}
+
+void BM_PhysicsStep(benchmark::State& state) {
+  PhysicsWorld& w = physicsWorld();
+  World* saved = theWorld;
+  theWorld = &w.world;
+  constexpr float dt = 0.07f;
+  constexpr int steps = 256;
+  double ours = 0, reference = 0;
+  double checksum = 0;
+  Vec3 position = w.start;
+  Vec3 velocity;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < steps; ++i) {
+      w.moved->position = w.start;
+      w.body->velocity = Vec3{};
+      w.body->integrate(dt);
+      checksum += w.moved->position.y;
+    }
+    const auto t1 = Clock::now();
+    for (int i = 0; i < steps; ++i) {
+      position = w.start;
+      velocity = Vec3{0.0f, -9.8f * dt, 0.0f};
+      const WorldBox box{Vec3{position.x - 0.25f, position.y, position.z - 0.25f},
+                         Vec3{position.x + 0.25f, position.y + 2.0f, position.z + 0.25f}};
+      float best = dt;
+      for (const WorldBox& obstacle : w.obstacles) {
+        float entry = 0.0f;
+        if (textbookSweep(box, velocity, obstacle, dt, entry) && entry < best) best = entry;
+      }
+      position += velocity * best;
+      checksum += position.y;
+    }
+    const auto t2 = Clock::now();
+    ours += seconds(t1 - t0);
+    reference += seconds(t2 - t1);
+  }
+  benchmark::DoNotOptimize(checksum);
+  theWorld = saved;
+  report(state, ours, reference, static_cast<double>(steps) * static_cast<double>(state.iterations()));
+  state.counters["goal_ratio"] = 3.0;
+}
+BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMillisecond);
+
+}  // namespace physics_bench
 
 }  // namespace

@@ -40,4 +40,7 @@ class AttributeSet {
   Attributes adjusted;
   Attributes modifiers;
   Attributes effective;
+  // Set when a level changed the layers behind the screens' back; the
+  // character screens show the character anew and clear it.
+  std::uint8_t changed = 0;
 };

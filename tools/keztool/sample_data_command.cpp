@@ -164,7 +164,7 @@ int runSampleData(std::span<char*> args) {
   };
   // The language tables: start-up ends unless the checked ones are there.
   for (SampleFile& file : sampleLocaleFiles()) files.push_back(std::move(file));
-  // The turn-based combat cues.
+  // The turn-based combat cues and the sample character's sounds.
   for (SampleFile& file : sampleSoundFiles()) files.push_back(std::move(file));
   // The style and its fonts stay loose files.
   files.push_back({"gui/def_style.cfg", styleFile()});
@@ -183,6 +183,7 @@ int runSampleData(std::span<char*> args) {
   for (SampleFile& file : sampleMissionTexts()) files.push_back(std::move(file));
   files.push_back(sampleCharacterSprite());
   files.push_back(sampleCircleSprite());
+  files.push_back(sampleBloodPoolSprite());
   for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));

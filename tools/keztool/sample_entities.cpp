@@ -6,11 +6,67 @@
 #include "game/core/game_data.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/entity/actor/actor.h"
+#include "game/entity/collectable/weapon.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_world.h"
+
+namespace {
+
+// One unarmed blow of the sample race table's rows: a weapon of the item
+// type "Unarmed" that rolls the unarmed skill at arm's (or leg's) length;
+// its mode's animation picks the attack sound (Attack1 for "One", else
+// Attack2) and the sequence.
+bool saveUnarmedWeapon(const char* path, const char* name, const char* animation, const char* cost,
+                       std::int32_t minDamage, std::int32_t maxDamage) {
+  auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
+  weapon->displayName = name;
+  weapon->itemType = "Unarmed";
+  weapon->soundType = "punch";
+  weapon->minDamage = minDamage;
+  weapon->maxDamage = maxDamage;
+  WeaponMode& mode = weapon->modes[0];
+  mode.enabled = true;
+  mode.weaponSkill = "unarmed";
+  mode.animationName = animation;
+  mode.rangeClass = "Hand2Hand";
+  mode.maximumRange = 1.0f;
+  mode.spread = "None";
+  mode.actionCost = cost;
+  const bool saved = saveEntityFile(path, weapon->handle);
+  weapon->destroy();
+  return saved;
+}
+
+// A light pistol: single shots from a magazine of twelve.
+bool saveSamplePistol() {
+  auto* pistol = static_cast<Weapon*>(Weapon::classType.create(true));
+  pistol->displayName = "Sample Pistol";
+  pistol->itemType = "Pistol";
+  pistol->soundType = "pistolLight";
+  pistol->ammoType = "10mm";
+  pistol->magazineCapacity = 12;
+  pistol->ammoCount = 12;
+  pistol->minDamage = 8;
+  pistol->maxDamage = 14;
+  pistol->weight = 2.0f;
+  WeaponMode& mode = pistol->modes[0];
+  mode.enabled = true;
+  mode.weaponSkill = "smallGuns";
+  mode.animationName = "Single";
+  mode.rangeClass = "Short";
+  mode.maximumRange = 15.0f;
+  mode.spread = "None";
+  mode.ammoUsage = 1;
+  mode.actionCost = "Ranged Single";
+  const bool saved = saveEntityFile(samplePistol, pistol->handle);
+  pistol->destroy();
+  return saved;
+}
+
+}  // namespace
 
 bool writeSampleEntities(const std::filesystem::path& core) {
   std::error_code error;
@@ -68,5 +124,15 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   tribal->displayName = "Wanderer";
   if (saved) saved = saveEntityFile(sampleCampaignCharacter, tribal->handle);
   tribal->destroy();
-  return saved;
+  if (!saved) return false;
+
+  // The unarmed weapons of the race table's punch and kick rows, and a
+  // weapon with a sound type.
+  std::filesystem::create_directories(core / "entities/weapons/Punches", error);
+  std::filesystem::create_directories(core / "entities/weapons/Kicks", error);
+  if (error) return false;
+  return saveUnarmedWeapon("entities/weapons/Punches/sample_jab.ent", "Jab", "One", "H2H (Jab)", 1, 3) &&
+         saveUnarmedWeapon("entities/weapons/Punches/sample_hook.ent", "Hook", "Two", "H2H (Punch)", 2, 5) &&
+         saveUnarmedWeapon("entities/weapons/Kicks/sample_kick.ent", "Kick", "Two", "H2H (Kick)", 2, 4) &&
+         saveSamplePistol();
 }

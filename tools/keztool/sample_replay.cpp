@@ -13,6 +13,7 @@
 #include "engine/stream/binary_stream.h"
 #include "engine/time/clock.h"
 #include "engine/time/time_manager.h"
+#include "game/core/game_data.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/spawn_point.h"
@@ -89,6 +90,10 @@ std::int32_t recordSampleGame(Recording& recording, std::int32_t ticks, std::str
   plat::setTickSource([] { return sampleMilliseconds; });
   restartMillisecondClock();
   setCalendarClock([] { return 1700000000u + sampleCalendarReads++ / 3; });
+  // The game tables of the data tree, read as the game reads them at
+  // start-up: the characters' punches and kicks come from them, so the run
+  // must not depend on what the process read before.
+  gameData.create();
   World* const previous = theWorld;
   theWorld = new World;
   std::int32_t lastTick = 0;

@@ -63,5 +63,18 @@ std::vector<SampleFile> sampleSoundFiles() {
       {"sound/yourTurn.wav", wavOf({{880.0, 90}, {0.0, 40}, {880.0, 90}})},
       {"sound/endTurn.wav", wavOf({{330.0, 160}})},
       {"sound/guiCountDown.wav", wavOf({{1046.5, 120}})},
+      // The sample character: a male of the "Normal" build, a human.
+      {"sound/NormalMaleAttack1.wav", wavOf({{180.0, 110}})},
+      {"sound/NormalMaleAttack2.wav", wavOf({{150.0, 140}})},
+      {"sound/NormalMaleHit.wav", wavOf({{260.0, 60}, {200.0, 90}})},
+      {"sound/NormalMaleDeath.wav", wavOf({{240.0, 120}, {180.0, 120}, {120.0, 200}})},
+      {"sound/HumanDeath.wav", wavOf({{110.0, 250}})},
+      {"sound/FootLeft.wav", wavOf({{90.0, 100}})},
+      {"sound/FootRight.wav", wavOf({{100.0, 100}})},
+      // The sample pistol (sound type "pistolLight").
+      {"sound/pistolLightSingle.wav", wavOf({{1200.0, 60}, {300.0, 80}})},
+      {"sound/pistolLightReload.wav", wavOf({{700.0, 60}, {0.0, 80}, {900.0, 60}})},
+      {"sound/pistolLightOutofAmmo.wav", wavOf({{1500.0, 100}})},
+      {"sound/levelup.wav", wavOf({{523.3, 100}, {659.3, 100}, {784.0, 100}, {1046.5, 180}})},
   };
 }

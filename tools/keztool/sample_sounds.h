@@ -1,7 +1,9 @@
 #pragma once
 // The sample data's sounds: short tones as 16-bit mono PCM WAV files, made
 // here. The turn-based combat cues: "sound/combatStart.wav",
-// "sound/combatEnd.wav", "sound/yourTurn.wav" and "sound/endTurn.wav".
+// "sound/combatEnd.wav", "sound/yourTurn.wav" and "sound/endTurn.wav"; the
+// sounds the sample character makes (its blows, cries and footsteps, the
+// sample pistol's shot, reload and empty click) and the level-up chime.
 
 #include <vector>
 

@@ -180,6 +180,36 @@ SampleFile sampleCircleSprite() {
   return {"sprites/misc/circle.spr", spriteBytes(sprite)};
 }
 
+SampleFile sampleBloodPoolSprite() {
+  // A flat dark red pool, 32 x 16 with its middle at (16, 8), over a box of
+  // 4 x 1 x 4 cells; its edge is a little ragged and a little lighter.
+  const std::vector<LayerDesign> layers = {
+      {Point(0, 0),
+       [](int, int) {
+         Image32* pool = blankPicture(32, 16);
+         for (int y = 0; y < 16; ++y)
+           for (int x = 0; x < 32; ++x) {
+             const double dx = (x - 15.5) / 15.0, dy = (y - 7.5) / 7.0;
+             const double d = std::sqrt(dx * dx + dy * dy) + 0.08 * std::sin(x * 1.7 + y * 0.9);
+             if (d >= 1.0) continue;
+             const int red = d < 0.7 ? 110 : 140;
+             pool->setPixel(Point(x, y), Color32::rgb(red, 10, 12, 230));
+           }
+         return pool;
+       }},
+  };
+  Sprite sprite("sprites/impactfx/Blood Pool.spr");
+  sprite.sizeX = 4;
+  sprite.sizeY = 1;
+  sprite.sizeZ = 4;
+  sprite.originX = 16;
+  sprite.originY = 12;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("pool", 1, 1, Point(32, 16), layers));
+  sprite.infos.push_back(record("default", 0, {0}));
+  return {"sprites/impactfx/Blood Pool.spr", spriteBytes(sprite)};
+}
+
 namespace {
 
 // How the character holds itself in one frame. Heights are pixels of the

@@ -5,7 +5,7 @@
 // sequences an actor plays, named by posture and action (StandBreathe,
 // StandCrouch, CrouchProne, StandWalk, StandMagiclow, the falls, Death ...)
 // with release and sound frames; eight directions, the four layers base,
-// skin, hair and team colour).
+// skin, hair and team colour), and the blood pool of the wounded.
 
 #include <vector>
 
@@ -17,3 +17,6 @@ SampleFile sampleBeaconSprite();
 SampleFile sampleCircleSprite();
 // The character's file.
 SampleFile sampleCharacterSprite();
+// "sprites/impactfx/Blood Pool.spr": the pool a wounded character leaves
+// on the ground.
+SampleFile sampleBloodPoolSprite();

@@ -182,7 +182,10 @@ void Actor::postLoad() {
   }
 
   if (!loadingSavedGame) applyOverrideItems();
-  if (isAlive()) refreshUnarmedWeapons();
+  if (isAlive()) {
+    applyLevelField();
+    createUnarmedWeapons();
+  }
 }
 
 // A corpse from a file lies still at the last frame of its death sequence.

@@ -45,8 +45,14 @@
 //   actor_allies.cpp         ally effects, turret arming, activation and
 //                            the small queries
 //   actor_quantities.cpp     the named numbers triggers ask an actor
-//   actor_seams.cpp          the least forms of speech and the unarmed
-//                            attacks that their own sources replace
+//   actor_sounds.cpp         the sounds an actor makes
+//   actor_reload.cpp         reloading and the punch and kick weapons
+//   actor_experience.cpp     experience, levels and the points a level
+//                            brings
+//   physics.cpp              the physics entity that moves a falling
+//                            actor
+//   actor_seams.cpp          the least form of speech that its own source
+//                            replaces
 
 #include <cstdint>
 #include <deque>
@@ -603,12 +609,65 @@ class Actor : public Entity {
   // The first thing the actor's box touches is a door.
   bool touchesDoor();
 
-  // ---- Least forms of what other sources of the actor complete
-  // (actor_seams.cpp). Virtual, so that tests can stand in for them.
+  // ---- Sounds (actor_sounds.cpp). Every sound of an actor arrives here as
+  // a code: 0 the death cry, 1 the active weapon's reload, 2 its empty
+  // click, and from the sequence scripts -44 the running action's sound
+  // point, -41 and -40 the right and left footsteps. The name comes from
+  // the race's sound set, the action and the weapon; the sound plays at the
+  // actor on its own channel (its entity index; the death cry on channel
+  // 0), as a weapon (3), hit or death (4) or footstep (8) sound.
+  void playSound(std::int32_t code) override;
+  // The sound manager's side, virtual so that tests can listen: plays the
+  // file at the actor with no velocity, asks whether the actor's channel
+  // plays, sets its volume (0..127).
+  virtual void playPositionedSound(std::int32_t channel, const String& path, std::int32_t type);
+  virtual bool isSoundChannelPlaying();
+  virtual void setSoundChannelVolume(std::int32_t volume);
+
+  // ---- Reloading and the unarmed weapons (actor_reload.cpp).
+  // The active weapon from the inventory's ammunition: "badItem" for no
+  // weapon, nothing to do for one that takes none, the empty click and
+  // "noAmmoLeft" when nothing fits.
+  ActionResult reloadActiveWeapon() override;
+  // The weapon in the hand loads the ammunition and the action points of
+  // "reload" are paid, only when it took it; "badAP" changes nothing.
+  ActionResult reload(std::int32_t hand, EntityHandle ammunition) override;
+  // The active item has what its current mode needs.
+  bool hasUsableWeapon() override;
+  // The punch and kick of the race's rows of the unarmed tables, loaded
+  // anew (the old ones destroyed) and never removable. A race without a
+  // row keeps what it had and the error is reported.
+  virtual void createUnarmedWeapons();
+
+  // ---- Experience and level-up (actor_experience.cpp).
+  // Adds experience (with the learning bonus); a new level levels up.
+  bool addExperience(std::int32_t amount) override;
+  // The level of the effective experience.
+  std::int32_t getExperienceLevel() override;
+  // The entity-table operations of levelling: raising the character to its
+  // "Level" field, and gaining one level.
+  void levelUp() override { applyLevelField(); }
+  void setLevelFromExperience() override { gainLevel(); }
+  // A "Level" above the character's: the experience it needs is added,
+  // and at the new level the hit points are full, the points are spent and
+  // "Level" is cleared.
+  void applyLevelField();
+  // Adds exactly the experience missing to the next level.
+  void gainLevel();
+  // What a new level does: the level-up sound for the player, the hit
+  // points kept in proportion to the new maximum, the unarmed weapons
+  // rebuilt, and for a computer-run character (or one raised to a preset
+  // level) the new points spent.
+  void levelUp(std::int32_t oldMaxHitPoints);
+  // Spends the base layer's skill and perk points at random on a generator
+  // of its own from the seed: the same seed and attributes choose the same
+  // skills and perks on every peer.
+  void distributeLevelPoints(std::uint32_t seed);
+
+  // ---- The least form of speech (actor_seams.cpp). Virtual, so that tests
+  // can stand in for it.
   // The target speaks its click speech to this actor.
   virtual void hearClickSpeech(EntityHandle speaker);
-  // The unarmed attacks after a hand changed.
-  virtual void refreshUnarmedWeapons();
 
   // ---- Healing (actor_healing.cpp): the patient's side of a skill use.
   // Dead: false; "steal" always; "doctor" for a wound, an unconscious

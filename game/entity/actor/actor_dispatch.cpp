@@ -120,7 +120,7 @@ void Actor::doAction(const Command& order) {
       } else {
         EntityHandle out;
         result = unequipToInventory(item, out);
-        refreshUnarmedWeapons();
+        createUnarmedWeapons();
       }
       break;
     case CommandType::Prone:

@@ -21,6 +21,7 @@
 #include "game/core/reason_message.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/actor/physics.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
 
@@ -506,15 +507,12 @@ float Actor::updatePhysics(EntityHandle strength, const Vec3& push) {
   fallAlong(push);
   unconsciousTime = 1.5f;
 
-  // The physics entity moves the actor from now on; without the class
-  // the actor lies where it fell.
-  const std::int32_t physicsClass = findClassIndex("Physics");
-  if (physicsClass < 0) return 0.0f;
-  Entity* body = entityRegistry()[static_cast<std::size_t>(physicsClass)]->create(true);
-  if (body == nullptr) return 0.0f;
+  // The physics entity moves the actor from now on: it falls from rest.
+  Physics* body = Physics::create();
   body->displayName = "Actor Physics";
-  // Collision, gravity and the last two switches on; sticking off.
-  body->setPhysicsFlags(true, true, false, false, true, true);
+  // Collision, gravity and the last two switches on; sticking off, so a
+  // hit bounces.
+  body->setPhysicsFlags(true, true, false, true, true, true);
   body->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
   body->setAttached(handle);
   return 0.0f;

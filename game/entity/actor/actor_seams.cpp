@@ -1,23 +1,7 @@
-// The least forms of what the actor's other sources complete: speech and
-// the unarmed attacks. Each answers as its own
-// source will in the cases the dispatch, the queue and the think rely on,
-// and does nothing more; the source that builds one replaces its form here.
+// The least form of what the actor's speech completes. It answers as its
+// own source will in the cases the dispatch, the queue and the think rely
+// on, and does nothing more; the source that builds it replaces it here.
 
-#include <algorithm>
-#include <cmath>
-
-#include "game/core/attribute_groups.h"
-#include "game/core/tables.h"
 #include "game/entity/actor/actor.h"
-#include "game/entity/actor/actor_names.h"
-#include "game/world/world.h"
-#include "game/world/world_handler.h"
-
-// ---- Speech ----
 
 void Actor::hearClickSpeech(EntityHandle speaker) { (void)speaker; }
-
-// ---- The periodic steps ----
-
-void Actor::refreshUnarmedWeapons() {}
-

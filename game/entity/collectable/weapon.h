@@ -31,7 +31,9 @@ class Weapon : public Collectable {
   bool isWeapon() override { return true; }
   // Weapons are listed with the armour, ammunition and traps.
   std::int32_t getInventoryCategory() override { return 1; }
-  bool isUnarmed() override { return unarmed; }
+  // A weapon of the item type "Unarmed" (the punches and kicks of the
+  // races' files), or one marked so in memory.
+  bool isUnarmed() override { return unarmed || itemType == "Unarmed"; }
   String getSoundType() override { return soundType; }
   String getAmmoType() override { return ammoType; }
   std::int32_t getMagazineSize() override { return magazineCapacity; }

@@ -11,6 +11,7 @@
 
 #include "engine/math/saturating.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/actor/physics.h"
 #include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_registry.h"
 #include "tests/game/entity/walker_fixture.h"
@@ -26,26 +27,6 @@ class Door : public Entity {
   bool isDoor() override { return true; }
   bool isUsable() override { return true; }
 };
-
-// The physics entity as far as the push needs it: what the actor sets.
-class PhysicsBody : public Entity {
- public:
-  class ClassTypePhysics : public Entity::ClassType {
-   public:
-    Entity* create(bool addToWorld) const override { return finishCreate(new PhysicsBody, addToWorld); }
-    String getName() const override { return "Physics"; }
-  };
-  static ClassTypePhysics classType;
-  ClassType& getClassType() override { return classType; }
-  void setPhysicsFlags(bool a, bool b, bool c, bool d, bool e, bool f) override {
-    switches = {a, b, c, d, e, f};
-  }
-  void setPhysicsState(const Vec3&, const Vec3&, float, const Vec3&, float, float) override { ++stateSets; }
-  std::vector<bool> switches;
-  int stateSets = 0;
-};
-PhysicsBody::ClassTypePhysics PhysicsBody::classType;
-const ClassRegistration physicsRegistration(PhysicsBody::classType);
 
 class Movement : public ::testing::Test {
  protected:
@@ -422,15 +403,18 @@ TEST_F(Movement, APushThrowsTheActorDownWithAPhysicsBody) {
   EXPECT_EQ(a.currentAction, ActorNames::Fallback);
   EXPECT_FLOAT_EQ(a.orientation.row(2).z, 1.0f);
 
-  // The physics body the push made for each fall carries the actor.
-  std::vector<PhysicsBody*> bodies;
+  // The physics entity the push made for each fall carries the actor from
+  // rest, with collision, gravity and bouncing.
+  std::vector<Physics*> bodies;
   for (const World::EntityEntry& entry : world.entities)
-    if (auto* body = dynamic_cast<PhysicsBody*>(entry.entity)) bodies.push_back(body);
+    if (auto* body = dynamic_cast<Physics*>(entry.entity)) bodies.push_back(body);
   ASSERT_EQ(bodies.size(), 2u);
   EXPECT_EQ(bodies[0]->displayName, "Actor Physics");
   EXPECT_EQ(bodies[0]->attached, a.handle);
-  EXPECT_EQ(bodies[0]->switches, (std::vector<bool>{true, true, false, false, true, true}));
-  EXPECT_EQ(bodies[0]->stateSets, 1);
+  EXPECT_EQ(bodies[0]->options,
+            Physics::collideOption | Physics::gravityOption | Physics::option3 | Physics::option4);
+  EXPECT_EQ(bodies[0]->velocity, Vec3{});
+  EXPECT_EQ(bodies[0]->acceleration, Vec3{});
 }
 
 }  // namespace

@@ -94,28 +94,80 @@ TEST_F(SampleData, TheDemoCharactersAndTheCampaignCharacterAreThere) {
   EXPECT_TRUE(std::filesystem::is_regular_file(folder_ / "core" / "entities/characters/demo/wanderer.ent"));
 }
 
+// A short tone: 16-bit mono PCM between a tenth and half a second, and not
+// silent.
+void expectShortTone(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  plat::WavInfo info;
+  ASSERT_TRUE(plat::readWavInfo(bytes.data(), static_cast<std::uint32_t>(bytes.size()), info));
+  EXPECT_EQ(info.formatTag, 1);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.bits, 16);
+  plat::PcmSound sound;
+  std::string error;
+  ASSERT_TRUE(plat::decodeSoundFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()), ".wav", info.rate,
+                                    true, sound, error))
+      << error;
+  EXPECT_GE(sound.frames(), static_cast<std::uint32_t>(info.rate / 10));
+  EXPECT_LE(sound.frames(), static_cast<std::uint32_t>(info.rate / 2));
+  std::int32_t loudest = 0;
+  for (std::int16_t sample : sound.samples) loudest = std::max<std::int32_t>(loudest, std::abs(sample));
+  EXPECT_GT(loudest, 8000);
+}
+
 TEST_F(SampleData, TheTurnSoundsAreShortPcmTones) {
   for (const char* name : {"combatStart", "combatEnd", "yourTurn", "endTurn", "guiCountDown"}) {
     SCOPED_TRACE(name);
-    std::ifstream in(folder_ / "core" / "sound" / (std::string(name) + ".wav"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty());
-    plat::WavInfo info;
-    ASSERT_TRUE(plat::readWavInfo(bytes.data(), static_cast<std::uint32_t>(bytes.size()), info));
-    EXPECT_EQ(info.formatTag, 1);
-    EXPECT_EQ(info.channels, 1);
-    EXPECT_EQ(info.bits, 16);
-    plat::PcmSound sound;
-    std::string error;
-    ASSERT_TRUE(plat::decodeSoundFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()), ".wav",
-                                      info.rate, true, sound, error))
-        << error;
-    // Between a tenth and half a second, and not silent.
-    EXPECT_GE(sound.frames(), static_cast<std::uint32_t>(info.rate / 10));
-    EXPECT_LE(sound.frames(), static_cast<std::uint32_t>(info.rate / 2));
-    std::int32_t loudest = 0;
-    for (std::int16_t sample : sound.samples) loudest = std::max<std::int32_t>(loudest, std::abs(sample));
-    EXPECT_GT(loudest, 8000);
+    expectShortTone(folder_ / "core" / "sound" / (std::string(name) + ".wav"));
+  }
+}
+
+// The sounds the sample character makes (a male of the "Normal" build, a
+// human: its blows, its cry when hit, its death cries, its footsteps), the
+// sample pistol's shot, reload and empty click, and the level-up chime.
+TEST_F(SampleData, TheCharacterSoundsAreShortPcmTones) {
+  for (const char* name : {"NormalMaleAttack1", "NormalMaleAttack2", "NormalMaleHit", "NormalMaleDeath",
+                           "HumanDeath", "FootLeft", "FootRight", "pistolLightSingle", "pistolLightReload",
+                           "pistolLightOutofAmmo", "levelup"}) {
+    SCOPED_TRACE(name);
+    expectShortTone(folder_ / "core" / "sound" / (std::string(name) + ".wav"));
+  }
+}
+
+// The entity files of the race table's punch and kick rows are there, each
+// a weapon of the item type "Unarmed" with a sound type; the sample pistol
+// has the sound type of its sounds.
+TEST_F(SampleData, TheUnarmedWeaponsOfTheRaceTableAndThePistolAreWeaponsWithSoundTypes) {
+  GameData data;
+  ASSERT_TRUE(data.create());
+  ASSERT_FALSE(data.punchEntities.empty());
+  ASSERT_FALSE(data.kickEntities.empty());
+  struct Expected {
+    std::string path;
+    const char* itemType;
+    const char* soundType;
+  };
+  std::vector<Expected> files;
+  for (const String& name : data.punchEntities)
+    files.push_back({std::string("entities/weapons/Punches/") + name.text() + ".ent", "Unarmed", "punch"});
+  for (const String& name : data.kickEntities)
+    files.push_back({std::string("entities/weapons/Kicks/") + name.text() + ".ent", "Unarmed", "punch"});
+  files.push_back({"entities/weapons/sample_pistol.ent", "Pistol", "pistolLight"});
+  for (const Expected& expected : files) {
+    SCOPED_TRACE(expected.path);
+    std::ifstream in(folder_ / "core" / expected.path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string head = little_endian::ByteBuilder().header("<entity>", 2).string("Weapon").bytes();
+    ASSERT_EQ(bytes.substr(0, head.size()), head);
+    std::string itemType, soundType;
+    for (const auto& record : estream_test::taggedRecords(bytes.substr(head.size()))) {
+      if (record.name == "Weapon Item Type") itemType = record.payload.substr(4);
+      if (record.name == "Sound Type") soundType = record.payload.substr(4);
+    }
+    EXPECT_EQ(itemType, expected.itemType);
+    EXPECT_EQ(soundType, expected.soundType);
   }
 }
 
@@ -537,5 +589,9 @@ TEST_F(SampleData, TheEndScreensAndTheGroundMarkerLoad) {
   }
   MapManager map;
   EXPECT_NE(map.loadSprite("sprites/misc/circle.spr"), 0);
+  // The pool a wounded character leaves, a name with a space in it.
+  const std::uint16_t pool = map.loadSprite("sprites/impactfx/Blood Pool.spr");
+  ASSERT_NE(pool, 0);
+  EXPECT_GE(map.spriteAt(pool)->findAnimation("default"), 0);
   EXPECT_EQ(warnings.count(), 0u);
 }

@@ -1,8 +1,9 @@
 // The sample mission as the game starts it: Client::runSinglePlayer with the
 // main game window run modally, the mission's squad given to the player,
 // left clicks in the window queueing Moves for the first member, Escape
-// ending the mission. The same settings seed, clocks
-// and clicks give the same saved game at tick 300.
+// ending the mission, the Wardens with the punch and kick of the sample race
+// table. The same settings seed, clocks and clicks give the same saved game
+// at tick 300.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "engine/report/exception.h"
 #include "engine/time/time_manager.h"
 #include "engine/window/window_manager.h"
+#include "game/core/game_data.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/entity.h"
 #include "game/gui/game_main.h"
@@ -46,6 +48,11 @@ struct MissionRun {
   // How far the first member got from where it stood.
   float farthest = 0.0f;
   bool endedByEscape = false;
+  // The first member's punch and kick, and what its empty hand attacks
+  // with.
+  std::string punch, kick;
+  bool attacksUnarmed = false;
+  std::string attackSoundType;
 };
 
 MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
@@ -62,6 +69,8 @@ MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
     client.clock = manualNow;
     app.root = &client;
     options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
+    // The game tables, as the game's start-up reads them.
+    gameData.create();
     std::int32_t lastClick = -1;
     bool escaped = false;
     app.script = [&] {
@@ -75,6 +84,13 @@ MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
       if (lastClick < 0) {
         run.squadSize = local->squad.size();
         run.start = first->position;
+        if (auto* actor = dynamic_cast<Actor*>(first)) {
+          run.punch = actor->unarmedSlot1.get()->getDisplayName().text();
+          run.kick = actor->unarmedSlot2.get()->getDisplayName().text();
+          Entity* active = actor->getActiveItem().get();
+          run.attacksUnarmed = active->isUnarmed();
+          run.attackSoundType = active->getSoundType().text();
+        }
       }
       if (lastClick > 0) {
         auto* actor = dynamic_cast<Actor*>(first);
@@ -139,6 +155,15 @@ TEST(SampleMissionRun, TheSquadSpawnsClicksWalkItAndTheSameGameSavesTheSameBytes
   EXPECT_GT(first.start.z, 60.0f);
   EXPECT_TRUE(first.endedByEscape);
   ASSERT_FALSE(first.saved.empty());
+  // The sample race table's rows give the Wardens the sample jab and kick,
+  // and an empty hand attacks with the jab, whose sounds the set's attack
+  // sounds are.
+  EXPECT_EQ(first.punch, "Jab");
+  EXPECT_EQ(first.kick, "Kick");
+  EXPECT_TRUE(first.attacksUnarmed);
+  EXPECT_EQ(first.attackSoundType, "punch");
+  EXPECT_EQ(warnings.countContaining("unarmed table"), 0u);
+  EXPECT_EQ(warnings.countContaining("Incorrect"), 0u);
 
   const MissionRun second = playSampleMission(tree.folder, 77);
   EXPECT_TRUE(first.saved == second.saved);

@@ -1,0 +1,65 @@
+// Reloading and the unarmed weapons: the active weapon reloads from the
+// actor's own inventory or with a given stack, paying the action points of
+// "reload" only when the weapon took the ammunition; and every actor owns a
+// punch and a kick, chosen by its race from the game tables, which it
+// attacks with when its hands are empty.
+
+#include "engine/file/manager/file_path.h"
+#include "game/core/game_data.h"
+#include "game/core/tables.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/entity_registry.h"
+
+namespace {
+
+// Unarmed weapon files: "entities/weapons/" + the table's folder + the
+// entity name of the race's row + ".ent".
+constexpr const char* unarmedFolder = "entities/weapons/";
+
+}  // namespace
+
+ActionResult Actor::reloadActiveWeapon() {
+  Entity* weapon = getActiveItem().get();
+  if (!weapon->isWeapon()) return ActionResult::failure(ActionResult::BadItem);
+  // A weapon that takes no ammunition has nothing to reload.
+  if (weapon->getAmmoType() == "None") return ActionResult();
+  const EntityHandle ammunition = weapon->getAmmoHandle(inventory.get()->getItems());
+  if (!ammunition.isValid()) {
+    playSound(2);
+    return ActionResult::failure(ActionResult::NoAmmoLeft);
+  }
+  return reload(currentHand, ammunition);
+}
+
+ActionResult Actor::reload(std::int32_t hand, EntityHandle ammunition) {
+  Entity* weapon = getHandItem(hand).get();
+  if (!weapon->isWeapon()) return ActionResult::failure(ActionResult::BadItem);
+  const std::int32_t cost = Tables::getActionCost("reload", handle);
+  if (static_cast<float>(cost) > getActionPoints()) return ActionResult::failure(ActionResult::BadAP);
+  // The weapon's own answer ("wrongAmmo", "weaponFull" ...) is the result;
+  // only a load that happened is paid for.
+  ActionResult result = weapon->loadAmmo(handle, ammunition);
+  if (result.flags == 0) refundActionPoints(-static_cast<float>(cost));
+  return result;
+}
+
+bool Actor::hasUsableWeapon() { return getActiveItem().get()->isModeReady(); }
+
+void Actor::createUnarmedWeapons() {
+  const std::int32_t punch = gameData.getPunchIndex(handle);
+  const std::int32_t kick = gameData.getKickIndex(handle);
+  const auto rebuild = [this](std::int32_t index, const std::vector<String>& names, const char* folder,
+                              const char* kind, EntityHandle& slot) {
+    if (index < 0 || static_cast<std::size_t>(index) >= names.size()) {
+      reportError("Incorrect %s entity returned for %s, race %s", kind, displayName.text(), itemType.text());
+      return;
+    }
+    slot.get()->destroy();
+    slot = loadEntityFile(
+        makePath(unarmedFolder, String(folder) + names[static_cast<std::size_t>(index)], "ent"));
+  };
+  rebuild(punch, gameData.punchEntities, "Punches/", "punch", unarmedSlot1);
+  rebuild(kick, gameData.kickEntities, "Kicks/", "kick", unarmedSlot2);
+  unarmedSlot1.get()->setCanBeRemoved(false);
+  unarmedSlot2.get()->setCanBeRemoved(false);
+}

@@ -1,0 +1,226 @@
+// Experience and level-up: experience with and without the learning bonus,
+// the level-up sound for the actor's player, hit points kept in proportion
+// to the new maximum (and kept as they are without an old maximum), the
+// "Level" field of an entity file raising the character once at full hit
+// points, gaining exactly one level from a threshold, and the seeded
+// spending of skill and perk points that every peer repeats alike.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/core/attributes.h"
+#include "game/entity/entity_registry.h"
+#include "tests/game/entity/actor_fixture.h"
+#include "tests/support/entity_fixtures.h"
+
+namespace actor_experience_test {
+
+using actor_test::ActorWorld;
+using actor_test::TestActor;
+
+// A listener that also hears the sounds meant for one player.
+class SoundListener : public actor_test::Listener {
+ public:
+  void onPlaySound(Player* player, const String& name) override { sounds.emplace_back(player, name.text()); }
+  std::vector<std::pair<Player*, std::string>> sounds;
+};
+
+// The generator of the point spending, step by step.
+std::int32_t spendDraw(std::uint32_t& x) {
+  x = x * 214013u + 2531011u;
+  return static_cast<std::int32_t>((x >> 16) & 0x7fff);
+}
+
+// The spending as the rules describe it, on a copy of the attribute set:
+// each tagged skill takes P x 5 / 18 of the points P; four passes draw a
+// skill each and give it P' x 5 / 18 of what was left (pass i only when
+// skill i is not tagged); one more draw takes the rest; then the perks,
+// drawn from the list of those on offer at the level.
+AttributeSet spentAsDescribed(AttributeSet set, std::uint32_t seed) {
+  std::uint32_t x = seed;
+  Attributes& base = set.base;
+  const std::int32_t level = levelForExperience(base.traits[Traits::experience]);
+  const std::int32_t p = base.traits[Traits::skillPoints];
+  for (std::int32_t s = 0; s < 18; ++s)
+    if (base.skills.tags[static_cast<std::size_t>(s)]) set.spendSkillPoints(s, p * 5 / 18);
+  const std::int32_t left = base.traits[Traits::skillPoints];
+  for (std::int32_t pass = 0; pass < 4 && base.traits[Traits::skillPoints] > 0; ++pass) {
+    const std::int32_t skill = spendDraw(x) % 18;
+    if (!base.skills.tags[static_cast<std::size_t>(pass)]) set.spendSkillPoints(skill, left * 5 / 18);
+  }
+  set.spendSkillPoints(spendDraw(x) % 18, base.traits[Traits::skillPoints]);
+  std::vector<std::int32_t> offered;
+  for (std::int32_t perk = 0; perk < 98; ++perk)
+    if (set.effective.canTakePerk(perk, level)) offered.push_back(perk);
+  while (base.traits[Traits::perksToTake] > 0 && !offered.empty()) {
+    base.addPerk(offered[static_cast<std::size_t>(spendDraw(x) % static_cast<std::int32_t>(offered.size()))]);
+    base.traits[Traits::perksToTake] -= 1;
+  }
+  set.recompute();
+  return set;
+}
+
+class Experience : public ::testing::Test {
+ protected:
+  Experience() {
+    w.world().worldHandler = &listener;
+    w.world().players.resize(2);
+  }
+  // A new character of the race "KEZ" with full hit points.
+  TestActor& character() {
+    TestActor& actor = w.actor();
+    actor.itemType = "KEZ";
+    actor.resetForRace();
+    actor.attributes.recompute();
+    actor.status.hitPoints = maxHitPoints(actor);
+    return actor;
+  }
+  static std::int32_t maxHitPoints(Actor& actor) {
+    return actor.attributes.effective.derived[Derived::maxHitPoints];
+  }
+  static std::int32_t experience(Actor& actor) { return actor.attributes.base.traits[Traits::experience]; }
+
+  ActorWorld w;
+  SoundListener listener;
+};
+
+TEST_F(Experience, ALevelKeepsTheShareOfHitPointsAndPlaysTheLevelUpSound) {
+  TestActor& actor = character();
+  // A human player's character: its points wait for the player.
+  actor.attached = EntityHandle();
+  const std::int32_t oldMax = maxHitPoints(actor);
+  actor.status.hitPoints = oldMax / 2;
+  const std::int32_t oldHitPoints = actor.status.hitPoints;
+
+  // Short of a level: nothing but the experience.
+  EXPECT_FALSE(actor.addExperience(experienceForLevel(2) - 1));
+  EXPECT_TRUE(listener.sounds.empty());
+  EXPECT_EQ(actor.status.hitPoints, oldHitPoints);
+
+  EXPECT_TRUE(actor.addExperience(1));
+  EXPECT_EQ(actor.getExperienceLevel(), 2);
+  const std::int32_t newMax = maxHitPoints(actor);
+  ASSERT_GT(newMax, oldMax);
+  EXPECT_EQ(actor.status.hitPoints, newMax * oldHitPoints / oldMax);
+  EXPECT_EQ(actor.attributes.changed, 1);
+  ASSERT_EQ(listener.sounds.size(), 1u);
+  EXPECT_EQ(listener.sounds[0].first, w.world().getPlayer(1));
+  EXPECT_EQ(listener.sounds[0].second, "sound/levelup.wav");
+  // Not computer-run and no preset level: the points stay to be spent.
+  EXPECT_GT(actor.attributes.base.traits[Traits::skillPoints], 0);
+
+  // Without an old maximum there is no share to keep.
+  actor.status.hitPoints = 7;
+  actor.levelUp(0);
+  EXPECT_EQ(actor.status.hitPoints, 7);
+}
+
+TEST_F(Experience, TheLearningBonusCountsForExperienceGivenButNotForALevelGained) {
+  TestActor& actor = character();
+  actor.attached = EntityHandle();
+  actor.attributes.base.perks[Perks::swiftLearner] = 1;
+  actor.attributes.recompute();
+  actor.addExperience(100);
+  EXPECT_EQ(experience(actor), 105);
+
+  // From a threshold a level gained adds the whole next step; from within
+  // a level, what is missing to the next.
+  actor.attributes.base.traits[Traits::experience] = experienceForLevel(3);
+  actor.attributes.recompute();
+  actor.gainLevel();
+  EXPECT_EQ(experience(actor), experienceForLevel(4));
+  EXPECT_EQ(actor.getExperienceLevel(), 4);
+  actor.attributes.base.traits[Traits::experience] = experienceForLevel(4) + 7;
+  actor.attributes.recompute();
+  actor.setLevelFromExperience();
+  EXPECT_EQ(experience(actor), experienceForLevel(5));
+  EXPECT_EQ(listener.sounds.size(), 2u);
+}
+
+TEST_F(Experience, AnEntityFileOfLevelThreeRaisesTheCharacterOnceAtFullHitPoints) {
+  auto& made = *static_cast<Actor*>(Actor::classType.create(true));
+  made.itemType = "KEZ";
+  made.playerIndex = 1;
+  made.resetForRace();
+  made.attributes.recompute();
+  made.status.hitPoints = 3;
+  made.level = 3;
+  made.position = Vec3{10.0f, 0.0f, 10.0f};
+  const std::string bytes = entity_test::entityFileBytes(made.handle);
+  made.destroy();
+
+  EntityHandle loaded = entity_test::readEntityFileBytes(bytes);
+  ASSERT_TRUE(loaded.isValid());
+  auto& actor = *static_cast<Actor*>(loaded.get());
+  EXPECT_EQ(actor.getExperienceLevel(), 3);
+  EXPECT_EQ(experience(actor), experienceForLevel(3));
+  EXPECT_EQ(actor.level, 0);
+  EXPECT_EQ(actor.status.hitPoints, maxHitPoints(actor));
+  // The points of two levels were spent on their own.
+  const Attributes& base = actor.attributes.base;
+  EXPECT_LT(base.traits[Traits::skillPoints], 2 * actor.attributes.effective.derived[Derived::skillPerLevel]);
+  EXPECT_EQ(listener.sounds.size(), 1u);
+
+  // Once: applying the field again changes nothing.
+  const Attributes before = actor.attributes.base;
+  actor.applyLevelField();
+  EXPECT_TRUE(actor.attributes.base == before);
+  EXPECT_EQ(listener.sounds.size(), 1u);
+}
+
+TEST_F(Experience, TheSameSeedAndAttributesSpendAlike) {
+  const struct {
+    const char* name;
+    std::vector<std::size_t> tagged;
+    std::uint32_t seed;
+  } cases[] = {
+      {"no tags", {}, 1},
+      {"three tags", {Skills::sneak, Skills::lockpick, Skills::science}, 77},
+      // A tagged first skill: pass 0 draws and spends nothing.
+      {"first skill tagged", {Skills::smallGuns, Skills::bigGuns}, 0xDEADBEEF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestActor& actor = character();
+    for (std::size_t skill : c.tagged) actor.attributes.base.skills.tags[skill] = true;
+    actor.attributes.base.traits[Traits::skillPoints] = 60;
+    actor.attributes.base.traits[Traits::perksToTake] = 2;
+    actor.attributes.base.traits[Traits::experience] = experienceForLevel(3);
+    actor.attributes.recompute();
+    const AttributeSet expected = spentAsDescribed(actor.attributes, c.seed);
+    actor.distributeLevelPoints(c.seed);
+    EXPECT_TRUE(actor.attributes.base == expected.base);
+    EXPECT_TRUE(actor.attributes.effective == expected.effective);
+    EXPECT_LT(actor.attributes.base.traits[Traits::skillPoints], 60);
+    // Two perks picked from those on offer at level 3.
+    EXPECT_EQ(actor.attributes.base.traits[Traits::perksToTake], 0);
+    std::int32_t ranks = 0;
+    for (std::size_t perk = 0; perk < Perks::count; ++perk) ranks += actor.attributes.base.perks[perk];
+    EXPECT_EQ(ranks, 2);
+    actor.destroy();
+  }
+
+  // A computer-run character levels up with its serial as the seed, and
+  // the serial stays as it was.
+  TestActor& first = character();
+  TestActor& second = character();
+  second.attributes = first.attributes;
+  second.serial = first.serial;
+  const std::int32_t serial = first.serial;
+  const AttributeSet expected = [&] {
+    AttributeSet copy = first.attributes;
+    copy.addExperience(experienceForLevel(2), true);
+    return spentAsDescribed(copy, static_cast<std::uint32_t>(serial));
+  }();
+  ASSERT_TRUE(first.isAIControlled());
+  first.addExperience(experienceForLevel(2));
+  second.addExperience(experienceForLevel(2));
+  EXPECT_EQ(first.serial, serial);
+  EXPECT_TRUE(first.attributes.base == expected.base);
+  EXPECT_TRUE(second.attributes.base == first.attributes.base);
+}
+
+}  // namespace actor_experience_test

@@ -1,0 +1,232 @@
+// Reloading and the unarmed weapons: the action points of "reload" are
+// paid only for a load the weapon took; too few points, no weapon, a
+// weapon that takes no ammunition and an inventory without a fitting stack
+// each answer without touching anything (the last with the empty click);
+// the punch and kick come from the race's rows of the unarmed tables,
+// rebuilt over the old ones, never removable, and a race without a punch
+// row reports it and still kicks.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/core/game_data.h"
+#include "game/entity/entity_registry.h"
+#include "tests/game/core/rules_fixture.h"
+#include "tests/game/entity/actor_sound_fixture.h"
+#include "tests/support/entity_fixtures.h"
+#include "tests/support/report_capture.h"
+
+namespace actor_reload_test {
+
+using actor_sound_test::ListeningActor;
+using actor_sound_test::PlayedSound;
+using actor_test::ActorWorld;
+
+// A gun whose loading the test answers and records: it finds the first
+// stack of its ammunition type among the items it is shown.
+class TestGun : public Weapon {
+ public:
+  static TestGun& make(const char* ammo, const char* sound = "SMGLight") {
+    auto& gun = *static_cast<TestGun*>(finishCreate(new TestGun, true));
+    gun.ammoType = ammo;
+    gun.soundType = sound;
+    gun.modes[0].enabled = true;
+    return gun;
+  }
+  EntityHandle getAmmoHandle(const EntityHandleList& items) override {
+    for (EntityHandle item : items)
+      if (item.isValid() && item.get()->itemType == ammoType) return item;
+    return EntityHandle();
+  }
+  ActionResult loadAmmo(EntityHandle user, EntityHandle stack) override {
+    loads.emplace_back(user, stack);
+    return answer;
+  }
+  ActionResult answer = ActionResult::success();
+  std::vector<std::pair<EntityHandle, EntityHandle>> loads;
+};
+
+class Reloading : public ::testing::Test {
+ protected:
+  // A stack of the ammunition type in the actor's inventory.
+  EntityHandle carry(const char* ammo) {
+    Collectable& stack = w.item("Rounds", 20);
+    stack.itemType = ammo;
+    EntityHandle out;
+    EXPECT_EQ(actor.addItem(stack.handle, out, 20, false).flags, 0);
+    return out.isValid() ? out : stack.handle;
+  }
+
+  ActorWorld w;
+  ListeningActor& actor = ListeningActor::make(w);
+};
+
+TEST_F(Reloading, TheActiveWeaponLoadsFromTheInventoryAndPaysReload) {
+  TestGun& gun = TestGun::make("9mm");
+  actor.handSlots[0].item = gun.handle;
+  carry("5mm");
+  const EntityHandle rounds = carry("9mm");
+  const ActionResult result = actor.reloadActiveWeapon();
+  EXPECT_EQ(result.flags, 0);
+  ASSERT_EQ(gun.loads.size(), 1u);
+  EXPECT_EQ(gun.loads[0].first, actor.handle);
+  EXPECT_EQ(gun.loads[0].second, rounds);
+  // "reload" costs 2.
+  EXPECT_EQ(actor.status.actionPoints, 8.0f);
+  EXPECT_TRUE(actor.played.empty());
+
+  // The other hand, with a given stack.
+  TestGun& second = TestGun::make("9mm");
+  actor.handSlots[1].item = second.handle;
+  EXPECT_EQ(actor.reload(1, rounds).flags, 0);
+  ASSERT_EQ(second.loads.size(), 1u);
+  EXPECT_EQ(actor.status.actionPoints, 6.0f);
+}
+
+TEST_F(Reloading, WhatCannotReloadChangesNothing) {
+  TestGun& gun = TestGun::make("9mm");
+  actor.handSlots[0].item = gun.handle;
+  const EntityHandle rounds = carry("9mm");
+  const struct {
+    const char* name;
+    float actionPoints;
+    ActionResult answer;
+    std::int32_t flags;
+    const char* key;
+    std::size_t loads;
+  } cases[] = {
+      // Too few points: the weapon is not even asked.
+      {"too few points", 1.0f, ActionResult::success(), ActionResult::BadAP, "", 0},
+      // A refused load is the weapon's answer and is not paid.
+      {"wrong ammunition", 10.0f, ActionResult::failure(0x001, "wrongAmmo"), 0x001, "wrongAmmo", 1},
+      {"full", 10.0f, ActionResult::failure(0x001, "weaponFull"), 0x001, "weaponFull", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gun.loads.clear();
+    gun.answer = c.answer;
+    actor.status.actionPoints = c.actionPoints;
+    const ActionResult result = actor.reload(0, rounds);
+    EXPECT_EQ(result.flags, c.flags);
+    EXPECT_EQ(result.key, c.key);
+    EXPECT_EQ(gun.loads.size(), c.loads);
+    EXPECT_EQ(actor.status.actionPoints, c.actionPoints);
+  }
+}
+
+TEST_F(Reloading, NoWeaponNoAmmunitionTypeOrNoFittingStack) {
+  // Nothing in the hand and no unarmed weapon: no weapon.
+  EXPECT_EQ(actor.reloadActiveWeapon().flags, ActionResult::BadItem);
+  Collectable& rock = w.item("Rock");
+  actor.handSlots[0].item = rock.handle;
+  EXPECT_EQ(actor.reloadActiveWeapon().flags, ActionResult::BadItem);
+  EXPECT_EQ(actor.reload(0, EntityHandle()).flags, ActionResult::BadItem);
+
+  // A weapon that takes none has nothing to do.
+  TestGun& spear = TestGun::make("None");
+  actor.handSlots[0].item = spear.handle;
+  carry("None");
+  const ActionResult nothing = actor.reloadActiveWeapon();
+  EXPECT_EQ(nothing.flags, ActionResult::DoesNothing);
+  EXPECT_TRUE(spear.loads.empty());
+  EXPECT_EQ(actor.status.actionPoints, 10.0f);
+
+  // No stack fits: the empty click of the weapon's sound type.
+  TestGun& gun = TestGun::make("9mm", "pistolLight");
+  actor.handSlots[0].item = gun.handle;
+  carry("5mm");
+  EXPECT_EQ(actor.reloadActiveWeapon().flags, ActionResult::NoAmmoLeft);
+  EXPECT_TRUE(gun.loads.empty());
+  EXPECT_EQ(actor.status.actionPoints, 10.0f);
+  ASSERT_EQ(actor.played.size(), 1u);
+  EXPECT_EQ(actor.played[0], (PlayedSound{actor.entryIndex, "sound/pistolLightOutofAmmo.wav", 3}));
+}
+
+TEST_F(Reloading, AUsableWeaponIsTheActiveItemsModeBeingReady) {
+  EXPECT_FALSE(actor.hasUsableWeapon());
+  TestGun& gun = TestGun::make("9mm");
+  actor.handSlots[0].item = gun.handle;
+  gun.modes[0].ammoUsage = 1;
+  gun.ammoCount = 0;
+  EXPECT_FALSE(actor.hasUsableWeapon());
+  gun.ammoCount = 5;
+  EXPECT_TRUE(actor.hasUsableWeapon());
+  gun.modes[0].enabled = false;
+  EXPECT_FALSE(actor.hasUsableWeapon());
+}
+
+// The unarmed weapon files of the rules fixture's race table: the row of
+// race 0 (KEZ) gives "jab" from level 0 and "hook" from level 5, and
+// "kick".
+class UnarmedWeapons : public ::testing::Test {
+ protected:
+  UnarmedWeapons() {
+    writeWeapon("entities/weapons/Punches/jab.ent", "Jab");
+    writeWeapon("entities/weapons/Punches/hook.ent", "Hook");
+    writeWeapon("entities/weapons/Kicks/kick.ent", "Kick");
+  }
+  void writeWeapon(const char* path, const char* name) {
+    Weapon& weapon = w.weapon("Unarmed", 1.0f);
+    weapon.displayName = name;
+    w.tree.write(path, entity_test::entityFileBytes(weapon.handle));
+    weapon.destroy();
+  }
+
+  ActorWorld w;
+  rules_test::GameDataScope tables;
+  ListeningActor& actor = ListeningActor::make(w);
+};
+
+TEST_F(UnarmedWeapons, TheRaceRowsGiveAPunchAndAKickThatCannotBeRemoved) {
+  ASSERT_TRUE(tables.created);
+  actor.createUnarmedWeapons();
+  ASSERT_TRUE(actor.unarmedSlot1.isValid());
+  ASSERT_TRUE(actor.unarmedSlot2.isValid());
+  EXPECT_EQ(actor.unarmedSlot1.get()->displayName, "Jab");
+  EXPECT_EQ(actor.unarmedSlot2.get()->displayName, "Kick");
+  EXPECT_EQ(actor.unarmedSlot1.get()->entPath, "entities/weapons/Punches/jab.ent");
+  EXPECT_FALSE(actor.unarmedSlot1.get()->canBeRemoved());
+  EXPECT_FALSE(actor.unarmedSlot2.get()->canBeRemoved());
+  // An empty hand answers the punch.
+  EXPECT_EQ(actor.getActiveItem(), actor.unarmedSlot1);
+
+  // Rebuilt at level 5: the old punch and kick are destroyed first.
+  const EntityHandle oldPunch = actor.unarmedSlot1, oldKick = actor.unarmedSlot2;
+  actor.attributes.base.traits[Traits::experience] = experienceForLevel(5);
+  actor.attributes.recompute();
+  ASSERT_EQ(actor.getExperienceLevel(), 5);
+  actor.createUnarmedWeapons();
+  EXPECT_FALSE(oldPunch.isValid());
+  EXPECT_FALSE(oldKick.isValid());
+  EXPECT_EQ(actor.unarmedSlot1.get()->displayName, "Hook");
+  EXPECT_EQ(actor.unarmedSlot2.get()->displayName, "Kick");
+}
+
+TEST_F(UnarmedWeapons, ARaceWithAKickAndNoPunchReportsItAndStillKicks) {
+  std::string races = rules_test::raceTable;
+  const std::string punchRows = "punch_table = { { 0 0 0 0 0 0 } { 0 1 5 0 0 0 } }";
+  races.replace(races.find(punchRows), punchRows.size(), "punch_table = { { 2 0 0 0 0 0 } }");
+  rules_test::GameDataScope otherTables(&rules_test::aiTable, &races);
+  ASSERT_TRUE(otherTables.created);
+  actor.displayName = "Tester";
+  ReportCapture warnings;
+  actor.createUnarmedWeapons();
+  EXPECT_EQ(warnings.countContaining("Incorrect punch entity returned for Tester, race KEZ"), 1u);
+  EXPECT_EQ(warnings.countContaining("kick"), 0u);
+  EXPECT_FALSE(actor.unarmedSlot1.isValid());
+  ASSERT_TRUE(actor.unarmedSlot2.isValid());
+  EXPECT_EQ(actor.unarmedSlot2.get()->displayName, "Kick");
+}
+
+TEST_F(UnarmedWeapons, AMissingFileLeavesTheSlotEmpty) {
+  std::filesystem::remove_all(w.tree.root() / "entities/weapons/Kicks");
+  actor.createUnarmedWeapons();
+  EXPECT_TRUE(actor.unarmedSlot1.isValid());
+  EXPECT_FALSE(actor.unarmedSlot2.isValid());
+}
+
+}  // namespace actor_reload_test
