@@ -729,7 +729,6 @@ class Actor : public Entity {
   bool isQuarterMaster() override { return isQuarterMasterFlag != 0; }
   // A trader or quartermaster that is awake.
   bool canBarter() override;
-  std::int32_t getExperienceLevel() override;
   EntityHandle getBarterInventoryHandle() override { return barterContainer; }
   // The container it replaces is destroyed.
   void setBarterInventoryHandle(EntityHandle container) override;

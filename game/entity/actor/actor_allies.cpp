@@ -147,10 +147,6 @@ String Actor::getHealthText() {
 
 bool Actor::canBarter() { return (canBarterFlag != 0 || isQuarterMasterFlag != 0) && !isSleeping(); }
 
-std::int32_t Actor::getExperienceLevel() {
-  return levelForExperience(attributes.effective.traits[Traits::experience]);
-}
-
 void Actor::setBarterInventoryHandle(EntityHandle container) {
   // A stale handle resolves to the null entity, whose destroy does nothing.
   if (barterContainer.isValid()) barterContainer.get()->destroy();
