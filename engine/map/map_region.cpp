@@ -40,14 +40,6 @@ constexpr std::uint32_t blockRecords = 1024;
 // Records read from the stream at a time.
 constexpr std::uint32_t bufferRecords = 64;
 
-// (value - origin) / 8 in 64 bits, truncating toward zero, then held to a
-// range the sub-cell tests can take: a box from a damaged file may lie
-// anywhere in 32 bits.
-std::int32_t cellIndex(std::int64_t value, std::int32_t origin, std::int32_t round) {
-  std::int64_t cell = (value - origin + round) / MapRegion::cellSize;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(cell, -1, MapRegion::cellsPerSide + 1));
-}
-
 }  // namespace
 
 MapRegion::MapRegion(MapManager* owner, const MapPoint& corner) : origin(corner), map(owner) {}
@@ -138,20 +130,6 @@ void MapRegion::giveNode(CellNode* node) {
   node->object = nullptr;
   node->next = freeNodes_;
   freeNodes_ = node;
-}
-
-MapRegion::CellRange MapRegion::cellRange(const MapBox& box) const {
-  CellRange r;
-  r.cx0 = cellIndex(box.x0, origin.x, 0);
-  r.cx1 = cellIndex(box.x1, origin.x, cellSize - 1);
-  r.cz0 = cellIndex(box.z0, origin.z, 0);
-  r.cz1 = cellIndex(box.z1, origin.z, cellSize - 1);
-  if (r.cx0 >= cellsPerSide || r.cx1 < 0 || r.cz0 >= cellsPerSide || r.cz1 < 0) return CellRange{};
-  r.cx0 = std::max(r.cx0, 0);
-  r.cz0 = std::max(r.cz0, 0);
-  r.cx1 = std::min(r.cx1, cellsPerSide);
-  r.cz1 = std::min(r.cz1, cellsPerSide);
-  return r;
 }
 
 void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
