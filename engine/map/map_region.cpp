@@ -196,6 +196,23 @@ void MapRegion::moveEntity(MapEntity* entity, const MapBox& from, const MapBox& 
   const auto covers = [](const CellRange& r, std::int32_t cx, std::int32_t cz) {
     return !r.empty() && cx >= r.cx0 && cx < r.cx1 && cz >= r.cz0 && cz < r.cz1;
   };
+  if (cells_ && !before.empty() && before.cx0 == after.cx0 && before.cx1 == after.cx1 &&
+      before.cz0 == after.cz0 && before.cz1 == after.cz1) {
+    // Most steps stay in the same sub-cells: nothing leaves or joins, the
+    // entity's node only moves to the front.
+    for (std::int32_t cx = after.cx0; cx < after.cx1; ++cx)
+      for (std::int32_t cz = after.cz0; cz < after.cz1; ++cz) {
+        CellList& list = (*cells_)[static_cast<std::size_t>(cx * cellsPerSide + cz)];
+        if (list.head_ != nullptr && list.head_->object == entity) continue;
+        CellNode* node = unlinkFirst(list, entity);
+        if (node == nullptr) node = takeNode();
+        node->object = entity;
+        node->next = list.head_;
+        list.head_ = node;
+      }
+    frontOfEntities(entity);
+    return;
+  }
   if (cells_) {
     for (std::int32_t cx = before.cx0; cx < before.cx1; ++cx)
       for (std::int32_t cz = before.cz0; cz < before.cz1; ++cz) {
@@ -215,6 +232,10 @@ void MapRegion::moveEntity(MapEntity* entity, const MapBox& from, const MapBox& 
       node->next = list.head_;
       list.head_ = node;
     }
+  frontOfEntities(entity);
+}
+
+void MapRegion::frontOfEntities(MapEntity* entity) {
   for (MapEntity::RegionLink& link : entity->regionLinks) {
     if (link.region != this) continue;
     if (link.listSerial != listSerial_) break;

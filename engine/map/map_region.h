@@ -163,6 +163,9 @@ class MapRegion {
   // Takes the entity out of this region's list from the place it keeps;
   // nothing when it has none here.
   void dropLink(MapEntity* entity);
+  // Puts a filed entity first in the entity list (listing it when the list
+  // does not hold it).
+  void frontOfEntities(MapEntity* entity);
   // A new serial for each list the region holds, never reused.
   static std::uint64_t nextListSerial();
   // The serial of the entity list the region holds now.

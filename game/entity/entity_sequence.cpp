@@ -155,10 +155,12 @@ void Entity::stepSequence() {
 
 bool Entity::startSequenceVariant(const String& base, const String& part, const String& variant,
                                   const String& suffix) {
+  // Each name is made only when the ones before it are missing: a walker
+  // starts its walk and its rest at every leg.
   const String stem = base + part;
-  const String candidates[] = {stem + variant + suffix, stem + variant, stem + suffix, stem};
-  for (const String& name : candidates)
-    if (startDefaultSequence(name)) return true;
+  if (startDefaultSequence(stem + variant + suffix) || startDefaultSequence(stem + variant) ||
+      startDefaultSequence(stem + suffix) || startDefaultSequence(stem))
+    return true;
   reportError("Sequence:%s%s%s%s could not be set for entity:%s", base.text(), part.text(), variant.text(),
               suffix.text(), displayName.text());
   return false;
