@@ -192,7 +192,7 @@ void MapRegion::unfileObject(MapObjectCore* object, const MapBox& box) {
 }
 
 void MapRegion::moveEntity(MapEntity* entity, const MapBox& from, const MapBox& to) {
-  const CellRange before = cellRange(from), after = cellRange(to);
+  const CellRange before = cellRangeInline(from), after = cellRangeInline(to);
   const auto covers = [](const CellRange& r, std::int32_t cx, std::int32_t cz) {
     return !r.empty() && cx >= r.cx0 && cx < r.cx1 && cz >= r.cz0 && cz < r.cz1;
   };

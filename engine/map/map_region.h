@@ -178,8 +178,9 @@ class MapRegion {
     std::int32_t cz1 = 0;
     bool empty() const { return cx0 >= cx1 || cz0 >= cz1; }
   };
-  // Inline: filing a moved entity and every box search take two or one.
-  CellRange cellRange(const MapBox& box) const {
+  CellRange cellRange(const MapBox& box) const { return cellRangeInline(box); }
+  // The same, always inline: filing a moved entity takes two every step.
+  __attribute__((always_inline)) CellRange cellRangeInline(const MapBox& box) const {
     CellRange r;
     r.cx0 = cellIndex(box.x0, origin.x, 0);
     r.cx1 = cellIndex(box.x1, origin.x, cellSize - 1);
