@@ -205,6 +205,13 @@ void MapManager::moveFiled(MapEntity* entity, const MapBox& box) {
   const MapBox from{filed.x0, 0, filed.z0, filed.x1, 1, filed.z1};
   const Cells before = coveredCells(filed.x0, filed.z0, filed.x1, filed.z1);
   const Cells after = coveredCells(box.x0, box.z0, box.x1, box.z1);
+  if (before.x0 == after.x0 && before.z0 == after.z0 && before.x1 == before.x0 + 1 &&
+      before.z1 == before.z0 + 1 && after.x1 == before.x1 && after.z1 == before.z1) {
+    // Most moves stay inside one region: the walks below come to it alone.
+    entity->filedBox = GroundRect::of(box);
+    if (MapRegion* region = regionAt(after.x0, after.z0)) region->moveEntity(entity, from, box);
+    return;
+  }
   const auto covers = [](const Cells& c, std::int64_t cx, std::int64_t cz) {
     return cx >= c.x0 && cx < c.x1 && cz >= c.z0 && cz < c.z1;
   };

@@ -40,14 +40,6 @@ constexpr std::uint32_t blockRecords = 1024;
 // Records read from the stream at a time.
 constexpr std::uint32_t bufferRecords = 64;
 
-// (value - origin) / 8 in 64 bits, truncating toward zero, then held to a
-// range the sub-cell tests can take: a box from a damaged file may lie
-// anywhere in 32 bits.
-std::int32_t cellIndex(std::int64_t value, std::int32_t origin, std::int32_t round) {
-  std::int64_t cell = (value - origin + round) / MapRegion::cellSize;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(cell, -1, MapRegion::cellsPerSide + 1));
-}
-
 }  // namespace
 
 MapRegion::MapRegion(MapManager* owner, const MapPoint& corner) : origin(corner), map(owner) {}
@@ -140,20 +132,6 @@ void MapRegion::giveNode(CellNode* node) {
   freeNodes_ = node;
 }
 
-MapRegion::CellRange MapRegion::cellRange(const MapBox& box) const {
-  CellRange r;
-  r.cx0 = cellIndex(box.x0, origin.x, 0);
-  r.cx1 = cellIndex(box.x1, origin.x, cellSize - 1);
-  r.cz0 = cellIndex(box.z0, origin.z, 0);
-  r.cz1 = cellIndex(box.z1, origin.z, cellSize - 1);
-  if (r.cx0 >= cellsPerSide || r.cx1 < 0 || r.cz0 >= cellsPerSide || r.cz1 < 0) return CellRange{};
-  r.cx0 = std::max(r.cx0, 0);
-  r.cz0 = std::max(r.cz0, 0);
-  r.cx1 = std::min(r.cx1, cellsPerSide);
-  r.cz1 = std::min(r.cz1, cellsPerSide);
-  return r;
-}
-
 void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
   const CellRange r = cellRange(box);
   if (!r.empty()) fileInCells(object, r);
@@ -214,10 +192,27 @@ void MapRegion::unfileObject(MapObjectCore* object, const MapBox& box) {
 }
 
 void MapRegion::moveEntity(MapEntity* entity, const MapBox& from, const MapBox& to) {
-  const CellRange before = cellRange(from), after = cellRange(to);
+  const CellRange before = cellRangeInline(from), after = cellRangeInline(to);
   const auto covers = [](const CellRange& r, std::int32_t cx, std::int32_t cz) {
     return !r.empty() && cx >= r.cx0 && cx < r.cx1 && cz >= r.cz0 && cz < r.cz1;
   };
+  if (cells_ && !before.empty() && before.cx0 == after.cx0 && before.cx1 == after.cx1 &&
+      before.cz0 == after.cz0 && before.cz1 == after.cz1) {
+    // Most steps stay in the same sub-cells: nothing leaves or joins, the
+    // entity's node only moves to the front.
+    for (std::int32_t cx = after.cx0; cx < after.cx1; ++cx)
+      for (std::int32_t cz = after.cz0; cz < after.cz1; ++cz) {
+        CellList& list = (*cells_)[static_cast<std::size_t>(cx * cellsPerSide + cz)];
+        if (list.head_ != nullptr && list.head_->object == entity) continue;
+        CellNode* node = unlinkFirst(list, entity);
+        if (node == nullptr) node = takeNode();
+        node->object = entity;
+        node->next = list.head_;
+        list.head_ = node;
+      }
+    frontOfEntities(entity);
+    return;
+  }
   if (cells_) {
     for (std::int32_t cx = before.cx0; cx < before.cx1; ++cx)
       for (std::int32_t cz = before.cz0; cz < before.cz1; ++cz) {
@@ -237,6 +232,10 @@ void MapRegion::moveEntity(MapEntity* entity, const MapBox& from, const MapBox& 
       node->next = list.head_;
       list.head_ = node;
     }
+  frontOfEntities(entity);
+}
+
+void MapRegion::frontOfEntities(MapEntity* entity) {
   for (MapEntity::RegionLink& link : entity->regionLinks) {
     if (link.region != this) continue;
     if (link.listSerial != listSerial_) break;

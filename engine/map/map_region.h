@@ -6,6 +6,7 @@
 // entities filed in it. It reads and writes its "<region>" record and runs
 // its half of a map search over its sub-cells.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -162,6 +163,9 @@ class MapRegion {
   // Takes the entity out of this region's list from the place it keeps;
   // nothing when it has none here.
   void dropLink(MapEntity* entity);
+  // Puts a filed entity first in the entity list (listing it when the list
+  // does not hold it).
+  void frontOfEntities(MapEntity* entity);
   // A new serial for each list the region holds, never reused.
   static std::uint64_t nextListSerial();
   // The serial of the entity list the region holds now.
@@ -174,7 +178,28 @@ class MapRegion {
     std::int32_t cz1 = 0;
     bool empty() const { return cx0 >= cx1 || cz0 >= cz1; }
   };
-  CellRange cellRange(const MapBox& box) const;
+  CellRange cellRange(const MapBox& box) const { return cellRangeInline(box); }
+  // The same, always inline: filing a moved entity takes two every step.
+  __attribute__((always_inline)) CellRange cellRangeInline(const MapBox& box) const {
+    CellRange r;
+    r.cx0 = cellIndex(box.x0, origin.x, 0);
+    r.cx1 = cellIndex(box.x1, origin.x, cellSize - 1);
+    r.cz0 = cellIndex(box.z0, origin.z, 0);
+    r.cz1 = cellIndex(box.z1, origin.z, cellSize - 1);
+    if (r.cx0 >= cellsPerSide || r.cx1 < 0 || r.cz0 >= cellsPerSide || r.cz1 < 0) return CellRange{};
+    r.cx0 = std::max(r.cx0, 0);
+    r.cz0 = std::max(r.cz0, 0);
+    r.cx1 = std::min(r.cx1, cellsPerSide);
+    r.cz1 = std::min(r.cz1, cellsPerSide);
+    return r;
+  }
+  // (value - origin) / 8 in 64 bits, truncating toward zero, then held to a
+  // range the sub-cell tests can take: a box from a damaged file may lie
+  // anywhere in 32 bits.
+  static std::int32_t cellIndex(std::int64_t value, std::int32_t origin, std::int32_t round) {
+    const std::int64_t cell = (value - origin + round) / cellSize;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(cell, -1, cellsPerSide + 1));
+  }
   // Unlinks the first node holding the object from the sub-cell list, or
   // nullptr when the list holds none.
   CellNode* unlinkFirst(CellList& list, const MapObjectCore* object);

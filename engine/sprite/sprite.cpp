@@ -33,8 +33,10 @@ bool fits(BIStream& stream, std::int64_t left, std::uint32_t count, std::int64_t
 
 bool sameIgnoringCase(const String& a, const String& b) {
   if (a.length() != b.length()) return false;
+  // Equal bytes are equal in any case: only those that differ are lowered.
   for (std::uint32_t i = 0; i < a.length(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (a[i] != b[i] &&
+        std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }

@@ -153,10 +153,11 @@ void BaseEntity::updateMapPosition() {
   const std::int32_t x = mapUnits(position.x + anchor.x);
   const std::int32_t y = mapUnits(position.y + anchor.y);
   const std::int32_t z = mapUnits(position.z + anchor.z);
-  // Moved, keeping its size: each maximum by the same difference.
-  box.x1 = clampToInt32(__int128{box.x1} + (std::int64_t{x} - box.x0));
-  box.y1 = clampToInt32(__int128{box.y1} + (std::int64_t{y} - box.y0));
-  box.z1 = clampToInt32(__int128{box.z1} + (std::int64_t{z} - box.z0));
+  // Moved, keeping its size: each maximum by the same difference (three
+  // 32-bit terms cannot leave 64 bits).
+  box.x1 = clampToInt32(std::int64_t{box.x1} + (std::int64_t{x} - box.x0));
+  box.y1 = clampToInt32(std::int64_t{box.y1} + (std::int64_t{y} - box.y0));
+  box.z1 = clampToInt32(std::int64_t{box.z1} + (std::int64_t{z} - box.z0));
   box.x0 = x;
   box.y0 = y;
   box.z0 = z;

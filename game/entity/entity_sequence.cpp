@@ -155,10 +155,14 @@ void Entity::stepSequence() {
 
 bool Entity::startSequenceVariant(const String& base, const String& part, const String& variant,
                                   const String& suffix) {
-  const String stem = base + part;
-  const String candidates[] = {stem + variant + suffix, stem + variant, stem + suffix, stem};
-  for (const String& name : candidates)
-    if (startDefaultSequence(name)) return true;
+  // Each name is made only when the ones before it are missing, and an
+  // empty part adds nothing to copy: a walker starts its walk and its rest
+  // at every leg.
+  const auto join = [](const String& a, const String& b) { return b.isEmpty() ? a : a + b; };
+  const String stem = join(base, part);
+  if (startDefaultSequence(join(join(stem, variant), suffix)) || startDefaultSequence(join(stem, variant)) ||
+      startDefaultSequence(join(stem, suffix)) || startDefaultSequence(stem))
+    return true;
   reportError("Sequence:%s%s%s%s could not be set for entity:%s", base.text(), part.text(), variant.text(),
               suffix.text(), displayName.text());
   return false;

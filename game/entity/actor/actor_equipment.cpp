@@ -58,7 +58,10 @@ EntityHandleList Actor::getItems() { return inventory.get()->getItems(); }
 
 float Actor::getWeight() {
   float weight = inventory.get()->getWeight();
-  for (HandSlot& slot : handSlots) weight += slot.item.get()->getWeight();
+  // An empty hand adds the null entity's 0 to a sum that is never -0: it
+  // changes nothing, so it is not asked (a walker asks every step).
+  for (HandSlot& slot : handSlots)
+    if (!slot.item.isNull()) weight += slot.item.get()->getWeight();
   return weight;
 }
 

@@ -307,26 +307,24 @@ void Actor::startMoveAnimation() {
   // A posture change is running.
   if (isPostureName(currentAction)) return;
 
-  String action;
+  const String* action = &Walk;
   if (ladder != nullptr && d.y > 0.0f) {
     posture = Stand;
-    action = Climbup;
+    action = &Climbup;
   } else if (ladder != nullptr && d.y < 0.0f) {
     posture = Stand;
-    action = Climbdown;
+    action = &Climbdown;
   } else if (running != 0) {
-    action = Run;
+    action = &Run;
   } else if (selectedStance == 1 && !isCrouching()) {
     queuePosture(static_cast<std::uint8_t>(CommandType::Crouch));
     return;
   } else if (selectedStance == 2 && !isProne()) {
     queuePosture(static_cast<std::uint8_t>(CommandType::Prone));
     return;
-  } else {
-    action = Walk;
   }
   face(Vec3{d.x, 0.0f, d.z});
-  if (currentAction != action) setSequence(action, String());
+  if (currentAction != *action) setSequence(*action, String());
 }
 
 void Actor::nudgeTowards(const Vec3& destination) {

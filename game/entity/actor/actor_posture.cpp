@@ -175,7 +175,11 @@ bool Actor::canWalk() {
 }
 
 bool Actor::canAct() {
-  if (currentAction == Attack || currentAction == Death || posture == Death) return false;
+  if (posture == Death) return false;
+  // Walking, running or climbing is none of the states below: the answer
+  // every step of a walk asks for, without the other names.
+  if (isMoving()) return !isImmobile(false);
+  if (currentAction == Attack || currentAction == Death) return false;
   if (currentAction == Fallenback || currentAction == Fallenforward || isImmobile(false)) return false;
   return isIdleAction() || isMoving() || currentAction == Climb;
 }

@@ -373,33 +373,20 @@ MapPoint PathFinder::currentPoint() const { return isFinished() ? MapPoint{} : *
 
 MapPoint PathFinder::finalPoint() const { return path_.empty() ? MapPoint{} : path_.back(); }
 
-Vec3 PathFinder::direction(const Vec3& from) {
-  climbObject = nullptr;
-  if (isFinished()) return lastDirection;
-  const Vec3 d = toWorld(*current_) - from;
-  if (d.y != 0.0f) {
-    if (MapManager* map = BaseEntity::map()) {
-      const std::int32_t x = truncateSaturated(from.x * 4.0f), y = truncateSaturated(from.y * 4.0f),
-                         z = truncateSaturated(from.z * 4.0f);
-      ListCollision around(MapBox{x - 1, y, z - 1, x + boxExtent.x + 1, y + boxExtent.y, z + boxExtent.z + 1},
-                           owner);
-      map->search(around);
-      for (MapObjectCore* object : around.results)
-        if ((object->flags & MapObjectCore::ladderFlag) != 0) climbObject = object;
-    }
-    lastDirection = normalised(d);
-    return lastDirection;
+void PathFinder::climbDirection(const Vec3& from, const Vec3& d) {
+  if (MapManager* map = BaseEntity::map()) {
+    const std::int32_t x = truncateSaturated(from.x * 4.0f), y = truncateSaturated(from.y * 4.0f),
+                       z = truncateSaturated(from.z * 4.0f);
+    ListCollision around(MapBox{x - 1, y, z - 1, x + boxExtent.x + 1, y + boxExtent.y, z + boxExtent.z + 1},
+                         owner);
+    map->search(around);
+    for (MapObjectCore* object : around.results)
+      if ((object->flags & MapObjectCore::ladderFlag) != 0) climbObject = object;
   }
-  // A walker asks from the same spot twice: at the end of one step and the
-  // start of the next.
-  const Vec3 unit = levelDirection_(d);
-  lastDirection.x = unit.x;
-  lastDirection.y = unit.y;
-  lastDirection.z = unit.z;
-  return unit;
+  lastDirection = normalised(d);
 }
 
-Vec3 PathFinder::pointAhead(const Vec3& from, float distance) {
+Vec3 PathFinder::pointAheadAlong(const Vec3& from, float distance) {
   Vec3 at = from;
   while (!isFinished()) {
     const Vec3 d = direction(at);

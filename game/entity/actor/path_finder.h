@@ -86,10 +86,40 @@ class PathFinder {
   // as the last direction; when finished the last direction. When the
   // current point lies at another height, the last climbable object next to
   // the box at `from` becomes the climb object.
-  Vec3 direction(const Vec3& from);
+  //
+  // Inline, as is pointAhead's first stretch: a walker asks both every
+  // step, and a call that takes and returns its vectors through memory
+  // waits on loads of values it has just stored in pieces.
+  __attribute__((always_inline)) Vec3 direction(const Vec3& from) {
+    climbObject = nullptr;
+    if (!isFinished()) {
+      const Vec3 d = toWorld(*current_) - from;
+      if (d.y != 0.0f) {
+        climbDirection(from, d);
+      } else {
+        // A walker asks from the same spot twice: at the end of one step
+        // and the start of the next.
+        const Vec3 unit = levelDirection_(d);
+        lastDirection.x = unit.x;
+        lastDirection.y = unit.y;
+        lastDirection.z = unit.z;
+      }
+    }
+    return lastDirection;
+  }
   // The world point `distance` further along the path from `from`; the
   // current point moves past every point reached. When finished, from.
-  Vec3 pointAhead(const Vec3& from, float distance);
+  __attribute__((always_inline)) Vec3 pointAhead(const Vec3& from, float distance) {
+    // Most steps of a walk end on level ground short of the current point.
+    if (!isFinished()) {
+      const Vec3 toPoint = toWorld(*current_) - from;
+      if (toPoint.y == 0.0f && !(distance * distance >= dot(toPoint, toPoint))) {
+        const Vec3 d = direction(from);
+        return from + d * distance;
+      }
+    }
+    return pointAheadAlong(from, distance);
+  }
   // Marks the current point, where a detour will join the path.
   void markCurrent() { marked_ = current_; }
   // A local detour from newStart around a blocked stretch: the points before
@@ -180,6 +210,12 @@ class PathFinder {
   // Whether a box at these cells touches anything but the owner.
   bool touches(const MapBox& box) const;
   MapBox boxAt(std::int32_t x, std::int32_t y, std::int32_t z) const;
+  // direction toward a current point at another height (d from `from`):
+  // the climb object is looked for and d normalised is the last direction.
+  void climbDirection(const Vec3& from, const Vec3& d);
+  // pointAhead's walk along the points, past as many as the distance
+  // reaches.
+  Vec3 pointAheadAlong(const Vec3& from, float distance);
 
   Path path_;
   Path::iterator current_;

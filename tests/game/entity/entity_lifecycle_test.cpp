@@ -273,6 +273,25 @@ TEST(EntitySequence, VariantsAreTriedInTheirOrderAndAFailureIsReported) {
           std::string::npos);
     }
   }
+
+  // Empty parts: the same four names in the same order, a name tried again
+  // where two of them are alike.
+  const struct {
+    const char *part, *variant, *suffix;
+    std::vector<std::string> names;
+  } empties[] = {
+      {"Walk", "", "Fast", {"StandWalkFast", "StandWalk", "StandWalkFast", "StandWalk"}},
+      {"Walk", "Rifle", "", {"StandWalkRifle", "StandWalkRifle", "StandWalk", "StandWalk"}},
+      {"", "", "", {"Stand", "Stand", "Stand", "Stand"}},
+  };
+  for (const auto& c : empties) {
+    SCOPED_TRACE(c.names[0]);
+    Sequenced e;
+    ReportCapture warnings;
+    EXPECT_FALSE(e.startSequenceVariant("Stand", c.part, c.variant, c.suffix));
+    EXPECT_EQ(e.tried, c.names);
+    EXPECT_EQ(warnings.count(), 1u);
+  }
 }
 
 // ---- Think clocks ----

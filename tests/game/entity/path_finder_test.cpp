@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -254,6 +257,67 @@ TEST_F(PathFinderTest, PointAheadWalksPastEveryPointItReaches) {
   EXPECT_TRUE(walk->isFinished());
   EXPECT_EQ(walk->pointAhead(p, 1.0f), p);
   EXPECT_EQ(walk->direction(p), (Vec3{1.0f, 0.0f, 0.0f}));
+}
+
+// Walking asks for the point ahead and the direction every step: both go
+// by the rule bit for bit, whichever stretch ends the step (short of the
+// current point, past one or several points, climbing, at the end). The
+// rule: from where the walker stands toward each point in turn, the unit
+// vector to it is the last direction; a point within the distance is
+// passed and the rest of the distance goes on toward the next.
+TEST_F(PathFinderTest, PointAheadAndDirectionFollowTheRuleBitForBit) {
+  const auto bits = [](const Vec3& v) {
+    return std::vector<std::uint32_t>{std::bit_cast<std::uint32_t>(v.x), std::bit_cast<std::uint32_t>(v.y),
+                                      std::bit_cast<std::uint32_t>(v.z)};
+  };
+  const struct {
+    Search search;
+    float stride;
+  } walks[] = {
+      {{{2, 1, 10}, {12, 1, 10}}, 0.3f},
+      {{{2, 1, 4}, {30, 1, 21}}, 0.23f},
+      {{{2, 1, 4}, {30, 1, 21}}, 1.7f},
+      {{{22, 1, 33}, {34, 9, 34}, plenty, plenty, true, 0.0f, true}, 0.1f},
+      {{{22, 1, 33}, {34, 9, 34}, plenty, plenty, true, 0.0f, true}, 0.35f},
+  };
+  for (const auto& w : walks) {
+    SCOPED_TRACE(testing::Message() << w.search.goal.x << "," << w.search.goal.z << " stride " << w.stride);
+    PathFinder* finder = run(w.search);
+    const std::vector<MapPoint> p = points(*finder);
+    ASSERT_GE(p.size(), 2u);
+    ASSERT_EQ(finder->currentPoint(), p[0]);
+    std::size_t next = 0;
+    Vec3 at = PathFinder::toWorld(w.search.start), model = at;
+    int steps = 0;
+    for (; steps < 2000 && !finder->isFinished(); ++steps) {
+      at = finder->pointAhead(at, w.stride);
+      float distance = w.stride;
+      Vec3 direction = finder->lastDirection;
+      while (next < p.size()) {
+        const Vec3 toPoint = PathFinder::toWorld(p[next]) - model;
+        direction = normalised(toPoint);
+        const float squared = dot(toPoint, toPoint);
+        if (!(distance * distance >= squared)) {
+          model = model + direction * distance;
+          break;
+        }
+        distance -= std::sqrt(squared);
+        model = PathFinder::toWorld(p[next]);
+        ++next;
+      }
+      ASSERT_EQ(bits(at), bits(model)) << "step " << steps;
+      ASSERT_EQ(bits(finder->lastDirection), bits(direction)) << "step " << steps;
+      // The walker then faces the way on from where it stands.
+      if (next < p.size()) {
+        const Vec3 on = normalised(PathFinder::toWorld(p[next]) - at);
+        ASSERT_EQ(bits(finder->direction(at)), bits(on)) << "step " << steps;
+        ASSERT_EQ(bits(finder->lastDirection), bits(on));
+      }
+    }
+    EXPECT_TRUE(finder->isFinished());
+    EXPECT_EQ(next, p.size());
+    EXPECT_GT(steps, 1);
+  }
 }
 
 TEST_F(PathFinderTest, ADetourJoinsTheKeptPoints) {
