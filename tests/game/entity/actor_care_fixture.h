@@ -128,9 +128,12 @@ class CareActor : public actor_test::TestActor {
 };
 
 // A living care actor of the player at the point, with 100 hit points of
-// a maximum of 100 and no heal-rate widening, of the default race.
-inline CareActor& careActor(ActorWorld&, const Vec3& at = Vec3{10.0f, 0.0f, 10.0f}, std::int32_t player = 1) {
-  CareActor& made = CareActor::make();
+// a maximum of 100 and no heal-rate widening, of the default race. A
+// TestActor in place of the CareActor takes its damage, knock-outs and
+// death through the actor's own combat.
+template <typename Made = CareActor>
+Made& careActor(ActorWorld&, const Vec3& at = Vec3{10.0f, 0.0f, 10.0f}, std::int32_t player = 1) {
+  Made& made = Made::make();
   made.playerIndex = player;
   made.position = at;
   made.setSprite(String());
