@@ -11,6 +11,8 @@
 // The class is split by responsibility over several sources:
 //   actor.cpp                the class, creation, defaults, loading,
 //                            destruction, attributes and status, rolls
+//   actor_names.cpp          the names of postures, actions, death
+//                            variants, damage types and body kinds
 //   actor_think.cpp          the think step
 //   actor_posture.cpp        postures, boxes, sprite, actions and what
 //                            follows the end of a sequence

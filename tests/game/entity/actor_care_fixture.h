@@ -1,8 +1,8 @@
 #pragma once
 // Fixtures of the healing, dose, ally and quantity tests: an actor that
 // records what it asks of combat (damage, death, the knock-out and the
-// knock-down, whose full forms live elsewhere) and the random status
-// changes it makes; a healing item with a number of uses; a Geiger
+// knock-down, which the combat tests cover) and the random status changes
+// it makes; a healing item with a number of uses; a Geiger
 // counter; and the reason texts of the keys these tests look for.
 
 #include <string>
@@ -78,7 +78,7 @@ class CareActor : public actor_test::TestActor {
  public:
   static CareActor& make() { return *static_cast<CareActor*>(finishCreate(new CareActor, true)); }
 
-  // Damage as its least form: the hit points fall.
+  // Recorded; the hit points fall and nothing else happens.
   void onAttacked(EntityHandle attacker, std::int32_t rounds, std::int32_t damage, std::int32_t location,
                   const String& type, const Vec3* direction) override {
     const bool zero =
