@@ -125,7 +125,8 @@ ActionResult Actor::sneakCheck(const Command& command) {
 
   // Everyone alive on the map nearby whose side is not friendly to the
   // actor's, the scenery's characters included.
-  const PlayerRelationSearch observers(handle, position, observerRadius, true, PlayerRelationSearch::NotFriendly);
+  const PlayerRelationSearch observers(handle, position, observerRadius, true,
+                                       PlayerRelationSearch::NotFriendly);
   // The actor's near edge lies this far from its position toward an
   // observer.
   const float edge = static_cast<float>((box.x1 - box.x0) + (box.z1 - box.z0)) * 0.0625f;

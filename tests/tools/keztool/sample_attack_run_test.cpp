@@ -136,7 +136,8 @@ Battle fightInSampleMission(std::uint32_t seed) {
         if (!r->isAlive()) ++battle.raidersDead;
       }
       battle.wardenAlive = warden->isAlive();
-      for (const ChannelRecord& record : soundManager.channelRecords()) battle.sounds.insert(record.name.text());
+      for (const ChannelRecord& record : soundManager.channelRecords())
+        battle.sounds.insert(record.name.text());
       if (battle.raidersDead == battle.raiders || tick >= 600) {
         battle.ended = true;
         eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
