@@ -360,15 +360,18 @@ SampleFile sampleCharacterSprite() {
       record("StandPickup", reach, {delay, 150, 0, 1, releaseZero, 1, 0}),
       record("StandMagichigh", reach, {delay, 200, 0, soundLeft, 0, 0}),
       record("StandMagiclow", reach, {delay, 200, 1, soundLeft, 1, 1}),
-      record("StandAttack", reach, {delay, 120, 0, releaseZero, 0}),
-      record("StandRecoil", stand, {delay, 150, 0}),
+      // The weapon's (or the race's unarmed) attack sound comes with the
+      // blow; a recoil cries out.
+      record("StandAttack", reach, {delay, 120, 0, soundLeft, releaseZero, 0}),
+      record("StandRecoil", stand, {delay, 150, 0, soundLeft, 0}),
       record("StandFallback", prone, {delay, 150, 0}),
       record("StandFallforward", prone, {delay, 150, 0}),
       record("StandFallenback", prone, {delay, 600, 0}),
       record("StandFallenforward", prone, {delay, 600, 0}),
       record("StandGetupback", crouch, {delay, 150, 0}),
       record("StandGetupforward", crouch, {delay, 150, 0}),
-      record("Death", prone, {delay, 150, 0, 0}),
+      // The body's fall sounds as it lands.
+      record("Death", prone, {delay, 150, 0, 0, soundLeft}),
       record("DeathFire", prone, {delay, 150, 0, 0, 0}),
   };
   return {"sprites/characters/TribalMale.spr", spriteBytes(sprite)};

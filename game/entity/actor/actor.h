@@ -11,6 +11,8 @@
 // The class is split by responsibility over several sources:
 //   actor.cpp                the class, creation, defaults, loading,
 //                            destruction, attributes and status, rolls
+//   actor_names.cpp          the names of postures, actions, death
+//                            variants, damage types and body kinds
 //   actor_think.cpp          the think step
 //   actor_posture.cpp        postures, boxes, sprite, actions and what
 //                            follows the end of a sequence
@@ -430,11 +432,6 @@ class Actor : public Entity {
   // light, the actor's posture and the command's kind. Virtual, so that
   // tests can stand in for it.
   virtual ActionResult sneakCheck(const Command& command);
-  // The members of the players not friendly to the actor's, and of player
-  // 0, alive and on the map within the radius, the actor excepted: the
-  // players' relation search for "not friendly", in the least form that
-  // the sneak test needs.
-  virtual void findSneakObservers(float radius, EntityHandleList& observers);
   // What the observer sees of the actor: 0 nothing, 1 the actor, 2 the
   // actor behind cover.
   virtual std::int32_t sneakVisibility(Entity& observer);

@@ -218,7 +218,7 @@ ActionResult Actor::damageHandWeapon(std::int32_t hand, std::int32_t extraDamage
     }
     if (sum > 0) {
       const String type = item->getDamageBaseType();
-      if (type != "normal" && type != "energy") {
+      if (type != ActorNames::normalDamage && type != ActorNames::energyDamage) {
         lastHitMessage.weapon = held;
         if (CombatFX* effect = CombatFX::create()) effect->spawnHitEffect(lastHitMessage);
       }

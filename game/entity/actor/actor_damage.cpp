@@ -29,7 +29,6 @@ static_assert(Perks::names[stuntManPerk] == "stuntMan");
 // The entity flag of a selected squad member.
 constexpr std::uint8_t selectedFlag = 0x40;
 
-const String explodeType = "explode";
 const String popUpTurret = "PopupTurret";
 const String tookDamage = "tookDamage";
 
@@ -84,7 +83,7 @@ void Actor::takeDamage(CombatMessage& message) {
   const String damageType = hit.weapon.get()->getDamageBaseType();
   const bool throwsAround =
       (hit.critical.hitFlags & (CriticalResult::KnockOver | CriticalResult::Knockout)) != 0 ||
-      (damageType == explodeType && hit.damage > 15);
+      (damageType == explodeDamage && hit.damage > 15);
   if (throwsAround && attributes.effective.perks[stuntManPerk] > 0)
     hit.damage = truncateSaturated(static_cast<float>(hit.damage) * 0.75f);
 

@@ -7,29 +7,15 @@
 #include "game/entity/unusable/combat_fx.h"
 #include "game/world/world.h"
 
-namespace {
-
-const String explodeType = "explode";
-const String electrical = "electrical";
-const String fire = "fire";
-const String energy = "energy";
-const String Explode = "Explode";
-const String Electrify = "Electrify";
-const String Fire = "Fire";
-const String Melt = "Melt";
-const String Cutinhalf = "Cutinhalf";
-const String Riddled = "Riddled";
-const String Bighole = "Bighole";
-
-}  // namespace
+using namespace ActorNames;
 
 String Actor::deathTypeFor(std::int32_t hits, std::int32_t damage, const String& damageType,
                            bool violentKiller) {
   if (hits < 4 && damage < 20 && !violentKiller) return String();
-  if (damageType == explodeType) return Explode;
-  if (damageType == electrical) return Electrify;
-  if (damageType == fire) return Fire;
-  if (damageType == energy) {
+  if (damageType == explodeDamage) return Explode;
+  if (damageType == electricalDamage) return Electrify;
+  if (damageType == fireDamage) return Fire;
+  if (damageType == energyDamage) {
     // A long-range beam melts; anything else cuts in half.
     const float range = lastHitMessage.weapon.get()->getModeRange(lastHitMessage.attacker);
     return range >= 5.0f && hits <= 3 ? Melt : Cutinhalf;

@@ -19,8 +19,6 @@ const String firstAidSkill = "firstAid";
 const String doctorSkill = "doctor";
 const String stealSkill = "steal";
 const String hitPointsName = "hitPoints";
-// The damage type of wounds that are no weapon's.
-const String plainDamage = "normal";
 
 // The healing perk: each rank widens both bounds of a heal by four points.
 constexpr std::size_t healerPerk = 17;
@@ -201,7 +199,7 @@ ActionResult Actor::giveDoctoring(ActionResult result, EntityHandle healer, Enti
     const std::int32_t v = theWorld != nullptr ? theWorld->random.draw() : 0;
     const std::int32_t damage = v % 9 + 1;
     const Vec3 noDirection;
-    onAttacked(healer, 1, damage, 0, plainDamage, &noDirection);
+    onAttacked(healer, 1, damage, 0, ActorNames::normalDamage, &noDirection);
     result.amount = damage;
     return refused(result, "tookDamage");
   }
@@ -213,6 +211,6 @@ void Actor::naturalHealingTick() {
   const std::int32_t healRate = attributes.effective.derived[Derived::healRate];
   status.hitPoints += healRate;
   updatePerkConditions();
-  if (!isAlive()) onKilled(EntityHandle(), 0, healRate, plainDamage);
+  if (!isAlive()) onKilled(EntityHandle(), 0, healRate, ActorNames::normalDamage);
   status.clamp(attributes.effective);
 }

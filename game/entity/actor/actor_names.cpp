@@ -12,6 +12,10 @@ const String Fallback = "Fallback", Fallforward = "Fallforward", Fallenback = "F
 const String Magic = "Magic", Magichigh = "Magichigh", Magiclow = "Magiclow";
 const String Arming = "Arming", Unarming = "Unarming", Unarmed = "Unarmed";
 const String BurrowIn = "BurrowIn", BurrowOut = "BurrowOut";
+const String Explode = "Explode", Electrify = "Electrify", Fire = "Fire", Melt = "Melt",
+             Cutinhalf = "Cutinhalf", Riddled = "Riddled", Bighole = "Bighole";
+const String normalDamage = "normal", explodeDamage = "explode", electricalDamage = "electrical",
+             fireDamage = "fire", energyDamage = "energy";
 const String Human = "Human", Humanoid = "Humanoid", Critter = "Critter", Dummy = "Dummy", KEZ = "KEZ",
              Heavy = "Heavy", Light = "Light", Normal = "Normal";
 const String None = "None";

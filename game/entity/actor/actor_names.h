@@ -27,6 +27,10 @@ extern const String Magic, Magichigh, Magiclow;
 extern const String Arming, Unarming, Unarmed;
 // Burrowing.
 extern const String BurrowIn, BurrowOut;
+// The variants of the "Death" action, one for each way of dying.
+extern const String Explode, Electrify, Fire, Melt, Cutinhalf, Riddled, Bighole;
+// The damage types that change how an actor is hurt or dies.
+extern const String normalDamage, explodeDamage, electricalDamage, fireDamage, energyDamage;
 // Race and body kinds.
 extern const String Human, Humanoid, Critter, Dummy, KEZ, Heavy, Light, Normal;
 extern const String None;

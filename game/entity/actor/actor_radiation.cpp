@@ -61,10 +61,6 @@ constexpr std::int64_t poisonPeriodBase = 50500;
 constexpr std::int64_t poisonPeriodPerPoint = 500;
 // An overdose ticks one point away every five seconds.
 constexpr std::int64_t overdoseStep = 5000;
-// The death of a deadly overdose.
-const String meltDeath = "Melt";
-// The damage type of wounds that are no weapon's.
-const String plainDamage = "normal";
 
 }  // namespace
 
@@ -146,7 +142,7 @@ void Actor::addPoison(float amount) {
 
 void Actor::applyPoisonTick() {
   addPoison(-2.0f);
-  onAttacked(EntityHandle(), 0, 1, 0, plainDamage, nullptr);
+  onAttacked(EntityHandle(), 0, 1, 0, ActorNames::normalDamage, nullptr);
   reportReason(handle, "poisonDamage");
 }
 
@@ -162,7 +158,7 @@ void Actor::addOverdose(float amount) {
   status.overdosePoints = truncateSaturated(static_cast<float>(status.overdosePoints) + amount);
   if (amount > 0.0f && isOverdosed()) {
     if (std::int64_t{attributes.effective.stats[Stats::endurance]} * 30 < status.overdosePoints) {
-      kill(meltDeath);
+      kill(ActorNames::Melt);
       reportReason(handle, "overdoseDeath");
     } else {
       knockOut(0, true, false);
@@ -176,7 +172,7 @@ void Actor::addOverdose(float amount) {
 void Actor::overdoseTick() {
   addOverdose(-1.0f);
   if (!isOverdosed()) return;
-  onAttacked(EntityHandle(), 0, 1, 0, plainDamage, nullptr);
+  onAttacked(EntityHandle(), 0, 1, 0, ActorNames::normalDamage, nullptr);
   reportReason(handle, isAlive() ? "overdoseDamage" : "overdoseDeath");
 }
 

@@ -11,6 +11,7 @@
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/collectable/weapon_mode.h"
 #include "game/entity/unusable/sneak.h"
+#include "game/world/player_relation_search.h"
 #include "game/world/world.h"
 
 namespace {
@@ -81,32 +82,6 @@ void Actor::setSneaking(bool on) {
 
 // ---- The sneak test ----
 
-void Actor::findSneakObservers(float radius, EntityHandleList& observers) {
-  World* world = theWorld;
-  if (world == nullptr) return;
-  const Player* own = world->getPlayer(playerIndex);
-  if (own == nullptr) return;
-  // A human side is seen from the other side's point of view.
-  const bool human = own->isHuman();
-  const float radiusSquared = radius * radius;
-  const auto players = static_cast<std::int32_t>(world->players.size());
-  for (std::int32_t i = 0; i < players; ++i) {
-    // The scenery's characters always watch.
-    if (i > 0) {
-      const std::int32_t alignment =
-          human ? world->getPlayerAlignment(i, playerIndex) : world->getPlayerAlignment(playerIndex, i);
-      if (alignment > 0) continue;
-    }
-    for (EntityHandle member : world->players[static_cast<std::size_t>(i)].squad) {
-      if (member == handle || !member.isValid()) continue;
-      Entity* other = member.get();
-      if (!other->isOnMap() || !other->isAlive()) continue;
-      const Vec3 apart = other->position - position;
-      if (dot(apart, apart) < radiusSquared) observers.push_back(member);
-    }
-  }
-}
-
 std::int32_t Actor::sneakVisibility(Entity& observer) { return observer.checkVisibility(handle, true, true); }
 
 ActionResult Actor::sneakCheck(const Command& command) {
@@ -148,14 +123,17 @@ ActionResult Actor::sneakCheck(const Command& command) {
   }
   const float lit = (light + 0.5f) * 0.6666667f;
 
-  EntityHandleList observers;
-  findSneakObservers(observerRadius, observers);
+  // Everyone alive on the map nearby whose side is not friendly to the
+  // actor's, the scenery's characters included.
+  const PlayerRelationSearch observers(handle, position, observerRadius, true,
+                                       PlayerRelationSearch::NotFriendly);
   // The actor's near edge lies this far from its position toward an
   // observer.
   const float edge = static_cast<float>((box.x1 - box.x0) + (box.z1 - box.z0)) * 0.0625f;
   const bool network = theWorld != nullptr && theWorld->multiplayer != 0;
   std::int32_t enemiesNear = 0;
-  for (EntityHandle seen : observers) {
+  for (EntityHandle seen : observers.results) {
+    if (seen == handle) continue;
     Entity& observer = *seen.get();
     if (observer.isUnconscious()) continue;
     const std::int32_t visibility = sneakVisibility(observer);

@@ -1,8 +1,8 @@
 #pragma once
 // Fixtures of the healing, dose, ally and quantity tests: an actor that
 // records what it asks of combat (damage, death, the knock-out and the
-// knock-down, whose full forms live elsewhere) and the random status
-// changes it makes; a healing item with a number of uses; a Geiger
+// knock-down, which the combat tests cover) and the random status changes
+// it makes; a healing item with a number of uses; a Geiger
 // counter; and the reason texts of the keys these tests look for.
 
 #include <string>
@@ -78,7 +78,7 @@ class CareActor : public actor_test::TestActor {
  public:
   static CareActor& make() { return *static_cast<CareActor*>(finishCreate(new CareActor, true)); }
 
-  // Damage as its least form: the hit points fall.
+  // Recorded; the hit points fall and nothing else happens.
   void onAttacked(EntityHandle attacker, std::int32_t rounds, std::int32_t damage, std::int32_t location,
                   const String& type, const Vec3* direction) override {
     const bool zero =
@@ -128,9 +128,12 @@ class CareActor : public actor_test::TestActor {
 };
 
 // A living care actor of the player at the point, with 100 hit points of
-// a maximum of 100 and no heal-rate widening, of the default race.
-inline CareActor& careActor(ActorWorld&, const Vec3& at = Vec3{10.0f, 0.0f, 10.0f}, std::int32_t player = 1) {
-  CareActor& made = CareActor::make();
+// a maximum of 100 and no heal-rate widening, of the default race. A
+// TestActor in place of the CareActor takes its damage, knock-outs and
+// death through the actor's own combat.
+template <typename Made = CareActor>
+Made& careActor(ActorWorld&, const Vec3& at = Vec3{10.0f, 0.0f, 10.0f}, std::int32_t player = 1) {
+  Made& made = Made::make();
   made.playerIndex = player;
   made.position = at;
   made.setSprite(String());

@@ -435,7 +435,7 @@ TEST(HandItems, BrokenAndWhatGoesOffWithThem) {
     for (const World::EntityEntry& entry : w.world().entities) {
       if (entry.entity == nullptr || entry.entity->className != "CombatFX") continue;
       ++effects;
-      // The effect's own show is not built yet: it would end itself.
+      // Nothing ticks here to land the effect, which would end it.
       entry.entity->destroy();
     }
     EXPECT_EQ(effects, c.effect ? 1 : 0);

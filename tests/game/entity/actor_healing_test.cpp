@@ -2,13 +2,16 @@
 // first aid and doctoring (from the healing formulas), refusals that keep
 // the item's uses, bandaging, waking, experience, critical failures, and
 // the hourly natural healing. The healer's roll is foreseen on a copy of
-// the World's generator with the rules' own roll.
+// the World's generator with the rules' own roll. The last tests take the
+// damage and the death through the actor's own combat.
 
 #include <gtest/gtest.h>
 
 #include "engine/math/random.h"
 #include "game/core/skill_roll.h"
 #include "tests/game/entity/actor_care_fixture.h"
+#include "tests/game/entity/actor_combat_fixture.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -369,6 +372,82 @@ TEST_F(HealingTest, NaturalHealingAddsTheHealRateAndMayKill) {
   patient.deaths.clear();
   patient.naturalHealingTick();
   EXPECT_TRUE(patient.deaths.empty());
+}
+
+// A patient and a healer whose damage and death are the actor's own.
+struct OwnCombatCare {
+  OwnCombatCare()
+      : patient(careActor<actor_test::TestActor>(w)),
+        healer(careActor<actor_test::TestActor>(w, Vec3{11.0f, 0.0f, 10.0f})) {
+    setEffective(healer, &Attributes::derived, Derived::criticalChance, 5);
+  }
+
+  // Headless, the death cry warns that nothing plays.
+  ReportCapture warnings;
+  CareTexts texts;
+  rules_test::GameDataScope data;
+  ActorWorld w;
+  actor_test::TestActor& patient;
+  actor_test::TestActor& healer;
+};
+
+// A critical doctoring failure takes (v mod 9) + 1 hit points through the
+// patient's own damage, with the blood pools of that damage: none below 3,
+// else trunc(ln(damage / 2)) held to 1..10, which is 1 for 3 to 9.
+TEST(OwnCombatHealing, ACriticalDoctorFailureHurtsThePatient) {
+  OwnCombatCare c;
+  c.w.world().earlyCampaign = 1;
+  setEffective(c.healer, &Attributes::skills, Skills::doctor, 0);
+  int seen = 0;
+  bool small = false;
+  bool large = false;
+  for (std::uint32_t seed = 1; seed < 5000 && (seen < 3 || !small || !large); ++seed) {
+    c.patient.status.hitPoints = 50;
+    c.patient.status.bandageLevel = 0;
+    c.w.world().random.setSeed(seed);
+    Random after;
+    const Roll roll = foreseeRoll(c.w.world(), c.healer, 0, &after);
+    if (roll.success || !roll.critical) continue;
+    const std::int32_t damage = after.draw() % 9 + 1;
+    const int poolsBefore = actor_combat::bloodEffects(c.w.world(), 4);
+    const ActionResult result = healWithKit(c.patient, c.healer, "doctor", 5);
+    SCOPED_TRACE(damage);
+    EXPECT_EQ(result.key, String("tookDamage"));
+    EXPECT_EQ(result.amount, damage);
+    EXPECT_EQ(c.patient.status.hitPoints, 50 - damage);
+    EXPECT_TRUE(c.patient.isAlive());
+    EXPECT_EQ(actor_combat::bloodEffects(c.w.world(), 4) - poolsBefore, damage < 3 ? 0 : 1);
+    small = small || damage < 3;
+    large = large || damage >= 3;
+    ++seen;
+  }
+  EXPECT_GE(seen, 3);
+  EXPECT_TRUE(small);
+  EXPECT_TRUE(large);
+}
+
+// A negative heal rate that takes the last hit points kills through the
+// actor's own death: the plain death, nobody credited; the dead heal no
+// more.
+TEST(OwnCombatHealing, NaturalHealingThatTakesTheLastPointsKills) {
+  OwnCombatCare c;
+  c.patient.status.hitPoints = 2;
+  ActorWorld::setMaximum(c.patient, Derived::healRate, -5);
+  c.patient.naturalHealingTick();
+  EXPECT_FALSE(c.patient.isAlive());
+  EXPECT_EQ(c.patient.posture, ActorNames::Death);
+  EXPECT_TRUE(c.patient.deathType.isEmpty());
+  EXPECT_EQ(c.patient.status.hitPoints, -3);
+  c.patient.naturalHealingTick();
+  EXPECT_EQ(c.patient.status.hitPoints, -3);
+  // Through the World's hourly step as well.
+  OwnCombatCare hourly;
+  hourly.patient.status.hitPoints = 3;
+  ActorWorld::setMaximum(hourly.patient, Derived::healRate, -5);
+  hourly.w.world().gameTime += 3600 * 1000;
+  hourly.w.ticks(1);
+  EXPECT_FALSE(hourly.patient.isAlive());
+  EXPECT_TRUE(hourly.healer.isAlive());
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // messages of a change, the radiation levels and their penalties, the
 // poison period, the overdose's knock-out and death, the two ticks and the
 // condition queries. The knock-out, knock-down, damage and death are asked
-// of the combat side, whose calls the test actor records.
+// of the combat side, whose calls the test actor records; the last tests
+// take them through the actor's own combat.
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
 #include "tests/game/entity/actor_care_fixture.h"
+#include "tests/game/entity/actor_combat_fixture.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -243,6 +246,89 @@ TEST_F(DoseTest, AddictionAndWithdrawalQueries) {
   EXPECT_FALSE(actor.isAddicted());
   setEffective(actor, &Attributes::chems, Chems::withdrawal, 1);
   EXPECT_TRUE(actor.isInWithdrawal());
+}
+
+// The doses of an actor of endurance 5 whose knock-out, knock-down, damage
+// and death are the actor's own, in a sprite that has the death variants.
+struct OwnCombatDoses {
+  OwnCombatDoses() : w(actor_combat::combatSequences()), actor(careActor<actor_test::TestActor>(w)) {
+    setEffective(actor, &Attributes::stats, Stats::endurance, 5);
+    ActorWorld::setMaximum(actor, Derived::poisonResist, 0);
+  }
+  std::int32_t lines(const char* key) { return countLines(w.listener.lines, key); }
+
+  // Headless, the death cry warns that nothing plays.
+  ReportCapture warnings;
+  CareTexts texts;
+  rules_test::GameDataScope data;
+  ActorWorld w;
+  actor_test::TestActor& actor;
+};
+
+// Just above 20 x 5 the actor is out cold for the knock-down's longest
+// time, 7 s, halved by quick recovery; it comes to when that time has run
+// down, the perk's holder in half the time.
+TEST(OwnCombatDose, AnOverdoseKnocksOutFor7SecondsOrHalfWithQuickRecovery) {
+  struct Case {
+    std::int32_t quickRecovery;
+    float timeOut;
+  };
+  std::int32_t ticksOut[2] = {0, 0};
+  for (const Case c : {Case{0, 7.0f}, Case{1, 3.5f}}) {
+    SCOPED_TRACE(c.quickRecovery);
+    OwnCombatDoses d;
+    setEffective(d.actor, &Attributes::perks, Perks::quickRecovery, c.quickRecovery);
+    d.actor.addOverdose(101.0f);
+    EXPECT_TRUE(d.actor.isAlive());
+    EXPECT_TRUE(d.actor.isUnconscious());
+    EXPECT_TRUE(d.actor.isKnockedDown());
+    EXPECT_FLOAT_EQ(d.actor.unconsciousTime, c.timeOut);
+    EXPECT_EQ(d.lines("overdose"), 1);
+    std::int32_t ticks = 0;
+    while (d.actor.isUnconscious() && ticks < 1000) {
+      d.w.ticks(1);
+      ++ticks;
+    }
+    EXPECT_FALSE(d.actor.isUnconscious());
+    EXPECT_TRUE(d.actor.isAlive());
+    ticksOut[c.quickRecovery] = ticks;
+  }
+  // The World runs the time down in steps of a few ticks.
+  EXPECT_GT(ticksOut[1], 10);
+  EXPECT_NEAR(ticksOut[1] * 2, ticksOut[0], 4);
+}
+
+// Above 30 x 5 the actor dies at once by the "Melt" variant of its death;
+// nobody is credited and it drops what it holds as any body does.
+TEST(OwnCombatDose, AnOverdoseAboveThirtyTimesEnduranceMelts) {
+  OwnCombatDoses d;
+  d.actor.addOverdose(151.0f);
+  EXPECT_FALSE(d.actor.isAlive());
+  EXPECT_EQ(d.actor.status.hitPoints, 0);
+  EXPECT_EQ(d.actor.posture, ActorNames::Death);
+  EXPECT_EQ(d.actor.currentAction, String("Melt"));
+  EXPECT_EQ(d.lines("overdoseDeath"), 1);
+  EXPECT_EQ(d.lines("overdose"), 0);
+  // The corpse lies flat.
+  EXPECT_EQ(d.actor.box.y1, d.actor.box.y0);
+}
+
+// A poison step takes a hit point through the actor's own damage; the step
+// that takes the last one kills with the plain death.
+TEST(OwnCombatDose, APoisonTickHurtsAndMayKill) {
+  OwnCombatDoses d;
+  d.actor.addPoison(10.0f);
+  d.actor.gameThink();
+  EXPECT_EQ(d.actor.status.hitPoints, 99);
+  EXPECT_EQ(d.actor.status.poisonPoints, 8);
+  EXPECT_EQ(d.lines("poisonDamage"), 1);
+  EXPECT_TRUE(d.actor.isAlive());
+  d.actor.status.hitPoints = 1;
+  d.actor.gameThink();
+  EXPECT_FALSE(d.actor.isAlive());
+  EXPECT_EQ(d.actor.posture, ActorNames::Death);
+  EXPECT_TRUE(d.actor.deathType.isEmpty());
+  EXPECT_EQ(d.lines("poisonDamage"), 2);
 }
 
 }  // namespace

@@ -1,28 +1,37 @@
 // A fight in the sample mission as the game plays it: the first Warden,
-// given a rifle and set down outside beside the Raiders, is ordered through
-// the client to attack the nearest living Raider again and again; the
-// orders travel through the private host and the frames, the attack
-// animation's release resolves them, and the Raiders take damage and die.
+// given the sample pistol and set down outside beside the Raiders, is
+// ordered through the client to attack the nearest living Raider again and
+// again; the orders travel through the private host and the frames, the
+// attack animation's release resolves them, and the Raiders take damage
+// and die. The sound manager runs on SDL's dummy driver, so the sounds of
+// the fight are taken from the sample's generated WAV files and play.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "common/options.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
 #include "engine/report/exception.h"
+#include "engine/sound/sound_manager.h"
 #include "engine/time/time_manager.h"
 #include "engine/window/window_manager.h"
+#include "game/core/game_data.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/collectable/weapon.h"
+#include "game/entity/entity_registry.h"
 #include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
+#include "platform/sound/sound_test_hooks.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/support/report_capture.h"
 #include "tests/tools/keztool/sample_tree.h"
+#include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_mission.h"
 
 namespace {
@@ -37,24 +46,36 @@ struct Battle {
   int raiders = 0;
   bool wardenAlive = false;
   bool ended = false;
+  bool armed = false;
+  // The files of the sounds that the actors' channels played.
+  std::set<std::string> sounds;
 };
 
-// A rifle that always fires: one shot of 40 to 60 points, 30 units far.
-Weapon& sampleRifle() {
-  auto& rifle = *static_cast<Weapon*>(Weapon::classType.create(true));
-  rifle.itemType = "Rifle";
-  WeaponMode& mode = rifle.modes[0];
-  mode.enabled = true;
-  mode.rangeClass = "Long";
-  mode.maximumRange = 30.0f;
-  mode.spread = "None";
-  mode.actionCost = "Ranged Single";
-  rifle.minDamage = 40;
-  rifle.maxDamage = 60;
-  return rifle;
-}
+// The sound manager on SDL's dummy driver for the life of the scope: every
+// sound is read from its file and plays until the test mixes it, which it
+// never does.
+class DummySoundScope {
+ public:
+  DummySoundScope() {
+    plat::resetSoundTestOptions();
+    plat::soundTestOptions().driver = "dummy";
+    plat::soundTestOptions().manualMixing = true;
+    soundManager.setSoundEnabled(true);
+    started = soundManager.init();
+  }
+  ~DummySoundScope() {
+    soundManager.shutdown();
+    plat::resetSoundTestOptions();
+  }
+  DummySoundScope(const DummySoundScope&) = delete;
+  DummySoundScope& operator=(const DummySoundScope&) = delete;
+  bool started = false;
+};
 
 Battle fightInSampleMission(std::uint32_t seed) {
+  // The game tables of the data tree, read as the game reads them at
+  // start-up: the characters' races name their sound sets.
+  gameData.create();
   World* const previous = theWorld;
   theWorld = new World;
   ManualCalendar calendar(1700000000u);
@@ -68,7 +89,6 @@ Battle fightInSampleMission(std::uint32_t seed) {
     client.clock = manualNow;
     app.root = &client;
     options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
-    bool armed = false;
     std::int32_t lastOrder = -1;
     app.script = [&] {
       World* world = theWorld;
@@ -79,10 +99,18 @@ Battle fightInSampleMission(std::uint32_t seed) {
       if (local == nullptr || local->squad.empty() || raiders == nullptr) return;
       auto* warden = dynamic_cast<Actor*>(local->squad.front().get());
       if (warden == nullptr) return;
-      if (!armed) {
-        armed = true;
-        Weapon& rifle = sampleRifle();
-        warden->handSlots[Actor::hand1Slot].item = rifle.handle;
+      if (!battle.armed) {
+        // The sample pistol, its magazine topped up so that the fight does
+        // not wait on reloading.
+        auto* pistol = dynamic_cast<Weapon*>(loadEntityFile(samplePistol).get());
+        if (pistol == nullptr) {
+          battle.ended = true;
+          eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+          return;
+        }
+        battle.armed = true;
+        pistol->ammoCount = 100;
+        warden->handSlots[Actor::hand1Slot].item = pistol->handle;
         warden->currentHand = 0;
         warden->attributes.base.skills[Skills::smallGuns] = 200;
         warden->attributes.recompute();
@@ -108,6 +136,8 @@ Battle fightInSampleMission(std::uint32_t seed) {
         if (!r->isAlive()) ++battle.raidersDead;
       }
       battle.wardenAlive = warden->isAlive();
+      for (const ChannelRecord& record : soundManager.channelRecords())
+        battle.sounds.insert(record.name.text());
       if (battle.raidersDead == battle.raiders || tick >= 600) {
         battle.ended = true;
         eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
@@ -131,10 +161,13 @@ TEST(SampleAttackRun, AnAttackOrderOnTheRaidersPlaysOutToTheirDeaths) {
   SampleTree tree;
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
   ReportCapture warnings;
+  DummySoundScope sound;
+  ASSERT_TRUE(sound.started);
   const auto savedClock = World::wallClockSeconds;
   World::wallClockSeconds = [] { return 4242u; };
   const Battle battle = fightInSampleMission(91);
   World::wallClockSeconds = savedClock;
+  EXPECT_TRUE(battle.armed);
   EXPECT_TRUE(battle.ended);
   EXPECT_EQ(battle.raiders, 2);
   EXPECT_GE(battle.ordersSent, 2);
@@ -142,6 +175,13 @@ TEST(SampleAttackRun, AnAttackOrderOnTheRaidersPlaysOutToTheirDeaths) {
   EXPECT_EQ(battle.raidersDead, 2);
   EXPECT_TRUE(battle.wardenAlive);
   EXPECT_EQ(warnings.countContaining("Leak"), 0u);
+  // The pistol's shots, the Raiders' cries when hit and their falls played
+  // from the sample's generated files (a channel keeps a sound only when
+  // its file was read); every attack's sound plays.
+  for (const char* name : {"sound/pistolLightSingle.wav", "sound/NormalMaleHit.wav", "sound/HumanDeath.wav"})
+    EXPECT_EQ(battle.sounds.count(name), 1u) << name;
+  EXPECT_EQ(warnings.countContaining("is not playing"), 0u);
+  EXPECT_EQ(warnings.countContaining("has no sound type"), 0u);
 }
 
 }  // namespace

@@ -492,6 +492,11 @@ TEST_F(SampleData, TheCharacterSpriteHasTheSequencesAnActorPlays) {
   EXPECT_TRUE(has(steps("StandPickup"), {-43, -42}));
   EXPECT_TRUE(has(steps("StandWalk"), {-44, -41, -40}));
   EXPECT_TRUE(has(steps("StandRun"), {-44, -41, -40}));
+  // The blow, the recoil and the fall each have a sound point.
+  for (const char* name : {"StandAttack", "StandRecoil", "Death"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(has(steps(name), {-44}));
+  }
 }
 
 TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
