@@ -103,11 +103,14 @@ void applyEntityPathOverride(Entity* target) {
 EntityHandle cloneEntity(Entity& entity) {
   if (entity.offMap != 0) return EntityHandle();
   const SavedFlag cloning(entityCloning, true);
+  // The nested records that can copy themselves skip their bytes.
+  RecordHandOver handOver;
   StringFile memory;
   {
     BOStream output(true, &memory);
     if (!writeEntityFields(entity, output, true)) return EntityHandle();
   }
+  handOver.startReading();
   BIStream input(true, &memory);
   input.seek(0);
   Entity* copy = entity.getClassType().create(true);
