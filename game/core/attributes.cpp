@@ -76,7 +76,8 @@ template <auto table, typename T, std::size_t N>
 void copyNamed(std::array<T, N>& to, const std::array<T, N>& from, std::size_t begin, std::size_t end) {
   const NameClasses<N>& classes = nameClasses<table, N>();
   if (!classes.shared) {
-    std::copy(from.begin() + static_cast<std::ptrdiff_t>(begin), from.begin() + static_cast<std::ptrdiff_t>(end),
+    std::copy(from.begin() + static_cast<std::ptrdiff_t>(begin),
+              from.begin() + static_cast<std::ptrdiff_t>(end),
               to.begin() + static_cast<std::ptrdiff_t>(begin));
     return;
   }

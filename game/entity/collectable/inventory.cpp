@@ -65,7 +65,8 @@ bool Inventory::holdsValidStack(Entity* item) {
   // A handle that does not resolve gives the World's null entity, the one
   // entity with the null flag: comparing with it spares reading the flag
   // of every held item (a line of its own in each large entity).
-  return theWorld != nullptr && item != theWorld->nullEntity && item->isCollectable() && item->getCount() >= 1;
+  return theWorld != nullptr && item != theWorld->nullEntity && item->isCollectable() &&
+         item->getCount() >= 1;
 }
 
 void Inventory::validate() {

@@ -263,10 +263,10 @@ TEST(InventoryRules, AQueryOverABadEntryValidatesFirstWhereverItStands) {
     int badAt;  // list place of the emptied stack; -1: none
   };
   const Case cases[] = {
-      {"add, none bad", Query::add, -1},         {"add, bad first", Query::add, 0},
+      {"add, none bad", Query::add, -1},           {"add, bad first", Query::add, 0},
       {"add, bad after the stack", Query::add, 2}, {"add, bad last", Query::add, 3},
       {"contains, none bad", Query::contains, -1}, {"contains, bad last", Query::contains, 3},
-      {"weight, none bad", Query::weight, -1},    {"weight, bad last", Query::weight, 3},
+      {"weight, none bad", Query::weight, -1},     {"weight, bad last", Query::weight, 3},
       {"weight, bad first", Query::weight, 0},
   };
   for (const Case& c : cases) {
