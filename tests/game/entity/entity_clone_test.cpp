@@ -190,7 +190,8 @@ TEST(EntityCloneHandOver, AnActorsCopyWithItsInventoryWritesTheBytesOfItsSource)
     EntityHandle copy = cloneEntity(actor);
     entityOverride = false;
     ASSERT_TRUE(copy.isValid());
-    auto* made = static_cast<actor_test::TestActor*>(copy.get());
+    auto* made = dynamic_cast<Actor*>(copy.get());
+    ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->attributes.base == actor.attributes.base);
     EXPECT_NE(made->getInventoryHandle(), actor.getInventoryHandle());
     EXPECT_TRUE(cloneTestBytes(*made) == cloneTestBytes(*byteCopy(actor, c.overriding)));
