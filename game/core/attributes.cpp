@@ -120,6 +120,8 @@ bool Attributes::copyStreamedFields(const EntityStreamStruct& from, const Entity
   const std::int32_t sex = source->traits.values[Traits::sex];
   traits.values[Traits::sex] = sex >= 0 && sex < 3 ? sex : 0;
   copyNamed<&Derived::nameTable>(derived.values, source->derived.values, 0, Derived::count);
+  // The skills' values and tags share a block; their names never meet
+  // (a tag's is "tg" and the skill's).
   copyNamed<&Skills::nameTable>(skills.values, source->skills.values, 0, Skills::count);
   copyNamed<&Skills::tagNameTable>(skills.tags, source->skills.tags, 0, Skills::count);
   copyNamed<&OTraits::nameTable>(oTraits.flags, source->oTraits.flags, 0, OTraits::count);
