@@ -3,6 +3,8 @@
 
 #include "game/core/attributes.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -35,7 +37,98 @@ constexpr std::size_t extraBytes(bool withTags) {
          (withTags ? Skills::count : 0) + OTraits::count;
 }
 
+// Which entries of a name table share a name, as a block's reader sees
+// them: it finds the first record of a name, names compared as Strings
+// (so following String::caseSensitive). `first[i]` is the first entry
+// whose name equals entry i's.
+template <std::size_t N>
+struct NameClasses {
+  std::array<std::uint8_t, N> first{};
+  bool shared = false;
+};
+
+template <auto table, std::size_t N>
+const NameClasses<N>& nameClasses() {
+  static_assert(N < 256);
+  static NameClasses<N> classes[2];
+  static bool made[2] = {false, false};
+  const std::size_t way = String::caseSensitive > 0 ? 1 : 0;
+  if (!made[way]) {
+    const auto& names = table();
+    NameClasses<N>& c = classes[way];
+    for (std::size_t i = 0; i < N; ++i) {
+      std::size_t j = 0;
+      while (!(names[j] == names[i])) ++j;
+      c.first[i] = static_cast<std::uint8_t>(j);
+      if (j != i) c.shared = true;
+    }
+    made[way] = true;
+  }
+  return classes[way];
+}
+
+// Entries [begin, end) of a group as its named fields carry them from
+// `from` to `to`: a value equal to the default (zero) is not written and
+// reads back as zero, and every field reads the first written record of
+// its name, so entries sharing a name all take the first non-zero value
+// among them.
+template <auto table, typename T, std::size_t N>
+void copyNamed(std::array<T, N>& to, const std::array<T, N>& from, std::size_t begin, std::size_t end) {
+  const NameClasses<N>& classes = nameClasses<table, N>();
+  if (!classes.shared) {
+    std::copy(from.begin() + static_cast<std::ptrdiff_t>(begin),
+              from.begin() + static_cast<std::ptrdiff_t>(end),
+              to.begin() + static_cast<std::ptrdiff_t>(begin));
+    return;
+  }
+  std::array<std::int16_t, N> written;
+  written.fill(-1);
+  for (std::size_t k = begin; k < end; ++k) {
+    std::int16_t& w = written[classes.first[k]];
+    if (w < 0 && from[k] != T{}) w = static_cast<std::int16_t>(k);
+  }
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::int16_t w = written[classes.first[i]];
+    to[i] = w < 0 ? T{} : from[static_cast<std::size_t>(w)];
+  }
+}
+
 }  // namespace
+
+bool Attributes::copyStreamedFields(const EntityStreamStruct& from, const EntityStream& stream) {
+  (void)stream;  // no field is an instance field: a template read takes them all
+  const auto* source = dynamic_cast<const Attributes*>(&from);
+  if (source == nullptr) return false;
+  temporaryEffect = source->temporaryEffect;
+  levSincePerk = source->levSincePerk;
+  if (savedGameStream) {
+    // The groups travel whole in the extra data: every array as it is.
+    stats.values = source->stats.values;
+    traits.values = source->traits.values;
+    derived.values = source->derived.values;
+    skills.values = source->skills.values;
+    skills.tags = source->skills.tags;
+    oTraits.flags = source->oTraits.flags;
+    perks.values = source->perks.values;
+    chems.values = source->chems.values;
+    return true;
+  }
+  copyNamed<&Stats::nameTable>(stats.values, source->stats.values, 0, Stats::count);
+  // "race" is not streamed; "sex" travels as its text, and a value without
+  // one goes out as the first.
+  copyNamed<&Traits::nameTable>(traits.values, source->traits.values, 0, Traits::sex);
+  const std::int32_t sex = source->traits.values[Traits::sex];
+  traits.values[Traits::sex] = sex >= 0 && sex < 3 ? sex : 0;
+  copyNamed<&Derived::nameTable>(derived.values, source->derived.values, 0, Derived::count);
+  // The skills' values and tags share a block; their names never meet
+  // (a tag's is "tg" and the skill's).
+  copyNamed<&Skills::nameTable>(skills.values, source->skills.values, 0, Skills::count);
+  copyNamed<&Skills::tagNameTable>(skills.tags, source->skills.tags, 0, Skills::count);
+  copyNamed<&OTraits::nameTable>(oTraits.flags, source->oTraits.flags, 0, OTraits::count);
+  copyNamed<&Perks::nameTable>(perks.values, source->perks.values, 0, Perks::count);
+  copyNamed<&Chems::nameTable>(chems.values, source->chems.values, 0, Chems::count);
+  return true;
+}
 
 bool Attributes::operator==(const Attributes& other) const {
   return temporaryEffect == other.temporaryEffect && stats == other.stats && traits == other.traits &&

@@ -36,6 +36,10 @@ class Attributes : public EntityStreamStruct {
   // tag, changes nothing (the former is reported): the groups stay as the
   // named fields left them.
   bool readExtra(BIStream& input) override;
+  // An entity copy takes the attributes straight from the source record,
+  // exactly as its written block would read back (see the .cpp).
+  bool copiesStreamedFields() const override { return true; }
+  bool copyStreamedFields(const EntityStreamStruct& source, const EntityStream& stream) override;
 
   // Adds amount to the first value of that name, looked up in Stats, then
   // Skills, Traits, Derived and Chems; nothing when none has it. Tags,

@@ -8,9 +8,13 @@
 // outside "entities" is reported but still read, so that missions naming
 // other folders keep working.
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
-#include "engine/file/string_file.h"
 #include "engine/map/map_object.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_header.h"
@@ -56,6 +60,40 @@ bool liesInEntities(const String& path) {
   first.toLower();
   return first == "entities";
 }
+
+// The bytes of one entity copy: appended to a block that grows by
+// doubling, then read back from its start.
+class CopyBytes : public File {
+ public:
+  CopyBytes() { bytes_.reserve(initialSize); }
+  String className() const override { return "CopyBytes"; }
+  std::int32_t read(void* buffer, std::int32_t count) override {
+    const std::int32_t n = std::clamp(size() - position_, 0, std::max(count, 0));
+    if (n > 0) std::memcpy(buffer, bytes_.data() + position_, static_cast<std::size_t>(n));
+    position_ += n;
+    return n;
+  }
+  std::int32_t write(const void* buffer, std::int32_t count) override {
+    if (count <= 0 || position_ < 0 || count > INT32_MAX - position_) return 0;
+    const std::size_t end = static_cast<std::size_t>(position_) + static_cast<std::size_t>(count);
+    if (end > bytes_.size()) bytes_.resize(end);
+    std::memcpy(bytes_.data() + position_, buffer, static_cast<std::size_t>(count));
+    position_ = static_cast<std::int32_t>(end);
+    return count;
+  }
+  std::int32_t seek(std::int32_t position) override {
+    position_ = position;
+    return position >= 0 && position <= size() ? position : -1;
+  }
+  std::int32_t size() override { return static_cast<std::int32_t>(bytes_.size()); }
+  std::int32_t tell() override { return position_; }
+
+ private:
+  // A copy with its attribute records handed over fits easily.
+  static constexpr std::size_t initialSize = 4096;
+  std::vector<unsigned char> bytes_;
+  std::int32_t position_ = 0;
+};
 
 }  // namespace
 
@@ -103,11 +141,14 @@ void applyEntityPathOverride(Entity* target) {
 EntityHandle cloneEntity(Entity& entity) {
   if (entity.offMap != 0) return EntityHandle();
   const SavedFlag cloning(entityCloning, true);
-  StringFile memory;
+  // The nested records that can copy themselves skip their bytes.
+  RecordHandOver handOver;
+  CopyBytes memory;
   {
     BOStream output(true, &memory);
     if (!writeEntityFields(entity, output, true)) return EntityHandle();
   }
+  handOver.startReading();
   BIStream input(true, &memory);
   input.seek(0);
   Entity* copy = entity.getClassType().create(true);

@@ -142,6 +142,70 @@ class EntityStreamStruct {
     (void)input;
     return false;
   }
+  // An entity copy (cloneEntity) writes the source and reads the bytes
+  // into a fresh entity. A nested record that can make itself exactly what
+  // reading the source record's block would make it, without the bytes,
+  // answers true here; the copy then hands the source record over instead
+  // (see RecordHandOver). copyStreamedFields answers false when it cannot
+  // (another kind of record): the stream then goes through the bytes.
+  virtual bool copiesStreamedFields() const { return false; }
+  virtual bool copyStreamedFields(const EntityStreamStruct& source, const EntityStream& stream) {
+    (void)source;
+    (void)stream;
+    return false;
+  }
+};
+
+// Held by an entity copy around its write and its read. While it writes,
+// a nested record that copies its streamed fields is written as a small
+// record naming the source record; while it reads, such a record hands the
+// source to the copy's record, which takes its fields from it. Only the
+// copy's own bytes ever hold these records: they are never written while
+// no copy is being made, and a copy reading bytes that do not carry its own
+// mark reads them as usual.
+class RecordHandOver {
+ public:
+  RecordHandOver();
+  ~RecordHandOver();
+  RecordHandOver(const RecordHandOver&) = delete;
+  RecordHandOver& operator=(const RecordHandOver&) = delete;
+  // From the write to the read.
+  void startReading() { reading_ = true; }
+
+  // The copy being made now, or null.
+  static RecordHandOver* current();
+  bool writing() const { return !reading_ && !suspended_; }
+  bool reading() const { return reading_ && !suspended_; }
+  // The number the source record travels under.
+  std::uint32_t add(EntityStreamStruct& source);
+  // The source record named by that payload, or null when it is not one of
+  // this copy's.
+  EntityStreamStruct* find(const unsigned char* payload, std::uint32_t size) const;
+  // The mark of this copy's records: the payload's first two words.
+  std::uint32_t serial() const { return serial_; }
+  static constexpr std::uint32_t magic = 0x434F5059;  // "YPOC"
+  // A text payload: u32 length 12, then magic, serial and number.
+  static constexpr std::uint32_t payloadSize = 16;
+  // Writes through the usual bytes for a while (a record that could not
+  // take its fields from the source reads them from its block).
+  class Suspend {
+   public:
+    explicit Suspend(RecordHandOver* handOver);
+    ~Suspend();
+    Suspend(const Suspend&) = delete;
+    Suspend& operator=(const Suspend&) = delete;
+
+   private:
+    RecordHandOver* handOver_;
+    bool saved_ = false;
+  };
+
+ private:
+  RecordHandOver* previous_;
+  std::vector<EntityStreamStruct*> sources_;
+  std::uint32_t serial_;
+  bool reading_ = false;
+  bool suspended_ = false;
 };
 
 class EntityStream {

@@ -55,6 +55,47 @@ class TextInput {
 
 }  // namespace
 
+// ---- Records handed over while an entity is copied ----
+
+namespace {
+
+RecordHandOver* currentHandOver = nullptr;
+std::uint32_t handOverSerial = 0;
+
+}  // namespace
+
+RecordHandOver::RecordHandOver() : previous_(currentHandOver), serial_(++handOverSerial) {
+  currentHandOver = this;
+}
+
+RecordHandOver::~RecordHandOver() { currentHandOver = previous_; }
+
+RecordHandOver* RecordHandOver::current() { return currentHandOver; }
+
+std::uint32_t RecordHandOver::add(EntityStreamStruct& source) {
+  sources_.push_back(&source);
+  return static_cast<std::uint32_t>(sources_.size() - 1);
+}
+
+EntityStreamStruct* RecordHandOver::find(const unsigned char* payload, std::uint32_t size) const {
+  if (payload == nullptr || size != payloadSize) return nullptr;
+  std::uint32_t words[4];
+  std::memcpy(words, payload, sizeof words);
+  if (words[0] != payloadSize - 4 || words[1] != magic || words[2] != serial_ || words[3] >= sources_.size())
+    return nullptr;
+  return sources_[words[3]];
+}
+
+RecordHandOver::Suspend::Suspend(RecordHandOver* handOver) : handOver_(handOver) {
+  if (handOver_ == nullptr) return;
+  saved_ = handOver_->suspended_;
+  handOver_->suspended_ = true;
+}
+
+RecordHandOver::Suspend::~Suspend() {
+  if (handOver_ != nullptr) handOver_->suspended_ = saved_;
+}
+
 NestingLevel::NestingLevel() : allowed_(nestingDepth < maxDepth) {
   ++nestingDepth;
   if (!allowed_ && nestingDepth == maxDepth + 1)
@@ -266,14 +307,32 @@ void EntityStream::structField(const char* name, EntityStreamStruct& record, boo
       // are read as raw bytes bounded by the record, so a nested record of
       // any size a writer wrote reads back; a text whose length runs past
       // the record's end is refused rather than taken from what follows.
-      String text;
       const RecordView view = recordPayload(name, StreamType::blob, -1);
-      if (view.data != nullptr) {
+      RecordHandOver* handOver = RecordHandOver::current();
+      EntityStreamStruct* handed =
+          handOver != nullptr && handOver->reading() && nestingDepth + 1 < NestingLevel::maxDepth
+              ? handOver->find(view.data, view.size)
+              : nullptr;
+      String text;
+      if (handed == nullptr && view.data != nullptr) {
         Payload payload(view.data, view.size);
         if (!payload.text(text)) text = String();
       }
       const NestingLevel level;
       if (!level.allowed()) return;
+      if (handed != nullptr) {
+        if (record.copyStreamedFields(*handed, *this)) return;
+        // The copy's record cannot take the source's fields: the source's
+        // block, as it would have been written, is read instead.
+        const RecordHandOver::Suspend bytes(handOver);
+        StringFile file;
+        {
+          BOStream nestedOutput(true, &file);
+          EntityStream nested;
+          nested.writeTagged(*handed, nestedOutput, inlineEntities);
+        }
+        text = file.string();
+      }
       StringFile file(text);
       BIStream nestedInput(true, &file);
       EntityStream nested;
@@ -283,6 +342,22 @@ void EntityStream::structField(const char* name, EntityStreamStruct& record, boo
     case StreamMode::write: {
       const NestingLevel level;
       if (!level.allowed()) return;
+      RecordHandOver* handOver = RecordHandOver::current();
+      // Records that copy themselves hold records of their own one level
+      // down: they are handed over only where that level is allowed too.
+      if (handOver != nullptr && handOver->writing() && nestingDepth < NestingLevel::maxDepth &&
+          record.copiesStreamedFields()) {
+        // An entity copy: the record travels as the source's number.
+        const std::uint32_t payload[4] = {RecordHandOver::payloadSize - 4, RecordHandOver::magic,
+                                          handOver->serial(), handOver->add(record)};
+        StagedOutput& out = staging();
+        out.text(name, static_cast<std::uint32_t>(std::strlen(name)));
+        out.put(static_cast<std::int32_t>(StreamType::blob));
+        out.put(RecordHandOver::payloadSize);
+        out.bytes(payload, sizeof payload);
+        ++counter;
+        return;
+      }
       StringFile file;
       {
         BOStream nestedOutput(true, &file);

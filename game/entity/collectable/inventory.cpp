@@ -61,6 +61,14 @@ void Inventory::getOwnedEntities(EntityHandleList& owned) {
     if (item.isValid()) owned.push_back(item);
 }
 
+bool Inventory::holdsValidStack(Entity* item) {
+  // A handle that does not resolve gives the World's null entity, the one
+  // entity with the null flag: comparing with it spares reading the flag
+  // of every held item (a line of its own in each large entity).
+  return theWorld != nullptr && item != theWorld->nullEntity && item->isCollectable() &&
+         item->getCount() >= 1;
+}
+
 void Inventory::validate() {
   for (auto node = items.begin(); node != items.end();) {
     // A stale handle resolves to the null entity (and is reset).
@@ -113,10 +121,28 @@ ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32
     return result;
   }
   if (!adding->isUnique()) {
-    validate();
-    for (EntityHandle& stack : items)
-      if (stack != item && stack.get()->merge(item, count)) {
-        out = stack;
+    // Validation comes first, and it changes the list only where an entry
+    // is bad. While none is (the usual case) one walk checks the entries
+    // and finds the first stack that passes the stacking test: a merge
+    // that fails is that test failing and changes nothing, so the merges
+    // start at that stack.
+    auto first = items.end();
+    bool valid = true;
+    for (auto node = items.begin(); node != items.end(); ++node) {
+      Entity* stack = node->get();
+      if (!holdsValidStack(stack)) {
+        valid = false;
+        break;
+      }
+      if (first == items.end() && *node != item && stack->canMergeWith(item)) first = node;
+    }
+    if (!valid) {
+      validate();
+      first = items.begin();
+    }
+    for (auto node = first; node != items.end(); ++node)
+      if (*node != item && node->get()->merge(item, count)) {
+        out = *node;
         stampChange();
         return result;
       }
@@ -172,8 +198,22 @@ ActionResult Inventory::removeItem(EntityHandle item, EntityHandle& out, std::in
 }
 
 bool Inventory::containsItem(EntityHandle item) {
-  validate();
-  return item.isValid() && std::find(items.begin(), items.end(), item) != items.end();
+  // One walk while validation would change nothing: it checks each node
+  // and looks for the handle.
+  bool found = false;
+  bool valid = true;
+  for (EntityHandle& node : items) {
+    if (!holdsValidStack(node.get())) {
+      valid = false;
+      break;
+    }
+    if (node == item) found = true;
+  }
+  if (!valid) {
+    validate();
+    found = std::find(items.begin(), items.end(), item) != items.end();
+  }
+  return found && item.isValid();
 }
 
 bool Inventory::findItemTagged(const String& tag) {
@@ -190,9 +230,19 @@ EntityHandleList Inventory::getItems() {
 }
 
 float Inventory::getWeight() {
-  validate();
+  // One walk while validation would change nothing: it checks each node
+  // and adds its weight; otherwise the list is validated and summed again.
   float weight = 0.0f;
-  for (EntityHandle& item : items) weight += item.get()->getWeight();
+  for (EntityHandle& node : items) {
+    Entity* item = node.get();
+    if (!holdsValidStack(item)) {
+      validate();
+      weight = 0.0f;
+      for (EntityHandle& held : items) weight += held.get()->getWeight();
+      return weight;
+    }
+    weight += item->getWeight();
+  }
   return weight;
 }
 

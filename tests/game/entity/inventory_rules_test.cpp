@@ -251,6 +251,71 @@ TEST(InventoryRules, ValidateDropsWhatIsGoneAndDestroysEmptyStacks) {
   EXPECT_EQ(warnings.last(), inventoryErrorLine("inventory list item was invalid"));
 }
 
+// The queries check the list in the walk that answers them and validate
+// first only where an entry is bad: wherever the bad entry stands (before
+// the stack an item merges into, after it, last), the answer, the errors,
+// the dropped entries and the stamp are those of validating first.
+TEST(InventoryRules, AQueryOverABadEntryValidatesFirstWhereverItStands) {
+  enum class Query { add, contains, weight };
+  struct Case {
+    const char* what;
+    Query query;
+    int badAt;  // list place of the emptied stack; -1: none
+  };
+  const Case cases[] = {
+      {"add, none bad", Query::add, -1},           {"add, bad first", Query::add, 0},
+      {"add, bad after the stack", Query::add, 2}, {"add, bad last", Query::add, 3},
+      {"contains, none bad", Query::contains, -1}, {"contains, bad last", Query::contains, 3},
+      {"weight, none bad", Query::weight, -1},     {"weight, bad last", Query::weight, 3},
+      {"weight, bad first", Query::weight, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemWorld w;
+    w.world().frameCount = 40;
+    Inventory& inventory = w.inventory();
+    // Listed: d, c, b, a (newest first), weighing 4, 3, 2, 1 each.
+    std::vector<EntityHandle> listed(4);
+    const char* names[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i) {
+      EntityHandle held;
+      inventory.addItem(w.item(names[i], 2, static_cast<float>(i + 1)).handle, held, 2, false);
+      listed[static_cast<std::size_t>(3 - i)] = held;
+    }
+    if (c.badAt >= 0) listed[static_cast<std::size_t>(c.badAt)].get()->setCount(0);
+    inventory.changeStamp = 0;
+    ReportCapture warnings;
+    if (c.query == Query::add) {
+      // Merges into "c", the second listed.
+      Collectable& more = w.item("c", 5);
+      EntityHandle out;
+      EXPECT_EQ(inventory.addItem(more.handle, out, 3, false).flags, 0);
+      EXPECT_EQ(out, listed[1]);
+      EXPECT_EQ(listed[1].get()->getCount(), 5);
+      EXPECT_EQ(more.count, 2);
+    } else if (c.query == Query::contains) {
+      EXPECT_TRUE(inventory.containsItem(listed[1]));
+      EXPECT_EQ(inventory.containsItem(listed[3]), c.badAt != 3);
+    } else {
+      const float kept[] = {8.0f, 6.0f, 4.0f, 2.0f};
+      float sum = 0.0f;
+      for (int i = 0; i < 4; ++i)
+        if (i != c.badAt) sum += kept[i];
+      EXPECT_EQ(inventory.getWeight(), sum);
+    }
+    EXPECT_EQ(inventory.items.size(), c.badAt >= 0 ? 3u : 4u);
+    if (c.badAt >= 0) {
+      EXPECT_FALSE(listed[static_cast<std::size_t>(c.badAt)].isValid());
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_EQ(warnings.last(), inventoryErrorLine("inventory list item was invalid"));
+    } else {
+      EXPECT_EQ(warnings.count(), 0u);
+    }
+    // Validation that drops an entry stamps the change, as does a merge.
+    EXPECT_EQ(inventory.changeStamp, c.badAt >= 0 || c.query == Query::add ? 41 : 0);
+  }
+}
+
 TEST(InventoryRules, FindItemTaggedAndHoldingQueries) {
   ItemWorld w;
   Inventory& inventory = w.inventory();
