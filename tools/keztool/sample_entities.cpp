@@ -48,7 +48,6 @@ bool saveSamplePistol() {
   pistol->soundType = "pistolLight";
   pistol->ammoType = "10mm";
   pistol->magazineCapacity = 12;
-  pistol->ammoCount = 12;
   pistol->minDamage = 8;
   pistol->maxDamage = 14;
   pistol->weight = 2.0f;
