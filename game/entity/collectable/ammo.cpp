@@ -20,8 +20,9 @@ struct TypeFactor {
   float factor;
 };
 constexpr TypeFactor explosiveFactors[] = {
-    {"12 gauge", 2.0f}, {".50mm", 1.5f},  {"Flamer Fuel", 4.5f},       {"Chemical", 1.5f},
-    {"Rocket", 5.5f},   {"Small Energy Cell", 1.8f}, {"Large Energy Cell", 2.3f},
+    {"12 gauge", 2.0f},          {".50mm", 1.5f},  {"Flamer Fuel", 4.5f},
+    {"Chemical", 1.5f},          {"Rocket", 5.5f}, {"Small Energy Cell", 1.8f},
+    {"Large Energy Cell", 2.3f},
 };
 
 }  // namespace
@@ -47,10 +48,26 @@ void Ammo::initDefaults() {
 }
 
 const std::vector<String>& Ammo::ammoTypeChoices() {
-  static const std::vector<String> choices = {
-      "None", "Needle",     "2mm EC",      "9mm",          ".45",          ".44 Mag",         "5.56mm",
-      "7.62mm", ".303",     "30.06",       "50 cal",       "12 gauge",     "Bolt",            "Flamer Fuel",
-      "HCL Acid", "Rocket", "40mm Grenade", "75mm Tank Shell", "Micro Fusion Cell", "Small Energy Cell"};
+  static const std::vector<String> choices = {"None",
+                                              "Needle",
+                                              "2mm EC",
+                                              "9mm",
+                                              ".45",
+                                              ".44 Mag",
+                                              "5.56mm",
+                                              "7.62mm",
+                                              ".303",
+                                              "30.06",
+                                              "50 cal",
+                                              "12 gauge",
+                                              "Bolt",
+                                              "Flamer Fuel",
+                                              "HCL Acid",
+                                              "Rocket",
+                                              "40mm Grenade",
+                                              "75mm Tank Shell",
+                                              "Micro Fusion Cell",
+                                              "Small Energy Cell"};
   return choices;
 }
 
@@ -65,12 +82,34 @@ const std::vector<String>& Ammo::specialDamageTypeChoices() {
 }
 
 const std::vector<String>& Ammo::impactSoundChoices() {
-  static const std::vector<String> choices = {
-      "none",          "punch",          "powerFist",     "baton",          "club",          "prod",
-      "knife",         "ripper",         "spear",         "rock",           "molotovExplode", "grenadeExplode",
-      "plasmaExplode", "empExplode",     "tangelExplode", "smokeExplode",   "chemicalExplode", "flashExplode",
-      "bulletHit",     "pistolLaserHit", "pistolPlasmaHit", "spasm",        "spearGun",      "laserHit",
-      "plasmaHit",     "empBigExplode",  "minigunLaser",  "rocketExplode"};
+  static const std::vector<String> choices = {"none",
+                                              "punch",
+                                              "powerFist",
+                                              "baton",
+                                              "club",
+                                              "prod",
+                                              "knife",
+                                              "ripper",
+                                              "spear",
+                                              "rock",
+                                              "molotovExplode",
+                                              "grenadeExplode",
+                                              "plasmaExplode",
+                                              "empExplode",
+                                              "tangelExplode",
+                                              "smokeExplode",
+                                              "chemicalExplode",
+                                              "flashExplode",
+                                              "bulletHit",
+                                              "pistolLaserHit",
+                                              "pistolPlasmaHit",
+                                              "spasm",
+                                              "spearGun",
+                                              "laserHit",
+                                              "plasmaHit",
+                                              "empBigExplode",
+                                              "minigunLaser",
+                                              "rocketExplode"};
   return choices;
 }
 
@@ -92,8 +131,9 @@ bool Ammo::canMergeWith(EntityHandle other) {
   if (!Collectable::canMergeWith(other)) return false;
   Entity* rounds = other.get();
   return rounds->isAmmo() && rounds->getAmmoType() == ammoType && rounds->getAmmoVariant() == ammoVariant &&
-         rounds->getDamageBaseType() == baseDamageType && rounds->getDamageSpecialType() == specialDamageType &&
-         rounds->getImpactFx() == impactFx && rounds->getImpactSound() == impactSound;
+         rounds->getDamageBaseType() == baseDamageType &&
+         rounds->getDamageSpecialType() == specialDamageType && rounds->getImpactFx() == impactFx &&
+         rounds->getImpactSound() == impactSound;
 }
 
 void Ammo::stream(EntityStream& s) {
@@ -110,7 +150,8 @@ void Ammo::stream(EntityStream& s) {
 
   s.classMarker("Ammo");
   s.group("Ammo");
-  s.choiceField("Ammo Type", ammoType, "2mm EC", choices(ammoTypeChoices()), extent(ammoTypeChoices()), flags);
+  s.choiceField("Ammo Type", ammoType, "2mm EC", choices(ammoTypeChoices()), extent(ammoTypeChoices()),
+                flags);
   s.choiceField("Ammo Variant", ammoVariant, "None", variants, extent(variants), flags);
   s.choiceField("Base Damage Type", baseDamageType, "normal", choices(baseDamageTypeChoices()),
                 extent(baseDamageTypeChoices()), flags);

@@ -17,7 +17,9 @@ const ClassRegistration registration(Armour::classType);
 // that links the items.
 extern "C" const int kezArmourClassLinked = 1;
 
-Entity* Armour::ClassTypeArmour::create(bool addToWorld) const { return finishCreate(new Armour, addToWorld); }
+Entity* Armour::ClassTypeArmour::create(bool addToWorld) const {
+  return finishCreate(new Armour, addToWorld);
+}
 
 std::uint32_t Armour::ClassTypeArmour::getFlags() const { return entityClassFlags("Armour"); }
 
@@ -51,8 +53,8 @@ void Armour::stream(EntityStream& s) {
   s.group("Armour");
   if (s.mode == StreamMode::copy || s.mode == StreamMode::describe) {
     const std::vector<String>& choices = armourTypeChoices();
-    s.choiceField("Armour Type", itemType, "Armour", choices, 18 * static_cast<std::int32_t>(choices.size()) + 5,
-                  FieldFlags::classTemplate);
+    s.choiceField("Armour Type", itemType, "Armour", choices,
+                  18 * static_cast<std::int32_t>(choices.size()) + 5, FieldFlags::classTemplate);
   }
   Collectable::stream(s);
 }

@@ -61,8 +61,8 @@ ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
   // Rounds of another kind will go back to the user, which leaves the
   // whole magazine free.
   const std::int32_t loadedCount = sameKind ? loaded->getCount() : 0;
-  const std::int32_t take = std::min(clampToInt32(static_cast<std::int64_t>(magazineCapacity) - loadedCount),
-                                     rounds->getCount());
+  const std::int32_t take =
+      std::min(clampToInt32(static_cast<std::int64_t>(magazineCapacity) - loadedCount), rounds->getCount());
   if (take <= 0) {
     result.flags |= 0x001;
     result.key = "weaponFull";
