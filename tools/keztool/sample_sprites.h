@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/image/color32.h"
-
 #include "tools/keztool/sample_locale.h"
 
 // The beacon's file "sprites/beacon.spr".

@@ -18,7 +18,7 @@ namespace {
 
 using item_test::ItemWorld;
 
-Ammo& makeAmmo(const char* type, const char* variant, std::int32_t count) {
+Ammo& makeAmmoStack(const char* type, const char* variant, std::int32_t count) {
   auto& made = *static_cast<Ammo*>(Ammo::classType.create(true));
   made.ammoType = type;
   made.ammoVariant = variant;
@@ -59,7 +59,7 @@ TEST(AmmoBlast, CountTimesTheTypesFactorTimesTheVariantsMultiplier) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.variant);
     ItemWorld w;
-    Ammo& rounds = makeAmmo(c.type, c.variant, c.count);
+    Ammo& rounds = makeAmmoStack(c.type, c.variant, c.count);
     rounds.baseDamageType = c.baseType;
     EXPECT_TRUE(rounds.isAmmo());
     EXPECT_EQ(rounds.isExplosive(), c.explosive);
@@ -88,7 +88,7 @@ TEST(AmmoBlast, TypesOnlyFilesCarryKeepTheirFactors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     ItemWorld w;
-    Ammo& stored = makeAmmo(c.type, "None", c.count);
+    Ammo& stored = makeAmmoStack(c.type, "None", c.count);
     stored.baseDamageType = "explode";
     const std::string file = item_test::itemFileBytes(stored.handle);
     stored.destroy();
@@ -103,8 +103,8 @@ TEST(AmmoBlast, TypesOnlyFilesCarryKeepTheirFactors) {
 
 TEST(AmmoStream, StacksOfTwoVariantsReadBackAsWritten) {
   ItemWorld w;
-  Ammo& ball = makeAmmo("9mm", "Ball", 24);
-  Ammo& piercing = makeAmmo("9mm", "Armour Piercing", 12);
+  Ammo& ball = makeAmmoStack("9mm", "Ball", 24);
+  Ammo& piercing = makeAmmoStack("9mm", "Armour Piercing", 12);
   piercing.baseDamageType = "energy";
   piercing.specialDamageType = "knockover";
   piercing.impactFx = "sprites/impactfx/spark.spr";
@@ -126,12 +126,12 @@ TEST(AmmoStream, StacksOfTwoVariantsReadBackAsWritten) {
   }
   // Stacks of two variants never merge; stacks of one do.
   EXPECT_FALSE(ball.canMergeWith(piercing.handle));
-  EXPECT_TRUE(ball.canMergeWith(makeAmmo("9mm", "Ball", 3).handle));
+  EXPECT_TRUE(ball.canMergeWith(makeAmmoStack("9mm", "Ball", 3).handle));
 }
 
 TEST(AmmoStream, TheSoundNoneIsStoredAsTheDefaultAndReadsBackEmpty) {
   ItemWorld w;
-  Ammo& rounds = makeAmmo("9mm", "Ball", 5);
+  Ammo& rounds = makeAmmoStack("9mm", "Ball", 5);
   // "none" is the stored default: not written, and read back as "".
   rounds.impactSound = "none";
   std::string bytes = item_test::itemFileBytes(rounds.handle);
@@ -146,7 +146,7 @@ TEST(AmmoStream, TheSoundNoneIsStoredAsTheDefaultAndReadsBackEmpty) {
 
 TEST(AmmoStream, TheEditorsGetTheChoiceListsAndTheirHeights) {
   ItemWorld w;
-  Ammo& rounds = makeAmmo("9mm", "Ball", 5);
+  Ammo& rounds = makeAmmoStack("9mm", "Ball", 5);
   struct Case {
     const char* name;
     std::size_t choices;
@@ -196,9 +196,9 @@ TEST(ArmourStream, TheArmourTypeIsTheItemTypeAndOnlyTheEditorsSeeIt) {
 
 // An actor of the race "KEZ" in the test sprite set, with the leather
 // armour's set ("sprites/characters/LeatherMale.spr") beside it.
-class Dressing : public ::testing::Test {
+class ArmourDressing : public ::testing::Test {
  protected:
-  Dressing() : actor(w.actor()), armour(*static_cast<Armour*>(Armour::classType.create(true))) {
+  ArmourDressing() : actor(w.actor()), armour(*static_cast<Armour*>(Armour::classType.create(true))) {
     w.tree.write("sprites/characters/LeatherMale.spr",
                  actor_test::characterSpriteBytes(actor_test::standardSequences()));
     armour.displayName = "Leather Armour";
@@ -215,7 +215,7 @@ class Dressing : public ::testing::Test {
   Armour& armour;
 };
 
-TEST_F(Dressing, PuttingArmourOnAndTakingItOffKeepsTheWalkInTheNewSprite) {
+TEST_F(ArmourDressing, PuttingArmourOnAndTakingItOffKeepsTheWalkInTheNewSprite) {
   ASSERT_EQ(actor.sequenceName, "StandWalk");
   ASSERT_EQ(actor.spriteName, "sprites/characters/TribalMale.spr");
   const std::int32_t plain = agility();
@@ -239,7 +239,7 @@ TEST_F(Dressing, PuttingArmourOnAndTakingItOffKeepsTheWalkInTheNewSprite) {
   EXPECT_EQ(agility(), plain);
 }
 
-TEST_F(Dressing, TheActorsEquipmentSlotsDressItToo) {
+TEST_F(ArmourDressing, TheActorsEquipmentSlotsDressItToo) {
   EntityHandle out;
   ASSERT_EQ(actor.equipFromSlot(armour.handle, out, Actor::armourSlot, false).flags, 0);
   EXPECT_EQ(actor.spriteName, "sprites/characters/LeatherMale.spr");
@@ -250,7 +250,7 @@ TEST_F(Dressing, TheActorsEquipmentSlotsDressItToo) {
   EXPECT_EQ(actor.sequenceName, "StandWalk");
 }
 
-TEST_F(Dressing, ArmourInAHandChangesNothing) {
+TEST_F(ArmourDressing, ArmourInAHandChangesNothing) {
   const std::int32_t plain = agility();
   for (const std::int32_t hand : {Actor::hand1Slot, Actor::hand1Slot + 1}) {
     SCOPED_TRACE(hand);

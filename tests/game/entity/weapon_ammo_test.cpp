@@ -20,9 +20,9 @@ using item_test::RulesActor;
 
 // A World with a holder and a pistol that takes "9mm" rounds, twelve to a
 // magazine, one a shot.
-class Loading : public ::testing::Test {
+class WeaponLoading : public ::testing::Test {
  protected:
-  Loading() : user(w.actor()), pistol(*static_cast<Weapon*>(Weapon::classType.create(true))) {
+  WeaponLoading() : user(w.actor()), pistol(*static_cast<Weapon*>(Weapon::classType.create(true))) {
     pistol.displayName = "Pistol";
     pistol.ammoType = "9mm";
     pistol.magazineCapacity = 12;
@@ -68,7 +68,7 @@ class Loading : public ::testing::Test {
   Weapon& pistol;
 };
 
-TEST_F(Loading, TheSameKindFillsTheMagazineAndTheUserKeepsTheRest) {
+TEST_F(WeaponLoading, TheSameKindFillsTheMagazineAndTheUserKeepsTheRest) {
   loadFive();
   EntityHandle offered = carried("9mm", "Ball", 20);
   const ActionResult result = pistol.loadAmmo(user.handle, offered);
@@ -82,7 +82,7 @@ TEST_F(Loading, TheSameKindFillsTheMagazineAndTheUserKeepsTheRest) {
   EXPECT_EQ(pistol.getAmmoVariant(), "Ball");
 }
 
-TEST_F(Loading, AnotherVariantGoesBackFirstThenAFullMagazineLoads) {
+TEST_F(WeaponLoading, AnotherVariantGoesBackFirstThenAFullMagazineLoads) {
   loadFive();
   EntityHandle offered = carried("9mm", "Armour Piercing", 20);
   EXPECT_EQ(pistol.loadAmmo(user.handle, offered).flags, 0);
@@ -93,7 +93,7 @@ TEST_F(Loading, AnotherVariantGoesBackFirstThenAFullMagazineLoads) {
   EXPECT_EQ(soundsPlayed(), 1u);
 }
 
-TEST_F(Loading, RefusalsMoveNothing) {
+TEST_F(WeaponLoading, RefusalsMoveNothing) {
   struct Case {
     const char* what;
     const char* weaponType;
@@ -134,7 +134,7 @@ TEST_F(Loading, RefusalsMoveNothing) {
   }
 }
 
-TEST_F(Loading, WhatIsNotAmmunitionCannotBeLoaded) {
+TEST_F(WeaponLoading, WhatIsNotAmmunitionCannotBeLoaded) {
   Collectable& stone = w.item("stone");
   EXPECT_EQ(pistol.loadAmmo(user.handle, stone.handle).flags, ActionResult::CannotDoThat);
   EXPECT_EQ(pistol.loadAmmo(user.handle, EntityHandle()).flags, ActionResult::CannotDoThat);
@@ -144,7 +144,7 @@ TEST_F(Loading, WhatIsNotAmmunitionCannotBeLoaded) {
 
 // Rounds the user does not hold (lying on the map, or another's) cannot
 // be taken: the removal's refusal is the answer and no round is made.
-TEST_F(Loading, RoundsTheUserCannotGiveAreNeverLoaded) {
+TEST_F(WeaponLoading, RoundsTheUserCannotGiveAreNeverLoaded) {
   loadFive();
   RulesActor& other = w.actor();
   EntityHandle othersRounds;
@@ -173,7 +173,7 @@ TEST_F(Loading, RoundsTheUserCannotGiveAreNeverLoaded) {
   }
 }
 
-TEST_F(Loading, UnloadingGivesTheRoundsBackAndAnEmptyStackIsDestroyed) {
+TEST_F(WeaponLoading, UnloadingGivesTheRoundsBackAndAnEmptyStackIsDestroyed) {
   loadFive();
   const EntityHandle loaded = pistol.ammo;
   const EntityHandle answer = pistol.unloadAmmo(user.handle, true);
@@ -196,7 +196,7 @@ TEST_F(Loading, UnloadingGivesTheRoundsBackAndAnEmptyStackIsDestroyed) {
   EXPECT_EQ(pistol.unloadAmmo(user.handle, true), EntityHandle());
 }
 
-TEST_F(Loading, FiringSpendsTheModesRounds) {
+TEST_F(WeaponLoading, FiringSpendsTheModesRounds) {
   // Usage 3 with 2 loaded: ready, and firing leaves 0 with the stack kept.
   pistol.modes[0].ammoUsage = 3;
   ASSERT_EQ(pistol.loadAmmo(user.handle, carried("9mm", "Ball", 2)).flags, 0);
@@ -221,7 +221,7 @@ TEST_F(Loading, FiringSpendsTheModesRounds) {
   EXPECT_FALSE(pistol.useAmmo());
 }
 
-TEST_F(Loading, TheRoundsGiveTheirTypesAndEffectsUnlessTheWeaponTakesNone) {
+TEST_F(WeaponLoading, TheRoundsGiveTheirTypesAndEffectsUnlessTheWeaponTakesNone) {
   pistol.damageBaseType = "fire";
   pistol.damageSpecialType = "stun";
   pistol.ammoVariant = "Flame";
@@ -254,7 +254,7 @@ TEST_F(Loading, TheRoundsGiveTheirTypesAndEffectsUnlessTheWeaponTakesNone) {
   EXPECT_EQ(pistol.getAmmoVariant(), "Flame");
 }
 
-TEST_F(Loading, TheStackToLoadIsTheFirstThatWouldMergeWithTheRoundsLoaded) {
+TEST_F(WeaponLoading, TheStackToLoadIsTheFirstThatWouldMergeWithTheRoundsLoaded) {
   Ammo& wrongType = rounds(".45", "Ball", 10);
   Ammo& piercing = rounds("9mm", "Armour Piercing", 10);
   Ammo& ball = rounds("9mm", "Ball", 10);
@@ -275,7 +275,7 @@ TEST_F(Loading, TheStackToLoadIsTheFirstThatWouldMergeWithTheRoundsLoaded) {
   EXPECT_EQ(pistol.getAmmoHandle(items), EntityHandle());
 }
 
-TEST_F(Loading, EquippingLoadsFromTheActorsItemsAndTakingOffGivesThemBack) {
+TEST_F(WeaponLoading, EquippingLoadsFromTheActorsItemsAndTakingOffGivesThemBack) {
   carried("9mm", "Ball", 30);
   pistol.onEquip(user.handle, 0);
   EXPECT_TRUE(pistol.beenApplied);
@@ -293,7 +293,7 @@ TEST_F(Loading, EquippingLoadsFromTheActorsItemsAndTakingOffGivesThemBack) {
   EXPECT_EQ(pistol.getAmmoCount(), 0);
 }
 
-TEST_F(Loading, TheLoadedStackGoesWithTheWeapon) {
+TEST_F(WeaponLoading, TheLoadedStackGoesWithTheWeapon) {
   ASSERT_EQ(pistol.loadAmmo(user.handle, carried("9mm", "Ball", 7)).flags, 0);
   const EntityHandle loaded = pistol.ammo;
   EntityHandleList owned;
