@@ -626,6 +626,10 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual void removeTimedEffect(EntityHandle) {}
   virtual bool useAmmo() { return false; }
   virtual std::int32_t expendExplosive() { return 0; }
+  // ---- Ammunition and armour: whether the item goes off when its carrier
+  // is caught in a blast (explosive rounds, a grenade); expendExplosive
+  // then answers the blast.
+  virtual bool isExplosive() { return false; }
   virtual bool selectStrongestMode() { return false; }
   virtual bool spotTrap(EntityHandle) { return false; }      // user
   virtual void disarm() {}

@@ -182,6 +182,11 @@ int runSampleData(std::span<char*> args) {
   releaseSampleTiles(tiles);
   for (SampleFile& file : sampleMissionTexts()) files.push_back(std::move(file));
   files.push_back(sampleCharacterSprite());
+  files.push_back(sampleLeatherCharacterSprite());
+  files.push_back(sampleItemSprite(samplePistolSprite, Color32::rgb(70, 72, 78), 16, 8));
+  files.push_back(sampleItemSprite(sampleGrenadeSprite, Color32::rgb(64, 92, 48), 8, 8));
+  files.push_back(sampleItemSprite(sampleAmmoSprite, Color32::rgb(180, 150, 60), 10, 8));
+  files.push_back(sampleItemSprite(sampleArmourSprite, Color32::rgb(110, 70, 38), 18, 10));
   files.push_back(sampleCircleSprite());
   files.push_back(sampleBloodPoolSprite());
   for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));

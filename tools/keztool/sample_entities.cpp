@@ -1,11 +1,14 @@
 #include "tools/keztool/sample_entities.h"
 
+#include <iterator>
 #include <system_error>
 
 #include "engine/file/manager/file_manager.h"
 #include "game/core/game_data.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/entity/actor/actor.h"
+#include "game/entity/collectable/ammo.h"
+#include "game/entity/collectable/armour.h"
 #include "game/entity/collectable/weapon.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
@@ -40,30 +43,109 @@ bool saveUnarmedWeapon(const char* path, const char* name, const char* animation
   return saved;
 }
 
-// A light pistol: single shots from a magazine of twelve.
+// A light pistol of "9mm" rounds, twelve to a magazine: single shots, or
+// bursts of three.
 bool saveSamplePistol() {
   auto* pistol = static_cast<Weapon*>(Weapon::classType.create(true));
   pistol->displayName = "Sample Pistol";
   pistol->itemType = "Pistol";
   pistol->soundType = "pistolLight";
-  pistol->ammoType = "10mm";
+  pistol->ammoType = "9mm";
   pistol->magazineCapacity = 12;
-  pistol->ammoCount = 12;
   pistol->minDamage = 8;
   pistol->maxDamage = 14;
   pistol->weight = 2.0f;
-  WeaponMode& mode = pistol->modes[0];
-  mode.enabled = true;
-  mode.weaponSkill = "smallGuns";
-  mode.animationName = "Single";
-  mode.rangeClass = "Short";
-  mode.maximumRange = 15.0f;
-  mode.spread = "None";
-  mode.ammoUsage = 1;
-  mode.actionCost = "Ranged Single";
+  pistol->setSprite(samplePistolSprite);
+  struct ModeDesign {
+    const char* animation;
+    const char* spread;
+    std::int32_t ammoUsage;
+    const char* actionCost;
+    bool canCallShot;
+  };
+  const ModeDesign designs[] = {{"Single", "None", 1, "Ranged Single", true},
+                                {"Burst", "Burst", 3, "Ranged Burst", false}};
+  for (std::size_t i = 0; i < std::size(designs); ++i) {
+    WeaponMode& mode = pistol->modes[i];
+    mode.enabled = true;
+    mode.weaponSkill = "smallGuns";
+    mode.animationName = designs[i].animation;
+    mode.rangeClass = "Short";
+    mode.maximumRange = 15.0f;
+    mode.spread = designs[i].spread;
+    mode.ammoUsage = designs[i].ammoUsage;
+    mode.actionCost = designs[i].actionCost;
+    mode.canCallShot = designs[i].canCallShot;
+    mode.hasProjectile = true;
+    mode.lightFx = "SingleBulletSmall";
+  }
   const bool saved = saveEntityFile(samplePistol, pistol->handle);
   pistol->destroy();
   return saved;
+}
+
+// A grenade: no magazine, thrown once, and it explodes.
+bool saveSampleGrenade() {
+  auto* grenade = static_cast<Weapon*>(Weapon::classType.create(true));
+  grenade->displayName = "Sample Grenade";
+  grenade->magazineCapacity = 0;
+  grenade->damageBaseType = "explode";
+  grenade->damageRadius = 4.0f;
+  grenade->minDamage = 10;
+  grenade->maxDamage = 20;
+  grenade->weight = 1.0f;
+  grenade->setSprite(sampleGrenadeSprite);
+  WeaponMode& mode = grenade->modes[0];
+  mode.enabled = true;
+  mode.weaponSkill = "throwing";
+  mode.animationName = "Throw";
+  mode.rangeClass = "Thrown";
+  mode.maximumRange = 20.0f;
+  mode.spread = "None";
+  mode.actionCost = "Throw";
+  mode.hasProjectile = true;
+  mode.destroyOnUse = true;
+  const bool saved = saveEntityFile(sampleGrenade, grenade->handle);
+  grenade->destroy();
+  return saved;
+}
+
+bool saveSampleRounds(const char* path, const char* name, const char* variant, std::int32_t count) {
+  auto* rounds = static_cast<Ammo*>(Ammo::classType.create(true));
+  rounds->displayName = name;
+  rounds->ammoType = "9mm";
+  rounds->ammoVariant = variant;
+  rounds->count = count;
+  rounds->weight = 0.02f;
+  rounds->impactSound = "bulletHit";
+  rounds->setSprite(sampleAmmoSprite);
+  const bool saved = saveEntityFile(path, rounds->handle);
+  rounds->destroy();
+  return saved;
+}
+
+// Leather armour: a point of agility less, and the leather sprite set.
+bool saveSampleArmour() {
+  auto* armour = static_cast<Armour*>(Armour::classType.create(true));
+  armour->displayName = "Leather Armour";
+  armour->itemType = "Leather";
+  armour->weight = 8.0f;
+  armour->effect.stats[Stats::agility] = -1;
+  armour->setSprite(sampleArmourSprite);
+  const bool saved = saveEntityFile(sampleLeatherArmour, armour->handle);
+  armour->destroy();
+  return saved;
+}
+
+// The rounds and the armour, each in a folder of its kind.
+bool writeSampleItems(const std::filesystem::path& core) {
+  std::error_code error;
+  std::filesystem::create_directories(core / "entities/ammo", error);
+  std::filesystem::create_directories(core / "entities/armour", error);
+  if (error) return false;
+  return saveSampleRounds(sampleBallRounds, "9mm Ball", "Ball", 24) &&
+         saveSampleRounds(samplePiercingRounds, "9mm Armour Piercing", "Armour Piercing", 12) &&
+         saveSampleArmour();
 }
 
 }  // namespace
@@ -134,5 +216,5 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   return saveUnarmedWeapon("entities/weapons/Punches/sample_jab.ent", "Jab", "One", "H2H (Jab)", 1, 3) &&
          saveUnarmedWeapon("entities/weapons/Punches/sample_hook.ent", "Hook", "Two", "H2H (Punch)", 2, 5) &&
          saveUnarmedWeapon("entities/weapons/Kicks/sample_kick.ent", "Kick", "Two", "H2H (Kick)", 2, 4) &&
-         saveSamplePistol();
+         saveSamplePistol() && saveSampleGrenade() && writeSampleItems(core);
 }

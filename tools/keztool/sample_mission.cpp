@@ -4,11 +4,13 @@
 
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
-#include "game/entity/collectable/collectable.h"
 #include "game/entity/unusable/spawn_point.h"
 #include "game/world/world.h"
+#include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_world.h"
 
 namespace {
@@ -26,6 +28,24 @@ SpeechNode node(std::uint8_t type, const char* name, std::vector<const char*> ke
   for (std::size_t i = 0; i < keys.size() && i < SpeechNode::lineCount; ++i) n.lineKeys[i] = keys[i];
   n.event = event;
   return n;
+}
+
+// The first Warden starts in the leather armour, which dresses it in the
+// armoured sprite set; the second carries the pistol in its second hand
+// (the first hand stays free for its fists). A character placed from its
+// file gets its own equipment through the slots' override items.
+bool equipSampleWardens(const std::vector<Entity*>& wardens) {
+  if (wardens.size() < 2) return false;
+  const auto give = [](Entity* warden, std::int32_t slot, const char* file) {
+    auto* actor = dynamic_cast<Actor*>(warden);
+    EntityHandle item = loadEntityFile(file);
+    if (actor == nullptr || item.isNull()) return false;
+    actor->handSlots[slot].overridden = true;
+    actor->handSlots[slot].overrideItem = item;
+    return true;
+  };
+  return give(wardens[0], Actor::armourSlot, sampleLeatherArmour) &&
+         give(wardens[1], Actor::hand2Slot, samplePistol);
 }
 
 }  // namespace
@@ -123,6 +143,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
   }
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
+  std::vector<Entity*> wardens;
   for (int i = 0; i < 4; ++i) {
     EntityHandle member = loadEntityFile("entities/sample_tribal.ent");
     Entity* entity = member.get();
@@ -134,7 +155,9 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
                               : Vec3{62.0f + 2.0f * static_cast<float>(i), 0.25f, 62.0f};
     entity->setNextEngineThink(0.0f);
     entity->updateMapPosition();
+    if (!raider) wardens.push_back(entity);
   }
+  if (!equipSampleWardens(wardens)) return false;
 
   // A stack of scrap on the floor of the room, to pick up part of.
   auto* scrap = static_cast<Collectable*>(Collectable::classType.create(true));
@@ -144,6 +167,21 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
   scrap->position = Vec3{60.5f, 0.25f, 66.0f};
   scrap->box = MapBox{0, 0, 0, 1, 1, 1};
   scrap->updateMapPosition();
+
+  // The weapons and rounds of the armoury corner, lying on the floor.
+  struct Placed {
+    const char* file;
+    Vec3 at;
+  };
+  for (const Placed& p :
+       {Placed{sampleBallRounds, Vec3{61.5f, 0.25f, 60.5f}},
+        Placed{samplePiercingRounds, Vec3{62.5f, 0.25f, 60.5f}},
+        Placed{sampleGrenade, Vec3{63.5f, 0.25f, 60.5f}}, Placed{samplePistol, Vec3{64.5f, 0.25f, 60.5f}}}) {
+    EntityHandle item = loadEntityFile(p.file);
+    if (item.isNull()) return false;
+    item.get()->position = p.at;
+    item.get()->updateMapPosition();
+  }
 
   // The inventories the loaded characters made for themselves, replaced by
   // those of their files, go before the table is written.

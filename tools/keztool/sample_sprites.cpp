@@ -229,22 +229,40 @@ struct Pose {
 
 constexpr double facingOf(int d) { return d * pi / 4.0; }
 
-void paintBase(Image32* p, const Pose& pose, int d) {
+// What the character wears over its base layer: the tunic and the legs'
+// colours, and whether shoulder pads and a belt show (armour).
+struct Outfit {
+  Color32 body;
+  Color32 leftLeg;
+  Color32 rightLeg;
+  bool armoured = false;
+};
+
+const Outfit plainClothes{Color32::rgb(140, 100, 60), Color32::rgb(70, 60, 45), Color32::rgb(60, 52, 40),
+                          false};
+const Outfit leatherArmour{Color32::rgb(96, 58, 30), Color32::rgb(58, 38, 24), Color32::rgb(50, 33, 21),
+                           true};
+
+void paintBase(Image32* p, const Pose& pose, int d, const Outfit& outfit) {
   if (pose.lying) {
-    fillRect(p, 4, 70, 20, 78, Color32::rgb(140, 100, 60));
-    fillRect(p, 20, 71, 31, 77, Color32::rgb(70, 60, 45));
+    fillRect(p, 4, 70, 20, 78, outfit.body);
+    fillRect(p, 20, 71, 31, 77, outfit.leftLeg);
     return;
   }
   const int half = 4 + static_cast<int>(std::lround(3 * std::fabs(std::cos(facingOf(d))))) + pose.chest;
   const int hip = 50 + pose.drop;
   // Crouched, the knees spread instead of the legs standing tall.
   const int spread = pose.drop / 6;
-  fillRect(p, 16 - half - spread, hip, 16 - 1, 80 - std::max(0, pose.swing), Color32::rgb(70, 60, 45));
-  fillRect(p, 16 + 1, hip, 16 + half + spread, 80 - std::max(0, -pose.swing), Color32::rgb(60, 52, 40));
-  fillRect(p, 16 - half - 1, 26 + pose.drop, 16 + half + 1, 52 + pose.drop, Color32::rgb(140, 100, 60));
+  fillRect(p, 16 - half - spread, hip, 16 - 1, 80 - std::max(0, pose.swing), outfit.leftLeg);
+  fillRect(p, 16 + 1, hip, 16 + half + spread, 80 - std::max(0, -pose.swing), outfit.rightLeg);
+  fillRect(p, 16 - half - 1, 26 + pose.drop, 16 + half + 1, 52 + pose.drop, outfit.body);
+  if (!outfit.armoured) return;
+  // Padded shoulders wider than the body, and a belt.
+  fillRect(p, 16 - half - 3, 25 + pose.drop, 16 + half + 3, 30 + pose.drop, Color32::rgb(120, 78, 42));
+  fillRect(p, 16 - half - 1, 46 + pose.drop, 16 + half + 1, 49 + pose.drop, Color32::rgb(30, 22, 16));
 }
 
-void paintSkin(Image32* p, const Pose& pose, int d) {
+void paintSkin(Image32* p, const Pose& pose, int d, const Outfit&) {
   if (pose.lying) {
     fillEllipse(p, 6, 72, 4, 4, Color32::rgb(200, 150, 110));
     fillRect(p, 8, 77, 18, 79, Color32::rgb(190, 140, 100));
@@ -264,7 +282,7 @@ void paintSkin(Image32* p, const Pose& pose, int d) {
   }
 }
 
-void paintHair(Image32* p, const Pose& pose, int d) {
+void paintHair(Image32* p, const Pose& pose, int d, const Outfit&) {
   if (pose.lying) {
     fillEllipse(p, 4, 71, 3, 3, Color32::rgb(40, 28, 20));
     return;
@@ -274,7 +292,7 @@ void paintHair(Image32* p, const Pose& pose, int d) {
   if (std::cos(a) < 0.5) fillEllipse(p, 16 - 3 * std::sin(a), 17 + pose.drop, 5, 6, Color32::rgb(40, 28, 20));
 }
 
-void paintSash(Image32* p, const Pose& pose, int d) {
+void paintSash(Image32* p, const Pose& pose, int d, const Outfit&) {
   if (pose.lying) {
     fillRect(p, 8, 72, 18, 74, Color32::rgb(200, 200, 200));
     return;
@@ -286,14 +304,14 @@ void paintSash(Image32* p, const Pose& pose, int d) {
 }
 
 // The character in one pose a step, in eight directions and four layers.
-SpriteAnimation* paintPoses(const char* name, const std::vector<Pose>& poses) {
-  using Painter = void (*)(Image32*, const Pose&, int);
+SpriteAnimation* paintPoses(const char* name, const std::vector<Pose>& poses, const Outfit& outfit) {
+  using Painter = void (*)(Image32*, const Pose&, int, const Outfit&);
   const Painter painters[] = {paintBase, paintSkin, paintHair, paintSash};
   std::vector<LayerDesign> layers;
   for (Painter paint : painters)
-    layers.push_back({Point(0, 0), [paint, poses](int step, int d) {
+    layers.push_back({Point(0, 0), [paint, poses, outfit](int step, int d) {
                         Image32* p = blankPicture(32, 84);
-                        paint(p, poses[static_cast<std::size_t>(step)], d);
+                        paint(p, poses[static_cast<std::size_t>(step)], d, outfit);
                         return p;
                       }});
   return paintAnimation(name, static_cast<int>(poses.size()), 8, Point(32, 84), layers);
@@ -306,9 +324,49 @@ constexpr std::int16_t releaseZero = -42;
 constexpr std::int16_t loop = -4;
 constexpr std::int16_t delay = -3;
 
+// The character's sprite in that outfit, saved at the path.
+SampleFile characterSprite(const char* path, const Outfit& outfit);
+
 }  // namespace
 
 SampleFile sampleCharacterSprite() {
+  return characterSprite("sprites/characters/TribalMale.spr", plainClothes);
+}
+
+SampleFile sampleLeatherCharacterSprite() {
+  return characterSprite("sprites/characters/LeatherMale.spr", leatherArmour);
+}
+
+SampleFile sampleItemSprite(const char* path, Color32 colour, std::int32_t width, std::int32_t height) {
+  // A box lying on the floor: its top lit, its front in the colour and its
+  // side darker, over a box of 2 x 1 x 2 cells with its foot at the
+  // middle of the frame's bottom edge.
+  const std::vector<LayerDesign> layers = {
+      {Point(0, 0),
+       [colour, width, height](int, int) {
+         Image32* box = blankPicture(width, height);
+         const std::int32_t top = height / 3;
+         fillRect(box, 0, 0, width, top, shadedColour(colour, 40));
+         fillRect(box, 0, top, width * 2 / 3, height, colour);
+         fillRect(box, width * 2 / 3, top, width, height, shadedColour(colour, -40));
+         return box;
+       }},
+  };
+  Sprite sprite(path);
+  sprite.sizeX = 2;
+  sprite.sizeY = 1;
+  sprite.sizeZ = 2;
+  sprite.originX = width / 2;
+  sprite.originY = height + 2;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("item", 1, 1, Point(width, height), layers));
+  sprite.infos.push_back(record("default", 0, {0}));
+  return {path, spriteBytes(sprite)};
+}
+
+namespace {
+
+SampleFile characterSprite(const char* path, const Outfit& outfit) {
   // The frame is 32 x 84 with the foot at (16, 80): origin (16, 92). The
   // direction d faces d x 45 degrees round from +z; the face, the arms and
   // the sash follow it.
@@ -316,7 +374,7 @@ SampleFile sampleCharacterSprite() {
   const Pose upright;
   const Pose crouched{18, 0, 0, 0, false};
   const Pose lying{0, 0, 0, 0, true};
-  Sprite sprite("sprites/characters/TribalMale.spr");
+  Sprite sprite(path);
   sprite.sizeX = 4;
   sprite.sizeY = 10;
   sprite.sizeZ = 4;
@@ -324,16 +382,16 @@ SampleFile sampleCharacterSprite() {
   sprite.originY = 92;
   sprite.auxByte = 0;
   sprite.animations = {
-      paintPoses("stand", {upright}),
+      paintPoses("stand", {upright}, outfit),
       // Walking swings the legs over four steps.
-      paintPoses("walk", {upright, Pose{0, 3, 0, 0, false}, upright, Pose{0, -3, 0, 0, false}}),
-      paintPoses("breathe", {upright, Pose{0, 0, 1, 0, false}}),
-      paintPoses("crouch", {crouched}),
-      paintPoses("prone", {lying}),
+      paintPoses("walk", {upright, Pose{0, 3, 0, 0, false}, upright, Pose{0, -3, 0, 0, false}}, outfit),
+      paintPoses("breathe", {upright, Pose{0, 0, 1, 0, false}}, outfit),
+      paintPoses("crouch", {crouched}, outfit),
+      paintPoses("prone", {lying}, outfit),
       // The hands up, then down at the ground.
-      paintPoses("reach", {Pose{0, 0, 0, -14, false}, Pose{0, 0, 0, 14, false}}),
+      paintPoses("reach", {Pose{0, 0, 0, -14, false}, Pose{0, 0, 0, 14, false}}, outfit),
       // The weight shifts from one foot to the other.
-      paintPoses("fidget", {upright, Pose{0, 2, 0, 2, false}, upright, Pose{0, -2, 0, 2, false}}),
+      paintPoses("fidget", {upright, Pose{0, 2, 0, 2, false}, upright, Pose{0, -2, 0, 2, false}}, outfit),
   };
   // The names the actor plays: its posture, then its action. A posture
   // change plays the old posture then the new one (StandCrouch).
@@ -374,5 +432,7 @@ SampleFile sampleCharacterSprite() {
       record("Death", prone, {delay, 150, 0, 0, soundLeft}),
       record("DeathFire", prone, {delay, 150, 0, 0, 0}),
   };
-  return {"sprites/characters/TribalMale.spr", spriteBytes(sprite)};
+  return {path, spriteBytes(sprite)};
 }
+
+}  // namespace

@@ -7,8 +7,10 @@
 // with release and sound frames; eight directions, the four layers base,
 // skin, hair and team colour), and the blood pool of the wounded.
 
+#include <cstdint>
 #include <vector>
 
+#include "engine/image/color32.h"
 #include "tools/keztool/sample_locale.h"
 
 // The beacon's file "sprites/beacon.spr".
@@ -17,6 +19,12 @@ SampleFile sampleBeaconSprite();
 SampleFile sampleCircleSprite();
 // The character's file.
 SampleFile sampleCharacterSprite();
+// The same character in leather armour, "sprites/characters/LeatherMale.spr"
+// (where the sprite-set rules look for a male of the race "KEZ" in
+// "Leather" armour).
+SampleFile sampleLeatherCharacterSprite();
+// An item lying on the floor: a box of the colour, width x height pixels.
+SampleFile sampleItemSprite(const char* path, Color32 colour, std::int32_t width, std::int32_t height);
 // "sprites/impactfx/Blood Pool.spr": the pool a wounded character leaves
 // on the ground.
 SampleFile sampleBloodPoolSprite();

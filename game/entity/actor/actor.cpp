@@ -181,7 +181,12 @@ void Actor::postLoad() {
     runDeathToEnd();
   }
 
-  if (!loadingSavedGame) applyOverrideItems();
+  if (!loadingSavedGame) {
+    applyOverrideItems();
+    // Armour and armour items: the armour the actor starts in is worn (its
+    // Effect lent once, its sprite set shown).
+    handSlots[armourSlot].item.get()->onEquip(handle, armourSlot);
+  }
   if (isAlive()) {
     applyLevelField();
     createUnarmedWeapons();

@@ -78,11 +78,6 @@ bool Weapon::setTargeted(bool on) {
   return targeted;
 }
 
-bool Weapon::isModeReady() {
-  const WeaponMode& mode = getWeaponMode();
-  return mode.enabled && (mode.ammoUsage == 0 || ammoCount > 0);
-}
-
 std::int32_t Weapon::activate(EntityHandle user) {
   // The index of the mode's action is found once for each text it has had.
   const WeaponMode& mode = getWeaponMode();

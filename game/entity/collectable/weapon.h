@@ -58,26 +58,62 @@ class Weapon : public Collectable {
   const WeaponMode& getWeaponMode() override { return modes[static_cast<std::size_t>(currentMode)]; }
   bool setTargeted(bool on) override;
   bool canCallShot() override { return getWeaponMode().canCallShot; }
-  // The current mode is enabled and uses no ammunition or has some loaded.
-  bool isModeReady() override;
   // The action points the current mode's attack costs the user, plus those
   // of "targeted" for a called shot.
   std::int32_t activate(EntityHandle user) override;
   String getWeaponPerk() override { return weaponPerk; }
   float getDamageRadius() override { return damageRadius; }
-  String getDamageBaseType() override { return damageBaseType; }
-  String getDamageSpecialType() override { return damageSpecialType; }
-  String getAmmoVariant() override { return ammoVariant; }
-  std::int32_t getAmmoCount() override { return ammoCount; }
   // The current mode's "Maximum Range"; a throw reaches no further than
   // the user can throw.
   float getModeRange(EntityHandle user) override;
 
-  // ---- What a broken weapon gives off (critical effects): whether its
-  // damage type is "normal", and its rating, (radius x 0.5 + 1) x the
-  // maximum damage, truncated.
-  bool isNormalDamage() override { return damageBaseType == "normal"; }
+  // ---- What a broken weapon gives off (critical effects): its rating,
+  // (radius x 0.5 + 1) x the maximum damage, truncated.
   std::int32_t getDamageRating() override;
+
+  // ---- Ammunition: the weapon's own loaded stack, an Ammo entity it owns,
+  // and what the rounds give it (weapon_ammo.cpp).
+  // The first of the items that is ammunition of the weapon's type and
+  // would merge with the rounds loaded; null for a weapon that takes none.
+  EntityHandle getAmmoHandle(const EntityHandleList& items) override;
+  // Loads as many rounds of the user's stack as there is room for: they
+  // leave the user first, and only then join the weapon, so no round is
+  // ever in both. Rounds of another kind go back to the user first.
+  // "wrongAmmo" and "weaponFull" carry flag 1, a stack that is not
+  // ammunition flag 32; a failed removal's result is returned as it is.
+  ActionResult loadAmmo(EntityHandle user, EntityHandle stack) override;
+  // Gives the loaded rounds back to the user (backToUser) or leaves them;
+  // answers the loaded stack's handle, which no longer resolves once the
+  // rounds have gone. An emptied stack is destroyed.
+  EntityHandle unloadAmmo(EntityHandle user, bool backToUser) override;
+  // The current mode is enabled and uses no rounds, or some are loaded
+  // (fewer than it uses will do).
+  bool isModeReady() override;
+  // Spends the current mode's rounds, down to 0 at the least.
+  bool useAmmo() override;
+  std::int32_t getAmmoCount() override;
+  // The defaults for a weapon that takes no ammunition, else the loaded
+  // rounds' (empty with nothing loaded; the variant then is the default).
+  String getDamageBaseType() override;
+  String getDamageSpecialType() override;
+  String getAmmoVariant() override;
+  // The loaded rounds' effect, else the current mode's.
+  String getImpactFx() override;
+  String getImpactSound() override;
+  // A grenade: no magazine and a default base damage type other than
+  // "normal". Normal damage is the exact opposite.
+  bool isExplosive() override;
+  bool isNormalDamage() override { return !isExplosive(); }
+  // The weapon goes off: it is destroyed and answers its damage rating.
+  std::int32_t expendExplosive() override;
+  // The Effect as for any item; a weapon whose Effect was lent loads from
+  // the actor's items, and gives its rounds back when taken off.
+  void onEquip(EntityHandle actor, std::int32_t slot) override;
+  void onUnequip(EntityHandle actor) override;
+  // The Entity's owned entities, then the loaded stack.
+  void getOwnedEntities(EntityHandleList& owned) override;
+  // "Ammo": the loaded stack.
+  EntityHandle ammo;
 
   // ---- Fields.
   std::array<WeaponMode, modeCount> modes;
@@ -93,7 +129,6 @@ class Weapon : public Collectable {
   String damageSpecialType = "normal";
   // The loaded ammunition's type, which scales damage and armour.
   String ammoVariant;
-  std::int32_t ammoCount = 0;
   // "None" or "Night Scope".
   String weaponPerk = "None";
   bool unarmed = false;

@@ -46,6 +46,11 @@ class WeaponMode : public EntityStreamStruct {
   bool destroyOnUse = false;
   // "Light FX": the row of the weapon light table a shot lights.
   String lightFx = "None";
+  // ---- What a hit shows and sounds like when the loaded rounds name
+  // nothing of their own: "Impact fx" (a sprite) and "Impact Sound FX"
+  // ("" for no sound).
+  String impactFx;
+  String impactSound;
 
   // "Enable this mode", then the other fields, which a disabled mode read
   // from a file keeps as they were (the editors see them all).

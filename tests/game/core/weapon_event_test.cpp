@@ -8,6 +8,7 @@
 #include "game/core/tables.h"
 #include "game/entity/ai/game_event.h"
 #include "tests/game/core/combat_fixture.h"
+#include "tests/support/weapon_rounds.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(Weapon, AnswersWhatTheAttackRulesAsk) {
   EXPECT_TRUE(w.isModeReady());
   w.modes[0].ammoUsage = 3;
   EXPECT_FALSE(w.isModeReady());
-  w.ammoCount = 1;
+  setLoadedRounds(w, 1);
   EXPECT_TRUE(w.isModeReady());
   w.modes[0].enabled = false;
   EXPECT_FALSE(w.isModeReady());

@@ -10,6 +10,7 @@
 #include "game/core/hit_chance.h"
 #include "tests/game/entity/actor_combat_fixture.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/weapon_rounds.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(ActorAttack, AnOrderFiresWhatIsLoadedAtMostTheModesUsage) {
        {Case{2, 10, false, 2}, Case{0, 10, true, 0}, Case{30, 10, false, 10}, Case{5, 0, false, 0}}) {
     SCOPED_TRACE(c.loaded * 100 + c.usage);
     Duel d(5.0f);
-    d.gun.ammoCount = c.loaded;
+    setLoadedRounds(d.gun, c.loaded);
     d.gun.modes[0].ammoUsage = c.usage;
     d.gun.fireEmpty = c.fireEmpty;
     d.target.box.y1 = d.target.box.y0 + 8;
@@ -148,7 +149,7 @@ TEST(ActorAttack, ACriticalFailureIsShownAndSpendsNoAmmunition) {
   for (std::uint8_t failure : {std::uint8_t{0}, std::uint8_t{CriticalResult::HitSelf}}) {
     SCOPED_TRACE(static_cast<int>(failure));
     Duel d(5.0f, 0);
-    d.gun.ammoCount = 5;
+    setLoadedRounds(d.gun, 5);
     d.gun.modes[0].ammoUsage = 1;
     ASSERT_EQ(d.order().failFlags, 0);
     // The rules never set the flags; a crafted message reaches the branch.
@@ -156,7 +157,7 @@ TEST(ActorAttack, ACriticalFailureIsShownAndSpendsNoAmmunition) {
     d.release();
     ASSERT_EQ(d.shooter.attackMessage.shots, 0);
     EXPECT_EQ(d.gun.spent, failure != 0 ? 0 : 1);
-    EXPECT_EQ(d.gun.ammoCount, failure != 0 ? 5 : 4);
+    EXPECT_EQ(d.gun.getAmmoCount(), failure != 0 ? 5 : 4);
     // The miss was composed (the test has no combat texts).
     EXPECT_EQ(d.warnings.countContaining("CombatCriticalMiss"), failure != 0 ? 1u : 0u);
     EXPECT_EQ(d.warnings.countContaining("CombatMissTarget"), failure != 0 ? 0u : 1u);
@@ -238,7 +239,7 @@ TEST(ActorAttack, ShootingAtAFriendOfAComputerSideLowersItsAlignmentByFive) {
 
 TEST(ActorAttack, AReleaseWithoutAnOrderDoesNothingAndTheMessagesReset) {
   Duel d;
-  d.gun.ammoCount = 5;
+  setLoadedRounds(d.gun, 5);
   d.gun.modes[0].ammoUsage = 1;
   const std::uint32_t before = d.w.world().random.seed();
   d.release();

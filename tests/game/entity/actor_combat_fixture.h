@@ -14,6 +14,7 @@
 #include "game/entity/ai/game_event.h"
 #include "game/entity/unusable/combat_fx.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/support/weapon_rounds.h"
 
 namespace actor_combat {
 
@@ -45,7 +46,7 @@ class TestGun : public Weapon {
   }
   bool useAmmo() override {
     ++spent;
-    ammoCount = std::max(0, ammoCount - getWeaponMode().ammoUsage);
+    setLoadedRounds(*this, std::max(0, getAmmoCount() - getWeaponMode().ammoUsage));
     return true;
   }
   bool destroysUser() override { return killsUser; }

@@ -17,6 +17,7 @@
 #include "game/entity/unusable/combat_fx.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
+#include "tests/support/weapon_rounds.h"
 
 namespace critical_test {
 
@@ -454,15 +455,17 @@ TEST(HurtingOneself, WithoutRoundsToSpendOnlyTheExtraDamageGrows) {
       SCOPED_TRACE(testing::Message() << (critical ? "criticalSelf " : "hitSelf ") << seed);
       ActorWorld w;
       Victim& actor = Victim::make();
-      // An empty gun: damage, but nothing to spend.
+      // An empty gun: damage, but nothing to spend (its mode takes a round
+      // and none is loaded).
       Weapon& gun = w.weapon("Pistol", 10.0f);
       gun.minDamage = 10;
       gun.maxDamage = 20;
-      gun.ammoCount = 3;
+      gun.modes[0].ammoUsage = 1;
+      setLoadedRounds(gun, 0);
       actor.handSlots[Actor::hand1Slot].item = gun.handle;
       w.world().random.setSeed(seed);
       Random reference(seed);
-      reference.range(1.0f, 3.0f);
+      reference.range(1.0f, 1.0f);
       const auto extra =
           static_cast<std::int32_t>(critical ? reference.range(6.0f, 15.0f) : reference.range(3.0f, 10.0f));
       std::int32_t extraDamage = 4;
@@ -487,7 +490,7 @@ TEST(HurtingOneself, TheCriticalSelfShotDrawsKThenAThenB) {
     LoadedGun& gun = LoadedGun::make();
     gun.minDamage = 10;
     gun.maxDamage = 20;
-    gun.ammoCount = 5;
+    setLoadedRounds(gun, 5);
     actor.handSlots[Actor::hand1Slot].item = gun.handle;
 
     // The reference: n, the damage, then k, a and b.

@@ -11,6 +11,7 @@
 
 #include "tests/game/entity/actor_combat_fixture.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/weapon_rounds.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ FightOutcome fight(std::int32_t frameSeed) {
       // The computer side hits harder; the human side fires later.
       TestGun& gun = w.arm(a, side == 0 ? 3 : 6, 20.0f);
       gun.maxDamage = side == 0 ? 8 : 14;
-      gun.ammoCount = 40;
+      setLoadedRounds(gun, 40);
       WeaponMode& mode = gun.modes[0];
       mode.ammoUsage = 5;
       mode.spread = "Burst";

@@ -19,6 +19,7 @@
 #include "tests/game/entity/actor_sound_fixture.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/weapon_rounds.h"
 
 namespace actor_reload_test {
 
@@ -151,9 +152,9 @@ TEST_F(Reloading, AUsableWeaponIsTheActiveItemsModeBeingReady) {
   TestGun& gun = TestGun::make("9mm");
   actor.handSlots[0].item = gun.handle;
   gun.modes[0].ammoUsage = 1;
-  gun.ammoCount = 0;
+  setLoadedRounds(gun, 0);
   EXPECT_FALSE(actor.hasUsableWeapon());
-  gun.ammoCount = 5;
+  setLoadedRounds(gun, 5);
   EXPECT_TRUE(actor.hasUsableWeapon());
   gun.modes[0].enabled = false;
   EXPECT_FALSE(actor.hasUsableWeapon());

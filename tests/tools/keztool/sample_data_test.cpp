@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,70 @@ TEST_F(SampleData, TheUnarmedWeaponsOfTheRaceTableAndThePistolAreWeaponsWithSoun
     EXPECT_EQ(itemType, expected.itemType);
     EXPECT_EQ(soundType, expected.soundType);
   }
+}
+
+// The items of the sample armoury: each file of its class, with the
+// fields that make it what it is, and a sprite file that stands where the
+// file says.
+TEST_F(SampleData, ThePistolGrenadeRoundsAndArmourAreThere) {
+  struct Expected {
+    const char* path;
+    const char* className;
+    std::vector<std::pair<const char*, std::string>> fields;
+  };
+  const auto word = [](std::int32_t v) {
+    return little_endian::ByteBuilder().u32(static_cast<std::uint32_t>(v)).bytes();
+  };
+  const auto real = [](float v) { return little_endian::ByteBuilder().f32(v).bytes(); };
+  const Expected files[] = {
+      {"entities/weapons/sample_pistol.ent",
+       "Weapon",
+       {{"Type of ammo", "9mm"}, {"Magazine capacity", word(12)}, {"Weapon Item Type", "Pistol"}}},
+      {"entities/weapons/sample_grenade.ent",
+       "Weapon",
+       {{"Default Base Damage Type", "explode"}, {"Damage radius", real(4.0f)}, {"MaximumDamage", word(20)}}},
+      {"entities/ammo/sample_9mm_ball.ent", "Ammo", {{"Ammo Type", "9mm"}, {"Ammo Variant", "Ball"}}},
+      {"entities/ammo/sample_9mm_ap.ent",
+       "Ammo",
+       {{"Ammo Type", "9mm"}, {"Ammo Variant", "Armour Piercing"}}},
+      {"entities/armour/sample_leather_armour.ent", "Armour", {{"Item Type", "Leather"}}},
+  };
+  for (const Expected& expected : files) {
+    SCOPED_TRACE(expected.path);
+    std::ifstream in(folder_ / "core" / expected.path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string head =
+        little_endian::ByteBuilder().header("<entity>", 2).string(expected.className).bytes();
+    ASSERT_EQ(bytes.substr(0, head.size()), head);
+    std::map<std::string, std::string> stored;
+    for (const auto& record : estream_test::taggedRecords(bytes.substr(head.size())))
+      stored[record.name] = record.payload;
+    for (const auto& [name, value] : expected.fields) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(stored.count(name));
+      const std::string& payload = stored[name];
+      // Texts carry their length first.
+      EXPECT_TRUE(payload == value || payload.substr(4) == value);
+    }
+    ASSERT_TRUE(stored.count("Sprite"));
+    EXPECT_TRUE(fileManager.exists(stored["Sprite"].substr(4).c_str()));
+  }
+  // The pistol's two modes, "Single" and "Burst", light their shots with
+  // "SingleBulletSmall"; the grenade's throw destroys it.
+  std::ifstream pistol(folder_ / "core" / "entities/weapons/sample_pistol.ent", std::ios::binary);
+  const std::string pistolBytes{std::istreambuf_iterator<char>(pistol), std::istreambuf_iterator<char>()};
+  std::size_t lights = 0;
+  for (std::size_t at = pistolBytes.find("SingleBulletSmall"); at != std::string::npos;
+       at = pistolBytes.find("SingleBulletSmall", at + 1))
+    ++lights;
+  EXPECT_EQ(lights, 2u);
+  EXPECT_NE(pistolBytes.find("Burst"), std::string::npos);
+  std::ifstream grenade(folder_ / "core" / "entities/weapons/sample_grenade.ent", std::ios::binary);
+  const std::string grenadeBytes{std::istreambuf_iterator<char>(grenade), std::istreambuf_iterator<char>()};
+  EXPECT_NE(grenadeBytes.find("Destroy On Use"), std::string::npos);
+  EXPECT_NE(grenadeBytes.find("Thrown"), std::string::npos);
+  // The armour's sprite set for a male of the race "KEZ".
+  EXPECT_TRUE(fileManager.exists(characterSpritePath("Male", "KEZ", "Leather")));
 }
 
 TEST_F(SampleData, EveryStyleFontCutsAGlyphPerCharacter) {

@@ -5,6 +5,7 @@
 // table. The same settings seed, clocks and clicks give the same saved game
 // at tick 300.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +54,11 @@ struct MissionRun {
   std::string punch, kick;
   bool attacksUnarmed = false;
   std::string attackSoundType;
+  // Per squad member: its armour's type and sprite file, and the item in
+  // its second hand.
+  std::vector<std::string> armour, sprites, secondHands;
+  // The carried items lying on the map with a sprite to draw them.
+  std::vector<std::string> itemsShown;
 };
 
 MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
@@ -90,6 +96,22 @@ MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
           Entity* active = actor->getActiveItem().get();
           run.attacksUnarmed = active->isUnarmed();
           run.attackSoundType = active->getSoundType().text();
+        }
+        if (run.armour.empty())
+          for (EntityHandle member : local->squad) {
+            auto* actor = dynamic_cast<Actor*>(member.get());
+            if (actor == nullptr) continue;
+            Entity* worn = actor->handSlots[Actor::armourSlot].item.get();
+            run.armour.push_back(worn->isArmour() ? worn->itemType.text() : "");
+            run.sprites.push_back(actor->spriteName.text());
+            run.secondHands.push_back(actor->handSlots[Actor::hand2Slot].item.get()->getDisplayName().text());
+          }
+        std::vector<EntityHandle> all;
+        if (run.itemsShown.empty()) world->getAllEntities(all);
+        for (EntityHandle& handle : all) {
+          Entity* item = handle.get();
+          if (item->isCollectable() && item->isFiled() && item->sprite() != nullptr)
+            run.itemsShown.push_back(item->getDisplayName().text());
         }
       }
       if (lastClick > 0) {
@@ -162,6 +184,16 @@ TEST(SampleMissionRun, TheSquadSpawnsClicksWalkItAndTheSameGameSavesTheSameBytes
   EXPECT_EQ(first.kick, "Kick");
   EXPECT_TRUE(first.attacksUnarmed);
   EXPECT_EQ(first.attackSoundType, "punch");
+  // One Warden starts in the leather armour and shows its sprite set; the
+  // other carries the pistol in its second hand.
+  using ::testing::UnorderedElementsAre;
+  EXPECT_THAT(first.armour, UnorderedElementsAre("Leather", ""));
+  for (std::size_t i = 0; i < first.armour.size() && i < first.sprites.size(); ++i)
+    EXPECT_EQ(first.sprites[i], first.armour[i] == "Leather" ? "sprites/characters/LeatherMale.spr"
+                                                             : "sprites/characters/TribalMale.spr");
+  EXPECT_THAT(first.secondHands, UnorderedElementsAre("Sample Pistol", ""));
+  EXPECT_THAT(first.itemsShown, ::testing::IsSupersetOf(
+                                    {"9mm Ball", "9mm Armour Piercing", "Sample Grenade", "Sample Pistol"}));
   EXPECT_EQ(warnings.countContaining("unarmed table"), 0u);
   EXPECT_EQ(warnings.countContaining("Incorrect"), 0u);
 

@@ -1,0 +1,197 @@
+// The weapon's ammunition: its loaded rounds are an Ammo stack of its own
+// that it names in "Ammo" and owns. Loading takes rounds out of a holder's
+// stack, firing spends them, unloading gives them back; the damage types,
+// the variant and the impact effects of a weapon that takes ammunition are
+// those of the rounds loaded.
+
+#include <algorithm>
+
+#include "engine/math/saturating.h"
+#include "game/entity/collectable/weapon.h"
+#include "game/world/world.h"
+
+namespace {
+
+const String noAmmo = "None";
+const String normalDamage = "normal";
+
+// The sound event a holder plays when a weapon took its rounds.
+constexpr std::int32_t reloadSoundEvent = 1;
+
+// The loaded stack, or null when the handle names nothing any more (the
+// stale handle is dropped then).
+Entity* loadedStack(EntityHandle& ammo) {
+  if (!ammo.isValid()) {
+    ammo.clear();
+    return nullptr;
+  }
+  return ammo.get();
+}
+
+}  // namespace
+
+EntityHandle Weapon::getAmmoHandle(const EntityHandleList& items) {
+  if (ammoType == noAmmo) return EntityHandle();
+  Entity* loaded = loadedStack(ammo);
+  const bool roundsLoaded = loaded != nullptr && loaded->getCount() != 0;
+  for (EntityHandle item : items) {
+    Entity* rounds = item.get();
+    if (!rounds->isAmmo() || !(rounds->getAmmoType() == ammoType)) continue;
+    if (roundsLoaded && !loaded->canMergeWith(item)) continue;
+    return item;
+  }
+  return EntityHandle();
+}
+
+ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
+  ActionResult result = ActionResult::success();
+  result.thing = handle;
+  Entity* rounds = stack.get();
+  if (!rounds->isAmmo()) {
+    result.flags |= ActionResult::CannotDoThat;
+    return result;
+  }
+  Entity* loaded = loadedStack(ammo);
+  const bool sameKind = loaded != nullptr && rounds->canMergeWith(ammo);
+  if (!sameKind && (!(rounds->getAmmoType() == ammoType) || ammoType == noAmmo)) {
+    result.flags |= 0x001;
+    result.key = "wrongAmmo";
+    return result;
+  }
+  // Rounds of another kind will go back to the user, which leaves the
+  // whole magazine free.
+  const std::int32_t loadedCount = sameKind ? loaded->getCount() : 0;
+  const std::int32_t take =
+      std::min(clampToInt32(static_cast<std::int64_t>(magazineCapacity) - loadedCount), rounds->getCount());
+  if (take <= 0) {
+    result.flags |= 0x001;
+    result.key = "weaponFull";
+    return result;
+  }
+
+  // The rounds leave the user before they join the weapon: if the user
+  // cannot give them (it does not hold the stack), nothing has changed.
+  EntityHandle taken;
+  const ActionResult removal = user.get()->removeItem(stack, taken, take);
+  if (removal.flags != 0) return removal;
+  if (!taken.get()->isAmmo()) return ActionResult::failure(ActionResult::BadItem);
+
+  if (!sameKind && loaded != nullptr) {
+    unloadAmmo(user, true);
+    if (loadedStack(ammo) != nullptr) {
+      // The old rounds found no room with the user: the new ones go back
+      // and the weapon keeps what it had.
+      EntityHandle back;
+      user.get()->addItem(taken, back, taken.get()->getCount(), false);
+      return ActionResult::failure(ActionResult::CannotDoThat);
+    }
+  }
+  if (Entity* current = loadedStack(ammo)) {
+    current->setCount(clampToInt32(static_cast<std::int64_t>(current->getCount()) + taken.get()->getCount()));
+    taken.get()->destroy();
+  } else {
+    // The rounds taken out are an entity of their own: the weapon keeps it.
+    ammo = taken;
+  }
+  user.get()->playSound(reloadSoundEvent);
+  return result;
+}
+
+EntityHandle Weapon::unloadAmmo(EntityHandle user, bool backToUser) {
+  Entity* loaded = loadedStack(ammo);
+  if (loaded == nullptr) return EntityHandle();
+  if (loaded->getCount() == 0) {
+    loaded->destroy();
+    ammo.clear();
+    return EntityHandle();
+  }
+  const EntityHandle unloaded = ammo;
+  if (backToUser) {
+    EntityHandle listed;
+    // The rounds are the user's now (merged into a stack of the user's, or
+    // listed on their own); the weapon no longer names them.
+    if (user.get()->addItem(ammo, listed, loaded->getCount(), false).flags == 0) ammo.clear();
+  }
+  return unloaded;
+}
+
+bool Weapon::isModeReady() {
+  const WeaponMode& mode = getWeaponMode();
+  if (!mode.enabled) return false;
+  return mode.ammoUsage <= 0 || getAmmoCount() > 0;
+}
+
+bool Weapon::useAmmo() {
+  if (!isModeReady()) return false;
+  const std::int32_t usage = getWeaponMode().ammoUsage;
+  if (usage <= 0) return true;
+  // An emptied stack stays loaded with no rounds until it is unloaded,
+  // reloaded or destroyed.
+  Entity* loaded = loadedStack(ammo);
+  loaded->setCount(std::max(loaded->getCount() - usage, 0));
+  return true;
+}
+
+std::int32_t Weapon::getAmmoCount() {
+  Entity* loaded = loadedStack(ammo);
+  return loaded != nullptr ? loaded->getCount() : 0;
+}
+
+String Weapon::getDamageBaseType() {
+  if (ammoType == noAmmo) return damageBaseType;
+  Entity* loaded = loadedStack(ammo);
+  return loaded != nullptr ? loaded->getDamageBaseType() : String();
+}
+
+String Weapon::getDamageSpecialType() {
+  if (ammoType == noAmmo) return damageSpecialType;
+  Entity* loaded = loadedStack(ammo);
+  return loaded != nullptr ? loaded->getDamageSpecialType() : String();
+}
+
+String Weapon::getAmmoVariant() {
+  Entity* loaded = loadedStack(ammo);
+  if (!(ammoType == noAmmo) && loaded != nullptr) return loaded->getAmmoVariant();
+  return ammoVariant;
+}
+
+String Weapon::getImpactFx() {
+  Entity* loaded = loadedStack(ammo);
+  const String own = loaded != nullptr ? loaded->getImpactFx() : String();
+  return own.isEmpty() ? getWeaponMode().impactFx : own;
+}
+
+String Weapon::getImpactSound() {
+  Entity* loaded = loadedStack(ammo);
+  const String own = loaded != nullptr ? loaded->getImpactSound() : String();
+  return own.isEmpty() ? getWeaponMode().impactSound : own;
+}
+
+bool Weapon::isExplosive() { return magazineCapacity == 0 && !(damageBaseType == normalDamage); }
+
+std::int32_t Weapon::expendExplosive() {
+  const std::int32_t blast = getDamageRating();
+  destroy();
+  return blast;
+}
+
+void Weapon::onEquip(EntityHandle actor, std::int32_t slot) {
+  if (beenApplied) return;
+  Collectable::onEquip(actor, slot);
+  if (!beenApplied) return;
+  // The result is not reported: a weapon with nothing to load is equipped
+  // all the same.
+  loadAmmo(actor, getAmmoHandle(actor.get()->getItems()));
+}
+
+void Weapon::onUnequip(EntityHandle actor) {
+  if (!beenApplied) return;
+  Collectable::onUnequip(actor);
+  unloadAmmo(actor, true);
+  beenApplied = false;
+}
+
+void Weapon::getOwnedEntities(EntityHandleList& owned) {
+  Entity::getOwnedEntities(owned);
+  if (ammo.isValid()) owned.push_back(ammo);
+}

@@ -1,0 +1,336 @@
+// The weapon's loaded rounds: loading from a holder's stack (the rounds
+// leave the holder before the weapon has them, so none exists twice),
+// unloading, spending per attack, finding a stack that fits, what the
+// rounds give the weapon, and the grenade that goes off.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/entity/collectable/ammo.h"
+#include "game/entity/collectable/weapon.h"
+#include "tests/support/item_fixtures.h"
+
+namespace {
+
+using item_test::ItemWorld;
+using item_test::RulesActor;
+
+// A World with a holder and a pistol that takes "9mm" rounds, twelve to a
+// magazine, one a shot.
+class WeaponLoading : public ::testing::Test {
+ protected:
+  WeaponLoading() : user(w.actor()), pistol(*static_cast<Weapon*>(Weapon::classType.create(true))) {
+    pistol.displayName = "Pistol";
+    pistol.ammoType = "9mm";
+    pistol.magazineCapacity = 12;
+    pistol.modes[0].enabled = true;
+    pistol.modes[0].ammoUsage = 1;
+  }
+
+  // A stack of rounds, not yet anybody's.
+  Ammo& rounds(const char* type, const char* variant, std::int32_t count) {
+    auto& made = *static_cast<Ammo*>(Ammo::classType.create(true));
+    made.displayName = "rounds";
+    made.ammoType = type;
+    made.ammoVariant = variant;
+    made.count = count;
+    return made;
+  }
+  // A stack of rounds in the user's inventory.
+  EntityHandle carried(const char* type, const char* variant, std::int32_t count) {
+    EntityHandle listed;
+    EXPECT_EQ(user.addItem(rounds(type, variant, count).handle, listed, count, false).flags, 0);
+    return listed;
+  }
+  // The rounds of that variant the user carries, over all its stacks.
+  std::int32_t userRounds(const char* variant) {
+    std::int32_t total = 0;
+    for (EntityHandle item : user.getItems())
+      if (item.get()->isAmmo() && item.get()->getAmmoVariant() == variant) total += item.get()->getCount();
+    return total;
+  }
+  std::size_t soundsPlayed() {
+    return static_cast<std::size_t>(std::count(user.calls.begin(), user.calls.end(), "playSound 1"));
+  }
+  // Loads five "Ball" rounds from the user, who has none left then.
+  void loadFive() {
+    ASSERT_EQ(pistol.loadAmmo(user.handle, carried("9mm", "Ball", 5)).flags, 0);
+    ASSERT_EQ(pistol.getAmmoCount(), 5);
+    ASSERT_EQ(userRounds("Ball"), 0);
+    user.calls.clear();
+  }
+
+  ItemWorld w;
+  RulesActor& user;
+  Weapon& pistol;
+};
+
+TEST_F(WeaponLoading, TheSameKindFillsTheMagazineAndTheUserKeepsTheRest) {
+  loadFive();
+  EntityHandle offered = carried("9mm", "Ball", 20);
+  const ActionResult result = pistol.loadAmmo(user.handle, offered);
+  EXPECT_EQ(result.flags, 0);
+  EXPECT_TRUE(result.key.isEmpty());
+  EXPECT_EQ(pistol.getAmmoCount(), 12);
+  EXPECT_EQ(offered.get()->getCount(), 13);
+  EXPECT_EQ(userRounds("Ball"), 13);
+  EXPECT_EQ(soundsPlayed(), 1u);
+  EXPECT_EQ(user.calls.back(), "playSound 1");
+  EXPECT_EQ(pistol.getAmmoVariant(), "Ball");
+}
+
+TEST_F(WeaponLoading, AnotherVariantGoesBackFirstThenAFullMagazineLoads) {
+  loadFive();
+  EntityHandle offered = carried("9mm", "Armour Piercing", 20);
+  EXPECT_EQ(pistol.loadAmmo(user.handle, offered).flags, 0);
+  EXPECT_EQ(pistol.getAmmoCount(), 12);
+  EXPECT_EQ(pistol.getAmmoVariant(), "Armour Piercing");
+  EXPECT_EQ(userRounds("Ball"), 5);
+  EXPECT_EQ(userRounds("Armour Piercing"), 8);
+  EXPECT_EQ(soundsPlayed(), 1u);
+}
+
+TEST_F(WeaponLoading, RefusalsMoveNothing) {
+  struct Case {
+    const char* what;
+    const char* weaponType;
+    bool full;
+    std::int32_t flags;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"another type", "9mm", false, 0x001, "wrongAmmo"},
+      {"a weapon that takes none", "None", false, 0x001, "wrongAmmo"},
+      {"a full magazine", "9mm", true, 0x001, "weaponFull"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemWorld world;
+    RulesActor& holder = world.actor();
+    auto& gun = *static_cast<Weapon*>(Weapon::classType.create(true));
+    gun.ammoType = c.weaponType;
+    gun.magazineCapacity = 12;
+    auto& loaded = *static_cast<Ammo*>(Ammo::classType.create(true));
+    loaded.ammoType = "9mm";
+    loaded.count = c.full ? 12 : 5;
+    gun.ammo = loaded.handle;
+    auto& offered = *static_cast<Ammo*>(Ammo::classType.create(true));
+    offered.ammoType = c.full ? "9mm" : ".45";
+    offered.count = 20;
+    EntityHandle listed;
+    ASSERT_EQ(holder.addItem(offered.handle, listed, 20, false).flags, 0);
+    holder.calls.clear();
+
+    const ActionResult result = gun.loadAmmo(holder.handle, listed);
+    EXPECT_EQ(result.flags, c.flags);
+    EXPECT_EQ(result.key, c.key);
+    EXPECT_EQ(gun.ammo, loaded.handle);
+    EXPECT_EQ(loaded.count, c.full ? 12 : 5);
+    EXPECT_EQ(listed.get()->getCount(), 20);
+    EXPECT_TRUE(holder.calls.empty());
+  }
+}
+
+TEST_F(WeaponLoading, WhatIsNotAmmunitionCannotBeLoaded) {
+  Collectable& stone = w.item("stone");
+  EXPECT_EQ(pistol.loadAmmo(user.handle, stone.handle).flags, ActionResult::CannotDoThat);
+  EXPECT_EQ(pistol.loadAmmo(user.handle, EntityHandle()).flags, ActionResult::CannotDoThat);
+  EXPECT_EQ(pistol.getAmmoCount(), 0);
+  EXPECT_TRUE(user.calls.empty());
+}
+
+// Rounds the user does not hold (lying on the map, or another's) cannot
+// be taken: the removal's refusal is the answer and no round is made.
+TEST_F(WeaponLoading, RoundsTheUserCannotGiveAreNeverLoaded) {
+  loadFive();
+  RulesActor& other = w.actor();
+  EntityHandle othersRounds;
+  ASSERT_EQ(other.addItem(rounds("9mm", "Ball", 20).handle, othersRounds, 20, false).flags, 0);
+  Ammo& lying = rounds("9mm", "Armour Piercing", 20);
+  struct Case {
+    const char* what;
+    EntityHandle user;
+    EntityHandle stack;
+  };
+  Case cases[] = {
+      {"another holder's stack", user.handle, othersRounds},
+      {"a stack lying on the map", user.handle, lying.handle},
+      {"no user", EntityHandle(), lying.handle},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int32_t before = c.stack.get()->getCount();
+    const ActionResult result = pistol.loadAmmo(c.user, c.stack);
+    EXPECT_NE(result.flags, 0);
+    EXPECT_EQ(pistol.getAmmoCount(), 5);
+    EXPECT_EQ(pistol.getAmmoVariant(), "Ball");
+    EXPECT_EQ(c.stack.get()->getCount(), before);
+    EXPECT_EQ(userRounds("Ball") + userRounds("Armour Piercing"), 0);
+    EXPECT_EQ(soundsPlayed(), 0u);
+  }
+}
+
+TEST_F(WeaponLoading, UnloadingGivesTheRoundsBackAndAnEmptyStackIsDestroyed) {
+  loadFive();
+  const EntityHandle loaded = pistol.ammo;
+  const EntityHandle answer = pistol.unloadAmmo(user.handle, true);
+  EXPECT_EQ(answer, loaded);
+  EXPECT_FALSE(answer.isValid());
+  EXPECT_EQ(pistol.getAmmoCount(), 0);
+  EXPECT_EQ(userRounds("Ball"), 5);
+
+  // Kept with the weapon when not given back.
+  ASSERT_EQ(pistol.loadAmmo(user.handle, user.getItems().front()).flags, 0);
+  const EntityHandle kept = pistol.unloadAmmo(user.handle, false);
+  EXPECT_TRUE(kept.isValid());
+  EXPECT_EQ(pistol.getAmmoCount(), 5);
+
+  // Fired empty: the stack is destroyed and nothing is answered.
+  pistol.ammo.get()->setCount(0);
+  const EntityHandle emptied = pistol.ammo;
+  EXPECT_FALSE(pistol.unloadAmmo(user.handle, true).isValid());
+  EXPECT_FALSE(emptied.isValid());
+  EXPECT_EQ(pistol.unloadAmmo(user.handle, true), EntityHandle());
+}
+
+TEST_F(WeaponLoading, FiringSpendsTheModesRounds) {
+  // Usage 3 with 2 loaded: ready, and firing leaves 0 with the stack kept.
+  pistol.modes[0].ammoUsage = 3;
+  ASSERT_EQ(pistol.loadAmmo(user.handle, carried("9mm", "Ball", 2)).flags, 0);
+  EXPECT_TRUE(pistol.isModeReady());
+  EXPECT_TRUE(pistol.useAmmo());
+  EXPECT_EQ(pistol.getAmmoCount(), 0);
+  EXPECT_TRUE(pistol.ammo.isValid());
+  EXPECT_FALSE(pistol.isModeReady());
+  EXPECT_FALSE(pistol.useAmmo());
+
+  // Usage 0 fires with nothing to spend.
+  pistol.modes[1].enabled = true;
+  pistol.modes[1].ammoUsage = 0;
+  pistol.setWeaponMode(1);
+  EXPECT_TRUE(pistol.isModeReady());
+  EXPECT_TRUE(pistol.useAmmo());
+  EXPECT_EQ(pistol.getAmmoCount(), 0);
+
+  // A disabled mode never fires.
+  pistol.setWeaponMode(2);
+  EXPECT_FALSE(pistol.isModeReady());
+  EXPECT_FALSE(pistol.useAmmo());
+}
+
+TEST_F(WeaponLoading, TheRoundsGiveTheirTypesAndEffectsUnlessTheWeaponTakesNone) {
+  pistol.damageBaseType = "fire";
+  pistol.damageSpecialType = "stun";
+  pistol.ammoVariant = "Flame";
+  pistol.modes[0].impactFx = "sprites/impactfx/spark.spr";
+  pistol.modes[0].impactSound = "bulletHit";
+  // Nothing loaded: no damage types, the default variant, the mode's effects.
+  EXPECT_EQ(pistol.getDamageBaseType(), "");
+  EXPECT_EQ(pistol.getDamageSpecialType(), "");
+  EXPECT_EQ(pistol.getAmmoVariant(), "Flame");
+  EXPECT_EQ(pistol.getImpactFx(), "sprites/impactfx/spark.spr");
+  EXPECT_EQ(pistol.getImpactSound(), "bulletHit");
+
+  Ammo& hollow = rounds("9mm", "Jacketed Hollow Point", 6);
+  hollow.baseDamageType = "energy";
+  hollow.specialDamageType = "poison";
+  hollow.impactSound = "laserHit";
+  EntityHandle listed;
+  ASSERT_EQ(user.addItem(hollow.handle, listed, 6, false).flags, 0);
+  ASSERT_EQ(pistol.loadAmmo(user.handle, listed).flags, 0);
+  EXPECT_EQ(pistol.getDamageBaseType(), "energy");
+  EXPECT_EQ(pistol.getDamageSpecialType(), "poison");
+  EXPECT_EQ(pistol.getAmmoVariant(), "Jacketed Hollow Point");
+  EXPECT_EQ(pistol.getImpactFx(), "sprites/impactfx/spark.spr");
+  EXPECT_EQ(pistol.getImpactSound(), "laserHit");
+
+  // A weapon that takes none answers its defaults whatever it holds.
+  pistol.ammoType = "None";
+  EXPECT_EQ(pistol.getDamageBaseType(), "fire");
+  EXPECT_EQ(pistol.getDamageSpecialType(), "stun");
+  EXPECT_EQ(pistol.getAmmoVariant(), "Flame");
+}
+
+TEST_F(WeaponLoading, TheStackToLoadIsTheFirstThatWouldMergeWithTheRoundsLoaded) {
+  Ammo& wrongType = rounds(".45", "Ball", 10);
+  Ammo& piercing = rounds("9mm", "Armour Piercing", 10);
+  Ammo& ball = rounds("9mm", "Ball", 10);
+  Collectable& stone = w.item("stone");
+  const EntityHandleList items = {stone.handle, wrongType.handle, piercing.handle, ball.handle};
+  EXPECT_EQ(pistol.getAmmoHandle(items), piercing.handle);
+
+  // With 4 "Ball" rounds loaded the piercing rounds would not merge.
+  ASSERT_EQ(pistol.loadAmmo(user.handle, carried("9mm", "Ball", 4)).flags, 0);
+  ASSERT_EQ(pistol.getAmmoCount(), 4);
+  EXPECT_EQ(pistol.getAmmoHandle(items), ball.handle);
+  EXPECT_EQ(pistol.getAmmoHandle({stone.handle, piercing.handle}), EntityHandle());
+  // Emptied, any stack of the type will do again.
+  pistol.ammo.get()->setCount(0);
+  EXPECT_EQ(pistol.getAmmoHandle(items), piercing.handle);
+
+  pistol.ammoType = "None";
+  EXPECT_EQ(pistol.getAmmoHandle(items), EntityHandle());
+}
+
+TEST_F(WeaponLoading, EquippingLoadsFromTheActorsItemsAndTakingOffGivesThemBack) {
+  carried("9mm", "Ball", 30);
+  pistol.onEquip(user.handle, 0);
+  EXPECT_TRUE(pistol.beenApplied);
+  EXPECT_EQ(pistol.getAmmoCount(), 12);
+  EXPECT_EQ(userRounds("Ball"), 18);
+  pistol.onUnequip(user.handle);
+  EXPECT_FALSE(pistol.beenApplied);
+  EXPECT_EQ(pistol.getAmmoCount(), 0);
+  EXPECT_EQ(userRounds("Ball"), 30);
+
+  // Refused by the actor: the Effect is not lent and nothing loads.
+  user.equipAnswer = ActionResult::failure(0x001, "badRequirements");
+  pistol.onEquip(user.handle, 0);
+  EXPECT_FALSE(pistol.beenApplied);
+  EXPECT_EQ(pistol.getAmmoCount(), 0);
+}
+
+TEST_F(WeaponLoading, TheLoadedStackGoesWithTheWeapon) {
+  ASSERT_EQ(pistol.loadAmmo(user.handle, carried("9mm", "Ball", 7)).flags, 0);
+  const EntityHandle loaded = pistol.ammo;
+  EntityHandleList owned;
+  pistol.getOwnedEntities(owned);
+  EXPECT_NE(std::find(owned.begin(), owned.end(), loaded), owned.end());
+  EXPECT_TRUE(pistol.ownsEntity(loaded));
+}
+
+TEST(Explosives, AGrenadeGoesOffForItsRatingAndIsDestroyed) {
+  struct Case {
+    const char* what;
+    std::int32_t capacity;
+    const char* baseType;
+    bool explosive;
+  };
+  const Case cases[] = {
+      {"a grenade", 0, "explode", true},
+      {"a fire bomb", 0, "fire", true},
+      {"a club", 0, "normal", false},
+      {"a flamer with a tank", 30, "fire", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemWorld w;
+    auto& weapon = *static_cast<Weapon*>(Weapon::classType.create(true));
+    weapon.magazineCapacity = c.capacity;
+    weapon.damageBaseType = c.baseType;
+    weapon.damageRadius = 4.0f;
+    weapon.maxDamage = 20;
+    EXPECT_EQ(weapon.isExplosive(), c.explosive);
+    EXPECT_EQ(weapon.isNormalDamage(), !c.explosive);
+    // (4 x 0.5 + 1) x 20.
+    EXPECT_EQ(weapon.getDamageRating(), 60);
+    const EntityHandle gone = weapon.handle;
+    EXPECT_EQ(weapon.expendExplosive(), 60);
+    EXPECT_FALSE(gone.isValid());
+  }
+}
+
+}  // namespace
