@@ -30,6 +30,7 @@
 #include "platform/sound/sound_test_hooks.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/weapon_rounds.h"
 #include "tests/tools/keztool/sample_tree.h"
 #include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_mission.h"
@@ -109,7 +110,7 @@ Battle fightInSampleMission(std::uint32_t seed) {
           return;
         }
         battle.armed = true;
-        pistol->ammoCount = 100;
+        setLoadedRounds(*pistol, 100);
         warden->handSlots[Actor::hand1Slot].item = pistol->handle;
         warden->currentHand = 0;
         warden->attributes.base.skills[Skills::smallGuns] = 200;
