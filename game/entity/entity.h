@@ -633,6 +633,10 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // Destroys what the three hand slots hold and clears them; an Actor read
   // from an entity file starts with empty hands.
   virtual void releaseHandSlots() {}
+  // ---- Explosives: whether the item goes off as a charge (a grenade,
+  // explosive rounds). Callers ask this, never !isNormalDamage(), which is
+  // false for every item that is no weapon, ammunition or trap.
+  virtual bool isExplosive() { return false; }
 
   // clang-format on
 
