@@ -13,6 +13,7 @@
 #include "engine/profile/profile.h"
 #include "game/entity/collectable/weapon.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/weapon_fixtures.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -21,53 +22,6 @@ using item_test::hasRecord;
 using item_test::ItemWorld;
 using item_test::readTagged;
 using item_test::taggedBytes;
-
-// The pistol of the fixtures: modes 0 and 1 enabled, 2 disabled, 3 to 5
-// enabled (and so not counted).
-Weapon& streamPistol() {
-  auto& pistol = *static_cast<Weapon*>(Weapon::classType.create(true));
-  pistol.displayName = "Pistol";
-  pistol.itemType = "Pistol";
-  pistol.magazineCapacity = 12;
-  pistol.projectileSprite = "sprites/projectiles/bullet.spr";
-  pistol.ammoType = "9mm";
-  pistol.weaponPerk = "Night Scope";
-  pistol.minDamage = 4;
-  pistol.maxDamage = 9;
-  pistol.damageRadius = 0.5f;
-  pistol.damageBaseType = "energy";
-  pistol.damageSpecialType = "stun";
-  pistol.ammoVariant = "Ball";
-  pistol.currentMode = 1;
-  pistol.targeted = true;
-  pistol.soundType = "pistolLight";
-  pistol.destroyUser = true;
-  pistol.modifiers.stats[Stats::agility] = 2;
-  const char* names[] = {"Single", "Burst", "Off", "Three", "Four", "Five"};
-  for (std::size_t i = 0; i < Weapon::modeCount; ++i) {
-    WeaponMode& mode = pistol.modes[i];
-    mode.enabled = i != 2;
-    mode.displayName = names[i];
-    mode.weaponSkill = "energyWeapons";
-    mode.animationName = i == 1 ? "Burst" : "Single";
-    mode.rangeClass = "Short";
-    mode.maximumRange = 20.0f + static_cast<float>(i);
-    mode.spread = i == 1 ? "Burst" : "Straight";
-    mode.accuracyBonus = 5;
-    mode.damageMultiplier = 1.25f;
-    mode.ammoUsage = i == 1 ? 3 : 1;
-    mode.actionCost = i == 1 ? "Ranged Burst" : "Ranged Single";
-    mode.canCallShot = i == 0;
-    mode.criticalChance = 7;
-    mode.knockOverChance = 9;
-    mode.impactFx = "sprites/impactfx/spark.spr";
-    mode.impactSoundFx = "bulletHit";
-    mode.hasProjectile = true;
-    mode.destroyOnUse = i == 5;
-    mode.lightFx = "SingleBulletSmall";
-  }
-  return pistol;
-}
 
 void expectSameMode(const WeaponMode& a, const WeaponMode& b) {
   EXPECT_EQ(a.enabled, b.enabled);
@@ -112,7 +66,7 @@ const std::vector<std::string> allModeFields = {
 
 TEST(WeaponStream, ADisabledModeStoresNothingAndKeepsItsFieldsWhenRead) {
   ItemWorld w;
-  Weapon& pistol = streamPistol();
+  Weapon& pistol = weapon_test::fixturePistol();
   WeaponMode& off = pistol.modes[2];
   // Its "Enable this mode" equals the default, so not even that is written.
   const std::string offBytes = taggedBytes(off);
@@ -208,7 +162,7 @@ TEST(WeaponStream, AMissingKeyReadsTheStreamDefaultNotTheNewModesValue) {
 
 TEST(WeaponStream, ChoiceListsAndTheirListHeightsAreTheEditorsAlone) {
   ItemWorld w;
-  Weapon& pistol = streamPistol();
+  Weapon& pistol = weapon_test::fixturePistol();
   const struct {
     const char* field;
     std::size_t choices;
@@ -284,7 +238,7 @@ TEST(WeaponStream, AVehicleWeaponLeavesOutTheWeaponMarker) {
 
 TEST(WeaponStream, APistolReadsBackFromItsEntityFile) {
   ItemWorld w;
-  Weapon& pistol = streamPistol();
+  Weapon& pistol = weapon_test::fixturePistol();
   const std::string bytes = item_test::itemFileBytes(pistol.handle);
   EntityHandle read = item_test::readItemFile(bytes);
   ASSERT_TRUE(read.isValid());
@@ -338,7 +292,7 @@ TEST(WeaponStream, APistolReadsBackFromItsEntityFile) {
 
 TEST(WeaponStream, StreamingIsTimedInTheWeaponAndWeaponModeSections) {
   ItemWorld w;
-  Weapon& pistol = streamPistol();
+  Weapon& pistol = weapon_test::fixturePistol();
   resetProfiles();
   enableProfiling();
   taggedBytes(pistol);
