@@ -75,7 +75,8 @@ const char* parseBlock(const char* at, const char* end, std::vector<Pairs>& bloc
     const auto type = static_cast<std::int32_t>(word(at));
     const std::uint32_t size = word(at + 4);
     at += 8;
-    if (type == 11 && size > 10 && std::memcmp(at + 4, "<esh>", 5) == 0) parseBlock(at + 4, at + size, blocks);
+    if (type == 11 && size > 10 && std::memcmp(at + 4, "<esh>", 5) == 0)
+      parseBlock(at + 4, at + size, blocks);
     blocks[index].emplace(std::move(name), std::string(at, size));
     at += size;
   }
@@ -102,7 +103,8 @@ void BM_Read300WeaponsWithSixModes(benchmark::State& state) {
   for (auto _ : state) {
     blocks.clear();
     auto t0 = Clock::now();
-    for (const std::string& record : records) parseBlock(record.data(), record.data() + record.size(), blocks);
+    for (const std::string& record : records)
+      parseBlock(record.data(), record.data() + record.size(), blocks);
     benchmark::ClobberMemory();
     auto t1 = Clock::now();
     for (int i = 0; i < weaponCount; ++i) {
@@ -178,4 +180,3 @@ void BM_MissionOf2000EntitiesWith300Weapons(benchmark::State& state) {
 BENCHMARK(BM_MissionOf2000EntitiesWith300Weapons)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     command.flagWord = loadWord(data + 2);
     Records records(data + 6, size - 6);
 
-    item_test::RulesActor& user = *static_cast<item_test::RulesActor*>(
-        item_test::RulesActor::classType.create(true));
+    item_test::RulesActor& user =
+        *static_cast<item_test::RulesActor*>(item_test::RulesActor::classType.create(true));
     user.attributes.stats[Stats::strength] = static_cast<std::int32_t>(command.flagWord % 11);
 
     // The weapon with its six modes.
@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     command.item = weapon->handle;
     weapon->doAction(command);
     checkCurrentMode(*weapon);
-    if (command.type() == CommandType::SetCalledShot && !weapon->canCallShot()) fuzz::check(!weapon->targeted);
+    if (command.type() == CommandType::SetCalledShot && !weapon->canCallShot())
+      fuzz::check(!weapon->targeted);
     if (weapon->isExplosive()) {
       const std::int32_t rating = weapon->getDamageRating();
       fuzz::check(weapon->expendExplosive() == rating);

@@ -37,12 +37,12 @@ std::int32_t actionCost(std::int32_t index, const String& name, EntityHandle use
 
 // The stream keys of the six modes.
 constexpr const char* modeKeys[Weapon::modeCount] = {"Mode[0]", "Mode[1]", "Mode[2]",
-                                                      "Mode[3]", "Mode[4]", "Mode[5]"};
+                                                     "Mode[3]", "Mode[4]", "Mode[5]"};
 
 // The choice lists of the weapon's fields, made on the first editor walk
 // that needs them: reading and writing files never builds one.
 struct WeaponChoices {
-  std::vector<String> itemTypes = {"None", "Knife", "Club",    "Spear",  "Pistol", "SMG",
+  std::vector<String> itemTypes = {"None",  "Knife", "Club",    "Spear",  "Pistol", "SMG",
                                    "Rifle", "Heavy", "Minigun", "Rocket", "Unarmed"};
   std::vector<String> ammoTypes = {"None",
                                    "Needle",
@@ -68,13 +68,15 @@ struct WeaponChoices {
   std::vector<String> baseTypes = {"normal", "energy", "fire", "gas", "explode", "electrical"};
   std::vector<String> specialTypes = {"normal", "knockover", "stun", "poison", "radiation"};
   std::vector<String> variants;
-  std::vector<String> soundTypes = {
-      "None",           "powerFist",     "baton",       "club",          "prod",          "knife",
-      "ripper",         "spear",         "throw",       "pistolLight",   "pistolHeavy",   "pistolRevolver",
-      "pistolNeedler",  "pistolFlamer",  "pistolLaser", "pistolPlasma",  "guass",         "SMGLight",
-      "SMGHeavy",       "SMGUltra",      "spasm",       "spearGun",      "shotgun",       "rifle",
-      "sniper",         "laser",         "plasma",      "emp",           "heavy",         "flamer",
-      "grenadeLauncher", "minigun",      "minigunLaser", "minigunGuass", "rocket"};
+  std::vector<String> soundTypes = {"None",          "powerFist",    "baton",           "club",
+                                    "prod",          "knife",        "ripper",          "spear",
+                                    "throw",         "pistolLight",  "pistolHeavy",     "pistolRevolver",
+                                    "pistolNeedler", "pistolFlamer", "pistolLaser",     "pistolPlasma",
+                                    "guass",         "SMGLight",     "SMGHeavy",        "SMGUltra",
+                                    "spasm",         "spearGun",     "shotgun",         "rifle",
+                                    "sniper",        "laser",        "plasma",          "emp",
+                                    "heavy",         "flamer",       "grenadeLauncher", "minigun",
+                                    "minigunLaser",  "minigunGuass", "rocket"};
 
   WeaponChoices() { Tables::ammoTypeNames(variants); }
 };

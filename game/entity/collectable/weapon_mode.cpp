@@ -24,12 +24,34 @@ struct ModeChoices {
   std::vector<String> spreads = {"None", "Straight", "Cone", "Burst", "Spray"};
   std::vector<String> actionCosts;
   std::vector<String> lights;
-  std::vector<String> impactSounds = {
-      "none",          "punch",          "powerFist",      "baton",         "club",         "prod",
-      "knife",         "ripper",         "spear",          "rock",          "molotovExplode", "grenadeExplode",
-      "plasmaExplode", "empExplode",     "tangelExplode",  "smokeExplode",  "chemicalExplode", "flashExplode",
-      "bulletHit",     "pistolLaserHit", "pistolPlasmaHit", "spasm",        "spearGun",     "laserHit",
-      "plasmaHit",     "empBigExplode",  "minigunLaser",   "rocketExplode"};
+  std::vector<String> impactSounds = {"none",
+                                      "punch",
+                                      "powerFist",
+                                      "baton",
+                                      "club",
+                                      "prod",
+                                      "knife",
+                                      "ripper",
+                                      "spear",
+                                      "rock",
+                                      "molotovExplode",
+                                      "grenadeExplode",
+                                      "plasmaExplode",
+                                      "empExplode",
+                                      "tangelExplode",
+                                      "smokeExplode",
+                                      "chemicalExplode",
+                                      "flashExplode",
+                                      "bulletHit",
+                                      "pistolLaserHit",
+                                      "pistolPlasmaHit",
+                                      "spasm",
+                                      "spearGun",
+                                      "laserHit",
+                                      "plasmaHit",
+                                      "empBigExplode",
+                                      "minigunLaser",
+                                      "rocketExplode"};
 
   ModeChoices() {
     Tables::attackActionNames(actionCosts);
@@ -77,7 +99,8 @@ void WeaponMode::stream(EntityStream& s) {
     s.stringField("Impact fx", impactFx, "", StreamType::sprite, flags);
     s.boolField("Has Projectile", hasProjectile, false, flags);
     s.boolField("Destroy On Use", destroyOnUse, false, flags);
-    s.choiceField("Light FX", lightFx, "None", list(&ModeChoices::lights), extent(&ModeChoices::lights), flags);
+    s.choiceField("Light FX", lightFx, "None", list(&ModeChoices::lights), extent(&ModeChoices::lights),
+                  flags);
     s.choiceField("Impact Sound FX", impactSoundFx, "none", list(&ModeChoices::impactSounds),
                   extent(&ModeChoices::impactSounds), flags);
   }

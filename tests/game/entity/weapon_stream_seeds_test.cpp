@@ -27,8 +27,8 @@ struct WeaponSeed {
 std::uint32_t commandWord(std::uint32_t value, bool backwards) { return value << 3 | (backwards ? 1u : 0u); }
 
 std::vector<WeaponSeed> weaponStreamSeeds() {
-  using weapon_test::weaponStreamInput;
   using item_test::taggedBytes;
+  using weapon_test::weaponStreamInput;
   constexpr auto cycle = static_cast<std::uint8_t>(CommandType::CycleFireMode);
   constexpr auto calledShot = static_cast<std::uint8_t>(CommandType::SetCalledShot);
   constexpr auto move = static_cast<std::uint8_t>(CommandType::Move);
@@ -37,19 +37,23 @@ std::vector<WeaponSeed> weaponStreamSeeds() {
 
   Weapon& pistol = weapon_test::fixturePistol();
   const std::string pistolBytes = taggedBytes(pistol);
-  seeds.push_back({"pistol_cycle_forwards", weaponStreamInput(1, cycle, commandWord(0, false), {pistolBytes})});
-  seeds.push_back({"pistol_cycle_backwards", weaponStreamInput(3, cycle, commandWord(0, true), {pistolBytes})});
-  seeds.push_back({"pistol_called_shot", weaponStreamInput(1, calledShot, commandWord(1, false), {pistolBytes})});
+  seeds.push_back(
+      {"pistol_cycle_forwards", weaponStreamInput(1, cycle, commandWord(0, false), {pistolBytes})});
+  seeds.push_back(
+      {"pistol_cycle_backwards", weaponStreamInput(3, cycle, commandWord(0, true), {pistolBytes})});
+  seeds.push_back(
+      {"pistol_called_shot", weaponStreamInput(1, calledShot, commandWord(1, false), {pistolBytes})});
 
   Weapon& grenade = weapon_test::fixtureGrenade();
-  seeds.push_back(
-      {"grenade_called_shot", weaponStreamInput(1, calledShot, commandWord(1, false), {taggedBytes(grenade)})});
+  seeds.push_back({"grenade_called_shot",
+                   weaponStreamInput(1, calledShot, commandWord(1, false), {taggedBytes(grenade)})});
 
   Weapon& stale = weapon_test::fixturePistol();
   stale.currentMode = 4;
   seeds.push_back({"stored_mode_4", weaponStreamInput(1, cycle, commandWord(0, true), {taggedBytes(stale)})});
   stale.currentMode = -3;
-  seeds.push_back({"stored_mode_negative", weaponStreamInput(1, move, commandWord(7, false), {taggedBytes(stale)})});
+  seeds.push_back(
+      {"stored_mode_negative", weaponStreamInput(1, move, commandWord(7, false), {taggedBytes(stale)})});
 
   auto& empty = *static_cast<Weapon*>(Weapon::classType.create(true));
   seeds.push_back({"no_modes", weaponStreamInput(0, cycle, 0, {taggedBytes(empty)})});

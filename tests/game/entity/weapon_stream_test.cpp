@@ -13,8 +13,8 @@
 #include "engine/profile/profile.h"
 #include "game/entity/collectable/weapon.h"
 #include "tests/support/item_fixtures.h"
-#include "tests/support/weapon_fixtures.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/weapon_fixtures.h"
 
 namespace {
 
@@ -59,10 +59,10 @@ std::vector<std::string> describedNames(EntityStreamStruct& record) {
 }
 
 const std::vector<std::string> allModeFields = {
-    "Enable this mode", "Display Name",      "Weapon Skill",       "Animation Name", "Range Class",
-    "Maximum Range",    "Spread (Arc)",      "Accuracy Bonus",     "Damage Multiplier", "Ammo Usage",
-    "Can Call Shot",    "Critical Chance",   "Knock Over Chance",  "Action Cost (type)", "Impact fx",
-    "Has Projectile",   "Destroy On Use",    "Light FX",           "Impact Sound FX"};
+    "Enable this mode", "Display Name",    "Weapon Skill",      "Animation Name",     "Range Class",
+    "Maximum Range",    "Spread (Arc)",    "Accuracy Bonus",    "Damage Multiplier",  "Ammo Usage",
+    "Can Call Shot",    "Critical Chance", "Knock Over Chance", "Action Cost (type)", "Impact fx",
+    "Has Projectile",   "Destroy On Use",  "Light FX",          "Impact Sound FX"};
 
 TEST(WeaponStream, ADisabledModeStoresNothingAndKeepsItsFieldsWhenRead) {
   ItemWorld w;

@@ -4,10 +4,11 @@
 // and its command, what makes a weapon explosive, and the fire-mode and
 // called-shot commands of a peer naming a weapon its actor does not hold.
 
+#include "game/entity/collectable/weapon.h"
+
 #include <gtest/gtest.h>
 
 #include "game/core/attribute_groups.h"
-#include "game/entity/collectable/weapon.h"
 #include "game/net/command.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/support/item_fixtures.h"
@@ -86,9 +87,15 @@ TEST(Weapon, CyclesAndSetsItsModeWithinTheCountedOnes) {
     bool backwards;
     std::int32_t to;
   } cycles[] = {
-      {{true, true, true}, 2, false, 0}, {{true, true, true}, 0, true, 2}, {{true, true, true}, 1, false, 2},
-      {{true, true, true}, 1, true, 0},  {{true}, 0, false, 0},           {{true}, 0, true, 0},
-      {{false, true}, 0, false, 0},      {{false, true}, 0, true, 0},     {{false}, 3, true, 0},
+      {{true, true, true}, 2, false, 0},
+      {{true, true, true}, 0, true, 2},
+      {{true, true, true}, 1, false, 2},
+      {{true, true, true}, 1, true, 0},
+      {{true}, 0, false, 0},
+      {{true}, 0, true, 0},
+      {{false, true}, 0, false, 0},
+      {{false, true}, 0, true, 0},
+      {{false}, 3, true, 0},
   };
   for (const auto& c : cycles) {
     SCOPED_TRACE(::testing::Message() << c.from << (c.backwards ? " backwards" : " forwards"));
@@ -101,8 +108,11 @@ TEST(Weapon, CyclesAndSetsItsModeWithinTheCountedOnes) {
     std::initializer_list<bool> enabled;
     std::int32_t asked;
     std::int32_t set;
-  } sets[] = {{{true, true, true}, 1, 1}, {{true, true, true}, 7, 2}, {{true, true, true}, -2, 0},
-              {{false, true}, 1, 0},      {{true, true, false, true}, 3, 1}};
+  } sets[] = {{{true, true, true}, 1, 1},
+              {{true, true, true}, 7, 2},
+              {{true, true, true}, -2, 0},
+              {{false, true}, 1, 0},
+              {{true, true, false, true}, 3, 1}};
   for (const auto& c : sets) {
     SCOPED_TRACE(c.asked);
     Weapon& gun = makeWeapon(c.enabled);
@@ -177,8 +187,8 @@ TEST(Weapon, RangesComeFromTheModeAndAThrowFromTheThrower) {
   const struct {
     const char* rangeClass;
     float distance;
-  } classes[] = {{"Scoped", 45.0f}, {"Melee", 1.5f}, {"Thrown", 10.0f}, {"Short", 20.0f},
-                 {"Long", 35.0f},   {"Hand2Hand", 1.0f}, {"", 1.0f},    {"scoped", 1.0f}};
+  } classes[] = {{"Scoped", 45.0f}, {"Melee", 1.5f},     {"Thrown", 10.0f}, {"Short", 20.0f},
+                 {"Long", 35.0f},   {"Hand2Hand", 1.0f}, {"", 1.0f},        {"scoped", 1.0f}};
   for (const auto& c : classes) {
     gun.modes[0].rangeClass = c.rangeClass;
     EXPECT_EQ(gun.getRange(), c.distance) << c.rangeClass;
