@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
 #include "game/entity/collectable/weapon.h"
 #include "game/net/command.h"
@@ -93,8 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WeaponStreamListener listener;
     world.worldHandler = &listener;
     theWorld = &world;
-    world.mapManager().setBounds(MapBox{0, 0, 0, 256, 128, 256});
-    world.mapManager().buildGrid();
     world.singlePlayer = (data[0] & 1u) != 0 ? 1 : 0;
     world.multiplayer = (data[0] & 2u) != 0 ? 1 : 0;
     Command command;
@@ -125,9 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check(weapon->expendExplosive() == rating);
     }
 
-    world.mapManager().clear();
     world.worldHandler = nullptr;
   }
   theWorld = saved;
+  // What the World said as it went (its leak report) waits for no screen.
+  discardPendingWorldMessages();
   return 0;
 }
