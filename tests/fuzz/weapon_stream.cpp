@@ -3,7 +3,8 @@
 // and the AI ask of a weapon and hands it a command with a fuzzed opcode
 // and word. Layout: a flag byte (bit 0 single player, bit 1 multiplayer),
 // the command's opcode, its 32-bit word, then the records, each a 32-bit
-// length and its bytes (a missing record is empty). Whatever is read, the
+// length and its bytes (a missing record is empty): the weapon's first;
+// another kind of item reads the record after it. Whatever is read, the
 // current mode must end inside the counted modes, and the weapon written
 // and read again must write the same bytes.
 

@@ -308,43 +308,43 @@ bool Weapon::isModeReady() {
 // ---- Stream ----
 
 void Weapon::stream(EntityStream& s) {
-  {
-    static Profile section("Weapon DM");
-    ProfileScope timing(section);
-    constexpr std::int32_t flags = FieldFlags::classTemplate;
-    const bool editor = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
-    static const std::vector<String> none;
-    const WeaponChoices* lists = editor ? &weaponChoices() : nullptr;
-    const auto list = [&](std::vector<String> WeaponChoices::*member) -> const std::vector<String>& {
-      return lists != nullptr ? lists->*member : none;
-    };
-    const auto extent = [&](std::vector<String> WeaponChoices::*member, std::int32_t perChoice) {
-      return lists != nullptr ? perChoice * static_cast<std::int32_t>((lists->*member).size()) + 5 : 0;
-    };
+  // The whole walk is timed, the nested records in sections of their own.
+  static Profile section("Weapon DM");
+  ProfileScope timing(section);
+  constexpr std::int32_t flags = FieldFlags::classTemplate;
+  const bool editor = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
+  static const std::vector<String> none;
+  const WeaponChoices* lists = editor ? &weaponChoices() : nullptr;
+  const auto list = [&](std::vector<String> WeaponChoices::*member) -> const std::vector<String>& {
+    return lists != nullptr ? lists->*member : none;
+  };
+  const auto extent = [&](std::vector<String> WeaponChoices::*member, std::int32_t perChoice) {
+    return lists != nullptr ? perChoice * static_cast<std::int32_t>((lists->*member).size()) + 5 : 0;
+  };
 
-    if (!isVehicleWeapon()) s.classMarker("Weapon");
-    s.group("Weapon");
-    s.choiceField("Weapon Item Type", itemType, "None", list(&WeaponChoices::itemTypes), 0, flags);
-    s.intField("Magazine capacity", magazineCapacity, 0, flags);
-    s.stringField("Projectile sprite name", projectileSprite, "", StreamType::sprite, flags);
-    s.choiceField("Type of ammo", ammoType, "None", list(&WeaponChoices::ammoTypes), 0, flags);
-    s.choiceField("Weapon Perk", weaponPerk, "None", list(&WeaponChoices::perks), 0, flags);
-    s.intField("Minimum Damage", minDamage, 1, flags);
-    s.intField("MaximumDamage", maxDamage, 1, flags);
-    s.realField("Damage radius", damageRadius, 0.0f, flags);
-    s.choiceField("Default Base Damage Type", damageBaseType, "normal", list(&WeaponChoices::baseTypes), 0,
-                  flags);
-    s.choiceField("Default Special Damage Type", damageSpecialType, "normal",
-                  list(&WeaponChoices::specialTypes), 0, flags);
-    s.choiceField("Default Ammo Variant", ammoVariant, "None", list(&WeaponChoices::variants),
-                  extent(&WeaponChoices::variants, 18), flags);
-    // The loaded rounds travel here, with the ammunition handling.
-    s.intField("Mode", currentMode, 0, 0);
-    s.boolField("Targeted", targeted, false, 0);
-    s.choiceField("Sound Type", soundType, "None", list(&WeaponChoices::soundTypes),
-                  extent(&WeaponChoices::soundTypes, 10), flags);
-    s.boolField("Destroy User", destroyUser, false, flags);
-  }
+  if (!isVehicleWeapon()) s.classMarker("Weapon");
+  s.group("Weapon");
+  s.choiceField("Weapon Item Type", itemType, "None", list(&WeaponChoices::itemTypes), 0, flags);
+  s.intField("Magazine capacity", magazineCapacity, 0, flags);
+  s.stringField("Projectile sprite name", projectileSprite, "", StreamType::sprite, flags);
+  s.choiceField("Type of ammo", ammoType, "None", list(&WeaponChoices::ammoTypes), 0, flags);
+  s.choiceField("Weapon Perk", weaponPerk, "None", list(&WeaponChoices::perks), 0, flags);
+  s.intField("Minimum Damage", minDamage, 1, flags);
+  s.intField("MaximumDamage", maxDamage, 1, flags);
+  s.realField("Damage radius", damageRadius, 0.0f, flags);
+  s.choiceField("Default Base Damage Type", damageBaseType, "normal", list(&WeaponChoices::baseTypes), 0,
+                flags);
+  s.choiceField("Default Special Damage Type", damageSpecialType, "normal",
+                list(&WeaponChoices::specialTypes), 0, flags);
+  s.choiceField("Default Ammo Variant", ammoVariant, "None", list(&WeaponChoices::variants),
+                extent(&WeaponChoices::variants, 18), flags);
+  // "Ammo", the loaded stack, has its place here in the field order.
+  s.intField("Mode", currentMode, 0, 0);
+  s.boolField("Targeted", targeted, false, 0);
+  s.choiceField("Sound Type", soundType, "None", list(&WeaponChoices::soundTypes),
+                extent(&WeaponChoices::soundTypes, 10), flags);
+  s.boolField("Destroy User", destroyUser, false, flags);
+
 
   Collectable::stream(s);
 
