@@ -626,10 +626,6 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual void removeTimedEffect(EntityHandle) {}
   virtual bool useAmmo() { return false; }
   virtual std::int32_t expendExplosive() { return 0; }
-  // ---- Ammunition and armour: whether the item goes off when its carrier
-  // is caught in a blast (explosive rounds, a grenade); expendExplosive
-  // then answers the blast.
-  virtual bool isExplosive() { return false; }
   virtual bool selectStrongestMode() { return false; }
   virtual bool spotTrap(EntityHandle) { return false; }      // user
   virtual void disarm() {}
@@ -637,6 +633,10 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // Destroys what the three hand slots hold and clears them; an Actor read
   // from an entity file starts with empty hands.
   virtual void releaseHandSlots() {}
+  // ---- Explosives: whether the item goes off as a charge (a grenade,
+  // explosive rounds). Callers ask this, never !isNormalDamage(), which is
+  // false for every item that is no weapon, ammunition or trap.
+  virtual bool isExplosive() { return false; }
 
   // clang-format on
 

@@ -208,7 +208,7 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
       (failure & 0x01) == 0) {
     EntityHandle thrown = takeFromHand(item);
     Entity& removed = *thrown.get();
-    if (failure != 0 && removed.getMagazineSize() == 0 && !removed.isNormalDamage()) {
+    if (failure != 0 && removed.isExplosive()) {
       removed.destroy();
     } else if (mode.destroyOnUse) {
       // Gone with its blast.

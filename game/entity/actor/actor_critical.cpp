@@ -205,12 +205,12 @@ ActionResult Actor::damageHandWeapon(std::int32_t hand, std::int32_t extraDamage
   if (item->isWeapon()) {
     EntityHandle ammunition = item->unloadAmmo(handle, true);
     Entity* rounds = ammunition.get();
-    if (ammunition.isValid() && !rounds->isNormalDamage()) sum = rounds->getDamageRating();
+    if (ammunition.isValid() && rounds->isExplosive()) sum = rounds->getDamageRating();
     // A weapon that is its own charge (no magazine, a damage type of its
     // own) comes out of the hand and goes off with the rest: nothing of it
     // is left.
     bool spent = false;
-    if (item->getMagazineSize() == 0 && !item->isNormalDamage()) {
+    if (item->isExplosive()) {
       EntityHandle out;
       unequipSlot(hand, out);
       sum += item->getDamageRating();

@@ -1,15 +1,16 @@
 #pragma once
 // A weapon: a carried item that attacks through the current one of its six
-// modes. So far the least of it that the attack rules and the actors read:
-// its modes, damage, blast radius, damage types, ammunition, sound and
-// perk, with the answers the rules ask of a weapon, and the two commands a
-// player gives a weapon (the next fire mode, the called shot). Its stream,
-// the ammunition it loads and unloads and the equipment hooks come with
-// the items.
+// modes (a knife, a pistol, a rocket launcher, a grenade, a fist). It holds
+// its damage range, the modes with the current one, the called-shot
+// switch, the kind of ammunition it takes and the names of its sounds and
+// effects. Actors ask it for damage, ranges, costs and the current mode;
+// the attack rules read its mode, damage types and rounds; the AI asks it
+// to pick modes; two player commands change its mode and called shot.
 
 #include <array>
 #include <cstdint>
 
+#include "game/core/attributes.h"
 #include "game/entity/collectable/collectable.h"
 #include "game/entity/collectable/weapon_mode.h"
 
@@ -28,48 +29,88 @@ class Weapon : public Collectable {
   Weapon();
 
   ClassType& getClassType() override { return classType; }
+  // The Collectable's defaults, then the Internal Name "Unnamed Weapon" and
+  // the weapon's own; the Item Type keeps the Entity's.
+  void initDefaults() override;
+  String getSoundType() override { return soundType; }
+  // The current mode's name.
+  String getUseAction() override { return getWeaponMode().displayName; }
+  bool needsUseTarget() override { return true; }
   bool isWeapon() override { return true; }
-  // Weapons are listed with the armour, ammunition and traps.
-  std::int32_t getInventoryCategory() override { return 1; }
   // A weapon of the item type "Unarmed" (the punches and kicks of the
   // races' files), or one marked so in memory.
   bool isUnarmed() override { return unarmed || itemType == "Unarmed"; }
-  String getSoundType() override { return soundType; }
-  String getAmmoType() override { return ammoType; }
-  std::int32_t getMagazineSize() override { return magazineCapacity; }
-  // The next (or, backwards, the previous) enabled mode, round the end.
+  // Weapons are listed with the armour, ammunition and traps.
+  std::int32_t getInventoryCategory() override { return 1; }
+
+  // ---- Modes.
+  // The current mode's damage for the user (see weapon.cpp).
+  std::int32_t getMinDamage(EntityHandle user) override;
+  std::int32_t getMaxDamage(EntityHandle user) override;
+  // The index held to the counted modes (0 when there are none).
+  void setWeaponMode(std::int32_t index) override;
+  // The modes from the first up to the first disabled one, at most six.
+  std::int32_t getWeaponModeCount() override;
+  // The current mode. A current index outside the counted modes (a stored
+  // one, or one that a disabled mode left behind) is reported and becomes
+  // 0; a weapon without an enabled mode answers its first mode.
+  const WeaponMode& getWeaponMode() override;
+  // The next (or, backwards, the previous) counted mode, round the end; 0
+  // when no mode is enabled.
   void cycleWeaponMode(bool backwards) override;
+  // Switches the called shot on (if the current mode allows it) or off;
+  // false only when it was asked for and refused.
+  bool setTargeted(bool on) override;
+  bool canCallShot() override { return getWeaponMode().canCallShot; }
   // The called shot is on, the mode allows it and the holder may call
   // shots (the optional trait "fastShot" forbids them).
   bool isAimedShot(EntityHandle holder) override;
-  // CycleFireMode (flag bit 0: backwards) and SetCalledShot (value not 0:
-  // on); every other command is ignored.
-  void doAction(const Command& command) override;
-
-  // The Collectable's fields, then the weapon's and its six modes
-  // ("Mode[0]" to "Mode[5]").
-  void stream(EntityStream& stream) override;
-
-  std::int32_t getMinDamage(EntityHandle) override { return minDamage; }
-  std::int32_t getMaxDamage(EntityHandle) override { return maxDamage; }
-  // Out-of-range indices are ignored.
-  void setWeaponMode(std::int32_t index) override;
-  std::int32_t getWeaponModeCount() override;
-  const WeaponMode& getWeaponMode() override { return modes[static_cast<std::size_t>(currentMode)]; }
-  bool setTargeted(bool on) override;
-  bool canCallShot() override { return getWeaponMode().canCallShot; }
   // The action points the current mode's attack costs the user, plus those
-  // of "targeted" for a called shot.
+  // of "targeted" for a called shot; in a disabled mode, those of "reload".
   std::int32_t activate(EntityHandle user) override;
-  String getWeaponPerk() override { return weaponPerk; }
-  float getDamageRadius() override { return damageRadius; }
+  // The distance of the current mode's range class.
+  float getRange() override;
   // The current mode's "Maximum Range"; a throw reaches no further than
   // the user can throw.
   float getModeRange(EntityHandle user) override;
+  // (maximum + minimum damage) x the current mode's rounds (at least 1) / 2.
+  std::int32_t getAverageDamage() override;
+  // The mode that deals most (multiplier x rounds) becomes current; true
+  // when it hits an area (more than two rounds, or a cone).
+  bool selectStrongestMode() override;
+  // The mode that takes fewest rounds becomes current; true when it aims
+  // at one target (fewer than two rounds, or no cone).
+  bool selectConeMode() override;
+  // The last mode the user can afford with fewer points than the budget
+  // becomes current (mode 0 when none); always true.
+  bool selectModeForRange(float budget, EntityHandle user) override;
+  // CycleFireMode (flag bit 0: backwards) and SetCalledShot (value not 0:
+  // on); every other command is ignored. The actor's dispatch hands on only
+  // commands whose weapon it holds.
+  void doAction(const Command& command) override;
 
-  // ---- What a broken weapon gives off (critical effects): its rating,
+  // ---- The weapon's own answers.
+  String getAmmoType() override { return ammoType; }
+  String getWeaponPerk() override { return weaponPerk; }
+  float getDamageRadius() override { return damageRadius; }
+  String getProjectileSprite() override { return projectileSprite; }
+  std::int32_t getMagazineSize() override { return magazineCapacity; }
+  bool destroysUser() override { return destroyUser; }
+
+  // ---- Explosives: a weapon without a magazine whose damage is not
+  // "normal" is its own charge (a grenade). Whoever asks whether an item
+  // is explosive asks isExplosive; isNormalDamage is its exact negation
+  // here.
+  bool isExplosive() override;
+  bool isNormalDamage() override { return !isExplosive(); }
   // (radius x 0.5 + 1) x the maximum damage, truncated.
   std::int32_t getDamageRating() override;
+  // The weapon goes off: it is destroyed and its rating returned.
+  std::int32_t expendExplosive() override;
+
+  // The weapon's fields ("Weapon DM"), then the Collectable's, the
+  // modifiers and the six modes ("Mode[0]" to "Mode[5]").
+  void stream(EntityStream& stream) override;
 
   // ---- Ammunition: the weapon's own loaded stack, an Ammo entity it owns,
   // and what the rounds give it (weapon_ammo.cpp).
@@ -100,12 +141,6 @@ class Weapon : public Collectable {
   // The loaded rounds' effect, else the current mode's.
   String getImpactFx() override;
   String getImpactSound() override;
-  // A grenade: no magazine and a default base damage type other than
-  // "normal". Normal damage is the exact opposite.
-  bool isExplosive() override;
-  bool isNormalDamage() override { return !isExplosive(); }
-  // The weapon goes off: it is destroyed and answers its damage rating.
-  std::int32_t expendExplosive() override;
   // The Effect as for any item; a weapon whose Effect was lent loads from
   // the actor's items, and gives its rounds back when taken off.
   void onEquip(EntityHandle actor, std::int32_t slot) override;
@@ -117,29 +152,40 @@ class Weapon : public Collectable {
 
   // ---- Fields.
   std::array<WeaponMode, modeCount> modes;
+  // "Mode": the current mode's index, as stored (checked where it is used).
   std::int32_t currentMode = 0;
-  std::int32_t minDamage = 0;
-  std::int32_t maxDamage = 0;
-  // World units; 0 for a weapon that hits only what it aims at.
+  // "Minimum Damage", "MaximumDamage".
+  std::int32_t minDamage = 1;
+  std::int32_t maxDamage = 1;
+  // "Damage radius": the blast radius in world units; 0 for a weapon that
+  // hits only what it aims at.
   float damageRadius = 0.0f;
-  // The damage type whose thresholds and resistances apply ("normal",
-  // "energy", "fire" ...), and what else a hit does ("radiation",
-  // "poison", "knockover", "stun", or "normal" for nothing).
+  // "Default Base Damage Type": the damage type whose thresholds and
+  // resistances apply ("normal", "energy", "fire", "gas", "explode",
+  // "electrical"), and "Default Special Damage Type": what else a hit does
+  // ("knockover", "stun", "poison", "radiation", or "normal" for nothing).
   String damageBaseType = "normal";
   String damageSpecialType = "normal";
-  // The loaded ammunition's type, which scales damage and armour.
-  String ammoVariant;
-  // "None" or "Night Scope".
+  // "Default Ammo Variant": the kind of rounds, which scales damage and
+  // armour.
+  String ammoVariant = "None";
+  // "Weapon Perk": "None" or "Night Scope".
   String weaponPerk = "None";
   bool unarmed = false;
-  // The called shot is switched on.
+  // "Targeted": the called shot is switched on.
   bool targeted = false;
   // "Sound Type": the weapon's sound set.
   String soundType = "None";
   // "Type of ammo": "None" for a weapon that takes none.
   String ammoType = "None";
-  // "Magazine capacity".
+  // "Magazine capacity": 0 for a weapon without a magazine.
   std::int32_t magazineCapacity = 0;
+  // "Projectile sprite name".
+  String projectileSprite;
+  // "Destroy User": the attack destroys its user.
+  bool destroyUser = false;
+  // "Modifiers": carried and stored with the weapon; nothing reads them.
+  Attributes modifiers;
 
  private:
   // The action-cost table's index of each mode's action, kept with the
@@ -149,4 +195,6 @@ class Weapon : public Collectable {
     std::int32_t index = -1;
   };
   std::array<ModeAction, modeCount> modeActions;
+  // The damage of the current mode for the user, from a stored damage.
+  std::int32_t modeDamage(std::int32_t base, EntityHandle user);
 };

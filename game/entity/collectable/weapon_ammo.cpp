@@ -164,15 +164,7 @@ String Weapon::getImpactFx() {
 String Weapon::getImpactSound() {
   Entity* loaded = loadedStack(ammo);
   const String own = loaded != nullptr ? loaded->getImpactSound() : String();
-  return own.isEmpty() ? getWeaponMode().impactSound : own;
-}
-
-bool Weapon::isExplosive() { return magazineCapacity == 0 && !(damageBaseType == normalDamage); }
-
-std::int32_t Weapon::expendExplosive() {
-  const std::int32_t blast = getDamageRating();
-  destroy();
-  return blast;
+  return own.isEmpty() ? getWeaponMode().impactSoundFx : own;
 }
 
 void Weapon::onEquip(EntityHandle actor, std::int32_t slot) {

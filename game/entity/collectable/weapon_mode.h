@@ -1,23 +1,31 @@
 #pragma once
 // One way of using a weapon (single shot, burst, throw, a kind of blow):
-// the skill it rolls, its range, the spread of the attack, what it costs,
-// how it hits and how its user is animated. A weapon holds six and uses its
-// current one. So far the fields the attack rules, the action costs and the
-// actors read, with the defaults a new mode has, and the stream of those
-// fields; the editor's choices and the effect fields grow here.
+// the skill it rolls, its range, the spread of the attack, the rounds it
+// takes, what it costs, how it hits, what it lights and sounds like, and how
+// its user is animated. A weapon holds six and uses its current one.
+//
+// A new mode and a mode read from a file without a key differ in two
+// fields: construction leaves "Range Class" and "Spread (Arc)" empty, while
+// the stream's defaults are "Hand2Hand" and "None".
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/string/string.h"
 #include "game/entity/estream.h"
 
 class WeaponMode : public EntityStreamStruct {
  public:
-  // "Enable this mode": a disabled mode cannot fire.
+  // "Enable this mode": the weapon's modes count from the first up to the
+  // first disabled one; a disabled mode cannot fire.
   bool enabled = false;
+  // "Display Name": the mode's name, also the weapon's use-action text.
+  String displayName;
   // "Weapon Skill": the skill the attack rolls ("smallGuns", "unarmed" ...).
+  // "unarmed", "meleeWeapons" and "throwing" add the user's melee damage.
   String weaponSkill = "smallGuns";
+  // "Animation Name": the last part of the user's sequence names while the
+  // mode is in use ("Throw" for a thrown mode).
+  String animationName = "Single";
   // "Range Class": "Hand2Hand", "Melee", "Thrown", "Short", "Long" or
   // "Scoped".
   String rangeClass;
@@ -28,7 +36,10 @@ class WeaponMode : public EntityStreamStruct {
   String spread;
   // "Accuracy Bonus": added to the hit chance.
   std::int32_t accuracyBonus = 0;
-  // "Ammo Usage": rounds one attack takes; 0 fires without ammunition.
+  // "Damage Multiplier": scales the weapon's minimum and maximum damage.
+  float damageMultiplier = 1.0f;
+  // "Ammo Usage": rounds one attack takes (and shots it fires); 0 fires
+  // without ammunition.
   std::int32_t ammoUsage = 0;
   // "Action Cost (type)": the action of the action-cost table an attack
   // spends.
@@ -37,40 +48,22 @@ class WeaponMode : public EntityStreamStruct {
   bool canCallShot = false;
   // "Critical Chance": added to the critical-hit chance.
   std::int32_t criticalChance = 0;
+  // "Knock Over Chance": the chance of knocking the target over.
+  std::int32_t knockOverChance = 0;
+  // "Impact fx": the impact sprite when the loaded rounds name none.
+  String impactFx;
+  // "Impact Sound FX": the impact sound when the loaded rounds name none;
+  // empty for none (a stored "none" reads as empty).
+  String impactSoundFx;
   // "Has Projectile": each shot flies as a projectile.
   bool hasProjectile = false;
-  // "Animation Name": the last part of the user's sequence names while the
-  // mode is in use ("Throw" for a thrown mode).
-  String animationName = "Single";
   // "Destroy On Use": the weapon is gone once used.
   bool destroyOnUse = false;
   // "Light FX": the row of the weapon light table a shot lights.
   String lightFx = "None";
-  // ---- What a hit shows and sounds like when the loaded rounds name
-  // nothing of their own: "Impact fx" (a sprite) and "Impact Sound FX"
-  // ("" for no sound).
-  String impactFx;
-  String impactSound;
 
   // "Enable this mode", then the other fields, which a disabled mode read
-  // from a file keeps as they were (the editors see them all).
-  void stream(EntityStream& s) override {
-    constexpr std::int32_t flags = FieldFlags::classTemplate;
-    static const std::vector<String> none;
-    s.boolField("Enable this mode", enabled, false, flags);
-    if (!enabled && s.mode != StreamMode::copy && s.mode != StreamMode::describe) return;
-    s.choiceField("Weapon Skill", weaponSkill, "smallGuns", none, 0, flags);
-    s.choiceField("Animation Name", animationName, "Single", none, 0, flags);
-    s.choiceField("Range Class", rangeClass, "Hand2Hand", none, 0, flags);
-    s.realField("Maximum Range", maximumRange, 1.0f, flags);
-    s.choiceField("Spread (Arc)", spread, "None", none, 0, flags);
-    s.intField("Accuracy Bonus", accuracyBonus, 0, flags);
-    s.intField("Ammo Usage", ammoUsage, 0, flags);
-    s.boolField("Can Call Shot", canCallShot, false, flags);
-    s.intField("Critical Chance", criticalChance, 0, flags);
-    s.choiceField("Action Cost (type)", actionCost, "H2H (Jab)", none, 0, flags);
-    s.boolField("Has Projectile", hasProjectile, false, flags);
-    s.boolField("Destroy On Use", destroyOnUse, false, flags);
-    s.choiceField("Light FX", lightFx, "None", none, 0, flags);
-  }
+  // from a file keeps as they were and a disabled mode does not write (the
+  // editors see them all). Timed as "WeaponMode DM".
+  void stream(EntityStream& s) override;
 };

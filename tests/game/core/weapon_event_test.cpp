@@ -52,6 +52,8 @@ TEST(Weapon, AnswersWhatTheAttackRulesAsk) {
   // The mode's action may change at any time.
   w.modes[0].actionCost = "Ranged Burst";
   EXPECT_EQ(w.activate(user.handle), Tables::getActionCost("Ranged Burst", user.handle) + 1);
+  // The index is held to the counted modes.
+  w.modes[1].enabled = true;
   w.setWeaponMode(1);
   EXPECT_EQ(w.currentMode, 1);
   w.setWeaponMode(7);

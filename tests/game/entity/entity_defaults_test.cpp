@@ -306,6 +306,7 @@ const std::vector<DefaultRow>& defaultRows() {
       VALUE_ROW(expendExplosive, 0),
       FALSE_ROW(selectStrongestMode),
       {"spotTrap", [](Entity& e) { return !e.spotTrap(h); }},
+      FALSE_ROW(isExplosive),
   };
   return rows;
 }

@@ -215,8 +215,10 @@ TEST_F(WeaponLoading, FiringSpendsTheModesRounds) {
   EXPECT_TRUE(pistol.useAmmo());
   EXPECT_EQ(pistol.getAmmoCount(), 0);
 
-  // A disabled mode never fires.
-  pistol.setWeaponMode(2);
+  // A disabled mode never fires: only the first mode can be current and
+  // disabled, when no mode is enabled.
+  for (WeaponMode& mode : pistol.modes) mode.enabled = false;
+  pistol.setWeaponMode(0);
   EXPECT_FALSE(pistol.isModeReady());
   EXPECT_FALSE(pistol.useAmmo());
 }
@@ -226,7 +228,7 @@ TEST_F(WeaponLoading, TheRoundsGiveTheirTypesAndEffectsUnlessTheWeaponTakesNone)
   pistol.damageSpecialType = "stun";
   pistol.ammoVariant = "Flame";
   pistol.modes[0].impactFx = "sprites/impactfx/spark.spr";
-  pistol.modes[0].impactSound = "bulletHit";
+  pistol.modes[0].impactSoundFx = "bulletHit";
   // Nothing loaded: no damage types, the default variant, the mode's effects.
   EXPECT_EQ(pistol.getDamageBaseType(), "");
   EXPECT_EQ(pistol.getDamageSpecialType(), "");

@@ -1,0 +1,47 @@
+#include "game/entity/unusable/weapon_light_table.h"
+
+// Every light file of the table lives in one folder.
+#define KEZ_WEAPON_LIGHT(file) "entities/lights/weapons/" file ".ent"
+
+const WeaponLight weaponLightTable[weaponLightCount] = {
+    {"None", "", "", ""},
+    {"SingleBulletSmall", KEZ_WEAPON_LIGHT("SingleMuzzleSmall"), "", ""},
+    {"SingleBulletLarge", KEZ_WEAPON_LIGHT("SingleMuzzleLarge"), "", ""},
+    {"BurstBullet", KEZ_WEAPON_LIGHT("BurstMuzzle"), "", ""},
+    {"SingleLaser", KEZ_WEAPON_LIGHT("SingleLaser"), KEZ_WEAPON_LIGHT("Laser"), ""},
+    {"BurstLaser", KEZ_WEAPON_LIGHT("BurstLaser"), KEZ_WEAPON_LIGHT("Laser"), ""},
+    {"SinglePlasma", KEZ_WEAPON_LIGHT("SinglePlasma"), KEZ_WEAPON_LIGHT("Plasma"),
+     KEZ_WEAPON_LIGHT("PlasmaImpact")},
+    {"BurstPlasma", KEZ_WEAPON_LIGHT("BurstPlasma"), KEZ_WEAPON_LIGHT("Plasma"),
+     KEZ_WEAPON_LIGHT("PlasmaImpact")},
+    {"SingleElectric", KEZ_WEAPON_LIGHT("SingleElectric"), KEZ_WEAPON_LIGHT("Electric"),
+     KEZ_WEAPON_LIGHT("ElectricImpact")},
+    {"BurstElectric", KEZ_WEAPON_LIGHT("BurstElectric"), KEZ_WEAPON_LIGHT("Electric"),
+     KEZ_WEAPON_LIGHT("ElectricImpact")},
+    {"SingleGuass", KEZ_WEAPON_LIGHT("SingleGuass"), KEZ_WEAPON_LIGHT("Guass"),
+     KEZ_WEAPON_LIGHT("GuassImpact")},
+    {"BurstGuass", KEZ_WEAPON_LIGHT("BurstGuass"), KEZ_WEAPON_LIGHT("Guass"),
+     KEZ_WEAPON_LIGHT("GuassImpact")},
+    {"SmallGrenade", "", "", KEZ_WEAPON_LIGHT("SmallGrenade")},
+    {"LargeGrenade", "", "", KEZ_WEAPON_LIGHT("LargeGrenade")},
+    {"FireGrenade", "", "", KEZ_WEAPON_LIGHT("FireGrenade")},
+    {"ElectricGrenade", "", "", KEZ_WEAPON_LIGHT("ElectricGrenade")},
+    {"PlasmaGrenade", "", "", KEZ_WEAPON_LIGHT("PlasmaGrenade")},
+    {"Rocket", KEZ_WEAPON_LIGHT("LargeMuzzle"), KEZ_WEAPON_LIGHT("Rocket"), KEZ_WEAPON_LIGHT("LargeImpact")},
+    {"Tank", KEZ_WEAPON_LIGHT("LargeMuzzle"), KEZ_WEAPON_LIGHT("Rocket"), KEZ_WEAPON_LIGHT("LargeImpact")},
+    {"PunchGun", KEZ_WEAPON_LIGHT("PunchGun"), "", ""},
+    {"CattleProd", KEZ_WEAPON_LIGHT("CattleProd"), "", ""},
+    {"Flamer", KEZ_WEAPON_LIGHT("Flamer"), KEZ_WEAPON_LIGHT("Flame"), KEZ_WEAPON_LIGHT("FlameImpact")},
+};
+
+#undef KEZ_WEAPON_LIGHT
+
+void weaponLightNames(std::vector<String>& out) {
+  for (const WeaponLight& row : weaponLightTable) out.emplace_back(row.effectName);
+}
+
+std::int32_t findWeaponLight(const String& name) {
+  for (std::int32_t i = 0; i < weaponLightCount; ++i)
+    if (name == weaponLightTable[i].effectName) return i;
+  return -1;
+}

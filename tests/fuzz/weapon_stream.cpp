@@ -1,0 +1,132 @@
+// Reads arbitrary bytes as the tagged record of a Weapon (its six modes
+// nested) in a World of their own, then asks what actors, the attack rules
+// and the AI ask of a weapon and hands it a command with a fuzzed opcode
+// and word. Layout: a flag byte (bit 0 single player, bit 1 multiplayer),
+// the command's opcode, its 32-bit word, then the records, each a 32-bit
+// length and its bytes (a missing record is empty): the weapon's first;
+// another kind of item reads the record after it. Whatever is read, the
+// current mode must end inside the counted modes, and the weapon written
+// and read again must write the same bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/report/error_record.h"
+#include "game/entity/collectable/weapon.h"
+#include "game/net/command.h"
+#include "game/world/world_handler.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/item_fixtures.h"
+
+namespace {
+
+// Takes every line the World shows, so that none waits in the queue.
+class WeaponStreamListener : public WorldHandler {
+ public:
+  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
+};
+
+std::uint32_t loadWord(const std::uint8_t* at) {
+  std::uint32_t word = 0;
+  for (int i = 0; i < 4; ++i) word |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+  return word;
+}
+
+// The records one after the other: each call hands out the next.
+class Records {
+ public:
+  Records(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::string next() {
+    if (size_ - at_ < 4) return std::string();
+    const std::uint32_t length = loadWord(data_ + at_);
+    at_ += 4;
+    const std::size_t taken = length < size_ - at_ ? length : size_ - at_;
+    std::string record(reinterpret_cast<const char*>(data_) + at_, taken);
+    at_ += taken;
+    return record;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+void checkCurrentMode(Weapon& weapon) {
+  const std::int32_t count = weapon.getWeaponModeCount();
+  fuzz::check(count >= 0 && count <= Weapon::modeCount);
+  weapon.getWeaponMode();
+  fuzz::check(weapon.currentMode >= 0 && weapon.currentMode < (count > 0 ? count : 1));
+}
+
+// Everything the rules ask of a weapon, for the user.
+void askWeapon(Weapon& weapon, EntityHandle user) {
+  checkCurrentMode(weapon);
+  weapon.getMinDamage(user);
+  weapon.getMaxDamage(user);
+  weapon.getAverageDamage();
+  weapon.getRange();
+  weapon.getModeRange(user);
+  weapon.activate(user);
+  weapon.isAimedShot(user);
+  weapon.isModeReady();
+  weapon.getUseAction();
+  weapon.isExplosive();
+  weapon.getDamageRating();
+  weapon.selectStrongestMode();
+  checkCurrentMode(weapon);
+  weapon.selectConeMode();
+  checkCurrentMode(weapon);
+  weapon.selectModeForRange(static_cast<float>(weapon.minDamage % 16), user);
+  checkCurrentMode(weapon);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 6 || size > (1u << 20)) return 0;
+  warningRecord.handler = fuzz::quiet;
+  World* saved = theWorld;
+  {
+    World world;
+    WeaponStreamListener listener;
+    world.worldHandler = &listener;
+    theWorld = &world;
+    world.singlePlayer = (data[0] & 1u) != 0 ? 1 : 0;
+    world.multiplayer = (data[0] & 2u) != 0 ? 1 : 0;
+    Command command;
+    command.opcode = data[1];
+    command.flagWord = loadWord(data + 2);
+    Records records(data + 6, size - 6);
+
+    item_test::RulesActor& user =
+        *static_cast<item_test::RulesActor*>(item_test::RulesActor::classType.create(true));
+    user.attributes.stats[Stats::strength] = static_cast<std::int32_t>(command.flagWord % 11);
+
+    // The weapon with its six modes.
+    auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
+    item_test::readTagged(*weapon, records.next());
+    const std::string written = item_test::taggedBytes(*weapon);
+    auto* again = static_cast<Weapon*>(Weapon::classType.create(true));
+    item_test::readTagged(*again, written);
+    fuzz::check(item_test::taggedBytes(*again) == written);
+
+    askWeapon(*weapon, user.handle);
+    command.item = weapon->handle;
+    weapon->doAction(command);
+    checkCurrentMode(*weapon);
+    if (command.type() == CommandType::SetCalledShot && !weapon->canCallShot())
+      fuzz::check(!weapon->targeted);
+    if (weapon->isExplosive()) {
+      const std::int32_t rating = weapon->getDamageRating();
+      fuzz::check(weapon->expendExplosive() == rating);
+    }
+
+    world.worldHandler = nullptr;
+  }
+  theWorld = saved;
+  // What the World said as it went (its leak report) waits for no screen.
+  discardPendingWorldMessages();
+  return 0;
+}
