@@ -332,7 +332,9 @@ void Weapon::stream(EntityStream& s) {
                 list(&WeaponChoices::specialTypes), 0, flags);
   s.choiceField("Default Ammo Variant", ammoVariant, "None", list(&WeaponChoices::variants),
                 extent(&WeaponChoices::variants, 18), flags);
-  // "Ammo", the loaded stack, has its place here in the field order.
+  // "Ammo": the loaded stack, carried inline; a template applied over the
+  // weapon leaves the rounds it holds.
+  if (!entityOverride) s.entityField("Ammo", ammo, true);
   s.intField("Mode", currentMode, 0, 0);
   s.boolField("Targeted", targeted, false, 0);
   s.choiceField("Sound Type", soundType, "None", list(&WeaponChoices::soundTypes),

@@ -336,3 +336,22 @@ TEST(Explosives, AGrenadeGoesOffForItsRatingAndIsDestroyed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loaded stack travels inside the weapon's own record: a copy read
+// back holds as many rounds of the same kind, in a stack of its own.
+TEST_F(WeaponLoading, TheLoadedRoundsTravelWithTheWeapon) {
+  loadFive();
+  EntityHandle read = item_test::readItemFile(item_test::itemFileBytes(pistol.handle));
+  ASSERT_TRUE(read.isValid());
+  auto* copy = dynamic_cast<Weapon*>(read.get());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(copy->ammo.isValid());
+  EXPECT_NE(copy->ammo, pistol.ammo);
+  EXPECT_EQ(copy->getAmmoCount(), 5);
+  EXPECT_EQ(copy->getAmmoVariant(), "Ball");
+  EXPECT_EQ(pistol.getAmmoCount(), 5);
+}
+
+}  // namespace
