@@ -84,6 +84,11 @@ class SquadWorld {
     w.players[1].setTypeAI();
     controller = static_cast<Controller*>(w.players[1].controller.get());
   }
+  // Members that never joined are nobody's: they go by hand.
+  ~SquadWorld() {
+    for (EntityHandle loose : strays)
+      if (loose.isValid()) loose.get()->destroy();
+  }
   SquadWorld(const SquadWorld&) = delete;
   SquadWorld& operator=(const SquadWorld&) = delete;
 
@@ -101,7 +106,12 @@ class SquadWorld {
     brain->initDefaults();
     body->attached = brain->handle;
     brain->attached = body->handle;
-    if (join) world().players[1].addMember(body->handle);
+    if (join) {
+      world().players[1].addMember(body->handle);
+    } else {
+      strays.push_back(body->handle);
+      strays.push_back(brain->handle);
+    }
     return *body;
   }
   static MemberBrain& brainOf(SquadMember& body) { return *static_cast<MemberBrain*>(body.attached.get()); }
@@ -120,6 +130,7 @@ class SquadWorld {
 
   WorldScope scope;
   Controller* controller = nullptr;
+  std::vector<EntityHandle> strays;
 };
 
 // A zone of that box, touching, under the name.
