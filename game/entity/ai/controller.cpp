@@ -41,6 +41,15 @@ bool fits(BIStream& input, std::uint32_t count, std::int64_t size) {
   return left < 0 || static_cast<std::int64_t>(count) * size <= left;
 }
 
+}  // namespace
+
+std::int32_t wholeWeight(float weight) {
+  if (!(weight > 0.0f)) return 0;  // NaN too
+  return weight >= 10.0f ? 10 : static_cast<std::int32_t>(weight);
+}
+
+namespace {
+
 void writeHandle(BOStream& output, const EntityHandle& handle) {
   output << handle.index << static_cast<std::uint16_t>(handle.serial);
 }
@@ -282,8 +291,9 @@ bool Controller::readExtra(BIStream& input) {
     Vec3 at;
     input >> weight >> at.x >> at.y >> at.z;
     if (input.failed()) return false;
-    // Stored weights come back as whole numbers.
-    auto record = std::make_unique<ThreatRecord>(entity, static_cast<std::int32_t>(weight));
+    // Stored weights come back as whole numbers, held to the 0..10 a
+    // weight can have (a damaged file may hold any bits).
+    auto record = std::make_unique<ThreatRecord>(entity, wholeWeight(weight));
     record->lastPosition = at;
     readThreats.push_back(std::move(record));
   }

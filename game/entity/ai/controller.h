@@ -247,6 +247,8 @@ class Controller : public Entity {
 
 // Whether the zone's six box floats are all 0.0.
 bool isEmptyZone(const Zone& zone);
+// A weight truncated toward zero to a whole number and held to 0..10.
+std::int32_t wholeWeight(float weight);
 // An entity's footprint radius in world units: its box's width and depth
 // in cells, a quarter of a unit each, quartered.
 float footprintRadius(Entity& entity);

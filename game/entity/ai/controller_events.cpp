@@ -64,7 +64,7 @@ void Controller::notifyEvent(const GameEvent& event) {
     if (!looter && remembersSubject(e.subject)) return;
   }
   if (e.subject.get()->isAlive() && e.source.get()->isEnemyTo(e.subject))
-    addThreat(e.subject, static_cast<std::int32_t>(e.value), false);
+    addThreat(e.subject, wholeWeight(e.value), false);
   const std::int32_t saved = communication;
   // The flee order reaches every member.
   if (e.name == "ovverideFlee") communication = 10;

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/ai/controller.h"
+#include "game/entity/unusable/spawn_point.h"
+#include "game/entity/unusable/way_point.h"
 #include "tests/game/entity/ai/squad_fixture.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -262,6 +268,60 @@ TEST(Controller, TheTaggedFieldsRoundTrip) {
   EXPECT_EQ(back->threats[0]->weight, 6.0f);
   c->destroy();
   back->destroy();
+}
+
+// The record of an entity as the tagged writer makes it.
+std::string recordOf(Entity& entity) {
+  StringFile file;
+  {
+    BOStream out(true, &file);
+    writeEntityFields(entity, out, false);
+  }
+  return std::string(file.string().text(), file.string().length());
+}
+
+// The seeds of the fuzz target controller_stream are what the writers make
+// of a Controller with a memory, a WayPoint and a SpawnPoint, each behind
+// the byte that picks its class: kept in step with them here, and written
+// anew with KEZ_WRITE_CORPUS=1.
+TEST(Controller, FuzzSeedsAreTheWritersBytes) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/controller_stream";
+  SquadWorld squad;
+  std::vector<std::pair<std::string, std::string>> seeds;
+  Controller* c = Controller::createInWorld();
+  readBlock(*c, sampleBlock(4.0f).bytes());
+  c->controllerType = "Waypoints";
+  c->moveTargetTag = "patrol";
+  c->workingZone.name = "Room";
+  seeds.emplace_back("controller_with_memory", std::string(1, '\0') + recordOf(*c));
+  auto* point = static_cast<WayPoint*>(WayPoint::classType.create(true));
+  point->waypointIndex = 2;
+  point->nextWaypointList = "0 1";
+  point->action = "Look Around";
+  point->pauseTime = 4.0f;
+  seeds.emplace_back("waypoint", std::string(1, '\1') + recordOf(*point));
+  auto* spawn = static_cast<SpawnPoint*>(SpawnPoint::classType.create(true));
+  spawn->type = SpawnPoint::typeSpecificTeam;
+  spawn->desiredTeam = 2;
+  seeds.emplace_back("spawn_point", std::string(1, '\2') + recordOf(*spawn));
+  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder / name;
+    if (write) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
+  c->destroy();
+  point->destroy();
+  spawn->destroy();
 }
 
 }  // namespace
