@@ -200,11 +200,13 @@ void BM_ControllerCorpse(benchmark::State& state) {
   measure(
       state,
       [&](int i) {
-        return static_cast<std::int64_t>(b.controller->pickCorpse(b.members[i % memberCount]->handle, "").index);
+        return static_cast<std::int64_t>(
+            b.controller->pickCorpse(b.members[i % memberCount]->handle, "").index);
       },
       [&](int i) {
         return static_cast<std::int64_t>(
-            plainCorpse(b.events, b.members[static_cast<std::size_t>(i % memberCount)]->position, index).index);
+            plainCorpse(b.events, b.members[static_cast<std::size_t>(i % memberCount)]->position, index)
+                .index);
       });
 }
 BENCHMARK(BM_ControllerCorpse)->Unit(benchmark::kMillisecond);

@@ -302,7 +302,8 @@ class Dumper {
     if (in.failed()) return;
     in >> count;
     line(depth, "events " + std::to_string(count));
-    if (!(header.tag == "<gameEvent>") || in.failed() || static_cast<std::int64_t>(count) * 44 > in.bytesLeft()) {
+    if (!(header.tag == "<gameEvent>") || in.failed() ||
+        static_cast<std::int64_t>(count) * 44 > in.bytesLeft()) {
       line(depth, "events cut short");
       ok = false;
       return;
@@ -322,8 +323,9 @@ class Dumper {
         ok = false;
         return;
       }
-      line(depth + 1, "event " + std::to_string(index) + " " + quoted(name) + " source " + source + " subject " +
-                          subject + " at " + at + " value " + value + " time " + std::to_string(time));
+      line(depth + 1, "event " + std::to_string(index) + " " + quoted(name) + " source " + source +
+                          " subject " + subject + " at " + at + " value " + value + " time " +
+                          std::to_string(time));
     }
   }
 

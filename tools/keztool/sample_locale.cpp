@@ -19,13 +19,14 @@ std::vector<std::string> sampleTaunts() {
   static const struct {
     const char* suffix;
     const char* line;
-  } kinds[] = {{"_Advance", "Move in!"},         {"_Attack", "Take this!"},     {"_Missed", "Hold still!"},
-               {"_Flee", "Fall back!"},          {"_Damage", "That hurt!"},     {"_Torso", "Right in the gut!"},
-               {"_Head", "My head!"},            {"_Eyes", "I can't see!"},     {"_Arm", "My arm!"},
+  } kinds[] = {{"_Advance", "Move in!"},       {"_Attack", "Take this!"}, {"_Missed", "Hold still!"},
+               {"_Flee", "Fall back!"},        {"_Damage", "That hurt!"}, {"_Torso", "Right in the gut!"},
+               {"_Head", "My head!"},          {"_Eyes", "I can't see!"}, {"_Arm", "My arm!"},
                {"_Groin", "Ooh, that's low!"}, {"_Leg", "My leg!"}};
   std::vector<std::string> lines = {"taunt_1 = \"Is that all?\""};
   for (const char* set : sets)
-    for (const auto& kind : kinds) lines.push_back(std::string(set) + kind.suffix + " = \"" + kind.line + "\"");
+    for (const auto& kind : kinds)
+      lines.push_back(std::string(set) + kind.suffix + " = \"" + kind.line + "\"");
   return lines;
 }
 

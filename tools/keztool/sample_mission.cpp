@@ -5,10 +5,10 @@
 
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
+#include "game/entity/ai/controller.h"
+#include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
-#include "game/entity/collectable/collectable.h"
-#include "game/entity/ai/controller.h"
 #include "game/entity/unusable/spawn_point.h"
 #include "game/entity/unusable/way_point.h"
 #include "game/world/world.h"
@@ -155,10 +155,10 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     Vec3 at;
     const char* action;
   };
-  for (const Patrol& p : {Patrol{2, Vec3{96.0f, 0.25f, 96.0f}, "Look Around"},
-                          Patrol{0, Vec3{84.0f, 0.25f, 84.0f}, "Open Door"},
-                          Patrol{3, Vec3{84.0f, 0.25f, 96.0f}, "None"},
-                          Patrol{1, Vec3{96.0f, 0.25f, 84.0f}, "None"}}) {
+  for (const Patrol& p :
+       {Patrol{2, Vec3{96.0f, 0.25f, 96.0f}, "Look Around"},
+        Patrol{0, Vec3{84.0f, 0.25f, 84.0f}, "Open Door"}, Patrol{3, Vec3{84.0f, 0.25f, 96.0f}, "None"},
+        Patrol{1, Vec3{96.0f, 0.25f, 84.0f}, "None"}}) {
     auto* point = static_cast<WayPoint*>(WayPoint::classType.create(true));
     point->waypointIndex = p.index;
     char next[8];

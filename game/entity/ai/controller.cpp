@@ -71,8 +71,8 @@ void Controller::appendThreats(std::vector<std::unique_ptr<ThreatRecord>>& read)
 }
 
 bool isEmptyZone(const Zone& zone) {
-  return zone.minimum.x == 0.0f && zone.minimum.y == 0.0f && zone.minimum.z == 0.0f && zone.maximum.x == 0.0f &&
-         zone.maximum.y == 0.0f && zone.maximum.z == 0.0f;
+  return zone.minimum.x == 0.0f && zone.minimum.y == 0.0f && zone.minimum.z == 0.0f &&
+         zone.maximum.x == 0.0f && zone.maximum.y == 0.0f && zone.maximum.z == 0.0f;
 }
 
 Entity* Controller::ClassTypeController::create(bool addToWorld) const {
@@ -167,7 +167,8 @@ void Controller::setMoveTypeRandomWaypoints(const String& tag) {
 void Controller::setupGroup() {
   for (const EntityHandle& member : squad()) updateMember(member);
   World* world = theWorld;
-  if (world != nullptr && playerIndex >= 0 && playerIndex < static_cast<std::int32_t>(world->players.size())) {
+  if (world != nullptr && playerIndex >= 0 &&
+      playerIndex < static_cast<std::int32_t>(world->players.size())) {
     Entity* first = world->players[static_cast<std::size_t>(playerIndex)].getMember(0).get();
     orientation = first->orientation;
     position = first->position;

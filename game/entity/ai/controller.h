@@ -64,8 +64,8 @@ class Controller : public Entity {
   static ClassTypeController classType;
 
   // The move types, in the order the editor lists them.
-  static constexpr const char* moveTypes[7] = {"Deactivate", "Waypoints", "RandomWaypoints", "Stationary",
-                                               "PerimeterZone", "Follow", "Flee"};
+  static constexpr const char* moveTypes[7] = {
+      "Deactivate", "Waypoints", "RandomWaypoints", "Stationary", "PerimeterZone", "Follow", "Flee"};
   // The design's limits of the memory: newest threats kept, events kept
   // and their age in game milliseconds.
   static constexpr std::size_t maxThreats = 10;

@@ -22,9 +22,10 @@ struct TauntKind {
   float chance;
 };
 // Body-part kinds always speak; the others are rationed.
-constexpr TauntKind tauntKinds[11] = {{"_Advance", 0.4f}, {"_Attack", 0.2f}, {"_Missed", 0.3f}, {"_Flee", 0.8f},
-                                      {"_Damage", 0.5f},  {"_Torso", 1.0f},  {"_Head", 1.0f},   {"_Eyes", 1.0f},
-                                      {"_Arm", 1.0f},     {"_Groin", 1.0f},  {"_Leg", 1.0f}};
+constexpr TauntKind tauntKinds[11] = {{"_Advance", 0.4f}, {"_Attack", 0.2f}, {"_Missed", 0.3f},
+                                      {"_Flee", 0.8f},    {"_Damage", 0.5f}, {"_Torso", 1.0f},
+                                      {"_Head", 1.0f},    {"_Eyes", 1.0f},   {"_Arm", 1.0f},
+                                      {"_Groin", 1.0f},   {"_Leg", 1.0f}};
 
 float squaredDistance(const Vec3& a, const Vec3& b) {
   const Vec3 d = a - b;
@@ -93,7 +94,8 @@ void Controller::rememberEvent(const GameEvent& event, EntityHandle source, Enti
     const Vec3 about = subject.get()->position;
     for (EntityHandle member : members) {
       const Vec3 at = member.get()->position;
-      if (squaredDistance(at, from) < squaredRange || squaredDistance(at, about) < squaredRange) passEvent(member);
+      if (squaredDistance(at, from) < squaredRange || squaredDistance(at, about) < squaredRange)
+        passEvent(member);
     }
   }
 }

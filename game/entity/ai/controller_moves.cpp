@@ -31,13 +31,15 @@ Vec3 homeOffset(Entity& member, const Vec3& home) {
 }  // namespace
 
 float footprintRadius(Entity& entity) {
-  return static_cast<float>((entity.box.x1 - entity.box.x0) + (entity.box.z1 - entity.box.z0)) * 0.25f * 0.25f;
+  return static_cast<float>((entity.box.x1 - entity.box.x0) + (entity.box.z1 - entity.box.z0)) * 0.25f *
+         0.25f;
 }
 
 float entityGap(EntityHandle a, EntityHandle b) {
   Entity* first = a.get();
   Entity* second = b.get();
-  const float gap = length(first->position - second->position) - footprintRadius(*first) - footprintRadius(*second);
+  const float gap =
+      length(first->position - second->position) - footprintRadius(*first) - footprintRadius(*second);
   return gap < 0.001f ? 0.001f : gap;
 }
 
@@ -143,7 +145,8 @@ bool Controller::isPointAllowed(EntityHandle member, const Vec3& point, bool ign
   World* world = theWorld;
   if (world == nullptr) return false;
   const MapManager::Limits& extent = world->mapManager().extent;
-  if (point.x < extent.x0 || point.x >= extent.x1 || point.z < extent.z0 || point.z >= extent.z1) return false;
+  if (point.x < extent.x0 || point.x >= extent.x1 || point.z < extent.z0 || point.z >= extent.z1)
+    return false;
   if (!neverLeaveZone || ignoreZone || workingZone.name == "Anywhere") return true;
   const Vec3& low = workingZone.minimum;
   const Vec3& high = workingZone.maximum;

@@ -79,13 +79,15 @@ void Controller::bindOrderedRoute() {
       waypoints.push_back(WaypointRecord::fromWayPoint(handle));
       const std::int32_t index = entity->getWaypointIndex();
       if (index != expected) {
-        reportWarning(reportSource, __LINE__, "Waypoint index: %d should be: %d, in list: %s. Location(%d, %d, %d)",
+        reportWarning(reportSource, __LINE__,
+                      "Waypoint index: %d should be: %d, in list: %s. Location(%d, %d, %d)",
                       static_cast<int>(index), static_cast<int>(expected), moveTargetTag.text(),
                       cell(entity->position.x), cell(entity->position.y), cell(entity->position.z));
       }
       ++expected;
     } else {
-      reportWarning(reportSource, __LINE__, "Object tagged: %s, is not a bound waypoint.", moveTargetTag.text());
+      reportWarning(reportSource, __LINE__, "Object tagged: %s, is not a bound waypoint.",
+                    moveTargetTag.text());
     }
   }
   const std::int32_t count = static_cast<std::int32_t>(waypoints.size());
@@ -114,7 +116,8 @@ void Controller::bindUnorderedRoute() {
     if (entity->isFiled() && entity->isWayPoint()) {
       waypoints.push_back(WaypointRecord::fromWayPoint(handle));
     } else {
-      reportWarning(reportSource, __LINE__, "Object tagged: %s, is not a bound waypoint.", moveTargetTag.text());
+      reportWarning(reportSource, __LINE__, "Object tagged: %s, is not a bound waypoint.",
+                    moveTargetTag.text());
     }
   }
 }
@@ -124,8 +127,8 @@ void Controller::buildPerimeterRoute() {
   const Vec3& high = workingZone.maximum;
   const float xm = (low.x + high.x) * 0.5f;
   const float zm = (low.z + high.z) * 0.5f;
-  const float corners[8][2] = {{low.x, high.z}, {xm, high.z},  {high.x, high.z}, {high.x, zm},
-                               {high.x, low.z}, {xm, low.z},   {low.x, low.z},   {low.x, zm}};
+  const float corners[8][2] = {{low.x, high.z}, {xm, high.z}, {high.x, high.z}, {high.x, zm},
+                               {high.x, low.z}, {xm, low.z},  {low.x, low.z},   {low.x, zm}};
   for (std::int32_t i = 0; i < 8; ++i) {
     WaypointRecord record;
     record.position = Vec3{corners[i][0], high.y, corners[i][1]};
@@ -258,7 +261,8 @@ Vec3 Controller::formationPosition(EntityHandle member, EntityHandle leader) {
   Vec3 p = lead->getGuardPoint() - 1.5f * lead->orientation.row(2);
   std::int32_t i = 0;
   World* world = theWorld;
-  if (world != nullptr && playerIndex >= 0 && playerIndex < static_cast<std::int32_t>(world->players.size())) {
+  if (world != nullptr && playerIndex >= 0 &&
+      playerIndex < static_cast<std::int32_t>(world->players.size())) {
     i = world->players[static_cast<std::size_t>(playerIndex)].getMemberIndex(member);
   }
   const Vec3 right = lead->orientation.row(0);

@@ -178,19 +178,20 @@ TEST_F(KeztoolEnt, AControllersBlockIsShownThreatByThreatAndEventByEvent) {
   put("core/entities/controller.ent", file);
   EntRun run = ent("entities/controller.ent");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "header \"<entity>\" version 2\n"
-                     "class \"Controller\"\n"
-                     "block \"<esh>\" version 1, 1 records\n"
-                     "  \"esbin\" blob(11) " +
-                         std::to_string(block.size() + 4) + ": controller block of " + std::to_string(block.size()) +
-                         " bytes\n"
-                         "    threats 1\n"
-                         "      threat index 5 serial 3 weight 4 at 1.5 0 -2\n"
-                         "    events 2\n"
-                         "      event 2 \"tookDamage\" source index 7 serial 1 subject index 5 serial 3 at 1 2 3 "
-                         "value 7 time 2000\n"
-                         "      event -1 \"\" source index 0 serial 0 subject index 0 serial 0 at 0 0 0 value 1 "
-                         "time -1\n");
+  EXPECT_EQ(run.out,
+            "header \"<entity>\" version 2\n"
+            "class \"Controller\"\n"
+            "block \"<esh>\" version 1, 1 records\n"
+            "  \"esbin\" blob(11) " +
+                std::to_string(block.size() + 4) + ": controller block of " + std::to_string(block.size()) +
+                " bytes\n"
+                "    threats 1\n"
+                "      threat index 5 serial 3 weight 4 at 1.5 0 -2\n"
+                "    events 2\n"
+                "      event 2 \"tookDamage\" source index 7 serial 1 subject index 5 serial 3 at 1 2 3 "
+                "value 7 time 2000\n"
+                "      event -1 \"\" source index 0 serial 0 subject index 0 serial 0 at 0 0 0 value 1 "
+                "time -1\n");
   // A hostile count is refused before anything is made of it.
   std::string hostile = block;
   hostile.replace(15, 4, std::string(4, '\xFF'));

@@ -142,7 +142,8 @@ TEST_F(KeztoolMission, TheRaidersPatrolTheYard) {
     for (std::size_t i = 0; i < 4; ++i) {
       Entity* point = raiders->waypoints[i].waypoint.get();
       EXPECT_EQ(point->getWaypointIndex(), static_cast<std::int32_t>(i));
-      EXPECT_EQ(raiders->waypoints[i].next, (std::vector<std::int32_t>{static_cast<std::int32_t>((i + 1) % 4)}));
+      EXPECT_EQ(raiders->waypoints[i].next,
+                (std::vector<std::int32_t>{static_cast<std::int32_t>((i + 1) % 4)}));
     }
     EXPECT_EQ(raiders->waypoints[0].waypoint.get()->getWaypointAction(), "Open Door");
     EXPECT_EQ(raiders->waypoints[2].waypoint.get()->getWaypointAction(), "Look Around");

@@ -96,7 +96,8 @@ TEST(ControllerEvents, TheMemoryKeepsThirtyEventsOfTwoMinutes) {
   SquadWorld squad;
   Controller& c = *squad.controller;
   squad.world().gameTime = 1000;
-  for (int i = 0; i < 31; ++i) c.rememberEvent(eventOf("seeTarget", EntityHandle(), EntityHandle(), i + 1), {}, {});
+  for (int i = 0; i < 31; ++i)
+    c.rememberEvent(eventOf("seeTarget", EntityHandle(), EntityHandle(), i + 1), {}, {});
   ASSERT_EQ(c.events.size(), 30u);
   EXPECT_EQ(c.events.front().time, 2);
   // Old events stay until the next one arrives.
@@ -116,8 +117,8 @@ TEST(ControllerEvents, ThreatWeightsFollowTheUpdateRule) {
     bool lower;
     float expected;
   };
-  for (const Case& k : {Case{5, 3, false, 5.1f}, Case{5, 7, false, 7}, Case{5, 3, true, 3}, Case{9.5f, 3, false, 9.5f},
-                        Case{1, 0, false, 1.1f}, Case{10, 12, false, 10}}) {
+  for (const Case& k : {Case{5, 3, false, 5.1f}, Case{5, 7, false, 7}, Case{5, 3, true, 3},
+                        Case{9.5f, 3, false, 9.5f}, Case{1, 0, false, 1.1f}, Case{10, 12, false, 10}}) {
     SCOPED_TRACE(testing::Message() << k.weight << " with " << k.v << (k.lower ? " lowering" : ""));
     ThreatRecord record(EntityHandle(), 0);
     record.weight = k.weight;

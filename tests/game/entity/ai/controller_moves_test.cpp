@@ -90,7 +90,8 @@ TEST(ControllerMoves, WaypointMovesByMobilityDistanceAndLevel) {
     squad.waypoint("w", 0, Vec3{60, 0, 57}, "1");
     squad.waypoint("w", 1, Vec3{60, 0, 60}, "0");
     c.setMobility(k.mobility);
-    c.setWorkingZone(k.inZone ? zoneOf(Vec3{0, -1, 0}, Vec3{100, 5, 100}) : zoneOf(Vec3{0, -1, 0}, Vec3{10, 5, 10}));
+    c.setWorkingZone(k.inZone ? zoneOf(Vec3{0, -1, 0}, Vec3{100, 5, 100})
+                              : zoneOf(Vec3{0, -1, 0}, Vec3{10, 5, 10}));
     c.setMoveTypeWaypoints("w");
     m.waypointIndex = 1;
     m.guardPoint = k.home;

@@ -134,7 +134,8 @@ TEST(ControllerRoute, ANextBeyondTheRouteIsReportedOnceAndNothingBindsWithoutPoi
   ReportCapture warnings;
   c.setMoveTypeWaypoints("r");
   ASSERT_EQ(warnings.count(), 1u);
-  EXPECT_EQ(lastMessage(warnings), "Waypoint list r, node: 2. Next node 3 is larger than the list. Location(12, 0, 4)");
+  EXPECT_EQ(lastMessage(warnings),
+            "Waypoint list r, node: 2. Next node 3 is larger than the list. Location(12, 0, 4)");
   EXPECT_EQ(c.waypoints[1].next, (std::vector<std::int32_t>{2, -1}));
 
   c.setMoveTypeWaypoints("none");

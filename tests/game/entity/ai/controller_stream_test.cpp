@@ -185,11 +185,11 @@ TEST(Controller, HostileCountsAndLengthsAreRefusedWithoutTouchingTheMemory) {
     std::uint32_t value;
   };
   const std::size_t threatCountAt = std::string("<controller>").size() + 3;
-  for (const Case& k : {Case{"threats 0xFFFFFFFF", threatCountAt, 0xFFFFFFFFu}, Case{"threats 11", threatCountAt, 11},
-                        Case{"events 0xFFFFFFFF", eventsAt, 0xFFFFFFFFu}, Case{"events 31", eventsAt, 31},
-                        Case{"events beyond the bytes", eventsAt, 30},
-                        Case{"name beyond the bytes", nameAt, 0x7FFFFFFFu},
-                        Case{"negative name", nameAt, 0x80000000u}}) {
+  for (const Case& k :
+       {Case{"threats 0xFFFFFFFF", threatCountAt, 0xFFFFFFFFu}, Case{"threats 11", threatCountAt, 11},
+        Case{"events 0xFFFFFFFF", eventsAt, 0xFFFFFFFFu}, Case{"events 31", eventsAt, 31},
+        Case{"events beyond the bytes", eventsAt, 30}, Case{"name beyond the bytes", nameAt, 0x7FFFFFFFu},
+        Case{"negative name", nameAt, 0x80000000u}}) {
     SCOPED_TRACE(k.what);
     Controller* c = Controller::createInWorld();
     c->addThreat(EntityHandle(), 2, false);
