@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
+#include "engine/map/map_manager.h"
+#include "engine/map/map_object.h"
 #include "game/entity/ai/controller.h"
 #include "tests/game/entity/ai/squad_fixture.h"
 
@@ -216,6 +220,45 @@ TEST(ControllerMoves, TheFloorCorrectionKeepsWhatFitsAndDropsToTheMembersHeight)
   EXPECT_EQ(destination, (Vec3{60, 2, 60}));
   EXPECT_EQ(c.reservedRatingA(m.handle, m.handle), 0.0f);
   EXPECT_EQ(c.reservedRatingB(m.handle, m.handle), 0.0f);
+}
+
+TEST(ControllerMoves, TheFloorCorrectionStandsOnTheHighestSolidTopUnderTheControllersOffset) {
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{50, 2, 50}, false);
+  m.fitsThere = false;
+  // Four cells wide and deep, eight high.
+  m.box = MapBox{196, 8, 196, 200, 16, 200};
+  c.workingZone = zoneOf(Vec3{0, 0, 0}, Vec3{100, 4, 100});
+  // Under the destination (cells 240..244): a solid floor with its top at
+  // 4 cells, a lower solid one, and a higher one of the kind searches pass
+  // over (bit 9).
+  std::deque<MapObject> floors;
+  const struct {
+    std::int32_t top;
+    std::uint16_t flags;
+  } pieces[] = {{4, 0}, {2, 0}, {5, 0x0200}};
+  for (const auto& piece : pieces) {
+    MapObject& floor = floors.emplace_back();
+    floor.box = MapBox{238, 0, 238, 246, piece.top, 246};
+    floor.flags = piece.flags;
+    floor.mapFlags = MapObjectCore::placedBit;
+    squad.world().mapManager().fileInSubcells(&floor);
+  }
+  Vec3 destination{60, 2.5f, 60};
+  c.planMemberMove(m.handle, destination);
+  EXPECT_EQ(destination, (Vec3{60, 1.0f, 60}));
+  // The search box is moved by the Controller's own offset, not the
+  // member's: shifted off the floors, nothing is found.
+  m.anchor = Vec3{10, 0, 10};
+  destination = Vec3{60, 2.5f, 60};
+  c.planMemberMove(m.handle, destination);
+  EXPECT_EQ(destination.y, 1.0f);
+  c.anchor = Vec3{10, 0, 10};
+  destination = Vec3{60, 2.5f, 60};
+  c.planMemberMove(m.handle, destination);
+  EXPECT_EQ(destination.y, 2.0f);
+  for (MapObject& floor : floors) squad.world().mapManager().unfileFromSubcells(&floor);
 }
 
 }  // namespace
