@@ -239,6 +239,12 @@ class Dumper {
           nested(bytes, depth, false);
           return;
         }
+        // A squad Controller's memory: its threats and its events.
+        if (type == 11 && startsWith(bytes, "<controller>", 13)) {
+          line(depth, head + "controller block of " + std::to_string(bytes.length()) + " bytes");
+          controllerBlock(bytes, depth + 1);
+          return;
+        }
         shown = type == 11 ? std::to_string(bytes.length()) + " bytes" : quoted(bytes);
         break;
       }
@@ -251,6 +257,76 @@ class Dumper {
       }
     }
     line(depth, head + shown);
+  }
+
+  static std::string handleOf(BIStream& in) {
+    std::uint16_t index = 0;
+    std::int16_t serial = 0;
+    in >> index >> serial;
+    return "index " + std::to_string(index) + " serial " + std::to_string(serial);
+  }
+  static std::string realOf(BIStream& in) {
+    float v = 0;
+    in >> v;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+  }
+  static std::string pointOf(BIStream& in) {
+    const std::string x = realOf(in);
+    const std::string y = realOf(in);
+    return x + " " + y + " " + realOf(in);
+  }
+
+  // "<controller>": a line per threat; "<gameEvent>": a line per event.
+  // Counts are checked against the bytes left before anything is shown.
+  void controllerBlock(const String& bytes, int depth) {
+    StringFile file(bytes);
+    BIStream in(true, &file);
+    BinaryHeader header;
+    header.read(in);
+    std::uint32_t count = 0;
+    in >> count;
+    line(depth, "threats " + std::to_string(count));
+    if (in.failed() || static_cast<std::int64_t>(count) * 20 > in.bytesLeft()) {
+      line(depth, "threats cut short");
+      ok = false;
+      return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::string who = handleOf(in);
+      const std::string weight = realOf(in);
+      line(depth + 1, "threat " + who + " weight " + weight + " at " + pointOf(in));
+    }
+    header.read(in);
+    if (in.failed()) return;
+    in >> count;
+    line(depth, "events " + std::to_string(count));
+    if (!(header.tag == "<gameEvent>") || in.failed() ||
+        static_cast<std::int64_t>(count) * 44 > in.bytesLeft()) {
+      line(depth, "events cut short");
+      ok = false;
+      return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::int32_t index = 0;
+      String name;
+      in >> index >> name;
+      const std::string source = handleOf(in);
+      const std::string subject = handleOf(in);
+      const std::string at = pointOf(in);
+      const std::string value = realOf(in);
+      std::int64_t time = 0;
+      in >> time;
+      if (in.failed()) {
+        line(depth, "events cut short");
+        ok = false;
+        return;
+      }
+      line(depth + 1, "event " + std::to_string(index) + " " + quoted(name) + " source " + source +
+                          " subject " + subject + " at " + at + " value " + value + " time " +
+                          std::to_string(time));
+    }
   }
 
   void nested(const String& bytes, int depth, bool isEntityFile) {

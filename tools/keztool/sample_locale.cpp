@@ -12,6 +12,24 @@ std::string crlf(const std::vector<std::string>& lines) {
 
 // A table the game checks: its texts, then the sentinel as the last entry,
 // so that a file cut short fails the check.
+// The taunt sets of the race table's taunt column, a line for each of the
+// eleven kinds ("None" is silent and has none).
+std::vector<std::string> sampleTaunts() {
+  static const char* const sets[] = {"Generic", "Grevan", "Mutant", "Skarnel", "Skimrod", "Tribal", "Wimpy"};
+  static const struct {
+    const char* suffix;
+    const char* line;
+  } kinds[] = {{"_Advance", "Move in!"},       {"_Attack", "Take this!"}, {"_Missed", "Hold still!"},
+               {"_Flee", "Fall back!"},        {"_Damage", "That hurt!"}, {"_Torso", "Right in the gut!"},
+               {"_Head", "My head!"},          {"_Eyes", "I can't see!"}, {"_Arm", "My arm!"},
+               {"_Groin", "Ooh, that's low!"}, {"_Leg", "My leg!"}};
+  std::vector<std::string> lines = {"taunt_1 = \"Is that all?\""};
+  for (const char* set : sets)
+    for (const auto& kind : kinds)
+      lines.push_back(std::string(set) + kind.suffix + " = \"" + kind.line + "\"");
+  return lines;
+}
+
 std::string checkedTable(const char* what, std::vector<std::string> lines) {
   lines.insert(lines.begin(), std::string("// ") + what + ", sample data made by keztool sample-data.");
   lines.push_back("sentinel = \"!\"");
@@ -47,7 +65,7 @@ std::vector<SampleFile> sampleLocaleFiles() {
                     {"name_sample_canteen = \"Canteen\"", "desc_sample_canteen = \"Holds a day's water\""})},
       {"locale/game/ammo.txt", checkedTable("Ammunition names", {"name_sample_pellets = \"Pellets\""})},
       {"locale/game/weapon.txt", checkedTable("Weapon names", {"name_sample_sling = \"Sling\""})},
-      {"locale/game/taunts.txt", checkedTable("Taunts", {"taunt_1 = \"Is that all?\""})},
+      {"locale/game/taunts.txt", checkedTable("Taunts", sampleTaunts())},
       {"locale/game/stat.txt", crlf({"name_str = \"Strength\"", "short_str = \"STR\""})},
       {"locale/game/skill.txt", crlf({"name_sneak = \"Sneak\""})},
       {"locale/game/misc.txt",

@@ -1,14 +1,17 @@
 #include "tools/keztool/sample_mission.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/actor/actor.h"
+#include "game/entity/ai/controller.h"
 #include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/spawn_point.h"
+#include "game/entity/unusable/way_point.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_world.h"
@@ -99,6 +102,12 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
   room.minimum = Vec3{60.0f, 0.0f, 60.0f};
   room.maximum = Vec3{68.0f, 5.0f, 68.0f};
   world.zones.push_back(room);
+  // The yard the Raiders patrol.
+  Zone yard;
+  yard.name = "Yard";
+  yard.minimum = Vec3{80.0f, 0.0f, 80.0f};
+  yard.maximum = Vec3{100.0f, 5.0f, 100.0f};
+  world.zones.push_back(yard);
   world.timers.setTimer("reinforcements", 120, true);
   world.variables.setVariable("door_state", "closed");
   world.objectives.push_back(MinimapObjective{40, 30, "sample_room", 1, 1, 1});
@@ -158,6 +167,35 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     if (!raider) wardens.push_back(entity);
   }
   if (!equipSampleWardens(wardens)) return false;
+
+  // The Raiders walk the four "patrol" waypoints round the yard in the
+  // order of their indices, stored out of order; they look around at the
+  // far corner and try the door by the near one.
+  auto* raiders = static_cast<Controller*>(world.players[2].controller.get());
+  raiders->controllerType = "Waypoints";
+  raiders->moveTargetTag = "patrol";
+  raiders->workingZone.name = "Yard";
+  struct Patrol {
+    std::int32_t index;
+    Vec3 at;
+    const char* action;
+  };
+  for (const Patrol& p :
+       {Patrol{2, Vec3{96.0f, 0.25f, 96.0f}, "Look Around"},
+        Patrol{0, Vec3{84.0f, 0.25f, 84.0f}, "Open Door"}, Patrol{3, Vec3{84.0f, 0.25f, 96.0f}, "None"},
+        Patrol{1, Vec3{96.0f, 0.25f, 84.0f}, "None"}}) {
+    auto* point = static_cast<WayPoint*>(WayPoint::classType.create(true));
+    point->waypointIndex = p.index;
+    char next[8];
+    std::snprintf(next, sizeof next, "%d", static_cast<int>((p.index + 1) % 4));
+    point->nextWaypointList = next;
+    point->action = p.action;
+    point->pauseTime = p.index == 2 ? 4.0f : 0.0f;
+    point->tagName = "patrol";
+    point->updateMarkerColour();
+    point->position = p.at;
+    point->updateMapPosition();
+  }
 
   // A stack of scrap on the floor of the room, to pick up part of.
   auto* scrap = static_cast<Collectable*>(Collectable::classType.create(true));

@@ -30,8 +30,9 @@ TEST(AI, TheLeastBrainsAndControllerSayWhatTheyAre) {
   EXPECT_EQ(controller->communication, 10);
   EXPECT_EQ(controller->mobility, 10);
   EXPECT_EQ(controller->playerIndex, -1);
-  EXPECT_FALSE(controller->updateMember(brain->handle));
-  EXPECT_FALSE(controller->removeMember(brain->handle));
+  // The squad operations always answer true.
+  EXPECT_TRUE(controller->updateMember(brain->handle));
+  EXPECT_TRUE(controller->removeMember(brain->handle));
   sentry->setSentryMode(2);
   sentry->setSentryAccuracy(60);
   EXPECT_EQ(sentry->getSentryMode(), 2);

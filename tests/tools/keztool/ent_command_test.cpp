@@ -128,6 +128,88 @@ TEST_F(KeztoolEnt, PrintsEveryRecordWithEmbeddedFilesAndNestedRecordsIndented) {
   EXPECT_TRUE(run.err.empty()) << run.err;
 }
 
+// A Controller's "esbin" record is its memory: a line per threat and per
+// event.
+TEST_F(KeztoolEnt, AControllersBlockIsShownThreatByThreatAndEventByEvent) {
+  const std::string block = ByteBuilder()
+                                .header("<controller>", 0)
+                                .u32(1)
+                                .u16(5)
+                                .u16(3)
+                                .f32(4.0f)
+                                .f32(1.5f)
+                                .f32(0.0f)
+                                .f32(-2.0f)
+                                .header("<gameEvent>", 0)
+                                .u32(2)
+                                .i32(2)
+                                .string("tookDamage")
+                                .u16(7)
+                                .u16(1)
+                                .u16(5)
+                                .u16(3)
+                                .f32(1)
+                                .f32(2)
+                                .f32(3)
+                                .f32(7)
+                                .i64(2000)
+                                .i32(-1)
+                                .string("")
+                                .u16(0)
+                                .u16(0)
+                                .u16(0)
+                                .u16(0)
+                                .f32(0)
+                                .f32(0)
+                                .f32(0)
+                                .f32(1)
+                                .i64(-1)
+                                .bytes();
+  const std::string file = ByteBuilder()
+                               .header("<entity>", 2)
+                               .string("Controller")
+                               .header("<esh>", 1)
+                               .u32(1)
+                               .string("esbin")
+                               .i32(11)
+                               .u32(static_cast<std::uint32_t>(block.size() + 4))
+                               .string(block)
+                               .bytes();
+  put("core/entities/controller.ent", file);
+  EntRun run = ent("entities/controller.ent");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "header \"<entity>\" version 2\n"
+            "class \"Controller\"\n"
+            "block \"<esh>\" version 1, 1 records\n"
+            "  \"esbin\" blob(11) " +
+                std::to_string(block.size() + 4) + ": controller block of " + std::to_string(block.size()) +
+                " bytes\n"
+                "    threats 1\n"
+                "      threat index 5 serial 3 weight 4 at 1.5 0 -2\n"
+                "    events 2\n"
+                "      event 2 \"tookDamage\" source index 7 serial 1 subject index 5 serial 3 at 1 2 3 "
+                "value 7 time 2000\n"
+                "      event -1 \"\" source index 0 serial 0 subject index 0 serial 0 at 0 0 0 value 1 "
+                "time -1\n");
+  // A hostile count is refused before anything is made of it.
+  std::string hostile = block;
+  hostile.replace(15, 4, std::string(4, '\xFF'));
+  put("core/entities/hostile.ent", ByteBuilder()
+                                       .header("<entity>", 2)
+                                       .string("Controller")
+                                       .header("<esh>", 1)
+                                       .u32(1)
+                                       .string("esbin")
+                                       .i32(11)
+                                       .u32(static_cast<std::uint32_t>(hostile.size() + 4))
+                                       .string(hostile)
+                                       .bytes());
+  run = ent("entities/hostile.ent");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("threats 4294967295\n    threats cut short\n"), std::string::npos) << run.out;
+}
+
 TEST_F(KeztoolEnt, DamagedFilesEndWithAMessage) {
   const std::string whole = holderFile();
   struct Case {

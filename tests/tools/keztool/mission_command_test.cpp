@@ -14,6 +14,7 @@
 #include "engine/map/map_object.h"
 #include "engine/map/map_region.h"
 #include "game/core/game_data.h"
+#include "game/entity/ai/controller.h"
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "tests/support/process_support.h"
@@ -66,7 +67,7 @@ TEST_F(KeztoolMission, TheSampleMissionListsItsSections) {
            "\n  entity 1 \"Controller\" ",
            "\n  entity 2 \"SpawnPoint\" ",
            "\n  entity 6 \"Light\" ",
-           "\nzones 1\n  zone \"Room\" 60 0 60 to 68 5 68\n",
+           "\nzones 2\n  zone \"Room\" 60 0 60 to 68 5 68\n  zone \"Yard\" 80 0 80 to 100 5 100\n",
            "\nplayers 3\n",
            "\n  player 2 \"Raiders\" type 1 team 2 squad 0\n",
            "\ntimers 1\n  timer \"reinforcements\" ",
@@ -117,6 +118,41 @@ TEST_F(KeztoolMission, TheSampleMissionsMapAndBrief) {
   fileManager.setSearchPath(savedPath);
 }
 
+// The Raiders' Controller walks the four "patrol" waypoints, stored out of
+// order, in the order of their indices, inside the yard.
+TEST_F(KeztoolMission, TheRaidersPatrolTheYard) {
+  World* saved = theWorld;
+  const String savedPath = fileManager.searchPath();
+  {
+    fileManager.setSearchPath((root_ / "core").string().c_str());
+    World world;
+    theWorld = &world;
+    world.singlePlayer = 1;
+    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
+    // The mission start hands the placed squads to their sides.
+    ASSERT_TRUE(world.assignEntitiesToPlayers());
+    ASSERT_EQ(world.players.size(), 3u);
+    auto* raiders = dynamic_cast<Controller*>(world.players[2].controller.get());
+    ASSERT_NE(raiders, nullptr);
+    EXPECT_EQ(raiders->getControllerType(), "Waypoints");
+    EXPECT_EQ(raiders->getMoveTargetTag(), "patrol");
+    EXPECT_EQ(raiders->workingZone.name, "Yard");
+    EXPECT_EQ(raiders->workingZone.maximum, (Vec3{100.0f, 5.0f, 100.0f}));
+    ASSERT_EQ(raiders->waypoints.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+      Entity* point = raiders->waypoints[i].waypoint.get();
+      EXPECT_EQ(point->getWaypointIndex(), static_cast<std::int32_t>(i));
+      EXPECT_EQ(raiders->waypoints[i].next,
+                (std::vector<std::int32_t>{static_cast<std::int32_t>((i + 1) % 4)}));
+    }
+    EXPECT_EQ(raiders->waypoints[0].waypoint.get()->getWaypointAction(), "Open Door");
+    EXPECT_EQ(raiders->waypoints[2].waypoint.get()->getWaypointAction(), "Look Around");
+    for (Player& player : world.players) player.reset();
+  }
+  theWorld = saved;
+  fileManager.setSearchPath(savedPath);
+}
+
 TEST_F(KeztoolMission, ASavedGameNamesItsMissionAndState) {
   World* saved = theWorld;
   const String savedPath = fileManager.searchPath();
@@ -137,7 +173,7 @@ TEST_F(KeztoolMission, ASavedGameNamesItsMissionAndState) {
   const MissionRun run = dump("user/save/test.sav");
   EXPECT_EQ(run.status, 0) << run.err;
   for (const char* line : {"\nkind saved game\n", "\n<sgd> mission \"missions/sample.mission\" tick 77 ",
-                           "\n  briefs 1\n    brief \"Brief\" lines 1\n", "\n<SSG> none\n", "\nzones 1\n"})
+                           "\n  briefs 1\n    brief \"Brief\" lines 1\n", "\n<SSG> none\n", "\nzones 2\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 

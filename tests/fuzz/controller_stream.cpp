@@ -1,0 +1,87 @@
+// Reads arbitrary bytes as the tagged record of a squad's Controller (its
+// "<controller>" and "<gameEvent>" block included), of a WayPoint or of a
+// SpawnPoint, as the World reads a mission; the first byte picks the class.
+// A Controller must come out with at most 10 threats and 30 events, and,
+// written, read into another Controller and written again, the same.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/file/string_file.h"
+#include "engine/report/error_record.h"
+#include "engine/stream/binary_stream.h"
+#include "game/core/game_data.h"
+#include "game/entity/ai/controller.h"
+#include "game/entity/estream.h"
+#include "game/entity/unusable/spawn_point.h"
+#include "game/entity/unusable/way_point.h"
+#include "game/world/world.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+std::string recordBytes(Entity& entity) {
+  StringFile file;
+  {
+    BOStream out(true, &file);
+    writeEntityFields(entity, out, false);
+  }
+  return std::string(file.string().text(), file.string().length());
+}
+
+bool readInto(Entity& entity, const std::string& bytes) {
+  StringFile file(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+  BIStream in(true, &file);
+  return readEntityFields(entity, in, false);
+}
+
+void checkMemory(Controller& c) {
+  fuzz::check(c.threats.size() <= Controller::maxThreats);
+  fuzz::check(c.events.size() <= Controller::maxEvents);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  // Reports of damaged input are expected by the thousand: dropped.
+  warningRecord.handler = nullptr;
+  World* saved = theWorld;
+  {
+    World world;
+    theWorld = &world;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 3) {
+      case 0: {
+        auto* c = Controller::createInWorld();
+        if (readInto(*c, bytes)) {
+          checkMemory(*c);
+          const std::string first = recordBytes(*c);
+          auto* copy = Controller::createInWorld();
+          fuzz::check(readInto(*copy, first));
+          checkMemory(*copy);
+          fuzz::check(recordBytes(*copy) == first);
+          copy->destroy();
+        }
+        c->destroy();
+        break;
+      }
+      case 1: {
+        auto* point = static_cast<WayPoint*>(WayPoint::classType.create(true));
+        if (readInto(*point, bytes)) fuzz::check(!point->getNextWaypointList().isEmpty());
+        point->destroy();
+        break;
+      }
+      default: {
+        auto* point = static_cast<SpawnPoint*>(SpawnPoint::classType.create(true));
+        readInto(*point, bytes);
+        point->destroy();
+        break;
+      }
+    }
+    world.drainRemovalQueue();
+  }
+  theWorld = saved;
+  return 0;
+}

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include "common/language.h"
+#include "engine/file/string_file.h"
+#include "engine/stream/binary_stream.h"
+#include "game/core/game_data.h"
+#include "game/entity/ai/controller.h"
+#include "tests/game/entity/ai/squad_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using squad_test::MemberBrain;
+using squad_test::SquadMember;
+using squad_test::SquadWorld;
+
+// The AI table's event names for one test, put back after.
+class EventNames {
+ public:
+  EventNames() : saved_(gameData.events) {
+    gameData.events = {"seeTarget", "seeCorpse", "tookDamage", "hearCombat", "ovverideFlee", "seeTrap"};
+  }
+  ~EventNames() { gameData.events = saved_; }
+  EventNames(const EventNames&) = delete;
+  EventNames& operator=(const EventNames&) = delete;
+
+ private:
+  std::vector<String> saved_;
+};
+
+GameEvent eventOf(const char* name, EntityHandle source, EntityHandle subject, std::int64_t time) {
+  GameEvent e;
+  e.name = name;
+  e.index = gameData.getEventIndex(name);
+  e.source = source;
+  e.subject = subject;
+  e.time = time;
+  return e;
+}
+
+std::size_t heardCount(SquadMember& m) { return SquadWorld::brainOf(m).heard.size(); }
+
+TEST(ControllerEvents, CommunicateDecidesWhoHears) {
+  EventNames names;
+  struct Case {
+    const char* name;
+    std::int32_t communicate;
+    bool sourceAsleep;
+    // Heard by: the source, a member 10 from the source, one 12 from the
+    // source but 5 from the subject, one far from both.
+    std::vector<std::size_t> heard;
+  };
+  const std::vector<Case> cases = {
+      {"0: only the source, even asleep", 0, true, {1, 0, 0, 0}},
+      {"3: within 11 of the source or the subject", 3, false, {1, 1, 1, 0}},
+      {"10: everybody", 10, false, {1, 1, 1, 1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SquadWorld squad;
+    Controller& c = *squad.controller;
+    SquadMember& source = squad.member(Vec3{100, 0, 100});
+    SquadMember& near = squad.member(Vec3{110, 0, 100});
+    SquadMember& byTheSubject = squad.member(Vec3{100, 0, 112});
+    SquadMember& far = squad.member(Vec3{300, 0, 300});
+    SquadMember& subject = squad.member(Vec3{95, 0, 115}, false);
+    SquadWorld::brainOf(source).sleeping = k.sourceAsleep;
+    c.setCommunication(k.communicate);
+    c.rememberEvent(eventOf("hearCombat", source.handle, subject.handle, 10), source.handle, subject.handle);
+    EXPECT_EQ(heardCount(source), k.heard[0]);
+    EXPECT_EQ(heardCount(near), k.heard[1]);
+    EXPECT_EQ(heardCount(byTheSubject), k.heard[2]);
+    EXPECT_EQ(heardCount(far), k.heard[3]);
+  }
+}
+
+TEST(ControllerEvents, SleepersHearOnlyTheirOwnEvents) {
+  EventNames names;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& sleeper = squad.member(Vec3{10, 0, 10});
+  SquadMember& other = squad.member(Vec3{11, 0, 10});
+  SquadWorld::brainOf(sleeper).sleeping = true;
+  c.rememberEvent(eventOf("seeTarget", other.handle, EntityHandle(), 5), other.handle, EntityHandle());
+  EXPECT_EQ(heardCount(sleeper), 0u);
+  EXPECT_EQ(heardCount(other), 1u);
+  c.rememberEvent(eventOf("tookDamage", sleeper.handle, EntityHandle(), 6), sleeper.handle, EntityHandle());
+  EXPECT_EQ(heardCount(sleeper), 1u);
+  // An alarm wakes the squad.
+  c.onAlarm(EntityHandle());
+  EXPECT_FALSE(SquadWorld::brainOf(sleeper).sleeping);
+}
+
+TEST(ControllerEvents, TheMemoryKeepsThirtyEventsOfTwoMinutes) {
+  EventNames names;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  squad.world().gameTime = 1000;
+  for (int i = 0; i < 31; ++i)
+    c.rememberEvent(eventOf("seeTarget", EntityHandle(), EntityHandle(), i + 1), {}, {});
+  ASSERT_EQ(c.events.size(), 30u);
+  EXPECT_EQ(c.events.front().time, 2);
+  // Old events stay until the next one arrives.
+  squad.world().gameTime = 122005;
+  EXPECT_EQ(c.events.size(), 30u);
+  c.rememberEvent(eventOf("seeTarget", EntityHandle(), EntityHandle(), 122005), {}, {});
+  // Events older than 122005 - 120000 = 2005 ms go: all but the new one.
+  ASSERT_EQ(c.events.size(), 1u);
+  EXPECT_EQ(c.events.front().time, 122005);
+}
+
+TEST(ControllerEvents, ThreatWeightsFollowTheUpdateRule) {
+  SquadWorld squad;
+  struct Case {
+    float weight;
+    std::int32_t v;
+    bool lower;
+    float expected;
+  };
+  for (const Case& k : {Case{5, 3, false, 5.1f}, Case{5, 7, false, 7}, Case{5, 3, true, 3},
+                        Case{9.5f, 3, false, 9.5f}, Case{1, 0, false, 1.1f}, Case{10, 12, false, 10}}) {
+    SCOPED_TRACE(testing::Message() << k.weight << " with " << k.v << (k.lower ? " lowering" : ""));
+    ThreatRecord record(EntityHandle(), 0);
+    record.weight = k.weight;
+    record.update(k.v, k.lower);
+    EXPECT_FLOAT_EQ(record.weight, k.expected);
+  }
+}
+
+TEST(ControllerEvents, AnEleventhThreatDropsTheOldestUnlessItIsAtTen) {
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  std::vector<SquadMember*> foes;
+  for (int i = 0; i < 12; ++i) foes.push_back(&squad.member(Vec3{static_cast<float>(i) + 1, 0, 5}, false));
+  for (int i = 0; i < 10; ++i) c.addThreat(foes[i]->handle, i == 0 ? 10 : 3, false);
+  ASSERT_EQ(c.threats.size(), 10u);
+  EXPECT_EQ(c.threats.front()->entity, foes[9]->handle);
+  // The oldest has weight 10: it goes to the front, the next oldest goes.
+  c.addThreat(foes[10]->handle, 4, false);
+  ASSERT_EQ(c.threats.size(), 10u);
+  EXPECT_EQ(c.threats.front()->entity, foes[0]->handle);
+  EXPECT_EQ(c.threats[1]->entity, foes[10]->handle);
+  for (const auto& r : c.threats) EXPECT_FALSE(r->entity == foes[1]->handle);
+  // A known entity moves to the front with its weight updated.
+  c.addThreat(foes[5]->handle, 3, false);
+  EXPECT_EQ(c.threats.front()->entity, foes[5]->handle);
+  EXPECT_FLOAT_EQ(c.threats.front()->weight, 3.1f);
+
+  EXPECT_FLOAT_EQ(c.getMemberPriority(foes[0]->handle), 1.0f);
+  EXPECT_FLOAT_EQ(c.getMemberPriority(foes[11]->handle), 0.1f);
+}
+
+TEST(ControllerEvents, AlertWindowAndTimeSinceDamage) {
+  EventNames names;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{5, 0, 5});
+  SquadMember& foe = squad.member(Vec3{8, 0, 5}, false);
+  // Nothing qualifying: alert.
+  EXPECT_TRUE(c.hasAlertedMember());
+  EXPECT_EQ(c.getThreatMask(m.handle), -1);
+  c.setAggression(10);
+  c.setMoveTypePriority(4);
+  squad.world().gameTime = 50000;
+  c.rememberEvent(eventOf("tookDamage", m.handle, foe.handle, 50000), m.handle, foe.handle);
+  struct Case {
+    std::int64_t now;
+    bool alert;
+  };
+  // (10 - 4 + 10) x 1500 = 24000 ms.
+  for (const Case& k : {Case{50000, true}, Case{74000, true}, Case{74001, false}}) {
+    SCOPED_TRACE(k.now);
+    squad.world().gameTime = k.now;
+    EXPECT_EQ(c.hasAlertedMember(), k.alert);
+  }
+  EXPECT_EQ(c.getThreatMask(m.handle), 74001 - 50000);
+  EXPECT_EQ(c.getThreatMask(foe.handle), -1);
+  // A dead subject does not count.
+  foe.alive = false;
+  EXPECT_TRUE(c.hasAlertedMember());
+}
+
+TEST(ControllerEvents, TheNearestCorpseAndASeenCorpseOnlyOnce) {
+  EventNames names;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{5, 0, 5});
+  SquadMember& bodyA = squad.member(Vec3{20, 0, 5}, false);
+  SquadMember& bodyB = squad.member(Vec3{9, 0, 5}, false);
+  bodyA.alive = bodyB.alive = false;
+  c.notifyEvent(eventOf("seeCorpse", m.handle, bodyA.handle, 1));
+  c.notifyEvent(eventOf("seeCorpse", m.handle, bodyB.handle, 2));
+  c.notifyEvent(eventOf("seeCorpse", m.handle, bodyA.handle, 3));
+  EXPECT_EQ(c.events.size(), 2u);
+  EXPECT_EQ(c.pickCorpse(m.handle, ""), bodyB.handle);
+  EXPECT_TRUE(c.pickCorpse(m.handle, "medkit").isNull());
+  // A looter reports known corpses again.
+  SquadWorld::brainOf(m).nature = "Looter";
+  c.notifyEvent(eventOf("seeCorpse", m.handle, bodyA.handle, 4));
+  EXPECT_EQ(c.events.size(), 3u);
+  // Traps are ignored.
+  c.notifyEvent(eventOf("seeTrap", m.handle, bodyA.handle, 5));
+  EXPECT_EQ(c.events.size(), 3u);
+}
+
+// ---- Taunts ----
+
+class TauntTable {
+ public:
+  TauntTable() {
+    language.tauntTable.clear();
+    for (const char* key : {"Tribal_Advance", "Tribal_Flee", "Tribal_Head"})
+      language.tauntTable.insert(key, String("line of ") + key);
+  }
+  ~TauntTable() { language.tauntTable.clear(); }
+  TauntTable(const TauntTable&) = delete;
+  TauntTable& operator=(const TauntTable&) = delete;
+};
+
+TEST(ControllerTaunts, TheSameSpeakerSoonAfterSpeaksOnlyOfBodyParts) {
+  TauntTable table;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{5, 0, 5});
+  squad.world().tickTime = 100.0f;
+  c.lastTauntTime = 99.0f;
+  c.lastTaunter = m.handle;
+  // (1 - 2) x 0.5 x 0.25 = -0.125: every rationed kind is silent, after
+  // its one draw.
+  for (std::int32_t kind = 0; kind < 5; ++kind) {
+    SCOPED_TRACE(kind);
+    Random expected(squad.world().random.seed());
+    expected.draw();
+    c.sayTaunt(m.handle, kind);
+    EXPECT_EQ(squad.world().random.seed(), expected.seed());
+    EXPECT_EQ(c.lastTauntTime, 99.0f);
+  }
+  // A body part skips the draw and speaks.
+  c.sayTaunt(m.handle, 6);
+  EXPECT_EQ(c.lastTauntTime, 100.0f);
+}
+
+TEST(ControllerTaunts, AnotherMemberFleesWithChanceEightTenths) {
+  TauntTable table;
+  for (std::uint32_t seed : {0u, 1u, 7u, 12345u, 99999u}) {
+    SCOPED_TRACE(seed);
+    SquadWorld squad;
+    Controller& c = *squad.controller;
+    SquadMember& first = squad.member(Vec3{5, 0, 5});
+    SquadMember& second = squad.member(Vec3{6, 0, 5});
+    squad.world().tickTime = 104.0f;
+    c.lastTauntTime = 100.0f;
+    c.lastTaunter = first.handle;
+    squad.world().random.setSeed(seed);
+    // p = min(1, (4 - 2) x 0.5 x 0.8) = 0.8.
+    Random copy(seed);
+    const bool speaks = static_cast<float>(copy.draw()) * 0.000030518f < 0.8f;
+    c.sayTaunt(second.handle, 3);
+    EXPECT_EQ(c.lastTaunter == second.handle, speaks);
+  }
+}
+
+TEST(ControllerTaunts, SilentSpeakersAndAMissingLine) {
+  TauntTable table;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{5, 0, 5});
+  squad.world().tickTime = 500.0f;
+  const std::uint32_t seed = squad.world().random.seed();
+  m.fallen = true;
+  c.sayTaunt(m.handle, 6);
+  m.fallen = false;
+  SquadWorld::brainOf(m).tauntSet = "None";
+  c.sayTaunt(m.handle, 6);
+  EXPECT_EQ(squad.world().random.seed(), seed);
+  EXPECT_TRUE(c.lastTaunter.isNull());
+  SquadWorld::brainOf(m).tauntSet = "Tribal";
+  ReportCapture warnings;
+  c.sayTaunt(m.handle, 10);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_NE(warnings.last().find("Couldnt find taunt: Tribal_Leg"), std::string::npos);
+  EXPECT_TRUE(c.lastTaunter.isNull());
+}
+
+TEST(ControllerEvents, TheSameCallsTwiceGiveTheSameBlockAndGenerator) {
+  EventNames names;
+  TauntTable table;
+  std::string blocks[2];
+  std::uint32_t seeds[2];
+  for (int run = 0; run < 2; ++run) {
+    SquadWorld squad;
+    Controller& c = *squad.controller;
+    squad.world().random.setSeed(4242);
+    SquadMember& a = squad.member(Vec3{5, 0, 5});
+    SquadMember& b = squad.member(Vec3{9, 0, 5});
+    SquadMember& foe = squad.member(Vec3{30, 0, 5}, false);
+    c.setCommunication(4);
+    for (int i = 0; i < 40; ++i) {
+      squad.world().gameTime = 1000 * (i + 1);
+      squad.world().tickTime = static_cast<float>(i);
+      c.rememberEvent(eventOf(i % 2 == 0 ? "seeTarget" : "hearCombat", a.handle, foe.handle, 1000 * (i + 1)),
+                      a.handle, foe.handle);
+      c.addThreat(foe.handle, i % 11, i % 3 == 0);
+      c.sayTaunt(i % 2 == 0 ? a.handle : b.handle, i % 11);
+    }
+    StringFile file;
+    {
+      BOStream out(true, &file);
+      c.writeExtra(out);
+    }
+    blocks[run] = std::string(file.string().text(), file.string().length());
+    seeds[run] = squad.world().random.seed();
+  }
+  EXPECT_EQ(blocks[0], blocks[1]);
+  EXPECT_EQ(seeds[0], seeds[1]);
+}
+
+}  // namespace
