@@ -89,8 +89,11 @@ MapRegion::PlacementBlock::~PlacementBlock() {
   ::operator delete(objects_);
 }
 
-MapObject* MapRegion::PlacementBlock::add(const PlacementRecord& record) {
-  return new (objects_ + count_++) MapObject(record);
+MapObject* MapRegion::PlacementBlock::add(const std::uint8_t* records, std::uint32_t count) {
+  MapObject* first = objects_ + count_;
+  MapObject::makePlacements(first, records, count);
+  count_ += count;
+  return first;
 }
 
 bool MapRegion::PlacementBlock::holds(const MapObjectCore* placement) const {
@@ -161,6 +164,24 @@ void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
 
 void MapRegion::fileInCells(MapObjectCore* object, const CellRange& r) {
   CellList* cells = &writableCell(0);
+  // Without nodes given back, and with room in the last block for every
+  // sub-cell of the range, the nodes are the next ones from the cursor, as
+  // takeNode would hand them out one by one.
+  const auto needed = static_cast<std::ptrdiff_t>(r.cx1 - r.cx0) * (r.cz1 - r.cz0);
+  if (freeNodes_ == nullptr && nodeEnd_ - nodeCursor_ >= needed) {
+    CellNode* node = nodeCursor_;
+    for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
+      CellList* row = cells + cx * cellsPerSide;
+      for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
+        node->object = object;
+        node->next = row[cz].head_;
+        row[cz].head_ = node;
+        ++node;
+      }
+    }
+    nodeCursor_ = node;
+    return;
+  }
   for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
     for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
       CellList& list = cells[cx * cellsPerSide + cz];
@@ -315,6 +336,54 @@ void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
   map->fileInSubcells(placement);
 }
 
+void MapRegion::keepPlacements(MapObject* first, std::uint32_t count, bool ownsSquare) {
+  // As keepPlacement for each in turn, with what it looks up for every
+  // placement looked up once: a map read keeps tens of thousands.
+  if (map == nullptr || !ownsSquare) {
+    for (std::uint32_t i = 0; i < count; ++i) keepPlacement(first + i, ownsSquare);
+    return;
+  }
+  CellList* cells = &writableCell(0);
+  const std::int32_t ox = origin.x;
+  const std::int32_t oz = origin.z;
+  const std::int64_t xEnd = std::int64_t{ox} + size;
+  const std::int64_t zEnd = std::int64_t{oz} + size;
+  const MapObjectCore* last = placements.empty() ? nullptr : placements.back();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    MapObject* placement = first + i;
+    if (last != nullptr && furtherByFarKey(*placement, *last)) keptOutOfOrder_ = true;
+    last = placement;
+    placements.push_back(placement);
+    const MapBox& b = placement->box;
+    if (!(b.x0 >= ox && b.x0 < b.x1 && b.x1 <= xEnd && b.z0 >= oz && b.z0 < b.z1 && b.z1 <= zEnd)) {
+      map->fileInSubcells(placement);
+      continue;
+    }
+    const auto u = [](std::int32_t v, std::int32_t o) { return static_cast<std::uint32_t>(v - o); };
+    const CellRange r{static_cast<std::int32_t>(u(b.x0, ox) / cellSize),
+                      static_cast<std::int32_t>((u(b.x1, ox) + cellSize - 1) / cellSize),
+                      static_cast<std::int32_t>(u(b.z0, oz) / cellSize),
+                      static_cast<std::int32_t>((u(b.z1, oz) + cellSize - 1) / cellSize)};
+    const auto needed = static_cast<std::ptrdiff_t>(r.cx1 - r.cx0) * (r.cz1 - r.cz0);
+    if (freeNodes_ != nullptr || nodeEnd_ - nodeCursor_ < needed) {
+      fileInCells(placement, r);
+      continue;
+    }
+    CellNode* node = nodeCursor_;
+    for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
+      CellList* row = cells + cx * cellsPerSide;
+      for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
+        node->object = placement;
+        node->next = row[cz].head_;
+        row[cz].head_ = node;
+        ++node;
+      }
+    }
+    nodeCursor_ = node;
+  }
+  if (count > 0) map->filingChanged = 1;
+}
+
 void MapRegion::readCurrent(BIStream& stream) {
   std::uint32_t count = 0;
   stream >> count;
@@ -345,9 +414,7 @@ void MapRegion::readCurrent(BIStream& stream) {
       const std::uint32_t whole =
           stream.failed() ? static_cast<std::uint32_t>(std::max(stream.count(), 0)) / PlacementRecord::size
                           : m;
-      for (std::uint32_t j = 0; j < whole; ++j)
-        keepPlacement(block.add(PlacementRecord::fromBytes(buffer + std::size_t{j} * PlacementRecord::size)),
-                      own);
+      keepPlacements(block.add(buffer, whole), whole, own);
       if (stream.failed()) return;
       i += m;
     }

@@ -193,6 +193,8 @@ class MapRegion {
   // ownsSquare: the map's grid holds this region for its own square, so a
   // placement inside the square is filed here without the map's walk.
   void keepPlacement(MapObject* placement, bool ownsSquare);
+  // Keeps count placements made one after another, in order.
+  void keepPlacements(MapObject* first, std::uint32_t count, bool ownsSquare);
   bool ownsSquare() const;
   bool inPlacementBlock(const MapObjectCore* placement) const;
   void readCurrent(BIStream& stream);
@@ -221,8 +223,9 @@ class MapRegion {
     PlacementBlock& operator=(PlacementBlock&&) = delete;
     // Destroys the placements built, in order, and frees the room.
     ~PlacementBlock();
-    // Builds the next placement; the room must have space for it.
-    MapObject* add(const PlacementRecord& record);
+    // Builds the next placements from consecutive stored records and
+    // answers the first; the room must have space for them.
+    MapObject* add(const std::uint8_t* records, std::uint32_t count);
     bool holds(const MapObjectCore* placement) const;
 
    private:
