@@ -279,7 +279,9 @@ void MapRegion::removeEntity(MapEntity* entity, const MapBox& box) {
 
 // --- Reading and writing.
 
-void MapRegion::read(BIStream& stream) {
+void MapRegion::read(BIStream& stream) { read(stream, stream.fileSize()); }
+
+void MapRegion::read(BIStream& stream, std::int32_t fileSize) {
   clear();
   BinaryHeader header;
   header.read(stream);
@@ -290,9 +292,9 @@ void MapRegion::read(BIStream& stream) {
   }
   keptOutOfOrder_ = false;
   if (header.version == version) {
-    readCurrent(stream);
+    readCurrent(stream, fileSize);
   } else {
-    readPlacements(stream, header.version);
+    readPlacements(stream, header.version, fileSize);
   }
   // Stored in this order, as every map written by this reader is: the
   // order was checked as each placement arrived.
@@ -384,12 +386,12 @@ void MapRegion::keepPlacements(MapObject* first, std::uint32_t count, bool ownsS
   if (count > 0) map->filingChanged = 1;
 }
 
-void MapRegion::readCurrent(BIStream& stream) {
+void MapRegion::readCurrent(BIStream& stream, std::int32_t fileSize) {
   std::uint32_t count = 0;
   stream >> count;
   if (stream.failed()) return;
   std::uint32_t readable = count;
-  const std::int64_t left = stream.bytesLeft();
+  const std::int64_t left = stream.bytesLeft(fileSize);
   if (left >= 0 && std::int64_t{count} * std::int64_t{PlacementRecord::size} > left) {
     readable = static_cast<std::uint32_t>(left / static_cast<std::int64_t>(PlacementRecord::size));
     reportWarning(source, __LINE__, "Region record of %u placements holds only %u", count, readable);
@@ -424,12 +426,12 @@ void MapRegion::readCurrent(BIStream& stream) {
   if (readable < count) stream.setState(Stream::end | Stream::fail);
 }
 
-void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion) {
+void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion, std::int32_t fileSize) {
   std::uint32_t count = 0;
   stream >> count;
   if (stream.failed()) return;
   std::uint32_t readable = count;
-  const std::int64_t left = stream.bytesLeft();
+  const std::int64_t left = stream.bytesLeft(fileSize);
   const std::int64_t each = recordBytes(recordVersion);
   if (left >= 0 && std::int64_t{count} * each > left) {
     readable = static_cast<std::uint32_t>(left / each);
