@@ -5,7 +5,7 @@
 #include "engine/report/error_record.h"
 #include "engine/sprite/sprite_animation.h"
 #include "engine/sprite/sprite_data.h"
-#include "engine/stream/binary_header.h"
+#include "engine/sprite/sprite_header.h"
 #include "engine/stream/binary_stream.h"
 
 namespace {
@@ -56,9 +56,7 @@ void Sprite::clear() {
 
 void Sprite::read(BIStream& stream) {
   clear();
-  BinaryHeader header;
-  header.read(stream);
-  if (header.tag != "<sprite>" || header.version != version) {
+  if (!readSpriteHeader(stream, "<sprite>", version)) {
     reportWarning(source, __LINE__, "Unknown tile file type");
     stream.setState(Stream::fail);
     return;

@@ -8,7 +8,7 @@
 #include "engine/image/palette.h"
 #include "engine/report/error_record.h"
 #include "engine/sprite/sprite_animation.h"
-#include "engine/stream/binary_header.h"
+#include "engine/sprite/sprite_header.h"
 #include "engine/stream/binary_stream.h"
 
 namespace {
@@ -20,9 +20,7 @@ constexpr std::int32_t badExtentsLine = 73;
 constexpr std::size_t rectangleBytes = 16;
 
 bool acceptHeader(BIStream& stream, const char* tag) {
-  BinaryHeader header;
-  header.read(stream);
-  if (header.tag == tag && header.version == 1) return true;
+  if (readSpriteHeader(stream, tag, 1)) return true;
   reportWarning(source, __LINE__, "Unknown tile file type");
   stream.setState(Stream::fail);
   return false;
