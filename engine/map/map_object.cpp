@@ -59,7 +59,8 @@ bool projectsPlainly(const MapBox& b, std::int64_t u, float h) {
 }
 
 template <bool Saturating>
-[[gnu::always_inline]] inline void project(const MapBox& box, const Rect& extents, std::int64_t u, float h, ScreenBox& out) {
+[[gnu::always_inline]] inline void project(const MapBox& box, const Rect& extents, std::int64_t u, float h,
+                                           ScreenBox& out) {
   std::int32_t px;
   if constexpr (Saturating) {
     px = clampToInt32(__int128{2 * u} * (std::int64_t{box.x0} - box.z0));

@@ -60,8 +60,12 @@ std::vector<PlacementRecord> mixedRecords(RecordDice& dice, std::size_t count) {
         r.box = MapBox{dice.any(), dice.any(), dice.any(), dice.any(), dice.any(), dice.any()};
         break;
       default:
-        r.box = MapBox{(1 << 22) + dice.in(-2, 2), dice.in(-9, 9), -(1 << 22) + dice.in(-2, 2), INT32_MAX,
-                       dice.in(-9, 9), INT32_MIN};
+        r.box = MapBox{(1 << 22) + dice.in(-2, 2),
+                       dice.in(-9, 9),
+                       -(1 << 22) + dice.in(-2, 2),
+                       INT32_MAX,
+                       dice.in(-9, 9),
+                       INT32_MIN};
     }
     r.screenExtents = Rect(dice.any(), dice.in(-200, 0), dice.in(0, 200), dice.any());
     r.auxValue = static_cast<std::uint16_t>(dice.next());
@@ -87,7 +91,8 @@ TEST(PlacementRead, MadeInPlaceAsRecordByRecord) {
   RecordDice dice;
   const std::vector<PlacementRecord> records = mixedRecords(dice, 400);
   std::vector<std::uint8_t> bytes(records.size() * PlacementRecord::size);
-  for (std::size_t i = 0; i < records.size(); ++i) records[i].toBytes(bytes.data() + i * PlacementRecord::size);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    records[i].toBytes(bytes.data() + i * PlacementRecord::size);
 
   // Record by record, then in place from the same counter value.
   const std::int32_t start = mapObjectSerialCounter;
@@ -152,7 +157,8 @@ TEST(PlacementRead, ASectionReadAsTheMapFilesItByHand) {
     }
     // Stored and read in far-depth order: filed in that order here too.
     sortByFarKey(region->placements);
-    for (MapObjectCore* placement : region->placements) written.fileInSubcells(static_cast<MapObject*>(placement));
+    for (MapObjectCore* placement : region->placements)
+      written.fileInSubcells(static_cast<MapObject*>(placement));
   }
   ByteOutput out;
   ASSERT_TRUE(written.write(out.stream, nullptr, 0, 200, 1000));

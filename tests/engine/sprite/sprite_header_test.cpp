@@ -53,9 +53,10 @@ TEST(SpriteHeader, DecidesEveryHeaderAsTheHeaderReader) {
     const std::string digit = std::to_string(e.version);
     std::string upper = tag;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const std::vector<std::string> fields = {digit + z, "0" + digit + z, "00" + digit + z, "+" + digit + z,
-                                             " " + digit + z, digit + "x" + z, digit + "99" + z, "0001" + z,
-                                             "5" + z, z, " " + z, "-" + digit + z, "12" + z};
+    const std::vector<std::string> fields = {
+        digit + z,       "0" + digit + z,  "00" + digit + z, "+" + digit + z, " " + digit + z,
+        digit + "x" + z, digit + "99" + z, "0001" + z,       "5" + z,         z,
+        " " + z,         "-" + digit + z,  "12" + z};
     for (const std::string& field : fields) {
       headers.push_back(tag + z + field + "tail");
       headers.push_back(upper + z + field + "tail");
@@ -73,15 +74,15 @@ TEST(SpriteHeader, DecidesEveryHeaderAsTheHeaderReader) {
     String::caseSensitive = caseSensitive;
     for (const Expected& e : expected) {
       for (const std::string& bytes : headers) {
-        SCOPED_TRACE(testing::Message() << e.tag << " case " << caseSensitive << " bytes "
-                                        << testing::PrintToString(bytes));
+        SCOPED_TRACE(testing::Message()
+                     << e.tag << " case " << caseSensitive << " bytes " << testing::PrintToString(bytes));
         const HeaderOutcome want = headerOutcome(bytes, [&](BIStream& stream) {
           BinaryHeader header;
           header.read(stream);
           return header.tag == e.tag && header.version == e.version;
         });
-        const HeaderOutcome got =
-            headerOutcome(bytes, [&](BIStream& stream) { return readSpriteHeader(stream, e.tag, e.version); });
+        const HeaderOutcome got = headerOutcome(
+            bytes, [&](BIStream& stream) { return readSpriteHeader(stream, e.tag, e.version); });
         EXPECT_EQ(got.accepted, want.accepted);
         if (want.accepted) {
           EXPECT_EQ(got.position, want.position);
