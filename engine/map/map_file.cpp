@@ -199,9 +199,12 @@ bool MapManager::read(BIStream& stream, Status* progress, std::int32_t base, std
   stream >> total;
   if (stream.failed() || !readGrid(stream)) return false;
 
+  // Measured once for every region's count (on a file on disk each
+  // measure asks the system); the file does not change while it is read.
+  const std::int32_t fileSize = stream.fileSize();
   std::uint64_t done = 0;
   for (MapRegion* region : grid) {
-    region->read(stream);
+    region->read(stream, fileSize);
     if (stream.failed()) return false;
     done += region->placements.size();
     if (progress) progress->setProgress(scaledProgress(base, range, done, total), maximum);
@@ -237,9 +240,12 @@ bool MapManager::readOld(const BinaryHeader& header, BIStream& stream, Status* p
   if (version >= 16) stream >> total;
   if (stream.failed() || !readGrid(stream)) return false;
 
+  // Measured once for every region's count (on a file on disk each
+  // measure asks the system); the file does not change while it is read.
+  const std::int32_t fileSize = stream.fileSize();
   std::uint64_t done = 0;
   for (MapRegion* region : grid) {
-    region->read(stream);
+    region->read(stream, fileSize);
     if (stream.failed()) return false;
     done += region->placements.size();
     if (progress)

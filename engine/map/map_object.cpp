@@ -1,5 +1,9 @@
 #include "engine/map/map_object.h"
 
+#include <bit>
+#include <cstring>
+#include <new>
+
 #include "engine/image/iso_projection.h"
 #include "engine/map/placement_record.h"
 #include "engine/math/saturating.h"
@@ -13,6 +17,9 @@ std::int32_t nextMapObjectSerial() {
 }
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little && sizeof(MapBox) == 24 && sizeof(Rect) == 16,
+              "placement records are read in place: little-endian, packed 32-bit fields");
 
 // The square root of 2/3, and ten times it, as single-precision floats.
 constexpr float depthHeightFactor = 0.8164966f;
@@ -52,7 +59,8 @@ bool projectsPlainly(const MapBox& b, std::int64_t u, float h) {
 }
 
 template <bool Saturating>
-void project(const MapBox& box, const Rect& extents, std::int64_t u, float h, ScreenBox& out) {
+[[gnu::always_inline]] inline void project(const MapBox& box, const Rect& extents, std::int64_t u, float h,
+                                           ScreenBox& out) {
   std::int32_t px;
   if constexpr (Saturating) {
     px = clampToInt32(__int128{2 * u} * (std::int64_t{box.x0} - box.z0));
@@ -110,6 +118,36 @@ void MapObject::initFromRecord(const PlacementRecord& record) {
   backLink = nullptr;
   serial = nextMapObjectSerial();
   updateScreenRect();
+}
+
+void MapObject::makePlacements(MapObject* room, const std::uint8_t* records, std::uint32_t count) {
+  const std::int64_t u = isoProjection.unit();
+  const float h = isoProjection.heightScale();
+  std::int32_t serial = mapObjectSerialCounter;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* b = records + std::size_t{i} * PlacementRecord::size;
+    auto* o = new (room + i) MapObject;
+    // The record's fields lie as the stored bytes do (little-endian, at the
+    // offsets PlacementRecord::fromBytes reads).
+    std::memcpy(&o->tileIndex, b + 0, 2);
+    std::memcpy(&o->flags, b + 2, 2);
+    std::memcpy(&o->box, b + 4, sizeof(MapBox));
+    std::memcpy(&o->screenExtents, b + 28, sizeof(Rect));
+    std::memcpy(&o->auxValue, b + 44, 2);
+    std::memcpy(&o->groupA, b + 46, 2);
+    std::memcpy(&o->groupB, b + 48, 2);
+    std::memcpy(&o->groupC, b + 50, 2);
+    std::memcpy(&o->drawOrder, b + 52, 4);
+    o->mapFlags = placedBit;
+    serial = static_cast<std::int32_t>(static_cast<std::uint32_t>(serial) + 1u);
+    o->serial = serial;
+    if (projectsPlainly(o->box, u, h)) {
+      project<false>(o->box, o->screenExtents, u, h, o->screenBox);
+    } else {
+      project<true>(o->box, o->screenExtents, u, h, o->screenBox);
+    }
+  }
+  mapObjectSerialCounter = serial;
 }
 
 void MapObject::readRecord(BIStream& stream, std::int32_t version, const MapPoint& origin) {

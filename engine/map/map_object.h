@@ -129,6 +129,12 @@ class MapObject : public MapObjectCore {
   // fields, placed, no search stamp and no link, the next serial, then the
   // screen box.
   void initFromRecord(const PlacementRecord& record);
+  // Builds count placements in room, one after another, from consecutive
+  // records of the current region format (PlacementRecord::size bytes
+  // each) read in place: each as initFromRecord of its record makes it,
+  // the serials following one another. A map read makes tens of thousands
+  // at once, so the projection's factors are read once for all of them.
+  static void makePlacements(MapObject* room, const std::uint8_t* records, std::uint32_t count);
   // A placement from a record of an older region format (versions 1 to 7;
   // 8 and later read the current layout). The oldest versions store the
   // box as offsets from the region's origin. Fields a version lacks are 0.

@@ -81,8 +81,11 @@ MapRegion::PlacementBlock::~PlacementBlock() {
   ::operator delete(objects_);
 }
 
-MapObject* MapRegion::PlacementBlock::add(const PlacementRecord& record) {
-  return new (objects_ + count_++) MapObject(record);
+MapObject* MapRegion::PlacementBlock::add(const std::uint8_t* records, std::uint32_t count) {
+  MapObject* first = objects_ + count_;
+  MapObject::makePlacements(first, records, count);
+  count_ += count;
+  return first;
 }
 
 bool MapRegion::PlacementBlock::holds(const MapObjectCore* placement) const {
@@ -139,6 +142,24 @@ void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
 
 void MapRegion::fileInCells(MapObjectCore* object, const CellRange& r) {
   CellList* cells = &writableCell(0);
+  // Without nodes given back, and with room in the last block for every
+  // sub-cell of the range, the nodes are the next ones from the cursor, as
+  // takeNode would hand them out one by one.
+  const auto needed = static_cast<std::ptrdiff_t>(r.cx1 - r.cx0) * (r.cz1 - r.cz0);
+  if (freeNodes_ == nullptr && nodeEnd_ - nodeCursor_ >= needed) {
+    CellNode* node = nodeCursor_;
+    for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
+      CellList* row = cells + cx * cellsPerSide;
+      for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
+        node->object = object;
+        node->next = row[cz].head_;
+        row[cz].head_ = node;
+        ++node;
+      }
+    }
+    nodeCursor_ = node;
+    return;
+  }
   for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
     for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
       CellList& list = cells[cx * cellsPerSide + cz];
@@ -257,7 +278,9 @@ void MapRegion::removeEntity(MapEntity* entity, const MapBox& box) {
 
 // --- Reading and writing.
 
-void MapRegion::read(BIStream& stream) {
+void MapRegion::read(BIStream& stream) { read(stream, stream.fileSize()); }
+
+void MapRegion::read(BIStream& stream, std::int32_t fileSize) {
   clear();
   BinaryHeader header;
   header.read(stream);
@@ -268,9 +291,9 @@ void MapRegion::read(BIStream& stream) {
   }
   keptOutOfOrder_ = false;
   if (header.version == version) {
-    readCurrent(stream);
+    readCurrent(stream, fileSize);
   } else {
-    readPlacements(stream, header.version);
+    readPlacements(stream, header.version, fileSize);
   }
   // Stored in this order, as every map written by this reader is: the
   // order was checked as each placement arrived.
@@ -314,12 +337,60 @@ void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
   map->fileInSubcells(placement);
 }
 
-void MapRegion::readCurrent(BIStream& stream) {
+void MapRegion::keepPlacements(MapObject* first, std::uint32_t count, bool ownsSquare) {
+  // As keepPlacement for each in turn, with what it looks up for every
+  // placement looked up once: a map read keeps tens of thousands.
+  if (map == nullptr || !ownsSquare) {
+    for (std::uint32_t i = 0; i < count; ++i) keepPlacement(first + i, ownsSquare);
+    return;
+  }
+  CellList* cells = &writableCell(0);
+  const std::int32_t ox = origin.x;
+  const std::int32_t oz = origin.z;
+  const std::int64_t xEnd = std::int64_t{ox} + size;
+  const std::int64_t zEnd = std::int64_t{oz} + size;
+  const MapObjectCore* last = placements.empty() ? nullptr : placements.back();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    MapObject* placement = first + i;
+    if (last != nullptr && furtherByFarKey(*placement, *last)) keptOutOfOrder_ = true;
+    last = placement;
+    placements.push_back(placement);
+    const MapBox& b = placement->box;
+    if (!(b.x0 >= ox && b.x0 < b.x1 && b.x1 <= xEnd && b.z0 >= oz && b.z0 < b.z1 && b.z1 <= zEnd)) {
+      map->fileInSubcells(placement);
+      continue;
+    }
+    const auto u = [](std::int32_t v, std::int32_t o) { return static_cast<std::uint32_t>(v - o); };
+    const CellRange r{static_cast<std::int32_t>(u(b.x0, ox) / cellSize),
+                      static_cast<std::int32_t>((u(b.x1, ox) + cellSize - 1) / cellSize),
+                      static_cast<std::int32_t>(u(b.z0, oz) / cellSize),
+                      static_cast<std::int32_t>((u(b.z1, oz) + cellSize - 1) / cellSize)};
+    const auto needed = static_cast<std::ptrdiff_t>(r.cx1 - r.cx0) * (r.cz1 - r.cz0);
+    if (freeNodes_ != nullptr || nodeEnd_ - nodeCursor_ < needed) {
+      fileInCells(placement, r);
+      continue;
+    }
+    CellNode* node = nodeCursor_;
+    for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
+      CellList* row = cells + cx * cellsPerSide;
+      for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
+        node->object = placement;
+        node->next = row[cz].head_;
+        row[cz].head_ = node;
+        ++node;
+      }
+    }
+    nodeCursor_ = node;
+  }
+  if (count > 0) map->filingChanged = 1;
+}
+
+void MapRegion::readCurrent(BIStream& stream, std::int32_t fileSize) {
   std::uint32_t count = 0;
   stream >> count;
   if (stream.failed()) return;
   std::uint32_t readable = count;
-  const std::int64_t left = stream.bytesLeft();
+  const std::int64_t left = stream.bytesLeft(fileSize);
   if (left >= 0 && std::int64_t{count} * std::int64_t{PlacementRecord::size} > left) {
     readable = static_cast<std::uint32_t>(left / static_cast<std::int64_t>(PlacementRecord::size));
     reportWarning(source, __LINE__, "Region record of %u placements holds only %u", count, readable);
@@ -344,9 +415,7 @@ void MapRegion::readCurrent(BIStream& stream) {
       const std::uint32_t whole =
           stream.failed() ? static_cast<std::uint32_t>(std::max(stream.count(), 0)) / PlacementRecord::size
                           : m;
-      for (std::uint32_t j = 0; j < whole; ++j)
-        keepPlacement(block.add(PlacementRecord::fromBytes(buffer + std::size_t{j} * PlacementRecord::size)),
-                      own);
+      keepPlacements(block.add(buffer, whole), whole, own);
       if (stream.failed()) return;
       i += m;
     }
@@ -356,12 +425,12 @@ void MapRegion::readCurrent(BIStream& stream) {
   if (readable < count) stream.setState(Stream::end | Stream::fail);
 }
 
-void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion) {
+void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion, std::int32_t fileSize) {
   std::uint32_t count = 0;
   stream >> count;
   if (stream.failed()) return;
   std::uint32_t readable = count;
-  const std::int64_t left = stream.bytesLeft();
+  const std::int64_t left = stream.bytesLeft(fileSize);
   const std::int64_t each = recordBytes(recordVersion);
   if (left >= 0 && std::int64_t{count} * each > left) {
     readable = static_cast<std::uint32_t>(left / each);

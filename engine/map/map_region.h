@@ -101,9 +101,14 @@ class MapRegion {
   // tag or version: the warning "Unknown tile file type", the stream's fail
   // bit, no placements. A record cut short keeps the placements read whole.
   void read(BIStream& stream);
+  // The same, with the file's size measured before (BIStream::fileSize):
+  // a map reads a hundred regions from one file, and on a file on disk
+  // each measure asks the system.
+  void read(BIStream& stream, std::int32_t fileSize);
   // The per-record placements of versions 1 to 7: a count, then records in
   // the version's layout; placements whose tile has no volume are dropped.
-  void readPlacements(BIStream& stream, std::int32_t recordVersion);
+  // fileSize as read takes it.
+  void readPlacements(BIStream& stream, std::int32_t recordVersion, std::int32_t fileSize);
   // A "<region>" record of the current version: the count, then each
   // placement's 56 stored bytes in list order.
   void write(BOStream& stream) const;
@@ -218,9 +223,11 @@ class MapRegion {
   // ownsSquare: the map's grid holds this region for its own square, so a
   // placement inside the square is filed here without the map's walk.
   void keepPlacement(MapObject* placement, bool ownsSquare);
+  // Keeps count placements made one after another, in order.
+  void keepPlacements(MapObject* first, std::uint32_t count, bool ownsSquare);
   bool ownsSquare() const;
   bool inPlacementBlock(const MapObjectCore* placement) const;
-  void readCurrent(BIStream& stream);
+  void readCurrent(BIStream& stream, std::int32_t fileSize);
 
   // Set while a read keeps a placement that goes before the one kept
   // before it in far-depth order.
@@ -246,8 +253,9 @@ class MapRegion {
     PlacementBlock& operator=(PlacementBlock&&) = delete;
     // Destroys the placements built, in order, and frees the room.
     ~PlacementBlock();
-    // Builds the next placement; the room must have space for it.
-    MapObject* add(const PlacementRecord& record);
+    // Builds the next placements from consecutive stored records and
+    // answers the first; the room must have space for them.
+    MapObject* add(const std::uint8_t* records, std::uint32_t count);
     bool holds(const MapObjectCore* placement) const;
 
    private:

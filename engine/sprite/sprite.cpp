@@ -5,7 +5,7 @@
 #include "engine/report/error_record.h"
 #include "engine/sprite/sprite_animation.h"
 #include "engine/sprite/sprite_data.h"
-#include "engine/stream/binary_header.h"
+#include "engine/sprite/sprite_header.h"
 #include "engine/stream/binary_stream.h"
 
 namespace {
@@ -58,9 +58,7 @@ void Sprite::clear() {
 
 void Sprite::read(BIStream& stream) {
   clear();
-  BinaryHeader header;
-  header.read(stream);
-  if (header.tag != "<sprite>" || header.version != version) {
+  if (!readSpriteHeader(stream, "<sprite>", version)) {
     reportWarning(source, __LINE__, "Unknown tile file type");
     stream.setState(Stream::fail);
     return;
@@ -72,8 +70,11 @@ void Sprite::read(BIStream& stream) {
 
   std::uint32_t recordCount = 0;
   stream >> recordCount;
-  if (stream.failed() || !fits(stream, stream.bytesLeft(fileSize), recordCount, leastRecordBytes, "records"))
-    return;
+  const std::int64_t recordsLeft = stream.bytesLeft(fileSize);
+  if (stream.failed() || !fits(stream, recordsLeft, recordCount, leastRecordBytes, "records")) return;
+  // Room for every record at once when the bytes left hold them (checked
+  // above); a stream that cannot tell grows the list as records arrive.
+  if (recordsLeft >= 0) infos.reserve(recordCount);
   for (std::uint32_t r = 0; r < recordCount; ++r) {
     AnimationInfo& info = infos.emplace_back();
     std::uint32_t stepCount = 0;
@@ -115,9 +116,10 @@ void Sprite::read(BIStream& stream) {
 
   std::uint32_t animationCount = 0;
   stream >> animationCount;
-  if (stream.failed() ||
-      !fits(stream, stream.bytesLeft(fileSize), animationCount, leastAnimationBytes, "animations"))
+  const std::int64_t animationsLeft = stream.bytesLeft(fileSize);
+  if (stream.failed() || !fits(stream, animationsLeft, animationCount, leastAnimationBytes, "animations"))
     return;
+  if (animationsLeft >= 0) animations.reserve(animationCount);
   for (std::uint32_t a = 0; a < animationCount; ++a) {
     auto* animation = new SpriteAnimation;
     animations.push_back(animation);

@@ -8,7 +8,7 @@
 #include "engine/image/palette.h"
 #include "engine/report/error_record.h"
 #include "engine/sprite/sprite_animation.h"
-#include "engine/stream/binary_header.h"
+#include "engine/sprite/sprite_header.h"
 #include "engine/stream/binary_stream.h"
 
 namespace {
@@ -20,9 +20,7 @@ constexpr std::int32_t badExtentsLine = 73;
 constexpr std::size_t rectangleBytes = 16;
 
 bool acceptHeader(BIStream& stream, const char* tag) {
-  BinaryHeader header;
-  header.read(stream);
-  if (header.tag == tag && header.version == 1) return true;
+  if (readSpriteHeader(stream, tag, 1)) return true;
   reportWarning(source, __LINE__, "Unknown tile file type");
   stream.setState(Stream::fail);
   return false;
@@ -44,13 +42,21 @@ std::int32_t int32At(const std::uint8_t* bytes) {
 void readSizedFrames(SpriteAnimation& animation, BIStream& stream, std::uint32_t steps,
                      std::uint32_t directions) {
   const std::size_t count = std::size_t{steps} * directions;
-  std::vector<std::uint8_t> bytes(count * rectangleBytes);
-  stream.read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  // A character's animation fits the buffer on the stack; a larger one
+  // (bounded by the bytes left) takes room of its own.
+  std::uint8_t local[256 * rectangleBytes];
+  std::vector<std::uint8_t> large;
+  std::uint8_t* bytes = local;
+  if (count * rectangleBytes > sizeof local) {
+    large.resize(count * rectangleBytes);
+    bytes = large.data();
+  }
+  stream.read(bytes, static_cast<std::int32_t>(count * rectangleBytes));
   const std::size_t arrived =
       stream.failed() ? static_cast<std::size_t>(std::max(stream.count(), 0)) / rectangleBytes : count;
   const std::size_t wholeSteps = arrived / directions;
   animation.frames.resize(wholeSteps);
-  const std::uint8_t* at = bytes.data();
+  const std::uint8_t* at = bytes;
   for (std::vector<SpriteFrame>& step : animation.frames) {
     step.resize(directions);
     for (SpriteFrame& frame : step) {
