@@ -438,6 +438,7 @@ class DepthRepair {
       nextEmpty_[q] =
           spans_[q].nearDepth >= spans_[q].farDepth ? static_cast<std::uint32_t>(q) : nextEmpty_[q + 1];
     moved_.assign(n_ / 64 + 1, 0);
+    movedNumbered_.assign(n_ / 64 + 1, 0);
     movedLeast_.assign(n_ / 64 + 1, unnumbered);
     // The loose objects that may hold back each numbered placement.
     grid_.build([&](std::uint32_t id) -> const DepthKey& { return keyAt(id); }, loose_);
@@ -496,7 +497,7 @@ class DepthRepair {
     const std::size_t first = (i + 1) / 64;
     if (first * 64 <= last) {
       // The first word also holds positions up to i: only its later bits.
-      const std::uint64_t later = moved_[first] & (~std::uint64_t{0} << ((i + 1) % 64));
+      const std::uint64_t later = movedNumbered_[first] & (~std::uint64_t{0} << ((i + 1) % 64));
       const std::size_t p = firstMovedOf(first, later, last, subject, number);
       if (p != n_) best = p;
     }
@@ -549,9 +550,15 @@ class DepthRepair {
     const std::uint64_t bit = std::uint64_t{1} << (p % 64);
     if (at_[p] != p) {
       moved_[p / 64] |= bit;
-      movedLeast_[p / 64] = std::min(movedLeast_[p / 64], numbers_[at_[p]]);
+      if (numbers_[at_[p]] != unnumbered) {
+        movedNumbered_[p / 64] |= bit;
+        movedLeast_[p / 64] = std::min(movedLeast_[p / 64], numbers_[at_[p]]);
+      } else {
+        movedNumbered_[p / 64] &= ~bit;
+      }
     } else {
       moved_[p / 64] &= ~bit;
+      movedNumbered_[p / 64] &= ~bit;
     }
   }
   // Among the given moved positions of word w, the first up to hi holding
@@ -572,7 +579,7 @@ class DepthRepair {
   std::size_t firstMovedIn(std::size_t w, std::size_t hi, const DepthSpan& subject, std::uint64_t number) {
     std::size_t found = n_;
     std::uint64_t least = unnumbered;
-    for (std::uint64_t bits = moved_[w]; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = movedNumbered_[w]; bits != 0; bits &= bits - 1) {
       const std::size_t p = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
       const std::uint32_t q = at_[p];
       least = std::min(least, numbers_[q]);
@@ -664,6 +671,9 @@ class DepthRepair {
   std::vector<std::uint32_t> rising_;
   std::vector<std::uint32_t> nextEmpty_;
   std::vector<std::uint64_t> moved_;
+  // The moved positions that hold a numbered object: only those can hold
+  // back a numbered placement by their number.
+  std::vector<std::uint64_t> movedNumbered_;
   // A bound on the smallest number among each word's moved objects.
   std::vector<std::uint64_t> movedLeast_;
   std::vector<std::uint32_t> loose_;
