@@ -192,7 +192,10 @@ Reach reachOf(const DepthKey& k) {
 class MayBlock {
  public:
   MayBlock(const DepthKey& subject, bool relaxed)
-      : s_(reachOf(subject)), y0_(subject.box.y0), heights_(!relaxed && !subject.placed) {}
+      : s_(reachOf(subject)),
+        y0_(subject.box.y0),
+        heights_(!relaxed && !subject.placed),
+        standing_(heights_ && subject.box.y0 < subject.box.y1) {}
   bool operator()(const Reach& b) const {
     // Worked out without branches: the walk asks it of every neighbour.
     const bool numbered = (s_.drawOrder != 0) & (b.drawOrder != 0);
@@ -202,11 +205,18 @@ class MayBlock {
     return numbered ? later : screens | above;
   }
   bool overlaps(const Reach& b) const { return s_.farDepth > b.nearDepth && s_.nearDepth < b.farDepth; }
+  // Whether drawsBefore (subject, b) is false by the height rules alone:
+  // an entity whose box is not inside out stands on or above b, and b is
+  // not inside out in height, so b cannot lie above it.
+  bool above(const Reach& b, bool bUpright) const {
+    return standing_ & bUpright & (y0_ >= b.y1) & ((s_.drawOrder == 0) | (b.drawOrder == 0));
+  }
 
  private:
   Reach s_;
   std::int32_t y0_;
   bool heights_;
+  bool standing_;
 };
 
 }  // namespace
@@ -400,6 +410,7 @@ class DepthRepair {
     for (std::size_t k = 0; k < n_; ++k) given_[k] = Given{keyOf(*objects[k]), objects[k]->searchStamp};
     farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
     walks_.resize(n_);
+    upright_.resize(n_);
     reach_.resize(n_);
     spans_.resize(n_);
     numbers_.resize(n_);
@@ -414,6 +425,7 @@ class DepthRepair {
       const DepthKey& key = given_[k].key;
       objects_[id] = objects[k];
       walks_[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
+      upright_[id] = key.box.y0 <= key.box.y1 ? 1 : 0;
       reach_[id] = reachOf(key);
       spans_[id] = DepthSpan{key.farDepth, key.nearDepth};
       stamps_[id] = given_[k].stamp;
@@ -612,7 +624,7 @@ class DepthRepair {
       const Reach& r = reach_[q];
       if (!mayBlock.overlaps(r) || !mayBlock(r)) continue;
       ++drawsBeforeCalls;
-      if (!keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+      if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
     for (; p < n_; ++p) {
       const std::uint32_t q = at_[p];
@@ -620,7 +632,7 @@ class DepthRepair {
       if (!mayBlock.overlaps(r)) return n_;
       if (!mayBlock(r)) continue;
       ++drawsBeforeCalls;
-      if (!keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+      if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
     return n_;
   }
@@ -659,6 +671,8 @@ class DepthRepair {
   // Whether the object walks when it is examined: it has no number or is
   // not a placement.
   std::vector<std::uint8_t> walks_;
+  // Whether the object's box is not inside out in height.
+  std::vector<std::uint8_t> upright_;
   std::vector<Reach> reach_;
   std::vector<DepthSpan> spans_;
   std::vector<std::uint64_t> numbers_;
