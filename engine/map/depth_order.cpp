@@ -626,8 +626,10 @@ class DepthRepair {
       ++drawsBeforeCalls;
       if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
+    // Past the limit every position holds the object the far-depth order
+    // put there; the limit itself may hold one swapped in.
     for (; p < n_; ++p) {
-      const std::uint32_t q = at_[p];
+      const std::uint32_t q = p == limit ? at_[p] : static_cast<std::uint32_t>(p);
       const Reach& r = reach_[q];
       if (!mayBlock.overlaps(r)) return n_;
       if (!mayBlock(r)) continue;
