@@ -192,7 +192,10 @@ Reach reachOf(const DepthKey& k) {
 class MayBlock {
  public:
   MayBlock(const DepthKey& subject, bool relaxed)
-      : s_(reachOf(subject)), y0_(subject.box.y0), heights_(!relaxed && !subject.placed) {}
+      : s_(reachOf(subject)),
+        y0_(subject.box.y0),
+        heights_(!relaxed && !subject.placed),
+        standing_(heights_ && subject.box.y0 < subject.box.y1) {}
   bool operator()(const Reach& b) const {
     // Worked out without branches: the walk asks it of every neighbour.
     const bool numbered = (s_.drawOrder != 0) & (b.drawOrder != 0);
@@ -202,11 +205,18 @@ class MayBlock {
     return numbered ? later : screens | above;
   }
   bool overlaps(const Reach& b) const { return s_.farDepth > b.nearDepth && s_.nearDepth < b.farDepth; }
+  // Whether drawsBefore (subject, b) is false by the height rules alone:
+  // an entity whose box is not inside out stands on or above b, and b is
+  // not inside out in height, so b cannot lie above it.
+  bool above(const Reach& b, bool bUpright) const {
+    return standing_ & bUpright & (y0_ >= b.y1) & ((s_.drawOrder == 0) | (b.drawOrder == 0));
+  }
 
  private:
   Reach s_;
   std::int32_t y0_;
   bool heights_;
+  bool standing_;
 };
 
 }  // namespace
@@ -400,6 +410,7 @@ class DepthRepair {
     for (std::size_t k = 0; k < n_; ++k) given_[k] = Given{keyOf(*objects[k]), objects[k]->searchStamp};
     farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
     walks_.resize(n_);
+    upright_.resize(n_);
     reach_.resize(n_);
     spans_.resize(n_);
     numbers_.resize(n_);
@@ -414,6 +425,7 @@ class DepthRepair {
       const DepthKey& key = given_[k].key;
       objects_[id] = objects[k];
       walks_[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
+      upright_[id] = key.box.y0 <= key.box.y1 ? 1 : 0;
       reach_[id] = reachOf(key);
       spans_[id] = DepthSpan{key.farDepth, key.nearDepth};
       stamps_[id] = given_[k].stamp;
@@ -438,6 +450,7 @@ class DepthRepair {
       nextEmpty_[q] =
           spans_[q].nearDepth >= spans_[q].farDepth ? static_cast<std::uint32_t>(q) : nextEmpty_[q + 1];
     moved_.assign(n_ / 64 + 1, 0);
+    movedNumbered_.assign(n_ / 64 + 1, 0);
     movedLeast_.assign(n_ / 64 + 1, unnumbered);
     // The loose objects that may hold back each numbered placement.
     grid_.build([&](std::uint32_t id) -> const DepthKey& { return keyAt(id); }, loose_);
@@ -496,7 +509,7 @@ class DepthRepair {
     const std::size_t first = (i + 1) / 64;
     if (first * 64 <= last) {
       // The first word also holds positions up to i: only its later bits.
-      const std::uint64_t later = moved_[first] & (~std::uint64_t{0} << ((i + 1) % 64));
+      const std::uint64_t later = movedNumbered_[first] & (~std::uint64_t{0} << ((i + 1) % 64));
       const std::size_t p = firstMovedOf(first, later, last, subject, number);
       if (p != n_) best = p;
     }
@@ -549,9 +562,15 @@ class DepthRepair {
     const std::uint64_t bit = std::uint64_t{1} << (p % 64);
     if (at_[p] != p) {
       moved_[p / 64] |= bit;
-      movedLeast_[p / 64] = std::min(movedLeast_[p / 64], numbers_[at_[p]]);
+      if (numbers_[at_[p]] != unnumbered) {
+        movedNumbered_[p / 64] |= bit;
+        movedLeast_[p / 64] = std::min(movedLeast_[p / 64], numbers_[at_[p]]);
+      } else {
+        movedNumbered_[p / 64] &= ~bit;
+      }
     } else {
       moved_[p / 64] &= ~bit;
+      movedNumbered_[p / 64] &= ~bit;
     }
   }
   // Among the given moved positions of word w, the first up to hi holding
@@ -572,7 +591,7 @@ class DepthRepair {
   std::size_t firstMovedIn(std::size_t w, std::size_t hi, const DepthSpan& subject, std::uint64_t number) {
     std::size_t found = n_;
     std::uint64_t least = unnumbered;
-    for (std::uint64_t bits = moved_[w]; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = movedNumbered_[w]; bits != 0; bits &= bits - 1) {
       const std::size_t p = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
       const std::uint32_t q = at_[p];
       least = std::min(least, numbers_[q]);
@@ -605,15 +624,17 @@ class DepthRepair {
       const Reach& r = reach_[q];
       if (!mayBlock.overlaps(r) || !mayBlock(r)) continue;
       ++drawsBeforeCalls;
-      if (!keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+      if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
+    // Past the limit every position holds the object the far-depth order
+    // put there; the limit itself may hold one swapped in.
     for (; p < n_; ++p) {
-      const std::uint32_t q = at_[p];
+      const std::uint32_t q = p == limit ? at_[p] : static_cast<std::uint32_t>(p);
       const Reach& r = reach_[q];
       if (!mayBlock.overlaps(r)) return n_;
       if (!mayBlock(r)) continue;
       ++drawsBeforeCalls;
-      if (!keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+      if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
     return n_;
   }
@@ -652,6 +673,8 @@ class DepthRepair {
   // Whether the object walks when it is examined: it has no number or is
   // not a placement.
   std::vector<std::uint8_t> walks_;
+  // Whether the object's box is not inside out in height.
+  std::vector<std::uint8_t> upright_;
   std::vector<Reach> reach_;
   std::vector<DepthSpan> spans_;
   std::vector<std::uint64_t> numbers_;
@@ -664,6 +687,9 @@ class DepthRepair {
   std::vector<std::uint32_t> rising_;
   std::vector<std::uint32_t> nextEmpty_;
   std::vector<std::uint64_t> moved_;
+  // The moved positions that hold a numbered object: only those can hold
+  // back a numbered placement by their number.
+  std::vector<std::uint64_t> movedNumbered_;
   // A bound on the smallest number among each word's moved objects.
   std::vector<std::uint64_t> movedLeast_;
   std::vector<std::uint32_t> loose_;

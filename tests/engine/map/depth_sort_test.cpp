@@ -410,6 +410,91 @@ TEST(DepthSort, AnyKeysGiveTheWalksOrder) {
   }
 }
 
+TEST(DepthSort, AViewsListWithCrowdsGivesTheWalksOrder) {
+  // The list as the view gathers it: the placements region by region,
+  // each region by far depth alone (equal far depths in any order of
+  // numbers), then the entities. Entities come in crowds on the same
+  // cells, so that several with one depth range sink past the same floors
+  // together; some stand on crates, some are flat or inside out in
+  // height, and so are a few placements.
+  Lcg rng{31};
+  for (int trial = 0; trial < 80; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<MapObjectCore> objects;
+    const std::int32_t side = 6 + rng.next(14);
+    const std::int32_t regionSide = 4 * (2 + rng.next(6));
+    for (std::int32_t x = 0; x < side * 4; x += 4)
+      for (std::int32_t z = 0; z < side * 4; z += 4) {
+        MapObjectCore floor;
+        floor.box = MapBox{x, 0, z, x + 4, 1, z + 4};
+        floor.screenExtents = Rect(-32, -16, 32, 16);
+        objects.push_back(floor);
+        const std::int32_t kind = rng.next(8);
+        if (kind >= 5) continue;
+        MapObjectCore thing;
+        const std::int32_t h = kind < 2 ? 4 : 16;
+        thing.box = kind == 3   ? MapBox{x, 1, z, x + 4, 1 + h, z + 1}
+                    : kind == 4 ? MapBox{x, 1, z, x + 1, 1 + h, z + 4}
+                                : MapBox{x, 1, z, x + 4, 1 + h, z + 4};
+        if (rng.next(50) == 0) std::swap(thing.box.y0, thing.box.y1);
+        thing.screenExtents = Rect(-32, -8 * h, 32, 16);
+        objects.push_back(thing);
+      }
+    for (MapObjectCore& o : objects) {
+      o.mapFlags = MapObjectCore::placedBit;
+      o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
+      o.updateScreenRect();
+    }
+    const std::size_t placements = objects.size();
+    std::vector<MapObjectCore*> numbered = pointers(objects);
+    std::stable_sort(numbered.begin(), numbered.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+      return a->screenBox.farDepth > b->screenBox.farDepth;
+    });
+    for (std::size_t k = 0; k < numbered.size(); ++k)
+      numbered[k]->drawOrder = trial % 4 == 3 && rng.next(20) == 0 ? 0 : static_cast<std::int32_t>(k + 1);
+    const std::int32_t crowds = 1 + rng.next(12);
+    for (std::int32_t c = 0; c < crowds; ++c) {
+      const std::int32_t x = rng.next(side * 4 - 2), z = rng.next(side * 4 - 2);
+      const std::int32_t y = rng.next(5) == 0 ? 5 : 1;
+      for (std::int32_t k = 1 + rng.next(5); k > 0; --k) {
+        MapObjectCore e;
+        e.box = MapBox{x, y, z, x + 2, y + 8, z + 2};
+        const std::int32_t odd = rng.next(12);
+        if (odd == 0) e.box.y1 = e.box.y0;
+        if (odd == 1) std::swap(e.box.y0, e.box.y1);
+        e.screenExtents = Rect(-16, -56, 16, 4);
+        e.mapFlags = static_cast<std::uint8_t>(rng.next(10) == 0 ? MapObjectCore::overlayBit : 0);
+        e.drawOrder = rng.next(15) == 0 ? 1 + rng.next(static_cast<std::int32_t>(placements)) : 0;
+        e.tileIndex = static_cast<std::uint16_t>(rng.next(3));
+        e.updateScreenRect();
+        objects.push_back(e);
+      }
+    }
+    // Gathered region by region, from the last column and row.
+    std::vector<MapObjectCore*> list;
+    for (std::int32_t rx = side * 4 / regionSide; rx >= 0; --rx)
+      for (std::int32_t rz = side * 4 / regionSide; rz >= 0; --rz) {
+        std::vector<MapObjectCore*> region;
+        for (std::size_t k = 0; k < placements; ++k)
+          if (objects[k].box.x0 / regionSide == rx && objects[k].box.z0 / regionSide == rz)
+            region.push_back(&objects[k]);
+        std::stable_sort(region.begin(), region.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+          return a->screenBox.farDepth > b->screenBox.farDepth;
+        });
+        // Equal far depths in the order the region happens to hold them.
+        for (std::size_t k = 1; k < region.size(); ++k)
+          if (region[k]->screenBox.farDepth == region[k - 1]->screenBox.farDepth && rng.next(2) == 0)
+            std::swap(region[k], region[k - 1]);
+        list.insert(list.end(), region.begin(), region.end());
+      }
+    for (std::size_t k = placements; k < objects.size(); ++k) list.push_back(&objects[k]);
+    ASSERT_EQ(list.size(), objects.size());
+    const std::vector<MapObjectCore*> expected = walkedOrder(list);
+    depthSort(list);
+    ASSERT_EQ(list, expected);
+  }
+}
+
 TEST(MapObjectList, AnIndexAtOrPastTheEndGivesTheLast) {
   MapObjectCore a, b;
   MapObjectList list;
