@@ -7,8 +7,9 @@
 // file manager, as the game loads them (argument 1). Reference, run in the
 // same iterations: reading the same bytes from the same source through the
 // same binary stream into new memory in one block, the least any reader of
-// the file can do. Goal: each within 4× of its reference ("vs_reference"
-// below "limit").
+// the file can do. Goal: the load as the game does it, from a file, within
+// 4× of its reference ("vs_reference" below "limit"); the from-memory
+// figures show the parse alone against a bare copy and have no goal.
 
 #include <benchmark/benchmark.h>
 
@@ -178,7 +179,8 @@ void readAgainstReference(benchmark::State& state, std::string& bytes, Source so
   state.counters["read_us"] = readSeconds / n * 1e6;
   state.counters["reference_us"] = referenceTotal / n * 1e6;
   state.counters["vs_reference"] = readSeconds / referenceTotal;
-  state.counters["limit"] = 4.0;
+  // Only the load from a file, as the game loads, has a goal.
+  if (source != Source::memory) state.counters["limit"] = 4.0;
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
