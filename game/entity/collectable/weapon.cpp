@@ -7,6 +7,7 @@
 #include "engine/profile/profile.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/tables.h"
+#include "game/entity/collectable/ammo.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/net/command.h"
@@ -44,26 +45,8 @@ constexpr const char* modeKeys[Weapon::modeCount] = {"Mode[0]", "Mode[1]", "Mode
 struct WeaponChoices {
   std::vector<String> itemTypes = {"None",  "Knife", "Club",    "Spear",  "Pistol", "SMG",
                                    "Rifle", "Heavy", "Minigun", "Rocket", "Unarmed"};
-  std::vector<String> ammoTypes = {"None",
-                                   "Needle",
-                                   "2mm EC",
-                                   "9mm",
-                                   ".45",
-                                   ".44 Mag",
-                                   "5.56mm",
-                                   "7.62mm",
-                                   ".303",
-                                   "30.06",
-                                   "50 cal",
-                                   "12 gauge",
-                                   "Bolt",
-                                   "Flamer Fuel",
-                                   "HCL Acid",
-                                   "Rocket",
-                                   "40mm Grenade",
-                                   "75mm Tank Shell",
-                                   "Micro Fusion Cell",
-                                   "Small Energy Cell"};
+  // The types the rounds themselves name.
+  std::vector<String> ammoTypes = Ammo::ammoTypeChoices();
   std::vector<String> perks = {"None", "Night Scope"};
   std::vector<String> baseTypes = {"normal", "energy", "fire", "gas", "explode", "electrical"};
   std::vector<String> specialTypes = {"normal", "knockover", "stun", "poison", "radiation"};

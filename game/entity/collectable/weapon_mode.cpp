@@ -4,6 +4,7 @@
 
 #include "engine/profile/profile.h"
 #include "game/core/tables.h"
+#include "game/entity/collectable/ammo.h"
 #include "game/entity/unusable/weapon_light_table.h"
 
 namespace {
@@ -24,34 +25,8 @@ struct ModeChoices {
   std::vector<String> spreads = {"None", "Straight", "Cone", "Burst", "Spray"};
   std::vector<String> actionCosts;
   std::vector<String> lights;
-  std::vector<String> impactSounds = {"none",
-                                      "punch",
-                                      "powerFist",
-                                      "baton",
-                                      "club",
-                                      "prod",
-                                      "knife",
-                                      "ripper",
-                                      "spear",
-                                      "rock",
-                                      "molotovExplode",
-                                      "grenadeExplode",
-                                      "plasmaExplode",
-                                      "empExplode",
-                                      "tangelExplode",
-                                      "smokeExplode",
-                                      "chemicalExplode",
-                                      "flashExplode",
-                                      "bulletHit",
-                                      "pistolLaserHit",
-                                      "pistolPlasmaHit",
-                                      "spasm",
-                                      "spearGun",
-                                      "laserHit",
-                                      "plasmaHit",
-                                      "empBigExplode",
-                                      "minigunLaser",
-                                      "rocketExplode"};
+  // The impact sounds the rounds choose from too.
+  std::vector<String> impactSounds = Ammo::impactSoundChoices();
 
   ModeChoices() {
     Tables::attackActionNames(actionCosts);
