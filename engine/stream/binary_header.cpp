@@ -64,3 +64,13 @@ void BinaryHeader::write(BOStream& stream) const {
   stream.write(digits, static_cast<std::int32_t>(result.ptr - digits));
   stream.write(&zero, 1);
 }
+
+bool BinaryHeader::readExpected(BIStream& stream, const String& expectedTag) {
+  const std::int32_t start = stream.tell();
+  const int state = stream.state();
+  read(stream);
+  if (!stream.failed() && tag == expectedTag) return true;
+  stream.clearState(state);
+  stream.seek(start);
+  return false;
+}

@@ -25,6 +25,10 @@ class BinaryHeader {
   // state tells whether the bytes were there at all.
   void read(BIStream& stream);
   void write(BOStream& stream) const;
+  // Reads a header and answers whether it carries the tag. When it does
+  // not, or the bytes are not there, the stream is left where it was with
+  // its state as before: the bytes belong to whatever record follows.
+  bool readExpected(BIStream& stream, const String& expectedTag);
 
   String tag;
   std::int32_t version = 0;

@@ -187,16 +187,9 @@ bool BaseAI::writeExtra(BOStream& output) {
 bool BaseAI::readExtra(BIStream& input) {
   if (demeanours.empty()) bindReactionTable();
   if (!savedGameStream) return false;
-  const std::int32_t start = input.tell();
-  const int state = input.state();
   BinaryHeader header;
-  header.read(input);
-  if (input.failed() || !(header.tag == extraTag)) {
-    // No block: the bytes belong to whatever follows.
-    input.clearState(state);
-    input.seek(start);
-    return false;
-  }
+  // No block: the bytes belong to whatever follows.
+  if (!header.readExpected(input, extraTag)) return false;
   std::uint32_t count = 0;
   input >> count;
   if (input.failed()) return false;

@@ -269,15 +269,8 @@ bool Controller::writeExtra(BOStream& output) {
 }
 
 bool Controller::readExtra(BIStream& input) {
-  std::int32_t start = input.tell();
-  int state = input.state();
   BinaryHeader header;
-  header.read(input);
-  if (input.failed() || !(header.tag == threatTag)) {
-    input.clearState(state);
-    input.seek(start);
-    return false;
-  }
+  if (!header.readExpected(input, threatTag)) return false;
   std::uint32_t count = 0;
   input >> count;
   if (input.failed()) return false;
@@ -299,12 +292,7 @@ bool Controller::readExtra(BIStream& input) {
     readThreats.push_back(std::move(record));
   }
 
-  start = input.tell();
-  state = input.state();
-  header.read(input);
-  if (input.failed() || !(header.tag == eventTag)) {
-    input.clearState(state);
-    input.seek(start);
+  if (!header.readExpected(input, eventTag)) {
     appendThreats(readThreats);
     return true;
   }

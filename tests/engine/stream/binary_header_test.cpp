@@ -124,4 +124,26 @@ TEST(BinaryHeader, EmptyTagLeavesTheNextByteToTheRecord) {
   EXPECT_EQ(value, 7);
 }
 
+// The expected tag is read past; another tag, or bytes cut short, leave
+// the stream where it was and as it was, for the record that follows.
+TEST(BinaryHeader, AnExpectedTagIsReadPastAndAnyOtherLeftInPlace) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool found;
+  };
+  const std::string rest = "\x2A";
+  for (const Case& c : {Case{"expected", std::string("<a>\0" "2\0", 6) + rest, true},
+                        Case{"another tag", std::string("<b>\0" "2\0", 6) + rest, false},
+                        Case{"cut in the tag", "<a", false}, Case{"nothing", "", false}}) {
+    SCOPED_TRACE(c.name);
+    BIStream in(false, fileOf(std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end())));
+    BinaryHeader header;
+    EXPECT_EQ(header.readExpected(in, "<a>"), c.found);
+    EXPECT_EQ(in.state(), 0);
+    EXPECT_EQ(in.tell(), c.found ? 6 : 0);
+    if (c.found) EXPECT_EQ(header.version, 2);
+  }
+}
+
 }  // namespace
