@@ -8,6 +8,7 @@
 
 #include "engine/math/random.h"
 #include "game/core/combat_message.h"
+#include "game/entity/actor/physics.h"
 #include "tests/game/entity/usable/door_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -454,6 +455,49 @@ TEST(Door, StateSequencesTakeTheirSuffix) {
   EXPECT_EQ(door.sequenceName, String("Death"));
   door.setState("Ajar");
   EXPECT_EQ(door.state, String("Death"));
+}
+
+}  // namespace
+}  // namespace door_test
+
+namespace door_test {
+namespace {
+
+// A box that falls when a Physics entity carries it.
+class FallingCrate : public Entity {
+ public:
+  static FallingCrate& make(const Vec3& at) {
+    auto& crate = Maker<FallingCrate>::make();
+    crate.position = at;
+    crate.box.x1 = crate.box.x0 + 2;
+    crate.box.y1 = crate.box.y0 + 2;
+    crate.box.z1 = crate.box.z0 + 2;
+    crate.anchor = Vec3{-0.25f, 0.0f, -0.25f};
+    crate.updateMapPosition();
+    return crate;
+  }
+};
+
+// The trap door's drop runs when opening starts and again when it ends, so
+// what still stands over the door gets two Physics entities; each moves it
+// by its own fall, and together they drop it about twice as far as one.
+TEST(Door, TwoTrapDoorDropsFallTwiceAsFast) {
+  DoorWorld w;
+  auto& trap = w.door(Vec3{20.0f, 0.0f, 20.0f});
+  trap.trapDoor = true;
+  auto& dropped = FallingCrate::make(Vec3{20.0f, 2.0f, 20.0f});
+  trap.setActivated(true);
+  trap.onSequenceEnd();
+  auto& control = FallingCrate::make(Vec3{40.0f, 2.0f, 40.0f});
+  Entity* body = Physics::classType.create(true);
+  body->setPhysicsFlags(true, true, false, true, true, false);
+  body->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
+  body->setAttached(control.handle);
+  w.ticks(4);
+  const float twice = 2.0f - dropped.position.y;
+  const float once = 2.0f - control.position.y;
+  ASSERT_GT(once, 0.0f);
+  EXPECT_NEAR(twice / once, 2.0f, 0.05f);
 }
 
 }  // namespace
