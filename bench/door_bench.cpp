@@ -2,8 +2,9 @@
 // squad members (two players of 20) and deciding to open or close.
 // - BM_DoorSensors: Door::updateSensor of every door (the player search,
 //   the gap less both boxes, the open or close).
-// The reference is a plain loop over the same positions computing the 50 ×
-// 40 squared gaps and keeping each door's nearest. "us" is our time per
+// The reference is a plain loop over a std::vector of the members' handles
+// computing the same 50 × 40 squared gaps, with the same resolutions and
+// filters (on the map, alive), and keeping each door's nearest. "us" is our time per
 // pass over the 50 doors, "ratio" ours over the reference; the goal is at
 // most 5.
 
@@ -42,6 +43,7 @@ struct DoorBench {
       member->initDefaults();
       member->position = Vec3{static_cast<float>(i % 8) * 9.0f, 0.0f, static_cast<float>(i / 8) * 11.0f};
       members.push_back(member);
+      handles.push_back(member->handle);
       world.players[static_cast<std::size_t>(1 + i % 2)].squad.push_back(member->handle);
     }
     for (int i = 0; i < doorCount; ++i) {
@@ -64,6 +66,7 @@ struct DoorBench {
 
   World world;
   std::vector<SensorBenchMember*> members;
+  std::vector<EntityHandle> handles;
   std::vector<Door*> doors;
 };
 
@@ -86,7 +89,9 @@ std::int64_t plainGaps(DoorBench& b) {
   std::int64_t near = 0;
   for (Door* door : b.doors) {
     float best = 3.4e38f;
-    for (SensorBenchMember* member : b.members) {
+    for (EntityHandle handle : b.handles) {
+      Entity* member = handle.get();
+      if (!member->isOnMap() || !member->isAlive()) continue;
       const Vec3 d = member->position - door->position;
       const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
       if (squared < best) best = squared;
