@@ -49,7 +49,8 @@ struct DoorBench {
     for (int i = 0; i < doorCount; ++i) {
       auto* door = static_cast<Door*>(Door::classType.create(true));
       door->sensorOpen = true;
-      door->position = Vec3{4.0f + static_cast<float>(i % 10) * 7.0f, 0.0f, 5.0f + static_cast<float>(i / 10) * 12.0f};
+      door->position =
+          Vec3{4.0f + static_cast<float>(i % 10) * 7.0f, 0.0f, 5.0f + static_cast<float>(i / 10) * 12.0f};
       door->postLoad();
       doors.push_back(door);
     }
@@ -125,5 +126,3 @@ void BM_DoorSensors(benchmark::State& state) {
 BENCHMARK(BM_DoorSensors)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-

@@ -101,7 +101,8 @@ void Door::stream(EntityStream& s) {
   s.boolField("Laser Door", laserDoor, false, FieldFlags::classTemplate);
   const std::vector<String> choices{"woodenDoor", "metalDoor", "powerDoor"};
   s.choiceField("Type of sounds", typeOfSounds, "woodenDoor", choices,
-                static_cast<std::int32_t>(choices.size()) * choiceHeight + choiceMargin, FieldFlags::classTemplate);
+                static_cast<std::int32_t>(choices.size()) * choiceHeight + choiceMargin,
+                FieldFlags::classTemplate);
   // A locked door can always be picked open again.
   if (locked) lockable = true;
   Usable::stream(s);
@@ -315,8 +316,9 @@ void Door::updateSensor() {
   PlayerRelationSearch search(handle, position, sensorRange, true, PlayerRelationSearch::Any);
   // The null entity when nobody was found: its place is the origin.
   Entity* nearest = search.nearest.get();
-  const float sizes = static_cast<float>((nearest->box.x1 - nearest->box.x0) + (nearest->box.z1 - nearest->box.z0) +
-                                         (box.x1 - box.x0) + (box.z1 - box.z0));
+  const float sizes =
+      static_cast<float>((nearest->box.x1 - nearest->box.x0) + (nearest->box.z1 - nearest->box.z0) +
+                         (box.x1 - box.x0) + (box.z1 - box.z0));
   float d = length(position - nearest->position) - sizes * 0.25f * 0.25f;
   d = std::max(d, 0.001f);
   const float rangeSquared = sensorRange * sensorRange;

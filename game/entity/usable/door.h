@@ -99,19 +99,19 @@ class Door : public Usable {
   void updateSensor();
 
   // ---- Fields, in the stored order.
-  bool open = false;           // "Is Open"
-  bool openOutwards = false;   // "Open Outwards"
-  bool locked = false;         // "Is Locked"
-  bool lockable = false;       // "Is Lockable"
-  std::int32_t chanceToUnlock = 0;  // "Chance to Unlock": 0 cannot be picked
-  bool autoClose = false;      // "Auto Close"
-  std::int32_t timeOpen = 10;  // "Time Open", seconds
-  bool canBreak = false;       // "CanBreak"
+  bool open = false;                   // "Is Open"
+  bool openOutwards = false;           // "Open Outwards"
+  bool locked = false;                 // "Is Locked"
+  bool lockable = false;               // "Is Lockable"
+  std::int32_t chanceToUnlock = 0;     // "Chance to Unlock": 0 cannot be picked
+  bool autoClose = false;              // "Auto Close"
+  std::int32_t timeOpen = 10;          // "Time Open", seconds
+  bool canBreak = false;               // "CanBreak"
   String typeOfSounds = "woodenDoor";  // "Type of sounds"
-  bool sensorOpen = false;     // "Sensor Open"
-  float sensorRange = 3.0f;    // "Sensor Range", world units
-  bool trapDoor = false;       // "Trap Door"
-  bool laserDoor = false;      // "Laser Door"
+  bool sensorOpen = false;             // "Sensor Open"
+  float sensorRange = 3.0f;            // "Sensor Range", world units
+  bool trapDoor = false;               // "Trap Door"
+  bool laserDoor = false;              // "Laser Door"
   // Not stored.
   String state;
   bool activated = false;

@@ -22,7 +22,9 @@ Entity* RotatingDoor::ClassTypeRotatingDoor::create(bool addToWorld) const {
   return finishCreate(new RotatingDoor, addToWorld);
 }
 
-std::uint32_t RotatingDoor::ClassTypeRotatingDoor::getFlags() const { return entityClassFlags("RotatingDoor"); }
+std::uint32_t RotatingDoor::ClassTypeRotatingDoor::getFlags() const {
+  return entityClassFlags("RotatingDoor");
+}
 
 RotatingDoor::RotatingDoor() { className = "RotatingDoor"; }
 

@@ -13,7 +13,9 @@ const ClassRegistration registration(Usable::classType);
 
 extern "C" const int kezUsableClassLinked = 1;
 
-Entity* Usable::ClassTypeUsable::create(bool addToWorld) const { return finishCreate(new Usable, addToWorld); }
+Entity* Usable::ClassTypeUsable::create(bool addToWorld) const {
+  return finishCreate(new Usable, addToWorld);
+}
 
 std::uint32_t Usable::ClassTypeUsable::getFlags() const { return entityClassFlags("Usable"); }
 

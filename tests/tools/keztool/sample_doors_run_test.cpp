@@ -96,7 +96,8 @@ DoorRun playSampleDoors() {
         first->position = home;
         first->updateMapPosition();
       }
-      if (tick > leaveTick && run.closedAgainAtTick < 0 && sensor->state == "Closed") run.closedAgainAtTick = tick;
+      if (tick > leaveTick && run.closedAgainAtTick < 0 && sensor->state == "Closed")
+        run.closedAgainAtTick = tick;
       if (tick >= 220 && !escaped) {
         escaped = true;
         eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));

@@ -33,8 +33,8 @@ inline std::string doorSpriteBytes(std::uint8_t sx, std::uint8_t sy, std::uint8_
     step[0].bottom = 32;
   }
   sprite.animations = {animation};
-  for (const char* name : {"default", "Closed", "OpeningIn", "OpeningOut", "OpenedIn", "OpenedOut", "ClosingIn",
-                           "ClosingOut", "Death"}) {
+  for (const char* name : {"default", "Closed", "OpeningIn", "OpeningOut", "OpenedIn", "OpenedOut",
+                           "ClosingIn", "ClosingOut", "Death"}) {
     AnimationInfo info;
     info.name = name;
     info.animationIndex = 0;

@@ -28,7 +28,8 @@ TEST(Door, LockedDoorWithoutTagOpensNeitherByUseNorSwitchButBySetActivated) {
   door.locked = true;
   for (bool viaSwitch : {false, true}) {
     SCOPED_TRACE(viaSwitch);
-    const ActionResult r = viaSwitch ? useThroughSwitch(door, user, w) : door.use(user.handle, EntityHandle());
+    const ActionResult r =
+        viaSwitch ? useThroughSwitch(door, user, w) : door.use(user.handle, EntityHandle());
     EXPECT_EQ(r.flags, 1);
     EXPECT_EQ(r.key, String("isLocked"));
     EXPECT_EQ(door.state, String("Closed"));
@@ -108,7 +109,8 @@ ExpectedRoll expectedLockpickRoll(Random generator, std::int32_t chance) {
 
 void setLockpick(Actor& actor, std::int32_t value) {
   actor.attributes.recompute();
-  actor.attributes.base.skills[Skills::lockpick] += value - actor.attributes.effective.skills[Skills::lockpick];
+  actor.attributes.base.skills[Skills::lockpick] +=
+      value - actor.attributes.effective.skills[Skills::lockpick];
   actor.attributes.recompute();
 }
 
@@ -187,7 +189,8 @@ TEST(Door, LockpickAndTrapDoorAreTheSameTwiceFromOneSeed) {
     setLockpick(user, 70);
     door.lockable = true;
     door.chanceToUnlock = 30;
-    for (int i = 0; i < 8; ++i) outcomes.emplace_back(door.applySkill("lockpick", user.handle, EntityHandle()).key.text());
+    for (int i = 0; i < 8; ++i)
+      outcomes.emplace_back(door.applySkill("lockpick", user.handle, EntityHandle()).key.text());
     auto& trap = w.door(Vec3{40.0f, 0.0f, 40.0f});
     trap.trapDoor = true;
     auto& standing = w.user(Vec3{40.0f, 2.0f, 40.0f});
@@ -286,7 +289,8 @@ TEST(Door, OnlyExplosionBreaksBreakableDoor) {
     const char* damage;
     bool breaks;
   };
-  for (const Case& c : {Case{true, "explode", true}, Case{true, "normal", false}, Case{false, "explode", false}}) {
+  for (const Case& c :
+       {Case{true, "explode", true}, Case{true, "normal", false}, Case{false, "explode", false}}) {
     SCOPED_TRACE(c.damage);
     DoorWorld w;
     auto& door = w.door();

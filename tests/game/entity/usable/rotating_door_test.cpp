@@ -10,7 +10,8 @@
 namespace door_test {
 namespace {
 
-MapBox boxOf(std::int32_t x0, std::int32_t y0, std::int32_t z0, std::int32_t x1, std::int32_t y1, std::int32_t z1) {
+MapBox boxOf(std::int32_t x0, std::int32_t y0, std::int32_t z0, std::int32_t x1, std::int32_t y1,
+             std::int32_t z1) {
   MapBox b;
   b.x0 = x0;
   b.y0 = y0;
@@ -102,8 +103,8 @@ TEST(RotatingDoor, AnythingInTheSwingBoxRefusesTheOpening) {
   auto& user = w.user();
   // The inward swing of rotation 0 reaches X cells back along z.
   const MapBox swing = door.inwardBox;
-  auto& stander = w.user(Vec3{0.25f * static_cast<float>(swing.x0) + 0.25f,
-                              0.0f, 0.25f * static_cast<float>(swing.z0) + 0.25f});
+  auto& stander = w.user(
+      Vec3{0.25f * static_cast<float>(swing.x0) + 0.25f, 0.0f, 0.25f * static_cast<float>(swing.z0) + 0.25f});
   ASSERT_NE(stander.handle, user.handle);
   const ActionResult r = door.use(user.handle, EntityHandle());
   EXPECT_EQ(r.flags, 1);
