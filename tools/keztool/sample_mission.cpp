@@ -240,8 +240,8 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
        {PlacedDoor{Door::classType, sampleDoorSpritePath, Vec3{63.5f, 0.25f, 67.0f}, "", true, "powerDoor"},
         PlacedDoor{Door::classType, sampleDoorSpritePath, Vec3{66.0f, 0.25f, 59.0f}, "sample_door", false,
                    "woodenDoor"},
-        PlacedDoor{RotatingDoor::classType, sampleRotatingDoorSpritePath, Vec3{58.5f, 0.25f, 59.0f}, "", false,
-                   "metalDoor"}}) {
+        PlacedDoor{RotatingDoor::classType, sampleRotatingDoorSpritePath, Vec3{58.5f, 0.25f, 59.0f}, "",
+                   false, "metalDoor"}}) {
     auto* door = static_cast<Door*>(d.type.create(true));
     door->displayName = "Door";
     door->tagName = d.tag;

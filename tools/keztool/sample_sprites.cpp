@@ -437,7 +437,8 @@ SampleFile characterSprite(const char* path, const Outfit& outfit) {
 
 }  // namespace
 
-SampleFile sampleDoorSprite(const char* path, Color32 colour, std::uint8_t sx, std::uint8_t sy, std::uint8_t sz) {
+SampleFile sampleDoorSprite(const char* path, Color32 colour, std::uint8_t sx, std::uint8_t sy,
+                            std::uint8_t sz) {
   // Five pictures: the closed leaf, three steps of it opening (narrower
   // each time) and the broken leaf, low and dark.
   constexpr int steps = 5;
