@@ -93,6 +93,7 @@ void RotatingDoor::computeSwingBoxes() {
   }
   inwardBox = in;
   outwardBox = out;
+  swingBoxesKnown = true;
   if (open) {
     setOpen();
   } else {
@@ -101,6 +102,7 @@ void RotatingDoor::computeSwingBoxes() {
 }
 
 void RotatingDoor::placeBox(const MapBox& footprint) {
+  if (!swingBoxesKnown) return;
   box = footprint;
   updateScreenRect();
   if (MapManager* m = map(); m != nullptr && offMap == 0) m->updateObject(this, box);

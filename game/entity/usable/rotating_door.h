@@ -42,6 +42,10 @@ class RotatingDoor : public Door {
   MapBox closedBox;
   MapBox inwardBox;
   MapBox outwardBox;
+  // Set once the boxes were computed: until then opening and closing
+  // leave the map box where it is, so a door whose sprite is missing
+  // stays filed where it stands instead of shrinking to nothing.
+  bool swingBoxesKnown = false;
 
  private:
   // The box becomes the map box, refiled.

@@ -90,11 +90,23 @@ TEST(RotatingDoor, SpriteMissingFromTheMapLeavesTheBoxes) {
   auto& door = w.plain<RecordingRotatingDoor>();
   door.position = Vec3{20.0f, 0.0f, 20.0f};
   door.spriteName = "sprites/doors/missing.spr";
+  door.box = MapBox{76, 0, 76, 84, 8, 80};
+  door.updateMapPosition();
   const MapBox before = door.box;
+  ASSERT_TRUE(door.isOnMap());
   door.computeSwingBoxes();
   expectBox(door.box, before);
   expectBox(door.closedBox, MapBox{});
   expectBox(door.inwardBox, MapBox{});
+  // Loading, opening and closing keep it filed where it stands.
+  door.postLoad();
+  door.setActivated(true);
+  expectBox(door.box, before);
+  EXPECT_TRUE(door.isOpen());
+  door.onSequenceEnd();
+  door.setActivated(false);
+  expectBox(door.box, before);
+  EXPECT_TRUE(door.isOnMap());
 }
 
 TEST(RotatingDoor, AnythingInTheSwingBoxRefusesTheOpening) {
