@@ -12,8 +12,11 @@
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/spawn_point.h"
 #include "game/entity/unusable/way_point.h"
+#include "game/entity/usable/door.h"
+#include "game/entity/usable/rotating_door.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_entities.h"
+#include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_world.h"
 
 namespace {
@@ -219,6 +222,35 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     if (item.isNull()) return false;
     item.get()->position = p.at;
     item.get()->updateMapPosition();
+  }
+
+  // The doors: a sensor door by the Wardens' spawn point, which opens while
+  // a squad member stands near and closes once they leave; a door on the
+  // grass that a switch tagged "sample_door" works; a rotating door whose
+  // leaf swings aside.
+  struct PlacedDoor {
+    Entity::ClassType& type;
+    const char* sprite;
+    Vec3 at;
+    const char* tag;
+    bool sensor;
+    const char* sounds;
+  };
+  for (const PlacedDoor& d :
+       {PlacedDoor{Door::classType, sampleDoorSpritePath, Vec3{63.5f, 0.25f, 67.0f}, "", true, "powerDoor"},
+        PlacedDoor{Door::classType, sampleDoorSpritePath, Vec3{66.0f, 0.25f, 59.0f}, "sample_door", false,
+                   "woodenDoor"},
+        PlacedDoor{RotatingDoor::classType, sampleRotatingDoorSpritePath, Vec3{58.5f, 0.25f, 59.0f}, "",
+                   false, "metalDoor"}}) {
+    auto* door = static_cast<Door*>(d.type.create(true));
+    door->displayName = "Door";
+    door->tagName = d.tag;
+    door->sensorOpen = d.sensor;
+    door->typeOfSounds = d.sounds;
+    door->position = d.at;
+    door->setSprite(d.sprite);
+    door->updateMapPosition();
+    door->updateGeometry();
   }
 
   // The inventories the loaded characters made for themselves, replaced by

@@ -76,5 +76,23 @@ std::vector<SampleFile> sampleSoundFiles() {
       {"sound/pistolLightReload.wav", wavOf({{700.0, 60}, {0.0, 80}, {900.0, 60}})},
       {"sound/pistolLightOutofAmmo.wav", wavOf({{1500.0, 100}})},
       {"sound/levelup.wav", wavOf({{523.3, 100}, {659.3, 100}, {784.0, 100}, {1046.5, 180}})},
+      // The doors: the locks' sounds and each sound set's open, shut and
+      // destroy.
+      {"sound/lockRattle.wav", wavOf({{600.0, 40}, {0.0, 30}, {600.0, 40}})},
+      {"sound/lockUnlocked.wav", wavOf({{900.0, 70}})},
+      {"sound/lockPick.wav", wavOf({{1400.0, 40}, {1100.0, 40}})},
+      {"sound/lockElectronicPick.wav", wavOf({{1800.0, 50}, {2200.0, 50}})},
+      {"sound/electronicLockRattle.wav", wavOf({{300.0, 60}, {0.0, 30}, {300.0, 60}})},
+      {"sound/electronicLockUnlocked.wav", wavOf({{1320.0, 80}, {1760.0, 80}})},
+      {"sound/electronicLockPick.wav", wavOf({{2000.0, 60}, {1600.0, 60}})},
+      {"sound/woodenDoorOpen.wav", wavOf({{220.0, 150}, {260.0, 100}})},
+      {"sound/woodenDoorShut.wav", wavOf({{180.0, 80}, {120.0, 120}})},
+      {"sound/woodenDoorDestroy.wav", wavOf({{140.0, 90}, {90.0, 200}})},
+      {"sound/metalDoorOpen.wav", wavOf({{440.0, 150}, {520.0, 100}})},
+      {"sound/metalDoorShut.wav", wavOf({{400.0, 80}, {300.0, 120}})},
+      {"sound/metalDoorDestroy.wav", wavOf({{350.0, 90}, {200.0, 200}})},
+      {"sound/powerDoorOpen.wav", wavOf({{660.0, 80}, {880.0, 120}})},
+      {"sound/powerDoorShut.wav", wavOf({{880.0, 80}, {660.0, 120}})},
+      {"sound/powerDoorDestroy.wav", wavOf({{500.0, 90}, {250.0, 200}})},
   };
 }

@@ -436,3 +436,45 @@ SampleFile characterSprite(const char* path, const Outfit& outfit) {
 }
 
 }  // namespace
+
+SampleFile sampleDoorSprite(const char* path, Color32 colour, std::uint8_t sx, std::uint8_t sy,
+                            std::uint8_t sz) {
+  // Five pictures: the closed leaf, three steps of it opening (narrower
+  // each time) and the broken leaf, low and dark.
+  constexpr int steps = 5;
+  const std::vector<LayerDesign> layers = {
+      {Point(0, 0),
+       [colour](int step, int) {
+         Image32* leaf = blankPicture(32, 64);
+         if (step == steps - 1) {
+           fillRect(leaf, 2, 52, 30, 64, shadedColour(colour, -60));
+           return leaf;
+         }
+         const int width = 32 - 9 * step;
+         fillRect(leaf, 0, 0, width, 64, shadedColour(colour, -20 * step));
+         // A frame line round the leaf and a handle.
+         fillRect(leaf, 0, 0, width, 2, shadedColour(colour, -70));
+         fillRect(leaf, 0, 0, 2, 64, shadedColour(colour, -70));
+         if (width > 8) fillRect(leaf, width - 6, 30, width - 3, 34, Color32::rgb(220, 200, 90));
+         return leaf;
+       }},
+  };
+  constexpr std::int16_t doorSound = -44;
+  Sprite sprite(path);
+  sprite.sizeX = sx;
+  sprite.sizeY = sy;
+  sprite.sizeZ = sz;
+  sprite.originX = 16;
+  sprite.originY = 72;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("leaf", steps, 1, Point(32, 64), layers));
+  sprite.infos.push_back(record("default", 0, {0}));
+  sprite.infos.push_back(record("Closed", 0, {0}));
+  for (const char* side : {"In", "Out"}) {
+    sprite.infos.push_back(record((std::string("Opening") + side).c_str(), 0, {doorSound, 0, 1, 2, 3}));
+    sprite.infos.push_back(record((std::string("Opened") + side).c_str(), 0, {3}));
+    sprite.infos.push_back(record((std::string("Closing") + side).c_str(), 0, {doorSound, 3, 2, 1, 0}));
+  }
+  sprite.infos.push_back(record("Death", 0, {doorSound, 4}));
+  return {path, spriteBytes(sprite)};
+}

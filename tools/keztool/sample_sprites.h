@@ -28,3 +28,12 @@ SampleFile sampleItemSprite(const char* path, Color32 colour, std::int32_t width
 // "sprites/impactfx/Blood Pool.spr": the pool a wounded character leaves
 // on the ground.
 SampleFile sampleBloodPoolSprite();
+// A door leaf of the colour at path: the sequences a door plays ("Closed",
+// "OpeningIn"/"Out", "OpenedIn"/"Out", "ClosingIn"/"Out", "Death"), the
+// leaf narrowing as it opens, with the door's sound event at the start of
+// opening, closing and breaking; sx, sy, sz its cell sizes.
+SampleFile sampleDoorSprite(const char* path, Color32 colour, std::uint8_t sx, std::uint8_t sy,
+                            std::uint8_t sz);
+// The sample mission's door leaves: a wooden door and a rotating metal one.
+inline constexpr const char* sampleDoorSpritePath = "sprites/doors/sample_door.spr";
+inline constexpr const char* sampleRotatingDoorSpritePath = "sprites/doors/sample_rotating_door.spr";

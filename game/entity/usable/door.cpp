@@ -1,0 +1,459 @@
+#include "game/entity/usable/door.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/file/manager/file_manager.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_searches.h"
+#include "engine/report/error_record.h"
+#include "engine/sound/sound_manager.h"
+#include "game/core/attributes.h"
+#include "game/core/combat_message.h"
+#include "game/core/skill_roll.h"
+#include "game/entity/actor/physics.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+#include "game/world/player_relation_search.h"
+#include "game/world/world.h"
+
+Door::ClassTypeDoor Door::classType;
+
+namespace {
+
+const ClassRegistration registration(Door::classType);
+
+constexpr const char* source = "game/entity/usable/door";
+
+// Per choice of the editor's list, and the list's margin.
+constexpr std::int32_t choiceHeight = 18;
+constexpr std::int32_t choiceMargin = 5;
+
+constexpr std::int32_t fieldFlagsBoth = FieldFlags::instance | FieldFlags::classTemplate;
+
+// The result flags of this class.
+constexpr std::int32_t failed = 0x001;
+
+// The sensor's intervals (seconds of the World's tick time).
+constexpr float sensorInterval = 0.5f;
+constexpr float lockedSensorInterval = 2.5f;
+
+// The entity of a map object the searches found, or null for a placement.
+Entity* entityOf(MapObjectCore* object) { return dynamic_cast<Entity*>(MapEntity::fromObject(object)); }
+
+ActionResult freshResult(EntityHandle door) {
+  ActionResult result = ActionResult::success();
+  result.thing = door;
+  return result;
+}
+
+void refuse(ActionResult& result, const char* key) {
+  result.flags |= failed;
+  result.key = key;
+}
+
+}  // namespace
+
+extern "C" const int kezDoorClassLinked = 1;
+
+Entity* Door::ClassTypeDoor::create(bool addToWorld) const { return finishCreate(new Door, addToWorld); }
+
+std::uint32_t Door::ClassTypeDoor::getFlags() const { return entityClassFlags("Door"); }
+
+Door::Door() { className = "Door"; }
+
+void Door::initDefaults() {
+  Usable::initDefaults();
+  open = false;
+  openOutwards = false;
+  locked = false;
+  lockable = false;
+  chanceToUnlock = 0;
+  autoClose = false;
+  timeOpen = 10;
+  canBreak = false;
+  typeOfSounds = "woodenDoor";
+  sensorOpen = false;
+  sensorRange = 3.0f;
+  trapDoor = false;
+  laserDoor = false;
+  state = String();
+  activated = false;
+  nextSensorCheck = 1.0f;
+  entityFlags |= MapEntity::revealedBit;
+  setNextEngineThink(1.0f);
+}
+
+void Door::stream(EntityStream& s) {
+  s.classMarker("Door");
+  s.group("Door");
+  s.boolField("Is Open", open, false, fieldFlagsBoth);
+  s.boolField("Open Outwards", openOutwards, false, fieldFlagsBoth);
+  s.boolField("Is Locked", locked, false, fieldFlagsBoth);
+  s.intField("Chance to Unlock", chanceToUnlock, 0, fieldFlagsBoth);
+  s.boolField("Is Lockable", lockable, false, fieldFlagsBoth);
+  s.boolField("Auto Close", autoClose, false, fieldFlagsBoth);
+  s.boolField("Sensor Open", sensorOpen, false, fieldFlagsBoth);
+  s.realField("Sensor Range", sensorRange, 3.0f, fieldFlagsBoth);
+  s.intField("Time Open", timeOpen, 10, fieldFlagsBoth);
+  s.boolField("Trap Door", trapDoor, false, FieldFlags::classTemplate);
+  s.boolField("CanBreak", canBreak, false, FieldFlags::classTemplate);
+  s.boolField("Laser Door", laserDoor, false, FieldFlags::classTemplate);
+  const std::vector<String> choices{"woodenDoor", "metalDoor", "powerDoor"};
+  s.choiceField("Type of sounds", typeOfSounds, "woodenDoor", choices,
+                static_cast<std::int32_t>(choices.size()) * choiceHeight + choiceMargin,
+                FieldFlags::classTemplate);
+  // A locked door can always be picked open again.
+  if (locked) lockable = true;
+  Usable::stream(s);
+}
+
+void Door::postLoad() {
+  Usable::postLoad();
+  if (open) {
+    state = stateOpened;
+    setOpen();
+  } else {
+    state = stateClosed;
+    setClosed();
+  }
+  setState(state);
+}
+
+void Door::setState(const String& name) {
+  if (name == stateOpened || name == stateOpening || name == stateClosed || name == stateClosing) {
+    // Copied first: name may be the state itself.
+    const String next = name;
+    state = next;
+    String sequence = next;
+    if (!(next == stateClosed)) sequence += openOutwards ? "Out" : "In";
+    startDefaultSequence(sequence);
+  } else if (name == stateDeath) {
+    state = stateDeath;
+    startDefaultSequence(stateDeath);
+  }
+}
+
+void Door::setOpen() {
+  flags |= MapObjectCore::flag0001;
+  activated = true;
+  open = true;
+  if (trapDoor) dropWhatStandsOn();
+}
+
+void Door::setClosed() {
+  flags &= static_cast<std::uint16_t>(~MapObjectCore::flag0001);
+  open = false;
+  activated = false;
+}
+
+// ---- Use.
+
+bool Door::useLock(Entity* user, Entity* target, bool throughSwitch, ActionResult& result) {
+  const String tag = getTagName();
+  if (tag.isEmpty() || !(state == stateClosed)) return false;
+  if (locked) {
+    if (user->findItemTagged(tag) || user->holdsItemTagged(tag) || throughSwitch) {
+      locked = false;
+      result.key = "nowUnlocked";
+      playSound(unlockedSound);
+      // A switch unlocks and opens in the same use.
+      return !throughSwitch;
+    }
+    playSound(rattleSound);
+    refuse(result, "isLocked");
+    return true;
+  }
+  // Any key of the door locks it, lockable or not.
+  if (target->isKey() && target->getTagName() == tag) {
+    locked = true;
+    playSound(rattleSound);
+    result.key = "nowLocked";
+    return true;
+  }
+  return false;
+}
+
+ActionResult Door::use(EntityHandle user, EntityHandle target) {
+  ActionResult result = freshResult(handle);
+  Entity* by = user.get();
+  Entity* with = target.get();
+  const bool throughSwitch = with->isSwitch();
+  if (!by->isActor()) {
+    result.flags |= ActionResult::InvalidTarget;
+    return result;
+  }
+  // A laser door answers switches alone.
+  if (laserDoor && !throughSwitch) return result;
+  // A switch passes its use on from wherever it stands.
+  if (!throughSwitch && by->checkReach(handle).flags != 0) {
+    refuse(result, "badReachRange");
+    return result;
+  }
+  if (useLock(by, with, throughSwitch, result)) return result;
+
+  if (open && state == stateOpened) {
+    if (locked) {
+      playSound(rattleSound);
+      refuse(result, "isLocked");
+    } else if (isBlockedBy(user)) {
+      refuse(result, "doorBlocked");
+    } else {
+      setState(stateClosing);
+      setClosed();
+    }
+  } else if (locked) {
+    playSound(rattleSound);
+    refuse(result, "isLocked");
+  } else if (!open && state == stateClosed) {
+    if (!canOpen(user)) {
+      refuse(result, "doorBlocked");
+    } else {
+      setState(stateOpening);
+      setOpen();
+    }
+  }
+  // Otherwise the door is moving: the use does nothing.
+  return result;
+}
+
+void Door::setActivated(bool on) {
+  if (on) {
+    if ((state == stateClosed || state == stateClosing) && canOpen(EntityHandle())) {
+      setState(stateOpening);
+      setOpen();
+    }
+  } else if ((state == stateOpened || state == stateOpening) && !isBlockedBy(EntityHandle())) {
+    setState(stateClosing);
+    setClosed();
+  }
+}
+
+void Door::setLocked(bool value) { locked = value && lockable; }
+
+bool Door::canOpen(EntityHandle allowed) {
+  (void)allowed;
+  return true;
+}
+
+bool Door::isBlockedBy(EntityHandle allowed) {
+  MapManager* m = map();
+  if (m == nullptr) return false;
+  const std::int32_t dx = box.x1 - box.x0;
+  const std::int32_t dy = box.y1 - box.y0;
+  const std::int32_t dz = box.z1 - box.z0;
+  // The doorway as the door's cells would fill it, from the position
+  // (the box itself may lie elsewhere while the door is open).
+  MapBox doorway;
+  doorway.x0 = static_cast<std::int32_t>(4.0f * (position.x - 0.5f * 0.25f * static_cast<float>(dx)));
+  doorway.y0 = static_cast<std::int32_t>(4.0f * position.y);
+  doorway.z0 = static_cast<std::int32_t>(4.0f * (position.z - 0.5f * 0.25f * static_cast<float>(dz)));
+  doorway.x1 = doorway.x0 + dx;
+  doorway.y1 = doorway.y0 + dy;
+  doorway.z1 = doorway.z0 + dz;
+  ListCollision search(doorway.normalised(), this);
+  search.skipPlaced = 1;
+  m->search(search);
+
+  if (laserDoor) {
+    // Handles first: a kill may change what the search found.
+    std::vector<EntityHandle> found;
+    for (MapObjectCore* object : search.results)
+      if (Entity* entity = entityOf(object)) found.push_back(entity->handle);
+    for (EntityHandle h : found) {
+      Entity* entity = h.get();
+      if (entity->isActor() && entity->isAlive()) entity->kill("Cutinhalf");
+    }
+    return false;
+  }
+  if (search.results.empty()) return false;
+  if (search.results.size() == 1) {
+    Entity* only = entityOf(search.results.front());
+    if (only != nullptr && only->handle == allowed) return false;
+  }
+  return true;
+}
+
+// ---- Sequences and thinking.
+
+void Door::onSequenceEnd() {
+  if (state == stateOpening) {
+    setOpen();
+    setState(stateOpened);
+    if (autoClose && theWorld != nullptr)
+      setNextGameThink(theWorld->gameTime + static_cast<std::int64_t>(timeOpen) * 1000);
+  } else if (state == stateClosing) {
+    setClosed();
+    setState(stateClosed);
+  }
+}
+
+void Door::think() {
+  stepSequence();
+  if (!sensorOpen || theWorld == nullptr) return;
+  if (nextEngineThink() == 0.0f) setNextEngineThink(theWorld->tickTime + sensorInterval);
+  updateSensor();
+}
+
+void Door::gameThink() {
+  // A door blocked now stays open until someone works it.
+  if (autoClose && open && !isBlockedBy(EntityHandle())) {
+    setState(stateClosing);
+    setClosed();
+  }
+}
+
+void Door::updateSensor() {
+  World* world = theWorld;
+  if (world == nullptr) return;
+  const float clock = world->tickTime;
+  if (clock < nextSensorCheck) return;
+  if (locked) {
+    nextSensorCheck = clock + lockedSensorInterval;
+    return;
+  }
+  nextSensorCheck = clock + sensorInterval;
+  PlayerRelationSearch search(handle, position, sensorRange, true, PlayerRelationSearch::Any);
+  // The null entity when nobody was found: its place is the origin.
+  Entity* nearest = search.nearest.get();
+  const float sizes =
+      static_cast<float>((nearest->box.x1 - nearest->box.x0) + (nearest->box.z1 - nearest->box.z0) +
+                         (box.x1 - box.x0) + (box.z1 - box.z0));
+  float d = length(position - nearest->position) - sizes * 0.25f * 0.25f;
+  d = std::max(d, 0.001f);
+  const float rangeSquared = sensorRange * sensorRange;
+  const float squared = d * d;
+  if (squared >= rangeSquared) {
+    setActivated(false);
+    // Doors far from anyone look again less often, at most every 5 s.
+    nextSensorCheck = clock + sensorInterval * std::clamp(squared / (10.0f * rangeSquared), 1.0f, 10.0f);
+  } else {
+    setActivated(true);
+  }
+}
+
+// ---- Lockpicking and breaking.
+
+ActionResult Door::applySkill(const String& skill, EntityHandle user, EntityHandle item) {
+  (void)item;
+  ActionResult result = freshResult(handle);
+  const bool lockpick = skill == "lockpick";
+  if (!lockpick || chanceToUnlock == 0) {
+    if (lockpick) playSound(rattleSound);
+    result.flags |= ActionResult::DoesNothing;
+    return result;
+  }
+  const std::int32_t chance = user.get()->getAttributes().skills[Skills::lockpick] - chanceToUnlock;
+  // The roll comes first, whatever follows: every peer draws the same.
+  const SkillRoll roll = rollSkillCheck(user, chance, 0);
+  if (!lockable) {
+    result.flags |= ActionResult::CannotDoThat;
+    return result;
+  }
+  if ((roll.flags & SkillRoll::success) != 0) {
+    playSound(pickedSound);
+    if (locked) {
+      result.key = "lockpickUnlocked";
+      result.experience += std::clamp(chanceToUnlock, 15, 150);
+      locked = false;
+    } else {
+      result.key = "lockpickLocked";
+      locked = true;
+      // The picker's margin is the new lock's difficulty.
+      chanceToUnlock = std::max(roll.margin, 10);
+    }
+    return result;
+  }
+  playSound(rattleSound);
+  refuse(result, chance < 10 ? "lockpickImpossible" : "lockpickFail");
+  return result;
+}
+
+void Door::takeDamage(CombatMessage& message) {
+  if (!canBreak) return;
+  if (!(message.weapon.get()->getDamageBaseType() == "explode")) return;
+  setState(stateDeath);
+  setClosed();
+  // A broken door no longer blocks.
+  flags |= MapObjectCore::flag0001;
+}
+
+// ---- Trap door.
+
+void Door::dropWhatStandsOn() {
+  MapManager* m = map();
+  World* world = theWorld;
+  if (m == nullptr || world == nullptr) return;
+  MapBox layer = box.normalised();
+  layer.y0 = layer.y1;
+  layer.y1 = layer.y0 + 1;
+  ListCollision search(layer, this);
+  search.withFlag0001 = 1;
+  search.skipPlaced = 1;
+  m->search(search);
+  std::vector<EntityHandle> found;
+  for (MapObjectCore* object : search.results)
+    if (Entity* entity = entityOf(object)) found.push_back(entity->handle);
+  for (EntityHandle h : found) {
+    Entity* entity = h.get();
+    if (entity->nullFlag != 0) continue;
+    if (entity->isActor()) {
+      // One draw per actor, in search order.
+      const bool back = static_cast<float>(world->random.draw()) / 32768.0f > 0.5f;
+      entity->setSequence(back ? "Fallback" : "Fallforward", String());
+      entity->knockOut(0, true, false);
+    }
+    Entity* body = Physics::classType.create(true);
+    body->setInternalName("TrapDoor Physics");
+    body->setPhysicsFlags(true, true, false, true, true, false);
+    body->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
+    body->setAttached(h);
+  }
+}
+
+// ---- Sounds.
+
+void Door::playSound(std::int32_t code) {
+  const bool power = typeOfSounds == "powerDoor";
+  switch (code) {
+    case rattleSound:
+      playNamedSound(0, power ? "electronicLockRattle" : "lockRattle");
+      return;
+    case unlockedSound:
+      playNamedSound(0, power ? "electronicLockUnlocked" : "lockUnlocked");
+      return;
+    case pickedSound:
+      // A power door's lock is picked in silence.
+      if (!power) playNamedSound(0, "lockPick");
+      return;
+    case electronicPickSound:
+      playNamedSound(0, power ? "electronicLockPick" : "lockElectronicPick");
+      return;
+    case sequenceSound:
+      if (state == stateOpening) {
+        playNamedSound(entryIndex, typeOfSounds + "Open");
+      } else if (state == stateClosing) {
+        playNamedSound(entryIndex, typeOfSounds + "Shut");
+      } else if (state == stateDeath) {
+        playNamedSound(entryIndex, typeOfSounds + "Destroy");
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void Door::playNamedSound(std::int32_t channel, const String& name) {
+  // The sound set comes from entity data, which anyone may write.
+  const String path = String("sound/") + name + ".wav";
+  if (!FileManager::isSafeRelativePath(name) || !FileManager::isSafeRelativePath(path)) {
+    reportWarning(source, __LINE__, "Door sound outside the data folders refused: %s", name.text());
+    return;
+  }
+  emitSound(channel, path);
+}
+
+void Door::emitSound(std::int32_t channel, const String& path) {
+  soundManager.play3DSound(channel, path, position.x, position.y, position.z, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                           false, soundType);
+}

@@ -1,0 +1,110 @@
+// The door's record: the stored fields read back, a locked door becomes
+// lockable, postLoad sets the state; the fuzz target's seeds are the
+// writer's bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/file/string_file.h"
+#include "engine/stream/binary_stream.h"
+#include "game/entity/estream.h"
+#include "tests/game/entity/usable/door_fixture.h"
+
+namespace door_test {
+namespace {
+
+std::string doorRecordBytes(Entity& entity) {
+  StringFile file;
+  {
+    BOStream out(true, &file);
+    writeEntityFields(entity, out, false);
+  }
+  return std::string(file.string().text(), file.string().length());
+}
+
+bool readDoorRecord(Entity& entity, const std::string& bytes) {
+  StringFile file(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+  BIStream in(true, &file);
+  return readEntityFields(entity, in, false);
+}
+
+Door& taggedLockedDoor(DoorWorld& w) {
+  auto& door = w.door(Vec3{20.0f, 0.0f, 20.0f}, "vault");
+  door.locked = true;
+  door.lockable = false;
+  door.chanceToUnlock = 40;
+  door.autoClose = true;
+  door.timeOpen = 4;
+  door.typeOfSounds = "metalDoor";
+  door.sensorOpen = true;
+  door.sensorRange = 5.5f;
+  door.canBreak = true;
+  door.openOutwards = true;
+  return door;
+}
+
+TEST(DoorStream, FieldsReadBackAndALockedDoorBecomesLockable) {
+  DoorWorld w;
+  Door& door = taggedLockedDoor(w);
+  door.open = true;
+  const std::string bytes = doorRecordBytes(door);
+  auto& copy = w.plain<RecordingDoor>();
+  ASSERT_TRUE(readDoorRecord(copy, bytes));
+  EXPECT_TRUE(copy.locked);
+  EXPECT_TRUE(copy.lockable);
+  EXPECT_EQ(copy.chanceToUnlock, 40);
+  EXPECT_TRUE(copy.autoClose);
+  EXPECT_EQ(copy.timeOpen, 4);
+  EXPECT_EQ(copy.typeOfSounds, String("metalDoor"));
+  EXPECT_TRUE(copy.sensorOpen);
+  EXPECT_FLOAT_EQ(copy.sensorRange, 5.5f);
+  EXPECT_TRUE(copy.canBreak);
+  EXPECT_TRUE(copy.openOutwards);
+  EXPECT_EQ(copy.getTagName(), String("vault"));
+  copy.setSprite(doorSprite);
+  copy.postLoad();
+  EXPECT_EQ(copy.state, String("Opened"));
+  EXPECT_EQ(copy.sequenceName, String("OpenedOut"));
+  EXPECT_NE(copy.flags & MapObjectCore::flag0001, 0);
+}
+
+// The seeds of the fuzz target usable_stream are what the writer makes of
+// a tagged locked door and of a rotating door, each behind the byte that
+// picks its class: kept in step with it here, and written anew with
+// KEZ_WRITE_CORPUS=1.
+TEST(DoorStream, FuzzSeedsAreTheWritersBytes) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/usable_stream";
+  DoorWorld w;
+  std::vector<std::pair<std::string, std::string>> seeds;
+  Door& door = taggedLockedDoor(w);
+  seeds.emplace_back("door_locked_tagged", std::string(1, '\0') + doorRecordBytes(door));
+  auto& rotating = w.door<RecordingRotatingDoor>(Vec3{40.0f, 0.0f, 40.0f});
+  rotating.open = true;
+  rotating.typeOfSounds = "powerDoor";
+  seeds.emplace_back("rotating_door_open", std::string(1, '\1') + doorRecordBytes(rotating));
+  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder / name;
+    if (write) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
+}
+
+}  // namespace
+}  // namespace door_test

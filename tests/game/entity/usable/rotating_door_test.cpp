@@ -1,0 +1,133 @@
+// The rotating door: swing boxes by rotation, blocking while open, a
+// sprite the map lacks, and a swing box in the way.
+
+#include <gtest/gtest.h>
+
+#include "engine/map/map_manager.h"
+#include "engine/map/map_searches.h"
+#include "tests/game/entity/usable/door_fixture.h"
+
+namespace door_test {
+namespace {
+
+MapBox boxOf(std::int32_t x0, std::int32_t y0, std::int32_t z0, std::int32_t x1, std::int32_t y1,
+             std::int32_t z1) {
+  MapBox b;
+  b.x0 = x0;
+  b.y0 = y0;
+  b.z0 = z0;
+  b.x1 = x1;
+  b.y1 = y1;
+  b.z1 = z1;
+  return b;
+}
+
+void expectBox(const MapBox& got, const MapBox& want) {
+  EXPECT_EQ(got.x0, want.x0);
+  EXPECT_EQ(got.y0, want.y0);
+  EXPECT_EQ(got.z0, want.z0);
+  EXPECT_EQ(got.x1, want.x1);
+  EXPECT_EQ(got.y1, want.y1);
+  EXPECT_EQ(got.z1, want.z1);
+}
+
+TEST(RotatingDoor, SwingBoxesFollowTheRotation) {
+  // Sprite cells sx 4, sy 8, sz 1; the door at (20, 0, 20).
+  for (std::int8_t r = 0; r < 4; ++r) {
+    SCOPED_TRACE(static_cast<int>(r));
+    DoorWorld w(4, 8, 1);
+    auto& door = w.door<RecordingRotatingDoor>();
+    door.animationRotation = r;
+    door.computeSwingBoxes();
+    const bool odd = (r & 1) != 0;
+    const std::int32_t X = odd ? 1 : 4;
+    const std::int32_t Z = odd ? 4 : 1;
+    // Anchor −0.5 × size × 0.25 (swapped for odd r), in map units × 4.
+    const std::int32_t x0 = static_cast<std::int32_t>(4.0f * (20.0f - 0.125f * static_cast<float>(X)));
+    const std::int32_t z0 = static_cast<std::int32_t>(4.0f * (20.0f - 0.125f * static_cast<float>(Z)));
+    const MapBox K = boxOf(x0, 0, z0, x0 + X, 8, z0 + Z);
+    expectBox(door.closedBox, K);
+    MapBox in = K;
+    MapBox out = K;
+    if (r == 0) {
+      in.z0 = K.z0 - X, in.x1 = K.x0 + Z;
+      out.x1 = K.x0 + Z, out.z1 = K.z1 + X;
+    } else if (r == 1) {
+      in.x0 = K.x0 - Z, in.z0 = K.z1 - X;
+      out.z0 = K.z1 - X, out.x1 = K.x1 + Z;
+    } else if (r == 2) {
+      in.x0 = K.x1 - Z, in.z1 = K.z1 + X;
+      out.x0 = K.x1 - Z, out.z0 = K.z0 - X;
+    } else {
+      in.x1 = K.x1 + Z, in.z1 = K.z0 + X;
+      out.x0 = K.x0 - Z, out.z1 = K.z0 + X;
+    }
+    expectBox(door.inwardBox, in);
+    expectBox(door.outwardBox, out);
+    expectBox(door.box, K);
+  }
+}
+
+TEST(RotatingDoor, OpenDoorStillBlocksInItsSwingBox) {
+  DoorWorld w;
+  auto& door = w.door<RecordingRotatingDoor>();
+  door.setActivated(true);
+  EXPECT_TRUE(door.isOpen());
+  EXPECT_EQ(door.flags & MapObjectCore::flag0001, 0);
+  expectBox(door.box, door.inwardBox);
+  ListCollision search(door.inwardBox.normalised());
+  w.world().mapManager().search(search);
+  bool found = false;
+  for (MapObjectCore* object : search.results) found |= MapEntity::fromObject(object) == &door;
+  EXPECT_TRUE(found);
+  door.onSequenceEnd();
+  door.setActivated(false);
+  expectBox(door.box, door.closedBox);
+}
+
+TEST(RotatingDoor, SpriteMissingFromTheMapLeavesTheBoxes) {
+  DoorWorld w;
+  auto& door = w.plain<RecordingRotatingDoor>();
+  door.position = Vec3{20.0f, 0.0f, 20.0f};
+  door.spriteName = "sprites/doors/missing.spr";
+  door.box = MapBox{76, 0, 76, 84, 8, 80};
+  door.updateMapPosition();
+  const MapBox before = door.box;
+  ASSERT_TRUE(door.isOnMap());
+  door.computeSwingBoxes();
+  expectBox(door.box, before);
+  expectBox(door.closedBox, MapBox{});
+  expectBox(door.inwardBox, MapBox{});
+  // Loading, opening and closing keep it filed where it stands.
+  door.postLoad();
+  door.setActivated(true);
+  expectBox(door.box, before);
+  EXPECT_TRUE(door.isOpen());
+  door.onSequenceEnd();
+  door.setActivated(false);
+  expectBox(door.box, before);
+  EXPECT_TRUE(door.isOnMap());
+}
+
+TEST(RotatingDoor, AnythingInTheSwingBoxRefusesTheOpening) {
+  DoorWorld w;
+  auto& door = w.door<RecordingRotatingDoor>();
+  auto& user = w.user();
+  // The inward swing of rotation 0 reaches X cells back along z.
+  const MapBox swing = door.inwardBox;
+  auto& stander = w.user(
+      Vec3{0.25f * static_cast<float>(swing.x0) + 0.25f, 0.0f, 0.25f * static_cast<float>(swing.z0) + 0.25f});
+  ASSERT_NE(stander.handle, user.handle);
+  const ActionResult r = door.use(user.handle, EntityHandle());
+  EXPECT_EQ(r.flags, 1);
+  EXPECT_EQ(r.key, String("doorBlocked"));
+  EXPECT_FALSE(door.isOpen());
+  // Gone: the door swings open.
+  stander.position = Vec3{5.0f, 0.0f, 5.0f};
+  stander.updateMapPosition();
+  EXPECT_EQ(door.use(user.handle, EntityHandle()).flags, 0);
+  EXPECT_TRUE(door.isOpen());
+}
+
+}  // namespace
+}  // namespace door_test

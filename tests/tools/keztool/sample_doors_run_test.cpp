@@ -1,0 +1,141 @@
+// The sample mission's doors in the running game: the sensor door by the
+// Wardens' spawn point stays shut while the squad stands back, opens by
+// itself while a member stands beside it and closes again once the member
+// has gone; the switch's door and the rotating door are there to work.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/options.h"
+#include "engine/event/event_manager.h"
+#include "engine/event/input_events.h"
+#include "engine/event/keys.h"
+#include "engine/report/exception.h"
+#include "engine/time/time_manager.h"
+#include "engine/window/window_manager.h"
+#include "game/core/game_data.h"
+#include "game/entity/usable/door.h"
+#include "game/entity/usable/rotating_door.h"
+#include "game/gui/game_main.h"
+#include "game/net/client.h"
+#include "game/world/world.h"
+#include "tests/game/net/loop_application.h"
+#include "tests/support/report_capture.h"
+#include "tests/tools/keztool/sample_tree.h"
+#include "tools/keztool/sample_mission.h"
+
+namespace {
+
+using namespace net_test;
+
+struct DoorRun {
+  std::size_t doors = 0;
+  bool rotatingDoor = false;
+  bool switchDoor = false;
+  bool closedAtStart = false;
+  std::int32_t openedAtTick = -1;
+  std::int32_t closedAgainAtTick = -1;
+};
+
+DoorRun playSampleDoors() {
+  World* const previous = theWorld;
+  theWorld = new World;
+  ManualCalendar calendar(1700000000u);
+  DoorRun run;
+  {
+    LoopApplication app;
+    WWindowManager manager(app, nullptr);
+    app.manager = &manager;
+    Client client;
+    client.manager = &manager;
+    client.clock = manualNow;
+    app.root = &client;
+    options.gameSettings.randomSeed = 5;
+    gameData.create();
+    Door* sensor = nullptr;
+    Vec3 home;
+    bool escaped = false;
+    constexpr std::int32_t approachTick = 40;
+    constexpr std::int32_t leaveTick = 120;
+    app.script = [&] {
+      World* world = theWorld;
+      WGameMain* main = WGameMain::singleton;
+      if (world == nullptr || main == nullptr || client.acceptCommands == 0) return;
+      Player* local = main->localPlayer();
+      if (local == nullptr || local->squad.empty()) return;
+      Entity* first = local->squad.front().get();
+      const std::int32_t tick = world->tickCount;
+      if (sensor == nullptr) {
+        std::vector<EntityHandle> all;
+        world->getAllEntities(all);
+        for (EntityHandle& handle : all) {
+          auto* door = dynamic_cast<Door*>(handle.get());
+          if (door == nullptr) continue;
+          ++run.doors;
+          if (dynamic_cast<RotatingDoor*>(door) != nullptr) run.rotatingDoor = true;
+          if (door->getTagName() == "sample_door") run.switchDoor = true;
+          if (door->sensorOpen) sensor = door;
+        }
+        if (sensor == nullptr) {
+          escaped = true;
+          eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+          return;
+        }
+        home = first->position;
+      }
+      if (tick == approachTick - 1) run.closedAtStart = sensor->isClosed() && sensor->state == "Closed";
+      // A member steps beside the door, then back to where it stood.
+      if (tick == approachTick) {
+        first->position = sensor->position + Vec3{0.0f, 0.0f, -1.5f};
+        first->updateMapPosition();
+      }
+      if (tick > approachTick && run.openedAtTick < 0 && sensor->isOpen()) run.openedAtTick = tick;
+      if (tick == leaveTick) {
+        first->position = home;
+        first->updateMapPosition();
+      }
+      if (tick > leaveTick && run.closedAgainAtTick < 0 && sensor->state == "Closed")
+        run.closedAgainAtTick = tick;
+      if (tick >= 220 && !escaped) {
+        escaped = true;
+        eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+      }
+    };
+    try {
+      client.runSinglePlayer(sampleMissionPath);
+    } catch (const Exception& error) {
+      ADD_FAILURE() << error.message().text();
+    }
+    timeManager.removePeriodicTimers(&client.centreTimer);
+    client.reset();
+  }
+  options.gameSettings.randomSeed = 0;
+  delete theWorld;
+  theWorld = previous;
+  return run;
+}
+
+TEST(SampleDoors, TheSensorDoorOpensWhileAMemberStandsNearAndClosesAfterTheyLeave) {
+  SampleTree tree;
+  if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  ReportCapture warnings;
+  const auto savedClock = World::wallClockSeconds;
+  World::wallClockSeconds = [] { return 4242u; };
+  const DoorRun run = playSampleDoors();
+  World::wallClockSeconds = savedClock;
+
+  EXPECT_EQ(run.doors, 3u);
+  EXPECT_TRUE(run.rotatingDoor);
+  EXPECT_TRUE(run.switchDoor);
+  EXPECT_TRUE(run.closedAtStart);
+  // The sensor looks every half second (about 7 ticks of 70 ms).
+  ASSERT_GT(run.openedAtTick, 0);
+  EXPECT_LE(run.openedAtTick, 40 + 10);
+  ASSERT_GT(run.closedAgainAtTick, 0);
+  // A look within half a second, then the closing sequence's frames.
+  EXPECT_LE(run.closedAgainAtTick, 120 + 30);
+}
+
+}  // namespace
