@@ -271,7 +271,8 @@ TEST(EntityCloneHandOver, CopiesInTurnAndCopiesWithinCopiesWriteTheBytesOfTheirS
   scatterAttributes(large.requirements, 51u, false);
   scatterAttributes(large.effect, 52u, false);
   Collectable& small = w.item("s", 2);
-  for (Entity* source : {static_cast<Entity*>(&large), static_cast<Entity*>(&small), static_cast<Entity*>(&large)}) {
+  for (Entity* source :
+       {static_cast<Entity*>(&large), static_cast<Entity*>(&small), static_cast<Entity*>(&large)}) {
     EntityHandle copy = cloneEntity(*source);
     ASSERT_TRUE(copy.isValid());
     EXPECT_TRUE(cloneTestBytes(*copy.get()) == cloneTestBytes(*source));

@@ -57,23 +57,24 @@ std::vector<WeaponSeed> weaponStreamSeeds() {
                    weaponStreamInput(1, calledShot, commandWord(1, false), {pistolBytes, rockets, armour})});
 
   Weapon& grenade = weapon_test::fixtureGrenade();
-  seeds.push_back({"grenade_called_shot",
-                   weaponStreamInput(1, calledShot, commandWord(1, false), {taggedBytes(grenade), rockets, armour})});
+  seeds.push_back({"grenade_called_shot", weaponStreamInput(1, calledShot, commandWord(1, false),
+                                                            {taggedBytes(grenade), rockets, armour})});
 
   Weapon& stale = weapon_test::fixturePistol();
   setLoadedRounds(stale, 12);
   stale.currentMode = 4;
-  seeds.push_back(
-      {"stored_mode_4", weaponStreamInput(1, cycle, commandWord(0, true), {taggedBytes(stale), ball, armour})});
+  seeds.push_back({"stored_mode_4",
+                   weaponStreamInput(1, cycle, commandWord(0, true), {taggedBytes(stale), ball, armour})});
   stale.currentMode = -3;
-  seeds.push_back({"stored_mode_negative",
-                   weaponStreamInput(1, move, commandWord(7, false), {taggedBytes(stale), piercing, armour})});
+  seeds.push_back({"stored_mode_negative", weaponStreamInput(1, move, commandWord(7, false),
+                                                             {taggedBytes(stale), piercing, armour})});
 
   auto& empty = *static_cast<Weapon*>(Weapon::classType.create(true));
   auto& noRounds = *static_cast<Ammo*>(Ammo::classType.create(true));
   auto& noArmour = *static_cast<Armour*>(Armour::classType.create(true));
-  seeds.push_back({"no_modes", weaponStreamInput(0, cycle, 0, {taggedBytes(empty), taggedBytes(noRounds),
-                                                              taggedBytes(noArmour)})});
+  seeds.push_back(
+      {"no_modes",
+       weaponStreamInput(0, cycle, 0, {taggedBytes(empty), taggedBytes(noRounds), taggedBytes(noArmour)})});
   return seeds;
 }
 
