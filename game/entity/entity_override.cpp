@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/file/file.h"
@@ -87,12 +88,60 @@ class CopyBytes : public File {
   }
   std::int32_t size() override { return static_cast<std::int32_t>(bytes_.size()); }
   std::int32_t tell() override { return position_; }
+  // Empty again, keeping the room it has grown to.
+  void reset() {
+    bytes_.clear();
+    position_ = 0;
+  }
 
  private:
   // A copy with its attribute records handed over fits easily.
   static constexpr std::size_t initialSize = 4096;
   std::vector<unsigned char> bytes_;
   std::int32_t position_ = 0;
+};
+
+// What a copy writes and reads with. Splitting stacks copies an entity
+// each time, and most of a small entity's copy would otherwise go to
+// allocating these afresh: the outermost copy reuses one set, and a copy
+// made while another is under way (an entity read inline in the copy) gets
+// its own.
+struct CopyContext {
+  CopyBytes memory;
+  EntityStream writer;
+  EntityStream reader;
+};
+
+class CopyContextLease {
+ public:
+  CopyContextLease() {
+    if (!busy_) {
+      busy_ = true;
+      context_ = &shared();
+      shared_ = true;
+      context_->memory.reset();
+    } else {
+      own_ = std::make_unique<CopyContext>();
+      context_ = own_.get();
+    }
+  }
+  ~CopyContextLease() {
+    if (shared_) busy_ = false;
+  }
+  CopyContextLease(const CopyContextLease&) = delete;
+  CopyContextLease& operator=(const CopyContextLease&) = delete;
+  CopyContext& operator*() const { return *context_; }
+  CopyContext* operator->() const { return context_; }
+
+ private:
+  static CopyContext& shared() {
+    static CopyContext context;
+    return context;
+  }
+  static inline bool busy_ = false;
+  CopyContext* context_ = nullptr;
+  std::unique_ptr<CopyContext> own_;
+  bool shared_ = false;
 };
 
 }  // namespace
@@ -143,17 +192,18 @@ EntityHandle cloneEntity(Entity& entity) {
   const SavedFlag cloning(entityCloning, true);
   // The nested records that can copy themselves skip their bytes.
   RecordHandOver handOver;
-  CopyBytes memory;
+  const CopyContextLease context;
+  CopyBytes& memory = context->memory;
   {
     BOStream output(true, &memory);
-    if (!writeEntityFields(entity, output, true)) return EntityHandle();
+    if (!context->writer.writeTagged(entity, output, true)) return EntityHandle();
   }
   handOver.startReading();
   BIStream input(true, &memory);
   input.seek(0);
   Entity* copy = entity.getClassType().create(true);
   if (copy == nullptr) return EntityHandle();
-  if (!readEntityFields(*copy, input, true)) {
+  if (!context->reader.readTagged(*copy, input, true, false)) {
     copy->destroy();
     return EntityHandle();
   }

@@ -12,6 +12,7 @@
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/entity.h"
+#include "platform/base/format.h"
 
 namespace {
 
@@ -21,6 +22,39 @@ constexpr std::int32_t blockVersion = 1;
 // The smallest record: an empty name (its length word), the type and the
 // size, no payload.
 constexpr std::int64_t smallestRecord = 12;
+
+// The block header as BinaryHeader writes it for the tag and version above:
+// every tagged block begins with it, so it is written and checked as bytes,
+// without the header's Strings.
+constexpr char blockHeader[] = {'<', 'e', 's', 'h', '>', 0, '1', 0};
+constexpr std::int32_t blockTagLength = 5;
+
+// Reads a header as BinaryHeader::read does (byte by byte up to each 0
+// byte, at most 500 bytes of tag and 4 of version, so that the input ends
+// where it would) and answers whether its tag is the block's, compared as
+// Strings compare.
+bool readBlockHeader(BIStream& input) {
+  char text[BinaryHeader::maxTagLength + 1];
+  std::int32_t length = -1;
+  for (std::int32_t i = 0; i <= BinaryHeader::maxTagLength; ++i) {
+    char c;
+    input >> c;
+    if (c == 0) {
+      length = i;
+      break;
+    }
+    text[i] = c;
+  }
+  if (length <= 0) return false;
+  for (std::int32_t i = 0; i <= BinaryHeader::maxVersionLength; ++i) {
+    char c;
+    input >> c;
+    if (c == 0) break;
+  }
+  if (length != blockTagLength) return false;
+  return (String::caseSensitive > 0 ? std::strncmp(text, blockTag, blockTagLength)
+                                    : plat::strnicmp(text, blockTag, blockTagLength)) == 0;
+}
 
 // The handle of the record when it is an entity.
 EntityHandle ownerOf(EntityStreamStruct& record) {
@@ -58,7 +92,8 @@ bool EntityStream::writeTagged(EntityStreamStruct& record, BOStream& output, boo
   this->inlineEntities = inlineEntities;
   owner = ownerOf(record);
   counter = 0;
-  BinaryHeader(blockTag, blockVersion).write(output);
+  static_assert(sizeof blockHeader == blockTagLength + 3 && blockVersion == 1);
+  output.write(blockHeader, static_cast<std::int32_t>(sizeof blockHeader));
   // The count is known only after the walk: reserve its word and patch it.
   const std::int32_t countPosition = output.tell();
   output << std::uint32_t{0};
@@ -101,9 +136,7 @@ bool EntityStream::readTagged(EntityStreamStruct& record, BIStream& input, bool 
 
 void EntityStream::readTagTable(BIStream& input) {
   tagMap.clear();
-  BinaryHeader header;
-  header.read(input);
-  if (!(header.tag == blockTag)) return;
+  if (!readBlockHeader(input)) return;
   std::uint32_t count = 0;
   input >> count;
   if (input.failed()) return;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "game/entity/collectable/ammo.h"
+#include "game/entity/collectable/armour.h"
 #include "game/entity/collectable/weapon.h"
 #include "tests/support/item_fixtures.h"
 
@@ -88,9 +90,31 @@ inline Weapon& fixtureGrenade() {
   return grenade;
 }
 
+// A stack of count rounds of the ammunition type and variant.
+inline Ammo& fixtureRounds(const char* type, const char* variant, std::int32_t count) {
+  auto& rounds = *static_cast<Ammo*>(Ammo::classType.create(true));
+  rounds.displayName = "Rounds";
+  rounds.ammoType = type;
+  rounds.ammoVariant = variant;
+  rounds.count = count;
+  rounds.weight = 0.02f;
+  return rounds;
+}
+
+// A leather armour that adds to its wearer's agility.
+inline Armour& fixtureArmour() {
+  auto& armour = *static_cast<Armour*>(Armour::classType.create(true));
+  armour.displayName = "Leather Armour";
+  armour.itemType = "Leather";
+  armour.weight = 8.0f;
+  armour.effect.stats[Stats::agility] = 1;
+  return armour;
+}
+
 // One input of the weapon_stream fuzz target: a flag byte (bit 0 single
 // player, bit 1 multiplayer), the command's opcode and 32-bit word, then
-// each record as a 32-bit length and its bytes.
+// each record as a 32-bit length and its bytes: the weapon's (its loaded
+// stack inline), the loose rounds', the armour's.
 inline std::string weaponStreamInput(std::uint8_t flags, std::uint8_t opcode, std::uint32_t word,
                                      const std::vector<std::string>& records) {
   std::string out;

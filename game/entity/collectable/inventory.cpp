@@ -27,6 +27,17 @@ void takeOffMap(Entity* item) {
   map.removeObject(item);
 }
 
+// What validate keeps, for scans that hoist the World's null entity out of
+// their loop: a handle that does not resolve gives that entity, the one
+// with the null flag, and comparing with it spares reading the flag of
+// every held item (a line of its own in each large entity). Null without a
+// World, when nothing is valid.
+const Entity* nullStack() { return theWorld != nullptr ? theWorld->nullEntity : nullptr; }
+
+inline bool isValidStack(Entity* item, const Entity* null) {
+  return null != nullptr && item != null && item->isCollectable() && item->getCount() >= 1;
+}
+
 }  // namespace
 
 extern "C" const int kezInventoryClassLinked = 1;
@@ -59,14 +70,6 @@ void Inventory::getOwnedEntities(EntityHandleList& owned) {
   Entity::getOwnedEntities(owned);
   for (const EntityHandle& item : items)
     if (item.isValid()) owned.push_back(item);
-}
-
-bool Inventory::holdsValidStack(Entity* item) {
-  // A handle that does not resolve gives the World's null entity, the one
-  // entity with the null flag: comparing with it spares reading the flag
-  // of every held item (a line of its own in each large entity).
-  return theWorld != nullptr && item != theWorld->nullEntity && item->isCollectable() &&
-         item->getCount() >= 1;
 }
 
 void Inventory::validate() {
@@ -128,9 +131,10 @@ ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32
     // start at that stack.
     auto first = items.end();
     bool valid = true;
+    const Entity* null = nullStack();
     for (auto node = items.begin(); node != items.end(); ++node) {
       Entity* stack = node->get();
-      if (!holdsValidStack(stack)) {
+      if (!isValidStack(stack, null)) {
         valid = false;
         break;
       }
@@ -202,8 +206,9 @@ bool Inventory::containsItem(EntityHandle item) {
   // and looks for the handle.
   bool found = false;
   bool valid = true;
+  const Entity* null = nullStack();
   for (EntityHandle& node : items) {
-    if (!holdsValidStack(node.get())) {
+    if (!isValidStack(node.get(), null)) {
       valid = false;
       break;
     }
@@ -233,9 +238,10 @@ float Inventory::getWeight() {
   // One walk while validation would change nothing: it checks each node
   // and adds its weight; otherwise the list is validated and summed again.
   float weight = 0.0f;
+  const Entity* null = nullStack();
   for (EntityHandle& node : items) {
     Entity* item = node.get();
-    if (!holdsValidStack(item)) {
+    if (!isValidStack(item, null)) {
       validate();
       weight = 0.0f;
       for (EntityHandle& held : items) weight += held.get()->getWeight();

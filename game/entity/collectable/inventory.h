@@ -66,9 +66,6 @@ class Inventory : public Entity {
 
  private:
   void stampChange();
-  // What validate keeps: a handle that resolves to a collectable holding
-  // at least one item.
-  static bool holdsValidStack(Entity* item);
   void readItemList(EntityStream& stream);
   // Loads each line's entity file afresh and adds it.
   void rebuildFromSummary(const InventoryList& summary);

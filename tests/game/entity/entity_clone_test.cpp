@@ -239,4 +239,61 @@ TEST(EntityCloneHandOver, AHandOverRecordOutsideItsCopyReadsAsDefaults) {
   EXPECT_TRUE(other.requirements == Attributes());
 }
 
+// An item that, as a copy reads it, makes a copy of another entity: a copy
+// begun while another is under way must not take the buffers and streams
+// the outer copy is still reading with.
+class CopyingItem : public item_test::TestItem {
+ public:
+  class ClassTypeCopyingItem : public Entity::ClassType {
+   public:
+    Entity* create(bool addToWorld) const override { return finishCreate(new CopyingItem, addToWorld); }
+    String getName() const override { return "TestCopyingItem"; }
+    std::uint32_t getFlags() const override { return 0; }
+  };
+  static inline ClassTypeCopyingItem classType;
+
+  CopyingItem() { className = "TestCopyingItem"; }
+  ClassType& getClassType() override { return classType; }
+  void stream(EntityStream& s) override {
+    if (s.mode == StreamMode::read && entityCloning && partner.isValid()) inner = cloneEntity(*partner.get());
+    item_test::TestItem::stream(s);
+  }
+
+  static inline EntityHandle partner;
+  EntityHandle inner;
+};
+
+TEST(EntityCloneHandOver, CopiesInTurnAndCopiesWithinCopiesWriteTheBytesOfTheirSources) {
+  item_test::ItemWorld w;
+  // A large copy, then a small one that reuses what the large one grew.
+  item_test::TestItem& large = w.testItem(std::string(3000, 'L').c_str(), 9);
+  large.tagName = "large";
+  scatterAttributes(large.requirements, 51u, false);
+  scatterAttributes(large.effect, 52u, false);
+  Collectable& small = w.item("s", 2);
+  for (Entity* source :
+       {static_cast<Entity*>(&large), static_cast<Entity*>(&small), static_cast<Entity*>(&large)}) {
+    EntityHandle copy = cloneEntity(*source);
+    ASSERT_TRUE(copy.isValid());
+    EXPECT_TRUE(cloneTestBytes(*copy.get()) == cloneTestBytes(*source));
+    EXPECT_TRUE(cloneTestBytes(*copy.get()) == cloneTestBytes(*byteCopy(*source, false)));
+  }
+
+  // The outer copy reads its fields after the inner copy was made.
+  auto& outer = *static_cast<CopyingItem*>(CopyingItem::classType.create(true));
+  outer.displayName = "Outer";
+  outer.count = 4;
+  outer.rounds = 6;
+  scatterAttributes(outer.effect, 53u, false);
+  CopyingItem::partner = large.handle;
+  EntityHandle copy = cloneEntity(outer);
+  CopyingItem::partner = EntityHandle();
+  ASSERT_TRUE(copy.isValid());
+  auto* made = static_cast<CopyingItem*>(copy.get());
+  EXPECT_TRUE(cloneTestBytes(*made) == cloneTestBytes(outer));
+  ASSERT_TRUE(made->inner.isValid());
+  EXPECT_TRUE(cloneTestBytes(*made->inner.get()) == cloneTestBytes(large));
+  EXPECT_EQ(RecordHandOver::current(), nullptr);
+}
+
 }  // namespace

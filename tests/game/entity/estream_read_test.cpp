@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/stream/binary_header.h"
 #include "game/entity/entity.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/estream_fixtures.h"
@@ -375,6 +376,54 @@ TEST(EntityStreamRead, TagTableCountIsBoundedByTheBytesLeft) {
   EXPECT_EQ(stream.tagMap.find("b")->position, static_cast<std::int32_t>(bytes.size()) - 8);
   EXPECT_EQ(stream.tagMap.find("b")->size, 4u);
   EXPECT_TRUE(in.failed());  // more were promised than there are
+}
+
+// The block header is checked without the header's Strings: it must take
+// the same bytes from the input as the binary header's own read and accept
+// exactly the headers whose tag equals the block's as Strings compare.
+TEST(EntityStreamRead, TheBlockHeaderIsReadAsTheBinaryHeaderReadsIt) {
+  struct Case {
+    const char* what;
+    std::string header;
+    std::int32_t caseRule;
+  };
+  const std::string z(1, '\0');
+  const Case cases[] = {
+      {"the writer's header", "<esh>" + z + "1" + z, 0},
+      {"exact letter case", "<esh>" + z + "1" + z, 1},
+      {"capitals, case ignored", "<ESH>" + z + "1" + z, 0},
+      {"capitals, exact case", "<ESH>" + z + "1" + z, 1},
+      {"another version", "<esh>" + z + "12" + z, 0},
+      {"a version without its 0", "<esh>" + z + "1234", 0},
+      {"a shorter tag", "<es>" + z + "1" + z, 0},
+      {"a longer tag", "<eshx>" + z + "1" + z, 0},
+      {"an empty tag", z + "1" + z, 0},
+      {"a tag without its 0", std::string(600, 'x'), 0},
+  };
+  const std::int32_t savedRule = String::caseSensitive;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    String::caseSensitive = c.caseRule;
+    ByteBuilder b;
+    b.raw(c.header).u32(1);
+    putRecord(b, "a", 3, ByteBuilder().i32(1).bytes());
+    const std::string bytes = b.bytes();
+    const String text = String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+
+    BIStream oracle(false, new StringFile(text));
+    BinaryHeader header;
+    header.read(oracle);
+    const bool accepted = header.tag == "<esh>";
+
+    BIStream in(false, new StringFile(text));
+    EntityStream stream;
+    stream.readTagTable(in);
+    EXPECT_EQ(stream.tagMap.size(), accepted ? 1u : 0u);
+    if (!accepted) {
+      EXPECT_EQ(in.tell(), oracle.tell());
+    }
+  }
+  String::caseSensitive = savedRule;
 }
 
 TEST(EntityStreamRead, TagTableKeepsTheRecordsBeforeACut) {

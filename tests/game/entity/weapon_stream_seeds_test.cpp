@@ -1,7 +1,9 @@
 // The seed corpus of the fuzz target weapon_stream is the writers' own
 // output (see tests/support/weapon_fixtures.h for the layout): the pistol
-// with a disabled third mode, a grenade, weapons with a stored mode out of
-// range, each with a fire-mode, called-shot or foreign command. The test
+// with a disabled third mode and rounds loaded, a grenade, weapons with a
+// stored mode out of range, each with loose rounds that load in part, swap
+// for the loaded variant, are of another type or find the magazine full,
+// an armour, and a fire-mode, called-shot or foreign command. The test
 // builds the seeds and checks them against tests/fuzz/corpus/weapon_stream/;
 // with KEZ_WRITE_GOLDEN set it writes them there anew.
 
@@ -16,6 +18,7 @@
 
 #include "game/net/command.h"
 #include "tests/support/weapon_fixtures.h"
+#include "tests/support/weapon_rounds.h"
 
 namespace {
 
@@ -35,28 +38,43 @@ std::vector<WeaponSeed> weaponStreamSeeds() {
   std::vector<WeaponSeed> seeds;
   item_test::ItemWorld w;
 
+  using weapon_test::fixtureRounds;
+  const std::string armour = taggedBytes(weapon_test::fixtureArmour());
+
+  // 5 of the pistol's 12 rounds loaded, of the variant "Ball".
   Weapon& pistol = weapon_test::fixturePistol();
+  setLoadedRounds(pistol, 5);
+  static_cast<Ammo*>(pistol.ammo.get())->ammoVariant = "Ball";
   const std::string pistolBytes = taggedBytes(pistol);
-  seeds.push_back(
-      {"pistol_cycle_forwards", weaponStreamInput(1, cycle, commandWord(0, false), {pistolBytes})});
-  seeds.push_back(
-      {"pistol_cycle_backwards", weaponStreamInput(3, cycle, commandWord(0, true), {pistolBytes})});
-  seeds.push_back(
-      {"pistol_called_shot", weaponStreamInput(1, calledShot, commandWord(1, false), {pistolBytes})});
+  const std::string ball = taggedBytes(fixtureRounds("9mm", "Ball", 20));
+  const std::string piercing = taggedBytes(fixtureRounds("9mm", "Armour Piercing", 20));
+  const std::string rockets = taggedBytes(fixtureRounds("Rocket", "Explosive", 6));
+  seeds.push_back({"pistol_cycle_forwards",
+                   weaponStreamInput(1, cycle, commandWord(0, false), {pistolBytes, ball, armour})});
+  seeds.push_back({"pistol_cycle_backwards",
+                   weaponStreamInput(3, cycle, commandWord(0, true), {pistolBytes, piercing, armour})});
+  seeds.push_back({"pistol_called_shot",
+                   weaponStreamInput(1, calledShot, commandWord(1, false), {pistolBytes, rockets, armour})});
 
   Weapon& grenade = weapon_test::fixtureGrenade();
-  seeds.push_back({"grenade_called_shot",
-                   weaponStreamInput(1, calledShot, commandWord(1, false), {taggedBytes(grenade)})});
+  seeds.push_back({"grenade_called_shot", weaponStreamInput(1, calledShot, commandWord(1, false),
+                                                            {taggedBytes(grenade), rockets, armour})});
 
   Weapon& stale = weapon_test::fixturePistol();
+  setLoadedRounds(stale, 12);
   stale.currentMode = 4;
-  seeds.push_back({"stored_mode_4", weaponStreamInput(1, cycle, commandWord(0, true), {taggedBytes(stale)})});
+  seeds.push_back({"stored_mode_4",
+                   weaponStreamInput(1, cycle, commandWord(0, true), {taggedBytes(stale), ball, armour})});
   stale.currentMode = -3;
-  seeds.push_back(
-      {"stored_mode_negative", weaponStreamInput(1, move, commandWord(7, false), {taggedBytes(stale)})});
+  seeds.push_back({"stored_mode_negative", weaponStreamInput(1, move, commandWord(7, false),
+                                                             {taggedBytes(stale), piercing, armour})});
 
   auto& empty = *static_cast<Weapon*>(Weapon::classType.create(true));
-  seeds.push_back({"no_modes", weaponStreamInput(0, cycle, 0, {taggedBytes(empty)})});
+  auto& noRounds = *static_cast<Ammo*>(Ammo::classType.create(true));
+  auto& noArmour = *static_cast<Armour*>(Armour::classType.create(true));
+  seeds.push_back(
+      {"no_modes",
+       weaponStreamInput(0, cycle, 0, {taggedBytes(empty), taggedBytes(noRounds), taggedBytes(noArmour)})});
   return seeds;
 }
 
