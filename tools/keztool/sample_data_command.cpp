@@ -189,6 +189,9 @@ int runSampleData(std::span<char*> args) {
   files.push_back(sampleItemSprite(sampleArmourSprite, Color32::rgb(110, 70, 38), 18, 10));
   files.push_back(sampleCircleSprite());
   files.push_back(sampleBloodPoolSprite());
+  files.push_back(sampleSwitchSprite());
+  files.push_back(sampleScienceSwitchSprite());
+  files.push_back(sampleAlarmSprite());
   for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));

@@ -76,5 +76,8 @@ std::vector<SampleFile> sampleSoundFiles() {
       {"sound/pistolLightReload.wav", wavOf({{700.0, 60}, {0.0, 80}, {900.0, 60}})},
       {"sound/pistolLightOutofAmmo.wav", wavOf({{1500.0, 100}})},
       {"sound/levelup.wav", wavOf({{523.3, 100}, {659.3, 100}, {784.0, 100}, {1046.5, 180}})},
+      // The sample switch's lever going on and off.
+      {"sound/switchOn.wav", wavOf({{1800.0, 30}, {2400.0, 30}})},
+      {"sound/switchOff.wav", wavOf({{2400.0, 30}, {1800.0, 30}})},
   };
 }

@@ -28,3 +28,11 @@ SampleFile sampleItemSprite(const char* path, Color32 colour, std::int32_t width
 // "sprites/impactfx/Blood Pool.spr": the pool a wounded character leaves
 // on the ground.
 SampleFile sampleBloodPoolSprite();
+
+// The usable objects' wall panels under "sprites/usable/": the switch
+// ("switch.spr": Closed, Opening, Opened, Closing, the moves with a click),
+// the science switch ("science_switch.spr": default, off, Death) and the
+// alarm ("alarm.spr").
+SampleFile sampleSwitchSprite();
+SampleFile sampleScienceSwitchSprite();
+SampleFile sampleAlarmSprite();
