@@ -161,4 +161,11 @@ class UsableWorld {
   WorldScope scope;
 };
 
+// The classes of the fuzz target usable_stream, by its first byte.
+inline const std::vector<Entity::ClassType*>& usableStreamClasses() {
+  static const std::vector<Entity::ClassType*> classes{&Switch::classType, &ScienceSwitch::classType,
+                                                       &Alarm::classType, &Usable::classType};
+  return classes;
+}
+
 }  // namespace usable_test
