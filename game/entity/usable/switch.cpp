@@ -78,11 +78,16 @@ ActionResult Switch::switchUse(EntityHandle user, EntityHandle with) {
     result.flags |= ActionResult::DoesNothing;
     return result;
   }
-  // A use that came from a switch, or one arriving while this switch passes
-  // its own on, only flips the switch: passing it on again would bounce it
-  // between switches that share the tag without end.
-  const bool passOn = !passingOn && !with.get()->isSwitch();
-  if (passOn) {
+  // A use that comes back while this switch passes its own on (a tagged
+  // entity that uses it again) changes nothing: the action has flipped it
+  // already.
+  if (passingOn) {
+    result.flags |= ActionResult::DoesNothing;
+    return result;
+  }
+  // A use that came from a switch only flips this one: passing it on again
+  // would bounce it between switches that share the tag without end.
+  if (!with.get()->isSwitch()) {
     std::vector<EntityHandle> tagged;
     if (World* world = theWorld) world->tags.findAll(tagName, tagged);
     if (tagged.empty()) {

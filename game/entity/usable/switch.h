@@ -5,10 +5,10 @@
 // of use, so a use while it is opening starts it closing.
 //
 // A use that a switch passes on is never passed on again: a switch that
-// receives a use from a switch only flips itself, and a switch does not pass
-// on a use while its own passing-on runs. So switches that share a tag flip
-// once each per action of the user, and a door tagged with them operates
-// once.
+// receives a use from a switch only flips itself, and a use that reaches a
+// switch while its own passing-on runs does nothing. So switches that share
+// a tag flip once each per action of the user, and a door tagged with them
+// operates once.
 
 #include <cstdint>
 

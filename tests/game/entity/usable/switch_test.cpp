@@ -133,6 +133,34 @@ TEST_F(SwitchTest, SwitchesSharingATagFlipOnceEachAndTheDoorOperatesOnce) {
   }
 }
 
+// A tagged entity that uses the switch again when it is used.
+class UsingBack : public UseRecorder {
+ public:
+  static UsingBack& make(const char* tag) {
+    auto& made = *static_cast<UsingBack*>(finishCreate(new UsingBack, true));
+    made.tagName = tag;
+    placeOnMap(made);
+    made.postLoad();
+    return made;
+  }
+  ActionResult use(EntityHandle user, EntityHandle with) override {
+    UseRecorder::use(user, with);
+    answers.push_back(with.get()->use(user, handle).flags);
+    return ActionResult::success();
+  }
+  std::vector<std::int32_t> answers;
+};
+
+TEST_F(SwitchTest, AUseThatComesBackDuringThePassingOnChangesNothing) {
+  Switch& lever = w.makeSwitch("gate");
+  UsingBack& echo = UsingBack::make("gate");
+  EXPECT_EQ(lever.use(user.handle, EntityHandle()).flags, 0);
+  EXPECT_EQ(echo.received.size(), 1u);
+  EXPECT_EQ(echo.answers, std::vector<std::int32_t>{ActionResult::DoesNothing});
+  EXPECT_TRUE(lever.on);
+  EXPECT_EQ(lever.sequenceName, "Opening");
+}
+
 // A character that reaches one entity only.
 class ReachingOne : public UsingActor {
  public:
