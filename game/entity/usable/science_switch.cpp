@@ -24,7 +24,9 @@ Entity* ScienceSwitch::ClassTypeScienceSwitch::create(bool addToWorld) const {
   return finishCreate(new ScienceSwitch, addToWorld);
 }
 
-std::uint32_t ScienceSwitch::ClassTypeScienceSwitch::getFlags() const { return entityClassFlags("ScienceSwitch"); }
+std::uint32_t ScienceSwitch::ClassTypeScienceSwitch::getFlags() const {
+  return entityClassFlags("ScienceSwitch");
+}
 
 ScienceSwitch::ScienceSwitch() { className = "ScienceSwitch"; }
 

@@ -22,7 +22,9 @@ constexpr std::int32_t nothingToActivateLine = 50;
 
 extern "C" const int kezSwitchClassLinked = 1;
 
-Entity* Switch::ClassTypeSwitch::create(bool addToWorld) const { return finishCreate(new Switch, addToWorld); }
+Entity* Switch::ClassTypeSwitch::create(bool addToWorld) const {
+  return finishCreate(new Switch, addToWorld);
+}
 
 std::uint32_t Switch::ClassTypeSwitch::getFlags() const { return entityClassFlags("Switch"); }
 

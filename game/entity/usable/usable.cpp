@@ -22,7 +22,9 @@ constexpr std::uint16_t revealedMapFlag = 0x0008;
 
 extern "C" const int kezUsableClassLinked = 1;
 
-Entity* Usable::ClassTypeUsable::create(bool addToWorld) const { return finishCreate(new Usable, addToWorld); }
+Entity* Usable::ClassTypeUsable::create(bool addToWorld) const {
+  return finishCreate(new Usable, addToWorld);
+}
 
 std::uint32_t Usable::ClassTypeUsable::getFlags() const { return entityClassFlags("Usable"); }
 
@@ -46,8 +48,8 @@ void Usable::markRevealed() {
 
 bool Usable::playObjectSound(const String& name, std::uint16_t channel) {
   if (!FileManager::isSafeRelativePath(name)) {
-    reportWarning(usableSource, __LINE__, "Sound name outside the data folders refused: %s: %s", displayName.text(),
-                  name.text());
+    reportWarning(usableSource, __LINE__, "Sound name outside the data folders refused: %s: %s",
+                  displayName.text(), name.text());
     return false;
   }
   sendObjectSound(channel, String("sound/") + name + String(".wav"));
@@ -55,6 +57,6 @@ bool Usable::playObjectSound(const String& name, std::uint16_t channel) {
 }
 
 void Usable::sendObjectSound(std::uint16_t channel, const String& path) {
-  soundManager.play3DSound(channel, path, position.x, position.y, position.z, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false,
-                           objectSoundType);
+  soundManager.play3DSound(channel, path, position.x, position.y, position.z, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                           false, objectSoundType);
 }

@@ -30,7 +30,9 @@ bool rollSucceeds(std::int32_t chance, std::int32_t roll) {
 class ScienceSwitchTest : public ::testing::Test {
  protected:
   void SetUp() override { setScience(user, 100); }
-  static void setScience(UsingActor& who, std::int32_t value) { who.attributes.skills[Skills::science] = value; }
+  static void setScience(UsingActor& who, std::int32_t value) {
+    who.attributes.skills[Skills::science] = value;
+  }
   UsableWorld w;
   UsingActor& user = UsingActor::make(1);
 };

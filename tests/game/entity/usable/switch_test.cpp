@@ -238,9 +238,8 @@ TEST_F(SwitchTest, ASoundNameOutsideTheDataFoldersPlaysNothingAndWarns) {
     const char* name;
     bool plays;
   };
-  const Case cases[] = {{"woodenDoorOpen", true}, {"../x", false},    {"/x", false},
-                        {"a/../../x", false},     {"C:/x", false},    {"", false},
-                        {"metal/door", true}};
+  const Case cases[] = {{"woodenDoorOpen", true}, {"../x", false}, {"/x", false},       {"a/../../x", false},
+                        {"C:/x", false},          {"", false},     {"metal/door", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     lever.sent.clear();
@@ -278,8 +277,8 @@ TEST_F(SwitchTest, ClassesAreRegisteredWithTheirFlags) {
     const char* name;
     bool placeable;
   };
-  for (const Case& c : {Case{"Usable", false}, Case{"Switch", true}, Case{"ScienceSwitch", true},
-                        Case{"Alarm", true}}) {
+  for (const Case& c :
+       {Case{"Usable", false}, Case{"Switch", true}, Case{"ScienceSwitch", true}, Case{"Alarm", true}}) {
     SCOPED_TRACE(c.name);
     Entity::ClassType* type = nullptr;
     for (Entity::ClassType* registered : entityRegistry())

@@ -120,7 +120,8 @@ constexpr const char* scienceSprite = "sprites/usable/science_switch.spr";
 class UsableWorld {
  public:
   UsableWorld() {
-    tree.write(switchSprite, sequenceSpriteBytes(switchSprite, {"default", "Closed", "Opening", "Opened", "Closing"}));
+    tree.write(switchSprite,
+               sequenceSpriteBytes(switchSprite, {"default", "Closed", "Opening", "Opened", "Closing"}));
     tree.write(scienceSprite, sequenceSpriteBytes(scienceSprite, {"default", "off", "DeathLaser"}));
     MapManager& map = world().mapManager();
     map.setBounds(MapBox{0, 0, 0, 256, 64, 256});
