@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/entity/ai/controller.h"
 #include "tests/game/entity/usable/usable_fixture.h"
 #include "tests/support/entity_fixtures.h"
 
@@ -116,6 +117,48 @@ TEST_F(AlarmTest, StreamKeepsActivatedAndBroken) {
   EXPECT_TRUE(read->activated);
   EXPECT_TRUE(read->isBroken());
   EXPECT_NE(read->flags & 0x0008, 0);
+}
+
+}  // namespace
+}  // namespace usable_test
+
+namespace usable_test {
+namespace {
+
+// A brain that records whether it was woken.
+class Sleeper : public Entity {
+ public:
+  static Sleeper& make() {
+    auto& made = *static_cast<Sleeper*>(finishCreate(new Sleeper, true));
+    placeOnMap(made);
+    return made;
+  }
+  void setSleeping(bool value) override { sleeping = value; }
+  bool sleeping = true;
+};
+
+// The owner's real Controller: the alarm wakes the brain of every member of
+// its squad, and of no other side.
+TEST(AlarmControllerTest, TheOwnersControllerWakesItsSquad) {
+  UsableWorld w;
+  auto& controller = *static_cast<Controller*>(Controller::classType.create(true));
+  controller.playerIndex = 1;
+  w.world().players[1].controller = controller.handle;
+  Sleeper& ownBrain = Sleeper::make();
+  Sleeper& otherBrain = Sleeper::make();
+  UsingActor& guard = UsingActor::make(1);
+  guard.attached = ownBrain.handle;
+  UsingActor& stranger = UsingActor::make(3);
+  stranger.attached = otherBrain.handle;
+  w.world().players[1].squad.push_back(guard.handle);
+  w.world().players[3].squad.push_back(stranger.handle);
+
+  auto& alarm = *static_cast<Alarm*>(Alarm::classType.create(true));
+  placeOnMap(alarm);
+  alarm.playerIndex = 1;
+  EXPECT_EQ(alarm.use(stranger.handle, EntityHandle()).flags, 0);
+  EXPECT_FALSE(ownBrain.sleeping);
+  EXPECT_TRUE(otherBrain.sleeping);
 }
 
 }  // namespace
