@@ -1,70 +1,45 @@
-// Reads arbitrary bytes as the tagged record of a usable world object, as
-// the World reads a mission: the first byte picks the class (a Door, a
-// RotatingDoor); then postLoad, and one use by a character within reach.
-// A door comes out in one of its states, and a locked door is lockable.
+// Reads arbitrary bytes as the tagged record of a usable object in a World
+// of its own, files it (postLoad), then has a character use it once; a
+// science switch also gets a science skill use. The first byte chooses the
+// class (see usableStreamClasses), the second the user: its player (bits 0
+// and 1, 1 to 3) and whether it is within reach (bit 2). A second switch of
+// the same tag stands beside it, so that switches sharing a tag must still
+// end their passing-on. Every answer must name the object it came from.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "engine/file/string_file.h"
-#include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
-#include "engine/stream/binary_stream.h"
-#include "game/entity/estream.h"
-#include "game/entity/usable/door.h"
-#include "game/entity/usable/rotating_door.h"
-#include "game/world/world.h"
 #include "tests/fuzz/fuzz_support.h"
-
-namespace {
-
-bool readInto(Entity& entity, const std::string& bytes) {
-  StringFile file(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-  BIStream in(true, &file);
-  return readEntityFields(entity, in, false);
-}
-
-// A character within reach of everything.
-class FuzzUser : public Entity {
- public:
-  bool isActor() override { return true; }
-  bool isAlive() override { return true; }
-  ActionResult checkReach(EntityHandle) override { return ActionResult::success(); }
-};
-
-}  // namespace
+#include "tests/game/entity/usable/usable_fixture.h"
+#include "tests/support/item_fixtures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1 || size > (1u << 20)) return 0;
-  // Reports of damaged input are expected by the thousand: dropped.
-  warningRecord.handler = nullptr;
+  if (size < 2 || size > (1u << 20)) return 0;
+  warningRecord.handler = fuzz::quiet;
   World* saved = theWorld;
   {
-    World world;
-    theWorld = &world;
-    MapManager& map = world.mapManager();
-    map.setBounds(MapBox{0, 0, 0, 256, 128, 256});
-    map.buildGrid();
-    map.mapReady = 1;
-    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    Entity::ClassType& type = data[0] % 2 == 0 ? static_cast<Entity::ClassType&>(Door::classType)
-                                               : static_cast<Entity::ClassType&>(RotatingDoor::classType);
-    auto* door = static_cast<Door*>(type.create(true));
-    auto* user = new FuzzUser;
-    world.allocateEntity(user);
-    user->initDefaults();
-    if (readInto(*door, bytes)) {
-      fuzz::check(!door->locked || door->lockable);
-      door->postLoad();
-      fuzz::check(door->state == "Closed" || door->state == "Opened");
-      door->use(user->handle, EntityHandle());
-      door->setActivated(true);
-      door->onSequenceEnd();
-    }
-    door->destroy();
-    user->destroy();
-    world.drainRemovalQueue();
+    usable_test::UsableWorld w;
+    usable_test::AlarmListener& controller = usable_test::AlarmListener::make();
+    w.world().players[1].controller = controller.handle;
+    const auto& classes = usable_test::usableStreamClasses();
+    Entity* object = classes[data[0] % classes.size()]->create(true);
+    usable_test::placeOnMap(*object);
+    item_test::readTagged(*object, std::string(reinterpret_cast<const char*>(data) + 2, size - 2));
+    object->postLoad();
+    Switch& partner = w.makeSwitch("");
+    partner.tagName = object->getTagName();
+    partner.postLoad();
+
+    usable_test::UsingActor& user = usable_test::UsingActor::make(1 + (data[1] & 3u) % 3);
+    user.inReach = (data[1] & 4u) == 0;
+    user.attributes.skills[Skills::science] = 90;
+    fuzz::check(object->use(user.handle, EntityHandle()).thing == object->handle);
+    if (object->acceptsSkill("science"))
+      fuzz::check(object->applySkill("science", user.handle, EntityHandle()).thing == object->handle);
+    object->canHear(user.handle);
+    object->setActivated(true);
   }
   theWorld = saved;
   return 0;

@@ -191,6 +191,9 @@ int runSampleData(std::span<char*> args) {
   files.push_back(sampleBloodPoolSprite());
   files.push_back(sampleDoorSprite(sampleDoorSpritePath, Color32::rgb(130, 90, 50), 4, 12, 1));
   files.push_back(sampleDoorSprite(sampleRotatingDoorSpritePath, Color32::rgb(110, 115, 125), 4, 12, 1));
+  files.push_back(sampleSwitchSprite());
+  files.push_back(sampleScienceSwitchSprite());
+  files.push_back(sampleAlarmSprite());
   for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));

@@ -17,6 +17,7 @@
 #include "game/world/world.h"
 #include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_sprites.h"
+#include "tools/keztool/sample_switches.h"
 #include "tools/keztool/sample_world.h"
 
 namespace {
@@ -153,6 +154,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     light->setNextEngineThink(0.0f);
     light->updateMapPosition();
   }
+  placeSampleSwitches(world);
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
   std::vector<Entity*> wardens;

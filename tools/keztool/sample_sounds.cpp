@@ -94,5 +94,8 @@ std::vector<SampleFile> sampleSoundFiles() {
       {"sound/powerDoorOpen.wav", wavOf({{660.0, 80}, {880.0, 120}})},
       {"sound/powerDoorShut.wav", wavOf({{880.0, 80}, {660.0, 120}})},
       {"sound/powerDoorDestroy.wav", wavOf({{500.0, 90}, {250.0, 200}})},
+      // The sample switch's lever going on and off.
+      {"sound/switchOn.wav", wavOf({{1800.0, 30}, {2400.0, 30}})},
+      {"sound/switchOff.wav", wavOf({{2400.0, 30}, {1800.0, 30}})},
   };
 }

@@ -478,3 +478,54 @@ SampleFile sampleDoorSprite(const char* path, Color32 colour, std::uint8_t sx, s
   sprite.infos.push_back(record("Death", 0, {doorSound, 4}));
   return {path, spriteBytes(sprite)};
 }
+// ---- Switches and alarms.
+
+namespace {
+
+// A wall panel 16 x 24 with a mark of the colour: low in step 0 (off),
+// high in step 1 (on).
+Image32* paintPanel(int step, Color32 mark) {
+  Image32* panel = blankPicture(16, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool edge = x == 0 || x == 15 || y == 0 || y == 23;
+      panel->setPixel(Point(x, y), edge ? Color32::rgb(60, 60, 70, 255) : Color32::rgb(120, 120, 130, 255));
+    }
+  const int top = step == 0 ? 14 : 4;
+  for (int y = top; y < top + 6; ++y)
+    for (int x = 5; x < 11; ++x) panel->setPixel(Point(x, y), mark);
+  return panel;
+}
+
+// The panel's file with the given sequences over its two steps.
+SampleFile panelFile(const char* path, Color32 mark, std::vector<AnimationInfo> sequences) {
+  const std::vector<LayerDesign> layers = {{Point(0, 0), [mark](int step, int) { return paintPanel(step, mark); }}};
+  Sprite sprite(path);
+  sprite.sizeX = 2;
+  sprite.sizeY = 4;
+  sprite.sizeZ = 1;
+  sprite.originX = 8;
+  sprite.originY = 22;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("panel", 2, 1, Point(16, 24), layers));
+  sprite.infos = std::move(sequences);
+  return {path, spriteBytes(sprite)};
+}
+
+}  // namespace
+
+SampleFile sampleSwitchSprite() {
+  // The lever clicks (the sound frame) as it moves.
+  return panelFile("sprites/usable/switch.spr", Color32::rgb(230, 200, 40, 255),
+                   {record("default", 0, {0}), record("Closed", 0, {0}), record("Opening", 0, {0, soundLeft, 1}),
+                    record("Opened", 0, {1}), record("Closing", 0, {1, soundLeft, 0})});
+}
+
+SampleFile sampleScienceSwitchSprite() {
+  return panelFile("sprites/usable/science_switch.spr", Color32::rgb(60, 200, 240, 255),
+                   {record("default", 0, {1}), record("off", 0, {0}), record("Death", 0, {0})});
+}
+
+SampleFile sampleAlarmSprite() {
+  return panelFile("sprites/usable/alarm.spr", Color32::rgb(220, 40, 30, 255), {record("default", 0, {1})});
+}

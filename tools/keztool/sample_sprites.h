@@ -37,3 +37,11 @@ SampleFile sampleDoorSprite(const char* path, Color32 colour, std::uint8_t sx, s
 // The sample mission's door leaves: a wooden door and a rotating metal one.
 inline constexpr const char* sampleDoorSpritePath = "sprites/doors/sample_door.spr";
 inline constexpr const char* sampleRotatingDoorSpritePath = "sprites/doors/sample_rotating_door.spr";
+
+// The usable objects' wall panels under "sprites/usable/": the switch
+// ("switch.spr": Closed, Opening, Opened, Closing, the moves with a click),
+// the science switch ("science_switch.spr": default, off, Death) and the
+// alarm ("alarm.spr").
+SampleFile sampleSwitchSprite();
+SampleFile sampleScienceSwitchSprite();
+SampleFile sampleAlarmSprite();

@@ -1,13 +1,22 @@
 #include "game/entity/usable/usable.h"
 
+#include "engine/file/manager/file_manager.h"
+#include "engine/map/map_entity.h"
+#include "engine/report/error_record.h"
+#include "engine/sound/sound_manager.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
 
 Usable::ClassTypeUsable Usable::classType;
 
 namespace {
 
 const ClassRegistration registration(Usable::classType);
+
+constexpr const char* usableSource = "game/entity/usable/usable";
+// The value the entity files store for a revealed object in "motileflags".
+constexpr std::uint16_t revealedMapFlag = 0x0008;
 
 }  // namespace
 
@@ -30,4 +39,24 @@ void Usable::stream(EntityStream& s) {
   Entity::stream(s);
   s.group("Re-Usable");
   s.boolField("Is Reuseable", isReuseable, true, FieldFlags::classTemplate);
+}
+
+void Usable::markRevealed() {
+  flags |= revealedMapFlag;
+  entityFlags |= MapEntity::revealedBit;
+}
+
+bool Usable::playObjectSound(const String& name, std::uint16_t channel) {
+  if (!FileManager::isSafeRelativePath(name)) {
+    reportWarning(usableSource, __LINE__, "Sound name outside the data folders refused: %s: %s",
+                  displayName.text(), name.text());
+    return false;
+  }
+  sendObjectSound(channel, String("sound/") + name + String(".wav"));
+  return true;
+}
+
+void Usable::sendObjectSound(std::uint16_t channel, const String& path) {
+  soundManager.play3DSound(channel, path, position.x, position.y, position.z, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                           false, objectSoundType);
 }

@@ -481,3 +481,50 @@ TEST_F(ChannelTest, ListenerPositionReachesTheLibraryAndRunsTheUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+// What world objects rely on: an object's index (up to 65535) is its
+// channel, so its next positioned sound replaces the last; channel 0 plays
+// without a record and never loops; a stopped channel keeps its record and
+// a released one loses it; without a driver nothing happens at all.
+TEST_F(ChannelTest, TheWorldObjectsPositionedSoundContract) {
+  for (std::int32_t id : {3, 65535}) {
+    SCOPED_TRACE(id);
+    soundManager.play3DSound(id, mono, 1, 0, 1, 0, 0, 0, 0, 0, false, 6);
+    soundManager.play3DSound(id, stereo, 2, 0, 2, 0, 0, 0, 0, 0, false, 6);
+    std::size_t records = 0;
+    for (const ChannelRecord& r : soundManager.channelRecords()) records += r.id == id ? 1 : 0;
+    EXPECT_EQ(records, 1u);
+    ASSERT_NE(record(id), nullptr);
+    EXPECT_EQ(record(id)->name, stereo);
+    EXPECT_EQ(record(id)->x, 2);
+    EXPECT_TRUE(soundManager.isPlaying(id));
+    soundManager.stopChannel(id);
+    EXPECT_FALSE(soundManager.isPlaying(id));
+    EXPECT_NE(record(id), nullptr);
+    soundManager.releaseChannel(id);
+    EXPECT_EQ(record(id), nullptr);
+  }
+  const std::size_t before = soundManager.channelRecords().size();
+  soundManager.play3DSound(0, mono, 1, 0, 1, 0, 0, 0, 0, 0, true, 6);
+  EXPECT_EQ(soundManager.channelRecords().size(), before);
+  EXPECT_EQ(record(0), nullptr);
+  bool found = false;
+  for (SoundSample* s : soundManager.samples3D())
+    if (s->status() == SoundSample::statusPlaying && s->type == 6) {
+      found = true;
+      EXPECT_EQ(voiceOf(s).loopCount, 1);
+    }
+  EXPECT_TRUE(found);
+
+  soundManager.shutdown();
+  soundManager.play3DSound(4, mono, 1, 0, 1, 0, 0, 0, 0, 0, false, 6);
+  soundManager.playSound(5, mono, false, 6);
+  soundManager.stopChannel(4);
+  soundManager.releaseChannel(4);
+  EXPECT_TRUE(soundManager.channelRecords().empty());
+  EXPECT_FALSE(soundManager.isPlaying(4));
+}
+
+}  // namespace

@@ -75,14 +75,14 @@ TEST(DoorStream, FieldsReadBackAndALockedDoorBecomesLockable) {
   EXPECT_NE(copy.flags & MapObjectCore::flag0001, 0);
 }
 
-// The seeds of the fuzz target usable_stream are what the writer makes of
+// The seeds of the fuzz target door_stream are what the writer makes of
 // a tagged locked door and of a rotating door, each behind the byte that
 // picks its class: kept in step with it here, and written anew with
 // KEZ_WRITE_CORPUS=1.
 TEST(DoorStream, FuzzSeedsAreTheWritersBytes) {
   const char* root = std::getenv("KEZ_SOURCE_DIR");
   if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/usable_stream";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/door_stream";
   DoorWorld w;
   std::vector<std::pair<std::string, std::string>> seeds;
   Door& door = taggedLockedDoor(w);
