@@ -9,6 +9,7 @@
 #include "engine/math/random.h"
 #include "game/core/combat_message.h"
 #include "game/entity/actor/physics.h"
+#include "game/entity/usable/switch.h"
 #include "tests/game/entity/usable/door_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -18,6 +19,36 @@ namespace {
 ActionResult useThroughSwitch(Door& door, DoorUser& user, DoorWorld& w) {
   auto& lever = w.plain<SwitchDouble>();
   return door.use(user.handle, lever.handle);
+}
+
+// Two real switches sharing the door's tag: one pull flips both once and
+// works the door once (a use passed on by a switch is never passed on
+// again, so the switches do not hand it back and forth without end).
+TEST(Door, TwoSwitchesSharingItsTagFlipOnceEachAndOpenItOnce) {
+  DoorWorld w;
+  auto& door = w.door(Vec3{20.0f, 0.0f, 20.0f}, "pair");
+  auto& user = w.user();
+  auto lever = [&](const Vec3& at) -> Switch& {
+    auto& made = w.plain<Switch>();
+    made.tagName = "pair";
+    made.position = at;
+    made.updateMapPosition();
+    made.postLoad();
+    return made;
+  };
+  Switch& pulled = lever(Vec3{11.0f, 0.0f, 10.0f});
+  Switch& other = lever(Vec3{12.0f, 0.0f, 10.0f});
+  EXPECT_EQ(pulled.use(user.handle, EntityHandle()).flags, 0);
+  EXPECT_TRUE(pulled.on);
+  EXPECT_TRUE(other.on);
+  EXPECT_EQ(door.state, String("Opening"));
+  // The next pull, of the other switch, flips both back and closes it.
+  door.onSequenceEnd();
+  ASSERT_EQ(door.state, String("Opened"));
+  EXPECT_EQ(other.use(user.handle, EntityHandle()).flags, 0);
+  EXPECT_FALSE(pulled.on);
+  EXPECT_FALSE(other.on);
+  EXPECT_EQ(door.state, String("Closing"));
 }
 
 TEST(Door, LockedDoorWithoutTagOpensNeitherByUseNorSwitchButBySetActivated) {
