@@ -57,6 +57,7 @@ void Unusable::launchProjectile(const Matrix34& transform, const String& sprite,
   updateMapPosition();
   setSprite(sprite);
   updateMapPosition();
+  endWithoutSequence();
   // The flight starts clear of the shooter.
   const Vec3 toGoal = destination - position;
   if (toGoal.x != 0.0f || toGoal.y != 0.0f || toGoal.z != 0.0f) {
@@ -77,6 +78,13 @@ void Unusable::startEffect(const Matrix34& transform, const String& sprite, cons
   updateMapPosition();
   startDefaultSequence(sequence);
   updateMapPosition();
+  endWithoutSequence();
+}
+
+void Unusable::endWithoutSequence() {
+  // A sprite that did not load runs no sequence to end it: the mover ends
+  // at its first think, as at the end of an empty sequence.
+  if (nextEngineThink() == 0.0f && theWorld != nullptr) setNextEngineThink(theWorld->tickTime);
 }
 
 void Unusable::think() {

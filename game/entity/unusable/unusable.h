@@ -62,5 +62,7 @@ class Unusable : public Entity {
   float currentStepSize() const;
   // The owner is told that the flight ended here, and the mover goes.
   void arrive();
+  // Makes sure a mover whose sprite runs nothing still ends.
+  void endWithoutSequence();
   Entity& owner();
 };

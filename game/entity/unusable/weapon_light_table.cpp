@@ -6,6 +6,7 @@
 #include "engine/report/error_record.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
+#include "game/world/world.h"
 
 // Every light file of the table lives in one folder.
 #define KEZ_WEAPON_LIGHT(file) "entities/lights/weapons/" file ".ent"
