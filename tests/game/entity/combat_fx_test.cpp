@@ -150,8 +150,9 @@ TEST(CombatFXTest, AShotFliesWithItsLightThenShowsItsImpactWithTheImpactLight) {
   ASSERT_EQ(glow.size(), 1u);
   EXPECT_EQ(glow[0]->offset.t, Vec3{});
   EXPECT_EQ(glow[0]->offset.r.row(0), (Vec3{1.0f, 0.0f, 0.0f}));
+  const EntityHandle effect = fx->handle;
   f.ticks(20);
-  EXPECT_NE(fx->destroying, 0);
+  EXPECT_FALSE(effect.isValid());
 }
 
 TEST(CombatFXTest, AMissPlaysFloorAndABlastDrawsASequenceOfTheFlownSprite) {
@@ -193,14 +194,15 @@ TEST(CombatFXTest, AThrownWeaponLandsWithPhysicsAndAUsedUpOneGoesWithItsBlast) {
     fx->spawnImpact(f.message(), false);
     EXPECT_EQ(fx->effectState, usedUp ? CombatFX::projectileFlight : CombatFX::thrownWeapon);
     EXPECT_EQ(fx->destroysWeapon, usedUp);
-    for (int i = 0; i < 60 && fx->destroying == 0; ++i) f.ticks(1);
-    EXPECT_NE(fx->destroying, 0);
-    if (usedUp) {
-      EXPECT_NE(f.gun->destroying, 0);
-      continue;
-    }
-    EXPECT_EQ(f.gun->destroying, 0);
-    EXPECT_EQ(f.gun->position, fx->destination);
+    const EntityHandle effect = fx->handle;
+    const EntityHandle weapon = f.gun->handle;
+    for (int i = 0; i < 60 && effect.isValid(); ++i) f.ticks(1);
+    EXPECT_FALSE(effect.isValid());
+    EXPECT_EQ(weapon.isValid(), !usedUp);
+    if (usedUp) continue;
+    // Where the flight ended: less than a step short of the target.
+    EXPECT_LE(f.gun->position.z, f.target->position.z);
+    EXPECT_GT(f.gun->position.z, f.target->position.z - fxStep - 1e-4f);
     int bodies = 0;
     for (const World::EntityEntry& entry : f.world().entities) {
       Entity* e = entry.entity;
