@@ -249,3 +249,53 @@ TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing
     EXPECT_FALSE(bad.getFogColor(Vec3{}, 0.0f, colour, alpha));
   }
 }
+
+// ---- The seeds of the fuzz target effect_stream: a class byte (0 light,
+// 1 mover, 2 combat effect), then what the writer makes of the record.
+// Kept in step with the writer here, written anew with KEZ_WRITE_CORPUS=1.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "game/entity/unusable/combat_fx.h"
+#include "game/entity/unusable/unusable.h"
+
+TEST(LightTest, EffectStreamFuzzSeedsAreTheWritersBytes) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/effect_stream";
+  item_test::ItemWorld items;
+  std::vector<std::pair<std::string, std::string>> seeds;
+  Light& plain = newLight();
+  seeds.emplace_back("light_plain", std::string(1, '\0') + item_test::taggedBytes(plain));
+  Light& shaped = newLight();
+  shaped.intensity = "azmq";
+  shaped.rateOfChange = 100;
+  shaped.useArc = true;
+  shaped.arcDegrees = 90;
+  shaped.useColor2 = true;
+  shaped.color2 = ColorVector{0.0f, 0.2f, 1.0f};
+  shaped.highBound = 1.0f;
+  shaped.lowBound = 0.5f;
+  shaped.useFog = true;
+  shaped.fogAlpha = 0.6f;
+  seeds.emplace_back("light_pattern_arc_fog", std::string(1, '\0') + item_test::taggedBytes(shaped));
+  Unusable* mover = Unusable::create();
+  seeds.emplace_back("mover", std::string(1, '\1') + item_test::taggedBytes(*mover));
+  CombatFX* effect = CombatFX::create();
+  seeds.emplace_back("combat_fx", std::string(1, '\2') + item_test::taggedBytes(*effect));
+  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder / name;
+    if (write) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
+}
