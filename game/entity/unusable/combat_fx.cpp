@@ -327,6 +327,8 @@ void CombatFX::bloodSquirt(const CombatMessage& message) {
 }
 
 void CombatFX::colourForRace(Entity& body) {
+  // Only characters have a race.
+  if (!body.isActor()) return;
   const std::int32_t race = body.getAttributes().traits[Traits::race];
   if (gameData.getPhysicalType(race) == "Cockroach") remaps[BaseRemap] = cockroachBlood;
 }

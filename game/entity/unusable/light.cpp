@@ -196,20 +196,31 @@ void Light::updateRadius() {
 }
 
 bool Light::reaches(const Vec3& point, float squaredDistance) const {
-  if (!(inverseRadiusSquared > 0.0f)) return false;
-  if (!(squaredDistance <= radiusSquared)) return false;
+  if (!(squaredDistance <= radiusSquared) || !(inverseRadiusSquared > 0.0f)) return false;
   if (highBound > 0.0f && point.y > position.y + highBound) return false;
   if (lowBound > 0.0f && point.y < position.y - lowBound) return false;
-  if (useArc) {
-    const Vec3 v = point - position;
-    const Vec3 axis = orientation.row(2);
-    const float c = dot(v, axis) / (length(v) * length(axis));
-    // A cosine that cannot be computed (the point at the light) or lies
-    // outside -1..1 counts as straight ahead.
-    const float angle = c >= -1.0f && c <= 1.0f ? std::acos(c) * (180.0f / std::numbers::pi_v<float>) : 0.0f;
-    if (angle > static_cast<float>(arcDegrees) * 0.5f) return false;
-  }
+  if (useArc) return withinArc(point);
   return true;
+}
+
+bool Light::withinArc(const Vec3& point) const {
+  // The angle to the facing axis, acos(c), lies within half the arc where
+  // c is at least the cosine of the half arc; the cosine is kept for the
+  // arc it was taken of, the lighting pass asks for thousands of points.
+  const float half = static_cast<float>(arcDegrees) * 0.5f;
+  if (half < 0.0f) return false;
+  if (half >= 180.0f) return true;
+  if (arcCosineOf != arcDegrees) {
+    arcCosine = std::cos(half * (std::numbers::pi_v<float> / 180.0f));
+    arcCosineOf = arcDegrees;
+  }
+  const Vec3 v = point - position;
+  const Vec3 axis = orientation.row(2);
+  const float c = dot(v, axis) / std::sqrt(dot(v, v) * dot(axis, axis));
+  // A cosine that cannot be computed (the point at the light) or lies
+  // outside -1..1 counts as straight ahead.
+  if (!(c >= -1.0f && c <= 1.0f)) return true;
+  return c >= arcCosine;
 }
 
 float Light::patternScale() {

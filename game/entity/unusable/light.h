@@ -110,6 +110,10 @@ class Light : public Entity, public LightSource {
   void updateRadius();
   // Whether the point passes the radius, band and arc tests.
   bool reaches(const Vec3& point, float squaredDistance) const;
+  bool withinArc(const Vec3& point) const;
+  // The cosine of half the arc, for the arc it was taken of.
+  mutable float arcCosine = -1.0f;
+  mutable std::int32_t arcCosineOf = 360;
   // The sequence name of the entity a handle names; empty for none.
   static String sequenceOf(EntityHandle handle);
   // Switched off and marked to go.
