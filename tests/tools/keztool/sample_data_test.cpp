@@ -665,3 +665,29 @@ TEST_F(SampleData, TheEndScreensAndTheGroundMarkerLoad) {
   EXPECT_GE(map.spriteAt(pool)->findAnimation("default"), 0);
   EXPECT_EQ(warnings.count(), 0u);
 }
+
+// ---- The weapon lights: every file the weapon light table names holds one
+// coloured light.
+
+#include "game/entity/unusable/weapon_light_table.h"
+
+TEST_F(SampleData, EveryWeaponLightFileOfTheTableHoldsAColouredLight) {
+  std::vector<std::string> paths;
+  for (const WeaponLight& row : weaponLightTable)
+    for (const char* path : {row.muzzleLight, row.projectileLight, row.impactLight})
+      if (path[0] != '\0' && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
+  ASSERT_EQ(paths.size(), 31u);
+  const std::string head = little_endian::ByteBuilder().header("<entity>", 2).string("Light").bytes();
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::ifstream in(folder_ / "core" / path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.substr(0, head.size()), head);
+    std::map<std::string, std::string> stored;
+    for (const auto& record : estream_test::taggedRecords(bytes.substr(head.size())))
+      stored[record.name] = record.payload;
+    // A colour other than the default white.
+    ASSERT_TRUE(stored.count("Color1"));
+    EXPECT_NE(stored["Color1"], little_endian::ByteBuilder().f32(1.0f).f32(1.0f).f32(1.0f).bytes());
+  }
+}
