@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "game/core/attributes.h"
+#include "game/core/game_data.h"
 #include "game/entity/collectable/weapon_mode.h"
 #include "game/entity/unusable/combat_fx.h"
 #include "game/entity/unusable/light.h"
@@ -39,8 +41,12 @@ class FxTarget : public Entity {
  public:
   bool isKnockedDown() override { return down; }
   bool isAlive() override { return alive; }
+  bool isActor() override { return character; }
+  const Attributes& getAttributes() override { return attributes; }
   bool down = false;
   bool alive = false;
+  bool character = false;
+  Attributes attributes;
 };
 
 constexpr float fxStep = 0.5f;
@@ -368,4 +374,24 @@ TEST(WeaponLightTable, TheRowsAsStoredFilesNameThem) {
   weaponLightNames(names);
   ASSERT_EQ(names.size(), 22u);
   EXPECT_EQ(std::string(names[21].text()), "Flamer");
+}
+
+TEST(CombatFXTest, ACockroachBleedsInItsOwnColour) {
+  FxWorld f;
+  const std::vector<String> saved = gameData.physicalTypes;
+  gameData.physicalTypes = {"Humanoid", "Cockroach"};
+  f.target->character = true;
+  for (const std::int32_t race : {0, 1}) {
+    SCOPED_TRACE(race);
+    f.target->attributes.traits[Traits::race] = race;
+    CombatFX* pool = CombatFX::create();
+    pool->bloodPool(f.message());
+    CombatFX* under = CombatFX::create();
+    under->spawnBloodPool(f.target->handle);
+    const ColorRemap expected =
+        race == 1 ? ColorRemap{ColorVector{3.2549019f, 3.6470587f, 1.0f}, 1.0f, 1.0f} : ColorRemap{};
+    EXPECT_EQ(pool->remaps[BaseEntity::BaseRemap], expected);
+    EXPECT_EQ(under->remaps[BaseEntity::BaseRemap], expected);
+  }
+  gameData.physicalTypes = saved;
 }
