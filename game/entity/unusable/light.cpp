@@ -124,6 +124,10 @@ void Light::stream(EntityStream& s) {
     following = !attached.isNull();
     offset = Matrix34();
     rateOfChange = std::max(rateOfChange, minimumRate);
+    // A file carries no think time of this World's clock: a pattern starts
+    // stepping once the light is read.
+    if (!intensity.isEmpty() && nextEngineThink() == 0.0f && theWorld != nullptr)
+      setNextEngineThink(theWorld->tickTime + static_cast<float>(rateOfChange) * 0.001f);
   }
   updateRadius();
 }

@@ -228,9 +228,12 @@ TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing
   source.repeating = false;
   source.useArc = true;
   source.arcDegrees = 90;
+  // A file carries no think time; the pattern steps all the same.
+  source.setNextEngineThink(0.0f);
   Light& copy = newLight();
   ASSERT_TRUE(item_test::readTagged(copy, item_test::taggedBytes(source)));
   EXPECT_EQ(copy.rateOfChange, Light::minimumRate);
+  EXPECT_NEAR(copy.nextEngineThink(), items.world().tickTime + 0.066f, 1e-5f);
   EXPECT_EQ(std::string(copy.intensity.text()), "az");
   EXPECT_FALSE(copy.repeating);
   EXPECT_EQ(copy.arcDegrees, 90);
