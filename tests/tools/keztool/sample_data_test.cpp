@@ -663,6 +663,10 @@ TEST_F(SampleData, TheEndScreensAndTheGroundMarkerLoad) {
   const std::uint16_t pool = map.loadSprite("sprites/impactfx/Blood Pool.spr");
   ASSERT_NE(pool, 0);
   EXPECT_GE(map.spriteAt(pool)->findAnimation("default"), 0);
+  // A pool starts at a frame of 3 to 8 and shrinks a frame a think.
+  const Sprite& poolSprite = *map.spriteAt(pool);
+  ASSERT_FALSE(poolSprite.animations.empty());
+  EXPECT_GE(poolSprite.animations[0]->frames.size(), 9u);
   EXPECT_EQ(warnings.count(), 0u);
 }
 
@@ -689,5 +693,15 @@ TEST_F(SampleData, EveryWeaponLightFileOfTheTableHoldsAColouredLight) {
     // A colour other than the default white.
     ASSERT_TRUE(stored.count("Color1"));
     EXPECT_NE(stored["Color1"], little_endian::ByteBuilder().f32(1.0f).f32(1.0f).f32(1.0f).bytes());
+  }
+}
+
+// The explosions a combat effect plays at an impact whose sound name holds
+// "Explode".
+TEST_F(SampleData, TheExplosionSoundsAreShortPcmTones) {
+  for (const char* name : {"molotovExplode", "grenadeExplode", "plasmaExplode", "empExplode", "tangelExplode",
+                           "smokeExplode", "chemicalExplode", "flashExplode", "empBigExplode", "rocketExplode"}) {
+    SCOPED_TRACE(name);
+    expectShortTone(folder_ / "core" / "sound" / (std::string(name) + ".wav"));
   }
 }
