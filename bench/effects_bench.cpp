@@ -161,7 +161,9 @@ void ShotEffects(benchmark::State& state) {
   }
   std::int64_t pools = 0;
   for (const World::EntityEntry& entry : world.entities)
-    if (auto* fx = dynamic_cast<CombatFX*>(entry.entity); fx != nullptr && fx->effectState == CombatFX::hitPool) ++pools;
+    if (auto* fx = dynamic_cast<CombatFX*>(entry.entity);
+        fx != nullptr && fx->effectState == CombatFX::hitPool)
+      ++pools;
   state.counters["shot_us"] = effectSeconds / static_cast<double>(shots) * 1e6;
   state.counters["reference_us"] = referenceSeconds / static_cast<double>(shots) * 1e6;
   state.counters["vs_reference"] = effectSeconds / referenceSeconds;
@@ -176,5 +178,10 @@ void ShotEffects(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LightAt)->Arg(plainLight)->Arg(twoColour)->Arg(arcLight)->Arg(patternLight)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LightAt)
+    ->Arg(plainLight)
+    ->Arg(twoColour)
+    ->Arg(arcLight)
+    ->Arg(patternLight)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShotEffects)->Unit(benchmark::kMicrosecond);

@@ -24,10 +24,8 @@ namespace {
 bool finite(const ColorVector& c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b); }
 
 void askLight(Light& light) {
-  const Vec3 points[] = {light.position,
-                         light.position + Vec3{0.5f, 0.0f, 0.0f},
-                         light.position + Vec3{0.0f, 1.0f, 1.0f},
-                         light.position + Vec3{-3.0f, -0.5f, 2.0f},
+  const Vec3 points[] = {light.position, light.position + Vec3{0.5f, 0.0f, 0.0f},
+                         light.position + Vec3{0.0f, 1.0f, 1.0f}, light.position + Vec3{-3.0f, -0.5f, 2.0f},
                          Vec3{}};
   for (int step = 0; step < 3; ++step) {
     for (const Vec3& p : points) {
@@ -65,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         entity = CombatFX::classType.create(true);
         break;
     }
-    StringFile file(String::fromBytes(reinterpret_cast<const char*>(data + 1), static_cast<std::uint32_t>(size - 1)));
+    StringFile file(
+        String::fromBytes(reinterpret_cast<const char*>(data + 1), static_cast<std::uint32_t>(size - 1)));
     BIStream in(true, &file);
     readEntityFields(*entity, in, true);
     if (auto* light = dynamic_cast<Light*>(entity)) askLight(*light);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "engine/file/manager/file_manager.h"
 #include "game/core/game_data.h"
@@ -160,12 +160,11 @@ struct WeaponLightLook {
 };
 
 const WeaponLightLook weaponLightLooks[] = {
-    {"Laser", {1.0f, 0.25f, 0.2f}, 2.5f},    {"Plasma", {0.35f, 1.0f, 0.4f}, 3.0f},
-    {"Electric", {0.5f, 0.7f, 1.0f}, 3.0f},  {"Guass", {0.4f, 0.95f, 1.0f}, 3.0f},
-    {"Grenade", {1.0f, 0.6f, 0.25f}, 5.0f},  {"Rocket", {1.0f, 0.75f, 0.35f}, 3.0f},
-    {"Flame", {1.0f, 0.45f, 0.1f}, 3.5f},    {"Flamer", {1.0f, 0.45f, 0.1f}, 2.5f},
-    {"CattleProd", {0.6f, 0.8f, 1.0f}, 1.5f},
-    {"PunchGun", {1.0f, 0.85f, 0.5f}, 1.5f},
+    {"Laser", {1.0f, 0.25f, 0.2f}, 2.5f},     {"Plasma", {0.35f, 1.0f, 0.4f}, 3.0f},
+    {"Electric", {0.5f, 0.7f, 1.0f}, 3.0f},   {"Guass", {0.4f, 0.95f, 1.0f}, 3.0f},
+    {"Grenade", {1.0f, 0.6f, 0.25f}, 5.0f},   {"Rocket", {1.0f, 0.75f, 0.35f}, 3.0f},
+    {"Flame", {1.0f, 0.45f, 0.1f}, 3.5f},     {"Flamer", {1.0f, 0.45f, 0.1f}, 2.5f},
+    {"CattleProd", {0.6f, 0.8f, 1.0f}, 1.5f}, {"PunchGun", {1.0f, 0.85f, 0.5f}, 1.5f},
 };
 
 // Every light file the weapon light table names, once each: a coloured

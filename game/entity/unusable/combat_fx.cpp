@@ -48,11 +48,11 @@ bool names(EntityHandle handle) { return !handle.isNull() && handle.isValid(); }
 void copyVisibility(MapEntity& to, Entity& target) {
   const std::uint8_t seen = MapEntity::visibleBit | MapEntity::revealedBit;
   if ((target.entityFlags & seen) != 0) {
-    to.entityFlags = static_cast<std::uint8_t>((to.entityFlags | MapEntity::revealedBit) &
-                                               ~MapEntity::hiddenUntilSeenBit);
+    to.entityFlags =
+        static_cast<std::uint8_t>((to.entityFlags | MapEntity::revealedBit) & ~MapEntity::hiddenUntilSeenBit);
   } else {
-    to.entityFlags = static_cast<std::uint8_t>((to.entityFlags | MapEntity::hiddenUntilSeenBit) &
-                                               ~MapEntity::revealedBit);
+    to.entityFlags =
+        static_cast<std::uint8_t>((to.entityFlags | MapEntity::hiddenUntilSeenBit) & ~MapEntity::revealedBit);
   }
 }
 
@@ -315,8 +315,8 @@ void CombatFX::playSound(std::int32_t code) {
   if (code != impactSoundCode || effectState != impactShown) return;
   const String name = resolve(impact.weapon).getImpactSound();
   if (std::string_view(name.text(), name.length()).find("Explode") == std::string_view::npos) return;
-  soundManager.play3DSound(entryIndex, String("sound/") + name + ".wav", position.x, position.y, position.z, 0.0f,
-                           0.0f, 0.0f, 0.0f, 0.0f, false, impactSoundType);
+  soundManager.play3DSound(entryIndex, String("sound/") + name + ".wav", position.x, position.y, position.z,
+                           0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, impactSoundType);
 }
 
 void CombatFX::bloodSquirt(const CombatMessage& message) {

@@ -114,8 +114,8 @@ void Light::stream(EntityStream& s) {
     keepFinite(lowBound, 0.0f);
     // A light that reaches nothing answers black and gives no fog.
     if (!(radius > 0.0f) || !std::isfinite(radius)) {
-      reportWarning(lightSource, badRadiusLine, "light %s has a radius of %g: it gives no light", internalName.text(),
-                    static_cast<double>(radius));
+      reportWarning(lightSource, badRadiusLine, "light %s has a radius of %g: it gives no light",
+                    internalName.text(), static_cast<double>(radius));
     }
     // What a light read from a file starts with; a light written keeps its
     // place on the entity it follows, so that a saved game goes on alike.

@@ -46,7 +46,8 @@ void Unusable::playSound(std::int32_t code) {
   if (&to != this) to.playSound(code);
 }
 
-void Unusable::launchProjectile(const Matrix34& transform, const String& sprite, const Vec3& goal, bool stop) {
+void Unusable::launchProjectile(const Matrix34& transform, const String& sprite, const Vec3& goal,
+                                bool stop) {
   spriteName = sprite;
   displayName = "Projectile";
   moverMode = projectile;

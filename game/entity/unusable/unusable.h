@@ -45,7 +45,8 @@ class Unusable : public Entity {
   void moveStep() override;
   // Becomes a projectile at the transform with the sprite, one unit on
   // toward the destination.
-  void launchProjectile(const Matrix34& transform, const String& sprite, const Vec3& goal, bool stop) override;
+  void launchProjectile(const Matrix34& transform, const String& sprite, const Vec3& goal,
+                        bool stop) override;
   // Plays the sequence of the sprite at the transform: repeats times, or
   // until it is removed when repeats is 0.
   void startEffect(const Matrix34& transform, const String& sprite, const String& sequence,

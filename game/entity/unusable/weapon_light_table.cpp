@@ -66,7 +66,8 @@ const WeaponLight& weaponLightFor(const String& name) {
   // Warnings are not game state: the set only keeps the log short.
   static std::set<std::string> warned;
   if (warned.insert(std::string(name.text(), name.length())).second)
-    reportWarning(tableSource, __LINE__, "Light FX %s is no weapon light: the shot gets no lights", name.text());
+    reportWarning(tableSource, __LINE__, "Light FX %s is no weapon light: the shot gets no lights",
+                  name.text());
   return weaponLightTable[0];
 }
 

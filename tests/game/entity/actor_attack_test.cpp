@@ -312,7 +312,9 @@ TEST(ActorAttack, TheModesLightFxPutsItsMuzzleLightAheadOfTheAttacker) {
   };
   // A name in no row is "None" with one warning, and only one: the muzzle
   // light goes through the same lookup as every other light.
-  const Case cases[] = {{"SingleBulletSmall", 1, 0}, {"None", 0, 0}, {"SingleGrenadeNoSuchRow", 0, 1},
+  const Case cases[] = {{"SingleBulletSmall", 1, 0},
+                        {"None", 0, 0},
+                        {"SingleGrenadeNoSuchRow", 0, 1},
                         {"singlebulletsmall", 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lightFx);
@@ -320,7 +322,8 @@ TEST(ActorAttack, TheModesLightFxPutsItsMuzzleLightAheadOfTheAttacker) {
     {
       auto* made = static_cast<Light*>(Light::classType.create(true));
       made->color1 = ColorVector{1.0f, 0.8f, 0.4f};
-      d.w.tree.write("entities/lights/weapons/SingleMuzzleSmall.ent", entity_test::entityFileBytes(made->handle));
+      d.w.tree.write("entities/lights/weapons/SingleMuzzleSmall.ent",
+                     entity_test::entityFileBytes(made->handle));
       made->destroy();
       d.w.world().drainRemovalQueue();
     }

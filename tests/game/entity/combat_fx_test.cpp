@@ -3,6 +3,8 @@
 // with physics, a weapon used up by its blast and never by blood, where
 // hits show on a target, the pools and their generator draws.
 
+#include "game/entity/unusable/combat_fx.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "game/core/attributes.h"
 #include "game/core/game_data.h"
 #include "game/entity/collectable/weapon_mode.h"
-#include "game/entity/unusable/combat_fx.h"
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/unusable.h"
 #include "tests/game/entity/walker_fixture.h"
@@ -59,7 +60,8 @@ std::string fxSpriteBytes(const char* name, bool loops) {
   shot.sizeZ = 1;
   shot.animations = {walker_test::animation(3)};
   shot.infos = {
-      loops ? walker_test::record("default", 0, {0, 1, 2, -4}, fxStep) : walker_test::record("default", 0, {0, 1, 2}),
+      loops ? walker_test::record("default", 0, {0, 1, 2, -4}, fxStep)
+            : walker_test::record("default", 0, {0, 1, 2}),
       walker_test::record("floor", 0, {0, 1}),
       walker_test::record("burstA", 0, {0, 1}),
   };
@@ -105,7 +107,8 @@ struct FxWorld {
   std::vector<Unusable*> movers(EntityHandle of) {
     std::vector<Unusable*> out;
     for (const World::EntityEntry& entry : world().entities)
-      if (auto* m = dynamic_cast<Unusable*>(entry.entity); m != nullptr && m->destroying == 0 && m->attached == of)
+      if (auto* m = dynamic_cast<Unusable*>(entry.entity);
+          m != nullptr && m->destroying == 0 && m->attached == of)
         out.push_back(m);
     return out;
   }
@@ -255,10 +258,10 @@ TEST(CombatFXTest, ImpactHeightsByHitLocation) {
     Vec3 at;
   };
   const Case cases[] = {
-      {1, true, {base.x, base.y + 0.25f, base.z}},  {9, false, {base.x, base.y + 1.5f, base.z}},
+      {1, true, {base.x, base.y + 0.25f, base.z}}, {9, false, {base.x, base.y + 1.5f, base.z}},
       {2, false, {t.x, t.y + 1.9f, t.z}},          {3, false, {t.x, t.y + 1.9f, t.z}},
-      {7, false, {base.x, base.y + 0.5f, base.z}},  {8, false, {base.x, base.y + 0.5f, base.z}},
-      {0, false, {base.x, t.y + 1.0f, base.z}},     {4, false, {base.x, t.y + 1.0f, base.z}},
+      {7, false, {base.x, base.y + 0.5f, base.z}}, {8, false, {base.x, base.y + 0.5f, base.z}},
+      {0, false, {base.x, t.y + 1.0f, base.z}},    {4, false, {base.x, t.y + 1.0f, base.z}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.location);

@@ -2,11 +2,12 @@
 // band, flicker pattern), its pattern steps, night lights, the light that
 // follows an entity, and what a light read from a file starts with.
 
+#include "game/entity/unusable/light.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "game/entity/unusable/light.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"

@@ -3,11 +3,12 @@
 // step short, stops one step before a wall, or ends at once without a
 // forward step; the sprite's sounds heard through the owner.
 
+#include "game/entity/unusable/unusable.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "game/entity/unusable/unusable.h"
 #include "tests/game/entity/walker_fixture.h"
 
 namespace {

@@ -679,7 +679,8 @@ TEST_F(SampleData, EveryWeaponLightFileOfTheTableHoldsAColouredLight) {
   std::vector<std::string> paths;
   for (const WeaponLight& row : weaponLightTable)
     for (const char* path : {row.muzzleLight, row.projectileLight, row.impactLight})
-      if (path[0] != '\0' && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
+      if (path[0] != '\0' && std::find(paths.begin(), paths.end(), path) == paths.end())
+        paths.emplace_back(path);
   ASSERT_EQ(paths.size(), 31u);
   const std::string head = little_endian::ByteBuilder().header("<entity>", 2).string("Light").bytes();
   for (const std::string& path : paths) {
@@ -699,8 +700,9 @@ TEST_F(SampleData, EveryWeaponLightFileOfTheTableHoldsAColouredLight) {
 // The explosions a combat effect plays at an impact whose sound name holds
 // "Explode".
 TEST_F(SampleData, TheExplosionSoundsAreShortPcmTones) {
-  for (const char* name : {"molotovExplode", "grenadeExplode", "plasmaExplode", "empExplode", "tangelExplode",
-                           "smokeExplode", "chemicalExplode", "flashExplode", "empBigExplode", "rocketExplode"}) {
+  for (const char* name :
+       {"molotovExplode", "grenadeExplode", "plasmaExplode", "empExplode", "tangelExplode", "smokeExplode",
+        "chemicalExplode", "flashExplode", "empBigExplode", "rocketExplode"}) {
     SCOPED_TRACE(name);
     expectShortTone(folder_ / "core" / "sound" / (std::string(name) + ".wav"));
   }
