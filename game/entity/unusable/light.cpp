@@ -243,7 +243,7 @@ ColorVector Light::lightAt(const Vec3& point, float squaredDistance) {
     colour = ColorVector{color2.r + (color1.r - color2.r) * f, color2.g + (color1.g - color2.g) * f,
                          color2.b + (color1.b - color2.b) * f};
   }
-  const float s = patternScale() * f;
+  const float s = intensity.isEmpty() ? f : patternScale() * f;
   return ColorVector{colour.r * s, colour.g * s, colour.b * s};
 }
 
