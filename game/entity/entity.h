@@ -630,6 +630,9 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual bool spotTrap(EntityHandle) { return false; }      // user
   virtual void disarm() {}
   virtual void setAttachOffset(const Matrix34&) {}
+  // ---- Combat effects: where a hit shows on its target. A knocked-down
+  // target shows it near the ground.
+  virtual bool isKnockedDown() { return false; }
   // Destroys what the three hand slots hold and clears them; an Actor read
   // from an entity file starts with empty hands.
   virtual void releaseHandSlots() {}

@@ -1,7 +1,10 @@
 #include "tools/keztool/sample_entities.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine/file/manager/file_manager.h"
 #include "game/core/game_data.h"
@@ -12,6 +15,7 @@
 #include "game/entity/collectable/weapon.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
+#include "game/entity/unusable/weapon_light_table.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_world.h"
@@ -148,6 +152,55 @@ bool writeSampleItems(const std::filesystem::path& core) {
          saveSampleArmour();
 }
 
+// The colour and reach of a weapon light by the family its file names.
+struct WeaponLightLook {
+  const char* family;
+  ColorVector colour;
+  float radius;
+};
+
+const WeaponLightLook weaponLightLooks[] = {
+    {"Laser", {1.0f, 0.25f, 0.2f}, 2.5f},     {"Plasma", {0.35f, 1.0f, 0.4f}, 3.0f},
+    {"Electric", {0.5f, 0.7f, 1.0f}, 3.0f},   {"Guass", {0.4f, 0.95f, 1.0f}, 3.0f},
+    {"Grenade", {1.0f, 0.6f, 0.25f}, 5.0f},   {"Rocket", {1.0f, 0.75f, 0.35f}, 3.0f},
+    {"Flame", {1.0f, 0.45f, 0.1f}, 3.5f},     {"Flamer", {1.0f, 0.45f, 0.1f}, 2.5f},
+    {"CattleProd", {0.6f, 0.8f, 1.0f}, 1.5f}, {"PunchGun", {1.0f, 0.85f, 0.5f}, 1.5f},
+};
+
+// Every light file the weapon light table names, once each: a coloured
+// light, the muzzle flashes warm and short, the impacts wide.
+bool writeWeaponLights(const std::filesystem::path& core) {
+  std::error_code error;
+  std::filesystem::create_directories(core / "entities/lights/weapons", error);
+  if (error) return false;
+  std::vector<std::string> written;
+  for (const WeaponLight& row : weaponLightTable) {
+    for (const char* path : {row.muzzleLight, row.projectileLight, row.impactLight}) {
+      const std::string file(path);
+      if (file.empty() || std::find(written.begin(), written.end(), file) != written.end()) continue;
+      written.push_back(file);
+      auto* light = static_cast<Light*>(Light::classType.create(true));
+      light->internalName = String(file.substr(file.rfind('/') + 1).c_str());
+      light->displayName = light->internalName;
+      light->color1 = ColorVector{1.0f, 0.85f, 0.45f};
+      light->radius = 2.5f;
+      for (const WeaponLightLook& look : weaponLightLooks) {
+        if (file.find(look.family) != std::string::npos) {
+          light->color1 = look.colour;
+          light->radius = look.radius;
+        }
+      }
+      // An impact lights more of the ground than its flight.
+      if (file.find("Impact") != std::string::npos) light->radius = 4.0f;
+      light->setNextEngineThink(0.0f);
+      const bool saved = saveEntityFile(String(file.c_str()), light->handle);
+      light->destroy();
+      if (!saved) return false;
+    }
+  }
+  return written.size() == 31;
+}
+
 }  // namespace
 
 bool writeSampleEntities(const std::filesystem::path& core) {
@@ -216,5 +269,5 @@ bool writeSampleEntities(const std::filesystem::path& core) {
   return saveUnarmedWeapon("entities/weapons/Punches/sample_jab.ent", "Jab", "One", "H2H (Jab)", 1, 3) &&
          saveUnarmedWeapon("entities/weapons/Punches/sample_hook.ent", "Hook", "Two", "H2H (Punch)", 2, 5) &&
          saveUnarmedWeapon("entities/weapons/Kicks/sample_kick.ent", "Kick", "Two", "H2H (Kick)", 2, 4) &&
-         saveSamplePistol() && saveSampleGrenade() && writeSampleItems(core);
+         saveSamplePistol() && saveSampleGrenade() && writeSampleItems(core) && writeWeaponLights(core);
 }

@@ -144,13 +144,18 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     point->position = p.at;
     point->updateMapPosition();
   }
-  // Two lights: a lamp in the room and a night light by the water.
+  // Two lights: a lamp in the room that pulses, full and dark by turns,
+  // and a night light by the water.
   for (const bool night : {false, true}) {
     auto* light = static_cast<Light*>(Light::classType.create(true));
     light->radius = night ? 6.0f : 4.0f;
     light->nightOnly = night;
     light->color1 = night ? ColorVector{0.5f, 0.6f, 1.0f} : ColorVector{1.0f, 0.85f, 0.6f};
     light->position = night ? Vec3{44.0f, 1.0f, 60.0f} : Vec3{63.0f, 1.5f, 63.0f};
+    if (!night) {
+      light->intensity = "az";
+      light->rateOfChange = 400;
+    }
     light->setNextEngineThink(0.0f);
     light->updateMapPosition();
   }

@@ -97,5 +97,16 @@ std::vector<SampleFile> sampleSoundFiles() {
       // The sample switch's lever going on and off.
       {"sound/switchOn.wav", wavOf({{1800.0, 30}, {2400.0, 30}})},
       {"sound/switchOff.wav", wavOf({{2400.0, 30}, {1800.0, 30}})},
+      // The explosions a combat effect plays at its impact.
+      {"sound/grenadeExplode.wav", wavOf({{80.0, 200}, {60.0, 250}})},
+      {"sound/molotovExplode.wav", wavOf({{140.0, 200}, {90.0, 250}})},
+      {"sound/plasmaExplode.wav", wavOf({{600.0, 120}, {300.0, 200}})},
+      {"sound/empExplode.wav", wavOf({{1000.0, 100}, {500.0, 200}})},
+      {"sound/empBigExplode.wav", wavOf({{900.0, 150}, {400.0, 250}})},
+      {"sound/tangelExplode.wav", wavOf({{220.0, 250}})},
+      {"sound/smokeExplode.wav", wavOf({{70.0, 300}})},
+      {"sound/chemicalExplode.wav", wavOf({{180.0, 150}, {120.0, 200}})},
+      {"sound/flashExplode.wav", wavOf({{1800.0, 80}, {200.0, 150}})},
+      {"sound/rocketExplode.wav", wavOf({{60.0, 200}, {45.0, 250}})},
   };
 }

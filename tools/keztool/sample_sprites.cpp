@@ -185,11 +185,14 @@ SampleFile sampleBloodPoolSprite() {
   // 4 x 1 x 4 cells; its edge is a little ragged and a little lighter.
   const std::vector<LayerDesign> layers = {
       {Point(0, 0),
-       [](int, int) {
+       [](int step, int) {
+         // Frame n of 9 is the pool at (n + 1) / 9 of its size: a pool
+         // shows a frame a think, shrinking to frame 1.
+         const double size = (step + 1) / 9.0;
          Image32* pool = blankPicture(32, 16);
          for (int y = 0; y < 16; ++y)
            for (int x = 0; x < 32; ++x) {
-             const double dx = (x - 15.5) / 15.0, dy = (y - 7.5) / 7.0;
+             const double dx = (x - 15.5) / (15.0 * size), dy = (y - 7.5) / (7.0 * size);
              const double d = std::sqrt(dx * dx + dy * dy) + 0.08 * std::sin(x * 1.7 + y * 0.9);
              if (d >= 1.0) continue;
              const int red = d < 0.7 ? 110 : 140;
@@ -205,8 +208,8 @@ SampleFile sampleBloodPoolSprite() {
   sprite.originX = 16;
   sprite.originY = 12;
   sprite.auxByte = 0;
-  sprite.animations.push_back(paintAnimation("pool", 1, 1, Point(32, 16), layers));
-  sprite.infos.push_back(record("default", 0, {0}));
+  sprite.animations.push_back(paintAnimation("pool", 9, 1, Point(32, 16), layers));
+  sprite.infos.push_back(record("default", 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}));
   return {"sprites/impactfx/Blood Pool.spr", spriteBytes(sprite)};
 }
 

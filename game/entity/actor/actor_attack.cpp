@@ -19,6 +19,7 @@
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/collectable/weapon_mode.h"
+#include "game/entity/unusable/weapon_light_table.h"
 #include "game/world/world.h"
 
 namespace {
@@ -199,8 +200,8 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
     item.get()->useAmmo();
   }
 
-  // 13. The muzzle effect comes with the weapon light table, which has no
-  // rows yet.
+  // 13. The muzzle light of the mode's Light FX, 1.5 ahead of the attacker.
+  attachWeaponLight(weaponLightFor(mode.lightFx).muzzleLight, handle, Matrix34(Vec3{0.0f, 0.0f, 1.5f}));
 
   // 14. Thrown and single-use weapons leave the hand.
   Entity& weapon = *item.get();

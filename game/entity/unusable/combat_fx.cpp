@@ -1,8 +1,21 @@
 #include "game/entity/unusable/combat_fx.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "engine/map/map_manager.h"
+#include "engine/sound/sound_manager.h"
+#include "engine/sprite/sprite.h"
+#include "game/core/attribute_groups.h"
+#include "game/core/attributes.h"
 #include "game/core/damage.h"
+#include "game/core/game_data.h"
+#include "game/entity/collectable/weapon_mode.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/unusable/unusable.h"
+#include "game/entity/unusable/weapon_light_table.h"
 #include "game/world/world.h"
 
 CombatFX::ClassTypeCombatFX CombatFX::classType;
@@ -10,6 +23,77 @@ CombatFX::ClassTypeCombatFX CombatFX::classType;
 namespace {
 
 const ClassRegistration registration(CombatFX::classType);
+
+// The explosion sound of an impact plays on the effect's own channel as a
+// sound of this type.
+constexpr std::int32_t impactSoundType = 2;
+constexpr std::int32_t impactSoundCode = -44;
+
+// The remap a Cockroach's blood is drawn with.
+const ColorRemap cockroachBlood{ColorVector{3.2549019f, 3.6470587f, 1.0f}, 1.0f, 1.0f};
+
+// The entity a handle names; a stale handle in the message is reset and
+// answers the null entity.
+Entity& resolve(EntityHandle& handle) {
+  Entity* entity = handle.get();
+  if (!handle.isValid()) handle.clear();
+  return *entity;
+}
+
+// Whether the handle names a live entity (not the null one).
+bool names(EntityHandle handle) { return !handle.isNull() && handle.isValid(); }
+
+// What is drawn for a target takes its visibility: drawn without a sight
+// test where the target is seen or revealed, else revealed when first seen.
+void copyVisibility(MapEntity& to, Entity& target) {
+  const std::uint8_t seen = MapEntity::visibleBit | MapEntity::revealedBit;
+  if ((target.entityFlags & seen) != 0) {
+    to.entityFlags =
+        static_cast<std::uint8_t>((to.entityFlags | MapEntity::revealedBit) & ~MapEntity::hiddenUntilSeenBit);
+  } else {
+    to.entityFlags =
+        static_cast<std::uint8_t>((to.entityFlags | MapEntity::hiddenUntilSeenBit) & ~MapEntity::revealedBit);
+  }
+}
+
+Random& worldRandom() {
+  static Random none;
+  return theWorld != nullptr ? theWorld->random : none;
+}
+
+float worldSeconds() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
+
+// A new entity of a class registered by name (the classes of the actors
+// register beside this one); null when none is.
+Entity* createRegistered(const char* name) {
+  for (Entity::ClassType* type : entityRegistry())
+    if (type != nullptr && type->getName() == name) return type->create(true);
+  return nullptr;
+}
+
+// The number of sequences of a sprite by name, loaded through the map's
+// table; 0 for none.
+std::int32_t sequenceCount(const String& spriteName) {
+  if (spriteName.isEmpty()) return 0;
+  MapManager* map = BaseEntity::map();
+  if (map == nullptr) return 0;
+  const Sprite* loaded = map->spriteAt(map->loadSprite(spriteName));
+  return loaded != nullptr ? loaded->animationCount() : 0;
+}
+
+String sequenceName(const String& spriteName, std::int32_t index) {
+  MapManager* map = BaseEntity::map();
+  const Sprite* loaded = map != nullptr ? map->spriteAt(map->loadSprite(spriteName)) : nullptr;
+  if (loaded == nullptr || index < 0 || index >= loaded->animationCount()) return "default";
+  return loaded->infos[static_cast<std::size_t>(index)].name;
+}
+
+Matrix34 frameOf(const Matrix3& rotation, const Vec3& at) {
+  Matrix34 frame;
+  frame.r = rotation;
+  frame.t = at;
+  return frame;
+}
 
 }  // namespace
 
@@ -25,56 +109,267 @@ CombatFX* CombatFX::create() { return static_cast<CombatFX*>(classType.create(tr
 
 CombatFX::CombatFX() { className = "CombatFX"; }
 
-void CombatFX::spawnImpact(const CombatMessage& message, bool blockedPath) {
-  impact = message;
-  blocked = blockedPath;
-  spawned = true;
-  if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime + theWorld->tickLength);
+void CombatFX::initDefaults() {
+  Entity::initDefaults();
+  effectState = impactShown;
+  impact = CombatMessage();
 }
 
-void CombatFX::projectileArrived() {
-  if (landed) return;
-  landed = true;
-  setNextEngineThink(0.0f);
-  if (applyHit(impact, 1.0f) == 0 && impact.target.isValid()) {
+void CombatFX::stream(EntityStream& s) {
+  s.classMarker("CombatFX");
+  Entity::stream(s);
+}
+
+void CombatFX::destroy() {
+  if (destroying != 0) return;
+  if (destroysWeapon && names(impact.weapon)) {
+    Entity& weapon = *impact.weapon.get();
+    if (weapon.getWeaponMode().destroyOnUse) weapon.destroy();
+  }
+  Entity::destroy();
+}
+
+Unusable* CombatFX::newMover() {
+  Unusable* mover = Unusable::create();
+  mover->setAttached(handle);
+  copyVisibility(*mover, resolve(impact.target));
+  return mover;
+}
+
+void CombatFX::spawnImpact(const CombatMessage& message, bool stopAtObstacles) {
+  impact = message;
+  blocked = stopAtObstacles;
+  spawned = true;
+  Entity& weapon = resolve(impact.weapon);
+  const WeaponMode& mode = weapon.getWeaponMode();
+  // The projectile's name only: the effect itself draws nothing.
+  spriteName = weapon.getProjectileSprite();
+  effectState = projectileFlight;
+  if (weapon.getAmmoType() == "None" && !mode.destroyOnUse) effectState = thrownWeapon;
+  destroysWeapon = mode.destroyOnUse;
+  destination = impact.aimPoint;
+  Entity& attacker = resolve(impact.attacker);
+  orientation = attacker.orientation;
+  position = impact.launchPoint;
+
+  Unusable* mover = nullptr;
+  if (!spriteName.isEmpty()) {
+    mover = newMover();
+    mover->launchProjectile(frameOf(orientation, position), spriteName, destination, stopAtObstacles);
+    if (mover->sprite() == nullptr) {
+      // Nothing to fly: the shot lands where it was aimed.
+      mover->destroy();
+      mover = nullptr;
+    }
+  }
+  if (mover == nullptr) {
+    if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime + theWorld->tickLength);
+    return;
+  }
+  Matrix34 behind;
+  behind.r = Matrix3(Vec3{-1.0f, 1.0f, -1.0f});
+  behind.t = Vec3{0.0f, 0.0f, -1.0f};
+  attachWeaponLight(weaponLightFor(mode.lightFx).projectileLight, mover->handle, behind);
+}
+
+void CombatFX::resolveLanding() {
+  if (applyHit(impact, 1.0f) == 0 && names(impact.target)) {
     impact.shots = 0;
     impact.display();
   }
-  destroy();
+}
+
+void CombatFX::spawnPhysicsDebris(const Vec3& point) {
+  if (landed) return;
+  landed = true;
+  setNextEngineThink(0.0f);
+  position = point;
+  destination = point;
+  impact.aimPoint = point;
+  impact.launchPoint = point;
+  switch (effectState) {
+    case projectileFlight:
+      resolveLanding();
+      if (!resolve(impact.weapon).getImpactFx().isEmpty()) {
+        spawnHitEffect(impact);
+      } else {
+        destroy();
+      }
+      return;
+    case thrownWeapon: {
+      resolveLanding();
+      Entity& weapon = resolve(impact.weapon);
+      if (names(impact.weapon)) {
+        weapon.position = position;
+        weapon.updateMapPosition();
+        weapon.animationFrame = 0;
+        if (Entity* physics = createRegistered("Physics")) {
+          physics->setInternalName("Weapon Physics");
+          physics->setPhysicsFlags(true, true, false, true, true, false);
+          physics->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
+          physics->setAttached(impact.weapon);
+        }
+      }
+      destroy();
+      return;
+    }
+    case bodyPool:
+      return;
+    default:
+      destroy();
+      return;
+  }
+}
+
+void CombatFX::spawnHitEffect(const CombatMessage& message) {
+  if (&message != &impact) impact = message;
+  Entity& weapon = resolve(impact.weapon);
+  const String impactSprite = weapon.getImpactFx();
+  if (impactSprite.isEmpty()) {
+    destroy();
+    return;
+  }
+  const WeaponMode& mode = weapon.getWeaponMode();
+  if (mode.destroyOnUse) destroysWeapon = true;
+  effectState = impactShown;
+  Unusable* mover = newMover();
+  Entity& target = resolve(impact.target);
+  if (weapon.getDamageRadius() > 0.0f) {
+    // A blast draws one of the flown sprite's sequences; without a flight
+    // there are none to draw from and no draw is made.
+    const std::int32_t count = sequenceCount(spriteName);
+    String sequence = "default";
+    if (count > 0) sequence = ::sequenceName(spriteName, worldRandom().draw() % count);
+    sequenceName = sequence;
+    mover->startEffect(frameOf(target.orientation, impact.aimPoint), impactSprite, sequence, 1);
+  } else if (impact.shots < 1) {
+    mover->startEffect(frameOf(target.orientation, target.position), impactSprite, "floor", 1);
+  } else {
+    mover->startEffect(computeImpactTransform(impact), impactSprite, "default", 1);
+  }
+  attachWeaponLight(weaponLightFor(mode.lightFx).impactLight, mover->handle, Matrix34());
+}
+
+Matrix34 CombatFX::computeImpactTransform(CombatMessage& message) {
+  Entity& target = resolve(message.target);
+  Entity& attacker = resolve(message.attacker);
+  const Vec3 toAttacker = attacker.position - target.position;
+  const Vec3 dir = toAttacker == Vec3{} ? Vec3{} : normalised(toAttacker);
+  Matrix34 result;
+  result.r = target.orientation;
+  result.r.setDirection(-dir);
+  const float reach =
+      static_cast<float>((target.box.x1 - target.box.x0) + (target.box.z1 - target.box.z0)) * 0.25f * 0.25f;
+  const Vec3 base = target.position - dir * reach;
+  const float height = static_cast<float>(target.box.y1 - target.box.y0) * 0.25f;
+  const std::int32_t location = message.location;
+  result.t = base;
+  if (target.isKnockedDown()) {
+    result.t.y = base.y + 0.25f;
+  } else if (location > 8) {
+    result.t.y = base.y + 1.5f;
+  } else if (location == 2 || location == 3) {
+    result.t = Vec3{target.position.x, target.position.y + height * 0.95f, target.position.z};
+  } else if (location == 7 || location == 8) {
+    result.t.y = base.y + 0.5f;
+  } else {
+    result.t.y = target.position.y + height * 0.5f;
+  }
+  return result;
+}
+
+void CombatFX::onEffectDone() {
+  if (effectState != bodyPool) destroy();
+}
+
+void CombatFX::onSequenceEnd() {
+  if (effectState != hitPool && effectState != bodyPool) destroy();
 }
 
 void CombatFX::think() {
-  if (spawned) {
-    projectileArrived();
-    return;
+  switch (effectState) {
+    case bodyPool:
+      stepSequence();
+      return;
+    case hitPool:
+      if (sequenceFrame <= 1) {
+        destroy();
+        return;
+      }
+      --sequenceFrame;
+      animationFrame = sequenceFrame;
+      setNextEngineThink(worldSeconds() + worldRandom().range(10.0f, 20.0f));
+      updateFacingFrame();
+      return;
+    case projectileFlight:
+    case thrownWeapon:
+      // A shot that flies no sprite lands at the next tick.
+      if (spawned && !landed) projectileArrived();
+      return;
+    default:
+      return;
   }
-  setNextEngineThink(0.0f);
-  destroy();
 }
 
-namespace {
-
-// A blood effect waits for its next think.
-void endAtNextThink(CombatFX& effect) {
-  if (theWorld != nullptr) effect.setNextEngineThink(theWorld->tickTime + theWorld->tickLength);
+void CombatFX::playSound(std::int32_t code) {
+  if (code != impactSoundCode || effectState != impactShown) return;
+  const String name = resolve(impact.weapon).getImpactSound();
+  if (std::string_view(name.text(), name.length()).find("Explode") == std::string_view::npos) return;
+  soundManager.play3DSound(entryIndex, String("sound/") + name + ".wav", position.x, position.y, position.z,
+                           0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, impactSoundType);
 }
-
-}  // namespace
 
 void CombatFX::bloodSquirt(const CombatMessage& message) {
-  effectState = 3;
   impact = message;
-  endAtNextThink(*this);
+  effectState = impactShown;
+  Unusable* mover = newMover();
+  mover->startEffect(computeImpactTransform(impact), bloodSquirtSprite, "default", 1);
+}
+
+void CombatFX::colourForRace(Entity& body) {
+  // Only characters have a race.
+  if (!body.isActor()) return;
+  const std::int32_t race = body.getAttributes().traits[Traits::race];
+  if (gameData.getPhysicalType(race) == "Cockroach") remaps[BaseRemap] = cockroachBlood;
 }
 
 void CombatFX::bloodPool(const CombatMessage& message) {
-  effectState = 4;
   impact = message;
-  endAtNextThink(*this);
+  effectState = hitPool;
+  Entity& target = resolve(impact.target);
+  Entity& attacker = resolve(impact.attacker);
+  copyVisibility(*this, target);
+  setAttached(impact.target);
+  setSprite(bloodPoolSprite);
+  const Vec3 away = target.position - attacker.position;
+  const Vec3 dir = away == Vec3{} ? Vec3{} : normalised(away);
+  Random& random = worldRandom();
+  const float r1 = static_cast<float>(random.draw());
+  const float r2 = static_cast<float>(random.draw());
+  const float j1 = (r1 / 32768.0f - 0.5f) * 1.5f;
+  const float j2 = (r2 / 32768.0f - 0.5f) * 1.5f;
+  position = target.position + dir * 2.0f + Vec3{j2, 0.0f, j1};
+  updateMapPosition();
+  colourForRace(target);
+  sequenceFrame = static_cast<std::uint16_t>(std::trunc(random.range(3.0f, 9.0f)));
+  animationFrame = sequenceFrame;
+  setNextEngineThink(worldSeconds() + random.range(10.0f, 20.0f));
+  updateMapPosition();
+  updateFacingFrame();
 }
 
 void CombatFX::spawnBloodPool(EntityHandle body) {
-  effectState = 5;
-  bloodBody = body;
-  endAtNextThink(*this);
+  effectState = bodyPool;
+  Entity& corpse = resolve(body);
+  copyVisibility(*this, corpse);
+  if (corpse.isAlive()) {
+    destroy();
+    return;
+  }
+  setAttached(body);
+  setSprite(bloodPoolSprite);
+  colourForRace(corpse);
+  orientation = corpse.orientation;
+  position = corpse.position;
+  updateMapPosition();
 }

@@ -1,11 +1,18 @@
 #pragma once
-// A combat effect: what an attack leaves in the world after the shot
-// (the projectile's flight and its impact). So far it keeps what it was
-// spawned with and lands at the next tick, where the shot is resolved; the
-// flight with its sprite, lights and sounds comes with the world objects.
+// A combat effect: the invisible entity that stages what one attack leaves
+// to be seen. One effect serves one shot (its projectile's flight and what
+// the shot does where it lands), one impact, one squirt of blood or one
+// blood pool. What is drawn is a mover attached to it (the projectile, the
+// impact sprite) or, for a pool, the effect itself; the lights come from
+// the weapon light table.
 
+#include <cstdint>
+
+#include "engine/math/matrix34.h"
 #include "game/core/combat_message.h"
 #include "game/entity/entity.h"
+
+class Unusable;
 
 class CombatFX : public Entity {
  public:
@@ -17,34 +24,82 @@ class CombatFX : public Entity {
   };
   static ClassTypeCombatFX classType;
 
+  // What the effect shows now.
+  enum State : std::int32_t {
+    thrownWeapon = 1,
+    projectileFlight = 2,
+    impactShown = 3,  // also a blood squirt, and the state of a new effect
+    hitPool = 4,
+    bodyPool = 5,
+  };
+  static constexpr const char* bloodSquirtSprite = "sprites/impactfx/bloodsquirt.spr";
+  static constexpr const char* bloodPoolSprite = "sprites/impactfx/Blood Pool.spr";
+
   // A new combat effect with a slot in the World.
   static CombatFX* create();
 
   CombatFX();
 
   ClassType& getClassType() override { return classType; }
-  // Keeps a copy of the attack's message and whether a hard obstacle
-  // stands on the shot's path, and lands at the next tick.
-  void spawnImpact(const CombatMessage& message, bool blocked) override;
-  // The landing, once; a blood effect ends.
+  void initDefaults() override;
+  // A weapon whose blast this effect is (decided when it was made) goes
+  // with it.
+  void destroy() override;
+  // Ends the effect, except a pool's.
+  void onSequenceEnd() override;
+  // A pool under a body plays its sequence; a pool from a hit shrinks. A
+  // shot that flies no sprite lands here, at the next tick.
   void think() override;
-  // Resolves the shot where it lands (applyHit of the copy at full force);
-  // a shot that did nothing to a target that is still there is shown as a
-  // miss. Then the effect is done and destroys itself.
-  void projectileArrived();
+  // The impact's explosion sound.
+  void playSound(std::int32_t code) override;
+  bool isTransient() override { return true; }
+  void stream(EntityStream& stream) override;
 
-  // ---- Blood. The pictures come with the world objects; until then each
-  // effect keeps what it was asked for and ends at its next think.
-  // 3 a squirt of blood at the hit, 4 a pool left by a hit, 5 a pool under
-  // a body; 0 for a shot.
+  // One shot's flight: a thrown weapon (no ammunition, not used up) or a
+  // projectile flies from the message's launch point to its aim point,
+  // stopping at obstacles when told, with the projectile light of the
+  // mode's Light FX. A weapon without a projectile sprite to fly lands at
+  // the aim point at the next tick.
+  void spawnImpact(const CombatMessage& message, bool stopAtObstacles) override;
+  // The impact sprite and its light: a random sequence for a blast, "floor"
+  // for a miss, "default" on the target otherwise.
+  void spawnHitEffect(const CombatMessage& message) override;
+  // The flight ended at the point: the rules resolve the shot there, then
+  // the impact shows, or a thrown weapon lands there with physics.
+  void spawnPhysicsDebris(const Vec3& point) override;
+  // The attached mover's effect is over.
+  void onEffectDone() override;
+  // A shot landing at its destination (the flight's end without a mover).
+  void projectileArrived() { spawnPhysicsDebris(destination); }
+
   void bloodSquirt(const CombatMessage& message) override;
   void bloodPool(const CombatMessage& message) override;
   void spawnBloodPool(EntityHandle body) override;
-  std::int32_t effectState = 0;
-  EntityHandle bloodBody;
 
+  // Where a hit shows on the message's target: turned toward the attacker,
+  // at a height by the hit location.
+  static Matrix34 computeImpactTransform(CombatMessage& message);
+
+  std::int32_t effectState = impactShown;
+  // The effect's own copy of the attack record.
   CombatMessage impact;
+  Vec3 destination;
+  // The flight was asked to stop at obstacles.
   bool blocked = false;
+  // A flight was started; landed once it ended.
   bool spawned = false;
   bool landed = false;
+  // Set when the effect is made for the flight or the impact of an attack
+  // whose mode is used up by it: the weapon is destroyed with the effect.
+  // Blood never destroys a weapon.
+  bool destroysWeapon = false;
+
+ private:
+  // A mover attached to this effect, with the target's visibility.
+  Unusable* newMover();
+  // The rules resolve the shot where it landed; a shot that did nothing
+  // to a target is shown as a miss.
+  void resolveLanding();
+  // The pool's frame, next think and the Cockroach colouring.
+  void colourForRace(Entity& body);
 };

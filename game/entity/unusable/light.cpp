@@ -1,5 +1,10 @@
 #include "game/entity/unusable/light.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -12,6 +17,20 @@ const ClassRegistration registration(Light::classType);
 
 // The editor's picture of a light; a light itself is never drawn.
 const char* const markerSprite = "sprites/misc/light.spr";
+constexpr const char* lightSource = "game/entity/unusable/light";
+constexpr std::int32_t badRadiusLine = 95;
+
+// A value from a file that is not a finite number falls back to the
+// default, so that no NaN reaches the lighting pass.
+void keepFinite(float& value, float fallback) {
+  if (!std::isfinite(value)) value = fallback;
+}
+
+void keepFinite(ColorVector& colour) {
+  keepFinite(colour.r, 1.0f);
+  keepFinite(colour.g, 1.0f);
+  keepFinite(colour.b, 1.0f);
+}
 
 }  // namespace
 
@@ -31,22 +50,36 @@ void Light::initDefaults() {
   onOffSwitch = true;
   nightOnly = false;
   radius = 2.0f;
+  rateOfChange = 0;
   color1 = ColorVector{1.0f, 1.0f, 1.0f};
+  intensity = String();
+  repeating = true;
+  useColor2 = false;
+  color2 = ColorVector{1.0f, 1.0f, 1.0f};
+  useArc = false;
+  arcDegrees = 360;
+  highBound = 0.0f;
+  lowBound = 0.0f;
   useFog = false;
   fogAlpha = 0.0f;
-  updateRadius();
-  registered = true;
   setSprite(markerSprite);
+  intensityPos = 0;
+  alive = true;
+  following = !attached.isNull();
+  updateRadius();
+  offset = Matrix34();
+  attachedSequence = sequenceOf(attached);
   // Defaults run again when a light made outside the table gets its entry:
   // the list holds each light once.
   if (theWorld != nullptr && !handle.isNull()) {
     theWorld->removeLightSource(handle);
     theWorld->addLightSource(handle);
   }
+  if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime + 0.1f);
 }
 
 void Light::destroy() {
-  registered = false;
+  alive = false;
   if (theWorld != nullptr) theWorld->removeLightSource(handle);
   Entity::destroy();
 }
@@ -58,32 +91,167 @@ void Light::stream(EntityStream& s) {
   s.boolField("On/Off switch", onOffSwitch, true, FieldFlags::classTemplate);
   s.boolField("Night Only", nightOnly, false, FieldFlags::instance);
   s.realField("Radius (meters)", radius, 2.0f, FieldFlags::instance | FieldFlags::classTemplate);
+  s.intField("Rate of change (ms)", rateOfChange, 0, FieldFlags::instance | FieldFlags::classTemplate);
   s.colorField("Color1", color1, ColorVector{1.0f, 1.0f, 1.0f},
                FieldFlags::instance | FieldFlags::classTemplate);
+  s.textField("Intensity string (a-z)", intensity, "", FieldFlags::instance | FieldFlags::classTemplate);
+  // The key is spelt so in every stored file.
+  s.boolField("Repeating light intenstity", repeating, true, FieldFlags::classTemplate);
+  s.intField("IntensityPos", intensityPos, 0, 0);
+  s.boolField("Use Color2", useColor2, false, FieldFlags::classTemplate);
+  s.colorField("Color2", color2, ColorVector{1.0f, 1.0f, 1.0f}, FieldFlags::classTemplate);
+  s.boolField("Use Arc", useArc, false, FieldFlags::instance | FieldFlags::classTemplate);
+  s.intField("Arc (degrees)", arcDegrees, 360, FieldFlags::instance | FieldFlags::classTemplate);
+  s.realField("High Bound", highBound, 0.0f, FieldFlags::instance);
+  s.realField("Low Bound", lowBound, 0.0f, FieldFlags::instance);
   s.boolField("Use Fog", useFog, false, FieldFlags::instance | FieldFlags::classTemplate);
   s.realField("Fog Alpha", fogAlpha, 0.0f, FieldFlags::instance | FieldFlags::classTemplate);
+  if (s.mode == StreamMode::read) {
+    keepFinite(color1);
+    keepFinite(color2);
+    keepFinite(fogAlpha, 0.0f);
+    keepFinite(highBound, 0.0f);
+    keepFinite(lowBound, 0.0f);
+    // A light that reaches nothing answers black and gives no fog.
+    if (!(radius > 0.0f) || !std::isfinite(radius)) {
+      reportWarning(lightSource, badRadiusLine, "light %s has a radius of %g: it gives no light",
+                    internalName.text(), static_cast<double>(radius));
+    }
+    // What a light read from a file starts with; a light written keeps its
+    // place on the entity it follows, so that a saved game goes on alike.
+    attachedSequence = sequenceOf(attached);
+    alive = true;
+    following = !attached.isNull();
+    offset = Matrix34();
+    rateOfChange = std::max(rateOfChange, minimumRate);
+    // A file carries no think time of this World's clock: a pattern starts
+    // stepping once the light is read.
+    if (!intensity.isEmpty() && nextEngineThink() == 0.0f && theWorld != nullptr)
+      setNextEngineThink(theWorld->tickTime + static_cast<float>(rateOfChange) * 0.001f);
+  }
   updateRadius();
 }
 
+String Light::sequenceOf(EntityHandle target) {
+  if (target.isNull()) return String();
+  Entity* entity = target.get();
+  return entity != nullptr ? entity->sequenceName : String();
+}
+
+void Light::markGone() {
+  onOffSwitch = false;
+  nightOnly = false;
+  alive = false;
+}
+
+void Light::think() {
+  if (!intensity.isEmpty()) {
+    intensityPos += 1;
+    if (intensityPos >= static_cast<std::int32_t>(intensity.length())) {
+      if (!repeating) {
+        destroy();
+        return;
+      }
+      intensityPos = 0;
+    }
+  }
+  if (theWorld != nullptr) {
+    setNextEngineThink(theWorld->tickTime + static_cast<float>(std::max(rateOfChange, minimumRate)) * 0.001f);
+  }
+}
+
+void Light::updateThinks() {
+  Entity::updateThinks();
+  if (destroying != 0) return;
+  if (following) {
+    Entity* target = attached.isNull() || !attached.isValid() ? nullptr : attached.get();
+    if (target != nullptr && target->nullFlag == 0 && target->isOnMap()) {
+      orientation = offset.r * target->orientation;
+      Matrix34 frame;
+      frame.r = target->orientation;
+      frame.t = target->position;
+      position = frame.transform(offset.t);
+      if (target->sequenceName != attachedSequence) markGone();
+    } else {
+      markGone();
+    }
+  }
+  if (!alive) destroy();
+}
+
+void Light::setAttached(EntityHandle target) {
+  Entity::setAttached(target);
+  following = true;
+  attachedSequence = sequenceOf(target);
+  // An attached light looks at its entity on every tick.
+  updateEveryTick = 1;
+  setNextEngineThink(nextEngineThink());
+}
+
 void Light::updateRadius() {
+  // A radius of 0 or less, or none at all, reaches nothing.
+  if (!(radius > 0.0f) || !std::isfinite(radius)) {
+    radiusSquared = 0.0f;
+    inverseRadiusSquared = 0.0f;
+    return;
+  }
   radiusSquared = radius * radius;
-  // A radius of 0 reaches nothing: every point lies beyond it.
-  inverseRadiusSquared = radiusSquared > 0.0f ? 1.0f / radiusSquared : 0.0f;
+  inverseRadiusSquared = 1.0f / radiusSquared;
+}
+
+bool Light::reaches(const Vec3& point, float squaredDistance) const {
+  if (!(squaredDistance <= radiusSquared) || !(inverseRadiusSquared > 0.0f)) return false;
+  if (highBound > 0.0f && point.y > position.y + highBound) return false;
+  if (lowBound > 0.0f && point.y < position.y - lowBound) return false;
+  if (useArc) return withinArc(point);
+  return true;
+}
+
+bool Light::withinArc(const Vec3& point) const {
+  // The angle to the facing axis, acos(c), lies within half the arc where
+  // c is at least the cosine of the half arc; the cosine is kept for the
+  // arc it was taken of, the lighting pass asks for thousands of points.
+  const float half = static_cast<float>(arcDegrees) * 0.5f;
+  if (half < 0.0f) return false;
+  if (half >= 180.0f) return true;
+  if (arcCosineOf != arcDegrees) {
+    arcCosine = std::cos(half * (std::numbers::pi_v<float> / 180.0f));
+    arcCosineOf = arcDegrees;
+  }
+  const Vec3 v = point - position;
+  const Vec3 axis = orientation.row(2);
+  const float c = dot(v, axis) / std::sqrt(dot(v, v) * dot(axis, axis));
+  // A cosine that cannot be computed (the point at the light) or lies
+  // outside -1..1 counts as straight ahead.
+  if (!(c >= -1.0f && c <= 1.0f)) return true;
+  return c >= arcCosine;
+}
+
+float Light::patternScale() {
+  if (intensity.isEmpty()) return 1.0f;
+  const auto length = static_cast<std::int32_t>(intensity.length());
+  if (intensityPos < 0 || intensityPos >= length) intensityPos = 0;
+  const char letter = std::clamp(intensity[static_cast<std::uint32_t>(intensityPos)], 'a', 'z');
+  return 1.0f - static_cast<float>(letter - 'a') * 0.04f;
 }
 
 ColorVector Light::lightAt(const Vec3& point, float squaredDistance) {
-  (void)point;
-  if (!(squaredDistance <= radiusSquared)) return ColorVector{0.0f, 0.0f, 0.0f};
+  if (!reaches(point, squaredDistance)) return ColorVector{0.0f, 0.0f, 0.0f};
   const float f = 1.0f - squaredDistance * inverseRadiusSquared;
-  return ColorVector{color1.r * f, color1.g * f, color1.b * f};
+  ColorVector colour = color1;
+  if (useColor2) {
+    colour = ColorVector{color2.r + (color1.r - color2.r) * f, color2.g + (color1.g - color2.g) * f,
+                         color2.b + (color1.b - color2.b) * f};
+  }
+  const float s = intensity.isEmpty() ? f : patternScale() * f;
+  return ColorVector{colour.r * s, colour.g * s, colour.b * s};
 }
 
 bool Light::getFogColor(const Vec3& point, float squaredDistance, ColorVector& colour, float& alpha) {
-  (void)point;
-  if (!(squaredDistance <= radiusSquared)) return false;
+  if (!reaches(point, squaredDistance)) return false;
   const float f = 1.0f - squaredDistance * inverseRadiusSquared;
   colour = color1;
-  alpha = f * fogAlpha;
+  alpha = f * patternScale() * fogAlpha;
   return true;
 }
 

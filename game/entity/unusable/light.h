@@ -6,13 +6,16 @@
 // map's lighting, which asks each for its colour (lightAt) or its fog
 // (getFogColor) at the points it shades.
 //
-// So far the light of a point fades with the squared distance to the
-// radius; the cone, the height band, the second colour and the flicker
-// pattern come with the rest of the world objects.
+// A light may be limited to a cone (arc) and a height band, shade from a
+// centre colour to an edge colour and flicker by a pattern of letters "a"
+// (full) to "z" (none). Weapons attach lights to another entity: such a
+// light follows it and goes when the entity leaves the map or changes its
+// animation sequence.
 
 #include <cstdint>
 
 #include "engine/image/color_vector.h"
+#include "engine/math/matrix34.h"
 #include "game/entity/entity.h"
 #include "game/world/light_source.h"
 
@@ -35,15 +38,25 @@ class Light : public Entity, public LightSource {
   // Leaves the World's light sources first.
   void destroy() override;
   void stream(EntityStream& stream) override;
+  // The next step of the intensity pattern.
+  void think() override;
+  // The thinks, then an attached light takes its place from its entity,
+  // or goes when the entity left the map or changed its sequence.
+  void updateThinks() override;
+  // Follows the entity from now on, in the sequence it runs now.
+  void setAttached(EntityHandle handle) override;
+  void setAttachOffset(const Matrix34& transform) override { offset = transform; }
   bool isLight() override { return true; }
   LightSource* asLightSource() override { return this; }
   void setActivated(bool on) override { onOffSwitch = on; }
   bool isActivated() override { return onOffSwitch; }
 
-  // Colour1 times f = 1 - d² / radius² within the radius, black beyond.
+  // Black outside the radius, the height band or the arc; else the
+  // colour (Color1, or shaded from Color2 at the edge) × the pattern's
+  // intensity × f, f = 1 - d² / radius².
   ColorVector lightAt(const Vec3& point, float squaredDistance) override;
-  // The fog at a point: false beyond the radius (colour and alpha left
-  // alone); else Color1 with alpha f × "Fog Alpha".
+  // The fog at a point: false outside the radius, band or arc (colour and
+  // alpha left alone); else Color1 with alpha f × intensity × "Fog Alpha".
   bool getFogColor(const Vec3& point, float squaredDistance, ColorVector& colour, float& alpha) override;
   // The map's lighting asks a light only within its radius.
   float lightRangeSquared() const override { return radiusSquared; }
@@ -54,21 +67,55 @@ class Light : public Entity, public LightSource {
   bool addsFog() const override { return useFog; }
   // The position ± the radius on every axis.
   void getBounds(float bounds[6]) const override;
-  bool isRegistered() const override { return registered; }
+  bool isRegistered() const override { return alive; }
+
+  // The intensity of the pattern's current letter, 1 - (letter - 'a') ×
+  // 0.04 (letters outside "a"–"z" taken as the nearest); 1 without a
+  // pattern. A position outside the pattern starts it over.
+  float patternScale();
+
+  // The fastest pattern step, in milliseconds.
+  static constexpr std::int32_t minimumRate = 66;
 
   // ---- Fields.
+  // The light's transform in the frame of the entity it is attached to.
+  Matrix34 offset;
   bool onOffSwitch = true;
   bool nightOnly = false;
   float radius = 2.0f;
+  std::int32_t rateOfChange = minimumRate;  // milliseconds per pattern step
   ColorVector color1{1.0f, 1.0f, 1.0f};
+  String intensity;  // the pattern, one letter a step
+  bool repeating = true;
+  std::int32_t intensityPos = 0;
+  bool useColor2 = false;
+  ColorVector color2{1.0f, 1.0f, 1.0f};
+  bool useArc = false;
+  std::int32_t arcDegrees = 360;
+  float highBound = 0.0f;
+  float lowBound = 0.0f;
   bool useFog = false;
   float fogAlpha = 0.0f;
-  // Set by the defaults, cleared when the light is destroyed.
-  bool registered = false;
+  // Set by the defaults, cleared when the light is to go.
+  bool alive = false;
+  // Follows the entity its Attached handle names.
+  bool following = false;
   // From the radius after every change.
   float radiusSquared = 4.0f;
   float inverseRadiusSquared = 0.25f;
+  // The sequence the attached entity ran when the light was attached.
+  String attachedSequence;
 
  private:
   void updateRadius();
+  // Whether the point passes the radius, band and arc tests.
+  bool reaches(const Vec3& point, float squaredDistance) const;
+  bool withinArc(const Vec3& point) const;
+  // The cosine of half the arc, for the arc it was taken of.
+  mutable float arcCosine = -1.0f;
+  mutable std::int32_t arcCosineOf = 360;
+  // The sequence name of the entity a handle names; empty for none.
+  static String sequenceOf(EntityHandle handle);
+  // Switched off and marked to go.
+  void markGone();
 };

@@ -1,5 +1,13 @@
 #include "game/entity/unusable/weapon_light_table.h"
 
+#include <set>
+#include <string>
+
+#include "engine/report/error_record.h"
+#include "game/entity/entity.h"
+#include "game/entity/entity_registry.h"
+#include "game/world/world.h"
+
 // Every light file of the table lives in one folder.
 #define KEZ_WEAPON_LIGHT(file) "entities/lights/weapons/" file ".ent"
 
@@ -44,4 +52,31 @@ std::int32_t findWeaponLight(const String& name) {
   for (std::int32_t i = 0; i < weaponLightCount; ++i)
     if (name == weaponLightTable[i].effectName) return i;
   return -1;
+}
+
+namespace {
+
+constexpr const char* tableSource = "game/entity/unusable/weapon_light_table";
+
+}  // namespace
+
+const WeaponLight& weaponLightFor(const String& name) {
+  const std::int32_t row = findWeaponLight(name);
+  if (row >= 0) return weaponLightTable[row];
+  // Warnings are not game state: the set only keeps the log short.
+  static std::set<std::string> warned;
+  if (warned.insert(std::string(name.text(), name.length())).second)
+    reportWarning(tableSource, __LINE__, "Light FX %s is no weapon light: the shot gets no lights",
+                  name.text());
+  return weaponLightTable[0];
+}
+
+EntityHandle attachWeaponLight(const char* path, EntityHandle to, const Matrix34& offset) {
+  if (path == nullptr || path[0] == '\0') return EntityHandle();
+  EntityHandle light = loadEntityFile(path);
+  if (light.isNull() || !light.isValid()) return EntityHandle();
+  Entity& entity = *light.get();
+  entity.setAttached(to);
+  entity.setAttachOffset(offset);
+  return light;
 }

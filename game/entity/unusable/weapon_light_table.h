@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/math/matrix34.h"
 #include "engine/string/string.h"
+#include "game/world/entity_handle.h"
 
 struct WeaponLight {
   const char* effectName;
@@ -24,3 +26,11 @@ void weaponLightNames(std::vector<String>& out);
 // The row whose effect name equals the name exactly, searching from row 0;
 // -1 when none does.
 std::int32_t findWeaponLight(const String& name);
+// The row of a mode's "Light FX": a name in no row is treated as row 0
+// "None" (no lights), with one warning the first time each such name is
+// met. Every caller that lights a shot goes through it.
+const WeaponLight& weaponLightFor(const String& name);
+// Loads the light entity file (none for an empty path), attaches it to the
+// entity with the offset and answers its handle; a file that does not load,
+// or gives no light, gives the null handle and nothing is reported.
+EntityHandle attachWeaponLight(const char* path, EntityHandle to, const Matrix34& offset);

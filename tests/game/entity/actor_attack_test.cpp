@@ -283,3 +283,68 @@ TEST(ActorAttack, AReleasePaysTheAttackAndTauntsThroughTheControllers) {
 }
 
 }  // namespace
+
+// ---- The muzzle light of the mode's Light FX.
+
+#include "game/entity/actor/actor_names.h"
+#include "game/entity/unusable/light.h"
+#include "tests/support/entity_fixtures.h"
+
+namespace {
+
+// The lights attached to the entity, with the offset each was given.
+std::vector<Light*> muzzleLightsOf(World& world, EntityHandle to) {
+  std::vector<Light*> found;
+  for (EntityHandle h : world.lightSources) {
+    auto* light = dynamic_cast<Light*>(h.get());
+    if (light != nullptr && light->attached == to) found.push_back(light);
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST(ActorAttack, TheModesLightFxPutsItsMuzzleLightAheadOfTheAttacker) {
+  struct Case {
+    const char* lightFx;
+    std::size_t lights;
+    std::size_t warnings;
+  };
+  // A name in no row is "None" with one warning, and only one: the muzzle
+  // light goes through the same lookup as every other light.
+  const Case cases[] = {{"SingleBulletSmall", 1, 0},
+                        {"None", 0, 0},
+                        {"SingleGrenadeNoSuchRow", 0, 1},
+                        {"singlebulletsmall", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lightFx);
+    Duel d(5.0f, 300);
+    {
+      auto* made = static_cast<Light*>(Light::classType.create(true));
+      made->color1 = ColorVector{1.0f, 0.8f, 0.4f};
+      d.w.tree.write("entities/lights/weapons/SingleMuzzleSmall.ent",
+                     entity_test::entityFileBytes(made->handle));
+      made->destroy();
+      d.w.world().drainRemovalQueue();
+    }
+    d.gun.modes[0].lightFx = c.lightFx;
+    ASSERT_EQ(d.order().failFlags, 0);
+    for (int shot = 0; shot < 2; ++shot) {
+      d.shooter.currentAction = ActorNames::Attack;
+      d.release();
+    }
+    const std::vector<Light*> lights = muzzleLightsOf(d.w.world(), d.shooter.handle);
+    EXPECT_EQ(lights.size(), 2 * c.lights);
+    for (Light* light : lights) {
+      EXPECT_EQ(light->offset.t, (Vec3{0.0f, 0.0f, 1.5f}));
+      EXPECT_EQ(light->offset.r.row(0), (Vec3{1.0f, 0.0f, 0.0f}));
+      EXPECT_FLOAT_EQ(light->color1.b, 0.4f);
+      // The light stands 1.5 ahead of the attacker once it follows it.
+      light->updateThinks();
+      const Vec3 ahead = d.shooter.position + d.shooter.orientation.row(2) * 1.5f;
+      EXPECT_NEAR(light->position.x, ahead.x, 1e-5f);
+      EXPECT_NEAR(light->position.z, ahead.z, 1e-5f);
+    }
+    EXPECT_EQ(d.warnings.countContaining("is no weapon light"), c.warnings);
+  }
+}

@@ -121,9 +121,10 @@ TEST(ActorDamage, BloodPoolsGrowWithTheLogarithmOfTheDamage) {
     EXPECT_EQ(f.target.getHitPoints(), 100000 - c.damage);
     EXPECT_EQ(bloodEffects(f.w.world(), 4), c.pools);
     EXPECT_EQ(bloodEffects(f.w.world(), 3), c.pools > 0 ? 1 : 0);
-    // Each effect ends at its next think.
+    // The squirt ends with its picture; a pool shrinks for 30 s and more.
     f.w.ticks(4);
-    EXPECT_EQ(bloodEffects(f.w.world(), 4), 0);
+    EXPECT_EQ(bloodEffects(f.w.world(), 3), 0);
+    EXPECT_EQ(bloodEffects(f.w.world(), 4), c.pools);
   }
 }
 

@@ -17,7 +17,7 @@ TEST(WorldLightsTest, TheListDropsUnregisteredLightsAndSkipsSwitchedOffOnes) {
   auto* leaving = static_cast<Light*>(Light::classType.create(true));
   for (Light* light : {on, off, leaving}) light->position = Vec3{1.0f, 0.0f, 1.0f};
   off->onOffSwitch = false;
-  leaving->registered = false;
+  leaving->alive = false;
   ASSERT_EQ(world.lightSources.size(), 3u);
   std::vector<MapEntity*> plain;
   std::vector<MapEntity*> fog;

@@ -663,5 +663,47 @@ TEST_F(SampleData, TheEndScreensAndTheGroundMarkerLoad) {
   const std::uint16_t pool = map.loadSprite("sprites/impactfx/Blood Pool.spr");
   ASSERT_NE(pool, 0);
   EXPECT_GE(map.spriteAt(pool)->findAnimation("default"), 0);
+  // A pool starts at a frame of 3 to 8 and shrinks a frame a think.
+  const Sprite& poolSprite = *map.spriteAt(pool);
+  ASSERT_FALSE(poolSprite.animations.empty());
+  EXPECT_GE(poolSprite.animations[0]->frames.size(), 9u);
   EXPECT_EQ(warnings.count(), 0u);
+}
+
+// ---- The weapon lights: every file the weapon light table names holds one
+// coloured light.
+
+#include "game/entity/unusable/weapon_light_table.h"
+
+TEST_F(SampleData, EveryWeaponLightFileOfTheTableHoldsAColouredLight) {
+  std::vector<std::string> paths;
+  for (const WeaponLight& row : weaponLightTable)
+    for (const char* path : {row.muzzleLight, row.projectileLight, row.impactLight})
+      if (path[0] != '\0' && std::find(paths.begin(), paths.end(), path) == paths.end())
+        paths.emplace_back(path);
+  ASSERT_EQ(paths.size(), 31u);
+  const std::string head = little_endian::ByteBuilder().header("<entity>", 2).string("Light").bytes();
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::ifstream in(folder_ / "core" / path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.substr(0, head.size()), head);
+    std::map<std::string, std::string> stored;
+    for (const auto& record : estream_test::taggedRecords(bytes.substr(head.size())))
+      stored[record.name] = record.payload;
+    // A colour other than the default white.
+    ASSERT_TRUE(stored.count("Color1"));
+    EXPECT_NE(stored["Color1"], little_endian::ByteBuilder().f32(1.0f).f32(1.0f).f32(1.0f).bytes());
+  }
+}
+
+// The explosions a combat effect plays at an impact whose sound name holds
+// "Explode".
+TEST_F(SampleData, TheExplosionSoundsAreShortPcmTones) {
+  for (const char* name :
+       {"molotovExplode", "grenadeExplode", "plasmaExplode", "empExplode", "tangelExplode", "smokeExplode",
+        "chemicalExplode", "flashExplode", "empBigExplode", "rocketExplode"}) {
+    SCOPED_TRACE(name);
+    expectShortTone(folder_ / "core" / "sound" / (std::string(name) + ".wav"));
+  }
 }

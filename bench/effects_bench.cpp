@@ -1,0 +1,187 @@
+// The lights and combat effects, each against its reference run in the
+// same iterations:
+// - Light::lightAt for a plain, a two-colour, an arc and a pattern light,
+//   against a textbook point light written here (the same formula, no
+//   virtual call); goal within 2×. Also the time of an 800 × 600 frame's
+//   points × 16 lights (budget 2–3 ms);
+// - the per-shot create and destroy of a CombatFX, an Unusable and a Light,
+//   against the same count of a trivial entity class; goal within 4×. Also
+//   the pools alive after a 20-round spray.
+// "vs_reference" is the ratio, "limit" the goal.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "game/entity/unusable/combat_fx.h"
+#include "game/entity/unusable/light.h"
+#include "game/entity/unusable/unusable.h"
+#include "game/world/world.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The reference point light: Color1 × (1 - d² / r²) within the radius.
+struct PlainPointLight {
+  ColorVector colour;
+  float radiusSquared;
+  float inverseRadiusSquared;
+};
+
+ColorVector pointLightAt(const PlainPointLight& light, float d2) {
+  if (!(d2 <= light.radiusSquared)) return ColorVector{0.0f, 0.0f, 0.0f};
+  const float f = 1.0f - d2 * light.inverseRadiusSquared;
+  return ColorVector{light.colour.r * f, light.colour.g * f, light.colour.b * f};
+}
+
+// The points of a frame, spread over the light's reach.
+std::vector<Vec3> framePoints(std::size_t count) {
+  std::vector<Vec3> points;
+  points.reserve(count);
+  std::uint32_t s = 12345;
+  for (std::size_t i = 0; i < count; ++i) {
+    s = s * 214013u + 2531011u;
+    const float x = static_cast<float>((s >> 16) & 0x3ff) / 256.0f - 2.0f;
+    s = s * 214013u + 2531011u;
+    const float z = static_cast<float>((s >> 16) & 0x3ff) / 256.0f - 2.0f;
+    points.push_back(Vec3{x, 0.5f, z});
+  }
+  return points;
+}
+
+enum Kind : std::int64_t { plainLight, twoColour, arcLight, patternLight };
+
+void LightAt(benchmark::State& state) {
+  World world;
+  World* const saved = theWorld;
+  theWorld = &world;
+  auto* light = static_cast<Light*>(Light::classType.create(true));
+  light->color1 = ColorVector{1.0f, 0.8f, 0.6f};
+  switch (state.range(0)) {
+    case twoColour:
+      light->useColor2 = true;
+      light->color2 = ColorVector{0.1f, 0.2f, 1.0f};
+      break;
+    case arcLight:
+      light->useArc = true;
+      light->arcDegrees = 90;
+      break;
+    case patternLight:
+      light->intensity = "mmnmmommommnonmmonqnmmo";
+      break;
+    default:
+      break;
+  }
+  Entity* asEntity = light;
+  const PlainPointLight reference{light->color1, light->radiusSquared, light->inverseRadiusSquared};
+  const std::vector<Vec3> points = framePoints(4096);
+  double lightSeconds = 0.0;
+  double referenceSeconds = 0.0;
+  float sum = 0.0f;
+  std::int64_t asked = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    for (const Vec3& p : points) {
+      const Vec3 d = p - light->position;
+      sum += asEntity->lightAt(p, dot(d, d)).r;
+    }
+    lightSeconds += seconds(a);
+    const auto b = Clock::now();
+    for (const Vec3& p : points) {
+      const Vec3 d = p - light->position;
+      sum += pointLightAt(reference, dot(d, d)).r;
+    }
+    referenceSeconds += seconds(b);
+    asked += static_cast<std::int64_t>(points.size());
+  }
+  benchmark::DoNotOptimize(sum);
+  const double perPoint = lightSeconds / static_cast<double>(asked);
+  state.counters["point_ns"] = perPoint * 1e9;
+  state.counters["reference_ns"] = referenceSeconds / static_cast<double>(asked) * 1e9;
+  state.counters["vs_reference"] = lightSeconds / referenceSeconds;
+  state.counters["limit"] = 2.0;
+  // 800 × 600 points, each asked of 16 lights.
+  state.counters["frame_16_lights_ms"] = perPoint * 800.0 * 600.0 * 16.0 * 1e3;
+  light->destroy();
+  world.drainRemovalQueue();
+  world.clear();
+  theWorld = saved;
+}
+
+// The trivial class the reference makes and destroys.
+class TrivialEntity : public Entity {};
+
+void ShotEffects(benchmark::State& state) {
+  World world;
+  World* const saved = theWorld;
+  theWorld = &world;
+  double effectSeconds = 0.0;
+  double referenceSeconds = 0.0;
+  std::int64_t shots = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    for (int i = 0; i < 64; ++i) {
+      CombatFX* fx = CombatFX::create();
+      Unusable* mover = Unusable::create();
+      mover->setAttached(fx->handle);
+      Entity* light = Light::classType.create(true);
+      light->setAttached(mover->handle);
+      light->destroy();
+      mover->destroy();
+      fx->destroy();
+    }
+    world.drainRemovalQueue();
+    effectSeconds += seconds(a);
+    const auto b = Clock::now();
+    for (int i = 0; i < 64 * 3; ++i) {
+      auto* entity = new TrivialEntity;
+      world.allocateEntity(entity);
+      entity->initDefaults();
+      entity->destroy();
+    }
+    world.drainRemovalQueue();
+    referenceSeconds += seconds(b);
+    shots += 64;
+  }
+  // A 20-round spray into a target: each hit leaves a squirt and a pool.
+  auto* target = new TrivialEntity;
+  world.allocateEntity(target);
+  target->initDefaults();
+  target->position = Vec3{10.0f, 0.0f, 10.0f};
+  CombatMessage hit;
+  hit.target = target->handle;
+  for (int round = 0; round < 20; ++round) {
+    CombatFX::create()->bloodSquirt(hit);
+    CombatFX::create()->bloodPool(hit);
+  }
+  std::int64_t pools = 0;
+  for (const World::EntityEntry& entry : world.entities)
+    if (auto* fx = dynamic_cast<CombatFX*>(entry.entity);
+        fx != nullptr && fx->effectState == CombatFX::hitPool)
+      ++pools;
+  state.counters["shot_us"] = effectSeconds / static_cast<double>(shots) * 1e6;
+  state.counters["reference_us"] = referenceSeconds / static_cast<double>(shots) * 1e6;
+  state.counters["vs_reference"] = effectSeconds / referenceSeconds;
+  state.counters["limit"] = 4.0;
+  state.counters["pools_after_spray"] = static_cast<double>(pools);
+  for (const World::EntityEntry& entry : world.entities)
+    if (entry.entity != nullptr && entry.entity->nullFlag == 0) entry.entity->destroy();
+  world.drainRemovalQueue();
+  world.clear();
+  theWorld = saved;
+}
+
+}  // namespace
+
+BENCHMARK(LightAt)
+    ->Arg(plainLight)
+    ->Arg(twoColour)
+    ->Arg(arcLight)
+    ->Arg(patternLight)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShotEffects)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,169 @@
+#include "game/entity/unusable/unusable.h"
+
+#include <algorithm>
+
+#include "engine/map/map_searches.h"
+#include "game/core/combat_geometry.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+#include "game/world/world.h"
+
+Unusable::ClassTypeUnusable Unusable::classType;
+
+namespace {
+
+const ClassRegistration registration(Unusable::classType);
+
+}  // namespace
+
+extern "C" const int kezUnusableClassLinked = 1;
+
+Entity* Unusable::ClassTypeUnusable::create(bool addToWorld) const {
+  return finishCreate(new Unusable, addToWorld);
+}
+
+std::uint32_t Unusable::ClassTypeUnusable::getFlags() const { return entityClassFlags("Unusable"); }
+
+Unusable* Unusable::create() { return static_cast<Unusable*>(classType.create(true)); }
+
+Unusable::Unusable() { className = "Unusable"; }
+
+void Unusable::initDefaults() {
+  Entity::initDefaults();
+  moverMode = repeatCount;
+  stopAtObstacles = false;
+}
+
+Entity& Unusable::owner() {
+  Entity* entity = attached.get();
+  // Without a World a handle names nothing: the mover is its own listener
+  // then, whose defaults do nothing.
+  return entity != nullptr ? *entity : *this;
+}
+
+void Unusable::playSound(std::int32_t code) {
+  Entity& to = owner();
+  if (&to != this) to.playSound(code);
+}
+
+void Unusable::launchProjectile(const Matrix34& transform, const String& sprite, const Vec3& goal,
+                                bool stop) {
+  spriteName = sprite;
+  displayName = "Projectile";
+  moverMode = projectile;
+  stopAtObstacles = stop;
+  destination = goal;
+  orientation = transform.r;
+  position = transform.t;
+  updateMapPosition();
+  setSprite(sprite);
+  updateMapPosition();
+  endWithoutSequence();
+  // The flight starts clear of the shooter.
+  const Vec3 toGoal = destination - position;
+  if (toGoal.x != 0.0f || toGoal.y != 0.0f || toGoal.z != 0.0f) {
+    position += normalised(toGoal);
+    updateMapPosition();
+  }
+}
+
+void Unusable::startEffect(const Matrix34& transform, const String& sprite, const String& sequence,
+                           std::int32_t repeats) {
+  moverMode = repeats != 0 ? repeatCount : repeatForever;
+  repeatsLeft = repeats - 1;
+  displayName = String("Effect ") + sprite;
+  orientation = transform.r;
+  position = transform.t;
+  setSprite(sprite);
+  sequenceName = sequence;
+  updateMapPosition();
+  startDefaultSequence(sequence);
+  updateMapPosition();
+  endWithoutSequence();
+}
+
+void Unusable::endWithoutSequence() {
+  // A sprite that did not load runs no sequence to end it: the mover ends
+  // at its first think, as at the end of an empty sequence.
+  if (nextEngineThink() == 0.0f && theWorld != nullptr) setNextEngineThink(theWorld->tickTime);
+}
+
+void Unusable::think() {
+  if (destroying != 0) return;
+  stepSequence();
+  if (moverMode == projectile && destroying == 0) moveStep();
+}
+
+float Unusable::currentStepSize() const {
+  if (animationValues.empty()) return 0.0f;
+  const std::int32_t last = static_cast<std::int32_t>(animationValues.size()) - 1;
+  // The position after a step is the value it showed plus one; 0xFFFF
+  // before the first step counts as the first.
+  const std::int32_t frame = sequenceFrame == 0xFFFF ? 0 : static_cast<std::int32_t>(sequenceFrame);
+  const std::int32_t index = std::clamp(frame - 1, 0, last);
+  return animationValues[static_cast<std::size_t>(index)];
+}
+
+void Unusable::moveStep() {
+  const float step = currentStepSize();
+  // A sprite that gives no forward step would never arrive: the flight
+  // ends where it is.
+  if (!(step > 0.0f)) {
+    arrive();
+    return;
+  }
+  const Vec3 toGoal = destination - position;
+  const float remaining = length(toGoal);
+  const Vec3 dir = remaining > 0.0f ? normalised(toGoal) : Vec3{};
+  const Vec3 move = dir * step;
+  if (step > remaining) {
+    arrive();
+    return;
+  }
+  if (stopAtObstacles) {
+    const MapPoint from = toMapPoint(position);
+    const MapPoint to = toMapPoint(position + move);
+    const MapBox bounds{std::min(from.x, to.x),     std::min(from.y, to.y),     std::min(from.z, to.z),
+                        std::max(from.x, to.x) + 1, std::max(from.y, to.y) + 1, std::max(from.z, to.z) + 1};
+    LineSearch search(from, to, bounds, this);
+    runMapSearch(search);
+    if (search.hit != nullptr) {
+      position -= move;
+      updateMapPosition();
+      arrive();
+      return;
+    }
+  }
+  position += move;
+  updateMapPosition();
+}
+
+void Unusable::arrive() {
+  // The sequence's end reports the arrival.
+  moverMode = projectile;
+  onSequenceEnd();
+}
+
+void Unusable::onSequenceEnd() {
+  if (destroying != 0) return;
+  switch (moverMode) {
+    case repeatForever:
+      startDefaultSequence(sequenceName);
+      return;
+    case projectile: {
+      const Vec3 at = position;
+      owner().spawnPhysicsDebris(at);
+      destroy();
+      return;
+    }
+    default:
+      if (moverMode == repeatCount && repeatsLeft > 0) {
+        --repeatsLeft;
+        startDefaultSequence(sequenceName);
+        return;
+      }
+      owner().onEffectDone();
+      destroy();
+      return;
+  }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The projectile and effect mover: a short-lived sprite that either flies
+// from a shot's origin toward its destination, one step a frame with the
+// frame's step size, or plays an effect sequence once, a number of times
+// or until it is removed. Its owner (the entity it is attached to) makes
+// it, hears its sounds and is told when the flight ends (with the point
+// it reached) or the effect is over; then it destroys itself. A stale
+// owner is the null entity, so an orphan still ends.
+
+#include <cstdint>
+
+#include "game/entity/entity.h"
+
+class Unusable : public Entity {
+ public:
+  class ClassTypeUnusable : public Entity::ClassType {
+   public:
+    Entity* create(bool addToWorld) const override;
+    String getName() const override { return "Unusable"; }
+    std::uint32_t getFlags() const override;
+  };
+  static ClassTypeUnusable classType;
+
+  enum Mode : std::int32_t { projectile = 1, repeatCount = 2, repeatForever = 3 };
+
+  // A new mover with a slot in the World.
+  static Unusable* create();
+
+  Unusable();
+
+  ClassType& getClassType() override { return classType; }
+  // The Entity defaults; an effect played once.
+  void initDefaults() override;
+  // Repeats the sequence, or tells the owner (the arrival point or the
+  // end of the effect) and destroys itself.
+  void onSequenceEnd() override;
+  // The next sequence step, then in flight the next move.
+  void think() override;
+  // The sprite's sound codes are the owner's to play.
+  void playSound(std::int32_t code) override;
+  bool isTransient() override { return true; }
+  // One step of the flight: it ends when the step would pass the
+  // destination, or, stopping at obstacles, one step back from the first
+  // object on the step's line.
+  void moveStep() override;
+  // Becomes a projectile at the transform with the sprite, one unit on
+  // toward the destination.
+  void launchProjectile(const Matrix34& transform, const String& sprite, const Vec3& goal,
+                        bool stop) override;
+  // Plays the sequence of the sprite at the transform: repeats times, or
+  // until it is removed when repeats is 0.
+  void startEffect(const Matrix34& transform, const String& sprite, const String& sequence,
+                   std::int32_t repeats) override;
+
+  // ---- Fields.
+  std::int32_t moverMode = repeatCount;
+  Vec3 destination;
+  std::int32_t repeatsLeft = 0;
+  bool stopAtObstacles = false;
+
+ private:
+  // The step size of the current frame; 0 when the sequence has none.
+  float currentStepSize() const;
+  // The owner is told that the flight ended here, and the mover goes.
+  void arrive();
+  // Makes sure a mover whose sprite runs nothing still ends.
+  void endWithoutSequence();
+  Entity& owner();
+};

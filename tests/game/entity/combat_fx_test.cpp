@@ -1,0 +1,400 @@
+// Combat effects: a shot's flight with its projectile light, its impact
+// with the impact light, a miss on the floor, a thrown weapon that lands
+// with physics, a weapon used up by its blast and never by blood, where
+// hits show on a target, the pools and their generator draws.
+
+#include "game/entity/unusable/combat_fx.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "game/core/attributes.h"
+#include "game/core/game_data.h"
+#include "game/entity/collectable/weapon_mode.h"
+#include "game/entity/unusable/light.h"
+#include "game/entity/unusable/unusable.h"
+#include "tests/game/entity/walker_fixture.h"
+#include "tests/support/entity_fixtures.h"
+
+namespace {
+
+// A weapon as the effects ask it.
+class FxWeapon : public Entity {
+ public:
+  String getProjectileSprite() override { return projectile; }
+  String getAmmoType() override { return ammo; }
+  const WeaponMode& getWeaponMode() override { return mode; }
+  String getImpactFx() override { return impactSprite; }
+  float getDamageRadius() override { return radius; }
+  String getImpactSound() override { return sound; }
+  String projectile = "sprites/fxshot.spr";
+  String ammo = "Bullet";
+  String impactSprite = "sprites/fximpact.spr";
+  String sound;
+  float radius = 0.0f;
+  WeaponMode mode;
+};
+
+// A target that may lie knocked down or stand alive.
+class FxTarget : public Entity {
+ public:
+  bool isKnockedDown() override { return down; }
+  bool isAlive() override { return alive; }
+  bool isActor() override { return character; }
+  const Attributes& getAttributes() override { return attributes; }
+  bool down = false;
+  bool alive = false;
+  bool character = false;
+  Attributes attributes;
+};
+
+constexpr float fxStep = 0.5f;
+
+// The flown sprite loops its default sequence; the impact's plays once.
+std::string fxSpriteBytes(const char* name, bool loops) {
+  Sprite shot(name);
+  shot.sizeX = 1;
+  shot.sizeY = 1;
+  shot.sizeZ = 1;
+  shot.animations = {walker_test::animation(3)};
+  shot.infos = {
+      loops ? walker_test::record("default", 0, {0, 1, 2, -4}, fxStep)
+            : walker_test::record("default", 0, {0, 1, 2}),
+      walker_test::record("floor", 0, {0, 1}),
+      walker_test::record("burstA", 0, {0, 1}),
+  };
+  return map_data::spriteFileBytes(shot);
+}
+
+struct FxWorld {
+  FxWorld() {
+    w.tree.write("sprites/fxshot.spr", fxSpriteBytes("sprites/fxshot.spr", true));
+    w.tree.write("sprites/fximpact.spr", fxSpriteBytes("sprites/fximpact.spr", false));
+    // The plasma lights, as the table names them.
+    for (const char* file : {"Plasma", "PlasmaImpact"}) {
+      auto* light = static_cast<Light*>(Light::classType.create(true));
+      light->color1 = ColorVector{0.5f, 0.2f, 1.0f};
+      w.tree.write(std::string("entities/lights/weapons/") + file + ".ent",
+                   entity_test::entityFileBytes(light->handle));
+      light->destroy();
+    }
+    world().drainRemovalQueue();
+    shooter = place(new FxTarget, walker_test::onFloor(8, 40));
+    target = place(new FxTarget, walker_test::onFloor(8, 72));
+    target->box = MapBox{0, 0, 0, 2, 8, 2};
+    target->updateMapPosition();
+    gun = static_cast<FxWeapon*>(w.placeEntity(new FxWeapon));
+  }
+  World& world() { return w.world(); }
+  template <typename T>
+  T* place(T* entity, const Vec3& at) {
+    w.placeEntity(entity);
+    entity->position = at;
+    return entity;
+  }
+  CombatMessage message() {
+    CombatMessage m;
+    m.attacker = shooter->handle;
+    m.target = target->handle;
+    m.weapon = gun->handle;
+    m.launchPoint = shooter->position;
+    m.aimPoint = target->position;
+    return m;
+  }
+  // Every mover attached to the effect.
+  std::vector<Unusable*> movers(EntityHandle of) {
+    std::vector<Unusable*> out;
+    for (const World::EntityEntry& entry : world().entities)
+      if (auto* m = dynamic_cast<Unusable*>(entry.entity);
+          m != nullptr && m->destroying == 0 && m->attached == of)
+        out.push_back(m);
+    return out;
+  }
+  std::vector<Light*> lightsOn(EntityHandle of) {
+    std::vector<Light*> out;
+    for (EntityHandle h : world().lightSources)
+      if (auto* l = dynamic_cast<Light*>(h.get()); l != nullptr && l->attached == of) out.push_back(l);
+    return out;
+  }
+  void ticks(int n) { w.ticks(n); }
+
+  walker_test::WalkerWorld w;
+  FxTarget* shooter = nullptr;
+  FxTarget* target = nullptr;
+  FxWeapon* gun = nullptr;
+};
+
+}  // namespace
+
+TEST(CombatFXTest, AShotFliesWithItsLightThenShowsItsImpactWithTheImpactLight) {
+  FxWorld f;
+  f.gun->mode.lightFx = "SinglePlasma";
+  f.target->entityFlags = MapEntity::visibleBit;
+  CombatFX* fx = CombatFX::create();
+  fx->spawnImpact(f.message(), false);
+  EXPECT_EQ(fx->effectState, CombatFX::projectileFlight);
+  EXPECT_FALSE(fx->destroysWeapon);
+  const std::vector<Unusable*> flying = f.movers(fx->handle);
+  ASSERT_EQ(flying.size(), 1u);
+  EXPECT_NE(flying[0]->entityFlags & MapEntity::revealedBit, 0);
+  EXPECT_EQ(flying[0]->entityFlags & MapEntity::hiddenUntilSeenBit, 0);
+  const std::vector<Light*> trail = f.lightsOn(flying[0]->handle);
+  ASSERT_EQ(trail.size(), 1u);
+  EXPECT_EQ(trail[0]->offset.t, (Vec3{0.0f, 0.0f, -1.0f}));
+  EXPECT_EQ(trail[0]->offset.r.row(0), (Vec3{-1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(trail[0]->offset.r.row(1), (Vec3{0.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(trail[0]->offset.r.row(2), (Vec3{0.0f, 0.0f, -1.0f}));
+
+  // 8 units at 0.5 a frame: the flight ends within 20 ticks.
+  for (int i = 0; i < 40 && !fx->landed; ++i) f.ticks(1);
+  ASSERT_TRUE(fx->landed);
+  EXPECT_GT(fx->destination.z, f.target->position.z - fxStep - 1e-4f);
+  EXPECT_EQ(fx->effectState, CombatFX::impactShown);
+  const std::vector<Unusable*> impact = f.movers(fx->handle);
+  ASSERT_EQ(impact.size(), 1u);
+  EXPECT_EQ(std::string(impact[0]->sequenceName.text()), "default");
+  const std::vector<Light*> glow = f.lightsOn(impact[0]->handle);
+  ASSERT_EQ(glow.size(), 1u);
+  EXPECT_EQ(glow[0]->offset.t, Vec3{});
+  EXPECT_EQ(glow[0]->offset.r.row(0), (Vec3{1.0f, 0.0f, 0.0f}));
+  const EntityHandle effect = fx->handle;
+  f.ticks(20);
+  EXPECT_FALSE(effect.isValid());
+}
+
+TEST(CombatFXTest, AMissPlaysFloorAndABlastDrawsASequenceOfTheFlownSprite) {
+  FxWorld f;
+  CombatFX* miss = CombatFX::create();
+  CombatMessage m = f.message();
+  m.shots = 0;
+  miss->spawnHitEffect(m);
+  ASSERT_EQ(f.movers(miss->handle).size(), 1u);
+  EXPECT_EQ(std::string(f.movers(miss->handle)[0]->sequenceName.text()), "floor");
+  // A target not seen: what shows is revealed when first seen.
+  EXPECT_NE(f.movers(miss->handle)[0]->entityFlags & MapEntity::hiddenUntilSeenBit, 0);
+
+  // A blast: one draw among the flown sprite's three sequences; without a
+  // flight no draw and "default".
+  f.gun->radius = 2.0f;
+  for (const bool flown : {true, false}) {
+    SCOPED_TRACE(flown);
+    CombatFX* blast = CombatFX::create();
+    if (flown) blast->spriteName = "sprites/fxshot.spr";
+    f.world().random.setSeed(77);
+    Random ref(77);
+    const char* names[] = {"default", "floor", "burstA"};
+    const char* expected = flown ? names[ref.draw() % 3] : "default";
+    blast->spawnHitEffect(f.message());
+    EXPECT_EQ(f.world().random.seed(), ref.seed());
+    ASSERT_EQ(f.movers(blast->handle).size(), 1u);
+    EXPECT_EQ(std::string(f.movers(blast->handle)[0]->sequenceName.text()), expected);
+  }
+}
+
+TEST(CombatFXTest, AThrownWeaponLandsWithPhysicsAndAUsedUpOneGoesWithItsBlast) {
+  for (const bool usedUp : {false, true}) {
+    SCOPED_TRACE(usedUp);
+    FxWorld f;
+    f.gun->ammo = "None";
+    f.gun->mode.destroyOnUse = usedUp;
+    CombatFX* fx = CombatFX::create();
+    fx->spawnImpact(f.message(), false);
+    EXPECT_EQ(fx->effectState, usedUp ? CombatFX::projectileFlight : CombatFX::thrownWeapon);
+    EXPECT_EQ(fx->destroysWeapon, usedUp);
+    const EntityHandle effect = fx->handle;
+    const EntityHandle weapon = f.gun->handle;
+    for (int i = 0; i < 60 && effect.isValid(); ++i) f.ticks(1);
+    EXPECT_FALSE(effect.isValid());
+    EXPECT_EQ(weapon.isValid(), !usedUp);
+    if (usedUp) continue;
+    // Where the flight ended: less than a step short of the target.
+    EXPECT_LE(f.gun->position.z, f.target->position.z);
+    EXPECT_GT(f.gun->position.z, f.target->position.z - fxStep - 1e-4f);
+    int bodies = 0;
+    for (const World::EntityEntry& entry : f.world().entities) {
+      Entity* e = entry.entity;
+      if (e != nullptr && e->className == "Physics" && e->attached == f.gun->handle) {
+        ++bodies;
+        EXPECT_EQ(std::string(e->getInternalName().text()), "Weapon Physics");
+      }
+    }
+    EXPECT_EQ(bodies, 1);
+  }
+}
+
+TEST(CombatFXTest, BloodNeverDestroysAWeaponEvenAfterTheModeChanges) {
+  FxWorld f;
+  f.gun->impactSprite = String();
+  CombatFX* squirt = CombatFX::create();
+  squirt->bloodSquirt(f.message());
+  CombatFX* pool = CombatFX::create();
+  pool->bloodPool(f.message());
+  // The attacker switches to a mode used up by its use.
+  f.gun->mode.destroyOnUse = true;
+  squirt->destroy();
+  pool->destroy();
+  EXPECT_EQ(f.gun->destroying, 0);
+  // An impact made for that mode takes the weapon with it.
+  CombatFX* impact = CombatFX::create();
+  f.gun->impactSprite = "sprites/fximpact.spr";
+  impact->spawnHitEffect(f.message());
+  EXPECT_TRUE(impact->destroysWeapon);
+  impact->destroy();
+  EXPECT_NE(f.gun->destroying, 0);
+}
+
+TEST(CombatFXTest, ImpactHeightsByHitLocation) {
+  FxWorld f;
+  // The target's box: 2 x 8 x 2 cells, height 2 units; the attacker is
+  // 8 units toward -z, so dir = (0, 0, -1) and reach = (2 + 2) / 16.
+  const Vec3 t = f.target->position;
+  const float reach = 0.25f;
+  const Vec3 base = t + Vec3{0.0f, 0.0f, reach};
+  struct Case {
+    std::int32_t location;
+    bool down;
+    Vec3 at;
+  };
+  const Case cases[] = {
+      {1, true, {base.x, base.y + 0.25f, base.z}}, {9, false, {base.x, base.y + 1.5f, base.z}},
+      {2, false, {t.x, t.y + 1.9f, t.z}},          {3, false, {t.x, t.y + 1.9f, t.z}},
+      {7, false, {base.x, base.y + 0.5f, base.z}}, {8, false, {base.x, base.y + 0.5f, base.z}},
+      {0, false, {base.x, t.y + 1.0f, base.z}},    {4, false, {base.x, t.y + 1.0f, base.z}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    f.target->down = c.down;
+    CombatMessage m = f.message();
+    m.location = c.location;
+    const Matrix34 at = CombatFX::computeImpactTransform(m);
+    EXPECT_NEAR(at.t.x, c.at.x, 1e-5f);
+    EXPECT_NEAR(at.t.y, c.at.y, 1e-5f);
+    EXPECT_NEAR(at.t.z, c.at.z, 1e-5f);
+    // Forward is -dir: from the attacker through the target.
+    EXPECT_NEAR(at.r.row(2).z, 1.0f, 1e-5f);
+  }
+}
+
+TEST(CombatFXTest, APoolLiesJitteredBeyondTheTargetAndShrinksOnItsThinks) {
+  FxWorld f;
+  f.world().random.setSeed(4242);
+  Random ref(4242);
+  const float r1 = static_cast<float>(ref.draw());
+  const float r2 = static_cast<float>(ref.draw());
+  const auto frame = static_cast<std::uint16_t>(std::trunc(ref.range(3.0f, 9.0f)));
+  const float wait = ref.range(10.0f, 20.0f);
+  CombatFX* pool = CombatFX::create();
+  pool->bloodPool(f.message());
+  EXPECT_EQ(pool->effectState, CombatFX::hitPool);
+  EXPECT_EQ(f.world().random.seed(), ref.seed());
+  // dir = (0, 0, 1): away from the attacker; r1 moves z and r2 moves x.
+  const Vec3 t = f.target->position;
+  EXPECT_NEAR(pool->position.x, t.x + (r2 / 32768.0f - 0.5f) * 1.5f, 1e-5f);
+  EXPECT_NEAR(pool->position.z, t.z + 2.0f + (r1 / 32768.0f - 0.5f) * 1.5f, 1e-5f);
+  EXPECT_EQ(pool->sequenceFrame, frame);
+  EXPECT_NEAR(pool->nextEngineThink(), f.world().tickTime + wait, 1e-4f);
+  EXPECT_EQ(pool->attached, f.target->handle);
+
+  // A pool at frame 3 goes at its third think, 30 to 60 s on.
+  pool->sequenceFrame = 3;
+  const float start = f.world().tickTime;
+  int thinks = 0;
+  while (pool->destroying == 0 && thinks < 10) {
+    f.world().tickTime = pool->nextEngineThink();
+    pool->updateThinks();
+    ++thinks;
+  }
+  EXPECT_EQ(thinks, 3);
+  EXPECT_GE(f.world().tickTime - start, 20.0f);
+  EXPECT_LE(f.world().tickTime - start, 60.0f);
+}
+
+TEST(CombatFXTest, TheSamePoolsFromTheSameSeed) {
+  std::vector<float> runs[2];
+  std::uint32_t seeds[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    FxWorld f;
+    f.world().random.setSeed(99);
+    for (int i = 0; i < 5; ++i) {
+      CombatFX* pool = CombatFX::create();
+      pool->bloodPool(f.message());
+      runs[run].insert(runs[run].end(), {pool->position.x, pool->position.z,
+                                         static_cast<float>(pool->sequenceFrame), pool->nextEngineThink()});
+    }
+    seeds[run] = f.world().random.seed();
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_EQ(seeds[0], seeds[1]);
+}
+
+TEST(CombatFXTest, ACorpsePoolForTheLivingGoesAtOnce) {
+  FxWorld f;
+  f.target->alive = true;
+  CombatFX* pool = CombatFX::create();
+  pool->spawnBloodPool(f.target->handle);
+  EXPECT_NE(pool->destroying, 0);
+  f.target->alive = false;
+  CombatFX* under = CombatFX::create();
+  under->spawnBloodPool(f.target->handle);
+  EXPECT_EQ(under->destroying, 0);
+  EXPECT_EQ(under->position, f.target->position);
+  // Neither the end of its sequence nor of an effect ends it.
+  under->onSequenceEnd();
+  under->onEffectDone();
+  EXPECT_EQ(under->destroying, 0);
+}
+
+// ---- The weapon light table.
+
+#include "game/entity/unusable/weapon_light_table.h"
+
+TEST(WeaponLightTable, TheRowsAsStoredFilesNameThem) {
+  ASSERT_EQ(weaponLightCount, 22);
+  const std::string folder = "entities/lights/weapons/";
+  const auto file = [&](const char* path) { return path[0] == '\0' ? std::string() : std::string(path); };
+  // Row 0 gives no lights.
+  EXPECT_EQ(std::string(weaponLightTable[0].effectName), "None");
+  EXPECT_EQ(file(weaponLightTable[0].muzzleLight) + file(weaponLightTable[0].projectileLight) +
+                file(weaponLightTable[0].impactLight),
+            "");
+  // "Guass" is spelt so in every stored weapon.
+  const std::int32_t guass = findWeaponLight("SingleGuass");
+  ASSERT_EQ(guass, 10);
+  EXPECT_EQ(file(weaponLightTable[guass].projectileLight), folder + "Guass.ent");
+  EXPECT_EQ(findWeaponLight("SingleGauss"), -1);
+  // "Tank" uses the Rocket's three files.
+  const WeaponLight& tank = weaponLightTable[findWeaponLight("Tank")];
+  const WeaponLight& rocket = weaponLightTable[findWeaponLight("Rocket")];
+  EXPECT_EQ(file(tank.muzzleLight), file(rocket.muzzleLight));
+  EXPECT_EQ(file(tank.projectileLight), folder + "Rocket.ent");
+  EXPECT_EQ(file(tank.impactLight), folder + "LargeImpact.ent");
+  // Names are matched with their case.
+  EXPECT_EQ(findWeaponLight("rocket"), -1);
+  EXPECT_EQ(&weaponLightFor("rocketNoRow"), &weaponLightTable[0]);
+  std::vector<String> names;
+  weaponLightNames(names);
+  ASSERT_EQ(names.size(), 22u);
+  EXPECT_EQ(std::string(names[21].text()), "Flamer");
+}
+
+TEST(CombatFXTest, ACockroachBleedsInItsOwnColour) {
+  FxWorld f;
+  const std::vector<String> saved = gameData.physicalTypes;
+  gameData.physicalTypes = {"Humanoid", "Cockroach"};
+  f.target->character = true;
+  for (const std::int32_t race : {0, 1}) {
+    SCOPED_TRACE(race);
+    f.target->attributes.traits[Traits::race] = race;
+    CombatFX* pool = CombatFX::create();
+    pool->bloodPool(f.message());
+    CombatFX* under = CombatFX::create();
+    under->spawnBloodPool(f.target->handle);
+    const ColorRemap expected =
+        race == 1 ? ColorRemap{ColorVector{3.2549019f, 3.6470587f, 1.0f}, 1.0f, 1.0f} : ColorRemap{};
+    EXPECT_EQ(pool->remaps[BaseEntity::BaseRemap], expected);
+    EXPECT_EQ(under->remaps[BaseEntity::BaseRemap], expected);
+  }
+  gameData.physicalTypes = saved;
+}

@@ -1,0 +1,305 @@
+// A light's colour and fog at a point (radius, second colour, arc, height
+// band, flicker pattern), its pattern steps, night lights, the light that
+// follows an entity, and what a light read from a file starts with.
+
+#include "game/entity/unusable/light.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/game/entity/walker_fixture.h"
+#include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+Light& newLight(const Vec3& at = Vec3{}) {
+  auto* light = static_cast<Light*>(Light::classType.create(true));
+  light->position = at;
+  return *light;
+}
+
+bool inLightList(World& world, EntityHandle handle) {
+  for (const EntityHandle& h : world.lightSources)
+    if (h == handle) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(LightTest, DefaultsJoinTheLightListAndDestroyLeavesIt) {
+  WorldScope scope;
+  Light& light = newLight();
+  EXPECT_FLOAT_EQ(light.radiusSquared, 4.0f);
+  EXPECT_FLOAT_EQ(light.inverseRadiusSquared, 0.25f);
+  EXPECT_TRUE(light.alive);
+  EXPECT_EQ(light.arcDegrees, 360);
+  EXPECT_TRUE(light.repeating);
+  EXPECT_TRUE(inLightList(scope.world, light.handle));
+  const EntityHandle handle = light.handle;
+  light.destroy();
+  EXPECT_FALSE(inLightList(scope.world, handle));
+}
+
+TEST(LightTest, PatternLettersScaleTheIntensity) {
+  WorldScope scope;
+  Light& light = newLight();
+  struct Case {
+    const char* pattern;
+    float scale;
+  };
+  // Letters outside "a"–"z" count as the nearest of the two.
+  const Case cases[] = {{"a", 1.0f}, {"m", 0.52f}, {"z", 0.0f}, {"", 1.0f}, {"A", 1.0f}, {"~", 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    light.intensity = c.pattern;
+    light.intensityPos = 0;
+    EXPECT_NEAR(light.lightAt(Vec3{}, 0.0f).r, c.scale, 1e-6f);
+  }
+  // A position outside the pattern starts it over.
+  light.intensity = "mz";
+  light.intensityPos = 7;
+  EXPECT_NEAR(light.lightAt(Vec3{}, 0.0f).g, 0.52f, 1e-6f);
+  EXPECT_EQ(light.intensityPos, 0);
+}
+
+TEST(LightTest, APatternStepsEachRateAndANonRepeatingOneGoesAtItsEnd) {
+  for (const bool repeating : {true, false}) {
+    SCOPED_TRACE(repeating);
+    WorldScope scope;
+    World& world = scope.world;
+    Light& light = newLight();
+    light.intensity = "az";
+    light.rateOfChange = 100;
+    light.repeating = repeating;
+    const EntityHandle handle = light.handle;
+    // The first step comes 0.1 s after the set-up.
+    EXPECT_FLOAT_EQ(light.nextEngineThink(), world.tickTime + 0.1f);
+    const float expected[] = {1.0f, 0.0f, 1.0f, 0.0f};
+    for (int step = 0; step < 4; ++step) {
+      SCOPED_TRACE(step);
+      if (!repeating && step == 2) {
+        EXPECT_FALSE(inLightList(world, handle)) << "gone at its second step";
+        break;
+      }
+      EXPECT_FLOAT_EQ(light.lightAt(Vec3{}, 0.0f).r, expected[step]);
+      world.tickTime = light.nextEngineThink();
+      light.updateThinks();
+      if (!repeating && step == 1) {
+        world.drainRemovalQueue();
+        continue;
+      }
+      EXPECT_NEAR(light.nextEngineThink() - world.tickTime, 0.1f, 1e-5f);
+    }
+  }
+}
+
+TEST(LightTest, SecondColourArcAndHeightBand) {
+  WorldScope scope;
+  Light& light = newLight(Vec3{0.0f, 1.0f, 0.0f});
+  light.color1 = ColorVector{1.0f, 0.0f, 0.0f};
+  light.color2 = ColorVector{0.0f, 0.0f, 1.0f};
+  light.useColor2 = true;
+  // At the edge f = 0: nothing, whatever the edge colour.
+  const ColorVector edge = light.lightAt(Vec3{2.0f, 1.0f, 0.0f}, 4.0f);
+  EXPECT_FLOAT_EQ(edge.b, 0.0f);
+  // Half the squared radius: the mid colour at half strength.
+  const ColorVector mid = light.lightAt(Vec3{std::sqrt(2.0f), 1.0f, 0.0f}, 2.0f);
+  EXPECT_NEAR(mid.r, 0.25f, 1e-6f);
+  EXPECT_NEAR(mid.b, 0.25f, 1e-6f);
+  light.useColor2 = false;
+
+  // An arc of 90 round the facing axis (+z): within 45°.
+  light.useArc = true;
+  light.arcDegrees = 90;
+  struct Case {
+    float degrees;
+    bool lit;
+  };
+  const Case cases[] = {{0.0f, true}, {44.0f, true}, {46.0f, false}, {90.0f, false}, {180.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    const float a = c.degrees * 3.14159265f / 180.0f;
+    const Vec3 point{std::sin(a), 1.0f, std::cos(a)};
+    EXPECT_EQ(light.lightAt(point, 1.0f).r > 0.0f, c.lit);
+  }
+  // The light's own point counts as straight ahead.
+  EXPECT_FLOAT_EQ(light.lightAt(Vec3{0.0f, 1.0f, 0.0f}, 0.0f).r, 1.0f);
+  light.useArc = false;
+
+  // The bands count only above 0.
+  const Vec3 above{0.0f, 1.5f, 0.0f};
+  const Vec3 below{0.0f, 0.5f, 0.0f};
+  EXPECT_GT(light.lightAt(above, 0.25f).r, 0.0f);
+  EXPECT_GT(light.lightAt(below, 0.25f).r, 0.0f);
+  light.highBound = 0.4f;
+  light.lowBound = 0.6f;
+  EXPECT_FLOAT_EQ(light.lightAt(above, 0.25f).r, 0.0f);
+  EXPECT_GT(light.lightAt(below, 0.25f).r, 0.0f);
+  light.lowBound = 0.4f;
+  EXPECT_FLOAT_EQ(light.lightAt(below, 0.25f).r, 0.0f);
+}
+
+TEST(LightTest, FogIsColourOneWithTheFogAlphaAndLeavesOutputsAloneOutside) {
+  WorldScope scope;
+  Light& light = newLight();
+  light.useFog = true;
+  light.fogAlpha = 0.8f;
+  light.color1 = ColorVector{0.2f, 0.4f, 0.6f};
+  light.color2 = ColorVector{1.0f, 1.0f, 1.0f};
+  light.useColor2 = true;
+  light.intensity = "m";
+  ColorVector colour{9.0f, 9.0f, 9.0f};
+  float alpha = 9.0f;
+  ASSERT_TRUE(light.getFogColor(Vec3{1.0f, 0.0f, 0.0f}, 1.0f, colour, alpha));
+  EXPECT_FLOAT_EQ(colour.g, 0.4f);
+  EXPECT_NEAR(alpha, 0.75f * 0.52f * 0.8f, 1e-6f);
+  colour = ColorVector{9.0f, 9.0f, 9.0f};
+  alpha = 9.0f;
+  EXPECT_FALSE(light.getFogColor(Vec3{3.0f, 0.0f, 0.0f}, 9.0f, colour, alpha));
+  EXPECT_FLOAT_EQ(colour.r, 9.0f);
+  EXPECT_FLOAT_EQ(alpha, 9.0f);
+}
+
+TEST(LightTest, ANightLightShinesBelowDaylightPointEightEvenSwitchedOff) {
+  WorldScope scope;
+  Light& light = newLight();
+  light.nightOnly = true;
+  light.onOffSwitch = false;
+  EXPECT_TRUE(light.shines(0.5f));
+  EXPECT_FALSE(light.shines(0.8f));
+  light.nightOnly = false;
+  EXPECT_FALSE(light.shines(0.5f));
+}
+
+TEST(LightTest, AnAttachedLightFollowsItsEntityAndGoesWithItsSequenceOrTheMap) {
+  for (const int ending : {0, 1}) {
+    SCOPED_TRACE(ending);
+    walker_test::WalkerWorld w;
+    World& world = w.world();
+    auto* host = static_cast<Entity*>(Entity::classType.create(true));
+    host->box = MapBox{0, 0, 0, 1, 1, 1};
+    host->position = walker_test::onFloor(10, 10);
+    host->orientation = axisRotation(1.5707964f, 1);  // a quarter turn about y
+    host->sequenceName = "fire";
+    host->updateMapPosition();
+    ASSERT_TRUE(host->isOnMap());
+
+    Light& light = newLight();
+    Matrix34 offset;
+    offset.t = Vec3{0.0f, 0.0f, 1.5f};
+    light.setAttached(host->handle);
+    light.setAttachOffset(offset);
+    const EntityHandle lightHandle = light.handle;
+    light.updateThinks();
+    ASSERT_TRUE(light.alive);
+    // Position: the host's transform applied to the offset; rotation rows:
+    // the offset's rows times the host's rotation.
+    Matrix34 frame;
+    frame.r = host->orientation;
+    frame.t = host->position;
+    const Vec3 expected = frame.transform(offset.t);
+    EXPECT_NEAR(light.position.x, expected.x, 1e-5f);
+    EXPECT_NEAR(light.position.z, expected.z, 1e-5f);
+    EXPECT_NEAR(light.position.x - host->position.x, 1.5f * host->orientation.row(2).x, 1e-5f);
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_NEAR(light.orientation.row(r).x, host->orientation.row(r).x, 1e-6f);
+      EXPECT_NEAR(light.orientation.row(r).z, host->orientation.row(r).z, 1e-6f);
+    }
+
+    if (ending == 0) {
+      host->sequenceName = "idle";
+    } else {
+      world.mapManager().removeObject(host);
+      ASSERT_FALSE(host->isOnMap());
+    }
+    light.updateThinks();
+    EXPECT_NE(light.destroying, 0);
+    EXPECT_FALSE(inLightList(world, lightHandle));
+    world.drainRemovalQueue();
+  }
+}
+
+TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing) {
+  item_test::ItemWorld items;
+  Light& source = newLight();
+  source.rateOfChange = 10;
+  source.intensity = "az";
+  source.repeating = false;
+  source.useArc = true;
+  source.arcDegrees = 90;
+  // A file carries no think time; the pattern steps all the same.
+  source.setNextEngineThink(0.0f);
+  Light& copy = newLight();
+  ASSERT_TRUE(item_test::readTagged(copy, item_test::taggedBytes(source)));
+  EXPECT_EQ(copy.rateOfChange, Light::minimumRate);
+  EXPECT_NEAR(copy.nextEngineThink(), items.world().tickTime + 0.066f, 1e-5f);
+  EXPECT_EQ(std::string(copy.intensity.text()), "az");
+  EXPECT_FALSE(copy.repeating);
+  EXPECT_EQ(copy.arcDegrees, 90);
+
+  for (const float radius : {0.0f, -3.0f, NAN}) {
+    SCOPED_TRACE(radius);
+    source.radius = radius;
+    ReportCapture warnings;
+    Light& bad = newLight();
+    ASSERT_TRUE(item_test::readTagged(bad, item_test::taggedBytes(source)));
+    EXPECT_EQ(warnings.countContaining("radius"), 1u);
+    const ColorVector at = bad.lightAt(Vec3{}, 0.0f);
+    EXPECT_FLOAT_EQ(at.r, 0.0f);
+    ColorVector colour{};
+    float alpha = 0.0f;
+    EXPECT_FALSE(bad.getFogColor(Vec3{}, 0.0f, colour, alpha));
+  }
+}
+
+// ---- The seeds of the fuzz target effect_stream: a class byte (0 light,
+// 1 mover, 2 combat effect), then what the writer makes of the record.
+// Kept in step with the writer here, written anew with KEZ_WRITE_CORPUS=1.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "game/entity/unusable/combat_fx.h"
+#include "game/entity/unusable/unusable.h"
+
+TEST(LightTest, EffectStreamFuzzSeedsAreTheWritersBytes) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/effect_stream";
+  item_test::ItemWorld items;
+  std::vector<std::pair<std::string, std::string>> seeds;
+  Light& plain = newLight();
+  seeds.emplace_back("light_plain", std::string(1, '\0') + item_test::taggedBytes(plain));
+  Light& shaped = newLight();
+  shaped.intensity = "azmq";
+  shaped.rateOfChange = 100;
+  shaped.useArc = true;
+  shaped.arcDegrees = 90;
+  shaped.useColor2 = true;
+  shaped.color2 = ColorVector{0.0f, 0.2f, 1.0f};
+  shaped.highBound = 1.0f;
+  shaped.lowBound = 0.5f;
+  shaped.useFog = true;
+  shaped.fogAlpha = 0.6f;
+  seeds.emplace_back("light_pattern_arc_fog", std::string(1, '\0') + item_test::taggedBytes(shaped));
+  Unusable* mover = Unusable::create();
+  seeds.emplace_back("mover", std::string(1, '\1') + item_test::taggedBytes(*mover));
+  CombatFX* effect = CombatFX::create();
+  seeds.emplace_back("combat_fx", std::string(1, '\2') + item_test::taggedBytes(*effect));
+  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder / name;
+    if (write) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
+}

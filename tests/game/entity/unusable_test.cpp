@@ -1,0 +1,178 @@
+// The projectile and effect mover: effects played once, three times or
+// until removed; a flight that starts one unit out, arrives less than a
+// step short, stops one step before a wall, or ends at once without a
+// forward step; the sprite's sounds heard through the owner.
+
+#include "game/entity/unusable/unusable.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/game/entity/walker_fixture.h"
+
+namespace {
+
+constexpr float shotStep = 0.3f;
+constexpr std::int16_t shotSound = -44;
+constexpr std::int16_t shotLoop = -4;
+
+// The owner's side of a mover: what it was told.
+class MoverOwner : public Entity {
+ public:
+  void spawnPhysicsDebris(const Vec3& point) override { arrivals.push_back(point); }
+  void onEffectDone() override { ++done; }
+  void playSound(std::int32_t code) override { sounds.push_back(code); }
+  std::vector<Vec3> arrivals;
+  std::int32_t done = 0;
+  std::vector<std::int32_t> sounds;
+};
+
+std::string moverSpriteBytes() {
+  Sprite shot("sprites/shot.spr");
+  shot.sizeX = 1;
+  shot.sizeY = 1;
+  shot.sizeZ = 1;
+  shot.animations = {walker_test::animation(3)};
+  shot.infos = {
+      walker_test::record("default", 0, {0, 1, 2, shotLoop}, shotStep),
+      walker_test::record("boom", 0, {shotSound, 0, 1, 2}),
+      walker_test::record("still", 0, {0, 1, shotLoop}, 0.0f),
+  };
+  return map_data::spriteFileBytes(shot);
+}
+
+struct MoverWorld {
+  MoverWorld() { w.tree.write("sprites/shot.spr", moverSpriteBytes()); }
+
+  MoverOwner& owner() {
+    if (owner_ == nullptr) owner_ = static_cast<MoverOwner*>(w.placeEntity(new MoverOwner));
+    return *owner_;
+  }
+  Unusable& mover() {
+    Unusable* made = Unusable::create();
+    made->setAttached(owner().handle);
+    handle = made->handle;
+    return *made;
+  }
+  // Runs the mover's thinks until it is gone (at most limit of them);
+  // answers how many ran.
+  std::int32_t run(Unusable& mover, std::int32_t limit) {
+    World& world = w.world();
+    std::int32_t count = 0;
+    while (count < limit && mover.destroying == 0) {
+      world.tickTime = std::max(world.tickTime, mover.nextEngineThink());
+      mover.updateThinks();
+      ++count;
+    }
+    return count;
+  }
+
+  walker_test::WalkerWorld w;
+  MoverOwner* owner_ = nullptr;
+  EntityHandle handle;
+};
+
+}  // namespace
+
+TEST(UnusableTest, AnEffectPlaysItsCountOfTimesOrUntilRemovedAndItsSoundsGoToTheOwner) {
+  struct Case {
+    std::int32_t repeats;
+    std::int32_t plays;
+  };
+  for (const Case c : {Case{1, 1}, Case{3, 3}, Case{0, -1}}) {
+    SCOPED_TRACE(c.repeats);
+    MoverWorld m;
+    Unusable& effect = m.mover();
+    effect.startEffect(Matrix34(walker_test::onFloor(8, 8)), "sprites/shot.spr", "boom", c.repeats);
+    EXPECT_TRUE(effect.isTransient());
+    EXPECT_EQ(std::string(effect.displayName.text()), "Effect sprites/shot.spr");
+    m.run(effect, 40);
+    if (c.plays > 0) {
+      EXPECT_NE(effect.destroying, 0);
+      EXPECT_EQ(m.owner().done, 1);
+      EXPECT_EQ(m.owner().sounds, std::vector<std::int32_t>(static_cast<std::size_t>(c.plays), shotSound));
+    } else {
+      // Forty thinks are ten plays, and it goes on.
+      EXPECT_EQ(effect.destroying, 0);
+      EXPECT_EQ(m.owner().done, 0);
+      EXPECT_GE(m.owner().sounds.size(), 9u);
+      effect.destroy();
+    }
+    EXPECT_TRUE(m.owner().arrivals.empty());
+    m.w.world().drainRemovalQueue();
+  }
+}
+
+TEST(UnusableTest, AProjectileStartsOneUnitOutAndArrivesLessThanAStepShort) {
+  MoverWorld m;
+  Unusable& shot = m.mover();
+  const Vec3 from = walker_test::onFloor(4, 40);
+  const Vec3 to = walker_test::onFloor(4, 80);  // 10 units on, clear of the wall
+  shot.launchProjectile(Matrix34(from), "sprites/shot.spr", to, false);
+  EXPECT_EQ(shot.moverMode, Unusable::projectile);
+  EXPECT_EQ(std::string(shot.displayName.text()), "Projectile");
+  EXPECT_NEAR(shot.position.z, from.z + 1.0f, 1e-5f);
+  m.run(shot, 200);
+  ASSERT_EQ(m.owner().arrivals.size(), 1u);
+  const Vec3 at = m.owner().arrivals[0];
+  EXPECT_LE(at.z, to.z);
+  EXPECT_GT(at.z, to.z - shotStep);
+  EXPECT_FLOAT_EQ(at.x, from.x);
+  EXPECT_NE(shot.destroying, 0);
+}
+
+TEST(UnusableTest, AProjectileAtItsDestinationArrivesOnItsFirstStep) {
+  MoverWorld m;
+  Unusable& shot = m.mover();
+  const Vec3 here = walker_test::onFloor(4, 40);
+  shot.launchProjectile(Matrix34(here), "sprites/shot.spr", here, false);
+  EXPECT_EQ(shot.position, here);
+  EXPECT_EQ(m.run(shot, 10), 1);
+  ASSERT_EQ(m.owner().arrivals.size(), 1u);
+  EXPECT_EQ(m.owner().arrivals[0], here);
+}
+
+TEST(UnusableTest, StoppingAtObstaclesAWallStopsItOneStepBack) {
+  MoverWorld m;
+  Unusable& shot = m.mover();
+  // Along x toward the grid's wall at cells 20..21 (world 5.0).
+  const Vec3 from = walker_test::onFloor(4, 10);
+  const Vec3 to = walker_test::onFloor(40, 10);
+  shot.launchProjectile(Matrix34(from), "sprites/shot.spr", to, true);
+  m.run(shot, 200);
+  ASSERT_EQ(m.owner().arrivals.size(), 1u);
+  const float x = m.owner().arrivals[0].x;
+  EXPECT_LT(x, 5.0f - shotStep + 1e-4f);
+  EXPECT_GT(x, 5.0f - 3.0f * shotStep);
+}
+
+TEST(UnusableTest, AFlightWithoutAForwardStepEndsAtOnceWhereItIs) {
+  for (const bool emptyList : {false, true}) {
+    SCOPED_TRACE(emptyList);
+    MoverWorld m;
+    Unusable& shot = m.mover();
+    const Vec3 from = walker_test::onFloor(4, 40);
+    shot.launchProjectile(Matrix34(from), "sprites/shot.spr", walker_test::onFloor(4, 80), false);
+    if (emptyList) {
+      shot.animationValues.clear();
+    } else {
+      shot.startDefaultSequence("still");
+    }
+    const Vec3 start = shot.position;
+    EXPECT_EQ(m.run(shot, 10), 1);
+    ASSERT_EQ(m.owner().arrivals.size(), 1u);
+    EXPECT_EQ(m.owner().arrivals[0], start);
+  }
+}
+
+TEST(UnusableTest, AnOrphanStillEnds) {
+  MoverWorld m;
+  Unusable& shot = m.mover();
+  m.owner().destroy();
+  m.w.world().drainRemovalQueue();
+  const Vec3 here = walker_test::onFloor(4, 40);
+  shot.launchProjectile(Matrix34(here), "sprites/shot.spr", here, false);
+  EXPECT_EQ(m.run(shot, 10), 1);
+  EXPECT_NE(shot.destroying, 0);
+}
