@@ -35,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     usable_test::UsingActor& user = usable_test::UsingActor::make(1 + (data[1] & 3u) % 3);
     user.inReach = (data[1] & 4u) == 0;
     user.attributes.skills[Skills::science] = 90;
-    fuzz::check(object->use(user.handle, EntityHandle()).thing == object->handle);
+    // Every object that answers a use names itself; the plain Usable base
+    // has no use of its own and answers the Entity's empty result.
+    const ActionResult used = object->use(user.handle, EntityHandle());
+    fuzz::check(&object->getClassType() == &Usable::classType || used.thing == object->handle);
     if (object->acceptsSkill("science"))
       fuzz::check(object->applySkill("science", user.handle, EntityHandle()).thing == object->handle);
     object->canHear(user.handle);
