@@ -151,6 +151,17 @@ class BaseAI : public Entity {
   float proximityTo(EntityHandle other);
   // A hit-location name for a called shot at that chance, or "".
   String aimedBodyPart(std::int32_t chance);
+  // Settles the hand, the weapon and its firing mode, at most once every
+  // 2 game seconds; the item in the active hand. (Not chooseWeapon: that
+  // name is the Entity operation answering an ActionResult.)
+  EntityHandle chooseAttackWeapon();
+  // The weapon's chance at the target; fail bit 0x0008 when the actor
+  // cannot use it (not a weapon, may not equip it, no rounds for it).
+  LineOfFireResult evaluateWeapon(EntityHandle target, const Vec3& targetPosition, EntityHandle weapon,
+                                  const EntityHandleList& items);
+  // A usable weapon lying within reach (picked up at once), else the
+  // surest usable one among the items (a later one wins a tie); null.
+  EntityHandle chooseBestWeapon(const EntityHandleList& items);
   // True when it ordered the actor to stand up.
   bool maybeStandUp(float distance);
   // True when it ordered the actor to lie down.

@@ -12,6 +12,8 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
 #include "game/core/attributes.h"
+#include "game/core/hit_chance.h"
+#include "game/entity/collectable/weapon_mode.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/core/tables.h"
 #include "game/entity/ai/base_ai.h"
@@ -24,6 +26,9 @@ namespace {
 
 // A draw of the World's generator as a fraction of 1.
 float drawFraction(World& world) { return static_cast<float>(world.random.draw()) / 32768.0f; }
+
+// The evaluation's own fail bit: the actor cannot use the weapon.
+constexpr std::uint16_t unusableWeapon = 0x0008;
 
 bool contains(const EntityHandleList& list, EntityHandle handle) {
   return std::find(list.begin(), list.end(), handle) != list.end();
@@ -155,6 +160,12 @@ String BaseAI::aimedBodyPart(std::int32_t chance) {
 
   Entity* target = currentTarget.get();
   Entity* weapon = EntityHandle(actor->getActiveItem()).get();
+  if (!weapon->setTargeted(true)) return String();
+  if (actor->getActionPoints() < static_cast<float>(weapon->activate(attached))) {
+    // Real time leaves the aim set; the turns take it back.
+    if (world->isTurnBased()) weapon->setTargeted(false);
+    return String();
+  }
   const float gap = entityGap(attached, currentTarget);
   String location;
   if (gap > 15.0f) {
@@ -169,6 +180,117 @@ String BaseAI::aimedBodyPart(std::int32_t chance) {
   if (location.isEmpty())
     location = Tables::hitLocationName(static_cast<std::int32_t>(world->random.range(1.0f, 9.0f)));
   return location;
+}
+
+EntityHandle BaseAI::chooseAttackWeapon() {
+  World* world = theWorld;
+  Entity* actor = attached.get();
+  EntityHandle active = actor->getActiveItem();
+  if (world == nullptr || world->tickTime - lastWeaponCheck < 2.0f) return active;
+  lastWeaponCheck = world->tickTime;
+  Entity* target = currentTarget.get();
+  EntityHandle other = actor->getOffHandItem();
+  const EntityHandleList items = actor->getItems();
+
+  // A short weapon in hand and a usable one in the other: a long other is
+  // taken at once, a short one now and then.
+  Entity* otherItem = other.get();
+  if (otherItem->isWeapon() &&
+      (evaluateWeapon(currentTarget, target->position, other, items).failFlags & unusableWeapon) == 0 &&
+      active.get()->getModeRange(attached) < 5.0f) {
+    if (otherItem->getModeRange(attached) > 5.0f || drawFraction(*world) < 0.3f) actor->swapActiveHand();
+  }
+
+  active = actor->getActiveItem();
+  EntityHandle best = chooseBestWeapon(items);
+  Entity* bestItem = best.get();
+  if (best.isValid() && !bestItem->nullFlag &&
+      bestItem->getModeRange(attached) > active.get()->getModeRange(attached)) {
+    const std::int32_t hand = actor->isHand2Active() ? 1 : 0;
+    EntityHandle holder;
+    if (actor->equipItem(best, holder, hand).flags != 0) actor->equipFromSlot(best, holder, hand, false);
+  }
+
+  active = actor->getActiveItem();
+  Entity* arm = active.get();
+  if (!arm->selectStrongestMode()) return active;
+  if (arm->getAmmoHandle(items).get()->getCount() < 10) {
+    arm->selectConeMode();
+    return active;
+  }
+  if (!arm->isWeapon()) return active;
+  String type = arm->getWeaponMode().spread;
+  if (arm->getDamageRadius() > 0.0f) type = "Radius";
+  if (type != "Radius" && type != "Burst" && type != "Spray" && type != "Cone") return active;
+
+  // The hits the area attack would expect on each side: friends count
+  // against it, enemies for it.
+  const Vec3 aim = target->position;
+  const SphereSearch struck = GameEvent::radiusSearch(attached, active, aim, type);
+  float sum = 0.0f;
+  for (MapObjectCore* object : struck.results) {
+    auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object));
+    if (entity == nullptr || !entity->isAlive() || entity == this) continue;
+    const std::int32_t relation = getRelationTo(entity->handle);
+    if (relation == 0) continue;
+    LineOfFireResult chance;
+    if (type == "Spray") {
+      chance = calcSprayHitChance(*actor, aim, *arm, *entity);
+    } else if (type == "Radius" || (type == "Burst" && entity->handle == currentTarget)) {
+      chance = calcHitChance(*actor, *entity, aim, *arm, String());
+    } else {
+      chance = calcAreaHitChance(*actor, aim, *arm, *entity);
+    }
+    if (chance.failFlags == 0) sum += -0.1f * static_cast<float>(relation) * static_cast<float>(chance.chance);
+  }
+  if (sum < 0.0f) arm->selectConeMode();
+  return actor->getActiveItem();
+}
+
+LineOfFireResult BaseAI::evaluateWeapon(EntityHandle target, const Vec3& targetPosition, EntityHandle weapon,
+                                        const EntityHandleList& items) {
+  // Built here, not the shared default: only the unusable bit is set.
+  LineOfFireResult result;
+  result.chance = 0;
+  result.failFlags = unusableWeapon;
+  Entity* item = weapon.get();
+  Entity* actor = attached.get();
+  if (!item->isWeapon() || actor->canEquip(weapon).flags != 0) return result;
+  EntityHandle rounds = item->getAmmoHandle(items);
+  if (!item->isModeReady() && (!rounds.isValid() || rounds.get()->nullFlag)) return result;
+  result = calcHitChance(*actor, *target.get(), targetPosition, *item, String());
+  result.failFlags &= static_cast<std::uint16_t>(~unusableWeapon);
+  return result;
+}
+
+EntityHandle BaseAI::chooseBestWeapon(const EntityHandleList& items) {
+  Entity* actor = attached.get();
+  const Vec3 aim = currentTarget.get()->position;
+  World* world = theWorld;
+  if (world != nullptr) {
+    const float radius = footprintRadius(*actor) + 2.5f;
+    SphereSearch search(actor->position, radius, searchBox(actor->position, radius));
+    world->mapManager().search(search);
+    for (MapObjectCore* object : search.results) {
+      auto* lying = dynamic_cast<Entity*>(MapEntity::fromObject(object));
+      if (lying == nullptr || lying == actor || !lying->isWeapon()) continue;
+      const LineOfFireResult chance = evaluateWeapon(currentTarget, aim, lying->handle, items);
+      if ((chance.failFlags & unusableWeapon) != 0 || chance.chance == 0) continue;
+      const EntityHandle found = lying->handle;
+      actor->pickUp(found, lying->getCount());
+      return found;
+    }
+  }
+  EntityHandle best;
+  std::int32_t bestChance = 0;
+  for (EntityHandle item : items) {
+    if (!item.get()->isWeapon()) continue;
+    const LineOfFireResult chance = evaluateWeapon(currentTarget, aim, item, items);
+    if ((chance.failFlags & unusableWeapon) != 0 || chance.chance < bestChance) continue;
+    best = item;
+    bestChance = chance.chance;
+  }
+  return best;
 }
 
 bool BaseAI::maybeStandUp(float distance) {

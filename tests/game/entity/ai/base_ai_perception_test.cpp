@@ -216,6 +216,16 @@ TEST(BaseAIPerception, TheNearestEnemysGapDelaysTheNextScan) {
   }
 }
 
+// A weapon in the actor's hand that can call shots (its action cost is
+// well within the actor's points).
+Weapon& armToAim(SidesWorld& sw) {
+  Weapon& weapon = armWith(*sw.actor, 20.0f);
+  weapon.modes[0].canCallShot = true;
+  weapon.modes[0].actionCost = "Ranged Single";
+  sw.actor->actionPoints = 100.0f;
+  return weapon;
+}
+
 TEST(BaseAIPerception, AimedBodyPartAndItsDraws) {
   // Seeds whose first draw in [0, 10) is above 7 (the check fails for
   // intelligence 7).
@@ -243,8 +253,10 @@ TEST(BaseAIPerception, AimedBodyPartAndItsDraws) {
     SeenActor& target = sw.member(1, {c.targetX, 0.0f, 10.0f});
     sw.brain->currentTarget = target.handle;
     sw.actor->attributes.stats[Stats::intelligence] = c.intelligence;
+    Weapon& weapon = armToAim(sw);
     sw.world.random.setSeed(c.seed);
     const String part = sw.brain->aimedBodyPart(c.chance);
+    EXPECT_EQ(weapon.targeted, c.draws == 2);
     EXPECT_EQ(sw.world.random.seed(), seedAfterDraws(c.seed, c.draws));
     if (c.draws < 2) {
       EXPECT_TRUE(part.isEmpty());
@@ -259,6 +271,38 @@ TEST(BaseAIPerception, AimedBodyPartAndItsDraws) {
       expected = Tables::hitLocationName(static_cast<std::int32_t>(replay.range(1.0f, 9.0f)));
     }
     EXPECT_EQ(part, expected);
+  }
+}
+
+TEST(BaseAIPerception, AimingNeedsAWeaponThatCallsShotsAndThePointsForIt) {
+  std::uint32_t failing = 0;
+  while (Random(failing).range(0.0f, 10.0f) <= 7.0f) ++failing;
+  struct Case {
+    const char* name;
+    bool canCall;
+    float points;
+    std::int32_t turnMode;
+    bool staysAimed;
+  };
+  const Case cases[] = {
+      {"the weapon refuses", false, 100.0f, 0, false},
+      {"too few points in real time: the aim stays", true, 0.0f, 0, true},
+      {"too few points in the turns: switched off", true, 0.0f, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SidesWorld sw;
+    sw.world.turnMode = c.turnMode;
+    SeenActor& target = sw.member(1, {11.5f, 0.0f, 10.0f});
+    sw.brain->currentTarget = target.handle;
+    sw.actor->attributes.stats[Stats::intelligence] = 7;
+    Weapon& weapon = armToAim(sw);
+    weapon.modes[0].canCallShot = c.canCall;
+    sw.actor->actionPoints = c.points;
+    sw.world.random.setSeed(failing);
+    EXPECT_TRUE(sw.brain->aimedBodyPart(90).isEmpty());
+    EXPECT_EQ(sw.world.random.seed(), seedAfterDraws(failing, 1));  // the check only
+    EXPECT_EQ(weapon.targeted, c.staysAimed);
   }
 }
 

@@ -7,6 +7,7 @@
 // members stand on the map.
 
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,28 @@ class SeenActor : public BrainActor {
     return useAnswer;
   }
   ActionResult checkReach(EntityHandle) override { return reachAnswer; }
+  EntityHandle getOffHandItem() override { return offHand; }
+  EntityHandleList getItems() override { return items; }
+  void swapActiveHand() override {
+    calls.push_back("swapActiveHand");
+    std::swap(activeItem, offHand);
+  }
+  ActionResult equipItem(EntityHandle item, EntityHandle&, std::int32_t hand) override {
+    calls.push_back("equipItem(" + std::to_string(hand) + ")");
+    if (equipFails) return ActionResult::failure(0x001, "x");
+    activeItem = item;
+    return ActionResult::success();
+  }
+  ActionResult equipFromSlot(EntityHandle item, EntityHandle&, std::int32_t hand, bool) override {
+    calls.push_back("equipFromSlot(" + std::to_string(hand) + ")");
+    activeItem = item;
+    return ActionResult::success();
+  }
+  ActionResult pickUp(EntityHandle item, std::int32_t count) override {
+    calls.push_back("pickUp(" + std::to_string(count) + ")");
+    pickedUp = item;
+    return ActionResult::success();
+  }
   void doAction(const Command& command) override {
     calls.push_back("doAction");
     commands.push_back(command);
@@ -102,6 +125,10 @@ class SeenActor : public BrainActor {
   ActionResult useAnswer = ActionResult::success();
   ActionResult reachAnswer = ActionResult::success();
   std::vector<Command> commands;
+  EntityHandle offHand;
+  EntityHandleList items;
+  bool equipFails = false;
+  EntityHandle pickedUp;
 };
 
 // The squad's Controller as the brain asks it.
