@@ -167,6 +167,17 @@ TEST(BaseAIPerception, SeeTargetComesAgainOnlyWhileAlerted) {
   }
 }
 
+TEST(BaseAIPerception, AnAwakeActorLooksAheadByItsPerception) {
+  SidesWorld sw;
+  // Perception 4: radius 4 x 2.5 + 2 = 12, centred 0.4 x 12 ahead.
+  sw.actor->attributes.stats[Stats::perception] = 4;
+  sw.actor->orientation.setDirection({1.0f, 0.0f, 0.0f});
+  SeenActor& ahead = sw.member(1, {25.0f, 0.0f, 10.0f});  // 10.2 from the centre
+  sw.member(1, {2.0f, 0.0f, 10.0f});                      // 12.8 from the centre
+  sw.brain->scanTargets();
+  EXPECT_EQ(sw.brain->visibleList, EntityHandleList{ahead.handle});
+}
+
 TEST(BaseAIPerception, CorpsesAreReportedByNature) {
   struct Case {
     const char* name;
