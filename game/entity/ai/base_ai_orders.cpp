@@ -155,5 +155,6 @@ void BaseAI::chooseAction(EntityHandle other) {
   const Vec3 heading = behind->orientation.row(0);
   const Vec3 direction = pick < 5 ? heading : -heading;
   const Vec3 destination = actor->position + direction * 20.0f;
-  if (controller.get()->isPointAllowed(attached, destination, true)) orderMove(destination, true, 10.0f, 1.5f);
+  if (controller.get()->isPointAllowed(attached, destination, true))
+    orderMove(destination, true, 10.0f, 1.5f);
 }

@@ -8,17 +8,17 @@
 #include <algorithm>
 
 #include "engine/map/map_entity.h"
-#include "engine/math/saturating.h"
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
+#include "engine/math/saturating.h"
 #include "game/core/attributes.h"
 #include "game/core/hit_chance.h"
-#include "game/entity/collectable/weapon_mode.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/core/tables.h"
 #include "game/entity/ai/base_ai.h"
 #include "game/entity/ai/controller.h"
 #include "game/entity/ai/game_event.h"
+#include "game/entity/collectable/weapon_mode.h"
 #include "game/world/player_relation_search.h"
 #include "game/world/world.h"
 
@@ -241,7 +241,8 @@ EntityHandle BaseAI::chooseAttackWeapon() {
     } else {
       chance = calcAreaHitChance(*actor, aim, *arm, *entity);
     }
-    if (chance.failFlags == 0) sum += -0.1f * static_cast<float>(relation) * static_cast<float>(chance.chance);
+    if (chance.failFlags == 0)
+      sum += -0.1f * static_cast<float>(relation) * static_cast<float>(chance.chance);
   }
   if (sum < 0.0f) arm->selectConeMode();
   return actor->getActiveItem();
@@ -310,7 +311,8 @@ bool BaseAI::maybeStandUp(float distance) {
 bool BaseAI::maybeGoProne() {
   Entity* actor = attached.get();
   Entity* weapon = EntityHandle(actor->getActiveItem()).get();
-  if (actor->isProne() || !currentTarget.get()->isAlive() || weapon->getModeRange(attached) < 5.0f) return false;
+  if (actor->isProne() || !currentTarget.get()->isAlive() || weapon->getModeRange(attached) < 5.0f)
+    return false;
   const bool crouching = actor->isCrouching();
   if (actor->isStanding() && !actor->fitsCrouchingAt(actor->position, true)) return false;
   if (crouching && !actor->fitsProneAt(actor->position, true)) return false;

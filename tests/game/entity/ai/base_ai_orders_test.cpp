@@ -110,7 +110,9 @@ TEST(BaseAIOrders, StepAsideTestsComeBeforeTheDraws) {
        },
        {}},
       {"out of sight", [](SidesWorld& sw, SeenActor&) { sw.wallBetween(); }, {}},
-      {"crouching: stands up first", [](SidesWorld& sw, SeenActor&) { sw.actor->posture = 1; }, {"setStandPosture"}},
+      {"crouching: stands up first",
+       [](SidesWorld& sw, SeenActor&) { sw.actor->posture = 1; },
+       {"setStandPosture"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

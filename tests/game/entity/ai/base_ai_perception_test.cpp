@@ -351,7 +351,8 @@ TEST(BaseAIPerception, StandingUpDependsOnRangeGapAndDistance) {
     sw.actor->actionPointFraction = c.apFraction;
     armWith(*sw.actor, c.range);
     EXPECT_EQ(sw.brain->maybeStandUp(c.distance), c.stands);
-    EXPECT_EQ(sw.actor->calls, c.stands ? std::vector<std::string>{"setStandPosture"} : std::vector<std::string>{});
+    EXPECT_EQ(sw.actor->calls,
+              c.stands ? std::vector<std::string>{"setStandPosture"} : std::vector<std::string>{});
   }
   SidesWorld sw;
   sw.actor->posture = 1;
@@ -391,7 +392,8 @@ TEST(BaseAIPerception, LyingDownNeedsRangeRoomAndASeenDistantTarget) {
     sw.actor->fitsCrouch = sw.actor->fitsProne = c.fits;
     armWith(*sw.actor, c.range);
     EXPECT_EQ(sw.brain->maybeGoProne(), c.lies);
-    EXPECT_EQ(sw.actor->calls, c.lies ? std::vector<std::string>{"setPronePosture"} : std::vector<std::string>{});
+    EXPECT_EQ(sw.actor->calls,
+              c.lies ? std::vector<std::string>{"setPronePosture"} : std::vector<std::string>{});
   }
 }
 

@@ -132,7 +132,8 @@ TEST(BaseAIWeapon, OneEvaluationInTwoSeconds) {
 TEST(BaseAIWeapon, EvaluationSetsOnlyTheUnusableBitWhenItFails) {
   Armed a;
   Weapon& usable = rangedWeapon(20.0f);
-  const LineOfFireResult good = a.sw.brain->evaluateWeapon(a.target->handle, a.target->position, usable.handle, {});
+  const LineOfFireResult good =
+      a.sw.brain->evaluateWeapon(a.target->handle, a.target->position, usable.handle, {});
   EXPECT_EQ(good.failFlags & 0x0008, 0);
   EXPECT_GT(good.chance, 0);
   RoundsStack& notAWeapon = RoundsStack::make(3);
@@ -141,7 +142,8 @@ TEST(BaseAIWeapon, EvaluationSetsOnlyTheUnusableBitWhenItFails) {
   EXPECT_EQ(bad.failFlags, 0x0008);
   EXPECT_EQ(bad.chance, 0);
   a.sw.actor->equipAnswer = ActionResult::failure(0x001, "x");
-  EXPECT_EQ(a.sw.brain->evaluateWeapon(a.target->handle, a.target->position, usable.handle, {}).failFlags, 0x0008);
+  EXPECT_EQ(a.sw.brain->evaluateWeapon(a.target->handle, a.target->position, usable.handle, {}).failFlags,
+            0x0008);
   notAWeapon.destroy();
 }
 
@@ -204,8 +206,7 @@ TEST(BaseAIWeapon, FewRoundsOrFriendsInTheBlastTakeTheLeanestMode) {
     RoundsStack& rounds = RoundsStack::make(c.rounds);
     weapon.rounds = rounds.handle;
     a.sw.actor->activeItem = weapon.handle;
-    for (int i = 0; i < c.friends; ++i)
-      a.sw.member(2, {24.0f, 0.0f, 9.0f + 2.0f * static_cast<float>(i)});
+    for (int i = 0; i < c.friends; ++i) a.sw.member(2, {24.0f, 0.0f, 9.0f + 2.0f * static_cast<float>(i)});
     a.sw.brain->chooseAttackWeapon();
     EXPECT_EQ(weapon.log, c.log);
     rounds.destroy();

@@ -7,8 +7,8 @@
 // members stand on the map.
 
 #include <cstdint>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/math/random.h"
