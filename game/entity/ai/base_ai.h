@@ -16,12 +16,16 @@
 // base_ai.cpp: the class, its defaults, fields and the "<baseAI>" block;
 // base_ai_think.cpp: the thinks, the turn's end and overwatch fire;
 // base_ai_reaction.cpp: the reaction tables and the event reaction;
-// base_ai_dem.cpp: the demeanours' behaviours and the perception.
+// base_ai_perception.cpp: perception, target and body-part choice,
+// posture and finders; base_ai_orders.cpp: waypoint actions, move orders,
+// sneaking and the reactions of the actor's move step;
+// base_ai_dem.cpp: the demeanours' behaviours.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "engine/map/map_box.h"
 #include "engine/math/vec3.h"
 #include "game/entity/ai/demeanour.h"
 #include "game/entity/entity.h"
@@ -131,17 +135,59 @@ class BaseAI : public Entity {
   // name has none.
   static bool findDemeanourFunctions(const String& name, DemeanourFunction& start, DemeanourFunction& act);
 
-  // ---- Perception (base_ai_dem.cpp).
+  // ---- Perception and choices (base_ai_perception.cpp).
   // True while the actor lives; otherwise the brain destroys itself.
   bool checkActorAlive();
   // Looks for targets and corpses and reports them to the Controller.
   void scanTargets();
   // Picks the Current Target; false when there is none.
   bool chooseTarget();
+  // The candidate replaces the Current Target when it rates higher (30 %
+  // of its rating when the actor cannot see it); ties keep the earlier.
+  void considerTarget(EntityHandle candidate);
   // How much the candidate is worth attacking; 0 for none.
   float rateTarget(EntityHandle candidate);
+  // 1 touching, 0 at 30 world units, negative beyond.
+  float proximityTo(EntityHandle other);
   // A hit-location name for a called shot at that chance, or "".
   String aimedBodyPart(std::int32_t chance);
+  // Settles the hand, the weapon and its firing mode, at most once every
+  // 2 game seconds; the item in the active hand. (Not chooseWeapon: that
+  // name is the Entity operation answering an ActionResult.)
+  EntityHandle chooseAttackWeapon();
+  // The weapon's chance at the target; fail bit 0x0008 when the actor
+  // cannot use it (not a weapon, may not equip it, no rounds for it).
+  LineOfFireResult evaluateWeapon(EntityHandle target, const Vec3& targetPosition, EntityHandle weapon,
+                                  const EntityHandleList& items);
+  // A usable weapon lying within reach (picked up at once), else the
+  // surest usable one among the items (a later one wins a tie); null.
+  EntityHandle chooseBestWeapon(const EntityHandleList& items);
+  // True when it ordered the actor to stand up.
+  bool maybeStandUp(float distance);
+  // True when it ordered the actor to lie down.
+  bool maybeGoProne();
+  // The nearest alarm within 50 when it answers canHear for the actor.
+  EntityHandle findNearestAlarm();
+  // The nearest living member of the actor's player within 5 of the
+  // centre; null when that is the actor itself.
+  EntityHandle findNearestFriend(const Vec3& centre);
+
+  // ---- Actions and move orders (base_ai_orders.cpp).
+  // The actor's waypoint action from its Controller; first when the wait
+  // begins (the actor then turns to its route facing).
+  void performWaypointAction(bool first);
+  // The first door within 3 in the search's order; null when none.
+  EntityHandle findNearbyDoor();
+  // Orders the move unless the same order was given from the same spot
+  // among the remembered ones (2, or 5 while alerted); false then.
+  bool orderMove(const Vec3& destination, bool run, float stopDistance, float tolerance);
+  // True when the actor sneaks or is burrowed afterwards.
+  bool trySneak();
+  // A door met on the move: used when closed, unlocked, in reach and the
+  // sprite set has a "Magic" posture.
+  bool blocksMove(MapObjectCore* object) override;
+  // An entity behind the moving actor: it may turn out of the way.
+  void chooseAction(EntityHandle other) override;
 
   // ---- Demeanour behaviours (base_ai_dem.cpp): each answers 0 until the
   // behaviours are built.
@@ -207,6 +253,8 @@ class BaseAI : public Entity {
   float lastThink = 0.0f;
 
  private:
+  // The map box a sphere search of that centre and radius walks.
+  static MapBox searchBox(const Vec3& centre, float radius);
   // Schedules the next game think 4000 + (one draw mod 5000) ms on.
   void scheduleGameThink();
 };

@@ -1,24 +1,8 @@
-// The brain's behaviours and its perception. So far the least of them: the
-// life check the think starts with; the target scan finds nothing, no
-// candidate is worth attacking and no shot is aimed at a body part; every
+// The brain's demeanour behaviours. So far the least of them: every
 // demeanour answers 0, so none starts and none goes on.
 
 #include "game/entity/ai/base_ai.h"
 #include "game/world/world.h"
-
-bool BaseAI::checkActorAlive() {
-  if (attached.get()->isAlive()) return true;
-  destroy();
-  return false;
-}
-
-void BaseAI::scanTargets() {}
-
-bool BaseAI::chooseTarget() { return false; }
-
-float BaseAI::rateTarget(EntityHandle) { return 0.0f; }
-
-String BaseAI::aimedBodyPart(std::int32_t) { return String(); }
 
 float BaseAI::startAttack(float) { return 0.0f; }
 float BaseAI::actAttack(float) { return 0.0f; }

@@ -211,7 +211,8 @@ TEST(BaseAIThink, ReschedulesByAlertAndTurnMode) {
     EXPECT_EQ(bw.world().random.seed(), seedAfter(c.draws));
   }
 
-  // The perception time: now + 2 + Random::range(0, 2), one draw.
+  // The perception time: now + 2 + Random::range(0, 2), one draw; then the
+  // scan's target choice draws once more (the attack is settled).
   BrainWorld bw;
   bw.bindAndCommand();
   bw.brain->highestDesire = 0.8f;
@@ -219,7 +220,7 @@ TEST(BaseAIThink, ReschedulesByAlertAndTurnMode) {
   bw.brain->nextPerceptionTime = 9.0f;
   bw.brain->think();
   EXPECT_FLOAT_EQ(bw.brain->nextPerceptionTime, 12.0f + 38.0f * unit * 2.0f);
-  EXPECT_EQ(bw.world().random.seed(), seedAfter(1));
+  EXPECT_EQ(bw.world().random.seed(), seedAfter(2));
 }
 
 TEST(BaseAIThink, EndTurnPutsAnAlertedActorWithPointsToSpareOnOverwatch) {

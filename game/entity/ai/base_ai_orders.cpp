@@ -1,0 +1,160 @@
+// The brain's physical acts: the waypoint actions a Controller route gives
+// its members, the move order that remembers recent orders so that a stuck
+// actor does not repeat itself, sneaking, and the reactions the actor's
+// move step asks of its brain (a door met, an entity behind it).
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/map/map_entity.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_searches.h"
+#include "engine/report/error_record.h"
+#include "game/core/attribute_groups.h"
+#include "game/core/sprite_set_rules.h"
+#include "game/entity/ai/base_ai.h"
+#include "game/net/command.h"
+#include "game/world/world.h"
+
+namespace {
+
+const char* const reportSource = "game/entity/ai/base_ai";
+
+// Turns the entity to face along the direction.
+void faceAlong(Entity& entity, const Vec3& direction) {
+  entity.orientation.setDirection(direction);
+  entity.updateFacingFrame();
+}
+
+// All seven fields equal, the stop distance bit for bit.
+bool sameOrder(const BaseAI::MoveRecord& a, const BaseAI::MoveRecord& b) {
+  return a.start.x == b.start.x && a.start.y == b.start.y && a.start.z == b.start.z &&
+         a.destination.x == b.destination.x && a.destination.y == b.destination.y &&
+         a.destination.z == b.destination.z &&
+         std::memcmp(&a.stopDistance, &b.stopDistance, sizeof(float)) == 0;
+}
+
+}  // namespace
+
+void BaseAI::performWaypointAction(bool first) {
+  Entity* actor = attached.get();
+  Entity* group = controller.get();
+  if (first) faceAlong(*actor, group->getFacingOf(attached));
+  const String action = group->getMemberWaypointAction(attached);
+  if (action.isEmpty() || !actor->isIdleAction()) return;
+  if (!first && !group->isMemberWaypointRepeat(attached)) return;
+
+  if (action == "Look Around") {
+    World* world = theWorld;
+    if (world == nullptr) return;
+    const float a = world->random.range(-1.0f, 1.0f);
+    const float b = world->random.range(-1.0f, 1.0f);
+    const Vec3 here = actor->position;
+    const Vec3 point{here.x + a, here.y, here.z + b};
+    if (point.x == here.x && point.y == here.y && point.z == here.z) return;
+    faceAlong(*actor, normalised(point - here));
+  } else if (action == "Magic Low") {
+    actor->setSequence(actor->isStanding() ? "Magiclow" : "Magic", String());
+  } else if (action == "Magic High") {
+    actor->setSequence(actor->isStanding() ? "Magichigh" : "Magic", String());
+  } else if (action == "Punch") {
+    if (!actor->isStanding()) return;
+    actor->resetCombatMessages();
+    actor->startDefaultSequence("StandAttackUnarmedOne");
+  } else if (action == "Open Door") {
+    EntityHandle door = findNearbyDoor();
+    if (!door.isValid()) reportWarning(reportSource, __LINE__, "AI Couldnt find door to open");
+    Entity* leaf = door.get();
+    if (leaf->isOpen() || leaf->isLocked()) return;
+    actor->useItemOn(door, EntityHandle(), false);
+  } else if (action == "Close Door") {
+    EntityHandle door = findNearbyDoor();
+    if (!door.isValid()) reportWarning(reportSource, __LINE__, "AI Couldnt find door to close");
+    if (door.get()->isClosed()) return;
+    actor->useItemOn(door, EntityHandle(), false);
+  } else if (action != "None") {
+    reportWarning(reportSource, __LINE__, "Could not find AI Action: %s", action.text());
+  }
+}
+
+EntityHandle BaseAI::findNearbyDoor() {
+  World* world = theWorld;
+  if (world == nullptr) return EntityHandle();
+  const Vec3 centre = attached.get()->position;
+  SphereSearch search(centre, 3.0f, searchBox(centre, 3.0f));
+  world->mapManager().search(search);
+  // The first door of the walk, not the nearest.
+  for (MapObjectCore* object : search.results) {
+    auto* door = dynamic_cast<Entity*>(MapEntity::fromObject(object));
+    if (door != nullptr && door->isDoor()) return door->handle;
+  }
+  return EntityHandle();
+}
+
+bool BaseAI::orderMove(const Vec3& destination, bool run, float stopDistance, float tolerance) {
+  repeatedMoves = 0;
+  const std::size_t keep = hasStrongDesire() ? 4 : 1;
+  while (historyRecords.size() > keep) historyRecords.erase(historyRecords.begin());
+  Entity* actor = attached.get();
+  const MoveRecord order{actor->position, destination, stopDistance};
+  for (const MoveRecord& earlier : historyRecords)
+    if (sameOrder(earlier, order)) ++repeatedMoves;
+  historyRecords.push_back(order);
+  if (repeatedMoves > 0) return false;
+  actor->moveTo(destination, run, stopDistance, tolerance, 0);
+  return true;
+}
+
+bool BaseAI::trySneak() {
+  if (!useSneak) return false;
+  Entity* actor = attached.get();
+  if (actor->isHidden()) return true;
+  // Carried out here and now on every peer alike, never sent.
+  Command command;
+  command.opcode = static_cast<std::uint8_t>(CommandType::UseSkill);
+  command.target = attached;
+  command.setValue(static_cast<std::uint32_t>(Skills::indexOf("sneak")));
+  actor->doAction(command);
+  return actor->isHidden();
+}
+
+bool BaseAI::blocksMove(MapObjectCore* object) {
+  auto* door = dynamic_cast<Entity*>(MapEntity::fromObject(object));
+  if (door == nullptr) return false;
+  Entity* actor = attached.get();
+  if (!door->isDoor() || !door->isClosed() || actor->checkReach(door->handle).flags != 0 || door->isLocked())
+    return false;
+  if (!spriteSetHasPosture(actor->itemType, "Magic")) return false;
+  if (actor->useItemOn(door->handle, EntityHandle(), false).flags == 0) actor->stopActions(true);
+  return true;
+}
+
+void BaseAI::chooseAction(EntityHandle other) {
+  if (nature == "Dummy") return;
+  Entity* actor = attached.get();
+  Entity* behind = other.get();
+  if (actor->hasPath() || actor->isMoving()) {
+    // A moving actor makes way only when the way from the other to it lies
+    // 90 degrees or more off its facing: when it heads toward the other.
+    const Vec3 toActor = normalised(actor->position - behind->position);
+    const Vec3 facing = actor->orientation.row(2);
+    const float cosine = dot(toActor, normalised(facing));
+    if (std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))) < 1.5707964f) return;
+  }
+  if (!actor->canSee(other)) return;
+  if (!actor->isStanding()) {
+    actor->setStandPosture(true);
+    return;
+  }
+  World* world = theWorld;
+  if (world == nullptr) return;
+  world->random.draw();
+  const std::int32_t pick = world->random.draw() % 8;
+  // 0 and 1 give no direction: no move, so every peer does the same.
+  if (pick < 2) return;
+  const Vec3 heading = behind->orientation.row(0);
+  const Vec3 direction = pick < 5 ? heading : -heading;
+  const Vec3 destination = actor->position + direction * 20.0f;
+  if (controller.get()->isPointAllowed(attached, destination, true))
+    orderMove(destination, true, 10.0f, 1.5f);
+}

@@ -1,0 +1,324 @@
+// The brain's acts with an actor that logs them: the move order's memory
+// (an immediate repeat, a loop while alerted), stepping aside for an entity
+// behind (with the two draws even when no direction comes of them), the
+// waypoint actions and their warnings, sneaking through the actor's own
+// command, a door met on the move, and the same run twice.
+
+#include <gtest/gtest.h>
+
+#include "game/core/attribute_groups.h"
+#include "tests/game/entity/ai/perception_fixture.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace perception_test;
+
+TEST(BaseAIOrders, ARepeatedOrderFromTheSameSpotIsRefused) {
+  struct Case {
+    const char* name;
+    bool alerted;
+    std::vector<float> destinations;  // x of each order, all from the same spot
+    bool lastMoves;
+  };
+  const Case cases[] = {
+      {"calm: an immediate repeat", false, {20, 20}, false},
+      {"calm: one order between forgets it", false, {20, 30, 20}, true},
+      {"alerted: a loop through four others", true, {20, 30, 40, 50, 20}, false},
+      {"alerted: five others between forget it", true, {20, 30, 40, 50, 60, 20}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SidesWorld sw;
+    sw.brain->highestDesire = c.alerted ? 0.9f : 0.5f;
+    bool moved = false;
+    for (float x : c.destinations) {
+      sw.actor->calls.clear();
+      moved = sw.brain->orderMove({x, 0.0f, 10.0f}, true, 1.0f, 0.5f);
+      EXPECT_EQ(sw.actor->calls.empty(), !moved);
+    }
+    EXPECT_EQ(moved, c.lastMoves);
+    EXPECT_EQ(sw.brain->repeatedMoves, c.lastMoves ? 0 : 1);
+  }
+  // Another spot or another stop distance is another order.
+  SidesWorld sw;
+  EXPECT_TRUE(sw.brain->orderMove({20.0f, 0.0f, 10.0f}, false, 1.0f, 0.5f));
+  EXPECT_TRUE(sw.brain->orderMove({20.0f, 0.0f, 10.0f}, false, 1.5f, 0.5f));
+  sw.actor->standAt({11.0f, 0.0f, 10.0f});
+  EXPECT_TRUE(sw.brain->orderMove({20.0f, 0.0f, 10.0f}, false, 1.5f, 0.5f));
+  EXPECT_EQ(sw.actor->movedTo, (Vec3{20.0f, 0.0f, 10.0f}));
+  EXPECT_EQ(sw.actor->stopDistance, 1.5f);
+}
+
+// The first seed at or after `from` whose second draw mod 8 is in [lo, hi].
+std::uint32_t seedForPick(std::uint32_t from, int lo, int hi) {
+  for (std::uint32_t s = from;; ++s) {
+    Random r(s);
+    r.draw();
+    const int pick = r.draw() % 8;
+    if (pick >= lo && pick <= hi) return s;
+  }
+}
+
+TEST(BaseAIOrders, AnEntityBehindMakesTheActorStepAlongOrAgainstItsHeading) {
+  struct Case {
+    const char* name;
+    std::uint32_t seed;
+    int draws;
+    float sign;  // 0: no move
+  };
+  // From state 2 the second value is 29216, 0 modulo 8: no direction, no
+  // move, both draws made.
+  const Case cases[] = {
+      {"pick 0", 2, 2, 0.0f},
+      {"picks 2 to 4", seedForPick(0, 2, 4), 2, 1.0f},
+      {"picks 5 to 7", seedForPick(0, 5, 7), 2, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SidesWorld sw;
+    SeenActor& other = sw.member(1, {13.0f, 0.0f, 10.0f});
+    other.orientation.setDirection({0.0f, 0.0f, 1.0f});  // heading (row 0) is then +x
+    const Vec3 heading = other.orientation.row(0);
+    sw.world.random.setSeed(c.seed);
+    sw.brain->chooseAction(other.handle);
+    EXPECT_EQ(sw.world.random.seed(), seedAfterDraws(c.seed, c.draws));
+    if (c.sign == 0.0f) {
+      EXPECT_TRUE(sw.actor->calls.empty());
+      continue;
+    }
+    EXPECT_EQ(sw.actor->calls, std::vector<std::string>{"moveTo"});
+    const Vec3 expected = sw.actor->position + heading * (20.0f * c.sign);
+    EXPECT_EQ(sw.actor->movedTo, expected);
+    EXPECT_TRUE(sw.actor->ran);
+    EXPECT_EQ(sw.actor->stopDistance, 10.0f);
+  }
+}
+
+TEST(BaseAIOrders, StepAsideTestsComeBeforeTheDraws) {
+  struct Case {
+    const char* name;
+    void (*set)(SidesWorld&, SeenActor& other);
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"a dummy does nothing", [](SidesWorld& sw, SeenActor&) { sw.brain->nature = "Dummy"; }, {}},
+      {"walking away from the other",
+       [](SidesWorld& sw, SeenActor&) {
+         sw.actor->walking = true;
+         sw.actor->orientation.setDirection({-1.0f, 0.0f, 0.0f});
+       },
+       {}},
+      {"out of sight", [](SidesWorld& sw, SeenActor&) { sw.wallBetween(); }, {}},
+      {"crouching: stands up first",
+       [](SidesWorld& sw, SeenActor&) { sw.actor->posture = 1; },
+       {"setStandPosture"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SidesWorld sw;
+    SeenActor& other = sw.member(1, {20.0f, 0.0f, 10.0f});
+    c.set(sw, other);
+    sw.world.random.setSeed(7);
+    sw.brain->chooseAction(other.handle);
+    EXPECT_EQ(sw.world.random.seed(), 7u);
+    EXPECT_EQ(sw.actor->calls, c.calls);
+  }
+  // Walking toward it: the test passes and the draws follow.
+  SidesWorld sw;
+  SeenActor& other = sw.member(1, {20.0f, 0.0f, 10.0f});
+  sw.actor->walking = true;
+  sw.actor->orientation.setDirection({1.0f, 0.0f, 0.0f});
+  sw.world.random.setSeed(7);
+  sw.brain->chooseAction(other.handle);
+  EXPECT_EQ(sw.world.random.seed(), seedAfterDraws(7, 2));
+}
+
+TEST(BaseAIOrders, WaypointActions) {
+  struct Case {
+    const char* action;
+    std::int32_t posture;
+    std::vector<std::string> calls;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"Magic Low", 0, {"setSequence(Magiclow,)"}, nullptr},
+      {"Magic Low", 1, {"setSequence(Magic,)"}, nullptr},
+      {"Magic High", 0, {"setSequence(Magichigh,)"}, nullptr},
+      {"Magic High", 2, {"setSequence(Magic,)"}, nullptr},
+      {"Punch", 0, {"resetCombatMessages", "startSequence(StandAttackUnarmedOne)"}, nullptr},
+      {"Punch", 1, {}, nullptr},
+      {"Open Door", 0, {"useItemOn"}, "AI Couldnt find door to open"},
+      {"Close Door", 0, {"useItemOn"}, "AI Couldnt find door to close"},
+      {"None", 0, {}, nullptr},
+      {"Dance", 0, {}, "Could not find AI Action: Dance"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " posture " + std::to_string(c.posture));
+    SidesWorld sw;
+    sw.group->waypointAction = c.action;
+    sw.actor->posture = c.posture;
+    ReportCapture warnings;
+    sw.brain->performWaypointAction(true);
+    EXPECT_EQ(sw.actor->calls, c.calls);
+    if (c.warning != nullptr) {
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_EQ(warnings.countContaining(std::string(": warning: ") + c.warning + "\n"), 1u);
+      // The door actions go on with the null entity.
+      if (!c.calls.empty()) EXPECT_FALSE(sw.actor->usedOn.isValid());
+    } else {
+      EXPECT_TRUE(warnings.texts().empty());
+    }
+  }
+}
+
+TEST(BaseAIOrders, WaypointActionGates) {
+  SidesWorld sw;
+  sw.group->waypointAction = "Magic Low";
+  sw.group->facing = {1.0f, 0.0f, 0.0f};
+  // Waiting (not the first call) without repeat: nothing, not even the turn.
+  sw.brain->performWaypointAction(false);
+  EXPECT_TRUE(sw.actor->calls.empty());
+  sw.group->repeat = true;
+  sw.brain->performWaypointAction(false);
+  EXPECT_EQ(sw.actor->calls.size(), 1u);
+  // A busy actor only turns to its route facing.
+  sw.actor->calls.clear();
+  sw.actor->idle = false;
+  sw.brain->performWaypointAction(true);
+  EXPECT_TRUE(sw.actor->calls.empty());
+  EXPECT_NEAR(sw.actor->orientation.row(2).x, 1.0f, 1e-6f);
+}
+
+TEST(BaseAIOrders, LookAroundDrawsAThenBAndTurnsInTheHorizontalPlane) {
+  SidesWorld sw;
+  sw.group->waypointAction = "Look Around";
+  sw.world.random.setSeed(5);
+  sw.brain->performWaypointAction(true);
+  Random replay(5);
+  const float a = replay.range(-1.0f, 1.0f);
+  const float b = replay.range(-1.0f, 1.0f);
+  EXPECT_EQ(sw.world.random.seed(), replay.seed());
+  const Vec3 facing = sw.actor->orientation.row(2);
+  const Vec3 expected = normalised(Vec3{a, 0.0f, b});
+  EXPECT_NEAR(facing.x, expected.x, 1e-6f);
+  EXPECT_EQ(facing.y, 0.0f);
+  EXPECT_NEAR(facing.z, expected.z, 1e-6f);
+}
+
+TEST(BaseAIOrders, SneakingGoesThroughTheActorsOwnCommand) {
+  struct Case {
+    const char* name;
+    bool useSneak;
+    bool hidden;
+    bool works;
+    bool answer;
+    std::size_t commands;
+  };
+  const Case cases[] = {
+      {"not a sneaker", false, false, true, false, 0},
+      {"already sneaking", true, true, true, true, 0},
+      {"the skill works", true, false, true, true, 1},
+      {"the skill fails", true, false, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SidesWorld sw;
+    sw.brain->useSneak = c.useSneak;
+    sw.actor->hidden = c.hidden;
+    sw.actor->sneakWorks = c.works;
+    EXPECT_EQ(sw.brain->trySneak(), c.answer);
+    ASSERT_EQ(sw.actor->commands.size(), c.commands);
+    if (c.commands == 0) continue;
+    const Command& command = sw.actor->commands[0];
+    EXPECT_EQ(command.type(), CommandType::UseSkill);
+    EXPECT_EQ(command.target, sw.actor->handle);
+    EXPECT_EQ(static_cast<std::int32_t>(command.value()), Skills::indexOf("sneak"));
+  }
+}
+
+// A door as the move step meets it.
+class MetDoor : public Entity {
+ public:
+  static MetDoor& make() {
+    auto* door = new MetDoor;
+    theWorld->allocateEntity(door);
+    door->initDefaults();
+    return *door;
+  }
+  bool isDoor() override { return door; }
+  bool isClosed() override { return closed; }
+  bool isLocked() override { return locked; }
+  bool door = true;
+  bool closed = true;
+  bool locked = false;
+};
+
+TEST(BaseAIOrders, ADoorMetOnTheMove) {
+  struct Case {
+    const char* name;
+    void (*set)(SidesWorld&, MetDoor&);
+    bool answer;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"used, and the actor stops", [](SidesWorld&, MetDoor&) {}, true, {"useItemOn", "stopActions"}},
+      {"use failed: no stop, still true",
+       [](SidesWorld& sw, MetDoor&) { sw.actor->useAnswer = ActionResult::failure(0x001, "x"); },
+       true,
+       {"useItemOn"}},
+      {"not a door", [](SidesWorld&, MetDoor& d) { d.door = false; }, false, {}},
+      {"open", [](SidesWorld&, MetDoor& d) { d.closed = false; }, false, {}},
+      {"locked", [](SidesWorld&, MetDoor& d) { d.locked = true; }, false, {}},
+      {"out of reach",
+       [](SidesWorld& sw, MetDoor&) { sw.actor->reachAnswer = ActionResult::failure(0x001, "outOfRange"); },
+       false,
+       {}},
+      {"no Magic posture", [](SidesWorld& sw, MetDoor&) { sw.actor->itemType = "Dog"; }, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SidesWorld sw;
+    MetDoor& door = MetDoor::make();
+    c.set(sw, door);
+    EXPECT_EQ(sw.brain->blocksMove(&door), c.answer);
+    EXPECT_EQ(sw.actor->calls, c.calls);
+    door.destroy();
+  }
+  // A tile placement is never a door.
+  SidesWorld sw;
+  MapObject tile;
+  tile.mapFlags = MapObjectCore::placedBit;
+  EXPECT_FALSE(sw.brain->blocksMove(&tile));
+}
+
+TEST(BaseAIOrders, ScansChoicesAndOrdersRepeatExactlyFromTheSameSeed) {
+  auto run = [](std::vector<std::string>& log, std::uint32_t& seed) {
+    SidesWorld sw;
+    sw.world.random.setSeed(11);
+    sw.brain->sleeping = true;
+    sw.actor->attributes.stats[Stats::intelligence] = 8;
+    SeenActor& enemy = sw.member(1, {11.5f, 0.0f, 10.0f});
+    enemy.orientation.setDirection({0.0f, 0.0f, 1.0f});
+    sw.group->waypointAction = "Look Around";
+    for (int i = 0; i < 6; ++i) {
+      sw.brain->scanTargets();
+      log.push_back(sw.brain->aimedBodyPart(90).text());
+      sw.brain->chooseAction(enemy.handle);
+      sw.brain->performWaypointAction(true);
+      sw.brain->orderMove({20.0f + static_cast<float>(i % 2), 0.0f, 10.0f}, false, 1.0f, 0.5f);
+    }
+    log.insert(log.end(), sw.actor->calls.begin(), sw.actor->calls.end());
+    log.insert(log.end(), sw.group->heard.begin(), sw.group->heard.end());
+    seed = sw.world.random.seed();
+  };
+  std::vector<std::string> first, second;
+  std::uint32_t firstSeed = 0, secondSeed = 0;
+  run(first, firstSeed);
+  run(second, secondSeed);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(firstSeed, secondSeed);
+  EXPECT_NE(firstSeed, 11u);
+}
+
+}  // namespace

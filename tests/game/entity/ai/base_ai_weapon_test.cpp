@@ -1,0 +1,216 @@
+// The brain's weapon choice with an actor that logs what it is made to do:
+// one evaluation in 2 seconds, the other hand's swap and its draw, a usable
+// weapon lying within reach picked up, the best carried weapon equipped
+// (directly when the equip fails), and the leanest mode for few rounds or
+// an area attack that would hit friends more than foes.
+
+#include <gtest/gtest.h>
+
+#include "game/core/attribute_groups.h"
+#include "game/entity/collectable/weapon.h"
+#include "tests/game/entity/ai/perception_fixture.h"
+
+namespace {
+
+using namespace perception_test;
+
+// A weapon of that maximum range that any actor can fire at 14 units.
+Weapon& rangedWeapon(float range) {
+  auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
+  WeaponMode& mode = weapon->modes[0];
+  mode.enabled = true;
+  mode.rangeClass = "Short";
+  mode.maximumRange = range;
+  mode.spread = "None";
+  mode.actionCost = "Ranged Single";
+  return *weapon;
+}
+
+// A weapon whose strongest mode is an area mode of the given spread; it
+// logs the mode choices and answers its rounds with the given stack.
+class AreaWeapon : public Weapon {
+ public:
+  static AreaWeapon& make(const char* spread, float radius) {
+    auto* weapon = new AreaWeapon;
+    theWorld->allocateEntity(weapon);
+    weapon->initDefaults();
+    WeaponMode& mode = weapon->modes[0];
+    mode.enabled = true;
+    mode.rangeClass = "Short";
+    mode.maximumRange = 20.0f;
+    mode.spread = spread;
+    mode.actionCost = "Ranged Single";
+    weapon->damageRadius = radius;
+    return *weapon;
+  }
+  bool selectStrongestMode() override {
+    log.push_back("strongest");
+    return true;
+  }
+  bool selectConeMode() override {
+    log.push_back("leanest");
+    return true;
+  }
+  EntityHandle getAmmoHandle(const EntityHandleList&) override { return rounds; }
+  std::vector<std::string> log;
+  EntityHandle rounds;
+};
+
+// A stack of rounds of that count.
+class RoundsStack : public Entity {
+ public:
+  static RoundsStack& make(std::int32_t count) {
+    auto* stack = new RoundsStack;
+    theWorld->allocateEntity(stack);
+    stack->initDefaults();
+    stack->count = count;
+    return *stack;
+  }
+  std::int32_t getCount() override { return count; }
+  std::int32_t count = 0;
+};
+
+struct Armed {
+  SidesWorld sw;
+  SeenActor* target = nullptr;
+  Armed() {
+    target = &sw.member(1, {24.0f, 0.0f, 10.0f});
+    sw.brain->currentTarget = target->handle;
+    sw.world.tickTime = 10.0f;
+    // A marksman: the hit chances are well above 0.
+    sw.actor->attributes.skills[Skills::smallGuns] = 150;
+    sw.actor->attributes.stats[Stats::perception] = 10;
+  }
+};
+
+TEST(BaseAIWeapon, TheOtherHandIsTakenByRangeOrByChance) {
+  struct Case {
+    const char* name;
+    float activeRange;
+    float otherRange;
+    bool upperDraw;  // the draw, when made, is 0.3 or more
+    int draws;
+    bool swaps;
+  };
+  const Case cases[] = {
+      {"long other: swap, no draw", 4.0f, 20.0f, true, 0, true},
+      {"short other, low draw: swap", 4.0f, 5.0f, false, 1, true},
+      {"short other, high draw: keep", 4.0f, 5.0f, true, 1, false},
+      {"long weapon in hand: no swap, no draw", 20.0f, 20.0f, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Armed a;
+    Weapon& active = rangedWeapon(c.activeRange);
+    Weapon& other = rangedWeapon(c.otherRange);
+    a.sw.actor->activeItem = active.handle;
+    a.sw.actor->offHand = other.handle;
+    std::uint32_t seed = 0;
+    while ((Random(seed).draw() / 32768.0f < 0.3f) == c.upperDraw) ++seed;
+    a.sw.world.random.setSeed(seed);
+    a.sw.brain->chooseAttackWeapon();
+    EXPECT_EQ(a.sw.world.random.seed(), seedAfterDraws(seed, c.draws));
+    const bool swapped = !a.sw.actor->calls.empty() && a.sw.actor->calls[0] == "swapActiveHand";
+    EXPECT_EQ(swapped, c.swaps);
+  }
+}
+
+TEST(BaseAIWeapon, OneEvaluationInTwoSeconds) {
+  Armed a;
+  Weapon& active = rangedWeapon(4.0f);
+  Weapon& other = rangedWeapon(20.0f);
+  a.sw.actor->activeItem = active.handle;
+  a.sw.actor->offHand = other.handle;
+  a.sw.brain->lastWeaponCheck = 8.5f;
+  EXPECT_EQ(a.sw.brain->chooseAttackWeapon(), active.handle);
+  EXPECT_TRUE(a.sw.actor->calls.empty());
+  a.sw.brain->lastWeaponCheck = 8.0f;
+  EXPECT_EQ(a.sw.brain->chooseAttackWeapon(), other.handle);
+  EXPECT_EQ(a.sw.brain->lastWeaponCheck, 10.0f);
+}
+
+TEST(BaseAIWeapon, EvaluationSetsOnlyTheUnusableBitWhenItFails) {
+  Armed a;
+  Weapon& usable = rangedWeapon(20.0f);
+  const LineOfFireResult good =
+      a.sw.brain->evaluateWeapon(a.target->handle, a.target->position, usable.handle, {});
+  EXPECT_EQ(good.failFlags & 0x0008, 0);
+  EXPECT_GT(good.chance, 0);
+  RoundsStack& notAWeapon = RoundsStack::make(3);
+  const LineOfFireResult bad =
+      a.sw.brain->evaluateWeapon(a.target->handle, a.target->position, notAWeapon.handle, {});
+  EXPECT_EQ(bad.failFlags, 0x0008);
+  EXPECT_EQ(bad.chance, 0);
+  a.sw.actor->equipAnswer = ActionResult::failure(0x001, "x");
+  EXPECT_EQ(a.sw.brain->evaluateWeapon(a.target->handle, a.target->position, usable.handle, {}).failFlags,
+            0x0008);
+  notAWeapon.destroy();
+}
+
+TEST(BaseAIWeapon, AWeaponLyingWithinReachIsPickedUpFirst) {
+  Armed a;
+  Weapon& carried = rangedWeapon(30.0f);
+  a.sw.actor->items = {carried.handle};
+  Weapon& near = rangedWeapon(20.0f);
+  near.position = {11.5f, 0.0f, 10.0f};  // within 0.5 + 2.5
+  near.box = MapBox{45, 0, 39, 47, 2, 41};
+  a.sw.world.mapManager().updateObject(&near, near.box);
+  EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), near.handle);
+  EXPECT_EQ(a.sw.actor->pickedUp, near.handle);
+  // Beyond reach: the surest carried weapon, a later one winning a tie.
+  near.position = {14.0f, 0.0f, 10.0f};
+  near.box = MapBox{55, 0, 39, 57, 2, 41};
+  a.sw.world.mapManager().updateObject(&near, near.box);
+  a.sw.actor->calls.clear();
+  Weapon& twin = rangedWeapon(30.0f);
+  a.sw.actor->items = {carried.handle, twin.handle};
+  EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), twin.handle);
+  EXPECT_TRUE(a.sw.actor->calls.empty());
+}
+
+TEST(BaseAIWeapon, ALongerBestWeaponIsEquippedDirectlyWhenTheEquipFails) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "equip fails" : "equip works");
+    Armed a;
+    Weapon& active = rangedWeapon(20.0f);
+    Weapon& longer = rangedWeapon(30.0f);
+    a.sw.actor->activeItem = active.handle;
+    a.sw.actor->items = {longer.handle};
+    a.sw.actor->secondHand = true;
+    a.sw.actor->equipFails = fails;
+    EXPECT_EQ(a.sw.brain->chooseAttackWeapon(), longer.handle);
+    std::vector<std::string> expected = {"equipItem(1)"};
+    if (fails) expected.push_back("equipFromSlot(1)");
+    EXPECT_EQ(a.sw.actor->calls, expected);
+  }
+}
+
+TEST(BaseAIWeapon, FewRoundsOrFriendsInTheBlastTakeTheLeanestMode) {
+  struct Case {
+    const char* name;
+    std::int32_t rounds;
+    int friends;  // friends standing by the target
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"nine rounds", 9, 0, {"strongest", "leanest"}},
+      {"ten rounds, only the foe in the blast", 10, 0, {"strongest"}},
+      {"ten rounds, two friends by the foe", 10, 2, {"strongest", "leanest"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Armed a;
+    a.sw.world.alignment[2][2] = 10;
+    a.sw.brain->playerIndex = 2;
+    AreaWeapon& weapon = AreaWeapon::make("Straight", 2.0f);
+    RoundsStack& rounds = RoundsStack::make(c.rounds);
+    weapon.rounds = rounds.handle;
+    a.sw.actor->activeItem = weapon.handle;
+    for (int i = 0; i < c.friends; ++i) a.sw.member(2, {24.0f, 0.0f, 9.0f + 2.0f * static_cast<float>(i)});
+    a.sw.brain->chooseAttackWeapon();
+    EXPECT_EQ(weapon.log, c.log);
+    rounds.destroy();
+  }
+}
+
+}  // namespace
