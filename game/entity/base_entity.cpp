@@ -80,9 +80,11 @@ bool BaseEntity::setSprite(const String& name) {
   // The footprint: the anchor centres it under the position.
   anchor = Vec3{-static_cast<float>(loaded->sizeX) * worldUnitsPerMapUnit / 2.0f, 0.0f,
                 -static_cast<float>(loaded->sizeZ) * worldUnitsPerMapUnit / 2.0f};
-  box.x1 = box.x0 + loaded->sizeX;
-  box.y1 = box.y0 + loaded->sizeY;
-  box.z1 = box.z0 + loaded->sizeZ;
+  // The corner may come from a damaged file: the far corner is held to
+  // the 32-bit range rather than overflowing.
+  box.x1 = clampToInt32(static_cast<std::int64_t>(box.x0) + loaded->sizeX);
+  box.y1 = clampToInt32(static_cast<std::int64_t>(box.y0) + loaded->sizeY);
+  box.z1 = clampToInt32(static_cast<std::int64_t>(box.z0) + loaded->sizeZ);
   if (isFiled()) updateMapPosition();
   sequenceIndex = 0xFFFF;
   return startDefaultSequence("default");

@@ -124,6 +124,17 @@ TEST_F(BaseEntityTest, ASpriteGivesTheFootprintAndStartsDefault) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// A corner read from a damaged file at the end of the 32-bit range: the far
+// corner is held there instead of overflowing.
+TEST_F(BaseEntityTest, AFootprintAtTheEndOfTheRangeIsHeldThere) {
+  BaseEntity entity;
+  entity.initDefaults();
+  constexpr std::int32_t top = 2147483647;
+  entity.box = MapBox{top, top - 3, top - 20, top, top, top};
+  ASSERT_TRUE(entity.setSprite("sprites/walker.spr"));
+  EXPECT_EQ(entity.box, (MapBox{top, top - 3, top - 20, top, top, top - 10}));
+}
+
 TEST_F(BaseEntityTest, SpritesThatDoNotLoadOrLackADefault) {
   Entity entity;
   entity.initDefaults();
