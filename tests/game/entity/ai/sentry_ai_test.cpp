@@ -6,14 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "engine/file/string_file.h"
 #include "engine/math/random.h"
+#include "engine/stream/binary_stream.h"
 #include "game/core/hit_chance.h"
 #include "game/entity/ai/sentry_ai.h"
 #include "game/entity/collectable/weapon.h"
 #include "game/entity/estream.h"
+#include "game/entity/unusable/sneak.h"
 #include "game/world/world_handler.h"
 #include "tests/game/entity/ai/brain_fixture.h"
+#include "tests/support/entity_fixtures.h"
 
 namespace {
 
@@ -418,3 +426,96 @@ TEST(SentryAI, AWeaponWithoutAmmunitionIsReloadedFromTheInventory) {
 }
 
 }  // namespace
+
+namespace sentry_stream_test {
+
+using namespace brain_test;
+
+std::string sentryFieldsOf(SentryAI& sentry) {
+  return entity_test::written([&](BOStream& out) { writeEntityFields(sentry, out, false); });
+}
+
+TEST(SentryAIStream, FieldsRoundTripAndTheActorIsLinkedBack) {
+  BrainWorld bw;
+  BrainActor& guard = BrainActor::make();
+  BrainActor& target = BrainActor::make();
+  SentryAI& a = *SentryAI::create(true);
+  a.attached = guard.handle;
+  guard.attached = a.handle;
+  a.repathTime = 12.5f;
+  a.scanTime = 7.25f;
+  a.mode = 3;
+  a.accuracy = 71;
+  a.location = "Head";
+  a.currentTarget = target.handle;
+  a.userTarget = bw.actor->handle;
+  a.attackers = {target.handle};
+  a.setNextGameThink(4242);
+  const std::string bytes = sentryFieldsOf(a);
+
+  // The reader's old partner pointed back at it: the one the record names
+  // points back after the read, and the old one is let go by the record.
+  BrainActor& old = BrainActor::make();
+  SentryAI& b = *SentryAI::create(true);
+  b.attached = old.handle;
+  old.attached = b.handle;
+  bw.world().tickTime = 30.0f;
+  StringFile file(entity_test::fromBytes(bytes));
+  BIStream in(true, &file);
+  ASSERT_TRUE(readEntityFields(b, in, false));
+  EXPECT_EQ(b.attached, guard.handle);
+  EXPECT_EQ(guard.attached, b.handle);
+  EXPECT_EQ(b.repathTime, 12.5f);
+  EXPECT_EQ(b.scanTime, 7.25f);
+  EXPECT_EQ(b.mode, 3);
+  EXPECT_EQ(b.accuracy, 71);
+  EXPECT_EQ(b.location, String("Head"));
+  EXPECT_EQ(b.currentTarget, target.handle);
+  EXPECT_EQ(b.userTarget, bw.actor->handle);
+  EXPECT_EQ(b.nextGameThink(), 4242);
+  // Not stored: the attackers, and the World clock think, which comes at
+  // once after a read.
+  EXPECT_TRUE(b.attackers.empty());
+  EXPECT_EQ(b.nextEngineThink(), 30.0f);
+  EXPECT_EQ(sentryFieldsOf(b), bytes);
+}
+
+// The seeds of the fuzz target sentry_stream are what the writers make of
+// a few sentries and sneak markers: kept in step with them here, and
+// written anew with KEZ_WRITE_CORPUS=1.
+TEST(SentryAIStream, FuzzSeedsAreTheWritersBytes) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/sentry_stream";
+  BrainWorld bw;
+  std::vector<std::pair<std::string, std::string>> seeds;
+  SentryAI& plain = *SentryAI::create(true);
+  seeds.emplace_back("default_sentry", "S" + sentryFieldsOf(plain));
+  SentryAI& robot = *SentryAI::create(true);
+  robot.mode = 3;
+  robot.accuracy = 10;
+  robot.location = "Torso";
+  robot.attached = bw.actor->handle;
+  robot.currentTarget = bw.actor->handle;
+  robot.userTarget = bw.group->handle;
+  seeds.emplace_back("robot_guard", "S" + sentryFieldsOf(robot));
+  Sneak& marker = *Sneak::create();
+  marker.attached = bw.actor->handle;
+  seeds.emplace_back("sneak_marker",
+                     "M" + entity_test::written([&](BOStream& out) { writeEntityFields(marker, out, false); }));
+  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path path = folder / name;
+    if (write) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(path, std::ios::binary) << bytes;
+    }
+    std::ifstream stored(path, std::ios::binary);
+    ASSERT_TRUE(stored.good());
+    const std::string kept((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, bytes);
+  }
+}
+
+}  // namespace sentry_stream_test
