@@ -425,6 +425,49 @@ TEST(SentryAI, AWeaponWithoutAmmunitionIsReloadedFromTheInventory) {
   }
 }
 
+// Scans, choices and orders over a few seconds of thinks, with enemies
+// walking in and hurting the guard: the log, the generator and the saved
+// fields.
+struct SentryRun {
+  std::vector<std::string> calls;
+  std::uint32_t seed = 0;
+  std::string fields;
+};
+
+SentryRun runSentryScenario() {
+  SentryScene s;
+  s.bw.world().random.setSeed(5);
+  SentryAI* sentry = SentryAI::create(true);
+  sentry->attached = s.guard->handle;
+  s.guard->attached = sentry->handle;
+  sentry->mode = 1;
+  sentry->accuracy = 0;
+  BrainActor& near = s.enemy(24.0f);
+  BrainActor& far = s.enemy(28.0f);
+  float clock = 20.0f;
+  for (int step = 0; step < 40; ++step, clock += 0.07f) {
+    if (step == 10) sentry->onSentryHit(far.handle);
+    if (step == 20) sentry->mode = 3;
+    if (step == 30) near.alive = false;
+    s.bw.world().tickTime = clock;
+    if (!(sentry->nextEngineThink() > clock)) sentry->think();
+  }
+  SentryRun run;
+  run.calls = s.guard->calls;
+  run.seed = s.bw.world().random.seed();
+  run.fields = entity_test::written([&](BOStream& out) { writeEntityFields(*sentry, out, false); });
+  return run;
+}
+
+TEST(SentryAI, TwoRunsFromOneSeedAgree) {
+  const SentryRun first = runSentryScenario();
+  const SentryRun second = runSentryScenario();
+  EXPECT_FALSE(first.calls.empty());
+  EXPECT_EQ(first.calls, second.calls);
+  EXPECT_EQ(first.seed, second.seed);
+  EXPECT_EQ(first.fields, second.fields);
+}
+
 }  // namespace
 
 namespace sentry_stream_test {
