@@ -134,15 +134,16 @@ bool plainDetect(SentryBench& b) {
   const float edge = static_cast<float>((s.box.x1 - s.box.x0) + (s.box.z1 - s.box.z0)) * 0.0625f;
   for (Actor* o : b.observers) {
     if (o->checkVisibility(s.handle, true, true) != 1) continue;
-    const float factor = 80.0f / (skill - 0.5f * static_cast<float>(o->attributes.effective.skills[Skills::sneak]) + 100.0f);
+    const float factor =
+        80.0f / (skill - 0.5f * static_cast<float>(o->attributes.effective.skills[Skills::sneak]) + 100.0f);
     const Vec3 facing = o->orientation.row(2);
     const Vec3 toTarget = s.position - o->position;
     float angle =
         std::fabs(lockstep::atan2(facing.x, facing.z) - lockstep::atan2(toTarget.x, toTarget.z)) * 57.29578f;
     if (angle > 180.0f) angle = 360.0f - angle;
     const float view = angle <= 60.0f ? 1.0f : 1.0f - (angle - 60.0f) / 120.0f;
-    const float range =
-        (static_cast<float>(o->attributes.effective.stats[Stats::perception]) + 4.0f) * 3.0f * view * factor * light * 0.8f;
+    const float range = (static_cast<float>(o->attributes.effective.stats[Stats::perception]) + 4.0f) * 3.0f *
+                        view * factor * light * 0.8f;
     const float apart = length(toTarget);
     const Vec3 nearEdge = s.position - toTarget * (edge / apart);
     if (range > length(o->position - nearEdge)) return false;

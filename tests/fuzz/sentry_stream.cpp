@@ -35,7 +35,8 @@ std::string sentryRecordBytes(Entity& entity) {
 }
 
 Entity* readSentryOrMarker(bool sentry, const std::string& bytes, bool& read) {
-  Entity* entity = sentry ? static_cast<Entity*>(SentryAI::create(true)) : static_cast<Entity*>(Sneak::create());
+  Entity* entity =
+      sentry ? static_cast<Entity*>(SentryAI::create(true)) : static_cast<Entity*>(Sneak::create());
   StringFile file(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
   BIStream in(true, &file);
   read = readEntityFields(*entity, in, false);
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     theWorld = &world;
     const bool sentry = data[0] == 'S';
     bool read = false;
-    Entity* entity = readSentryOrMarker(sentry, std::string(reinterpret_cast<const char*>(data) + 1, size - 1), read);
+    Entity* entity =
+        readSentryOrMarker(sentry, std::string(reinterpret_cast<const char*>(data) + 1, size - 1), read);
     if (read) {
       const std::string first = sentryRecordBytes(*entity);
       bool again = false;

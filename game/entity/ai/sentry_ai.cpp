@@ -208,7 +208,8 @@ bool SentryAI::scanForTarget() {
     // A guard only reports an enemy that has not attacked it.
     World* world = theWorld;
     if (world != nullptr && world->worldHandler != nullptr)
-      world->worldHandler->onMemberNotice(world->getPlayer(actor->playerIndex), currentTarget.index, attached);
+      world->worldHandler->onMemberNotice(world->getPlayer(actor->playerIndex), currentTarget.index,
+                                          attached);
     currentTarget = EntityHandle();
   }
   return true;
@@ -216,7 +217,8 @@ bool SentryAI::scanForTarget() {
 
 bool SentryAI::readyWeapon() {
   Entity* actor = attached.get();
-  if (!canFire() && actor->canTakeTurn() && !actor->isHand2Active() && actor->getActiveItem().get()->isWeapon()) {
+  if (!canFire() && actor->canTakeTurn() && !actor->isHand2Active() &&
+      actor->getActiveItem().get()->isWeapon()) {
     actor->swapActiveHand();
     if (!canFire()) {
       actor->swapActiveHand();

@@ -89,8 +89,9 @@ bool Sneak::detect() {
   const bool network = theWorld != nullptr && theWorld->multiplayer != 0;
   // The sneaker's near surface lies this far from its position toward an
   // observer.
-  const float edge = static_cast<float>((sneaker.box.x1 - sneaker.box.x0) + (sneaker.box.z1 - sneaker.box.z0)) *
-                     0.25f * 0.25f;
+  const float edge =
+      static_cast<float>((sneaker.box.x1 - sneaker.box.x0) + (sneaker.box.z1 - sneaker.box.z0)) * 0.25f *
+      0.25f;
 
   const PlayerRelationSearch observers(attached, sneaker.position, observerRadius, true,
                                        PlayerRelationSearch::NotFriendly);
@@ -114,7 +115,8 @@ bool Sneak::detect() {
         if (!(observer.position == Vec3{})) {
           const Vec3 toObserver = observer.position - sneaker.position;
           const float apart = length(toObserver);
-          const Vec3 nearSurface = apart > 0.0f ? sneaker.position + toObserver * (edge / apart) : sneaker.position;
+          const Vec3 nearSurface =
+              apart > 0.0f ? sneaker.position + toObserver * (edge / apart) : sneaker.position;
           gap = length(observer.position - nearSurface);
         }
         noticed = range > gap;

@@ -131,7 +131,8 @@ TEST(SampleGuardRun, TheRobotGuardTurnsToAWardenInItsViewAndFires) {
   ASSERT_TRUE(watch.found);
   EXPECT_TRUE(watch.ended);
   EXPECT_EQ(watch.sentryMode, 3);
-  // Behind it at first, in front of it at the end: the chance of about one in five is above the guard's accuracy of 15.
+  // Behind it at first, in front of it at the end: the chance of about one in five is above the guard's
+  // accuracy of 15.
   EXPECT_LT(watch.facingBefore, -0.9f);
   EXPECT_GT(watch.facingAfter, 0.9f);
   // Its shots leave its magazine.

@@ -3,6 +3,8 @@
 // accuracy and the walk toward it, the guard's report, the attacker list,
 // the hand swap, the reload, the draw of its defaults and its saved fields.
 
+#include "game/entity/ai/sentry_ai.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "engine/math/random.h"
 #include "engine/stream/binary_stream.h"
 #include "game/core/hit_chance.h"
-#include "game/entity/ai/sentry_ai.h"
 #include "game/entity/collectable/weapon.h"
 #include "game/entity/estream.h"
 #include "game/entity/unusable/sneak.h"
@@ -171,8 +172,8 @@ TEST(SentryAI, TheModeTests) {
     bool holding, guarding, engaging;
   };
   const Case cases[] = {
-      {0, false, true, false, false}, {0, true, false, false, true},  {1, false, false, true, false},
-      {1, true, false, false, true},  {2, false, false, false, true}, {2, true, false, false, true},
+      {0, false, true, false, false},  {0, true, false, false, true},  {1, false, false, true, false},
+      {1, true, false, false, true},   {2, false, false, false, true}, {2, true, false, false, true},
       {3, false, false, false, false}, {3, true, false, false, false},
   };
   for (const Case& c : cases) {
@@ -229,11 +230,12 @@ TEST(SentryAI, InTurnBasedPlayItActsOnlyOutOfTurnOnOverwatch) {
     bool hasTurn, overwatch, fires;
   };
   const Case cases[] = {
-      {0, true, false, true},   {1, true, true, false},  {1, false, false, false},
-      {1, false, true, true},   {2, true, false, false}, {2, false, true, true},
+      {0, true, false, true}, {1, true, true, false},  {1, false, false, false},
+      {1, false, true, true}, {2, true, false, false}, {2, false, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.turnMode) + (c.hasTurn ? " its turn" : "") + (c.overwatch ? " overwatch" : ""));
+    SCOPED_TRACE(std::to_string(c.turnMode) + (c.hasTurn ? " its turn" : "") +
+                 (c.overwatch ? " overwatch" : ""));
     SentryScene s;
     s.sentry->mode = 3;
     s.sentry->accuracy = 0;
@@ -298,8 +300,8 @@ TEST(SentryAI, EachModeChoosesItsOwnTarget) {
     std::size_t notices;
   };
   const Case cases[] = {
-      {0, true, true, "", 0},         {1, false, true, "far", 0},  {1, false, false, "", 1},
-      {1, true, false, "", 1},        {2, true, false, "far", 0},  {2, false, true, "near", 0},
+      {0, true, true, "", 0},     {1, false, true, "far", 0}, {1, false, false, "", 1},
+      {1, true, false, "", 1},    {2, true, false, "far", 0}, {2, false, true, "near", 0},
       {3, true, true, "near", 0},
   };
   for (const Case& c : cases) {
@@ -544,8 +546,9 @@ TEST(SentryAIStream, FuzzSeedsAreTheWritersBytes) {
   seeds.emplace_back("robot_guard", "S" + sentryFieldsOf(robot));
   Sneak& marker = *Sneak::create();
   marker.attached = bw.actor->handle;
-  seeds.emplace_back("sneak_marker",
-                     "M" + entity_test::written([&](BOStream& out) { writeEntityFields(marker, out, false); }));
+  seeds.emplace_back("sneak_marker", "M" + entity_test::written([&](BOStream& out) {
+                                       writeEntityFields(marker, out, false);
+                                     }));
   const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
   for (const auto& [name, bytes] : seeds) {
     SCOPED_TRACE(name);
