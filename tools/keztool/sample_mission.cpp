@@ -16,6 +16,7 @@
 #include "game/entity/usable/rotating_door.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_entities.h"
+#include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_switches.h"
 #include "tools/keztool/sample_world.h"
@@ -177,6 +178,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     if (!raider) wardens.push_back(entity);
   }
   if (!equipSampleWardens(wardens)) return false;
+  if (!placeSampleRobotGuard(world)) return false;
 
   // The Raiders walk the four "patrol" waypoints round the yard in the
   // order of their indices, stored out of order; they look around at the

@@ -61,14 +61,14 @@ TEST_F(KeztoolMission, TheSampleMissionListsItsSections) {
   for (const char* line : {
            "\nkind mission\n",
            "\n<mph> valid 1 gameMode 1 reserved 2 speechFile \"missions/sample.txt\"\n",
-           "\n  teams 2: 1 \"Wardens\" 2 \"Raiders\"\n",
+           "\n  teams 3: 1 \"Wardens\" 2 \"Raiders\" 3 \"Robots\"\n",
            "\nmap bounds 0 0 512 512 ",
            "\nentities entries ",
            "\n  entity 1 \"Controller\" ",
            "\n  entity 2 \"SpawnPoint\" ",
            "\n  entity 6 \"Light\" ",
            "\nzones 2\n  zone \"Room\" 60 0 60 to 68 5 68\n  zone \"Yard\" 80 0 80 to 100 5 100\n",
-           "\nplayers 3\n",
+           "\nplayers 4\n",
            "\n  player 2 \"Raiders\" type 1 team 2 squad 0\n",
            "\ntimers 1\n  timer \"reinforcements\" ",
            "\nvariables 1\n  variable \"door_state\" = \"closed\"\n",
@@ -131,7 +131,8 @@ TEST_F(KeztoolMission, TheRaidersPatrolTheYard) {
     world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
     // The mission start hands the placed squads to their sides.
     ASSERT_TRUE(world.assignEntitiesToPlayers());
-    ASSERT_EQ(world.players.size(), 3u);
+    // The Wardens, the Raiders and the robot guard's side.
+    ASSERT_EQ(world.players.size(), 4u);
     auto* raiders = dynamic_cast<Controller*>(world.players[2].controller.get());
     ASSERT_NE(raiders, nullptr);
     EXPECT_EQ(raiders->getControllerType(), "Waypoints");

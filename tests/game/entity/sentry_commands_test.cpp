@@ -1,0 +1,66 @@
+// The commands a player's sentry buttons and skill bar send, through the
+// actor's dispatch to a real sentry brain and a real sneak marker: the
+// sentry mode and accuracy reach the brain, and using the sneak skill,
+// executed where it is given, makes the marker that then tests on game
+// time.
+
+#include <gtest/gtest.h>
+
+#include "game/entity/ai/sentry_ai.h"
+#include "game/entity/unusable/sneak.h"
+#include "tests/game/entity/actor_fixture.h"
+
+namespace sentry_commands_test {
+
+using namespace actor_test;
+using C = CommandType;
+
+SentryAI& guardWithSentry(Actor& actor) {
+  actor.attached.get()->destroy();
+  SentryAI* sentry = SentryAI::create(true);
+  actor.setAttached(sentry->handle);
+  sentry->setAttached(actor.handle);
+  return *sentry;
+}
+
+TEST(SentryCommands, ModeAndAccuracyReachTheSentryThroughTheDispatch) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  SentryAI& sentry = guardWithSentry(actor);
+  for (const std::uint32_t mode : {2u, 1u, 0u}) {
+    actor.doAction(command(actor, C::SetSentryMode, mode));
+    EXPECT_EQ(sentry.getSentryMode(), static_cast<std::int32_t>(mode));
+  }
+  for (const std::uint32_t accuracy : {70u, 5u}) {
+    actor.doAction(command(actor, C::SetSentryAccuracy, accuracy));
+    EXPECT_EQ(sentry.getSentryAccuracy(), static_cast<std::int32_t>(accuracy));
+  }
+  // Neither is an order that calls the sentry off.
+  TestActor& enemy = w.actor(Vec3{20.0f, 0.0f, 20.0f}, 2);
+  sentry.setSentryUserTarget(enemy.handle, "Head");
+  actor.doAction(command(actor, C::SetSentryMode, 2));
+  EXPECT_EQ(sentry.userTarget, enemy.handle);
+  EXPECT_EQ(sentry.location, String("Head"));
+}
+
+TEST(SentryCommands, UsingTheSneakSkillMakesTheMarkerHere) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  SentryAI& sentry = guardWithSentry(actor);
+  actor.attributes.effective.skills[Skills::sneak] = 60;
+  TestActor& enemy = w.actor(Vec3{60.0f, 0.0f, 60.0f}, 2);
+  sentry.setSentryUserTarget(enemy.handle, "");
+  w.world().gameTime = 500;
+  actor.doAction(command(actor, C::UseSkill, Skills::sneak));
+  w.ticks(10);
+  ASSERT_TRUE(actor.sneakLink.isValid());
+  Entity* marker = actor.sneakLink.get();
+  EXPECT_EQ(marker->getClassType().getName(), String("Sneak"));
+  EXPECT_EQ(marker->attached, actor.handle);
+  EXPECT_GT(marker->nextGameThink(), 500);
+  // A skill used is the player's own order: the sentry lets go of its
+  // target.
+  EXPECT_TRUE(sentry.userTarget.isNull());
+}
+
+}  // namespace sentry_commands_test
