@@ -6,6 +6,7 @@
 #include "engine/file/manager/file_manager.h"
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
+#include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "engine/sound/sound_manager.h"
 #include "game/core/attributes.h"
@@ -239,18 +240,20 @@ bool Door::canOpen(EntityHandle allowed) {
 bool Door::isBlockedBy(EntityHandle allowed) {
   MapManager* m = map();
   if (m == nullptr) return false;
-  const std::int32_t dx = box.x1 - box.x0;
-  const std::int32_t dy = box.y1 - box.y0;
-  const std::int32_t dz = box.z1 - box.z0;
+  // A box or position from a damaged file may lie anywhere: every step is
+  // held to the 32-bit range.
+  const std::int32_t dx = clampToInt32(static_cast<std::int64_t>(box.x1) - box.x0);
+  const std::int32_t dy = clampToInt32(static_cast<std::int64_t>(box.y1) - box.y0);
+  const std::int32_t dz = clampToInt32(static_cast<std::int64_t>(box.z1) - box.z0);
   // The doorway as the door's cells would fill it, from the position
   // (the box itself may lie elsewhere while the door is open).
   MapBox doorway;
-  doorway.x0 = static_cast<std::int32_t>(4.0f * (position.x - 0.5f * 0.25f * static_cast<float>(dx)));
-  doorway.y0 = static_cast<std::int32_t>(4.0f * position.y);
-  doorway.z0 = static_cast<std::int32_t>(4.0f * (position.z - 0.5f * 0.25f * static_cast<float>(dz)));
-  doorway.x1 = doorway.x0 + dx;
-  doorway.y1 = doorway.y0 + dy;
-  doorway.z1 = doorway.z0 + dz;
+  doorway.x0 = truncateSaturated(4.0f * (position.x - 0.5f * 0.25f * static_cast<float>(dx)));
+  doorway.y0 = truncateSaturated(4.0f * position.y);
+  doorway.z0 = truncateSaturated(4.0f * (position.z - 0.5f * 0.25f * static_cast<float>(dz)));
+  doorway.x1 = clampToInt32(static_cast<std::int64_t>(doorway.x0) + dx);
+  doorway.y1 = clampToInt32(static_cast<std::int64_t>(doorway.y0) + dy);
+  doorway.z1 = clampToInt32(static_cast<std::int64_t>(doorway.z0) + dz);
   ListCollision search(doorway.normalised(), this);
   search.skipPlaced = 1;
   m->search(search);

@@ -51,6 +51,18 @@ TEST(Door, TwoSwitchesSharingItsTagFlipOnceEachAndOpenItOnce) {
   EXPECT_EQ(door.state, String("Closing"));
 }
 
+// A door read from a damaged file far off the map, its box spanning the
+// whole range: the doorway it tests is held to the 32-bit range and finds
+// nobody there.
+TEST(Door, ADoorwayFarOffTheRangeFindsNobody) {
+  DoorWorld w;
+  auto& door = w.door();
+  auto& user = w.user();
+  door.position = Vec3{2.9e32f, -1.0e31f, 2.9e32f};
+  door.box = MapBox{-2147483647 - 1, 0, -2147483647 - 1, 2147483647, 2147483647, 2147483647};
+  EXPECT_FALSE(door.isBlockedBy(user.handle));
+}
+
 TEST(Door, LockedDoorWithoutTagOpensNeitherByUseNorSwitchButBySetActivated) {
   DoorWorld w;
   auto& door = w.door();
