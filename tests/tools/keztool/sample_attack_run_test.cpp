@@ -12,15 +12,10 @@
 #include <set>
 #include <string>
 
-#include "common/options.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
-#include "engine/report/exception.h"
 #include "engine/sound/sound_manager.h"
-#include "engine/time/time_manager.h"
-#include "engine/window/window_manager.h"
-#include "game/core/game_data.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/collectable/weapon.h"
 #include "game/entity/entity_registry.h"
@@ -31,9 +26,9 @@
 #include "tests/game/net/loop_application.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/weapon_rounds.h"
+#include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
 #include "tools/keztool/sample_entities.h"
-#include "tools/keztool/sample_mission.h"
 
 namespace {
 
@@ -74,23 +69,9 @@ class DummySoundScope {
 };
 
 Battle fightInSampleMission(std::uint32_t seed) {
-  // The game tables of the data tree, read as the game reads them at
-  // start-up: the characters' races name their sound sets.
-  gameData.create();
-  World* const previous = theWorld;
-  theWorld = new World;
-  ManualCalendar calendar(1700000000u);
   Battle battle;
-  {
-    LoopApplication app;
-    WWindowManager manager(app, nullptr);
-    app.manager = &manager;
-    Client client;
-    client.manager = &manager;
-    client.clock = manualNow;
-    app.root = &client;
-    options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
-    std::int32_t lastOrder = -1;
+  std::int32_t lastOrder = -1;
+  sample_run::playSampleMission(seed, [&](LoopApplication& app, Client& client) {
     app.script = [&] {
       World* world = theWorld;
       WGameMain* main = WGameMain::singleton;
@@ -144,17 +125,7 @@ Battle fightInSampleMission(std::uint32_t seed) {
         eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
       }
     };
-    try {
-      client.runSinglePlayer(sampleMissionPath);
-    } catch (const Exception& error) {
-      ADD_FAILURE() << error.message().text();
-    }
-    timeManager.removePeriodicTimers(&client.centreTimer);
-    client.reset();
-  }
-  options.gameSettings.randomSeed = 0;
-  delete theWorld;
-  theWorld = previous;
+  });
   return battle;
 }
 

@@ -8,14 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "common/options.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
-#include "engine/report/exception.h"
-#include "engine/time/time_manager.h"
-#include "engine/window/window_manager.h"
-#include "game/core/game_data.h"
 #include "game/entity/usable/door.h"
 #include "game/entity/usable/rotating_door.h"
 #include "game/gui/game_main.h"
@@ -23,8 +18,8 @@
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/support/report_capture.h"
+#include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
-#include "tools/keztool/sample_mission.h"
 
 namespace {
 
@@ -40,25 +35,13 @@ struct DoorRun {
 };
 
 DoorRun playSampleDoors() {
-  World* const previous = theWorld;
-  theWorld = new World;
-  ManualCalendar calendar(1700000000u);
   DoorRun run;
-  {
-    LoopApplication app;
-    WWindowManager manager(app, nullptr);
-    app.manager = &manager;
-    Client client;
-    client.manager = &manager;
-    client.clock = manualNow;
-    app.root = &client;
-    options.gameSettings.randomSeed = 5;
-    gameData.create();
-    Door* sensor = nullptr;
-    Vec3 home;
-    bool escaped = false;
-    constexpr std::int32_t approachTick = 40;
-    constexpr std::int32_t leaveTick = 120;
+  Door* sensor = nullptr;
+  Vec3 home;
+  bool escaped = false;
+  constexpr std::int32_t approachTick = 40;
+  constexpr std::int32_t leaveTick = 120;
+  sample_run::playSampleMission(5, [&](LoopApplication& app, Client& client) {
     app.script = [&] {
       World* world = theWorld;
       WGameMain* main = WGameMain::singleton;
@@ -103,17 +86,7 @@ DoorRun playSampleDoors() {
         eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
       }
     };
-    try {
-      client.runSinglePlayer(sampleMissionPath);
-    } catch (const Exception& error) {
-      ADD_FAILURE() << error.message().text();
-    }
-    timeManager.removePeriodicTimers(&client.centreTimer);
-    client.reset();
-  }
-  options.gameSettings.randomSeed = 0;
-  delete theWorld;
-  theWorld = previous;
+  });
   return run;
 }
 

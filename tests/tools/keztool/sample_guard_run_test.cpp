@@ -7,14 +7,9 @@
 
 #include <cmath>
 
-#include "common/options.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
-#include "engine/report/exception.h"
-#include "engine/time/time_manager.h"
-#include "engine/window/window_manager.h"
-#include "game/core/game_data.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/ai/sentry_ai.h"
 #include "game/entity/collectable/weapon.h"
@@ -23,6 +18,7 @@
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/support/report_capture.h"
+#include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
 #include "tools/keztool/sample_robot_guard.h"
 
@@ -53,23 +49,11 @@ float facingCosine(Entity& guard, Entity& target) {
 }
 
 GuardWatch watchTheRobotGuard(std::uint32_t seed) {
-  gameData.create();
-  World* const previous = theWorld;
-  theWorld = new World;
-  ManualCalendar calendar(1700000000u);
   GuardWatch watch;
-  {
-    LoopApplication app;
-    WWindowManager manager(app, nullptr);
-    app.manager = &manager;
-    Client client;
-    client.manager = &manager;
-    client.clock = manualNow;
-    app.root = &client;
-    options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
-    Actor* guard = nullptr;
-    std::int32_t placedAt = -1;
-    std::int32_t firedAt = -1;
+  Actor* guard = nullptr;
+  std::int32_t placedAt = -1;
+  std::int32_t firedAt = -1;
+  sample_run::playSampleMission(seed, [&](LoopApplication& app, Client& client) {
     app.script = [&] {
       World* world = theWorld;
       WGameMain* main = WGameMain::singleton;
@@ -106,17 +90,7 @@ GuardWatch watchTheRobotGuard(std::uint32_t seed) {
         eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
       }
     };
-    try {
-      client.runSinglePlayer(sampleMissionPath);
-    } catch (const Exception& error) {
-      ADD_FAILURE() << error.message().text();
-    }
-    timeManager.removePeriodicTimers(&client.centreTimer);
-    client.reset();
-  }
-  options.gameSettings.randomSeed = 0;
-  delete theWorld;
-  theWorld = previous;
+  });
   return watch;
 }
 

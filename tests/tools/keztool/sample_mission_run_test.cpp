@@ -12,15 +12,10 @@
 #include <filesystem>
 #include <string>
 
-#include "common/options.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
 #include "engine/map/map_manager.h"
-#include "engine/report/exception.h"
-#include "engine/time/time_manager.h"
-#include "engine/window/window_manager.h"
-#include "game/core/game_data.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/entity.h"
 #include "game/gui/game_main.h"
@@ -29,8 +24,8 @@
 #include "tests/game/net/loop_application.h"
 #include "tests/support/process_support.h"
 #include "tests/support/report_capture.h"
+#include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
-#include "tools/keztool/sample_mission.h"
 
 namespace {
 
@@ -62,100 +57,83 @@ struct MissionRun {
 };
 
 MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
-  World* const previous = theWorld;
-  theWorld = new World;
-  ManualCalendar calendar(1700000000u);
   MissionRun run;
-  {
-    LoopApplication app;
-    WWindowManager manager(app, nullptr);
-    app.manager = &manager;
-    Client client;
-    client.manager = &manager;
-    client.clock = manualNow;
-    app.root = &client;
-    options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
-    // The game tables, as the game's start-up reads them.
-    gameData.create();
-    std::int32_t lastClick = -1;
-    bool escaped = false;
-    app.script = [&] {
-      World* world = theWorld;
-      WGameMain* main = WGameMain::singleton;
-      if (world == nullptr || main == nullptr || client.acceptCommands == 0) return;
-      Player* local = main->localPlayer();
-      if (local == nullptr || local->squad.empty()) return;
-      Entity* first = local->squad.front().get();
-      const std::int32_t tick = world->tickCount;
-      if (lastClick < 0) {
-        run.squadSize = local->squad.size();
-        run.start = first->position;
-        if (auto* actor = dynamic_cast<Actor*>(first)) {
-          run.punch = actor->unarmedSlot1.get()->getDisplayName().text();
-          run.kick = actor->unarmedSlot2.get()->getDisplayName().text();
-          Entity* active = actor->getActiveItem().get();
-          run.attacksUnarmed = active->isUnarmed();
-          run.attackSoundType = active->getSoundType().text();
-        }
-        if (run.armour.empty())
-          for (EntityHandle member : local->squad) {
-            auto* actor = dynamic_cast<Actor*>(member.get());
-            if (actor == nullptr) continue;
-            Entity* worn = actor->handSlots[Actor::armourSlot].item.get();
-            run.armour.push_back(worn->isArmour() ? worn->itemType.text() : "");
-            run.sprites.push_back(actor->spriteName.text());
-            run.secondHands.push_back(actor->handSlots[Actor::hand2Slot].item.get()->getDisplayName().text());
+  std::int32_t lastClick = -1;
+  bool escaped = false;
+  sample_run::playSampleMission(
+      seed,
+      [&](LoopApplication& app, Client& client) {
+        app.script = [&] {
+          World* world = theWorld;
+          WGameMain* main = WGameMain::singleton;
+          if (world == nullptr || main == nullptr || client.acceptCommands == 0) return;
+          Player* local = main->localPlayer();
+          if (local == nullptr || local->squad.empty()) return;
+          Entity* first = local->squad.front().get();
+          const std::int32_t tick = world->tickCount;
+          if (lastClick < 0) {
+            run.squadSize = local->squad.size();
+            run.start = first->position;
+            if (auto* actor = dynamic_cast<Actor*>(first)) {
+              run.punch = actor->unarmedSlot1.get()->getDisplayName().text();
+              run.kick = actor->unarmedSlot2.get()->getDisplayName().text();
+              Entity* active = actor->getActiveItem().get();
+              run.attacksUnarmed = active->isUnarmed();
+              run.attackSoundType = active->getSoundType().text();
+            }
+            if (run.armour.empty())
+              for (EntityHandle member : local->squad) {
+                auto* actor = dynamic_cast<Actor*>(member.get());
+                if (actor == nullptr) continue;
+                Entity* worn = actor->handSlots[Actor::armourSlot].item.get();
+                run.armour.push_back(worn->isArmour() ? worn->itemType.text() : "");
+                run.sprites.push_back(actor->spriteName.text());
+                run.secondHands.push_back(
+                    actor->handSlots[Actor::hand2Slot].item.get()->getDisplayName().text());
+              }
+            std::vector<EntityHandle> all;
+            if (run.itemsShown.empty()) world->getAllEntities(all);
+            for (EntityHandle& handle : all) {
+              Entity* item = handle.get();
+              if (item->isCollectable() && item->isFiled() && item->sprite() != nullptr)
+                run.itemsShown.push_back(item->getDisplayName().text());
+            }
           }
-        std::vector<EntityHandle> all;
-        if (run.itemsShown.empty()) world->getAllEntities(all);
-        for (EntityHandle& handle : all) {
-          Entity* item = handle.get();
-          if (item->isCollectable() && item->isFiled() && item->sprite() != nullptr)
-            run.itemsShown.push_back(item->getDisplayName().text());
-        }
-      }
-      if (lastClick > 0) {
-        auto* actor = dynamic_cast<Actor*>(first);
-        if (actor != nullptr && actor->getCurrentAction() == "Walk" && actor->hasPathFinder())
-          run.walkedOnAPath = true;
-        run.farthest = std::max(run.farthest, length(first->position - run.start));
-      }
-      // A click every 40 ticks, a few steps from the first member, where
-      // the window shows that spot.
-      if (tick % 40 == 0 && tick != lastClick && tick < 300) {
-        lastClick = tick;
-        const Vec3 target = first->position + Vec3{1.0f + 0.25f * static_cast<float>(tick % 3), 0.0f, 1.0f};
-        const Point at = world->mapManager().projection.worldToScreen(target);
-        // Every other click comes as the mouse event the window listens to.
-        if ((tick / 40) % 2 == 0) {
-          MousePressEvent press;
-          press.button = keyLButton;
-          press.x = at.x;
-          press.y = at.y;
-          eventManager.postEvent(press);
-        } else if (main->clickAt(at)) {
-          ++run.movesQueued;
-        }
-      }
-      if (tick >= 300 && !escaped) {
-        escaped = true;
-        EXPECT_TRUE(world->writeMission("user/save/sample.sav", nullptr, true, &client));
-        run.saved = process_support::readAll(folder / "core" / "user" / "save" / "sample.sav");
-        eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
-      }
-    };
-    try {
-      client.runSinglePlayer(sampleMissionPath);
-    } catch (const Exception& error) {
-      ADD_FAILURE() << error.message().text();
-    }
-    run.endedByEscape = escaped && app.frames < app.bound && WGameMain::singleton == nullptr;
-    timeManager.removePeriodicTimers(&client.centreTimer);
-    client.reset();
-  }
-  options.gameSettings.randomSeed = 0;
-  delete theWorld;
-  theWorld = previous;
+          if (lastClick > 0) {
+            auto* actor = dynamic_cast<Actor*>(first);
+            if (actor != nullptr && actor->getCurrentAction() == "Walk" && actor->hasPathFinder())
+              run.walkedOnAPath = true;
+            run.farthest = std::max(run.farthest, length(first->position - run.start));
+          }
+          // A click every 40 ticks, a few steps from the first member, where
+          // the window shows that spot.
+          if (tick % 40 == 0 && tick != lastClick && tick < 300) {
+            lastClick = tick;
+            const Vec3 target =
+                first->position + Vec3{1.0f + 0.25f * static_cast<float>(tick % 3), 0.0f, 1.0f};
+            const Point at = world->mapManager().projection.worldToScreen(target);
+            // Every other click comes as the mouse event the window listens to.
+            if ((tick / 40) % 2 == 0) {
+              MousePressEvent press;
+              press.button = keyLButton;
+              press.x = at.x;
+              press.y = at.y;
+              eventManager.postEvent(press);
+            } else if (main->clickAt(at)) {
+              ++run.movesQueued;
+            }
+          }
+          if (tick >= 300 && !escaped) {
+            escaped = true;
+            EXPECT_TRUE(world->writeMission("user/save/sample.sav", nullptr, true, &client));
+            run.saved = process_support::readAll(folder / "core" / "user" / "save" / "sample.sav");
+            eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+          }
+        };
+      },
+      [&](LoopApplication& app) {
+        run.endedByEscape = escaped && app.frames < app.bound && WGameMain::singleton == nullptr;
+      });
   return run;
 }
 

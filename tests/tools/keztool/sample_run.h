@@ -1,0 +1,60 @@
+#pragma once
+// Plays the sample mission as the game starts it, inside the test process:
+// the game tables of the data tree read as start-up reads them (the
+// characters' races name their sound sets and unarmed attacks), a fresh
+// World, a manual calendar and clock, and the client run modally by a loop
+// application with the settings seed given. prepare receives the
+// application and the client before the run and installs the frame script,
+// which ends the mission by posting Escape; finished looks at the
+// application once the run is over. The previous World comes back, and the
+// settings seed goes back to 0.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "common/options.h"
+#include "engine/report/exception.h"
+#include "engine/time/time_manager.h"
+#include "engine/window/window_manager.h"
+#include "game/core/game_data.h"
+#include "game/net/client.h"
+#include "game/world/world.h"
+#include "tests/game/net/loop_application.h"
+#include "tools/keztool/sample_mission.h"
+
+namespace sample_run {
+
+inline void playSampleMission(std::uint32_t seed,
+                              const std::function<void(net_test::LoopApplication&, Client&)>& prepare,
+                              const std::function<void(net_test::LoopApplication&)>& finished = nullptr) {
+  gameData.create();
+  World* const previous = theWorld;
+  theWorld = new World;
+  net_test::ManualCalendar calendar(1700000000u);
+  {
+    net_test::LoopApplication app;
+    WWindowManager manager(app, nullptr);
+    app.manager = &manager;
+    Client client;
+    client.manager = &manager;
+    client.clock = net_test::manualNow;
+    app.root = &client;
+    options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
+    prepare(app, client);
+    try {
+      client.runSinglePlayer(sampleMissionPath);
+    } catch (const Exception& error) {
+      ADD_FAILURE() << error.message().text();
+    }
+    if (finished) finished(app);
+    timeManager.removePeriodicTimers(&client.centreTimer);
+    client.reset();
+  }
+  options.gameSettings.randomSeed = 0;
+  delete theWorld;
+  theWorld = previous;
+}
+
+}  // namespace sample_run
