@@ -650,7 +650,9 @@ TEST(BaseAITactics, ABlockedShotPinsDownThenProneCoverOrFlight) {
     EXPECT_EQ(tw.brain->attemptSupressed, c.attempt);
     EXPECT_EQ(tw.actor->calls, c.calls);
     EXPECT_EQ(tw.desire("MoveFlee") > flee, c.flees);
-    if (hit.failFlags != 0) EXPECT_EQ(tw.group->askedThreatOf, tw.actor->handle);
+    if (hit.failFlags != 0) {
+      EXPECT_EQ(tw.group->askedThreatOf, tw.actor->handle);
+    }
     if (c.calls == Calls{"moveTo"}) {
       ASSERT_EQ(tw.actor->moves.size(), 1u);
       EXPECT_EQ(tw.actor->moves[0].stop, 0.5f);
@@ -680,9 +682,9 @@ TEST(BaseAITactics, APinnedDownBurrowerDigsInOnDiggableGroundOnly) {
     MapManager& map = tw.world.mapManager();
     auto* ground = new Tile;
     ground->surface = c.surface;
-    map.tileNames = {String(), String("ground")};
-    map.tiles = {nullptr, ground};
-    tw.block(MapBox{150, 3, 150, 170, 4, 170}).tileIndex = 1;
+    map.tileNames.emplace_back("ground");
+    map.tiles.push_back(ground);
+    tw.block(MapBox{150, 3, 150, 170, 4, 170}).tileIndex = static_cast<std::uint16_t>(map.tiles.size() - 1);
     tw.target({60.0f, 1.0f, 40.0f});
     tw.actor->itemType = c.type;
     tw.actor->wound = 0.5f;

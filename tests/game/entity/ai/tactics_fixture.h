@@ -39,7 +39,9 @@ class TacticActor : public SeenActor {
   }
   String getPosture() override { return postureName; }
   String getRace() override { return race; }
-  void stopActions(bool animation) override { calls.push_back(animation ? "stopActions(1)" : "stopActions(0)"); }
+  void stopActions(bool animation) override {
+    calls.push_back(animation ? "stopActions(1)" : "stopActions(0)");
+  }
   void resetActionPoints(bool fill) override {
     calls.push_back(fill ? "resetActionPoints(1)" : "resetActionPoints(0)");
   }
