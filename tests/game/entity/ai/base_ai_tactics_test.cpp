@@ -704,4 +704,46 @@ TEST(BaseAITactics, APinnedDownBurrowerDigsInOnDiggableGroundOnly) {
   }
 }
 
+TEST(BaseAITactics, TheSameSeedAndSceneGiveTheSameOrdersAndDraws) {
+  struct Outcome {
+    std::vector<Vec3> moves;
+    Calls calls;
+    std::uint32_t seed;
+    std::int32_t pathAttempts;
+    bool settled;
+  };
+  const auto play = [](std::uint32_t seed) {
+    TacticWorld tw;
+    tw.target({60.0f, 0.0f, 52.0f});
+    tw.pillar(30.0f, 40.0f, 100);
+    tw.block(MapBox{198, 0, 150, 202, 60, 250});
+    tw.actor->cure = 1.0f;
+    tw.world.random.setSeed(seed);
+    for (std::int32_t round = 0; round < 8; ++round) {
+      tw.brain->holdPosition = round % 2 == 0;
+      tw.brain->tacticalMove(round % 7);
+      tw.brain->takeCover();
+      tw.actor->standAt(tw.actor->position + Vec3{0.5f, 0.0f, 0.25f});
+    }
+    Outcome out;
+    for (const TacticActor::Move& m : tw.actor->moves) out.moves.push_back(m.to);
+    out.calls = tw.actor->calls;
+    out.seed = tw.world.random.seed();
+    out.pathAttempts = tw.brain->pathAttempts;
+    out.settled = tw.brain->attackSettled;
+    return out;
+  };
+  for (std::uint32_t seed : {1u, 77u}) {
+    const Outcome a = play(seed);
+    const Outcome b = play(seed);
+    EXPECT_EQ(a.moves, b.moves);
+    EXPECT_EQ(a.calls, b.calls);
+    EXPECT_EQ(a.seed, b.seed);
+    EXPECT_EQ(a.pathAttempts, b.pathAttempts);
+    EXPECT_EQ(a.settled, b.settled);
+    EXPECT_NE(a.seed, seed);
+    EXPECT_FALSE(a.moves.empty());
+  }
+}
+
 }  // namespace
