@@ -19,6 +19,11 @@ namespace {
 
 const char* const reportSource = "game/entity/ai/base_ai";
 
+// The one kind of actor that digs itself in, and the ground kind it can
+// dig into.
+const char* const burrowingType = "Skimrod";
+constexpr std::int32_t diggableGround = 1;
+
 // Turns the entity to face along the direction.
 void faceAlong(Entity& entity, const Vec3& direction) {
   entity.orientation.setDirection(direction);
@@ -110,6 +115,13 @@ bool BaseAI::trySneak() {
   if (actor->isHidden()) return true;
   useSkillOn(attached, "sneak");
   return actor->isHidden();
+}
+
+bool BaseAI::tryBurrow() {
+  Entity* actor = attached.get();
+  if (actor->itemType != burrowingType || actor->getGroundType() != diggableGround) return false;
+  actor->setBurrowed(true);
+  return true;
 }
 
 bool BaseAI::blocksMove(MapObjectCore* object) {
