@@ -8,6 +8,7 @@
 // running: the next winner stops or redirects it.
 
 #include "game/core/attribute_groups.h"
+#include "game/core/attributes.h"
 #include "game/entity/ai/base_ai.h"
 #include "game/entity/ai/controller.h"
 #include "game/world/world.h"
