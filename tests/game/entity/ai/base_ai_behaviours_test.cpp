@@ -10,7 +10,6 @@
 
 #include "game/core/attribute_groups.h"
 #include "game/core/attributes.h"
-#include "game/entity/collectable/weapon.h"
 #include "game/net/command.h"
 #include "tests/game/entity/ai/behaviour_fixture.h"
 #include "tests/support/report_capture.h"
@@ -20,22 +19,10 @@ namespace {
 using namespace behaviour_test;
 using perception_test::seedAfterDraws;
 
-bool logged(const BehaviourActor& actor, const std::string& call) {
+bool behaviourLogged(const BehaviourActor& actor, const std::string& call) {
   for (const std::string& c : actor.calls)
     if (c == call) return true;
   return false;
-}
-
-// A ranged weapon of that range in the actor's hand.
-void armWith(BehaviourActor& actor, float range) {
-  auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
-  WeaponMode& mode = weapon->modes[0];
-  mode.enabled = true;
-  mode.rangeClass = "Short";
-  mode.maximumRange = range;
-  mode.spread = "None";
-  mode.actionCost = "Ranged Single";
-  actor.activeItem = weapon->handle;
 }
 
 TEST(BaseAIBehaviours, WanderMovesToTheControllersPointWithGrowingStopAndTolerance) {
@@ -70,7 +57,7 @@ TEST(BaseAIBehaviours, WanderMovesToTheControllersPointWithGrowingStopAndToleran
     w.brain->currentTarget = w.enemy->handle;
     EXPECT_EQ(w.brain->startMoveWander(1.0f), c.score);
     EXPECT_FALSE(w.brain->currentTarget.isValid());
-    ASSERT_TRUE(logged(*w.actor, "moveTo"));
+    ASSERT_TRUE(behaviourLogged(*w.actor, "moveTo"));
     EXPECT_EQ(w.actor->calls.front(), "stopActions");
     EXPECT_EQ(w.actor->movedTo, w.group->moveTo);
     EXPECT_EQ(w.actor->ran, c.run);
@@ -106,8 +93,8 @@ TEST(BaseAIBehaviours, WanderWithoutAPlaceToGoStillStarts) {
     BehaviourWorld w;
     c.set(w);
     EXPECT_EQ(w.brain->startMoveWander(1.0f), c.result);
-    EXPECT_FALSE(logged(*w.actor, "moveTo"));
-    EXPECT_EQ(logged(*w.actor, "stopActions"), c.stops);
+    EXPECT_FALSE(behaviourLogged(*w.actor, "moveTo"));
+    EXPECT_EQ(behaviourLogged(*w.actor, "stopActions"), c.stops);
   }
   // A following member is not stopped before the Controller is asked.
   BehaviourWorld w;
@@ -156,7 +143,7 @@ TEST(BaseAIBehaviours, WanderPausesAtItsWaypointThenGoesOn) {
     const bool walking = w.actor->walking;
     EXPECT_EQ(w.brain->actMoveWander(1.0f), c.moves ? 5.0f : 1.0f);
     EXPECT_EQ(w.brain->waitUntil, c.waitUntil);
-    EXPECT_EQ(logged(*w.actor, "moveTo"), c.moves);
+    EXPECT_EQ(behaviourLogged(*w.actor, "moveTo"), c.moves);
     if (walking) EXPECT_EQ(w.brain->pathAttempts, 0);
   }
 }
@@ -209,7 +196,7 @@ TEST(BaseAIBehaviours, FleeStartsWhenHurtEnoughAndTaunts) {
     const std::uint32_t seed = w.seed();
     EXPECT_FLOAT_EQ(w.brain->startMoveFlee(1.0f), c.result);
     EXPECT_EQ(w.seed(), seedAfterDraws(seed, c.draws));
-    EXPECT_EQ(logged(*w.actor, "moveTo"), c.moves);
+    EXPECT_EQ(behaviourLogged(*w.actor, "moveTo"), c.moves);
     EXPECT_EQ(w.group->taunts, c.taunts);
     if (c.moves) {
       EXPECT_EQ(w.actor->movedTo, w.group->fleeTo);
@@ -240,7 +227,7 @@ TEST(BaseAIBehaviours, AFleeRefusedAgainAndAgainDodgesAside) {
     // The dodge orders a run of 20 units to the side or back (a new order,
     // which clears the count of repeats).
     EXPECT_EQ(w.brain->repeatedMoves, earlier > 2 ? 0 : earlier);
-    EXPECT_EQ(logged(*w.actor, "moveTo"), earlier > 2);
+    EXPECT_EQ(behaviourLogged(*w.actor, "moveTo"), earlier > 2);
     if (earlier > 2) EXPECT_NEAR(length(w.actor->movedTo - w.actor->position), 20.0f, 1e-4f);
   }
 }
@@ -272,10 +259,10 @@ TEST(BaseAIBehaviours, FleeEndsWhenSafeOrHidesOutOfSight) {
     w.group->sinceDamaged = c.sinceDamaged;
     EXPECT_FLOAT_EQ(w.brain->actMoveFlee(1.0f), c.result);
     if (*c.order != 0) {
-      EXPECT_TRUE(logged(*w.actor, c.order));
+      EXPECT_TRUE(behaviourLogged(*w.actor, c.order));
     } else {
-      EXPECT_FALSE(logged(*w.actor, "moveTo"));
-      EXPECT_FALSE(logged(*w.actor, "setPronePosture"));
+      EXPECT_FALSE(behaviourLogged(*w.actor, "moveTo"));
+      EXPECT_FALSE(behaviourLogged(*w.actor, "setPronePosture"));
     }
   }
 }
@@ -301,16 +288,16 @@ TEST(BaseAIBehaviours, CoverIsSoughtOnlyForATargetBetween3And21Away) {
     SCOPED_TRACE(c.name);
     BehaviourWorld w({c.enemyX, 0.0f, 10.0f});
     w.actor->attributes.stats[Stats::intelligence] = c.intelligence;
-    armWith(*w.actor, c.range);
+    handRangedWeapon(*w.actor, c.range);
     // The open map offers no cover: a search gives up after stopping.
     EXPECT_EQ(w.brain->startMoveCover(1.0f), 0.0f);
-    EXPECT_EQ(logged(*w.actor, "stopActions"), c.searched);
-    EXPECT_FALSE(logged(*w.actor, "moveTo"));
+    EXPECT_EQ(behaviourLogged(*w.actor, "stopActions"), c.searched);
+    EXPECT_FALSE(behaviourLogged(*w.actor, "moveTo"));
   }
   // No target worth it.
   BehaviourWorld none;
   none.actor->attributes.stats[Stats::intelligence] = 6;
-  armWith(*none.actor, 20.0f);
+  handRangedWeapon(*none.actor, 20.0f);
   none.group->nearestThreat = EntityHandle();
   EXPECT_EQ(none.brain->startMoveCover(1.0f), 0.0f);
   EXPECT_TRUE(none.actor->calls.empty());
@@ -319,7 +306,7 @@ TEST(BaseAIBehaviours, CoverIsSoughtOnlyForATargetBetween3And21Away) {
 TEST(BaseAIBehaviours, CoverFoundBetweenActorAndTargetIsWalkedTo) {
   BehaviourWorld w({30.0f, 0.0f, 10.0f});
   w.actor->attributes.stats[Stats::intelligence] = 6;
-  armWith(*w.actor, 20.0f);
+  handRangedWeapon(*w.actor, 20.0f);
   // A post 2 high at (16, 14), off the line of sight, inside the square
   // between the two (x 10..30, z 0..20), 14.6 from the target.
   w.block(MapBox{62, 0, 54, 66, 8, 58});
@@ -338,11 +325,11 @@ TEST(BaseAIBehaviours, CoverFoundBetweenActorAndTargetIsWalkedTo) {
   // The Controller refuses the spot.
   BehaviourWorld r({30.0f, 0.0f, 10.0f});
   r.actor->attributes.stats[Stats::intelligence] = 6;
-  armWith(*r.actor, 20.0f);
+  handRangedWeapon(*r.actor, 20.0f);
   r.block(MapBox{62, 0, 54, 66, 8, 58});
   r.group->allowed = false;
   EXPECT_EQ(r.brain->startMoveCover(1.0f), 0.0f);
-  EXPECT_FALSE(logged(*r.actor, "moveTo"));
+  EXPECT_FALSE(behaviourLogged(*r.actor, "moveTo"));
 }
 
 TEST(BaseAIBehaviours, CoverActGivesUpForALivingTargetOrOnArrival) {
@@ -360,12 +347,12 @@ TEST(BaseAIBehaviours, CoverActGivesUpForALivingTargetOrOnArrival) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BehaviourWorld w;
-    armWith(*w.actor, 20.0f);
+    handRangedWeapon(*w.actor, 20.0f);
     w.enemy->alive = c.targetAlive;
     w.actor->walking = c.walking;
     w.brain->pathAttempts = 3;
     EXPECT_EQ(w.brain->actMoveCover(1.0f), c.result);
-    EXPECT_FALSE(logged(*w.actor, "stopActions"));
+    EXPECT_FALSE(behaviourLogged(*w.actor, "stopActions"));
     EXPECT_EQ(w.brain->pathAttempts, c.result == 1.0f ? 0 : 3);
   }
 }
@@ -429,13 +416,13 @@ TEST(BaseAIBehaviours, ACorpseIsEatenOnceUntilAnInvestigationStarts) {
   EXPECT_EQ(w.actor->stopDistance, 2.0f);
   EXPECT_EQ(w.actor->moveTolerance, 0.5f);
   EXPECT_TRUE(w.actor->ran);
-  EXPECT_TRUE(logged(*w.actor, "setStandPosture"));
+  EXPECT_TRUE(behaviourLogged(*w.actor, "setStandPosture"));
   EXPECT_FALSE(w.group->asked.back().ignoreZone);
 
   // Arrived: it eats once and yields.
   w.actor->calls.clear();
   EXPECT_EQ(w.brain->actEatCorpse(1.0f), 0.0f);
-  EXPECT_TRUE(logged(*w.actor, "setSequence(Magiclow,)"));
+  EXPECT_TRUE(behaviourLogged(*w.actor, "setSequence(Magiclow,)"));
   EXPECT_EQ(w.actor->lootedFrom, corpse.handle);
   EXPECT_TRUE(w.brain->examined);
   // Then it stays at the corpse, and a new start does not loot again.
@@ -444,7 +431,7 @@ TEST(BaseAIBehaviours, ACorpseIsEatenOnceUntilAnInvestigationStarts) {
   EXPECT_EQ(w.brain->startEatCorpse(1.0f), 1.0f);
   w.actor->calls.clear();
   EXPECT_EQ(w.brain->actEatCorpse(1.0f), 1.0f);
-  EXPECT_FALSE(logged(*w.actor, "takeAll"));
+  EXPECT_FALSE(behaviourLogged(*w.actor, "takeAll"));
   // An investigation forgets it.
   EXPECT_EQ(w.brain->startInvestigate(1.0f), 1.0f);
   EXPECT_FALSE(w.brain->examined);
@@ -492,8 +479,8 @@ TEST(BaseAIBehaviours, EatingGivesWayToTheCorpseAndToDanger) {
     w.brain->taskTarget = corpse.handle;
     c.set(w, corpse);
     EXPECT_EQ(w.brain->actEatCorpse(1.0f), c.result);
-    EXPECT_EQ(logged(*w.actor, "moveTo"), c.restarts);
-    EXPECT_EQ(logged(*w.actor, "takeAll"), c.eats);
+    EXPECT_EQ(behaviourLogged(*w.actor, "moveTo"), c.restarts);
+    EXPECT_EQ(behaviourLogged(*w.actor, "takeAll"), c.eats);
   }
 }
 
@@ -578,16 +565,16 @@ TEST(BaseAIBehaviours, AnInvestigationFollowsTheKillingBlowsDirection) {
     if (!c.enemy) w.group->nearestThreat = EntityHandle();
     w.group->floorHeight = 0.5f;
     EXPECT_EQ(w.brain->startInvestigate(1.0f), 1.0f);
-    EXPECT_FALSE(logged(*w.actor, "stopActions"));
+    EXPECT_FALSE(behaviourLogged(*w.actor, "stopActions"));
     EXPECT_EQ(w.actor->stopDistance, 2.0f);
     // It examines where it stands (the test does not walk it there).
     w.brain->highestDesire = c.highestDesire;
     w.actor->calls.clear();
     EXPECT_EQ(w.brain->actInvestigate(1.0f), c.first);
-    EXPECT_EQ(logged(*w.actor, "setSequence(Magiclow,)"), c.first == 1.0f);
+    EXPECT_EQ(behaviourLogged(*w.actor, "setSequence(Magiclow,)"), c.first == 1.0f);
     w.actor->calls.clear();
     EXPECT_EQ(w.brain->actInvestigate(1.0f), c.second);
-    EXPECT_EQ(logged(*w.actor, "moveTo"), c.second == 1.0f);
+    EXPECT_EQ(behaviourLogged(*w.actor, "moveTo"), c.second == 1.0f);
     if (c.second == 1.0f) {
       // 10 units along the blow from the actor, on the floor the
       // Controller finds; walked, within 3.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/entity/collectable/weapon.h"
 #include "tests/game/entity/ai/perception_fixture.h"
 
 namespace behaviour_test {
@@ -91,6 +92,19 @@ class BehaviourActor : public SeenActor {
   bool walksOnOrder = false;
   LineOfFireResult attackAnswer{0, 0, 0};
 };
+
+// A single-shot weapon of that range, put in the actor's active hand.
+inline Weapon& handRangedWeapon(BehaviourActor& actor, float range) {
+  auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
+  WeaponMode& mode = weapon->modes[0];
+  mode.enabled = true;
+  mode.rangeClass = "Short";
+  mode.maximumRange = range;
+  mode.spread = "None";
+  mode.actionCost = "Ranged Single";
+  actor.activeItem = weapon->handle;
+  return *weapon;
+}
 
 // A point the Controller was asked about.
 struct AskedPoint {
