@@ -48,8 +48,8 @@ inline bool likely(Random& random) { return static_cast<float>(random.draw()) / 
 // the actor); Advance and Flank draw once each, and only while the brain
 // holds its position.
 template <typename ActorCovered, typename TargetCovered>
-std::int32_t chooseApproach(const ApproachFacts& facts, ActorCovered&& actorCovered, TargetCovered&& targetCovered,
-                            Random& random) {
+std::int32_t chooseApproach(const ApproachFacts& facts, ActorCovered&& actorCovered,
+                            TargetCovered&& targetCovered, Random& random) {
   using namespace approach;
   std::int32_t coverKnown = -1;
   const auto covered = [&]() {
@@ -60,8 +60,9 @@ std::int32_t chooseApproach(const ApproachFacts& facts, ActorCovered&& actorCove
   const bool outOfArc = (flags & LineOfFire::BadRange) != 0;
   // An actor holding its position with a ranged item backs off from a
   // target too close for it.
-  const bool tooClose = facts.holdPosition && facts.range > 5.0f &&
-                        ((facts.tactic == hold && facts.gap < 5.0f) || (facts.tactic == retreat && facts.gap < 10.0f));
+  const bool tooClose =
+      facts.holdPosition && facts.range > 5.0f &&
+      ((facts.tactic == hold && facts.gap < 5.0f) || (facts.tactic == retreat && facts.gap < 10.0f));
 
   // A fair shot from cover: take it. Only lacking action points does not
   // spoil it.

@@ -105,7 +105,8 @@ float BaseAI::actAttack(float amount) {
   facts.shot = getHitChance(*actor, *target);
   const LineOfFireResult& shot = facts.shot;
   const std::int32_t kind = chooseApproach(
-      facts, [this] { return hasCover(attached); }, [this] { return hasCover(currentTarget); }, world->random);
+      facts, [this] { return hasCover(attached); }, [this] { return hasCover(currentTarget); },
+      world->random);
 
   if (kind != approach::attackNow) {
     const float result = tacticalMove(kind) * amount;

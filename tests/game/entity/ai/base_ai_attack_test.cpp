@@ -53,11 +53,11 @@ TEST(BaseAIAttack, TheTacticPicksTheApproachRuleByRule) {
   };
   const Case cases[] = {
       {"hold: a fair shot from cover", hold, true, 20, 8, 0, 30, true, false, true, attackNow, 0},
-      {"hold: short of action points only", hold, true, 20, 8, LineOfFire::BadAP, 40, true, false, true, attackNow,
-       0},
+      {"hold: short of action points only", hold, true, 20, 8, LineOfFire::BadAP, 40, true, false, true,
+       attackNow, 0},
       {"hold: a poor shot from cover still", hold, true, 20, 8, 0, 29, true, false, true, attackNow, 0},
-      {"hold: a blocked line from cover", hold, true, 20, 8, LineOfFire::Blocked, 60, true, false, true, attackNow,
-       0},
+      {"hold: a blocked line from cover", hold, true, 20, 8, LineOfFire::Blocked, 60, true, false, true,
+       attackNow, 0},
       {"hold: holding closer than 5", hold, true, 20, 4.9f, 0, 60, true, false, true, backOff, 0},
       {"hold: closer than 5, not holding", hold, false, 20, 4.9f, 0, 60, true, false, true, attackNow, 0},
       {"hold: a short item is never too close", hold, true, 5, 4, 0, 60, true, false, true, attackNow, 0},
@@ -67,16 +67,19 @@ TEST(BaseAIAttack, TheTacticPicksTheApproachRuleByRule) {
       {"advance: out of the arc in cover", advance, false, 20, 8, arc, 0, true, false, true, advanceIn, 0},
       {"advance: holding, the draw passes", advance, true, 20, 8, 0, 20, true, false, true, advanceIn, 1},
       {"advance: holding, the draw fails", advance, true, 20, 8, 0, 20, true, false, false, attackNow, 1},
-      {"advance: holding, no cover, the draw fails", advance, true, 20, 8, 0, 20, false, false, false, closeIn,
-       1},
+      {"advance: holding, no cover, the draw fails", advance, true, 20, 8, 0, 20, false, false, false,
+       closeIn, 1},
       {"advance: not holding, no cover", advance, false, 20, 8, 0, 20, false, false, true, closeIn, 0},
-      {"advance: a fair shot from cover, no draw", advance, true, 20, 8, 0, 30, true, false, true, attackNow, 0},
+      {"advance: a fair shot from cover, no draw", advance, true, 20, 8, 0, 30, true, false, true, attackNow,
+       0},
       {"retreat: no cover", retreat, false, 20, 12, 0, 60, false, false, true, retreatToCover, 0},
       {"retreat: holding closer than 10", retreat, true, 20, 9.9f, 0, 60, true, false, true, backOff, 0},
       {"retreat: in cover at 12", retreat, true, 20, 12, 0, 20, true, false, true, attackNow, 0},
       {"flank: an open target", flank, true, 20, 8, 0, 20, false, false, true, closeIn, 0},
-      {"flank: a covered target, holding, passes", flank, true, 20, 8, 0, 20, false, true, true, flankHolding, 1},
-      {"flank: a covered target, holding, fails", flank, true, 20, 8, 0, 20, false, true, false, flankTarget, 1},
+      {"flank: a covered target, holding, passes", flank, true, 20, 8, 0, 20, false, true, true, flankHolding,
+       1},
+      {"flank: a covered target, holding, fails", flank, true, 20, 8, 0, 20, false, true, false, flankTarget,
+       1},
       {"flank: a covered target, not holding", flank, false, 20, 8, 0, 20, true, true, true, flankTarget, 0},
       {"flank: a fair shot from cover", flank, true, 20, 8, 0, 30, true, true, true, attackNow, 0},
   };
@@ -179,14 +182,16 @@ TEST(BaseAIAttack, FleeingPinnedDownOrTargetlessBrainsYield) {
     bool fleeRaised;
   };
   const Case cases[] = {
-      {"a hurt coward", [](ArmedWorld& a) {
+      {"a hurt coward",
+       [](ArmedWorld& a) {
          a.w.brain->nature = "Coward";
          a.w.actor->wound = 0.6f;
        },
        0.0f, true},
       {"a hurt brave one fights on", [](ArmedWorld& a) { a.w.actor->wound = 0.6f; }, 1.0f, false},
       {"pinned down without cover", [](ArmedWorld& a) { a.w.brain->supressed = true; }, 0.0f, true},
-      {"no target, the squad calm", [](ArmedWorld& a) { a.w.group->nearestThreat = EntityHandle(); }, 0.0f, false},
+      {"no target, the squad calm", [](ArmedWorld& a) { a.w.group->nearestThreat = EntityHandle(); }, 0.0f,
+       false},
       {"no target, the squad alert",
        [](ArmedWorld& a) {
          a.w.group->nearestThreat = EntityHandle();
@@ -269,9 +274,15 @@ TEST(BaseAIAttack, AnEmptyWeaponSpendsTheThinkOnItsReload) {
       {"reloaded", 0, 0, false, {"reloadActiveWeapon"}},
       {"no action points: tries again later", ActionResult::BadAP, 0, false, {"reloadActiveWeapon"}},
       {"a bad item is put away", ActionResult::BadItem, 0, false, {"reloadActiveWeapon", "unequipHand(0)"}},
-      {"no rounds left, put away from the second hand", ActionResult::NoAmmoLeft, 0, true,
+      {"no rounds left, put away from the second hand",
+       ActionResult::NoAmmoLeft,
+       0,
+       true,
        {"reloadActiveWeapon", "unequipHand(1)"}},
-      {"cannot be put away: the other hand", ActionResult::NoAmmoLeft, 0x001, false,
+      {"cannot be put away: the other hand",
+       ActionResult::NoAmmoLeft,
+       0x001,
+       false,
        {"reloadActiveWeapon", "unequipHand(0)", "swapActiveHand"}},
   };
   for (const Case& c : cases) {
@@ -279,12 +290,14 @@ TEST(BaseAIAttack, AnEmptyWeaponSpendsTheThinkOnItsReload) {
     ArmedWorld a;
     a.w.actor->usableWeapon = false;
     a.w.actor->secondHand = c.secondHand;
-    a.w.actor->reloadAnswer = c.reloadFlags == 0 ? ActionResult::success() : ActionResult::failure(c.reloadFlags);
+    a.w.actor->reloadAnswer =
+        c.reloadFlags == 0 ? ActionResult::success() : ActionResult::failure(c.reloadFlags);
     a.w.actor->stowAnswer = c.stowFlags == 0 ? ActionResult::success() : ActionResult::failure(c.stowFlags);
     a.w.brain->readyForTurn = false;
     EXPECT_EQ(a.w.brain->actAttack(1.0f), 1.0f);
-    EXPECT_EQ(a.callsAmong({"reloadActiveWeapon", "unequipHand(0)", "unequipHand(1)", "swapActiveHand", "attack"}),
-              c.calls);
+    EXPECT_EQ(
+        a.callsAmong({"reloadActiveWeapon", "unequipHand(0)", "unequipHand(1)", "swapActiveHand", "attack"}),
+        c.calls);
     EXPECT_TRUE(a.w.brain->readyForTurn);
   }
 }

@@ -165,27 +165,43 @@ TEST(BaseAIBehaviours, FleeStartsWhenHurtEnoughAndTaunts) {
          w.actor->wound = 0.0f;
          w.brain->supressed = true;
        },
-       0.8f, 1, true, {3}},
+       0.8f,
+       1,
+       true,
+       {3}},
       {"a fleeing squad flees unhurt",
        [](BehaviourWorld& w) {
          w.actor->wound = 0.0f;
          w.group->type = "Flee";
        },
-       0.8f, 1, true, {3}},
+       0.8f,
+       1,
+       true,
+       {3}},
       {"nobody to flee from",
-       [](BehaviourWorld& w) { w.group->nearestThreat = EntityHandle(); }, 0.0f, 0, false, {}},
+       [](BehaviourWorld& w) { w.group->nearestThreat = EntityHandle(); },
+       0.0f,
+       0,
+       false,
+       {}},
       {"full desire needs no target",
        [](BehaviourWorld& w) {
          w.group->nearestThreat = EntityHandle();
          w.group->fleeDesire = 1.0f;
        },
-       1.0f, 1, true, {3}},
+       1.0f,
+       1,
+       true,
+       {3}},
       {"no desire: no draw", [](BehaviourWorld& w) { w.group->fleeDesire = 0.0f; }, 0.0f, 0, false, {}},
-      {"lying down: stands first",
-       [](BehaviourWorld& w) { w.actor->posture = 2; }, 0.5f, 0, false, {}},
+      {"lying down: stands first", [](BehaviourWorld& w) { w.actor->posture = 2; }, 0.5f, 0, false, {}},
       {"refused point", [](BehaviourWorld& w) { w.group->allowed = false; }, 0.8f, 1, false, {}},
       {"the order starts no walk: no taunt",
-       [](BehaviourWorld& w) { w.actor->walksOnOrder = false; }, 0.8f, 1, true, {}},
+       [](BehaviourWorld& w) { w.actor->walksOnOrder = false; },
+       0.8f,
+       1,
+       true,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -454,9 +470,10 @@ TEST(BaseAIBehaviours, EatingGivesWayToTheCorpseAndToDanger) {
        },
        0.0f, false, false},
       {"unhurt with a living enemy near: eats on",
-       [](BehaviourWorld& w, BehaviourActor&) { w.group->nearestThreat = w.enemy->handle; }, 0.0f, false, true},
-      {"the corpse is gone", [](BehaviourWorld& w, BehaviourActor&) { w.group->corpse = EntityHandle(); }, 0.0f,
-       false, false},
+       [](BehaviourWorld& w, BehaviourActor&) { w.group->nearestThreat = w.enemy->handle; }, 0.0f, false,
+       true},
+      {"the corpse is gone", [](BehaviourWorld& w, BehaviourActor&) { w.group->corpse = EntityHandle(); },
+       0.0f, false, false},
       {"another corpse",
        [](BehaviourWorld& w, BehaviourActor&) {
          BehaviourActor& other = BehaviourActor::make(1, {8.0f, 0.0f, 10.0f});
