@@ -52,7 +52,9 @@ float BaseAI::startMoveFlee(float amount) {
     if (group->isPointAllowed(attached, destination, true)) {
       ++pathAttempts;
       if (orderMove(destination, true, 10.0f, halfAttempts(pathAttempts))) {
-        if (actor->isMoving()) group->sayTaunt(attached, fleeTaunt);
+        // The flee has started once the actor walks, or once its path
+        // search runs on: a long way out is searched over several thinks.
+        if (actor->isMoving() || actor->hasPath()) group->sayTaunt(attached, fleeTaunt);
         return result;
       }
       // The same way out refused again and again: dodge aside instead.

@@ -202,6 +202,15 @@ TEST(BaseAIBehaviours, FleeStartsWhenHurtEnoughAndTaunts) {
        1,
        true,
        {}},
+      {"a long way out, still searched: taunts",
+       [](BehaviourWorld& w) {
+         w.actor->walksOnOrder = false;
+         w.actor->searchesOnOrder = true;
+       },
+       0.8f,
+       1,
+       true,
+       {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

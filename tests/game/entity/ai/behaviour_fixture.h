@@ -58,11 +58,13 @@ class BehaviourActor : public SeenActor {
   }
   float getCureScore() override { return 0.0f; }
   Vec3 getAttackDirection() override { return attackDirection; }
-  // Logs the order with its tolerance; a walker starts walking at once.
+  // Logs the order with its tolerance; a walker starts walking at once, a
+  // searcher starts its path search.
   void moveTo(const Vec3& to, bool run, float stop, float tolerance, std::int32_t extra) override {
     SeenActor::moveTo(to, run, stop, tolerance, extra);
     moveTolerance = tolerance;
     if (walksOnOrder) walking = true;
+    if (searchesOnOrder) pathing = true;
   }
   LineOfFireResult attack(EntityHandle target, const String& location, bool calledShot) override {
     BrainActor::attack(target, location, calledShot);
@@ -90,6 +92,7 @@ class BehaviourActor : public SeenActor {
   Vec3 attackDirection;
   float moveTolerance = -1.0f;
   bool walksOnOrder = false;
+  bool searchesOnOrder = false;
   LineOfFireResult attackAnswer{0, 0, 0};
 };
 
