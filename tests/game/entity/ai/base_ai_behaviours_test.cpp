@@ -65,6 +65,9 @@ TEST(BaseAIBehaviours, WanderMovesToTheControllersPointWithGrowingStopAndToleran
     EXPECT_EQ(w.actor->moveTolerance, c.tolerance);
     EXPECT_EQ(w.brain->pathAttempts, c.attempts + 1);
     EXPECT_EQ(w.brain->waitUntil, -1.0f);
+    // Within the squad's working zone.
+    ASSERT_EQ(w.group->asked.size(), 1u);
+    EXPECT_FALSE(w.group->asked[0].ignoreZone);
   }
 }
 
