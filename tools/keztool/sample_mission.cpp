@@ -16,6 +16,7 @@
 #include "game/entity/usable/rotating_door.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_entities.h"
+#include "tools/keztool/sample_raiders.h"
 #include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_switches.h"
@@ -164,6 +165,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
   std::vector<Entity*> wardens;
+  std::vector<Entity*> raiderPair;
   for (int i = 0; i < 4; ++i) {
     EntityHandle member = loadEntityFile("entities/sample_tribal.ent");
     Entity* entity = member.get();
@@ -175,9 +177,10 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
                               : Vec3{62.0f + 2.0f * static_cast<float>(i), 0.25f, 62.0f};
     entity->setNextEngineThink(0.0f);
     entity->updateMapPosition();
-    if (!raider) wardens.push_back(entity);
+    (raider ? raiderPair : wardens).push_back(entity);
   }
   if (!equipSampleWardens(wardens)) return false;
+  if (!prepareSampleRaiders(world, raiderPair)) return false;
   if (!placeSampleRobotGuard(world)) return false;
 
   // The Raiders walk the four "patrol" waypoints round the yard in the

@@ -19,7 +19,8 @@
 // base_ai_perception.cpp: perception, target and body-part choice,
 // posture and finders; base_ai_orders.cpp: waypoint actions, move orders,
 // sneaking and the reactions of the actor's move step;
-// base_ai_dem.cpp: the demeanours' behaviours.
+// base_ai_behaviours_attack.cpp, base_ai_behaviours_move.cpp and
+// base_ai_behaviours_tasks.cpp: the demeanours' behaviours.
 
 #include <cstdint>
 #include <memory>
@@ -219,8 +220,13 @@ class BaseAI : public Entity {
   // is to flee (MoveFlee raised).
   float suppressTarget(const LineOfFireResult& hit);
 
-  // ---- Demeanour behaviours (base_ai_dem.cpp): each answers 0 until the
-  // behaviours are built.
+  // ---- Demeanour behaviours: the start function runs once when its
+  // demeanour wins, the act function on every deciding think while it stays
+  // on top (the amount is always 1). A start above 0 means the behaviour
+  // started; an act of exactly 0 means it cannot go on.
+  // Attack (base_ai_behaviours_attack.cpp); MoveFlee, MoveCover and
+  // MoveWander (base_ai_behaviours_move.cpp); the Misc ones
+  // (base_ai_behaviours_tasks.cpp).
   float startAttack(float amount);
   float actAttack(float amount);
   float startMoveFlee(float amount);
@@ -241,6 +247,12 @@ class BaseAI : public Entity {
   float actTriggerAlarm(float amount);
   float startInvestigate(float amount);
   float actInvestigate(float amount);
+  // Gives the actor a skill-use command on the target, carried out at once.
+  void useSkillOn(EntityHandle target, const char* skill);
+  // Orders the actor (running unless it hides) to within reach of the
+  // corpse in taskTarget and stands it up; false when the Controller does
+  // not allow the corpse's spot.
+  bool walkToCorpse();
 
   // ---- Fields, in the design's order.
   // Owned; rankedDemeanours holds the same records in the last ranking's

@@ -13,7 +13,6 @@
 #include "game/core/attribute_groups.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/entity/ai/base_ai.h"
-#include "game/net/command.h"
 #include "game/world/world.h"
 
 namespace {
@@ -114,12 +113,7 @@ bool BaseAI::trySneak() {
   if (!useSneak) return false;
   Entity* actor = attached.get();
   if (actor->isHidden()) return true;
-  // Carried out here and now on every peer alike, never sent.
-  Command command;
-  command.opcode = static_cast<std::uint8_t>(CommandType::UseSkill);
-  command.target = attached;
-  command.setValue(static_cast<std::uint32_t>(Skills::indexOf("sneak")));
-  actor->doAction(command);
+  useSkillOn(attached, "sneak");
   return actor->isHidden();
 }
 
