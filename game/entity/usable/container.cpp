@@ -104,6 +104,11 @@ void Container::stream(EntityStream& s) {
   Usable::stream(s);
 }
 
+void Container::postLoad() {
+  Usable::postLoad();
+  setState(state);
+}
+
 void Container::refreshInventory() {
   if (Inventory* held = inventoryOf(inventory)) held->destroyItems();
 }

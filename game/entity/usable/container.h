@@ -56,6 +56,9 @@ class Container : public Usable {
   // Makes the owned Inventory.
   void onCreated() override;
   void stream(EntityStream& stream) override;
+  // The state's sequence again: the Entity part of the record, read after
+  // the container's own, sets the sprite and its default sequence.
+  void postLoad() override;
   // Destroys every held item.
   void refreshInventory() override;
   // The entity, then its Inventory.

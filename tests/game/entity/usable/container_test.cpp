@@ -402,5 +402,25 @@ TEST(Container, ARealActorsKeyOpensIt) {
   EXPECT_TRUE(actor.findItemTagged("shed"));
 }
 
+// A key with an empty tag opens nothing: a locked container without a tag
+// answers as to a plain use, and one with a tag finds no key.
+TEST(Container, AKeyWithAnEmptyTagOpensNothing) {
+  for (const char* tag : {"", "shed"}) {
+    SCOPED_TRACE(tag);
+    ContainerWorld w;
+    auto& chest = w.container(tag);
+    chest.locked = true;
+    auto& actor = w.actor(Vec3{10.0f, 0.0f, 10.0f});
+    auto& key = *static_cast<Keys*>(Keys::classType.create(true));
+    EntityHandle held;
+    ASSERT_EQ(actor.addItem(key.handle, held, 1, true).flags, 0);
+    const ActionResult r = key.use(actor.handle, chest.handle);
+    EXPECT_EQ(r.flags, *tag == '\0' ? 0 : 1);
+    EXPECT_EQ(r.key, String("isLocked"));
+    EXPECT_TRUE(chest.locked);
+    EXPECT_EQ(chest.state, String("Closed"));
+  }
+}
+
 }  // namespace
 }  // namespace container_test
