@@ -41,12 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       usable_test::placeOnMap(*chest);
     } else if (read) {
       fuzz::check(!chest->locked || chest->lockable);
-      fuzz::check(chest->state == Container::stateOpened ? chest->open && chest->activated
-                                                         : chest->state == Container::stateClosed &&
-                                                               !chest->open && !chest->activated);
+      fuzz::check(chest->state == Container::stateOpened
+                      ? chest->open && chest->activated
+                      : chest->state == Container::stateClosed && !chest->open && !chest->activated);
     }
-    fuzz::check(chest->use(user.handle, EntityHandle()).thing == chest->handle ||
-                !user.inReach);
+    fuzz::check(chest->use(user.handle, EntityHandle()).thing == chest->handle || !user.inReach);
     fuzz::check(chest->applySkill("lockpick", user.handle, EntityHandle()).thing == chest->handle);
     EntityHandle in;
     Entity* stone = GenericItem::classType.create(true);

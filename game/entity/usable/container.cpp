@@ -125,7 +125,8 @@ void Container::getOwnedEntities(EntityHandleList& owned) {
 }
 
 bool Container::setState(const String& name) {
-  if (!(name == stateOpened || name == stateOpening || name == stateClosed || name == stateClosing)) return false;
+  if (!(name == stateOpened || name == stateOpening || name == stateClosed || name == stateClosing))
+    return false;
   // Copied first: name may be the state itself.
   const String next = name;
   state = next;
@@ -147,7 +148,8 @@ ActionResult Container::use(EntityHandle user, EntityHandle with) {
     return result;
   }
   if (alwaysOpen) {
-    if (theWorld != nullptr && theWorld->worldHandler != nullptr) theWorld->worldHandler->onLoot(user, handle);
+    if (theWorld != nullptr && theWorld->worldHandler != nullptr)
+      theWorld->worldHandler->onLoot(user, handle);
     by->setMemberFlag(true);
     playSound(searchSound);
     return result;

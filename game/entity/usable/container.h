@@ -107,12 +107,12 @@ class Container : public Usable {
   EntityHandle inventory;          // "Inventory", written inline
   // The character the container opens for; cleared at every sequence end.
   EntityHandle pendingLooter;
-  String state;             // "Action" in files, replaced by "Is Open"
-  bool activated = false;   // from the end of opening until closing starts
-  bool open = false;        // "Is Open"
-  bool alwaysOpen = false;  // "Is Always Open"
-  bool locked = false;      // "Is Locked"
-  bool lockable = false;    // "Is Lockable"
+  String state;                     // "Action" in files, replaced by "Is Open"
+  bool activated = false;           // from the end of opening until closing starts
+  bool open = false;                // "Is Open"
+  bool alwaysOpen = false;          // "Is Always Open"
+  bool locked = false;              // "Is Locked"
+  bool lockable = false;            // "Is Lockable"
   std::int32_t chanceToUnlock = 0;  // "Chance to Unlock"
   String soundType;                 // "Type of sounds"
 

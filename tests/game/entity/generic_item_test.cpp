@@ -2,13 +2,14 @@
 // the use to its target, reading a datatape into the World's briefs, and
 // the records of the three classes read back.
 
+#include "game/entity/collectable/generic_item.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/entity/collectable/datatape.h"
-#include "game/entity/collectable/generic_item.h"
 #include "game/entity/entity_class_flags.h"
 #include "tests/support/item_fixtures.h"
 

@@ -35,8 +35,9 @@ RecordingContainer& filledChest(ContainerWorld& w) {
     std::int32_t count;
     const char* tag;
   };
-  for (const Stack& s : {Stack{GenericItem::classType, "Rounds", 5, ""}, Stack{Keys::classType, "Key", 1, "shed"},
-                         Stack{Datatape::classType, "Tape", 1, ""}}) {
+  for (const Stack& s :
+       {Stack{GenericItem::classType, "Rounds", 5, ""}, Stack{Keys::classType, "Key", 1, "shed"},
+        Stack{Datatape::classType, "Tape", 1, ""}}) {
     auto& item = *static_cast<Collectable*>(s.type.create(true));
     item.displayName = s.name;
     item.count = s.count;

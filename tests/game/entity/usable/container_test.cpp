@@ -206,7 +206,8 @@ TEST(Container, LockpickingDrawsFirstThenWorksTheLock) {
     auto& user = w.user();
     // The effective skill, through the base layer.
     user.attributes.recompute();
-    user.attributes.base.skills[Skills::lockpick] += c.skill - user.attributes.effective.skills[Skills::lockpick];
+    user.attributes.base.skills[Skills::lockpick] +=
+        c.skill - user.attributes.effective.skills[Skills::lockpick];
     user.attributes.recompute();
     ASSERT_EQ(user.getAttributes().skills[Skills::lockpick], c.skill);
     chest.lockable = c.lockable;
