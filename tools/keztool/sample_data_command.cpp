@@ -194,6 +194,8 @@ int runSampleData(std::span<char*> args) {
   files.push_back(sampleSwitchSprite());
   files.push_back(sampleScienceSwitchSprite());
   files.push_back(sampleAlarmSprite());
+  files.push_back(sampleContainerSprite(sampleMetalChestSpritePath, Color32::rgb(120, 125, 135)));
+  files.push_back(sampleContainerSprite(sampleWoodenChestSpritePath, Color32::rgb(140, 95, 55)));
   for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));

@@ -15,6 +15,7 @@
 #include "game/entity/usable/door.h"
 #include "game/entity/usable/rotating_door.h"
 #include "game/world/world.h"
+#include "tools/keztool/sample_containers.h"
 #include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_raiders.h"
 #include "tools/keztool/sample_robot_guard.h"
@@ -60,12 +61,16 @@ bool equipSampleWardens(const std::vector<Entity*>& wardens) {
 }  // namespace
 
 std::vector<SampleFile> sampleMissionTexts() {
+  std::vector<std::string> speech{"// The sample mission's speech, made by keztool sample-data.",
+                                  "CHAT_sample_1 = \"Quiet out here.\"",
+                                  "CHAT_sample_2 = \"Keep your eyes on the water.\"",
+                                  "TALK_sample_1 = \"The Raiders were seen by the bridge.\"",
+                                  "TALK_sample_2 = \"Hold the room until they come.\"",
+                                  "title_sample_room = \"Hold the room\""};
+  // The datatape's title and text.
+  for (const std::string& line : sampleDatatapeTexts()) speech.push_back(line);
   return {
-      {"missions/sample.txt",
-       crlf({"// The sample mission's speech, made by keztool sample-data.",
-             "CHAT_sample_1 = \"Quiet out here.\"", "CHAT_sample_2 = \"Keep your eyes on the water.\"",
-             "TALK_sample_1 = \"The Raiders were seen by the bridge.\"",
-             "TALK_sample_2 = \"Hold the room until they come.\"", "title_sample_room = \"Hold the room\""})},
+      {"missions/sample.txt", crlf(speech)},
       {"locale/game/generic_mission.txt",
        crlf({"// Speech texts every mission shares, made by keztool sample-data.",
              "MISSION_sample_BRIEF = \"Wardens, the Raiders are on their way. Hold the room by the water.\"",
@@ -162,6 +167,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     light->updateMapPosition();
   }
   placeSampleSwitches(world);
+  if (!placeSampleContainers(world)) return false;
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
   std::vector<Entity*> wardens;

@@ -532,3 +532,39 @@ SampleFile sampleScienceSwitchSprite() {
 SampleFile sampleAlarmSprite() {
   return panelFile("sprites/usable/alarm.spr", Color32::rgb(220, 40, 30, 255), {record("default", 0, {1})});
 }
+
+// ---- Containers.
+
+SampleFile sampleContainerSprite(const char* path, Color32 colour) {
+  // Four pictures: the closed chest, its lid rising in two steps, and the
+  // open chest showing its dark inside.
+  constexpr int steps = 4;
+  const std::vector<LayerDesign> layers = {
+      {Point(0, 0),
+       [colour](int step, int) {
+         Image32* chest = blankPicture(24, 24);
+         fillRect(chest, 0, 10, 24, 24, colour);
+         fillRect(chest, 0, 10, 24, 12, shadedColour(colour, -70));
+         fillRect(chest, 10, 14, 14, 18, Color32::rgb(220, 200, 90));
+         const int lid = 6 - 3 * step;
+         fillRect(chest, 0, std::max(lid, 0), 24, std::max(lid, 0) + 4, shadedColour(colour, 30));
+         if (step > 0) fillRect(chest, 2, std::max(lid, 0) + 4, 22, 10, shadedColour(colour, -90 + 10 * step));
+         return chest;
+       }},
+  };
+  constexpr std::int16_t containerSound = -44;
+  Sprite sprite(path);
+  sprite.sizeX = 3;
+  sprite.sizeY = 3;
+  sprite.sizeZ = 2;
+  sprite.originX = 12;
+  sprite.originY = 26;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("chest", steps, 1, Point(24, 24), layers));
+  sprite.infos.push_back(record("default", 0, {0}));
+  sprite.infos.push_back(record("Closed", 0, {0}));
+  sprite.infos.push_back(record("Opening", 0, {containerSound, 0, 1, 2, 3}));
+  sprite.infos.push_back(record("Opened", 0, {3}));
+  sprite.infos.push_back(record("Closing", 0, {containerSound, 3, 2, 1, 0}));
+  return {path, spriteBytes(sprite)};
+}

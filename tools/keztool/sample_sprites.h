@@ -45,3 +45,11 @@ inline constexpr const char* sampleRotatingDoorSpritePath = "sprites/doors/sampl
 SampleFile sampleSwitchSprite();
 SampleFile sampleScienceSwitchSprite();
 SampleFile sampleAlarmSprite();
+
+// A chest of the colour at path: the sequences a container plays
+// ("Closed", "Opening", "Opened", "Closing"), the lid rising as it opens,
+// with the container's sound event at the start of opening and closing.
+SampleFile sampleContainerSprite(const char* path, Color32 colour);
+// The sample mission's chests: a metal chest and a wooden one.
+inline constexpr const char* sampleMetalChestSpritePath = "sprites/usable/sample_metal_chest.spr";
+inline constexpr const char* sampleWoodenChestSpritePath = "sprites/usable/sample_wooden_chest.spr";
