@@ -92,7 +92,8 @@ void Breakable::stream(EntityStream& s) {
 
 void Breakable::takeDamage(CombatMessage& message) {
   if (!isAlive()) return;
-  status.hitPoints -= message.damage;
+  // Held to 32 bits: a death trap's damage comes from data.
+  status.hitPoints = clampToInt32(std::int64_t{status.hitPoints} - message.damage);
   message.display();
   if (!isAlive()) die();
 }

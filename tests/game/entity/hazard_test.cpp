@@ -167,3 +167,77 @@ TEST(RadiationTest, LivingActorsInRangeGetOneDoseEveryTenSeconds) {
 }
 
 }  // namespace
+
+// ---- The seeds of the fuzz target breakable_stream: a class byte (0
+// breakable, 1 state breakable, 2 death trap, 3 radiation zone), then what
+// the writer makes of the record. Kept in step with the writer here,
+// written anew with KEZ_WRITE_CORPUS=1.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "game/entity/unusable/breakable.h"
+#include "game/entity/unusable/state_breakable.h"
+#include "tests/support/item_fixtures.h"
+
+namespace {
+
+TEST(HazardStreamSeeds, AreTheWritersBytes) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/breakable_stream";
+  item_test::ItemWorld items;
+  std::vector<std::pair<std::string, std::string>> seeds;
+
+  auto& barrel = *static_cast<Breakable*>(Breakable::classType.create(true));
+  barrel.damageRadius = 2.0f;
+  barrel.minDamage = 10;
+  barrel.maxDamage = 30;
+  barrel.damageBaseType = "explode";
+  barrel.ammoVariant = "Large Explosive";
+  barrel.attributes.derived[Derived::maxHitPoints] = 20;
+  barrel.status.hitPoints = 20;
+  seeds.emplace_back("barrel", std::string(1, '\0') + item_test::taggedBytes(barrel));
+
+  auto& generator = *static_cast<StateBreakable*>(StateBreakable::classType.create(true));
+  generator.tagName = "mill";
+  generator.on = false;
+  generator.status.hitPoints = 50;
+  seeds.emplace_back("generator_off", std::string(1, '\1') + item_test::taggedBytes(generator));
+
+  auto& crusher = *static_cast<Deathtrap*>(Deathtrap::classType.create(true));
+  crusher.damage = 25;
+  crusher.damageType = "explode";
+  crusher.repeatInterval = 1.0f;
+  crusher.scriptState = true;
+  seeds.emplace_back("deathtrap_repeating_on", std::string(1, '\2') + item_test::taggedBytes(crusher));
+  auto& press = *static_cast<Deathtrap*>(Deathtrap::classType.create(true));
+  press.animated = true;
+  press.repeatDamage = false;
+  seeds.emplace_back("deathtrap_animated", std::string(1, '\2') + item_test::taggedBytes(press));
+
+  auto& zone = *static_cast<Radiation*>(Radiation::classType.create(true));
+  zone.radius = 3.0f;
+  zone.radiationLevel = 25.0f;
+  seeds.emplace_back("radiation", std::string(1, '\3') + item_test::taggedBytes(zone));
+
+  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder / name;
+    if (write) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
+}
+
+}  // namespace
