@@ -116,6 +116,12 @@ void Deathtrap::setActivated(bool on) {
   if (repeatDamage) scheduleNext();
 }
 
+ActionResult Deathtrap::use(EntityHandle, EntityHandle target) {
+  if (!target.get()->isSwitch()) return ActionResult::failure(ActionResult::DoesNothing);
+  setActivated(!scriptState);
+  return ActionResult::success();
+}
+
 void Deathtrap::think() {
   if (animated) {
     stepSequence();

@@ -32,6 +32,9 @@ class Deathtrap : public Entity {
   String getDamageBaseType() override { return damageType; }
   void setActivated(bool on) override;
   bool isActivated() override { return scriptState; }
+  // A switch sharing its tag passes its use on: the trap is switched over.
+  // Used directly it does nothing.
+  ActionResult use(EntityHandle user, EntityHandle target) override;
 
   // Every entity overlapping the trap's box takes Damage.
   void damageTouching();

@@ -65,4 +65,11 @@ class BlastWall : public Entity {
   }
 };
 
+// A switch as far as the objects it works can tell.
+class SwitchStandIn : public Entity {
+ public:
+  static SwitchStandIn& make() { return *static_cast<SwitchStandIn*>(finishCreate(new SwitchStandIn, true)); }
+  bool isSwitch() override { return true; }
+};
+
 }  // namespace blast_test

@@ -65,12 +65,6 @@ class KillRecorder : public Entity {
   std::vector<std::string> reasons;
 };
 
-class SwitchStandIn : public Entity {
- public:
-  static SwitchStandIn& make() { return *static_cast<SwitchStandIn*>(finishCreate(new SwitchStandIn, true)); }
-  bool isSwitch() override { return true; }
-};
-
 TEST(BreakableTest, TheBreakingHitFlattensItAndLaterHitsAreIgnored) {
   BreakableWorld w;
   Breakable& barrel = w.make();

@@ -93,6 +93,24 @@ TEST(DeathtrapTest, RepeatingTrapStopsWhenOffAndStartsAgainWhenOn) {
   EXPECT_EQ(trap.nextEngineThink(), 0.0f);
 }
 
+// Worked by a switch of its tag: each use through the switch switches it
+// over; a direct use does nothing.
+TEST(DeathtrapTest, ASwitchSwitchesItOver) {
+  ActorWorld w;
+  Deathtrap& trap = makeDeathtrap(8, false);
+  BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+  SwitchStandIn& lever = SwitchStandIn::make();
+  EXPECT_EQ(trap.use(victim.handle, victim.handle).flags, ActionResult::DoesNothing);
+  EXPECT_FALSE(trap.isActivated());
+  EXPECT_EQ(trap.use(victim.handle, lever.handle).flags, 0);
+  EXPECT_TRUE(trap.isActivated());
+  EXPECT_EQ(hitsOf(victim), 1u);
+  trap.use(victim.handle, lever.handle);
+  EXPECT_FALSE(trap.isActivated());
+  trap.use(victim.handle, lever.handle);
+  EXPECT_EQ(hitsOf(victim), 2u);
+}
+
 TEST(DeathtrapTest, RecordsAndMapFlags) {
   for (const bool animated : {false, true}) {
     SCOPED_TRACE(animated ? "animated" : "still");
