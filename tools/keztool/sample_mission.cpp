@@ -16,6 +16,7 @@
 #include "game/entity/usable/rotating_door.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_entities.h"
+#include "tools/keztool/sample_hazards.h"
 #include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_switches.h"
@@ -261,6 +262,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     door->updateMapPosition();
     door->updateGeometry();
   }
+  placeSampleHazards(world);
 
   // The inventories the loaded characters made for themselves, replaced by
   // those of their files, go before the table is written.
