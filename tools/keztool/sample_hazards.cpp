@@ -78,7 +78,8 @@ void placeSampleHazards(World&) {
   placeHazard(*crusher, "Crusher Plate", sampleCrusherSprite, "sample_crusher", Vec3{75.0f, 0.25f, 66.0f});
   crusher->startDefaultSequence("default");
   auto* lever = static_cast<Switch*>(Switch::classType.create(true));
-  placeHazard(*lever, "Crusher Switch", "sprites/usable/switch.spr", "sample_crusher", Vec3{72.5f, 0.25f, 66.0f});
+  placeHazard(*lever, "Crusher Switch", "sprites/usable/switch.spr", "sample_crusher",
+              Vec3{72.5f, 0.25f, 66.0f});
   lever->startDefaultSequence("Closed");
 
   // Radiation leaking by the water.

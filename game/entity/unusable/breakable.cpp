@@ -77,8 +77,8 @@ void Breakable::stream(EntityStream& s) {
     specialTypes = {"normal", "knockover", "stun", "poison", "radiation"};
     Tables::ammoTypeNames(variants);
   }
-  s.choiceField("Damage Base Type", damageBaseType, "normal", baseTypes, breakableChoiceExtent(baseTypes.size()),
-                FieldFlags::classTemplate);
+  s.choiceField("Damage Base Type", damageBaseType, "normal", baseTypes,
+                breakableChoiceExtent(baseTypes.size()), FieldFlags::classTemplate);
   s.choiceField("Damage Special Type", damageSpecialType, "normal", specialTypes,
                 breakableChoiceExtent(specialTypes.size()), FieldFlags::classTemplate);
   s.choiceField("Ammo Variant", ammoVariant, "None", variants, breakableChoiceExtent(variants.size()),
@@ -144,7 +144,8 @@ std::int32_t Breakable::quantity(const QuantityType& type, const Zone& zone) {
       // A breakable whose full health was never set has no share of it:
       // no division by zero.
       if (full <= 0) return 0;
-      const double percent = std::trunc(static_cast<double>(status.hitPoints) / static_cast<double>(full) * 100.0);
+      const double percent =
+          std::trunc(static_cast<double>(status.hitPoints) / static_cast<double>(full) * 100.0);
       return clampToInt32(static_cast<std::int64_t>(percent));
     }
     return status.get(type.second);

@@ -83,7 +83,8 @@ void Deathtrap::damageTouching() {
   // Handles: a victim's damage may remove others of the list.
   std::vector<EntityHandle> touching;
   for (MapObjectCore* object : search.results)
-    if (auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object))) touching.push_back(entity->handle);
+    if (auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object)))
+      touching.push_back(entity->handle);
   for (EntityHandle victim : touching) {
     if (!victim.isValid()) continue;
     Entity* v = victim.get();

@@ -60,7 +60,8 @@ void Radiation::gameThink() {
     const SphereSearch search = searchSphere(position, radius, this);
     for (MapObjectCore* object : search.results) {
       if (object->flags & MapObjectCore::flag0001) continue;
-      if (auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object))) inRange.push_back(entity->handle);
+      if (auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object)))
+        inRange.push_back(entity->handle);
     }
   }
   for (EntityHandle h : inRange) {

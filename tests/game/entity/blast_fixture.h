@@ -3,10 +3,10 @@
 // an entity that takes what it is given and records it, and blocks of a
 // given size standing on the map.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "game/core/attributes.h"
 #include "game/core/combat_message.h"

@@ -3,6 +3,8 @@
 // state breakable's switching, its kill and the kill of its tag group;
 // their records read back as written.
 
+#include "game/entity/unusable/breakable.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,9 +12,8 @@
 #include <vector>
 
 #include "engine/math/random.h"
-#include "game/world/mission_tables.h"
-#include "game/entity/unusable/breakable.h"
 #include "game/entity/unusable/state_breakable.h"
+#include "game/world/mission_tables.h"
 #include "tests/game/entity/blast_fixture.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/report_capture.h"
@@ -167,8 +168,8 @@ TEST(BreakableTest, QuantitiesForTheMissionTriggers) {
       {"Attribute", "radPoints", &anywhere, 25, 100, 7},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.kind << " " << c.name << " " << c.zone->name.text() << " " << c.hitPoints
-                                    << "/" << c.maxHitPoints);
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.name << " " << c.zone->name.text() << " "
+                                    << c.hitPoints << "/" << c.maxHitPoints);
     BreakableWorld w;
     Breakable& barrel = w.make(Vec3{10.0f, 0.0f, 10.0f}, c.hitPoints);
     setDerivedStat(barrel.attributes, "maxHitPoints", c.maxHitPoints);

@@ -76,7 +76,8 @@ HazardRun playSampleHazards() {
             crusher = d;
           } else if (auto* r = dynamic_cast<Radiation*>(e)) {
             leak = r;
-          } else if (auto* s = dynamic_cast<Switch*>(e); s != nullptr && s->getTagName() == "sample_crusher") {
+          } else if (auto* s = dynamic_cast<Switch*>(e);
+                     s != nullptr && s->getTagName() == "sample_crusher") {
             lever = s;
           }
         }
