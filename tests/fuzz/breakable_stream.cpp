@@ -4,13 +4,14 @@
 // (postLoad), then runs what the game does with it: a breaking hit with
 // its blast, the trigger quantities, switching, thinks and a kill, beside
 // a second breakable that the blast, the trap or the zone may reach.
-// Whatever the record said, nothing may crash, and a broken breakable
-// must stay broken.
+// Whatever the record said, nothing may crash, only an intact breakable
+// loses hit points, and a killed state breakable stays broken and off.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/file/string_file.h"
+#include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
 #include "game/core/combat_message.h"
@@ -40,10 +41,16 @@ Entity::ClassType& hazardStreamClass(std::uint8_t choice) {
 
 void runHazard(Entity& object, World& world) {
   object.postLoad();
+  auto* breakable = dynamic_cast<Breakable*>(&object);
+  const std::int32_t before = breakable != nullptr ? breakable->status.hitPoints : 0;
+  const bool wasAlive = object.isAlive();
   CombatMessage hit;
   hit.damage = 1000;
   object.takeDamage(hit);
-  if (auto* breakable = dynamic_cast<Breakable*>(&object)) fuzz::check(!breakable->isAlive());
+  // Only an intact breakable loses hit points, and never past 32 bits.
+  if (breakable != nullptr)
+    fuzz::check(breakable->status.hitPoints ==
+                (wasAlive ? clampToInt32(std::int64_t{before} - 1000) : before));
   Zone anywhere;
   anywhere.name = "Anywhere";
   for (const char* kind : {"Deaths", "Alive", "Attribute"})
@@ -54,8 +61,14 @@ void runHazard(Entity& object, World& world) {
   object.gameThink();
   object.setActivated(false);
   object.think();
+  const bool intact = object.isAlive();
   object.kill("Explode");
-  if (auto* breakable = dynamic_cast<Breakable*>(&object)) fuzz::check(!breakable->isAlive());
+  // A state breakable killed while intact is broken for good.
+  if (dynamic_cast<StateBreakable*>(&object) != nullptr && intact) {
+    fuzz::check(!object.isAlive());
+    object.setActivated(true);
+    fuzz::check(!object.isActivated());
+  }
 }
 
 }  // namespace
