@@ -18,6 +18,7 @@
 #include "tools/keztool/sample_containers.h"
 #include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_raiders.h"
+#include "tools/keztool/sample_hazards.h"
 #include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_switches.h"
@@ -270,6 +271,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     door->updateMapPosition();
     door->updateGeometry();
   }
+  placeSampleHazards(world);
 
   // The inventories the loaded characters made for themselves, replaced by
   // those of their files, go before the table is written.

@@ -367,6 +367,41 @@ SampleFile sampleItemSprite(const char* path, Color32 colour, std::int32_t width
   return {path, spriteBytes(sprite)};
 }
 
+// ---- The world objects' sprites: breakables, death traps.
+
+SampleFile sampleObjectSprite(const char* path, Color32 colour, std::uint8_t sx, std::uint8_t sy, std::uint8_t sz,
+                              std::int32_t width, std::int32_t height,
+                              const std::vector<std::pair<const char*, std::vector<std::int16_t>>>& sequences) {
+  // Step 0 the object lit, step 1 the same dark (switched off), step 2 its
+  // wreck: a low dark slab along the bottom of the frame.
+  const std::vector<LayerDesign> layers = {
+      {Point(0, 0),
+       [colour, width, height](int step, int) {
+         Image32* box = blankPicture(width, height);
+         if (step == 2) {
+           fillRect(box, 0, height * 3 / 4, width, height, shadedColour(colour, -70));
+           return box;
+         }
+         const Color32 face = step == 1 ? shadedColour(colour, -50) : colour;
+         const std::int32_t top = height / 4;
+         fillRect(box, 0, 0, width, top, shadedColour(face, 40));
+         fillRect(box, 0, top, width * 2 / 3, height, face);
+         fillRect(box, width * 2 / 3, top, width, height, shadedColour(face, -40));
+         return box;
+       }},
+  };
+  Sprite sprite(path);
+  sprite.sizeX = sx;
+  sprite.sizeY = sy;
+  sprite.sizeZ = sz;
+  sprite.originX = width / 2;
+  sprite.originY = height + 2;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("object", 3, 1, Point(width, height), layers));
+  for (const auto& [name, steps] : sequences) sprite.infos.push_back(record(name, 0, steps));
+  return {path, spriteBytes(sprite)};
+}
+
 namespace {
 
 SampleFile characterSprite(const char* path, const Outfit& outfit) {

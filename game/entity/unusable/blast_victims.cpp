@@ -1,0 +1,119 @@
+#include "game/entity/unusable/blast_victims.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/map/map_entity.h"
+#include "engine/math/saturating.h"
+#include "game/core/attributes.h"
+#include "game/core/combat_geometry.h"
+#include "game/core/combat_message.h"
+#include "game/core/damage.h"
+#include "game/core/tables.h"
+#include "game/entity/entity.h"
+#include "game/world/world.h"
+
+namespace {
+
+// One more cell on the far side, held to the 32-bit range.
+std::int32_t blastFarCell(std::int32_t cell) { return clampToInt32(static_cast<std::int64_t>(cell) + 1); }
+
+// The critical roll of a trap's blast: the chance less one draw; above 0
+// the magnitude from one or two more draws (three with heavyHanded).
+void rollBlastCritical(CombatMessage& message, const BlastSpec& spec) {
+  const std::int32_t c = spec.criticalChance - drawInt(0.0f, 100.0f);
+  if (c <= 0) return;
+  const float k = draw(1.0f, static_cast<float>(c) + 1.0f);
+  std::int32_t v = combatTrunc(draw(0.0f, 100.0f) + k);
+  {
+    // A stale owner resolves to the null entity, which has neither.
+    EntityHandle owner = spec.criticalOwner;
+    const Attributes& a = owner.get()->getAttributes();
+    if (a.perks[combatPerks().betterCriticals] > 0) v = combatTrunc(static_cast<float>(v) * 1.2f);
+    if (a.oTraits[OTraits::heavyHanded]) v = drawInt(1.0f, static_cast<float>(v));
+  }
+  rollCritical(message.critical, message.location, std::clamp(v, 1, 100));
+}
+
+}  // namespace
+
+MapBox blastSearchBox(const Vec3& centre, float radius) {
+  const Vec3 reach{radius, radius, radius};
+  const MapPoint low = toMapPoint(centre - reach);
+  const MapPoint high = toMapPoint(centre + reach);
+  // A negative radius from data swaps the ends: order them first.
+  MapBox box = MapBox{low.x, low.y, low.z, high.x, high.y, high.z}.normalised();
+  box.x1 = blastFarCell(box.x1);
+  box.y1 = blastFarCell(box.y1);
+  box.z1 = blastFarCell(box.z1);
+  return box;
+}
+
+SphereSearch searchSphere(const Vec3& centre, float radius, Entity* exclude) {
+  SphereSearch search(centre, radius, blastSearchBox(centre, radius), exclude);
+  runMapSearch(search);
+  return search;
+}
+
+bool blastReaches(const Vec3& centre, Entity& victim, Entity* source) {
+  return blockSegment(centre, eyePoint(victim), &victim, source == &victim ? nullptr : source).done == 0;
+}
+
+void fillBlastMessage(CombatMessage& message, const BlastSpec& spec, Entity& victim) {
+  message.attacker = spec.source->handle;
+  message.target = victim.handle;
+  message.weapon = spec.source->handle;
+  message.launchPoint = spec.centre;
+  message.aimPoint = spec.centre;
+  message.shots = 1;
+  String location = spec.location;
+  if (spec.legHits && victim.isActor() && !victim.isProne())
+    location = static_cast<float>(drawRaw()) / 32768.0f > 0.5f ? "Left Leg" : "Right Leg";
+  message.location = Tables::hitLocationIndex(location);
+
+  float damageMult = Tables::ammoDamageMultiplier(spec.ammoVariant);
+  const float armourMult = Tables::ammoArmourMultiplier(spec.ammoVariant);
+  if (spec.rollsCriticals) rollBlastCritical(message, spec);
+
+  const Attributes& v = victim.getAttributes();
+  std::int32_t threshold = v.derived.get(spec.damageBaseType + "Thresh");
+  std::int32_t resist = v.derived.get(spec.damageBaseType + "Resist");
+  if (message.critical.hitEffects() != 0) {
+    if (message.critical.hitFlags & CriticalResult::BypassArmour) threshold = resist = 0;
+    damageMult *= static_cast<float>(criticalDamageMultiplier(message.critical));
+  }
+
+  std::int32_t damage = drawInt(static_cast<float>(spec.minDamage), static_cast<float>(spec.maxDamage));
+  damage = combatTrunc(static_cast<float>(damage) * damageMult);
+  damage = combatTrunc(static_cast<float>(damage) - static_cast<float>(threshold) * armourMult);
+  damage = combatTrunc(static_cast<float>(damage) -
+                       static_cast<float>(damage) * static_cast<float>(resist) * armourMult * 0.01f);
+  message.damage = std::max(damage, 0);
+}
+
+std::int32_t blastVictims(const BlastSpec& spec, BlastVictimTest isVictim) {
+  if (spec.source == nullptr) return 0;
+  // Handles, not objects: a victim's damage may destroy others listed
+  // after it (a chain of barrels), whose handles then resolve to nothing.
+  std::vector<EntityHandle> listed;
+  {
+    const SphereSearch search = searchSphere(spec.centre, spec.radius, spec.source);
+    listed.reserve(search.results.size());
+    for (MapObjectCore* object : search.results)
+      if (auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object)))
+        listed.push_back(entity->handle);
+  }
+  std::int32_t hits = 0;
+  for (EntityHandle handle : listed) {
+    if (!handle.isValid()) continue;
+    Entity* victim = handle.get();
+    if (victim == spec.source) continue;
+    if (!blastReaches(spec.centre, *victim, spec.source)) continue;
+    if (!(isVictim != nullptr ? isVictim(*victim) : victim->isAlive())) continue;
+    CombatMessage message;
+    fillBlastMessage(message, spec, *victim);
+    victim->takeDamage(message);
+    ++hits;
+  }
+  return hits;
+}
