@@ -27,9 +27,9 @@ class ConsumableStreamListener : public WorldHandler {
   bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
 };
 
-Entity::ClassType* const consumableStreamClasses[] = {&Lockpick::classType,   &RepairObject::classType,
-                                                      &SkillConsumable::classType, &Consumable::classType,
-                                                      &Book::classType,       &Geiger::classType};
+Entity::ClassType* const consumableStreamClasses[] = {
+    &Lockpick::classType,   &RepairObject::classType, &SkillConsumable::classType,
+    &Consumable::classType, &Book::classType,         &Geiger::classType};
 
 }  // namespace
 
@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       world.gameTime = dose->nextGameThink();
       dose->updateThinks();
     }
-    if (dose != nullptr && own.isValid()) fuzz::check(dose->pendingRemoval != 0 || dose->nextGameThink() == 0);
+    if (dose != nullptr && own.isValid())
+      fuzz::check(dose->pendingRemoval != 0 || dose->nextGameThink() == 0);
     world.mapManager().clear();
     world.worldHandler = nullptr;
   }

@@ -17,7 +17,9 @@ const ClassRegistration geigerRegistration(Geiger::classType);
 // that links the items.
 extern "C" const int kezGeigerClassLinked = 1;
 
-Entity* Geiger::ClassTypeGeiger::create(bool addToWorld) const { return finishCreate(new Geiger, addToWorld); }
+Entity* Geiger::ClassTypeGeiger::create(bool addToWorld) const {
+  return finishCreate(new Geiger, addToWorld);
+}
 
 std::uint32_t Geiger::ClassTypeGeiger::getFlags() const { return entityClassFlags("Geiger"); }
 

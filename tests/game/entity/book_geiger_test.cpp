@@ -36,15 +36,15 @@ TEST(Book, ReadingRaisesTheSkillByAThirdOfWhatItLacksAtMostFifteen) {
     std::int32_t after;
   };
   const Case cases[] = {
-      {"firstAid", 0, false, 15},    // 33 held to 15
-      {"lockpick", 70, false, 80},   // 10
-      {"science", 97, false, 98},    // 1
-      {"repair", 100, false, 100},   // 0
-      {"barter", 130, false, 130},   // below 0 held to 0
-      {"sneak", -20, false, -5},     // 40 held to 15
-      {"doctor", 40, true, 82},      // trunc((40 + 15) x 1.5)
-      {"steal", 97, true, 147},      // trunc(98 x 1.5)
-      {"pilot", -20, true, -7},      // trunc(-5 x 1.5), toward zero
+      {"firstAid", 0, false, 15},   // 33 held to 15
+      {"lockpick", 70, false, 80},  // 10
+      {"science", 97, false, 98},   // 1
+      {"repair", 100, false, 100},  // 0
+      {"barter", 130, false, 130},  // below 0 held to 0
+      {"sneak", -20, false, -5},    // 40 held to 15
+      {"doctor", 40, true, 82},     // trunc((40 + 15) x 1.5)
+      {"steal", 97, true, 147},     // trunc(98 x 1.5)
+      {"pilot", -20, true, -7},     // trunc(-5 x 1.5), toward zero
       {"outdoorsman", 2147483647, false, 2147483647},
       {"smallGuns", -2147483647 - 1, false, -2147483647 - 1 + 15},
   };
@@ -55,7 +55,8 @@ TEST(Book, ReadingRaisesTheSkillByAThirdOfWhatItLacksAtMostFifteen) {
     const auto index = static_cast<std::size_t>(Skills::indexOf(c.skill));
     reader.attributes.skills[index] = c.before;
     reader.attributes.skills[Skills::bigGuns] = 33;
-    if (c.comprehension) reader.attributes.perks[static_cast<std::size_t>(Perks::indexOf("comprehension"))] = 1;
+    if (c.comprehension)
+      reader.attributes.perks[static_cast<std::size_t>(Perks::indexOf("comprehension"))] = 1;
     Book& book = makeBook(c.skill);
     const ActionResult result = book.use(reader.handle, EntityHandle());
     EXPECT_EQ(result.flags, 0);

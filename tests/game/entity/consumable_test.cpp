@@ -5,6 +5,8 @@
 // the values the actors' item choice compares (never a NaN), and the same
 // uses from the same seed giving the same state on the real Actor.
 
+#include "game/entity/collectable/consumable.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "game/entity/collectable/consumable.h"
 #include "tests/game/entity/actor_care_fixture.h"
 #include "tests/support/item_fixtures.h"
 
@@ -49,7 +50,8 @@ TEST(ConsumableUse, InvalidRabidAndOverdosedUsesStopEarly) {
   Collectable& stone = w.item("stone");
 
   // Neither an actor nor alive, as user or as target: flag 0x80, kept.
-  for (const auto& [who, on] : {std::pair{stone.handle, target.handle}, std::pair{user.handle, stone.handle}}) {
+  for (const auto& [who, on] :
+       {std::pair{stone.handle, target.handle}, std::pair{user.handle, stone.handle}}) {
     Consumable& dose = chainOf(1);
     const ActionResult invalid = dose.use(who, on);
     EXPECT_EQ(invalid.flags, ActionResult::InvalidTarget);
@@ -100,7 +102,8 @@ TEST(ConsumableUse, TheStepsRunInOrderAndTheFirstEnabledEffectStarts) {
     EXPECT_EQ(result.flags, 0);
     EXPECT_EQ(result.thing, dose.handle);
     EXPECT_EQ(result.key, String());
-    std::vector<std::string> expected = {"addOverdose " + std::to_string(3.0f), "applyStatusChange hitPoints"};
+    std::vector<std::string> expected = {"addOverdose " + std::to_string(3.0f),
+                                         "applyStatusChange hitPoints"};
     if (c.state >= 0) {
       expected.insert(expected.end(), {"applyModifiers", "applyConsumable", "addTimedEffect"});
       EXPECT_EQ(dose.state, c.state);
@@ -280,7 +283,7 @@ TEST(ConsumableValues, HealAndCuresFollowTheMeanChangeAndNeverDivideByNothing) {
       {"radPoints", 20, 40, 100, 50, 100, 0, 0.0f, 0.7f, 0.0f},  // (100 - 30) / 100
       {"radPoints", 20, 40, 100, 50, 20, 0, 0.0f, 0.9f, 0.0f},   // 1 - min(10 / 20, 0.1)
       {"radPoints", 20, 40, 100, 50, 29, 0, 0.0f, 1.0f - 1.0f / 29.0f, 0.0f},
-      {"radPoints", 20, 40, 100, 50, 0, 0, 0.0f, 0.0f, 0.0f},    // nothing to cure: 0
+      {"radPoints", 20, 40, 100, 50, 0, 0, 0.0f, 0.0f, 0.0f},  // nothing to cure: 0
       {"radPoints", 20, 40, 100, 50, -4, 0, 0.0f, 0.0f, 0.0f},
       {"poisonPoints", 5, 5, 100, 50, 0, 10, 0.0f, 0.0f, 0.5f},  // (10 - 5) / 10
       {"poisonPoints", 5, 5, 100, 50, 0, 0, 0.0f, 0.0f, 0.0f},

@@ -5,6 +5,8 @@
 // of the healer's stack: used up, it is destroyed; otherwise it goes back
 // into the healer's backpack.
 
+#include "game/entity/collectable/skill_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/entity/collectable/skill_tools.h"
 #include "tests/game/entity/actor_care_fixture.h"
 #include "tests/support/item_fixtures.h"
 
@@ -134,8 +135,8 @@ TEST(SkillConsumable, EachAskSpendsAUseAndTheLastReportsItUsedUp) {
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     // Whatever the arguments: no skill, another skill, no user.
-    const ActionResult result =
-        kit.applySkill(i == 1 ? String("repair") : String(), i == 2 ? EntityHandle() : user.handle, kit.handle);
+    const ActionResult result = kit.applySkill(i == 1 ? String("repair") : String(),
+                                               i == 2 ? EntityHandle() : user.handle, kit.handle);
     EXPECT_EQ(result.flags, 0);
     EXPECT_EQ(result.key, String(keys[i]));
     EXPECT_EQ(result.thing, kit.handle);
@@ -175,7 +176,8 @@ class FirstAidKitTest : public ::testing::Test {
   // The kit stacks the healer carries, as (count, uses left), in order.
   std::vector<std::pair<std::int32_t, std::int32_t>> carried() {
     std::vector<std::pair<std::int32_t, std::int32_t>> stacks;
-    for (EntityHandle item : healer.getItems()) stacks.emplace_back(item.get()->getCount(), item.get()->getAmmoCount());
+    for (EntityHandle item : healer.getItems())
+      stacks.emplace_back(item.get()->getCount(), item.get()->getAmmoCount());
     std::sort(stacks.begin(), stacks.end());
     return stacks;
   }

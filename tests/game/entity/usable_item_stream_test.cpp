@@ -28,9 +28,9 @@ namespace {
 using item_test::ItemWorld;
 
 // The classes in the order of the fuzz target's first byte.
-Entity::ClassType* const usableItemClasses[] = {&Lockpick::classType, &RepairObject::classType,
-                                                &SkillConsumable::classType, &Consumable::classType,
-                                                &Book::classType, &::Geiger::classType};
+Entity::ClassType* const usableItemClasses[] = {
+    &Lockpick::classType,   &RepairObject::classType, &SkillConsumable::classType,
+    &Consumable::classType, &Book::classType,         &::Geiger::classType};
 
 template <typename Item>
 Item& made() {
@@ -74,7 +74,9 @@ std::vector<Entity*> itemsOffTheirDefaults() {
   return {&pick, &wrench, &kit, &dose, &book, &geiger};
 }
 
-std::string seedBytes(std::uint8_t kind, Entity& item) { return std::string(1, static_cast<char>(kind)) + item_test::taggedBytes(item); }
+std::string seedBytes(std::uint8_t kind, Entity& item) {
+  return std::string(1, static_cast<char>(kind)) + item_test::taggedBytes(item);
+}
 
 TEST(UsableItemStream, EveryFieldRoundTripsUnderItsKey) {
   ItemWorld w;
@@ -91,11 +93,11 @@ TEST(UsableItemStream, EveryFieldRoundTripsUnderItsKey) {
   }
   auto& dose = *static_cast<Consumable*>(items[3]);
   // Fields at their defaults are left out of a record.
-  for (const char* key : {"Minimum", "Maximum", "Effected Attribute", "State", "Overdose Points",
-                          "Effect[1] Enabled", "Effect[0] Duration", "Effect[2] Duration",
-                          "Addiction Enabled", "Addiction Duration", "Addiction Duration Type",
-                          "ChanceOfAddiction", "Primary Effect", "Primary Status Effect", "Secondary Effect",
-                          "Final Status Effect", "Addiction Effect", "Addiction Status Effect"})
+  for (const char* key :
+       {"Minimum", "Maximum", "Effected Attribute", "State", "Overdose Points", "Effect[1] Enabled",
+        "Effect[0] Duration", "Effect[2] Duration", "Addiction Enabled", "Addiction Duration",
+        "Addiction Duration Type", "ChanceOfAddiction", "Primary Effect", "Primary Status Effect",
+        "Secondary Effect", "Final Status Effect", "Addiction Effect", "Addiction Status Effect"})
     EXPECT_TRUE(item_test::hasRecord(item_test::taggedBytes(dose), key)) << key;
   auto& readDose = made<Consumable>();
   item_test::readTagged(readDose, item_test::taggedBytes(dose));
@@ -140,7 +142,8 @@ TEST(UsableItemStream, EntityFilesReadBackAsTheirClassAndDefaultsFillAnEmptyReco
     EntityHandle back = item_test::readItemFile(item_test::itemFileBytes(item->handle));
     ASSERT_TRUE(back.isValid());
     EXPECT_EQ(back.get()->getClassType().getName(), item->getClassType().getName());
-    EXPECT_EQ(back.get()->getClassType().getFlags() & EntityClassFlags::Placeable, EntityClassFlags::Placeable);
+    EXPECT_EQ(back.get()->getClassType().getFlags() & EntityClassFlags::Placeable,
+              EntityClassFlags::Placeable);
   }
   // An empty record gives every field its default.
   auto& dose = made<Consumable>();
