@@ -22,6 +22,7 @@
 #include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_switches.h"
+#include "tools/keztool/sample_usable_items.h"
 #include "tools/keztool/sample_world.h"
 
 namespace {
@@ -242,6 +243,8 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     item.get()->position = p.at;
     item.get()->updateMapPosition();
   }
+
+  placeSampleUsableItems(world);
 
   // The doors: a sensor door by the Wardens' spawn point, which opens while
   // a squad member stands near and closes once they leave; a door on the
