@@ -47,6 +47,9 @@ Light::Light() { className = "Light"; }
 
 void Light::initDefaults() {
   Entity::initDefaults();
+  // Searches pass through a light; the map shows its marker only while
+  // the editor shows markers.
+  flags |= MapObjectCore::flag0001 | MapObjectCore::invisibleFlag;
   internalName = "Light";
   onOffSwitch = true;
   nightOnly = false;
@@ -125,6 +128,7 @@ void Light::stream(EntityStream& s) {
     following = !attached.isNull();
     offset = Matrix34();
     rateOfChange = std::max(rateOfChange, minimumRate);
+    flags |= MapObjectCore::flag0001;
     // A file carries no think time of this World's clock: a pattern starts
     // stepping once the light is read.
     if (!intensity.isEmpty() && nextEngineThink() == 0.0f && theWorld != nullptr)

@@ -42,6 +42,9 @@ TEST(LightTest, DefaultsJoinTheLightListAndDestroyLeavesIt) {
   EXPECT_TRUE(light.alive);
   EXPECT_EQ(light.arcDegrees, 360);
   EXPECT_TRUE(light.repeating);
+  // Transient for the searches; a marker the map shows only in the editor.
+  EXPECT_NE(light.flags & MapObjectCore::flag0001, 0);
+  EXPECT_NE(light.flags & MapObjectCore::invisibleFlag, 0);
   EXPECT_TRUE(inLightList(scope.world, light.handle));
   const EntityHandle handle = light.handle;
   light.destroy();
@@ -244,6 +247,12 @@ TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing
   EXPECT_EQ(std::string(copy.intensity.text()), "az");
   EXPECT_FALSE(copy.repeating);
   EXPECT_EQ(copy.arcDegrees, 90);
+  // Searches pass through a light read from a file, whatever flags it
+  // was written with.
+  source.flags = 0;
+  Light& unflagged = newLight();
+  ASSERT_TRUE(item_test::readTagged(unflagged, item_test::taggedBytes(source)));
+  EXPECT_NE(unflagged.flags & MapObjectCore::flag0001, 0);
 
   for (const float radius : {0.0f, -3.0f, NAN}) {
     SCOPED_TRACE(radius);
