@@ -45,3 +45,16 @@ inline constexpr const char* sampleRotatingDoorSpritePath = "sprites/doors/sampl
 SampleFile sampleSwitchSprite();
 SampleFile sampleScienceSwitchSprite();
 SampleFile sampleAlarmSprite();
+
+// ---- Combat effects and lights.
+// The shots' flights under "sprites/projectiles/" (a bullet and a thrown
+// grenade, each frame carrying the flight a step forward), their impacts
+// under "sprites/impactfx/" ("default" on a target, "floor" for a miss,
+// "blastA" and "blastB" for a blast), the blood squirt
+// ("sprites/impactfx/bloodsquirt.spr") and the editor's light marker
+// ("sprites/misc/light.spr").
+inline constexpr const char* sampleBulletSprite = "sprites/projectiles/bullet.spr";
+inline constexpr const char* sampleThrownGrenadeSprite = "sprites/projectiles/grenade.spr";
+inline constexpr const char* sampleBulletHitSprite = "sprites/impactfx/bullethit.spr";
+inline constexpr const char* sampleExplosionSprite = "sprites/impactfx/explosion.spr";
+std::vector<SampleFile> sampleEffectSprites();

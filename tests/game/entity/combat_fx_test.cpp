@@ -398,3 +398,16 @@ TEST(CombatFXTest, ACockroachBleedsInItsOwnColour) {
   }
   gameData.physicalTypes = saved;
 }
+
+TEST(CombatFXTest, AMoverRemovedInFlightEndsItsEffect) {
+  FxWorld f;
+  CombatFX* fx = CombatFX::create();
+  fx->spawnImpact(f.message(), false);
+  const std::vector<Unusable*> movers = f.movers(fx->handle);
+  ASSERT_EQ(movers.size(), 1u);
+  EXPECT_EQ(fx->destroying, 0);
+  // As when the World clears the map: nothing is left to show the shot.
+  movers[0]->destroy();
+  EXPECT_NE(fx->destroying, 0);
+  f.world().drainRemovalQueue();
+}
