@@ -502,8 +502,7 @@ Image32* paintPanel(int step, Color32 mark) {
 
 // The panel's file with the given sequences over its two steps.
 SampleFile panelFile(const char* path, Color32 mark, std::vector<AnimationInfo> sequences) {
-  const std::vector<LayerDesign> layers = {
-      {Point(0, 0), [mark](int step, int) { return paintPanel(step, mark); }}};
+  const std::vector<LayerDesign> layers = {{Point(0, 0), [mark](int step, int) { return paintPanel(step, mark); }}};
   Sprite sprite(path);
   sprite.sizeX = 2;
   sprite.sizeY = 4;
@@ -520,10 +519,9 @@ SampleFile panelFile(const char* path, Color32 mark, std::vector<AnimationInfo> 
 
 SampleFile sampleSwitchSprite() {
   // The lever clicks (the sound frame) as it moves.
-  return panelFile(
-      "sprites/usable/switch.spr", Color32::rgb(230, 200, 40, 255),
-      {record("default", 0, {0}), record("Closed", 0, {0}), record("Opening", 0, {0, soundLeft, 1}),
-       record("Opened", 0, {1}), record("Closing", 0, {1, soundLeft, 0})});
+  return panelFile("sprites/usable/switch.spr", Color32::rgb(230, 200, 40, 255),
+                   {record("default", 0, {0}), record("Closed", 0, {0}), record("Opening", 0, {0, soundLeft, 1}),
+                    record("Opened", 0, {1}), record("Closing", 0, {1, soundLeft, 0})});
 }
 
 SampleFile sampleScienceSwitchSprite() {
