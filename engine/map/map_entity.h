@@ -73,11 +73,10 @@ class MapEntity : public MapObject {
   virtual float lightRangeSquared() const { return 0.0f; }
 
   // ---- Lighting many points (LightPointGrid).
-  // Adds this light's lightAt to out[indices[k]] at each points[k] whose
-  // squared distance (lightDistanceSquared) is within rangeSquared, in the
-  // points' order: the same sums as asking one point at a time.
-  virtual void addLightAt(const Vec3* points, const std::uint32_t* indices, std::size_t count,
-                          float rangeSquared, ColorVector* out);
+  // Adds this light's lightAt to sums[k] at each points[k] whose squared
+  // distance (lightDistanceSquared) is within rangeSquared, in the points'
+  // order: the same sums as asking one point at a time.
+  virtual void addLightAt(const Vec3* points, std::size_t count, float rangeSquared, ColorVector* sums);
   // Fills the renderer's sprite record and draws; nothing by default.
   virtual void getDrawInfo(Render* render, SpriteDrawRecord& record) {
     (void)render;

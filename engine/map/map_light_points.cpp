@@ -21,11 +21,10 @@ constexpr std::uint32_t strayCell = 0xFFFFFFFFu;
 
 }  // namespace
 
-void MapEntity::addLightAt(const Vec3* points, const std::uint32_t* indices, std::size_t count,
-                           float rangeSquared, ColorVector* out) {
+void MapEntity::addLightAt(const Vec3* points, std::size_t count, float rangeSquared, ColorVector* sums) {
   for (std::size_t k = 0; k < count; ++k) {
     const float d2 = lightDistanceSquared(points[k], position);
-    if (d2 <= rangeSquared) out[indices[k]] = out[indices[k]] + lightAt(points[k], d2);
+    if (d2 <= rangeSquared) sums[k] = sums[k] + lightAt(points[k], d2);
   }
 }
 
@@ -106,7 +105,10 @@ void LightPointGrid::assign(const Vec3* points, std::size_t count, float cellSiz
 
 void LightPointGrid::light(const std::vector<MapEntity*>& lights, const ColorVector& base,
                            std::vector<ColorVector>& out) const {
-  out.assign(count_, base);
+  // The sums run in the grid's order, a light's span of cells one block;
+  // each point's sum goes to its place at the end.
+  cellSums_.assign(cellPoints_.size(), base);
+  straySums_.assign(strayPoints_.size(), base);
   visits_ = 0;
   for (MapEntity* entry : lights) {
     MapEntity& light = *entry;
@@ -115,9 +117,9 @@ void LightPointGrid::light(const std::vector<MapEntity*>& lights, const ColorVec
     // no point.
     if (!(rangeSquared >= 0.0f)) continue;
     const Vec3& at = light.position;
-    if (!strays_.empty()) {
-      light.addLightAt(strayPoints_.data(), strays_.data(), strays_.size(), rangeSquared, out.data());
-      visits_ += strays_.size();
+    if (!strayPoints_.empty()) {
+      light.addLightAt(strayPoints_.data(), strayPoints_.size(), rangeSquared, straySums_.data());
+      visits_ += strayPoints_.size();
     }
     if (columns_ == 0) continue;
     std::int64_t c0 = 0, c1 = columns_ - 1, r0 = 0, r1 = rows_ - 1;
@@ -136,9 +138,11 @@ void LightPointGrid::light(const std::vector<MapEntity*>& lights, const ColorVec
       const std::uint32_t from = cellStart_[static_cast<std::size_t>(r * columns_ + c0)];
       const std::uint32_t to = cellStart_[static_cast<std::size_t>(r * columns_ + c1 + 1)];
       if (from == to) continue;
-      light.addLightAt(cellPoints_.data() + from, cellIndices_.data() + from, to - from, rangeSquared,
-                       out.data());
+      light.addLightAt(cellPoints_.data() + from, to - from, rangeSquared, cellSums_.data() + from);
       visits_ += to - from;
     }
   }
+  out.resize(count_);
+  for (std::size_t k = 0; k < cellIndices_.size(); ++k) out[cellIndices_[k]] = cellSums_[k];
+  for (std::size_t k = 0; k < strays_.size(); ++k) out[strays_[k]] = straySums_[k];
 }

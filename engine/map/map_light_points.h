@@ -63,5 +63,8 @@ class LightPointGrid {
   // Scratch of the filing, kept between frames.
   std::vector<std::uint32_t> cellOf_;
   std::vector<std::uint32_t> next_;
+  // The sums of the lighting, in the grid's order.
+  mutable std::vector<ColorVector> cellSums_;
+  mutable std::vector<ColorVector> straySums_;
   mutable std::size_t visits_ = 0;
 };

@@ -231,7 +231,7 @@ bool Light::withinArc(const Vec3& point) const {
   return !(c >= -1.0f && c <= 1.0f) || c >= arcCosine;
 }
 
-ColorVector Light::lightAt(const Vec3& point, float squaredDistance) {
+inline ColorVector Light::shadeAt(const Vec3& point, float squaredDistance) {
   if (!reaches(point, squaredDistance)) return ColorVector{0.0f, 0.0f, 0.0f};
   const float f = 1.0f - squaredDistance * inverseRadiusSquared;
   float s = f;
@@ -243,11 +243,14 @@ ColorVector Light::lightAt(const Vec3& point, float squaredDistance) {
   return ColorVector{color1.r * s, color1.g * s, color1.b * s};
 }
 
-void Light::addLightAt(const Vec3* points, const std::uint32_t* indices, std::size_t count,
-                       float rangeSquared, ColorVector* out) {
+ColorVector Light::lightAt(const Vec3& point, float squaredDistance) {
+  return shadeAt(point, squaredDistance);
+}
+
+void Light::addLightAt(const Vec3* points, std::size_t count, float rangeSquared, ColorVector* sums) {
   for (std::size_t k = 0; k < count; ++k) {
     const float d2 = lightDistanceSquared(points[k], position);
-    if (d2 <= rangeSquared) out[indices[k]] = out[indices[k]] + Light::lightAt(points[k], d2);
+    if (d2 <= rangeSquared) sums[k] = sums[k] + shadeAt(points[k], d2);
   }
 }
 

@@ -59,8 +59,7 @@ class Light : public Entity, public LightSource {
   // alpha left alone); else Color1 with alpha f × intensity × "Fog Alpha".
   bool getFogColor(const Vec3& point, float squaredDistance, ColorVector& colour, float& alpha) override;
   // Many points at once, as lightAt one by one without a call per point.
-  void addLightAt(const Vec3* points, const std::uint32_t* indices, std::size_t count, float rangeSquared,
-                  ColorVector* out) override;
+  void addLightAt(const Vec3* points, std::size_t count, float rangeSquared, ColorVector* sums) override;
   // The map's lighting asks a light only within its radius.
   float lightRangeSquared() const override { return radiusSquared; }
 
@@ -122,6 +121,8 @@ class Light : public Entity, public LightSource {
   // Whether the point passes the radius, band and arc tests.
   bool reaches(const Vec3& point, float squaredDistance) const;
   bool withinArc(const Vec3& point) const;
+  // lightAt's answer, for lightAt and the many points alike.
+  ColorVector shadeAt(const Vec3& point, float squaredDistance);
   // The cosine of half the arc, for the arc it was taken of.
   mutable float arcCosine = -1.0f;
   mutable std::int32_t arcCosineOf = 360;
