@@ -122,6 +122,16 @@ void CombatFX::stream(EntityStream& s) {
 
 void CombatFX::destroy() {
   if (destroying != 0) return;
+  // A weapon still in the air when its flight is cut short comes down
+  // where the effect is; a World being cleared takes it along instead.
+  if (carriesWeapon && !landed && names(impact.weapon)) {
+    carriesWeapon = false;
+    if (theWorld != nullptr && theWorld->mapManager().mapReady != 0) {
+      theWorld->putOnGround(impact.weapon, 1, position);
+    } else {
+      impact.weapon.get()->destroy();
+    }
+  }
   if (destroysWeapon && names(impact.weapon)) {
     Entity& weapon = *impact.weapon.get();
     if (weapon.getWeaponMode().destroyOnUse) weapon.destroy();

@@ -410,4 +410,17 @@ TEST(CombatFXTest, AMoverRemovedInFlightEndsItsEffect) {
   movers[0]->destroy();
   EXPECT_NE(fx->destroying, 0);
   f.world().drainRemovalQueue();
+
+  // A thrown weapon cut short in the air comes down where its effect was.
+  f.gun->ammo = "None";
+  CombatFX* thrown = CombatFX::create();
+  thrown->spawnImpact(f.message(), false);
+  ASSERT_TRUE(thrown->carriesWeapon);
+  const Vec3 at = thrown->position;
+  f.gun->position = Vec3{-50.0f, 0.0f, -50.0f};
+  f.movers(thrown->handle)[0]->destroy();
+  EXPECT_NE(thrown->destroying, 0);
+  EXPECT_EQ(f.gun->position, at);
+  EXPECT_EQ(f.gun->destroying, 0);
+  f.world().drainRemovalQueue();
 }
