@@ -2,8 +2,12 @@
 // same iterations:
 // - Light::lightAt for a plain, a two-colour, an arc and a pattern light,
 //   against a textbook point light written here (the same formula, no
-//   virtual call); goal within 2×. Also the time of an 800 × 600 frame's
-//   points × 16 lights (budget 2–3 ms);
+//   virtual call); goal within 2×;
+// - an 800 × 600 frame's points lit by 16 lights of 2 to 6 units spread
+//   over the view, through the lighting's point grid (each light asks only
+//   the points within its reach), against the budget of 3 ms (the goal
+//   2–3 ms); "frame_vs_budget" is the ratio. "filing_ms" is the filing of
+//   the points into the grid, needed again only when the points move;
 // - the per-shot create and destroy of a CombatFX, an Unusable and a Light,
 //   against the same count of a trivial entity class; goal within 4×. Also
 //   the pools alive after a 20-round spray.
@@ -15,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/image/iso_projection.h"
+#include "engine/map/map_light_points.h"
 #include "game/entity/unusable/combat_fx.h"
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/unusable.h"
@@ -23,6 +29,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The frame's lighting budget, the upper end of the goal.
+constexpr double frameBudgetMs = 3.0;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -105,9 +114,68 @@ void LightAt(benchmark::State& state) {
   state.counters["reference_ns"] = referenceSeconds / static_cast<double>(asked) * 1e9;
   state.counters["vs_reference"] = lightSeconds / referenceSeconds;
   state.counters["limit"] = 2.0;
-  // 800 × 600 points, each asked of 16 lights.
-  state.counters["frame_16_lights_ms"] = perPoint * 800.0 * 600.0 * 16.0 * 1e3;
+  // What asking every point of an 800 × 600 frame of 16 lights would take.
+  state.counters["every_point_16_lights_ms"] = perPoint * 800.0 * 600.0 * 16.0 * 1e3;
   light->destroy();
+  world.drainRemovalQueue();
+  world.clear();
+  theWorld = saved;
+}
+
+// One frame: the ground points under each pixel of an 800 × 600 view
+// (heights 0 and 1 alternating by row), 16 lights of each kind spread over
+// it, lit through the point grid.
+void LightFrame(benchmark::State& state) {
+  World world;
+  World* const saved = theWorld;
+  theWorld = &world;
+  IsoProjection projection;
+  projection.setCentre(Vec3{40.0f, 0.0f, 40.0f});
+  std::vector<Vec3> points;
+  points.reserve(800 * 600);
+  for (std::int32_t y = 0; y < 600; ++y)
+    for (std::int32_t x = 0; x < 800; ++x)
+      points.push_back(projection.screenToWorldFloat(Point{x - 400, y - 300}, static_cast<float>(y & 1)));
+  std::vector<MapEntity*> lights;
+  for (int i = 0; i < 16; ++i) {
+    auto* light = static_cast<Light*>(Light::classType.create(true));
+    const Vec3 centre = points[static_cast<std::size_t>((60 + (i / 4) * 150) * 800 + 80 + (i % 4) * 200)];
+    light->position = Vec3{centre.x, 1.0f, centre.z};
+    light->color1 = ColorVector{1.0f, 0.8f, 0.6f};
+    light->radius = 2.0f + static_cast<float>(i % 5);
+    light->radiusSquared = light->radius * light->radius;
+    light->inverseRadiusSquared = 1.0f / light->radiusSquared;
+    light->useColor2 = i % 4 == 1;
+    light->useArc = i % 4 == 2;
+    light->arcDegrees = 90;
+    if (i % 4 == 3) light->intensity = "mmnmmommommnonmmonqnmmo";
+    lights.push_back(light);
+  }
+  const ColorVector ambient{0.2f, 0.2f, 0.25f};
+  // The points are filed when they change (the view moves), the lights
+  // shine on them every frame: the two are timed apart.
+  LightPointGrid grid;
+  std::vector<ColorVector> lit;
+  double filingSeconds = 0.0;
+  double frameSeconds = 0.0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    grid.assign(points.data(), points.size());
+    filingSeconds += seconds(a);
+    const auto b = Clock::now();
+    grid.light(lights, ambient, lit);
+    frameSeconds += seconds(b);
+    benchmark::DoNotOptimize(lit.data());
+    ++frames;
+  }
+  const double frameMs = frameSeconds / static_cast<double>(frames) * 1e3;
+  state.counters["filing_ms"] = filingSeconds / static_cast<double>(frames) * 1e3;
+  state.counters["frame_16_lights_ms"] = frameMs;
+  state.counters["budget_ms"] = frameBudgetMs;
+  state.counters["frame_vs_budget"] = frameMs / frameBudgetMs;
+  state.counters["asked_per_point"] = static_cast<double>(grid.visits()) / static_cast<double>(points.size());
+  for (MapEntity* light : lights) static_cast<Light*>(light)->destroy();
   world.drainRemovalQueue();
   world.clear();
   theWorld = saved;
@@ -184,4 +252,5 @@ BENCHMARK(LightAt)
     ->Arg(arcLight)
     ->Arg(patternLight)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(LightFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShotEffects)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 // map object (one whose placed bit is clear) and reach it with fromObject,
 // the lighting asks it what light it adds.
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <vector>
@@ -70,6 +71,12 @@ class MapEntity : public MapObject {
   // The squared distance up to which a light is asked at all; 0 for an
   // entity that is no light.
   virtual float lightRangeSquared() const { return 0.0f; }
+
+  // ---- Lighting many points (LightPointGrid).
+  // Adds this light's lightAt to sums[k] at each points[k] whose squared
+  // distance (lightDistanceSquared) is within rangeSquared, in the points'
+  // order: the same sums as asking one point at a time.
+  virtual void addLightAt(const Vec3* points, std::size_t count, float rangeSquared, ColorVector* sums);
   // Fills the renderer's sprite record and draws; nothing by default.
   virtual void getDrawInfo(Render* render, SpriteDrawRecord& record) {
     (void)render;

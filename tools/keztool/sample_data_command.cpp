@@ -190,6 +190,7 @@ int runSampleData(std::span<char*> args) {
   files.push_back(sampleItemSprite(sampleArmourSprite, Color32::rgb(110, 70, 38), 18, 10));
   files.push_back(sampleCircleSprite());
   files.push_back(sampleBloodPoolSprite());
+  for (SampleFile& file : sampleEffectSprites()) files.push_back(std::move(file));
   files.push_back(sampleDoorSprite(sampleDoorSpritePath, Color32::rgb(130, 90, 50), 4, 12, 1));
   files.push_back(sampleDoorSprite(sampleRotatingDoorSpritePath, Color32::rgb(110, 115, 125), 4, 12, 1));
   files.push_back(sampleSwitchSprite());

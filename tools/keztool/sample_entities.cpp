@@ -18,6 +18,7 @@
 #include "game/entity/unusable/weapon_light_table.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
+#include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_world.h"
 
 namespace {
@@ -60,6 +61,8 @@ bool saveSamplePistol() {
   pistol->maxDamage = 14;
   pistol->weight = 2.0f;
   pistol->setSprite(samplePistolSprite);
+  // Its shots fly, and show where they land.
+  pistol->projectileSprite = sampleBulletSprite;
   struct ModeDesign {
     const char* animation;
     const char* spread;
@@ -82,6 +85,7 @@ bool saveSamplePistol() {
     mode.canCallShot = designs[i].canCallShot;
     mode.hasProjectile = true;
     mode.lightFx = "SingleBulletSmall";
+    mode.impactFx = sampleBulletHitSprite;
   }
   const bool saved = saveEntityFile(samplePistol, pistol->handle);
   pistol->destroy();
@@ -99,6 +103,7 @@ bool saveSampleGrenade() {
   grenade->maxDamage = 20;
   grenade->weight = 1.0f;
   grenade->setSprite(sampleGrenadeSprite);
+  grenade->projectileSprite = sampleThrownGrenadeSprite;
   WeaponMode& mode = grenade->modes[0];
   mode.enabled = true;
   mode.weaponSkill = "throwing";
@@ -109,6 +114,7 @@ bool saveSampleGrenade() {
   mode.actionCost = "Throw";
   mode.hasProjectile = true;
   mode.destroyOnUse = true;
+  mode.impactFx = sampleExplosionSprite;
   const bool saved = saveEntityFile(sampleGrenade, grenade->handle);
   grenade->destroy();
   return saved;
@@ -122,6 +128,7 @@ bool saveSampleRounds(const char* path, const char* name, const char* variant, s
   rounds->count = count;
   rounds->weight = 0.02f;
   rounds->impactSound = "bulletHit";
+  rounds->impactFx = sampleBulletHitSprite;
   rounds->setSprite(sampleAmmoSprite);
   const bool saved = saveEntityFile(path, rounds->handle);
   rounds->destroy();

@@ -603,3 +603,71 @@ SampleFile sampleContainerSprite(const char* path, Color32 colour) {
   sprite.infos.push_back(record("Closing", 0, {containerSound, 3, 2, 1, 0}));
   return {path, spriteBytes(sprite)};
 }
+// ---- Combat effects and lights.
+
+namespace {
+
+// A spot of the colour, fading to its edge, in a square picture: the
+// effects' common picture, grown or shrunk by the frame.
+Image32* effectSpot(std::int32_t side, double size, Color32 colour) {
+  Image32* spot = blankPicture(side, side);
+  const double middle = (side - 1) / 2.0;
+  const double reach = side / 2.0 * size;
+  for (std::int32_t y = 0; y < side; ++y)
+    for (std::int32_t x = 0; x < side; ++x) {
+      const double d = std::hypot(x - middle, y - middle) / reach;
+      if (d >= 1.0) continue;
+      const auto alpha = static_cast<std::uint8_t>(std::lround(colour.a * (1.0 - d * d)));
+      spot->setPixel(Point(x, y), Color32::rgb(colour.r, colour.g, colour.b, alpha));
+    }
+  return spot;
+}
+
+// An effect of one cell: frames of spots of the sizes, its records as given.
+SampleFile effectSprite(const char* path, std::int32_t side, Color32 colour, const std::vector<double>& sizes,
+                        std::vector<AnimationInfo> records) {
+  const std::vector<LayerDesign> layers = {
+      {Point(0, 0),
+       [side, colour, sizes](int step, int) {
+         return effectSpot(side, sizes[static_cast<std::size_t>(step)], colour);
+       }},
+  };
+  Sprite sprite(path);
+  sprite.sizeX = 1;
+  sprite.sizeY = 1;
+  sprite.sizeZ = 1;
+  sprite.originX = side / 2;
+  sprite.originY = side / 2;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(
+      paintAnimation("effect", static_cast<int>(sizes.size()), 1, Point(side, side), layers));
+  sprite.infos = std::move(records);
+  return {path, spriteBytes(sprite)};
+}
+
+// A flight: three frames looping, each carrying the projectile the stride
+// forward.
+std::vector<AnimationInfo> flightRecords(float stride) {
+  return {record("default", 0, {0, 1, 2, -4}, stride)};
+}
+
+}  // namespace
+
+std::vector<SampleFile> sampleEffectSprites() {
+  std::vector<SampleFile> files;
+  files.push_back(effectSprite("sprites/misc/light.spr", 12, Color32::rgb(255, 230, 120, 255), {0.8},
+                               {record("default", 0, {0})}));
+  files.push_back(effectSprite("sprites/impactfx/bloodsquirt.spr", 16, Color32::rgb(150, 10, 14, 240),
+                               {0.4, 0.7, 1.0, 0.8}, {record("default", 0, {0, 1, 2, 3})}));
+  files.push_back(effectSprite(sampleBulletSprite, 6, Color32::rgb(255, 240, 190, 255), {1.0, 0.8, 1.0},
+                               flightRecords(1.5f)));
+  files.push_back(effectSprite(sampleThrownGrenadeSprite, 8, Color32::rgb(64, 92, 48, 255), {1.0, 0.9, 1.0},
+                               flightRecords(0.5f)));
+  files.push_back(effectSprite(sampleBulletHitSprite, 10, Color32::rgb(230, 220, 200, 230), {0.4, 1.0, 0.6},
+                               {record("default", 0, {0, 1, 2}), record("floor", 0, {0, 2})}));
+  files.push_back(effectSprite(sampleExplosionSprite, 40, Color32::rgb(255, 150, 40, 240),
+                               {0.3, 0.7, 1.0, 0.8, 0.5},
+                               {record("default", 0, {0, 1, 2, 3, 4}), record("floor", 0, {0, 1, 2, 3, 4}),
+                                record("blastA", 0, {1, 2, 3, 4}), record("blastB", 0, {0, 2, 4})}));
+  return files;
+}

@@ -60,3 +60,15 @@ inline constexpr const char* sampleWoodenChestSpritePath = "sprites/usable/sampl
 SampleFile sampleObjectSprite(const char* path, Color32 colour, std::uint8_t sx, std::uint8_t sy, std::uint8_t sz,
                               std::int32_t width, std::int32_t height,
                               const std::vector<std::pair<const char*, std::vector<std::int16_t>>>& sequences);
+// ---- Combat effects and lights.
+// The shots' flights under "sprites/projectiles/" (a bullet and a thrown
+// grenade, each frame carrying the flight a step forward), their impacts
+// under "sprites/impactfx/" ("default" on a target, "floor" for a miss,
+// "blastA" and "blastB" for a blast), the blood squirt
+// ("sprites/impactfx/bloodsquirt.spr") and the editor's light marker
+// ("sprites/misc/light.spr").
+inline constexpr const char* sampleBulletSprite = "sprites/projectiles/bullet.spr";
+inline constexpr const char* sampleThrownGrenadeSprite = "sprites/projectiles/grenade.spr";
+inline constexpr const char* sampleBulletHitSprite = "sprites/impactfx/bullethit.spr";
+inline constexpr const char* sampleExplosionSprite = "sprites/impactfx/explosion.spr";
+std::vector<SampleFile> sampleEffectSprites();

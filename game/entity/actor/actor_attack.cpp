@@ -19,6 +19,7 @@
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/collectable/weapon_mode.h"
+#include "game/entity/unusable/combat_fx.h"
 #include "game/entity/unusable/weapon_light_table.h"
 #include "game/world/world.h"
 
@@ -214,9 +215,9 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
     } else if (mode.destroyOnUse) {
       // Gone with its blast.
       removed.destroy();
-    } else {
-      // Until combat effects carry it through the air, it lands where it
-      // was thrown.
+    } else if (!CombatFX::carrying(thrown)) {
+      // A weapon flying with its combat effect comes down where the flight
+      // ends; one without a flight lands where it was thrown.
       world->putOnGround(thrown, 1, Vec3{message.aimPoint.x, position.y, message.aimPoint.z});
     }
   } else if (mode.destroyOnUse) {

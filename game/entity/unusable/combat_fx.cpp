@@ -122,6 +122,16 @@ void CombatFX::stream(EntityStream& s) {
 
 void CombatFX::destroy() {
   if (destroying != 0) return;
+  // A weapon still in the air when its flight is cut short comes down
+  // where the effect is; a World being cleared takes it along instead.
+  if (carriesWeapon && !landed && names(impact.weapon)) {
+    carriesWeapon = false;
+    if (theWorld != nullptr && theWorld->mapManager().mapReady != 0) {
+      theWorld->putOnGround(impact.weapon, 1, position);
+    } else {
+      impact.weapon.get()->destroy();
+    }
+  }
   if (destroysWeapon && names(impact.weapon)) {
     Entity& weapon = *impact.weapon.get();
     if (weapon.getWeaponMode().destroyOnUse) weapon.destroy();
@@ -166,10 +176,21 @@ void CombatFX::spawnImpact(const CombatMessage& message, bool stopAtObstacles) {
     if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime + theWorld->tickLength);
     return;
   }
+  carriesWeapon = effectState == thrownWeapon;
   Matrix34 behind;
   behind.r = Matrix3(Vec3{-1.0f, 1.0f, -1.0f});
   behind.t = Vec3{0.0f, 0.0f, -1.0f};
   attachWeaponLight(weaponLightFor(mode.lightFx).projectileLight, mover->handle, behind);
+}
+
+bool CombatFX::carrying(EntityHandle weapon) {
+  if (theWorld == nullptr || weapon.isNull()) return false;
+  for (const World::EntityEntry& entry : theWorld->entities) {
+    const auto* fx = dynamic_cast<const CombatFX*>(entry.entity);
+    if (fx != nullptr && fx->destroying == 0 && fx->carriesWeapon && !fx->landed && fx->impact.weapon == weapon)
+      return true;
+  }
+  return false;
 }
 
 void CombatFX::resolveLanding() {
@@ -198,16 +219,26 @@ void CombatFX::spawnPhysicsDebris(const Vec3& point) {
       return;
     case thrownWeapon: {
       resolveLanding();
-      Entity& weapon = resolve(impact.weapon);
       if (names(impact.weapon)) {
-        weapon.position = position;
-        weapon.updateMapPosition();
-        weapon.animationFrame = 0;
-        if (Entity* physics = createRegistered("Physics")) {
-          physics->setInternalName("Weapon Physics");
-          physics->setPhysicsFlags(true, true, false, true, true, false);
-          physics->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
-          physics->setAttached(impact.weapon);
+        // A weapon this effect carried comes down where its flight ended;
+        // one thrown without a flight lies where the thrower put it.
+        EntityHandle lying = impact.weapon;
+        if (carriesWeapon) {
+          carriesWeapon = false;
+          if (theWorld != nullptr) {
+            lying = theWorld->putOnGround(impact.weapon, 1, position);
+          } else {
+            impact.weapon.get()->position = position;
+          }
+        }
+        if (names(lying)) {
+          lying.get()->animationFrame = 0;
+          if (Entity* physics = createRegistered("Physics")) {
+            physics->setInternalName("Weapon Physics");
+            physics->setPhysicsFlags(true, true, false, true, true, false);
+            physics->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);
+            physics->setAttached(lying);
+          }
         }
       }
       destroy();

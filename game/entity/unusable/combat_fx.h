@@ -94,6 +94,14 @@ class CombatFX : public Entity {
   // Blood never destroys a weapon.
   bool destroysWeapon = false;
 
+  // ---- Thrown weapons in flight.
+  // Set when a thrown weapon's flight is made: the effect carries the
+  // weapon through the air and puts it down where the flight ends, so the
+  // thrower does not put it down at the release.
+  bool carriesWeapon = false;
+  // Whether a flight under way carries the weapon.
+  static bool carrying(EntityHandle weapon);
+
  private:
   // A mover attached to this effect, with the target's visibility.
   Unusable* newMover();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/map/map_light_points.h"
 #include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -46,6 +47,9 @@ Light::Light() { className = "Light"; }
 
 void Light::initDefaults() {
   Entity::initDefaults();
+  // Searches pass through a light; the map shows its marker only while
+  // the editor shows markers.
+  flags |= MapObjectCore::flag0001 | MapObjectCore::invisibleFlag;
   internalName = "Light";
   onOffSwitch = true;
   nightOnly = false;
@@ -124,6 +128,7 @@ void Light::stream(EntityStream& s) {
     following = !attached.isNull();
     offset = Matrix34();
     rateOfChange = std::max(rateOfChange, minimumRate);
+    flags |= MapObjectCore::flag0001;
     // A file carries no think time of this World's clock: a pattern starts
     // stepping once the light is read.
     if (!intensity.isEmpty() && nextEngineThink() == 0.0f && theWorld != nullptr)
@@ -223,28 +228,30 @@ bool Light::withinArc(const Vec3& point) const {
   const float c = dot(v, axis) / std::sqrt(dot(v, v) * dot(axis, axis));
   // A cosine that cannot be computed (the point at the light) or lies
   // outside -1..1 counts as straight ahead.
-  if (!(c >= -1.0f && c <= 1.0f)) return true;
-  return c >= arcCosine;
+  return !(c >= -1.0f && c <= 1.0f) || c >= arcCosine;
 }
 
-float Light::patternScale() {
-  if (intensity.isEmpty()) return 1.0f;
-  const auto length = static_cast<std::int32_t>(intensity.length());
-  if (intensityPos < 0 || intensityPos >= length) intensityPos = 0;
-  const char letter = std::clamp(intensity[static_cast<std::uint32_t>(intensityPos)], 'a', 'z');
-  return 1.0f - static_cast<float>(letter - 'a') * 0.04f;
+inline ColorVector Light::shadeAt(const Vec3& point, float squaredDistance) {
+  if (!reaches(point, squaredDistance)) return ColorVector{0.0f, 0.0f, 0.0f};
+  const float f = 1.0f - squaredDistance * inverseRadiusSquared;
+  float s = f;
+  if (!intensity.isEmpty()) s = patternScale() * f;
+  if (useColor2) {
+    return ColorVector{(color2.r + (color1.r - color2.r) * f) * s, (color2.g + (color1.g - color2.g) * f) * s,
+                       (color2.b + (color1.b - color2.b) * f) * s};
+  }
+  return ColorVector{color1.r * s, color1.g * s, color1.b * s};
 }
 
 ColorVector Light::lightAt(const Vec3& point, float squaredDistance) {
-  if (!reaches(point, squaredDistance)) return ColorVector{0.0f, 0.0f, 0.0f};
-  const float f = 1.0f - squaredDistance * inverseRadiusSquared;
-  ColorVector colour = color1;
-  if (useColor2) {
-    colour = ColorVector{color2.r + (color1.r - color2.r) * f, color2.g + (color1.g - color2.g) * f,
-                         color2.b + (color1.b - color2.b) * f};
+  return shadeAt(point, squaredDistance);
+}
+
+void Light::addLightAt(const Vec3* points, std::size_t count, float rangeSquared, ColorVector* sums) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const float d2 = lightDistanceSquared(points[k], position);
+    if (d2 <= rangeSquared) sums[k] = sums[k] + shadeAt(points[k], d2);
   }
-  const float s = intensity.isEmpty() ? f : patternScale() * f;
-  return ColorVector{colour.r * s, colour.g * s, colour.b * s};
 }
 
 bool Light::getFogColor(const Vec3& point, float squaredDistance, ColorVector& colour, float& alpha) {

@@ -58,6 +58,8 @@ class Light : public Entity, public LightSource {
   // The fog at a point: false outside the radius, band or arc (colour and
   // alpha left alone); else Color1 with alpha f × intensity × "Fog Alpha".
   bool getFogColor(const Vec3& point, float squaredDistance, ColorVector& colour, float& alpha) override;
+  // Many points at once, as lightAt one by one without a call per point.
+  void addLightAt(const Vec3* points, std::size_t count, float rangeSquared, ColorVector* sums) override;
   // The map's lighting asks a light only within its radius.
   float lightRangeSquared() const override { return radiusSquared; }
 
@@ -72,7 +74,15 @@ class Light : public Entity, public LightSource {
   // The intensity of the pattern's current letter, 1 - (letter - 'a') ×
   // 0.04 (letters outside "a"–"z" taken as the nearest); 1 without a
   // pattern. A position outside the pattern starts it over.
-  float patternScale();
+  float patternScale() {
+    if (intensity.isEmpty()) return 1.0f;
+    const auto length = static_cast<std::int32_t>(intensity.length());
+    if (intensityPos < 0 || intensityPos >= length) intensityPos = 0;
+    char letter = intensity[static_cast<std::uint32_t>(intensityPos)];
+    if (letter < 'a') letter = 'a';
+    if (letter > 'z') letter = 'z';
+    return 1.0f - static_cast<float>(letter - 'a') * 0.04f;
+  }
 
   // The fastest pattern step, in milliseconds.
   static constexpr std::int32_t minimumRate = 66;
@@ -111,6 +121,8 @@ class Light : public Entity, public LightSource {
   // Whether the point passes the radius, band and arc tests.
   bool reaches(const Vec3& point, float squaredDistance) const;
   bool withinArc(const Vec3& point) const;
+  // lightAt's answer, for lightAt and the many points alike.
+  ColorVector shadeAt(const Vec3& point, float squaredDistance);
   // The cosine of half the arc, for the arc it was taken of.
   mutable float arcCosine = -1.0f;
   mutable std::int32_t arcCosineOf = 360;

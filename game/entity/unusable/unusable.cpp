@@ -152,6 +152,7 @@ void Unusable::onSequenceEnd() {
       return;
     case projectile: {
       const Vec3 at = position;
+      ownerTold = true;
       owner().spawnPhysicsDebris(at);
       destroy();
       return;
@@ -162,8 +163,18 @@ void Unusable::onSequenceEnd() {
         startDefaultSequence(sequenceName);
         return;
       }
+      ownerTold = true;
       owner().onEffectDone();
       destroy();
       return;
   }
+}
+
+void Unusable::destroy() {
+  if (destroying != 0) return;
+  Entity::destroy();
+  // A mover without a picture showed nothing to cut short.
+  if (ownerTold || sprite() == nullptr) return;
+  ownerTold = true;
+  owner().onEffectDone();
 }

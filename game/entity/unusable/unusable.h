@@ -34,6 +34,10 @@ class Unusable : public Entity {
   // Repeats the sequence, or tells the owner (the arrival point or the
   // end of the effect) and destroys itself.
   void onSequenceEnd() override;
+  // A mover removed while it still shows its effect (the World cleared,
+  // the map object removed) ends its owner's effect as at its end, so
+  // that no effect outlives its picture.
+  void destroy() override;
   // The next sequence step, then in flight the next move.
   void think() override;
   // The sprite's sound codes are the owner's to play.
@@ -57,6 +61,8 @@ class Unusable : public Entity {
   Vec3 destination;
   std::int32_t repeatsLeft = 0;
   bool stopAtObstacles = false;
+  // The owner was told that the effect ended, or is to be told nothing.
+  bool ownerTold = false;
 
  private:
   // The step size of the current frame; 0 when the sequence has none.

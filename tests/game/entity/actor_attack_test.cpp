@@ -348,3 +348,93 @@ TEST(ActorAttack, TheModesLightFxPutsItsMuzzleLightAheadOfTheAttacker) {
     EXPECT_EQ(d.warnings.countContaining("is no weapon light"), c.warnings);
   }
 }
+
+// ---- A thrown weapon carried by its combat effect.
+
+#include "game/entity/unusable/combat_fx.h"
+
+namespace {
+
+// A knife's flight: three frames of 0.5 forward each, looping.
+std::string thrownKnifeSpriteBytes() {
+  Sprite knife("sprites/thrownknife.spr");
+  knife.sizeX = 1;
+  knife.sizeY = 1;
+  knife.sizeZ = 1;
+  auto* frames = new SpriteAnimation;
+  frames->frames.resize(3);
+  for (auto& step : frames->frames) {
+    step.resize(8);
+    for (SpriteFrame& f : step) {
+      f.right = 8;
+      f.bottom = 8;
+    }
+  }
+  knife.animations = {frames};
+  AnimationInfo flight;
+  flight.name = "default";
+  flight.steps = {0, 1, 2, -4};
+  flight.stepValues.assign(flight.steps.size(), 0.5f);
+  knife.infos = {flight};
+  return map_data::spriteFileBytes(knife);
+}
+
+}  // namespace
+
+// Every weapon in the World that is not going.
+std::vector<Entity*> weaponsLeft(World& world) {
+  std::vector<Entity*> found;
+  for (const auto& entry : world.entities) {
+    Entity* e = entry.entity;
+    if (e != nullptr && e->isWeapon() && e->destroying == 0 && e->pendingRemoval == 0) found.push_back(e);
+  }
+  return found;
+}
+
+TEST(ActorAttack, AThrownWeaponLiesInExactlyOnePlace) {
+  // With a flight the effect carries it and puts it down where the flight
+  // ends; without one the thrower puts it down by the target.
+  for (const bool flies : {true, false}) {
+    SCOPED_TRACE(flies);
+    Duel d;
+    d.w.tree.write("sprites/thrownknife.spr", thrownKnifeSpriteBytes());
+    WeaponMode& mode = d.gun.modes[0];
+    mode.hasProjectile = true;
+    mode.animationName = "Throw";
+    if (flies) d.gun.projectileSprite = "sprites/thrownknife.spr";
+    const EntityHandle knife = d.gun.handle;
+    ASSERT_EQ(d.order().failFlags, 0);
+    d.release();
+    EXPECT_TRUE(d.shooter.handSlots[Actor::hand1Slot].item.isNull());
+    EXPECT_EQ(CombatFX::carrying(knife), flies);
+    // Carried, it is not put down at the release: the knife itself flies.
+    std::vector<Entity*> weapons = weaponsLeft(d.w.world());
+    ASSERT_EQ(weapons.size(), 1u);
+    if (flies) {
+      EXPECT_EQ(weapons[0]->handle, knife);
+    } else {
+      EXPECT_EQ(weapons[0]->position.x, 15.0f);
+    }
+    const Vec3 putDown = weapons[0]->position;
+    for (int i = 0; i < 80 && CombatFX::carrying(knife); ++i) d.w.ticks(1);
+    d.w.ticks(2);
+    EXPECT_FALSE(CombatFX::carrying(knife));
+    weapons = weaponsLeft(d.w.world());
+    ASSERT_EQ(weapons.size(), 1u);
+    const Entity& lying = *weapons[0];
+    if (flies) {
+      // Where the flight ended: less than a step short of the target, with
+      // its physics.
+      EXPECT_LE(lying.position.x, d.target.position.x);
+      EXPECT_GT(lying.position.x, d.target.position.x - 0.5f - 1e-4f);
+      int bodies = 0;
+      for (const auto& entry : d.w.world().entities)
+        if (entry.entity != nullptr && entry.entity->className == "Physics" &&
+            entry.entity->attached == lying.handle)
+          ++bodies;
+      EXPECT_EQ(bodies, 1);
+    } else {
+      EXPECT_EQ(lying.position, putDown);
+    }
+  }
+}

@@ -398,3 +398,29 @@ TEST(CombatFXTest, ACockroachBleedsInItsOwnColour) {
   }
   gameData.physicalTypes = saved;
 }
+
+TEST(CombatFXTest, AMoverRemovedInFlightEndsItsEffect) {
+  FxWorld f;
+  CombatFX* fx = CombatFX::create();
+  fx->spawnImpact(f.message(), false);
+  const std::vector<Unusable*> movers = f.movers(fx->handle);
+  ASSERT_EQ(movers.size(), 1u);
+  EXPECT_EQ(fx->destroying, 0);
+  // As when the World clears the map: nothing is left to show the shot.
+  movers[0]->destroy();
+  EXPECT_NE(fx->destroying, 0);
+  f.world().drainRemovalQueue();
+
+  // A thrown weapon cut short in the air comes down where its effect was.
+  f.gun->ammo = "None";
+  CombatFX* thrown = CombatFX::create();
+  thrown->spawnImpact(f.message(), false);
+  ASSERT_TRUE(thrown->carriesWeapon);
+  const Vec3 at = thrown->position;
+  f.gun->position = Vec3{-50.0f, 0.0f, -50.0f};
+  f.movers(thrown->handle)[0]->destroy();
+  EXPECT_NE(thrown->destroying, 0);
+  EXPECT_EQ(f.gun->position, at);
+  EXPECT_EQ(f.gun->destroying, 0);
+  f.world().drainRemovalQueue();
+}

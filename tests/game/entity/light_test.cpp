@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
 
+#include "engine/map/map_light_points.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
@@ -36,6 +42,9 @@ TEST(LightTest, DefaultsJoinTheLightListAndDestroyLeavesIt) {
   EXPECT_TRUE(light.alive);
   EXPECT_EQ(light.arcDegrees, 360);
   EXPECT_TRUE(light.repeating);
+  // Transient for the searches; a marker the map shows only in the editor.
+  EXPECT_NE(light.flags & MapObjectCore::flag0001, 0);
+  EXPECT_NE(light.flags & MapObjectCore::invisibleFlag, 0);
   EXPECT_TRUE(inLightList(scope.world, light.handle));
   const EntityHandle handle = light.handle;
   light.destroy();
@@ -238,6 +247,12 @@ TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing
   EXPECT_EQ(std::string(copy.intensity.text()), "az");
   EXPECT_FALSE(copy.repeating);
   EXPECT_EQ(copy.arcDegrees, 90);
+  // Searches pass through a light read from a file, whatever flags it
+  // was written with.
+  source.flags = 0;
+  Light& unflagged = newLight();
+  ASSERT_TRUE(item_test::readTagged(unflagged, item_test::taggedBytes(source)));
+  EXPECT_NE(unflagged.flags & MapObjectCore::flag0001, 0);
 
   for (const float radius : {0.0f, -3.0f, NAN}) {
     SCOPED_TRACE(radius);
@@ -302,4 +317,193 @@ TEST(LightTest, EffectStreamFuzzSeedsAreTheWritersBytes) {
     const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(stored, bytes);
   }
+}
+
+namespace {
+
+// The light at a point as the formulas give it, asked the plain way: the
+// radius, the bands, the arc by the cosine's quotient, then the colour.
+ColorVector textbookLightAt(const Light& l, const Vec3& point, float d2) {
+  const ColorVector black{0.0f, 0.0f, 0.0f};
+  if (!(d2 <= l.radiusSquared) || !(l.inverseRadiusSquared > 0.0f)) return black;
+  if (l.highBound > 0.0f && point.y > l.position.y + l.highBound) return black;
+  if (l.lowBound > 0.0f && point.y < l.position.y - l.lowBound) return black;
+  if (l.useArc) {
+    const float half = static_cast<float>(l.arcDegrees) * 0.5f;
+    if (half < 0.0f) return black;
+    if (half < 180.0f) {
+      const float arcCosine = std::cos(half * (std::numbers::pi_v<float> / 180.0f));
+      const Vec3 v = point - l.position;
+      const Vec3 axis = l.orientation.row(2);
+      const float c = dot(v, axis) / std::sqrt(dot(v, v) * dot(axis, axis));
+      if (c >= -1.0f && c <= 1.0f && !(c >= arcCosine)) return black;
+    }
+  }
+  const float f = 1.0f - d2 * l.inverseRadiusSquared;
+  ColorVector colour = l.color1;
+  if (l.useColor2)
+    colour =
+        ColorVector{l.color2.r + (l.color1.r - l.color2.r) * f, l.color2.g + (l.color1.g - l.color2.g) * f,
+                    l.color2.b + (l.color1.b - l.color2.b) * f};
+  float s = f;
+  if (!l.intensity.isEmpty()) {
+    const char letter = std::clamp(l.intensity[static_cast<std::uint32_t>(l.intensityPos)], 'a', 'z');
+    s = (1.0f - static_cast<float>(letter - 'a') * 0.04f) * f;
+  }
+  return ColorVector{colour.r * s, colour.g * s, colour.b * s};
+}
+
+bool sameBits(const ColorVector& a, const ColorVector& b) {
+  return std::bit_cast<std::uint32_t>(a.r) == std::bit_cast<std::uint32_t>(b.r) &&
+         std::bit_cast<std::uint32_t>(a.g) == std::bit_cast<std::uint32_t>(b.g) &&
+         std::bit_cast<std::uint32_t>(a.b) == std::bit_cast<std::uint32_t>(b.b);
+}
+
+float lightTestDistanceSquared(const Vec3& a, const Vec3& b) {
+  const float dx = a.x - b.x;
+  const float dy = a.y - b.y;
+  const float dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// Points around a light: a fine grid, every direction round the axis at
+// and near the arcs' edges, the light's own point, points straight behind
+// and ahead, the tiny and the huge.
+std::vector<Vec3> lightTestPoints(const Vec3& at) {
+  std::vector<Vec3> points;
+  for (int i = -24; i <= 24; ++i)
+    for (int k = -24; k <= 24; ++k)
+      points.push_back(at + Vec3{static_cast<float>(i) * 0.125f, static_cast<float>((i + k) % 3) * 0.25f,
+                                 static_cast<float>(k) * 0.125f});
+  for (int degrees10 = 0; degrees10 < 3600; degrees10 += 5) {
+    const float a = static_cast<float>(degrees10) * 0.1f * std::numbers::pi_v<float> / 180.0f;
+    for (const float r : {1e-20f, 1e-3f, 0.7f, 1.9f})
+      points.push_back(at + Vec3{std::sin(a) * r, 0.0f, std::cos(a) * r});
+  }
+  for (const float r : {0.0f, 1e-30f, 1e-19f, 0.5f, 1e18f, 1e30f}) {
+    points.push_back(at + Vec3{0.0f, 0.0f, r});
+    points.push_back(at - Vec3{0.0f, 0.0f, r});
+    points.push_back(at + Vec3{r, r, -r});
+  }
+  return points;
+}
+
+}  // namespace
+
+TEST(LightTest, EveryAnswerIsTheFormulasBitForBit) {
+  WorldScope scope;
+  const Vec3 at{3.0f, 1.0f, -2.0f};
+  // Arcs narrow to full, facings turned, scaled and none at all.
+  const int arcs[] = {-10, 0, 1, 30, 89, 90, 91, 179, 180, 181, 270, 359, 360, 400};
+  const Matrix3 facings[] = {Matrix3(),
+                             Matrix3(Vec3{0.6f, 0.0f, 0.8f}, Vec3{0, 1, 0}, Vec3{-0.8f, 0.0f, 0.6f}),
+                             Matrix3(Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0.0f, 0.3f, -2.5f}), Matrix3(0.0f)};
+  const std::vector<Vec3> points = lightTestPoints(at);
+  for (const char* pattern : {"", "mz"}) {
+    for (const bool twoColours : {false, true}) {
+      for (const Matrix3& facing : facings) {
+        for (const int arc : arcs) {
+          Light& light = newLight(at);
+          light.color1 = ColorVector{1.0f, 0.8f, 0.6f};
+          light.color2 = ColorVector{0.1f, 0.2f, 1.0f};
+          light.useColor2 = twoColours;
+          light.intensity = pattern;
+          light.intensityPos = 1;
+          light.useArc = true;
+          light.arcDegrees = arc;
+          light.highBound = 0.3f;
+          light.orientation = facing;
+          int wrong = 0;
+          for (const Vec3& p : points) {
+            const float d2 = lightTestDistanceSquared(p, at);
+            if (!sameBits(light.lightAt(p, d2), textbookLightAt(light, p, d2))) ++wrong;
+          }
+          EXPECT_EQ(wrong, 0) << "arc " << arc << " pattern \"" << pattern << "\" two colours " << twoColours;
+          light.destroy();
+        }
+      }
+    }
+  }
+}
+
+TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
+  WorldScope scope;
+  struct Shape {
+    Vec3 at;
+    float radius;
+    bool arc;
+    const char* pattern;
+    bool fog;
+  };
+  // Lights inside, overlapping, at the grid's edge and beyond it, one of
+  // no radius, one with a radius that is no number, a huge one, arcs and
+  // patterns.
+  const Shape shapes[] = {
+      {{0.0f, 0.0f, 0.0f}, 2.0f, false, "", false},     {{1.0f, 0.5f, 1.0f}, 3.5f, true, "", false},
+      {{-4.0f, 0.0f, 3.0f}, 1.25f, false, "az", false}, {{9.5f, 0.0f, -9.5f}, 2.0f, true, "mmo", false},
+      {{30.0f, 0.0f, 30.0f}, 2.0f, false, "", false},   {{2.0f, 0.0f, 2.0f}, 0.0f, false, "", false},
+      {{2.0f, 0.0f, -2.0f}, -1.0f, false, "", false},   {{-2.0f, 1.0f, -2.0f}, 1e20f, false, "", false},
+      {{0.25f, 0.0f, 0.25f}, 0.5f, false, "", false},
+  };
+  std::vector<MapEntity*> lights;
+  for (const Shape& s : shapes) {
+    Light& light = newLight(s.at);
+    light.radius = s.radius;
+    light.useArc = s.arc;
+    light.arcDegrees = 120;
+    light.orientation = Matrix3(Vec3{0.6f, 0.0f, 0.8f}, Vec3{0, 1, 0}, Vec3{-0.8f, 0.0f, 0.6f});
+    light.intensity = s.pattern;
+    light.color1 = ColorVector{0.9f, 0.7f, 0.3f};
+    // As the light sets them from its radius; a negative one stands for a
+    // range no distance can be within.
+    light.radiusSquared = s.radius > 0.0f ? s.radius * s.radius : (s.radius < 0.0f ? -1.0f : 0.0f);
+    light.inverseRadiusSquared = s.radius > 0.0f ? 1.0f / light.radiusSquared : 0.0f;
+    lights.push_back(&light);
+  }
+  // A light of an unread radius, as a damaged file leaves it.
+  static_cast<Light*>(lights[5])->radiusSquared = std::numeric_limits<float>::quiet_NaN();
+
+  std::vector<Vec3> points;
+  for (int i = -40; i <= 40; ++i)
+    for (int k = -40; k <= 40; ++k)
+      points.push_back(Vec3{static_cast<float>(i) * 0.25f + 0.01f, static_cast<float>(k % 2) * 0.5f,
+                            static_cast<float>(k) * 0.25f - 0.02f});
+  // Points on a light, on a reach's edge, and ones that are no place.
+  points.push_back(Vec3{0.0f, 0.0f, 0.0f});
+  points.push_back(Vec3{2.0f, 0.0f, 0.0f});
+  points.push_back(Vec3{0.0f, 0.0f, -2.0f});
+  points.push_back(Vec3{std::numeric_limits<float>::infinity(), 0.0f, 0.0f});
+  points.push_back(Vec3{0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f});
+  points.push_back(Vec3{1e30f, 0.0f, -1e30f});
+
+  const ColorVector ambient{0.2f, 0.25f, 0.3f};
+  for (const float cellSize : {1.0f, 0.3f, 7.0f, 0.0f}) {
+    SCOPED_TRACE(cellSize);
+    LightPointGrid grid;
+    grid.assign(points.data(), points.size(), cellSize);
+    std::vector<ColorVector> lit;
+    grid.light(lights, ambient, lit);
+    ASSERT_EQ(lit.size(), points.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      // The object lighting's corner loop.
+      ColorVector c = ambient;
+      for (MapEntity* light : lights) {
+        const float d2 = lightTestDistanceSquared(points[i], light->position);
+        if (d2 <= light->lightRangeSquared()) c = c + light->lightAt(points[i], d2);
+      }
+      if (!sameBits(c, lit[i])) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // Without the huge light, each light visits only the points near it.
+  lights.erase(lights.begin() + 7);
+  LightPointGrid grid;
+  grid.assign(points.data(), points.size());
+  std::vector<ColorVector> lit;
+  grid.light(lights, ambient, lit);
+  EXPECT_LT(grid.visits(), points.size() * lights.size() / 4);
+  for (const World::EntityEntry& entry : scope.world.entities)
+    if (auto* light = dynamic_cast<Light*>(entry.entity); light != nullptr && light->destroying == 0)
+      light->destroy();
 }

@@ -19,6 +19,7 @@
 #include "game/entity/actor/actor.h"
 #include "game/entity/collectable/weapon.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/unusable/combat_fx.h"
 #include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
@@ -43,6 +44,9 @@ struct Battle {
   bool wardenAlive = false;
   bool ended = false;
   bool armed = false;
+  // A shot's combat effect was seen in flight, and one that had landed.
+  bool sawFlight = false;
+  bool sawArrival = false;
   // The files of the sounds that the actors' channels played.
   std::set<std::string> sounds;
 };
@@ -118,6 +122,12 @@ Battle fightInSampleMission(std::uint32_t seed) {
         if (!r->isAlive()) ++battle.raidersDead;
       }
       battle.wardenAlive = warden->isAlive();
+      for (const World::EntityEntry& entry : world->entities) {
+        const auto* fx = dynamic_cast<const CombatFX*>(entry.entity);
+        if (fx == nullptr || fx->destroying != 0 || !fx->spawned) continue;
+        if (!fx->landed && fx->effectState == CombatFX::projectileFlight) battle.sawFlight = true;
+        if (fx->landed) battle.sawArrival = true;
+      }
       for (const ChannelRecord& record : soundManager.channelRecords())
         battle.sounds.insert(record.name.text());
       // The coward among the Raiders runs once hurt: the chase takes time.
@@ -147,6 +157,9 @@ TEST(SampleAttackRun, AnAttackOrderOnTheRaidersPlaysOutToTheirDeaths) {
   EXPECT_EQ(battle.raidersHurt, 2);
   EXPECT_EQ(battle.raidersDead, 2);
   EXPECT_TRUE(battle.wardenAlive);
+  // The pistol's shots fly its projectile sprite and arrive.
+  EXPECT_TRUE(battle.sawFlight);
+  EXPECT_TRUE(battle.sawArrival);
   EXPECT_EQ(warnings.countContaining("Leak"), 0u);
   // The pistol's shots, the Raiders' cries when hit and their falls played
   // from the sample's generated files (a channel keeps a sound only when
