@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/math/random.h"
 #include "game/core/skill_roll.h"
@@ -563,6 +569,69 @@ TEST(TrapItem, StreamDefaultsDifferFromTheNewTrapsAndTheDelayStartsTheClock) {
   Trap& reader = w.trap("Timer Mine");
   ASSERT_TRUE(item_test::readTagged(reader, item_test::taggedBytes(record)));
   EXPECT_EQ(reader.detonationTime, 7500);
+}
+
+}  // namespace
+
+// ---- The seeds of the fuzz target trap_stream: a byte (bit 0: a trigger,
+// bit 1: read as the override), then what the writer makes of the record.
+// Kept in step with the writer here, written anew with KEZ_WRITE_CORPUS=1.
+
+namespace {
+
+TEST(TrapStreamSeeds, TheCorpusHoldsTheWritersBytes) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/trap_stream";
+  TrapWorld w;
+  TrapVictim& owner = w.actor(1);
+  Collectable& crate = w.crate();
+  std::vector<std::pair<std::string, std::string>> seeds;
+  const auto add = [&](const char* name, char kind, EntityStreamStruct& record) {
+    seeds.emplace_back(name, std::string(1, kind) + item_test::taggedBytes(record));
+  };
+  Trap& fresh = w.trap("Pressure Mine");
+  add("pressure_fresh", '\0', fresh);
+  Trap& pressure = w.placedTrap("Pressure Mine", Vec3{30.0f, 0.0f, 30.0f});
+  pressure.minDamage = 20;
+  pressure.maxDamage = 60;
+  pressure.damageRadius = 3.0f;
+  pressure.damageBaseType = "explode";
+  pressure.impactFx = "sprites/impactfx/Explosion.spr";
+  pressure.setTrapOwner(owner.handle, EntityHandle());
+  add("pressure_armed", '\0', pressure);
+  Trap& timer = w.trap("Timer Mine");
+  timer.detonationTime = 123456789012LL;
+  timer.activated = true;
+  add("timer_running", '\0', timer);
+  Trap& trigger = w.placedTrap("Trigger Mine", Vec3{40.0f, 0.0f, 30.0f});
+  trigger.frequency = 7.0f;
+  trigger.difficulty = 30;
+  trigger.setTrapOwner(owner.handle, EntityHandle());
+  add("trigger_armed", '\0', trigger);
+  add("trigger_armed_override", '\2', trigger);
+  Trap& item = w.trap("Item Trap");
+  item.reusable = true;
+  item.setTrapOwner(owner.handle, crate.handle);
+  add("item_trap_laid", '\0', item);
+  Trap& deadboy = w.trap("Deadboy");
+  deadboy.onEquip(owner.handle, 0);
+  add("deadboy_held", '\0', deadboy);
+  auto* remote = static_cast<TrapTrigger*>(TrapTrigger::classType.create(true));
+  add("remote_trigger", '\1', *remote);
+  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder / name;
+    if (write) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
 }
 
 }  // namespace
