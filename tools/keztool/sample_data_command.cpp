@@ -19,6 +19,7 @@
 #include "tools/keztool/sample_sounds.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_tiles.h"
+#include "tools/keztool/sample_traps.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ int runSampleData(std::span<char*> args) {
   files.push_back(sampleSwitchSprite());
   files.push_back(sampleScienceSwitchSprite());
   files.push_back(sampleAlarmSprite());
+  for (SampleFile& file : sampleTrapSprites()) files.push_back(std::move(file));
   for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));

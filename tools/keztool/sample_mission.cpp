@@ -19,6 +19,7 @@
 #include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_switches.h"
+#include "tools/keztool/sample_traps.h"
 #include "tools/keztool/sample_world.h"
 
 namespace {
@@ -161,6 +162,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     light->updateMapPosition();
   }
   placeSampleSwitches(world);
+  placeSampleTraps(world);
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
   std::vector<Entity*> wardens;
@@ -178,6 +180,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     if (!raider) wardens.push_back(entity);
   }
   if (!equipSampleWardens(wardens)) return false;
+  armSampleTraps(world, wardens.front()->handle);
   if (!placeSampleRobotGuard(world)) return false;
 
   // The Raiders walk the four "patrol" waypoints round the yard in the
