@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World* saved = theWorld;
   const bool savedOverride = entityOverride;
   {
-    World world;
+    // Outlives the World, whose teardown still shows its leak reports.
     TrapStreamListener listener;
+    World world;
     world.worldHandler = &listener;
     theWorld = &world;
     world.mapManager().setBounds(MapBox{0, 0, 0, 256, 64, 256});

@@ -177,6 +177,8 @@ bool Trap::trapNearby(const Vec3& point) {
 }
 
 bool Trap::canBeUsedBy(EntityHandle user, EntityHandle target) {
+  // As in laying: the user as its own target means the ground.
+  if (target == user) target = EntityHandle();
   Entity* on = target.get();
   const bool hasTarget = target.isValid();
   if (on->isActor()) return false;

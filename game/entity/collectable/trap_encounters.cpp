@@ -78,10 +78,10 @@ void Trap::think() {
       if (reach2 > gap2 && canSee(otherHandle)) {
         trapHidden = false;
         changeStamp = world->tickCount + 1;
-        ActionResult found = ActionResult::success();
-        found.thing = handle;
-        found.key = "trapFound";
-        found.report(otherHandle);
+        ActionResult spotted = ActionResult::success();
+        spotted.thing = handle;
+        spotted.key = "trapFound";
+        spotted.report(otherHandle);
         // A player's walker stops short of the mine it has seen.
         if (other.isActor() && other.isMoving() && !other.isAIControlled()) other.stopActions(true);
       }

@@ -195,6 +195,7 @@ TEST(TrapItem, AnotherTrapWithinTheSpacingRadiusStopsTheLaying) {
     Trap& trap = w.trap("Pressure Mine");
     trap.owner = EntityHandle();
     EXPECT_EQ(trap.canBeUsedBy(user.handle, EntityHandle()), apart > 1.0f);
+    EXPECT_EQ(trap.canBeUsedBy(user.handle, user.handle), apart > 1.0f) << "the user as target is the ground";
     const ActionResult result = trap.use(user.handle, EntityHandle());
     EXPECT_EQ(trap.owner, user.handle) << "owner set before the spacing test";
     if (apart < 1.0f) {
