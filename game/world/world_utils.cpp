@@ -121,7 +121,8 @@ bool World::detonateTriggerMines(std::int32_t frequency) {
     }
   }
   // What such a walk leaves: the mines still armed, in their order.
-  std::erase_if(triggerMines, [](EntityHandle& handle) { return !handle.isValid() || !handle.get()->isArmed(); });
+  std::erase_if(triggerMines,
+                [](EntityHandle& handle) { return !handle.isValid() || !handle.get()->isArmed(); });
   return detonated;
 }
 
