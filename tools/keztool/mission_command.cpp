@@ -195,6 +195,10 @@ int runDump(const char* path) {
   World* saved = theWorld;
   auto world = std::make_unique<World>();
   theWorld = world.get();
+  // Read as a game played alone reads it: only then do the inventories
+  // (of containers and characters) list the stacks stored with them, which
+  // would otherwise be left over, owned by nobody, when the World goes.
+  world->singlePlayer = 1;
   DumpClient client;
   int status = 0;
   try {

@@ -14,6 +14,7 @@
 #include "tools/keztool/sample_font.h"
 #include "tools/keztool/sample_locale.h"
 #include "tools/keztool/sample_map.h"
+#include "tools/keztool/sample_hazards.h"
 #include "tools/keztool/sample_mission.h"
 #include "tools/keztool/sample_replay.h"
 #include "tools/keztool/sample_sounds.h"
@@ -196,6 +197,9 @@ int runSampleData(std::span<char*> args) {
   files.push_back(sampleScienceSwitchSprite());
   files.push_back(sampleAlarmSprite());
   for (SampleFile& file : sampleTrapSprites()) files.push_back(std::move(file));
+  files.push_back(sampleContainerSprite(sampleMetalChestSpritePath, Color32::rgb(120, 125, 135)));
+  files.push_back(sampleContainerSprite(sampleWoodenChestSpritePath, Color32::rgb(140, 95, 55)));
+  for (SampleFile& file : sampleHazardSprites()) files.push_back(std::move(file));
   for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));

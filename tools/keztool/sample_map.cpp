@@ -98,6 +98,9 @@ std::string sampleMapBytes(const std::vector<SampleTile>& tiles, bool missionPie
     // One cell up from the grass it stands on.
     b.place("tiles/floor_stone.til", 232, 1, 256);
     b.place("tiles/exit_grid.til", 216, 0, 240);
+    // The yard the Raiders patrol, grass from (320, 320) to (400, 400).
+    for (std::int32_t x = 320; x < 400; x += 8)
+      for (std::int32_t z = 320; z < 400; z += 8) b.place("tiles/floor_grass.til", x, 0, z);
   }
   b.place("tiles/post.til", 272, 0, 272);
   b.place("tiles/post.til", 238, 0, 272);

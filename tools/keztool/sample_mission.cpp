@@ -15,11 +15,15 @@
 #include "game/entity/usable/door.h"
 #include "game/entity/usable/rotating_door.h"
 #include "game/world/world.h"
+#include "tools/keztool/sample_containers.h"
 #include "tools/keztool/sample_entities.h"
+#include "tools/keztool/sample_raiders.h"
+#include "tools/keztool/sample_hazards.h"
 #include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_switches.h"
 #include "tools/keztool/sample_traps.h"
+#include "tools/keztool/sample_usable_items.h"
 #include "tools/keztool/sample_world.h"
 
 namespace {
@@ -60,12 +64,16 @@ bool equipSampleWardens(const std::vector<Entity*>& wardens) {
 }  // namespace
 
 std::vector<SampleFile> sampleMissionTexts() {
+  std::vector<std::string> speech{"// The sample mission's speech, made by keztool sample-data.",
+                                  "CHAT_sample_1 = \"Quiet out here.\"",
+                                  "CHAT_sample_2 = \"Keep your eyes on the water.\"",
+                                  "TALK_sample_1 = \"The Raiders were seen by the bridge.\"",
+                                  "TALK_sample_2 = \"Hold the room until they come.\"",
+                                  "title_sample_room = \"Hold the room\""};
+  // The datatape's title and text.
+  for (const std::string& line : sampleDatatapeTexts()) speech.push_back(line);
   return {
-      {"missions/sample.txt",
-       crlf({"// The sample mission's speech, made by keztool sample-data.",
-             "CHAT_sample_1 = \"Quiet out here.\"", "CHAT_sample_2 = \"Keep your eyes on the water.\"",
-             "TALK_sample_1 = \"The Raiders were seen by the bridge.\"",
-             "TALK_sample_2 = \"Hold the room until they come.\"", "title_sample_room = \"Hold the room\""})},
+      {"missions/sample.txt", crlf(speech)},
       {"locale/game/generic_mission.txt",
        crlf({"// Speech texts every mission shares, made by keztool sample-data.",
              "MISSION_sample_BRIEF = \"Wardens, the Raiders are on their way. Hold the room by the water.\"",
@@ -163,9 +171,11 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
   }
   placeSampleSwitches(world);
   placeSampleTraps(world);
+  if (!placeSampleContainers(world)) return false;
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
   std::vector<Entity*> wardens;
+  std::vector<Entity*> raiderPair;
   for (int i = 0; i < 4; ++i) {
     EntityHandle member = loadEntityFile("entities/sample_tribal.ent");
     Entity* entity = member.get();
@@ -177,10 +187,11 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
                               : Vec3{62.0f + 2.0f * static_cast<float>(i), 0.25f, 62.0f};
     entity->setNextEngineThink(0.0f);
     entity->updateMapPosition();
-    if (!raider) wardens.push_back(entity);
+    (raider ? raiderPair : wardens).push_back(entity);
   }
   if (!equipSampleWardens(wardens)) return false;
   armSampleTraps(world, wardens.front()->handle);
+  if (!prepareSampleRaiders(world, raiderPair)) return false;
   if (!placeSampleRobotGuard(world)) return false;
 
   // The Raiders walk the four "patrol" waypoints round the yard in the
@@ -236,6 +247,8 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     item.get()->updateMapPosition();
   }
 
+  placeSampleUsableItems(world);
+
   // The doors: a sensor door by the Wardens' spawn point, which opens while
   // a squad member stands near and closes once they leave; a door on the
   // grass that a switch tagged "sample_door" works; a rotating door whose
@@ -264,6 +277,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     door->updateMapPosition();
     door->updateGeometry();
   }
+  placeSampleHazards(world);
 
   // The inventories the loaded characters made for themselves, replaced by
   // those of their files, go before the table is written.

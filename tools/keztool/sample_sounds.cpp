@@ -94,6 +94,17 @@ std::vector<SampleFile> sampleSoundFiles() {
       {"sound/powerDoorOpen.wav", wavOf({{660.0, 80}, {880.0, 120}})},
       {"sound/powerDoorShut.wav", wavOf({{880.0, 80}, {660.0, 120}})},
       {"sound/powerDoorDestroy.wav", wavOf({{500.0, 90}, {250.0, 200}})},
+      // The containers: the search of an always-open one, and each sound
+      // set's open and shut ("None" is a set like the others).
+      {"sound/Search.wav", wavOf({{500.0, 60}, {0.0, 30}, {450.0, 60}})},
+      {"sound/NoneOpen.wav", wavOf({{350.0, 60}})},
+      {"sound/NoneShut.wav", wavOf({{300.0, 60}})},
+      {"sound/lockerOpen.wav", wavOf({{520.0, 90}, {620.0, 70}})},
+      {"sound/lockerShut.wav", wavOf({{620.0, 60}, {420.0, 90}})},
+      {"sound/metalChestOpen.wav", wavOf({{380.0, 120}, {460.0, 90}})},
+      {"sound/metalChestShut.wav", wavOf({{460.0, 60}, {320.0, 120}})},
+      {"sound/woodenChestOpen.wav", wavOf({{200.0, 120}, {240.0, 90}})},
+      {"sound/woodenChestShut.wav", wavOf({{240.0, 60}, {160.0, 120}})},
       // The sample switch's lever going on and off.
       {"sound/switchOn.wav", wavOf({{1800.0, 30}, {2400.0, 30}})},
       {"sound/switchOff.wav", wavOf({{2400.0, 30}, {1800.0, 30}})},

@@ -367,6 +367,41 @@ SampleFile sampleItemSprite(const char* path, Color32 colour, std::int32_t width
   return {path, spriteBytes(sprite)};
 }
 
+// ---- The world objects' sprites: breakables, death traps.
+
+SampleFile sampleObjectSprite(const char* path, Color32 colour, std::uint8_t sx, std::uint8_t sy, std::uint8_t sz,
+                              std::int32_t width, std::int32_t height,
+                              const std::vector<std::pair<const char*, std::vector<std::int16_t>>>& sequences) {
+  // Step 0 the object lit, step 1 the same dark (switched off), step 2 its
+  // wreck: a low dark slab along the bottom of the frame.
+  const std::vector<LayerDesign> layers = {
+      {Point(0, 0),
+       [colour, width, height](int step, int) {
+         Image32* box = blankPicture(width, height);
+         if (step == 2) {
+           fillRect(box, 0, height * 3 / 4, width, height, shadedColour(colour, -70));
+           return box;
+         }
+         const Color32 face = step == 1 ? shadedColour(colour, -50) : colour;
+         const std::int32_t top = height / 4;
+         fillRect(box, 0, 0, width, top, shadedColour(face, 40));
+         fillRect(box, 0, top, width * 2 / 3, height, face);
+         fillRect(box, width * 2 / 3, top, width, height, shadedColour(face, -40));
+         return box;
+       }},
+  };
+  Sprite sprite(path);
+  sprite.sizeX = sx;
+  sprite.sizeY = sy;
+  sprite.sizeZ = sz;
+  sprite.originX = width / 2;
+  sprite.originY = height + 2;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("object", 3, 1, Point(width, height), layers));
+  for (const auto& [name, steps] : sequences) sprite.infos.push_back(record(name, 0, steps));
+  return {path, spriteBytes(sprite)};
+}
+
 namespace {
 
 SampleFile characterSprite(const char* path, const Outfit& outfit) {
@@ -531,4 +566,40 @@ SampleFile sampleScienceSwitchSprite() {
 
 SampleFile sampleAlarmSprite() {
   return panelFile("sprites/usable/alarm.spr", Color32::rgb(220, 40, 30, 255), {record("default", 0, {1})});
+}
+
+// ---- Containers.
+
+SampleFile sampleContainerSprite(const char* path, Color32 colour) {
+  // Four pictures: the closed chest, its lid rising in two steps, and the
+  // open chest showing its dark inside.
+  constexpr int steps = 4;
+  const std::vector<LayerDesign> layers = {
+      {Point(0, 0),
+       [colour](int step, int) {
+         Image32* chest = blankPicture(24, 24);
+         fillRect(chest, 0, 10, 24, 24, colour);
+         fillRect(chest, 0, 10, 24, 12, shadedColour(colour, -70));
+         fillRect(chest, 10, 14, 14, 18, Color32::rgb(220, 200, 90));
+         const int lid = 6 - 3 * step;
+         fillRect(chest, 0, std::max(lid, 0), 24, std::max(lid, 0) + 4, shadedColour(colour, 30));
+         if (step > 0) fillRect(chest, 2, std::max(lid, 0) + 4, 22, 10, shadedColour(colour, -90 + 10 * step));
+         return chest;
+       }},
+  };
+  constexpr std::int16_t containerSound = -44;
+  Sprite sprite(path);
+  sprite.sizeX = 3;
+  sprite.sizeY = 3;
+  sprite.sizeZ = 2;
+  sprite.originX = 12;
+  sprite.originY = 26;
+  sprite.auxByte = 0;
+  sprite.animations.push_back(paintAnimation("chest", steps, 1, Point(24, 24), layers));
+  sprite.infos.push_back(record("default", 0, {0}));
+  sprite.infos.push_back(record("Closed", 0, {0}));
+  sprite.infos.push_back(record("Opening", 0, {containerSound, 0, 1, 2, 3}));
+  sprite.infos.push_back(record("Opened", 0, {3}));
+  sprite.infos.push_back(record("Closing", 0, {containerSound, 3, 2, 1, 0}));
+  return {path, spriteBytes(sprite)};
 }

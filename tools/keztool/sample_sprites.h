@@ -8,6 +8,7 @@
 // skin, hair and team colour), and the blood pool of the wounded.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/image/color32.h"
@@ -45,3 +46,17 @@ inline constexpr const char* sampleRotatingDoorSpritePath = "sprites/doors/sampl
 SampleFile sampleSwitchSprite();
 SampleFile sampleScienceSwitchSprite();
 SampleFile sampleAlarmSprite();
+
+// A chest of the colour at path: the sequences a container plays
+// ("Closed", "Opening", "Opened", "Closing"), the lid rising as it opens,
+// with the container's sound event at the start of opening and closing.
+SampleFile sampleContainerSprite(const char* path, Color32 colour);
+// The sample mission's chests: a metal chest and a wooden one.
+inline constexpr const char* sampleMetalChestSpritePath = "sprites/usable/sample_metal_chest.spr";
+inline constexpr const char* sampleWoodenChestSpritePath = "sprites/usable/sample_wooden_chest.spr";
+// A world object of the colour at path, sx x sy x sz cells drawn in a
+// width x height frame: step 0 lit, step 1 dark (off), step 2 its wreck;
+// each sequence is a name and the steps it shows.
+SampleFile sampleObjectSprite(const char* path, Color32 colour, std::uint8_t sx, std::uint8_t sy, std::uint8_t sz,
+                              std::int32_t width, std::int32_t height,
+                              const std::vector<std::pair<const char*, std::vector<std::int16_t>>>& sequences);

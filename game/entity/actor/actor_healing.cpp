@@ -64,11 +64,31 @@ ActionResult Actor::applySkill(const String& skill, EntityHandle user, EntityHan
 }
 
 void Actor::useHealingItem(EntityHandle healer, EntityHandle item) {
-  Entity* tool = item.get();
+  Entity* user = healer.get();
+  // One item of the healer's stack does the work: taken off the stack (out
+  // of the backpack, or split off a stack in a hand), so that the others
+  // keep their uses. A kit the healer does not carry is used as it is.
+  EntityHandle one = item;
+  if (user->containsItem(item)) {
+    if (user->removeItem(item, one, 1).flags != 0) one = item;
+  } else if (item.get()->getCount() > 1) {
+    one = item.get()->split(1);
+    if (!one.isValid()) one = item;
+  }
+  Entity* tool = one.get();
   ActionResult used = tool->applySkill(String(), healer, handle);
   used.report(healer);
   // The item answers its uses left as its ammunition count.
-  if (tool->getAmmoCount() <= 0) tool->destroy();
+  if (tool->getAmmoCount() <= 0) {
+    tool->destroy();
+    return;
+  }
+  if (one == item) return;
+  EntityHandle back;
+  if (user->addItem(one, back, tool->getCount(), false).flags != 0) {
+    // Nowhere to keep it: it is laid at the healer's feet.
+    if (theWorld != nullptr) theWorld->putOnGround(one, tool->getCount(), user->position);
+  }
 }
 
 ActionResult Actor::heal(const String& skill, EntityHandle healer, EntityHandle item) {

@@ -19,7 +19,8 @@
 // base_ai_perception.cpp: perception, target and body-part choice,
 // posture and finders; base_ai_orders.cpp: waypoint actions, move orders,
 // sneaking and the reactions of the actor's move step;
-// base_ai_dem.cpp: the demeanours' behaviours.
+// base_ai_behaviours_attack.cpp, base_ai_behaviours_move.cpp and
+// base_ai_behaviours_tasks.cpp: the demeanours' behaviours.
 
 #include <cstdint>
 #include <memory>
@@ -183,14 +184,49 @@ class BaseAI : public Entity {
   bool orderMove(const Vec3& destination, bool run, float stopDistance, float tolerance);
   // True when the actor sneaks or is burrowed afterwards.
   bool trySneak();
+  // Digs in an actor of the burrowing type standing on diggable ground;
+  // true when it did.
+  bool tryBurrow();
   // A door met on the move: used when closed, unlocked, in reach and the
   // sprite set has a "Magic" posture.
   bool blocksMove(MapObjectCore* object) override;
   // An entity behind the moving actor: it may turn out of the way.
   void chooseAction(EntityHandle other) override;
 
-  // ---- Demeanour behaviours (base_ai_dem.cpp): each answers 0 until the
-  // behaviours are built.
+  // ---- Tactical moves and cover (base_ai_tactics.cpp, base_ai_cover.cpp).
+  // The approach kinds: 0 the opening move, 1 and 5 straight in, 2 and 4
+  // away (2 only into cover), 3 and 6 round a flank; 7 asks the cover
+  // search for tall cover.
+  // Moves the actor into range of its Current Target, round it or away
+  // from it by the kind; "Target Rating", or 0 with MoveFlee raised when
+  // the target is dead.
+  float tacticalMove(std::int32_t kind);
+  // Rewrites the direction from the actor toward its target for the kind,
+  // as a unit vector.
+  void steerDirection(std::int32_t kind, Vec3& direction);
+  // Whether the entity is covered: the actor (its own handle) from its
+  // Current Target, any other entity from the actor.
+  bool hasCover(EntityHandle entity);
+  // The best spot just behind a static map placement in the box between
+  // the two corners (world units), as seen from the target; (0, 0, 0) when
+  // none fits.
+  Vec3 findCoverPosition(const Vec3& low, const Vec3& high, std::int32_t kind);
+  // A run sideways or backwards (20 units, else 10); attackSettled tells
+  // whether the actor walks.
+  void takeCover();
+  // A "Coward" with a target, hurt enough or under the move type "Flee".
+  bool shouldFlee();
+  // The reaction to a blocked shot: 1.0 to go on attacking, 0 when the AI
+  // is to flee (MoveFlee raised).
+  float suppressTarget(const LineOfFireResult& hit);
+
+  // ---- Demeanour behaviours: the start function runs once when its
+  // demeanour wins, the act function on every deciding think while it stays
+  // on top (the amount is always 1). A start above 0 means the behaviour
+  // started; an act of exactly 0 means it cannot go on.
+  // Attack (base_ai_behaviours_attack.cpp); MoveFlee, MoveCover and
+  // MoveWander (base_ai_behaviours_move.cpp); the Misc ones
+  // (base_ai_behaviours_tasks.cpp).
   float startAttack(float amount);
   float actAttack(float amount);
   float startMoveFlee(float amount);
@@ -211,6 +247,12 @@ class BaseAI : public Entity {
   float actTriggerAlarm(float amount);
   float startInvestigate(float amount);
   float actInvestigate(float amount);
+  // Gives the actor a skill-use command on the target, carried out at once.
+  void useSkillOn(EntityHandle target, const char* skill);
+  // Orders the actor (running unless it hides) to within reach of the
+  // corpse in taskTarget and stands it up; false when the Controller does
+  // not allow the corpse's spot.
+  bool walkToCorpse();
 
   // ---- Fields, in the design's order.
   // Owned; rankedDemeanours holds the same records in the last ranking's

@@ -13,12 +13,16 @@
 #include "game/core/attribute_groups.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/entity/ai/base_ai.h"
-#include "game/net/command.h"
 #include "game/world/world.h"
 
 namespace {
 
 const char* const reportSource = "game/entity/ai/base_ai";
+
+// The one kind of actor that digs itself in, and the ground kind it can
+// dig into.
+const char* const burrowingType = "Skimrod";
+constexpr std::int32_t diggableGround = 1;
 
 // Turns the entity to face along the direction.
 void faceAlong(Entity& entity, const Vec3& direction) {
@@ -109,13 +113,15 @@ bool BaseAI::trySneak() {
   if (!useSneak) return false;
   Entity* actor = attached.get();
   if (actor->isHidden()) return true;
-  // Carried out here and now on every peer alike, never sent.
-  Command command;
-  command.opcode = static_cast<std::uint8_t>(CommandType::UseSkill);
-  command.target = attached;
-  command.setValue(static_cast<std::uint32_t>(Skills::indexOf("sneak")));
-  actor->doAction(command);
+  useSkillOn(attached, "sneak");
   return actor->isHidden();
+}
+
+bool BaseAI::tryBurrow() {
+  Entity* actor = attached.get();
+  if (actor->itemType != burrowingType || actor->getGroundType() != diggableGround) return false;
+  actor->setBurrowed(true);
+  return true;
 }
 
 bool BaseAI::blocksMove(MapObjectCore* object) {

@@ -347,6 +347,9 @@ EntityHandle BaseAI::findNearestAlarm() {
 
 EntityHandle BaseAI::findNearestFriend(const Vec3& centre) {
   PlayerRelationSearch friends(attached, centre, 5.0f, true, PlayerRelationSearch::SamePlayer);
-  if (friends.nearest == attached) return EntityHandle();
+  // The search's nearest is the nearest of the whole squad, however far:
+  // only one within the radius counts.
+  if (friends.nearest == attached || friends.nearestDistanceSquared >= friends.radiusSquared)
+    return EntityHandle();
   return friends.nearest;
 }

@@ -100,7 +100,8 @@ std::int32_t blastVictims(const BlastSpec& spec, BlastVictimTest isVictim) {
     const SphereSearch search = searchSphere(spec.centre, spec.radius, spec.source);
     listed.reserve(search.results.size());
     for (MapObjectCore* object : search.results)
-      if (auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object))) listed.push_back(entity->handle);
+      if (auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object)))
+        listed.push_back(entity->handle);
   }
   std::int32_t hits = 0;
   for (EntityHandle handle : listed) {

@@ -236,10 +236,10 @@ class Crate : public Entity {
 };
 
 // An item whose type names the skill it provides.
-class SkillTool : public Collectable {
+class SkillProvidingItem : public Collectable {
  public:
-  static SkillTool& make(const char* skill) {
-    auto& tool = *static_cast<SkillTool*>(finishCreate(new SkillTool, true));
+  static SkillProvidingItem& make(const char* skill) {
+    auto& tool = *static_cast<SkillProvidingItem*>(finishCreate(new SkillProvidingItem, true));
     tool.itemType = skill;
     return tool;
   }

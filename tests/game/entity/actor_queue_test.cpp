@@ -145,7 +145,7 @@ TEST(ActorQueue, AUseWithAToolOfItsSkillBecomesThatSkill) {
   TestActor& actor = w.actor();
   Crate& crate = Crate::make();
   crate.accepted = "lockpick";
-  SkillTool& picks = SkillTool::make("lockpick");
+  SkillProvidingItem& picks = SkillProvidingItem::make("lockpick");
   actor.startUse(onTarget(actor, C::UseOn, crate.handle, picks.handle).command);
   // The skill use started at once: the lock is worked on.
   EXPECT_EQ(actor.pendingIndex, Skills::indexOf("lockpick"));

@@ -3,10 +3,10 @@
 // an entity that takes what it is given and records it, and blocks of a
 // given size standing on the map.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "game/core/attributes.h"
 #include "game/core/combat_message.h"
@@ -63,6 +63,13 @@ class BlastWall : public Entity {
     standAt(wall, at, dx, dy, dz);
     return wall;
   }
+};
+
+// A switch as far as the objects it works can tell.
+class SwitchStandIn : public Entity {
+ public:
+  static SwitchStandIn& make() { return *static_cast<SwitchStandIn*>(finishCreate(new SwitchStandIn, true)); }
+  bool isSwitch() override { return true; }
 };
 
 }  // namespace blast_test

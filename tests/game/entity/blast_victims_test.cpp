@@ -3,13 +3,14 @@
 // multipliers, threshold and resistance, checked against the formula with
 // a generator of the same seed.
 
+#include "game/entity/unusable/blast_victims.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/math/random.h"
 #include "game/core/tables.h"
-#include "game/entity/unusable/blast_victims.h"
 #include "tests/game/entity/blast_fixture.h"
 
 namespace {
@@ -23,9 +24,10 @@ std::int32_t expectedBlastDamage(Random& random, float lo, float hi, float damag
                                  std::int32_t threshold, std::int32_t resist) {
   auto d = static_cast<std::int32_t>(std::trunc(random.range(lo, hi)));
   d = static_cast<std::int32_t>(std::trunc(static_cast<float>(d) * damageMult));
-  d = static_cast<std::int32_t>(std::trunc(static_cast<float>(d) - static_cast<float>(threshold) * armourMult));
   d = static_cast<std::int32_t>(
-      std::trunc(static_cast<float>(d) - static_cast<float>(d) * static_cast<float>(resist) * armourMult * 0.01f));
+      std::trunc(static_cast<float>(d) - static_cast<float>(threshold) * armourMult));
+  d = static_cast<std::int32_t>(std::trunc(
+      static_cast<float>(d) - static_cast<float>(d) * static_cast<float>(resist) * armourMult * 0.01f));
   return d < 0 ? 0 : d;
 }
 
@@ -36,13 +38,14 @@ TEST(BlastVictimsTest, DamageAfterMultipliersThresholdAndResistance) {
     std::int32_t minDamage, maxDamage, threshold, resist;
   };
   const Case cases[] = {
-      {"None", "normal", 5, 15, 0, 0},     {"None", "explode", 20, 40, 4, 0},
-      {"Ball", "explode", 20, 40, 4, 25},  {"Armour Piercing", "fire", 30, 31, 10, 50},
-      {"None", "normal", 3, 4, 50, 0},     {"Large Explosive", "gas", 10, 20, 2, 90},
+      {"None", "normal", 5, 15, 0, 0},    {"None", "explode", 20, 40, 4, 0},
+      {"Ball", "explode", 20, 40, 4, 25}, {"Armour Piercing", "fire", 30, 31, 10, 50},
+      {"None", "normal", 3, 4, 50, 0},    {"Large Explosive", "gas", 10, 20, 2, 90},
       {"None", "normal", 7, 7, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.variant << " " << c.baseType << " " << c.threshold << "/" << c.resist);
+    SCOPED_TRACE(testing::Message() << c.variant << " " << c.baseType << " " << c.threshold << "/"
+                                    << c.resist);
     ActorWorld w;
     BlastWall& source = BlastWall::make(Vec3{10.0f, 0.0f, 10.0f}, 0, 0, 0);
     BlastDummy& victim = BlastDummy::make(Vec3{11.0f, 0.0f, 10.0f});
@@ -60,9 +63,10 @@ TEST(BlastVictimsTest, DamageAfterMultipliersThresholdAndResistance) {
     EXPECT_EQ(blastVictims(spec), 1);
     ASSERT_EQ(victim.taken.size(), 1u);
     const CombatMessage& m = victim.taken[0];
-    EXPECT_EQ(m.damage, expectedBlastDamage(copy, static_cast<float>(c.minDamage), static_cast<float>(c.maxDamage),
-                                            Tables::ammoDamageMultiplier(c.variant),
-                                            Tables::ammoArmourMultiplier(c.variant), c.threshold, c.resist));
+    EXPECT_EQ(m.damage,
+              expectedBlastDamage(copy, static_cast<float>(c.minDamage), static_cast<float>(c.maxDamage),
+                                  Tables::ammoDamageMultiplier(c.variant),
+                                  Tables::ammoArmourMultiplier(c.variant), c.threshold, c.resist));
     EXPECT_EQ(w.world().random.seed(), copy.seed()) << "one draw per victim";
     EXPECT_EQ(m.attacker, source.handle);
     EXPECT_EQ(m.weapon, source.handle);
@@ -154,6 +158,53 @@ TEST(BlastVictimsTest, SearchBoxCoversTheSphere) {
   EXPECT_EQ(a, (MapBox{32, -8, 1, 49, 9, 18}));
   const MapBox b = blastSearchBox(Vec3{1.0f, 1.0f, 1.0f}, -0.5f);
   EXPECT_EQ(b, (MapBox{2, 2, 2, 7, 7, 7}));
+}
+
+}  // namespace
+
+namespace {
+
+// A trap's blast over three victims, twice from the same seed: the same
+// damages, critical results and generator state.
+TEST(BlastVictimsTest, SameSeedSameBlast) {
+  struct Outcome {
+    std::vector<std::int32_t> damages;
+    std::vector<std::uint16_t> effects;
+    std::uint32_t seed = 0;
+  };
+  const auto blastOnce = [] {
+    ActorWorld w;
+    w.world().random.setSeed(424242);
+    BlastWall& source = BlastWall::make(Vec3{10.0f, 0.0f, 10.0f}, 0, 0, 0);
+    std::vector<BlastDummy*> victims;
+    for (const float dx : {-1.0f, 0.7f, 1.5f})
+      victims.push_back(&BlastDummy::make(Vec3{10.0f + dx, 0.0f, 10.3f}, true));
+    BlastSpec spec;
+    spec.source = &source;
+    spec.centre = source.position;
+    spec.radius = 2.0f;
+    spec.minDamage = 5;
+    spec.maxDamage = 40;
+    spec.legHits = true;
+    spec.rollsCriticals = true;
+    spec.criticalChance = 60;
+    EXPECT_EQ(blastVictims(spec), 3);
+    Outcome outcome;
+    for (BlastDummy* v : victims) {
+      EXPECT_EQ(v->taken.size(), 1u);
+      if (v->taken.empty()) continue;
+      outcome.damages.push_back(v->taken[0].damage);
+      outcome.effects.push_back(v->taken[0].critical.hitEffects());
+    }
+    outcome.seed = w.world().random.seed();
+    return outcome;
+  };
+  const Outcome a = blastOnce();
+  const Outcome b = blastOnce();
+  EXPECT_EQ(a.damages, b.damages);
+  EXPECT_EQ(a.effects, b.effects);
+  EXPECT_EQ(a.seed, b.seed);
+  EXPECT_NE(a.seed, 424242u);
 }
 
 }  // namespace

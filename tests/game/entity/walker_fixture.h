@@ -86,7 +86,9 @@ inline AnimationInfo record(const char* name, std::uint16_t index, std::vector<s
   return info;
 }
 
-inline std::string walkerSpriteBytes() {
+// The walker sprite; a test may add sequences of its own (an attack, a
+// death) after the standard ones.
+inline std::string walkerSpriteBytes(const std::vector<AnimationInfo>& extra = {}) {
   Sprite walker("sprites/walker.spr");
   walker.sizeX = 2;
   walker.sizeY = 8;
@@ -123,6 +125,7 @@ inline std::string walkerSpriteBytes() {
       record("StandFallenback", 0, {0}),
       record("StandFallenforward", 0, {0}),
   };
+  walker.infos.insert(walker.infos.end(), extra.begin(), extra.end());
   return map_data::spriteFileBytes(walker);
 }
 

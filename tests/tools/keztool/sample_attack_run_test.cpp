@@ -120,7 +120,8 @@ Battle fightInSampleMission(std::uint32_t seed) {
       battle.wardenAlive = warden->isAlive();
       for (const ChannelRecord& record : soundManager.channelRecords())
         battle.sounds.insert(record.name.text());
-      if (battle.raidersDead == battle.raiders || tick >= 600) {
+      // The coward among the Raiders runs once hurt: the chase takes time.
+      if (battle.raidersDead == battle.raiders || tick >= 1500) {
         battle.ended = true;
         eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
       }

@@ -99,7 +99,8 @@ TEST(SampleDoors, TheSensorDoorOpensWhileAMemberStandsNearAndClosesAfterTheyLeav
   const DoorRun run = playSampleDoors();
   World::wallClockSeconds = savedClock;
 
-  EXPECT_EQ(run.doors, 3u);
+  // The three by the room and the door on the Raiders' route.
+  EXPECT_EQ(run.doors, 4u);
   EXPECT_TRUE(run.rotatingDoor);
   EXPECT_TRUE(run.switchDoor);
   EXPECT_TRUE(run.closedAtStart);

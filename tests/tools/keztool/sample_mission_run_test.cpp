@@ -170,8 +170,10 @@ TEST(SampleMissionRun, TheSquadSpawnsClicksWalkItAndTheSameGameSavesTheSameBytes
     EXPECT_EQ(first.sprites[i], first.armour[i] == "Leather" ? "sprites/characters/LeatherMale.spr"
                                                              : "sprites/characters/TribalMale.spr");
   EXPECT_THAT(first.secondHands, UnorderedElementsAre("Sample Pistol", ""));
-  EXPECT_THAT(first.itemsShown, ::testing::IsSupersetOf(
-                                    {"9mm Ball", "9mm Armour Piercing", "Sample Grenade", "Sample Pistol"}));
+  EXPECT_THAT(first.itemsShown,
+              ::testing::IsSupersetOf({"9mm Ball", "9mm Armour Piercing", "Sample Grenade", "Sample Pistol",
+                                       "Lockpick", "Tool Kit", "First Aid Kit", "Stimpack", "Field Medicine",
+                                       "Geiger Counter"}));
   EXPECT_EQ(warnings.countContaining("unarmed table"), 0u);
   EXPECT_EQ(warnings.countContaining("Incorrect"), 0u);
 

@@ -1,7 +1,7 @@
 // The sample mission's pressure mine as the game plays it: laid by the
 // Wardens on the Raiders' patrol route, it goes off under the first Raider
-// who walks onto it (ordered across the route here); the blast shows its
-// effect sprite with a light attached and hurts the Raider. The trigger mine by
+// who walks onto it on its rounds, with no order from anyone; the blast
+// shows its effect sprite with a light attached and hurts the Raider. The trigger mine by
 // the water stays armed on the World's trigger-mine list.
 
 #include <gtest/gtest.h>
@@ -79,20 +79,10 @@ MineWatch watchTheMine(std::uint32_t seed) {
             watch.lightAttached = true;
         }
       }
-      // The yard has no floor for the path finder yet: the first Raider is
-      // carried across the patrol line toward the mine at walking pace (a
-      // step of 0.1 a frame, from 2 units off), walking all the while.
-      if (wentOffAt < 0) {
-        auto* raider = static_cast<Actor*>(raiders->squad.front().get());
-        const float step = 0.1f * static_cast<float>(world->tickCount - startTick);
-        raider->position = samplePressureMinePosition + Vec3{0.0f, 0.0f, 2.0f - step};
-        raider->updateMapPosition();
-        raider->currentAction = ActorNames::Walk;
-      }
       watch.raiderHitPoints = 0;
       for (EntityHandle member : raiders->squad) watch.raiderHitPoints += member.get()->getHitPoints();
       watch.ticks = world->tickCount - startTick;
-      if ((wentOffAt >= 0 && world->tickCount >= wentOffAt + 20) || watch.ticks >= 200) {
+      if ((wentOffAt >= 0 && world->tickCount >= wentOffAt + 20) || watch.ticks >= 1500) {
         watch.ended = true;
         eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
       }

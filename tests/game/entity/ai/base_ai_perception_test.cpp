@@ -433,6 +433,9 @@ TEST(BaseAIPerception, FindersTakeTheNearestAlarmThatHearsAndAFriendNotOneself) 
     SeenActor& pal = sw.member(2, {13.0f, 0.0f, 10.0f});
     sw.member(1, {13.5f, 0.0f, 10.0f});  // an enemy nearer the centre
     EXPECT_EQ(sw.brain->findNearestFriend({14.0f, 0.0f, 10.0f}), pal.handle);
+    // The nearest friend 5 or more from the centre is none.
+    EXPECT_EQ(sw.brain->findNearestFriend({18.0f, 0.0f, 10.0f}), EntityHandle());
+    EXPECT_EQ(sw.brain->findNearestFriend({17.9f, 0.0f, 10.0f}), pal.handle);
   }
 }
 

@@ -37,9 +37,11 @@ TEST(ReactionTable, BindsTheTenDemeanoursForTheNature) {
     // The same records, not copies.
     EXPECT_EQ(bw.brain->rankedDemeanours[i], bw.brain->demeanours[i].get());
   }
-  // Until the behaviours are built, every start and act answers 0.
-  EXPECT_EQ(bw.brain->demeanours[0]->start(*bw.brain, 1.0f), 0.0f);
-  EXPECT_EQ(bw.brain->demeanours[9]->act(*bw.brain, 1.0f), 0.0f);
+  // The bound functions are the behaviours: laying a trap stops the actor
+  // and yields at once.
+  EXPECT_EQ(bw.brain->demeanours[6]->start(*bw.brain, 1.0f), 0.0f);
+  EXPECT_EQ(bw.brain->demeanours[6]->act(*bw.brain, 1.0f), 0.0f);
+  EXPECT_EQ(bw.actor->calls, std::vector<std::string>{"stopActions"});
 
   DesireList levels;
   bw.brain->getDesireList(levels);

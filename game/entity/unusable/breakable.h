@@ -1,0 +1,72 @@
+#pragma once
+// A world object with hit points and resistances of its own, like an
+// actor's: barrels, crates, machinery. Weapons, blasts and traps damage it;
+// when its hit points are gone it plays "Death", lies flat and no longer
+// blocks, and with a damage radius it goes off in a blast that damages
+// every exposed living entity around it.
+
+#include <cstdint>
+
+#include "game/core/actor_status.h"
+#include "game/core/attributes.h"
+#include "game/entity/entity.h"
+
+class Breakable : public Entity {
+ public:
+  class ClassTypeBreakable : public Entity::ClassType {
+   public:
+    Entity* create(bool addToWorld) const override;
+    String getName() const override { return "Breakable"; }
+    std::uint32_t getFlags() const override;
+  };
+  static ClassTypeBreakable classType;
+
+  Breakable();
+
+  ClassType& getClassType() override { return classType; }
+  // The Entity defaults, the item type "Object" with its race, the fields'
+  // defaults, and drawn without a sight test.
+  void initDefaults() override;
+  void stream(EntityStream& stream) override;
+  // Only the sprite stepper.
+  void think() override { stepSequence(); }
+  bool isBreakable() override { return true; }
+  bool isAlive() override { return status.hitPoints > 0; }
+  // Loses the message's damage and shows it; the hit that ends it breaks it.
+  void takeDamage(CombatMessage& message) override;
+  const Attributes& getAttributes() override { return attributes; }
+  const ActorStatus& getActorStatus() override { return status; }
+  std::int32_t getMinDamage(EntityHandle) override { return minDamage; }
+  std::int32_t getMaxDamage(EntityHandle) override { return maxDamage; }
+  float getDamageRadius() override { return damageRadius; }
+  String getDamageBaseType() override { return damageBaseType; }
+  String getDamageSpecialType() override { return damageSpecialType; }
+  String getAmmoVariant() override { return ammoVariant; }
+  std::int32_t getAverageDamage() override { return (minDamage + maxDamage) / 2; }
+  // "Deaths", "Alive" and "Attribute" (an ActorStatus value, or the
+  // percentage of full health for "hitPoints"); any other is reported.
+  std::int32_t quantity(const QuantityType& type, const Zone& zone) override;
+
+  // Breaks it once its hit points are gone: "Death", flattened, then the
+  // blast when the damage radius is above 0.
+  virtual void die();
+
+  // ---- Fields.
+  Attributes attributes;
+  ActorStatus status;
+  std::int32_t minDamage = 0;
+  std::int32_t maxDamage = 0;
+  String damageBaseType = "normal";
+  String damageSpecialType = "normal";
+  String ammoVariant = "None";
+  // World units; 0 or less: no blast.
+  float damageRadius = 0.0f;
+
+ protected:
+  // Lies flat where it stands: no height left, its box offset moved back by
+  // half its ground extents, and transient (searches pass over it).
+  void flatten();
+  // Damages every exposed living entity within the damage radius.
+  void blast();
+  bool zoneHolds(const Zone& zone);
+};

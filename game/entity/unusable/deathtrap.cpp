@@ -1,0 +1,145 @@
+#include "game/entity/unusable/deathtrap.h"
+
+#include <vector>
+
+#include "engine/map/map_entity.h"
+#include "engine/map/map_searches.h"
+#include "game/core/combat_message.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
+#include "game/world/world.h"
+
+Deathtrap::ClassTypeDeathtrap Deathtrap::classType;
+
+namespace {
+
+const ClassRegistration registration(Deathtrap::classType);
+
+// Per choice of the editor's damage type list.
+constexpr std::int32_t deathtrapChoiceHeight = 10;
+// World clock seconds between two looks at a trap that is not animated.
+constexpr float deathtrapThinkStep = 0.2f;
+
+float deathtrapClock() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
+std::int64_t deathtrapGameTime() { return theWorld != nullptr ? theWorld->gameTime : 0; }
+
+}  // namespace
+
+extern "C" const int kezDeathtrapClassLinked = 1;
+
+Entity* Deathtrap::ClassTypeDeathtrap::create(bool addToWorld) const {
+  return finishCreate(new Deathtrap, addToWorld);
+}
+
+std::uint32_t Deathtrap::ClassTypeDeathtrap::getFlags() const { return entityClassFlags("Deathtrap"); }
+
+Deathtrap::Deathtrap() { className = "Deathtrap"; }
+
+void Deathtrap::initDefaults() {
+  Entity::initDefaults();
+  repeatDamage = true;
+  repeatInterval = 3.0f;
+  damageType = "normal";
+  damage = 10;
+  animated = false;
+  scriptState = false;
+  nextActivateTime = 0.0f;
+}
+
+void Deathtrap::stream(EntityStream& s) {
+  Entity::stream(s);
+  constexpr std::int32_t both = FieldFlags::instance | FieldFlags::classTemplate;
+  s.group("Trap");
+  s.boolField("Animated", animated, false, FieldFlags::classTemplate);
+  std::vector<String> types;
+  if (s.mode == StreamMode::copy || s.mode == StreamMode::describe)
+    types = {"normal", "energy", "fire", "gas", "explode", "electrical"};
+  s.choiceField("Damage Type", damageType, "normal", types,
+                static_cast<std::int32_t>(types.size()) * deathtrapChoiceHeight, both);
+  s.intField("Damage", damage, 10, both);
+  s.boolField("Repeat Damage", repeatDamage, true, both);
+  s.realField("Repeat Interval", repeatInterval, 3.0f, both);
+  s.realField("nextActivateTime", nextActivateTime, 0.0f, 0);
+  s.boolField("scriptState", scriptState, false, 0);
+  // Map searches pass over it: it never blocks.
+  flags |= MapObjectCore::flag0001;
+}
+
+void Deathtrap::postLoad() {
+  Entity::postLoad();
+  if (animated)
+    entityFlags |= MapEntity::revealedBit;
+  else
+    flags |= MapObjectCore::invisibleFlag;
+}
+
+void Deathtrap::damageTouching() {
+  MapManager* m = map();
+  if (m == nullptr) return;
+  ListCollision search(box, this);
+  search.skipPlaced = 1;
+  m->search(search);
+  // Handles: a victim's damage may remove others of the list.
+  std::vector<EntityHandle> touching;
+  for (MapObjectCore* object : search.results)
+    if (auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object)))
+      touching.push_back(entity->handle);
+  for (EntityHandle victim : touching) {
+    if (!victim.isValid()) continue;
+    Entity* v = victim.get();
+    CombatMessage message;
+    message.attacker = handle;
+    message.target = victim;
+    message.weapon = handle;
+    message.launchPoint = position;
+    message.aimPoint = v->position;
+    message.damage = damage;
+    v->takeDamage(message);
+  }
+}
+
+void Deathtrap::scheduleNext() {
+  nextActivateTime = static_cast<float>(deathtrapGameTime()) + repeatInterval * 1000.0f;
+}
+
+void Deathtrap::setActivated(bool on) {
+  if (on == scriptState) return;
+  scriptState = on;
+  // Switched off: no further passes (an animation under way plays on).
+  if (!on) return;
+  if (animated) {
+    startDefaultSequence("Activate");
+  } else {
+    damageTouching();
+    setNextEngineThink(deathtrapClock() + deathtrapThinkStep);
+  }
+  if (repeatDamage) scheduleNext();
+}
+
+ActionResult Deathtrap::use(EntityHandle, EntityHandle target) {
+  if (!target.get()->isSwitch()) return ActionResult::failure(ActionResult::DoesNothing);
+  setActivated(!scriptState);
+  return ActionResult::success();
+}
+
+void Deathtrap::think() {
+  if (animated) {
+    stepSequence();
+  } else if (repeatDamage) {
+    if (!scriptState) return;
+    setNextEngineThink(deathtrapClock() + deathtrapThinkStep);
+  }
+  if (!scriptState || !repeatDamage) return;
+  if (!(static_cast<float>(deathtrapGameTime()) > nextActivateTime)) return;
+  if (animated && sequenceName == "default")
+    startDefaultSequence("Activated");
+  else
+    damageTouching();
+  scheduleNext();
+}
+
+void Deathtrap::onSequenceEnd() {
+  if (!animated) return;
+  startDefaultSequence(repeatDamage && scriptState ? "Activated" : "default");
+}

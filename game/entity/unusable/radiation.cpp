@@ -1,0 +1,73 @@
+#include "game/entity/unusable/radiation.h"
+
+#include <vector>
+
+#include "engine/map/map_entity.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
+#include "game/entity/unusable/blast_victims.h"
+#include "game/world/world.h"
+
+Radiation::ClassTypeRadiation Radiation::classType;
+
+namespace {
+
+const ClassRegistration registration(Radiation::classType);
+
+std::int64_t radiationGameTime() { return theWorld != nullptr ? theWorld->gameTime : 0; }
+
+}  // namespace
+
+extern "C" const int kezRadiationClassLinked = 1;
+
+Entity* Radiation::ClassTypeRadiation::create(bool addToWorld) const {
+  return finishCreate(new Radiation, addToWorld);
+}
+
+std::uint32_t Radiation::ClassTypeRadiation::getFlags() const { return entityClassFlags("Radiation"); }
+
+Radiation::Radiation() { className = "Radiation"; }
+
+void Radiation::initDefaults() {
+  Entity::initDefaults();
+  radius = 1.0f;
+  radiationLevel = 10.0f;
+  flags |= MapObjectCore::flag0001 | MapObjectCore::invisibleFlag;
+}
+
+void Radiation::stream(EntityStream& s) {
+  s.classMarker("Radiation");
+  s.group("Radiation");
+  s.realField("Radius", radius, 1.0f, FieldFlags::classTemplate);
+  s.realField("RadiationLevel", radiationLevel, 10.0f, FieldFlags::classTemplate);
+  Entity::stream(s);
+  flags |= MapObjectCore::flag0001;
+}
+
+void Radiation::scheduleFirstDose() { setNextGameThink(radiationGameTime() + 1); }
+
+void Radiation::onCreated() { scheduleFirstDose(); }
+
+void Radiation::postLoad() {
+  Entity::postLoad();
+  scheduleFirstDose();
+}
+
+void Radiation::gameThink() {
+  std::vector<EntityHandle> inRange;
+  {
+    const SphereSearch search = searchSphere(position, radius, this);
+    for (MapObjectCore* object : search.results) {
+      if (object->flags & MapObjectCore::flag0001) continue;
+      if (auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object)))
+        inRange.push_back(entity->handle);
+    }
+  }
+  for (EntityHandle h : inRange) {
+    if (!h.isValid()) continue;
+    Entity* e = h.get();
+    if (e->isAlive() && e->isActor()) e->addRadiation(radiationLevel);
+  }
+  setNextGameThink(radiationGameTime() + doseInterval);
+}

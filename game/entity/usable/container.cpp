@@ -1,0 +1,345 @@
+#include "game/entity/usable/container.h"
+
+#include <algorithm>
+
+#include "game/core/attributes.h"
+#include "game/core/skill_roll.h"
+#include "game/entity/collectable/inventory.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
+#include "game/world/world.h"
+#include "game/world/world_handler.h"
+
+Container::ClassTypeContainer Container::classType;
+
+namespace {
+
+const ClassRegistration registration(Container::classType);
+
+// Per choice of the editor's list, and the list's margin.
+constexpr std::int32_t containerChoiceHeight = 18;
+constexpr std::int32_t containerChoiceMargin = 5;
+
+constexpr std::int32_t containerFieldsBoth = FieldFlags::instance | FieldFlags::classTemplate;
+
+// The result flag of a refusal that has a key of its own.
+constexpr std::int32_t containerFailed = 0x001;
+
+ActionResult containerResult(EntityHandle container) {
+  ActionResult result = ActionResult::success();
+  result.thing = container;
+  return result;
+}
+
+// The owned inventory, or null: the link may come from a damaged file and
+// name an entity of another class, or nothing; such a container holds
+// nothing and takes nothing.
+Inventory* inventoryOf(EntityHandle link) {
+  if (!link.isValid()) return nullptr;
+  return dynamic_cast<Inventory*>(link.get());
+}
+
+}  // namespace
+
+extern "C" const int kezContainerClassLinked = 1;
+
+Entity* Container::ClassTypeContainer::create(bool addToWorld) const {
+  return finishCreate(new Container, addToWorld);
+}
+
+std::uint32_t Container::ClassTypeContainer::getFlags() const { return entityClassFlags("Container"); }
+
+const std::vector<String>& Container::soundTypeChoices() {
+  static const std::vector<String> choices{"None", "locker", "metalChest", "woodenChest"};
+  return choices;
+}
+
+Container::Container() { className = "Container"; }
+
+void Container::initDefaults() {
+  Usable::initDefaults();
+  maximumWeight = 0;
+  markRevealed();
+  open = false;
+  alwaysOpen = false;
+  locked = false;
+  lockable = false;
+  chanceToUnlock = 0;
+  state = stateClosed;
+  pendingLooter.clear();
+  soundType = "None";
+}
+
+void Container::onCreated() {
+  if (theWorld == nullptr) return;
+  Inventory* made = Inventory::create();
+  inventory = made != nullptr ? made->handle : EntityHandle();
+}
+
+void Container::stream(EntityStream& s) {
+  s.classMarker("Container");
+  s.group("Container");
+  s.intField("Maximum Weight", maximumWeight, 0, FieldFlags::classTemplate);
+  s.textField("Action", state, "Close", 0);
+  s.boolField("Is Open", open, false, containerFieldsBoth);
+  s.boolField("Is Always Open", alwaysOpen, false, containerFieldsBoth);
+  s.boolField("Is Locked", locked, false, containerFieldsBoth);
+  s.intField("Chance to Unlock", chanceToUnlock, 0, containerFieldsBoth);
+  s.boolField("Is Lockable", lockable, false, containerFieldsBoth);
+  const std::vector<String>& choices = soundTypeChoices();
+  s.choiceField("Type of sounds", soundType, "None", choices,
+                static_cast<std::int32_t>(choices.size()) * containerChoiceHeight + containerChoiceMargin,
+                FieldFlags::classTemplate);
+  // A locked container can always be picked open again.
+  if (locked) lockable = true;
+  s.entityField("Inventory", inventory, true);
+  // The stored action means nothing: the state follows "Is Open". Only
+  // passes that bring values in do this; writing or checking a container
+  // that is opening leaves it opening.
+  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) {
+    activated = open;
+    setState(open ? stateOpened : stateClosed);
+  }
+  Usable::stream(s);
+}
+
+void Container::postLoad() {
+  Usable::postLoad();
+  setState(state);
+}
+
+void Container::refreshInventory() {
+  if (Inventory* held = inventoryOf(inventory)) held->destroyItems();
+}
+
+void Container::destroy() {
+  EntityHandle held = inventory;
+  Usable::destroy();
+  if (held.isValid()) held.get()->destroy();
+}
+
+void Container::getOwnedEntities(EntityHandleList& owned) {
+  Usable::getOwnedEntities(owned);
+  if (inventory.isValid() && inventory.index != 0) owned.push_back(inventory);
+}
+
+bool Container::setState(const String& name) {
+  if (!(name == stateOpened || name == stateOpening || name == stateClosed || name == stateClosing))
+    return false;
+  // Copied first: name may be the state itself.
+  const String next = name;
+  state = next;
+  return startDefaultSequence(next);
+}
+
+// ---- Use.
+
+ActionResult Container::use(EntityHandle user, EntityHandle with) {
+  (void)with;
+  ActionResult result = containerResult(handle);
+  Entity* by = user.get();
+  if (!by->isActor()) {
+    result.flags |= ActionResult::InvalidTarget;
+    return result;
+  }
+  if (by->checkReach(handle).flags != 0) {
+    result.flags |= ActionResult::BadReachRange;
+    return result;
+  }
+  if (alwaysOpen) {
+    if (theWorld != nullptr && theWorld->worldHandler != nullptr)
+      theWorld->worldHandler->onLoot(user, handle);
+    by->setMemberFlag(true);
+    playSound(searchSound);
+    return result;
+  }
+  const String tag = getTagName();
+  if (!tag.isEmpty() && locked && state == stateClosed) {
+    if (by->findItemTagged(tag) || by->holdsItemTagged(tag)) {
+      // Unlocked and, below, opened by the same use.
+      locked = false;
+      playSound(unlockedSound);
+      result.key = "nowUnlocked";
+    } else {
+      playSound(rattleSound);
+      result.flags |= containerFailed;
+      result.key = "isLocked";
+      return result;
+    }
+  }
+  // Closing comes before the lock: an open locked container still closes.
+  if (open && state == stateOpened) {
+    setState(stateClosing);
+    activated = false;
+    open = false;
+    return result;
+  }
+  if (!locked) {
+    if (state == stateClosed) {
+      setState(stateOpening);
+      pendingLooter = user;
+      by->setMemberFlag(true);
+    }
+    // Otherwise it is moving: the use does nothing.
+    return result;
+  }
+  // Locked without a tag, or not closed: no key can help, and it is no
+  // failure of the user's.
+  playSound(rattleSound);
+  result.key = "isLocked";
+  return result;
+}
+
+void Container::onSequenceEnd() {
+  if (state == stateOpening) {
+    open = true;
+    setState(stateOpened);
+    activated = true;
+    Entity* looter = pendingLooter.get();
+    if (theWorld != nullptr && theWorld->worldHandler != nullptr && pendingLooter.isValid() &&
+        looter->handle.index != 0) {
+      theWorld->worldHandler->onLoot(pendingLooter, handle);
+      looter->setMemberFlag(true);
+    }
+  } else if (state == stateClosing) {
+    open = false;
+    setState(stateClosed);
+    activated = false;
+  }
+  pendingLooter.clear();
+}
+
+void Container::setActivated(bool on) {
+  if (on) {
+    if (state == stateClosed || state == stateClosing) setState(stateOpening);
+  } else if (state == stateOpened || state == stateOpening) {
+    setState(stateClosing);
+    open = false;
+    activated = false;
+  }
+}
+
+// ---- Lockpicking.
+
+ActionResult Container::applySkill(const String& skill, EntityHandle user, EntityHandle tool) {
+  (void)tool;
+  ActionResult result = containerResult(handle);
+  if (alwaysOpen || !(skill == "lockpick")) {
+    result.flags |= ActionResult::DoesNothing;
+    return result;
+  }
+  const std::int32_t chance = user.get()->getAttributes().skills[Skills::lockpick] - chanceToUnlock;
+  // The roll comes first, whatever follows: every peer draws the same.
+  const SkillRoll roll = rollSkillCheck(user, chance, 0);
+  if (!lockable) {
+    result.flags |= ActionResult::CannotDoThat;
+    return result;
+  }
+  if ((roll.flags & SkillRoll::success) != 0) {
+    playSound(pickedSound);
+    if (locked) {
+      result.key = "lockpickUnlocked";
+      // The lock's own difficulty, not the picker's margin, earns it.
+      result.experience = std::clamp(chanceToUnlock, 15, 150);
+      locked = false;
+    } else {
+      result.key = "lockpickLocked";
+      locked = true;
+      // The picker's margin is the new lock's difficulty.
+      chanceToUnlock = std::max(roll.margin, 10);
+    }
+    return result;
+  }
+  playSound(rattleSound);
+  result.flags |= containerFailed;
+  result.key = chance < 10 ? "lockpickImpossible" : "lockpickFail";
+  return result;
+}
+
+// ---- Items.
+
+ActionResult Container::addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool skipWeight) {
+  Inventory* held = inventoryOf(inventory);
+  if (held == nullptr) return ActionResult::failure(ActionResult::BadItem);
+  // The whole stack weighs, whatever count is put in; equality passes.
+  if (!skipWeight && static_cast<float>(maximumWeight) < held->getWeight() + item.get()->getWeight())
+    return ActionResult::failure(containerFailed, "tooHeavy");
+  ActionResult result = held->addItem(item, out, count, false);
+  if (result.flags == 0) out.get()->onAddedToInventory(handle);
+  return result;
+}
+
+ActionResult Container::removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
+  Inventory* held = inventoryOf(inventory);
+  if (held == nullptr) return ActionResult::failure(ActionResult::BadItem);
+  ActionResult result = held->removeItem(item, out, count);
+  if (result.flags == 0) out.get()->onRemovedFromInventory(handle);
+  return result;
+}
+
+ActionResult Container::transferItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
+  if (!holdsItem(item)) return ActionResult::failure(ActionResult::BadItem);
+  return removeItem(item, out, count);
+}
+
+bool Container::holdsItem(EntityHandle item) {
+  Inventory* held = inventoryOf(inventory);
+  return held != nullptr && held->hasItem(item);
+}
+
+bool Container::hasItemTagged(const String& tag) {
+  Inventory* held = inventoryOf(inventory);
+  return held != nullptr && held->hasItemTagged(tag);
+}
+
+bool Container::findItemTagged(const String& tag) {
+  Inventory* held = inventoryOf(inventory);
+  return held != nullptr && held->findItemTagged(tag);
+}
+
+bool Container::containsItem(EntityHandle item) {
+  Inventory* held = inventoryOf(inventory);
+  return held != nullptr && held->containsItem(item);
+}
+
+EntityHandleList Container::getItems() {
+  Inventory* held = inventoryOf(inventory);
+  return held != nullptr ? held->getItems() : EntityHandleList();
+}
+
+// ---- Sounds.
+
+void Container::playSound(std::int32_t code) {
+  switch (code) {
+    case searchSound:
+      playContainerSound("Search", true);
+      return;
+    case rattleSound:
+      playContainerSound("lockRattle", false);
+      return;
+    case unlockedSound:
+      playContainerSound("lockUnlocked", false);
+      return;
+    case pickedSound:
+      playContainerSound("lockPick", false);
+      return;
+    case electronicPickSound:
+      playContainerSound("lockElectronicPick", false);
+      return;
+    case sequenceSound:
+      // "None" is a set name like the others: "NoneOpen" is asked for.
+      if (state == stateOpening) {
+        playObjectSound(soundType + "Open", ownSoundChannel());
+      } else if (state == stateClosing) {
+        playObjectSound(soundType + "Shut", ownSoundChannel());
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void Container::playContainerSound(const char* name, bool ownChannel) {
+  playObjectSound(name, ownChannel ? ownSoundChannel() : sharedSoundChannel);
+}

@@ -1,0 +1,172 @@
+// A computer squad as the World runs it, with real actors, brains and a
+// Controller on a small map built in code: two members, one holding and
+// one advancing, walk their four "patrol" waypoints (placed out of order)
+// until two enemies walk into view, then fight them by their tactics. Run
+// twice from the same seed for the same ticks, the generator and every
+// entity's streamed bytes agree; the patrol visits its waypoints in index
+// order.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/entity/ai/base_ai.h"
+#include "game/entity/ai/controller.h"
+#include "game/entity/unusable/way_point.h"
+#include "tests/game/entity/ai/brain_fixture.h"
+#include "tests/game/entity/entities_section.h"
+#include "tests/game/entity/walker_fixture.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/weapon_rounds.h"
+
+namespace {
+
+using namespace walker_test;
+
+// The walker with attacks (in every posture) whose release frame fires, and
+// a death.
+std::string fighterSpriteBytes() {
+  return walkerSpriteBytes({record("StandAttack", 1, {0, -43, 4, 8, 0, 1}),
+                            record("CrouchAttack", 1, {0, -43, 4, 8, 0, 1}),
+                            record("ProneAttack", 1, {0, -43, 4, 8, 0, 1}), record("Death", 0, {0}),
+                            record("StandRecoil", 0, {0})});
+}
+
+struct SquadRun {
+  std::string entities;
+  std::uint32_t generator = 0;
+  // Each member's waypoint index whenever it changed.
+  std::array<std::vector<std::int32_t>, 2> visits;
+  // Whether the members took up the fight; the enemies' hit points left.
+  std::array<bool, 2> attacked{false, false};
+  std::int32_t enemyHitPoints = 0;
+};
+
+// A point on the wider floor (world units).
+Vec3 onGround(float x, float z) { return Vec3{x, GridMap::ground * 0.25f, z}; }
+
+SquadRun runSquad(std::uint32_t seed) {
+  ReportCapture quiet;
+  const std::string aiTable = brain_test::aiTableText();
+  rules_test::GameDataScope tables(&aiTable);
+  WalkerWorld w;
+  w.tree.write("sprites/walker.spr", fighterSpriteBytes());
+  World& world = w.world();
+  world.baseSeed = static_cast<std::int32_t>(seed);
+  world.random.setSeed(seed);
+  // A floor of 40 by 40 units round the grid.
+  w.grid.scene.place(MapBox{0, 0, 0, 160, 1, 160});
+  world.players[1].team = 1;
+  world.players[2].team = 2;
+  world.players[2].type = Player::typeNone;
+  world.players[2].setTypeAI();
+  world.setPlayerAlignment(-10, 1, 2);
+  world.setPlayerAlignment(-10, 2, 1);
+
+  auto* group = static_cast<Controller*>(world.players[2].controller.get());
+  group->controllerType = "Waypoints";
+  group->moveTargetTag = "patrol";
+  struct Point {
+    std::int32_t index;
+    float x;
+    float z;
+  };
+  for (const Point& p :
+       {Point{2, 26.0f, 26.0f}, Point{0, 14.0f, 14.0f}, Point{3, 14.0f, 26.0f}, Point{1, 26.0f, 14.0f}}) {
+    auto* point = static_cast<WayPoint*>(WayPoint::classType.create(true));
+    point->waypointIndex = p.index;
+    char next[8];
+    std::snprintf(next, sizeof next, "%d", static_cast<int>((p.index + 1) % 4));
+    point->nextWaypointList = next;
+    point->tagName = "patrol";
+    point->position = onGround(p.x, p.z);
+    point->updateMapPosition();
+    world.tags.add("patrol", point->handle);
+  }
+
+  // A marksman with a 20-unit rifle.
+  const auto fighter = [&](const Vec3& at, std::int32_t player) -> Actor& {
+    Actor& a = w.walker(at, player, player == 2 ? WalkerWorld::Brain::base : WalkerWorld::Brain::none);
+    a.attributes.base.skills[Skills::smallGuns] = 150;
+    a.attributes.base.stats[Stats::perception] = 10;
+    a.attributes.recompute();
+    a.attributes.base.derived[Derived::maxHitPoints] +=
+        30 - a.attributes.effective.derived[Derived::maxHitPoints];
+    a.attributes.recompute();
+    auto* rifle = static_cast<Weapon*>(Weapon::classType.create(true));
+    rifle->itemType = "Rifle";
+    rifle->modes[0].enabled = true;
+    rifle->modes[0].maximumRange = 20.0f;
+    rifle->modes[0].actionCost = "Ranged Single";
+    rifle->minDamage = 2;
+    rifle->maxDamage = 4;
+    setLoadedRounds(*rifle, 60);
+    a.handSlots[Actor::hand1Slot].item = rifle->handle;
+    a.currentHand = 0;
+    return a;
+  };
+  Actor* members[2] = {&fighter(onGround(15.0f, 15.0f), 2), &fighter(onGround(17.0f, 15.0f), 2)};
+  const char* tactics[2] = {"Hold", "Advance"};
+  for (int i = 0; i < 2; ++i) {
+    auto* brain = static_cast<BaseAI*>(members[i]->attached.get());
+    brain->tactic = tactics[i];
+    brain->bindReactionTable();
+    brain->postLoad();
+  }
+  group->setupGroup();
+
+  SquadRun run;
+  Actor* enemies[2] = {nullptr, nullptr};
+  for (int tick = 0; tick < 1400; ++tick) {
+    if (tick == 800) {
+      // The enemies turn up north of the route, standing their ground.
+      enemies[0] = &fighter(onGround(16.0f, 33.0f), 1);
+      enemies[1] = &fighter(onGround(24.0f, 33.0f), 1);
+    }
+    w.ticks(1);
+    for (int i = 0; i < 2; ++i) {
+      const std::int32_t index = members[i]->getWaypointIndex();
+      if (tick < 800 && (run.visits[i].empty() || run.visits[i].back() != index))
+        run.visits[i].push_back(index);
+      auto* brain = static_cast<BaseAI*>(members[i]->attached.get());
+      if (brain->isAI() && brain->currentDemeanour == "Attack") run.attacked[i] = true;
+    }
+  }
+  for (Actor* enemy : enemies) run.enemyHitPoints += enemy->getHitPoints();
+  run.entities = entity_test::entitiesSection(world);
+  run.generator = world.random.seed();
+  return run;
+}
+
+// Each step goes on to the next index, round the four.
+bool inIndexOrder(const std::vector<std::int32_t>& visits) {
+  for (std::size_t i = 1; i < visits.size(); ++i)
+    if (visits[i - 1] >= 0 && visits[i] != (visits[i - 1] + 1) % 4) return false;
+  return true;
+}
+
+TEST(AISquad, APatrolThatMeetsEnemiesPlaysAlikeFromTheSameSeed) {
+  const SquadRun first = runSquad(20261213);
+  const SquadRun second = runSquad(20261213);
+  EXPECT_EQ(first.generator, second.generator);
+  EXPECT_TRUE(first.entities == second.entities);
+  EXPECT_EQ(first.visits, second.visits);
+  EXPECT_EQ(first.enemyHitPoints, second.enemyHitPoints);
+
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::string seen;
+    for (std::int32_t v : first.visits[i]) seen += std::to_string(v) + ' ';
+    // Round the route at least once, in index order.
+    EXPECT_GE(first.visits[i].size(), 5u) << seen;
+    EXPECT_TRUE(inIndexOrder(first.visits[i])) << seen;
+    EXPECT_TRUE(first.attacked[i]);
+  }
+  // The fight hurt the enemies.
+  EXPECT_LT(first.enemyHitPoints, 60);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// Breakables and state breakables: the hit that breaks one flattens it
+// and sets off its blast; the quantities the mission triggers ask; the
+// state breakable's switching, its kill and the kill of its tag group;
+// their records read back as written.
+
+#include "game/entity/unusable/breakable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/math/random.h"
+#include "game/entity/unusable/state_breakable.h"
+#include "game/world/mission_tables.h"
+#include "tests/game/entity/blast_fixture.h"
+#include "tests/support/entity_fixtures.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using namespace blast_test;
+
+// The sequences a breakable plays.
+std::vector<SequenceLayout> breakableSequences() {
+  std::vector<SequenceLayout> layouts = standardSequences();
+  for (const char* name : {"off", "DeathExplode"}) layouts.push_back({name});
+  return layouts;
+}
+
+// A World whose test sprite has the breakables' sequences.
+class BreakableWorld : public ActorWorld {
+ public:
+  BreakableWorld() : ActorWorld(breakableSequences()) {}
+
+  template <class T = Breakable>
+  T& make(const Vec3& at = Vec3{10.0f, 0.0f, 10.0f}, std::int32_t hitPoints = 10) {
+    auto& made = *static_cast<T*>(T::classType.create(true));
+    made.setSprite("sprites/characters/TribalMale.spr");
+    made.position = at;
+    made.box = MapBox{0, 0, 0, 4, 8, 4};
+    made.anchor = Vec3{};
+    made.updateMapPosition();
+    made.status.hitPoints = hitPoints;
+    return made;
+  }
+};
+
+CombatMessage hitOf(std::int32_t damage) {
+  CombatMessage message;
+  message.damage = damage;
+  return message;
+}
+
+// Another entity's tagged record: records the kills it is given.
+class KillRecorder : public Entity {
+ public:
+  static KillRecorder& make(const char* tag) {
+    auto& made = *static_cast<KillRecorder*>(finishCreate(new KillRecorder, true));
+    made.tagName = tag;
+    theWorld->tags.add(made.tagName, made.handle);
+    return made;
+  }
+  void kill(const String& reason) override { reasons.push_back(reason.text()); }
+  std::vector<std::string> reasons;
+};
+
+TEST(BreakableTest, TheBreakingHitFlattensItAndLaterHitsAreIgnored) {
+  BreakableWorld w;
+  Breakable& barrel = w.make();
+  EXPECT_TRUE(barrel.isBreakable());
+  EXPECT_EQ(barrel.itemType, String("Object"));
+
+  CombatMessage first = hitOf(4);
+  barrel.takeDamage(first);
+  EXPECT_EQ(barrel.status.hitPoints, 6);
+  EXPECT_TRUE(barrel.isAlive());
+  EXPECT_EQ(barrel.box.y1 - barrel.box.y0, 8);
+
+  CombatMessage second = hitOf(9);
+  barrel.takeDamage(second);
+  EXPECT_FALSE(barrel.isAlive());
+  EXPECT_EQ(barrel.status.hitPoints, -3);
+  EXPECT_EQ(barrel.sequenceName, String("Death"));
+  // Flat: offset back by half of 0.25 x the ground extents (4 cells each),
+  // no height, transient.
+  EXPECT_EQ(barrel.anchor.x, -0.5f);
+  EXPECT_EQ(barrel.anchor.y, 0.0f);
+  EXPECT_EQ(barrel.anchor.z, -0.5f);
+  EXPECT_EQ(barrel.box, (MapBox{38, 0, 38, 42, 0, 42}));
+  EXPECT_NE(barrel.flags & MapObjectCore::flag0001, 0);
+
+  CombatMessage third = hitOf(5);
+  barrel.takeDamage(third);
+  EXPECT_EQ(barrel.status.hitPoints, -3) << "a broken breakable takes no more damage";
+}
+
+// The blast when it breaks: radius 0 harms nobody; a crate between spares
+// the entity behind it; the dead are not hit; an exposed victim with no
+// threshold or resistance takes trunc of one draw in [min, max).
+TEST(BreakableTest, BlastReachesOnlyExposedLivingEntities) {
+  struct Case {
+    const char* name;
+    float radius;
+    bool crate;
+    bool victimAlive;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"radius 2, open ground", 2.0f, false, true, true},
+      {"radius 0", 0.0f, false, true, false},
+      {"a crate between", 2.0f, true, true, false},
+      {"a dead victim", 2.0f, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BreakableWorld w;
+    Breakable& barrel = w.make();
+    barrel.damageRadius = c.radius;
+    barrel.minDamage = 10;
+    barrel.maxDamage = 30;
+    BlastDummy& victim = BlastDummy::make(Vec3{11.5f, 0.0f, 10.0f});
+    victim.alive = c.victimAlive;
+    if (c.crate) BlastWall::make(Vec3{10.9f, 0.0f, 10.0f}, 2, 6, 6);
+    Random copy = w.world().random;
+    CombatMessage hit = hitOf(10);
+    barrel.takeDamage(hit);
+    ASSERT_FALSE(barrel.isAlive());
+    ASSERT_EQ(victim.taken.size(), c.hit ? 1u : 0u);
+    if (!c.hit) continue;
+    EXPECT_EQ(victim.taken[0].damage, static_cast<std::int32_t>(std::trunc(copy.range(10.0f, 30.0f))));
+    EXPECT_EQ(victim.taken[0].attacker, barrel.handle);
+    EXPECT_EQ(victim.taken[0].weapon, barrel.handle);
+  }
+}
+
+TEST(BreakableTest, QuantitiesForTheMissionTriggers) {
+  Zone anywhere;
+  anywhere.name = "Anywhere";
+  Zone around;  // holds the breakable at (10, 0, 10)
+  around.name = "Yard";
+  around.minimum = Vec3{8.0f, -1.0f, 8.0f};
+  around.maximum = Vec3{12.0f, 4.0f, 12.0f};
+  Zone far;
+  far.name = "Far";
+  far.minimum = Vec3{100.0f, 0.0f, 100.0f};
+  far.maximum = Vec3{101.0f, 1.0f, 101.0f};
+  struct Case {
+    const char* kind;
+    const char* name;
+    const Zone* zone;
+    std::int32_t hitPoints, maxHitPoints, expected;
+  };
+  const Case cases[] = {
+      {"Deaths", "", &far, 10, 100, 0},
+      {"Deaths", "", &far, 0, 100, 1},
+      {"Alive", "", &anywhere, 10, 100, 1},
+      {"Alive", "", &around, 10, 100, 1},
+      {"Alive", "", &far, 10, 100, 0},
+      {"Alive", "", &anywhere, 0, 100, 0},
+      {"Attribute", "hitPoints", &anywhere, 25, 100, 25},
+      {"Attribute", "hitPoints", &around, 1, 3, 33},
+      {"Attribute", "hitPoints", &far, 25, 100, 0},
+      // Full health never set: no share of it, and no division by zero.
+      {"Attribute", "hitPoints", &anywhere, 25, 0, 0},
+      {"Attribute", "hitPoints", &anywhere, 25, -4, 0},
+      {"Attribute", "radPoints", &anywhere, 25, 100, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.name << " " << c.zone->name.text() << " "
+                                    << c.hitPoints << "/" << c.maxHitPoints);
+    BreakableWorld w;
+    Breakable& barrel = w.make(Vec3{10.0f, 0.0f, 10.0f}, c.hitPoints);
+    setDerivedStat(barrel.attributes, "maxHitPoints", c.maxHitPoints);
+    barrel.status.radPoints = 7;
+    ReportCapture warnings;
+    EXPECT_EQ(barrel.quantity(QuantityType{c.kind, c.name}, *c.zone), c.expected);
+    EXPECT_TRUE(warnings.empty());
+  }
+  BreakableWorld w;
+  Breakable& barrel = w.make();
+  ReportCapture warnings;
+  EXPECT_EQ(barrel.quantity(QuantityType{"Kills", ""}, anywhere), 0);
+  EXPECT_EQ(warnings.countContaining("Unknown quantity type Kills"), 1u);
+}
+
+TEST(StateBreakableTest, UsedThroughASwitchItToggles) {
+  struct Case {
+    const char* name;
+    bool throughSwitch;
+    bool alive;
+    std::int32_t flags;
+    bool onAfter;
+  };
+  const Case cases[] = {
+      {"through a switch", true, true, 0, false},
+      {"directly", false, true, ActionResult::DoesNothing, true},
+      {"broken, through a switch", true, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BreakableWorld w;
+    auto& generator = w.make<StateBreakable>(Vec3{10.0f, 0.0f, 10.0f}, c.alive ? 10 : 0);
+    EXPECT_TRUE(generator.isActivated());
+    SwitchStandIn& lever = SwitchStandIn::make();
+    TestActor& user = w.actor(Vec3{12.0f, 0.0f, 10.0f});
+    const ActionResult result = generator.use(user.handle, c.throughSwitch ? lever.handle : user.handle);
+    EXPECT_EQ(result.flags, c.flags);
+    EXPECT_TRUE(result.thing.isNull());
+    EXPECT_EQ(generator.isActivated(), c.onAfter);
+    if (c.alive && c.throughSwitch) {
+      EXPECT_EQ(generator.sequenceName, String("off"));
+      generator.use(user.handle, lever.handle);
+      EXPECT_EQ(generator.sequenceName, String("default"));
+      EXPECT_TRUE(generator.isActivated());
+    }
+  }
+}
+
+// A kill breaks it: no hit points, off, the tag group killed with
+// "Explode", then "Death" + reason, or "off" when the sprite lacks it.
+TEST(StateBreakableTest, KillBreaksItAndKillsItsTagGroup) {
+  for (const char* reason : {"Explode", "Melt"}) {
+    SCOPED_TRACE(reason);
+    BreakableWorld w;
+    auto& generator = w.make<StateBreakable>();
+    generator.tagName = "mill";
+    w.world().tags.add(generator.tagName, generator.handle);
+    KillRecorder& pump = KillRecorder::make("mill");
+    KillRecorder& fan = KillRecorder::make("mill");
+    KillRecorder& other = KillRecorder::make("other");
+    ReportCapture warnings;
+    generator.kill(reason);
+    EXPECT_EQ(generator.status.hitPoints, 0);
+    EXPECT_FALSE(generator.isAlive());
+    EXPECT_FALSE(generator.isActivated());
+    EXPECT_EQ(pump.reasons, std::vector<std::string>{"Explode"});
+    EXPECT_EQ(fan.reasons, std::vector<std::string>{"Explode"});
+    EXPECT_TRUE(other.reasons.empty());
+    EXPECT_EQ(generator.sequenceName, String(reason == std::string("Explode") ? "DeathExplode" : "off"));
+    EXPECT_EQ(warnings.countContaining("Found nothing to activate"), 0u);
+    // Broken, it stays off.
+    generator.setActivated(true);
+    EXPECT_FALSE(generator.isActivated());
+    generator.kill("Explode");
+    EXPECT_EQ(pump.reasons.size(), 1u);
+  }
+}
+
+// Broken by damage it does not blast (nobody around is hit) and, with
+// nobody else carrying its tag, says so once.
+TEST(StateBreakableTest, BrokenWithNobodyTaggedItWarns) {
+  BreakableWorld w;
+  auto& generator = w.make<StateBreakable>();
+  generator.tagName = "lonely";
+  generator.damageRadius = 3.0f;
+  generator.minDamage = generator.maxDamage = 50;
+  w.world().tags.add(generator.tagName, generator.handle);
+  BlastDummy& near = BlastDummy::make(Vec3{11.0f, 0.0f, 10.0f});
+  ReportCapture warnings;
+  CombatMessage hit = hitOf(20);
+  generator.takeDamage(hit);
+  EXPECT_FALSE(generator.isAlive());
+  EXPECT_FALSE(generator.isActivated());
+  EXPECT_TRUE(near.taken.empty());
+  // Showing the hit may warn too (the test World has no combat texts).
+  ASSERT_EQ(warnings.countContaining("Found nothing to activate"), 1u);
+  for (const ReportCapture::Report& report : warnings.reports()) {
+    if (report.text.find("Found nothing to activate") == std::string::npos) continue;
+    EXPECT_EQ(report.source, "game/entity/unusable/state_breakable");
+    EXPECT_EQ(report.line, 63);
+  }
+}
+
+TEST(BreakableTest, RecordsReadBackAsWritten) {
+  BreakableWorld w;
+  Breakable& barrel = w.make();
+  barrel.damageRadius = 2.0f;
+  barrel.minDamage = 5;
+  barrel.maxDamage = 25;
+  barrel.damageBaseType = "explode";
+  barrel.damageSpecialType = "knockover";
+  barrel.ammoVariant = "Large Explosive";
+  setDerivedStat(barrel.attributes, "maxHitPoints", 40);
+  setDerivedStat(barrel.attributes, "explodeResist", 15);
+  barrel.status.hitPoints = 33;
+  EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(barrel.handle));
+  auto* copy = dynamic_cast<Breakable*>(read.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getClassType().getName(), String("Breakable"));
+  EXPECT_EQ(copy->damageRadius, 2.0f);
+  EXPECT_EQ(copy->getMinDamage(EntityHandle()), 5);
+  EXPECT_EQ(copy->getMaxDamage(EntityHandle()), 25);
+  EXPECT_EQ(copy->getAverageDamage(), 15);
+  EXPECT_EQ(copy->getDamageBaseType(), String("explode"));
+  EXPECT_EQ(copy->getDamageSpecialType(), String("knockover"));
+  EXPECT_EQ(copy->getAmmoVariant(), String("Large Explosive"));
+  EXPECT_EQ(copy->attributes.derived, barrel.attributes.derived);
+  EXPECT_EQ(copy->status.hitPoints, 33);
+
+  auto& generator = w.make<StateBreakable>();
+  generator.on = false;
+  read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(generator.handle));
+  auto* state = dynamic_cast<StateBreakable*>(read.get());
+  ASSERT_NE(state, nullptr);
+  EXPECT_FALSE(state->isActivated());
+}
+
+}  // namespace

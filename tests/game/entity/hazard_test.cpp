@@ -1,0 +1,261 @@
+// Death traps and radiation zones: a death trap damages what overlaps it
+// once per switch-on and, repeating, every interval of game time while on;
+// a radiation zone doses the living actors in its radius every 10 seconds
+// of game time, the first dose 1 millisecond after it is made.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "game/entity/unusable/deathtrap.h"
+#include "game/entity/unusable/radiation.h"
+#include "tests/game/entity/blast_fixture.h"
+#include "tests/support/entity_fixtures.h"
+
+namespace {
+
+using namespace blast_test;
+
+// A death trap covering the ground from (9, 9) to (12, 11) world units.
+Deathtrap& makeDeathtrap(std::int32_t damage, bool repeat) {
+  auto& trap = *static_cast<Deathtrap*>(Deathtrap::classType.create(true));
+  trap.position = Vec3{9.0f, 0.0f, 9.0f};
+  trap.box = MapBox{0, 0, 0, 12, 4, 8};
+  trap.updateMapPosition();
+  trap.damage = damage;
+  trap.repeatDamage = repeat;
+  return trap;
+}
+
+std::size_t hitsOf(const BlastDummy& dummy) { return dummy.taken.size(); }
+
+TEST(DeathtrapTest, SwitchedOnItDamagesEverythingOnItOnce) {
+  ActorWorld w;
+  Deathtrap& trap = makeDeathtrap(17, false);
+  BlastDummy& a = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+  BlastDummy& b = BlastDummy::make(Vec3{11.0f, 0.0f, 10.0f}, true);
+  BlastDummy& dead = BlastDummy::make(Vec3{10.5f, 0.0f, 10.5f}, true);
+  dead.alive = false;
+  BlastDummy& off = BlastDummy::make(Vec3{14.0f, 0.0f, 10.0f}, true);
+  const std::uint32_t seed = w.world().random.seed();
+  trap.setActivated(true);
+  trap.setActivated(true);
+  EXPECT_TRUE(trap.isActivated());
+  ASSERT_EQ(hitsOf(a), 1u);
+  ASSERT_EQ(hitsOf(b), 1u);
+  EXPECT_EQ(hitsOf(dead), 1u) << "no alive test: the dead get the message and handle it";
+  EXPECT_EQ(hitsOf(off), 0u);
+  for (const BlastDummy* victim : {&a, &b}) {
+    const CombatMessage& m = victim->taken[0];
+    EXPECT_EQ(m.damage, 17);
+    EXPECT_EQ(m.attacker, trap.handle);
+    EXPECT_EQ(m.weapon, trap.handle);
+    EXPECT_EQ(m.target, victim->handle);
+    EXPECT_EQ(m.aimPoint.x, victim->position.x);
+    EXPECT_EQ(m.launchPoint.x, trap.position.x);
+  }
+  EXPECT_EQ(w.world().random.seed(), seed) << "no random draw";
+  // Not repeating: nothing more, however long it stays on.
+  w.world().gameTime = 100000;
+  trap.think();
+  EXPECT_EQ(hitsOf(a), 1u);
+}
+
+// A repeating trap damages at once, then once the game time is past each
+// interval; switched off it stops; switched on again it damages at once.
+TEST(DeathtrapTest, RepeatingTrapStopsWhenOffAndStartsAgainWhenOn) {
+  ActorWorld w;
+  Deathtrap& trap = makeDeathtrap(5, true);
+  trap.repeatInterval = 3.0f;
+  BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+  struct Step {
+    std::int64_t gameTime;
+    int action;  // 0 think, 1 on, 2 off
+    std::size_t hits;
+  };
+  const Step steps[] = {
+      {1000, 1, 1}, {3999, 0, 1},  {4000, 0, 1},  {4001, 0, 2},  {7001, 0, 2},  {7002, 0, 3},
+      {7500, 2, 3}, {20000, 0, 3}, {21000, 1, 4}, {23999, 0, 4}, {24001, 0, 5},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.gameTime << " " << s.action);
+    w.world().gameTime = s.gameTime;
+    if (s.action == 0) trap.think();
+    if (s.action == 1) trap.setActivated(true);
+    if (s.action == 2) trap.setActivated(false);
+    EXPECT_EQ(hitsOf(victim), s.hits);
+  }
+  // Off, the think schedules no further look.
+  trap.setActivated(false);
+  trap.setNextEngineThink(0.0f);
+  trap.think();
+  EXPECT_EQ(trap.nextEngineThink(), 0.0f);
+}
+
+// Worked by a switch of its tag: each use through the switch switches it
+// over; a direct use does nothing.
+TEST(DeathtrapTest, ASwitchSwitchesItOver) {
+  ActorWorld w;
+  Deathtrap& trap = makeDeathtrap(8, false);
+  BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+  SwitchStandIn& lever = SwitchStandIn::make();
+  EXPECT_EQ(trap.use(victim.handle, victim.handle).flags, ActionResult::DoesNothing);
+  EXPECT_FALSE(trap.isActivated());
+  EXPECT_EQ(trap.use(victim.handle, lever.handle).flags, 0);
+  EXPECT_TRUE(trap.isActivated());
+  EXPECT_EQ(hitsOf(victim), 1u);
+  trap.use(victim.handle, lever.handle);
+  EXPECT_FALSE(trap.isActivated());
+  trap.use(victim.handle, lever.handle);
+  EXPECT_EQ(hitsOf(victim), 2u);
+}
+
+TEST(DeathtrapTest, RecordsAndMapFlags) {
+  for (const bool animated : {false, true}) {
+    SCOPED_TRACE(animated ? "animated" : "still");
+    ActorWorld w;
+    Deathtrap& trap = makeDeathtrap(23, false);
+    trap.animated = animated;
+    trap.damageType = "explode";
+    trap.repeatInterval = 1.5f;
+    trap.scriptState = true;
+    trap.nextActivateTime = 4500.0f;
+    EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(trap.handle));
+    auto* copy = dynamic_cast<Deathtrap*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    copy->postLoad();
+    EXPECT_EQ(copy->damage, 23);
+    EXPECT_FALSE(copy->repeatDamage);
+    EXPECT_EQ(copy->repeatInterval, 1.5f);
+    EXPECT_EQ(copy->getDamageBaseType(), String("explode"));
+    EXPECT_EQ(copy->animated, animated);
+    EXPECT_TRUE(copy->isActivated());
+    EXPECT_EQ(copy->nextActivateTime, 4500.0f);
+    EXPECT_NE(copy->flags & MapObjectCore::flag0001, 0) << "never blocks";
+    EXPECT_EQ((copy->flags & MapObjectCore::invisibleFlag) != 0, !animated);
+    EXPECT_EQ((copy->entityFlags & MapEntity::revealedBit) != 0, animated);
+  }
+}
+
+// Records the doses it is given and the game time of each.
+class DoseRecorder : public BlastDummy {
+ public:
+  static DoseRecorder& make(const Vec3& at, bool actor, bool alive) {
+    auto& made = *static_cast<DoseRecorder*>(finishCreate(new DoseRecorder, true));
+    made.actor = actor;
+    made.alive = alive;
+    standAt(made, at, 2, 8, 2);
+    return made;
+  }
+  void addRadiation(float amount) override {
+    doses.push_back(amount);
+    times.push_back(theWorld->gameTime);
+  }
+  std::vector<float> doses;
+  std::vector<std::int64_t> times;
+};
+
+TEST(RadiationTest, LivingActorsInRangeGetOneDoseEveryTenSeconds) {
+  ActorWorld w;
+  w.world().gameTime = 500;
+  auto& zone = *static_cast<Radiation*>(Radiation::classType.create(true));
+  zone.position = Vec3{10.0f, 0.0f, 10.0f};
+  zone.radius = 2.0f;
+  zone.radiationLevel = 7.5f;
+  zone.updateMapPosition();
+  EXPECT_NE(zone.flags & MapObjectCore::flag0001, 0);
+  DoseRecorder& living = DoseRecorder::make(Vec3{11.0f, 0.0f, 10.0f}, true, true);
+  DoseRecorder& dead = DoseRecorder::make(Vec3{10.5f, 0.0f, 10.0f}, true, false);
+  DoseRecorder& thing = DoseRecorder::make(Vec3{9.5f, 0.0f, 10.0f}, false, true);
+  DoseRecorder& far = DoseRecorder::make(Vec3{13.0f, 0.0f, 10.0f}, true, true);
+  for (std::int64_t t = 500; t <= 25000; t += 1) {
+    w.world().gameTime = t;
+    zone.updateThinks();
+  }
+  EXPECT_EQ(living.times, (std::vector<std::int64_t>{501, 10501, 20501}));
+  EXPECT_EQ(living.doses, (std::vector<float>{7.5f, 7.5f, 7.5f}));
+  EXPECT_TRUE(dead.doses.empty());
+  EXPECT_TRUE(thing.doses.empty());
+  EXPECT_TRUE(far.doses.empty());
+
+  // Loaded, the first dose again comes 1 millisecond later.
+  zone.postLoad();
+  EXPECT_EQ(zone.nextGameThink(), 25001);
+}
+
+}  // namespace
+
+// ---- The seeds of the fuzz target breakable_stream: a class byte (0
+// breakable, 1 state breakable, 2 death trap, 3 radiation zone), then what
+// the writer makes of the record. Kept in step with the writer here,
+// written anew with KEZ_WRITE_CORPUS=1.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "game/entity/unusable/breakable.h"
+#include "game/entity/unusable/state_breakable.h"
+#include "tests/support/item_fixtures.h"
+
+namespace {
+
+TEST(HazardStreamSeeds, AreTheWritersBytes) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/breakable_stream";
+  item_test::ItemWorld items;
+  std::vector<std::pair<std::string, std::string>> seeds;
+
+  auto& barrel = *static_cast<Breakable*>(Breakable::classType.create(true));
+  barrel.damageRadius = 2.0f;
+  barrel.minDamage = 10;
+  barrel.maxDamage = 30;
+  barrel.damageBaseType = "explode";
+  barrel.ammoVariant = "Large Explosive";
+  barrel.attributes.derived[Derived::maxHitPoints] = 20;
+  barrel.status.hitPoints = 20;
+  seeds.emplace_back("barrel", std::string(1, '\0') + item_test::taggedBytes(barrel));
+
+  auto& generator = *static_cast<StateBreakable*>(StateBreakable::classType.create(true));
+  generator.tagName = "mill";
+  generator.on = false;
+  generator.status.hitPoints = 50;
+  seeds.emplace_back("generator_off", std::string(1, '\1') + item_test::taggedBytes(generator));
+
+  auto& crusher = *static_cast<Deathtrap*>(Deathtrap::classType.create(true));
+  crusher.damage = 25;
+  crusher.damageType = "explode";
+  crusher.repeatInterval = 1.0f;
+  crusher.scriptState = true;
+  seeds.emplace_back("deathtrap_repeating_on", std::string(1, '\2') + item_test::taggedBytes(crusher));
+  auto& press = *static_cast<Deathtrap*>(Deathtrap::classType.create(true));
+  press.animated = true;
+  press.repeatDamage = false;
+  seeds.emplace_back("deathtrap_animated", std::string(1, '\2') + item_test::taggedBytes(press));
+
+  auto& zone = *static_cast<Radiation*>(Radiation::classType.create(true));
+  zone.radius = 3.0f;
+  zone.radiationLevel = 25.0f;
+  seeds.emplace_back("radiation", std::string(1, '\3') + item_test::taggedBytes(zone));
+
+  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder / name;
+    if (write) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The container's record: the stored fields read back with the inventory
+// inline, the stored action gives way to "Is Open", a locked container
+// becomes lockable, writing leaves a moving container as it is, a record
+// cut anywhere reads safely; the fuzz target's seeds are the writers'
+// bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/entity/collectable/generic_item.h"
+#include "tests/game/entity/usable/container_fixture.h"
+#include "tests/game/entity/usable/container_stream_classes.h"
+#include "tests/support/item_fixtures.h"
+
+namespace container_test {
+namespace {
+
+// A locked chest of three stacks: 5 rounds, a key and a tape.
+RecordingContainer& filledChest(ContainerWorld& w) {
+  RecordingContainer& chest = w.container("vault");
+  chest.maximumWeight = 40;
+  chest.locked = true;
+  chest.chanceToUnlock = 35;
+  chest.soundType = "metalChest";
+  struct Stack {
+    Entity::ClassType& type;
+    const char* name;
+    std::int32_t count;
+    const char* tag;
+  };
+  for (const Stack& s :
+       {Stack{GenericItem::classType, "Rounds", 5, ""}, Stack{Keys::classType, "Key", 1, "shed"},
+        Stack{Datatape::classType, "Tape", 1, ""}}) {
+    auto& item = *static_cast<Collectable*>(s.type.create(true));
+    item.displayName = s.name;
+    item.count = s.count;
+    item.tagName = s.tag;
+    item.weight = 0.5f;
+    if (auto* tape = dynamic_cast<Datatape*>(&item)) tape->textLabel = "gate";
+    EntityHandle out;
+    EXPECT_EQ(chest.addItem(item.handle, out, s.count, false).flags, 0);
+  }
+  return chest;
+}
+
+TEST(ContainerStream, FieldsAndTheInlineInventoryReadBack) {
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open);
+    ContainerWorld w;
+    // The stored list of stacks is read in a game played alone.
+    w.world().singlePlayer = 1;
+    RecordingContainer& chest = filledChest(w);
+    chest.open = open;
+    // What is stored under "Action" is not what comes back.
+    chest.state = "Opening";
+    const std::string bytes = item_test::taggedBytes(chest);
+    EXPECT_EQ(chest.state, String("Opening"));
+    EXPECT_TRUE(item_test::hasRecord(bytes, "Action"));
+
+    RecordingContainer& copy = w.container();
+    const EntityHandle madeInventory = copy.inventory;
+    ASSERT_TRUE(item_test::readTagged(copy, bytes));
+    copy.postLoad();
+    EXPECT_EQ(copy.maximumWeight, 40);
+    EXPECT_TRUE(copy.locked);
+    EXPECT_TRUE(copy.lockable);
+    EXPECT_EQ(copy.chanceToUnlock, 35);
+    EXPECT_EQ(copy.soundType, String("metalChest"));
+    EXPECT_EQ(copy.getTagName(), String("vault"));
+    EXPECT_EQ(copy.state, String(open ? "Opened" : "Closed"));
+    EXPECT_EQ(copy.sequenceName, copy.state);
+    EXPECT_EQ(copy.isActivated(), open);
+    // The inventory came with the record; the one the copy made went.
+    EXPECT_FALSE(EntityHandle(madeInventory).isValid());
+    ASSERT_TRUE(copy.inventory.isValid());
+    EXPECT_NE(copy.inventory, chest.inventory);
+    std::vector<std::pair<std::string, std::int32_t>> held;
+    for (EntityHandle item : copy.getItems())
+      held.emplace_back(std::string(item.get()->className.text()), item.get()->getCount());
+    EXPECT_EQ(held, (std::vector<std::pair<std::string, std::int32_t>>{
+                        {"Datatape", 1}, {"Keys", 1}, {"GenericItem", 5}}));
+    EXPECT_TRUE(copy.hasItemTagged("shed"));
+    EXPECT_FLOAT_EQ(copy.inventory.get()->getWeight(), 3.5f);
+  }
+}
+
+// A record cut at every length reads without harm; whatever it leaves is
+// in one of the resting states.
+TEST(ContainerStream, ARecordCutAnywhereReadsSafely) {
+  ContainerWorld w;
+  w.world().singlePlayer = 1;
+  const std::string bytes = item_test::taggedBytes(filledChest(w));
+  for (std::size_t length = 0; length < bytes.size(); length += 7) {
+    SCOPED_TRACE(length);
+    RecordingContainer& copy = w.container();
+    item_test::readTagged(copy, bytes.substr(0, length));
+    copy.postLoad();
+    EXPECT_TRUE(copy.state == "Closed" || copy.state == "Opened");
+    EXPECT_TRUE(!copy.locked || copy.lockable);
+    copy.getItems();
+    copy.destroy();
+  }
+}
+
+// The seeds of the fuzz target container_stream: a class byte, a user byte
+// (bit 0 out of reach, the rest its lockpick skill), then the writer's
+// record. Kept in step here, and written anew with KEZ_WRITE_CORPUS=1.
+TEST(ContainerStream, FuzzSeedsAreTheWritersBytes) {
+  const char* root = std::getenv("KEZ_SOURCE_DIR");
+  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/container_stream";
+  const auto seed = [](std::uint8_t type, std::uint8_t user, Entity& entity) {
+    EXPECT_EQ(containerStreamClasses()[type], &entity.getClassType());
+    return std::string(1, static_cast<char>(type)) + static_cast<char>(user) + item_test::taggedBytes(entity);
+  };
+  ContainerWorld w;
+  std::vector<std::pair<std::string, std::string>> seeds;
+  RecordingContainer& chest = filledChest(w);
+  seeds.emplace_back("container_locked_three_stacks", seed(0, 160, chest));
+  RecordingContainer& open = w.container();
+  open.open = true;
+  open.alwaysOpen = true;
+  seeds.emplace_back("container_always_open_out_of_reach", seed(0, 1, open));
+  auto& key = *static_cast<Keys*>(Keys::classType.create(true));
+  key.tagName = "vault";
+  seeds.emplace_back("keys_tagged", seed(2, 0, key));
+  auto& tape = *static_cast<Datatape*>(Datatape::classType.create(true));
+  tape.textLabel = "gate";
+  seeds.emplace_back("datatape_labelled", seed(3, 0, tape));
+  auto& stone = *static_cast<GenericItem*>(GenericItem::classType.create(true));
+  stone.count = 7;
+  seeds.emplace_back("generic_item_stack", seed(1, 0, stone));
+  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder / name;
+    if (write) {
+      std::filesystem::create_directories(folder);
+      std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good()) << file;
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes);
+  }
+}
+
+}  // namespace
+}  // namespace container_test
