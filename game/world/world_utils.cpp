@@ -103,28 +103,26 @@ void World::removeTriggerMine(EntityHandle mine) {
 }
 
 bool World::detonateTriggerMines(std::int32_t frequency) {
+  const auto answers = [frequency](EntityHandle& handle) {
+    return handle.isValid() && handle.get()->isArmed() && handle.get()->getFrequency() == frequency;
+  };
   bool detonated = false;
-  // A mine that goes off may change the list (a chain of blasts); the walk
-  // starts again after every change, and a mine goes off once a call.
-  std::vector<EntityHandle> done;
-  for (std::size_t i = 0; i < triggerMines.size();) {
-    EntityHandle handle = triggerMines[i];
-    Entity* mine = handle.get();
-    if (!handle.isValid() || !mine->isArmed()) {
-      triggerMines.erase(triggerMines.begin() + static_cast<std::ptrdiff_t>(i));
-      i = 0;
-      continue;
-    }
-    if (mine->getFrequency() == frequency &&
-        std::find(done.begin(), done.end(), triggerMines[i]) == done.end()) {
-      done.push_back(triggerMines[i]);
-      mine->detonate();
+  auto first = std::find_if(triggerMines.begin(), triggerMines.end(), answers);
+  if (first != triggerMines.end()) {
+    // A blast may take mines off the list (a chain of blasts disarms them)
+    // but never puts one on: the rest of the list as it stood is walked
+    // once, and the mines go off in list order, each at most once, as a
+    // walk that started again after every change would set them off.
+    const std::vector<EntityHandle> rest(first, triggerMines.end());
+    for (EntityHandle handle : rest) {
+      if (!answers(handle)) continue;
+      handle.get()->detonate();
       detonated = true;
-      i = 0;
-      continue;
     }
-    ++i;
   }
+  // What such a walk leaves: the mines still armed, in their order.
+  std::erase_if(triggerMines,
+                [](EntityHandle& handle) { return !handle.isValid() || !handle.get()->isArmed(); });
   return detonated;
 }
 

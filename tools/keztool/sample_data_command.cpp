@@ -20,6 +20,7 @@
 #include "tools/keztool/sample_sounds.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_tiles.h"
+#include "tools/keztool/sample_traps.h"
 
 namespace {
 
@@ -196,6 +197,7 @@ int runSampleData(std::span<char*> args) {
   files.push_back(sampleSwitchSprite());
   files.push_back(sampleScienceSwitchSprite());
   files.push_back(sampleAlarmSprite());
+  for (SampleFile& file : sampleTrapSprites()) files.push_back(std::move(file));
   files.push_back(sampleContainerSprite(sampleMetalChestSpritePath, Color32::rgb(120, 125, 135)));
   files.push_back(sampleContainerSprite(sampleWoodenChestSpritePath, Color32::rgb(140, 95, 55)));
   for (SampleFile& file : sampleHazardSprites()) files.push_back(std::move(file));

@@ -22,6 +22,7 @@
 #include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_switches.h"
+#include "tools/keztool/sample_traps.h"
 #include "tools/keztool/sample_usable_items.h"
 #include "tools/keztool/sample_world.h"
 
@@ -169,6 +170,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     light->updateMapPosition();
   }
   placeSampleSwitches(world);
+  placeSampleTraps(world);
   if (!placeSampleContainers(world)) return false;
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
@@ -188,6 +190,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     (raider ? raiderPair : wardens).push_back(entity);
   }
   if (!equipSampleWardens(wardens)) return false;
+  armSampleTraps(world, wardens.front()->handle);
   if (!prepareSampleRaiders(world, raiderPair)) return false;
   if (!placeSampleRobotGuard(world)) return false;
 

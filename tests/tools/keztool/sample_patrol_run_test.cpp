@@ -70,6 +70,13 @@ PatrolWatch watchThePatrol(std::uint32_t seed) {
         // reads only the taunts the Raiders say.
         watch.tauntsRead = true;
         language.tauntTable.Load("locale/game/taunts.txt");
+        // The Wardens' mine on the route would cut a round short: this run
+        // watches the patrol alone (the mine's own run is in
+        // sample_trap_run_test.cpp).
+        std::vector<EntityHandle> placed;
+        world->getAllEntities(placed);
+        for (EntityHandle& handle : placed)
+          if (handle.get()->isTrap()) handle.get()->setActivated(false);
       }
       // The coward is the one of nature "Coward".
       const int coward = brains[1]->nature == "Coward" ? 1 : 0;

@@ -1,0 +1,595 @@
+// What an armed trap does when it meets others: the pressure mine's scan
+// (spotting and contact), noticing, the traps and science skills, damage
+// to traps, the blast, the trigger's frequency walk, the blast's lockstep
+// draws, and the trap commands of the actor's dispatch that act only on a
+// trap the actor holds.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/math/random.h"
+#include "game/core/skill_roll.h"
+#include "game/core/tables.h"
+#include "tests/game/entity/actor_fixture.h"
+#include "tests/game/entity/blast_fixture.h"
+#include "tests/game/entity/trap_fixture.h"
+
+namespace {
+
+using trap_test::TrapVictim;
+using trap_test::TrapWorld;
+
+void setPerk(TrapVictim& actor, const char* perk, std::int32_t rank = 1) {
+  actor.attributes.perks[static_cast<std::size_t>(Perks::indexOf(perk))] = rank;
+}
+
+std::uint32_t firstSeed(const std::function<bool(Random&)>& wanted) {
+  for (std::uint32_t seed = 1; seed < 100000; ++seed) {
+    Random replay(seed);
+    if (wanted(replay)) return seed;
+  }
+  ADD_FAILURE() << "no seed found";
+  return 1;
+}
+
+std::uint32_t skillSeed(const Attributes& roller, std::int32_t chance,
+                        const std::function<bool(const SkillRoll&)>& wanted) {
+  return firstSeed([&](Random& r) { return wanted(rollSkillCheck(roller, r, true, chance, 0)); });
+}
+
+bool succeeded(const SkillRoll& roll) { return (roll.flags & SkillRoll::success) != 0; }
+bool failedPlainly(const SkillRoll& roll) { return roll.flags == 0; }
+bool failedCritically(const SkillRoll& roll) { return roll.flags == SkillRoll::critical; }
+
+// An armed Pressure Mine of player 1 at (50, 0, 50).
+Trap& armedMine(TrapWorld& w, const char* type = "Pressure Mine", std::int32_t owner = 1) {
+  Trap& mine = w.placedTrap(type, Vec3{50.0f, 0.0f, 50.0f});
+  mine.playerIndex = owner;
+  mine.setTrapOwner(EntityHandle(), EntityHandle());
+  return mine;
+}
+
+// ---- The pressure-mine scan.
+
+TEST(TrapScan, OnlyAnArmedPressureMineScans) {
+  for (const char* type : {"Trigger Mine", "Timer Mine", "Item Trap"}) {
+    SCOPED_TRACE(type);
+    TrapWorld w;
+    Trap& mine = armedMine(w, type);
+    TrapVictim& walker = w.actor(2, mine.position);
+    walker.walking = true;
+    mine.setNextEngineThink(0.0f);
+    mine.think();
+    EXPECT_TRUE(mine.activated);
+    EXPECT_EQ(mine.nextEngineThink(), 0.0f) << "no rescheduling";
+    EXPECT_TRUE(walker.damages.empty());
+  }
+  TrapWorld w;
+  Trap& unarmed = w.placedTrap("Pressure Mine", Vec3{50.0f, 0.0f, 50.0f});
+  TrapVictim& walker = w.actor(2, unarmed.position);
+  walker.walking = true;
+  unarmed.think();
+  EXPECT_EQ(unarmed.nextEngineThink(), 0.0f);
+  EXPECT_EQ(unarmed.destroying, 0);
+}
+
+TEST(TrapScan, IntervalShortensOnlyForUnfriendlyLiveEntitiesWithTheirTurnInRange) {
+  // R = 8 cells x 0.0625 + 10.5 = 11 units.
+  struct Case {
+    const char* name;
+    float distance;
+    std::int32_t player;
+    bool alive, turn;
+    float interval;
+  };
+  const Case cases[] = {
+      {"enemy inside R", 10.9f, 2, true, true, 0.25f},
+      {"enemy beyond R", 11.1f, 2, true, true, 1.25f},
+      {"friend", 3.0f, 3, true, true, 1.25f},
+      {"own side", 3.0f, 1, true, true, 1.25f},
+      {"dead enemy", 3.0f, 2, false, true, 1.25f},
+      {"enemy waiting for its turn", 3.0f, 2, true, false, 1.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrapWorld w;
+    Trap& mine = armedMine(w);
+    mine.trapHidden = false;
+    TrapVictim& other = w.actor(c.player, mine.position + Vec3{c.distance, 0.0f, 0.0f});
+    if (!c.alive) other.hitPoints = 0;
+    other.hasTurn = c.turn;
+    w.world().tickTime = 8.0f;
+    mine.think();
+    EXPECT_FLOAT_EQ(mine.nextEngineThink(), 8.0f + c.interval);
+  }
+}
+
+TEST(TrapScan, SpottingTestsOneEntityEveryThreeSeconds) {
+  TrapWorld w;
+  Trap& mine = armedMine(w);
+  mine.difficulty = 10;
+  // Reach = perception + min(traps - difficulty - skillRoll, 0) / 5 =
+  // 6 + (0 - 10) / 5 = 4 units; the walker stands 3 units off.
+  TrapVictim& first = w.actor(2, mine.position + Vec3{3.0f, 0.0f, 0.0f});
+  first.attributes.stats[Stats::perception] = 6;
+  first.walking = true;
+  w.world().tickTime = 2.0f;
+  mine.think();
+  EXPECT_TRUE(mine.trapHidden) << "within 3 s of the start";
+  w.world().tickTime = 3.5f;
+  mine.think();
+  EXPECT_FALSE(mine.trapHidden);
+  EXPECT_EQ(mine.lastSpotCheck, 3.5f);
+  EXPECT_EQ(mine.changeStamp, w.world().tickCount + 1);
+  // The player's walker stops short of it.
+  ASSERT_FALSE(first.calls.empty());
+  EXPECT_EQ(first.calls.back(), "stopActions 1");
+
+  // A reach short of the gap spots nothing, but the test is spent.
+  TrapWorld far;
+  Trap& other = armedMine(far);
+  other.difficulty = 15;  // reach 6 - 3 = 3 against a gap of 4 - 0.75
+  TrapVictim& walker = far.actor(2, other.position + Vec3{4.0f, 0.0f, 0.0f});
+  walker.attributes.stats[Stats::perception] = 6;
+  far.world().tickTime = 4.0f;
+  other.think();
+  EXPECT_TRUE(other.trapHidden);
+  EXPECT_EQ(other.lastSpotCheck, 4.0f);
+}
+
+TEST(TrapScan, ContactWithAWalkerSetsItOffUnlessLightFooted) {
+  struct Case {
+    const char* name;
+    float distance;
+    bool walking;
+    std::int32_t player;
+    bool lightStep;
+    bool goesOff;
+  };
+  // Contact distance (8 + 4) x 0.0625 = 0.75; gap^2 <= 0.01 within 0.85.
+  const Case cases[] = {
+      {"walker on it", 0.8f, true, 2, false, true},
+      {"walker just beyond", 0.9f, true, 2, false, false},
+      {"standing still on it", 0.0f, false, 2, false, false},
+      {"friend walking on it", 0.0f, true, 3, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrapWorld w;
+    Trap& mine = armedMine(w);
+    TrapVictim& walker = w.actor(c.player, mine.position + Vec3{c.distance, 0.0f, 0.0f});
+    walker.walking = c.walking;
+    mine.think();
+    EXPECT_EQ(!mine.activated, c.goesOff);
+    EXPECT_EQ(mine.destroying != 0, c.goesOff);
+  }
+  // Light step: one draw; the walker passes when it is above 0.2.
+  for (const bool passes : {true, false}) {
+    SCOPED_TRACE(passes ? "light step passes" : "light step fails");
+    TrapWorld w;
+    Trap& mine = armedMine(w);
+    mine.trapHidden = false;
+    TrapVictim& walker = w.actor(2, mine.position);
+    walker.walking = true;
+    setPerk(walker, "lightStep");
+    const std::uint32_t seed =
+        firstSeed([&](Random& r) { return (static_cast<float>(r.draw()) / 32768.0f > 0.2f) == passes; });
+    w.world().random.setSeed(seed);
+    Random replay(seed);
+    replay.draw();
+    mine.think();
+    EXPECT_EQ(mine.activated, passes);
+    if (passes) {
+      EXPECT_EQ(w.world().random.seed(), replay.seed()) << "one draw";
+    }
+  }
+}
+
+// ---- Noticing and the skills.
+
+TEST(TrapSkills, NoticingRollsForStrangersAndSetsOffOnFailure) {
+  TrapWorld w;
+  Collectable& crate = w.crate();
+  TrapVictim& owner = w.actor(1);
+  Trap& trap = w.trap("Item Trap");
+  trap.setTrapOwner(owner.handle, crate.handle);
+  trap.skillRoll = 30;
+  trap.difficulty = 10;
+  TrapVictim& friendly = w.actor(3);
+  const std::uint32_t before = w.world().random.seed();
+  EXPECT_TRUE(trap.spotTrap(friendly.handle));
+  EXPECT_EQ(w.world().random.seed(), before);
+  // The laying margin raises a stranger's chance here: 30 - 10 + 5 = 25.
+  TrapVictim& stranger = w.actor(2, Vec3{70.0f, 0.0f, 70.0f});
+  stranger.attributes.skills[Skills::traps] = 5;
+  w.world().random.setSeed(skillSeed(stranger.attributes, 25, succeeded));
+  EXPECT_TRUE(trap.spotTrap(stranger.handle));
+  EXPECT_TRUE(trap.activated);
+  w.world().random.setSeed(skillSeed(stranger.attributes, 25, failedPlainly));
+  EXPECT_FALSE(trap.spotTrap(stranger.handle));
+  EXPECT_FALSE(trap.activated);
+  EXPECT_FALSE(crate.isTrapped());
+}
+
+TEST(TrapSkills, ScienceReadsATriggerMinesFrequency) {
+  struct Case {
+    const char* name;
+    std::int32_t player;
+    std::function<bool(const SkillRoll&)> roll;
+    std::int32_t flags;
+    const char* key;
+    std::int32_t amount;
+    std::int32_t experience;
+    bool armedAfter;
+  };
+  // level = difficulty 40, plus skillRoll 20 for a stranger: 60.
+  const Case cases[] = {
+      {"friend succeeds", 3, succeeded, 0, "trapScience", 3, 0, true},
+      {"friend fails", 3, failedPlainly, 0, "trapScience", 3, 0, true},
+      {"stranger succeeds", 2, succeeded, 0, "trapScience", 3, 60, true},
+      {"stranger fails", 2, failedPlainly, 1, "trapFailScience", -1, 0, true},
+      {"stranger fails critically", 2, failedCritically, 3, "trapCritical", -1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrapWorld w;
+    w.world().earlyCampaign = 1;
+    Trap& mine = armedMine(w, "Trigger Mine");
+    mine.frequency = 3.7f;
+    mine.difficulty = 40;
+    mine.skillRoll = 20;
+    TrapVictim& reader = w.actor(c.player);
+    reader.attributes.skills[Skills::science] = 70;
+    const std::int32_t level = c.player == 3 ? 40 : 60;
+    w.world().random.setSeed(skillSeed(reader.attributes, 70 - level, c.roll));
+    const ActionResult result = mine.applySkill("science", reader.handle, EntityHandle());
+    EXPECT_EQ(result.flags, c.flags);
+    EXPECT_EQ(result.key, String(c.key));
+    EXPECT_EQ(result.amount, c.amount);
+    EXPECT_EQ(result.experience, c.experience);
+    EXPECT_EQ(result.thing, mine.handle);
+    EXPECT_EQ(mine.activated, c.armedAfter);
+  }
+}
+
+TEST(TrapSkills, SkillsThatDoNothingOrFindNothingToDisarm) {
+  TrapWorld w;
+  TrapVictim& user = w.actor(2);
+  Trap& idle = w.trap("Pressure Mine");
+  EXPECT_EQ(idle.applySkill("traps", user.handle, EntityHandle()).key, String("trapAlreadyDisarm"));
+  EXPECT_EQ(idle.applySkill("traps", user.handle, EntityHandle()).flags, 1);
+  EXPECT_EQ(idle.applySkill("science", user.handle, EntityHandle()).flags, 64);
+  Trap& pressure = armedMine(w);
+  EXPECT_EQ(pressure.applySkill("science", user.handle, EntityHandle()).flags, 64);
+  EXPECT_EQ(pressure.applySkill("repair", user.handle, EntityHandle()).flags, 64);
+  EXPECT_TRUE(pressure.acceptsSkill("traps"));
+  EXPECT_FALSE(pressure.acceptsSkill("science"));
+  Trap& deadboy = w.trap("Deadboy");
+  deadboy.onEquip(user.handle, 0);
+  EXPECT_EQ(deadboy.applySkill("traps", user.handle, EntityHandle()).flags, 64);
+}
+
+TEST(TrapSkills, DisarmingWarnsRollsAndRewards) {
+  struct Case {
+    const char* name;
+    std::int32_t player;  // of the disarmer; the trap is player 1's
+    std::int32_t skill;
+    std::int32_t demolition;
+    bool crazy;
+    bool remembered;  // the trap is the disarmer's last skill target
+    std::function<bool(const SkillRoll&)> roll;
+    std::int32_t flags;
+    const char* key;
+    std::int32_t experience;
+  };
+  // The trap: difficulty 20, skillRoll 30. A stranger's level is 50, a
+  // friend's 20. Bonus v = 25 x (rank + 2).
+  const Case cases[] = {
+      // 100 - (70 - 50) - 50 > 0: a warning, no roll.
+      {"risky first attempt", 2, 70, 0, false, false, nullptr, 1, "trapFailWarning", 0},
+      {"second attempt rolls, succeeds", 2, 70, 0, false, true, succeeded, 0, "trapDisarm", 50},
+      {"fails, margin above -v", 2, 70, 0, false, true,
+       [](const SkillRoll& r) { return r.flags == 0 && r.margin >= -50; }, 1, "trapFailDisarm", 0},
+      {"fails, margin below -v", 2, 70, 0, false, true,
+       [](const SkillRoll& r) { return r.flags == 0 && r.margin < -50; }, 3, "trapCritical", 0},
+      {"critical failure", 2, 70, 0, false, true, failedCritically, 3, "trapCritical", 0},
+      {"crazy bomber, critical failure, stranger", 2, 70, 0, true, false, failedCritically, 1,
+       "trapFailDisarm", 0},
+      {"own player fails but disarms", 1, 10, 0, false, true,
+       [](const SkillRoll& r) { return r.flags == 0 && r.margin >= -50; }, 0, "trapDisarm", 0},
+      // A friend's level is the difficulty: no experience for success.
+      {"friend of another player succeeds", 3, 90, 0, false, false, succeeded, 0, "trapDisarm", 0},
+      // Rank 2: v = 100, so 100 - chance - v <= 0: no warning.
+      {"demolition expert needs no warning", 2, 60, 2, false, false, succeeded, 0, "trapDisarm", 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrapWorld w;
+    w.world().earlyCampaign = 1;
+    Trap& trap = armedMine(w, "Item Trap");
+    Collectable& crate = w.crate();
+    trap.setTrapOwner(EntityHandle(), crate.handle);
+    trap.difficulty = 20;
+    trap.skillRoll = 30;
+    TrapVictim& user = w.actor(c.player, Vec3{44.0f, 0.0f, 41.0f});
+    user.attributes.skills[Skills::traps] = c.skill;
+    if (c.demolition > 0) setPerk(user, "demolitionExpert", c.demolition);
+    if (c.crazy) setPerk(user, "crazyBomber");
+    if (c.remembered) user.lastSkillTarget = trap.handle;
+    const std::int32_t level = 20 + (c.player == 1 || c.player == 3 ? 0 : 30);
+    const std::uint32_t before = w.world().random.seed();
+    if (c.roll) w.world().random.setSeed(skillSeed(user.attributes, c.skill - level, c.roll));
+    const ActionResult result = trap.applySkill("traps", user.handle, EntityHandle());
+    EXPECT_EQ(result.flags, c.flags);
+    EXPECT_EQ(result.key, String(c.key));
+    EXPECT_EQ(result.experience, c.experience);
+    if (!c.roll) {
+      EXPECT_EQ(w.world().random.seed(), before) << "no roll";
+    }
+    const bool disarmed = std::string(c.key) == "trapDisarm";
+    const bool blown = (c.flags & 2) != 0;
+    EXPECT_EQ(trap.activated, !disarmed && !blown);
+    if (disarmed) {
+      EXPECT_FALSE(crate.isTrapped());
+      EXPECT_EQ(trap.position, user.position) << "an Item Trap drops at the disarmer's feet";
+    }
+    EXPECT_EQ(trap.destroying != 0, blown);
+  }
+}
+
+// ---- Damage to traps.
+
+// A weapon as the trap sees one: its ammunition variant, range, damage
+// type and kind are the test's.
+class TrapTestWeapon : public Entity {
+ public:
+  static TrapTestWeapon& make() {
+    return *static_cast<TrapTestWeapon*>(finishCreate(new TrapTestWeapon, true));
+  }
+  String getAmmoVariant() override { return variant; }
+  float getModeRange(EntityHandle) override { return range; }
+  String getDamageBaseType() override { return base; }
+  bool isWeapon() override { return weapon; }
+  bool isTrap() override { return trapKind; }
+  String variant = "None";
+  float range = 20.0f;
+  String base = "normal";
+  bool weapon = true;
+  bool trapKind = false;
+};
+
+TEST(TrapDamage, TheChanceOfGoingOffSumsItsTerms) {
+  struct Case {
+    const char* name;
+    bool hidden;
+    std::int32_t damage;
+    const char* base;
+    bool weapon;
+    float range;
+    bool byTrap;
+  };
+  const Case cases[] = {
+      {"plain hit", false, 10, "normal", true, 20.0f, false},
+      {"hidden", true, 30, "normal", true, 20.0f, false},
+      // The stored damage types are lower case: "explode" counts.
+      {"explosive", false, 10, "explode", true, 20.0f, false},
+      {"close range weapon", false, 0, "normal", true, 2.0f, false},
+      {"another trap's blast", false, 50, "explode", false, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    for (const bool goesOff : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (goesOff ? " goes off" : " survives"));
+      TrapWorld w;
+      Trap& trap = armedMine(w);
+      trap.trapHidden = c.hidden;
+      TrapTestWeapon& weapon = TrapTestWeapon::make();
+      weapon.base = c.base;
+      weapon.weapon = c.weapon;
+      weapon.range = c.range;
+      weapon.trapKind = c.byTrap;
+      float p = (1.0f - Tables::ammoArmourMultiplier("None")) * 0.33333334f + 0.1f;
+      if (c.hidden) p -= 0.2f;
+      p += static_cast<float>(c.damage) * 0.01f;
+      if (std::string(c.base) == "explode") p += 0.3f;
+      if (c.weapon && c.range < 5.0f) p += 0.5f;
+      if (c.byTrap) p = std::min(p, 0.6f);
+      const std::uint32_t seed =
+          firstSeed([&](Random& r) { return (static_cast<float>(r.draw()) / 32768.0f <= p) == goesOff; });
+      w.world().random.setSeed(seed);
+      CombatMessage message;
+      message.weapon = weapon.handle;
+      message.damage = c.damage;
+      trap.takeDamage(message);
+      EXPECT_EQ(!trap.activated, goesOff);
+      EXPECT_EQ(message.damage, goesOff ? c.damage : 0);
+      Random replay(seed);
+      replay.draw();
+      if (!goesOff) {
+        EXPECT_EQ(w.world().random.seed(), replay.seed()) << "one draw";
+      }
+    }
+  }
+  // An unarmed trap takes no notice.
+  TrapWorld w;
+  Trap& idle = w.placedTrap("Pressure Mine", Vec3{5.0f, 0.0f, 5.0f});
+  CombatMessage message;
+  message.damage = 100;
+  const std::uint32_t before = w.world().random.seed();
+  idle.takeDamage(message);
+  EXPECT_EQ(w.world().random.seed(), before);
+}
+
+// ---- The blast.
+
+TEST(TrapBlast, DisarmsFirstHitsThoseInReachAndLeavesReusableTraps) {
+  for (const bool reusable : {false, true}) {
+    SCOPED_TRACE(reusable ? "reusable" : "spent");
+    TrapWorld w;
+    Trap& mine = armedMine(w, "Trigger Mine");
+    mine.reusable = reusable;
+    mine.damageRadius = 4.0f;
+    mine.minDamage = 10;
+    mine.maxDamage = 20;
+    mine.criticalChance = 0;
+    TrapVictim& near = w.actor(2, mine.position + Vec3{2.0f, 0.0f, 0.0f});
+    TrapVictim& far = w.actor(2, mine.position + Vec3{6.0f, 0.0f, 0.0f});
+    // Behind a wall inside the radius.
+    blast_test::BlastWall::make(mine.position + Vec3{0.0f, 0.0f, 1.5f}, 8, 16, 2);
+    TrapVictim& sheltered = w.actor(2, mine.position + Vec3{0.0f, 0.0f, 3.0f});
+    mine.detonate();
+    EXPECT_FALSE(mine.activated);
+    EXPECT_TRUE(w.world().triggerMines.empty());
+    ASSERT_EQ(near.damages.size(), 1u);
+    EXPECT_GE(near.damages[0], 10);
+    EXPECT_LT(near.damages[0], 20);
+    EXPECT_TRUE(far.damages.empty());
+    EXPECT_TRUE(sheltered.damages.empty());
+    EXPECT_EQ(mine.destroying != 0, !reusable);
+    if (reusable) {
+      EXPECT_TRUE(mine.isOnMap());
+    }
+    // A second detonation of the unarmed trap does nothing.
+    mine.detonate();
+    EXPECT_EQ(near.damages.size(), 1u);
+  }
+}
+
+TEST(TrapBlast, ACarriedTrapGoesOffWhereItsHolderStands) {
+  TrapWorld w;
+  TrapVictim& carrier = w.actor(1, Vec3{80.0f, 0.0f, 81.0f});
+  Trap& deadboy = w.trap("Deadboy");
+  deadboy.onEquip(carrier.handle, 0);
+  ASSERT_FALSE(deadboy.isOnMap());
+  deadboy.detonate();
+  EXPECT_EQ(deadboy.position, carrier.position);
+}
+
+TEST(TrapBlast, KillsAreCreditedToTheOwner) {
+  TrapWorld w;
+  TrapVictim& owner = w.actor(1);
+  TrapVictim& victim = w.actor(2, Vec3{60.0f, 0.0f, 60.0f});
+  Trap& mine = armedMine(w);
+  mine.setTrapOwner(owner.handle, EntityHandle());
+  mine.addKillCredit(victim.handle);
+  ASSERT_EQ(owner.credited.size(), 1u);
+  EXPECT_EQ(owner.credited[0], victim.handle);
+}
+
+TEST(TrapBlast, TheSameSeedDealsTheSameDamagesAndLeavesTheSameGenerator) {
+  std::vector<std::int32_t> damages[2];
+  std::uint32_t after[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    TrapWorld w(777);
+    Trap& mine = armedMine(w);
+    mine.damageRadius = 5.0f;
+    mine.minDamage = 5;
+    mine.maxDamage = 50;
+    mine.criticalChance = 60;
+    std::vector<TrapVictim*> victims = {&w.actor(2, mine.position + Vec3{1.0f, 0.0f, 0.0f}),
+                                        &w.actor(2, mine.position + Vec3{0.0f, 0.0f, 2.0f}),
+                                        &w.actor(2, mine.position + Vec3{-2.0f, 0.0f, -1.0f})};
+    victims[1]->posture = "Prone";
+    w.world().random.setSeed(4242);
+    mine.detonate();
+    for (TrapVictim* v : victims) {
+      ASSERT_EQ(v->damages.size(), 1u);
+      damages[run].push_back(v->damages[0]);
+    }
+    after[run] = w.world().random.seed();
+  }
+  EXPECT_EQ(damages[0], damages[1]);
+  EXPECT_EQ(after[0], after[1]);
+  EXPECT_NE(after[0], 4242u);
+}
+
+// ---- The trigger.
+
+TEST(TrapTriggerTest, FiresEveryArmedMineOnItsFrequencyWhoeverLaidIt) {
+  TrapWorld w;
+  TrapVictim& layer = w.actor(1);
+  TrapVictim& enemy = w.actor(2, Vec3{90.0f, 0.0f, 90.0f});
+  auto mineAt = [&](float x, float frequency, TrapVictim& by) -> Trap& {
+    Trap& mine = w.placedTrap("Trigger Mine", Vec3{x, 0.0f, 150.0f});
+    mine.setCounter(by.handle, 0);
+    mine.frequency = frequency;
+    mine.setTrapOwner(by.handle, EntityHandle());
+    return mine;
+  };
+  Trap& a = mineAt(110.0f, 3.0f, layer);
+  Trap& b = mineAt(130.0f, 3.7f, enemy);  // answers to 3
+  Trap& c = mineAt(150.0f, 4.0f, layer);
+  Trap& disarmed = mineAt(170.0f, 3.0f, layer);
+  Trap& destroyed = mineAt(190.0f, 3.0f, layer);
+  disarmed.activated = false;  // off the list only when next walked
+  destroyed.destroy();
+  w.world().drainRemovalQueue();
+  ASSERT_EQ(w.world().triggerMines.size(), 5u);
+
+  auto* trigger = static_cast<TrapTrigger*>(TrapTrigger::classType.create(true));
+  EXPECT_EQ(trigger->getUseAction(), String("trigger"));
+  EXPECT_TRUE(trigger->hasFrequency());
+  EXPECT_TRUE(trigger->isUsable());
+  EXPECT_EQ(trigger->getInventoryCategory(), 1);
+  trigger->setCounter(enemy.handle, 9);
+  EXPECT_TRUE(a.activated);
+  EXPECT_EQ(w.world().triggerMines.size(), 3u) << "the disarmed and the destroyed are dropped";
+  trigger->setCounter(enemy.handle, 3);
+  EXPECT_FALSE(a.activated);
+  EXPECT_FALSE(b.activated);
+  EXPECT_TRUE(c.activated);
+  ASSERT_EQ(w.world().triggerMines.size(), 1u);
+  EXPECT_EQ(w.world().triggerMines[0], c.handle);
+}
+
+// ---- The trap commands: only on a trap the acting actor holds.
+
+TEST(TrapCommands, TimerAndFrequencyActOnlyOnATrapTheActorHolds) {
+  using namespace actor_test;
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  TestActor& other = w.actor();
+  other.playerIndex = 2;
+  auto makeTrap = [](const char* type) -> Trap& {
+    auto& trap = *static_cast<Trap*>(Trap::classType.create(true));
+    trap.itemType = type;
+    return trap;
+  };
+  // The other player's Timer Mine, carried by the other actor.
+  EntityHandle theirs;
+  other.addItem(makeTrap("Timer Mine").handle, theirs, 1, false);
+  EntityHandle theirFrequency;
+  other.addItem(makeTrap("Trigger Mine").handle, theirFrequency, 1, false);
+  auto order = [&](CommandType type, EntityHandle item, std::uint32_t value) {
+    Command made = command(actor, type, value);
+    made.item = item;
+    return made;
+  };
+  const std::uint32_t before = w.world().random.seed();
+  actor.doAction(order(CommandType::SetTrapTimer, theirs, 5));
+  auto& timer = *static_cast<Trap*>(theirs.get());
+  EXPECT_FALSE(timer.activated);
+  EXPECT_EQ(timer.detonationTime, -1);
+  EXPECT_EQ(w.world().random.seed(), before) << "no roll";
+  w.world().gameTime += 60000;
+  timer.gameThink();
+  EXPECT_EQ(timer.destroying, 0) << "never detonated";
+  actor.doAction(order(CommandType::SetTrapFrequency, theirFrequency, 12));
+  EXPECT_EQ(static_cast<Trap*>(theirFrequency.get())->frequency, 0.0f);
+
+  // The actor's own mines take the settings.
+  EntityHandle mine;
+  actor.addItem(makeTrap("Timer Mine").handle, mine, 1, false);
+  actor.doAction(order(CommandType::SetTrapTimer, mine, 5));
+  EXPECT_TRUE(static_cast<Trap*>(mine.get())->activated);
+  EntityHandle radio;
+  actor.addItem(makeTrap("Trigger Mine").handle, radio, 1, false);
+  actor.doAction(order(CommandType::SetTrapFrequency, radio, 12));
+  EXPECT_EQ(static_cast<Trap*>(radio.get())->frequency, 12.0f);
+}
+
+}  // namespace
