@@ -222,6 +222,10 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
     }
   } else if (mode.destroyOnUse) {
     takeFromHand(item).get()->destroy();
+  } else if (mode.hasProjectile && mode.animationName == throwAnimation) {
+    // A fumbled throw keeps the weapon in the hand: a flight already made
+    // must not put a second one down where it lands.
+    CombatFX::leaveWeapon(item);
   }
 
   // 15. Shooting at a friend of a computer side angers that side.

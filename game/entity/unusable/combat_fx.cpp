@@ -193,6 +193,16 @@ bool CombatFX::carrying(EntityHandle weapon) {
   return false;
 }
 
+void CombatFX::leaveWeapon(EntityHandle weapon) {
+  if (theWorld == nullptr || weapon.isNull()) return;
+  for (const World::EntityEntry& entry : theWorld->entities) {
+    auto* fx = dynamic_cast<CombatFX*>(entry.entity);
+    if (fx == nullptr || fx->destroying != 0 || !(fx->impact.weapon == weapon)) continue;
+    fx->carriesWeapon = false;
+    fx->weaponKept = true;
+  }
+}
+
 void CombatFX::resolveLanding() {
   if (applyHit(impact, 1.0f) == 0 && names(impact.target)) {
     impact.shots = 0;
@@ -219,7 +229,7 @@ void CombatFX::spawnPhysicsDebris(const Vec3& point) {
       return;
     case thrownWeapon: {
       resolveLanding();
-      if (names(impact.weapon)) {
+      if (names(impact.weapon) && !weaponKept) {
         // A weapon this effect carried comes down where its flight ended;
         // one thrown without a flight lies where the thrower put it.
         EntityHandle lying = impact.weapon;

@@ -101,6 +101,12 @@ class CombatFX : public Entity {
   bool carriesWeapon = false;
   // Whether a flight under way carries the weapon.
   static bool carrying(EntityHandle weapon);
+  // The thrower kept the weapon after all (a fumble): the flights under
+  // way leave it where it is instead of putting it down where they end.
+  static void leaveWeapon(EntityHandle weapon);
+  // Set by leaveWeapon: the landing neither moves the weapon nor gives it
+  // a body.
+  bool weaponKept = false;
 
  private:
   // A mover attached to this effect, with the target's visibility.

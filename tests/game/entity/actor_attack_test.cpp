@@ -438,3 +438,26 @@ TEST(ActorAttack, AThrownWeaponLiesInExactlyOnePlace) {
     }
   }
 }
+
+TEST(ActorAttack, AFumbledThrowKeepsTheWeaponInTheHandAndItsFlightPutsNoneDown) {
+  Duel d;
+  d.w.tree.write("sprites/thrownknife.spr", thrownKnifeSpriteBytes());
+  WeaponMode& mode = d.gun.modes[0];
+  mode.hasProjectile = true;
+  mode.animationName = "Throw";
+  d.gun.projectileSprite = "sprites/thrownknife.spr";
+  const EntityHandle knife = d.gun.handle;
+  ASSERT_EQ(d.order().failFlags, 0);
+  // The rules never set the flags; a crafted message reaches the branch.
+  d.shooter.attackMessage.critical.fumbleFlags = CriticalResult::Fumble;
+  d.release();
+  EXPECT_EQ(d.shooter.handSlots[Actor::hand1Slot].item, knife);
+  EXPECT_FALSE(CombatFX::carrying(knife));
+  d.w.ticks(80);
+  const std::vector<Entity*> weapons = weaponsLeft(d.w.world());
+  ASSERT_EQ(weapons.size(), 1u);
+  EXPECT_EQ(weapons[0]->handle, knife);
+  EXPECT_EQ(d.shooter.handSlots[Actor::hand1Slot].item, knife);
+  for (const auto& entry : d.w.world().entities)
+    EXPECT_FALSE(entry.entity != nullptr && entry.entity->className == "Physics" && entry.entity->attached == knife);
+}
