@@ -16,6 +16,7 @@
 #include "game/core/tables.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/blast_fixture.h"
+#include "tests/support/report_capture.h"
 #include "tests/game/entity/trap_fixture.h"
 
 namespace {
@@ -403,8 +404,13 @@ TEST(TrapDamage, TheChanceOfGoingOffSumsItsTerms) {
       CombatMessage message;
       message.weapon = weapon.handle;
       message.damage = c.damage;
+      ReportCapture shown;
       trap.takeDamage(message);
       EXPECT_EQ(!trap.activated, goesOff);
+      // A surviving trap shows the harmless hit, unless a trap hit it.
+      if (!goesOff) {
+        EXPECT_EQ(shown.countContaining("Combat") > 0, !c.byTrap) << shown.count();
+      }
       EXPECT_EQ(message.damage, goesOff ? c.damage : 0);
       Random replay(seed);
       replay.draw();
