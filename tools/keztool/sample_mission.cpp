@@ -16,6 +16,7 @@
 #include "game/entity/usable/rotating_door.h"
 #include "game/world/world.h"
 #include "tools/keztool/sample_entities.h"
+#include "tools/keztool/sample_capture.h"
 #include "tools/keztool/sample_raiders.h"
 #include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
@@ -162,6 +163,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     light->updateMapPosition();
   }
   placeSampleSwitches(world);
+  placeSampleCaptureFlags(world);
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
   std::vector<Entity*> wardens;
