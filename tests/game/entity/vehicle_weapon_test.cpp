@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/map/map_entity.h"
 #include "game/core/tables.h"
@@ -296,6 +297,24 @@ TEST(VehicleWeapon, TheStreamLeadsWithItsMarkerAndKeepsATurnInProgress) {
   // The sequence restarts after "currentAction": with no sprite, parked.
   EXPECT_EQ(copy.currentAction, "Parked");
   EXPECT_EQ(copy.modes[0].displayName, "Cannon");
+}
+
+// The same order from the same seed, twice: the same turn, the same shot
+// and the same generator state, byte for byte.
+TEST(VehicleWeapon, TheSameOrderTwiceGivesTheSameState) {
+  auto play = [] {
+    TurretScene scene;
+    scene.items.world().random.setSeed(77);
+    item_test::RulesActor& foe = scene.targetAt(133.0f);
+    scene.turret.attack(foe.handle, Tables::hitLocationName(1), true);
+    scene.turnFully();
+    scene.turret.onSequenceRelease(SequenceRelease{{3, 5, 7}});
+    return std::make_pair(item_test::taggedBytes(scene.turret), scene.items.world().random.seed());
+  };
+  const auto first = play();
+  const auto second = play();
+  EXPECT_TRUE(first.first == second.first);
+  EXPECT_EQ(first.second, second.second);
 }
 
 }  // namespace
