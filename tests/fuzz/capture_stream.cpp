@@ -57,7 +57,8 @@ class CaptureStreamUser : public item_test::RulesActor {
 std::string nextCaptureRecord(const std::uint8_t* data, std::size_t size, std::size_t& at) {
   if (size - at < 4) return std::string();
   std::uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(data[at + static_cast<std::size_t>(i)]) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    length |= static_cast<std::uint32_t>(data[at + static_cast<std::size_t>(i)]) << (8 * i);
   at += 4;
   const std::size_t taken = length < size - at ? length : size - at;
   std::string record(reinterpret_cast<const char*>(data) + at, taken);
@@ -101,9 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CaptureStreamUser& user = CaptureStreamUser::make();
     user.playerIndex = static_cast<std::int8_t>(data[0]);
     turret.attached = user.handle;
-  
+
     // The turret turns toward a point and, if it gets there, attacks it.
-    turret.attackPoint(Vec3{static_cast<float>(data[1]) - 128.0f, 0.0f, static_cast<float>(data[2]) - 128.0f});
+    turret.attackPoint(
+        Vec3{static_cast<float>(data[1]) - 128.0f, 0.0f, static_cast<float>(data[2]) - 128.0f});
     for (int i = 0; i < 80 && !turret.destReached; ++i) turret.think();
     turret.onSequenceRelease(SequenceRelease{});
 

@@ -188,7 +188,8 @@ void VehicleWeapon::onSequenceRelease(const SequenceRelease& release) {
     return;
   }
   if (!useAmmo()) return;
-  const Vec3 offset{static_cast<float>(release.values[0]) * 0.25f, static_cast<float>(release.values[1]) * 0.25f,
+  const Vec3 offset{static_cast<float>(release.values[0]) * 0.25f,
+                    static_cast<float>(release.values[1]) * 0.25f,
                     static_cast<float>(release.values[2]) * 0.25f};
   combatRecord.launchPoint = orientation.transform(offset) + position;
   const WeaponMode mode = getWeaponMode();

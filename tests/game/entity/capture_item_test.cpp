@@ -4,6 +4,8 @@
 // stored, and the guards for out-of-range players and teams and for users
 // who do not carry the flag.
 
+#include "game/entity/unusable/capture_item.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +17,6 @@
 
 #include "engine/map/map_entity.h"
 #include "game/entity/collectable/vehicle_weapon.h"
-#include "game/entity/unusable/capture_item.h"
 #include "tests/support/item_fixtures.h"
 
 namespace {
@@ -282,8 +283,8 @@ TEST(CaptureItem, TheStreamSeedsAreTheWritersOutput) {
   const std::vector<std::string> records{turning, item_test::taggedBytes(own), item_test::taggedBytes(enemy),
                                          item_test::taggedBytes(point)};
   own.homePosition = Vec3{};
-  const std::vector<std::string> olderFlags{parked, item_test::taggedBytes(own), item_test::taggedBytes(enemy),
-                                            std::string()};
+  const std::vector<std::string> olderFlags{parked, item_test::taggedBytes(own),
+                                            item_test::taggedBytes(enemy), std::string()};
   const std::pair<const char*, std::string> seeds[] = {
       {"turn_pickup_score", captureSeed(1, 1, 2, 3, records)},
       {"player_out_of_range", captureSeed(9, 1, 2, 3, records)},

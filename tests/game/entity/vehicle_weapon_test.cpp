@@ -3,6 +3,8 @@
 // the line of fire and pays, the release, the sequence fallback, the
 // headings and the stream.
 
+#include "game/entity/collectable/vehicle_weapon.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 
 #include "engine/map/map_entity.h"
 #include "game/core/tables.h"
-#include "game/entity/collectable/vehicle_weapon.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
 
@@ -25,7 +26,9 @@ constexpr float turretDegree = turretPi / 180.0f;
 // them with their called-shot flag.
 class TurretOperator : public item_test::RulesActor {
  public:
-  static TurretOperator& make() { return *static_cast<TurretOperator*>(finishCreate(new TurretOperator, true)); }
+  static TurretOperator& make() {
+    return *static_cast<TurretOperator*>(finishCreate(new TurretOperator, true));
+  }
   LineOfFireResult checkFireLineTo(EntityHandle, bool calledShot) override {
     calls.push_back(calledShot ? "checkFireLineTo 1" : "checkFireLineTo 0");
     return fireLine;
@@ -54,7 +57,8 @@ struct TurretScene {
   // A target at the bearing (degrees from +z toward +x), 10 away.
   item_test::RulesActor& targetAt(float degrees) {
     item_test::RulesActor& made = items.actor();
-    made.position = Vec3{10.0f * std::sin(degrees * turretDegree), 0.0f, 10.0f * std::cos(degrees * turretDegree)};
+    made.position =
+        Vec3{10.0f * std::sin(degrees * turretDegree), 0.0f, 10.0f * std::cos(degrees * turretDegree)};
     return made;
   }
   // Thinks until the turret faces its destination; the headings passed.
@@ -251,10 +255,9 @@ TEST(VehicleWeapon, DefaultsHeadingsAndSequenceFallback) {
     Vec3 forward;
     float expected;
   };
-  const Heading headings[] = {{{0, 0, 1}, 0.0f},           {{1, 0, 0}, turretPi / 2},
-                              {{-1, 0, 0}, 3 * turretPi / 2}, {{0, 0, 0}, 0.0f},
-                              {{0, 0, -1}, turretPi},       {{1, 0, 1}, turretPi / 4},
-                              {{-1, 0, -1}, 5 * turretPi / 4}};
+  const Heading headings[] = {
+      {{0, 0, 1}, 0.0f},      {{1, 0, 0}, turretPi / 2}, {{-1, 0, 0}, 3 * turretPi / 2}, {{0, 0, 0}, 0.0f},
+      {{0, 0, -1}, turretPi}, {{1, 0, 1}, turretPi / 4}, {{-1, 0, -1}, 5 * turretPi / 4}};
   for (const Heading& h : headings) {
     SCOPED_TRACE(h.expected);
     turret.orientation = Matrix3(Vec3{1, 0, 0}, Vec3{0, 1, 0}, h.forward);
