@@ -9,6 +9,7 @@
 
 #include "tools/keztool/sample_archive.h"
 #include "tools/keztool/sample_art.h"
+#include "tools/keztool/sample_capture.h"
 #include "tools/keztool/sample_combat_texts.h"
 #include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_font.h"
@@ -189,6 +190,9 @@ int runSampleData(std::span<char*> args) {
   files.push_back(sampleItemSprite(sampleGrenadeSprite, Color32::rgb(64, 92, 48), 8, 8));
   files.push_back(sampleItemSprite(sampleAmmoSprite, Color32::rgb(180, 150, 60), 10, 8));
   files.push_back(sampleItemSprite(sampleArmourSprite, Color32::rgb(110, 70, 38), 18, 10));
+  // The capture flags: a tall pennant in each side's colour.
+  files.push_back(sampleItemSprite(sampleWardenFlagSprite, Color32::rgb(60, 90, 200), 6, 18));
+  files.push_back(sampleItemSprite(sampleRaiderFlagSprite, Color32::rgb(200, 50, 40), 6, 18));
   files.push_back(sampleCircleSprite());
   files.push_back(sampleBloodPoolSprite());
   for (SampleFile& file : sampleEffectSprites()) files.push_back(std::move(file));

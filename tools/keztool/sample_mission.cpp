@@ -17,6 +17,7 @@
 #include "game/world/world.h"
 #include "tools/keztool/sample_containers.h"
 #include "tools/keztool/sample_entities.h"
+#include "tools/keztool/sample_capture.h"
 #include "tools/keztool/sample_raiders.h"
 #include "tools/keztool/sample_hazards.h"
 #include "tools/keztool/sample_robot_guard.h"
@@ -172,6 +173,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
   placeSampleSwitches(world);
   placeSampleTraps(world);
   if (!placeSampleContainers(world)) return false;
+  placeSampleCaptureFlags(world);
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
   std::vector<Entity*> wardens;

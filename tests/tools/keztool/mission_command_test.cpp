@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "engine/map/map_region.h"
 #include "game/core/game_data.h"
 #include "game/entity/ai/controller.h"
+#include "game/entity/unusable/capture_item.h"
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "tests/support/process_support.h"
@@ -148,6 +150,41 @@ TEST_F(KeztoolMission, TheRaidersPatrolTheYard) {
     }
     EXPECT_EQ(raiders->waypoints[0].waypoint.get()->getWaypointAction(), "Open Door");
     EXPECT_EQ(raiders->waypoints[2].waypoint.get()->getWaypointAction(), "Look Around");
+    for (Player& player : world.players) player.reset();
+  }
+  theWorld = saved;
+  fileManager.setSearchPath(savedPath);
+}
+
+TEST_F(KeztoolMission, TheCaptureFlagsRestOnTheirTeamsPoints) {
+  World* saved = theWorld;
+  const String savedPath = fileManager.searchPath();
+  {
+    fileManager.setSearchPath((root_ / "core").string().c_str());
+    World world;
+    theWorld = &world;
+    world.singlePlayer = 1;
+    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
+    std::vector<CaptureItem*> flags;
+    std::vector<FlagPoint*> points;
+    for (auto& entry : world.entities) {
+      if (auto* flag = dynamic_cast<CaptureItem*>(entry.entity)) flags.push_back(flag);
+      if (auto* point = dynamic_cast<FlagPoint*>(entry.entity)) points.push_back(point);
+    }
+    ASSERT_EQ(flags.size(), 2u);
+    ASSERT_EQ(points.size(), 2u);
+    for (CaptureItem* flag : flags) {
+      SCOPED_TRACE(flag->team);
+      // Home is where the flag was placed, on the point of its team.
+      EXPECT_EQ(flag->homePosition, flag->position);
+      EXPECT_FALSE(flag->spriteName.isEmpty());
+      EXPECT_TRUE(flag->team == 1 || flag->team == 2);
+      const bool onItsPoint = std::any_of(points.begin(), points.end(), [&](FlagPoint* point) {
+        return point->teamIndex == flag->team && point->position == flag->position;
+      });
+      EXPECT_TRUE(onItsPoint);
+    }
+    EXPECT_NE(flags[0]->team, flags[1]->team);
     for (Player& player : world.players) player.reset();
   }
   theWorld = saved;

@@ -1,0 +1,230 @@
+#include "game/entity/unusable/capture_item.h"
+
+#include "engine/map/map_entity.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+#include "game/world/world.h"
+
+CaptureItem::ClassTypeCaptureItem CaptureItem::classType;
+CaptureInvItem::ClassTypeCaptureInvItem CaptureInvItem::classType;
+FlagPoint::ClassTypeFlagPoint FlagPoint::classType;
+
+namespace {
+
+const ClassRegistration captureItemRegistration(CaptureItem::classType);
+const ClassRegistration captureInvItemRegistration(CaptureInvItem::classType);
+const ClassRegistration flagPointRegistration(FlagPoint::classType);
+
+// Map searches skip the capture pieces: a flag never blocks a shot or a
+// step, and a marker is not there at all.
+constexpr std::uint16_t captureTransientFlag = MapObjectCore::flag0001;
+
+// The World's player record of the user, or null when its player index
+// lies outside the player list.
+Player* capturePlayerOf(Entity& user) {
+  if (theWorld == nullptr) return nullptr;
+  const std::int32_t index = user.playerIndex;
+  if (index < 0 || static_cast<std::size_t>(index) >= theWorld->players.size()) return nullptr;
+  return &theWorld->players[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+extern "C" const int kezCaptureClassesLinked = 1;
+
+// ---- CaptureItem ----
+
+Entity* CaptureItem::ClassTypeCaptureItem::create(bool addToWorld) const {
+  return finishCreate(new CaptureItem, addToWorld);
+}
+
+std::uint32_t CaptureItem::ClassTypeCaptureItem::getFlags() const { return entityClassFlags("CaptureItem"); }
+
+CaptureItem::CaptureItem() { className = "CaptureItem"; }
+
+void CaptureItem::initDefaults() {
+  Entity::initDefaults();
+  invObject = EntityHandle();
+  team = 0;
+  homePosition = Vec3{};
+  markCaptureFlags();
+}
+
+void CaptureItem::markCaptureFlags() {
+  flags |= captureTransientFlag;
+  entityFlags |= MapEntity::revealedBit;
+}
+
+// A home of (0, 0, 0) is the mark of a flag that was placed before homes
+// were stored, or placed by the editor: its placed position is its home.
+// Without this a displaced flag would go to the map's origin and no flag
+// would ever count as home.
+void CaptureItem::postLoad() {
+  Entity::postLoad();
+  if (homePosition == Vec3{} && !attached.isValid()) homePosition = position;
+}
+
+void CaptureItem::onCaptureDropped() {
+  position = homePosition;
+  if (isOnMap()) updateMapPosition();
+  setAttached(EntityHandle());
+}
+
+void CaptureItem::think() {
+  stepSequence();
+  followCarrier();
+}
+
+void CaptureItem::followCarrier() {
+  if (!attached.isValid() || attached.isNull()) return;
+  Entity& carrier = *attached.get();
+  orientation = carrier.orientation;
+  position = carrier.position;
+  if (isOnMap()) updateMapPosition();
+  if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime + theWorld->tickLength);
+}
+
+std::int32_t CaptureItem::teamOfUser(Entity& user) {
+  Player* player = capturePlayerOf(user);
+  return player != nullptr ? static_cast<std::int32_t>(player->team) : 0;
+}
+
+ActionResult CaptureItem::use(EntityHandle userHandle, EntityHandle) {
+  if (!userHandle.isValid()) return ActionResult();
+  Entity& user = *userHandle.get();
+  if (teamOfUser(user) == team) {
+    if (!(position == homePosition)) {
+      onCaptureDropped();
+    } else {
+      scoreCapturedFlags(user);
+    }
+    return ActionResult::success();
+  }
+  if (attached.isValid() && !attached.isNull()) {
+    // Only the carrier can give the flag up: anyone else holds no token,
+    // and detaching the flag from under its carrier would let a second
+    // pickup make a second token for the same flag.
+    if (attached != userHandle) return ActionResult();
+    // Detached first, so that the token, as it leaves the inventory, finds
+    // a flag that is already down.
+    setAttached(EntityHandle());
+    EntityHandle given;
+    user.transferItem(invObject, given, 1);
+    return ActionResult::success();
+  }
+  pickUp(user);
+  return ActionResult::success();
+}
+
+void CaptureItem::pickUp(Entity& user) {
+  Entity* token = CaptureInvItem::classType.create(true);
+  if (token == nullptr) return;
+  invObject = token->handle;
+  token->setSprite(spriteName);
+  token->setAttached(handle);
+  EntityHandle held;
+  user.addItem(invObject, held, 1, false);
+  setAttached(user.handle);
+  if (theWorld != nullptr) setNextEngineThink(theWorld->tickTime);
+}
+
+void CaptureItem::scoreCapturedFlags(Entity& user) {
+  for (EntityHandle item : user.getItems()) {
+    if (!item.isValid() || !item.get()->isCaptureItem()) continue;
+    Entity* captured = item.get()->attached.get();
+    EntityHandle capturedFlag = captured != nullptr ? captured->handle : EntityHandle();
+    // The token leaves the inventory first: sent home first, it would no
+    // longer resolve, and the inventory would keep a dead link.
+    EntityHandle given;
+    user.transferItem(item, given, 1);
+    if (item.isValid()) {
+      item.get()->onCaptureDropped();
+    } else if (capturedFlag.isValid()) {
+      capturedFlag.get()->onCaptureDropped();
+    }
+    // Only teams 0..8 have records; a player index or team index out of
+    // range (a lobby may set either) scores nothing.
+    Player* player = capturePlayerOf(user);
+    if (player == nullptr || player->team >= World::teamCount) continue;
+    theWorld->teams[player->team].captures += teamCaptureScore;
+    player->captureScore += playerCaptureScore;
+  }
+}
+
+void CaptureItem::stream(EntityStream& s) {
+  s.classMarker("CaptureItem");
+  s.group("CaptureItem");
+  s.entityField("InvObject", invObject, false);
+  s.intField("Team", team, 0, 0);
+  s.realField("Home X", homePosition.x, 0.0f, 0);
+  s.realField("Home Y", homePosition.y, 0.0f, 0);
+  s.realField("Home Z", homePosition.z, 0.0f, 0);
+  Entity::stream(s);
+  markCaptureFlags();
+}
+
+// ---- CaptureInvItem ----
+
+Entity* CaptureInvItem::ClassTypeCaptureInvItem::create(bool addToWorld) const {
+  return finishCreate(new CaptureInvItem, addToWorld);
+}
+
+std::uint32_t CaptureInvItem::ClassTypeCaptureInvItem::getFlags() const {
+  return entityClassFlags("CaptureInvItem");
+}
+
+CaptureInvItem::CaptureInvItem() { className = "CaptureInvItem"; }
+
+void CaptureInvItem::initDefaults() {
+  Collectable::initDefaults();
+  // Unique: the inventory lists the token itself, never a copy, so the
+  // token keeps its flag.
+  unique = true;
+  flags |= captureTransientFlag;
+  entityFlags |= MapEntity::revealedBit;
+}
+
+void CaptureInvItem::onCaptureDropped() {
+  if (attached.isValid()) attached.get()->onCaptureDropped();
+  destroy();
+}
+
+void CaptureInvItem::onRemovedFromInventory(EntityHandle holder) {
+  if (attached.isValid() && holder.isValid() && attached.get()->attached == holder)
+    attached.get()->use(holder, EntityHandle());
+  destroy();
+}
+
+void CaptureInvItem::stream(EntityStream& s) {
+  Collectable::stream(s);
+  unique = true;
+  flags |= captureTransientFlag;
+  entityFlags |= MapEntity::revealedBit;
+}
+
+// ---- FlagPoint ----
+
+Entity* FlagPoint::ClassTypeFlagPoint::create(bool addToWorld) const {
+  return finishCreate(new FlagPoint, addToWorld);
+}
+
+std::uint32_t FlagPoint::ClassTypeFlagPoint::getFlags() const { return entityClassFlags("FlagPoint"); }
+
+FlagPoint::FlagPoint() { className = "FlagPoint"; }
+
+void FlagPoint::initDefaults() {
+  Entity::initDefaults();
+  teamIndex = 0;
+  markFlagPoint();
+}
+
+// Transient, and drawn only as an editor marker.
+void FlagPoint::markFlagPoint() { flags |= captureTransientFlag | MapObjectCore::invisibleFlag; }
+
+void FlagPoint::stream(EntityStream& s) {
+  s.classMarker("Flag Point");
+  s.group("Flag Point");
+  s.intField("TeamIndex", teamIndex, 0, FieldFlags::instance);
+  Entity::stream(s);
+  markFlagPoint();
+}

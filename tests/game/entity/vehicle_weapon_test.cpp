@@ -1,0 +1,323 @@
+// The turret: turning at most five degrees a think toward its aim, the
+// stored attack made on arrival, the operator as the attacker who checks
+// the line of fire and pays, the release, the sequence fallback, the
+// headings and the stream.
+
+#include "game/entity/collectable/vehicle_weapon.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "engine/map/map_entity.h"
+#include "game/core/tables.h"
+#include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+constexpr float turretPi = 3.14159265358979f;
+constexpr float turretDegree = turretPi / 180.0f;
+
+// The operator: answers the line-of-fire checks with a set result and logs
+// them with their called-shot flag.
+class TurretOperator : public item_test::RulesActor {
+ public:
+  static TurretOperator& make() {
+    return *static_cast<TurretOperator*>(finishCreate(new TurretOperator, true));
+  }
+  LineOfFireResult checkFireLineTo(EntityHandle, bool calledShot) override {
+    calls.push_back(calledShot ? "checkFireLineTo 1" : "checkFireLineTo 0");
+    return fireLine;
+  }
+  LineOfFireResult checkFireLineAt(const Vec3&) override {
+    calls.emplace_back("checkFireLineAt");
+    return fireLine;
+  }
+  LineOfFireResult fireLine = [] {
+    LineOfFireResult clear;
+    clear.failFlags = 0;
+    clear.chance = 75;
+    return clear;
+  }();
+};
+
+struct TurretScene {
+  TurretScene() {
+    turret.attached = gunner.handle;
+    turret.modes[0].enabled = true;
+    turret.modes[0].displayName = "Cannon";
+    turret.modes[0].spread = "Straight";
+    turret.modes[0].ammoUsage = 0;
+    turret.modes[0].actionCost = "Ranged Single";
+  }
+  // A target at the bearing (degrees from +z toward +x), 10 away.
+  item_test::RulesActor& targetAt(float degrees) {
+    item_test::RulesActor& made = items.actor();
+    made.position =
+        Vec3{10.0f * std::sin(degrees * turretDegree), 0.0f, 10.0f * std::cos(degrees * turretDegree)};
+    return made;
+  }
+  // Thinks until the turret faces its destination; the headings passed.
+  std::vector<float> turnFully() {
+    std::vector<float> headings{turret.heading()};
+    for (int i = 0; i < 100 && !turret.destReached; ++i) {
+      turret.think();
+      headings.push_back(turret.heading());
+    }
+    return headings;
+  }
+  std::size_t countCalls(const std::string& text) const {
+    return static_cast<std::size_t>(std::count(gunner.calls.begin(), gunner.calls.end(), text));
+  }
+
+  item_test::ItemWorld items;
+  VehicleWeapon& turret = *static_cast<VehicleWeapon*>(VehicleWeapon::classType.create(true));
+  TurretOperator& gunner = TurretOperator::make();
+};
+
+float shorterTurn(float a, float b) {
+  float d = a - b;
+  while (d > turretPi) d -= 2.0f * turretPi;
+  while (d < -turretPi) d += 2.0f * turretPi;
+  return d;
+}
+
+TEST(VehicleWeapon, TurnsAtMostFiveDegreesAThinkThenMakesTheStoredAttack) {
+  struct Case {
+    float bearing;
+    std::size_t thinks;  // ceil(|bearing| / 5)
+    bool calledShot;
+  };
+  const Case cases[] = {{92.0f, 19, true}, {-88.0f, 18, false}, {47.0f, 10, false}, {178.0f, 36, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bearing);
+    TurretScene scene;
+    item_test::RulesActor& foe = scene.targetAt(c.bearing);
+    const String location = Tables::hitLocationName(3);
+    const LineOfFireResult answer = scene.turret.attack(foe.handle, location, c.calledShot);
+    // Turning first: an order that answers with every byte 0, nothing
+    // checked yet.
+    EXPECT_EQ(answer.failFlags, 0);
+    EXPECT_EQ(answer.chance, 0);
+    EXPECT_FALSE(scene.turret.destReached);
+    EXPECT_EQ(scene.turret.target, foe.handle);
+    EXPECT_EQ(scene.turret.targetLoc, 3);
+    EXPECT_EQ(scene.turret.vff, c.calledShot);
+    EXPECT_EQ(scene.gunner.calls.size(), 0u);
+
+    const std::vector<float> headings = scene.turnFully();
+    ASSERT_EQ(headings.size() - 1, c.thinks);
+    for (std::size_t i = 1; i < headings.size(); ++i)
+      EXPECT_LE(std::fabs(shorterTurn(headings[i], headings[i - 1])), 0.08726646f + 1e-5f) << i;
+    EXPECT_NEAR(std::fabs(shorterTurn(headings.back(), scene.turret.bearingTo(foe.position))), 0.0f, 1e-5f);
+
+    // The stored attack, with the stored location and flag.
+    EXPECT_EQ(scene.countCalls(c.calledShot ? "checkFireLineTo 1" : "checkFireLineTo 0"), 1u);
+    EXPECT_EQ(scene.turret.combatRecord.attacker, scene.gunner.handle);
+    EXPECT_EQ(scene.turret.combatRecord.target, foe.handle);
+    EXPECT_EQ(scene.turret.combatRecord.weapon, scene.turret.handle);
+    EXPECT_EQ(scene.turret.combatRecord.location, 3);
+    EXPECT_TRUE(scene.turret.target.isNull());
+    EXPECT_FALSE(scene.turret.vff);
+  }
+}
+
+TEST(VehicleWeapon, AttacksAtOnceWithinFifteenDegreesAndReturnsABlockedLine) {
+  const float bearings[] = {0.0f, 14.0f, -14.0f, 14.9f};
+  for (float bearing : bearings) {
+    SCOPED_TRACE(bearing);
+    TurretScene scene;
+    item_test::RulesActor& foe = scene.targetAt(bearing);
+    const LineOfFireResult answer = scene.turret.attack(foe.handle, "", false);
+    EXPECT_TRUE(scene.turret.destReached);
+    EXPECT_EQ(answer.chance, 75);
+    EXPECT_EQ(scene.countCalls("checkFireLineTo 0"), 1u);
+    // The operator, not the vehicle's owner (no entity), is the attacker:
+    // without one the release would never fire.
+    EXPECT_EQ(scene.turret.combatRecord.attacker, scene.gunner.handle);
+    EXPECT_EQ(scene.turret.combatRecord.aimPoint, foe.position);
+  }
+  TurretScene blocked;
+  blocked.gunner.fireLine.failFlags = 0x04;
+  item_test::RulesActor& foe = blocked.targetAt(5.0f);
+  EXPECT_EQ(blocked.turret.attack(foe.handle, "", false).failFlags, 0x04);
+  EXPECT_TRUE(blocked.turret.combatRecord.attacker.isNull());
+}
+
+TEST(VehicleWeapon, AnOrderWhileTurningReplacesThePendingTarget) {
+  TurretScene scene;
+  item_test::RulesActor& first = scene.targetAt(90.0f);
+  item_test::RulesActor& second = scene.targetAt(60.0f);
+  scene.turret.attack(first.handle, "", true);
+  scene.turret.think();
+  scene.turret.think();
+  scene.turret.attack(second.handle, Tables::hitLocationName(2), false);
+  EXPECT_EQ(scene.turret.target, second.handle);
+  EXPECT_EQ(scene.turret.targetLoc, 2);
+  scene.turnFully();
+  EXPECT_EQ(scene.turret.combatRecord.target, second.handle);
+  EXPECT_EQ(scene.countCalls("checkFireLineTo 0"), 1u);
+  EXPECT_EQ(scene.countCalls("checkFireLineTo 1"), 0u);
+}
+
+TEST(VehicleWeapon, APositionAttackStoresNoTargetAndFiresOnArrival) {
+  TurretScene scene;
+  const Vec3 point{10.0f, 0.0f, 0.0f};
+  scene.turret.attackPoint(point);
+  EXPECT_TRUE(scene.turret.vff);
+  EXPECT_TRUE(scene.turret.target.isNull());
+  EXPECT_EQ(scene.turret.destination, point);
+  scene.turnFully();
+  EXPECT_EQ(scene.countCalls("checkFireLineAt"), 1u);
+  EXPECT_FALSE(scene.turret.vff);
+  EXPECT_TRUE(scene.turret.combatRecord.target.isNull());
+  EXPECT_EQ(scene.turret.combatRecord.aimPoint, point);
+  EXPECT_EQ(scene.turret.combatRecord.location, 0);
+  EXPECT_EQ(scene.turret.combatRecord.attacker, scene.gunner.handle);
+}
+
+TEST(VehicleWeapon, TheReleaseFiresFromTheTurnedPointAndTheOperatorPays) {
+  struct Case {
+    bool modeEnabled;
+    bool fires;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.modeEnabled);
+    TurretScene scene;
+    ReportCapture warnings;
+    scene.turret.modes[0].enabled = c.modeEnabled;
+    Matrix3 quarter;
+    quarter.rotateY(turretPi / 2.0f);
+    scene.turret.orientation = quarter;
+    scene.turret.position = Vec3{2.0f, 0.0f, 3.0f};
+    item_test::RulesActor& foe = scene.items.actor();
+    foe.position = Vec3{12.0f, 0.0f, 3.0f};
+    scene.turret.attack(foe.handle, "", false);
+    ASSERT_EQ(scene.turret.combatRecord.attacker, scene.gunner.handle);
+    const std::uint32_t before = scene.items.world().random.seed();
+    const float cost = static_cast<float>(scene.turret.activate(scene.gunner.handle));
+    scene.gunner.actionPoints = 20.0f;
+
+    SequenceRelease release;
+    release.values[0] = 4;
+    release.values[1] = 8;
+    scene.turret.onSequenceRelease(release);
+    if (!c.fires) {
+      // No rounds for the mode: no attack, no cost.
+      EXPECT_EQ(scene.items.world().random.seed(), before);
+      EXPECT_EQ(scene.countCalls("refundActionPoints"), 0u);
+      continue;
+    }
+    // (4, 8, 0) x 0.25 = (1, 2, 0); a quarter turn about y takes +x to -z.
+    const Vec3 launch = scene.turret.combatRecord.launchPoint;
+    EXPECT_NEAR(launch.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(launch.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(launch.z, 2.0f, 1e-5f);
+    EXPECT_NE(scene.items.world().random.seed(), before);  // the attack was resolved
+    EXPECT_EQ(scene.countCalls("refundActionPoints"), 1u);
+    EXPECT_FLOAT_EQ(scene.gunner.actionPoints, 20.0f - cost);
+  }
+}
+
+TEST(VehicleWeapon, AReleaseWithoutARecordIsReported) {
+  TurretScene scene;
+  ReportCapture warnings;
+  scene.turret.onSequenceRelease(SequenceRelease{});
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_NE(warnings.last().find("onSequenceRelease called with no combat info set."), std::string::npos);
+  EXPECT_EQ(scene.countCalls("refundActionPoints"), 0u);
+}
+
+TEST(VehicleWeapon, DefaultsHeadingsAndSequenceFallback) {
+  TurretScene scene;
+  VehicleWeapon& turret = scene.turret;
+  EXPECT_TRUE(turret.isVehicleWeapon());
+  EXPECT_TRUE(turret.needsUseTarget());
+  EXPECT_EQ(turret.getUseAction(), "Cannon");
+  EXPECT_NE(turret.entityFlags & MapEntity::overlayMarkBit, 0);
+  EXPECT_TRUE(turret.destReached);
+  EXPECT_EQ(turret.currentAction, "Parked");
+  EXPECT_EQ(turret.getClassType().getName(), "VehicleWeapon");
+
+  // No sprite has an "Attack": the turret parks.
+  ReportCapture warnings;
+  turret.setCurrentAction("Attack");
+  EXPECT_EQ(turret.currentAction, "Parked");
+  turret.currentAction = "Attack";
+  turret.onSequenceEnd();
+  EXPECT_EQ(turret.currentAction, "Parked");
+
+  struct Heading {
+    Vec3 forward;
+    float expected;
+  };
+  const Heading headings[] = {
+      {{0, 0, 1}, 0.0f},      {{1, 0, 0}, turretPi / 2}, {{-1, 0, 0}, 3 * turretPi / 2}, {{0, 0, 0}, 0.0f},
+      {{0, 0, -1}, turretPi}, {{1, 0, 1}, turretPi / 4}, {{-1, 0, -1}, 5 * turretPi / 4}};
+  for (const Heading& h : headings) {
+    SCOPED_TRACE(h.expected);
+    turret.orientation = Matrix3(Vec3{1, 0, 0}, Vec3{0, 1, 0}, h.forward);
+    EXPECT_NEAR(turret.heading(), h.expected, 1e-6f);
+  }
+  turret.position = Vec3{};
+  EXPECT_NEAR(turret.bearingTo(Vec3{-3, 0, 0}), 3 * turretPi / 2, 1e-6f);
+  EXPECT_EQ(turret.bearingTo(Vec3{0, 5, 0}), 0.0f);
+}
+
+TEST(VehicleWeapon, TheStreamLeadsWithItsMarkerAndKeepsATurnInProgress) {
+  TurretScene scene;
+  item_test::RulesActor& foe = scene.targetAt(90.0f);
+  scene.turret.attack(foe.handle, Tables::hitLocationName(4), true);
+  scene.turret.think();
+  // The markers and fields in order: "Vehicle Weapon" first, its fields,
+  // then the Weapon's without the "Weapon" marker.
+  EntityStream describing;
+  describing.describe(scene.turret, {}, 0, false);
+  std::vector<std::string> markers;
+  for (const FieldDescriptor& d : describing.descriptors)
+    if (d.kind == FieldKind::classMarker) markers.emplace_back(d.name.text());
+  ASSERT_FALSE(markers.empty());
+  EXPECT_EQ(markers.front(), "Vehicle Weapon");
+  EXPECT_EQ(std::find(markers.begin(), markers.end(), "Weapon"), markers.end());
+
+  const std::string bytes = item_test::taggedBytes(scene.turret);
+  for (const char* key : {"destx", "destz", "destreached", "targetLoc", "vff"})
+    EXPECT_TRUE(item_test::hasRecord(bytes, key)) << key;
+  EXPECT_LT(bytes.find("destx"), bytes.find("destreached"));
+  EXPECT_LT(bytes.find("vff"), bytes.find("Mode[0]"));
+
+  auto& copy = *static_cast<VehicleWeapon*>(VehicleWeapon::classType.create(true));
+  ReportCapture warnings;
+  ASSERT_TRUE(item_test::readTagged(copy, bytes));
+  EXPECT_EQ(copy.destination, foe.position);
+  EXPECT_FALSE(copy.destReached);
+  EXPECT_EQ(copy.targetLoc, 4);
+  EXPECT_TRUE(copy.vff);
+  // The sequence restarts after "currentAction": with no sprite, parked.
+  EXPECT_EQ(copy.currentAction, "Parked");
+  EXPECT_EQ(copy.modes[0].displayName, "Cannon");
+}
+
+// The same order from the same seed, twice: the same turn, the same shot
+// and the same generator state, byte for byte.
+TEST(VehicleWeapon, TheSameOrderTwiceGivesTheSameState) {
+  auto play = [] {
+    TurretScene scene;
+    scene.items.world().random.setSeed(77);
+    item_test::RulesActor& foe = scene.targetAt(133.0f);
+    scene.turret.attack(foe.handle, Tables::hitLocationName(1), true);
+    scene.turnFully();
+    scene.turret.onSequenceRelease(SequenceRelease{{3, 5, 7}});
+    return std::make_pair(item_test::taggedBytes(scene.turret), scene.items.world().random.seed());
+  };
+  const auto first = play();
+  const auto second = play();
+  EXPECT_TRUE(first.first == second.first);
+  EXPECT_EQ(first.second, second.second);
+}
+
+}  // namespace
