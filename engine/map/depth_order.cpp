@@ -120,6 +120,7 @@ struct DepthKey {
   std::uint16_t tileIndex;
   bool placed;
   bool overlay;
+  bool operator==(const DepthKey&) const = default;
 };
 
 DepthKey keyOf(const MapObjectCore& o) {
@@ -404,10 +405,53 @@ class DepthRepair {
  public:
   // Reads the objects in the order given (once each, one after the
   // other), and sets them out in far-depth order.
-  void start(const std::vector<MapObjectCore*>& objects) {
+  // Reads the keys of the objects in the order given; answers whether the
+  // last repair recorded is good for them as well: the same keys in the
+  // same order, none of whose stamps the repair would take as its own.
+  bool read(const std::vector<MapObjectCore*>& objects) {
     n_ = objects.size();
     given_.resize(n_);
+    input_.assign(objects.begin(), objects.end());
     for (std::size_t k = 0; k < n_; ++k) given_[k] = Given{keyOf(*objects[k]), objects[k]->searchStamp};
+    if (!recorded_ || last_.size() != n_) return false;
+    const std::uint32_t first = static_cast<std::uint32_t>(searchStampCounter) + 1u;
+    for (std::size_t k = 0; k < n_; ++k)
+      if (!(given_[k].key == last_[k].key) ||
+          static_cast<std::uint32_t>(given_[k].stamp) - first < stampsTaken_)
+        return false;
+    return true;
+  }
+
+  // The recorded repair over the objects just read: the same order and the
+  // same stamps, taken anew from the counter.
+  void replay(std::vector<MapObjectCore*>& objects) const {
+    const std::int32_t first = takeSearchStamps(stampsTaken_);
+    for (std::size_t p = 0; p < n_; ++p) objects[p] = input_[outcome_[p]];
+    for (const RecordedStamp& r : stampedInputs_)
+      input_[r.input]->searchStamp = static_cast<std::int32_t>(static_cast<std::uint32_t>(first) + r.offset);
+  }
+
+  // Keeps the repair just made (its stamps from first on, taken of them)
+  // for a list that comes again: the view sorts the same list every frame
+  // while nothing moves. A repair that met its own stamps on an object is
+  // not kept.
+  void record(std::int32_t first, std::uint32_t taken) {
+    recorded_ = false;
+    for (std::size_t k = 0; k < n_; ++k)
+      if (static_cast<std::uint32_t>(given_[k].stamp) - static_cast<std::uint32_t>(first) < taken) return;
+    outcome_.resize(n_);
+    for (std::size_t p = 0; p < n_; ++p) outcome_[p] = order_[at_[p]].index;
+    stampedInputs_.clear();
+    for (const std::uint32_t id : stamped_)
+      stampedInputs_.push_back(RecordedStamp{
+          order_[id].index, static_cast<std::uint32_t>(stamps_[id]) - static_cast<std::uint32_t>(first)});
+    stampsTaken_ = taken;
+    last_.swap(given_);
+    recorded_ = true;
+  }
+
+  // Sets the objects just read out in far-depth order.
+  void start(const std::vector<MapObjectCore*>& objects) {
     farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
     walks_.resize(n_);
     upright_.resize(n_);
@@ -667,8 +711,23 @@ class DepthRepair {
     std::int32_t stamp;
   };
 
+  // A stamp the recorded repair left on an object: its place in the list
+  // given and the stamp's distance from the repair's first.
+  struct RecordedStamp {
+    std::uint32_t input;
+    std::uint32_t offset;
+  };
+
   std::size_t n_ = 0;
   std::vector<Given> given_;
+  std::vector<MapObjectCore*> input_;
+  // The last repair recorded: the keys it read, the place in the list given
+  // of the object at each position, its stamps and how many it took.
+  bool recorded_ = false;
+  std::vector<Given> last_;
+  std::vector<std::uint32_t> outcome_;
+  std::vector<RecordedStamp> stampedInputs_;
+  std::uint32_t stampsTaken_ = 0;
   std::vector<FarKey> order_;
   // Whether the object walks when it is examined: it has no number or is
   // not a placement.
@@ -704,9 +763,14 @@ class DepthRepair {
 void depthSort(std::vector<MapObjectCore*>& objects) {
   // Kept from sort to sort with its buffers: the view sorts every frame.
   thread_local DepthRepair repair;
+  if (repair.read(objects)) {
+    repair.replay(objects);
+    return;
+  }
   repair.start(objects);
   const std::size_t end = repair.size();
-  std::int32_t stamp = nextSearchStamp();
+  const std::int32_t first = nextSearchStamp();
+  std::int32_t stamp = first;
   std::size_t i = 0;
   std::size_t limit = 0;
   bool relaxed = false;
@@ -734,4 +798,5 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
     }
   }
   repair.writeBack(objects);
+  repair.record(first, static_cast<std::uint32_t>(stamp) - static_cast<std::uint32_t>(first) + 1u);
 }
