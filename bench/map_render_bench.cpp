@@ -210,18 +210,21 @@ void BM_DepthSort(benchmark::State& state) {
 }
 BENCHMARK(BM_DepthSort)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The same on a list that differs from the last one sorted (every other
-// frame two entities come in the other order): the whole repair runs.
+// The same on a list that differs from the last ones sorted (three lists
+// in turn, two of them with two entities in the other order): the whole
+// repair runs.
 void BM_DepthSortChanged(benchmark::State& state) {
-  std::vector<MapObjectCore*> inputs[2] = {sortInput(static_cast<std::size_t>(state.range(0))), {}};
+  std::vector<MapObjectCore*> inputs[3] = {sortInput(static_cast<std::size_t>(state.range(0))), {}, {}};
   inputs[1] = inputs[0];
+  inputs[2] = inputs[0];
   std::swap(inputs[1][inputs[1].size() - 1], inputs[1][inputs[1].size() - 2]);
+  std::swap(inputs[2][inputs[2].size() - 3], inputs[2][inputs[2].size() - 4]);
   double ours = 0, reference = 0;
   std::uint64_t calls = 0;
   std::int64_t checksum = 0;
   std::size_t frame = 0;
   for (auto _ : state) {
-    const std::vector<MapObjectCore*>& input = inputs[frame++ % 2];
+    const std::vector<MapObjectCore*>& input = inputs[frame++ % 3];
     std::vector<MapObjectCore*> a = input;
     std::vector<MapObjectCore*> b = input;
     drawsBeforeCalls = 0;

@@ -335,9 +335,10 @@ std::vector<std::uint32_t> stampsBack(const std::vector<MapObjectCore>& objects)
 }
 
 TEST(DepthSort, AListSortedAgainOrChangedGivesTheWalksOrder) {
-  // The view sorts the same list frame after frame: a list sorted again
-  // takes the same order and leaves the same stamps (as many taken), and
-  // one whose object moved in between is sorted anew.
+  // The view sorts the same lists frame after frame (the objects under the
+  // pointer and those drawn): a list sorted again takes the same order and
+  // leaves the same stamps (as many taken) without a comparison, and one
+  // whose object moved in between is sorted anew.
   Lcg rng{5};
   for (int trial = 0; trial < 40; ++trial) {
     SCOPED_TRACE(trial);
@@ -357,6 +358,13 @@ TEST(DepthSort, AListSortedAgainOrChangedGivesTheWalksOrder) {
     std::uint32_t firstTaken = 0;
     for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE(round);
+      if (round == 1) {
+        // The few objects under the pointer, in between.
+        std::vector<MapObjectCore*> picked(list.begin(), list.begin() + 5);
+        const std::vector<MapObjectCore*> expected = walkedOrder(picked);
+        depthSort(picked);
+        ASSERT_EQ(picked, expected);
+      }
       if (round == 2) {
         // An entity steps (the same objects, the same list).
         MapObjectCore& moved =
@@ -372,6 +380,7 @@ TEST(DepthSort, AListSortedAgainOrChangedGivesTheWalksOrder) {
       const std::vector<MapObjectCore*> expected = walkedOrder(list);
       std::vector<MapObjectCore*> sorted = list;
       const std::uint32_t before = static_cast<std::uint32_t>(searchStampCounter);
+      drawsBeforeCalls = 0;
       depthSort(sorted);
       ASSERT_EQ(sorted, expected);
       const std::uint32_t taken = static_cast<std::uint32_t>(searchStampCounter) - before;
@@ -381,6 +390,7 @@ TEST(DepthSort, AListSortedAgainOrChangedGivesTheWalksOrder) {
       } else if (round == 1) {
         EXPECT_EQ(stampsBack(objects), firstStamps);
         EXPECT_EQ(taken, firstTaken);
+        EXPECT_EQ(drawsBeforeCalls, 0u);
       }
     }
   }
