@@ -5,7 +5,11 @@
 // - BM_DepthSort/n: depthSort of n objects of a dense scene (floors, walls,
 //   crates, entities; the list as the view gathers it) against std::sort
 //   of the same list by far depth; "ratio" goal below 4, "drawsBefore" the
-//   comparisons the repair made per object;
+//   comparisons the repair made per object; the list is the same every
+//   frame, as in a view where nothing moves, so the repair made on the
+//   first is used again;
+// - BM_DepthSortChanged/n: the same with a list that changed since the
+//   last sort, so that the whole repair runs;
 // - BM_VisibleEntities: getVisibleEntities over the regions of the view for
 //   200 entities (one floor probe each) against the bare viewport test of
 //   the same entities; "ns" per entity;
@@ -205,6 +209,46 @@ void BM_DepthSort(benchmark::State& state) {
   state.counters["drawsBefore"] = static_cast<double>(calls) / runs / static_cast<double>(input.size());
 }
 BENCHMARK(BM_DepthSort)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same on a list that differs from the last ones sorted (three lists
+// in turn, two of them with two entities in the other order): the whole
+// repair runs.
+void BM_DepthSortChanged(benchmark::State& state) {
+  std::vector<MapObjectCore*> inputs[3] = {sortInput(static_cast<std::size_t>(state.range(0))), {}, {}};
+  inputs[1] = inputs[0];
+  inputs[2] = inputs[0];
+  std::swap(inputs[1][inputs[1].size() - 1], inputs[1][inputs[1].size() - 2]);
+  std::swap(inputs[2][inputs[2].size() - 3], inputs[2][inputs[2].size() - 4]);
+  double ours = 0, reference = 0;
+  std::uint64_t calls = 0;
+  std::int64_t checksum = 0;
+  std::size_t frame = 0;
+  for (auto _ : state) {
+    const std::vector<MapObjectCore*>& input = inputs[frame++ % 3];
+    std::vector<MapObjectCore*> a = input;
+    std::vector<MapObjectCore*> b = input;
+    drawsBeforeCalls = 0;
+    const auto t0 = Clock::now();
+    depthSort(a);
+    const auto t1 = Clock::now();
+    std::sort(b.begin(), b.end(), [](const MapObjectCore* x, const MapObjectCore* y) {
+      return x->screenBox.farDepth > y->screenBox.farDepth;
+    });
+    const auto t2 = Clock::now();
+    calls += drawsBeforeCalls;
+    ours += seconds(t1 - t0);
+    reference += seconds(t2 - t1);
+    checksum += a.front()->screenBox.farDepth + b.front()->screenBox.farDepth;
+  }
+  benchmark::DoNotOptimize(checksum);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["objects"] = static_cast<double>(inputs[0].size());
+  state.counters["us"] = ours / runs * 1e6;
+  state.counters["reference_us"] = reference / runs * 1e6;
+  state.counters["ratio"] = ours / reference;
+  state.counters["drawsBefore"] = static_cast<double>(calls) / runs / static_cast<double>(inputs[0].size());
+}
+BENCHMARK(BM_DepthSortChanged)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_VisibleEntities(benchmark::State& state) {
   ViewScene scene;

@@ -1,6 +1,7 @@
 #include "engine/map/depth_order.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -120,6 +121,7 @@ struct DepthKey {
   std::uint16_t tileIndex;
   bool placed;
   bool overlay;
+  bool operator==(const DepthKey&) const = default;
 };
 
 DepthKey keyOf(const MapObjectCore& o) {
@@ -402,12 +404,67 @@ class LooseGrid {
 // before each comparison.
 class DepthRepair {
  public:
-  // Reads the objects in the order given (once each, one after the
-  // other), and sets them out in far-depth order.
-  void start(const std::vector<MapObjectCore*>& objects) {
+  // Reads the keys of the objects in the order given (once each, one after
+  // the other); answers whether a repair recorded is good for them as
+  // well: the same keys in the same order, none of whose stamps the repair
+  // would take as its own. Then replay uses it.
+  bool read(const std::vector<MapObjectCore*>& objects) {
     n_ = objects.size();
     given_.resize(n_);
-    for (std::size_t k = 0; k < n_; ++k) given_[k] = Given{keyOf(*objects[k]), objects[k]->searchStamp};
+    input_.assign(objects.begin(), objects.end());
+    // A fingerprint of the keys in their order passes over the repairs
+    // recorded for other lists without comparing them key by key.
+    std::uint64_t print = n_;
+    for (std::size_t k = 0; k < n_; ++k) {
+      given_[k] = Given{keyOf(*objects[k]), objects[k]->searchStamp};
+      print = (print ^ fingerprintOf(given_[k].key)) * 0x9e3779b97f4a7c15u;
+    }
+    print_ = print;
+    ++uses_;
+    for (Recorded& r : recorded_)
+      if (matches(r)) {
+        r.used = uses_;
+        found_ = &r;
+        return true;
+      }
+    return false;
+  }
+
+  // The repair found by read over the objects just read: the same order
+  // and the same stamps, taken anew from the counter.
+  void replay(std::vector<MapObjectCore*>& objects) const {
+    const Recorded& r = *found_;
+    const std::int32_t first = takeSearchStamps(r.stampsTaken);
+    for (std::size_t p = 0; p < n_; ++p) objects[p] = input_[r.outcome[p]];
+    for (const RecordedStamp& s : r.stamped)
+      input_[s.input]->searchStamp = static_cast<std::int32_t>(static_cast<std::uint32_t>(first) + s.offset);
+  }
+
+  // Keeps the repair just made (its stamps from first on, taken of them)
+  // for a list that comes again: the view sorts the same lists every frame
+  // while nothing moves (the objects under the pointer and those drawn),
+  // so the one used least recently gives way. A repair that met its own
+  // stamps on an object is not kept.
+  void record(std::int32_t first, std::uint32_t taken) {
+    Recorded& r = recorded_[0].used <= recorded_[1].used ? recorded_[0] : recorded_[1];
+    r.valid = false;
+    for (std::size_t k = 0; k < n_; ++k)
+      if (static_cast<std::uint32_t>(given_[k].stamp) - static_cast<std::uint32_t>(first) < taken) return;
+    r.outcome.resize(n_);
+    for (std::size_t p = 0; p < n_; ++p) r.outcome[p] = order_[at_[p]].index;
+    r.stamped.clear();
+    for (const std::uint32_t id : stamped_)
+      r.stamped.push_back(RecordedStamp{
+          order_[id].index, static_cast<std::uint32_t>(stamps_[id]) - static_cast<std::uint32_t>(first)});
+    r.stampsTaken = taken;
+    r.keys.swap(given_);
+    r.print = print_;
+    r.used = uses_;
+    r.valid = true;
+  }
+
+  // Sets the objects just read out in far-depth order.
+  void start(const std::vector<MapObjectCore*>& objects) {
     farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
     walks_.resize(n_);
     upright_.resize(n_);
@@ -667,8 +724,54 @@ class DepthRepair {
     std::int32_t stamp;
   };
 
+  // A stamp the recorded repair left on an object: its place in the list
+  // given and the stamp's distance from the repair's first.
+  struct RecordedStamp {
+    std::uint32_t input;
+    std::uint32_t offset;
+  };
+
+  // A repair recorded: the keys it read, the place in the list given of
+  // the object at each position, its stamps, how many it took and when it
+  // was last made or used.
+  struct Recorded {
+    bool valid = false;
+    std::vector<Given> keys;
+    std::vector<std::uint32_t> outcome;
+    std::vector<RecordedStamp> stamped;
+    std::uint32_t stampsTaken = 0;
+    std::uint64_t used = 0;
+    std::uint64_t print = 0;
+  };
+
+  // A fingerprint of one object's keys, from products that do not wait on
+  // each other.
+  static std::uint64_t fingerprintOf(const DepthKey& key) {
+    static_assert(sizeof(DepthKey) == 56, "the keys fill seven words");
+    std::uint64_t words[7];
+    std::memcpy(words, &key, sizeof words);
+    return words[0] * 0xff51afd7ed558ccdu + words[1] * 0xc4ceb9fe1a85ec53u + words[2] * 0x94d049bb133111ebu +
+           words[3] * 0xbf58476d1ce4e5b9u + words[4] * 0x2545f4914f6cdd1du + words[5] * 0x9fb21c651e98df25u +
+           words[6] * 0xd6e8feb86659fd93u;
+  }
+
+  bool matches(const Recorded& r) const {
+    if (!r.valid || r.keys.size() != n_ || r.print != print_) return false;
+    const std::uint32_t first = static_cast<std::uint32_t>(searchStampCounter) + 1u;
+    for (std::size_t k = 0; k < n_; ++k)
+      if (!(given_[k].key == r.keys[k].key) ||
+          static_cast<std::uint32_t>(given_[k].stamp) - first < r.stampsTaken)
+        return false;
+    return true;
+  }
+
   std::size_t n_ = 0;
   std::vector<Given> given_;
+  std::vector<MapObjectCore*> input_;
+  std::uint64_t print_ = 0;
+  Recorded recorded_[2];
+  const Recorded* found_ = nullptr;
+  std::uint64_t uses_ = 0;
   std::vector<FarKey> order_;
   // Whether the object walks when it is examined: it has no number or is
   // not a placement.
@@ -704,9 +807,14 @@ class DepthRepair {
 void depthSort(std::vector<MapObjectCore*>& objects) {
   // Kept from sort to sort with its buffers: the view sorts every frame.
   thread_local DepthRepair repair;
+  if (repair.read(objects)) {
+    repair.replay(objects);
+    return;
+  }
   repair.start(objects);
   const std::size_t end = repair.size();
-  std::int32_t stamp = nextSearchStamp();
+  const std::int32_t first = nextSearchStamp();
+  std::int32_t stamp = first;
   std::size_t i = 0;
   std::size_t limit = 0;
   bool relaxed = false;
@@ -734,4 +842,5 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
     }
   }
   repair.writeBack(objects);
+  repair.record(first, static_cast<std::uint32_t>(stamp) - static_cast<std::uint32_t>(first) + 1u);
 }

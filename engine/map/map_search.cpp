@@ -10,6 +10,12 @@ std::int32_t nextSearchStamp() {
   return searchStampCounter;
 }
 
+std::int32_t takeSearchStamps(std::uint32_t count) {
+  const std::int32_t first = nextSearchStamp();
+  searchStampCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(searchStampCounter) + count - 1u);
+  return first;
+}
+
 MapSearch::MapSearch(const MapBox& searchBox, MapObjectCore* exclude)
     : withFlag0800(1),
       withFlag0001(0),

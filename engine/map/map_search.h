@@ -16,6 +16,8 @@ class MapObjectCore;
 extern std::int32_t searchStampCounter;
 // Advances the counter and answers the new value (wrapping past the top).
 std::int32_t nextSearchStamp();
+// Takes count stamps at once (count > 0) and answers the first of them.
+std::int32_t takeSearchStamps(std::uint32_t count);
 
 class MapSearch {
  public:

@@ -9,6 +9,7 @@
 #include "engine/map/depth_order.h"
 #include "engine/map/map_object.h"
 #include "engine/map/map_object_list.h"
+#include "engine/map/map_search.h"
 
 namespace {
 
@@ -319,6 +320,79 @@ TEST(DepthSort, TheShortcutsGiveTheWalksOrder) {
       o.tileIndex = static_cast<std::uint16_t>(rng.next(6));
     }
     expectTheWalksOrder(objects, rng);
+  }
+}
+
+// Each object's stamp as the distance back from the counter, 0 for one
+// the sort left alone (every stamp cleared before).
+std::vector<std::uint32_t> stampsBack(const std::vector<MapObjectCore>& objects) {
+  std::vector<std::uint32_t> back;
+  for (const MapObjectCore& o : objects)
+    back.push_back(o.searchStamp == 0 ? 0u
+                                      : static_cast<std::uint32_t>(searchStampCounter) -
+                                            static_cast<std::uint32_t>(o.searchStamp) + 1u);
+  return back;
+}
+
+TEST(DepthSort, AListSortedAgainOrChangedGivesTheWalksOrder) {
+  // The view sorts the same lists frame after frame (the objects under the
+  // pointer and those drawn): a list sorted again takes the same order and
+  // leaves the same stamps (as many taken) without a comparison, and one
+  // whose object moved in between is sorted anew.
+  Lcg rng{5};
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<MapObjectCore> objects(static_cast<std::size_t>(20 + rng.next(150)));
+    for (MapObjectCore& o : objects) {
+      const std::int32_t x = rng.next(40), y = rng.next(6), z = rng.next(40);
+      o.box = MapBox{x, y, z, x + 1 + rng.next(10), y + 1 + rng.next(16), z + 1 + rng.next(10)};
+      o.screenExtents = Rect(-rng.next(40), -rng.next(60), rng.next(40), rng.next(10));
+      o.updateScreenRect();
+      const std::int32_t kind = rng.next(10);
+      o.mapFlags = static_cast<std::uint8_t>(kind < 7 ? MapObjectCore::placedBit : 0);
+      o.drawOrder = kind < 4 ? 1 + rng.next(300) : 0;
+      o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
+    }
+    const std::vector<MapObjectCore*> list = pointers(objects);
+    std::vector<std::uint32_t> firstStamps;
+    std::uint32_t firstTaken = 0;
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      if (round == 1) {
+        // The few objects under the pointer, in between.
+        std::vector<MapObjectCore*> picked(list.begin(), list.begin() + 5);
+        const std::vector<MapObjectCore*> expected = walkedOrder(picked);
+        depthSort(picked);
+        ASSERT_EQ(picked, expected);
+      }
+      if (round == 2) {
+        // An entity steps (the same objects, the same list).
+        MapObjectCore& moved =
+            objects[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(objects.size())))];
+        moved.mapFlags = 0;
+        moved.drawOrder = 0;
+        moved.box.x0 += 3;
+        moved.box.x1 += 3;
+        moved.box.y1 += 2;
+        moved.updateScreenRect();
+      }
+      for (MapObjectCore& o : objects) o.searchStamp = 0;
+      const std::vector<MapObjectCore*> expected = walkedOrder(list);
+      std::vector<MapObjectCore*> sorted = list;
+      const std::uint32_t before = static_cast<std::uint32_t>(searchStampCounter);
+      drawsBeforeCalls = 0;
+      depthSort(sorted);
+      ASSERT_EQ(sorted, expected);
+      const std::uint32_t taken = static_cast<std::uint32_t>(searchStampCounter) - before;
+      if (round == 0) {
+        firstStamps = stampsBack(objects);
+        firstTaken = taken;
+      } else if (round == 1) {
+        EXPECT_EQ(stampsBack(objects), firstStamps);
+        EXPECT_EQ(taken, firstTaken);
+        EXPECT_EQ(drawsBeforeCalls, 0u);
+      }
+    }
   }
 }
 
