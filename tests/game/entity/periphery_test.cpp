@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "game/entity/unusable/periphery.h"
 #include "game/entity/unusable/scenary.h"
 #include "game/entity/unusable/unusable.h"
+#include "tests/fuzz/periphery_classes.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
@@ -521,4 +526,86 @@ TEST(Scenery, TheStreamsWriteTheirFieldsAndReadThemBack) {
     EXPECT_NE(e->flags & MapObjectCore::flag0001, 0);
   EXPECT_EQ(Ambient::classType.getFlags(), 1u);
   EXPECT_EQ(ScenaryMove::classType.getFlags(), 0u);
+}
+
+// ---- The seeds of the fuzz target periphery_stream: per class, the
+// class byte then the writer's tagged record, once with the defaults and
+// once with every field set. With KEZ_WRITE_GOLDEN set the test writes
+// them to tests/fuzz/corpus/periphery_stream/ anew.
+
+namespace {
+
+struct PeripherySeed {
+  std::string name;
+  std::string bytes;
+};
+
+void fillPeripheryFields(Entity& e) {
+  e.displayName = "Seed";
+  e.internalName = "seed";
+  e.position = Vec3{3.0f, 0.25f, 5.0f};
+  if (auto* a = dynamic_cast<Ambient*>(&e)) {
+    a->soundFile = "sound/wind_loop.wav";
+    a->minRadius = 2.0f;
+    a->maxRadius = 12.0f;
+    a->activated = false;
+  } else if (auto* f = dynamic_cast<AmbientFX*>(&e)) {
+    f->soundToPlay = "sound/owl.wav";
+    f->minimumTime = 5;
+    f->maximumTime = 9;
+  } else if (auto* s = dynamic_cast<EffectSpawn*>(&e)) {
+    s->spriteToUse = "sprites/leaf.spr";
+    s->sequenceToShow = "burst";
+    s->lightToAttach = "entities/spark_light.ent";
+    s->wavToPlay = "sound/zap.wav";
+    s->randomDelay = 10;
+    s->on = true;
+  } else if (auto* p = dynamic_cast<ScenarySpawn*>(&e)) {
+    p->spriteToSpawn = "sprites/leaf.spr";
+    p->maximumToSpawn = 0;
+    p->speed = 1.5f;
+    p->frequency = 4.0f;
+  } else if (auto* o = dynamic_cast<Overlay*>(&e)) {
+    o->isCurrent = true;
+  }
+}
+
+std::vector<PeripherySeed> peripherySeeds() {
+  std::vector<PeripherySeed> seeds;
+  DecorWorld d;
+  for (std::size_t i = 0; i < periphery_fuzz::peripheryClassCount; ++i) {
+    const periphery_fuzz::PeripheryClass& row = periphery_fuzz::peripheryClasses[i];
+    const std::string classByte(1, static_cast<char>(i));
+    Entity* plain = row.type->create(true);
+    seeds.push_back({std::string(row.name) + "_defaults", classByte + item_test::taggedBytes(*plain)});
+    Entity* filled = row.type->create(true);
+    fillPeripheryFields(*filled);
+    seeds.push_back({std::string(row.name) + "_filled", classByte + item_test::taggedBytes(*filled)});
+  }
+  return seeds;
+}
+
+std::string peripherySeedFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(PeripheryStreamSeeds, TheCorpusHoldsTheWritersBytes) {
+  const std::vector<PeripherySeed> seeds = peripherySeeds();
+  const char* source = std::getenv("KEZ_SOURCE_DIR");
+  if (source == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path corpus = std::filesystem::path(source) / "tests/fuzz/corpus/periphery_stream";
+  const bool write = std::getenv("KEZ_WRITE_GOLDEN") != nullptr;
+  if (write) std::filesystem::create_directories(corpus);
+  for (const PeripherySeed& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    const std::filesystem::path path = corpus / seed.name;
+    if (write) {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(seed.bytes.data(), static_cast<std::streamsize>(seed.bytes.size()));
+    }
+    EXPECT_EQ(peripherySeedFile(path), seed.bytes);
+  }
 }
