@@ -16,6 +16,7 @@
 #include "tools/keztool/sample_map.h"
 #include "tools/keztool/sample_mission.h"
 #include "tools/keztool/sample_replay.h"
+#include "tools/keztool/sample_periphery.h"
 #include "tools/keztool/sample_sounds.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_tiles.h"
@@ -194,6 +195,8 @@ int runSampleData(std::span<char*> args) {
   files.push_back(sampleSwitchSprite());
   files.push_back(sampleScienceSwitchSprite());
   files.push_back(sampleAlarmSprite());
+  // The mission's decoration: its sprites and sounds.
+  for (SampleFile& file : samplePeripheryFiles()) files.push_back(std::move(file));
   for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));

@@ -19,6 +19,7 @@
 #include "tools/keztool/sample_raiders.h"
 #include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
+#include "tools/keztool/sample_periphery.h"
 #include "tools/keztool/sample_switches.h"
 #include "tools/keztool/sample_world.h"
 
@@ -162,6 +163,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
     light->updateMapPosition();
   }
   placeSampleSwitches(world);
+  placeSamplePeriphery(world);
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
   std::vector<Entity*> wardens;
