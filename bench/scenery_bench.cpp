@@ -66,7 +66,8 @@ void DriftStep(benchmark::State& state) {
       auto* mover = static_cast<ScenaryMove*>(ScenaryMove::classType.create(true));
       mover->box = MapBox{0, 0, 0, 2, 2, 2};
       mover->animationValues = {0.5f};
-      mover->position = Vec3{static_cast<float>(20 + lcg.next(560)), 0.5f, static_cast<float>(20 + lcg.next(560))};
+      mover->position =
+          Vec3{static_cast<float>(20 + lcg.next(560)), 0.5f, static_cast<float>(20 + lcg.next(560))};
       mover->updateMapPosition();
       mover->startMove(wind, 1.0f);
       movers.push_back(mover);

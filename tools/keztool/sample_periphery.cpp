@@ -56,7 +56,8 @@ SpriteAnimation* decorAnimation(const char* name, int steps, std::int32_t width,
   std::vector<ImageZAR*> images = sharedPalettePictures(pictures, &palette);
   animation->setPalette(0, palette);
   palette->release();
-  for (int s = 0; s < steps; ++s) animation->frames[static_cast<std::size_t>(s)][0].layers[0].image = images[static_cast<std::size_t>(s)];
+  for (int s = 0; s < steps; ++s)
+    animation->frames[static_cast<std::size_t>(s)][0].layers[0].image = images[static_cast<std::size_t>(s)];
   for (Image32* picture : pictures) picture->release();
   return animation;
 }
@@ -99,8 +100,8 @@ SampleFile sparksFile() {
     for (int k = 0; k < 8; ++k) {
       const double a = k * 0.785398 + step * 0.3;
       decorDot(p, 12 + static_cast<std::int32_t>(std::lround(reach * std::cos(a))),
-          12 + static_cast<std::int32_t>(std::lround(reach * std::sin(a))), step < 2 ? 1 : 0,
-          Color32::rgb(255, static_cast<std::uint8_t>(230 - 40 * step), 80));
+               12 + static_cast<std::int32_t>(std::lround(reach * std::sin(a))), step < 2 ? 1 : 0,
+               Color32::rgb(255, static_cast<std::uint8_t>(230 - 40 * step), 80));
     }
   });
   return decorSprite(sparksSprite, 1, 1, 1, Point(12, 20), burst,
@@ -112,7 +113,8 @@ SampleFile sparksFile() {
 SampleFile leafFile() {
   SpriteAnimation* flutter = decorAnimation("leaf", 3, 8, 8, [](Image32* p, int step) {
     for (int i = 0; i < 5; ++i)
-      decorDot(p, 2 + i, 4 + (i + step) % 3 - 1, 0, Color32::rgb(160, static_cast<std::uint8_t>(100 + 20 * step), 40));
+      decorDot(p, 2 + i, 4 + (i + step) % 3 - 1, 0,
+               Color32::rgb(160, static_cast<std::uint8_t>(100 + 20 * step), 40));
   });
   return decorSprite(leafSprite, 1, 1, 1, Point(4, 8), flutter,
                      {decorSequence("default", {0, 1, 2, 1, decorLoop}, 0.25f)});
@@ -127,7 +129,8 @@ SampleFile windmillFile() {
       const double a = sail * 1.570796 + step * 0.392699;
       for (int r = 2; r < 14; ++r)
         decorDot(p, 16 + static_cast<std::int32_t>(std::lround(r * std::cos(a))),
-            14 + static_cast<std::int32_t>(std::lround(r * std::sin(a))), 1, Color32::rgb(230, 225, 210));
+                 14 + static_cast<std::int32_t>(std::lround(r * std::sin(a))), 1,
+                 Color32::rgb(230, 225, 210));
     }
   });
   return decorSprite(windmillSprite, 2, 12, 2, Point(16, 46), turning,
@@ -169,8 +172,11 @@ std::vector<SampleFile> decorSounds() {
     const double f = 2200.0 + 1400.0 * std::sin(2.0 * 3.14159265 * 9.0 * t);
     return 0.3 * std::sin(2.0 * 3.14159265 * f * t);
   });
-  const std::string sparks = decorPcm(250, [&](int i, double) { return (i / 400) % 3 == 0 ? 0.5 * noise() : 0.0; });
-  return {{windSound, sampleMonoWav(wind)}, {birdSound, sampleMonoWav(bird)}, {sparksSound, sampleMonoWav(sparks)}};
+  const std::string sparks =
+      decorPcm(250, [&](int i, double) { return (i / 400) % 3 == 0 ? 0.5 * noise() : 0.0; });
+  return {{windSound, sampleMonoWav(wind)},
+          {birdSound, sampleMonoWav(bird)},
+          {sparksSound, sampleMonoWav(sparks)}};
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ extern "C" const int kezAmbientClassLinked = 1;
 
 // ---- Ambient.
 
-Entity* Ambient::ClassTypeAmbient::create(bool addToWorld) const { return finishCreate(new Ambient, addToWorld); }
+Entity* Ambient::ClassTypeAmbient::create(bool addToWorld) const {
+  return finishCreate(new Ambient, addToWorld);
+}
 
 std::uint32_t Ambient::ClassTypeAmbient::getFlags() const { return entityClassFlags("Ambient"); }
 
@@ -120,8 +122,8 @@ void AmbientFX::stream(EntityStream& s) {
   s.intField("Maximum Time", maximumTime, 60, both);
   if (s.mode == StreamMode::read && (minimumTime < 0 || maximumTime < 0)) {
     // A negative wait would replay the sound on every tick.
-    reportWarning(ambientSource, __LINE__, "AmbientFX %s: negative times %d..%d taken as 0", displayName.text(),
-                  minimumTime, maximumTime);
+    reportWarning(ambientSource, __LINE__, "AmbientFX %s: negative times %d..%d taken as 0",
+                  displayName.text(), minimumTime, maximumTime);
     minimumTime = std::max(minimumTime, 0);
     maximumTime = std::max(maximumTime, 0);
   }
@@ -137,7 +139,7 @@ void AmbientFX::postLoad() {
 void AmbientFX::think() {
   if (periphery::acceptDataName(*this, "Sound To Play", soundToPlay))
     periphery::sounds().play3D(entryIndex, soundToPlay, position, reach, reach, false, soundType);
-  const float wait = periphery::worldGenerator().range(static_cast<float>(minimumTime),
-                                                       static_cast<float>(maximumTime));
+  const float wait =
+      periphery::worldGenerator().range(static_cast<float>(minimumTime), static_cast<float>(maximumTime));
   setNextEngineThink(periphery::worldTime() + std::max(wait, ambientTick()));
 }

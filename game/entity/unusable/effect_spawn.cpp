@@ -61,7 +61,8 @@ void EffectSpawn::think() {
   effect = mover->handle;
   Matrix34 transform(position);
   transform.r = orientation;
-  const String sprite = periphery::acceptDataName(*this, "Sprite to use", spriteToUse) ? spriteToUse : String();
+  const String sprite =
+      periphery::acceptDataName(*this, "Sprite to use", spriteToUse) ? spriteToUse : String();
   mover->startEffect(transform, sprite, sequenceToShow, 1);
   on = false;
   // An empty name loads nothing and says nothing.

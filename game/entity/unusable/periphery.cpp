@@ -26,8 +26,8 @@ Vec3 worldWind() { return theWorld != nullptr ? theWorld->wind : Vec3{}; }
 
 bool acceptDataName(const Entity& entity, const char* field, const String& name) {
   if (name.isEmpty() || FileManager::isSafeRelativePath(name)) return true;
-  reportWarning("game/entity/unusable/periphery", __LINE__, "%s outside the data folders refused: %s: %s", field,
-                entity.displayName.text(), name.text());
+  reportWarning("game/entity/unusable/periphery", __LINE__, "%s outside the data folders refused: %s: %s",
+                field, entity.displayName.text(), name.text());
   return false;
 }
 

@@ -32,7 +32,8 @@ float scenaryTick() { return theWorld != nullptr ? theWorld->tickLength : 0.07f;
 // step, the last past the end.
 float scenaryStepSize(const Entity& entity) {
   const std::int32_t last = static_cast<std::int32_t>(entity.animationValues.size()) - 1;
-  const std::int32_t frame = entity.sequenceFrame == 0xFFFF ? 0 : static_cast<std::int32_t>(entity.sequenceFrame);
+  const std::int32_t frame =
+      entity.sequenceFrame == 0xFFFF ? 0 : static_cast<std::int32_t>(entity.sequenceFrame);
   return entity.animationValues[static_cast<std::size_t>(std::clamp(frame - 1, 0, last))];
 }
 
@@ -42,7 +43,9 @@ extern "C" const int kezScenaryClassLinked = 1;
 
 // ---- Scenary.
 
-Entity* Scenary::ClassTypeScenary::create(bool addToWorld) const { return finishCreate(new Scenary, addToWorld); }
+Entity* Scenary::ClassTypeScenary::create(bool addToWorld) const {
+  return finishCreate(new Scenary, addToWorld);
+}
 
 std::uint32_t Scenary::ClassTypeScenary::getFlags() const { return entityClassFlags("Scenary"); }
 
@@ -61,7 +64,9 @@ Entity* ScenarySpawn::ClassTypeScenarySpawn::create(bool addToWorld) const {
   return finishCreate(new ScenarySpawn, addToWorld);
 }
 
-std::uint32_t ScenarySpawn::ClassTypeScenarySpawn::getFlags() const { return entityClassFlags("ScenarySpawn"); }
+std::uint32_t ScenarySpawn::ClassTypeScenarySpawn::getFlags() const {
+  return entityClassFlags("ScenarySpawn");
+}
 
 ScenarySpawn::ScenarySpawn() { className = "ScenarySpawn"; }
 
@@ -87,8 +92,9 @@ void ScenarySpawn::stream(EntityStream& s) {
   if (s.mode == StreamMode::read && !(frequency >= scenaryTick())) {
     // A shorter interval (or none, or not a number) would spawn on every
     // tick.
-    reportWarning("game/entity/unusable/scenary", __LINE__, "ScenarySpawn %s: Frequency %g raised to one tick",
-                  displayName.text(), static_cast<double>(frequency));
+    reportWarning("game/entity/unusable/scenary", __LINE__,
+                  "ScenarySpawn %s: Frequency %g raised to one tick", displayName.text(),
+                  static_cast<double>(frequency));
     frequency = scenaryTick();
   }
   Entity::stream(s);
@@ -199,8 +205,9 @@ void ScenaryMove::moveStep() {
   const std::int32_t dx = to.x - from.x;
   const std::int32_t dy = to.y - from.y;
   const std::int32_t dz = to.z - from.z;
-  const MapBox bounds{std::min(box.x0, box.x0 + dx), std::min(box.y0, box.y0 + dy), std::min(box.z0, box.z0 + dz),
-                      std::max(box.x1, box.x1 + dx), std::max(box.y1, box.y1 + dy), std::max(box.z1, box.z1 + dz)};
+  const MapBox bounds{std::min(box.x0, box.x0 + dx), std::min(box.y0, box.y0 + dy),
+                      std::min(box.z0, box.z0 + dz), std::max(box.x1, box.x1 + dx),
+                      std::max(box.y1, box.y1 + dy), std::max(box.z1, box.z1 + dz)};
   LineSearch search(MapPoint{box.x0, box.y0, box.z0}, MapPoint{box.x0 + dx, box.y0 + dy, box.z0 + dz}, bounds,
                     this);
   runMapSearch(search);

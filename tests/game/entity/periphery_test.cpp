@@ -4,6 +4,8 @@
 // drifting mover's wind checks, blocking and leaving, overlays, the data
 // name guard, the clamped intervals, and a drift run twice from one seed.
 
+#include "game/entity/unusable/periphery.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,6 @@
 #include "game/entity/unusable/ambient.h"
 #include "game/entity/unusable/effect_spawn.h"
 #include "game/entity/unusable/overlay.h"
-#include "game/entity/unusable/periphery.h"
 #include "game/entity/unusable/scenary.h"
 #include "game/entity/unusable/unusable.h"
 #include "tests/fuzz/periphery_classes.h"
@@ -38,8 +39,8 @@ class RecordingSounds : public periphery::SoundPort {
   void play3D(std::int32_t channel, const String& name, const Vec3& at, float nearDistance, float farDistance,
               bool loop, std::int32_t type) override {
     calls.push_back("3d " + std::to_string(channel) + " " + name.text() + " " + std::to_string(at.x) + " " +
-                    std::to_string(nearDistance) + " " + std::to_string(farDistance) + " " + std::to_string(loop) +
-                    " " + std::to_string(type));
+                    std::to_string(nearDistance) + " " + std::to_string(farDistance) + " " +
+                    std::to_string(loop) + " " + std::to_string(type));
   }
   void play(std::int32_t channel, const String& name, bool loop, std::int32_t type) override {
     calls.push_back("2d " + std::to_string(channel) + " [" + name.text() + "] " + std::to_string(loop) + " " +
@@ -221,7 +222,8 @@ TEST(EffectSpawn, AUseSwitchesItAndTheEffectStartsWithinTheDelay) {
     EXPECT_TRUE(warnings.empty());
     d.sounds.calls.clear();
     effect->playSound(-44);
-    EXPECT_EQ(d.sounds.calls, (std::vector<std::string>{"2d " + channelOf(spawn) + " [sound/spark.wav] 0 0"}));
+    EXPECT_EQ(d.sounds.calls,
+              (std::vector<std::string>{"2d " + channelOf(spawn) + " [sound/spark.wav] 0 0"}));
     // A second use before the start switches it off again.
     spawn.use(EntityHandle(), EntityHandle());
     spawn.use(EntityHandle(), EntityHandle());
@@ -330,7 +332,8 @@ TEST(Scenery, ABlockedMoverJittersAndGoesAfterAHundredStepsGivingItsPlaceBack) {
   ASSERT_EQ(spawn.spawnedCount, 1);
   ScenaryMove* mover = nullptr;
   for (std::uint16_t i = 1; i < world.entities.size() && mover == nullptr; ++i)
-    if (auto* m = dynamic_cast<ScenaryMove*>(world.entities[i].entity); m != nullptr && m->destroying == 0) mover = m;
+    if (auto* m = dynamic_cast<ScenaryMove*>(world.entities[i].entity); m != nullptr && m->destroying == 0)
+      mover = m;
   ASSERT_NE(mover, nullptr);
   std::int32_t blockedThinks = 0;
   float lastBlockedThink = 0.0f;
@@ -365,8 +368,8 @@ TEST(Scenery, AMoverLeavesBeyondTheWidenedExtentAndAnEmptyStepListCountsAsBlocke
     bool leaves;
   };
   float z = 12.0f;
-  for (const Case c : {Case{extent.x1 + 9.9f, false}, Case{extent.x1 + 10.0f, true}, Case{extent.x0 - 10.0f, false},
-                       Case{extent.x0 - 10.1f, true}}) {
+  for (const Case c : {Case{extent.x1 + 9.9f, false}, Case{extent.x1 + 10.0f, true},
+                       Case{extent.x0 - 10.0f, false}, Case{extent.x0 - 10.1f, true}}) {
     SCOPED_TRACE(c.x);
     // Each apart from the last, which may still stand there.
     z += 4.0f;
@@ -521,8 +524,8 @@ TEST(Scenery, TheStreamsWriteTheirFieldsAndReadThemBack) {
   EXPECT_EQ(scenery2.spriteToSpawn, "sprites/leaf.spr");
   EXPECT_EQ(scenery2.maximumToSpawn, 3);
   EXPECT_EQ(scenery2.frequency, 4.0f);
-  for (Entity* e : {static_cast<Entity*>(&ambient2), static_cast<Entity*>(&fx2), static_cast<Entity*>(&spawn2),
-                    static_cast<Entity*>(&scenery2)})
+  for (Entity* e : {static_cast<Entity*>(&ambient2), static_cast<Entity*>(&fx2),
+                    static_cast<Entity*>(&spawn2), static_cast<Entity*>(&scenery2)})
     EXPECT_NE(e->flags & MapObjectCore::flag0001, 0);
   EXPECT_EQ(Ambient::classType.getFlags(), 1u);
   EXPECT_EQ(ScenaryMove::classType.getFlags(), 0u);
