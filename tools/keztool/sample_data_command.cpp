@@ -18,6 +18,7 @@
 #include "tools/keztool/sample_hazards.h"
 #include "tools/keztool/sample_mission.h"
 #include "tools/keztool/sample_replay.h"
+#include "tools/keztool/sample_periphery.h"
 #include "tools/keztool/sample_sounds.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_tiles.h"
@@ -205,6 +206,8 @@ int runSampleData(std::span<char*> args) {
   files.push_back(sampleContainerSprite(sampleMetalChestSpritePath, Color32::rgb(120, 125, 135)));
   files.push_back(sampleContainerSprite(sampleWoodenChestSpritePath, Color32::rgb(140, 95, 55)));
   for (SampleFile& file : sampleHazardSprites()) files.push_back(std::move(file));
+  // The mission's decoration: its sprites and sounds.
+  for (SampleFile& file : samplePeripheryFiles()) files.push_back(std::move(file));
   for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));

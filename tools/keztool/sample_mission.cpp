@@ -22,6 +22,7 @@
 #include "tools/keztool/sample_hazards.h"
 #include "tools/keztool/sample_robot_guard.h"
 #include "tools/keztool/sample_sprites.h"
+#include "tools/keztool/sample_periphery.h"
 #include "tools/keztool/sample_switches.h"
 #include "tools/keztool/sample_traps.h"
 #include "tools/keztool/sample_usable_items.h"
@@ -174,6 +175,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
   placeSampleTraps(world);
   if (!placeSampleContainers(world)) return false;
   placeSampleCaptureFlags(world);
+  placeSamplePeriphery(world);
   // The Wardens' squad in the room and the Raiders' pair outside, run by
   // their Controller.
   std::vector<Entity*> wardens;

@@ -39,6 +39,12 @@ std::string wavOf(std::initializer_list<Note> notes) {
       put16(samples, static_cast<std::uint16_t>(value));
     }
   }
+  return sampleMonoWav(samples);
+}
+
+}  // namespace
+
+std::string sampleMonoWav(const std::string& samples) {
   std::string wav = "RIFF";
   put32(wav, static_cast<std::uint32_t>(36 + samples.size()));
   wav += "WAVEfmt ";
@@ -53,8 +59,6 @@ std::string wavOf(std::initializer_list<Note> notes) {
   put32(wav, static_cast<std::uint32_t>(samples.size()));
   return wav + samples;
 }
-
-}  // namespace
 
 std::vector<SampleFile> sampleSoundFiles() {
   return {

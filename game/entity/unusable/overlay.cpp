@@ -1,7 +1,9 @@
 #include "game/entity/unusable/overlay.h"
 
+#include "engine/map/map_entity.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
 
 Overlay::ClassTypeOverlay Overlay::classType;
 
@@ -23,9 +25,43 @@ std::uint32_t Overlay::ClassTypeOverlay::getFlags() const { return entityClassFl
 
 Overlay::Overlay() { className = "Overlay"; }
 
-void Overlay::startOverlay(const String& sprite, const String& sequence, const Matrix3& turned) {
+void Overlay::initDefaults() {
+  Entity::initDefaults();
+  isCurrent = false;
+  markAsOverlay();
+  entityFlags |= MapEntity::overlayMarkBit;
+}
+
+// The transient flag and the top layer.
+void Overlay::markAsOverlay() {
+  flags |= MapObjectCore::flag0001;
   mapFlags |= overlayBit;
+}
+
+void Overlay::stream(EntityStream& s) {
+  Entity::stream(s);
+  flags |= MapObjectCore::flag0001;
+  s.classMarker("Overlay");
+  s.boolField("isCurrent", isCurrent, false, 0);
+}
+
+void Overlay::onSequenceEnd() {
+  isCurrent = false;
+  destroy();
+}
+
+void Overlay::startOverlay(const String& sprite, const String& sequence, const Matrix3& turned) {
   orientation = turned;
+  Entity* owner = attached.get();
+  if (owner != nullptr && owner->nullFlag == 0) position = owner->position;
   setSprite(sprite);
-  startDefaultSequence(sequence);
+  if (!startDefaultSequence(sequence + sequenceSuffix)) {
+    // No such sequence: nothing to show, and nothing to report.
+    onSequenceEnd();
+    return;
+  }
+  if (destroying != 0) return;
+  markAsOverlay();
+  isCurrent = true;
+  updateMapPosition();
 }

@@ -1,8 +1,10 @@
 #pragma once
-// An overlay: a sprite sequence drawn over another entity (a muzzle
-// flash, a splash), started by that entity's sequence script and owned by
-// it. Starting marks its map object as an overlay, which the depth order
-// draws after what it covers.
+// An overlay: a second sprite layer that an entity's sequence script opens
+// on top of the entity for one play of a sequence (a muzzle flash, a
+// splash), attached to and owned by that entity. It is silent and
+// transient, sorts over what it covers at equal depth (top layer) and is
+// drawn again in the scene's later pass; it goes when its sequence ends,
+// or at once when its sprite has no such sequence.
 
 #include "game/entity/entity.h"
 
@@ -16,11 +18,28 @@ class Overlay : public Entity {
   };
   static ClassTypeOverlay classType;
 
+  // Appended to the owner's sequence name to name the overlay's.
+  static constexpr const char* sequenceSuffix = "Overlay";
+
   Overlay();
 
   ClassType& getClassType() override { return classType; }
-  // Takes the sprite and the orientation, starts the sequence and marks
-  // the map object as an overlay.
+  // The Entity defaults; transient, top layer, second pass, not showing.
+  void initDefaults() override;
+  void stream(EntityStream& stream) override;
+  // Not showing any more, and gone.
+  void onSequenceEnd() override;
+  void think() override { stepSequence(); }
+  void playSound(std::int32_t) override {}
+  bool isTransient() override { return true; }
+  bool isOverlayActive() override { return isCurrent; }
+  // Takes the orientation (and its owner's place) and the sprite, and
+  // plays sequence + "Overlay"; without that sequence it goes at once.
   void startOverlay(const String& sprite, const String& sequence, const Matrix3& orientation) override;
-  bool isOverlayActive() override { return (mapFlags & overlayBit) != 0; }
+
+  // ---- Fields.
+  bool isCurrent = false;
+
+ private:
+  void markAsOverlay();
 };

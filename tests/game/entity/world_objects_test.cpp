@@ -14,6 +14,7 @@
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/overlay.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/game/entity/walker_fixture.h"
 #include "tests/support/entity_fixtures.h"
 
 namespace entity_test {
@@ -159,7 +160,15 @@ class Burning : public Entity {
 };
 
 TEST(Overlay, AnEntityStartsItsOverlayWhichMarksItsMapObject) {
+  // The overlay plays the sequence + "Overlay" of the sprite it is given.
+  map_data::MountedTree tree;
+  Sprite fire("sprites/fx/fire.spr");
+  fire.sizeX = fire.sizeY = fire.sizeZ = 1;
+  fire.animations = {walker_test::animation(2)};
+  fire.infos = {walker_test::record("default", 0, {0}), walker_test::record("burnOverlay", 0, {0, 1})};
+  tree.write("sprites/fx/fire.spr", map_data::spriteFileBytes(fire));
   WorldScope scope;
+  scope.world.mapManager().mapReady = 1;
   struct Case {
     bool alive;
     bool actor;

@@ -1,0 +1,90 @@
+#include "game/entity/unusable/effect_spawn.h"
+
+#include "engine/map/map_entity.h"
+#include "engine/math/matrix34.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
+#include "game/entity/unusable/periphery.h"
+#include "game/entity/unusable/unusable.h"
+
+EffectSpawn::ClassTypeEffectSpawn EffectSpawn::classType;
+
+namespace {
+
+const ClassRegistration effectSpawnRegistration(EffectSpawn::classType);
+
+}  // namespace
+
+extern "C" const int kezEffectSpawnClassLinked = 1;
+
+Entity* EffectSpawn::ClassTypeEffectSpawn::create(bool addToWorld) const {
+  return finishCreate(new EffectSpawn, addToWorld);
+}
+
+std::uint32_t EffectSpawn::ClassTypeEffectSpawn::getFlags() const { return entityClassFlags("EffectSpawn"); }
+
+EffectSpawn::EffectSpawn() { className = "EffectSpawn"; }
+
+void EffectSpawn::initDefaults() {
+  Entity::initDefaults();
+  spriteToUse = String();
+  sequenceToShow = "default";
+  lightToAttach = String();
+  wavToPlay = String();
+  randomDelay = 0;
+  on = false;
+  markAsMarker();
+  entityFlags |= MapEntity::revealedBit;
+}
+
+void EffectSpawn::markAsMarker() { flags |= MapObjectCore::flag0001 | MapObjectCore::invisibleFlag; }
+
+void EffectSpawn::stream(EntityStream& s) {
+  constexpr std::int32_t both = FieldFlags::instance | FieldFlags::classTemplate;
+  s.group("EffectSpawn");
+  s.stringField("Sprite to use", spriteToUse, "", StreamType::sprite, both);
+  s.stringField("Sequence to show", sequenceToShow, "default", StreamType::text, both);
+  s.stringField("Light to attach", lightToAttach, "", StreamType::text, both);
+  s.stringField("Wav to play", wavToPlay, "", StreamType::soundFile, both);
+  s.intField("Random delay", randomDelay, 0, both);
+  s.boolField("On", on, false, 0);
+  Entity::stream(s);
+  markAsMarker();
+}
+
+void EffectSpawn::think() {
+  if (!on) return;
+  Unusable* mover = Unusable::create();
+  if (mover == nullptr) return;
+  mover->setAttached(handle);
+  effect = mover->handle;
+  Matrix34 transform(position);
+  transform.r = orientation;
+  const String sprite =
+      periphery::acceptDataName(*this, "Sprite to use", spriteToUse) ? spriteToUse : String();
+  mover->startEffect(transform, sprite, sequenceToShow, 1);
+  on = false;
+  // An empty name loads nothing and says nothing.
+  if (lightToAttach.isEmpty() || !periphery::acceptDataName(*this, "Light to attach", lightToAttach)) return;
+  EntityHandle light = loadEntityFile(lightToAttach);
+  if (light.isValid() && light.get()->nullFlag == 0 && effect.isValid()) light.get()->setAttached(effect);
+}
+
+void EffectSpawn::playSound(std::int32_t) {
+  if (wavToPlay.isEmpty() || !periphery::acceptDataName(*this, "Wav to play", wavToPlay)) return;
+  periphery::sounds().play(entryIndex, wavToPlay, false, 0);
+}
+
+ActionResult EffectSpawn::use(EntityHandle, EntityHandle) {
+  setActivated(!on);
+  return ActionResult{};
+}
+
+void EffectSpawn::setActivated(bool turnOn) {
+  on = turnOn;
+  if (on) {
+    const float delay = periphery::worldGenerator().range(0.0f, static_cast<float>(randomDelay));
+    setNextEngineThink(periphery::worldTime() + delay);
+  }
+}

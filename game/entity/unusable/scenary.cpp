@@ -1,0 +1,231 @@
+#include "game/entity/unusable/scenary.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/map/map_entity.h"
+#include "engine/map/map_searches.h"
+#include "engine/report/error_record.h"
+#include "game/core/combat_geometry.h"
+#include "game/entity/entity_class_flags.h"
+#include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
+#include "game/entity/unusable/periphery.h"
+#include "game/world/world.h"
+
+Scenary::ClassTypeScenary Scenary::classType;
+ScenarySpawn::ClassTypeScenarySpawn ScenarySpawn::classType;
+ScenaryMove::ClassTypeScenaryMove ScenaryMove::classType;
+
+namespace {
+
+const ClassRegistration scenaryRegistration(Scenary::classType);
+const ClassRegistration scenarySpawnRegistration(ScenarySpawn::classType);
+const ClassRegistration scenaryMoveRegistration(ScenaryMove::classType);
+
+constexpr float scenaryDegreesToRadians = 0.017453292f;
+
+float scenaryTick() { return theWorld != nullptr ? theWorld->tickLength : 0.07f; }
+
+// The step size of the sequence position: the value it showed (the
+// position after a step is the shown one plus one), the first before any
+// step, the last past the end.
+float scenaryStepSize(const Entity& entity) {
+  const std::int32_t last = static_cast<std::int32_t>(entity.animationValues.size()) - 1;
+  const std::int32_t frame =
+      entity.sequenceFrame == 0xFFFF ? 0 : static_cast<std::int32_t>(entity.sequenceFrame);
+  return entity.animationValues[static_cast<std::size_t>(std::clamp(frame - 1, 0, last))];
+}
+
+}  // namespace
+
+extern "C" const int kezScenaryClassLinked = 1;
+
+// ---- Scenary.
+
+Entity* Scenary::ClassTypeScenary::create(bool addToWorld) const {
+  return finishCreate(new Scenary, addToWorld);
+}
+
+std::uint32_t Scenary::ClassTypeScenary::getFlags() const { return entityClassFlags("Scenary"); }
+
+Scenary::Scenary() { className = "Scenary"; }
+
+void Scenary::initDefaults() {
+  Entity::initDefaults();
+  entityFlags |= MapEntity::revealedBit;
+}
+
+void Scenary::think() { stepSequence(); }
+
+// ---- ScenarySpawn.
+
+Entity* ScenarySpawn::ClassTypeScenarySpawn::create(bool addToWorld) const {
+  return finishCreate(new ScenarySpawn, addToWorld);
+}
+
+std::uint32_t ScenarySpawn::ClassTypeScenarySpawn::getFlags() const {
+  return entityClassFlags("ScenarySpawn");
+}
+
+ScenarySpawn::ScenarySpawn() { className = "ScenarySpawn"; }
+
+void ScenarySpawn::initDefaults() {
+  Entity::initDefaults();
+  markAsMarker();
+  speed = 1.0f;
+  frequency = 60.0f;
+  spriteToSpawn = String();
+  maximumToSpawn = 5;
+  spawnedCount = 0;
+}
+
+void ScenarySpawn::markAsMarker() { flags |= MapObjectCore::flag0001 | MapObjectCore::invisibleFlag; }
+
+void ScenarySpawn::stream(EntityStream& s) {
+  s.classMarker("ScenarySpawn");
+  s.group("ScenarySpawn");
+  s.stringField("Sprite to spawn", spriteToSpawn, "", StreamType::sprite, FieldFlags::classTemplate);
+  s.intField("Maximum to spawn", maximumToSpawn, 5, FieldFlags::instance | FieldFlags::classTemplate);
+  s.realField("Speed", speed, 1.0f, FieldFlags::instance);
+  s.realField("Frequency", frequency, 60.0f, FieldFlags::instance);
+  if (s.mode == StreamMode::read && !(frequency >= scenaryTick())) {
+    // A shorter interval (or none, or not a number) would spawn on every
+    // tick.
+    reportWarning("game/entity/unusable/scenary", __LINE__,
+                  "ScenarySpawn %s: Frequency %g raised to one tick", displayName.text(),
+                  static_cast<double>(frequency));
+    frequency = scenaryTick();
+  }
+  Entity::stream(s);
+  markAsMarker();
+}
+
+void ScenarySpawn::postLoad() {
+  Entity::postLoad();
+  setNextEngineThink(periphery::worldTime() + 1.0f);
+}
+
+void ScenarySpawn::think() {
+  setNextEngineThink(periphery::worldTime() + frequency);
+  if (maximumToSpawn != 0 && spawnedCount >= maximumToSpawn) return;
+  Entity* made = ScenaryMove::classType.create(true);
+  if (made == nullptr) return;
+  made->setAttached(handle);
+  if (periphery::acceptDataName(*this, "Sprite to spawn", spriteToSpawn)) made->setSprite(spriteToSpawn);
+  made->position = position;
+  made->updateMapPosition();
+  made->startMove(periphery::worldWind(), speed);
+  made->updateMapPosition();
+  ++spawnedCount;
+}
+
+void ScenarySpawn::onEffectDone() {
+  if (spawnedCount > 0) --spawnedCount;
+}
+
+// ---- ScenaryMove.
+
+Entity* ScenaryMove::ClassTypeScenaryMove::create(bool addToWorld) const {
+  return finishCreate(new ScenaryMove, addToWorld);
+}
+
+std::uint32_t ScenaryMove::ClassTypeScenaryMove::getFlags() const { return entityClassFlags("ScenaryMove"); }
+
+ScenaryMove::ScenaryMove() { className = "ScenaryMove"; }
+
+void ScenaryMove::initDefaults() {
+  Entity::initDefaults();
+  moveDirection = Vec3{};
+  speed = 1.0f;
+  currentSpeed = 1.0f;
+  drifting = true;
+  nextWindChange = 0;
+  blockedStepsLeft = blockedStepLimit;
+  entityFlags |= MapEntity::revealedBit;
+}
+
+void ScenaryMove::startMove(const Vec3& direction, float speedFactor) {
+  moveDirection = direction;
+  speed = speedFactor;
+  orientation.setDirection(direction);
+  updateFacingFrame();
+}
+
+void ScenaryMove::turnBy(float degrees) { orientation.rotateY(degrees * scenaryDegreesToRadians); }
+
+void ScenaryMove::leave() {
+  // A spawner that has gone is the null entity, which counts nothing.
+  attached.get()->onEffectDone();
+  destroy();
+}
+
+void ScenaryMove::think() {
+  if (destroying != 0) return;
+  Random& random = periphery::worldGenerator();
+  const float now = periphery::worldTime();
+  if (drifting) {
+    stepSequence();
+    if (destroying != 0) return;
+  } else {
+    if (blockedStepsLeft <= 0) {
+      leave();
+      return;
+    }
+    turnBy(random.range(-20.0f, 20.0f));
+    setNextEngineThink(now + blockedTurnDelay);
+  }
+  if (static_cast<double>(nextWindChange) < static_cast<double>(now) && drifting) {
+    moveDirection = periphery::worldWind();
+    orientation.setDirection(moveDirection);
+    updateFacingFrame();
+    turnBy(random.range(-20.0f, 20.0f));
+    const std::int32_t wait = random.draw() % 5;
+    nextWindChange = static_cast<std::int64_t>(std::trunc(now + static_cast<float>(wait)));
+    currentSpeed = random.range(0.8f, 1.2f) * speed;
+  }
+  moveStep();
+}
+
+void ScenaryMove::moveStep() {
+  if (destroying != 0) return;
+  if (animationValues.empty()) {
+    // Nothing to read a step from: the mover stands as if blocked, so that
+    // it goes in the end.
+    reportError("No step size in sprite.");
+    drifting = false;
+    --blockedStepsLeft;
+    return;
+  }
+  const float step = scenaryStepSize(*this);
+  if (step == 0.0f) reportError("No step size in sprite.");
+  const Vec3 move = moveDirection * step * currentSpeed;
+  const MapPoint from = toMapPoint(position);
+  const MapPoint to = toMapPoint(position + move);
+  const std::int32_t dx = to.x - from.x;
+  const std::int32_t dy = to.y - from.y;
+  const std::int32_t dz = to.z - from.z;
+  const MapBox bounds{std::min(box.x0, box.x0 + dx), std::min(box.y0, box.y0 + dy),
+                      std::min(box.z0, box.z0 + dz), std::max(box.x1, box.x1 + dx),
+                      std::max(box.y1, box.y1 + dy), std::max(box.z1, box.z1 + dz)};
+  LineSearch search(MapPoint{box.x0, box.y0, box.z0}, MapPoint{box.x0 + dx, box.y0 + dy, box.z0 + dz}, bounds,
+                    this);
+  runMapSearch(search);
+  if (search.hit != nullptr) {
+    drifting = false;
+    --blockedStepsLeft;
+    return;
+  }
+  drifting = true;
+  MapManager::Limits extent{0.0f, 0.0f, 640.0f, 640.0f};
+  if (theWorld != nullptr) extent = theWorld->mapManager().extent;
+  const bool inside = position.x >= extent.x0 - extentMargin && position.x < extent.x1 + extentMargin &&
+                      position.z >= extent.z0 - extentMargin && position.z < extent.z1 + extentMargin;
+  if (!inside) {
+    leave();
+    return;
+  }
+  position += move;
+  updateMapPosition();
+  blockedStepsLeft = blockedStepLimit;
+}

@@ -1,0 +1,614 @@
+// The map's decoration: ambient loops and one-shot ambient sounds as the
+// sound manager is asked for them, the effect spawner's switch, delay,
+// effect, light and sounds, the scenery spawner's limit and count, the
+// drifting mover's wind checks, blocking and leaving, overlays, the data
+// name guard, the clamped intervals, and a drift run twice from one seed.
+
+#include "game/entity/unusable/periphery.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/map/map_entity.h"
+#include "game/entity/unusable/ambient.h"
+#include "game/entity/unusable/effect_spawn.h"
+#include "game/entity/unusable/overlay.h"
+#include "game/entity/unusable/scenary.h"
+#include "game/entity/unusable/unusable.h"
+#include "tests/fuzz/periphery_classes.h"
+#include "tests/game/entity/walker_fixture.h"
+#include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+constexpr float leafStride = 0.5f;
+
+// What the decoration asked of the sound manager, one line a call.
+class RecordingSounds : public periphery::SoundPort {
+ public:
+  RecordingSounds() : saved_(periphery::setSoundPort(this)) {}
+  ~RecordingSounds() override { periphery::setSoundPort(saved_); }
+  void play3D(std::int32_t channel, const String& name, const Vec3& at, float nearDistance, float farDistance,
+              bool loop, std::int32_t type) override {
+    calls.push_back("3d " + std::to_string(channel) + " " + name.text() + " " + std::to_string(at.x) + " " +
+                    std::to_string(nearDistance) + " " + std::to_string(farDistance) + " " +
+                    std::to_string(loop) + " " + std::to_string(type));
+  }
+  void play(std::int32_t channel, const String& name, bool loop, std::int32_t type) override {
+    calls.push_back("2d " + std::to_string(channel) + " [" + name.text() + "] " + std::to_string(loop) + " " +
+                    std::to_string(type));
+  }
+  void stop(std::int32_t channel) override { calls.push_back("stop " + std::to_string(channel)); }
+  void release(std::int32_t channel) override { calls.push_back("release " + std::to_string(channel)); }
+  std::vector<std::string> calls;
+
+ private:
+  periphery::SoundPort* saved_;
+};
+
+std::string leafSpriteBytes() {
+  Sprite leaf("sprites/leaf.spr");
+  leaf.sizeX = 1;
+  leaf.sizeY = 1;
+  leaf.sizeZ = 1;
+  leaf.animations = {walker_test::animation(3)};
+  constexpr std::int16_t loop = -4;
+  AnimationInfo bare = walker_test::record("bare", 0, {0, 1, loop});
+  bare.stepValues.clear();
+  leaf.infos = {
+      walker_test::record("default", 0, {0, 1, 2, loop}, leafStride),
+      walker_test::record("still", 0, {0, 1, loop}, 0.0f),
+      bare,
+      walker_test::record("burnOverlay", 0, {0, 1, 2}),
+  };
+  return map_data::spriteFileBytes(leaf);
+}
+
+struct DecorWorld {
+  DecorWorld() { w.tree.write("sprites/leaf.spr", leafSpriteBytes()); }
+  World& world() { return w.world(); }
+  template <typename T>
+  T& make(const Vec3& at = Vec3{2.0f, 0.25f, 2.0f}) {
+    auto& made = *static_cast<T*>(T::classType.create(true));
+    made.position = at;
+    made.updateMapPosition();
+    return made;
+  }
+  // Runs the entity's thinks, each at its own time, until it is gone or
+  // limit ran; answers how many ran.
+  std::int32_t run(Entity& entity, std::int32_t limit) {
+    std::int32_t count = 0;
+    while (count < limit && entity.destroying == 0) {
+      world().tickTime = std::max(world().tickTime, entity.nextEngineThink());
+      entity.think();
+      ++count;
+    }
+    return count;
+  }
+  walker_test::WalkerWorld w;
+  RecordingSounds sounds;
+};
+
+std::string channelOf(const Entity& e) { return std::to_string(e.entryIndex); }
+
+}  // namespace
+
+TEST(Ambient, RegistersItsLoopOnceAndReleasesItOnce) {
+  DecorWorld d;
+  auto& ambient = d.make<Ambient>();
+  EXPECT_EQ(ambient.internalName, "Unnamed Ambient");
+  EXPECT_EQ(ambient.flags & (MapObjectCore::flag0001 | MapObjectCore::invisibleFlag),
+            MapObjectCore::flag0001 | MapObjectCore::invisibleFlag);
+  ambient.soundFile = "sound/wind_loop.wav";
+  ambient.minRadius = 2.0f;
+  ambient.maxRadius = 12.0f;
+  const std::string ch = channelOf(ambient);
+  const std::string registered = "3d " + ch + " sound/wind_loop.wav 2.000000 2.000000 12.000000 1 5";
+  ambient.postLoad();
+  EXPECT_EQ(d.sounds.calls, (std::vector<std::string>{registered, "stop " + ch}));
+  d.sounds.calls.clear();
+  ambient.setActivated(true);
+  EXPECT_TRUE(d.sounds.calls.empty());
+  ambient.setActivated(false);
+  ambient.setActivated(false);
+  EXPECT_EQ(d.sounds.calls, (std::vector<std::string>{"stop " + ch, "release " + ch}));
+  EXPECT_FALSE(ambient.isActivated());
+  d.sounds.calls.clear();
+  ambient.setActivated(true);
+  ambient.setActivated(true);
+  EXPECT_EQ(d.sounds.calls, (std::vector<std::string>{registered, "stop " + ch}));
+  d.sounds.calls.clear();
+  ambient.destroy();
+  EXPECT_EQ(d.sounds.calls, (std::vector<std::string>{"release " + ch}));
+
+  // Placed switched off: silent until a script switches it on.
+  auto& silent = d.make<Ambient>();
+  silent.activated = false;
+  d.sounds.calls.clear();
+  silent.postLoad();
+  EXPECT_TRUE(d.sounds.calls.empty());
+  silent.setActivated(true);
+  ASSERT_EQ(d.sounds.calls.size(), 2u);
+  EXPECT_EQ(d.sounds.calls[0].substr(0, 3), "3d ");
+}
+
+TEST(Ambient, TheOneShotPlaysOneSecondAfterLoadThenAfterItsDrawnWait) {
+  DecorWorld d;
+  World& world = d.world();
+  struct Case {
+    std::int32_t minimum, maximum;
+  };
+  for (const Case c : {Case{60, 60}, Case{5, 9}, Case{0, 0}}) {
+    SCOPED_TRACE(c.minimum * 100 + c.maximum);
+    world.tickTime = 10.0f;
+    auto& fx = d.make<AmbientFX>();
+    fx.soundToPlay = "";  // an empty name is still handed over
+    fx.minimumTime = c.minimum;
+    fx.maximumTime = c.maximum;
+    fx.postLoad();
+    EXPECT_FLOAT_EQ(fx.nextEngineThink(), 11.0f);
+    d.sounds.calls.clear();
+    for (int play = 0; play < 3; ++play) {
+      world.tickTime = fx.nextEngineThink();
+      Random expected(world.random.seed());
+      const float wait = std::max(expected.range(float(c.minimum), float(c.maximum)), world.tickLength);
+      fx.think();
+      EXPECT_EQ(fx.nextEngineThink(), world.tickTime + wait);
+      if (c.minimum == 60) EXPECT_EQ(wait, 60.0f);
+      EXPECT_GE(wait, std::max(float(c.minimum), world.tickLength));
+      EXPECT_LE(wait, std::max(float(c.maximum), world.tickLength));
+    }
+    ASSERT_EQ(d.sounds.calls.size(), 3u);
+    EXPECT_EQ(d.sounds.calls[0], "3d " + channelOf(fx) + "  2.000000 30.000000 30.000000 0 5");
+  }
+}
+
+TEST(Ambient, NegativeTimesAndShortFrequenciesReadFromFilesAreClamped) {
+  DecorWorld d;
+  auto& fx = d.make<AmbientFX>();
+  fx.minimumTime = -5;
+  fx.maximumTime = 3;
+  const std::string fxBytes = item_test::taggedBytes(fx);
+  auto& spawn = d.make<ScenarySpawn>();
+  spawn.frequency = 0.0f;
+  const std::string spawnBytes = item_test::taggedBytes(spawn);
+  ReportCapture warnings;
+  auto& fxRead = d.make<AmbientFX>();
+  ASSERT_TRUE(item_test::readTagged(fxRead, fxBytes));
+  EXPECT_EQ(fxRead.minimumTime, 0);
+  EXPECT_EQ(fxRead.maximumTime, 3);
+  auto& spawnRead = d.make<ScenarySpawn>();
+  ASSERT_TRUE(item_test::readTagged(spawnRead, spawnBytes));
+  EXPECT_FLOAT_EQ(spawnRead.frequency, 0.07f);
+  EXPECT_EQ(warnings.countContaining("negative times"), 1u);
+  EXPECT_EQ(warnings.countContaining("Frequency"), 1u);
+}
+
+TEST(EffectSpawn, AUseSwitchesItAndTheEffectStartsWithinTheDelay) {
+  DecorWorld d;
+  World& world = d.world();
+  for (const std::int32_t delay : {0, 10}) {
+    SCOPED_TRACE(delay);
+    world.tickTime = 5.0f;
+    auto& spawn = d.make<EffectSpawn>();
+    EXPECT_NE(spawn.entityFlags & MapEntity::revealedBit, 0);
+    spawn.spriteToUse = "sprites/leaf.spr";
+    spawn.wavToPlay = "sound/spark.wav";
+    spawn.randomDelay = delay;
+    const ActionResult used = spawn.use(EntityHandle(), EntityHandle());
+    EXPECT_EQ(used.flags, ActionResult::DoesNothing);
+    EXPECT_TRUE(spawn.on);
+    EXPECT_GE(spawn.nextEngineThink(), 5.0f);
+    EXPECT_LE(spawn.nextEngineThink(), 5.0f + float(delay));
+    if (delay == 0) EXPECT_EQ(spawn.nextEngineThink(), 5.0f);
+    ReportCapture warnings;
+    world.tickTime = spawn.nextEngineThink();
+    spawn.think();
+    EXPECT_FALSE(spawn.on);
+    auto* effect = dynamic_cast<Unusable*>(spawn.effect.get());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->attached, spawn.handle);
+    EXPECT_EQ(effect->sequenceName, "default");
+    EXPECT_EQ(effect->position, spawn.position);
+    // No light, and nothing said about it.
+    EXPECT_TRUE(warnings.empty());
+    d.sounds.calls.clear();
+    effect->playSound(-44);
+    EXPECT_EQ(d.sounds.calls,
+              (std::vector<std::string>{"2d " + channelOf(spawn) + " [sound/spark.wav] 0 0"}));
+    // A second use before the start switches it off again.
+    spawn.use(EntityHandle(), EntityHandle());
+    spawn.use(EntityHandle(), EntityHandle());
+    EXPECT_FALSE(spawn.on);
+    spawn.think();
+    EXPECT_EQ(spawn.effect, effect->handle);
+  }
+}
+
+TEST(Periphery, NamesThatLeaveTheDataFoldersAreRefusedWithAWarning) {
+  DecorWorld d;
+  for (const char* bad : {"../x", "/x"}) {
+    SCOPED_TRACE(bad);
+    ReportCapture warnings;
+    d.sounds.calls.clear();
+    auto& ambient = d.make<Ambient>();
+    ambient.soundFile = bad;
+    ambient.postLoad();
+    auto& fx = d.make<AmbientFX>();
+    fx.soundToPlay = bad;
+    fx.think();
+    auto& spawn = d.make<EffectSpawn>();
+    spawn.wavToPlay = bad;
+    spawn.playSound(0);
+    spawn.spriteToUse = bad;
+    spawn.lightToAttach = bad;
+    spawn.setActivated(true);
+    spawn.think();
+    auto& scenery = d.make<ScenarySpawn>();
+    scenery.spriteToSpawn = bad;
+    scenery.think();
+    EXPECT_TRUE(d.sounds.calls.empty());
+    EXPECT_EQ(warnings.countContaining("outside the data folders refused"), 6u);
+    EXPECT_EQ(scenery.spawnedCount, 1);
+  }
+}
+
+TEST(Scenery, TheSpawnerKeepsItsLimitAndCountsMoversThatLeave) {
+  DecorWorld d;
+  World& world = d.world();
+  struct Case {
+    std::int32_t limit;
+    std::int32_t expectedAlive;
+  };
+  for (const Case c : {Case{5, 5}, Case{0, 8}}) {
+    SCOPED_TRACE(c.limit);
+    world.tickTime = 1.0f;
+    auto& spawn = d.make<ScenarySpawn>(Vec3{3.0f, 0.25f, 12.0f});
+    spawn.spriteToSpawn = "sprites/leaf.spr";
+    spawn.frequency = 2.0f;
+    spawn.maximumToSpawn = c.limit;
+    spawn.postLoad();
+    EXPECT_FLOAT_EQ(spawn.nextEngineThink(), 2.0f);
+    for (int i = 0; i < 8; ++i) {
+      world.tickTime = spawn.nextEngineThink();
+      spawn.think();
+      EXPECT_FLOAT_EQ(spawn.nextEngineThink(), world.tickTime + 2.0f);
+    }
+    EXPECT_EQ(spawn.spawnedCount, c.expectedAlive);
+    spawn.onEffectDone();
+    world.tickTime = spawn.nextEngineThink();
+    spawn.think();
+    EXPECT_EQ(spawn.spawnedCount, c.limit == 0 ? c.expectedAlive : c.limit);
+  }
+}
+
+TEST(Scenery, AWindCheckDrawsTheTurnTheNextCheckAndTheSpeedInOrder) {
+  DecorWorld d;
+  World& world = d.world();
+  world.wind = Vec3{1.0f, 0.0f, 0.5f};
+  world.tickTime = 7.5f;
+  world.random.setSeed(12345);
+  auto& mover = d.make<ScenaryMove>(Vec3{3.0f, 0.25f, 12.0f});
+  EXPECT_FALSE(mover.isTransient());
+  EXPECT_EQ(mover.flags & MapObjectCore::flag0001, 0);
+  mover.setSprite("sprites/leaf.spr");
+  mover.updateMapPosition();
+  mover.startMove(Vec3{0.0f, 0.0f, 1.0f}, 2.0f);
+  Random expected(12345);
+  const float turn = expected.range(-20.0f, 20.0f);
+  const std::int32_t wait = expected.draw() % 5;
+  const float speed = expected.range(0.8f, 1.2f) * 2.0f;
+  Matrix3 facing;
+  facing.setDirection(world.wind);
+  facing.rotateY(turn * 0.017453292f);
+  const Vec3 before = mover.position;
+  mover.think();
+  EXPECT_EQ(world.random.seed(), expected.seed());
+  EXPECT_EQ(mover.nextWindChange, static_cast<std::int64_t>(std::trunc(7.5f + float(wait))));
+  EXPECT_EQ(mover.currentSpeed, speed);
+  EXPECT_EQ(mover.orientation, facing);
+  EXPECT_EQ(mover.moveDirection, world.wind);
+  EXPECT_EQ(mover.position, before + world.wind * leafStride * speed);
+  EXPECT_TRUE(mover.drifting);
+}
+
+TEST(Scenery, ABlockedMoverJittersAndGoesAfterAHundredStepsGivingItsPlaceBack) {
+  DecorWorld d;
+  World& world = d.world();
+  world.wind = Vec3{1.0f, 0.0f, 0.0f};
+  world.tickTime = 1.0f;
+  // West of the grid's wall, blowing into it.
+  auto& spawn = d.make<ScenarySpawn>(walker_test::onFloor(14.0f, 10.0f));
+  spawn.spriteToSpawn = "sprites/leaf.spr";
+  spawn.think();
+  ASSERT_EQ(spawn.spawnedCount, 1);
+  ScenaryMove* mover = nullptr;
+  for (std::uint16_t i = 1; i < world.entities.size() && mover == nullptr; ++i)
+    if (auto* m = dynamic_cast<ScenaryMove*>(world.entities[i].entity); m != nullptr && m->destroying == 0)
+      mover = m;
+  ASSERT_NE(mover, nullptr);
+  std::int32_t blockedThinks = 0;
+  float lastBlockedThink = 0.0f;
+  while (mover->destroying == 0 && blockedThinks < 200) {
+    world.tickTime = std::max(world.tickTime, mover->nextEngineThink());
+    const bool wasBlocked = !mover->drifting;
+    const Matrix3 facing = mover->orientation;
+    mover->think();
+    if (wasBlocked && mover->destroying == 0) {
+      ++blockedThinks;
+      EXPECT_FLOAT_EQ(mover->nextEngineThink(), world.tickTime + 0.066f);
+      EXPECT_NE(mover->orientation, facing);
+      lastBlockedThink = world.tickTime;
+    }
+  }
+  // Stopped at the wall (x = 5 to 5.25), not through it.
+  EXPECT_LT(mover->position.x, 5.5f);
+  EXPECT_GT(lastBlockedThink, 1.0f);
+  EXPECT_EQ(blockedThinks, 99);
+  EXPECT_EQ(mover->destroying, 1);
+  EXPECT_EQ(spawn.spawnedCount, 0);
+}
+
+TEST(Scenery, AMoverLeavesBeyondTheWidenedExtentAndAnEmptyStepListCountsAsBlocked) {
+  DecorWorld d;
+  World& world = d.world();
+  const MapManager::Limits extent = world.mapManager().extent;
+  auto& spawn = d.make<ScenarySpawn>();
+  spawn.spawnedCount = 2;
+  struct Case {
+    float x;
+    bool leaves;
+  };
+  float z = 12.0f;
+  for (const Case c : {Case{extent.x1 + 9.9f, false}, Case{extent.x1 + 10.0f, true},
+                       Case{extent.x0 - 10.0f, false}, Case{extent.x0 - 10.1f, true}}) {
+    SCOPED_TRACE(c.x);
+    // Each apart from the last, which may still stand there.
+    z += 4.0f;
+    auto& mover = d.make<ScenaryMove>(Vec3{c.x, 30.0f, z});
+    mover.setAttached(spawn.handle);
+    mover.setSprite("sprites/leaf.spr");
+    mover.startMove(Vec3{0.0f, 0.0f, 1.0f}, 1.0f);
+    const std::int32_t before = spawn.spawnedCount;
+    mover.moveStep();
+    EXPECT_EQ(mover.destroying == 1, c.leaves);
+    EXPECT_EQ(spawn.spawnedCount, before - (c.leaves ? 1 : 0));
+    if (c.leaves) spawn.spawnedCount = 2;
+  }
+  auto& bare = d.make<ScenaryMove>(Vec3{3.0f, 0.25f, 12.0f});
+  bare.setSprite("sprites/leaf.spr");
+  bare.startDefaultSequence("bare");
+  // The sprite files give every step a size; a list emptied in memory
+  // stands for a sequence read without them.
+  bare.animationValues.clear();
+  bare.startMove(Vec3{1.0f, 0.0f, 0.0f}, 1.0f);
+  ReportCapture warnings;
+  const Vec3 at = bare.position;
+  bare.moveStep();
+  EXPECT_EQ(warnings.countContaining("No step size in sprite."), 1u);
+  EXPECT_FALSE(bare.drifting);
+  EXPECT_EQ(bare.blockedStepsLeft, 99);
+  EXPECT_EQ(bare.position, at);
+}
+
+TEST(Scenery, DriftIsTheSameTwiceFromOneSeed) {
+  const auto run = [] {
+    DecorWorld d;
+    World& world = d.world();
+    world.random.setSeed(777);
+    world.wind = Vec3{0.5f, 0.0f, 1.0f};
+    world.tickTime = 1.0f;
+    auto& spawn = d.make<ScenarySpawn>(Vec3{2.0f, 0.25f, 2.0f});
+    spawn.spriteToSpawn = "sprites/leaf.spr";
+    spawn.frequency = 1.0f;
+    auto& fx = d.make<AmbientFX>(Vec3{30.0f, 0.25f, 2.0f});
+    fx.minimumTime = 1;
+    fx.maximumTime = 4;
+    auto& sparks = d.make<EffectSpawn>(Vec3{30.0f, 0.25f, 30.0f});
+    sparks.spriteToUse = "sprites/leaf.spr";
+    sparks.randomDelay = 3;
+    sparks.setActivated(true);
+    spawn.postLoad();
+    fx.postLoad();
+    std::string state;
+    for (int tick = 0; tick < 400; ++tick) {
+      world.tickTime += 0.07f;
+      for (std::uint16_t i = 1; i < world.entities.size(); ++i) {
+        Entity* e = world.entities[i].entity;
+        if (e == nullptr || e->destroying != 0 || e->nextEngineThink() == 0.0f) continue;
+        if (e->nextEngineThink() <= world.tickTime) e->think();
+      }
+    }
+    for (std::uint16_t i = 1; i < world.entities.size(); ++i) {
+      auto* m = dynamic_cast<ScenaryMove*>(world.entities[i].entity);
+      if (m == nullptr || m->destroying != 0) continue;
+      state += std::to_string(m->position.x) + "," + std::to_string(m->position.z) + ";";
+    }
+    state += std::to_string(fx.nextEngineThink()) + " " + std::to_string(world.random.seed()) + " " +
+             std::to_string(spawn.spawnedCount);
+    return state;
+  };
+  const std::string first = run();
+  EXPECT_EQ(first, run());
+  EXPECT_NE(first.find(';'), std::string::npos);
+}
+
+TEST(Overlay, PlaysTheOverlaySequenceOrGoesAtOnceWithoutAReport) {
+  DecorWorld d;
+  auto& carrier = d.make<Scenary>(Vec3{4.0f, 0.25f, 4.0f});
+  carrier.setSprite("sprites/leaf.spr");
+  Matrix3 turned;
+  turned.setRotationY(0.5f);
+  carrier.startOverlay("sprites/leaf.spr", "burn", turned);
+  auto* overlay = dynamic_cast<Overlay*>(carrier.overlay.get());
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->isOverlayActive());
+  EXPECT_TRUE(overlay->isTransient());
+  EXPECT_EQ(overlay->sequenceName, "burnOverlay");
+  EXPECT_EQ(overlay->position, carrier.position);
+  EXPECT_EQ(overlay->orientation, turned);
+  EXPECT_NE(overlay->flags & MapObjectCore::flag0001, 0);
+  EXPECT_NE(overlay->mapFlags & MapObjectCore::overlayBit, 0);
+  EXPECT_NE(overlay->entityFlags & MapEntity::overlayMarkBit, 0);
+  EXPECT_NE(overlay->entityFlags & MapEntity::revealedBit, 0);
+  // It plays once, silently, and goes.
+  d.sounds.calls.clear();
+  d.run(*overlay, 10);
+  EXPECT_EQ(overlay->destroying, 1);
+  EXPECT_FALSE(overlay->isCurrent);
+  EXPECT_TRUE(d.sounds.calls.empty());
+
+  ReportCapture warnings;
+  carrier.startOverlay("sprites/leaf.spr", "missing", turned);
+  EXPECT_FALSE(carrier.overlay.isValid() && carrier.overlay.get()->destroying == 0);
+  EXPECT_TRUE(warnings.empty());
+
+  // A new overlay replaces the one showing.
+  carrier.startOverlay("sprites/leaf.spr", "burn", turned);
+  Entity* first = carrier.overlay.get();
+  carrier.startOverlay("sprites/leaf.spr", "burn", turned);
+  EXPECT_EQ(first->destroying, 1);
+  EXPECT_NE(carrier.overlay.get(), first);
+}
+
+TEST(Scenery, TheStreamsWriteTheirFieldsAndReadThemBack) {
+  DecorWorld d;
+  auto& ambient = d.make<Ambient>();
+  ambient.soundFile = "sound/sea.wav";
+  ambient.minRadius = 2.0f;
+  ambient.maxRadius = 12.0f;
+  ambient.activated = false;
+  auto& fx = d.make<AmbientFX>();
+  fx.soundToPlay = "sound/owl.wav";
+  fx.minimumTime = 4;
+  fx.maximumTime = 9;
+  auto& spawn = d.make<EffectSpawn>();
+  spawn.spriteToUse = "sprites/sparks.spr";
+  spawn.sequenceToShow = "burst";
+  spawn.lightToAttach = "entities/spark_light.ent";
+  spawn.wavToPlay = "sound/zap.wav";
+  spawn.randomDelay = 10;
+  spawn.on = true;
+  auto& scenery = d.make<ScenarySpawn>();
+  scenery.spriteToSpawn = "sprites/leaf.spr";
+  scenery.maximumToSpawn = 3;
+  scenery.speed = 1.5f;
+  scenery.frequency = 4.0f;
+
+  auto& ambient2 = d.make<Ambient>();
+  ASSERT_TRUE(item_test::readTagged(ambient2, item_test::taggedBytes(ambient)));
+  EXPECT_EQ(ambient2.soundFile, "sound/sea.wav");
+  EXPECT_EQ(ambient2.maxRadius, 12.0f);
+  EXPECT_FALSE(ambient2.activated);
+  auto& fx2 = d.make<AmbientFX>();
+  const std::string fxBytes = item_test::taggedBytes(fx);
+  ASSERT_TRUE(item_test::readTagged(fx2, fxBytes));
+  EXPECT_EQ(fx2.soundToPlay, "sound/owl.wav");
+  EXPECT_EQ(fx2.maximumTime, 9);
+  auto& spawn2 = d.make<EffectSpawn>();
+  ASSERT_TRUE(item_test::readTagged(spawn2, item_test::taggedBytes(spawn)));
+  EXPECT_EQ(spawn2.sequenceToShow, "burst");
+  EXPECT_EQ(spawn2.lightToAttach, "entities/spark_light.ent");
+  EXPECT_EQ(spawn2.randomDelay, 10);
+  EXPECT_TRUE(spawn2.on);
+  auto& scenery2 = d.make<ScenarySpawn>();
+  ASSERT_TRUE(item_test::readTagged(scenery2, item_test::taggedBytes(scenery)));
+  EXPECT_EQ(scenery2.spriteToSpawn, "sprites/leaf.spr");
+  EXPECT_EQ(scenery2.maximumToSpawn, 3);
+  EXPECT_EQ(scenery2.frequency, 4.0f);
+  for (Entity* e : {static_cast<Entity*>(&ambient2), static_cast<Entity*>(&fx2),
+                    static_cast<Entity*>(&spawn2), static_cast<Entity*>(&scenery2)})
+    EXPECT_NE(e->flags & MapObjectCore::flag0001, 0);
+  EXPECT_EQ(Ambient::classType.getFlags(), 1u);
+  EXPECT_EQ(ScenaryMove::classType.getFlags(), 0u);
+}
+
+// ---- The seeds of the fuzz target periphery_stream: per class, the
+// class byte then the writer's tagged record, once with the defaults and
+// once with every field set. With KEZ_WRITE_GOLDEN set the test writes
+// them to tests/fuzz/corpus/periphery_stream/ anew.
+
+namespace {
+
+struct PeripherySeed {
+  std::string name;
+  std::string bytes;
+};
+
+void fillPeripheryFields(Entity& e) {
+  e.displayName = "Seed";
+  e.internalName = "seed";
+  e.position = Vec3{3.0f, 0.25f, 5.0f};
+  if (auto* a = dynamic_cast<Ambient*>(&e)) {
+    a->soundFile = "sound/wind_loop.wav";
+    a->minRadius = 2.0f;
+    a->maxRadius = 12.0f;
+    a->activated = false;
+  } else if (auto* f = dynamic_cast<AmbientFX*>(&e)) {
+    f->soundToPlay = "sound/owl.wav";
+    f->minimumTime = 5;
+    f->maximumTime = 9;
+  } else if (auto* s = dynamic_cast<EffectSpawn*>(&e)) {
+    s->spriteToUse = "sprites/leaf.spr";
+    s->sequenceToShow = "burst";
+    s->lightToAttach = "entities/spark_light.ent";
+    s->wavToPlay = "sound/zap.wav";
+    s->randomDelay = 10;
+    s->on = true;
+  } else if (auto* p = dynamic_cast<ScenarySpawn*>(&e)) {
+    p->spriteToSpawn = "sprites/leaf.spr";
+    p->maximumToSpawn = 0;
+    p->speed = 1.5f;
+    p->frequency = 4.0f;
+  } else if (auto* o = dynamic_cast<Overlay*>(&e)) {
+    o->isCurrent = true;
+  }
+}
+
+std::vector<PeripherySeed> peripherySeeds() {
+  std::vector<PeripherySeed> seeds;
+  DecorWorld d;
+  for (std::size_t i = 0; i < periphery_fuzz::peripheryClassCount; ++i) {
+    const periphery_fuzz::PeripheryClass& row = periphery_fuzz::peripheryClasses[i];
+    const std::string classByte(1, static_cast<char>(i));
+    Entity* plain = row.type->create(true);
+    seeds.push_back({std::string(row.name) + "_defaults", classByte + item_test::taggedBytes(*plain)});
+    Entity* filled = row.type->create(true);
+    fillPeripheryFields(*filled);
+    seeds.push_back({std::string(row.name) + "_filled", classByte + item_test::taggedBytes(*filled)});
+  }
+  return seeds;
+}
+
+std::string peripherySeedFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(PeripheryStreamSeeds, TheCorpusHoldsTheWritersBytes) {
+  const std::vector<PeripherySeed> seeds = peripherySeeds();
+  const char* source = std::getenv("KEZ_SOURCE_DIR");
+  if (source == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
+  const std::filesystem::path corpus = std::filesystem::path(source) / "tests/fuzz/corpus/periphery_stream";
+  const bool write = std::getenv("KEZ_WRITE_GOLDEN") != nullptr;
+  if (write) std::filesystem::create_directories(corpus);
+  for (const PeripherySeed& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    const std::filesystem::path path = corpus / seed.name;
+    if (write) {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(seed.bytes.data(), static_cast<std::streamsize>(seed.bytes.size()));
+    }
+    EXPECT_EQ(peripherySeedFile(path), seed.bytes);
+  }
+}
