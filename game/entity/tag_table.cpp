@@ -15,6 +15,7 @@ void TagTable::clear() {
   entries_.clear();
   slots_.clear();
   next_ = 0;
+  for (std::uint64_t& word : leads_) word = 0;
 }
 
 char* TagTable::nameBuffer(std::uint32_t length) {
@@ -38,11 +39,15 @@ void TagTable::enter(std::uint32_t length, const TagEntry& entry) {
   }
   if (entries_.capacity() == 0) entries_.reserve(32);
   entries_.push_back(Entry{offset, length, hash, entry});
+  // A name's bytes past its length read as the zero that ends a C string.
+  const std::uint32_t bit = leadBit(length > 0 ? name[0] : '\0', length > 1 ? name[1] : '\0');
+  leads_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
   slots_[slot] = static_cast<std::uint32_t>(entries_.size());
 }
 
 const TagEntry* TagTable::find(const char* name, std::uint32_t length) const {
   if (slots_.empty()) return nullptr;
+  if (!mayHold(length > 0 ? name[0] : '\0', length > 1 ? name[1] : '\0')) return nullptr;
   // Only the first record of a name is held, so a match here is the one.
   if (next_ < entries_.size() && sameName(entries_[next_], name, length)) return &entries_[next_++].tag;
   const std::size_t slot = slotFor(name, length, hashName(name, length));
@@ -52,6 +57,7 @@ const TagEntry* TagTable::find(const char* name, std::uint32_t length) const {
 }
 
 const TagEntry* TagTable::find(const char* name) const {
+  if (!mayHold(name[0], name[0] != '\0' ? name[1] : '\0')) return nullptr;
   return find(name, static_cast<std::uint32_t>(std::strlen(name)));
 }
 
@@ -74,6 +80,12 @@ std::uint32_t TagTable::hashName(const char* name, std::uint32_t length) {
   std::uint64_t mixed = ((head | caseBits) * 0x9E3779B97F4A7C15ull) ^ ((tail | caseBits) + length);
   mixed *= 0xC2B2AE3D27D4EB4Full;
   return static_cast<std::uint32_t>(mixed >> 32);
+}
+
+std::uint32_t TagTable::leadBit(char first, char second) {
+  const auto a = static_cast<std::uint32_t>(static_cast<unsigned char>(first) | 0x20u);
+  const auto b = static_cast<std::uint32_t>(static_cast<unsigned char>(second) | 0x20u);
+  return (a * 37u + b * 7u) & 255u;
 }
 
 bool TagTable::sameName(const Entry& entry, const char* name, std::uint32_t length) const {

@@ -44,6 +44,16 @@ class TagTable {
   };
 
   static std::uint32_t hashName(const char* name, std::uint32_t length);
+  // Most fields a class reads are absent from a block (written only when
+  // they differ from their defaults): a bit for the first two bytes of
+  // each name held turns most of those away before the name is measured
+  // or hashed. Bit 5 of both bytes is set, as in the hash, so that the
+  // bit stands for the name however letter case is compared.
+  static std::uint32_t leadBit(char first, char second);
+  bool mayHold(char first, char second) const {
+    const std::uint32_t bit = leadBit(first, second);
+    return (leads_[bit >> 6] >> (bit & 63) & 1) != 0;
+  }
   bool sameName(const Entry& entry, const char* name, std::uint32_t length) const;
   // The slot holding the entry of that name, or the empty slot where it
   // would go.
@@ -57,4 +67,6 @@ class TagTable {
   std::vector<std::uint32_t> slots_;
   // The entry after the last one found.
   mutable std::size_t next_ = 0;
+  // The lead bits of the names held.
+  std::uint64_t leads_[4] = {0, 0, 0, 0};
 };

@@ -38,6 +38,41 @@ inline bool isValidStack(Entity* item, const Entity* null) {
   return null != nullptr && item != null && item->isCollectable() && item->getCount() >= 1;
 }
 
+// The held stacks lie scattered over the heap, each a few lines apart in
+// a large entity: the scans ask for a stack's lines a node or two before
+// they test it, so that its misses overlap with the stacks in between.
+// Peeks only: a stale handle is left for the walk itself to reset.
+inline const Entity* peekStack(const EntityHandle& handle) {
+  const World* world = theWorld;
+  if (world == nullptr || handle.index >= world->entities.size()) return nullptr;
+  const World::EntityEntry& entry = world->entities[handle.index];
+  return entry.serial == handle.serial ? entry.entity : nullptr;
+}
+
+// The lines the validity check and the stacking test read first: the
+// class (for the calls) and the names.
+inline void prefetchStack(const EntityHandle& handle) {
+  const Entity* stack = peekStack(handle);
+  if (stack == nullptr) return;
+  __builtin_prefetch(stack);
+  __builtin_prefetch(&stack->displayName);
+}
+
+// Once the stack's own lines are in: the block of its display name.
+inline void prefetchStackName(const EntityHandle& handle) {
+  const Entity* stack = peekStack(handle);
+  if (stack != nullptr) __builtin_prefetch(stack->displayName.text());
+}
+
+// Two nodes on, and the name of the next: nothing past the list's end.
+inline void prefetchAhead(EntityHandleList::iterator node, EntityHandleList::iterator end) {
+  auto next = std::next(node);
+  if (next == end) return;
+  prefetchStackName(*next);
+  auto after = std::next(next);
+  if (after != end) prefetchStack(*after);
+}
+
 }  // namespace
 
 extern "C" const int kezInventoryClassLinked = 1;
@@ -133,12 +168,17 @@ ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32
     bool valid = true;
     const Entity* null = nullStack();
     for (auto node = items.begin(); node != items.end(); ++node) {
+      prefetchAhead(node, items.end());
       Entity* stack = node->get();
       if (!isValidStack(stack, null)) {
         valid = false;
         break;
       }
-      if (first == items.end() && *node != item && stack->canMergeWith(item)) first = node;
+      // Every stacking test asks for equal display names: a stack of
+      // another name is passed over without the call.
+      if (first == items.end() && *node != item && stack->displayName == adding->displayName &&
+          stack->canMergeWith(item))
+        first = node;
     }
     if (!valid) {
       validate();

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/stream/binary_header.h"
 #include "game/entity/entity.h"
+#include "game/entity/tag_table.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -421,6 +424,44 @@ TEST(EntityStreamRead, TheBlockHeaderIsReadAsTheBinaryHeaderReadsIt) {
     EXPECT_EQ(stream.tagMap.size(), accepted ? 1u : 0u);
     if (!accepted) {
       EXPECT_EQ(in.tell(), oracle.tell());
+    }
+  }
+  String::caseSensitive = savedRule;
+}
+
+// The table answers as a walk over its records would: the first record
+// whose name equals the asked one as Strings compare, under either letter
+// case rule, for names of no, one or many bytes, a name holding a zero
+// byte, and names that share their first bytes with a held one or differ
+// from one only in bit 5 ("@" and "`").
+TEST(EntityStreamRead, TagTableFindsWhatAWalkOverItsNamesFinds) {
+  const std::vector<std::string> held = {"",      "a",          "B",       "ab",     "Ab",
+                                         "Count", "count",      "NLCount", "Weight", std::string("x\0y", 3),
+                                         "Co",    "ColorRemap", "@a"};
+  const std::vector<std::string> asked = {"",        "a",      "A",     "b",      "ab",         "AB",
+                                          "aB",      "Count",  "COUNT", "Counts", "Coun",       "NLCount",
+                                          "nlcount", "Weight", "weigh", "x",      "ColorRemap", "colorremap",
+                                          "Co",      "co",     "C",     "Zz",     "@a",         "`a"};
+  const std::int32_t savedRule = String::caseSensitive;
+  for (const std::int32_t rule : {1, 0}) {
+    String::caseSensitive = rule;
+    TagTable table;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      const auto length = static_cast<std::uint32_t>(held[i].size());
+      std::memcpy(table.nameBuffer(length), held[i].data(), length);
+      table.enter(length, TagEntry{static_cast<std::int32_t>(i), 0, 0});
+    }
+    for (const std::string& name : asked) {
+      SCOPED_TRACE("\"" + name + (rule > 0 ? "\", exact case" : "\", case ignored"));
+      std::int32_t expected = -1;
+      for (std::size_t i = 0; i < held.size() && expected < 0; ++i)
+        if (String::fromBytes(held[i].data(), static_cast<std::uint32_t>(held[i].size())) ==
+            String(name.c_str()))
+          expected = static_cast<std::int32_t>(i);
+      const TagEntry* byText = table.find(name.c_str());
+      const TagEntry* byLength = table.find(name.c_str(), static_cast<std::uint32_t>(name.size()));
+      EXPECT_EQ(byText != nullptr ? byText->type : -1, expected);
+      EXPECT_EQ(byLength != nullptr ? byLength->type : -1, expected);
     }
   }
   String::caseSensitive = savedRule;

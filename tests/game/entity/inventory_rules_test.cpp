@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/entity/entity_registry.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
 
@@ -87,6 +88,40 @@ TEST(InventoryRules, AddMergesIntoAHeldStackOrListsTheSplitFirst) {
     }
     EXPECT_EQ(listedCounts(inventory), c.listed);
   }
+}
+
+// Adding passes over held stacks of another display name without asking
+// them the stacking test: every class's test must refuse those, and take a
+// like stack of the same name where the class stacks at all.
+TEST(InventoryRules, NoItemClassStacksItemsOfAnotherDisplayName) {
+  ItemWorld w;
+  int itemClasses = 0;
+  int stackingClasses = 0;
+  for (Entity::ClassType* type : entityRegistry()) {
+    Entity* held = type->create(true);
+    if (held == nullptr) continue;
+    if (!held->isCollectable()) {
+      held->destroy();
+      continue;
+    }
+    SCOPED_TRACE(type->getName().text());
+    ++itemClasses;
+    Entity* alike = type->create(true);
+    Entity* other = type->create(true);
+    ASSERT_NE(alike, nullptr);
+    ASSERT_NE(other, nullptr);
+    held->displayName = "stack";
+    alike->displayName = "stack";
+    other->displayName = "stacks";
+    EXPECT_FALSE(held->canMergeWith(other->handle));
+    EXPECT_FALSE(other->canMergeWith(held->handle));
+    if (held->canMergeWith(alike->handle)) ++stackingClasses;
+    held->destroy();
+    alike->destroy();
+    other->destroy();
+  }
+  EXPECT_GT(itemClasses, 0);
+  EXPECT_GT(stackingClasses, 0);
 }
 
 TEST(InventoryRules, AddStopsAtOnceForBadCountsAndNonItems) {
