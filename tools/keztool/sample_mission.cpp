@@ -196,6 +196,7 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
   if (!equipSampleWardens(wardens)) return false;
   armSampleTraps(world, wardens.front()->handle);
   if (!prepareSampleRaiders(world, raiderPair)) return false;
+  placeSampleBoobyTrap(world, raiderPair.front()->handle);
   if (!placeSampleRobotGuard(world)) return false;
 
   // The Raiders walk the four "patrol" waypoints round the yard in the

@@ -1,5 +1,6 @@
 #include "tools/keztool/sample_traps.h"
 
+#include "game/entity/collectable/collectable.h"
 #include "game/entity/collectable/trap.h"
 #include "game/entity/collectable/trap_trigger.h"
 #include "game/world/world.h"
@@ -53,4 +54,29 @@ void armSampleTraps(World& world, EntityHandle layer) {
     // Armed as laid by the Warden: the Raiders are hostile to its side.
     mine->setTrapOwner(layer, EntityHandle());
   }
+}
+
+void placeSampleBoobyTrap(World&, EntityHandle layer) {
+  auto& box = *static_cast<Collectable*>(Collectable::classType.create(true));
+  box.displayName = "Ration Box";
+  box.count = 1;
+  box.weight = 1.0f;
+  box.position = sampleBoobyTrapPosition;
+  box.box = MapBox{0, 0, 0, 1, 1, 1};
+  box.updateMapPosition();
+  // Inside the box, not on the map of its own. Clumsily set: anyone who
+  // handles the box sees the wire first.
+  auto& trap = *static_cast<Trap*>(Trap::classType.create(true));
+  trap.itemType = "Item Trap";
+  trap.displayName = "Booby Trap";
+  trap.weight = 0.5f;
+  trap.difficulty = -200;
+  trap.damageBaseType = "explode";
+  trap.impactFx = sampleBlastSprite;
+  trap.setSprite(sampleMineSprite);
+  trap.position = sampleBoobyTrapPosition;
+  trap.minDamage = 5;
+  trap.maxDamage = 10;
+  trap.damageRadius = 1.5f;
+  trap.setTrapOwner(layer, box.handle);
 }

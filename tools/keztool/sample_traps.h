@@ -17,6 +17,8 @@ class World;
 inline constexpr Vec3 samplePressureMinePosition{90.0f, 0.25f, 84.0f};
 inline constexpr Vec3 sampleTriggerMinePosition{44.0f, 0.25f, 68.0f};
 inline constexpr Vec3 sampleTrapTriggerPosition{65.5f, 0.25f, 60.5f};
+// A box of rations on the room's floor, booby-trapped by the Raiders.
+inline constexpr Vec3 sampleBoobyTrapPosition{64.0f, 0.25f, 67.0f};
 // The frequency the trigger mine answers to.
 inline constexpr int sampleTriggerFrequency = 7;
 inline constexpr const char* sampleMineSprite = "sprites/items/sample_mine.spr";
@@ -30,3 +32,7 @@ std::vector<SampleFile> sampleTrapSprites();
 void placeSampleTraps(World& world);
 // Arms every mine for the Warden layer.
 void armSampleTraps(World& world, EntityHandle layer);
+// Puts a box of rations on the room's floor with an Item Trap of the
+// layer's side (the Raiders) in it: a Warden who picks it up spots the trap
+// ("trapFound") and the box stays; touching it again sets it off.
+void placeSampleBoobyTrap(World& world, EntityHandle layer);
