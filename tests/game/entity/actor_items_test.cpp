@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/core/game_data.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/ai/controller.h"
+#include "tests/support/report_capture.h"
 #include "tests/game/entity/actor_fixture.h"
 
 namespace {
@@ -339,6 +342,37 @@ TEST(ActorItems, ACaughtSneakingThiefIsRevealedBeforeTheCatchIsShown) {
   // A dead or climbing thief cannot steal.
   thief.status.hitPoints = 0;
   EXPECT_EQ(thief.stealItem(victim.handle, pocket, 1, false).flags, ActionResult::CannotDoThat);
+}
+
+TEST(ActorItems, ACaughtThiefIsToldToTheVictimsSquadController) {
+  ActorWorld w;
+  const std::vector<String> savedEvents = gameData.events;
+  gameData.events = {"seeTarget", "seeCorpse", "tookDamage", "hearCombat", "caughtThief"};
+  w.world().players.resize(3);
+  w.world().players[2].setTypeAI();
+  TestActor& thief = w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1);
+  TestActor& victim = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 2);
+  w.world().players[2].addMember(victim.handle);
+  auto* squad = static_cast<Controller*>(w.world().players[2].controller.get());
+  ASSERT_EQ(victim.attached.get()->getController(), squad->handle);
+  victim.attributes.effective.stats[Stats::perception] = 10;
+  victim.attributes.effective.skills[Skills::steal] = 100;
+  thief.attributes.effective.skills[Skills::steal] = 0;
+  EntityHandle pocket;
+  victim.addItem(w.item("wallet").handle, pocket, 1, false);
+
+  ReportCapture warnings;
+  EXPECT_EQ(thief.stealItem(victim.handle, pocket, 1, false).key, String("stealCaught"));
+  EXPECT_EQ(warnings.countContaining("Unknown event"), 0u);
+  ASSERT_FALSE(squad->events.empty());
+  const GameEvent& caught = squad->events.back();
+  EXPECT_EQ(caught.name, String("caughtThief"));
+  EXPECT_EQ(caught.index, 4);
+  EXPECT_EQ(caught.source, victim.handle);
+  EXPECT_EQ(caught.subject, thief.handle);
+  EXPECT_EQ(caught.position, thief.position);
+  EXPECT_EQ(caught.value, 1.0f);
+  gameData.events = savedEvents;
 }
 
 TEST(ActorItems, PickingUpIntoAHandPutsWhatItHeldAwayAndARefusalLeavesTheItemLying) {
