@@ -55,7 +55,7 @@ function(kez_test_precompiled_header)
     file(WRITE ${source} "// The precompiled test-framework header's own translation unit.\n")
   endif()
   add_library(kez_test_pch OBJECT ${source})
-  target_compile_options(kez_test_pch PRIVATE ${KEZ_COMMON_OPTIONS} $<$<CONFIG:Release>:-O1>)
+  target_compile_options(kez_test_pch PRIVATE ${KEZ_COMMON_OPTIONS} $<$<CONFIG:Release>:-O0>)
   target_include_directories(kez_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(kez_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_precompile_headers(kez_test_pch PRIVATE <gtest/gtest.h>)
@@ -72,9 +72,10 @@ function(kez_add_test area)
   set(target test_${area})
   add_executable(${target} ${ARG_SOURCES})
   # The code under test is the libraries, built as the preset says; the test
-  # bodies themselves need little optimisation, which costs most of their
-  # build time.
-  target_compile_options(${target} PRIVATE ${KEZ_COMMON_OPTIONS} $<$<CONFIG:Release>:-O1>)
+  # bodies themselves are not optimised: code generation for the test
+  # framework's expansions costs most of their build time, and they run
+  # in a fraction of it.
+  target_compile_options(${target} PRIVATE ${KEZ_COMMON_OPTIONS} $<$<CONFIG:Release>:-O0>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Every test source starts with the test framework's header, the heaviest
