@@ -16,12 +16,22 @@ endif()
 # into fused multiply-adds, no fast-math.
 set(KEZ_COMMON_OPTIONS -Wall -Wextra -ffp-contract=off -fno-fast-math)
 
+option(KEZ_UNITY_LIBRARIES "Compile each library's sources a batch to a unit" ON)
+set(KEZ_LIBRARY_BATCH_SIZE 8 CACHE STRING "Library sources per unity unit")
+
 # kez_add_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 function(kez_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KEZ_COMMON_OPTIONS})
+  # Sources compiled a few to a unit parse the headers they share (the
+  # standard library, the entity and world headers) once per batch instead
+  # of once per file. File-local names must therefore be unique within a
+  # library; a source with options of its own is compiled alone.
+  if(KEZ_UNITY_LIBRARIES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KEZ_LIBRARY_BATCH_SIZE})
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
@@ -45,7 +55,7 @@ function(kez_test_precompiled_header)
     file(WRITE ${source} "// The precompiled test-framework header's own translation unit.\n")
   endif()
   add_library(kez_test_pch OBJECT ${source})
-  target_compile_options(kez_test_pch PRIVATE ${KEZ_COMMON_OPTIONS} $<$<CONFIG:Release>:-O1>)
+  target_compile_options(kez_test_pch PRIVATE ${KEZ_COMMON_OPTIONS} $<$<CONFIG:Release>:-O0>)
   target_include_directories(kez_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(kez_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_precompile_headers(kez_test_pch PRIVATE <gtest/gtest.h>)
@@ -62,9 +72,10 @@ function(kez_add_test area)
   set(target test_${area})
   add_executable(${target} ${ARG_SOURCES})
   # The code under test is the libraries, built as the preset says; the test
-  # bodies themselves need little optimisation, which costs most of their
-  # build time.
-  target_compile_options(${target} PRIVATE ${KEZ_COMMON_OPTIONS} $<$<CONFIG:Release>:-O1>)
+  # bodies themselves are not optimised: code generation for the test
+  # framework's expansions costs most of their build time, and they run
+  # in a fraction of it.
+  target_compile_options(${target} PRIVATE ${KEZ_COMMON_OPTIONS} $<$<CONFIG:Release>:-O0>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Every test source starts with the test framework's header, the heaviest
@@ -100,7 +111,12 @@ function(kez_add_fuzz name)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
   elseif(KEZ_BUILD_TESTS)
-    add_executable(replay_${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_driver.cpp)
+    # The replay driver is the same for every target: compiled once.
+    if(NOT TARGET kez_fuzz_replay_driver)
+      add_library(kez_fuzz_replay_driver OBJECT ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_driver.cpp)
+      target_compile_options(kez_fuzz_replay_driver PRIVATE ${KEZ_COMMON_OPTIONS})
+    endif()
+    add_executable(replay_${name} ${ARG_SOURCE} $<TARGET_OBJECTS:kez_fuzz_replay_driver>)
     target_include_directories(replay_${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_options(replay_${name} PRIVATE ${KEZ_COMMON_OPTIONS})
     target_link_libraries(replay_${name} PRIVATE ${ARG_DEPS})

@@ -16,16 +16,16 @@ using namespace plat;
 namespace {
 
 // One rebuild of this family at a time in the whole process.
-bool rebuildRunning = false;
+bool dd3RebuildRunning = false;
 
-int registeredDevices = 0;
+int dd3RegisteredDevices = 0;
 bool queryFailed = false;
 
-RECT toRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+RECT toDD3RECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
-void copyName(char (&to)[40], const char* from) { std::snprintf(to, sizeof to, "%s", from ? from : ""); }
+void copyDD3Name(char (&to)[40], const char* from) { std::snprintf(to, sizeof to, "%s", from ? from : ""); }
 
-HRESULT modeCallback(DDSURFACEDESC* desc, void* context) {
+HRESULT dd3ModeCallback(DDSURFACEDESC* desc, void* context) {
   if (!desc || !context) return DDENUMRET_CANCEL;
   auto* device = static_cast<DD3DisplayDevice*>(context);
   DWORD bits = desc->ddpfPixelFormat.dwRGBBitCount;
@@ -44,7 +44,7 @@ HRESULT modeCallback(DDSURFACEDESC* desc, void* context) {
   return DDENUMRET_OK;
 }
 
-BOOL adapterCallback(GUID* guid, char* description, char* driver, void*) {
+BOOL dd3AdapterCallback(GUID* guid, char* description, char* driver, void*) {
   IDirectDraw* first = nullptr;
   if (FAILED(DirectDrawCreate(guid, &first, nullptr))) {
     reportWarning("dd3_init", 129, "Can't create DDraw during enumeration!");
@@ -60,8 +60,8 @@ BOOL adapterCallback(GUID* guid, char* description, char* driver, void*) {
   first->Release();
   auto* device = new DD3DisplayDevice;
   device->adapterGuid = guid ? *guid : GUID();
-  copyName(device->adapterDescription, description);
-  copyName(device->adapterDriver, driver);
+  copyDD3Name(device->adapterDescription, description);
+  copyDD3Name(device->adapterDriver, driver);
   device->driverCaps.dwSize = DDCAPS_DX3_SIZE;
   device->emulationCaps.dwSize = DDCAPS_DX3_SIZE;
   directDraw->GetCaps(&device->driverCaps, &device->emulationCaps);
@@ -69,10 +69,10 @@ BOOL adapterCallback(GUID* guid, char* description, char* driver, void*) {
   windowed.mode.name = "Windowed";
   windowed.mode.flags = DisplayMode::windowedFlag;
   device->modes.push_back(windowed);
-  directDraw->EnumDisplayModes(0, nullptr, device, modeCallback);
+  directDraw->EnumDisplayModes(0, nullptr, device, dd3ModeCallback);
   String::format(device->description, "%s : Software Rendered", device->adapterDriver);
   displayManager.addDevice(device);
-  ++registeredDevices;
+  ++dd3RegisteredDevices;
   device->release();
   directDraw->Release();
   return DDENUMRET_OK;
@@ -81,7 +81,7 @@ BOOL adapterCallback(GUID* guid, char* description, char* driver, void*) {
 }  // namespace
 
 bool initDirectDraw3() {
-  registeredDevices = 0;
+  dd3RegisteredDevices = 0;
   queryFailed = false;
   HMODULE module = GetModuleHandleA("DDRAW.DLL");
   if (!module) {
@@ -89,10 +89,10 @@ bool initDirectDraw3() {
   } else if (!GetProcAddress(module, "DirectDrawEnumerateExA")) {
     reportWarning("dd3_init", 217, "Can't GetProcAddress() for DirectDrawEnumerateExA");
   }
-  DirectDrawEnumerateA(adapterCallback, nullptr);
+  DirectDrawEnumerateA(dd3AdapterCallback, nullptr);
   // Success only with a device: a start-up that registered none must let
   // the chain go on to the next family, or start-up ends with no display.
-  return registeredDevices > 0;
+  return dd3RegisteredDevices > 0;
 }
 
 Display* DD3DisplayDevice::createDisplay() { return new DD3Display(this); }
@@ -135,10 +135,10 @@ void DD3Display::getModes(std::vector<DisplayMode*>& out) {
 }
 
 bool DD3Display::recreateBuffers() {
-  if (rebuildRunning) return false;
-  rebuildRunning = true;
+  if (dd3RebuildRunning) return false;
+  dd3RebuildRunning = true;
   bool made = rebuild();
-  rebuildRunning = false;
+  dd3RebuildRunning = false;
   return made;
 }
 
@@ -324,17 +324,17 @@ void DD3Display::flush(RectList dirty, const RectList* extra) {
   if (extra) list.addList(*extra);
   if (softwareSurface != backSurface && softwareSurface) {
     for (const Rect& r : list) {
-      RECT from = toRECT(r);
+      RECT from = toDD3RECT(r);
       backSurface->BltFast(static_cast<DWORD>(r.left), static_cast<DWORD>(r.top), softwareSurface, &from,
                            DDBLTFAST_WAIT);
     }
   }
-  RECT screen = toRECT(window().getScreenRect());
+  RECT screen = toDD3RECT(window().getScreenRect());
   primarySurface->Blt(&screen, backSurface, nullptr, DDBLT_WAIT, nullptr);
   if (softwareSurface == backSurface && flipping) {
     // The flip chain's back buffer catches up with what the screen shows.
     for (const Rect& r : list) {
-      RECT from = toRECT(r);
+      RECT from = toDD3RECT(r);
       backSurface->BltFast(static_cast<DWORD>(r.left), static_cast<DWORD>(r.top), primarySurface, &from,
                            DDBLTFAST_WAIT);
     }
@@ -354,6 +354,6 @@ void DD3Display::refreshWindow() {
   }
   Rect screen = window().getScreenRect();
   if (screen.width() != mode.width || screen.height() != mode.height) return;
-  RECT to = toRECT(screen);
+  RECT to = toDD3RECT(screen);
   primarySurface->Blt(&to, backSurface, nullptr, DDBLT_WAIT, nullptr);
 }

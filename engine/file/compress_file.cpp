@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::int32_t maxInt = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t compressMaxInt = std::numeric_limits<std::int32_t>::max();
 
 void putLength(std::uint8_t* out, std::uint32_t value) {
   out[0] = static_cast<std::uint8_t>(value);
@@ -178,5 +178,5 @@ std::int32_t CompressFile::size() { return tell(); }
 
 std::int32_t CompressFile::tell() {
   if (!isOpen()) return -1;
-  return static_cast<std::int32_t>(std::min<std::uint32_t>(count_, maxInt));
+  return static_cast<std::int32_t>(std::min<std::uint32_t>(count_, compressMaxInt));
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::int32_t maxInt = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t uncompressMaxInt = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
@@ -148,12 +148,12 @@ std::int32_t UncompressFile::seek(std::int32_t position) {
 
 std::int32_t UncompressFile::size() {
   if (!isOpen()) return -1;
-  return storedSize_ > static_cast<std::uint32_t>(maxInt) ? -1 : static_cast<std::int32_t>(storedSize_);
+  return storedSize_ > static_cast<std::uint32_t>(uncompressMaxInt) ? -1 : static_cast<std::int32_t>(storedSize_);
 }
 
 std::int32_t UncompressFile::tell() {
   if (!isOpen()) return -1;
-  return static_cast<std::int32_t>(std::min<uLong>(stream_->total_out, static_cast<uLong>(maxInt)));
+  return static_cast<std::int32_t>(std::min<uLong>(stream_->total_out, static_cast<uLong>(uncompressMaxInt)));
 }
 
 std::int32_t UncompressFile::flush() { return isOpen() ? 0 : -1; }

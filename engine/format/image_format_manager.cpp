@@ -20,7 +20,7 @@
 ImageFormatManager imageFormatManager;
 
 namespace {
-constexpr const char* source = "format_manager";
+constexpr const char* managerSource = "format_manager";
 }
 
 ImageFormatManager::ProxyMapCache::ProxyMapCache(ImageFormatManager& manager, std::uint32_t budget)
@@ -49,7 +49,7 @@ ImageFormatManager::~ImageFormatManager() = default;
 
 bool ImageFormatManager::create() {
   if (!fileManager.created) {
-    reportFatal(source, __LINE__, "fileManager not created");
+    reportFatal(managerSource, __LINE__, "fileManager not created");
     return false;
   }
   if (!devices.empty()) return true;
@@ -95,7 +95,7 @@ ImageFormatDevice* ImageFormatManager::findFormat(BIStream& in) {
     got = in.count();
   }
   if (got <= 0) {
-    reportWarning(source, __LINE__, "Cannot read %u bytes of header during image load", maxHeaderSize_);
+    reportWarning(managerSource, __LINE__, "Cannot read %u bytes of header during image load", maxHeaderSize_);
     return nullptr;
   }
   // A short file leaves the end and fail bits of the header read behind;
@@ -107,7 +107,7 @@ ImageFormatDevice* ImageFormatManager::findFormat(BIStream& in) {
     if (device == nullptr || device->headerSize() > static_cast<std::uint32_t>(got)) continue;
     if (device->matches(header.data())) return device;
   }
-  reportWarning(source, __LINE__, "Could not match file format with any implemented device");
+  reportWarning(managerSource, __LINE__, "Could not match file format with any implemented device");
   return nullptr;
 }
 
@@ -147,7 +147,7 @@ ImageZAR* ImageFormatManager::readZAR(BIStream& in, bool alphaOption) {
   auto* encoded = new ImageZAR(image, alphaOption);
   image->release();
   if (encoded->width() < 1 || encoded->height() < 1) {
-    reportWarning(source, __LINE__, "Cannot convert the picture into a zar image");
+    reportWarning(managerSource, __LINE__, "Cannot convert the picture into a zar image");
     encoded->release();
     return nullptr;
   }

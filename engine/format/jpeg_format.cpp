@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* source = "format-jpeg";
+constexpr const char* jpegSource = "format-jpeg";
 constexpr std::size_t inputBufferSize = 4096;
 constexpr std::size_t outputBufferSize = 10240;
 // What the decoder may hold besides the picture itself: whole-picture
@@ -345,7 +345,7 @@ Image* JpegFormat::read(BIStream& in) {
                   "size %u x %u needs more than the %ld MB a decode may hold", job.info.image_width,
                   job.info.image_height, maxDecoderMemory >> 20);
   }
-  if (!job.wrongComponents) reportWarning(source, __LINE__, "Cannot read jpeg: %s", job.errors.message);
+  if (!job.wrongComponents) reportWarning(jpegSource, __LINE__, "Cannot read jpeg: %s", job.errors.message);
   return nullptr;
 }
 
@@ -361,7 +361,7 @@ std::int32_t JpegFormat::write(Image& image, BOStream& out, std::int32_t quality
   if (job.locked) image.endPixelAccess();
   std::free(job.row);
   if (!encoded) {
-    reportWarning(source, __LINE__, "Cannot write jpeg: %s", job.errors.message);
+    reportWarning(jpegSource, __LINE__, "Cannot write jpeg: %s", job.errors.message);
     return 0;
   }
   return out.tell() - start;

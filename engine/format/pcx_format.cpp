@@ -14,7 +14,7 @@ using formatChecks::le16;
 
 namespace {
 
-constexpr const char* source = "format-pcx";
+constexpr const char* pcxSource = "format-pcx";
 constexpr std::uint8_t paletteMarker = 12;
 constexpr std::int32_t longestRun = 63;
 
@@ -43,15 +43,15 @@ Image* PcxFormat::read(BIStream& in) {
   std::uint8_t header[128];
   in.read(header, sizeof header);
   if (in.failed()) {
-    reportWarning(source, __LINE__, "Cannot read pcx header");
+    reportWarning(pcxSource, __LINE__, "Cannot read pcx header");
     return nullptr;
   }
   if (!matches(header)) return nullptr;
   const std::int64_t width = std::int64_t{le16(header + 8)} - le16(header + 4) + 1;
   const std::int64_t height = std::int64_t{le16(header + 10)} - le16(header + 6) + 1;
-  if (!formatChecks::acceptSize(width, height, source, "pcx")) return nullptr;
+  if (!formatChecks::acceptSize(width, height, pcxSource, "pcx")) return nullptr;
   if (header[65] != 1) {
-    reportWarning(source, __LINE__, "pcx files with %u colour planes are not supported", header[65]);
+    reportWarning(pcxSource, __LINE__, "pcx files with %u colour planes are not supported", header[65]);
     return nullptr;
   }
   // The rows of odd-width files carry a padding byte that bytes per line
@@ -59,11 +59,11 @@ Image* PcxFormat::read(BIStream& in) {
   const std::int32_t bytesPerLine = std::max<std::int32_t>(le16(header + 66), static_cast<std::int32_t>(width));
   // Each run covers at most 63 bytes of a row; the palette follows.
   const std::int64_t least = height * ((bytesPerLine + longestRun - 1) / longestRun) + 1 + 768;
-  if (!formatChecks::holds(in, least, source, "pcx data")) return nullptr;
+  if (!formatChecks::holds(in, least, pcxSource, "pcx data")) return nullptr;
 
   Image8Pal* image = Image8Pal::create(Point(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
   if (image == nullptr) {
-    reportWarning(source, __LINE__, "Cannot allocate a pcx image of %lld x %lld", static_cast<long long>(width),
+    reportWarning(pcxSource, __LINE__, "Cannot allocate a pcx image of %lld x %lld", static_cast<long long>(width),
                   static_cast<long long>(height));
     return nullptr;
   }
@@ -77,18 +77,18 @@ Image* PcxFormat::read(BIStream& in) {
   }
   std::uint8_t marker = 0;
   if (!complete || !data.next(marker)) {
-    reportWarning(source, __LINE__, "pcx pixel data ends early");
+    reportWarning(pcxSource, __LINE__, "pcx pixel data ends early");
     image->release();
     return nullptr;
   }
   if (marker != paletteMarker) {
-    reportWarning(source, __LINE__, "pcxFormat::read() - palette confirm was not 12");
+    reportWarning(pcxSource, __LINE__, "pcxFormat::read() - palette confirm was not 12");
     image->release();
     return nullptr;
   }
   std::uint8_t table[768];
   if (!data.read(table, sizeof table)) {
-    reportWarning(source, __LINE__, "pcx palette ends early");
+    reportWarning(pcxSource, __LINE__, "pcx palette ends early");
     image->release();
     return nullptr;
   }
@@ -104,7 +104,7 @@ std::int32_t PcxFormat::write(Image& image, BOStream& out) {
   using formatChecks::putLe16;
   const Palette* palette = image.palette();
   if (image.pixelFormat().bitsPerPixel != 8 || palette == nullptr) {
-    reportWarning(source, __LINE__, "cannot save non 8bit pcx files");
+    reportWarning(pcxSource, __LINE__, "cannot save non 8bit pcx files");
     return 0;
   }
   if (!image.beginPixelAccess()) return 0;

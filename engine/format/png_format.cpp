@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr const char* source = "format-png";
+constexpr const char* pngSource = "format-png";
 // Deflate codes at best 258 bytes in two bits.
 constexpr std::uint64_t maxInflateRatio = 1032;
 
 // Everything one decode owns. libpng reports errors by jumping back to the
-// recovery point in decode(), so whatever decode() allocates lives here and
+// recovery point in decodePng(), so whatever decodePng() allocates lives here and
 // is freed by the caller, never by a destructor on the way out.
 struct PngJob {
   BIStream* stream = nullptr;
@@ -151,7 +151,7 @@ void splitRows(PngJob* job, std::uint32_t width, std::uint32_t height) {
 // The whole decode. Nothing in this frame needs destroying, so libpng's
 // jump back to the recovery point leaves nothing behind but what the job
 // holds.
-bool decode(PngJob* job) {
+bool decodePng(PngJob* job) {
   job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, onError, onWarning);
   if (job->png == nullptr) return fail(job, "cannot create the read structure");
   job->info = png_create_info_struct(job->png);
@@ -206,7 +206,7 @@ bool decode(PngJob* job) {
 // Decodes the stream into job->colour (and job->alpha when split); on
 // failure both are null and a warning was given.
 void run(PngJob& job) {
-  bool decoded = decode(&job);
+  bool decoded = decodePng(&job);
   if (job.png != nullptr) png_destroy_read_struct(&job.png, job.info != nullptr ? &job.info : nullptr, nullptr);
   std::free(job.rows);
   std::free(job.temporary);
@@ -217,7 +217,7 @@ void run(PngJob& job) {
   if (job.alpha != nullptr) job.alpha->release();
   job.colour = nullptr;
   job.alpha = nullptr;
-  reportWarning(source, __LINE__, "Cannot read png: %s", job.message);
+  reportWarning(pngSource, __LINE__, "Cannot read png: %s", job.message);
 }
 
 }  // namespace

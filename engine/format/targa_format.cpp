@@ -13,7 +13,7 @@ using formatChecks::le16;
 
 namespace {
 
-constexpr const char* source = "format-tga";
+constexpr const char* tgaSource = "format-tga";
 
 // Where the file's pixels go: file row r, column c.
 struct Layout {
@@ -77,30 +77,30 @@ Image* TargaFormat::read(BIStream& in) {
   std::uint8_t header[18];
   in.read(header, sizeof header);
   if (in.failed()) {
-    reportWarning(source, __LINE__, "Cannot read tga header");
+    reportWarning(tgaSource, __LINE__, "Cannot read tga header");
     return nullptr;
   }
   if (!matches(header)) return nullptr;
   const std::int32_t width = le16(header + 12);
   const std::int32_t height = le16(header + 14);
-  if (!formatChecks::acceptSize(width, height, source, "tga")) return nullptr;
+  if (!formatChecks::acceptSize(width, height, tgaSource, "tga")) return nullptr;
   const std::int32_t bytes = header[16] / 8;
   const bool runLength = header[2] == 10;
   // The identification field comes first; a run-length packet holds at most
   // 128 pixels in 1 + bytes bytes.
   const std::int64_t pixels = std::int64_t{width} * height;
   const std::int64_t least = header[0] + (runLength ? (pixels + 127) / 128 * (1 + bytes) : pixels * bytes);
-  if (!formatChecks::holds(in, least, source, "tga pixel data")) return nullptr;
+  if (!formatChecks::holds(in, least, tgaSource, "tga pixel data")) return nullptr;
   std::uint8_t identification[255];
   if (header[0] > 0) in.read(identification, header[0]);
   if (in.failed()) {
-    reportWarning(source, __LINE__, "tga pixel data ends early");
+    reportWarning(tgaSource, __LINE__, "tga pixel data ends early");
     return nullptr;
   }
 
   Image32* image = Image32::create(Point(width, height));
   if (image == nullptr) {
-    reportWarning(source, __LINE__, "Cannot allocate a tga image of %d x %d", width, height);
+    reportWarning(tgaSource, __LINE__, "Cannot allocate a tga image of %d x %d", width, height);
     return nullptr;
   }
   bool complete = image->beginPixelAccess();
@@ -110,7 +110,7 @@ Image* TargaFormat::read(BIStream& in) {
     image->endPixelAccess();
   }
   if (!complete) {
-    reportWarning(source, __LINE__, "tga pixel data ends early");
+    reportWarning(tgaSource, __LINE__, "tga pixel data ends early");
     image->release();
     return nullptr;
   }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const source = "map/map_groups";
+const char* const groupsSource = "map/map_groups";
 
 // The least bytes of a stored group: an empty name, and from version 8
 // two empty lists.
@@ -20,7 +20,7 @@ std::int64_t leastGroupBytes(std::int32_t version) { return version > 7 ? 12 : 4
 bool groupsFit(BIStream& stream, std::uint64_t count, std::int32_t version) {
   const std::int64_t left = stream.bytesLeft();
   if (left < 0 || count <= static_cast<std::uint64_t>(left / leastGroupBytes(version))) return true;
-  reportWarning(source, __LINE__, "Map groups section of %llu groups holds only %lld bytes",
+  reportWarning(groupsSource, __LINE__, "Map groups section of %llu groups holds only %lld bytes",
                 static_cast<unsigned long long>(count), static_cast<long long>(left));
   stream.setState(Stream::fail);
   return false;
@@ -100,7 +100,7 @@ bool MapManager::writeGroups(BOStream& stream) {
 void MapManager::badGroupIndex(std::uint32_t index, const char* table) {
   if (groupIndexWarned_) return;
   groupIndexWarned_ = true;
-  reportWarning(source, __LINE__, "Map group %u lies outside the %s", index, table);
+  reportWarning(groupsSource, __LINE__, "Map group %u lies outside the %s", index, table);
 }
 
 void MapManager::setGroupState(std::uint16_t group, std::int32_t state, bool inGroups, bool recursive) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-const ColorVector white{1.0f, 1.0f, 1.0f};
+const ColorVector prerenderWhite{1.0f, 1.0f, 1.0f};
 
 std::int32_t toMapUnits(float v) { return truncateSaturated(v * 4.0f); }
 
@@ -67,7 +67,7 @@ void MapManager::updateFrameState() {
   state.focusScreen = projection.worldToScreen(focus);
   mapFocusScreen = state.focusScreen;
   state.limits = limits;
-  state.ambient = options.render.dynamicLight ? ambient : white;
+  state.ambient = options.render.dynamicLight ? ambient : prerenderWhite;
   state.sunColour = sunColour;
   if (focus.x != state.lastFocus.x || focus.y != state.lastFocus.y || focus.z != state.lastFocus.z) {
     filingChanged = 1;

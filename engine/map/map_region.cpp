@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const source = "map/map_region";
+const char* const regionSource = "map/map_region";
 
 // The bytes of one placement record of a version before 8: the reader
 // never allocates for more records than the bytes left can hold.
@@ -285,7 +285,7 @@ void MapRegion::read(BIStream& stream, std::int32_t fileSize) {
   BinaryHeader header;
   header.read(stream);
   if (header.tag.compare("<region>") != 0 || header.version < 1 || header.version > version) {
-    reportWarning(source, __LINE__, "Unknown tile file type");
+    reportWarning(regionSource, __LINE__, "Unknown tile file type");
     stream.setState(Stream::fail);
     return;
   }
@@ -393,7 +393,7 @@ void MapRegion::readCurrent(BIStream& stream, std::int32_t fileSize) {
   const std::int64_t left = stream.bytesLeft(fileSize);
   if (left >= 0 && std::int64_t{count} * std::int64_t{PlacementRecord::size} > left) {
     readable = static_cast<std::uint32_t>(left / static_cast<std::int64_t>(PlacementRecord::size));
-    reportWarning(source, __LINE__, "Region record of %u placements holds only %u", count, readable);
+    reportWarning(regionSource, __LINE__, "Region record of %u placements holds only %u", count, readable);
   }
   // In blocks when the file cannot tell its size, so that a count from a
   // damaged record never sizes an allocation on its own. The placements of
@@ -434,7 +434,7 @@ void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion, std
   const std::int64_t each = recordBytes(recordVersion);
   if (left >= 0 && std::int64_t{count} * each > left) {
     readable = static_cast<std::uint32_t>(left / each);
-    reportWarning(source, __LINE__, "Region record of %u placements holds only %u", count, readable);
+    reportWarning(regionSource, __LINE__, "Region record of %u placements holds only %u", count, readable);
   }
   const bool own = ownsSquare();
   for (std::uint32_t i = 0; i < readable; ++i) {

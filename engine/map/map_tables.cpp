@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const source = "map/map_manager";
+const char* const tablesSource = "map/map_manager";
 
 // File manager open mode for reading.
 constexpr std::uint32_t openRead = 1;
@@ -22,7 +22,7 @@ BIStream openForReading(const String& path) {
   // from anyone: a name that leaves the data tree is not opened.
   if (path.isEmpty()) return BIStream();
   if (!FileManager::isSafeRelativePath(path)) {
-    reportWarning(source, __LINE__, "Map file name outside the data tree refused: %s", path.text());
+    reportWarning(tablesSource, __LINE__, "Map file name outside the data tree refused: %s", path.text());
     return BIStream();
   }
   File* file = fileManager.open(path, openRead);
@@ -95,7 +95,7 @@ bool MapManager::loadTile(std::uint16_t index) {
     tileNames[index] = noTilePath;
     stream = openTileFile(index);
     if (stream.failed()) {
-      reportWarning(source, __LINE__, "Tile file could not be opened");
+      reportWarning(tablesSource, __LINE__, "Tile file could not be opened");
       return false;
     }
   }
@@ -108,7 +108,7 @@ bool MapManager::loadTile(std::uint16_t index) {
   tiles[index] = nullptr;
   stream = openTileFile(index);
   if (stream.failed()) {
-    reportWarning(source, __LINE__, "Tile file could not be opened");
+    reportWarning(tablesSource, __LINE__, "Tile file could not be opened");
     return false;
   }
   tiles[index] = new Tile;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const source = "map/tile";
+const char* const tileSource = "map/tile";
 
 // The least bytes one picture of a "<tiledata>" record takes: a "<zar>"
 // header of one version digit, width, height, the palette byte, the data
@@ -41,7 +41,7 @@ std::int32_t Tile::read(BIStream& stream) {
   BinaryHeader header;
   header.read(stream);
   if (header.tag != "<tile>" || header.version < oldestVersion || header.version > writtenVersion) {
-    reportWarning(source, __LINE__, "Unknown tile file type");
+    reportWarning(tileSource, __LINE__, "Unknown tile file type");
     stream.setState(Stream::fail);
     return -1;
   }
@@ -114,7 +114,7 @@ void TileData::read(BIStream& stream) {
   BinaryHeader header;
   header.read(stream);
   if (header.tag != "<tiledata>" || header.version != version) {
-    reportWarning(source, __LINE__, "Unknown tiledata file type");
+    reportWarning(tileSource, __LINE__, "Unknown tiledata file type");
     stream.setState(Stream::fail);
     return;
   }
@@ -123,7 +123,7 @@ void TileData::read(BIStream& stream) {
   if (stream.failed() || count == 0) return;
   const std::int64_t left = stream.bytesLeft();
   if (left >= 0 && std::int64_t{count} * leastPictureBytes > left) {
-    reportWarning(source, __LINE__, "Tile data of %u pictures holds only %lld bytes", count,
+    reportWarning(tileSource, __LINE__, "Tile data of %u pictures holds only %lld bytes", count,
                   static_cast<long long>(left));
     stream.setState(Stream::fail);
     return;

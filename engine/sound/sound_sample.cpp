@@ -6,7 +6,7 @@
 
 namespace {
 
-std::int32_t clampLevel(std::int32_t value) { return value < 0 ? 0 : (value > 127 ? 127 : value); }
+std::int32_t clampSampleLevel(std::int32_t value) { return value < 0 ? 0 : (value > 127 ? 127 : value); }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ void SoundSample::stop() {
 }
 
 void SoundSample::setVolume(std::int32_t newVolume) {
-  volume = clampLevel(newVolume);
+  volume = clampSampleLevel(newVolume);
   if (handle3D) {
     plat::set3DSampleVolume(handle3D, volume);
   } else if (handle2D) {
@@ -81,7 +81,7 @@ void SoundSample::setVolume(std::int32_t newVolume) {
 }
 
 void SoundSample::setPan(std::int32_t pan) {
-  if (handle2D) plat::setSamplePan(handle2D, clampLevel(pan));
+  if (handle2D) plat::setSamplePan(handle2D, clampSampleLevel(pan));
 }
 
 void SoundSample::setPosition(float newX, float newY, float newZ, float vx, float vy, float vz) {

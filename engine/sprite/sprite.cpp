@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const source = "sprite/sprite";
+const char* const spriteSource = "sprite/sprite";
 
 // The least bytes of one animation record (an empty name, no steps), of
 // one step (an int16 and a float) and of one "<spranim>" block (a
@@ -25,7 +25,7 @@ constexpr std::int64_t leastAnimationBytes = 12 + 4 + 4 + 4;
 // left is the stream's bytesLeft, which the caller may need again.
 bool fits(BIStream& stream, std::int64_t left, std::uint32_t count, std::int64_t each, const char* what) {
   if (left < 0 || std::int64_t{count} * each <= left) return true;
-  reportWarning(source, __LINE__, "Sprite file with %u %s holds only %lld bytes", count, what,
+  reportWarning(spriteSource, __LINE__, "Sprite file with %u %s holds only %lld bytes", count, what,
                 static_cast<long long>(left));
   stream.setState(Stream::fail);
   return false;
@@ -59,7 +59,7 @@ void Sprite::clear() {
 void Sprite::read(BIStream& stream) {
   clear();
   if (!readSpriteHeader(stream, "<sprite>", version)) {
-    reportWarning(source, __LINE__, "Unknown tile file type");
+    reportWarning(spriteSource, __LINE__, "Unknown tile file type");
     stream.setState(Stream::fail);
     return;
   }

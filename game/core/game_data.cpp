@@ -12,7 +12,7 @@ GameData gameData;
 namespace {
 
 // The reports of the game rules name their file with its folder.
-constexpr const char* source = "game/core/game_data";
+constexpr const char* gameDataSource = "game/core/game_data";
 
 struct RaceRow {
   const char* raceType;
@@ -116,7 +116,7 @@ std::int32_t cellOf(const IntTable& table, std::int32_t row, std::int32_t cell) 
 
 bool badIndex(const std::vector<String>& list, std::int32_t index, const char* getter) {
   if (index >= 0 && static_cast<std::size_t>(index) < list.size()) return false;
-  reportWarning(source, __LINE__, "Invalid race index given to GameData::%s", getter);
+  reportWarning(gameDataSource, __LINE__, "Invalid race index given to GameData::%s", getter);
   return true;
 }
 
@@ -135,7 +135,7 @@ bool GameData::create() {
 
   Dictionary ai;
   if (!load(ai, "tables/aitable.txt")) {
-    reportWarning(source, __LINE__, "Couldnt find file aitables.txt");
+    reportWarning(gameDataSource, __LINE__, "Couldnt find file aitables.txt");
     return false;
   }
   natures = split(ai.Find("natures"));
@@ -147,11 +147,11 @@ bool GameData::create() {
   demeanoursVersusNatures = readTable(ai.Find("demeanours_versus_natures"));
   if (natures.empty() || events.empty() || demeanours.empty() || demeanoursVersusEvents.empty() ||
       demeanoursVersusNatures.empty())
-    reportWarning(source, __LINE__, "GameData read in empty AI Table!");
+    reportWarning(gameDataSource, __LINE__, "GameData read in empty AI Table!");
 
   Dictionary races;
   if (!load(races, "tables/races.txt")) {
-    reportWarning(source, __LINE__, "Couldnt find file races.txt");
+    reportWarning(gameDataSource, __LINE__, "Couldnt find file races.txt");
     return false;
   }
   for (const RaceRow& row : raceRows) {
@@ -169,7 +169,7 @@ bool GameData::create() {
   kickTable = readTable(races.Find("kick_table"));
   if (raceTypes.empty() || usableRaces.empty() || punchEntities.empty() || kickEntities.empty() ||
       punchTable.empty() || kickTable.empty() || racialTaunts.empty())
-    reportWarning(source, __LINE__, "GameData read in empty Table!");
+    reportWarning(gameDataSource, __LINE__, "GameData read in empty Table!");
 
   setUpTraitMasks();
   return true;
@@ -270,7 +270,7 @@ String GameData::getRacialTaunt(std::int32_t raceIndex) const {
 
 const RaceStats& GameData::getRaceBaseStats(std::int32_t raceIndex) const {
   if (raceIndex < 0 || static_cast<std::size_t>(raceIndex) >= raceStats.size()) {
-    reportWarning(source, __LINE__, "Invalid race index given to GameData::getRaceBaseStats");
+    reportWarning(gameDataSource, __LINE__, "Invalid race index given to GameData::getRaceBaseStats");
     static const RaceStats zero;
     return zero;
   }
@@ -279,7 +279,7 @@ const RaceStats& GameData::getRaceBaseStats(std::int32_t raceIndex) const {
 
 const HitLocationMap& GameData::getHitLocationMap(std::int32_t raceIndex) const {
   if (raceIndex < 0 || static_cast<std::size_t>(raceIndex) >= hitLocationMaps.size()) {
-    reportWarning(source, __LINE__, "Invalid race index given to GameData::getHitLocationMap");
+    reportWarning(gameDataSource, __LINE__, "Invalid race index given to GameData::getHitLocationMap");
     static const HitLocationMap zero{};
     return zero;
   }
@@ -307,9 +307,9 @@ std::int32_t GameData::selectUnarmed(const IntTable& table, const std::vector<St
   const std::int32_t race = getRaceIndex(query.race);
   if (race < 0) {
     if (query.race.isEmpty()) {
-      reportWarning(source, __LINE__, "No race set for entity:%s", query.displayName.text());
+      reportWarning(gameDataSource, __LINE__, "No race set for entity:%s", query.displayName.text());
     } else {
-      reportWarning(source, __LINE__, "Unable to find race %s, in race table. Entity:%s", query.race.text(),
+      reportWarning(gameDataSource, __LINE__, "Unable to find race %s, in race table. Entity:%s", query.race.text(),
                     query.displayName.text());
     }
     return -1;
@@ -321,7 +321,7 @@ std::int32_t GameData::selectUnarmed(const IntTable& table, const std::vector<St
   std::size_t first = 0;
   while (first < table.size() && !ofRace(table[first])) ++first;
   if (first == table.size()) {
-    reportWarning(source, __LINE__, "Unable to find race %s, in unarmed table", query.race.text());
+    reportWarning(gameDataSource, __LINE__, "Unable to find race %s, in unarmed table", query.race.text());
     return -1;
   }
   // The rows of the race that follow the first; the last whose minima are

@@ -22,7 +22,7 @@ bool ownedByHuman(EntityHandle handle) {
   return owner != nullptr && owner->isHuman();
 }
 
-String decimal(std::int32_t value) {
+String reasonDecimal(std::int32_t value) {
   String text;
   String::format(text, "%d", value);
   return text;
@@ -80,9 +80,9 @@ String ReasonMessage::localise(const String& source) {
   if (result->user.isValid())
     text.replaceAll("<user>", nameOf(*result->user.get(), "No localised name set."));
   if (result->amount >= 0)
-    text.replaceAll("<amount>", decimal(result->amount));
+    text.replaceAll("<amount>", reasonDecimal(result->amount));
   else if (result->experience >= 0)
-    text.replaceAll("<amount>", decimal(result->experience));
+    text.replaceAll("<amount>", reasonDecimal(result->experience));
   if (result->location > 0)
     text.replaceAll("<location_string>", combatLocationText(result->thing, result->location));
   replaceSexTokens(result->thing, EntityHandle(), text);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float twoPi = 6.28318530717958647692f;
+constexpr float drawTwoPi = 6.28318530717958647692f;
 
 // Drawing flag bits of an entity.
 constexpr std::uint8_t fadingIn = 0x01;
@@ -138,7 +138,7 @@ static void stepRotation(Entity& entity, int step) {
   if (direction >= n) direction = 0;
   entity.animationRotation = static_cast<std::int8_t>(direction);
   entity.orientation.setAxisAngle(Vec3{0.0f, 1.0f, 0.0f},
-                                  static_cast<float>(direction) * twoPi / static_cast<float>(n));
+                                  static_cast<float>(direction) * drawTwoPi / static_cast<float>(n));
   entity.updateFacingFrame();
 }
 

@@ -58,7 +58,7 @@ void narrowIntField(EntityStream& stream, const char* name, Narrow& member, std:
 
 const char* const remapNames[BaseEntity::RemapCount] = {"Base", "Skin", "Hair", "Team"};
 
-constexpr float twoPi = 6.28318530717958647692f;
+constexpr float fieldTwoPi = 6.28318530717958647692f;
 
 }  // namespace
 
@@ -165,7 +165,7 @@ void Entity::rebuildSpriteAfterStream() {
       if (direction >= n) direction = 0;
       animationRotation = static_cast<std::int8_t>(direction);
       orientation.setAxisAngle(Vec3{0.0f, 1.0f, 0.0f},
-                               static_cast<float>(direction) * twoPi / static_cast<float>(n));
+                               static_cast<float>(direction) * fieldTwoPi / static_cast<float>(n));
     }
   }
   setSprite(spriteName);

@@ -24,7 +24,7 @@ bool entityOverride = false;
 
 namespace {
 
-const char* const entityFileTag = "<entity>";
+const char* const linkedEntityFileTag = "<entity>";
 
 int nestingDepth = 0;
 
@@ -213,7 +213,7 @@ void EntityStream::overrideLink(const char* name, EntityHandle& handle) {
   BIStream& file = embedded.stream();
   BinaryHeader header;
   header.read(file);
-  if (!(header.tag == entityFileTag) || header.version < 1 || header.version > 2) {
+  if (!(header.tag == linkedEntityFileTag) || header.version < 1 || header.version > 2) {
     reportWarning("game/entity/estream", 754, "Invalid file format");
     Entity* linked = handle.get();
     const EntityHandle fresh = loadEntityFile(linked->entPath);

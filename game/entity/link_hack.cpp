@@ -10,7 +10,7 @@ LinkHack::ClassTypeLinkHack LinkHack::classType;
 
 namespace {
 
-const ClassRegistration registration(LinkHack::classType);
+const ClassRegistration linkHackRegistration(LinkHack::classType);
 
 }  // namespace
 

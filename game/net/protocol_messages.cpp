@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr std::size_t playerListHeaderSize = 328;
+constexpr std::size_t playerListMessageHeaderSize = 328;
 constexpr std::size_t settingsOffset = 4;
 constexpr std::size_t missionNameOffset = 62;
 constexpr std::size_t lobbyResetOffset = 322;
 constexpr std::size_t launchingOffset = 323;
 constexpr std::size_t playerCountOffset = 324;
-constexpr std::size_t chatHeaderSize = 16;
+constexpr std::size_t chatMessageHeaderSize = 16;
 
 // Appends little-endian fields to a message.
 class MessageWriter {
@@ -119,7 +119,7 @@ bool decodeVersion(const void* data, std::int32_t length, VersionMessage& out) {
 
 MessageBytes encodePlayerList(const PlayerListMessage& message) {
   const std::size_t n = message.players.size();
-  MessageWriter out(messagePlayerList, playerListHeaderSize + n * PlayerSetup::recordWithTeamSize);
+  MessageWriter out(messagePlayerList, playerListMessageHeaderSize + n * PlayerSetup::recordWithTeamSize);
   const GameSettings::Record settings = message.settings.toRecord();
   out.raw(settings.data(), settings.size());
   // The last byte of the field always stays zero.
@@ -146,7 +146,7 @@ bool decodePlayerList(const void* data, std::int32_t length, PlayerListMessage& 
   out.missionName = String::fromBytes(name, static_cast<std::uint32_t>(nameEnd - name));
   out.players.clear();
   const std::int32_t n = loadLEI32(p + playerCountOffset);
-  const std::size_t full = playerListHeaderSize + std::size_t(n) * PlayerSetup::recordWithTeamSize;
+  const std::size_t full = playerListMessageHeaderSize + std::size_t(n) * PlayerSetup::recordWithTeamSize;
   out.playersListed = std::size_t(length) == full;
   if (!out.playersListed) return true;
   out.lobbyReset = p[lobbyResetOffset];
@@ -154,7 +154,7 @@ bool decodePlayerList(const void* data, std::int32_t length, PlayerListMessage& 
   out.players.reserve(std::size_t(n));
   for (std::int32_t i = 0; i < n; ++i) {
     out.players.push_back(
-        LobbyPlayer::read(p + playerListHeaderSize + std::size_t(i) * PlayerSetup::recordWithTeamSize));
+        LobbyPlayer::read(p + playerListMessageHeaderSize + std::size_t(i) * PlayerSetup::recordWithTeamSize));
   }
   return true;
 }
@@ -223,7 +223,7 @@ bool decodeCollectedFiles(const void* data, std::int32_t length, std::vector<Fil
 
 MessageBytes encodeChat(const ChatMessage& message) {
   const std::uint32_t size = std::min<std::uint32_t>(message.text.length(), 0xFFFF);
-  MessageWriter out(message.id, chatHeaderSize + size);
+  MessageWriter out(message.id, chatMessageHeaderSize + size);
   out.i32(message.sender);
   out.u16(static_cast<std::uint16_t>(message.target));
   out.u16(size);
@@ -242,6 +242,6 @@ bool decodeChat(const void* data, std::int32_t length, ChatMessage& out) {
   out.sender = loadLEI32(p + 4);
   out.target = loadLEI16(p + 8);
   out.speaker = EntityHandle(loadLEI16(p + 12), loadLE16(p + 14));
-  out.text = String::fromBytes(p + chatHeaderSize, loadLE16(p + 10));
+  out.text = String::fromBytes(p + chatMessageHeaderSize, loadLE16(p + 10));
   return true;
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // The buffer the file is inflated through.
-constexpr std::int32_t inflateBufferSize = 65536;
+constexpr std::int32_t bodyInflateBufferSize = 65536;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ bool inflateMissionBody(File& file, std::vector<std::uint8_t>& body) {
   body.clear();
   auto* inflater = new UncompressFile;
   bool whole = false;
-  if (inflater->open(&file, inflateBufferSize)) {
+  if (inflater->open(&file, bodyInflateBufferSize)) {
     // The length word, read by the inflater; -1 when it does not fit.
     const std::int64_t length = inflater->size();
     if (length >= 0 && length <= maxMissionBodySize && readInSteps(*inflater, length, body) == length) {
@@ -38,13 +38,13 @@ bool inflateUnsizedMissionBody(File& file, std::vector<std::uint8_t>& body) {
   body.clear();
   z_stream stream{};
   if (inflateInit2(&stream, 15) != Z_OK) return false;
-  std::vector<std::uint8_t> input(static_cast<std::size_t>(inflateBufferSize));
-  std::vector<std::uint8_t> output(static_cast<std::size_t>(inflateBufferSize));
+  std::vector<std::uint8_t> input(static_cast<std::size_t>(bodyInflateBufferSize));
+  std::vector<std::uint8_t> output(static_cast<std::size_t>(bodyInflateBufferSize));
   bool ended = false;
   bool broken = false;
   while (!ended && !broken) {
     if (stream.avail_in == 0) {
-      const std::int32_t got = file.read(input.data(), inflateBufferSize);
+      const std::int32_t got = file.read(input.data(), bodyInflateBufferSize);
       // The file ends, or fails, before the stream does.
       if (got <= 0) break;
       stream.next_in = input.data();

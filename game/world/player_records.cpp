@@ -13,9 +13,9 @@
 
 namespace {
 
-void writeVec3(BOStream& output, const Vec3& v) { output << v.x << v.y << v.z; }
+void writePlayerVec3(BOStream& output, const Vec3& v) { output << v.x << v.y << v.z; }
 
-Vec3 readVec3(BIStream& input) {
+Vec3 readPlayerVec3(BIStream& input) {
   Vec3 v;
   input >> v.x >> v.y >> v.z;
   return v;
@@ -76,18 +76,18 @@ bool SelectionGroup::read(BIStream& input) {
 bool Player::write(BOStream& output) const {
   BinaryHeader(tag, version).write(output);
   output << name << type;
-  writeVec3(output, viewPosition);
+  writePlayerVec3(output, viewPosition);
   output << captureScore;
   writeHandle(output, controller);
   for (const SelectionGroup& group : selectionGroups) group.write(output);
   output << pendingExperience << joined;
-  writeVec3(output, viewPosition);
+  writePlayerVec3(output, viewPosition);
   output << static_cast<std::uint32_t>(killCounters.size());
   for (std::int32_t count : killCounters) output << count;
   output << static_cast<std::uint32_t>(killPositions.size());
-  for (const Vec3& position : killPositions) writeVec3(output, position);
+  for (const Vec3& position : killPositions) writePlayerVec3(output, position);
   output << static_cast<std::uint32_t>(deathPositions.size());
-  for (const Vec3& position : deathPositions) writeVec3(output, position);
+  for (const Vec3& position : deathPositions) writePlayerVec3(output, position);
   writeSetup(output);
   writeHandle(output, currentMember);
   writeHandle(output, secondMember);
@@ -102,7 +102,7 @@ bool Player::read(BIStream& input) {
   if (!(header.tag == tag)) return false;
   const std::int32_t v = header.version;
   input >> name >> type;
-  viewPosition = readVec3(input);
+  viewPosition = readPlayerVec3(input);
   input >> captureScore;
   if (v > 1) controller = readHandle(input);
   if (v == 3 || v == 4) input >> team;
@@ -113,15 +113,15 @@ bool Player::read(BIStream& input) {
   if (v > 4) {
     input >> pendingExperience >> joined;
     // The view position comes twice; the second copy is the one kept.
-    viewPosition = readVec3(input);
+    viewPosition = readPlayerVec3(input);
     if (!readList(input, killCounters, 4, [&] {
           std::int32_t count = 0;
           input >> count;
           return count;
         }))
       return false;
-    if (!readList(input, killPositions, 12, [&] { return readVec3(input); })) return false;
-    if (!readList(input, deathPositions, 12, [&] { return readVec3(input); })) return false;
+    if (!readList(input, killPositions, 12, [&] { return readPlayerVec3(input); })) return false;
+    if (!readList(input, deathPositions, 12, [&] { return readPlayerVec3(input); })) return false;
     if (!readSetup(input)) return false;
   }
   if (v > 5) {

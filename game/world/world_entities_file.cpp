@@ -33,7 +33,7 @@ constexpr std::int32_t progressTotal = 1000;
 // Reads count Strings into names (or drops them when names is null). The
 // names grow as they are read: a stream that cannot tell its size still
 // ends the walk at its end.
-bool readStrings(BIStream& input, std::uint32_t count, std::vector<String>* names) {
+bool readClassNames(BIStream& input, std::uint32_t count, std::vector<String>* names) {
   // A count of Strings that the bytes left cannot hold comes from a
   // damaged file.
   if (!countFits(input, count, minStringSize)) {
@@ -100,11 +100,11 @@ bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progr
   if (!(header.tag == sectionTag)) return false;
   std::uint32_t classCount = 0;
   input >> classCount;
-  if (input.failed() || !readStrings(input, classCount, &classNameTable())) return false;
+  if (input.failed() || !readClassNames(input, classCount, &classNameTable())) return false;
   if (header.version < 2) {
     std::uint32_t oldCount = 0;
     input >> oldCount;
-    if (input.failed() || !readStrings(input, oldCount, nullptr)) return false;
+    if (input.failed() || !readClassNames(input, oldCount, nullptr)) return false;
   }
 
   std::uint16_t entryCount = 0;

@@ -32,12 +32,12 @@ constexpr const char* hostClockTag = "<SSG>";
 // A "CT" record's least bytes: its header, the initiative and the count.
 constexpr std::int64_t minTurnGroupSize = 5 + 4 + 4;
 
-void writeStrings(BOStream& output, const std::vector<String>& strings) {
+void writeSavedStrings(BOStream& output, const std::vector<String>& strings) {
   output << static_cast<std::uint32_t>(strings.size());
   for (const String& s : strings) output << s;
 }
 
-bool readStrings(BIStream& input, std::vector<String>& out) {
+bool readSavedStrings(BIStream& input, std::vector<String>& out) {
   out.clear();
   std::uint32_t n = 0;
   if (!readCount(input, n, minStringSize)) return false;
@@ -81,9 +81,9 @@ bool World::writeSavedState(BOStream& output, FrameClient* client) {
   writeTurnGroups(output);
   const Vec3 centre = map_.projection.centre();
   output << centre.x << centre.y << centre.z << map_.exitGrids;
-  writeStrings(output, briefKeys);
+  writeSavedStrings(output, briefKeys);
   output << static_cast<std::uint32_t>(briefLines.size());
-  for (const BriefLines& lines : briefLines) writeStrings(output, lines);
+  for (const BriefLines& lines : briefLines) writeSavedStrings(output, lines);
 
   FrameHost* host = client != nullptr ? client->localHost() : nullptr;
   if (host == nullptr) return false;
@@ -108,14 +108,14 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
   }
   if (header.version > 3) input >> map_.exitGrids;
   if (header.version > 4) {
-    if (!readStrings(input, briefKeys)) return false;
+    if (!readSavedStrings(input, briefKeys)) return false;
     std::uint32_t m = 0;
     if (!readCount(input, m, minStringSize)) return false;
     // Titles and their lines go side by side.
     if (m != briefKeys.size()) return false;
     briefLines.assign(m, BriefLines());
     for (BriefLines& lines : briefLines)
-      if (!readStrings(input, lines)) return false;
+      if (!readSavedStrings(input, lines)) return false;
   }
   if (input.failed() || client == nullptr) return false;
   lastRealTime = static_cast<std::int64_t>(millisecondClock());

@@ -2,7 +2,7 @@
 
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ void splitPath(const String& path, String* directory, String* name, String* exte
   std::int32_t lastSeparator = -1;
   std::int32_t lastDot = -1;
   for (std::uint32_t i = 0; i < n; ++i) {
-    if (isSeparator(path[i])) lastSeparator = static_cast<std::int32_t>(i);
+    if (isPathSeparator(path[i])) lastSeparator = static_cast<std::int32_t>(i);
     if (path[i] == '.') lastDot = static_cast<std::int32_t>(i);
   }
   const std::uint32_t nameStart = static_cast<std::uint32_t>(lastSeparator + 1);
@@ -50,7 +50,7 @@ void splitPath(const String& path, String* directory, String* name, String* exte
 String makePath(const String& directory, const String& name, const String& extension) {
   String path(directory);
   const std::uint32_t n = directory.length();
-  if (n > 0 && !isSeparator(directory[n - 1])) path.append("/");
+  if (n > 0 && !isPathSeparator(directory[n - 1])) path.append("/");
   path.append(name);
   if (!extension.isEmpty()) {
     if (extension[0] != '.') path.append(".");

@@ -24,7 +24,7 @@ Actor::ClassTypeActor Actor::classType;
 
 namespace {
 
-const ClassRegistration registration(Actor::classType);
+const ClassRegistration actorRegistration(Actor::classType);
 
 // The entity flag bit every actor carries.
 constexpr std::uint16_t actorFlagBit = 0x0002;

@@ -20,7 +20,7 @@ namespace {
 
 using namespace ActorNames;
 
-World* world() { return theWorld; }
+World* queueWorld() { return theWorld; }
 
 std::int32_t turnMode() { return theWorld != nullptr ? theWorld->turnMode : 0; }
 
@@ -249,7 +249,7 @@ void Actor::clearQueuedCommands(bool withSkill) {
 }
 
 bool Actor::canTakeTurn() {
-  World* w = world();
+  World* w = queueWorld();
   if (w == nullptr || !w->isTurnBased()) return true;
   if (havingTurn == 0) return false;
   Player* turnPlayer = w->getTurnPlayer();
@@ -329,7 +329,7 @@ ActionResult Actor::startSkillUse(const Command& order) {
   EntityHandle target = order.target;
   const std::uint32_t value = order.value();
   const String skill = skillName(value);
-  World* w = world();
+  World* w = queueWorld();
 
   if (skill == "sneak") {
     if (w != nullptr) changeStamp = w->frameCount + 1;

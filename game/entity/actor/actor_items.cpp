@@ -19,7 +19,7 @@
 namespace {
 
 // Degrees a radian, as the detection angle has always used it.
-constexpr float degreesPerRadian = 57.29578f;
+constexpr float itemDegreesPerRadian = 57.29578f;
 
 // The angle in degrees between the way from the thief to the victim and
 // the victim's facing; a zero vector, or a cosine out of range, is 0.
@@ -31,7 +31,7 @@ float detectionAngle(const Vec3& towardVictim, const Vec3& facing) {
   const Vec3 b{facing.x / f, facing.y / f, facing.z / f};
   const float cosine = dot(a, b);
   if (!(cosine >= -1.0f && cosine <= 1.0f)) return 0.0f;
-  return std::acos(cosine) * degreesPerRadian;
+  return std::acos(cosine) * itemDegreesPerRadian;
 }
 
 }  // namespace

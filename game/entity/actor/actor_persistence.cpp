@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const source = "game/entity/actor/actor_persistence";
+const char* const persistenceSource = "game/entity/actor/actor_persistence";
 const char* const actorTag = "<actor>";
 constexpr std::int32_t actorVersion = 2;
 // Bytes a kill position and a race's count take.
@@ -98,6 +98,6 @@ bool Actor::readExtra(BIStream& input) {
   // that grew or shrank since the save is met here.
   killsByRace.resize(gameData.raceTypes.size(), 0);
   if (!sound)
-    reportWarning(source, __LINE__, "Actor record %s version %d is cut short", actorTag, header.version);
+    reportWarning(persistenceSource, __LINE__, "Actor record %s version %d is cut short", actorTag, header.version);
   return sound;
 }

@@ -16,7 +16,7 @@
 namespace {
 
 const String anywhere = "Anywhere";
-const String hitPointsName = "hitPoints";
+const String quantityHitPointsName = "hitPoints";
 
 // The sum of the counts of the items whose tag is the name.
 std::int32_t countTagged(const EntityHandleList& items, const String& tag) {
@@ -59,7 +59,7 @@ std::int32_t Actor::quantity(const QuantityType& type, const Zone& zone) {
   if (name == "Sneaking") return stateThenZone(isHidden());
   if (name == "Attribute") {
     return zoneThenValue([&]() -> std::int32_t {
-      if (subName == hitPointsName) {
+      if (subName == quantityHitPointsName) {
         const std::int32_t maximum = effective.derived[Derived::maxHitPoints];
         // A character without hit points to have has no share of them.
         if (maximum == 0) return 0;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float degreesPerRadian = 57.29578f;
+constexpr float sneakDegreesPerRadian = 57.29578f;
 // Observers further away than this never notice a sneaking actor.
 constexpr float observerRadius = 100.0f;
 // A sneaking actor in light below this is helped by the darkness perk.
@@ -47,7 +47,7 @@ float fieldOfView(Entity& observer, const Vec3& target) {
   const Vec3 facing = observer.orientation.row(2);
   const Vec3 toTarget = target - observer.position;
   float angle = std::fabs(lockstep::atan2(facing.z, facing.x) - lockstep::atan2(toTarget.z, toTarget.x)) *
-                degreesPerRadian;
+                sneakDegreesPerRadian;
   if (angle > 180.0f) angle = 360.0f - angle;
   if (angle <= 60.0f) return 1.0f;
   return 1.0f - (angle - 60.0f) / 120.0f;

@@ -18,7 +18,7 @@ Physics::ClassTypePhysics Physics::classType;
 
 namespace {
 
-const ClassRegistration registration(Physics::classType);
+const ClassRegistration physicsRegistration(Physics::classType);
 
 float& axis(Vec3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 float axis(const Vec3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }

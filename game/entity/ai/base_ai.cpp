@@ -15,7 +15,7 @@ BaseAI::ClassTypeBaseAI BaseAI::classType;
 namespace {
 
 // Brains travel inside their actors' records, which name their class.
-const ClassRegistration registration(BaseAI::classType);
+const ClassRegistration baseAIRegistration(BaseAI::classType);
 
 const char* const extraTag = "<baseAI>";
 constexpr std::int32_t extraVersion = 0;

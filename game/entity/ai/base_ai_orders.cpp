@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const reportSource = "game/entity/ai/base_ai";
+const char* const ordersReportSource = "game/entity/ai/base_ai";
 
 // The one kind of actor that digs itself in, and the ground kind it can
 // dig into.
@@ -67,17 +67,17 @@ void BaseAI::performWaypointAction(bool first) {
     actor->startDefaultSequence("StandAttackUnarmedOne");
   } else if (action == "Open Door") {
     EntityHandle door = findNearbyDoor();
-    if (!door.isValid()) reportWarning(reportSource, __LINE__, "AI Couldnt find door to open");
+    if (!door.isValid()) reportWarning(ordersReportSource, __LINE__, "AI Couldnt find door to open");
     Entity* leaf = door.get();
     if (leaf->isOpen() || leaf->isLocked()) return;
     actor->useItemOn(door, EntityHandle(), false);
   } else if (action == "Close Door") {
     EntityHandle door = findNearbyDoor();
-    if (!door.isValid()) reportWarning(reportSource, __LINE__, "AI Couldnt find door to close");
+    if (!door.isValid()) reportWarning(ordersReportSource, __LINE__, "AI Couldnt find door to close");
     if (door.get()->isClosed()) return;
     actor->useItemOn(door, EntityHandle(), false);
   } else if (action != "None") {
-    reportWarning(reportSource, __LINE__, "Could not find AI Action: %s", action.text());
+    reportWarning(ordersReportSource, __LINE__, "Could not find AI Action: %s", action.text());
   }
 }
 

@@ -14,7 +14,7 @@ Controller::ClassTypeController Controller::classType;
 namespace {
 
 // Controllers are stored in missions with the rest of the entity table.
-const ClassRegistration registration(Controller::classType);
+const ClassRegistration controllerRegistration(Controller::classType);
 
 const char* const threatTag = "<controller>";
 const char* const eventTag = "<gameEvent>";

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const reportSource = "game/entity/ai/controller";
+const char* const eventsReportSource = "game/entity/ai/controller";
 
 // The default text colour of a line shown over an entity.
 constexpr std::uint32_t tauntColour = 0xFFFFFFFFu;
@@ -116,7 +116,7 @@ bool Controller::remembersSubject(EntityHandle subject) {
 
 void Controller::requestGameEvent(const String& name, std::vector<GameEvent>& out) {
   const std::int32_t index = gameData.getEventIndex(name);
-  if (index < 0) reportWarning(reportSource, __LINE__, "Unknown event requested: %s", name.text());
+  if (index < 0) reportWarning(eventsReportSource, __LINE__, "Unknown event requested: %s", name.text());
   out.clear();
   for (const GameEvent& e : events)
     if (e.index == (index < 0 ? -1 : index)) out.push_back(e);
@@ -168,7 +168,7 @@ EntityHandle Controller::pickTarget(EntityHandle member, bool wantAlive) {
 
 EntityHandle Controller::pickCorpse(EntityHandle member, const String& itemName) {
   const std::int32_t index = gameData.getEventIndex("seeCorpse");
-  if (index < 0) reportWarning(reportSource, __LINE__, "Unknown event requested: %s", "seeCorpse");
+  if (index < 0) reportWarning(eventsReportSource, __LINE__, "Unknown event requested: %s", "seeCorpse");
   const std::int32_t wanted = index < 0 ? -1 : index;
   const Vec3 at = member.get()->position;
   EntityHandle best;

@@ -15,7 +15,7 @@ SentryAI::ClassTypeSentryAI SentryAI::classType;
 namespace {
 
 // Sentry brains travel inside their members' records, which name their class.
-const ClassRegistration registration(SentryAI::classType);
+const ClassRegistration sentryAIRegistration(SentryAI::classType);
 
 // A sentry's pace: idle, and while it aims at a target.
 constexpr float idleThinkDelay = 0.15f;

@@ -10,7 +10,7 @@ Ammo::ClassTypeAmmo Ammo::classType;
 
 namespace {
 
-const ClassRegistration registration(Ammo::classType);
+const ClassRegistration ammoRegistration(Ammo::classType);
 
 // The editor's list height for a choice of n lines.
 std::int32_t choiceExtent(std::size_t lines) { return 18 * static_cast<std::int32_t>(lines) + 5; }

@@ -9,7 +9,7 @@ Armour::ClassTypeArmour Armour::classType;
 
 namespace {
 
-const ClassRegistration registration(Armour::classType);
+const ClassRegistration armourRegistration(Armour::classType);
 
 }  // namespace
 

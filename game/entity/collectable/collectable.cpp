@@ -13,7 +13,7 @@ Collectable::ClassTypeCollectable Collectable::classType;
 
 namespace {
 
-const ClassRegistration registration(Collectable::classType);
+const ClassRegistration collectableRegistration(Collectable::classType);
 
 // Items lying on the map do not stand in anybody's way.
 constexpr std::uint16_t transientFlag = 0x0001;

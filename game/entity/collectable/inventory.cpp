@@ -12,7 +12,7 @@ Inventory::ClassTypeInventory Inventory::classType;
 
 namespace {
 
-const ClassRegistration registration(Inventory::classType);
+const ClassRegistration inventoryRegistration(Inventory::classType);
 
 // The warning keeps the source and line it has always been reported with.
 constexpr const char* inventorySource = "game/entity/usable/inventory";

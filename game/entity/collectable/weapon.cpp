@@ -17,7 +17,7 @@ Weapon::ClassTypeWeapon Weapon::classType;
 
 namespace {
 
-const ClassRegistration registration(Weapon::classType);
+const ClassRegistration weaponRegistration(Weapon::classType);
 
 const String thrown = "Thrown";
 const String cone = "Cone";

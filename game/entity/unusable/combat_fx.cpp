@@ -22,7 +22,7 @@ CombatFX::ClassTypeCombatFX CombatFX::classType;
 
 namespace {
 
-const ClassRegistration registration(CombatFX::classType);
+const ClassRegistration combatFXRegistration(CombatFX::classType);
 
 // The explosion sound of an impact plays on the effect's own channel as a
 // sound of this type.

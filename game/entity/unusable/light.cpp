@@ -14,7 +14,7 @@ Light::ClassTypeLight Light::classType;
 
 namespace {
 
-const ClassRegistration registration(Light::classType);
+const ClassRegistration lightRegistration(Light::classType);
 
 // The editor's picture of a light; a light itself is never drawn.
 const char* const markerSprite = "sprites/misc/light.spr";

@@ -9,7 +9,7 @@ Overlay::ClassTypeOverlay Overlay::classType;
 
 namespace {
 
-const ClassRegistration registration(Overlay::classType);
+const ClassRegistration overlayRegistration(Overlay::classType);
 
 }  // namespace
 

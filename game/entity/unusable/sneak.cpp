@@ -16,7 +16,7 @@ Sneak::ClassTypeSneak Sneak::classType;
 
 namespace {
 
-const ClassRegistration registration(Sneak::classType);
+const ClassRegistration sneakRegistration(Sneak::classType);
 
 constexpr float degreesPerRadian = 57.29578f;
 // Observers further away than this never notice a sneaker.

@@ -7,7 +7,7 @@ SpawnPoint::ClassTypeSpawnPoint SpawnPoint::classType;
 
 namespace {
 
-const ClassRegistration registration(SpawnPoint::classType);
+const ClassRegistration spawnPointRegistration(SpawnPoint::classType);
 
 // Per choice of the editor's list, and the list's margin.
 constexpr std::int32_t choiceHeight = 18;

@@ -12,7 +12,7 @@ Unusable::ClassTypeUnusable Unusable::classType;
 
 namespace {
 
-const ClassRegistration registration(Unusable::classType);
+const ClassRegistration unusableRegistration(Unusable::classType);
 
 }  // namespace
 

@@ -10,7 +10,7 @@ WayPoint::ClassTypeWayPoint WayPoint::classType;
 
 namespace {
 
-const ClassRegistration registration(WayPoint::classType);
+const ClassRegistration wayPointRegistration(WayPoint::classType);
 
 constexpr std::int32_t placed = FieldFlags::instance;
 constexpr std::int32_t templateOnly = FieldFlags::classTemplate;

@@ -10,7 +10,7 @@ Alarm::ClassTypeAlarm Alarm::classType;
 
 namespace {
 
-const ClassRegistration registration(Alarm::classType);
+const ClassRegistration alarmRegistration(Alarm::classType);
 
 }  // namespace
 

@@ -22,7 +22,7 @@ Door::ClassTypeDoor Door::classType;
 
 namespace {
 
-const ClassRegistration registration(Door::classType);
+const ClassRegistration doorRegistration(Door::classType);
 
 constexpr const char* source = "game/entity/usable/door";
 

@@ -12,7 +12,7 @@ RotatingDoor::ClassTypeRotatingDoor RotatingDoor::classType;
 
 namespace {
 
-const ClassRegistration registration(RotatingDoor::classType);
+const ClassRegistration rotatingDoorRegistration(RotatingDoor::classType);
 
 }  // namespace
 

@@ -14,7 +14,7 @@ ScienceSwitch::ClassTypeScienceSwitch ScienceSwitch::classType;
 
 namespace {
 
-const ClassRegistration registration(ScienceSwitch::classType);
+const ClassRegistration scienceSwitchRegistration(ScienceSwitch::classType);
 
 }  // namespace
 

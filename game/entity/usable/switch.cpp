@@ -13,7 +13,7 @@ Switch::ClassTypeSwitch Switch::classType;
 
 namespace {
 
-const ClassRegistration registration(Switch::classType);
+const ClassRegistration switchRegistration(Switch::classType);
 
 constexpr const char* switchSource = "game/entity/usable/switch";
 constexpr std::int32_t nothingToActivateLine = 50;

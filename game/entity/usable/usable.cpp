@@ -12,7 +12,7 @@ Usable::ClassTypeUsable Usable::classType;
 
 namespace {
 
-const ClassRegistration registration(Usable::classType);
+const ClassRegistration usableRegistration(Usable::classType);
 
 constexpr const char* usableSource = "game/entity/usable/usable";
 // The value the entity files store for a revealed object in "motileflags".
