@@ -20,7 +20,7 @@ Breakable::ClassTypeBreakable Breakable::classType;
 
 namespace {
 
-const ClassRegistration registration(Breakable::classType);
+const ClassRegistration breakableRegistration(Breakable::classType);
 
 const String breakableAnywhere = "Anywhere";
 const String breakableHitPoints = "hitPoints";

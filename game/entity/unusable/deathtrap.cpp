@@ -14,7 +14,7 @@ Deathtrap::ClassTypeDeathtrap Deathtrap::classType;
 
 namespace {
 
-const ClassRegistration registration(Deathtrap::classType);
+const ClassRegistration deathtrapRegistration(Deathtrap::classType);
 
 // Per choice of the editor's damage type list.
 constexpr std::int32_t deathtrapChoiceHeight = 10;

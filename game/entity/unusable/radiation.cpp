@@ -13,7 +13,7 @@ Radiation::ClassTypeRadiation Radiation::classType;
 
 namespace {
 
-const ClassRegistration registration(Radiation::classType);
+const ClassRegistration radiationRegistration(Radiation::classType);
 
 std::int64_t radiationGameTime() { return theWorld != nullptr ? theWorld->gameTime : 0; }
 

@@ -12,7 +12,7 @@ StateBreakable::ClassTypeStateBreakable StateBreakable::classType;
 
 namespace {
 
-const ClassRegistration registration(StateBreakable::classType);
+const ClassRegistration stateBreakableRegistration(StateBreakable::classType);
 
 // Where a breaking generator with nobody tagged to it reports that.
 constexpr const char* stateBreakableSource = "game/entity/unusable/state_breakable";

@@ -15,7 +15,7 @@ Container::ClassTypeContainer Container::classType;
 
 namespace {
 
-const ClassRegistration registration(Container::classType);
+const ClassRegistration containerRegistration(Container::classType);
 
 // Per choice of the editor's list, and the list's margin.
 constexpr std::int32_t containerChoiceHeight = 18;
