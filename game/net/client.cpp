@@ -173,8 +173,9 @@ void Client::onPlayerList(const void* data, std::int32_t length) {
 }
 
 void Client::onStartGame(const void* data, std::int32_t length) {
-  std::int32_t startSeed = 0;
-  if (!decodeStartGame(data, length, startSeed)) return;
+  std::int32_t seed = 0;
+  if (!decodeStartGame(data, length, seed)) return;
+  startSeed = seed;
   startReceived = 1;
   if (ClientWindow* window = clientWindow()) window->onGameStart();
 }

@@ -357,6 +357,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   std::unique_ptr<Server> localServer;
   // Message 203 has arrived.
   std::uint8_t startReceived = 0;
+  // The seed message 203 carried: the World's generator starts from it
+  // when the mission is loaded, the same on every peer and in a replay.
+  std::int32_t startSeed = 0;
   // This process runs a private local host (single player, campaign).
   std::uint8_t offline = 0;
   // Byte 323 of message 201 while no start has been received, else 0.

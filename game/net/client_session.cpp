@@ -265,6 +265,10 @@ void Client::connectToWorld(const std::function<void()>& beforeGameScreen) {
       std::uint8_t& flag;
       ~Done() { flag = 0; }
     } done{loading};
+    // Loading draws from the World's generator (a brain's first look, for
+    // one): in a session it starts from the host's seed, which every peer
+    // and a recording share, never from this machine's clock.
+    if (startReceived != 0) world->random.setSeed(static_cast<std::uint32_t>(startSeed));
     world->loadMission(missionName, true, &progress, loadingSavedGame, loadingSavedGame ? this : nullptr);
   }
   if (!world->setGameSettings(gameSettings, offline == 0)) throw XRuntime("mission_connect");

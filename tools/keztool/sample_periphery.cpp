@@ -217,10 +217,14 @@ void placeSamplePeriphery(World&) {
   sparks->position = Vec3{67.0f, 1.0f, 60.5f};
   sparks->updateMapPosition();
 
-  // The drifting leaves are left out of the mission for now: with movers
-  // made and removed during play, the sample replay's recorded and
-  // replayed runs part (the characters end in other places), which a
-  // lockstep game cannot have. Their sprite ships for the editor.
+  // Leaves blown in from the west edge of the yard, at most eight at once.
+  auto* leaves = static_cast<ScenarySpawn*>(ScenarySpawn::classType.create(true));
+  leaves->spriteToSpawn = leafSprite;
+  leaves->frequency = 3.0f;
+  leaves->maximumToSpawn = 8;
+  leaves->speed = 1.0f;
+  leaves->position = Vec3{40.0f, 0.5f, 40.0f};
+  leaves->updateMapPosition();
 
   auto* windmill = static_cast<Scenary*>(Scenary::classType.create(true));
   windmill->displayName = "Windmill";

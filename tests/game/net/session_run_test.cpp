@@ -33,7 +33,8 @@ namespace {
 using namespace net_test;
 
 // A character of the test mission: a move order shifts it by a draw of
-// the World's generator, so that the game's course shows in its field.
+// the World's generator, so that the game's course shows in its field, and
+// reading it draws its first look, as a brain's does while a mission loads.
 class Stepper : public Entity {
  public:
   class Type : public Entity::ClassType {
@@ -56,6 +57,8 @@ class Stepper : public Entity {
     Entity::stream(stream);
     stream.realField("Walked", walked, 0.0f, 0);
     stream.intField("Orders", orders, 0, 0);
+    stream.realField("First Look", firstLook, 0.0f, 0);
+    if (theWorld != nullptr) firstLook = theWorld->random.range(0.0f, 2.0f);
   }
   void doAction(const Command& command) override {
     if (command.type() != CommandType::Move) return;
@@ -65,6 +68,7 @@ class Stepper : public Entity {
 
   float walked = 0.0f;
   std::int32_t orders = 0;
+  float firstLook = 0.0f;
 };
 
 const std::int32_t stepperClassNumber = registerClassType(&Stepper::classType);
@@ -167,4 +171,21 @@ TEST(SessionRun, ASinglePlayerMissionPlaysAndTheSameGameSavesTheSameBytes) {
   const std::string second = playToTick300(tree, 77);
   EXPECT_TRUE(first == second);
   World::wallClockSeconds = savedClock;
+}
+
+TEST(SessionRun, TheSameGameLoadedAtAnotherWallClockSecondSavesTheSameBytes) {
+  // The World's generator starts from the clock; what the mission draws
+  // while it loads must come from the session's start seed instead.
+  ReportCapture warnings;
+  map_data::MountedTree tree;
+  const auto savedClock = World::wallClockSeconds;
+  writeTestMission("missions/run.mission");
+  std::string runs[2];
+  for (std::uint32_t second : {4242u, 9191u}) {
+    World::wallClockSeconds = [second] { return second; };
+    runs[second == 4242u ? 0 : 1] = playToTick300(tree, 77);
+  }
+  World::wallClockSeconds = savedClock;
+  ASSERT_FALSE(runs[0].empty());
+  EXPECT_TRUE(runs[0] == runs[1]);
 }

@@ -1,6 +1,7 @@
 // The sample mission's decoration in the running game: the wind loop by
 // the yard is registered with the sound manager, the bird call plays a
-// second after the start and again later, the windmill turns, and the door switch makes the sparks
+// second after the start and again later, leaves drift from their spawner
+// along the wind, the windmill turns, and the door switch makes the sparks
 // fly (their effect, with their crackle) when a member throws it.
 
 #include <gtest/gtest.h>
@@ -53,6 +54,8 @@ class DecorSoundLog : public periphery::SoundPort {
 
 struct DecorRun {
   bool ambientOn = false;
+  std::int32_t leavesAlive = 0;
+  float leafDrift = 0.0f;
   std::int32_t windmillFrames = 0;
   std::int32_t switchFlags = -1;
   bool sparksEffect = false;
@@ -81,16 +84,24 @@ DecorRun playSampleDecor() {
       world->getAllEntities(all);
       Switch* lever = nullptr;
       EffectSpawn* sparks = nullptr;
+      ScenarySpawn* leaves = nullptr;
+      std::int32_t alive = 0;
       for (EntityHandle& handle : all) {
         Entity* e = handle.get();
         if (auto* a = dynamic_cast<Ambient*>(e)) run.ambientOn = a->isActivated();
         if (auto* s = dynamic_cast<Switch*>(e); s != nullptr && s->getTagName() == "sample_door") lever = s;
         if (auto* s = dynamic_cast<EffectSpawn*>(e)) sparks = s;
+        if (auto* s = dynamic_cast<ScenarySpawn*>(e)) leaves = s;
+        if (auto* m = dynamic_cast<ScenaryMove*>(e); m != nullptr && m->destroying == 0 && leaves != nullptr) {
+          ++alive;
+          run.leafDrift = std::max(run.leafDrift, length(m->position - leaves->position));
+        }
         if (auto* s = dynamic_cast<Scenary*>(e)) {
           if (std::find(windmillSeen.begin(), windmillSeen.end(), s->animationFrame) == windmillSeen.end())
             windmillSeen.push_back(s->animationFrame);
         }
       }
+      run.leavesAlive = alive;
       // A member throws the door switch.
       if (tick == 60 && lever != nullptr) {
         Entity* first = local->squad.front().get();
@@ -114,7 +125,7 @@ DecorRun playSampleDecor() {
   return run;
 }
 
-TEST(SampleDecor, TheMissionsSoundsWindmillAndSparksWorkInTheRunningGame) {
+TEST(SampleDecor, TheMissionsSoundsLeavesWindmillAndSparksWorkInTheRunningGame) {
   SampleTree tree;
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
   ReportCapture warnings;
@@ -131,6 +142,8 @@ TEST(SampleDecor, TheMissionsSoundsWindmillAndSparksWorkInTheRunningGame) {
   const int birds = countOf(sounds.played, "sound/ambient/bird.wav 5 30-30");
   EXPECT_GE(birds, 2);
   EXPECT_LE(birds, 3);
+  EXPECT_GT(run.leavesAlive, 0);
+  EXPECT_GT(run.leafDrift, 2.0f);
   EXPECT_GE(run.windmillFrames, 4);
   EXPECT_EQ(run.switchFlags & ActionResult::BadReachRange, 0);
   EXPECT_TRUE(run.sparksEffect);
