@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_actors.h"
 #include "bench/search_fixture.h"
 #include "game/core/combat_geometry.h"
 #include "game/entity/actor/actor.h"
@@ -64,14 +65,7 @@ struct CoverBench {
   }
 
   Actor* make(const Vec3& position, std::int32_t player) {
-    auto* actor = static_cast<Actor*>(Actor::classType.create(true));
-    actor->playerIndex = player;
-    actor->position = position;
-    const auto x = static_cast<std::int32_t>(position.x * 4.0f),
-               z = static_cast<std::int32_t>(position.z * 4.0f);
-    actor->box = at(actorBox, x - 2, 0, z - 2);
-    world.mapManager().updateObject(actor, actor->box);
-    actor->status.hitPoints = 20;
+    Actor* actor = bench_actors::placeActor(world, position, player);
     world.players[static_cast<std::size_t>(player)].squad.push_back(actor->handle);
     return actor;
   }
