@@ -20,14 +20,7 @@ using perception_test::SeenActor;
 
 class BehaviourActor : public SeenActor {
  public:
-  static BehaviourActor& make(std::int32_t player, const Vec3& at) {
-    auto* actor = new BehaviourActor;
-    theWorld->allocateEntity(actor);
-    actor->initDefaults();
-    actor->playerIndex = player;
-    actor->standAt(at);
-    return *actor;
-  }
+  static BehaviourActor& make(std::int32_t player, const Vec3& at) { return makeAs<BehaviourActor>(player, at); }
 
   float getWoundLevel() override { return wound; }
   bool isBurrowed() override { return burrowed; }

@@ -24,8 +24,12 @@ using brain_test::BrainActor;
 // A member of either side: the brain's actor or its candidates.
 class SeenActor : public BrainActor {
  public:
-  static SeenActor& make(std::int32_t player, const Vec3& at) {
-    auto* actor = new SeenActor;
+  static SeenActor& make(std::int32_t player, const Vec3& at) { return makeAs<SeenActor>(player, at); }
+  // A new actor of the kind (this class or one grown from it) in the
+  // World, of the player, standing at the point.
+  template <typename Kind>
+  static Kind& makeAs(std::int32_t player, const Vec3& at) {
+    auto* actor = new Kind;
     theWorld->allocateEntity(actor);
     actor->initDefaults();
     actor->playerIndex = player;

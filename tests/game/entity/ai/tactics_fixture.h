@@ -22,14 +22,7 @@ using perception_test::SeenActor;
 
 class TacticActor : public SeenActor {
  public:
-  static TacticActor& make(std::int32_t player, const Vec3& at) {
-    auto* actor = new TacticActor;
-    theWorld->allocateEntity(actor);
-    actor->initDefaults();
-    actor->playerIndex = player;
-    actor->standAt(at);
-    return *actor;
-  }
+  static TacticActor& make(std::int32_t player, const Vec3& at) { return makeAs<TacticActor>(player, at); }
 
   float getWoundLevel() override { return wound; }
   float getCureScore() override { return cure; }
