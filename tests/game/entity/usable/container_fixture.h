@@ -11,6 +11,7 @@
 #include "game/entity/collectable/collectable.h"
 #include "game/entity/usable/container.h"
 #include "tests/game/entity/usable/door_fixture.h"
+#include "tests/game/entity/usable/sequence_sprite.h"
 
 namespace container_test {
 
@@ -67,31 +68,7 @@ class ContainerWorld : public DoorWorld {
   ContainerWorld() {
     NotedStack::notes.clear();
     tree.write(containerSprite,
-               usableSpriteBytes(containerSprite, {"default", "Closed", "Opening", "Opened", "Closing"}));
-  }
-
-  static std::string usableSpriteBytes(const char* path, const std::vector<const char*>& names) {
-    Sprite sprite(path);
-    sprite.sizeX = 2;
-    sprite.sizeY = 2;
-    sprite.sizeZ = 2;
-    auto* animation = new SpriteAnimation;
-    animation->frames.resize(2);
-    for (auto& step : animation->frames) {
-      step.resize(1);
-      step[0].right = 16;
-      step[0].bottom = 16;
-    }
-    sprite.animations = {animation};
-    for (const char* name : names) {
-      AnimationInfo info;
-      info.name = name;
-      info.animationIndex = 0;
-      info.steps = {0, 1};
-      info.stepValues.assign(2, 0.0f);
-      sprite.infos.push_back(info);
-    }
-    return map_data::spriteFileBytes(sprite);
+               sequenceSpriteBytes(containerSprite, {"default", "Closed", "Opening", "Opened", "Closing"}, {2, 2, 2, 16, 16}));
   }
 
   // A closed container by the user's place, with its sprite and an

@@ -18,6 +18,7 @@
 #include "game/entity/usable/alarm.h"
 #include "game/entity/usable/science_switch.h"
 #include "game/entity/usable/switch.h"
+#include "tests/game/entity/usable/sequence_sprite.h"
 #include "game/world/player.h"
 #include "game/world/world.h"
 #include "tests/game/world/world_scope.h"
@@ -86,31 +87,6 @@ class AlarmListener : public Entity {
   void onAlarm(EntityHandle alarm) override { alarms.push_back(alarm); }
   std::vector<EntityHandle> alarms;
 };
-
-// A sprite file of the named sequences, two steps each, in one direction.
-inline std::string sequenceSpriteBytes(const char* path, const std::vector<const char*>& names) {
-  Sprite sprite(path);
-  sprite.sizeX = 2;
-  sprite.sizeY = 4;
-  sprite.sizeZ = 1;
-  auto* animation = new SpriteAnimation;
-  animation->frames.resize(2);
-  for (auto& step : animation->frames) {
-    step.resize(1);
-    step[0].right = 8;
-    step[0].bottom = 16;
-  }
-  sprite.animations = {animation};
-  for (const char* name : names) {
-    AnimationInfo info;
-    info.name = name;
-    info.animationIndex = 0;
-    info.steps = {0, 1};
-    info.stepValues.assign(2, 0.0f);
-    sprite.infos.push_back(info);
-  }
-  return map_data::spriteFileBytes(sprite);
-}
 
 constexpr const char* switchSprite = "sprites/usable/switch.spr";
 constexpr const char* scienceSprite = "sprites/usable/science_switch.spr";
