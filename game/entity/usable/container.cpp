@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "game/core/attributes.h"
-#include "game/core/skill_roll.h"
 #include "game/entity/collectable/inventory.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/estream.h"
+#include "game/entity/usable/lock_pick.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 
@@ -229,32 +228,7 @@ ActionResult Container::applySkill(const String& skill, EntityHandle user, Entit
     result.flags |= ActionResult::DoesNothing;
     return result;
   }
-  const std::int32_t chance = user.get()->getAttributes().skills[Skills::lockpick] - chanceToUnlock;
-  // The roll comes first, whatever follows: every peer draws the same.
-  const SkillRoll roll = rollSkillCheck(user, chance, 0);
-  if (!lockable) {
-    result.flags |= ActionResult::CannotDoThat;
-    return result;
-  }
-  if ((roll.flags & SkillRoll::success) != 0) {
-    playSound(pickedSound);
-    if (locked) {
-      result.key = "lockpickUnlocked";
-      // The lock's own difficulty, not the picker's margin, earns it.
-      result.experience = std::clamp(chanceToUnlock, 15, 150);
-      locked = false;
-    } else {
-      result.key = "lockpickLocked";
-      locked = true;
-      // The picker's margin is the new lock's difficulty.
-      chanceToUnlock = std::max(roll.margin, 10);
-    }
-    return result;
-  }
-  playSound(rattleSound);
-  result.flags |= containerFailed;
-  result.key = chance < 10 ? "lockpickImpossible" : "lockpickFail";
-  return result;
+  return pickLock(*this, user, result, LockFields{locked, lockable, chanceToUnlock}, pickedSound, rattleSound);
 }
 
 // ---- Items.

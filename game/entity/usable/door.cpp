@@ -9,9 +9,8 @@
 #include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "engine/sound/sound_manager.h"
-#include "game/core/attributes.h"
+#include "game/entity/usable/lock_pick.h"
 #include "game/core/combat_message.h"
-#include "game/core/skill_roll.h"
 #include "game/entity/actor/physics.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -346,30 +345,7 @@ ActionResult Door::applySkill(const String& skill, EntityHandle user, EntityHand
     result.flags |= ActionResult::DoesNothing;
     return result;
   }
-  const std::int32_t chance = user.get()->getAttributes().skills[Skills::lockpick] - chanceToUnlock;
-  // The roll comes first, whatever follows: every peer draws the same.
-  const SkillRoll roll = rollSkillCheck(user, chance, 0);
-  if (!lockable) {
-    result.flags |= ActionResult::CannotDoThat;
-    return result;
-  }
-  if ((roll.flags & SkillRoll::success) != 0) {
-    playSound(pickedSound);
-    if (locked) {
-      result.key = "lockpickUnlocked";
-      result.experience += std::clamp(chanceToUnlock, 15, 150);
-      locked = false;
-    } else {
-      result.key = "lockpickLocked";
-      locked = true;
-      // The picker's margin is the new lock's difficulty.
-      chanceToUnlock = std::max(roll.margin, 10);
-    }
-    return result;
-  }
-  playSound(rattleSound);
-  refuse(result, chance < 10 ? "lockpickImpossible" : "lockpickFail");
-  return result;
+  return pickLock(*this, user, result, LockFields{locked, lockable, chanceToUnlock}, pickedSound, rattleSound);
 }
 
 void Door::takeDamage(CombatMessage& message) {
