@@ -77,11 +77,6 @@ void printAlignment(const char* name, const World::AlignmentTable& table) {
   }
 }
 
-void printNumbers(const char* name, const std::vector<std::int32_t>& numbers) {
-  std::printf(" %s", name);
-  for (std::int32_t n : numbers) std::printf(" %d", n);
-}
-
 void printHeaderRecord(const MultiplayerHeader& h) {
   std::printf("<mph> valid %u gameMode %d reserved %d speechFile %s\n", h.valid, h.gameMode, h.reserved,
               quoted(h.speechFile).c_str());
