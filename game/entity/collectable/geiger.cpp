@@ -4,6 +4,7 @@
 #include "game/core/tables.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/world/world.h"
 
 Geiger::ClassTypeGeiger Geiger::classType;
 
