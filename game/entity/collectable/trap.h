@@ -21,7 +21,7 @@
 #include "game/core/skill_roll.h"
 #include "game/entity/collectable/collectable.h"
 
-struct BlastSpec;
+struct BlastSettings;
 
 class Trap : public Collectable {
  public:
@@ -133,7 +133,7 @@ class Trap : public Collectable {
   ActionResult attemptDisarm(EntityHandle user);
   // The blast as the shared victim routine takes it: from the trap's
   // place, mines hitting legs, criticals for the owner's perks.
-  BlastSpec blastSpec();
+  BlastSettings blastSettings();
   // One victim's message of the blast: location, critical and damage.
   void fillBlastMessage(CombatMessage& message, Entity& victim);
 

@@ -220,8 +220,8 @@ void Trap::takeDamage(CombatMessage& message) {
   if (!byTrap) message.display();
 }
 
-BlastSpec Trap::blastSpec() {
-  BlastSpec blast;
+BlastSettings Trap::blastSettings() {
+  BlastSettings blast;
   blast.source = this;
   blast.centre = position;
   blast.radius = damageRadius;
@@ -238,7 +238,7 @@ BlastSpec Trap::blastSpec() {
 }
 
 void Trap::fillBlastMessage(CombatMessage& message, Entity& victim) {
-  ::fillBlastMessage(message, blastSpec(), victim);
+  ::fillBlastMessage(message, blastSettings(), victim);
 }
 
 void Trap::detonate() {
@@ -246,7 +246,7 @@ void Trap::detonate() {
   if (!isOnMap() && holder.isValid()) moveToEntity(*holder.get());
   // Unarmed before anything is hit: a chain of blasts cannot reach it again.
   disarm();
-  blastVictims(blastSpec());
+  blastVictims(blastSettings());
   Unusable* effect = Unusable::create();
   Matrix34 transform(position);
   transform.r = orientation;

@@ -20,14 +20,14 @@ std::int32_t blastFarCell(std::int32_t cell) { return clampToInt32(static_cast<s
 
 // The critical roll of a trap's blast: the chance less one draw; above 0
 // the magnitude from one or two more draws (three with heavyHanded).
-void rollBlastCritical(CombatMessage& message, const BlastSpec& spec) {
-  const std::int32_t c = spec.criticalChance - drawInt(0.0f, 100.0f);
+void rollBlastCritical(CombatMessage& message, const BlastSettings& settings) {
+  const std::int32_t c = settings.criticalChance - drawInt(0.0f, 100.0f);
   if (c <= 0) return;
   const float k = draw(1.0f, static_cast<float>(c) + 1.0f);
   std::int32_t v = combatTrunc(draw(0.0f, 100.0f) + k);
   {
     // A stale owner resolves to the null entity, which has neither.
-    EntityHandle owner = spec.criticalOwner;
+    EntityHandle owner = settings.criticalOwner;
     const Attributes& a = owner.get()->getAttributes();
     if (a.perks[combatPerks().betterCriticals] > 0) v = combatTrunc(static_cast<float>(v) * 1.2f);
     if (a.oTraits[OTraits::heavyHanded]) v = drawInt(1.0f, static_cast<float>(v));
@@ -59,31 +59,31 @@ bool blastReaches(const Vec3& centre, Entity& victim, Entity* source) {
   return blockSegment(centre, eyePoint(victim), &victim, source == &victim ? nullptr : source).done == 0;
 }
 
-void fillBlastMessage(CombatMessage& message, const BlastSpec& spec, Entity& victim) {
-  message.attacker = spec.source->handle;
+void fillBlastMessage(CombatMessage& message, const BlastSettings& settings, Entity& victim) {
+  message.attacker = settings.source->handle;
   message.target = victim.handle;
-  message.weapon = spec.source->handle;
-  message.launchPoint = spec.centre;
-  message.aimPoint = spec.centre;
+  message.weapon = settings.source->handle;
+  message.launchPoint = settings.centre;
+  message.aimPoint = settings.centre;
   message.shots = 1;
-  String location = spec.location;
-  if (spec.legHits && victim.isActor() && !victim.isProne())
+  String location = settings.location;
+  if (settings.legHits && victim.isActor() && !victim.isProne())
     location = static_cast<float>(drawRaw()) / 32768.0f > 0.5f ? "Left Leg" : "Right Leg";
   message.location = Tables::hitLocationIndex(location);
 
-  float damageMult = Tables::ammoDamageMultiplier(spec.ammoVariant);
-  const float armourMult = Tables::ammoArmourMultiplier(spec.ammoVariant);
-  if (spec.rollsCriticals) rollBlastCritical(message, spec);
+  float damageMult = Tables::ammoDamageMultiplier(settings.ammoVariant);
+  const float armourMult = Tables::ammoArmourMultiplier(settings.ammoVariant);
+  if (settings.rollsCriticals) rollBlastCritical(message, settings);
 
   const Attributes& v = victim.getAttributes();
-  std::int32_t threshold = v.derived.get(spec.damageBaseType + "Thresh");
-  std::int32_t resist = v.derived.get(spec.damageBaseType + "Resist");
+  std::int32_t threshold = v.derived.get(settings.damageBaseType + "Thresh");
+  std::int32_t resist = v.derived.get(settings.damageBaseType + "Resist");
   if (message.critical.hitEffects() != 0) {
     if (message.critical.hitFlags & CriticalResult::BypassArmour) threshold = resist = 0;
     damageMult *= static_cast<float>(criticalDamageMultiplier(message.critical));
   }
 
-  std::int32_t damage = drawInt(static_cast<float>(spec.minDamage), static_cast<float>(spec.maxDamage));
+  std::int32_t damage = drawInt(static_cast<float>(settings.minDamage), static_cast<float>(settings.maxDamage));
   damage = combatTrunc(static_cast<float>(damage) * damageMult);
   damage = combatTrunc(static_cast<float>(damage) - static_cast<float>(threshold) * armourMult);
   damage = combatTrunc(static_cast<float>(damage) -
@@ -91,13 +91,13 @@ void fillBlastMessage(CombatMessage& message, const BlastSpec& spec, Entity& vic
   message.damage = std::max(damage, 0);
 }
 
-std::int32_t blastVictims(const BlastSpec& spec, BlastVictimTest isVictim) {
-  if (spec.source == nullptr) return 0;
+std::int32_t blastVictims(const BlastSettings& settings, BlastVictimTest isVictim) {
+  if (settings.source == nullptr) return 0;
   // Handles, not objects: a victim's damage may destroy others listed
   // after it (a chain of barrels), whose handles then resolve to nothing.
   std::vector<EntityHandle> listed;
   {
-    const SphereSearch search = searchSphere(spec.centre, spec.radius, spec.source);
+    const SphereSearch search = searchSphere(settings.centre, settings.radius, settings.source);
     listed.reserve(search.results.size());
     for (MapObjectCore* object : search.results)
       if (auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object)))
@@ -107,11 +107,11 @@ std::int32_t blastVictims(const BlastSpec& spec, BlastVictimTest isVictim) {
   for (EntityHandle handle : listed) {
     if (!handle.isValid()) continue;
     Entity* victim = handle.get();
-    if (victim == spec.source) continue;
-    if (!blastReaches(spec.centre, *victim, spec.source)) continue;
+    if (victim == settings.source) continue;
+    if (!blastReaches(settings.centre, *victim, settings.source)) continue;
     if (!(isVictim != nullptr ? isVictim(*victim) : victim->isAlive())) continue;
     CombatMessage message;
-    fillBlastMessage(message, spec, *victim);
+    fillBlastMessage(message, settings, *victim);
     victim->takeDamage(message);
     ++hits;
   }

@@ -17,7 +17,7 @@
 class CombatMessage;
 class Entity;
 
-struct BlastSpec {
+struct BlastSettings {
   // The exploding entity: the attacker and the weapon of every message.
   Entity* source = nullptr;
   // World units.
@@ -55,8 +55,8 @@ bool blastReaches(const Vec3& centre, Entity& victim, Entity* source = nullptr);
 // Fills one victim's message: attacker, target, weapon, origin and impact
 // at the centre, one hit, the location, the critical result (traps) and the
 // damage after multiplier, threshold and resistance, at least 0.
-void fillBlastMessage(CombatMessage& message, const BlastSpec& spec, Entity& victim);
+void fillBlastMessage(CombatMessage& message, const BlastSettings& settings, Entity& victim);
 // The whole blast: the search, then for each listed entity with a live
 // handle, in order, the line of fire, the victim test and its takeDamage.
 // Answers the number of entities that took a message.
-std::int32_t blastVictims(const BlastSpec& spec, BlastVictimTest isVictim = nullptr);
+std::int32_t blastVictims(const BlastSettings& settings, BlastVictimTest isVictim = nullptr);

@@ -117,16 +117,16 @@ void Breakable::flatten() {
 }
 
 void Breakable::blast() {
-  BlastSpec spec;
-  spec.source = this;
-  spec.centre = position;
-  spec.radius = damageRadius;
-  spec.minDamage = getMinDamage(handle);
-  spec.maxDamage = getMaxDamage(handle);
-  spec.damageBaseType = damageBaseType;
-  spec.ammoVariant = ammoVariant;
-  spec.location = "None";
-  blastVictims(spec);
+  BlastSettings settings;
+  settings.source = this;
+  settings.centre = position;
+  settings.radius = damageRadius;
+  settings.minDamage = getMinDamage(handle);
+  settings.maxDamage = getMaxDamage(handle);
+  settings.damageBaseType = damageBaseType;
+  settings.ammoVariant = ammoVariant;
+  settings.location = "None";
+  blastVictims(settings);
 }
 
 bool Breakable::zoneHolds(const Zone& zone) {
