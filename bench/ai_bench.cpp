@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_actors.h"
+#include "bench/reference_ratio.h"
 #include "bench/search_fixture.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/game_data.h"
@@ -139,27 +140,13 @@ AiBench& aiBench(int brains, int enemies) {
 template <typename Ours>
 void compare(benchmark::State& state, AiBench& b, Ours ours) {
   Actor* actor = b.brains.front();
-  double oursTime = 0, reference = 0;
-  std::int64_t checksum = 0;
-  constexpr int thinks = 50;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < thinks; ++i) {
-      ours(actor);
-      checksum += b.brainOf(actor).currentTarget.index;
-    }
-    auto t1 = Clock::now();
-    for (int i = 0; i < thinks; ++i) checksum += b.plainBest(actor).index;
-    auto t2 = Clock::now();
-    oursTime += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  const double count = static_cast<double>(thinks) * static_cast<double>(state.iterations());
-  state.counters["us"] = oursTime / count * 1e6;
-  state.counters["reference_us"] = reference / count * 1e6;
-  state.counters["ratio"] = oursTime / reference;
-  state.counters["goal"] = 10.0;
+  bench_ratio::compareToReference(
+      state, 50, 10.0,
+      [&](int) {
+        ours(actor);
+        return b.brainOf(actor).currentTarget.index;
+      },
+      [&](int) { return b.plainBest(actor).index; });
   state.counters["seen"] = static_cast<double>(b.brainOf(actor).visibleList.size());
   state.SetLabel(b.brainOf(actor).currentTarget == b.plainBest(actor) ? "same target" : "targets differ");
 }

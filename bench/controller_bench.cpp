@@ -14,19 +14,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "game/core/game_data.h"
 #include "game/entity/ai/controller.h"
 #include "game/world/world.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 constexpr int memberCount = 20;
 
@@ -147,24 +143,7 @@ EntityHandle plainCorpse(const std::vector<GameEvent>& memory, const Vec3& at, s
 
 template <typename Ours, typename Reference>
 void measure(benchmark::State& state, Ours ours, Reference reference) {
-  double oursTime = 0, referenceTime = 0;
-  std::int64_t checksum = 0;
-  constexpr int calls = 1000;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < calls; ++i) checksum += ours(i);
-    auto t1 = Clock::now();
-    for (int i = 0; i < calls; ++i) checksum += reference(i);
-    auto t2 = Clock::now();
-    oursTime += seconds(t1 - t0);
-    referenceTime += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  const double count = static_cast<double>(calls) * static_cast<double>(state.iterations());
-  state.counters["us"] = oursTime / count * 1e6;
-  state.counters["reference_us"] = referenceTime / count * 1e6;
-  state.counters["ratio"] = oursTime / referenceTime;
-  state.counters["goal"] = 5.0;
+  bench_ratio::compareToReference(state, 1000, 5.0, ours, reference);
 }
 
 void BM_ControllerSpread(benchmark::State& state) {

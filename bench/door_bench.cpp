@@ -10,18 +10,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "game/entity/usable/door.h"
 #include "game/world/world.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 constexpr int doorCount = 50;
 constexpr int memberCount = 40;
@@ -104,24 +100,8 @@ std::int64_t plainGaps(DoorBench& b) {
 
 void BM_DoorSensors(benchmark::State& state) {
   DoorBench& b = bench();
-  double oursTime = 0, referenceTime = 0;
-  std::int64_t checksum = 0;
-  constexpr int calls = 200;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < calls; ++i) checksum += ourSensors(b);
-    auto t1 = Clock::now();
-    for (int i = 0; i < calls; ++i) checksum += plainGaps(b);
-    auto t2 = Clock::now();
-    oursTime += seconds(t1 - t0);
-    referenceTime += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  const double count = static_cast<double>(calls) * static_cast<double>(state.iterations());
-  state.counters["us"] = oursTime / count * 1e6;
-  state.counters["reference_us"] = referenceTime / count * 1e6;
-  state.counters["ratio"] = oursTime / referenceTime;
-  state.counters["goal"] = 5.0;
+  bench_ratio::compareToReference(
+      state, 200, 5.0, [&b](int) { return ourSensors(b); }, [&b](int) { return plainGaps(b); });
 }
 BENCHMARK(BM_DoorSensors)->Unit(benchmark::kMillisecond);
 

@@ -15,12 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "bench/bench_actors.h"
+#include "bench/reference_ratio.h"
 #include "bench/search_fixture.h"
 #include "engine/math/lockstep_math.h"
 #include "game/core/attribute_groups.h"
@@ -32,10 +32,6 @@
 namespace {
 
 using namespace search_fixture;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 struct SentryBench {
   World world;
   Fixture fixture{world.mapManager()};
@@ -147,62 +143,34 @@ bool plainDetect(SentryBench& b) {
 
 void BM_SentryThink(benchmark::State& state) {
   SentryBench& b = sentryBench();
-  double ours = 0, reference = 0;
-  std::int64_t checksum = 0;
-  constexpr int thinks = 100;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < thinks; ++i) {
-      b.world.clearLineOfSight();
-      b.sentry->scanTime = -1.0f;
-      b.sentry->think();
-      checksum += b.sentry->currentTarget.index;
-    }
-    auto t1 = Clock::now();
-    for (int i = 0; i < thinks; ++i) {
-      b.world.clearLineOfSight();
-      checksum += plainNearestEnemy(b).index;
-    }
-    auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  const double count = static_cast<double>(thinks) * static_cast<double>(state.iterations());
-  state.counters["us"] = ours / count * 1e6;
-  state.counters["reference_us"] = reference / count * 1e6;
-  state.counters["ratio"] = ours / reference;
-  state.counters["goal"] = 10.0;
+  bench_ratio::compareToReference(
+      state, 100, 10.0,
+      [&b](int) {
+        b.world.clearLineOfSight();
+        b.sentry->scanTime = -1.0f;
+        b.sentry->think();
+        return b.sentry->currentTarget.index;
+      },
+      [&b](int) {
+        b.world.clearLineOfSight();
+        return plainNearestEnemy(b).index;
+      });
   state.SetLabel(b.sentry->currentTarget == plainNearestEnemy(b) ? "same target" : "targets differ");
 }
 BENCHMARK(BM_SentryThink)->Unit(benchmark::kMillisecond);
 
 void BM_SneakDetect(benchmark::State& state) {
   SentryBench& b = sentryBench();
-  double ours = 0, reference = 0;
-  std::int64_t checksum = 0;
-  constexpr int tests = 100;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < tests; ++i) {
-      b.world.clearLineOfSight();
-      checksum += b.marker->detect() ? 1 : 0;
-    }
-    auto t1 = Clock::now();
-    for (int i = 0; i < tests; ++i) {
-      b.world.clearLineOfSight();
-      checksum += plainDetect(b) ? 1 : 0;
-    }
-    auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  const double count = static_cast<double>(tests) * static_cast<double>(state.iterations());
-  state.counters["us"] = ours / count * 1e6;
-  state.counters["reference_us"] = reference / count * 1e6;
-  state.counters["ratio"] = ours / reference;
-  state.counters["goal"] = 2.0;
+  bench_ratio::compareToReference(
+      state, 100, 2.0,
+      [&b](int) {
+        b.world.clearLineOfSight();
+        return b.marker->detect() ? 1 : 0;
+      },
+      [&b](int) {
+        b.world.clearLineOfSight();
+        return plainDetect(b) ? 1 : 0;
+      });
   state.SetLabel(b.marker->detect() ? "hidden" : "revealed");
 }
 BENCHMARK(BM_SneakDetect)->Unit(benchmark::kMillisecond);
