@@ -23,11 +23,11 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "bench/search_fixture.h"
 #include "game/core/attack.h"
 #include "game/core/attributes.h"
@@ -44,9 +44,6 @@
 namespace {
 
 using namespace search_fixture;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // An actor with attributes of its own that forgets what it takes.
 class Soldier : public Actor {
@@ -194,87 +191,61 @@ std::int32_t chanceSearches(Entity& attacker, Entity& target) {
   return segment.passCount + coverPenalty(target, attacker.position);
 }
 
-void report(benchmark::State& state, double ours, double reference, double queries) {
-  state.counters["us"] = ours / queries * 1e6;
-  state.counters["reference_us"] = reference / queries * 1e6;
-  state.counters["ratio"] = ours / reference;
-}
-
 void BM_GetHitChance(benchmark::State& state) {
   Bench& b = bench();
-  double ours = 0, reference = 0;
-  std::int64_t checksum = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (auto& [attacker, target] : b.pairs) checksum += getHitChance(*attacker, *target).chance;
-    const auto t1 = Clock::now();
-    for (auto& [attacker, target] : b.pairs) checksum += chanceSearches(*attacker, *target);
-    const auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  report(state, ours, reference,
-         static_cast<double>(b.pairs.size()) * static_cast<double>(state.iterations()));
+  bench_ratio::compareToReference(
+      state, static_cast<int>(b.pairs.size()), bench_ratio::noGoal,
+      [&b](int i) { return getHitChance(*b.pairs[i].first, *b.pairs[i].second).chance; },
+      [&b](int i) { return chanceSearches(*b.pairs[i].first, *b.pairs[i].second); });
 }
 BENCHMARK(BM_GetHitChance)->Unit(benchmark::kMillisecond);
 
 void BM_Burst10(benchmark::State& state) {
   Bench& b = bench();
-  double ours = 0, reference = 0;
-  std::int64_t checksum = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (Bench::Group& g : b.bursts) {
-      CombatMessage m;
-      m.attacker = g.attacker->handle;
-      m.target = g.others[0]->handle;
-      m.weapon = g.attacker->weapon;
-      m.aimPoint = g.aim;
-      m.shots = 10;
-      burstAttack(m);
-      checksum += m.shots;
-    }
-    const auto t1 = Clock::now();
-    for (Bench::Group& g : b.bursts)
-      for (Soldier* s : g.others) checksum += chanceSearches(*g.attacker, *s);
-    const auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  report(state, ours, reference,
-         static_cast<double>(b.bursts.size()) * static_cast<double>(state.iterations()));
+  bench_ratio::compareToReference(
+      state, static_cast<int>(b.bursts.size()), bench_ratio::noGoal,
+      [&b](int i) {
+        Bench::Group& g = b.bursts[i];
+        CombatMessage m;
+        m.attacker = g.attacker->handle;
+        m.target = g.others[0]->handle;
+        m.weapon = g.attacker->weapon;
+        m.aimPoint = g.aim;
+        m.shots = 10;
+        burstAttack(m);
+        return m.shots;
+      },
+      [&b](int i) {
+        Bench::Group& g = b.bursts[i];
+        std::int64_t sum = 0;
+        for (Soldier* s : g.others) sum += chanceSearches(*g.attacker, *s);
+        return sum;
+      });
 }
 BENCHMARK(BM_Burst10)->Unit(benchmark::kMillisecond);
 
 void BM_Blast10(benchmark::State& state) {
   Bench& b = bench();
-  double ours = 0, reference = 0;
-  std::int64_t checksum = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (Bench::Group& g : b.blasts) {
-      CombatMessage m;
-      m.attacker = g.attacker->handle;
-      m.weapon = g.attacker->weapon;
-      m.aimPoint = g.aim;
-      m.shots = 1;
-      checksum += applyHit(m, 1.0f);
-    }
-    const auto t1 = Clock::now();
-    for (Bench::Group& g : b.blasts)
-      for (Soldier* s : g.others) {
-        checksum += blockSegment(g.aim, eyePoint(*s), s).done;
-        checksum += chanceSearches(*g.attacker, *s);
-      }
-    const auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  report(state, ours, reference,
-         static_cast<double>(b.blasts.size()) * static_cast<double>(state.iterations()));
+  bench_ratio::compareToReference(
+      state, static_cast<int>(b.blasts.size()), bench_ratio::noGoal,
+      [&b](int i) {
+        Bench::Group& g = b.blasts[i];
+        CombatMessage m;
+        m.attacker = g.attacker->handle;
+        m.weapon = g.attacker->weapon;
+        m.aimPoint = g.aim;
+        m.shots = 1;
+        return applyHit(m, 1.0f);
+      },
+      [&b](int i) {
+        Bench::Group& g = b.blasts[i];
+        std::int64_t sum = 0;
+        for (Soldier* s : g.others) {
+          sum += blockSegment(g.aim, eyePoint(*s), s).done;
+          sum += chanceSearches(*g.attacker, *s);
+        }
+        return sum;
+      });
 }
 BENCHMARK(BM_Blast10)->Unit(benchmark::kMillisecond);
 
@@ -283,55 +254,50 @@ BENCHMARK(BM_Blast10)->Unit(benchmark::kMillisecond);
 void BM_CombatNoise20(benchmark::State& state) {
   Bench& b = bench();
   static const String hearCombat = "hearCombat";
-  double ours = 0, reference = 0;
   std::int64_t oursHeard = 0;
   const std::int64_t first = b.listening->heard;
-  for (auto _ : state) {
-    const std::int64_t before = b.listening->heard;
-    const auto t0 = Clock::now();
-    for (Bench::Group& g : b.noises) {
-      // A release comes in a tick of its own: the line-of-sight answers of
-      // the last tick are gone.
-      b.world.clearLineOfSight();
-      CombatMessage m;
-      m.attacker = g.attacker->handle;
-      m.target = g.others[0]->handle;
-      m.weapon = g.attacker->weapon;
-      m.aimPoint = g.aim;
-      g.attacker->broadcastCombatNoise(m);
-    }
-    const auto t1 = Clock::now();
-    oursHeard += b.listening->heard - before;
-    for (Bench::Group& g : b.noises) {
-      b.world.clearLineOfSight();
-      Soldier& attacker = *g.attacker;
-      const float radius = std::clamp(attacker.weapon.get()->getModeRange(attacker.handle), 10.0f, 30.0f);
-      EntityHandle target = g.others[0]->handle;
-      for (Soldier* s : g.others) {
-        if (length(s->position - attacker.position) > radius || !s->attached.get()->isAI()) continue;
-        const bool seesAttacker = s->canSee(attacker.handle);
-        const bool seesTarget = s->canSee(target);
-        if (!seesAttacker && !seesTarget) continue;
-        if (!s->isEnemyTo(attacker.handle) && !s->isEnemyTo(target)) continue;
-        const Vec3& where = seesAttacker ? attacker.position : target.get()->position;
-        s->attached.get()->getController().get()->notifyEvent(
-            createGameEvent(hearCombat, s->handle, attacker.handle, where, 1.0f));
-      }
-    }
-    const auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(b.listening->heard);
+  bench_ratio::compareToReference(
+      state, static_cast<int>(b.noises.size()), 5.0,
+      [&b, &oursHeard](int i) {
+        Bench::Group& g = b.noises[i];
+        const std::int64_t before = b.listening->heard;
+        // A release comes in a tick of its own: the line-of-sight answers of
+        // the last tick are gone.
+        b.world.clearLineOfSight();
+        CombatMessage m;
+        m.attacker = g.attacker->handle;
+        m.target = g.others[0]->handle;
+        m.weapon = g.attacker->weapon;
+        m.aimPoint = g.aim;
+        g.attacker->broadcastCombatNoise(m);
+        oursHeard += b.listening->heard - before;
+        return b.listening->heard - before;
+      },
+      [&b](int i) {
+        Bench::Group& g = b.noises[i];
+        const std::int64_t before = b.listening->heard;
+        b.world.clearLineOfSight();
+        Soldier& attacker = *g.attacker;
+        const float radius = std::clamp(attacker.weapon.get()->getModeRange(attacker.handle), 10.0f, 30.0f);
+        EntityHandle target = g.others[0]->handle;
+        for (Soldier* s : g.others) {
+          if (length(s->position - attacker.position) > radius || !s->attached.get()->isAI()) continue;
+          const bool seesAttacker = s->canSee(attacker.handle);
+          const bool seesTarget = s->canSee(target);
+          if (!seesAttacker && !seesTarget) continue;
+          if (!s->isEnemyTo(attacker.handle) && !s->isEnemyTo(target)) continue;
+          const Vec3& where = seesAttacker ? attacker.position : target.get()->position;
+          s->attached.get()->getController().get()->notifyEvent(
+              createGameEvent(hearCombat, s->handle, attacker.handle, where, 1.0f));
+        }
+        return b.listening->heard - before;
+      });
   // Both halves told every hearer: the benchmark times real work.
   const double perEvent = static_cast<double>(gameData.getEventIndex("hearCombat") + 2);
   const double iterations = static_cast<double>(state.iterations());
   state.counters["events"] = static_cast<double>(oursHeard) / perEvent / iterations;
   state.counters["reference_events"] =
       static_cast<double>(b.listening->heard - first - oursHeard) / perEvent / iterations;
-  report(state, ours, reference,
-         static_cast<double>(b.noises.size()) * static_cast<double>(state.iterations()));
-  state.counters["goal"] = 5.0;
 }
 BENCHMARK(BM_CombatNoise20)->Unit(benchmark::kMillisecond);
 
@@ -431,41 +397,31 @@ void BM_PhysicsStep(benchmark::State& state) {
   World* saved = theWorld;
   theWorld = &w.world;
   constexpr float dt = 0.07f;
-  constexpr int steps = 256;
-  double ours = 0, reference = 0;
-  double checksum = 0;
   Vec3 position = w.start;
   Vec3 velocity;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (int i = 0; i < steps; ++i) {
-      w.moved->position = w.start;
-      w.body->velocity = Vec3{};
-      w.body->integrate(dt);
-      checksum += w.moved->position.y;
-    }
-    const auto t1 = Clock::now();
-    for (int i = 0; i < steps; ++i) {
-      position = w.start;
-      velocity = Vec3{0.0f, -9.8f * dt, 0.0f};
-      const WorldBox box{Vec3{position.x - 0.25f, position.y, position.z - 0.25f},
-                         Vec3{position.x + 0.25f, position.y + 2.0f, position.z + 0.25f}};
-      float best = dt;
-      for (const WorldBox& obstacle : w.obstacles) {
-        float entry = 0.0f;
-        if (textbookSweep(box, velocity, obstacle, dt, entry) && entry < best) best = entry;
-      }
-      position += velocity * best;
-      checksum += position.y;
-    }
-    const auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
+  bench_ratio::compareToReference(
+      state, 256, 3.0,
+      [&w](int) {
+        w.moved->position = w.start;
+        w.body->velocity = Vec3{};
+        w.body->integrate(dt);
+        return static_cast<double>(w.moved->position.y);
+      },
+      [&w, &position, &velocity](int) {
+        position = w.start;
+        velocity = Vec3{0.0f, -9.8f * dt, 0.0f};
+        const WorldBox box{Vec3{position.x - 0.25f, position.y, position.z - 0.25f},
+                           Vec3{position.x + 0.25f, position.y + 2.0f, position.z + 0.25f}};
+        float best = dt;
+        for (const WorldBox& obstacle : w.obstacles) {
+          float entry = 0.0f;
+          if (textbookSweep(box, velocity, obstacle, dt, entry) && entry < best) best = entry;
+        }
+        position += velocity * best;
+        return static_cast<double>(position.y);
+      },
+      bench_ratio::Counters{.goal = "goal_ratio"});
   theWorld = saved;
-  report(state, ours, reference, static_cast<double>(steps) * static_cast<double>(state.iterations()));
-  state.counters["goal_ratio"] = 3.0;
 }
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMillisecond);
 

@@ -12,12 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "bench/bench_actors.h"
+#include "bench/reference_ratio.h"
 #include "bench/search_fixture.h"
 #include "game/core/combat_geometry.h"
 #include "game/entity/actor/actor.h"
@@ -28,9 +28,6 @@
 namespace {
 
 using namespace search_fixture;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 struct Pair {
   Actor* actor;
@@ -164,67 +161,42 @@ bool plainHasCover(CoverBench& b, const Pair& p) {
 
 void BM_FindCoverPosition(benchmark::State& state) {
   CoverBench& b = coverBench();
-  double ours = 0, reference = 0;
-  float checksum = 0;
+  bench_ratio::compareToReference(
+      state, static_cast<int>(b.pairs.size()), 1.0,
+      [&b](int i) {
+        const Pair& p = b.pairs[i];
+        const Vec3 at = p.actor->position;
+        const Vec3 c = p.brain->findCoverPosition(at - Vec3{halfBox, 0.0f, halfBox},
+                                                  at + Vec3{halfBox, 2.0f, halfBox}, 0);
+        return c.x + c.z;
+      },
+      [&b](int i) {
+        const Vec3 c = plainCoverPosition(b, b.pairs[i]);
+        return c.x + c.z;
+      });
   bool same = true;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (const Pair& p : b.pairs) {
-      const Vec3 at = p.actor->position;
-      const Vec3 c =
-          p.brain->findCoverPosition(at - Vec3{halfBox, 0.0f, halfBox}, at + Vec3{halfBox, 2.0f, halfBox}, 0);
-      checksum += c.x + c.z;
-    }
-    auto t1 = Clock::now();
-    for (const Pair& p : b.pairs) {
-      const Vec3 c = plainCoverPosition(b, p);
-      checksum -= c.x + c.z;
-    }
-    auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
   for (const Pair& p : b.pairs) {
     const Vec3 at = p.actor->position;
     const Vec3 c =
         p.brain->findCoverPosition(at - Vec3{halfBox, 0.0f, halfBox}, at + Vec3{halfBox, 2.0f, halfBox}, 0);
     if (!(c == plainCoverPosition(b, p))) same = false;
   }
-  benchmark::DoNotOptimize(checksum);
-  const double count = static_cast<double>(b.pairs.size()) * static_cast<double>(state.iterations());
-  state.counters["us"] = ours / count * 1e6;
-  state.counters["reference_us"] = reference / count * 1e6;
-  state.counters["ratio"] = ours / reference;
-  state.counters["goal"] = 1.0;
   state.SetLabel(same ? "same spots" : "spots differ");
 }
 BENCHMARK(BM_FindCoverPosition)->Unit(benchmark::kMillisecond);
 
 void BM_HasCover(benchmark::State& state) {
   CoverBench& b = coverBench();
-  double ours = 0, reference = 0;
-  std::int64_t checksum = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (const Pair& p : b.pairs) checksum += p.brain->hasCover(p.actor->handle) ? 1 : 0;
-    auto t1 = Clock::now();
-    for (const Pair& p : b.pairs) checksum -= plainHasCover(b, p) ? 1 : 0;
-    auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
+  bench_ratio::compareToReference(
+      state, static_cast<int>(b.pairs.size()), 1.0,
+      [&b](int i) { return b.pairs[i].brain->hasCover(b.pairs[i].actor->handle) ? 1 : 0; },
+      [&b](int i) { return plainHasCover(b, b.pairs[i]) ? 1 : 0; });
   std::int32_t covered = 0, agree = 0;
   for (const Pair& p : b.pairs) {
     const bool c = p.brain->hasCover(p.actor->handle);
     covered += c ? 1 : 0;
     agree += c == plainHasCover(b, p) ? 1 : 0;
   }
-  benchmark::DoNotOptimize(checksum);
-  const double count = static_cast<double>(b.pairs.size()) * static_cast<double>(state.iterations());
-  state.counters["us"] = ours / count * 1e6;
-  state.counters["reference_us"] = reference / count * 1e6;
-  state.counters["ratio"] = ours / reference;
-  state.counters["goal"] = 1.0;
   state.counters["covered"] = covered;
   state.counters["agree"] = agree;
   state.SetLabel(agree == static_cast<std::int32_t>(b.pairs.size()) ? "same answers" : "answers differ");

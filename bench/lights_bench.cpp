@@ -11,10 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "bench/search_fixture.h"
 #include "engine/image/iso_projection.h"
 #include "engine/map/map_searches.h"
@@ -24,9 +24,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+// The figures under this file's own names: "vs_reference" the ratio,
+// "limit" the goal.
+bench_ratio::Counters lightCounters(const char* ours) {
+  return bench_ratio::Counters{.ours = ours, .ratio = "vs_reference", .goal = "limit"};
+}
 
 // Draws nothing: the collection only reads its view.
 class ViewOnlyRender : public Render {
@@ -91,28 +93,19 @@ void LightCollection(benchmark::State& state) {
   std::vector<MapEntity*> plain;
   std::vector<MapEntity*> fog;
   std::vector<const Box*> referenceOut;
-  double collectSeconds = 0.0;
-  double referenceSeconds = 0.0;
-  std::int64_t rounds = 0;
-  for (auto _ : state) {
-    const auto a = Clock::now();
-    for (int i = 0; i < 100; ++i) world.gatherLights(&render, plain, fog, i);
-    collectSeconds += seconds(a);
-    const auto b = Clock::now();
-    for (int i = 0; i < 100; ++i)
-      referenceCollect(boxes, world.mapManager().projection, render.viewRect, render.viewOffset,
-                       referenceOut);
-    referenceSeconds += seconds(b);
-    rounds += 100;
-    benchmark::DoNotOptimize(plain.data());
-    benchmark::DoNotOptimize(referenceOut.data());
-  }
-  state.counters["collect_us"] = collectSeconds / static_cast<double>(rounds) * 1e6;
-  state.counters["reference_us"] = referenceSeconds / static_cast<double>(rounds) * 1e6;
+  bench_ratio::compareToReference(
+      state, 100, 3.0,
+      [&](int i) {
+        world.gatherLights(&render, plain, fog, i);
+        return plain.size();
+      },
+      [&](int) {
+        return referenceCollect(boxes, world.mapManager().projection, render.viewRect, render.viewOffset,
+                                referenceOut);
+      },
+      lightCounters("collect_us"));
   state.counters["in_view"] = static_cast<double>(plain.size());
   state.counters["reference_in_view"] = static_cast<double>(referenceOut.size());
-  state.counters["vs_reference"] = collectSeconds / referenceSeconds;
-  state.counters["limit"] = 3.0;
   for (EntityHandle light : std::vector<EntityHandle>(world.lightSources.begin(), world.lightSources.end()))
     light.get()->destroy();
   world.drainRemovalQueue();
@@ -139,39 +132,30 @@ void LightIndexUncached(benchmark::State& state) {
     standing.push_back(entity);
   }
   const Vec3 d = world.mapManager().sunDirection;
-  double indexSeconds = 0.0;
-  double referenceSeconds = 0.0;
-  std::int64_t queries = 0;
-  float sum = 0.0f;
   std::int64_t blocked = 0;
-  for (auto _ : state) {
-    const auto a = Clock::now();
-    for (Entity* entity : standing) sum += world.getLightIndex(entity);
-    indexSeconds += seconds(a);
-    const auto b = Clock::now();
-    for (Entity* entity : standing) {
-      const Vec3 p = entity->position;
-      const Vec3 from = p - d * 60.0f;
-      const Vec3 to = p - d * 0.25f;
-      const MapPoint f{static_cast<std::int32_t>(from.x * 4), static_cast<std::int32_t>(from.y * 4),
-                       static_cast<std::int32_t>(from.z * 4)};
-      const MapPoint t{static_cast<std::int32_t>(to.x * 4), static_cast<std::int32_t>(to.y * 4),
-                       static_cast<std::int32_t>(to.z * 4)};
-      const MapBox box{std::min(f.x, t.x),     std::min(f.y, t.y),     std::min(f.z, t.z),
-                       std::max(f.x, t.x) + 1, std::max(f.y, t.y) + 1, std::max(f.z, t.z) + 1};
-      LineSearch search(f, t, box, entity);
-      world.mapManager().search(search);
-      blocked += search.hit != nullptr ? 1 : 0;
-    }
-    referenceSeconds += seconds(b);
-    queries += static_cast<std::int64_t>(standing.size());
-  }
-  benchmark::DoNotOptimize(sum);
-  state.counters["query_us"] = indexSeconds / static_cast<double>(queries) * 1e6;
-  state.counters["reference_us"] = referenceSeconds / static_cast<double>(queries) * 1e6;
-  state.counters["shadowed_share"] = static_cast<double>(blocked) / static_cast<double>(queries);
-  state.counters["vs_reference"] = indexSeconds / referenceSeconds;
-  state.counters["limit"] = 1.5;
+  bench_ratio::compareToReference(
+      state, static_cast<int>(standing.size()), 1.5,
+      [&](int i) { return world.getLightIndex(standing[static_cast<std::size_t>(i)]); },
+      [&](int i) {
+        Entity* entity = standing[static_cast<std::size_t>(i)];
+        const Vec3 p = entity->position;
+        const Vec3 from = p - d * 60.0f;
+        const Vec3 to = p - d * 0.25f;
+        const MapPoint f{static_cast<std::int32_t>(from.x * 4), static_cast<std::int32_t>(from.y * 4),
+                         static_cast<std::int32_t>(from.z * 4)};
+        const MapPoint t{static_cast<std::int32_t>(to.x * 4), static_cast<std::int32_t>(to.y * 4),
+                         static_cast<std::int32_t>(to.z * 4)};
+        const MapBox box{std::min(f.x, t.x),     std::min(f.y, t.y),     std::min(f.z, t.z),
+                         std::max(f.x, t.x) + 1, std::max(f.y, t.y) + 1, std::max(f.z, t.z) + 1};
+        LineSearch search(f, t, box, entity);
+        world.mapManager().search(search);
+        const int shadowed = search.hit != nullptr ? 1 : 0;
+        blocked += shadowed;
+        return shadowed;
+      },
+      lightCounters("query_us"));
+  const double queries = static_cast<double>(state.iterations()) * static_cast<double>(standing.size());
+  state.counters["shadowed_share"] = static_cast<double>(blocked) / queries;
   for (Entity* entity : standing) entity->destroy();
   world.drainRemovalQueue();
   world.clear();

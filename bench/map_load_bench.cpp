@@ -13,12 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
@@ -35,12 +35,6 @@
 #include "tests/support/map_data_tree.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
 
 template <typename Write>
 std::string writtenBytes(Write write) {
@@ -143,16 +137,13 @@ BIStream streamOver(std::string& bytes, Source source, const char* path) {
 
 // The reference: the same bytes from the same source through the same
 // stream, in one block into new memory, as any reader's result must go.
-double referenceSeconds(std::string& bytes, Source source, const char* path) {
-  const auto start = Clock::now();
+bool referenceRead(std::string& bytes, Source source, const char* path) {
   BIStream in = streamOver(bytes, source, path);
   std::unique_ptr<char[]> into(new char[bytes.size()]);
   in.read(into.get(), static_cast<std::int32_t>(bytes.size()));
   benchmark::DoNotOptimize(into.get());
   benchmark::ClobberMemory();
-  const double elapsed = seconds(start, Clock::now());
-  if (in.failed()) return 0.0;
-  return elapsed;
+  return !in.failed();
 }
 
 // Times read(stream) against the reference; make and drop build and free
@@ -162,25 +153,28 @@ void readAgainstReference(benchmark::State& state, std::string& bytes, Source so
                           Make make, Read read, Drop drop) {
   map_data::MountedTree tree;
   tree.write(path, bytes);
-  double readSeconds = 0, referenceTotal = 0;
-  for (auto _ : state) {
-    auto target = make();
-    const auto start = Clock::now();
-    BIStream in = streamOver(bytes, source, path);
-    const bool whole = read(*target, in);
-    readSeconds += seconds(start, Clock::now());
-    if (!whole) state.SkipWithError("the file did not read");
-    referenceTotal += referenceSeconds(bytes, source, path);
-    state.PauseTiming();
-    drop(target);
-    state.ResumeTiming();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["read_us"] = readSeconds / n * 1e6;
-  state.counters["reference_us"] = referenceTotal / n * 1e6;
-  state.counters["vs_reference"] = readSeconds / referenceTotal;
+  auto target = make();
   // Only the load from a file, as the game loads, has a goal.
-  if (source != Source::memory) state.counters["limit"] = 4.0;
+  bench_ratio::compareToReference(
+      state, 1, source == Source::memory ? bench_ratio::noGoal : 4.0,
+      [&](int) {
+        BIStream in = streamOver(bytes, source, path);
+        const bool whole = read(*target, in);
+        if (!whole) state.SkipWithError("the file did not read");
+        return whole ? 1 : 0;
+      },
+      [&](int) {
+        const bool whole = referenceRead(bytes, source, path);
+        if (!whole) state.SkipWithError("the reference did not read");
+        return whole ? 1 : 0;
+      },
+      bench_ratio::Counters{.ours = "read_us", .ratio = "vs_reference", .goal = "limit"},
+      [&] {
+        state.PauseTiming();
+        drop(target);
+        target = make();
+        state.ResumeTiming();
+      });
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 

@@ -18,13 +18,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "bench/search_fixture.h"
 #include "engine/map/dir_search.h"
 #include "engine/map/map_searches.h"
@@ -51,9 +51,19 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace search_fixture;
-using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// The figures in nanoseconds per search, with no goal counter (the goals are
+// read off "ratio" and "vs5us").
+const bench_ratio::Counters searchCounters{.ours = "ns", .reference = "reference_ns", .unitsPerSecond = 1e9};
+
+// Allocations made by one call of search(), counted around it.
+template <typename Search>
+std::int64_t countingAllocations(std::uint64_t& counted, Search search) {
+  const std::uint64_t before = allocations.load();
+  const std::int64_t answer = search();
+  counted += allocations.load() - before;
+  return answer;
+}
 
 Fixture& fixture() {
   static Fixture f;
@@ -98,33 +108,23 @@ std::vector<Segment> segments(std::int32_t length) {
 template <typename Make, typename Input>
 void compare(benchmark::State& state, const std::vector<Input>& inputs, Make make) {
   Fixture& f = fixture();
-  double ours = 0, reference = 0;
   std::uint64_t ourAllocations = 0;
-  std::int64_t checksum = 0;
-  for (auto _ : state) {
-    const std::uint64_t a0 = allocations.load();
-    auto t0 = Clock::now();
-    for (const Input& in : inputs) {
-      auto search = make(in);
-      f.scene.map.search(search);
-      checksum += search.done;
-    }
-    auto t1 = Clock::now();
-    ourAllocations += allocations.load() - a0;
-    for (const Input& in : inputs) {
-      auto search = make(in);
-      for (MapObjectCore* o : f.all) search.visit(o);
-      checksum += search.done;
-    }
-    auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
+  bench_ratio::compareToReference(
+      state, static_cast<int>(inputs.size()), bench_ratio::noGoal,
+      [&](int i) {
+        return countingAllocations(ourAllocations, [&] {
+          auto search = make(inputs[static_cast<std::size_t>(i)]);
+          f.scene.map.search(search);
+          return static_cast<std::int64_t>(search.done);
+        });
+      },
+      [&](int i) {
+        auto search = make(inputs[static_cast<std::size_t>(i)]);
+        for (MapObjectCore* o : f.all) search.visit(o);
+        return static_cast<std::int64_t>(search.done);
+      },
+      searchCounters);
   const double searches = static_cast<double>(inputs.size()) * static_cast<double>(state.iterations());
-  state.counters["ns"] = ours / searches * 1e9;
-  state.counters["reference_ns"] = reference / searches * 1e9;
-  state.counters["ratio"] = ours / reference;
   state.counters["allocs"] = static_cast<double>(ourAllocations) / searches;
 }
 
@@ -156,36 +156,26 @@ void BM_DirSearchNode(benchmark::State& state) {
   const std::vector<MapBox>& walkers = state.range(0) == 0   ? f.openGround
                                        : state.range(0) == 1 ? f.besideWalls
                                                              : f.atLadders;
-  double ours = 0, reference = 0;
   std::uint64_t ourAllocations = 0;
-  std::int64_t checksum = 0;
-  for (auto _ : state) {
-    const std::uint64_t a0 = allocations.load();
-    auto t0 = Clock::now();
-    for (const MapBox& w : walkers) {
-      DirSearch search(w, nullptr, false, true, true);
-      f.scene.map.search(search);
-      search.evaluate();
-      checksum += search.firstPassable;
-    }
-    auto t1 = Clock::now();
-    ourAllocations += allocations.load() - a0;
-    for (const MapBox& w : walkers) {
-      DirSearch search(w, nullptr, false, true, true);
-      for (MapObjectCore* o : f.all) search.visit(o);
-      search.evaluate();
-      checksum += search.firstPassable;
-    }
-    auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
+  bench_ratio::compareToReference(
+      state, static_cast<int>(walkers.size()), bench_ratio::noGoal,
+      [&](int i) {
+        return countingAllocations(ourAllocations, [&] {
+          DirSearch search(walkers[static_cast<std::size_t>(i)], nullptr, false, true, true);
+          f.scene.map.search(search);
+          search.evaluate();
+          return static_cast<std::int64_t>(search.firstPassable);
+        });
+      },
+      [&](int i) {
+        DirSearch search(walkers[static_cast<std::size_t>(i)], nullptr, false, true, true);
+        for (MapObjectCore* o : f.all) search.visit(o);
+        search.evaluate();
+        return static_cast<std::int64_t>(search.firstPassable);
+      },
+      searchCounters);
   const double nodes = static_cast<double>(walkers.size()) * static_cast<double>(state.iterations());
-  state.counters["ns"] = ours / nodes * 1e9;
-  state.counters["reference_ns"] = reference / nodes * 1e9;
-  state.counters["ratio"] = ours / reference;
-  state.counters["vs5us"] = ours / nodes / 5e-6;
+  state.counters["vs5us"] = state.counters["ns"] / 5e3;
   state.counters["allocs"] = static_cast<double>(ourAllocations) / nodes;
 }
 BENCHMARK(BM_DirSearchNode)

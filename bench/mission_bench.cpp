@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "bench/search_fixture.h"
 #include "engine/file/string_file.h"
 #include "engine/map/map_object.h"
@@ -81,9 +81,15 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+// The figures under this file's own names: "vs_reference" the ratio,
+// "limit" the goal.
+bench_ratio::Counters missionCounters(const char* ours, const char* reference, double unitsPerSecond) {
+  return bench_ratio::Counters{.ours = ours,
+                               .reference = reference,
+                               .ratio = "vs_reference",
+                               .goal = "limit",
+                               .unitsPerSecond = unitsPerSecond};
+}
 
 // Peak bytes above what was live when the measure began.
 class PeakMeasure {
@@ -199,66 +205,65 @@ MissionFixture& missionFixture() {
 
 void MissionLoad(benchmark::State& state) {
   MissionFixture& f = missionFixture();
-  double loadSeconds = 0, referenceSeconds = 0, peak = 0;
+  double peak = 0;
   std::string out(f.body.size(), '\0');
-  for (auto _ : state) {
-    CurrentWorld current;
-    {
-      const PeakMeasure measure;
-      const auto start = Clock::now();
-      current.world->loadMission(missionPath, true, nullptr, false, nullptr);
-      loadSeconds += seconds(start);
-      peak = std::max(peak, measure.megabytes());
-    }
-    const auto start = Clock::now();
-    uLongf size = static_cast<uLongf>(out.size());
-    uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(f.deflated.data()),
-               static_cast<uLong>(f.deflated.size()));
-    benchmark::DoNotOptimize(out.data());
-    referenceSeconds += seconds(start);
-    state.PauseTiming();
-    current.world->checkLeaks();
-    state.ResumeTiming();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["load_ms"] = loadSeconds / n * 1e3;
-  state.counters["reference_ms"] = referenceSeconds / n * 1e3;
-  state.counters["body_MB_per_s"] = static_cast<double>(f.body.size()) / (loadSeconds / n) / 1e6;
+  // Each load into a World of its own, made and checked outside the timing.
+  auto current = std::make_unique<CurrentWorld>();
+  bench_ratio::compareToReference(
+      state, 1, 8.0,
+      [&](int) {
+        const PeakMeasure measure;
+        current->world->loadMission(missionPath, true, nullptr, false, nullptr);
+        peak = std::max(peak, measure.megabytes());
+        return 0;
+      },
+      [&](int) {
+        uLongf size = static_cast<uLongf>(out.size());
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                   reinterpret_cast<const Bytef*>(f.deflated.data()), static_cast<uLong>(f.deflated.size()));
+        benchmark::DoNotOptimize(out.data());
+        return size;
+      },
+      missionCounters("load_ms", "reference_ms", 1e3),
+      [&] {
+        state.PauseTiming();
+        current->world->checkLeaks();
+        current.reset();
+        current = std::make_unique<CurrentWorld>();
+        state.ResumeTiming();
+      });
+  const double loadSeconds = state.counters["load_ms"] / 1e3;
+  state.counters["body_MB_per_s"] = static_cast<double>(f.body.size()) / loadSeconds / 1e6;
   state.counters["peak_MB"] = peak;
   state.counters["body_MB"] = static_cast<double>(f.body.size()) / 1e6;
-  state.counters["vs_reference"] = loadSeconds / referenceSeconds;
-  state.counters["limit"] = 8.0;
 }
 
 void MissionSave(benchmark::State& state) {
   MissionFixture& f = missionFixture();
   CurrentWorld current;
   current.world->loadMission(missionPath, true, nullptr, false, nullptr);
-  double saveSeconds = 0, referenceSeconds = 0, peak = 0;
+  double peak = 0;
   std::string out(compressBound(static_cast<uLong>(f.body.size())), '\0');
-  for (auto _ : state) {
-    {
-      const PeakMeasure measure;
-      const auto start = Clock::now();
-      if (!current.world->writeMission("missions/saved.mission", nullptr, false, nullptr))
-        state.SkipWithError("the mission was not written");
-      saveSeconds += seconds(start);
-      peak = std::max(peak, measure.megabytes());
-    }
-    const auto start = Clock::now();
-    uLongf size = static_cast<uLongf>(out.size());
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(f.body.data()),
-              static_cast<uLong>(f.body.size()), Z_DEFAULT_COMPRESSION);
-    benchmark::DoNotOptimize(out.data());
-    referenceSeconds += seconds(start);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["save_ms"] = saveSeconds / n * 1e3;
-  state.counters["reference_ms"] = referenceSeconds / n * 1e3;
-  state.counters["body_MB_per_s"] = static_cast<double>(f.body.size()) / (saveSeconds / n) / 1e6;
+  bench_ratio::compareToReference(
+      state, 1, 3.0,
+      [&](int) {
+        const PeakMeasure measure;
+        if (!current.world->writeMission("missions/saved.mission", nullptr, false, nullptr))
+          state.SkipWithError("the mission was not written");
+        peak = std::max(peak, measure.megabytes());
+        return 0;
+      },
+      [&](int) {
+        uLongf size = static_cast<uLongf>(out.size());
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(f.body.data()),
+                  static_cast<uLong>(f.body.size()), Z_DEFAULT_COMPRESSION);
+        benchmark::DoNotOptimize(out.data());
+        return size;
+      },
+      missionCounters("save_ms", "reference_ms", 1e3));
+  const double saveSeconds = state.counters["save_ms"] / 1e3;
+  state.counters["body_MB_per_s"] = static_cast<double>(f.body.size()) / saveSeconds / 1e6;
   state.counters["peak_MB"] = peak;
-  state.counters["vs_reference"] = saveSeconds / referenceSeconds;
-  state.counters["limit"] = 3.0;
 }
 
 // ---- Line of sight.
@@ -409,26 +414,24 @@ void LineOfSightUncached(benchmark::State& state) {
   const auto& pairs = f.pairs(static_cast<float>(state.range(0)) - 0.001f, 256);
   std::vector<std::pair<MapPoint, MapPoint>> cells;
   for (const auto& [a, b] : pairs) cells.emplace_back(eyeCell(a), eyeCell(b));
-  double sightSeconds = 0, referenceSeconds = 0;
   std::int64_t seen = 0, referenceSeen = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    for (const auto& [a, b] : pairs) {
-      world.clearLineOfSight();
-      seen += world.lineOfSight(a, b) ? 1 : 0;
-    }
-    sightSeconds += seconds(start);
-    start = Clock::now();
-    for (const auto& [a, b] : cells) referenceSeen += f.occupancy->clear(a, b) ? 1 : 0;
-    referenceSeconds += seconds(start);
-  }
+  bench_ratio::compareToReference(
+      state, static_cast<int>(pairs.size()), 10.0,
+      [&](int i) {
+        world.clearLineOfSight();
+        const int clear = world.lineOfSight(pairs[i].first, pairs[i].second) ? 1 : 0;
+        seen += clear;
+        return clear;
+      },
+      [&](int i) {
+        const int clear = f.occupancy->clear(cells[i].first, cells[i].second) ? 1 : 0;
+        referenceSeen += clear;
+        return clear;
+      },
+      missionCounters("query_us", "reference_us", 1e6));
   const double queries = static_cast<double>(state.iterations()) * static_cast<double>(pairs.size());
-  state.counters["query_us"] = sightSeconds / queries * 1e6;
-  state.counters["reference_us"] = referenceSeconds / queries * 1e6;
   state.counters["clear_share"] = static_cast<double>(seen) / queries;
   state.counters["reference_clear_share"] = static_cast<double>(referenceSeen) / queries;
-  state.counters["vs_reference"] = sightSeconds / referenceSeconds;
-  state.counters["limit"] = 10.0;
 }
 
 // A fight of 30 entities: every pair asked once a tick, then asked again.
@@ -442,25 +445,14 @@ void LineOfSightCached(benchmark::State& state) {
     world.lineOfSight(a, b);
     reference.emplace(LineOfSightCache::key(a.index, b.index), true);
   }
-  double cachedSeconds = 0, referenceSeconds = 0;
-  std::int64_t hits = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    for (const auto& [a, b] : pairs) hits += world.lineOfSight(b, a) ? 1 : 0;
-    cachedSeconds += seconds(start);
-    start = Clock::now();
-    for (const auto& [a, b] : pairs) {
-      auto at = reference.find(LineOfSightCache::key(b.index, a.index));
-      hits += at != reference.end() && at->second ? 1 : 0;
-    }
-    referenceSeconds += seconds(start);
-  }
-  benchmark::DoNotOptimize(hits);
-  const double queries = static_cast<double>(state.iterations()) * static_cast<double>(pairs.size());
-  state.counters["query_ns"] = cachedSeconds / queries * 1e9;
-  state.counters["reference_ns"] = referenceSeconds / queries * 1e9;
-  state.counters["vs_reference"] = cachedSeconds / referenceSeconds;
-  state.counters["limit"] = 2.0;
+  bench_ratio::compareToReference(
+      state, static_cast<int>(pairs.size()), 2.0,
+      [&](int i) { return world.lineOfSight(pairs[i].second, pairs[i].first) ? 1 : 0; },
+      [&](int i) {
+        auto at = reference.find(LineOfSightCache::key(pairs[i].second.index, pairs[i].first.index));
+        return at != reference.end() && at->second ? 1 : 0;
+      },
+      missionCounters("query_ns", "reference_ns", 1e9));
 }
 
 BENCHMARK(MissionLoad)->Unit(benchmark::kMillisecond);

@@ -31,6 +31,7 @@
 #include <queue>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "bench/search_fixture.h"
 #include "engine/map/map_searches.h"
 #include "game/entity/actor/actor.h"
@@ -331,27 +332,26 @@ struct Walkers {
 void BM_MoveStep(benchmark::State& state) {
   Walkers walkers(static_cast<int>(state.range(0)));
   MapManager& map = bench().world.mapManager();
-  double ours = 0, reference = 0, ticks = 0;
-  std::int64_t touched = 0;
-  for (auto _ : state) {
-    walkers.prepare();
-    const auto t0 = Clock::now();
-    for (Actor* actor : walkers.actors) actor->moveStep();
-    const auto t1 = Clock::now();
-    for (Actor* actor : walkers.actors) {
-      TouchSearch touch(actor->box, actor);
-      map.search(touch);
-      touched += touch.hit != nullptr ? 1 : 0;
-    }
-    const auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-    ticks += 1;
-  }
-  benchmark::DoNotOptimize(touched);
-  state.counters["step_ms"] = ours / ticks * 1e3;
-  state.counters["reference_ms"] = reference / ticks * 1e3;
-  state.counters["ratio"] = ours / reference;
+  walkers.prepare();
+  // One call is a tick of every walker's step; each walker is made ready for
+  // the next tick outside the timing.
+  bench_ratio::compareToReference(
+      state, 1, bench_ratio::noGoal,
+      [&walkers](int) {
+        for (Actor* actor : walkers.actors) actor->moveStep();
+        return 0;
+      },
+      [&](int) {
+        std::int64_t touched = 0;
+        for (Actor* actor : walkers.actors) {
+          TouchSearch touch(actor->box, actor);
+          map.search(touch);
+          touched += touch.hit != nullptr ? 1 : 0;
+        }
+        return touched;
+      },
+      bench_ratio::Counters{.ours = "step_ms", .reference = "reference_ms", .unitsPerSecond = 1e3},
+      [&walkers] { walkers.prepare(); });
 }
 BENCHMARK(BM_MoveStep)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 

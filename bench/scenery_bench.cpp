@@ -7,21 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "bench/search_fixture.h"
 #include "game/entity/unusable/scenary.h"
 #include "game/world/world.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double sceneryBenchSeconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
 
 // Whether the segment from a to b (cells) meets the box (min inclusive, max
 // exclusive), by the slab test.
@@ -84,40 +78,39 @@ void DriftStep(benchmark::State& state) {
       s.b[2] = s.a[2] + move.z * 4.0f;
       segments.push_back(s);
     }
-    double stepSeconds = 0.0;
-    double referenceSeconds = 0.0;
-    std::int64_t rounds = 0;
     std::int64_t blocked = 0;
     std::int64_t referenceHits = 0;
-    for (auto _ : state) {
-      const auto a = Clock::now();
-      for (ScenaryMove* mover : movers) mover->moveStep();
-      stepSeconds += sceneryBenchSeconds(a);
-      const auto b = Clock::now();
-      for (std::size_t i = 0; i < segments.size(); ++i) {
-        for (MapObjectCore* object : fixture.all) {
-          if (segmentMeetsBox(segments[i].a, segments[i].b, object->box)) {
-            ++referenceHits;
-            break;
+    // One call is a step of all 50 movers: the figures are per step.
+    bench_ratio::compareToReference(
+        state, 1, 1.0,
+        [&movers](int) {
+          for (ScenaryMove* mover : movers) mover->moveStep();
+          return 0;
+        },
+        [&](int) {
+          for (std::size_t i = 0; i < segments.size(); ++i) {
+            for (MapObjectCore* object : fixture.all) {
+              if (segmentMeetsBox(segments[i].a, segments[i].b, object->box)) {
+                ++referenceHits;
+                break;
+              }
+            }
           }
-        }
-      }
-      referenceSeconds += sceneryBenchSeconds(b);
-      ++rounds;
-      // Back to the start, untimed.
-      for (std::size_t i = 0; i < movers.size(); ++i) {
-        if (!movers[i]->drifting) ++blocked;
-        movers[i]->position = starts[i];
-        movers[i]->updateMapPosition();
-        movers[i]->blockedStepsLeft = ScenaryMove::blockedStepLimit;
-      }
-    }
-    state.counters["step_us"] = stepSeconds / static_cast<double>(rounds) * 1e6;
-    state.counters["reference_us"] = referenceSeconds / static_cast<double>(rounds) * 1e6;
-    state.counters["blocked"] = static_cast<double>(blocked) / static_cast<double>(rounds);
-    state.counters["reference_blocked"] = static_cast<double>(referenceHits) / static_cast<double>(rounds);
-    state.counters["vs_reference"] = stepSeconds / referenceSeconds;
-    state.counters["limit"] = 1.0;
+          return 0;
+        },
+        bench_ratio::Counters{.ours = "step_us", .ratio = "vs_reference", .goal = "limit"},
+        [&] {
+          // Back to the start.
+          for (std::size_t i = 0; i < movers.size(); ++i) {
+            if (!movers[i]->drifting) ++blocked;
+            movers[i]->position = starts[i];
+            movers[i]->updateMapPosition();
+            movers[i]->blockedStepsLeft = ScenaryMove::blockedStepLimit;
+          }
+        });
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["blocked"] = static_cast<double>(blocked) / rounds;
+    state.counters["reference_blocked"] = static_cast<double>(referenceHits) / rounds;
     for (ScenaryMove* mover : movers) mover->destroy();
     world.drainRemovalQueue();
   }

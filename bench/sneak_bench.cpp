@@ -14,11 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "bench/search_fixture.h"
 #include "engine/math/lockstep_math.h"
 #include "game/core/attribute_groups.h"
@@ -28,9 +28,6 @@
 namespace {
 
 using namespace search_fixture;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 constexpr int observerCount = 40;
 
@@ -156,32 +153,18 @@ std::int32_t plainLoop(Bench& b, bool realSight) {
 void run(benchmark::State& state, bool realSight) {
   Bench& b = bench();
   b.sneaker->table = realSight ? nullptr : &b.table;
-  double ours = 0, reference = 0;
-  std::int64_t checksum = 0;
-  constexpr int tests = 100;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < tests; ++i) {
-      b.world.clearLineOfSight();
-      b.lit();
-      checksum += b.sneaker->sneakCheck(b.walk).flags;
-    }
-    auto t1 = Clock::now();
-    for (int i = 0; i < tests; ++i) {
-      b.world.clearLineOfSight();
-      b.lit();
-      checksum += plainLoop(b, realSight);
-    }
-    auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  const double count = static_cast<double>(tests) * static_cast<double>(state.iterations());
-  state.counters["us"] = ours / count * 1e6;
-  state.counters["reference_us"] = reference / count * 1e6;
-  state.counters["ratio"] = ours / reference;
-  if (!realSight) state.counters["goal"] = 5.0;
+  bench_ratio::compareToReference(
+      state, 100, realSight ? bench_ratio::noGoal : 5.0,
+      [&b](int) {
+        b.world.clearLineOfSight();
+        b.lit();
+        return b.sneaker->sneakCheck(b.walk).flags;
+      },
+      [&b, realSight](int) {
+        b.world.clearLineOfSight();
+        b.lit();
+        return plainLoop(b, realSight);
+      });
   // Every observer was asked: nobody detected the walk on the way.
   b.lit();
   state.SetLabel(b.sneaker->sneakCheck(b.walk).key.text());

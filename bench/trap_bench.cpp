@@ -15,19 +15,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "bench/reference_ratio.h"
 #include "engine/map/map_manager.h"
 #include "game/entity/collectable/trap.h"
 #include "game/world/world.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 constexpr int standerCount = 1000;
 constexpr int mineCount = 100;
@@ -135,54 +131,40 @@ float plainScan(Bench& b, Trap& mine) {
 
 void BM_PressureMineScans(benchmark::State& state) {
   Bench& b = bench();
-  double ours = 0, reference = 0;
-  double checksum = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (Trap* mine : b.mines) {
-      mine->think();
-      checksum += mine->nextEngineThink();
-    }
-    auto t1 = Clock::now();
-    for (Trap* mine : b.mines) checksum += plainScan(b, *mine);
-    auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  const double count = static_cast<double>(state.iterations());
-  state.counters["us"] = ours / count * 1e6;
-  state.counters["reference_us"] = reference / count * 1e6;
-  state.counters["ratio"] = ours / reference;
-  state.counters["goal"] = 1.0;
+  // One call is the scan of every mine: the figures are per round.
+  bench_ratio::compareToReference(
+      state, 1, 1.0,
+      [&b](int) {
+        double sum = 0;
+        for (Trap* mine : b.mines) {
+          mine->think();
+          sum += mine->nextEngineThink();
+        }
+        return sum;
+      },
+      [&b](int) {
+        double sum = 0;
+        for (Trap* mine : b.mines) sum += plainScan(b, *mine);
+        return sum;
+      });
 }
 BENCHMARK(BM_PressureMineScans)->Unit(benchmark::kMillisecond);
 
 void BM_TriggerMineWalk(benchmark::State& state) {
   Bench& b = bench();
-  double ours = 0, reference = 0;
-  std::size_t checksum = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    b.world.triggerMines = b.triggerList;
-    checksum += static_cast<std::size_t>(b.world.detonateTriggerMines(100));
-    checksum += b.world.triggerMines.size();
-    auto t1 = Clock::now();
-    std::vector<EntityHandle> list = b.triggerList;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [](EntityHandle& h) { return !h.isValid() || !h.get()->isArmed(); }),
-               list.end());
-    checksum += list.size();
-    auto t2 = Clock::now();
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-  }
-  benchmark::DoNotOptimize(checksum);
-  const double count = static_cast<double>(state.iterations());
-  state.counters["us"] = ours / count * 1e6;
-  state.counters["reference_us"] = reference / count * 1e6;
-  state.counters["ratio"] = ours / reference;
-  state.counters["goal"] = 3.0;
+  bench_ratio::compareToReference(
+      state, 1, 3.0,
+      [&b](int) {
+        b.world.triggerMines = b.triggerList;
+        return static_cast<std::size_t>(b.world.detonateTriggerMines(100)) + b.world.triggerMines.size();
+      },
+      [&b](int) {
+        std::vector<EntityHandle> list = b.triggerList;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](EntityHandle& h) { return !h.isValid() || !h.get()->isArmed(); }),
+                   list.end());
+        return list.size();
+      });
   state.SetLabel(b.world.triggerMines.size() == triggerMineCount / 2 ? "half left" : "wrong list");
 }
 BENCHMARK(BM_TriggerMineWalk)->Unit(benchmark::kMicrosecond);

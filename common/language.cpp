@@ -131,10 +131,7 @@ void Language::exportEntityTexts(const Dictionary& table) const {
     const String path = String("gui/kol/") + identifier + ".txt";
     // The identifier comes from data: it must not name a file outside the
     // data folders.
-    if (!FileManager::isSafeRelativePath(path)) {
-      reportWarning("language", __LINE__, "Refused to write entity texts to: %s", path.text());
-      continue;
-    }
+    if (!FileManager::acceptDataPath(path, "Entity texts file")) continue;
     File* file = fileManager.open(path, 2);
     if (file == nullptr) {
       reportWarning("language", __LINE__, "Failed to write: %s", path.text());

@@ -21,10 +21,7 @@ BIStream openForReading(const String& path) {
   // Tile and sprite names come from map and entity files, which may come
   // from anyone: a name that leaves the data tree is not opened.
   if (path.isEmpty()) return BIStream();
-  if (!FileManager::isSafeRelativePath(path)) {
-    reportWarning(tablesSource, __LINE__, "Map file name outside the data tree refused: %s", path.text());
-    return BIStream();
-  }
+  if (!FileManager::acceptDataPath(path, "Map file name")) return BIStream();
   File* file = fileManager.open(path, openRead);
   // Without a file the stream is bad from the start; with one it takes
   // over the reference.

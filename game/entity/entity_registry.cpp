@@ -188,10 +188,7 @@ EntityHandle loadEntityFromStream(BIStream& input) { return readEntityFile(input
 EntityHandle loadEntityFile(const String& path) {
   if (path.isEmpty()) return EntityHandle();
   // The path comes from stored data: it must stay inside the data folders.
-  if (!FileManager::isSafeRelativePath(path)) {
-    reportWarning("game/entity/entity_registry", __LINE__, "Entity file path refused: %s", path.text());
-    return EntityHandle();
-  }
+  if (!FileManager::acceptDataPath(path, "Entity file path")) return EntityHandle();
   File* file = fileManager.open(path, fileMode::read);
   if (file == nullptr) return EntityHandle();
   std::vector<std::uint8_t> bytes;

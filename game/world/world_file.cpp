@@ -136,11 +136,7 @@ void World::loadMission(const String& path, bool readContents, Status* progress,
         String name;
         splitPath(speechFile, &folder, &name, nullptr);
         const String voice = makePath(folder, name + "_BRIEF", "mp3");
-        if (FileManager::isSafeRelativePath(voice))
-          playVoice(voice);
-        else
-          reportWarning("world-file", __LINE__, "brief voice outside the data folders refused: %s",
-                        voice.text());
+        if (FileManager::acceptDataPath(voice, "brief voice")) playVoice(voice);
       }
       break;
     }
@@ -201,11 +197,7 @@ bool World::readHead(BIStream& input, std::int32_t version, Status* progress, bo
     if (input.failed()) failSection(input, "SavedState");
     // A saved game may come from anybody: the mission it names must lie in
     // the data folders.
-    if (!FileManager::isSafeRelativePath(missionPath)) {
-      reportWarning("world-file", __LINE__, "saved game names a mission outside the data folders: %s",
-                    missionPath.text());
-      failSection(input, "Open");
-    }
+    if (!FileManager::acceptDataPath(missionPath, "saved game's mission")) failSection(input, "Open");
     const String savedGamePath = readingPath_;
     // The mission's header, map and picture; the rest comes from here.
     loadMission(missionPath, false, progress, false, nullptr);

@@ -8,7 +8,6 @@
 #include "common/options.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/file/manager/file_path.h"
-#include "engine/report/error_record.h"
 #include "engine/sound/channel_record.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/stream/binary_header.h"
@@ -51,11 +50,7 @@ void World::loadSpeechFiles(const String& name) {
   // Dictionary::Find answers the first entry of a key: the mission's file
   // goes in first so that its texts win over the generic ones.
   bool loaded = false;
-  if (FileManager::isSafeRelativePath(file)) {
-    loaded = speechDictionary.Load(file);
-  } else {
-    reportWarning("world-speech", __LINE__, "speech file outside the data folders refused: %s", file.text());
-  }
+  if (FileManager::acceptDataPath(file, "speech file")) loaded = speechDictionary.Load(file);
   speechDictionary.Load(genericSpeechPath);
   if (!loaded) worldMessage("error loading speech file %s", file.text());
   setSpeechFilter(options.languageFilter ? &language.badWordTable : nullptr);
@@ -108,11 +103,7 @@ bool World::saySpeechNode(const SpeechNode& node, EntityHandle listener, EntityH
     splitPath(file, &folder, nullptr, nullptr);
     const String voice = makePath(folder, node.lineKeys[line], "mp3");
     // Keys come from the mission: a voice path must stay in the data folders.
-    if (FileManager::isSafeRelativePath(voice))
-      playVoice(voice);
-    else
-      reportWarning("world-speech", __LINE__, "voice file outside the data folders refused: %s",
-                    voice.text());
+    if (FileManager::acceptDataPath(voice, "voice file")) playVoice(voice);
   }
   addBrief(language.entityName(*speaker.get()), text);
   notifySpeechEvent(node, line);

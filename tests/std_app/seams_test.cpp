@@ -23,25 +23,10 @@
 #include "main_menu/menu_manager.h"
 #include "main_menu/run_menus.h"
 #include "std_app/application.h"
+#include "tests/support/named_display_device.h"
 #include "tests/support/report_capture.h"
 
 namespace {
-
-class NamedDevice : public DisplayDevice {
- public:
-  NamedDevice(const char* name, bool preferred) : name_(name), preferred_(preferred) {}
-  Display* createDisplay() override {
-    ++made;
-    return new NullDisplay;
-  }
-  String getName() override { return name_; }
-  bool isPreferred() override { return preferred_; }
-  int made = 0;
-
- private:
-  String name_;
-  bool preferred_;
-};
 
 TEST(DisplayManagerSeam, DeviceChoice) {
   const struct {

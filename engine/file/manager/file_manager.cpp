@@ -261,6 +261,16 @@ String FileManager::relativePath(const String& path) {
   return path;
 }
 
+bool FileManager::acceptDataPath(const String& path, const char* what, const char* owner) {
+  if (isSafeRelativePath(path)) return true;
+  if (owner != nullptr)
+    reportWarning("file_manager", __LINE__, "%s outside the data folders refused: %s: %s", what, owner,
+                  path.text());
+  else
+    reportWarning("file_manager", __LINE__, "%s outside the data folders refused: %s", what, path.text());
+  return false;
+}
+
 bool FileManager::isSafeRelativePath(const String& path) {
   const std::uint32_t n = path.length();
   if (n == 0 || isSeparator(path[0])) return false;

@@ -76,6 +76,11 @@ class FileManager : public ObjectManager {
   // device roots: not empty, no leading separator, no drive or other ':', no
   // ".." component, no control characters (NUL included).
   static bool isSafeRelativePath(const String& path);
+  // The guard for a path a data field names: isSafeRelativePath, and when it
+  // fails one warning, "<what> outside the data folders refused: <path>",
+  // with "<owner>: " before the path when an owner (the entity whose field
+  // it is) is given.
+  static bool acceptDataPath(const String& path, const char* what, const char* owner = nullptr);
 
   const String& searchPath() const { return searchPath_; }
   const std::vector<String>& searchDirectories() const { return searchDirectories_; }

@@ -1,7 +1,6 @@
 #include "game/entity/unusable/periphery.h"
 
 #include "engine/file/manager/file_manager.h"
-#include "engine/report/error_record.h"
 #include "engine/sound/sound_manager.h"
 #include "game/entity/entity.h"
 #include "game/world/world.h"
@@ -25,10 +24,7 @@ Random& worldGenerator() {
 Vec3 worldWind() { return theWorld != nullptr ? theWorld->wind : Vec3{}; }
 
 bool acceptDataName(const Entity& entity, const char* field, const String& name) {
-  if (name.isEmpty() || FileManager::isSafeRelativePath(name)) return true;
-  reportWarning("game/entity/unusable/periphery", __LINE__, "%s outside the data folders refused: %s: %s",
-                field, entity.displayName.text(), name.text());
-  return false;
+  return name.isEmpty() || FileManager::acceptDataPath(name, field, entity.displayName.text());
 }
 
 void SoundPort::play3D(std::int32_t channel, const String& name, const Vec3& at, float nearDistance,

@@ -7,13 +7,12 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
 #include "engine/math/saturating.h"
-#include "engine/report/error_record.h"
 #include "engine/sound/sound_manager.h"
-#include "game/entity/usable/lock_pick.h"
 #include "game/core/combat_message.h"
 #include "game/entity/actor/physics.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/usable/lock_pick.h"
 #include "game/world/player_relation_search.h"
 #include "game/world/world.h"
 
@@ -22,8 +21,6 @@ Door::ClassTypeDoor Door::classType;
 namespace {
 
 const ClassRegistration doorRegistration(Door::classType);
-
-constexpr const char* source = "game/entity/usable/door";
 
 // Per choice of the editor's list, and the list's margin.
 constexpr std::int32_t choiceHeight = 18;
@@ -423,13 +420,10 @@ void Door::playSound(std::int32_t code) {
 }
 
 void Door::playNamedSound(std::int32_t channel, const String& name) {
-  // The sound set comes from entity data, which anyone may write.
-  const String path = String("sound/") + name + ".wav";
-  if (!FileManager::isSafeRelativePath(name) || !FileManager::isSafeRelativePath(path)) {
-    reportWarning(source, __LINE__, "Door sound outside the data folders refused: %s", name.text());
-    return;
-  }
-  emitSound(channel, path);
+  // The sound set comes from entity data, which anyone may write. A safe
+  // name stays safe inside "sound/" + name + ".wav".
+  if (!FileManager::acceptDataPath(name, "Door sound", displayName.text())) return;
+  emitSound(channel, String("sound/") + name + ".wav");
 }
 
 void Door::emitSound(std::int32_t channel, const String& path) {

@@ -2,7 +2,6 @@
 
 #include "engine/file/manager/file_manager.h"
 #include "engine/map/map_entity.h"
-#include "engine/report/error_record.h"
 #include "engine/sound/sound_manager.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -14,7 +13,6 @@ namespace {
 
 const ClassRegistration usableRegistration(Usable::classType);
 
-constexpr const char* usableSource = "game/entity/usable/usable";
 // The value the entity files store for a revealed object in "motileflags".
 constexpr std::uint16_t revealedMapFlag = 0x0008;
 
@@ -47,11 +45,7 @@ void Usable::markRevealed() {
 }
 
 bool Usable::playObjectSound(const String& name, std::uint16_t channel) {
-  if (!FileManager::isSafeRelativePath(name)) {
-    reportWarning(usableSource, __LINE__, "Sound name outside the data folders refused: %s: %s",
-                  displayName.text(), name.text());
-    return false;
-  }
+  if (!FileManager::acceptDataPath(name, "Sound name", displayName.text())) return false;
   sendObjectSound(channel, String("sound/") + name + String(".wav"));
   return true;
 }

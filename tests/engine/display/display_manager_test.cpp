@@ -2,6 +2,8 @@
 // GDI, with "-gdi" skipping the first two; the choice of device; the
 // families' start-ups and what each registers.
 
+#include "engine/display/display_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 
 #include "engine/display/dd3_display.h"
 #include "engine/display/dd7_display.h"
-#include "engine/display/display_manager.h"
 #include "engine/display/null_display.h"
 #include "engine/display/win32_display.h"
 #include "engine/event/event_manager.h"
@@ -18,6 +19,7 @@
 #include "platform/window/window_system.h"
 #include "tests/engine/display/display_test_support.h"
 #include "tests/support/environment_scope.h"
+#include "tests/support/named_display_device.h"
 #include "tests/support/report_capture.h"
 
 using namespace plat;
@@ -232,22 +234,6 @@ TEST_F(DisplayChainTest, AWindowSystemThatCannotStartStopsTheChainBeforeAnyFamil
   EXPECT_NE(warnings.last().find("warning: No window could be opened: no desktop\n"), std::string::npos);
   EXPECT_EQ(manager.createDisplay(String()), nullptr);
 }
-
-class NamedDevice : public DisplayDevice {
- public:
-  NamedDevice(const char* name, bool preferred) : name_(name), preferred_(preferred) {}
-  Display* createDisplay() override {
-    ++made;
-    return new NullDisplay;
-  }
-  String getName() override { return name_; }
-  bool isPreferred() override { return preferred_; }
-  int made = 0;
-
- private:
-  String name_;
-  bool preferred_;
-};
 
 TEST_F(DisplayChainTest, DeviceChoiceAndRemoval) {
   DisplayManager manager;

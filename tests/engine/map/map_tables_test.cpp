@@ -255,7 +255,9 @@ TEST(MapTables, NamesOutsideTheDataTreeAreRefused) {
     SCOPED_TRACE(index);
     ReportCapture warnings;
     EXPECT_TRUE(map.openTileFile(index).failed());
-    EXPECT_EQ(warnings.countContaining("Map file name outside the data tree refused"), 1u);
+    EXPECT_EQ(warnings.countContaining("Map file name outside the data folders refused: " +
+                                       (index == 1 ? outside : climbing)),
+              1u);
     // The substitute stands in.
     EXPECT_TRUE(map.loadTile(index));
     EXPECT_EQ(map.tileName(index), MapManager::noTilePath);
@@ -263,7 +265,9 @@ TEST(MapTables, NamesOutsideTheDataTreeAreRefused) {
   ReportCapture warnings;
   EXPECT_EQ(map.loadSprite("/etc/passwd"), 0);
   EXPECT_EQ(map.loadSprite("sprites/../../x.spr"), 0);
-  EXPECT_EQ(warnings.countContaining("Map file name outside the data tree refused"), 2u);
+  EXPECT_EQ(warnings.countContaining("Map file name outside the data folders refused: /etc/passwd"), 1u);
+  EXPECT_EQ(warnings.countContaining("Map file name outside the data folders refused: sprites/../../x.spr"),
+            1u);
 }
 
 }  // namespace

@@ -9,14 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/map/map_entity.h"
 #include "game/entity/collectable/vehicle_weapon.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/item_fixtures.h"
 
 namespace {
@@ -293,24 +291,7 @@ TEST(CaptureItem, TheStreamSeedsAreTheWritersOutput) {
       {"home_not_stored", captureSeed(1, 1, 2, 3, olderFlags)},
       {"no_records", captureSeed(1, 1, 2, 3, {})},
   };
-  const char* source = std::getenv("KEZ_SOURCE_DIR");
-  if (source == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path corpus = std::filesystem::path(source) / "tests/fuzz/corpus/capture_stream";
-  const bool write = std::getenv("KEZ_WRITE_GOLDEN") != nullptr;
-  if (write) std::filesystem::create_directories(corpus);
-  for (const auto& [name, bytes] : seeds) {
-    SCOPED_TRACE(name);
-    const std::filesystem::path path = corpus / name;
-    if (write) {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      continue;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good());
-    const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_TRUE(stored == bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("capture_stream", seeds);
 }
 
 }  // namespace

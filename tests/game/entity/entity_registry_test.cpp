@@ -483,7 +483,7 @@ TEST(EntityFile, PathsFromDataStayInsideTheDataFolders) {
     SCOPED_TRACE(path);
     warnings.clear();
     EXPECT_TRUE(loadEntityFile(path.c_str()).isNull());
-    EXPECT_EQ(warnings.countContaining("Entity file path refused"), 1u);
+    EXPECT_EQ(warnings.countContaining("Entity file path outside the data folders refused: " + path), 1u);
   }
   warnings.clear();
   EXPECT_TRUE(loadEntityFile("entities/missing.ent").isNull());

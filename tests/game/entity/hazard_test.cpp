@@ -192,22 +192,17 @@ TEST(RadiationTest, LivingActorsInRangeGetOneDoseEveryTenSeconds) {
 // written anew with KEZ_WRITE_CORPUS=1.
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 
 #include "game/entity/unusable/breakable.h"
 #include "game/entity/unusable/state_breakable.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/item_fixtures.h"
 
 namespace {
 
 TEST(HazardStreamSeeds, AreTheWritersBytes) {
-  const char* root = std::getenv("KEZ_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/breakable_stream";
   item_test::ItemWorld items;
   std::vector<std::pair<std::string, std::string>> seeds;
 
@@ -243,19 +238,7 @@ TEST(HazardStreamSeeds, AreTheWritersBytes) {
   zone.radiationLevel = 25.0f;
   seeds.emplace_back("radiation", std::string(1, '\3') + item_test::taggedBytes(zone));
 
-  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
-  for (const auto& [name, bytes] : seeds) {
-    SCOPED_TRACE(name);
-    const std::filesystem::path file = folder / name;
-    if (write) {
-      std::filesystem::create_directories(folder);
-      std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("breakable_stream", seeds);
 }
 
 }  // namespace

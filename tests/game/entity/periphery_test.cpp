@@ -10,9 +10,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +21,7 @@
 #include "game/entity/unusable/unusable.h"
 #include "tests/fuzz/periphery_classes.h"
 #include "tests/game/entity/walker_fixture.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
 
@@ -588,27 +586,9 @@ std::vector<PeripherySeed> peripherySeeds() {
   return seeds;
 }
 
-std::string peripherySeedFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 TEST(PeripheryStreamSeeds, TheCorpusHoldsTheWritersBytes) {
   const std::vector<PeripherySeed> seeds = peripherySeeds();
-  const char* source = std::getenv("KEZ_SOURCE_DIR");
-  if (source == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path corpus = std::filesystem::path(source) / "tests/fuzz/corpus/periphery_stream";
-  const bool write = std::getenv("KEZ_WRITE_GOLDEN") != nullptr;
-  if (write) std::filesystem::create_directories(corpus);
-  for (const PeripherySeed& seed : seeds) {
-    SCOPED_TRACE(seed.name);
-    const std::filesystem::path path = corpus / seed.name;
-    if (write) {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out.write(seed.bytes.data(), static_cast<std::streamsize>(seed.bytes.size()));
-    }
-    EXPECT_EQ(peripherySeedFile(path), seed.bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("periphery_stream", seeds);
 }

@@ -6,10 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "engine/math/random.h"
 #include "game/core/skill_roll.h"
 #include "tests/game/entity/trap_fixture.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -581,9 +579,6 @@ TEST(TrapItem, StreamDefaultsDifferFromTheNewTrapsAndTheDelayStartsTheClock) {
 namespace {
 
 TEST(TrapStreamSeeds, TheCorpusHoldsTheWritersBytes) {
-  const char* root = std::getenv("KEZ_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/trap_stream";
   TrapWorld w;
   TrapVictim& owner = w.actor(1);
   Collectable& crate = w.crate();
@@ -620,19 +615,7 @@ TEST(TrapStreamSeeds, TheCorpusHoldsTheWritersBytes) {
   add("deadboy_held", '\0', deadboy);
   auto* remote = static_cast<TrapTrigger*>(TrapTrigger::classType.create(true));
   add("remote_trigger", '\1', *remote);
-  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
-  for (const auto& [name, bytes] : seeds) {
-    SCOPED_TRACE(name);
-    const std::filesystem::path file = folder / name;
-    if (write) {
-      std::filesystem::create_directories(folder);
-      std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("trap_stream", seeds);
 }
 
 }  // namespace

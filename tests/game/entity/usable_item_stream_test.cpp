@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "game/entity/collectable/consumable.h"
 #include "game/entity/collectable/geiger.h"
 #include "game/entity/collectable/skill_tools.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/item_fixtures.h"
 
 namespace {
@@ -176,11 +174,6 @@ TEST(UsableItemStream, ARecordCutAnywhereReadsWithoutHarm) {
   }
 }
 
-std::string corpusFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(UsableItemStream, TheFuzzCorpusHoldsTheWritersBytes) {
   std::vector<std::pair<std::string, std::string>> seeds;
   {
@@ -191,20 +184,7 @@ TEST(UsableItemStream, TheFuzzCorpusHoldsTheWritersBytes) {
       seeds.emplace_back(names[i], seedBytes(static_cast<std::uint8_t>(i), *items[i]));
     seeds.emplace_back("consumable_defaults", seedBytes(3, made<Consumable>()));
   }
-  const char* source = std::getenv("KEZ_SOURCE_DIR");
-  if (source == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path corpus = std::filesystem::path(source) / "tests/fuzz/corpus/consumable_stream";
-  const bool write = std::getenv("KEZ_WRITE_GOLDEN") != nullptr;
-  if (write) std::filesystem::create_directories(corpus);
-  for (const auto& [name, bytes] : seeds) {
-    SCOPED_TRACE(name);
-    const std::filesystem::path path = corpus / name;
-    if (write) {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    EXPECT_EQ(corpusFileBytes(path), bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("consumable_stream", seeds);
 }
 
 }  // namespace

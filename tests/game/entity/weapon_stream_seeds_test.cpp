@@ -10,13 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/net/command.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/weapon_fixtures.h"
 #include "tests/support/weapon_rounds.h"
 
@@ -78,31 +76,13 @@ std::vector<WeaponSeed> weaponStreamSeeds() {
   return seeds;
 }
 
-std::string weaponSeedFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(WeaponStreamSeeds, TheCorpusHoldsTheWritersBytes) {
   const std::vector<WeaponSeed> seeds = weaponStreamSeeds();
   const std::vector<WeaponSeed> again = weaponStreamSeeds();
   ASSERT_EQ(seeds.size(), again.size());
   for (std::size_t i = 0; i < seeds.size(); ++i) EXPECT_EQ(seeds[i].bytes, again[i].bytes) << seeds[i].name;
 
-  const char* source = std::getenv("KEZ_SOURCE_DIR");
-  if (source == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path corpus = std::filesystem::path(source) / "tests/fuzz/corpus/weapon_stream";
-  const bool write = std::getenv("KEZ_WRITE_GOLDEN") != nullptr;
-  if (write) std::filesystem::create_directories(corpus);
-  for (const WeaponSeed& seed : seeds) {
-    SCOPED_TRACE(seed.name);
-    const std::filesystem::path path = corpus / seed.name;
-    if (write) {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out.write(seed.bytes.data(), static_cast<std::streamsize>(seed.bytes.size()));
-    }
-    EXPECT_EQ(weaponSeedFileBytes(path), seed.bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("weapon_stream", seeds);
 }
 
 }  // namespace

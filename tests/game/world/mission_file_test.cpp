@@ -415,7 +415,8 @@ TEST_F(SavedGameTest, AMissionPathOutsideTheDataFoldersIsRefused) {
     f.savedState = mission_fixture::savedState(true);
     EXPECT_EQ(load(missionFile(f), true, true, &client, "user/save/a.sav"), "Cannot open user/save/a.sav");
   }
-  EXPECT_EQ(warnings.countContaining("names a mission outside the data folders"), 4u);
+  EXPECT_EQ(warnings.countContaining("saved game's mission outside the data folders refused: "), 4u);
+  EXPECT_EQ(warnings.countContaining("refused: ../sample.mission"), 1u);
 }
 
 // ---- Damaged files.

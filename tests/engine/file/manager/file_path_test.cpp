@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/file/manager/file_manager.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -135,6 +136,38 @@ TEST(FilePath, SafeRelativePaths) {
     SCOPED_TRACE(c.path);
     String path = String::fromBytes(c.path.data(), static_cast<std::uint32_t>(c.path.size()));
     EXPECT_EQ(FileManager::isSafeRelativePath(path), c.safe);
+  }
+}
+
+// Every field that takes a path from data refuses an unsafe one with the
+// same warning, naming the field, the owner when there is one, and the path.
+TEST(FilePath, AcceptDataPathWarnsOnceNamingTheFieldAndThePath) {
+  struct Case {
+    const char* path;
+    const char* owner;
+    const char* warning;  // nullptr: accepted without a word
+  };
+  const Case cases[] = {
+      {"sound/door.wav", nullptr, nullptr},
+      {"sound/door.wav", "Gate", nullptr},
+      {"../x.wav", nullptr, "Door sound outside the data folders refused: ../x.wav"},
+      {"/etc/passwd", "Gate", "Door sound outside the data folders refused: Gate: /etc/passwd"},
+      {"c:/x", "", "Door sound outside the data folders refused: : c:/x"},
+      {"", nullptr, "Door sound outside the data folders refused: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ReportCapture warnings;
+    EXPECT_EQ(FileManager::acceptDataPath(c.path, "Door sound", c.owner), c.warning == nullptr);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warnings.empty());
+    } else {
+      ASSERT_EQ(warnings.count(), 1u);
+      const std::string& text = warnings.last();
+      const std::size_t at = text.find("warning: ");
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(text.substr(at + 9), std::string(c.warning) + "\n");
+    }
   }
 }
 

@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "engine/file/string_file.h"
 #include "engine/math/random.h"
@@ -18,6 +15,7 @@
 #include "game/entity/estream.h"
 #include "tests/game/entity/ai/brain_fixture.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/report_capture.h"
 
@@ -325,9 +323,6 @@ TEST(BaseAIStream, TheSameEventsAndThinksComeOutTheSame) {
 // a few brains in a saved game: kept in step with it here, and written
 // anew with KEZ_WRITE_CORPUS=1.
 TEST(BaseAIStream, FuzzSeedsAreTheWritersBytes) {
-  const char* root = std::getenv("KEZ_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/base_ai_stream";
   BrainWorld bw;
   SavedGameScope saving;
   std::vector<std::pair<std::string, std::string>> seeds;
@@ -355,19 +350,7 @@ TEST(BaseAIStream, FuzzSeedsAreTheWritersBytes) {
   robot->demeanours.resize(3);
   robot->rankedDemeanours.clear();
   seeds.emplace_back("repair_bot_three_desires", fieldsOf(*robot));
-  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
-  for (const auto& [name, bytes] : seeds) {
-    SCOPED_TRACE(name);
-    const std::filesystem::path file = folder / name;
-    if (write) {
-      std::filesystem::create_directories(folder);
-      std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("base_ai_stream", seeds);
   plain->destroy();
   robot->destroy();
 }

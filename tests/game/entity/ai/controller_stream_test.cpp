@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/file/string_file.h"
@@ -13,6 +10,7 @@
 #include "game/entity/unusable/way_point.h"
 #include "tests/game/entity/ai/squad_fixture.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/report_capture.h"
 
@@ -285,9 +283,6 @@ std::string recordOf(Entity& entity) {
 // the byte that picks its class: kept in step with them here, and written
 // anew with KEZ_WRITE_CORPUS=1.
 TEST(Controller, FuzzSeedsAreTheWritersBytes) {
-  const char* root = std::getenv("KEZ_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/controller_stream";
   SquadWorld squad;
   std::vector<std::pair<std::string, std::string>> seeds;
   Controller* c = Controller::createInWorld();
@@ -306,19 +301,7 @@ TEST(Controller, FuzzSeedsAreTheWritersBytes) {
   spawn->type = SpawnPoint::typeSpecificTeam;
   spawn->desiredTeam = 2;
   seeds.emplace_back("spawn_point", std::string(1, '\2') + recordOf(*spawn));
-  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
-  for (const auto& [name, bytes] : seeds) {
-    SCOPED_TRACE(name);
-    const std::filesystem::path file = folder / name;
-    if (write) {
-      std::filesystem::create_directories(folder);
-      std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("controller_stream", seeds);
   c->destroy();
   point->destroy();
   spawn->destroy();

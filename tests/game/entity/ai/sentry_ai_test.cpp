@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "engine/file/string_file.h"
 #include "engine/math/random.h"
@@ -23,6 +20,7 @@
 #include "game/world/world_handler.h"
 #include "tests/game/entity/ai/brain_fixture.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/fuzz_corpus.h"
 
 namespace {
 
@@ -529,9 +527,6 @@ TEST(SentryAIStream, FieldsRoundTripAndTheActorIsLinkedBack) {
 // a few sentries and sneak markers: kept in step with them here, and
 // written anew with KEZ_WRITE_CORPUS=1.
 TEST(SentryAIStream, FuzzSeedsAreTheWritersBytes) {
-  const char* root = std::getenv("KEZ_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/sentry_stream";
   BrainWorld bw;
   std::vector<std::pair<std::string, std::string>> seeds;
   SentryAI& plain = *SentryAI::create(true);
@@ -549,19 +544,7 @@ TEST(SentryAIStream, FuzzSeedsAreTheWritersBytes) {
   seeds.emplace_back("sneak_marker", "M" + entity_test::written([&](BOStream& out) {
                                        writeEntityFields(marker, out, false);
                                      }));
-  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
-  for (const auto& [name, bytes] : seeds) {
-    SCOPED_TRACE(name);
-    const std::filesystem::path path = folder / name;
-    if (write) {
-      std::filesystem::create_directories(folder);
-      std::ofstream(path, std::ios::binary) << bytes;
-    }
-    std::ifstream stored(path, std::ios::binary);
-    ASSERT_TRUE(stored.good());
-    const std::string kept((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(kept, bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("sentry_stream", seeds);
 }
 
 }  // namespace sentry_stream_test

@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "game/entity/collectable/generic_item.h"
 #include "tests/game/entity/usable/container_fixture.h"
 #include "tests/game/entity/usable/container_stream_classes.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/item_fixtures.h"
 
 namespace container_test {
@@ -113,9 +111,6 @@ TEST(ContainerStream, ARecordCutAnywhereReadsSafely) {
 // (bit 0 out of reach, the rest its lockpick skill), then the writer's
 // record. Kept in step here, and written anew with KEZ_WRITE_CORPUS=1.
 TEST(ContainerStream, FuzzSeedsAreTheWritersBytes) {
-  const char* root = std::getenv("KEZ_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/container_stream";
   const auto seed = [](std::uint8_t type, std::uint8_t user, Entity& entity) {
     EXPECT_EQ(containerStreamClasses()[type], &entity.getClassType());
     return std::string(1, static_cast<char>(type)) + static_cast<char>(user) + item_test::taggedBytes(entity);
@@ -137,19 +132,7 @@ TEST(ContainerStream, FuzzSeedsAreTheWritersBytes) {
   auto& stone = *static_cast<GenericItem*>(GenericItem::classType.create(true));
   stone.count = 7;
   seeds.emplace_back("generic_item_stack", seed(1, 0, stone));
-  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
-  for (const auto& [name, bytes] : seeds) {
-    SCOPED_TRACE(name);
-    const std::filesystem::path file = folder / name;
-    if (write) {
-      std::filesystem::create_directories(folder);
-      std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("container_stream", seeds);
 }
 
 }  // namespace

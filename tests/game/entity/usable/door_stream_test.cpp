@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +13,7 @@
 #include "engine/stream/binary_stream.h"
 #include "game/entity/estream.h"
 #include "tests/game/entity/usable/door_fixture.h"
+#include "tests/support/fuzz_corpus.h"
 
 namespace door_test {
 namespace {
@@ -80,9 +78,6 @@ TEST(DoorStream, FieldsReadBackAndALockedDoorBecomesLockable) {
 // picks its class: kept in step with it here, and written anew with
 // KEZ_WRITE_CORPUS=1.
 TEST(DoorStream, FuzzSeedsAreTheWritersBytes) {
-  const char* root = std::getenv("KEZ_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/door_stream";
   DoorWorld w;
   std::vector<std::pair<std::string, std::string>> seeds;
   Door& door = taggedLockedDoor(w);
@@ -91,19 +86,7 @@ TEST(DoorStream, FuzzSeedsAreTheWritersBytes) {
   rotating.open = true;
   rotating.typeOfSounds = "powerDoor";
   seeds.emplace_back("rotating_door_open", std::string(1, '\1') + doorRecordBytes(rotating));
-  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
-  for (const auto& [name, bytes] : seeds) {
-    SCOPED_TRACE(name);
-    const std::filesystem::path file = folder / name;
-    if (write) {
-      std::filesystem::create_directories(folder);
-      std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("door_stream", seeds);
 }
 
 }  // namespace

@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/game/entity/usable/usable_fixture.h"
+#include "tests/support/fuzz_corpus.h"
 #include "tests/support/item_fixtures.h"
 
 namespace usable_test {
@@ -57,31 +55,13 @@ std::vector<UsableSeed> usableStreamSeeds() {
   return seeds;
 }
 
-std::string usableFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(UsableStreamSeeds, TheCorpusHoldsTheWritersBytes) {
   const std::vector<UsableSeed> seeds = usableStreamSeeds();
   const std::vector<UsableSeed> again = usableStreamSeeds();
   ASSERT_EQ(seeds.size(), again.size());
   for (std::size_t i = 0; i < seeds.size(); ++i) EXPECT_EQ(seeds[i].bytes, again[i].bytes) << seeds[i].name;
 
-  const char* source = std::getenv("KEZ_SOURCE_DIR");
-  if (source == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path corpus = std::filesystem::path(source) / "tests/fuzz/corpus/usable_stream";
-  const bool write = std::getenv("KEZ_WRITE_GOLDEN") != nullptr;
-  if (write) std::filesystem::create_directories(corpus);
-  for (const UsableSeed& seed : seeds) {
-    SCOPED_TRACE(seed.name);
-    const std::filesystem::path path = corpus / seed.name;
-    if (write) {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out.write(seed.bytes.data(), static_cast<std::streamsize>(seed.bytes.size()));
-    }
-    EXPECT_EQ(usableFileBytes(path), seed.bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("usable_stream", seeds);
 }
 
 }  // namespace
