@@ -143,7 +143,8 @@ bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
   return a.farDepth > b.nearDepth && a.nearDepth < b.farDepth;
 }
 
-bool screensOverlap(const DepthKey& a, const DepthKey& b) {
+template <typename RectangleA, typename RectangleB>
+bool screensOverlap(const RectangleA& a, const RectangleB& b) {
   return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
 }
 
@@ -290,7 +291,8 @@ class LooseGrid {
   struct Extent {
     std::int64_t x0, y0, x1, y1;
   };
-  static Extent extentOf(const DepthKey& k) {
+  template <typename Rectangle>
+  static Extent extentOf(const Rectangle& k) {
     return Extent{std::min(k.left, k.right), std::min(k.top, k.bottom), std::max(k.left, k.right),
                   std::max(k.top, k.bottom)};
   }
@@ -345,8 +347,8 @@ class LooseGrid {
 
   // Calls visit (id) once for each loose object whose cells meet those of
   // the rectangle.
-  template <typename Visit>
-  void near(const DepthKey& k, Visit visit) const {
+  template <typename Rectangle, typename Visit>
+  void near(const Rectangle& k, Visit visit) const {
     if (start_.empty()) return;
     const Extent e = extentOf(k);
     if (e.x1 < bounds_.x0 || e.x0 > bounds_.x1 || e.y1 < bounds_.y0 || e.y0 > bounds_.y1) return;
@@ -521,12 +523,13 @@ class DepthRepair {
     for (std::size_t s = 0; s < n_; ++s) {
       blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
       if (walks_[s] != 0 || reach_[s].y1 <= lowest) continue;
-      const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
-      grid_.near(subject, [&](std::uint32_t e) {
+      // The placement's keys are read from the far-depth order's arrays
+      // until one of them is met: most meet none.
+      const Reach& r = reach_[s];
+      grid_.near(r, [&](std::uint32_t e) {
         const DepthKey& other = keyAt(e);
-        if (subject.box.y1 <= other.box.y0 || !spansOverlap(spans_[s], spans_[e]) ||
-            !screensOverlap(subject, other))
-          return;
+        if (r.y1 <= other.box.y0 || !spansOverlap(spans_[s], spans_[e]) || !screensOverlap(r, other)) return;
+        const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
         drawsBeforeCalls += 2;
         const bool strict = !keyDrawsBefore(subject, other, false);
         const bool relaxed = !keyDrawsBefore(subject, other, true);

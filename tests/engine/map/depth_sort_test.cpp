@@ -283,6 +283,82 @@ struct Lcg {
   }
 };
 
+// Objects scattered at random over a small map: boxes of random sizes,
+// screen rectangles of random extents round them, a share of numbered
+// placements, placements without numbers, entities and overlays.
+struct ScatteredScene {
+  std::int32_t most;            // up to 20 + most objects
+  std::int32_t across;          // x and z of the boxes' corners below this
+  std::int32_t high;            // y of the boxes' bottoms below this
+  std::int32_t wide;            // boxes up to this much wider and deeper than 1
+  std::int32_t tall;            // and this much taller
+  std::int32_t flipXOneIn;      // one box in this many inside out in x; 0: none
+  bool overlays;                // a tenth of the objects are overlay entities
+  std::int32_t numberedTenths;  // tenths of the objects with a number
+  std::int32_t numbers;         // numbers from 1 to this
+  bool negativeNumbers;         // a further tenth with a number below 0
+  std::int32_t tiles;           // tile indexes below this
+};
+
+std::vector<MapObjectCore> scatteredScene(Lcg& rng, const ScatteredScene& s) {
+  std::vector<MapObjectCore> objects(static_cast<std::size_t>(20 + rng.next(s.most)));
+  for (MapObjectCore& o : objects) {
+    const std::int32_t x = rng.next(s.across), y = rng.next(s.high), z = rng.next(s.across);
+    o.box = MapBox{x, y, z, x + 1 + rng.next(s.wide), y + 1 + rng.next(s.tall), z + 1 + rng.next(s.wide)};
+    if (s.flipXOneIn != 0 && rng.next(s.flipXOneIn) == 0) std::swap(o.box.x0, o.box.x1);
+    o.screenExtents = Rect(-rng.next(40), -rng.next(60), rng.next(40), rng.next(10));
+    o.updateScreenRect();
+    const std::int32_t kind = rng.next(10);
+    o.mapFlags = static_cast<std::uint8_t>(kind < 7 ? MapObjectCore::placedBit : 0);
+    if (s.overlays && kind == 9) o.mapFlags |= MapObjectCore::overlayBit;
+    o.drawOrder = kind < s.numberedTenths                         ? 1 + rng.next(s.numbers)
+                  : s.negativeNumbers && kind == s.numberedTenths ? -1 - rng.next(3)
+                                                                  : 0;
+    o.tileIndex = static_cast<std::uint16_t>(rng.next(s.tiles));
+  }
+  return objects;
+}
+
+// A map's placements as a map stores them: a floor on every 4 × 4 cell of
+// a side × side square and on most cells a crate, a tall post or a wall
+// piece (one in insideOutOneIn of them inside out in height, 0: none),
+// numbered in far-depth order, one in unnumberedOneIn without a number
+// (0: none).
+std::vector<MapObjectCore> placementGrid(Lcg& rng, std::int32_t side, std::int32_t tall,
+                                         std::int32_t insideOutOneIn, std::int32_t unnumberedOneIn) {
+  std::vector<MapObjectCore> objects;
+  for (std::int32_t x = 0; x < side * 4; x += 4)
+    for (std::int32_t z = 0; z < side * 4; z += 4) {
+      MapObjectCore floor;
+      floor.box = MapBox{x, 0, z, x + 4, 1, z + 4};
+      floor.screenExtents = Rect(-32, -16, 32, 16);
+      objects.push_back(floor);
+      const std::int32_t kind = rng.next(8);
+      if (kind >= 5) continue;
+      MapObjectCore thing;
+      const std::int32_t h = kind < 2 ? 4 : tall;
+      thing.box = kind == 3   ? MapBox{x, 1, z, x + 4, 1 + h, z + 1}
+                  : kind == 4 ? MapBox{x, 1, z, x + 1, 1 + h, z + 4}
+                              : MapBox{x, 1, z, x + 4, 1 + h, z + 4};
+      if (insideOutOneIn != 0 && rng.next(insideOutOneIn) == 0) std::swap(thing.box.y0, thing.box.y1);
+      thing.screenExtents = Rect(-32, -8 * h, 32, 16);
+      objects.push_back(thing);
+    }
+  for (MapObjectCore& o : objects) {
+    o.mapFlags = MapObjectCore::placedBit;
+    o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
+    o.updateScreenRect();
+  }
+  std::vector<MapObjectCore*> numbered = pointers(objects);
+  std::stable_sort(numbered.begin(), numbered.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+    return a->screenBox.farDepth > b->screenBox.farDepth;
+  });
+  for (std::size_t k = 0; k < numbered.size(); ++k)
+    numbered[k]->drawOrder =
+        unnumberedOneIn != 0 && rng.next(unnumberedOneIn) == 0 ? 0 : static_cast<std::int32_t>(k + 1);
+  return objects;
+}
+
 // Runs depthSort and the walk over the same list, in the order given and
 // shuffled.
 void expectTheWalksOrder(std::vector<MapObjectCore>& objects, Lcg& rng) {
@@ -306,19 +382,8 @@ TEST(DepthSort, TheShortcutsGiveTheWalksOrder) {
   Lcg rng{99};
   for (int trial = 0; trial < 200; ++trial) {
     SCOPED_TRACE(trial);
-    std::vector<MapObjectCore> objects(static_cast<std::size_t>(20 + rng.next(200)));
-    for (MapObjectCore& o : objects) {
-      const std::int32_t x = rng.next(64), y = rng.next(8), z = rng.next(64);
-      o.box = MapBox{x, y, z, x + 1 + rng.next(12), y + 1 + rng.next(20), z + 1 + rng.next(12)};
-      if (rng.next(40) == 0) std::swap(o.box.x0, o.box.x1);
-      o.screenExtents = Rect(-rng.next(40), -rng.next(60), rng.next(40), rng.next(10));
-      o.updateScreenRect();
-      const std::int32_t kind = rng.next(10);
-      o.mapFlags = static_cast<std::uint8_t>(kind < 7 ? MapObjectCore::placedBit : 0);
-      if (kind == 9) o.mapFlags |= MapObjectCore::overlayBit;
-      o.drawOrder = kind < 5 ? 1 + rng.next(400) : kind == 5 ? -1 - rng.next(3) : 0;
-      o.tileIndex = static_cast<std::uint16_t>(rng.next(6));
-    }
+    std::vector<MapObjectCore> objects =
+        scatteredScene(rng, ScatteredScene{200, 64, 8, 12, 20, 40, true, 5, 400, true, 6});
     expectTheWalksOrder(objects, rng);
   }
 }
@@ -342,17 +407,8 @@ TEST(DepthSort, AListSortedAgainOrChangedGivesTheWalksOrder) {
   Lcg rng{5};
   for (int trial = 0; trial < 40; ++trial) {
     SCOPED_TRACE(trial);
-    std::vector<MapObjectCore> objects(static_cast<std::size_t>(20 + rng.next(150)));
-    for (MapObjectCore& o : objects) {
-      const std::int32_t x = rng.next(40), y = rng.next(6), z = rng.next(40);
-      o.box = MapBox{x, y, z, x + 1 + rng.next(10), y + 1 + rng.next(16), z + 1 + rng.next(10)};
-      o.screenExtents = Rect(-rng.next(40), -rng.next(60), rng.next(40), rng.next(10));
-      o.updateScreenRect();
-      const std::int32_t kind = rng.next(10);
-      o.mapFlags = static_cast<std::uint8_t>(kind < 7 ? MapObjectCore::placedBit : 0);
-      o.drawOrder = kind < 4 ? 1 + rng.next(300) : 0;
-      o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
-    }
+    std::vector<MapObjectCore> objects =
+        scatteredScene(rng, ScatteredScene{150, 40, 6, 10, 16, 0, false, 4, 300, false, 4});
     const std::vector<MapObjectCore*> list = pointers(objects);
     std::vector<std::uint32_t> firstStamps;
     std::uint32_t firstTaken = 0;
@@ -405,37 +461,9 @@ TEST(DepthSort, ALoadedMapGivesTheWalksOrder) {
   Lcg rng{7};
   for (int trial = 0; trial < 60; ++trial) {
     SCOPED_TRACE(trial);
-    std::vector<MapObjectCore> objects;
     const std::int32_t side = 8 + rng.next(16);
     const std::int32_t tall = 4 + rng.next(24);
-    for (std::int32_t x = 0; x < side * 4; x += 4)
-      for (std::int32_t z = 0; z < side * 4; z += 4) {
-        MapObjectCore floor;
-        floor.box = MapBox{x, 0, z, x + 4, 1, z + 4};
-        floor.screenExtents = Rect(-32, -16, 32, 16);
-        objects.push_back(floor);
-        const std::int32_t kind = rng.next(8);
-        if (kind >= 5) continue;
-        MapObjectCore thing;
-        const std::int32_t h = kind < 2 ? 4 : tall;
-        thing.box = kind == 3   ? MapBox{x, 1, z, x + 4, 1 + h, z + 1}
-                    : kind == 4 ? MapBox{x, 1, z, x + 1, 1 + h, z + 4}
-                                : MapBox{x, 1, z, x + 4, 1 + h, z + 4};
-        thing.screenExtents = Rect(-32, -8 * h, 32, 16);
-        objects.push_back(thing);
-      }
-    for (MapObjectCore& o : objects) {
-      o.mapFlags = MapObjectCore::placedBit;
-      o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
-      o.updateScreenRect();
-    }
-    std::vector<MapObjectCore*> numbered = pointers(objects);
-    std::stable_sort(numbered.begin(), numbered.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
-      return a->screenBox.farDepth > b->screenBox.farDepth;
-    });
-    const bool loose = trial % 3 == 2;
-    for (std::size_t k = 0; k < numbered.size(); ++k)
-      numbered[k]->drawOrder = loose && rng.next(10) == 0 ? 0 : static_cast<std::int32_t>(k + 1);
+    std::vector<MapObjectCore> objects = placementGrid(rng, side, tall, 0, trial % 3 == 2 ? 10 : 0);
     const std::int32_t entities = 1 + rng.next(static_cast<std::int32_t>(objects.size() / 4));
     const std::int32_t crowd = 4 + rng.next(side * 4 - 4);
     for (std::int32_t k = 0; k < entities; ++k) {
@@ -494,38 +522,10 @@ TEST(DepthSort, AViewsListWithCrowdsGivesTheWalksOrder) {
   Lcg rng{31};
   for (int trial = 0; trial < 80; ++trial) {
     SCOPED_TRACE(trial);
-    std::vector<MapObjectCore> objects;
     const std::int32_t side = 6 + rng.next(14);
     const std::int32_t regionSide = 4 * (2 + rng.next(6));
-    for (std::int32_t x = 0; x < side * 4; x += 4)
-      for (std::int32_t z = 0; z < side * 4; z += 4) {
-        MapObjectCore floor;
-        floor.box = MapBox{x, 0, z, x + 4, 1, z + 4};
-        floor.screenExtents = Rect(-32, -16, 32, 16);
-        objects.push_back(floor);
-        const std::int32_t kind = rng.next(8);
-        if (kind >= 5) continue;
-        MapObjectCore thing;
-        const std::int32_t h = kind < 2 ? 4 : 16;
-        thing.box = kind == 3   ? MapBox{x, 1, z, x + 4, 1 + h, z + 1}
-                    : kind == 4 ? MapBox{x, 1, z, x + 1, 1 + h, z + 4}
-                                : MapBox{x, 1, z, x + 4, 1 + h, z + 4};
-        if (rng.next(50) == 0) std::swap(thing.box.y0, thing.box.y1);
-        thing.screenExtents = Rect(-32, -8 * h, 32, 16);
-        objects.push_back(thing);
-      }
-    for (MapObjectCore& o : objects) {
-      o.mapFlags = MapObjectCore::placedBit;
-      o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
-      o.updateScreenRect();
-    }
+    std::vector<MapObjectCore> objects = placementGrid(rng, side, 16, 50, trial % 4 == 3 ? 20 : 0);
     const std::size_t placements = objects.size();
-    std::vector<MapObjectCore*> numbered = pointers(objects);
-    std::stable_sort(numbered.begin(), numbered.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
-      return a->screenBox.farDepth > b->screenBox.farDepth;
-    });
-    for (std::size_t k = 0; k < numbered.size(); ++k)
-      numbered[k]->drawOrder = trial % 4 == 3 && rng.next(20) == 0 ? 0 : static_cast<std::int32_t>(k + 1);
     const std::int32_t crowds = 1 + rng.next(12);
     for (std::int32_t c = 0; c < crowds; ++c) {
       const std::int32_t x = rng.next(side * 4 - 2), z = rng.next(side * 4 - 2);
