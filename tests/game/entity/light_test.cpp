@@ -435,6 +435,19 @@ TEST(LightTest, EveryAnswerIsTheFormulasBitForBit) {
       }
     }
   }
+  // One light whose arc and facing change between the points it is asked:
+  // nothing it keeps of an earlier arc answers for the next.
+  Light& light = newLight(at);
+  light.useArc = true;
+  int wrong = 0;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    light.arcDegrees = arcs[k % std::size(arcs)];
+    light.orientation = facings[(k / 3) % std::size(facings)];
+    const float d2 = lightTestDistanceSquared(points[k], at);
+    if (!sameBits(light.lightAt(points[k], d2), textbookLightAt(light, points[k], d2))) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  light.destroy();
 }
 
 TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
