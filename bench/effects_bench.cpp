@@ -1,8 +1,9 @@
 // The lights and combat effects, each against its reference run in the
 // same iterations:
 // - Light::lightAt for a plain, a two-colour, an arc and a pattern light,
-//   against a textbook point light written here (the same formula, no
-//   virtual call); goal within 2×;
+//   asked through the Light class, against a textbook point light written
+//   here in the same shape (the same formula, no virtual call); goal
+//   within 2×;
 // - an 800 × 600 frame's points lit by 16 lights of 2 to 6 units spread
 //   over the view, through the lighting's point grid (each light asks only
 //   the points within its reach), against the budget of 3 ms (the goal
