@@ -1,8 +1,9 @@
 // The lights and combat effects, each against its reference run in the
 // same iterations:
 // - Light::lightAt for a plain, a two-colour, an arc and a pattern light,
-//   against a textbook point light written here (the same formula, no
-//   virtual call); goal within 2×;
+//   asked through the Light class, against a textbook point light written
+//   here in the same shape (the same formula, no virtual call); goal
+//   within 2×;
 // - an 800 × 600 frame's points lit by 16 lights of 2 to 6 units spread
 //   over the view, through the lighting's point grid (each light asks only
 //   the points within its reach), against the budget of 3 ms (the goal
@@ -16,7 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "engine/image/iso_projection.h"
@@ -35,35 +38,117 @@ constexpr double frameBudgetMs = 3.0;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// The reference point light: Color1 × (1 - d² / r²) within the radius.
-struct PlainPointLight {
+// The reference: a textbook point light, Color1 × f within the radius,
+// f = 1 - d² / r², in the shape of the light it is timed against: shaded
+// from Color2 at the edge, limited to a cone by the cosine of its half
+// angle (taken once, as any spot light does), or scaled by its pattern's
+// current letter (taken once). The shape is a template argument, so the
+// reference carries no test of what it is not.
+struct TextbookLight {
+  Vec3 position;
+  Vec3 axis;
   ColorVector colour;
+  ColorVector edgeColour;
   float radiusSquared;
   float inverseRadiusSquared;
+  float cosHalfAngle;
+  float scale;
 };
 
-ColorVector pointLightAt(const PlainPointLight& light, float d2) {
+template <bool twoColours, bool cone, bool scaled>
+ColorVector textbookLightAt(const TextbookLight& light, const Vec3& point, float d2) {
   if (!(d2 <= light.radiusSquared)) return ColorVector{0.0f, 0.0f, 0.0f};
+  if constexpr (cone) {
+    const Vec3 v = point - light.position;
+    const float c = dot(v, light.axis) / std::sqrt(dot(v, v) * dot(light.axis, light.axis));
+    if (!(c >= light.cosHalfAngle)) return ColorVector{0.0f, 0.0f, 0.0f};
+  }
   const float f = 1.0f - d2 * light.inverseRadiusSquared;
-  return ColorVector{light.colour.r * f, light.colour.g * f, light.colour.b * f};
+  ColorVector colour = light.colour;
+  if constexpr (twoColours)
+    colour = ColorVector{light.edgeColour.r + (light.colour.r - light.edgeColour.r) * f,
+                         light.edgeColour.g + (light.colour.g - light.edgeColour.g) * f,
+                         light.edgeColour.b + (light.colour.b - light.edgeColour.b) * f};
+  float s = f;
+  if constexpr (scaled) s = light.scale * f;
+  return ColorVector{colour.r * s, colour.g * s, colour.b * s};
 }
 
-// The points of a frame, spread over the light's reach.
-std::vector<Vec3> framePoints(std::size_t count) {
+// The points of a frame around a light, in the order the lighting pass
+// asks them: row after row of a 64 × 64 grid over the light's reach (the
+// corners beyond it), half a unit below the light.
+std::vector<Vec3> framePoints() {
   std::vector<Vec3> points;
-  points.reserve(count);
-  std::uint32_t s = 12345;
-  for (std::size_t i = 0; i < count; ++i) {
-    s = s * 214013u + 2531011u;
-    const float x = static_cast<float>((s >> 16) & 0x3ff) / 256.0f - 2.0f;
-    s = s * 214013u + 2531011u;
-    const float z = static_cast<float>((s >> 16) & 0x3ff) / 256.0f - 2.0f;
-    points.push_back(Vec3{x, 0.5f, z});
-  }
+  points.reserve(64 * 64);
+  for (int row = 0; row < 64; ++row)
+    for (int column = 0; column < 64; ++column)
+      points.push_back(Vec3{static_cast<float>(column) / 16.0f - 2.0f + 1.0f / 32.0f, 0.5f,
+                            static_cast<float>(row) / 16.0f - 2.0f + 1.0f / 32.0f});
   return points;
 }
 
 enum Kind : std::int64_t { plainLight, twoColour, arcLight, patternLight };
+
+// Times ours, the reference of the same shape and the plain point light
+// over the same points in each iteration. Each answer is stored at its
+// point, as the lighting pass stores its sums: a running total would time
+// the chain of additions (through memory where a call clobbers the
+// registers) rather than the light. First checks that ours and the
+// reference answer alike at every point, so that both do the same work.
+template <bool twoColours, bool cone, bool scaled>
+void compareLightAt(benchmark::State& state, Light& light, const TextbookLight& reference,
+                    const std::vector<Vec3>& points) {
+  const std::size_t count = points.size();
+  std::vector<ColorVector> ours(count);
+  std::vector<ColorVector> theirs(count);
+  std::int64_t differ = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Vec3 d = points[k] - light.position;
+    if (!(light.lightAt(points[k], dot(d, d)) ==
+          textbookLightAt<twoColours, cone, scaled>(reference, points[k], dot(d, d))))
+      ++differ;
+  }
+  double lightSeconds = 0.0;
+  double referenceSeconds = 0.0;
+  double plainSeconds = 0.0;
+  std::int64_t asked = 0;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    for (std::size_t k = 0; k < count; ++k) {
+      const Vec3 d = points[k] - light.position;
+      ours[k] = light.lightAt(points[k], dot(d, d));
+    }
+    benchmark::ClobberMemory();
+    const auto b = Clock::now();
+    for (std::size_t k = 0; k < count; ++k) {
+      const Vec3 d = points[k] - reference.position;
+      theirs[k] = textbookLightAt<twoColours, cone, scaled>(reference, points[k], dot(d, d));
+    }
+    benchmark::ClobberMemory();
+    const auto c = Clock::now();
+    for (std::size_t k = 0; k < count; ++k) {
+      const Vec3 d = points[k] - reference.position;
+      theirs[k] = textbookLightAt<false, false, false>(reference, points[k], dot(d, d));
+    }
+    benchmark::ClobberMemory();
+    plainSeconds += seconds(c);
+    lightSeconds += std::chrono::duration<double>(b - a).count();
+    referenceSeconds += std::chrono::duration<double>(c - b).count();
+    asked += static_cast<std::int64_t>(count);
+  }
+  benchmark::DoNotOptimize(ours.data());
+  benchmark::DoNotOptimize(theirs.data());
+  const double perPoint = lightSeconds / static_cast<double>(asked);
+  state.counters["point_ns"] = perPoint * 1e9;
+  state.counters["reference_ns"] = referenceSeconds / static_cast<double>(asked) * 1e9;
+  state.counters["vs_reference"] = lightSeconds / referenceSeconds;
+  state.counters["limit"] = 2.0;
+  // Against the plain point light, whatever the shape.
+  state.counters["vs_plain_light"] = lightSeconds / plainSeconds;
+  state.counters["answers_differ"] = static_cast<double>(differ);
+  // What asking every point of an 800 × 600 frame of 16 lights would take.
+  state.counters["every_point_16_lights_ms"] = perPoint * 800.0 * 600.0 * 16.0 * 1e3;
+}
 
 void LightAt(benchmark::State& state) {
   World world;
@@ -82,40 +167,35 @@ void LightAt(benchmark::State& state) {
       break;
     case patternLight:
       light->intensity = "mmnmmommommnonmmonqnmmo";
+      light->intensityPos = 5;
       break;
     default:
       break;
   }
-  Entity* asEntity = light;
-  const PlainPointLight reference{light->color1, light->radiusSquared, light->inverseRadiusSquared};
-  const std::vector<Vec3> points = framePoints(4096);
-  double lightSeconds = 0.0;
-  double referenceSeconds = 0.0;
-  float sum = 0.0f;
-  std::int64_t asked = 0;
-  for (auto _ : state) {
-    const auto a = Clock::now();
-    for (const Vec3& p : points) {
-      const Vec3 d = p - light->position;
-      sum += asEntity->lightAt(p, dot(d, d)).r;
-    }
-    lightSeconds += seconds(a);
-    const auto b = Clock::now();
-    for (const Vec3& p : points) {
-      const Vec3 d = p - light->position;
-      sum += pointLightAt(reference, dot(d, d)).r;
-    }
-    referenceSeconds += seconds(b);
-    asked += static_cast<std::int64_t>(points.size());
+  const TextbookLight reference{
+      light->position,
+      light->orientation.row(2),
+      light->color1,
+      light->color2,
+      light->radiusSquared,
+      light->inverseRadiusSquared,
+      std::cos(static_cast<float>(light->arcDegrees) * 0.5f * (std::numbers::pi_v<float> / 180.0f)),
+      light->patternScale()};
+  const std::vector<Vec3> points = framePoints();
+  switch (state.range(0)) {
+    case twoColour:
+      compareLightAt<true, false, false>(state, *light, reference, points);
+      break;
+    case arcLight:
+      compareLightAt<false, true, false>(state, *light, reference, points);
+      break;
+    case patternLight:
+      compareLightAt<false, false, true>(state, *light, reference, points);
+      break;
+    default:
+      compareLightAt<false, false, false>(state, *light, reference, points);
+      break;
   }
-  benchmark::DoNotOptimize(sum);
-  const double perPoint = lightSeconds / static_cast<double>(asked);
-  state.counters["point_ns"] = perPoint * 1e9;
-  state.counters["reference_ns"] = referenceSeconds / static_cast<double>(asked) * 1e9;
-  state.counters["vs_reference"] = lightSeconds / referenceSeconds;
-  state.counters["limit"] = 2.0;
-  // What asking every point of an 800 × 600 frame of 16 lights would take.
-  state.counters["every_point_16_lights_ms"] = perPoint * 800.0 * 600.0 * 16.0 * 1e3;
   light->destroy();
   world.drainRemovalQueue();
   world.clear();

@@ -1,6 +1,7 @@
 #include "game/entity/unusable/light.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -33,7 +34,22 @@ void keepFinite(ColorVector& colour) {
   keepFinite(colour.b, 1.0f);
 }
 
+// 1 - (letter - 'a') × 0.04 for each byte taken as a char, letters
+// outside "a"–"z" taken as the nearest.
+constexpr std::array<float, 256> lightLetterScales() {
+  std::array<float, 256> scales{};
+  for (int byte = 0; byte < 256; ++byte) {
+    char letter = static_cast<char>(byte);
+    if (letter < 'a') letter = 'a';
+    if (letter > 'z') letter = 'z';
+    scales[static_cast<std::size_t>(byte)] = 1.0f - static_cast<float>(letter - 'a') * 0.04f;
+  }
+  return scales;
+}
+
 }  // namespace
+
+constinit const std::array<float, 256> Light::letterScales = lightLetterScales();
 
 // Referenced by the linker so that the class registers in every program
 // that links the world objects, even one that names no Light in its code.
@@ -204,47 +220,14 @@ void Light::updateRadius() {
   inverseRadiusSquared = 1.0f / radiusSquared;
 }
 
-bool Light::reaches(const Vec3& point, float squaredDistance) const {
-  if (!(squaredDistance <= radiusSquared) || !(inverseRadiusSquared > 0.0f)) return false;
-  if (highBound > 0.0f && point.y > position.y + highBound) return false;
-  if (lowBound > 0.0f && point.y < position.y - lowBound) return false;
-  if (useArc) return withinArc(point);
-  return true;
-}
-
-bool Light::withinArc(const Vec3& point) const {
+void Light::takeArc() {
   // The angle to the facing axis, acos(c), lies within half the arc where
-  // c is at least the cosine of the half arc; the cosine is kept for the
-  // arc it was taken of, the lighting pass asks for thousands of points.
+  // c is at least the cosine of the half arc. Kept for the arc it was
+  // taken of: the lighting pass asks for thousands of points.
   const float half = static_cast<float>(arcDegrees) * 0.5f;
-  if (half < 0.0f) return false;
-  if (half >= 180.0f) return true;
-  if (arcCosineOf != arcDegrees) {
-    arcCosine = std::cos(half * (std::numbers::pi_v<float> / 180.0f));
-    arcCosineOf = arcDegrees;
-  }
-  const Vec3 v = point - position;
-  const Vec3 axis = orientation.row(2);
-  const float c = dot(v, axis) / std::sqrt(dot(v, v) * dot(axis, axis));
-  // A cosine that cannot be computed (the point at the light) or lies
-  // outside -1..1 counts as straight ahead.
-  return !(c >= -1.0f && c <= 1.0f) || c >= arcCosine;
-}
-
-inline ColorVector Light::shadeAt(const Vec3& point, float squaredDistance) {
-  if (!reaches(point, squaredDistance)) return ColorVector{0.0f, 0.0f, 0.0f};
-  const float f = 1.0f - squaredDistance * inverseRadiusSquared;
-  float s = f;
-  if (!intensity.isEmpty()) s = patternScale() * f;
-  if (useColor2) {
-    return ColorVector{(color2.r + (color1.r - color2.r) * f) * s, (color2.g + (color1.g - color2.g) * f) * s,
-                       (color2.b + (color1.b - color2.b) * f) * s};
-  }
-  return ColorVector{color1.r * s, color1.g * s, color1.b * s};
-}
-
-ColorVector Light::lightAt(const Vec3& point, float squaredDistance) {
-  return shadeAt(point, squaredDistance);
+  arcShape = half < 0.0f ? ArcShape::nothing : half >= 180.0f ? ArcShape::everything : ArcShape::cone;
+  arcCosine = std::cos(half * (std::numbers::pi_v<float> / 180.0f));
+  arcCosineOf = arcDegrees;
 }
 
 void Light::addLightAt(const Vec3* points, std::size_t count, float rangeSquared, ColorVector* sums) {

@@ -12,6 +12,8 @@
 // light follows it and goes when the entity leaves the map or changes its
 // animation sequence.
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/image/color_vector.h"
@@ -54,7 +56,10 @@ class Light : public Entity, public LightSource {
   // Black outside the radius, the height band or the arc; else the
   // colour (Color1, or shaded from Color2 at the edge) × the pattern's
   // intensity × f, f = 1 - d² / radius².
-  ColorVector lightAt(const Vec3& point, float squaredDistance) override;
+  // Inline: a caller that holds a Light asks the formula without a call.
+  [[gnu::always_inline]] ColorVector lightAt(const Vec3& point, float squaredDistance) final {
+    return shadeAt(point, squaredDistance);
+  }
   // The fog at a point: false outside the radius, band or arc (colour and
   // alpha left alone); else Color1 with alpha f × intensity × "Fog Alpha".
   bool getFogColor(const Vec3& point, float squaredDistance, ColorVector& colour, float& alpha) override;
@@ -76,12 +81,10 @@ class Light : public Entity, public LightSource {
   // pattern. A position outside the pattern starts it over.
   float patternScale() {
     if (intensity.isEmpty()) return 1.0f;
-    const auto length = static_cast<std::int32_t>(intensity.length());
-    if (intensityPos < 0 || intensityPos >= length) intensityPos = 0;
-    char letter = intensity[static_cast<std::uint32_t>(intensityPos)];
-    if (letter < 'a') letter = 'a';
-    if (letter > 'z') letter = 'z';
-    return 1.0f - static_cast<float>(letter - 'a') * 0.04f;
+    // One unsigned comparison: a negative position is outside as well.
+    if (static_cast<std::uint32_t>(intensityPos) >= intensity.length()) [[unlikely]]
+      intensityPos = 0;
+    return letterScales[static_cast<unsigned char>(intensity[static_cast<std::uint32_t>(intensityPos)])];
   }
 
   // The fastest pattern step, in milliseconds.
@@ -119,15 +122,60 @@ class Light : public Entity, public LightSource {
  private:
   void updateRadius();
   // Whether the point passes the radius, band and arc tests.
-  bool reaches(const Vec3& point, float squaredDistance) const;
-  bool withinArc(const Vec3& point) const;
+  bool reaches(const Vec3& point, float squaredDistance);
+  bool withinArc(const Vec3& point);
+  // Takes the arc's shape and cosine from its degrees.
+  void takeArc();
   // lightAt's answer, for lightAt and the many points alike.
   ColorVector shadeAt(const Vec3& point, float squaredDistance);
-  // The cosine of half the arc, for the arc it was taken of.
-  mutable float arcCosine = -1.0f;
-  mutable std::int32_t arcCosineOf = 360;
+  // What the arc lights and its half angle's cosine, for the degrees they
+  // were taken of.
+  enum class ArcShape : std::uint8_t { nothing, everything, cone };
+  ArcShape arcShape = ArcShape::everything;
+  float arcCosine = -1.0f;
+  std::int32_t arcCosineOf = 360;
+  // The intensity of each pattern letter by its byte; a table, as the
+  // lighting pass asks for thousands of points a frame.
+  static const std::array<float, 256> letterScales;
   // The sequence name of the entity a handle names; empty for none.
   static String sequenceOf(EntityHandle handle);
   // Switched off and marked to go.
   void markGone();
 };
+
+// The per-point tests and colour, inline for lightAt and the many points.
+
+[[gnu::always_inline]] inline bool Light::withinArc(const Vec3& point) {
+  if (arcCosineOf != arcDegrees) [[unlikely]]
+    takeArc();
+  if (arcShape != ArcShape::cone) return arcShape == ArcShape::everything;
+  const Vec3 v = point - position;
+  const Vec3 axis = orientation.row(2);
+  const float c = dot(v, axis) / std::sqrt(dot(v, v) * dot(axis, axis));
+  // A cosine that cannot be computed (the point at the light) or lies
+  // outside -1..1 counts as straight ahead.
+  return c >= arcCosine || !(c >= -1.0f && c <= 1.0f);
+}
+
+[[gnu::always_inline]] inline bool Light::reaches(const Vec3& point, float squaredDistance) {
+  if (!(squaredDistance <= radiusSquared) || !(inverseRadiusSquared > 0.0f)) return false;
+  // Most lights have no band: one test for both.
+  if ((highBound > 0.0f) | (lowBound > 0.0f)) [[unlikely]] {
+    if (highBound > 0.0f && point.y > position.y + highBound) return false;
+    if (lowBound > 0.0f && point.y < position.y - lowBound) return false;
+  }
+  if (useArc) return withinArc(point);
+  return true;
+}
+
+[[gnu::always_inline]] inline ColorVector Light::shadeAt(const Vec3& point, float squaredDistance) {
+  if (!reaches(point, squaredDistance)) return ColorVector{0.0f, 0.0f, 0.0f};
+  const float f = 1.0f - squaredDistance * inverseRadiusSquared;
+  float s = f;
+  if (!intensity.isEmpty()) s = patternScale() * f;
+  if (useColor2) {
+    return ColorVector{(color2.r + (color1.r - color2.r) * f) * s, (color2.g + (color1.g - color2.g) * f) * s,
+                       (color2.b + (color1.b - color2.b) * f) * s};
+  }
+  return ColorVector{color1.r * s, color1.g * s, color1.b * s};
+}

@@ -380,6 +380,17 @@ std::vector<Vec3> lightTestPoints(const Vec3& at) {
     for (const float r : {1e-20f, 1e-3f, 0.7f, 1.9f})
       points.push_back(at + Vec3{std::sin(a) * r, 0.0f, std::cos(a) * r});
   }
+  // At the tested arcs' edges themselves, a few floats to either side.
+  for (const float degrees : {0.5f, 15.0f, 44.5f, 45.0f, 45.5f, 89.5f, 90.0f, 90.5f, 135.0f, 179.5f}) {
+    const float a = degrees * (std::numbers::pi_v<float> / 180.0f);
+    for (const float r : {0.3f, 1.7f}) {
+      for (const float side : {1.0f, -1.0f}) {
+        Vec3 p = at + Vec3{side * std::sin(a) * r, 0.0f, std::cos(a) * r};
+        for (int step = 0; step < 4; ++step) p.x = std::nextafter(p.x, -100.0f);
+        for (int step = 0; step < 9; ++step, p.x = std::nextafter(p.x, 100.0f)) points.push_back(p);
+      }
+    }
+  }
   for (const float r : {0.0f, 1e-30f, 1e-19f, 0.5f, 1e18f, 1e30f}) {
     points.push_back(at + Vec3{0.0f, 0.0f, r});
     points.push_back(at - Vec3{0.0f, 0.0f, r});
@@ -424,6 +435,19 @@ TEST(LightTest, EveryAnswerIsTheFormulasBitForBit) {
       }
     }
   }
+  // One light whose arc and facing change between the points it is asked:
+  // nothing it keeps of an earlier arc answers for the next.
+  Light& light = newLight(at);
+  light.useArc = true;
+  int wrong = 0;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    light.arcDegrees = arcs[k % std::size(arcs)];
+    light.orientation = facings[(k / 3) % std::size(facings)];
+    const float d2 = lightTestDistanceSquared(points[k], at);
+    if (!sameBits(light.lightAt(points[k], d2), textbookLightAt(light, points[k], d2))) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  light.destroy();
 }
 
 TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
