@@ -463,11 +463,16 @@ TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
   // A light of an unread radius, as a damaged file leaves it.
   static_cast<Light*>(lights[5])->radiusSquared = std::numeric_limits<float>::quiet_NaN();
 
+  // A lattice walked along z (runs of points across z) and along x.
   std::vector<Vec3> points;
+  std::vector<Vec3> acrossX;
   for (int i = -40; i <= 40; ++i)
-    for (int k = -40; k <= 40; ++k)
+    for (int k = -40; k <= 40; ++k) {
       points.push_back(Vec3{static_cast<float>(i) * 0.25f + 0.01f, static_cast<float>(k % 2) * 0.5f,
                             static_cast<float>(k) * 0.25f - 0.02f});
+      acrossX.push_back(Vec3{static_cast<float>(k) * 0.25f + 0.01f, static_cast<float>(i % 2) * 0.5f,
+                             static_cast<float>(i) * 0.25f - 0.02f});
+    }
   // Points on a light, on a reach's edge, and ones that are no place.
   points.push_back(Vec3{0.0f, 0.0f, 0.0f});
   points.push_back(Vec3{2.0f, 0.0f, 0.0f});
@@ -475,26 +480,45 @@ TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
   points.push_back(Vec3{std::numeric_limits<float>::infinity(), 0.0f, 0.0f});
   points.push_back(Vec3{0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f});
   points.push_back(Vec3{1e30f, 0.0f, -1e30f});
+  // A point that is no number first in a run of points that are places,
+  // and one in the middle of such a run.
+  points.insert(points.begin() + 32, Vec3{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.5f});
+  points.insert(points.begin() + 1000, Vec3{0.5f, 0.0f, std::numeric_limits<float>::quiet_NaN()});
+  points.insert(points.begin() + 1001, Vec3{0.5f, std::numeric_limits<float>::infinity(), 0.5f});
 
+  // The points in their order, backwards, shuffled (runs far apart) and
+  // across x, each filed into cells of several sizes (runs up to 4 units
+  // long lie within a cell of 4 or 7).
+  std::vector<std::vector<Vec3>> orders{points, std::vector<Vec3>(points.rbegin(), points.rend()), points,
+                                        acrossX};
+  std::uint32_t seed = 7;
+  for (std::size_t i = orders[2].size(); i > 1; --i) {
+    seed = seed * 1664525u + 1013904223u;
+    std::swap(orders[2][i - 1], orders[2][seed % i]);
+  }
   const ColorVector ambient{0.2f, 0.25f, 0.3f};
-  for (const float cellSize : {1.0f, 0.3f, 7.0f, 0.0f}) {
-    SCOPED_TRACE(cellSize);
-    LightPointGrid grid;
-    grid.assign(points.data(), points.size(), cellSize);
-    std::vector<ColorVector> lit;
-    grid.light(lights, ambient, lit);
-    ASSERT_EQ(lit.size(), points.size());
-    int wrong = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      // The object lighting's corner loop.
-      ColorVector c = ambient;
-      for (MapEntity* light : lights) {
-        const float d2 = lightTestDistanceSquared(points[i], light->position);
-        if (d2 <= light->lightRangeSquared()) c = c + light->lightAt(points[i], d2);
+  // One grid and one result for all: filing again leaves nothing behind.
+  LightPointGrid reused;
+  std::vector<ColorVector> reusedLit;
+  for (std::size_t order = 0; order < orders.size(); ++order) {
+    const std::vector<Vec3>& ordered = orders[order];
+    for (const float cellSize : {1.0f, 0.3f, 4.0f, 7.0f, 0.0f}) {
+      SCOPED_TRACE(testing::Message() << "order " << order << " cell " << cellSize);
+      reused.assign(ordered.data(), ordered.size(), cellSize);
+      reused.light(lights, ambient, reusedLit);
+      ASSERT_EQ(reusedLit.size(), ordered.size());
+      int wrong = 0;
+      for (std::size_t i = 0; i < ordered.size(); ++i) {
+        // The object lighting's corner loop.
+        ColorVector c = ambient;
+        for (MapEntity* light : lights) {
+          const float d2 = lightTestDistanceSquared(ordered[i], light->position);
+          if (d2 <= light->lightRangeSquared()) c = c + light->lightAt(ordered[i], d2);
+        }
+        if (!sameBits(c, reusedLit[i])) ++wrong;
       }
-      if (!sameBits(c, lit[i])) ++wrong;
+      EXPECT_EQ(wrong, 0);
     }
-    EXPECT_EQ(wrong, 0);
   }
   // Without the huge light, each light visits only the points near it.
   lights.erase(lights.begin() + 7);
