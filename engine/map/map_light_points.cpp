@@ -197,6 +197,7 @@ void LightPointGrid::light(const std::vector<MapEntity*>& lights, const ColorVec
   out.resize(count_);
   visits_ = 0;
   const std::size_t runCount = (count_ + runLength - 1) / runLength;
+  constexpr double infinity = std::numeric_limits<double>::infinity();
   // First the runs each light may reach, the lights in their order.
   reached_.clear();
   ranges_.resize(lights.size());
@@ -221,11 +222,21 @@ void LightPointGrid::light(const std::vector<MapEntity*>& lights, const ColorVec
     listRunsInReach(lightIndex, at, wideRuns_.data(), wideRuns_.size(), reachSquared);
     if (columns_ == 0) continue;
     // A run in reach has its low corner at most a cell before the reach.
-    const std::int64_t c0 = columnOf(at.x - reach - cell_);
-    const std::int64_t c1 = columnOf(at.x + reach);
     const std::int64_t r0 = rowOf(at.z - reach - cell_);
     const std::int64_t r1 = rowOf(at.z + reach);
     for (std::int64_t r = r0; r <= r1; ++r) {
+      // The boxes of a row's runs lie within two cells from the row's
+      // start (a little more for the rounding of the filing; the first and
+      // last rows take what lies before or after them): in reach only
+      // within the width of the reach's circle there.
+      const double slack = cell_ * 1.0e-3;
+      const double zLow = r == 0 ? -infinity : originZ_ + static_cast<double>(r) * cell_ - slack;
+      const double zHigh = r == rows_ - 1 ? infinity : originZ_ + static_cast<double>(r + 2) * cell_ + slack;
+      const double dz = std::max({0.0, zLow - at.z, at.z - zHigh});
+      if (dz > reach) continue;
+      const double halfWidth = std::sqrt(reachSquared - dz * dz);
+      const std::int64_t c0 = columnOf(at.x - halfWidth - cell_);
+      const std::int64_t c1 = columnOf(at.x + halfWidth);
       // The cells of a row's span lie one after another.
       const std::uint32_t from = cellStart_[static_cast<std::size_t>(r * columns_ + c0)];
       const std::uint32_t to = cellStart_[static_cast<std::size_t>(r * columns_ + c1 + 1)];
