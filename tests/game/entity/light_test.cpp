@@ -16,6 +16,7 @@
 #include "engine/map/map_light_points.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/map_view.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -527,6 +528,116 @@ TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
   std::vector<ColorVector> lit;
   grid.light(lights, ambient, lit);
   EXPECT_LT(grid.visits(), points.size() * lights.size() / 4);
+  for (const World::EntityEntry& entry : scope.world.entities)
+    if (auto* light = dynamic_cast<Light*>(entry.entity); light != nullptr && light->destroying == 0)
+      light->destroy();
+}
+
+TEST(LightTest, TheLightingPassLightsCornersThroughTheGridAsLightByLight) {
+  WorldScope scope;
+  const map_view::OptionScope restore;
+  map_view::ViewScene scene;
+  scene.map.ambient = ColorVector{0.2f, 0.25f, 0.3f};
+  scene.map.sunColour = ColorVector{0.1f, 0.1f, 0.05f};
+  scene.map.projection.setCentre(Vec3{25.0f, 0.0f, 25.0f});
+  // A floor of 2 × 2 unit tiles with walls and posts on it, and entities
+  // about, one of them drawn unlit.
+  const std::uint16_t floor = scene.addTile(8, 1, 8, 0, Tile::floorKind);
+  const std::uint16_t wallAlongZ = scene.addTile(2, 16, 16);
+  const std::uint16_t wallAlongX = scene.addTile(16, 16, 2);
+  const std::uint16_t post = scene.addTile(2, 16, 2);
+  for (int x = 0; x < 20; ++x)
+    for (int z = 0; z < 20; ++z) scene.place(floor, 20 + 8 * x, 0, 20 + 8 * z);
+  for (int k = 0; k < 6; ++k) {
+    scene.place(wallAlongZ, 40 + 16 * k, 1, 60);
+    scene.place(wallAlongX, 40 + 16 * k, 1, 120);
+    scene.place(post, 30 + 20 * k, 1, 150);
+  }
+  for (int k = 0; k < 10; ++k) scene.addEntity(30 + 13 * k, 1, 40 + 11 * k);
+  scene.entities[3]->entityFlags |= MapEntity::selfLitBit;
+
+  // Plain, two-colour, arc, pattern and night-only lights; a light
+  // switched off is not gathered, a night-only one shines at dusk.
+  struct Shape {
+    Vec3 at;
+    float radius;
+    bool arc;
+    const char* pattern;
+    bool twoColours;
+    bool nightOnly;
+    bool on;
+  };
+  const Shape shapes[] = {
+      {{20.0f, 1.0f, 20.0f}, 8.0f, false, "", false, false, true},
+      {{30.0f, 2.0f, 22.0f}, 9.0f, true, "", true, false, true},
+      {{18.0f, 0.5f, 30.0f}, 6.0f, false, "mz", false, false, true},
+      {{25.0f, 1.0f, 32.0f}, 7.0f, false, "", false, true, false},
+      {{35.0f, 1.0f, 35.0f}, 7.0f, false, "", false, false, false},
+      {{24.0f, 3.0f, 26.0f}, 5.0f, true, "az", true, false, true},
+  };
+  for (const Shape& s : shapes) {
+    Light& light = newLight(s.at);
+    light.radius = s.radius;
+    light.radiusSquared = s.radius * s.radius;
+    light.inverseRadiusSquared = 1.0f / light.radiusSquared;
+    light.useArc = s.arc;
+    light.arcDegrees = 100;
+    light.orientation = Matrix3(Vec3{0.6f, 0.0f, 0.8f}, Vec3{0, 1, 0}, Vec3{-0.8f, 0.0f, 0.6f});
+    light.intensity = s.pattern;
+    light.useColor2 = s.twoColours;
+    light.color1 = ColorVector{0.5f, 0.4f, 0.2f};
+    light.color2 = ColorVector{0.1f, 0.2f, 0.4f};
+    light.nightOnly = s.nightOnly;
+    light.onOffSwitch = s.on;
+  }
+  scope.world.daylightLevel = 0.5f;
+  scope.world.gatherLights(nullptr, scene.world.lights, scene.world.fogLights, 0);
+  ASSERT_EQ(scene.world.lights.size(), 5u);
+
+  // Every lit record's packed corners and their colours, and how many
+  // corners were lit.
+  struct Pass {
+    std::vector<std::uint32_t> colours;
+    std::size_t corners = 0;
+  };
+  const auto lightPass = [&](bool batch, std::int32_t tick) {
+    scene.map.batchCornerLights = batch;
+    scene.prepare(tick);
+    Pass pass;
+    for (const ObjectDrawRecord* record : scene.map.renderState->records) {
+      if (record->culled != 0) continue;
+      for (int i = 0; i < 4; ++i) {
+        pass.colours.push_back(record->colours[i]);
+        pass.colours.push_back(std::bit_cast<std::uint32_t>(record->cornerColours[i].r));
+        pass.colours.push_back(std::bit_cast<std::uint32_t>(record->cornerColours[i].g));
+        pass.colours.push_back(std::bit_cast<std::uint32_t>(record->cornerColours[i].b));
+      }
+      if (record->selfLit == 0) pass.corners += 4;
+    }
+    return pass;
+  };
+  // New records, their corners made for the batch, and the lights asked
+  // one by one; then old records, corners kept (placements) or made anew
+  // (entities).
+  const Pass first = lightPass(true, 1);
+  EXPECT_EQ(scene.map.renderState->cornersFromBatch, first.corners);
+  const Pass oneByOne = lightPass(false, 2);
+  EXPECT_EQ(scene.map.renderState->cornersFromBatch, 0u);
+  EXPECT_GT(first.corners, 400u);
+  EXPECT_EQ(first.colours, oneByOne.colours);
+  // Two entities step aside: both ways light them where they stand now.
+  scene.moveEntity(*scene.entities[0], 34, 1, 44);
+  scene.moveEntity(*scene.entities[1], 41, 1, 50);
+  const Pass again = lightPass(true, 3);
+  EXPECT_EQ(scene.map.renderState->cornersFromBatch, again.corners);
+  EXPECT_EQ(again.colours, lightPass(false, 4).colours);
+  EXPECT_NE(again.colours, first.colours);
+  // The lights do light the scene.
+  std::vector<std::uint32_t> packed;
+  for (std::size_t k = 0; k < first.colours.size(); k += 4) packed.push_back(first.colours[k]);
+  std::sort(packed.begin(), packed.end());
+  EXPECT_GT(std::unique(packed.begin(), packed.end()) - packed.begin(), 50);
+
   for (const World::EntityEntry& entry : scope.world.entities)
     if (auto* light = dynamic_cast<Light*>(entry.entity); light != nullptr && light->destroying == 0)
       light->destroy();
