@@ -50,7 +50,7 @@ class LightPointGrid {
   static constexpr std::int64_t maximumCells = std::int64_t{1} << 20;
   // Points per run: long enough that a light asks a run once for many
   // points, short enough that a run's box stays small.
-  static constexpr std::size_t runLength = 16;
+  static constexpr std::size_t runLength = 32;
 
   // A run's box on the ground; infinite for a run with a point that is no
   // place (not finite, or far beyond any map), which every light visits.

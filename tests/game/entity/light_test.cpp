@@ -488,8 +488,9 @@ TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
   points.insert(points.begin() + 1001, Vec3{0.5f, std::numeric_limits<float>::infinity(), 0.5f});
 
   // The points in their order, backwards, shuffled (runs far apart) and
-  // across x, each filed into cells of several sizes (runs up to 4 units
-  // long lie within a cell of 4 or 7).
+  // across x, each filed into cells of several sizes: a run along the
+  // lattice spans runSpan units, within a cell of the larger sizes.
+  const float runSpan = static_cast<float>(LightPointGrid::runLength - 1) * 0.25f;
   std::vector<std::vector<Vec3>> orders{points, std::vector<Vec3>(points.rbegin(), points.rend()), points,
                                         acrossX};
   std::uint32_t seed = 7;
@@ -503,7 +504,7 @@ TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
   std::vector<ColorVector> reusedLit;
   for (std::size_t order = 0; order < orders.size(); ++order) {
     const std::vector<Vec3>& ordered = orders[order];
-    for (const float cellSize : {1.0f, 0.3f, 4.0f, 7.0f, 0.0f}) {
+    for (const float cellSize : {1.0f, 0.3f, runSpan + 0.25f, runSpan * 1.5f, 0.0f}) {
       SCOPED_TRACE(testing::Message() << "order " << order << " cell " << cellSize);
       reused.assign(ordered.data(), ordered.size(), cellSize);
       reused.light(lights, ambient, reusedLit);
