@@ -5,10 +5,13 @@
 //   here in the same shape (the same formula, no virtual call); goal
 //   within 2×;
 // - an 800 × 600 frame's points lit by 16 lights of 2 to 6 units spread
-//   over the view, through the lighting's point grid (each light asks only
-//   the points within its reach), against the budget of 3 ms (the goal
-//   2–3 ms); "frame_vs_budget" is the ratio. "filing_ms" is the filing of
-//   the points into the grid, needed again only when the points move;
+//   over the view: the points filed into the lighting's point grid and
+//   lit through it (each light asks only the points within its reach),
+//   against the budget of 3 ms (the goal 2–3 ms); "frame_vs_budget" is
+//   the ratio. "filing_ms" and "lighting_ms" are its two steps (a view
+//   that did not move needs only the second); "vs_textbook" compares the
+//   frame with the same points lit through the same grid by textbook
+//   point lights of the same places and radii;
 // - the per-shot create and destroy of a CombatFX, an Unusable and a Light,
 //   against the same count of a trivial entity class; goal within 4×. Also
 //   the pools alive after a 20-round spray.
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "engine/image/iso_projection.h"
+#include "engine/map/map_entity.h"
 #include "engine/map/map_light_points.h"
 #include "game/entity/unusable/combat_fx.h"
 #include "game/entity/unusable/light.h"
@@ -202,9 +206,28 @@ void LightAt(benchmark::State& state) {
   theWorld = saved;
 }
 
+// The frame's reference light: the textbook point light as a map light,
+// its many-points entry a plain loop.
+class TextbookLight : public MapEntity {
+ public:
+  ColorVector lightAt(const Vec3&, float squaredDistance) override {
+    return pointLightAt(shape, squaredDistance);
+  }
+  float lightRangeSquared() const override { return shape.radiusSquared; }
+  void addLightAt(const Vec3* points, std::size_t count, float rangeSquared, ColorVector* sums) override {
+    for (std::size_t k = 0; k < count; ++k) {
+      const float d2 = lightDistanceSquared(points[k], position);
+      if (d2 <= rangeSquared) sums[k] = sums[k] + pointLightAt(shape, d2);
+    }
+  }
+  PlainPointLight shape{};
+};
+
 // One frame: the ground points under each pixel of an 800 × 600 view
 // (heights 0 and 1 alternating by row), 16 lights of each kind spread over
-// it, lit through the point grid.
+// it, filed into the point grid and lit through it. The reference lights
+// the same points through the same grid with textbook point lights of the
+// same places and radii.
 void LightFrame(benchmark::State& state) {
   World world;
   World* const saved = theWorld;
@@ -217,6 +240,8 @@ void LightFrame(benchmark::State& state) {
     for (std::int32_t x = 0; x < 800; ++x)
       points.push_back(projection.screenToWorldFloat(Point{x - 400, y - 300}, static_cast<float>(y & 1)));
   std::vector<MapEntity*> lights;
+  std::vector<TextbookLight> textbook(16);
+  std::vector<MapEntity*> textbookLights;
   for (int i = 0; i < 16; ++i) {
     auto* light = static_cast<Light*>(Light::classType.create(true));
     const Vec3 centre = points[static_cast<std::size_t>((60 + (i / 4) * 150) * 800 + 80 + (i % 4) * 200)];
@@ -230,30 +255,46 @@ void LightFrame(benchmark::State& state) {
     light->arcDegrees = 90;
     if (i % 4 == 3) light->intensity = "mmnmmommommnonmmonqnmmo";
     lights.push_back(light);
+    textbook[static_cast<std::size_t>(i)].position = light->position;
+    textbook[static_cast<std::size_t>(i)].shape =
+        PlainPointLight{light->color1, light->radiusSquared, light->inverseRadiusSquared};
+    textbookLights.push_back(&textbook[static_cast<std::size_t>(i)]);
   }
   const ColorVector ambient{0.2f, 0.2f, 0.25f};
-  // The points are filed when they change (the view moves), the lights
-  // shine on them every frame: the two are timed apart.
+  // A frame whose view moved files the points and lights them; a frame
+  // whose view stayed lights the points filed before. The three steps are
+  // timed apart.
   LightPointGrid grid;
   std::vector<ColorVector> lit;
+  std::vector<ColorVector> textbookLit;
   double filingSeconds = 0.0;
-  double frameSeconds = 0.0;
+  double lightingSeconds = 0.0;
+  double textbookSeconds = 0.0;
   std::int64_t frames = 0;
   for (auto _ : state) {
     const auto a = Clock::now();
     grid.assign(points.data(), points.size());
-    filingSeconds += seconds(a);
     const auto b = Clock::now();
     grid.light(lights, ambient, lit);
-    frameSeconds += seconds(b);
+    const auto c = Clock::now();
+    grid.light(textbookLights, ambient, textbookLit);
+    const auto d = Clock::now();
+    filingSeconds += std::chrono::duration<double>(b - a).count();
+    lightingSeconds += std::chrono::duration<double>(c - b).count();
+    textbookSeconds += std::chrono::duration<double>(d - c).count();
     benchmark::DoNotOptimize(lit.data());
+    benchmark::DoNotOptimize(textbookLit.data());
     ++frames;
   }
-  const double frameMs = frameSeconds / static_cast<double>(frames) * 1e3;
-  state.counters["filing_ms"] = filingSeconds / static_cast<double>(frames) * 1e3;
-  state.counters["frame_16_lights_ms"] = frameMs;
+  const double perFrame = 1e3 / static_cast<double>(frames);
+  const double frameMs = (filingSeconds + lightingSeconds) * perFrame;
+  state.counters["frame_ms"] = frameMs;
   state.counters["budget_ms"] = frameBudgetMs;
   state.counters["frame_vs_budget"] = frameMs / frameBudgetMs;
+  state.counters["filing_ms"] = filingSeconds * perFrame;
+  state.counters["lighting_ms"] = lightingSeconds * perFrame;
+  state.counters["textbook_frame_ms"] = (filingSeconds + textbookSeconds) * perFrame;
+  state.counters["vs_textbook"] = (filingSeconds + lightingSeconds) / (filingSeconds + textbookSeconds);
   state.counters["asked_per_point"] = static_cast<double>(grid.visits()) / static_cast<double>(points.size());
   for (MapEntity* light : lights) static_cast<Light*>(light)->destroy();
   world.drainRemovalQueue();

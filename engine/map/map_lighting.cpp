@@ -6,6 +6,8 @@
 // colours, or when first computed.
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "common/options.h"
 #include "engine/map/map_entity.h"
@@ -61,38 +63,49 @@ std::uint32_t packColour(ColorVector& c) {
   return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
-void computeLightCorners(ObjectDrawRecord& record) {
-  const float x0 = record.worldMin.x, y0 = record.worldMin.y, z0 = record.worldMin.z;
-  const float x1 = record.worldMax.x, y1 = record.worldMax.y, z1 = record.worldMax.z;
-  Vec3* c = record.corners;
-  record.topFace = 0;
-  switch (record.shapeClass) {
+namespace {
+
+// The four lighting sample points of a box by its shape class; whether
+// they lie on the top face.
+bool cornersOfBox(const Vec3& worldMin, const Vec3& worldMax, std::int32_t shapeClass, Vec3* c) {
+  const float x0 = worldMin.x, y0 = worldMin.y, z0 = worldMin.z;
+  const float x1 = worldMax.x, y1 = worldMax.y, z1 = worldMax.z;
+  switch (shapeClass) {
     case 1:  // deeper than wide: a wall along z, lit on its face x = X0
       c[0] = Vec3{x0, y1, z1};
       c[1] = Vec3{x0, y1, z0};
       c[2] = Vec3{x0, y0, z0};
       c[3] = Vec3{x0, y0, z1};
-      break;
+      return false;
     case 3:  // wider than deep: a wall along x, lit on its face z = Z0
       c[0] = Vec3{x0, y1, z0};
       c[1] = Vec3{x1, y1, z0};
       c[2] = Vec3{x1, y0, z0};
       c[3] = Vec3{x0, y0, z0};
-      break;
+      return false;
     case 4:  // a post
       c[0] = Vec3{x0, y0, z0};
       c[1] = Vec3{x0, y0, z0};
       c[2] = Vec3{x0, y1, z0};
       c[3] = Vec3{x0, y1, z0};
-      break;
+      return false;
     default:  // the top face, entities too
       c[0] = Vec3{x1, y1, z1};
       c[1] = Vec3{x1, y1, z0};
       c[2] = Vec3{x0, y1, z0};
       c[3] = Vec3{x0, y1, z1};
-      record.topFace = 1;
-      break;
+      return true;
   }
+}
+
+// The side of the corner grid's cells: the corners of a few objects lie
+// within one.
+constexpr float cornerCellSize = 4.0f;
+
+}  // namespace
+
+void computeLightCorners(ObjectDrawRecord& record) {
+  record.topFace = cornersOfBox(record.worldMin, record.worldMax, record.shapeClass, record.corners) ? 1 : 0;
 }
 
 bool MapManager::lightObject(MapObjectCore* object) {
@@ -144,17 +157,26 @@ bool MapManager::lightObject(MapObjectCore* object) {
 }
 
 void MapManager::lightCorners(ObjectDrawRecord& record, MapObjectCore& object) {
-  const MapRenderState& state = *renderState;
+  MapRenderState& state = *renderState;
   const bool placement = object.isPlaced();
   const Limits& l = state.limits;
   for (int i = 0; i < 4; ++i) {
     const Vec3& p = record.corners[i];
     ColorVector c = white;
     if (record.selfLit == 0) {
-      c = state.ambient;
-      for (MapEntity* light : state.colourLights) {
-        const float d2 = squaredDistance(p, light->position);
-        if (d2 <= light->lightRangeSquared()) c = c + light->lightAt(p, d2);
+      // The batch's sum where it holds this very point, else the lights
+      // asked one by one: the same sum either way.
+      const std::size_t slot = static_cast<std::size_t>(record.cornerBatchSlot) + static_cast<std::size_t>(i);
+      if (state.cornerBatchReady && record.cornerBatchSlot >= 0 && slot < state.cornerPoints.size() &&
+          std::memcmp(&state.cornerPoints[slot], &p, sizeof p) == 0) {
+        c = state.cornerLight[slot];
+        ++state.cornersFromBatch;
+      } else {
+        c = state.ambient;
+        for (MapEntity* light : state.colourLights) {
+          const float d2 = squaredDistance(p, light->position);
+          if (d2 <= light->lightRangeSquared()) c = c + light->lightAt(p, d2);
+        }
       }
       if (!options.render.dynamicShadow || !placement || (object.flags & MapObjectCore::noShadowFlag) != 0) {
         c = c + state.sunColour;
@@ -182,6 +204,36 @@ void MapManager::lightCorners(ObjectDrawRecord& record, MapObjectCore& object) {
       record.previousColours[i] = packed;
     }
   }
+}
+
+void MapManager::batchLightCorners() {
+  MapRenderState& state = *renderState;
+  state.cornerBatchReady = false;
+  state.cornersFromBatch = 0;
+  const bool relight = state.tickChanged != 0 || state.relightAll != 0;
+  if (!batchCornerLights || !relight || state.colourLights.empty()) return;
+  const ProfileScope timing(mapProfiles().lighting);
+  // The corners each record will be lit at: made anew where lightObject
+  // makes them anew, else the record's.
+  state.cornerPoints.clear();
+  if (state.records.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4)) return;
+  for (ObjectDrawRecord* record : state.records) {
+    record->cornerBatchSlot = -1;
+    MapObjectCore* object = record->object;
+    if (record->culled != 0 || object == nullptr || record->selfLit != 0) continue;
+    record->cornerBatchSlot = static_cast<std::int32_t>(state.cornerPoints.size());
+    Vec3 corners[4];
+    const MapEntity* entity = object->isPlaced() ? nullptr : MapEntity::fromObject(object);
+    if (entity != nullptr || record->needCorners != 0)
+      cornersOfBox(record->worldMin, record->worldMax, record->shapeClass, corners);
+    else
+      std::copy(record->corners, record->corners + 4, corners);
+    state.cornerPoints.insert(state.cornerPoints.end(), corners, corners + 4);
+  }
+  if (state.cornerPoints.empty()) return;
+  state.cornerGrid.assign(state.cornerPoints.data(), state.cornerPoints.size(), cornerCellSize);
+  state.cornerGrid.light(state.colourLights, state.ambient, state.cornerLight);
+  state.cornerBatchReady = true;
 }
 
 void MapManager::tintObject(ObjectDrawRecord& record) {

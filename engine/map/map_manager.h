@@ -332,6 +332,10 @@ class MapManager {
   // One byte per height modulo 256; non-zero: shown in the editor.
   std::array<std::uint8_t, 256> levelTable;
   MapRenderState* renderState = nullptr;
+  // The colour lights of the corners relit in a frame are summed in one
+  // batch through the point grid, with the same sums as asking each light
+  // at each corner; tests turn it off to compare.
+  bool batchCornerLights = true;
   Rect pickRect{-1000, -1000, -1000, -1000};
   std::uint8_t tint = 0;
 
@@ -384,6 +388,10 @@ class MapManager {
   }
   // The steps of lightObject: the four corner colours, and the tint.
   void lightCorners(ObjectDrawRecord& record, MapObjectCore& object);
+  // Before pass 2 of a frame that relights every object: the colour
+  // lights' sums at the corners of the records to be lit, through the
+  // point grid; lightCorners takes a corner's sum from there.
+  void batchLightCorners();
   void tintObject(ObjectDrawRecord& record);
   // Whether a corner of a placement lies in the sun's shadow.
   bool sampleShadow(MapObjectCore& object, const Vec3& corner);

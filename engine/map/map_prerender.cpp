@@ -176,6 +176,7 @@ void MapManager::lightDrawRecords(Status* progress) {
   const ProfileScope timing(mapProfiles().pass2);
   MapRenderState& state = *renderState;
   const std::size_t n = state.drawList.size();
+  batchLightCorners();
   for (std::size_t i = 0; i < state.records.size(); ++i) {
     if (i + lookAhead < state.records.size()) __builtin_prefetch(state.records[i + lookAhead]);
     if (progress != nullptr && (n + i) % 2 == 0)
@@ -184,4 +185,5 @@ void MapManager::lightDrawRecords(Status* progress) {
     if (record->culled != 0 || record->object == nullptr) continue;
     if (!lightObject(record->object)) record->culled = 1;
   }
+  state.cornerBatchReady = false;
 }

@@ -14,6 +14,7 @@
 #include "engine/image/color_vector.h"
 #include "engine/image/rect.h"
 #include "engine/map/map_box.h"
+#include "engine/map/map_light_points.h"
 #include "engine/map/map_manager.h"
 #include "engine/map/map_object.h"
 #include "engine/math/vec3.h"
@@ -71,6 +72,9 @@ struct alignas(64) ObjectDrawRecord : MapObjectLink {
   // An entity's rectangle last made dirty, without the projection's offset.
   Rect lastDirtyRect;
   std::uint8_t shadowed[4] = {0, 0, 0, 0};
+  // Where the record's corners start among the frame's batch of corners
+  // (MapRenderState::cornerPoints); -1: not in it.
+  std::int32_t cornerBatchSlot = -1;
 };
 
 class MapRenderState {
@@ -125,6 +129,15 @@ class MapRenderState {
   MapLightManager* lightManager = nullptr;
   std::vector<MapEntity*> colourLights;
   std::vector<MapEntity*> tintLights;
+  // The corners of the records to relight this frame and the colour
+  // lights' sums there (ambient included), summed in one batch through
+  // the point grid before pass 2; ready only while pass 2 runs.
+  LightPointGrid cornerGrid;
+  std::vector<Vec3> cornerPoints;
+  std::vector<ColorVector> cornerLight;
+  bool cornerBatchReady = false;
+  // How many corners of the last batch took their sum from it.
+  std::size_t cornersFromBatch = 0;
   // The local player's visible entities, those marked apart.
   std::vector<MapEntity*> ownEntities;
   std::vector<MapEntity*> ownMarkedEntities;

@@ -16,6 +16,7 @@
 #include "engine/map/map_light_points.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/map_view.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -487,11 +488,16 @@ TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
   // A light of an unread radius, as a damaged file leaves it.
   static_cast<Light*>(lights[5])->radiusSquared = std::numeric_limits<float>::quiet_NaN();
 
+  // A lattice walked along z (runs of points across z) and along x.
   std::vector<Vec3> points;
+  std::vector<Vec3> acrossX;
   for (int i = -40; i <= 40; ++i)
-    for (int k = -40; k <= 40; ++k)
+    for (int k = -40; k <= 40; ++k) {
       points.push_back(Vec3{static_cast<float>(i) * 0.25f + 0.01f, static_cast<float>(k % 2) * 0.5f,
                             static_cast<float>(k) * 0.25f - 0.02f});
+      acrossX.push_back(Vec3{static_cast<float>(k) * 0.25f + 0.01f, static_cast<float>(i % 2) * 0.5f,
+                             static_cast<float>(i) * 0.25f - 0.02f});
+    }
   // Points on a light, on a reach's edge, and ones that are no place.
   points.push_back(Vec3{0.0f, 0.0f, 0.0f});
   points.push_back(Vec3{2.0f, 0.0f, 0.0f});
@@ -499,26 +505,46 @@ TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
   points.push_back(Vec3{std::numeric_limits<float>::infinity(), 0.0f, 0.0f});
   points.push_back(Vec3{0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f});
   points.push_back(Vec3{1e30f, 0.0f, -1e30f});
+  // A point that is no number first in a run of points that are places,
+  // and one in the middle of such a run.
+  points.insert(points.begin() + 32, Vec3{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.5f});
+  points.insert(points.begin() + 1000, Vec3{0.5f, 0.0f, std::numeric_limits<float>::quiet_NaN()});
+  points.insert(points.begin() + 1001, Vec3{0.5f, std::numeric_limits<float>::infinity(), 0.5f});
 
+  // The points in their order, backwards, shuffled (runs far apart) and
+  // across x, each filed into cells of several sizes: a run along the
+  // lattice spans runSpan units, within a cell of the larger sizes.
+  const float runSpan = static_cast<float>(LightPointGrid::runLength - 1) * 0.25f;
+  std::vector<std::vector<Vec3>> orders{points, std::vector<Vec3>(points.rbegin(), points.rend()), points,
+                                        acrossX};
+  std::uint32_t seed = 7;
+  for (std::size_t i = orders[2].size(); i > 1; --i) {
+    seed = seed * 1664525u + 1013904223u;
+    std::swap(orders[2][i - 1], orders[2][seed % i]);
+  }
   const ColorVector ambient{0.2f, 0.25f, 0.3f};
-  for (const float cellSize : {1.0f, 0.3f, 7.0f, 0.0f}) {
-    SCOPED_TRACE(cellSize);
-    LightPointGrid grid;
-    grid.assign(points.data(), points.size(), cellSize);
-    std::vector<ColorVector> lit;
-    grid.light(lights, ambient, lit);
-    ASSERT_EQ(lit.size(), points.size());
-    int wrong = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      // The object lighting's corner loop.
-      ColorVector c = ambient;
-      for (MapEntity* light : lights) {
-        const float d2 = lightTestDistanceSquared(points[i], light->position);
-        if (d2 <= light->lightRangeSquared()) c = c + light->lightAt(points[i], d2);
+  // One grid and one result for all: filing again leaves nothing behind.
+  LightPointGrid reused;
+  std::vector<ColorVector> reusedLit;
+  for (std::size_t order = 0; order < orders.size(); ++order) {
+    const std::vector<Vec3>& ordered = orders[order];
+    for (const float cellSize : {1.0f, 0.3f, runSpan + 0.25f, runSpan * 1.5f, 0.0f}) {
+      SCOPED_TRACE(testing::Message() << "order " << order << " cell " << cellSize);
+      reused.assign(ordered.data(), ordered.size(), cellSize);
+      reused.light(lights, ambient, reusedLit);
+      ASSERT_EQ(reusedLit.size(), ordered.size());
+      int wrong = 0;
+      for (std::size_t i = 0; i < ordered.size(); ++i) {
+        // The object lighting's corner loop.
+        ColorVector c = ambient;
+        for (MapEntity* light : lights) {
+          const float d2 = lightTestDistanceSquared(ordered[i], light->position);
+          if (d2 <= light->lightRangeSquared()) c = c + light->lightAt(ordered[i], d2);
+        }
+        if (!sameBits(c, reusedLit[i])) ++wrong;
       }
-      if (!sameBits(c, lit[i])) ++wrong;
+      EXPECT_EQ(wrong, 0);
     }
-    EXPECT_EQ(wrong, 0);
   }
   // Without the huge light, each light visits only the points near it.
   lights.erase(lights.begin() + 7);
@@ -527,6 +553,116 @@ TEST(LightTest, TheGridLightsEveryPointAsAskingEachLight) {
   std::vector<ColorVector> lit;
   grid.light(lights, ambient, lit);
   EXPECT_LT(grid.visits(), points.size() * lights.size() / 4);
+  for (const World::EntityEntry& entry : scope.world.entities)
+    if (auto* light = dynamic_cast<Light*>(entry.entity); light != nullptr && light->destroying == 0)
+      light->destroy();
+}
+
+TEST(LightTest, TheLightingPassLightsCornersThroughTheGridAsLightByLight) {
+  WorldScope scope;
+  const map_view::OptionScope restore;
+  map_view::ViewScene scene;
+  scene.map.ambient = ColorVector{0.2f, 0.25f, 0.3f};
+  scene.map.sunColour = ColorVector{0.1f, 0.1f, 0.05f};
+  scene.map.projection.setCentre(Vec3{25.0f, 0.0f, 25.0f});
+  // A floor of 2 × 2 unit tiles with walls and posts on it, and entities
+  // about, one of them drawn unlit.
+  const std::uint16_t floor = scene.addTile(8, 1, 8, 0, Tile::floorKind);
+  const std::uint16_t wallAlongZ = scene.addTile(2, 16, 16);
+  const std::uint16_t wallAlongX = scene.addTile(16, 16, 2);
+  const std::uint16_t post = scene.addTile(2, 16, 2);
+  for (int x = 0; x < 20; ++x)
+    for (int z = 0; z < 20; ++z) scene.place(floor, 20 + 8 * x, 0, 20 + 8 * z);
+  for (int k = 0; k < 6; ++k) {
+    scene.place(wallAlongZ, 40 + 16 * k, 1, 60);
+    scene.place(wallAlongX, 40 + 16 * k, 1, 120);
+    scene.place(post, 30 + 20 * k, 1, 150);
+  }
+  for (int k = 0; k < 10; ++k) scene.addEntity(30 + 13 * k, 1, 40 + 11 * k);
+  scene.entities[3]->entityFlags |= MapEntity::selfLitBit;
+
+  // Plain, two-colour, arc, pattern and night-only lights; a light
+  // switched off is not gathered, a night-only one shines at dusk.
+  struct Shape {
+    Vec3 at;
+    float radius;
+    bool arc;
+    const char* pattern;
+    bool twoColours;
+    bool nightOnly;
+    bool on;
+  };
+  const Shape shapes[] = {
+      {{20.0f, 1.0f, 20.0f}, 8.0f, false, "", false, false, true},
+      {{30.0f, 2.0f, 22.0f}, 9.0f, true, "", true, false, true},
+      {{18.0f, 0.5f, 30.0f}, 6.0f, false, "mz", false, false, true},
+      {{25.0f, 1.0f, 32.0f}, 7.0f, false, "", false, true, false},
+      {{35.0f, 1.0f, 35.0f}, 7.0f, false, "", false, false, false},
+      {{24.0f, 3.0f, 26.0f}, 5.0f, true, "az", true, false, true},
+  };
+  for (const Shape& s : shapes) {
+    Light& light = newLight(s.at);
+    light.radius = s.radius;
+    light.radiusSquared = s.radius * s.radius;
+    light.inverseRadiusSquared = 1.0f / light.radiusSquared;
+    light.useArc = s.arc;
+    light.arcDegrees = 100;
+    light.orientation = Matrix3(Vec3{0.6f, 0.0f, 0.8f}, Vec3{0, 1, 0}, Vec3{-0.8f, 0.0f, 0.6f});
+    light.intensity = s.pattern;
+    light.useColor2 = s.twoColours;
+    light.color1 = ColorVector{0.5f, 0.4f, 0.2f};
+    light.color2 = ColorVector{0.1f, 0.2f, 0.4f};
+    light.nightOnly = s.nightOnly;
+    light.onOffSwitch = s.on;
+  }
+  scope.world.daylightLevel = 0.5f;
+  scope.world.gatherLights(nullptr, scene.world.lights, scene.world.fogLights, 0);
+  ASSERT_EQ(scene.world.lights.size(), 5u);
+
+  // Every lit record's packed corners and their colours, and how many
+  // corners were lit.
+  struct Pass {
+    std::vector<std::uint32_t> colours;
+    std::size_t corners = 0;
+  };
+  const auto lightPass = [&](bool batch, std::int32_t tick) {
+    scene.map.batchCornerLights = batch;
+    scene.prepare(tick);
+    Pass pass;
+    for (const ObjectDrawRecord* record : scene.map.renderState->records) {
+      if (record->culled != 0) continue;
+      for (int i = 0; i < 4; ++i) {
+        pass.colours.push_back(record->colours[i]);
+        pass.colours.push_back(std::bit_cast<std::uint32_t>(record->cornerColours[i].r));
+        pass.colours.push_back(std::bit_cast<std::uint32_t>(record->cornerColours[i].g));
+        pass.colours.push_back(std::bit_cast<std::uint32_t>(record->cornerColours[i].b));
+      }
+      if (record->selfLit == 0) pass.corners += 4;
+    }
+    return pass;
+  };
+  // New records, their corners made for the batch, and the lights asked
+  // one by one; then old records, corners kept (placements) or made anew
+  // (entities).
+  const Pass first = lightPass(true, 1);
+  EXPECT_EQ(scene.map.renderState->cornersFromBatch, first.corners);
+  const Pass oneByOne = lightPass(false, 2);
+  EXPECT_EQ(scene.map.renderState->cornersFromBatch, 0u);
+  EXPECT_GT(first.corners, 400u);
+  EXPECT_EQ(first.colours, oneByOne.colours);
+  // Two entities step aside: both ways light them where they stand now.
+  scene.moveEntity(*scene.entities[0], 34, 1, 44);
+  scene.moveEntity(*scene.entities[1], 41, 1, 50);
+  const Pass again = lightPass(true, 3);
+  EXPECT_EQ(scene.map.renderState->cornersFromBatch, again.corners);
+  EXPECT_EQ(again.colours, lightPass(false, 4).colours);
+  EXPECT_NE(again.colours, first.colours);
+  // The lights do light the scene.
+  std::vector<std::uint32_t> packed;
+  for (std::size_t k = 0; k < first.colours.size(); k += 4) packed.push_back(first.colours[k]);
+  std::sort(packed.begin(), packed.end());
+  EXPECT_GT(std::unique(packed.begin(), packed.end()) - packed.begin(), 50);
+
   for (const World::EntityEntry& entry : scope.world.entities)
     if (auto* light = dynamic_cast<Light*>(entry.entity); light != nullptr && light->destroying == 0)
       light->destroy();
