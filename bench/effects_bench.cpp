@@ -208,19 +208,19 @@ void LightAt(benchmark::State& state) {
 
 // The frame's reference light: the textbook point light as a map light,
 // its many-points entry a plain loop.
-class TextbookLight : public MapEntity {
+class TextbookMapLight : public MapEntity {
  public:
-  ColorVector lightAt(const Vec3&, float squaredDistance) override {
-    return pointLightAt(shape, squaredDistance);
+  ColorVector lightAt(const Vec3& point, float squaredDistance) override {
+    return textbookLightAt<false, false, false>(shape, point, squaredDistance);
   }
   float lightRangeSquared() const override { return shape.radiusSquared; }
   void addLightAt(const Vec3* points, std::size_t count, float rangeSquared, ColorVector* sums) override {
     for (std::size_t k = 0; k < count; ++k) {
       const float d2 = lightDistanceSquared(points[k], position);
-      if (d2 <= rangeSquared) sums[k] = sums[k] + pointLightAt(shape, d2);
+      if (d2 <= rangeSquared) sums[k] = sums[k] + textbookLightAt<false, false, false>(shape, points[k], d2);
     }
   }
-  PlainPointLight shape{};
+  TextbookLight shape{};
 };
 
 // One frame: the ground points under each pixel of an 800 × 600 view
@@ -240,7 +240,7 @@ void LightFrame(benchmark::State& state) {
     for (std::int32_t x = 0; x < 800; ++x)
       points.push_back(projection.screenToWorldFloat(Point{x - 400, y - 300}, static_cast<float>(y & 1)));
   std::vector<MapEntity*> lights;
-  std::vector<TextbookLight> textbook(16);
+  std::vector<TextbookMapLight> textbook(16);
   std::vector<MapEntity*> textbookLights;
   for (int i = 0; i < 16; ++i) {
     auto* light = static_cast<Light*>(Light::classType.create(true));
@@ -256,8 +256,11 @@ void LightFrame(benchmark::State& state) {
     if (i % 4 == 3) light->intensity = "mmnmmommommnonmmonqnmmo";
     lights.push_back(light);
     textbook[static_cast<std::size_t>(i)].position = light->position;
-    textbook[static_cast<std::size_t>(i)].shape =
-        PlainPointLight{light->color1, light->radiusSquared, light->inverseRadiusSquared};
+    TextbookLight& shape = textbook[static_cast<std::size_t>(i)].shape;
+    shape.position = light->position;
+    shape.colour = light->color1;
+    shape.radiusSquared = light->radiusSquared;
+    shape.inverseRadiusSquared = light->inverseRadiusSquared;
     textbookLights.push_back(&textbook[static_cast<std::size_t>(i)]);
   }
   const ColorVector ambient{0.2f, 0.2f, 0.25f};
