@@ -569,6 +569,134 @@ TEST(DepthSort, AViewsListWithCrowdsGivesTheWalksOrder) {
   }
 }
 
+// The steps with the objects' own stamps and the shared counter: the order
+// walked, each object's stamp and the stamps taken, all counted from the
+// counter as it stood before the sort.
+struct StampedWalk {
+  std::vector<MapObjectCore*> order;
+  std::vector<std::uint32_t> stamps;
+  std::uint32_t taken = 0;
+  bool operator==(const StampedWalk&) const = default;
+};
+
+StampedWalk stampedWalk(std::vector<MapObjectCore*> objects) {
+  sortByFarKey(objects);
+  const std::size_t end = objects.size();
+  std::int32_t stamp = nextSearchStamp();
+  std::size_t i = 0, limit = 0;
+  bool relaxed = false;
+  while (i != end) {
+    const std::size_t p = findDepthBlocker(objects, i, end, limit, relaxed);
+    if (p == end) {
+      stamp = nextSearchStamp();
+      ++i;
+      relaxed = false;
+      continue;
+    }
+    limit = std::max(limit, p);
+    objects[i]->searchStamp = stamp;
+    std::swap(objects[i], objects[p]);
+    if (objects[i]->searchStamp != stamp) continue;
+    stamp = nextSearchStamp();
+    if (!relaxed) {
+      relaxed = true;
+    } else {
+      ++i;
+      relaxed = false;
+    }
+  }
+  return StampedWalk{objects, {}, 0};
+}
+
+// Runs the sort given (the steps or depthSort) over the list with every
+// object's stamp set to the counter plus its offset (an offset past 0 is a
+// stamp the sort itself may take), and reads back what it left.
+template <typename Sort>
+StampedWalk stampedRun(std::vector<MapObjectCore>& objects, const std::vector<MapObjectCore*>& list,
+                       const std::vector<std::int32_t>& offsets, Sort sort) {
+  const auto before = static_cast<std::uint32_t>(searchStampCounter);
+  for (std::size_t k = 0; k < objects.size(); ++k)
+    objects[k].searchStamp = static_cast<std::int32_t>(before + static_cast<std::uint32_t>(offsets[k]));
+  StampedWalk run = sort(list);
+  for (const MapObjectCore& o : objects)
+    run.stamps.push_back(static_cast<std::uint32_t>(o.searchStamp) - before);
+  run.taken = static_cast<std::uint32_t>(searchStampCounter) - before;
+  return run;
+}
+
+// Floors, crates, posts and walls as a map numbers them, and entities in
+// crowds standing on them, as the view gathers them (by region), with the
+// shapes that make the walk's repair run long or break off.
+struct CrowdScene {
+  const char* name;
+  std::int32_t unnumberedOneIn;  // placements without a number; 0: none
+  std::int32_t crowds;           // up to this many crowds
+  std::int32_t crowdSize;        // up to this many entities in one
+  bool twins;                    // a crowd's entities share one box and screen (each pair a cycle)
+  bool farTies;                  // a region's equal far depths in any order of numbers
+  std::int32_t stampOffsets;     // stamps set up to this far ahead of the counter; 0: none
+};
+
+TEST(DepthSort, StampsAndStampCountAreTheWalks) {
+  const CrowdScene scenes[] = {
+      {"lone entities through floors and walls", 0, 8, 1, false, false, 0},
+      {"crowds sinking through the same floors", 0, 10, 6, false, true, 0},
+      {"twins in crowds: entity-entity cycles", 0, 6, 4, true, true, 0},
+      {"placements without numbers", 6, 8, 3, false, true, 0},
+      {"stamps the sort will take", 0, 8, 3, false, false, 400},
+      {"everything at once", 5, 12, 5, true, true, 300},
+  };
+  Lcg rng{4242};
+  for (const CrowdScene& c : scenes) {
+    SCOPED_TRACE(c.name);
+    for (int trial = 0; trial < 40; ++trial) {
+      SCOPED_TRACE(trial);
+      const std::int32_t side = 4 + rng.next(10);
+      std::vector<MapObjectCore> objects = placementGrid(rng, side, 8 + rng.next(16), 0, c.unnumberedOneIn);
+      const std::size_t placements = objects.size();
+      for (std::int32_t k = 1 + rng.next(c.crowds); k > 0; --k) {
+        const std::int32_t x = rng.next(side * 4 - 2), z = rng.next(side * 4 - 2);
+        for (std::int32_t m = 1 + rng.next(c.crowdSize); m > 0; --m) {
+          MapObjectCore e;
+          const std::int32_t dx = c.twins ? 0 : rng.next(5) - 2, dz = c.twins ? 0 : rng.next(5) - 2;
+          e.box = MapBox{x + dx, 1, z + dz, x + dx + 2, 9, z + dz + 2};
+          e.screenExtents = Rect(-16, -56, 16, 4);
+          e.updateScreenRect();
+          objects.push_back(e);
+        }
+      }
+      std::vector<MapObjectCore*> list;
+      const std::int32_t regionSide = 8;
+      for (std::int32_t rx = side * 4 / regionSide; rx >= 0; --rx)
+        for (std::int32_t rz = side * 4 / regionSide; rz >= 0; --rz) {
+          std::vector<MapObjectCore*> region;
+          for (std::size_t k = 0; k < placements; ++k)
+            if (objects[k].box.x0 / regionSide == rx && objects[k].box.z0 / regionSide == rz)
+              region.push_back(&objects[k]);
+          std::stable_sort(region.begin(), region.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+            return a->screenBox.farDepth > b->screenBox.farDepth;
+          });
+          for (std::size_t k = 1; c.farTies && k < region.size(); ++k)
+            if (region[k]->screenBox.farDepth == region[k - 1]->screenBox.farDepth && rng.next(2) == 0)
+              std::swap(region[k], region[k - 1]);
+          list.insert(list.end(), region.begin(), region.end());
+        }
+      for (std::size_t k = placements; k < objects.size(); ++k) list.push_back(&objects[k]);
+      std::vector<std::int32_t> offsets(objects.size(), -7);
+      for (std::int32_t& o : offsets)
+        if (c.stampOffsets != 0 && rng.next(4) == 0) o = 1 + rng.next(c.stampOffsets);
+      const StampedWalk expected = stampedRun(objects, list, offsets, stampedWalk);
+      const StampedWalk sorted = stampedRun(objects, list, offsets, [](std::vector<MapObjectCore*> l) {
+        depthSort(l);
+        return StampedWalk{l, {}, 0};
+      });
+      ASSERT_EQ(sorted.order, expected.order);
+      ASSERT_EQ(sorted.stamps, expected.stamps);
+      ASSERT_EQ(sorted.taken, expected.taken);
+    }
+  }
+}
+
 TEST(MapObjectList, AnIndexAtOrPastTheEndGivesTheLast) {
   MapObjectCore a, b;
   MapObjectList list;
