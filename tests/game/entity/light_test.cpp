@@ -274,17 +274,11 @@ TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing
 // 1 mover, 2 combat effect), then what the writer makes of the record.
 // Kept in step with the writer here, written anew with KEZ_WRITE_CORPUS=1.
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "game/entity/unusable/combat_fx.h"
 #include "game/entity/unusable/unusable.h"
+#include "tests/support/fuzz_corpus.h"
 
 TEST(LightTest, EffectStreamFuzzSeedsAreTheWritersBytes) {
-  const char* root = std::getenv("KEZ_SOURCE_DIR");
-  if (root == nullptr) GTEST_SKIP() << "KEZ_SOURCE_DIR is not set";
-  const std::filesystem::path folder = std::filesystem::path(root) / "tests/fuzz/corpus/effect_stream";
   item_test::ItemWorld items;
   std::vector<std::pair<std::string, std::string>> seeds;
   Light& plain = newLight();
@@ -305,19 +299,7 @@ TEST(LightTest, EffectStreamFuzzSeedsAreTheWritersBytes) {
   seeds.emplace_back("mover", std::string(1, '\1') + item_test::taggedBytes(*mover));
   CombatFX* effect = CombatFX::create();
   seeds.emplace_back("combat_fx", std::string(1, '\2') + item_test::taggedBytes(*effect));
-  const bool write = std::getenv("KEZ_WRITE_CORPUS") != nullptr;
-  for (const auto& [name, bytes] : seeds) {
-    SCOPED_TRACE(name);
-    const std::filesystem::path file = folder / name;
-    if (write) {
-      std::filesystem::create_directories(folder);
-      std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in.good()) << file;
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, bytes);
-  }
+  fuzz_corpus::expectStoredSeeds("effect_stream", seeds);
 }
 
 namespace {
