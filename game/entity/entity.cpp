@@ -53,7 +53,18 @@ Entity* Entity::finishCreate(Entity* entity, bool addToWorld) {
   return entity;
 }
 
-Entity::Entity() : className("Entity") {}
+namespace {
+
+// Every entity starts with its class's name: one shared block, not a new
+// one per entity made.
+const String& entityClassName() {
+  static const String name("Entity");
+  return name;
+}
+
+}  // namespace
+
+Entity::Entity() : className(entityClassName()) {}
 
 Entity::~Entity() = default;
 

@@ -33,7 +33,21 @@ constexpr std::int32_t blockTagLength = 5;
 // byte, at most 500 bytes of tag and 4 of version, so that the input ends
 // where it would) and answers whether its tag is the block's, compared as
 // Strings compare.
-bool readBlockHeader(BIStream& input) {
+bool readBlockHeader(BIStream& input, std::int64_t dataEnd) {
+  // The header as every block is written, in one read where the data
+  // surely holds its bytes: the byte-wise read would end at the same
+  // place. Any other bytes are read again byte by byte.
+  const File* file = input.file();
+  if (dataEnd >= 0 && file != nullptr && !file->holdsChar() && !input.failed()) {
+    const std::int32_t at = input.tell();
+    if (at >= 0 && dataEnd - at >= static_cast<std::int64_t>(sizeof blockHeader)) {
+      char bytes[sizeof blockHeader];
+      input.read(bytes, static_cast<std::int32_t>(sizeof bytes));
+      if (!input.failed() && std::memcmp(bytes, blockHeader, sizeof bytes) == 0) return true;
+      if (input.failed()) return false;
+      input.seek(at);
+    }
+  }
   char text[BinaryHeader::maxTagLength + 1];
   std::int32_t length = -1;
   for (std::int32_t i = 0; i <= BinaryHeader::maxTagLength; ++i) {
@@ -136,14 +150,14 @@ bool EntityStream::readTagged(EntityStreamStruct& record, BIStream& input, bool 
 
 void EntityStream::readTagTable(BIStream& input) {
   tagMap.clear();
-  if (!readBlockHeader(input)) return;
+  const std::int64_t dataEnd = input.file() != nullptr ? input.file()->size() : -1;
+  if (!readBlockHeader(input, dataEnd)) return;
   std::uint32_t count = 0;
   input >> count;
   if (input.failed()) return;
 
   // The count comes from the file: never walk further than the bytes left
   // could hold, and never past the end of the data.
-  const std::int64_t dataEnd = input.file() != nullptr ? input.file()->size() : -1;
   const std::int64_t position = input.tell();
   bool cut = false;
   if (dataEnd >= 0 && position >= 0) {

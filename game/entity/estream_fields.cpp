@@ -383,15 +383,22 @@ struct TextCodec {
   bool hasSlot(StreamType) const { return target.slot != nullptr; }
   static std::int32_t fixedSize() { return -1; }
   static void write(StagedOutput& out, const String& v) { out.sizedText(v); }
-  static String start(const String&) { return String(); }
+  // The read starts from the value (shared, not copied), which it keeps
+  // when the record holds the same bytes.
+  static String start(const String& current) { return current; }
   // A text shorter than its record is caught by the record's end test.
-  static bool read(Payload& payload, String& v) { return payload.text(v); }
+  static bool read(Payload& payload, String& v) { return payload.textOver(v); }
   // Texts of different lengths never compare equal, so the common case
   // needs no String made of the default.
   static bool equal(const String& value, const char* defaultText) {
     const std::size_t length = std::strlen(defaultText);
     if (value.length() != length) return false;
     return length == 0 || value == defaultText;
+  }
+  // Byte for byte, whatever the letter case rule.
+  static bool sameBytes(const String& value, const char* defaultText) {
+    const std::size_t length = std::strlen(defaultText);
+    return value.length() == length && std::memcmp(value.text(), defaultText, length) == 0;
   }
   void describe(FieldDescriptor& d, const char* name, const String& v) const {
     if (target.kind == FieldKind::choice) {
@@ -447,6 +454,10 @@ void EntityStream::runField(const char* name, typename Codec::Value& value, cons
       if (skipInstanceFields && (flags & FieldFlags::instance) != 0 && type != StreamType::inventory) return;
       const RecordView record = recordPayload(name, type, codec.fixedSize());
       if (record.data == nullptr) {
+        // A text that already holds its default's bytes keeps its block.
+        if constexpr (std::is_same_v<Codec, TextCodec>) {
+          if (TextCodec::sameBytes(value, defaultValue)) return;
+        }
         value = defaultValue;
         return;
       }

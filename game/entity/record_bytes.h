@@ -46,6 +46,18 @@ class Payload {
     left_ -= length;
     return true;
   }
+  // The same, except that a text already holding those bytes is kept as
+  // it is: an entity read over its own defaults, or a copy, makes no new
+  // block for them.
+  bool textOver(String& out) {
+    std::uint32_t length = 0;
+    if (!get(length) || length > left_) return false;
+    if (length != out.length() || (length > 0 && std::memcmp(out.text(), at_, length) != 0))
+      out = length > 0 ? String::fromBytes(at_, length) : String();
+    at_ += length;
+    left_ -= length;
+    return true;
+  }
 
  private:
   const unsigned char* at_;

@@ -34,7 +34,11 @@ Entity* Collectable::ClassTypeCollectable::create(bool addToWorld) const {
 
 std::uint32_t Collectable::ClassTypeCollectable::getFlags() const { return entityClassFlags("Collectable"); }
 
-Collectable::Collectable() { className = "Collectable"; }
+Collectable::Collectable() {
+  // Items are made at every split: the name is one shared block.
+  static const String name("Collectable");
+  className = name;
+}
 
 void Collectable::initDefaults() {
   Entity::initDefaults();
