@@ -48,6 +48,10 @@ void TagTable::enter(std::uint32_t length, const TagEntry& entry) {
 const TagEntry* TagTable::find(const char* name, std::uint32_t length) const {
   if (slots_.empty()) return nullptr;
   if (!mayHold(length > 0 ? name[0] : '\0', length > 1 ? name[1] : '\0')) return nullptr;
+  return findHeld(name, length);
+}
+
+const TagEntry* TagTable::findHeld(const char* name, std::uint32_t length) const {
   // Only the first record of a name is held, so a match here is the one.
   if (next_ < entries_.size() && sameName(entries_[next_], name, length)) return &entries_[next_++].tag;
   const std::size_t slot = slotFor(name, length, hashName(name, length));
@@ -57,8 +61,8 @@ const TagEntry* TagTable::find(const char* name, std::uint32_t length) const {
 }
 
 const TagEntry* TagTable::find(const char* name) const {
-  if (!mayHold(name[0], name[0] != '\0' ? name[1] : '\0')) return nullptr;
-  return find(name, static_cast<std::uint32_t>(std::strlen(name)));
+  if (slots_.empty() || !mayHold(name[0], name[0] != '\0' ? name[1] : '\0')) return nullptr;
+  return findHeld(name, static_cast<std::uint32_t>(std::strlen(name)));
 }
 
 std::uint32_t TagTable::hashName(const char* name, std::uint32_t length) {
@@ -91,7 +95,9 @@ std::uint32_t TagTable::leadBit(char first, char second) {
 bool TagTable::sameName(const Entry& entry, const char* name, std::uint32_t length) const {
   if (entry.nameLength != length) return false;
   const char* stored = names_.data() + entry.nameOffset;
-  if (String::caseSensitive > 0) return std::memcmp(stored, name, length) == 0;
+  // Fields ask with the name as it was written: the bytes match at once.
+  if (std::memcmp(stored, name, length) == 0) return true;
+  if (String::caseSensitive > 0) return false;
   for (std::uint32_t i = 0; i < length; ++i)
     if (folded(stored[i]) != folded(name[i])) return false;
   return true;

@@ -55,6 +55,8 @@ class TagTable {
     return (leads_[bit >> 6] >> (bit & 63) & 1) != 0;
   }
   bool sameName(const Entry& entry, const char* name, std::uint32_t length) const;
+  // find past the empty-table and lead-bit tests.
+  const TagEntry* findHeld(const char* name, std::uint32_t length) const;
   // The slot holding the entry of that name, or the empty slot where it
   // would go.
   std::size_t slotFor(const char* name, std::uint32_t length, std::uint32_t hash) const;
