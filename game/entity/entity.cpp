@@ -62,6 +62,11 @@ const String& entityClassName() {
   return name;
 }
 
+const String& defaultInternalName() {
+  static const String name("No Name");
+  return name;
+}
+
 }  // namespace
 
 Entity::Entity() : className(entityClassName()) {}
@@ -84,7 +89,7 @@ void Entity::initDefaults() {
   pendingSound = -1;
   lightCacheTick = -1;
   lightCacheValue = 1.0f;
-  internalName = "No Name";
+  internalName = defaultInternalName();
   overlay = EntityHandle();
   vehicle = EntityHandle();
   broken = 0;

@@ -1,5 +1,6 @@
 #include "game/entity/tag_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/string/string.h"
@@ -11,7 +12,7 @@ char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' 
 }  // namespace
 
 void TagTable::clear() {
-  names_.clear();
+  namesUsed_ = 0;
   entries_.clear();
   slots_.clear();
   next_ = 0;
@@ -19,22 +20,23 @@ void TagTable::clear() {
 }
 
 char* TagTable::nameBuffer(std::uint32_t length) {
-  // A block's names are short: one allocation holds a whole entity's.
-  if (names_.capacity() == 0) names_.reserve(1024);
-  const std::size_t at = names_.size();
-  names_.resize(at + length);
+  // A block's names are short: one allocation holds a whole entity's. The
+  // room grows (and is cleared) only when a block needs more than before.
+  const std::size_t at = namesUsed_;
+  if (at + length > names_.size()) names_.resize(std::max<std::size_t>({at + length, 2 * names_.size(), 1024}));
+  namesUsed_ = at + length;
   return names_.data() + at;
 }
 
 void TagTable::enter(std::uint32_t length, const TagEntry& entry) {
-  const auto offset = static_cast<std::uint32_t>(names_.size() - length);
+  const auto offset = static_cast<std::uint32_t>(namesUsed_ - length);
   const char* name = names_.data() + offset;
   if ((entries_.size() + 1) * 2 > slots_.size()) grow();
   const std::uint32_t hash = hashName(name, length);
   const std::size_t slot = slotFor(name, length, hash);
   if (slots_[slot] != 0) {
     // The first record of a name stays; the duplicate's name is dropped.
-    names_.resize(offset);
+    namesUsed_ = offset;
     return;
   }
   if (entries_.capacity() == 0) entries_.reserve(32);

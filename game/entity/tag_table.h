@@ -62,7 +62,9 @@ class TagTable {
   std::size_t slotFor(const char* name, std::uint32_t length, std::uint32_t hash) const;
   void grow();
 
+  // The names entered, in the first namesUsed_ bytes.
   std::vector<char> names_;
+  std::size_t namesUsed_ = 0;
   std::vector<Entry> entries_;
   // Open addressing over a power-of-two number of slots: entry index + 1,
   // 0 for an empty slot.

@@ -42,7 +42,8 @@ Collectable::Collectable() {
 
 void Collectable::initDefaults() {
   Entity::initDefaults();
-  internalName = "Unnamed Collectable";
+  static const String unnamed("Unnamed Collectable");
+  internalName = unnamed;
   flags |= transientFlag;
   unique = false;
   removable = true;
@@ -53,8 +54,10 @@ void Collectable::initDefaults() {
   lootable = true;
   valueBase = 0;
   rankRequired = 0;
-  requirements = Attributes();
-  effect = Attributes();
+  // Copied from one default record: items are made at every split.
+  static const Attributes none;
+  requirements = none;
+  effect = none;
 }
 
 EntityHandle Collectable::split(std::int32_t wanted) {

@@ -296,6 +296,52 @@ TEST(EntityStreamRead, ReadingTable) {
   }
 }
 
+// A text read over a value that already holds the record's bytes (or,
+// with no record, the default's) keeps its block; any other value, one
+// that differs in letter case only included, takes the record's bytes
+// exactly, and a String sharing the old block keeps it.
+TEST(EntityStreamRead, ATextReadKeepsItsBlockOnlyForTheSameBytes) {
+  struct Case {
+    const char* what;
+    std::string before;
+    bool hasRecord;
+    std::string record;
+    std::int32_t caseRule;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"the record's bytes", "abc", true, "abc", 0, "abc"},
+      {"another letter case, case ignored", "ABC", true, "abc", 0, "abc"},
+      {"another letter case, exact case", "ABC", true, "abc", 1, "abc"},
+      {"a shorter value", "ab", true, "abc", 0, "abc"},
+      {"a longer value", "abcd", true, "abc", 0, "abc"},
+      {"an empty record", "abc", true, "", 0, ""},
+      {"empty over empty", "", true, "", 0, ""},
+      {"a zero byte inside", std::string("a\0c", 3), true, std::string("a\0c", 3), 0, std::string("a\0c", 3)},
+      {"no record over the default", "No Name", false, "", 0, "No Name"},
+      {"no record over the default in capitals", "NO NAME", false, "", 0, "No Name"},
+      {"no record over a longer value", "No Names", false, "", 0, "No Name"},
+      {"no record over an empty value", "", false, "", 0, "No Name"},
+  };
+  const std::int32_t savedRule = String::caseSensitive;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    String::caseSensitive = c.caseRule;
+    const std::string bytes = block(c.hasRecord ? 1 : 0, [&](ByteBuilder& b) {
+      if (c.hasRecord) putRecord(b, "Text", 4, ByteBuilder().string(c.record).bytes());
+    });
+    Probe probe;
+    probe.text = String::fromBytes(c.before.data(), static_cast<std::uint32_t>(c.before.size()));
+    const String sharer = probe.text;
+    const char* heldBlock = probe.text.text();
+    EXPECT_TRUE(readBlock(probe, bytes));
+    EXPECT_EQ(toBytes(probe.text), c.after);
+    EXPECT_EQ(toBytes(sharer), c.before);
+    if (c.before == c.after && !c.after.empty()) EXPECT_EQ(probe.text.text(), heldBlock);
+  }
+  String::caseSensitive = savedRule;
+}
+
 TEST(EntityStreamRead, SkippedInstanceFieldsKeepTheirValuesButTheInventoryIsRead) {
   const std::string bytes = block(3, [](ByteBuilder& b) {
     putRecord(b, "Number", 3, ByteBuilder().i32(9).bytes());
