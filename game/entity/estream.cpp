@@ -241,9 +241,11 @@ FieldDescriptor& EntityStream::descriptorAtCounter() {
 EntityStream::RecordView EntityStream::recordPayload(const char* name, StreamType type,
                                                      std::int32_t fixedSize) {
   RecordView view;
-  if (input == nullptr || input->failed()) return view;
+  // Most fields have no record: the table answers them before the input
+  // is asked.
   const TagEntry* found = tagMap.find(name);
   if (found == nullptr || found->type != static_cast<std::int32_t>(type)) return view;
+  if (input == nullptr || input->failed()) return view;
   // The walk read the size word and made sure the record ends within the
   // data.
   view.size = found->size;

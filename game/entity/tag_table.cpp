@@ -62,11 +62,6 @@ const TagEntry* TagTable::findHeld(const char* name, std::uint32_t length) const
   return &entries_[slots_[slot] - 1].tag;
 }
 
-const TagEntry* TagTable::find(const char* name) const {
-  if (slots_.empty() || !mayHold(name[0], name[0] != '\0' ? name[1] : '\0')) return nullptr;
-  return findHeld(name, static_cast<std::uint32_t>(std::strlen(name)));
-}
-
 std::uint32_t TagTable::hashName(const char* name, std::uint32_t length) {
   // The length and the first and last eight bytes, with bit 5 of every
   // byte set: letters that differ only in case hash alike (as do a few
@@ -86,12 +81,6 @@ std::uint32_t TagTable::hashName(const char* name, std::uint32_t length) {
   std::uint64_t mixed = ((head | caseBits) * 0x9E3779B97F4A7C15ull) ^ ((tail | caseBits) + length);
   mixed *= 0xC2B2AE3D27D4EB4Full;
   return static_cast<std::uint32_t>(mixed >> 32);
-}
-
-std::uint32_t TagTable::leadBit(char first, char second) {
-  const auto a = static_cast<std::uint32_t>(static_cast<unsigned char>(first) | 0x20u);
-  const auto b = static_cast<std::uint32_t>(static_cast<unsigned char>(second) | 0x20u);
-  return (a * 37u + b * 7u) & 255u;
 }
 
 bool TagTable::sameName(const Entry& entry, const char* name, std::uint32_t length) const {

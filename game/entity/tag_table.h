@@ -8,6 +8,7 @@
 // holds only the first record of each name, and finds them by hash.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct TagEntry {
@@ -32,8 +33,12 @@ class TagTable {
   // The record of that name, or null. Fields ask in the order the records
   // were written, so the record after the last one found is tried first.
   const TagEntry* find(const char* name, std::uint32_t length) const;
-  // A zero-terminated name.
-  const TagEntry* find(const char* name) const;
+  // A zero-terminated name. Most names a walk asks for are absent: those
+  // the lead bits turn away cost no call.
+  const TagEntry* find(const char* name) const {
+    if (slots_.empty() || !mayHold(name[0], name[0] != '\0' ? name[1] : '\0')) return nullptr;
+    return findHeld(name, static_cast<std::uint32_t>(std::strlen(name)));
+  }
 
  private:
   struct Entry {
@@ -49,7 +54,11 @@ class TagTable {
   // each name held turns most of those away before the name is measured
   // or hashed. Bit 5 of both bytes is set, as in the hash, so that the
   // bit stands for the name however letter case is compared.
-  static std::uint32_t leadBit(char first, char second);
+  static std::uint32_t leadBit(char first, char second) {
+    const auto a = static_cast<std::uint32_t>(static_cast<unsigned char>(first) | 0x20u);
+    const auto b = static_cast<std::uint32_t>(static_cast<unsigned char>(second) | 0x20u);
+    return (a * 37u + b * 7u) & 255u;
+  }
   bool mayHold(char first, char second) const {
     const std::uint32_t bit = leadBit(first, second);
     return (leads_[bit >> 6] >> (bit & 63) & 1) != 0;
