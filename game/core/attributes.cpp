@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/profile/profile.h"
 #include "engine/report/error_record.h"
@@ -88,8 +89,8 @@ template <auto table, typename T, std::size_t N>
 void copyNamed(std::array<T, N>& to, const std::array<T, N>& from, std::size_t begin, std::size_t end) {
   const NameClasses<N>& classes = nameClasses<table, N>();
   // An entry whose name is its own reads back as it was.
-  std::copy(from.begin() + static_cast<std::ptrdiff_t>(begin), from.begin() + static_cast<std::ptrdiff_t>(end),
-            to.begin() + static_cast<std::ptrdiff_t>(begin));
+  std::copy(from.begin() + static_cast<std::ptrdiff_t>(begin),
+            from.begin() + static_cast<std::ptrdiff_t>(end), to.begin() + static_cast<std::ptrdiff_t>(begin));
   if (!classes.shared) return;
   // Each run of entries sharing a name takes the first non-zero value
   // among those in range.
@@ -117,8 +118,11 @@ void copyNamed(std::array<T, N>& to, const std::array<T, N>& from, std::size_t b
 
 bool Attributes::copyStreamedFields(const EntityStreamStruct& from, const EntityStream& stream) {
   (void)stream;  // no field is an instance field: a template read takes them all
-  const auto* source = dynamic_cast<const Attributes*>(&from);
-  if (source == nullptr) return false;
+  // Only a record of this very class is taken field by field (anything
+  // else goes through the bytes): the exact-type test spares the cast's
+  // walk of the class tree at every copy.
+  if (typeid(from) != typeid(Attributes)) return false;
+  const auto* source = static_cast<const Attributes*>(&from);
   temporaryEffect = source->temporaryEffect;
   levSincePerk = source->levSincePerk;
   if (savedGameStream) {

@@ -23,7 +23,8 @@ char* TagTable::nameBuffer(std::uint32_t length) {
   // A block's names are short: one allocation holds a whole entity's. The
   // room grows (and is cleared) only when a block needs more than before.
   const std::size_t at = namesUsed_;
-  if (at + length > names_.size()) names_.resize(std::max<std::size_t>({at + length, 2 * names_.size(), 1024}));
+  if (at + length > names_.size())
+    names_.resize(std::max<std::size_t>({at + length, 2 * names_.size(), 1024}));
   namesUsed_ = at + length;
   return names_.data() + at;
 }
@@ -31,6 +32,30 @@ char* TagTable::nameBuffer(std::uint32_t length) {
 void TagTable::enter(std::uint32_t length, const TagEntry& entry) {
   const auto offset = static_cast<std::uint32_t>(namesUsed_ - length);
   const char* name = names_.data() + offset;
+  // A name's bytes past its length read as the zero that ends a C string.
+  const char first = length > 0 ? name[0] : '\0';
+  const char second = length > 1 ? name[1] : '\0';
+  if (slots_.empty()) {
+    // Few records: a name whose lead bit is new cannot repeat one held,
+    // and any other is compared with the few held.
+    if (mayHold(first, second)) {
+      for (const Entry& held : entries_) {
+        if (sameName(held, name, length)) {
+          namesUsed_ = offset;
+          return;
+        }
+      }
+    }
+    if (entries_.capacity() == 0) entries_.reserve(32);
+    entries_.push_back(Entry{offset, length, 0, entry});
+    const std::uint32_t bit = leadBit(first, second);
+    leads_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    if (entries_.size() > linearLimit) {
+      for (Entry& held : entries_) held.hash = hashName(names_.data() + held.nameOffset, held.nameLength);
+      grow();
+    }
+    return;
+  }
   if ((entries_.size() + 1) * 2 > slots_.size()) grow();
   const std::uint32_t hash = hashName(name, length);
   const std::size_t slot = slotFor(name, length, hash);
@@ -39,16 +64,14 @@ void TagTable::enter(std::uint32_t length, const TagEntry& entry) {
     namesUsed_ = offset;
     return;
   }
-  if (entries_.capacity() == 0) entries_.reserve(32);
   entries_.push_back(Entry{offset, length, hash, entry});
-  // A name's bytes past its length read as the zero that ends a C string.
-  const std::uint32_t bit = leadBit(length > 0 ? name[0] : '\0', length > 1 ? name[1] : '\0');
+  const std::uint32_t bit = leadBit(first, second);
   leads_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
   slots_[slot] = static_cast<std::uint32_t>(entries_.size());
 }
 
 const TagEntry* TagTable::find(const char* name, std::uint32_t length) const {
-  if (slots_.empty()) return nullptr;
+  if (entries_.empty()) return nullptr;
   if (!mayHold(length > 0 ? name[0] : '\0', length > 1 ? name[1] : '\0')) return nullptr;
   return findHeld(name, length);
 }
@@ -56,6 +79,15 @@ const TagEntry* TagTable::find(const char* name, std::uint32_t length) const {
 const TagEntry* TagTable::findHeld(const char* name, std::uint32_t length) const {
   // Only the first record of a name is held, so a match here is the one.
   if (next_ < entries_.size() && sameName(entries_[next_], name, length)) return &entries_[next_++].tag;
+  if (slots_.empty()) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (sameName(entries_[i], name, length)) {
+        next_ = i + 1;
+        return &entries_[i].tag;
+      }
+    }
+    return nullptr;
+  }
   const std::size_t slot = slotFor(name, length, hashName(name, length));
   if (slots_[slot] == 0) return nullptr;
   next_ = slots_[slot];

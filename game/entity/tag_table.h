@@ -5,7 +5,8 @@
 // as the engine's Strings do (ignoring letter case while
 // String::caseSensitive is 0 or below). Every field of a record looks its
 // name up here once per read, so the table keeps the names in one block,
-// holds only the first record of each name, and finds them by hash.
+// holds only the first record of each name, and finds them by walking the
+// few an entity's block holds, or by hash in a larger block.
 
 #include <cstdint>
 #include <cstring>
@@ -36,7 +37,7 @@ class TagTable {
   // A zero-terminated name. Most names a walk asks for are absent: those
   // the lead bits turn away cost no call.
   const TagEntry* find(const char* name) const {
-    if (slots_.empty() || !mayHold(name[0], name[0] != '\0' ? name[1] : '\0')) return nullptr;
+    if (entries_.empty() || !mayHold(name[0], name[0] != '\0' ? name[1] : '\0')) return nullptr;
     return findHeld(name, static_cast<std::uint32_t>(std::strlen(name)));
   }
 
@@ -75,8 +76,12 @@ class TagTable {
   std::vector<char> names_;
   std::size_t namesUsed_ = 0;
   std::vector<Entry> entries_;
+  // Up to this many records a table is searched by walking its entries:
+  // an entity's block holds a few, and hashing them costs more than it
+  // saves. Past it the entries are hashed into the slots.
+  static constexpr std::size_t linearLimit = 16;
   // Open addressing over a power-of-two number of slots: entry index + 1,
-  // 0 for an empty slot.
+  // 0 for an empty slot; none while the table is walked.
   std::vector<std::uint32_t> slots_;
   // The entry after the last one found.
   mutable std::size_t next_ = 0;

@@ -489,25 +489,37 @@ TEST(EntityStreamRead, TagTableFindsWhatAWalkOverItsNamesFinds) {
                                           "nlcount", "Weight", "weigh", "x",      "ColorRemap", "colorremap",
                                           "Co",      "co",     "C",     "Zz",     "@a",         "`a"};
   const std::int32_t savedRule = String::caseSensitive;
+  // A block of an entity's few records is walked, a larger one hashed:
+  // the names go in before the change, across it and after it.
   for (const std::int32_t rule : {1, 0}) {
-    String::caseSensitive = rule;
-    TagTable table;
-    for (std::size_t i = 0; i < held.size(); ++i) {
-      const auto length = static_cast<std::uint32_t>(held[i].size());
-      std::memcpy(table.nameBuffer(length), held[i].data(), length);
-      table.enter(length, TagEntry{static_cast<std::int32_t>(i), 0, 0});
-    }
-    for (const std::string& name : asked) {
-      SCOPED_TRACE("\"" + name + (rule > 0 ? "\", exact case" : "\", case ignored"));
-      std::int32_t expected = -1;
-      for (std::size_t i = 0; i < held.size() && expected < 0; ++i)
-        if (String::fromBytes(held[i].data(), static_cast<std::uint32_t>(held[i].size())) ==
-            String(name.c_str()))
-          expected = static_cast<std::int32_t>(i);
-      const TagEntry* byText = table.find(name.c_str());
-      const TagEntry* byLength = table.find(name.c_str(), static_cast<std::uint32_t>(name.size()));
-      EXPECT_EQ(byText != nullptr ? byText->type : -1, expected);
-      EXPECT_EQ(byLength != nullptr ? byLength->type : -1, expected);
+    for (const int others : {0, 10, 40}) {
+      String::caseSensitive = rule;
+      TagTable table;
+      for (int i = 0; i < others; ++i) {
+        const std::string other = "other " + std::to_string(i);
+        const auto length = static_cast<std::uint32_t>(other.size());
+        std::memcpy(table.nameBuffer(length), other.data(), length);
+        table.enter(length, TagEntry{1000 + i, 0, 0});
+      }
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        const auto length = static_cast<std::uint32_t>(held[i].size());
+        std::memcpy(table.nameBuffer(length), held[i].data(), length);
+        table.enter(length, TagEntry{static_cast<std::int32_t>(i), 0, 0});
+      }
+      EXPECT_EQ(table.size(), static_cast<std::size_t>(others) + (rule > 0 ? held.size() : held.size() - 2));
+      for (const std::string& name : asked) {
+        SCOPED_TRACE("\"" + name + (rule > 0 ? "\", exact case" : "\", case ignored") + ", after " +
+                     std::to_string(others) + " others");
+        std::int32_t expected = -1;
+        for (std::size_t i = 0; i < held.size() && expected < 0; ++i)
+          if (String::fromBytes(held[i].data(), static_cast<std::uint32_t>(held[i].size())) ==
+              String(name.c_str()))
+            expected = static_cast<std::int32_t>(i);
+        const TagEntry* byText = table.find(name.c_str());
+        const TagEntry* byLength = table.find(name.c_str(), static_cast<std::uint32_t>(name.size()));
+        EXPECT_EQ(byText != nullptr ? byText->type : -1, expected);
+        EXPECT_EQ(byLength != nullptr ? byLength->type : -1, expected);
+      }
     }
   }
   String::caseSensitive = savedRule;

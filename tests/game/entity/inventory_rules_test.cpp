@@ -294,9 +294,12 @@ TEST(InventoryRules, ValidateDropsWhatIsGoneAndDestroysEmptyStacks) {
 TEST(InventoryRules, TheHeldStackCheckGivesWhatValidatingFirstGives) {
   enum class Bad { none, destroyed, pastTheTable, nullHandle, notAnItem, emptied };
   const std::pair<const char*, Bad> kinds[] = {
-      {"none bad", Bad::none},         {"a destroyed stack", Bad::destroyed},
-      {"an index past the table", Bad::pastTheTable}, {"the null handle", Bad::nullHandle},
-      {"an entity that is no item", Bad::notAnItem},  {"an emptied stack", Bad::emptied},
+      {"none bad", Bad::none},
+      {"a destroyed stack", Bad::destroyed},
+      {"an index past the table", Bad::pastTheTable},
+      {"the null handle", Bad::nullHandle},
+      {"an entity that is no item", Bad::notAnItem},
+      {"an emptied stack", Bad::emptied},
   };
   for (const auto& [what, kind] : kinds) {
     SCOPED_TRACE(what);
