@@ -21,9 +21,11 @@ void TagTable::clear() {
 
 char* TagTable::nameBuffer(std::uint32_t length) {
   // A block's names are short: one allocation holds a whole entity's. The
-  // room grows (and is cleared) only when a block needs more than before.
+  // room grows (and is cleared) only when a block needs more than before;
+  // it is there from the first name on, so that even an empty name has an
+  // address to be read into.
   const std::size_t at = namesUsed_;
-  if (at + length > names_.size())
+  if (names_.empty() || at + length > names_.size())
     names_.resize(std::max<std::size_t>({at + length, 2 * names_.size(), 1024}));
   namesUsed_ = at + length;
   return names_.data() + at;
