@@ -6,7 +6,9 @@
 #include "game/entity/estream.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/file/file.h"
 #include "engine/stream/binary_header.h"
@@ -70,10 +72,29 @@ bool readBlockHeader(BIStream& input, std::int64_t dataEnd) {
                                     : plat::strnicmp(text, blockTag, blockTagLength)) == 0;
 }
 
-// The handle of the record when it is an entity.
+// The handle of the record when it is an entity. A class is an entity or
+// not, at one fixed distance from its stream base, for good: the answer
+// for the class streamed last is kept, so that the copies an item's
+// splits make one after another cast once.
 EntityHandle ownerOf(EntityStreamStruct& record) {
-  const auto* entity = dynamic_cast<const Entity*>(&record);
-  return entity != nullptr ? EntityHandle::fromEntity(entity) : EntityHandle();
+  struct LastClass {
+    const std::type_info* type = nullptr;
+    bool entity = false;
+    std::ptrdiff_t offset = 0;
+  };
+  thread_local LastClass last;
+  const std::type_info& type = typeid(record);
+  if (last.type == nullptr || *last.type != type) {
+    const auto* entity = dynamic_cast<const Entity*>(&record);
+    last.type = &type;
+    last.entity = entity != nullptr;
+    last.offset = entity != nullptr
+                      ? reinterpret_cast<const char*>(entity) - reinterpret_cast<const char*>(&record)
+                      : 0;
+  }
+  if (!last.entity) return EntityHandle();
+  const auto* entity = reinterpret_cast<const Entity*>(reinterpret_cast<const char*>(&record) + last.offset);
+  return EntityHandle::fromEntity(entity);
 }
 
 }  // namespace
@@ -107,10 +128,15 @@ bool EntityStream::writeTagged(EntityStreamStruct& record, BOStream& output, boo
   owner = ownerOf(record);
   counter = 0;
   static_assert(sizeof blockHeader == blockTagLength + 3 && blockVersion == 1);
-  output.write(blockHeader, static_cast<std::int32_t>(sizeof blockHeader));
+  // The header and the count's word go out with the fields, in one write.
+  StagedOutput& out = staging();
+  out.flush();
+  const std::int32_t start = output.tell();
+  out.bytes(blockHeader, sizeof blockHeader);
   // The count is known only after the walk: reserve its word and patch it.
-  const std::int32_t countPosition = output.tell();
-  output << std::uint32_t{0};
+  const std::int32_t countPosition =
+      start < 0 ? start : start + static_cast<std::int32_t>(sizeof blockHeader);
+  out.put(std::uint32_t{0});
   record.stream(*this);
   writeEsbinChunk(*this, record);
   staged_.flush();
