@@ -374,6 +374,30 @@ TextSlot textSlot(StreamType type) {
   }
 }
 
+// A field read back to its default takes the caller's text. The texts are
+// the callers' literals, the same few again and again: the last ones made
+// are kept as Strings (compared byte for byte before use, whatever the
+// pointer held before), so that such a field shares a block instead of
+// making one.
+const String& sharedDefaultText(const char* text) {
+  struct Kept {
+    const char* pointer = nullptr;
+    String text;
+  };
+  constexpr std::size_t keptCount = 8;
+  thread_local Kept kept[keptCount];
+  thread_local std::size_t nextKept = 0;
+  const std::size_t length = std::strlen(text);
+  for (const Kept& k : kept)
+    if (k.pointer == text && k.text.length() == length && std::memcmp(k.text.text(), text, length) == 0)
+      return k.text;
+  Kept& k = kept[nextKept];
+  nextKept = (nextKept + 1) % keptCount;
+  k.pointer = text;
+  k.text = String(text);
+  return k.text;
+}
+
 struct TextCodec {
   using Value = String;
   TextSlot target;
@@ -456,7 +480,8 @@ void EntityStream::runField(const char* name, typename Codec::Value& value, cons
       if (record.data == nullptr) {
         // A text that already holds its default's bytes keeps its block.
         if constexpr (std::is_same_v<Codec, TextCodec>) {
-          if (TextCodec::sameBytes(value, defaultValue)) return;
+          if (!TextCodec::sameBytes(value, defaultValue)) value = sharedDefaultText(defaultValue);
+          return;
         }
         value = defaultValue;
         return;

@@ -82,8 +82,14 @@ class RecordBytes {
     }
     return readMore(out, count);
   }
-  // Steps over a payload.
-  void skip(std::uint32_t count);
+  // Steps over a payload: within the bytes already kept, at once.
+  void skip(std::uint32_t count) {
+    if (keeping_ && cursor_ + count <= held_ && cursor_ + count <= windowLimit) {
+      cursor_ += count;
+      return;
+    }
+    skipMore(count);
+  }
   // Where the walk stands in the input.
   std::int64_t position() const { return windowStart_ + cursor_; }
   // Leaves the input at the walk's position.
@@ -96,6 +102,7 @@ class RecordBytes {
 
  private:
   bool readMore(void* out, std::uint32_t count);
+  void skipMore(std::uint32_t count);
   // Makes count bytes from the cursor available in the window.
   bool fill(std::uint32_t count);
 
