@@ -342,6 +342,29 @@ TEST(EntityStreamRead, ATextReadKeepsItsBlockOnlyForTheSameBytes) {
   String::caseSensitive = savedRule;
 }
 
+// A field read back to its default takes the default's bytes as they are
+// at that read, also from a buffer that held other bytes at the last one.
+TEST(EntityStreamRead, ADefaultTextIsTakenAsItStandsAtEachRead) {
+  struct Shifting : EntityStreamStruct {
+    char defaultText[8] = "first";
+    String text = "junk";
+    void stream(EntityStream& s) override { s.textField("Text", text, defaultText, 0); }
+  };
+  Shifting record;
+  const std::string empty = block(0, [](ByteBuilder&) {});
+  EXPECT_TRUE(readBlock(record, empty));
+  EXPECT_EQ(toBytes(record.text), "first");
+  const String kept = record.text;
+  std::memcpy(record.defaultText, "second", 7);
+  record.text = "junk";
+  EXPECT_TRUE(readBlock(record, empty));
+  EXPECT_EQ(toBytes(record.text), "second");
+  std::memcpy(record.defaultText, "third", 6);
+  EXPECT_TRUE(readBlock(record, empty));
+  EXPECT_EQ(toBytes(record.text), "third");
+  EXPECT_EQ(toBytes(kept), "first");
+}
+
 TEST(EntityStreamRead, SkippedInstanceFieldsKeepTheirValuesButTheInventoryIsRead) {
   const std::string bytes = block(3, [](ByteBuilder& b) {
     putRecord(b, "Number", 3, ByteBuilder().i32(9).bytes());
