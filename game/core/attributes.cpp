@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/profile/profile.h"
 #include "engine/report/error_record.h"
@@ -45,6 +46,10 @@ template <std::size_t N>
 struct NameClasses {
   std::array<std::uint8_t, N> first{};
   bool shared = false;
+  // The entries whose name another entry shares, by their first entry and
+  // then in order: the only ones a copy cannot take one by one.
+  std::array<std::uint8_t, N> sharing{};
+  std::size_t sharingCount = 0;
 };
 
 template <auto table, std::size_t N>
@@ -62,6 +67,14 @@ const NameClasses<N>& nameClasses() {
       c.first[i] = static_cast<std::uint8_t>(j);
       if (j != i) c.shared = true;
     }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (c.first[i] != i) continue;
+      std::size_t members = 0;
+      for (std::size_t k = i; k < N; ++k) members += c.first[k] == i ? 1 : 0;
+      if (members < 2) continue;
+      for (std::size_t k = i; k < N; ++k)
+        if (c.first[k] == i) c.sharing[c.sharingCount++] = static_cast<std::uint8_t>(k);
+    }
     made[way] = true;
   }
   return classes[way];
@@ -75,21 +88,29 @@ const NameClasses<N>& nameClasses() {
 template <auto table, typename T, std::size_t N>
 void copyNamed(std::array<T, N>& to, const std::array<T, N>& from, std::size_t begin, std::size_t end) {
   const NameClasses<N>& classes = nameClasses<table, N>();
-  if (!classes.shared) {
-    std::copy(from.begin() + static_cast<std::ptrdiff_t>(begin),
-              from.begin() + static_cast<std::ptrdiff_t>(end),
-              to.begin() + static_cast<std::ptrdiff_t>(begin));
-    return;
-  }
-  std::array<std::int16_t, N> written;
-  written.fill(-1);
-  for (std::size_t k = begin; k < end; ++k) {
-    std::int16_t& w = written[classes.first[k]];
-    if (w < 0 && from[k] != T{}) w = static_cast<std::int16_t>(k);
-  }
-  for (std::size_t i = begin; i < end; ++i) {
-    const std::int16_t w = written[classes.first[i]];
-    to[i] = w < 0 ? T{} : from[static_cast<std::size_t>(w)];
+  // An entry whose name is its own reads back as it was.
+  std::copy(from.begin() + static_cast<std::ptrdiff_t>(begin),
+            from.begin() + static_cast<std::ptrdiff_t>(end), to.begin() + static_cast<std::ptrdiff_t>(begin));
+  if (!classes.shared) return;
+  // Each run of entries sharing a name takes the first non-zero value
+  // among those in range.
+  for (std::size_t run = 0; run < classes.sharingCount;) {
+    const std::uint8_t name = classes.first[classes.sharing[run]];
+    std::size_t runEnd = run;
+    T value{};
+    bool found = false;
+    for (; runEnd < classes.sharingCount && classes.first[classes.sharing[runEnd]] == name; ++runEnd) {
+      const std::size_t k = classes.sharing[runEnd];
+      if (!found && k >= begin && k < end && from[k] != T{}) {
+        value = from[k];
+        found = true;
+      }
+    }
+    for (std::size_t m = run; m < runEnd; ++m) {
+      const std::size_t i = classes.sharing[m];
+      if (i >= begin && i < end) to[i] = value;
+    }
+    run = runEnd;
   }
 }
 
@@ -97,8 +118,11 @@ void copyNamed(std::array<T, N>& to, const std::array<T, N>& from, std::size_t b
 
 bool Attributes::copyStreamedFields(const EntityStreamStruct& from, const EntityStream& stream) {
   (void)stream;  // no field is an instance field: a template read takes them all
-  const auto* source = dynamic_cast<const Attributes*>(&from);
-  if (source == nullptr) return false;
+  // Only a record of this very class is taken field by field (anything
+  // else goes through the bytes): the exact-type test spares the cast's
+  // walk of the class tree at every copy.
+  if (typeid(from) != typeid(Attributes)) return false;
+  const auto* source = static_cast<const Attributes*>(&from);
   temporaryEffect = source->temporaryEffect;
   levSincePerk = source->levSincePerk;
   if (savedGameStream) {

@@ -53,7 +53,23 @@ Entity* Entity::finishCreate(Entity* entity, bool addToWorld) {
   return entity;
 }
 
-Entity::Entity() : className("Entity") {}
+namespace {
+
+// Every entity starts with its class's name: one shared block, not a new
+// one per entity made.
+const String& entityClassName() {
+  static const String name("Entity");
+  return name;
+}
+
+const String& defaultInternalName() {
+  static const String name("No Name");
+  return name;
+}
+
+}  // namespace
+
+Entity::Entity() : className(entityClassName()) {}
 
 Entity::~Entity() = default;
 
@@ -73,7 +89,7 @@ void Entity::initDefaults() {
   pendingSound = -1;
   lightCacheTick = -1;
   lightCacheValue = 1.0f;
-  internalName = "No Name";
+  internalName = defaultInternalName();
   overlay = EntityHandle();
   vehicle = EntityHandle();
   broken = 0;

@@ -6,7 +6,9 @@
 #include "game/entity/estream.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/file/file.h"
 #include "engine/stream/binary_header.h"
@@ -33,7 +35,21 @@ constexpr std::int32_t blockTagLength = 5;
 // byte, at most 500 bytes of tag and 4 of version, so that the input ends
 // where it would) and answers whether its tag is the block's, compared as
 // Strings compare.
-bool readBlockHeader(BIStream& input) {
+bool readBlockHeader(BIStream& input, std::int64_t dataEnd) {
+  // The header as every block is written, in one read where the data
+  // surely holds its bytes: the byte-wise read would end at the same
+  // place. Any other bytes are read again byte by byte.
+  const File* file = input.file();
+  if (dataEnd >= 0 && file != nullptr && !file->holdsChar() && !input.failed()) {
+    const std::int32_t at = input.tell();
+    if (at >= 0 && dataEnd - at >= static_cast<std::int64_t>(sizeof blockHeader)) {
+      char bytes[sizeof blockHeader];
+      input.read(bytes, static_cast<std::int32_t>(sizeof bytes));
+      if (!input.failed() && std::memcmp(bytes, blockHeader, sizeof bytes) == 0) return true;
+      if (input.failed()) return false;
+      input.seek(at);
+    }
+  }
   char text[BinaryHeader::maxTagLength + 1];
   std::int32_t length = -1;
   for (std::int32_t i = 0; i <= BinaryHeader::maxTagLength; ++i) {
@@ -56,10 +72,29 @@ bool readBlockHeader(BIStream& input) {
                                     : plat::strnicmp(text, blockTag, blockTagLength)) == 0;
 }
 
-// The handle of the record when it is an entity.
+// The handle of the record when it is an entity. A class is an entity or
+// not, at one fixed distance from its stream base, for good: the answer
+// for the class streamed last is kept, so that the copies an item's
+// splits make one after another cast once.
 EntityHandle ownerOf(EntityStreamStruct& record) {
-  const auto* entity = dynamic_cast<const Entity*>(&record);
-  return entity != nullptr ? EntityHandle::fromEntity(entity) : EntityHandle();
+  struct LastClass {
+    const std::type_info* type = nullptr;
+    bool entity = false;
+    std::ptrdiff_t offset = 0;
+  };
+  thread_local LastClass last;
+  const std::type_info& type = typeid(record);
+  if (last.type == nullptr || *last.type != type) {
+    const auto* entity = dynamic_cast<const Entity*>(&record);
+    last.type = &type;
+    last.entity = entity != nullptr;
+    last.offset = entity != nullptr
+                      ? reinterpret_cast<const char*>(entity) - reinterpret_cast<const char*>(&record)
+                      : 0;
+  }
+  if (!last.entity) return EntityHandle();
+  const auto* entity = reinterpret_cast<const Entity*>(reinterpret_cast<const char*>(&record) + last.offset);
+  return EntityHandle::fromEntity(entity);
 }
 
 }  // namespace
@@ -93,10 +128,15 @@ bool EntityStream::writeTagged(EntityStreamStruct& record, BOStream& output, boo
   owner = ownerOf(record);
   counter = 0;
   static_assert(sizeof blockHeader == blockTagLength + 3 && blockVersion == 1);
-  output.write(blockHeader, static_cast<std::int32_t>(sizeof blockHeader));
+  // The header and the count's word go out with the fields, in one write.
+  StagedOutput& out = staging();
+  out.flush();
+  const std::int32_t start = output.tell();
+  out.bytes(blockHeader, sizeof blockHeader);
   // The count is known only after the walk: reserve its word and patch it.
-  const std::int32_t countPosition = output.tell();
-  output << std::uint32_t{0};
+  const std::int32_t countPosition =
+      start < 0 ? start : start + static_cast<std::int32_t>(sizeof blockHeader);
+  out.put(std::uint32_t{0});
   record.stream(*this);
   writeEsbinChunk(*this, record);
   staged_.flush();
@@ -136,14 +176,14 @@ bool EntityStream::readTagged(EntityStreamStruct& record, BIStream& input, bool 
 
 void EntityStream::readTagTable(BIStream& input) {
   tagMap.clear();
-  if (!readBlockHeader(input)) return;
+  const std::int64_t dataEnd = input.file() != nullptr ? input.file()->size() : -1;
+  if (!readBlockHeader(input, dataEnd)) return;
   std::uint32_t count = 0;
   input >> count;
   if (input.failed()) return;
 
   // The count comes from the file: never walk further than the bytes left
   // could hold, and never past the end of the data.
-  const std::int64_t dataEnd = input.file() != nullptr ? input.file()->size() : -1;
   const std::int64_t position = input.tell();
   bool cut = false;
   if (dataEnd >= 0 && position >= 0) {
@@ -227,9 +267,11 @@ FieldDescriptor& EntityStream::descriptorAtCounter() {
 EntityStream::RecordView EntityStream::recordPayload(const char* name, StreamType type,
                                                      std::int32_t fixedSize) {
   RecordView view;
-  if (input == nullptr || input->failed()) return view;
+  // Most fields have no record: the table answers them before the input
+  // is asked.
   const TagEntry* found = tagMap.find(name);
   if (found == nullptr || found->type != static_cast<std::int32_t>(type)) return view;
+  if (input == nullptr || input->failed()) return view;
   // The walk read the size word and made sure the record ends within the
   // data.
   view.size = found->size;

@@ -202,7 +202,12 @@ class RecordHandOver {
 
  private:
   RecordHandOver* previous_;
-  std::vector<EntityStreamStruct*> sources_;
+  // The sources by number: an entity's few nested records fit beside the
+  // copy without an allocation; any more go to the vector.
+  static constexpr std::size_t heldInPlace = 8;
+  EntityStreamStruct* firstSources_[heldInPlace] = {};
+  std::vector<EntityStreamStruct*> moreSources_;
+  std::uint32_t sourceCount_ = 0;
   std::uint32_t serial_;
   bool reading_ = false;
   bool suspended_ = false;

@@ -374,6 +374,30 @@ TextSlot textSlot(StreamType type) {
   }
 }
 
+// A field read back to its default takes the caller's text. The texts are
+// the callers' literals, the same few again and again: the last ones made
+// are kept as Strings (compared byte for byte before use, whatever the
+// pointer held before), so that such a field shares a block instead of
+// making one.
+const String& sharedDefaultText(const char* text) {
+  struct Kept {
+    const char* pointer = nullptr;
+    String text;
+  };
+  constexpr std::size_t keptCount = 8;
+  thread_local Kept kept[keptCount];
+  thread_local std::size_t nextKept = 0;
+  const std::size_t length = std::strlen(text);
+  for (const Kept& k : kept)
+    if (k.pointer == text && k.text.length() == length && std::memcmp(k.text.text(), text, length) == 0)
+      return k.text;
+  Kept& k = kept[nextKept];
+  nextKept = (nextKept + 1) % keptCount;
+  k.pointer = text;
+  k.text = String(text);
+  return k.text;
+}
+
 struct TextCodec {
   using Value = String;
   TextSlot target;
@@ -383,15 +407,22 @@ struct TextCodec {
   bool hasSlot(StreamType) const { return target.slot != nullptr; }
   static std::int32_t fixedSize() { return -1; }
   static void write(StagedOutput& out, const String& v) { out.sizedText(v); }
-  static String start(const String&) { return String(); }
+  // The read starts from the value (shared, not copied), which it keeps
+  // when the record holds the same bytes.
+  static String start(const String& current) { return current; }
   // A text shorter than its record is caught by the record's end test.
-  static bool read(Payload& payload, String& v) { return payload.text(v); }
+  static bool read(Payload& payload, String& v) { return payload.textOver(v); }
   // Texts of different lengths never compare equal, so the common case
   // needs no String made of the default.
   static bool equal(const String& value, const char* defaultText) {
     const std::size_t length = std::strlen(defaultText);
     if (value.length() != length) return false;
     return length == 0 || value == defaultText;
+  }
+  // Byte for byte, whatever the letter case rule.
+  static bool sameBytes(const String& value, const char* defaultText) {
+    const std::size_t length = std::strlen(defaultText);
+    return value.length() == length && std::memcmp(value.text(), defaultText, length) == 0;
   }
   void describe(FieldDescriptor& d, const char* name, const String& v) const {
     if (target.kind == FieldKind::choice) {
@@ -447,6 +478,11 @@ void EntityStream::runField(const char* name, typename Codec::Value& value, cons
       if (skipInstanceFields && (flags & FieldFlags::instance) != 0 && type != StreamType::inventory) return;
       const RecordView record = recordPayload(name, type, codec.fixedSize());
       if (record.data == nullptr) {
+        // A text that already holds its default's bytes keeps its block.
+        if constexpr (std::is_same_v<Codec, TextCodec>) {
+          if (!TextCodec::sameBytes(value, defaultValue)) value = sharedDefaultText(defaultValue);
+          return;
+        }
         value = defaultValue;
         return;
       }

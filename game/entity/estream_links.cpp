@@ -73,17 +73,21 @@ RecordHandOver::~RecordHandOver() { currentHandOver = previous_; }
 RecordHandOver* RecordHandOver::current() { return currentHandOver; }
 
 std::uint32_t RecordHandOver::add(EntityStreamStruct& source) {
-  sources_.push_back(&source);
-  return static_cast<std::uint32_t>(sources_.size() - 1);
+  if (sourceCount_ < heldInPlace) {
+    firstSources_[sourceCount_] = &source;
+  } else {
+    moreSources_.push_back(&source);
+  }
+  return sourceCount_++;
 }
 
 EntityStreamStruct* RecordHandOver::find(const unsigned char* payload, std::uint32_t size) const {
   if (payload == nullptr || size != payloadSize) return nullptr;
   std::uint32_t words[4];
   std::memcpy(words, payload, sizeof words);
-  if (words[0] != payloadSize - 4 || words[1] != magic || words[2] != serial_ || words[3] >= sources_.size())
+  if (words[0] != payloadSize - 4 || words[1] != magic || words[2] != serial_ || words[3] >= sourceCount_)
     return nullptr;
-  return sources_[words[3]];
+  return words[3] < heldInPlace ? firstSources_[words[3]] : moreSources_[words[3] - heldInPlace];
 }
 
 RecordHandOver::Suspend::Suspend(RecordHandOver* handOver) : handOver_(handOver) {

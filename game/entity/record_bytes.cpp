@@ -62,7 +62,7 @@ bool RecordBytes::readMore(void* out, std::uint32_t count) {
   return true;
 }
 
-void RecordBytes::skip(std::uint32_t count) {
+void RecordBytes::skipMore(std::uint32_t count) {
   if (keeping_ && cursor_ + count <= windowLimit) {
     if (fill(count)) cursor_ += count;
     return;

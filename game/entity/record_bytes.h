@@ -46,6 +46,18 @@ class Payload {
     left_ -= length;
     return true;
   }
+  // The same, except that a text already holding those bytes is kept as
+  // it is: an entity read over its own defaults, or a copy, makes no new
+  // block for them.
+  bool textOver(String& out) {
+    std::uint32_t length = 0;
+    if (!get(length) || length > left_) return false;
+    if (length != out.length() || (length > 0 && std::memcmp(out.text(), at_, length) != 0))
+      out = length > 0 ? String::fromBytes(at_, length) : String();
+    at_ += length;
+    left_ -= length;
+    return true;
+  }
 
  private:
   const unsigned char* at_;
@@ -70,8 +82,14 @@ class RecordBytes {
     }
     return readMore(out, count);
   }
-  // Steps over a payload.
-  void skip(std::uint32_t count);
+  // Steps over a payload: within the bytes already kept, at once.
+  void skip(std::uint32_t count) {
+    if (keeping_ && cursor_ + count <= held_ && cursor_ + count <= windowLimit) {
+      cursor_ += count;
+      return;
+    }
+    skipMore(count);
+  }
   // Where the walk stands in the input.
   std::int64_t position() const { return windowStart_ + cursor_; }
   // Leaves the input at the walk's position.
@@ -84,6 +102,7 @@ class RecordBytes {
 
  private:
   bool readMore(void* out, std::uint32_t count);
+  void skipMore(std::uint32_t count);
   // Makes count bytes from the cursor available in the window.
   bool fill(std::uint32_t count);
 

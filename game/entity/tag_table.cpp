@@ -1,5 +1,6 @@
 #include "game/entity/tag_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/string/string.h"
@@ -11,7 +12,7 @@ char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' 
 }  // namespace
 
 void TagTable::clear() {
-  names_.clear();
+  namesUsed_ = 0;
   entries_.clear();
   slots_.clear();
   next_ = 0;
@@ -19,46 +20,80 @@ void TagTable::clear() {
 }
 
 char* TagTable::nameBuffer(std::uint32_t length) {
-  // A block's names are short: one allocation holds a whole entity's.
-  if (names_.capacity() == 0) names_.reserve(1024);
-  const std::size_t at = names_.size();
-  names_.resize(at + length);
+  // A block's names are short: one allocation holds a whole entity's. The
+  // room grows (and is cleared) only when a block needs more than before;
+  // it is there from the first name on, so that even an empty name has an
+  // address to be read into.
+  const std::size_t at = namesUsed_;
+  if (names_.empty() || at + length > names_.size())
+    names_.resize(std::max<std::size_t>({at + length, 2 * names_.size(), 1024}));
+  namesUsed_ = at + length;
   return names_.data() + at;
 }
 
 void TagTable::enter(std::uint32_t length, const TagEntry& entry) {
-  const auto offset = static_cast<std::uint32_t>(names_.size() - length);
+  const auto offset = static_cast<std::uint32_t>(namesUsed_ - length);
   const char* name = names_.data() + offset;
+  // A name's bytes past its length read as the zero that ends a C string.
+  const char first = length > 0 ? name[0] : '\0';
+  const char second = length > 1 ? name[1] : '\0';
+  if (slots_.empty()) {
+    // Few records: a name whose lead bit is new cannot repeat one held,
+    // and any other is compared with the few held.
+    if (mayHold(first, second)) {
+      for (const Entry& held : entries_) {
+        if (sameName(held, name, length)) {
+          namesUsed_ = offset;
+          return;
+        }
+      }
+    }
+    if (entries_.capacity() == 0) entries_.reserve(32);
+    entries_.push_back(Entry{offset, length, 0, entry});
+    const std::uint32_t bit = leadBit(first, second);
+    leads_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    if (entries_.size() > linearLimit) {
+      for (Entry& held : entries_) held.hash = hashName(names_.data() + held.nameOffset, held.nameLength);
+      grow();
+    }
+    return;
+  }
   if ((entries_.size() + 1) * 2 > slots_.size()) grow();
   const std::uint32_t hash = hashName(name, length);
   const std::size_t slot = slotFor(name, length, hash);
   if (slots_[slot] != 0) {
     // The first record of a name stays; the duplicate's name is dropped.
-    names_.resize(offset);
+    namesUsed_ = offset;
     return;
   }
-  if (entries_.capacity() == 0) entries_.reserve(32);
   entries_.push_back(Entry{offset, length, hash, entry});
-  // A name's bytes past its length read as the zero that ends a C string.
-  const std::uint32_t bit = leadBit(length > 0 ? name[0] : '\0', length > 1 ? name[1] : '\0');
+  const std::uint32_t bit = leadBit(first, second);
   leads_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
   slots_[slot] = static_cast<std::uint32_t>(entries_.size());
 }
 
 const TagEntry* TagTable::find(const char* name, std::uint32_t length) const {
-  if (slots_.empty()) return nullptr;
+  if (entries_.empty()) return nullptr;
   if (!mayHold(length > 0 ? name[0] : '\0', length > 1 ? name[1] : '\0')) return nullptr;
+  return findHeld(name, length);
+}
+
+const TagEntry* TagTable::findHeld(const char* name, std::uint32_t length) const {
   // Only the first record of a name is held, so a match here is the one.
   if (next_ < entries_.size() && sameName(entries_[next_], name, length)) return &entries_[next_++].tag;
+  if (slots_.empty()) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (sameName(entries_[i], name, length)) {
+        next_ = i + 1;
+        return &entries_[i].tag;
+      }
+    }
+    return nullptr;
+  }
   const std::size_t slot = slotFor(name, length, hashName(name, length));
   if (slots_[slot] == 0) return nullptr;
   next_ = slots_[slot];
   return &entries_[slots_[slot] - 1].tag;
-}
-
-const TagEntry* TagTable::find(const char* name) const {
-  if (!mayHold(name[0], name[0] != '\0' ? name[1] : '\0')) return nullptr;
-  return find(name, static_cast<std::uint32_t>(std::strlen(name)));
 }
 
 std::uint32_t TagTable::hashName(const char* name, std::uint32_t length) {
@@ -82,16 +117,12 @@ std::uint32_t TagTable::hashName(const char* name, std::uint32_t length) {
   return static_cast<std::uint32_t>(mixed >> 32);
 }
 
-std::uint32_t TagTable::leadBit(char first, char second) {
-  const auto a = static_cast<std::uint32_t>(static_cast<unsigned char>(first) | 0x20u);
-  const auto b = static_cast<std::uint32_t>(static_cast<unsigned char>(second) | 0x20u);
-  return (a * 37u + b * 7u) & 255u;
-}
-
 bool TagTable::sameName(const Entry& entry, const char* name, std::uint32_t length) const {
   if (entry.nameLength != length) return false;
   const char* stored = names_.data() + entry.nameOffset;
-  if (String::caseSensitive > 0) return std::memcmp(stored, name, length) == 0;
+  // Fields ask with the name as it was written: the bytes match at once.
+  if (std::memcmp(stored, name, length) == 0) return true;
+  if (String::caseSensitive > 0) return false;
   for (std::uint32_t i = 0; i < length; ++i)
     if (folded(stored[i]) != folded(name[i])) return false;
   return true;

@@ -5,9 +5,11 @@
 // as the engine's Strings do (ignoring letter case while
 // String::caseSensitive is 0 or below). Every field of a record looks its
 // name up here once per read, so the table keeps the names in one block,
-// holds only the first record of each name, and finds them by hash.
+// holds only the first record of each name, and finds them by walking the
+// few an entity's block holds, or by hash in a larger block.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct TagEntry {
@@ -32,8 +34,12 @@ class TagTable {
   // The record of that name, or null. Fields ask in the order the records
   // were written, so the record after the last one found is tried first.
   const TagEntry* find(const char* name, std::uint32_t length) const;
-  // A zero-terminated name.
-  const TagEntry* find(const char* name) const;
+  // A zero-terminated name. Most names a walk asks for are absent: those
+  // the lead bits turn away cost no call.
+  const TagEntry* find(const char* name) const {
+    if (entries_.empty() || !mayHold(name[0], name[0] != '\0' ? name[1] : '\0')) return nullptr;
+    return findHeld(name, static_cast<std::uint32_t>(std::strlen(name)));
+  }
 
  private:
   struct Entry {
@@ -49,21 +55,33 @@ class TagTable {
   // each name held turns most of those away before the name is measured
   // or hashed. Bit 5 of both bytes is set, as in the hash, so that the
   // bit stands for the name however letter case is compared.
-  static std::uint32_t leadBit(char first, char second);
+  static std::uint32_t leadBit(char first, char second) {
+    const auto a = static_cast<std::uint32_t>(static_cast<unsigned char>(first) | 0x20u);
+    const auto b = static_cast<std::uint32_t>(static_cast<unsigned char>(second) | 0x20u);
+    return (a * 37u + b * 7u) & 255u;
+  }
   bool mayHold(char first, char second) const {
     const std::uint32_t bit = leadBit(first, second);
     return (leads_[bit >> 6] >> (bit & 63) & 1) != 0;
   }
   bool sameName(const Entry& entry, const char* name, std::uint32_t length) const;
+  // find past the empty-table and lead-bit tests.
+  const TagEntry* findHeld(const char* name, std::uint32_t length) const;
   // The slot holding the entry of that name, or the empty slot where it
   // would go.
   std::size_t slotFor(const char* name, std::uint32_t length, std::uint32_t hash) const;
   void grow();
 
+  // The names entered, in the first namesUsed_ bytes.
   std::vector<char> names_;
+  std::size_t namesUsed_ = 0;
   std::vector<Entry> entries_;
+  // Up to this many records a table is searched by walking its entries:
+  // an entity's block holds a few, and hashing them costs more than it
+  // saves. Past it the entries are hashed into the slots.
+  static constexpr std::size_t linearLimit = 16;
   // Open addressing over a power-of-two number of slots: entry index + 1,
-  // 0 for an empty slot.
+  // 0 for an empty slot; none while the table is walked.
   std::vector<std::uint32_t> slots_;
   // The entry after the last one found.
   mutable std::size_t next_ = 0;

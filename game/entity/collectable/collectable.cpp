@@ -34,11 +34,16 @@ Entity* Collectable::ClassTypeCollectable::create(bool addToWorld) const {
 
 std::uint32_t Collectable::ClassTypeCollectable::getFlags() const { return entityClassFlags("Collectable"); }
 
-Collectable::Collectable() { className = "Collectable"; }
+Collectable::Collectable() {
+  // Items are made at every split: the name is one shared block.
+  static const String name("Collectable");
+  className = name;
+}
 
 void Collectable::initDefaults() {
   Entity::initDefaults();
-  internalName = "Unnamed Collectable";
+  static const String unnamed("Unnamed Collectable");
+  internalName = unnamed;
   flags |= transientFlag;
   unique = false;
   removable = true;
@@ -49,8 +54,10 @@ void Collectable::initDefaults() {
   lootable = true;
   valueBase = 0;
   rankRequired = 0;
-  requirements = Attributes();
-  effect = Attributes();
+  // Copied from one default record: items are made at every split.
+  static const Attributes none;
+  requirements = none;
+  effect = none;
 }
 
 EntityHandle Collectable::split(std::int32_t wanted) {

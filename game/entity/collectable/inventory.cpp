@@ -243,16 +243,27 @@ ActionResult Inventory::removeItem(EntityHandle item, EntityHandle& out, std::in
 
 bool Inventory::containsItem(EntityHandle item) {
   // One walk while validation would change nothing: it checks each node
-  // and looks for the handle.
+  // and looks for the handle. The World's table is read where the walk
+  // starts (the checks make and remove no entity); a node it does not
+  // resolve is left for validation, which resets and drops it.
   bool found = false;
-  bool valid = true;
-  const Entity* null = nullStack();
-  for (EntityHandle& node : items) {
-    if (!isValidStack(node.get(), null)) {
-      valid = false;
-      break;
+  bool valid = theWorld != nullptr && theWorld->nullEntity != nullptr;
+  if (valid) {
+    const Entity* null = theWorld->nullEntity;
+    const World::EntityEntry* table = theWorld->entities.data();
+    const std::size_t entries = theWorld->entities.size();
+    for (const EntityHandle& node : items) {
+      if (node.index >= entries || table[node.index].serial != node.serial) {
+        valid = false;
+        break;
+      }
+      Entity* stack = table[node.index].entity;
+      if (stack == null || !stack->isCollectable() || stack->getCount() < 1) {
+        valid = false;
+        break;
+      }
+      if (node == item) found = true;
     }
-    if (node == item) found = true;
   }
   if (!valid) {
     validate();

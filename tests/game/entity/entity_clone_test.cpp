@@ -186,6 +186,13 @@ TEST(EntityCloneHandOver, AnActorsCopyWithItsInventoryWritesTheBytesOfItsSource)
     Collectable& coins = w.item("coins", 7);
     scatterAttributes(coins.effect, 23u, false);
     actor.addItem(coins.handle, held, 7, false);
+    // More stacks than a copy holds its handed-over records in place.
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      const std::string name = "gem " + std::to_string(i);
+      Collectable& gem = w.item(name.c_str(), 1);
+      scatterAttributes(gem.requirements, 30u + i, false);
+      actor.addItem(gem.handle, held, 1, false);
+    }
     entityOverride = c.overriding;
     EntityHandle copy = cloneEntity(actor);
     entityOverride = false;

@@ -296,6 +296,75 @@ TEST(EntityStreamRead, ReadingTable) {
   }
 }
 
+// A text read over a value that already holds the record's bytes (or,
+// with no record, the default's) keeps its block; any other value, one
+// that differs in letter case only included, takes the record's bytes
+// exactly, and a String sharing the old block keeps it.
+TEST(EntityStreamRead, ATextReadKeepsItsBlockOnlyForTheSameBytes) {
+  struct Case {
+    const char* what;
+    std::string before;
+    bool hasRecord;
+    std::string record;
+    std::int32_t caseRule;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"the record's bytes", "abc", true, "abc", 0, "abc"},
+      {"another letter case, case ignored", "ABC", true, "abc", 0, "abc"},
+      {"another letter case, exact case", "ABC", true, "abc", 1, "abc"},
+      {"a shorter value", "ab", true, "abc", 0, "abc"},
+      {"a longer value", "abcd", true, "abc", 0, "abc"},
+      {"an empty record", "abc", true, "", 0, ""},
+      {"empty over empty", "", true, "", 0, ""},
+      {"a zero byte inside", std::string("a\0c", 3), true, std::string("a\0c", 3), 0, std::string("a\0c", 3)},
+      {"no record over the default", "No Name", false, "", 0, "No Name"},
+      {"no record over the default in capitals", "NO NAME", false, "", 0, "No Name"},
+      {"no record over a longer value", "No Names", false, "", 0, "No Name"},
+      {"no record over an empty value", "", false, "", 0, "No Name"},
+  };
+  const std::int32_t savedRule = String::caseSensitive;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    String::caseSensitive = c.caseRule;
+    const std::string bytes = block(c.hasRecord ? 1 : 0, [&](ByteBuilder& b) {
+      if (c.hasRecord) putRecord(b, "Text", 4, ByteBuilder().string(c.record).bytes());
+    });
+    Probe probe;
+    probe.text = String::fromBytes(c.before.data(), static_cast<std::uint32_t>(c.before.size()));
+    const String sharer = probe.text;
+    const char* heldBlock = probe.text.text();
+    EXPECT_TRUE(readBlock(probe, bytes));
+    EXPECT_EQ(toBytes(probe.text), c.after);
+    EXPECT_EQ(toBytes(sharer), c.before);
+    if (c.before == c.after && !c.after.empty()) EXPECT_EQ(probe.text.text(), heldBlock);
+  }
+  String::caseSensitive = savedRule;
+}
+
+// A field read back to its default takes the default's bytes as they are
+// at that read, also from a buffer that held other bytes at the last one.
+TEST(EntityStreamRead, ADefaultTextIsTakenAsItStandsAtEachRead) {
+  struct Shifting : EntityStreamStruct {
+    char defaultText[8] = "first";
+    String text = "junk";
+    void stream(EntityStream& s) override { s.textField("Text", text, defaultText, 0); }
+  };
+  Shifting record;
+  const std::string empty = block(0, [](ByteBuilder&) {});
+  EXPECT_TRUE(readBlock(record, empty));
+  EXPECT_EQ(toBytes(record.text), "first");
+  const String kept = record.text;
+  std::memcpy(record.defaultText, "second", 7);
+  record.text = "junk";
+  EXPECT_TRUE(readBlock(record, empty));
+  EXPECT_EQ(toBytes(record.text), "second");
+  std::memcpy(record.defaultText, "third", 6);
+  EXPECT_TRUE(readBlock(record, empty));
+  EXPECT_EQ(toBytes(record.text), "third");
+  EXPECT_EQ(toBytes(kept), "first");
+}
+
 TEST(EntityStreamRead, SkippedInstanceFieldsKeepTheirValuesButTheInventoryIsRead) {
   const std::string bytes = block(3, [](ByteBuilder& b) {
     putRecord(b, "Number", 3, ByteBuilder().i32(9).bytes());
@@ -443,25 +512,37 @@ TEST(EntityStreamRead, TagTableFindsWhatAWalkOverItsNamesFinds) {
                                           "nlcount", "Weight", "weigh", "x",      "ColorRemap", "colorremap",
                                           "Co",      "co",     "C",     "Zz",     "@a",         "`a"};
   const std::int32_t savedRule = String::caseSensitive;
+  // A block of an entity's few records is walked, a larger one hashed:
+  // the names go in before the change, across it and after it.
   for (const std::int32_t rule : {1, 0}) {
-    String::caseSensitive = rule;
-    TagTable table;
-    for (std::size_t i = 0; i < held.size(); ++i) {
-      const auto length = static_cast<std::uint32_t>(held[i].size());
-      std::memcpy(table.nameBuffer(length), held[i].data(), length);
-      table.enter(length, TagEntry{static_cast<std::int32_t>(i), 0, 0});
-    }
-    for (const std::string& name : asked) {
-      SCOPED_TRACE("\"" + name + (rule > 0 ? "\", exact case" : "\", case ignored"));
-      std::int32_t expected = -1;
-      for (std::size_t i = 0; i < held.size() && expected < 0; ++i)
-        if (String::fromBytes(held[i].data(), static_cast<std::uint32_t>(held[i].size())) ==
-            String(name.c_str()))
-          expected = static_cast<std::int32_t>(i);
-      const TagEntry* byText = table.find(name.c_str());
-      const TagEntry* byLength = table.find(name.c_str(), static_cast<std::uint32_t>(name.size()));
-      EXPECT_EQ(byText != nullptr ? byText->type : -1, expected);
-      EXPECT_EQ(byLength != nullptr ? byLength->type : -1, expected);
+    for (const int others : {0, 10, 40}) {
+      String::caseSensitive = rule;
+      TagTable table;
+      for (int i = 0; i < others; ++i) {
+        const std::string other = "other " + std::to_string(i);
+        const auto length = static_cast<std::uint32_t>(other.size());
+        std::memcpy(table.nameBuffer(length), other.data(), length);
+        table.enter(length, TagEntry{1000 + i, 0, 0});
+      }
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        const auto length = static_cast<std::uint32_t>(held[i].size());
+        std::memcpy(table.nameBuffer(length), held[i].data(), length);
+        table.enter(length, TagEntry{static_cast<std::int32_t>(i), 0, 0});
+      }
+      EXPECT_EQ(table.size(), static_cast<std::size_t>(others) + (rule > 0 ? held.size() : held.size() - 2));
+      for (const std::string& name : asked) {
+        SCOPED_TRACE("\"" + name + (rule > 0 ? "\", exact case" : "\", case ignored") + ", after " +
+                     std::to_string(others) + " others");
+        std::int32_t expected = -1;
+        for (std::size_t i = 0; i < held.size() && expected < 0; ++i)
+          if (String::fromBytes(held[i].data(), static_cast<std::uint32_t>(held[i].size())) ==
+              String(name.c_str()))
+            expected = static_cast<std::int32_t>(i);
+        const TagEntry* byText = table.find(name.c_str());
+        const TagEntry* byLength = table.find(name.c_str(), static_cast<std::uint32_t>(name.size()));
+        EXPECT_EQ(byText != nullptr ? byText->type : -1, expected);
+        EXPECT_EQ(byLength != nullptr ? byLength->type : -1, expected);
+      }
     }
   }
   String::caseSensitive = savedRule;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/entity/entity_registry.h"
@@ -284,6 +286,67 @@ TEST(InventoryRules, ValidateDropsWhatIsGoneAndDestroysEmptyStacks) {
   EXPECT_FALSE(b.isValid());
   ASSERT_EQ(warnings.count(), 1u);
   EXPECT_EQ(warnings.last(), inventoryErrorLine("inventory list item was invalid"));
+}
+
+// The held-stack check resolves the list against the World's table in one
+// walk: over every kind of bad entry it answers, reports and drops exactly
+// what validating first and then looking gives.
+TEST(InventoryRules, TheHeldStackCheckGivesWhatValidatingFirstGives) {
+  enum class Bad { none, destroyed, pastTheTable, nullHandle, notAnItem, emptied };
+  const std::pair<const char*, Bad> kinds[] = {
+      {"none bad", Bad::none},
+      {"a destroyed stack", Bad::destroyed},
+      {"an index past the table", Bad::pastTheTable},
+      {"the null handle", Bad::nullHandle},
+      {"an entity that is no item", Bad::notAnItem},
+      {"an emptied stack", Bad::emptied},
+  };
+  for (const auto& [what, kind] : kinds) {
+    SCOPED_TRACE(what);
+    ItemWorld w;
+    struct Outcome {
+      bool held;
+      std::size_t listed;
+      std::size_t warnings;
+    };
+    // The same list in two inventories: one asks the check, the other
+    // validates and then looks.
+    auto run = [&](Inventory& inventory, bool check) {
+      EntityHandle first, second;
+      inventory.addItem(w.item("first", 1).handle, first, 1, false);
+      inventory.addItem(w.item("second", 2).handle, second, 2, false);
+      EntityHandle bad;
+      if (kind == Bad::destroyed) {
+        bad = w.item("gone", 1).handle;
+        bad.get()->destroy();
+        w.world().drainRemovalQueue();
+      } else if (kind == Bad::pastTheTable) {
+        bad = EntityHandle(1, 60000);
+      } else if (kind == Bad::notAnItem) {
+        bad = Inventory::create()->handle;
+      } else if (kind == Bad::emptied) {
+        bad = w.item("empty", 1).handle;
+        bad.get()->setCount(0);
+      }
+      if (kind != Bad::none) inventory.items.insert(std::next(inventory.items.begin()), bad);
+      ReportCapture warnings;
+      bool held = false;
+      if (check) {
+        held = inventory.containsItem(first);
+      } else {
+        inventory.validate();
+        held = std::find(inventory.items.begin(), inventory.items.end(), first) != inventory.items.end();
+      }
+      return Outcome{held, inventory.items.size(), warnings.count()};
+    };
+    const Outcome checked = run(w.inventory(), true);
+    const Outcome validated = run(*Inventory::create(), false);
+    EXPECT_TRUE(checked.held);
+    EXPECT_EQ(checked.held, validated.held);
+    EXPECT_EQ(checked.listed, 2u);
+    EXPECT_EQ(checked.listed, validated.listed);
+    EXPECT_EQ(checked.warnings, validated.warnings);
+  }
 }
 
 // The queries check the list in the walk that answers them and validate
