@@ -1,9 +1,11 @@
 #include "game/entity/collectable/inventory.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
+#include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -252,13 +254,24 @@ bool Inventory::containsItem(EntityHandle item) {
     const Entity* null = theWorld->nullEntity;
     const World::EntityEntry* table = theWorld->entities.data();
     const std::size_t entries = theWorld->entities.size();
+    // Most stacks are plain items, whose class answers both questions
+    // below from its own fields: their count is read without asking. Any
+    // other class (or a type identity this test does not recognise) is
+    // asked.
+    const std::type_info* plainItem = &typeid(Collectable);
     for (const EntityHandle& node : items) {
       if (node.index >= entries || table[node.index].serial != node.serial) {
         valid = false;
         break;
       }
       Entity* stack = table[node.index].entity;
-      if (stack == null || !stack->isCollectable() || stack->getCount() < 1) {
+      if (stack == null) {
+        valid = false;
+        break;
+      }
+      const bool held = &typeid(*stack) == plainItem ? static_cast<const Collectable*>(stack)->count >= 1
+                                                     : stack->isCollectable() && stack->getCount() >= 1;
+      if (!held) {
         valid = false;
         break;
       }
