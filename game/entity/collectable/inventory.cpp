@@ -199,7 +199,17 @@ ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32
     return result;
   }
   // A stack already listed (a unique item added twice) is listed once.
-  if (std::find(items.begin(), items.end(), held) == items.end()) items.push_front(held);
+  if (std::find(items.begin(), items.end(), held) == items.end()) {
+    // Every query walks the whole list, and a list grown one node at a
+    // time has its nodes scattered among the entities made in between, so
+    // the walk waits on each node in turn. A new stack (rarer than the
+    // queries) makes the list afresh in one go: its nodes lie together,
+    // in list order.
+    EntityHandleList packed;
+    packed.push_back(held);
+    packed.insert(packed.end(), items.begin(), items.end());
+    items.swap(packed);
+  }
   takeOffMap(held.get());
   out = held;
   stampChange();
