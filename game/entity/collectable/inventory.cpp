@@ -199,17 +199,7 @@ ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32
     return result;
   }
   // A stack already listed (a unique item added twice) is listed once.
-  if (std::find(items.begin(), items.end(), held) == items.end()) {
-    // Every query walks the whole list, and a list grown one node at a
-    // time has its nodes scattered among the entities made in between, so
-    // the walk waits on each node in turn. A new stack (rarer than the
-    // queries) makes the list afresh in one go: its nodes lie together,
-    // in list order.
-    EntityHandleList packed;
-    packed.push_back(held);
-    packed.insert(packed.end(), items.begin(), items.end());
-    items.swap(packed);
-  }
+  if (std::find(items.begin(), items.end(), held) == items.end()) listNewStack(held);
   takeOffMap(held.get());
   out = held;
   stampChange();
@@ -251,6 +241,24 @@ ActionResult Inventory::removeItem(EntityHandle item, EntityHandle& out, std::in
   }
   stampChange();
   return result;
+}
+
+void Inventory::listNewStack(EntityHandle stack) {
+  // Every query walks the whole list, and a list grown one node at a time
+  // has its nodes scattered among the entities made in between, so the
+  // walk waits on each node in turn. Once the nodes added one at a time
+  // are more than an eighth of the list, it is made afresh in one go: its
+  // nodes then lie together, in list order, at a cost of a few nodes per
+  // stack added.
+  if (++nodesAddedSincePacked_ * 8 <= items.size() + 1) {
+    items.push_front(stack);
+    return;
+  }
+  EntityHandleList packed;
+  packed.push_back(stack);
+  packed.insert(packed.end(), items.begin(), items.end());
+  items.swap(packed);
+  nodesAddedSincePacked_ = 0;
 }
 
 bool Inventory::containsItem(EntityHandle item) {

@@ -92,6 +92,33 @@ TEST(InventoryRules, AddMergesIntoAHeldStackOrListsTheSplitFirst) {
   }
 }
 
+// New stacks are listed newest first however the list keeps its nodes,
+// across many additions, a merge and a removal in between.
+TEST(InventoryRules, ManyNewStacksAreListedNewestFirst) {
+  ItemWorld w;
+  Inventory& inventory = w.inventory();
+  std::vector<EntityHandle> expected;  // newest first
+  for (int i = 0; i < 70; ++i) {
+    const std::string name = "stack " + std::to_string(i);
+    EntityHandle held;
+    ASSERT_EQ(inventory.addItem(w.item(name.c_str(), 3).handle, held, 3, false).flags, 0);
+    expected.insert(expected.begin(), held);
+    if (i == 20) {
+      EntityHandle merged;
+      inventory.addItem(w.item("stack 5", 2).handle, merged, 2, false);
+      EXPECT_EQ(merged, expected[15]);
+    }
+    if (i == 40) {
+      EntityHandle taken;
+      inventory.removeItem(expected[3], taken, 3);
+      expected.erase(expected.begin() + 3);
+      taken.get()->destroy();
+    }
+    const EntityHandleList listed = inventory.getItems();
+    ASSERT_EQ(std::vector<EntityHandle>(listed.begin(), listed.end()), expected) << "after " << i;
+  }
+}
+
 // Adding passes over held stacks of another display name without asking
 // them the stacking test: every class's test must refuse those, and take a
 // like stack of the same name where the class stacks at all.
