@@ -110,6 +110,9 @@ struct CopyContext {
   CopyBytes memory;
   EntityStream writer;
   EntityStream reader;
+  // The records the writer wrote, handed to the reader of the same bytes
+  // so that it need not walk them again.
+  TagTable written;
 };
 
 class CopyContextLease {
@@ -196,14 +199,18 @@ EntityHandle cloneEntity(Entity& entity) {
   CopyBytes& memory = context->memory;
   {
     BOStream output(true, &memory);
-    if (!context->writer.writeTagged(entity, output, true)) return EntityHandle();
+    context->writer.writtenTable = &context->written;
+    const bool written = context->writer.writeTagged(entity, output, true);
+    context->writer.writtenTable = nullptr;
+    if (!written) return EntityHandle();
   }
   handOver.startReading();
   BIStream input(true, &memory);
   input.seek(0);
   Entity* copy = entity.getClassType().create(true);
   if (copy == nullptr) return EntityHandle();
-  if (!context->reader.readTagged(*copy, input, true, false)) {
+  // Nothing but the writer above touched these bytes.
+  if (!context->reader.readWrittenBlock(*copy, input, context->written, memory.size(), true, false)) {
     copy->destroy();
     return EntityHandle();
   }

@@ -137,8 +137,20 @@ bool EntityStream::writeTagged(EntityStreamStruct& record, BOStream& output, boo
   const std::int32_t countPosition =
       start < 0 ? start : start + static_cast<std::int32_t>(sizeof blockHeader);
   out.put(std::uint32_t{0});
+  if (writtenTable != nullptr) {
+    // The table is refreshed in place while the records repeat its
+    // entries; see enterWritten.
+    writtenCount_ = 0;
+    writtenRepeats_ = true;
+    writtenBase_ = std::int64_t{start} + static_cast<std::int64_t>(sizeof blockHeader) + 4 - out.count();
+  }
   record.stream(*this);
   writeEsbinChunk(*this, record);
+  if (writtenTable != nullptr) {
+    // Entries past the records written belong to an earlier block.
+    if (writtenRepeats_) writtenTable->truncate(writtenCount_);
+    writtenTable->rewind();
+  }
   staged_.flush();
   const std::int32_t endPosition = output.tell();
   output.seek(countPosition);
@@ -165,13 +177,57 @@ bool EntityStream::readTagged(EntityStreamStruct& record, BIStream& input, bool 
   this->skipInstanceFields = skipInstanceFields;
   owner = ownerOf(record);
   readTagTable(input);
+  return readFields(record, input.tell());
+}
+
+bool EntityStream::readWrittenBlock(EntityStreamStruct& record, BIStream& input, TagTable& written,
+                                    std::int32_t blockEnd, bool inlineEntities, bool skipInstanceFields) {
+  mode = StreamMode::read;
+  this->input = &input;
+  this->inlineEntities = inlineEntities;
+  this->skipInstanceFields = skipInstanceFields;
+  owner = ownerOf(record);
+  // The block's bytes are kept as the table walk would keep them, in one
+  // read; the input then stands at the block's end, as after the walk.
+  const std::int32_t start = input.tell();
+  block_.start(input, start, blockEnd);
+  if (blockEnd > start) block_.skip(static_cast<std::uint32_t>(blockEnd - start));
+  block_.finish();
+  written.rewind();
+  tagMap.swap(written);
+  const bool read = readFields(record, input.tell());
+  tagMap.swap(written);
+  return read;
+}
+
+bool EntityStream::readFields(EntityStreamStruct& record, std::int32_t afterTable) {
   // Fields may move the input inside the block; whoever reads on expects
   // it just after the block.
-  const std::int32_t afterTable = input.tell();
   record.stream(*this);
   readEsbinChunk(*this, record);
-  input.seek(afterTable);
-  return !input.failed();
+  input->seek(afterTable);
+  return !input->failed();
+}
+
+void EntityStream::enterWritten(const char* name, std::uint32_t length, StreamType type,
+                                std::int64_t sizeAt) {
+  const std::int64_t position = writtenBase_ + sizeAt;
+  const auto size = static_cast<std::uint32_t>(staged_.count() - sizeAt - 4);
+  if (writtenRepeats_) {
+    // Copies of one kind of entity write the same records block after
+    // block: only their places change.
+    if (writtenTable->holdsAt(writtenCount_, name, length, static_cast<std::int32_t>(type))) {
+      writtenTable->placeAt(writtenCount_++, static_cast<std::int32_t>(position), size);
+      return;
+    }
+    // From here the block differs: its earlier records are the entries
+    // kept, the rest are entered as a read would enter them.
+    writtenTable->truncate(writtenCount_);
+    writtenRepeats_ = false;
+  }
+  std::memcpy(writtenTable->nameBuffer(length), name, length);
+  writtenTable->enter(length,
+                      TagEntry{static_cast<std::int32_t>(type), static_cast<std::int32_t>(position), size});
 }
 
 void EntityStream::readTagTable(BIStream& input) {

@@ -241,6 +241,15 @@ class EntityStream {
   bool writeTagged(EntityStreamStruct& record, BOStream& output, bool inlineEntities);
   // Mode 4: writes the checksum form. True unless the output failed.
   bool writeUntagged(EntityStreamStruct& record, BOStream& output);
+  // Mode 2 over a block that this process's own writer has just written
+  // with writtenTable set: `written` is that table (lent for the read and
+  // left as it was), the input stands at the block's start and
+  // blockEnd is where the block ends. The fields read exactly what
+  // readTagged would give them, without walking the record table again.
+  // Only for bytes that nothing but that writer touched: outside bytes go
+  // through readTagged, which checks them.
+  bool readWrittenBlock(EntityStreamStruct& record, BIStream& input, TagTable& written, std::int32_t blockEnd,
+                        bool inlineEntities, bool skipInstanceFields);
   // Fills tagMap from a tagged block's header and record table and leaves
   // the input after the last record read. A wrong tag leaves the map empty;
   // a table cut short keeps the records before the cut (and the input
@@ -376,10 +385,20 @@ class EntityStream {
     return staged_;
   }
 
+  // Mode 3: called by every record write once the record is complete, with
+  // the staging count where its size word went. With writtenTable set, the
+  // record is entered there as readTagTable would enter it from the bytes.
+  void recordWritten(const char* name, std::uint32_t length, StreamType type, std::int64_t sizeAt) {
+    if (writtenTable != nullptr && mode == StreamMode::write) enterWritten(name, length, type, sizeAt);
+  }
+
   // ---- The stream's state, read and set by the entry points and by the
   // nested records that run a stream of their own.
 
   TagTable tagMap;                           // mode 2
+  // Mode 3: when set, writeTagged enters each record it writes here, at
+  // its position in the output (see readWrittenBlock).
+  TagTable* writtenTable = nullptr;
   std::vector<FieldDescriptor> descriptors;  // mode 1
   const FieldDescriptor* source = nullptr;   // mode 0: the new value
   FieldDescriptor* target = nullptr;         // mode 0: receives the old value
@@ -428,8 +447,19 @@ class EntityStream {
   // Mode 1: the fresh descriptor at the current number.
   FieldDescriptor& descriptorAtCounter();
 
+  void enterWritten(const char* name, std::uint32_t length, StreamType type, std::int64_t sizeAt);
+  // Walks the record's fields and its "esbin" over the table read or
+  // handed over, and leaves the input at afterTable.
+  bool readFields(EntityStreamStruct& record, std::int32_t afterTable);
+
   StagedOutput staged_;
   RecordBytes block_;
+  // Mode 3: the output position of the staging count 0.
+  std::int64_t writtenBase_ = 0;
+  // Mode 3 with writtenTable: the records written so far repeat its first
+  // writtenCount_ entries in order, while writtenRepeats_ is set.
+  std::size_t writtenCount_ = 0;
+  bool writtenRepeats_ = false;
 };
 
 // The extra-data record "esbin" (type 11) that ends every block written for

@@ -39,9 +39,11 @@ void writeEsbinChunk(EntityStream& stream, EntityStreamStruct& record) {
   StagedOutput& output = stream.staging();
   output.text(esbinName, 5);
   output.put(static_cast<std::int32_t>(StreamType::blob));
+  const std::int64_t sizeAt = output.count();
   output.put(length + 4);
   output.text(bytes.text(), length);
   ++stream.counter;
+  stream.recordWritten(esbinName, 5, StreamType::blob, sizeAt);
 }
 
 void readEsbinChunk(EntityStream& stream, EntityStreamStruct& record) {

@@ -501,10 +501,13 @@ void EntityStream::runField(const char* name, typename Codec::Value& value, cons
     case StreamMode::write: {
       if (!alwaysWrite && codec.equal(value, defaultValue)) return;
       StagedOutput& out = staging();
-      out.text(name, static_cast<std::uint32_t>(std::strlen(name)));
+      const auto length = static_cast<std::uint32_t>(std::strlen(name));
+      out.text(name, length);
       out.put(static_cast<std::int32_t>(type));
+      const std::int64_t sizeAt = out.count();
       codec.write(out, value);
       ++counter;
+      recordWritten(name, length, type, sizeAt);
       return;
     }
     case StreamMode::checksum:  // written above

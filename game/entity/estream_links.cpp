@@ -129,11 +129,14 @@ void EntityStream::writeTextRecord(const char* name, StreamType type, const Stri
     reportWarning("game/entity/estream", __LINE__, "%s holds %u bytes, more than a record can read back",
                   name, length);
   StagedOutput& out = staging();
-  out.text(name, static_cast<std::uint32_t>(std::strlen(name)));
+  const auto nameLength = static_cast<std::uint32_t>(std::strlen(name));
+  out.text(name, nameLength);
   out.put(static_cast<std::int32_t>(type));
+  const std::int64_t sizeAt = out.count();
   out.put(length + 4);
   out.text(text.text(), length);
   ++counter;
+  recordWritten(name, nameLength, type, sizeAt);
 }
 
 // ---- Entity links ----
@@ -172,12 +175,15 @@ void EntityStream::entityField(const char* name, EntityHandle& handle, bool owne
   if (tagged && !inlineEntities) {
     if (mode == StreamMode::write) {
       StagedOutput& out = staging();
-      out.text(name, static_cast<std::uint32_t>(std::strlen(name)));
+      const auto length = static_cast<std::uint32_t>(std::strlen(name));
+      out.text(name, length);
       out.put(static_cast<std::int32_t>(StreamType::handle));
+      const std::int64_t sizeAt = out.count();
       out.put(std::uint32_t{4});
       out.put(handle.index);
       out.put(handle.serial);
       ++counter;
+      recordWritten(name, length, StreamType::handle, sizeAt);
       return;
     }
     if (skipInstanceFields) return;
@@ -355,11 +361,14 @@ void EntityStream::structField(const char* name, EntityStreamStruct& record, boo
         const std::uint32_t payload[4] = {RecordHandOver::payloadSize - 4, RecordHandOver::magic,
                                           handOver->serial(), handOver->add(record)};
         StagedOutput& out = staging();
-        out.text(name, static_cast<std::uint32_t>(std::strlen(name)));
+        const auto length = static_cast<std::uint32_t>(std::strlen(name));
+        out.text(name, length);
         out.put(static_cast<std::int32_t>(StreamType::blob));
+        const std::int64_t sizeAt = out.count();
         out.put(RecordHandOver::payloadSize);
         out.bytes(payload, sizeof payload);
         ++counter;
+        recordWritten(name, length, StreamType::blob, sizeAt);
         return;
       }
       StringFile file;

@@ -21,6 +21,9 @@ class StagedOutput {
   ~StagedOutput() { flush(); }
 
   BOStream* output() const { return output_; }
+  // Every byte handed to it so far, gathered or passed on: the distance
+  // between two counts is what went to the output in between.
+  std::int64_t count() const { return passed_ + static_cast<std::int64_t>(used_); }
   // Flushes what was gathered for the previous output.
   void attach(BOStream* output) {
     flush();
@@ -32,6 +35,7 @@ class StagedOutput {
       flush();
       if (count > sizeof buffer_) {
         if (output_ != nullptr) output_->write(data, static_cast<std::int32_t>(count));
+        passed_ += static_cast<std::int64_t>(count);
         return;
       }
     }
@@ -78,11 +82,13 @@ class StagedOutput {
 
   void flush() {
     if (used_ > 0 && output_ != nullptr) output_->write(buffer_, static_cast<std::int32_t>(used_));
+    passed_ += static_cast<std::int64_t>(used_);
     used_ = 0;
   }
 
  private:
   BOStream* output_ = nullptr;
   std::size_t used_ = 0;
+  std::int64_t passed_ = 0;
   unsigned char buffer_[2048];
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/string/string.h"
 
@@ -17,6 +18,36 @@ void TagTable::clear() {
   slots_.clear();
   next_ = 0;
   for (std::uint64_t& word : leads_) word = 0;
+}
+
+void TagTable::swap(TagTable& other) noexcept {
+  names_.swap(other.names_);
+  std::swap(namesUsed_, other.namesUsed_);
+  entries_.swap(other.entries_);
+  slots_.swap(other.slots_);
+  std::swap(next_, other.next_);
+  std::swap(caseRule_, other.caseRule_);
+  for (std::size_t i = 0; i < 4; ++i) std::swap(leads_[i], other.leads_[i]);
+}
+
+void TagTable::truncate(std::size_t n) {
+  if (n >= entries_.size()) return;
+  namesUsed_ = entries_[n].nameOffset;
+  entries_.resize(n);
+  next_ = 0;
+  for (std::uint64_t& word : leads_) word = 0;
+  for (const Entry& held : entries_) {
+    const char* name = names_.data() + held.nameOffset;
+    const std::uint32_t bit =
+        leadBit(held.nameLength > 0 ? name[0] : '\0', held.nameLength > 1 ? name[1] : '\0');
+    leads_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
+  if (entries_.size() <= linearLimit) {
+    slots_.clear();
+  } else {
+    slots_.assign(slots_.size() / 2, 0);
+    grow();
+  }
 }
 
 char* TagTable::nameBuffer(std::uint32_t length) {
@@ -37,6 +68,7 @@ void TagTable::enter(std::uint32_t length, const TagEntry& entry) {
   // A name's bytes past its length read as the zero that ends a C string.
   const char first = length > 0 ? name[0] : '\0';
   const char second = length > 1 ? name[1] : '\0';
+  if (entries_.empty()) caseRule_ = String::caseSensitive;
   if (slots_.empty()) {
     // Few records: a name whose lead bit is new cannot repeat one held,
     // and any other is compared with the few held.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/string/string.h"
+
 struct TagEntry {
   std::int32_t type = 0;
   std::int32_t position = 0;  // of the record's size word
@@ -21,8 +23,30 @@ struct TagEntry {
 class TagTable {
  public:
   void clear();
+  // Exchanges the records (and the room) of two tables.
+  void swap(TagTable& other) noexcept;
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
+
+  // A writer that writes records of one shape again and again (the copies
+  // of one kind of entity) refreshes its table in place: the records of a
+  // new block that repeat the held entries in order only move them.
+  // True when entry i holds exactly that name and type, and names compare
+  // as they did when the table was filled.
+  bool holdsAt(std::size_t i, const char* name, std::uint32_t length, std::int32_t type) const {
+    if (i >= entries_.size() || caseRule_ != String::caseSensitive) return false;
+    const Entry& entry = entries_[i];
+    return entry.nameLength == length && entry.tag.type == type &&
+           std::memcmp(names_.data() + entry.nameOffset, name, length) == 0;
+  }
+  void placeAt(std::size_t i, std::int32_t position, std::uint32_t size) {
+    entries_[i].tag.position = position;
+    entries_[i].tag.size = size;
+  }
+  // Keeps the first n entries only (the rest are entered again).
+  void truncate(std::size_t n);
+  // Starts a lookup pass from the first entry.
+  void rewind() { next_ = 0; }
 
   // Room for a name of `length` bytes; fill it, then enter the record with
   // `enter`. The room is valid until the next call.
@@ -87,4 +111,7 @@ class TagTable {
   mutable std::size_t next_ = 0;
   // The lead bits of the names held.
   std::uint64_t leads_[4] = {0, 0, 0, 0};
+  // String::caseSensitive when the first entry was entered: which names
+  // counted as repeats.
+  int caseRule_ = 0;
 };

@@ -1,9 +1,11 @@
 #include "game/entity/collectable/inventory.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
+#include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -197,7 +199,7 @@ ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32
     return result;
   }
   // A stack already listed (a unique item added twice) is listed once.
-  if (std::find(items.begin(), items.end(), held) == items.end()) items.push_front(held);
+  if (std::find(items.begin(), items.end(), held) == items.end()) listNewStack(held);
   takeOffMap(held.get());
   out = held;
   stampChange();
@@ -241,6 +243,24 @@ ActionResult Inventory::removeItem(EntityHandle item, EntityHandle& out, std::in
   return result;
 }
 
+void Inventory::listNewStack(EntityHandle stack) {
+  // Every query walks the whole list, and a list grown one node at a time
+  // has its nodes scattered among the entities made in between, so the
+  // walk waits on each node in turn. Once the nodes added one at a time
+  // are more than an eighth of the list, it is made afresh in one go: its
+  // nodes then lie together, in list order, at a cost of a few nodes per
+  // stack added.
+  if (++nodesAddedSincePacked_ * 8 <= items.size() + 1) {
+    items.push_front(stack);
+    return;
+  }
+  EntityHandleList packed;
+  packed.push_back(stack);
+  packed.insert(packed.end(), items.begin(), items.end());
+  items.swap(packed);
+  nodesAddedSincePacked_ = 0;
+}
+
 bool Inventory::containsItem(EntityHandle item) {
   // One walk while validation would change nothing: it checks each node
   // and looks for the handle. The World's table is read where the walk
@@ -252,13 +272,24 @@ bool Inventory::containsItem(EntityHandle item) {
     const Entity* null = theWorld->nullEntity;
     const World::EntityEntry* table = theWorld->entities.data();
     const std::size_t entries = theWorld->entities.size();
+    // Most stacks are plain items, whose class answers both questions
+    // below from its own fields: their count is read without asking. Any
+    // other class (or a type identity this test does not recognise) is
+    // asked.
+    const std::type_info* plainItem = &typeid(Collectable);
     for (const EntityHandle& node : items) {
       if (node.index >= entries || table[node.index].serial != node.serial) {
         valid = false;
         break;
       }
       Entity* stack = table[node.index].entity;
-      if (stack == null || !stack->isCollectable() || stack->getCount() < 1) {
+      if (stack == null) {
+        valid = false;
+        break;
+      }
+      const bool held = &typeid(*stack) == plainItem ? static_cast<const Collectable*>(stack)->count >= 1
+                                                     : stack->isCollectable() && stack->getCount() >= 1;
+      if (!held) {
         valid = false;
         break;
       }

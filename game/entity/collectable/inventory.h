@@ -69,4 +69,10 @@ class Inventory : public Entity {
   void readItemList(EntityStream& stream);
   // Loads each line's entity file afresh and adds it.
   void rebuildFromSummary(const InventoryList& summary);
+  // Puts a new stack at the front of the list; see there.
+  void listNewStack(EntityHandle stack);
+
+  // Stacks put in the list one node at a time since it was last made in
+  // one go.
+  std::size_t nodesAddedSincePacked_ = 0;
 };

@@ -646,5 +646,130 @@ TEST(EntityStreamRead, BlockLargerThanTheKeptBytesReadsAlike) {
   expectSameFields(read, written);
 }
 
+// A record of int fields under the names given (repeats allowed), a text,
+// a 64-bit value (its two names are made in one buffer) and extra data.
+struct NamedIntsRecord : EntityStreamStruct {
+  std::vector<std::string> names;
+  std::vector<std::int32_t> values;
+  String text;
+  std::int64_t big = 0;
+  std::string extra;
+
+  void stream(EntityStream& s) override {
+    values.resize(names.size(), -1);
+    for (std::size_t i = 0; i < names.size(); ++i) s.intField(names[i].c_str(), values[i], 0, 0);
+    s.textField("Text", text, "", 0);
+    s.int64Field("Big", big, 0);
+  }
+  bool writeExtra(BOStream& output) override {
+    output.write(extra.data(), static_cast<std::int32_t>(extra.size()));
+    return !extra.empty();
+  }
+  bool readExtra(BIStream& input) override {
+    extra.clear();
+    char byte = 0;
+    while (input.read(&byte, 1).good()) extra.push_back(byte);
+    return true;
+  }
+};
+
+// A writer that keeps the table of what it wrote hands it to the reader of
+// the same bytes: the read gives every field, the extra data and the input
+// position that the read walking the bytes gives, and the table answers
+// every name as the walked one does. One writer and one table go through
+// blocks of the same records with other values, fewer records, other
+// records, repeated names under both letter case rules, and a block
+// hashed by its table next to ones walked.
+TEST(EntityStreamRead, TheWritersTableReadsAsTheWalkedOne) {
+  struct Step {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<std::int32_t> values;
+    const char* text;
+    std::int64_t big;
+    std::int32_t caseRule;
+  };
+  std::vector<std::string> many;
+  std::vector<std::int32_t> manyValues, otherValues, middleZero;
+  for (int i = 0; i < 20; ++i) {
+    many.push_back("Field " + std::to_string(i));
+    manyValues.push_back(i + 1);
+    otherValues.push_back(1000 * (i + 1));
+    middleZero.push_back(i >= 8 && i < 12 ? 0 : i + 1);
+  }
+  std::vector<std::int32_t> firstFive = manyValues;
+  for (std::size_t i = 5; i < firstFive.size(); ++i) firstFive[i] = 0;
+  const std::vector<std::string> repeats = {"Count", "count", "Count", "Weight"};
+  const std::vector<Step> steps = {
+      {"twenty records, hashed", many, manyValues, "Rusty Nail", 0, 0},
+      {"the same records, other sizes", many, otherValues, "A much longer text than before", 5, 0},
+      {"the first five only", many, firstFive, "", 0, 0},
+      {"four records left out in the middle", many, middleZero, "x", std::int64_t{1} << 40, 0},
+      {"repeated names, case ignored", repeats, {1, 2, 3, 4}, "", -1, 0},
+      {"repeated names, exact case", repeats, {1, 2, 3, 4}, "", -1, 1},
+      {"repeated names, case ignored again", repeats, {5, 6, 7, 8}, "t", 0, 0},
+      {"nothing but the extra data", {}, {}, "", 0, 0},
+      {"twenty records again", many, manyValues, "Rusty Nail", 3, 1},
+  };
+  const std::int32_t savedRule = String::caseSensitive;
+  EntityStream writer;
+  TagTable written;
+  writer.writtenTable = &written;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    String::caseSensitive = step.caseRule;
+    NamedIntsRecord source;
+    source.names = step.names;
+    source.values = step.values;
+    source.text = step.text;
+    source.big = step.big;
+    source.extra = std::string("\x00\x07more", 6);
+    auto* file = new StringFile;
+    {
+      BOStream out(true, file);
+      ASSERT_TRUE(writer.writeTagged(source, out, false));
+    }
+    const std::string bytes = toBytes(file->string());
+    file->release();
+
+    NamedIntsRecord walked;
+    walked.names = step.names;
+    BIStream walkedInput(
+        false, new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
+    EntityStream walker;
+    ASSERT_TRUE(walker.readTagged(walked, walkedInput, false, false));
+
+    NamedIntsRecord handed;
+    handed.names = step.names;
+    BIStream handedInput(
+        false, new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()))));
+    EntityStream reader;
+    ASSERT_TRUE(reader.readWrittenBlock(handed, handedInput, written, static_cast<std::int32_t>(bytes.size()),
+                                        false, false));
+
+    EXPECT_EQ(handed.values, walked.values);
+    EXPECT_EQ(toBytes(handed.text), toBytes(walked.text));
+    EXPECT_EQ(handed.big, walked.big);
+    EXPECT_EQ(handed.extra, walked.extra);
+    EXPECT_EQ(handed.extra, source.extra);
+    EXPECT_EQ(handedInput.tell(), walkedInput.tell());
+    EXPECT_EQ(written.size(), walker.tagMap.size());
+    std::vector<std::string> asked = many;
+    for (const char* other : {"Count", "COUNT", "count", "Weight", "Text", "BigLo", "BigHi", "esbin", "none"})
+      asked.emplace_back(other);
+    for (const std::string& name : asked) {
+      SCOPED_TRACE(name);
+      const TagEntry* expected = walker.tagMap.find(name.c_str());
+      const TagEntry* found = written.find(name.c_str());
+      ASSERT_EQ(found != nullptr, expected != nullptr);
+      if (found == nullptr) continue;
+      EXPECT_EQ(found->type, expected->type);
+      EXPECT_EQ(found->position, expected->position);
+      EXPECT_EQ(found->size, expected->size);
+    }
+  }
+  String::caseSensitive = savedRule;
+}
+
 }  // namespace
 }  // namespace estream_test

@@ -92,6 +92,33 @@ TEST(InventoryRules, AddMergesIntoAHeldStackOrListsTheSplitFirst) {
   }
 }
 
+// New stacks are listed newest first however the list keeps its nodes,
+// across many additions, a merge and a removal in between.
+TEST(InventoryRules, ManyNewStacksAreListedNewestFirst) {
+  ItemWorld w;
+  Inventory& inventory = w.inventory();
+  std::vector<EntityHandle> expected;  // newest first
+  for (int i = 0; i < 70; ++i) {
+    const std::string name = "stack " + std::to_string(i);
+    EntityHandle held;
+    ASSERT_EQ(inventory.addItem(w.item(name.c_str(), 3).handle, held, 3, false).flags, 0);
+    expected.insert(expected.begin(), held);
+    if (i == 20) {
+      EntityHandle merged;
+      inventory.addItem(w.item("stack 5", 2).handle, merged, 2, false);
+      EXPECT_EQ(merged, expected[15]);
+    }
+    if (i == 40) {
+      EntityHandle taken;
+      inventory.removeItem(expected[3], taken, 3);
+      expected.erase(expected.begin() + 3);
+      taken.get()->destroy();
+    }
+    const EntityHandleList listed = inventory.getItems();
+    ASSERT_EQ(std::vector<EntityHandle>(listed.begin(), listed.end()), expected) << "after " << i;
+  }
+}
+
 // Adding passes over held stacks of another display name without asking
 // them the stacking test: every class's test must refuse those, and take a
 // like stack of the same name where the class stacks at all.
@@ -359,12 +386,21 @@ TEST(InventoryRules, AQueryOverABadEntryValidatesFirstWhereverItStands) {
     const char* what;
     Query query;
     int badAt;  // list place of the emptied stack; -1: none
+    // Stacks of an item class of their own instead of the plain item: the
+    // walk asks the class instead of reading the count.
+    bool ownClass = false;
   };
   const Case cases[] = {
-      {"add, none bad", Query::add, -1},           {"add, bad first", Query::add, 0},
-      {"add, bad after the stack", Query::add, 2}, {"add, bad last", Query::add, 3},
-      {"contains, none bad", Query::contains, -1}, {"contains, bad last", Query::contains, 3},
-      {"weight, none bad", Query::weight, -1},     {"weight, bad last", Query::weight, 3},
+      {"add, none bad", Query::add, -1},
+      {"add, bad first", Query::add, 0},
+      {"add, bad after the stack", Query::add, 2},
+      {"add, bad last", Query::add, 3},
+      {"contains, none bad", Query::contains, -1},
+      {"contains, bad last", Query::contains, 3},
+      {"contains, bad first, own class", Query::contains, 0, true},
+      {"contains, bad last, own class", Query::contains, 3, true},
+      {"weight, none bad", Query::weight, -1},
+      {"weight, bad last", Query::weight, 3},
       {"weight, bad first", Query::weight, 0},
   };
   for (const Case& c : cases) {
@@ -377,7 +413,9 @@ TEST(InventoryRules, AQueryOverABadEntryValidatesFirstWhereverItStands) {
     const char* names[] = {"a", "b", "c", "d"};
     for (int i = 0; i < 4; ++i) {
       EntityHandle held;
-      inventory.addItem(w.item(names[i], 2, static_cast<float>(i + 1)).handle, held, 2, false);
+      const EntityHandle stack =
+          c.ownClass ? w.testItem(names[i], 2).handle : w.item(names[i], 2, static_cast<float>(i + 1)).handle;
+      inventory.addItem(stack, held, 2, false);
       listed[static_cast<std::size_t>(3 - i)] = held;
     }
     if (c.badAt >= 0) listed[static_cast<std::size_t>(c.badAt)].get()->setCount(0);
@@ -394,6 +432,7 @@ TEST(InventoryRules, AQueryOverABadEntryValidatesFirstWhereverItStands) {
     } else if (c.query == Query::contains) {
       EXPECT_TRUE(inventory.containsItem(listed[1]));
       EXPECT_EQ(inventory.containsItem(listed[3]), c.badAt != 3);
+      EXPECT_EQ(inventory.containsItem(listed[0]), c.badAt != 0);
     } else {
       const float kept[] = {8.0f, 6.0f, 4.0f, 2.0f};
       float sum = 0.0f;
