@@ -319,6 +319,32 @@ std::vector<MapObjectCore> scatteredScene(Lcg& rng, const ScatteredScene& s) {
   return objects;
 }
 
+// The list as the view gathers it: the first `placements` objects region by
+// region from the last column and row, each region by far depth (equal far
+// depths, when shuffleTies, in the order the region happens to hold them),
+// then the rest (the entities) as they stand.
+std::vector<MapObjectCore*> gatheredByRegion(std::vector<MapObjectCore>& objects, std::size_t placements,
+                                             std::int32_t side, std::int32_t regionSide, Lcg& rng,
+                                             bool shuffleTies) {
+  std::vector<MapObjectCore*> list;
+  for (std::int32_t rx = side * 4 / regionSide; rx >= 0; --rx)
+    for (std::int32_t rz = side * 4 / regionSide; rz >= 0; --rz) {
+      std::vector<MapObjectCore*> region;
+      for (std::size_t k = 0; k < placements; ++k)
+        if (objects[k].box.x0 / regionSide == rx && objects[k].box.z0 / regionSide == rz)
+          region.push_back(&objects[k]);
+      std::stable_sort(region.begin(), region.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+        return a->screenBox.farDepth > b->screenBox.farDepth;
+      });
+      for (std::size_t k = 1; shuffleTies && k < region.size(); ++k)
+        if (region[k]->screenBox.farDepth == region[k - 1]->screenBox.farDepth && rng.next(2) == 0)
+          std::swap(region[k], region[k - 1]);
+      list.insert(list.end(), region.begin(), region.end());
+    }
+  for (std::size_t k = placements; k < objects.size(); ++k) list.push_back(&objects[k]);
+  return list;
+}
+
 // A map's placements as a map stores them: a floor on every 4 × 4 cell of
 // a side × side square and on most cells a crate, a tall post or a wall
 // piece (one in insideOutOneIn of them inside out in height, 0: none),
@@ -544,24 +570,7 @@ TEST(DepthSort, AViewsListWithCrowdsGivesTheWalksOrder) {
         objects.push_back(e);
       }
     }
-    // Gathered region by region, from the last column and row.
-    std::vector<MapObjectCore*> list;
-    for (std::int32_t rx = side * 4 / regionSide; rx >= 0; --rx)
-      for (std::int32_t rz = side * 4 / regionSide; rz >= 0; --rz) {
-        std::vector<MapObjectCore*> region;
-        for (std::size_t k = 0; k < placements; ++k)
-          if (objects[k].box.x0 / regionSide == rx && objects[k].box.z0 / regionSide == rz)
-            region.push_back(&objects[k]);
-        std::stable_sort(region.begin(), region.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
-          return a->screenBox.farDepth > b->screenBox.farDepth;
-        });
-        // Equal far depths in the order the region happens to hold them.
-        for (std::size_t k = 1; k < region.size(); ++k)
-          if (region[k]->screenBox.farDepth == region[k - 1]->screenBox.farDepth && rng.next(2) == 0)
-            std::swap(region[k], region[k - 1]);
-        list.insert(list.end(), region.begin(), region.end());
-      }
-    for (std::size_t k = placements; k < objects.size(); ++k) list.push_back(&objects[k]);
+    std::vector<MapObjectCore*> list = gatheredByRegion(objects, placements, side, regionSide, rng, true);
     ASSERT_EQ(list.size(), objects.size());
     const std::vector<MapObjectCore*> expected = walkedOrder(list);
     depthSort(list);
@@ -665,23 +674,7 @@ TEST(DepthSort, StampsAndStampCountAreTheWalks) {
           objects.push_back(e);
         }
       }
-      std::vector<MapObjectCore*> list;
-      const std::int32_t regionSide = 8;
-      for (std::int32_t rx = side * 4 / regionSide; rx >= 0; --rx)
-        for (std::int32_t rz = side * 4 / regionSide; rz >= 0; --rz) {
-          std::vector<MapObjectCore*> region;
-          for (std::size_t k = 0; k < placements; ++k)
-            if (objects[k].box.x0 / regionSide == rx && objects[k].box.z0 / regionSide == rz)
-              region.push_back(&objects[k]);
-          std::stable_sort(region.begin(), region.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
-            return a->screenBox.farDepth > b->screenBox.farDepth;
-          });
-          for (std::size_t k = 1; c.farTies && k < region.size(); ++k)
-            if (region[k]->screenBox.farDepth == region[k - 1]->screenBox.farDepth && rng.next(2) == 0)
-              std::swap(region[k], region[k - 1]);
-          list.insert(list.end(), region.begin(), region.end());
-        }
-      for (std::size_t k = placements; k < objects.size(); ++k) list.push_back(&objects[k]);
+      const std::vector<MapObjectCore*> list = gatheredByRegion(objects, placements, side, 8, rng, c.farTies);
       std::vector<std::int32_t> offsets(objects.size(), -7);
       for (std::int32_t& o : offsets)
         if (c.stampOffsets != 0 && rng.next(4) == 0) o = 1 + rng.next(c.stampOffsets);
