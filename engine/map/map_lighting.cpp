@@ -98,6 +98,14 @@ bool cornersOfBox(const Vec3& worldMin, const Vec3& worldMax, std::int32_t shape
   }
 }
 
+// Whether a float is +0 by its bits: a cheaper test than the float
+// comparison, where a false answer only costs a closer look.
+bool zeroBits(float v) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits == 0;
+}
+
 // The side of the corner grid's cells: the corners of a few objects lie
 // within one.
 constexpr float cornerCellSize = 4.0f;
@@ -144,7 +152,12 @@ bool MapManager::lightObject(MapObjectCore* object) {
     cornersMade = true;
   }
   if (relight || cornersMade) lightCorners(record, *object);
-  tintObject(record);
+  // Without fog in view a record whose tint is none already (all bits
+  // zero: the usual case) needs no call; anything else is left to
+  // tintObject, which writes only on a change.
+  if (!state.tintLights.empty() || record.shadowsSampled == 0 || !zeroBits(record.tintColour.r) ||
+      !zeroBits(record.tintColour.g) || !zeroBits(record.tintColour.b) || !zeroBits(record.tintStrength))
+    tintObject(record);
 
   if (record.changed != 0) {
     record.changed = 0;
@@ -245,7 +258,7 @@ void MapManager::tintObject(ObjectDrawRecord& record) {
       record.tintColour = ColorVector{0.0f, 0.0f, 0.0f};
       record.tintStrength = 0.0f;
     }
-    record.shadowsSampled = 1;
+    if (record.shadowsSampled == 0) record.shadowsSampled = 1;
     return;
   }
   const Vec3& p = record.corners[0];
@@ -268,7 +281,7 @@ void MapManager::tintObject(ObjectDrawRecord& record) {
     record.tintColour = sum;
     record.tintStrength = strength;
   }
-  record.shadowsSampled = 1;
+  if (record.shadowsSampled == 0) record.shadowsSampled = 1;
 }
 
 bool MapManager::sampleShadow(MapObjectCore& object, const Vec3& corner) {

@@ -23,6 +23,14 @@ const ColorVector prerenderWhite{1.0f, 1.0f, 1.0f};
 
 std::int32_t toMapUnits(float v) { return truncateSaturated(v * 4.0f); }
 
+// An object spans two cache lines (its link to the record lies past the
+// first): both are asked for.
+void prefetchObject(const MapObjectCore* object) {
+  const char* bytes = reinterpret_cast<const char*>(object);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + sizeof(MapObjectCore) - 1);
+}
+
 // How many objects ahead the passes ask for the memory they will read.
 constexpr std::size_t lookAhead = 8;
 
@@ -126,11 +134,19 @@ void MapManager::prepareDrawRecords(Status* progress) {
   state.records.clear();
   state.records.reserve(n);
   std::size_t made = 0;
+  // A frame that relights nothing and shows no progress lights each
+  // object right after classifying it, while its object and record are at
+  // hand, as long as the lighting reads nothing a later classification may
+  // change: the hidden groups. From the first object whose lighting reads
+  // them on, the second pass lights the rest.
+  bool lightNow = progress == nullptr && state.tickChanged == 0 && state.relightAll == 0;
+  const bool occlusionShown = !options.editor.editorActive || options.editor.viewOcclusion;
+  state.recordsLit = 0;
   // The objects and their records lie all over the heap: each object is
   // asked for well ahead, its record (what a frame reads of it lies in its
   // first cache line) a little later.
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + 2 * lookAhead < n) __builtin_prefetch(state.drawList[i + 2 * lookAhead]);
+    if (i + 2 * lookAhead < n) prefetchObject(state.drawList[i + 2 * lookAhead]);
     if (i + lookAhead < n)
       if (const ObjectDrawRecord* next = drawRecordOf(*state.drawList[i + lookAhead]))
         __builtin_prefetch(next);
@@ -161,7 +177,17 @@ void MapManager::prepareDrawRecords(Status* progress) {
     }
     record->lastFrame = state.frameCounter;
     state.records.push_back(record);
-    record->culled = classifyObject(object) ? 0 : 1;
+    // Written only when it changes: a steady frame leaves the line clean.
+    const std::uint8_t culled = classifyObject(object) ? 0 : 1;
+    if (record->culled != culled) record->culled = culled;
+    if (lightNow) {
+      if (culled == 0 && object->auxValue != 0 && occlusionShown) {
+        lightNow = false;
+      } else {
+        if (culled == 0 && !lightObject(object)) record->culled = 1;
+        state.recordsLit = state.records.size();
+      }
+    }
   }
   // The records of objects no longer in view, or gone, go. When every
   // record of the last frame was met again (an object that went is never
@@ -177,8 +203,10 @@ void MapManager::lightDrawRecords(Status* progress) {
   MapRenderState& state = *renderState;
   const std::size_t n = state.drawList.size();
   batchLightCorners();
-  for (std::size_t i = 0; i < state.records.size(); ++i) {
-    if (i + lookAhead < state.records.size()) __builtin_prefetch(state.records[i + lookAhead]);
+  for (std::size_t i = state.recordsLit; i < state.records.size(); ++i) {
+    if (i + 2 * lookAhead < state.records.size()) __builtin_prefetch(state.records[i + 2 * lookAhead]);
+    if (i + lookAhead < state.records.size())
+      if (const MapObjectCore* next = state.records[i + lookAhead]->object) prefetchObject(next);
     if (progress != nullptr && (n + i) % 2 == 0)
       progress->setProgress(static_cast<std::int32_t>(n + i + 1), static_cast<std::int32_t>(2 * n));
     ObjectDrawRecord* record = state.records[i];
@@ -186,4 +214,5 @@ void MapManager::lightDrawRecords(Status* progress) {
     if (!lightObject(record->object)) record->culled = 1;
   }
   state.cornerBatchReady = false;
+  state.recordsLit = 0;
 }

@@ -138,6 +138,8 @@ class MapRenderState {
   bool cornerBatchReady = false;
   // How many corners of the last batch took their sum from it.
   std::size_t cornersFromBatch = 0;
+  // How many of this frame's first records the first pass lit already.
+  std::size_t recordsLit = 0;
   // The local player's visible entities, those marked apart.
   std::vector<MapEntity*> ownEntities;
   std::vector<MapEntity*> ownMarkedEntities;

@@ -78,17 +78,21 @@ bool MapManager::classifyObject(MapObjectCore* object) {
     record.selfLit = (entity->entityFlags & MapEntity::selfLitBit) != 0 ? 1 : 0;
   } else {
     if (record.tile == nullptr) return false;
-    // The world box was taken when the record was made.
-    record.heightCell = object->box.y0;
+    // The world box was taken when the record was made. A placement's
+    // height and rectangle seldom change: they are written only when they
+    // do, so that a steady frame leaves the record's line clean.
+    if (record.heightCell != object->box.y0) record.heightCell = object->box.y0;
     const ScreenBox& s = object->screenBox;
     const Point o = projection.offset();
-    record.screenRect = Rect(sum(s.left, o.x), sum(s.top, o.y), sum(s.right, o.x), sum(s.bottom, o.y));
+    const Rect rect(sum(s.left, o.x), sum(s.top, o.y), sum(s.right, o.x), sum(s.bottom, o.y));
+    if (!(record.screenRect == rect)) record.screenRect = rect;
   }
 
   const MapBox& b = object->box;
   const MapPoint& f = state.focusCell;
+  const bool editor = editorOn();
   const auto bigTile = [&] { return record.tile != nullptr && record.tile->sizeX * record.tile->sizeZ > 4; };
-  if (!editorOn()) {
+  if (!editor) {
     // Placements high above the focus and in front of it on screen pop
     // their group, inside a cone that widens 1.577 units a unit of height.
     if (entity == nullptr && object->groupA != 0 && std::int64_t{b.y0} >= std::int64_t{f.y} + 8 &&
@@ -120,7 +124,7 @@ bool MapManager::classifyObject(MapObjectCore* object) {
   if ((object->flags & MapObjectCore::keepsShowingFlag) == 0 && getGroupState(object->groupA, true) == 1)
     return false;
 
-  if (!editorOn()) {
+  if (!editor) {
     if ((object->flags & MapObjectCore::invisibleFlag) != 0) return false;
   } else {
     if (levelTable[static_cast<std::uint32_t>(record.heightCell) & 0xFF] == 0) return false;

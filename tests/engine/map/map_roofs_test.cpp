@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/gui/status.h"
 #include "tests/support/map_view.h"
 
 namespace {
@@ -110,6 +113,102 @@ TEST(MapRoofs, GroupsDecideWhatIsDrawn) {
   EXPECT_TRUE(scene.culled(roofPiece));
   EXPECT_FALSE(scene.culled(keeps));
   EXPECT_FALSE(scene.culled(inside));
+}
+
+// Counts the progress steps a preparation reports.
+class RoofProgressCount : public Status {
+ public:
+  using Status::setProgress;
+  void setProgress(std::int32_t, std::int32_t) override { ++calls; }
+  std::int32_t calls = 0;
+};
+
+TEST(MapRoofs, AFrameWithoutProgressDecidesAsTheTwoPassesDo) {
+  // A frame without a progress and on the same tick lights each object as
+  // it classifies it, up to the first one a roof hides; with a progress
+  // the two passes run apart. Both must draw, pick, fade and make dirty
+  // the same.
+  struct Built {
+    std::vector<const MapObjectCore*> objects;
+    ViewEntity* leaving = nullptr;
+  };
+  // 0: the roof over the focus pops but hides nothing; 1: it hides the
+  // object under it; 2: a roof in front, popped by distance while the
+  // objects are classified, hides it.
+  const auto build = [](RoofScene& scene, int roofs) {
+    Built b;
+    if (roofs == 2) {
+      b.objects.push_back(&scene.roofAt(96, 20, 96));
+      for (const auto& at : {std::pair{150, 150}, std::pair{160, 150}, std::pair{150, 160}})
+        b.objects.push_back(&scene.place(scene.piece, at.first, 0, at.second));
+    } else {
+      for (const auto& at :
+           {std::pair{100, 100}, std::pair{108, 100}, std::pair{100, 108}, std::pair{108, 108}})
+        b.objects.push_back(&scene.roofAt(at.first, 20, at.second));
+    }
+    for (std::int32_t i = 0; i < 6; ++i) b.objects.push_back(&scene.place(scene.piece, 60 + 16 * i, 0, 90));
+    MapObject& inside = scene.place(scene.piece, 112, 1, 112);
+    inside.auxValue = roofs != 0 ? roofGroup : 0;
+    b.objects.push_back(&inside);
+    for (std::int32_t i = 0; i < 4; ++i) b.objects.push_back(&scene.place(scene.piece, 90, 0, 60 + 16 * i));
+    b.objects.push_back(&scene.addEntity(100, 0, 100));
+    b.leaving = &scene.addEntity(120, 0, 116);
+    b.objects.push_back(b.leaving);
+    scene.map.pickRect = Rect(-400, -300, 400, 300);
+    scene.setFocus(Vec3{40.0f, 0.0f, 40.0f});
+    return b;
+  };
+  for (const int roofs : {0, 1, 2}) {
+    SCOPED_TRACE(roofs);
+    RoofScene oneLoop;
+    RoofScene twoPasses;
+    const Built a = build(oneLoop, roofs);
+    const Built b = build(twoPasses, roofs);
+    RoofProgressCount progress;
+    const auto indices = [](const Built& built, const std::vector<MapObjectCore*>& list) {
+      std::vector<std::ptrdiff_t> out;
+      for (const MapObjectCore* o : list)
+        out.push_back(std::find(built.objects.begin(), built.objects.end(), o) - built.objects.begin());
+      return out;
+    };
+    for (std::int32_t frame = 0; frame < 6; ++frame) {
+      SCOPED_TRACE(frame);
+      // The roof pops at the second frame; the entity leaves sight at the
+      // third and fades out over the next.
+      if (frame == 1) {
+        oneLoop.setFocus(Vec3{27.0f, 0.0f, 27.0f});
+        twoPasses.setFocus(Vec3{27.0f, 0.0f, 27.0f});
+      }
+      if (frame == 2) {
+        oneLoop.world.sight[a.leaving] = 0;
+        twoPasses.world.sight[b.leaving] = 0;
+      }
+      oneLoop.map.dirtyRects.clear();
+      twoPasses.map.dirtyRects.clear();
+      oneLoop.map.preRender(&oneLoop.render, localPlayer, 7, &oneLoop.world, oneLoop.viewers, nullptr);
+      twoPasses.map.preRender(&twoPasses.render, localPlayer, 7, &twoPasses.world, twoPasses.viewers,
+                              &progress);
+      clockNow += 100;
+      for (std::size_t i = 0; i < a.objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(oneLoop.culled(*a.objects[i]), twoPasses.culled(*b.objects[i]));
+        const ObjectDrawRecord* ra = oneLoop.recordOf(*a.objects[i]);
+        const ObjectDrawRecord* rb = twoPasses.recordOf(*b.objects[i]);
+        ASSERT_EQ(ra == nullptr, rb == nullptr);
+        if (ra != nullptr) EXPECT_EQ(ra->fade, rb->fade);
+      }
+      EXPECT_EQ(a.leaving->entityFlags, b.leaving->entityFlags);
+      EXPECT_EQ(indices(a, oneLoop.map.pickList.objects), indices(b, twoPasses.map.pickList.objects));
+      EXPECT_EQ(std::vector<Rect>(oneLoop.map.dirtyRects.begin(), oneLoop.map.dirtyRects.end()),
+                std::vector<Rect>(twoPasses.map.dirtyRects.begin(), twoPasses.map.dirtyRects.end()));
+      EXPECT_EQ(oneLoop.roofState(), twoPasses.roofState());
+    }
+    EXPECT_EQ(oneLoop.roofState(), 1);
+    EXPECT_TRUE(oneLoop.culled(*a.objects[0]));
+    EXPECT_FALSE(oneLoop.culled(*a.objects[10]));
+    EXPECT_LT(oneLoop.recordOf(*a.leaving)->fade, 1.0f);
+    EXPECT_GT(progress.calls, 0);
+  }
 }
 
 TEST(MapRoofs, InvisibleTilesShowOnlyInTheEditorOnRequest) {
