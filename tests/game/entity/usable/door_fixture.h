@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/sprite/sprite.h"
-#include "engine/sprite/sprite_animation.h"
 #include "game/entity/usable/door.h"
 #include "game/entity/usable/rotating_door.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/game/entity/usable/sequence_sprite.h"
 #include "tests/support/map_data_tree.h"
 
 namespace door_test {
@@ -21,28 +20,10 @@ constexpr const char* doorSprite = "sprites/doors/test_door.spr";
 
 // A door sprite of the given cell sizes with every sequence a door plays.
 inline std::string doorSpriteBytes(std::uint8_t sx, std::uint8_t sy, std::uint8_t sz) {
-  Sprite sprite(doorSprite);
-  sprite.sizeX = sx;
-  sprite.sizeY = sy;
-  sprite.sizeZ = sz;
-  auto* animation = new SpriteAnimation;
-  animation->frames.resize(2);
-  for (auto& step : animation->frames) {
-    step.resize(1);
-    step[0].right = 16;
-    step[0].bottom = 32;
-  }
-  sprite.animations = {animation};
-  for (const char* name : {"default", "Closed", "OpeningIn", "OpeningOut", "OpenedIn", "OpenedOut",
-                           "ClosingIn", "ClosingOut", "Death"}) {
-    AnimationInfo info;
-    info.name = name;
-    info.animationIndex = 0;
-    info.steps = {0, 1};
-    info.stepValues.assign(2, 0.0f);
-    sprite.infos.push_back(info);
-  }
-  return map_data::spriteFileBytes(sprite);
+  return sequenceSpriteBytes(doorSprite,
+                             {"default", "Closed", "OpeningIn", "OpeningOut", "OpenedIn", "OpenedOut",
+                              "ClosingIn", "ClosingOut", "Death"},
+                             SequenceSpriteShape{sx, sy, sz, 16, 32});
 }
 
 struct HeardSound {
