@@ -179,12 +179,15 @@ std::vector<MapObjectCore*> sortInput(std::size_t n) {
   return out;
 }
 
-void BM_DepthSort(benchmark::State& state) {
-  const std::vector<MapObjectCore*> input = sortInput(static_cast<std::size_t>(state.range(0)));
+// Times depthSort against std::sort by far depth over the given lists in
+// turn, and prints the ratio and the repair's comparisons per object.
+void compareDepthSort(benchmark::State& state, const std::vector<std::vector<MapObjectCore*>>& inputs) {
   double ours = 0, reference = 0;
   std::uint64_t calls = 0;
   std::int64_t checksum = 0;
+  std::size_t frame = 0;
   for (auto _ : state) {
+    const std::vector<MapObjectCore*>& input = inputs[frame++ % inputs.size()];
     std::vector<MapObjectCore*> a = input;
     std::vector<MapObjectCore*> b = input;
     drawsBeforeCalls = 0;
@@ -202,11 +205,16 @@ void BM_DepthSort(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(checksum);
   const double runs = static_cast<double>(state.iterations());
-  state.counters["objects"] = static_cast<double>(input.size());
+  const double objects = static_cast<double>(inputs.front().size());
+  state.counters["objects"] = objects;
   state.counters["us"] = ours / runs * 1e6;
   state.counters["reference_us"] = reference / runs * 1e6;
   state.counters["ratio"] = ours / reference;
-  state.counters["drawsBefore"] = static_cast<double>(calls) / runs / static_cast<double>(input.size());
+  state.counters["drawsBefore"] = static_cast<double>(calls) / runs / objects;
+}
+
+void BM_DepthSort(benchmark::State& state) {
+  compareDepthSort(state, {sortInput(static_cast<std::size_t>(state.range(0)))});
 }
 BENCHMARK(BM_DepthSort)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -214,39 +222,10 @@ BENCHMARK(BM_DepthSort)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMill
 // in turn, two of them with two entities in the other order): the whole
 // repair runs.
 void BM_DepthSortChanged(benchmark::State& state) {
-  std::vector<MapObjectCore*> inputs[3] = {sortInput(static_cast<std::size_t>(state.range(0))), {}, {}};
-  inputs[1] = inputs[0];
-  inputs[2] = inputs[0];
+  std::vector<std::vector<MapObjectCore*>> inputs(3, sortInput(static_cast<std::size_t>(state.range(0))));
   std::swap(inputs[1][inputs[1].size() - 1], inputs[1][inputs[1].size() - 2]);
   std::swap(inputs[2][inputs[2].size() - 3], inputs[2][inputs[2].size() - 4]);
-  double ours = 0, reference = 0;
-  std::uint64_t calls = 0;
-  std::int64_t checksum = 0;
-  std::size_t frame = 0;
-  for (auto _ : state) {
-    const std::vector<MapObjectCore*>& input = inputs[frame++ % 3];
-    std::vector<MapObjectCore*> a = input;
-    std::vector<MapObjectCore*> b = input;
-    drawsBeforeCalls = 0;
-    const auto t0 = Clock::now();
-    depthSort(a);
-    const auto t1 = Clock::now();
-    std::sort(b.begin(), b.end(), [](const MapObjectCore* x, const MapObjectCore* y) {
-      return x->screenBox.farDepth > y->screenBox.farDepth;
-    });
-    const auto t2 = Clock::now();
-    calls += drawsBeforeCalls;
-    ours += seconds(t1 - t0);
-    reference += seconds(t2 - t1);
-    checksum += a.front()->screenBox.farDepth + b.front()->screenBox.farDepth;
-  }
-  benchmark::DoNotOptimize(checksum);
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["objects"] = static_cast<double>(inputs[0].size());
-  state.counters["us"] = ours / runs * 1e6;
-  state.counters["reference_us"] = reference / runs * 1e6;
-  state.counters["ratio"] = ours / reference;
-  state.counters["drawsBefore"] = static_cast<double>(calls) / runs / static_cast<double>(inputs[0].size());
+  compareDepthSort(state, inputs);
 }
 BENCHMARK(BM_DepthSortChanged)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
