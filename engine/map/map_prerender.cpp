@@ -2,6 +2,8 @@
 // the objects and lights in view, and the two passes over their draw
 // records (classification, then visibility and lighting).
 
+#include <algorithm>
+
 #include "common/options.h"
 #include "engine/gui/status.h"
 #include "engine/image/iso_projection.h"
@@ -87,6 +89,7 @@ void MapManager::gatherVisible() {
   MapRenderState& state = *renderState;
   Render* renderer = state.renderer;
   state.drawList.clear();
+  state.entityRects.clear();
   if (renderer == nullptr) return;
   const RegionRange range = visibleRegionRange();
   // From the last column and row back to the first: the regions' own
@@ -112,7 +115,9 @@ void MapManager::gatherVisible() {
   state.drawList = state.visiblePlacements;
   if (anyRange)
     eachRegion(
-        [&](MapRegion& region) { region.getVisibleEntities(*renderer, state.drawList, state.frameCounter); });
+        [&](MapRegion& region) {
+          region.getVisibleEntities(*renderer, state.drawList, state.frameCounter, &state.entityRects);
+        });
 
   {
     const ProfileScope timing(mapProfiles().getLights);
@@ -122,8 +127,11 @@ void MapManager::gatherVisible() {
       state.lightManager->gatherLights(renderer, state.colourLights, state.tintLights, state.frameCounter);
   }
 
-  for (MapEntity* entity : unbounded)
-    if (MapRegion::isEntityOnScreen(*entity, *renderer, projection)) state.drawList.push_back(entity);
+  for (MapEntity* entity : unbounded) {
+    if (!MapRegion::isEntityOnScreen(*entity, *renderer, projection)) continue;
+    state.drawList.push_back(entity);
+    state.entityRects.push_back(entity->screenRectIn(projection));
+  }
 }
 
 void MapManager::prepareDrawRecords(Status* progress) {
@@ -134,6 +142,9 @@ void MapManager::prepareDrawRecords(Status* progress) {
   state.records.clear();
   state.records.reserve(n);
   std::size_t made = 0;
+  // The draw list holds the visible placements, then the entities.
+  const std::size_t firstEntity =
+      state.drawList.size() - std::min(state.entityRects.size(), state.drawList.size());
   // A frame that relights nothing and shows no progress lights each
   // object right after classifying it, while its object and record are at
   // hand, as long as the lighting reads nothing a later classification may
@@ -178,7 +189,8 @@ void MapManager::prepareDrawRecords(Status* progress) {
     record->lastFrame = state.frameCounter;
     state.records.push_back(record);
     // Written only when it changes: a steady frame leaves the line clean.
-    const std::uint8_t culled = classifyObject(object) ? 0 : 1;
+    const Rect* entityRect = i >= firstEntity ? &state.entityRects[i - firstEntity] : nullptr;
+    const std::uint8_t culled = classifyObject(object, entityRect) ? 0 : 1;
     if (record->culled != culled) record->culled = culled;
     if (lightNow) {
       if (culled == 0 && object->auxValue != 0 && occlusionShown) {

@@ -117,6 +117,9 @@ class MapRenderState {
   // The objects of the frame: placements and entities in view; in the draw
   // pass the objects to draw.
   std::vector<MapObjectCore*> drawList;
+  // The screen rectangles of the entities of the draw list, which follow
+  // its visible placements, in their order.
+  std::vector<Rect> entityRects;
   // The focus point in map units, and the copy the roof probe works round.
   MapPoint focusCell;
   MapPoint roofFocus;

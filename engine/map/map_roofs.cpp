@@ -62,7 +62,7 @@ void MapManager::popRoofs() {
   resetGroupValues();
 }
 
-bool MapManager::classifyObject(MapObjectCore* object) {
+bool MapManager::classifyObject(MapObjectCore* object, const Rect* screenRect) {
   MapRenderState& state = *renderState;
   ObjectDrawRecord& record = *drawRecordOf(*object);
   if (getGroupState(object->groupC, false) == 1) return false;
@@ -74,7 +74,7 @@ bool MapManager::classifyObject(MapObjectCore* object) {
     record.worldMin = p;
     record.worldMax = p;
     record.heightCell = truncateSaturated(p.y * 4.0f);
-    record.screenRect = entity->screenRectIn(projection);
+    record.screenRect = screenRect != nullptr ? *screenRect : entity->screenRectIn(projection);
     record.selfLit = (entity->entityFlags & MapEntity::selfLitBit) != 0 ? 1 : 0;
   } else {
     if (record.tile == nullptr) return false;
