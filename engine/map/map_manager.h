@@ -341,6 +341,9 @@ class MapManager {
   // batch through the point grid, with the same sums as asking each light
   // at each corner; tests turn it off to compare.
   bool batchCornerLights = true;
+  // A steady frame takes the last frame's decisions for the placements in
+  // view when nothing they read changed; tests turn it off to compare.
+  bool keepPlacementPass = true;
   Rect pickRect{-1000, -1000, -1000, -1000};
   std::uint8_t tint = 0;
 

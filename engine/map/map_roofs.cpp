@@ -103,7 +103,10 @@ bool MapManager::classifyObject(MapObjectCore* object, const Rect* screenRect) {
       const double d = static_cast<double>(std::int64_t{b.y1} - f.y);
       const double dx = static_cast<double>(mx - f.x);
       const double dz = static_cast<double>(mz - f.z);
-      if (dz * dz + dx * dx < (d * 1.577) * (d * 1.577)) setGroupState(object->groupA, 1, true, true);
+      if (dz * dz + dx * dx < (d * 1.577) * (d * 1.577)) {
+        setGroupState(object->groupA, 1, true, true);
+        state.distancePops.push_back(object->groupA);
+      }
     }
   } else if (options.editor.viewReveal) {
     const Rect& r = record.screenRect;
