@@ -131,10 +131,9 @@ void MapManager::gatherVisible() {
   }
   state.drawList = state.visiblePlacements;
   if (anyRange)
-    eachRegion(
-        [&](MapRegion& region) {
-          region.getVisibleEntities(*renderer, state.drawList, state.frameCounter, &state.entityRects);
-        });
+    eachRegion([&](MapRegion& region) {
+      region.getVisibleEntities(*renderer, state.drawList, state.frameCounter, &state.entityRects);
+    });
 
   {
     const ProfileScope timing(mapProfiles().getLights);
