@@ -133,6 +133,13 @@ class MapEntity : public MapObject {
   // The render frame in which the visible query last took the entity, so
   // that an entity filed in several regions is taken once.
   std::int32_t visibleQueryStamp = 0;
+  // The floor the visible query's probe last found under the entity, and
+  // what the answer was worked out for (MapManager::keptFloorUnder);
+  // revision 0: none yet.
+  MapObjectCore* keptFloor = nullptr;
+  MapPoint keptFloorCorner;
+  std::uint64_t keptFloorRevision = 0;
+  std::size_t keptFloorTiles = 0;
   // Row 3 is the facing vector.
   Matrix3 orientation;
   // World units.

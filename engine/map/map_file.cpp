@@ -129,6 +129,7 @@ bool MapManager::readTileNames(BIStream& stream) {
 }
 
 void MapManager::readTileRecords(BIStream& stream) {
+  notePlacementChange();
   for (std::size_t i = 1; i < tiles.size(); ++i) {
     tiles[i] = new Tile;
     tiles[i]->read(stream);
@@ -137,6 +138,7 @@ void MapManager::readTileRecords(BIStream& stream) {
 }
 
 void MapManager::readTileFiles() {
+  notePlacementChange();
   for (std::size_t i = 1; i < tiles.size(); ++i) {
     tiles[i] = new Tile;
     BIStream file = openTileFile(static_cast<std::uint32_t>(i));

@@ -26,7 +26,17 @@ bool fitsInt16(std::int64_t v) {
 
 }  // namespace
 
+namespace {
+
+// Shared by every map, so that no two maps' placement revisions meet.
+std::uint64_t placementRevisionCounter = 0;
+
+}  // namespace
+
+void MapManager::notePlacementChange() { placementRevision = ++placementRevisionCounter; }
+
 MapManager::MapManager() {
+  notePlacementChange();
   levelTable.fill(255);
   tiles.reserve(2000);
   clearGroups();
@@ -52,6 +62,7 @@ void MapManager::deleteRegions() {
   // The render's cache of visible placements named placements of these
   // regions.
   filingChanged = 1;
+  notePlacementChange();
 }
 
 void MapManager::clear() {
@@ -257,6 +268,7 @@ void MapManager::fileInSubcells(MapObject* object) {
     for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
       if (MapRegion* region = regionAt(cx, cz)) region->fileObject(object, box);
   filingChanged = 1;
+  notePlacementChange();
 }
 
 void MapManager::unfileFromSubcells(MapObjectCore* object) {
@@ -265,6 +277,7 @@ void MapManager::unfileFromSubcells(MapObjectCore* object) {
   for (std::int64_t cx = c.x0; cx < c.x1; ++cx)
     for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
       if (MapRegion* region = regionAt(cx, cz)) region->unfileObject(object, box);
+  notePlacementChange();
 }
 
 void MapManager::setLimits(const MapBox& box) {

@@ -278,12 +278,17 @@ class MapManager {
   // object to the pick list and makes changed rectangles dirty.
   bool lightObject(MapObjectCore* object);
   // Whether the object is drawn this frame; fills its record's geometry.
-  bool classifyObject(MapObjectCore* object);
+  // An entity's screen rectangle is taken from screenRect when given (the
+  // one the frame's visible set worked out), else worked out.
+  bool classifyObject(MapObjectCore* object, const Rect* screenRect = nullptr);
   // The entity's sight bits and fade for this frame.
   void updateEntityVisibility(MapEntity* entity);
   // The highest floor placement above height 0 at an entity's min corner
   // (one map unit round it, up to two above its base), or null.
   MapObjectCore* floorUnder(const MapEntity& entity);
+  // floorUnder, kept from the entity's last probe while its box's min
+  // corner, the map's placement revision and tile count are the same.
+  MapObjectCore* keptFloorUnder(MapEntity& entity);
   // The regions the renderer's view covers; all zero without a grid.
   RegionRange visibleRegionRange() const;
 
@@ -336,6 +341,9 @@ class MapManager {
   // batch through the point grid, with the same sums as asking each light
   // at each corner; tests turn it off to compare.
   bool batchCornerLights = true;
+  // A steady frame takes the last frame's decisions for the placements in
+  // view when nothing they read changed; tests turn it off to compare.
+  bool keepPlacementPass = true;
   Rect pickRect{-1000, -1000, -1000, -1000};
   std::uint8_t tint = 0;
 
@@ -343,6 +351,11 @@ class MapManager {
   Limits limits;
   // Set whenever a placement is filed into sub-cells; the render reads it.
   std::uint8_t filingChanged = 1;
+  // Takes a new value whenever a placement is filed or unfiled, the grid
+  // goes or the tile table is (re)loaded: what a floor probe's answer
+  // depends on besides the entity's box. Never the same for two maps.
+  std::uint64_t placementRevision = 0;
+  void notePlacementChange();
   MapBox bounds{0, 0, 0, 2560, 0, 2560};
   // The map's horizontal extent in world units: the bounds' ground
   // rectangle, unless an old mission's bounding box gave another (its grid

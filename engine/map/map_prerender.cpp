@@ -2,6 +2,8 @@
 // the objects and lights in view, and the two passes over their draw
 // records (classification, then visibility and lighting).
 
+#include <algorithm>
+
 #include "common/options.h"
 #include "engine/gui/status.h"
 #include "engine/image/iso_projection.h"
@@ -33,6 +35,22 @@ void prefetchObject(const MapObjectCore* object) {
 
 // How many objects ahead the passes ask for the memory they will read.
 constexpr std::size_t lookAhead = 8;
+
+// What a placement's decisions read of the placement itself besides its
+// box (which changes only with a new filing): its flags and groups.
+std::uint64_t decisionKeyOf(const MapObjectCore& object) {
+  return std::uint64_t{object.flags} | std::uint64_t{object.auxValue} << 16 |
+         std::uint64_t{object.groupA} << 32 | std::uint64_t{object.groupC} << 48;
+}
+
+// Whether the leading objects of the draw list still carry the keys the
+// kept decisions were made with.
+bool sameDecisionKeys(const std::vector<MapObjectCore*>& drawList, const std::vector<std::uint64_t>& keys) {
+  if (keys.size() > drawList.size()) return false;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (decisionKeyOf(*drawList[i]) != keys[i]) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -87,6 +105,7 @@ void MapManager::gatherVisible() {
   MapRenderState& state = *renderState;
   Render* renderer = state.renderer;
   state.drawList.clear();
+  state.entityRects.clear();
   if (renderer == nullptr) return;
   const RegionRange range = visibleRegionRange();
   // From the last column and row back to the first: the regions' own
@@ -103,6 +122,7 @@ void MapManager::gatherVisible() {
   const bool anyRange = !(range == RegionRange{});
   if (filingChanged != 0) {
     state.visiblePlacements.clear();
+    ++state.visibleSerial;
     if (anyRange)
       eachRegion([&](MapRegion& region) {
         region.getVisibleTiles(*renderer, state.visiblePlacements, state.frameCounter);
@@ -111,8 +131,9 @@ void MapManager::gatherVisible() {
   }
   state.drawList = state.visiblePlacements;
   if (anyRange)
-    eachRegion(
-        [&](MapRegion& region) { region.getVisibleEntities(*renderer, state.drawList, state.frameCounter); });
+    eachRegion([&](MapRegion& region) {
+      region.getVisibleEntities(*renderer, state.drawList, state.frameCounter, &state.entityRects);
+    });
 
   {
     const ProfileScope timing(mapProfiles().getLights);
@@ -122,8 +143,11 @@ void MapManager::gatherVisible() {
       state.lightManager->gatherLights(renderer, state.colourLights, state.tintLights, state.frameCounter);
   }
 
-  for (MapEntity* entity : unbounded)
-    if (MapRegion::isEntityOnScreen(*entity, *renderer, projection)) state.drawList.push_back(entity);
+  for (MapEntity* entity : unbounded) {
+    if (!MapRegion::isEntityOnScreen(*entity, *renderer, projection)) continue;
+    state.drawList.push_back(entity);
+    state.entityRects.push_back(entity->screenRectIn(projection));
+  }
 }
 
 void MapManager::prepareDrawRecords(Status* progress) {
@@ -134,6 +158,9 @@ void MapManager::prepareDrawRecords(Status* progress) {
   state.records.clear();
   state.records.reserve(n);
   std::size_t made = 0;
+  // The draw list holds the visible placements, then the entities.
+  const std::size_t firstEntity =
+      state.drawList.size() - std::min(state.entityRects.size(), state.drawList.size());
   // A frame that relights nothing and shows no progress lights each
   // object right after classifying it, while its object and record are at
   // hand, as long as the lighting reads nothing a later classification may
@@ -142,10 +169,54 @@ void MapManager::prepareDrawRecords(Status* progress) {
   bool lightNow = progress == nullptr && state.tickChanged == 0 && state.relightAll == 0;
   const bool occlusionShown = !options.editor.editorActive || options.editor.viewOcclusion;
   state.recordsLit = 0;
+  state.distancePops.clear();
+  // Outside the editor, with no fog light in view, the decisions for the
+  // leading placements are kept for the next frame; a steady frame that
+  // reads what they read takes them.
+  KeptPlacementPass& kept = state.keptPlacements;
+  const bool keepable = keepPlacementPass && !options.editor.editorActive && state.tintLights.empty();
+  if (keepable) {
+    state.groupStates.clear();
+    state.groupStates.push_back(static_cast<std::int32_t>(groups.size()));
+    for (const MapGroup& group : groups) state.groupStates.push_back(group.state);
+    for (std::size_t i = 0; i < groupSlots.size() && i < groupSlotLimit; ++i)
+      state.groupStates.push_back(groupSlots[i].state);
+  }
+  std::size_t first = 0;
+  if (keepable && lightNow && kept.valid && kept.drawn <= firstEntity &&
+      kept.placementRevision == placementRevision && kept.visibleSerial == state.visibleSerial &&
+      kept.offset == projection.offset() && kept.focusCell == state.focusCell && kept.pickRect == pickRect &&
+      kept.groupStates == state.groupStates && sameDecisionKeys(state.drawList, kept.objectKeys)) {
+    // The full pass would decide the same and, with nothing to relight and
+    // no tint, light nothing anew but the animated placements at an
+    // animation step: its records are listed, its pops, picks and the
+    // animated placements' dirty rectangles made again in order.
+    for (ObjectDrawRecord* record : kept.records) record->lastFrame = state.frameCounter;
+    state.records.insert(state.records.end(), kept.records.begin(), kept.records.end());
+    for (const std::uint16_t group : kept.pops) setGroupState(group, 1, true, true);
+    for (MapObjectCore* object : kept.pickable)
+      addToPickList(state.renderer, object, drawRecordOf(*object)->screenRect);
+    if (state.animationDue != 0)
+      for (const MapObjectCore* object : kept.animated) invalidateRect(drawRecordOf(*object)->screenRect);
+    state.recordsLit = state.records.size();
+    first = kept.drawn;
+    ++state.keptPlacementFrames;
+  } else {
+    kept.valid = false;
+    kept.records.clear();
+    kept.objectKeys.clear();
+    kept.pickable.clear();
+    kept.animated.clear();
+  }
+  // Whether this pass makes the decisions to keep, up to where.
+  bool keeping = keepable && !kept.valid;
+  std::size_t keptEnd = firstEntity;
+  std::size_t keptPops = 0;
   // The objects and their records lie all over the heap: each object is
   // asked for well ahead, its record (what a frame reads of it lies in its
   // first cache line) a little later.
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = first; i < n; ++i) {
+    if (keeping && i == firstEntity) keeping = false;
     if (i + 2 * lookAhead < n) prefetchObject(state.drawList[i + 2 * lookAhead]);
     if (i + lookAhead < n)
       if (const ObjectDrawRecord* next = drawRecordOf(*state.drawList[i + lookAhead]))
@@ -173,13 +244,36 @@ void MapManager::prepareDrawRecords(Status* progress) {
       }
     } else if (record->lastFrame == state.frameCounter) {
       // Listed twice in one frame: it is prepared once.
+      if (keeping) {
+        keeping = false;
+        keptEnd = i;
+        keptPops = state.distancePops.size();
+      }
       continue;
     }
     record->lastFrame = state.frameCounter;
     state.records.push_back(record);
     // Written only when it changes: a steady frame leaves the line clean.
-    const std::uint8_t culled = classifyObject(object) ? 0 : 1;
+    const Rect* entityRect = i >= firstEntity ? &state.entityRects[i - firstEntity] : nullptr;
+    const std::size_t popsBefore = state.distancePops.size();
+    const std::uint8_t culled = classifyObject(object, entityRect) ? 0 : 1;
     if (record->culled != culled) record->culled = culled;
+    if (keeping) {
+      if (culled == 0 && object->auxValue != 0 && occlusionShown) {
+        // A roof may hide it: what its lighting reads may change later in
+        // the pass.
+        keeping = false;
+        keptEnd = i;
+        keptPops = popsBefore;
+      } else {
+        kept.records.push_back(record);
+        kept.objectKeys.push_back(decisionKeyOf(*object));
+        if (culled == 0 && record->revealed == 0 && mayPick(record->screenRect))
+          kept.pickable.push_back(object);
+        if (culled == 0 && (object->flags & MapObjectCore::animatedFlag) != 0)
+          kept.animated.push_back(object);
+      }
+    }
     if (lightNow) {
       if (culled == 0 && object->auxValue != 0 && occlusionShown) {
         lightNow = false;
@@ -188,6 +282,19 @@ void MapManager::prepareDrawRecords(Status* progress) {
         state.recordsLit = state.records.size();
       }
     }
+  }
+  if (keepable && !kept.valid) {
+    kept.valid = true;
+    kept.drawn = keptEnd;
+    if (keptEnd == firstEntity) keptPops = state.distancePops.size();
+    kept.pops.assign(state.distancePops.begin(),
+                     state.distancePops.begin() + static_cast<std::ptrdiff_t>(keptPops));
+    kept.placementRevision = placementRevision;
+    kept.visibleSerial = state.visibleSerial;
+    kept.offset = projection.offset();
+    kept.focusCell = state.focusCell;
+    kept.pickRect = pickRect;
+    kept.groupStates = state.groupStates;
   }
   // The records of objects no longer in view, or gone, go. When every
   // record of the last frame was met again (an object that went is never

@@ -332,6 +332,7 @@ void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
     fileInCells(placement, CellRange{first(b.x0, origin.x), end(b.x1, origin.x), first(b.z0, origin.z),
                                      end(b.z1, origin.z)});
     map->filingChanged = 1;
+    map->notePlacementChange();
     return;
   }
   map->fileInSubcells(placement);
@@ -382,7 +383,10 @@ void MapRegion::keepPlacements(MapObject* first, std::uint32_t count, bool ownsS
     }
     nodeCursor_ = node;
   }
-  if (count > 0) map->filingChanged = 1;
+  if (count > 0) {
+    map->filingChanged = 1;
+    map->notePlacementChange();
+  }
 }
 
 void MapRegion::readCurrent(BIStream& stream, std::int32_t fileSize) {

@@ -144,8 +144,11 @@ class MapRegion {
                        std::int32_t frameCounter) const;
   // Appends the map objects of the entities on screen, each once a frame
   // (an entity filed in several regions is met in each); an entity above
-  // a floor takes the floor's group.
-  void getVisibleEntities(const Render& render, std::vector<MapObjectCore*>& out, std::int32_t frameCounter);
+  // a floor takes the floor's group. With rects, the screen rectangle of
+  // each entity appended (screenRectIn the map's projection) is appended
+  // there too, so that a frame works it out once.
+  void getVisibleEntities(const Render& render, std::vector<MapObjectCore*>& out, std::int32_t frameCounter,
+                          std::vector<Rect>* rects = nullptr);
   static bool isTileOnScreen(const MapObjectCore& placement, const Render& render,
                              const IsoProjection& projection);
   static bool isEntityOnScreen(const MapEntity& entity, const Render& render,

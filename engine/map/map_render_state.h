@@ -77,6 +77,36 @@ struct alignas(64) ObjectDrawRecord : MapObjectLink {
   std::int32_t cornerBatchSlot = -1;
 };
 
+// What the first pass of a frame decided for the leading placements of
+// the draw list, up to the first one a roof may hide, and everything those
+// decisions read besides the placements and their records: the next frame
+// that reads the same takes the decisions instead of making them again.
+// It holds only from one frame to the next (a frame that neither makes
+// nor takes it drops it), so its records are still the objects' own.
+struct KeptPlacementPass {
+  bool valid = false;
+  // How many objects of the draw list it covers, their records in order,
+  // the groups their classification popped in order, those the pick may
+  // take and those drawn animated, in order.
+  std::size_t drawn = 0;
+  std::vector<ObjectDrawRecord*> records;
+  std::vector<std::uint16_t> pops;
+  std::vector<MapObjectCore*> pickable;
+  std::vector<MapObjectCore*> animated;
+  // What the decisions read: the placements' filing and the placements in
+  // view, the flags and groups of each placement covered, the projection's
+  // offset, the focus, the pick rectangle and the states of the groups and
+  // group slots as the pass began. A placement's box changes only with a
+  // new filing.
+  std::uint64_t placementRevision = 0;
+  std::uint64_t visibleSerial = 0;
+  std::vector<std::uint64_t> objectKeys;
+  Point offset;
+  MapPoint focusCell;
+  Rect pickRect;
+  std::vector<std::int32_t> groupStates;
+};
+
 class MapRenderState {
  public:
   MapRenderState() = default;
@@ -112,11 +142,15 @@ class MapRenderState {
   std::vector<MapEntity*> viewers;
   Vec3 lastFocus{-900.0f, -900.0f, -900.0f};
   // The placements in view, kept until the filing changes or the focus
-  // moves.
+  // moves; the serial counts the lists made.
   std::vector<MapObjectCore*> visiblePlacements;
+  std::uint64_t visibleSerial = 0;
   // The objects of the frame: placements and entities in view; in the draw
   // pass the objects to draw.
   std::vector<MapObjectCore*> drawList;
+  // The screen rectangles of the entities of the draw list, which follow
+  // its visible placements, in their order.
+  std::vector<Rect> entityRects;
   // The focus point in map units, and the copy the roof probe works round.
   MapPoint focusCell;
   MapPoint roofFocus;
@@ -140,6 +174,14 @@ class MapRenderState {
   std::size_t cornersFromBatch = 0;
   // How many of this frame's first records the first pass lit already.
   std::size_t recordsLit = 0;
+  // The first pass's decisions for the leading placements, the groups the
+  // frame's classification popped by distance, and the group states as
+  // this frame's first pass began.
+  KeptPlacementPass keptPlacements;
+  // How many frames took them.
+  std::size_t keptPlacementFrames = 0;
+  std::vector<std::uint16_t> distancePops;
+  std::vector<std::int32_t> groupStates;
   // The local player's visible entities, those marked apart.
   std::vector<MapEntity*> ownEntities;
   std::vector<MapEntity*> ownMarkedEntities;

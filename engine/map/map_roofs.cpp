@@ -62,7 +62,7 @@ void MapManager::popRoofs() {
   resetGroupValues();
 }
 
-bool MapManager::classifyObject(MapObjectCore* object) {
+bool MapManager::classifyObject(MapObjectCore* object, const Rect* screenRect) {
   MapRenderState& state = *renderState;
   ObjectDrawRecord& record = *drawRecordOf(*object);
   if (getGroupState(object->groupC, false) == 1) return false;
@@ -74,7 +74,7 @@ bool MapManager::classifyObject(MapObjectCore* object) {
     record.worldMin = p;
     record.worldMax = p;
     record.heightCell = truncateSaturated(p.y * 4.0f);
-    record.screenRect = entity->screenRectIn(projection);
+    record.screenRect = screenRect != nullptr ? *screenRect : entity->screenRectIn(projection);
     record.selfLit = (entity->entityFlags & MapEntity::selfLitBit) != 0 ? 1 : 0;
   } else {
     if (record.tile == nullptr) return false;
@@ -103,7 +103,10 @@ bool MapManager::classifyObject(MapObjectCore* object) {
       const double d = static_cast<double>(std::int64_t{b.y1} - f.y);
       const double dx = static_cast<double>(mx - f.x);
       const double dz = static_cast<double>(mz - f.z);
-      if (dz * dz + dx * dx < (d * 1.577) * (d * 1.577)) setGroupState(object->groupA, 1, true, true);
+      if (dz * dz + dx * dx < (d * 1.577) * (d * 1.577)) {
+        setGroupState(object->groupA, 1, true, true);
+        state.distancePops.push_back(object->groupA);
+      }
     }
   } else if (options.editor.viewReveal) {
     const Rect& r = record.screenRect;

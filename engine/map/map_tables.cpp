@@ -59,6 +59,7 @@ void MapManager::releaseTiles() {
     tile = nullptr;
   }
   tiles.clear();
+  notePlacementChange();
 }
 
 void MapManager::releaseSprites() {
@@ -98,6 +99,7 @@ bool MapManager::loadTile(std::uint16_t index) {
   }
   tiles[index] = new Tile;
   tiles[index]->read(stream);
+  notePlacementChange();
   if (!stream.failed()) return true;
 
   tileNames[index] = corruptTilePath;

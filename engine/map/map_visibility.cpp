@@ -57,16 +57,18 @@ void MapRegion::getVisibleTiles(const Render& render, std::vector<MapObjectCore*
 }
 
 void MapRegion::getVisibleEntities(const Render& render, std::vector<MapObjectCore*>& out,
-                                   std::int32_t frameCounter) {
+                                   std::int32_t frameCounter, std::vector<Rect>* rects) {
   const ProfileScope timing(mapProfiles().visibleEntities);
   const bool showHidden = options.editor.editorActive && options.editor.viewInvisibleEntities;
   for (MapEntity* entity : entities) {
     if (entity->hidden != 0 && !showHidden) continue;
     if (entity->visibleQueryStamp == frameCounter) continue;
     entity->visibleQueryStamp = frameCounter;
-    if (!isEntityOnScreen(*entity, render, map->projection)) continue;
-    if (const MapObjectCore* floor = map->floorUnder(*entity)) entity->groupA = floor->groupA;
+    const Rect rect = entity->screenRectIn(map->projection);
+    if (!overlapsView(rect, render.viewOffset.x, render.viewOffset.y, render.viewRect)) continue;
+    if (const MapObjectCore* floor = map->keptFloorUnder(*entity)) entity->groupA = floor->groupA;
     out.push_back(entity);
+    if (rects != nullptr) rects->push_back(rect);
   }
 }
 
@@ -109,6 +111,21 @@ MapObjectCore* MapManager::floorUnder(const MapEntity& entity) {
                  .normalised());
   search(probe);
   return probe.floor;
+}
+
+MapObjectCore* MapManager::keptFloorUnder(MapEntity& entity) {
+  // The probe reads the placements round the box's min corner and their
+  // tiles, which change only with a new placement revision; a standing
+  // entity's answer is the last one.
+  const MapPoint corner{entity.box.x0, entity.box.y0, entity.box.z0};
+  if (entity.keptFloorRevision != placementRevision || !(entity.keptFloorCorner == corner) ||
+      entity.keptFloorTiles != tiles.size()) {
+    entity.keptFloor = floorUnder(entity);
+    entity.keptFloorCorner = corner;
+    entity.keptFloorRevision = placementRevision;
+    entity.keptFloorTiles = tiles.size();
+  }
+  return entity.keptFloor;
 }
 
 Render* MapManager::viewRender() const {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "engine/gui/status.h"
 #include "tests/support/map_view.h"
@@ -209,6 +211,157 @@ TEST(MapRoofs, AFrameWithoutProgressDecidesAsTheTwoPassesDo) {
     EXPECT_LT(oneLoop.recordOf(*a.leaving)->fade, 1.0f);
     EXPECT_GT(progress.calls, 0);
   }
+}
+
+TEST(MapRoofs, AFrameTakingTheLastDecisionsDecidesAsAFullPass) {
+  // A steady frame takes the last frame's decisions for the placements in
+  // view; each thing those decisions read changes in turn between two
+  // frames, and the frame must draw, pick, pop and make dirty as a scene
+  // that decides everything anew.
+  OptionScope restore;
+  constexpr std::uint16_t frontGroup = 2;
+  constexpr std::uint16_t spareGroup = 3;
+  constexpr std::uint16_t standingGroup = 4;
+  struct Built {
+    std::vector<const MapObjectCore*> objects;
+    MapObject* extra = nullptr;
+    TestLight fog;
+  };
+  const auto build = [](RoofScene& scene, Built& b) {
+    scene.map.groups.resize(5);
+    scene.map.groupValues.assign(5, 1);
+    scene.map.groupSlots.resize(2);
+    for (const auto& at :
+         {std::pair{100, 100}, std::pair{108, 100}, std::pair{100, 108}, std::pair{108, 108}})
+      b.objects.push_back(&scene.roofAt(at.first, 20, at.second));
+    // In front of the focus and high: popped by distance as it is decided.
+    MapObject& front = scene.roofAt(88, 20, 88);
+    front.groupA = frontGroup;
+    b.objects.push_back(&front);
+    for (std::int32_t i = 0; i < 6; ++i) b.objects.push_back(&scene.place(scene.piece, 60 + 16 * i, 0, 90));
+    const_cast<MapObjectCore*>(b.objects[6])->flags |= MapObjectCore::animatedFlag;
+    const_cast<MapObjectCore*>(b.objects[7])->groupC = 1;
+    const_cast<MapObjectCore*>(b.objects[8])->groupA = spareGroup;
+    for (std::int32_t i = 0; i < 4; ++i) b.objects.push_back(&scene.place(scene.piece, 90, 0, 60 + 16 * i));
+    // Nearest of all, so that the decisions kept end only here: a roof
+    // hides it.
+    MapObject& inside = scene.place(scene.piece, 52, 1, 52);
+    inside.auxValue = roofGroup;
+    b.objects.push_back(&inside);
+    b.objects.push_back(&scene.addEntity(100, 0, 100));
+    b.fog.position = Vec3{22.0f, 0.0f, 22.0f};
+    scene.setFocus(Vec3{27.0f, 0.0f, 27.0f});
+  };
+  struct Change {
+    const char* what;
+    std::function<void(RoofScene&, Built&)> apply;
+  };
+  const Change changes[] = {
+      {"nothing", [](RoofScene&, Built&) {}},
+      {"the view scrolled",
+       [](RoofScene& s, Built&) {
+         s.map.projection.setCentre(Vec3{25.0f, 0.0f, 27.0f});
+       }},
+      {"the view back",
+       [](RoofScene& s, Built&) {
+         s.map.projection.setCentre(Vec3{27.0f, 0.0f, 27.0f});
+       }},
+      {"the pick rectangle dragged",
+       [](RoofScene& s, Built&) { s.map.pickRect = Rect(-400, -300, 400, 300); }},
+      {"a group slot hiding", [](RoofScene& s, Built&) { s.map.groupSlots[1].state = 1; }},
+      {"a placement moved to the hidden group slot in place",
+       [](RoofScene&, Built& b) { const_cast<MapObjectCore*>(b.objects[11])->groupC = 1; }},
+      {"a group slot showing", [](RoofScene& s, Built&) { s.map.groupSlots[1].state = 0; }},
+      {"a group popped", [](RoofScene& s, Built&) { s.map.setGroupState(spareGroup, 1, true, false); }},
+      {"a placement made invisible in place",
+       [](RoofScene&, Built& b) {
+         const_cast<MapObjectCore*>(b.objects[9])->flags |= MapObjectCore::invisibleFlag;
+       }},
+      {"a placement put under a standing roof in place",
+       [](RoofScene&, Built& b) { const_cast<MapObjectCore*>(b.objects[12])->auxValue = standingGroup; }},
+      {"a placement moved to a popped group in place",
+       [](RoofScene&, Built& b) { const_cast<MapObjectCore*>(b.objects[10])->groupA = spareGroup; }},
+
+      {"the animation stepping", [](RoofScene&, Built&) { clockNow += 200; }},
+      {"a placement filed", [](RoofScene& s, Built& b) { b.extra = &s.place(s.piece, 76, 0, 76); }},
+      {"a placement unfiled", [](RoofScene& s, Built& b) { s.map.unfileFromSubcells(b.extra); }},
+      {"a new World tick with a new light0",
+       [](RoofScene& s, Built&) {
+         options.render.dynamicLight = true;
+         s.map.setLight0(ColorVector{0.5f, 0.25f, 0.5f});
+       }},
+      {"a fog light in view", [](RoofScene& s, Built& b) { s.world.fogLights.push_back(&b.fog); }},
+      {"the fog light gone", [](RoofScene& s, Built&) { s.world.fogLights.clear(); }},
+      {"the editor on", [](RoofScene&, Built&) { options.editor.editorActive = true; }},
+      {"the editor off", [](RoofScene&, Built&) { options.editor.editorActive = false; }},
+      {"the focus moved away",
+       [](RoofScene& s, Built&) {
+         s.setFocus(Vec3{40.0f, 0.0f, 40.0f});
+       }},
+  };
+  RoofScene kept;
+  RoofScene full;
+  full.map.keepPlacementPass = false;
+  Built a;
+  Built b;
+  build(kept, a);
+  build(full, b);
+  const auto indices = [](const Built& built, const std::vector<MapObjectCore*>& list) {
+    std::vector<std::ptrdiff_t> out;
+    for (const MapObjectCore* o : list)
+      out.push_back(std::find(built.objects.begin(), built.objects.end(), o) - built.objects.begin());
+    return out;
+  };
+  const auto drawn = [](const MapManager& map) {
+    std::vector<MapObjectCore*> out;
+    for (const ObjectDrawRecord* r : map.renderState->records) out.push_back(r->object);
+    return out;
+  };
+  const auto groupStates = [](const MapManager& map) {
+    std::vector<std::int32_t> out;
+    for (const MapGroup& g : map.groups) {
+      out.push_back(g.state);
+      out.push_back(g.holdTimer);
+    }
+    for (const MapGroup& g : map.groupSlots) out.push_back(g.state);
+    return out;
+  };
+  std::int32_t tick = 7;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply(kept, a);
+    change.apply(full, b);
+    if (std::string(change.what) == "a new World tick with a new light0") ++tick;
+    // The frame of the change and the steady one after it.
+    for (int frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(frame);
+      kept.map.dirtyRects.clear();
+      full.map.dirtyRects.clear();
+      kept.map.preRender(&kept.render, localPlayer, tick, &kept.world, kept.viewers, nullptr);
+      full.map.preRender(&full.render, localPlayer, tick, &full.world, full.viewers, nullptr);
+      EXPECT_EQ(indices(a, drawn(kept.map)), indices(b, drawn(full.map)));
+      for (std::size_t i = 0; i < a.objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept.culled(*a.objects[i]), full.culled(*b.objects[i]));
+        if (kept.culled(*a.objects[i]) || full.culled(*b.objects[i])) continue;
+        const ObjectDrawRecord& ra = *kept.recordOf(*a.objects[i]);
+        const ObjectDrawRecord& rb = *full.recordOf(*b.objects[i]);
+        EXPECT_EQ(ra.screenRect, rb.screenRect);
+        EXPECT_TRUE(std::equal(ra.colours, ra.colours + 4, rb.colours));
+      }
+      EXPECT_EQ(indices(a, kept.map.pickList.objects), indices(b, full.map.pickList.objects));
+      EXPECT_EQ(std::vector<Rect>(kept.map.dirtyRects.begin(), kept.map.dirtyRects.end()),
+                std::vector<Rect>(full.map.dirtyRects.begin(), full.map.dirtyRects.end()));
+      EXPECT_EQ(groupStates(kept.map), groupStates(full.map));
+      kept.draw();
+      full.draw();
+      clockNow += 16;
+    }
+  }
+  EXPECT_EQ(kept.roofState(), 1);
+  // Most steady frames took the decisions; the other scene never did.
+  EXPECT_GE(kept.map.renderState->keptPlacementFrames, 8u);
+  EXPECT_EQ(full.map.renderState->keptPlacementFrames, 0u);
 }
 
 TEST(MapRoofs, InvisibleTilesShowOnlyInTheEditorOnRequest) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/support/map_view.h"
 
@@ -96,6 +97,62 @@ TEST(MapVisibility, AnEntityTakesTheGroupOfTheHighestFloorAboveHeightZero) {
   upstairs.groupA = 5;
   scene.prepare();
   EXPECT_EQ(upstairs.groupA, 9);
+}
+
+TEST(MapVisibility, AStandingEntitySeesAFloorPlacedMovedOrRemovedUnderIt) {
+  // The probe's answer is kept while the entity stands and no placement
+  // is filed or unfiled; each change under it must be seen the next frame.
+  ViewScene scene;
+  const std::uint16_t floor = scene.addTile(8, 1, 8, 0, Tile::floorKind);
+  ViewEntity& entity = scene.addEntity(18, 2, 2);
+  entity.groupA = 5;
+  MapObject* low = nullptr;
+  MapObject* high = nullptr;
+  const auto takeAway = [&](MapObject* placement) {
+    std::vector<MapObjectCore*>& list = scene.map.regionAt(0, 0)->placements;
+    list.erase(std::find(list.begin(), list.end(), placement));
+    scene.map.unfileFromSubcells(placement);
+  };
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    std::uint16_t group;
+  };
+  const Step steps[] = {
+      {"nothing under it", [] {}, 5},
+      {"a floor placed under it", [&] { (low = &scene.place(floor, 16, 1, 0))->groupA = 8; }, 8},
+      {"a higher floor placed", [&] { (high = &scene.place(floor, 16, 2, 0))->groupA = 9; }, 9},
+      {"the higher floor moved away",
+       [&] {
+         scene.map.unfileFromSubcells(high);
+         high->box = MapBox{100, 2, 100, 108, 3, 108};
+         high->updateScreenRect();
+         scene.map.fileInSubcells(high);
+       },
+       8},
+      {"the higher floor moved back",
+       [&] {
+         scene.map.unfileFromSubcells(high);
+         high->box = MapBox{16, 2, 0, 24, 3, 8};
+         high->updateScreenRect();
+         scene.map.fileInSubcells(high);
+       },
+       9},
+      {"the higher floor removed", [&] { takeAway(high); }, 8},
+      {"the entity walked off the floors", [&] { scene.moveEntity(entity, 200, 2, 200); }, 8},
+      {"the entity back on the lower floor", [&] { scene.moveEntity(entity, 18, 2, 2); }, 8},
+      {"the lower floor removed too", [&] { takeAway(low); }, 8},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    scene.prepare();
+    EXPECT_EQ(scene.map.keptFloorUnder(entity), scene.map.floorUnder(entity));
+    EXPECT_EQ(entity.groupA, step.group);
+  }
+  EXPECT_EQ(scene.map.keptFloorUnder(entity), nullptr);
+  delete high;
+  delete low;
 }
 
 TEST(MapVisibility, ANewGridDropsTheCachedPlacements) {
