@@ -10,9 +10,11 @@
 //   first is used again;
 // - BM_DepthSortChanged/n: the same with a list that changed since the
 //   last sort, so that the whole repair runs;
-// - BM_VisibleEntities: getVisibleEntities over the regions of the view for
-//   200 entities (one floor probe each) against the bare viewport test of
-//   the same entities; "ns" per entity;
+// - BM_VisibleEntities/probe: getVisibleEntities over the regions of the
+//   view for 200 standing entities against the bare viewport test of the
+//   same entities; "ns" per entity; with probe 1 a placement changed before
+//   each frame, so every entity probes for its floor, with 0 nothing did
+//   and each keeps its last answer;
 // - BM_Prepare: a screen of about 2,000 placements, 100 entities and 20
 //   lights; "first", "steady" and "tick" are the milliseconds of a first
 //   frame (every record made, every shadow sampled), of a frame with
@@ -247,6 +249,7 @@ void BM_VisibleEntities(benchmark::State& state) {
   for (auto _ : state) {
     out.clear();
     ++frame;
+    if (state.range(0) != 0) scene.map.notePlacementChange();
     const auto t0 = Clock::now();
     for (MapRegion* region : scene.map.grid) region->getVisibleEntities(scene.render, out, frame);
     const auto t1 = Clock::now();
@@ -264,7 +267,7 @@ void BM_VisibleEntities(benchmark::State& state) {
   state.counters["reference_ns"] = reference / runs / 200.0 * 1e9;
   state.counters["ratio"] = ours / reference;
 }
-BENCHMARK(BM_VisibleEntities)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisibleEntities)->ArgName("probe")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_Prepare(benchmark::State& state) {
   DenseScene& d = dense();
