@@ -22,6 +22,17 @@
 
 namespace brain_test {
 
+// Files the entity at the position with a footprint of radius 0.5 whose
+// ground centre is the position, 3 units tall.
+inline void standAt(World& world, Entity& e, const Vec3& position) {
+  e.position = position;
+  const auto x = static_cast<std::int32_t>(position.x * 4.0f);
+  const auto y = static_cast<std::int32_t>(position.y * 4.0f);
+  const auto z = static_cast<std::int32_t>(position.z * 4.0f);
+  e.box = MapBox{x - 2, y, z - 2, x + 2, y + 12, z + 2};
+  world.mapManager().updateObject(&e, e.box);
+}
+
 // An actor of settable answers. Queries return the fields; the operations
 // the brain orders are logged by name in `calls`.
 class BrainActor : public Entity {
