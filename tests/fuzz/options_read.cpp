@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/options.h"
 #include "engine/report/error_record.h"
@@ -17,6 +16,7 @@
 namespace {
 
 using fuzz::quiet;
+using fuzz::sameEntries;
 
 void check(bool condition) {
   if (!condition) std::abort();
@@ -37,18 +37,6 @@ void readIn(Options& o, const Dictionary& file) {
   o.setWriting(false);
   o.serialise();
   o.workingDictionary().clear();
-}
-
-bool sameEntries(const Dictionary& a, const Dictionary& b) {
-  if (a.size() != b.size()) return false;
-  auto i = a.entries().begin();
-  auto j = b.entries().begin();
-  for (; i != a.entries().end(); ++i, ++j) {
-    if (i->first.length() != j->first.length() || i->second.length() != j->second.length()) return false;
-    if (std::memcmp(i->first.text(), j->first.text(), i->first.length()) != 0) return false;
-    if (std::memcmp(i->second.text(), j->second.text(), i->second.length()) != 0) return false;
-  }
-  return true;
 }
 
 }  // namespace
