@@ -16,6 +16,7 @@
 #include "game/entity/collectable/geiger.h"
 #include "game/entity/collectable/skill_tools.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/item_fixtures.h"
 
@@ -49,9 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Entity::ClassType& type = *consumableStreamClasses[data[0] % 6];
     Entity* item = type.create(true);
     const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    StringFile file(entity_test::fromBytes(rest));
-    BIStream in(true, &file);
-    readEntityFields(*item, in, true);
+    fuzz::readFields(*item, rest, true);
     fuzz::check((item->flags & 1u) != 0);
     item->getWeight();
     item->getAmmoCount();

@@ -14,6 +14,7 @@
 #include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/item_fixtures.h"
 
@@ -26,9 +27,7 @@ class ItemStreamListener : public WorldHandler {
 };
 
 bool readRecord(EntityStreamStruct& record, const std::string& bytes) {
-  StringFile file(entity_test::fromBytes(bytes));
-  BIStream in(true, &file);
-  return readEntityFields(record, in, true);
+  return fuzz::readFields(record, bytes, true);
 }
 
 }  // namespace

@@ -11,15 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/file/string_file.h"
 #include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
-#include "engine/stream/binary_stream.h"
 #include "game/entity/collectable/trap.h"
 #include "game/entity/collectable/trap_trigger.h"
 #include "game/entity/estream.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -52,11 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.mapManager().mapReady = 1;
     world.earlyCampaign = 1;
     Entity* entity = (data[0] & 1u) != 0 ? TrapTrigger::classType.create(true) : Trap::classType.create(true);
-    StringFile file(
-        String::fromBytes(reinterpret_cast<const char*>(data + 1), static_cast<std::uint32_t>(size - 1)));
-    BIStream in(true, &file);
     entityOverride = (data[0] & 2u) != 0;
-    readEntityFields(*entity, in, true);
+    fuzz::readFields(*entity, data + 1, size - 1, true);
     entityOverride = savedOverride;
     entity->postLoad();
     entity->getUseAction();
