@@ -8,23 +8,14 @@
 
 #include "game/core/attribute_groups.h"
 #include "game/entity/collectable/weapon.h"
+#include "tests/game/entity/ai/behaviour_fixture.h"
 #include "tests/game/entity/ai/perception_fixture.h"
 
 namespace {
 
 using namespace perception_test;
 
-// A weapon of that maximum range that any actor can fire at 14 units.
-Weapon& rangedWeapon(float range) {
-  auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
-  WeaponMode& mode = weapon->modes[0];
-  mode.enabled = true;
-  mode.rangeClass = "Short";
-  mode.maximumRange = range;
-  mode.spread = "None";
-  mode.actionCost = "Ranged Single";
-  return *weapon;
-}
+using behaviour_test::rangedWeapon;
 
 // A weapon whose strongest mode is an area mode of the given spread; it
 // logs the mode choices and answers its rounds with the given stack.

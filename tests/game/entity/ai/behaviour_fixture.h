@@ -89,8 +89,8 @@ class BehaviourActor : public SeenActor {
   LineOfFireResult attackAnswer{0, 0, 0};
 };
 
-// A single-shot weapon of that range, put in the actor's active hand.
-inline Weapon& handRangedWeapon(BehaviourActor& actor, float range) {
+// A single-shot weapon of that maximum range, "Short" range class.
+inline Weapon& rangedWeapon(float range) {
   auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
   WeaponMode& mode = weapon->modes[0];
   mode.enabled = true;
@@ -98,8 +98,14 @@ inline Weapon& handRangedWeapon(BehaviourActor& actor, float range) {
   mode.maximumRange = range;
   mode.spread = "None";
   mode.actionCost = "Ranged Single";
-  actor.activeItem = weapon->handle;
   return *weapon;
+}
+
+// A single-shot weapon of that range, put in the actor's active hand.
+inline Weapon& handRangedWeapon(BehaviourActor& actor, float range) {
+  Weapon& weapon = rangedWeapon(range);
+  actor.activeItem = weapon.handle;
+  return weapon;
 }
 
 // A point the Controller was asked about.
