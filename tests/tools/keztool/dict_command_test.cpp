@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,16 +34,6 @@ class KeztoolDict : public keztool_test::KeztoolTest {
     fs::create_directories(root_ / "core");
   }
 
-  void put(const std::string& relative, const std::string& bytes) const {
-    const fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string get(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
 
   // keztool dict with the arguments, in the tree's top folder.
   DictRun dict(const std::vector<std::string>& args) const {
