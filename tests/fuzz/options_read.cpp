@@ -12,31 +12,17 @@
 #include "common/options.h"
 #include "engine/report/error_record.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/options_round_trip.h"
 
 namespace {
 
 using fuzz::quiet;
 using fuzz::sameEntries;
+using options_round_trip::readIn;
+using options_round_trip::writeOut;
 
 void check(bool condition) {
   if (!condition) std::abort();
-}
-
-Dictionary writeOut(Options& o) {
-  o.setWriting(true);
-  o.workingDictionary().clear();
-  o.serialise();
-  Dictionary written = o.workingDictionary();
-  o.workingDictionary().clear();
-  o.setWriting(false);
-  return written;
-}
-
-void readIn(Options& o, const Dictionary& file) {
-  o.workingDictionary() = file;
-  o.setWriting(false);
-  o.serialise();
-  o.workingDictionary().clear();
 }
 
 }  // namespace
