@@ -14,16 +14,11 @@
 #include "game/entity/estream.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-// Takes every line the World shows, so that none waits in the queue.
-class Listener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 BaseAI* readBrain(const std::string& bytes, bool& read) {
   auto* brain = BaseAI::createInWorld();
@@ -62,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   savedGameStream = true;
   {
     World world;
-    Listener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     theWorld = &world;
     bool read = false;

@@ -13,16 +13,11 @@
 #include "game/entity/unusable/sneak.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-// Takes every line the World shows, so that none waits in the queue.
-class SentryListener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 Entity* readSentryOrMarker(bool sentry, const std::string& bytes, bool& read) {
   Entity* entity =
@@ -40,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World* saved = theWorld;
   {
     World world;
-    SentryListener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     theWorld = &world;
     const bool sentry = data[0] == 'S';

@@ -18,16 +18,11 @@
 #include "game/entity/estream.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-// Takes every line the World shows, so that none waits in the queue.
-class TrapStreamListener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 std::size_t listed(World& world, EntityHandle mine) {
   return static_cast<std::size_t>(std::count(world.triggerMines.begin(), world.triggerMines.end(), mine));
@@ -42,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool savedOverride = entityOverride;
   {
     // Outlives the World, whose teardown still shows its leak reports.
-    TrapStreamListener listener;
+    fuzz::AcceptingHandler listener;
     World world;
     world.worldHandler = &listener;
     theWorld = &world;
