@@ -312,17 +312,11 @@ TEST(BaseAIThink, OverwatchFireStopsAtTheFirstFailedTest) {
     target.playerIndex = 1;
     standAt(bw.world(), *bw.actor, {10.0f, 0.0f, 10.0f});
     standAt(bw.world(), target, {24.0f, 0.0f, 10.0f});
-    auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
-    WeaponMode& mode = weapon->modes[0];
-    mode.enabled = true;
-    mode.rangeClass = "Short";
-    mode.maximumRange = 20.0f;
-    mode.spread = "None";
-    mode.actionCost = "Ranged Single";
-    bw.actor->activeItem = weapon->handle;
+    Weapon& weapon = rangedWeapon(20.0f);
+    bw.actor->activeItem = weapon.handle;
     bw.actor->overwatch = true;
     bw.brain->currentTarget = target.handle;
-    c.spoil(bw, target, *weapon);
+    c.spoil(bw, target, weapon);
     bw.brain->overwatchFire();
     EXPECT_EQ(bw.actor->calls, c.calls);
     if (!c.calls.empty() && c.calls.back() == "attack") {

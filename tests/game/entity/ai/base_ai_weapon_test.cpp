@@ -8,14 +8,13 @@
 
 #include "game/core/attribute_groups.h"
 #include "game/entity/collectable/weapon.h"
-#include "tests/game/entity/ai/behaviour_fixture.h"
 #include "tests/game/entity/ai/perception_fixture.h"
 
 namespace {
 
 using namespace perception_test;
 
-using behaviour_test::rangedWeapon;
+using brain_test::rangedWeapon;
 
 // A weapon whose strongest mode is an area mode of the given spread; it
 // logs the mode choices and answers its rounds with the given stack.

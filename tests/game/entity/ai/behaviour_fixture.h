@@ -89,21 +89,9 @@ class BehaviourActor : public SeenActor {
   LineOfFireResult attackAnswer{0, 0, 0};
 };
 
-// A single-shot weapon of that maximum range, "Short" range class.
-inline Weapon& rangedWeapon(float range) {
-  auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
-  WeaponMode& mode = weapon->modes[0];
-  mode.enabled = true;
-  mode.rangeClass = "Short";
-  mode.maximumRange = range;
-  mode.spread = "None";
-  mode.actionCost = "Ranged Single";
-  return *weapon;
-}
-
 // A single-shot weapon of that range, put in the actor's active hand.
 inline Weapon& handRangedWeapon(BehaviourActor& actor, float range) {
-  Weapon& weapon = rangedWeapon(range);
+  Weapon& weapon = brain_test::rangedWeapon(range);
   actor.activeItem = weapon.handle;
   return weapon;
 }

@@ -15,6 +15,7 @@
 
 #include "engine/map/map_object.h"
 #include "game/entity/ai/base_ai.h"
+#include "game/entity/collectable/weapon.h"
 #include "game/entity/entity.h"
 #include "game/world/world.h"
 #include "tests/game/core/rules_fixture.h"
@@ -31,6 +32,18 @@ inline void standAt(World& world, Entity& e, const Vec3& position) {
   const auto z = static_cast<std::int32_t>(position.z * 4.0f);
   e.box = MapBox{x - 2, y, z - 2, x + 2, y + 12, z + 2};
   world.mapManager().updateObject(&e, e.box);
+}
+
+// A single-shot weapon of that maximum range, "Short" range class.
+inline Weapon& rangedWeapon(float range) {
+  auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
+  WeaponMode& mode = weapon->modes[0];
+  mode.enabled = true;
+  mode.rangeClass = "Short";
+  mode.maximumRange = range;
+  mode.spread = "None";
+  mode.actionCost = "Ranged Single";
+  return *weapon;
 }
 
 // An actor of settable answers. Queries return the fields; the operations

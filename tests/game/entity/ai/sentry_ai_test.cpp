@@ -116,13 +116,7 @@ class SentryScene {
     guard->playerIndex = 2;
     w.players[2].squad.push_back(guard->handle);
     standAt(w, *guard, {10.0f, 0.0f, 10.0f});
-    weapon = static_cast<Weapon*>(Weapon::classType.create(true));
-    WeaponMode& mode = weapon->modes[0];
-    mode.enabled = true;
-    mode.rangeClass = "Short";
-    mode.maximumRange = 20.0f;
-    mode.spread = "None";
-    mode.actionCost = "Ranged Single";
+    weapon = &rangedWeapon(20.0f);
     guard->activeItem = weapon->handle;
     w.random.setSeed(0);
     sentry = SentryAI::create(true);
