@@ -17,11 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quotedArg(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using process_support::quoted;
 
 using DictRun = keztool_test::ToolRun;
 
@@ -38,7 +34,7 @@ class KeztoolDict : public keztool_test::KeztoolTest {
   // keztool dict with the arguments, in the tree's top folder.
   DictRun dict(const std::vector<std::string>& args) const {
     std::string arguments = "dict";
-    for (const std::string& arg : args) arguments += " " + quotedArg(arg);
+    for (const std::string& arg : args) arguments += " " + quoted(arg);
     return run(arguments);
   }
 };
@@ -136,7 +132,7 @@ TEST_F(KeztoolDict, IncludeChainBombEndsWithAWarning) {
 // data keeps its cursor table only, deflated, in sample.kez.
 TEST_F(KeztoolDict, DumpsAFileInsideAnArchive) {
   const std::string make =
-      quotedArg(tool_.string()) + " sample-data " + quotedArg(root_.string()) + " > /dev/null";
+      quoted(tool_.string()) + " sample-data " + quoted(root_.string()) + " > /dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0);
   ASSERT_FALSE(fs::exists(root_ / "core" / "gui" / "cursors.cfg"));
   const DictRun run = dict({"dump", "gui/cursors.cfg"});

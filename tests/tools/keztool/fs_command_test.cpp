@@ -17,22 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  out += '\'';
-  return out;
-}
+using process_support::quoted;
 
 std::uint32_t get16(const std::string& bytes, std::size_t at) {
   const auto byte = [&](std::size_t i) {
