@@ -30,7 +30,6 @@ class KeztoolDict : public keztool_test::KeztoolTest {
     fs::create_directories(root_ / "core");
   }
 
-
   // keztool dict with the arguments, in the tree's top folder.
   DictRun dict(const std::vector<std::string>& args) const {
     std::string arguments = "dict";
@@ -131,8 +130,7 @@ TEST_F(KeztoolDict, IncludeChainBombEndsWithAWarning) {
 // Files served by an archive are dumped as the game reads them: the sample
 // data keeps its cursor table only, deflated, in sample.kez.
 TEST_F(KeztoolDict, DumpsAFileInsideAnArchive) {
-  const std::string make =
-      quoted(tool_.string()) + " sample-data " + quoted(root_.string()) + " > /dev/null";
+  const std::string make = quoted(tool_.string()) + " sample-data " + quoted(root_.string()) + " > /dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0);
   ASSERT_FALSE(fs::exists(root_ / "core" / "gui" / "cursors.cfg"));
   const DictRun run = dict({"dump", "gui/cursors.cfg"});
