@@ -12,7 +12,7 @@ namespace bench_actors {
 
 // A new actor of the player at the position, its box on the map (a
 // footprint of 4 x 4 cells round it) and 20 hit points. The caller puts it
-// in its squad.
+// in its squad, or has placeSquadActor do it.
 inline Actor* placeActor(World& world, const Vec3& position, std::int32_t player) {
   auto* actor = static_cast<Actor*>(Actor::classType.create(true));
   actor->playerIndex = player;
@@ -21,6 +21,13 @@ inline Actor* placeActor(World& world, const Vec3& position, std::int32_t player
   actor->box = search_fixture::at(search_fixture::actorBox, x - 2, 0, z - 2);
   world.mapManager().updateObject(actor, actor->box);
   actor->status.hitPoints = 20;
+  return actor;
+}
+
+// The actor placeActor makes, put at the end of its player's squad.
+inline Actor* placeSquadActor(World& world, const Vec3& position, std::int32_t player) {
+  Actor* actor = placeActor(world, position, player);
+  world.players[static_cast<std::size_t>(player)].squad.push_back(actor->handle);
   return actor;
 }
 

@@ -62,9 +62,7 @@ struct CoverBench {
   }
 
   Actor* make(const Vec3& position, std::int32_t player) {
-    Actor* actor = bench_actors::placeActor(world, position, player);
-    world.players[static_cast<std::size_t>(player)].squad.push_back(actor->handle);
-    return actor;
+    return bench_actors::placeSquadActor(world, position, player);
   }
 };
 

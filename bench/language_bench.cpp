@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/lookup_keys.h"
 #include "common/language.h"
 
 namespace {
@@ -73,13 +74,7 @@ void BM_FilteredFind(benchmark::State& state) {
 
   std::vector<String> keys;
   std::vector<std::string> plainKeys;
-  std::uint32_t x = 1;
-  for (std::size_t i = 0; i < lookups; ++i) {
-    x = x * 214013u + 2531011u;
-    const std::string key = keyName((x >> 8) % entryCount);
-    keys.emplace_back(key.c_str());
-    plainKeys.push_back(key);
-  }
+  bench_lookup::drawKeys(entryCount, lookups, keyName, keys, plainKeys);
 
   double ours = 0, reference = 0;
   for (auto _ : state) {

@@ -36,17 +36,7 @@
 
 namespace {
 
-template <typename Write>
-std::string writtenBytes(Write write) {
-  auto* file = new StringFile;
-  {
-    BOStream out(true, file);
-    write(out);
-  }
-  const String content = file->string();
-  file->release();
-  return std::string(content.text(), content.length());
-}
+using map_data::writtenBytes;
 
 // A section of 10 × 10 regions of 500 placements each, shaped like a
 // map's: 400 floor tiles on the 8-unit grid, 100 walls and objects (2 to

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/display/display.h"
 #include "engine/image/image32.h"
 #include "engine/image/image8_gray.h"
 #include "engine/image/image_zar.h"
@@ -20,6 +19,7 @@
 #include "engine/render/render_records.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_animation.h"
+#include "tests/support/frame_display.h"
 #include "tests/support/map_data_tree.h"
 
 namespace synthetic_view {
@@ -27,20 +27,9 @@ namespace synthetic_view {
 constexpr std::int32_t kWidth = 800;
 constexpr std::int32_t kHeight = 600;
 
-// A display over a plain 32-bit back buffer of the view's size.
-class FrameDisplay : public Display {
- public:
-  FrameDisplay() : back_(Image32::create(Point(kWidth, kHeight))) {}
-  ~FrameDisplay() override { back_->release(); }
-  void destroy() override {}
-  bool setMode(std::int32_t, std::int32_t, std::int32_t) override { return true; }
-  Image* getBackBuffer() override { return back_; }
-  bool canDraw() override { return true; }
-  bool isFullscreen() override { return false; }
-
- private:
-  Image32* back_;
-};
+// A display over a plain 32-bit back buffer of the view's size (its
+// default).
+using ::FrameDisplay;
 
 // A picture with a few colours; shape decides the alpha of each pixel.
 template <typename Shape>

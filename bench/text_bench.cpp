@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lookup_keys.h"
 #include "engine/file/ram_file.h"
 #include "engine/text/dictionary.h"
 #include "engine/text/text_input_stream.h"
@@ -113,13 +114,7 @@ void BM_DictionaryFind(benchmark::State& state) {
     plain.emplace(key, value);
   }
   // The same pseudo-random order of keys for both.
-  std::uint32_t x = 1;
-  for (std::size_t i = 0; i < lookups; ++i) {
-    x = x * 214013u + 2531011u;
-    const std::string key = keyName((x >> 8) % entryCount);
-    keys.emplace_back(key.c_str());
-    plainKeys.push_back(key);
-  }
+  bench_lookup::drawKeys(entryCount, lookups, keyName, keys, plainKeys);
   double ours = 0, reference = 0;
   for (auto _ : state) {
     std::size_t a = 0, b = 0;

@@ -11,6 +11,7 @@
 #include "common/language.h"
 #include "tests/common/language_tree.h"
 #include "tests/common/options_golden.h"
+#include "tests/support/options_round_trip.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -20,6 +21,7 @@ using language_test::Mount;
 using language_test::stdOf;
 using language_test::writeLocale;
 
+using options_round_trip::writeOut;
 using options_test::golden;
 
 void readFrom(Options& o, const std::string& text) {
@@ -28,16 +30,6 @@ void readFrom(Options& o, const std::string& text) {
   o.setWriting(false);
   o.serialise();
   o.workingDictionary().clear();
-}
-
-Dictionary writeOut(Options& o) {
-  o.setWriting(true);
-  o.workingDictionary().clear();
-  o.serialise();
-  Dictionary written = o.workingDictionary();
-  o.workingDictionary().clear();
-  o.setWriting(false);
-  return written;
 }
 
 std::string valueOf(const Dictionary& d, const char* key) { return stdOf(d.Find(key)); }

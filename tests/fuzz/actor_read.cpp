@@ -15,6 +15,7 @@
 #include "game/entity/estream.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/support/entity_fixtures.h"
 
 namespace {
@@ -22,12 +23,6 @@ namespace {
 void check(bool condition) {
   if (!condition) __builtin_trap();
 }
-
-// Takes every line the World shows, so that none waits in the queue.
-class Listener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 std::string recordBytes(Actor& actor) {
   return entity_test::written([&](BOStream& out) { writeEntityFields(actor, out, false); });
@@ -44,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gameData.raceTypes = {"KEZ", "Tribal", "Mutant"};
   {
     World world;
-    Listener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     theWorld = &world;
     world.mapManager().setBounds(MapBox{0, 0, 0, 256, 128, 256});

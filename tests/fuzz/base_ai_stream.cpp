@@ -8,38 +8,21 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
-#include "engine/stream/binary_stream.h"
 #include "game/core/game_data.h"
 #include "game/entity/ai/base_ai.h"
 #include "game/entity/estream.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-// Takes every line the World shows, so that none waits in the queue.
-class Listener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
-
-std::string recordBytes(BaseAI& brain) {
-  StringFile file;
-  {
-    BOStream out(true, &file);
-    writeEntityFields(brain, out, false);
-  }
-  return std::string(file.string().text(), file.string().length());
-}
-
 BaseAI* readBrain(const std::string& bytes, bool& read) {
   auto* brain = BaseAI::createInWorld();
-  StringFile file(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-  BIStream in(true, &file);
-  read = readEntityFields(*brain, in, false);
+  read = fuzz::readFields(*brain, bytes);
   return brain;
 }
 
@@ -74,20 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   savedGameStream = true;
   {
     World world;
-    Listener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     theWorld = &world;
     bool read = false;
     BaseAI* brain = readBrain(std::string(reinterpret_cast<const char*>(data), size), read);
     checkDemeanours(*brain);
     if (read) {
-      const std::string first = recordBytes(*brain);
+      const std::string first = fuzz::fieldBytes(*brain);
       bool again = false;
       BaseAI* copy = readBrain(first, again);
       fuzz::check(again);
       checkDemeanours(*copy);
       fuzz::check(copy->demeanours.size() == brain->demeanours.size());
-      fuzz::check(recordBytes(*copy) == first);
+      fuzz::check(fuzz::fieldBytes(*copy) == first);
       copy->destroy();
     }
     brain->destroy();

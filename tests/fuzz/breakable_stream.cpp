@@ -10,10 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/file/string_file.h"
 #include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
-#include "engine/stream/binary_stream.h"
 #include "game/core/combat_message.h"
 #include "game/entity/estream.h"
 #include "game/entity/unusable/breakable.h"
@@ -22,6 +20,7 @@
 #include "game/entity/unusable/state_breakable.h"
 #include "game/world/mission_tables.h"
 #include "game/world/world.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -95,10 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Entity* object = hazardStreamClass(data[0]).create(true);
     object->position = Vec3{10.0f, 0.0f, 10.0f};
     object->box = MapBox{0, 0, 0, 4, 4, 4};
-    StringFile file(
-        String::fromBytes(reinterpret_cast<const char*>(data + 1), static_cast<std::uint32_t>(size - 1)));
-    BIStream in(true, &file);
-    readEntityFields(*object, in, true);
+    fuzz::readFields(*object, data + 1, size - 1, true);
     object->updateMapPosition();
     runHazard(*object, world);
     object->destroy();

@@ -18,15 +18,11 @@
 #include "game/entity/collectable/vehicle_weapon.h"
 #include "game/entity/unusable/capture_item.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/item_fixtures.h"
 
 namespace {
-
-class CaptureStreamListener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 // A character that gives items up as an actor does.
 class CaptureStreamUser : public item_test::RulesActor {
@@ -87,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World* saved = theWorld;
   {
     World world;
-    CaptureStreamListener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     theWorld = &world;
     world.players.resize(3);

@@ -19,6 +19,7 @@
 #include "game/world/player.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -36,12 +37,6 @@ class Member : public Entity {
   int actions = 0;
 };
 
-// Takes every world message, so that the lines of each run do not pile up.
-class AcceptingHandler : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     World world;
     theWorld = &world;
-    AcceptingHandler handler;
+    fuzz::AcceptingHandler handler;
     world.worldHandler = &handler;
     world.mapManager().mapReady = 1;
     world.players.resize(3);

@@ -25,17 +25,12 @@
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 using fuzz::check;
-
-// Takes every line the World shows, so that none waits in the queue.
-class Listener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 // A box with an inventory of its own.
 class Crate : public Entity {
@@ -138,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     World world;
     theWorld = &world;
-    Listener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     world.mapManager().setBounds(MapBox{0, 0, 0, 256, 128, 256});
     world.mapManager().buildGrid();

@@ -16,16 +16,12 @@
 #include "game/entity/collectable/geiger.h"
 #include "game/entity/collectable/skill_tools.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/item_fixtures.h"
 
 namespace {
-
-// Takes every line the World shows, so that none waits in the queue.
-class ConsumableStreamListener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 Entity::ClassType* const consumableStreamClasses[] = {
     &Lockpick::classType,   &RepairObject::classType, &SkillConsumable::classType,
@@ -39,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World* saved = theWorld;
   {
     World world;
-    ConsumableStreamListener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     theWorld = &world;
     world.mapManager().setBounds(MapBox{0, 0, 0, 256, 128, 256});
@@ -49,9 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Entity::ClassType& type = *consumableStreamClasses[data[0] % 6];
     Entity* item = type.create(true);
     const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    StringFile file(entity_test::fromBytes(rest));
-    BIStream in(true, &file);
-    readEntityFields(*item, in, true);
+    fuzz::readFields(*item, rest, true);
     fuzz::check((item->flags & 1u) != 0);
     item->getWeight();
     item->getAmmoCount();

@@ -8,33 +8,17 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
-#include "engine/stream/binary_stream.h"
 #include "game/core/game_data.h"
 #include "game/entity/ai/controller.h"
 #include "game/entity/estream.h"
 #include "game/entity/unusable/spawn_point.h"
 #include "game/entity/unusable/way_point.h"
 #include "game/world/world.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-std::string recordBytes(Entity& entity) {
-  StringFile file;
-  {
-    BOStream out(true, &file);
-    writeEntityFields(entity, out, false);
-  }
-  return std::string(file.string().text(), file.string().length());
-}
-
-bool readInto(Entity& entity, const std::string& bytes) {
-  StringFile file(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-  BIStream in(true, &file);
-  return readEntityFields(entity, in, false);
-}
 
 void checkMemory(Controller& c) {
   fuzz::check(c.threats.size() <= Controller::maxThreats);
@@ -55,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 3) {
       case 0: {
         auto* c = Controller::createInWorld();
-        if (readInto(*c, bytes)) {
+        if (fuzz::readFields(*c, bytes)) {
           checkMemory(*c);
-          const std::string first = recordBytes(*c);
+          const std::string first = fuzz::fieldBytes(*c);
           auto* copy = Controller::createInWorld();
-          fuzz::check(readInto(*copy, first));
+          fuzz::check(fuzz::readFields(*copy, first));
           checkMemory(*copy);
-          fuzz::check(recordBytes(*copy) == first);
+          fuzz::check(fuzz::fieldBytes(*copy) == first);
           copy->destroy();
         }
         c->destroy();
@@ -69,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 1: {
         auto* point = static_cast<WayPoint*>(WayPoint::classType.create(true));
-        if (readInto(*point, bytes)) fuzz::check(!point->getNextWaypointList().isEmpty());
+        if (fuzz::readFields(*point, bytes)) fuzz::check(!point->getNextWaypointList().isEmpty());
         point->destroy();
         break;
       }
       default: {
         auto* point = static_cast<SpawnPoint*>(SpawnPoint::classType.create(true));
-        readInto(*point, bytes);
+        fuzz::readFields(*point, bytes);
         point->destroy();
         break;
       }

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,20 +18,9 @@
 namespace {
 
 using fuzz::quiet;
+using fuzz::sameEntries;
 
 constexpr std::size_t maxFiles = 8;
-
-bool sameEntries(const Dictionary& a, const Dictionary& b) {
-  if (a.size() != b.size()) return false;
-  auto i = a.entries().begin();
-  auto j = b.entries().begin();
-  for (; i != a.entries().end(); ++i, ++j) {
-    if (i->first.length() != j->first.length() || i->second.length() != j->second.length()) return false;
-    if (std::memcmp(i->first.text(), j->first.text(), i->first.length()) != 0) return false;
-    if (std::memcmp(i->second.text(), j->second.text(), i->second.length()) != 0) return false;
-  }
-  return true;
-}
 
 }  // namespace
 

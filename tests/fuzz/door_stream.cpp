@@ -7,23 +7,16 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/file/string_file.h"
 #include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
-#include "engine/stream/binary_stream.h"
 #include "game/entity/estream.h"
 #include "game/entity/usable/door.h"
 #include "game/entity/usable/rotating_door.h"
 #include "game/world/world.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-bool readInto(Entity& entity, const std::string& bytes) {
-  StringFile file(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-  BIStream in(true, &file);
-  return readEntityFields(entity, in, false);
-}
 
 // A character within reach of everything.
 class FuzzUser : public Entity {
@@ -54,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* user = new FuzzUser;
     world.allocateEntity(user);
     user->initDefaults();
-    if (readInto(*door, bytes)) {
+    if (fuzz::readFields(*door, bytes)) {
       fuzz::check(!door->locked || door->lockable);
       door->postLoad();
       fuzz::check(door->state == "Closed" || door->state == "Opened");

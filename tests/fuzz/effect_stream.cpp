@@ -9,14 +9,13 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
-#include "engine/stream/binary_stream.h"
 #include "game/entity/estream.h"
 #include "game/entity/unusable/combat_fx.h"
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/unusable.h"
 #include "game/world/world.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -63,10 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         entity = CombatFX::classType.create(true);
         break;
     }
-    StringFile file(
-        String::fromBytes(reinterpret_cast<const char*>(data + 1), static_cast<std::uint32_t>(size - 1)));
-    BIStream in(true, &file);
-    readEntityFields(*entity, in, true);
+    fuzz::readFields(*entity, data + 1, size - 1, true);
     if (auto* light = dynamic_cast<Light*>(entity)) askLight(*light);
     entity->destroy();
     world.drainRemovalQueue();

@@ -14,18 +14,13 @@
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/entity_fixtures.h"
 
 namespace {
 
 using fuzz::check;
-
-// Takes every line the World shows, so that none waits in the queue.
-class Listener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 std::string fileBytes(EntityHandle handle) {
   return entity_test::written([&](BOStream& out) { writeEntityFile(out, handle); });
@@ -44,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World* saved = theWorld;
   {
     World world;
-    Listener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     theWorld = &world;
     buildClassNameTable();

@@ -2,10 +2,11 @@
 // What the fuzz targets share: a trap for a broken invariant, a warning
 // handler that keeps a run quiet, a read-only file over the input that cannot
 // tell its size (as a pipe), the files over the input a choice bit selects,
-// and the bytes a record writes.
+// the bytes a record writes, and a byte-for-byte comparison of dictionaries.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/file/file.h"
@@ -85,6 +86,21 @@ std::string written(const Record& record) {
   const String bytes = file->string();
   file->release();
   return std::string(bytes.text(), bytes.length());
+}
+
+// Whether two dictionaries hold the same keys with the same values, byte for
+// byte, in the same order.
+template <typename Table>
+bool sameEntries(const Table& a, const Table& b) {
+  if (a.size() != b.size()) return false;
+  auto i = a.entries().begin();
+  auto j = b.entries().begin();
+  for (; i != a.entries().end(); ++i, ++j) {
+    if (i->first.length() != j->first.length() || i->second.length() != j->second.length()) return false;
+    if (std::memcmp(i->first.text(), j->first.text(), i->first.length()) != 0) return false;
+    if (std::memcmp(i->second.text(), j->second.text(), i->second.length()) != 0) return false;
+  }
+  return true;
 }
 
 // A record that read writes back to bytes that read into again, which then

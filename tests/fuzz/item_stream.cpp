@@ -14,21 +14,15 @@
 #include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/item_fixtures.h"
 
 namespace {
 
-// Takes every line the World shows, so that none waits in the queue.
-class ItemStreamListener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
-
 bool readRecord(EntityStreamStruct& record, const std::string& bytes) {
-  StringFile file(entity_test::fromBytes(bytes));
-  BIStream in(true, &file);
-  return readEntityFields(record, in, true);
+  return fuzz::readFields(record, bytes, true);
 }
 
 }  // namespace
@@ -40,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool savedOverride = entityOverride;
   {
     World world;
-    ItemStreamListener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     theWorld = &world;
     world.mapManager().setBounds(MapBox{0, 0, 0, 256, 128, 256});

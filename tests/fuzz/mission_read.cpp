@@ -24,6 +24,7 @@
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scripted_entity.h"
 
@@ -96,12 +97,6 @@ class FuzzClient : public FrameClient {
   std::unique_ptr<Server> host_;
 };
 
-// Takes the World's notices, so that they do not pile up between runs.
-class AcceptingHandler : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
-
 void checkWorld(World& world) {
   check(!world.entities.empty());
   check(world.entities[0].entity == world.nullEntity);
@@ -158,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.files["user/save/fuzz.sav"] = bytes;
   files.files["missions/m.mission"] = mission;
 
-  static AcceptingHandler handler;
+  static fuzz::AcceptingHandler handler;
   {
     auto world = std::make_unique<World>();
     theWorld = world.get();

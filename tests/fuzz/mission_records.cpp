@@ -20,6 +20,7 @@
 #include "game/world/speech_records.h"
 #include "game/world/world.h"
 #include "tests/fuzz/map_fuzz.h"
+#include "tests/support/byte_streams.h"
 
 namespace {
 
@@ -35,17 +36,7 @@ class FuzzClient : public FrameClient {
   std::unique_ptr<Server> host_ = std::make_unique<Server>();
 };
 
-template <typename Write>
-std::string written(Write&& write) {
-  auto* file = new StringFile;
-  {
-    BOStream out(true, file);
-    write(out);
-  }
-  const String bytes = file->string();
-  file->release();
-  return std::string(bytes.text(), bytes.length());
-}
+using byte_streams::writtenBytes;
 
 BIStream streamOver(const std::string& bytes) {
   return BIStream(false,
@@ -55,11 +46,11 @@ BIStream streamOver(const std::string& bytes) {
 // A record that read writes back to bytes that read and write the same.
 template <typename T>
 void roundTrip(T& record) {
-  const std::string first = written([&](BOStream& out) { check(record.write(out)); });
+  const std::string first = writtenBytes([&](BOStream& out) { check(record.write(out)); });
   T again;
   BIStream input = streamOver(first);
   check(again.read(input));
-  check(written([&](BOStream& out) { check(again.write(out)); }) == first);
+  check(writtenBytes([&](BOStream& out) { check(again.write(out)); }) == first);
 }
 
 void checkTimers(const TimerTable& t) {
@@ -126,10 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 5: {
       if (world->readSpeechList(input)) {
-        const std::string first = written([&](BOStream& out) { check(world->writeSpeechList(out)); });
+        const std::string first = writtenBytes([&](BOStream& out) { check(world->writeSpeechList(out)); });
         BIStream again = streamOver(first);
         check(world->readSpeechList(again));
-        check(written([&](BOStream& out) { check(world->writeSpeechList(out)); }) == first);
+        check(writtenBytes([&](BOStream& out) { check(world->writeSpeechList(out)); }) == first);
       }
       break;
     }
@@ -142,12 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FuzzClient client;
       if (world->readSavedState(input, &client)) {
         check(world->briefLines.size() == world->briefKeys.size());
-        const std::string first = written([&](BOStream& out) { world->writeSavedState(out, &client); });
+        const std::string first = writtenBytes([&](BOStream& out) { world->writeSavedState(out, &client); });
         auto other = std::make_unique<World>();
         theWorld = other.get();
         BIStream again = streamOver(first);
         check(other->readSavedState(again, &client));
-        check(written([&](BOStream& out) { other->writeSavedState(out, &client); }) == first);
+        check(writtenBytes([&](BOStream& out) { other->writeSavedState(out, &client); }) == first);
         other.reset();
         theWorld = world.get();
       }

@@ -8,47 +8,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/options.h"
 #include "engine/report/error_record.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/options_round_trip.h"
 
 namespace {
 
 using fuzz::quiet;
+using fuzz::sameEntries;
+using options_round_trip::readIn;
+using options_round_trip::writeOut;
 
 void check(bool condition) {
   if (!condition) std::abort();
-}
-
-Dictionary writeOut(Options& o) {
-  o.setWriting(true);
-  o.workingDictionary().clear();
-  o.serialise();
-  Dictionary written = o.workingDictionary();
-  o.workingDictionary().clear();
-  o.setWriting(false);
-  return written;
-}
-
-void readIn(Options& o, const Dictionary& file) {
-  o.workingDictionary() = file;
-  o.setWriting(false);
-  o.serialise();
-  o.workingDictionary().clear();
-}
-
-bool sameEntries(const Dictionary& a, const Dictionary& b) {
-  if (a.size() != b.size()) return false;
-  auto i = a.entries().begin();
-  auto j = b.entries().begin();
-  for (; i != a.entries().end(); ++i, ++j) {
-    if (i->first.length() != j->first.length() || i->second.length() != j->second.length()) return false;
-    if (std::memcmp(i->first.text(), j->first.text(), i->first.length()) != 0) return false;
-    if (std::memcmp(i->second.text(), j->second.text(), i->second.length()) != 0) return false;
-  }
-  return true;
 }
 
 }  // namespace

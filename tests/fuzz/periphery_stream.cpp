@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
-#include "engine/stream/binary_stream.h"
 #include "game/world/world.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/periphery_classes.h"
 
@@ -25,10 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const periphery_fuzz::PeripheryClass& row =
         periphery_fuzz::peripheryClasses[data[0] % periphery_fuzz::peripheryClassCount];
     Entity* entity = row.type->create(true);
-    StringFile file(
-        String::fromBytes(reinterpret_cast<const char*>(data + 1), static_cast<std::uint32_t>(size - 1)));
-    BIStream in(true, &file);
-    readEntityFields(*entity, in, true);
+    fuzz::readFields(*entity, data + 1, size - 1, true);
     entity->postLoad();
     for (int step = 0; step < 3 && entity->destroying == 0; ++step) {
       world.tickTime += 1.0f;

@@ -7,39 +7,22 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
-#include "engine/stream/binary_stream.h"
 #include "game/entity/ai/sentry_ai.h"
 #include "game/entity/estream.h"
 #include "game/entity/unusable/sneak.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-// Takes every line the World shows, so that none waits in the queue.
-class SentryListener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
-
-std::string sentryRecordBytes(Entity& entity) {
-  StringFile file;
-  {
-    BOStream out(true, &file);
-    writeEntityFields(entity, out, false);
-  }
-  return std::string(file.string().text(), file.string().length());
-}
-
 Entity* readSentryOrMarker(bool sentry, const std::string& bytes, bool& read) {
   Entity* entity =
       sentry ? static_cast<Entity*>(SentryAI::create(true)) : static_cast<Entity*>(Sneak::create());
-  StringFile file(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-  BIStream in(true, &file);
-  read = readEntityFields(*entity, in, false);
+  read = fuzz::readFields(*entity, bytes);
   return entity;
 }
 
@@ -52,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World* saved = theWorld;
   {
     World world;
-    SentryListener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     theWorld = &world;
     const bool sentry = data[0] == 'S';
@@ -60,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Entity* entity =
         readSentryOrMarker(sentry, std::string(reinterpret_cast<const char*>(data) + 1, size - 1), read);
     if (read) {
-      const std::string first = sentryRecordBytes(*entity);
+      const std::string first = fuzz::fieldBytes(*entity);
       bool again = false;
       Entity* copy = readSentryOrMarker(sentry, first, again);
       fuzz::check(again);
-      fuzz::check(sentryRecordBytes(*copy) == first);
+      fuzz::check(fuzz::fieldBytes(*copy) == first);
       copy->destroy();
     }
     entity->destroy();

@@ -20,6 +20,7 @@
 #include "game/world/player.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/test_network.h"
 
@@ -45,11 +46,6 @@ class Peer : public Network::Handler {
   TestNetwork network;
 };
 
-class AcceptingHandler : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TestNetworkHub hub;
     World world;
     theWorld = &world;
-    AcceptingHandler handler;
+    fuzz::AcceptingHandler handler;
     world.worldHandler = &handler;
     Server server;
     auto* hosting = new TestNetwork(hub);

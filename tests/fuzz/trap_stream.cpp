@@ -11,24 +11,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/file/string_file.h"
 #include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
-#include "engine/stream/binary_stream.h"
 #include "game/entity/collectable/trap.h"
 #include "game/entity/collectable/trap_trigger.h"
 #include "game/entity/estream.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
+#include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-// Takes every line the World shows, so that none waits in the queue.
-class TrapStreamListener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 std::size_t listed(World& world, EntityHandle mine) {
   return static_cast<std::size_t>(std::count(world.triggerMines.begin(), world.triggerMines.end(), mine));
@@ -43,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool savedOverride = entityOverride;
   {
     // Outlives the World, whose teardown still shows its leak reports.
-    TrapStreamListener listener;
+    fuzz::AcceptingHandler listener;
     World world;
     world.worldHandler = &listener;
     theWorld = &world;
@@ -52,11 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.mapManager().mapReady = 1;
     world.earlyCampaign = 1;
     Entity* entity = (data[0] & 1u) != 0 ? TrapTrigger::classType.create(true) : Trap::classType.create(true);
-    StringFile file(
-        String::fromBytes(reinterpret_cast<const char*>(data + 1), static_cast<std::uint32_t>(size - 1)));
-    BIStream in(true, &file);
     entityOverride = (data[0] & 2u) != 0;
-    readEntityFields(*entity, in, true);
+    fuzz::readFields(*entity, data + 1, size - 1, true);
     entityOverride = savedOverride;
     entity->postLoad();
     entity->getUseAction();

@@ -21,16 +21,11 @@
 #include "game/entity/collectable/weapon.h"
 #include "game/net/command.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/item_fixtures.h"
 
 namespace {
-
-// Takes every line the World shows, so that none waits in the queue.
-class WeaponStreamListener : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 std::uint32_t loadWord(const std::uint8_t* at) {
   std::uint32_t word = 0;
@@ -140,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World* saved = theWorld;
   {
     World world;
-    WeaponStreamListener listener;
+    fuzz::AcceptingHandler listener;
     world.worldHandler = &listener;
     theWorld = &world;
     world.singlePlayer = (data[0] & 1u) != 0 ? 1 : 0;

@@ -21,19 +21,13 @@
 #include "engine/stream/binary_stream.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scripted_entity.h"
 
 namespace {
 
 using fuzz::check;
-
-// Takes every world message, so the leak reports of each run do not pile up
-// in the queue of lines waiting for a listener.
-class AcceptingHandler : public WorldHandler {
- public:
-  bool onEntitySpeech(EntityHandle, const String&, std::uint32_t) override { return true; }
-};
 
 void checkTable(World& world) {
   check(!world.entities.empty());
@@ -74,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   World* saved = theWorld;
   {
-    static AcceptingHandler handler;
+    static fuzz::AcceptingHandler handler;
     auto* world = new World;
     world->worldHandler = &handler;
     theWorld = world;

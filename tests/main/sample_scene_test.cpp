@@ -17,33 +17,17 @@
 #include <thread>
 #include <vector>
 
-#include "engine/display/display.h"
 #include "engine/file/manager/file_manager.h"
-#include "engine/image/image32.h"
 #include "engine/map/map_manager.h"
 #include "engine/render/render.h"
 #include "game/entity/entity.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/frame_display.h"
 #include "tests/support/process_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A display over a plain 32-bit back buffer.
-class FrameDisplay : public Display {
- public:
-  FrameDisplay() : back_(Image32::create(Point(800, 600))) {}
-  ~FrameDisplay() override { back_->release(); }
-  void destroy() override {}
-  bool setMode(std::int32_t, std::int32_t, std::int32_t) override { return true; }
-  Image* getBackBuffer() override { return back_; }
-  bool canDraw() override { return true; }
-  bool isFullscreen() override { return false; }
-
- private:
-  Image32* back_;
-};
 
 // The sprite draws as the renderer gets them, with the tints they carry.
 class SpriteRecorder : public NullRender {

@@ -51,6 +51,20 @@ class ByteInput {
   BIStream stream;
 };
 
+// The bytes a writer puts into a string file (which can seek, as the
+// sprite writer needs).
+template <typename Write>
+std::string writtenBytes(Write&& write) {
+  auto* file = new StringFile;
+  {
+    BOStream out(true, file);
+    write(out);
+  }
+  const String content = file->string();
+  file->release();
+  return std::string(content.text(), content.length());
+}
+
 // A binary output stream into a string file; bytes() is what was written.
 class ByteOutput {
  public:

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/file/manager/file_manager.h"
@@ -22,6 +23,7 @@
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
+#include "tests/support/byte_streams.h"
 #include "tests/support/map_data_tree.h"
 
 namespace entity_test {
@@ -126,12 +128,7 @@ inline String fromBytes(const std::string& bytes) {
 // What a writer puts into a string file.
 template <typename Write>
 std::string written(Write&& write) {
-  StringFile file;
-  {
-    BOStream out(true, &file);
-    write(out);
-  }
-  return toBytes(file.string());
+  return byte_streams::writtenBytes(std::forward<Write>(write));
 }
 
 inline std::string entityFileBytes(EntityHandle handle) {

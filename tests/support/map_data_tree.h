@@ -17,22 +17,11 @@
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_writer.h"
 #include "engine/stream/binary_stream.h"
+#include "tests/support/byte_streams.h"
 
 namespace map_data {
 
-// The bytes a writer puts into a string file (which can seek, as the
-// sprite writer needs).
-template <typename Write>
-std::string writtenBytes(Write&& write) {
-  auto* file = new StringFile;
-  {
-    BOStream out(true, file);
-    write(out);
-  }
-  const String content = file->string();
-  file->release();
-  return std::string(content.text(), content.length());
-}
+using byte_streams::writtenBytes;
 
 // A tile file: the tile's record, then the pictures' record.
 inline std::string tileFileBytes(const Tile& tile, const TileData& data) {

@@ -20,23 +20,14 @@
 #include "engine/stream/binary_stream.h"
 #include "game/world/player.h"
 #include "game/world/team.h"
+#include "tests/support/byte_streams.h"
 #include "tests/support/little_endian.h"
 
 namespace mission_fixture {
 
 using little_endian::ByteBuilder;
 
-template <typename Write>
-std::string written(Write&& write) {
-  auto* file = new StringFile;
-  {
-    BOStream out(true, file);
-    write(out);
-  }
-  const String content = file->string();
-  file->release();
-  return std::string(content.text(), content.length());
-}
+using byte_streams::writtenBytes;
 
 // zlib's own compression of the bytes.
 inline std::string deflated(const std::string& bytes) {
@@ -69,7 +60,7 @@ inline std::string mapSection() {
   map.buildGrid();
   map.ambient = ColorVector{0.25f, 0.5f, 0.75f};
   map.setLimits(MapBox{16, 0, 16, 496, 0, 496});
-  return written([&](BOStream& out) { map.write(out, nullptr, 0, 200, 1000); });
+  return writtenBytes([&](BOStream& out) { map.write(out, nullptr, 0, 200, 1000); });
 }
 
 // A 2 × 2 picture record.
@@ -78,7 +69,7 @@ inline std::string pictureRecord() {
   image->setPixel(Point(0, 0), Color32::rgb(200, 10, 10));
   image->setPixel(Point(1, 1), Color32::rgb(10, 200, 10));
   auto* zar = new ImageZAR(image, false);
-  const std::string bytes = written([&](BOStream& out) { zar->write(out); });
+  const std::string bytes = writtenBytes([&](BOStream& out) { zar->write(out); });
   zar->release();
   image->release();
   return bytes;
@@ -198,8 +189,8 @@ inline std::string missionBody(const Fixture& f) {
     const std::size_t count = v >= 24 ? f.playerCount : 32;
     if (v >= 24) b.u32(static_cast<std::uint32_t>(count));
     for (const Player& player : fixturePlayers(count))
-      b.raw(written([&](BOStream& out) { player.write(out); }));
-    for (const Team& team : fixtureTeams()) b.raw(written([&](BOStream& out) { team.write(out); }));
+      b.raw(writtenBytes([&](BOStream& out) { player.write(out); }));
+    for (const Team& team : fixtureTeams()) b.raw(writtenBytes([&](BOStream& out) { team.write(out); }));
   }
   if (v >= 16) {
     b.header("timerTableHeader", 2).u32(1).i64(5000).u32(1).string("clock");

@@ -1,6 +1,6 @@
 #pragma once
 // For tests that run programs through the shell: whether a program is
-// installed, a path quoted for the shell, a file's whole text, and a fresh
+// installed, a word quoted for the shell, a file's whole text, and a fresh
 // name in the temporary folder.
 
 #include <cstdlib>
@@ -17,11 +17,19 @@ inline bool have(const char* program) {
   return std::system(command.c_str()) == 0;
 }
 
-inline std::string quoted(const std::filesystem::path& path) {
-  std::string text(1, '\'');
-  text += path.string();
-  text += '\'';
-  return text;
+// One word for the shell, whatever it holds: in single quotes, each single
+// quote within closed, escaped and opened again.
+inline std::string quoted(const std::string& text) {
+  std::string out(1, '\'');
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
 }
 
 // Empty when the file cannot be read.

@@ -57,20 +57,8 @@ void ScienceSwitch::showPosition() {
 }
 
 ActionResult ScienceSwitch::use(EntityHandle user, EntityHandle with) {
-  ActionResult result = namedResult();
-  Entity* actor = user.get();
-  if (!actor->isActor()) {
-    result.flags |= ActionResult::InvalidTarget;
-    return result;
-  }
-  if (actor->checkReach(handle).flags != 0) {
-    result.flags |= ActionResult::BadReachRange;
-    return result;
-  }
-  if (tagName.isEmpty()) {
-    result.flags |= ActionResult::DoesNothing;
-    return result;
-  }
+  ActionResult result = checkedUser(user);
+  if (result.flags != 0) return result;
   if (!isAlive()) {
     result.flags |= 0x001;
     result.key = "brokenScience";
@@ -81,7 +69,7 @@ ActionResult ScienceSwitch::use(EntityHandle user, EntityHandle with) {
     result.key = "needsScience";
     return result;
   }
-  const Attributes& skills = actor->getAttributes();
+  const Attributes& skills = user.get()->getAttributes();
   const SkillRoll roll = rollSkillCheck(user, skills.skills[Skills::science] - scienceDifficulty,
                                         skills.derived[Derived::criticalChance]);
   if ((roll.flags & SkillRoll::success) == 0) {

@@ -65,21 +65,22 @@ ActionResult Switch::namedResult() const {
 
 ActionResult Switch::use(EntityHandle user, EntityHandle with) { return switchUse(user, with); }
 
-ActionResult Switch::switchUse(EntityHandle user, EntityHandle with) {
+ActionResult Switch::checkedUser(EntityHandle user) const {
   ActionResult result = namedResult();
   Entity* actor = user.get();
   if (!actor->isActor()) {
     result.flags |= ActionResult::InvalidTarget;
-    return result;
-  }
-  if (actor->checkReach(handle).flags != 0) {
+  } else if (actor->checkReach(handle).flags != 0) {
     result.flags |= ActionResult::BadReachRange;
-    return result;
-  }
-  if (tagName.isEmpty()) {
+  } else if (tagName.isEmpty()) {
     result.flags |= ActionResult::DoesNothing;
-    return result;
   }
+  return result;
+}
+
+ActionResult Switch::switchUse(EntityHandle user, EntityHandle with) {
+  ActionResult result = checkedUser(user);
+  if (result.flags != 0) return result;
   // A use that comes back while this switch passes its own on (a tagged
   // entity that uses it again) changes nothing: the action has flipped it
   // already.

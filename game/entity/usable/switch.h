@@ -49,6 +49,10 @@ class Switch : public Usable {
   ActionResult switchUse(EntityHandle user, EntityHandle with);
   // The result every answer starts from: it names the switch, no flags.
   ActionResult namedResult() const;
+  // The named result with the flag that turns the user away (not an actor,
+  // out of reach, or the switch untagged), or with no flags for a use that
+  // may go on.
+  ActionResult checkedUser(EntityHandle user) const;
 
  private:
   // Set while this switch passes a use on.

@@ -16,17 +16,13 @@
 #include "engine/format/targa_format.h"
 #include "engine/image/image.h"
 #include "tests/engine/format/format_test_util.h"
+#include "tests/support/process_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& path) {
-  std::string text = path.string();
-  text.insert(text.begin(), '\'');
-  text.push_back('\'');
-  return text;
-}
+using process_support::quoted;
 
 Bytes readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

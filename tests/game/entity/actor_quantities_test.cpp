@@ -6,27 +6,12 @@
 
 #include "game/world/mission_tables.h"
 #include "tests/game/entity/actor_care_fixture.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/support/report_capture.h"
 
 namespace {
 
 using namespace care_test;
-
-// A box 5 units wide around x, z = 5..10, y = 0..5.
-Zone boxZone(std::uint8_t touching = 1) {
-  Zone zone;
-  zone.name = "Box";
-  zone.minimum = Vec3{5.0f, 0.0f, 5.0f};
-  zone.maximum = Vec3{10.0f, 5.0f, 10.0f};
-  zone.touching = touching;
-  return zone;
-}
-
-Zone anywhereZone() {
-  Zone zone = boxZone();
-  zone.name = "Anywhere";
-  return zone;
-}
 
 class QuantityTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/spawn_point.h"
 #include "tests/game/entity/walker_fixture.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -323,8 +324,7 @@ TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
   Campaign campaign;
   Campaign* const savedCampaign = theCampaign;
   theCampaign = &campaign;
-  const auto savedClock = World::wallClockSeconds;
-  World::wallClockSeconds = [] { return 99u; };
+  FixedWallClock clock(99u);
   Campaign::EncounterGroup pack;
   pack.name = "pack";
   pack.kind = "critter";
@@ -375,7 +375,6 @@ TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
     world.drainRemovalQueue();
   }
   theCampaign = savedCampaign;
-  World::wallClockSeconds = savedClock;
 }
 
 TEST_F(SpawnTest, TheCampaignKeepsItsPartyAsEntityFiles) {

@@ -25,6 +25,7 @@
 #include "std_app/application.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/game/net/session_fixtures.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/map_data_tree.h"
 #include "tests/support/report_capture.h"
 
@@ -162,15 +163,13 @@ std::string playToTick300(map_data::MountedTree& tree, std::uint32_t seed) {
 TEST(SessionRun, ASinglePlayerMissionPlaysAndTheSameGameSavesTheSameBytes) {
   ReportCapture warnings;
   map_data::MountedTree tree;
-  const auto savedClock = World::wallClockSeconds;
-  World::wallClockSeconds = [] { return 4242u; };
+  FixedWallClock clock(4242u);
   writeTestMission("missions/run.mission");
 
   const std::string first = playToTick300(tree, 77);
   ASSERT_FALSE(first.empty());
   const std::string second = playToTick300(tree, 77);
   EXPECT_TRUE(first == second);
-  World::wallClockSeconds = savedClock;
 }
 
 TEST(SessionRun, TheSameGameLoadedAtAnotherWallClockSecondSavesTheSameBytes) {
@@ -178,14 +177,12 @@ TEST(SessionRun, TheSameGameLoadedAtAnotherWallClockSecondSavesTheSameBytes) {
   // while it loads must come from the session's start seed instead.
   ReportCapture warnings;
   map_data::MountedTree tree;
-  const auto savedClock = World::wallClockSeconds;
   writeTestMission("missions/run.mission");
   std::string runs[2];
   for (std::uint32_t second : {4242u, 9191u}) {
-    World::wallClockSeconds = [second] { return second; };
+    FixedWallClock clock(second);
     runs[second == 4242u ? 0 : 1] = playToTick300(tree, 77);
   }
-  World::wallClockSeconds = savedClock;
   ASSERT_FALSE(runs[0].empty());
   EXPECT_TRUE(runs[0] == runs[1]);
 }

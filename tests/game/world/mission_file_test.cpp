@@ -546,7 +546,7 @@ std::string emptyWorldEntities() {
   {
     WorldScope other;
     Status silent;
-    bytes = mission_fixture::written([&](BOStream& out) { other.world.writeEntities(out, silent); });
+    bytes = mission_fixture::writtenBytes([&](BOStream& out) { other.world.writeEntities(out, silent); });
   }
   theWorld = saved;
   return bytes;

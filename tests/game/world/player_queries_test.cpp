@@ -54,19 +54,6 @@ class PlayerQueries : public ::testing::Test {
     world().players[static_cast<std::size_t>(player)].squad.push_back(made->handle);
     return *made;
   }
-  static Zone box(std::uint8_t touching = 1) {
-    Zone zone;
-    zone.name = "Box";
-    zone.minimum = Vec3{5.0f, 0.0f, 5.0f};
-    zone.maximum = Vec3{10.0f, 5.0f, 10.0f};
-    zone.touching = touching;
-    return zone;
-  }
-  static Zone anywhere() {
-    Zone zone = box();
-    zone.name = "Anywhere";
-    return zone;
-  }
   std::vector<EntityHandle> found(EntityHandle source, float radius, bool aliveOnly, std::int32_t kind) {
     return PlayerRelationSearch(source, Vec3{20.0f, 0.25f, 20.0f}, radius, aliveOnly, kind).results;
   }
@@ -80,9 +67,9 @@ TEST_F(PlayerQueries, AliveCountsTheLivingAnywhereAndEveryoneInsideAZone) {
   member(1, 7.0f, 7.0f).alive = false;
   member(1, 8.0f, 8.0f);
   member(1, 30.0f, 30.0f);
-  EXPECT_EQ(side.quantity("Alive", "", anywhere()), 2);
-  EXPECT_EQ(side.quantity("Alive", "", box()), 2);
-  EXPECT_EQ(side.quantity("Alive", "", box(0)), 1);
+  EXPECT_EQ(side.quantity("Alive", "", anywhereZone()), 2);
+  EXPECT_EQ(side.quantity("Alive", "", boxZone()), 2);
+  EXPECT_EQ(side.quantity("Alive", "", boxZone(0)), 1);
 }
 
 // 10, 20 and a dead member's 0 average 10: the dead count.
@@ -92,10 +79,10 @@ TEST_F(PlayerQueries, HitPointsAverageOverTheSquad) {
   member(1, 8.0f, 8.0f).answer = 20;
   QueryMember& dead = member(1, 9.0f, 9.0f);
   dead.alive = false;
-  EXPECT_EQ(side.quantity("Attribute", "hitPoints", anywhere()), 10);
-  EXPECT_EQ(side.quantity("Attribute", "radPoints", anywhere()), 30);
+  EXPECT_EQ(side.quantity("Attribute", "hitPoints", anywhereZone()), 10);
+  EXPECT_EQ(side.quantity("Attribute", "radPoints", anywhereZone()), 30);
   EXPECT_EQ(dead.asked, (std::vector<std::string>{"Attribute/hitPoints", "Attribute/radPoints"}));
-  EXPECT_EQ(world().players[2].quantity("Skill", "doctor", anywhere()), 0);
+  EXPECT_EQ(world().players[2].quantity("Skill", "doctor", anywhereZone()), 0);
 }
 
 // Players 2 and 3 on team 3: a side of members 10 and 20 (15) and one of
@@ -106,31 +93,31 @@ TEST_F(PlayerQueries, ATeamAveragesOverItsPlayers) {
   member(2, 8.0f, 8.0f).answer = 20;
   member(3, 9.0f, 9.0f).answer = 45;
   const Team& team = world().teams[3];
-  EXPECT_EQ(team.quantity("Attribute", "hitPoints", anywhere()), 30);
-  EXPECT_EQ(team.quantity("Skill", "doctor", anywhere()), 75);
-  EXPECT_EQ(world().teams[7].quantity("Attribute", "hitPoints", anywhere()), 0);
+  EXPECT_EQ(team.quantity("Attribute", "hitPoints", anywhereZone()), 30);
+  EXPECT_EQ(team.quantity("Skill", "doctor", anywhereZone()), 75);
+  EXPECT_EQ(world().teams[7].quantity("Attribute", "hitPoints", anywhereZone()), 0);
   // A team outside the World's list has no players.
   const Team loose;
-  EXPECT_EQ(loose.quantity("Skill", "doctor", anywhere()), 0);
+  EXPECT_EQ(loose.quantity("Skill", "doctor", anywhereZone()), 0);
 }
 
 TEST_F(PlayerQueries, KillsSelectionAndUnknownNames) {
   Player& side = world().players[1];
   side.killPositions = {Vec3{5.0f, 0.0f, 5.0f}, Vec3{10.0f, 1.0f, 7.0f}, Vec3{50.0f, 0.0f, 50.0f}};
   side.deathPositions = {Vec3{6.0f, 1.0f, 6.0f}};
-  EXPECT_EQ(side.quantity("Kills", "", anywhere()), 3);
-  EXPECT_EQ(side.quantity("Kills", "", box()), 1);
-  EXPECT_EQ(side.quantity("Kills", "", box(0)), 2);
-  EXPECT_EQ(side.quantity("Deaths", "", box()), 1);
+  EXPECT_EQ(side.quantity("Kills", "", anywhereZone()), 3);
+  EXPECT_EQ(side.quantity("Kills", "", boxZone()), 1);
+  EXPECT_EQ(side.quantity("Kills", "", boxZone(0)), 2);
+  EXPECT_EQ(side.quantity("Deaths", "", boxZone()), 1);
   QueryMember& picked = member(1, 7.0f, 7.0f);
   member(1, 30.0f, 30.0f).entityFlags |= MapEntity::markedBit;
   picked.entityFlags |= MapEntity::markedBit;
-  EXPECT_EQ(side.quantity("Selected", "", anywhere()), 2);
-  EXPECT_EQ(side.quantity("Selected", "", box()), 1);
+  EXPECT_EQ(side.quantity("Selected", "", anywhereZone()), 2);
+  EXPECT_EQ(side.quantity("Selected", "", boxZone()), 1);
   world().multiplayer = 1;
-  EXPECT_EQ(side.quantity("Selected", "", anywhere()), 0);
+  EXPECT_EQ(side.quantity("Selected", "", anywhereZone()), 0);
   ReportCapture warnings;
-  EXPECT_EQ(side.quantity("kills", "", anywhere()), 0);
+  EXPECT_EQ(side.quantity("kills", "", anywhereZone()), 0);
   EXPECT_EQ(warnings.countContaining("Unknown quantity type kills"), 1u);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures of the World tests: entities that record what the World does to
-// them, and a scripted frame source that stands for the session's client
-// and host.
+// them, a scripted frame source that stands for the session's client and
+// host, and the zones the quantity tests count in.
 
 #include <cstdint>
 #include <functional>
@@ -9,6 +9,7 @@
 
 #include "game/entity/entity.h"
 #include "game/world/frame_source.h"
+#include "game/world/mission_tables.h"
 #include "game/world/world.h"
 
 // Gives a new entity its entry and its defaults, as its class's create
@@ -107,3 +108,20 @@ class ScriptedFrames : public FrameClient, public FrameHost {
   int framesRun = 0;
   std::vector<float> hostSteps;
 };
+
+// A box 5 units wide around x, z = 5..10, y = 0..5; touching or not.
+inline Zone boxZone(std::uint8_t touching = 1) {
+  Zone zone;
+  zone.name = "Box";
+  zone.minimum = Vec3{5.0f, 0.0f, 5.0f};
+  zone.maximum = Vec3{10.0f, 5.0f, 10.0f};
+  zone.touching = touching;
+  return zone;
+}
+
+// The box under the name that takes in the whole map.
+inline Zone anywhereZone() {
+  Zone zone = boxZone();
+  zone.name = "Anywhere";
+  return zone;
+}

@@ -3,7 +3,11 @@
 // the World is gone: its teardown still finds itself current. The World
 // messages waiting for a listener are process-wide: the scope starts with
 // none and leaves none, so that the leak reports of one test's teardown
-// never reach the next test's listener.
+// never reach the next test's listener. Also the World's wall clock held at
+// one second for a scope, so that what a run draws from it repeats.
+
+#include <cstdint>
+#include <functional>
 
 #include "game/world/world.h"
 
@@ -28,4 +32,19 @@ class WorldScope {
 
  public:
   World world;
+};
+
+// The World's wall clock answers the given second until the scope ends; then
+// the clock before it is put back.
+class FixedWallClock {
+ public:
+  explicit FixedWallClock(std::uint32_t second) : saved_(World::wallClockSeconds) {
+    World::wallClockSeconds = [second] { return second; };
+  }
+  ~FixedWallClock() { World::wallClockSeconds = saved_; }
+  FixedWallClock(const FixedWallClock&) = delete;
+  FixedWallClock& operator=(const FixedWallClock&) = delete;
+
+ private:
+  std::function<std::uint32_t()> saved_;
 };

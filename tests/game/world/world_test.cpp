@@ -66,8 +66,7 @@ TEST(World, CreateWorldStartsAFreshMissionKeepingTheClientFlagsAndRenderer) {
   createWorld();
   EXPECT_EQ(theWorld, nullptr);
 
-  const auto savedClock = World::wallClockSeconds;
-  World::wallClockSeconds = [] { return 1000u; };
+  FixedWallClock clock(1000u);
   theWorld = new World;
   World* old = theWorld;
   // The seed is one generator step from the wall clock's seconds.
@@ -152,7 +151,6 @@ TEST(World, CreateWorldStartsAFreshMissionKeepingTheClientFlagsAndRenderer) {
 
   delete theWorld;
   World::clearCampaignVariables = nullptr;
-  World::wallClockSeconds = savedClock;
   theWorld = saved;
 }
 

@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,11 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quotedArg(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using process_support::quoted;
 
 using DictRun = keztool_test::ToolRun;
 
@@ -36,21 +30,10 @@ class KeztoolDict : public keztool_test::KeztoolTest {
     fs::create_directories(root_ / "core");
   }
 
-  void put(const std::string& relative, const std::string& bytes) const {
-    const fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string get(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
   // keztool dict with the arguments, in the tree's top folder.
   DictRun dict(const std::vector<std::string>& args) const {
     std::string arguments = "dict";
-    for (const std::string& arg : args) arguments += " " + quotedArg(arg);
+    for (const std::string& arg : args) arguments += " " + quoted(arg);
     return run(arguments);
   }
 };
@@ -147,8 +130,7 @@ TEST_F(KeztoolDict, IncludeChainBombEndsWithAWarning) {
 // Files served by an archive are dumped as the game reads them: the sample
 // data keeps its cursor table only, deflated, in sample.kez.
 TEST_F(KeztoolDict, DumpsAFileInsideAnArchive) {
-  const std::string make =
-      quotedArg(tool_.string()) + " sample-data " + quotedArg(root_.string()) + " > /dev/null";
+  const std::string make = quoted(tool_.string()) + " sample-data " + quoted(root_.string()) + " > /dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0);
   ASSERT_FALSE(fs::exists(root_ / "core" / "gui" / "cursors.cfg"));
   const DictRun run = dict({"dump", "gui/cursors.cfg"});

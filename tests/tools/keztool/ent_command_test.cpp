@@ -8,8 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,14 +30,6 @@ class KeztoolEnt : public keztool_test::KeztoolTest {
     fs::create_directories(root_ / "core" / "entities");
   }
 
-  void put(const std::string& relative, const std::string& bytes) const {
-    std::ofstream out(root_ / relative, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string get(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   EntRun ent(const std::string& file) const { return run("ent dump " + file); }
 };
 

@@ -5,34 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/process_support.h"
+#include "tests/tools/keztool/keztool_fixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  out += '\'';
-  return out;
-}
+using process_support::quoted;
 
 std::uint32_t get16(const std::string& bytes, std::size_t at) {
   const auto byte = [&](std::size_t i) {
@@ -89,38 +78,15 @@ struct Result {
   std::string err;
 };
 
-class KeztoolFs : public testing::Test {
+class KeztoolFs : public keztool_test::KeztoolTest {
  protected:
+  KeztoolFs() : KeztoolTest("keztool_fs_test_") {}
   void SetUp() override {
-    const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool"))
-      GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
-    if (std::system("command -v zip >/dev/null 2>&1") != 0)
+    KeztoolTest::SetUp();
+    if (IsSkipped()) return;
+    if (!process_support::have("zip"))
       GTEST_SKIP() << "the zip program is not installed (Debian package zip)";
-    tool_ = fs::path(bin) / "keztool";
-    static std::atomic<int> counter{0};
-    std::random_device random;
-    root_ = fs::temp_directory_path() /
-            ("keztool_fs_test_" + std::to_string(random()) + "_" + std::to_string(counter++));
-    fs::create_directories(root_);
     buildTree();
-  }
-  void TearDown() override {
-    if (!root_.empty()) {
-      std::error_code ignored;
-      fs::remove_all(root_, ignored);
-    }
-  }
-
-  void put(const std::string& relative, const std::string& bytes) const {
-    const fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string get(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
   // Runs a shell command in the folder; its exit status.
@@ -202,8 +168,6 @@ class KeztoolFs : public testing::Test {
     EXPECT_FALSE(result.err.empty());
   }
 
-  fs::path tool_;
-  fs::path root_;
   std::map<std::string, std::string> deflated_;
   std::map<std::string, std::string> stored_;
   std::string archive_;  // a/data.kez as zip wrote it

@@ -1,8 +1,9 @@
 #pragma once
 // What the keztool command tests share: the built program found through
 // KEZ_BIN_DIR (the test skips without it), a fresh top folder in the
-// temporary folder removed after the test, and a run of the program in that
-// folder with its output, errors and exit status captured.
+// temporary folder removed after the test, files written into it and read
+// back, and a run of the program in that folder with its output, errors and
+// exit status captured.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -56,6 +58,18 @@ class KeztoolTest : public testing::Test {
     return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, process_support::readAll(root_ / "out"),
                    process_support::readAll(root_ / "err")};
   }
+
+  // Writes the bytes as the file at the path below the top folder, making
+  // the folders on the way.
+  void put(const std::string& relative, const std::string& bytes) const {
+    const std::filesystem::path path = root_ / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  // The bytes of the file at the path below the top folder (none when it
+  // cannot be read).
+  std::string get(const std::string& relative) const { return process_support::readAll(root_ / relative); }
 
   std::filesystem::path tool_;
   std::filesystem::path root_;

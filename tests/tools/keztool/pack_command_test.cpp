@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using process_support::quoted;
 
 class KeztoolPack : public testing::Test {
  protected:
@@ -46,17 +49,7 @@ class KeztoolPack : public testing::Test {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  static std::string getText(const fs::path& path) {
-    Bytes bytes = get(path);
-    return std::string(bytes.begin(), bytes.end());
-  }
-
-  static std::string quoted(const fs::path& path) {
-    std::string out = "'";
-    out += path.string();
-    out += '\'';
-    return out;
-  }
+  static std::string getText(const fs::path& path) { return process_support::readAll(path); }
 
   // Runs `keztool <command> < in > out 2> err`; true when it exits with 0.
   bool run(const char* command, const char* in, const char* out, const char* err) const {

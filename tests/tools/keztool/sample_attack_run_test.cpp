@@ -25,6 +25,7 @@
 #include "game/world/world.h"
 #include "platform/sound/sound_test_hooks.h"
 #include "tests/game/net/loop_application.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/weapon_rounds.h"
 #include "tests/tools/keztool/sample_run.h"
@@ -146,10 +147,8 @@ TEST(SampleAttackRun, AnAttackOrderOnTheRaidersPlaysOutToTheirDeaths) {
   ReportCapture warnings;
   DummySoundScope sound;
   ASSERT_TRUE(sound.started);
-  const auto savedClock = World::wallClockSeconds;
-  World::wallClockSeconds = [] { return 4242u; };
+  FixedWallClock clock(4242u);
   const Battle battle = fightInSampleMission(91);
-  World::wallClockSeconds = savedClock;
   EXPECT_TRUE(battle.armed);
   EXPECT_TRUE(battle.ended);
   EXPECT_EQ(battle.raiders, 2);

@@ -17,6 +17,7 @@
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
 #include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
@@ -116,10 +117,8 @@ TEST(SampleContainers, AWardenOpensTheChestTakesTheKeyOpensTheLockerAndReadsTheT
   SampleTree tree;
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
   ReportCapture warnings;
-  const auto savedClock = World::wallClockSeconds;
-  World::wallClockSeconds = [] { return 4242u; };
+  FixedWallClock clock(4242u);
   const ContainerRun run = playSampleContainers();
-  World::wallClockSeconds = savedClock;
 
   EXPECT_EQ(run.containers, 2u);
   EXPECT_EQ(run.supplies, (std::vector<std::string>{"Keys Locker Key 1", "GenericItem Rations 3",

@@ -22,6 +22,7 @@
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
 #include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
@@ -130,10 +131,8 @@ TEST(SampleDecor, TheMissionsSoundsLeavesWindmillAndSparksWorkInTheRunningGame) 
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
   ReportCapture warnings;
   DecorSoundLog sounds;
-  const auto savedClock = World::wallClockSeconds;
-  World::wallClockSeconds = [] { return 4242u; };
+  FixedWallClock clock(4242u);
   const DecorRun run = playSampleDecor();
-  World::wallClockSeconds = savedClock;
 
   EXPECT_TRUE(run.ambientOn);
   EXPECT_EQ(countOf(sounds.played, "sound/ambient/wind.wav loop 5 2-12"), 1);

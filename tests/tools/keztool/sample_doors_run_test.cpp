@@ -17,6 +17,7 @@
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
 #include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
@@ -94,10 +95,8 @@ TEST(SampleDoors, TheSensorDoorOpensWhileAMemberStandsNearAndClosesAfterTheyLeav
   SampleTree tree;
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
   ReportCapture warnings;
-  const auto savedClock = World::wallClockSeconds;
-  World::wallClockSeconds = [] { return 4242u; };
+  FixedWallClock clock(4242u);
   const DoorRun run = playSampleDoors();
-  World::wallClockSeconds = savedClock;
 
   // The three by the room and the door on the Raiders' route.
   EXPECT_EQ(run.doors, 4u);

@@ -21,6 +21,7 @@
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
 #include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
@@ -134,10 +135,8 @@ TEST(SampleHazards, TheCrusherBarrelGeneratorAndLeakWorkInTheRunningGame) {
   SampleTree tree;
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
   ReportCapture warnings;
-  const auto savedClock = World::wallClockSeconds;
-  World::wallClockSeconds = [] { return 4242u; };
+  FixedWallClock clock(4242u);
   const HazardRun run = playSampleHazards();
-  World::wallClockSeconds = savedClock;
 
   ASSERT_TRUE(run.found);
   EXPECT_EQ(run.machines, 2);

@@ -22,6 +22,7 @@
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/process_support.h"
 #include "tests/support/report_capture.h"
 #include "tests/tools/keztool/sample_run.h"
@@ -141,8 +142,7 @@ TEST(SampleMissionRun, TheSquadSpawnsClicksWalkItAndTheSameGameSavesTheSameBytes
   SampleTree tree;
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
   ReportCapture warnings;
-  const auto savedClock = World::wallClockSeconds;
-  World::wallClockSeconds = [] { return 4242u; };
+  FixedWallClock clock(4242u);
 
   const MissionRun first = playSampleMission(tree.folder, 77);
   // The mission's two Wardens are the player's squad.
@@ -179,7 +179,6 @@ TEST(SampleMissionRun, TheSquadSpawnsClicksWalkItAndTheSameGameSavesTheSameBytes
 
   const MissionRun second = playSampleMission(tree.folder, 77);
   EXPECT_TRUE(first.saved == second.saved);
-  World::wallClockSeconds = savedClock;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
+#include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
 #include "tests/tools/keztool/sample_run.h"
 #include "tests/tools/keztool/sample_tree.h"
@@ -95,10 +96,8 @@ TEST(SampleTrapRun, ARaiderOnPatrolSetsOffTheWardensPressureMine) {
   SampleTree tree;
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
   ReportCapture warnings;
-  const auto savedClock = World::wallClockSeconds;
-  World::wallClockSeconds = [] { return 4242u; };
+  FixedWallClock clock(4242u);
   const MineWatch watch = watchTheMine(17);
-  World::wallClockSeconds = savedClock;
   ASSERT_TRUE(watch.found);
   EXPECT_TRUE(watch.triggerMineListed);
   EXPECT_TRUE(watch.ended);

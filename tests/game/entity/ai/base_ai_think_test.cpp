@@ -265,17 +265,6 @@ TEST(BaseAIThink, EndTurnPutsAnAlertedActorWithPointsToSpareOnOverwatch) {
   }
 }
 
-// Files the entity at position with a small box whose ground centre is the
-// position.
-void placeAt(World& world, Entity& e, const Vec3& position) {
-  e.position = position;
-  const auto x = static_cast<std::int32_t>(position.x * 4.0f);
-  const auto y = static_cast<std::int32_t>(position.y * 4.0f);
-  const auto z = static_cast<std::int32_t>(position.z * 4.0f);
-  e.box = MapBox{x - 2, y, z - 2, x + 2, y + 12, z + 2};
-  world.mapManager().updateObject(&e, e.box);
-}
-
 TEST(BaseAIThink, OverwatchFireStopsAtTheFirstFailedTest) {
   struct Case {
     const char* name;
@@ -321,19 +310,13 @@ TEST(BaseAIThink, OverwatchFireStopsAtTheFirstFailedTest) {
     bw.actor->playerIndex = 2;
     BrainActor& target = BrainActor::make();
     target.playerIndex = 1;
-    placeAt(bw.world(), *bw.actor, {10.0f, 0.0f, 10.0f});
-    placeAt(bw.world(), target, {24.0f, 0.0f, 10.0f});
-    auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
-    WeaponMode& mode = weapon->modes[0];
-    mode.enabled = true;
-    mode.rangeClass = "Short";
-    mode.maximumRange = 20.0f;
-    mode.spread = "None";
-    mode.actionCost = "Ranged Single";
-    bw.actor->activeItem = weapon->handle;
+    standAt(bw.world(), *bw.actor, {10.0f, 0.0f, 10.0f});
+    standAt(bw.world(), target, {24.0f, 0.0f, 10.0f});
+    Weapon& weapon = rangedWeapon(20.0f);
+    bw.actor->activeItem = weapon.handle;
     bw.actor->overwatch = true;
     bw.brain->currentTarget = target.handle;
-    c.spoil(bw, target, *weapon);
+    c.spoil(bw, target, weapon);
     bw.brain->overwatchFire();
     EXPECT_EQ(bw.actor->calls, c.calls);
     if (!c.calls.empty() && c.calls.back() == "attack") {

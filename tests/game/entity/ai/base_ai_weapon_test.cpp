@@ -14,17 +14,7 @@ namespace {
 
 using namespace perception_test;
 
-// A weapon of that maximum range that any actor can fire at 14 units.
-Weapon& rangedWeapon(float range) {
-  auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
-  WeaponMode& mode = weapon->modes[0];
-  mode.enabled = true;
-  mode.rangeClass = "Short";
-  mode.maximumRange = range;
-  mode.spread = "None";
-  mode.actionCost = "Ranged Single";
-  return *weapon;
-}
+using brain_test::rangedWeapon;
 
 // A weapon whose strongest mode is an area mode of the given spread; it
 // logs the mode choices and answers its rounds with the given stack.

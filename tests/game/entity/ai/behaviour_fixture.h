@@ -91,15 +91,9 @@ class BehaviourActor : public SeenActor {
 
 // A single-shot weapon of that range, put in the actor's active hand.
 inline Weapon& handRangedWeapon(BehaviourActor& actor, float range) {
-  auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
-  WeaponMode& mode = weapon->modes[0];
-  mode.enabled = true;
-  mode.rangeClass = "Short";
-  mode.maximumRange = range;
-  mode.spread = "None";
-  mode.actionCost = "Ranged Single";
-  actor.activeItem = weapon->handle;
-  return *weapon;
+  Weapon& weapon = brain_test::rangedWeapon(range);
+  actor.activeItem = weapon.handle;
+  return weapon;
 }
 
 // A point the Controller was asked about.

@@ -15,12 +15,36 @@
 
 #include "engine/map/map_object.h"
 #include "game/entity/ai/base_ai.h"
+#include "game/entity/collectable/weapon.h"
 #include "game/entity/entity.h"
 #include "game/world/world.h"
 #include "tests/game/core/rules_fixture.h"
 #include "tests/game/world/world_scope.h"
 
 namespace brain_test {
+
+// Files the entity at the position with a footprint of radius 0.5 whose
+// ground centre is the position, 3 units tall.
+inline void standAt(World& world, Entity& e, const Vec3& position) {
+  e.position = position;
+  const auto x = static_cast<std::int32_t>(position.x * 4.0f);
+  const auto y = static_cast<std::int32_t>(position.y * 4.0f);
+  const auto z = static_cast<std::int32_t>(position.z * 4.0f);
+  e.box = MapBox{x - 2, y, z - 2, x + 2, y + 12, z + 2};
+  world.mapManager().updateObject(&e, e.box);
+}
+
+// A single-shot weapon of that maximum range, "Short" range class.
+inline Weapon& rangedWeapon(float range) {
+  auto* weapon = static_cast<Weapon*>(Weapon::classType.create(true));
+  WeaponMode& mode = weapon->modes[0];
+  mode.enabled = true;
+  mode.rangeClass = "Short";
+  mode.maximumRange = range;
+  mode.spread = "None";
+  mode.actionCost = "Ranged Single";
+  return *weapon;
+}
 
 // An actor of settable answers. Queries return the fields; the operations
 // the brain orders are logged by name in `calls`.

@@ -37,14 +37,7 @@ class SeenActor : public BrainActor {
     return *actor;
   }
   // Places it on the map with a footprint radius of 0.5.
-  void standAt(const Vec3& at) {
-    position = at;
-    const auto x = static_cast<std::int32_t>(at.x * 4.0f);
-    const auto y = static_cast<std::int32_t>(at.y * 4.0f);
-    const auto z = static_cast<std::int32_t>(at.z * 4.0f);
-    box = MapBox{x - 2, y, z - 2, x + 2, y + 12, z + 2};
-    theWorld->mapManager().updateObject(this, box);
-  }
+  void standAt(const Vec3& at) { brain_test::standAt(*theWorld, *this, at); }
 
   const Attributes& getAttributes() override { return attributes; }
   bool isHidden() override { return hidden; }

@@ -102,15 +102,6 @@ class NoticeHandler : public WorldHandler {
   std::vector<Notice> notices;
 };
 
-void standAt(World& world, Entity& e, const Vec3& position) {
-  e.position = position;
-  const auto x = static_cast<std::int32_t>(position.x * 4.0f);
-  const auto y = static_cast<std::int32_t>(position.y * 4.0f);
-  const auto z = static_cast<std::int32_t>(position.z * 4.0f);
-  e.box = MapBox{x - 2, y, z - 2, x + 2, y + 12, z + 2};
-  world.mapManager().updateObject(&e, e.box);
-}
-
 // A guarded actor of player 2 at (10, 0, 10) with a short-range pistol and
 // a sentry; enemies of player 1 stand where the test puts them.
 class SentryScene {
@@ -125,13 +116,7 @@ class SentryScene {
     guard->playerIndex = 2;
     w.players[2].squad.push_back(guard->handle);
     standAt(w, *guard, {10.0f, 0.0f, 10.0f});
-    weapon = static_cast<Weapon*>(Weapon::classType.create(true));
-    WeaponMode& mode = weapon->modes[0];
-    mode.enabled = true;
-    mode.rangeClass = "Short";
-    mode.maximumRange = 20.0f;
-    mode.spread = "None";
-    mode.actionCost = "Ranged Single";
+    weapon = &rangedWeapon(20.0f);
     guard->activeItem = weapon->handle;
     w.random.setSeed(0);
     sentry = SentryAI::create(true);
