@@ -1,8 +1,9 @@
 #include "engine/map/depth_order.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "engine/map/map_object.h"
@@ -330,8 +331,8 @@ class LooseGrid {
             if (pass == 0)
               ++start_[cell + 1];
             else
-              items_[start_[cell]++] =
-                  Item{id, static_cast<std::int32_t>(c.x0), static_cast<std::int32_t>(c.y0)};
+              items_[start_[cell]++] = Item{id, static_cast<std::int32_t>(c.x0), static_cast<std::int32_t>(c.y0),
+                                            keys(id).box.y0};
           }
       }
       if (pass == 0) {
@@ -345,8 +346,12 @@ class LooseGrid {
     }
   }
 
-  // Calls visit (id) once for each loose object whose cells meet those of
-  // the rectangle.
+  // Spans of screen that hold every loose object (meaningless when there
+  // is none).
+  const Extent& bounds() const { return bounds_; }
+
+  // Calls visit (id, bottom of its box) once for each loose object whose
+  // cells meet those of the rectangle.
   template <typename Rectangle, typename Visit>
   void near(const Rectangle& k, Visit visit) const {
     if (start_.empty()) return;
@@ -361,7 +366,7 @@ class LooseGrid {
           const Item& item = items_[k2];
           // An object in several of these cells is taken in the first.
           if (x == std::max(c.x0, std::int64_t{item.x0}) && y == std::max(c.y0, std::int64_t{item.y0}))
-            visit(item.id);
+            visit(item.id, item.floor);
         }
       }
   }
@@ -369,7 +374,9 @@ class LooseGrid {
  private:
   struct Item {
     std::uint32_t id;
+    // The first cell of the object, and the bottom of its box.
     std::int32_t x0, y0;
+    std::int32_t floor;
   };
   std::int64_t across(std::int64_t span) const { return (span >> shift_) + 1; }
   Extent cellsOf(const Extent& e) const {
@@ -416,10 +423,14 @@ class DepthRepair {
     input_.assign(objects.begin(), objects.end());
     // A fingerprint of the keys in their order passes over the repairs
     // recorded for other lists without comparing them key by key.
+    // Each object's part is weighed by its place (an odd factor, so that
+    // objects swapped change the sum) and added: no object waits on the
+    // last.
     std::uint64_t print = n_;
     for (std::size_t k = 0; k < n_; ++k) {
-      given_[k] = Given{keyOf(*objects[k]), objects[k]->searchStamp};
-      print = (print ^ fingerprintOf(given_[k].key)) * 0x9e3779b97f4a7c15u;
+      const DepthKey key = keyOf(*objects[k]);
+      given_[k] = Given{key, objects[k]->searchStamp};
+      print += fingerprintOf(key) * (2 * k + 1);
     }
     print_ = print;
     ++uses_;
@@ -490,9 +501,10 @@ class DepthRepair {
       stamps_[id] = given_[k].stamp;
       numbers_[id] = key.drawOrder != 0 ? static_cast<std::uint32_t>(key.drawOrder) : unnumbered;
       if (key.drawOrder == 0) loose_.push_back(static_cast<std::uint32_t>(id));
-      at_[id] = static_cast<std::uint32_t>(id);
-      positions_[id] = static_cast<std::uint32_t>(id);
     }
+    // Every object starts at its place in the far-depth order.
+    std::iota(at_.begin(), at_.end(), 0u);
+    std::iota(positions_.begin(), positions_.end(), 0u);
     // The next position with a number at most one's own (unnumbered counts
     // as larger than every number), by a stack of rising numbers.
     nextAtMost_.resize(n_);
@@ -504,10 +516,12 @@ class DepthRepair {
     }
     // The next object whose depth range is empty or inside out.
     nextEmpty_.resize(n_ + 1);
-    nextEmpty_[n_] = static_cast<std::uint32_t>(n_);
-    for (std::size_t q = n_; q-- > 0;)
-      nextEmpty_[q] =
-          spans_[q].nearDepth >= spans_[q].farDepth ? static_cast<std::uint32_t>(q) : nextEmpty_[q + 1];
+    std::uint32_t nextEmpty = static_cast<std::uint32_t>(n_);
+    nextEmpty_[n_] = nextEmpty;
+    for (std::size_t q = n_; q-- > 0;) {
+      if (spans_[q].nearDepth >= spans_[q].farDepth) nextEmpty = static_cast<std::uint32_t>(q);
+      nextEmpty_[q] = nextEmpty;
+    }
     moved_.assign(n_ / 64 + 1, 0);
     movedNumbered_.assign(n_ / 64 + 1, 0);
     movedLeast_.assign(n_ / 64 + 1, unnumbered);
@@ -517,23 +531,39 @@ class DepthRepair {
     blockers_.clear();
     // A placement whose top is at most a loose object's bottom is drawn
     // before it in either form (below it, or apart on screen): a floor
-    // under the feet of every entity in view has none to look for.
+    // under the feet of every entity in view has none to look for. Nor has
+    // a placement whose depth range or screen misses those of every loose
+    // object; most do, and are passed over without branching on which.
     std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
-    for (const std::uint32_t e : loose_) lowest = std::min(lowest, keyAt(e).box.y0);
+    DepthSpan band{std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    for (const std::uint32_t e : loose_) {
+      lowest = std::min(lowest, keyAt(e).box.y0);
+      band.farDepth = std::max(band.farDepth, spans_[e].farDepth);
+      band.nearDepth = std::min(band.nearDepth, spans_[e].nearDepth);
+    }
+    const LooseGrid::Extent& screen = grid_.bounds();
     for (std::size_t s = 0; s < n_; ++s) {
       blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
-      if (walks_[s] != 0 || reach_[s].y1 <= lowest) continue;
+      const Reach& r = reach_[s];
+      const DepthSpan& span = spans_[s];
+      const bool meets = (walks_[s] == 0) & (r.y1 > lowest) & (span.farDepth > band.nearDepth) &
+                         (span.nearDepth < band.farDepth) & (std::max(r.left, r.right) >= screen.x0) &
+                         (std::min(r.left, r.right) <= screen.x1) & (std::max(r.top, r.bottom) >= screen.y0) &
+                         (std::min(r.top, r.bottom) <= screen.y1);
+      if (!meets) continue;
       // The placement's keys are read from the far-depth order's arrays
       // until one of them is met: most meet none.
-      const Reach& r = reach_[s];
-      grid_.near(r, [&](std::uint32_t e) {
-        const DepthKey& other = keyAt(e);
-        if (r.y1 <= other.box.y0 || !spansOverlap(spans_[s], spans_[e]) || !screensOverlap(r, other)) return;
+      grid_.near(r, [&](std::uint32_t e, std::int32_t floor) {
+        if (r.y1 <= floor || !spansOverlap(span, spans_[e]) || !screensOverlap(r, reach_[e])) return;
+        // Here the relaxed form differs from the strict one only where the
+        // boxes intersect, and then draws the placement first: it holds
+        // the placement back only where the strict form does.
         const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
-        drawsBeforeCalls += 2;
-        const bool strict = !keyDrawsBefore(subject, other, false);
-        const bool relaxed = !keyDrawsBefore(subject, other, true);
-        if (strict || relaxed) blockers_.push_back(LooseBlocker{e, strict, relaxed});
+        const DepthKey& other = keyAt(e);
+        ++drawsBeforeCalls;
+        if (keyDrawsBefore(subject, other, false)) return;
+        ++drawsBeforeCalls;
+        blockers_.push_back(LooseBlocker{e, true, !keyDrawsBefore(subject, other, true)});
       });
     }
     blockerStart_[n_] = static_cast<std::uint32_t>(blockers_.size());
@@ -747,15 +777,22 @@ class DepthRepair {
     std::uint64_t print = 0;
   };
 
-  // A fingerprint of one object's keys, from products that do not wait on
-  // each other.
+  // A fingerprint of one object's keys, worked out from the keys as read
+  // (not from the copy just stored, which the processor could not hand on
+  // word by word). Two lists with the same fingerprint are still compared
+  // key by key: it only has to tell lists apart cheaply.
   static std::uint64_t fingerprintOf(const DepthKey& key) {
-    static_assert(sizeof(DepthKey) == 56, "the keys fill seven words");
-    std::uint64_t words[7];
-    std::memcpy(words, &key, sizeof words);
-    return words[0] * 0xff51afd7ed558ccdu + words[1] * 0xc4ceb9fe1a85ec53u + words[2] * 0x94d049bb133111ebu +
-           words[3] * 0xbf58476d1ce4e5b9u + words[4] * 0x2545f4914f6cdd1du + words[5] * 0x9fb21c651e98df25u +
-           words[6] * 0xd6e8feb86659fd93u;
+    const auto pair = [](std::int32_t low, std::int32_t high) {
+      return std::uint64_t{static_cast<std::uint32_t>(low)} | std::uint64_t{static_cast<std::uint32_t>(high)} << 32;
+    };
+    const std::uint64_t marks = std::uint64_t{key.tileIndex} | std::uint64_t{key.placed} << 16 |
+                                std::uint64_t{key.overlay} << 17 |
+                                std::uint64_t{static_cast<std::uint32_t>(key.drawOrder)} << 32;
+    const std::uint64_t mixed = (pair(key.farDepth, key.nearDepth) + std::rotl(pair(key.left, key.top), 19)) ^
+                                (pair(key.right, key.bottom) + std::rotl(pair(key.box.x0, key.box.y0), 37)) ^
+                                (pair(key.box.z0, key.box.x1) + std::rotl(pair(key.box.y1, key.box.z1), 53)) ^
+                                std::rotl(marks, 7);
+    return (mixed ^ mixed >> 29) * 0xbf58476d1ce4e5b9u;
   }
 
   bool matches(const Recorded& r) const {
