@@ -41,6 +41,16 @@ void mergeTwo(const FarKey* a, const FarKey* aEnd, const FarKey* b, const FarKey
   std::copy(b, bEnd, out);
 }
 
+// Sorts [first, last) by insertion, equal keys in the order given.
+void insertKeys(FarKey* first, FarKey* last) {
+  for (FarKey* hi = first + 1; hi < last; ++hi) {
+    const FarKey k = *hi;
+    FarKey* j = hi;
+    for (; j != first && further(k, *(j - 1)); --j) *j = *(j - 1);
+    *j = k;
+  }
+}
+
 // Sorts keys by far-depth order keeping equal keys in the order given, by
 // merging the runs already in order: the view gathers its objects region
 // by region, each region in this order, and appends its few entities. A
@@ -92,6 +102,67 @@ void mergeRuns(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
   }
 }
 
+// Sorts keys by far-depth order through the map's numbers, where they
+// agree with it: a map numbers its placements in far-depth order, so that
+// the order of numbers among the numbered objects of a view is their
+// far-depth order, ties included (which a region's run holds in any order:
+// a diagonal of its floor shares one far depth, and no merge of runs takes
+// them cheaply). The numbers, lying close together, are placed by value
+// and read back in order, checked for far depths that never rise, and the
+// few objects without a number are merged in. False, with keys as they
+// were, where numbers repeat, lie far apart or disagree with far depths.
+bool orderByNumbers(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
+  const std::size_t n = keys.size();
+  std::uint32_t least = ~0u;
+  std::uint32_t most = 0;
+  for (const FarKey& k : keys) {
+    const auto number = static_cast<std::uint32_t>(k.key);
+    least = std::min(least, number == 0 ? ~0u : number);
+    most = std::max(most, number);
+  }
+  if (most == 0) return false;
+  const std::size_t span = std::size_t{most - least} + 1;
+  if (span > 16 * n + 1024) return false;
+  thread_local std::vector<std::uint32_t> place;
+  thread_local std::vector<std::uint64_t> filled;
+  thread_local std::vector<FarKey> loose;
+  place.resize(span);
+  filled.assign(span / 64 + 1, 0);
+  loose.clear();
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto number = static_cast<std::uint32_t>(keys[k].key);
+    if (number == 0) {
+      loose.push_back(keys[k]);
+      continue;
+    }
+    const std::uint32_t at = number - least;
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    if ((filled[at / 64] & bit) != 0) return false;
+    filled[at / 64] |= bit;
+    place[at] = static_cast<std::uint32_t>(k);
+  }
+  insertKeys(loose.data(), loose.data() + loose.size());
+  buffer.resize(n);
+  FarKey* out = buffer.data();
+  const FarKey* nextLoose = loose.data();
+  const FarKey* looseEnd = nextLoose + loose.size();
+  std::uint64_t farthest = 0;
+  bool agree = true;
+  for (std::size_t w = 0; w < filled.size(); ++w) {
+    for (std::uint64_t bits = filled[w]; bits != 0; bits &= bits - 1) {
+      const FarKey& k = keys[place[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]];
+      agree &= k.key >> 32 >= farthest;
+      farthest = k.key >> 32;
+      while (nextLoose != looseEnd && nextLoose->key < k.key) *out++ = *nextLoose++;
+      *out++ = k;
+    }
+    if (!agree) return false;
+  }
+  std::copy(nextLoose, looseEnd, out);
+  keys.swap(buffer);
+  return true;
+}
+
 // Whether the objects were in order already; otherwise order holds their
 // positions in far-depth order. keyAt (k) gives the far key of object k.
 template <typename KeyAt>
@@ -106,7 +177,7 @@ bool farOrder(std::size_t n, std::vector<FarKey>& order, KeyAt keyAt) {
   // from frame to frame: a list in order costs one pass.
   if (sorted) return true;
   thread_local std::vector<FarKey> buffer;
-  mergeRuns(order, buffer);
+  if (!orderByNumbers(order, buffer)) mergeRuns(order, buffer);
   return false;
 }
 
