@@ -497,13 +497,20 @@ class DepthRepair {
     // Each object's part is weighed by its place (an odd factor, so that
     // objects swapped change the sum) and added: no object waits on the
     // last.
+    // The stamps given are measured from the first a repair would take: it
+    // may not meet its own on an object.
     std::uint64_t print = n_;
+    first_ = static_cast<std::uint32_t>(searchStampCounter) + 1u;
+    std::uint32_t ahead = ~0u;
     for (std::size_t k = 0; k < n_; ++k) {
       const DepthKey key = keyOf(*objects[k]);
-      given_[k] = Given{key, objects[k]->searchStamp};
+      const std::int32_t stamp = objects[k]->searchStamp;
+      given_[k] = Given{key, stamp};
       print += fingerprintOf(key) * (2 * k + 1);
+      ahead = std::min(ahead, static_cast<std::uint32_t>(stamp) - first_);
     }
     print_ = print;
+    ahead_ = ahead;
     ++uses_;
     for (Recorded& r : recorded_)
       if (matches(r)) {
@@ -532,10 +539,8 @@ class DepthRepair {
   void record(std::int32_t first, std::uint32_t taken) {
     Recorded& r = recorded_[0].used <= recorded_[1].used ? recorded_[0] : recorded_[1];
     r.valid = false;
-    for (std::size_t k = 0; k < n_; ++k)
-      if (static_cast<std::uint32_t>(given_[k].stamp) - static_cast<std::uint32_t>(first) < taken) return;
-    r.outcome.resize(n_);
-    for (std::size_t p = 0; p < n_; ++p) r.outcome[p] = order_[at_[p]].index;
+    if (static_cast<std::uint32_t>(first) != first_ || ahead_ < taken) return;
+    r.outcome.swap(outcome_);
     r.stamped.clear();
     for (const std::uint32_t id : stamped_)
       r.stamped.push_back(RecordedStamp{
@@ -547,8 +552,8 @@ class DepthRepair {
     r.valid = true;
   }
 
-  // Sets the objects just read out in far-depth order.
-  void start(const std::vector<MapObjectCore*>& objects) {
+  // Sets the objects just read out in far-depth order (read kept them).
+  void start(const std::vector<MapObjectCore*>&) {
     farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
     walks_.resize(n_);
     upright_.resize(n_);
@@ -559,12 +564,10 @@ class DepthRepair {
     positions_.resize(n_);
     stamps_.resize(n_);
     stamped_.clear();
-    objects_.resize(n_);
     loose_.clear();
     for (std::size_t id = 0; id < n_; ++id) {
       const std::uint32_t k = order_[id].index;
       const DepthKey& key = given_[k].key;
-      objects_[id] = objects[k];
       walks_[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
       upright_[id] = key.box.y0 <= key.box.y1 ? 1 : 0;
       reach_[id] = reachOf(key);
@@ -706,11 +709,17 @@ class DepthRepair {
     stamped_.push_back(at_[p]);
   }
 
-  // The objects back in their new order, with their stamps.
-  void writeBack(std::vector<MapObjectCore*>& objects) const {
-    for (std::size_t p = 0; p < n_; ++p) objects[p] = objects_[at_[p]];
+  // The objects back in their new order, with their stamps; the place in
+  // the list given of the object at each position is kept for record.
+  void writeBack(std::vector<MapObjectCore*>& objects) {
+    outcome_.resize(n_);
+    for (std::size_t p = 0; p < n_; ++p) {
+      const std::uint32_t k = order_[at_[p]].index;
+      outcome_[p] = k;
+      objects[p] = input_[k];
+    }
     // Only the objects stamped here are written to.
-    for (const std::uint32_t id : stamped_) objects_[id]->searchStamp = stamps_[id];
+    for (const std::uint32_t id : stamped_) input_[order_[id].index]->searchStamp = stamps_[id];
   }
 
 
@@ -867,18 +876,20 @@ class DepthRepair {
   }
 
   bool matches(const Recorded& r) const {
-    if (!r.valid || r.keys.size() != n_ || r.print != print_) return false;
-    const std::uint32_t first = static_cast<std::uint32_t>(searchStampCounter) + 1u;
+    if (!r.valid || r.keys.size() != n_ || r.print != print_ || ahead_ < r.stampsTaken) return false;
     for (std::size_t k = 0; k < n_; ++k)
-      if (!(given_[k].key == r.keys[k].key) ||
-          static_cast<std::uint32_t>(given_[k].stamp) - first < r.stampsTaken)
-        return false;
+      if (!(given_[k].key == r.keys[k].key)) return false;
     return true;
   }
 
   std::size_t n_ = 0;
   std::vector<Given> given_;
   std::vector<MapObjectCore*> input_;
+  // The first stamp a repair of the list read would take, and the nearest
+  // distance ahead of it of a stamp given (far ahead when none is).
+  std::uint32_t first_ = 0;
+  std::uint32_t ahead_ = 0;
+  std::vector<std::uint32_t> outcome_;
   std::uint64_t print_ = 0;
   Recorded recorded_[2];
   const Recorded* found_ = nullptr;
@@ -896,7 +907,6 @@ class DepthRepair {
   std::vector<std::uint32_t> positions_;
   std::vector<std::int32_t> stamps_;
   std::vector<std::uint32_t> stamped_;
-  std::vector<MapObjectCore*> objects_;
   std::vector<std::uint32_t> nextAtMost_;
   std::vector<std::uint32_t> rising_;
   std::vector<std::uint32_t> nextEmpty_;
