@@ -354,112 +354,14 @@ struct LooseBlocker {
   bool relaxed;
 };
 
-// The loose objects by where they lie on screen, to find the few a
-// numbered placement meets.
-class LooseGrid {
- public:
-  // Spans of screen whichever way round a rectangle's sides are: two
-  // rectangles that overlap have spans that meet.
-  struct Extent {
-    std::int64_t x0, y0, x1, y1;
-  };
-  template <typename Rectangle>
-  static Extent extentOf(const Rectangle& k) {
-    return Extent{std::min(k.left, k.right), std::min(k.top, k.bottom), std::max(k.left, k.right),
-                  std::max(k.top, k.bottom)};
-  }
-
-  // keys (id) gives the keys of the loose object id.
-  template <typename Keys>
-  void build(Keys keys, const std::vector<std::uint32_t>& loose) {
-    start_.clear();
-    items_.clear();
-    if (loose.empty()) return;
-    std::int64_t width = 0, height = 0;
-    bounds_ = extentOf(keys(loose.front()));
-    for (const std::uint32_t id : loose) {
-      const Extent e = extentOf(keys(id));
-      bounds_ = Extent{std::min(bounds_.x0, e.x0), std::min(bounds_.y0, e.y0), std::max(bounds_.x1, e.x1),
-                       std::max(bounds_.y1, e.y1)};
-      width += e.x1 - e.x0;
-      height += e.y1 - e.y0;
-    }
-    // Cells about as large as a loose object, and not many more cells than
-    // objects.
-    const auto count = static_cast<std::int64_t>(loose.size());
-    const std::int64_t size = std::max<std::int64_t>({16, width / count, height / count});
-    shift_ = 4;
-    while ((std::int64_t{1} << shift_) < size && shift_ < 40) ++shift_;
-    while (across(bounds_.x1 - bounds_.x0) * across(bounds_.y1 - bounds_.y0) > 4 * count + 64) ++shift_;
-    columns_ = across(bounds_.x1 - bounds_.x0);
-    start_.assign(static_cast<std::size_t>(columns_ * across(bounds_.y1 - bounds_.y0)) + 1, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-      for (const std::uint32_t id : loose) {
-        const Extent c = cellsOf(extentOf(keys(id)));
-        for (std::int64_t y = c.y0; y <= c.y1; ++y)
-          for (std::int64_t x = c.x0; x <= c.x1; ++x) {
-            const auto cell = static_cast<std::size_t>(y * columns_ + x);
-            if (pass == 0)
-              ++start_[cell + 1];
-            else
-              items_[start_[cell]++] = Item{id, static_cast<std::int32_t>(c.x0), static_cast<std::int32_t>(c.y0),
-                                            keys(id).box.y0};
-          }
-      }
-      if (pass == 0) {
-        for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-        items_.resize(start_.back());
-      } else {
-        // The fill moved each start to the next cell's.
-        for (std::size_t k = start_.size() - 1; k > 0; --k) start_[k] = start_[k - 1];
-        start_[0] = 0;
-      }
-    }
-  }
-
-  // Spans of screen that hold every loose object (meaningless when there
-  // is none).
-  const Extent& bounds() const { return bounds_; }
-
-  // Calls visit (id, bottom of its box) once for each loose object whose
-  // cells meet those of the rectangle.
-  template <typename Rectangle, typename Visit>
-  void near(const Rectangle& k, Visit visit) const {
-    if (start_.empty()) return;
-    const Extent e = extentOf(k);
-    if (e.x1 < bounds_.x0 || e.x0 > bounds_.x1 || e.y1 < bounds_.y0 || e.y0 > bounds_.y1) return;
-    const Extent c = cellsOf(Extent{std::max(e.x0, bounds_.x0), std::max(e.y0, bounds_.y0),
-                                    std::min(e.x1, bounds_.x1), std::min(e.y1, bounds_.y1)});
-    for (std::int64_t y = c.y0; y <= c.y1; ++y)
-      for (std::int64_t x = c.x0; x <= c.x1; ++x) {
-        const auto cell = static_cast<std::size_t>(y * columns_ + x);
-        for (std::uint32_t k2 = start_[cell]; k2 < start_[cell + 1]; ++k2) {
-          const Item& item = items_[k2];
-          // An object in several of these cells is taken in the first.
-          if (x == std::max(c.x0, std::int64_t{item.x0}) && y == std::max(c.y0, std::int64_t{item.y0}))
-            visit(item.id, item.floor);
-        }
-      }
-  }
-
- private:
-  struct Item {
-    std::uint32_t id;
-    // The first cell of the object, and the bottom of its box.
-    std::int32_t x0, y0;
-    std::int32_t floor;
-  };
-  std::int64_t across(std::int64_t span) const { return (span >> shift_) + 1; }
-  Extent cellsOf(const Extent& e) const {
-    return Extent{(e.x0 - bounds_.x0) >> shift_, (e.y0 - bounds_.y0) >> shift_, (e.x1 - bounds_.x0) >> shift_,
-                  (e.y1 - bounds_.y0) >> shift_};
-  }
-
-  Extent bounds_{};
-  int shift_ = 4;
-  std::int64_t columns_ = 0;
-  std::vector<std::uint32_t> start_;
-  std::vector<Item> items_;
+// A loose object as the search for what holds back a numbered placement
+// reads it: its depth range, screen rectangle and bottom, side by side.
+struct LooseKey {
+  std::int32_t farDepth;
+  std::int32_t nearDepth;
+  std::int32_t left, top, right, bottom;
+  std::int32_t y0;
+  std::uint32_t id;
 };
 
 // The repair of the far-depth order, giving what the walk of
@@ -599,46 +501,61 @@ class DepthRepair {
     moved_.assign(n_ / 64 + 1, 0);
     movedNumbered_.assign(n_ / 64 + 1, 0);
     movedLeast_.assign(n_ / 64 + 1, unnumbered);
-    // The loose objects that may hold back each numbered placement.
-    grid_.build([&](std::uint32_t id) -> const DepthKey& { return keyAt(id); }, loose_);
-    blockerStart_.resize(n_ + 1);
-    blockers_.clear();
-    // A placement whose top is at most a loose object's bottom is drawn
+    // The loose objects that may hold back each numbered placement. A
+    // placement whose top is at most a loose object's bottom is drawn
     // before it in either form (below it, or apart on screen): a floor
     // under the feet of every entity in view has none to look for. Nor has
     // a placement whose depth range or screen misses those of every loose
     // object; most do, and are passed over without branching on which.
+    blockerStart_.resize(n_ + 1);
+    blockers_.clear();
+    looseKeys_.clear();
     std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
     DepthSpan band{std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    std::int64_t deepest = 0;
+    std::int32_t screenLeft = std::numeric_limits<std::int32_t>::max(), screenTop = screenLeft;
+    std::int32_t screenRight = std::numeric_limits<std::int32_t>::min(), screenBottom = screenRight;
     for (const std::uint32_t e : loose_) {
-      lowest = std::min(lowest, keyAt(e).box.y0);
-      band.farDepth = std::max(band.farDepth, spans_[e].farDepth);
-      band.nearDepth = std::min(band.nearDepth, spans_[e].nearDepth);
+      const Reach& r = reach_[e];
+      const std::int32_t y0 = keyAt(e).box.y0;
+      looseKeys_.push_back(LooseKey{r.farDepth, r.nearDepth, r.left, r.top, r.right, r.bottom, y0, e});
+      lowest = std::min(lowest, y0);
+      band.farDepth = std::max(band.farDepth, r.farDepth);
+      band.nearDepth = std::min(band.nearDepth, r.nearDepth);
+      deepest = std::max(deepest, std::int64_t{r.farDepth} - r.nearDepth);
+      screenLeft = std::min({screenLeft, r.left, r.right});
+      screenRight = std::max({screenRight, r.left, r.right});
+      screenTop = std::min({screenTop, r.top, r.bottom});
+      screenBottom = std::max({screenBottom, r.top, r.bottom});
     }
-    const LooseGrid::Extent& screen = grid_.bounds();
+    // The loose objects lie in far-depth order: those a placement meets in
+    // depth follow one another, from the first whose far depth is less
+    // than the placement's by at most the deepest range on to the last
+    // whose far depth passes its near depth. The first only moves on as
+    // the placements' far depths fall.
+    std::size_t first = 0;
     for (std::size_t s = 0; s < n_; ++s) {
       blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
       const Reach& r = reach_[s];
-      const DepthSpan& span = spans_[s];
-      const bool meets = (walks_[s] == 0) & (r.y1 > lowest) & (span.farDepth > band.nearDepth) &
-                         (span.nearDepth < band.farDepth) & (std::max(r.left, r.right) >= screen.x0) &
-                         (std::min(r.left, r.right) <= screen.x1) & (std::max(r.top, r.bottom) >= screen.y0) &
-                         (std::min(r.top, r.bottom) <= screen.y1);
+      const bool meets = (walks_[s] == 0) & (r.y1 > lowest) & (r.farDepth > band.nearDepth) &
+                         (r.nearDepth < band.farDepth) & (std::max(r.left, r.right) >= screenLeft) &
+                         (std::min(r.left, r.right) <= screenRight) & (std::max(r.top, r.bottom) >= screenTop) &
+                         (std::min(r.top, r.bottom) <= screenBottom);
       if (!meets) continue;
-      // The placement's keys are read from the far-depth order's arrays
-      // until one of them is met: most meet none.
-      grid_.near(r, [&](std::uint32_t e, std::int32_t floor) {
-        if (r.y1 <= floor || !spansOverlap(span, spans_[e]) || !screensOverlap(r, reach_[e])) return;
+      while (first < looseKeys_.size() && looseKeys_[first].farDepth >= r.farDepth + deepest) ++first;
+      for (std::size_t k = first; k < looseKeys_.size() && looseKeys_[k].farDepth > r.nearDepth; ++k) {
+        const LooseKey& other = looseKeys_[k];
+        if (r.y1 <= other.y0 || other.nearDepth >= r.farDepth || !screensOverlap(r, other)) continue;
         // Here the relaxed form differs from the strict one only where the
         // boxes intersect, and then draws the placement first: it holds
         // the placement back only where the strict form does.
         const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
-        const DepthKey& other = keyAt(e);
+        const DepthKey& otherKeys = keyAt(other.id);
         ++drawsBeforeCalls;
-        if (keyDrawsBefore(subject, other, false)) return;
+        if (keyDrawsBefore(subject, otherKeys, false)) continue;
         ++drawsBeforeCalls;
-        blockers_.push_back(LooseBlocker{e, true, !keyDrawsBefore(subject, other, true)});
-      });
+        blockers_.push_back(LooseBlocker{other.id, true, !keyDrawsBefore(subject, otherKeys, true)});
+      }
     }
     blockerStart_[n_] = static_cast<std::uint32_t>(blockers_.size());
   }
@@ -917,7 +834,7 @@ class DepthRepair {
   // A bound on the smallest number among each word's moved objects.
   std::vector<std::uint64_t> movedLeast_;
   std::vector<std::uint32_t> loose_;
-  LooseGrid grid_;
+  std::vector<LooseKey> looseKeys_;
   std::vector<std::uint32_t> blockerStart_;
   std::vector<LooseBlocker> blockers_;
 };
