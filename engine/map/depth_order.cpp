@@ -42,11 +42,12 @@ void mergeTwo(const FarKey* a, const FarKey* aEnd, const FarKey* b, const FarKey
 }
 
 // Sorts [first, last) by insertion, equal keys in the order given.
-void insertKeys(FarKey* first, FarKey* last) {
+template <typename Before = bool (*)(const FarKey&, const FarKey&)>
+void insertKeys(FarKey* first, FarKey* last, Before before = further) {
   for (FarKey* hi = first + 1; hi < last; ++hi) {
     const FarKey k = *hi;
     FarKey* j = hi;
-    for (; j != first && further(k, *(j - 1)); --j) *j = *(j - 1);
+    for (; j != first && before(k, *(j - 1)); --j) *j = *(j - 1);
     *j = k;
   }
 }
@@ -449,6 +450,7 @@ class DepthRepair {
           order_[id].index, static_cast<std::uint32_t>(stamps_[id]) - static_cast<std::uint32_t>(first)});
     r.stampsTaken = taken;
     r.keys.swap(given_);
+    r.order.swap(order_);
     r.print = print_;
     r.used = uses_;
     r.valid = true;
@@ -456,7 +458,8 @@ class DepthRepair {
 
   // Sets the objects just read out in far-depth order (read kept them).
   void start(const std::vector<MapObjectCore*>&) {
-    farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
+    if (!orderAsRecorded())
+      farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
     walks_.resize(n_);
     upright_.resize(n_);
     reach_.resize(n_);
@@ -617,6 +620,49 @@ class DepthRepair {
     markMoved(b);
   }
 
+  // Takes the far-depth order of the repair recorded last for a list as
+  // long, where the far keys of only a few of its objects differ from
+  // those read: the view's lists change little from frame to frame (an
+  // entity steps). The objects whose far keys changed are taken out and
+  // put back in by binary search, so that the order is the one a sort of
+  // the keys read gives, equal keys in the order given.
+  bool orderAsRecorded() {
+    const Recorded* last = nullptr;
+    for (const Recorded& r : recorded_)
+      if (r.valid && r.keys.size() == n_ && r.order.size() == n_ && (last == nullptr || r.used > last->used))
+        last = &r;
+    if (last == nullptr || n_ == 0) return false;
+    const std::size_t most = n_ / 16 + 4;
+    changed_.clear();
+    for (std::size_t k = 0; k < n_; ++k) {
+      const DepthKey& now = given_[k].key;
+      const DepthKey& then = last->keys[k].key;
+      if (((now.farDepth ^ then.farDepth) | (now.drawOrder ^ then.drawOrder)) == 0) continue;
+      if (changed_.size() == most) return false;
+      changed_.push_back(FarKey{farKeyOf(now.farDepth, now.drawOrder), static_cast<std::uint32_t>(k)});
+    }
+    // Sorted by far key, then by place given: the order of a stable sort.
+    const auto before = [](const FarKey& a, const FarKey& b) {
+      return a.key != b.key ? a.key < b.key : a.index < b.index;
+    };
+    insertKeys(changed_.data(), changed_.data() + changed_.size(), before);
+    isChanged_.assign(n_ / 64 + 1, 0);
+    for (const FarKey& c : changed_) isChanged_[c.index / 64] |= std::uint64_t{1} << (c.index % 64);
+    order_.resize(n_);
+    const FarKey* from = last->order.data();
+    const FarKey* const end = from + n_;
+    FarKey* out = order_.data();
+    for (const FarKey& c : changed_) {
+      // The unchanged objects before c, in their order.
+      for (; from != end && before(*from, c); ++from)
+        if ((isChanged_[from->index / 64] >> (from->index % 64) & 1) == 0) *out++ = *from;
+      *out++ = c;
+    }
+    for (; from != end; ++from)
+      if ((isChanged_[from->index / 64] >> (from->index % 64) & 1) == 0) *out++ = *from;
+    return true;
+  }
+
   // The keys of the object id (its place in the far-depth order).
   const DepthKey& keyAt(std::uint32_t id) const { return given_[order_[id].index].key; }
 
@@ -761,12 +807,13 @@ class DepthRepair {
     std::uint32_t offset;
   };
 
-  // A repair recorded: the keys it read, the place in the list given of
-  // the object at each position, its stamps, how many it took and when it
+  // A repair recorded: the keys it read, their far-depth order, the place
+  // in the list given of the object at each position, its stamps, how many it took and when it
   // was last made or used.
   struct Recorded {
     bool valid = false;
     std::vector<Given> keys;
+    std::vector<FarKey> order;
     std::vector<std::uint32_t> outcome;
     std::vector<RecordedStamp> stamped;
     std::uint32_t stampsTaken = 0;
@@ -812,6 +859,10 @@ class DepthRepair {
   const Recorded* found_ = nullptr;
   std::uint64_t uses_ = 0;
   std::vector<FarKey> order_;
+  // The objects whose far keys differ from the last repair's, and a bit
+  // for each of them.
+  std::vector<FarKey> changed_;
+  std::vector<std::uint64_t> isChanged_;
   // Whether the object walks when it is examined: it has no number or is
   // not a placement.
   std::vector<std::uint8_t> walks_;
