@@ -270,6 +270,33 @@ TEST(DepthSort, AListSortedAgainIsKnownOnlyWithEveryKeyTheSame) {
   }
 }
 
+TEST(DepthSort, AListWithAFewFarKeysChangedGivesTheWalksOrder) {
+  // The last repair's far-depth order serves a list as long whose far keys
+  // changed at a few objects: each takes the far depth and number of
+  // another (equal keys, to be kept in the order given) or a new far
+  // depth; up to more than the few it is meant for.
+  SetupRandom rng{31};
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<MapObjectCore> objects = setupScene(rng, 3 + rng.next(8), 2 + rng.next(20));
+    const std::vector<MapObjectCore*> list = setupGathered(objects, rng);
+    const std::vector<std::int32_t> behind(objects.size(), -7);
+    setupRun(objects, list, behind, setupDepthSort);
+    const auto count = static_cast<std::int32_t>(objects.size());
+    for (std::int32_t k = 1 + rng.next(count / 12 + 4); k > 0; --k) {
+      MapObjectCore& o = objects[static_cast<std::size_t>(rng.next(count))];
+      const MapObjectCore& other = objects[static_cast<std::size_t>(rng.next(count))];
+      if (rng.next(2) == 0) {
+        o.screenBox.farDepth = other.screenBox.farDepth;
+        o.drawOrder = other.drawOrder;
+      } else {
+        o.screenBox.farDepth += rng.next(200) - 100;
+      }
+    }
+    expectTheWalk(objects, list, behind, true);
+  }
+}
+
 TEST(DepthSort, AListSortedAgainIsRepairedAnewWhenAnObjectHoldsAStampTheRepairTakes) {
   // The repair recorded took `taken` stamps from the counter on; given an
   // object whose stamp lies among those it would take again, the repair
