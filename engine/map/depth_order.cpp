@@ -363,6 +363,8 @@ struct LooseKey {
   std::int32_t left, top, right, bottom;
   std::int32_t y0;
   std::uint32_t id;
+  // The first column of screen it lies in.
+  std::int32_t column;
 };
 
 // The repair of the far-depth order, giving what the walk of
@@ -521,7 +523,7 @@ class DepthRepair {
     for (const std::uint32_t e : loose_) {
       const Reach& r = reach_[e];
       const std::int32_t y0 = keyAt(e).box.y0;
-      looseKeys_.push_back(LooseKey{r.farDepth, r.nearDepth, r.left, r.top, r.right, r.bottom, y0, e});
+      looseKeys_.push_back(LooseKey{r.farDepth, r.nearDepth, r.left, r.top, r.right, r.bottom, y0, e, 0});
       lowest = std::min(lowest, y0);
       band.farDepth = std::max(band.farDepth, r.farDepth);
       band.nearDepth = std::min(band.nearDepth, r.nearDepth);
@@ -531,12 +533,33 @@ class DepthRepair {
       screenTop = std::min({screenTop, r.top, r.bottom});
       screenBottom = std::max({screenBottom, r.top, r.bottom});
     }
-    // The loose objects lie in far-depth order: those a placement meets in
-    // depth follow one another, from the first whose far depth is less
-    // than the placement's by at most the deepest range on to the last
-    // whose far depth passes its near depth. The first only moves on as
-    // the placements' far depths fall.
-    std::size_t first = 0;
+    // The loose objects by columns of screen (each in every column it
+    // spans), each column in far-depth order: those a placement meets in
+    // depth follow one another in each of its columns, from the first whose
+    // far depth is less than the placement's by at most the deepest range
+    // on to the last whose far depth passes its near depth. The first only
+    // moves on as the placements' far depths fall. A loose object and a
+    // placement whose rectangles overlap share the column of the larger of
+    // their left sides: it is looked at there only.
+    const auto count = static_cast<std::int64_t>(looseKeys_.size());
+    const std::int64_t columns = std::clamp<std::int64_t>(count / 4, 1, 64);
+    const std::int64_t width = (std::int64_t{screenRight} - screenLeft) / columns + 1;
+    const auto columnOf = [&](std::int32_t x) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>((std::int64_t{x} - screenLeft) / width, 0, columns - 1));
+    };
+    columnStart_.assign(static_cast<std::size_t>(columns) + 1, 0);
+    for (LooseKey& k : looseKeys_) {
+      k.column = columnOf(std::min(k.left, k.right));
+      for (std::int32_t c = k.column, last = columnOf(std::max(k.left, k.right)); c <= last; ++c)
+        ++columnStart_[static_cast<std::size_t>(c) + 1];
+    }
+    for (std::size_t c = 1; c < columnStart_.size(); ++c) columnStart_[c] += columnStart_[c - 1];
+    byColumn_.resize(columnStart_.back());
+    columnFirst_.assign(columnStart_.begin(), columnStart_.end() - 1);
+    for (const LooseKey& k : looseKeys_)
+      for (std::int32_t c = k.column, last = columnOf(std::max(k.left, k.right)); c <= last; ++c)
+        byColumn_[columnFirst_[static_cast<std::size_t>(c)]++] = k;
+    columnFirst_.assign(columnStart_.begin(), columnStart_.end() - 1);
     for (std::size_t s = 0; s < n_; ++s) {
       blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
       const Reach& r = reach_[s];
@@ -545,19 +568,26 @@ class DepthRepair {
                          (std::min(r.left, r.right) <= screenRight) & (std::max(r.top, r.bottom) >= screenTop) &
                          (std::min(r.top, r.bottom) <= screenBottom);
       if (!meets) continue;
-      while (first < looseKeys_.size() && looseKeys_[first].farDepth >= r.farDepth + deepest) ++first;
-      for (std::size_t k = first; k < looseKeys_.size() && looseKeys_[k].farDepth > r.nearDepth; ++k) {
-        const LooseKey& other = looseKeys_[k];
-        if (r.y1 <= other.y0 || other.nearDepth >= r.farDepth || !screensOverlap(r, other)) continue;
-        // Here the relaxed form differs from the strict one only where the
-        // boxes intersect, and then draws the placement first: it holds
-        // the placement back only where the strict form does.
-        const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
-        const DepthKey& otherKeys = keyAt(other.id);
-        ++drawsBeforeCalls;
-        if (keyDrawsBefore(subject, otherKeys, false)) continue;
-        ++drawsBeforeCalls;
-        blockers_.push_back(LooseBlocker{other.id, true, !keyDrawsBefore(subject, otherKeys, true)});
+      const std::int32_t from = columnOf(std::min(r.left, r.right));
+      for (std::int32_t c = from, last = columnOf(std::max(r.left, r.right)); c <= last; ++c) {
+        const std::uint32_t end = columnStart_[static_cast<std::size_t>(c) + 1];
+        std::uint32_t& first = columnFirst_[static_cast<std::size_t>(c)];
+        while (first < end && byColumn_[first].farDepth >= r.farDepth + deepest) ++first;
+        for (std::uint32_t k = first; k < end && byColumn_[k].farDepth > r.nearDepth; ++k) {
+          const LooseKey& other = byColumn_[k];
+          if (c != std::max(other.column, from) || r.y1 <= other.y0 || other.nearDepth >= r.farDepth ||
+              !screensOverlap(r, other))
+            continue;
+          // Here the relaxed form differs from the strict one only where
+          // the boxes intersect, and then draws the placement first: it
+          // holds the placement back only where the strict form does.
+          const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
+          const DepthKey& otherKeys = keyAt(other.id);
+          ++drawsBeforeCalls;
+          if (keyDrawsBefore(subject, otherKeys, false)) continue;
+          ++drawsBeforeCalls;
+          blockers_.push_back(LooseBlocker{other.id, true, !keyDrawsBefore(subject, otherKeys, true)});
+        }
       }
     }
     blockerStart_[n_] = static_cast<std::uint32_t>(blockers_.size());
@@ -886,6 +916,11 @@ class DepthRepair {
   std::vector<std::uint64_t> movedLeast_;
   std::vector<std::uint32_t> loose_;
   std::vector<LooseKey> looseKeys_;
+  // The loose objects by columns of screen, where each column starts, and
+  // the first of each a placement may still meet.
+  std::vector<LooseKey> byColumn_;
+  std::vector<std::uint32_t> columnStart_;
+  std::vector<std::uint32_t> columnFirst_;
   std::vector<std::uint32_t> blockerStart_;
   std::vector<LooseBlocker> blockers_;
 };
