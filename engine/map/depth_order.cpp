@@ -472,6 +472,7 @@ class DepthRepair {
     stamps_.resize(n_);
     stamped_.clear();
     loose_.clear();
+    std::int64_t widest = 0;
     for (std::size_t id = 0; id < n_; ++id) {
       const std::uint32_t k = order_[id].index;
       const DepthKey& key = given_[k].key;
@@ -479,6 +480,7 @@ class DepthRepair {
       upright_[id] = key.box.y0 <= key.box.y1 ? 1 : 0;
       reach_[id] = reachOf(key);
       spans_[id] = DepthSpan{key.farDepth, key.nearDepth};
+      widest = std::max(widest, std::int64_t{key.farDepth} - key.nearDepth);
       stamps_[id] = given_[k].stamp;
       numbers_[id] = key.drawOrder != 0 ? static_cast<std::uint32_t>(key.drawOrder) : unnumbered;
       if (key.drawOrder == 0) loose_.push_back(static_cast<std::uint32_t>(id));
@@ -560,7 +562,20 @@ class DepthRepair {
       for (std::int32_t c = k.column, last = columnOf(std::max(k.left, k.right)); c <= last; ++c)
         byColumn_[columnFirst_[static_cast<std::size_t>(c)]++] = k;
     columnFirst_.assign(columnStart_.begin(), columnStart_.end() - 1);
-    for (std::size_t s = 0; s < n_; ++s) {
+    // In far-depth order, the placements before begin lie too far back to
+    // reach the loose objects' depths (their near depths are at least the
+    // furthest far depth of those), and those from end on lie wholly
+    // nearer.
+    const auto firstWithin = [&](std::int64_t depth) {
+      return static_cast<std::size_t>(
+          std::partition_point(spans_.begin(), spans_.end(),
+                               [&](const DepthSpan& span) { return span.farDepth > depth; }) -
+          spans_.begin());
+    };
+    const std::size_t end = firstWithin(band.nearDepth);
+    const std::size_t begin = std::min(end, firstWithin(band.farDepth + widest - 1));
+    std::fill(blockerStart_.begin(), blockerStart_.begin() + static_cast<std::ptrdiff_t>(begin), 0u);
+    for (std::size_t s = begin; s < end; ++s) {
       blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
       const Reach& r = reach_[s];
       const bool meets = (walks_[s] == 0) & (r.y1 > lowest) & (r.farDepth > band.nearDepth) &
@@ -590,7 +605,8 @@ class DepthRepair {
         }
       }
     }
-    blockerStart_[n_] = static_cast<std::uint32_t>(blockers_.size());
+    std::fill(blockerStart_.begin() + static_cast<std::ptrdiff_t>(end), blockerStart_.end(),
+              static_cast<std::uint32_t>(blockers_.size()));
   }
 
   std::size_t size() const { return n_; }
