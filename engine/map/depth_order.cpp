@@ -398,12 +398,11 @@ class DepthRepair {
     given_.resize(n_);
     input_.assign(objects.begin(), objects.end());
     // A fingerprint of the keys in their order passes over the repairs
-    // recorded for other lists without comparing them key by key.
-    // Each object's part is weighed by its place (an odd factor, so that
-    // objects swapped change the sum) and added: no object waits on the
-    // last.
-    // The stamps given are measured from the first a repair would take: it
-    // may not meet its own on an object.
+    // recorded for other lists without comparing them key by key: each
+    // object's part is weighed by its place (an odd factor, so that objects
+    // swapped change the sum) and added, no object waiting on the last. The
+    // stamps given are measured from the first a repair would take: it may
+    // not meet its own on an object.
     std::uint64_t print = n_;
     first_ = static_cast<std::uint32_t>(searchStampCounter) + 1u;
     std::uint32_t ahead = ~0u;
@@ -461,7 +460,8 @@ class DepthRepair {
   // Sets the objects just read out in far-depth order (read kept them).
   void start(const std::vector<MapObjectCore*>&) {
     if (!orderAsRecorded())
-      farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
+      farOrder(n_, order_,
+               [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
     walks_.resize(n_);
     upright_.resize(n_);
     reach_.resize(n_);
@@ -547,7 +547,8 @@ class DepthRepair {
     const std::int64_t columns = std::clamp<std::int64_t>(count / 4, 1, 64);
     const std::int64_t width = (std::int64_t{screenRight} - screenLeft) / columns + 1;
     const auto columnOf = [&](std::int32_t x) {
-      return static_cast<std::int32_t>(std::clamp<std::int64_t>((std::int64_t{x} - screenLeft) / width, 0, columns - 1));
+      return static_cast<std::int32_t>(
+          std::clamp<std::int64_t>((std::int64_t{x} - screenLeft) / width, 0, columns - 1));
     };
     columnStart_.assign(static_cast<std::size_t>(columns) + 1, 0);
     for (LooseKey& k : looseKeys_) {
@@ -578,10 +579,10 @@ class DepthRepair {
     for (std::size_t s = begin; s < end; ++s) {
       blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
       const Reach& r = reach_[s];
-      const bool meets = (walks_[s] == 0) & (r.y1 > lowest) & (r.farDepth > band.nearDepth) &
-                         (r.nearDepth < band.farDepth) & (std::max(r.left, r.right) >= screenLeft) &
-                         (std::min(r.left, r.right) <= screenRight) & (std::max(r.top, r.bottom) >= screenTop) &
-                         (std::min(r.top, r.bottom) <= screenBottom);
+      const bool meets =
+          (walks_[s] == 0) & (r.y1 > lowest) & (r.farDepth > band.nearDepth) & (r.nearDepth < band.farDepth) &
+          (std::max(r.left, r.right) >= screenLeft) & (std::min(r.left, r.right) <= screenRight) &
+          (std::max(r.top, r.bottom) >= screenTop) & (std::min(r.top, r.bottom) <= screenBottom);
       if (!meets) continue;
       const std::int32_t from = columnOf(std::min(r.left, r.right));
       for (std::int32_t c = from, last = columnOf(std::max(r.left, r.right)); c <= last; ++c) {
@@ -731,7 +732,6 @@ class DepthRepair {
     for (const std::uint32_t id : stamped_) input_[order_[id].index]->searchStamp = stamps_[id];
   }
 
-
  private:
   // A bit per position whose object is not the one the far-depth order
   // put there.
@@ -854,8 +854,8 @@ class DepthRepair {
   };
 
   // A repair recorded: the keys it read, their far-depth order, the place
-  // in the list given of the object at each position, its stamps, how many it took and when it
-  // was last made or used.
+  // in the list given of the object at each position, its stamps, how many
+  // it took and when it was last made or used.
   struct Recorded {
     bool valid = false;
     std::vector<Given> keys;
@@ -873,7 +873,7 @@ class DepthRepair {
   // key by key: it only has to tell lists apart cheaply.
   static std::uint64_t fingerprintOf(const DepthKey& key) {
     const auto pair = [](std::int32_t low, std::int32_t high) {
-      return std::uint64_t{static_cast<std::uint32_t>(low)} | std::uint64_t{static_cast<std::uint32_t>(high)} << 32;
+      return std::uint64_t{static_cast<std::uint32_t>(high)} << 32 | static_cast<std::uint32_t>(low);
     };
     const std::uint64_t marks = std::uint64_t{key.tileIndex} | std::uint64_t{key.placed} << 16 |
                                 std::uint64_t{key.overlay} << 17 |

@@ -90,7 +90,8 @@ std::vector<MapObjectCore*> setupGathered(std::vector<MapObjectCore>& objects, S
     });
     for (std::size_t k = region.size(); k > 1; --k) {
       const std::size_t j = static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(k)));
-      if (region[j]->screenBox.farDepth == region[k - 1]->screenBox.farDepth) std::swap(region[j], region[k - 1]);
+      if (region[j]->screenBox.farDepth == region[k - 1]->screenBox.farDepth)
+        std::swap(region[j], region[k - 1]);
     }
     list.insert(list.end(), region.begin(), region.end());
   }
@@ -206,7 +207,8 @@ SetupOutcome setupRun(std::vector<MapObjectCore>& objects, const std::vector<Map
   SetupOutcome out;
   out.order = sort(list);
   out.compared = drawsBeforeCalls != 0;
-  for (const MapObjectCore& o : objects) out.stamps.push_back(static_cast<std::uint32_t>(o.searchStamp) - before);
+  for (const MapObjectCore& o : objects)
+    out.stamps.push_back(static_cast<std::uint32_t>(o.searchStamp) - before);
   out.taken = static_cast<std::uint32_t>(searchStampCounter) - before;
   return out;
 }
