@@ -1,8 +1,9 @@
 #include "engine/map/depth_order.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "engine/map/map_object.h"
@@ -38,6 +39,17 @@ void mergeTwo(const FarKey* a, const FarKey* aEnd, const FarKey* b, const FarKey
   }
   out = std::copy(a, aEnd, out);
   std::copy(b, bEnd, out);
+}
+
+// Sorts [first, last) by insertion, equal keys in the order given.
+template <typename Before = bool (*)(const FarKey&, const FarKey&)>
+void insertKeys(FarKey* first, FarKey* last, Before before = further) {
+  for (FarKey* hi = first + 1; hi < last; ++hi) {
+    const FarKey k = *hi;
+    FarKey* j = hi;
+    for (; j != first && before(k, *(j - 1)); --j) *j = *(j - 1);
+    *j = k;
+  }
 }
 
 // Sorts keys by far-depth order keeping equal keys in the order given, by
@@ -91,6 +103,67 @@ void mergeRuns(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
   }
 }
 
+// Sorts keys by far-depth order through the map's numbers, where they
+// agree with it: a map numbers its placements in far-depth order, so that
+// the order of numbers among the numbered objects of a view is their
+// far-depth order, ties included (which a region's run holds in any order:
+// a diagonal of its floor shares one far depth, and no merge of runs takes
+// them cheaply). The numbers, lying close together, are placed by value
+// and read back in order, checked for far depths that never rise, and the
+// few objects without a number are merged in. False, with keys as they
+// were, where numbers repeat, lie far apart or disagree with far depths.
+bool orderByNumbers(std::vector<FarKey>& keys, std::vector<FarKey>& buffer) {
+  const std::size_t n = keys.size();
+  std::uint32_t least = ~0u;
+  std::uint32_t most = 0;
+  for (const FarKey& k : keys) {
+    const auto number = static_cast<std::uint32_t>(k.key);
+    least = std::min(least, number == 0 ? ~0u : number);
+    most = std::max(most, number);
+  }
+  if (most == 0) return false;
+  const std::size_t span = std::size_t{most - least} + 1;
+  if (span > 16 * n + 1024) return false;
+  thread_local std::vector<std::uint32_t> place;
+  thread_local std::vector<std::uint64_t> filled;
+  thread_local std::vector<FarKey> loose;
+  place.resize(span);
+  filled.assign(span / 64 + 1, 0);
+  loose.clear();
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto number = static_cast<std::uint32_t>(keys[k].key);
+    if (number == 0) {
+      loose.push_back(keys[k]);
+      continue;
+    }
+    const std::uint32_t at = number - least;
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    if ((filled[at / 64] & bit) != 0) return false;
+    filled[at / 64] |= bit;
+    place[at] = static_cast<std::uint32_t>(k);
+  }
+  insertKeys(loose.data(), loose.data() + loose.size());
+  buffer.resize(n);
+  FarKey* out = buffer.data();
+  const FarKey* nextLoose = loose.data();
+  const FarKey* looseEnd = nextLoose + loose.size();
+  std::uint64_t farthest = 0;
+  bool agree = true;
+  for (std::size_t w = 0; w < filled.size(); ++w) {
+    for (std::uint64_t bits = filled[w]; bits != 0; bits &= bits - 1) {
+      const FarKey& k = keys[place[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]];
+      agree &= k.key >> 32 >= farthest;
+      farthest = k.key >> 32;
+      while (nextLoose != looseEnd && nextLoose->key < k.key) *out++ = *nextLoose++;
+      *out++ = k;
+    }
+    if (!agree) return false;
+  }
+  std::copy(nextLoose, looseEnd, out);
+  keys.swap(buffer);
+  return true;
+}
+
 // Whether the objects were in order already; otherwise order holds their
 // positions in far-depth order. keyAt (k) gives the far key of object k.
 template <typename KeyAt>
@@ -105,7 +178,7 @@ bool farOrder(std::size_t n, std::vector<FarKey>& order, KeyAt keyAt) {
   // from frame to frame: a list in order costs one pass.
   if (sorted) return true;
   thread_local std::vector<FarKey> buffer;
-  mergeRuns(order, buffer);
+  if (!orderByNumbers(order, buffer)) mergeRuns(order, buffer);
   return false;
 }
 
@@ -282,106 +355,16 @@ struct LooseBlocker {
   bool relaxed;
 };
 
-// The loose objects by where they lie on screen, to find the few a
-// numbered placement meets.
-class LooseGrid {
- public:
-  // Spans of screen whichever way round a rectangle's sides are: two
-  // rectangles that overlap have spans that meet.
-  struct Extent {
-    std::int64_t x0, y0, x1, y1;
-  };
-  template <typename Rectangle>
-  static Extent extentOf(const Rectangle& k) {
-    return Extent{std::min(k.left, k.right), std::min(k.top, k.bottom), std::max(k.left, k.right),
-                  std::max(k.top, k.bottom)};
-  }
-
-  // keys (id) gives the keys of the loose object id.
-  template <typename Keys>
-  void build(Keys keys, const std::vector<std::uint32_t>& loose) {
-    start_.clear();
-    items_.clear();
-    if (loose.empty()) return;
-    std::int64_t width = 0, height = 0;
-    bounds_ = extentOf(keys(loose.front()));
-    for (const std::uint32_t id : loose) {
-      const Extent e = extentOf(keys(id));
-      bounds_ = Extent{std::min(bounds_.x0, e.x0), std::min(bounds_.y0, e.y0), std::max(bounds_.x1, e.x1),
-                       std::max(bounds_.y1, e.y1)};
-      width += e.x1 - e.x0;
-      height += e.y1 - e.y0;
-    }
-    // Cells about as large as a loose object, and not many more cells than
-    // objects.
-    const auto count = static_cast<std::int64_t>(loose.size());
-    const std::int64_t size = std::max<std::int64_t>({16, width / count, height / count});
-    shift_ = 4;
-    while ((std::int64_t{1} << shift_) < size && shift_ < 40) ++shift_;
-    while (across(bounds_.x1 - bounds_.x0) * across(bounds_.y1 - bounds_.y0) > 4 * count + 64) ++shift_;
-    columns_ = across(bounds_.x1 - bounds_.x0);
-    start_.assign(static_cast<std::size_t>(columns_ * across(bounds_.y1 - bounds_.y0)) + 1, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-      for (const std::uint32_t id : loose) {
-        const Extent c = cellsOf(extentOf(keys(id)));
-        for (std::int64_t y = c.y0; y <= c.y1; ++y)
-          for (std::int64_t x = c.x0; x <= c.x1; ++x) {
-            const auto cell = static_cast<std::size_t>(y * columns_ + x);
-            if (pass == 0)
-              ++start_[cell + 1];
-            else
-              items_[start_[cell]++] =
-                  Item{id, static_cast<std::int32_t>(c.x0), static_cast<std::int32_t>(c.y0)};
-          }
-      }
-      if (pass == 0) {
-        for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-        items_.resize(start_.back());
-      } else {
-        // The fill moved each start to the next cell's.
-        for (std::size_t k = start_.size() - 1; k > 0; --k) start_[k] = start_[k - 1];
-        start_[0] = 0;
-      }
-    }
-  }
-
-  // Calls visit (id) once for each loose object whose cells meet those of
-  // the rectangle.
-  template <typename Rectangle, typename Visit>
-  void near(const Rectangle& k, Visit visit) const {
-    if (start_.empty()) return;
-    const Extent e = extentOf(k);
-    if (e.x1 < bounds_.x0 || e.x0 > bounds_.x1 || e.y1 < bounds_.y0 || e.y0 > bounds_.y1) return;
-    const Extent c = cellsOf(Extent{std::max(e.x0, bounds_.x0), std::max(e.y0, bounds_.y0),
-                                    std::min(e.x1, bounds_.x1), std::min(e.y1, bounds_.y1)});
-    for (std::int64_t y = c.y0; y <= c.y1; ++y)
-      for (std::int64_t x = c.x0; x <= c.x1; ++x) {
-        const auto cell = static_cast<std::size_t>(y * columns_ + x);
-        for (std::uint32_t k2 = start_[cell]; k2 < start_[cell + 1]; ++k2) {
-          const Item& item = items_[k2];
-          // An object in several of these cells is taken in the first.
-          if (x == std::max(c.x0, std::int64_t{item.x0}) && y == std::max(c.y0, std::int64_t{item.y0}))
-            visit(item.id);
-        }
-      }
-  }
-
- private:
-  struct Item {
-    std::uint32_t id;
-    std::int32_t x0, y0;
-  };
-  std::int64_t across(std::int64_t span) const { return (span >> shift_) + 1; }
-  Extent cellsOf(const Extent& e) const {
-    return Extent{(e.x0 - bounds_.x0) >> shift_, (e.y0 - bounds_.y0) >> shift_, (e.x1 - bounds_.x0) >> shift_,
-                  (e.y1 - bounds_.y0) >> shift_};
-  }
-
-  Extent bounds_{};
-  int shift_ = 4;
-  std::int64_t columns_ = 0;
-  std::vector<std::uint32_t> start_;
-  std::vector<Item> items_;
+// A loose object as the search for what holds back a numbered placement
+// reads it: its depth range, screen rectangle and bottom, side by side.
+struct LooseKey {
+  std::int32_t farDepth;
+  std::int32_t nearDepth;
+  std::int32_t left, top, right, bottom;
+  std::int32_t y0;
+  std::uint32_t id;
+  // The first column of screen it lies in.
+  std::int32_t column;
 };
 
 // The repair of the far-depth order, giving what the walk of
@@ -415,13 +398,23 @@ class DepthRepair {
     given_.resize(n_);
     input_.assign(objects.begin(), objects.end());
     // A fingerprint of the keys in their order passes over the repairs
-    // recorded for other lists without comparing them key by key.
+    // recorded for other lists without comparing them key by key: each
+    // object's part is weighed by its place (an odd factor, so that objects
+    // swapped change the sum) and added, no object waiting on the last. The
+    // stamps given are measured from the first a repair would take: it may
+    // not meet its own on an object.
     std::uint64_t print = n_;
+    first_ = static_cast<std::uint32_t>(searchStampCounter) + 1u;
+    std::uint32_t ahead = ~0u;
     for (std::size_t k = 0; k < n_; ++k) {
-      given_[k] = Given{keyOf(*objects[k]), objects[k]->searchStamp};
-      print = (print ^ fingerprintOf(given_[k].key)) * 0x9e3779b97f4a7c15u;
+      const DepthKey key = keyOf(*objects[k]);
+      const std::int32_t stamp = objects[k]->searchStamp;
+      given_[k] = Given{key, stamp};
+      print += fingerprintOf(key) * (2 * k + 1);
+      ahead = std::min(ahead, static_cast<std::uint32_t>(stamp) - first_);
     }
     print_ = print;
+    ahead_ = ahead;
     ++uses_;
     for (Recorded& r : recorded_)
       if (matches(r)) {
@@ -450,24 +443,25 @@ class DepthRepair {
   void record(std::int32_t first, std::uint32_t taken) {
     Recorded& r = recorded_[0].used <= recorded_[1].used ? recorded_[0] : recorded_[1];
     r.valid = false;
-    for (std::size_t k = 0; k < n_; ++k)
-      if (static_cast<std::uint32_t>(given_[k].stamp) - static_cast<std::uint32_t>(first) < taken) return;
-    r.outcome.resize(n_);
-    for (std::size_t p = 0; p < n_; ++p) r.outcome[p] = order_[at_[p]].index;
+    if (static_cast<std::uint32_t>(first) != first_ || ahead_ < taken) return;
+    r.outcome.swap(outcome_);
     r.stamped.clear();
     for (const std::uint32_t id : stamped_)
       r.stamped.push_back(RecordedStamp{
           order_[id].index, static_cast<std::uint32_t>(stamps_[id]) - static_cast<std::uint32_t>(first)});
     r.stampsTaken = taken;
     r.keys.swap(given_);
+    r.order.swap(order_);
     r.print = print_;
     r.used = uses_;
     r.valid = true;
   }
 
-  // Sets the objects just read out in far-depth order.
-  void start(const std::vector<MapObjectCore*>& objects) {
-    farOrder(n_, order_, [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
+  // Sets the objects just read out in far-depth order (read kept them).
+  void start(const std::vector<MapObjectCore*>&) {
+    if (!orderAsRecorded())
+      farOrder(n_, order_,
+               [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
     walks_.resize(n_);
     upright_.resize(n_);
     reach_.resize(n_);
@@ -477,22 +471,23 @@ class DepthRepair {
     positions_.resize(n_);
     stamps_.resize(n_);
     stamped_.clear();
-    objects_.resize(n_);
     loose_.clear();
+    std::int64_t widest = 0;
     for (std::size_t id = 0; id < n_; ++id) {
       const std::uint32_t k = order_[id].index;
       const DepthKey& key = given_[k].key;
-      objects_[id] = objects[k];
       walks_[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
       upright_[id] = key.box.y0 <= key.box.y1 ? 1 : 0;
       reach_[id] = reachOf(key);
       spans_[id] = DepthSpan{key.farDepth, key.nearDepth};
+      widest = std::max(widest, std::int64_t{key.farDepth} - key.nearDepth);
       stamps_[id] = given_[k].stamp;
       numbers_[id] = key.drawOrder != 0 ? static_cast<std::uint32_t>(key.drawOrder) : unnumbered;
       if (key.drawOrder == 0) loose_.push_back(static_cast<std::uint32_t>(id));
-      at_[id] = static_cast<std::uint32_t>(id);
-      positions_[id] = static_cast<std::uint32_t>(id);
     }
+    // Every object starts at its place in the far-depth order.
+    std::iota(at_.begin(), at_.end(), 0u);
+    std::iota(positions_.begin(), positions_.end(), 0u);
     // The next position with a number at most one's own (unnumbered counts
     // as larger than every number), by a stack of rising numbers.
     nextAtMost_.resize(n_);
@@ -504,39 +499,115 @@ class DepthRepair {
     }
     // The next object whose depth range is empty or inside out.
     nextEmpty_.resize(n_ + 1);
-    nextEmpty_[n_] = static_cast<std::uint32_t>(n_);
-    for (std::size_t q = n_; q-- > 0;)
-      nextEmpty_[q] =
-          spans_[q].nearDepth >= spans_[q].farDepth ? static_cast<std::uint32_t>(q) : nextEmpty_[q + 1];
+    std::uint32_t nextEmpty = static_cast<std::uint32_t>(n_);
+    nextEmpty_[n_] = nextEmpty;
+    for (std::size_t q = n_; q-- > 0;) {
+      if (spans_[q].nearDepth >= spans_[q].farDepth) nextEmpty = static_cast<std::uint32_t>(q);
+      nextEmpty_[q] = nextEmpty;
+    }
     moved_.assign(n_ / 64 + 1, 0);
     movedNumbered_.assign(n_ / 64 + 1, 0);
     movedLeast_.assign(n_ / 64 + 1, unnumbered);
-    // The loose objects that may hold back each numbered placement.
-    grid_.build([&](std::uint32_t id) -> const DepthKey& { return keyAt(id); }, loose_);
+    // The loose objects that may hold back each numbered placement. A
+    // placement whose top is at most a loose object's bottom is drawn
+    // before it in either form (below it, or apart on screen): a floor
+    // under the feet of every entity in view has none to look for. Nor has
+    // a placement whose depth range or screen misses those of every loose
+    // object; most do, and are passed over without branching on which.
     blockerStart_.resize(n_ + 1);
     blockers_.clear();
-    // A placement whose top is at most a loose object's bottom is drawn
-    // before it in either form (below it, or apart on screen): a floor
-    // under the feet of every entity in view has none to look for.
+    looseKeys_.clear();
     std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
-    for (const std::uint32_t e : loose_) lowest = std::min(lowest, keyAt(e).box.y0);
-    for (std::size_t s = 0; s < n_; ++s) {
-      blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
-      if (walks_[s] != 0 || reach_[s].y1 <= lowest) continue;
-      // The placement's keys are read from the far-depth order's arrays
-      // until one of them is met: most meet none.
-      const Reach& r = reach_[s];
-      grid_.near(r, [&](std::uint32_t e) {
-        const DepthKey& other = keyAt(e);
-        if (r.y1 <= other.box.y0 || !spansOverlap(spans_[s], spans_[e]) || !screensOverlap(r, other)) return;
-        const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
-        drawsBeforeCalls += 2;
-        const bool strict = !keyDrawsBefore(subject, other, false);
-        const bool relaxed = !keyDrawsBefore(subject, other, true);
-        if (strict || relaxed) blockers_.push_back(LooseBlocker{e, strict, relaxed});
-      });
+    DepthSpan band{std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    std::int64_t deepest = 0;
+    std::int32_t screenLeft = std::numeric_limits<std::int32_t>::max(), screenTop = screenLeft;
+    std::int32_t screenRight = std::numeric_limits<std::int32_t>::min(), screenBottom = screenRight;
+    for (const std::uint32_t e : loose_) {
+      const Reach& r = reach_[e];
+      const std::int32_t y0 = keyAt(e).box.y0;
+      looseKeys_.push_back(LooseKey{r.farDepth, r.nearDepth, r.left, r.top, r.right, r.bottom, y0, e, 0});
+      lowest = std::min(lowest, y0);
+      band.farDepth = std::max(band.farDepth, r.farDepth);
+      band.nearDepth = std::min(band.nearDepth, r.nearDepth);
+      deepest = std::max(deepest, std::int64_t{r.farDepth} - r.nearDepth);
+      screenLeft = std::min({screenLeft, r.left, r.right});
+      screenRight = std::max({screenRight, r.left, r.right});
+      screenTop = std::min({screenTop, r.top, r.bottom});
+      screenBottom = std::max({screenBottom, r.top, r.bottom});
     }
-    blockerStart_[n_] = static_cast<std::uint32_t>(blockers_.size());
+    // The loose objects by columns of screen (each in every column it
+    // spans), each column in far-depth order: those a placement meets in
+    // depth follow one another in each of its columns, from the first whose
+    // far depth is less than the placement's by at most the deepest range
+    // on to the last whose far depth passes its near depth. The first only
+    // moves on as the placements' far depths fall. A loose object and a
+    // placement whose rectangles overlap share the column of the larger of
+    // their left sides: it is looked at there only.
+    const auto count = static_cast<std::int64_t>(looseKeys_.size());
+    const std::int64_t columns = std::clamp<std::int64_t>(count / 4, 1, 64);
+    const std::int64_t width = (std::int64_t{screenRight} - screenLeft) / columns + 1;
+    const auto columnOf = [&](std::int32_t x) {
+      return static_cast<std::int32_t>(
+          std::clamp<std::int64_t>((std::int64_t{x} - screenLeft) / width, 0, columns - 1));
+    };
+    columnStart_.assign(static_cast<std::size_t>(columns) + 1, 0);
+    for (LooseKey& k : looseKeys_) {
+      k.column = columnOf(std::min(k.left, k.right));
+      for (std::int32_t c = k.column, last = columnOf(std::max(k.left, k.right)); c <= last; ++c)
+        ++columnStart_[static_cast<std::size_t>(c) + 1];
+    }
+    for (std::size_t c = 1; c < columnStart_.size(); ++c) columnStart_[c] += columnStart_[c - 1];
+    byColumn_.resize(columnStart_.back());
+    columnFirst_.assign(columnStart_.begin(), columnStart_.end() - 1);
+    for (const LooseKey& k : looseKeys_)
+      for (std::int32_t c = k.column, last = columnOf(std::max(k.left, k.right)); c <= last; ++c)
+        byColumn_[columnFirst_[static_cast<std::size_t>(c)]++] = k;
+    columnFirst_.assign(columnStart_.begin(), columnStart_.end() - 1);
+    // In far-depth order, the placements before begin lie too far back to
+    // reach the loose objects' depths (their near depths are at least the
+    // furthest far depth of those), and those from end on lie wholly
+    // nearer.
+    const auto firstWithin = [&](std::int64_t depth) {
+      return static_cast<std::size_t>(
+          std::partition_point(spans_.begin(), spans_.end(),
+                               [&](const DepthSpan& span) { return span.farDepth > depth; }) -
+          spans_.begin());
+    };
+    const std::size_t end = firstWithin(band.nearDepth);
+    const std::size_t begin = std::min(end, firstWithin(band.farDepth + widest - 1));
+    std::fill(blockerStart_.begin(), blockerStart_.begin() + static_cast<std::ptrdiff_t>(begin), 0u);
+    for (std::size_t s = begin; s < end; ++s) {
+      blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
+      const Reach& r = reach_[s];
+      const bool meets =
+          (walks_[s] == 0) & (r.y1 > lowest) & (r.farDepth > band.nearDepth) & (r.nearDepth < band.farDepth) &
+          (std::max(r.left, r.right) >= screenLeft) & (std::min(r.left, r.right) <= screenRight) &
+          (std::max(r.top, r.bottom) >= screenTop) & (std::min(r.top, r.bottom) <= screenBottom);
+      if (!meets) continue;
+      const std::int32_t from = columnOf(std::min(r.left, r.right));
+      for (std::int32_t c = from, last = columnOf(std::max(r.left, r.right)); c <= last; ++c) {
+        const std::uint32_t end = columnStart_[static_cast<std::size_t>(c) + 1];
+        std::uint32_t& first = columnFirst_[static_cast<std::size_t>(c)];
+        while (first < end && byColumn_[first].farDepth >= r.farDepth + deepest) ++first;
+        for (std::uint32_t k = first; k < end && byColumn_[k].farDepth > r.nearDepth; ++k) {
+          const LooseKey& other = byColumn_[k];
+          if (c != std::max(other.column, from) || r.y1 <= other.y0 || other.nearDepth >= r.farDepth ||
+              !screensOverlap(r, other))
+            continue;
+          // Here the relaxed form differs from the strict one only where
+          // the boxes intersect, and then draws the placement first: it
+          // holds the placement back only where the strict form does.
+          const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
+          const DepthKey& otherKeys = keyAt(other.id);
+          ++drawsBeforeCalls;
+          if (keyDrawsBefore(subject, otherKeys, false)) continue;
+          ++drawsBeforeCalls;
+          blockers_.push_back(LooseBlocker{other.id, true, !keyDrawsBefore(subject, otherKeys, true)});
+        }
+      }
+    }
+    std::fill(blockerStart_.begin() + static_cast<std::ptrdiff_t>(end), blockerStart_.end(),
+              static_cast<std::uint32_t>(blockers_.size()));
   }
 
   std::size_t size() const { return n_; }
@@ -596,6 +667,49 @@ class DepthRepair {
     markMoved(b);
   }
 
+  // Takes the far-depth order of the repair recorded last for a list as
+  // long, where the far keys of only a few of its objects differ from
+  // those read: the view's lists change little from frame to frame (an
+  // entity steps). The objects whose far keys changed are taken out and
+  // put back in by binary search, so that the order is the one a sort of
+  // the keys read gives, equal keys in the order given.
+  bool orderAsRecorded() {
+    const Recorded* last = nullptr;
+    for (const Recorded& r : recorded_)
+      if (r.valid && r.keys.size() == n_ && r.order.size() == n_ && (last == nullptr || r.used > last->used))
+        last = &r;
+    if (last == nullptr || n_ == 0) return false;
+    const std::size_t most = n_ / 16 + 4;
+    changed_.clear();
+    for (std::size_t k = 0; k < n_; ++k) {
+      const DepthKey& now = given_[k].key;
+      const DepthKey& then = last->keys[k].key;
+      if (((now.farDepth ^ then.farDepth) | (now.drawOrder ^ then.drawOrder)) == 0) continue;
+      if (changed_.size() == most) return false;
+      changed_.push_back(FarKey{farKeyOf(now.farDepth, now.drawOrder), static_cast<std::uint32_t>(k)});
+    }
+    // Sorted by far key, then by place given: the order of a stable sort.
+    const auto before = [](const FarKey& a, const FarKey& b) {
+      return a.key != b.key ? a.key < b.key : a.index < b.index;
+    };
+    insertKeys(changed_.data(), changed_.data() + changed_.size(), before);
+    isChanged_.assign(n_ / 64 + 1, 0);
+    for (const FarKey& c : changed_) isChanged_[c.index / 64] |= std::uint64_t{1} << (c.index % 64);
+    order_.resize(n_);
+    const FarKey* from = last->order.data();
+    const FarKey* const end = from + n_;
+    FarKey* out = order_.data();
+    for (const FarKey& c : changed_) {
+      // The unchanged objects before c, in their order.
+      for (; from != end && before(*from, c); ++from)
+        if ((isChanged_[from->index / 64] >> (from->index % 64) & 1) == 0) *out++ = *from;
+      *out++ = c;
+    }
+    for (; from != end; ++from)
+      if ((isChanged_[from->index / 64] >> (from->index % 64) & 1) == 0) *out++ = *from;
+    return true;
+  }
+
   // The keys of the object id (its place in the far-depth order).
   const DepthKey& keyAt(std::uint32_t id) const { return given_[order_[id].index].key; }
 
@@ -605,13 +719,18 @@ class DepthRepair {
     stamped_.push_back(at_[p]);
   }
 
-  // The objects back in their new order, with their stamps.
-  void writeBack(std::vector<MapObjectCore*>& objects) const {
-    for (std::size_t p = 0; p < n_; ++p) objects[p] = objects_[at_[p]];
+  // The objects back in their new order, with their stamps; the place in
+  // the list given of the object at each position is kept for record.
+  void writeBack(std::vector<MapObjectCore*>& objects) {
+    outcome_.resize(n_);
+    for (std::size_t p = 0; p < n_; ++p) {
+      const std::uint32_t k = order_[at_[p]].index;
+      outcome_[p] = k;
+      objects[p] = input_[k];
+    }
     // Only the objects stamped here are written to.
-    for (const std::uint32_t id : stamped_) objects_[id]->searchStamp = stamps_[id];
+    for (const std::uint32_t id : stamped_) input_[order_[id].index]->searchStamp = stamps_[id];
   }
-
 
  private:
   // A bit per position whose object is not the one the far-depth order
@@ -734,12 +853,13 @@ class DepthRepair {
     std::uint32_t offset;
   };
 
-  // A repair recorded: the keys it read, the place in the list given of
-  // the object at each position, its stamps, how many it took and when it
-  // was last made or used.
+  // A repair recorded: the keys it read, their far-depth order, the place
+  // in the list given of the object at each position, its stamps, how many
+  // it took and when it was last made or used.
   struct Recorded {
     bool valid = false;
     std::vector<Given> keys;
+    std::vector<FarKey> order;
     std::vector<std::uint32_t> outcome;
     std::vector<RecordedStamp> stamped;
     std::uint32_t stampsTaken = 0;
@@ -747,35 +867,48 @@ class DepthRepair {
     std::uint64_t print = 0;
   };
 
-  // A fingerprint of one object's keys, from products that do not wait on
-  // each other.
+  // A fingerprint of one object's keys, worked out from the keys as read
+  // (not from the copy just stored, which the processor could not hand on
+  // word by word). Two lists with the same fingerprint are still compared
+  // key by key: it only has to tell lists apart cheaply.
   static std::uint64_t fingerprintOf(const DepthKey& key) {
-    static_assert(sizeof(DepthKey) == 56, "the keys fill seven words");
-    std::uint64_t words[7];
-    std::memcpy(words, &key, sizeof words);
-    return words[0] * 0xff51afd7ed558ccdu + words[1] * 0xc4ceb9fe1a85ec53u + words[2] * 0x94d049bb133111ebu +
-           words[3] * 0xbf58476d1ce4e5b9u + words[4] * 0x2545f4914f6cdd1du + words[5] * 0x9fb21c651e98df25u +
-           words[6] * 0xd6e8feb86659fd93u;
+    const auto pair = [](std::int32_t low, std::int32_t high) {
+      return std::uint64_t{static_cast<std::uint32_t>(high)} << 32 | static_cast<std::uint32_t>(low);
+    };
+    const std::uint64_t marks = std::uint64_t{key.tileIndex} | std::uint64_t{key.placed} << 16 |
+                                std::uint64_t{key.overlay} << 17 |
+                                std::uint64_t{static_cast<std::uint32_t>(key.drawOrder)} << 32;
+    const std::uint64_t mixed = (pair(key.farDepth, key.nearDepth) + std::rotl(pair(key.left, key.top), 19)) ^
+                                (pair(key.right, key.bottom) + std::rotl(pair(key.box.x0, key.box.y0), 37)) ^
+                                (pair(key.box.z0, key.box.x1) + std::rotl(pair(key.box.y1, key.box.z1), 53)) ^
+                                std::rotl(marks, 7);
+    return (mixed ^ mixed >> 29) * 0xbf58476d1ce4e5b9u;
   }
 
   bool matches(const Recorded& r) const {
-    if (!r.valid || r.keys.size() != n_ || r.print != print_) return false;
-    const std::uint32_t first = static_cast<std::uint32_t>(searchStampCounter) + 1u;
+    if (!r.valid || r.keys.size() != n_ || r.print != print_ || ahead_ < r.stampsTaken) return false;
     for (std::size_t k = 0; k < n_; ++k)
-      if (!(given_[k].key == r.keys[k].key) ||
-          static_cast<std::uint32_t>(given_[k].stamp) - first < r.stampsTaken)
-        return false;
+      if (!(given_[k].key == r.keys[k].key)) return false;
     return true;
   }
 
   std::size_t n_ = 0;
   std::vector<Given> given_;
   std::vector<MapObjectCore*> input_;
+  // The first stamp a repair of the list read would take, and the nearest
+  // distance ahead of it of a stamp given (far ahead when none is).
+  std::uint32_t first_ = 0;
+  std::uint32_t ahead_ = 0;
+  std::vector<std::uint32_t> outcome_;
   std::uint64_t print_ = 0;
   Recorded recorded_[2];
   const Recorded* found_ = nullptr;
   std::uint64_t uses_ = 0;
   std::vector<FarKey> order_;
+  // The objects whose far keys differ from the last repair's, and a bit
+  // for each of them.
+  std::vector<FarKey> changed_;
+  std::vector<std::uint64_t> isChanged_;
   // Whether the object walks when it is examined: it has no number or is
   // not a placement.
   std::vector<std::uint8_t> walks_;
@@ -788,7 +921,6 @@ class DepthRepair {
   std::vector<std::uint32_t> positions_;
   std::vector<std::int32_t> stamps_;
   std::vector<std::uint32_t> stamped_;
-  std::vector<MapObjectCore*> objects_;
   std::vector<std::uint32_t> nextAtMost_;
   std::vector<std::uint32_t> rising_;
   std::vector<std::uint32_t> nextEmpty_;
@@ -799,7 +931,12 @@ class DepthRepair {
   // A bound on the smallest number among each word's moved objects.
   std::vector<std::uint64_t> movedLeast_;
   std::vector<std::uint32_t> loose_;
-  LooseGrid grid_;
+  std::vector<LooseKey> looseKeys_;
+  // The loose objects by columns of screen, where each column starts, and
+  // the first of each a placement may still meet.
+  std::vector<LooseKey> byColumn_;
+  std::vector<std::uint32_t> columnStart_;
+  std::vector<std::uint32_t> columnFirst_;
   std::vector<std::uint32_t> blockerStart_;
   std::vector<LooseBlocker> blockers_;
 };

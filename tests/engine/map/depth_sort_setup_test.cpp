@@ -1,0 +1,326 @@
+// What the depth order reads before it repairs anything: the far-depth
+// order of a view's list (through the map's numbers where they agree with
+// the far depths, by merging runs where they do not), and the recognition
+// of a list sorted before (every key compared, and no stamp on an object
+// that the repair would take as its own).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "engine/map/depth_order.h"
+#include "engine/map/map_object.h"
+#include "engine/map/map_search.h"
+
+namespace {
+
+// The engine's generator: every run builds the same lists.
+struct SetupRandom {
+  std::uint32_t x;
+  std::int32_t next(std::int32_t n) {
+    x = x * 214013u + 2531011u;
+    return static_cast<std::int32_t>((x >> 16) & 0x7fff) % n;
+  }
+};
+
+bool setupFurther(const MapObjectCore* a, const MapObjectCore* b) { return furtherByFarKey(*a, *b); }
+
+// Floors on a side × side square of 4 × 4 cells and on most cells a crate
+// or a wall piece, numbered in far-depth order as a map stores them; then
+// `entities` entities standing on the floors, every fifth in the very box
+// of the one before (the same keys).
+std::vector<MapObjectCore> setupScene(SetupRandom& rng, std::int32_t side, std::int32_t entities) {
+  std::vector<MapObjectCore> objects;
+  for (std::int32_t x = 0; x < side * 4; x += 4)
+    for (std::int32_t z = 0; z < side * 4; z += 4) {
+      MapObjectCore floor;
+      floor.box = MapBox{x, 0, z, x + 4, 1, z + 4};
+      floor.screenExtents = Rect(-32, -16, 32, 16);
+      objects.push_back(floor);
+      const std::int32_t kind = rng.next(4);
+      if (kind == 3) continue;
+      MapObjectCore thing;
+      thing.box = kind == 0 ? MapBox{x, 1, z, x + 4, 5, z + 4} : MapBox{x, 1, z, x + 4, 13, z + 1};
+      thing.screenExtents = Rect(-32, kind == 0 ? -32 : -96, 32, 16);
+      objects.push_back(thing);
+    }
+  for (MapObjectCore& o : objects) {
+    o.mapFlags = MapObjectCore::placedBit;
+    o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
+    o.updateScreenRect();
+  }
+  std::vector<MapObjectCore*> numbered;
+  for (MapObjectCore& o : objects) numbered.push_back(&o);
+  std::stable_sort(numbered.begin(), numbered.end(), setupFurther);
+  for (std::size_t k = 0; k < numbered.size(); ++k) numbered[k]->drawOrder = static_cast<std::int32_t>(k + 1);
+  for (std::int32_t k = 0; k < entities; ++k) {
+    MapObjectCore e;
+    if (k % 5 == 4) {
+      e = objects.back();
+    } else {
+      const std::int32_t x = rng.next(side * 4 - 2), z = rng.next(side * 4 - 2);
+      e.box = MapBox{x, 1, z, x + 2, 9, z + 2};
+      e.screenExtents = Rect(-16, -56, 16, 4);
+      e.updateScreenRect();
+    }
+    objects.push_back(e);
+  }
+  return objects;
+}
+
+// The list as the view gathers it: the placements region by region, each
+// region by far depth alone (equal far depths in any order of numbers),
+// then the entities as they stand.
+std::vector<MapObjectCore*> setupGathered(std::vector<MapObjectCore>& objects, SetupRandom& rng) {
+  std::vector<MapObjectCore*> regions[4];
+  std::vector<MapObjectCore*> entities;
+  for (MapObjectCore& o : objects) {
+    if (!o.isPlaced()) {
+      entities.push_back(&o);
+      continue;
+    }
+    regions[(o.box.x0 / 16) % 2 * 2 + (o.box.z0 / 16) % 2].push_back(&o);
+  }
+  std::vector<MapObjectCore*> list;
+  for (std::vector<MapObjectCore*>& region : regions) {
+    std::stable_sort(region.begin(), region.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
+      return a->screenBox.farDepth > b->screenBox.farDepth;
+    });
+    for (std::size_t k = region.size(); k > 1; --k) {
+      const std::size_t j = static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(k)));
+      if (region[j]->screenBox.farDepth == region[k - 1]->screenBox.farDepth)
+        std::swap(region[j], region[k - 1]);
+    }
+    list.insert(list.end(), region.begin(), region.end());
+  }
+  list.insert(list.end(), entities.begin(), entities.end());
+  return list;
+}
+
+TEST(SortByFarKey, AViewsListIsInFarDepthOrderWhateverItsNumbers) {
+  // The map's numbers as stored, then numbers that cannot give the order:
+  // one pair against the far depths, one repeated, spread far apart; then
+  // numbers below 0 (large, unsigned) and no numbers at all.
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<MapObjectCore*>& placements, SetupRandom& rng)> renumber;
+  };
+  const Case cases[] = {
+      {"as stored", [](std::vector<MapObjectCore*>&, SetupRandom&) {}},
+      {"two against the far depths",
+       [](std::vector<MapObjectCore*>& p, SetupRandom& rng) {
+         MapObjectCore* a = p[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(p.size())))];
+         for (MapObjectCore* b : p)
+           if (b->screenBox.farDepth != a->screenBox.farDepth) {
+             std::swap(a->drawOrder, b->drawOrder);
+             return;
+           }
+       }},
+      {"one repeated",
+       [](std::vector<MapObjectCore*>& p, SetupRandom& rng) {
+         p[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(p.size())))]->drawOrder =
+             p[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(p.size())))]->drawOrder;
+       }},
+      {"far apart",
+       [](std::vector<MapObjectCore*>& p, SetupRandom&) {
+         for (MapObjectCore* o : p) o->drawOrder *= 100;
+       }},
+      {"below 0",
+       [](std::vector<MapObjectCore*>& p, SetupRandom&) {
+         for (MapObjectCore* o : p) o->drawOrder -= static_cast<std::int32_t>(p.size()) + 1;
+       }},
+      {"none",
+       [](std::vector<MapObjectCore*>& p, SetupRandom&) {
+         for (MapObjectCore* o : p) o->drawOrder = 0;
+       }},
+  };
+  SetupRandom rng{77};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int trial = 0; trial < 30; ++trial) {
+      SCOPED_TRACE(trial);
+      std::vector<MapObjectCore> objects = setupScene(rng, 4 + rng.next(12), rng.next(40));
+      std::vector<MapObjectCore*> placements;
+      for (MapObjectCore& o : objects)
+        if (o.isPlaced()) placements.push_back(&o);
+      c.renumber(placements, rng);
+      std::vector<MapObjectCore*> list = setupGathered(objects, rng);
+      std::vector<MapObjectCore*> expected = list;
+      std::stable_sort(expected.begin(), expected.end(), setupFurther);
+      sortByFarKey(list);
+      ASSERT_EQ(list, expected);
+    }
+  }
+}
+
+// The order, each object's stamp as an offset from the counter before the
+// sort, the stamps taken, and whether the sort compared any pair.
+struct SetupOutcome {
+  std::vector<MapObjectCore*> order;
+  std::vector<std::uint32_t> stamps;
+  std::uint32_t taken = 0;
+  bool compared = false;
+};
+
+// The steps of the full ordering over the public parts, with the objects'
+// own stamps and the shared counter.
+std::vector<MapObjectCore*> setupWalk(std::vector<MapObjectCore*> objects) {
+  std::stable_sort(objects.begin(), objects.end(), setupFurther);
+  const std::size_t end = objects.size();
+  std::int32_t stamp = nextSearchStamp();
+  std::size_t i = 0, limit = 0;
+  bool relaxed = false;
+  while (i != end) {
+    const std::size_t p = findDepthBlocker(objects, i, end, limit, relaxed);
+    if (p == end) {
+      stamp = nextSearchStamp();
+      ++i;
+      relaxed = false;
+      continue;
+    }
+    limit = std::max(limit, p);
+    objects[i]->searchStamp = stamp;
+    std::swap(objects[i], objects[p]);
+    if (objects[i]->searchStamp != stamp) continue;
+    stamp = nextSearchStamp();
+    if (!relaxed) {
+      relaxed = true;
+    } else {
+      ++i;
+      relaxed = false;
+    }
+  }
+  return objects;
+}
+
+// Runs sort over the list with every object's stamp set to the counter
+// plus its offset, and reads back what it left.
+template <typename Sort>
+SetupOutcome setupRun(std::vector<MapObjectCore>& objects, const std::vector<MapObjectCore*>& list,
+                      const std::vector<std::int32_t>& offsets, Sort sort) {
+  const auto before = static_cast<std::uint32_t>(searchStampCounter);
+  for (std::size_t k = 0; k < objects.size(); ++k)
+    objects[k].searchStamp = static_cast<std::int32_t>(before + static_cast<std::uint32_t>(offsets[k]));
+  drawsBeforeCalls = 0;
+  SetupOutcome out;
+  out.order = sort(list);
+  out.compared = drawsBeforeCalls != 0;
+  for (const MapObjectCore& o : objects)
+    out.stamps.push_back(static_cast<std::uint32_t>(o.searchStamp) - before);
+  out.taken = static_cast<std::uint32_t>(searchStampCounter) - before;
+  return out;
+}
+
+std::vector<MapObjectCore*> setupDepthSort(std::vector<MapObjectCore*> list) {
+  depthSort(list);
+  return list;
+}
+
+// depthSort against the walk from the same stamps.
+void expectTheWalk(std::vector<MapObjectCore>& objects, const std::vector<MapObjectCore*>& list,
+                   const std::vector<std::int32_t>& offsets, bool compared) {
+  const SetupOutcome walked = setupRun(objects, list, offsets, setupWalk);
+  const SetupOutcome sorted = setupRun(objects, list, offsets, setupDepthSort);
+  ASSERT_EQ(sorted.order, walked.order);
+  ASSERT_EQ(sorted.stamps, walked.stamps);
+  ASSERT_EQ(sorted.taken, walked.taken);
+  EXPECT_EQ(sorted.compared, compared);
+}
+
+TEST(DepthSort, AListSortedAgainIsKnownOnlyWithEveryKeyTheSame) {
+  // A list sorted again takes the last repair without a comparison; one
+  // in which any single key of one object changed (by one, however little
+  // it matters) is repaired anew, and gives the walk's order and stamps.
+  struct Change {
+    const char* name;
+    void (*apply)(MapObjectCore&);
+  };
+  const Change changes[] = {
+      {"nothing", [](MapObjectCore&) {}},
+      {"far depth", [](MapObjectCore& o) { ++o.screenBox.farDepth; }},
+      {"near depth", [](MapObjectCore& o) { --o.screenBox.nearDepth; }},
+      {"left", [](MapObjectCore& o) { --o.screenBox.left; }},
+      {"top", [](MapObjectCore& o) { --o.screenBox.top; }},
+      {"right", [](MapObjectCore& o) { ++o.screenBox.right; }},
+      {"bottom", [](MapObjectCore& o) { ++o.screenBox.bottom; }},
+      {"x0", [](MapObjectCore& o) { --o.box.x0; }},
+      {"y0", [](MapObjectCore& o) { --o.box.y0; }},
+      {"z0", [](MapObjectCore& o) { --o.box.z0; }},
+      {"x1", [](MapObjectCore& o) { ++o.box.x1; }},
+      {"y1", [](MapObjectCore& o) { ++o.box.y1; }},
+      {"z1", [](MapObjectCore& o) { ++o.box.z1; }},
+      {"number", [](MapObjectCore& o) { o.drawOrder = o.drawOrder == 0 ? 1 : 0; }},
+      {"tile", [](MapObjectCore& o) { ++o.tileIndex; }},
+      {"placed", [](MapObjectCore& o) { o.mapFlags ^= MapObjectCore::placedBit; }},
+      {"overlay", [](MapObjectCore& o) { o.mapFlags ^= MapObjectCore::overlayBit; }},
+  };
+  SetupRandom rng{123};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    for (int trial = 0; trial < 12; ++trial) {
+      SCOPED_TRACE(trial);
+      std::vector<MapObjectCore> objects = setupScene(rng, 3 + rng.next(6), 2 + rng.next(12));
+      const std::vector<MapObjectCore*> list = setupGathered(objects, rng);
+      const std::vector<std::int32_t> behind(objects.size(), -7);
+      setupRun(objects, list, behind, setupDepthSort);
+      // An entity or a placement, in the middle of the crowd.
+      c.apply(objects[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(objects.size())))]);
+      expectTheWalk(objects, list, behind, c.apply != changes[0].apply);
+    }
+  }
+}
+
+TEST(DepthSort, AListWithAFewFarKeysChangedGivesTheWalksOrder) {
+  // The last repair's far-depth order serves a list as long whose far keys
+  // changed at a few objects: each takes the far depth and number of
+  // another (equal keys, to be kept in the order given) or a new far
+  // depth; up to more than the few it is meant for.
+  SetupRandom rng{31};
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<MapObjectCore> objects = setupScene(rng, 3 + rng.next(8), 2 + rng.next(20));
+    const std::vector<MapObjectCore*> list = setupGathered(objects, rng);
+    const std::vector<std::int32_t> behind(objects.size(), -7);
+    setupRun(objects, list, behind, setupDepthSort);
+    const auto count = static_cast<std::int32_t>(objects.size());
+    for (std::int32_t k = 1 + rng.next(count / 12 + 4); k > 0; --k) {
+      MapObjectCore& o = objects[static_cast<std::size_t>(rng.next(count))];
+      const MapObjectCore& other = objects[static_cast<std::size_t>(rng.next(count))];
+      if (rng.next(2) == 0) {
+        o.screenBox.farDepth = other.screenBox.farDepth;
+        o.drawOrder = other.drawOrder;
+      } else {
+        o.screenBox.farDepth += rng.next(200) - 100;
+      }
+    }
+    expectTheWalk(objects, list, behind, true);
+  }
+}
+
+TEST(DepthSort, AListSortedAgainIsRepairedAnewWhenAnObjectHoldsAStampTheRepairTakes) {
+  // The repair recorded took `taken` stamps from the counter on; given an
+  // object whose stamp lies among those it would take again, the repair
+  // runs anew (the object meets its own stamp); one just past them does
+  // not matter.
+  SetupRandom rng{9};
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<MapObjectCore> objects = setupScene(rng, 3 + rng.next(6), 2 + rng.next(12));
+    const std::vector<MapObjectCore*> list = setupGathered(objects, rng);
+    const std::vector<std::int32_t> behind(objects.size(), -7);
+    const std::uint32_t taken = setupRun(objects, list, behind, setupDepthSort).taken;
+    const std::size_t holder = static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(objects.size())));
+    for (const std::uint32_t ahead : {1u, taken / 2 + 1, taken, taken + 1}) {
+      SCOPED_TRACE(ahead);
+      std::vector<std::int32_t> offsets = behind;
+      offsets[holder] = static_cast<std::int32_t>(ahead);
+      expectTheWalk(objects, list, offsets, ahead <= taken);
+      // Recorded again from stamps all behind, for the next.
+      setupRun(objects, list, behind, setupDepthSort);
+    }
+  }
+}
+
+}  // namespace
