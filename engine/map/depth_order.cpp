@@ -595,6 +595,24 @@ class DepthRepair {
     return beforeStop(i, limit, best) ? best : n_;
   }
 
+  // The first position from i on (i past the limit) whose object the
+  // search might find held back. Past the limit every object is in its
+  // place, so a numbered placement with no loose object to look for is
+  // held back only by the first position after it with a number not
+  // larger, and not even by that one when their depth ranges miss: the
+  // far depths after it fall, so the walk stops there at the latest.
+  std::size_t quietFrom(std::size_t i) const {
+    std::size_t k = i;
+    for (; k < n_ && walks_[k] == 0 && blockerStart_[k] == blockerStart_[k + 1]; ++k) {
+      const std::size_t r = nextAtMost_[k];
+      if (r < n_ && spans_[r].farDepth > spans_[k].nearDepth) {
+        if (spansOverlap(spans_[k], spans_[r])) break;
+        ++drawsBeforeCalls;
+      }
+    }
+    return k;
+  }
+
   void swap(std::size_t a, std::size_t b) {
     std::swap(at_[a], at_[b]);
     positions_[at_[a]] = static_cast<std::uint32_t>(a);
@@ -838,6 +856,13 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
   std::size_t limit = 0;
   bool relaxed = false;
   while (i != end) {
+    if (i > limit) {
+      // Objects nothing holds back are passed over at once, a stamp each.
+      const std::size_t k = repair.quietFrom(i);
+      stamp += static_cast<std::uint32_t>(k - i);
+      i = k;
+      if (i == end) break;
+    }
     const std::size_t p = repair.blocker(i, limit, relaxed);
     if (p == end) {
       ++stamp;
