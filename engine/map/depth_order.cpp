@@ -272,6 +272,11 @@ class MayBlock {
         y0_(subject.box.y0),
         heights_(!relaxed && !subject.placed),
         standing_(heights_ && subject.box.y0 < subject.box.y1) {}
+  // The same for a subject without a number.
+  bool loose(const Reach& b) const {
+    const bool screens = (s_.right > b.left) & (s_.left < b.right) & (s_.bottom > b.top) & (s_.top < b.bottom);
+    return screens | (heights_ & (y0_ >= b.y1));
+  }
   bool operator()(const Reach& b) const {
     // Worked out without branches: the walk asks it of every neighbour.
     const bool numbered = (s_.drawOrder != 0) & (b.drawOrder != 0);
@@ -621,7 +626,9 @@ class DepthRepair {
     // Every position not moved holds the object the far-depth order put
     // there: follow the chain of smaller numbers until the far depths leave
     // i's range. A position whose object moved away is stepped over.
-    for (std::size_t r = i + 1; r < best;) {
+    // An object in its own place starts at the first position after it
+    // with a number not larger: the positions between hold larger ones.
+    for (std::size_t r = s == i ? nextAtMost_[i] : i + 1; r < best;) {
       if (spans_[r].farDepth <= subject.nearDepth) break;
       if (numbers_[r] > number) {
         r = nextAtMost_[r];
@@ -657,6 +664,24 @@ class DepthRepair {
     if (best == n_) return n_;
     ++drawsBeforeCalls;
     return beforeStop(i, limit, best) ? best : n_;
+  }
+
+  // The first position from i on (i past the limit) whose object the
+  // search might find held back. Past the limit every object is in its
+  // place, so a numbered placement with no loose object to look for is
+  // held back only by the first position after it with a number not
+  // larger, and not even by that one when their depth ranges miss: the
+  // far depths after it fall, so the walk stops there at the latest.
+  std::size_t quietFrom(std::size_t i) const {
+    std::size_t k = i;
+    for (; k < n_ && walks_[k] == 0 && blockerStart_[k] == blockerStart_[k + 1]; ++k) {
+      const std::size_t r = nextAtMost_[k];
+      if (r < n_ && spans_[r].farDepth > spans_[k].nearDepth) {
+        if (spansOverlap(spans_[k], spans_[r])) break;
+        ++drawsBeforeCalls;
+      }
+    }
+    return k;
   }
 
   void swap(std::size_t a, std::size_t b) {
@@ -792,16 +817,23 @@ class DepthRepair {
 
   // findDepthBlocker's own walk.
   std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const {
-    const std::uint32_t s = at_[i];
-    const DepthKey& subject = keyAt(s);
+    const DepthKey& subject = keyAt(at_[i]);
     const MayBlock mayBlock(subject, relaxed);
+    // Most subjects that walk have no number: their test is shorter.
+    if (subject.drawOrder == 0)
+      return walkWith(i, limit, relaxed, subject, mayBlock, [&](const Reach& r) { return mayBlock.loose(r); });
+    return walkWith(i, limit, relaxed, subject, mayBlock, [&](const Reach& r) { return mayBlock(r); });
+  }
+  template <typename Test>
+  std::size_t walkWith(std::size_t i, std::size_t limit, bool relaxed, const DepthKey& subject,
+                       const MayBlock& mayBlock, Test test) const {
     // Up to the limit every overlapping neighbour is asked, past it the
     // walk stops at the first one whose depth range misses.
     std::size_t p = i + 1;
     for (; p < std::min(limit, n_); ++p) {
       const std::uint32_t q = at_[p];
       const Reach& r = reach_[q];
-      if (!mayBlock.overlaps(r) || !mayBlock(r)) continue;
+      if (!mayBlock.overlaps(r) || !test(r)) continue;
       ++drawsBeforeCalls;
       if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
@@ -811,7 +843,7 @@ class DepthRepair {
       const std::uint32_t q = p == limit ? at_[p] : static_cast<std::uint32_t>(p);
       const Reach& r = reach_[q];
       if (!mayBlock.overlaps(r)) return n_;
-      if (!mayBlock(r)) continue;
+      if (!test(r)) continue;
       ++drawsBeforeCalls;
       if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
@@ -953,34 +985,44 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
   }
   repair.start(objects);
   const std::size_t end = repair.size();
+  // The stamps are taken from the counter one after the other: counted
+  // here, and taken from the counter all at once when the repair ends.
   const std::int32_t first = nextSearchStamp();
-  std::int32_t stamp = first;
+  std::uint32_t stamp = static_cast<std::uint32_t>(first);
   std::size_t i = 0;
   std::size_t limit = 0;
   bool relaxed = false;
   while (i != end) {
+    if (i > limit) {
+      // Objects nothing holds back are passed over at once, a stamp each.
+      const std::size_t k = repair.quietFrom(i);
+      stamp += static_cast<std::uint32_t>(k - i);
+      i = k;
+      if (i == end) break;
+    }
     const std::size_t p = repair.blocker(i, limit, relaxed);
     if (p == end) {
-      stamp = nextSearchStamp();
+      ++stamp;
       ++i;
       relaxed = false;
       continue;
     }
     limit = std::max(limit, p);
-    repair.setStamp(i, stamp);
+    repair.setStamp(i, static_cast<std::int32_t>(stamp));
     repair.swap(i, p);
     // The object moved in front is examined in turn, unless it was moved
     // under this stamp already: then the two (or more) form a cycle.
-    if (repair.stampAt(i) != stamp) continue;
+    if (repair.stampAt(i) != static_cast<std::int32_t>(stamp)) continue;
+    ++stamp;
     if (!relaxed) {
       relaxed = true;
-      stamp = nextSearchStamp();
     } else {
-      stamp = nextSearchStamp();
       ++i;
       relaxed = false;
     }
   }
+  const std::uint32_t taken = stamp - static_cast<std::uint32_t>(first);
+  if (taken != 0) takeSearchStamps(taken);
   repair.writeBack(objects);
-  repair.record(first, static_cast<std::uint32_t>(stamp) - static_cast<std::uint32_t>(first) + 1u);
+  repair.record(first, taken + 1u);
 }

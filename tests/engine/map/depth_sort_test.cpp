@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "engine/map/depth_order.h"
@@ -688,6 +689,61 @@ TEST(DepthSort, StampsAndStampCountAreTheWalks) {
       ASSERT_EQ(sorted.taken, expected.taken);
     }
   }
+}
+
+TEST(DepthSort, StampsAcrossTheCountersWrapAreTheWalks) {
+  // The repair counts the stamps it takes: from just below the largest
+  // stamp or just below 0 on, they run over the counter's wrap as the
+  // counter does. The scenes have long stretches the repair passes over
+  // at once, and numbers shared by neighbours that hold each other back.
+  struct Wrap {
+    const char* name;
+    std::int32_t counter;
+    bool sharedNumbers;
+  };
+  const Wrap wraps[] = {
+      {"past the largest stamp", std::numeric_limits<std::int32_t>::max() - 40, false},
+      {"past the largest stamp, shared numbers", std::numeric_limits<std::int32_t>::max() - 300, true},
+      {"past -1", -200, true},
+  };
+  Lcg rng{77};
+  const std::int32_t saved = searchStampCounter;
+  for (const Wrap& w : wraps) {
+    SCOPED_TRACE(w.name);
+    for (int trial = 0; trial < 30; ++trial) {
+      SCOPED_TRACE(trial);
+      const std::int32_t side = 4 + rng.next(10);
+      std::vector<MapObjectCore> objects = placementGrid(rng, side, 8 + rng.next(16), 0, trial % 3 == 2 ? 8 : 0);
+      if (w.sharedNumbers)
+        for (MapObjectCore& o : objects) o.drawOrder = (o.drawOrder + 1) / 2;
+      const std::size_t placements = objects.size();
+      for (std::int32_t k = 1 + rng.next(6); k > 0; --k) {
+        const std::int32_t x = rng.next(side * 4 - 2), z = rng.next(side * 4 - 2);
+        for (std::int32_t m = 1 + rng.next(4); m > 0; --m) {
+          MapObjectCore e;
+          e.box = MapBox{x + rng.next(3), 1, z + rng.next(3), x + 3, 9, z + 3};
+          e.screenExtents = Rect(-16, -56, 16, 4);
+          e.updateScreenRect();
+          objects.push_back(e);
+        }
+      }
+      const std::vector<MapObjectCore*> list = gatheredByRegion(objects, placements, side, 8, rng, true);
+      std::vector<std::int32_t> offsets(objects.size(), -7);
+      for (std::int32_t& o : offsets)
+        if (rng.next(5) == 0) o = 1 + rng.next(static_cast<std::int32_t>(objects.size()));
+      searchStampCounter = w.counter;
+      const StampedWalk expected = stampedRun(objects, list, offsets, stampedWalk);
+      searchStampCounter = w.counter;
+      const StampedWalk sorted = stampedRun(objects, list, offsets, [](std::vector<MapObjectCore*> l) {
+        depthSort(l);
+        return StampedWalk{l, {}, 0};
+      });
+      ASSERT_EQ(sorted.order, expected.order);
+      ASSERT_EQ(sorted.stamps, expected.stamps);
+      ASSERT_EQ(sorted.taken, expected.taken);
+    }
+  }
+  searchStampCounter = saved;
 }
 
 TEST(MapObjectList, AnIndexAtOrPastTheEndGivesTheLast) {
