@@ -323,4 +323,37 @@ TEST(DepthSort, AListSortedAgainIsRepairedAnewWhenAnObjectHoldsAStampTheRepairTa
   }
 }
 
+TEST(DepthSort, AViewOfThousandsSortedThenChangedGivesTheWalksOrder) {
+  // A view as large as a full screen: thousands of placements, hundreds
+  // of entities spread over the floors and a dense crowd in the middle
+  // (more loose objects than screen columns to file them in, long sinks
+  // through the floors and cycles among twins), sorted once, then with
+  // two entities given in the other order, then with an entity stepped.
+  SetupRandom rng{2718};
+  for (int trial = 0; trial < 2; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::int32_t side = 36 + rng.next(8);
+    std::vector<MapObjectCore> objects = setupScene(rng, side, 200 + rng.next(100));
+    const std::int32_t middle = side * 2;
+    for (std::int32_t k = 0; k < 120; ++k) {
+      MapObjectCore e;
+      const std::int32_t x = middle + rng.next(12), z = middle + rng.next(12);
+      e.box = MapBox{x, 1, z, x + 1 + rng.next(2), 8 + rng.next(3), z + 1 + rng.next(2)};
+      e.screenExtents = Rect(-12 - rng.next(6), -52 - rng.next(8), 12 + rng.next(6), 4);
+      e.updateScreenRect();
+      objects.push_back(e);
+    }
+    std::vector<MapObjectCore*> list = setupGathered(objects, rng);
+    const std::vector<std::int32_t> behind(objects.size(), -7);
+    expectTheWalk(objects, list, behind, true);
+    std::swap(list[list.size() - 1], list[list.size() - 2]);
+    expectTheWalk(objects, list, behind, true);
+    MapObjectCore& stepped = objects.back();
+    ++stepped.box.x0;
+    ++stepped.box.x1;
+    stepped.updateScreenRect();
+    expectTheWalk(objects, list, behind, true);
+  }
+}
+
 }  // namespace
