@@ -13,6 +13,7 @@
 #include "engine/map/depth_order.h"
 #include "engine/map/map_object.h"
 #include "engine/map/map_search.h"
+#include "tests/engine/map/depth_walk_reference.h"
 
 namespace {
 
@@ -155,74 +156,13 @@ TEST(SortByFarKey, AViewsListIsInFarDepthOrderWhateverItsNumbers) {
   }
 }
 
-// The order, each object's stamp as an offset from the counter before the
-// sort, the stamps taken, and whether the sort compared any pair.
-struct SetupOutcome {
-  std::vector<MapObjectCore*> order;
-  std::vector<std::uint32_t> stamps;
-  std::uint32_t taken = 0;
-  bool compared = false;
-};
-
-// The steps of the full ordering over the public parts, with the objects'
-// own stamps and the shared counter.
-std::vector<MapObjectCore*> setupWalk(std::vector<MapObjectCore*> objects) {
-  std::stable_sort(objects.begin(), objects.end(), setupFurther);
-  const std::size_t end = objects.size();
-  std::int32_t stamp = nextSearchStamp();
-  std::size_t i = 0, limit = 0;
-  bool relaxed = false;
-  while (i != end) {
-    const std::size_t p = findDepthBlocker(objects, i, end, limit, relaxed);
-    if (p == end) {
-      stamp = nextSearchStamp();
-      ++i;
-      relaxed = false;
-      continue;
-    }
-    limit = std::max(limit, p);
-    objects[i]->searchStamp = stamp;
-    std::swap(objects[i], objects[p]);
-    if (objects[i]->searchStamp != stamp) continue;
-    stamp = nextSearchStamp();
-    if (!relaxed) {
-      relaxed = true;
-    } else {
-      ++i;
-      relaxed = false;
-    }
-  }
-  return objects;
-}
-
-// Runs sort over the list with every object's stamp set to the counter
-// plus its offset, and reads back what it left.
-template <typename Sort>
-SetupOutcome setupRun(std::vector<MapObjectCore>& objects, const std::vector<MapObjectCore*>& list,
-                      const std::vector<std::int32_t>& offsets, Sort sort) {
-  const auto before = static_cast<std::uint32_t>(searchStampCounter);
-  for (std::size_t k = 0; k < objects.size(); ++k)
-    objects[k].searchStamp = static_cast<std::int32_t>(before + static_cast<std::uint32_t>(offsets[k]));
-  drawsBeforeCalls = 0;
-  SetupOutcome out;
-  out.order = sort(list);
-  out.compared = drawsBeforeCalls != 0;
-  for (const MapObjectCore& o : objects)
-    out.stamps.push_back(static_cast<std::uint32_t>(o.searchStamp) - before);
-  out.taken = static_cast<std::uint32_t>(searchStampCounter) - before;
-  return out;
-}
-
-std::vector<MapObjectCore*> setupDepthSort(std::vector<MapObjectCore*> list) {
-  depthSort(list);
-  return list;
-}
-
 // depthSort against the walk from the same stamps.
 void expectTheWalk(std::vector<MapObjectCore>& objects, const std::vector<MapObjectCore*>& list,
                    const std::vector<std::int32_t>& offsets, bool compared) {
-  const SetupOutcome walked = setupRun(objects, list, offsets, setupWalk);
-  const SetupOutcome sorted = setupRun(objects, list, offsets, setupDepthSort);
+  const depth_walk::Outcome walked =
+      depth_walk::stampedRun(objects, list, offsets, depth_walk::referenceWalk);
+  const depth_walk::Outcome sorted =
+      depth_walk::stampedRun(objects, list, offsets, depth_walk::sortedByDepthSort);
   ASSERT_EQ(sorted.order, walked.order);
   ASSERT_EQ(sorted.stamps, walked.stamps);
   ASSERT_EQ(sorted.taken, walked.taken);
@@ -264,7 +204,7 @@ TEST(DepthSort, AListSortedAgainIsKnownOnlyWithEveryKeyTheSame) {
       std::vector<MapObjectCore> objects = setupScene(rng, 3 + rng.next(6), 2 + rng.next(12));
       const std::vector<MapObjectCore*> list = setupGathered(objects, rng);
       const std::vector<std::int32_t> behind(objects.size(), -7);
-      setupRun(objects, list, behind, setupDepthSort);
+      depth_walk::stampedRun(objects, list, behind, depth_walk::sortedByDepthSort);
       // An entity or a placement, in the middle of the crowd.
       c.apply(objects[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(objects.size())))]);
       expectTheWalk(objects, list, behind, c.apply != changes[0].apply);
@@ -283,7 +223,7 @@ TEST(DepthSort, AListWithAFewFarKeysChangedGivesTheWalksOrder) {
     std::vector<MapObjectCore> objects = setupScene(rng, 3 + rng.next(8), 2 + rng.next(20));
     const std::vector<MapObjectCore*> list = setupGathered(objects, rng);
     const std::vector<std::int32_t> behind(objects.size(), -7);
-    setupRun(objects, list, behind, setupDepthSort);
+    depth_walk::stampedRun(objects, list, behind, depth_walk::sortedByDepthSort);
     const auto count = static_cast<std::int32_t>(objects.size());
     for (std::int32_t k = 1 + rng.next(count / 12 + 4); k > 0; --k) {
       MapObjectCore& o = objects[static_cast<std::size_t>(rng.next(count))];
@@ -310,7 +250,8 @@ TEST(DepthSort, AListSortedAgainIsRepairedAnewWhenAnObjectHoldsAStampTheRepairTa
     std::vector<MapObjectCore> objects = setupScene(rng, 3 + rng.next(6), 2 + rng.next(12));
     const std::vector<MapObjectCore*> list = setupGathered(objects, rng);
     const std::vector<std::int32_t> behind(objects.size(), -7);
-    const std::uint32_t taken = setupRun(objects, list, behind, setupDepthSort).taken;
+    const std::uint32_t taken =
+        depth_walk::stampedRun(objects, list, behind, depth_walk::sortedByDepthSort).taken;
     const std::size_t holder = static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(objects.size())));
     for (const std::uint32_t ahead : {1u, taken / 2 + 1, taken, taken + 1}) {
       SCOPED_TRACE(ahead);
@@ -318,7 +259,7 @@ TEST(DepthSort, AListSortedAgainIsRepairedAnewWhenAnObjectHoldsAStampTheRepairTa
       offsets[holder] = static_cast<std::int32_t>(ahead);
       expectTheWalk(objects, list, offsets, ahead <= taken);
       // Recorded again from stamps all behind, for the next.
-      setupRun(objects, list, behind, setupDepthSort);
+      depth_walk::stampedRun(objects, list, behind, depth_walk::sortedByDepthSort);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "engine/map/map_object.h"
 #include "engine/map/map_object_list.h"
 #include "engine/map/map_search.h"
+#include "tests/engine/map/depth_walk_reference.h"
 
 namespace {
 
@@ -579,61 +580,6 @@ TEST(DepthSort, AViewsListWithCrowdsGivesTheWalksOrder) {
   }
 }
 
-// The steps with the objects' own stamps and the shared counter: the order
-// walked, each object's stamp and the stamps taken, all counted from the
-// counter as it stood before the sort.
-struct StampedWalk {
-  std::vector<MapObjectCore*> order;
-  std::vector<std::uint32_t> stamps;
-  std::uint32_t taken = 0;
-  bool operator==(const StampedWalk&) const = default;
-};
-
-StampedWalk stampedWalk(std::vector<MapObjectCore*> objects) {
-  sortByFarKey(objects);
-  const std::size_t end = objects.size();
-  std::int32_t stamp = nextSearchStamp();
-  std::size_t i = 0, limit = 0;
-  bool relaxed = false;
-  while (i != end) {
-    const std::size_t p = findDepthBlocker(objects, i, end, limit, relaxed);
-    if (p == end) {
-      stamp = nextSearchStamp();
-      ++i;
-      relaxed = false;
-      continue;
-    }
-    limit = std::max(limit, p);
-    objects[i]->searchStamp = stamp;
-    std::swap(objects[i], objects[p]);
-    if (objects[i]->searchStamp != stamp) continue;
-    stamp = nextSearchStamp();
-    if (!relaxed) {
-      relaxed = true;
-    } else {
-      ++i;
-      relaxed = false;
-    }
-  }
-  return StampedWalk{objects, {}, 0};
-}
-
-// Runs the sort given (the steps or depthSort) over the list with every
-// object's stamp set to the counter plus its offset (an offset past 0 is a
-// stamp the sort itself may take), and reads back what it left.
-template <typename Sort>
-StampedWalk stampedRun(std::vector<MapObjectCore>& objects, const std::vector<MapObjectCore*>& list,
-                       const std::vector<std::int32_t>& offsets, Sort sort) {
-  const auto before = static_cast<std::uint32_t>(searchStampCounter);
-  for (std::size_t k = 0; k < objects.size(); ++k)
-    objects[k].searchStamp = static_cast<std::int32_t>(before + static_cast<std::uint32_t>(offsets[k]));
-  StampedWalk run = sort(list);
-  for (const MapObjectCore& o : objects)
-    run.stamps.push_back(static_cast<std::uint32_t>(o.searchStamp) - before);
-  run.taken = static_cast<std::uint32_t>(searchStampCounter) - before;
-  return run;
-}
-
 // Floors, crates, posts and walls as a map numbers them, and entities in
 // crowds standing on them, as the view gathers them (by region), with the
 // shapes that make the walk's repair run long or break off.
@@ -679,11 +625,10 @@ TEST(DepthSort, StampsAndStampCountAreTheWalks) {
       std::vector<std::int32_t> offsets(objects.size(), -7);
       for (std::int32_t& o : offsets)
         if (c.stampOffsets != 0 && rng.next(4) == 0) o = 1 + rng.next(c.stampOffsets);
-      const StampedWalk expected = stampedRun(objects, list, offsets, stampedWalk);
-      const StampedWalk sorted = stampedRun(objects, list, offsets, [](std::vector<MapObjectCore*> l) {
-        depthSort(l);
-        return StampedWalk{l, {}, 0};
-      });
+      const depth_walk::Outcome expected =
+          depth_walk::stampedRun(objects, list, offsets, depth_walk::referenceWalk);
+      const depth_walk::Outcome sorted =
+          depth_walk::stampedRun(objects, list, offsets, depth_walk::sortedByDepthSort);
       ASSERT_EQ(sorted.order, expected.order);
       ASSERT_EQ(sorted.stamps, expected.stamps);
       ASSERT_EQ(sorted.taken, expected.taken);
@@ -713,7 +658,8 @@ TEST(DepthSort, StampsAcrossTheCountersWrapAreTheWalks) {
     for (int trial = 0; trial < 30; ++trial) {
       SCOPED_TRACE(trial);
       const std::int32_t side = 4 + rng.next(10);
-      std::vector<MapObjectCore> objects = placementGrid(rng, side, 8 + rng.next(16), 0, trial % 3 == 2 ? 8 : 0);
+      std::vector<MapObjectCore> objects =
+          placementGrid(rng, side, 8 + rng.next(16), 0, trial % 3 == 2 ? 8 : 0);
       if (w.sharedNumbers)
         for (MapObjectCore& o : objects) o.drawOrder = (o.drawOrder + 1) / 2;
       const std::size_t placements = objects.size();
@@ -732,12 +678,11 @@ TEST(DepthSort, StampsAcrossTheCountersWrapAreTheWalks) {
       for (std::int32_t& o : offsets)
         if (rng.next(5) == 0) o = 1 + rng.next(static_cast<std::int32_t>(objects.size()));
       searchStampCounter = w.counter;
-      const StampedWalk expected = stampedRun(objects, list, offsets, stampedWalk);
+      const depth_walk::Outcome expected =
+          depth_walk::stampedRun(objects, list, offsets, depth_walk::referenceWalk);
       searchStampCounter = w.counter;
-      const StampedWalk sorted = stampedRun(objects, list, offsets, [](std::vector<MapObjectCore*> l) {
-        depthSort(l);
-        return StampedWalk{l, {}, 0};
-      });
+      const depth_walk::Outcome sorted =
+          depth_walk::stampedRun(objects, list, offsets, depth_walk::sortedByDepthSort);
       ASSERT_EQ(sorted.order, expected.order);
       ASSERT_EQ(sorted.stamps, expected.stamps);
       ASSERT_EQ(sorted.taken, expected.taken);

@@ -177,7 +177,9 @@ TEST(MapAnimation, TheCounterStepsAtMostOnceIn166Milliseconds) {
     scene.draw();
     if (scene.map.animationCounter != before) {
       EXPECT_EQ(scene.map.animationCounter, before + 1);
-      if (steps > 0) EXPECT_GE(map_view::clockNow - lastStep, 167u);
+      if (steps > 0) {
+        EXPECT_GE(map_view::clockNow - lastStep, 167u);
+      }
       lastStep = map_view::clockNow;
       ++steps;
     }

@@ -197,7 +197,9 @@ TEST(MapRoofs, AFrameWithoutProgressDecidesAsTheTwoPassesDo) {
         const ObjectDrawRecord* ra = oneLoop.recordOf(*a.objects[i]);
         const ObjectDrawRecord* rb = twoPasses.recordOf(*b.objects[i]);
         ASSERT_EQ(ra == nullptr, rb == nullptr);
-        if (ra != nullptr) EXPECT_EQ(ra->fade, rb->fade);
+        if (ra != nullptr) {
+          EXPECT_EQ(ra->fade, rb->fade);
+        }
       }
       EXPECT_EQ(a.leaving->entityFlags, b.leaving->entityFlags);
       EXPECT_EQ(indices(a, oneLoop.map.pickList.objects), indices(b, twoPasses.map.pickList.objects));
