@@ -66,9 +66,11 @@ std::int32_t lyingHeight(std::int32_t stand) {
   return static_cast<std::int32_t>(static_cast<float>(stand) * (2.0f / 9.0f) + 0.5f);
 }
 
+// Cells a whole int range apart square past 64 bits: the sum saturates.
 std::int64_t squaredCells(const MapPoint& a, const MapPoint& b) {
-  const std::int64_t dx = std::int64_t{a.x} - b.x, dy = std::int64_t{a.y} - b.y, dz = std::int64_t{a.z} - b.z;
-  return dx * dx + dy * dy + dz * dz;
+  const __int128 dx = std::int64_t{a.x} - b.x, dy = std::int64_t{a.y} - b.y, dz = std::int64_t{a.z} - b.z;
+  const __int128 sum = dx * dx + dy * dy + dz * dz;
+  return sum > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(sum);
 }
 
 }  // namespace

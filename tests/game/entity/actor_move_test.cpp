@@ -379,8 +379,15 @@ TEST_F(Movement, APointAtTheEdgeOfTheIntRangeNeitherFitsNorWraps) {
   // side (which the sanitizers of the checked build report).
   Actor& a = w.walker(onFloor(10, 10));
   const Vec3 start = a.position;
-  const Vec3 points[] = {{1e30f, 0.0f, 0.0f},  {0.0f, 1e30f, 0.0f},  {0.0f, 0.0f, 1e30f},
-                         {-1e30f, 0.0f, 0.0f}, {0.0f, -1e30f, 0.0f}, {0.0f, 0.0f, -1e30f}};
+  const Vec3 points[] = {{1e30f, 0.0f, 0.0f},
+                         {0.0f, 1e30f, 0.0f},
+                         {0.0f, 0.0f, 1e30f},
+                         {-1e30f, 0.0f, 0.0f},
+                         {0.0f, -1e30f, 0.0f},
+                         {0.0f, 0.0f, -1e30f},
+                         // Far on two and three axes: the squared distance passes 64 bits.
+                         {1e30f, 0.0f, -1e30f},
+                         {-1e30f, -1e30f, -1e30f}};
   for (const Vec3& p : points) {
     SCOPED_TRACE(testing::Message() << p.x << "," << p.y << "," << p.z);
     EXPECT_FALSE(a.fitsStandingAt(p, true));
