@@ -26,8 +26,9 @@ bool acceptHeader(BIStream& stream, const char* tag) {
   return false;
 }
 
+// Compared, not subtracted: a file's extents may lie a whole int apart.
 void checkExtents(const SpriteFrame& frame) {
-  if (frame.right - frame.left < 0 || frame.bottom - frame.top < 0)
+  if (frame.right < frame.left || frame.bottom < frame.top)
     reportWarning(source, badExtentsLine, "Sprite with bad screen extents");
 }
 

@@ -14,10 +14,13 @@ namespace {
 constexpr float pi = 3.14159265f;
 
 // The box a segment search walks: both ends inside, the far corner one unit
-// out (boxes are half open).
+// out (boxes are half open). An end at the top of the int range saturates.
 MapBox segmentBounds(const MapPoint& a, const MapPoint& b) {
-  return MapBox{std::min(a.x, b.x),     std::min(a.y, b.y),     std::min(a.z, b.z),
-                std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1, std::max(a.z, b.z) + 1};
+  const auto past = [](std::int32_t u, std::int32_t v) {
+    return clampToInt32(std::int64_t{std::max(u, v)} + 1);
+  };
+  return MapBox{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z),
+                past(a.x, b.x),     past(a.y, b.y),     past(a.z, b.z)};
 }
 
 std::int32_t groundExtent(const MapBox& box) { return (box.x1 - box.x0) + (box.z1 - box.z0); }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
@@ -65,9 +66,11 @@ std::int32_t lyingHeight(std::int32_t stand) {
   return static_cast<std::int32_t>(static_cast<float>(stand) * (2.0f / 9.0f) + 0.5f);
 }
 
+// Cells a whole int range apart square past 64 bits: the sum saturates.
 std::int64_t squaredCells(const MapPoint& a, const MapPoint& b) {
-  const std::int64_t dx = std::int64_t{a.x} - b.x, dy = std::int64_t{a.y} - b.y, dz = std::int64_t{a.z} - b.z;
-  return dx * dx + dy * dy + dz * dz;
+  const __int128 dx = std::int64_t{a.x} - b.x, dy = std::int64_t{a.y} - b.y, dz = std::int64_t{a.z} - b.z;
+  const __int128 sum = dx * dx + dy * dy + dz * dz;
+  return sum > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(sum);
 }
 
 }  // namespace
@@ -80,12 +83,20 @@ MapPoint Actor::cellOf(const Vec3& point) const {
                   truncateSaturated(corner.z * 4.0f)};
 }
 
+// A far point or a box read from a file may lie at the edge of the int
+// range: the sums saturate there rather than wrap.
 MapBox Actor::boxAt(const Vec3& point, std::int32_t height) const {
-  const std::int32_t w = box.x1 - box.x0, d = box.z1 - box.z0;
+  const std::int32_t w = clampToInt32(std::int64_t{box.x1} - box.x0),
+                     d = clampToInt32(std::int64_t{box.z1} - box.z0);
   const Vec3 corner = point + Vec3{-static_cast<float>(w) * 0.125f, 0.0f, -static_cast<float>(d) * 0.125f};
   const std::int32_t x = truncateSaturated(corner.x * 4.0f), y = truncateSaturated(corner.y * 4.0f),
                      z = truncateSaturated(corner.z * 4.0f);
-  return MapBox{x, y, z, x + w, y + height, z + d};
+  return MapBox{x,
+                y,
+                z,
+                clampToInt32(std::int64_t{x} + w),
+                clampToInt32(std::int64_t{y} + height),
+                clampToInt32(std::int64_t{z} + d)};
 }
 
 MapObjectCore* Actor::touching(const MapBox& area) {
@@ -100,6 +111,8 @@ bool Actor::fitsAt(const Vec3& point, std::int32_t height, bool needFloor) {
   MapBox area = boxAt(point, height);
   if (touching(area) != nullptr) return false;
   if (!needFloor) return true;
+  // A box at the very bottom of the range has no floor below it.
+  if (area.y0 == INT32_MIN) return false;
   --area.y0;
   --area.y1;
   return touching(area) != nullptr;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,14 @@ TEST(Sprite, BadScreenExtentsWarnAndStayAsRead) {
   const struct {
     Rect4 rect;
     bool warns;
-  } cases[] = {{{10, 0, 5, 20}, true}, {{5, 0, 5, 20}, false}, {{0, 30, 4, 10}, true}, {{0, 0, 0, 0}, false}};
+  } cases[] = {{{10, 0, 5, 20}, true},
+               {{5, 0, 5, 20}, false},
+               {{0, 30, 4, 10}, true},
+               {{0, 0, 0, 0}, false},
+               // Extents a whole int apart: judged without overflow.
+               {{INT32_MAX, 0, INT32_MIN, 0}, true},
+               {{0, INT32_MIN, 0, INT32_MAX}, false},
+               {{INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN}, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << ","
                                     << c.rect.bottom);

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
 #include "game/core/attack.h"
+#include "game/core/combat_geometry.h"
 #include "game/core/damage.h"
 #include "game/core/hit_chance.h"
 #include "game/core/reason_message.h"
@@ -264,3 +266,18 @@ TEST(CombatScenario, TwoRunsAgreeByteForByte) {
 }
 
 }  // namespace
+
+TEST(CombatScenario, ASegmentToTheEdgeOfTheIntRangeKeepsItsBoundsOrdered) {
+  // A shot's end from a peer's order may lie where the cells saturate: the
+  // search box's far corner must not wrap round past the top of the range.
+  const Vec3 from{1.0f, 1.0f, 1.0f};
+  const Vec3 ends[] = {{1e30f, 0.0f, 0.0f}, {0.0f, 1e30f, 0.0f}, {0.0f, 0.0f, 1e30f}, {1e30f, 1e30f, 1e30f}};
+  for (const Vec3& end : ends) {
+    SCOPED_TRACE(testing::Message() << end.x << "," << end.y << "," << end.z);
+    const BlockSearch search = blockSegment(from, end, nullptr);
+    EXPECT_LE(search.box.x0, search.box.x1);
+    EXPECT_LE(search.box.y0, search.box.y1);
+    EXPECT_LE(search.box.z0, search.box.z1);
+    if (end.x > 0.0f) EXPECT_EQ(search.box.x1, INT32_MAX);
+  }
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/math/saturating.h"
 #include "game/entity/actor/actor_names.h"
@@ -370,6 +371,35 @@ TEST_F(Movement, PlacementTestsDoorsAndNudges) {
   n.nudgeTowards(Vec3{from.x + 4.0f, from.y, from.z});
   EXPECT_FLOAT_EQ(n.position.x, from.x + 0.25f);
   EXPECT_EQ(n.currentAction, ActorNames::Walk);
+}
+
+TEST_F(Movement, APointAtTheEdgeOfTheIntRangeNeitherFitsNorWraps) {
+  // An order's point comes from a peer: it may lie where the cell numbers
+  // saturate, and the box tested there must not wrap round to the other
+  // side (which the sanitizers of the checked build report).
+  Actor& a = w.walker(onFloor(10, 10));
+  const Vec3 start = a.position;
+  const Vec3 points[] = {{1e30f, 0.0f, 0.0f},
+                         {0.0f, 1e30f, 0.0f},
+                         {0.0f, 0.0f, 1e30f},
+                         {-1e30f, 0.0f, 0.0f},
+                         {0.0f, -1e30f, 0.0f},
+                         {0.0f, 0.0f, -1e30f},
+                         // Far on two and three axes: the squared distance passes 64 bits.
+                         {1e30f, 0.0f, -1e30f},
+                         {-1e30f, -1e30f, -1e30f}};
+  for (const Vec3& p : points) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y << "," << p.z);
+    EXPECT_FALSE(a.fitsStandingAt(p, true));
+    EXPECT_FALSE(a.fitsProneAt(p, true));
+    a.moveTo(p, false, 0.0f, 1.0f, 0);
+    walk(a, 20);
+    a.stopActions(true);
+    EXPECT_EQ(a.position, start);
+  }
+  // A box as wide as the int range: its width saturates too.
+  a.box = MapBox{INT32_MIN, 0, INT32_MIN, INT32_MAX, 8, INT32_MAX};
+  EXPECT_FALSE(a.fitsStandingAt(onFloor(10, 10), true));
 }
 
 TEST_F(Movement, TheSpeedFactorGrowsWithThePointsAndShrinksWithLoadAndSneaking) {
