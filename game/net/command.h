@@ -18,6 +18,7 @@
 // field by field.
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -80,6 +81,10 @@ struct Command {
   std::uint32_t flagWord = 0;
 
   CommandType type() const { return static_cast<CommandType>(opcode); }
+
+  // Whether x, y and z are numbers within the float range: a point that
+  // is not came from a damaged or hostile record, never from a screen.
+  bool pointIsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
   // Bits 3 to 31 of the flag word.
   std::uint32_t value() const { return flagWord >> 3; }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/map/map_searches.h"
+#include "engine/math/saturating.h"
 #include "game/entity/entity.h"
 #include "game/world/world.h"
 
@@ -24,7 +25,7 @@ constexpr float placementHeights[] = {0.0f, -0.25f, -0.5f, 0.25f, 0.5f, 0.75f};
 // How far around a dropped item a lying stack may take it, in world units.
 constexpr float mergeRadius = 1.0f;
 
-std::int32_t toCell(float world) { return static_cast<std::int32_t>(world * cellsPerUnit); }
+std::int32_t toCell(float world) { return truncateSaturated(world * cellsPerUnit); }
 
 bool touchesAnything(MapManager& map, const MapBox& box, Entity* self) {
   TouchSearch search(box.normalised(), self);

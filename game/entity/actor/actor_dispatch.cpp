@@ -6,6 +6,7 @@
 // send any handle: the item commands act only on what this actor holds.
 
 #include "engine/math/random.h"
+#include "engine/report/error_record.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/combat_text.h"
 #include "game/core/sprite_set_rules.h"
@@ -35,6 +36,12 @@ void Actor::doAction(const Command& order) {
   if (world == nullptr) return;
   // Turn-based play and not this actor's turn: the command is dropped.
   if (!canTakeTurn()) return;
+  // Every peer drops the same record alike, so the peers stay in step.
+  if (!order.pointIsFinite()) {
+    reportWarning("game/entity/actor/actor-dispatch", __LINE__,
+                  "Command %d with a point that is not a number dropped", static_cast<int>(order.opcode));
+    return;
+  }
   // A new command replaces whatever was queued, a pending skill use too.
   clearQueuedCommands(true);
 

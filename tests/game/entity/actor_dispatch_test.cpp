@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "game/entity/actor/actor_names.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -199,6 +203,41 @@ TEST(ActorDispatch, ACommandOutOfTurnIsDroppedWhole) {
   EXPECT_EQ(actor.queue.size(), 1u);
   EXPECT_EQ(actor.queue.front().command.x, 1.0f);
   EXPECT_EQ(w.world().random.seed(), before);
+}
+
+// A record whose point is not a number (a damaged replay, a hostile peer)
+// is dropped whole with a warning: the queue, the generator and the actor
+// stay as they were, whatever the command and whichever coordinate.
+TEST(ActorDispatch, ACommandWhosePointIsNotANumberIsDroppedWhole) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    C type;
+    float x, y, z;
+  } cases[] = {
+      {C::Move, 1.0f, 0.0f, nan}, {C::Move, nan, 0.0f, 1.0f},           {C::Move, 1.0f, -inf, 1.0f},
+      {C::Drop, 0.0f, nan, 0.0f}, {C::AttackLocation, inf, 0.0f, 2.0f}, {C::Rotate, nan, nan, nan},
+  };
+  for (const auto& c : cases) {
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.queue = {QueuedCommand{moveTo(actor, 1.0f, 1.0f), 0.0f}};
+    const std::uint32_t before = w.world().random.seed();
+    Command bad = command(actor, c.type);
+    bad.x = c.x;
+    bad.y = c.y;
+    bad.z = c.z;
+    ReportCapture warnings;
+    actor.doAction(bad);
+    EXPECT_EQ(warnings.countContaining("not a number dropped"), 1u) << static_cast<int>(c.type);
+    ASSERT_EQ(actor.queue.size(), 1u);
+    EXPECT_EQ(actor.queue.front().command.x, 1.0f);
+    EXPECT_EQ(w.world().random.seed(), before);
+    w.ticks(3);
+    EXPECT_TRUE(actor.moves.empty() || actor.moves.back().goal == (Vec3{1.0f, 0.0f, 1.0f}));
+    EXPECT_TRUE(std::isfinite(actor.position.x) && std::isfinite(actor.position.y) &&
+                std::isfinite(actor.position.z));
+  }
 }
 
 TEST(ActorDispatch, EquippingACalledShotWeaponWithFastShotTurnsTheCalledShotOff) {
