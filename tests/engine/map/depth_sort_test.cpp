@@ -240,42 +240,6 @@ TEST(DepthSort, ObjectsApartInDepthAreNeverCompared) {
     EXPECT_GT(list[i]->screenBox.farDepth, list[i + 1]->screenBox.farDepth);
 }
 
-// The depth order as the steps say it, walk by walk, over the public
-// findDepthBlocker: what depthSort's shortcuts must give position for
-// position.
-std::vector<MapObjectCore*> walkedOrder(std::vector<MapObjectCore*> objects) {
-  sortByFarKey(objects);
-  const std::size_t end = objects.size();
-  std::vector<int> stamps(end, 0);
-  std::vector<std::size_t> at(end);
-  for (std::size_t k = 0; k < end; ++k) at[k] = k;
-  int stamp = 1;
-  std::size_t i = 0, limit = 0;
-  bool relaxed = false;
-  while (i != end) {
-    const std::size_t p = findDepthBlocker(objects, i, end, limit, relaxed);
-    if (p == end) {
-      ++stamp;
-      ++i;
-      relaxed = false;
-      continue;
-    }
-    limit = std::max(limit, p);
-    stamps[at[i]] = stamp;
-    std::swap(objects[i], objects[p]);
-    std::swap(at[i], at[p]);
-    if (stamps[at[i]] != stamp) continue;
-    ++stamp;
-    if (!relaxed) {
-      relaxed = true;
-    } else {
-      ++i;
-      relaxed = false;
-    }
-  }
-  return objects;
-}
-
 // The engine's generator: every run builds the same scenes.
 struct Lcg {
   std::uint32_t x;
@@ -396,7 +360,7 @@ void expectTheWalksOrder(std::vector<MapObjectCore>& objects, Lcg& rng) {
     if (shuffled == 1)
       for (std::size_t k = list.size(); k > 1; --k)
         std::swap(list[k - 1], list[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(k)))]);
-    const std::vector<MapObjectCore*> expected = walkedOrder(list);
+    const std::vector<MapObjectCore*> expected = depth_walk::referenceWalk(list);
     std::vector<MapObjectCore*> sorted = list;
     depthSort(sorted);
     ASSERT_EQ(sorted, expected);
@@ -445,7 +409,7 @@ TEST(DepthSort, AListSortedAgainOrChangedGivesTheWalksOrder) {
       if (round == 1) {
         // The few objects under the pointer, in between.
         std::vector<MapObjectCore*> picked(list.begin(), list.begin() + 5);
-        const std::vector<MapObjectCore*> expected = walkedOrder(picked);
+        const std::vector<MapObjectCore*> expected = depth_walk::referenceWalk(picked);
         depthSort(picked);
         ASSERT_EQ(picked, expected);
       }
@@ -461,7 +425,7 @@ TEST(DepthSort, AListSortedAgainOrChangedGivesTheWalksOrder) {
         moved.updateScreenRect();
       }
       for (MapObjectCore& o : objects) o.searchStamp = 0;
-      const std::vector<MapObjectCore*> expected = walkedOrder(list);
+      const std::vector<MapObjectCore*> expected = depth_walk::referenceWalk(list);
       std::vector<MapObjectCore*> sorted = list;
       const std::uint32_t before = static_cast<std::uint32_t>(searchStampCounter);
       drawsBeforeCalls = 0;
@@ -574,7 +538,7 @@ TEST(DepthSort, AViewsListWithCrowdsGivesTheWalksOrder) {
     }
     std::vector<MapObjectCore*> list = gatheredByRegion(objects, placements, side, regionSide, rng, true);
     ASSERT_EQ(list.size(), objects.size());
-    const std::vector<MapObjectCore*> expected = walkedOrder(list);
+    const std::vector<MapObjectCore*> expected = depth_walk::referenceWalk(list);
     depthSort(list);
     ASSERT_EQ(list, expected);
   }
