@@ -144,9 +144,10 @@ void MapManager::gatherVisible() {
   }
 
   for (MapEntity* entity : unbounded) {
-    if (!MapRegion::isEntityOnScreen(*entity, *renderer, projection)) continue;
+    const Rect rect = entity->screenRectIn(projection);
+    if (!MapRegion::isEntityRectOnScreen(rect, *renderer)) continue;
     state.drawList.push_back(entity);
-    state.entityRects.push_back(entity->screenRectIn(projection));
+    state.entityRects.push_back(rect);
   }
 }
 

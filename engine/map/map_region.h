@@ -153,6 +153,9 @@ class MapRegion {
                              const IsoProjection& projection);
   static bool isEntityOnScreen(const MapEntity& entity, const Render& render,
                                const IsoProjection& projection);
+  // The same test on an entity's screen rectangle already worked out
+  // (screenRectIn the map's projection).
+  static bool isEntityRectOnScreen(const Rect& rect, const Render& render);
 
   // The sub-cell list at cx × 32 + cz (0 to 1023).
   const CellList& cell(std::int32_t index) const;

@@ -38,8 +38,11 @@ bool MapRegion::isTileOnScreen(const MapObjectCore& placement, const Render& ren
 
 bool MapRegion::isEntityOnScreen(const MapEntity& entity, const Render& render,
                                  const IsoProjection& projection) {
-  return overlapsView(entity.screenRectIn(projection), render.viewOffset.x, render.viewOffset.y,
-                      render.viewRect);
+  return isEntityRectOnScreen(entity.screenRectIn(projection), render);
+}
+
+bool MapRegion::isEntityRectOnScreen(const Rect& rect, const Render& render) {
+  return overlapsView(rect, render.viewOffset.x, render.viewOffset.y, render.viewRect);
 }
 
 void MapRegion::getVisibleTiles(const Render& render, std::vector<MapObjectCore*>& out,
@@ -65,7 +68,7 @@ void MapRegion::getVisibleEntities(const Render& render, std::vector<MapObjectCo
     if (entity->visibleQueryStamp == frameCounter) continue;
     entity->visibleQueryStamp = frameCounter;
     const Rect rect = entity->screenRectIn(map->projection);
-    if (!overlapsView(rect, render.viewOffset.x, render.viewOffset.y, render.viewRect)) continue;
+    if (!isEntityRectOnScreen(rect, render)) continue;
     if (const MapObjectCore* floor = map->keptFloorUnder(*entity)) entity->groupA = floor->groupA;
     out.push_back(entity);
     if (rects != nullptr) rects->push_back(rect);
