@@ -463,7 +463,7 @@ class DepthRepair {
   }
 
   // Sets the objects just read out in far-depth order (read kept them).
-  void start(const std::vector<MapObjectCore*>&) {
+  void start() {
     if (!orderAsRecorded())
       farOrder(n_, order_,
                [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
@@ -983,7 +983,7 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
     repair.replay(objects);
     return;
   }
-  repair.start(objects);
+  repair.start();
   const std::size_t end = repair.size();
   // The stamps are taken from the counter one after the other: counted
   // here, and taken from the counter all at once when the repair ends.
