@@ -35,6 +35,11 @@ std::uint64_t placementRevisionCounter = 0;
 
 void MapManager::notePlacementChange() { placementRevision = ++placementRevisionCounter; }
 
+void MapManager::notePlacementFiled() {
+  filingChanged = 1;
+  notePlacementChange();
+}
+
 MapManager::MapManager() {
   notePlacementChange();
   levelTable.fill(255);
@@ -61,8 +66,7 @@ void MapManager::deleteRegions() {
   for (MapRegion* region : regions) delete region;
   // The render's cache of visible placements named placements of these
   // regions.
-  filingChanged = 1;
-  notePlacementChange();
+  notePlacementFiled();
 }
 
 void MapManager::clear() {
@@ -267,8 +271,7 @@ void MapManager::fileInSubcells(MapObject* object) {
   for (std::int64_t cx = c.x0; cx < c.x1; ++cx)
     for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
       if (MapRegion* region = regionAt(cx, cz)) region->fileObject(object, box);
-  filingChanged = 1;
-  notePlacementChange();
+  notePlacementFiled();
 }
 
 void MapManager::unfileFromSubcells(MapObjectCore* object) {

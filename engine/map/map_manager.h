@@ -356,6 +356,9 @@ class MapManager {
   // depends on besides the entity's box. Never the same for two maps.
   std::uint64_t placementRevision = 0;
   void notePlacementChange();
+  // A placement filed: the render's visible placements are made anew and
+  // the placement revision moves on.
+  void notePlacementFiled();
   MapBox bounds{0, 0, 0, 2560, 0, 2560};
   // The map's horizontal extent in world units: the bounds' ground
   // rectangle, unless an old mission's bounding box gave another (its grid

@@ -331,8 +331,7 @@ void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
     };
     fileInCells(placement, CellRange{first(b.x0, origin.x), end(b.x1, origin.x), first(b.z0, origin.z),
                                      end(b.z1, origin.z)});
-    map->filingChanged = 1;
-    map->notePlacementChange();
+    map->notePlacementFiled();
     return;
   }
   map->fileInSubcells(placement);
@@ -383,10 +382,7 @@ void MapRegion::keepPlacements(MapObject* first, std::uint32_t count, bool ownsS
     }
     nodeCursor_ = node;
   }
-  if (count > 0) {
-    map->filingChanged = 1;
-    map->notePlacementChange();
-  }
+  if (count > 0) map->notePlacementFiled();
 }
 
 void MapRegion::readCurrent(BIStream& stream, std::int32_t fileSize) {
