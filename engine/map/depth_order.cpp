@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <numeric>
+#include <type_traits>
 #include <utility>
 
 #include "engine/map/map_object.h"
@@ -212,6 +214,11 @@ DepthKey keyOf(const MapObjectCore& o) {
                   (o.mapFlags & MapObjectCore::overlayBit) != 0};
 }
 
+static_assert(std::has_unique_object_representations_v<DepthKey>);
+
+// Whether every key is the same, compared as bytes: the key has no padding.
+bool sameKeys(const DepthKey& a, const DepthKey& b) { return std::memcmp(&a, &b, sizeof(DepthKey)) == 0; }
+
 bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
   return a.farDepth > b.nearDepth && a.nearDepth < b.farDepth;
 }
@@ -360,6 +367,32 @@ struct LooseBlocker {
   bool relaxed;
 };
 
+// A numbered placement and a loose object that holds it back.
+struct HeldBack {
+  std::uint32_t placement;
+  LooseBlocker blocker;
+};
+
+// An object whose keys changed since the last repair: its place in the
+// list given, its ids (places in the far-depth order) then and now, and
+// whether it had no number then.
+struct Rekeyed {
+  std::uint32_t input;
+  std::uint32_t then;
+  std::uint32_t now;
+  bool looseThen;
+};
+
+// Ids from lo to hi, both included.
+struct IdStretch {
+  std::uint32_t lo;
+  std::uint32_t hi;
+};
+
+// The most objects whose keys may have changed for the last repair's
+// derived data to be patched rather than built anew.
+constexpr std::size_t patchedAtMost = 16;
+
 // A loose object as the search for what holds back a numbered placement
 // reads it: its depth range, screen rectangle and bottom, side by side.
 struct LooseKey {
@@ -393,6 +426,9 @@ struct LooseKey {
 // neighbour to neighbour as findDepthBlocker does, with a cheap test
 // before each comparison.
 class DepthRepair {
+  // A repair recorded, for a list that comes again (below).
+  struct Recorded;
+
  public:
   // Reads the keys of the objects in the order given (once each, one after
   // the other); answers whether a repair recorded is good for them as
@@ -459,40 +495,65 @@ class DepthRepair {
     r.order.swap(order_);
     r.print = print_;
     r.used = uses_;
+    swapDerived(r.derived);
+    r.derived.valid = true;
     r.valid = true;
   }
 
   // Sets the objects just read out in far-depth order (read kept them).
+  // What the repair reads of each object by its id depends on the keys in
+  // far-depth order alone: where the last repair's order served, and only
+  // a few loose objects differ from the list it was made for, that is
+  // patched instead of built anew.
   void start() {
-    if (!orderAsRecorded())
+    Recorded* base = baseOfLength();
+    const bool ordered = base != nullptr && orderAsRecorded(*base);
+    if (!ordered)
       farOrder(n_, order_,
                [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
+    bool patched = false;
+    if (ordered && base->derived.valid) {
+      swapDerived(base->derived);
+      base->derived.valid = false;
+      patched = patchDerived(*base);
+    }
+    if (!patched) buildDerived();
+    // Every object starts at its place in the far-depth order.
+    at_.resize(n_);
+    positions_.resize(n_);
+    std::iota(at_.begin(), at_.end(), 0u);
+    std::iota(positions_.begin(), positions_.end(), 0u);
+    moved_.assign(n_ / 64 + 1, 0);
+    movedNumbered_.assign(n_ / 64 + 1, 0);
+    movedLeast_.assign(n_ / 64 + 1, unnumbered);
+    stamped_.clear();
+    // The walk only asks whether an object carries the stamp it works
+    // under, and takes at most two stamps an object: a stamp given further
+    // ahead than that is never met, and any other that far serves as well.
+    stamps_.resize(n_);
+    if (ahead_ > 2 * std::uint64_t{n_} + 1) {
+      std::fill(stamps_.begin(), stamps_.end(), static_cast<std::int32_t>(first_ - 1u));
+    } else {
+      for (std::size_t id = 0; id < n_; ++id) stamps_[id] = given_[order_[id].index].stamp;
+    }
+  }
+
+  // What the walk reads of each object by id, built from the keys.
+  void buildDerived() {
     walks_.resize(n_);
     upright_.resize(n_);
     reach_.resize(n_);
     spans_.resize(n_);
     numbers_.resize(n_);
-    at_.resize(n_);
-    positions_.resize(n_);
-    stamps_.resize(n_);
-    stamped_.clear();
     loose_.clear();
     std::int64_t widest = 0;
     for (std::size_t id = 0; id < n_; ++id) {
-      const std::uint32_t k = order_[id].index;
-      const DepthKey& key = given_[k].key;
-      walks_[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
-      upright_[id] = key.box.y0 <= key.box.y1 ? 1 : 0;
-      reach_[id] = reachOf(key);
-      spans_[id] = DepthSpan{key.farDepth, key.nearDepth};
+      const DepthKey& key = keyAt(static_cast<std::uint32_t>(id));
+      fillDerived(id, key);
       widest = std::max(widest, std::int64_t{key.farDepth} - key.nearDepth);
-      stamps_[id] = given_[k].stamp;
-      numbers_[id] = key.drawOrder != 0 ? static_cast<std::uint32_t>(key.drawOrder) : unnumbered;
       if (key.drawOrder == 0) loose_.push_back(static_cast<std::uint32_t>(id));
     }
-    // Every object starts at its place in the far-depth order.
-    std::iota(at_.begin(), at_.end(), 0u);
-    std::iota(positions_.begin(), positions_.end(), 0u);
+    widest_ = widest;
     // The next position with a number at most one's own (unnumbered counts
     // as larger than every number), by a stack of rising numbers.
     nextAtMost_.resize(n_);
@@ -510,9 +571,6 @@ class DepthRepair {
       if (spans_[q].nearDepth >= spans_[q].farDepth) nextEmpty = static_cast<std::uint32_t>(q);
       nextEmpty_[q] = nextEmpty;
     }
-    moved_.assign(n_ / 64 + 1, 0);
-    movedNumbered_.assign(n_ / 64 + 1, 0);
-    movedLeast_.assign(n_ / 64 + 1, unnumbered);
     // The loose objects that may hold back each numbered placement. A
     // placement whose top is at most a loose object's bottom is drawn
     // before it in either form (below it, or apart on screen): a floor
@@ -572,14 +630,8 @@ class DepthRepair {
     // reach the loose objects' depths (their near depths are at least the
     // furthest far depth of those), and those from end on lie wholly
     // nearer.
-    const auto firstWithin = [&](std::int64_t depth) {
-      return static_cast<std::size_t>(
-          std::partition_point(spans_.begin(), spans_.end(),
-                               [&](const DepthSpan& span) { return span.farDepth > depth; }) -
-          spans_.begin());
-    };
     const std::size_t end = firstWithin(band.nearDepth);
-    const std::size_t begin = std::min(end, firstWithin(band.farDepth + widest - 1));
+    const std::size_t begin = std::min(end, firstWithin(std::int64_t{band.farDepth} + widest_ - 1));
     std::fill(blockerStart_.begin(), blockerStart_.begin() + static_cast<std::ptrdiff_t>(begin), 0u);
     for (std::size_t s = begin; s < end; ++s) {
       blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
@@ -613,6 +665,216 @@ class DepthRepair {
     }
     std::fill(blockerStart_.begin() + static_cast<std::ptrdiff_t>(end), blockerStart_.end(),
               static_cast<std::uint32_t>(blockers_.size()));
+  }
+
+
+  void fillDerived(std::size_t id, const DepthKey& key) {
+    walks_[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
+    upright_[id] = key.box.y0 <= key.box.y1 ? 1 : 0;
+    reach_[id] = reachOf(key);
+    spans_[id] = DepthSpan{key.farDepth, key.nearDepth};
+    numbers_[id] = key.drawOrder != 0 ? static_cast<std::uint32_t>(key.drawOrder) : unnumbered;
+  }
+
+  // The first id whose far depth is at most depth (far depths fall with
+  // the ids).
+  std::size_t firstWithin(std::int64_t depth) const {
+    return static_cast<std::size_t>(
+        std::partition_point(spans_.begin(), spans_.end(),
+                             [&](const DepthSpan& span) { return span.farDepth > depth; }) -
+        spans_.begin());
+  }
+
+  // The numbered placements the loose object id (keys loose) holds back,
+  // appended to out with the forms in which it does. A placement whose
+  // depth range and screen rectangle overlap its own and whose top lies
+  // above its bottom is asked; in the relaxed form drawsBefore differs
+  // from the strict one only where the boxes intersect, and then draws the
+  // placement first: it holds the placement back only where the strict
+  // form does.
+  void holdBacksOf(std::uint32_t id, const DepthKey& loose, std::vector<HeldBack>& out) const {
+    // Placements further back than the widest range reach lie wholly
+    // behind it.
+    const std::size_t from = firstWithin(std::int64_t{loose.farDepth} + widest_ - 1);
+    const std::size_t to = firstWithin(loose.nearDepth);
+    for (std::size_t s = from; s < to; ++s) {
+      const Reach& r = reach_[s];
+      if (walks_[s] != 0 || r.y1 <= loose.box.y0 || r.nearDepth >= loose.farDepth || !screensOverlap(r, loose))
+        continue;
+      const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
+      ++drawsBeforeCalls;
+      if (keyDrawsBefore(subject, loose, false)) continue;
+      ++drawsBeforeCalls;
+      out.push_back(HeldBack{static_cast<std::uint32_t>(s), LooseBlocker{id, true, !keyDrawsBefore(subject, loose, true)}});
+    }
+  }
+
+  // Where this list's keys in far-depth order differ from the last
+  // repair's only at a few loose objects (an entity stepped, lists given in
+  // another order), what the walk reads by id is the last repair's with the
+  // ids between each such object's id then and now shifted by one: the
+  // numbered chains do not see loose objects (unnumbered is larger than
+  // every number), and a loose object changes only the hold-back lists of
+  // the placements it meets, then and now. False, with nothing changed,
+  // where that does not hold or the stretches are too long to pay.
+  bool patchDerived(const Recorded& base) {
+    if (!patchable_) return false;
+    for (const Rekeyed& c : rekeyed_)
+      if (!c.looseThen || given_[c.input].key.drawOrder != 0) return false;
+    stretches_.clear();
+    thenIds_.clear();
+    nowIds_.clear();
+    for (const Rekeyed& c : rekeyed_) {
+      stretches_.push_back(IdStretch{std::min(c.then, c.now), std::max(c.then, c.now)});
+      thenIds_.push_back(c.then);
+      nowIds_.push_back(c.now);
+    }
+    std::sort(stretches_.begin(), stretches_.end(),
+              [](const IdStretch& a, const IdStretch& b) { return a.lo < b.lo; });
+    std::sort(thenIds_.begin(), thenIds_.end());
+    std::sort(nowIds_.begin(), nowIds_.end());
+    // A list given in another order: the changed objects' ids are the
+    // same, each holding the same keys as before, so nothing the walk
+    // reads changed.
+    if (thenIds_ == nowIds_) {
+      bool same = true;
+      for (const std::uint32_t id : thenIds_)
+        same &= sameKeys(keyAt(id), base.keys[base.order[id].index].key);
+      if (same) return true;
+    }
+    std::size_t merged = 0;
+    std::size_t length = 0;
+    for (const IdStretch& s : stretches_) {
+      if (merged != 0 && s.lo <= stretches_[merged - 1].hi + 1) {
+        stretches_[merged - 1].hi = std::max(stretches_[merged - 1].hi, s.hi);
+      } else {
+        stretches_[merged++] = s;
+      }
+    }
+    stretches_.resize(merged);
+    for (const IdStretch& s : stretches_) length += s.hi - s.lo + 1;
+    if (length > n_ / 4 + 64) return false;
+    if (stretches_.empty()) return true;
+    // The keys and the next at most by id, stretch by stretch; the next at
+    // most of a numbered object is the same object, by its id now.
+    for (const IdStretch& s : stretches_) {
+      earlier_.assign(nextAtMost_.begin() + s.lo, nextAtMost_.begin() + s.hi + 1);
+      const std::uint32_t* then = thenIds_.data();
+      const std::uint32_t* const thenEnd = then + thenIds_.size();
+      const std::uint32_t* now = nowIds_.data();
+      const std::uint32_t* const nowEnd = now + nowIds_.size();
+      std::uint32_t x = s.lo;
+      for (std::uint32_t y = s.lo; y <= s.hi; ++y) {
+        fillDerived(y, keyAt(y));
+        while (now != nowEnd && *now < y) ++now;
+        if (now != nowEnd && *now == y) {
+          nextAtMost_[y] = y + 1;
+          continue;
+        }
+        while (then != thenEnd && *then < x) ++then;
+        while (then != thenEnd && *then == x) {
+          ++x;
+          ++then;
+        }
+        const std::uint32_t was = earlier_[x - s.lo];
+        ++x;
+        nextAtMost_[y] = numbers_[y] == unnumbered ? y + 1 : idNow(was);
+      }
+    }
+    const std::uint32_t lowest = stretches_.front().lo;
+    const std::uint32_t highest = stretches_.back().hi;
+    for (std::size_t s = 0, q = 0; q < lowest || s < stretches_.size(); ++q) {
+      if (s < stretches_.size() && q == stretches_[s].lo) {
+        q = stretches_[s++].hi;
+        continue;
+      }
+      const std::uint32_t was = nextAtMost_[q];
+      if (was >= lowest && was <= highest && numbers_[q] != unnumbered) nextAtMost_[q] = idNow(was);
+    }
+    // The next empty range: anew within each stretch, and below it for as
+    // long as the answer changes.
+    for (std::size_t s = stretches_.size(); s-- > 0;) {
+      const std::size_t floor = s > 0 ? stretches_[s - 1].hi + 1 : 0;
+      std::size_t q = stretches_[s].hi + 1;
+      for (; q-- > floor;) {
+        const std::uint32_t next =
+            spans_[q].nearDepth >= spans_[q].farDepth ? static_cast<std::uint32_t>(q) : nextEmpty_[q + 1];
+        if (q < stretches_[s].lo && next == nextEmpty_[q]) break;
+        nextEmpty_[q] = next;
+      }
+    }
+    // The hold-back lists: each placement keeps its own by its id now,
+    // without the loose objects whose keys changed, which are looked for
+    // anew.
+    added_.clear();
+    for (const Rekeyed& c : rekeyed_) holdBacksOf(c.now, given_[c.input].key, added_);
+    std::sort(added_.begin(), added_.end(),
+              [](const HeldBack& a, const HeldBack& b) { return a.placement < b.placement; });
+    patchedStart_.resize(n_ + 1);
+    patchedBlockers_.clear();
+    const HeldBack* add = added_.data();
+    const HeldBack* const addEnd = add + added_.size();
+    const auto keep = [&](std::uint32_t was) {
+      for (std::uint32_t k = blockerStart_[was]; k < blockerStart_[was + 1]; ++k) {
+        LooseBlocker b = blockers_[k];
+        if (b.id >= lowest && b.id <= highest) {
+          if (std::binary_search(thenIds_.begin(), thenIds_.end(), b.id)) continue;
+          b.id = idNow(b.id);
+        }
+        patchedBlockers_.push_back(b);
+      }
+    };
+    const auto added = [&](std::uint32_t y) {
+      for (; add != addEnd && add->placement == y; ++add) patchedBlockers_.push_back(add->blocker);
+    };
+    std::uint32_t y = 0;
+    for (const IdStretch& s : stretches_) {
+      for (; y < s.lo; ++y) {
+        patchedStart_[y] = static_cast<std::uint32_t>(patchedBlockers_.size());
+        keep(y);
+        added(y);
+      }
+      const std::uint32_t* then = thenIds_.data();
+      const std::uint32_t* now = nowIds_.data();
+      std::uint32_t x = s.lo;
+      for (; y <= s.hi; ++y) {
+        patchedStart_[y] = static_cast<std::uint32_t>(patchedBlockers_.size());
+        while (now != nowIds_.data() + nowIds_.size() && *now < y) ++now;
+        if (now == nowIds_.data() + nowIds_.size() || *now != y) {
+          while (then != thenIds_.data() + thenIds_.size() && *then < x) ++then;
+          while (then != thenIds_.data() + thenIds_.size() && *then == x) {
+            ++x;
+            ++then;
+          }
+          keep(x++);
+        }
+        added(y);
+      }
+    }
+    for (; y < n_; ++y) {
+      patchedStart_[y] = static_cast<std::uint32_t>(patchedBlockers_.size());
+      keep(y);
+      added(y);
+    }
+    patchedStart_[n_] = static_cast<std::uint32_t>(patchedBlockers_.size());
+    blockerStart_.swap(patchedStart_);
+    blockers_.swap(patchedBlockers_);
+    return true;
+  }
+
+  // The id now of the object whose id was then, where its keys did not
+  // change: among the objects whose keys did not change the order is kept,
+  // so it is the one as many places on among the ids not taken by the
+  // changed ones.
+  std::uint32_t idNow(std::uint32_t then) const {
+    if (then >= n_) return then;
+    bool inside = false;
+    for (const IdStretch& s : stretches_) inside |= then >= s.lo && then <= s.hi;
+    if (!inside) return then;
+    std::uint32_t rank = then;
+    for (const std::uint32_t o : thenIds_) rank -= o < then ? 1 : 0;
+    for (const std::uint32_t m : nowIds_) rank += m <= rank ? 1 : 0;
+    return rank;
   }
 
   std::size_t size() const { return n_; }
@@ -692,27 +954,43 @@ class DepthRepair {
     markMoved(b);
   }
 
-  // Takes the far-depth order of the repair recorded last for a list as
-  // long, where the far keys of only a few of its objects differ from
-  // those read: the view's lists change little from frame to frame (an
-  // entity steps). The objects whose far keys changed are taken out and
-  // put back in by binary search, so that the order is the one a sort of
-  // the keys read gives, equal keys in the order given.
-  bool orderAsRecorded() {
-    const Recorded* last = nullptr;
-    for (const Recorded& r : recorded_)
-      if (r.valid && r.keys.size() == n_ && r.order.size() == n_ && (last == nullptr || r.used > last->used))
-        last = &r;
-    if (last == nullptr || n_ == 0) return false;
+  // The recorded repair whose far-depth order the next start begins from:
+  // one for a list as long, one that kept what the walk read where
+  // there is one, else the one used last.
+  Recorded* baseOfLength() {
+    Recorded* last = nullptr;
+    for (Recorded& r : recorded_) {
+      if (!r.valid || r.keys.size() != n_ || r.order.size() != n_ || n_ == 0) continue;
+      if (r.derived.valid) return &r;
+      if (last == nullptr || r.used > last->used) last = &r;
+    }
+    return last;
+  }
+
+  // Takes the far-depth order of a repair recorded for a list as long,
+  // where the far keys of only a few of its objects differ from those read:
+  // the view's lists change little from frame to frame (an entity steps).
+  // The objects whose far keys changed are taken out and put back in by
+  // binary search, so that the order is the one a sort of the keys read
+  // gives, equal keys in the order given. Notes the few objects whose keys
+  // changed at all, with their ids then and now, for patchDerived.
+  bool orderAsRecorded(const Recorded& last) {
     const std::size_t most = n_ / 16 + 4;
     changed_.clear();
+    rekeyed_.clear();
+    bool few = true;
     for (std::size_t k = 0; k < n_; ++k) {
       const DepthKey& now = given_[k].key;
-      const DepthKey& then = last->keys[k].key;
+      const DepthKey& then = last.keys[k].key;
+      if (sameKeys(now, then)) continue;
+      if (rekeyed_.size() == patchedAtMost) few = false;
+      if (few) rekeyed_.push_back(Rekeyed{static_cast<std::uint32_t>(k), 0, 0, then.drawOrder == 0});
       if (((now.farDepth ^ then.farDepth) | (now.drawOrder ^ then.drawOrder)) == 0) continue;
       if (changed_.size() == most) return false;
       changed_.push_back(FarKey{farKeyOf(now.farDepth, now.drawOrder), static_cast<std::uint32_t>(k)});
     }
+    if (!few) rekeyed_.clear();
+    patchable_ = few;
     // Sorted by far key, then by place given: the order of a stable sort.
     const auto before = [](const FarKey& a, const FarKey& b) {
       return a.key != b.key ? a.key < b.key : a.index < b.index;
@@ -720,19 +998,41 @@ class DepthRepair {
     insertKeys(changed_.data(), changed_.data() + changed_.size(), before);
     isChanged_.assign(n_ / 64 + 1, 0);
     for (const FarKey& c : changed_) isChanged_[c.index / 64] |= std::uint64_t{1} << (c.index % 64);
+    for (const Rekeyed& c : rekeyed_) isChanged_[c.input / 64] |= std::uint64_t{1} << (c.input % 64);
     order_.resize(n_);
-    const FarKey* from = last->order.data();
+    const FarKey* const begin = last.order.data();
+    const FarKey* from = begin;
     const FarKey* const end = from + n_;
     FarKey* out = order_.data();
+    // An object whose keys changed is taken out where it stood unless its
+    // far key is the same; either way its ids then and now are noted.
+    const auto pass = [&] {
+      if ((isChanged_[from->index / 64] >> (from->index % 64) & 1) == 0) {
+        *out++ = *from;
+        return;
+      }
+      const DepthKey& now = given_[from->index].key;
+      Rekeyed* noted = rekeyedOf(from->index);
+      if (noted != nullptr) noted->then = static_cast<std::uint32_t>(from - begin);
+      if (from->key != farKeyOf(now.farDepth, now.drawOrder)) return;
+      if (noted != nullptr) noted->now = static_cast<std::uint32_t>(out - order_.data());
+      *out++ = *from;
+    };
     for (const FarKey& c : changed_) {
       // The unchanged objects before c, in their order.
-      for (; from != end && before(*from, c); ++from)
-        if ((isChanged_[from->index / 64] >> (from->index % 64) & 1) == 0) *out++ = *from;
+      for (; from != end && before(*from, c); ++from) pass();
+      Rekeyed* noted = rekeyedOf(c.index);
+      if (noted != nullptr) noted->now = static_cast<std::uint32_t>(out - order_.data());
       *out++ = c;
     }
-    for (; from != end; ++from)
-      if ((isChanged_[from->index / 64] >> (from->index % 64) & 1) == 0) *out++ = *from;
+    for (; from != end; ++from) pass();
     return true;
+  }
+
+  Rekeyed* rekeyedOf(std::uint32_t input) {
+    for (Rekeyed& c : rekeyed_)
+      if (c.input == input) return &c;
+    return nullptr;
   }
 
   // The keys of the object id (its place in the far-depth order).
@@ -885,6 +1185,35 @@ class DepthRepair {
     std::uint32_t offset;
   };
 
+  // What the walk reads of the objects by id, kept with a repair recorded
+  // for the next start from it.
+  struct Derived {
+    bool valid = false;
+    std::vector<std::uint8_t> walks;
+    std::vector<std::uint8_t> upright;
+    std::vector<Reach> reach;
+    std::vector<DepthSpan> spans;
+    std::vector<std::uint64_t> numbers;
+    std::vector<std::uint32_t> nextAtMost;
+    std::vector<std::uint32_t> nextEmpty;
+    std::vector<std::uint32_t> blockerStart;
+    std::vector<LooseBlocker> blockers;
+    std::int64_t widest = 0;
+  };
+
+  void swapDerived(Derived& d) {
+    walks_.swap(d.walks);
+    upright_.swap(d.upright);
+    reach_.swap(d.reach);
+    spans_.swap(d.spans);
+    numbers_.swap(d.numbers);
+    nextAtMost_.swap(d.nextAtMost);
+    nextEmpty_.swap(d.nextEmpty);
+    blockerStart_.swap(d.blockerStart);
+    blockers_.swap(d.blockers);
+    std::swap(widest_, d.widest);
+  }
+
   // A repair recorded: the keys it read, their far-depth order, the place
   // in the list given of the object at each position, its stamps, how many
   // it took and when it was last made or used.
@@ -897,6 +1226,8 @@ class DepthRepair {
     std::uint32_t stampsTaken = 0;
     std::uint64_t used = 0;
     std::uint64_t print = 0;
+    // What the walk read, by id.
+    Derived derived;
   };
 
   // A fingerprint of one object's keys, worked out from the keys as read
@@ -941,6 +1272,22 @@ class DepthRepair {
   // for each of them.
   std::vector<FarKey> changed_;
   std::vector<std::uint64_t> isChanged_;
+  // The objects whose keys changed at all (where they are few), and
+  // whether they are few enough to patch what the walk reads.
+  std::vector<Rekeyed> rekeyed_;
+  bool patchable_ = false;
+  // The widest depth range among the objects it was built for.
+  std::int64_t widest_ = 0;
+  // The patch's scratch: the stretches of ids that shift, the changed
+  // objects' ids then and now (rising), next at most as it was, the
+  // hold-back lists found anew and those patched.
+  std::vector<IdStretch> stretches_;
+  std::vector<std::uint32_t> thenIds_;
+  std::vector<std::uint32_t> nowIds_;
+  std::vector<std::uint32_t> earlier_;
+  std::vector<HeldBack> added_;
+  std::vector<std::uint32_t> patchedStart_;
+  std::vector<LooseBlocker> patchedBlockers_;
   // Whether the object walks when it is examined: it has no number or is
   // not a placement.
   std::vector<std::uint8_t> walks_;
