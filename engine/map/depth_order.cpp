@@ -255,6 +255,28 @@ bool keyDrawsBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
   return a.tileIndex < b.tileIndex;
 }
 
+// Whether the loose object e holds back the numbered placement p (that is,
+// drawsBefore (p, e) is false) in the strict form and in the relaxed one,
+// where their screen rectangles overlap and p's top lies above e's bottom:
+// the height rules and the first three rules then never decide, and the
+// relaxed form holds p back exactly where e lies in front of it on some
+// axis. Only boxes that intersect go through the whole order, which
+// branches on every key.
+struct HoldsBack {
+  bool strict;
+  bool relaxed;
+};
+
+HoldsBack looseHoldsBack(const DepthKey& p, const DepthKey& e) {
+  const MapBox& a = p.box;
+  const MapBox& b = e.box;
+  const bool behind = (a.x0 >= b.x1) | (a.y1 <= b.y0) | (a.z0 >= b.z1);
+  const bool front = (b.x0 >= a.x1) | (b.y1 <= a.y0) | (b.z0 >= a.z1);
+  if (behind) return HoldsBack{false, false};
+  if (front) return HoldsBack{true, true};
+  return HoldsBack{!keyDrawsBefore(p, e, false), false};
+}
+
 // What the walk reads of each neighbour, in half a cache line: the depth
 // range, the screen rectangle, the top and the number.
 struct Reach {
@@ -547,21 +569,36 @@ class DepthRepair {
     numbers_.resize(n_);
     loose_.clear();
     std::int64_t widest = 0;
+    // Whether the numbers rise with the ids, as a map's numbers do.
+    bool numbersRise = true;
+    std::uint64_t lastNumber = 0;
     for (std::size_t id = 0; id < n_; ++id) {
       const DepthKey& key = keyAt(static_cast<std::uint32_t>(id));
       fillDerived(id, key);
       widest = std::max(widest, std::int64_t{key.farDepth} - key.nearDepth);
-      if (key.drawOrder == 0) loose_.push_back(static_cast<std::uint32_t>(id));
+      if (key.drawOrder == 0) {
+        loose_.push_back(static_cast<std::uint32_t>(id));
+        continue;
+      }
+      numbersRise &= numbers_[id] > lastNumber;
+      lastNumber = numbers_[id];
     }
     widest_ = widest;
     // The next position with a number at most one's own (unnumbered counts
-    // as larger than every number), by a stack of rising numbers.
+    // as larger than every number). Where the numbers rise, a numbered
+    // object has none and an unnumbered one the next; otherwise by a stack
+    // of rising numbers.
     nextAtMost_.resize(n_);
-    rising_.clear();
-    for (std::size_t q = n_; q-- > 0;) {
-      while (!rising_.empty() && numbers_[rising_.back()] > numbers_[q]) rising_.pop_back();
-      nextAtMost_[q] = rising_.empty() ? static_cast<std::uint32_t>(n_) : rising_.back();
-      rising_.push_back(static_cast<std::uint32_t>(q));
+    if (numbersRise) {
+      for (std::size_t q = 0; q < n_; ++q)
+        nextAtMost_[q] = numbers_[q] == unnumbered ? static_cast<std::uint32_t>(q + 1) : static_cast<std::uint32_t>(n_);
+    } else {
+      rising_.clear();
+      for (std::size_t q = n_; q-- > 0;) {
+        while (!rising_.empty() && numbers_[rising_.back()] > numbers_[q]) rising_.pop_back();
+        nextAtMost_[q] = rising_.empty() ? static_cast<std::uint32_t>(n_) : rising_.back();
+        rising_.push_back(static_cast<std::uint32_t>(q));
+      }
     }
     // The next object whose depth range is empty or inside out.
     nextEmpty_.resize(n_ + 1);
@@ -608,10 +645,14 @@ class DepthRepair {
     // their left sides: it is looked at there only.
     const auto count = static_cast<std::int64_t>(looseKeys_.size());
     const std::int64_t columns = std::clamp<std::int64_t>(count / 4, 1, 64);
-    const std::int64_t width = (std::int64_t{screenRight} - screenLeft) / columns + 1;
+    // Columns a power of two wide, found by a shift: a division for every
+    // placement that meets the loose objects' screen would cost more than
+    // the search itself.
+    const auto width = static_cast<std::uint64_t>((std::int64_t{screenRight} - screenLeft) / columns + 1);
+    const int shift = static_cast<int>(std::bit_width(width - 1));
     const auto columnOf = [&](std::int32_t x) {
       return static_cast<std::int32_t>(
-          std::clamp<std::int64_t>((std::int64_t{x} - screenLeft) / width, 0, columns - 1));
+          std::clamp<std::int64_t>((std::int64_t{x} - screenLeft) >> shift, 0, columns - 1));
     };
     columnStart_.assign(static_cast<std::size_t>(columns) + 1, 0);
     for (LooseKey& k : looseKeys_) {
@@ -654,12 +695,9 @@ class DepthRepair {
           // Here the relaxed form differs from the strict one only where
           // the boxes intersect, and then draws the placement first: it
           // holds the placement back only where the strict form does.
-          const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
-          const DepthKey& otherKeys = keyAt(other.id);
           ++drawsBeforeCalls;
-          if (keyDrawsBefore(subject, otherKeys, false)) continue;
-          ++drawsBeforeCalls;
-          blockers_.push_back(LooseBlocker{other.id, true, !keyDrawsBefore(subject, otherKeys, true)});
+          const HoldsBack holds = looseHoldsBack(keyAt(static_cast<std::uint32_t>(s)), keyAt(other.id));
+          if (holds.strict) blockers_.push_back(LooseBlocker{other.id, true, holds.relaxed});
         }
       }
     }
@@ -701,11 +739,9 @@ class DepthRepair {
       const Reach& r = reach_[s];
       if (walks_[s] != 0 || r.y1 <= loose.box.y0 || r.nearDepth >= loose.farDepth || !screensOverlap(r, loose))
         continue;
-      const DepthKey& subject = keyAt(static_cast<std::uint32_t>(s));
       ++drawsBeforeCalls;
-      if (keyDrawsBefore(subject, loose, false)) continue;
-      ++drawsBeforeCalls;
-      out.push_back(HeldBack{static_cast<std::uint32_t>(s), LooseBlocker{id, true, !keyDrawsBefore(subject, loose, true)}});
+      const HoldsBack holds = looseHoldsBack(keyAt(static_cast<std::uint32_t>(s)), loose);
+      if (holds.strict) out.push_back(HeldBack{static_cast<std::uint32_t>(s), LooseBlocker{id, true, holds.relaxed}});
     }
   }
 
