@@ -584,6 +584,7 @@ class DepthRepair {
       lastNumber = numbers_[id];
     }
     widest_ = widest;
+    numbersRise_ = numbersRise;
     // The next position with a number at most one's own (unnumbered counts
     // as larger than every number). Where the numbers rise, a numbered
     // object has none and an unnumbered one the next; otherwise by a stack
@@ -819,7 +820,9 @@ class DepthRepair {
     }
     const std::uint32_t lowest = stretches_.front().lo;
     const std::uint32_t highest = stretches_.back().hi;
-    for (std::size_t s = 0, q = 0; q < lowest || s < stretches_.size(); ++q) {
+    // Where the numbers rise no numbered object has a next at most its
+    // own, and loose objects changing keeps that so.
+    for (std::size_t s = 0, q = 0; !numbersRise_ && (q < lowest || s < stretches_.size()); ++q) {
       if (s < stretches_.size() && q == stretches_[s].lo) {
         q = stretches_[s++].hi;
         continue;
@@ -846,7 +849,30 @@ class DepthRepair {
     for (const Rekeyed& c : rekeyed_) holdBacksOf(c.now, given_[c.input].key, added_);
     std::sort(added_.begin(), added_.end(),
               [](const HeldBack& a, const HeldBack& b) { return a.placement < b.placement; });
-    patchedStart_.resize(n_ + 1);
+    // Only the lists from ylo to yhi change: the stretches', those that
+    // gain a loose object and those that hold one whose id changes or
+    // goes. Before ylo and after yhi every id is the same then and now.
+    std::uint32_t ylo = lowest;
+    std::uint32_t yhi = highest;
+    for (const HeldBack& a : added_) {
+      ylo = std::min(ylo, a.placement);
+      yhi = std::max(yhi, a.placement);
+    }
+    const auto holder = [&](std::size_t k) {
+      return static_cast<std::uint32_t>(std::upper_bound(blockerStart_.begin(), blockerStart_.end(), k) -
+                                        blockerStart_.begin() - 1);
+    };
+    for (std::size_t k = 0; k < blockers_.size(); ++k)
+      if (blockers_[k].id >= lowest && blockers_[k].id <= highest) {
+        ylo = std::min(ylo, holder(k));
+        break;
+      }
+    for (std::size_t k = blockers_.size(); k-- > 0;)
+      if (blockers_[k].id >= lowest && blockers_[k].id <= highest) {
+        yhi = std::max(yhi, holder(k));
+        break;
+      }
+    patchedStart_.resize(yhi - ylo + 1);
     patchedBlockers_.clear();
     const HeldBack* add = added_.data();
     const HeldBack* const addEnd = add + added_.size();
@@ -860,41 +886,47 @@ class DepthRepair {
         patchedBlockers_.push_back(b);
       }
     };
-    const auto added = [&](std::uint32_t y) {
+    const auto list = [&](std::uint32_t y, bool kept, std::uint32_t was) {
+      patchedStart_[y - ylo] = static_cast<std::uint32_t>(patchedBlockers_.size());
+      if (kept) keep(was);
       for (; add != addEnd && add->placement == y; ++add) patchedBlockers_.push_back(add->blocker);
     };
-    std::uint32_t y = 0;
+    std::uint32_t y = ylo;
     for (const IdStretch& s : stretches_) {
-      for (; y < s.lo; ++y) {
-        patchedStart_[y] = static_cast<std::uint32_t>(patchedBlockers_.size());
-        keep(y);
-        added(y);
-      }
+      for (; y < s.lo; ++y) list(y, true, y);
       const std::uint32_t* then = thenIds_.data();
+      const std::uint32_t* const thenEnd = then + thenIds_.size();
       const std::uint32_t* now = nowIds_.data();
+      const std::uint32_t* const nowEnd = now + nowIds_.size();
       std::uint32_t x = s.lo;
       for (; y <= s.hi; ++y) {
-        patchedStart_[y] = static_cast<std::uint32_t>(patchedBlockers_.size());
-        while (now != nowIds_.data() + nowIds_.size() && *now < y) ++now;
-        if (now == nowIds_.data() + nowIds_.size() || *now != y) {
-          while (then != thenIds_.data() + thenIds_.size() && *then < x) ++then;
-          while (then != thenIds_.data() + thenIds_.size() && *then == x) {
-            ++x;
-            ++then;
-          }
-          keep(x++);
+        while (now != nowEnd && *now < y) ++now;
+        if (now != nowEnd && *now == y) {
+          list(y, false, 0);
+          continue;
         }
-        added(y);
+        while (then != thenEnd && *then < x) ++then;
+        while (then != thenEnd && *then == x) {
+          ++x;
+          ++then;
+        }
+        list(y, true, x++);
       }
     }
-    for (; y < n_; ++y) {
-      patchedStart_[y] = static_cast<std::uint32_t>(patchedBlockers_.size());
-      keep(y);
-      added(y);
+    for (; y <= yhi; ++y) list(y, true, y);
+    // The window's lists in place of the old ones; the starts after it
+    // move by the difference.
+    const std::uint32_t from = blockerStart_[ylo];
+    const std::uint32_t to = blockerStart_[yhi + 1];
+    const auto count = static_cast<std::uint32_t>(patchedBlockers_.size());
+    if (count != to - from) {
+      blockers_.erase(blockers_.begin() + from, blockers_.begin() + to);
+      blockers_.insert(blockers_.begin() + from, patchedBlockers_.size(), LooseBlocker{});
+      const std::uint32_t shift = count - (to - from);
+      for (std::size_t q = yhi + 1; q <= n_; ++q) blockerStart_[q] += shift;
     }
-    patchedStart_[n_] = static_cast<std::uint32_t>(patchedBlockers_.size());
-    blockerStart_.swap(patchedStart_);
-    blockers_.swap(patchedBlockers_);
+    std::copy(patchedBlockers_.begin(), patchedBlockers_.end(), blockers_.begin() + from);
+    for (std::uint32_t q = ylo; q <= yhi; ++q) blockerStart_[q] = from + patchedStart_[q - ylo];
     return true;
   }
 
@@ -1235,6 +1267,7 @@ class DepthRepair {
     std::vector<std::uint32_t> blockerStart;
     std::vector<LooseBlocker> blockers;
     std::int64_t widest = 0;
+    bool numbersRise = false;
   };
 
   void swapDerived(Derived& d) {
@@ -1248,6 +1281,7 @@ class DepthRepair {
     blockerStart_.swap(d.blockerStart);
     blockers_.swap(d.blockers);
     std::swap(widest_, d.widest);
+    std::swap(numbersRise_, d.numbersRise);
   }
 
   // A repair recorded: the keys it read, their far-depth order, the place
@@ -1314,6 +1348,8 @@ class DepthRepair {
   bool patchable_ = false;
   // The widest depth range among the objects it was built for.
   std::int64_t widest_ = 0;
+  // Whether the numbers rise with the ids.
+  bool numbersRise_ = false;
   // The patch's scratch: the stretches of ids that shift, the changed
   // objects' ids then and now (rising), next at most as it was, the
   // hold-back lists found anew and those patched.
