@@ -592,7 +592,8 @@ class DepthRepair {
     nextAtMost_.resize(n_);
     if (numbersRise) {
       for (std::size_t q = 0; q < n_; ++q)
-        nextAtMost_[q] = numbers_[q] == unnumbered ? static_cast<std::uint32_t>(q + 1) : static_cast<std::uint32_t>(n_);
+        nextAtMost_[q] =
+            numbers_[q] == unnumbered ? static_cast<std::uint32_t>(q + 1) : static_cast<std::uint32_t>(n_);
     } else {
       rising_.clear();
       for (std::size_t q = n_; q-- > 0;) {
@@ -706,7 +707,6 @@ class DepthRepair {
               static_cast<std::uint32_t>(blockers_.size()));
   }
 
-
   void fillDerived(std::size_t id, const DepthKey& key) {
     walks_[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
     upright_[id] = key.box.y0 <= key.box.y1 ? 1 : 0;
@@ -738,11 +738,13 @@ class DepthRepair {
     const std::size_t to = firstWithin(loose.nearDepth);
     for (std::size_t s = from; s < to; ++s) {
       const Reach& r = reach_[s];
-      if (walks_[s] != 0 || r.y1 <= loose.box.y0 || r.nearDepth >= loose.farDepth || !screensOverlap(r, loose))
+      if (walks_[s] != 0 || r.y1 <= loose.box.y0 || r.nearDepth >= loose.farDepth ||
+          !screensOverlap(r, loose))
         continue;
       ++drawsBeforeCalls;
       const HoldsBack holds = looseHoldsBack(keyAt(static_cast<std::uint32_t>(s)), loose);
-      if (holds.strict) out.push_back(HeldBack{static_cast<std::uint32_t>(s), LooseBlocker{id, true, holds.relaxed}});
+      if (holds.strict)
+        out.push_back(HeldBack{static_cast<std::uint32_t>(s), LooseBlocker{id, true, holds.relaxed}});
     }
   }
 

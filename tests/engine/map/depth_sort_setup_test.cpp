@@ -359,8 +359,8 @@ TEST(DepthSort, AViewsListsChangingFromFrameToFrameGiveTheWalksOrder) {
           MapObjectCore& e = *pick(entities);
           const std::int32_t dx = rng.next(5) - 2, dy = rng.next(4) == 0 ? -1 - rng.next(3) : rng.next(2),
                              dz = rng.next(5) - 2;
-          e.box = MapBox{e.box.x0 + dx, std::max(e.box.y0 + dy, -3), e.box.z0 + dz, e.box.x1 + dx,
-                         std::max(e.box.y1 + dy, -1), e.box.z1 + dz};
+          e.box = MapBox{e.box.x0 + dx, std::max(e.box.y0 + dy, -3), e.box.z0 + dz,
+                         e.box.x1 + dx, std::max(e.box.y1 + dy, -1), e.box.z1 + dz};
           e.updateScreenRect();
           // An empty or inside-out depth range: the walk stops at one
           // that lies nearer than the object it walks for.
@@ -396,7 +396,8 @@ TEST(DepthSort, AViewsListsChangingFromFrameToFrameGiveTheWalksOrder) {
         list.push_back(away);
       } else if (change == 8) {
         for (std::int32_t k = 1 + rng.next(3); k > 0; --k)
-          offsets[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(objects.size())))] = rng.next(40);
+          offsets[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(objects.size())))] =
+              rng.next(40);
       } else {
         // The other list of the view.
         for (MapObjectCore* o : others) {
