@@ -572,16 +572,20 @@ class DepthRepair {
     // Whether the numbers rise with the ids, as a map's numbers do.
     bool numbersRise = true;
     std::uint64_t lastNumber = 0;
+    const DerivedRows rows = derivedRows();
+    const Given* const given = given_.data();
+    const FarKey* const order = order_.data();
     for (std::size_t id = 0; id < n_; ++id) {
-      const DepthKey& key = keyAt(static_cast<std::uint32_t>(id));
-      fillDerived(id, key);
+      const DepthKey& key = given[order[id].index].key;
+      fillRow(rows, id, key);
       widest = std::max(widest, std::int64_t{key.farDepth} - key.nearDepth);
       if (key.drawOrder == 0) {
         loose_.push_back(static_cast<std::uint32_t>(id));
         continue;
       }
-      numbersRise &= numbers_[id] > lastNumber;
-      lastNumber = numbers_[id];
+      const auto number = static_cast<std::uint32_t>(key.drawOrder);
+      numbersRise &= number > lastNumber;
+      lastNumber = number;
     }
     widest_ = widest;
     numbersRise_ = numbersRise;
@@ -707,13 +711,30 @@ class DepthRepair {
               static_cast<std::uint32_t>(blockers_.size()));
   }
 
-  void fillDerived(std::size_t id, const DepthKey& key) {
-    walks_[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
-    upright_[id] = key.box.y0 <= key.box.y1 ? 1 : 0;
-    reach_[id] = reachOf(key);
-    spans_[id] = DepthSpan{key.farDepth, key.nearDepth};
-    numbers_[id] = key.drawOrder != 0 ? static_cast<std::uint32_t>(key.drawOrder) : unnumbered;
+  // Where the rows by id are written. Held in locals while they are
+  // filled: a byte stored may alias anything, the vectors' own pointers
+  // included, which would otherwise be read again after every store.
+  struct DerivedRows {
+    std::uint8_t* walks;
+    std::uint8_t* upright;
+    Reach* reach;
+    DepthSpan* spans;
+    std::uint64_t* numbers;
+  };
+
+  DerivedRows derivedRows() {
+    return DerivedRows{walks_.data(), upright_.data(), reach_.data(), spans_.data(), numbers_.data()};
   }
+
+  static void fillRow(const DerivedRows& rows, std::size_t id, const DepthKey& key) {
+    rows.walks[id] = key.drawOrder == 0 || !key.placed ? 1 : 0;
+    rows.upright[id] = key.box.y0 <= key.box.y1 ? 1 : 0;
+    rows.reach[id] = reachOf(key);
+    rows.spans[id] = DepthSpan{key.farDepth, key.nearDepth};
+    rows.numbers[id] = key.drawOrder != 0 ? static_cast<std::uint32_t>(key.drawOrder) : unnumbered;
+  }
+
+  void fillDerived(std::size_t id, const DepthKey& key) { fillRow(derivedRows(), id, key); }
 
   // The first id whose far depth is at most depth (far depths fall with
   // the ids).
