@@ -297,4 +297,119 @@ TEST(DepthSort, AViewOfThousandsSortedThenChangedGivesTheWalksOrder) {
   }
 }
 
+// depthSort against the walk from the same stamps, whether or not it
+// compared anything.
+void expectTheWalkFrom(std::vector<MapObjectCore>& objects, const std::vector<MapObjectCore*>& list,
+                       const std::vector<std::int32_t>& offsets) {
+  const depth_walk::Outcome walked =
+      depth_walk::stampedRun(objects, list, offsets, depth_walk::referenceWalk);
+  const depth_walk::Outcome sorted =
+      depth_walk::stampedRun(objects, list, offsets, depth_walk::sortedByDepthSort);
+  ASSERT_EQ(sorted.order, walked.order);
+  ASSERT_EQ(sorted.stamps, walked.stamps);
+  ASSERT_EQ(sorted.taken, walked.taken);
+}
+
+TEST(DepthSort, AViewsListsChangingFromFrameToFrameGiveTheWalksOrder) {
+  // Lists sorted one after the other as a view sorts them while its
+  // entities move: entities step (a few at once, some through the floors
+  // or to an empty depth range), trade places in the list, leave it and
+  // come back, are replaced by others, gain or lose a number, stand on
+  // the very spot of another; placements carry numbers against their far
+  // depths now and then; a second, shorter list is sorted in between;
+  // some objects carry stamps the repair takes.
+  SetupRandom rng{4242};
+  for (int trial = 0; trial < 24; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::int32_t side = 4 + rng.next(10);
+    std::vector<MapObjectCore> objects = setupScene(rng, side, 4 + rng.next(24));
+    std::vector<MapObjectCore*> placements;
+    for (MapObjectCore& o : objects)
+      if (o.isPlaced()) placements.push_back(&o);
+    for (std::int32_t k = rng.next(3); k > 0; --k)
+      std::swap(placements[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(placements.size())))]
+                    ->drawOrder,
+                placements[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(placements.size())))]
+                    ->drawOrder);
+    const std::size_t spares = 6;
+    for (std::size_t k = 0; k < spares; ++k) objects.push_back(objects.back());
+    std::vector<MapObjectCore*> list = setupGathered(objects, rng);
+    list.resize(list.size() - spares);
+    std::vector<MapObjectCore*> entities;
+    for (MapObjectCore* o : list)
+      if (!o->isPlaced()) entities.push_back(o);
+    std::vector<MapObjectCore*> others(list.end() - 3, list.end());
+    const auto pick = [&](const std::vector<MapObjectCore*>& from) {
+      return from[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(from.size())))];
+    };
+    const auto listed = [&](std::vector<MapObjectCore*>& in) -> MapObjectCore*& {
+      for (;;) {
+        MapObjectCore*& o = in[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(in.size())))];
+        if (!o->isPlaced()) return o;
+      }
+    };
+    std::vector<std::int32_t> offsets(objects.size(), -7);
+    std::size_t spare = objects.size() - spares;
+    for (int frame = 0; frame < 40; ++frame) {
+      SCOPED_TRACE(frame);
+      const std::int32_t change = rng.next(10);
+      std::fill(offsets.begin(), offsets.end(), -7);
+      if (change <= 3) {
+        for (std::int32_t k = 1 + rng.next(change == 3 ? 5 : 2); k > 0; --k) {
+          MapObjectCore& e = *pick(entities);
+          const std::int32_t dx = rng.next(5) - 2, dy = rng.next(4) == 0 ? -1 - rng.next(3) : rng.next(2),
+                             dz = rng.next(5) - 2;
+          e.box = MapBox{e.box.x0 + dx, std::max(e.box.y0 + dy, -3), e.box.z0 + dz,
+                         e.box.x1 + dx, std::max(e.box.y1 + dy, -1), e.box.z1 + dz};
+          e.updateScreenRect();
+          // An empty or inside-out depth range: the walk stops at one
+          // that lies nearer than the object it walks for.
+          if (rng.next(4) == 0) e.screenBox.nearDepth = e.screenBox.farDepth + rng.next(3) * rng.next(100);
+        }
+      } else if (change == 4) {
+        std::swap(listed(list), listed(list));
+      } else if (change == 5) {
+        // Another entity in the place of one listed, on a spot of its own
+        // or the very spot of one listed.
+        MapObjectCore& fresh = objects[spare];
+        spare = spare + 1 == objects.size() ? objects.size() - spares : spare + 1;
+        MapObjectCore*& out = listed(list);
+        if (rng.next(2) == 0) {
+          fresh = *pick(entities);
+        } else {
+          fresh = *out;
+          fresh.box.x0 += 1;
+          fresh.box.x1 += 1;
+          fresh.updateScreenRect();
+        }
+        std::replace(entities.begin(), entities.end(), out, &fresh);
+        out = &fresh;
+      } else if (change == 6) {
+        MapObjectCore& e = *pick(entities);
+        e.drawOrder = e.drawOrder == 0 ? 1 + rng.next(static_cast<std::int32_t>(placements.size())) : 0;
+      } else if (change == 7) {
+        // One entity leaves the list and comes back at its end.
+        MapObjectCore*& out = listed(list);
+        MapObjectCore* const away = out;
+        list.erase(list.begin() + (&out - list.data()));
+        ASSERT_NO_FATAL_FAILURE(expectTheWalkFrom(objects, list, offsets));
+        list.push_back(away);
+      } else if (change == 8) {
+        for (std::int32_t k = 1 + rng.next(3); k > 0; --k)
+          offsets[static_cast<std::size_t>(rng.next(static_cast<std::int32_t>(objects.size())))] =
+              rng.next(40);
+      } else {
+        // The other list of the view.
+        for (MapObjectCore* o : others) {
+          ++o->box.z0;
+          ++o->box.z1;
+          o->updateScreenRect();
+        }
+        ASSERT_NO_FATAL_FAILURE(expectTheWalkFrom(objects, others, offsets));
+      }
+      ASSERT_NO_FATAL_FAILURE(expectTheWalkFrom(objects, list, offsets));
+    }
+  }
+}
+
 }  // namespace
