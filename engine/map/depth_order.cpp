@@ -684,6 +684,36 @@ class DepthRepair {
     return k;
   }
 
+  // Whether the numbered placement just swapped to i from the limit (so
+  // that every position past the limit holds its own object) is held back
+  // by nothing, told without a search where the positions between hold
+  // only objects moved there without a number: a crowd of entities that
+  // sinks past the floors under its feet. Those, and the object at the
+  // limit, hold the placement back only as loose objects, by its list of
+  // them, which is empty; past the limit only the first object with a
+  // number not larger can, and not when their depth ranges miss (as for
+  // quietFrom). False wherever the search has to tell.
+  bool settlesAtFront(std::size_t i, std::size_t limit) const {
+    const std::uint32_t s = at_[i];
+    if (s != limit || walks_[s] != 0 || blockerStart_[s] != blockerStart_[s + 1] ||
+        numbers_[at_[limit]] != unnumbered)
+      return false;
+    for (std::size_t p = i + 1; p < limit;) {
+      const std::size_t w = p / 64;
+      const std::size_t to = std::min(limit, w * 64 + 64);
+      const std::uint64_t bits = (to - p == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to - p)) - 1))
+                                 << (p % 64);
+      if ((moved_[w] & bits) != bits || (movedNumbered_[w] & bits) != 0) return false;
+      p = to;
+    }
+    const std::size_t r = nextAtMost_[s];
+    if (r < n_ && spans_[r].farDepth > spans_[s].nearDepth) {
+      if (spansOverlap(spans_[s], spans_[r])) return false;
+      ++drawsBeforeCalls;
+    }
+    return true;
+  }
+
   void swap(std::size_t a, std::size_t b) {
     std::swap(at_[a], at_[b]);
     positions_[at_[a]] = static_cast<std::uint32_t>(a);
@@ -1012,7 +1042,13 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
     repair.swap(i, p);
     // The object moved in front is examined in turn, unless it was moved
     // under this stamp already: then the two (or more) form a cycle.
-    if (repair.stampAt(i) != static_cast<std::int32_t>(stamp)) continue;
+    if (repair.stampAt(i) != static_cast<std::int32_t>(stamp)) {
+      if (!relaxed && repair.settlesAtFront(i, limit)) {
+        ++stamp;
+        ++i;
+      }
+      continue;
+    }
     ++stamp;
     if (!relaxed) {
       relaxed = true;
