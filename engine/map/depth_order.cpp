@@ -714,12 +714,14 @@ class DepthRepair {
     return true;
   }
 
-  void swap(std::size_t a, std::size_t b) {
-    std::swap(at_[a], at_[b]);
-    positions_[at_[a]] = static_cast<std::uint32_t>(a);
-    positions_[at_[b]] = static_cast<std::uint32_t>(b);
-    markMoved(a);
-    markMoved(b);
+  // Swaps the object at the front i with the one at p (past i). The moved
+  // bits are kept for p only: every search looks past its own i, and i
+  // never goes back, so the bits of i and before are never read again.
+  void swap(std::size_t i, std::size_t p) {
+    std::swap(at_[i], at_[p]);
+    positions_[at_[i]] = static_cast<std::uint32_t>(i);
+    positions_[at_[p]] = static_cast<std::uint32_t>(p);
+    markMoved(p);
   }
 
   // Takes the far-depth order of the repair recorded last for a list as
