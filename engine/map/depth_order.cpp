@@ -871,13 +871,23 @@ class DepthRepair {
     }
     // Past the limit every position holds the object the far-depth order
     // put there; the limit itself may hold one swapped in.
-    for (; p < n_; ++p) {
-      const std::uint32_t q = p == limit ? at_[p] : static_cast<std::uint32_t>(p);
+    if (p == limit && p < n_) {
+      const std::uint32_t q = at_[p];
       const Reach& r = reach_[q];
+      if (!mayBlock.overlaps(r)) return n_;
+      if (test(r)) {
+        ++drawsBeforeCalls;
+        if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+      }
+      ++p;
+    }
+    for (; p < n_; ++p) {
+      const Reach& r = reach_[p];
       if (!mayBlock.overlaps(r)) return n_;
       if (!test(r)) continue;
       ++drawsBeforeCalls;
-      if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+      if (mayBlock.above(r, upright_[p] != 0) || !keyDrawsBefore(subject, keyAt(static_cast<std::uint32_t>(p)), relaxed))
+        return p;
     }
     return n_;
   }
