@@ -628,7 +628,9 @@ class DepthRepair {
     // i's range. A position whose object moved away is stepped over.
     // An object in its own place starts at the first position after it
     // with a number not larger: the positions between hold larger ones.
-    for (std::size_t r = s == i ? nextAtMost_[i] : i + 1; r < best;) {
+    // One moved there starts at the first position after i not moved: the
+    // moved ones are looked at below, and far depths in place only fall.
+    for (std::size_t r = s == i ? nextAtMost_[i] : nextInPlace(i); r < best;) {
       if (spans_[r].farDepth <= subject.nearDepth) break;
       if (numbers_[r] > number) {
         r = nextAtMost_[r];
