@@ -867,7 +867,8 @@ class DepthRepair {
     for (; p < std::min(limit, n_); ++p) {
       const std::uint32_t q = at_[p];
       const Reach& r = reach_[q];
-      if (!mayBlock.overlaps(r) || !test(r)) continue;
+      // One branch for both tests: most neighbours fail one or the other.
+      if (!(mayBlock.overlaps(r) & test(r))) continue;
       ++drawsBeforeCalls;
       if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
