@@ -886,8 +886,10 @@ class DepthRepair {
     }
     for (; p < n_; ++p) {
       const Reach& r = reach_[p];
-      if (!mayBlock.overlaps(r)) return n_;
-      if (!test(r)) continue;
+      const bool overlaps = mayBlock.overlaps(r);
+      // Passed over, with one branch: a relaxed walk passes most.
+      if (overlaps & !test(r)) continue;
+      if (!overlaps) return n_;
       ++drawsBeforeCalls;
       if (mayBlock.above(r, upright_[p] != 0) || !keyDrawsBefore(subject, keyAt(static_cast<std::uint32_t>(p)), relaxed))
         return p;
