@@ -655,6 +655,17 @@ TEST(DepthSort, StampsAcrossTheCountersWrapAreTheWalks) {
   searchStampCounter = saved;
 }
 
+TEST(MapObjectList, AnIndexAtOrPastTheEndGivesTheLast) {
+  MapObjectCore a, b;
+  MapObjectList list;
+  EXPECT_EQ(list.count(), 0);
+  list.objects = {&a, &b};
+  EXPECT_EQ(list.at(0), &a);
+  EXPECT_EQ(list.at(1), &b);
+  EXPECT_EQ(list.at(2), &b);
+  EXPECT_EQ(list.at(99), &b);
+}
+
 TEST(DepthSort, CrowdsSinkingPastFloorsEndWhereTheWalkDoes) {
   // Crowds of entities sink past the floors under their feet one floor at
   // a time; each floor swapped to the front either settles there or is
@@ -714,17 +725,6 @@ TEST(DepthSort, CrowdsSinkingPastFloorsEndWhereTheWalkDoes) {
       ASSERT_EQ(sorted.taken, expected.taken);
     }
   }
-}
-
-TEST(MapObjectList, AnIndexAtOrPastTheEndGivesTheLast) {
-  MapObjectCore a, b;
-  MapObjectList list;
-  EXPECT_EQ(list.count(), 0);
-  list.objects = {&a, &b};
-  EXPECT_EQ(list.at(0), &a);
-  EXPECT_EQ(list.at(1), &b);
-  EXPECT_EQ(list.at(2), &b);
-  EXPECT_EQ(list.at(99), &b);
 }
 
 }  // namespace
