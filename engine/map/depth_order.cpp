@@ -891,7 +891,8 @@ class DepthRepair {
       if (overlaps & !test(r)) continue;
       if (!overlaps) return n_;
       ++drawsBeforeCalls;
-      if (mayBlock.above(r, upright_[p] != 0) || !keyDrawsBefore(subject, keyAt(static_cast<std::uint32_t>(p)), relaxed))
+      if (mayBlock.above(r, upright_[p] != 0) ||
+          !keyDrawsBefore(subject, keyAt(static_cast<std::uint32_t>(p)), relaxed))
         return p;
     }
     return n_;
