@@ -981,7 +981,9 @@ class DepthRepair {
     // i's range. A position whose object moved away is stepped over.
     // An object in its own place starts at the first position after it
     // with a number not larger: the positions between hold larger ones.
-    for (std::size_t r = s == i ? nextAtMost_[i] : i + 1; r < best;) {
+    // One moved there starts at the first position after i not moved: the
+    // moved ones are looked at below, and far depths in place only fall.
+    for (std::size_t r = s == i ? nextAtMost_[i] : nextInPlace(i); r < best;) {
       if (spans_[r].farDepth <= subject.nearDepth) break;
       if (numbers_[r] > number) {
         r = nextAtMost_[r];
@@ -1037,12 +1039,44 @@ class DepthRepair {
     return k;
   }
 
-  void swap(std::size_t a, std::size_t b) {
-    std::swap(at_[a], at_[b]);
-    positions_[at_[a]] = static_cast<std::uint32_t>(a);
-    positions_[at_[b]] = static_cast<std::uint32_t>(b);
-    markMoved(a);
-    markMoved(b);
+  // Whether the numbered placement just swapped to i from the limit (so
+  // that every position past the limit holds its own object) is held back
+  // by nothing, told without a search where the positions between hold
+  // only objects moved there without a number: a crowd of entities that
+  // sinks past the floors under its feet. Those, and the object at the
+  // limit, hold the placement back only as loose objects, by its list of
+  // them, which is empty; past the limit only the first object with a
+  // number not larger can, and not when their depth ranges miss (as for
+  // quietFrom). False wherever the search has to tell.
+  bool settlesAtFront(std::size_t i, std::size_t limit) const {
+    const std::uint32_t s = at_[i];
+    if (s != limit || walks_[s] != 0 || blockerStart_[s] != blockerStart_[s + 1] ||
+        numbers_[at_[limit]] != unnumbered)
+      return false;
+    for (std::size_t p = i + 1; p < limit;) {
+      const std::size_t w = p / 64;
+      const std::size_t to = std::min(limit, w * 64 + 64);
+      const std::uint64_t bits = (to - p == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to - p)) - 1))
+                                 << (p % 64);
+      if ((moved_[w] & bits) != bits || (movedNumbered_[w] & bits) != 0) return false;
+      p = to;
+    }
+    const std::size_t r = nextAtMost_[s];
+    if (r < n_ && spans_[r].farDepth > spans_[s].nearDepth) {
+      if (spansOverlap(spans_[s], spans_[r])) return false;
+      ++drawsBeforeCalls;
+    }
+    return true;
+  }
+
+  // Swaps the object at the front i with the one at p (past i). The moved
+  // bits are kept for p only: every search looks past its own i, and i
+  // never goes back, so the bits of i and before are never read again.
+  void swap(std::size_t i, std::size_t p) {
+    std::swap(at_[i], at_[p]);
+    positions_[at_[i]] = static_cast<std::uint32_t>(i);
+    positions_[at_[p]] = static_cast<std::uint32_t>(p);
+    markMoved(p);
   }
 
   // The recorded repair whose far-depth order the next start begins from:
@@ -1224,19 +1258,33 @@ class DepthRepair {
     for (; p < std::min(limit, n_); ++p) {
       const std::uint32_t q = at_[p];
       const Reach& r = reach_[q];
-      if (!mayBlock.overlaps(r) || !test(r)) continue;
+      // One branch for both tests: most neighbours fail one or the other.
+      if (!(mayBlock.overlaps(r) & test(r))) continue;
       ++drawsBeforeCalls;
       if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
     // Past the limit every position holds the object the far-depth order
     // put there; the limit itself may hold one swapped in.
-    for (; p < n_; ++p) {
-      const std::uint32_t q = p == limit ? at_[p] : static_cast<std::uint32_t>(p);
+    if (p == limit && p < n_) {
+      const std::uint32_t q = at_[p];
       const Reach& r = reach_[q];
       if (!mayBlock.overlaps(r)) return n_;
-      if (!test(r)) continue;
+      if (test(r)) {
+        ++drawsBeforeCalls;
+        if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+      }
+      ++p;
+    }
+    for (; p < n_; ++p) {
+      const Reach& r = reach_[p];
+      const bool overlaps = mayBlock.overlaps(r);
+      // Passed over, with one branch: a relaxed walk passes most.
+      if (overlaps & !test(r)) continue;
+      if (!overlaps) return n_;
       ++drawsBeforeCalls;
-      if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+      if (mayBlock.above(r, upright_[p] != 0) ||
+          !keyDrawsBefore(subject, keyAt(static_cast<std::uint32_t>(p)), relaxed))
+        return p;
     }
     return n_;
   }
@@ -1454,7 +1502,13 @@ void depthSort(std::vector<MapObjectCore*>& objects) {
     repair.swap(i, p);
     // The object moved in front is examined in turn, unless it was moved
     // under this stamp already: then the two (or more) form a cycle.
-    if (repair.stampAt(i) != static_cast<std::int32_t>(stamp)) continue;
+    if (repair.stampAt(i) != static_cast<std::int32_t>(stamp)) {
+      if (!relaxed && repair.settlesAtFront(i, limit)) {
+        ++stamp;
+        ++i;
+      }
+      continue;
+    }
     ++stamp;
     if (!relaxed) {
       relaxed = true;

@@ -666,4 +666,65 @@ TEST(MapObjectList, AnIndexAtOrPastTheEndGivesTheLast) {
   EXPECT_EQ(list.at(99), &b);
 }
 
+TEST(DepthSort, CrowdsSinkingPastFloorsEndWhereTheWalkDoes) {
+  // Crowds of entities sink past the floors under their feet one floor at
+  // a time; each floor swapped to the front either settles there or is
+  // held back by what the crowd holds: a numbered entity among them, a
+  // floor sharing its number with the next, a floor whose depth range is
+  // empty, crowds so large that they reach over many positions.
+  struct Crowds {
+    const char* name;
+    std::int32_t crowds;      // up to this many crowds
+    std::int32_t crowdSize;   // up to this many entities in one
+    bool numberedEntities;    // one entity in four carries a number
+    bool sharedNumbers;       // neighbouring placements share a number
+    std::int32_t emptyOneIn;  // one floor in this many with an empty depth range; 0: none
+  };
+  const Crowds cases[] = {
+      {"plain crowds", 10, 6, false, false, 0},
+      {"numbered entities in the crowds", 8, 6, true, false, 0},
+      {"shared numbers", 8, 5, false, true, 0},
+      {"floors with empty depth ranges", 8, 5, false, false, 6},
+      {"large crowds", 3, 70, false, false, 0},
+      {"everything at once", 10, 40, true, true, 9},
+  };
+  Lcg rng{1313};
+  for (const Crowds& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int trial = 0; trial < 30; ++trial) {
+      SCOPED_TRACE(trial);
+      const std::int32_t side = 5 + rng.next(10);
+      std::vector<MapObjectCore> objects = placementGrid(rng, side, 8 + rng.next(16), 0, 0);
+      const std::size_t placements = objects.size();
+      for (MapObjectCore& o : objects) {
+        if (c.sharedNumbers) o.drawOrder = (o.drawOrder + 1) / 2;
+        if (c.emptyOneIn != 0 && o.box.y1 == 1 && rng.next(c.emptyOneIn) == 0)
+          o.screenBox.nearDepth = o.screenBox.farDepth;
+      }
+      for (std::int32_t k = 1 + rng.next(c.crowds); k > 0; --k) {
+        const std::int32_t x = rng.next(side * 4 - 2), z = rng.next(side * 4 - 2);
+        for (std::int32_t m = 1 + rng.next(c.crowdSize); m > 0; --m) {
+          MapObjectCore e;
+          const std::int32_t dx = rng.next(3) - 1, dz = rng.next(3) - 1;
+          e.box = MapBox{x + dx, 1, z + dz, x + dx + 2, 9, z + dz + 2};
+          e.screenExtents = Rect(-16, -56, 16, 4);
+          e.updateScreenRect();
+          if (c.numberedEntities && rng.next(4) == 0)
+            e.drawOrder = 1 + rng.next(static_cast<std::int32_t>(placements));
+          objects.push_back(e);
+        }
+      }
+      const std::vector<MapObjectCore*> list = gatheredByRegion(objects, placements, side, 8, rng, true);
+      const std::vector<std::int32_t> offsets(objects.size(), -3);
+      const depth_walk::Outcome expected =
+          depth_walk::stampedRun(objects, list, offsets, depth_walk::referenceWalk);
+      const depth_walk::Outcome sorted =
+          depth_walk::stampedRun(objects, list, offsets, depth_walk::sortedByDepthSort);
+      ASSERT_EQ(sorted.order, expected.order);
+      ASSERT_EQ(sorted.stamps, expected.stamps);
+      ASSERT_EQ(sorted.taken, expected.taken);
+    }
+  }
+}
+
 }  // namespace
