@@ -186,14 +186,15 @@ void DD7Display::flush(RectList dirty, const RectList*) {
   }
   {
     ProfileScope blt(bltSection);
-    RECT screen = toRECT(window().getScreenRect());
+    const Rect screenRect = window().getScreenRect();
+    RECT screen = toRECT(screenRect);
     if (softwareSurface == backSurface) {
       primarySurface->Blt(&screen, backSurface, nullptr, DDBLT_WAIT, nullptr);
     } else if (softwareSurface) {
       if (render && direct3DSide) direct3DSide->showRendered(dirty, screen);
       for (const Rect& r : dirty) {
         RECT from = toRECT(r);
-        RECT to{r.left + screen.left, r.top + screen.top, r.right + screen.left, r.bottom + screen.top};
+        RECT to = toRECT(r.translated(screenRect.topLeft()));
         primarySurface->Blt(&to, softwareSurface, &from, DDBLT_WAIT, nullptr);
       }
     }
@@ -207,29 +208,40 @@ void DD7Display::flush(RectList dirty, const RectList*) {
 
 void DD7Display::moveRect(Point to, const Rect& from, const Rect* clip) {
   if (!backImage || !backSurface) return;
-  Rect source = from;
-  Rect destination(to.x, to.y, to.x + (from.right - from.left), to.y + (from.bottom - from.top));
+  // Wide: a hostile source or target may put the edges beyond the 32-bit
+  // range; only a move that fits it is made.
+  std::int64_t wideSource[4] = {from.left, from.top, from.right, from.bottom};
+  std::int64_t wideTarget[4] = {to.x, to.y, to.x + from.width(), to.y + from.height()};
   if (clip) {
     Rect bounds = clip->intersect(Rect(0, 0, backImage->width(), backImage->height()));
     if (*clip == Rect() || bounds.isEmpty()) return;
-    if (destination.left < bounds.left) {
-      source.left += bounds.left - destination.left;
-      destination.left = bounds.left;
+    if (wideTarget[0] < bounds.left) {
+      wideSource[0] += bounds.left - wideTarget[0];
+      wideTarget[0] = bounds.left;
     }
-    if (destination.top < bounds.top) {
-      source.top += bounds.top - destination.top;
-      destination.top = bounds.top;
+    if (wideTarget[1] < bounds.top) {
+      wideSource[1] += bounds.top - wideTarget[1];
+      wideTarget[1] = bounds.top;
     }
-    if (destination.right > bounds.right) {
-      source.right -= destination.right - bounds.right;
-      destination.right = bounds.right;
+    if (wideTarget[2] > bounds.right) {
+      wideSource[2] -= wideTarget[2] - bounds.right;
+      wideTarget[2] = bounds.right;
     }
-    if (destination.bottom > bounds.bottom) {
-      source.bottom -= destination.bottom - bounds.bottom;
-      destination.bottom = bounds.bottom;
+    if (wideTarget[3] > bounds.bottom) {
+      wideSource[3] -= wideTarget[3] - bounds.bottom;
+      wideTarget[3] = bounds.bottom;
     }
   }
-  if (destination.isEmpty() || source.isEmpty()) return;
+  if (wideTarget[0] >= wideTarget[2] || wideTarget[1] >= wideTarget[3] || wideSource[0] >= wideSource[2] ||
+      wideSource[1] >= wideSource[3])
+    return;
+  for (int i = 0; i < 4; ++i) {
+    if (wideSource[i] != clampToInt32(wideSource[i]) || wideTarget[i] != clampToInt32(wideTarget[i])) return;
+  }
+  const Rect destination(static_cast<std::int32_t>(wideTarget[0]), static_cast<std::int32_t>(wideTarget[1]),
+                         static_cast<std::int32_t>(wideTarget[2]), static_cast<std::int32_t>(wideTarget[3]));
+  const Rect source(static_cast<std::int32_t>(wideSource[0]), static_cast<std::int32_t>(wideSource[1]),
+                    static_cast<std::int32_t>(wideSource[2]), static_cast<std::int32_t>(wideSource[3]));
   if (render) {
     queuedMoves.emplace_back(source, destination);
     return;

@@ -5,5 +5,5 @@
 void DrawContext::bounds(Rect& out) const {
   std::int32_t width = target ? target->width() : 0;
   std::int32_t height = target ? target->height() : 0;
-  out = Rect(-origin.x, -origin.y, width - origin.x, height - origin.y);
+  out = Rect::ofSize(Point(width, height)).translated(-origin);
 }

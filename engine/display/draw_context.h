@@ -23,8 +23,7 @@ class DrawContext {
   // the area's top-left, the origin moved by it, the same target. The clip
   // list is not cut to the area (the caller clips). The caller deletes it.
   virtual DrawContext* subContext(const Rect& area) const {
-    return new DrawContext(target, clip.translated(Point(-area.left, -area.top)),
-                           Point(origin.x + area.left, origin.y + area.top));
+    return new DrawContext(target, clip.translated(-area.topLeft()), origin + area.topLeft());
   }
   // A new copy; the caller deletes it.
   virtual DrawContext* clone() const { return new DrawContext(target, clip, origin); }

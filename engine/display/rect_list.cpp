@@ -63,9 +63,7 @@ void RectList::subtractList(const RectList& other) {
 RectList RectList::translated(Point offset) const {
   RectList moved;
   moved.rects_.reserve(rects_.size());
-  for (const Rect& r : rects_) {
-    moved.rects_.emplace_back(r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y);
-  }
+  for (const Rect& r : rects_) moved.rects_.push_back(r.translated(offset));
   return moved;
 }
 

@@ -141,7 +141,8 @@ void Win32Display::flush(RectList dirty, const RectList* extra) {
   HDC memory = CreateCompatibleDC(hdc);
   HGDIOBJ kept = SelectObject(memory, dib);
   for (const Rect& r : list) {
-    BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, r.left, r.top, SRCCOPY);
+    BitBlt(hdc, r.left, r.top, clampToInt32(r.width()), clampToInt32(r.height()), memory, r.left, r.top,
+           SRCCOPY);
   }
   SelectObject(memory, kept);
   DeleteDC(memory);

@@ -96,7 +96,7 @@ std::int32_t AntiFont::drawChar(Image* image, Point at, char c, const Rect* clip
   Rect source(0, 0, glyph->width(), glyph->height());
   if (Palette* palette = glyph->palette()) palette->setMultiplyColor(color_);
   glyph->copyTo(image, at, &source, clip);
-  return at.x + glyph->width();
+  return (at + Point(glyph->width(), 0)).x;
 }
 
 std::int32_t AntiFont::drawString(Image* image, Point at, const String& text, const Rect* clip) {

@@ -152,10 +152,16 @@ Image* Image::rect(const Rect& area, Color32 colour, bool filled, const Rect* cl
     if (!hold.locked()) return this;
     // Every border pixel once, so that translucent borders blend evenly;
     // through the virtual rect so that a subclass's fast fill is used.
-    rect(Rect(area.left, area.top, area.left + 1, area.bottom), colour, true, clip);
-    rect(Rect(area.left + 1, area.top, area.right, area.top + 1), colour, true, clip);
-    rect(Rect(area.right - 1, area.top + 1, area.right, area.bottom), colour, true, clip);
-    rect(Rect(area.left + 1, area.bottom - 1, area.right - 1, area.bottom), colour, true, clip);
+    // The inner edges are held to the 32-bit range: a side at the range's
+    // end gives an empty strip instead of wrapping round.
+    const std::int32_t innerLeft = clampToInt32(std::int64_t{area.left} + 1);
+    const std::int32_t innerTop = clampToInt32(std::int64_t{area.top} + 1);
+    const std::int32_t innerRight = clampToInt32(std::int64_t{area.right} - 1);
+    const std::int32_t innerBottom = clampToInt32(std::int64_t{area.bottom} - 1);
+    rect(Rect(area.left, area.top, innerLeft, area.bottom), colour, true, clip);
+    rect(Rect(innerLeft, area.top, area.right, innerTop), colour, true, clip);
+    rect(Rect(innerRight, innerTop, area.right, area.bottom), colour, true, clip);
+    rect(Rect(innerLeft, innerBottom, innerRight, area.bottom), colour, true, clip);
     return this;
   }
   Rect cut = fillArea(area, clip);

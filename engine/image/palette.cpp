@@ -230,9 +230,10 @@ void Palette::buildVariant(ShadedVariant& variant, const PixelFormat& format) {
 std::int32_t Palette::drawSwatches(Image* image, Point at) const {
   if (image == nullptr) return static_cast<std::int32_t>(count_);
   for (std::uint32_t i = 0; i < count_; ++i) {
-    std::int32_t x = at.x + static_cast<std::int32_t>(i % 16) * 10;
-    std::int32_t y = at.y + static_cast<std::int32_t>(i / 16) * 10;
-    image->rect(Rect(x, y, x + 10, y + 10), slots_[i], true, nullptr);
+    const Point corner =
+        at + Point(static_cast<std::int32_t>(i % 16) * 10, static_cast<std::int32_t>(i / 16) * 10);
+    const Point opposite = corner + Point(10, 10);
+    image->rect(Rect(corner.x, corner.y, opposite.x, opposite.y), slots_[i], true, nullptr);
   }
   return static_cast<std::int32_t>(count_);
 }

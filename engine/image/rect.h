@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/math/saturating.h"
+
 struct Point {
   std::int32_t x = 0;
   std::int32_t y = 0;
@@ -14,6 +16,17 @@ struct Point {
 
   constexpr bool operator==(const Point& other) const = default;
 };
+
+// Sums and differences of positions are held to the 32-bit range: a far-off
+// or hostile position stays far off instead of wrapping round onto the
+// picture. Inside the range they are the plain sums.
+constexpr Point operator+(Point a, Point b) {
+  return Point(clampToInt32(std::int64_t{a.x} + b.x), clampToInt32(std::int64_t{a.y} + b.y));
+}
+constexpr Point operator-(Point a, Point b) {
+  return Point(clampToInt32(std::int64_t{a.x} - b.x), clampToInt32(std::int64_t{a.y} - b.y));
+}
+constexpr Point operator-(Point a) { return Point() - a; }
 
 struct Rect {
   std::int32_t left = 0;
@@ -35,6 +48,14 @@ struct Rect {
   constexpr std::int64_t width() const { return std::int64_t{right} - left; }
   constexpr std::int64_t height() const { return std::int64_t{bottom} - top; }
   constexpr Point topLeft() const { return Point(left, top); }
+  // Moved by an offset, each edge held to the 32-bit range (see Point's
+  // sums): an edge pushed past the range's end stops there, so a rectangle
+  // moved out of the range comes out empty or cut at the end, never
+  // wrapped round.
+  constexpr Rect translated(Point by) const {
+    return Rect(clampToInt32(std::int64_t{left} + by.x), clampToInt32(std::int64_t{top} + by.y),
+                clampToInt32(std::int64_t{right} + by.x), clampToInt32(std::int64_t{bottom} + by.y));
+  }
   constexpr bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
 
   // The common part; empty when there is none (its corners then say nothing).

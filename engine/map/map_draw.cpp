@@ -29,11 +29,6 @@ constexpr std::int64_t smallPicture = 225;
 // flag colours.
 constexpr std::uint8_t markedKind = 3;
 
-Rect movedBy(const Rect& r, Point by) {
-  return Rect(clampToInt32(std::int64_t{r.left} + by.x), clampToInt32(std::int64_t{r.top} + by.y),
-              clampToInt32(std::int64_t{r.right} + by.x), clampToInt32(std::int64_t{r.bottom} + by.y));
-}
-
 Box3D boxOf(const MapObjectCore& object) {
   const MapBox& b = object.box;
   Box3D box;
@@ -78,7 +73,7 @@ void MapManager::render(Render* renderer, Status* progress) {
       if (record->culled != 0 || record->object == nullptr) continue;
       // Without a context there is no clip region to keep to.
       if (whole || context == nullptr ||
-          context->clip.intersects(movedBy(record->screenRect, renderer->viewOrigin)))
+          context->clip.intersects(record->screenRect.translated(renderer->viewOrigin)))
         list.push_back(record->object);
     }
     depthSort(list);
@@ -212,8 +207,7 @@ void MapManager::addToPickList(Render* renderer, MapObjectCore* object, const Re
   if (pick.width() <= 1 && pick.height() <= 1) {
     const Point at(pick.left, pick.top);
     if (!rect.contains(at)) return;
-    const Point local(clampToInt32(std::int64_t{at.x} - rect.left),
-                      clampToInt32(std::int64_t{at.y} - rect.top));
+    const Point local = at - rect.topLeft();
     if (object->isPlaced()) {
       add = (object->flags & MapObjectCore::ladderFlag) != 0 ||
             (renderer != nullptr && renderer->tileAlphaAt(object->tileIndex, local) > pickCoverage);
@@ -234,7 +228,7 @@ void MapManager::addToPickList(Render* renderer, MapObjectCore* object, const Re
 void MapManager::invalidateRect(const Rect& rect) {
   const Render* renderer = viewRender();
   if (renderer == nullptr) return;
-  Rect moved = movedBy(rect, renderer->viewOrigin);
+  Rect moved = rect.translated(renderer->viewOrigin);
   const std::int32_t w = clampToInt32(renderer->viewRect.width());
   const std::int32_t h = clampToInt32(renderer->viewRect.height());
   if (!(moved == Rect())) {
@@ -263,7 +257,7 @@ void MapManager::invalidateEntity(MapEntity* entity) {
   if (record == nullptr) return;
   const Point offset = projection.offset();
   if (!record->lastDirtyRect.isEmpty()) {
-    invalidateRect(movedBy(record->lastDirtyRect, offset));
+    invalidateRect(record->lastDirtyRect.translated(offset));
     record->lastDirtyRect = Rect();
   }
   if (!entity->isFiled()) return;
@@ -274,7 +268,7 @@ void MapManager::invalidateEntity(MapEntity* entity) {
                    clampToInt32(std::int64_t{r.right} + entityDirtyMargin),
                    clampToInt32(std::int64_t{r.bottom} + entityDirtyMargin));
   if (!dirty.isEmpty()) invalidateRect(dirty);
-  record->lastDirtyRect = movedBy(dirty, Point(-offset.x, -offset.y));
+  record->lastDirtyRect = dirty.translated(-offset);
   record->changed = 0;
 }
 

@@ -11,8 +11,5 @@ MapEntity* MapEntity::fromObject(MapObjectCore* object) {
 
 Rect MapEntity::screenRectIn(const IsoProjection& projection) const {
   const Point at = projection.worldToScreen(worldPosition());
-  return Rect(clampToInt32(std::int64_t{at.x} + screenExtents.left),
-              clampToInt32(std::int64_t{at.y} + screenExtents.top),
-              clampToInt32(std::int64_t{at.x} + screenExtents.right),
-              clampToInt32(std::int64_t{at.y} + screenExtents.bottom));
+  return screenExtents.translated(at);
 }

@@ -23,7 +23,7 @@ inline std::int32_t truncateSaturated(double v) {
 }
 
 // Held to the 32-bit range.
-inline std::int32_t clampToInt32(std::int64_t v) {
+constexpr std::int32_t clampToInt32(std::int64_t v) {
   if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
   if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(v);

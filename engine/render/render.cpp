@@ -11,14 +11,15 @@ DrawContext* Render::createDrawContext(Image* target, const RectList& clip, Poin
 
 void Render::setViewCentred(const Rect& rect) {
   viewRect = rect;
-  std::int32_t halfWidth = (rect.right - rect.left) / 2;
-  std::int32_t halfHeight = (rect.bottom - rect.top) / 2;
+  // Halves of the wide sizes fit 32 bits, and so do the middles.
+  const auto halfWidth = static_cast<std::int32_t>(rect.width() / 2);
+  const auto halfHeight = static_cast<std::int32_t>(rect.height() / 2);
   viewOffset = Point(halfWidth, halfHeight);
-  viewOrigin = Point(rect.left + halfWidth, rect.top + halfHeight);
+  viewOrigin = rect.topLeft() + viewOffset;
 }
 
 void Render::setViewTopLeft(const Rect& rect) {
   viewRect = rect;
-  viewOffset = Point(-rect.left, -rect.top);
+  viewOffset = -rect.topLeft();
   viewOrigin = Point(0, 0);
 }

@@ -8,6 +8,7 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
 #include "engine/map/tile.h"
+#include "engine/math/saturating.h"
 #include "engine/render/render.h"
 #include "engine/sprite/sprite.h"
 #include "game/entity/entity.h"
@@ -73,8 +74,9 @@ void Entity::drawGroundMarker(Render* render, SpriteDrawRecord& record) {
   record.frame = 0;
   record.direction = 0;
   record.layerTints = tints;
-  record.x = at.x - marker->originX;
-  record.y = at.y - marker->originY;
+  // The origin comes from the marker's sprite file: held, never wrapped.
+  record.x = clampToInt32(std::int64_t{at.x} - marker->originX);
+  record.y = clampToInt32(std::int64_t{at.y} - marker->originY);
   record.opacity = kept.opacity * markerOpacity;
   render->drawSprite(record);
   record = kept;

@@ -27,6 +27,11 @@ constexpr float mergeRadius = 1.0f;
 
 std::int32_t toCell(float world) { return truncateSaturated(world * cellsPerUnit); }
 
+// A cell moved by a number of cells, held to the 32-bit range: near the
+// range's ends a box or a ring stops at the end instead of wrapping round to
+// the other side of the map.
+std::int32_t cellMovedBy(std::int32_t cell, std::int64_t by) { return clampToInt32(std::int64_t{cell} + by); }
+
 bool touchesAnything(MapManager& map, const MapBox& box, Entity* self) {
   TouchSearch search(box.normalised(), self);
   map.search(search);
@@ -45,11 +50,13 @@ void moveEntityTo(Entity& entity, const Vec3& point) {
   const Vec3 before = entity.worldPosition();
   entity.position = point;
   const Vec3 after = entity.worldPosition();
-  const std::int32_t dx = toCell(after.x) - toCell(before.x);
-  const std::int32_t dy = toCell(after.y) - toCell(before.y);
-  const std::int32_t dz = toCell(after.z) - toCell(before.z);
-  entity.box = MapBox{entity.box.x0 + dx, entity.box.y0 + dy, entity.box.z0 + dz,
-                      entity.box.x1 + dx, entity.box.y1 + dy, entity.box.z1 + dz};
+  // Two cells near opposite ends lie up to 2^32 apart: wide.
+  const std::int64_t dx = std::int64_t{toCell(after.x)} - toCell(before.x);
+  const std::int64_t dy = std::int64_t{toCell(after.y)} - toCell(before.y);
+  const std::int64_t dz = std::int64_t{toCell(after.z)} - toCell(before.z);
+  const MapBox& b = entity.box;
+  entity.box = MapBox{cellMovedBy(b.x0, dx), cellMovedBy(b.y0, dy), cellMovedBy(b.z0, dz),
+                      cellMovedBy(b.x1, dx), cellMovedBy(b.y1, dy), cellMovedBy(b.z1, dz)};
   entity.updateScreenRect();
 }
 
@@ -62,9 +69,9 @@ bool World::tryPlaceAt(EntityHandle handle, std::int32_t x, std::int32_t y, std:
   // A box without extent on an axis (a character whose posture has not
   // sized it yet) is tried as one cell there: an empty box touches nothing,
   // not even the floor it would stand on.
-  const std::int32_t dx = std::max(std::abs(own.x1 - own.x0), 1);
-  const std::int32_t dy = std::max(std::abs(own.y1 - own.y0), 1);
-  const std::int32_t dz = std::max(std::abs(own.z1 - own.z0), 1);
+  const std::int64_t dx = std::max<std::int64_t>(std::abs(std::int64_t{own.x1} - own.x0), 1);
+  const std::int64_t dy = std::max<std::int64_t>(std::abs(std::int64_t{own.y1} - own.y0), 1);
+  const std::int64_t dz = std::max<std::int64_t>(std::abs(std::int64_t{own.z1} - own.z0), 1);
   const float wx = static_cast<float>(x) * unitsPerCell;
   const float wz = static_cast<float>(z) * unitsPerCell;
   const std::int32_t x0 = toCell(wx - static_cast<float>(dx) * unitsPerCell * 0.5f);
@@ -72,10 +79,10 @@ bool World::tryPlaceAt(EntityHandle handle, std::int32_t x, std::int32_t y, std:
   for (const float offset : placementHeights) {
     const float h = static_cast<float>(y) * unitsPerCell + offset;
     const std::int32_t y0 = toCell(h);
-    const MapBox box{x0, y0, z0, x0 + dx, y0 + dy, z0 + dz};
+    const MapBox box{x0, y0, z0, cellMovedBy(x0, dx), cellMovedBy(y0, dy), cellMovedBy(z0, dz)};
     if (touchesAnything(map_, box, entity)) continue;
     // Something one cell lower: the entity would stand on it.
-    const MapBox below{x0, y0 - 1, z0, x0 + dx, y0 - 1 + dy, z0 + dz};
+    const MapBox below{x0, cellMovedBy(y0, -1), z0, box.x1, cellMovedBy(y0, dy - 1), box.z1};
     if (!touchesAnything(map_, below, entity)) continue;
     out = Vec3{wx, h, wz};
     return true;
@@ -96,14 +103,14 @@ bool World::findFreeSpot(EntityHandle handle, const Vec3& target) {
     struct Side {
       std::int32_t x, z, stepX, stepZ;
     };
-    const Side sides[] = {{cx - r, cz - r, ringStep, 0},
-                          {cx - r, cz - r, 0, ringStep},
-                          {cx - r, cz + r, ringStep, 0},
-                          {cx + r, cz - r, 0, ringStep}};
+    const Side sides[] = {{cellMovedBy(cx, -r), cellMovedBy(cz, -r), ringStep, 0},
+                          {cellMovedBy(cx, -r), cellMovedBy(cz, -r), 0, ringStep},
+                          {cellMovedBy(cx, -r), cellMovedBy(cz, r), ringStep, 0},
+                          {cellMovedBy(cx, r), cellMovedBy(cz, -r), 0, ringStep}};
     for (const Side& side : sides) {
       for (std::int32_t k = 0; k <= 2 * r; k += ringStep) {
-        const std::int32_t x = side.x + (side.stepX != 0 ? k : 0);
-        const std::int32_t z = side.z + (side.stepZ != 0 ? k : 0);
+        const std::int32_t x = cellMovedBy(side.x, side.stepX != 0 ? k : 0);
+        const std::int32_t z = cellMovedBy(side.z, side.stepZ != 0 ? k : 0);
         if (!tryPlaceAt(handle, x, cy, z, found)) continue;
         moveEntityTo(*entity, found);
         return true;
@@ -120,8 +127,9 @@ EntityHandle World::putOnGround(EntityHandle item, std::int32_t count, const Vec
   if (entity->isCollectable()) {
     const std::int32_t reach = toCell(mergeRadius);
     const MapPoint centre{toCell(position.x), toCell(position.y), toCell(position.z)};
-    const MapBox box{centre.x - reach, centre.y - reach, centre.z - reach,
-                     centre.x + reach, centre.y + reach, centre.z + reach};
+    const MapBox box{cellMovedBy(centre.x, -reach), cellMovedBy(centre.y, -reach),
+                     cellMovedBy(centre.z, -reach), cellMovedBy(centre.x, reach),
+                     cellMovedBy(centre.y, reach),  cellMovedBy(centre.z, reach)};
     SphereSearch search(position, mergeRadius, box, entity);
     map_.search(search);
     for (MapObjectCore* object : search.results) {

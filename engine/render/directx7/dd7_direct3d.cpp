@@ -203,7 +203,8 @@ void DD7Direct3D::showRendered(RectList& dirty, const RECT& screen) {
   if (renderDirty.empty()) return;
   Rect v = viewportRect();
   RECT from{v.left, v.top, v.right, v.bottom};
-  RECT to{v.left + screen.left, v.top + screen.top, v.right + screen.left, v.bottom + screen.top};
+  const Rect moved = v.translated(Point(screen.left, screen.top));
+  RECT to{moved.left, moved.top, moved.right, moved.bottom};
   display.primarySurface->Blt(&to, display.backSurface, &from, DDBLT_WAIT, nullptr);
   renderDirty.clear();
 }

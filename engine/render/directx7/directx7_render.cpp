@@ -17,8 +17,6 @@ using namespace plat;
 
 namespace {
 
-Rect moved(const Rect& r, Point by) { return Rect(r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y); }
-
 std::uint8_t clampedByte(float unit) {
   float scaled = unit * 255.0f;
   if (!(scaled > 0.0f)) return 0;
@@ -141,7 +139,9 @@ DD7Direct3D& DirectX7Render::side() const { return *DD7Direct3D::of(display); }
 
 Point DirectX7Render::screenPosition(std::int32_t x, std::int32_t y) const {
   Point o = drawContext ? drawContext->origin : Point(viewRect.left, viewRect.top);
-  return Point(x + o.x + (viewRect.right - viewRect.left) / 2, y + o.y + (viewRect.bottom - viewRect.top) / 2);
+  const Point half(static_cast<std::int32_t>(viewRect.width() / 2),
+                   static_cast<std::int32_t>(viewRect.height() / 2));
+  return Point(x, y) + o + half;
 }
 
 DD7Texture* DirectX7Render::makePictureTexture(ImageZAR* picture, bool spriteLayer) {
@@ -202,8 +202,7 @@ void DirectX7Render::drawTile(TileDrawRecord& record) {
     if (!texture) return;
   }
   Point at = screenPosition(record.x, record.y);
-  at.x += texture->offsetX;
-  at.y += texture->offsetY;
+  at = at + Point(texture->offsetX, texture->offsetY);
   // The record is packed: its colour is copied out before it is bound.
   ColorVector tint = record.tint;
   side().drawTileTexture(texture, at, tint, record.tintAmount, record.cornerLights, record.cutAway != 0, viewRect);
@@ -276,7 +275,7 @@ float DirectX7Render::spriteAlphaAt(SpriteDrawRecord& record, Point at) {
   float best = 0.0f;
   for (const auto& layer : frame->layers) {
     if (!layer.image) continue;
-    Point local(at.x - layer.x, at.y - layer.y);
+    Point local = at - Point(layer.x, layer.y);
     best = std::max(best, layer.image->getPixelClipped(local).a * (1.0f / 255.0f));
   }
   return best;
@@ -294,8 +293,8 @@ void DirectX7Render::drawBox3D(const Box3D& box, const IsoProjection& projection
   Rect clip = viewRect;
   if (drawContext) drawContext->bounds(clip);
   item->clip = clip;
-  item->screenOffset[0] = static_cast<float>((viewRect.right - viewRect.left) / 2);
-  item->screenOffset[1] = static_cast<float>((viewRect.bottom - viewRect.top) / 2);
+  item->screenOffset[0] = static_cast<float>(viewRect.width() / 2);
+  item->screenOffset[1] = static_cast<float>(viewRect.height() / 2);
   item->projection = projection;
   side().renderList.addDrawn(side(), item);
 }
@@ -306,7 +305,7 @@ void DirectX7Render::drawText(DrawContext* context, const FontHolder*, const Str
                               const ColorVector& colour) {
   Color32 c = Color32::rgb(clampedByte(colour.r), clampedByte(colour.g), clampedByte(colour.b), 255);
   Point origin = context ? context->origin : Point();
-  addText(text, Point(at.x + origin.x, at.y + origin.y), c, nullptr);
+  addText(text, at + origin, c, nullptr);
 }
 
 void DirectX7Render::addText(const String& text, Point at, Color32 colour, const Rect* clip) {
@@ -327,7 +326,7 @@ void DirectX7Render::drawSpriteToContext(DrawContext* context, SpriteDrawRecord&
   if (!spriteCache || !map || !context) return;
   const SpriteFrame* frame = findFrame(spriteCache->getAnimation(record.spriteNumber, record.animationNumber), record);
   if (!frame) return;
-  Point base(record.x + frame->left, record.y + frame->top);
+  Point base = Point(record.x, record.y) + Point(frame->left, frame->top);
   if (!record.lights) record.lights = defaultSpriteLights;
   ColorVector light{0, 0, 0};
   for (int i = 0; i < 4; ++i) {
@@ -348,9 +347,9 @@ void DirectX7Render::drawSpriteToContext(DrawContext* context, SpriteDrawRecord&
       palette->setMultiplyColor(light);
     }
     if (!context->target) continue;
-    Point dest(base.x + layer.x + context->origin.x, base.y + layer.y + context->origin.y);
+    Point dest = base + Point(layer.x, layer.y) + context->origin;
     for (const Rect& r : context->clip) {
-      Rect clip = moved(r, context->origin);
+      Rect clip = r.translated(context->origin);
       layer.image->copyTo(context->target, dest, nullptr, &clip);
     }
   }
@@ -373,8 +372,8 @@ void DirectX7Render::beginDraw() {
   if (!drawContext) return;
   DD7Direct3D& d3d = side();
   d3d.setRenderDirty(drawContext->clip, drawContext->origin);
-  d3d.viewCentreX = static_cast<float>((viewRect.right - viewRect.left) / 2 + drawContext->origin.x);
-  d3d.viewCentreY = static_cast<float>((viewRect.bottom - viewRect.top) / 2 + drawContext->origin.y);
+  d3d.viewCentreX = static_cast<float>(viewRect.width() / 2 + drawContext->origin.x);
+  d3d.viewCentreY = static_cast<float>(viewRect.height() / 2 + drawContext->origin.y);
 }
 
 DrawContext* DirectX7Render::createDrawContext(Image* target, const RectList& clip, Point origin) {

@@ -39,9 +39,14 @@ struct ClippedRect {
   bool empty() const { return left >= right || top >= bottom; }
 };
 
-ClippedRect clipped(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const Rect& clip) {
-  return {std::max(x, clip.left), std::max(y, clip.top), std::min(x + width, clip.right),
-          std::min(y + height, clip.bottom)};
+// Wide: a far-off item's edges may lie beyond the 32-bit range. What is left
+// inside the clip fits 32 bits; what is empty stays empty when held to it.
+ClippedRect clipped(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+                    const Rect& clip) {
+  return {clampToInt32(std::max<std::int64_t>(x, clip.left)),
+          clampToInt32(std::max<std::int64_t>(y, clip.top)),
+          clampToInt32(std::min<std::int64_t>(x + width, clip.right)),
+          clampToInt32(std::min<std::int64_t>(y + height, clip.bottom))};
 }
 
 // Four vertices in strip order: top-left, top-right, bottom-left, bottom-right.
@@ -109,7 +114,7 @@ void RenderItem_Sprite::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
       scale = opacity;
     }
     D3DCOLOR colour = Color32::rgb(toByte(c[0] * scale), toByte(c[1] * scale), toByte(c[2] * scale), toByte(alpha)).word();
-    std::int32_t X0 = x + layer.x, Y0 = y + layer.y;
+    const std::int64_t X0 = std::int64_t{x} + layer.x, Y0 = std::int64_t{y} + layer.y;
     ClippedRect r = clipped(X0, Y0, texture->sourceWidth, texture->sourceHeight, clip);
     if (r.empty()) continue;
     float h = texture->sourceHalfTexel;
@@ -147,7 +152,7 @@ void RenderItem_Sprite::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
       for (const SpriteFrame::Layer& layer : frame->layers) {
         auto* texture = static_cast<DD7Texture*>(layer.texture);
         if (!texture) continue;
-        std::int32_t X0 = x + layer.x, Y0 = y + layer.y;
+        const std::int64_t X0 = std::int64_t{x} + layer.x, Y0 = std::int64_t{y} + layer.y;
         ClippedRect r = clipped(X0, Y0, texture->sourceWidth, texture->sourceHeight, clip);
         if (r.empty()) continue;
         D3DTLVERTEX_TEX2 v[4];
@@ -231,7 +236,7 @@ void RenderItem_HiliteBox::draw(DD7Direct3D& display, IDirect3DDevice7* device) 
 void RenderItem_TextureRect::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
   lastDrawnKind = 5;
   if (!texture) return;
-  ClippedRect r = clipped(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, clip);
+  ClippedRect r = clipped(rect.left, rect.top, rect.width(), rect.height(), clip);
   if (r.empty()) return;
   D3DCOLOR c = colour.word();
   if (display.renderState.apply(device, stateGTexGA)) {
@@ -250,8 +255,12 @@ void RenderItem_TextureRect::draw(DD7Direct3D& display, IDirect3DDevice7* device
     out.rhw = 100.0f;
     out.color = c;
     // The source rectangle spread over the item's rectangle.
-    float fx = rect.right > rect.left ? static_cast<float>(px - rect.left) / static_cast<float>(rect.right - rect.left) : 0;
-    float fy = rect.bottom > rect.top ? static_cast<float>(py - rect.top) / static_cast<float>(rect.bottom - rect.top) : 0;
+    float fx = rect.right > rect.left
+                   ? static_cast<float>(px - std::int64_t{rect.left}) / static_cast<float>(rect.width())
+                   : 0;
+    float fy = rect.bottom > rect.top
+                   ? static_cast<float>(py - std::int64_t{rect.top}) / static_cast<float>(rect.height())
+                   : 0;
     out.tu = sourceRect[0] + (sourceRect[2] - sourceRect[0]) * fx;
     out.tv = sourceRect[1] + (sourceRect[3] - sourceRect[1]) * fy;
   });
@@ -261,7 +270,7 @@ void RenderItem_TextureRect::draw(DD7Direct3D& display, IDirect3DDevice7* device
 
 void RenderItem_FlatRect::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
   lastDrawnKind = 6;
-  ClippedRect r = clipped(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, clip);
+  ClippedRect r = clipped(rect.left, rect.top, rect.width(), rect.height(), clip);
   if (r.empty()) return;
   Color32 c = colour;
   if (flags & 2) {

@@ -26,10 +26,6 @@ ColorVector average(const ColorVector* lights) {
 
 ColorVector mean(const ColorVector& a, const ColorVector& b) { return (a + b) * 0.5f; }
 
-Point operator+(Point a, Point b) { return Point(a.x + b.x, a.y + b.y); }
-
-Rect moved(const Rect& r, Point by) { return Rect(r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y); }
-
 }  // namespace
 
 SoftwareRender::SoftwareRender(Display* display, RenderDevice* renderDevice) : display_(display) {
@@ -82,7 +78,7 @@ void SoftwareRender::drawImage(DrawContext* context, ImageZAR* picture, Point at
     if (!context->target) return;
     Point dest = at + context->origin;
     for (std::size_t i = 0; i < context->clip.size(); ++i) {
-      Rect clip = moved(context->clip[i], context->origin);
+      Rect clip = context->clip[i].translated(context->origin);
       picture->copyTo(context->target, dest, source, &clip);
     }
     return;
@@ -203,7 +199,7 @@ void SoftwareRender::drawSpriteToContext(DrawContext* context, SpriteDrawRecord&
     zarDrawState.alphaThreshold = 0;
   }
   if (!record.lights) record.lights = defaultSpriteLights;
-  drawLayers(context, *frame, Point(record.x + frame->left, record.y + frame->top), record, false);
+  drawLayers(context, *frame, Point(record.x, record.y) + Point(frame->left, frame->top), record, false);
   resetZarDrawState();
 }
 
@@ -212,7 +208,7 @@ float SoftwareRender::spriteAlphaAt(SpriteDrawRecord& record, Point at) {
   if (!frame) return 0.0f;
   for (const SpriteFrame::Layer& layer : frame->layers) {
     if (!layer.image) continue;
-    std::uint8_t alpha = layer.image->getPixelClipped(Point(at.x - layer.x, at.y - layer.y)).a;
+    std::uint8_t alpha = layer.image->getPixelClipped(at - Point(layer.x, layer.y)).a;
     if (alpha != 0) return static_cast<float>(alpha) / 255.0f;
   }
   return 0.0f;
@@ -223,7 +219,7 @@ void SoftwareRender::drawLine(Point from, Point to, Color32 colour) {
     if (!drawContext->target) return;
     Point o = drawContext->origin;
     for (std::size_t i = 0; i < drawContext->clip.size(); ++i) {
-      Rect clip = moved(drawContext->clip[i], o);
+      Rect clip = drawContext->clip[i].translated(o);
       drawContext->target->line(from + o, to + o, colour, &clip);
     }
     return;
@@ -243,7 +239,7 @@ void SoftwareRender::fillPolygon(const Point* corners, Color32 colour) {
     return;
   }
   for (std::size_t i = 0; i < drawContext->clip.size(); ++i) {
-    Rect clip = moved(drawContext->clip[i], o);
+    Rect clip = drawContext->clip[i].translated(o);
     drawPolygonVector(target, scratch, colour, &clip);
   }
 }
@@ -287,7 +283,7 @@ void SoftwareRender::drawText(DrawContext* context, const FontHolder* fontSource
   font->setColor(colour);
   Point dest = at + context->origin;
   for (std::size_t i = 0; i < context->clip.size(); ++i) {
-    Rect clip = moved(context->clip[i], context->origin);
+    Rect clip = context->clip[i].translated(context->origin);
     font->drawString(context->target, dest, text, &clip);
   }
 }

@@ -429,6 +429,56 @@ TEST_F(DD7DisplayTest, MovesWithinTheBackBufferAreCutByTheClip) {
   display->unlockBackBuffer();
 }
 
+// Moves whose corners lie at the ends of the 32-bit range: what falls inside
+// the clip is moved as the plain geometry says, a move that does not fit the
+// range is refused, and nothing else changes.
+TEST_F(DD7DisplayTest, MovesFromTheRangesEndsChangeOnlyWhatTheClipShows) {
+  makeDisplay();
+  ASSERT_TRUE(display->setMode(800, 600, 0));
+  Image* back = display->getBackBuffer();
+  auto snapshot = [&] {
+    std::vector<Color32> pixels;
+    display->lockBackBuffer();
+    for (std::int32_t y = 0; y < back->height(); ++y)
+      for (std::int32_t x = 0; x < back->width(); ++x) pixels.push_back(back->getPixel(Point(x, y)));
+    display->unlockBackBuffer();
+    return pixels;
+  };
+  const Rect whole(0, 0, 800, 600);
+  struct Case {
+    const char* name;
+    Point to;
+    Rect from;
+    const Rect* clip;
+    bool copiesRow100ToRow300;
+  };
+  const Case cases[] = {
+      // Spanning the range, cut by the clip to the back buffer's width:
+      // source and destination both start at x = 0.
+      {"range-wide row", Point(INT32_MIN, 300), Rect(INT32_MIN, 100, INT32_MAX, 101), &whole, true},
+      {"target past the right end", Point(INT32_MAX, 300), Rect(0, 100, 40, 101), &whole, false},
+      {"unclipped target past the end", Point(INT32_MAX - 10, 300), Rect(0, 100, 40, 101), nullptr, false},
+      {"unclipped range-wide source", Point(0, 0), Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), nullptr,
+       false},
+      {"inside-out source", Point(0, 0), Rect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN), &whole, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display->lockBackBuffer();
+    back->rect(back->bounds(), black, true);
+    for (std::int32_t x = 0; x < 800; ++x)
+      back->setPixel(Point(x, 100),
+                     Color32{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x >> 8), 1, 255});
+    display->unlockBackBuffer();
+    std::vector<Color32> expected = snapshot();
+    if (c.copiesRow100ToRow300) {
+      for (std::size_t x = 0; x < 800; ++x) expected[300 * 800 + x] = expected[100 * 800 + x];
+    }
+    display->moveRect(c.to, c.from, c.clip);
+    EXPECT_EQ(snapshot(), expected);
+  }
+}
+
 TEST_F(DD7DisplayTest, RefreshingTheWindowShowsTheWholeBackBuffer) {
   makeDisplay();
   ASSERT_TRUE(display->setMode(800, 600, 0));

@@ -154,6 +154,20 @@ TEST(AntiFont, TextWidthAndLetterFallback) {
   EXPECT_EQ(font->drawString(target, Point(2, 1), "", nullptr), 2);
   EXPECT_EQ(font->drawString(target, Point(2, 1), "a b", nullptr), 2 + 8);
   EXPECT_EQ(font->drawChar(target, Point(5, 1), '\t', nullptr), 5);
+  // Text that starts near the ends of the 32-bit range: the pen stops at
+  // the range's end instead of wrapping round onto the picture.
+  auto inked = [&] {
+    std::int32_t n = 0;
+    for (std::int32_t y = 0; y < target->height(); ++y)
+      for (std::int32_t x = 0; x < target->width(); ++x) n += target->getPixel(Point(x, y)).a != 0 ? 1 : 0;
+    return n;
+  };
+  const std::int32_t before = inked();
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(font->drawString(target, Point(INT32_MAX - 4, 1), "a b", nullptr), INT32_MAX);
+  EXPECT_EQ(font->drawString(target, Point(INT32_MIN, 1), "a b", nullptr), INT32_MIN + 8);
+  EXPECT_EQ(font->drawString(target, Point(INT32_MAX, INT32_MIN), "AAAA", nullptr), INT32_MAX);
+  EXPECT_EQ(inked(), before);
   target->release();
   font->release();
 }

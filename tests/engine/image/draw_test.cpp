@@ -265,6 +265,40 @@ TEST(ImageDraw, ShapesAreCutAtTheBordersAndTheClip) {
   image->release();
 }
 
+// Outlines whose sides lie at the ends of the 32-bit range: every border
+// pixel inside the picture is drawn once, nothing else, whatever the corners.
+TEST(ImageDraw, OutlinesAtTheRangesEndsDrawOnlyTheirVisibleBorder) {
+  constexpr std::int32_t lo = INT32_MIN;
+  constexpr std::int32_t hi = INT32_MAX;
+  const Rect areas[] = {
+      Rect(1, 1, 3, 4),       Rect(lo, lo, hi, hi), Rect(lo, 1, 2, 3),    Rect(2, lo, hi, 2),
+      Rect(-5, lo, hi, 2),    Rect(hi, 0, hi, 4),   Rect(lo, lo, lo, lo), Rect(hi - 1, 0, hi, 4),
+      Rect(lo, 0, lo + 1, 4), Rect(3, 3, 1, 1),     Rect(hi, hi, lo, lo), Rect(0, lo, 1, hi),
+  };
+  const Rect whole(lo, lo, hi, hi);
+  for (const Rect& area : areas) {
+    for (const Rect* clip : {static_cast<const Rect*>(nullptr), &whole}) {
+      SCOPED_TRACE(testing::Message() << area.left << "," << area.top << "," << area.right << ","
+                                      << area.bottom << (clip ? " clipped" : ""));
+      // The border rule in wide arithmetic: inside, and on the first or last
+      // column or row.
+      PixelSet expected;
+      for (std::int64_t y = 0; y < 4; ++y) {
+        for (std::int64_t x = 0; x < 4; ++x) {
+          const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+          const bool border = x == area.left || x == std::int64_t{area.right} - 1 || y == area.top ||
+                              y == std::int64_t{area.bottom} - 1;
+          if (inside && border) expected.insert({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+        }
+      }
+      Image32* image = blank(Point(4, 4));
+      image->rect(area, Color32::white, false, clip);
+      EXPECT_EQ(drawn(image), expected);
+      image->release();
+    }
+  }
+}
+
 TEST(ImageDraw, PlainImagesDrawThroughThePixelOperations) {
   ReportCapture capture;
   Image32* fast = blank(Point(10, 8));

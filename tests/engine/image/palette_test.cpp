@@ -568,6 +568,32 @@ TEST(Palette, DrawSwatches) {
   EXPECT_EQ(image->getPixelClipped(Point(24, 22)), (Color32{17, 17, 17, 255}));
   EXPECT_EQ(image->getPixelClipped(Point(165, 3)), Color32::magenta);
   image->release();
+
+  // Swatches laid out from the ends of the 32-bit range: the ones that reach
+  // the picture are drawn, the rest (past the range's end) leave it alone.
+  struct Corner {
+    Point at;
+    Point probe;
+    Color32 expected;
+    Color32 below;  // three rows below the probe
+  };
+  const Corner corners[] = {
+      {Point(INT32_MAX - 5, INT32_MAX - 5), Point(0, 0), Color32::magenta, Color32::magenta},
+      {Point(INT32_MIN, INT32_MIN), Point(0, 0), Color32::magenta, Color32::magenta},
+      {Point(INT32_MIN, -5), Point(0, 0), Color32::magenta, Color32::magenta},
+      // Entry 15 covers -5..5 on both axes, entry 31 the rows 5..15 below it.
+      {Point(-155, -5), Point(4, 4), Color32{15, 15, 15, 255}, Color32{31, 31, 31, 255}},
+  };
+  for (const Corner& c : corners) {
+    SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
+    Image* small = Image32::create(Point(8, 8));
+    small->rect(Rect(0, 0, 8, 8), Color32::magenta, true);
+    EXPECT_EQ(palette->drawSwatches(small, c.at), 256);
+    EXPECT_EQ(small->getPixelClipped(c.probe), c.expected);
+    EXPECT_EQ(small->getPixelClipped(c.probe + Point(0, 3)), c.below);
+    EXPECT_EQ(small->getPixelClipped(Point(7, 7)), Color32::magenta);
+    small->release();
+  }
 }
 
 }  // namespace

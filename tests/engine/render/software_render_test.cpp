@@ -304,6 +304,118 @@ TEST(SoftwareRender, Boxes) {
   }
 }
 
+// Views, records and context origins at the ends of the 32-bit range: each
+// stored position is held to the range and each sum is taken wide and held,
+// so the picture is the one of the plain position the rule gives (blank
+// where that lies off the picture), never a wrapped-round one.
+TEST(SoftwareRender, FarOffViewsRecordsAndOriginsDrawWhereTheirHeldSumsLie) {
+  constexpr std::int32_t lo = INT32_MIN;
+  constexpr std::int32_t hi = INT32_MAX;
+  struct Case {
+    const char* name;
+    Rect view;
+    bool centred;
+    Point record;
+    bool withContext;
+    Point origin;
+    Rect clip;
+    Point plain;  // where the record lands with a plain view and origin
+    Rect plainClip;
+  };
+  const Rect screen(0, 0, 16, 12);
+  const Case cases[] = {
+      // -lo is held at hi: the offset is hi, and hi + lo + 5 = 4.
+      {"view at the low end",
+       Rect(lo, lo, 16, 12),
+       false,
+       Point(lo + 5, lo + 4),
+       false,
+       {},
+       {},
+       Point(4, 3),
+       screen},
+      {"record past the high end",
+       Rect(lo, lo, 16, 12),
+       false,
+       Point(hi, hi),
+       false,
+       {},
+       {},
+       Point(hi, hi),
+       screen},
+      // Half of 2^32 - 1 is hi.
+      {"range-wide centred view",
+       Rect(lo, lo, hi, hi),
+       true,
+       Point(lo + 5, lo + 4),
+       false,
+       {},
+       {},
+       Point(4, 3),
+       screen},
+      // An inside-out view: half of -(2^32 - 1) is lo + 1, and lo + 1 + hi = 0.
+      {"inside-out centred view",
+       Rect(hi, hi, lo, lo),
+       true,
+       Point(hi, hi),
+       false,
+       {},
+       {},
+       Point(0, 0),
+       screen},
+      {"record past the low end",
+       Rect(hi, hi, 16, 12),
+       false,
+       Point(lo, lo),
+       false,
+       {},
+       {},
+       Point(lo, lo),
+       screen},
+      // The clip moves by the origin to (-1, -1, 15, 11).
+      {"origin at the high end", screen, false, Point(lo + 5, lo + 4), true, Point(hi, hi),
+       Rect(lo, lo, lo + 16, lo + 12), Point(4, 3), Rect(-1, -1, 15, 11)},
+      {"origin at the low end", screen, false, Point(5, 4), true, Point(lo, lo), Rect(0, 0, hi, hi),
+       Point(5, 4), Rect(lo, lo, -1, -1)},
+  };
+  for (bool sprite : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (sprite ? " sprite" : " tile"));
+      auto draw = [&](Rect view, bool centred, Point at, bool withContext, Point origin, Rect clip) {
+        Scene scene(false);
+        if (centred)
+          scene.render.setViewCentred(view);
+        else
+          scene.render.setViewTopLeft(view);
+        Image* back = scene.display->getBackBuffer();
+        RectList clips;
+        clips.addRect(clip);
+        DrawContext context(back, clips, origin);
+        if (withContext) scene.render.drawContext = &context;
+        if (sprite) {
+          SpriteDrawRecord record = scene.spriteRecord();
+          record.x = at.x;
+          record.y = at.y;
+          scene.render.drawSprite(record);
+        } else {
+          TileDrawRecord record = scene.tileRecord();
+          record.x = at.x;
+          record.y = at.y;
+          scene.render.drawTile(record);
+        }
+        scene.render.drawContext = nullptr;
+        return pictureOf(back);
+      };
+      const Picture far = draw(c.view, c.centred, c.record, c.withContext, c.origin, c.clip);
+      EXPECT_EQ(far, draw(screen, false, c.plain, c.withContext, Point(0, 0), c.plainClip));
+      // The plain positions on the picture do draw something.
+      Image* untouched = makeBackBuffer(false);
+      EXPECT_EQ(far == pictureOf(untouched), !screen.contains(c.plain) || c.plainClip.right < 0);
+      untouched->release();
+    }
+  }
+}
+
 TEST(SoftwareRender, SpriteToContextIgnoresViewStippleOpacityAndFade) {
   Scene scene(false);
   SpriteFrame& frame = scene.loadedFrame();

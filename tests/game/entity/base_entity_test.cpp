@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -57,7 +58,8 @@ AnimationInfo record(const char* name, std::uint16_t index, std::vector<std::int
 // A World current for the test, with sprite files in its data tree:
 // "walker" (6 × 20 × 10 units, origin (15, 50); "Stand" and "default"
 // playing an animation of 2 steps × 8 directions, "Turn" one without
-// frames) and "statue" (no "default" record).
+// frames), "statue" (no "default" record) and "far" (its origin at the
+// ends of the 32-bit range, (INT32_MIN, INT32_MAX)).
 class BaseEntityTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -75,6 +77,15 @@ class BaseEntityTest : public testing::Test {
     statue.animations = {animation(1, 1)};
     statue.infos = {record("pose", 0, {0})};
     tree.write("sprites/statue.spr", map_data::spriteFileBytes(statue));
+    Sprite far("sprites/far.spr");
+    far.sizeX = 6;
+    far.sizeY = 20;
+    far.sizeZ = 10;
+    far.originX = INT32_MIN;
+    far.originY = INT32_MAX;
+    far.animations = {animation(1, 1)};
+    far.infos = {record("default", 0, {0})};
+    tree.write("sprites/far.spr", map_data::spriteFileBytes(far));
     MapManager& map = scope.world.mapManager();
     map.setBounds(MapBox{0, 0, 0, 512, 0, 512});
     map.buildGrid();
@@ -217,6 +228,18 @@ TEST_F(BaseEntityTest, TheFacingFrameGivesTheScreenExtents) {
   plain.updateFacingFrame();
   EXPECT_EQ(plain.screenExtents, Rect());
   EXPECT_EQ(plain.changeStamp, 10);
+}
+
+// A sprite file whose origin lies at the ends of the 32-bit range: the
+// extents are the frame's edges less the origin, taken wide and held.
+TEST_F(BaseEntityTest, AnOriginAtTheRangesEndsGivesHeldExtents) {
+  Entity entity;
+  entity.initDefaults();
+  ASSERT_TRUE(entity.setSprite("sprites/far.spr"));
+  entity.updateFacingFrame();
+  // Frame (0, 0) is (0, 0, 30, 60): 0 + 2^31 is past the end; 0 - (2^31 - 1)
+  // and 60 - (2^31 - 1) fit.
+  EXPECT_EQ(entity.screenExtents, Rect(INT32_MAX, INT32_MIN + 1, INT32_MAX, INT32_MIN + 61));
 }
 
 bool filedIn(const MapRegion& region, const MapEntity* entity) {
@@ -638,6 +661,26 @@ TEST_F(BaseEntityTest, GroundMarkersByTheLocalPlayersView) {
   entity.getDrawInfo(render, record);
   EXPECT_EQ(render->drawn.size(), 1u);
   render->release();
+
+  // A marker whose origin lies at the ends of the 32-bit range: its place is
+  // the screen point less the origin, taken wide and held.
+  world.selectionCircleSprite = static_cast<std::int16_t>(map.loadSprite("sprites/far.spr"));
+  ASSERT_NE(world.selectionCircleSprite, 0);
+  WMapWindow::current = &window;
+  // Right of and above the screen origin: both differences pass the ends.
+  entity.position = Vec3{8.0f, 20.0f, 2.0f};
+  const Point at = map.projection.worldToScreen(entity.position + entity.anchor);
+  ASSERT_GE(at.x, 0);
+  ASSERT_LT(at.y, -1);
+  render = new DrawRender;
+  entity.getDrawInfo(render, record);
+  ASSERT_EQ(render->drawn.size(), 2u);
+  EXPECT_EQ(render->drawn[0].x,
+            std::clamp<std::int64_t>(std::int64_t{at.x} - INT32_MIN, INT32_MIN, INT32_MAX));
+  EXPECT_EQ(render->drawn[0].y,
+            std::clamp<std::int64_t>(std::int64_t{at.y} - INT32_MAX, INT32_MIN, INT32_MAX));
+  render->release();
+  WMapWindow::current = nullptr;
 }
 
 TEST_F(BaseEntityTest, FadingAndHiddenEntitiesDrawWhitened) {

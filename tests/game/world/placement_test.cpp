@@ -79,6 +79,69 @@ TEST_F(PlacementTest, FindFreeSpotWalksEightRingsAtMost) {
   }
 }
 
+// Points near both ends of the 32-bit cell range: an entity kept off the map
+// has its box moved by the wide difference of the held cells, each edge held
+// to the range; searches around such points find nothing and change nothing.
+TEST_F(PlacementTest, MovesAndSearchesNearTheRangesEndsStopAtTheEnds) {
+  constexpr std::int32_t lo = INT32_MIN;
+  constexpr std::int32_t hi = INT32_MAX;
+  const MapBox start{39, 1, 39, 41, 9, 41};
+  struct Case {
+    const char* name;
+    Vec3 from;
+    MapBox fromBox;
+    Vec3 to;
+    MapBox expected;
+  };
+  // The anchor is (-0.25, 0, -0.25): (10, 0.25, 10) is the cell (39, 1, 39).
+  const Case cases[] = {
+      {"plain", Vec3{10.0f, 0.25f, 10.0f}, start, Vec3{20.0f, 0.25f, 10.0f}, MapBox{79, 1, 39, 81, 9, 41}},
+      {"to the high end", Vec3{10.0f, 0.25f, 10.0f}, start, Vec3{1e10f, 1e10f, 1e10f},
+       MapBox{hi, hi, hi, hi, hi, hi}},
+      {"to the low end", Vec3{10.0f, 0.25f, 10.0f}, start, Vec3{-1e10f, -1e10f, -1e10f},
+       MapBox{lo, lo, lo, lo + 2, lo + 8, lo + 2}},
+      {"back from the high end", Vec3{1e10f, 1e10f, 1e10f}, MapBox{hi - 2, hi - 8, hi - 2, hi, hi, hi},
+       Vec3{10.0f, 0.25f, 10.0f}, MapBox{37, -7, 37, 39, 1, 39}},
+      // From one end to the other the cells lie 2^32 - 1 apart.
+      {"low end to high end", Vec3{-1e10f, -1e10f, -1e10f}, MapBox{lo, lo, lo, lo + 2, lo + 8, lo + 2},
+       Vec3{1e10f, 1e10f, 1e10f}, MapBox{hi, hi, hi, hi, hi, hi}},
+      {"high end to low end", Vec3{1e10f, 1e10f, 1e10f}, MapBox{hi - 2, hi - 8, hi - 2, hi, hi, hi},
+       Vec3{-1e10f, -1e10f, -1e10f}, MapBox{lo, lo, lo, lo, lo, lo}},
+  };
+  entity->offMap = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    entity->position = c.from;
+    entity->box = c.fromBox;
+    EXPECT_EQ(world().putOnGround(entity->handle, 1, c.to), entity->handle);
+    EXPECT_FALSE(entity->isOnMap());
+    EXPECT_EQ(entity->position, c.to);
+    EXPECT_EQ(entity->box, c.expected);
+  }
+
+  // Free spots around far points: the rings there hold nothing.
+  scene.place(MapBox{0, 0, 0, 128, 1, 128});
+  const Vec3 farPoints[] = {Vec3{1e10f, 1e10f, 1e10f}, Vec3{-1e10f, -1e10f, -1e10f},
+                            Vec3{1e10f, 0.25f, -1e10f}};
+  for (const Vec3& target : farPoints) {
+    entity->position = Vec3{10.0f, 0.25f, 10.0f};
+    entity->box = start;
+    EXPECT_FALSE(world().findFreeSpot(entity->handle, target));
+    EXPECT_EQ(entity->position, (Vec3{10.0f, 0.25f, 10.0f}));
+    EXPECT_EQ(entity->box, start);
+  }
+  Vec3 out;
+  EXPECT_FALSE(world().tryPlaceAt(entity->handle, hi, hi, lo, out));
+  EXPECT_FALSE(world().tryPlaceAt(entity->handle, lo, lo, hi, out));
+  // Boxes spanning the range may or may not find room; what matters is that
+  // their sizes and edges stay defined (the sanitizer builds check that).
+  for (const MapBox& box : {MapBox{lo, lo, lo, hi, hi, hi}, MapBox{hi, hi, hi, lo, lo, lo}}) {
+    entity->box = box;
+    world().tryPlaceAt(entity->handle, hi, 1, lo, out);
+    world().tryPlaceAt(entity->handle, lo, hi, hi, out);
+  }
+}
+
 TEST_F(PlacementTest, AWalledInEntityStaysWhereItIs) {
   scene.place(MapBox{0, 0, 0, 128, 1, 128});
   // Walls all round the entity's own box, 10 units high.

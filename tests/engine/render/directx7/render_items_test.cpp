@@ -154,6 +154,90 @@ TEST_F(RenderItemsTest, SpriteChoosesStateAndColourByOpacity) {
   animation->release();
 }
 
+// Items whose position or rectangle lies at the ends of the 32-bit range:
+// the quad is the part inside the clip, found in wide arithmetic, or none.
+TEST_F(RenderItemsTest, FarOffItemsDrawOnlyWhatLiesInsideTheClip) {
+  constexpr std::int32_t lo = INT32_MIN;
+  constexpr std::int32_t hi = INT32_MAX;
+  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+  std::vector<Color32> pixels(16 * 16, Color32::white);
+  DD7Texture* texture = side().createTexture(pixels.data(), 16, 16, 16, 0);
+  auto* animation = new SpriteAnimation;
+  animation->frames.resize(1);
+  animation->frames[0].resize(1);
+  SpriteFrame::Layer& layer = animation->frames[0][0].layers[0];
+  layer.texture = texture;
+  for (int kind : {stateDualAlpha1, stateDualAlpha2, stateDualAlpha3})
+    side().renderState.stateValid[kind] = false;
+  struct Case {
+    const char* name;
+    Point at;
+    Point layerAt;
+    bool drawn;
+    float left, top;  // of the first vertex, before the half-pixel shift
+  };
+  const Case sprites[] = {
+      {"layer past the high end", Point(hi, hi), Point(10, 10), false, 0, 0},
+      {"layer past the low end", Point(lo, lo), Point(-10, -10), false, 0, 0},
+      {"ends that cancel", Point(lo + 5, lo + 4), Point(hi, hi), true, 4, 3},
+      {"a pixel above and left of the clip", Point(hi, hi), Point(lo, lo), true, 0, 0},
+  };
+  for (const Case& c : sprites) {
+    SCOPED_TRACE(c.name);
+    trace().clear();
+    layer.x = c.layerAt.x;
+    layer.y = c.layerAt.y;
+    RenderItem_Sprite item;
+    item.frame = &animation->frames[0][0];
+    item.x = c.at.x;
+    item.y = c.at.y;
+    item.opacity = 1.0f;
+    item.light = ColorVector{1, 1, 1};
+    item.clip = Rect(0, 0, 800, 600);
+    item.draw(side(), device());
+    std::vector<const d3d7::TraceEntry*> drawn = draws();
+    ASSERT_EQ(drawn.size(), c.drawn ? 1u : 0u);
+    if (!c.drawn) continue;
+    D3DTLVERTEX_TEX1 v = drawn[0]->vertex<D3DTLVERTEX_TEX1>(0);
+    EXPECT_FLOAT_EQ(v.sx, c.left + 0.5f);
+    EXPECT_FLOAT_EQ(v.sy, c.top + 0.5f);
+  }
+  layer.texture = nullptr;
+  texture->release();
+  animation->release();
+
+  // Rectangles: range-wide ones fill the clip, inside-out and far ones
+  // draw nothing.
+  struct RectCase {
+    Rect rect;
+    bool drawn;
+  };
+  const RectCase rects[] = {{Rect(lo, lo, hi, hi), true},
+                            {Rect(hi, hi, lo, lo), false},
+                            {Rect(hi - 1, 0, hi, 600), false},
+                            {Rect(lo, 10, 1, 11), true}};
+  for (const RectCase& c : rects) {
+    SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << ","
+                                    << c.rect.bottom);
+    trace().clear();
+    RenderItem_FlatRect item;
+    item.rect = c.rect;
+    item.colour = Color32::white;
+    item.clip = Rect(0, 0, 800, 600);
+    item.draw(side(), device());
+    std::vector<const d3d7::TraceEntry*> drawn = draws();
+    ASSERT_EQ(drawn.size(), c.drawn ? 1u : 0u);
+    if (!c.drawn) continue;
+    const Rect inside = c.rect.intersect(item.clip);
+    D3DTLVERTEX_FLAT first = drawn[0]->vertex<D3DTLVERTEX_FLAT>(0);
+    D3DTLVERTEX_FLAT last = drawn[0]->vertex<D3DTLVERTEX_FLAT>(3);
+    EXPECT_FLOAT_EQ(first.sx, static_cast<float>(inside.left) + 0.5f);
+    EXPECT_FLOAT_EQ(first.sy, static_cast<float>(inside.top) + 0.5f);
+    EXPECT_FLOAT_EQ(last.sx, static_cast<float>(inside.right) + 0.5f);
+    EXPECT_FLOAT_EQ(last.sy, static_cast<float>(inside.bottom) + 0.5f);
+  }
+}
+
 TEST_F(RenderItemsTest, TextWaitsForTheFlushAndSkipsUnknownCharacters) {
   auto* renderer = static_cast<DirectX7Render*>(side().createRender(nullptr));
   side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
