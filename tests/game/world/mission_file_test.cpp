@@ -95,6 +95,10 @@ class MissionFileTest : public ::testing::Test {
   }
 
   map_data::MountedTree tree;
+  // Every World of a test (the fixture's and those a test makes) seeds its
+  // generator from the same second: saved games compared byte for byte
+  // must not differ because a second passed between two runs.
+  FixedWallClock clock{4242u};
   WorldScope scope;
   World& world = scope.world;
   std::vector<std::string> voices;

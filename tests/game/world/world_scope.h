@@ -3,8 +3,9 @@
 // the World is gone: its teardown still finds itself current. The World
 // messages waiting for a listener are process-wide: the scope starts with
 // none and leaves none, so that the leak reports of one test's teardown
-// never reach the next test's listener. Also the World's wall clock held at
-// one second for a scope, so that what a run draws from it repeats.
+// never reach the next test's listener. FixedWallClock holds the World's
+// wall clock at one second for a scope, so that what a run draws from it
+// repeats.
 
 #include <cstdint>
 #include <functional>
