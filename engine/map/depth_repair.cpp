@@ -11,6 +11,9 @@
 
 namespace depth_order_detail {
 
+// The helpers called per object (idNow, rekeyedOf, fingerprintOf) are
+// defined inline: used in this file only, they stay inlined where called.
+
 // Reads the keys of the objects in the order given (once each, one after
 // the other); answers whether a repair recorded is good for them as
 // well: the same keys in the same order, none of whose stamps the repair
