@@ -7,82 +7,11 @@
 #include <utility>
 
 #include "engine/map/depth_order.h"
-#include "engine/map/map_search.h"
 
 namespace depth_order_detail {
 
-// The helpers called per object (idNow, rekeyedOf, fingerprintOf) are
-// defined inline: used in this file only, they stay inlined where called.
-
-// Reads the keys of the objects in the order given (once each, one after
-// the other); answers whether a repair recorded is good for them as
-// well: the same keys in the same order, none of whose stamps the repair
-// would take as its own. Then replay uses it.
-bool DepthRepair::read(const std::vector<MapObjectCore*>& objects) {
-  n_ = objects.size();
-  given_.resize(n_);
-  input_.assign(objects.begin(), objects.end());
-  // A fingerprint of the keys in their order passes over the repairs
-  // recorded for other lists without comparing them key by key: each
-  // object's part is weighed by its place (an odd factor, so that objects
-  // swapped change the sum) and added, no object waiting on the last. The
-  // stamps given are measured from the first a repair would take: it may
-  // not meet its own on an object.
-  std::uint64_t print = n_;
-  first_ = static_cast<std::uint32_t>(searchStampCounter) + 1u;
-  std::uint32_t ahead = ~0u;
-  for (std::size_t k = 0; k < n_; ++k) {
-    const DepthKey key = keyOf(*objects[k]);
-    const std::int32_t stamp = objects[k]->searchStamp;
-    given_[k] = Given{key, stamp};
-    print += fingerprintOf(key) * (2 * k + 1);
-    ahead = std::min(ahead, static_cast<std::uint32_t>(stamp) - first_);
-  }
-  print_ = print;
-  ahead_ = ahead;
-  ++uses_;
-  for (Recorded& r : recorded_)
-    if (matches(r)) {
-      r.used = uses_;
-      found_ = &r;
-      return true;
-    }
-  return false;
-}
-
-// The repair found by read over the objects just read: the same order
-// and the same stamps, taken anew from the counter.
-void DepthRepair::replay(std::vector<MapObjectCore*>& objects) const {
-  const Recorded& r = *found_;
-  const std::int32_t first = takeSearchStamps(r.stampsTaken);
-  for (std::size_t p = 0; p < n_; ++p) objects[p] = input_[r.outcome[p]];
-  for (const RecordedStamp& s : r.stamped)
-    input_[s.input]->searchStamp = static_cast<std::int32_t>(static_cast<std::uint32_t>(first) + s.offset);
-}
-
-// Keeps the repair just made (its stamps from first on, taken of them)
-// for a list that comes again: the view sorts the same lists every frame
-// while nothing moves (the objects under the pointer and those drawn),
-// so the one used least recently gives way. A repair that met its own
-// stamps on an object is not kept.
-void DepthRepair::record(std::int32_t first, std::uint32_t taken) {
-  Recorded& r = recorded_[0].used <= recorded_[1].used ? recorded_[0] : recorded_[1];
-  r.valid = false;
-  if (static_cast<std::uint32_t>(first) != first_ || ahead_ < taken) return;
-  r.outcome.swap(outcome_);
-  r.stamped.clear();
-  for (const std::uint32_t id : stamped_)
-    r.stamped.push_back(RecordedStamp{
-        order_[id].index, static_cast<std::uint32_t>(stamps_[id]) - static_cast<std::uint32_t>(first)});
-  r.stampsTaken = taken;
-  r.keys.swap(given_);
-  r.order.swap(order_);
-  r.print = print_;
-  r.used = uses_;
-  swapDerived(r.derived);
-  r.derived.valid = true;
-  r.valid = true;
-}
+// The helpers called per object (idNow, rekeyedOf) are defined inline:
+// used in this file only, they stay inlined where called.
 
 // Sets the objects just read out in far-depth order (read kept them).
 // What the repair reads of each object by its id depends on the keys in
@@ -584,19 +513,6 @@ inline Rekeyed* DepthRepair::rekeyedOf(std::uint32_t input) {
   return nullptr;
 }
 
-// The objects back in their new order, with their stamps; the place in
-// the list given of the object at each position is kept for record.
-void DepthRepair::writeBack(std::vector<MapObjectCore*>& objects) {
-  outcome_.resize(n_);
-  for (std::size_t p = 0; p < n_; ++p) {
-    const std::uint32_t k = order_[at_[p]].index;
-    outcome_[p] = k;
-    objects[p] = input_[k];
-  }
-  // Only the objects stamped here are written to.
-  for (const std::uint32_t id : stamped_) input_[order_[id].index]->searchStamp = stamps_[id];
-}
-
 void DepthRepair::swapDerived(Derived& d) {
   walks_.swap(d.walks);
   upright_.swap(d.upright);
@@ -609,31 +525,6 @@ void DepthRepair::swapDerived(Derived& d) {
   blockers_.swap(d.blockers);
   std::swap(widest_, d.widest);
   std::swap(numbersRise_, d.numbersRise);
-}
-
-// A fingerprint of one object's keys, worked out from the keys as read
-// (not from the copy just stored, which the processor could not hand on
-// word by word). Two lists with the same fingerprint are still compared
-// key by key: it only has to tell lists apart cheaply.
-inline std::uint64_t DepthRepair::fingerprintOf(const DepthKey& key) {
-  const auto pair = [](std::int32_t low, std::int32_t high) {
-    return std::uint64_t{static_cast<std::uint32_t>(high)} << 32 | static_cast<std::uint32_t>(low);
-  };
-  const std::uint64_t marks = std::uint64_t{key.tileIndex} | std::uint64_t{key.placed} << 16 |
-                              std::uint64_t{key.overlay} << 17 |
-                              std::uint64_t{static_cast<std::uint32_t>(key.drawOrder)} << 32;
-  const std::uint64_t mixed = (pair(key.farDepth, key.nearDepth) + std::rotl(pair(key.left, key.top), 19)) ^
-                              (pair(key.right, key.bottom) + std::rotl(pair(key.box.x0, key.box.y0), 37)) ^
-                              (pair(key.box.z0, key.box.x1) + std::rotl(pair(key.box.y1, key.box.z1), 53)) ^
-                              std::rotl(marks, 7);
-  return (mixed ^ mixed >> 29) * 0xbf58476d1ce4e5b9u;
-}
-
-bool DepthRepair::matches(const Recorded& r) const {
-  if (!r.valid || r.keys.size() != n_ || r.print != print_ || ahead_ < r.stampsTaken) return false;
-  for (std::size_t k = 0; k < n_; ++k)
-    if (!(given_[k].key == r.keys[k].key)) return false;
-  return true;
 }
 
 }  // namespace depth_order_detail

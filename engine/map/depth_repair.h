@@ -1,8 +1,9 @@
 #pragma once
-// The repair of the far-depth order that depthSort runs: what it reads of
-// the objects and sets up from it (depth_repair.cpp), and the walk that
-// finds what holds back the object at each position (depth_order.cpp,
-// beside the loop that calls it per step).
+// The repair of the far-depth order that depthSort runs: the setup of
+// what its walk reads of each object (depth_repair.cpp), and its passes
+// over the list, reading the objects, the walk that finds what holds back
+// the object at each position, writing back and recording (depth_order.cpp,
+// inlined into the loop that calls them).
 
 #include <cstddef>
 #include <cstdint>
@@ -89,11 +90,11 @@ class DepthRepair {
   struct Recorded;
 
  public:
-  bool read(const std::vector<MapObjectCore*>& objects);
+  [[gnu::always_inline]] bool read(const std::vector<MapObjectCore*>& objects);
 
-  void replay(std::vector<MapObjectCore*>& objects) const;
+  [[gnu::always_inline]] void replay(std::vector<MapObjectCore*>& objects) const;
 
-  void record(std::int32_t first, std::uint32_t taken);
+  [[gnu::always_inline]] void record(std::int32_t first, std::uint32_t taken);
 
   void start();
 
@@ -157,7 +158,7 @@ class DepthRepair {
     stamped_.push_back(at_[p]);
   }
 
-  void writeBack(std::vector<MapObjectCore*>& objects);
+  [[gnu::always_inline]] void writeBack(std::vector<MapObjectCore*>& objects);
 
  private:
   void markMoved(std::size_t p);
