@@ -11,7 +11,9 @@
 namespace depth_order_detail {
 
 // The helpers called per object (idNow, rekeyedOf) are defined inline:
-// used in this file only, they stay inlined where called.
+// used in this file only, they stay inlined where called. So are
+// orderAsRecorded and patchDerived, declared always inline: each is
+// called once, from start, and is worked into it.
 
 // Sets the objects just read out in far-depth order (read kept them).
 // What the repair reads of each object by its id depends on the keys in
@@ -242,7 +244,7 @@ void DepthRepair::holdBacksOf(std::uint32_t id, const DepthKey& loose, std::vect
 // every number), and a loose object changes only the hold-back lists of
 // the placements it meets, then and now. False, with nothing changed,
 // where that does not hold or the stretches are too long to pay.
-bool DepthRepair::patchDerived(const Recorded& base) {
+inline bool DepthRepair::patchDerived(const Recorded& base) {
   if (!patchable_) return false;
   for (const Rekeyed& c : rekeyed_)
     if (!c.looseThen || given_[c.input].key.drawOrder != 0) return false;
@@ -452,7 +454,7 @@ DepthRepair::Recorded* DepthRepair::baseOfLength() {
 // binary search, so that the order is the one a sort of the keys read
 // gives, equal keys in the order given. Notes the few objects whose keys
 // changed at all, with their ids then and now, for patchDerived.
-bool DepthRepair::orderAsRecorded(const Recorded& last) {
+inline bool DepthRepair::orderAsRecorded(const Recorded& last) {
   const std::size_t most = n_ / 16 + 4;
   changed_.clear();
   rekeyed_.clear();

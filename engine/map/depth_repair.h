@@ -129,7 +129,7 @@ class DepthRepair {
 
   void holdBacksOf(std::uint32_t id, const DepthKey& loose, std::vector<HeldBack>& out) const;
 
-  bool patchDerived(const Recorded& base);
+  [[gnu::always_inline]] bool patchDerived(const Recorded& base);
 
   std::uint32_t idNow(std::uint32_t then) const;
 
@@ -145,7 +145,7 @@ class DepthRepair {
 
   Recorded* baseOfLength();
 
-  bool orderAsRecorded(const Recorded& last);
+  [[gnu::always_inline]] bool orderAsRecorded(const Recorded& last);
 
   Rekeyed* rekeyedOf(std::uint32_t input);
 
