@@ -11,9 +11,9 @@
 namespace depth_order_detail {
 
 // The helpers called per object (idNow, rekeyedOf) are defined inline:
-// used in this file only, they stay inlined where called. So are
-// orderAsRecorded and patchDerived, declared always inline: each is
-// called once, from start, and is worked into it.
+// used in this file only, they stay inlined where called. So is
+// orderAsRecorded, declared always inline: it is called once, from
+// start, and is worked into it.
 
 // Sets the objects just read out in far-depth order (read kept them).
 // What the repair reads of each object by its id depends on the keys in
@@ -244,7 +244,7 @@ void DepthRepair::holdBacksOf(std::uint32_t id, const DepthKey& loose, std::vect
 // every number), and a loose object changes only the hold-back lists of
 // the placements it meets, then and now. False, with nothing changed,
 // where that does not hold or the stretches are too long to pay.
-inline bool DepthRepair::patchDerived(const Recorded& base) {
+bool DepthRepair::patchDerived(const Recorded& base) {
   if (!patchable_) return false;
   for (const Rekeyed& c : rekeyed_)
     if (!c.looseThen || given_[c.input].key.drawOrder != 0) return false;

@@ -129,7 +129,7 @@ class DepthRepair {
 
   void holdBacksOf(std::uint32_t id, const DepthKey& loose, std::vector<HeldBack>& out) const;
 
-  [[gnu::always_inline]] bool patchDerived(const Recorded& base);
+  bool patchDerived(const Recorded& base);
 
   std::uint32_t idNow(std::uint32_t then) const;
 
