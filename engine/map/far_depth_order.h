@@ -27,6 +27,9 @@ inline bool further(const FarKey& a, const FarKey& b) { return a.key < b.key; }
 // Sorts [first, last) by insertion, equal keys in the order given.
 template <typename Before = bool (*)(const FarKey&, const FarKey&)>
 void insertKeys(FarKey* first, FarKey* last, Before before = further) {
+  // An empty range may be two null pointers (a buffer never filled): no
+  // step past first may be taken then.
+  if (first == last) return;
   for (FarKey* hi = first + 1; hi < last; ++hi) {
     const FarKey k = *hi;
     FarKey* j = hi;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "engine/map/depth_order.h"
@@ -222,6 +223,22 @@ TEST(SortByFarKey, FarDepthFallsThenNumbersRiseAndTiesKeepTheirOrder) {
       sortByFarKey(list);
       EXPECT_EQ(list, expected);
     }
+}
+
+// Numbered objects only, out of order, sorted on a thread that never
+// sorted before: the buffers for objects without a number are still empty
+// (no storage at all) when the order through the numbers runs.
+TEST(SortByFarKey, NumberedObjectsOnlySortOnAThreadThatNeverSortedBefore) {
+  std::vector<MapObjectCore> objects(40);
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const auto k = static_cast<std::int32_t>(i);
+    objects[i] = make({boxA, ScreenBox{0, 0, 990 - 10 * k, 40, 40, 1000 - 10 * k}});
+    objects[i].drawOrder = k + 1;
+  }
+  std::vector<MapObjectCore*> list = pointers(objects);
+  std::reverse(list.begin(), list.end());
+  std::thread([&] { sortByFarKey(list); }).join();
+  EXPECT_EQ(list, pointers(objects));
 }
 
 TEST(DepthSort, ObjectsApartInDepthAreNeverCompared) {
