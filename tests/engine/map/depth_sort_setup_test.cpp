@@ -159,14 +159,7 @@ TEST(SortByFarKey, AViewsListIsInFarDepthOrderWhateverItsNumbers) {
 // depthSort against the walk from the same stamps.
 void expectTheWalk(std::vector<MapObjectCore>& objects, const std::vector<MapObjectCore*>& list,
                    const std::vector<std::int32_t>& offsets, bool compared) {
-  const depth_walk::Outcome walked =
-      depth_walk::stampedRun(objects, list, offsets, depth_walk::referenceWalk);
-  const depth_walk::Outcome sorted =
-      depth_walk::stampedRun(objects, list, offsets, depth_walk::sortedByDepthSort);
-  ASSERT_EQ(sorted.order, walked.order);
-  ASSERT_EQ(sorted.stamps, walked.stamps);
-  ASSERT_EQ(sorted.taken, walked.taken);
-  EXPECT_EQ(sorted.compared, compared);
+  depth_walk::expectTheWalksOutcome(objects, list, offsets, compared);
 }
 
 TEST(DepthSort, AListSortedAgainIsKnownOnlyWithEveryKeyTheSame) {
@@ -297,19 +290,6 @@ TEST(DepthSort, AViewOfThousandsSortedThenChangedGivesTheWalksOrder) {
   }
 }
 
-// depthSort against the walk from the same stamps, whether or not it
-// compared anything.
-void expectTheWalkFrom(std::vector<MapObjectCore>& objects, const std::vector<MapObjectCore*>& list,
-                       const std::vector<std::int32_t>& offsets) {
-  const depth_walk::Outcome walked =
-      depth_walk::stampedRun(objects, list, offsets, depth_walk::referenceWalk);
-  const depth_walk::Outcome sorted =
-      depth_walk::stampedRun(objects, list, offsets, depth_walk::sortedByDepthSort);
-  ASSERT_EQ(sorted.order, walked.order);
-  ASSERT_EQ(sorted.stamps, walked.stamps);
-  ASSERT_EQ(sorted.taken, walked.taken);
-}
-
 TEST(DepthSort, AViewsListsChangingFromFrameToFrameGiveTheWalksOrder) {
   // Lists sorted one after the other as a view sorts them while its
   // entities move: entities step (a few at once, some through the floors
@@ -392,7 +372,7 @@ TEST(DepthSort, AViewsListsChangingFromFrameToFrameGiveTheWalksOrder) {
         MapObjectCore*& out = listed(list);
         MapObjectCore* const away = out;
         list.erase(list.begin() + (&out - list.data()));
-        ASSERT_NO_FATAL_FAILURE(expectTheWalkFrom(objects, list, offsets));
+        ASSERT_NO_FATAL_FAILURE(depth_walk::expectTheWalksOutcome(objects, list, offsets));
         list.push_back(away);
       } else if (change == 8) {
         for (std::int32_t k = 1 + rng.next(3); k > 0; --k)
@@ -405,9 +385,9 @@ TEST(DepthSort, AViewsListsChangingFromFrameToFrameGiveTheWalksOrder) {
           ++o->box.z1;
           o->updateScreenRect();
         }
-        ASSERT_NO_FATAL_FAILURE(expectTheWalkFrom(objects, others, offsets));
+        ASSERT_NO_FATAL_FAILURE(depth_walk::expectTheWalksOutcome(objects, others, offsets));
       }
-      ASSERT_NO_FATAL_FAILURE(expectTheWalkFrom(objects, list, offsets));
+      ASSERT_NO_FATAL_FAILURE(depth_walk::expectTheWalksOutcome(objects, list, offsets));
     }
   }
 }

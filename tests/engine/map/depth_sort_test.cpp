@@ -606,13 +606,7 @@ TEST(DepthSort, StampsAndStampCountAreTheWalks) {
       std::vector<std::int32_t> offsets(objects.size(), -7);
       for (std::int32_t& o : offsets)
         if (c.stampOffsets != 0 && rng.next(4) == 0) o = 1 + rng.next(c.stampOffsets);
-      const depth_walk::Outcome expected =
-          depth_walk::stampedRun(objects, list, offsets, depth_walk::referenceWalk);
-      const depth_walk::Outcome sorted =
-          depth_walk::stampedRun(objects, list, offsets, depth_walk::sortedByDepthSort);
-      ASSERT_EQ(sorted.order, expected.order);
-      ASSERT_EQ(sorted.stamps, expected.stamps);
-      ASSERT_EQ(sorted.taken, expected.taken);
+      depth_walk::expectTheWalksOutcome(objects, list, offsets);
     }
   }
 }
@@ -733,13 +727,7 @@ TEST(DepthSort, CrowdsSinkingPastFloorsEndWhereTheWalkDoes) {
       }
       const std::vector<MapObjectCore*> list = gatheredByRegion(objects, placements, side, 8, rng, true);
       const std::vector<std::int32_t> offsets(objects.size(), -3);
-      const depth_walk::Outcome expected =
-          depth_walk::stampedRun(objects, list, offsets, depth_walk::referenceWalk);
-      const depth_walk::Outcome sorted =
-          depth_walk::stampedRun(objects, list, offsets, depth_walk::sortedByDepthSort);
-      ASSERT_EQ(sorted.order, expected.order);
-      ASSERT_EQ(sorted.stamps, expected.stamps);
-      ASSERT_EQ(sorted.taken, expected.taken);
+      depth_walk::expectTheWalksOutcome(objects, list, offsets);
     }
   }
 }

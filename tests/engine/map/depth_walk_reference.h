@@ -6,8 +6,11 @@
 // depth-sort tests compare depthSort with this walk, order, stamps and the
 // stamps taken.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/map/depth_order.h"
@@ -78,6 +81,20 @@ Outcome stampedRun(std::vector<MapObjectCore>& objects, const std::vector<MapObj
     out.stamps.push_back(static_cast<std::uint32_t>(o.searchStamp) - before);
   out.taken = static_cast<std::uint32_t>(searchStampCounter) - before;
   return out;
+}
+
+// depthSort against the walk from the same stamps: the same order, the
+// same stamp left on every object and as many stamps taken; with compared
+// given, whether depthSort asked drawsBefore at all.
+inline void expectTheWalksOutcome(std::vector<MapObjectCore>& objects, const std::vector<MapObjectCore*>& list,
+                                  const std::vector<std::int32_t>& offsets,
+                                  std::optional<bool> compared = std::nullopt) {
+  const Outcome walked = stampedRun(objects, list, offsets, referenceWalk);
+  const Outcome sorted = stampedRun(objects, list, offsets, sortedByDepthSort);
+  ASSERT_EQ(sorted.order, walked.order);
+  ASSERT_EQ(sorted.stamps, walked.stamps);
+  ASSERT_EQ(sorted.taken, walked.taken);
+  if (compared) EXPECT_EQ(sorted.compared, *compared);
 }
 
 }  // namespace depth_walk

@@ -19,6 +19,21 @@ class RenderItemsTest : public Direct3DTest {
     Direct3DTest::SetUp();
     openDisplay();
   }
+
+  // A white 16 x 16 texture in the device's 32-bit format, and a sprite of
+  // one frame whose first layer shows it; the caller releases both.
+  DD7Texture* whiteTexture() {
+    side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+    std::vector<Color32> pixels(16 * 16, Color32::white);
+    return side().createTexture(pixels.data(), 16, 16, 16, 0);
+  }
+  static SpriteAnimation* spriteShowing(DD7Texture* texture) {
+    auto* animation = new SpriteAnimation;
+    animation->frames.resize(1);
+    animation->frames[0].resize(1);
+    animation->frames[0][0].layers[0].texture = texture;
+    return animation;
+  }
 };
 
 TEST_F(RenderItemsTest, ClipperCutsTrianglesAtTheEdges) {
@@ -100,13 +115,8 @@ TEST_F(RenderItemsTest, LinesAreCutToTheClip) {
 }
 
 TEST_F(RenderItemsTest, SpriteChoosesStateAndColourByOpacity) {
-  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
-  std::vector<Color32> pixels(16 * 16, Color32::white);
-  DD7Texture* texture = side().createTexture(pixels.data(), 16, 16, 16, 0);
-  auto* animation = new SpriteAnimation;
-  animation->frames.resize(1);
-  animation->frames[0].resize(1);
-  animation->frames[0][0].layers[0].texture = texture;
+  DD7Texture* texture = whiteTexture();
+  SpriteAnimation* animation = spriteShowing(texture);
   side().renderState.stateValid[stateGTexGA] = false;
   // No dual-alpha pass after the layers.
   for (int kind : {stateDualAlpha1, stateDualAlpha2, stateDualAlpha3}) side().renderState.stateValid[kind] = false;
@@ -159,14 +169,9 @@ TEST_F(RenderItemsTest, SpriteChoosesStateAndColourByOpacity) {
 TEST_F(RenderItemsTest, FarOffItemsDrawOnlyWhatLiesInsideTheClip) {
   constexpr std::int32_t lo = INT32_MIN;
   constexpr std::int32_t hi = INT32_MAX;
-  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
-  std::vector<Color32> pixels(16 * 16, Color32::white);
-  DD7Texture* texture = side().createTexture(pixels.data(), 16, 16, 16, 0);
-  auto* animation = new SpriteAnimation;
-  animation->frames.resize(1);
-  animation->frames[0].resize(1);
+  DD7Texture* texture = whiteTexture();
+  SpriteAnimation* animation = spriteShowing(texture);
   SpriteFrame::Layer& layer = animation->frames[0][0].layers[0];
-  layer.texture = texture;
   for (int kind : {stateDualAlpha1, stateDualAlpha2, stateDualAlpha3})
     side().renderState.stateValid[kind] = false;
   struct Case {
