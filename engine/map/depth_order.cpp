@@ -59,9 +59,9 @@ namespace depth_order_detail {
 
 inline std::size_t DepthRepair::blocker(std::size_t i, std::size_t limit, bool relaxed) {
   const std::uint32_t s = at_[i];
-  if (walks_[s] != 0) return walk(i, limit, relaxed);
-  const DepthSpan subject = spans_[s];
-  const std::uint64_t number = numbers_[s];
+  if (rows_.walks[s] != 0) return walk(i, limit, relaxed);
+  const DepthSpan subject = rows_.spans[s];
+  const std::uint64_t number = rows_.numbers[s];
   std::size_t best = n_;
   // Every position not moved holds the object the far-depth order put
   // there: follow the chain of smaller numbers until the far depths leave
@@ -70,13 +70,13 @@ inline std::size_t DepthRepair::blocker(std::size_t i, std::size_t limit, bool r
   // with a number not larger: the positions between hold larger ones.
   // One moved there starts at the first position after i not moved: the
   // moved ones are looked at below, and far depths in place only fall.
-  for (std::size_t r = s == i ? nextAtMost_[i] : nextInPlace(i); r < best;) {
-    if (spans_[r].farDepth <= subject.nearDepth) break;
-    if (numbers_[r] > number) {
-      r = nextAtMost_[r];
+  for (std::size_t r = s == i ? rows_.nextAtMost[i] : nextInPlace(i); r < best;) {
+    if (rows_.spans[r].farDepth <= subject.nearDepth) break;
+    if (rows_.numbers[r] > number) {
+      r = rows_.nextAtMost[r];
     } else if (isMoved(r)) {
       r = nextInPlace(r);
-    } else if (r <= limit && !spansOverlap(subject, spans_[r])) {
+    } else if (r <= limit && !spansOverlap(subject, rows_.spans[r])) {
       ++r;
     } else {
       best = r;
@@ -98,8 +98,8 @@ inline std::size_t DepthRepair::blocker(std::size_t i, std::size_t limit, bool r
     const std::size_t p = firstMovedIn(w, last, subject, number);
     if (p != n_) best = p;
   }
-  for (std::uint32_t k = blockerStart_[s]; k < blockerStart_[s + 1]; ++k) {
-    const LooseBlocker& b = blockers_[k];
+  for (std::uint32_t k = rows_.blockerStart[s]; k < rows_.blockerStart[s + 1]; ++k) {
+    const LooseBlocker& b = rows_.blockers[k];
     const std::size_t p = positions_[b.id];
     if ((relaxed ? b.relaxed : b.strict) && p > i && p < best) best = p;
   }
@@ -116,10 +116,10 @@ inline std::size_t DepthRepair::blocker(std::size_t i, std::size_t limit, bool r
 // far depths after it fall, so the walk stops there at the latest.
 inline std::size_t DepthRepair::quietFrom(std::size_t i) const {
   std::size_t k = i;
-  for (; k < n_ && walks_[k] == 0 && blockerStart_[k] == blockerStart_[k + 1]; ++k) {
-    const std::size_t r = nextAtMost_[k];
-    if (r < n_ && spans_[r].farDepth > spans_[k].nearDepth) {
-      if (spansOverlap(spans_[k], spans_[r])) break;
+  for (; k < n_ && rows_.walks[k] == 0 && rows_.blockerStart[k] == rows_.blockerStart[k + 1]; ++k) {
+    const std::size_t r = rows_.nextAtMost[k];
+    if (r < n_ && rows_.spans[r].farDepth > rows_.spans[k].nearDepth) {
+      if (spansOverlap(rows_.spans[k], rows_.spans[r])) break;
       ++drawsBeforeCalls;
     }
   }
@@ -137,8 +137,8 @@ inline std::size_t DepthRepair::quietFrom(std::size_t i) const {
 // quietFrom). False wherever the search has to tell.
 inline bool DepthRepair::settlesAtFront(std::size_t i, std::size_t limit) const {
   const std::uint32_t s = at_[i];
-  if (s != limit || walks_[s] != 0 || blockerStart_[s] != blockerStart_[s + 1] ||
-      numbers_[at_[limit]] != unnumbered)
+  if (s != limit || rows_.walks[s] != 0 || rows_.blockerStart[s] != rows_.blockerStart[s + 1] ||
+      rows_.numbers[at_[limit]] != unnumbered)
     return false;
   for (std::size_t p = i + 1; p < limit;) {
     const std::size_t w = p / 64;
@@ -148,9 +148,9 @@ inline bool DepthRepair::settlesAtFront(std::size_t i, std::size_t limit) const 
     if ((moved_[w] & bits) != bits || (movedNumbered_[w] & bits) != 0) return false;
     p = to;
   }
-  const std::size_t r = nextAtMost_[s];
-  if (r < n_ && spans_[r].farDepth > spans_[s].nearDepth) {
-    if (spansOverlap(spans_[s], spans_[r])) return false;
+  const std::size_t r = rows_.nextAtMost[s];
+  if (r < n_ && rows_.spans[r].farDepth > rows_.spans[s].nearDepth) {
+    if (spansOverlap(rows_.spans[s], rows_.spans[r])) return false;
     ++drawsBeforeCalls;
   }
   return true;
@@ -174,9 +174,9 @@ inline void DepthRepair::markMoved(std::size_t p) {
   const std::uint64_t bit = std::uint64_t{1} << (p % 64);
   if (at_[p] != p) {
     moved_[p / 64] |= bit;
-    if (numbers_[at_[p]] != unnumbered) {
+    if (rows_.numbers[at_[p]] != unnumbered) {
       movedNumbered_[p / 64] |= bit;
-      movedLeast_[p / 64] = std::min(movedLeast_[p / 64], numbers_[at_[p]]);
+      movedLeast_[p / 64] = std::min(movedLeast_[p / 64], rows_.numbers[at_[p]]);
     } else {
       movedNumbered_[p / 64] &= ~bit;
     }
@@ -195,7 +195,7 @@ inline std::size_t DepthRepair::firstMovedOf(std::size_t w, std::uint64_t bits, 
     const std::size_t p = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
     if (p > hi) break;
     const std::uint32_t q = at_[p];
-    if (numbers_[q] <= number && spansOverlap(subject, spans_[q])) return p;
+    if (rows_.numbers[q] <= number && spansOverlap(subject, rows_.spans[q])) return p;
   }
   return n_;
 }
@@ -209,8 +209,9 @@ inline std::size_t DepthRepair::firstMovedIn(std::size_t w, std::size_t hi, cons
   for (std::uint64_t bits = movedNumbered_[w]; bits != 0; bits &= bits - 1) {
     const std::size_t p = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
     const std::uint32_t q = at_[p];
-    least = std::min(least, numbers_[q]);
-    if (found == n_ && p <= hi && numbers_[q] <= number && spansOverlap(subject, spans_[q])) found = p;
+    least = std::min(least, rows_.numbers[q]);
+    if (found == n_ && p <= hi && rows_.numbers[q] <= number && spansOverlap(subject, rows_.spans[q]))
+      found = p;
   }
   movedLeast_[w] = least;
   return found;
@@ -244,32 +245,32 @@ inline std::size_t DepthRepair::walkWith(std::size_t i, std::size_t limit, bool 
   std::size_t p = i + 1;
   for (; p < std::min(limit, n_); ++p) {
     const std::uint32_t q = at_[p];
-    const Reach& r = reach_[q];
+    const Reach& r = rows_.reach[q];
     // One branch for both tests: most neighbours fail one or the other.
     if (!(mayBlock.overlaps(r) & test(r))) continue;
     ++drawsBeforeCalls;
-    if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+    if (mayBlock.above(r, rows_.upright[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
   }
   // Past the limit every position holds the object the far-depth order
   // put there; the limit itself may hold one swapped in.
   if (p == limit && p < n_) {
     const std::uint32_t q = at_[p];
-    const Reach& r = reach_[q];
+    const Reach& r = rows_.reach[q];
     if (!mayBlock.overlaps(r)) return n_;
     if (test(r)) {
       ++drawsBeforeCalls;
-      if (mayBlock.above(r, upright_[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+      if (mayBlock.above(r, rows_.upright[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
     }
     ++p;
   }
   for (; p < n_; ++p) {
-    const Reach& r = reach_[p];
+    const Reach& r = rows_.reach[p];
     const bool overlaps = mayBlock.overlaps(r);
     // Passed over, with one branch: a relaxed walk passes most.
     if (overlaps & !test(r)) continue;
     if (!overlaps) return n_;
     ++drawsBeforeCalls;
-    if (mayBlock.above(r, upright_[p] != 0) ||
+    if (mayBlock.above(r, rows_.upright[p] != 0) ||
         !keyDrawsBefore(subject, keyAt(static_cast<std::uint32_t>(p)), relaxed))
       return p;
   }
@@ -280,11 +281,11 @@ inline std::size_t DepthRepair::walkWith(std::size_t i, std::size_t limit, bool 
 // it lies before the limit): it stops at the first position from the
 // limit on (from i + 1 once past it) whose depth range misses i's.
 inline bool DepthRepair::beforeStop(std::size_t i, std::size_t limit, std::size_t p) const {
-  const DepthSpan subject = spans_[at_[i]];
+  const DepthSpan subject = rows_.spans[at_[i]];
   std::size_t from = std::max(i + 1, limit);
   if (p < from) return true;
   if (from == limit) {
-    if (!spansOverlap(subject, spans_[at_[limit]])) return false;
+    if (!spansOverlap(subject, rows_.spans[at_[limit]])) return false;
     if (p == limit) return true;
     from = limit + 1;
   }
@@ -292,9 +293,9 @@ inline bool DepthRepair::beforeStop(std::size_t i, std::size_t limit, std::size_
   // further back than i's: far depths fall from at least p's, which is
   // past i's near depth, and a near depth reaches i's far one only where
   // the range is empty.
-  if (!spansOverlap(subject, spans_[p])) return false;
-  for (std::size_t q = nextEmpty_[from]; q < p; q = nextEmpty_[q + 1])
-    if (spans_[q].nearDepth >= subject.farDepth) return false;
+  if (!spansOverlap(subject, rows_.spans[p])) return false;
+  for (std::size_t q = rows_.nextEmpty[from]; q < p; q = rows_.nextEmpty[q + 1])
+    if (rows_.spans[q].nearDepth >= subject.farDepth) return false;
   return true;
 }
 
@@ -363,7 +364,7 @@ inline void DepthRepair::record(std::int32_t first, std::uint32_t taken) {
   r.order.swap(order_);
   r.print = print_;
   r.used = uses_;
-  swapDerived(r.derived);
+  std::swap(rows_, r.derived);
   r.derived.valid = true;
   r.valid = true;
 }

@@ -28,7 +28,7 @@ void DepthRepair::start() {
              [&](std::size_t k) { return farKeyOf(given_[k].key.farDepth, given_[k].key.drawOrder); });
   bool patched = false;
   if (ordered && base->derived.valid) {
-    swapDerived(base->derived);
+    std::swap(rows_, base->derived);
     base->derived.valid = false;
     patched = patchDerived(*base);
   }
@@ -55,11 +55,11 @@ void DepthRepair::start() {
 
 // What the walk reads of each object by id, built from the keys.
 void DepthRepair::buildDerived() {
-  walks_.resize(n_);
-  upright_.resize(n_);
-  reach_.resize(n_);
-  spans_.resize(n_);
-  numbers_.resize(n_);
+  rows_.walks.resize(n_);
+  rows_.upright.resize(n_);
+  rows_.reach.resize(n_);
+  rows_.spans.resize(n_);
+  rows_.numbers.resize(n_);
   loose_.clear();
   std::int64_t widest = 0;
   // Whether the numbers rise with the ids, as a map's numbers do.
@@ -80,32 +80,32 @@ void DepthRepair::buildDerived() {
     numbersRise &= number > lastNumber;
     lastNumber = number;
   }
-  widest_ = widest;
-  numbersRise_ = numbersRise;
+  rows_.widest = widest;
+  rows_.numbersRise = numbersRise;
   // The next position with a number at most one's own (unnumbered counts
   // as larger than every number). Where the numbers rise, a numbered
   // object has none and an unnumbered one the next; otherwise by a stack
   // of rising numbers.
-  nextAtMost_.resize(n_);
+  rows_.nextAtMost.resize(n_);
   if (numbersRise) {
     for (std::size_t q = 0; q < n_; ++q)
-      nextAtMost_[q] =
-          numbers_[q] == unnumbered ? static_cast<std::uint32_t>(q + 1) : static_cast<std::uint32_t>(n_);
+      rows_.nextAtMost[q] =
+          rows_.numbers[q] == unnumbered ? static_cast<std::uint32_t>(q + 1) : static_cast<std::uint32_t>(n_);
   } else {
     rising_.clear();
     for (std::size_t q = n_; q-- > 0;) {
-      while (!rising_.empty() && numbers_[rising_.back()] > numbers_[q]) rising_.pop_back();
-      nextAtMost_[q] = rising_.empty() ? static_cast<std::uint32_t>(n_) : rising_.back();
+      while (!rising_.empty() && rows_.numbers[rising_.back()] > rows_.numbers[q]) rising_.pop_back();
+      rows_.nextAtMost[q] = rising_.empty() ? static_cast<std::uint32_t>(n_) : rising_.back();
       rising_.push_back(static_cast<std::uint32_t>(q));
     }
   }
   // The next object whose depth range is empty or inside out.
-  nextEmpty_.resize(n_ + 1);
+  rows_.nextEmpty.resize(n_ + 1);
   std::uint32_t nextEmpty = static_cast<std::uint32_t>(n_);
-  nextEmpty_[n_] = nextEmpty;
+  rows_.nextEmpty[n_] = nextEmpty;
   for (std::size_t q = n_; q-- > 0;) {
-    if (spans_[q].nearDepth >= spans_[q].farDepth) nextEmpty = static_cast<std::uint32_t>(q);
-    nextEmpty_[q] = nextEmpty;
+    if (rows_.spans[q].nearDepth >= rows_.spans[q].farDepth) nextEmpty = static_cast<std::uint32_t>(q);
+    rows_.nextEmpty[q] = nextEmpty;
   }
   // The loose objects that may hold back each numbered placement. A
   // placement whose top is at most a loose object's bottom is drawn
@@ -113,8 +113,8 @@ void DepthRepair::buildDerived() {
   // under the feet of every entity in view has none to look for. Nor has
   // a placement whose depth range or screen misses those of every loose
   // object; most do, and are passed over without branching on which.
-  blockerStart_.resize(n_ + 1);
-  blockers_.clear();
+  rows_.blockerStart.resize(n_ + 1);
+  rows_.blockers.clear();
   looseKeys_.clear();
   std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
   DepthSpan band{std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
@@ -122,7 +122,7 @@ void DepthRepair::buildDerived() {
   std::int32_t screenLeft = std::numeric_limits<std::int32_t>::max(), screenTop = screenLeft;
   std::int32_t screenRight = std::numeric_limits<std::int32_t>::min(), screenBottom = screenRight;
   for (const std::uint32_t e : loose_) {
-    const Reach& r = reach_[e];
+    const Reach& r = rows_.reach[e];
     const std::int32_t y0 = keyAt(e).box.y0;
     looseKeys_.push_back(LooseKey{r.farDepth, r.nearDepth, r.left, r.top, r.right, r.bottom, y0, e, 0});
     lowest = std::min(lowest, y0);
@@ -171,12 +171,12 @@ void DepthRepair::buildDerived() {
   // furthest far depth of those), and those from end on lie wholly
   // nearer.
   const std::size_t end = firstWithin(band.nearDepth);
-  const std::size_t begin = std::min(end, firstWithin(std::int64_t{band.farDepth} + widest_ - 1));
-  std::fill(blockerStart_.begin(), blockerStart_.begin() + static_cast<std::ptrdiff_t>(begin), 0u);
+  const std::size_t begin = std::min(end, firstWithin(std::int64_t{band.farDepth} + rows_.widest - 1));
+  std::fill(rows_.blockerStart.begin(), rows_.blockerStart.begin() + static_cast<std::ptrdiff_t>(begin), 0u);
   for (std::size_t s = begin; s < end; ++s) {
-    blockerStart_[s] = static_cast<std::uint32_t>(blockers_.size());
-    const Reach& r = reach_[s];
-    const bool meets = (walks_[s] == 0) & (r.y1 > lowest) & (r.farDepth > band.nearDepth) &
+    rows_.blockerStart[s] = static_cast<std::uint32_t>(rows_.blockers.size());
+    const Reach& r = rows_.reach[s];
+    const bool meets = (rows_.walks[s] == 0) & (r.y1 > lowest) & (r.farDepth > band.nearDepth) &
                        (r.nearDepth < band.farDepth) & (std::max(r.left, r.right) >= screenLeft) &
                        (std::min(r.left, r.right) <= screenRight) & (std::max(r.top, r.bottom) >= screenTop) &
                        (std::min(r.top, r.bottom) <= screenBottom);
@@ -196,21 +196,21 @@ void DepthRepair::buildDerived() {
         // holds the placement back only where the strict form does.
         ++drawsBeforeCalls;
         const HoldsBack holds = looseHoldsBack(keyAt(static_cast<std::uint32_t>(s)), keyAt(other.id));
-        if (holds.strict) blockers_.push_back(LooseBlocker{other.id, true, holds.relaxed});
+        if (holds.strict) rows_.blockers.push_back(LooseBlocker{other.id, true, holds.relaxed});
       }
     }
   }
-  std::fill(blockerStart_.begin() + static_cast<std::ptrdiff_t>(end), blockerStart_.end(),
-            static_cast<std::uint32_t>(blockers_.size()));
+  std::fill(rows_.blockerStart.begin() + static_cast<std::ptrdiff_t>(end), rows_.blockerStart.end(),
+            static_cast<std::uint32_t>(rows_.blockers.size()));
 }
 
 // The first id whose far depth is at most depth (far depths fall with
 // the ids).
 std::size_t DepthRepair::firstWithin(std::int64_t depth) const {
   return static_cast<std::size_t>(
-      std::partition_point(spans_.begin(), spans_.end(),
+      std::partition_point(rows_.spans.begin(), rows_.spans.end(),
                            [&](const DepthSpan& span) { return span.farDepth > depth; }) -
-      spans_.begin());
+      rows_.spans.begin());
 }
 
 // The numbered placements the loose object id (keys loose) holds back,
@@ -223,11 +223,12 @@ std::size_t DepthRepair::firstWithin(std::int64_t depth) const {
 void DepthRepair::holdBacksOf(std::uint32_t id, const DepthKey& loose, std::vector<HeldBack>& out) const {
   // Placements further back than the widest range reach lie wholly
   // behind it.
-  const std::size_t from = firstWithin(std::int64_t{loose.farDepth} + widest_ - 1);
+  const std::size_t from = firstWithin(std::int64_t{loose.farDepth} + rows_.widest - 1);
   const std::size_t to = firstWithin(loose.nearDepth);
   for (std::size_t s = from; s < to; ++s) {
-    const Reach& r = reach_[s];
-    if (walks_[s] != 0 || r.y1 <= loose.box.y0 || r.nearDepth >= loose.farDepth || !screensOverlap(r, loose))
+    const Reach& r = rows_.reach[s];
+    if (rows_.walks[s] != 0 || r.y1 <= loose.box.y0 || r.nearDepth >= loose.farDepth ||
+        !screensOverlap(r, loose))
       continue;
     ++drawsBeforeCalls;
     const HoldsBack holds = looseHoldsBack(keyAt(static_cast<std::uint32_t>(s)), loose);
@@ -284,7 +285,7 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   // The keys and the next at most by id, stretch by stretch; the next at
   // most of a numbered object is the same object, by its id now.
   for (const IdStretch& s : stretches_) {
-    earlier_.assign(nextAtMost_.begin() + s.lo, nextAtMost_.begin() + s.hi + 1);
+    earlier_.assign(rows_.nextAtMost.begin() + s.lo, rows_.nextAtMost.begin() + s.hi + 1);
     const std::uint32_t* then = thenIds_.data();
     const std::uint32_t* const thenEnd = then + thenIds_.size();
     const std::uint32_t* now = nowIds_.data();
@@ -294,7 +295,7 @@ bool DepthRepair::patchDerived(const Recorded& base) {
       fillDerived(y, keyAt(y));
       while (now != nowEnd && *now < y) ++now;
       if (now != nowEnd && *now == y) {
-        nextAtMost_[y] = y + 1;
+        rows_.nextAtMost[y] = y + 1;
         continue;
       }
       while (then != thenEnd && *then < x) ++then;
@@ -304,20 +305,20 @@ bool DepthRepair::patchDerived(const Recorded& base) {
       }
       const std::uint32_t was = earlier_[x - s.lo];
       ++x;
-      nextAtMost_[y] = numbers_[y] == unnumbered ? y + 1 : idNow(was);
+      rows_.nextAtMost[y] = rows_.numbers[y] == unnumbered ? y + 1 : idNow(was);
     }
   }
   const std::uint32_t lowest = stretches_.front().lo;
   const std::uint32_t highest = stretches_.back().hi;
   // Where the numbers rise no numbered object has a next at most its
   // own, and loose objects changing keeps that so.
-  for (std::size_t s = 0, q = 0; !numbersRise_ && (q < lowest || s < stretches_.size()); ++q) {
+  for (std::size_t s = 0, q = 0; !rows_.numbersRise && (q < lowest || s < stretches_.size()); ++q) {
     if (s < stretches_.size() && q == stretches_[s].lo) {
       q = stretches_[s++].hi;
       continue;
     }
-    const std::uint32_t was = nextAtMost_[q];
-    if (was >= lowest && was <= highest && numbers_[q] != unnumbered) nextAtMost_[q] = idNow(was);
+    const std::uint32_t was = rows_.nextAtMost[q];
+    if (was >= lowest && was <= highest && rows_.numbers[q] != unnumbered) rows_.nextAtMost[q] = idNow(was);
   }
   // The next empty range: anew within each stretch, and below it for as
   // long as the answer changes.
@@ -325,10 +326,11 @@ bool DepthRepair::patchDerived(const Recorded& base) {
     const std::size_t floor = s > 0 ? stretches_[s - 1].hi + 1 : 0;
     std::size_t q = stretches_[s].hi + 1;
     for (; q-- > floor;) {
-      const std::uint32_t next =
-          spans_[q].nearDepth >= spans_[q].farDepth ? static_cast<std::uint32_t>(q) : nextEmpty_[q + 1];
-      if (q < stretches_[s].lo && next == nextEmpty_[q]) break;
-      nextEmpty_[q] = next;
+      const std::uint32_t next = rows_.spans[q].nearDepth >= rows_.spans[q].farDepth
+                                     ? static_cast<std::uint32_t>(q)
+                                     : rows_.nextEmpty[q + 1];
+      if (q < stretches_[s].lo && next == rows_.nextEmpty[q]) break;
+      rows_.nextEmpty[q] = next;
     }
   }
   // The hold-back lists: each placement keeps its own by its id now,
@@ -348,16 +350,17 @@ bool DepthRepair::patchDerived(const Recorded& base) {
     yhi = std::max(yhi, a.placement);
   }
   const auto holder = [&](std::size_t k) {
-    return static_cast<std::uint32_t>(std::upper_bound(blockerStart_.begin(), blockerStart_.end(), k) -
-                                      blockerStart_.begin() - 1);
+    return static_cast<std::uint32_t>(
+        std::upper_bound(rows_.blockerStart.begin(), rows_.blockerStart.end(), k) -
+        rows_.blockerStart.begin() - 1);
   };
-  for (std::size_t k = 0; k < blockers_.size(); ++k)
-    if (blockers_[k].id >= lowest && blockers_[k].id <= highest) {
+  for (std::size_t k = 0; k < rows_.blockers.size(); ++k)
+    if (rows_.blockers[k].id >= lowest && rows_.blockers[k].id <= highest) {
       ylo = std::min(ylo, holder(k));
       break;
     }
-  for (std::size_t k = blockers_.size(); k-- > 0;)
-    if (blockers_[k].id >= lowest && blockers_[k].id <= highest) {
+  for (std::size_t k = rows_.blockers.size(); k-- > 0;)
+    if (rows_.blockers[k].id >= lowest && rows_.blockers[k].id <= highest) {
       yhi = std::max(yhi, holder(k));
       break;
     }
@@ -366,8 +369,8 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   const HeldBack* add = added_.data();
   const HeldBack* const addEnd = add + added_.size();
   const auto keep = [&](std::uint32_t was) {
-    for (std::uint32_t k = blockerStart_[was]; k < blockerStart_[was + 1]; ++k) {
-      LooseBlocker b = blockers_[k];
+    for (std::uint32_t k = rows_.blockerStart[was]; k < rows_.blockerStart[was + 1]; ++k) {
+      LooseBlocker b = rows_.blockers[k];
       if (b.id >= lowest && b.id <= highest) {
         if (std::binary_search(thenIds_.begin(), thenIds_.end(), b.id)) continue;
         b.id = idNow(b.id);
@@ -405,17 +408,17 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   for (; y <= yhi; ++y) list(y, true, y);
   // The window's lists in place of the old ones; the starts after it
   // move by the difference.
-  const std::uint32_t from = blockerStart_[ylo];
-  const std::uint32_t to = blockerStart_[yhi + 1];
+  const std::uint32_t from = rows_.blockerStart[ylo];
+  const std::uint32_t to = rows_.blockerStart[yhi + 1];
   const auto count = static_cast<std::uint32_t>(patchedBlockers_.size());
   if (count != to - from) {
-    blockers_.erase(blockers_.begin() + from, blockers_.begin() + to);
-    blockers_.insert(blockers_.begin() + from, patchedBlockers_.size(), LooseBlocker{});
+    rows_.blockers.erase(rows_.blockers.begin() + from, rows_.blockers.begin() + to);
+    rows_.blockers.insert(rows_.blockers.begin() + from, patchedBlockers_.size(), LooseBlocker{});
     const std::uint32_t shift = count - (to - from);
-    for (std::size_t q = yhi + 1; q <= n_; ++q) blockerStart_[q] += shift;
+    for (std::size_t q = yhi + 1; q <= n_; ++q) rows_.blockerStart[q] += shift;
   }
-  std::copy(patchedBlockers_.begin(), patchedBlockers_.end(), blockers_.begin() + from);
-  for (std::uint32_t q = ylo; q <= yhi; ++q) blockerStart_[q] = from + patchedStart_[q - ylo];
+  std::copy(patchedBlockers_.begin(), patchedBlockers_.end(), rows_.blockers.begin() + from);
+  for (std::uint32_t q = ylo; q <= yhi; ++q) rows_.blockerStart[q] = from + patchedStart_[q - ylo];
   return true;
 }
 
@@ -513,20 +516,6 @@ inline Rekeyed* DepthRepair::rekeyedOf(std::uint32_t input) {
   for (Rekeyed& c : rekeyed_)
     if (c.input == input) return &c;
   return nullptr;
-}
-
-void DepthRepair::swapDerived(Derived& d) {
-  walks_.swap(d.walks);
-  upright_.swap(d.upright);
-  reach_.swap(d.reach);
-  spans_.swap(d.spans);
-  numbers_.swap(d.numbers);
-  nextAtMost_.swap(d.nextAtMost);
-  nextEmpty_.swap(d.nextEmpty);
-  blockerStart_.swap(d.blockerStart);
-  blockers_.swap(d.blockers);
-  std::swap(widest_, d.widest);
-  std::swap(numbersRise_, d.numbersRise);
 }
 
 }  // namespace depth_order_detail

@@ -112,7 +112,8 @@ class DepthRepair {
   };
 
   DerivedRows derivedRows() {
-    return DerivedRows{walks_.data(), upright_.data(), reach_.data(), spans_.data(), numbers_.data()};
+    return DerivedRows{rows_.walks.data(), rows_.upright.data(), rows_.reach.data(), rows_.spans.data(),
+                       rows_.numbers.data()};
   }
 
   static void fillRow(const DerivedRows& rows, std::size_t id, const DepthKey& key) {
@@ -189,11 +190,16 @@ class DepthRepair {
     std::uint32_t offset;
   };
 
-  // What the walk reads of the objects by id, kept with a repair recorded
-  // for the next start from it.
+  // What the walk reads of the objects by id: the repair's own rows, and
+  // those kept with a repair recorded for the next start from it (swapped
+  // in and out whole).
   struct Derived {
+    // Whether a recorded repair's rows are good for a start from it.
     bool valid = false;
+    // Whether the object walks when it is examined: it has no number or is
+    // not a placement.
     std::vector<std::uint8_t> walks;
+    // Whether the object's box is not inside out in height.
     std::vector<std::uint8_t> upright;
     std::vector<Reach> reach;
     std::vector<DepthSpan> spans;
@@ -202,11 +208,11 @@ class DepthRepair {
     std::vector<std::uint32_t> nextEmpty;
     std::vector<std::uint32_t> blockerStart;
     std::vector<LooseBlocker> blockers;
+    // The widest depth range among the objects it was built for.
     std::int64_t widest = 0;
+    // Whether the numbers rise with the ids.
     bool numbersRise = false;
   };
-
-  void swapDerived(Derived& d);
 
   // A repair recorded: the keys it read, their far-depth order, the place
   // in the list given of the object at each position, its stamps, how many
@@ -249,10 +255,8 @@ class DepthRepair {
   // whether they are few enough to patch what the walk reads.
   std::vector<Rekeyed> rekeyed_;
   bool patchable_ = false;
-  // The widest depth range among the objects it was built for.
-  std::int64_t widest_ = 0;
-  // Whether the numbers rise with the ids.
-  bool numbersRise_ = false;
+  // What the walk reads of the objects by id.
+  Derived rows_;
   // The patch's scratch: the stretches of ids that shift, the changed
   // objects' ids then and now (rising), next at most as it was, the
   // hold-back lists found anew and those patched.
@@ -263,21 +267,11 @@ class DepthRepair {
   std::vector<HeldBack> added_;
   std::vector<std::uint32_t> patchedStart_;
   std::vector<LooseBlocker> patchedBlockers_;
-  // Whether the object walks when it is examined: it has no number or is
-  // not a placement.
-  std::vector<std::uint8_t> walks_;
-  // Whether the object's box is not inside out in height.
-  std::vector<std::uint8_t> upright_;
-  std::vector<Reach> reach_;
-  std::vector<DepthSpan> spans_;
-  std::vector<std::uint64_t> numbers_;
   std::vector<std::uint32_t> at_;
   std::vector<std::uint32_t> positions_;
   std::vector<std::int32_t> stamps_;
   std::vector<std::uint32_t> stamped_;
-  std::vector<std::uint32_t> nextAtMost_;
   std::vector<std::uint32_t> rising_;
-  std::vector<std::uint32_t> nextEmpty_;
   std::vector<std::uint64_t> moved_;
   // The moved positions that hold a numbered object: only those can hold
   // back a numbered placement by their number.
@@ -291,8 +285,6 @@ class DepthRepair {
   std::vector<LooseKey> byColumn_;
   std::vector<std::uint32_t> columnStart_;
   std::vector<std::uint32_t> columnFirst_;
-  std::vector<std::uint32_t> blockerStart_;
-  std::vector<LooseBlocker> blockers_;
 };
 
 }  // namespace depth_order_detail
