@@ -32,8 +32,7 @@ Point IsoProjection::worldToScreen(const Vec3& w) const {
   const float pz = -(w.z * unitFactor_);
   const float sx = 2.0f * pz - 2.0f * px;
   const float sy = (pz + py) + px;
-  return Point(clampToInt32(std::int64_t{truncateSaturated(sx)} + offset_.x),
-               clampToInt32(std::int64_t{truncateSaturated(sy)} + offset_.y));
+  return Point(truncateSaturated(sx), truncateSaturated(sy)) + offset_;
 }
 
 Point IsoProjection::worldToScreenQuarter(std::int32_t x, std::int32_t y, std::int32_t z) const {

@@ -232,8 +232,7 @@ std::int32_t Palette::drawSwatches(Image* image, Point at) const {
   for (std::uint32_t i = 0; i < count_; ++i) {
     const Point corner =
         at + Point(static_cast<std::int32_t>(i % 16) * 10, static_cast<std::int32_t>(i / 16) * 10);
-    const Point opposite = corner + Point(10, 10);
-    image->rect(Rect(corner.x, corner.y, opposite.x, opposite.y), slots_[i], true, nullptr);
+    image->rect(Rect::ofSize(Point(10, 10)).translated(corner), slots_[i], true, nullptr);
   }
   return static_cast<std::int32_t>(count_);
 }

@@ -148,8 +148,7 @@ MapManager::RegionRange MapManager::visibleRegionRange() const {
   const Point corners[4] = {Point(0, 0), Point(w, h), Point(w, 0), Point(0, h)};
   std::int64_t x0 = INT64_MAX, z0 = INT64_MAX, x1 = INT64_MIN, z1 = INT64_MIN;
   for (const Point& corner : corners) {
-    const Point at(clampToInt32(std::int64_t{corner.x} - render->viewOrigin.x),
-                   clampToInt32(std::int64_t{corner.y} - render->viewOrigin.y));
+    const Point at = corner - render->viewOrigin;
     const QuarterPoint q = projection.screenToWorld(at, 255);
     const std::int64_t column = q.x >> 8;
     const std::int64_t row = q.z >> 8;
