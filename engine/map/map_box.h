@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/math/saturating.h"
+
 struct MapPoint {
   std::int32_t x = 0;
   std::int32_t y = 0;
@@ -28,6 +30,13 @@ struct MapBox {
   constexpr MapBox normalised() const {
     return MapBox{std::min(x0, x1), std::min(y0, y1), std::min(z0, z1),
                   std::max(x0, x1), std::max(y0, y1), std::max(z0, z1)};
+  }
+  // Moved by the given units on each axis, keeping its size; each side is
+  // held to the 32-bit range, so that near the range's ends the box stops
+  // at the end instead of wrapping round to the other side of the map.
+  constexpr MapBox movedBy(std::int64_t dx, std::int64_t dy, std::int64_t dz) const {
+    return MapBox{clampToInt32(x0 + dx), clampToInt32(y0 + dy), clampToInt32(z0 + dz),
+                  clampToInt32(x1 + dx), clampToInt32(y1 + dy), clampToInt32(z1 + dz)};
   }
   // Strict overlap on all three axes: boxes that only share a face do not
   // overlap.

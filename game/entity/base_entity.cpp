@@ -159,14 +159,8 @@ void BaseEntity::updateMapPosition() {
   const std::int32_t x = mapUnits(position.x + anchor.x);
   const std::int32_t y = mapUnits(position.y + anchor.y);
   const std::int32_t z = mapUnits(position.z + anchor.z);
-  // Moved, keeping its size: each maximum by the same difference (three
-  // 32-bit terms cannot leave 64 bits).
-  box.x1 = clampToInt32(std::int64_t{box.x1} + (std::int64_t{x} - box.x0));
-  box.y1 = clampToInt32(std::int64_t{box.y1} + (std::int64_t{y} - box.y0));
-  box.z1 = clampToInt32(std::int64_t{box.z1} + (std::int64_t{z} - box.z0));
-  box.x0 = x;
-  box.y0 = y;
-  box.z0 = z;
+  // Moved, keeping its size: its min corner lands on (x, y, z) exactly.
+  box = box.movedBy(std::int64_t{x} - box.x0, std::int64_t{y} - box.y0, std::int64_t{z} - box.z0);
   updateScreenRect();
   if (MapManager* m = map()) m->updateObject(this, box);
   stampChange();

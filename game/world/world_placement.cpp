@@ -54,9 +54,7 @@ void moveEntityTo(Entity& entity, const Vec3& point) {
   const std::int64_t dx = std::int64_t{toCell(after.x)} - toCell(before.x);
   const std::int64_t dy = std::int64_t{toCell(after.y)} - toCell(before.y);
   const std::int64_t dz = std::int64_t{toCell(after.z)} - toCell(before.z);
-  const MapBox& b = entity.box;
-  entity.box = MapBox{cellMovedBy(b.x0, dx), cellMovedBy(b.y0, dy), cellMovedBy(b.z0, dz),
-                      cellMovedBy(b.x1, dx), cellMovedBy(b.y1, dy), cellMovedBy(b.z1, dz)};
+  entity.box = entity.box.movedBy(dx, dy, dz);
   entity.updateScreenRect();
 }
 
