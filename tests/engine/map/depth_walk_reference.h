@@ -94,7 +94,9 @@ inline void expectTheWalksOutcome(std::vector<MapObjectCore>& objects, const std
   ASSERT_EQ(sorted.order, walked.order);
   ASSERT_EQ(sorted.stamps, walked.stamps);
   ASSERT_EQ(sorted.taken, walked.taken);
-  if (compared) EXPECT_EQ(sorted.compared, *compared);
+  if (compared) {
+    EXPECT_EQ(sorted.compared, *compared);
+  }
 }
 
 }  // namespace depth_walk
