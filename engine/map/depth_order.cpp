@@ -356,9 +356,11 @@ inline void DepthRepair::record(std::int32_t first, std::uint32_t taken) {
   if (static_cast<std::uint32_t>(first) != first_ || ahead_ < taken) return;
   r.outcome.swap(outcome_);
   r.stamped.clear();
-  for (const std::uint32_t id : stamped_)
+  for (std::size_t k = 0; k < stampedCount_; ++k) {
+    const std::uint32_t id = stamped_[k];
     r.stamped.push_back(RecordedStamp{
         order_[id].index, static_cast<std::uint32_t>(stamps_[id]) - static_cast<std::uint32_t>(first)});
+  }
   r.stampsTaken = taken;
   r.keys.swap(given_);
   r.order.swap(order_);
@@ -379,7 +381,10 @@ inline void DepthRepair::writeBack(std::vector<MapObjectCore*>& objects) {
     objects[p] = input_[k];
   }
   // Only the objects stamped here are written to.
-  for (const std::uint32_t id : stamped_) input_[order_[id].index]->searchStamp = stamps_[id];
+  for (std::size_t k = 0; k < stampedCount_; ++k) {
+    const std::uint32_t id = stamped_[k];
+    input_[order_[id].index]->searchStamp = stamps_[id];
+  }
 }
 
 // A fingerprint of one object's keys, worked out from the keys as read
