@@ -316,7 +316,15 @@ inline bool DepthRepair::read(const std::vector<MapObjectCore*>& objects) {
   std::uint64_t print = n_;
   first_ = static_cast<std::uint32_t>(searchStampCounter) + 1u;
   std::uint32_t ahead = ~0u;
+  // The objects lie spread over the regions' storage, in no order the
+  // processor would guess: the keys of those a few steps on are asked
+  // for while these are read.
+  constexpr std::size_t readAhead = 16;
   for (std::size_t k = 0; k < n_; ++k) {
+    if (k + readAhead < n_) {
+      __builtin_prefetch(&objects[k + readAhead]->box);
+      __builtin_prefetch(&objects[k + readAhead]->screenBox);
+    }
     const DepthKey key = keyOf(*objects[k]);
     const std::int32_t stamp = objects[k]->searchStamp;
     given_[k] = Given{key, stamp};
