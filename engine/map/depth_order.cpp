@@ -316,7 +316,15 @@ inline bool DepthRepair::read(const std::vector<MapObjectCore*>& objects) {
   std::uint64_t print = n_;
   first_ = static_cast<std::uint32_t>(searchStampCounter) + 1u;
   std::uint32_t ahead = ~0u;
+  // The objects lie spread over the regions' storage, in no order the
+  // processor would guess: the keys of those a few steps on are asked
+  // for while these are read.
+  constexpr std::size_t readAhead = 16;
   for (std::size_t k = 0; k < n_; ++k) {
+    if (k + readAhead < n_) {
+      __builtin_prefetch(&objects[k + readAhead]->box);
+      __builtin_prefetch(&objects[k + readAhead]->screenBox);
+    }
     const DepthKey key = keyOf(*objects[k]);
     const std::int32_t stamp = objects[k]->searchStamp;
     given_[k] = Given{key, stamp};
@@ -356,9 +364,11 @@ inline void DepthRepair::record(std::int32_t first, std::uint32_t taken) {
   if (static_cast<std::uint32_t>(first) != first_ || ahead_ < taken) return;
   r.outcome.swap(outcome_);
   r.stamped.clear();
-  for (const std::uint32_t id : stamped_)
+  for (std::size_t k = 0; k < stampedCount_; ++k) {
+    const std::uint32_t id = stamped_[k];
     r.stamped.push_back(RecordedStamp{
         order_[id].index, static_cast<std::uint32_t>(stamps_[id]) - static_cast<std::uint32_t>(first)});
+  }
   r.stampsTaken = taken;
   r.keys.swap(given_);
   r.order.swap(order_);
@@ -379,7 +389,10 @@ inline void DepthRepair::writeBack(std::vector<MapObjectCore*>& objects) {
     objects[p] = input_[k];
   }
   // Only the objects stamped here are written to.
-  for (const std::uint32_t id : stamped_) input_[order_[id].index]->searchStamp = stamps_[id];
+  for (std::size_t k = 0; k < stampedCount_; ++k) {
+    const std::uint32_t id = stamped_[k];
+    input_[order_[id].index]->searchStamp = stamps_[id];
+  }
 }
 
 // A fingerprint of one object's keys, worked out from the keys as read

@@ -41,7 +41,11 @@ void DepthRepair::start() {
   moved_.assign(n_ / 64 + 1, 0);
   movedNumbered_.assign(n_ / 64 + 1, 0);
   movedLeast_.assign(n_ / 64 + 1, unnumbered);
-  stamped_.clear();
+  // One more than can be stamped: a stamp noted again is written past
+  // the last.
+  stamped_.resize(n_ + 1);
+  stampedCount_ = 0;
+  isStamped_.assign(n_ / 64 + 1, 0);
   // The walk only asks whether an object carries the stamp it works
   // under, and takes at most two stamps an object: a stamp given further
   // ahead than that is never met, and any other that far serves as well.

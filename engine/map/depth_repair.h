@@ -154,9 +154,17 @@ class DepthRepair {
   const DepthKey& keyAt(std::uint32_t id) const { return given_[order_[id].index].key; }
 
   std::int32_t stampAt(std::size_t p) const { return stamps_[at_[p]]; }
+  // Each object stamped is noted once, without a branch: an entity that
+  // sinks past the floors is stamped at every step, and only its last
+  // stamp is written back.
   void setStamp(std::size_t p, std::int32_t stamp) {
-    stamps_[at_[p]] = stamp;
-    stamped_.push_back(at_[p]);
+    const std::uint32_t id = at_[p];
+    stamps_[id] = stamp;
+    std::uint64_t& word = isStamped_[id / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+    stamped_[stampedCount_] = id;
+    stampedCount_ += (word & bit) == 0 ? 1 : 0;
+    word |= bit;
   }
 
   [[gnu::always_inline]] void writeBack(std::vector<MapObjectCore*>& objects);
@@ -270,7 +278,11 @@ class DepthRepair {
   std::vector<std::uint32_t> at_;
   std::vector<std::uint32_t> positions_;
   std::vector<std::int32_t> stamps_;
+  // The objects stamped, each once (the first stampedCount_), and a bit
+  // for each of them.
   std::vector<std::uint32_t> stamped_;
+  std::size_t stampedCount_ = 0;
+  std::vector<std::uint64_t> isStamped_;
   std::vector<std::uint32_t> rising_;
   std::vector<std::uint64_t> moved_;
   // The moved positions that hold a numbered object: only those can hold
