@@ -209,6 +209,9 @@ TEST(EntityCloneHandOver, AnActorsCopyWithItsInventoryWritesTheBytesOfItsSource)
 }
 
 TEST(EntityCloneHandOver, ACopyOfOddValuesIsWhatTheBytesMakeOfThem) {
+  // Outside a saved game: the flag stays as the last load or save in the
+  // process left it.
+  const CloneSwitches switches(false, false, String::caseSensitive);
   item_test::ItemWorld w;
   Collectable& item = w.item("Odd", 3);
   scatterAttributes(item.effect, 31u, true);
