@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/image/rect.h"
 #include "engine/map/map_box.h"
 
 class BIStream;
