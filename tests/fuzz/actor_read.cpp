@@ -34,14 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > (1u << 20)) return 0;
   // Reports of damaged input are expected by the thousand: dropped.
   warningRecord.handler = nullptr;
-  World* saved = theWorld;
   const std::vector<String> races = gameData.raceTypes;
   gameData.raceTypes = {"KEZ", "Tribal", "Mutant"};
   {
-    World world;
-    fuzz::AcceptingHandler listener;
-    world.worldHandler = &listener;
-    theWorld = &world;
+    fuzz::ListeningWorld run;
+    World& world = run.world;
     world.mapManager().setBounds(MapBox{0, 0, 0, 256, 128, 256});
     world.mapManager().buildGrid();
     world.mapManager().mapReady = 1;
@@ -64,9 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (mine != std::string::npos) check(first.substr(mine) == second.substr(mine));
     }
     world.mapManager().clear();
-    world.worldHandler = nullptr;
   }
   gameData.raceTypes = races;
-  theWorld = saved;
   return 0;
 }

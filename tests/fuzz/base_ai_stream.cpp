@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > (1u << 20)) return 0;
   // Reports of damaged input are expected by the thousand: dropped.
   warningRecord.handler = nullptr;
-  World* saved = theWorld;
   const std::vector<String> natures = gameData.natures;
   const std::vector<String> events = gameData.events;
   const std::vector<String> demeanours = gameData.demeanours;
@@ -56,10 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool savedGame = savedGameStream;
   savedGameStream = true;
   {
-    World world;
-    fuzz::AcceptingHandler listener;
-    world.worldHandler = &listener;
-    theWorld = &world;
+    fuzz::ListeningWorld run;
     bool read = false;
     BaseAI* brain = readBrain(std::string(reinterpret_cast<const char*>(data), size), read);
     checkDemeanours(*brain);
@@ -74,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       copy->destroy();
     }
     brain->destroy();
-    world.worldHandler = nullptr;
   }
   savedGameStream = savedGame;
   gameData.natures = natures;
@@ -82,6 +77,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gameData.demeanours = demeanours;
   gameData.startingDemeanours = starting;
   gameData.demeanoursVersusNatures = versusNatures;
-  theWorld = saved;
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "game/world/world.h"
 #include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/game/world/world_scope.h"
 
 namespace {
 
@@ -76,10 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 || size > (1u << 20)) return 0;
   // Reports of damaged input are expected by the thousand: dropped.
   warningRecord.handler = fuzz::quiet;
-  World* saved = theWorld;
   {
-    World world;
-    theWorld = &world;
+    WorldScope scope;
+    World& world = scope.world;
     MapManager& map = world.mapManager();
     map.setBounds(MapBox{0, 0, 0, 256, 128, 256});
     map.buildGrid();
@@ -101,6 +101,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     neighbour.destroy();
     world.drainRemovalQueue();
   }
-  theWorld = saved;
   return 0;
 }

@@ -80,12 +80,9 @@ Item& readCaptureRecord(const std::string& record) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4 || size > (1u << 20)) return 0;
   warningRecord.handler = fuzz::quiet;
-  World* saved = theWorld;
   {
-    World world;
-    fuzz::AcceptingHandler listener;
-    world.worldHandler = &listener;
-    theWorld = &world;
+    fuzz::ListeningWorld run;
+    World& world = run.world;
     world.players.resize(3);
     for (std::size_t i = 0; i < 3; ++i) world.players[i].team = data[1 + i];
     std::size_t at = 4;
@@ -118,10 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     own.use(user.handle, EntityHandle());
     own.use(user.handle, EntityHandle());
     fuzz::check(user.tokens() <= 1);
-
-    world.worldHandler = nullptr;
   }
-  theWorld = saved;
-  discardPendingWorldMessages();
   return 0;
 }

@@ -44,12 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   warningRecord.handler = quiet;
   const std::uint8_t mode = data[0];
 
-  World* const previous = theWorld;
   {
-    World world;
-    theWorld = &world;
-    fuzz::AcceptingHandler handler;
-    world.worldHandler = &handler;
+    fuzz::ListeningWorld run;
+    World& world = run.world;
     world.mapManager().mapReady = 1;
     world.players.resize(3);
     std::vector<Member*> members;
@@ -106,8 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (member->playerIndex == 0) check(member->alive);
     check(client.localSetup.name[PlayerSetup::nameSize - 1] == 0);
     check(client.missionName.length() < PlayerListMessage::missionNameSize);
-    world.worldHandler = nullptr;
   }
-  theWorld = previous;
   return 0;
 }

@@ -129,12 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > Command::recordSize * 400) return 0;
   // Refusals are reported by the hundred: dropped.
   warningRecord.handler = nullptr;
-  World* const previous = theWorld;
   {
-    World world;
-    theWorld = &world;
-    fuzz::AcceptingHandler listener;
-    world.worldHandler = &listener;
+    fuzz::ListeningWorld run;
+    World& world = run.world;
     world.mapManager().setBounds(MapBox{0, 0, 0, 256, 128, 256});
     world.mapManager().buildGrid();
     world.mapManager().mapReady = 1;
@@ -204,8 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(inventories == 4);
     for (Actor* holder : actors) check(holder->inventory.isValid());
     check(crate->inventory.isValid());
-    world.worldHandler = nullptr;
   }
-  theWorld = previous;
   return 0;
 }

@@ -32,12 +32,9 @@ Entity::ClassType* const consumableStreamClasses[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   warningRecord.handler = fuzz::quiet;
-  World* saved = theWorld;
   {
-    World world;
-    fuzz::AcceptingHandler listener;
-    world.worldHandler = &listener;
-    theWorld = &world;
+    fuzz::ListeningWorld run;
+    World& world = run.world;
     world.mapManager().setBounds(MapBox{0, 0, 0, 256, 128, 256});
     world.mapManager().buildGrid();
     world.random.setSeed(7);
@@ -71,8 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (dose != nullptr && own.isValid())
       fuzz::check(dose->pendingRemoval != 0 || dose->nextGameThink() == 0);
     world.mapManager().clear();
-    world.worldHandler = nullptr;
   }
-  theWorld = saved;
   return 0;
 }

@@ -21,7 +21,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > (1u << 20)) return 0;
   warningRecord.handler = fuzz::quiet;
-  World* saved = theWorld;
   {
     usable_test::UsableWorld w;
     // The stored stacks of an inventory are read in a game played alone.
@@ -66,6 +65,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chest->refreshInventory();
     chest->destroy();
   }
-  theWorld = saved;
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "game/world/world.h"
 #include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/game/world/world_scope.h"
 
 namespace {
 
@@ -31,10 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 || size > (1u << 20)) return 0;
   // Reports of damaged input are expected by the thousand: dropped.
   warningRecord.handler = nullptr;
-  World* saved = theWorld;
   {
-    World world;
-    theWorld = &world;
+    WorldScope scope;
+    World& world = scope.world;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 3) {
       case 0: {
@@ -66,6 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     world.drainRemovalQueue();
   }
-  theWorld = saved;
   return 0;
 }

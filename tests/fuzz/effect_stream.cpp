@@ -17,6 +17,7 @@
 #include "game/world/world.h"
 #include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/game/world/world_scope.h"
 
 namespace {
 
@@ -46,10 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 || size > (1u << 20)) return 0;
   // Reports of damaged input are expected by the thousand: dropped.
   warningRecord.handler = nullptr;
-  World* saved = theWorld;
   {
-    World world;
-    theWorld = &world;
+    WorldScope scope;
+    World& world = scope.world;
     Entity* entity = nullptr;
     switch (data[0] % 3) {
       case 0:
@@ -67,6 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entity->destroy();
     world.drainRemovalQueue();
   }
-  theWorld = saved;
   return 0;
 }

@@ -36,12 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > (1u << 20)) return 0;
   // Reports of damaged input are expected by the thousand: dropped.
   warningRecord.handler = nullptr;
-  World* saved = theWorld;
   {
-    World world;
-    fuzz::AcceptingHandler listener;
-    world.worldHandler = &listener;
-    theWorld = &world;
+    fuzz::ListeningWorld run;
+    World& world = run.world;
     buildClassNameTable();
     const bool record = size > 0 && data[0] != '<';
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -81,8 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     world.mapManager().clear();
-    world.worldHandler = nullptr;
   }
-  theWorld = saved;
   return 0;
 }

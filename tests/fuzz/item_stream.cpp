@@ -30,13 +30,10 @@ bool readRecord(EntityStreamStruct& record, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 5 || size > (1u << 20)) return 0;
   warningRecord.handler = fuzz::quiet;
-  World* saved = theWorld;
   const bool savedOverride = entityOverride;
   {
-    World world;
-    fuzz::AcceptingHandler listener;
-    world.worldHandler = &listener;
-    theWorld = &world;
+    fuzz::ListeningWorld run;
+    World& world = run.world;
     world.mapManager().setBounds(MapBox{0, 0, 0, 256, 128, 256});
     world.mapManager().buildGrid();
     world.singlePlayer = (data[0] & 1u) != 0 ? 1 : 0;
@@ -73,8 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readRecord(*copy, again);
     fuzz::check(copy->getItems().size() <= inventory->getItems().size());
     world.mapManager().clear();
-    world.worldHandler = nullptr;
   }
-  theWorld = saved;
   return 0;
 }

@@ -12,15 +12,15 @@
 #include "tests/fuzz/entity_fields_fuzz.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/periphery_classes.h"
+#include "tests/game/world/world_scope.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   // Reports of damaged input are expected by the thousand: dropped.
   warningRecord.handler = nullptr;
-  World* saved = theWorld;
   {
-    World world;
-    theWorld = &world;
+    WorldScope scope;
+    World& world = scope.world;
     const periphery_fuzz::PeripheryClass& row =
         periphery_fuzz::peripheryClasses[data[0] % periphery_fuzz::peripheryClassCount];
     Entity* entity = row.type->create(true);
@@ -33,6 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entity->destroy();
     world.drainRemovalQueue();
   }
-  theWorld = saved;
   return 0;
 }

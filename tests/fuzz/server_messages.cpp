@@ -53,13 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   warningRecord.handler = quiet;
   const std::uint8_t mode = data[0];
 
-  World* const previous = theWorld;
   {
     TestNetworkHub hub;
-    World world;
-    theWorld = &world;
-    fuzz::AcceptingHandler handler;
-    world.worldHandler = &handler;
+    fuzz::ListeningWorld run;
+    World& world = run.world;
     Server server;
     auto* hosting = new TestNetwork(hub);
     server.addNetwork(hosting);
@@ -122,8 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!(a.getName() == b.getName()));
       }
     }
-    world.worldHandler = nullptr;
   }
-  theWorld = previous;
   return 0;
 }

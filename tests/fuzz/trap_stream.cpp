@@ -33,14 +33,10 @@ std::size_t listed(World& world, EntityHandle mine) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   warningRecord.handler = fuzz::quiet;
-  World* saved = theWorld;
   const bool savedOverride = entityOverride;
   {
-    // Outlives the World, whose teardown still shows its leak reports.
-    fuzz::AcceptingHandler listener;
-    World world;
-    world.worldHandler = &listener;
-    theWorld = &world;
+    fuzz::ListeningWorld run;
+    World& world = run.world;
     world.mapManager().setBounds(MapBox{0, 0, 0, 256, 64, 256});
     world.mapManager().buildGrid();
     world.mapManager().mapReady = 1;
@@ -75,6 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entity->destroy();
     world.drainRemovalQueue();
   }
-  theWorld = saved;
   return 0;
 }

@@ -18,7 +18,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > (1u << 20)) return 0;
   warningRecord.handler = fuzz::quiet;
-  World* saved = theWorld;
   {
     usable_test::UsableWorld w;
     usable_test::AlarmListener& controller = usable_test::AlarmListener::make();
@@ -44,6 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     object->canHear(user.handle);
     object->setActivated(true);
   }
-  theWorld = saved;
   return 0;
 }

@@ -132,12 +132,9 @@ void askRounds(Ammo& rounds, Weapon& weapon) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 6 || size > (1u << 20)) return 0;
   warningRecord.handler = fuzz::quiet;
-  World* saved = theWorld;
   {
-    World world;
-    fuzz::AcceptingHandler listener;
-    world.worldHandler = &listener;
-    theWorld = &world;
+    fuzz::ListeningWorld run;
+    World& world = run.world;
     world.singlePlayer = (data[0] & 1u) != 0 ? 1 : 0;
     world.multiplayer = (data[0] & 2u) != 0 ? 1 : 0;
     Command command;
@@ -191,11 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::int32_t rating = weapon->getDamageRating();
       fuzz::check(weapon->expendExplosive() == rating);
     }
-
-    world.worldHandler = nullptr;
   }
-  theWorld = saved;
-  // What the World said as it went (its leak report) waits for no screen.
-  discardPendingWorldMessages();
   return 0;
 }

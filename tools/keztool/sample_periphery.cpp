@@ -7,19 +7,14 @@
 #include <string>
 
 #include "engine/image/image32.h"
-#include "engine/image/image_zar.h"
-#include "engine/image/palette.h"
 #include "engine/sprite/sprite.h"
-#include "engine/sprite/sprite_animation.h"
-#include "engine/sprite/sprite_writer.h"
-#include "engine/stream/binary_stream.h"
 #include "game/entity/unusable/ambient.h"
 #include "game/entity/unusable/effect_spawn.h"
 #include "game/entity/unusable/scenary.h"
 #include "game/world/world.h"
-#include "tools/keztool/sample_art.h"
 #include "tools/keztool/sample_paint.h"
 #include "tools/keztool/sample_sounds.h"
+#include "tools/keztool/sample_sprite_parts.h"
 
 namespace {
 
@@ -39,36 +34,12 @@ constexpr std::int16_t decorLoop = -4;
 // paint(step) into a width x height picture.
 SpriteAnimation* decorAnimation(const char* name, int steps, std::int32_t width, std::int32_t height,
                                 const std::function<void(Image32*, int)>& paint) {
-  auto* animation = new SpriteAnimation;
-  animation->name = name;
-  animation->frames.resize(static_cast<std::size_t>(steps));
-  std::vector<Image32*> pictures;
-  for (int s = 0; s < steps; ++s) {
-    animation->frames[static_cast<std::size_t>(s)].resize(1);
-    SpriteFrame& frame = animation->frames[static_cast<std::size_t>(s)][0];
-    frame.right = width;
-    frame.bottom = height;
-    Image32* picture = blankPicture(width, height);
-    paint(picture, s);
-    pictures.push_back(picture);
-  }
-  Palette* palette = nullptr;
-  std::vector<ImageZAR*> images = sharedPalettePictures(pictures, &palette);
-  animation->setPalette(0, palette);
-  palette->release();
-  for (int s = 0; s < steps; ++s)
-    animation->frames[static_cast<std::size_t>(s)][0].layers[0].image = images[static_cast<std::size_t>(s)];
-  for (Image32* picture : pictures) picture->release();
-  return animation;
-}
-
-AnimationInfo decorSequence(const char* name, std::vector<std::int16_t> steps, float stride = 0.0f) {
-  AnimationInfo info;
-  info.name = name;
-  info.animationIndex = 0;
-  info.stepValues.assign(steps.size(), stride);
-  info.steps = std::move(steps);
-  return info;
+  const LayerDesign layer{Point(0, 0), [&](int step, int) {
+                            Image32* picture = blankPicture(width, height);
+                            paint(picture, step);
+                            return picture;
+                          }};
+  return paintAnimation(name, steps, 1, Point(width, height), {layer});
 }
 
 void decorDot(Image32* picture, std::int32_t x, std::int32_t y, std::int32_t r, Color32 colour) {
@@ -77,20 +48,6 @@ void decorDot(Image32* picture, std::int32_t x, std::int32_t y, std::int32_t r, 
       if (dx * dx + dy * dy <= r * r && x + dx >= 0 && y + dy >= 0 && x + dx < picture->width() &&
           y + dy < picture->height())
         picture->setPixel(Point(x + dx, y + dy), colour);
-}
-
-SampleFile decorSprite(const char* path, std::uint8_t sx, std::uint8_t sy, std::uint8_t sz, Point origin,
-                       SpriteAnimation* animation, std::vector<AnimationInfo> sequences) {
-  Sprite sprite(path);
-  sprite.sizeX = sx;
-  sprite.sizeY = sy;
-  sprite.sizeZ = sz;
-  sprite.originX = origin.x;
-  sprite.originY = origin.y;
-  sprite.auxByte = 0;
-  sprite.animations.push_back(animation);
-  sprite.infos = std::move(sequences);
-  return {path, writtenBytes([&](BOStream& out) { writeSpriteFile(out, sprite); })};
 }
 
 // Sparks: a burst that widens over four frames, crackling at its start.
@@ -104,8 +61,8 @@ SampleFile sparksFile() {
                Color32::rgb(255, static_cast<std::uint8_t>(230 - 40 * step), 80));
     }
   });
-  return decorSprite(sparksSprite, 1, 1, 1, Point(12, 20), burst,
-                     {decorSequence("default", {decorSoundCode, 0, 1, 2, 3})});
+  return spriteFile(sparksSprite, 1, 1, 1, Point(12, 20), {burst},
+                    {record("default", 0, {decorSoundCode, 0, 1, 2, 3})});
 }
 
 // A leaf: a small brown blade that flutters over three frames, a quarter of
@@ -116,8 +73,8 @@ SampleFile leafFile() {
       decorDot(p, 2 + i, 4 + (i + step) % 3 - 1, 0,
                Color32::rgb(160, static_cast<std::uint8_t>(100 + 20 * step), 40));
   });
-  return decorSprite(leafSprite, 1, 1, 1, Point(4, 8), flutter,
-                     {decorSequence("default", {0, 1, 2, 1, decorLoop}, 0.25f)});
+  return spriteFile(leafSprite, 1, 1, 1, Point(4, 8), {flutter},
+                    {record("default", 0, {0, 1, 2, 1, decorLoop}, 0.25f)});
 }
 
 // A windmill: a post with four sails turning over four frames.
@@ -133,8 +90,8 @@ SampleFile windmillFile() {
                  Color32::rgb(230, 225, 210));
     }
   });
-  return decorSprite(windmillSprite, 2, 12, 2, Point(16, 46), turning,
-                     {decorSequence("default", {0, 1, 2, 3, decorLoop})});
+  return spriteFile(windmillSprite, 2, 12, 2, Point(16, 46), {turning},
+                    {record("default", 0, {0, 1, 2, 3, decorLoop})});
 }
 
 // Sounds of noise and sweeps: the generator is the engine's, so the files

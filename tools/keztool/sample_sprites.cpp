@@ -1,79 +1,18 @@
 #include "tools/keztool/sample_sprites.h"
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
+#include <string>
+#include <utility>
 
 #include "engine/image/image32.h"
-#include "engine/image/image_zar.h"
-#include "engine/image/palette.h"
 #include "engine/sprite/sprite.h"
-#include "engine/sprite/sprite_animation.h"
-#include "engine/sprite/sprite_writer.h"
-#include "engine/stream/binary_stream.h"
-#include "tools/keztool/sample_art.h"
 #include "tools/keztool/sample_paint.h"
+#include "tools/keztool/sample_sprite_parts.h"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-std::string spriteBytes(const Sprite& sprite) {
-  return writtenBytes([&](BOStream& out) { writeSpriteFile(out, sprite); });
-}
-
-// One layer of every frame of an animation, drawn by paint(step,
-// direction) and placed at the layer's position in the frame.
-struct LayerDesign {
-  Point at;
-  std::function<Image32*(int step, int direction)> paint;
-};
-
-// An animation of the given steps and directions, every frame the
-// rectangle (0, 0, width, height); each layer's pictures share one palette.
-SpriteAnimation* paintAnimation(const char* name, int steps, int directions, Point frameSize,
-                                const std::vector<LayerDesign>& layers) {
-  auto* animation = new SpriteAnimation;
-  animation->name = name;
-  animation->frames.resize(static_cast<std::size_t>(steps));
-  for (auto& step : animation->frames) {
-    step.resize(static_cast<std::size_t>(directions));
-    for (SpriteFrame& frame : step) {
-      frame.right = frameSize.x;
-      frame.bottom = frameSize.y;
-    }
-  }
-  for (std::size_t l = 0; l < layers.size() && l < SpriteFrame::layerCount; ++l) {
-    std::vector<Image32*> pictures;
-    for (int s = 0; s < steps; ++s)
-      for (int d = 0; d < directions; ++d) pictures.push_back(layers[l].paint(s, d));
-    Palette* palette = nullptr;
-    std::vector<ImageZAR*> images = sharedPalettePictures(pictures, &palette);
-    animation->setPalette(static_cast<int>(l), palette);
-    palette->release();
-    std::size_t i = 0;
-    for (int s = 0; s < steps; ++s)
-      for (int d = 0; d < directions; ++d, ++i) {
-        SpriteFrame::Layer& layer =
-            animation->frames[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)].layers[l];
-        layer.x = layers[l].at.x;
-        layer.y = layers[l].at.y;
-        layer.image = images[i];
-      }
-    for (Image32* picture : pictures) picture->release();
-  }
-  return animation;
-}
-
-// stride: how far each step of the sequence carries a walking actor.
-AnimationInfo record(const char* name, std::uint16_t animation, std::vector<std::int16_t> steps,
-                     float stride = 0.0f) {
-  AnimationInfo info;
-  info.name = name;
-  info.animationIndex = animation;
-  info.stepValues.assign(steps.size(), stride);
-  info.steps = std::move(steps);
-  return info;
-}
 
 void fillEllipse(Image32* picture, double cx, double cy, double rx, double ry, Color32 colour) {
   for (std::int32_t y = 0; y < picture->height(); ++y)
@@ -139,16 +78,8 @@ SampleFile sampleBeaconSprite() {
          return light;
        }},
   };
-  Sprite sprite("sprites/beacon.spr");
-  sprite.sizeX = 4;
-  sprite.sizeY = 16;
-  sprite.sizeZ = 4;
-  sprite.originX = 20;
-  sprite.originY = 84;
-  sprite.auxByte = 0;
-  sprite.animations.push_back(paintAnimation("glow", 1, 1, Point(40, 80), layers));
-  sprite.infos.push_back(record("default", 0, {0}));
-  return {"sprites/beacon.spr", spriteBytes(sprite)};
+  return spriteFile("sprites/beacon.spr", 4, 16, 4, Point(20, 84),
+                    {paintAnimation("glow", 1, 1, Point(40, 80), layers)}, {record("default", 0, {0})});
 }
 
 SampleFile sampleCircleSprite() {
@@ -168,16 +99,8 @@ SampleFile sampleCircleSprite() {
          return ring;
        }},
   };
-  Sprite sprite("sprites/misc/circle.spr");
-  sprite.sizeX = 4;
-  sprite.sizeY = 1;
-  sprite.sizeZ = 4;
-  sprite.originX = 16;
-  sprite.originY = 12;
-  sprite.auxByte = 0;
-  sprite.animations.push_back(paintAnimation("ring", 1, 1, Point(32, 16), layers));
-  sprite.infos.push_back(record("default", 0, {0}));
-  return {"sprites/misc/circle.spr", spriteBytes(sprite)};
+  return spriteFile("sprites/misc/circle.spr", 4, 1, 4, Point(16, 12),
+                    {paintAnimation("ring", 1, 1, Point(32, 16), layers)}, {record("default", 0, {0})});
 }
 
 SampleFile sampleBloodPoolSprite() {
@@ -201,16 +124,9 @@ SampleFile sampleBloodPoolSprite() {
          return pool;
        }},
   };
-  Sprite sprite("sprites/impactfx/Blood Pool.spr");
-  sprite.sizeX = 4;
-  sprite.sizeY = 1;
-  sprite.sizeZ = 4;
-  sprite.originX = 16;
-  sprite.originY = 12;
-  sprite.auxByte = 0;
-  sprite.animations.push_back(paintAnimation("pool", 9, 1, Point(32, 16), layers));
-  sprite.infos.push_back(record("default", 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}));
-  return {"sprites/impactfx/Blood Pool.spr", spriteBytes(sprite)};
+  return spriteFile("sprites/impactfx/Blood Pool.spr", 4, 1, 4, Point(16, 12),
+                    {paintAnimation("pool", 9, 1, Point(32, 16), layers)},
+                    {record("default", 0, {0, 1, 2, 3, 4, 5, 6, 7, 8})});
 }
 
 namespace {
@@ -355,23 +271,16 @@ SampleFile sampleItemSprite(const char* path, Color32 colour, std::int32_t width
          return box;
        }},
   };
-  Sprite sprite(path);
-  sprite.sizeX = 2;
-  sprite.sizeY = 1;
-  sprite.sizeZ = 2;
-  sprite.originX = width / 2;
-  sprite.originY = height + 2;
-  sprite.auxByte = 0;
-  sprite.animations.push_back(paintAnimation("item", 1, 1, Point(width, height), layers));
-  sprite.infos.push_back(record("default", 0, {0}));
-  return {path, spriteBytes(sprite)};
+  return spriteFile(path, 2, 1, 2, Point(width / 2, height + 2),
+                    {paintAnimation("item", 1, 1, Point(width, height), layers)},
+                    {record("default", 0, {0})});
 }
 
 // ---- The world objects' sprites: breakables, death traps.
 
-SampleFile sampleObjectSprite(const char* path, Color32 colour, std::uint8_t sx, std::uint8_t sy, std::uint8_t sz,
-                              std::int32_t width, std::int32_t height,
-                              const std::vector<std::pair<const char*, std::vector<std::int16_t>>>& sequences) {
+SampleFile sampleObjectSprite(
+    const char* path, Color32 colour, std::uint8_t sx, std::uint8_t sy, std::uint8_t sz, std::int32_t width,
+    std::int32_t height, const std::vector<std::pair<const char*, std::vector<std::int16_t>>>& sequences) {
   // Step 0 the object lit, step 1 the same dark (switched off), step 2 its
   // wreck: a low dark slab along the bottom of the frame.
   const std::vector<LayerDesign> layers = {
@@ -390,16 +299,10 @@ SampleFile sampleObjectSprite(const char* path, Color32 colour, std::uint8_t sx,
          return box;
        }},
   };
-  Sprite sprite(path);
-  sprite.sizeX = sx;
-  sprite.sizeY = sy;
-  sprite.sizeZ = sz;
-  sprite.originX = width / 2;
-  sprite.originY = height + 2;
-  sprite.auxByte = 0;
-  sprite.animations.push_back(paintAnimation("object", 3, 1, Point(width, height), layers));
-  for (const auto& [name, steps] : sequences) sprite.infos.push_back(record(name, 0, steps));
-  return {path, spriteBytes(sprite)};
+  std::vector<AnimationInfo> records;
+  for (const auto& [name, steps] : sequences) records.push_back(record(name, 0, steps));
+  return spriteFile(path, sx, sy, sz, Point(width / 2, height + 2),
+                    {paintAnimation("object", 3, 1, Point(width, height), layers)}, std::move(records));
 }
 
 namespace {
@@ -412,14 +315,7 @@ SampleFile characterSprite(const char* path, const Outfit& outfit) {
   const Pose upright;
   const Pose crouched{18, 0, 0, 0, false};
   const Pose lying{0, 0, 0, 0, true};
-  Sprite sprite(path);
-  sprite.sizeX = 4;
-  sprite.sizeY = 10;
-  sprite.sizeZ = 4;
-  sprite.originX = 16;
-  sprite.originY = 92;
-  sprite.auxByte = 0;
-  sprite.animations = {
+  std::vector<SpriteAnimation*> animations = {
       paintPoses("stand", {upright}, outfit),
       // Walking swings the legs over four steps.
       paintPoses("walk", {upright, Pose{0, 3, 0, 0, false}, upright, Pose{0, -3, 0, 0, false}}, outfit),
@@ -433,7 +329,7 @@ SampleFile characterSprite(const char* path, const Outfit& outfit) {
   };
   // The names the actor plays: its posture, then its action. A posture
   // change plays the old posture then the new one (StandCrouch).
-  sprite.infos = {
+  std::vector<AnimationInfo> records = {
       record("default", stand, {0}),
       record("Stand", fidget, {delay, 220, 0, 1, 2, 3, 0}),
       record("Walk", walk, {0, 1, 2, 3, loop}, 0.25f),
@@ -470,7 +366,7 @@ SampleFile characterSprite(const char* path, const Outfit& outfit) {
       record("Death", prone, {delay, 150, 0, 0, soundLeft}),
       record("DeathFire", prone, {delay, 150, 0, 0, 0}),
   };
-  return {path, spriteBytes(sprite)};
+  return spriteFile(path, 4, 10, 4, Point(16, 92), std::move(animations), std::move(records));
 }
 
 }  // namespace
@@ -498,23 +394,15 @@ SampleFile sampleDoorSprite(const char* path, Color32 colour, std::uint8_t sx, s
        }},
   };
   constexpr std::int16_t doorSound = -44;
-  Sprite sprite(path);
-  sprite.sizeX = sx;
-  sprite.sizeY = sy;
-  sprite.sizeZ = sz;
-  sprite.originX = 16;
-  sprite.originY = 72;
-  sprite.auxByte = 0;
-  sprite.animations.push_back(paintAnimation("leaf", steps, 1, Point(32, 64), layers));
-  sprite.infos.push_back(record("default", 0, {0}));
-  sprite.infos.push_back(record("Closed", 0, {0}));
+  std::vector<AnimationInfo> records = {record("default", 0, {0}), record("Closed", 0, {0})};
   for (const char* side : {"In", "Out"}) {
-    sprite.infos.push_back(record((std::string("Opening") + side).c_str(), 0, {doorSound, 0, 1, 2, 3}));
-    sprite.infos.push_back(record((std::string("Opened") + side).c_str(), 0, {3}));
-    sprite.infos.push_back(record((std::string("Closing") + side).c_str(), 0, {doorSound, 3, 2, 1, 0}));
+    records.push_back(record((std::string("Opening") + side).c_str(), 0, {doorSound, 0, 1, 2, 3}));
+    records.push_back(record((std::string("Opened") + side).c_str(), 0, {3}));
+    records.push_back(record((std::string("Closing") + side).c_str(), 0, {doorSound, 3, 2, 1, 0}));
   }
-  sprite.infos.push_back(record("Death", 0, {doorSound, 4}));
-  return {path, spriteBytes(sprite)};
+  records.push_back(record("Death", 0, {doorSound, 4}));
+  return spriteFile(path, sx, sy, sz, Point(16, 72),
+                    {paintAnimation("leaf", steps, 1, Point(32, 64), layers)}, std::move(records));
 }
 // ---- Switches and alarms.
 
@@ -537,26 +425,20 @@ Image32* paintPanel(int step, Color32 mark) {
 
 // The panel's file with the given sequences over its two steps.
 SampleFile panelFile(const char* path, Color32 mark, std::vector<AnimationInfo> sequences) {
-  const std::vector<LayerDesign> layers = {{Point(0, 0), [mark](int step, int) { return paintPanel(step, mark); }}};
-  Sprite sprite(path);
-  sprite.sizeX = 2;
-  sprite.sizeY = 4;
-  sprite.sizeZ = 1;
-  sprite.originX = 8;
-  sprite.originY = 22;
-  sprite.auxByte = 0;
-  sprite.animations.push_back(paintAnimation("panel", 2, 1, Point(16, 24), layers));
-  sprite.infos = std::move(sequences);
-  return {path, spriteBytes(sprite)};
+  const std::vector<LayerDesign> layers = {
+      {Point(0, 0), [mark](int step, int) { return paintPanel(step, mark); }}};
+  return spriteFile(path, 2, 4, 1, Point(8, 22), {paintAnimation("panel", 2, 1, Point(16, 24), layers)},
+                    std::move(sequences));
 }
 
 }  // namespace
 
 SampleFile sampleSwitchSprite() {
   // The lever clicks (the sound frame) as it moves.
-  return panelFile("sprites/usable/switch.spr", Color32::rgb(230, 200, 40, 255),
-                   {record("default", 0, {0}), record("Closed", 0, {0}), record("Opening", 0, {0, soundLeft, 1}),
-                    record("Opened", 0, {1}), record("Closing", 0, {1, soundLeft, 0})});
+  return panelFile(
+      "sprites/usable/switch.spr", Color32::rgb(230, 200, 40, 255),
+      {record("default", 0, {0}), record("Closed", 0, {0}), record("Opening", 0, {0, soundLeft, 1}),
+       record("Opened", 0, {1}), record("Closing", 0, {1, soundLeft, 0})});
 }
 
 SampleFile sampleScienceSwitchSprite() {
@@ -583,25 +465,16 @@ SampleFile sampleContainerSprite(const char* path, Color32 colour) {
          fillRect(chest, 10, 14, 14, 18, Color32::rgb(220, 200, 90));
          const int lid = 6 - 3 * step;
          fillRect(chest, 0, std::max(lid, 0), 24, std::max(lid, 0) + 4, shadedColour(colour, 30));
-         if (step > 0) fillRect(chest, 2, std::max(lid, 0) + 4, 22, 10, shadedColour(colour, -90 + 10 * step));
+         if (step > 0)
+           fillRect(chest, 2, std::max(lid, 0) + 4, 22, 10, shadedColour(colour, -90 + 10 * step));
          return chest;
        }},
   };
   constexpr std::int16_t containerSound = -44;
-  Sprite sprite(path);
-  sprite.sizeX = 3;
-  sprite.sizeY = 3;
-  sprite.sizeZ = 2;
-  sprite.originX = 12;
-  sprite.originY = 26;
-  sprite.auxByte = 0;
-  sprite.animations.push_back(paintAnimation("chest", steps, 1, Point(24, 24), layers));
-  sprite.infos.push_back(record("default", 0, {0}));
-  sprite.infos.push_back(record("Closed", 0, {0}));
-  sprite.infos.push_back(record("Opening", 0, {containerSound, 0, 1, 2, 3}));
-  sprite.infos.push_back(record("Opened", 0, {3}));
-  sprite.infos.push_back(record("Closing", 0, {containerSound, 3, 2, 1, 0}));
-  return {path, spriteBytes(sprite)};
+  return spriteFile(path, 3, 3, 2, Point(12, 26), {paintAnimation("chest", steps, 1, Point(24, 24), layers)},
+                    {record("default", 0, {0}), record("Closed", 0, {0}),
+                     record("Opening", 0, {containerSound, 0, 1, 2, 3}), record("Opened", 0, {3}),
+                     record("Closing", 0, {containerSound, 3, 2, 1, 0})});
 }
 // ---- Combat effects and lights.
 
@@ -632,17 +505,9 @@ SampleFile effectSprite(const char* path, std::int32_t side, Color32 colour, con
          return effectSpot(side, sizes[static_cast<std::size_t>(step)], colour);
        }},
   };
-  Sprite sprite(path);
-  sprite.sizeX = 1;
-  sprite.sizeY = 1;
-  sprite.sizeZ = 1;
-  sprite.originX = side / 2;
-  sprite.originY = side / 2;
-  sprite.auxByte = 0;
-  sprite.animations.push_back(
-      paintAnimation("effect", static_cast<int>(sizes.size()), 1, Point(side, side), layers));
-  sprite.infos = std::move(records);
-  return {path, spriteBytes(sprite)};
+  return spriteFile(path, 1, 1, 1, Point(side / 2, side / 2),
+                    {paintAnimation("effect", static_cast<int>(sizes.size()), 1, Point(side, side), layers)},
+                    std::move(records));
 }
 
 // A flight: three frames looping, each carrying the projectile the stride

@@ -40,6 +40,15 @@ Attributes everyone() {
 
 using Changes = std::map<std::size_t, std::int32_t>;
 
+// What the Human and the Skarnel add: the cases where another race type
+// is set beside them expect the same.
+const Changes humanAdds = {{D::maxHitPoints, 15}, {D::levelsPerPerk, -1}, {D::electricalResist, 10}};
+const Changes skarnelAdds = {{D::maxHitPoints, 30},     {D::bonusDamage, 3},   {D::normalResist, 15},
+                             {D::energyResist, 10},     {D::gasResist, 25},    {D::explodeResist, 10},
+                             {D::electricalResist, 10}, {D::normalThresh, 5},  {D::energyThresh, 3},
+                             {D::gasThresh, 5},         {D::explodeThresh, 2}, {D::electricalThresh, 2},
+                             {D::radiationResist, 10}};
+
 TEST(AttributeLayers, RaceTypesAdjustTheDerivedValues) {
   const struct {
     const char* name;
@@ -48,7 +57,7 @@ TEST(AttributeLayers, RaceTypesAdjustTheDerivedValues) {
     Changes set;
   } cases[] = {
       {"no race type", {}, {}, {}},
-      {"Human", {O::human}, {{D::maxHitPoints, 15}, {D::levelsPerPerk, -1}, {D::electricalResist, 10}}, {}},
+      {"Human", {O::human}, humanAdds, {}},
       {"Grevan",
        {O::grevan},
        {{D::maxHitPoints, 10}, {D::radiationResist, 40}, {D::poisonResist, 10}, {D::electricalResist, 10}},
@@ -72,22 +81,7 @@ TEST(AttributeLayers, RaceTypesAdjustTheDerivedValues) {
         {D::radiationResist, 20},
         {D::poisonResist, 20}},
        {}},
-      {"Skarnel",
-       {O::skarnel},
-       {{D::maxHitPoints, 30},
-        {D::bonusDamage, 3},
-        {D::normalResist, 15},
-        {D::energyResist, 10},
-        {D::gasResist, 25},
-        {D::explodeResist, 10},
-        {D::electricalResist, 10},
-        {D::normalThresh, 5},
-        {D::energyThresh, 3},
-        {D::gasThresh, 5},
-        {D::explodeThresh, 2},
-        {D::electricalThresh, 2},
-        {D::radiationResist, 10}},
-       {}},
+      {"Skarnel", {O::skarnel}, skarnelAdds, {}},
       {"Robot",
        {O::robot},
        {{D::skillPerLevel, 5},
@@ -104,26 +98,8 @@ TEST(AttributeLayers, RaceTypesAdjustTheDerivedValues) {
        {{D::levelsPerPerk, 99}, {D::poisonResist, 100}, {D::radiationResist, 100}}},
       {"Dog", {O::dog}, {{D::maxHitPoints, 8}, {D::levelsPerPerk, -2}, {D::electricalResist, 10}}, {}},
       // Only the first race type found in the order counts.
-      {"Dog and Human",
-       {O::dog, O::human},
-       {{D::maxHitPoints, 15}, {D::levelsPerPerk, -1}, {D::electricalResist, 10}},
-       {}},
-      {"Robot and Skarnel",
-       {O::robot, O::skarnel},
-       {{D::maxHitPoints, 30},
-        {D::bonusDamage, 3},
-        {D::normalResist, 15},
-        {D::energyResist, 10},
-        {D::gasResist, 25},
-        {D::explodeResist, 10},
-        {D::electricalResist, 10},
-        {D::normalThresh, 5},
-        {D::energyThresh, 3},
-        {D::gasThresh, 5},
-        {D::explodeThresh, 2},
-        {D::electricalThresh, 2},
-        {D::radiationResist, 10}},
-       {}},
+      {"Dog and Human", {O::dog, O::human}, humanAdds, {}},
+      {"Robot and Skarnel", {O::robot, O::skarnel}, skarnelAdds, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

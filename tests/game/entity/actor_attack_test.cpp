@@ -352,6 +352,7 @@ TEST(ActorAttack, TheModesLightFxPutsItsMuzzleLightAheadOfTheAttacker) {
 // ---- A thrown weapon carried by its combat effect.
 
 #include "game/entity/unusable/combat_fx.h"
+#include "tests/support/sprite_parts.h"
 
 namespace {
 
@@ -361,21 +362,8 @@ std::string thrownKnifeSpriteBytes() {
   knife.sizeX = 1;
   knife.sizeY = 1;
   knife.sizeZ = 1;
-  auto* frames = new SpriteAnimation;
-  frames->frames.resize(3);
-  for (auto& step : frames->frames) {
-    step.resize(8);
-    for (SpriteFrame& f : step) {
-      f.right = 8;
-      f.bottom = 8;
-    }
-  }
-  knife.animations = {frames};
-  AnimationInfo flight;
-  flight.name = "default";
-  flight.steps = {0, 1, 2, -4};
-  flight.stepValues.assign(flight.steps.size(), 0.5f);
-  knife.infos = {flight};
+  knife.animations = {sprite_parts::blankAnimation(3, 8, 8, 8)};
+  knife.infos = {sprite_parts::record("default", 0, {0, 1, 2, -4}, 0.5f)};
   return map_data::spriteFileBytes(knife);
 }
 

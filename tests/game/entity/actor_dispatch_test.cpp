@@ -55,9 +55,7 @@ class LoggingBrain : public Entity {
     brain.log = &log;
     brain.sentry = sentry;
     brain.ai = ai;
-    actor.attached.get()->destroy();
-    actor.setAttached(brain.handle);
-    brain.setAttached(actor.handle);
+    replaceBrain(actor, brain);
     return brain;
   }
   bool isAI() override { return ai; }

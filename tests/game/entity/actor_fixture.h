@@ -28,6 +28,7 @@
 #include "game/world/world_handler.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/map_data_tree.h"
+#include "tests/support/sprite_parts.h"
 
 // Strings print as their text in the tests' messages.
 inline std::ostream& operator<<(std::ostream& out, const String& text) {
@@ -86,24 +87,9 @@ inline std::string characterSpriteBytes(const std::vector<SequenceLayout>& layou
   sprite.sizeZ = 2;
   sprite.originX = 16;
   sprite.originY = 60;
-  auto* animation = new SpriteAnimation;
-  animation->frames.resize(3);
-  for (auto& step : animation->frames) {
-    step.resize(8);
-    for (SpriteFrame& frame : step) {
-      frame.right = 32;
-      frame.bottom = 64;
-    }
-  }
-  sprite.animations = {animation};
-  for (const SequenceLayout& layout : layouts) {
-    AnimationInfo info;
-    info.name = String(layout.name.c_str());
-    info.animationIndex = 0;
-    info.steps = layout.steps;
-    info.stepValues.assign(layout.steps.size(), 0.0f);
-    sprite.infos.push_back(info);
-  }
+  sprite.animations = {sprite_parts::blankAnimation(3, 8, 32, 64)};
+  for (const SequenceLayout& layout : layouts)
+    sprite.infos.push_back(sprite_parts::record(layout.name.c_str(), 0, layout.steps));
   return map_data::spriteFileBytes(sprite);
 }
 

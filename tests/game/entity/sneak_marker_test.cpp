@@ -33,9 +33,7 @@ class MarkerBrain : public Entity {
   static MarkerBrain& attachTo(Actor& actor, bool ai) {
     auto& brain = *static_cast<MarkerBrain*>(finishCreate(new MarkerBrain, true));
     brain.ai = ai;
-    actor.attached.get()->destroy();
-    actor.setAttached(brain.handle);
-    brain.setAttached(actor.handle);
+    replaceBrain(actor, brain);
     return brain;
   }
   bool isAI() override { return ai; }

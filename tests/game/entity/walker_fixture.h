@@ -27,6 +27,7 @@
 #include "tests/game/world/world_scope.h"
 #include "tests/support/grid_map.h"
 #include "tests/support/map_data_tree.h"
+#include "tests/support/sprite_parts.h"
 
 namespace walker_test {
 
@@ -63,28 +64,12 @@ class WalkerListener : public WorldHandler {
   std::vector<std::pair<EntityHandle, EntityHandle>> stacks;
 };
 
+// An animation of the steps in eight directions, every frame 30 x 60.
 inline SpriteAnimation* animation(std::size_t steps) {
-  auto* a = new SpriteAnimation;
-  a->frames.resize(steps);
-  for (std::size_t s = 0; s < steps; ++s) {
-    a->frames[s].resize(8);
-    for (SpriteFrame& f : a->frames[s]) {
-      f.right = 30;
-      f.bottom = 60;
-    }
-  }
-  return a;
+  return sprite_parts::blankAnimation(steps, 8, 30, 60);
 }
 
-inline AnimationInfo record(const char* name, std::uint16_t index, std::vector<std::int16_t> steps,
-                            float stride = 0.0f) {
-  AnimationInfo info;
-  info.name = name;
-  info.animationIndex = index;
-  info.stepValues.assign(steps.size(), stride);
-  info.steps = std::move(steps);
-  return info;
-}
+using sprite_parts::record;
 
 // The walker sprite; a test may add sequences of its own (an attack, a
 // death) after the standard ones.

@@ -330,13 +330,9 @@ int playBack(const fs::path& folder) {
   {
     map_data::MountedTree tree;
     if (!writePeerMission()) return 1;
-    LoopApplication app;
-    WWindowManager manager(app, nullptr);
-    app.manager = &manager;
-    Client client;
-    client.manager = &manager;
-    client.clock = manualNow;
-    app.root = &client;
+    LoopClient loop;
+    LoopApplication& app = loop.app;
+    Client& client = loop.client;
     app.bound = std::numeric_limits<int>::max();
     client.localSetup.playerNumber = list.players[1].setup.playerNumber;
     const auto end = std::chrono::steady_clock::now() + timeLimit;

@@ -110,13 +110,9 @@ std::string playToTick300(map_data::MountedTree& tree, std::uint32_t seed) {
   ManualCalendar calendar(1700000000u);
   std::string saved;
   {
-    LoopApplication app;
-    WWindowManager manager(app, nullptr);
-    app.manager = &manager;
-    Client client;
-    client.manager = &manager;
-    client.clock = manualNow;
-    app.root = &client;
+    LoopClient loop;
+    LoopApplication& app = loop.app;
+    Client& client = loop.client;
     options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
     std::int32_t lastClick = -1;
     app.script = [&] {

@@ -38,6 +38,48 @@ class HostlessClient : public FrameClient {
   bool runFrames() override { return false; }
 };
 
+// The sample mission read by the World's reader into a World made current,
+// the sample tree being the search path. However the test ends, the
+// players let go of their entities before the World goes, and the World
+// and the search path before come back after it.
+struct MissionStart {
+  bool singlePlayer = true;
+  // The race table of the sample characters, as start-up loads it.
+  bool raceTable = false;
+};
+
+class SampleMission {
+ public:
+  SampleMission(const fs::path& core, MissionStart start = {}) : scope_(core, start.raceTable) {
+    theWorld = &world;
+    if (start.singlePlayer) world.singlePlayer = 1;
+    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
+  }
+  ~SampleMission() {
+    for (Player& player : world.players) player.reset();
+  }
+  SampleMission(const SampleMission&) = delete;
+  SampleMission& operator=(const SampleMission&) = delete;
+
+ private:
+  // Made before the World and put back after it.
+  struct Scope {
+    Scope(const fs::path& core, bool raceTable) {
+      fileManager.setSearchPath(core.string().c_str());
+      if (raceTable) gameData.create();
+    }
+    ~Scope() {
+      theWorld = savedWorld;
+      fileManager.setSearchPath(savedPath);
+    }
+    World* savedWorld = theWorld;
+    String savedPath = fileManager.searchPath();
+  } scope_;
+
+ public:
+  World world;
+};
+
 class KeztoolMission : public keztool_test::KeztoolTest {
  protected:
   KeztoolMission() : KeztoolTest("keztool_mission_") {}
@@ -87,126 +129,89 @@ TEST_F(KeztoolMission, TheSampleMissionListsItsSections) {
 // cell above the grass and its exit grid; the brief is in the generic
 // texts.
 TEST_F(KeztoolMission, TheSampleMissionsMapAndBrief) {
-  World* saved = theWorld;
-  const String savedPath = fileManager.searchPath();
-  {
-    fileManager.setSearchPath((root_ / "core").string().c_str());
-    World world;
-    theWorld = &world;
-    world.singlePlayer = 1;
-    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
-    MapManager& map = world.mapManager();
-    bool door = false, step = false, exitGrid = false, ladder = false;
-    for (const MapRegion* region : map.grid) {
-      for (const MapObjectCore* p : region->placements) {
-        const String& name = map.tileNames[p->tileIndex];
-        door = door || name == "tiles/door.til";
-        step = step || (name == "tiles/floor_stone.til" && p->box.y0 == 1);
-        exitGrid = exitGrid || (p->flags & MapObjectCore::exitGridFlag) != 0;
-        ladder = ladder || (p->flags & MapObjectCore::ladderFlag) != 0;
-      }
+  SampleMission mission(root_ / "core");
+  World& world = mission.world;
+  MapManager& map = world.mapManager();
+  bool door = false, step = false, exitGrid = false, ladder = false;
+  for (const MapRegion* region : map.grid) {
+    for (const MapObjectCore* p : region->placements) {
+      const String& name = map.tileNames[p->tileIndex];
+      door = door || name == "tiles/door.til";
+      step = step || (name == "tiles/floor_stone.til" && p->box.y0 == 1);
+      exitGrid = exitGrid || (p->flags & MapObjectCore::exitGridFlag) != 0;
+      ladder = ladder || (p->flags & MapObjectCore::ladderFlag) != 0;
     }
-    EXPECT_TRUE(door);
-    EXPECT_TRUE(step);
-    EXPECT_TRUE(exitGrid);
-    EXPECT_TRUE(ladder);
-    ASSERT_EQ(world.briefKeys, std::vector<String>{"Brief"});
-    EXPECT_GE(world.briefLines[0][0].find("Hold the room"), 0);
-    EXPECT_EQ(world.speechDictionary.Find("CHAT_sample_1"), "Quiet out here.");
-    EXPECT_EQ(world.getPlayerAlignment(1, 2), -10);
-    for (Player& player : world.players) player.reset();
   }
-  theWorld = saved;
-  fileManager.setSearchPath(savedPath);
+  EXPECT_TRUE(door);
+  EXPECT_TRUE(step);
+  EXPECT_TRUE(exitGrid);
+  EXPECT_TRUE(ladder);
+  ASSERT_EQ(world.briefKeys, std::vector<String>{"Brief"});
+  EXPECT_GE(world.briefLines[0][0].find("Hold the room"), 0);
+  EXPECT_EQ(world.speechDictionary.Find("CHAT_sample_1"), "Quiet out here.");
+  EXPECT_EQ(world.getPlayerAlignment(1, 2), -10);
 }
 
 // The Raiders' Controller walks the four "patrol" waypoints, stored out of
 // order, in the order of their indices, inside the yard.
 TEST_F(KeztoolMission, TheRaidersPatrolTheYard) {
-  World* saved = theWorld;
-  const String savedPath = fileManager.searchPath();
-  {
-    fileManager.setSearchPath((root_ / "core").string().c_str());
-    World world;
-    theWorld = &world;
-    world.singlePlayer = 1;
-    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
-    // The mission start hands the placed squads to their sides.
-    ASSERT_TRUE(world.assignEntitiesToPlayers());
-    // The Wardens, the Raiders and the robot guard's side.
-    ASSERT_EQ(world.players.size(), 4u);
-    auto* raiders = dynamic_cast<Controller*>(world.players[2].controller.get());
-    ASSERT_NE(raiders, nullptr);
-    EXPECT_EQ(raiders->getControllerType(), "Waypoints");
-    EXPECT_EQ(raiders->getMoveTargetTag(), "patrol");
-    EXPECT_EQ(raiders->workingZone.name, "Yard");
-    EXPECT_EQ(raiders->workingZone.maximum, (Vec3{100.0f, 5.0f, 100.0f}));
-    ASSERT_EQ(raiders->waypoints.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
-      Entity* point = raiders->waypoints[i].waypoint.get();
-      EXPECT_EQ(point->getWaypointIndex(), static_cast<std::int32_t>(i));
-      EXPECT_EQ(raiders->waypoints[i].next,
-                (std::vector<std::int32_t>{static_cast<std::int32_t>((i + 1) % 4)}));
-    }
-    EXPECT_EQ(raiders->waypoints[0].waypoint.get()->getWaypointAction(), "Open Door");
-    EXPECT_EQ(raiders->waypoints[2].waypoint.get()->getWaypointAction(), "Look Around");
-    for (Player& player : world.players) player.reset();
+  SampleMission mission(root_ / "core");
+  World& world = mission.world;
+  // The mission start hands the placed squads to their sides.
+  ASSERT_TRUE(world.assignEntitiesToPlayers());
+  // The Wardens, the Raiders and the robot guard's side.
+  ASSERT_EQ(world.players.size(), 4u);
+  auto* raiders = dynamic_cast<Controller*>(world.players[2].controller.get());
+  ASSERT_NE(raiders, nullptr);
+  EXPECT_EQ(raiders->getControllerType(), "Waypoints");
+  EXPECT_EQ(raiders->getMoveTargetTag(), "patrol");
+  EXPECT_EQ(raiders->workingZone.name, "Yard");
+  EXPECT_EQ(raiders->workingZone.maximum, (Vec3{100.0f, 5.0f, 100.0f}));
+  ASSERT_EQ(raiders->waypoints.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    Entity* point = raiders->waypoints[i].waypoint.get();
+    EXPECT_EQ(point->getWaypointIndex(), static_cast<std::int32_t>(i));
+    EXPECT_EQ(raiders->waypoints[i].next,
+              (std::vector<std::int32_t>{static_cast<std::int32_t>((i + 1) % 4)}));
   }
-  theWorld = saved;
-  fileManager.setSearchPath(savedPath);
+  EXPECT_EQ(raiders->waypoints[0].waypoint.get()->getWaypointAction(), "Open Door");
+  EXPECT_EQ(raiders->waypoints[2].waypoint.get()->getWaypointAction(), "Look Around");
 }
 
 TEST_F(KeztoolMission, TheCaptureFlagsRestOnTheirTeamsPoints) {
-  World* saved = theWorld;
-  const String savedPath = fileManager.searchPath();
-  {
-    fileManager.setSearchPath((root_ / "core").string().c_str());
-    World world;
-    theWorld = &world;
-    world.singlePlayer = 1;
-    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
-    std::vector<CaptureItem*> flags;
-    std::vector<FlagPoint*> points;
-    for (auto& entry : world.entities) {
-      if (auto* flag = dynamic_cast<CaptureItem*>(entry.entity)) flags.push_back(flag);
-      if (auto* point = dynamic_cast<FlagPoint*>(entry.entity)) points.push_back(point);
-    }
-    ASSERT_EQ(flags.size(), 2u);
-    ASSERT_EQ(points.size(), 2u);
-    for (CaptureItem* flag : flags) {
-      SCOPED_TRACE(flag->team);
-      // Home is where the flag was placed, on the point of its team.
-      EXPECT_EQ(flag->homePosition, flag->position);
-      EXPECT_FALSE(flag->spriteName.isEmpty());
-      EXPECT_TRUE(flag->team == 1 || flag->team == 2);
-      const bool onItsPoint = std::any_of(points.begin(), points.end(), [&](FlagPoint* point) {
-        return point->teamIndex == flag->team && point->position == flag->position;
-      });
-      EXPECT_TRUE(onItsPoint);
-    }
-    EXPECT_NE(flags[0]->team, flags[1]->team);
-    for (Player& player : world.players) player.reset();
+  SampleMission mission(root_ / "core");
+  World& world = mission.world;
+  std::vector<CaptureItem*> flags;
+  std::vector<FlagPoint*> points;
+  for (auto& entry : world.entities) {
+    if (auto* flag = dynamic_cast<CaptureItem*>(entry.entity)) flags.push_back(flag);
+    if (auto* point = dynamic_cast<FlagPoint*>(entry.entity)) points.push_back(point);
   }
-  theWorld = saved;
-  fileManager.setSearchPath(savedPath);
+  ASSERT_EQ(flags.size(), 2u);
+  ASSERT_EQ(points.size(), 2u);
+  for (CaptureItem* flag : flags) {
+    SCOPED_TRACE(flag->team);
+    // Home is where the flag was placed, on the point of its team.
+    EXPECT_EQ(flag->homePosition, flag->position);
+    EXPECT_FALSE(flag->spriteName.isEmpty());
+    EXPECT_TRUE(flag->team == 1 || flag->team == 2);
+    const bool onItsPoint = std::any_of(points.begin(), points.end(), [&](FlagPoint* point) {
+      return point->teamIndex == flag->team && point->position == flag->position;
+    });
+    EXPECT_TRUE(onItsPoint);
+  }
+  EXPECT_NE(flags[0]->team, flags[1]->team);
 }
 
 TEST_F(KeztoolMission, ASavedGameNamesItsMissionAndState) {
-  World* saved = theWorld;
-  const String savedPath = fileManager.searchPath();
   {
-    fileManager.setSearchPath((root_ / "core").string().c_str());
-    World world;
-    theWorld = &world;
-    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
+    SampleMission mission(root_ / "core", {.singlePlayer = false});
+    World& world = mission.world;
     world.tickCount = 77;
     world.addBrief("Brief", "Hold.");
     HostlessClient client;
     ASSERT_TRUE(world.writeMission("user/save/test.sav", nullptr, true, &client));
-    for (Player& player : world.players) player.reset();
   }
-  theWorld = saved;
-  fileManager.setSearchPath(savedPath);
 
   const MissionRun run = dump("user/save/test.sav");
   EXPECT_EQ(run.status, 0) << run.err;
@@ -249,35 +254,23 @@ TEST_F(KeztoolMission, AFileThatDoesNotReadGivesTheReadersMessage) {
 // takes player 1 and its Wardens, the Raiders' Controller takes its pair,
 // the spawn points and the lights are the World's.
 TEST_F(KeztoolMission, TheSampleMissionStartsASinglePlayerGame) {
-  World* saved = theWorld;
-  const String savedPath = fileManager.searchPath();
-  {
-    fileManager.setSearchPath((root_ / "core").string().c_str());
-    // The race table of the sample characters, as start-up loads it.
-    gameData.create();
-    World world;
-    theWorld = &world;
-    world.singlePlayer = 1;
-    world.loadMission("missions/sample.mission", true, nullptr, false, nullptr);
-    ASSERT_TRUE(world.setGameSettings(GameSettings{}, false));
-    EXPECT_NE(world.selectionCircleSprite, 0);
-    ASSERT_TRUE(world.spawnAll());
-    EXPECT_EQ(world.spawnPoints.size(), 4u);
-    LobbyPlayer solo;
-    solo.setup.setName("Solo");
-    solo.setup.human = 1;
-    solo.setup.spawnChoice = 1;
-    ASSERT_TRUE(world.spawnPlayer(solo, {}, true, true));
-    ASSERT_TRUE(world.assignEntitiesToPlayers());
-    EXPECT_EQ(world.players[1].squad.size(), 2u);
-    EXPECT_EQ(world.players[2].squad.size(), 2u);
-    EXPECT_TRUE(world.players[2].controller.isValid());
-    EXPECT_EQ(world.lightSources.size(), 2u);
-    // The start hour 8 of the mission: the calendar shows 8:00.
-    EXPECT_EQ(world.startHour, 8);
-    EXPECT_EQ(world.getCountdownSeconds(), -1.0f);
-    for (Player& player : world.players) player.reset();
-  }
-  theWorld = saved;
-  fileManager.setSearchPath(savedPath);
+  SampleMission mission(root_ / "core", {.raceTable = true});
+  World& world = mission.world;
+  ASSERT_TRUE(world.setGameSettings(GameSettings{}, false));
+  EXPECT_NE(world.selectionCircleSprite, 0);
+  ASSERT_TRUE(world.spawnAll());
+  EXPECT_EQ(world.spawnPoints.size(), 4u);
+  LobbyPlayer solo;
+  solo.setup.setName("Solo");
+  solo.setup.human = 1;
+  solo.setup.spawnChoice = 1;
+  ASSERT_TRUE(world.spawnPlayer(solo, {}, true, true));
+  ASSERT_TRUE(world.assignEntitiesToPlayers());
+  EXPECT_EQ(world.players[1].squad.size(), 2u);
+  EXPECT_EQ(world.players[2].squad.size(), 2u);
+  EXPECT_TRUE(world.players[2].controller.isValid());
+  EXPECT_EQ(world.lightSources.size(), 2u);
+  // The start hour 8 of the mission: the calendar shows 8:00.
+  EXPECT_EQ(world.startHour, 8);
+  EXPECT_EQ(world.getCountdownSeconds(), -1.0f);
 }

@@ -52,13 +52,9 @@ std::string playBackToTick(const Recording& recording, std::int32_t tick) {
   theWorld = new World;
   std::string state;
   {
-    LoopApplication app;
-    WWindowManager manager(app, nullptr);
-    app.manager = &manager;
-    Client client;
-    client.manager = &manager;
-    client.clock = manualNow;
-    app.root = &client;
+    LoopClient loop;
+    LoopApplication& app = loop.app;
+    Client& client = loop.client;
     app.bound = 20000;
     client.localSetup.playerNumber = list.players[0].setup.playerNumber;
     app.script = [&] {

@@ -34,13 +34,9 @@ inline void playSampleMission(std::uint32_t seed,
   theWorld = new World;
   net_test::ManualCalendar calendar(1700000000u);
   {
-    net_test::LoopApplication app;
-    WWindowManager manager(app, nullptr);
-    app.manager = &manager;
-    Client client;
-    client.manager = &manager;
-    client.clock = net_test::manualNow;
-    app.root = &client;
+    net_test::LoopClient loop;
+    net_test::LoopApplication& app = loop.app;
+    Client& client = loop.client;
     options.gameSettings.randomSeed = static_cast<std::int32_t>(seed);
     prepare(app, client);
     try {

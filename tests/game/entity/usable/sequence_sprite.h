@@ -9,6 +9,7 @@
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_animation.h"
 #include "tests/support/map_data_tree.h"
+#include "tests/support/sprite_parts.h"
 
 struct SequenceSpriteShape {
   std::uint8_t cellsX = 2, cellsY = 4, cellsZ = 1;
@@ -21,21 +22,7 @@ inline std::string sequenceSpriteBytes(const char* path, const std::vector<const
   sprite.sizeX = shape.cellsX;
   sprite.sizeY = shape.cellsY;
   sprite.sizeZ = shape.cellsZ;
-  auto* animation = new SpriteAnimation;
-  animation->frames.resize(2);
-  for (auto& step : animation->frames) {
-    step.resize(1);
-    step[0].right = shape.width;
-    step[0].bottom = shape.height;
-  }
-  sprite.animations = {animation};
-  for (const char* name : names) {
-    AnimationInfo info;
-    info.name = name;
-    info.animationIndex = 0;
-    info.steps = {0, 1};
-    info.stepValues.assign(2, 0.0f);
-    sprite.infos.push_back(info);
-  }
+  sprite.animations = {sprite_parts::blankAnimation(2, 1, shape.width, shape.height)};
+  for (const char* name : names) sprite.infos.push_back(sprite_parts::record(name, 0, {0, 1}));
   return map_data::spriteFileBytes(sprite);
 }
