@@ -200,18 +200,55 @@ class ByteReader {
   std::size_t at_ = 0;
 };
 
-// The tagged block by hand: the header, then each record dispatched on its
-// name (the next field in declaration order is tried first), its type and
-// size checked, its payload parsed in place. Fields without a record keep
-// the defaults the record was reset to.
-bool handReadTagged(ByteReader& r, BaseFields& f) {
-  f = BaseFields();
+// A tagged block walked by hand: the header, then each record's name, type
+// and size, checked against what is left. The record is matched to the
+// table entry of its name (the one after the last match is tried first,
+// as records come in the order they were written; -1 for none), onRecord
+// (entry, type, size) parses its payload in place, and the walk goes on
+// from the record's end. False for a damaged block.
+template <typename Entry, std::size_t N, typename NameOf, typename OnRecord>
+bool walkTaggedBlock(ByteReader& r, const Entry (&table)[N], NameOf nameOf, OnRecord onRecord) {
+  constexpr int entryCount = static_cast<int>(N);
   if (!r.has(8) || r.view(8) != std::string_view("<esh>\0"
                                                  "1\0",
                                                  8))
     return false;
   std::uint32_t count = 0;
   if (!r.get(count)) return false;
+  int next = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t length = 0;
+    if (!r.get(length) || !r.has(length)) return false;
+    const std::string_view name = r.view(length);
+    std::int32_t type = 0;
+    std::uint32_t size = 0;
+    if (!r.get(type) || !r.get(size) || !r.has(size)) return false;
+    const std::size_t end = r.at() + size;
+    int found = -1;
+    if (next < entryCount && nameOf(table[next]) == name) {
+      found = next;
+    } else {
+      for (int k = 0; k < entryCount; ++k)
+        if (nameOf(table[k]) == name) found = k;
+    }
+    next = found + 1;
+    onRecord(found, type, size);
+    r.seek(end);
+  }
+  return true;
+}
+
+// A text record's payload: its length, then the bytes.
+void readText(ByteReader& r, std::int32_t type, std::uint32_t size, String& out) {
+  std::uint32_t n = 0;
+  if ((type == 4 || type == 8) && r.get(n) && n == size - 4) out = String::fromBytes(r.view(n).data(), n);
+}
+
+// The tagged block by hand: each record dispatched on its name, its type
+// and size checked, its payload parsed in place. Fields without a record
+// keep the defaults the record was reset to.
+bool handReadTagged(ByteReader& r, BaseFields& f) {
+  f = BaseFields();
   static const std::string_view names[] = {"ImageRect",
                                            "motileflags",
                                            "bound",
@@ -239,30 +276,9 @@ bool handReadTagged(ByteReader& r, BaseFields& f) {
                                            "Attached",
                                            "Vehicle",
                                            "esbin"};
-  constexpr int nameCount = sizeof names / sizeof names[0];
-  int next = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t length = 0;
-    if (!r.get(length) || !r.has(length)) return false;
-    const std::string_view name = r.view(length);
-    std::int32_t type = 0;
-    std::uint32_t size = 0;
-    if (!r.get(type) || !r.get(size) || !r.has(size)) return false;
-    const std::size_t end = r.at() + size;
-    int field = -1;
-    if (next < nameCount && names[next] == name) {
-      field = next;
-    } else {
-      for (int k = 0; k < nameCount; ++k)
-        if (names[k] == name) field = k;
-    }
-    next = field + 1;
-    auto text = [&](String& out) {
-      std::uint32_t n = 0;
-      if (type == 4 || type == 8) {
-        if (r.get(n) && n == size - 4) out = String::fromBytes(r.view(n).data(), n);
-      }
-    };
+  const auto nameOf = [](std::string_view name) { return name; };
+  return walkTaggedBlock(r, names, nameOf, [&](int field, std::int32_t type, std::uint32_t size) {
+    auto text = [&](String& out) { readText(r, type, size, out); };
     auto fixed = [&](auto& v, std::int32_t wanted) {
       if (type == wanted && size == sizeof v) r.get(v);
     };
@@ -356,9 +372,7 @@ bool handReadTagged(ByteReader& r, BaseFields& f) {
       default:
         break;
     }
-    r.seek(end);
-  }
-  return true;
+  });
 }
 
 std::vector<BaseFields>& samples() {
@@ -392,71 +406,115 @@ void setCounters(benchmark::State& state, double ours, double reference, double 
   state.counters["limit"] = limit;
 }
 
-void BM_UntaggedWrite(benchmark::State& state) {
-  std::vector<BaseFields>& records = samples();
-  std::vector<std::uint8_t> ours(recordCount * 1024), reference(recordCount * 1024);
-  double oursTime = 0, referenceTime = 0;
+// Times the hand-written writer and ours, one after the other, each writing
+// every record into a buffer of its own; the run fails where they wrote
+// different bytes. reference(ByteWriter&) and ours(BOStream&) write the
+// records.
+template <typename Reference, typename Ours>
+void timeWriters(benchmark::State& state, Reference reference, Ours ours, double& referenceTime,
+                 double& oursTime) {
+  std::vector<std::uint8_t> oursBytes(recordCount * 1024), referenceBytes(recordCount * 1024);
   for (auto _ : state) {
     auto t0 = Clock::now();
-    ByteWriter writer(reference);
-    for (const BaseFields& r : records) handWriteUntagged(writer, r);
+    ByteWriter writer(referenceBytes);
+    reference(writer);
     benchmark::ClobberMemory();
     auto t1 = Clock::now();
     auto* file = new RamFile;
-    file->open(ours.data(), static_cast<std::int32_t>(ours.size()));
+    file->open(oursBytes.data(), static_cast<std::int32_t>(oursBytes.size()));
     BOStream out(false, file);
-    for (BaseFields& r : records) {
-      EntityStream stream;
-      stream.writeUntagged(r, out);
-    }
+    ours(out);
     benchmark::ClobberMemory();
     auto t2 = Clock::now();
     referenceTime += seconds(t1 - t0);
     oursTime += seconds(t2 - t1);
     if (out.failed() || out.tell() != static_cast<std::int32_t>(writer.size()) ||
-        std::memcmp(ours.data(), reference.data(), writer.size()) != 0)
+        std::memcmp(oursBytes.data(), referenceBytes.data(), writer.size()) != 0)
       state.SkipWithError("the two writers differ");
   }
-  setCounters(state, oursTime, referenceTime, 3.0);
 }
-BENCHMARK(BM_UntaggedWrite)->Unit(benchmark::kMillisecond);
 
-void BM_TaggedRead(benchmark::State& state) {
-  std::vector<BaseFields>& records = samples();
-  // The blocks, written once.
+// The blocks write(BOStream&) puts out, written once; total is their
+// length.
+template <typename Write>
+std::vector<std::uint8_t> writtenBlocks(Write write, std::int32_t& total) {
   std::vector<std::uint8_t> blocks(recordCount * 2048);
-  std::int32_t total = 0;
-  {
-    auto* file = new RamFile;
-    file->open(blocks.data(), static_cast<std::int32_t>(blocks.size()));
-    BOStream out(false, file);
-    for (BaseFields& r : records) {
-      EntityStream stream;
-      stream.writeTagged(r, out, false);
-    }
-    total = out.tell();
-  }
-  std::vector<BaseFields> oursRead(recordCount), referenceRead(recordCount);
-  double oursTime = 0, referenceTime = 0;
+  auto* file = new RamFile;
+  file->open(blocks.data(), static_cast<std::int32_t>(blocks.size()));
+  BOStream out(false, file);
+  write(out);
+  total = out.tell();
+  return blocks;
+}
+
+// Times the hand-written reader and ours, one after the other, each reading
+// every record from the blocks; the run fails where ours did not read them
+// all. reference(ByteReader&) and ours(BIStream&) read the records.
+template <typename Reference, typename Ours>
+void timeReaders(benchmark::State& state, std::vector<std::uint8_t>& blocks, std::int32_t total,
+                 Reference reference, Ours ours, double& referenceTime, double& oursTime) {
   for (auto _ : state) {
     auto t0 = Clock::now();
     ByteReader reader(blocks.data(), static_cast<std::size_t>(total));
-    for (BaseFields& r : referenceRead) handReadTagged(reader, r);
+    reference(reader);
     benchmark::ClobberMemory();
     auto t1 = Clock::now();
     auto* file = new RamFile;
     file->open(blocks.data(), total);
     BIStream in(false, file);
-    for (BaseFields& r : oursRead) {
-      EntityStream stream;
-      stream.readTagged(r, in, false, false);
-    }
+    ours(in);
     benchmark::ClobberMemory();
     auto t2 = Clock::now();
     referenceTime += seconds(t1 - t0);
     oursTime += seconds(t2 - t1);
     if (in.failed() || in.tell() != total) state.SkipWithError("the stream did not read every block");
   }
+}
+
+void BM_UntaggedWrite(benchmark::State& state) {
+  std::vector<BaseFields>& records = samples();
+  double oursTime = 0, referenceTime = 0;
+  timeWriters(
+      state,
+      [&](ByteWriter& writer) {
+        for (const BaseFields& r : records) handWriteUntagged(writer, r);
+      },
+      [&](BOStream& out) {
+        for (BaseFields& r : records) {
+          EntityStream stream;
+          stream.writeUntagged(r, out);
+        }
+      },
+      referenceTime, oursTime);
+  setCounters(state, oursTime, referenceTime, 3.0);
+}
+BENCHMARK(BM_UntaggedWrite)->Unit(benchmark::kMillisecond);
+
+void BM_TaggedRead(benchmark::State& state) {
+  std::vector<BaseFields>& records = samples();
+  std::int32_t total = 0;
+  std::vector<std::uint8_t> blocks = writtenBlocks(
+      [&](BOStream& out) {
+        for (BaseFields& r : records) {
+          EntityStream stream;
+          stream.writeTagged(r, out, false);
+        }
+      },
+      total);
+  std::vector<BaseFields> oursRead(recordCount), referenceRead(recordCount);
+  double oursTime = 0, referenceTime = 0;
+  timeReaders(
+      state, blocks, total,
+      [&](ByteReader& reader) {
+        for (BaseFields& r : referenceRead) handReadTagged(reader, r);
+      },
+      [&](BIStream& in) {
+        for (BaseFields& r : oursRead) {
+          EntityStream stream;
+          stream.readTagged(r, in, false, false);
+        }
+      },
+      referenceTime, oursTime);
   for (int i = 0; i < recordCount; ++i)
     if (!sameRecord(oursRead[i], records[i]) || !sameRecord(referenceRead[i], records[i])) {
       state.SkipWithError("a record read back differently");
@@ -554,26 +612,16 @@ void handWriteEntityUntagged(ByteWriter& w, const Entity& e) {
 
 void BM_EntityChecksumWrite(benchmark::State& state) {
   std::vector<Entity*>& entities = entitySamples();
-  std::vector<std::uint8_t> ours(recordCount * 1024), reference(recordCount * 1024);
   double oursTime = 0, referenceTime = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    ByteWriter writer(reference);
-    for (const Entity* e : entities) handWriteEntityUntagged(writer, *e);
-    benchmark::ClobberMemory();
-    auto t1 = Clock::now();
-    auto* file = new RamFile;
-    file->open(ours.data(), static_cast<std::int32_t>(ours.size()));
-    BOStream out(false, file);
-    for (Entity* e : entities) e->writeChecksumFields(out);
-    benchmark::ClobberMemory();
-    auto t2 = Clock::now();
-    referenceTime += seconds(t1 - t0);
-    oursTime += seconds(t2 - t1);
-    if (out.failed() || out.tell() != static_cast<std::int32_t>(writer.size()) ||
-        std::memcmp(ours.data(), reference.data(), writer.size()) != 0)
-      state.SkipWithError("the two writers differ");
-  }
+  timeWriters(
+      state,
+      [&](ByteWriter& writer) {
+        for (const Entity* e : entities) handWriteEntityUntagged(writer, *e);
+      },
+      [&](BOStream& out) {
+        for (Entity* e : entities) e->writeChecksumFields(out);
+      },
+      referenceTime, oursTime);
   setCounters(state, oursTime, referenceTime, 3.0);
   state.counters["ms"] = oursTime * 1000.0 / static_cast<double>(state.iterations());
   state.counters["ms_limit"] = 5.0;
@@ -631,30 +679,8 @@ bool handReadEntity(ByteReader& r, EntityRecord& f) {
       {"Trap", handle, 2},
       {"Vehicle", handle, 4},
   };
-  constexpr int slotCount = sizeof slots / sizeof slots[0];
-  if (!r.has(8) || r.view(8) != std::string_view("<esh>\0"
-                                                 "1\0",
-                                                 8))
-    return false;
-  std::uint32_t count = 0;
-  if (!r.get(count)) return false;
-  int next = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t length = 0;
-    if (!r.get(length) || !r.has(length)) return false;
-    const std::string_view name = r.view(length);
-    std::int32_t type = 0;
-    std::uint32_t size = 0;
-    if (!r.get(type) || !r.get(size) || !r.has(size)) return false;
-    const std::size_t end = r.at() + size;
-    int found = -1;
-    if (next < slotCount && slots[next].name == name) {
-      found = next;
-    } else {
-      for (int k = 0; k < slotCount; ++k)
-        if (slots[k].name == name) found = k;
-    }
-    next = found + 1;
+  const auto nameOf = [](const Slot& slot) { return slot.name; };
+  return walkTaggedBlock(r, slots, nameOf, [&](int found, std::int32_t type, std::uint32_t size) {
     if (found >= 0) {
       const Slot& slot = slots[found];
       switch (slot.kind) {
@@ -674,12 +700,9 @@ bool handReadEntity(ByteReader& r, EntityRecord& f) {
             for (float& v : f.reals) r.get(v);
           f.reals[12] = 0;
           break;
-        case text: {
-          std::uint32_t n = 0;
-          if ((type == 4 || type == 8) && r.get(n) && n == size - 4)
-            f.texts[slot.at] = String::fromBytes(r.view(n).data(), n);
+        case text:
+          readText(r, type, size, f.texts[slot.at]);
           break;
-        }
         case remap:
           if (type == 6 && size == 20) {
             ColorRemap& c = f.remaps[slot.at];
@@ -694,22 +717,17 @@ bool handReadEntity(ByteReader& r, EntityRecord& f) {
           break;
       }
     }
-    r.seek(end);
-  }
-  return true;
+  });
 }
 
 void BM_EntityTaggedRead(benchmark::State& state) {
   std::vector<Entity*>& entities = entitySamples();
-  std::vector<std::uint8_t> blocks(recordCount * 2048);
   std::int32_t total = 0;
-  {
-    auto* file = new RamFile;
-    file->open(blocks.data(), static_cast<std::int32_t>(blocks.size()));
-    BOStream out(false, file);
-    for (Entity* e : entities) writeEntityFields(*e, out, false);
-    total = out.tell();
-  }
+  std::vector<std::uint8_t> blocks = writtenBlocks(
+      [&](BOStream& out) {
+        for (Entity* e : entities) writeEntityFields(*e, out, false);
+      },
+      total);
   static std::vector<Entity*> readInto = [] {
     std::vector<Entity*> v;
     for (int i = 0; i < recordCount; ++i) v.push_back(Entity::classType.create(true));
@@ -717,22 +735,15 @@ void BM_EntityTaggedRead(benchmark::State& state) {
   }();
   std::vector<EntityRecord> referenceRead(recordCount);
   double oursTime = 0, referenceTime = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    ByteReader reader(blocks.data(), static_cast<std::size_t>(total));
-    for (EntityRecord& r : referenceRead) handReadEntity(reader, r);
-    benchmark::ClobberMemory();
-    auto t1 = Clock::now();
-    auto* file = new RamFile;
-    file->open(blocks.data(), total);
-    BIStream in(false, file);
-    for (Entity* e : readInto) readEntityFields(*e, in, false);
-    benchmark::ClobberMemory();
-    auto t2 = Clock::now();
-    referenceTime += seconds(t1 - t0);
-    oursTime += seconds(t2 - t1);
-    if (in.failed() || in.tell() != total) state.SkipWithError("the stream did not read every block");
-  }
+  timeReaders(
+      state, blocks, total,
+      [&](ByteReader& reader) {
+        for (EntityRecord& r : referenceRead) handReadEntity(reader, r);
+      },
+      [&](BIStream& in) {
+        for (Entity* e : readInto) readEntityFields(*e, in, false);
+      },
+      referenceTime, oursTime);
   for (int i = 0; i < recordCount; ++i) {
     const Entity& a = *readInto[i];
     const Entity& b = *entities[i];

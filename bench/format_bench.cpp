@@ -9,11 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 #include <png.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,11 +30,11 @@
 #include "engine/image/palette.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
+#include "tests/engine/format/png_jpeg_writers.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t width = 800;
 constexpr std::uint32_t height = 600;
@@ -62,57 +62,21 @@ std::vector<Bytes> pictureRows() {
   return rows;
 }
 
-void appendPng(png_structp png, png_bytep data, std::size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-void flushPng(png_structp) {}
-
 const Bytes& pngFile() {
   static const Bytes file = [] {
-    Bytes out;
-    std::vector<Bytes> rows = pictureRows();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(png, &out, appendPng, flushPng);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (Bytes& row : rows) png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colourType = PNG_COLOR_TYPE_RGB;
+    layout.depth = 8;
+    layout.rows = pictureRows();
+    return makePng(layout);
   }();
   return file;
 }
 
 const Bytes& jpegFile() {
-  static const Bytes file = [] {
-    std::vector<Bytes> rows = pictureRows();
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    for (Bytes& row : rows) {
-      JSAMPROW pointer = row.data();
-      jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-  }();
+  static const Bytes file = makeJpeg(width, height, 3, pictureRows(), 85);
   return file;
 }
 

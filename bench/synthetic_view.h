@@ -21,6 +21,7 @@
 #include "engine/sprite/sprite_animation.h"
 #include "tests/support/frame_display.h"
 #include "tests/support/map_data_tree.h"
+#include "tests/support/mounted_map.h"
 
 namespace synthetic_view {
 
@@ -86,7 +87,7 @@ double drawnOnScreen(std::int32_t left, std::int32_t top, std::int32_t w, std::i
 // Four diamond tiles (numbers 1 to 4) and one sprite (number 1) of one
 // frame with four layers, written as tile and sprite files into a mounted
 // temporary folder: the renderers' caches load them as they load a map's.
-class SyntheticMap {
+class SyntheticMap : public MountedMap {
  public:
   SyntheticMap() {
     map.tileNames.assign(1, String());
@@ -121,21 +122,6 @@ class SyntheticMap {
     sprite->release();
     map.loadSprite("sprites/synthetic.spr");
   }
-  SyntheticMap(const SyntheticMap&) = delete;
-  SyntheticMap& operator=(const SyntheticMap&) = delete;
-
-  // The renderer draws this map, its caches empty.
-  void attach(Render& render) {
-    render.map = &map;
-    render.purge();
-  }
-  void detach(Render& render) {
-    render.map = nullptr;
-    render.purge();
-  }
-
-  map_data::MountedTree tree;
-  MapManager map;
 };
 
 // The records of one frame; the corner lights they point to live here.

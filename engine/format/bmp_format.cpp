@@ -109,6 +109,28 @@ bool readRle8(BIStream& in, Image& image) {
   return true;
 }
 
+// The image made for the file with its pixels read by readPixels(image)
+// while they are accessed; null, with a warning, when it could not be made
+// or the pixel data ends early.
+template <typename Made, typename ReadPixels>
+Image* filledImage(Made* image, std::int32_t width, std::int32_t height, ReadPixels readPixels) {
+  if (image == nullptr) {
+    reportWarning(source, __LINE__, "Cannot allocate a bmp image of %d x %d", width, height);
+    return nullptr;
+  }
+  bool complete = false;
+  if (image->beginPixelAccess()) {
+    complete = readPixels(*image);
+    image->endPixelAccess();
+  }
+  if (!complete) {
+    reportWarning(source, __LINE__, "bmp pixel data ends early");
+    image->release();
+    return nullptr;
+  }
+  return image;
+}
+
 Image* readPalettised(BIStream& in, const BmpHeader& header, std::int32_t start) {
   if (header.compression > 1) return nullptr;
   const bool topDown = header.height < 0;
@@ -162,21 +184,9 @@ Image* readPalettised(BIStream& in, const BmpHeader& header, std::int32_t start)
 
   Image8Pal* image = Image8Pal::create(Point(width, height), palette);
   palette->release();
-  if (image == nullptr) {
-    reportWarning(source, __LINE__, "Cannot allocate a bmp image of %d x %d", width, height);
-    return nullptr;
-  }
-  bool complete = false;
-  if (image->beginPixelAccess()) {
-    complete = header.compression == 0 ? readPlainRows(in, *image, width, topDown) : readRle8(in, *image);
-    image->endPixelAccess();
-  }
-  if (!complete) {
-    reportWarning(source, __LINE__, "bmp pixel data ends early");
-    image->release();
-    return nullptr;
-  }
-  return image;
+  return filledImage(image, width, height, [&](Image8Pal& pixels) {
+    return header.compression == 0 ? readPlainRows(in, pixels, width, topDown) : readRle8(in, pixels);
+  });
 }
 
 Image* readTrueColour(BIStream& in, const BmpHeader& header, std::int32_t start) {
@@ -190,22 +200,9 @@ Image* readTrueColour(BIStream& in, const BmpHeader& header, std::int32_t start)
     return nullptr;
   }
   if (!formatChecks::holds(in, need, source, "bmp pixel data")) return nullptr;
-  Image24* image = Image24::create(Point(width, height));
-  if (image == nullptr) {
-    reportWarning(source, __LINE__, "Cannot allocate a bmp image of %d x %d", width, height);
-    return nullptr;
-  }
-  bool complete = false;
-  if (image->beginPixelAccess()) {
-    complete = readPlainRows(in, *image, static_cast<std::int32_t>(rowBytes), topDown);
-    image->endPixelAccess();
-  }
-  if (!complete) {
-    reportWarning(source, __LINE__, "bmp pixel data ends early");
-    image->release();
-    return nullptr;
-  }
-  return image;
+  return filledImage(Image24::create(Point(width, height)), width, height, [&](Image24& pixels) {
+    return readPlainRows(in, pixels, static_cast<std::int32_t>(rowBytes), topDown);
+  });
 }
 
 }  // namespace

@@ -32,6 +32,18 @@ std::uint8_t& byteAt(Image* image, std::int32_t x, std::int32_t y) {
   return image->pixels()[std::int64_t{y} * image->pitch() + x];
 }
 
+// A new 8-bit picture of the source's size, filled by fill(result) while
+// both are locked; answered unfilled when either cannot be locked.
+template <typename Fill>
+Image8Gray* greyPictureOf(Image& source, Fill fill) {
+  Image8Gray* result = Image8Gray::create(source.size());
+  if (result == nullptr) return nullptr;
+  ImageLock holdSource(&source);
+  ImageLock holdResult(result);
+  if (holdSource.locked() && holdResult.locked()) fill(result);
+  return result;
+}
+
 // The crop rectangle of a set of marked pixels, given row by row.
 class CropBounds {
  public:
@@ -108,26 +120,18 @@ Image8Pal* Image::createPalettised(Palette* palette, bool dither) {
 
 Image8Gray* Image::createGrayscale() {
   reportWarning("image_convert", __LINE__, "Performance issue: unoptimized createGrayscale()");
-  Image8Gray* result = Image8Gray::create(size());
-  if (result == nullptr) return nullptr;
-  ImageLock holdSource(this);
-  ImageLock holdResult(result);
-  if (!holdSource.locked() || !holdResult.locked()) return result;
-  for (std::int32_t y = 0; y < height(); ++y)
-    for (std::int32_t x = 0; x < width(); ++x) byteAt(result, x, y) = getPixel(Point(x, y)).greyLevel();
-  return result;
+  return greyPictureOf(*this, [this](Image8Gray* result) {
+    for (std::int32_t y = 0; y < height(); ++y)
+      for (std::int32_t x = 0; x < width(); ++x) byteAt(result, x, y) = getPixel(Point(x, y)).greyLevel();
+  });
 }
 
 Image8Gray* Image::createAlpha() {
   reportWarning("image_convert", __LINE__, "Performance issue: unoptimized createAlpha()");
-  Image8Gray* result = Image8Gray::create(size());
-  if (result == nullptr) return nullptr;
-  ImageLock holdSource(this);
-  ImageLock holdResult(result);
-  if (!holdSource.locked() || !holdResult.locked()) return result;
-  for (std::int32_t y = 0; y < height(); ++y)
-    for (std::int32_t x = 0; x < width(); ++x) byteAt(result, x, y) = getPixel(Point(x, y)).a;
-  return result;
+  return greyPictureOf(*this, [this](Image8Gray* result) {
+    for (std::int32_t y = 0; y < height(); ++y)
+      for (std::int32_t x = 0; x < width(); ++x) byteAt(result, x, y) = getPixel(Point(x, y)).a;
+  });
 }
 
 Image32* Image::createRemoveAlphaBlack(Image* alpha) {
@@ -189,17 +193,14 @@ Rect Image::findOptimalCropRect(std::int32_t threshold) {
 // --- Image32: straight from the buffer.
 
 Image8Gray* Image32::createAlpha() {
-  Image8Gray* result = Image8Gray::create(size());
-  if (result == nullptr) return nullptr;
-  ImageLock holdSource(this);
-  ImageLock holdResult(result);
-  if (!holdSource.locked() || !holdResult.locked() || pixels() == nullptr) return result;
-  for (std::int32_t y = 0; y < height(); ++y) {
-    const std::uint8_t* in = pixels() + std::int64_t{y} * pitch();
-    std::uint8_t* out = &byteAt(result, 0, y);
-    for (std::int32_t x = 0; x < width(); ++x) out[x] = in[std::int64_t{x} * 4 + 3];
-  }
-  return result;
+  return greyPictureOf(*this, [this](Image8Gray* result) {
+    if (pixels() == nullptr) return;
+    for (std::int32_t y = 0; y < height(); ++y) {
+      const std::uint8_t* in = pixels() + std::int64_t{y} * pitch();
+      std::uint8_t* out = &byteAt(result, 0, y);
+      for (std::int32_t x = 0; x < width(); ++x) out[x] = in[std::int64_t{x} * 4 + 3];
+    }
+  });
 }
 
 Image* Image32::createResized(Point newSize) {
@@ -251,23 +252,19 @@ void Image32::replaceAlpha(Image* grey) {
 }
 
 Image8Gray* Image32::extractAlpha() {
-  Image8Gray* result = Image8Gray::create(size());
-  if (result == nullptr) return nullptr;
-  ImageLock hold(this);
-  ImageLock holdResult(result);
-  if (!hold.locked() || !holdResult.locked()) return result;
-  for (std::int32_t y = 0; y < height(); ++y)
-    for (std::int32_t x = 0; x < width(); ++x) {
-      Point p(x, y);
-      Color32 c = getPixel(p);
-      // Nearly opaque and nearly clear pixels are taken as wholly so.
-      std::uint8_t a = c.a > 229 ? 255 : (c.a <= 25 ? 0 : c.a);
-      Color32 opaque = c.unpremultiply(a);
-      opaque.a = 255;
-      byteAt(result, x, y) = a;
-      setPixel(p, opaque);
-    }
-  return result;
+  return greyPictureOf(*this, [this](Image8Gray* result) {
+    for (std::int32_t y = 0; y < height(); ++y)
+      for (std::int32_t x = 0; x < width(); ++x) {
+        Point p(x, y);
+        Color32 c = getPixel(p);
+        // Nearly opaque and nearly clear pixels are taken as wholly so.
+        std::uint8_t a = c.a > 229 ? 255 : (c.a <= 25 ? 0 : c.a);
+        Color32 opaque = c.unpremultiply(a);
+        opaque.a = 255;
+        byteAt(result, x, y) = a;
+        setPixel(p, opaque);
+      }
+  });
 }
 
 // --- Image8Gray

@@ -21,6 +21,23 @@ const char* const source = "map/map_file";
 
 constexpr std::int32_t stringBytes = 4;
 
+// Reads every region of the grid; told(done) hears the placements read so
+// far after each. False when the stream fails.
+template <typename Told>
+bool readRegions(BIStream& stream, const std::vector<MapRegion*>& grid, Told told) {
+  // Measured once for every region's count (on a file on disk each
+  // measure asks the system); the file does not change while it is read.
+  const std::int32_t fileSize = stream.fileSize();
+  std::uint64_t done = 0;
+  for (MapRegion* region : grid) {
+    region->read(stream, fileSize);
+    if (stream.failed()) return false;
+    done += region->placements.size();
+    told(done);
+  }
+  return true;
+}
+
 // A count list of int32 values: the count the bytes left can hold, then
 // each value until the first failed read.
 void readList(BIStream& stream, std::vector<std::int32_t>& list) {
@@ -200,17 +217,10 @@ bool MapManager::read(BIStream& stream, Status* progress, std::int32_t base, std
   std::uint32_t total = 0;
   stream >> total;
   if (stream.failed() || !readGrid(stream)) return false;
-
-  // Measured once for every region's count (on a file on disk each
-  // measure asks the system); the file does not change while it is read.
-  const std::int32_t fileSize = stream.fileSize();
-  std::uint64_t done = 0;
-  for (MapRegion* region : grid) {
-    region->read(stream, fileSize);
-    if (stream.failed()) return false;
-    done += region->placements.size();
+  const bool read = readRegions(stream, grid, [&](std::uint64_t done) {
     if (progress) progress->setProgress(scaledProgress(base, range, done, total), maximum);
-  }
+  });
+  if (!read) return false;
   clearGroups();
   readGroups(stream, header.version);
   return !stream.failed();
@@ -241,18 +251,11 @@ bool MapManager::readOld(const BinaryHeader& header, BIStream& stream, Status* p
   std::uint32_t total = 1;
   if (version >= 16) stream >> total;
   if (stream.failed() || !readGrid(stream)) return false;
-
-  // Measured once for every region's count (on a file on disk each
-  // measure asks the system); the file does not change while it is read.
-  const std::int32_t fileSize = stream.fileSize();
-  std::uint64_t done = 0;
-  for (MapRegion* region : grid) {
-    region->read(stream, fileSize);
-    if (stream.failed()) return false;
-    done += region->placements.size();
+  const bool read = readRegions(stream, grid, [&](std::uint64_t done) {
     if (progress)
       progress->setProgress(clampToInt32(static_cast<__int128>(done)), clampToInt32(__int128{total}));
-  }
+  });
+  if (!read) return false;
   clearGroups();
   if (version >= 7) readGroups(stream, version);
   return !stream.failed();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/report/error_record.h"
 #include "engine/sound/sound.h"
@@ -33,6 +34,53 @@ float distanceBetween(float ax, float ay, float az, float bx, float by, float bz
   float dy = ay - by;
   float dz = az - bz;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The sample of the pool a new sound of the type plays on: the first one
+// that is done; else, once three samples of the type are found, the one of
+// them with the lowest priority (the first of equals), stopped to make room,
+// unless the new sound's priority is lower still or it is channel 0, which
+// never takes a sample from another sound. Null when no sample is had;
+// refused, when given, tells that it was for priority, which has been
+// warned about.
+template <typename Priority>
+SoundSample* takeSample(const std::vector<SoundSample*>& pool, std::int32_t type, std::int32_t id,
+                        float newPriority, Priority priority, bool* refused = nullptr) {
+  if (refused) *refused = false;
+  SoundSample* lowest = nullptr;
+  float lowestPriority = 0;
+  std::int32_t sameType = 0;
+  for (SoundSample* sample : pool) {
+    if (sample->status() == SoundSample::statusDone) return sample;
+    if (sample->type != type) continue;
+    ++sameType;
+    const float p = priority(*sample);
+    if (!lowest || p < lowestPriority) {
+      lowest = sample;
+      lowestPriority = p;
+    }
+    if (sameType == 3) {
+      if (lowestPriority > newPriority || id == 0) {
+        reportWarning("sound_manager", __LINE__, "Too many sounds playing and this one has a low priority");
+        if (refused) *refused = true;
+        return nullptr;
+      }
+      lowest->stop();
+      return lowest;
+    }
+  }
+  return nullptr;
+}
+
+// The sample now plays the sound of the type; the record, if any, plays on
+// it.
+void claimSample(SoundSample* sample, std::int32_t type, ChannelRecord* record, bool twoD) {
+  sample->type = type;
+  if (!record) return;
+  record->playing = 1;
+  record->sampleIndex = sample->index;
+  record->sample = sample;
+  record->on2D = twoD ? 1 : 0;
 }
 
 }  // namespace
@@ -135,27 +183,10 @@ void SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int3
   std::int32_t base = record ? record->currentVolume : 127;
   std::int32_t finalVolume = levelFrom(static_cast<float>(tv) * (1.0f / 127.0f) * static_cast<float>(base), tv);
 
-  SoundSample* chosen = nullptr;
-  SoundSample* quietest = nullptr;
-  std::int32_t sameType = 0;
-  for (SoundSample* sample : pool2D_) {
-    if (sample->status() == SoundSample::statusDone) {
-      chosen = sample;
-      break;
-    }
-    if (sample->type != type) continue;
-    ++sameType;
-    if (!quietest || sample->volume < quietest->volume) quietest = sample;
-    if (sameType == 3) {
-      if (quietest->volume > finalVolume || id == 0) {
-        reportWarning("sound_manager", __LINE__, "Too many sounds playing and this one has a low priority");
-        return;
-      }
-      quietest->stop();
-      chosen = quietest;
-      break;
-    }
-  }
+  // The quietest sample of the type gives way to a louder sound.
+  SoundSample* chosen =
+      takeSample(pool2D_, type, id, static_cast<float>(finalVolume),
+                 [](const SoundSample& sample) { return static_cast<float>(sample.volume); });
   if (!chosen) return;
 
   releaseClaims(chosen);
@@ -168,13 +199,7 @@ void SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int3
                   plat::soundLastError());
     return;
   }
-  chosen->type = type;
-  if (record) {
-    record->playing = 1;
-    record->sampleIndex = chosen->index;
-    record->sample = chosen;
-    record->on2D = 1;
-  }
+  claimSample(chosen, type, record, true);
   chosen->setVolume(finalVolume);
   if (loop) plat::setSampleLoopCount(chosen->handle2D, 0);
   chosen->start();
@@ -194,33 +219,15 @@ void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, fl
     return;
   }
 
-  SoundSample* chosen = nullptr;
-  SoundSample* farthest = nullptr;
-  float farthestDistance = 0;
-  std::int32_t sameType = 0;
-  for (SoundSample* sample : pool3D_) {
-    if (sample->status() == SoundSample::statusDone) {
-      chosen = sample;
-      break;
-    }
-    if (sample->type != type) continue;
-    ++sameType;
-    float d = distanceBetween(sample->x, sample->y, sample->z, listenerX, listenerY, listenerZ);
-    if (!farthest || d > farthestDistance) {
-      farthest = sample;
-      farthestDistance = d;
-    }
-    if (sameType == 3) {
-      float newDistance = distanceBetween(x, y, z, listenerX, listenerY, listenerZ);
-      if (newDistance > farthestDistance || id == 0) {
-        reportWarning("sound_manager", __LINE__, "Too many sounds playing and this one has a low priority");
-        return;
-      }
-      farthest->stop();
-      chosen = farthest;
-      break;
-    }
-  }
+  // The farthest sample of the type gives way to a nearer sound.
+  bool refused = false;
+  SoundSample* chosen = takeSample(
+      pool3D_, type, id, -distanceBetween(x, y, z, listenerX, listenerY, listenerZ),
+      [this](const SoundSample& sample) {
+        return -distanceBetween(sample.x, sample.y, sample.z, listenerX, listenerY, listenerZ);
+      },
+      &refused);
+  if (refused) return;
   if (!chosen) {
     reportWarning("sound_manager", __LINE__, "No 3d sound samples available");
     if (record) record->on2D = 1;
@@ -240,13 +247,7 @@ void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, fl
     startOn2D(id, sound, loop, type);
     return;
   }
-  chosen->type = type;
-  if (record) {
-    record->playing = 1;
-    record->sampleIndex = chosen->index;
-    record->sample = chosen;
-    record->on2D = 0;
-  }
+  claimSample(chosen, type, record, false);
   chosen->setVolume(typeVolume(type));
   float maximum = 0;
   float minimum = 0;

@@ -285,6 +285,18 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw2, public I
     --layer().objects;
   }
 
+  // CreateSurface of either generation: the descriptions name the same
+  // fields.
+  template <class Desc, class Surface>
+  HRESULT createSurfaceFrom(Desc* desc, Surface** out) {
+    if (!desc || !out || desc->dwSize != sizeof(Desc)) return DDERR_INVALIDPARAMS;
+    HRESULT result;
+    SurfaceObject* surface = makeSurface(desc->dwFlags, desc->ddsCaps.dwCaps, desc->dwWidth, desc->dwHeight,
+                                         &desc->ddpfPixelFormat, desc->dwBackBufferCount, result);
+    *out = surface;
+    return result;
+  }
+
   template <class Desc>
   static void describeMode(Desc& desc, const DisplayModeSpec& mode) {
     desc = Desc();
@@ -715,21 +727,11 @@ SurfaceObject* DirectDrawObject::makeSurface(DWORD flags, DWORD caps, DWORD widt
 }
 
 HRESULT DirectDrawObject::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out, IUnknown*) {
-  if (!desc || !out || desc->dwSize != sizeof(DDSURFACEDESC)) return DDERR_INVALIDPARAMS;
-  HRESULT result;
-  SurfaceObject* surface = makeSurface(desc->dwFlags, desc->ddsCaps.dwCaps, desc->dwWidth, desc->dwHeight,
-                                       &desc->ddpfPixelFormat, desc->dwBackBufferCount, result);
-  *out = surface;
-  return result;
+  return createSurfaceFrom(desc, out);
 }
 
 HRESULT DirectDrawObject::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, IUnknown*) {
-  if (!desc || !out || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
-  HRESULT result;
-  SurfaceObject* surface = makeSurface(desc->dwFlags, desc->ddsCaps.dwCaps, desc->dwWidth, desc->dwHeight,
-                                       &desc->ddpfPixelFormat, desc->dwBackBufferCount, result);
-  *out = surface;
-  return result;
+  return createSurfaceFrom(desc, out);
 }
 
 HRESULT DirectDrawObject::RestoreAllSurfaces() {

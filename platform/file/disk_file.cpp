@@ -31,6 +31,25 @@ int openFlags(std::uint32_t engineMode) {
   }
 }
 
+// Calls transfer (::read or ::write) until count bytes have gone, the file
+// ends or an error other than an interruption comes: the bytes that went,
+// or -1 when the error came before any did.
+template <typename Byte, typename Transfer>
+int transferAll(int fd, Byte* p, int count, Transfer transfer) {
+  if (count < 0) return -1;
+  int done = 0;
+  while (done < count) {
+    ssize_t n = transfer(fd, p + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
 }  // namespace
 
 int openFile(const char* native, std::uint32_t engineMode, OpenFailure* failure) {
@@ -79,35 +98,11 @@ int openFile(const char* native, std::uint32_t engineMode, OpenFailure* failure)
 }
 
 int fileRead(int fd, void* buffer, int count) {
-  if (count < 0) return -1;
-  char* p = static_cast<char*>(buffer);
-  int done = 0;
-  while (done < count) {
-    ssize_t n = ::read(fd, p + done, static_cast<size_t>(count - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? done : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<int>(n);
-  }
-  return done;
+  return transferAll(fd, static_cast<char*>(buffer), count, ::read);
 }
 
 int fileWrite(int fd, const void* buffer, int count) {
-  if (count < 0) return -1;
-  const char* p = static_cast<const char*>(buffer);
-  int done = 0;
-  while (done < count) {
-    ssize_t n = ::write(fd, p + done, static_cast<size_t>(count - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? done : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<int>(n);
-  }
-  return done;
+  return transferAll(fd, static_cast<const char*>(buffer), count, ::write);
 }
 
 int fileSeek(int fd, std::int32_t offset, SeekFrom from) {

@@ -22,22 +22,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class DD3DisplayTest : public DisplayTest {
+class DD3DisplayTest : public DirectDrawDisplayTest<DD3Display> {
  protected:
-  void TearDown() override {
-    if (display) display->release();
-    display = nullptr;
-    EXPECT_EQ(liveSurfaces(), 0);
-    EXPECT_EQ(liveDirectDrawObjects(), 0);
-    DisplayTest::TearDown();
-  }
-
+  // DirectDraw 3 registers one device; a display of it.
   void makeDisplay() {
-    ASSERT_TRUE(initDirectDraw3());
-    std::vector<DisplayDevice*> devices;
-    displayManager.getDisplayDevices(devices);
+    makeDisplayWith(initDirectDraw3, 0);
     ASSERT_EQ(devices.size(), 1u);
-    display = static_cast<DD3Display*>(devices[0]->createDisplay());
   }
 
   void paint(Color32 ground) {
@@ -47,11 +37,6 @@ class DD3DisplayTest : public DisplayTest {
     back->rect(back->bounds(), ground, true);
     display->unlockBackBuffer();
   }
-
-  HWND hwnd() { return display->window().hwnd; }
-
-  DD3Display* display = nullptr;
-  EventRecorder recorder;
 };
 
 using display_colours::green;

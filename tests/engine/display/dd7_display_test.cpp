@@ -27,25 +27,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class DD7DisplayTest : public DisplayTest {
+class DD7DisplayTest : public DirectDrawDisplayTest<DD7Display> {
  protected:
-  void TearDown() override {
-    if (display) display->release();
-    display = nullptr;
-    EXPECT_EQ(liveSurfaces(), 0);
-    EXPECT_EQ(liveDirectDrawObjects(), 0);
-    DisplayTest::TearDown();
-  }
-
   // Registers the devices of the adapters set so far and makes a display of
   // the first one (or of the one at index).
-  void makeDisplay(std::size_t index = 0) {
-    ASSERT_TRUE(initDirectDraw7());
-    std::vector<DisplayDevice*> devices;
-    displayManager.getDisplayDevices(devices);
-    ASSERT_GT(devices.size(), index);
-    display = static_cast<DD7Display*>(devices[index]->createDisplay());
-  }
+  void makeDisplay(std::size_t index = 0) { makeDisplayWith(initDirectDraw7, index); }
 
   // Paints the back buffer: one colour everywhere, another at one point.
   void paint(Color32 ground, Point spot, Color32 colour) {
@@ -57,17 +43,12 @@ class DD7DisplayTest : public DisplayTest {
     display->unlockBackBuffer();
   }
 
-  HWND hwnd() { return display->window().hwnd; }
-
   bool backShows(Point p, Color32 colour) {
     display->lockBackBuffer();
     Color32 held = display->getBackBuffer()->getPixel(p);
     display->unlockBackBuffer();
     return held == colour;
   }
-
-  DD7Display* display = nullptr;
-  EventRecorder recorder;
 };
 
 using namespace display_colours;

@@ -1,11 +1,12 @@
 #pragma once
 // What the display tests share: a fixture that puts the window and
 // DirectDraw layers, the display manager and the process-wide switches back
-// to their start, and a recorder of the events the window and the displays
-// post.
+// to their start, a recorder of the events the window and the displays
+// post, and a fixture for the DirectDraw displays.
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/event/event_handler.h"
 #include "engine/event/input_events.h"
 #include "engine/image/color32.h"
+#include "platform/ddraw/ddraw_faults.h"
 #include "platform/window/win32_types.h"
 
 // Colours as the images store them, blue first.
@@ -62,4 +64,35 @@ class EventRecorder : public EventHandler {
   void onWheel(const MouseWheelEvent& event);
   void onChange(const DisplayChangeEvent& event);
   void onClose(const DisplayCloseEvent& event);
+};
+
+// A DirectDraw display of the type, made by a device of the global display
+// manager; at the end it is released and every surface and DirectDraw
+// object must be gone.
+template <class DisplayType>
+class DirectDrawDisplayTest : public DisplayTest {
+ protected:
+  void TearDown() override {
+    if (display) display->release();
+    display = nullptr;
+    EXPECT_EQ(plat::liveSurfaces(), 0);
+    EXPECT_EQ(plat::liveDirectDrawObjects(), 0);
+    DisplayTest::TearDown();
+  }
+
+  // Registers the devices init finds (devices lists them all) and makes a
+  // display of the one at index.
+  void makeDisplayWith(bool (*init)(), std::size_t index) {
+    ASSERT_TRUE(init());
+    devices.clear();
+    displayManager.getDisplayDevices(devices);
+    ASSERT_GT(devices.size(), index);
+    display = static_cast<DisplayType*>(devices[index]->createDisplay());
+  }
+
+  plat::HWND hwnd() { return display->window().hwnd; }
+
+  std::vector<DisplayDevice*> devices;
+  DisplayType* display = nullptr;
+  EventRecorder recorder;
 };

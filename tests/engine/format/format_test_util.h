@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures for the picture format tests: files built byte by byte from the
-// format descriptions (BMP, PCX, TGA) or by libpng and libjpeg themselves,
-// and helpers that run a reader over bytes in memory.
+// format descriptions (BMP, PCX, TGA) or by libpng and libjpeg themselves
+// (png_jpeg_writers.h), and helpers that run a reader over bytes in memory.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "engine/image/color32.h"
 #include "engine/image/image.h"
+#include "tests/engine/format/png_jpeg_writers.h"
 
 class ImageFormatDevice;
 
@@ -88,25 +89,6 @@ Bytes makeTga(const TgaLayout& layout);
 // Pixels as they are stored: blue, green, red (and alpha for 4 bytes).
 void putTgaPixel(Bytes& b, Color32 c, std::int32_t bytes);
 
-// --- PNG written by libpng: rows of samples as the colour type and depth
-// lay them out (16-bit samples big-endian).
-struct PngLayout {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::int32_t colourType = 0;
-  std::int32_t depth = 8;
-  std::vector<Bytes> rows;
-  std::vector<Color32> palette;  // colour type 3
-  bool interlaced = false;
-};
-Bytes makePng(const PngLayout& layout);
-
-// --- JPEG written by libjpeg from rows of red, green, blue bytes (or grey
-// bytes with one component). exif: the first marker is an Exif APP1
-// instead of the JFIF APP0; progressive: libjpeg's simple progression.
-Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t components,
-               const std::vector<Bytes>& rows, std::int32_t quality = 90, bool exif = false,
-               bool progressive = false);
 // The bytes with the frame header's (SOF0 to SOF2) size replaced.
 Bytes withJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height);
 

@@ -50,6 +50,19 @@ std::vector<Row> sampleRows() {
   };
 }
 
+// A record of the given size and run data over smallPalette.
+Record recordOf(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> runs) {
+  Record r;
+  r.width = width;
+  r.height = height;
+  r.palette = smallPalette();
+  r.runs = std::move(runs);
+  return r;
+}
+
+// The 5 × 2 record of sampleRows.
+Record sampleRecord() { return recordOf(5, 2, runBytes(sampleRows())); }
+
 void expectPixels(const ImageZAR& image, const std::vector<Row>& rows, const std::vector<Color32>& palette,
                   std::uint8_t shadowIndex) {
   auto cells = cellsOf(rows);
@@ -111,14 +124,10 @@ TEST(ZarRead, VersionsTwoToFourWithAndWithoutPalette) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << " palette flag " << int(c.hasPalette));
     ReportCapture capture;
-    Record r;
+    Record r = sampleRecord();
     r.version = c.version;
-    r.width = 5;
-    r.height = 2;
     r.hasPalette = c.hasPalette;
-    r.palette = smallPalette();
     r.shadowIndex = 6;
-    r.runs = runBytes(sampleRows());
     auto bytes = recordBytes(r);
     ASSERT_EQ(bytes.size(), c.headerBytes + 4 + r.runs.size());
 
@@ -154,14 +163,9 @@ TEST(ZarRead, UnknownTypeLeavesTheImageUntouched) {
   const Case cases[] = {{"<zar>", "5"}, {"<zar>", "1"}, {"<zaz>", "4"}, {"<tile>", "4"}, {"<zar>", "x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tag << " " << c.version);
-    Record good;
-    good.width = 5;
-    good.height = 2;
-    good.palette = smallPalette();
-    good.runs = runBytes(sampleRows());
-    auto goodBytes = recordBytes(good);
-    auto* image = new ImageZAR;
-    ASSERT_EQ(readZar(*image, goodBytes).state, 0);
+    const Record good = sampleRecord();
+    ImageZAR* image = readRecord(good);
+    ASSERT_NE(image, nullptr);
     Palette* before = image->palette();
 
     Record bad = good;
@@ -185,12 +189,8 @@ TEST(ZarRead, UnknownTypeLeavesTheImageUntouched) {
 
 TEST(ZarRead, WidthZeroWarnsAndReadsOn) {
   ReportCapture capture;
-  Record r;
-  r.width = 0;
-  r.height = 3;
-  r.palette = smallPalette();
+  Record r = recordOf(0, 3, {0x05, 0x01});
   r.shadowIndex = 2;
-  r.runs = {0x05, 0x01};
   auto bytes = recordBytes(r);
   auto* image = new ImageZAR;
   ReadResult result = readZar(*image, bytes);
@@ -213,14 +213,8 @@ TEST(ZarRead, CountZeroRunsAreSkipped) {
                            {opaque({}), transparent(3), opaque({})}};
   std::vector<Row> without = {{opaque({1, 2}), opaque({3})}, {transparent(3)}};
   for (const auto* rows : {&with, &without}) {
-    Record r;
-    r.width = 3;
-    r.height = 2;
-    r.palette = smallPalette();
-    r.runs = runBytes(*rows);
-    auto bytes = recordBytes(r);
-    auto* image = new ImageZAR;
-    ASSERT_EQ(readZar(*image, bytes).state, 0);
+    ImageZAR* image = readRecord(recordOf(3, 2, runBytes(*rows)));
+    ASSERT_NE(image, nullptr);
     expectPixels(*image, without, smallPalette(), 0);
     image->release();
   }
@@ -264,17 +258,12 @@ TEST(ZarWrite, WritesVersionFourAndReadsBack) {
   };
   for (const Case& c : {Case{"2", 1}, Case{"3", 1}, Case{"4", 1}, Case{"4", 0}, Case{"2", 0}}) {
     SCOPED_TRACE(testing::Message() << c.version << " palette " << int(c.hasPalette));
-    Record r;
+    Record r = sampleRecord();
     r.version = c.version;
-    r.width = 5;
-    r.height = 2;
     r.hasPalette = c.hasPalette;
-    r.palette = smallPalette();
     r.shadowIndex = 6;
-    r.runs = runBytes(sampleRows());
-    auto bytes = recordBytes(r);
-    auto* image = new ImageZAR;
-    ASSERT_EQ(readZar(*image, bytes).state, 0);
+    ImageZAR* image = readRecord(r);
+    ASSERT_NE(image, nullptr);
 
     int state = -1;
     auto written = writeZar(*image, &state);
@@ -314,15 +303,10 @@ TEST(ZarWrite, EmptyImageIsCutAfterTheSize) {
 }
 
 TEST(ZarDecode, CreateImage32WithAlphaDecodesEveryKind) {
-  Record r;
-  r.width = 5;
-  r.height = 2;
-  r.palette = smallPalette();
+  Record r = sampleRecord();
   r.shadowIndex = 6;
-  r.runs = runBytes(sampleRows());
-  auto bytes = recordBytes(r);
-  auto* image = new ImageZAR;
-  ASSERT_EQ(readZar(*image, bytes).state, 0);
+  ImageZAR* image = readRecord(r);
+  ASSERT_NE(image, nullptr);
   auto cells = cellsOf(sampleRows());
   const Rect areas[] = {Rect(0, 0, 5, 2), Rect(1, 0, 4, 2), Rect(2, 1, 5, 2), Rect(4, 0, 5, 1)};
   for (const Rect& area : areas) {
@@ -347,14 +331,10 @@ TEST(ZarDecode, CreateImage32WithAlphaDecodesEveryKind) {
 }
 
 TEST(ZarDecode, PaletteEffectsApplyOnlyWhenDrawing) {
-  Record r;
-  r.width = 1;
-  r.height = 1;
+  Record r = recordOf(1, 1, runBytes({{opaque({0})}}));
   r.palette = {Color32::rgb(200, 100, 50)};
-  r.runs = runBytes({{opaque({0})}});
-  auto bytes = recordBytes(r);
-  auto* image = new ImageZAR;
-  ASSERT_EQ(readZar(*image, bytes).state, 0);
+  ImageZAR* image = readRecord(r);
+  ASSERT_NE(image, nullptr);
   image->palette()->setMultiplyColor(ColorVector{0, 0, 0});
   EXPECT_EQ(image->getPixel(Point(0, 0)).word(), Color32::rgb(200, 100, 50).word());
   Image32* decodedImage = image->createImage32WithAlpha(Rect(0, 0, 1, 1));
@@ -394,15 +374,9 @@ TEST(ZarInvalid, DamagedRunStreamsAreRefusedOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Record r;
-    r.width = c.width;
-    r.height = c.height;
-    r.palette = smallPalette();
-    r.runs = c.runs;
-    auto bytes = recordBytes(r);
     ReportCapture capture;
-    auto* image = new ImageZAR;
-    ASSERT_EQ(readZar(*image, bytes).state, 0);  // the record itself is whole
+    ImageZAR* image = readRecord(recordOf(c.width, c.height, c.runs));
+    ASSERT_NE(image, nullptr);  // the record itself is whole
 
     Image32* target = Image32::create(Point(6, 4));
     target->rect(Rect(0, 0, 6, 4), Color32::rgb(1, 2, 3), true);
@@ -432,15 +406,9 @@ TEST(ZarInvalid, DamagedRunStreamsAreRefusedOnce) {
 
 TEST(ZarInvalid, ValidRowsWithTrailingBytesAreAccepted) {
   // Bytes after the last row are not part of any row.
-  Record r;
-  r.width = 2;
-  r.height = 1;
-  r.palette = smallPalette();
-  r.runs = {2 << 2 | 1, 1, 2, 5 << 2 | 1};
-  auto bytes = recordBytes(r);
   ReportCapture capture;
-  auto* image = new ImageZAR;
-  ASSERT_EQ(readZar(*image, bytes).state, 0);
+  ImageZAR* image = readRecord(recordOf(2, 1, {2 << 2 | 1, 1, 2, 5 << 2 | 1}));
+  ASSERT_NE(image, nullptr);
   EXPECT_TRUE(image->buildZarRowIndex());
   EXPECT_EQ(image->rowOffsets(), (std::vector<std::int32_t>{0, 3}));
   EXPECT_EQ(capture.count(), 0u);
@@ -450,12 +418,8 @@ TEST(ZarInvalid, ValidRowsWithTrailingBytesAreAccepted) {
 // A data size beyond what the stream holds is refused before anything is
 // allocated for it; a record cut anywhere reads as failed and never draws.
 TEST(ZarInvalid, TruncatedRecordsFailWithOneWarning) {
-  Record r;
-  r.width = 5;
-  r.height = 2;
-  r.palette = smallPalette();
+  Record r = sampleRecord();
   r.shadowIndex = 1;
-  r.runs = runBytes(sampleRows());
   const auto whole = recordBytes(r);
   struct Case {
     std::string name;
@@ -508,14 +472,8 @@ TEST(ZarInvalid, TruncatedRecordsFailWithOneWarning) {
 }
 
 TEST(ZarDraw, OtherDepthsDrawNothingAndStayUnlocked) {
-  Record r;
-  r.width = 5;
-  r.height = 2;
-  r.palette = smallPalette();
-  r.runs = runBytes(sampleRows());
-  auto bytes = recordBytes(r);
-  auto* image = new ImageZAR;
-  ASSERT_EQ(readZar(*image, bytes).state, 0);
+  ImageZAR* image = readRecord(sampleRecord());
+  ASSERT_NE(image, nullptr);
   resetZarDrawState();
   Image* targets[] = {Image24::create(Point(8, 8)), Image8Gray::create(Point(8, 8)),
                       Image16::create(Point(8, 8), PixelFormat(16, 0xF00, 0xF0, 0xF))};
@@ -540,15 +498,8 @@ TEST(ZarDraw, OtherDepthsDrawNothingAndStayUnlocked) {
 }
 
 TEST(ZarDraw, ReadingAgainRebuildsTheIndex) {
-  Record a;
-  a.width = 2;
-  a.height = 1;
-  a.palette = smallPalette();
-  a.runs = {2 << 2 | 1, 1, 2};
-  Record b = a;
-  b.width = 1;
-  b.height = 2;
-  b.runs = {1 << 2 | 1, 3, 1 << 2 | 1, 4};
+  const Record a = recordOf(2, 1, {2 << 2 | 1, 1, 2});
+  const Record b = recordOf(1, 2, {1 << 2 | 1, 3, 1 << 2 | 1, 4});
   auto bytesA = recordBytes(a);
   auto bytesB = recordBytes(b);
   auto* image = new ImageZAR;

@@ -127,6 +127,16 @@ inline ReadResult readZar(ImageZAR& image, std::vector<std::uint8_t>& bytes) {
   return ReadResult{in.state(), file->tell()};
 }
 
+// A new image read from the record's bytes; null, and nothing kept, when the
+// stream fails.
+inline ImageZAR* readRecord(const Record& r) {
+  std::vector<std::uint8_t> bytes = recordBytes(r);
+  auto* image = new ImageZAR;
+  if (readZar(*image, bytes).state == 0) return image;
+  image->release();
+  return nullptr;
+}
+
 // The expected contents of every pixel: its kind, palette index, alpha and
 // the source column just past the end of its run.
 struct Cell {

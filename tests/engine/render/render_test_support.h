@@ -26,6 +26,7 @@
 #include "engine/sprite/sprite_animation.h"
 #include "tests/engine/image/zar_test_util.h"
 #include "tests/support/map_data_tree.h"
+#include "tests/support/mounted_map.h"
 
 namespace render_test {
 
@@ -153,12 +154,8 @@ inline SpriteAnimation* oneFrameAnimation(std::vector<LayerPicture> layers) {
 // written from pictures built in the test: the renderers' caches load them
 // back as they load the game's. Tile n is "tiles/t<n>.til", sprite s is
 // "sprites/s<s>.spr".
-class TestMap {
+class TestMap : public MountedMap {
  public:
-  TestMap() = default;
-  TestMap(const TestMap&) = delete;
-  TestMap& operator=(const TestMap&) = delete;
-
   // Tile numbers 1 up take the data in order (entry 0 is the none tile and
   // ignored); a null entry names a file that is not there. The references
   // are released once the files are written.
@@ -193,18 +190,6 @@ class TestMap {
     return map.loadSprite(name.c_str());
   }
   std::string spritePath(std::uint16_t number) const { return "sprites/s" + std::to_string(number) + ".spr"; }
-  // The renderer draws this map; its caches start empty.
-  void attach(Render& render) {
-    render.map = &map;
-    render.purge();
-  }
-  void detach(Render& render) {
-    render.map = nullptr;
-    render.purge();
-  }
-
-  map_data::MountedTree tree;
-  MapManager map;
 };
 
 struct Picture {
