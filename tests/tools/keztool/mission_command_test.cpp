@@ -243,8 +243,6 @@ TEST_F(KeztoolMission, AFileThatDoesNotReadGivesTheReadersMessage) {
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
 }
 
-}  // namespace
-
 // The sample mission starts as a single-player game: the participant
 // takes player 1 and its Wardens, the Raiders' Controller takes its pair,
 // the spawn points and the lights are the World's.
@@ -281,3 +279,5 @@ TEST_F(KeztoolMission, TheSampleMissionStartsASinglePlayerGame) {
   theWorld = saved;
   fileManager.setSearchPath(savedPath);
 }
+
+}  // namespace
