@@ -66,7 +66,9 @@ const char* parseBlock(const char* at, const char* end, std::vector<Pairs>& bloc
   ++at;
   const std::uint32_t count = word(at);
   at += 4;
-  Pairs& pairs = blocks.emplace_back();
+  // Reached by index: a nested block grows the list and would leave a
+  // reference dangling.
+  blocks.emplace_back();
   const std::size_t index = blocks.size() - 1;
   for (std::uint32_t i = 0; i < count && at + 12 <= end; ++i) {
     const std::uint32_t nameLength = word(at);

@@ -41,13 +41,14 @@ void CursorOverlay::draw(Image* backBuffer, Point mouse) {
     saveImage_ = createSaveImage(backBuffer, image_->size());
     if (!saveImage_) return;
   }
-  savePosition_ = Point(mouse.x - hotSpot_.x, mouse.y - hotSpot_.y);
-  Rect cursorRect(savePosition_.x, savePosition_.y, savePosition_.x + image_->width(),
-                  savePosition_.y + image_->height());
-  Rect visible = cursorRect.intersect(backBuffer->bounds());
+  // Held sums: a mouse or hot spot near the range's ends puts the cursor far
+  // off the buffer instead of wrapping round onto it. A position held at the
+  // range's end is too far for any cursor picture to reach the buffer, so
+  // the cut below is still the true one.
+  savePosition_ = mouse - hotSpot_;
+  Rect visible = image_->bounds().translated(savePosition_).intersect(backBuffer->bounds());
   if (visible.isEmpty()) return;
-  savedArea_ = Rect(visible.left - savePosition_.x, visible.top - savePosition_.y, visible.right - savePosition_.x,
-                    visible.bottom - savePosition_.y);
+  savedArea_ = visible.translated(-savePosition_);
   backBuffer->copyTo(saveImage_, savedArea_.topLeft(), &visible, nullptr);
   saved_ = true;
   image_->copyTo(backBuffer, savePosition_, nullptr, nullptr);
@@ -56,7 +57,6 @@ void CursorOverlay::draw(Image* backBuffer, Point mouse) {
 void CursorOverlay::restoreBackground(Image* backBuffer) {
   if (!saveImage_ || !saved_ || !backBuffer) return;
   Rect bounds = backBuffer->bounds();
-  saveImage_->copyTo(backBuffer, Point(savePosition_.x + savedArea_.left, savePosition_.y + savedArea_.top),
-                     &savedArea_, &bounds);
+  saveImage_->copyTo(backBuffer, savePosition_ + savedArea_.topLeft(), &savedArea_, &bounds);
   saved_ = false;
 }

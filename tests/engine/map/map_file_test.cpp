@@ -352,7 +352,9 @@ TEST(MapFile, OlderVersionsReadTheirParts) {
     EXPECT_EQ(map.groupValues.size(), c.groupCount);
     // Sections without groups leave the slots alone.
     EXPECT_EQ(map.groupSlots.size(), c.groups ? c.slotCount : 7u);
-    if (c.groups) EXPECT_EQ(map.groups[c.version <= 14 ? 1 : 0].name, "first");
+    if (c.groups) {
+      EXPECT_EQ(map.groups[c.version <= 14 ? 1 : 0].name, "first");
+    }
     // The older reader reports plain counts; from 16 the stored total.
     const std::pair<std::int32_t, std::int32_t> last =
         c.version == 50 ? std::pair{200, 1000} : std::pair{2, c.version >= 16 ? 2 : 1};

@@ -62,7 +62,9 @@ TEST(MapGroups, SectionsOfEveryVersion) {
     ASSERT_EQ(map.groups.size(), groups);
     EXPECT_EQ(map.groupValues, std::vector<std::int32_t>(groups, 0));
     const std::size_t firstRead = c.defaultFirst ? 1 : 0;
-    if (c.defaultFirst) EXPECT_TRUE(map.groups[0].name.isEmpty());
+    if (c.defaultFirst) {
+      EXPECT_TRUE(map.groups[0].name.isEmpty());
+    }
     if (c.listRecords > 0) {
       EXPECT_EQ(map.groups[firstRead].name, "g0");
       EXPECT_EQ(map.groups.back().name, ("g" + std::to_string(c.listRecords - 1)).c_str());

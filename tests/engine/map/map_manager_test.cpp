@@ -286,7 +286,9 @@ TEST(MapManager, AMoveLeavesEveryListAsRefilingWould) {
       refiled.map.updateObject(&refiled.entities[i], box);
     }
     ASSERT_EQ(moved.entities[i].filedBox, refiled.entities[i].filedBox) << "step " << step;
-    if (step % 7 == 0) ASSERT_EQ(lists(moved), lists(refiled)) << "step " << step;
+    if (step % 7 == 0) {
+      ASSERT_EQ(lists(moved), lists(refiled)) << "step " << step;
+    }
   }
   EXPECT_EQ(lists(moved), lists(refiled));
   for (std::size_t i = 0; i < count; ++i) moved.map.removeObject(&moved.entities[i]);

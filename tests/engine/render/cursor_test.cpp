@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/gui/cursor.h"
 #include "engine/gui/cursor_overlay.h"
 #include "engine/image/image32.h"
@@ -45,23 +47,39 @@ TEST(Cursor, HoldsItsImageAndHotSpot) {
 }
 
 TEST(CursorOverlay, DrawsAtTheHotSpotAndRestoresTheBackground) {
+  constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
   struct Case {
     Point mouse;
+    Point hotSpot;
     Rect expectedDrawn;  // in back-buffer coordinates
   };
   const Case cases[] = {
-      {Point(20, 20), Rect(12, 12, 28, 28)},
+      {Point(20, 20), Point(8, 8), Rect(12, 12, 28, 28)},
       // Only the lower-right quarter lies on the buffer.
-      {Point(0, 0), Rect(0, 0, 8, 8)},
-      {Point(47, 39), Rect(39, 31, 48, 40)},
-      {Point(-9, 5), Rect(0, 0, 0, 0)},
+      {Point(0, 0), Point(8, 8), Rect(0, 0, 8, 8)},
+      {Point(47, 39), Point(8, 8), Rect(39, 31, 48, 40)},
+      {Point(-9, 5), Point(8, 8), Rect(0, 0, 0, 0)},
+      // Near the ends of the coordinate range the cursor lies far off the
+      // buffer, however the mouse and the hot spot combine; nothing wraps
+      // round onto it.
+      {Point(lowest, lowest), Point(8, 8), Rect(0, 0, 0, 0)},
+      {Point(highest, highest), Point(8, 8), Rect(0, 0, 0, 0)},
+      {Point(highest - 4, 20), Point(8, 8), Rect(0, 0, 0, 0)},
+      {Point(0, 0), Point(lowest, lowest), Rect(0, 0, 0, 0)},
+      {Point(-2, 20), Point(highest, 8), Rect(0, 0, 0, 0)},
+      {Point(highest, lowest), Point(lowest, highest), Rect(0, 0, 0, 0)},
+      // Both at the same end: the picture lands on the buffer as usual.
+      {Point(highest, highest), Point(highest - 4, highest - 2), Rect(4, 2, 20, 18)},
+      {Point(lowest + 40, lowest), Point(lowest, lowest + 6), Rect(40, 0, 48, 10)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.mouse.x << "," << c.mouse.y);
+    SCOPED_TRACE(testing::Message() << c.mouse.x << "," << c.mouse.y << " hot spot " << c.hotSpot.x << ","
+                                    << c.hotSpot.y);
     Image32* back = patterned(Point(48, 40));
     Picture before = pictureOf(back);
     Image32* picture = solid(Point(16, 16), Color32::rgb(255, 0, 255));
-    Cursor cursor(picture, Color32::black, Point(8, 8));
+    Cursor cursor(picture, Color32::black, c.hotSpot);
     picture->release();
     CursorOverlay overlay;
     overlay.setCursor(&cursor);

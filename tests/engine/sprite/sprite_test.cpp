@@ -259,7 +259,9 @@ TEST(Sprite, CountsBeyondTheBytesLeftAreRefused) {
       Sprite sprite;
       sprite.read(in.stream);
       EXPECT_TRUE(in.stream.failed());
-      if (!sizeless) EXPECT_EQ(warnings.count(), 1u);
+      if (!sizeless) {
+        EXPECT_EQ(warnings.count(), 1u);
+      }
     }
   }
 }

@@ -142,7 +142,9 @@ TEST(BinaryHeader, AnExpectedTagIsReadPastAndAnyOtherLeftInPlace) {
     EXPECT_EQ(header.readExpected(in, "<a>"), c.found);
     EXPECT_EQ(in.state(), 0);
     EXPECT_EQ(in.tell(), c.found ? 6 : 0);
-    if (c.found) EXPECT_EQ(header.version, 2);
+    if (c.found) {
+      EXPECT_EQ(header.version, 2);
+    }
   }
 }
 

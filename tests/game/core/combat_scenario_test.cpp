@@ -278,6 +278,8 @@ TEST(CombatScenario, ASegmentToTheEdgeOfTheIntRangeKeepsItsBoundsOrdered) {
     EXPECT_LE(search.box.x0, search.box.x1);
     EXPECT_LE(search.box.y0, search.box.y1);
     EXPECT_LE(search.box.z0, search.box.z1);
-    if (end.x > 0.0f) EXPECT_EQ(search.box.x1, INT32_MAX);
+    if (end.x > 0.0f) {
+      EXPECT_EQ(search.box.x1, INT32_MAX);
+    }
   }
 }

@@ -185,7 +185,9 @@ TEST(ActorAttack, AThrownWeaponLeavesTheHandAndASingleUseOneIsDestroyed) {
       if (e != nullptr && e->isWeapon() && e->pendingRemoval == 0 && e->position.x == 15.0f) ++lying;
     }
     EXPECT_EQ(lying, thrown ? 1 : 0);
-    if (!thrown) EXPECT_EQ(d.gun.pendingRemoval, 1);
+    if (!thrown) {
+      EXPECT_EQ(d.gun.pendingRemoval, 1);
+    }
   }
 }
 

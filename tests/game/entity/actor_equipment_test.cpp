@@ -34,7 +34,9 @@ TEST(ActorEquipment, UnequippingAnEmptySlotSucceedsAndOnlyTheThreeSlotsExist) {
     const ActionResult result = actor.unequipSlot(c.slot, out);
     EXPECT_EQ(result.flags, c.flags);
     EXPECT_EQ(result.key, String(c.key));
-    if (c.flags == 0) EXPECT_TRUE(out.isNull());
+    if (c.flags == 0) {
+      EXPECT_TRUE(out.isNull());
+    }
   }
 }
 

@@ -114,8 +114,11 @@ TEST(BlastVictimsTest, ReachRadiusWallsOwnBoxAndTheDead) {
     const std::uint32_t before = w.world().random.seed();
     EXPECT_EQ(blastVictims(settings), c.hit ? 1 : 0);
     EXPECT_EQ(victim.taken.size(), c.hit ? 1u : 0u);
-    if (c.hit) EXPECT_EQ(victim.taken[0].damage, 9);
-    if (!c.hit) EXPECT_EQ(w.world().random.seed(), before) << "no draw for a spared entity";
+    if (c.hit) {
+      EXPECT_EQ(victim.taken[0].damage, 9);
+    } else {
+      EXPECT_EQ(w.world().random.seed(), before) << "no draw for a spared entity";
+    }
   }
 }
 

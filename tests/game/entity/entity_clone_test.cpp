@@ -204,7 +204,9 @@ TEST(EntityCloneHandOver, AnActorsCopyWithItsInventoryWritesTheBytesOfItsSource)
     EXPECT_TRUE(cloneTestBytes(*made) == cloneTestBytes(*byteCopy(actor, c.overriding)));
     // A template read takes the inventory's stacks as new items (their
     // non-lootable parts stay behind); otherwise the copy is the source.
-    if (!c.overriding) EXPECT_TRUE(cloneTestBytes(*made) == cloneTestBytes(actor));
+    if (!c.overriding) {
+      EXPECT_TRUE(cloneTestBytes(*made) == cloneTestBytes(actor));
+    }
   }
 }
 

@@ -337,7 +337,9 @@ TEST(EntityStreamRead, ATextReadKeepsItsBlockOnlyForTheSameBytes) {
     EXPECT_TRUE(readBlock(probe, bytes));
     EXPECT_EQ(toBytes(probe.text), c.after);
     EXPECT_EQ(toBytes(sharer), c.before);
-    if (c.before == c.after && !c.after.empty()) EXPECT_EQ(probe.text.text(), heldBlock);
+    if (c.before == c.after && !c.after.empty()) {
+      EXPECT_EQ(probe.text.text(), heldBlock);
+    }
   }
   String::caseSensitive = savedRule;
 }

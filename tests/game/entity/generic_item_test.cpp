@@ -62,7 +62,9 @@ TEST(GenericItems, EachClassAnswersAsItsKind) {
     EXPECT_EQ(c.item->isKey(), c.key);
     EXPECT_EQ(c.item->needsUseTarget(), c.target);
     EXPECT_EQ(c.item->getInventoryCategory(), 0);
-    if (c.action != nullptr) EXPECT_EQ(c.item->getUseAction(), String(c.action));
+    if (c.action != nullptr) {
+      EXPECT_EQ(c.item->getUseAction(), String(c.action));
+    }
     // The collectable defaults: one item.
     EXPECT_EQ(c.item->getCount(), 1);
   }

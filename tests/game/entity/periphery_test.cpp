@@ -160,7 +160,9 @@ TEST(Ambient, TheOneShotPlaysOneSecondAfterLoadThenAfterItsDrawnWait) {
       const float wait = std::max(expected.range(float(c.minimum), float(c.maximum)), world.tickLength);
       fx.think();
       EXPECT_EQ(fx.nextEngineThink(), world.tickTime + wait);
-      if (c.minimum == 60) EXPECT_EQ(wait, 60.0f);
+      if (c.minimum == 60) {
+        EXPECT_EQ(wait, 60.0f);
+      }
       EXPECT_GE(wait, std::max(float(c.minimum), world.tickLength));
       EXPECT_LE(wait, std::max(float(c.maximum), world.tickLength));
     }
@@ -206,7 +208,9 @@ TEST(EffectSpawn, AUseSwitchesItAndTheEffectStartsWithinTheDelay) {
     EXPECT_TRUE(spawn.on);
     EXPECT_GE(spawn.nextEngineThink(), 5.0f);
     EXPECT_LE(spawn.nextEngineThink(), 5.0f + float(delay));
-    if (delay == 0) EXPECT_EQ(spawn.nextEngineThink(), 5.0f);
+    if (delay == 0) {
+      EXPECT_EQ(spawn.nextEngineThink(), 5.0f);
+    }
     ReportCapture warnings;
     world.tickTime = spawn.nextEngineThink();
     spawn.think();

@@ -201,7 +201,9 @@ TEST(SweptBoxTest, EachFaceGivesItsContactAndNormal) {
     EXPECT_EQ(hit.normal, c.normal);
     // The bound: a time equal to it counts, a later one does not.
     EXPECT_TRUE(sweptBoxTest(c.p, c.v, c.time, boxAt(c.p), obstacle, hit));
-    if (c.time > 0.0f) EXPECT_FALSE(sweptBoxTest(c.p, c.v, c.time * 0.5f, boxAt(c.p), obstacle, hit));
+    if (c.time > 0.0f) {
+      EXPECT_FALSE(sweptBoxTest(c.p, c.v, c.time * 0.5f, boxAt(c.p), obstacle, hit));
+    }
   }
 }
 

@@ -98,8 +98,6 @@ class SpawnTest : public ::testing::Test {
   std::vector<File*> files;
 };
 
-}  // namespace
-
 TEST_F(SpawnTest, AnOfflineRequestForPlayerOneGetsPlayerOneInTeamOne) {
   World& world = w.world();
   world.setGameSettings(GameSettings{}, false);
@@ -427,3 +425,5 @@ TEST_F(SpawnTest, AnEncounterWithoutSpawnPointsLeavesTheSquadWatching) {
   EXPECT_EQ(world.players[1].joined, 1);
   theCampaign = saved;
 }
+
+}  // namespace

@@ -132,7 +132,9 @@ std::string playToTick300(map_data::MountedTree& tree, std::uint32_t seed) {
         EntityHandle leader = player.squad.front();
         auto* first = dynamic_cast<Stepper*>(leader.get());
         EXPECT_NE(first, nullptr);
-        if (first != nullptr) EXPECT_GE(first->orders, 13);
+        if (first != nullptr) {
+          EXPECT_GE(first->orders, 13);
+        }
         EXPECT_TRUE(world->writeMission("user/save/run.sav", nullptr, true, &client));
         saved = readFile(tree.root() / "user/save/run.sav");
         if (WGameMain::singleton != nullptr) WGameMain::singleton->close(WWindow::closeOk);

@@ -85,7 +85,9 @@ TEST(DaylightTest, TheSkyFollowsTheDate) {
     EXPECT_FLOAT_EQ(world.daylightLevel, c.level);
     EXPECT_FLOAT_EQ(ambient.r / direct.r, c.ambientFactor);
     EXPECT_FLOAT_EQ(ambient.b / direct.b, c.ambientFactor);
-    if (c.moon >= 0) EXPECT_EQ(moonOf(world.daylightFlags), c.moon);
+    if (c.moon >= 0) {
+      EXPECT_EQ(moonOf(world.daylightFlags), c.moon);
+    }
     EXPECT_EQ(world.daylightFlags & c.set, c.set);
     EXPECT_EQ(world.daylightFlags & c.clear, 0);
   }
@@ -201,7 +203,9 @@ TEST(DaylightTest, ATimeLimitBeepsNineTimesAndEndsUnderOneSecond) {
     ASSERT_EQ(handler.ends, 1);
     EXPECT_GT(endedAt, 0);
     EXPECT_LT(endedAt, 1000);
-    if (mode == 1) EXPECT_EQ(world.players[1].won, 0);
+    if (mode == 1) {
+      EXPECT_EQ(world.players[1].won, 0);
+    }
     if (mode == 2) {
       EXPECT_EQ(world.teams[1].objectiveDone, 0);
       EXPECT_EQ(world.teams[2].objectiveDone, 1);

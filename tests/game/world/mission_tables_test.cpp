@@ -42,9 +42,15 @@ void expectEveryCutRefused(const std::string& bytes) {
     T record;
     EXPECT_FALSE(readFrom(bytes.substr(0, keep), record));
     // Tables walked side by side keep none of their lists when cut.
-    if constexpr (requires { record.names; }) EXPECT_TRUE(record.names.empty());
-    if constexpr (requires { record.values; }) EXPECT_TRUE(record.values.empty());
-    if constexpr (requires { record.shown; }) EXPECT_TRUE(record.shown.empty());
+    if constexpr (requires { record.names; }) {
+      EXPECT_TRUE(record.names.empty());
+    }
+    if constexpr (requires { record.values; }) {
+      EXPECT_TRUE(record.values.empty());
+    }
+    if constexpr (requires { record.shown; }) {
+      EXPECT_TRUE(record.shown.empty());
+    }
   }
 }
 

@@ -27,8 +27,6 @@ class PlacementTest : public ::testing::Test {
   Entity* entity = nullptr;
 };
 
-}  // namespace
-
 TEST_F(PlacementTest, TryPlaceAtWantsAFreeBoxWithFloorBelow) {
   Vec3 out;
   EXPECT_FALSE(world().tryPlaceAt(entity->handle, 20, 1, 20, out));  // no floor
@@ -248,3 +246,5 @@ TEST_F(PlacementTest, SharedVisionFollowsTheTeamInTeamVision) {
   w.getSharedVisionEntities(nullptr, seen);
   EXPECT_TRUE(seen.empty());
 }
+
+}  // namespace

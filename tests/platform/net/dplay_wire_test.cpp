@@ -48,8 +48,12 @@ TEST(DPWire, EachFrameTypeHasItsOwnBounds) {
     const std::uint8_t* payload = nullptr;
     std::uint32_t length = 0;
     EXPECT_EQ(reader.next(type, payload, length), c.status);
-    if (c.status == FrameReader::Status::frame) EXPECT_EQ(length, c.length);
-    if (c.status == FrameReader::Status::garbled) EXPECT_EQ(reader.next(type, payload, length), c.status);
+    if (c.status == FrameReader::Status::frame) {
+      EXPECT_EQ(length, c.length);
+    }
+    if (c.status == FrameReader::Status::garbled) {
+      EXPECT_EQ(reader.next(type, payload, length), c.status);
+    }
   }
 }
 
@@ -70,7 +74,9 @@ TEST(DPWire, FramesArriveWholeWhateverTheChunks) {
       std::uint32_t length;
       while (reader.next(type, payload, length) == FrameReader::Status::frame) {
         ASSERT_EQ(length, seen * 7);
-        if (length > 0) EXPECT_EQ(payload[length - 1], seen);
+        if (length > 0) {
+          EXPECT_EQ(payload[length - 1], seen);
+        }
         ++seen;
       }
     }

@@ -248,8 +248,6 @@ TEST_F(KeztoolMission, AFileThatDoesNotReadGivesTheReadersMessage) {
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
 }
 
-}  // namespace
-
 // The sample mission starts as a single-player game: the participant
 // takes player 1 and its Wardens, the Raiders' Controller takes its pair,
 // the spawn points and the lights are the World's.
@@ -274,3 +272,5 @@ TEST_F(KeztoolMission, TheSampleMissionStartsASinglePlayerGame) {
   EXPECT_EQ(world.startHour, 8);
   EXPECT_EQ(world.getCountdownSeconds(), -1.0f);
 }
+
+}  // namespace

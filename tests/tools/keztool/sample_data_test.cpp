@@ -37,6 +37,7 @@
 #include "game/core/combat_text.h"
 #include "game/core/game_data.h"
 #include "game/core/sprite_set_rules.h"
+#include "game/entity/unusable/weapon_light_table.h"
 #include "platform/sound/sound_decode.h"
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -645,8 +646,6 @@ TEST_F(SampleData, CombatAndReasonTablesHaveEveryKeyTheMessagesLookUp) {
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.last());
 }
 
-}  // namespace
-
 TEST_F(SampleData, TheEndScreensAndTheGroundMarkerLoad) {
   ReportCapture warnings;
   for (const char* path : {"gui/back/winscreen.jpg", "gui/back/losescreen.jpg"}) {
@@ -672,8 +671,6 @@ TEST_F(SampleData, TheEndScreensAndTheGroundMarkerLoad) {
 
 // ---- The weapon lights: every file the weapon light table names holds one
 // coloured light.
-
-#include "game/entity/unusable/weapon_light_table.h"
 
 TEST_F(SampleData, EveryWeaponLightFileOfTheTableHoldsAColouredLight) {
   std::vector<std::string> paths;
@@ -707,3 +704,5 @@ TEST_F(SampleData, TheExplosionSoundsAreShortPcmTones) {
     expectShortTone(folder_ / "core" / "sound" / (std::string(name) + ".wav"));
   }
 }
+
+}  // namespace

@@ -141,8 +141,11 @@ TEST(SamplePatrolRun, TheRaidersPatrolOpenTheRouteDoorAndTakeOnAWardenWhileTheCo
     const std::vector<std::int32_t>& visits = watch.visits[i];
     // Round the route in the order of its indices.
     EXPECT_GE(visits.size(), 5u) << listed(visits);
-    for (std::size_t k = 1; k < visits.size(); ++k)
-      if (visits[k - 1] >= 0) EXPECT_EQ(visits[k], (visits[k - 1] + 1) % 4) << listed(visits);
+    for (std::size_t k = 1; k < visits.size(); ++k) {
+      if (visits[k - 1] >= 0) {
+        EXPECT_EQ(visits[k], (visits[k - 1] + 1) % 4) << listed(visits);
+      }
+    }
   }
   EXPECT_TRUE(watch.doorOpened);
   EXPECT_EQ(warnings.countContaining("AI Couldnt find door"), 0u);

@@ -170,7 +170,9 @@ TEST(BaseAIAttack, TheOpeningMoveChoosesAWeaponEvenWithoutATarget) {
     EXPECT_EQ(a.fleeDesire() > before, c.fleeRaised);
     EXPECT_EQ(w.brain->lastWeaponCheck, c.weaponChosen ? 10.0f : 0.0f);
     EXPECT_EQ(w.actor->calls.size() > 1 && w.actor->calls[1] == "moveTo", c.dodges);
-    if (c.burrowed) EXPECT_EQ(w.brain->moveGoal, Vec3{});
+    if (c.burrowed) {
+      EXPECT_EQ(w.brain->moveGoal, Vec3{});
+    }
   }
 }
 
@@ -330,7 +332,9 @@ TEST(BaseAIAttack, AnAdvanceThatStartsWalkingTaunts) {
     ASSERT_TRUE(!a.callsAmong({"moveTo"}).empty());
     EXPECT_EQ(w.actor->movedTo, (Vec3{18.0f, 0.0f, 10.0f}));
     EXPECT_EQ(!a.callsAmong({"attack"}).empty(), c.attacks);
-    if (c.walks) EXPECT_FALSE(w.brain->holdPosition);
+    if (c.walks) {
+      EXPECT_FALSE(w.brain->holdPosition);
+    }
   }
 }
 
@@ -379,7 +383,9 @@ TEST(BaseAIAttack, TheShotDrawsOnlyWhereItsRulesSay) {
     if (c.attacks) {
       // Faced the target first.
       EXPECT_EQ(w.actor->orientation.row(2), (Vec3{1.0f, 0.0f, 0.0f}));
-      if (c.attackFlags != 0) EXPECT_FALSE(w.brain->holdPosition);
+      if (c.attackFlags != 0) {
+        EXPECT_FALSE(w.brain->holdPosition);
+      }
     }
   }
 }

@@ -147,7 +147,9 @@ TEST(BaseAIBehaviours, WanderPausesAtItsWaypointThenGoesOn) {
     EXPECT_EQ(w.brain->actMoveWander(1.0f), c.moves ? 5.0f : 1.0f);
     EXPECT_EQ(w.brain->waitUntil, c.waitUntil);
     EXPECT_EQ(behaviourLogged(*w.actor, "moveTo"), c.moves);
-    if (walking) EXPECT_EQ(w.brain->pathAttempts, 0);
+    if (walking) {
+      EXPECT_EQ(w.brain->pathAttempts, 0);
+    }
   }
 }
 
@@ -256,7 +258,9 @@ TEST(BaseAIBehaviours, AFleeRefusedAgainAndAgainDodgesAside) {
     // which clears the count of repeats).
     EXPECT_EQ(w.brain->repeatedMoves, earlier > 2 ? 0 : earlier);
     EXPECT_EQ(behaviourLogged(*w.actor, "moveTo"), earlier > 2);
-    if (earlier > 2) EXPECT_NEAR(length(w.actor->movedTo - w.actor->position), 20.0f, 1e-4f);
+    if (earlier > 2) {
+      EXPECT_NEAR(length(w.actor->movedTo - w.actor->position), 20.0f, 1e-4f);
+    }
   }
 }
 

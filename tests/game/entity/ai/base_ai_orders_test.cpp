@@ -165,7 +165,9 @@ TEST(BaseAIOrders, WaypointActions) {
       ASSERT_EQ(warnings.count(), 1u);
       EXPECT_EQ(warnings.countContaining(std::string(": warning: ") + c.warning + "\n"), 1u);
       // The door actions go on with the null entity.
-      if (!c.calls.empty()) EXPECT_FALSE(sw.actor->usedOn.isValid());
+      if (!c.calls.empty()) {
+        EXPECT_FALSE(sw.actor->usedOn.isValid());
+      }
     } else {
       EXPECT_TRUE(warnings.texts().empty());
     }

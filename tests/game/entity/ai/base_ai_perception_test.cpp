@@ -138,7 +138,9 @@ TEST(BaseAIPerception, ChooseTargetDrawsOnlyWhenTheAttackIsSettled) {
     EXPECT_EQ(sw.brain->chooseTarget(), c.found);
     EXPECT_EQ(sw.world.random.seed(), seedAfterDraws(seed, c.draws));
     EXPECT_EQ(sw.brain->currentTarget, c.found ? enemy.handle : EntityHandle());
-    if (!c.found) EXPECT_EQ(sw.brain->targetRating, 0.0f);
+    if (!c.found) {
+      EXPECT_EQ(sw.brain->targetRating, 0.0f);
+    }
   }
   // The Controller's nearest threat is a candidate too.
   SidesWorld sw;

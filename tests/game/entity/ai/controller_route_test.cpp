@@ -407,7 +407,9 @@ TEST(WayPoint, TheColourComesFromTheTagsHash) {
     EXPECT_EQ(point->markerColour.b, static_cast<float>(h & 255) / 255.0f);
     EXPECT_EQ(point->markerAlpha, 0.75f);
     // The empty tag: black.
-    if (*tag == 0) EXPECT_EQ(point->markerColour.r + point->markerColour.g + point->markerColour.b, 0.0f);
+    if (*tag == 0) {
+      EXPECT_EQ(point->markerColour.r + point->markerColour.g + point->markerColour.b, 0.0f);
+    }
     point->destroy();
   }
 }

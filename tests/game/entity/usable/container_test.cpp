@@ -231,7 +231,9 @@ TEST(Container, LockpickingDrawsFirstThenWorksTheLock) {
       EXPECT_EQ(chest.chanceToUnlock, std::max(c.skill - c.difficulty - roll, 10));
     }
     const char* sound = c.flags == 1 ? "sound/lockRattle.wav" : "sound/lockPick.wav";
-    if (c.lockable) EXPECT_EQ(chest.heard, (std::vector<HeardSound>{{0, sound}}));
+    if (c.lockable) {
+      EXPECT_EQ(chest.heard, (std::vector<HeardSound>{{0, sound}}));
+    }
   }
 }
 
