@@ -15,6 +15,9 @@ endif()
 # Lockstep peers must compute identical floating-point results: no contraction
 # into fused multiply-adds, no fast-math.
 set(KEZ_COMMON_OPTIONS -Wall -Wextra -ffp-contract=off -fno-fast-math)
+# Hot loops test several conditions with & and | on purpose, so that no
+# branch waits on each; clang would warn of every such test.
+list(APPEND KEZ_COMMON_OPTIONS $<$<CXX_COMPILER_ID:Clang>:-Wno-bitwise-instead-of-logical>)
 
 option(KEZ_UNITY_LIBRARIES "Compile each library's sources a batch to a unit" ON)
 set(KEZ_LIBRARY_BATCH_SIZE 8 CACHE STRING "Library sources per unity unit")

@@ -374,7 +374,7 @@ class Actor : public Entity {
   // Virtual, so that tests can record it.
   virtual ActionResult knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced);
   // Falling, lying or getting up after a knock-down.
-  virtual bool isKnockedDown();
+  bool isKnockedDown() override;
   // Out cold for 25 s, or until woken when permanent; unless forced, the
   // knock-out-resisting perk of rank r throws it off unless a draw is at
   // most 0.5 / r. The extra damage is left as it is.

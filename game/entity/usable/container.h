@@ -97,7 +97,7 @@ class Container : public Usable {
   bool isActivated() override { return activated; }
 
   // The Inventory holds the item, in a hand or in its list.
-  virtual bool holdsItem(EntityHandle item);
+  bool holdsItem(EntityHandle item) override;
   // One of the four state names: the state, and its sequence, whose answer
   // is returned. Any other name changes nothing and answers false.
   virtual bool setState(const String& name);
