@@ -13,6 +13,7 @@
 // "<spranim_img>" blocks in animation order.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/object/object.h"
@@ -31,6 +32,18 @@ struct AnimationInfo {
   std::vector<std::int16_t> steps;
   // One value per step.
   std::vector<float> stepValues;
+
+  // The record of the name playing the animation of the index by the step
+  // script, every step's value the stride (how far it carries a walker).
+  static AnimationInfo playing(const String& name, std::uint16_t animation, std::vector<std::int16_t> steps,
+                               float stride) {
+    AnimationInfo info;
+    info.name = name;
+    info.animationIndex = animation;
+    info.stepValues.assign(steps.size(), stride);
+    info.steps = std::move(steps);
+    return info;
+  }
 };
 
 class Sprite : public Object {

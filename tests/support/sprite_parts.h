@@ -32,12 +32,7 @@ inline SpriteAnimation* blankAnimation(std::size_t steps, std::size_t directions
 // script; stride: how far each step carries a walking actor.
 inline AnimationInfo record(const char* name, std::uint16_t animation, std::vector<std::int16_t> steps,
                             float stride = 0.0f) {
-  AnimationInfo info;
-  info.name = name;
-  info.animationIndex = animation;
-  info.stepValues.assign(steps.size(), stride);
-  info.steps = std::move(steps);
-  return info;
+  return AnimationInfo::playing(name, animation, std::move(steps), stride);
 }
 
 }  // namespace sprite_parts

@@ -47,12 +47,7 @@ SpriteAnimation* paintAnimation(const char* name, int steps, int directions, Poi
 
 AnimationInfo record(const char* name, std::uint16_t animation, std::vector<std::int16_t> steps,
                      float stride) {
-  AnimationInfo info;
-  info.name = name;
-  info.animationIndex = animation;
-  info.stepValues.assign(steps.size(), stride);
-  info.steps = std::move(steps);
-  return info;
+  return AnimationInfo::playing(name, animation, std::move(steps), stride);
 }
 
 SampleFile spriteFile(const char* path, std::uint8_t sx, std::uint8_t sy, std::uint8_t sz, Point origin,
