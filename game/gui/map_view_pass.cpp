@@ -2,10 +2,23 @@
 
 #include "engine/display/draw_context.h"
 #include "engine/display/rect_list.h"
+#include "engine/event/display_events.h"
+#include "engine/event/event_callback.h"
+#include "engine/event/event_manager.h"
 #include "engine/image/image.h"
 #include "engine/map/map_manager.h"
 #include "engine/render/render.h"
 #include "game/world/world.h"
+
+MapViewPass::MapViewPass() {
+  eventManager.addListener(EventCallback(this, &MapViewPass::onDisplayChange),
+                           DisplayChangeEvent::staticType());
+}
+
+void MapViewPass::onDisplayChange(const DisplayChangeEvent&) {
+  // Delivered inside the rebuild: the next frame draws everything.
+  invalidate();
+}
 
 void MapViewPass::centre(Render& render, MapManager& map, const Rect& area, const Vec3& focus,
                          std::int32_t lower) {

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/game_folder_test.h"
@@ -174,14 +176,23 @@ TEST_F(GameWindow, TerminationSignalsCloseTheGameAsTheWindowDoes) {
 }
 
 // Pictures of the window, taken until one satisfies the test or the time is
-// up; the last one taken.
+// up (a failure naming what was awaited); the last one taken.
 template <typename Test>
-Picture captureUntil(std::uint64_t id, Test test) {
+Picture captureUntil(std::uint64_t id, const char* awaited, Test test) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
   Picture picture;
-  for (int i = 0; i < 200; ++i) {
-    if (x_capture::capture(id, picture) && test(picture)) break;
+  int captures = 0;
+  for (;;) {
+    if (x_capture::capture(id, picture)) {
+      ++captures;
+      if (test(picture)) return picture;
+    }
+    if (Clock::now() > deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  ADD_FAILURE() << "no picture of the window showed " << awaited << " within 120 s (" << captures
+                << " pictures taken)";
   return picture;
 }
 
@@ -196,37 +207,111 @@ double groundShare(const Picture& picture) {
   return static_cast<double>(count) / (static_cast<double>(picture.width) * picture.height);
 }
 
-// The rows of the 800 × 600 window that stand still but for the squad:
-// below them lies the map's water, whose pictures step every 166 ms.
+// The rows of the 800 × 600 window that stand still but for what moves on
+// the map (below): below them lies the map's water, whose pictures step
+// every 166 ms.
 constexpr int stillRows = 360;
 
-// How many pixels of the rectangle (0, 0, width, height) differ.
-long differences(const Picture& a, const Picture& b, int width, int height) {
-  long count = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) count += a.at(x, y) != b.at(x, y);
-  }
-  return count;
-}
+// One patch of pixels in which two pictures differ: differing pixels at
+// most patchReach apart (a sprite's changed pixels need not touch) belong
+// to the same patch.
+struct Patch {
+  int left = 0, top = 0, right = 0, bottom = 0;  // inclusive
+  long pixels = 0;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+constexpr int patchReach = 2;
 
-// Whether the two pictures are the same in the rectangle (0, 0, width,
-// height) but for one box no wider than the two squad members side by side
-// and no taller than a character's frame: the members breathe and fidget
-// from frame to frame, and nothing else may change.
-bool sameButTheCharacter(const Picture& a, const Picture& b, int width, int height) {
-  int left = width, top = height, right = -1, bottom = -1;
+// The patches in which the two pictures differ in the rectangle (0, 0,
+// width, height).
+std::vector<Patch> differingPatches(const Picture& a, const Picture& b, int width, int height) {
+  std::vector<char> differs(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  auto at = [width](int x, int y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+  };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) differs[at(x, y)] = a.at(x, y) != b.at(x, y);
+  }
+  std::vector<Patch> patches;
+  std::vector<std::pair<int, int>> open;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if (a.at(x, y) == b.at(x, y)) continue;
-      left = std::min(left, x);
-      top = std::min(top, y);
-      right = std::max(right, x);
-      bottom = std::max(bottom, y);
+      if (!differs[at(x, y)]) continue;
+      differs[at(x, y)] = 0;
+      Patch patch{x, y, x, y, 0};
+      open.assign(1, {x, y});
+      while (!open.empty()) {
+        const auto [px, py] = open.back();
+        open.pop_back();
+        ++patch.pixels;
+        patch.left = std::min(patch.left, px);
+        patch.top = std::min(patch.top, py);
+        patch.right = std::max(patch.right, px);
+        patch.bottom = std::max(patch.bottom, py);
+        for (int ny = std::max(0, py - patchReach); ny <= std::min(height - 1, py + patchReach); ++ny) {
+          for (int nx = std::max(0, px - patchReach); nx <= std::min(width - 1, px + patchReach); ++nx) {
+            if (!differs[at(nx, ny)]) continue;
+            differs[at(nx, ny)] = 0;
+            open.emplace_back(nx, ny);
+          }
+        }
+      }
+      patches.push_back(patch);
     }
+  }
+  return patches;
+}
+
+// What moves on the sample mission's map while nobody plays: the two squad
+// members breathe and fidget in place, and the wind blows leaves (at most
+// eight at once, each within an 8 × 8 frame) across the whole map, over
+// the view's still rows too once the mission has run a while. A leaf
+// anywhere differs from one picture to the next in at most two patches
+// of its size: where it was and where it is.
+constexpr int leafSize = 8 + 2 * patchReach;
+constexpr std::size_t leafPatches = 2 * 8;
+
+// Whether the two pictures are the same in the rectangle (0, 0, width,
+// height) but for what moves: the patches larger than a leaf lie in one
+// box no wider than the two squad members side by side and no taller than
+// a character's frame, and the rest are no more than the leaves' patches.
+// A view drawn elsewhere, or left partly undrawn, differs along every
+// wall's edge or over a whole area, in patches no leaf or member makes.
+bool sameButWhatMoves(const Picture& a, const Picture& b, int width, int height) {
+  int left = width, top = height, right = -1, bottom = -1;
+  std::size_t leaves = 0;
+  for (const Patch& patch : differingPatches(a, b, width, height)) {
+    if (patch.width() <= leafSize && patch.height() <= leafSize) {
+      ++leaves;
+      continue;
+    }
+    left = std::min(left, patch.left);
+    top = std::min(top, patch.top);
+    right = std::max(right, patch.right);
+    bottom = std::max(bottom, patch.bottom);
   }
   // A character's frame is 32 x 84 pixels; the second member stands two
   // map cells (48 pixels) to the first one's right.
-  return right < 0 || (right - left < 32 + 48 && bottom - top < 84 + 24);
+  return leaves <= leafPatches && (right < 0 || (right - left < 32 + 48 && bottom - top < 84 + 24));
+}
+
+// How the two pictures differ in the rectangle (0, 0, width, height), for
+// a failure's message: the differing pixels and the largest patches.
+std::string differences(const Picture& a, const Picture& b, int width, int height) {
+  std::vector<Patch> patches = differingPatches(a, b, width, height);
+  long pixels = 0;
+  for (const Patch& patch : patches) pixels += patch.pixels;
+  std::stable_sort(patches.begin(), patches.end(),
+                   [](const Patch& p, const Patch& q) { return p.pixels > q.pixels; });
+  std::ostringstream text;
+  text << pixels << " pixels differ in " << patches.size() << " patches";
+  for (std::size_t i = 0; i < patches.size() && i < 5; ++i) {
+    const Patch& p = patches[i];
+    text << (i == 0 ? "; the largest: " : ", ") << p.pixels << " in " << p.width() << "x" << p.height()
+         << " at (" << p.left << ", " << p.top << ")";
+  }
+  return text.str();
 }
 
 TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
@@ -250,11 +335,11 @@ TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
       };
       // The baseline is the settled view: on a slow machine the first
       // pictures may come before the view has come to rest on the squad.
-      Picture before = captureUntil(id, drawn(800, 600));
+      Picture before = captureUntil(id, "the view at 800 x 600", drawn(800, 600));
       for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const Picture next = captureUntil(id, drawn(800, 600));
-        if (sameButTheCharacter(before, next, 800, stillRows)) break;
+        const Picture next = captureUntil(id, "the view at 800 x 600", drawn(800, 600));
+        if (sameButWhatMoves(before, next, 800, stillRows)) break;
         before = next;
       }
       ASSERT_TRUE(drawn(800, 600)(before)) << "share " << groundShare(before) << gameOutput();
@@ -263,22 +348,26 @@ TEST_F(GameWindow, ResizingLeavesTheSceneDrawnAtTheNewSize) {
       // so everything above the water (which animates) stays where it was.
       ASSERT_EQ(windowId("resize " + title + " 801 601 10"), id);
       // Captured again until it matches: a capture may fall between the
-      // character's animation frames on a busy machine.
-      const Picture larger = captureUntil(id, [&](const Picture& p) {
-        return drawn(801, 601)(p) && sameButTheCharacter(before, p, 800, stillRows);
+      // character's animation frames on a busy machine, and the lamp in the
+      // room pulses, full and dark by turns, so that only a picture of the
+      // same turn as the baseline matches it.
+      const Picture larger = captureUntil(id, "the view at 801 x 601 as at first", [&](const Picture& p) {
+        return drawn(801, 601)(p) && sameButWhatMoves(before, p, 800, stillRows);
       });
       ASSERT_TRUE(drawn(801, 601)(larger)) << "share " << groundShare(larger) << gameOutput();
-      EXPECT_TRUE(sameButTheCharacter(before, larger, 800, stillRows)) << differences(before, larger, 800, stillRows);
+      EXPECT_TRUE(sameButWhatMoves(before, larger, 800, stillRows))
+          << differences(before, larger, 800, stillRows);
 
       // Back to the first size: the first picture again, pixel for pixel
-      // but for the character's animation.
+      // but for what moves on the map.
       ASSERT_EQ(windowId("resize " + title + " 800 600 10"), id);
-      const Picture again = captureUntil(id, [&](const Picture& p) {
-        return p.width == 800 && p.height == 600 && sameButTheCharacter(before, p, 800, stillRows);
+      const Picture again = captureUntil(id, "the view at 800 x 600 as at first", [&](const Picture& p) {
+        return p.width == 800 && p.height == 600 && sameButWhatMoves(before, p, 800, stillRows);
       });
       ASSERT_EQ(again.width, 800);
       ASSERT_EQ(again.height, 600);
-      EXPECT_TRUE(sameButTheCharacter(before, again, 800, stillRows)) << differences(before, again, 800, stillRows);
+      EXPECT_TRUE(sameButWhatMoves(before, again, 800, stillRows))
+          << differences(before, again, 800, stillRows);
 
       int code = 0;
       xWindow("close " + title + " 10", code);

@@ -1,0 +1,73 @@
+// The map view's draw pass and the back buffer it draws into: the whole
+// view is drawn on the first frame, into a back buffer of a new size, and
+// after every rebuild of the display's buffers ("display change"), which
+// leaves a back buffer of the same size without its pixels; otherwise the
+// pass draws only what the frame made dirty and trusts the back buffer to
+// hold the rest.
+
+#include "game/gui/map_view_pass.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/event/display_events.h"
+#include "engine/event/event_manager.h"
+#include "engine/image/image32.h"
+#include "engine/map/map_manager.h"
+#include "engine/render/render.h"
+
+namespace {
+
+// The view's plain background, where no map is drawn.
+constexpr Color32 background = Color32::rgb(20, 24, 32);
+
+// A back buffer as a display makes it: every pixel black.
+Image32* blankBuffer(Point size) {
+  Image32* image = Image32::create(size);
+  image->rect(Rect(0, 0, size.x, size.y), Color32::rgb(0, 0, 0), true);
+  return image;
+}
+
+long backgroundPixels(const Image& image) {
+  long count = 0;
+  for (std::int32_t y = 0; y < image.height(); ++y) {
+    for (std::int32_t x = 0; x < image.width(); ++x) count += image.getPixel(Point(x, y)) == background;
+  }
+  return count;
+}
+
+TEST(MapViewPass, DrawsTheWholeViewIntoEveryNewBackBuffer) {
+  const Point size(64, 48);
+  const long whole = static_cast<long>(size.x) * size.y;
+  const struct {
+    const char* name;
+    Point size;
+    bool displayChanged;
+    long drawn;
+  } cases[] = {
+      // Nothing is dirty: the pass keeps to what the last frame drew.
+      {"the same size, no rebuild", size, false, 0},
+      {"another size", Point(size.x + 1, size.y + 1), false, static_cast<long>(size.x + 1) * (size.y + 1)},
+      // A rebuild at the same size (a window grown and shrunk back before
+      // the next frame, the desktop's depth changed, lost surfaces
+      // restored) leaves a new buffer of the old size.
+      {"the same size after a display change", size, true, whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NullRender render;
+    MapManager map;
+    MapViewPass pass;
+    Image32* first = blankBuffer(size);
+    EXPECT_TRUE(pass.draw(render, *first, map, false, nullptr));
+    EXPECT_EQ(backgroundPixels(*first), whole);
+    first->release();
+
+    if (c.displayChanged) eventManager.postEvent(DisplayChangeEvent());
+    Image32* next = blankBuffer(c.size);
+    EXPECT_EQ(pass.draw(render, *next, map, false, nullptr), c.drawn != 0);
+    EXPECT_EQ(backgroundPixels(*next), c.drawn);
+    next->release();
+  }
+}
+
+}  // namespace
