@@ -459,60 +459,83 @@ DepthRepair::Recorded* DepthRepair::baseOfLength() {
 // the view's lists change little from frame to frame (an entity steps).
 // The objects whose far keys changed are taken out and put back in by
 // binary search, so that the order is the one a sort of the keys read
-// gives, equal keys in the order given. Notes the few objects whose keys
-// changed at all, with their ids then and now, for patchDerived.
+// gives, equal keys in the order given; the stretches between are copied
+// whole. Notes the few objects whose keys changed at all, with their ids
+// then and now, for patchDerived.
 inline bool DepthRepair::orderAsRecorded(const Recorded& last) {
   const std::size_t most = n_ / 16 + 4;
-  changed_.clear();
-  rekeyed_.clear();
-  bool few = true;
-  for (std::size_t k = 0; k < n_; ++k) {
-    const DepthKey& now = given_[k].key;
-    const DepthKey& then = last.keys[k].key;
-    if (sameKeys(now, then)) continue;
-    if (rekeyed_.size() == patchedAtMost) few = false;
-    if (few) rekeyed_.push_back(Rekeyed{static_cast<std::uint32_t>(k), 0, 0, then.drawOrder == 0});
-    if (((now.farDepth ^ then.farDepth) | (now.drawOrder ^ then.drawOrder)) == 0) continue;
-    if (changed_.size() == most) return false;
-    changed_.push_back(FarKey{farKeyOf(now.farDepth, now.drawOrder), static_cast<std::uint32_t>(k)});
-  }
-  if (!few) rekeyed_.clear();
-  patchable_ = few;
-  // Sorted by far key, then by place given: the order of a stable sort.
+  const FarKey* const begin = last.order.data();
+  const FarKey* const end = begin + n_;
+  // The recorded order is sorted by far key, then by place given: the
+  // order of a stable sort.
   const auto before = [](const FarKey& a, const FarKey& b) {
     return a.key != b.key ? a.key < b.key : a.index < b.index;
   };
+  changed_.clear();
+  gone_.clear();
+  rekeyed_.clear();
+  bool few = true;
+  // Held in locals: the lists noted below might alias them otherwise, and
+  // they would be read again for every object.
+  const Given* const given = given_.data();
+  const Given* const recorded = last.keys.data();
+  for (std::size_t k = 0; k < n_; ++k) {
+    const DepthKey& now = given[k].key;
+    const DepthKey& then = recorded[k].key;
+    if (sameKeys(now, then)) continue;
+    const bool moves = ((now.farDepth ^ then.farDepth) | (now.drawOrder ^ then.drawOrder)) != 0;
+    if (moves && changed_.size() == most) return false;
+    if (rekeyed_.size() == patchedAtMost) few = false;
+    if (!moves && !few) continue;
+    // Its id then, found by its far key then.
+    const FarKey was{farKeyOf(then.farDepth, then.drawOrder), static_cast<std::uint32_t>(k)};
+    const FarKey* const at = std::lower_bound(begin, end, was, before);
+    if (at == end || at->key != was.key || at->index != was.index) return false;
+    const auto thenId = static_cast<std::uint32_t>(at - begin);
+    if (few) rekeyed_.push_back(Rekeyed{static_cast<std::uint32_t>(k), thenId, thenId, then.drawOrder == 0});
+    if (!moves) continue;
+    changed_.push_back(FarKey{farKeyOf(now.farDepth, now.drawOrder), static_cast<std::uint32_t>(k)});
+    gone_.push_back(thenId);
+  }
+  if (!few) rekeyed_.clear();
+  patchable_ = few;
   insertKeys(changed_.data(), changed_.data() + changed_.size(), before);
-  isChanged_.assign(n_ / 64 + 1, 0);
-  for (const FarKey& c : changed_) isChanged_[c.index / 64] |= std::uint64_t{1} << (c.index % 64);
-  for (const Rekeyed& c : rekeyed_) isChanged_[c.input / 64] |= std::uint64_t{1} << (c.input % 64);
+  std::sort(gone_.begin(), gone_.end());
+  // Each changed object goes in before the first recorded one that
+  // follows it (those taken out still lie in order by their keys then);
+  // the ones taken out are passed over.
   order_.resize(n_);
-  const FarKey* const begin = last.order.data();
-  const FarKey* from = begin;
-  const FarKey* const end = from + n_;
   FarKey* out = order_.data();
-  // An object whose keys changed is taken out where it stood unless its
-  // far key is the same; either way its ids then and now are noted.
-  const auto pass = [&] {
-    if ((isChanged_[from->index / 64] >> (from->index % 64) & 1) == 0) {
-      *out++ = *from;
-      return;
-    }
-    const DepthKey& now = given_[from->index].key;
-    Rekeyed* noted = rekeyedOf(from->index);
-    if (noted != nullptr) noted->then = static_cast<std::uint32_t>(from - begin);
-    if (from->key != farKeyOf(now.farDepth, now.drawOrder)) return;
-    if (noted != nullptr) noted->now = static_cast<std::uint32_t>(out - order_.data());
-    *out++ = *from;
-  };
+  const FarKey* from = begin;
+  const std::uint32_t* gone = gone_.data();
+  const std::uint32_t* const goneEnd = gone + gone_.size();
   for (const FarKey& c : changed_) {
-    // The unchanged objects before c, in their order.
-    for (; from != end && before(*from, c); ++from) pass();
+    const FarKey* const to = std::lower_bound(from, end, c, before);
+    for (; gone != goneEnd && begin + *gone < to; ++gone) {
+      out = std::copy(from, begin + *gone, out);
+      from = begin + *gone + 1;
+    }
+    out = std::copy(from, to, out);
+    from = to;
     Rekeyed* noted = rekeyedOf(c.index);
     if (noted != nullptr) noted->now = static_cast<std::uint32_t>(out - order_.data());
     *out++ = c;
   }
-  for (; from != end; ++from) pass();
+  for (; gone != goneEnd; ++gone) {
+    out = std::copy(from, begin + *gone, out);
+    from = begin + *gone + 1;
+  }
+  std::copy(from, end, out);
+  // An object whose far key is the same keeps its place among the others:
+  // its id moves by those taken out before it and those put in before it.
+  for (Rekeyed& r : rekeyed_) {
+    if (begin[r.then].key != farKeyOf(given_[r.input].key.farDepth, given_[r.input].key.drawOrder)) continue;
+    const auto taken =
+        static_cast<std::uint32_t>(std::lower_bound(gone_.begin(), gone_.end(), r.then) - gone_.begin());
+    std::uint32_t added = 0;
+    for (const FarKey& c : changed_) added += before(c, begin[r.then]) ? 1 : 0;
+    r.now = r.then - taken + added;
+  }
   return true;
 }
 

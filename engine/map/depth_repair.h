@@ -255,10 +255,10 @@ class DepthRepair {
   const Recorded* found_ = nullptr;
   std::uint64_t uses_ = 0;
   std::vector<FarKey> order_;
-  // The objects whose far keys differ from the last repair's, and a bit
-  // for each of them.
+  // The objects whose far keys differ from the last repair's, and their
+  // ids then.
   std::vector<FarKey> changed_;
-  std::vector<std::uint64_t> isChanged_;
+  std::vector<std::uint32_t> gone_;
   // The objects whose keys changed at all (where they are few), and
   // whether they are few enough to patch what the walk reads.
   std::vector<Rekeyed> rekeyed_;
