@@ -535,6 +535,9 @@ class Actor : public Entity {
   // instead, as far as the points go: the rest stays owed and, in turns,
   // the turn ends. Virtual, so that tests can stand in for it.
   virtual bool spendActionPoints(const String& action, EntityHandle item);
+  // The Entity operation: the action paid as above, without an item, for
+  // callers that hold only an Entity.
+  void spendActionPoints(const String& action) override;
   // A posture change paid in action points: code 0, or 8 (badAP) with the
   // selected stance set back in turn-based play.
   virtual ActionResult changePosture(const String& posture);
