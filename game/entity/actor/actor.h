@@ -916,7 +916,10 @@ class Actor : public Entity {
   MapBox boxAt(const Vec3& point, std::int32_t height) const;
   // The first map object a box touches, the actor's own excepted.
   MapObjectCore* touching(const MapBox& area);
-  bool fitsAt(const Vec3& point, std::int32_t height, bool needFloor);
+  // Whether the actor's box of the height, centred on the point, touches
+  // nothing; with needFloor, something must lie right below it. The body
+  // of the standing, crouching and prone tests.
+  bool boxFitsAt(const Vec3& point, std::int32_t height, bool needFloor);
   // World units of walking an action point pays for in the current
   // posture: 1.5 standing (and running, when it counts), 1.0 climbing, 0.85
   // crouched, 0.65 prone; each rank of the movement perk 20 % more.
