@@ -1,15 +1,8 @@
 #include "engine/render/render_manager.h"
 
-#include <algorithm>
-
 #include "engine/display/display.h"
 
 RenderManager renderManager;
-
-RenderManager::~RenderManager() {
-  for (RenderDevice* device : devices_) device->release();
-  devices_.clear();
-}
 
 bool RenderManager::create() {
   for (ColorVector& light : defaultSpriteLights) light = ColorVector{1.0f, 1.0f, 1.0f};
@@ -22,29 +15,26 @@ bool RenderManager::create() {
   return true;
 }
 
-void RenderManager::addDevice(RenderDevice* device) {
-  if (!device) return;
-  device->retain();
-  devices_.push_back(device);
-}
-
-void RenderManager::removeDevice(RenderDevice* device) {
-  auto kept = std::remove(devices_.begin(), devices_.end(), device);
-  for (auto it = kept; it != devices_.end(); ++it) (*it)->release();
-  devices_.erase(kept, devices_.end());
+void RenderManager::getDevices(std::vector<RenderDevice*>& out) const {
+  out.clear();
+  for (Object* object : devices) {
+    if (auto* device = dynamic_cast<RenderDevice*>(object)) out.push_back(device);
+  }
 }
 
 Render* RenderManager::createRender(Display* display, bool preferHardware) {
   if (!display) return nullptr;
   String preferred;
   display->getPreferredRenderName(preferred, preferHardware);
-  for (RenderDevice* device : devices_) {
+  std::vector<RenderDevice*> renderDevices;
+  getDevices(renderDevices);
+  for (RenderDevice* device : renderDevices) {
     if (device->getName() == preferred) {
       if (Render* render = device->createRender(display)) return render;
       break;
     }
   }
-  for (RenderDevice* device : devices_) {
+  for (RenderDevice* device : renderDevices) {
     if (!display->acceptsRenderDevice(preferHardware, device)) continue;
     if (Render* render = device->createRender(display)) return render;
   }

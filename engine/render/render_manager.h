@@ -10,11 +10,11 @@
 
 class Display;
 
+// The render devices are the ObjectManager's registered objects, one list
+// for registration, listing, createRender and the release at the end.
 class RenderManager : public ObjectManager {
  public:
   RenderManager() = default;
-  // Releases every device.
-  ~RenderManager() override;
   RenderManager(const RenderManager&) = delete;
   RenderManager& operator=(const RenderManager&) = delete;
 
@@ -25,19 +25,15 @@ class RenderManager : public ObjectManager {
   // Devices stay registered until the manager is destroyed.
   void destroy() override {}
 
-  // Null is ignored; otherwise takes one reference and appends.
-  void addDevice(RenderDevice* device);
-  // Releases and unlinks every entry equal to the device.
-  void removeDevice(RenderDevice* device);
-  void getDevices(std::vector<RenderDevice*>& out) const { out = devices_; }
+  // Registration and removal are the ObjectManager's; getDevices also
+  // answers the registered render devices alone, in registration order.
+  using ObjectManager::getDevices;
+  void getDevices(std::vector<RenderDevice*>& out) const;
 
   // A new renderer for the display, one reference owned by the caller, or
   // null. First the device the display prefers is asked; if it makes
   // nothing, every device the display accepts is asked in turn.
   virtual Render* createRender(Display* display, bool preferHardware);
-
- private:
-  std::vector<RenderDevice*> devices_;
 };
 
 extern RenderManager renderManager;

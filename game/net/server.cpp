@@ -125,6 +125,14 @@ void Server::kickPlayer(std::uint32_t networkId) {
   if (Network::PlayerRecord* connection = connectionOf(networkId)) NetworkServer::kickPlayer(connection);
 }
 
+void Server::kickPlayer(Network::PlayerRecord* player) {
+  if (player != nullptr && connectionOf(player->id) == player) {
+    kickPlayer(player->id);
+  } else {
+    NetworkServer::kickPlayer(player);
+  }
+}
+
 // ---- Player records.
 
 std::int32_t Server::addPlayer(std::uint32_t networkId) {

@@ -68,6 +68,10 @@ class Server : public NetworkServer, public FrameHost {
   // Message 202 to the player, then onPlayerLeft; the transport drops the
   // connection.
   void kickPlayer(std::uint32_t networkId);
+  // The engine's kick of a connection's record is the same kick; a record
+  // that is none or no connection of this server goes to the networks
+  // unchanged, which ignore it.
+  void kickPlayer(Network::PlayerRecord* player) override;
 
   // ---- Player records.
 

@@ -178,6 +178,8 @@ class TestNetwork : public Network {
   }
 
   std::size_t queuedMessageCount() const { return queue_.size(); }
+  // Client side: the host's record of this client while joined, else null.
+  PlayerRecord* recordOnHost() const { return recordOnHost_; }
 
  private:
   enum Type { message, joined, left, hostLeft };

@@ -535,6 +535,9 @@ class Actor : public Entity {
   // instead, as far as the points go: the rest stays owed and, in turns,
   // the turn ends. Virtual, so that tests can stand in for it.
   virtual bool spendActionPoints(const String& action, EntityHandle item);
+  // The Entity operation: the action paid as above, without an item, for
+  // callers that hold only an Entity.
+  void spendActionPoints(const String& action) override;
   // A posture change paid in action points: code 0, or 8 (badAP) with the
   // selected stance set back in turn-based play.
   virtual ActionResult changePosture(const String& posture);
@@ -913,7 +916,10 @@ class Actor : public Entity {
   MapBox boxAt(const Vec3& point, std::int32_t height) const;
   // The first map object a box touches, the actor's own excepted.
   MapObjectCore* touching(const MapBox& area);
-  bool fitsAt(const Vec3& point, std::int32_t height, bool needFloor);
+  // Whether the actor's box of the height, centred on the point, touches
+  // nothing; with needFloor, something must lie right below it. The body
+  // of the standing, crouching and prone tests.
+  bool boxFitsAt(const Vec3& point, std::int32_t height, bool needFloor);
   // World units of walking an action point pays for in the current
   // posture: 1.5 standing (and running, when it counts), 1.0 climbing, 0.85
   // crouched, 0.65 prone; each rank of the movement perk 20 % more.

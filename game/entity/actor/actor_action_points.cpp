@@ -114,6 +114,8 @@ bool Actor::spendActionPoints(const String& action, EntityHandle item) {
   return true;
 }
 
+void Actor::spendActionPoints(const String& action) { spendActionPoints(action, EntityHandle()); }
+
 ActionResult Actor::changePosture(const String& name) {
   ActionResult result = ActionResult::success();
   if (name == posture) return result;

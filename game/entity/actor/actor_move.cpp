@@ -107,7 +107,7 @@ MapObjectCore* Actor::touching(const MapBox& area) {
   return touch.hit;
 }
 
-bool Actor::fitsAt(const Vec3& point, std::int32_t height, bool needFloor) {
+bool Actor::boxFitsAt(const Vec3& point, std::int32_t height, bool needFloor) {
   MapBox area = boxAt(point, height);
   if (touching(area) != nullptr) return false;
   if (!needFloor) return true;
@@ -119,15 +119,15 @@ bool Actor::fitsAt(const Vec3& point, std::int32_t height, bool needFloor) {
 }
 
 bool Actor::fitsStandingAt(const Vec3& point, bool needFloor) {
-  return fitsAt(point, standHeight, needFloor);
+  return boxFitsAt(point, standHeight, needFloor);
 }
 
 bool Actor::fitsCrouchingAt(const Vec3& point, bool needFloor) {
-  return crouchSupport != 0 && fitsAt(point, crouchingHeight(standHeight), needFloor);
+  return crouchSupport != 0 && boxFitsAt(point, crouchingHeight(standHeight), needFloor);
 }
 
 bool Actor::fitsProneAt(const Vec3& point, bool needFloor) {
-  return crouchSupport != 0 && fitsAt(point, lyingHeight(standHeight), needFloor);
+  return crouchSupport != 0 && boxFitsAt(point, lyingHeight(standHeight), needFloor);
 }
 
 bool Actor::touchesDoor() {

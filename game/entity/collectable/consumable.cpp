@@ -120,11 +120,11 @@ ActionResult Consumable::use(EntityHandle user, EntityHandle target) {
   bool started = false;
   if (first >= 0) {
     state = first;
-    startEffect(first, *patient);
+    applyEffect(first, *patient);
     started = true;
   } else if (addicted && effects[addictionEffect].enabled) {
     state = addictionEffect;
-    startEffect(addictionEffect, *patient);
+    applyEffect(addictionEffect, *patient);
     started = true;
   }
   if (started) {
@@ -141,7 +141,7 @@ std::int32_t Consumable::nextEnabledEffect(std::int32_t first) const {
   return -1;
 }
 
-void Consumable::startEffect(std::int32_t index, Entity& target) {
+void Consumable::applyEffect(std::int32_t index, Entity& target) {
   ConsumableEffect& effect = effects[static_cast<std::size_t>(index)];
   std::int64_t seconds = std::int64_t{effect.duration} * (effect.durationType == "Minutes" ? 60 : 3600);
   const Attributes& traits = target.getAttributes();
@@ -174,12 +174,12 @@ void Consumable::gameThink() {
   const std::int32_t next = state < finalEffect ? nextEnabledEffect(state + 1) : -1;
   if (next >= 0) {
     state = next;
-    startEffect(next, *target);
+    applyEffect(next, *target);
     return;
   }
   if (addicted && effects[addictionEffect].enabled && state != addictionEffect) {
     state = addictionEffect;
-    startEffect(addictionEffect, *target);
+    applyEffect(addictionEffect, *target);
     return;
   }
   target->removeTimedEffect(handle);

@@ -99,7 +99,7 @@ class Consumable : public Collectable {
   // Starts effects[index] on the target: its end scheduled in game time
   // (halved for the target's traits), its modifiers lent, its status
   // changes applied.
-  void startEffect(std::int32_t index, Entity& target);
+  void applyEffect(std::int32_t index, Entity& target);
   // The first enabled effect of first..finalEffect, or -1.
   std::int32_t nextEnabledEffect(std::int32_t first) const;
   // The middle of the random change: (min + max) / 2, truncated.

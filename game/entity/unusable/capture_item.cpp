@@ -112,11 +112,11 @@ ActionResult CaptureItem::use(EntityHandle userHandle, EntityHandle) {
     user.transferItem(invObject, given, 1);
     return ActionResult::success();
   }
-  pickUp(user);
+  giveTo(user);
   return ActionResult::success();
 }
 
-void CaptureItem::pickUp(Entity& user) {
+void CaptureItem::giveTo(Entity& user) {
   Entity* token = CaptureInvItem::classType.create(true);
   if (token == nullptr) return;
   invObject = token->handle;

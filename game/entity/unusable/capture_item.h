@@ -59,7 +59,9 @@ class CaptureItem : public Entity {
 
  private:
   void scoreCapturedFlags(Entity& user);
-  void pickUp(Entity& user);
+  // The user takes the flag: a token for it goes into the user's
+  // inventory and the user becomes its carrier.
+  void giveTo(Entity& user);
   void followCarrier();
   void markCaptureFlags();
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "engine/render/render_manager.h"
 #include "engine/render/software/software_render.h"
@@ -113,6 +114,43 @@ TEST(RenderManager, RemoveDeviceRemovesEveryEntry) {
   manager.getDevices(devices);
   EXPECT_TRUE(devices.empty());
   device->release();
+}
+
+TEST(RenderManager, DevicesRegisteredThroughTheBaseOperationsAreTheSameList) {
+  auto* software = new CountingDevice("software", false, true);
+  auto* other = new CountingDevice("other", false, true);
+  {
+    RenderManager manager;
+    ObjectManager& base = manager;
+    base.addDevice(software);
+    manager.addDevice(other);
+    std::vector<RenderDevice*> listed;
+    manager.getDevices(listed);
+    EXPECT_EQ(listed, (std::vector<RenderDevice*>{software, other}));
+    std::vector<Object*> objects;
+    base.getDevices(objects);
+    EXPECT_EQ(objects, (std::vector<Object*>{software, other}));
+
+    // The GDI display prefers "software": asked although it came in
+    // through the base.
+    auto* display = new BufferDisplay(makeBackBuffer(false));
+    Render* render = manager.createRender(display, false);
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(software->asked, 1);
+    EXPECT_EQ(other->asked, 0);
+    render->release();
+    display->release();
+
+    base.removeDevice(other);
+    EXPECT_EQ(other->referenceCount(), 1);
+    manager.getDevices(listed);
+    EXPECT_EQ(listed, (std::vector<RenderDevice*>{software}));
+    EXPECT_EQ(software->referenceCount(), 2);
+  }
+  // The manager's end let go of what it still held.
+  EXPECT_EQ(software->referenceCount(), 1);
+  software->release();
+  other->release();
 }
 
 TEST(RenderManager, CreateMakesTheDefaultSpriteLightsWhite) {

@@ -150,6 +150,35 @@ TEST_F(ActionPoints, PosturesAreFreeInRealTimeAndCostTheStanceInTurns) {
   EXPECT_FALSE(a.spendActionPoints("pickup", EntityHandle()));
 }
 
+TEST_F(ActionPoints, AnActorHeldAsAnEntityPaysItsActionsToo) {
+  Actor& a = w.walker(onFloor(10, 10));
+  Entity& asEntity = a;
+  const float pickup = static_cast<float>(Tables::getActionCost("pickup", a.handle));
+  const float stance = static_cast<float>(Tables::getActionCost("stance", a.handle));
+  ASSERT_GT(pickup, 0.0f);
+  using namespace ActorNames;
+  const struct {
+    const char* action;
+    std::int32_t turnMode;
+    float start;
+    float left;
+  } cases[] = {
+      {"pickup", 0, 10.0f, 10.0f - pickup},
+      {"Prone", 0, 10.0f, 10.0f},
+      {"Prone", 1, 10.0f, 10.0f - 2 * stance},
+      // Too few points pay for nothing.
+      {"pickup", 0, 0.9f, 0.9f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + (c.turnMode != 0 ? " in turns" : " in real time"));
+    world.turnMode = c.turnMode;
+    a.posture = Stand;
+    a.status.actionPoints = c.start;
+    asEntity.spendActionPoints(c.action);
+    EXPECT_FLOAT_EQ(a.status.actionPoints, c.left);
+  }
+}
+
 TEST_F(ActionPoints, ASkillDearerThanThePointsLeftEndsTheTurnAndCompletesInALaterOne) {
   Actor& a = w.walker(onFloor(10, 10));
   w.walker(onFloor(30, 10), 2);

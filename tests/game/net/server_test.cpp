@@ -403,6 +403,24 @@ TEST_F(ServerPlay, AKickIsAMessageThenALeave) {
   EXPECT_EQ(server.frame.commandCount(), 1);
 }
 
+TEST_F(ServerPlay, AKickAskedOfTheEngineHostRoleIsTheSameKick) {
+  NetworkServer& engine = server;
+  // Neither none nor a record of no connection touches a player.
+  Network::PlayerRecord foreign(TestNetwork::kind);
+  engine.kickPlayer(nullptr);
+  engine.kickPlayer(&foreign);
+  host.pump();
+  EXPECT_TRUE(a->received(messageKicked).empty());
+  EXPECT_EQ(server.frame.commandCount(), 0);
+
+  engine.kickPlayer(a->network.recordOnHost());
+  host.pump();
+  EXPECT_EQ(a->received(messageKicked).size(), 1u);
+  EXPECT_TRUE(a->lost);
+  EXPECT_TRUE(b->received(messageKicked).empty());
+  EXPECT_EQ(server.frame.commandCount(), 1);
+}
+
 TEST_F(ServerPlay, ResetLobbyKeepsTheConnectedHumansWithTheirStatesCleared) {
   b->leave();
   host.pump();
