@@ -640,7 +640,7 @@ TEST_F(BaseEntityTest, GroundMarkersByTheLocalPlayersView) {
       EXPECT_EQ(marker.x, at.x);
       EXPECT_EQ(marker.y, at.y);
       const LayerTint& first = render->tints[0][0];
-      EXPECT_EQ(ColorVector(first.r, first.g, first.b), c.colour);
+      EXPECT_EQ((ColorVector{first.r, first.g, first.b}), c.colour);
       EXPECT_EQ(first.amount, 1.0f);
       EXPECT_EQ(first.desaturation, 0.0f);
       EXPECT_EQ(render->tints[0][1].r, 1.0f);

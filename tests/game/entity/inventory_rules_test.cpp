@@ -338,7 +338,7 @@ TEST(InventoryRules, TheHeldStackCheckGivesWhatValidatingFirstGives) {
     };
     // The same list in two inventories: one asks the check, the other
     // validates and then looks.
-    auto run = [&](Inventory& inventory, bool check) {
+    auto run = [&, kind = kind](Inventory& inventory, bool check) {
       EntityHandle first, second;
       inventory.addItem(w.item("first", 1).handle, first, 1, false);
       inventory.addItem(w.item("second", 2).handle, second, 2, false);
