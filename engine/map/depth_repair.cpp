@@ -509,31 +509,32 @@ inline bool DepthRepair::orderAsRecorded(const Recorded& last) {
   const FarKey* from = begin;
   const std::uint32_t* gone = gone_.data();
   const std::uint32_t* const goneEnd = gone + gone_.size();
-  for (const FarKey& c : changed_) {
-    const FarKey* const to = std::lower_bound(from, end, c, before);
+  // The recorded objects from `from` up to `to`, in their order, but for
+  // those taken out.
+  const auto copyRecordedUpTo = [&](const FarKey* to) {
     for (; gone != goneEnd && begin + *gone < to; ++gone) {
       out = std::copy(from, begin + *gone, out);
       from = begin + *gone + 1;
     }
     out = std::copy(from, to, out);
     from = to;
+  };
+  for (const FarKey& c : changed_) {
+    copyRecordedUpTo(std::lower_bound(from, end, c, before));
     Rekeyed* noted = rekeyedOf(c.index);
     if (noted != nullptr) noted->now = static_cast<std::uint32_t>(out - order_.data());
     *out++ = c;
   }
-  for (; gone != goneEnd; ++gone) {
-    out = std::copy(from, begin + *gone, out);
-    from = begin + *gone + 1;
-  }
-  std::copy(from, end, out);
+  copyRecordedUpTo(end);
   // An object whose far key is the same keeps its place among the others:
   // its id moves by those taken out before it and those put in before it.
   for (Rekeyed& r : rekeyed_) {
     if (begin[r.then].key != farKeyOf(given_[r.input].key.farDepth, given_[r.input].key.drawOrder)) continue;
+    // Both lists are sorted: each count is a binary search.
     const auto taken =
         static_cast<std::uint32_t>(std::lower_bound(gone_.begin(), gone_.end(), r.then) - gone_.begin());
-    std::uint32_t added = 0;
-    for (const FarKey& c : changed_) added += before(c, begin[r.then]) ? 1 : 0;
+    const auto added = static_cast<std::uint32_t>(
+        std::lower_bound(changed_.begin(), changed_.end(), begin[r.then], before) - changed_.begin());
     r.now = r.then - taken + added;
   }
   return true;
