@@ -1,6 +1,5 @@
 #include "engine/display/dd3_display.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "engine/display/dd3_image.h"
@@ -22,8 +21,6 @@ int dd3RegisteredDevices = 0;
 bool queryFailed = false;
 
 RECT toDD3RECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
-
-void copyDD3Name(char (&to)[40], const char* from) { std::snprintf(to, sizeof to, "%s", from ? from : ""); }
 
 HRESULT dd3ModeCallback(DDSURFACEDESC* desc, void* context) {
   if (!desc || !context) return DDENUMRET_CANCEL;
@@ -60,8 +57,8 @@ BOOL dd3AdapterCallback(GUID* guid, char* description, char* driver, void*) {
   first->Release();
   auto* device = new DD3DisplayDevice;
   device->adapterGuid = guid ? *guid : GUID();
-  copyDD3Name(device->adapterDescription, description);
-  copyDD3Name(device->adapterDriver, driver);
+  copyDeviceName(device->adapterDescription, description);
+  copyDeviceName(device->adapterDriver, driver);
   device->driverCaps.dwSize = DDCAPS_DX3_SIZE;
   device->emulationCaps.dwSize = DDCAPS_DX3_SIZE;
   directDraw->GetCaps(&device->driverCaps, &device->emulationCaps);

@@ -2,7 +2,6 @@
 // Direct3D device that can draw, becomes a registered device with its list
 // of display modes.
 
-#include <cstdio>
 #include <cstring>
 
 #include "engine/display/dd7_display.h"
@@ -23,8 +22,6 @@ struct AdapterContext {
   DDDEVICEIDENTIFIER2* identifier;
   IDirectDraw7* directDraw;
 };
-
-void copyName(char (&to)[40], const char* from) { std::snprintf(to, sizeof to, "%s", from ? from : ""); }
 
 void copyRecord(DD7DisplayDevice& to, const DD7DisplayDevice& from) {
   to.adapterGuid = from.adapterGuid;
@@ -104,7 +101,7 @@ HRESULT deviceCallback(char* description, char* name, D3DDEVICEDESC7* desc, void
                    description ? description : "");
   }
   device->d3dGuid = desc->deviceGUID;
-  copyName(device->d3dName, name);
+  copyDeviceName(device->d3dName, name);
   device->d3dDesc = *desc;
   device->d3dAvailable = hardware;
   device->has3D = true;
@@ -128,14 +125,14 @@ BOOL adapterCallback(GUID* guid, char* description, char* driver, void*, HMONITO
   directDraw->GetCaps(&record->driverCaps, &record->emulationCaps);
   record->canRenderWindowed = (record->driverCaps.dwCaps2 & DDCAPS2_CANRENDERWINDOWED) != 0;
   record->adapterGuid = guid ? *guid : GUID();
-  copyName(record->adapterDescription, description);
-  copyName(record->adapterDriver, driver);
+  copyDeviceName(record->adapterDescription, description);
+  copyDeviceName(record->adapterDriver, driver);
   record->monitor = monitor;
   if (isZeroGuid(record->adapterGuid)) {
     record->isPrimary = true;
     auto* plain = new DD7DisplayDevice;
     copyRecord(*plain, *record);
-    copyName(plain->d3dName, "null");
+    copyDeviceName(plain->d3dName, "null");
     String::format(plain->identity, "%d %d %d %s ! %s", static_cast<int>(identifier.dwVendorId),
                    static_cast<int>(identifier.dwDeviceId), static_cast<int>(identifier.dwSubSysId), "Vantrel",
                    "Software");

@@ -8,6 +8,7 @@
 // coordinates.
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "engine/display/rect_list.h"
@@ -115,6 +116,12 @@ class Display : public Object {
   std::int32_t cursorX = 0;
   std::int32_t cursorY = 0;
 };
+
+// A name the device lists report (adapter, driver, device) copied into a
+// record's fixed field, cut to fit; none gives an empty name.
+inline void copyDeviceName(char (&to)[40], const char* from) {
+  std::snprintf(to, sizeof to, "%s", from ? from : "");
+}
 
 class DisplayDevice : public Object {
  public:

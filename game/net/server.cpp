@@ -249,7 +249,7 @@ void Server::relayChat(const void* data, std::int32_t length, std::uint32_t send
     if (setup.present == 0 || setup.human == 0 || setup.networkId == 0) return;
     if (toTeam && team != chat.target) return;
     if (senderObserver && setup.observer == 0) return;
-    sendTo(message, setup.networkId);
+    sendToPlayer(message, setup.networkId);
   };
   if ((senderObserver || toTeam) && theWorld != nullptr) {
     for (const Player& player : theWorld->players) deliver(player.setup, player.team);
@@ -315,7 +315,7 @@ bool Server::checkAllLoaded() {
 }
 
 bool Server::sendVersion(std::uint32_t networkId, std::int32_t playerNumber) {
-  return sendTo(encodeVersion(playerNumber), networkId);
+  return sendToPlayer(encodeVersion(playerNumber), networkId);
 }
 
 bool Server::sendPlayerList(std::uint8_t lobbyReset, std::uint32_t networkId) {
@@ -331,13 +331,15 @@ bool Server::sendPlayerList(std::uint8_t lobbyReset, std::uint32_t networkId) {
   for (const LobbyPlayer& record : players)
     if (record.setup.present != 0) list.players.push_back(record);
   const MessageBytes message = encodePlayerList(list);
-  return networkId == 0 ? broadcastMessage(message) : sendTo(message, networkId);
+  return networkId == 0 ? broadcastMessage(message) : sendToPlayer(message, networkId);
 }
 
-bool Server::sendKicked(std::uint32_t networkId) { return sendTo(encodeSignal(messageKicked), networkId); }
+bool Server::sendKicked(std::uint32_t networkId) {
+  return sendToPlayer(encodeSignal(messageKicked), networkId);
+}
 
 bool Server::sendStartGame(std::uint32_t networkId) {
-  return sendTo(encodeStartGame(drawProtocolSeed()), networkId);
+  return sendToPlayer(encodeStartGame(drawProtocolSeed()), networkId);
 }
 
 bool Server::sendFiles() { return broadcastMessage(encodeCollectedFiles(fileBlocks)); }
@@ -376,7 +378,7 @@ Network::PlayerRecord* Server::connectionOf(std::uint32_t networkId) const {
   return found != connections_.end() ? found->second : nullptr;
 }
 
-bool Server::sendTo(const MessageBytes& message, std::uint32_t networkId) {
+bool Server::sendToPlayer(const MessageBytes& message, std::uint32_t networkId) {
   Network::PlayerRecord* connection = connectionOf(networkId);
   if (connection == nullptr) return false;
   return NetworkServer::sendTo(message.data(), static_cast<std::int32_t>(message.size()), connection, true);

@@ -165,7 +165,7 @@ class Server : public NetworkServer, public FrameHost {
   // The connection's record on its network: where a message to that
   // player goes.
   Network::PlayerRecord* connectionOf(std::uint32_t networkId) const;
-  bool sendTo(const MessageBytes& message, std::uint32_t networkId);
+  bool sendToPlayer(const MessageBytes& message, std::uint32_t networkId);
   bool broadcastMessage(const MessageBytes& message);
   bool nameTaken(const String& name, std::int32_t playerNumber) const;
   bool colourTaken(std::int32_t colour, std::int32_t playerNumber) const;
