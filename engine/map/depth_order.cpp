@@ -59,7 +59,7 @@ namespace depth_order_detail {
 
 inline std::size_t DepthRepair::blocker(std::size_t i, std::size_t limit, bool relaxed) {
   const std::uint32_t s = at_[i];
-  if (rows_.walks[s] != 0) return walk(i, limit, relaxed);
+  if (rows_.walks[s] != 0) return relaxed ? relaxedWalk(i, limit) : walk(i, limit, false);
   const DepthSpan subject = rows_.spans[s];
   const std::uint64_t number = rows_.numbers[s];
   std::size_t best = n_;
@@ -225,6 +225,22 @@ inline std::size_t DepthRepair::nextInPlace(std::size_t p) const {
     const std::uint64_t inPlace = ~moved_[w] >> from;
     if (inPlace != 0) return w * 64 + from + static_cast<std::size_t>(__builtin_ctzll(inPlace));
   }
+}
+
+// The relaxed walk of a walking object: the first position after i
+// holding one of the objects that hold it back in that form, where the
+// walk reaches it.
+inline std::size_t DepthRepair::relaxedWalk(std::size_t i, std::size_t limit) {
+  const std::uint32_t s = at_[i];
+  if (rows_.relaxedSlot[s] == 0) findRelaxedHoldBacks(s);
+  std::size_t best = n_;
+  for (const std::uint32_t o : rows_.relaxedLists[rows_.relaxedSlot[s] - 1]) {
+    const std::size_t p = positions_[o];
+    if (p > i && p < best) best = p;
+  }
+  if (best == n_) return n_;
+  ++drawsBeforeCalls;
+  return beforeStop(i, limit, best) ? best : n_;
 }
 
 // findDepthBlocker's own walk.

@@ -86,6 +86,7 @@ void DepthRepair::buildDerived() {
   }
   rows_.widest = widest;
   rows_.numbersRise = numbersRise;
+  forgetRelaxedHoldBacks();
   // The next position with a number at most one's own (unnumbered counts
   // as larger than every number). Where the numbers rise, a numbered
   // object has none and an unnumbered one the next; otherwise by a stack
@@ -253,6 +254,10 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   if (!patchable_) return false;
   for (const Rekeyed& c : rekeyed_)
     if (!c.looseThen || given_[c.input].key.drawOrder != 0) return false;
+  // The widest range bounds the searches by depth: it only grows here.
+  for (const Rekeyed& c : rekeyed_)
+    rows_.widest =
+        std::max(rows_.widest, std::int64_t{given_[c.input].key.farDepth} - given_[c.input].key.nearDepth);
   stretches_.clear();
   thenIds_.clear();
   nowIds_.clear();
@@ -288,8 +293,11 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   if (stretches_.empty()) return true;
   // The keys and the next at most by id, stretch by stretch; the next at
   // most of a numbered object is the same object, by its id now.
+  // A changed object's relaxed hold-backs are looked for anew.
+  for (const Rekeyed& c : rekeyed_) dropRelaxedHoldBacks(c.then);
   for (const IdStretch& s : stretches_) {
     earlier_.assign(rows_.nextAtMost.begin() + s.lo, rows_.nextAtMost.begin() + s.hi + 1);
+    earlierSlots_.assign(rows_.relaxedSlot.begin() + s.lo, rows_.relaxedSlot.begin() + s.hi + 1);
     const std::uint32_t* then = thenIds_.data();
     const std::uint32_t* const thenEnd = then + thenIds_.size();
     const std::uint32_t* now = nowIds_.data();
@@ -300,6 +308,7 @@ bool DepthRepair::patchDerived(const Recorded& base) {
       while (now != nowEnd && *now < y) ++now;
       if (now != nowEnd && *now == y) {
         rows_.nextAtMost[y] = y + 1;
+        rows_.relaxedSlot[y] = 0;
         continue;
       }
       while (then != thenEnd && *then < x) ++then;
@@ -308,6 +317,7 @@ bool DepthRepair::patchDerived(const Recorded& base) {
         ++then;
       }
       const std::uint32_t was = earlier_[x - s.lo];
+      rows_.relaxedSlot[y] = earlierSlots_[x - s.lo];
       ++x;
       rows_.nextAtMost[y] = rows_.numbers[y] == unnumbered ? y + 1 : idNow(was);
     }
@@ -423,7 +433,35 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   }
   std::copy(patchedBlockers_.begin(), patchedBlockers_.end(), rows_.blockers.begin() + from);
   for (std::uint32_t q = ylo; q <= yhi; ++q) rows_.blockerStart[q] = from + patchedStart_[q - ylo];
+  patchRelaxedHoldBacks();
   return true;
+}
+
+// The relaxed hold-back lists kept after patchDerived renumbered the ids (and the changed
+// objects gave theirs up): its owner and the objects in it by their ids
+// now, without the changed objects, which are asked anew.
+void DepthRepair::patchRelaxedHoldBacks() {
+  const std::uint32_t lowest = stretches_.front().lo;
+  const std::uint32_t highest = stretches_.back().hi;
+  for (std::size_t slot = 0; slot < rows_.relaxedOwner.size(); ++slot) {
+    std::uint32_t& owner = rows_.relaxedOwner[slot];
+    if (owner == unowned) continue;
+    owner = idNow(owner);
+    std::vector<std::uint32_t>& list = rows_.relaxedLists[slot];
+    std::size_t kept = 0;
+    for (std::uint32_t o : list) {
+      if (o >= lowest && o <= highest) {
+        if (std::binary_search(thenIds_.begin(), thenIds_.end(), o)) continue;
+        o = idNow(o);
+      }
+      list[kept++] = o;
+    }
+    list.resize(kept);
+    const DepthKey& subject = keyAt(owner);
+    const MayBlock mayBlock(subject, true);
+    for (const Rekeyed& c : rekeyed_)
+      if (holdsBackRelaxed(subject, mayBlock, rows_.reach[c.now], given_[c.input].key)) list.push_back(c.now);
+  }
 }
 
 // The id now of the object whose id was then, where its keys did not

@@ -17,6 +17,9 @@ namespace depth_order_detail {
 
 constexpr std::uint64_t unnumbered = std::uint64_t{1} << 32;
 
+// A slot of the relaxed hold-back lists no object owns.
+constexpr std::uint32_t unowned = ~0u;
+
 // A loose object (one without a number) that may hold back a numbered
 // placement: their depth ranges and screen rectangles overlap, and
 // drawsBefore (placement, object) is false in the strict or the relaxed
@@ -84,7 +87,8 @@ struct LooseKey {
 //   stop unless an object with an empty range (near >= far) lies between.
 // Other subjects (entities, placements without a number) walk from
 // neighbour to neighbour as findDepthBlocker does, with a cheap test
-// before each comparison.
+// before each comparison; in the relaxed form they look only at the
+// objects that hold them back in that form (depth_relaxed.cpp).
 class DepthRepair {
   // A repair recorded, for a list that comes again (below).
   struct Recorded;
@@ -178,6 +182,13 @@ class DepthRepair {
   std::size_t nextInPlace(std::size_t p) const;
 
   [[gnu::always_inline]] std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const;
+  [[gnu::always_inline]] std::size_t relaxedWalk(std::size_t i, std::size_t limit);
+  void findRelaxedHoldBacks(std::uint32_t s);
+  static bool holdsBackRelaxed(const DepthKey& subject, const MayBlock& mayBlock, const Reach& reach,
+                               const DepthKey& other);
+  void forgetRelaxedHoldBacks();
+  void dropRelaxedHoldBacks(std::uint32_t id);
+  void patchRelaxedHoldBacks();
   template <typename Test>
   [[gnu::always_inline]] std::size_t walkWith(std::size_t i, std::size_t limit, bool relaxed,
                                               const DepthKey& subject, const MayBlock& mayBlock,
@@ -216,6 +227,14 @@ class DepthRepair {
     std::vector<std::uint32_t> nextEmpty;
     std::vector<std::uint32_t> blockerStart;
     std::vector<LooseBlocker> blockers;
+    // The objects that hold back each walking object in the relaxed form,
+    // found the first time it walks so and kept with the rows: by id, 1 +
+    // the slot of its list (0 while not looked for); by slot, the list
+    // and its owner's id (unowned for a free slot).
+    std::vector<std::uint32_t> relaxedSlot;
+    std::vector<std::vector<std::uint32_t>> relaxedLists;
+    std::vector<std::uint32_t> relaxedOwner;
+    std::vector<std::uint32_t> relaxedFree;
     // The widest depth range among the objects it was built for.
     std::int64_t widest = 0;
     // Whether the numbers rise with the ids.
@@ -272,6 +291,7 @@ class DepthRepair {
   std::vector<std::uint32_t> thenIds_;
   std::vector<std::uint32_t> nowIds_;
   std::vector<std::uint32_t> earlier_;
+  std::vector<std::uint32_t> earlierSlots_;
   std::vector<HeldBack> added_;
   std::vector<std::uint32_t> patchedStart_;
   std::vector<LooseBlocker> patchedBlockers_;

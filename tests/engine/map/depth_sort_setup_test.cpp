@@ -292,8 +292,8 @@ TEST(DepthSort, AViewOfThousandsSortedThenChangedGivesTheWalksOrder) {
 
 TEST(DepthSort, AViewsListsChangingFromFrameToFrameGiveTheWalksOrder) {
   // Lists sorted one after the other as a view sorts them while its
-  // entities move: entities step (a few at once, some through the floors
-  // or to an empty depth range), trade places in the list, leave it and
+  // entities move: entities step (a few at once, some through the floors,
+  // to an empty depth range or growing tall), trade places in the list, leave it and
   // come back, are replaced by others, gain or lose a number, stand on
   // the very spot of another; placements carry numbers against their far
   // depths now and then; a second, shorter list is sorted in between;
@@ -339,8 +339,12 @@ TEST(DepthSort, AViewsListsChangingFromFrameToFrameGiveTheWalksOrder) {
           MapObjectCore& e = *pick(entities);
           const std::int32_t dx = rng.next(5) - 2, dy = rng.next(4) == 0 ? -1 - rng.next(3) : rng.next(2),
                              dz = rng.next(5) - 2;
-          e.box = MapBox{e.box.x0 + dx, std::max(e.box.y0 + dy, -3), e.box.z0 + dz,
-                         e.box.x1 + dx, std::max(e.box.y1 + dy, -1), e.box.z1 + dz};
+          // Now and then one grows taller than anything listed: its depth
+          // range is wider than any the last sort met.
+          const std::int32_t grows = rng.next(8) == 0 ? 40 : 0;
+          e.box = MapBox{e.box.x0 + dx, std::max(e.box.y0 + dy, -3),         e.box.z0 + dz,
+                         e.box.x1 + dx, std::max(e.box.y1 + dy, -1) + grows, e.box.z1 + dz};
+          if (grows != 0) e.screenExtents.top -= 4 * grows;
           e.updateScreenRect();
           // An empty or inside-out depth range: the walk stops at one
           // that lies nearer than the object it walks for.
