@@ -291,10 +291,11 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   for (const IdStretch& s : stretches_) length += s.hi - s.lo + 1;
   if (length > n_ / 4 + 64) return false;
   if (stretches_.empty()) return true;
-  // The keys and the next at most by id, stretch by stretch; the next at
-  // most of a numbered object is the same object, by its id now.
   // A changed object's relaxed hold-backs are looked for anew.
   for (const Rekeyed& c : rekeyed_) dropRelaxedHoldBacks(c.then);
+  // The keys, the next at most and the relaxed hold-back list by id,
+  // stretch by stretch; the next at most of a numbered object is the same
+  // object, by its id now, and an object keeps its list.
   for (const IdStretch& s : stretches_) {
     earlier_.assign(rows_.nextAtMost.begin() + s.lo, rows_.nextAtMost.begin() + s.hi + 1);
     earlierSlots_.assign(rows_.relaxedSlot.begin() + s.lo, rows_.relaxedSlot.begin() + s.hi + 1);
@@ -437,9 +438,9 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   return true;
 }
 
-// The relaxed hold-back lists kept after patchDerived renumbered the ids (and the changed
-// objects gave theirs up): its owner and the objects in it by their ids
-// now, without the changed objects, which are asked anew.
+// Each relaxed hold-back list kept, once patchDerived renumbered the ids
+// (the changed objects gave theirs up): its owner and the objects in it
+// by their ids now, without the changed objects, which are asked anew.
 void DepthRepair::patchRelaxedHoldBacks() {
   const std::uint32_t lowest = stretches_.front().lo;
   const std::uint32_t highest = stretches_.back().hi;
