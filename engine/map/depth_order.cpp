@@ -57,9 +57,15 @@ namespace depth_order_detail {
 // largest are declared always inline, since a class shared between files
 // would otherwise have them called out of line.
 
+// The bits of the positions from `from` up to `to` (not included), all
+// in the word of `from`.
+inline std::uint64_t positionBits(std::size_t from, std::size_t to) {
+  return (to - from == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to - from)) - 1)) << (from % 64);
+}
+
 inline std::size_t DepthRepair::blocker(std::size_t i, std::size_t limit, bool relaxed) {
   const std::uint32_t s = at_[i];
-  if (rows_.walks[s] != 0) return relaxed ? relaxedWalk(i, limit) : walk(i, limit, false);
+  if (rows_.walks[s] != 0) return relaxed ? relaxedWalk(i, limit) : strictWalk(i, limit);
   const DepthSpan subject = rows_.spans[s];
   const std::uint64_t number = rows_.numbers[s];
   std::size_t best = n_;
@@ -143,8 +149,7 @@ inline bool DepthRepair::settlesAtFront(std::size_t i, std::size_t limit) const 
   for (std::size_t p = i + 1; p < limit;) {
     const std::size_t w = p / 64;
     const std::size_t to = std::min(limit, w * 64 + 64);
-    const std::uint64_t bits = (to - p == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to - p)) - 1))
-                               << (p % 64);
+    const std::uint64_t bits = positionBits(p, to);
     if ((moved_[w] & bits) != bits || (movedNumbered_[w] & bits) != 0) return false;
     p = to;
   }
@@ -227,14 +232,19 @@ inline std::size_t DepthRepair::nextInPlace(std::size_t p) const {
   }
 }
 
+// The slot of the walking object s's hold-back lists, looked for the
+// first time it walks.
+inline std::uint32_t DepthRepair::walkerSlotOf(std::uint32_t s) {
+  if (rows_.walkerSlot[s] == 0) findWalkerHoldBacks(s);
+  return rows_.walkerSlot[s] - 1;
+}
+
 // The relaxed walk of a walking object: the first position after i
 // holding one of the objects that hold it back in that form, where the
 // walk reaches it.
 inline std::size_t DepthRepair::relaxedWalk(std::size_t i, std::size_t limit) {
-  const std::uint32_t s = at_[i];
-  if (rows_.relaxedSlot[s] == 0) findRelaxedHoldBacks(s);
   std::size_t best = n_;
-  for (const std::uint32_t o : rows_.relaxedLists[rows_.relaxedSlot[s] - 1]) {
+  for (const std::uint32_t o : rows_.relaxedLists[walkerSlotOf(at_[i])]) {
     const std::size_t p = positions_[o];
     if (p > i && p < best) best = p;
   }
@@ -243,52 +253,71 @@ inline std::size_t DepthRepair::relaxedWalk(std::size_t i, std::size_t limit) {
   return beforeStop(i, limit, best) ? best : n_;
 }
 
-// findDepthBlocker's own walk.
-inline std::size_t DepthRepair::walk(std::size_t i, std::size_t limit, bool relaxed) const {
+// findDepthBlocker's own walk in the strict form, for a walking object.
+inline std::size_t DepthRepair::strictWalk(std::size_t i, std::size_t limit) {
   const DepthKey& subject = keyAt(at_[i]);
-  const MayBlock mayBlock(subject, relaxed);
+  const MayBlock mayBlock(subject, false);
   // Most subjects that walk have no number: their test is shorter.
   if (subject.drawOrder == 0)
-    return walkWith(i, limit, relaxed, subject, mayBlock, [&](const Reach& r) { return mayBlock.loose(r); });
-  return walkWith(i, limit, relaxed, subject, mayBlock, [&](const Reach& r) { return mayBlock(r); });
+    return strictWalkWith(i, limit, subject, mayBlock, [&](const Reach& r) { return mayBlock.loose(r); });
+  return strictWalkWith(i, limit, subject, mayBlock, [&](const Reach& r) { return mayBlock(r); });
 }
 
+// Before the limit every position is asked: those holding an object
+// without a number only through the list of such objects that hold the
+// subject back (a crowd of entities moved in among the floors is passed
+// at once), the others one by one. From the limit on, where every object
+// is in its place, the walk goes from neighbour to neighbour and stops at
+// the first whose depth range misses.
 template <typename Test>
-inline std::size_t DepthRepair::walkWith(std::size_t i, std::size_t limit, bool relaxed,
-                                         const DepthKey& subject, const MayBlock& mayBlock, Test test) const {
-  // Up to the limit every overlapping neighbour is asked, past it the
-  // walk stops at the first one whose depth range misses.
-  std::size_t p = i + 1;
-  for (; p < std::min(limit, n_); ++p) {
-    const std::uint32_t q = at_[p];
-    const Reach& r = rows_.reach[q];
-    // One branch for both tests: most neighbours fail one or the other.
-    if (!(mayBlock.overlaps(r) & test(r))) continue;
+inline std::size_t DepthRepair::strictWalkWith(std::size_t i, std::size_t limit, const DepthKey& subject,
+                                               const MayBlock& mayBlock, Test test) {
+  const auto holdsBack = [&](std::uint32_t q, const Reach& r) {
     ++drawsBeforeCalls;
-    if (mayBlock.above(r, rows_.upright[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+    return mayBlock.above(r, rows_.upright[q] != 0) || !keyDrawsBefore(subject, keyAt(q), false);
+  };
+  const std::size_t stop = std::min(limit, n_);
+  std::size_t loose = stop;
+  for (const std::uint32_t o : rows_.strictLooseLists[walkerSlotOf(at_[i])]) {
+    const std::size_t p = positions_[o];
+    if (p > i && p < loose) loose = p;
   }
-  // Past the limit every position holds the object the far-depth order
-  // put there; the limit itself may hold one swapped in.
+  for (std::size_t from = i + 1; from < loose;) {
+    const std::size_t w = from / 64;
+    const std::size_t to = std::min(loose, w * 64 + 64);
+    const std::uint64_t range = positionBits(from, to);
+    // The positions holding an object without a number: moved there, or
+    // in their own place.
+    const std::uint64_t unnumberedHere = (moved_[w] & ~movedNumbered_[w]) | (~moved_[w] & rows_.looseBits[w]);
+    for (std::uint64_t bits = range & ~unnumberedHere; bits != 0; bits &= bits - 1) {
+      const std::size_t p = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      const std::uint32_t q = at_[p];
+      const Reach& r = rows_.reach[q];
+      // One branch for both tests: most neighbours fail one or the other.
+      if ((mayBlock.overlaps(r) & test(r)) && holdsBack(q, r)) return p;
+    }
+    from = to;
+  }
+  if (loose < stop) {
+    ++drawsBeforeCalls;
+    return loose;
+  }
+  // The limit itself may hold an object swapped in.
+  std::size_t p = std::max(i + 1, stop);
   if (p == limit && p < n_) {
     const std::uint32_t q = at_[p];
     const Reach& r = rows_.reach[q];
     if (!mayBlock.overlaps(r)) return n_;
-    if (test(r)) {
-      ++drawsBeforeCalls;
-      if (mayBlock.above(r, rows_.upright[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
-    }
+    if (test(r) && holdsBack(q, r)) return p;
     ++p;
   }
   for (; p < n_; ++p) {
     const Reach& r = rows_.reach[p];
     const bool overlaps = mayBlock.overlaps(r);
-    // Passed over, with one branch: a relaxed walk passes most.
+    // Passed over with one branch.
     if (overlaps & !test(r)) continue;
     if (!overlaps) return n_;
-    ++drawsBeforeCalls;
-    if (mayBlock.above(r, rows_.upright[p] != 0) ||
-        !keyDrawsBefore(subject, keyAt(static_cast<std::uint32_t>(p)), relaxed))
-      return p;
+    if (holdsBack(static_cast<std::uint32_t>(p), r)) return p;
   }
   return n_;
 }

@@ -86,7 +86,9 @@ void DepthRepair::buildDerived() {
   }
   rows_.widest = widest;
   rows_.numbersRise = numbersRise;
-  forgetRelaxedHoldBacks();
+  forgetWalkerHoldBacks();
+  rows_.looseBits.assign(n_ / 64 + 1, 0);
+  for (const std::uint32_t e : loose_) rows_.looseBits[e / 64] |= std::uint64_t{1} << (e % 64);
   // The next position with a number at most one's own (unnumbered counts
   // as larger than every number). Where the numbers rise, a numbered
   // object has none and an unnumbered one the next; otherwise by a stack
@@ -292,13 +294,13 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   if (length > n_ / 4 + 64) return false;
   if (stretches_.empty()) return true;
   // A changed object's relaxed hold-backs are looked for anew.
-  for (const Rekeyed& c : rekeyed_) dropRelaxedHoldBacks(c.then);
+  for (const Rekeyed& c : rekeyed_) dropWalkerHoldBacks(c.then);
   // The keys, the next at most and the relaxed hold-back list by id,
   // stretch by stretch; the next at most of a numbered object is the same
   // object, by its id now, and an object keeps its list.
   for (const IdStretch& s : stretches_) {
     earlier_.assign(rows_.nextAtMost.begin() + s.lo, rows_.nextAtMost.begin() + s.hi + 1);
-    earlierSlots_.assign(rows_.relaxedSlot.begin() + s.lo, rows_.relaxedSlot.begin() + s.hi + 1);
+    earlierSlots_.assign(rows_.walkerSlot.begin() + s.lo, rows_.walkerSlot.begin() + s.hi + 1);
     const std::uint32_t* then = thenIds_.data();
     const std::uint32_t* const thenEnd = then + thenIds_.size();
     const std::uint32_t* now = nowIds_.data();
@@ -306,10 +308,13 @@ bool DepthRepair::patchDerived(const Recorded& base) {
     std::uint32_t x = s.lo;
     for (std::uint32_t y = s.lo; y <= s.hi; ++y) {
       fillDerived(y, keyAt(y));
+      const std::uint64_t bit = std::uint64_t{1} << (y % 64);
+      rows_.looseBits[y / 64] =
+          rows_.numbers[y] == unnumbered ? rows_.looseBits[y / 64] | bit : rows_.looseBits[y / 64] & ~bit;
       while (now != nowEnd && *now < y) ++now;
       if (now != nowEnd && *now == y) {
         rows_.nextAtMost[y] = y + 1;
-        rows_.relaxedSlot[y] = 0;
+        rows_.walkerSlot[y] = 0;
         continue;
       }
       while (then != thenEnd && *then < x) ++then;
@@ -318,7 +323,7 @@ bool DepthRepair::patchDerived(const Recorded& base) {
         ++then;
       }
       const std::uint32_t was = earlier_[x - s.lo];
-      rows_.relaxedSlot[y] = earlierSlots_[x - s.lo];
+      rows_.walkerSlot[y] = earlierSlots_[x - s.lo];
       ++x;
       rows_.nextAtMost[y] = rows_.numbers[y] == unnumbered ? y + 1 : idNow(was);
     }
@@ -434,34 +439,42 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   }
   std::copy(patchedBlockers_.begin(), patchedBlockers_.end(), rows_.blockers.begin() + from);
   for (std::uint32_t q = ylo; q <= yhi; ++q) rows_.blockerStart[q] = from + patchedStart_[q - ylo];
-  patchRelaxedHoldBacks();
+  patchWalkerHoldBacks();
   return true;
 }
 
-// Each relaxed hold-back list kept, once patchDerived renumbered the ids
-// (the changed objects gave theirs up): its owner and the objects in it
-// by their ids now, without the changed objects, which are asked anew.
-void DepthRepair::patchRelaxedHoldBacks() {
+// The hold-back lists of each walking object kept, once patchDerived
+// renumbered the ids (the changed objects gave theirs up): their owner
+// and the objects in them by their ids now, without the changed objects,
+// which are asked anew (every changed object has no number).
+void DepthRepair::patchWalkerHoldBacks() {
   const std::uint32_t lowest = stretches_.front().lo;
   const std::uint32_t highest = stretches_.back().hi;
-  for (std::size_t slot = 0; slot < rows_.relaxedOwner.size(); ++slot) {
-    std::uint32_t& owner = rows_.relaxedOwner[slot];
+  for (std::size_t slot = 0; slot < rows_.walkerOwner.size(); ++slot) {
+    std::uint32_t& owner = rows_.walkerOwner[slot];
     if (owner == unowned) continue;
     owner = idNow(owner);
-    std::vector<std::uint32_t>& list = rows_.relaxedLists[slot];
-    std::size_t kept = 0;
-    for (std::uint32_t o : list) {
-      if (o >= lowest && o <= highest) {
-        if (std::binary_search(thenIds_.begin(), thenIds_.end(), o)) continue;
-        o = idNow(o);
+    for (std::vector<std::uint32_t>* list : {&rows_.relaxedLists[slot], &rows_.strictLooseLists[slot]}) {
+      std::size_t kept = 0;
+      for (std::uint32_t o : *list) {
+        if (o >= lowest && o <= highest) {
+          if (std::binary_search(thenIds_.begin(), thenIds_.end(), o)) continue;
+          o = idNow(o);
+        }
+        (*list)[kept++] = o;
       }
-      list[kept++] = o;
+      list->resize(kept);
     }
-    list.resize(kept);
     const DepthKey& subject = keyAt(owner);
-    const MayBlock mayBlock(subject, true);
-    for (const Rekeyed& c : rekeyed_)
-      if (holdsBackRelaxed(subject, mayBlock, rows_.reach[c.now], given_[c.input].key)) list.push_back(c.now);
+    const MayBlock relaxedBlock(subject, true);
+    const MayBlock strictBlock(subject, false);
+    for (const Rekeyed& c : rekeyed_) {
+      if (holdsBackRelaxed(subject, relaxedBlock, rows_.reach[c.now], given_[c.input].key))
+        rows_.relaxedLists[slot].push_back(c.now);
+      if (holdsBackStrict(subject, strictBlock, rows_.reach[c.now], rows_.upright[c.now] != 0,
+                          given_[c.input].key))
+        rows_.strictLooseLists[slot].push_back(c.now);
+    }
   }
 }
 

@@ -87,8 +87,10 @@ struct LooseKey {
 //   stop unless an object with an empty range (near >= far) lies between.
 // Other subjects (entities, placements without a number) walk from
 // neighbour to neighbour as findDepthBlocker does, with a cheap test
-// before each comparison; in the relaxed form they look only at the
-// objects that hold them back in that form (depth_relaxed.cpp).
+// before each comparison, but for the objects without a number, which
+// they look for by the list of those that hold them back; in the relaxed
+// form they look only at the objects that hold them back in that form
+// (the lists: depth_walker_lists.cpp).
 class DepthRepair {
   // A repair recorded, for a list that comes again (below).
   struct Recorded;
@@ -181,18 +183,20 @@ class DepthRepair {
   bool isMoved(std::size_t p) const { return (moved_[p / 64] >> (p % 64) & 1) != 0; }
   std::size_t nextInPlace(std::size_t p) const;
 
-  [[gnu::always_inline]] std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const;
   [[gnu::always_inline]] std::size_t relaxedWalk(std::size_t i, std::size_t limit);
-  void findRelaxedHoldBacks(std::uint32_t s);
+  [[gnu::always_inline]] std::size_t strictWalk(std::size_t i, std::size_t limit);
+  template <typename Test>
+  [[gnu::always_inline]] std::size_t strictWalkWith(std::size_t i, std::size_t limit, const DepthKey& subject,
+                                                    const MayBlock& mayBlock, Test test);
+  std::uint32_t walkerSlotOf(std::uint32_t s);
+  void findWalkerHoldBacks(std::uint32_t s);
   static bool holdsBackRelaxed(const DepthKey& subject, const MayBlock& mayBlock, const Reach& reach,
                                const DepthKey& other);
-  void forgetRelaxedHoldBacks();
-  void dropRelaxedHoldBacks(std::uint32_t id);
-  void patchRelaxedHoldBacks();
-  template <typename Test>
-  [[gnu::always_inline]] std::size_t walkWith(std::size_t i, std::size_t limit, bool relaxed,
-                                              const DepthKey& subject, const MayBlock& mayBlock,
-                                              Test test) const;
+  static bool holdsBackStrict(const DepthKey& subject, const MayBlock& mayBlock, const Reach& reach,
+                              bool upright, const DepthKey& other);
+  void forgetWalkerHoldBacks();
+  void dropWalkerHoldBacks(std::uint32_t id);
+  void patchWalkerHoldBacks();
 
   bool beforeStop(std::size_t i, std::size_t limit, std::size_t p) const;
 
@@ -227,14 +231,18 @@ class DepthRepair {
     std::vector<std::uint32_t> nextEmpty;
     std::vector<std::uint32_t> blockerStart;
     std::vector<LooseBlocker> blockers;
-    // The objects that hold back each walking object in the relaxed form,
-    // found the first time it walks so and kept with the rows: by id, 1 +
-    // the slot of its list (0 while not looked for); by slot, the list
-    // and its owner's id (unowned for a free slot).
-    std::vector<std::uint32_t> relaxedSlot;
+    // For each walking object, found the first time it walks and kept
+    // with the rows: the objects that hold it back in the relaxed form,
+    // and those without a number that hold it back in the strict form. By
+    // id, 1 + the slot of its lists (0 while not looked for); by slot, the
+    // lists and their owner's id (unowned for a free slot).
+    std::vector<std::uint32_t> walkerSlot;
     std::vector<std::vector<std::uint32_t>> relaxedLists;
-    std::vector<std::uint32_t> relaxedOwner;
-    std::vector<std::uint32_t> relaxedFree;
+    std::vector<std::vector<std::uint32_t>> strictLooseLists;
+    std::vector<std::uint32_t> walkerOwner;
+    std::vector<std::uint32_t> walkerFree;
+    // A bit per id whose object has no number.
+    std::vector<std::uint64_t> looseBits;
     // The widest depth range among the objects it was built for.
     std::int64_t widest = 0;
     // Whether the numbers rise with the ids.
