@@ -57,10 +57,10 @@ namespace depth_order_detail {
 // largest are declared always inline, since a class shared between files
 // would otherwise have them called out of line.
 
-// The bits of the positions from `from` up to `to` (not included), all
-// in the word of `from`.
+// The bits of the positions from `from` up to `to` (not included, and
+// past `from`), all in the word of `from`.
 inline std::uint64_t positionBits(std::size_t from, std::size_t to) {
-  return (to - from == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to - from)) - 1)) << (from % 64);
+  return (~std::uint64_t{0} << (from % 64)) & (~std::uint64_t{0} >> (63 - (to - 1) % 64));
 }
 
 inline std::size_t DepthRepair::blocker(std::size_t i, std::size_t limit, bool relaxed) {
