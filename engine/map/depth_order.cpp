@@ -65,7 +65,10 @@ inline std::uint64_t positionBits(std::size_t from, std::size_t to) {
 
 inline std::size_t DepthRepair::blocker(std::size_t i, std::size_t limit, bool relaxed) {
   const std::uint32_t s = at_[i];
-  if (rows_.walks[s] != 0) return relaxed ? relaxedWalk(i, limit) : strictWalk(i, limit);
+  if (rows_.walks[s] != 0) {
+    if (!rowsKept_) return walk(i, limit, relaxed);
+    return relaxed ? relaxedWalk(i, limit) : strictWalk(i, limit);
+  }
   const DepthSpan subject = rows_.spans[s];
   const std::uint64_t number = rows_.numbers[s];
   std::size_t best = n_;
@@ -232,19 +235,28 @@ inline std::size_t DepthRepair::nextInPlace(std::size_t p) const {
   }
 }
 
-// The slot of the walking object s's hold-back lists, looked for the
-// first time it walks.
-inline std::uint32_t DepthRepair::walkerSlotOf(std::uint32_t s) {
-  if (rows_.walkerSlot[s] == 0) findWalkerHoldBacks(s);
-  return rows_.walkerSlot[s] - 1;
+// findDepthBlocker's own walk, from neighbour to neighbour: where the
+// rows were built anew for this repair, the walking objects' lists would
+// cost more to find than they save.
+inline std::size_t DepthRepair::walk(std::size_t i, std::size_t limit, bool relaxed) const {
+  const DepthKey& subject = keyAt(at_[i]);
+  const MayBlock mayBlock(subject, relaxed);
+  // Most subjects that walk have no number: their test is shorter.
+  if (subject.drawOrder == 0)
+    return walkWith(i + 1, limit, relaxed, subject, mayBlock,
+                    [&](const Reach& r) { return mayBlock.loose(r); });
+  return walkWith(i + 1, limit, relaxed, subject, mayBlock, [&](const Reach& r) { return mayBlock(r); });
 }
 
 // The relaxed walk of a walking object: the first position after i
 // holding one of the objects that hold it back in that form, where the
 // walk reaches it.
 inline std::size_t DepthRepair::relaxedWalk(std::size_t i, std::size_t limit) {
+  const std::uint32_t s = at_[i];
+  WalkerLists& lists = listsOf(s);
+  if (!lists.relaxedListed) findRelaxedHoldBacks(s, lists);
   std::size_t best = n_;
-  for (const std::uint32_t o : rows_.relaxedLists[walkerSlotOf(at_[i])]) {
+  for (const std::uint32_t o : lists.relaxed) {
     const std::size_t p = positions_[o];
     if (p > i && p < best) best = p;
   }
@@ -255,46 +267,45 @@ inline std::size_t DepthRepair::relaxedWalk(std::size_t i, std::size_t limit) {
 
 // findDepthBlocker's own walk in the strict form, for a walking object.
 inline std::size_t DepthRepair::strictWalk(std::size_t i, std::size_t limit) {
-  const DepthKey& subject = keyAt(at_[i]);
+  const std::uint32_t s = at_[i];
+  const DepthKey& subject = keyAt(s);
   const MayBlock mayBlock(subject, false);
+  WalkerLists& lists = listsOf(s);
+  if (!lists.strictListed) findStrictLooseHoldBacks(s, lists);
   // Most subjects that walk have no number: their test is shorter.
   if (subject.drawOrder == 0)
-    return strictWalkWith(i, limit, subject, mayBlock, [&](const Reach& r) { return mayBlock.loose(r); });
-  return strictWalkWith(i, limit, subject, mayBlock, [&](const Reach& r) { return mayBlock(r); });
+    return strictWalkWith(i, limit, lists, subject, mayBlock,
+                          [&](const Reach& r) { return mayBlock.loose(r); });
+  return strictWalkWith(i, limit, lists, subject, mayBlock, [&](const Reach& r) { return mayBlock(r); });
 }
 
 // Before the limit every position is asked: those holding an object
 // without a number only through the list of such objects that hold the
 // subject back (a crowd of entities moved in among the floors is passed
-// at once), the others one by one. From the limit on, where every object
-// is in its place, the walk goes from neighbour to neighbour and stops at
-// the first whose depth range misses.
+// at once), the others one by one. From the limit on, the walk.
 template <typename Test>
-inline std::size_t DepthRepair::strictWalkWith(std::size_t i, std::size_t limit, const DepthKey& subject,
-                                               const MayBlock& mayBlock, Test test) {
-  const auto holdsBack = [&](std::uint32_t q, const Reach& r) {
-    ++drawsBeforeCalls;
-    return mayBlock.above(r, rows_.upright[q] != 0) || !keyDrawsBefore(subject, keyAt(q), false);
-  };
+inline std::size_t DepthRepair::strictWalkWith(std::size_t i, std::size_t limit, const WalkerLists& lists,
+                                               const DepthKey& subject, const MayBlock& mayBlock, Test test) {
   const std::size_t stop = std::min(limit, n_);
   std::size_t loose = stop;
-  for (const std::uint32_t o : rows_.strictLooseLists[walkerSlotOf(at_[i])]) {
+  for (const std::uint32_t o : lists.strictLoose) {
     const std::size_t p = positions_[o];
     if (p > i && p < loose) loose = p;
   }
   for (std::size_t from = i + 1; from < loose;) {
     const std::size_t w = from / 64;
     const std::size_t to = std::min(loose, w * 64 + 64);
-    const std::uint64_t range = positionBits(from, to);
     // The positions holding an object without a number: moved there, or
     // in their own place.
     const std::uint64_t unnumberedHere = (moved_[w] & ~movedNumbered_[w]) | (~moved_[w] & rows_.looseBits[w]);
-    for (std::uint64_t bits = range & ~unnumberedHere; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = positionBits(from, to) & ~unnumberedHere; bits != 0; bits &= bits - 1) {
       const std::size_t p = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
       const std::uint32_t q = at_[p];
       const Reach& r = rows_.reach[q];
       // One branch for both tests: most neighbours fail one or the other.
-      if ((mayBlock.overlaps(r) & test(r)) && holdsBack(q, r)) return p;
+      if (!(mayBlock.overlaps(r) & test(r))) continue;
+      ++drawsBeforeCalls;
+      if (mayBlock.above(r, rows_.upright[q] != 0) || !keyDrawsBefore(subject, keyAt(q), false)) return p;
     }
     from = to;
   }
@@ -302,22 +313,47 @@ inline std::size_t DepthRepair::strictWalkWith(std::size_t i, std::size_t limit,
     ++drawsBeforeCalls;
     return loose;
   }
-  // The limit itself may hold an object swapped in.
-  std::size_t p = std::max(i + 1, stop);
+  return walkWith(std::max(i + 1, stop), limit, false, subject, mayBlock, test);
+}
+
+// findDepthBlocker's own walk from the position from on (past the
+// subject's).
+template <typename Test>
+inline std::size_t DepthRepair::walkWith(std::size_t from, std::size_t limit, bool relaxed,
+                                         const DepthKey& subject, const MayBlock& mayBlock, Test test) const {
+  // Up to the limit every overlapping neighbour is asked, past it the
+  // walk stops at the first one whose depth range misses.
+  std::size_t p = from;
+  for (; p < std::min(limit, n_); ++p) {
+    const std::uint32_t q = at_[p];
+    const Reach& r = rows_.reach[q];
+    // One branch for both tests: most neighbours fail one or the other.
+    if (!(mayBlock.overlaps(r) & test(r))) continue;
+    ++drawsBeforeCalls;
+    if (mayBlock.above(r, rows_.upright[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+  }
+  // Past the limit every position holds the object the far-depth order
+  // put there; the limit itself may hold one swapped in.
   if (p == limit && p < n_) {
     const std::uint32_t q = at_[p];
     const Reach& r = rows_.reach[q];
     if (!mayBlock.overlaps(r)) return n_;
-    if (test(r) && holdsBack(q, r)) return p;
+    if (test(r)) {
+      ++drawsBeforeCalls;
+      if (mayBlock.above(r, rows_.upright[q] != 0) || !keyDrawsBefore(subject, keyAt(q), relaxed)) return p;
+    }
     ++p;
   }
   for (; p < n_; ++p) {
     const Reach& r = rows_.reach[p];
     const bool overlaps = mayBlock.overlaps(r);
-    // Passed over with one branch.
+    // Passed over, with one branch: a relaxed walk passes most.
     if (overlaps & !test(r)) continue;
     if (!overlaps) return n_;
-    if (holdsBack(static_cast<std::uint32_t>(p), r)) return p;
+    ++drawsBeforeCalls;
+    if (mayBlock.above(r, rows_.upright[p] != 0) ||
+        !keyDrawsBefore(subject, keyAt(static_cast<std::uint32_t>(p)), relaxed))
+      return p;
   }
   return n_;
 }

@@ -33,6 +33,7 @@ void DepthRepair::start() {
     patched = patchDerived(*base);
   }
   if (!patched) buildDerived();
+  rowsKept_ = patched;
   // Every object starts at its place in the far-depth order.
   at_.resize(n_);
   positions_.resize(n_);
@@ -450,11 +451,11 @@ bool DepthRepair::patchDerived(const Recorded& base) {
 void DepthRepair::patchWalkerHoldBacks() {
   const std::uint32_t lowest = stretches_.front().lo;
   const std::uint32_t highest = stretches_.back().hi;
-  for (std::size_t slot = 0; slot < rows_.walkerOwner.size(); ++slot) {
-    std::uint32_t& owner = rows_.walkerOwner[slot];
-    if (owner == unowned) continue;
-    owner = idNow(owner);
-    for (std::vector<std::uint32_t>* list : {&rows_.relaxedLists[slot], &rows_.strictLooseLists[slot]}) {
+  for (std::size_t slot = 0; slot < rows_.walkerSlotsUsed; ++slot) {
+    WalkerLists& lists = rows_.walkerLists[slot];
+    if (lists.owner == unowned) continue;
+    lists.owner = idNow(lists.owner);
+    for (std::vector<std::uint32_t>* list : {&lists.strictLoose, &lists.relaxed}) {
       std::size_t kept = 0;
       for (std::uint32_t o : *list) {
         if (o >= lowest && o <= highest) {
@@ -465,15 +466,16 @@ void DepthRepair::patchWalkerHoldBacks() {
       }
       list->resize(kept);
     }
-    const DepthKey& subject = keyAt(owner);
-    const MayBlock relaxedBlock(subject, true);
+    const DepthKey& subject = keyAt(lists.owner);
     const MayBlock strictBlock(subject, false);
+    const MayBlock relaxedBlock(subject, true);
     for (const Rekeyed& c : rekeyed_) {
-      if (holdsBackRelaxed(subject, relaxedBlock, rows_.reach[c.now], given_[c.input].key))
-        rows_.relaxedLists[slot].push_back(c.now);
-      if (holdsBackStrict(subject, strictBlock, rows_.reach[c.now], rows_.upright[c.now] != 0,
-                          given_[c.input].key))
-        rows_.strictLooseLists[slot].push_back(c.now);
+      const Reach& reach = rows_.reach[c.now];
+      const DepthKey& key = given_[c.input].key;
+      if (lists.strictListed && holdsBackStrict(subject, strictBlock, reach, rows_.upright[c.now] != 0, key))
+        lists.strictLoose.push_back(c.now);
+      if (lists.relaxedListed && holdsBackRelaxed(subject, relaxedBlock, reach, key))
+        lists.relaxed.push_back(c.now);
     }
   }
 }

@@ -17,8 +17,21 @@ namespace depth_order_detail {
 
 constexpr std::uint64_t unnumbered = std::uint64_t{1} << 32;
 
-// A slot of the relaxed hold-back lists no object owns.
+// A slot of the walking objects' hold-back lists no object owns.
 constexpr std::uint32_t unowned = ~0u;
+
+// What holds back a walking object (an entity, a placement without a
+// number), by id: the objects without a number that do in the strict form,
+// and the objects that do in the relaxed form. Each is found the first
+// time the object walks in that form with rows kept from an earlier
+// repair, and kept with them from then on.
+struct WalkerLists {
+  std::uint32_t owner = unowned;
+  bool strictListed = false;
+  bool relaxedListed = false;
+  std::vector<std::uint32_t> strictLoose;
+  std::vector<std::uint32_t> relaxed;
+};
 
 // A loose object (one without a number) that may hold back a numbered
 // placement: their depth ranges and screen rectangles overlap, and
@@ -87,10 +100,10 @@ struct LooseKey {
 //   stop unless an object with an empty range (near >= far) lies between.
 // Other subjects (entities, placements without a number) walk from
 // neighbour to neighbour as findDepthBlocker does, with a cheap test
-// before each comparison, but for the objects without a number, which
-// they look for by the list of those that hold them back; in the relaxed
-// form they look only at the objects that hold them back in that form
-// (the lists: depth_walker_lists.cpp).
+// before each comparison. Where the rows came from an earlier repair,
+// they look for the objects without a number by the list of those that
+// hold them back, and in the relaxed form look only at the objects that
+// hold them back in that form (the lists: depth_walker_lists.cpp).
 class DepthRepair {
   // A repair recorded, for a list that comes again (below).
   struct Recorded;
@@ -183,13 +196,24 @@ class DepthRepair {
   bool isMoved(std::size_t p) const { return (moved_[p / 64] >> (p % 64) & 1) != 0; }
   std::size_t nextInPlace(std::size_t p) const;
 
+  [[gnu::always_inline]] std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const;
   [[gnu::always_inline]] std::size_t relaxedWalk(std::size_t i, std::size_t limit);
   [[gnu::always_inline]] std::size_t strictWalk(std::size_t i, std::size_t limit);
   template <typename Test>
-  [[gnu::always_inline]] std::size_t strictWalkWith(std::size_t i, std::size_t limit, const DepthKey& subject,
+  [[gnu::always_inline]] std::size_t strictWalkWith(std::size_t i, std::size_t limit,
+                                                    const WalkerLists& lists, const DepthKey& subject,
                                                     const MayBlock& mayBlock, Test test);
-  std::uint32_t walkerSlotOf(std::uint32_t s);
-  void findWalkerHoldBacks(std::uint32_t s);
+  template <typename Test>
+  [[gnu::always_inline]] std::size_t walkWith(std::size_t from, std::size_t limit, bool relaxed,
+                                              const DepthKey& subject, const MayBlock& mayBlock,
+                                              Test test) const;
+  WalkerLists& listsOf(std::uint32_t s) {
+    const std::uint32_t slot = rows_.walkerSlot[s];
+    return slot != 0 ? rows_.walkerLists[slot - 1] : newWalkerLists(s);
+  }
+  WalkerLists& newWalkerLists(std::uint32_t s);
+  void findStrictLooseHoldBacks(std::uint32_t s, WalkerLists& lists);
+  void findRelaxedHoldBacks(std::uint32_t s, WalkerLists& lists);
   static bool holdsBackRelaxed(const DepthKey& subject, const MayBlock& mayBlock, const Reach& reach,
                                const DepthKey& other);
   static bool holdsBackStrict(const DepthKey& subject, const MayBlock& mayBlock, const Reach& reach,
@@ -231,15 +255,11 @@ class DepthRepair {
     std::vector<std::uint32_t> nextEmpty;
     std::vector<std::uint32_t> blockerStart;
     std::vector<LooseBlocker> blockers;
-    // For each walking object, found the first time it walks and kept
-    // with the rows: the objects that hold it back in the relaxed form,
-    // and those without a number that hold it back in the strict form. By
-    // id, 1 + the slot of its lists (0 while not looked for); by slot, the
-    // lists and their owner's id (unowned for a free slot).
+    // The walking objects' hold-back lists: by id, 1 + the slot of its
+    // lists (0 before it first walks); the slots, and those free.
     std::vector<std::uint32_t> walkerSlot;
-    std::vector<std::vector<std::uint32_t>> relaxedLists;
-    std::vector<std::vector<std::uint32_t>> strictLooseLists;
-    std::vector<std::uint32_t> walkerOwner;
+    std::vector<WalkerLists> walkerLists;
+    std::size_t walkerSlotsUsed = 0;
     std::vector<std::uint32_t> walkerFree;
     // A bit per id whose object has no number.
     std::vector<std::uint64_t> looseBits;
@@ -290,6 +310,9 @@ class DepthRepair {
   // whether they are few enough to patch what the walk reads.
   std::vector<Rekeyed> rekeyed_;
   bool patchable_ = false;
+  // Whether what the walk reads came from an earlier repair (patched or
+  // as it was) rather than built anew.
+  bool rowsKept_ = false;
   // What the walk reads of the objects by id.
   Derived rows_;
   // The patch's scratch: the stretches of ids that shift, the changed

@@ -3,9 +3,12 @@
 // form those without a number. A relaxed walk comes after a cycle and
 // passes over most of the depth band it walks through; a strict one passes
 // over the crowd of entities moved in among the floors as they sink past
-// them. The few objects that can stop either are found once, the first
-// time the object walks, and kept from repair to repair with the rest of
-// what the walk reads, patched where a few loose objects changed.
+// them. The few objects that can stop either are found once and kept from
+// repair to repair with the rest of what the walk reads, patched where a
+// few loose objects changed. Finding them costs a look at the object's
+// whole depth band: they are found only with rows kept from an earlier
+// repair, where the view's lists change little from frame to frame; a
+// repair that builds its rows anew walks from neighbour to neighbour.
 
 #include <algorithm>
 
@@ -28,46 +31,65 @@ bool DepthRepair::holdsBackStrict(const DepthKey& subject, const MayBlock& mayBl
          (mayBlock.above(reach, upright) || !keyDrawsBefore(subject, other, false));
 }
 
-// Looks for the objects that hold back the walking object s, by id, in
-// both forms: among those whose far depths leave room for their ranges to
-// overlap its own.
-void DepthRepair::findWalkerHoldBacks(std::uint32_t s) {
+// A slot for the lists of the walking object s, the first time it walks.
+WalkerLists& DepthRepair::newWalkerLists(std::uint32_t s) {
   std::uint32_t slot = 0;
   if (!rows_.walkerFree.empty()) {
     slot = rows_.walkerFree.back();
     rows_.walkerFree.pop_back();
-    rows_.walkerOwner[slot] = s;
   } else {
-    slot = static_cast<std::uint32_t>(rows_.walkerOwner.size());
-    rows_.walkerOwner.push_back(s);
-    if (rows_.relaxedLists.size() == slot) rows_.relaxedLists.emplace_back();
-    if (rows_.strictLooseLists.size() == slot) rows_.strictLooseLists.emplace_back();
+    slot = static_cast<std::uint32_t>(rows_.walkerSlotsUsed++);
+    if (rows_.walkerLists.size() == slot) rows_.walkerLists.emplace_back();
   }
-  std::vector<std::uint32_t>& relaxed = rows_.relaxedLists[slot];
-  std::vector<std::uint32_t>& strictLoose = rows_.strictLooseLists[slot];
-  relaxed.clear();
-  strictLoose.clear();
+  WalkerLists& lists = rows_.walkerLists[slot];
+  lists.owner = s;
+  lists.strictListed = lists.relaxedListed = false;
+  lists.strictLoose.clear();
+  lists.relaxed.clear();
+  rows_.walkerSlot[s] = slot + 1;
+  return lists;
+}
+
+// The objects without a number that hold back the walking object s in the
+// strict form: among the objects without a number whose far depths leave
+// room for their ranges to overlap its own.
+void DepthRepair::findStrictLooseHoldBacks(std::uint32_t s, WalkerLists& lists) {
   const DepthKey& subject = keyAt(s);
-  const MayBlock relaxedBlock(subject, true);
-  const MayBlock strictBlock(subject, false);
+  const MayBlock mayBlock(subject, false);
+  const std::size_t from = firstWithin(std::int64_t{subject.farDepth} + rows_.widest - 1);
+  const std::size_t to = firstWithin(subject.nearDepth);
+  for (std::size_t w = from / 64; w * 64 < to; ++w) {
+    std::uint64_t bits = rows_.looseBits[w];
+    if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+    for (; bits != 0; bits &= bits - 1) {
+      const auto q = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+      if (q >= to) break;
+      if (q != s && holdsBackStrict(subject, mayBlock, rows_.reach[q], rows_.upright[q] != 0, keyAt(q)))
+        lists.strictLoose.push_back(q);
+    }
+  }
+  lists.strictListed = true;
+}
+
+// The objects that hold back the walking object s in the relaxed form:
+// among those whose far depths leave room for their ranges to overlap its
+// own.
+void DepthRepair::findRelaxedHoldBacks(std::uint32_t s, WalkerLists& lists) {
+  const DepthKey& subject = keyAt(s);
+  const MayBlock mayBlock(subject, true);
   const std::size_t from = firstWithin(std::int64_t{subject.farDepth} + rows_.widest - 1);
   const std::size_t to = firstWithin(subject.nearDepth);
   for (std::size_t q = from; q < to; ++q) {
-    if (q == s) continue;
     const auto id = static_cast<std::uint32_t>(q);
-    const Reach& reach = rows_.reach[q];
-    if (holdsBackRelaxed(subject, relaxedBlock, reach, keyAt(id))) relaxed.push_back(id);
-    if (rows_.numbers[q] == unnumbered &&
-        holdsBackStrict(subject, strictBlock, reach, rows_.upright[q] != 0, keyAt(id)))
-      strictLoose.push_back(id);
+    if (q != s && holdsBackRelaxed(subject, mayBlock, rows_.reach[q], keyAt(id))) lists.relaxed.push_back(id);
   }
-  rows_.walkerSlot[s] = slot + 1;
+  lists.relaxedListed = true;
 }
 
 // No lists kept: the rows were built anew.
 void DepthRepair::forgetWalkerHoldBacks() {
   rows_.walkerSlot.assign(n_, 0);
-  rows_.walkerOwner.clear();
+  rows_.walkerSlotsUsed = 0;
   rows_.walkerFree.clear();
 }
 
@@ -76,7 +98,7 @@ void DepthRepair::dropWalkerHoldBacks(std::uint32_t id) {
   const std::uint32_t slot = rows_.walkerSlot[id];
   if (slot == 0) return;
   rows_.walkerSlot[id] = 0;
-  rows_.walkerOwner[slot - 1] = unowned;
+  rows_.walkerLists[slot - 1].owner = unowned;
   rows_.walkerFree.push_back(slot - 1);
 }
 
