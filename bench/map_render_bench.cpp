@@ -10,6 +10,10 @@
 //   first is used again;
 // - BM_DepthSortChanged/n: the same with a list that changed since the
 //   last sort, so that the whole repair runs;
+// - BM_DepthSortStepped/n: the same list while one entity steps before
+//   each sort, as in a view where one walks;
+// - BM_DepthSortRebuilt/n: lists of three lengths in turn (objects come
+//   into view and leave it), so that the repair builds everything anew;
 // - BM_VisibleEntities/probe: getVisibleEntities over the regions of the
 //   view for 200 standing entities against the bare viewport test of the
 //   same entities; "ns" per entity; with probe 1 a placement changed before
@@ -29,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -183,13 +188,16 @@ std::vector<MapObjectCore*> sortInput(std::size_t n) {
 
 // Times depthSort against std::sort by far depth over the given lists in
 // turn, and prints the ratio and the repair's comparisons per object.
-void compareDepthSort(benchmark::State& state, const std::vector<std::vector<MapObjectCore*>>& inputs) {
+// beforeEach, where given, changes the scene before each sort.
+void compareDepthSort(benchmark::State& state, const std::vector<std::vector<MapObjectCore*>>& inputs,
+                      const std::function<void()>& beforeEach = {}) {
   double ours = 0, reference = 0;
   std::uint64_t calls = 0;
   std::int64_t checksum = 0;
   std::size_t frame = 0;
   for (auto _ : state) {
     const std::vector<MapObjectCore*>& input = inputs[frame++ % inputs.size()];
+    if (beforeEach) beforeEach();
     std::vector<MapObjectCore*> a = input;
     std::vector<MapObjectCore*> b = input;
     drawsBeforeCalls = 0;
@@ -230,6 +238,31 @@ void BM_DepthSortChanged(benchmark::State& state) {
   compareDepthSort(state, inputs);
 }
 BENCHMARK(BM_DepthSortChanged)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same list while its last entity walks four steps one way and four
+// back: the repair is patched from the last one.
+void BM_DepthSortStepped(benchmark::State& state) {
+  const std::vector<MapObjectCore*> input = sortInput(static_cast<std::size_t>(state.range(0)));
+  MapObjectCore* walker = input.back();
+  const MapBox home = walker->box;
+  std::int32_t step = 1;
+  std::int32_t taken = 0;
+  compareDepthSort(state, {input}, [&] {
+    if (++taken % 4 == 0) step = -step;
+    walker->box.x0 += step;
+    walker->box.x1 += step;
+    walker->updateScreenRect();
+  });
+  walker->box = home;
+  walker->updateScreenRect();
+}
+BENCHMARK(BM_DepthSortStepped)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_DepthSortRebuilt(benchmark::State& state) {
+  const std::vector<MapObjectCore*> input = sortInput(static_cast<std::size_t>(state.range(0)));
+  compareDepthSort(state, {input, {input.begin() + 1, input.end()}, {input.begin() + 2, input.end()}});
+}
+BENCHMARK(BM_DepthSortRebuilt)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_VisibleEntities(benchmark::State& state) {
   ViewScene scene;
