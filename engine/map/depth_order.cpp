@@ -272,10 +272,6 @@ inline std::size_t DepthRepair::strictWalk(std::size_t i, std::size_t limit) {
   const MayBlock mayBlock(subject, false);
   WalkerLists& lists = listsOf(s);
   if (!lists.strictListed) findStrictLooseHoldBacks(s, lists);
-  // Most subjects that walk have no number: their test is shorter.
-  if (subject.drawOrder == 0)
-    return strictWalkWith(i, limit, lists, subject, mayBlock,
-                          [&](const Reach& r) { return mayBlock.loose(r); });
   return strictWalkWith(i, limit, lists, subject, mayBlock, [&](const Reach& r) { return mayBlock(r); });
 }
 
