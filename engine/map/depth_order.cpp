@@ -248,6 +248,18 @@ inline std::size_t DepthRepair::walk(std::size_t i, std::size_t limit, bool rela
   return walkWith(i + 1, limit, relaxed, subject, mayBlock, [&](const Reach& r) { return mayBlock(r); });
 }
 
+// The nearest position after i, before bound, holding one of the
+// objects listed by id; bound where none does.
+inline std::size_t DepthRepair::nearestAfter(const std::vector<std::uint32_t>& ids, std::size_t i,
+                                             std::size_t bound) const {
+  std::size_t best = bound;
+  for (const std::uint32_t o : ids) {
+    const std::size_t p = positions_[o];
+    if (p > i && p < best) best = p;
+  }
+  return best;
+}
+
 // The relaxed walk of a walking object: the first position after i
 // holding one of the objects that hold it back in that form, where the
 // walk reaches it.
@@ -255,11 +267,7 @@ inline std::size_t DepthRepair::relaxedWalk(std::size_t i, std::size_t limit) {
   const std::uint32_t s = at_[i];
   WalkerLists& lists = listsOf(s);
   if (!lists.relaxedListed) findRelaxedHoldBacks(s, lists);
-  std::size_t best = n_;
-  for (const std::uint32_t o : lists.relaxed) {
-    const std::size_t p = positions_[o];
-    if (p > i && p < best) best = p;
-  }
+  const std::size_t best = nearestAfter(lists.relaxed, i, n_);
   if (best == n_) return n_;
   ++drawsBeforeCalls;
   return beforeStop(i, limit, best) ? best : n_;
@@ -283,11 +291,7 @@ template <typename Test>
 inline std::size_t DepthRepair::strictWalkWith(std::size_t i, std::size_t limit, const WalkerLists& lists,
                                                const DepthKey& subject, const MayBlock& mayBlock, Test test) {
   const std::size_t stop = std::min(limit, n_);
-  std::size_t loose = stop;
-  for (const std::uint32_t o : lists.strictLoose) {
-    const std::size_t p = positions_[o];
-    if (p > i && p < loose) loose = p;
-  }
+  const std::size_t loose = nearestAfter(lists.strictLoose, i, stop);
   for (std::size_t from = i + 1; from < loose;) {
     const std::size_t w = from / 64;
     const std::size_t to = std::min(loose, w * 64 + 64);

@@ -178,8 +178,7 @@ void DepthRepair::buildDerived() {
   // reach the loose objects' depths (their near depths are at least the
   // furthest far depth of those), and those from end on lie wholly
   // nearer.
-  const std::size_t end = firstWithin(band.nearDepth);
-  const std::size_t begin = std::min(end, firstWithin(std::int64_t{band.farDepth} + rows_.widest - 1));
+  const auto [begin, end] = idsMeeting(band.farDepth, band.nearDepth);
   std::fill(rows_.blockerStart.begin(), rows_.blockerStart.begin() + static_cast<std::ptrdiff_t>(begin), 0u);
   for (std::size_t s = begin; s < end; ++s) {
     rows_.blockerStart[s] = static_cast<std::uint32_t>(rows_.blockers.size());
@@ -221,6 +220,14 @@ std::size_t DepthRepair::firstWithin(std::int64_t depth) const {
       rows_.spans.begin());
 }
 
+// The ids whose depth ranges may overlap the range from farDepth to
+// nearDepth: those before lie further back than the widest range reaches,
+// those from the end on wholly nearer.
+IdRange DepthRepair::idsMeeting(std::int32_t farDepth, std::int32_t nearDepth) const {
+  const std::size_t to = firstWithin(nearDepth);
+  return IdRange{std::min(to, firstWithin(std::int64_t{farDepth} + rows_.widest - 1)), to};
+}
+
 // The numbered placements the loose object id (keys loose) holds back,
 // appended to out with the forms in which it does. A placement whose
 // depth range and screen rectangle overlap its own and whose top lies
@@ -229,10 +236,7 @@ std::size_t DepthRepair::firstWithin(std::int64_t depth) const {
 // placement first: it holds the placement back only where the strict
 // form does.
 void DepthRepair::holdBacksOf(std::uint32_t id, const DepthKey& loose, std::vector<HeldBack>& out) const {
-  // Placements further back than the widest range reach lie wholly
-  // behind it.
-  const std::size_t from = firstWithin(std::int64_t{loose.farDepth} + rows_.widest - 1);
-  const std::size_t to = firstWithin(loose.nearDepth);
+  const auto [from, to] = idsMeeting(loose.farDepth, loose.nearDepth);
   for (std::size_t s = from; s < to; ++s) {
     const Reach& r = rows_.reach[s];
     if (rows_.walks[s] != 0 || r.y1 <= loose.box.y0 || r.nearDepth >= loose.farDepth ||
@@ -294,11 +298,11 @@ bool DepthRepair::patchDerived(const Recorded& base) {
   for (const IdStretch& s : stretches_) length += s.hi - s.lo + 1;
   if (length > n_ / 4 + 64) return false;
   if (stretches_.empty()) return true;
-  // A changed object's relaxed hold-backs are looked for anew.
+  // A changed object's hold-back lists are looked for anew.
   for (const Rekeyed& c : rekeyed_) dropWalkerHoldBacks(c.then);
-  // The keys, the next at most and the relaxed hold-back list by id,
-  // stretch by stretch; the next at most of a numbered object is the same
-  // object, by its id now, and an object keeps its list.
+  // The keys, the next at most and the hold-back lists by id, stretch by
+  // stretch; the next at most of a numbered object is the same object, by
+  // its id now, and an object keeps its lists.
   for (const IdStretch& s : stretches_) {
     earlier_.assign(rows_.nextAtMost.begin() + s.lo, rows_.nextAtMost.begin() + s.hi + 1);
     earlierSlots_.assign(rows_.walkerSlot.begin() + s.lo, rows_.walkerSlot.begin() + s.hi + 1);

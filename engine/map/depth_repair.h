@@ -60,6 +60,12 @@ struct Rekeyed {
 };
 
 // Ids from lo to hi, both included.
+// Ids from `from` up to `to`, not included.
+struct IdRange {
+  std::size_t from;
+  std::size_t to;
+};
+
 struct IdStretch {
   std::uint32_t lo;
   std::uint32_t hi;
@@ -146,6 +152,7 @@ class DepthRepair {
   void fillDerived(std::size_t id, const DepthKey& key) { fillRow(derivedRows(), id, key); }
 
   std::size_t firstWithin(std::int64_t depth) const;
+  IdRange idsMeeting(std::int32_t farDepth, std::int32_t nearDepth) const;
 
   void holdBacksOf(std::uint32_t id, const DepthKey& loose, std::vector<HeldBack>& out) const;
 
@@ -197,6 +204,7 @@ class DepthRepair {
   std::size_t nextInPlace(std::size_t p) const;
 
   [[gnu::always_inline]] std::size_t walk(std::size_t i, std::size_t limit, bool relaxed) const;
+  std::size_t nearestAfter(const std::vector<std::uint32_t>& ids, std::size_t i, std::size_t bound) const;
   [[gnu::always_inline]] std::size_t relaxedWalk(std::size_t i, std::size_t limit);
   [[gnu::always_inline]] std::size_t strictWalk(std::size_t i, std::size_t limit);
   template <typename Test>

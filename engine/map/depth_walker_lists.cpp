@@ -56,8 +56,7 @@ WalkerLists& DepthRepair::newWalkerLists(std::uint32_t s) {
 void DepthRepair::findStrictLooseHoldBacks(std::uint32_t s, WalkerLists& lists) {
   const DepthKey& subject = keyAt(s);
   const MayBlock mayBlock(subject, false);
-  const std::size_t from = firstWithin(std::int64_t{subject.farDepth} + rows_.widest - 1);
-  const std::size_t to = firstWithin(subject.nearDepth);
+  const auto [from, to] = idsMeeting(subject.farDepth, subject.nearDepth);
   for (std::size_t w = from / 64; w * 64 < to; ++w) {
     std::uint64_t bits = rows_.looseBits[w];
     if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
@@ -77,8 +76,7 @@ void DepthRepair::findStrictLooseHoldBacks(std::uint32_t s, WalkerLists& lists) 
 void DepthRepair::findRelaxedHoldBacks(std::uint32_t s, WalkerLists& lists) {
   const DepthKey& subject = keyAt(s);
   const MayBlock mayBlock(subject, true);
-  const std::size_t from = firstWithin(std::int64_t{subject.farDepth} + rows_.widest - 1);
-  const std::size_t to = firstWithin(subject.nearDepth);
+  const auto [from, to] = idsMeeting(subject.farDepth, subject.nearDepth);
   for (std::size_t q = from; q < to; ++q) {
     const auto id = static_cast<std::uint32_t>(q);
     if (q != s && holdsBackRelaxed(subject, mayBlock, rows_.reach[q], keyAt(id))) lists.relaxed.push_back(id);
