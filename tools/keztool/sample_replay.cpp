@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "common/language.h"
+#include "common/options.h"
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/file/string_file.h"
@@ -85,6 +87,11 @@ std::int32_t recordSampleGame(Recording& recording, std::int32_t ticks, std::str
   recording.clear();
   for (const Entity::ClassType* type : sampleClasses)
     if (type == nullptr) return 0;
+  // The language tables of the data tree, as the game reads them at
+  // start-up: a taunt draws from the World's generator only when the taunt
+  // table holds its line, so a run without them would not play back in the
+  // game as it was recorded.
+  if (!language.load("locale", options.languageFilter)) return 0;
   sampleMilliseconds = 1000;
   sampleCalendarReads = 0;
   plat::setTickSource([] { return sampleMilliseconds; });

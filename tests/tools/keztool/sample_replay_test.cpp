@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/language.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/file/string_file.h"
 #include "engine/report/exception.h"
@@ -105,6 +106,10 @@ TEST(SampleReplay, PlayingItBackGivesTheRecordedRunsStateAtItsTick) {
     for (const auto& frame : read.frames) commands += frame->commandCount();
     EXPECT_GT(commands, 10) << "the squad was ordered about";
 
+    // Played back as the game plays it: with the language tables read at
+    // start-up. A character's taunt draws from the World's generator only
+    // when the taunt table holds its line.
+    ASSERT_TRUE(language.load("locale", true));
     const std::string replayed = playBackToTick(read, tick);
     ASSERT_FALSE(replayed.empty());
     EXPECT_TRUE(replayed == recordedState);
