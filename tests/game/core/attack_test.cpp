@@ -22,21 +22,10 @@ namespace {
 
 using namespace combat_test;
 
-// The attacker at (10, 0, 10) with a weapon of fixed damage 10 aimed at a
-// fighter 4 units along x (chance 45 + skill; see the hit-chance tests).
-struct Fight {
-  CombatWorld cw;
-  Fighter& a = cw.fighter({10.0f, 0.0f, 10.0f});
-  Fighter& t = cw.fighter({14.0f, 0.0f, 10.0f});
-  Weapon& w = cw.weapon();
-  CombatMessage msg;
-
-  Fight() {
-    w.minDamage = w.maxDamage = 10;
-    a.handSlots[0].item = w.handle;
-    a.activeItem = w.handle;
-    msg = attackMessage(a, t, w);
-  }
+// The shot with the weapon active (chance 45 + skill; see the hit-chance
+// tests).
+struct Fight : Shot {
+  Fight() { a.activeItem = w.handle; }
   World& world() { return cw.world(); }
   void seed(std::uint32_t s) { world().random.setSeed(s); }
 
