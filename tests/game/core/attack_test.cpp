@@ -52,6 +52,23 @@ std::uint32_t findSeed(const std::function<bool(RefRandom&)>& wanted) {
   }
 }
 
+// The first seed whose first draw is no fumble and whose second, the
+// to-hit roll, lies in 50..90 (a chance the skill can meet), with that roll.
+struct ToHitSeed {
+  std::uint32_t seed;
+  std::int32_t roll;
+};
+ToHitSeed seedWithToHitRoll() {
+  const std::uint32_t seed = findSeed([](RefRandom& r) {
+    const std::int32_t fumble = r.roll();
+    const std::int32_t roll = r.roll();
+    return fumble >= 3 && roll >= 50 && roll <= 90;
+  });
+  RefRandom probe(seed);
+  probe.raw();
+  return {seed, probe.roll()};
+}
+
 TEST(FumbleChance, ByLuckAndTraits) {
   struct Case {
     const char* what;
@@ -194,14 +211,7 @@ TEST(ResolveAttack, PreparesTheMessage) {
 TEST(SingleAttack, HitsOnlyBelowTheChanceAndTheMissIsHeard) {
   // The second draw is the to-hit roll r; the chance is set to r (a tie:
   // miss) or r + 1 (hit) through the skill (chance = 45 + skill).
-  const std::uint32_t seed = findSeed([](RefRandom& r) {
-    const std::int32_t fumble = r.roll();
-    const std::int32_t roll = r.roll();
-    return fumble >= 3 && roll >= 50 && roll <= 90;
-  });
-  RefRandom probe(seed);
-  probe.raw();
-  const std::int32_t roll = probe.roll();
+  const auto [seed, roll] = seedWithToHitRoll();
   for (const std::int32_t chance : {roll, roll + 1}) {
     SCOPED_TRACE(chance);
     Fight f;
@@ -225,14 +235,7 @@ TEST(SingleAttack, HitsOnlyBelowTheChanceAndTheMissIsHeard) {
 }
 
 TEST(ProjectileAttack, ATieHitsAndEveryShotFliesOnItsOwn) {
-  const std::uint32_t seed = findSeed([](RefRandom& r) {
-    const std::int32_t fumble = r.roll();
-    const std::int32_t roll = r.roll();
-    return fumble >= 3 && roll >= 50 && roll <= 90;
-  });
-  RefRandom probe(seed);
-  probe.raw();
-  const std::int32_t roll = probe.roll();
+  const auto [seed, roll] = seedWithToHitRoll();
   Fight f;
   f.w.modes[0].hasProjectile = true;
   f.a.attributes.skills[Skills::smallGuns] = roll - 45;
