@@ -65,6 +65,21 @@ class CropBounds {
   std::int32_t bottom_ = -1;
 };
 
+// The crop of an image whose alpha is one byte of every pixel (the byte at
+// alphaOffset of bytesPerPixel), read straight from the locked buffer.
+template <std::int64_t bytesPerPixel, std::int64_t alphaOffset>
+Rect cropByAlphaByte(Image& image, std::int32_t threshold) {
+  CropBounds crop;
+  ImageLock hold(&image);
+  if (!hold.locked() || image.pixels() == nullptr) return crop.result(image.size());
+  for (std::int32_t y = 0; y < image.height(); ++y) {
+    const std::uint8_t* row = image.pixels() + std::int64_t{y} * image.pitch();
+    for (std::int32_t x = 0; x < image.width(); ++x)
+      if (row[std::int64_t{x} * bytesPerPixel + alphaOffset] > threshold) crop.mark(x, y);
+  }
+  return crop.result(image.size());
+}
+
 // Source columns or rows of a nearest-neighbour resize. The ratio is
 // rounded to single precision, so a far coordinate can land one past the
 // last source pixel: it is held to the last one.
@@ -221,17 +236,7 @@ Image* Image32::createResized(Point newSize) {
   return result;
 }
 
-Rect Image32::findOptimalCropRect(std::int32_t threshold) {
-  CropBounds crop;
-  ImageLock hold(this);
-  if (!hold.locked() || pixels() == nullptr) return crop.result(size());
-  for (std::int32_t y = 0; y < height(); ++y) {
-    const std::uint8_t* row = pixels() + std::int64_t{y} * pitch();
-    for (std::int32_t x = 0; x < width(); ++x)
-      if (row[std::int64_t{x} * 4 + 3] > threshold) crop.mark(x, y);
-  }
-  return crop.result(size());
-}
+Rect Image32::findOptimalCropRect(std::int32_t threshold) { return cropByAlphaByte<4, 3>(*this, threshold); }
 
 void Image32::replaceAlpha(Image* grey) {
   reportWarning("image_convert", __LINE__, "Performance issue: incredibly slow version of replaceAlpha()");
@@ -269,16 +274,9 @@ Image8Gray* Image32::extractAlpha() {
 
 // --- Image8Gray
 
+// The value is the alpha.
 Rect Image8Gray::findOptimalCropRect(std::int32_t threshold) {
-  CropBounds crop;
-  ImageLock hold(this);
-  if (!hold.locked() || pixels() == nullptr) return crop.result(size());
-  for (std::int32_t y = 0; y < height(); ++y) {
-    const std::uint8_t* row = pixels() + std::int64_t{y} * pitch();
-    for (std::int32_t x = 0; x < width(); ++x)
-      if (row[x] > threshold) crop.mark(x, y);
-  }
-  return crop.result(size());
+  return cropByAlphaByte<1, 0>(*this, threshold);
 }
 
 void Image8Gray::makeLayersExclusive(const std::vector<Image8Gray*>& layers) {

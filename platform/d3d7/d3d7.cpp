@@ -192,12 +192,10 @@ HRESULT RecordingDevice::QueryInterface(REFIID, void** out) {
   return E_NOINTERFACE;
 }
 
-ULONG RecordingDevice::AddRef() { return ++count_; }
+ULONG RecordingDevice::AddRef() { return references_.add(); }
 
 ULONG RecordingDevice::Release() {
-  ULONG left = --count_;
-  if (left == 0) delete this;
-  return left;
+  return references_.release([this] { delete this; });
 }
 
 void RecordingDevice::setBackend(std::unique_ptr<DrawBackend> backend) { backend_ = std::move(backend); }

@@ -255,7 +255,7 @@ class RecordingDevice final : public IDirect3DDevice7 {
   ~RecordingDevice();
   TraceEntry* record(Call call);
 
-  ULONG count_ = 1;
+  ReferenceCount references_;
   DeviceState state_;
   bool inScene_ = false;
   std::unique_ptr<DrawBackend> backend_;

@@ -141,11 +141,9 @@ class ClipperObject final : public IDirectDrawClipper {
     if (out) *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return ++count_; }
+  ULONG AddRef() override { return references_.add(); }
   ULONG Release() override {
-    ULONG left = --count_;
-    if (left == 0) delete this;
-    return left;
+    return references_.release([this] { delete this; });
   }
   HRESULT SetHWnd(DWORD, HWND hwnd) override {
     if (layer().faults.failSetHWnd || !IsWindow(hwnd)) return DDERR_INVALIDPARAMS;
@@ -157,7 +155,7 @@ class ClipperObject final : public IDirectDrawClipper {
 
  private:
   ~ClipperObject() = default;
-  ULONG count_ = 1;
+  ReferenceCount references_;
 };
 
 class DirectDrawObject final : public IDirectDraw, public IDirectDraw2, public IDirectDraw7 {
@@ -165,11 +163,9 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw2, public I
   explicit DirectDrawObject(const AdapterSpec& adapter) : adapter(adapter) { ++layer().objects; }
 
   HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override { return ++count_; }
+  ULONG AddRef() override { return references_.add(); }
   ULONG Release() override {
-    ULONG left = --count_;
-    if (left == 0) delete this;
-    return left;
+    return references_.release([this] { delete this; });
   }
 
   HRESULT CreateClipper(DWORD, IDirectDrawClipper** out, IUnknown*) override {
@@ -308,7 +304,7 @@ class DirectDrawObject final : public IDirectDraw, public IDirectDraw2, public I
     desc.ddpfPixelFormat = formatOf(mode);
   }
 
-  ULONG count_ = 1;
+  ReferenceCount references_;
 };
 
 class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface2, public IDirectDrawSurface7 {
@@ -333,11 +329,9 @@ class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface
     AddRef();
     return S_OK;
   }
-  ULONG AddRef() override { return ++count_; }
+  ULONG AddRef() override { return references_.add(); }
   ULONG Release() override {
-    ULONG left = --count_;
-    if (left == 0) delete this;
-    return left;
+    return references_.release([this] { delete this; });
   }
 
   HRESULT AddAttachedSurface(IDirectDrawSurface7* surface) override {
@@ -496,7 +490,7 @@ class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface
   HRESULT showOnScreen(const RECT& to, SurfaceObject* source, const RECT& from);
   HRESULT readFromScreen(const RECT& to, SurfaceObject* source, const RECT& from);
 
-  ULONG count_ = 1;
+  ReferenceCount references_;
   ClipperObject* clipper = nullptr;
   int locks_ = 0;
   std::vector<Uint8> scratch_;
@@ -607,11 +601,9 @@ HRESULT DirectDrawObject::QueryInterface(REFIID iid, void** out) {
         if (out) *out = nullptr;
         return E_NOINTERFACE;
       }
-      ULONG AddRef() override { return ++count_; }
+      ULONG AddRef() override { return references_.add(); }
       ULONG Release() override {
-        ULONG left = --count_;
-        if (left == 0) delete this;
-        return left;
+        return references_.release([this] { delete this; });
       }
       HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void* context) override {
         if (!callback) return DDERR_INVALIDPARAMS;
@@ -651,7 +643,7 @@ HRESULT DirectDrawObject::QueryInterface(REFIID iid, void** out) {
      private:
       ~Direct3DObject() { owner_->Release(); }
       DirectDrawObject* owner_;
-      ULONG count_ = 1;
+      ReferenceCount references_;
     };
     *out = static_cast<IDirect3D7*>(new Direct3DObject(this));
     return S_OK;

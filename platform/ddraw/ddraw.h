@@ -41,6 +41,24 @@ class IUnknown {
   ~IUnknown() = default;
 };
 
+// The count behind an object's AddRef and Release: one reference for its
+// creator at the start; destroy (the object's own delete, which may reach
+// its private destructor) runs when Release lets go of the last. Answers
+// the count after the change, as the interface does.
+class ReferenceCount {
+ public:
+  ULONG add() { return ++count_; }
+  template <typename Destroy>
+  ULONG release(Destroy&& destroy) {
+    const ULONG left = --count_;
+    if (left == 0) destroy();
+    return left;
+  }
+
+ private:
+  ULONG count_ = 1;
+};
+
 class IDirectDrawClipper : public IUnknown {
  public:
   virtual HRESULT SetHWnd(DWORD flags, HWND hwnd) = 0;

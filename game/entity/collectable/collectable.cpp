@@ -181,3 +181,7 @@ void Collectable::stream(EntityStream& s) {
   s.structField("Effect", effect, false);
   flags |= transientFlag;
 }
+
+std::int32_t explosiveDamageRating(float damageRadius, std::int32_t maxDamage) {
+  return truncateSaturated((damageRadius * 0.5f + 1.0f) * static_cast<float>(maxDamage));
+}

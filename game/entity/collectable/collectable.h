@@ -80,3 +80,8 @@ class Collectable : public Entity {
   Attributes requirements;
   Attributes effect;
 };
+
+// The damage rating of an explosive weapon or trap, which is also what
+// using it up as an explosive answers: (damage radius x 0.5 + 1) x the most
+// damage, truncated toward zero.
+std::int32_t explosiveDamageRating(float damageRadius, std::int32_t maxDamage);

@@ -290,9 +290,7 @@ void Trap::onUnequip(EntityHandle actor) {
 
 void Trap::addKillCredit(EntityHandle victim) { owner.get()->addKillCredit(victim); }
 
-std::int32_t Trap::getDamageRating() {
-  return truncateSaturated((damageRadius * 0.5f + 1.0f) * static_cast<float>(maxDamage));
-}
+std::int32_t Trap::getDamageRating() { return explosiveDamageRating(damageRadius, maxDamage); }
 
 std::int32_t Trap::expendExplosive() {
   const std::int32_t rating = getDamageRating();

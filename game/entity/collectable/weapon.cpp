@@ -272,9 +272,7 @@ bool Weapon::selectModeForRange(float budget, EntityHandle user) {
 
 bool Weapon::isExplosive() { return magazineCapacity == 0 && !(damageBaseType == "normal"); }
 
-std::int32_t Weapon::getDamageRating() {
-  return truncateSaturated((damageRadius * 0.5f + 1.0f) * static_cast<float>(maxDamage));
-}
+std::int32_t Weapon::getDamageRating() { return explosiveDamageRating(damageRadius, maxDamage); }
 
 std::int32_t Weapon::expendExplosive() {
   const std::int32_t rating = getDamageRating();

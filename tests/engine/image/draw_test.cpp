@@ -47,20 +47,14 @@ std::vector<std::string> picture(Image* image) {
 
 Image32* blank(Point size) { return Image32::create(size); }
 
-TEST(ImageDraw, HorizontalAndVerticalRunsIncludeBothEnds) {
-  struct Case {
-    Point from, to;
-    PixelSet pixels;
-  };
-  const Case cases[] = {
-      {Point(6, 5), Point(2, 5), {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
-      {Point(2, 5), Point(6, 5), {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
-      {Point(3, 4), Point(3, 1), {{3, 1}, {3, 2}, {3, 3}, {3, 4}}},
-      {Point(4, 4), Point(4, 4), {{4, 4}}},
-      {Point(-3, 0), Point(2, 0), {{0, 0}, {1, 0}, {2, 0}}},  // cut at the border
-      {Point(7, -2), Point(7, 20), {{7, 0}, {7, 1}, {7, 2}, {7, 3}, {7, 4}, {7, 5}, {7, 6}, {7, 7}}},
-  };
-  for (const Case& c : cases) {
+// A line from, to on a blank 8 x 8 image and the pixels it sets.
+struct LineCase {
+  Point from, to;
+  PixelSet pixels;
+};
+
+void expectLines(const std::vector<LineCase>& cases) {
+  for (const LineCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y);
     Image32* image = blank(Point(8, 8));
     image->line(c.from, c.to, Color32::white);
@@ -69,12 +63,19 @@ TEST(ImageDraw, HorizontalAndVerticalRunsIncludeBothEnds) {
   }
 }
 
+TEST(ImageDraw, HorizontalAndVerticalRunsIncludeBothEnds) {
+  expectLines({
+      {Point(6, 5), Point(2, 5), {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
+      {Point(2, 5), Point(6, 5), {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
+      {Point(3, 4), Point(3, 1), {{3, 1}, {3, 2}, {3, 3}, {3, 4}}},
+      {Point(4, 4), Point(4, 4), {{4, 4}}},
+      {Point(-3, 0), Point(2, 0), {{0, 0}, {1, 0}, {2, 0}}},  // cut at the border
+      {Point(7, -2), Point(7, 20), {{7, 0}, {7, 1}, {7, 2}, {7, 3}, {7, 4}, {7, 5}, {7, 6}, {7, 7}}},
+  });
+}
+
 TEST(ImageDraw, SlopedLinesStepInFixedPoint) {
-  struct Case {
-    Point from, to;
-    PixelSet pixels;
-  };
-  const Case cases[] = {
+  expectLines({
       // 65536 / 5 = 13107 per pixel never reaches 1.
       {Point(0, 0), Point(4, 1), {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
       // Drawn from the smaller major coordinate: the same pixels, so (4, 1)
@@ -85,14 +86,7 @@ TEST(ImageDraw, SlopedLinesStepInFixedPoint) {
       // Negative minor steps round down: step = -2 × 65536 / 3 = -43690:
       // y = 2, 1.33 -> 1, 0.67 -> 0.
       {Point(0, 2), Point(2, 0), {{0, 2}, {1, 1}, {2, 0}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y);
-    Image32* image = blank(Point(8, 8));
-    image->line(c.from, c.to, Color32::white);
-    EXPECT_EQ(drawn(image), c.pixels);
-    image->release();
-  }
+  });
 }
 
 TEST(ImageDraw, LinesAreClippedAndOpaque) {

@@ -127,30 +127,22 @@ TEST(MRUCache, DestructionReleasesWithoutOnRemove) {
 
 namespace {
 
-// The caches with their loads counted.
-class CountingTileCache : public SoftwareTileCache {
+// A cache with its loads counted.
+template <typename Cache>
+class Counting : public Cache {
  public:
-  using SoftwareTileCache::SoftwareTileCache;
+  using Cache::Cache;
   int loads = 0;
 
  protected:
   Object* load(std::uint32_t id) override {
     ++loads;
-    return SoftwareTileCache::load(id);
+    return Cache::load(id);
   }
 };
 
-class CountingSpriteCache : public SoftwareSpriteCache {
- public:
-  using SoftwareSpriteCache::SoftwareSpriteCache;
-  int loads = 0;
-
- protected:
-  Object* load(std::uint32_t id) override {
-    ++loads;
-    return SoftwareSpriteCache::load(id);
-  }
-};
+using CountingTileCache = Counting<SoftwareTileCache>;
+using CountingSpriteCache = Counting<SoftwareSpriteCache>;
 
 // Animations without frames: their picture blocks hold the palettes only.
 std::vector<SpriteAnimation*> emptyAnimations(std::size_t count) {

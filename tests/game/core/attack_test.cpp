@@ -22,21 +22,10 @@ namespace {
 
 using namespace combat_test;
 
-// The attacker at (10, 0, 10) with a weapon of fixed damage 10 aimed at a
-// fighter 4 units along x (chance 45 + skill; see the hit-chance tests).
-struct Fight {
-  CombatWorld cw;
-  Fighter& a = cw.fighter({10.0f, 0.0f, 10.0f});
-  Fighter& t = cw.fighter({14.0f, 0.0f, 10.0f});
-  Weapon& w = cw.weapon();
-  CombatMessage msg;
-
-  Fight() {
-    w.minDamage = w.maxDamage = 10;
-    a.handSlots[0].item = w.handle;
-    a.activeItem = w.handle;
-    msg = attackMessage(a, t, w);
-  }
+// The shot with the weapon active (chance 45 + skill; see the hit-chance
+// tests).
+struct Fight : Shot {
+  Fight() { a.activeItem = w.handle; }
   World& world() { return cw.world(); }
   void seed(std::uint32_t s) { world().random.setSeed(s); }
 
@@ -61,6 +50,23 @@ std::uint32_t findSeed(const std::function<bool(RefRandom&)>& wanted) {
     RefRandom ref(seed);
     if (wanted(ref)) return seed;
   }
+}
+
+// The first seed whose first draw is no fumble and whose second, the
+// to-hit roll, lies in 50..90 (a chance the skill can meet), with that roll.
+struct ToHitSeed {
+  std::uint32_t seed;
+  std::int32_t roll;
+};
+ToHitSeed seedWithToHitRoll() {
+  const std::uint32_t seed = findSeed([](RefRandom& r) {
+    const std::int32_t fumble = r.roll();
+    const std::int32_t roll = r.roll();
+    return fumble >= 3 && roll >= 50 && roll <= 90;
+  });
+  RefRandom probe(seed);
+  probe.raw();
+  return {seed, probe.roll()};
 }
 
 TEST(FumbleChance, ByLuckAndTraits) {
@@ -205,14 +211,7 @@ TEST(ResolveAttack, PreparesTheMessage) {
 TEST(SingleAttack, HitsOnlyBelowTheChanceAndTheMissIsHeard) {
   // The second draw is the to-hit roll r; the chance is set to r (a tie:
   // miss) or r + 1 (hit) through the skill (chance = 45 + skill).
-  const std::uint32_t seed = findSeed([](RefRandom& r) {
-    const std::int32_t fumble = r.roll();
-    const std::int32_t roll = r.roll();
-    return fumble >= 3 && roll >= 50 && roll <= 90;
-  });
-  RefRandom probe(seed);
-  probe.raw();
-  const std::int32_t roll = probe.roll();
+  const auto [seed, roll] = seedWithToHitRoll();
   for (const std::int32_t chance : {roll, roll + 1}) {
     SCOPED_TRACE(chance);
     Fight f;
@@ -236,14 +235,7 @@ TEST(SingleAttack, HitsOnlyBelowTheChanceAndTheMissIsHeard) {
 }
 
 TEST(ProjectileAttack, ATieHitsAndEveryShotFliesOnItsOwn) {
-  const std::uint32_t seed = findSeed([](RefRandom& r) {
-    const std::int32_t fumble = r.roll();
-    const std::int32_t roll = r.roll();
-    return fumble >= 3 && roll >= 50 && roll <= 90;
-  });
-  RefRandom probe(seed);
-  probe.raw();
-  const std::int32_t roll = probe.roll();
+  const auto [seed, roll] = seedWithToHitRoll();
   Fight f;
   f.w.modes[0].hasProjectile = true;
   f.a.attributes.skills[Skills::smallGuns] = roll - 45;

@@ -323,4 +323,21 @@ inline CombatMessage attackMessage(Entity& attacker, Entity& target, Entity& wea
   return m;
 }
 
+// A fighter shooting a computer-less human target 4 units along x with a
+// weapon of fixed damage 10 in its first hand, so that each damage draw
+// gives 10; msg is the one-shot attack message.
+struct Shot {
+  CombatWorld cw;
+  Fighter& a = cw.fighter({10.0f, 0.0f, 10.0f});
+  Fighter& t = cw.fighter({14.0f, 0.0f, 10.0f});
+  Weapon& w = cw.weapon();
+  CombatMessage msg;
+
+  Shot() {
+    w.minDamage = w.maxDamage = 10;
+    a.handSlots[0].item = w.handle;
+    msg = attackMessage(a, t, w);
+  }
+};
+
 }  // namespace combat_test

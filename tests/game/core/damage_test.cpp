@@ -18,22 +18,6 @@ namespace {
 
 using namespace combat_test;
 
-// A fighter shooting a computer-less human target 4 units away with a
-// weapon of fixed damage 10, so that each damage draw gives 10.
-struct Shot {
-  CombatWorld cw;
-  Fighter& a = cw.fighter({10.0f, 0.0f, 10.0f});
-  Fighter& t = cw.fighter({14.0f, 0.0f, 10.0f});
-  Weapon& w = cw.weapon();
-  CombatMessage msg;
-
-  Shot() {
-    w.minDamage = w.maxDamage = 10;
-    a.handSlots[0].item = w.handle;
-    msg = attackMessage(a, t, w);
-  }
-};
-
 TEST(ResolveShot, ThresholdAndResistanceThenPerksAndSides) {
   struct Case {
     const char* what;

@@ -163,14 +163,16 @@ TEST_F(PhysicsTest, TheWorldStepsItOnceATickFromTheTickAfterItsSwitches) {
   EXPECT_LT(falling.position.y, first);
 }
 
+// The swept tests' obstacle, and the box of 0.5 x 2 x 0.5 of an entity
+// standing at p, the middle of its bottom.
+const WorldBox sweptObstacle{Vec3{4, 0, 4}, Vec3{6, 2, 6}};
+WorldBox sweptBox(const Vec3& p) {
+  return WorldBox{Vec3{p.x - 0.25f, p.y, p.z - 0.25f}, Vec3{p.x + 0.25f, p.y + 2.0f, p.z + 0.25f}};
+}
+
 // The face reached, the contact flush with it and the normal away from the
-// obstacle, for each direction; a box of 0.5 x 2 x 0.5 whose entity stands
-// at the middle of its bottom.
+// obstacle, for each direction.
 TEST(SweptBoxTest, EachFaceGivesItsContactAndNormal) {
-  const WorldBox obstacle{Vec3{4, 0, 4}, Vec3{6, 2, 6}};
-  const auto boxAt = [](const Vec3& p) {
-    return WorldBox{Vec3{p.x - 0.25f, p.y, p.z - 0.25f}, Vec3{p.x + 0.25f, p.y + 2.0f, p.z + 0.25f}};
-  };
   const struct {
     const char* name;
     Vec3 p, v;
@@ -193,25 +195,21 @@ TEST(SweptBoxTest, EachFaceGivesItsContactAndNormal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SweptBoxHit hit;
-    ASSERT_TRUE(sweptBoxTest(c.p, c.v, FLT_MAX, boxAt(c.p), obstacle, hit));
+    ASSERT_TRUE(sweptBoxTest(c.p, c.v, FLT_MAX, sweptBox(c.p), sweptObstacle, hit));
     EXPECT_FLOAT_EQ(hit.time, c.time);
     EXPECT_FLOAT_EQ(hit.contact.x, c.contact.x);
     EXPECT_FLOAT_EQ(hit.contact.y, c.contact.y);
     EXPECT_FLOAT_EQ(hit.contact.z, c.contact.z);
     EXPECT_EQ(hit.normal, c.normal);
     // The bound: a time equal to it counts, a later one does not.
-    EXPECT_TRUE(sweptBoxTest(c.p, c.v, c.time, boxAt(c.p), obstacle, hit));
+    EXPECT_TRUE(sweptBoxTest(c.p, c.v, c.time, sweptBox(c.p), sweptObstacle, hit));
     if (c.time > 0.0f) {
-      EXPECT_FALSE(sweptBoxTest(c.p, c.v, c.time * 0.5f, boxAt(c.p), obstacle, hit));
+      EXPECT_FALSE(sweptBoxTest(c.p, c.v, c.time * 0.5f, sweptBox(c.p), sweptObstacle, hit));
     }
   }
 }
 
 TEST(SweptBoxTest, NoHitWithoutOverlapOnTheOtherAxesOrAwayFromTheObstacle) {
-  const WorldBox obstacle{Vec3{4, 0, 4}, Vec3{6, 2, 6}};
-  const auto boxAt = [](const Vec3& p) {
-    return WorldBox{Vec3{p.x - 0.25f, p.y, p.z - 0.25f}, Vec3{p.x + 0.25f, p.y + 2.0f, p.z + 0.25f}};
-  };
   const struct {
     const char* name;
     Vec3 p, v;
@@ -228,7 +226,7 @@ TEST(SweptBoxTest, NoHitWithoutOverlapOnTheOtherAxesOrAwayFromTheObstacle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SweptBoxHit hit;
-    EXPECT_FALSE(sweptBoxTest(c.p, c.v, FLT_MAX, boxAt(c.p), obstacle, hit));
+    EXPECT_FALSE(sweptBoxTest(c.p, c.v, FLT_MAX, sweptBox(c.p), sweptObstacle, hit));
   }
 }
 

@@ -56,6 +56,16 @@ class PlayerTest : public ::testing::Test {
   SquadMember* member(std::int32_t slot = 0, std::int32_t owner = 1) {
     return SquadMember::create(owner, slot);
   }
+  // Makes player 0 a computer side led by a recording controller.
+  RecordingController* computerSide() {
+    auto* controller = new RecordingController;
+    world().allocateEntity(controller);
+    controller->initDefaults();
+    Player& side = world().players[0];
+    side.controller = controller->handle;
+    side.type = Player::typeAI;
+    return controller;
+  }
 
   WorldScope scope;
   ReportCapture warnings;
@@ -95,12 +105,8 @@ TEST_F(PlayerTest, AHumanSquadKeepsTheOrderOfItsSquadPositions) {
 }
 
 TEST_F(PlayerTest, AComputerSideAppendsAndTellsItsController) {
-  auto* controller = new RecordingController;
-  world().allocateEntity(controller);
-  controller->initDefaults();
+  RecordingController* controller = computerSide();
   Player& side = world().players[0];
-  side.controller = controller->handle;
-  side.type = Player::typeAI;
   SquadMember* a = member(7);
   SquadMember* b = member(1);
   side.addMember(a->handle);
@@ -243,12 +249,8 @@ TEST_F(PlayerTest, KillCountersGrowToTheVictimsPlayer) {
 }
 
 TEST_F(PlayerTest, PreparingAControllerSquadSortsByCharismaAndSetsUpTheGroup) {
-  auto* controller = new RecordingController;
-  world().allocateEntity(controller);
-  controller->initDefaults();
+  RecordingController* controller = computerSide();
   Player& side = world().players[0];
-  side.controller = controller->handle;
-  side.type = Player::typeAI;
   side.captureScore = 14;
   side.pendingExperience = 3.0f;
   const std::int32_t charisma[] = {6, 2, 9, 2};

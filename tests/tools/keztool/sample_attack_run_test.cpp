@@ -20,7 +20,6 @@
 #include "game/entity/collectable/weapon.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/combat_fx.h"
-#include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "platform/sound/sound_test_hooks.h"
@@ -78,12 +77,11 @@ Battle fightInSampleMission(std::uint32_t seed) {
   std::int32_t lastOrder = -1;
   sample_run::playSampleMission(seed, [&](LoopApplication& app, Client& client) {
     app.script = [&] {
+      Player* local = sample_run::commandingPlayer(client);
+      if (local == nullptr || battle.ended) return;
       World* world = theWorld;
-      WGameMain* main = WGameMain::singleton;
-      if (world == nullptr || main == nullptr || client.acceptCommands == 0 || battle.ended) return;
-      Player* local = main->localPlayer();
       Player* raiders = world->getPlayer(2);
-      if (local == nullptr || local->squad.empty() || raiders == nullptr) return;
+      if (raiders == nullptr) return;
       auto* warden = dynamic_cast<Actor*>(local->squad.front().get());
       if (warden == nullptr) return;
       if (!battle.armed) {

@@ -13,7 +13,6 @@
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
 #include "game/entity/usable/container.h"
-#include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
@@ -59,11 +58,9 @@ ContainerRun playSampleContainers() {
   };
   sample_run::playSampleMission(5, [&](LoopApplication& app, Client& client) {
     app.script = [&] {
+      Player* local = sample_run::commandingPlayer(client);
+      if (local == nullptr || escaped) return;
       World* world = theWorld;
-      WGameMain* main = WGameMain::singleton;
-      if (escaped || world == nullptr || main == nullptr || client.acceptCommands == 0) return;
-      Player* local = main->localPlayer();
-      if (local == nullptr || local->squad.empty()) return;
       Entity* warden = local->squad.front().get();
       const std::int32_t tick = world->tickCount;
       if (supplies == nullptr) {

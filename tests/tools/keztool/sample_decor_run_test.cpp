@@ -18,7 +18,6 @@
 #include "game/entity/unusable/scenary.h"
 #include "game/entity/unusable/unusable.h"
 #include "game/entity/usable/switch.h"
-#include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
@@ -75,11 +74,9 @@ DecorRun playSampleDecor() {
   std::vector<std::uint16_t> windmillSeen;
   sample_run::playSampleMission(9, [&](LoopApplication& app, Client& client) {
     app.script = [&] {
+      Player* local = sample_run::commandingPlayer(client);
+      if (local == nullptr || escaped) return;
       World* world = theWorld;
-      WGameMain* main = WGameMain::singleton;
-      if (world == nullptr || main == nullptr || client.acceptCommands == 0 || escaped) return;
-      Player* local = main->localPlayer();
-      if (local == nullptr || local->squad.empty()) return;
       const std::int32_t tick = world->tickCount;
       std::vector<EntityHandle> all;
       world->getAllEntities(all);

@@ -13,7 +13,6 @@
 #include "engine/event/keys.h"
 #include "game/entity/usable/door.h"
 #include "game/entity/usable/rotating_door.h"
-#include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
@@ -44,11 +43,9 @@ DoorRun playSampleDoors() {
   constexpr std::int32_t leaveTick = 120;
   sample_run::playSampleMission(5, [&](LoopApplication& app, Client& client) {
     app.script = [&] {
+      Player* local = sample_run::commandingPlayer(client);
+      if (local == nullptr) return;
       World* world = theWorld;
-      WGameMain* main = WGameMain::singleton;
-      if (world == nullptr || main == nullptr || client.acceptCommands == 0) return;
-      Player* local = main->localPlayer();
-      if (local == nullptr || local->squad.empty()) return;
       Entity* first = local->squad.front().get();
       const std::int32_t tick = world->tickCount;
       if (sensor == nullptr) {

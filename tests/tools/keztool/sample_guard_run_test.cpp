@@ -13,7 +13,6 @@
 #include "game/entity/actor/actor.h"
 #include "game/entity/ai/sentry_ai.h"
 #include "game/entity/collectable/weapon.h"
-#include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
@@ -56,12 +55,11 @@ GuardWatch watchTheRobotGuard(std::uint32_t seed) {
   std::int32_t firedAt = -1;
   sample_run::playSampleMission(seed, [&](LoopApplication& app, Client& client) {
     app.script = [&] {
+      Player* local = sample_run::commandingPlayer(client);
+      if (local == nullptr || watch.ended) return;
       World* world = theWorld;
-      WGameMain* main = WGameMain::singleton;
-      if (world == nullptr || main == nullptr || client.acceptCommands == 0 || watch.ended) return;
-      Player* local = main->localPlayer();
       Player* robots = world->getPlayer(3);
-      if (local == nullptr || local->squad.empty() || robots == nullptr || robots->squad.empty()) return;
+      if (robots == nullptr || robots->squad.empty()) return;
       auto* warden = dynamic_cast<Actor*>(local->squad.front().get());
       if (warden == nullptr) return;
       if (guard == nullptr) {

@@ -17,7 +17,6 @@
 #include "game/entity/unusable/radiation.h"
 #include "game/entity/unusable/state_breakable.h"
 #include "game/entity/usable/switch.h"
-#include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
@@ -52,11 +51,9 @@ HazardRun playSampleHazards() {
   bool escaped = false;
   sample_run::playSampleMission(9, [&](LoopApplication& app, Client& client) {
     app.script = [&] {
+      Player* local = sample_run::commandingPlayer(client);
+      if (local == nullptr || escaped || local->squad.size() < 2) return;
       World* world = theWorld;
-      WGameMain* main = WGameMain::singleton;
-      if (world == nullptr || main == nullptr || client.acceptCommands == 0 || escaped) return;
-      Player* local = main->localPlayer();
-      if (local == nullptr || local->squad.size() < 2) return;
       Entity* first = local->squad.front().get();
       Entity* second = std::next(local->squad.begin())->get();
       const std::int32_t tick = world->tickCount;

@@ -65,11 +65,10 @@ MissionRun playSampleMission(const fs::path& folder, std::uint32_t seed) {
       seed,
       [&](LoopApplication& app, Client& client) {
         app.script = [&] {
+          Player* local = sample_run::commandingPlayer(client);
+          if (local == nullptr) return;
           World* world = theWorld;
           WGameMain* main = WGameMain::singleton;
-          if (world == nullptr || main == nullptr || client.acceptCommands == 0) return;
-          Player* local = main->localPlayer();
-          if (local == nullptr || local->squad.empty()) return;
           Entity* first = local->squad.front().get();
           const std::int32_t tick = world->tickCount;
           if (lastClick < 0) {

@@ -17,7 +17,6 @@
 #include "game/entity/actor/actor.h"
 #include "game/entity/ai/base_ai.h"
 #include "game/entity/ai/controller.h"
-#include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
@@ -52,13 +51,11 @@ PatrolWatch watchThePatrol(std::uint32_t seed) {
   PatrolWatch watch;
   sample_run::playSampleMission(seed, [&](LoopApplication& app, Client& client) {
     app.script = [&] {
+      Player* local = sample_run::commandingPlayer(client);
+      if (local == nullptr || watch.ended) return;
       World* world = theWorld;
-      WGameMain* main = WGameMain::singleton;
-      if (world == nullptr || main == nullptr || client.acceptCommands == 0 || watch.ended) return;
-      Player* local = main->localPlayer();
       Player* raiders = world->getPlayer(2);
-      if (local == nullptr || local->squad.empty() || raiders == nullptr || raiders->squad.size() != 2)
-        return;
+      if (raiders == nullptr || raiders->squad.size() != 2) return;
       Entity* warden = local->squad.front().get();
       Entity* members[2] = {raiders->squad.front().get(), raiders->squad.back().get()};
       BaseAI* brains[2] = {dynamic_cast<BaseAI*>(members[0]->attached.get()),

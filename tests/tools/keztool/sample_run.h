@@ -19,12 +19,24 @@
 #include "engine/time/time_manager.h"
 #include "engine/window/window_manager.h"
 #include "game/core/game_data.h"
+#include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
 #include "tools/keztool/sample_mission.h"
 
 namespace sample_run {
+
+// The local player once the game window stands and the client takes
+// commands, with someone in its squad; null before, so that a frame script
+// acts only when there is a squad to order.
+inline Player* commandingPlayer(const Client& client) {
+  WGameMain* main = WGameMain::singleton;
+  if (theWorld == nullptr || main == nullptr || client.acceptCommands == 0) return nullptr;
+  Player* local = main->localPlayer();
+  if (local == nullptr || local->squad.empty()) return nullptr;
+  return local;
+}
 
 inline void playSampleMission(std::uint32_t seed,
                               const std::function<void(net_test::LoopApplication&, Client&)>& prepare,
