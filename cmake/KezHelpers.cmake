@@ -65,8 +65,8 @@ function(kez_test_precompiled_header)
 endfunction()
 
 # kez_add_test(<area> SOURCES <files...> DEPS <targets...>)
-# One GoogleTest program per area; every test name carries "<area>." so that
-# `ctest -R '^<area>\.'` picks one area.
+# One GoogleTest program per area, one CTest test per suite named
+# "<area>.<suite>", so that `ctest -R '^<area>\.'` picks one area.
 function(kez_add_test area)
   if(NOT KEZ_BUILD_TESTS)
     return()
@@ -87,11 +87,24 @@ function(kez_add_test area)
   target_precompile_headers(${target} REUSE_FROM kez_test_pch)
   # Test sources compiled a few to a unit parse their shared headers once per batch.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
-  gtest_discover_tests(${target} TEST_PREFIX "${area}." DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KEZ_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-    # Test discovery quotes each list element on its own, so the second
-    # variable goes through its own property.
-               ENVIRONMENT_MODIFICATION "KEZ_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
+  # Each suite is one CTest test "<area>.<suite>", listed from the program
+  # once it is linked (see KezSuiteTests.cmake).
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D PREFIX=${area}. -D OUTPUT=${tests_file}
+            -D TIMEOUT=60 -D BIN_DIR=${CMAKE_BINARY_DIR}/bin -D SOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/KezSuiteTests.cmake
+    BYPRODUCTS ${tests_file}
+    VERBATIM)
+  # Until the program is built, CTest shows one test that says so.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${tests_file}]==])\n"
+    "  include([==[${tests_file}]==])\n"
+    "else()\n"
+    "  add_test([==[${area}.NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # kez_add_fuzz(<name> SOURCE <file> DEPS <targets...>)
