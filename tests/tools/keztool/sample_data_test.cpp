@@ -50,31 +50,44 @@ namespace fs = std::filesystem;
 
 using process_support::quoted;
 
+// The tree is written once for the suite: every test only reads it, and
+// writing it is most of the suite's time.
 class SampleData : public testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
     const char* bin = std::getenv("KEZ_BIN_DIR");
-    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) return;
     folder_ = process_support::freshTempPath("kez_sample_");
     fs::create_directories(folder_);
-    std::string command = quoted(fs::path(bin) / "keztool") + " sample-data " + quoted(folder_) + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string command =
+        quoted(fs::path(bin) / "keztool") + " sample-data " + quoted(folder_) + " > /dev/null";
+    written_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    folder_.clear();
+  }
+  void SetUp() override {
+    if (folder_.empty()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+    ASSERT_TRUE(written_) << "keztool sample-data failed";
     savedPath_ = fileManager.searchPath();
+    mounted_ = true;
     fileManager.created = true;
     fileManager.setSearchPath((folder_.string() + "/core/").c_str());
     imageFormatManager.created = true;
     imageFormatManager.create();
   }
   void TearDown() override {
-    if (folder_.empty()) return;
+    if (!mounted_) return;
     clearFontList();
     fileManager.setSearchPath(savedPath_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
-  fs::path folder_;
+  static inline fs::path folder_;
+  static inline bool written_ = false;
   String savedPath_;
+  bool mounted_ = false;
 };
 
 TEST_F(SampleData, ArchiveIsAZipTheStandardToolAccepts) {
