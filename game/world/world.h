@@ -747,6 +747,20 @@ void createWorld();
 // Set while a saved game is written or read: records with run-time state
 // (the characters' attributes, the AI) travel whole only then.
 extern bool savedGameStream;
+// Sets savedGameStream for one save or load and puts the previous value
+// back when it ends, however it ends: a record written afterwards (a
+// campaign's carried character, an exported template) must travel in the
+// form a reader outside a saved game reads, or its groups are lost.
+class SavedGameScope {
+ public:
+  explicit SavedGameScope(bool on) : previous_(savedGameStream) { savedGameStream = on; }
+  ~SavedGameScope() { savedGameStream = previous_; }
+  SavedGameScope(const SavedGameScope&) = delete;
+  SavedGameScope& operator=(const SavedGameScope&) = delete;
+
+ private:
+  bool previous_;
+};
 // The mission file most recently opened by loadMission; a saved game names
 // it as its mission.
 extern String currentMissionPath;

@@ -112,7 +112,7 @@ void World::loadMission(const String& path, bool readContents, Status* progress,
                         FrameClient* client) {
   currentMissionPath = path;
   readingPath_ = path;
-  savedGameStream = isSavedGame;
+  const SavedGameScope savedGame(isSavedGame);
   map_.mapReady = 0;
   File* opened = fileManager.open(path, fileMode::read);
   if (opened == nullptr) throw XMissionRead(formatMissionReadError("Open", path, -1));

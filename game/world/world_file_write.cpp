@@ -113,7 +113,7 @@ bool World::writeBody(BOStream& output, Status* progress, bool isSavedGame, Fram
 }
 
 bool World::writeMission(const String& path, Status* progress, bool isSavedGame, FrameClient* client) {
-  savedGameStream = isSavedGame;
+  const SavedGameScope savedGame(isSavedGame);
   // The whole body first: a section that cannot be written leaves the
   // file alone.
   auto* memory = new StringFile;

@@ -26,18 +26,6 @@ using estream_test::toBytes;
 using estream_test::writeBlock;
 using little_endian::ByteBuilder;
 
-// The World's saved-game flag, set for one scope.
-class SavedGameScope {
- public:
-  explicit SavedGameScope(bool on) : saved_(savedGameStream) { savedGameStream = on; }
-  ~SavedGameScope() { savedGameStream = saved_; }
-  SavedGameScope(const SavedGameScope&) = delete;
-  SavedGameScope& operator=(const SavedGameScope&) = delete;
-
- private:
-  bool saved_;
-};
-
 // Every value away from its default, each different.
 Attributes sample() {
   Attributes a;

@@ -191,8 +191,7 @@ std::string scriptedRun(std::uint32_t seed) {
   hero.attributes.initNewCharacter("KEZ");
   hero.attributes.base.skills.tags[Skills::sneak] = true;
   hero.attributes.recompute();
-  const bool savedFlag = savedGameStream;
-  savedGameStream = true;
+  const SavedGameScope savedGame(true);
   std::string bytes;
   for (int step = 0; step < 200; ++step) {
     const std::int32_t skill = step % 18;
@@ -210,7 +209,6 @@ std::string scriptedRun(std::uint32_t seed) {
     for (Attributes* layer : {&hero.attributes.base, &hero.attributes.effective})
       bytes += estream_test::writeBlock(*layer, false);
   }
-  savedGameStream = savedFlag;
   return bytes;
 }
 

@@ -18,12 +18,14 @@
 #include "common/language.h"
 #include "engine/gui/status.h"
 #include "engine/report/exception.h"
+#include "game/core/attributes.h"
 #include "game/entity/entity_registry.h"
 #include "game/net/server.h"
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/estream_fixtures.h"
 #include "tests/support/map_data_tree.h"
 #include "tests/support/mission_fixtures.h"
 #include "tests/support/report_capture.h"
@@ -334,7 +336,8 @@ TEST_F(SavedGameTest, ASavedGameReadsItsMissionsHeadThenItsOwnSections) {
   // No brief plays for a saved game, and the path names the mission.
   EXPECT_TRUE(voices.empty());
   EXPECT_EQ(currentMissionPath, missionPath);
-  EXPECT_TRUE(savedGameStream);
+  // The saved game's form of the records ended with its reading.
+  EXPECT_FALSE(savedGameStream);
 }
 
 // Every version of "<sgd>": turn groups from 3, the view from 2, the exit
@@ -723,6 +726,33 @@ TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
   ASSERT_EQ(load(bytes, true, true, &client, "user/save/c.sav"), "");
   EXPECT_EQ(client.resumedAt, -1);
   EXPECT_EQ(world.tickCount, 120);
+}
+
+// The saved game's own form of the records lasts only while one is written
+// or read: a character written afterwards (a campaign carrying its squad
+// into the next mission) reads back outside a saved game with every
+// attribute group.
+TEST_F(SavedGameTest, RecordsWrittenAfterASaveOrALoadKeepTheirGroups) {
+  SavedGameClient client(true);
+  ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  Attributes carried;
+  carried.stats[Stats::strength] = 9;
+  carried.skills[Skills::sneak] = 55;
+  const auto readInTheNextMission = [&] {
+    const std::string bytes = estream_test::writeBlock(carried);
+    const SavedGameScope nextMission(false);
+    Attributes read;
+    EXPECT_TRUE(estream_test::readBlock(read, bytes));
+    return read;
+  };
+
+  ASSERT_TRUE(world.writeMission("user/save/carry.sav", nullptr, true, &client));
+  EXPECT_FALSE(savedGameStream);
+  EXPECT_EQ(readInTheNextMission(), carried);
+
+  ASSERT_EQ(load(readDisk(tree.root() / "user/save/carry.sav"), true, true, &client, "user/save/carry.sav"), "");
+  EXPECT_FALSE(savedGameStream);
+  EXPECT_EQ(readInTheNextMission(), carried);
 }
 
 // Two runs from the same seed with the same frames write the same saved

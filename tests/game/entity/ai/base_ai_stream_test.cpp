@@ -24,19 +24,6 @@ namespace {
 using namespace brain_test;
 using little_endian::ByteBuilder;
 
-// savedGameStream set while alive, as the World sets it while it writes or
-// reads a saved game.
-class SavedGameScope {
- public:
-  explicit SavedGameScope(bool on = true) : saved_(savedGameStream) { savedGameStream = on; }
-  ~SavedGameScope() { savedGameStream = saved_; }
-  SavedGameScope(const SavedGameScope&) = delete;
-  SavedGameScope& operator=(const SavedGameScope&) = delete;
-
- private:
-  bool saved_;
-};
-
 std::string blockOf(BaseAI& brain) {
   return entity_test::written([&](BOStream& out) { brain.writeExtra(out); });
 }
@@ -190,7 +177,7 @@ TEST(BaseAIStream, TheBlockTravelsInSavedGamesOnly) {
     EXPECT_TRUE(entity_test::written([&](BOStream& out) { wrote = bw.brain->writeExtra(out); }).empty());
     EXPECT_FALSE(wrote);
   }
-  SavedGameScope saving;
+  SavedGameScope saving(true);
   const std::string bytes = blockOf(*bw.brain);
   EXPECT_EQ(bytes, blockBytes(desires, 10));
   EXPECT_EQ(bytes.size(), 9u + 2u + 4u + 40u);
@@ -246,7 +233,7 @@ TEST(BaseAIStream, ShortLongAndMissingBlocks) {
     BrainWorld bw;
     bw.brain->bindReactionTable();
     ReportCapture warnings;
-    SavedGameScope saving;
+    SavedGameScope saving(true);
     StringFile file(entity_test::fromBytes(c.bytes));
     BIStream in(true, &file);
     EXPECT_EQ(bw.brain->readExtra(in), c.taken);
@@ -300,7 +287,7 @@ RunResult scriptedRun() {
     bw.brain->think();
     if (round == 2) result.fields = fieldsOf(*bw.brain);
   }
-  SavedGameScope saving;
+  SavedGameScope saving(true);
   result.block = blockOf(*bw.brain);
   result.seed = bw.world().random.seed();
   for (auto& line : bw.brain->demeanours) result.desires.push_back(line->desire);
@@ -324,7 +311,7 @@ TEST(BaseAIStream, TheSameEventsAndThinksComeOutTheSame) {
 // anew with KEZ_WRITE_CORPUS=1.
 TEST(BaseAIStream, FuzzSeedsAreTheWritersBytes) {
   BrainWorld bw;
-  SavedGameScope saving;
+  SavedGameScope saving(true);
   std::vector<std::pair<std::string, std::string>> seeds;
   BaseAI* plain = BaseAI::createInWorld();
   plain->bindReactionTable();
