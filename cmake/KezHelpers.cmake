@@ -6,8 +6,14 @@ find_program(KEZ_CCACHE ccache)
 if(KEZ_CCACHE)
   # The test programs precompile the test framework's header; ccache reuses
   # such compilations only when told that the header's macros and build time
-  # do not matter.
-  set(KEZ_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${KEZ_CCACHE})
+  # do not matter. Paths below the source folder are hashed relative to it,
+  # and the build folder is left out of the hash, so that a clone in another
+  # folder (a fresh CI checkout) reuses what an earlier one compiled; no
+  # source expands __FILE__, and debug information then names the folder of
+  # whichever build compiled the object first.
+  set(KEZ_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${KEZ_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${KEZ_CCACHE_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KEZ_CCACHE_LAUNCHER})
 endif()
