@@ -59,13 +59,13 @@ struct Rekeyed {
   bool looseThen;
 };
 
-// Ids from lo to hi, both included.
 // Ids from `from` up to `to`, not included.
 struct IdRange {
   std::size_t from;
   std::size_t to;
 };
 
+// Ids from lo to hi, both included.
 struct IdStretch {
   std::uint32_t lo;
   std::uint32_t hi;

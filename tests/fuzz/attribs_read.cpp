@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > (1u << 20)) return 0;
   warningRecord.handler = nullptr;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  savedGameStream = true;
+  const SavedGameScope savedGame(true);
 
   Attributes record;
   {
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (bool saved : {true, false}) {
-    savedGameStream = saved;
+    const SavedGameScope form(saved);
     Attributes block;
     estream_test::readBlock(block, bytes);
     const std::string written = estream_test::writeBlock(block);
@@ -68,6 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(estream_test::readBlock(again, written));
     check(estream_test::writeBlock(again) == written);
   }
-  savedGameStream = false;
   return 0;
 }

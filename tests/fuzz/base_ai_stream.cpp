@@ -52,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          "MiscTriggerAlarm", "MiscInvestigate"};
   gameData.startingDemeanours = {2, 1, 1, 3, 0, 0, 0, 0, 0, 1};
   gameData.demeanoursVersusNatures = {{5, 3, 4, 2, 2, 1, 1, 1, 2, 3}, {2, 9, 6, 2, 1, 0, 0, 0, 3, 1}};
-  const bool savedGame = savedGameStream;
-  savedGameStream = true;
   {
+    const SavedGameScope savedGame(true);
     fuzz::ListeningWorld run;
     bool read = false;
     BaseAI* brain = readBrain(std::string(reinterpret_cast<const char*>(data), size), read);
@@ -71,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     brain->destroy();
   }
-  savedGameStream = savedGame;
   gameData.natures = natures;
   gameData.events = events;
   gameData.demeanours = demeanours;
