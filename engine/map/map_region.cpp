@@ -135,6 +135,27 @@ void MapRegion::giveNode(CellNode* node) {
   freeNodes_ = node;
 }
 
+// Without nodes given back, and with room in the last block for every
+// sub-cell of the range, the nodes are the next ones from the cursor, as
+// takeNode would hand them out one by one: they are filed in one run.
+// False, with nothing filed, where that does not hold.
+inline bool MapRegion::fileFromCursor(CellList* cells, MapObjectCore* object, const CellRange& r) {
+  const auto needed = static_cast<std::ptrdiff_t>(r.cx1 - r.cx0) * (r.cz1 - r.cz0);
+  if (freeNodes_ != nullptr || nodeEnd_ - nodeCursor_ < needed) return false;
+  CellNode* node = nodeCursor_;
+  for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
+    CellList* row = cells + cx * cellsPerSide;
+    for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
+      node->object = object;
+      node->next = row[cz].head_;
+      row[cz].head_ = node;
+      ++node;
+    }
+  }
+  nodeCursor_ = node;
+  return true;
+}
+
 void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
   const CellRange r = cellRange(box);
   if (!r.empty()) fileInCells(object, r);
@@ -142,24 +163,7 @@ void MapRegion::fileObject(MapObjectCore* object, const MapBox& box) {
 
 void MapRegion::fileInCells(MapObjectCore* object, const CellRange& r) {
   CellList* cells = &writableCell(0);
-  // Without nodes given back, and with room in the last block for every
-  // sub-cell of the range, the nodes are the next ones from the cursor, as
-  // takeNode would hand them out one by one.
-  const auto needed = static_cast<std::ptrdiff_t>(r.cx1 - r.cx0) * (r.cz1 - r.cz0);
-  if (freeNodes_ == nullptr && nodeEnd_ - nodeCursor_ >= needed) {
-    CellNode* node = nodeCursor_;
-    for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
-      CellList* row = cells + cx * cellsPerSide;
-      for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
-        node->object = object;
-        node->next = row[cz].head_;
-        row[cz].head_ = node;
-        ++node;
-      }
-    }
-    nodeCursor_ = node;
-    return;
-  }
+  if (fileFromCursor(cells, object, r)) return;
   for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
     for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
       CellList& list = cells[cx * cellsPerSide + cz];
@@ -365,22 +369,7 @@ void MapRegion::keepPlacements(MapObject* first, std::uint32_t count, bool ownsS
                       static_cast<std::int32_t>((u(b.x1, ox) + cellSize - 1) / cellSize),
                       static_cast<std::int32_t>(u(b.z0, oz) / cellSize),
                       static_cast<std::int32_t>((u(b.z1, oz) + cellSize - 1) / cellSize)};
-    const auto needed = static_cast<std::ptrdiff_t>(r.cx1 - r.cx0) * (r.cz1 - r.cz0);
-    if (freeNodes_ != nullptr || nodeEnd_ - nodeCursor_ < needed) {
-      fileInCells(placement, r);
-      continue;
-    }
-    CellNode* node = nodeCursor_;
-    for (std::int32_t cx = r.cx0; cx < r.cx1; ++cx) {
-      CellList* row = cells + cx * cellsPerSide;
-      for (std::int32_t cz = r.cz0; cz < r.cz1; ++cz) {
-        node->object = placement;
-        node->next = row[cz].head_;
-        row[cz].head_ = node;
-        ++node;
-      }
-    }
-    nodeCursor_ = node;
+    if (!fileFromCursor(cells, placement, r)) fileInCells(placement, r);
   }
   if (count > 0) map->notePlacementFiled();
 }

@@ -217,6 +217,9 @@ class MapRegion {
   CellNode* unlinkFirst(CellList& list, const MapObjectCore* object);
   // Adds a node for the object to the front of every sub-cell of a range.
   void fileInCells(MapObjectCore* object, const CellRange& r);
+  // The same in one run from the block cursor (cells: the writable first
+  // sub-cell); false, with nothing filed, where it cannot.
+  bool fileFromCursor(CellList* cells, MapObjectCore* object, const CellRange& r);
   CellList& writableCell(std::int32_t index);
   // A node from the region's blocks, and one given back.
   CellNode* takeNode();
