@@ -15,6 +15,7 @@ extern "C" {
 
 #include "platform/clock/clock.h"
 #include "platform/movie/movie_internal.h"
+#include "platform/movie/movie_library.h"
 #include "platform/sound/sound_system.h"
 
 namespace plat {
@@ -242,8 +243,16 @@ bool openVideo(Movie& m) {
 }
 
 Movie* openWithSource(Movie* m) {
-  quietLibraries();
   lastError.clear();
+  std::string unavailable;
+  if (!loadMovieLibraries(unavailable)) {
+    // Nothing of the libraries was made yet: only the source is let go.
+    setMovieError(unavailable);
+    if (m->source.file) std::fclose(m->source.file);
+    delete m;
+    return nullptr;
+  }
+  quietLibraries();
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
   if (buffer) m->io = avio_alloc_context(buffer, kIoBufferSize, 0, &m->source, readSource, nullptr, seekSource);
   if (!m->io) {

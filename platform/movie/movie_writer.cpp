@@ -15,6 +15,7 @@ extern "C" {
 #include <climits>
 #include <cstring>
 
+#include "platform/movie/movie_library.h"
 #include "platform/movie/movie_writer.h"
 
 namespace plat {
@@ -223,8 +224,9 @@ bool writeAudioFrame(Job& job, const MovieWriterOptions& o, std::string& error) 
 }  // namespace
 
 bool writeMovie(const MovieWriterOptions& o, std::vector<std::uint8_t>& out, std::string& error) {
-  av_log_set_level(AV_LOG_QUIET);
   out.clear();
+  if (!loadMovieLibraries(error)) return false;
+  av_log_set_level(AV_LOG_QUIET);
   if (o.width <= 0 || o.height <= 0 || o.framesPerSecond <= 0 || o.frameCount < 0 || o.audioRate <= 0 ||
       o.audioChannels <= 0 || o.audioChannels > 8) {
     return fail(error, "unusable movie options");

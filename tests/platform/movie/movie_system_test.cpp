@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/movie/movie_system.h"
+#include "platform/movie/movie_writer.h"
 #include "platform/sound/sound_system.h"
 #include "platform/sound/sound_test_hooks.h"
 #include "tests/platform/movie/movie_test_support.h"
@@ -59,6 +61,33 @@ std::string tempFile(const std::string& name, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+// Where the codec libraries cannot be loaded (here the test program runs
+// itself again with an empty library of the utility library's name found
+// first), a movie neither opens nor is written, the reason is given, and
+// the file opened for it is let go.
+TEST(MovieLibraries, MissingLibrariesFailWithTheReason) {
+  if (std::getenv("KEZ_MOVIE_LIBRARY_CHILD") == nullptr) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "KEZ_MOVIE_LIBRARY_CHILD=1 LD_LIBRARY_PATH='" KEZ_EMPTY_MOVIE_LIBRARIES "' '" +
+                                self + "' --gtest_filter='MovieLibraries.*' >&2";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return;
+  }
+  const auto reasonGiven = [](const std::string& text) {
+    return text.find("cannot be loaded") != std::string::npos;
+  };
+  EXPECT_EQ(plat::openMovieFromBytes(Bytes(256, 7)), nullptr);
+  EXPECT_TRUE(reasonGiven(plat::movieLastError())) << plat::movieLastError();
+  const std::string path = tempFile("no_libraries.avi", Bytes(256, 7));
+  EXPECT_EQ(plat::openMovieFile(path.c_str()), nullptr);
+  EXPECT_TRUE(reasonGiven(plat::movieLastError())) << plat::movieLastError();
+  std::filesystem::remove(path);
+  Bytes out;
+  std::string error;
+  EXPECT_FALSE(plat::writeMovie(plat::MovieWriterOptions{}, out, error));
+  EXPECT_TRUE(reasonGiven(error)) << error;
 }
 
 TEST(MovieLayer, OpensContainersAndCodecsAndCountsTheirFrames) {
