@@ -302,7 +302,15 @@ void MapManager::prepareDrawRecords(Status* progress) {
   // met), there is nothing to look for.
   if (state.records.size() - made != state.previousRecords.size())
     for (ObjectDrawRecord* record : state.previousRecords)
-      if (record->lastFrame != state.frameCounter || record->object == nullptr) state.deleteRecord(record);
+      if (record->lastFrame != state.frameCounter || record->object == nullptr) {
+        // An entity that walked or flew out of the view (or was hidden) is
+        // not prepared again, so nothing else would redraw the place it was
+        // last drawn in: its picture would stay on the screen. One taken
+        // off the map asked for that itself.
+        if (record->object != nullptr && !record->object->isPlaced() && !record->lastDirtyRect.isEmpty())
+          invalidateRect(record->lastDirtyRect.translated(projection.offset()));
+        state.deleteRecord(record);
+      }
   state.previousRecords.clear();
 }
 

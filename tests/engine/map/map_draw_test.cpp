@@ -149,6 +149,32 @@ TEST(MapDirtyRects, AnEntityDirtiesWhereItWasAndWhereItIs) {
   EXPECT_EQ(scene.recordOf(entity)->lastDirtyRect, grown);
 }
 
+TEST(MapDirtyRects, AnEntityThatLeavesTheViewHasItsLastPictureRedrawn) {
+  // It walks or flies out of the view by itself: the World only marks it
+  // as changed, and an entity out of view is not prepared again. The
+  // place it was last drawn in is redrawn when its record goes, or its
+  // picture would stay on the screen.
+  ViewScene scene;
+  ViewEntity& entity = scene.addEntity(4, 0, 4);
+  ViewEntity& standing = scene.addEntity(8, 0, 8);
+  scene.prepare();
+  const Rect last = scene.recordOf(entity)->lastDirtyRect;
+  ASSERT_FALSE(last.isEmpty());
+  scene.map.dirtyRects.clear();
+  scene.moveEntity(entity, 4, 0, 3000);
+  scene.world.moved.insert(&entity);
+  scene.prepare();
+  EXPECT_EQ(scene.recordOf(entity), nullptr);
+  ASSERT_NE(scene.recordOf(standing), nullptr);
+  RectList expected;
+  expected.addRect(Rect(last.left + 400, last.top + 300, last.right + 400, last.bottom + 300));
+  EXPECT_EQ(scene.map.dirtyRects.area(), expected.area());
+  // Nothing is left to redraw once it is gone.
+  scene.map.dirtyRects.clear();
+  scene.prepare();
+  EXPECT_TRUE(scene.map.dirtyRects.empty());
+}
+
 TEST(MapDirtyRects, ARendererLetGoIsNoLongerMeasuredAgainst) {
   // As at the World's teardown: the renderer goes first, then entities
   // that are destroyed ask for their rectangles to be redrawn.
