@@ -202,9 +202,9 @@ bool World::readHead(BIStream& input, std::int32_t version, Status* progress, bo
     // The mission's header, map and picture; the rest comes from here.
     loadMission(missionPath, false, progress, false, nullptr);
     readingPath_ = savedGamePath;
-    // Ready only once the saved game is read too.
+    // Ready only once the saved game is read too. The mission's load put
+    // the saved game's form of the records back as it ended.
     map_.mapReady = 0;
-    savedGameStream = true;
     if (!readSavedState(input, client)) {
       readFailure_ = "SavedState";
       return false;

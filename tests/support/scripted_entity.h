@@ -31,6 +31,7 @@ class ScriptedEntity : public Entity {
   ClassType& getClassType() override { return classType; }
 
   void stream(EntityStream& stream) override {
+    streamedInSavedGameForm = savedGameStream;
     stream.intField("Counter", counter, 0, 0);
     stream.realField("Weight", weight, 1.0f, 0);
     stream.textField("Label", label, "", 0);
@@ -55,6 +56,8 @@ class ScriptedEntity : public Entity {
   String label;
   // Not stored.
   float period = 0.0f;
+  // Whether its fields were last streamed in a saved game's form.
+  bool streamedInSavedGameForm = false;
   std::int32_t lastDraw = -1;
 };
 

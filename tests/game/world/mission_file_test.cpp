@@ -715,7 +715,12 @@ TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
   EXPECT_EQ(client.resumedAt, 1);
   bool found = false;
   for (const World::EntityEntry& entry : loaded.entities)
-    if (auto* scripted = dynamic_cast<ScriptedEntity*>(entry.entity)) found = scripted->counter == 42;
+    if (auto* scripted = dynamic_cast<ScriptedEntity*>(entry.entity)) {
+      found = scripted->counter == 42;
+      // Read in the saved game's form, though the mission's own head was
+      // read in between in the plain one.
+      EXPECT_TRUE(scripted->streamedInSavedGameForm);
+    }
   EXPECT_TRUE(found);
 
   // Without a local host the game is saved without "<SSG>" and still loads.
