@@ -28,13 +28,11 @@ namespace {
 class CloneSwitches {
  public:
   CloneSwitches(bool savedGame, bool overriding, std::int32_t caseRule)
-      : savedGame_(savedGameStream), overriding_(entityOverride), caseRule_(String::caseSensitive) {
-    savedGameStream = savedGame;
+      : savedGame_(savedGame), overriding_(entityOverride), caseRule_(String::caseSensitive) {
     entityOverride = overriding;
     String::caseSensitive = caseRule;
   }
   ~CloneSwitches() {
-    savedGameStream = savedGame_;
     entityOverride = overriding_;
     String::caseSensitive = caseRule_;
   }
@@ -42,7 +40,7 @@ class CloneSwitches {
   CloneSwitches& operator=(const CloneSwitches&) = delete;
 
  private:
-  bool savedGame_;
+  SavedGameScope savedGame_;
   bool overriding_;
   std::int32_t caseRule_;
 };
