@@ -136,8 +136,11 @@ TEST(ConsumableUse, TheAddictionRollMeetsTheChanceTheTargetsTraitsMake) {
     SCOPED_TRACE(c.traits);
     bool sawBelow = false;
     bool sawAtLimit = false;
+    // One World a case: each roll takes a fresh user, target and dose and
+    // a generator seeded anew.
+    ItemWorld w;
     for (std::uint32_t seed = 1; seed < 400; ++seed) {
-      ItemWorld w(seed);
+      w.world().random.setSeed(seed);
       RulesActor& user = w.actor();
       RulesActor& target = w.actor();
       if (c.flowerChild) setPerk(target.attributes, "flowerChild");
