@@ -353,7 +353,7 @@ int runDump(const char* path) {
   BIStream input(false, file);
   Dumper dumper;
   dumper.entityFile(input, 0);
-  if (std::fflush(stdout) != 0) {
+  if (!streamDelivered(stdout)) {
     std::fprintf(stderr, "keztool ent: cannot write standard output for %s\n", path);
     return 1;
   }

@@ -93,7 +93,7 @@ int runCat(const char* path) {
 
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
     return fail("cannot write standard output for", path);
-  if (std::fflush(stdout) != 0) return fail("cannot write standard output for", path);
+  if (!streamDelivered(stdout)) return fail("cannot write standard output for", path);
   return 0;
 }
 
@@ -115,7 +115,8 @@ int runWhich(const char* path) {
     line = toStd(device->className());
   }
   std::printf("%s\n", line.c_str());
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (!streamDelivered(stdout)) return fail("cannot write standard output for", path);
+  return 0;
 }
 
 using Listing = std::vector<std::pair<std::string, bool>>;  // name, whether a folder
@@ -166,7 +167,8 @@ int runList(const char* folder) {
   if (!listed) return fail("cannot list", folder);
   std::sort(entries.begin(), entries.end());
   for (const auto& [name, isFolder] : entries) std::printf("%s%s\n", name.c_str(), isFolder ? "/" : "");
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (!streamDelivered(stdout)) return fail("cannot write standard output for", folder);
+  return 0;
 }
 
 }  // namespace

@@ -10,7 +10,9 @@ std::int32_t StandardStreamFile::write(const void* buffer, std::int32_t count) {
   return static_cast<std::int32_t>(std::fwrite(buffer, 1, static_cast<std::size_t>(count), stream_));
 }
 
-std::int32_t StandardStreamFile::flush() { return std::fflush(stream_) == 0 ? 0 : -1; }
+std::int32_t StandardStreamFile::flush() { return streamDelivered(stream_) ? 0 : -1; }
+
+bool streamDelivered(std::FILE* stream) { return std::fflush(stream) == 0 && std::ferror(stream) == 0; }
 
 int readSearchPathSwitches(std::span<char*> args, std::string& searchPath) {
   std::size_t next = 0;

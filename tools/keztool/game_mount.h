@@ -1,6 +1,7 @@
 #pragma once
 // What the file-manager commands share: the game's "-path" switches, the
-// mount the game's start-up makes from them, and standard streams as Files.
+// mount the game's start-up makes from them, and standard streams as Files,
+// with the check that what was written to one reached it.
 
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,11 @@ class StandardStreamFile : public File {
  private:
   std::FILE* stream_;
 };
+
+// Writes out what is still buffered for the stream. True when everything
+// written to it so far reached it: an error met by an earlier write, when
+// the buffer filled, counts as well as one met now.
+bool streamDelivered(std::FILE* stream);
 
 // Reads the leading "-path FOLDER" switches, combined as the game's command
 // line combines them (joined by ';'). Returns how many arguments they took,

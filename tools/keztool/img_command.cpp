@@ -21,6 +21,7 @@
 #include "engine/image/palette.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
+#include "tools/keztool/game_mount.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ int runInfo(const char* path) {
               image->height(), runLength ? 8 : format.bitsPerPixel,
               runLength ? " (run-length, palettised)" : "", damaged ? ", damaged (see the warnings)" : "");
   image->release();
-  if (std::fflush(stdout) != 0) return 1;
+  if (!streamDelivered(stdout)) return fail("cannot write standard output for", path);
   return damaged ? 1 : 0;
 }
 

@@ -189,9 +189,13 @@ int runDump(const char* path) {
     // The map section's reader, which tells any other tag.
     read = dumpSection(stream);
   }
-  std::fflush(stdout);
+  const bool delivered = streamDelivered(stdout);
   if (!read) {
     std::fprintf(stderr, "keztool map: %s did not read\n", path);
+    return 1;
+  }
+  if (!delivered) {
+    std::fprintf(stderr, "keztool map: cannot write standard output for %s\n", path);
     return 1;
   }
   return 0;

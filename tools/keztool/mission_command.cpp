@@ -203,7 +203,7 @@ int runDump(const char* path) {
     if (savedGame) printSavedState(*world, client);
     printHeaderRecord(world->multiplayerHeader);
     printSections(*world);
-    if (std::fflush(stdout) != 0) {
+    if (!streamDelivered(stdout)) {
       std::fprintf(stderr, "keztool mission: cannot write standard output for %s\n", path);
       status = 1;
     }

@@ -10,6 +10,7 @@
 #include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
 #include "engine/file/uncompress_file.h"
+#include "tools/keztool/game_mount.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool readAll(std::FILE* in, std::vector<std::uint8_t>& out) {
 
 bool writeAll(std::FILE* out, const void* data, std::size_t count) {
   if (count > 0 && std::fwrite(data, 1, count, out) != count) return false;
-  return std::fflush(out) == 0;
+  return streamDelivered(out);
 }
 
 int fail(const char* command, const char* reason) {

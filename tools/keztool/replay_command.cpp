@@ -54,7 +54,7 @@ int runDump(const char* path) {
     std::printf("frame %zu: tick %d, next %d, seed %d, commands %d\n", index++, frame->frameTick(),
                 frame->nextFrameTick(), frame->randomSeed(), frame->commandCount());
   }
-  if (std::fflush(stdout) != 0) {
+  if (!streamDelivered(stdout)) {
     std::fprintf(stderr, "keztool replay: cannot write standard output for %s\n", path);
     return 1;
   }

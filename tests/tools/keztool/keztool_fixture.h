@@ -50,14 +50,10 @@ class KeztoolTest : public testing::Test {
   // keztool with the arguments (words for the shell, quoted as they need),
   // run in the top folder; its output and errors pass through the files
   // "out" and "err" there.
-  ToolRun run(const std::string& arguments) const {
-    using process_support::quoted;
-    const std::string command =
-        "cd " + quoted(root_) + " && " + quoted(tool_) + " " + arguments + " > out 2> err";
-    const int raw = std::system(command.c_str());
-    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, process_support::readAll(root_ / "out"),
-                   process_support::readAll(root_ / "err")};
-  }
+  ToolRun run(const std::string& arguments) const { return runInto(arguments, "out"); }
+  // The same with standard output sent to /dev/full, where every write
+  // fails as on a full disk; out stays empty.
+  ToolRun runIntoFullDevice(const std::string& arguments) const { return runInto(arguments, "/dev/full"); }
 
   // Writes the bytes as the file at the path below the top folder, making
   // the folders on the way.
@@ -75,6 +71,17 @@ class KeztoolTest : public testing::Test {
   std::filesystem::path root_;
 
  private:
+  ToolRun runInto(const std::string& arguments, const std::string& output) const {
+    using process_support::quoted;
+    std::error_code ignored;
+    std::filesystem::remove(root_ / "out", ignored);
+    const std::string command =
+        "cd " + quoted(root_) + " && " + quoted(tool_) + " " + arguments + " > " + output + " 2> err";
+    const int raw = std::system(command.c_str());
+    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, process_support::readAll(root_ / "out"),
+                   process_support::readAll(root_ / "err")};
+  }
+
   std::string prefix_;
 };
 

@@ -1,0 +1,44 @@
+// Every keztool command that prints what it read fails, with the reason,
+// when its standard output cannot take it (here /dev/full, where each
+// write fails as on a full disk), instead of ending as if all was shown.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/tools/keztool/keztool_fixture.h"
+
+namespace {
+
+class KeztoolOutput : public keztool_test::KeztoolTest {
+ protected:
+  KeztoolOutput() : KeztoolTest("keztool_output_test_") {}
+};
+
+TEST_F(KeztoolOutput, AnOutputThatCannotBeWrittenFailsWithTheReason) {
+  if (IsSkipped()) return;
+  ASSERT_EQ(run("sample-data .").status, 0);
+  put("plain.txt", "some bytes to pack\n");
+  const char* const commands[] = {
+      "fs cat maps/sample.map",
+      "fs ls maps",
+      "fs which maps/sample.map",
+      "dict dump gui/def_style.cfg",
+      "img info core/gui/font/kez_small.tga",
+      "map dump maps/sample.map",
+      "map dump tiles/SPECIAL_no_tile.til",
+      "ent dump entities/sample_light.ent",
+      "mission dump missions/sample.mission",
+      "pack < plain.txt",
+  };
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    // Each reads and prints as it should where the output takes it.
+    EXPECT_EQ(run(command).status, 0);
+    const keztool_test::ToolRun full = runIntoFullDevice(command);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("cannot write standard output"), std::string::npos) << full.err;
+  }
+}
+
+}  // namespace
