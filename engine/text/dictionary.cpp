@@ -332,12 +332,9 @@ std::uint32_t Dictionary::splitTokens(const String& text, std::vector<String>& o
 }
 
 bool Dictionary::save(const String& path) const {
-  File* file = fileManager.open(path, 2);
-  if (file == nullptr) return false;
-  bool ok = write(*file);
-  if (file->flush() == -1) ok = false;
-  file->release();
-  return ok;
+  // A save cut short (a full disk) keeps the file that was there, and with
+  // it the player's settings.
+  return fileManager.writeReplacing(path, [this](File& file) { return write(file); });
 }
 
 bool Dictionary::write(File& file) const {

@@ -86,8 +86,9 @@ class Dictionary {
   // answers the number of tokens.
   static std::uint32_t splitTokens(const String& text, std::vector<String>& out);
 
-  // Writes every entry to the file at path (mode 2). False when it cannot
-  // be opened or written.
+  // Writes every entry to the file at path, aside first and put in its
+  // place only when whole: a failed save leaves the file that was there.
+  // False when it cannot be opened, written or put in place.
   bool save(const String& path) const;
   // Writes every entry, one a line; false on a short write.
   bool write(File& file) const;

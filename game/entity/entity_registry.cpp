@@ -215,19 +215,8 @@ bool writeEntityFile(BOStream& output, EntityHandle handle) {
 
 bool saveEntityFile(const String& path, EntityHandle handle) {
   if (!savable(handle.get())) return false;
-  // Written aside and put in place only when complete: a failed save
-  // leaves the file that was there.
-  const String temporary = path + ".tmp";
-  File* file = fileManager.open(temporary, fileMode::write);
-  if (file == nullptr) return false;
-  bool written = false;
-  {
-    BOStream output(true, file);
-    written = writeEntityFile(output, handle);
-    written = file->flush() == 0 && written && !output.failed();
-  }
-  file->release();
-  if (written && fileManager.rename(temporary, path)) return true;
-  fileManager.remove(temporary);
-  return false;
+  return fileManager.writeReplacing(path, [handle](File& file) {
+    BOStream output(true, &file);
+    return writeEntityFile(output, handle) && !output.failed();
+  });
 }

@@ -102,6 +102,12 @@ int fileRead(int fd, void* buffer, int count) {
 }
 
 int fileWrite(int fd, const void* buffer, int count) {
+  FileFaults& faults = fileFaults();
+  if (faults.failWrites > 0) {
+    --faults.failWrites;
+    errno = ENOSPC;
+    return -1;
+  }
   return transferAll(fd, static_cast<const char*>(buffer), count, ::write);
 }
 

@@ -7,6 +7,7 @@ namespace plat {
 
 struct FileFaults {
   int failOpens = 0;       // openFile calls still to fail
+  int failWrites = 0;      // fileWrite calls still to fail, as on a full disk
   int failMaps = 0;        // mapReadOnly calls still to fail
   int failMapStep = 2;     // the step they fail at (mapStepObject or mapStepView)
   int failCurrentDir = 0;  // currentDir calls still to fail

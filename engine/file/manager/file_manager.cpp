@@ -195,6 +195,26 @@ bool FileManager::rename(const String& from, const String& to) {
   return false;
 }
 
+bool FileManager::writeReplacing(const String& path, const std::function<bool(File&)>& write) {
+  // What stands in the path's place must be a file a write would open: a
+  // FIFO or a device there is refused (with the device's warning), not
+  // replaced. Opened to append, an existing file is left as it is.
+  if (exists(path)) {
+    File* current = open(path, fileMode::append);
+    if (current == nullptr) return false;
+    current->release();
+  }
+  const String temporary = path + ".tmp";
+  File* file = open(temporary, fileMode::write);
+  if (file == nullptr) return false;
+  bool written = write(*file);
+  written = file->flush() == 0 && written;
+  file->release();
+  if (written && rename(temporary, path)) return true;
+  remove(temporary);
+  return false;
+}
+
 bool FileManager::stat(const String& path, FileStat& out) {
   String p = normalisePath(path);
   for (Object* object : devices) {

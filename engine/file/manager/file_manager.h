@@ -7,6 +7,7 @@
 // an archived one of the same folder, and earlier folders beat later ones.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/file/file.h"
@@ -59,6 +60,13 @@ class FileManager : public ObjectManager {
   // Renames a file on the first device that has it; the new name must lie
   // on that device too.
   bool rename(const String& from, const String& to);
+  // Writes the file at path through write: into "<path>.tmp" first, which
+  // takes the path's place only when write answered true and the file took
+  // every byte, so that a failed or cut-short write leaves the file that was
+  // there. False when the file could not be opened, written or put in place
+  // (the aside file is then removed), or when something other than a file
+  // stands in the path's place.
+  bool writeReplacing(const String& path, const std::function<bool(File&)>& write);
   bool stat(const String& path, FileStat& out);
   bool mkdir(const String& path);
   // Every device appends to out; a name present on several devices is listed

@@ -13,6 +13,7 @@
 
 #include "engine/file/manager/file_manager.h"
 #include "engine/text/dictionary.h"
+#include "platform/file/file_faults.h"
 #include "tests/engine/text/text_test_support.h"
 
 namespace {
@@ -200,3 +201,38 @@ TEST(DictionaryFileManager, LoadIncludeAndSaveOnDisk) {
 }
 
 }  // namespace
+
+// A save that a full disk cuts short answers false and leaves the file
+// that was there (the player's settings with it), and nothing beside it.
+TEST(DictionaryFileManager, ASaveCutShortKeepsTheFileThatWasThere) {
+  namespace fs = std::filesystem;
+  std::random_device entropy;
+  const fs::path root = fs::temp_directory_path() / ("kez_dictionary_" + std::to_string(entropy()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fileManager.setSearchPath(String(root.string().c_str()));
+  const auto text = [&] {
+    std::ifstream saved(root / "kez.cfg", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  };
+
+  Dictionary first;
+  first.insert("sound.sfxVolume", "77");
+  ASSERT_TRUE(first.save("kez.cfg"));
+  const std::string kept = text();
+
+  Dictionary second;
+  second.insert("sound.sfxVolume", "100");
+  second.insert("sound.musicVolume", "60");
+  plat::fileFaults().failWrites = 1;
+  EXPECT_FALSE(second.save("kez.cfg"));
+  plat::fileFaults().failWrites = 0;
+  EXPECT_EQ(text(), kept);
+  EXPECT_FALSE(fs::exists(root / "kez.cfg.tmp"));
+
+  EXPECT_TRUE(second.save("kez.cfg"));
+  Dictionary back;
+  EXPECT_TRUE(back.Load("kez.cfg"));
+  EXPECT_EQ(pairsOf(back), pairsOf(second));
+  fs::remove_all(root);
+}
