@@ -196,11 +196,12 @@ bool FileManager::rename(const String& from, const String& to) {
 }
 
 bool FileManager::writeReplacing(const String& path, const std::function<bool(File&)>& write) {
-  // What stands in the path's place must be a file a write would open: a
-  // FIFO or a device there is refused (with the device's warning), not
-  // replaced. Opened to append, an existing file is left as it is.
+  // What stands in the path's place must be a file: a FIFO or a device
+  // there is refused (with the device's warning), not replaced. It is only
+  // opened to read, so that nothing is made in a folder where an archive
+  // holds the file.
   if (exists(path)) {
-    File* current = open(path, fileMode::append);
+    File* current = open(path, fileMode::read);
     if (current == nullptr) return false;
     current->release();
   }

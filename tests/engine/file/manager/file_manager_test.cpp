@@ -231,6 +231,36 @@ TEST_F(FileManagerTest, AFolderBeatsTheFoldersAfterIt) {
   EXPECT_FALSE(manager.exists("q.txt"));
 }
 
+// A write put in place whole: on success the file is replaced on the first
+// folder; a write that fails leaves every folder as it was, with nothing
+// made in the first where a later one holds the file.
+TEST_F(FileManagerTest, WriteReplacingPutsOnlyAWholeFileInPlace) {
+  tree.write("b/x.cfg", "old");
+  tree.mkdir("a");
+  manager.setSearchPath("a;b");
+  const auto writeText = [](const char* text) {
+    return [text](File& file) {
+      const auto length = static_cast<std::int32_t>(std::string(text).size());
+      return file.write(text, length) == length;
+    };
+  };
+
+  plat::fileFaults().failWrites = 1;
+  EXPECT_FALSE(manager.writeReplacing("x.cfg", writeText("new")));
+  plat::fileFaults().failWrites = 0;
+  EXPECT_FALSE(manager.writeReplacing("x.cfg", [](File&) { return false; }));
+  EXPECT_FALSE(tree.exists("a/x.cfg"));
+  EXPECT_FALSE(tree.exists("a/x.cfg.tmp"));
+  EXPECT_EQ(tree.read("b/x.cfg"), "old");
+
+  EXPECT_TRUE(manager.writeReplacing("x.cfg", writeText("new")));
+  EXPECT_EQ(tree.read("a/x.cfg"), "new");
+  EXPECT_FALSE(tree.exists("a/x.cfg.tmp"));
+  EXPECT_TRUE(manager.writeReplacing("x.cfg", writeText("newer")));
+  EXPECT_EQ(read("x.cfg"), "newer");
+  EXPECT_EQ(tree.read("b/x.cfg"), "old");
+}
+
 TEST_F(FileManagerTest, RenameStaysOnTheDeviceThatHasTheFile) {
   tree.write("b/x.tmp", "new");
   tree.write("b/x.ent", "old");
