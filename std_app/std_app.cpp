@@ -309,13 +309,28 @@ void StandardApplication::takeScreenshot() {
   services_.fileManager->list("screenshots", listed);
   String name = nextScreenshotName(listed.names, extension);
   services_.fileManager->mkdir("screenshots");
-  File* file = services_.fileManager->open(String("screenshots/") + name, fileMode::write);
-  if (!file) return;
-  BOStream stream(false, file);
-  if (screenshotFormat == bmpScreenshot) {
-    BmpFormat::write(*image, stream);
-  } else {
-    Status silent;
-    JpegFormat::write(*image, stream, screenshotQuality, &silent);
+  const String path = String("screenshots/") + name;
+  File* file = services_.fileManager->open(path, fileMode::write);
+  if (!file) {
+    reportWarning("std_app", __LINE__, "Failed to write the screenshot %s", path.text());
+    return;
+  }
+  bool written = false;
+  {
+    BOStream stream(true, file);
+    if (screenshotFormat == bmpScreenshot) {
+      written = BmpFormat::write(*image, stream) > 0;
+    } else {
+      Status silent;
+      written = JpegFormat::write(*image, stream, screenshotQuality, &silent) > 0;
+    }
+    written = written && !stream.failed();
+  }
+  written = file->flush() == 0 && written;
+  file->release();
+  // A full disk leaves no cut picture behind, and the player is told.
+  if (!written) {
+    services_.fileManager->remove(path);
+    reportWarning("std_app", __LINE__, "Failed to write the screenshot %s", path.text());
   }
 }

@@ -19,6 +19,7 @@
 #include "engine/format/bmp_format.h"
 #include "engine/format/jpeg_format.h"
 #include "engine/stream/binary_stream.h"
+#include "platform/file/file_faults.h"
 #include "std_app/std_app.h"
 #include "tests/std_app/fake_services.h"
 #include "tests/support/report_capture.h"
@@ -156,6 +157,20 @@ TEST_F(Screenshot, PngLeavesNoFile) {
   application_->takeScreenshot();
   EXPECT_EQ(warnings.texts(), std::vector<std::string>{"std_app(160): warning: png write not implemented yet\n"});
   EXPECT_FALSE(fs::exists(folder_ / "screenshots"));
+}
+
+// A full disk leaves no cut picture, and says so; the next shot takes the
+// same number.
+TEST_F(Screenshot, AShotTheDiskCannotTakeLeavesNoFileAndWarns) {
+  ReportCapture warnings(warningRecord);
+  plat::fileFaults().failWrites = 1;
+  application_->takeScreenshot();
+  plat::fileFaults().failWrites = 0;
+  EXPECT_TRUE(shots().empty());
+  ASSERT_EQ(warnings.texts().size(), 1u);
+  EXPECT_NE(warnings.texts()[0].find("Failed to write the screenshot screenshots/vkez0000.jpg"), std::string::npos);
+  application_->takeScreenshot();
+  EXPECT_EQ(shots(), std::vector<std::string>{"vkez0000.jpg"});
 }
 
 TEST_F(Screenshot, NoBackBufferNoScreenshot) {
