@@ -7,7 +7,8 @@
 bool printProfileReportTo(const String& path) {
   File* file = fileManager.open(path, fileMode::write);
   if (!file) return false;
-  printProfileReport(*file);
+  const bool printed = printProfileReport(*file);
+  const bool written = file->flush() == 0;
   file->release();
-  return true;
+  return printed && written;
 }

@@ -9,6 +9,7 @@
 #include "engine/file/manager/file_manager.h"
 #include "engine/profile/profile.h"
 #include "platform/clock/clock.h"
+#include "platform/file/file_faults.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ TEST(ProfileReportFile, WritesTheReportOrAnswersFalse) {
     EXPECT_EQ(text.str().rfind("-----------------------------------------------------------------\n\n"),
               text.str().size() - 67);
     EXPECT_FALSE(printProfileReportTo("no_such_folder/report.txt"));
+    // A disk that takes none of it is no report written.
+    plat::fileFaults().failWrites = 1;
+    EXPECT_FALSE(printProfileReportTo("full.txt"));
+    plat::fileFaults().failWrites = 0;
   }
   plat::setCycleSource(nullptr);
   fs::remove_all(dir);
