@@ -6,7 +6,7 @@
 #include "main/win32_debug_stream.h"
 #include "platform/entry/crash_log_file.h"
 
-void writeLogLines(File& file, const std::vector<String>& lines) {
+bool writeLogLines(File& file, const std::vector<String>& lines) {
   TOStream stream(true, &file);
   for (const String& line : lines) {
     std::uint32_t length = line.length();
@@ -18,11 +18,20 @@ void writeLogLines(File& file, const std::vector<String>& lines) {
     stream.write("\r\n", 2);
   }
   stream.flush();
+  return !stream.failed() && file.flush() == 0;
 }
 
 void dumpLog() {
-  int descriptor = plat::openCrashLog();
-  File* file = descriptor >= 0 ? static_cast<File*>(new Win32File(descriptor)) : new Win32DebugStream;
-  writeLogLines(*file, logLines);
-  file->release();
+  const int descriptor = plat::openCrashLog();
+  if (descriptor >= 0) {
+    File* file = new Win32File(descriptor);
+    const bool written = writeLogLines(*file, logLines);
+    file->release();
+    if (written) return;
+  }
+  // A log that cannot be opened or written (a full disk) sends its lines
+  // to standard error instead.
+  File* debug = new Win32DebugStream;
+  writeLogLines(*debug, logLines);
+  debug->release();
 }

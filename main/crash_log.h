@@ -12,8 +12,9 @@
 class File;
 
 // Writes each non-empty line as a quote mark, the text without one trailing
-// line feed, a quote mark and CR LF.
-void writeLogLines(File& file, const std::vector<String>& lines);
+// line feed, a quote mark and CR LF. False when the file did not take it
+// all.
+bool writeLogLines(File& file, const std::vector<String>& lines);
 
 // Writes the kept warning lines to the crash log.
 void dumpLog();

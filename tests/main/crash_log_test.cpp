@@ -17,6 +17,7 @@
 #include "engine/gui/log_lines.h"
 #include "main/crash_log.h"
 #include "platform/entry/crash_log_file.h"
+#include "platform/file/file_faults.h"
 #include "tests/support/environment_scope.h"
 #include "tests/support/process_support.h"
 
@@ -141,6 +142,14 @@ TEST_F(CrashLogFile, StandardErrorWhenTheLogCannotBeWritten) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"main(486): warning: gone\"\r\n\"second\"\r\n");
   }
   EXPECT_EQ(readAll(target), "untouched");
+
+  // A log the disk cannot take.
+  environment_.set("KEZ_LOG_DIR", (folder_ / "full").c_str());
+  plat::fileFaults().failWrites = 1;
+  testing::internal::CaptureStderr();
+  dumpLog();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"main(486): warning: gone\"\r\n\"second\"\r\n");
+  plat::fileFaults().failWrites = 0;
 
   environment_.set("KEZ_LOG_DIR", nullptr);
   environment_.set("XDG_STATE_HOME", nullptr);
