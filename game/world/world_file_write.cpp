@@ -126,20 +126,15 @@ bool World::writeMission(const String& path, Status* progress, bool isSavedGame,
   memory->release();
   if (!built) return false;
 
-  const String temporary = path + ".tmp";
-  File* file = fileManager.open(temporary, fileMode::write);
-  if (file == nullptr) {
-    makeFolders(temporary);
-    file = fileManager.open(temporary, fileMode::write);
-  }
-  if (file == nullptr) {
+  // Written aside and put in place only when whole: a failed save keeps
+  // the one that was there.
+  makeFolders(path);
+  const auto write = [&bytes](File& file) { return writeFile(file, bytes); };
+  bool opened = false;
+  if (fileManager.writeReplacing(path, write, &opened)) return true;
+  if (!opened)
     reportWarning("world-file", __LINE__, "Failed to open file (%s) for write", path.text());
-    return false;
-  }
-  const bool written = writeFile(*file, bytes);
-  file->release();
-  if (written && fileManager.rename(temporary, path)) return true;
-  fileManager.remove(temporary);
-  reportWarning("world-file", __LINE__, "Failed to write file (%s)", path.text());
+  else
+    reportWarning("world-file", __LINE__, "Failed to write file (%s)", path.text());
   return false;
 }

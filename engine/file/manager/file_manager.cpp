@@ -195,7 +195,8 @@ bool FileManager::rename(const String& from, const String& to) {
   return false;
 }
 
-bool FileManager::writeReplacing(const String& path, const std::function<bool(File&)>& write) {
+bool FileManager::writeReplacing(const String& path, const std::function<bool(File&)>& write, bool* opened) {
+  if (opened != nullptr) *opened = false;
   // What stands in the path's place must be a file: a FIFO or a device
   // there is refused (with the device's warning), not replaced. It is only
   // opened to read, so that nothing is made in a folder where an archive
@@ -208,6 +209,7 @@ bool FileManager::writeReplacing(const String& path, const std::function<bool(Fi
   const String temporary = path + ".tmp";
   File* file = open(temporary, fileMode::write);
   if (file == nullptr) return false;
+  if (opened != nullptr) *opened = true;
   bool written = write(*file);
   written = file->flush() == 0 && written;
   file->release();

@@ -65,8 +65,9 @@ class FileManager : public ObjectManager {
   // every byte, so that a failed or cut-short write leaves the file that was
   // there. False when the file could not be opened, written or put in place
   // (the aside file is then removed), or when something other than a file
-  // stands in the path's place.
-  bool writeReplacing(const String& path, const std::function<bool(File&)>& write);
+  // stands in the path's place. opened, where given, tells whether the
+  // aside file opened, so that a caller can say which step failed.
+  bool writeReplacing(const String& path, const std::function<bool(File&)>& write, bool* opened = nullptr);
   bool stat(const String& path, FileStat& out);
   bool mkdir(const String& path);
   // Every device appends to out; a name present on several devices is listed
