@@ -310,27 +310,18 @@ void StandardApplication::takeScreenshot() {
   String name = nextScreenshotName(listed.names, extension);
   services_.fileManager->mkdir("screenshots");
   const String path = String("screenshots/") + name;
-  File* file = services_.fileManager->open(path, fileMode::write);
-  if (!file) {
-    reportWarning("std_app", __LINE__, "Failed to write the screenshot %s", path.text());
-    return;
-  }
-  bool written = false;
-  {
-    BOStream stream(true, file);
+  const auto write = [&](File& file) {
+    BOStream stream(true, &file);
+    bool written = false;
     if (screenshotFormat == bmpScreenshot) {
       written = BmpFormat::write(*image, stream) > 0;
     } else {
       Status silent;
       written = JpegFormat::write(*image, stream, screenshotQuality, &silent) > 0;
     }
-    written = written && !stream.failed();
-  }
-  written = file->flush() == 0 && written;
-  file->release();
+    return written && !stream.failed();
+  };
   // A full disk leaves no cut picture behind, and the player is told.
-  if (!written) {
-    services_.fileManager->remove(path);
+  if (!services_.fileManager->writeReplacing(path, write))
     reportWarning("std_app", __LINE__, "Failed to write the screenshot %s", path.text());
-  }
 }
