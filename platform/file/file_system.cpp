@@ -46,15 +46,67 @@ bool statAt(int dirFd, const char* path, PathInfo& info) {
   return true;
 }
 
+// Moves a file to a name on another file system: copied beside it first,
+// then put in its place in one step, so that the file there is never seen
+// half-written.
+bool moveAcross(const char* from, const std::string& to) {
+  const int in = ::open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat info {};
+  const std::string aside = to + ".tmp";
+  const int out =
+      ::fstat(in, &info) == 0
+          ? ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, info.st_mode & 07777)
+          : -1;
+  bool copied = out >= 0;
+  char buffer[65536];
+  while (copied) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      copied = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; copied && done < n;) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      copied = w > 0;
+      done += w > 0 ? w : 0;
+    }
+  }
+  ::close(in);
+  if (out >= 0) copied = ::close(out) == 0 && copied;
+  if (copied && ::rename(aside.c_str(), to.c_str()) == 0) {
+    ::unlink(from);
+    return true;
+  }
+  if (out >= 0) ::unlink(aside.c_str());
+  return false;
+}
+
 }  // namespace
 
 bool removeFile(const char* native) { return native != nullptr && ::unlink(native) == 0; }
 
 bool renameFile(const char* from, const char* to) {
   if (from == nullptr || to == nullptr) return false;
+  // A link stays where the player put it: the file it leads to is the one
+  // replaced.
+  std::string target = to;
+  struct stat link {};
+  bool linked = false;
+  if (::lstat(to, &link) == 0 && S_ISLNK(link.st_mode)) linked = resolvedPath(to, target);
   struct stat info {};
-  if (::stat(to, &info) == 0 && S_ISDIR(info.st_mode)) return false;
-  return ::rename(from, to) == 0;
+  if (::stat(target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return false;
+    if ((info.st_mode & S_IWUSR) == 0) return false;
+    // The new file takes the old one's permissions (a file kept private
+    // stays private). A file system without them refuses; that is no
+    // reason to keep the old contents.
+    (void)::chmod(from, info.st_mode & 07777);
+  }
+  if (::rename(from, target.c_str()) == 0) return true;
+  return linked && errno == EXDEV && moveAcross(from, target);
 }
 
 bool makeDir(const char* native) { return native != nullptr && ::mkdir(native, 0755) == 0; }

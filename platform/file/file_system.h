@@ -23,7 +23,10 @@ struct PathInfo {
 // Removes a file (never a directory).
 bool removeFile(const char* native);
 // Moves a file to a new name in one step, replacing a file that has that
-// name (never a directory).
+// name (never a directory, and never a file without its owner's write
+// permission: a read-only file). The file moved takes the permissions of
+// the one it replaces. Where the name is a symbolic link, the file it
+// leads to is replaced and the link stays, on another file system too.
 bool renameFile(const char* from, const char* to);
 // New directories are 0755 before the umask.
 bool makeDir(const char* native);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -259,6 +260,12 @@ TEST_F(FileManagerTest, WriteReplacingPutsOnlyAWholeFileInPlace) {
   EXPECT_TRUE(manager.writeReplacing("x.cfg", writeText("newer")));
   EXPECT_EQ(read("x.cfg"), "newer");
   EXPECT_EQ(tree.read("b/x.cfg"), "old");
+
+  // A file made read-only is not replaced.
+  std::filesystem::permissions(tree.path("a/x.cfg"), std::filesystem::perms::owner_read);
+  EXPECT_FALSE(manager.writeReplacing("x.cfg", writeText("newest")));
+  EXPECT_EQ(read("x.cfg"), "newer");
+  EXPECT_FALSE(tree.exists("a/x.cfg.tmp"));
 }
 
 TEST_F(FileManagerTest, RenameStaysOnTheDeviceThatHasTheFile) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -259,6 +260,60 @@ TEST(Win32FileDevice, RenameReplacesAFileButNeverADirectory) {
   EXPECT_TRUE(f.tree.exists("Saved.ent"));
   EXPECT_FALSE(f.tree.exists("saved.ent"));
   EXPECT_EQ(readPath(f.device, "Saved.ent"), "new");
+}
+
+// A file written anew in a file's place keeps what the player set of the
+// one it replaces: its permissions, a link to it (also to another file
+// system), and its being read-only, which refuses the new file.
+TEST(Win32FileDevice, RenameKeepsWhatWasSetOfTheFileReplaced) {
+  DeviceFixture f;
+  const auto modeOf = [&](const std::string& relative) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(f.tree.path(relative).c_str(), &info), 0) << relative;
+    return info.st_mode;
+  };
+  f.tree.write("private.cfg", "old");
+  ::chmod(f.tree.path("private.cfg").c_str(), 0600);
+  f.tree.write("private.cfg.tmp", "new");
+  ::chmod(f.tree.path("private.cfg.tmp").c_str(), 0644);
+  EXPECT_TRUE(f.device->rename("private.cfg.tmp", "private.cfg"));
+  EXPECT_EQ(modeOf("private.cfg") & 07777, 0600u);
+  EXPECT_EQ(f.tree.read("private.cfg"), "new");
+
+  f.tree.write("kept.cfg", "old");
+  ::chmod(f.tree.path("kept.cfg").c_str(), 0444);
+  f.tree.write("kept.cfg.tmp", "new");
+  EXPECT_FALSE(f.device->rename("kept.cfg.tmp", "kept.cfg"));
+  EXPECT_EQ(f.tree.read("kept.cfg"), "old");
+
+  // Links to a file in another folder of the same file system and, where
+  // the system has one (shared memory), on another.
+  std::vector<std::string> places{f.tree.path("elsewhere")};
+  struct stat here {
+  }, shared{};
+  char sharedFolder[] = "/dev/shm/kez_rename_XXXXXX";
+  const bool otherSystem = ::stat(f.tree.path().c_str(), &here) == 0 && ::stat("/dev/shm", &shared) == 0 &&
+                           here.st_dev != shared.st_dev && ::mkdtemp(sharedFolder) != nullptr;
+  if (otherSystem) places.emplace_back(sharedFolder);
+  for (const std::string& place : places) {
+    SCOPED_TRACE(place);
+    disk_test::fs::create_directories(place);
+    const std::string real = place + "/linked.cfg";
+    { std::ofstream(real) << "old"; }
+    ::chmod(real.c_str(), 0640);
+    disk_test::fs::remove(f.tree.path("linked.cfg"));
+    disk_test::fs::create_symlink(real, f.tree.path("linked.cfg"));
+    f.tree.write("linked.cfg.tmp", "new");
+    EXPECT_TRUE(f.device->rename("linked.cfg.tmp", "linked.cfg"));
+    EXPECT_TRUE(S_ISLNK(modeOf("linked.cfg")));
+    EXPECT_EQ(f.tree.read("linked.cfg"), "new");
+    EXPECT_FALSE(f.tree.exists("linked.cfg.tmp"));
+    EXPECT_FALSE(disk_test::fs::exists(real + ".tmp"));
+    struct stat info {};
+    EXPECT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+  }
+  if (otherSystem) disk_test::fs::remove_all(sharedFolder);
 }
 
 TEST(Win32FileDevice, Stat) {
