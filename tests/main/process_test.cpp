@@ -99,6 +99,20 @@ TEST_F(GameProcess, RunCommandStartsInOrderAndEndsCleanly) {
   EXPECT_EQ(run("kez", "-w -nosound -path mods"), 0);
   EXPECT_EQ(lines(output_), doneLines);
   EXPECT_EQ(crashLog(), "");
+  // A folder given that is not there (a mistyped name) is told; the run
+  // goes on without it. One there in another letter case is found.
+  EXPECT_EQ(run("kez", "-w -nosound -path MODS -path mods/typo"), 0);
+  std::vector<std::string> got = lines(output_);
+  ASSERT_EQ(got.size(), doneLines.size() + 1) << output_;
+  const std::string looked = (fs::canonical(folder_ / "game") / "mods" / "typo").string();
+  EXPECT_EQ(got[2].rfind("options_seam(", 0), 0u) << got[2];
+  EXPECT_NE(
+      got[2].find("): warning: The folder mods/typo given with -path was not found: the game looked for " +
+                  looked + "; no file is read from it"),
+      std::string::npos)
+      << got[2];
+  got.erase(got.begin() + 2);
+  EXPECT_EQ(got, doneLines);
 }
 
 // Without the sample mission the menu root shows its scene, which reads
