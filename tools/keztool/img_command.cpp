@@ -3,25 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "engine/file/file.h"
 #include "engine/file/file_device.h"
 #include "engine/file/manager/file_manager.h"
-#include "engine/format/bmp_format.h"
 #include "engine/format/image_format_device.h"
 #include "engine/format/image_format_manager.h"
-#include "engine/format/jpeg_format.h"
-#include "engine/format/pcx_format.h"
-#include "engine/format/targa_format.h"
-#include "engine/format/zar_format.h"
 #include "engine/image/image.h"
-#include "engine/image/image8_pal.h"
 #include "engine/image/image_zar.h"
-#include "engine/image/palette.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
 #include "tools/keztool/game_mount.h"
+#include "tools/keztool/picture_writer.h"
 
 namespace {
 
@@ -94,15 +87,6 @@ Image* load(const char* path, ImageFormatDevice** device, bool& damaged) {
   return image;
 }
 
-std::string lowerExtension(const char* path) {
-  const char* dot = std::strrchr(path, '.');
-  const char* slash = std::strrchr(path, '/');
-  if (dot == nullptr || (slash != nullptr && dot < slash)) return std::string();
-  std::string extension(dot + 1);
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return extension;
-}
-
 int runInfo(const char* path) {
   ImageFormatDevice* device = nullptr;
   bool damaged = false;
@@ -120,20 +104,8 @@ int runInfo(const char* path) {
   return damaged ? 1 : 0;
 }
 
-// An 8-bit palettised copy for the PCX writer, or the image itself.
-Image* palettisedForPcx(Image* image) {
-  if (image->pixelFormat().bitsPerPixel == 8 && image->palette() != nullptr && image->palette()->count() > 0) {
-    image->retain();
-    return image;
-  }
-  return image->createPalettised(true);
-}
-
 int runConvert(const char* input, const char* output, std::int32_t quality) {
-  const std::string extension = lowerExtension(output);
-  const bool known = extension == "bmp" || extension == "pcx" || extension == "tga" || extension == "zar" ||
-                     extension == "jpg" || extension == "jpeg";
-  if (!known) return fail("no writer for the extension of", output);
+  if (!hasPictureWriter(output)) return fail("no writer for the extension of", output);
 
   ImageFormatDevice* device = nullptr;
   bool damaged = false;
@@ -152,21 +124,7 @@ int runConvert(const char* input, const char* output, std::int32_t quality) {
   bool streamFailed = false;
   {
     BOStream out(false, file);
-    if (extension == "bmp") {
-      written = BmpFormat::write(*image, out);
-    } else if (extension == "pcx") {
-      Image* paletted = palettisedForPcx(image);
-      if (paletted != nullptr) {
-        written = PcxFormat::write(*paletted, out);
-        paletted->release();
-      }
-    } else if (extension == "tga") {
-      written = TargaFormat::write(*image, out, image->pixelFormat().bitsPerPixel == 32);
-    } else if (extension == "zar") {
-      written = ZARFormat::write(*image, out);
-    } else {
-      written = JpegFormat::write(*image, out, quality);
-    }
+    written = writePicture(*image, output, quality, out);
     out.flush();
     streamFailed = out.failed();
     if (out.file() != nullptr && out.file()->flush() != 0) streamFailed = true;

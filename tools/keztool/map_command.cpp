@@ -9,7 +9,6 @@
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/file/string_file.h"
-#include "engine/format/bmp_format.h"
 #include "engine/image/image_zar.h"
 #include "engine/image/palette.h"
 #include "engine/map/map_manager.h"
@@ -24,12 +23,13 @@
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "tools/keztool/game_mount.h"
+#include "tools/keztool/picture_writer.h"
 
 namespace {
 
 constexpr const char* usageText =
     "usage: keztool map [-path FOLDERS]... dump FILE\n"
-    "       keztool map [-path FOLDERS]... render MAPFILE OUT.bmp\n"
+    "       keztool map [-path FOLDERS]... render MAPFILE OUT\n"
     "  reads FILE through the game's file manager (each -path folder, then its\n"
     "  *.kez archives, then \"core\") with the map's own readers, by the tag it\n"
     "  starts with: a map section \"<mapManager>\" (colours, limits, the tile\n"
@@ -39,7 +39,9 @@ constexpr const char* usageText =
     "  that does not read ends with a non-zero exit code\n"
     "  render reads the map section MAPFILE the same way and draws the whole\n"
     "  map into one picture with the software renderer (the game's lighting,\n"
-    "  shadows and drawing switches at their defaults), written as a BMP file\n";
+    "  shadows and drawing switches at their defaults), written to the file OUT\n"
+    "  (relative to the current folder) in the format of its extension: .bmp,\n"
+    "  .pcx, .tga, .zar, .jpg or .jpeg\n";
 
 int usage() {
   std::fputs(usageText, stderr);
@@ -204,6 +206,10 @@ int runDump(const char* path) {
 // The whole map of a section as one picture, through the software
 // renderer over a display that shows nothing.
 int runRender(const char* path, const char* output) {
+  if (!hasPictureWriter(output)) {
+    std::fprintf(stderr, "keztool map: no writer for the extension of %s (%s)\n", output, pictureExtensions);
+    return 1;
+  }
   File* file = fileManager.open(path, 1);
   if (!file) {
     std::fprintf(stderr, "keztool map: cannot open %s\n", path);
@@ -234,7 +240,7 @@ int runRender(const char* path, const char* output) {
   std::int32_t written = 0;
   {
     BOStream out(true, bytes);
-    written = BmpFormat::write(*picture, out);
+    written = writePicture(*picture, output, 80, out);
   }
   picture->release();
   const String content = bytes->string();

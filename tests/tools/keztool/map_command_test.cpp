@@ -14,6 +14,7 @@
 #include "engine/file/string_file.h"
 #include "engine/format/bmp_format.h"
 #include "engine/format/png_format.h"
+#include "engine/format/targa_format.h"
 #include "engine/image/image.h"
 #include "engine/stream/binary_stream.h"
 #include "tests/support/process_support.h"
@@ -130,8 +131,36 @@ TEST_F(KeztoolMap, RenderDrawsTheSampleMapAsItsGoldenPicture) {
         ADD_FAILURE() << "pixel " << x << "," << y;
     }
   EXPECT_EQ(differing, 0);
-  drawn->release();
   golden->release();
+
+  // The format follows the output's extension, as img convert's does; one
+  // without a writer is refused before anything is drawn or written.
+  const auto render = [&](const std::string& output) {
+    const std::string line = "cd " + quoted(root_) + " && " + quoted(tool_) + " map render maps/sample.map " +
+                             output + " > out 2> err";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(render("map.TGA"), 0) << read(root_ / "err");
+  TargaFormat tga;
+  Image* targa = readPicture(tga, read(root_ / "map.TGA"));
+  ASSERT_NE(targa, nullptr);
+  ASSERT_EQ(targa->width(), drawn->width());
+  ASSERT_EQ(targa->height(), drawn->height());
+  differing = 0;
+  for (std::int32_t y = 0; y < drawn->height(); ++y)
+    for (std::int32_t x = 0; x < drawn->width(); ++x) {
+      const Color32 a = drawn->getPixel(Point(x, y));
+      const Color32 b = targa->getPixel(Point(x, y));
+      differing += a.r != b.r || a.g != b.g || a.b != b.b ? 1 : 0;
+    }
+  EXPECT_EQ(differing, 0);
+  targa->release();
+  drawn->release();
+  EXPECT_EQ(render("map.png"), 1);
+  EXPECT_EQ(read(root_ / "err"),
+            "keztool map: no writer for the extension of map.png (.bmp, .pcx, .tga, .zar, .jpg or .jpeg)\n");
+  EXPECT_FALSE(fs::exists(root_ / "map.png"));
 
   // A file that is no map section draws nothing.
   const std::string other =

@@ -1,0 +1,58 @@
+#include "tools/keztool/picture_writer.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/format/bmp_format.h"
+#include "engine/format/jpeg_format.h"
+#include "engine/format/pcx_format.h"
+#include "engine/format/targa_format.h"
+#include "engine/format/zar_format.h"
+#include "engine/image/image.h"
+#include "engine/image/image8_pal.h"
+#include "engine/image/palette.h"
+#include "engine/stream/binary_stream.h"
+
+namespace {
+
+std::string lowerExtension(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  const char* slash = std::strrchr(path, '/');
+  if (dot == nullptr || (slash != nullptr && dot < slash)) return std::string();
+  std::string extension(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension;
+}
+
+// An 8-bit palettised copy for the PCX writer, or the image itself.
+Image* palettisedForPcx(Image& image) {
+  if (image.pixelFormat().bitsPerPixel == 8 && image.palette() != nullptr && image.palette()->count() > 0) {
+    image.retain();
+    return &image;
+  }
+  return image.createPalettised(true);
+}
+
+}  // namespace
+
+bool hasPictureWriter(const char* path) {
+  const std::string extension = lowerExtension(path);
+  return extension == "bmp" || extension == "pcx" || extension == "tga" || extension == "zar" ||
+         extension == "jpg" || extension == "jpeg";
+}
+
+std::int32_t writePicture(Image& image, const char* path, std::int32_t quality, BOStream& out) {
+  const std::string extension = lowerExtension(path);
+  if (extension == "bmp") return BmpFormat::write(image, out);
+  if (extension == "pcx") {
+    Image* paletted = palettisedForPcx(image);
+    if (paletted == nullptr) return 0;
+    const std::int32_t written = PcxFormat::write(*paletted, out);
+    paletted->release();
+    return written;
+  }
+  if (extension == "tga") return TargaFormat::write(image, out, image.pixelFormat().bitsPerPixel == 32);
+  if (extension == "zar") return ZARFormat::write(image, out);
+  if (extension == "jpg" || extension == "jpeg") return JpegFormat::write(image, out, quality);
+  return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Pictures written in the format their file name's extension names, with
+// the engine's own writers, for the commands that write pictures.
+
+#include <cstdint>
+
+class BOStream;
+class Image;
+
+// The formats written: .bmp, .pcx, .tga, .zar, .jpg and .jpeg, in any
+// letter case.
+constexpr const char* pictureExtensions = ".bmp, .pcx, .tga, .zar, .jpg or .jpeg";
+
+// Whether a writer exists for the extension of path.
+bool hasPictureWriter(const char* path);
+
+// Writes image into out in the format of path's extension: a PCX file is
+// palettised first when the picture is not 8-bit, a TGA file takes 32 bits
+// where the picture has alpha, else 24, and a JPEG file the quality (0 to
+// 100). The bytes written; 0 or less when nothing could be.
+std::int32_t writePicture(Image& image, const char* path, std::int32_t quality, BOStream& out);
