@@ -1,50 +1,29 @@
 #include "std_app/options_seam.h"
 
-#include <algorithm>
-#include <string>
 #include <vector>
 
 #include "common/language.h"
+#include "engine/file/manager/file_manager.h"
 #include "engine/report/error_record.h"
 #include "engine/window/window_manager.h"
 #include "main/startup_flags.h"
-#include "platform/file/file_system.h"
-#include "platform/file/native_path.h"
 #include "std_app/std_app.h"
 
 ProgramOptionsSeam optionsSeam;
 
 namespace {
 
-// Whether the folder a search path entry names is there, as the file
-// manager finds it: a relative one below the current folder, its names in
-// any letter case.
-bool folderExists(const std::string& entry, std::string& looked) {
-  looked = entry;
-  if (entry.empty() || entry.front() != '/') {
-    std::string current;
-    if (!plat::currentDir(current)) return true;
-    if (current.empty() || current.back() != '/') current += '/';
-    looked = current + entry;
-  }
-  plat::PathInfo info;
-  if (plat::statPath(looked.c_str(), info)) return info.directory;
-  std::string found;
-  return plat::findIgnoringCase(looked, false, found) && plat::statPath(found.c_str(), info) &&
-         info.directory;
-}
-
 // Started outside the game's folder, the game finds none of its data, and
 // the first table it misses names only itself: say first where the data
 // was looked for.
 void warnWithoutCoreFolder() {
-  std::string folder;
-  if (folderExists(coreFolder, folder)) return;
+  String folder;
+  if (FileManager::searchFolderExists(coreFolder, folder)) return;
   reportWarning(
       "options_seam", __LINE__,
       "The data folder %s/ was not found: the game looked for %s/ (start the game in the folder that "
       "holds %s/)",
-      coreFolder, folder.c_str(), coreFolder);
+      coreFolder, folder.text(), coreFolder);
 }
 
 // A folder given with -path that is not there (a name mistyped) would
@@ -53,17 +32,12 @@ void warnWithoutPathFolders() {
   std::vector<String> entries;
   searchPathSwitch.split(";", entries);
   for (const String& entry : entries) {
-    std::string text = entry.text();
-    // The engine's paths take either separator.
-    std::replace(text.begin(), text.end(), '\\', '/');
-    // Drive and network folders are reported by the file manager.
-    if (text.empty() || plat::isDrivePath(text) || plat::isNetworkPath(text)) continue;
-    std::string folder;
-    if (folderExists(text, folder)) continue;
+    String folder;
+    if (entry.isEmpty() || FileManager::searchFolderExists(entry, folder)) continue;
     reportWarning(
         "options_seam", __LINE__,
         "The folder %s given with -path was not found: the game looked for %s; no file is read from it",
-        text.c_str(), folder.c_str());
+        entry.text(), folder.text());
   }
 }
 

@@ -38,7 +38,8 @@ int readSearchPathSwitches(std::span<char*> args, std::string& searchPath);
 
 // Sends the engine's log to standard error, so that standard output carries
 // only what was asked for, and mounts what the game's start-up mounts: the
-// given folders, then "core".
+// given folders, then "core". A given folder that is not there is told on
+// standard error, as the game tells it.
 void mountLikeTheGame(const std::string& searchPath);
 
 // The whole of a "[-path FOLDER]... dump FILE" command: reads the switches,

@@ -218,6 +218,24 @@ bool FileManager::writeReplacing(const String& path, const std::function<bool(Fi
   return false;
 }
 
+bool FileManager::searchFolderExists(const String& entry, String& looked) {
+  std::string text = toStd(entry);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  looked = entry;
+  if (plat::isDrivePath(text) || plat::isNetworkPath(text)) return true;
+  if (text.empty() || text.front() != '/') {
+    std::string current;
+    if (!plat::currentDir(current)) return true;
+    if (current.empty() || current.back() != '/') current += '/';
+    text = current + text;
+  }
+  looked = String::fromBytes(text.data(), static_cast<std::uint32_t>(text.size()));
+  plat::PathInfo info;
+  if (plat::statPath(text.c_str(), info)) return info.directory;
+  std::string found;
+  return plat::findIgnoringCase(text, false, found) && plat::statPath(found.c_str(), info) && info.directory;
+}
+
 bool FileManager::stat(const String& path, FileStat& out) {
   String p = normalisePath(path);
   for (Object* object : devices) {

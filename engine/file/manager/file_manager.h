@@ -91,6 +91,13 @@ class FileManager : public ObjectManager {
   // it is) is given.
   static bool acceptDataPath(const String& path, const char* what, const char* owner = nullptr);
 
+  // Whether the folder a search path entry names is there, as the folder
+  // devices find it: a relative one below the current folder, its names in
+  // any letter case (either separator). looked gets the folder looked for.
+  // Drive and network folders, which the mount itself reports, count as
+  // there.
+  static bool searchFolderExists(const String& entry, String& looked);
+
   const String& searchPath() const { return searchPath_; }
   const std::vector<String>& searchDirectories() const { return searchDirectories_; }
   // The registered file devices in order, without taking references.

@@ -230,6 +230,13 @@ TEST_F(KeztoolFs, CatReadsLooseFilesAndRefusesMissingOnes) {
       {{"cat", "core-only.txt"}, 0, "archived in core", ""},
       {{"cat", "loose.txt"}, 1, "", "keztool fs: cannot open loose.txt\n"},
       {{"-path", "a", "cat", "nowhere.txt"}, 1, "", "keztool fs: cannot open nowhere.txt\n"},
+      // A folder found in another letter case is no mistake; one that is
+      // not there is told, as the game tells it, and the rest still serve.
+      {{"-path", "A", "-path", "typo", "cat", "loose.txt"},
+       0,
+       "loose in a",
+       "keztool: the folder typo given with -path was not found (looked for " +
+           std::filesystem::canonical(root_).string() + "/typo)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
