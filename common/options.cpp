@@ -1,6 +1,11 @@
 #include "common/options.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "common/language.h"
+#include "engine/file/file.h"
+#include "engine/file/manager/file_manager.h"
 #include "engine/report/error_record.h"
 #include "engine/text/text_input_stream.h"
 #include "engine/text/text_output_stream.h"
@@ -10,6 +15,7 @@ Options options;
 namespace {
 
 constexpr const char* configFile = "kez.cfg";
+constexpr const char* keptConfigFile = "kez.cfg.bad";
 
 // What a missing or unreadable editor key gives.
 constexpr ColorVector tintFallback{0.2f, 0.2f, 1.0f};
@@ -54,17 +60,53 @@ void Options::setGameDefaults(GameSettings& settings) {
 
 bool Options::loadConfig() {
   writing_ = false;
+  configUnread_ = false;
   config_.clear();
   // No file, or a broken one, leaves every value as it is or gives its
   // fallback; the parse reports what it found wrong itself.
-  config_.Load(configFile);
+  if (File* file = fileManager.open(configFile, fileMode::read)) {
+    std::vector<std::uint8_t> text;
+    const std::int32_t size = file->size();
+    const bool whole = size >= 0 && readInSteps(*file, size, text) == size;
+    file->release();
+    if (whole && !config_.parse(reinterpret_cast<const char*>(text.data()), text.size(), configFile))
+      keepUnreadConfig(text);
+  }
   serialise();
   const bool loaded = language.load("locale", languageFilter);
   config_.clear();
   return loaded;
 }
 
+// The file is written anew at exit: one that did not read whole (a typo
+// in a file edited by hand) would lose every setting after the fault.
+// Its text is kept beside it as it was; where that fails, it is not
+// written over at all.
+void Options::keepUnreadConfig(const std::vector<std::uint8_t>& text) {
+  const bool kept = fileManager.writeReplacing(keptConfigFile, [&](File& out) {
+    const auto length = static_cast<std::int32_t>(text.size());
+    return out.write(text.data(), length) == length;
+  });
+  configUnread_ = !kept;
+  if (kept) {
+    reportWarning(
+        "options", __LINE__,
+        "%s did not read whole: its settings after the fault are not used, and the file as it was is "
+        "kept as %s before the settings are written anew at exit",
+        configFile, keptConfigFile);
+  } else {
+    reportWarning("options", __LINE__,
+                  "%s did not read whole and could not be kept as %s: it is not written over at exit",
+                  configFile, keptConfigFile);
+  }
+}
+
 bool Options::saveConfig() {
+  if (configUnread_) {
+    reportWarning("options", __LINE__, "Not saved: %s did not read whole at start-up (see above)",
+                  configFile);
+    return false;
+  }
   writing_ = true;
   config_.clear();
   serialise();

@@ -7,6 +7,7 @@
 // or writes it, so the key list exists once.
 
 #include <cstdint>
+#include <vector>
 
 #include "common/game_settings.h"
 #include "engine/image/color_vector.h"
@@ -109,6 +110,9 @@ class Options {
   bool loadConfig();
   // Writes every key to "kez.cfg"; a file that cannot be written is
   // reported as a warning (the changes would be lost unseen otherwise).
+  // A file that did not read whole at the last load is first kept as it
+  // was as "kez.cfg.bad" (by loadConfig); where that failed, it is not
+  // written over and the save fails with a warning.
   bool saveConfig();
   // Reads every key from the working dictionary, or writes every key into
   // it, with the corrections applied at their points either way.
@@ -182,7 +186,13 @@ class Options {
   void correctGameSettings();
   void correctDisplayMode();
 
+  // Keeps the text of a "kez.cfg" that did not read whole as "kez.cfg.bad".
+  void keepUnreadConfig(const std::vector<std::uint8_t>& text);
+
   bool writing_ = false;
+  // Whether the file did not read whole at the last load and could not be
+  // kept aside: it is then not written over.
+  bool configUnread_ = false;
   Dictionary config_;
 };
 

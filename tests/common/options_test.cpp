@@ -441,18 +441,54 @@ TEST_F(OptionsFile, LoadReadsTheFileAndTheLanguageTables) {
   EXPECT_EQ(language.guiTable.substitutions(), &language.badWordTable);
 }
 
+// The file is written anew at exit, so a broken one (a typo in a file
+// edited by hand) is kept as it was beside it first: the settings after
+// the fault are not lost. Where it cannot be kept, it is not written over.
 TEST_F(OptionsFile, BrokenFileKeepsWhatWasReadBeforeTheBreak) {
-  tree.write("kez.cfg",
-             "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {16}\r\n"
-             "net.bandwidth = \"7\r\n{sound.musicVolume} = {5}\r\n");
+  const std::string broken =
+      "{display.width} = {1024}\r\n{display.height} = {768}\r\n{display.bpp} = {16}\r\n"
+      "net.bandwidth = \"7\r\n{sound.musicVolume} = {5}\r\n";
+  tree.write("kez.cfg", broken);
   Options o;
   ReportCapture warnings;
   ASSERT_TRUE(o.loadConfig());
-  EXPECT_EQ(warnings.count(), 1u);
+  ASSERT_EQ(warnings.count(), 2u);
+  EXPECT_EQ(warnings.reports()[1].source, "options");
+  EXPECT_NE(
+      warnings.last().find("kez.cfg did not read whole: its settings after the fault are not used, and the "
+                           "file as it was is kept as kez.cfg.bad"),
+      std::string::npos)
+      << warnings.last();
   EXPECT_EQ(o.display.width, 1024);
   EXPECT_EQ(o.display.bpp, 16);
   EXPECT_EQ(o.gameSettings.bandwidth, 4);
   EXPECT_EQ(o.sound.musicVolume, 60);
+  EXPECT_EQ(tree.read("kez.cfg.bad"), broken);
+  EXPECT_TRUE(o.saveConfig());
+  EXPECT_NE(saved(), broken);
+  EXPECT_EQ(tree.read("kez.cfg.bad"), broken);
+
+  // A folder where the copy would go: the file stays as it was.
+  tree.write("kez.cfg", broken);
+  std::filesystem::remove(tree.root() / "kez.cfg.bad");
+  tree.mkdir("kez.cfg.bad");
+  Options unkept;
+  ReportCapture more;
+  ASSERT_TRUE(unkept.loadConfig());
+  EXPECT_NE(
+      more.last().find("kez.cfg did not read whole and could not be kept as kez.cfg.bad: it is not written "
+                       "over at exit"),
+      std::string::npos)
+      << more.last();
+  EXPECT_FALSE(unkept.saveConfig());
+  EXPECT_NE(more.last().find("Not saved: kez.cfg did not read whole at start-up"), std::string::npos);
+  EXPECT_EQ(saved(), broken);
+
+  // A file mended before the next start reads whole and is saved again.
+  tree.write("kez.cfg", "{sound.musicVolume} = {5}\r\n");
+  ASSERT_TRUE(unkept.loadConfig());
+  EXPECT_TRUE(unkept.saveConfig());
+  EXPECT_EQ(unkept.sound.musicVolume, 5);
 }
 
 TEST_F(OptionsFile, MissingLanguageTableFailsTheLoad) {
