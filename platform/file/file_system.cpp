@@ -84,6 +84,23 @@ bool moveAcross(const char* from, const std::string& to) {
   return false;
 }
 
+// The file a symbolic link leads to, also where that file is not there
+// yet (a link made ahead of the file): the link's own text, taken from the
+// link's folder where it is relative.
+bool linkTarget(const char* link, std::string& out) {
+  if (resolvedPath(link, out)) return true;
+  char text[PATH_MAX];
+  const ssize_t length = ::readlink(link, text, sizeof text - 1);
+  if (length <= 0) return false;
+  out.assign(text, static_cast<std::size_t>(length));
+  if (out.front() != '/') {
+    const std::string from = link;
+    const std::size_t slash = from.rfind('/');
+    if (slash != std::string::npos) out = from.substr(0, slash + 1) + out;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool removeFile(const char* native) { return native != nullptr && ::unlink(native) == 0; }
@@ -95,7 +112,7 @@ bool renameFile(const char* from, const char* to) {
   std::string target = to;
   struct stat link {};
   bool linked = false;
-  if (::lstat(to, &link) == 0 && S_ISLNK(link.st_mode)) linked = resolvedPath(to, target);
+  if (::lstat(to, &link) == 0 && S_ISLNK(link.st_mode)) linked = linkTarget(to, target);
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return false;

@@ -26,7 +26,8 @@ bool removeFile(const char* native);
 // name (never a directory, and never a file without its owner's write
 // permission: a read-only file). The file moved takes the permissions of
 // the one it replaces. Where the name is a symbolic link, the file it
-// leads to is replaced and the link stays, on another file system too.
+// leads to is replaced (or made, where it is not there yet) and the link
+// stays, on another file system too.
 bool renameFile(const char* from, const char* to);
 // New directories are 0755 before the umask.
 bool makeDir(const char* native);

@@ -314,6 +314,14 @@ TEST(Win32FileDevice, RenameKeepsWhatWasSetOfTheFileReplaced) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
   }
   if (otherSystem) disk_test::fs::remove_all(sharedFolder);
+
+  // A link made ahead of its file (relative, as links in a folder of
+  // settings often are): the file is made where it leads.
+  disk_test::fs::create_symlink("elsewhere/ahead.cfg", f.tree.path("ahead.cfg"));
+  f.tree.write("ahead.cfg.tmp", "new");
+  EXPECT_TRUE(f.device->rename("ahead.cfg.tmp", "ahead.cfg"));
+  EXPECT_TRUE(S_ISLNK(modeOf("ahead.cfg")));
+  EXPECT_EQ(f.tree.read("elsewhere/ahead.cfg"), "new");
 }
 
 TEST(Win32FileDevice, Stat) {
