@@ -75,18 +75,19 @@ void BaseAI::scanTargets() {
     nextPerceptionTime = world->tickTime + 3.0f;
   }
 
-  const bool alerted = hasStrongDesire();
+  // The alert is asked anew each time: an event this scan raises comes back
+  // through the Controller and may alert (or calm) the brain halfway.
   for (EntityHandle target : enemies.results) {
     if (rateTarget(target) == 0.0f || !actor->canSee(target)) continue;
     visibleList.push_back(target);
-    if (!alerted && contains(seenBefore, target)) continue;
+    if (!hasStrongDesire() && contains(seenBefore, target)) continue;
     controller.get()->notifyEvent(GameEvent("seeTarget", attached, target, target.get()->position, 1.0f));
   }
 
   chooseTarget();
 
   const bool looter = nature == "Looter";
-  if (alerted && !looter) return;
+  if (hasStrongDesire() && !looter) return;
   PlayerRelationSearch bodies(attached, centre, radius, false,
                               looter ? PlayerRelationSearch::Any : PlayerRelationSearch::SameTeam);
   for (EntityHandle corpse : bodies.results) {

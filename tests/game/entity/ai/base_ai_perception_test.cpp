@@ -169,6 +169,51 @@ TEST(BaseAIPerception, SeeTargetComesAgainOnlyWhileAlerted) {
   }
 }
 
+// A Controller that hands every event straight back to the brain, as the
+// squad's memory does with Communicate 10.
+class EchoingGroup : public SeeingGroup {
+ public:
+  static EchoingGroup& make(BaseAI& brain) {
+    auto* group = new EchoingGroup;
+    theWorld->allocateEntity(group);
+    group->initDefaults();
+    group->brain = &brain;
+    brain.setController(group->handle);
+    return *group;
+  }
+  void notifyEvent(const GameEvent& event) override {
+    SeeingGroup::notifyEvent(event);
+    brain->notifyEvent(event);
+  }
+  BaseAI* brain = nullptr;
+};
+
+TEST(BaseAIPerception, ASightingThatAlertsTheBrainCountsForTheRestOfTheScan) {
+  // The Default nature raises Attack from 0.2 to 0.2 + 0.8 x 0.5 x 0.8 =
+  // 0.52 on a seeTarget: alerted from that event on.
+  for (const bool corpse : {true, false}) {
+    SCOPED_TRACE(corpse ? "an alerted soldier reports no corpse" : "a seen target is reported again");
+    SidesWorld sw;
+    sw.brain->bindReactionTable();
+    EchoingGroup& group = EchoingGroup::make(*sw.brain);
+    sw.brain->sleeping = true;  // radius 3 around the actor
+    ASSERT_FALSE(sw.brain->hasStrongDesire());
+    SeenActor& fresh = sw.member(1, {12.0f, 0.0f, 10.0f});
+    std::vector<std::string> expected = {"seeTarget:" + std::to_string(fresh.handle.index)};
+    if (corpse) {
+      sw.member(2, {11.0f, 0.0f, 10.0f}).alive = false;
+    } else {
+      SeenActor& known = sw.member(1, {10.0f, 0.0f, 12.0f});
+      sw.brain->visibleList = {known.handle};
+      expected.push_back("seeTarget:" + std::to_string(known.handle.index));
+    }
+    sw.brain->scanTargets();
+    EXPECT_TRUE(sw.brain->hasStrongDesire());
+    EXPECT_EQ(group.heard, expected);
+    group.destroy();
+  }
+}
+
 TEST(BaseAIPerception, AnAwakeActorLooksAheadByItsPerception) {
   SidesWorld sw;
   // Perception 4: radius 4 x 2.5 + 2 = 12, centred 0.4 x 12 ahead.
