@@ -178,7 +178,8 @@ EntityHandle Controller::pickCorpse(EntityHandle member, const String& itemName)
   for (GameEvent& e : events) {
     if (e.index != wanted) continue;
     Entity* body = e.subject.get();
-    if (!itemName.isEmpty() && !body->hasItemTagged(itemName)) continue;
+    // Only an item in the body's pack counts, not one in its hands.
+    if (!itemName.isEmpty() && !body->findItemTagged(itemName)) continue;
     const float distance = squaredDistance(at, body->position);
     if (!any || distance < bestDistance) {
       best = e.subject;

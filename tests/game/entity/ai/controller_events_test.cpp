@@ -203,6 +203,38 @@ TEST(ControllerEvents, TheNearestCorpseAndASeenCorpseOnlyOnce) {
   EXPECT_EQ(c.events.size(), 3u);
 }
 
+// A dead member whose tagged item lies in its pack or in its hand.
+class CarryingBody : public SquadMember {
+ public:
+  static CarryingBody& make(SquadWorld& squad, const Vec3& at, bool inPack) {
+    auto* body = new CarryingBody;
+    squad.world().allocateEntity(body);
+    body->initDefaults();
+    body->position = at;
+    body->alive = false;
+    body->inPack = inPack;
+    squad.strays.push_back(body->handle);
+    return *body;
+  }
+  bool findItemTagged(const String& tag) override { return inPack && tag == "medkit"; }
+  bool holdsItemTagged(const String& tag) override { return !inPack && tag == "medkit"; }
+  bool inPack = false;
+};
+
+TEST(ControllerEvents, ANamedCorpseMustCarryTheItemInItsPack) {
+  EventNames names;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{5, 0, 5});
+  CarryingBody& holding = CarryingBody::make(squad, Vec3{8, 0, 5}, false);
+  CarryingBody& packing = CarryingBody::make(squad, Vec3{20, 0, 5}, true);
+  c.notifyEvent(eventOf("seeCorpse", m.handle, holding.handle, 1));
+  c.notifyEvent(eventOf("seeCorpse", m.handle, packing.handle, 2));
+  // The nearer one holds it in a hand: only the farther one's pack counts.
+  EXPECT_EQ(c.pickCorpse(m.handle, "medkit"), packing.handle);
+  EXPECT_EQ(c.pickCorpse(m.handle, ""), holding.handle);
+}
+
 // ---- Taunts ----
 
 class TauntTable {
