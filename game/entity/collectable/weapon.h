@@ -133,6 +133,8 @@ class Weapon : public Collectable {
   // Spends the current mode's rounds, down to 0 at the least.
   bool useAmmo() override;
   std::int32_t getAmmoCount() override;
+  // The weapon's own items and the rounds loaded in it.
+  float getWeight() override;
   // The defaults for a weapon that takes no ammunition, else the loaded
   // rounds' (empty with nothing loaded; the variant then is the default).
   String getDamageBaseType() override;

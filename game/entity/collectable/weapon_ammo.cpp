@@ -137,6 +137,14 @@ std::int32_t Weapon::getAmmoCount() {
   return loaded != nullptr ? loaded->getCount() : 0;
 }
 
+float Weapon::getWeight() {
+  // The rounds left the holder's stack when they were loaded: they weigh
+  // here now.
+  Entity* loaded = loadedStack(ammo);
+  const float rounds = loaded != nullptr ? loaded->getWeight() : 0.0f;
+  return rounds + Collectable::getWeight();
+}
+
 String Weapon::getDamageBaseType() {
   if (ammoType == noAmmo) return damageBaseType;
   Entity* loaded = loadedStack(ammo);

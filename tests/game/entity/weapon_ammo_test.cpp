@@ -355,3 +355,27 @@ TEST_F(WeaponLoading, TheLoadedRoundsTravelWithTheWeapon) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loaded weapon weighs its own items and the rounds in it: loading
+// moves weight from the holder's stack into the weapon, it does not make
+// it vanish.
+TEST_F(WeaponLoading, TheLoadedRoundsWeighWithTheWeapon) {
+  pistol.weight = 1.5f;
+  pistol.count = 2;
+  pistol.nonLootableCount = 1;
+  EntityHandle offered = carried("9mm", "Ball", 20);
+  static_cast<Ammo*>(offered.get())->weight = 0.25f;
+  // Nothing loaded: 1.5 x (2 - 1).
+  EXPECT_FLOAT_EQ(pistol.getWeight(), 1.5f);
+  ASSERT_EQ(pistol.loadAmmo(user.handle, offered).flags, 0);
+  ASSERT_EQ(pistol.getAmmoCount(), 12);
+  // 12 rounds of 0.25 in the weapon, 8 left with the user.
+  EXPECT_FLOAT_EQ(pistol.getWeight(), 1.5f + 12 * 0.25f);
+  EXPECT_FLOAT_EQ(offered.get()->getWeight(), 8 * 0.25f);
+  pistol.unloadAmmo(user.handle, true);
+  EXPECT_FLOAT_EQ(pistol.getWeight(), 1.5f);
+}
+
+}  // namespace
