@@ -243,7 +243,14 @@ void Trap::fillBlastMessage(CombatMessage& message, Entity& victim) {
 
 void Trap::detonate() {
   if (!activated) return;
-  if (!isOnMap() && holder.isValid()) moveToEntity(*holder.get());
+  // A carried trap goes off where its carrier stands, but stays carried: it
+  // is not put down on the map as well.
+  const bool carried = !isOnMap();
+  if (carried && holder.isValid()) {
+    Entity& carrier = *holder.get();
+    orientation = carrier.orientation;
+    position = carrier.position;
+  }
   // Unarmed before anything is hit: a chain of blasts cannot reach it again.
   disarm();
   blastVictims(blastSettings());
@@ -253,7 +260,7 @@ void Trap::detonate() {
   effect->startEffect(transform, impactFx, "default", 1);
   attachWeaponLight(trapBlastLight, effect->handle, Matrix34());
   if (reusable) {
-    updateMapPosition();
+    if (!carried) updateMapPosition();
   } else {
     destroy();
   }

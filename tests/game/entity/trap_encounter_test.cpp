@@ -464,6 +464,28 @@ TEST(TrapBlast, DisarmsFirstHitsThoseInReachAndLeavesReusableTraps) {
   }
 }
 
+// A reusable trap that goes off in a pack stays in the pack: it is not
+// also put down on the map, where a second hand could pick it up.
+TEST(TrapBlast, AReusableTrapThatGoesOffWhileCarriedStaysWithItsCarrier) {
+  TrapWorld w;
+  TrapVictim& carrier = w.actor(1, Vec3{80.0f, 0.0f, 81.0f});
+  Trap& made = w.trap("Timer Mine");
+  made.reusable = true;
+  EntityHandle listed;
+  ASSERT_EQ(carrier.addItem(made.handle, listed, 1, false).flags, 0);
+  Trap& mine = *static_cast<Trap*>(listed.get());
+  mine.onAddedToInventory(carrier.handle);
+  mine.setTrapOwner(carrier.handle, carrier.handle);
+  ASSERT_TRUE(mine.activated);
+  ASSERT_FALSE(mine.isOnMap());
+  mine.detonate();
+  EXPECT_FALSE(mine.activated);
+  EXPECT_EQ(mine.destroying, 0);
+  EXPECT_EQ(mine.position, carrier.position);
+  EXPECT_FALSE(mine.isOnMap());
+  EXPECT_TRUE(carrier.inventory.get()->hasItem(listed));
+}
+
 TEST(TrapBlast, ACarriedTrapGoesOffWhereItsHolderStands) {
   TrapWorld w;
   TrapVictim& carrier = w.actor(1, Vec3{80.0f, 0.0f, 81.0f});
