@@ -248,7 +248,9 @@ void Trap::setTrapOwner(EntityHandle newOwner, EntityHandle newHolder) {
 }
 
 void Trap::disarm() {
-  if (holder.isValid()) holder.get()->trap = EntityHandle();
+  // Only this trap's own place on its holder: a trap merely carried by
+  // something (put in a chest) leaves the trap laid on it alone.
+  if (holder.isValid() && holder.get()->trap == handle) holder.get()->trap = EntityHandle();
   holder = EntityHandle();
   detonationTime = 0;
   activated = false;

@@ -291,6 +291,31 @@ TEST(TrapItem, ItemTrapIsLaidOnItsTargetAndDisarmClearsIt) {
   EXPECT_EQ(trap.detonationTime, 0);
 }
 
+// A trap carried by something that another trap is laid on (an armed
+// Timer Mine put into a booby-trapped chest) leaves that other trap where
+// it is when it is disarmed or goes off: the chest stays trapped.
+TEST(TrapItem, DisarmingACarriedTrapLeavesTheTrapLaidOnItsHolder) {
+  for (const bool blast : {false, true}) {
+    SCOPED_TRACE(blast ? "goes off" : "disarmed");
+    TrapWorld w;
+    TrapVictim& user = w.actor(1);
+    Collectable& chest = w.crate();
+    Trap& laid = w.trap("Item Trap");
+    ASSERT_EQ(laid.use(user.handle, chest.handle).flags & 1, 0);
+    ASSERT_EQ(chest.trap, laid.handle);
+    Trap& timer = w.trap("Timer Mine");
+    timer.setTrapOwner(user.handle, user.handle);
+    // Put into the chest while its clock runs.
+    timer.onAddedToInventory(chest.handle);
+    ASSERT_TRUE(timer.activated);
+    timer.setActivated(blast);
+    EXPECT_FALSE(timer.activated);
+    EXPECT_EQ(chest.trap, laid.handle);
+    EXPECT_TRUE(laid.activated);
+    EXPECT_EQ(laid.holder, chest.handle);
+  }
+}
+
 TEST(TrapItem, TimerAccuracyFollowsTheMargin) {
   // chance = trunc(traps x 1.5) - difficulty = trunc(21 x 1.5) - 5 = 26.
   struct Case {
