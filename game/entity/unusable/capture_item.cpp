@@ -93,6 +93,10 @@ ActionResult CaptureItem::use(EntityHandle userHandle, EntityHandle) {
   if (!userHandle.isValid()) return ActionResult();
   Entity& user = *userHandle.get();
   if (teamOfUser(user) == team) {
+    // A flag in enemy hands is not displaced: its carrier holds the token,
+    // and sending the flag home from under him would leave him a token to
+    // score with all the same.
+    if (attached.isValid() && !attached.isNull()) return ActionResult();
     if (!(position == homePosition)) {
       onCaptureDropped();
     } else {

@@ -206,6 +206,36 @@ TEST(CaptureItem, OnlyTheCarrierCanDropACarriedFlag) {
   EXPECT_FALSE(token.isValid());
 }
 
+// A flag in enemy hands is not a displaced flag: its own side cannot send
+// it home from under its carrier, who would keep the token and score with
+// it all the same (and a second pickup at home would make a second token).
+TEST(CaptureItem, ItsOwnSideCannotSendACarriedFlagHome) {
+  CaptureScene scene;
+  CaptureItem& blueHome = scene.flag(2, Vec3{20, 0, 20});
+  CaptureItem& red = scene.flag(1, Vec3{1, 0, 1});
+  CaptureCharacter& blue = CaptureCharacter::make(1);
+  CaptureCharacter& redRunner = CaptureCharacter::make(0);
+  red.use(blue.handle, EntityHandle());
+  const EntityHandle token = red.invObject;
+  blue.position = Vec3{12, 0, 12};
+  red.think();
+  ASSERT_EQ(red.position, (Vec3{12, 0, 12}));
+
+  const ActionResult answer = red.use(redRunner.handle, EntityHandle());
+  EXPECT_EQ(answer.flags, ActionResult::DoesNothing);
+  EXPECT_EQ(red.attached, blue.handle);
+  EXPECT_EQ(red.invObject, token);
+  EXPECT_EQ(blue.tokens(), 1u);
+  EXPECT_EQ(red.position, (Vec3{12, 0, 12}));
+
+  // The carrier's capture then counts once, and the flag goes home.
+  blue.position = Vec3{20, 0, 19};
+  red.think();
+  EXPECT_EQ(blueHome.use(blue.handle, EntityHandle()).flags, 0);
+  EXPECT_EQ(scene.team(2).captures, 1);
+  EXPECT_EQ(red.position, red.homePosition);
+}
+
 TEST(CaptureItem, TheHomeIsThePlacedPositionAndIsStored) {
   CaptureScene scene;
   CaptureItem& red = scene.flag(1, Vec3{7, 0, 3});
