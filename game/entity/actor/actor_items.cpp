@@ -175,7 +175,8 @@ ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
   ActionResult result = checkBoobyTrap(item);
   if (result.flags != 0) return result;
   EntityHandle used = item;
-  if (thing->isSingleUse()) {
+  const bool takenOut = thing->isSingleUse();
+  if (takenOut) {
     if (isEquipped(item)) {
       const std::int32_t active = currentHand;
       const std::int32_t hand = getHandItem(active) == item ? active : (active == 0 ? 1 : 0);
@@ -185,7 +186,19 @@ ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
       if (result.flags != 0) return result;
     }
   }
-  return used.get()->use(handle, target);
+  result = used.get()->use(handle, target);
+  // A use the item refuses (a mine that is not laid by use) leaves it
+  // where the use found it rather than nowhere: back in the pack, or at
+  // the actor's feet when the pack will not take it.
+  if (takenOut && result.flags != 0 && used.isValid() && !used.isNull()) {
+    Entity& left = *used.get();
+    if (!left.isOnMap() && !containsItem(used) && !isEquipped(used)) {
+      EntityHandle back;
+      if (addItem(used, back, left.getCount(), false).flags != 0 && theWorld != nullptr)
+        theWorld->putOnGround(used, left.getCount(), position);
+    }
+  }
+  return result;
 }
 
 ActionResult Actor::useItemOn(EntityHandle target, EntityHandle item, bool flag) {

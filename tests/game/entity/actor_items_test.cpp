@@ -45,10 +45,11 @@ class Pill : public Collectable {
   ActionResult use(EntityHandle, EntityHandle) override {
     ++uses;
     ActionResult done;
-    done.flags = 0;
+    done.flags = refuses ? ActionResult::DoesNothing : 0;
     return done;
   }
   int uses = 0;
+  bool refuses = false;
 };
 
 // Heals (or boosts) by a value of its own.
@@ -237,6 +238,32 @@ TEST(ActorItems, ABrokenItemIsNotUsedUpAndOneInTheOtherHandLeavesThatHand) {
   EXPECT_EQ(actor.applyUse(actor.handle, pocket).key, String("trapFound"));
   EXPECT_TRUE(actor.containsItem(pocket));
   EXPECT_EQ(trapped.uses, 0);
+
+  // A use the item refuses gives it back, from the pack and from a hand,
+  // to the pack; where the pack will not take it, at the actor's feet.
+  for (const bool inHand : {false, true}) {
+    for (const bool packRefuses : {false, true}) {
+      SCOPED_TRACE(std::string(inHand ? "hand" : "pack") + (packRefuses ? ", pack refuses" : ""));
+      Pill& refusing = Pill::make();
+      refusing.unique = true;
+      refusing.refuses = true;
+      EntityHandle held = refusing.handle;
+      if (inHand) {
+        actor.handSlots[Actor::hand2Slot].item = refusing.handle;
+      } else {
+        actor.addItem(refusing.handle, held, 1, false);
+      }
+      actor.refuseItems = packRefuses;
+      EXPECT_EQ(actor.applyUse(actor.handle, held).flags, ActionResult::DoesNothing);
+      actor.refuseItems = false;
+      EXPECT_EQ(refusing.uses, 1);
+      EXPECT_EQ(actor.containsItem(refusing.handle), !packRefuses);
+      EXPECT_EQ(refusing.isOnMap(), packRefuses);
+      if (packRefuses) EXPECT_EQ(refusing.position, actor.position);
+      if (refusing.isOnMap()) w.world().takeOffGround(refusing.handle, 1);
+      actor.handSlots[Actor::hand2Slot].item = EntityHandle();
+    }
+  }
 
   // An item the actor does not carry cannot be used.
   Pill& lying = Pill::make();
