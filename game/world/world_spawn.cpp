@@ -260,6 +260,10 @@ void World::spawnSquad(EntityHandle spawnPoint, std::int32_t playerIndex,
       member->setInternalName(computerMemberName);
     }
     member->playerIndex = playerIndex;
+    // The tag its file gave it was registered as it loaded: the spawn
+    // point's takes its place, so that the tag map holds each member once
+    // and under the tag it bears.
+    removeTag(member->tagName, member->handle);
     member->tagName = tagName;
     if (!tagName.isEmpty()) addTag(tagName, member->handle);
     // For a character just loaded, the end of its (first) sequence is the

@@ -427,3 +427,60 @@ TEST_F(SpawnTest, AnEncounterWithoutSpawnPointsLeavesTheSquadWatching) {
 }
 
 }  // namespace
+
+// A spawned member takes the spawn point's tag in place of the one its file
+// carried: the tag map finds it by the new tag, once, and no longer by the
+// old one.
+TEST_F(SpawnTest, ASpawnedMemberIsFoundByTheSpawnPointsTagOnly) {
+  struct Case {
+    const char* name;
+    const char* fileTag;
+    const char* pointTag;
+  };
+  const Case cases[] = {
+      {"another tag", "Bob", "Alpha"},
+      {"the same tag", "Alpha", "Alpha"},
+      {"no tag at the point", "Bob", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World& world = w.world();
+    auto* tagged = static_cast<Actor*>(Actor::classType.create(true));
+    tagged->setSprite("sprites/walker.spr");
+    tagged->tagName = c.fileTag;
+    const String bytes = written(tagged->handle);
+    tagged->destroy();
+    world.drainRemovalQueue();
+
+    world.setGameSettings(GameSettings{}, false);
+    SpawnPoint& point = spawnPoint(onFloor(20, 32));
+    point.tagName = c.pointTag;
+    ASSERT_TRUE(world.spawnAll());
+    auto* file = new StringFile(bytes);
+    files.push_back(file);
+    ASSERT_TRUE(world.spawnPlayer(participant(1, 1), {file}, true, true));
+    const std::vector<Actor*> members = membersOf(1);
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0]->tagName, String(c.pointTag));
+
+    std::vector<EntityHandle> found;
+    if (String(c.fileTag) != String(c.pointTag)) {
+      world.tags.findAll(c.fileTag, found);
+      EXPECT_TRUE(found.empty());
+    }
+    world.tags.findAll(c.pointTag, found);
+    if (*c.pointTag != 0) EXPECT_EQ(found, std::vector<EntityHandle>{members[0]->handle});
+
+    // Gone, it leaves no pair behind under either tag.
+    members[0]->destroy();
+    world.drainRemovalQueue();
+    world.tags.findAll(c.fileTag, found);
+    EXPECT_TRUE(found.empty());
+    world.tags.findAll(c.pointTag, found);
+    EXPECT_TRUE(found.empty());
+    point.destroy();
+    world.drainRemovalQueue();
+    world.players[1] = Player();
+    world.players[1].setType(Player::typeHuman);
+  }
+}
