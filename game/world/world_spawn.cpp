@@ -154,13 +154,15 @@ bool World::spawnPlayer(const LobbyPlayer& setup, const std::vector<File*>& char
     teams[2].role = 1;
     if (team == 0) {
       if (requireTeam) return false;
-      // The in-use team with the fewest players, the first on a tie.
+      // Of the teams in use (those the lobby offers), the one with the
+      // fewest players, the first on a tie; a team in use that no player
+      // names yet has the fewest.
       std::int32_t fewest = 0;
       std::size_t fewestCount = 0;
       for (std::int32_t t = 1; t < teamCount; ++t) {
+        if (teams[static_cast<std::size_t>(t)].inUse == 0) continue;
         const auto count = static_cast<std::size_t>(
             std::count_if(players.begin(), players.end(), [&](const Player& p) { return p.team == t; }));
-        if (count == 0) continue;
         if (fewest == 0 || count < fewestCount) {
           fewest = t;
           fewestCount = count;

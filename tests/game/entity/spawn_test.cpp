@@ -185,6 +185,7 @@ TEST_F(SpawnTest, AnAssaultGamePutsTheTeamlessIntoTheSmallestTeam) {
   world.players[3].team = 5;
   world.players[4].team = 0;
   world.players[5].team = 0;
+  for (std::size_t t = 1; t < World::teamCount; ++t) world.teams[t].inUse = t == 3 || t == 5 ? 1 : 0;
   world.spawnAll();
   // Refused with requireTeam.
   EXPECT_FALSE(world.spawnPlayer(participant(0, 0), {}, true, true));
@@ -202,6 +203,46 @@ TEST_F(SpawnTest, AnAssaultGamePutsTheTeamlessIntoTheSmallestTeam) {
   // A slot asked for beyond the players matches nothing; with exactSlot he
   // is refused.
   EXPECT_FALSE(world.spawnPlayer(participant(40, 3), {}, true, false));
+}
+
+// The teams a teamless participant of an assault game may be put into are
+// the teams in use (those the lobby offers), whether or not a player slot
+// of the mission names them yet.
+TEST_F(SpawnTest, AnAssaultGameBalancesTheTeamsInUse) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> inUse;
+    std::int32_t expected;
+  };
+  // Players 1 and 2 are of team 1, player 3 of team 4; 4 and 5 of none.
+  const Case cases[] = {
+      {"an empty team in use", {1, 2}, 2},
+      {"a team not in use with fewer players", {1}, 1},
+      {"the first of the empty teams in use", {1, 6, 7}, 6},
+      {"no team in use", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World& world = w.world();
+    world.setGameSettings(GameSettings{}, true);
+    world.multiplayerHeader.gameMode = 2;
+    world.players.resize(6);
+    const std::uint16_t teams[] = {0, 1, 1, 4, 0, 0};
+    for (std::size_t i = 1; i < 6; ++i) {
+      world.players[i] = Player();
+      world.players[i].type = Player::typeHuman;
+      world.players[i].team = teams[i];
+    }
+    for (std::size_t t = 1; t < World::teamCount; ++t)
+      world.teams[t].inUse = std::find(c.inUse.begin(), c.inUse.end(), t) != c.inUse.end() ? 1 : 0;
+    world.spawnAll();
+    ReportCapture warnings;
+    ASSERT_TRUE(world.spawnPlayer(participant(0, 0), {}, false, false));
+    std::int32_t joinedTeam = -1;
+    for (std::size_t i = 1; i < world.players.size(); ++i)
+      if (world.players[i].joined != 0) joinedTeam = world.players[i].team;
+    EXPECT_EQ(joinedTeam, c.expected);
+  }
 }
 
 TEST_F(SpawnTest, TheStartHourOfANetworkGame) {

@@ -98,6 +98,8 @@ TEST(SessionModes, APlayerRefusedTwiceIsAcceptedTheThirdTime) {
   world.multiplayer = 1;
   world.multiplayerHeader.gameMode = 2;
   world.players[1].team = 1;
+  // The mission's one team in use.
+  for (std::size_t t = 2; t < World::teamCount; ++t) world.teams[t].inUse = 0;
   ScriptedClient client;
   client.gameSettings.maxSquadMembers = 6;
   // No team in an assault game: refused while a team is required.
