@@ -112,6 +112,10 @@ void Player::removeMember(EntityHandle handle) {
 void Player::swapMembers(std::int32_t a, std::int32_t b) {
   const EntityHandle first = getMember(a);
   const EntityHandle second = getMember(b);
+  // Two members or nothing: taken out and added again, one member would
+  // come back twice, and a position past the squad would add the null
+  // handle.
+  if (a == b || first.isNull() || second.isNull()) return;
   EntityHandle firstEntity = first;
   EntityHandle secondEntity = second;
   const std::int32_t firstPosition = firstEntity.get()->getGuiSlot();
@@ -126,6 +130,7 @@ void Player::swapMembers(std::int32_t a, std::int32_t b) {
 
 void Player::reinsertMember(std::int32_t position) {
   const EntityHandle member = getMember(position);
+  if (member.isNull()) return;
   removeMember(member);
   addMember(member);
 }

@@ -161,6 +161,39 @@ TEST_F(PlayerTest, SwappingExchangesSquadPositions) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// A position that names no member, or a member swapped with itself, leaves
+// the squad as it was: never a member twice, never a null member.
+TEST_F(PlayerTest, SwappingOrReinsertingWithoutTwoMembersChangesNothing) {
+  struct Case {
+    const char* name;
+    std::int32_t first;
+    std::int32_t second;
+  };
+  const Case cases[] = {
+      {"itself", 1, 1}, {"beyond the squad", 0, 3}, {"before the squad", -1, 2}, {"neither", 5, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Player& player = human();
+    player.squad.clear();
+    SquadMember* a = member(1);
+    SquadMember* b = member(2);
+    SquadMember* d = member(3);
+    for (SquadMember* m : {a, b, d}) player.addMember(m->handle);
+    const EntityHandleList before = player.squad;
+    warnings.clear();
+    player.swapMembers(c.first, c.second);
+    EXPECT_EQ(player.squad, before);
+    EXPECT_EQ(slotsOf(player), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_TRUE(warnings.empty());
+  }
+  Player& player = human();
+  const EntityHandleList before = player.squad;
+  player.reinsertMember(3);
+  player.reinsertMember(-1);
+  EXPECT_EQ(player.squad, before);
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(PlayerTest, SetTypeTakesZeroToThreeAndGivesAComputerSideAController) {
   Player& side = world().players.emplace_back();
   EXPECT_FALSE(side.setType(-1));
