@@ -114,13 +114,14 @@ void World::frame(std::int64_t now, FrameClient* client, FrameHost* server) {
 }
 
 void World::tick() {
-  const bool turnBased = isTurnBased();
-  if (turnBased) {
+  if (isTurnBased()) {
     updateTurns();
     if (getTurnTimeLeft() == 0.0f) endTurnOutOfTime();
   }
 
-  if (!turnBased && tickCount % actionPointStepTicks == 0) {
+  // Asked again: combat that has just ended above leaves a tick of real
+  // time.
+  if (!isTurnBased() && tickCount % actionPointStepTicks == 0) {
     const float factor = std::clamp(gameSettings.ctbSpeed, minActionPointFactor, maxActionPointFactor);
     const float step = factor * actionPointsPerStep;
     forEachActor(*this, [step](Entity* actor) { actor->regenerateActionPoints(step); });

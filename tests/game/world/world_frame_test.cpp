@@ -221,6 +221,16 @@ TEST_F(WorldFrameTest, ActorsRegainActionPointsEveryThirdTickAndHealHourly) {
   EXPECT_TRUE(actor->steps.empty());
   world().turnMode = 0;
 
+  // Combat that ends at the start of a tick (no group left) is real time
+  // for the rest of it: a tick of the third regains points.
+  while (world().tickCount % 3 != 0) runTicks(1);
+  actor->steps.clear();
+  world().turnGroups.clear();
+  world().turnMode = 1;
+  runTicks(1);
+  EXPECT_EQ(world().turnMode, 0);
+  EXPECT_EQ(actor->steps.size(), 1u);
+
   // The hourly update: at most one hour a tick, so a jump is caught up.
   EXPECT_EQ(actor->healingTicks, 0);
   world().gameTime = 3 * World::hourMilliseconds + 5;
