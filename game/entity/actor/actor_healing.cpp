@@ -69,11 +69,16 @@ void Actor::useHealingItem(EntityHandle healer, EntityHandle item) {
   // of the backpack, or split off a stack in a hand), so that the others
   // keep their uses. A kit the healer does not carry is used as it is.
   EntityHandle one = item;
+  // A unique item is taken out whole: the handle is the same, yet it has
+  // left the backpack and must go back to it.
+  bool takenOut = false;
   if (user->containsItem(item)) {
-    if (user->removeItem(item, one, 1).flags != 0) one = item;
+    takenOut = user->removeItem(item, one, 1).flags == 0;
+    if (!takenOut) one = item;
   } else if (item.get()->getCount() > 1) {
     one = item.get()->split(1);
-    if (!one.isValid()) one = item;
+    takenOut = one.isValid();
+    if (!takenOut) one = item;
   }
   Entity* tool = one.get();
   ActionResult used = tool->applySkill(String(), healer, handle);
@@ -83,7 +88,7 @@ void Actor::useHealingItem(EntityHandle healer, EntityHandle item) {
     tool->destroy();
     return;
   }
-  if (one == item) return;
+  if (!takenOut) return;
   EntityHandle back;
   if (user->addItem(one, back, tool->getCount(), false).flags != 0) {
     // Nowhere to keep it: it is laid at the healer's feet.

@@ -228,6 +228,26 @@ TEST_F(FirstAidKitTest, OneItemOfTheStackIsSpentAndAKitWithUsesLeftGoesBack) {
   EXPECT_EQ(carried(), (Stacks{{2, 3}}));
 }
 
+TEST_F(FirstAidKitTest, AUniqueKitWithUsesLeftStaysInTheBackpack) {
+  // A unique item never splits: the kit taken out for the use is the
+  // carried item itself, and it must come back.
+  SkillConsumable& kit = skillKit("firstAid", 3);
+  kit.setUnique(true);
+  EntityHandle held;
+  ASSERT_EQ(healer.addItem(kit.handle, held, 1, false).flags, 0);
+  held.get()->use(healer.handle, patient.handle);
+  using Stacks = std::vector<std::pair<std::int32_t, std::int32_t>>;
+  EXPECT_EQ(carried(), (Stacks{{1, 2}}));
+  EXPECT_TRUE(healer.containsItem(kit.handle));
+  // Its last use destroys it.
+  woundAgain();
+  kit.use(healer.handle, patient.handle);
+  woundAgain();
+  kit.use(healer.handle, patient.handle);
+  EXPECT_TRUE(healer.getItems().empty());
+  EXPECT_EQ(kit.pendingRemoval, 1);
+}
+
 TEST_F(FirstAidKitTest, ASingleKitWithItsLastUseIsDestroyed) {
   SkillConsumable& kit = skillKit("firstAid", 1);
   EntityHandle held;
