@@ -349,17 +349,23 @@ std::int32_t Actor::applyStatusChange(std::int32_t low, std::int32_t high, const
     const float drawn = w->random.gaussian(static_cast<float>(low), static_cast<float>(high), 4.0f);
     amount = std::clamp(truncateSaturated(drawn), std::min(low, high), std::max(low, high));
   }
+  const bool wasAlive = isAlive();
   status.add(name, amount);
   status.clamp(attributes.effective);
-  if (hitPoints) updatePerkConditions();
+  if (hitPoints) {
+    updatePerkConditions();
+    dieOfStatusLoss(wasAlive, -amount);
+  }
   return amount;
 }
 
 void Actor::applyConsumable(const ActorStatus& deltas) {
+  const bool wasAlive = isAlive();
   status.hitPoints += deltas.hitPoints;
   status.bandageLevel += deltas.bandageLevel;
   status.actionPoints += deltas.actionPoints;
   status.clamp(attributes.effective);
+  dieOfStatusLoss(wasAlive, -deltas.hitPoints);
   addRadiation(deltas.radPoints);
   addPoison(deltas.poisonPoints);
   addOverdose(deltas.overdosePoints);
@@ -377,6 +383,13 @@ std::int32_t Actor::rollPercent(std::int32_t a, std::int32_t b) {
   World* w = world();
   const std::int32_t roll = w != nullptr ? static_cast<std::int32_t>(w->random.range(0.0f, 100.0f)) : 0;
   return std::min(a - b, 95) - roll;
+}
+
+// A harmful change of the status may take the last hit points: the actor
+// then dies as of any other loss, with nobody to credit, rather than stay
+// on its feet with none left.
+void Actor::dieOfStatusLoss(bool wasAlive, std::int32_t loss) {
+  if (wasAlive && !isAlive()) onKilled(EntityHandle(), 0, loss, ActorNames::normalDamage);
 }
 
 void Actor::updatePerkConditions() {

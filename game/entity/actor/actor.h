@@ -482,6 +482,8 @@ class Actor : public Entity {
                 const String& damageType) override;
   // A script's kill: no credit, no sound, the variant as given.
   void kill(const String& deathType) override;
+  // Death by a change of the status that took the last hit points.
+  void dieOfStatusLoss(bool wasAlive, std::int32_t loss);
   // The corpse: lying box, hands and barter goods into the inventory, the
   // player's death record, and an observer once a network squad is gone.
   void dropOnDeath();

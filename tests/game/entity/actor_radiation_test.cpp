@@ -331,4 +331,39 @@ TEST(OwnCombatDose, APoisonTickHurtsAndMayKill) {
   EXPECT_EQ(d.lines("poisonDamage"), 2);
 }
 
+// A change of the status that takes the last hit points (a harmful
+// consumable's immediate change or its effect's status) kills as any other
+// loss does: the actor does not stay up with no hit points left.
+TEST(OwnCombatDose, AStatusChangeThatTakesTheLastHitPointsKills) {
+  struct Case {
+    const char* what;
+    bool random;
+    std::int32_t change;
+    bool dies;
+  };
+  const Case cases[] = {
+      {"a random change of -10", true, -10, true},
+      {"a random change of -4", true, -4, false},
+      {"status deltas of -10", false, -10, true},
+      {"status deltas of -4", false, -4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnCombatDoses d;
+    d.actor.status.hitPoints = 5;
+    if (c.random) {
+      EXPECT_EQ(d.actor.applyStatusChange(c.change, c.change, "hitPoints"), c.change);
+    } else {
+      ActorStatus deltas;
+      deltas.hitPoints = c.change;
+      d.actor.applyConsumable(deltas);
+    }
+    EXPECT_EQ(d.actor.status.hitPoints, 5 + c.change);
+    EXPECT_EQ(d.actor.isAlive(), !c.dies);
+    EXPECT_EQ(d.actor.posture == ActorNames::Death, c.dies);
+    // The corpse lies flat.
+    EXPECT_EQ(d.actor.box.y1 == d.actor.box.y0, c.dies);
+  }
+}
+
 }  // namespace
