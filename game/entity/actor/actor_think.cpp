@@ -67,5 +67,6 @@ void Actor::think() {
 }
 
 void Actor::gameThink() {
-  if (status.poisonPoints > 0) applyPoisonTick();
+  // Poison works on the living only: a corpse takes no steps of it.
+  if (status.poisonPoints > 0 && isAlive()) applyPoisonTick();
 }

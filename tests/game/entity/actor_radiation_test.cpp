@@ -366,4 +366,18 @@ TEST(OwnCombatDose, AStatusChangeThatTakesTheLastHitPointsKills) {
   }
 }
 
+// Poison stops working on a corpse: no more steps, no more lines saying
+// that the dead take poison damage.
+TEST(OwnCombatDose, PoisonDoesNotTickOnACorpse) {
+  OwnCombatDoses d;
+  d.actor.addPoison(40.0f);
+  d.actor.kill(String());
+  ASSERT_FALSE(d.actor.isAlive());
+  // 40 points step every 30.5 s: three steps would come within 100 s.
+  const std::int64_t end = d.w.world().gameTime + 100000;
+  while (d.w.world().gameTime < end) d.w.ticks(1);
+  EXPECT_EQ(d.lines("poisonDamage"), 0);
+  EXPECT_EQ(d.actor.status.poisonPoints, 40);
+}
+
 }  // namespace
