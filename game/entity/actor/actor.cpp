@@ -356,6 +356,14 @@ std::int32_t Actor::applyStatusChange(std::int32_t low, std::int32_t high, const
     updatePerkConditions();
     dieOfStatusLoss(wasAlive, -amount);
   }
+  // A dose changed at once: its level and period follow the new points,
+  // and a cure larger than the dose leaves none.
+  if (name == "radPoints") {
+    status.radPoints = std::max(status.radPoints, 0);
+    updateRadiationLevel();
+  } else if (name == "poisonPoints") {
+    addPoison(0.0f);
+  }
   return amount;
 }
 

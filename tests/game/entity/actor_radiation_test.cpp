@@ -112,6 +112,40 @@ TEST_F(DoseTest, ALevelsPenaltiesReplaceThePreviousLevels) {
   EXPECT_FALSE(actor.isRadiated());
 }
 
+// A consumable's immediate change may name a dose ("radPoints",
+// "poisonPoints"): the radiation level with its penalties and the poison
+// period follow the new points, and a cure larger than the dose leaves
+// none rather than a debt that would swallow the next dose.
+TEST_F(DoseTest, AnImmediateChangeOfADoseMovesItsLevelAndPeriod) {
+  const Attributes before = actor.attributes.modifiers;
+  actor.addRadiation(450.0f);
+  ASSERT_EQ(actor.status.radLevel, 3);
+  EXPECT_EQ(actor.applyStatusChange(-400, -400, "radPoints"), -400);
+  EXPECT_EQ(actor.status.radPoints, 50);
+  EXPECT_EQ(actor.status.radLevel, 0);
+  EXPECT_TRUE(actor.attributes.modifiers == before);
+  actor.applyStatusChange(-100, -100, "radPoints");
+  EXPECT_EQ(actor.status.radPoints, 0);
+  actor.addRadiation(60.0f);
+  EXPECT_EQ(actor.status.radPoints, 60);
+  // A change upwards raises the level as a dose does.
+  actor.applyStatusChange(150, 150, "radPoints");
+  EXPECT_EQ(actor.status.radLevel, 2);
+  EXPECT_EQ(actor.attributes.modifiers.derived[Derived::healRate], before.derived[Derived::healRate] - 3);
+
+  // Poison: 4 points left tick every 50500 - 2000 ms; none left, none.
+  w.world().gameTime = 5000;
+  actor.addPoison(10.0f);
+  actor.applyStatusChange(-6, -6, "poisonPoints");
+  EXPECT_EQ(actor.status.poisonPoints, 4);
+  EXPECT_EQ(actor.nextPoisonThink, 48500);
+  actor.applyStatusChange(-10, -10, "poisonPoints");
+  EXPECT_EQ(actor.status.poisonPoints, 0);
+  EXPECT_EQ(actor.nextPoisonThink, 0);
+  actor.addPoison(10.0f);
+  EXPECT_EQ(actor.status.poisonPoints, 10);
+}
+
 TEST_F(DoseTest, ASwitchedOnGeigerCounterClicks) {
   Geiger& counter = Geiger::make(false);
   EntityHandle out;
