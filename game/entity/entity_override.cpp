@@ -56,7 +56,7 @@ bool liesInEntities(const String& path) {
   String folder;
   splitPath(path, &folder, nullptr, nullptr);
   String first = folder;
-  const std::int32_t slash = folder.find("/");
+  const std::int32_t slash = folder.findFirstOf("/\\");
   if (slash >= 0) first = folder.substr(0, static_cast<std::uint32_t>(slash));
   first.toLower();
   return first == "entities";

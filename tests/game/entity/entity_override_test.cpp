@@ -80,6 +80,7 @@ TEST(EntityOverride, EveryWayOutReportsAndPutsTheFlagBack) {
   OverrideScene scene;
   scene.tree.write("entities/bad.ent", "<entitx>");
   scene.tree.write("maps/holder.ent", scene.tree.read("entities/holder.ent"));
+  scene.tree.write("entities/items/holder.ent", scene.tree.read("entities/holder.ent"));
   struct Case {
     const char* entPath;
     std::vector<std::string> reports;  // in order, after "TestHolder: Name: "
@@ -107,6 +108,10 @@ TEST(EntityOverride, EveryWayOutReportsAndPutsTheFlagBack) {
        "../holder.ent"},
       // Another data folder is reported, and still read.
       {"maps/holder.ent", {"Invalid entity path: maps/holder.ent"}, true, "maps/holder.ent"},
+      // A folder below "entities" is one of them, named with either
+      // separator, as every data path may be.
+      {"entities/items/holder.ent", {}, true, "entities/items/holder.ent"},
+      {"entities\\items\\holder.ent", {}, true, "entities\\items\\holder.ent"},
       {"entities/missing.ent", {"File does not exist: entities/missing.ent"}, false, "entities/missing.ent"},
       {"entities/bad.ent", {"Invalid file format: entities/bad.ent"}, false, "entities/bad.ent"},
   };
