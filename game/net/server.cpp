@@ -276,9 +276,14 @@ void Server::startGame(bool force) {
     if (setup.present != 0 && setup.human != 0 && setup.ready != 0) setup.inGame = 1;
   }
   sendPlayerList(0, 0);
+  // One value for every player: each peer's World starts its generator
+  // from it, so a draw per player that fell into the next second would
+  // start them apart.
+  const std::int32_t startSeed = drawProtocolSeed();
   for (const LobbyPlayer& record : players) {
     const PlayerSetup& setup = record.setup;
-    if (setup.present != 0 && setup.human != 0 && setup.inGame != 0) sendStartGame(setup.networkId);
+    if (setup.present != 0 && setup.human != 0 && setup.inGame != 0)
+      sendStartGame(setup.networkId, startSeed);
   }
 }
 
@@ -338,8 +343,8 @@ bool Server::sendKicked(std::uint32_t networkId) {
   return sendToPlayer(encodeSignal(messageKicked), networkId);
 }
 
-bool Server::sendStartGame(std::uint32_t networkId) {
-  return sendToPlayer(encodeStartGame(drawProtocolSeed()), networkId);
+bool Server::sendStartGame(std::uint32_t networkId, std::int32_t startSeed) {
+  return sendToPlayer(encodeStartGame(startSeed), networkId);
 }
 
 bool Server::sendFiles() { return broadcastMessage(encodeCollectedFiles(fileBlocks)); }

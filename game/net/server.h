@@ -114,7 +114,8 @@ class Server : public NetworkServer, public FrameHost {
   // host player ready first.
   bool sendPlayerList(std::uint8_t lobbyReset, std::uint32_t networkId);
   bool sendKicked(std::uint32_t networkId);
-  bool sendStartGame(std::uint32_t networkId);
+  // The start's random value, drawn once for all its players.
+  bool sendStartGame(std::uint32_t networkId, std::int32_t startSeed);
   bool sendFiles();
   bool sendBeginPlay();
   // Back to the lobby after a mission: the clock and the start undone, only

@@ -185,6 +185,26 @@ TEST_F(ServerTest, AnUnforcedStartNeedsEveryPresentHumanReady) {
   EXPECT_EQ(ready.lastList().launching, 1);
 }
 
+TEST_F(ServerTest, EveryStartingPlayerGetsTheSameStartSeed) {
+  // Every read of the calendar falls in a new second: a seed drawn per
+  // player would differ from player to player.
+  ManualCalendar calendar(5000, 1);
+  RecordingPeer& a = host.addNamedPeer("a");
+  RecordingPeer& b = host.addNamedPeer("b");
+  RecordingPeer& c = host.addNamedPeer("c");
+  server.startGame(false);
+  host.pump();
+  std::int32_t seeds[3] = {-1, -2, -3};
+  RecordingPeer* peers[3] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<std::string> starts = peers[i]->received(messageStartGame);
+    ASSERT_EQ(starts.size(), 1u) << i;
+    ASSERT_TRUE(decodeStartGame(starts[0].data(), static_cast<std::int32_t>(starts[0].size()), seeds[i]));
+  }
+  EXPECT_EQ(seeds[1], seeds[0]);
+  EXPECT_EQ(seeds[2], seeds[0]);
+}
+
 TEST_F(ServerTest, ALobbyResetMakesOnlyTheHostPlayerReady) {
   RecordingPeer& a = host.addNamedPeer("a", 2, 1);
   RecordingPeer& b = host.addNamedPeer("b", 3, 1);
