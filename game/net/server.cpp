@@ -225,7 +225,9 @@ void Server::onFiles(const void* data, std::int32_t length, std::uint32_t sender
 }
 
 void Server::onLoaded(std::uint32_t sender) {
-  LobbyPlayer* record = findPlayer(sender);
+  // Only a started game is loaded: in the lobby the check below would find
+  // nobody taking part and begin play there.
+  LobbyPlayer* record = launching != 0 ? findPlayer(sender) : nullptr;
   if (record == nullptr) return;
   record->setup.loaded = 1;
   sendPlayerList(0, 0);

@@ -205,6 +205,34 @@ TEST_F(ServerTest, EveryStartingPlayerGetsTheSameStartSeed) {
   EXPECT_EQ(seeds[2], seeds[0]);
 }
 
+TEST_F(ServerTest, ALoadedMessageOutsideALaunchStartsNothing) {
+  RecordingPeer& a = host.addNamedPeer("a");
+  RecordingPeer& b = host.addNamedPeer("b");
+  a.send(encodeSignal(messageLoaded));
+  host.pump();
+  EXPECT_EQ(server.inGame, 0);
+  EXPECT_TRUE(b.received(messageBeginPlay).empty());
+  // Still the lobby: a player who leaves goes from the list.
+  b.leave();
+  host.pump();
+  EXPECT_EQ(server.players.size(), 1u);
+  EXPECT_EQ(namesIn(a.lastList()), std::vector<std::string>{"a"});
+
+  // And a start afterwards still waits for every player's own load.
+  RecordingPeer& c = host.addNamedPeer("c");
+  server.startGame(false);
+  host.pump();
+  for (RecordingPeer* peer : {&a, &c}) peer->send(encodeFiles(FilesMessage{0, {}}));
+  c.send(encodeSignal(messageLoaded));
+  host.pump();
+  EXPECT_EQ(server.inGame, 0);
+  EXPECT_TRUE(c.received(messageBeginPlay).empty());
+  a.send(encodeSignal(messageLoaded));
+  host.pump();
+  EXPECT_EQ(server.inGame, 1);
+  EXPECT_EQ(c.received(messageBeginPlay).size(), 1u);
+}
+
 TEST_F(ServerTest, ALobbyResetMakesOnlyTheHostPlayerReady) {
   RecordingPeer& a = host.addNamedPeer("a", 2, 1);
   RecordingPeer& b = host.addNamedPeer("b", 3, 1);
