@@ -19,7 +19,10 @@ Player* Server::worldPlayerOf(std::int32_t playerNumber) {
 }
 
 void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t sender) {
-  if (theWorld == nullptr || sender == 0) return;
+  // Only during play: an order that arrives before it begins or after the
+  // game has ended names entities of a World that is not the one the next
+  // frame runs in.
+  if (theWorld == nullptr || sender == 0 || inGame == 0) return;
   if (!validateMessage(data, length, MessageSender::client, messageCommands)) return;
   const World& world = *theWorld;
   const auto* records = static_cast<const std::uint8_t*>(data) + 6;

@@ -402,6 +402,41 @@ TEST_F(ServerPlay, OnlyCommandsOfTheSendersOwnEntitiesAreRelayed) {
   EXPECT_EQ(server.frame.command(2), fromB);
 }
 
+TEST_F(ServerPlay, CommandsThatArriveOutsidePlayNeverReachAFrame) {
+  // Back in the lobby (the World of the last game still stands): an order
+  // that was on its way when the game ended would otherwise run in the
+  // next game's first frame, for whatever entity then has its index.
+  server.resetLobby();
+  host.pump();
+  const Command late = commandOf(members[0], CommandType::Stop);
+  a->send(encodeCommands(&late, 1));
+  host.pump();
+  EXPECT_EQ(server.frame.commandCount(), 0);
+
+  // The next game: the order that came in the lobby is not in its first
+  // frame, and one sent in play is.
+  a->send(encodePlayerInfo(a->record("a")));
+  b->send(encodePlayerInfo(b->record("b")));
+  host.pump();
+  server.startGame(false);
+  host.pump();
+  for (RecordingPeer* peer : {a, b}) {
+    peer->send(encodeFiles(FilesMessage{0, {}}));
+    peer->send(encodeSignal(messageLoaded));
+  }
+  host.pump();
+  ASSERT_EQ(server.inGame, 1);
+  const Command inPlay = commandOf(members[0], CommandType::Crouch);
+  a->send(encodeCommands(&inPlay, 1));
+  host.pump();
+  server.advanceTicks(0.07f);
+  host.pump();
+  const std::vector<CommandFrame> frames = framesReceived(*b);
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_EQ(frames[0].commandCount(), 1);
+  EXPECT_EQ(frames[0].command(0), inPlay);
+}
+
 TEST_F(ServerPlay, AFrameCarriesAtMostAThousandCommandsTheRestFollowInOrder) {
   std::vector<Command> many;
   for (int i = 0; i < 1005; ++i)
