@@ -329,6 +329,10 @@ void Client::reset() {
 
 bool Client::resetGame() {
   frames.clear();
+  // An order given in the last ticks of a game would otherwise leave with
+  // the next game's first send, naming entities by their index in a World
+  // that has since been replaced.
+  pendingCommands.clear();
   ownFiles.clear();
   closeReceivedFiles();
   nextFrameTick = 1;

@@ -306,6 +306,21 @@ TEST_F(ClientTest, CommandsLeaveAtMostOnceEveryThreeTicks) {
   EXPECT_EQ(sent[0].issuer, 4);
 }
 
+TEST_F(ClientTest, AnOrderOfOneGameIsNeverSentInTheNext) {
+  playAsPlayer();
+  client.acceptCommands = 1;
+  World& world = scope.world;
+  // Queued on the last tick of a game: it waits for the three-tick rule.
+  world.tickCount = 1;
+  ASSERT_TRUE(client.queueSimpleCommand(EntityHandle(0, 4), CommandType::Stop));
+  // The game ends; back in the lobby, the next game begins.
+  client.acceptCommands = 0;
+  client.resetGame();
+  client.acceptCommands = 1;
+  for (world.tickCount = 0; world.tickCount < 8; ++world.tickCount) client.update();
+  EXPECT_TRUE(host.received(messageCommands).empty());
+}
+
 TEST_F(ClientTest, ACommandThatCannotBeSentStaysPending) {
   client.acceptCommands = 1;
   client.queueSimpleCommand(EntityHandle(0, 4), CommandType::Stop);
