@@ -177,6 +177,10 @@ void Client::onStartGame(const void* data, std::int32_t length) {
   if (!decodeStartGame(data, length, seed)) return;
   startSeed = seed;
   startReceived = 1;
+  // Frames that came before the start belong to a game that has ended
+  // (sent before this client went back to the lobby): their ticks come
+  // round again in this one.
+  frames.clear();
   if (ClientWindow* window = clientWindow()) window->onGameStart();
 }
 

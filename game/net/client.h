@@ -125,6 +125,7 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   void onVersion(const void* data, std::int32_t length);
   void onPlayerList(const void* data, std::int32_t length);
   void onKicked();
+  // A new game: its seed is kept and frames that came before it dropped.
   void onStartGame(const void* data, std::int32_t length);
   // Only after message 203: every player's character files are opened (a
   // name outside the character folder, or one that does not open, is

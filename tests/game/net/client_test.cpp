@@ -388,6 +388,29 @@ TEST_F(ClientTest, TheWorldWaitsAtTheNextFramesTickForThatFrame) {
   EXPECT_EQ(client.bufferedFrames, 0);
 }
 
+TEST_F(ClientTest, AFrameOfAnEarlierGameNeverRunsInTheNext) {
+  SquadMember* member = playAsPlayer();
+  World& world = scope.world;
+  // Frames of the game that ended still arrive after this client went back
+  // to the lobby (a host ahead of it, a player who returned early).
+  deliver(frame(5, 9, {command(member->entryIndex, CommandType::Prone)}, 1111));
+  deliver(frame(9, 13, {}, 2222));
+  // The next game.
+  startGame();
+  deliver(encodeCollectedFiles({}));
+  deliver(encodeSignal(messageBeginPlay));
+  deliver(frame(1, 5, {}, 10));
+  deliver(frame(5, 9, {command(member->entryIndex, CommandType::Crouch)}, 20));
+  for (world.tickCount = 0; world.tickCount < 9; ++world.tickCount) {
+    if (client.update()) client.runFrames();
+  }
+  ASSERT_EQ(member->actions.size(), 1u);
+  EXPECT_EQ(member->actions[0].type(), CommandType::Crouch);
+  EXPECT_EQ(world.baseSeed, 20);
+  EXPECT_EQ(client.nextFrameTick, 9);
+  EXPECT_EQ(client.waitingFrameCount(), 0u);
+}
+
 TEST_F(ClientTest, ARemovalDropsThePlayerItNamesNeverTheScenery) {
   World& world = scope.world;
   playAsPlayer();
