@@ -69,7 +69,10 @@ bool Options::loadConfig() {
     const std::int32_t size = file->size();
     const bool whole = size >= 0 && readInSteps(*file, size, text) == size;
     file->release();
-    if (whole && !config_.parse(reinterpret_cast<const char*>(text.data()), text.size(), configFile))
+    // A text that parsed but stopped short of its end (a block left open, a
+    // zero byte) did not read whole either.
+    if (whole && (!config_.parse(reinterpret_cast<const char*>(text.data()), text.size(), configFile) ||
+                  config_.stoppedShort()))
       keepUnreadConfig(text);
   }
   serialise();

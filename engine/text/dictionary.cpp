@@ -162,8 +162,11 @@ bool Dictionary::read(File& file, const String& path) {
 bool Dictionary::parse(const String& text, const String& path) { return parse(text.text(), text.length(), path); }
 
 bool Dictionary::parse(const char* text, std::size_t length, const String& path) {
+  if (loading_.empty()) stoppedShort_ = false;
   if (text == nullptr) return true;
-  return parseText(text, endOfText(text, length), path);
+  const char* end = endOfText(text, length);
+  if (end != text + length) stoppedShort_ = true;
+  return parseText(text, end, path);
 }
 
 bool Dictionary::parseText(const char* text, const char* end, const String& path) {
@@ -217,7 +220,10 @@ bool Dictionary::parseText(const char* text, const char* end, const String& path
       }
       insert(toString(key), toString(value));
     }
-    if (!tokens.skipSeparators()) return true;
+    if (!tokens.skipSeparators()) {
+      if (tokens.blockLeftOpen()) stoppedShort_ = true;
+      return true;
+    }
   }
 }
 

@@ -68,6 +68,11 @@ class Dictionary {
   // the entries before the failure. The text ends at its first zero byte.
   bool parse(const String& text, const String& path);
   bool parse(const char* text, std::size_t length, const String& path);
+  // Whether the last parse (its includes with it) stopped short of the end
+  // of its text without failing: a braced block ran into the end and took
+  // all that followed, or a zero byte ended the text early. What was read
+  // stands; a caller that writes the text back would lose the rest.
+  bool stoppedShort() const { return stoppedShort_; }
 
   // The value of the first entry under key, through the substitutions;
   // empty when there is none.
@@ -118,6 +123,8 @@ class Dictionary {
   std::vector<String> loading_;
   // Set when an include was refused; every parse on the stack fails then.
   bool includeRefused_ = false;
+  // See stoppedShort; reset by every parse that is not an include.
+  bool stoppedShort_ = false;
   // What the load under way has read so far: files and bytes of text.
   std::size_t loadFiles_ = 0;
   std::size_t loadBytes_ = 0;

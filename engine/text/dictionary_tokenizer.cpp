@@ -134,6 +134,7 @@ void DictionaryTokenizer::readBraced(std::string& token) {
     if (p_ >= end_) {
       reportWarning("dictionary", 231, "%s:%d: missing closing brace for opening brace from line: %d", path_,
                     line_, openLine);
+      blockLeftOpen_ = true;
       return;
     }
     const char c = *p_;

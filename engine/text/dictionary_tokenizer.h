@@ -45,6 +45,9 @@ class DictionaryTokenizer {
   std::int32_t line() const { return line_; }
   const char* path() const { return path_; }
   bool atEnd() const { return p_ >= end_; }
+  // Whether a braced block ran into the end of the text (warned): its token
+  // holds everything after its opening brace.
+  bool blockLeftOpen() const { return blockLeftOpen_; }
 
  private:
   // Appends one character of a token by the escape rule.
@@ -61,4 +64,5 @@ class DictionaryTokenizer {
   const char* path_;
   std::int32_t line_;
   Kind kind_ = Kind::bare;
+  bool blockLeftOpen_ = false;
 };

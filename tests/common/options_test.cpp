@@ -491,6 +491,31 @@ TEST_F(OptionsFile, BrokenFileKeepsWhatWasReadBeforeTheBreak) {
   EXPECT_EQ(unkept.sound.musicVolume, 5);
 }
 
+// Texts that read without a failed parse and still stop short of their
+// end: a block whose closing brace was forgotten takes every setting after
+// it into its value, and a zero byte ends the text. They are kept as well.
+TEST_F(OptionsFile, FileReadShortOfItsEndIsKeptToo) {
+  using namespace std::string_literals;
+  const std::string texts[] = {
+      "{display.bpp} = {16\r\n{display.cursorMode} = {\"software\"}\r\n{sound.musicVolume} = {5}\r\n",
+      "{display.bpp} = {16}\r\n\0{sound.musicVolume} = {5}\r\n"s,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    tree.write("kez.cfg", text);
+    std::filesystem::remove(tree.root() / "kez.cfg.bad");
+    Options o;
+    ReportCapture warnings;
+    ASSERT_TRUE(o.loadConfig());
+    EXPECT_EQ(o.display.bpp, 16);
+    EXPECT_EQ(o.sound.musicVolume, 60);
+    EXPECT_EQ(warnings.countContaining("kez.cfg did not read whole"), 1u);
+    EXPECT_EQ(tree.read("kez.cfg.bad"), text);
+    EXPECT_TRUE(o.saveConfig());
+    EXPECT_EQ(tree.read("kez.cfg.bad"), text);
+  }
+}
+
 TEST_F(OptionsFile, MissingLanguageTableFailsTheLoad) {
   std::filesystem::remove(tree.root() / "locale/game/items.txt");
   Options o;

@@ -88,6 +88,24 @@ TEST(DictionaryParse, Table) {
   }
 }
 
+// A parse that succeeds may still have stopped short of the end of its
+// text; each parse tells it anew.
+TEST(DictionaryParse, StoppedShort) {
+  const std::pair<std::string, bool> cases[] = {
+      {"a {x\n b 2", true},
+      {"", false},
+      {std::string("a 1\0b 2", 7), true},
+      {"a {x} b 2", false},
+  };
+  Dictionary d;
+  for (const auto& [text, stopped] : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    WarningCapture warnings;
+    EXPECT_TRUE(d.parse(stringOf(text), "x.cfg"));
+    EXPECT_EQ(d.stoppedShort(), stopped);
+  }
+}
+
 struct WarningCase {
   const char* text;
   std::int32_t line;  // the report site
