@@ -186,9 +186,15 @@ bool Dictionary::parseText(const char* text, const char* end, const String& path
   std::string value;
   key.reserve(keyReserve);
   value.reserve(valueReserve);
+  // The end of the text ends the parse; a block or comment left open took
+  // what followed it.
+  auto finished = [&] {
+    if (tokens.leftOpen()) stoppedShort_ = true;
+    return true;
+  };
   // A text of nothing but separators and comments holds no entries, as an
   // empty one does; it is not a failure.
-  if (!tokens.skipSeparators()) return true;
+  if (!tokens.skipSeparators()) return finished();
   for (;;) {
     if (tokens.next(key) != Result::token) return false;
     // Quoted and braced keys are taken as they are, so that whatever the
@@ -220,10 +226,7 @@ bool Dictionary::parseText(const char* text, const char* end, const String& path
       }
       insert(toString(key), toString(value));
     }
-    if (!tokens.skipSeparators()) {
-      if (tokens.blockLeftOpen()) stoppedShort_ = true;
-      return true;
-    }
+    if (!tokens.skipSeparators()) return finished();
   }
 }
 

@@ -36,6 +36,7 @@ void DictionaryTokenizer::skipBlockComment() {
     if (*p_ == '\n') ++line_;
     ++p_;
   }
+  leftOpen_ = true;
 }
 
 bool DictionaryTokenizer::skipSeparators() {
@@ -134,7 +135,7 @@ void DictionaryTokenizer::readBraced(std::string& token) {
     if (p_ >= end_) {
       reportWarning("dictionary", 231, "%s:%d: missing closing brace for opening brace from line: %d", path_,
                     line_, openLine);
-      blockLeftOpen_ = true;
+      leftOpen_ = true;
       return;
     }
     const char c = *p_;

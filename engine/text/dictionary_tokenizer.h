@@ -45,9 +45,9 @@ class DictionaryTokenizer {
   std::int32_t line() const { return line_; }
   const char* path() const { return path_; }
   bool atEnd() const { return p_ >= end_; }
-  // Whether a braced block ran into the end of the text (warned): its token
-  // holds everything after its opening brace.
-  bool blockLeftOpen() const { return blockLeftOpen_; }
+  // Whether a braced block (warned) or a block comment ran into the end of
+  // the text, taking everything after its opening.
+  bool leftOpen() const { return leftOpen_; }
 
  private:
   // Appends one character of a token by the escape rule.
@@ -64,5 +64,5 @@ class DictionaryTokenizer {
   const char* path_;
   std::int32_t line_;
   Kind kind_ = Kind::bare;
-  bool blockLeftOpen_ = false;
+  bool leftOpen_ = false;
 };

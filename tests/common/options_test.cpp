@@ -493,12 +493,14 @@ TEST_F(OptionsFile, BrokenFileKeepsWhatWasReadBeforeTheBreak) {
 
 // Texts that read without a failed parse and still stop short of their
 // end: a block whose closing brace was forgotten takes every setting after
-// it into its value, and a zero byte ends the text. They are kept as well.
+// it into its value, a comment left open hides them, and a zero byte ends
+// the text. They are kept as well.
 TEST_F(OptionsFile, FileReadShortOfItsEndIsKeptToo) {
   using namespace std::string_literals;
   const std::string texts[] = {
       "{display.bpp} = {16\r\n{display.cursorMode} = {\"software\"}\r\n{sound.musicVolume} = {5}\r\n",
       "{display.bpp} = {16}\r\n\0{sound.musicVolume} = {5}\r\n"s,
+      "{display.bpp} = {16}\r\n/* {display.cursorMode} = {\"software\"}\r\n{sound.musicVolume} = {5}\r\n",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));

@@ -92,10 +92,8 @@ TEST(DictionaryParse, Table) {
 // text; each parse tells it anew.
 TEST(DictionaryParse, StoppedShort) {
   const std::pair<std::string, bool> cases[] = {
-      {"a {x\n b 2", true},
-      {"", false},
-      {std::string("a 1\0b 2", 7), true},
-      {"a {x} b 2", false},
+      {"a {x\n b 2", true}, {"", false},      {std::string("a 1\0b 2", 7), true}, {"a {x} b 2", false},
+      {"a 1 /* b 2", true}, {"/* a 1", true}, {"a /* x */ 1 /**/", false},
   };
   Dictionary d;
   for (const auto& [text, stopped] : cases) {
