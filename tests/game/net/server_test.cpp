@@ -315,13 +315,7 @@ class ServerPlay : public ServerTest {
     scope.world.mapManager().mapReady = 1;
     a = &host.addNamedPeer("a");
     b = &host.addNamedPeer("b");
-    server.startGame(false);
-    host.pump();
-    for (RecordingPeer* peer : {a, b}) {
-      peer->send(encodeFiles(FilesMessage{0, {}}));
-      peer->send(encodeSignal(messageLoaded));
-    }
-    host.pump();
+    startAndLoad();
     // Players 2 and 3 of the World stand for a and b; each owns one member.
     World& world = scope.world;
     world.players.resize(4);
@@ -340,6 +334,16 @@ class ServerPlay : public ServerTest {
     command.issuer = issuer->entryIndex;
     command.setValue(value);
     return command;
+  }
+  // A start, and both players' files and loads: play begins.
+  void startAndLoad() {
+    server.startGame(false);
+    host.pump();
+    for (RecordingPeer* peer : {a, b}) {
+      peer->send(encodeFiles(FilesMessage{0, {}}));
+      peer->send(encodeSignal(messageLoaded));
+    }
+    host.pump();
   }
   std::vector<CommandFrame> framesReceived(const RecordingPeer& peer) {
     std::vector<CommandFrame> out;
@@ -418,13 +422,7 @@ TEST_F(ServerPlay, CommandsThatArriveOutsidePlayNeverReachAFrame) {
   a->send(encodePlayerInfo(a->record("a")));
   b->send(encodePlayerInfo(b->record("b")));
   host.pump();
-  server.startGame(false);
-  host.pump();
-  for (RecordingPeer* peer : {a, b}) {
-    peer->send(encodeFiles(FilesMessage{0, {}}));
-    peer->send(encodeSignal(messageLoaded));
-  }
-  host.pump();
+  startAndLoad();
   ASSERT_EQ(server.inGame, 1);
   const Command inPlay = commandOf(members[0], CommandType::Crouch);
   a->send(encodeCommands(&inPlay, 1));
