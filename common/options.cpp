@@ -71,9 +71,14 @@ bool Options::loadConfig() {
     file->release();
     // A text that parsed but stopped short of its end (a block left open, a
     // zero byte) did not read whole either.
-    if (whole && (!config_.parse(reinterpret_cast<const char*>(text.data()), text.size(), configFile) ||
-                  config_.stoppedShort()))
+    if (!whole) {
+      // Nothing of it was read: what is there is not written over at exit.
+      configUnread_ = true;
+      reportWarning("options", __LINE__, "%s could not be read: it is not written over at exit", configFile);
+    } else if (!config_.parse(reinterpret_cast<const char*>(text.data()), text.size(), configFile) ||
+               config_.stoppedShort()) {
       keepUnreadConfig(text);
+    }
   }
   serialise();
   const bool loaded = language.load("locale", languageFilter);

@@ -190,8 +190,8 @@ class Options {
   void keepUnreadConfig(const std::vector<std::uint8_t>& text);
 
   bool writing_ = false;
-  // Whether the file did not read whole at the last load and could not be
-  // kept aside: it is then not written over.
+  // Whether the file could not be read at the last load, or did not read
+  // whole and could not be kept aside: it is then not written over.
   bool configUnread_ = false;
   Dictionary config_;
 };

@@ -98,6 +98,12 @@ int openFile(const char* native, std::uint32_t engineMode, OpenFailure* failure)
 }
 
 int fileRead(int fd, void* buffer, int count) {
+  FileFaults& faults = fileFaults();
+  if (faults.failReads > 0) {
+    --faults.failReads;
+    errno = EIO;
+    return -1;
+  }
   return transferAll(fd, static_cast<char*>(buffer), count, ::read);
 }
 

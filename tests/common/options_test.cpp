@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/language.h"
+#include "platform/file/file_faults.h"
+#include "platform/file/file_faults.h"
 #include "tests/common/language_tree.h"
 #include "tests/common/options_golden.h"
 #include "tests/support/options_round_trip.h"
@@ -516,6 +518,22 @@ TEST_F(OptionsFile, FileReadShortOfItsEndIsKeptToo) {
     EXPECT_TRUE(o.saveConfig());
     EXPECT_EQ(tree.read("kez.cfg.bad"), text);
   }
+}
+
+// A file the disk fails to give up is not written over with the defaults.
+TEST_F(OptionsFile, AFileThatCannotBeReadIsNotWrittenOver) {
+  const std::string settings = "{sound.musicVolume} = {5}\r\n";
+  tree.write("kez.cfg", settings);
+  Options o;
+  ReportCapture warnings;
+  plat::fileFaults().failReads = 1;
+  ASSERT_TRUE(o.loadConfig());
+  plat::fileFaults().failReads = 0;
+  EXPECT_NE(warnings.last().find("warning: kez.cfg could not be read: it is not written over at exit"),
+            std::string::npos)
+      << warnings.last();
+  EXPECT_FALSE(o.saveConfig());
+  EXPECT_EQ(saved(), settings);
 }
 
 TEST_F(OptionsFile, MissingLanguageTableFailsTheLoad) {
