@@ -946,3 +946,7 @@ class Actor : public Entity {
   // The three switches of the perk effects, from the condition bits.
   void applyPerkSwitches();
 };
+
+// Gives an item taken out for a use back to its holder: into the pack, or
+// laid at the holder's feet when the pack will not take it.
+void keepOrLayDown(Entity& holder, EntityHandle item);

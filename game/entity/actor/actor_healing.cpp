@@ -88,12 +88,7 @@ void Actor::useHealingItem(EntityHandle healer, EntityHandle item) {
     tool->destroy();
     return;
   }
-  if (!takenOut) return;
-  EntityHandle back;
-  if (user->addItem(one, back, tool->getCount(), false).flags != 0) {
-    // Nowhere to keep it: it is laid at the healer's feet.
-    if (theWorld != nullptr) theWorld->putOnGround(one, tool->getCount(), user->position);
-  }
+  if (takenOut) keepOrLayDown(*user, one);
 }
 
 ActionResult Actor::heal(const String& skill, EntityHandle healer, EntityHandle item) {

@@ -190,15 +190,17 @@ ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
   // A use the item refuses (a mine that is not laid by use) leaves it
   // where the use found it rather than nowhere: back in the pack, or at
   // the actor's feet when the pack will not take it.
-  if (takenOut && result.flags != 0 && used.isValid() && !used.isNull()) {
-    Entity& left = *used.get();
-    if (!left.isOnMap() && !containsItem(used) && !isEquipped(used)) {
-      EntityHandle back;
-      if (addItem(used, back, left.getCount(), false).flags != 0 && theWorld != nullptr)
-        theWorld->putOnGround(used, left.getCount(), position);
-    }
-  }
+  if (takenOut && result.flags != 0 && used.isValid() && !used.isNull() && !used.get()->isOnMap() &&
+      !containsItem(used) && !isEquipped(used))
+    keepOrLayDown(*this, used);
   return result;
+}
+
+void keepOrLayDown(Entity& holder, EntityHandle item) {
+  const std::int32_t count = item.get()->getCount();
+  EntityHandle back;
+  if (holder.addItem(item, back, count, false).flags != 0 && theWorld != nullptr)
+    theWorld->putOnGround(item, count, holder.position);
 }
 
 ActionResult Actor::useItemOn(EntityHandle target, EntityHandle item, bool flag) {
