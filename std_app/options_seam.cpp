@@ -1,7 +1,5 @@
 #include "std_app/options_seam.h"
 
-#include <vector>
-
 #include "common/language.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/report/error_record.h"
@@ -29,16 +27,11 @@ void warnWithoutCoreFolder() {
 // A folder given with -path that is not there (a name mistyped) would
 // otherwise go unnoticed: the game runs on without its files.
 void warnWithoutPathFolders() {
-  std::vector<String> entries;
-  searchPathSwitch.split(";", entries);
-  for (const String& entry : entries) {
-    String folder;
-    if (entry.isEmpty() || FileManager::searchFolderExists(entry, folder)) continue;
+  for (const FileManager::MissingFolder& missing : FileManager::missingSearchFolders(searchPathSwitch))
     reportWarning(
         "options_seam", __LINE__,
         "The folder %s given with -path was not found: the game looked for %s; no file is read from it",
-        entry.text(), folder.text());
-  }
+        missing.entry.text(), missing.looked.text());
 }
 
 }  // namespace

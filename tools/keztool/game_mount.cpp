@@ -1,7 +1,6 @@
 #include "tools/keztool/game_mount.h"
 
 #include <cstring>
-#include <vector>
 
 #include "engine/file/manager/file_manager.h"
 #include "engine/report/debug_log.h"
@@ -33,14 +32,9 @@ void mountLikeTheGame(const std::string& searchPath) {
   DebugLog::setStream(log);
   fileManager.setSearchPath(searchPath.empty() ? String("core") : String((searchPath + ";core").c_str()));
   // As the game does, a folder given that is not there is told.
-  std::vector<String> entries;
-  String(searchPath.c_str()).split(";", entries);
-  for (const String& entry : entries) {
-    String looked;
-    if (!entry.isEmpty() && !FileManager::searchFolderExists(entry, looked))
-      std::fprintf(stderr, "keztool: the folder %s given with -path was not found (looked for %s)\n",
-                   entry.text(), looked.text());
-  }
+  for (const FileManager::MissingFolder& missing : FileManager::missingSearchFolders(searchPath.c_str()))
+    std::fprintf(stderr, "keztool: the folder %s given with -path was not found (looked for %s)\n",
+                 missing.entry.text(), missing.looked.text());
 }
 
 int runFileDumpCommand(std::span<char*> args, int (*usage)(), int (*dump)(const char* path)) {

@@ -236,6 +236,18 @@ bool FileManager::searchFolderExists(const String& entry, String& looked) {
   return plat::findIgnoringCase(text, false, found) && plat::statPath(found.c_str(), info) && info.directory;
 }
 
+std::vector<FileManager::MissingFolder> FileManager::missingSearchFolders(const String& searchPath) {
+  std::vector<String> entries;
+  searchPath.split(";", entries);
+  std::vector<MissingFolder> missing;
+  for (const String& entry : entries) {
+    String looked;
+    if (!entry.isEmpty() && !searchFolderExists(entry, looked))
+      missing.push_back(MissingFolder{entry, looked});
+  }
+  return missing;
+}
+
 bool FileManager::stat(const String& path, FileStat& out) {
   String p = normalisePath(path);
   for (Object* object : devices) {

@@ -97,6 +97,13 @@ class FileManager : public ObjectManager {
   // Drive and network folders, which the mount itself reports, count as
   // there.
   static bool searchFolderExists(const String& entry, String& looked);
+  // The entries of a search path (';' between them) whose folders are not
+  // there, each with the folder looked for; empty entries are passed over.
+  struct MissingFolder {
+    String entry;
+    String looked;
+  };
+  static std::vector<MissingFolder> missingSearchFolders(const String& searchPath);
 
   const String& searchPath() const { return searchPath_; }
   const std::vector<String>& searchDirectories() const { return searchDirectories_; }
