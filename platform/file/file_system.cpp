@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file/disk_file.h"
 #include "platform/file/file_faults.h"
 
 namespace plat {
@@ -61,18 +62,9 @@ bool moveAcross(const char* from, const std::string& to) {
   bool copied = out >= 0;
   char buffer[65536];
   while (copied) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      copied = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; copied && done < n;) {
-      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      copied = w > 0;
-      done += w > 0 ? w : 0;
-    }
+    const int n = fileRead(in, buffer, sizeof buffer);
+    copied = n >= 0 && fileWrite(out, buffer, n) == n;
+    if (n < static_cast<int>(sizeof buffer)) break;
   }
   ::close(in);
   if (out >= 0) copied = ::close(out) == 0 && copied;
