@@ -69,14 +69,14 @@ bool Options::loadConfig() {
     const std::int32_t size = file->size();
     const bool whole = size >= 0 && readInSteps(*file, size, text) == size;
     file->release();
-    // A text that parsed but stopped short of its end (a block left open, a
-    // zero byte) did not read whole either.
     if (!whole) {
       // Nothing of it was read: what is there is not written over at exit.
       configUnread_ = true;
       reportWarning("options", __LINE__, "%s could not be read: it is not written over at exit", configFile);
     } else if (!config_.parse(reinterpret_cast<const char*>(text.data()), text.size(), configFile) ||
                config_.stoppedShort()) {
+      // A text that parsed but stopped short of its end (a block left open,
+      // a zero byte) did not read whole either.
       keepUnreadConfig(text);
     }
   }
