@@ -337,7 +337,9 @@ ActionResult Door::applySkill(const String& skill, EntityHandle user, EntityHand
   (void)item;
   ActionResult result = freshResult(handle);
   const bool lockpick = skill == "lockpick";
-  if (!lockpick || chanceToUnlock == 0) {
+  // A laser door is worked only through its switches: a lockpick item hands
+  // its skill here directly, so the door must refuse it itself.
+  if (!lockpick || chanceToUnlock == 0 || laserDoor) {
     if (lockpick) playSound(rattleSound);
     result.flags |= ActionResult::DoesNothing;
     return result;

@@ -293,6 +293,20 @@ TEST(Door, LaserDoorAnswersSwitchesOnlyAndCutsTheDoorway) {
   EXPECT_EQ(door.state, String("Closed"));
   EXPECT_FALSE(door.acceptsSkill("lockpick"));
 
+  // A lockpick item hands its skill straight to the door, past the actor's
+  // own check of acceptsSkill: the lock stays as it is and nothing is drawn.
+  door.tagName = "LaserKey";
+  door.lockable = true;
+  door.locked = true;
+  door.chanceToUnlock = 20;
+  setLockpick(user, 200);
+  const Random before = w.world().random;
+  const ActionResult picked = door.applySkill("lockpick", user.handle, EntityHandle());
+  EXPECT_EQ(picked.flags, 64);
+  EXPECT_TRUE(door.locked);
+  EXPECT_EQ(w.world().random.draw(), Random(before).draw());
+  door.locked = false;
+
   ASSERT_EQ(useThroughSwitch(door, user, w).flags, 0);
   door.onSequenceEnd();
   auto& victim = w.user(Vec3{20.0f, 0.0f, 20.0f});
