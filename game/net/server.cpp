@@ -211,8 +211,12 @@ void Server::onPlayerInfo(const void* data, std::int32_t length, std::uint32_t s
 }
 
 void Server::onFiles(const void* data, std::int32_t length, std::uint32_t sender) {
-  LobbyPlayer* record = findPlayer(sender);
-  if (record == nullptr) return;
+  // Files belong to a launch, one message a player taking part: files from
+  // the lobby would stand in for the player's files of the next start, and
+  // a second message (or one of an onlooker) would have every peer spawn a
+  // squad nobody plays.
+  LobbyPlayer* record = launching != 0 ? findPlayer(sender) : nullptr;
+  if (record == nullptr || record->setup.inGame == 0 || record->setup.filesReceived != 0) return;
   MessageBytes block = fileBlockOf(data, length);
   if (block.empty()) return;
   // The files are spawned for the number the block names: it is always the

@@ -272,6 +272,37 @@ TEST_F(ServerTest, TheFilesGoOutOnceEveryPlayerSentHisWithTheSendersOwnNumber) {
   EXPECT_EQ(a.received(messageFiles).size(), 1u);
 }
 
+TEST_F(ServerTest, FilesOutsideALaunchOrSentTwiceOrOfAnOnlookerAreNotTheGamesFiles) {
+  RecordingPeer& a = host.addNamedPeer("a");
+  RecordingPeer& b = host.addNamedPeer("b");
+  // Files sent in the lobby belong to no game: they go out to nobody and
+  // do not stand for the player's files of the next start.
+  a.send(encodeFiles(FilesMessage{0, {"entities/lobby.ent"}}));
+  host.pump();
+  EXPECT_TRUE(b.received(messageFiles).empty());
+  EXPECT_TRUE(server.fileBlocks.empty());
+
+  server.startGame(false);
+  host.pump();
+  b.send(encodeFiles(FilesMessage{0, {"entities/b1.ent"}}));
+  // A second message of the same player would spawn its squad twice.
+  b.send(encodeFiles(FilesMessage{0, {"entities/b2.ent"}}));
+  host.pump();
+  EXPECT_TRUE(b.received(messageFiles).empty());
+  // Nor are the files of a player who takes no part in the game.
+  RecordingPeer& late = host.addNamedPeer("late");
+  late.send(encodeFiles(FilesMessage{0, {"entities/late.ent"}}));
+  a.send(encodeFiles(FilesMessage{0, {"entities/a1.ent"}}));
+  host.pump();
+  const std::vector<std::string> files = b.received(messageFiles);
+  ASSERT_EQ(files.size(), 1u);
+  std::vector<FilesMessage> blocks;
+  ASSERT_TRUE(decodeCollectedFiles(files[0].data(), static_cast<std::int32_t>(files[0].size()), blocks));
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0], (FilesMessage{b.playerNumber, {"entities/b1.ent"}}));
+  EXPECT_EQ(blocks[1], (FilesMessage{a.playerNumber, {"entities/a1.ent"}}));
+}
+
 TEST_F(ServerTest, APlayerWhoLeavesWhileLoadingNoLongerBlocksTheFilesOrThePlay) {
   RecordingPeer& a = host.addNamedPeer("a");
   RecordingPeer& b = host.addNamedPeer("b");
