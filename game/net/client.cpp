@@ -131,6 +131,9 @@ void Client::onSessionLost() { endSession(XNetwork("net_lostSession")); }
 void Client::onKicked() { endSession(XNetwork("net_kicked")); }
 
 void Client::onFrame(const void* data, std::int32_t length) {
+  // Frames reach every connected player, also one in the lobby who sits the
+  // game out; before its own start a client has no game to run them in.
+  if (startReceived == 0) return;
   auto received = CommandFrame::copyOf(data, length);
   if (!received) {
     endSession(XNetwork(malformedMessageKey));

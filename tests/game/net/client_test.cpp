@@ -93,8 +93,10 @@ class ClientTest : public ::testing::Test {
     client.poll();
   }
   void startGame() { deliver(encodeStartGame(5)); }
-  // A World player for this client, with one member.
+  // A World player for this client, with one member, in a game whose start
+  // has come.
   SquadMember* playAsPlayer(std::int32_t playerNumber = 3) {
+    client.startReceived = 1;
     client.localSetup.playerNumber = playerNumber;
     Player& player = scope.world.players[1];
     player.setup.playerNumber = playerNumber;
@@ -229,9 +231,13 @@ TEST_F(ClientTest, APlayerListUpdatesTheLobbyButKeepsTheOwnName) {
   EXPECT_EQ(client.lobbyLaunching, 0);
 }
 
-TEST_F(ClientTest, FilesAndBeginPlayBeforeTheStartAreIgnored) {
+TEST_F(ClientTest, FilesFramesAndBeginPlayBeforeTheStartAreIgnored) {
   deliver(encodeCollectedFiles({}));
   deliver(encodeSignal(messageBeginPlay));
+  // A player who sits a game out in the lobby still hears its frames: kept,
+  // they would pile up for as long as the game lasts.
+  for (std::int32_t tick = 1; tick < 100; tick += 4) deliver(frame(tick, tick + 4, {}, tick));
+  EXPECT_EQ(client.waitingFrameCount(), 0u);
   EXPECT_EQ(client.missionRunning, 0);
   EXPECT_EQ(client.acceptCommands, 0);
   EXPECT_EQ(client.loadedPending, 0);
