@@ -160,8 +160,11 @@ Image* Image::rect(const Rect& area, Color32 colour, bool filled, const Rect* cl
     const std::int32_t innerBottom = clampToInt32(std::int64_t{area.bottom} - 1);
     rect(Rect(area.left, area.top, innerLeft, area.bottom), colour, true, clip);
     rect(Rect(innerLeft, area.top, area.right, innerTop), colour, true, clip);
-    rect(Rect(innerRight, innerTop, area.right, area.bottom), colour, true, clip);
-    rect(Rect(innerLeft, innerBottom, innerRight, area.bottom), colour, true, clip);
+    // A rectangle one pixel wide has its right side in its left one, and one
+    // a pixel high its bottom side in its top one: drawn again, those pixels
+    // would blend twice.
+    if (area.width() > 1) rect(Rect(innerRight, innerTop, area.right, area.bottom), colour, true, clip);
+    if (area.height() > 1) rect(Rect(innerLeft, innerBottom, innerRight, area.bottom), colour, true, clip);
     return this;
   }
   Rect cut = fillArea(area, clip);

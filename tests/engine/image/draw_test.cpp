@@ -140,6 +140,18 @@ TEST(ImageDraw, RectOutlinesCoverEachBorderPixelOnce) {
   EXPECT_EQ(picture(image), (std::vector<std::string>{"###.", "#.#.", "###.", "...."}));
   for (auto [x, y] : drawn(image)) EXPECT_EQ(image->getPixelClipped(Point(x, y)).r, 100);
   image->release();
+
+  // One pixel high or wide: the two long sides are the same pixels, still
+  // blended once each.
+  for (const Rect& area : {Rect(0, 1, 4, 2), Rect(1, 0, 2, 4), Rect(0, 0, 2, 1), Rect(2, 1, 3, 3)}) {
+    SCOPED_TRACE(testing::Message() << area.left << "," << area.top << "," << area.right << ","
+                                    << area.bottom);
+    image = blank(Point(4, 4));
+    image->rect(area, Color32::rgb(200, 200, 200, 128), false);
+    EXPECT_EQ(drawn(image).size(), static_cast<std::size_t>(area.width() * area.height()));
+    for (auto [x, y] : drawn(image)) EXPECT_EQ(image->getPixelClipped(Point(x, y)).r, 100);
+    image->release();
+  }
 }
 
 TEST(ImageDraw, TranslucentFillOverGreyBlendsInColour) {
