@@ -51,7 +51,12 @@ std::int32_t writePicture(Image& image, const char* path, std::int32_t quality, 
     paletted->release();
     return written;
   }
-  if (extension == "tga") return TargaFormat::write(image, out, image.pixelFormat().bitsPerPixel == 32);
+  if (extension == "tga") {
+    // Run-length pictures carry alpha in their runs although their format
+    // has no pixel depth.
+    const PixelFormat& format = image.pixelFormat();
+    return TargaFormat::write(image, out, format.bitsPerPixel == 32 || format.name == "zar");
+  }
   if (extension == "zar") return ZARFormat::write(image, out);
   if (extension == "jpg" || extension == "jpeg") return JpegFormat::write(image, out, quality);
   return 0;

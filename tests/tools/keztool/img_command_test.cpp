@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/process_support.h"
@@ -41,6 +42,31 @@ TEST(KeztoolImg, ConvertedFilesFollowTheUmask) {
       EXPECT_EQ(st.st_mode & 0777, 0666u & ~std::strtoul(mask, nullptr, 8));
     }
   }
+  fs::remove_all(folder);
+}
+
+// A run-length picture keeps its transparency when it becomes a TGA: the
+// file is written with 32 bits and the alpha of every pixel.
+TEST(KeztoolImg, ConvertedZarKeepsItsAlphaInTga) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  const fs::path folder = process_support::freshTempPath("kez_img_zar_tga_");
+  fs::create_directories(folder);
+  // 2 x 1: a transparent pixel, then an opaque one of the palette's one
+  // entry, red (blue, green, red, alpha).
+  std::string zar("<zar>\0004\000", 8);
+  zar += std::string("\002\000\000\000\001\000\000\000", 8);           // width, height
+  zar += std::string("\001\001\000\000\000\000\000\377\377\000", 10);  // palette, shadow index
+  zar += std::string("\003\000\000\000\004\005\000", 7);               // the runs
+  std::ofstream(folder / "in.zar", std::ios::binary) << zar;
+  const std::string command = quoted(fs::path(bin) / "keztool") + " img convert " +
+                              quoted(folder / "in.zar") + " " + quoted(folder / "out.tga");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(folder / "out.tga", std::ios::binary);
+  const std::string tga((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(tga.size(), 18u + 2 * 4);
+  EXPECT_EQ(static_cast<unsigned char>(tga[16]), 32);
+  EXPECT_EQ(tga.substr(18), std::string("\0\0\0\0\0\0\xFF\xFF", 8));
   fs::remove_all(folder);
 }
 
