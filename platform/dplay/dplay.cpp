@@ -252,6 +252,7 @@ HRESULT IDirectPlay4A::Close() {
   joinState_ = JoinState::idle;
   localPlayer_ = 0;
   inbox_.clear();
+  departed_.clear();
   latencyMs_ = -1;
   return S_OK;
 }
@@ -279,7 +280,8 @@ HRESULT IDirectPlay4A::DestroyPlayer(DPID id) {
   if (role_ != Role::host) return DPERR_INVALIDPLAYER;
   for (std::size_t i = 0; i < connections_.size(); ++i) {
     if (connections_[i]->joined && connections_[i]->player == id) {
-      dropConnection(i);
+      // A player the host sends away is not heard any more.
+      dropConnection(i, false);
       return S_OK;
     }
   }
@@ -378,19 +380,24 @@ HRESULT IDirectPlay4A::SetSessionDesc(DPSESSIONDESC2* description, DWORD) {
   return S_OK;
 }
 
+std::vector<std::uint8_t>* IDirectPlay4A::playerData(DPID id) {
+  for (auto& connection : connections_)
+    if (connection->joined && connection->player == id) return &connection->localData;
+  for (Departed& gone : departed_)
+    if (gone.player == id) return &gone.localData;
+  return nullptr;
+}
+
 HRESULT IDirectPlay4A::SetPlayerData(DPID id, void* data, DWORD size, DWORD) {
   if (directPlayFaults().failSetPlayerData > 0) {
     --directPlayFaults().failSetPlayerData;
     return DPERR_INVALIDPLAYER;
   }
-  for (auto& connection : connections_) {
-    if (connection->joined && connection->player == id) {
-      const auto* bytes = static_cast<const std::uint8_t*>(data);
-      connection->localData.assign(bytes, bytes + (bytes ? size : 0));
-      return S_OK;
-    }
-  }
-  return DPERR_INVALIDPLAYER;
+  std::vector<std::uint8_t>* stored = playerData(id);
+  if (stored == nullptr) return DPERR_INVALIDPLAYER;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  stored->assign(bytes, bytes + (bytes ? size : 0));
+  return S_OK;
 }
 
 HRESULT IDirectPlay4A::GetPlayerData(DPID id, void* data, DWORD* size, DWORD) {
@@ -399,19 +406,16 @@ HRESULT IDirectPlay4A::GetPlayerData(DPID id, void* data, DWORD* size, DWORD) {
     --directPlayFaults().failGetPlayerData;
     return DPERR_INVALIDPLAYER;
   }
-  for (auto& connection : connections_) {
-    if (connection->joined && connection->player == id) {
-      const DWORD stored = DWORD(connection->localData.size());
-      if (data == nullptr || *size < stored) {
-        *size = stored;
-        return DPERR_BUFFERTOOSMALL;
-      }
-      if (stored > 0) std::memcpy(data, connection->localData.data(), stored);
-      *size = stored;
-      return S_OK;
-    }
+  const std::vector<std::uint8_t>* found = playerData(id);
+  if (found == nullptr) return DPERR_INVALIDPLAYER;
+  const DWORD stored = DWORD(found->size());
+  if (data == nullptr || *size < stored) {
+    *size = stored;
+    return DPERR_BUFFERTOOSMALL;
   }
-  return DPERR_INVALIDPLAYER;
+  if (stored > 0) std::memcpy(data, found->data(), stored);
+  *size = stored;
+  return S_OK;
 }
 
 HRESULT IDirectPlay4A::SendEx(DPID, DPID to, DWORD, void* data, DWORD size, DWORD, DWORD, void*, DWORD*) {
@@ -460,6 +464,14 @@ HRESULT IDirectPlay4A::Receive(DPID* from, DPID* to, DWORD, void* buffer, DWORD*
   *size = DWORD(message.bytes.size());
   if (from) *from = message.from;
   if (to) *to = message.to;
+  // Once its destroy-player message is taken, a departed player is
+  // forgotten: nothing of it follows.
+  if (message.from == DPID_SYSMSG && message.bytes.size() >= sizeof(DPMSG_DESTROYPLAYERORGROUP)) {
+    DPMSG_DESTROYPLAYERORGROUP destroyed;
+    std::memcpy(&destroyed, message.bytes.data(), sizeof destroyed);
+    if (destroyed.dwType == DPSYS_DESTROYPLAYERORGROUP)
+      std::erase_if(departed_, [&](const Departed& gone) { return gone.player == destroyed.dpId; });
+  }
   inbox_.pop_front();
   return S_OK;
 }

@@ -130,7 +130,13 @@ class IDirectPlay4A {
   void keepAlive(Connection& connection, std::int64_t now);
   void hostFrame(Connection& connection, std::uint8_t type, const std::uint8_t* payload, std::uint32_t length,
                  std::int64_t now, bool& drop);
-  void dropConnection(std::size_t index);
+  // keepData: the player's local data stays readable until its
+  // destroy-player message is taken, so that what it sent before it went
+  // still names it (not for a player the host destroys itself).
+  void dropConnection(std::size_t index, bool keepData = true);
+  // The local data of a joined player, or of one that went and whose
+  // destroy-player message still waits; null for any other id.
+  std::vector<std::uint8_t>* playerData(DPID id);
   void queueSystem(const void* message, std::size_t length);
   HRESULT openHost(DPSESSIONDESC2* description);
   HRESULT openJoin(DPSESSIONDESC2* description);
@@ -159,6 +165,13 @@ class IDirectPlay4A {
   std::vector<SocketId> discovery_;
   std::uint16_t port_ = 0;
   std::vector<std::unique_ptr<Connection>> connections_;
+  // Players whose connection went while messages of theirs, and their
+  // destroy-player message, still wait in the inbox.
+  struct Departed {
+    DPID player = 0;
+    std::vector<std::uint8_t> localData;
+  };
+  std::vector<Departed> departed_;
   DPID nextPlayer_ = 2;
   std::int64_t lastLookMs_ = -1;
 

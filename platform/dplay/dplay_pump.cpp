@@ -127,7 +127,7 @@ void IDirectPlay4A::queueSystem(const void* message, std::size_t length) {
   queued.bytes.assign(bytes, bytes + length);
 }
 
-void IDirectPlay4A::dropConnection(std::size_t index) {
+void IDirectPlay4A::dropConnection(std::size_t index, bool keepData) {
   std::unique_ptr<Connection> connection = std::move(connections_[index]);
   connections_.erase(connections_.begin() + std::ptrdiff_t(index));
   flush(*connection);
@@ -143,6 +143,7 @@ void IDirectPlay4A::dropConnection(std::size_t index) {
     message.lpLocalData = data;
     message.dwLocalDataSize = DWORD(connection->localData.size());
     queueSystem(&message, sizeof message);
+    if (keepData) departed_.push_back(Departed{connection->player, std::move(connection->localData)});
   }
 }
 

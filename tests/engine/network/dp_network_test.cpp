@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -301,6 +302,59 @@ TEST_F(DPNetworkTest, ARefusedPlayerLinkWarns) {
   pollFor(100);
   EXPECT_TRUE(hostLog.messages.empty());
   EXPECT_GE(warnings.countContaining("Failed to get player data in GetPlayerLink()"), 1u);
+}
+
+TEST_F(DPNetworkTest, WhatAClientSentBeforeItWentReachesTheHostBeforeItsDeparture) {
+  struct Case {
+    const char* name;
+    // The host hears of the client only after it is gone.
+    bool joinUnheard;
+  };
+  for (const Case& c :
+       {Case{"a client the host knew", false}, Case{"a client gone before it was heard", true}}) {
+    SCOPED_TRACE(c.name);
+    ReportCapture warnings;
+    HandlerLog hostLog, clientLog;
+    DPTCPNetwork* host = makeHost(hostLog);
+    DPTCPNetwork* client = makeClient(host, clientLog);
+    if (!c.joinUnheard) {
+      ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+    }
+    for (std::int32_t i = 0; i < 3; ++i) {
+      const auto bytes = messageOf(5 + i, 8);
+      ASSERT_TRUE(client->send(bytes.data(), 8, nullptr, true));
+    }
+    client->leave();
+    ASSERT_TRUE(
+        pollUntil([&] { return !hostLog.lines.empty() && hostLog.lines.back().substr(0, 5) == "left "; }));
+    const std::string id = HandlerLog::idOf(hostLog.lastJoined);
+    EXPECT_EQ(hostLog.lines,
+              (std::vector<std::string>{"joined " + id, "message 8 from " + id, "message 8 from " + id,
+                                        "message 8 from " + id, "left " + id}));
+    for (std::size_t i = 0; i < hostLog.messages.size(); ++i) EXPECT_EQ(hostLog.messages[i][0], char(5 + i));
+    EXPECT_EQ(warnings.countContaining("player data"), 0u);
+    EXPECT_TRUE(host->links.empty());
+    host->shutdown();
+  }
+}
+
+TEST_F(DPNetworkTest, AKickedPlayerIsHeardNoMore) {
+  ReportCapture warnings;
+  HandlerLog hostLog, clientLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  DPTCPNetwork* client = makeClient(host, clientLog);
+  ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+  const auto bytes = messageOf(5, 8);
+  ASSERT_TRUE(client->send(bytes.data(), 8, nullptr, true));
+  // The message waits inside the layer when the host kicks its sender.
+  DWORD waiting = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (waiting == 0 && std::chrono::steady_clock::now() < end)
+    ASSERT_EQ(host->directPlay->GetMessageCount(host->localPlayer, &waiting), DP_OK);
+  ASSERT_EQ(waiting, 1u);
+  host->kickPlayer(hostLog.lastJoined);
+  ASSERT_TRUE(pollUntil([&] { return host->links.empty(); }));
+  EXPECT_TRUE(hostLog.messages.empty());
 }
 
 TEST_F(DPNetworkTest, SendAnswersFalseWhenNothingCanBeSent) {

@@ -238,6 +238,46 @@ TEST_F(DPWireTest, ALongerOrGarbledFrameDropsTheConnectionAndReachesTheHostAsDes
   }
 }
 
+TEST_F(DPWireTest, APeerThatClosesMidMessageIsHeardUpToItsLastWholeMessage) {
+  struct Case {
+    const char* name;
+    // Bytes of a further frame sent before the close.
+    std::size_t partial;
+  };
+  for (const Case& c : {Case{"after whole messages", 0}, Case{"inside a frame's header", 3},
+                        Case{"inside a frame's payload", frameHeaderSize + 2}}) {
+    SCOPED_TRACE(c.name);
+    HandlerLog hostLog;
+    DPTCPNetwork* host = makeHost(hostLog);
+    auto peer = std::make_unique<RawPeer>(host->directPlay->listeningPort());
+    ASSERT_TRUE(pollUntil([&] { return peer->connected(); }));
+    // The handshake, two whole messages and the start of a third go out
+    // together, and then the peer is gone.
+    std::vector<std::uint8_t> bytes;
+    JoinRequest request;
+    request.application = DPTCPNetwork::applicationId;
+    const auto join = encodeJoinRequest(request);
+    appendFrame(bytes, frameJoinRequest, join.data(), std::uint32_t(join.size()));
+    for (std::int32_t sequence : {1, 2}) {
+      const auto message = numbered(7, sequence);
+      appendFrame(bytes, frameMessage, message.data(), std::uint32_t(message.size()));
+    }
+    std::vector<std::uint8_t> third;
+    const auto message = numbered(7, 3);
+    appendFrame(third, frameMessage, message.data(), std::uint32_t(message.size()));
+    bytes.insert(bytes.end(), third.begin(), third.begin() + std::ptrdiff_t(c.partial));
+    peer->send(bytes);
+    peer.reset();
+    ASSERT_TRUE(
+        pollUntil([&] { return !hostLog.lines.empty() && hostLog.lines.back().substr(0, 5) == "left "; }));
+    const std::string id = HandlerLog::idOf(hostLog.lastJoined);
+    EXPECT_EQ(hostLog.lines, (std::vector<std::string>{"joined " + id, "message 8 from " + id,
+                                                       "message 8 from " + id, "left " + id}));
+    EXPECT_TRUE(host->links.empty());
+    host->shutdown();
+  }
+}
+
 TEST_F(DPWireTest, TheLoopbackOnlyGuardRefusesEveryOtherDestination) {
   DPTCPNetwork* client = make();
   // A documentation address (never reached: the guard refuses it first).
