@@ -423,19 +423,25 @@ HRESULT IDirectPlay4A::SendEx(DPID, DPID to, DWORD, void* data, DWORD size, DWOR
   bool pending = false;
   if (role_ == Role::client) {
     if (joinState_ != JoinState::joined || !server_) return DPERR_NOCONNECTION;
-    sendFrame(*server_, frameMessage, data, size);
+    // A connection found gone is no message sent: the session loss follows
+    // from the next pump.
+    if (!sendFrame(*server_, frameMessage, data, size)) return DPERR_NOCONNECTION;
     pending = server_->outStart < server_->out.size();
     return pending ? DPERR_PENDING : S_OK;
   }
   if (role_ != Role::host) return DPERR_NOCONNECTION;
   bool any = to == DPID_ALLPLAYERS;
+  bool lost = false;
   for (auto& connection : connections_) {
     if (!connection->joined || (to != DPID_ALLPLAYERS && connection->player != to)) continue;
     any = true;
-    sendFrame(*connection, frameMessage, data, size);
+    if (!sendFrame(*connection, frameMessage, data, size)) lost = true;
     pending = pending || connection->outStart < connection->out.size();
   }
   if (!any) return DPERR_INVALIDPLAYER;
+  // To one player whose connection is found gone: not sent. A message to
+  // everybody still reaches the others.
+  if (lost && to != DPID_ALLPLAYERS) return DPERR_NOCONNECTION;
   return pending ? DPERR_PENDING : S_OK;
 }
 

@@ -124,7 +124,9 @@ class IDirectPlay4A {
   // connection is gone.
   bool readInto(Connection& connection);
   bool flush(Connection& connection);
-  void sendFrame(Connection& connection, FrameType type, const void* data, std::uint32_t length);
+  // False when the connection is gone or its peer reads nothing: the frame
+  // will not arrive.
+  bool sendFrame(Connection& connection, FrameType type, const void* data, std::uint32_t length);
   // Handles a ping or pong; false for any other message.
   void handlePing(Connection& connection, const std::uint8_t* data, std::uint32_t length, std::int64_t now);
   void keepAlive(Connection& connection, std::int64_t now);

@@ -19,6 +19,9 @@ struct IDirectPlay4A::Connection {
   bool joined = false;
   // Refused: goes once its answer is out.
   bool closing = false;
+  // A send found the connection gone: nothing more goes out on it, and the
+  // next pump lets it go.
+  bool broken = false;
   std::int64_t lastHeardMs = 0;
   std::int64_t lastPingMs = 0;
   std::vector<std::uint8_t> localData;

@@ -73,10 +73,14 @@ bool IDirectPlay4A::readInto(Connection& connection) {
 }
 
 bool IDirectPlay4A::flush(Connection& connection) {
+  if (connection.broken) return false;
   while (connection.outStart < connection.out.size()) {
     const IoResult sent = socketBackend().send(connection.socket, connection.out.data() + connection.outStart,
                                                connection.out.size() - connection.outStart);
-    if (sent < 0) return false;
+    if (sent < 0) {
+      connection.broken = true;
+      return false;
+    }
     if (sent == 0) break;
     connection.outStart += std::size_t(sent);
   }
@@ -87,10 +91,10 @@ bool IDirectPlay4A::flush(Connection& connection) {
   return connection.out.size() - connection.outStart <= maxOutgoing;
 }
 
-void IDirectPlay4A::sendFrame(Connection& connection, FrameType type, const void* data,
+bool IDirectPlay4A::sendFrame(Connection& connection, FrameType type, const void* data,
                               std::uint32_t length) {
   appendFrame(connection.out, type, data, length);
-  flush(connection);
+  return flush(connection);
 }
 
 void IDirectPlay4A::handlePing(Connection& connection, const std::uint8_t* data, std::uint32_t length,

@@ -371,6 +371,31 @@ TEST_F(DPNetworkTest, SendAnswersFalseWhenNothingCanBeSent) {
   EXPECT_TRUE(network->send(bytes.data(), 8, nullptr, true)) << "to everybody, also nobody yet";
 }
 
+TEST_F(DPNetworkTest, ASendThatFindsItsConnectionBrokenFailsAndTheConnectionGoes) {
+  for (const bool fromHost : {false, true}) {
+    SCOPED_TRACE(fromHost ? "the host to its client" : "a client to its host");
+    HandlerLog hostLog, clientLog;
+    DPTCPNetwork* host = makeHost(hostLog);
+    DPTCPNetwork* client = makeClient(host, clientLog);
+    ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+    const auto bytes = messageOf(5, 8);
+    plat::FaultInjectingBackend broken(plat::systemSocketBackend());
+    broken.breakSends = 1;
+    plat::setSocketBackend(&broken);
+    const bool sent = fromHost ? host->send(bytes.data(), 8, hostLog.lastJoined, true)
+                               : client->send(bytes.data(), 8, nullptr, true);
+    plat::setSocketBackend(nullptr);
+    EXPECT_FALSE(sent);
+    // The connection is gone for both sides, and the message never arrives.
+    ASSERT_TRUE(pollUntil([&] { return host->links.empty() && !clientLog.lines.empty(); }));
+    pollFor(50);
+    EXPECT_EQ(clientLog.lines, (std::vector<std::string>{"lost"}));
+    EXPECT_TRUE(hostLog.messages.empty());
+    EXPECT_FALSE(client->send(bytes.data(), 8, nullptr, true));
+    host->shutdown();
+  }
+}
+
 TEST_F(DPNetworkTest, MessagesUpToTheLargestLegalOneTravelWholeAndLongerOnesAreRefused) {
   HandlerLog hostLog, clientLog;
   DPTCPNetwork* host = makeHost(hostLog);
