@@ -373,8 +373,10 @@ void DPNetwork::addPlayer(DPID id) {
 }
 
 void DPNetwork::removeLink(PlayerLink* link) {
-  if (handler != nullptr) handler->playerLeft(link);
+  // Off the list before the handler hears of it: a handler that leaves the
+  // session inside the call must not find it there again.
   std::erase(links, link);
+  if (handler != nullptr) handler->playerLeft(link);
   delete link;
 }
 

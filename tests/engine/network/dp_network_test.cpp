@@ -249,6 +249,32 @@ TEST_F(DPNetworkTest, LeaveReportsEveryLinkBeforeClosing) {
   EXPECT_TRUE(host->links.empty());
 }
 
+TEST_F(DPNetworkTest, AHostThatLeavesWhenHearingAPlayerLeaveHearsItOnce) {
+  // A handler that ends the session as soon as one player is gone.
+  struct LeavingHandler : HandlerLog {
+    void playerLeft(Network::PlayerRecord* player) override {
+      HandlerLog::playerLeft(player);
+      if (network != nullptr) network->leave();
+    }
+    Network* network = nullptr;
+  };
+  LeavingHandler hostLog;
+  HandlerLog aLog, bLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  hostLog.network = host;
+  DPTCPNetwork* a = makeClient(host, aLog);
+  makeClient(host, bLog);
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 2; }));
+  const std::string aId = HandlerLog::idOf(host->links[0]);
+  const std::string bId = HandlerLog::idOf(host->links[1]);
+  a->leave();
+  ASSERT_TRUE(pollUntil([&] { return host->inSession == 0; }));
+  pollFor(20);
+  EXPECT_EQ(hostLog.lines,
+            (std::vector<std::string>{"joined " + aId, "joined " + bId, "left " + aId, "left " + bId}));
+  EXPECT_TRUE(host->links.empty());
+}
+
 TEST_F(DPNetworkTest, SilenceBeyondTheTimeOutEndsTheSession) {
   directPlaySettings().sessionTimeoutMs = 300;
   directPlaySettings().pingIntervalMs = 50;
