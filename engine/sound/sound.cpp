@@ -13,6 +13,7 @@ void Sound::clear() {
   std::free(data);
   data = nullptr;
   stereo = 0;
+  unplayable = 0;
   size = 0;
   extension = String();
 }

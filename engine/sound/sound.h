@@ -30,4 +30,8 @@ class Sound : public Object {
   std::uint8_t stereo = 0;       // 1 when the file is a WAV with two channels
   std::int32_t size = 0;         // bytes in data
   String extension;              // "." and the file's extension, such as ".wav"
+  // The sound library refused the data (a damaged file): the sound is not
+  // offered to a sample again, so that it never stops another sound to
+  // make room for itself.
+  std::uint8_t unplayable = 0;
 };

@@ -178,6 +178,9 @@ void SoundManager::releaseClaims(const SoundSample* sample) {
 void SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int32_t type) {
   ChannelRecord* record = findRecord(id);
   if (record && (record->playing || record->sampleIndex != -1)) return;
+  // A sound without data, or whose damaged data was refused (and reported)
+  // before, takes no sample from another sound.
+  if (sound->unplayable || !sound->data || sound->size <= 0) return;
   if (id == 0) loop = false;
   std::int32_t tv = typeVolume(type);
   std::int32_t base = record ? record->currentVolume : 127;
@@ -192,11 +195,11 @@ void SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int3
   releaseClaims(chosen);
   plat::initSample(chosen->handle2D);
   chosen->setSound(sound);
-  if (!sound->data || sound->size <= 0) return;
   if (!plat::setSampleFile(chosen->handle2D, sound->extension.text(), sound->data,
                            static_cast<std::uint32_t>(sound->size))) {
     reportWarning("sound_manager", __LINE__, "Sound %s could not be played: %s", sound->path.text(),
                   plat::soundLastError());
+    sound->unplayable = 1;
     return;
   }
   claimSample(chosen, type, record, true);
@@ -212,10 +215,16 @@ void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, fl
   (void)vz;
   ChannelRecord* record = findRecord(id);
   if (record && (record->playing || record->sampleIndex != -1)) return;
+  if (sound->unplayable) return;
   if (id == 0) loop = false;
   if (!provider_) {
     if (record) record->on2D = 1;
     startOn2D(id, sound, loop, type);
+    return;
+  }
+
+  if (!sound->data || sound->size <= 0) {
+    reportWarning("sound_manager", __LINE__, "Couldn't load 3d sound file");
     return;
   }
 
@@ -237,10 +246,6 @@ void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, fl
 
   releaseClaims(chosen);
   chosen->setSound(sound);
-  if (!sound->data || sound->size <= 0) {
-    reportWarning("sound_manager", __LINE__, "Couldn't load 3d sound file");
-    return;
-  }
   if (!plat::set3DSampleFile(chosen->handle3D, sound->data, static_cast<std::uint32_t>(sound->size))) {
     reportWarning("sound_manager", __LINE__, "couldn't link 3d sound %s to 3d sample", sound->path.text());
     if (record) record->on2D = 1;

@@ -265,6 +265,51 @@ TEST_F(ChannelTest, ThreeDSoundsFallBackToTwoD) {
 
 // The distances each type hands to its 3D sample, as the maximum (second
 // argument) and minimum (third).
+TEST_F(ChannelTest, ADamagedSoundDoesNotKeepTakingSamplesFromPlayingSounds) {
+  std::string good = wavPcm16(1, 44100, std::vector<std::int16_t>(2000, 1000));
+  String damaged = file("damaged.wav", good.substr(0, good.size() - 99));
+
+  // Three ambient loops play; a damaged one lies nearer than the farthest.
+  for (int i = 0; i < 3; ++i) {
+    soundManager.play3DSound(10 + i, mono, static_cast<float>(2 * i + 2), 0, 0, 0, 0, 0, 1, 100, true,
+                             ambientSoundType);
+  }
+  soundManager.play3DSound(20, damaged, 3, 0, 0, 0, 0, 0, 1, 100, true, ambientSoundType);
+  soundManager.updatePositions(0, 0, 0);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(soundManager.isPlaying(10 + i)) << i;
+  EXPECT_FALSE(soundManager.isPlaying(20));
+  // Later updates leave the farthest loop playing on where it was, and say
+  // nothing more about the damaged file.
+  for (int update = 0; update < 3; ++update) {
+    SCOPED_TRACE(update);
+    mix(500);
+    SoundSample* farthest = record(12)->sample;
+    ASSERT_NE(farthest, nullptr);
+    const std::uint32_t position = voiceOf(farthest).position;
+    ASSERT_GT(position, 0u);
+    ReportCapture warnings;
+    soundManager.updatePositions(0, 0, 0);
+    EXPECT_TRUE(warnings.empty());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(soundManager.isPlaying(10 + i)) << i;
+    EXPECT_EQ(record(12)->sample, farthest);
+    EXPECT_EQ(voiceOf(farthest).position, position);
+  }
+
+  // Nor does it (once refused), or an empty file, take a sample from three
+  // sounds of its type on 2D samples.
+  soundManager.playSound(30, damaged, false, 3);
+  for (int i = 0; i < 3; ++i) soundManager.playSound(31 + i, mono, false, 3);
+  const String empty = file("empty.wav", "");
+  for (const String& path : {damaged, empty}) {
+    SCOPED_TRACE(path.text());
+    ReportCapture warnings;
+    soundManager.playSound(30, path, false, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(soundManager.isPlaying(31 + i)) << i;
+    EXPECT_FALSE(soundManager.isPlaying(30));
+    EXPECT_TRUE(warnings.empty());
+  }
+}
+
 TEST_F(ChannelTest, TypeDistanceTable) {
   struct Case {
     std::int32_t type;
