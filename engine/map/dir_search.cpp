@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/map/map_entity.h"
+#include "engine/math/saturating.h"
 
 namespace {
 
@@ -10,16 +11,25 @@ constexpr std::uint16_t ladderFlag = MapObjectCore::ladderFlag;
 // Never solid: 0x0001 objects and placements outside the map's limits.
 constexpr std::uint16_t neverSolidFlags = MapObjectCore::flag0001 | MapObjectCore::outsideLimitsFlag;
 
-MapBox grownBox(const MapBox& w) {
-  return MapBox{w.x0 - 1, w.y0 - 2, w.z0 - 1, w.x1 + 1, w.y1 + 2, w.z1 + 1};
+// The walker's box grown by the given units below and above on each axis,
+// each side held to the 32-bit range: a walker at the edge of the range
+// must not wrap round to the other side.
+MapBox grownBy(const MapBox& w, std::int64_t below, std::int64_t belowY, std::int64_t above,
+               std::int64_t aboveY) {
+  return MapBox{clampToInt32(w.x0 - below), clampToInt32(w.y0 - belowY), clampToInt32(w.z0 - below),
+                clampToInt32(w.x1 + above), clampToInt32(w.y1 + aboveY), clampToInt32(w.z1 + above)};
 }
+
+MapBox grownBox(const MapBox& w) { return grownBy(w, 1, 2, 1, 2); }
 
 int stepX(int n) { return n / 12 - 1; }
 int stepY(int n) { return (n % 12) / 3 - 2; }
 int stepZ(int n) { return n % 3 - 1; }
 
 // Halves truncated toward zero, as the ladder alignment compares them.
-bool centresWithinOne(std::int32_t a0, std::int32_t a1, std::int32_t b0, std::int32_t b1) {
+// Summed in 64 bits: a box from a damaged file may reach both ends of the
+// 32-bit range.
+bool centresWithinOne(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) {
   return std::abs((a0 + a1) / 2 - (b0 + b1) / 2) <= 1;
 }
 
@@ -28,14 +38,13 @@ bool centresWithinOne(std::int32_t a0, std::int32_t a1, std::int32_t b0, std::in
 DirSearch::DirSearch(const MapBox& walker, MapObjectCore* exclude, bool includeEntities, bool findLadders,
                      bool openDoors)
     : MapSearch(grownBox(walker), exclude),
-      reach{walker.x0 - 1, walker.y0, walker.z0 - 1, walker.x1 + 1, walker.y1 + 2, walker.z1 + 1},
+      reach(grownBy(walker, 1, 0, 1, 2)),
       includeEntities(includeEntities),
       findLadders(findLadders),
       openDoors(openDoors) {
   for (int n = 0; n < cellCount; ++n) {
     const int dx = stepX(n), dy = stepY(n), dz = stepZ(n);
-    cells[n].box = MapBox{walker.x0 + dx, walker.y0 + dy, walker.z0 + dz,
-                          walker.x1 + dx, walker.y1 + dy, walker.z1 + dz};
+    cells[n].box = walker.movedBy(dx, dy, dz);
   }
 }
 
@@ -69,7 +78,7 @@ void DirSearch::visit(MapObjectCore* object) {
     // step (+1, 0); it must be centred on that step within one unit.
     const int dx = stepX(n), dz = stepZ(n);
     const MapBox& l = object->box;
-    if (l.x1 - l.x0 > l.z1 - l.z0) {
+    if (std::int64_t{l.x1} - l.x0 > std::int64_t{l.z1} - l.z0) {
       if (dx == 0 && dz == 1 && centresWithinOne(l.x0, l.x1, cell.box.x0, cell.box.x1)) ladderAhead = 1;
     } else {
       if (dx == 1 && dz == 0 && centresWithinOne(l.z0, l.z1, cell.box.z0, cell.box.z1)) ladderAhead = 1;

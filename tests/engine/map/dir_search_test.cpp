@@ -257,3 +257,32 @@ TEST(DirSearch, PlacementsOutsideTheLimitsAreNeverSolid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ladder from a damaged map file may span the whole 32-bit range: its
+// width and centre are those of its box, not of a sum that wrapped.
+TEST(DirSearch, ALadderAcrossTheWholeRangeFacesItsWidth) {
+  MapScene scene;
+  // Far wider in x than deep in z, so it faces the step (0, +1); its
+  // x centre is 1, the centre of that step's cell, and it stands in the
+  // cells (0, dy, +1) only among the two ladder steps.
+  const MapBox w{0, 0, 0, 2, 8, 2};
+  scene.place(MapBox{-2147483640, 0, 2, 2147483642, 8, 4}, MapObjectCore::ladderFlag);
+  DirSearch search(w, nullptr, false, true, false);
+  scene.map.search(search);
+  EXPECT_EQ(search.ladderAhead, 1);
+}
+
+// A walker at the top of the range: its grown box stops at the top instead
+// of wrapping round to cover the whole map from the bottom of the range.
+TEST(DirSearch, AWalkerAtTheTopOfTheRangeKeepsItsBoxThere) {
+  const MapBox w{2147483645, 0, 0, 2147483647, 8, 2};
+  DirSearch search(w, nullptr, false, false, false);
+  EXPECT_EQ(search.box, (MapBox{2147483644, -2, -1, 2147483647, 10, 3}));
+  EXPECT_EQ(search.reach, (MapBox{2147483644, 0, -1, 2147483647, 10, 3}));
+  EXPECT_EQ(search.cells[DirSearch::cellNumber(1, 0, 0)].box.x0, 2147483646);
+  EXPECT_EQ(search.cells[DirSearch::cellNumber(1, 0, 0)].box.x1, 2147483647);
+}
+
+}  // namespace
