@@ -116,10 +116,11 @@ void MapManager::setGroupState(std::uint16_t group, std::int32_t state, bool inG
 }
 
 void MapManager::setListState(std::uint16_t first, std::int32_t state, bool recursive) {
-  // The child lists come from files and may name groups in a cycle. A
-  // popping walk ends there by itself: a group popped in this pass already
-  // (timer 200) ends its branch. Other states leave the timer alone, so
-  // their walk visits each group once instead. The walk keeps its own
+  // A group popped in this pass already (timer 200) ends its branch,
+  // whatever the state the walk sets. The child lists come from files and
+  // may name groups in a cycle: a popping walk ends there by itself, as
+  // every group it passes is popped. Other states leave the timer alone,
+  // so their walk also visits each group once. The walk keeps its own
   // stack, in the order of a recursion: a long chain must not exhaust the
   // thread's.
   const bool popping = state == 1 || state == 6;
@@ -135,7 +136,7 @@ void MapManager::setListState(std::uint16_t first, std::int32_t state, bool recu
       continue;
     }
     MapGroup& group = groups[index];
-    if (recursive && popping && group.holdTimer == popHold) continue;
+    if (recursive && group.holdTimer == popHold) continue;
     if (!visited.empty()) {
       if (visited[index]) continue;
       visited[index] = true;

@@ -180,6 +180,27 @@ TEST(MapGroups, OtherStatesEndInCyclesToo) {
   EXPECT_EQ(map.groups[3].state, 4);
 }
 
+// Whatever the state, a recursive walk ends at a group popped in this pass:
+// it and its children keep their states.
+TEST(MapGroups, AnyRecursiveWalkEndsAtAGroupPoppedThisPass) {
+  MapManager map;
+  map.groups.resize(5);
+  map.groups[1].children = {2};
+  map.groups[3].children = {4};
+  map.groups[4].children = {2};
+  map.setGroupState(1, 1, true, false);
+  map.setGroupState(1, 4, true, true);
+  EXPECT_EQ(map.groups[1].state, 1);
+  EXPECT_EQ(map.groups[1].holdTimer, 200);
+  EXPECT_EQ(map.groups[2].state, 0);
+  // A popped child ends its own branch; the group above it takes the state.
+  map.setGroupState(4, 1, true, false);
+  map.setGroupState(3, 4, true, true);
+  EXPECT_EQ(map.groups[3].state, 4);
+  EXPECT_EQ(map.groups[4].state, 1);
+  EXPECT_EQ(map.groups[2].state, 0);
+}
+
 TEST(MapGroups, StateSixPopsOnlyTheChildren) {
   MapManager apart;
   apart.groups.resize(3);
