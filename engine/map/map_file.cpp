@@ -90,6 +90,23 @@ std::int32_t scaledProgress(std::int32_t base, std::int32_t range, std::uint64_t
   return clampToInt32(__int128{base} + static_cast<__int128>(std::trunc(part)));
 }
 
+// The number of regions the reader builds for a section's bounds (moved to
+// the origin, as it reads them), or -1 when it refuses them.
+std::int64_t regionsReadFor(const MapBox& bounds) {
+  const std::int64_t width = std::int64_t{bounds.x1} - bounds.x0;
+  const std::int64_t height = std::int64_t{bounds.y1} - bounds.y0;
+  const std::int64_t depth = std::int64_t{bounds.z1} - bounds.z0;
+  const auto fits = [](std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; };
+  if (!fits(width, INT32_MIN, INT32_MAX) || !fits(height, INT32_MIN, INT32_MAX) ||
+      !fits(depth, INT32_MIN, INT32_MAX))
+    return -1;
+  const std::int64_t columns = (width + MapManager::cellSize - 1) >> 8;
+  const std::int64_t rows = (depth + MapManager::cellSize - 1) >> 8;
+  if (!fits(columns, INT16_MIN, INT16_MAX) || !fits(rows, INT16_MIN, INT16_MAX)) return -1;
+  const std::int64_t regions = std::max<std::int64_t>(0, columns) * std::max<std::int64_t>(0, rows);
+  return regions <= MapManager::maxRegions ? regions : -1;
+}
+
 }  // namespace
 
 // --- MapGroup
@@ -263,6 +280,23 @@ bool MapManager::readOld(const BinaryHeader& header, BIStream& stream, Status* p
 
 bool MapManager::write(BOStream& stream, Status* progress, std::int32_t base, std::int32_t range,
                        std::int32_t maximum) {
+  // The reader builds one region per cell of the bounds and refuses any
+  // other count of regions. A grid of another size (a map never read, or
+  // cleared) is written as the reader's count of empty regions when it
+  // holds no placements; with placements it cannot be written so that it
+  // reads back.
+  const std::int64_t regions = regionsReadFor(bounds);
+  const bool gridAsRead = regions == static_cast<std::int64_t>(grid.size());
+  if (!gridAsRead) {
+    const bool empty = std::all_of(grid.begin(), grid.end(), [](const MapRegion* region) {
+      return region == nullptr || region->placements.empty();
+    });
+    if (regions < 0 || !empty) {
+      reportWarning(source, __LINE__, "Map of %zu regions cannot be written with bounds (%d, %d, %d, %d)",
+                    grid.size(), bounds.x0, bounds.z0, bounds.x1, bounds.z1);
+      return false;
+    }
+  }
   BinaryHeader("<mapManager>", sectionVersion).write(stream);
   writeColour(stream, ambient);
   writeColour(stream, sunColour);
@@ -289,9 +323,10 @@ bool MapManager::write(BOStream& stream, Status* progress, std::int32_t base, st
   if (progress) progress->setMessage("Writing...");
 
   writeBox(stream, bounds);
-  stream << static_cast<std::uint32_t>(grid.size());
+  stream << static_cast<std::uint32_t>(regions);
   std::uint64_t done = 0;
-  for (const MapRegion* region : grid) {
+  for (std::int64_t i = 0; i < regions; ++i) {
+    const MapRegion* region = gridAsRead ? grid[static_cast<std::size_t>(i)] : nullptr;
     if (region) {
       region->write(stream);
       done += region->placements.size();

@@ -239,6 +239,41 @@ TEST(MapFile, AnEmptyTileEntryIsWrittenAsAnAllZeroRecord) {
   EXPECT_EQ(read.tiles[2]->flags, 0x0010);
 }
 
+// A map whose grid was never built from its bounds (a fresh map) or was
+// emptied (a map reset) still writes a section that reads back: the
+// reader builds one region per cell of the bounds and takes no other
+// count.
+TEST(MapFile, AMapWithoutItsGridWritesASectionThatReadsBack) {
+  MapManager fresh;
+  MapManager cleared;
+  fillMap(cleared);
+  cleared.reset();
+  // The default bounds hold 10 × 10 cells, those of the filled map 2 × 2.
+  const struct {
+    MapManager* map;
+    std::size_t regions;
+  } cases[] = {{&fresh, 100}, {&cleared, 4}};
+  for (const auto& c : cases) {
+    ByteOutput out;
+    ASSERT_TRUE(c.map->write(out.stream, nullptr, 0, 200, 1000));
+    ByteInput in(out.bytes());
+    MapManager read;
+    ASSERT_TRUE(read.read(in.stream, nullptr, 0, 200, 1000)) << c.regions;
+    EXPECT_EQ(GroundRect::of(read.bounds), GroundRect::of(c.map->bounds));
+    EXPECT_EQ(read.grid.size(), c.regions);
+    for (const MapRegion* region : read.grid) EXPECT_TRUE(region->placements.empty());
+  }
+  // Placements in a grid the bounds no longer describe cannot be written
+  // so that they read back: refused, not written as a section that fails.
+  MapManager moved;
+  fillMap(moved);
+  moved.setBounds(MapBox{0, 0, 0, 1024, 0, 1024});
+  ReportCapture warnings;
+  ByteOutput out;
+  EXPECT_FALSE(moved.write(out.stream, nullptr, 0, 200, 1000));
+  EXPECT_EQ(warnings.count(), 1u);
+}
+
 // --- Sections built by hand.
 
 struct Section {
