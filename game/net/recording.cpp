@@ -103,7 +103,9 @@ bool readBody(Recording& recording, BodyReader& in) {
       !readBlock(in, recording.filesBlock))
     return false;
   std::uint32_t frameCount = 0;
-  if (!in.readWord(frameCount) || !in.fits(std::int64_t(frameCount) * minFrameRecord)) return false;
+  if (!in.readWord(frameCount) || frameCount > Recording::maxFrames ||
+      !in.fits(std::int64_t(frameCount) * minFrameRecord))
+    return false;
   // Bounded by the body's stated size just above, and by a reasonable
   // game's length, so a lying size reserves little.
   recording.frames.reserve(std::min<std::uint32_t>(frameCount, 1u << 16));

@@ -26,6 +26,10 @@ class Recording {
   static constexpr std::int32_t version = 2;
   // Replays live in this folder.
   static constexpr const char* folder = "replays";
+  // The most frames a replay may hold: a frame every four ticks of 0.07 s
+  // makes this about a week of play. A well-compressed body can claim far
+  // more empty frames than memory holds, so a count above it is refused.
+  static constexpr std::uint32_t maxFrames = 1u << 21;
 
   Recording() = default;
   Recording(const Recording&) = delete;

@@ -205,6 +205,23 @@ TEST(Recording, LengthsAndCountsBeyondTheBodyFailWithoutFrames) {
   }
 }
 
+TEST(Recording, MoreFramesThanAGameMakesAreRefusedUnread) {
+  // Empty frames compress to next to nothing: a small replay could claim
+  // more of them than memory holds.
+  const std::string emptyFrame = u32(0) + u32(1) + u32(0) + u32(9) + u32(0) + u32(5) + u32(1);
+  std::string body = u32(8) + u32(201) + u32(0) + u32(8) + u32(203) + u32(5) + u32(8) + u32(204) + u32(0);
+  body += u32(Recording::maxFrames + 1);
+  body.reserve(body.size() + std::size_t(Recording::maxFrames + 1) * emptyFrame.size());
+  for (std::uint32_t i = 0; i <= Recording::maxFrames; ++i) body += emptyFrame;
+  const std::string replay = replayWithBody(body);
+  EXPECT_LT(replay.size(), body.size() / 100);
+  ReportCapture warnings;
+  Recording recording;
+  EXPECT_FALSE(readBytes(replay, recording));
+  EXPECT_TRUE(recording.frames.empty());
+  EXPECT_EQ(warnings.countContaining("damaged recording"), 1u);
+}
+
 TEST(Recording, EveryCutOfTheFileFailsCleanly) {
   Recording original;
   fill(original, {0, 2, 1});
