@@ -72,13 +72,12 @@ void removeFont(const String& name) {
   auto& entries = fontList().entries;
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     if (!(it->key == name)) continue;
+    // The entry carries the list's reference: it leaves with it, whether or
+    // not someone else still holds the font, so the list never hands out a
+    // font it no longer keeps alive.
     Font* font = it->font;
-    if (font->referenceCount() <= 1) {
-      entries.erase(it);
-      font->release();
-    } else {
-      font->release();
-    }
+    entries.erase(it);
+    font->release();
     return;
   }
 }

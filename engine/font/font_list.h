@@ -22,8 +22,9 @@ Font* createFontFromPicture(const String& name, const String& path, Image* pictu
 // The last step: the font cut from the palette and grey images derived from
 // the picture (either null: the warning and null).
 Font* createFontFromImages(const String& name, const String& path, Image* palette, Image* grey);
-// Releases the first font requested under that name and takes it out of
-// the list when that was its last reference.
+// Takes the first font requested under that name out of the list and
+// releases the list's reference; a holder of its own keeps the font, and a
+// later request makes a new one.
 void removeFont(const String& name);
 // Releases every font in the list.
 void clearFontList();

@@ -221,3 +221,29 @@ TEST(FontList, OneFontPerNameAndFailuresAreRemembered) {
   source->release();
   clearFontList();
 }
+
+TEST(FontList, RemovingAFontStillHeldElsewhereTakesItOutOfTheList) {
+  clearFontList();
+  FontPicture picture(10, 3, {3, 7});
+  Font* font = createFontFromImages("font_medium", "gui/font.png", picture.colours, picture.grey);
+  ASSERT_NE(font, nullptr);
+  // A window keeps the font beyond the list's own reference.
+  font->retain();
+  removeFont("font_medium");
+  // The list gave up its reference, so it must not keep handing the font
+  // out: once the window lets go, the font is gone.
+  EXPECT_EQ(fontListSize(), 0u);
+  EXPECT_EQ(font->referenceCount(), 1);
+  EXPECT_EQ(font->getName(), String("font_medium"));
+  Font* again = createFontFromImages("font_medium", "gui/font.png", picture.colours, picture.grey);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(fontListSize(), 1u);
+  font->release();
+  // The list's own font is untouched by the window's release.
+  EXPECT_EQ(again->referenceCount(), 1);
+  EXPECT_EQ(again->getName(), String("font_medium"));
+  // A font only the list holds is destroyed and taken out.
+  removeFont("font_medium");
+  EXPECT_EQ(fontListSize(), 0u);
+  clearFontList();
+}
