@@ -272,13 +272,15 @@ float DirectX7Render::spriteAlphaAt(SpriteDrawRecord& record, Point at) {
   if (!spriteCache || !map) return 0.0f;
   const SpriteFrame* frame = findFrame(spriteCache->getAnimation(record.spriteNumber, record.animationNumber), record);
   if (!frame) return 0.0f;
-  float best = 0.0f;
+  // The first layer, in layer order, that is not clear at the point
+  // answers, as the software renderer's pick test does.
   for (const auto& layer : frame->layers) {
     if (!layer.image) continue;
     Point local = at - Point(layer.x, layer.y);
-    best = std::max(best, layer.image->getPixelClipped(local).a * (1.0f / 255.0f));
+    std::uint8_t alpha = layer.image->getPixelClipped(local).a;
+    if (alpha != 0) return alpha * (1.0f / 255.0f);
   }
-  return best;
+  return 0.0f;
 }
 
 void DirectX7Render::drawBox3D(const Box3D& box, const IsoProjection& projection, const ColorVector& colour, bool) {

@@ -104,6 +104,31 @@ TEST_F(DirectX7RenderTest, BrightColoursClampRatherThanWrap) {
   EXPECT_FLOAT_EQ(corner.rhw, 100.0f);
 }
 
+TEST_F(DirectX7RenderTest, SpritePixelTestAnswersTheFirstLayerThatIsNotClear) {
+  // Two layers of one picture, the second a row lower: where both are
+  // drawn, the pick test answers layer 0's alpha, not the stronger one.
+  std::uint16_t sprite = map.addSprite({render_test::oneFrameAnimation(
+      {{render_test::goldenSprite(), Point(0, 0)}, {render_test::goldenSprite(), Point(0, 1)}})});
+  map.attach(*renderer);
+  SpriteDrawRecord record;
+  record.spriteNumber = sprite;
+  struct Case {
+    Point at;
+    float alpha;
+  };
+  const Case cases[] = {
+      {Point(0, 1), 60.0f / 255.0f},   // layer 0's shadow; layer 1 clear there
+      {Point(1, 1), 200.0f / 255.0f},  // layer 0's shadow over layer 1's opaque pixel
+      {Point(2, 1), 90.0f / 255.0f},   // layer 0 translucent over layer 1 opaque
+      {Point(1, 3), 1.0f},             // below layer 0: layer 1's row 2
+      {Point(4, 1), 0.0f},             // clear in both
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+    EXPECT_FLOAT_EQ(renderer->spriteAlphaAt(record, c.at), c.alpha);
+  }
+}
+
 TEST_F(DirectX7RenderTest, LostBuffersDropAndRebuildTheTextures) {
   attachThreePictureTile();
   TileDrawRecord record;
