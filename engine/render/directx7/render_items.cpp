@@ -26,7 +26,13 @@ bool applyFirst(DD7Direct3D& display, IDirect3DDevice7* device, std::initializer
   return false;
 }
 
-std::uint8_t toByte(float unit) { return static_cast<std::uint8_t>(static_cast<std::int32_t>(unit * 255.0f)); }
+// Truncated, and held to 0..255: an opacity a little above 1 (or below 0)
+// must not wrap round to a faint (or strong) byte.
+std::uint8_t toByte(float unit) {
+  const float scaled = unit * 255.0f;
+  if (!(scaled > 0.0f)) return 0;
+  return scaled >= 255.0f ? 255 : static_cast<std::uint8_t>(scaled);
+}
 
 D3DCOLOR premultiplied(Color32 c) {
   return Color32::rgb(static_cast<std::uint8_t>(c.r * c.a >> 8), static_cast<std::uint8_t>(c.g * c.a >> 8),

@@ -164,6 +164,40 @@ TEST_F(RenderItemsTest, SpriteChoosesStateAndColourByOpacity) {
   animation->release();
 }
 
+TEST_F(RenderItemsTest, SpriteOpacityOutsideZeroToOneIsHeldToTheByteRange) {
+  DD7Texture* texture = whiteTexture();
+  SpriteAnimation* animation = spriteShowing(texture);
+  // The device modulates alpha: the vertex alpha carries the opacity.
+  ASSERT_TRUE(side().renderState.isValid(stateGTexGA));
+  for (int kind : {stateDualAlpha1, stateDualAlpha2, stateDualAlpha3})
+    side().renderState.stateValid[kind] = false;
+  struct Case {
+    float opacity;
+    std::uint8_t alpha;
+  } cases[] = {
+      {0.5f, 127},  // 127.5 truncated
+      {1.0f, 255},
+      {1.2f, 255},  // 306 would wrap round to a faint 50
+      {-0.1f, 0},   // -25 would wrap round to a strong 231
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opacity);
+    trace().clear();
+    RenderItem_Sprite item;
+    item.frame = &animation->frames[0][0];
+    item.opacity = c.opacity;
+    item.light = ColorVector{1, 1, 1};
+    item.clip = Rect(0, 0, 800, 600);
+    item.draw(side(), device());
+    std::vector<const d3d7::TraceEntry*> drawn = draws();
+    ASSERT_GE(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0]->vertex<D3DTLVERTEX_TEX1>(0).color >> 24, c.alpha);
+  }
+  animation->frames[0][0].layers[0].texture = nullptr;
+  texture->release();
+  animation->release();
+}
+
 // Items whose position or rectangle lies at the ends of the 32-bit range:
 // the quad is the part inside the clip, found in wide arithmetic, or none.
 TEST_F(RenderItemsTest, FarOffItemsDrawOnlyWhatLiesInsideTheClip) {
