@@ -42,7 +42,8 @@ class DD7Direct3D : public DD7Direct3DSide {
   // change the buffer.
   DD7Texture* createTexture(Color32* pixels, std::int32_t pitch, std::int32_t width, std::int32_t height,
                             std::uint32_t flags);
-  DD7Texture* createTextureFromImage(Image* image);
+  // The flags follow the image's depth; extraFlags are added to them.
+  DD7Texture* createTextureFromImage(Image* image, std::uint32_t extraFlags = 0);
   DD7Texture* createTextureFromZAR(ImageZAR* zar);
   // A glyph atlas of the font picture; one rectangle (x0, y0, x1, y1) per
   // glyph is appended to outRects.

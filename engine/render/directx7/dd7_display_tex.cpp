@@ -238,14 +238,14 @@ DD7Texture* DD7Direct3D::createTexture(Color32* pixels, std::int32_t pitch, std:
   return texture;
 }
 
-DD7Texture* DD7Direct3D::createTextureFromImage(Image* image) {
+DD7Texture* DD7Direct3D::createTextureFromImage(Image* image, std::uint32_t extraFlags) {
   if (!image || image->width() < 1 || image->height() < 1) return nullptr;
   std::int32_t width = image->width(), height = image->height();
   std::vector<Color32> pixels(static_cast<std::size_t>(width) * height);
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = image->getPixel(Point(x, y));
   }
-  std::uint32_t flags = noReduce;
+  std::uint32_t flags = noReduce | extraFlags;
   switch (image->pixelFormat().bitsPerPixel) {
     case 0:
     case 8:
@@ -351,6 +351,9 @@ DD7Texture* DD7Direct3D::createFontTexture(Image* fontImage, std::vector<float>&
     return nullptr;
   }
   texture->sourceImage = copy;
+  // A rebuild neither dithers nor pre-multiplies the atlas either: its
+  // clear ground would come back opaque black.
+  texture->sourceFlags = noDither | noPremultiply;
   return texture;
 }
 
@@ -358,16 +361,18 @@ DD7Texture* DD7Direct3D::restoreTexture(DD7Texture* texture) {
   if (!texture || texture->surface) return texture;
   Image* source = texture->sourceImage;
   std::int32_t tag = texture->tag;
+  const std::uint32_t sourceFlags = texture->sourceFlags;
   if (source) source->retain();
   texture->release();
   if (!source) return nullptr;
-  DD7Texture* rebuilt = createTextureFromImage(source);
+  DD7Texture* rebuilt = createTextureFromImage(source, sourceFlags);
   if (!rebuilt) {
     source->release();
     return nullptr;
   }
   if (rebuilt->sourceImage) rebuilt->sourceImage->release();
   rebuilt->sourceImage = source;
+  rebuilt->sourceFlags = sourceFlags;
   rebuilt->tag = tag;
   return rebuilt;
 }

@@ -58,6 +58,9 @@ class DD7Texture : public Object {
   std::int32_t tag = 0;
   // The picture the texture is rebuilt from; only font textures have one.
   Image* sourceImage = nullptr;
+  // The flags the picture was made into a texture with beyond those its
+  // depth gives, so that a rebuild makes the same texture again.
+  std::uint32_t sourceFlags = 0;
 };
 
 // Keys live in bucket key mod bucketCount; new nodes go to the head of

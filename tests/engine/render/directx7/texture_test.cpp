@@ -240,6 +240,62 @@ TEST_F(TextureTest, RestoreRebuildsFromTheSourceImage) {
   picture->release();
 }
 
+TEST_F(TextureTest, ARestoredFontTextureMatchesTheOneFirstMade) {
+  // A device that neither blends additively by source alpha nor keeps 8
+  // bits a channel: a texture made for a picture is pre-multiplied and
+  // dithered, a font's never is, and its rebuild must not be either.
+  side().renderState.stateValid[stateGTexAddAlpha] = false;
+  struct Case {
+    const char* name;
+    DDPIXELFORMAT format;
+  } cases[] = {
+      {"8-8-8-8", d3d7::formatARGB8888()},
+      {"4-4-4-4", d3d7::formatARGB4444()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    side().rgbTextureFormats = {TextureFormat::from(c.format)};
+    // Two glyphs of light ink on clear ground: far more than a tenth of
+    // the atlas is translucent.
+    Image32* picture = Image32::create(Point(9, 6));
+    for (std::int32_t y = 1; y < 6; ++y)
+      for (std::int32_t x = 0; x < 9; ++x)
+        picture->setPixel(Point(x, y),
+                          (x + y) % 3 ? Color32::rgb(0, 0, 0, 0) : Color32::rgb(250, 130, 70, 255));
+    picture->setPixel(Point(4, 0), Color32::magenta);
+    std::vector<float> rects;
+    DD7Texture* texture = side().createFontTexture(picture, rects);
+    ASSERT_NE(texture, nullptr);
+    DDSURFACEDESC2 desc;
+    desc.dwSize = sizeof desc;
+    texture->surface->GetSurfaceDesc(&desc);
+    const int bytes = static_cast<int>(desc.ddpfPixelFormat.dwRGBBitCount / 8);
+    auto pixels = [bytes](DD7Texture* t) {
+      DDSURFACEDESC2 locked;
+      locked.dwSize = sizeof locked;
+      EXPECT_EQ(t->surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+      std::vector<std::uint8_t> out;
+      for (DWORD y = 0; y < locked.dwHeight; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(locked.lpSurface) + y * locked.lPitch;
+        out.insert(out.end(), row, row + locked.dwWidth * bytes);
+      }
+      t->surface->Unlock(nullptr);
+      return out;
+    };
+    const std::vector<std::uint8_t> first = pixels(texture);
+    const DWORD width = desc.dwWidth, height = desc.dwHeight;
+    texture->releaseSurface();
+    DD7Texture* restored = side().restoreTexture(texture);
+    ASSERT_NE(restored, nullptr);
+    restored->surface->GetSurfaceDesc(&desc);
+    EXPECT_EQ(desc.dwWidth, width);
+    EXPECT_EQ(desc.dwHeight, height);
+    EXPECT_EQ(pixels(restored), first);
+    restored->release();
+    picture->release();
+  }
+}
+
 TEST(HashPoolTest, AddsOnceAndWarnsWithoutBuckets) {
   HashPool pool;
   {
