@@ -14,7 +14,7 @@ class DrawContext {
   virtual ~DrawContext() = default;
 
   // Takes over clip list, origin and target of another context.
-  void copyFrom(const DrawContext& other) {
+  virtual void copyFrom(const DrawContext& other) {
     clip = other.clip;
     origin = other.origin;
     target = other.target;

@@ -67,6 +67,15 @@ class DX7DrawContext : public DrawContext {
  public:
   DX7DrawContext(Image* target, const RectList& clip, Point origin, DirectX7Render* render)
       : DrawContext(target, clip, origin), render(render) {}
+  // Copies keep the renderer: into place (from another of its contexts),
+  // for a child area, and whole.
+  void copyFrom(const DrawContext& other) override {
+    DrawContext::copyFrom(other);
+    if (const auto* hardware = dynamic_cast<const DX7DrawContext*>(&other)) render = hardware->render;
+  }
+  DrawContext* subContext(const Rect& area) const override {
+    return new DX7DrawContext(target, clip.translated(-area.topLeft()), origin + area.topLeft(), render);
+  }
   DrawContext* clone() const override { return new DX7DrawContext(target, clip, origin, render); }
   DirectX7Render* render;
 };

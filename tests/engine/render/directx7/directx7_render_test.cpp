@@ -2,10 +2,13 @@
 // boxes and text, the caches that follow the attached map, and the
 // "DirectX7_Render" device on a display with the hardware switch on.
 
+#include "engine/render/directx7/directx7_render.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/image/iso_projection.h"
-#include "engine/render/directx7/directx7_render.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_manager.h"
 #include "tests/engine/render/directx7/directx7_test_support.h"
@@ -127,6 +130,29 @@ TEST_F(DirectX7RenderTest, SpritePixelTestAnswersTheFirstLayerThatIsNotClear) {
     SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
     EXPECT_FLOAT_EQ(renderer->spriteAlphaAt(record, c.at), c.alpha);
   }
+}
+
+TEST_F(DirectX7RenderTest, CopiesOfItsDrawContextsKeepTheRenderer) {
+  RectList clip;
+  clip.addRect(Rect(0, 0, 800, 600));
+  std::unique_ptr<DrawContext> context(renderer->createDrawContext(display->backImage, clip, Point(5, 6)));
+  auto rendererOf = [](const DrawContext* c) {
+    const auto* hardware = dynamic_cast<const DX7DrawContext*>(c);
+    return hardware ? hardware->render : nullptr;
+  };
+  ASSERT_EQ(rendererOf(context.get()), renderer);
+  std::unique_ptr<DrawContext> cloned(context->clone());
+  EXPECT_EQ(rendererOf(cloned.get()), renderer);
+  // A child area's context: moved like any other, still the renderer's.
+  std::unique_ptr<DrawContext> child(context->subContext(Rect(10, 20, 110, 220)));
+  EXPECT_EQ(rendererOf(child.get()), renderer);
+  EXPECT_EQ(child->origin, Point(15, 26));
+  EXPECT_EQ(*child->clip.begin(), Rect(-10, -20, 790, 580));
+  // Copied into place, a context takes the renderer along with the rest.
+  DX7DrawContext into(nullptr, RectList(), Point(), nullptr);
+  into.copyFrom(*context);
+  EXPECT_EQ(into.render, renderer);
+  EXPECT_EQ(into.origin, Point(5, 6));
 }
 
 TEST_F(DirectX7RenderTest, LostBuffersDropAndRebuildTheTextures) {
