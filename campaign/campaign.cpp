@@ -31,12 +31,14 @@ bool Campaign::storeEntity(EntityHandle handle) {
     BOStream output(true, file);
     written = writeEntityFile(output, handle);
   }
-  handle.get()->destroy();
+  // A character that could not be written stays where it is: taking it out
+  // of the World would lose it.
   if (!written) {
     file->release();
     return false;
   }
   characters.push_back(file);
+  handle.get()->destroy();
   return true;
 }
 

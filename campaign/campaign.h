@@ -52,7 +52,8 @@ class Campaign {
 
   // Keeps the character as an entity file of the party (the squad's files
   // of every mission while the campaign runs) and takes it out of the
-  // World. False when it cannot be written.
+  // World. False when it cannot be written; the character then stays in
+  // the World.
   bool storeEntity(EntityHandle handle);
 
   // No campaign runs: the core-mission list is empty.

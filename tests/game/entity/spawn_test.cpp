@@ -436,6 +436,20 @@ TEST_F(SpawnTest, TheCampaignKeepsItsPartyAsEntityFiles) {
   EXPECT_EQ(members[0]->displayName, String("Hero"));
 }
 
+TEST_F(SpawnTest, ACharacterThatCannotBeWrittenStaysInTheWorld) {
+  World& world = w.world();
+  Campaign campaign;
+  // The bare entity class has no file image of its own.
+  Entity* unwritable = Entity::classType.create(true);
+  const EntityHandle handle = unwritable->handle;
+  EXPECT_FALSE(campaign.storeEntity(handle));
+  world.drainRemovalQueue();
+  EXPECT_TRUE(campaign.characters.empty());
+  ASSERT_TRUE(handle.isValid());
+  unwritable->destroy();
+  world.drainRemovalQueue();
+}
+
 TEST_F(SpawnTest, AResetClearsTheCampaignsVariables) {
   Campaign campaign;
   Campaign* const saved = theCampaign;
