@@ -78,11 +78,10 @@ std::int32_t Campaign::drawGroupEntities(const String& name, std::vector<String>
 void Campaign::thinEncounterInventory(EntityHandle handle) {
   if (theWorld == nullptr || !handle.isValid()) return;
   Random& random = theWorld->random;
+  // The checked item list: a link that is no item (damaged data) is neither
+  // drawn for nor destroyed here.
+  EntityHandleList items = handle.get()->getItems();
   const std::int32_t g = random.draw() % 100;
-  EntityHandle inventory = handle.get()->getInventoryHandle();
-  if (inventory.isNull() || !inventory.isValid()) return;
-  EntityHandleList items;
-  inventory.get()->getOwnedEntities(items);
   for (EntityHandle& item : items) {
     const std::int32_t m = random.draw() % 100;
     Entity* entity = item.get();

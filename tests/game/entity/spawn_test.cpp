@@ -10,6 +10,8 @@
 #include "engine/stream/binary_stream.h"
 #include "game/core/colour_tables.h"
 #include "game/entity/ai/controller.h"
+#include "game/entity/collectable/collectable.h"
+#include "game/entity/collectable/inventory.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/spawn_point.h"
@@ -448,6 +450,35 @@ TEST_F(SpawnTest, ACharacterThatCannotBeWrittenStaysInTheWorld) {
   ASSERT_TRUE(handle.isValid());
   unwritable->destroy();
   world.drainRemovalQueue();
+}
+
+TEST_F(SpawnTest, ThinningAnEncounterInventoryDrawsForItsItemsOnly) {
+  World& world = w.world();
+  Campaign campaign;
+  Actor& raider = w.walker(onFloor(8, 8));
+  Actor& bystander = w.walker(onFloor(20, 20));
+  auto* inventory = static_cast<Inventory*>(raider.getInventoryHandle().get());
+  auto* stack = static_cast<Collectable*>(Collectable::classType.create(true));
+  stack->setCount(40);
+  // A link from damaged data to something that is not an item comes first:
+  // it is no item of the raider's, so it is neither drawn for nor touched.
+  const EntityHandle other = bystander.handle;
+  const EntityHandle item = stack->handle;
+  inventory->items.push_back(other);
+  inventory->items.push_back(item);
+
+  world.random.setSeed(2);
+  Random expected(2);
+  const std::int32_t g = expected.draw() % 100;
+  const std::int32_t m = expected.draw() % 100;
+  ASSERT_LE(m, g);  // the stack is kept, m percent of it
+
+  campaign.thinEncounterInventory(raider.handle);
+  world.drainRemovalQueue();
+  EXPECT_TRUE(other.isValid());
+  ASSERT_TRUE(item.isValid());
+  EXPECT_EQ(stack->getCount(), 40 * m / 100);
+  EXPECT_EQ(world.random.seed(), expected.seed());
 }
 
 TEST_F(SpawnTest, AResetClearsTheCampaignsVariables) {
