@@ -10,7 +10,11 @@ constexpr std::int32_t daysPerYear = 365;
 }  // namespace
 
 CampaignTime CampaignTime::fromMilliseconds(std::int64_t value, bool scaled) {
-  if (scaled) value *= calendarScale;
+  // A damaged saved game may hold a clock too large to triple: it wraps as
+  // 64-bit arithmetic does, the same on every machine.
+  if (scaled)
+    value = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) *
+                                      static_cast<std::uint64_t>(calendarScale));
   CampaignTime time;
   time.days = value / millisecondsPerDay;
   value %= millisecondsPerDay;

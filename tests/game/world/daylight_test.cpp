@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "campaign/campaign_time.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
@@ -48,6 +50,27 @@ TEST(CampaignTimeTest, TheCalendarStartsAtNineOnTheFirstDayAndRunsThreeTimesAsFa
   EXPECT_EQ(start.minutesSinceSunrise(), 180.0f);
   EXPECT_EQ(start.minutesUntilSunset(), 480.0f);
   EXPECT_EQ(hoursToGameMilliseconds(23), 27600000);
+}
+
+TEST(CampaignTimeTest, ACountTooLargeToTripleWrapsAsSixtyFourBitArithmeticDoes) {
+  // A damaged saved game can hold any clock: tripling the largest count
+  // wraps to 2^63 - 3 ms, 106,751,991,167 days and 7:12:55.805, which the
+  // 9:00 start makes 16:12 on day 247 of the year (September 5th).
+  const CampaignTime t = CampaignTime::fromMilliseconds(std::numeric_limits<std::int64_t>::max(), true);
+  EXPECT_EQ(t.elapsedDays, 106751991167);
+  EXPECT_EQ(t.hours, 16);
+  EXPECT_EQ(t.minutes, 12);
+  EXPECT_EQ(t.seconds, 55);
+  EXPECT_EQ(t.milliseconds, 805);
+  EXPECT_EQ(t.year, 2197 + 292471208);
+  EXPECT_EQ(t.month, 9);
+  EXPECT_EQ(t.dayOfMonth, 5);
+  // The most negative count triples to itself.
+  const CampaignTime low = CampaignTime::fromMilliseconds(std::numeric_limits<std::int64_t>::min(), true);
+  const CampaignTime same = CampaignTime::fromMilliseconds(std::numeric_limits<std::int64_t>::min(), false);
+  EXPECT_EQ(low.days, same.days);
+  EXPECT_EQ(low.hours, same.hours);
+  EXPECT_EQ(low.milliseconds, same.milliseconds);
 }
 
 TEST(DaylightTest, TheSkyFollowsTheDate) {
