@@ -126,7 +126,9 @@ void World::updateDaylight(std::int64_t time) {
 void World::initClock() {
   if (useStartHour != 0 && !loadingSavedGame) {
     const std::int32_t hour = CampaignTime::fromMilliseconds(gameTime, true).hours;
-    std::int32_t hours = startHour - hour;
+    // The start hour comes from the mission file as it stands: counted in
+    // 64 bits, any value moves the clock by exactly that many hours.
+    std::int64_t hours = std::int64_t{startHour} - hour;
     if (hour > startHour) hours += 24;
     gameTime += hoursToGameMilliseconds(hours);
   }

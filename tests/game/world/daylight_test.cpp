@@ -156,6 +156,9 @@ TEST(DaylightTest, TheClockStartsAtTheStartHourAndTheTimeLimitCountsDown) {
       {"nine at ten: 23 calendar hours on", gameTimeAt(0, 10), 9, false, 27600000},
       {"twelve at nine", 0, 12, false, hoursToGameMilliseconds(3)},
       {"a saved game keeps its clock", gameTimeAt(0, 10), 9, true, 0},
+      // Whatever a mission file holds: the hours are counted in full.
+      {"the lowest start hour at nine", 0, std::numeric_limits<std::int32_t>::min(), false,
+       (std::int64_t{std::numeric_limits<std::int32_t>::min()} - 9 + 24) * 3600000 / 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
