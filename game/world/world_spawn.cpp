@@ -87,7 +87,10 @@ bool World::spawnAll() {
   }
   if (gameSettings.timeOfDay != 0.0f && multiplayer != 0) {
     useStartHour = 1;
-    startHour = static_cast<std::int32_t>(gameSettings.timeOfDay);
+    // The host's block may hold any float: one that no integer holds (NaN,
+    // an infinity, a huge value) starts at hour 0, as an hour past 23 does.
+    const float hour = gameSettings.timeOfDay;
+    startHour = hour > -2147483648.0f && hour < 24.0f ? static_cast<std::int32_t>(hour) : 0;
     if (startHour > 23) startHour = 0;
   }
   return true;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "campaign/campaign.h"
 #include "engine/file/string_file.h"
 #include "engine/report/exception.h"
@@ -258,7 +260,14 @@ TEST_F(SpawnTest, TheStartHourOfANetworkGame) {
   const Case cases[] = {{"25.0 is hour 0", true, 25.0f, 1, 0},
                         {"13.7 is hour 13", true, 13.7f, 1, 13},
                         {"0.0 keeps the mission's", true, 0.0f, 0, 9},
-                        {"offline ignores it", false, 14.0f, 0, 9}};
+                        {"offline ignores it", false, 14.0f, 0, 9},
+                        {"-5.5 is hour -5", true, -5.5f, 1, -5},
+                        // A host's block may hold any float: what is no hour
+                        // an integer holds starts at hour 0.
+                        {"1e30 is hour 0", true, 1e30f, 1, 0},
+                        {"-1e30 is hour 0", true, -1e30f, 1, 0},
+                        {"infinity is hour 0", true, std::numeric_limits<float>::infinity(), 1, 0},
+                        {"NaN is hour 0", true, std::numeric_limits<float>::quiet_NaN(), 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     World& world = w.world();
