@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "campaign/campaign_time.h"
 #include "game/world/world.h"
@@ -133,7 +134,14 @@ void World::initClock() {
     gameTime += hoursToGameMilliseconds(hours);
   }
   const float limit = gameSettings.gameTimeLimit;
-  if (multiplayer != 0 && limit > 0.0f) timeLimitEnd = gameTime + static_cast<std::int64_t>(limit * 1000.0f);
+  if (multiplayer != 0 && limit > 0.0f) {
+    // The limit comes from the host's settings: one too long to count in
+    // milliseconds (an infinity among them) ends at the clock's last one.
+    constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+    const float milliseconds = limit * 1000.0f;
+    const std::int64_t length = milliseconds < 9.2e18f ? static_cast<std::int64_t>(milliseconds) : last;
+    timeLimitEnd = gameTime > last - length ? last : gameTime + length;
+  }
   ColorVector direct;
   ColorVector ambient;
   computeDaylight(gameTime, direct, ambient);

@@ -183,6 +183,16 @@ TEST(DaylightTest, TheClockStartsAtTheStartHourAndTheTimeLimitCountsDown) {
   EXPECT_EQ(world.getCountdownSeconds(), 60.0f);
   world.gameTime += 60001;
   EXPECT_EQ(world.getCountdownSeconds(), 0.0f);
+
+  // A limit from the host's settings too long to count in milliseconds (an
+  // infinity among them) ends at the clock's last millisecond.
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  for (float limit : {1e30f, std::numeric_limits<float>::infinity()}) {
+    world.gameTime = 5000;
+    world.gameSettings.gameTimeLimit = limit;
+    world.initClock();
+    EXPECT_EQ(world.getCountdownSeconds(), static_cast<float>((last - 5000) / 1000)) << limit;
+  }
 }
 
 TEST(DaylightTest, ATimeLimitBeepsNineTimesAndEndsUnderOneSecond) {
