@@ -1,5 +1,6 @@
 #include "campaign/campaign_time.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -52,11 +53,14 @@ float CampaignTime::daylightHours() const { return 16.0f - static_cast<float>(st
 float CampaignTime::sunriseHour() const { return (24.0f - daylightHours()) * 0.5f - 0.5f; }
 
 float CampaignTime::minutesSinceSunrise() const {
-  return static_cast<float>(hours * 60 + minutes) - sunriseHour() * 60.0f;
+  return static_cast<float>(minutes) - std::trunc((static_cast<float>(hours) - sunriseHour()) * -60.0f);
 }
 
 float CampaignTime::minutesUntilSunset() const {
-  return (sunriseHour() + daylightHours()) * 60.0f - static_cast<float>(hours * 60 + minutes);
+  // Counted to the end of the hour after sunset: the evening light lasts
+  // through that hour, and night falls a minute before its end.
+  const float sunset = sunriseHour() + daylightHours();
+  return 60.0f - std::trunc((sunset - static_cast<float>(hours)) * -60.0f) - static_cast<float>(minutes);
 }
 
 std::int64_t hoursToGameMilliseconds(std::int64_t hours) {

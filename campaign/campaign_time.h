@@ -28,7 +28,8 @@ class CampaignTime {
   // − 0.5 o'clock.
   float daylightHours() const;
   float sunriseHour() const;
-  // Minutes of the day since sunrise and until sunset (negative outside).
+  // Minutes of the day since sunrise and until an hour after the sunset
+  // hour (negative outside): the light of the evening lasts that hour.
   float minutesSinceSunrise() const;
   float minutesUntilSunset() const;
   bool isNight() const { return minutesSinceSunrise() < 1.0f || minutesUntilSunset() < 1.0f; }

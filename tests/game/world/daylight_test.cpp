@@ -45,10 +45,11 @@ TEST(CampaignTimeTest, TheCalendarStartsAtNineOnTheFirstDayAndRunsThreeTimesAsFa
   EXPECT_EQ(newYear.year, 2198);
   EXPECT_EQ(newYear.month, 1);
   EXPECT_EQ(newYear.dayOfMonth, 1);
-  // January: 16 - 5 = 11 hours of daylight from 6:00.
+  // January: 16 - 5 = 11 hours of daylight from 6:00, sunset at 17:00;
+  // until sunset counts 60 + (17 - 9) * 60 minutes, to 18:00.
   EXPECT_EQ(start.sunriseHour(), 6.0f);
   EXPECT_EQ(start.minutesSinceSunrise(), 180.0f);
-  EXPECT_EQ(start.minutesUntilSunset(), 480.0f);
+  EXPECT_EQ(start.minutesUntilSunset(), 540.0f);
   EXPECT_EQ(hoursToGameMilliseconds(23), 27600000);
 }
 
@@ -97,8 +98,11 @@ TEST(DaylightTest, TheSkyFollowsTheDate) {
        World::daylightOvercast | World::daylightBrokenWeather | World::daylightNightMist},
       // Sunrise at 6:00 in January: 6:10 is dawn, and dawn alone.
       {"dawn", 2, 6, 10, 0.8f, 0.45f, -1, World::daylightDawn, World::daylightDusk | World::daylightNight},
-      // Sunset at 17:00: 16:30 is dusk.
-      {"dusk", 2, 16, 30, 0.8f, 0.45f, -1, World::daylightDusk, World::daylightDawn | World::daylightNight},
+      // Sunset at 17:00, whose evening light lasts to 18:00: 17:30 is dusk,
+      // 16:30 still full day.
+      {"dusk", 2, 17, 30, 0.8f, 0.45f, -1, World::daylightDusk, World::daylightDawn | World::daylightNight},
+      {"before dusk", 2, 16, 30, 1.0f, 0.45f, -1, 0,
+       World::daylightDawn | World::daylightDusk | World::daylightNight},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
