@@ -7,17 +7,21 @@ WMovieWindow::~WMovieWindow() {
 void WMovieWindow::draw() {
   if (playing_ || closed_) return;
   playing_ = true;
-  player_.start(display_, movies_);
+  if (!player_.start(display_, movies_)) {
+    // Nothing to play: the caller goes on as after the movies.
+    playing_ = false;
+    doClose(closeCancel);
+    return;
+  }
   player_.drawFrame(dirty_);
 }
 
 void WMovieWindow::onTick() {
   if (!playing_ || closed_) return;
   if (!stopRequested_) player_.drawFrame(dirty_);
-  if (stopRequested_)
-    close(closeCancel);
-  else if (player_.isFinished())
-    close(closeOk);
+  // However playback ends, the window closes with the cancel code: the
+  // callers go on the same way after a stop as after the last movie.
+  if (stopRequested_ || player_.isFinished()) close(closeCancel);
 }
 
 void WMovieWindow::onKeyPress(std::int32_t key) {

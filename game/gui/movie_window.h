@@ -22,10 +22,11 @@ class WMovieWindow : public WWindow {
 
   // The movie names, played in order from the first draw on.
   void setMovies(const std::vector<String>& names) { movies_ = names; }
-  // The first draw starts the player and shows its first frame.
+  // The first draw starts the player and shows its first frame; a list
+  // that cannot be opened closes the window with closeCancel at once.
   void draw();
   // A frame step, then the finished test: a player that has finished (or a
-  // stop request) closes the window.
+  // stop request) closes the window with closeCancel.
   void onTick() override;
   void onKeyPress(std::int32_t key);
   void onMousePress();

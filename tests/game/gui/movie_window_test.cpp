@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/event/keys.h"
 #include "game/gui/movie_window.h"
 #include "platform/movie/movie_system.h"
 #include "tests/engine/movie/movie_test_display.h"
@@ -91,6 +92,45 @@ TEST_F(MovieWindowTest, StopClosesAtTheNextTick) {
   // A closed window does not start again.
   window.draw();
   EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+}
+
+TEST_F(MovieWindowTest, EveryEndClosesTheWindowWithCancel) {
+  // The list played to its end.
+  window.draw();
+  window.onKeyPress(keySpace);
+  window.onKeyPress(keySpace);
+  window.onTick();
+  EXPECT_TRUE(window.isClosed());
+  EXPECT_EQ(window.closeCode, WWindow::closeCancel);
+
+  // A stop request.
+  WMovieWindow stopped(&display);
+  stopped.setMovies({String("a.avi")});
+  stopped.draw();
+  stopped.stop();
+  stopped.onTick();
+  EXPECT_TRUE(stopped.isClosed());
+  EXPECT_EQ(stopped.closeCode, WWindow::closeCancel);
+}
+
+TEST_F(MovieWindowTest, AListThatCannotOpenClosesTheWindowAtItsFirstDraw) {
+  struct Case {
+    const char* what;
+    std::vector<String> movies;
+  };
+  const Case cases[] = {{"empty list", {}}, {"missing first file", {String("missing.avi"), String("a.avi")}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WMovieWindow other(&display);
+    other.setMovies(c.movies);
+    other.modalRunning = true;
+    other.draw();
+    EXPECT_TRUE(other.isClosed());
+    EXPECT_FALSE(other.modalRunning);
+    EXPECT_FALSE(other.isPlaying());
+    EXPECT_EQ(other.closeCode, WWindow::closeCancel);
+    EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+  }
 }
 
 TEST_F(MovieWindowTest, AWindowWhoseMoviesCannotOpenClosesAtItsFirstTick) {
