@@ -1,5 +1,7 @@
 #include "game/gui/movie_window.h"
 
+#include "engine/event/keys.h"
+
 WMovieWindow::~WMovieWindow() {
   if (playing_) player_.close();
 }
@@ -25,8 +27,9 @@ void WMovieWindow::onTick() {
 }
 
 void WMovieWindow::onKeyPress(std::int32_t key) {
-  (void)key;
-  if (playing_ && !closed_) player_.nextFile();
+  // Only the keys that answer a screen skip; the others are swallowed.
+  const bool skips = key == keyReturn || key == keyEscape || key == keySpace || key == keyNumpadEnter;
+  if (skips && playing_ && !closed_) player_.nextFile();
 }
 
 void WMovieWindow::onMousePress() {

@@ -1,7 +1,7 @@
 #pragma once
 // A window that plays a list of movies over the display and closes itself
-// when they have played or when it is told to stop. Any key or mouse press
-// skips to the next movie.
+// when they have played or when it is told to stop. Enter (either), Escape,
+// Space or any mouse press skips to the next movie.
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 // The movie window: starts its player at the first draw, steps it every
-// tick, skips on any key or mouse press and closes when the movies have
+// tick, skips on Enter, Escape, Space or a mouse press and closes when the movies have
 // played or when it is told to stop.
 
 #include <gtest/gtest.h>
@@ -130,6 +130,23 @@ TEST_F(MovieWindowTest, AListThatCannotOpenClosesTheWindowAtItsFirstDraw) {
     EXPECT_FALSE(other.isPlaying());
     EXPECT_EQ(other.closeCode, WWindow::closeCancel);
     EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+  }
+}
+
+TEST_F(MovieWindowTest, OnlyTheSkipKeysSkip) {
+  struct Case {
+    std::int32_t key;
+    std::int32_t index;
+  };
+  const Case cases[] = {{keyReturn, 1}, {keyEscape, 1}, {keySpace, 1},   {keyNumpadEnter, 1},
+                        {'a', 0},       {'Q', 0},       {keyNumpad0, 0}, {200, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    WMovieWindow other(&display);
+    other.setMovies({String("a.avi"), String("b.avi")});
+    other.draw();
+    other.onKeyPress(c.key);
+    EXPECT_EQ(MoviePlayer::playlistIndex(), c.index);
   }
 }
 
