@@ -88,7 +88,10 @@ void Controller::rememberEvent(const GameEvent& event, EntityHandle source, Enti
   } else if (communication == 10) {
     for (const EntityHandle& member : members) passEvent(member);
   } else {
-    const float range = static_cast<float>(communication * communication) + 2.0f;
+    // Squared in floats: a mission file's "Communicate" is not held to
+    // 0..10, and its square may not fit an int.
+    const float c = static_cast<float>(communication);
+    const float range = c * c + 2.0f;
     const float squaredRange = range * range;
     const Vec3 from = source.get()->position;
     const Vec3 about = subject.get()->position;

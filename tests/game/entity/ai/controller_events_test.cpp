@@ -74,6 +74,29 @@ TEST(ControllerEvents, CommunicateDecidesWhoHears) {
   }
 }
 
+TEST(ControllerEvents, ACommunicateFarAboveTenStillReachesByItsSquare) {
+  EventNames names;
+  // A mission file's "Communicate" reaches the field as it stands (only
+  // the script setter holds it to 0..10). Its range is c x c + 2 units:
+  // 65536 gives 4294967298 and 46341 gives 2147488283, both far beyond a
+  // member 10 units from the source and one about 283 units away.
+  for (const std::int32_t communicate : {65536, 46341, 11}) {
+    SCOPED_TRACE(communicate);
+    SquadWorld squad;
+    Controller& c = *squad.controller;
+    SquadMember& source = squad.member(Vec3{100, 0, 100});
+    SquadMember& near = squad.member(Vec3{110, 0, 100});
+    SquadMember& far = squad.member(Vec3{300, 0, 300});
+    c.communication = communicate;
+    c.rememberEvent(eventOf("hearCombat", source.handle, EntityHandle(), 10), source.handle, EntityHandle());
+    EXPECT_EQ(heardCount(source), 1u);
+    EXPECT_EQ(heardCount(near), 1u);
+    // 11 x 11 + 2 = 123 units: the member about 283 units away does not
+    // hear.
+    EXPECT_EQ(heardCount(far), communicate == 11 ? 0u : 1u);
+  }
+}
+
 TEST(ControllerEvents, SleepersHearOnlyTheirOwnEvents) {
   EventNames names;
   SquadWorld squad;
