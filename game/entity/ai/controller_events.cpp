@@ -203,9 +203,13 @@ bool Controller::hasAlertedMember() {
   for (auto it = events.rbegin(); it != events.rend(); ++it) {
     if (!(it->name == "tookDamage" || it->name == "seeTarget" || it->name == "hearCombat")) continue;
     if (!it->subject.get()->isAlive()) continue;
-    const std::int64_t window = static_cast<std::int64_t>(aggression - moveTypePriority + 10) * 1500;
+    // In 64 bits and without subtracting the event's time: the settings
+    // come from mission files and scripts unchecked, and a damaged saved
+    // block may hold any time.
+    const std::int64_t window =
+        (static_cast<std::int64_t>(aggression) - static_cast<std::int64_t>(moveTypePriority) + 10) * 1500;
     const std::int64_t now = theWorld != nullptr ? theWorld->gameTime : 0;
-    return now - it->time <= window;
+    return it->time >= now - window;
   }
   return true;
 }

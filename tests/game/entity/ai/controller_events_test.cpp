@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/language.h"
 #include "engine/file/string_file.h"
 #include "engine/stream/binary_stream.h"
@@ -201,6 +203,45 @@ TEST(ControllerEvents, AlertWindowAndTimeSinceDamage) {
   // A dead subject does not count.
   foe.alive = false;
   EXPECT_TRUE(c.hasAlertedMember());
+}
+
+TEST(ControllerEvents, TheAlertWindowHoldsForExtremeSettingsAndTimes) {
+  EventNames names;
+  // Settings as a mission file or a script leaves them, and event times as
+  // a damaged saved block brings them back (the memory is pruned only when
+  // the next event arrives).
+  struct Case {
+    const char* name;
+    std::int32_t aggression;
+    std::int32_t priority;
+    std::int64_t eventTime;
+    bool alert;
+  };
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
+  const std::vector<Case> cases = {
+      // (2147483647 - 0 + 10) x 1500 ms: about 102 years, so alert.
+      {"the greatest aggression", most, 0, 40000, true},
+      // (10 - -2147483648 + 10) x 1500 ms: alert too.
+      {"the least priority", 10, least, 40000, true},
+      // (-2147483648 - 10 + 10) x 1500 ms: a negative window, never alert.
+      {"the least aggression", least, 10, 50000, false},
+      // 50000 - (-2^63) ms ago is far outside 30000 ms.
+      {"an event at the earliest time", 10, 0, earliest, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SquadWorld squad;
+    Controller& c = *squad.controller;
+    SquadMember& m = squad.member(Vec3{5, 0, 5});
+    SquadMember& foe = squad.member(Vec3{8, 0, 5}, false);
+    c.aggression = k.aggression;
+    c.moveTypePriority = k.priority;
+    squad.world().gameTime = 50000;
+    c.events.push_back(eventOf("tookDamage", m.handle, foe.handle, k.eventTime));
+    EXPECT_EQ(c.hasAlertedMember(), k.alert);
+  }
 }
 
 TEST(ControllerEvents, TheNearestCorpseAndASeenCorpseOnlyOnce) {
