@@ -45,7 +45,7 @@ TEST_F(DPNetworkTest, HostAndClientMeetAndDeliverOnlyMessagesOfFourBytesOrMore) 
   }
   ASSERT_TRUE(pollUntil([&] { return hostLog.messages.size() == 1 && clientLog.messages.size() == 1; }));
   pollFor(50);
-  const std::string joined = HandlerLog::idOf(hostLog.lastJoined);
+  const std::string joined = hostLog.lastJoinedId;
   EXPECT_EQ(hostLog.lines, (std::vector<std::string>{"joined " + joined, "message 4 from " + joined}));
   // On a client the sender is always none: only the host sends to it.
   EXPECT_EQ(clientLog.lines, (std::vector<std::string>{"message 4 from none"}));
@@ -353,7 +353,7 @@ TEST_F(DPNetworkTest, WhatAClientSentBeforeItWentReachesTheHostBeforeItsDepartur
     client->leave();
     ASSERT_TRUE(
         pollUntil([&] { return !hostLog.lines.empty() && hostLog.lines.back().substr(0, 5) == "left "; }));
-    const std::string id = HandlerLog::idOf(hostLog.lastJoined);
+    const std::string id = hostLog.lastJoinedId;
     EXPECT_EQ(hostLog.lines,
               (std::vector<std::string>{"joined " + id, "message 8 from " + id, "message 8 from " + id,
                                         "message 8 from " + id, "left " + id}));

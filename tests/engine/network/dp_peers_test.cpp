@@ -270,7 +270,7 @@ TEST_F(DPWireTest, APeerThatClosesMidMessageIsHeardUpToItsLastWholeMessage) {
     peer.reset();
     ASSERT_TRUE(
         pollUntil([&] { return !hostLog.lines.empty() && hostLog.lines.back().substr(0, 5) == "left "; }));
-    const std::string id = HandlerLog::idOf(hostLog.lastJoined);
+    const std::string id = hostLog.lastJoinedId;
     EXPECT_EQ(hostLog.lines, (std::vector<std::string>{"joined " + id, "message 8 from " + id,
                                                        "message 8 from " + id, "left " + id}));
     EXPECT_TRUE(host->links.empty());

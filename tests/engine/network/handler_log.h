@@ -13,7 +13,8 @@ class HandlerLog : public Network::Handler {
  public:
   void playerJoined(Network::PlayerRecord* player) override {
     lastJoined = player;
-    lines.push_back("joined " + idOf(player));
+    lastJoinedId = idOf(player);
+    lines.push_back("joined " + lastJoinedId);
   }
   void playerLeft(Network::PlayerRecord* player) override { lines.push_back("left " + idOf(player)); }
   void sessionLost() override { lines.push_back("lost"); }
@@ -30,6 +31,8 @@ class HandlerLog : public Network::Handler {
   std::vector<std::string> lines;
   std::vector<std::string> messages;
   Network::PlayerRecord* lastJoined = nullptr;
+  // The id of the last who joined, still there once its record is gone.
+  std::string lastJoinedId;
   // Runs inside handleMessage, after the message is written down.
   std::function<void()> onMessage;
 };
