@@ -151,7 +151,14 @@ bool PathFinder::reachesGoal(std::int32_t x, std::int32_t y, std::int32_t z) con
 }
 
 MapBox PathFinder::boxAt(std::int32_t x, std::int32_t y, std::int32_t z) const {
-  return MapBox{x, y, z, x + boxExtent.x, y + boxExtent.y, z + boxExtent.z};
+  // A box extent read from a saved record may reach the end of the int
+  // range: the far corner stops there rather than wrapping round.
+  return MapBox{x,
+                y,
+                z,
+                clampToInt32(std::int64_t{x} + boxExtent.x),
+                clampToInt32(std::int64_t{y} + boxExtent.y),
+                clampToInt32(std::int64_t{z} + boxExtent.z)};
 }
 
 bool PathFinder::touches(const MapBox& box) const {
@@ -234,7 +241,12 @@ void PathFinder::search() {
     bool budgetSpent = false;
     for (int n = neighbours.firstPassable; n < DirSearch::cellCount; ++n) {
       if (!neighbours.cells[n].passable) continue;
-      const MapPoint cell{node->x + stepX(n), node->y + stepY(n), node->z + stepZ(n)};
+      // No step leads past the end of the int range.
+      const std::int64_t nx = std::int64_t{node->x} + stepX(n), ny = std::int64_t{node->y} + stepY(n),
+                         nz = std::int64_t{node->z} + stepZ(n);
+      if (nx != clampToInt32(nx) || ny != clampToInt32(ny) || nz != clampToInt32(nz)) continue;
+      const MapPoint cell{static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny),
+                          static_cast<std::int32_t>(nz)};
       const std::int64_t cellId = cellKey(cell.x, cell.y, cell.z);
       PathNode* known = nullptr;
       if (const auto inOpen = open_.find(cellId); inOpen != open_.end())
@@ -377,8 +389,11 @@ void PathFinder::climbDirection(const Vec3& from, const Vec3& d) {
   if (MapManager* map = BaseEntity::map()) {
     const std::int32_t x = truncateSaturated(from.x * 4.0f), y = truncateSaturated(from.y * 4.0f),
                        z = truncateSaturated(from.z * 4.0f);
-    ListCollision around(MapBox{x - 1, y, z - 1, x + boxExtent.x + 1, y + boxExtent.y, z + boxExtent.z + 1},
-                         owner);
+    ListCollision around(
+        MapBox{clampToInt32(std::int64_t{x} - 1), y, clampToInt32(std::int64_t{z} - 1),
+               clampToInt32(std::int64_t{x} + boxExtent.x + 1), clampToInt32(std::int64_t{y} + boxExtent.y),
+               clampToInt32(std::int64_t{z} + boxExtent.z + 1)},
+        owner);
     map->search(around);
     for (MapObjectCore* object : around.results)
       if ((object->flags & MapObjectCore::ladderFlag) != 0) climbObject = object;

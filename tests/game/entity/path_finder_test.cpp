@@ -376,6 +376,35 @@ TEST_F(PathFinderTest, TheByteRecordRoundTrips) {
   }
 }
 
+TEST_F(PathFinderTest, ABoxExtentAtTheEdgeOfTheIntRangeSaturatesInsteadOfWrapping) {
+  // A saved record names the walker's box: sizes that reach the end of the
+  // int range hold the boxes built from them at that end (a wrapped box
+  // would lie on the other side of the map, and the sanitizers of the
+  // checked build report the wrap itself).
+  little_endian::ByteBuilder b;
+  b.u32(2).i32(28).i32(5).i32(33).i32(28).i32(9).i32(33);
+  b.f32(0.0f).f32(1.0f).f32(0.0f).u32(0);
+  b.i32(28).i32(1).i32(33);
+  b.i32(INT32_MAX).i32(INT32_MAX).i32(INT32_MAX);
+  b.u8(1).u8(0).f32(0.0f).u8(1).u8(0);
+  b.i32(0).i32(0).i32(0).i32(28).i32(9).i32(33).i32(28).i32(9).i32(33);
+  PathFinder finder(walkerBox, nullptr, true);
+  ASSERT_TRUE(readFrom(finder, b.bytes()));
+  EXPECT_EQ(finder.boxExtent, (MapPoint{INT32_MAX, INT32_MAX, INT32_MAX}));
+
+  // Toward a point above: the box round the walker reaches the ladder.
+  finder.direction(PathFinder::toWorld({28, 1, 33}));
+  ASSERT_NE(finder.climbObject, nullptr);
+  EXPECT_EQ(finder.climbObject->box, GridMap::ladder);
+
+  // A box as large as the map touches everything: a detour from here
+  // cannot move at all.
+  finder.markCurrent();
+  finder.repath({28, 1, 33}, 300, 300, 0, 0.0f);
+  EXPECT_TRUE(finder.startBlocked);
+  EXPECT_TRUE(finder.abort);
+}
+
 TEST(PathFinderRecord, TheCurrentIndexIsHeldToThePointCount) {
   // Two points; the current index n (finished), past n (held to n) and a
   // point count the bytes cannot hold.
