@@ -114,17 +114,18 @@ void Actor::setSequence(const String& action, const String& second) {
     running = 0;
   }
   if (action == Magic && posture == Stand) {
-    // The hands go low for what lies on the ground or stands low.
+    // The hands go low for what lies on the ground or stands low, and to
+    // set a trap; a tall use target leaves the later rules to decide.
     bool low = false;
     if (useTarget.isValid()) {
       Entity* target = useTarget.get();
       low = target->isDead() || target->box.y1 - target->box.y0 <= 4;
-    } else if (pendingTarget.isValid()) {
+    }
+    if (!low && pendingTarget.isValid()) {
       Entity* target = pendingTarget.get();
       low = target->box.y1 - target->box.y0 < 5;
-    } else if (useItem.isValid()) {
-      low = useItem.get()->isTrap();
     }
+    if (!low && useItem.isValid()) low = useItem.get()->isTrap();
     currentAction = low ? Magiclow : Magichigh;
   }
   if (!startActionSequence()) {

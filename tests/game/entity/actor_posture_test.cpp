@@ -11,6 +11,7 @@
 
 #include "game/core/tables.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/trap.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -158,6 +159,8 @@ TEST(ActorPosture, AManipulationGoesLowForABodyOrALowThing) {
                         {"a tall target", "StandMagichigh"},
                         {"a low target", "StandMagiclow"},
                         {"a short pending target", "StandMagiclow"},
+                        {"a tall target and a short pending one", "StandMagiclow"},
+                        {"a trap on a tall target", "StandMagiclow"},
                         {"nothing", "StandMagichigh"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,6 +179,15 @@ TEST(ActorPosture, AManipulationGoesLowForABodyOrALowThing) {
     } else if (what == "a short pending target") {
       other.box.y1 = other.box.y0 + 4;
       actor.pendingTarget = other.handle;
+    } else if (what == "a tall target and a short pending one") {
+      // A tall use target does not decide: the next rule still can.
+      TestActor& low = w.actor(Vec3{12.0f, 0.0f, 10.0f});
+      low.box.y1 = low.box.y0 + 4;
+      actor.useTarget = other.handle;
+      actor.pendingTarget = low.handle;
+    } else if (what == "a trap on a tall target") {
+      actor.useTarget = other.handle;
+      actor.useItem = Trap::classType.create(true)->handle;
     }
     actor.setSequence("Magic", "");
     EXPECT_EQ(actor.sequenceName, c.sequence);
