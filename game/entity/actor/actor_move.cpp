@@ -416,6 +416,9 @@ void Actor::moveStep() {
   if (!animationValues.empty())
     stride = animationValues[std::min<std::size_t>(sequenceFrame, animationValues.size() - 1)];
   stride *= getSpeedFactor();
+  // The distances come from the sprite file: one that is not a number is
+  // no stride at all, rather than a position and a cost that are none.
+  if (std::isnan(stride)) stride = 0.0f;
   if (running != 0 && status.actionPoints >= 0.0f) stride *= runningStride;
 
   float rate = turnBased() ? walkRate(true) : 0.0f;

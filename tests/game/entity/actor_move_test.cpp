@@ -213,6 +213,28 @@ TEST_F(Movement, InTurnsAWalkPaysAPointPerOneAndAHalfUnitsAndStopsAtZeroOrTheRes
   }
 }
 
+TEST_F(Movement, AStrideThatIsNotANumberMovesNothingAndCostsNothing) {
+  // The distances a sequence walks per frame come from the sprite file: a
+  // value that is not a number must not carry into the position or the
+  // action points.
+  Actor& a = w.walker(onFloor(2, 29));
+  turns(a);
+  a.status.actionPoints = 3.0f;
+  const Vec3 start = a.position;
+  a.moveTo(Vec3{start.x + 8.0f, start.y, start.z}, false, 0.0f, 1.0f, 0);
+  ASSERT_NE(a.pathFinder, nullptr);
+  ASSERT_TRUE(a.pathFinder->searchFinished);
+  ASSERT_EQ(a.currentAction, ActorNames::Walk);
+  a.animationValues.assign(4, std::nanf(""));
+  a.moveStep();
+  EXPECT_TRUE(std::isfinite(a.position.x) && std::isfinite(a.position.y) && std::isfinite(a.position.z));
+  EXPECT_LT(distance(a.position, start), 1e-4f);
+  EXPECT_EQ(a.status.actionPoints, 3.0f);
+  EXPECT_NE(a.pathFinder, nullptr);
+  world.turnMode = 0;
+  world.turnGroups.clear();
+}
+
 TEST_F(Movement, TheWalkCostQueryIsAPointPerOneAndAHalfUnitsOrMinusOne) {
   Actor& a = w.walker(onFloor(3, 29));
   // 24 cells east along the clear row: 6 units.
