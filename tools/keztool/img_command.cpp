@@ -115,22 +115,10 @@ int runConvert(const char* input, const char* output, std::int32_t quality) {
     image->release();
     return fail("damaged picture, nothing written:", input);
   }
-  File* file = fileManager.open(output, fileMode::write);
-  if (file == nullptr) {
-    image->release();
-    return fail("cannot create", output);
-  }
-  std::int32_t written = 0;
-  bool streamFailed = false;
-  {
-    BOStream out(false, file);
-    written = writePicture(*image, output, quality, out);
-    out.flush();
-    streamFailed = out.failed();
-    if (out.file() != nullptr && out.file()->flush() != 0) streamFailed = true;
-  }
+  bool opened = false;
+  const bool written = writePictureFile(fileManager, *image, output, quality, &opened);
   image->release();
-  if (written <= 0 || streamFailed) return fail("cannot write", output);
+  if (!written) return fail(opened ? "cannot write" : "cannot create", output);
   return 0;
 }
 

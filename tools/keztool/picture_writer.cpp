@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/file/file.h"
+#include "engine/file/manager/file_manager.h"
 #include "engine/format/bmp_format.h"
 #include "engine/format/jpeg_format.h"
 #include "engine/format/pcx_format.h"
@@ -60,4 +62,17 @@ std::int32_t writePicture(Image& image, const char* path, std::int32_t quality, 
   if (extension == "zar") return ZARFormat::write(image, out);
   if (extension == "jpg" || extension == "jpeg") return JpegFormat::write(image, out, quality);
   return 0;
+}
+
+bool writePictureFile(FileManager& files, Image& image, const char* path, std::int32_t quality,
+                      bool* opened) {
+  return files.writeReplacing(
+      path,
+      [&](File& file) {
+        BOStream out(true, &file);
+        const std::int32_t written = writePicture(image, path, quality, out);
+        out.flush();
+        return written > 0 && !out.failed();
+      },
+      opened);
 }

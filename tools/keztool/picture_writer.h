@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class BOStream;
+class FileManager;
 class Image;
 
 // The formats written: .bmp, .pcx, .tga, .zar, .jpg and .jpeg, in any
@@ -19,3 +20,10 @@ bool hasPictureWriter(const char* path);
 // where the picture has alpha, else 24, and a JPEG file the quality (0 to
 // 100). The bytes written; 0 or less when nothing could be.
 std::int32_t writePicture(Image& image, const char* path, std::int32_t quality, BOStream& out);
+
+// Writes image as writePicture does into the file at path, found through
+// files, whole or not at all: written aside and put in place only when every
+// byte was taken, so that a failed write leaves the file that was there (or
+// none). opened, where given, tells whether the aside file could be made.
+bool writePictureFile(FileManager& files, Image& image, const char* path, std::int32_t quality,
+                      bool* opened = nullptr);

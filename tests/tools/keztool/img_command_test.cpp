@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +68,42 @@ TEST(KeztoolImg, ConvertedZarKeepsItsAlphaInTga) {
   ASSERT_EQ(tga.size(), 18u + 2 * 4);
   EXPECT_EQ(static_cast<unsigned char>(tga[16]), 32);
   EXPECT_EQ(tga.substr(18), std::string("\0\0\0\0\0\0\xFF\xFF", 8));
+  fs::remove_all(folder);
+}
+
+// A write that fails part of the way (here: no file may grow past a few
+// kilobytes) ends with exit code 1 and leaves no half-written picture:
+// the file that was there before stays as it was, and a new one is not made.
+TEST(KeztoolImg, AFailedWriteLeavesNoHalfWrittenPicture) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  const fs::path folder = process_support::freshTempPath("kez_img_cut_");
+  fs::create_directories(folder);
+  // A 64 x 64 uncompressed 24-bit TGA: every format written is larger
+  // than the limit below, JPEG excepted.
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = 64;
+  tga[14] = 64;
+  tga[16] = 24;
+  for (int i = 0; i < 64 * 64; ++i)
+    tga += std::string{static_cast<char>(i), static_cast<char>(i / 7), '\x40'};
+  std::ofstream(folder / "in.tga", std::ios::binary) << tga;
+  std::ofstream(folder / "old.bmp", std::ios::binary) << "the old picture";
+  for (const char* name : {"new.bmp", "new.tga", "new.zar", "old.bmp"}) {
+    SCOPED_TRACE(name);
+    const bool existed = fs::exists(folder / name);
+    const std::string command = "cd " + quoted(folder) + " && trap '' XFSZ && ulimit -f 4 && " +
+                                quoted(fs::path(bin) / "keztool") + " img convert in.tga " + name + " 2> err";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+    EXPECT_NE(process_support::readAll(folder / "err").find(name), std::string::npos);
+    if (existed)
+      EXPECT_TRUE(process_support::readAll(folder / name) == "the old picture");
+    else
+      EXPECT_FALSE(fs::exists(folder / name));
+    EXPECT_FALSE(fs::exists(folder / (std::string(name) + ".tmp")));
+  }
   fs::remove_all(folder);
 }
 
