@@ -2,13 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "engine/display/null_display.h"
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
-#include "engine/file/string_file.h"
 #include "engine/image/image_zar.h"
 #include "engine/image/palette.h"
 #include "engine/map/map_manager.h"
@@ -236,20 +234,15 @@ int runRender(const char* path, const char* output) {
     std::fprintf(stderr, "keztool map: %s has nothing to draw\n", path);
     return 1;
   }
-  auto* bytes = new StringFile;
-  std::int32_t written = 0;
-  {
-    BOStream out(true, bytes);
-    written = writePicture(*picture, output, 80, out);
-  }
+  // OUT lies below the current folder, not below the data folders the map
+  // was read from.
+  FileManager here;
+  here.setSearchPath("");
+  bool opened = false;
+  const bool written = writePictureFile(here, *picture, output, 80, &opened);
   picture->release();
-  const String content = bytes->string();
-  bytes->release();
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(content.text(), content.length());
-  out.close();
-  if (written <= 0 || !out) {
-    std::fprintf(stderr, "keztool map: cannot write %s\n", output);
+  if (!written) {
+    std::fprintf(stderr, "keztool map: cannot %s %s\n", opened ? "write" : "create", output);
     return 1;
   }
   return 0;

@@ -170,4 +170,32 @@ TEST_F(KeztoolMap, RenderDrawsTheSampleMapAsItsGoldenPicture) {
   EXPECT_FALSE(fs::exists(root_ / "map2.bmp"));
 }
 
+// A picture that cannot be written whole (here: no file may grow past a
+// few kilobytes) ends with exit code 1 and leaves no cut picture: the
+// file that was there stays as it was, and a new one is not made.
+TEST_F(KeztoolMap, RenderLeavesNoHalfWrittenPicture) {
+  std::ofstream(root_ / "old.bmp", std::ios::binary) << "the old picture";
+  for (const char* name : {"new.bmp", "new.tga", "old.bmp"}) {
+    SCOPED_TRACE(name);
+    const bool existed = fs::exists(root_ / name);
+    const std::string command = "cd " + quoted(root_) + " && trap '' XFSZ && ulimit -f 4 && " +
+                                quoted(tool_) + " map render maps/sample.map " + name + " > out 2> err";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+    EXPECT_EQ(read(root_ / "err"), "keztool map: cannot write " + std::string(name) + "\n");
+    if (existed)
+      EXPECT_TRUE(read(root_ / name) == "the old picture");
+    else
+      EXPECT_FALSE(fs::exists(root_ / name));
+    EXPECT_FALSE(fs::exists(root_ / (std::string(name) + ".tmp")));
+  }
+  // A folder that is not there: nothing is made.
+  const std::string missing = "cd " + quoted(root_) + " && " + quoted(tool_) +
+                              " map render maps/sample.map none/map.bmp > out 2> err";
+  const int refused = std::system(missing.c_str());
+  EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 1);
+  EXPECT_EQ(read(root_ / "err"), "keztool map: cannot create none/map.bmp\n");
+  EXPECT_FALSE(fs::exists(root_ / "none"));
+}
+
 }  // namespace
