@@ -41,7 +41,10 @@ int runDump(const char* path) {
     std::fprintf(stderr, "keztool dict: cannot write standard output for %s\n", path);
     return 1;
   }
-  if (!parsed) {
+  // A parse can succeed and still stop short of the text's end: a block or
+  // comment left open took the rest, or a zero byte ended it. What came
+  // after is missing from what was written back.
+  if (!parsed || dictionary.stoppedShort()) {
     std::fprintf(stderr, "keztool dict: %s did not read to its end\n", path);
     return 1;
   }

@@ -81,13 +81,19 @@ TEST_F(KeztoolDict, BadInputWarnsWithFileAndLine) {
     std::string text;
     std::string out;
     std::string warning;
-    int status = 1;  // a parse that goes on past the warning ends in 0
+    int status = 1;  // a parse that goes on past the warning to its end ends in 0
   };
   const Case cases[] = {
       {"quote.txt", "a 1\r\nb \"open", "{a} = {1}\r\n",
        "dictionary(173): warning: quote.txt:2:expected \"\n"},
+      // A block or comment left open takes the rest of the text, and a zero
+      // byte ends it: the entries after them are not read, which is no
+      // success.
       {"brace.txt", "a 1\nb {\n\nc", "{a} = {1}\r\n{b} = {c}\r\n",
-       "dictionary(231): warning: brace.txt:4: missing closing brace for opening brace from line: 2\n", 0},
+       "dictionary(231): warning: brace.txt:4: missing closing brace for opening brace from line: 2\n"},
+      {"comment.txt", "a 1\n/* open\nc 3\n", "{a} = {1}\r\n", ""},
+      {"zero.txt", std::string("a 1\nb 2\0c 3\n", 11), "{a} = {1}\r\n{b} = {2}\r\n", ""},
+      {"whole.txt", "a 1 /* shut */ b {c}", "{a} = {1}\r\n{b} = {c}\r\n", "", 0},
       {"define.txt", "a 1\n#define x", "{a} = {1}\r\n",
        "dictionary(277): warning: define.txt:2: invalid #command: define\n"},
       {"equals.txt", "= 1", "", "dictionary(317): warning: equals.txt:1: expected token not =\n"},
