@@ -144,14 +144,21 @@ std::string cursorTable() {
   return crlf(lines);
 }
 
+// Written aside and put in place only when whole: a file that cannot be
+// written (a full disk) is not left behind cut short.
 bool writeFile(const fs::path& path, const std::string& text) {
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
   if (error) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  fs::path aside = path;
+  aside += ".tmp";
+  std::ofstream out(aside, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
-  return static_cast<bool>(out);
+  if (out) fs::rename(aside, path, error);
+  if (out && !error) return true;
+  fs::remove(aside, error);
+  return false;
 }
 
 }  // namespace

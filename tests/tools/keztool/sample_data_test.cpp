@@ -7,6 +7,7 @@
 // sprites load with their layers. Nothing warns.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -715,6 +716,35 @@ TEST_F(SampleData, TheExplosionSoundsAreShortPcmTones) {
         "chemicalExplode", "flashExplode", "empBigExplode", "rocketExplode"}) {
     SCOPED_TRACE(name);
     expectShortTone(folder_ / "core" / "sound" / (std::string(name) + ".wav"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A tree that cannot be written whole (here: no file may grow past a few
+// kilobytes, then some tens) ends with exit code 1 and the name of the file
+// that failed, and that file is not left behind cut short.
+TEST(SampleDataWrite, AFileThatCannotBeWrittenWholeIsNotLeftCut) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  for (const char* blocks : {"4", "40"}) {
+    SCOPED_TRACE(blocks);
+    const fs::path folder = process_support::freshTempPath("kez_sample_cut_");
+    fs::create_directories(folder);
+    const std::string command = "cd " + quoted(folder) + " && trap '' XFSZ && ulimit -f " + blocks + " && " +
+                                quoted(fs::path(bin) / "keztool") + " sample-data tree > out 2> err";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+    const std::string err = process_support::readAll(folder / "err");
+    const std::string lead = "keztool sample-data: cannot write ";
+    ASSERT_EQ(err.rfind(lead, 0), 0u) << err;
+    const std::string failed = err.substr(lead.size(), err.find('\n') - lead.size());
+    EXPECT_FALSE(fs::exists(folder / failed)) << failed;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder / "tree"))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    fs::remove_all(folder);
   }
 }
 
