@@ -111,6 +111,8 @@ CombatFX::CombatFX() { className = "CombatFX"; }
 
 void CombatFX::initDefaults() {
   Entity::initDefaults();
+  // Map searches pass over the effect and its pools: they block nothing.
+  flags |= MapObjectCore::flag0001;
   effectState = impactShown;
   impact = CombatMessage();
 }
@@ -118,6 +120,7 @@ void CombatFX::initDefaults() {
 void CombatFX::stream(EntityStream& s) {
   s.classMarker("CombatFX");
   Entity::stream(s);
+  flags |= MapObjectCore::flag0001;
 }
 
 void CombatFX::destroy() {

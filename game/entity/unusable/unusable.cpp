@@ -30,8 +30,15 @@ Unusable::Unusable() { className = "Unusable"; }
 
 void Unusable::initDefaults() {
   Entity::initDefaults();
+  // Map searches pass over a flight or an effect: it blocks nothing.
+  flags |= MapObjectCore::flag0001;
   moverMode = repeatCount;
   stopAtObstacles = false;
+}
+
+void Unusable::stream(EntityStream& s) {
+  Entity::stream(s);
+  flags |= MapObjectCore::flag0001;
 }
 
 Entity& Unusable::owner() {

@@ -29,8 +29,10 @@ class Unusable : public Entity {
   Unusable();
 
   ClassType& getClassType() override { return classType; }
-  // The Entity defaults; an effect played once.
+  // The Entity defaults; an effect played once, passed over by searches.
   void initDefaults() override;
+  // The Entity fields; searches pass over it whatever flags were read.
+  void stream(EntityStream& stream) override;
   // Repeats the sequence, or tells the owner (the arrival point or the
   // end of the effect) and destroys itself.
   void onSequenceEnd() override;

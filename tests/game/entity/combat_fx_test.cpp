@@ -10,13 +10,16 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/map/map_searches.h"
 #include "game/core/attributes.h"
+#include "game/core/combat_geometry.h"
 #include "game/core/game_data.h"
 #include "game/entity/collectable/weapon_mode.h"
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/unusable.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/item_fixtures.h"
 
 namespace {
 
@@ -72,6 +75,7 @@ struct FxWorld {
   FxWorld() {
     w.tree.write("sprites/fxshot.spr", fxSpriteBytes("sprites/fxshot.spr", true));
     w.tree.write("sprites/fximpact.spr", fxSpriteBytes("sprites/fximpact.spr", false));
+    w.tree.write(CombatFX::bloodPoolSprite, fxSpriteBytes(CombatFX::bloodPoolSprite, false));
     // The plasma lights, as the table names them.
     for (const char* file : {"Plasma", "PlasmaImpact"}) {
       auto* light = static_cast<Light*>(Light::classType.create(true));
@@ -423,4 +427,20 @@ TEST(CombatFXTest, AMoverRemovedInFlightEndsItsEffect) {
   EXPECT_EQ(f.gun->position, at);
   EXPECT_EQ(f.gun->destroying, 0);
   f.world().drainRemovalQueue();
+}
+
+TEST(CombatFXTest, SearchesPassOverAPoolWhereItLies) {
+  FxWorld f;
+  CombatFX* pool = CombatFX::create();
+  EXPECT_NE(pool->flags & MapObjectCore::flag0001, 0);
+  pool->bloodPool(f.message());
+  ASSERT_NE(pool->box.x1, pool->box.x0);
+  ListCollision touching(pool->box);
+  runMapSearch(touching);
+  for (MapObjectCore* object : touching.results) EXPECT_NE(object, static_cast<MapObjectCore*>(pool));
+  // Read back from a record it is passed over as well.
+  const std::string bytes = item_test::taggedBytes(*pool);
+  pool->flags = 0;
+  ASSERT_TRUE(item_test::readTagged(*pool, bytes));
+  EXPECT_NE(pool->flags & MapObjectCore::flag0001, 0);
 }

@@ -9,7 +9,10 @@
 
 #include <vector>
 
+#include "engine/map/map_searches.h"
+#include "game/core/combat_geometry.h"
 #include "tests/game/entity/walker_fixture.h"
+#include "tests/support/item_fixtures.h"
 
 namespace {
 
@@ -175,4 +178,33 @@ TEST(UnusableTest, AnOrphanStillEnds) {
   shot.launchProjectile(Matrix34(here), "sprites/shot.spr", here, false);
   EXPECT_EQ(m.run(shot, 10), 1);
   EXPECT_NE(shot.destroying, 0);
+}
+
+// A flight or an effect blocks nothing: a line of fire, a walk or a door's
+// swing passes over it.
+TEST(UnusableTest, SearchesPassOverAProjectileAndAnEffect) {
+  MoverWorld m;
+  Unusable& shot = m.mover();
+  shot.launchProjectile(Matrix34(walker_test::onFloor(4, 40)), "sprites/shot.spr",
+                        walker_test::onFloor(4, 80), false);
+  Unusable& effect = m.mover();
+  effect.startEffect(Matrix34(walker_test::onFloor(12, 40)), "sprites/shot.spr", "boom", 0);
+  for (Unusable* mover : {&shot, &effect}) {
+    SCOPED_TRACE(mover->displayName.text());
+    EXPECT_NE(mover->flags & MapObjectCore::flag0001, 0);
+    ListCollision touching(mover->box);
+    runMapSearch(touching);
+    for (MapObjectCore* object : touching.results) EXPECT_NE(object, static_cast<MapObjectCore*>(mover));
+    // A line of fire through its first cell is not stopped by it.
+    const Vec3 cell{(static_cast<float>(mover->box.x0) + 0.5f) * 0.25f,
+                    (static_cast<float>(mover->box.y0) + 0.5f) * 0.25f,
+                    (static_cast<float>(mover->box.z0) + 0.5f) * 0.25f};
+    EXPECT_EQ(blockSegment(cell - Vec3{1.0f, 0.0f, 0.0f}, cell + Vec3{1.0f, 0.0f, 0.0f}, nullptr).done, 0);
+  }
+  // A mover read back from a record is passed over as well.
+  const std::string bytes = item_test::taggedBytes(shot);
+  shot.flags = 0;
+  ASSERT_TRUE(item_test::readTagged(shot, bytes));
+  EXPECT_NE(shot.flags & MapObjectCore::flag0001, 0);
+  effect.destroy();
 }
