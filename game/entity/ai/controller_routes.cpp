@@ -71,7 +71,9 @@ void Controller::bindOrderedRoute() {
     reportWarning(reportSource, __LINE__, "Controller: %d, has no waypoints", static_cast<int>(playerIndex));
     return;
   }
-  std::sort(tagged.begin(), tagged.end(), compareWaypointIndex);
+  // Stable: waypoints of one index keep the tag list's order on every peer,
+  // whatever the standard library's sort does with equal keys.
+  std::stable_sort(tagged.begin(), tagged.end(), compareWaypointIndex);
   std::int32_t expected = 0;
   for (EntityHandle handle : tagged) {
     Entity* entity = handle.get();
