@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/saturating.h"
 #include "game/core/reason_message.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/core/tables.h"
@@ -66,7 +67,10 @@ float Actor::getWeight() {
 }
 
 bool Actor::isEncumbered() {
-  return static_cast<std::int64_t>(getWeight()) > attributes.effective.derived[Derived::maxCarryWeight];
+  // Held to the integer range: a weight no integer holds (from a damaged
+  // item record) is still above the limit rather than an undefined
+  // conversion.
+  return truncateSaturated(getWeight()) > attributes.effective.derived[Derived::maxCarryWeight];
 }
 
 void Actor::setInventoryHandle(EntityHandle handle) { inventory = handle; }

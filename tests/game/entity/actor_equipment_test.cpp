@@ -65,7 +65,13 @@ TEST(ActorEquipment, EncumberedAboveTheLimitTruncatedAndToldOnceOnCrossing) {
   const struct {
     float weight;
     bool encumbered;
-  } cases[] = {{150.9f, false}, {150.0f, false}, {151.0f, true}};
+  } cases[] = {{150.9f, false},
+               {150.0f, false},
+               {151.0f, true},
+               // A weight beyond any integer (an entity file's damaged
+               // "Weight") is still above the limit.
+               {1.0e20f, true},
+               {3.0e9f, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.weight);
     TestActor& actor = w.actor();
