@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/math/random.h"
+#include "engine/math/saturating.h"
 #include "game/core/attributes.h"
 #include "game/entity/actor/actor.h"
 #include "game/world/world.h"
@@ -64,11 +65,11 @@ void Actor::levelUp(std::int32_t oldMaxHitPoints) {
     world->worldHandler->onPlaySound(world->getPlayer(playerIndex), "sound/levelup.wav");
 
   // The same share of the new maximum. A character that had no maximum has
-  // no share to keep: its hit points stay.
+  // no share to keep: its hit points stay. One far above its maximum keeps
+  // a share held to the integer range, not one wrapped round.
   const std::int32_t newMax = attributes.effective.derived[Derived::maxHitPoints];
   if (oldMaxHitPoints > 0)
-    status.hitPoints =
-        static_cast<std::int32_t>(std::int64_t{newMax} * std::int64_t{status.hitPoints} / oldMaxHitPoints);
+    status.hitPoints = clampToInt32(std::int64_t{newMax} * std::int64_t{status.hitPoints} / oldMaxHitPoints);
   attributes.changed = 1;
 
   createUnarmedWeapons();

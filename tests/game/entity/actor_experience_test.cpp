@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +117,20 @@ TEST_F(Experience, ALevelKeepsTheShareOfHitPointsAndPlaysTheLevelUpSound) {
   actor.status.hitPoints = 7;
   actor.levelUp(0);
   EXPECT_EQ(actor.status.hitPoints, 7);
+}
+
+TEST_F(Experience, HitPointsFarAboveTheMaximumStayHighAfterALevel) {
+  // A character made all but unkillable by its entity file: its hit points
+  // are far above the maximum, and the share of a larger maximum is more
+  // than an integer holds. It stays at the top, not wrapped negative.
+  TestActor& actor = character();
+  actor.attached = EntityHandle();
+  const std::int32_t oldMax = maxHitPoints(actor);
+  actor.status.hitPoints = 2000000000;
+  EXPECT_TRUE(actor.addExperience(experienceForLevel(2)));
+  ASSERT_GT(maxHitPoints(actor), oldMax);
+  EXPECT_EQ(actor.status.hitPoints, std::numeric_limits<std::int32_t>::max());
+  EXPECT_TRUE(actor.isAlive());
 }
 
 TEST_F(Experience, TheLearningBonusCountsForExperienceGivenButNotForALevelGained) {
