@@ -40,8 +40,10 @@ WorldBox unionOf(const WorldBox& a, const WorldBox& b) {
 // The map cells of a world box, one cell of margin below and two above on
 // every axis.
 MapBox cellsAround(const WorldBox& box) {
-  const auto low = [](float v) { return truncateSaturated(v * 4.0f) - 1; };
-  const auto high = [](float v) { return truncateSaturated(v * 4.0f) + 2; };
+  // Held to the cells there are: a box at the last cell has no margin
+  // beyond it.
+  const auto low = [](float v) { return clampToInt32(std::int64_t{truncateSaturated(v * 4.0f)} - 1); };
+  const auto high = [](float v) { return clampToInt32(std::int64_t{truncateSaturated(v * 4.0f)} + 2); };
   return MapBox{low(box.min.x),  low(box.min.y),  low(box.min.z),
                 high(box.max.x), high(box.max.y), high(box.max.z)};
 }
@@ -340,16 +342,12 @@ void Physics::placeAt(Entity& moved, const Vec3& point) {
     return;
   }
   // Off the map the box follows by hand, extents kept, and so does its
-  // place on the screen.
+  // place on the screen. A corner past the last cell holds the box there
+  // rather than wrapping it round.
   const Vec3 corner = (point + moved.anchor) * BaseEntity::mapUnitsPerWorldUnit;
-  const std::int32_t w = moved.box.x1 - moved.box.x0;
-  const std::int32_t h = moved.box.y1 - moved.box.y0;
-  const std::int32_t d = moved.box.z1 - moved.box.z0;
-  moved.box.x0 = truncateSaturated(corner.x);
-  moved.box.y0 = truncateSaturated(corner.y);
-  moved.box.z0 = truncateSaturated(corner.z);
-  moved.box.x1 = moved.box.x0 + w;
-  moved.box.y1 = moved.box.y0 + h;
-  moved.box.z1 = moved.box.z0 + d;
+  const MapBox& box = moved.box;
+  moved.box = box.movedBy(std::int64_t{truncateSaturated(corner.x)} - box.x0,
+                          std::int64_t{truncateSaturated(corner.y)} - box.y0,
+                          std::int64_t{truncateSaturated(corner.z)} - box.z0);
   moved.updateScreenRect();
 }

@@ -348,6 +348,25 @@ TEST_F(PhysicsTest, AnEntityOffTheMapHasItsBoxMovedByHand) {
   EXPECT_EQ(falling.box, (MapBox{39, 16, 41, 41, 24, 43}));
 }
 
+TEST_F(PhysicsTest, AnEntityFarBeyondAnyMapKeepsAnOrderedBox) {
+  // A damaged record puts the entity further out than map cells count:
+  // its box is held at the last cell instead of wrapping round to the
+  // other end, and the sweep around it stays within the cells there are.
+  const struct { float x; } cases[] = {{1.0e10f}, {-1.0e10f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    Body& falling = Body::make(Vec3{c.x, 5.0f, 10.0f}, 2, 8, 2, false);
+    Physics& body = fallFor(falling);
+    body.options = Physics::collideOption;
+    body.velocity = Vec3{0.0f, -2.0f, 0.0f};
+    body.integrate(0.5f);
+    EXPECT_EQ(falling.position.y, 4.0f);
+    EXPECT_LE(falling.box.x0, falling.box.x1);
+    EXPECT_EQ(falling.box.y1 - falling.box.y0, 8);
+    EXPECT_EQ(falling.box.z1 - falling.box.z0, 2);
+  }
+}
+
 TEST_F(PhysicsTest, AnActorKnockedDownInTheAirFallsToTheFloor) {
   obstacle(MapBox{24, 0, 24, 56, 4, 56});
   actor_test::TestActor& actor = w.actor(Vec3{10.0f, 3.0f, 10.0f});
