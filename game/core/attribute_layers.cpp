@@ -237,8 +237,8 @@ std::int32_t experienceForLevel(std::int32_t level) {
   // Beyond 2^31 there is nothing left to round: the levels stop long before
   // (and 170000 * 1.25^43 already passes it).
   if (level - 15 > 60) return INT32_MAX;
-  const double x = 170000.0 * std::pow(1.25, level - 15);
-  const double p = std::pow(10.0, std::floor(std::log10(x) - 1.0));
+  const double x = 170000.0 * lockstep::pow(1.25, level - 15);
+  const double p = lockstep::pow(10.0, std::floor(lockstep::log10(x) - 1.0));
   const double rounded = std::floor(x / p) * p;
   return rounded >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(rounded);
 }

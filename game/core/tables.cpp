@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/lockstep_math.h"
 #include "engine/math/saturating.h"
 #include "game/core/attributes.h"
 #include "game/core/game_data.h"
@@ -137,7 +138,7 @@ void appendNames(const Entry (&table)[N], std::vector<String>& out) {
 // x^power for the value curves; 0 below 1, held to 32 bits above.
 std::int32_t curve(std::int32_t v, double factor, double power) {
   if (v < 1) return 0;
-  return truncateSaturated(factor * std::pow(static_cast<double>(v), power));
+  return truncateSaturated(factor * lockstep::pow(static_cast<double>(v), power));
 }
 
 // A record of defaults with a few values set.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/lockstep_math.h"
 #include "engine/math/saturating.h"
 #include "game/core/reason_message.h"
 #include "game/entity/actor/actor.h"
@@ -31,7 +32,7 @@ float detectionAngle(const Vec3& towardVictim, const Vec3& facing) {
   const Vec3 b{facing.x / f, facing.y / f, facing.z / f};
   const float cosine = dot(a, b);
   if (!(cosine >= -1.0f && cosine <= 1.0f)) return 0.0f;
-  return std::acos(cosine) * itemDegreesPerRadian;
+  return lockstep::acos(cosine) * itemDegreesPerRadian;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/map/map_entity.h"
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
+#include "engine/math/lockstep_math.h"
 #include "engine/report/error_record.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/sprite_set_rules.h"
@@ -145,7 +146,7 @@ void BaseAI::chooseAction(EntityHandle other) {
     const Vec3 toActor = normalised(actor->position - behind->position);
     const Vec3 facing = actor->orientation.row(2);
     const float cosine = dot(toActor, normalised(facing));
-    if (std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))) < 1.5707964f) return;
+    if (lockstep::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))) < 1.5707964f) return;
   }
   if (!actor->canSee(other)) return;
   if (!actor->isStanding()) {

@@ -7,6 +7,7 @@
 
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
+#include "engine/math/lockstep_math.h"
 #include "game/entity/ai/controller.h"
 #include "game/world/world.h"
 
@@ -61,7 +62,7 @@ float Controller::getMoveScore(EntityHandle member, Vec3& destination) {
       float angle = 0.0f;
       if (norms > 0.0f) {
         const float cosine = dot(forward, toLeader) / norms;
-        if (cosine >= -1.0f && cosine <= 1.0f) angle = std::acos(cosine) * radiansToDegrees;
+        if (cosine >= -1.0f && cosine <= 1.0f) angle = lockstep::acos(cosine) * radiansToDegrees;
       }
       // Below 90 degrees the member is behind its leader.
       if (angle < 90.0f) return 10.0f;

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/map/map_light_points.h"
+#include "engine/math/lockstep_math.h"
 #include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -226,7 +227,7 @@ void Light::takeArc() {
   // taken of: the lighting pass asks for thousands of points.
   const float half = static_cast<float>(arcDegrees) * 0.5f;
   arcShape = half < 0.0f ? ArcShape::nothing : half >= 180.0f ? ArcShape::everything : ArcShape::cone;
-  arcCosine = std::cos(half * (std::numbers::pi_v<float> / 180.0f));
+  arcCosine = lockstep::cos(half * (std::numbers::pi_v<float> / 180.0f));
   arcCosineOf = arcDegrees;
 }
 
