@@ -145,6 +145,10 @@ bool World::readTurnGroups(BIStream& input) {
   for (std::uint32_t i = 0; i < n; ++i) {
     TurnGroup group;
     if (!group.read(input)) return false;
+    // The record has no start time: the turn under way when the game was
+    // saved starts afresh at the saved tick, rather than counting its time
+    // limit from the mission's start and running out at the first tick.
+    group.turnStartTime = tickTime;
     turnGroups.push_back(std::move(group));
   }
   return !input.failed();

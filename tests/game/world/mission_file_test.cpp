@@ -733,6 +733,33 @@ TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
   EXPECT_EQ(world.tickCount, 120);
 }
 
+// A turn-based game saved during a turn with a time limit, late in the
+// mission: the loaded game goes on with that turn and its full limit, not
+// with a turn whose clock ran out long ago.
+TEST_F(SavedGameTest, ALoadedTurnKeepsItsTimeLimit) {
+  SavedGameClient client(true);
+  ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  auto* entity = static_cast<ScriptedEntity*>(ScriptedEntity::classType.create(true));
+  world.gameSettings.turnBasedTimeLimit = 30;
+  world.tickCount = 2000;
+  world.tickTime = 140.0f;
+  world.turnMode = 1;
+  world.turnGroups.resize(2);
+  world.turnGroups[0].members = {entity->handle};
+  world.turnGroups[1].members = {EntityHandle(4, 9)};
+  world.currentTurnGroup = 1;
+  world.turnGroups[1].turnStartTime = 130.0f;
+  ASSERT_EQ(world.getTurnTimeLeft(), 20.0f);
+  ASSERT_TRUE(world.writeMission("user/save/turn.sav", nullptr, true, &client));
+
+  ASSERT_EQ(load(readDisk(tree.root() / "user/save/turn.sav"), true, true, &client, "user/save/turn.sav"),
+            "");
+  ASSERT_TRUE(world.isTurnBased());
+  EXPECT_EQ(world.currentTurnGroup, 1);
+  EXPECT_EQ(world.tickTime, 140.0f);
+  EXPECT_EQ(world.getTurnTimeLeft(), 30.0f);
+}
+
 // The saved game's own form of the records lasts only while one is written
 // or read: a character written afterwards (a campaign carrying its squad
 // into the next mission) reads back outside a saved game with every
