@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -593,6 +594,37 @@ TEST(TrapItem, StreamDefaultsDifferFromTheNewTrapsAndTheDelayStartsTheClock) {
   Trap& reader = w.trap("Timer Mine");
   ASSERT_TRUE(item_test::readTagged(reader, item_test::taggedBytes(record)));
   EXPECT_EQ(reader.detonationTime, 7500);
+}
+
+// A delay too long to count in milliseconds, or one that runs past the end
+// of a late clock, sets the clock's last millisecond: the trap never goes
+// off by itself, and goes off at once no more.
+TEST(TrapItem, ADelayPastTheClocksEndHoldsAtTheLastMillisecond) {
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    float delay;
+    std::int64_t now;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {std::numeric_limits<float>::infinity(), 5000, last},
+      {1e30f, 5000, last},
+      {9.3e15f, 5000, last},
+      {2.5f, last - 1000, last},
+      {2.5f, last - 3000, last - 500},
+  };
+  for (const Case& c : cases) {
+    TrapWorld w;
+    w.world().gameTime = c.now;
+    struct DelayRecord : EntityStreamStruct {
+      float delay = 0.0f;
+      void stream(EntityStream& s) override { s.realField("Detonation Delay", delay, 0.0f, 2); }
+    } record;
+    record.delay = c.delay;
+    Trap& reader = w.trap("Timer Mine");
+    ASSERT_TRUE(item_test::readTagged(reader, item_test::taggedBytes(record)));
+    EXPECT_EQ(reader.detonationTime, c.expected) << c.delay << " at " << c.now;
+  }
 }
 
 }  // namespace
