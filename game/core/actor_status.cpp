@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/math/saturating.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/attributes.h"
 
@@ -66,7 +67,7 @@ void ActorStatus::getNames(std::vector<String>& out) {
 
 std::int32_t ActorStatus::get(const String& name) const {
   const std::int32_t index = nameTable().indexOf(name);
-  if (index == actionPointsIndex) return static_cast<std::int32_t>(actionPoints);
+  if (index == actionPointsIndex) return truncateSaturated(actionPoints);
   const std::int32_t* counter = intCounter(*this, index);
   return counter == nullptr ? 0 : *counter;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/math/saturating.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/tables.h"
 #include "game/entity/actor/actor.h"
@@ -160,7 +161,7 @@ void Actor::removeMentalPenalty() { removeModifiers(mentalPenalty()); }
 // ---- The turn armour bonus ----
 
 void Actor::keepUnspentActionPoints() {
-  attributes.modifiers.traits[Traits::bonusAC] = static_cast<std::int32_t>(status.actionPoints);
+  attributes.modifiers.traits[Traits::bonusAC] = truncateSaturated(status.actionPoints);
   attributes.recomputeEffective();
 }
 

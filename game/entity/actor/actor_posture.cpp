@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "engine/math/saturating.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/core/tables.h"
 #include "game/entity/actor/actor.h"
@@ -342,8 +343,8 @@ void Actor::chooseNextAction() {
   if (currentAction.isEmpty()) {
     setSequence(Breathe, String());
     // The more points it has, the slower it breathes.
-    sequenceDelay = static_cast<std::uint16_t>(
-        static_cast<std::int32_t>(static_cast<float>(sequenceDelay) + 2.0f * status.actionPoints));
+    sequenceDelay =
+        static_cast<std::uint16_t>(truncateSaturated(static_cast<float>(sequenceDelay) + 2.0f * status.actionPoints));
   } else if (currentAction == Magic) {
     if (pendingTarget.isValid()) {
       result = continueSkillUse();

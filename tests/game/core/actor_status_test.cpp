@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/core/attributes.h"
@@ -86,6 +88,23 @@ TEST(ActorStatus, ActionPointsAreAFloat) {
   s.actionPoints = 2.5f;
   s.add("actionPoints", -3);
   EXPECT_EQ(s.actionPoints, -0.5f);  // no limit until the clamp
+}
+
+// A saved game's action points may be any float: read as a whole count they
+// are held to the int range, and a NaN counts none.
+TEST(ActorStatus, ActionPointsNoIntHoldsReadAtTheRangesEnds) {
+  const std::pair<float, std::int32_t> cases[] = {
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+      {std::numeric_limits<float>::infinity(), std::numeric_limits<std::int32_t>::max()},
+      {1e10f, std::numeric_limits<std::int32_t>::max()},
+      {-1e10f, std::numeric_limits<std::int32_t>::min()},
+      {-std::numeric_limits<float>::infinity(), std::numeric_limits<std::int32_t>::min()},
+  };
+  for (const auto& [points, expected] : cases) {
+    ActorStatus s;
+    s.actionPoints = points;
+    EXPECT_EQ(s.get("actionPoints"), expected) << points;
+  }
 }
 
 TEST(ActorStatus, UnknownNamesReadZeroAndChangeNothing) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/core/tables.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/collectable/collectable.h"
@@ -329,6 +331,10 @@ TEST_F(ActionPoints, PenaltiesGenderAndTheTurnArmourBonus) {
   a.status.actionPoints = 3.9f;
   a.keepUnspentActionPoints();
   EXPECT_EQ(a.attributes.modifiers.traits[Traits::bonusAC], 3);
+  // Action points that are not a number (a damaged saved game) keep none.
+  a.status.actionPoints = std::numeric_limits<float>::quiet_NaN();
+  a.keepUnspentActionPoints();
+  EXPECT_EQ(a.attributes.modifiers.traits[Traits::bonusAC], 0);
   a.clearTurnArmourBonus();
   EXPECT_EQ(a.attributes.modifiers.traits[Traits::bonusAC], 0);
 }
