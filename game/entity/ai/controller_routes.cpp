@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "engine/text/dictionary.h"
 #include "game/entity/ai/controller.h"
@@ -16,7 +17,7 @@ namespace {
 const char* const reportSource = "game/entity/ai/controller";
 
 // A world coordinate as map cells, as the editor shows them.
-int cell(float coordinate) { return static_cast<int>(coordinate * 4.0f); }
+int cell(float coordinate) { return truncateSaturated(coordinate * 4.0f); }
 
 bool compareWaypointIndex(EntityHandle a, EntityHandle b) {
   return a.get()->getWaypointIndex() < b.get()->getWaypointIndex();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "engine/file/string_file.h"
@@ -141,6 +142,20 @@ TEST(ControllerRoute, ANextBeyondTheRouteIsReportedOnceAndNothingBindsWithoutPoi
   c.setMoveTypeWaypoints("none");
   EXPECT_TRUE(c.waypoints.empty());
   EXPECT_EQ(lastMessage(warnings), "Controller: 1, has no waypoints");
+}
+
+// A waypoint placed where no int counts its cells (a damaged entity file)
+// is reported at the cell range's ends, and at 0 for a coordinate that is
+// not a number.
+TEST(ControllerRoute, AFarWaypointIsReportedAtTheCellRangesEnds) {
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  squad.waypoint("r", 0, Vec3{1e10f, std::numeric_limits<float>::quiet_NaN(), -1e10f}, "1");
+  ReportCapture warnings;
+  c.setMoveTypeWaypoints("r");
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_EQ(lastMessage(warnings), "Waypoint list r, node: 0. Next node 1 is larger than the list. "
+                                   "Location(2147483647, 0, -2147483648)");
 }
 
 TEST(ControllerRoute, RandomWaypointsNeverPickTheCurrentPoint) {
