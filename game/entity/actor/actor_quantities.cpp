@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/map/map_entity.h"
+#include "engine/math/saturating.h"
 #include "game/core/attribute_groups.h"
 #include "game/entity/actor/actor.h"
 #include "game/world/mission_tables.h"
@@ -63,8 +64,10 @@ std::int32_t Actor::quantity(const QuantityType& type, const Zone& zone) {
         const std::int32_t maximum = effective.derived[Derived::maxHitPoints];
         // A character without hit points to have has no share of them.
         if (maximum == 0) return 0;
-        return static_cast<std::int32_t>(
-            std::trunc(static_cast<double>(status.hitPoints) / static_cast<double>(maximum) * 100.0));
+        // Held to the int range: hit points far from the maximum (a damaged
+        // saved game) give a share no int holds.
+        return clampToInt32(static_cast<std::int64_t>(
+            std::trunc(static_cast<double>(status.hitPoints) / static_cast<double>(maximum) * 100.0)));
       }
       return status.get(subName);
     });

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/world/mission_tables.h"
 #include "tests/game/entity/actor_care_fixture.h"
 #include "tests/game/world/world_fixtures.h"
@@ -73,6 +75,23 @@ TEST_F(QuantityTest, AttributesAreAskedInsideTheZone) {
   // Without a maximum there is no share of it.
   ActorWorld::setMaximum(actor, Derived::maxHitPoints, 0);
   EXPECT_EQ(ask("Attribute", anywhereZone(), "hitPoints"), 0);
+}
+
+// Hit points far above or below the maximum (a damaged saved game) give a
+// share held to the int range instead of one no int holds.
+TEST_F(QuantityTest, AHitPointShareNoIntHoldsIsHeldToTheRange) {
+  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
+  const struct {
+    std::int32_t maximum, hitPoints, share;
+  } cases[] = {
+      {1, top, top}, {1, bottom, bottom}, {-1, top, bottom}, {100, top, top}, {40, 37, 92},
+  };
+  for (const auto& c : cases) {
+    ActorWorld::setMaximum(actor, Derived::maxHitPoints, c.maximum);
+    actor.status.hitPoints = c.hitPoints;
+    EXPECT_EQ(ask("Attribute", anywhereZone(), "hitPoints"), c.share) << c.maximum << " " << c.hitPoints;
+  }
 }
 
 TEST_F(QuantityTest, SelectedIsNeverTrueInANetworkGame) {
