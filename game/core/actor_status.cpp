@@ -78,7 +78,9 @@ void ActorStatus::add(const String& name, std::int32_t amount) {
     actionPoints += static_cast<float>(amount);
     return;
   }
-  if (std::int32_t* counter = intCounter(*this, index)) *counter += amount;
+  // Held to the int range: a change from an entity file may be as large as
+  // an int holds.
+  if (std::int32_t* counter = intCounter(*this, index)) *counter = clampToInt32(std::int64_t{*counter} + amount);
 }
 
 void ActorStatus::clamp(const Attributes& attributes) {

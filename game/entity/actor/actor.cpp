@@ -339,10 +339,13 @@ void Actor::removeModifiers(const Attributes& record) {
 std::int32_t Actor::applyStatusChange(std::int32_t low, std::int32_t high, const String& name) {
   const bool hitPoints = name == "hitPoints";
   if (hitPoints) {
-    // Each point of heal rate above one heals ten percent more.
-    const std::int32_t p = std::max(10 * attributes.effective.derived[Derived::healRate] - 10, 0);
-    low += static_cast<std::int32_t>(static_cast<std::int64_t>(low) * p / 100);
-    high += static_cast<std::int32_t>(static_cast<std::int64_t>(high) * p / 100);
+    // Each point of heal rate above one heals ten percent more. Worked out
+    // wide and held to the int range: a heal or heal rate from an entity
+    // file may grow past it.
+    const std::int64_t p =
+        std::max<std::int64_t>(10 * std::int64_t{attributes.effective.derived[Derived::healRate]} - 10, 0);
+    low = clampToInt32(__int128{low} + __int128{low} * p / 100);
+    high = clampToInt32(__int128{high} + __int128{high} * p / 100);
   }
   std::int32_t amount = 0;
   if (World* w = world()) {

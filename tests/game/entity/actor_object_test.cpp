@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "engine/math/random.h"
 #include "game/core/game_data.h"
@@ -177,6 +179,31 @@ TEST(ActorObject, AStatusChangeOfHitPointsGrowsWithTheHealRate) {
       EXPECT_EQ(actor.applyStatusChange(c.low, c.high, c.name), expected);
       EXPECT_EQ(actor.status.get(c.name), before + expected);
     }
+  }
+}
+
+// A heal from an entity file too large for an int, or grown past one by a
+// great heal rate, heals to the maximum: it wrapped round to a wound that
+// killed, or the heal rate's bonus wrapped to none.
+TEST(ActorObject, AHealNoIntHoldsHealsToTheMaximum) {
+  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t healRate, amount, applied;
+  } cases[] = {
+      {3, 2000000000, top},
+      {300000000, 10, 300000009},
+      {1, top, top},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.healRate) + " " + std::to_string(c.amount));
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    ActorWorld::setMaximum(actor, Derived::healRate, c.healRate);
+    ActorWorld::setMaximum(actor, Derived::maxHitPoints, 100);
+    actor.status.hitPoints = 1;
+    EXPECT_EQ(actor.applyStatusChange(c.amount, c.amount, "hitPoints"), c.applied);
+    EXPECT_EQ(actor.status.hitPoints, 100);
+    EXPECT_TRUE(actor.isAlive());
   }
 }
 
