@@ -80,7 +80,8 @@ void ActorStatus::add(const String& name, std::int32_t amount) {
   }
   // Held to the int range: a change from an entity file may be as large as
   // an int holds.
-  if (std::int32_t* counter = intCounter(*this, index)) *counter = clampToInt32(std::int64_t{*counter} + amount);
+  if (std::int32_t* counter = intCounter(*this, index))
+    *counter = clampToInt32(std::int64_t{*counter} + amount);
 }
 
 void ActorStatus::clamp(const Attributes& attributes) {

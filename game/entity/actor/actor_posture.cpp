@@ -343,8 +343,8 @@ void Actor::chooseNextAction() {
   if (currentAction.isEmpty()) {
     setSequence(Breathe, String());
     // The more points it has, the slower it breathes.
-    sequenceDelay =
-        static_cast<std::uint16_t>(truncateSaturated(static_cast<float>(sequenceDelay) + 2.0f * status.actionPoints));
+    sequenceDelay = static_cast<std::uint16_t>(
+        truncateSaturated(static_cast<float>(sequenceDelay) + 2.0f * status.actionPoints));
   } else if (currentAction == Magic) {
     if (pendingTarget.isValid()) {
       result = continueSkillUse();

@@ -154,8 +154,9 @@ TEST(ControllerRoute, AFarWaypointIsReportedAtTheCellRangesEnds) {
   ReportCapture warnings;
   c.setMoveTypeWaypoints("r");
   ASSERT_EQ(warnings.count(), 1u);
-  EXPECT_EQ(lastMessage(warnings), "Waypoint list r, node: 0. Next node 1 is larger than the list. "
-                                   "Location(2147483647, 0, -2147483648)");
+  EXPECT_EQ(lastMessage(warnings),
+            "Waypoint list r, node: 0. Next node 1 is larger than the list. "
+            "Location(2147483647, 0, -2147483648)");
 }
 
 TEST(ControllerRoute, RandomWaypointsNeverPickTheCurrentPoint) {
