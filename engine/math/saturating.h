@@ -33,3 +33,19 @@ inline std::int32_t clampToInt32(__int128 v) {
   if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(v);
 }
+
+// base plus the amount truncated toward zero, held to the 64-bit range: a
+// delay or a limit from a file may be infinite or too long to count, and a
+// clock from a saved game may be near its end. NaN adds nothing.
+inline std::int64_t addTruncatedSaturated(std::int64_t base, float amount) {
+  constexpr std::int64_t first = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  if (!(amount == amount)) return base;
+  // 2^63 as a float: every float below it converts exactly.
+  if (amount >= 9223372036854775808.0f) return last;
+  if (amount <= -9223372036854775808.0f) return first;
+  const auto whole = static_cast<std::int64_t>(amount);
+  if (whole > 0 && base > last - whole) return last;
+  if (whole < 0 && base < first - whole) return first;
+  return base + whole;
+}

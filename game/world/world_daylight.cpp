@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "campaign/campaign_time.h"
+#include "engine/math/saturating.h"
 #include "game/world/world.h"
 
 namespace {
@@ -137,10 +137,7 @@ void World::initClock() {
   if (multiplayer != 0 && limit > 0.0f) {
     // The limit comes from the host's settings: one too long to count in
     // milliseconds (an infinity among them) ends at the clock's last one.
-    constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
-    const float milliseconds = limit * 1000.0f;
-    const std::int64_t length = milliseconds < 9.2e18f ? static_cast<std::int64_t>(milliseconds) : last;
-    timeLimitEnd = gameTime > last - length ? last : gameTime + length;
+    timeLimitEnd = addTruncatedSaturated(gameTime, limit * 1000.0f);
   }
   ColorVector direct;
   ColorVector ambient;

@@ -1,7 +1,6 @@
 #include "game/entity/collectable/trap.h"
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "engine/map/map_entity.h"
@@ -26,22 +25,6 @@ std::int32_t trapChoiceExtent(std::size_t lines) { return 18 * static_cast<std::
 
 // A timer set with this margin or more runs exactly.
 constexpr std::int32_t exactTimerMargin = 31;
-
-// The game time some milliseconds after now, held at the clock's ends: a
-// delay from an entity file may be infinite or too long to count, and a
-// saved game's clock may be near its end.
-std::int64_t timeAfter(std::int64_t now, float milliseconds) {
-  constexpr std::int64_t first = std::numeric_limits<std::int64_t>::min();
-  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
-  const float whole = std::trunc(milliseconds);
-  if (!(whole == whole)) return now;
-  if (whole >= 9.2e18f) return last;
-  if (whole <= -9.2e18f) return first;
-  const auto ms = static_cast<std::int64_t>(whole);
-  if (ms > 0 && now > last - ms) return last;
-  if (ms < 0 && now < first - ms) return first;
-  return now + ms;
-}
 
 }  // namespace
 
@@ -128,7 +111,7 @@ void Trap::stream(EntityStream& s) {
   s.int64Field("Detonation Time", detonationTime, 0);
   // Applied after the stored time, which it replaces.
   if (s.mode == StreamMode::read && delay > 0.0f && theWorld != nullptr)
-    detonationTime = timeAfter(theWorld->gameTime, delay * 1000.0f);
+    detonationTime = addTruncatedSaturated(theWorld->gameTime, delay * 1000.0f);
   s.boolField("Reusable", reusable, false, classFile);
   s.intField("Skill Roll", skillRoll, 0, instance);
   s.intField("Difficulty", difficulty, 0, classFile);
@@ -346,7 +329,7 @@ void Trap::setTimer(EntityHandle user, float seconds) {
     const float spread = (roll.flags & SkillRoll::success) != 0 ? 0.2f : 0.9f;
     factor = 1.0f + world->random.range(-spread, spread);
   }
-  detonationTime = timeAfter(world->gameTime, factor * seconds * 1000.0f);
+  detonationTime = addTruncatedSaturated(world->gameTime, factor * seconds * 1000.0f);
   setTrapOwner(user, user);
   setNextGameThink(detonationTime);
 }
