@@ -90,20 +90,31 @@ std::int32_t scaledProgress(std::int32_t base, std::int32_t range, std::uint64_t
   return clampToInt32(__int128{base} + static_cast<__int128>(std::trunc(part)));
 }
 
-// The number of regions the reader builds for a section's bounds (moved to
-// the origin, as it reads them), or -1 when it refuses them.
+// A section's stored bounds moved to the origin, as the reader takes them:
+// in 64 bits, since the extents of a damaged box need not fit 32. False
+// when they do not.
+bool originBounds(const MapBox& stored, MapBox& origin) {
+  const std::int64_t width = std::int64_t{stored.x1} - stored.x0;
+  const std::int64_t height = std::int64_t{stored.y1} - stored.y0;
+  const std::int64_t depth = std::int64_t{stored.z1} - stored.z0;
+  const auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  if (!fits(width) || !fits(height) || !fits(depth)) return false;
+  origin = MapBox{0,
+                  0,
+                  0,
+                  static_cast<std::int32_t>(width),
+                  static_cast<std::int32_t>(height),
+                  static_cast<std::int32_t>(depth)};
+  return true;
+}
+
+// The number of regions the reader builds for a section's bounds, or -1
+// when it refuses them.
 std::int64_t regionsReadFor(const MapBox& bounds) {
-  const std::int64_t width = std::int64_t{bounds.x1} - bounds.x0;
-  const std::int64_t height = std::int64_t{bounds.y1} - bounds.y0;
-  const std::int64_t depth = std::int64_t{bounds.z1} - bounds.z0;
-  const auto fits = [](std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; };
-  if (!fits(width, INT32_MIN, INT32_MAX) || !fits(height, INT32_MIN, INT32_MAX) ||
-      !fits(depth, INT32_MIN, INT32_MAX))
-    return -1;
-  const std::int64_t columns = (width + MapManager::cellSize - 1) >> 8;
-  const std::int64_t rows = (depth + MapManager::cellSize - 1) >> 8;
-  if (!fits(columns, INT16_MIN, INT16_MAX) || !fits(rows, INT16_MIN, INT16_MAX)) return -1;
-  const std::int64_t regions = std::max<std::int64_t>(0, columns) * std::max<std::int64_t>(0, rows);
+  MapBox origin;
+  MapManager::CellRange range;
+  if (!originBounds(bounds, origin) || !MapManager::cellRangeOf(origin, range)) return -1;
+  const std::int64_t regions = MapManager::cellCountOf(range);
   return regions <= MapManager::maxRegions ? regions : -1;
 }
 
@@ -187,16 +198,8 @@ bool MapManager::readGrid(BIStream& stream) {
   std::uint32_t regionCount = 0;
   stream >> regionCount;
   if (stream.failed()) return false;
-  // Moved to the origin in 64 bits: the extents of a damaged box need not
-  // fit 32.
-  const std::int64_t width = std::int64_t{stored.x1} - stored.x0;
-  const std::int64_t height = std::int64_t{stored.y1} - stored.y0;
-  const std::int64_t depth = std::int64_t{stored.z1} - stored.z0;
-  const auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
-  const bool built = fits(width) && fits(height) && fits(depth) &&
-                     setBounds(MapBox{0, 0, 0, static_cast<std::int32_t>(width),
-                                      static_cast<std::int32_t>(height), static_cast<std::int32_t>(depth)}) &&
-                     cellCount() <= maxRegions;
+  MapBox origin;
+  const bool built = originBounds(stored, origin) && setBounds(origin) && cellCount() <= maxRegions;
   if (!built) {
     reportWarning(source, __LINE__, "Map bounds (%d, %d, %d, %d, %d, %d) give no region grid", stored.x0,
                   stored.y0, stored.z0, stored.x1, stored.y1, stored.z1);

@@ -119,25 +119,30 @@ bool MapManager::setBounds(const MapBox& box) {
   // Map units are a quarter of a world unit.
   extent = Limits{static_cast<float>(bounds.x0) * 0.25f, static_cast<float>(bounds.z0) * 0.25f,
                   static_cast<float>(bounds.x1) * 0.25f, static_cast<float>(bounds.z1) * 0.25f};
-  const std::int64_t minX = firstCell(bounds.x0);
-  const std::int64_t minZ = firstCell(bounds.z0);
-  const std::int64_t maxX = endCell(bounds.x1);
-  const std::int64_t maxZ = endCell(bounds.z1);
-  if (!fitsInt16(minX) || !fitsInt16(minZ) || !fitsInt16(maxX) || !fitsInt16(maxZ)) {
-    cellRange = CellRange{};
-    return false;
-  }
-  cellRange = CellRange{static_cast<std::int16_t>(minX), 0, static_cast<std::int16_t>(minZ),
-                        static_cast<std::int16_t>(maxX), 1, static_cast<std::int16_t>(maxZ)};
+  if (cellRangeOf(bounds, cellRange)) return true;
+  cellRange = CellRange{};
+  return false;
+}
+
+bool MapManager::cellRangeOf(const MapBox& box, CellRange& range) {
+  const std::int64_t minX = firstCell(box.x0);
+  const std::int64_t minZ = firstCell(box.z0);
+  const std::int64_t maxX = endCell(box.x1);
+  const std::int64_t maxZ = endCell(box.z1);
+  if (!fitsInt16(minX) || !fitsInt16(minZ) || !fitsInt16(maxX) || !fitsInt16(maxZ)) return false;
+  range = CellRange{static_cast<std::int16_t>(minX), 0, static_cast<std::int16_t>(minZ),
+                    static_cast<std::int16_t>(maxX), 1, static_cast<std::int16_t>(maxZ)};
   return true;
 }
 
-std::int64_t MapManager::cellCount() const {
-  const std::int64_t w = std::max<std::int64_t>(0, std::int64_t{cellRange.maxX} - cellRange.minX);
-  const std::int64_t h = std::max<std::int64_t>(0, std::int64_t{cellRange.maxY} - cellRange.minY);
-  const std::int64_t d = std::max<std::int64_t>(0, std::int64_t{cellRange.maxZ} - cellRange.minZ);
+std::int64_t MapManager::cellCountOf(const CellRange& range) {
+  const std::int64_t w = std::max<std::int64_t>(0, std::int64_t{range.maxX} - range.minX);
+  const std::int64_t h = std::max<std::int64_t>(0, std::int64_t{range.maxY} - range.minY);
+  const std::int64_t d = std::max<std::int64_t>(0, std::int64_t{range.maxZ} - range.minZ);
   return w * h * d;
 }
+
+std::int64_t MapManager::cellCount() const { return cellCountOf(cellRange); }
 
 bool MapManager::buildGrid() {
   deleteRegions();

@@ -114,6 +114,11 @@ class MapManager {
   bool setBounds(const MapBox& box);
   // The number of cells of the cell range (x fastest, one layer in y).
   std::int64_t cellCount() const;
+  // The cell range setBounds computes for a box, without setting it; false
+  // when its cell numbers do not fit 16 bits (the range is then untouched).
+  static bool cellRangeOf(const MapBox& box, CellRange& range);
+  // The number of cells of a cell range, as cellCount counts them.
+  static std::int64_t cellCountOf(const CellRange& range);
   // Replaces the grid with one empty region per cell of the cell range, the
   // region of cell (cx, cz) at (maxX - minX) × (cz - minZ) + (cx - minX).
   // More than maxRegions cells: no grid, false.
