@@ -35,6 +35,16 @@ CommandFrame frameOf(const std::string& message) {
   return frame;
 }
 
+// The collected files a peer received: exactly one message, decoded.
+std::vector<FilesMessage> collectedFilesOf(RecordingPeer& peer) {
+  const std::vector<std::string> files = peer.received(messageFiles);
+  EXPECT_EQ(files.size(), 1u);
+  std::vector<FilesMessage> blocks;
+  if (files.size() == 1u)
+    EXPECT_TRUE(decodeCollectedFiles(files[0].data(), static_cast<std::int32_t>(files[0].size()), blocks));
+  return blocks;
+}
+
 class ServerTest : public ::testing::Test {
  protected:
   HostFixture host;
@@ -261,10 +271,7 @@ TEST_F(ServerTest, TheFilesGoOutOnceEveryPlayerSentHisWithTheSendersOwnNumber) {
   EXPECT_TRUE(a.received(messageFiles).empty());
   b.send(encodeFiles(FilesMessage{b.playerNumber, {"entities/b1.ent"}}));
   host.pump();
-  const std::vector<std::string> files = b.received(messageFiles);
-  ASSERT_EQ(files.size(), 1u);
-  std::vector<FilesMessage> blocks;
-  ASSERT_TRUE(decodeCollectedFiles(files[0].data(), static_cast<std::int32_t>(files[0].size()), blocks));
+  const std::vector<FilesMessage> blocks = collectedFilesOf(b);
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0], (FilesMessage{a.playerNumber, {"entities/a1.ent", "entities/a2.ent"}}));
   EXPECT_EQ(blocks[1], (FilesMessage{b.playerNumber, {"entities/b1.ent"}}));
@@ -294,10 +301,7 @@ TEST_F(ServerTest, FilesOutsideALaunchOrSentTwiceOrOfAnOnlookerAreNotTheGamesFil
   late.send(encodeFiles(FilesMessage{0, {"entities/late.ent"}}));
   a.send(encodeFiles(FilesMessage{0, {"entities/a1.ent"}}));
   host.pump();
-  const std::vector<std::string> files = b.received(messageFiles);
-  ASSERT_EQ(files.size(), 1u);
-  std::vector<FilesMessage> blocks;
-  ASSERT_TRUE(decodeCollectedFiles(files[0].data(), static_cast<std::int32_t>(files[0].size()), blocks));
+  const std::vector<FilesMessage> blocks = collectedFilesOf(b);
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0], (FilesMessage{b.playerNumber, {"entities/b1.ent"}}));
   EXPECT_EQ(blocks[1], (FilesMessage{a.playerNumber, {"entities/a1.ent"}}));
