@@ -2,6 +2,7 @@
 // numbers of their squads, combined from the members' own answers.
 
 #include "engine/map/map_entity.h"
+#include "engine/math/saturating.h"
 #include "game/entity/entity.h"
 #include "game/world/mission_tables.h"
 #include "game/world/player.h"
@@ -60,11 +61,13 @@ std::int32_t Player::quantity(const String& name, const String& subName, const Z
   if (isMemberName(name)) {
     if (squad.empty()) return 0;
     const QuantityType type(name, subName);
-    std::int32_t sum = 0;
+    // Counted in 64 bits: members' answers near the end of the int range
+    // (a damaged saved game) add up to more than an int holds.
+    std::int64_t sum = 0;
     for (EntityHandle member : squad) sum += member.get()->quantity(type, zone);
     // Dead members count: a squad's health falls as its members die.
-    if (subName == hitPointsName) sum /= static_cast<std::int32_t>(squad.size());
-    return sum;
+    if (subName == hitPointsName) sum /= static_cast<std::int64_t>(squad.size());
+    return clampToInt32(sum);
   }
   worldMessage("Unknown quantity type %s", name.text());
   return 0;
@@ -79,8 +82,8 @@ std::int32_t Team::quantity(const String& name, const String& subName, const Zon
   for (std::size_t i = 0; i < world->teams.size(); ++i)
     if (&world->teams[i] == this) number = static_cast<std::int32_t>(i);
   if (number < 0) return 0;
-  std::int32_t sum = 0;
-  std::int32_t players = 0;
+  std::int64_t sum = 0;
+  std::int64_t players = 0;
   for (const Player& player : world->players) {
     if (player.team != number) continue;
     sum += player.quantity(name, subName, zone);
@@ -88,5 +91,5 @@ std::int32_t Team::quantity(const String& name, const String& subName, const Zon
   }
   if (players == 0) return 0;
   if (subName == hitPointsName) sum /= players;
-  return sum;
+  return clampToInt32(sum);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,30 @@ TEST_F(PlayerQueries, ATeamAveragesOverItsPlayers) {
   // A team outside the World's list has no players.
   const Team loose;
   EXPECT_EQ(loose.quantity("Skill", "doctor", anywhereZone()), 0);
+}
+
+// Members' answers near the end of the int range (a damaged saved game):
+// a sum no int holds stays at the end of the range instead of wrapping
+// round to a negative number, and an average is taken over the whole sum.
+TEST_F(PlayerQueries, SumsTooLargeForAnIntAreHeldAtItsEnds) {
+  world().players[2].team = 3;
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  member(2, 7.0f, 7.0f).answer = most;
+  member(2, 8.0f, 8.0f).answer = most;
+  member(2, 9.0f, 9.0f).answer = 0;
+  const Player& side = world().players[2];
+  EXPECT_EQ(side.quantity("Skill", "doctor", anywhereZone()), most);
+  // (2 × 2147483647 + 0) / 3.
+  EXPECT_EQ(side.quantity("Attribute", "hitPoints", anywhereZone()), 1431655764);
+  member(3, 9.0f, 9.0f).answer = most;
+  const Team& team = world().teams[3];
+  EXPECT_EQ(team.quantity("Skill", "doctor", anywhereZone()), most);
+  // (1431655764 + 2147483647) / 2.
+  EXPECT_EQ(team.quantity("Attribute", "hitPoints", anywhereZone()), 1789569705);
+  member(4, 7.0f, 7.0f).answer = least;
+  member(4, 8.0f, 8.0f).answer = -5;
+  EXPECT_EQ(world().players[4].quantity("Skill", "doctor", anywhereZone()), least);
 }
 
 TEST_F(PlayerQueries, KillsSelectionAndUnknownNames) {
