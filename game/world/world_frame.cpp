@@ -4,6 +4,7 @@
 // multiplayer match state in a fixed order.
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/math/matrix3.h"
 #include "engine/profile/profile.h"
@@ -122,7 +123,11 @@ void World::tick() {
   // Asked again: combat that has just ended above leaves a tick of real
   // time.
   if (!isTurnBased() && tickCount % actionPointStepTicks == 0) {
-    const float factor = std::clamp(gameSettings.ctbSpeed, minActionPointFactor, maxActionPointFactor);
+    // The factor comes from the host's settings: one that is no number
+    // would hold no place in the range and give every actor no number of
+    // points.
+    const float setting = std::isnan(gameSettings.ctbSpeed) ? 1.0f : gameSettings.ctbSpeed;
+    const float factor = std::clamp(setting, minActionPointFactor, maxActionPointFactor);
     const float step = factor * actionPointsPerStep;
     forEachActor(*this, [step](Entity* actor) { actor->regenerateActionPoints(step); });
   }

@@ -200,8 +200,10 @@ TEST_F(WorldFrameTest, ActorsRegainActionPointsEveryThirdTickAndHealHourly) {
     float factor;
     float used;
   };
-  // The settings' factor is used within 0.1 .. 5.0.
-  const Case cases[] = {{1.0f, 1.0f}, {2.5f, 2.5f}, {10.0f, 5.0f}, {0.0f, 0.1f}, {-3.0f, 0.1f}};
+  // The settings' factor is used within 0.1 .. 5.0; a factor that is no
+  // number (a host's damaged settings) is the plain one.
+  const Case cases[] = {{1.0f, 1.0f},  {2.5f, 2.5f},     {10.0f, 5.0f},        {0.0f, 0.1f},
+                        {-3.0f, 0.1f}, {INFINITY, 5.0f}, {std::nanf(""), 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.factor);
     actor->steps.clear();
