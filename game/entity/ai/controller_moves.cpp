@@ -4,10 +4,12 @@
 // destination.
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
 #include "engine/math/lockstep_math.h"
+#include "engine/math/saturating.h"
 #include "game/entity/ai/controller.h"
 #include "game/world/world.h"
 
@@ -162,15 +164,20 @@ void Controller::planMemberMove(EntityHandle member, Vec3& destination) {
   if (self->fitsStandingAt(destination, true)) return;
   World* world = theWorld;
   if (world == nullptr) return;
-  // The Controller's own box offset, not the member's.
+  // The Controller's own box offset, not the member's. A destination far
+  // out (a damaged saved game) or a zone from a mission file may lie past
+  // the cell range: the box then stops at its end instead of wrapping round
+  // to the other end of the map.
+  const auto extent = [](std::int32_t low, std::int32_t high) { return std::int64_t{high} - low; };
   MapBox box;
-  box.x0 = static_cast<std::int32_t>(4.0f * (destination.x + anchor.x));
-  box.x1 = box.x0 + (self->box.x1 - self->box.x0);
-  box.z0 = static_cast<std::int32_t>(4.0f * (destination.z + anchor.z));
-  box.z1 = box.z0 + (self->box.z1 - self->box.z0);
-  box.y0 = static_cast<std::int32_t>(4.0f * workingZone.minimum.y) - 6;
-  box.y1 = box.y0 + static_cast<std::int32_t>((workingZone.maximum.y - workingZone.minimum.y) +
-                                              static_cast<float>(self->box.y1 - self->box.y0));
+  box.x0 = truncateSaturated(4.0f * (destination.x + anchor.x));
+  box.x1 = clampToInt32(box.x0 + extent(self->box.x0, self->box.x1));
+  box.z0 = truncateSaturated(4.0f * (destination.z + anchor.z));
+  box.z1 = clampToInt32(box.z0 + extent(self->box.z0, self->box.z1));
+  box.y0 = clampToInt32(std::int64_t{truncateSaturated(4.0f * workingZone.minimum.y)} - 6);
+  box.y1 = clampToInt32(
+      box.y0 + std::int64_t{truncateSaturated((workingZone.maximum.y - workingZone.minimum.y) +
+                                              static_cast<float>(extent(self->box.y0, self->box.y1)))});
   ListCollision search(box.normalised());
   world->mapManager().search(search);
   if (search.results.empty()) {

@@ -261,4 +261,40 @@ TEST(ControllerMoves, TheFloorCorrectionStandsOnTheHighestSolidTopUnderTheContro
   for (MapObject& floor : floors) squad.world().mapManager().unfileFromSubcells(&floor);
 }
 
+TEST(ControllerMoves, TheFloorCorrectionsBoxHoldsAtTheEndsOfTheCellRange) {
+  // A destination far from the origin (a damaged saved game) or a working
+  // zone reaching far down (a mission file): the box stops at the last
+  // cell instead of wrapping round to the other end of the range, where it
+  // would take in the floors near the origin.
+  struct Case {
+    const char* name;
+    Vec3 destination;
+    std::int32_t width;  // of the member's box, in cells
+    Vec3 zoneLow;
+    float landsOn;
+  };
+  // 4 x 536870880 is the last float below 2^31.
+  const Case cases[] = {
+      {"far east, wide member", {536870880.0f, 2.5f, 60}, 200, {0, 0, 0}, 2.0f},
+      {"zone floor at the bottom of the range", {60, 2.5f, 60}, 4, {0, -536870912.0f, 0}, 2.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SquadWorld squad;
+    Controller& ctl = *squad.controller;
+    SquadMember& m = squad.member(Vec3{c.destination.x, 2, c.destination.z}, false);
+    m.fitsThere = false;
+    m.box = MapBox{196, 8, 196, 196 + c.width, 16, 200};
+    ctl.workingZone = zoneOf(c.zoneLow, Vec3{100, 4, 100});
+    MapObject floor;
+    floor.box = MapBox{238, 0, 238, 246, 4, 246};
+    floor.mapFlags = MapObjectCore::placedBit;
+    squad.world().mapManager().fileInSubcells(&floor);
+    Vec3 destination = c.destination;
+    ctl.planMemberMove(m.handle, destination);
+    EXPECT_EQ(destination.y, c.landsOn);
+    squad.world().mapManager().unfileFromSubcells(&floor);
+  }
+}
+
 }  // namespace
