@@ -225,14 +225,16 @@ EntityHandle BaseAI::chooseAttackWeapon() {
   if (type != "Radius" && type != "Burst" && type != "Spray" && type != "Cone") return active;
 
   // The hits the area attack would expect on each side: friends count
-  // against it, enemies for it.
+  // against it, enemies for it. Friend and foe are the actor's: the brain
+  // keeps the player index it was made with, nobody's, whatever side its
+  // actor joins.
   const Vec3 aim = target->position;
   const SphereSearch struck = GameEvent::radiusSearch(attached, active, aim, type);
   float sum = 0.0f;
   for (MapObjectCore* object : struck.results) {
     auto* entity = dynamic_cast<Entity*>(MapEntity::fromObject(object));
     if (entity == nullptr || !entity->isAlive() || entity == this) continue;
-    const std::int32_t relation = getRelationTo(entity->handle);
+    const std::int32_t relation = actor->getRelationTo(entity->handle);
     if (relation == 0) continue;
     LineOfFireResult chance;
     if (type == "Spray") {

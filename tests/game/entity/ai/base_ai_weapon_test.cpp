@@ -181,18 +181,26 @@ TEST(BaseAIWeapon, FewRoundsOrFriendsInTheBlastTakeTheLeanestMode) {
     std::int32_t rounds;
     int friends;  // friends standing by the target
     std::vector<std::string> log;
+    const char* spread = "Straight";
+    float radius = 2.0f;
   };
   const Case cases[] = {
       {"nine rounds", 9, 0, {"strongest", "leanest"}},
       {"ten rounds, only the foe in the blast", 10, 0, {"strongest"}},
       {"ten rounds, two friends by the foe", 10, 2, {"strongest", "leanest"}},
+      {"cone, only the foe", 10, 0, {"strongest"}, "Cone", 0.0f},
+      {"spray, only the foe", 10, 0, {"strongest"}, "Spray", 0.0f},
+      {"burst, only the foe", 10, 0, {"strongest"}, "Burst", 0.0f},
+      {"cone, two friends by the foe", 10, 2, {"strongest", "leanest"}, "Cone", 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Armed a;
     a.sw.world.alignment[2][2] = 10;
-    a.sw.brain->playerIndex = 2;
-    AreaWeapon& weapon = AreaWeapon::make("Straight", 2.0f);
+    // The brain keeps the player index it was made with (0, nobody's):
+    // friend and foe are those of its actor's side.
+    ASSERT_EQ(a.sw.brain->playerIndex, 0);
+    AreaWeapon& weapon = AreaWeapon::make(c.spread, c.radius);
     RoundsStack& rounds = RoundsStack::make(c.rounds);
     weapon.rounds = rounds.handle;
     a.sw.actor->activeItem = weapon.handle;
