@@ -299,4 +299,7 @@ class BaseAI : public Entity {
   static MapBox searchBox(const Vec3& centre, float radius);
   // Schedules the next game think 4000 + (one draw mod 5000) ms on.
   void scheduleGameThink();
+  // One more "Path Attempts": a count read from a file may stand at the
+  // top of its range, where it stays.
+  void countPathAttempt();
 };

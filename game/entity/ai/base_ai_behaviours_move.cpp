@@ -7,6 +7,9 @@
 // up because a living target turned up leaves the actor's current move
 // running: the next winner stops or redirects it.
 
+#include <cstdint>
+#include <limits>
+
 #include "game/core/attribute_groups.h"
 #include "game/core/attributes.h"
 #include "game/entity/ai/base_ai.h"
@@ -23,6 +26,10 @@ constexpr std::int32_t fleeTaunt = 3;
 float halfAttempts(std::int32_t attempts) { return static_cast<float>(attempts / 2); }
 
 }  // namespace
+
+void BaseAI::countPathAttempt() {
+  if (pathAttempts < std::numeric_limits<std::int32_t>::max()) ++pathAttempts;
+}
 
 // ---- MoveFlee ----
 
@@ -50,7 +57,7 @@ float BaseAI::startMoveFlee(float amount) {
     // A draw that decides nothing, kept so that every peer draws alike.
     if (world != nullptr) world->random.draw();
     if (group->isPointAllowed(attached, destination, true)) {
-      ++pathAttempts;
+      countPathAttempt();
       if (orderMove(destination, true, 10.0f, halfAttempts(pathAttempts))) {
         // The flee has started once the actor walks, or once its path
         // search runs on: a long way out is searched over several thinks.
@@ -104,7 +111,7 @@ float BaseAI::startMoveCover(float amount) {
   actor->stopActions(true);
   const Vec3 cover = findCoverPosition(low, high, 0);
   if (cover == Vec3{} || !controller.get()->isPointAllowed(attached, cover, false)) return 0.0f;
-  ++pathAttempts;
+  countPathAttempt();
   orderMove(cover, true, 0.5f, halfAttempts(pathAttempts));
   return amount;
 }
@@ -153,7 +160,7 @@ float BaseAI::startMoveWander(float amount) {
   // The stop distance grows with every attempt at the same goal and starts
   // again at 0 after fifteen.
   const float stop = static_cast<float>(pathAttempts % 15);
-  ++pathAttempts;
+  countPathAttempt();
   orderMove(destination, run, stop, halfAttempts(pathAttempts));
   return wanted;
 }

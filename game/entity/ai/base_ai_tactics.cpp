@@ -128,8 +128,8 @@ float BaseAI::tacticalMove(std::int32_t kind) {
     if (!refused) {
       if (!maybeStandUp(length(goal - actor->position))) {
         actor->stopActions(false);
-        orderMove(goal, run, 0.0f, static_cast<float>(pathAttempts + 1) * 0.25f);
-        ++pathAttempts;
+        orderMove(goal, run, 0.0f, static_cast<float>(std::int64_t{pathAttempts} + 1) * 0.25f);
+        countPathAttempt();
       }
       return targetRating;
     }

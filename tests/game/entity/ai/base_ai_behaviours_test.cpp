@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "game/core/attribute_groups.h"
 #include "game/core/attributes.h"
 #include "game/net/command.h"
@@ -45,6 +48,8 @@ TEST(BaseAIBehaviours, WanderMovesToTheControllersPointWithGrowingStopAndToleran
       {"turn-based play runs", 1.0f, true, 1, 5, 14, true, 14.0f, 7.0f},
       {"priority 9 runs", 1.0f, false, 0, 9, 15, true, 0.0f, 8.0f},
       {"priority 8 walks", 1.0f, false, 0, 8, 16, false, 1.0f, 8.0f},
+      // A count read from a file at the top of its range stays there.
+      {"the last count", 5.0f, false, 0, 5, INT32_MAX, false, 7.0f, 1073741823.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,7 +68,7 @@ TEST(BaseAIBehaviours, WanderMovesToTheControllersPointWithGrowingStopAndToleran
     EXPECT_EQ(w.actor->ran, c.run);
     EXPECT_EQ(w.actor->stopDistance, c.stop);
     EXPECT_EQ(w.actor->moveTolerance, c.tolerance);
-    EXPECT_EQ(w.brain->pathAttempts, c.attempts + 1);
+    EXPECT_EQ(w.brain->pathAttempts, std::min<std::int64_t>(std::int64_t{c.attempts} + 1, INT32_MAX));
     EXPECT_EQ(w.brain->waitUntil, -1.0f);
     // Within the squad's working zone.
     ASSERT_EQ(w.group->asked.size(), 1u);
