@@ -38,10 +38,12 @@ bool contains(const EntityHandleList& list, EntityHandle handle) {
 
 MapBox BaseAI::searchBox(const Vec3& centre, float radius) {
   // Map cells, four to a world unit; one more on the far side so that the
-  // far end's cell is walked too.
+  // far end's cell is walked too, but never past the last cell (a far-off
+  // position from a damaged saved game).
   auto cell = [](float units) { return truncateSaturated(units * 4.0f); };
-  return MapBox{cell(centre.x - radius),     cell(centre.y - radius),     cell(centre.z - radius),
-                cell(centre.x + radius) + 1, cell(centre.y + radius) + 1, cell(centre.z + radius) + 1};
+  auto beyond = [&](float units) { return clampToInt32(std::int64_t{cell(units)} + 1); };
+  return MapBox{cell(centre.x - radius),   cell(centre.y - radius),   cell(centre.z - radius),
+                beyond(centre.x + radius), beyond(centre.y + radius), beyond(centre.z + radius)};
 }
 
 bool BaseAI::checkActorAlive() {

@@ -294,6 +294,18 @@ TEST(BaseAIOrders, ADoorMetOnTheMove) {
   EXPECT_FALSE(sw.brain->blocksMove(&tile));
 }
 
+TEST(BaseAIOrders, AnActorFarOutSearchesUpToTheLastCell) {
+  // A position from a damaged saved game, past the cell range on either
+  // side: the searches round it stop at the last cell and find nothing.
+  for (const float far : {1e10f, -1e10f}) {
+    SCOPED_TRACE(far);
+    SidesWorld sw;
+    sw.actor->position = Vec3{far, far, far};
+    EXPECT_FALSE(sw.brain->findNearbyDoor().isValid());
+    EXPECT_FALSE(sw.brain->findNearestAlarm().isValid());
+  }
+}
+
 TEST(BaseAIOrders, ScansChoicesAndOrdersRepeatExactlyFromTheSameSeed) {
   auto run = [](std::vector<std::string>& log, std::uint32_t& seed) {
     SidesWorld sw;
