@@ -5,9 +5,11 @@
 // entity, which may move or break).
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
+#include "engine/math/saturating.h"
 #include "game/core/combat_geometry.h"
 #include "game/entity/ai/base_ai.h"
 #include "game/entity/ai/controller.h"
@@ -55,7 +57,10 @@ Vec3 BaseAI::findCoverPosition(const Vec3& low, const Vec3& high, std::int32_t k
 
   const MapPoint a = toMapPoint(low);
   const MapPoint b = toMapPoint(high);
-  ListCollision search(MapBox{a.x, a.y, a.z, b.x + 1, b.y + 1, b.z + 1}.normalised(), actor);
+  // One cell more on the far side, never past the last cell (a box far out
+  // from a damaged saved game).
+  const auto beyond = [](std::int32_t cell) { return clampToInt32(std::int64_t{cell} + 1); };
+  ListCollision search(MapBox{a.x, a.y, a.z, beyond(b.x), beyond(b.y), beyond(b.z)}.normalised(), actor);
   world->mapManager().search(search);
 
   const MapObjectCore* best = nullptr;

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/map/map_searches.h"
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"
+#include "engine/math/saturating.h"
 #include "game/core/combat_geometry.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/entity/ai/base_ai.h"
@@ -32,10 +34,13 @@ Vec3 turnedAboutVertical(const Vec3& d, float angle) {
 }
 
 // The box a segment search walks: both ends inside, the far corner one
-// cell out (boxes are half open).
+// cell out (boxes are half open) but never past the last cell.
 MapBox tacticSegmentBounds(const MapPoint& a, const MapPoint& b) {
-  return MapBox{std::min(a.x, b.x),     std::min(a.y, b.y),     std::min(a.z, b.z),
-                std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1, std::max(a.z, b.z) + 1};
+  const auto beyond = [](std::int32_t p, std::int32_t q) {
+    return clampToInt32(std::int64_t{std::max(p, q)} + 1);
+  };
+  return MapBox{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z),
+                beyond(a.x, b.x),   beyond(a.y, b.y),   beyond(a.z, b.z)};
 }
 
 // Whether anything on the map meets the segment (world units), the

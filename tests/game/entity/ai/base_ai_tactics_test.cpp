@@ -406,6 +406,23 @@ TEST(BaseAICover, TheSearchKeepsTallStaticPlacementsAtTheRightDistances) {
   EXPECT_EQ(tw.brain->findCoverPosition({10.0f, 0.0f, 10.0f}, {90.0f, 2.0f, 70.0f}, 0), Vec3{});
 }
 
+TEST(BaseAICover, FarOutTheCoverAndFlankSearchesStopAtTheLastCell) {
+  // A target (and a cover box round it) far past the cell range, as a
+  // damaged saved game may place it: the searches end at the last cell and
+  // find nothing there.
+  for (const float far : {1e10f, -1e10f}) {
+    SCOPED_TRACE(far);
+    TacticWorld tw;
+    // Filed on the map near the actor, then moved out.
+    tw.target({60.0f, 0.0f, 40.0f}).position = Vec3{far, 0.0f, far};
+    EXPECT_EQ(tw.brain->findCoverPosition({far, 0.0f, far}, {far, 2.0f, far}, 0), Vec3{});
+    // Flanking: the first way round the target is open.
+    Vec3 d{1.0f, 0.0f, 0.0f};
+    tw.brain->steerDirection(3, d);
+    EXPECT_NEAR(length(d), 1.0f, 1e-5f);
+  }
+}
+
 TEST(BaseAICover, TheSpotIsJustBehindTheNearestBlockSeenFromTheTarget) {
   struct Case {
     const char* name;
