@@ -287,9 +287,12 @@ void MapManager::tintObject(ObjectDrawRecord& record) {
 bool MapManager::sampleShadow(MapObjectCore& object, const Vec3& corner) {
   const MapPoint nearPoint = toMapPoint(corner - sunDirection * 0.25f);
   const MapPoint farPoint = toMapPoint(corner - sunDirection * 60.0f);
-  const auto plusOne = [](std::int32_t v) { return clampToInt32(std::int64_t{v} + 1); };
-  const MapBox bounds{nearPoint.x,         nearPoint.y,         nearPoint.z,
-                      plusOne(farPoint.x), plusOne(farPoint.y), plusOne(farPoint.z)};
+  const MapBox bounds{nearPoint.x,
+                      nearPoint.y,
+                      nearPoint.z,
+                      nextSaturated(farPoint.x),
+                      nextSaturated(farPoint.y),
+                      nextSaturated(farPoint.z)};
   LineSearch line(nearPoint, farPoint, bounds.normalised(), &object);
   line.withFlag0800 = 0;
   line.withFlag0001 = 0;

@@ -34,6 +34,10 @@ inline std::int32_t clampToInt32(__int128 v) {
   return static_cast<std::int32_t>(v);
 }
 
+// v + 1, held at the top of the range: the far side of a half-open box,
+// one cell past its last, for a cell at the end of the range.
+constexpr std::int32_t nextSaturated(std::int32_t v) { return clampToInt32(std::int64_t{v} + 1); }
+
 // base plus the amount truncated toward zero, held to the 64-bit range: a
 // delay or a limit from a file may be infinite or too long to count, and a
 // clock from a saved game may be near its end. NaN adds nothing.

@@ -13,16 +13,6 @@ namespace {
 
 constexpr float pi = 3.14159265f;
 
-// The box a segment search walks: both ends inside, the far corner one unit
-// out (boxes are half open). An end at the top of the int range saturates.
-MapBox segmentBounds(const MapPoint& a, const MapPoint& b) {
-  const auto past = [](std::int32_t u, std::int32_t v) {
-    return clampToInt32(std::int64_t{std::max(u, v)} + 1);
-  };
-  return MapBox{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z),
-                past(a.x, b.x),     past(a.y, b.y),     past(a.z, b.z)};
-}
-
 std::int32_t groundExtent(const MapBox& box) { return (box.x1 - box.x0) + (box.z1 - box.z0); }
 
 }  // namespace
@@ -56,6 +46,15 @@ std::int32_t drawInt(float lo, float hi) { return combatTrunc(draw(lo, hi)); }
 std::int32_t drawRaw() { return combatRandom().draw(); }
 
 float drawUnit() { return static_cast<float>(drawRaw()) * Random::kUnit; }
+
+MapBox segmentBounds(const MapPoint& a, const MapPoint& b) {
+  return MapBox{std::min(a.x, b.x),
+                std::min(a.y, b.y),
+                std::min(a.z, b.z),
+                nextSaturated(std::max(a.x, b.x)),
+                nextSaturated(std::max(a.y, b.y)),
+                nextSaturated(std::max(a.z, b.z))};
+}
 
 MapPoint toMapPoint(const Vec3& point) {
   return MapPoint{combatTrunc(point.x * 4.0f), combatTrunc(point.y * 4.0f), combatTrunc(point.z * 4.0f)};

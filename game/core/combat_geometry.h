@@ -45,6 +45,9 @@ struct CombatPerks {
 };
 const CombatPerks& combatPerks();
 
+// The box a segment search walks: both ends inside, the far corner one cell
+// out (boxes are half open), never past the last cell.
+MapBox segmentBounds(const MapPoint& a, const MapPoint& b);
 // World units times 4, each truncated toward zero.
 MapPoint toMapPoint(const Vec3& point);
 // The position raised by 0.95 of the box height (map units of 0.25).

@@ -59,8 +59,8 @@ Vec3 BaseAI::findCoverPosition(const Vec3& low, const Vec3& high, std::int32_t k
   const MapPoint b = toMapPoint(high);
   // One cell more on the far side, never past the last cell (a box far out
   // from a damaged saved game).
-  const auto beyond = [](std::int32_t cell) { return clampToInt32(std::int64_t{cell} + 1); };
-  ListCollision search(MapBox{a.x, a.y, a.z, beyond(b.x), beyond(b.y), beyond(b.z)}.normalised(), actor);
+  ListCollision search(
+      MapBox{a.x, a.y, a.z, nextSaturated(b.x), nextSaturated(b.y), nextSaturated(b.z)}.normalised(), actor);
   world->mapManager().search(search);
 
   const MapObjectCore* best = nullptr;

@@ -41,9 +41,12 @@ MapBox BaseAI::searchBox(const Vec3& centre, float radius) {
   // far end's cell is walked too, but never past the last cell (a far-off
   // position from a damaged saved game).
   auto cell = [](float units) { return truncateSaturated(units * 4.0f); };
-  auto beyond = [&](float units) { return clampToInt32(std::int64_t{cell(units)} + 1); };
-  return MapBox{cell(centre.x - radius),   cell(centre.y - radius),   cell(centre.z - radius),
-                beyond(centre.x + radius), beyond(centre.y + radius), beyond(centre.z + radius)};
+  return MapBox{cell(centre.x - radius),
+                cell(centre.y - radius),
+                cell(centre.z - radius),
+                nextSaturated(cell(centre.x + radius)),
+                nextSaturated(cell(centre.y + radius)),
+                nextSaturated(cell(centre.z + radius))};
 }
 
 bool BaseAI::checkActorAlive() {

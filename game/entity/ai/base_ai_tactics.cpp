@@ -12,7 +12,6 @@
 #include "engine/map/map_searches.h"
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"
-#include "engine/math/saturating.h"
 #include "game/core/combat_geometry.h"
 #include "game/core/sprite_set_rules.h"
 #include "game/entity/ai/base_ai.h"
@@ -33,22 +32,12 @@ Vec3 turnedAboutVertical(const Vec3& d, float angle) {
   return turn.transform(d);
 }
 
-// The box a segment search walks: both ends inside, the far corner one
-// cell out (boxes are half open) but never past the last cell.
-MapBox tacticSegmentBounds(const MapPoint& a, const MapPoint& b) {
-  const auto beyond = [](std::int32_t p, std::int32_t q) {
-    return clampToInt32(std::int64_t{std::max(p, q)} + 1);
-  };
-  return MapBox{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z),
-                beyond(a.x, b.x),   beyond(a.y, b.y),   beyond(a.z, b.z)};
-}
-
 // Whether anything on the map meets the segment (world units), the
 // excluded entity passed over.
 bool segmentMeetsAnything(const Vec3& from, const Vec3& to, Entity* exclude) {
   const MapPoint start = toMapPoint(from);
   const MapPoint end = toMapPoint(to);
-  LineSearch search(start, end, tacticSegmentBounds(start, end), exclude);
+  LineSearch search(start, end, segmentBounds(start, end), exclude);
   runMapSearch(search);
   return search.done != 0;
 }

@@ -32,9 +32,9 @@ SphereSearch GameEvent::radiusSearch(EntityHandle attacker, EntityHandle weapon,
   MapBox box = MapBox{mapUnits(centre.x - radius), mapUnits(centre.y - radius), mapUnits(centre.z - radius),
                       mapUnits(centre.x + radius), mapUnits(centre.y + radius), mapUnits(centre.z + radius)}
                    .normalised();
-  box.x1 = clampToInt32(static_cast<std::int64_t>(box.x1) + 1);
-  box.y1 = clampToInt32(static_cast<std::int64_t>(box.y1) + 1);
-  box.z1 = clampToInt32(static_cast<std::int64_t>(box.z1) + 1);
+  box.x1 = nextSaturated(box.x1);
+  box.y1 = nextSaturated(box.y1);
+  box.z1 = nextSaturated(box.z1);
   SphereSearch search(centre, radius, box);
   if (theWorld == nullptr) return search;
   theWorld->mapManager().search(search);

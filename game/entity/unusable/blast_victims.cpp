@@ -15,9 +15,6 @@
 
 namespace {
 
-// One more cell on the far side, held to the 32-bit range.
-std::int32_t blastFarCell(std::int32_t cell) { return clampToInt32(static_cast<std::int64_t>(cell) + 1); }
-
 // The critical roll of a trap's blast: the chance less one draw; above 0
 // the magnitude from one or two more draws (three with heavyHanded).
 void rollBlastCritical(CombatMessage& message, const BlastSettings& settings) {
@@ -43,9 +40,9 @@ MapBox blastSearchBox(const Vec3& centre, float radius) {
   const MapPoint high = toMapPoint(centre + reach);
   // A negative radius from data swaps the ends: order them first.
   MapBox box = MapBox{low.x, low.y, low.z, high.x, high.y, high.z}.normalised();
-  box.x1 = blastFarCell(box.x1);
-  box.y1 = blastFarCell(box.y1);
-  box.z1 = blastFarCell(box.z1);
+  box.x1 = nextSaturated(box.x1);
+  box.y1 = nextSaturated(box.y1);
+  box.z1 = nextSaturated(box.z1);
   return box;
 }
 
