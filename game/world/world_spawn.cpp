@@ -177,6 +177,17 @@ bool World::spawnPlayer(const LobbyPlayer& setup, const std::vector<File*>& char
 
   std::int32_t index = 0;
   if (multiplayer == 0 && setup.setup.spawnChoice == 1) {
+    // A damaged mission may list fewer players than a fresh World keeps:
+    // the scenery and the local human are made as the reset makes them.
+    if (players.empty()) {
+      players.emplace_back();
+      players.back().name = "Scenery";
+    }
+    if (players.size() < 2) {
+      players.emplace_back();
+      players.back().name = "Human";
+      players.back().setType(Player::typeHuman);
+    }
     index = 1;
     team = 1;
   } else {

@@ -151,6 +151,35 @@ TEST_F(SpawnTest, AnOfflineRequestForPlayerOneGetsPlayerOneInTeamOne) {
       XRuntime);
 }
 
+// A damaged mission may list fewer players than the scenery and the local
+// human: the single-player start still spawns into a human player 1.
+TEST_F(SpawnTest, AnOfflineStartIntoAMissionWithoutPlayerOneMakesIt) {
+  for (std::size_t listed : {0u, 1u}) {
+    SCOPED_TRACE(listed);
+    World& world = w.world();
+    world.setGameSettings(GameSettings{}, false);
+    for (std::size_t i = 1; i < world.entities.size(); ++i)
+      if (world.entities[i].entity->isSpawnPoint()) world.entities[i].entity->destroy();
+    world.drainRemovalQueue();
+    // As the players section of such a mission leaves them.
+    world.players.resize(listed);
+    SpawnPoint& point = spawnPoint(onFloor(20, 32));
+    ASSERT_TRUE(world.spawnAll());
+    ASSERT_TRUE(world.spawnPlayer(participant(1, 5), squadFiles(2), true, true));
+    ASSERT_GE(world.players.size(), 2u);
+    const Player& player = world.players[1];
+    EXPECT_TRUE(player.isHuman());
+    EXPECT_EQ(player.team, 1);
+    EXPECT_EQ(player.setup.present, 1);
+    EXPECT_EQ(player.viewPosition, point.position);
+    EXPECT_EQ(membersOf(1).size(), 2u);
+    ASSERT_TRUE(world.assignEntitiesToPlayers());
+    EXPECT_EQ(world.players[1].squad.size(), 2u);
+    for (Actor* member : membersOf(1)) member->destroy();
+    world.drainRemovalQueue();
+  }
+}
+
 TEST_F(SpawnTest, ANetworkSquadSizeLimitsTheFilesLoaded) {
   struct Case {
     const char* name;
