@@ -42,6 +42,10 @@ constexpr std::int32_t alignmentBytes = World::teamCount * World::teamCount;
 constexpr std::int32_t oldAlignmentBytes = 1024;
 // Old files before counted players: exactly this many records.
 constexpr std::uint32_t oldPlayerCount = 32;
+// Far more sides than any mission has. A player takes hundreds of bytes
+// where its least record takes a few dozen, so a count that only the bytes
+// left bound could claim tens of gigabytes from a body of one.
+constexpr std::uint32_t maxPlayerCount = 65536;
 // The inflating buffer of the lobby's header read.
 constexpr std::int32_t inflateBufferSize = 65536;
 // The least bytes of the counted records: a header (the tag, a digit and
@@ -255,7 +259,8 @@ void World::readSections(BIStream& input, std::int32_t version, Status& progress
 
   if (version >= 15) {
     std::uint32_t n = oldPlayerCount;
-    if (version >= 24 && !readCount(input, n, minPlayerSize)) failSection(input, "Players");
+    if (version >= 24 && (!readCount(input, n, minPlayerSize) || n > maxPlayerCount))
+      failSection(input, "Players");
     players.resize(n);
     for (std::uint32_t i = 0; i < n; ++i)
       if (!players[i].read(input)) failSection(input, "Players", static_cast<std::int32_t>(i));
