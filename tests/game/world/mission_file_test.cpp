@@ -10,9 +10,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -411,6 +413,59 @@ TEST_F(SavedGameTest, ASavedStateThatCannotBeTakenFails) {
     EXPECT_EQ(load(savedGameFile(c.state), true, true, c.client, "user/save/a.sav"), expected);
     // No half-read World starts.
     EXPECT_EQ(world.mapManager().mapReady, 0);
+  }
+}
+
+// Clocks that no running game has: a time that is not a number stops the
+// ticks for good (no tick time is below it), and counts or mission times
+// at the ends of their ranges overflow within the next ticks. Such a saved
+// state is refused; clocks with years of play left load.
+TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
+  tree.write("locale/errors/game.txt", "mission_readSavedState = \"damaged\"\r\n");
+  // Offsets in "<sgd>" 5 behind its 8-byte header.
+  constexpr std::size_t accumulatedAt = 8;
+  constexpr std::size_t tickCountAt = 12;
+  constexpr std::size_t frameCountAt = 16;
+  constexpr std::size_t tickTimeAt = 28;
+  constexpr std::size_t gameTimeAt = 32;
+  constexpr std::size_t hourlyAt = 55;
+  const auto with = [](std::size_t at, auto value) {
+    std::string state = mission_fixture::savedState(true);
+    std::memcpy(state.data() + at, &value, sizeof(value));
+    return state;
+  };
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  constexpr std::int32_t mostInt = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t mostLong = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t leastLong = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    const char* name;
+    std::string state;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"gathered time not a number", with(accumulatedAt, nan), false},
+      {"gathered time infinite", with(accumulatedAt, infinity), false},
+      {"tick time not a number", with(tickTimeAt, nan), false},
+      {"tick time infinite", with(tickTimeAt, -infinity), false},
+      {"the last tick count", with(tickCountAt, mostInt), false},
+      {"a negative tick count", with(tickCountAt, std::int32_t{-1}), false},
+      {"the last frame count", with(frameCountAt, mostInt), false},
+      {"a negative frame count", with(frameCountAt, std::int32_t{-5}), false},
+      {"the last millisecond", with(gameTimeAt, mostLong), false},
+      {"the first millisecond", with(gameTimeAt, leastLong), false},
+      {"the last hourly update at the end", with(hourlyAt, mostLong), false},
+      {"the last hourly update at the start", with(hourlyAt, leastLong), false},
+      {"years of ticks played", with(tickCountAt, std::int32_t{1} << 30), true},
+      {"a mission clock before its start", with(gameTimeAt, std::int64_t{-3600000}), true},
+      {"a mission clock of ages", with(gameTimeAt, std::int64_t{1} << 50), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SavedGameClient client(true);
+    EXPECT_EQ(load(savedGameFile(c.state), true, true, &client, "user/save/a.sav"), c.loads ? "" : "damaged");
+    EXPECT_EQ(world.mapManager().mapReady, c.loads ? 1 : 0);
   }
 }
 
