@@ -242,6 +242,11 @@ def main():
         write(records, "saved_state_v%d" % v, b"\7" + saved_state(v))
     write(records, "saved_state_no_clock", b"\7" + saved_state(5, host_clock=False))
     write(records, "saved_state_group_count_past_bytes", b"\7" + saved_state(5).replace(u32(1) + b"CT", u32(0x0FFFFFFF) + b"CT", 1))
+    # Clocks no running game has: a gathered time that is not a number, the
+    # last frame count.
+    state = saved_state(5)
+    write(records, "saved_state_time_not_a_number", b"\7" + state[:8] + b"\x00\x00\xc0\x7f" + state[12:])
+    write(records, "saved_state_last_frame_count", b"\7" + state[:16] + i32(0x7FFFFFFF) + state[20:])
 
 
 if __name__ == "__main__":
