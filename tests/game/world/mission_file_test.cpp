@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -15,7 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -568,50 +566,20 @@ TEST_F(MissionFileTest, DamagedFilesNameTheirSection) {
 }
 
 // A player count that the bytes after it could hold only as records far
-// smaller than a player (here two million over 30 MB of padding; a 1 GiB
-// body, a megabyte deflated, could claim seventy million) is refused as a
-// count, before any player is made: the load neither runs out of memory
-// nor keeps gigabytes of empty players. The memory is held to 512 MB more
-// than the test uses, which the sanitizers' own reservations do not allow.
+// smaller than a player (a 1 GiB body, a megabyte deflated, could claim
+// seventy million) is refused as a count, before any player is made: here a
+// hundred thousand over 1.5 MB of padding would take tens of megabytes of
+// empty players.
 TEST_F(MissionFileTest, APlayerCountFarPastAnyMissionIsRefused) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address space cannot be limited under the sanitizer";
-#else
   tree.write("locale/errors/game.txt", "mission_readPlayers = \"Players <num>\"\r\n");
   Fixture f;
   std::string body = missionBody(f);
   const std::size_t count = body.find("<Player>") - 4;
-  body.replace(count, 4, std::string("\x80\x84\x1e\x00", 4));  // 2,000,000
-  body.append(std::size_t{30} << 20, '\0');
-  const std::string file = missionFile(59, body);
-  body.clear();
-  body.shrink_to_fit();
-
-  long pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-  }
-  ASSERT_GT(pages, 0);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  rlimit held = saved;
-  held.rlim_cur =
-      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &held), 0);
-  std::string error;
-  bool outOfMemory = false;
-  try {
-    error = load(file);
-  } catch (const std::bad_alloc&) {
-    outOfMemory = true;
-  }
-  setrlimit(RLIMIT_AS, &saved);
-  EXPECT_FALSE(outOfMemory);
-  EXPECT_EQ(error, "Players <num>");
+  body.replace(count, 4, std::string("\xa0\x86\x01\x00", 4));  // 100,000
+  body.append(std::size_t{3} << 19, '\0');
+  EXPECT_EQ(load(missionFile(59, body)), "Players <num>");
   EXPECT_EQ(world.mapManager().mapReady, 0);
   EXPECT_LE(world.players.capacity(), 1024u);
-#endif
 }
 
 // Every cut of a body (its L fixed to the cut) is refused, never a crash
