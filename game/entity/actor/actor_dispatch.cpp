@@ -29,6 +29,13 @@ bool takesAmmunition(Entity* weapon) {
   return !type.isEmpty() && type != None;
 }
 
+// What the loot window's commands may take from and put into: a
+// container or a body.
+bool opensForLooting(EntityHandle target) {
+  Entity* holder = target.get();
+  return holder->isContainer() || (holder->isActor() && holder->isDead());
+}
+
 }  // namespace
 
 void Actor::doAction(const Command& order) {
@@ -187,6 +194,14 @@ void Actor::doAction(const Command& order) {
     case CommandType::TakeItem: {
       result = checkReach(target);
       if (result.flags != 0) break;
+      // A container, a body or a character of the actor's own side (an
+      // item handed over): out of anyone else's pockets, or into them, an
+      // item goes by stealing or planting, with its roll.
+      const bool ownSide = target.get()->isActor() && target.get()->playerIndex == playerIndex;
+      if (!opensForLooting(target) && !ownSide) {
+        result = ActionResult::failure(ActionResult::InvalidTarget);
+        break;
+      }
       noticeable = true;
       const auto count = static_cast<std::int32_t>(value);
       Entity* container = target.get();
@@ -210,7 +225,7 @@ void Actor::doAction(const Command& order) {
       if (result.flags != 0) break;
       // Only a container or a body: a living actor's things are not there
       // for the taking.
-      if (target.get()->isContainer() || (target.get()->isActor() && target.get()->isDead())) {
+      if (opensForLooting(target)) {
         result = takeAll(target);
       } else {
         result = ActionResult::failure(ActionResult::InvalidTarget);

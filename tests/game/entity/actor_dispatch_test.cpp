@@ -397,6 +397,50 @@ TEST(ActorDispatch, ItemCommandsActOnlyOnWhatTheActorHolds) {
   EXPECT_EQ(actor.getItems().front().get()->displayName, String("ring"));
 }
 
+// Taking one item out of another side's actor, or putting one into it, is
+// a theft or a plant with its roll: a living actor is no container for the
+// loot window's commands, a body is, and a character of one's own side
+// takes what it is handed.
+TEST(ActorDispatch, ALivingActorIsNoContainerToTakeFromOrPutInto) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  TestActor& other = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 2);
+  EntityHandle ring;
+  ASSERT_EQ(other.addItem(w.item("ring").handle, ring, 1, false).flags, 0);
+  EntityHandle note;
+  ASSERT_EQ(actor.addItem(w.item("note").handle, note, 1, false).flags, 0);
+
+  actor.doAction(order(actor, C::TakeItem, other.handle, ring, 1));
+  EXPECT_TRUE(other.containsItem(ring));
+  EXPECT_FALSE(actor.containsItem(ring));
+  ASSERT_FALSE(w.listener.lines.empty());
+  EXPECT_EQ(w.listener.lines.back(), "invalidTarget");
+  actor.doAction(order(actor, C::PutItem, other.handle, note, 1));
+  EXPECT_TRUE(actor.containsItem(note));
+  EXPECT_EQ(other.getItems().size(), 1u);
+  EXPECT_EQ(w.listener.lines.back(), "invalidTarget");
+  // Nor is the inventory it carries.
+  actor.doAction(order(actor, C::TakeItem, other.inventory, ring, 1));
+  EXPECT_TRUE(other.containsItem(ring));
+
+  // A body is: the ring comes over, the note goes in.
+  other.makeDead = 1;
+  actor.doAction(order(actor, C::TakeItem, other.handle, ring, 1));
+  EXPECT_TRUE(other.getItems().empty());
+  ASSERT_EQ(actor.getItems().size(), 2u);
+  actor.doAction(order(actor, C::PutItem, other.handle, note, 1));
+  EXPECT_FALSE(actor.containsItem(note));
+  EXPECT_EQ(other.getItems().size(), 1u);
+
+  // A squad mate, living, is handed the ring.
+  TestActor& mate = w.actor(Vec3{10.0f, 0.0f, 11.0f}, 1);
+  const EntityHandle carried = actor.getItems().front();
+  actor.doAction(order(actor, C::PutItem, mate.handle, carried, 1));
+  EXPECT_FALSE(actor.containsItem(carried));
+  EXPECT_EQ(mate.getItems().size(), 1u);
+}
+
 TEST(ActorDispatch, UnpaidActionsAreBadAP) {
   ActorWorld w;
   ReasonTexts reasons;
