@@ -93,6 +93,12 @@ void Actor::doAction(const Command& order) {
       noticeable = sentryOverride = delayed = true;
       break;
     case CommandType::UseOn:
+      // Only an item the actor holds is used: one named anywhere else,
+      // in another's pack or out on the map, is not this actor's to work.
+      if (item.isValid() && !holds(item)) {
+        result = ActionResult::failure(ActionResult::BadItem);
+        break;
+      }
       result = queueUse(queued);
       noticeable = delayed = true;
       break;

@@ -441,6 +441,49 @@ TEST(ActorDispatch, ALivingActorIsNoContainerToTakeFromOrPutInto) {
   EXPECT_EQ(mate.getItems().size(), 1u);
 }
 
+// Something of the map that answers a use: a lever out of the actor's
+// reach.
+class Lever : public Entity {
+ public:
+  static Lever& make(const Vec3& at) {
+    auto& lever = *static_cast<Lever*>(finishCreate(new Lever, true));
+    lever.position = at;
+    lever.updateMapPosition();
+    return lever;
+  }
+  ActionResult use(EntityHandle, EntityHandle) override {
+    ++uses;
+    return ActionResult::success();
+  }
+  int uses = 0;
+};
+
+// A use names the item to use: only one the actor holds (its own unarmed
+// attacks included) is used, so nothing is worked from afar by naming it.
+TEST(ActorDispatch, AUseWithAnItemTheActorDoesNotHoldIsABadItem) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  TestActor& mate = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 1);
+  Lever& lever = Lever::make(Vec3{40.0f, 0.0f, 40.0f});
+  actor.doAction(order(actor, C::UseOn, mate.handle, lever.handle));
+  w.ticks(40);
+  EXPECT_EQ(lever.uses, 0);
+  EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f);
+  ASSERT_FALSE(w.listener.lines.empty());
+  EXPECT_EQ(w.listener.lines.back(), "badItem");
+  EXPECT_TRUE(actor.queue.empty());
+
+  // Another actor's pill likewise.
+  Collectable& pill = w.item("pill");
+  EntityHandle theirs;
+  ASSERT_EQ(mate.addItem(pill.handle, theirs, 1, false).flags, 0);
+  actor.doAction(order(actor, C::UseOn, mate.handle, theirs));
+  EXPECT_TRUE(actor.queue.empty());
+  EXPECT_EQ(w.listener.lines.back(), "badItem");
+  EXPECT_TRUE(mate.containsItem(theirs));
+}
+
 TEST(ActorDispatch, UnpaidActionsAreBadAP) {
   ActorWorld w;
   ReasonTexts reasons;
