@@ -239,6 +239,11 @@ void Actor::doAction(const Command& order) {
       break;
     case CommandType::UseSkill:
     case CommandType::Talk:
+      // A skill's tool too must be the actor's own.
+      if (order.type() == CommandType::UseSkill && item.isValid() && !holds(item)) {
+        result = ActionResult::failure(ActionResult::BadItem);
+        break;
+      }
       result = queueWithApproach(queued);
       noticeable = sentryOverride = delayed = true;
       break;

@@ -484,6 +484,28 @@ TEST(ActorDispatch, AUseWithAnItemTheActorDoesNotHoldIsABadItem) {
   EXPECT_TRUE(mate.containsItem(theirs));
 }
 
+// A skill's tool likewise: first aid on a squad mate with a kit out of a
+// third actor's pack uses none of that actor's kits.
+TEST(ActorDispatch, ASkillWithAToolTheActorDoesNotHoldIsABadItem) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  TestActor& mate = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 1);
+  mate.status.hitPoints = 10;
+  TestActor& owner = w.actor(Vec3{30.0f, 0.0f, 30.0f}, 2);
+  EntityHandle kits;
+  ASSERT_EQ(owner.addItem(w.item("kit", 3).handle, kits, 3, false).flags, 0);
+  Command skill = order(actor, C::UseSkill, mate.handle, kits,
+                        static_cast<std::uint32_t>(Skills::indexOf(String("firstAid"))));
+  actor.doAction(skill);
+  w.ticks(40);
+  EXPECT_EQ(kits.get()->getCount(), 3);
+  EXPECT_TRUE(owner.containsItem(kits));
+  EXPECT_TRUE(actor.getItems().empty());
+  ASSERT_FALSE(w.listener.lines.empty());
+  EXPECT_EQ(w.listener.lines.back(), "badItem");
+}
+
 TEST(ActorDispatch, UnpaidActionsAreBadAP) {
   ActorWorld w;
   ReasonTexts reasons;
