@@ -950,3 +950,7 @@ class Actor : public Entity {
 // Gives an item taken out for a use back to its holder: into the pack, or
 // laid at the holder's feet when the pack will not take it.
 void keepOrLayDown(Entity& holder, EntityHandle item);
+
+// How many an item that leaves a slot takes along: the whole stack (a
+// character file may give a hand more than one), at least one.
+std::int32_t slotItemCount(EntityHandle item);

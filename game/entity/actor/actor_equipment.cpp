@@ -99,6 +99,8 @@ ActionResult Actor::removeItem(EntityHandle item, EntityHandle& out, std::int32_
 
 // ---- Slots ----
 
+std::int32_t slotItemCount(EntityHandle item) { return std::max(item.get()->getCount(), 1); }
+
 namespace {
 
 // After a slot's item changed the running action starts again with the
@@ -142,7 +144,7 @@ ActionResult Actor::unequipHand(std::int32_t slot, EntityHandle& out) {
   ActionResult result = unequipSlot(slot, out);
   if (result.flags != 0) return result;
   const EntityHandle taken = out;
-  result = addItem(taken, out, 1, true);
+  result = addItem(taken, out, slotItemCount(taken), true);
   if (result.flags != 0) {
     // The inventory refused it: back into its slot.
     EntityHandle scratch;
@@ -170,7 +172,7 @@ ActionResult Actor::equipItem(EntityHandle item, EntityHandle& out, std::int32_t
     addItem(single, scratch, 1, true);
     return result;
   }
-  if (previous.isValid() && addItem(previous, scratch, 1, true).flags != 0) {
+  if (previous.isValid() && addItem(previous, scratch, slotItemCount(previous), true).flags != 0) {
     reportError("destroying item that failed invAdd");
     previous.get()->destroy();
   }
@@ -196,7 +198,7 @@ ActionResult Actor::moveItemToSlot(EntityHandle item, std::int32_t slot) {
   result = equipFromSlot(taken, previous, slot, false);
   if (result.flags != 0) {
     EntityHandle held;
-    return addItem(taken, held, 1, true);
+    return addItem(taken, held, slotItemCount(taken), true);
   }
   // Two hands exchange their items.
   EntityHandle displaced;
@@ -204,7 +206,7 @@ ActionResult Actor::moveItemToSlot(EntityHandle item, std::int32_t slot) {
   if (result.flags != 0) return result;
   if (displaced.isValid()) {
     EntityHandle held;
-    addItem(displaced, held, 1, true);
+    addItem(displaced, held, slotItemCount(displaced), true);
   }
   return result;
 }

@@ -98,7 +98,7 @@ ActionResult Actor::pickUpAndEquip(EntityHandle item, EntityHandle& out, std::in
     return result;
   }
   EntityHandle scratch;
-  if (previous.isValid() && addItem(previous, scratch, 1, true).flags != 0) {
+  if (previous.isValid() && addItem(previous, scratch, slotItemCount(previous), true).flags != 0) {
     reportError("destroying item that failed invAdd");
     previous.get()->destroy();
   }
@@ -123,7 +123,7 @@ ActionResult Actor::dropEquipped(EntityHandle item, EntityHandle& out) {
 ActionResult Actor::dropFromSlot(std::int32_t slot, EntityHandle& out) {
   ActionResult result = unequipSlot(slot, out);
   if (result.flags != 0) return result;
-  if (theWorld != nullptr && out.isValid()) out = theWorld->putOnGround(out, 1, position);
+  if (theWorld != nullptr && out.isValid()) out = theWorld->putOnGround(out, slotItemCount(out), position);
   return ActionResult::success();
 }
 

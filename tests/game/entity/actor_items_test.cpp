@@ -176,6 +176,39 @@ TEST(ActorItems, ADroppedItemJoinsALikeStackLyingThere) {
   EXPECT_EQ(actor.dropItem(ground.handle, out, 1).flags, ActionResult::BadItem);
 }
 
+// A hand may hold a stack (a character file gives it one): it leaves the
+// hand whole, onto the ground or into the pack, and none of it is lost.
+TEST(ActorItems, AStackHeldInAHandLeavesItWhole) {
+  for (const bool likeStackLying : {false, true}) {
+    SCOPED_TRACE(likeStackLying ? "onto a like stack" : "onto bare ground");
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    const EntityHandle knives = w.world().takeOffGround(w.item("knife", 4).handle, 4);
+    actor.handSlots[Actor::hand1Slot].item = knives;
+    Collectable* ground = likeStackLying ? &lying(w, "knife", 1, Vec3{10.2f, 0.0f, 10.0f}) : nullptr;
+    EntityHandle out;
+    ASSERT_EQ(actor.dropItem(knives, out, 1).flags, 0);
+    EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+    ASSERT_TRUE(out.isValid());
+    EXPECT_TRUE(out.get()->isOnMap());
+    EXPECT_EQ(out.get()->getCount(), likeStackLying ? 5 : 4);
+    if (ground != nullptr) EXPECT_EQ(out, ground->handle);
+  }
+  for (const bool likeStackCarried : {false, true}) {
+    SCOPED_TRACE(likeStackCarried ? "into a like stack" : "into an empty pack");
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    const EntityHandle knives = w.world().takeOffGround(w.item("knife", 4).handle, 4);
+    actor.handSlots[Actor::hand2Slot].item = knives;
+    EntityHandle spare;
+    if (likeStackCarried) actor.addItem(w.item("knife").handle, spare, 1, false);
+    EntityHandle out;
+    ASSERT_EQ(actor.unequipToInventory(knives, out).flags, 0);
+    EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
+    EXPECT_EQ(countOf(actor.getItems(), "knife"), likeStackCarried ? 5 : 4);
+  }
+}
+
 TEST(ActorItems, TakeAllSkipsWhatIsNotLootableAndPutsRefusedItemsBack) {
   for (bool refusing : {false, true}) {
     SCOPED_TRACE(refusing);
