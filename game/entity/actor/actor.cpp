@@ -393,7 +393,9 @@ bool Actor::skillCheck(const String& stat, std::int32_t minimum) {
 std::int32_t Actor::rollPercent(std::int32_t a, std::int32_t b) {
   World* w = world();
   const std::int32_t roll = w != nullptr ? static_cast<std::int32_t>(w->random.range(0.0f, 100.0f)) : 0;
-  return std::min(a - b, 95) - roll;
+  // Wide, so that a chance and a score at the ends of the range do not
+  // wrap round.
+  return clampToInt32(std::min<std::int64_t>(std::int64_t{a} - b, 95) - roll);
 }
 
 // A harmful change of the status may take the last hit points: the actor

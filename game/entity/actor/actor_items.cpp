@@ -221,19 +221,23 @@ ActionResult Actor::stealItem(EntityHandle victim, EntityHandle item, std::int32
   if (!isAlive() || isClimbing()) return ActionResult::failure(ActionResult::CannotDoThat);
   Entity* mark = victim.get();
   const Attributes& watcher = mark->getAttributes();
-  std::int32_t score = truncateSaturated(static_cast<float>(watcher.stats[Stats::perception]) * 0.1f *
-                                         static_cast<float>(watcher.skills[Skills::steal]));
+  // Counted wide and held to the integer range: a weight no integer holds
+  // (a damaged item record) leaves the score at an end of the range
+  // rather than wrapped round to the other.
+  std::int64_t wide = truncateSaturated(static_cast<float>(watcher.stats[Stats::perception]) * 0.1f *
+                                        static_cast<float>(watcher.skills[Skills::steal]));
   if (attributes.effective.perks[Perks::pickpocket] == 0) {
-    score = truncateSaturated(2.0f * item.get()->getWeight() + static_cast<float>(score));
+    wide = truncateSaturated(2.0f * item.get()->getWeight() + static_cast<float>(wide));
     // A victim turned toward the thief sees the hand in its pocket.
-    if (detectionAngle(mark->position - position, mark->orientation.row(2)) >= 90.0f) score += 25;
+    if (detectionAngle(mark->position - position, mark->orientation.row(2)) >= 90.0f) wide += 25;
   }
-  if (isHidden()) score -= 25;
+  if (isHidden()) wide -= 25;
   if (mark->isSleeping() || mark->isUnconscious()) {
-    score -= 100;
+    wide -= 100;
   } else if (mark->isFallen()) {
-    score -= 20;
+    wide -= 20;
   }
+  const std::int32_t score = clampToInt32(wide);
   const std::int32_t roll = rollPercent(attributes.effective.skills[Skills::steal], score);
 
   World* world = theWorld;

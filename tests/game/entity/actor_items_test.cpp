@@ -354,6 +354,55 @@ TEST(ActorItems, TheDetectionScoreFollowsTheVictimsStateAndSight) {
   }
 }
 
+// An item weight no score counts (from a damaged item record) holds the
+// score at the integer range's ends: the theft of something immeasurably
+// heavy earns the most experience and is always caught, one of a weight
+// immeasurably below nothing earns the least.
+TEST(ActorItems, AWeightNoScoreCountsHoldsTheScoreAtItsEnds) {
+  const struct {
+    const char* name;
+    float weight;
+    bool facingThief;
+    bool hidden;
+    std::int32_t experience;
+  } cases[] = {
+      {"heavy, seen", 1e30f, true, false, 150},
+      {"heavy, hidden", 1e30f, false, true, 150},
+      {"below nothing, hidden", -1e30f, false, true, 15},
+  };
+  for (const auto& c : cases) {
+    for (const bool ownSide : {true, false}) {
+      // The least score still leaves a roll to lose: only the own side's
+      // theft of it is sure.
+      if (!ownSide && c.weight < 0.0f) continue;
+      SCOPED_TRACE(std::string(c.name) + (ownSide ? ", own side" : ", another side"));
+      ActorWorld w;
+      w.world().players.resize(3);
+      TestActor& thief = w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1);
+      TestActor& victim = w.actor(Vec3{11.0f, 0.0f, 10.0f}, ownSide ? 1 : 2);
+      Collectable& beyond = w.item("beyond", 1, Vec3{12.0f, 0.0f, 10.0f});
+      victim.faceEntity(c.facingThief ? thief.handle : beyond.handle);
+      victim.attributes.effective.stats[Stats::perception] = 0;
+      thief.attributes.effective.perks[Perks::pickpocket] = 0;
+      thief.attributes.effective.skills[Skills::steal] = 0;
+      if (c.hidden) thief.sneakLink = w.item("marker").handle;
+      Collectable& anvil = w.item("anvil");
+      anvil.weight = c.weight;
+      EntityHandle pocket;
+      victim.addItem(anvil.handle, pocket, 1, false);
+
+      const ActionResult result = thief.stealItem(victim.handle, pocket, 1, false);
+      if (ownSide) {
+        ASSERT_EQ(result.flags, 0);
+        EXPECT_EQ(result.experience, c.experience);
+      } else {
+        EXPECT_EQ(result.key, String("stealCaught"));
+        EXPECT_EQ(countOf(victim.getItems(), "anvil"), 1);
+      }
+    }
+  }
+}
+
 TEST(ActorItems, PlantingPutsTheThiefsItemOnTheVictimAndARefusalGivesItBack) {
   ActorWorld w;
   TestActor& thief = w.actor(Vec3{10.0f, 0.0f, 10.0f});
