@@ -214,10 +214,22 @@ void Actor::doAction(const Command& order) {
       EntityHandle moved;
       EntityHandle held;
       if (order.type() == CommandType::PutItem) {
-        if (removeItem(item, moved, count).flags != 0) break;
+        // Out of the pack, or a slot's whole item (a hand's item handed
+        // over from the game bar).
+        std::int32_t slot = -1;
+        if (!containsItem(item))
+          for (std::int32_t s = handSlotCount - 1; s >= 0; --s)
+            if (item.isValid() && handSlots[s].item == item) slot = s;
+        if (transferItem(item, moved, count).flags != 0) break;
         result = container->addItem(moved, held, moved.get()->getCount(), false);
-        // Refused: back to the actor, whatever its limits.
-        if (result.flags != 0) addItem(moved, held, moved.get()->getCount(), true);
+        // Refused: back where it came from, whatever the actor's limits.
+        if (result.flags != 0) {
+          if (slot >= 0) {
+            equipFromSlot(moved, held, slot, true);
+          } else {
+            addItem(moved, held, moved.get()->getCount(), true);
+          }
+        }
       } else {
         result = container->removeItem(item, moved, count);
         if (result.flags != 0) break;

@@ -441,6 +441,31 @@ TEST(ActorDispatch, ALivingActorIsNoContainerToTakeFromOrPutInto) {
   EXPECT_EQ(mate.getItems().size(), 1u);
 }
 
+// An item in a hand is handed over too (the game bar sends a hand's item
+// dropped on a squad mate): it leaves the hand, and when the other side
+// refuses it, it goes back into that hand.
+TEST(ActorDispatch, AnItemInAHandIsHandedOverOrStaysInItsHand) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  TestActor& mate = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 1);
+  const EntityHandle rifle = w.world().takeOffGround(w.item("rifle").handle, 1);
+  actor.handSlots[Actor::hand1Slot].item = rifle;
+
+  mate.refuseItems = true;
+  actor.doAction(order(actor, C::PutItem, mate.handle, rifle, 1));
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, rifle);
+  EXPECT_TRUE(actor.getItems().empty());
+  EXPECT_TRUE(mate.getItems().empty());
+  ASSERT_FALSE(w.listener.lines.empty());
+  EXPECT_EQ(w.listener.lines.back(), "cannotDoThat");
+
+  mate.refuseItems = false;
+  actor.doAction(order(actor, C::PutItem, mate.handle, rifle, 1));
+  EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+  EXPECT_EQ(mate.getItems().size(), 1u);
+}
+
 // Something of the map that answers a use: a lever out of the actor's
 // reach.
 class Lever : public Entity {
