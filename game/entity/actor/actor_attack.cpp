@@ -42,6 +42,13 @@ std::int32_t roundsToFire(Entity& weapon) {
   return std::min(weapon.getAmmoCount(), weapon.getWeaponMode().ammoUsage);
 }
 
+// A single-use weapon is gone once used; while its shot is still in the
+// air the shot's effect destroys it when it lands, as the landing needs
+// the weapon (its blast, its damage).
+void usedUp(EntityHandle weapon) {
+  if (!CombatFX::usingUp(weapon)) weapon.get()->destroy();
+}
+
 }  // namespace
 
 LineOfFireResult Actor::checkFireLineTo(EntityHandle target, bool calledShot) {
@@ -213,15 +220,14 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
     if (failure != 0 && removed.isExplosive()) {
       removed.destroy();
     } else if (mode.destroyOnUse) {
-      // Gone with its blast.
-      removed.destroy();
+      usedUp(thrown);
     } else if (!CombatFX::carrying(thrown)) {
       // A weapon flying with its combat effect comes down where the flight
       // ends; one without a flight lands where it was thrown.
       world->putOnGround(thrown, 1, Vec3{message.aimPoint.x, position.y, message.aimPoint.z});
     }
   } else if (mode.destroyOnUse) {
-    takeFromHand(item).get()->destroy();
+    usedUp(takeFromHand(item));
   } else if (mode.hasProjectile && mode.animationName == throwAnimation) {
     // A fumbled throw keeps the weapon in the hand: a flight already made
     // must not put a second one down where it lands.

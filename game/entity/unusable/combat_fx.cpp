@@ -196,6 +196,16 @@ bool CombatFX::carrying(EntityHandle weapon) {
   return false;
 }
 
+bool CombatFX::usingUp(EntityHandle weapon) {
+  if (theWorld == nullptr || weapon.isNull()) return false;
+  for (const World::EntityEntry& entry : theWorld->entities) {
+    const auto* fx = dynamic_cast<const CombatFX*>(entry.entity);
+    if (fx != nullptr && fx->destroying == 0 && fx->destroysWeapon && fx->impact.weapon == weapon)
+      return true;
+  }
+  return false;
+}
+
 void CombatFX::leaveWeapon(EntityHandle weapon) {
   if (theWorld == nullptr || weapon.isNull()) return;
   for (const World::EntityEntry& entry : theWorld->entities) {

@@ -191,6 +191,31 @@ TEST(ActorAttack, AThrownWeaponLeavesTheHandAndASingleUseOneIsDestroyed) {
   }
 }
 
+// A single-use weapon whose shot flies (a thrown grenade, a one-shot
+// launcher) goes off where the shot lands: its blast reaches the target,
+// and only then is the weapon gone.
+TEST(ActorAttack, ASingleUseWeaponsFlyingShotBlastsWhereItLands) {
+  for (bool thrown : {true, false}) {
+    SCOPED_TRACE(thrown);
+    Duel d;
+    WeaponMode& mode = d.gun.modes[0];
+    mode.hasProjectile = true;
+    if (thrown) mode.animationName = "Throw";
+    mode.destroyOnUse = true;
+    mode.ammoUsage = 0;
+    d.gun.damageRadius = 3.0f;
+    const std::int32_t before = d.target.status.hitPoints;
+    const EntityHandle gun = d.gun.handle;
+    ASSERT_EQ(d.order().failFlags, 0);
+    d.release();
+    EXPECT_TRUE(d.shooter.handSlots[Actor::hand1Slot].item.isNull());
+    d.w.ticks(5);
+    EXPECT_LT(d.target.status.hitPoints, before);
+    // Gone with its blast.
+    EXPECT_FALSE(gun.isValid());
+  }
+}
+
 TEST(ActorAttack, ASneakingAttackerStaysHiddenOnlyWhenItKillsAndPassesItsCheck) {
   struct Case {
     std::int32_t damage;
