@@ -35,6 +35,12 @@ std::int32_t healingExperience(std::int32_t amount) {
   return std::clamp(amount, minimumExperience, maximumExperience);
 }
 
+// A kit of the skill: what a heal may use up. Any other item named for it
+// (a weapon, a bystander) is no kit at all and is left alone.
+bool isKitFor(EntityHandle item, const String& skill) {
+  return item.isValid() && item.get()->providesSkill(skill);
+}
+
 // A refusal or a failure: flag 0x01 and its key.
 ActionResult refused(ActionResult result, const char* key) {
   result.flags |= 0x001;
@@ -114,7 +120,7 @@ ActionResult Actor::giveFirstAid(ActionResult result, EntityHandle healer, Entit
   const std::int32_t missing = maxHitPoints - status.hitPoints;
   if (missing <= 0) return refused(result, "healDoesntNeed");
   if (status.bandageLevel > 2) return refused(result, "healBandaged");
-  if (!item.isValid()) return refused(result, "healRequiresFirstAid");
+  if (!isKitFor(item, firstAidSkill)) return refused(result, "healRequiresFirstAid");
   useHealingItem(healer, item);
 
   const Attributes& skills = healer.get()->getAttributes();
@@ -149,7 +155,7 @@ ActionResult Actor::giveDoctoring(ActionResult result, EntityHandle healer, Enti
   const std::int32_t maxHitPoints = attributes.effective.derived[Derived::maxHitPoints];
   const std::int32_t missing = maxHitPoints - status.hitPoints;
   if (missing <= 0 && !isUnconscious() && crippledLocations == 0) return refused(result, "healDoesntNeed");
-  if (!item.isValid()) return refused(result, "healRequiresDoctor");
+  if (!isKitFor(item, doctorSkill)) return refused(result, "healRequiresDoctor");
   useHealingItem(healer, item);
 
   const Attributes& skills = healer.get()->getAttributes();

@@ -175,6 +175,8 @@ class HealKit : public Collectable {
     return result;
   }
   std::int32_t getAmmoCount() override { return uses; }
+  // A kit for either healing skill.
+  bool providesSkill(const String& skill) override { return skill == "firstAid" || skill == "doctor"; }
 
   struct Call {
     std::string skill;

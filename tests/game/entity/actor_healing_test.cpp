@@ -146,6 +146,29 @@ TEST_F(HealingTest, NothingToHealKeepsTheItemsUses) {
   EXPECT_EQ(patient.heal("doctor", healer.handle, EntityHandle()).key, String("healRequiresDoctor"));
 }
 
+// Only a kit of the skill heals: any other item named for the heal (a
+// weapon from the pack, a bystander) is refused as no kit at all, and
+// neither used up nor destroyed.
+TEST_F(HealingTest, AnItemThatIsNoKitOfTheSkillIsRefusedAndKept) {
+  setEffective(healer, &Attributes::skills, Skills::firstAid, 90);
+  setEffective(healer, &Attributes::skills, Skills::doctor, 90);
+  CareActor& bystander = careActor(w, Vec3{12.0f, 0.0f, 10.0f});
+  EntityHandle gun;
+  ASSERT_EQ(healer.addItem(w.weapon("Rifle", 20.0f).handle, gun, 1, false).flags, 0);
+  for (const char* skill : {"firstAid", "doctor"}) {
+    for (EntityHandle item : {bystander.handle, gun}) {
+      SCOPED_TRACE(std::string(skill) + " " + item.get()->className.text());
+      wound(50);
+      const ActionResult result = patient.heal(skill, healer.handle, item);
+      EXPECT_EQ(result.key,
+                String(std::string(skill) == "firstAid" ? "healRequiresFirstAid" : "healRequiresDoctor"));
+      EXPECT_EQ(patient.status.hitPoints, 50);
+      EXPECT_TRUE(item.isValid());
+    }
+  }
+  EXPECT_TRUE(healer.containsItem(gun));
+}
+
 TEST_F(HealingTest, TheLastUseDestroysTheItemEvenWhenTheHealFails) {
   setEffective(healer, &Attributes::skills, Skills::firstAid, 0);
   wound(50);
