@@ -100,6 +100,9 @@ void Actor::fallAlong(const Vec3& direction) {
 }
 
 ActionResult Actor::knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced) {
+  // A corpse lies flat where it fell: a blow that killed does not turn it
+  // or raise it to the lying box again.
+  if (!isAlive()) return ActionResult::failure(ActionResult::DoesNothing);
   const Attributes& a = getAttributes();
   if (!forced && a.perks[Perks::stonewall] > 0 && theWorld != nullptr) {
     const float u = rangeDraw(0.0f, 1.0f);

@@ -139,6 +139,22 @@ TEST(ActorDamage, AClimbingActorFallsAndTheMessageSaysSo) {
   EXPECT_EQ(f.target.getHitPoints(), 25);
 }
 
+// A killing blow that also knocks over or out leaves a corpse as any other
+// killing blow does: flat on the ground where it fell, facing as it did.
+TEST(ActorDamage, AKillingBlowThatKnocksDownLeavesAFlatCorpse) {
+  for (std::uint8_t effect : {CriticalResult::KnockOver, CriticalResult::Knockout}) {
+    SCOPED_TRACE(static_cast<int>(effect));
+    Fight f;
+    const Vec3 facing = f.target.orientation.row(2);
+    CombatMessage m = hitBy(f.attacker, *f.gun, f.target, 100);
+    m.critical.hitFlags = effect;
+    f.target.takeDamage(m);
+    ASSERT_FALSE(f.target.isAlive());
+    EXPECT_EQ(f.target.box.y1, f.target.box.y0);
+    EXPECT_EQ(f.target.orientation.row(2), facing);
+  }
+}
+
 TEST(ActorDamage, AHardHitMakesABusyActorRecoilAWeakOneOnlyAnIdleOne) {
   struct Case {
     std::int32_t damage;
