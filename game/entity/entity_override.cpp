@@ -166,6 +166,12 @@ void applyEntityPathOverride(Entity* target) {
   }
   if (!liesInEntities(entity.entPath)) entity.reportError("Invalid entity path: %s", entity.entPath.text());
 
+  // Applied again while it is being applied: its contents lead back to it.
+  const EntityFileInUse inUse(EntityFileInUse::Use::applying, entity.entPath);
+  if (!inUse.allowed()) {
+    entity.reportError("Entity path leads back to itself: %s", entity.entPath.text());
+    return;
+  }
   File* file = fileManager.open(entity.entPath, fileMode::read);
   if (file == nullptr) {
     entity.reportError("File does not exist: %s", entity.entPath.text());

@@ -3,6 +3,7 @@
 
 #include "game/entity/entity_registry.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -145,6 +146,25 @@ bool writeEntityByClassIndex(BOStream& output, EntityHandle handle) {
 
 // ---- Entity files ----
 
+namespace {
+
+std::vector<String>& pathsInUse(EntityFileInUse::Use use) {
+  static std::vector<String> loading;
+  static std::vector<String> applying;
+  return use == EntityFileInUse::Use::loading ? loading : applying;
+}
+
+}  // namespace
+
+EntityFileInUse::EntityFileInUse(Use use, const String& path)
+    : paths_(pathsInUse(use)), allowed_(std::find(paths_.begin(), paths_.end(), path) == paths_.end()) {
+  if (allowed_) paths_.push_back(path);
+}
+
+EntityFileInUse::~EntityFileInUse() {
+  if (allowed_) paths_.pop_back();
+}
+
 EntityHandle readEntityFile(BIStream& input, const String& path) {
   const NestingLevel level;
   if (!level.allowed()) return EntityHandle();
@@ -189,6 +209,12 @@ EntityHandle loadEntityFile(const String& path) {
   if (path.isEmpty()) return EntityHandle();
   // The path comes from stored data: it must stay inside the data folders.
   if (!FileManager::acceptDataPath(path, "Entity file path")) return EntityHandle();
+  const EntityFileInUse inUse(EntityFileInUse::Use::loading, path);
+  if (!inUse.allowed()) {
+    reportWarning("game/entity/entity_registry", __LINE__,
+                  "Entity file %s leads back to itself while it is read: not read again", path.text());
+    return EntityHandle();
+  }
   File* file = fileManager.open(path, fileMode::read);
   if (file == nullptr) return EntityHandle();
   std::vector<std::uint8_t> bytes;

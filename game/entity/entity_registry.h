@@ -90,6 +90,26 @@ bool saveEntityFile(const String& path, EntityHandle handle);
 // null entity or the base class.
 bool writeEntityFile(BOStream& output, EntityHandle handle);
 
+// Holds a path while the entity file of it is being loaded, or applied
+// over an entity, and tells whether the same use of the path was already
+// under way further out. Stored data decides which files a file's
+// contents lead to (an owned entity names its own file): one that leads
+// back to a file still being read would be read again for ever.
+class EntityFileInUse {
+ public:
+  enum class Use { loading, applying };
+  EntityFileInUse(Use use, const String& path);
+  ~EntityFileInUse();
+  EntityFileInUse(const EntityFileInUse&) = delete;
+  EntityFileInUse& operator=(const EntityFileInUse&) = delete;
+  // False when the path was already held for this use: the caller refuses.
+  bool allowed() const { return allowed_; }
+
+ private:
+  std::vector<String>& paths_;
+  bool allowed_;
+};
+
 // ---- Overrides and clones.
 
 // Set while an entity is cloned: its EntPath travels with the copy even

@@ -13,6 +13,7 @@
 #include "game/entity/estream.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/report_capture.h"
 
 namespace entity_test {
@@ -169,6 +170,54 @@ TEST(EntityOverride, ComposedTextsAreNeverFormats) {
   ASSERT_EQ(warnings.count(), 1u);
   EXPECT_NE(warnings.last().find("TestHolder: 100%s%n: File does not exist: entities/%s%d.ent"),
             std::string::npos);
+}
+
+// A holder file whose inventory is a holder naming the given file as its
+// own: reading that file over the inner holder reads the same again.
+std::string holderFileLeadingTo(const std::string& path) {
+  using little_endian::ByteBuilder;
+  const std::string inner = ByteBuilder()
+                                .header("<entity>", 2)
+                                .string("TestHolder")
+                                .header("<esh>", 1)
+                                .u32(1)
+                                .string("EntPath")
+                                .i32(4)
+                                .u32(static_cast<std::uint32_t>(path.size() + 4))
+                                .string(path)
+                                .bytes();
+  return ByteBuilder()
+      .header("<entity>", 2)
+      .string("TestHolder")
+      .header("<esh>", 1)
+      .u32(1)
+      .string("Inventory")
+      .i32(4)
+      .u32(static_cast<std::uint32_t>(inner.size() + 4))
+      .string(inner)
+      .bytes();
+}
+
+TEST(EntityOverride, FilesThatLeadBackToThemselvesAreReadOnce) {
+  WorldScope scope;
+  DataTree tree;
+  tree.write("entities/loop.ent", holderFileLeadingTo("entities/loop.ent"));
+  tree.write("entities/a.ent", holderFileLeadingTo("entities/b.ent"));
+  tree.write("entities/b.ent", holderFileLeadingTo("entities/a.ent"));
+  for (const char* path : {"entities/loop.ent", "entities/a.ent"}) {
+    SCOPED_TRACE(path);
+    ReportCapture warnings;
+    EntityHandle loaded = loadEntityFile(path);
+    ASSERT_TRUE(loaded.isValid());
+    EXPECT_GT(warnings.countContaining("leads back to itself"), 0u);
+  }
+  // A placed entity naming such a file.
+  Holder& holder = makeHolder();
+  holder.entPath = "entities/loop.ent";
+  ReportCapture warnings;
+  applyEntityPathOverride(&holder);
+  EXPECT_GT(warnings.countContaining("leads back to itself"), 0u);
+  EXPECT_FALSE(entityOverride);
 }
 
 TEST(EntityClone, ACloneCopiesTheFieldsAndIsFoundByItsTag) {
