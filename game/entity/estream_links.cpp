@@ -218,6 +218,11 @@ void EntityStream::overrideLink(const char* name, EntityHandle& handle) {
   if (entry->type != static_cast<std::int32_t>(StreamType::text)) return;
   String text;
   if (!recordText(name, StreamType::text, text) || input->failed()) return;
+  // An embedded inventory is read over with the override still set, so
+  // inventories within it come back here: the nesting stops as an entity
+  // file's does.
+  const NestingLevel level;
+  if (!level.allowed()) return;
 
   TextInput embedded(text);
   BIStream& file = embedded.stream();

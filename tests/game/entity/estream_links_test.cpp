@@ -272,6 +272,48 @@ TEST(EntityLinks, EmbeddedRecordsThatDoNotFillTheirRecordLeaveTheLinkAlone) {
   }
 }
 
+// A pouch's entity file lined by n - 1 pouches, built from the inside out.
+std::string liningChain(int n) {
+  std::string file;
+  for (int i = 0; i < n; ++i) {
+    ByteBuilder block;
+    block.header("<esh>", 1);
+    if (file.empty()) {
+      block.u32(0);
+    } else {
+      block.u32(1).string("Lining").i32(4).u32(static_cast<std::uint32_t>(file.size() + 4)).string(file);
+    }
+    file = ByteBuilder().header("<entity>", 2).string("TestPouch").bytes() + block.bytes();
+  }
+  return file;
+}
+
+TEST(EntityLinks, AnOverrideReadsEmbeddedFilesAtMost32Deep) {
+  WorldScope scope;
+  for (const int n : {32, 40}) {
+    SCOPED_TRACE(n);
+    const std::string file = liningChain(n);
+    const std::string bytes = ByteBuilder()
+                                  .header("<esh>", 1)
+                                  .u32(1)
+                                  .string("Inventory")
+                                  .i32(4)
+                                  .u32(static_cast<std::uint32_t>(file.size() + 4))
+                                  .string(file)
+                                  .bytes();
+    Holder& holder = makeHolder();
+    ReportCapture warnings;
+    entityOverride = true;
+    readBlock(holder, bytes, true, true);
+    entityOverride = false;
+    int depth = 0;
+    for (Entity* e = holder.inventory.get(); e->nullFlag == 0; e = static_cast<Pouch*>(e)->lining.get())
+      ++depth;
+    EXPECT_EQ(depth, 32);
+    EXPECT_EQ(warnings.countContaining("nest deeper than 32"), n > 32 ? 1u : 0u);
+  }
+}
+
 TEST(EntityLinks, EquippedItemsAreTheirFilePathsInTheEditorsAndLoadAfreshOnCopy) {
   WorldScope scope;
   DataTree tree;
