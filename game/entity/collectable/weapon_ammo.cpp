@@ -18,10 +18,11 @@ const String normalDamage = "normal";
 // The sound event a holder plays when a weapon took its rounds.
 constexpr std::int32_t reloadSoundEvent = 1;
 
-// The loaded stack, or null when the handle names nothing any more (the
-// stale handle is dropped then).
+// The loaded stack, or null when the handle names nothing any more, or
+// names what is no ammunition (damaged data: the weapon itself, another
+// weapon); such a handle is dropped then.
 Entity* loadedStack(EntityHandle& ammo) {
-  if (!ammo.isValid()) {
+  if (!ammo.isValid() || !ammo.get()->isAmmo()) {
     ammo.clear();
     return nullptr;
   }
@@ -193,5 +194,5 @@ void Weapon::onUnequip(EntityHandle actor) {
 
 void Weapon::getOwnedEntities(EntityHandleList& owned) {
   Entity::getOwnedEntities(owned);
-  if (ammo.isValid()) owned.push_back(ammo);
+  if (ammo.isValid() && ammo.get()->isAmmo()) owned.push_back(ammo);
 }

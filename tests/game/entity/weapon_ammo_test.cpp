@@ -379,3 +379,44 @@ TEST_F(WeaponLoading, TheLoadedRoundsWeighWithTheWeapon) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saved game names the loaded rounds by their handle, and damaged data
+// may name anything there: the weapon itself, a weapon that names this
+// one back, or an item that is no ammunition. None of them is loaded
+// rounds: the weapon has none, weighs only itself and takes its effects
+// from its mode.
+TEST_F(WeaponLoading, AnAmmoLinkToWhatIsNoAmmunitionLoadsNothing) {
+  pistol.weight = 1.5f;
+  pistol.modes[0].impactFx = "sparks";
+  auto& other = *static_cast<Weapon*>(Weapon::classType.create(true));
+  other.damageBaseType = "fire";
+  struct Case {
+    const char* what;
+    EntityHandle named;
+  };
+  const Case cases[] = {{"itself", pistol.handle}, {"a weapon naming it back", other.handle}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    other.ammo = pistol.handle;
+    // The mission form of a record written with the link, read back.
+    pistol.ammo = c.named;
+    const std::string bytes =
+        entity_test::written([&](BOStream& out) { writeEntityFields(pistol, out, false); });
+    pistol.ammo.clear();
+    StringFile file(entity_test::fromBytes(bytes));
+    BIStream in(true, &file);
+    ASSERT_TRUE(readEntityFields(pistol, in, false));
+    ASSERT_EQ(pistol.ammo, c.named);
+    EXPECT_EQ(pistol.getAmmoCount(), 0);
+    EXPECT_FLOAT_EQ(pistol.getWeight(), 1.5f);
+    EXPECT_EQ(pistol.getDamageBaseType(), "");
+    EXPECT_EQ(pistol.getImpactFx(), "sparks");
+    EntityHandleList owned;
+    pistol.getOwnedEntities(owned);
+    EXPECT_EQ(std::find(owned.begin(), owned.end(), c.named), owned.end());
+  }
+}
+
+}  // namespace
