@@ -2,7 +2,8 @@
 // or as a class-number record of the World's entity section, in a
 // World of its own with the test classes, the actor and the world objects
 // registered. Whatever reads must, once written, read and write back to
-// the same bytes.
+// the same bytes. An entity file that reads is also applied over the
+// entity it made, as an entity's own file is when it is read again.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +11,10 @@
 
 #include "engine/file/string_file.h"
 #include "engine/report/error_record.h"
+#include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 #include "tests/fuzz/accepting_handler.h"
@@ -28,6 +31,23 @@ std::string fileBytes(EntityHandle handle) {
 
 std::string recordBytes(Entity& entity) {
   return entity_test::written([&](BOStream& out) { writeEntityFields(entity, out, false); });
+}
+
+// Reads an entity file's fields over the entity with the override set, as
+// the entity-path override does once it has found the file of the entity's
+// class.
+void overrideOnto(Entity& entity, const std::string& bytes) {
+  StringFile file(entity_test::fromBytes(bytes));
+  BIStream in(true, &file);
+  BinaryHeader header;
+  header.read(in);
+  String className;
+  in >> className;
+  const bool saved = entityOverride;
+  entityOverride = true;
+  EntityStream stream;
+  stream.readTagged(entity, in, true, true);
+  entityOverride = saved;
 }
 
 }  // namespace
@@ -75,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         EntityHandle third = entity_test::readEntityFileBytes(second);
         check(third.isValid());
         check(fileBytes(third) == second);
+        // The same bytes applied over an entity of the file's class, as an
+        // entity's own file is read over it again: what it owns is read
+        // over, replaced or removed by what the file embeds.
+        overrideOnto(*read.get(), bytes);
       }
     }
     world.mapManager().clear();
