@@ -52,13 +52,17 @@ void recordMessage(Recording& recording, const void* data, std::int32_t length, 
       if (!startReceived) recording.playerListBlock = message;
       break;
     case messageStartGame:
+      // A new game: frames kept so far belong to one that has ended, and
+      // their ticks come round again in this one.
       recording.startBlock = message;
+      recording.frames.clear();
       break;
     case messageFiles:
       recording.filesBlock = message;
       break;
     case messageFrame:
-      recording.frames.push_back(CommandFrame::copyOf(data, length));
+      // The client runs no frame before its start.
+      if (startReceived) recording.frames.push_back(CommandFrame::copyOf(data, length));
       break;
     default:
       break;

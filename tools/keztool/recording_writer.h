@@ -10,7 +10,8 @@ class Recording;
 
 // Keeps what a recording of a client's game holds of a message from the
 // host: the player list (until the start), the start, the files and every
-// frame; anything else, or a malformed message, is left out.
+// frame after the start; a start begins the recorded game anew. Anything
+// else, or a malformed message, is left out.
 void recordMessage(Recording& recording, const void* data, std::int32_t length, bool startReceived);
 
 // Writes the whole replay at the file's position; false when a write,

@@ -246,6 +246,40 @@ TEST(Recording, BlocksOfFewerThanFourBytesAreTheIdZero) {
   EXPECT_EQ(recording.filesBlock, zero);
 }
 
+// A recording keeps one game, as the client runs it: frames that reach a
+// client before its start are not run, and a new start begins a new game
+// whose ticks come round again.
+TEST(Recording, RecordedFramesAreTheFramesOfTheLastStartOnly) {
+  auto message = [](const CommandFrame& frame) {
+    CommandFrame copy;
+    EXPECT_TRUE(copy.copyFrom(const_cast<CommandFrame&>(frame).data(), frame.messageLength()));
+    return MessageBytes(copy.data(), copy.data() + copy.messageLength());
+  };
+  const MessageBytes early = message(*makeFrame(1, 11, 0));
+  const MessageBytes firstGame = message(*makeFrame(1, 22, 1));
+  const MessageBytes secondGame = message(*makeFrame(1, 33, 2));
+  const MessageBytes start = encodeStartGame(5);
+
+  Recording recording;
+  auto record = [&](const MessageBytes& bytes, bool started) {
+    recordMessage(recording, bytes.data(), std::int32_t(bytes.size()), started);
+  };
+  // In the lobby, before any start.
+  record(early, false);
+  EXPECT_TRUE(recording.frames.empty());
+  record(start, false);
+  record(firstGame, true);
+  ASSERT_EQ(recording.frames.size(), 1u);
+  EXPECT_EQ(recording.frames[0]->randomSeed(), 22);
+  // Back in the lobby, then the next game.
+  record(early, false);
+  record(start, false);
+  record(secondGame, true);
+  ASSERT_EQ(recording.frames.size(), 1u);
+  EXPECT_EQ(recording.frames[0]->randomSeed(), 33);
+  EXPECT_EQ(recording.frames[0]->commandCount(), 2);
+}
+
 // The client plays a recording back into the World it has.
 class PlaybackTest : public ::testing::Test {
  protected:
