@@ -3,6 +3,8 @@
 // with its saved form.
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
@@ -10,6 +12,14 @@
 #include "game/net/server.h"
 #include "game/world/player.h"
 #include "game/world/world.h"
+
+namespace {
+
+// The real time the host's tick count can reach at the World's tick
+// length, with room to spare.
+constexpr float maxClockSeconds = static_cast<float>(std::numeric_limits<std::int32_t>::max() / 2) * 0.07f;
+
+}  // namespace
 
 Player* Server::worldPlayerOf(std::int32_t playerNumber) {
   if (theWorld == nullptr) return nullptr;
@@ -93,6 +103,12 @@ std::int32_t Server::readClock(BIStream& input) {
   std::int32_t frameTick = 0;
   input >> accumulated >> length >> next >> ticks >> frameTick;
   if (input.failed()) return 0;
+  // A clock that cannot go on: time that is not a number never ticks, or
+  // ticks for ever, as does more time than the tick count can reach; a next
+  // frame at or before the tick reached is never sent.
+  const bool times = std::isfinite(accumulated) && std::isfinite(length) && std::isfinite(next) &&
+                     accumulated >= 0.0f && accumulated < maxClockSeconds;
+  if (!times || ticks < 0 || frameTick <= ticks) return 0;
   accumulatedTime = accumulated;
   tickLength = length;
   nextTickTime = next;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -590,6 +591,58 @@ TEST(ServerClock, TheClockRecordRoundTripsAndAnotherTagGivesZero) {
   BIStream cutInput(false,
                     new StringFile(String::fromBytes(cut.data(), static_cast<std::uint32_t>(cut.size()))));
   EXPECT_EQ(other.readClock(cutInput), 0);
+}
+
+// A clock that could not go on is refused, the host's own kept: a time that
+// is not a number, or beyond what the ticks count, would never tick or
+// never stop ticking; a next frame at or before the tick reached would
+// never be sent.
+TEST(ServerClock, AClockThatCannotGoOnIsRefused) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    float accumulated, length, next;
+    std::int32_t ticks, nextFrame;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"fresh", 0.0f, 0.0f, 0.0f, 0, 1, true},
+      {"mid-game", 12.5f, 0.07f, 12.53f, 179, 181, true},
+      {"a whole interval ahead", 12.5f, 0.07f, 12.53f, 179, 183, true},
+      {"endless time", inf, 0.07f, 12.53f, 179, 181, false},
+      {"time not a number", nan, 0.07f, 12.53f, 179, 181, false},
+      {"next tick not a number", 12.5f, 0.07f, nan, 179, 181, false},
+      {"tick length not a number", 12.5f, nan, 12.53f, 179, 181, false},
+      {"negative time", -1.0f, 0.07f, 12.53f, 179, 181, false},
+      {"more time than ticks count", 3.0e8f, 0.07f, 12.53f, 179, 181, false},
+      {"negative ticks", 0.0f, 0.07f, 0.0f, -8, -7, false},
+      {"next frame already passed", 12.5f, 0.07f, 12.53f, 179, 179, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string record = ByteBuilder()
+                                   .header("<SSG>", 1)
+                                   .f32(c.accumulated)
+                                   .f32(c.length)
+                                   .f32(c.next)
+                                   .i32(c.ticks)
+                                   .i32(c.nextFrame)
+                                   .bytes();
+    Server loaded;
+    BIStream input(false, new StringFile(String::fromBytes(record.data(),
+                                                           static_cast<std::uint32_t>(record.size()))));
+    const std::int32_t answer = loaded.readClock(input);
+    if (c.accepted) {
+      EXPECT_EQ(answer, c.nextFrame);
+      EXPECT_EQ(loaded.tickCount, c.ticks);
+    } else {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(loaded.tickCount, 0);
+      EXPECT_EQ(loaded.nextFrameTick, 1);
+      EXPECT_EQ(loaded.accumulatedTime, 0.0f);
+    }
+  }
 }
 
 // Who hears a chat line: a table of senders, kinds and targets over a

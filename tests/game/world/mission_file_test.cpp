@@ -405,6 +405,7 @@ TEST_F(SavedGameTest, ASavedStateThatCannotBeTakenFails) {
       {"no local host", mission_fixture::savedState(true), &noHost},
       {"another tag", otherTag, &withHost},
       {"a host clock that does not read", mission_fixture::savedState(true, 0), &withHost},
+      {"a host clock behind its own tick", mission_fixture::savedState(true, 35), &withHost},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
