@@ -134,6 +134,8 @@ class Server : public NetworkServer, public FrameHost {
   // Reads "<SSG>" and answers its nextFrameTick (0, the clock untouched,
   // for another tag or a damaged record).
   std::int32_t readClock(BIStream& input) override;
+  // The clock one tick before nextFrameTick, that frame due next.
+  void resumeClock(std::int32_t nextFrameTick) override;
 
   // The World player the lobby record stands for, or null.
   static Player* worldPlayerOf(std::int32_t playerNumber);

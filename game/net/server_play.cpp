@@ -86,6 +86,15 @@ void Server::advanceTicks(float elapsed) {
   }
 }
 
+void Server::resumeClock(std::int32_t next) {
+  const float worldTick = theWorld != nullptr ? theWorld->tickLength : 0.07f;
+  tickCount = std::max(next, 1) - 1;
+  nextFrameTick = tickCount + 1;
+  nextTickTime = static_cast<float>(tickCount) * worldTick;
+  accumulatedTime = nextTickTime;
+  tickLength = tickCount > 0 ? worldTick : 0.0f;
+}
+
 bool Server::writeClock(BOStream& output) const {
   BinaryHeader(clockTag, clockVersion).write(output);
   output << accumulatedTime << tickLength << nextTickTime << tickCount << nextFrameTick;

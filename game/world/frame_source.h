@@ -54,4 +54,7 @@ class FrameHost {
     (void)input;
     return 0;
   }
+  // After a saved game without a host clock: the clock stands just before
+  // the given tick, whose frame it sends next.
+  virtual void resumeClock(std::int32_t nextFrameTick) { (void)nextFrameTick; }
 };

@@ -13,6 +13,7 @@
 //   from 4: u8 exit grids
 //   from 5: u32 n, n brief titles; u32 m, m × (u32 k, k lines)
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -140,10 +141,16 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
   FrameHost* host = client->localHost();
   if (host == nullptr) return false;
   // A game saved without a local host has no clock record: the entities
-  // follow directly, and the host keeps its own clock.
+  // follow directly, and the frames resume at the World's tick. The host's
+  // own clock would send them at its ticks 1, 5, 9 and so on, which the
+  // World, already past them, would wait for in vain.
   if (nextTagIs(input, hostClockTag)) {
     const std::int32_t next = host->readClock(input);
     if (next == 0) return false;
+    client->resumeFrames(next);
+  } else {
+    const std::int32_t next = std::max(tickCount, 1);
+    host->resumeClock(next);
     client->resumeFrames(next);
   }
   return !input.failed();

@@ -38,16 +38,24 @@ int usage() {
 
 // The session of a saved game: a client whose local host takes the saved
 // host clock.
+// A host that notes the next frame of the clock record it read (0 when the
+// saved game has none: the frames then resume without one).
+class DumpHost : public Server {
+ public:
+  std::int32_t readClock(BIStream& input) override { return recordNext = Server::readClock(input); }
+  std::int32_t recordNext = 0;
+};
+
 class DumpClient : public FrameClient {
  public:
   bool update() override { return false; }
   bool runFrames() override { return false; }
   FrameHost* localHost() const override { return host_.get(); }
-  void resumeFrames(std::int32_t tick) override { resumedAt = tick; }
-  std::int32_t resumedAt = 0;
+  // The next frame of the saved game's clock record, 0 for none.
+  std::int32_t recordNext() const { return host_->recordNext; }
 
  private:
-  std::unique_ptr<Server> host_ = std::make_unique<Server>();
+  std::unique_ptr<DumpHost> host_ = std::make_unique<DumpHost>();
 };
 
 const char* text(const String& s) { return s.text(); }
@@ -108,7 +116,7 @@ void printSavedState(World& world, const DumpClient& client) {
   for (std::size_t i = 0; i < world.briefKeys.size() && i < world.briefLines.size(); ++i)
     std::printf("    brief %s lines %zu\n", quoted(world.briefKeys[i]).c_str(), world.briefLines[i].size());
   std::printf("<SSG> %s\n",
-              client.resumedAt != 0 ? ("next frame " + std::to_string(client.resumedAt)).c_str() : "none");
+              client.recordNext() != 0 ? ("next frame " + std::to_string(client.recordNext())).c_str() : "none");
 }
 
 void printSections(World& world) {

@@ -184,3 +184,68 @@ TEST(SessionRun, TheSameGameLoadedAtAnotherWallClockSecondSavesTheSameBytes) {
   ASSERT_FALSE(runs[0].empty());
   EXPECT_TRUE(runs[0] == runs[1]);
 }
+
+namespace {
+
+// A peer without a local host, as a guest of a network game is: its saved
+// games carry no host clock.
+class GuestFrames : public FrameClient {
+ public:
+  bool update() override { return false; }
+  bool runFrames() override { return false; }
+};
+
+// Runs runSinglePlayer on the file with the script called each loop frame
+// while the game runs; answers the highest tick the World reached.
+std::int32_t playSinglePlayer(const char* file, const std::function<bool(World&, Client&)>& script) {
+  World* const previous = theWorld;
+  theWorld = new World;
+  ManualCalendar calendar(1700000000u);
+  std::int32_t highest = -1;
+  {
+    LoopClient loop;
+    Client& client = loop.client;
+    loop.app.bound = 1500;
+    loop.app.script = [&] {
+      World* world = theWorld;
+      if (world == nullptr || client.acceptCommands == 0) return;
+      highest = std::max(highest, world->tickCount);
+      if (script(*world, client) && WGameMain::singleton != nullptr) WGameMain::singleton->close(WWindow::closeOk);
+    };
+    try {
+      client.runSinglePlayer(file);
+    } catch (const Exception& error) {
+      ADD_FAILURE() << error.message().text();
+    }
+    timeManager.removePeriodicTimers(&client.centreTimer);
+  }
+  delete theWorld;
+  theWorld = previous;
+  return highest;
+}
+
+}  // namespace
+
+// A game saved by a guest of a network game has no host clock. Loaded in a
+// game of one's own, it plays on from its tick: frames from the fresh host
+// clock (ticks 1, 5, 9, ...) never met a World at tick 38, which waited for
+// good.
+TEST(SessionRun, AGameSavedWithoutAHostClockPlaysOnWhenLoaded) {
+  ReportCapture warnings;
+  map_data::MountedTree tree;
+  FixedWallClock clock(4242u);
+  writeTestMission("missions/run.mission");
+  // Saved at a tick that no frame of the fresh host clock has.
+  std::int32_t savedAt = -1;
+  playSinglePlayer("missions/run.mission", [&](World& world, Client&) {
+    if (world.tickCount < 38 || (world.tickCount - 1) % 4 == 0) return false;
+    GuestFrames guest;
+    if (world.writeMission("user/save/guest.sav", nullptr, true, &guest)) savedAt = world.tickCount;
+    return true;
+  });
+  ASSERT_GE(savedAt, 38);
+
+  const std::int32_t reached =
+      playSinglePlayer("user/save/guest.sav", [&](World& world, Client&) { return world.tickCount >= savedAt + 20; });
+  EXPECT_GE(reached, savedAt + 20);
+}

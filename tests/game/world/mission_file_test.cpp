@@ -378,14 +378,22 @@ TEST_F(SavedGameTest, EveryVersionOfTheSavedStateReads) {
 }
 
 // A game saved without a local host has no "<SSG>": its sections follow
-// "<sgd>" directly, and it loads.
-TEST_F(SavedGameTest, AGameSavedWithoutAHostClockLoads) {
+// "<sgd>" directly, and it loads. The frames resume at the World's tick:
+// the host's fresh clock would send them at ticks 1, 5, 9 and so on, and a
+// World at tick 35 would wait for good for a frame at its own tick.
+TEST_F(SavedGameTest, AGameSavedWithoutAHostClockLoadsAndResumesItsFramesAtItsTick) {
   SavedGameClient client(true);
   ASSERT_EQ(load(savedGameFile(mission_fixture::savedState(false)), true, true, &client, "user/save/a.sav"),
             "");
-  EXPECT_EQ(client.resumedAt, -1);
   EXPECT_EQ(world.players.size(), 4u);
   EXPECT_EQ(world.tickCount, 35);
+  EXPECT_EQ(client.resumedAt, 35);
+  const auto* host = dynamic_cast<const Server*>(client.localHost());
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->tickCount, 34);
+  EXPECT_EQ(host->nextFrameTick, 35);
+  EXPECT_FLOAT_EQ(host->nextTickTime, 34 * 0.07f);
+  EXPECT_FLOAT_EQ(host->accumulatedTime, 34 * 0.07f);
 }
 
 TEST_F(SavedGameTest, ASavedStateThatCannotBeTakenFails) {
@@ -796,13 +804,14 @@ TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
     }
   EXPECT_TRUE(found);
 
-  // Without a local host the game is saved without "<SSG>" and still loads.
+  // Without a local host the game is saved without "<SSG>" and still loads;
+  // its frames resume at its tick.
   SavedGameClient noHost(false);
   ASSERT_TRUE(world.writeMission("user/save/nohost.sav", nullptr, true, &noHost));
   const std::string bytes = readDisk(tree.root() / "user/save/nohost.sav");
   client.resumedAt = -1;
   ASSERT_EQ(load(bytes, true, true, &client, "user/save/c.sav"), "");
-  EXPECT_EQ(client.resumedAt, -1);
+  EXPECT_EQ(client.resumedAt, 120);
   EXPECT_EQ(world.tickCount, 120);
 }
 
