@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/report/error_record.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/entity.h"
@@ -18,6 +19,12 @@ namespace {
 // The real time the host's tick count can reach at the World's tick
 // length, with room to spare.
 constexpr float maxClockSeconds = static_cast<float>(std::numeric_limits<std::int32_t>::max() / 2) * 0.07f;
+
+// The most commands the host holds for the frames to come: a frame takes a
+// thousand every four ticks, and no player orders that many in that time.
+// Without a bound a peer that floods the host would fill its memory and
+// hold every other player's orders back for good.
+constexpr std::int32_t maxHeldCommands = 16 * CommandFrame::maxCommands;
 
 }  // namespace
 
@@ -39,6 +46,7 @@ void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t 
   const std::uint16_t n = loadLE16(records - 2);
   // The relay is the host's hottest loop: the records are checked where
   // they lie and copied as they are.
+  std::int32_t refused = 0;
   for (std::uint16_t i = 0; i < n; ++i) {
     const std::uint8_t* record = records + std::size_t(i) * Command::recordSize;
     // Only the host removes players.
@@ -49,7 +57,15 @@ void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t 
     const std::int32_t owner = entity->playerIndex;
     if (owner < 0 || static_cast<std::size_t>(owner) >= world.players.size()) continue;
     if (world.players[static_cast<std::size_t>(owner)].setup.networkId != sender) continue;
+    if (frame.commandCount() >= maxHeldCommands) {
+      ++refused;
+      continue;
+    }
     frame.appendRecord(record);
+  }
+  if (refused > 0) {
+    reportWarning("server", __LINE__, "Player %u: %d commands refused, %d already wait for the frames", sender,
+                  static_cast<int>(refused), static_cast<int>(maxHeldCommands));
   }
 }
 

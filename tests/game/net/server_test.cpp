@@ -488,6 +488,30 @@ TEST_F(ServerPlay, AFrameCarriesAtMostAThousandCommandsTheRestFollowInOrder) {
   EXPECT_EQ(frames[1].command(4).value(), 1004u);
 }
 
+// A peer that floods the host with commands cannot make it hold more than
+// sixteen frames of them: the rest are refused with a warning, and the
+// frames that go out still carry what was held, in order.
+TEST_F(ServerPlay, TheHostHoldsAtMostSixteenFramesOfCommands) {
+  std::vector<Command> many;
+  for (int i = 0; i < 0xFFFF; ++i)
+    many.push_back(commandOf(members[0], CommandType::Move, static_cast<std::uint32_t>(i)));
+  for (int message = 0; message < 4; ++message) a->send(encodeCommands(many.data(), 0xFFFF));
+  host.pump();
+  const std::int32_t held = 16 * CommandFrame::maxCommands;
+  EXPECT_EQ(server.frame.commandCount(), held);
+  EXPECT_GE(warnings.countContaining("commands refused"), 1u);
+  EXPECT_EQ(server.frame.command(held - 1).value(), static_cast<std::uint32_t>(held - 1));
+
+  // Once a frame has gone, room opens again.
+  server.advanceTicks(0.07f);
+  host.pump();
+  const Command fromB = commandOf(members[1], CommandType::Stand);
+  b->send(encodeCommands(&fromB, 1));
+  host.pump();
+  EXPECT_EQ(server.frame.commandCount(), held - CommandFrame::maxCommands + 1);
+  EXPECT_EQ(server.frame.command(server.frame.commandCount() - 1), fromB);
+}
+
 TEST_F(ServerPlay, APlayerWhoLeavesInPlayBecomesOneRemovalByItsWorldIndex) {
   b->leave();
   host.pump();
