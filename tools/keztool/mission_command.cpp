@@ -36,8 +36,6 @@ int usage() {
   return 2;
 }
 
-// The session of a saved game: a client whose local host takes the saved
-// host clock.
 // A host that notes the next frame of the clock record it read (0 when the
 // saved game has none: the frames then resume without one).
 class DumpHost : public Server {
@@ -46,6 +44,8 @@ class DumpHost : public Server {
   std::int32_t recordNext = 0;
 };
 
+// The session of a saved game: a client whose local host takes the saved
+// host clock.
 class DumpClient : public FrameClient {
  public:
   bool update() override { return false; }
