@@ -69,7 +69,11 @@ def groups(version):
     return out
 
 
-def section(version, names=(b"", b"tiles/a.til"), bounds=(0, 0, 0, 256, 0, 256), regions=1, placements=1):
+PLACEMENT = (1, 0x21, 0, 0, 8, 8, 8, 16, -48, -56, 49, 1, 1, 1, 0, 1, 1)
+
+
+def section(version, names=(b"", b"tiles/a.til"), bounds=(0, 0, 0, 256, 0, 256), regions=1, placements=1,
+            records=None):
     out = header(b"<mapManager>", version)
     if version >= 12:
         out += struct.pack("<9f", 0.5, 0.5, 0.5, 1, 1, 1, 0, -1, 0)
@@ -82,6 +86,10 @@ def section(version, names=(b"", b"tiles/a.til"), bounds=(0, 0, 0, 256, 0, 256),
         out += struct.pack("<I", placements * regions)
     out += struct.pack("<6i", *bounds) + struct.pack("<I", regions)
     for _ in range(regions):
+        if records is not None:
+            out += header(b"<region>", 8) + struct.pack("<I", len(records))
+            out += b"".join(struct.pack("<HH6i4iHHHHi", *r) for r in records)
+            continue
         out += header(b"<region>", 8) + struct.pack("<I", placements)
         for i in range(placements):
             out += struct.pack("<HH6i4iHHHHi", 1, 0x21, 8 * i, 0, 8, 8 * i + 8, 8, 16, -48, -56, 49, 1, 1, 1, 0, 1, i + 1)
@@ -131,6 +139,27 @@ def main():
     write(sprites, "huge_record_count", header(b"<sprite>", 4) + bytes(11) + struct.pack("<I", 0xFFFFFFFF))
     write(sprites, "huge_frame_count",
           sprite([], [header(b"<spranim>", 1) + struct.pack("<i", 0) + string(b"") + struct.pack("<II", 0xFFFFFFFF, 0xFFFFFFFF)]), True)
+    # Records naming animations past the table, two records of one name.
+    write(sprites, "animation_index_past_table",
+          sprite([(b"default", 7, [0, 300, -1]), (b"DEFAULT", 0xFFFF, [5])], [spranim(b"a", 1, 2, [(0, 0, 4, 4)] * 2)]))
+    # The second animation's block has a version the reader does not know.
+    write(sprites, "second_spranim_version_2",
+          sprite([(b"default", 1, [0])], [spranim(b"a", 1, 1, [(0, 0, 4, 4)]),
+                                           spranim(b"b", 1, 1, [(0, 0, 4, 4)]).replace(b"<spranim>\x001", b"<spranim>\x002")]))
+    # Picture blocks at the recorded positions: one with a wrong tag, one of an
+    # animation without frame steps (only the palettes), one past the file.
+    def with_images(blocks):
+        geometry = sprite([(b"default", 0, [0])], [spranim(b"a%d" % i, 0, 0, []) for i in range(len(blocks))])
+        at = len(geometry)
+        offsets = []
+        for block in blocks:
+            offsets.append(at if block is not None else 0x7FFFFFF0)
+            at += len(block or b"")
+        return sprite([(b"default", 0, [0])], [spranim(b"a%d" % i, 0, 0, [], offsets[i]) for i in range(len(blocks))]) + \
+            b"".join(block or b"" for block in blocks)
+    palettes = struct.pack("<I", 1) + b"\x01\x02\x03\x00"
+    write(sprites, "image_blocks",
+          with_images([header(b"<spranim_img>", 1) + palettes * 4, header(b"<spranim_imq>", 1) + palettes * 4, None]))
 
     maps = os.path.join(root, "map_section_read")
     write(maps, "sample", sample)
@@ -143,6 +172,20 @@ def main():
     write(maps, "no_tile_names", section(50, names=()))
     write(maps, "bounds_overflow", section(50, bounds=(-2000000000, 0, 0, 2000000000, 0, 256)))
     write(maps, "tile_name_outside", section(11, names=(b"", b"../../etc/passwd", b"/etc/hosts")))
+    # One name twice in the table; the second tile record has a wrong version.
+    names = (b"", b"tiles/a.til", b"tiles/a.til", b"tiles/b.til")
+    bad_tile = section(50, names=names)
+    second = bad_tile.index(b"<tile>\x0010", bad_tile.index(b"<tile>\x0010") + 1)
+    write(maps, "duplicate_names_bad_tile", bad_tile[:second] + b"<tile>\x0011" + bad_tile[second + 10:])
+    write(maps, "duplicate_names", section(50, names=names))
+    # Placements naming tiles past the table, groups past the slots, and
+    # boxes off the map, inverted or spanning the whole range.
+    low, high = -2**31, 2**31 - 1
+    write(maps, "placements_off_tables", section(50, bounds=(0, 0, 0, 512, 256, 256), regions=2, records=[
+        (0xFFFF, 0, 10, 0, 10, 20, 8, 20, 0, 0, 8, 8, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1),
+        (2, 0, 900, 0, 900, 1000, 8, 1000, 0, 0, 8, 8, 0, 5000, 0, 7, 2),
+        (2, 0, 200, 0, 200, 100, 8, 100, 8, 8, 0, 0, 0, 0, 0, 0, 3),
+        (2, 0, low, low, low, high, high, high, low, low, high, high, 0, 1, 0, 0, -1)]))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the region_read fuzz target: "<region>" records
-of versions 1, 3, 5, 7 and 8 assembled from the format's layout, a cut
-record, a huge count and a wrong tag. Each file starts with the target's
+of versions 1 to 8 assembled from the format's layout, a cut record, a huge
+count, a wrong tag, tile numbers past the table and placements off the map. Each file starts with the target's
 choice byte (the grid region, bit 7 for a stream without a size).
 
 Usage: make_region_corpus.py [output folder]  (default tests/fuzz/corpus/region_read)
@@ -59,7 +59,7 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "tests/fuzz/corpus/region_read"
     os.makedirs(folder, exist_ok=True)
     files = {}
-    for version in (1, 3, 5, 7):
+    for version in (1, 2, 3, 4, 5, 6, 7):
         files["v%d" % version] = bytes([CENTRE]) + region(version, placements(version))
     v8 = region(8, [record(8, 3, 0x0A05, (-20, 0, 5, 300, 40, 9), (-16, -40, 16, 8), 1, 2, 3, 4, 5)]
                 + placements(8))
@@ -71,6 +71,20 @@ def main():
     files["v8_huge_count"] = bytes([CENTRE]) + region(8, placements(8), count=0xFFFFFFFF)
     files["wrong_tag"] = bytes([CENTRE]) + region(8, placements(8), tag=b"<regoin>")
     files["version_9"] = bytes([CENTRE]) + region(9, placements(8))
+    # Tile numbers past the table and the none tile: the oldest formats ask
+    # for the tile's volume, and drop such placements.
+    files["v3_tiles_past_table"] = bytes([CENTRE]) + region(3, [
+        record(3, 0xFFFF, 0, (10, 0, 20, 14, 8, 24), (0, 0, 8, 8)),
+        record(3, 64, 0, (30, 0, 20, 34, 8, 24), (0, 0, 8, 8)),
+        record(3, 0, 0, (50, 0, 20, 54, 8, 24), (0, 0, 8, 8)),
+        record(3, 5, 0, (70, 0, 20, 74, 8, 24), (0, 0, 8, 8))])
+    # Placements wholly off the map, inverted, and spanning the whole range.
+    files["v8_off_map"] = bytes([CENTRE]) + region(8, [
+        record(8, 0xFFFF, 0, (5000, 0, 5000, 5100, 8, 5100), (0, 0, 8, 8)),
+        record(8, 2, 0, (-9000, 0, -9000, -8000, 8, -8000), (0, 0, 8, 8)),
+        record(8, 2, 0, (200, 0, 200, 100, 8, 100), (8, 8, 0, 0)),
+        record(8, 2, 0, (-2**31, -2**31, -2**31, 2**31 - 1, 2**31 - 1, 2**31 - 1),
+               (-2**31, -2**31, 2**31 - 1, 2**31 - 1), order=-1)])
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
