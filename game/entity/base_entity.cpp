@@ -1,5 +1,6 @@
 #include "game/entity/base_entity.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/map/map_manager.h"
@@ -110,6 +111,14 @@ bool BaseEntity::startDefaultSequence(const String& name) {
   animationValues = info.stepValues;
   sequenceFrame = 0xFFFF;
   return true;
+}
+
+float BaseEntity::shownStepValue() const {
+  if (animationValues.empty()) return 0.0f;
+  const std::int32_t last = static_cast<std::int32_t>(animationValues.size()) - 1;
+  // 0xFFFF before the first step counts as the first.
+  const std::int32_t frame = sequenceFrame == 0xFFFF ? 0 : static_cast<std::int32_t>(sequenceFrame);
+  return animationValues[static_cast<std::size_t>(std::clamp(frame - 1, 0, last))];
 }
 
 std::uint8_t BaseEntity::facingDirection(const Vec3& facing, std::int32_t directions) {

@@ -89,6 +89,10 @@ class BaseEntity : public MapEntity {
   std::vector<std::int16_t> stepScript;
   // The record's step values, copied with the steps.
   std::vector<float> animationValues;
+  // The step value of the frame the sequence showed (the position after a
+  // step is the shown one plus one): the first before any step, the last
+  // past the end; 0 when the sequence has none.
+  float shownStepValue() const;
   std::uint16_t sequenceIndex = 0;
   std::uint16_t sequenceFrame = 0;
   std::uint16_t sequenceDelay = defaultSequenceDelay;  // milliseconds between frames

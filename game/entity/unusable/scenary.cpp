@@ -27,16 +27,6 @@ constexpr float scenaryDegreesToRadians = 0.017453292f;
 
 float scenaryTick() { return theWorld != nullptr ? theWorld->tickLength : 0.07f; }
 
-// The step size of the sequence position: the value it showed (the
-// position after a step is the shown one plus one), the first before any
-// step, the last past the end.
-float scenaryStepSize(const Entity& entity) {
-  const std::int32_t last = static_cast<std::int32_t>(entity.animationValues.size()) - 1;
-  const std::int32_t frame =
-      entity.sequenceFrame == 0xFFFF ? 0 : static_cast<std::int32_t>(entity.sequenceFrame);
-  return entity.animationValues[static_cast<std::size_t>(std::clamp(frame - 1, 0, last))];
-}
-
 }  // namespace
 
 extern "C" const int kezScenaryClassLinked = 1;
@@ -197,7 +187,7 @@ void ScenaryMove::moveStep() {
     --blockedStepsLeft;
     return;
   }
-  const float step = scenaryStepSize(*this);
+  const float step = shownStepValue();
   if (step == 0.0f) reportError("No step size in sprite.");
   const Vec3 move = moveDirection * step * currentSpeed;
   const MapPoint from = toMapPoint(position);

@@ -101,18 +101,8 @@ void Unusable::think() {
   if (moverMode == projectile && destroying == 0) moveStep();
 }
 
-float Unusable::currentStepSize() const {
-  if (animationValues.empty()) return 0.0f;
-  const std::int32_t last = static_cast<std::int32_t>(animationValues.size()) - 1;
-  // The position after a step is the value it showed plus one; 0xFFFF
-  // before the first step counts as the first.
-  const std::int32_t frame = sequenceFrame == 0xFFFF ? 0 : static_cast<std::int32_t>(sequenceFrame);
-  const std::int32_t index = std::clamp(frame - 1, 0, last);
-  return animationValues[static_cast<std::size_t>(index)];
-}
-
 void Unusable::moveStep() {
-  const float step = currentStepSize();
+  const float step = shownStepValue();
   // A sprite that gives no forward step would never arrive: the flight
   // ends where it is.
   if (!(step > 0.0f)) {

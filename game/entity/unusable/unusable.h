@@ -67,8 +67,6 @@ class Unusable : public Entity {
   bool ownerTold = false;
 
  private:
-  // The step size of the current frame; 0 when the sequence has none.
-  float currentStepSize() const;
   // The owner is told that the flight ended here, and the mover goes.
   void arrive();
   // Makes sure a mover whose sprite runs nothing still ends.
