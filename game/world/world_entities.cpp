@@ -152,6 +152,10 @@ void World::drainRemovalQueue() {
     removalQueue.pop_front();
     if (entity == nullptr || entity == nullEntity || entity->entryIndex == 0) continue;
     const std::uint16_t index = entity->entryIndex;
+    // Its destroy took it off the map, but it may have thought or been
+    // moved since and been filed again: the regions must not keep it.
+    if (entity->isFiled()) map_.invalidateObject(entity);
+    map_.removeObject(entity);
     delete entity;
     // Only the entry that holds it is freed: an entity made for an entry
     // it never took must not free a neighbour's.

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine/file/string_file.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_region.h"
+#include "engine/map/map_searches.h"
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"
 #include "engine/stream/binary_stream.h"
@@ -286,6 +289,46 @@ TEST_F(WorldFrameTest, ThinksRunInTableOrderAndTheQueueDrainsAtTheEndOfThePass) 
   runTicks(1);
   EXPECT_EQ(world().nullEntity->nextEngineThink(), 0.0f);
   EXPECT_EQ(world().entities[0].serial, 0);
+}
+
+// An entity removed early in the pass still thinks in it, and a think that
+// moves it files it in the map again: the deletion at the end of the pass
+// must take it out of the map, or the regions keep a freed entity that the
+// next search walks into.
+TEST_F(WorldFrameTest, AnEntityThatMovesAfterItsRemovalLeavesTheMapWhenDeleted) {
+  MapManager& map = world().mapManager();
+  map.setBounds(MapBox{0, 0, 0, 512, 256, 512});
+  map.buildGrid();
+  auto* remover = placeInWorld(world(), new ThinkingEntity);
+  auto* walker = placeInWorld(world(), new ThinkingEntity);
+  walker->box = MapBox{0, 0, 0, 8, 8, 8};
+  walker->position = Vec3{10.0f, 0.0f, 10.0f};
+  walker->updateMapPosition();
+  ASSERT_TRUE(walker->isOnMap());
+  const MapEntity* gone = walker;
+  const std::uint16_t walkerIndex = walker->entryIndex;
+  remover->setNextEngineThink(0.0001f);
+  walker->setNextEngineThink(0.0001f);
+  remover->body = [&](ThinkingEntity&) {
+    walker->destroy();
+    EXPECT_FALSE(walker->isOnMap());
+  };
+  walker->body = [](ThinkingEntity& self) {
+    self.position.x += 80.0f;
+    self.updateMapPosition();
+  };
+  runTicks(1);
+  EXPECT_TRUE(world().removalQueue.empty());
+  EXPECT_EQ(world().entities[walkerIndex].entity, world().nullEntity);
+  for (std::int64_t cx = 0; cx < 2; ++cx)
+    for (std::int64_t cz = 0; cz < 2; ++cz) {
+      const MapRegion* region = map.regionAt(cx, cz);
+      ASSERT_NE(region, nullptr);
+      for (const MapEntity* filed : region->entities) EXPECT_NE(filed, gone);
+    }
+  ListCollision search(MapBox{0, 0, 0, 512, 256, 512}, nullptr);
+  map.search(search);
+  EXPECT_TRUE(search.results.empty());
 }
 
 // The framework's own think clocks, with every call of updateThinks
