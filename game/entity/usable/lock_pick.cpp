@@ -1,14 +1,19 @@
 #include "game/entity/usable/lock_pick.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "engine/math/saturating.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/attributes.h"
 #include "game/core/skill_roll.h"
 
 ActionResult pickLock(Entity& owner, EntityHandle user, ActionResult result, const LockFields& lock,
                       std::int32_t pickedSound, std::int32_t rattleSound) {
-  const std::int32_t chance = user.get()->getAttributes().skills[Skills::lockpick] - lock.chanceToUnlock;
+  // Held to 32 bits: a lock's difficulty comes from data and may lie at
+  // either end of the range.
+  const std::int32_t chance =
+      clampToInt32(std::int64_t{user.get()->getAttributes().skills[Skills::lockpick]} - lock.chanceToUnlock);
   // The roll comes first, whatever follows: every peer draws the same.
   const SkillRoll roll = rollSkillCheck(user, chance, 0);
   if (!lock.lockable) {

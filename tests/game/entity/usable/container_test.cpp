@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/math/random.h"
 #include "game/core/attributes.h"
@@ -198,6 +199,10 @@ TEST(Container, LockpickingDrawsFirstThenWorksTheLock) {
       {"set a lock", true, false, 300, 0, 0, "lockpickLocked", 0, true},
       {"impossible: 100 against 300", true, true, 100, 300, 1, "lockpickImpossible", 0, true},
       {"a chance of 10 fails", true, true, 10, 0, 1, "lockpickFail", 0, true},
+      // A difficulty at the bottom of the range (a damaged file) is the
+      // easiest lock there is: the chance is held at the top of the range
+      // instead of wrapping round to an impossible one.
+      {"no difficulty at all", true, true, 50, INT32_MIN, 0, "lockpickUnlocked", 15, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
