@@ -1,7 +1,9 @@
 #include "game/entity/usable/science_switch.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "engine/math/saturating.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/attributes.h"
 #include "game/core/skill_roll.h"
@@ -70,8 +72,10 @@ ActionResult ScienceSwitch::use(EntityHandle user, EntityHandle with) {
     return result;
   }
   const Attributes& skills = user.get()->getAttributes();
-  const SkillRoll roll = rollSkillCheck(user, skills.skills[Skills::science] - scienceDifficulty,
-                                        skills.derived[Derived::criticalChance]);
+  // Held to 32 bits: the difficulty comes from data and may lie at either
+  // end of the range.
+  const std::int32_t chance = clampToInt32(std::int64_t{skills.skills[Skills::science]} - scienceDifficulty);
+  const SkillRoll roll = rollSkillCheck(user, chance, skills.derived[Derived::criticalChance]);
   if ((roll.flags & SkillRoll::success) == 0) {
     result.flags |= 0x001;
     result.key = "failedScience";

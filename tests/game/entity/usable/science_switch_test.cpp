@@ -55,7 +55,9 @@ TEST_F(ScienceSwitchTest, TheSkillUseRollsAndGivesTheDifficultyAsExperience) {
     std::int32_t difficulty;
     std::int32_t experience;
   };
-  const Case cases[] = {{0, 25}, {24, 25}, {60, 60}, {150, 150}, {200, 150}, {-5, 25}};
+  // A difficulty at the bottom of the range (a damaged file) is the
+  // easiest there is: the chance is held at the top of the range.
+  const Case cases[] = {{0, 25}, {24, 25}, {60, 60}, {150, 150}, {200, 150}, {-5, 25}, {INT32_MIN, 25}};
   std::int32_t successes = 0;
   std::int32_t failures = 0;
   std::uint32_t seed = 11;
@@ -70,7 +72,9 @@ TEST_F(ScienceSwitchTest, TheSkillUseRollsAndGivesTheDifficultyAsExperience) {
       const ActionResult result = panel.applySkill("science", user.handle, EntityHandle());
       EXPECT_EQ(result.thing, panel.handle);
       EXPECT_FALSE(panel.scienceApplied);
-      if (rollSucceeds(100 - c.difficulty, firstRoll(seed))) {
+      const auto chance = static_cast<std::int32_t>(
+          std::clamp<std::int64_t>(100 - std::int64_t{c.difficulty}, INT32_MIN, INT32_MAX));
+      if (rollSucceeds(chance, firstRoll(seed))) {
         ++successes;
         EXPECT_EQ(result.flags, 0);
         EXPECT_EQ(result.key, "usedScience");
