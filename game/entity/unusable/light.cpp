@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "engine/map/map_light_points.h"
@@ -168,13 +169,17 @@ void Light::markGone() {
 
 void Light::think() {
   if (!intensity.isEmpty()) {
-    intensityPos += 1;
-    if (intensityPos >= static_cast<std::int32_t>(intensity.length())) {
+    // Counted wide: a position at the top of the range (a damaged saved
+    // game) steps past the pattern's end instead of wrapping round.
+    const std::int64_t next = std::int64_t{intensityPos} + 1;
+    if (next >= static_cast<std::int64_t>(intensity.length())) {
       if (!repeating) {
         destroy();
         return;
       }
       intensityPos = 0;
+    } else {
+      intensityPos = static_cast<std::int32_t>(next);
     }
   }
   if (theWorld != nullptr) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -101,6 +102,29 @@ TEST(LightTest, APatternStepsEachRateAndANonRepeatingOneGoesAtItsEnd) {
         continue;
       }
       EXPECT_NEAR(light.nextEngineThink() - world.tickTime, 0.1f, 1e-5f);
+    }
+  }
+}
+
+// A position at the top of the range (a damaged saved game) is past the
+// pattern's end at the next step: it starts over or the light goes, as at
+// any end, instead of wrapping round to a position far below the pattern.
+TEST(LightTest, AStepFromTheLastPositionOfTheRangeEndsThePattern) {
+  for (const bool repeating : {true, false}) {
+    SCOPED_TRACE(repeating);
+    WorldScope scope;
+    World& world = scope.world;
+    Light& light = newLight();
+    light.intensity = "az";
+    light.repeating = repeating;
+    light.intensityPos = std::numeric_limits<std::int32_t>::max();
+    const EntityHandle handle = light.handle;
+    light.think();
+    if (repeating) {
+      EXPECT_EQ(light.intensityPos, 0);
+      EXPECT_TRUE(inLightList(world, handle));
+    } else {
+      EXPECT_FALSE(inLightList(world, handle));
     }
   }
 }
