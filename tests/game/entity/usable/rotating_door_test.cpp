@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
 #include "tests/game/entity/usable/door_fixture.h"
@@ -65,6 +68,27 @@ TEST(RotatingDoor, SwingBoxesFollowTheRotation) {
     expectBox(door.inwardBox, in);
     expectBox(door.outwardBox, out);
     expectBox(door.box, K);
+  }
+}
+
+// A door far out at the last cell of the range (a damaged saved game)
+// keeps boxes held at that cell, whichever way it turns: its corners and
+// swing boxes no longer wrap round to the other end of the range.
+TEST(RotatingDoor, SwingBoxesAtTheEndOfTheRangeStayThere) {
+  constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  for (std::int8_t r = 0; r < 4; ++r) {
+    SCOPED_TRACE(static_cast<int>(r));
+    DoorWorld w(4, 8, 1);
+    auto& door = w.door<RecordingRotatingDoor>(Vec3{1.0e12f, 0.0f, 1.0e12f});
+    door.animationRotation = r;
+    door.computeSwingBoxes();
+    for (const MapBox& b : {door.closedBox, door.inwardBox, door.outwardBox, door.box}) {
+      EXPECT_LE(b.x0, b.x1);
+      EXPECT_LE(b.z0, b.z1);
+      EXPECT_EQ(b.x1, last);
+      EXPECT_EQ(b.z1, last);
+      EXPECT_EQ(b.y1, 8);
+    }
   }
 }
 
