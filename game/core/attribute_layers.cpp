@@ -200,8 +200,10 @@ void computeEffectiveAttributes(Attributes& effective, const Attributes& adjuste
   if (!skipCaps) {
     const Stats& maximum = gameData.getRaceBaseStats(effective.traits[Traits::race]).maximum;
     for (std::size_t i = 0; i < Stats::count; ++i) {
-      // 64 bits: a maximum from the tables may be anything.
-      const auto cap = static_cast<std::int32_t>(std::int64_t{120} * maximum[i] / 100);
+      // 64 bits: a maximum from the tables may be anything, and its 120 %
+      // may pass what an int holds (then nothing is capped).
+      const auto cap = static_cast<std::int32_t>(
+          std::clamp<std::int64_t>(std::int64_t{120} * maximum[i] / 100, INT32_MIN, INT32_MAX));
       if (s[i] > cap) s[i] = cap;
       if (s[i] < 1) s[i] = 1;
     }

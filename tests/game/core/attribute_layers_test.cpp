@@ -331,6 +331,28 @@ TEST(AttributeLayers, RacialCapsAndTheirSkipping) {
   }
 }
 
+TEST(AttributeLayers, ARaceMaximumPastTheIntRangeDoesNotCapTheStats) {
+  // A maximum whose 120 % no 32-bit number holds leaves every stat below
+  // it as it is; the cap is the largest number an int holds.
+  rules_test::GameDataScope data;
+  const struct {
+    std::int32_t maximum, stat, expected;
+  } cases[] = {
+      {2000000000, 15, 15},
+      {INT32_MAX, 7, 7},
+      {1800000000, INT32_MAX, INT32_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maximum);
+    gameData.raceStats[0].maximum[S::luck] = c.maximum;
+    Attributes adjusted;
+    adjusted.stats[S::luck] = c.stat;
+    Attributes effective;
+    computeEffectiveAttributes(effective, adjusted, Attributes(), false);
+    EXPECT_EQ(effective.stats[S::luck], c.expected);
+  }
+}
+
 TEST(AttributeLayers, StatTermsTruncateTowardZero) {
   // Skipping the caps lets stats go below 1.
   const struct {
