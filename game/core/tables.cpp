@@ -272,7 +272,9 @@ void perceptionSphere(const Attributes& attributes, const Vec3& position, const 
 }
 
 float throwRange(const Attributes& thrower) {
-  return static_cast<float>((thrower.stats[Stats::strength] + 2 * thrower.perks[Perks::heaveHo]) * 2 + 10);
+  // 64 bits: a rank from an entity file may be as large as an int holds.
+  const std::int64_t strength = thrower.stats[Stats::strength], rank = thrower.perks[Perks::heaveHo];
+  return static_cast<float>((strength + 2 * rank) * 2 + 10);
 }
 
 bool isLivingRace(std::int32_t raceIndex) {

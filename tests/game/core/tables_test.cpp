@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -105,6 +106,16 @@ TEST(Tables, ActionCostModifiers) {
   }
   EXPECT_EQ(Tables::actionCostModifier(-1, Attributes()), 0);
   EXPECT_EQ(Tables::actionCostModifier(43, Attributes()), 0);
+}
+
+TEST(Tables, ThrowRangeOfAHugePerkRank) {
+  Attributes a;
+  a.stats[Stats::strength] = 10;
+  a.perks[Perks::heaveHo] = 1500000000;
+  // (10 + 2 x 1500000000) x 2 + 10, as a float.
+  EXPECT_EQ(Tables::throwRange(a), static_cast<float>(6000000030.0));
+  a.perks[Perks::heaveHo] = -1500000000;
+  EXPECT_EQ(Tables::throwRange(a), static_cast<float>(-5999999950.0));
 }
 
 TEST(Tables, HitLocations) {
