@@ -177,7 +177,9 @@ std::int32_t actionCostModifier(std::int32_t actionIndex, const Attributes& acto
   if (actor.oTraits[OTraits::skimrod2]) m += 1;
   const String name(action.name);
   const std::int32_t rank = perks[Perks::stat];
-  if ((name == "firstAid" || name == "doctor") && rank != 0) return m - 2 * rank;
+  // 64 bits: a rank from an entity file may be as large as an int holds.
+  if ((name == "firstAid" || name == "doctor") && rank != 0)
+    return clampToInt32(std::int64_t{m} - 2 * std::int64_t{rank});
   return m;
 }
 

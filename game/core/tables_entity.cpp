@@ -2,6 +2,7 @@
 // attributes (and, for the awareness sphere, its position and facing).
 
 #include "engine/math/matrix3.h"
+#include "engine/math/saturating.h"
 #include "game/core/attributes.h"
 #include "game/core/tables.h"
 #include "game/entity/entity.h"
@@ -15,7 +16,7 @@ std::int32_t getActionCost(const String& name, EntityHandle actor) {
     worldMessage("Tables::ActionTypes cannot find cost for action: %s", name.text());
     return 0;
   }
-  return ActionTypes[index].baseCost + actionCostModifier(index, actor);
+  return clampToInt32(std::int64_t{ActionTypes[index].baseCost} + actionCostModifier(index, actor));
 }
 
 std::int32_t actionCostModifier(std::int32_t actionIndex, EntityHandle actor) {

@@ -108,6 +108,19 @@ TEST(Tables, ActionCostModifiers) {
   EXPECT_EQ(Tables::actionCostModifier(43, Attributes()), 0);
 }
 
+TEST(Tables, PerkRanksPastTheIntRangeKeepTheirSideOfTheCost) {
+  // A rank from an entity file may be as large as an int holds: the
+  // modifier goes on in the direction the rank takes it and stops at the
+  // end of the int range.
+  const std::int32_t doctor = Tables::actionIndex("doctor");
+  ASSERT_GE(doctor, 0);
+  Attributes actor;
+  actor.perks[Perks::stat] = INT32_MAX;
+  EXPECT_EQ(Tables::actionCostModifier(doctor, actor), INT32_MIN);
+  actor.perks[Perks::stat] = -2000000000;
+  EXPECT_EQ(Tables::actionCostModifier(doctor, actor), INT32_MAX);
+}
+
 TEST(Tables, ThrowRangeOfAHugePerkRank) {
   Attributes a;
   a.stats[Stats::strength] = 10;
