@@ -256,7 +256,7 @@ bool Dictionary::include(const String& target, const char* path, std::int32_t li
     includeRefused_ = true;
     return false;
   }
-  // A missing or broken include leaves this file's parse going on.
+  // A missing include leaves this file's parse going on.
   File* file = openForReading(target);
   if (file == nullptr) return true;
   ++loadFiles_;
@@ -270,12 +270,18 @@ bool Dictionary::include(const String& target, const char* path, std::int32_t li
     includeRefused_ = true;
     return false;
   }
+  // An include that is there but does not read whole leaves this file's
+  // parse going as well; the load stopped short all the same, so a caller
+  // that writes the entries back does not lose what followed its fault.
   std::vector<std::uint8_t> text;
   const bool complete = readWhole(*file, text);
   file->release();
-  if (!complete) return true;
+  if (!complete) {
+    stoppedShort_ = true;
+    return true;
+  }
   loadBytes_ += text.size() - 1;
-  parse(charsOf(text), text.size() - 1, target);
+  if (!parse(charsOf(text), text.size() - 1, target)) stoppedShort_ = true;
   return !includeRefused_;
 }
 

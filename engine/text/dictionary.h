@@ -70,9 +70,10 @@ class Dictionary {
   bool parse(const char* text, std::size_t length, const String& path);
   // Whether the last parse (its includes with it) stopped short of the end
   // of its text without failing: a braced block or a block comment ran
-  // into the end and took all that followed, or a zero byte ended the text
-  // early. What was read stands; a caller that writes the text back would
-  // lose the rest.
+  // into the end and took all that followed, a zero byte ended the text
+  // early, or an include that is there did not read or parse whole. What
+  // was read stands; a caller that writes the text back would lose the
+  // rest.
   bool stoppedShort() const { return stoppedShort_; }
 
   // The value of the first entry under key, through the substitutions;

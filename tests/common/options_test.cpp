@@ -520,6 +520,23 @@ TEST_F(OptionsFile, FileReadShortOfItsEndIsKeptToo) {
   }
 }
 
+// The settings of a file that kez.cfg includes are written into kez.cfg at
+// exit, and the include with them: an include that breaks off takes the
+// settings after its fault with it, so kez.cfg is kept as it was too.
+TEST_F(OptionsFile, IncludeThatBreaksOffKeepsTheFile) {
+  const std::string settings = "#include extra.cfg\r\n{display.bpp} = {16}\r\n";
+  tree.write("kez.cfg", settings);
+  tree.write("extra.cfg",
+             "{sound.musicVolume} = {5}\r\n{net.bandwidth} = \"7\r\n{sound.sfxVolume} = {9}\r\n");
+  Options o;
+  ReportCapture warnings;
+  ASSERT_TRUE(o.loadConfig());
+  EXPECT_EQ(o.display.bpp, 16);
+  EXPECT_EQ(o.sound.musicVolume, 5);
+  EXPECT_EQ(warnings.countContaining("kez.cfg did not read whole"), 1u);
+  EXPECT_EQ(tree.read("kez.cfg.bad"), settings);
+}
+
 // A file the disk fails to give up is not written over with the defaults.
 TEST_F(OptionsFile, AFileThatCannotBeReadIsNotWrittenOver) {
   const std::string settings = "{sound.musicVolume} = {5}\r\n";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/file/manager/file_manager.h"
+#include "engine/file/string_file.h"
 #include "engine/text/dictionary.h"
 #include "platform/file/file_faults.h"
 #include "tests/engine/text/text_test_support.h"
@@ -72,6 +73,42 @@ TEST_F(DictionaryLoad, MissingOrBrokenIncludeLeavesTheParseGoing) {
   EXPECT_TRUE(dictionary.Load("main.cfg"));
   EXPECT_EQ(pairsOf(dictionary), (Pairs{{"a", "1"}, {"b", "2"}, {"c", "3"}}));
   EXPECT_TRUE(warnings.single("broken.cfg:1: expected token not =", 317));
+}
+
+// An include that is there but does not read whole leaves the parse going,
+// yet the load as a whole stopped short: a caller that writes the entries
+// back would lose what the include held after its fault. A missing include
+// holds nothing to lose.
+TEST_F(DictionaryLoad, IncludeThatDoesNotReadWholeStopsTheLoadShort) {
+  // A file whose size is known but whose bytes cannot be read.
+  class Unreadable : public StringFile {
+   public:
+    Unreadable() : StringFile(String("x 9")) {}
+    std::int32_t read(void*, std::int32_t) override { return -1; }
+  };
+  const std::pair<std::string, bool> cases[] = {
+      {"c 3 = x d 4", true},
+      {"c 3 \"d 4", true},
+      {"c {3", true},
+      {"", false},
+  };
+  for (const auto& [included, stopped] : cases) {
+    SCOPED_TRACE(included);
+    files.files = {{"main.cfg", "a 1 #include other.cfg b 2"}};
+    if (!included.empty()) files.files["other.cfg"] = included;
+    WarningCapture warnings;
+    EXPECT_TRUE(dictionary.Load("main.cfg"));
+    EXPECT_EQ(stdOf(dictionary.Find("b")), "2");
+    EXPECT_EQ(dictionary.stoppedShort(), stopped);
+  }
+  dictionary.setFileOpener([this](const String& path) -> File* {
+    if (path == "other.cfg") return new Unreadable;
+    return files.open(path);
+  });
+  files.files = {{"main.cfg", "a 1 #include other.cfg b 2"}};
+  EXPECT_TRUE(dictionary.Load("main.cfg"));
+  EXPECT_EQ(stdOf(dictionary.Find("b")), "2");
+  EXPECT_TRUE(dictionary.stoppedShort());
 }
 
 TEST_F(DictionaryLoad, FileIncludingItselfFails) {
