@@ -134,9 +134,11 @@ void Weapon::cycleWeaponMode(bool backwards) {
   if (count == 0) {
     currentMode = 0;
   } else if (backwards) {
-    currentMode = currentMode - 1 < 0 ? count - 1 : currentMode - 1;
+    // Compared before the step: a stored index may sit at either end of
+    // the int range.
+    currentMode = currentMode <= 0 ? count - 1 : currentMode - 1;
   } else {
-    currentMode = currentMode + 1 >= count ? 0 : currentMode + 1;
+    currentMode = currentMode >= count - 1 ? 0 : currentMode + 1;
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/core/attribute_groups.h"
 #include "game/net/command.h"
 #include "tests/game/entity/actor_fixture.h"
@@ -96,6 +98,10 @@ TEST(Weapon, CyclesAndSetsItsModeWithinTheCountedOnes) {
       {{false, true}, 0, false, 0},
       {{false, true}, 0, true, 0},
       {{false}, 3, true, 0},
+      // A stored index at the ends of the int range (a damaged saved game)
+      // wraps like any other index past the counted modes.
+      {{true, true, true}, std::numeric_limits<std::int32_t>::max(), false, 0},
+      {{true, true, true}, std::numeric_limits<std::int32_t>::min(), true, 2},
   };
   for (const auto& c : cycles) {
     SCOPED_TRACE(::testing::Message() << c.from << (c.backwards ? " backwards" : " forwards"));
