@@ -90,6 +90,9 @@ bool Collectable::merge(EntityHandle other, std::int32_t wanted) {
     reportError("trying to merge more items than exist");
     wanted = available;
   }
+  // A source holding none (or fewer, from damaged data) has nothing to
+  // give, and a count below one would move items the other way.
+  if (wanted < 1) return false;
   // Counts come from stored data: they add up without wrapping.
   count = clampToInt32(static_cast<std::int64_t>(count) + wanted);
   source->setCount(available - wanted);

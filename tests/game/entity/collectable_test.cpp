@@ -106,6 +106,13 @@ TEST(Collectable, MergeMovesItemsOfALikeStack) {
       {"part", 5, 2, true, 6, 3, nullptr},
       {"all", 5, 5, true, 9, -1, nullptr},
       {"more than there are", 2, 9, true, 6, -1, "trying to merge more items than exist"},
+      // Nothing to move: a count of none or below none (a damaged file, a
+      // caller's negative count) neither takes items off this stack nor
+      // hands them to the other.
+      {"from an empty stack", 0, 1, false, 4, 0, "trying to merge more items than exist"},
+      {"from a stack below none", -3, 2, false, 4, -3, "trying to merge more items than exist"},
+      {"none", 5, 0, false, 4, 5, nullptr},
+      {"a negative count", 5, -2, false, 4, 5, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,7 +123,7 @@ TEST(Collectable, MergeMovesItemsOfALikeStack) {
     ReportCapture warnings;
     EXPECT_EQ(stack.merge(otherHandle, c.wanted), c.merges);
     EXPECT_EQ(stack.count, c.count);
-    if (c.otherAfter < 0) {
+    if (c.otherAfter == -1) {
       EXPECT_FALSE(otherHandle.isValid());
     } else {
       EXPECT_EQ(other.count, c.otherAfter);
