@@ -61,7 +61,9 @@ ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
   }
   // Rounds of another kind will go back to the user, which leaves the
   // whole magazine free.
-  const std::int32_t loadedCount = sameKind ? loaded->getCount() : 0;
+  // A count below none (damaged data) holds no rounds and leaves the whole
+  // magazine free as well.
+  const std::int32_t loadedCount = sameKind ? std::max(loaded->getCount(), 0) : 0;
   const std::int32_t take =
       std::min(clampToInt32(static_cast<std::int64_t>(magazineCapacity) - loadedCount), rounds->getCount());
   if (take <= 0) {
@@ -88,7 +90,8 @@ ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
     }
   }
   if (Entity* current = loadedStack(ammo)) {
-    current->setCount(clampToInt32(static_cast<std::int64_t>(current->getCount()) + taken.get()->getCount()));
+    const std::int64_t held = std::max(current->getCount(), 0);
+    current->setCount(clampToInt32(held + taken.get()->getCount()));
     taken.get()->destroy();
   } else {
     // The rounds taken out are an entity of their own: the weapon keeps it.
@@ -101,7 +104,8 @@ ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
 EntityHandle Weapon::unloadAmmo(EntityHandle user, bool backToUser) {
   Entity* loaded = loadedStack(ammo);
   if (loaded == nullptr) return EntityHandle();
-  if (loaded->getCount() == 0) {
+  if (loaded->getCount() <= 0) {
+    // Fired empty, or below none from damaged data: no rounds to give.
     loaded->destroy();
     ammo.clear();
     return EntityHandle();

@@ -196,6 +196,28 @@ TEST_F(WeaponLoading, UnloadingGivesTheRoundsBackAndAnEmptyStackIsDestroyed) {
   EXPECT_EQ(pistol.unloadAmmo(user.handle, true), EntityHandle());
 }
 
+// A loaded count below none (a damaged saved game) holds no rounds: the
+// magazine takes its capacity of rounds of the same kind and no more, and
+// rounds of another kind take the place of the stack that holds none.
+TEST_F(WeaponLoading, ALoadedCountBelowNoneHoldsNoRounds) {
+  loadFive();
+  pistol.ammo.get()->setCount(-5);
+  EntityHandle offered = carried("9mm", "Ball", 20);
+  EXPECT_EQ(pistol.loadAmmo(user.handle, offered).flags, 0);
+  EXPECT_EQ(pistol.getAmmoCount(), 12);
+  EXPECT_EQ(userRounds("Ball"), 8);
+
+  pistol.ammo.get()->setCount(-5);
+  const EntityHandle damaged = pistol.ammo;
+  EntityHandle other = carried("9mm", "Armour Piercing", 20);
+  EXPECT_EQ(pistol.loadAmmo(user.handle, other).flags, 0);
+  EXPECT_EQ(pistol.getAmmoCount(), 12);
+  EXPECT_EQ(pistol.getAmmoVariant(), "Armour Piercing");
+  EXPECT_EQ(userRounds("Armour Piercing"), 8);
+  EXPECT_EQ(userRounds("Ball"), 8);
+  EXPECT_FALSE(damaged.isValid());
+}
+
 TEST_F(WeaponLoading, FiringSpendsTheModesRounds) {
   // Usage 3 with 2 loaded: ready, and firing leaves 0 with the stack kept.
   pistol.modes[0].ammoUsage = 3;
