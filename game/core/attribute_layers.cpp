@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/math/lockstep_math.h"
+#include "engine/math/saturating.h"
 #include "game/core/attributes.h"
 #include "game/core/game_data.h"
 
@@ -202,8 +203,7 @@ void computeEffectiveAttributes(Attributes& effective, const Attributes& adjuste
     for (std::size_t i = 0; i < Stats::count; ++i) {
       // 64 bits: a maximum from the tables may be anything, and its 120 %
       // may pass what an int holds (then nothing is capped).
-      const auto cap = static_cast<std::int32_t>(
-          std::clamp<std::int64_t>(std::int64_t{120} * maximum[i] / 100, INT32_MIN, INT32_MAX));
+      const std::int32_t cap = clampToInt32(std::int64_t{120} * maximum[i] / 100);
       if (s[i] > cap) s[i] = cap;
       if (s[i] < 1) s[i] = 1;
     }
