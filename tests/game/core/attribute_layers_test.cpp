@@ -332,15 +332,16 @@ TEST(AttributeLayers, RacialCapsAndTheirSkipping) {
 }
 
 TEST(AttributeLayers, ARaceMaximumPastTheIntRangeDoesNotCapTheStats) {
-  // A maximum whose 120 % no 32-bit number holds leaves every stat below
-  // it as it is; the cap is the largest number an int holds.
+  // A maximum whose 120 % no 32-bit number holds caps nothing: the stat
+  // stays as it is (a wrapped cap was negative and left every stat at 1).
+  // Stats stay small: the skills computed from them are plain int sums.
   rules_test::GameDataScope data;
   const struct {
     std::int32_t maximum, stat, expected;
   } cases[] = {
       {2000000000, 15, 15},
       {INT32_MAX, 7, 7},
-      {1800000000, INT32_MAX, INT32_MAX},
+      {1800000000, 15, 15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.maximum);
