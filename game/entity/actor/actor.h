@@ -329,6 +329,8 @@ class Actor : public Entity {
   // One of the item from the inventory into the slot; what the slot held
   // goes into the inventory.
   ActionResult equipItem(EntityHandle item, EntityHandle& out, std::int32_t slot) override;
+  // The first of the actor's slots that holds the item, or -1.
+  std::int32_t slotHolding(EntityHandle item) const;
   // Moves an item from one of this actor's slots into another slot; two
   // hands exchange their items. Any other item: "badItem".
   ActionResult moveItemToSlot(EntityHandle item, std::int32_t slot);

@@ -216,10 +216,7 @@ void Actor::doAction(const Command& order) {
       if (order.type() == CommandType::PutItem) {
         // Out of the pack, or a slot's whole item (a hand's item handed
         // over from the game bar).
-        std::int32_t slot = -1;
-        if (!containsItem(item))
-          for (std::int32_t s = handSlotCount - 1; s >= 0; --s)
-            if (item.isValid() && handSlots[s].item == item) slot = s;
+        const std::int32_t slot = containsItem(item) ? -1 : slotHolding(item);
         if (transferItem(item, moved, count).flags != 0) break;
         result = container->addItem(moved, held, moved.get()->getCount(), false);
         // Refused: back where it came from, whatever the actor's limits.

@@ -179,14 +179,16 @@ ActionResult Actor::equipItem(EntityHandle item, EntityHandle& out, std::int32_t
   return result;
 }
 
+std::int32_t Actor::slotHolding(EntityHandle item) const {
+  if (!item.isValid()) return -1;
+  for (std::int32_t s = 0; s < handSlotCount; ++s)
+    if (handSlots[s].item == item) return s;
+  return -1;
+}
+
 ActionResult Actor::moveItemToSlot(EntityHandle item, std::int32_t slot) {
   if (!validSlot(slot)) return ActionResult::failure(0x001, "invalidSlot");
-  std::int32_t source = -1;
-  for (std::int32_t s = 0; s < handSlotCount; ++s)
-    if (item.isValid() && handSlots[s].item == item) {
-      source = s;
-      break;
-    }
+  const std::int32_t source = slotHolding(item);
   // Only an item in one of this actor's own slots moves: anything else
   // would end up in two places at once.
   if (source < 0) return ActionResult::failure(ActionResult::BadItem);
