@@ -28,15 +28,21 @@ constexpr std::int32_t clampToInt32(std::int64_t v) {
   if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(v);
 }
-inline std::int32_t clampToInt32(__int128 v) {
+constexpr std::int32_t clampToInt32(__int128 v) {
   if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
   if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(v);
 }
 
+// v moved by any amount, held to the 32-bit range: a corner moved by an
+// extent stops at the last cell, a damage sum at the largest int.
+constexpr std::int32_t addSaturated(std::int32_t v, std::int64_t by) {
+  return clampToInt32(static_cast<__int128>(v) + by);
+}
+
 // v + 1, held at the top of the range: the far side of a half-open box,
 // one cell past its last, for a cell at the end of the range.
-constexpr std::int32_t nextSaturated(std::int32_t v) { return clampToInt32(std::int64_t{v} + 1); }
+constexpr std::int32_t nextSaturated(std::int32_t v) { return addSaturated(v, 1); }
 
 // base plus the amount truncated toward zero, held to the 64-bit range: a
 // delay or a limit from a file may be infinite or too long to count, and a

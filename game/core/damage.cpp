@@ -61,10 +61,6 @@ float clampScale(float scale, float lo, float hi) {
   return scale > hi ? hi : scale;
 }
 
-std::int32_t addSaturated(std::int32_t a, std::int64_t b) {
-  return clampToInt32(static_cast<__int128>(a) + b);
-}
-
 }  // namespace
 
 void rollCritical(CriticalResult& critical, std::int32_t location, std::int32_t roll) {

@@ -153,12 +153,8 @@ bool PathFinder::reachesGoal(std::int32_t x, std::int32_t y, std::int32_t z) con
 MapBox PathFinder::boxAt(std::int32_t x, std::int32_t y, std::int32_t z) const {
   // A box extent read from a saved record may reach the end of the int
   // range: the far corner stops there rather than wrapping round.
-  return MapBox{x,
-                y,
-                z,
-                clampToInt32(std::int64_t{x} + boxExtent.x),
-                clampToInt32(std::int64_t{y} + boxExtent.y),
-                clampToInt32(std::int64_t{z} + boxExtent.z)};
+  return MapBox{
+      x, y, z, addSaturated(x, boxExtent.x), addSaturated(y, boxExtent.y), addSaturated(z, boxExtent.z)};
 }
 
 bool PathFinder::touches(const MapBox& box) const {
@@ -390,9 +386,8 @@ void PathFinder::climbDirection(const Vec3& from, const Vec3& d) {
     const std::int32_t x = truncateSaturated(from.x * 4.0f), y = truncateSaturated(from.y * 4.0f),
                        z = truncateSaturated(from.z * 4.0f);
     ListCollision around(
-        MapBox{clampToInt32(std::int64_t{x} - 1), y, clampToInt32(std::int64_t{z} - 1),
-               clampToInt32(std::int64_t{x} + boxExtent.x + 1), clampToInt32(std::int64_t{y} + boxExtent.y),
-               clampToInt32(std::int64_t{z} + boxExtent.z + 1)},
+        MapBox{addSaturated(x, -1), y, addSaturated(z, -1), addSaturated(x, std::int64_t{boxExtent.x} + 1),
+               addSaturated(y, boxExtent.y), addSaturated(z, std::int64_t{boxExtent.z} + 1)},
         owner);
     map->search(around);
     for (MapObjectCore* object : around.results)

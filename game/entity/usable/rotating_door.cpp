@@ -16,10 +16,6 @@ namespace {
 
 const ClassRegistration rotatingDoorRegistration(RotatingDoor::classType);
 
-// A corner moved by a door's extent, held at the ends of the cell range: a
-// door far out (a damaged saved game) keeps its boxes at the last cell.
-std::int32_t shifted(std::int32_t corner, std::int64_t by) { return clampToInt32(std::int64_t{corner} + by); }
-
 }  // namespace
 
 extern "C" const int kezRotatingDoorClassLinked = 1;
@@ -57,9 +53,11 @@ void RotatingDoor::computeSwingBoxes() {
   if (odd) std::swap(anchor.x, anchor.z);
   const std::int32_t X = odd ? sz : sx;
   const std::int32_t Z = odd ? sx : sz;
-  box.x1 = shifted(box.x0, X);
-  box.y1 = shifted(box.y0, sy);
-  box.z1 = shifted(box.z0, Z);
+  // Corners moved by the extents stop at the ends of the cell range: a door
+  // far out (a damaged saved game) keeps its boxes at the last cell.
+  box.x1 = addSaturated(box.x0, X);
+  box.y1 = addSaturated(box.y0, sy);
+  box.z1 = addSaturated(box.z0, Z);
   updateMapPosition();
   if (odd) std::swap(anchor.x, anchor.z);
 
@@ -69,28 +67,28 @@ void RotatingDoor::computeSwingBoxes() {
   MapBox out = K;
   switch (r) {
     case 0:
-      in.z0 = shifted(K.z0, -X);
-      in.x1 = shifted(K.x0, Z);
-      out.x1 = shifted(K.x0, Z);
-      out.z1 = shifted(K.z1, X);
+      in.z0 = addSaturated(K.z0, -X);
+      in.x1 = addSaturated(K.x0, Z);
+      out.x1 = addSaturated(K.x0, Z);
+      out.z1 = addSaturated(K.z1, X);
       break;
     case 1:
-      in.x0 = shifted(K.x0, -Z);
-      in.z0 = shifted(K.z1, -X);
-      out.z0 = shifted(K.z1, -X);
-      out.x1 = shifted(K.x1, Z);
+      in.x0 = addSaturated(K.x0, -Z);
+      in.z0 = addSaturated(K.z1, -X);
+      out.z0 = addSaturated(K.z1, -X);
+      out.x1 = addSaturated(K.x1, Z);
       break;
     case 2:
-      in.x0 = shifted(K.x1, -Z);
-      in.z1 = shifted(K.z1, X);
-      out.x0 = shifted(K.x1, -Z);
-      out.z0 = shifted(K.z0, -X);
+      in.x0 = addSaturated(K.x1, -Z);
+      in.z1 = addSaturated(K.z1, X);
+      out.x0 = addSaturated(K.x1, -Z);
+      out.z0 = addSaturated(K.z0, -X);
       break;
     case 3:
-      in.x1 = shifted(K.x1, Z);
-      in.z1 = shifted(K.z0, X);
-      out.x0 = shifted(K.x0, -Z);
-      out.z1 = shifted(K.z0, X);
+      in.x1 = addSaturated(K.x1, Z);
+      in.z1 = addSaturated(K.z0, X);
+      out.x0 = addSaturated(K.x0, -Z);
+      out.z1 = addSaturated(K.z0, X);
       break;
     default:
       in = inwardBox;
