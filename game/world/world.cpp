@@ -77,11 +77,8 @@ void World::reset() {
   teams[0].inUse = 0;
 
   players.resize(2);
-  players[0].reset();
-  players[0].name = "Scenery";
-  players[1].reset();
-  players[1].name = "Human";
-  players[1].setType(Player::typeHuman);
+  makeDefaultPlayer(0);
+  makeDefaultPlayer(1);
 
   for (auto& row : baseAlignment) row.fill(0);
   for (int team = 0; team < teamCount; ++team) baseAlignment[team][team] = 10;

@@ -466,6 +466,9 @@ class World : public MapLightManager, public MapWorldView {
   // The requested slot when free (not joined, human, of the team), else
   // unless exactSlot the first free one; 0 for none.
   std::int32_t findPlayerSlot(std::int32_t requested, std::int32_t team, bool exactSlot);
+  // Makes players[index] (0 the scenery, 1 the local human) as a fresh
+  // World has it.
+  void makeDefaultPlayer(std::size_t index);
   // findPlayerSlot, then weaker requests, then a new human player.
   std::int32_t findOrCreatePlayerSlot(std::int32_t requested, std::int32_t team, bool exactSlot);
   // A free spawn point for the player, then for its team, then any generic

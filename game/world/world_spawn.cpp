@@ -111,6 +111,13 @@ std::int32_t World::findPlayerSlot(std::int32_t requested, std::int32_t team, bo
   return 0;
 }
 
+void World::makeDefaultPlayer(std::size_t index) {
+  Player& player = players[index];
+  player.reset();
+  player.name = index == 0 ? "Scenery" : "Human";
+  if (index == 1) player.setType(Player::typeHuman);
+}
+
 std::int32_t World::findOrCreatePlayerSlot(std::int32_t requested, std::int32_t team, bool exactSlot) {
   std::int32_t slot = findPlayerSlot(requested, team, exactSlot);
   if (slot != 0 || exactSlot) return slot;
@@ -179,14 +186,9 @@ bool World::spawnPlayer(const LobbyPlayer& setup, const std::vector<File*>& char
   if (multiplayer == 0 && setup.setup.spawnChoice == 1) {
     // A damaged mission may list fewer players than a fresh World keeps:
     // the scenery and the local human are made as the reset makes them.
-    if (players.empty()) {
+    for (std::size_t made = players.size(); made < 2; ++made) {
       players.emplace_back();
-      players.back().name = "Scenery";
-    }
-    if (players.size() < 2) {
-      players.emplace_back();
-      players.back().name = "Human";
-      players.back().setType(Player::typeHuman);
+      makeDefaultPlayer(made);
     }
     index = 1;
     team = 1;
