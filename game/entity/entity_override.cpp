@@ -169,7 +169,8 @@ void applyEntityPathOverride(Entity* target) {
   // Applied again while it is being applied: its contents lead back to it.
   const EntityFileInUse inUse(EntityFileInUse::Use::applying, entity.entPath);
   if (!inUse.allowed()) {
-    entity.reportError("Entity path leads back to itself: %s", entity.entPath.text());
+    if (!inUse.outOfFiles())
+      entity.reportError("Entity path leads back to itself: %s", entity.entPath.text());
     return;
   }
   File* file = fileManager.open(entity.entPath, fileMode::read);

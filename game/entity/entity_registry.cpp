@@ -154,11 +154,29 @@ std::vector<String>& pathsInUse(EntityFileInUse::Use use) {
   return use == EntityFileInUse::Use::loading ? loading : applying;
 }
 
+// Files opened since no entity record or file was being read.
+std::uint32_t filesOpened = 0;
+
 }  // namespace
 
 EntityFileInUse::EntityFileInUse(Use use, const String& path)
     : paths_(pathsInUse(use)), allowed_(std::find(paths_.begin(), paths_.end(), path) == paths_.end()) {
-  if (allowed_) paths_.push_back(path);
+  if (!allowed_) return;
+  if (NestingLevel::outermost() && pathsInUse(Use::loading).empty() && pathsInUse(Use::applying).empty())
+    filesOpened = 0;
+  if (filesOpened >= maxFilesPerRead) {
+    if (filesOpened == maxFilesPerRead) {
+      ++filesOpened;
+      reportWarning("game/entity/entity_registry", __LINE__,
+                    "Entity file %s: entity files lead to more than %u files: the rest are not read",
+                    path.text(), maxFilesPerRead);
+    }
+    allowed_ = false;
+    outOfFiles_ = true;
+    return;
+  }
+  ++filesOpened;
+  paths_.push_back(path);
 }
 
 EntityFileInUse::~EntityFileInUse() {
@@ -211,8 +229,9 @@ EntityHandle loadEntityFile(const String& path) {
   if (!FileManager::acceptDataPath(path, "Entity file path")) return EntityHandle();
   const EntityFileInUse inUse(EntityFileInUse::Use::loading, path);
   if (!inUse.allowed()) {
-    reportWarning("game/entity/entity_registry", __LINE__,
-                  "Entity file %s leads back to itself while it is read: not read again", path.text());
+    if (!inUse.outOfFiles())
+      reportWarning("game/entity/entity_registry", __LINE__,
+                    "Entity file %s leads back to itself while it is read: not read again", path.text());
     return EntityHandle();
   }
   File* file = fileManager.open(path, fileMode::read);

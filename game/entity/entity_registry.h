@@ -94,20 +94,29 @@ bool writeEntityFile(BOStream& output, EntityHandle handle);
 // over an entity, and tells whether the same use of the path was already
 // under way further out. Stored data decides which files a file's
 // contents lead to (an owned entity names its own file): one that leads
-// back to a file still being read would be read again for ever.
+// back to a file still being read would be read again for ever. Each file
+// is read again for every entity it is embedded in and for its override,
+// so a long chain of distinct files costs a power of its length: one
+// outermost read opens at most maxFilesPerRead files.
 class EntityFileInUse {
  public:
   enum class Use { loading, applying };
+  static constexpr std::uint32_t maxFilesPerRead = 8192;
   EntityFileInUse(Use use, const String& path);
   ~EntityFileInUse();
   EntityFileInUse(const EntityFileInUse&) = delete;
   EntityFileInUse& operator=(const EntityFileInUse&) = delete;
-  // False when the path was already held for this use: the caller refuses.
+  // False when the path was already held for this use, or the outermost
+  // read has opened its share of files: the caller refuses.
   bool allowed() const { return allowed_; }
+  // Why allowed() is false: the read's share of files is used up (warned
+  // once for the outermost read), rather than a path leading back.
+  bool outOfFiles() const { return outOfFiles_; }
 
  private:
   std::vector<String>& paths_;
   bool allowed_;
+  bool outOfFiles_ = false;
 };
 
 // ---- Overrides and clones.

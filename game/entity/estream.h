@@ -60,6 +60,8 @@ class NestingLevel {
   NestingLevel(const NestingLevel&) = delete;
   NestingLevel& operator=(const NestingLevel&) = delete;
   bool allowed() const { return allowed_; }
+  // Whether no entity record is being read or written.
+  static bool outermost();
 
  private:
   bool allowed_;

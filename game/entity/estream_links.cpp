@@ -109,6 +109,8 @@ NestingLevel::NestingLevel() : allowed_(nestingDepth < maxDepth) {
 
 NestingLevel::~NestingLevel() { --nestingDepth; }
 
+bool NestingLevel::outermost() { return nestingDepth == 0; }
+
 // ---- Shared record helpers ----
 
 bool EntityStream::recordText(const char* name, StreamType type, String& text) {

@@ -220,6 +220,29 @@ TEST(EntityOverride, FilesThatLeadBackToThemselvesAreReadOnce) {
   EXPECT_FALSE(entityOverride);
 }
 
+// A chain of distinct files, each holding an inventory whose own file is
+// the next: every file on it is read again for the embedded copy, for its
+// own load and for its override, so the reads grow by a power of the
+// chain's length. A damaged or hostile chain stops at a bound, with a
+// warning, and the first file still loads.
+TEST(EntityOverride, AChainOfFilesReadsABoundedNumberOfFiles) {
+  WorldScope scope;
+  DataTree tree;
+  constexpr int length = 24;
+  for (int i = 0; i < length; ++i)
+    tree.write("entities/c" + std::to_string(i) + ".ent",
+               holderFileLeadingTo("entities/c" + std::to_string(i + 1) + ".ent"));
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    ReportCapture warnings;
+    EntityHandle loaded = loadEntityFile("entities/c0.ent");
+    ASSERT_TRUE(loaded.isValid());
+    EXPECT_EQ(warnings.countContaining("lead to more than"), 1u);
+    EXPECT_EQ(warnings.countContaining("leads back to itself"), 0u);
+    loaded.get()->destroy();
+  }
+}
+
 TEST(EntityClone, ACloneCopiesTheFieldsAndIsFoundByItsTag) {
   WorldScope scope;
   Holder& holder = makeHolder();
