@@ -462,7 +462,10 @@ HRESULT IDirectPlay4A::Receive(DPID* from, DPID* to, DWORD, void* buffer, DWORD*
   if (inbox_.empty()) pumpAll();
   if (inbox_.empty()) return DPERR_NOMESSAGES;
   Queued& message = inbox_.front();
-  if (buffer == nullptr || *size < message.bytes.size()) {
+  // A message of no bytes fits any buffer, also none: answering "too small"
+  // for it would ask the caller for a buffer of no bytes, and the caller
+  // would grow nothing and ask again for ever.
+  if (*size < message.bytes.size() || (buffer == nullptr && !message.bytes.empty())) {
     *size = DWORD(message.bytes.size());
     return DPERR_BUFFERTOOSMALL;
   }

@@ -394,6 +394,8 @@ bool DPNetwork::receiveOne() {
   DWORD size = DWORD(buffer.size());
   HRESULT result = directPlay->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &size);
   while (result == DPERR_BUFFERTOOSMALL) {
+    // Room the buffer already has would be asked for again for ever.
+    if (size <= buffer.size()) return false;
     buffer.resize(std::max<std::size_t>(buffer.size(), size), 0);
     size = DWORD(buffer.size());
     result = directPlay->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &size);

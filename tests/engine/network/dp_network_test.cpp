@@ -1,8 +1,10 @@
 #include "engine/network/win32/dp_network.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -49,6 +51,28 @@ TEST_F(DPNetworkTest, HostAndClientMeetAndDeliverOnlyMessagesOfFourBytesOrMore) 
   EXPECT_EQ(hostLog.lines, (std::vector<std::string>{"joined " + joined, "message 4 from " + joined}));
   // On a client the sender is always none: only the host sends to it.
   EXPECT_EQ(clientLog.lines, (std::vector<std::string>{"message 4 from none"}));
+}
+
+// A message of no bytes from a hostile host, as the first message a fresh
+// process takes, when the receive buffer has not grown yet: it is dropped
+// and the next message arrives. The child process the check runs in starts
+// with that empty buffer; the alarm ends it if the receive never returns.
+TEST_F(DPNetworkTest, AnEmptyMessageIsDroppedAlsoWhenItIsTheProcesssFirst) {
+  const auto hostSendsAnEmptyMessage = [this] {
+    alarm(10);
+    HandlerLog hostLog, clientLog;
+    DPTCPNetwork* host = makeHost(hostLog);
+    DPTCPNetwork* client = makeClient(host, clientLog);
+    const auto bytes = messageOf(7, 8);
+    host->send(bytes.data(), 0, nullptr, true);
+    host->send(bytes.data(), 8, nullptr, true);
+    // Only the client takes messages: nothing else grows the buffer.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (clientLog.messages.empty() && std::chrono::steady_clock::now() < end) client->receive();
+    std::_Exit(clientLog.lines == std::vector<std::string>{"message 8 from none"} ? 0 : 1);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(hostSendsAnEmptyMessage(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DPNetworkTest, ReservedPingWordsReachNobody) {
