@@ -280,7 +280,10 @@ HRESULT IDirectPlay4A::DestroyPlayer(DPID id) {
   if (role_ != Role::host) return DPERR_INVALIDPLAYER;
   for (std::size_t i = 0; i < connections_.size(); ++i) {
     if (connections_[i]->joined && connections_[i]->player == id) {
-      // A player the host sends away is not heard any more.
+      // A player the host sends away is not heard any more: what it sent
+      // and the host has not taken yet goes with it, rather than waiting
+      // in front of the other players' messages.
+      std::erase_if(inbox_, [id](const Queued& queued) { return queued.from == id; });
       dropConnection(i, false);
       return S_OK;
     }

@@ -407,6 +407,44 @@ TEST_F(DPNetworkTest, AKickedPlayerIsHeardNoMore) {
   EXPECT_TRUE(hostLog.messages.empty());
 }
 
+// What a kicked player sent before the kick and the host has not taken yet
+// goes with it: it neither warns one message at a time nor holds up the
+// other players' messages behind it, each of which a poll reaches at once.
+TEST_F(DPNetworkTest, AKickedPlayersWaitingMessagesHoldUpNobody) {
+  ReportCapture warnings;
+  HandlerLog hostLog, firstLog, secondLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  DPTCPNetwork* first = makeClient(host, firstLog);
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+  Network::PlayerRecord* kicked = hostLog.lastJoined;
+  const std::string kickedId = hostLog.lastJoinedId;
+  DPTCPNetwork* second = makeClient(host, secondLog);
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 2; }));
+  const std::string otherId = hostLog.lastJoinedId;
+  const auto waitingAtHost = [&](DWORD wanted) {
+    DWORD waiting = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waiting < wanted && std::chrono::steady_clock::now() < end)
+      EXPECT_EQ(host->directPlay->GetMessageCount(host->localPlayer, &waiting), DP_OK);
+    return waiting;
+  };
+  for (std::int32_t i = 0; i < 4; ++i) {
+    const auto bytes = messageOf(5 + i, 8);
+    ASSERT_TRUE(first->send(bytes.data(), 8, nullptr, true));
+  }
+  ASSERT_EQ(waitingAtHost(4), 4u);
+  const auto bytes = messageOf(20, 8);
+  ASSERT_TRUE(second->send(bytes.data(), 8, nullptr, true));
+  ASSERT_EQ(waitingAtHost(5), 5u);
+  hostLog.lines.clear();
+  host->kickPlayer(kicked);
+  // One poll, as the host's owner makes once a frame.
+  while (host->receive()) {
+  }
+  EXPECT_EQ(hostLog.lines, (std::vector<std::string>{"message 8 from " + otherId, "left " + kickedId}));
+  EXPECT_EQ(warnings.countContaining("player data"), 0u);
+}
+
 TEST_F(DPNetworkTest, SendAnswersFalseWhenNothingCanBeSent) {
   HandlerLog log;
   DPTCPNetwork* network = make();
