@@ -484,6 +484,7 @@ HRESULT IDirectPlay4A::Receive(DPID* from, DPID* to, DWORD, void* buffer, DWORD*
     if (destroyed.dwType == DPSYS_DESTROYPLAYERORGROUP)
       std::erase_if(departed_, [&](const Departed& gone) { return gone.player == destroyed.dpId; });
   }
+  takenFrom(message.from, message.bytes.size());
   inbox_.pop_front();
   return S_OK;
 }

@@ -140,6 +140,13 @@ class IDirectPlay4A {
   // destroy-player message still waits; null for any other id.
   std::vector<std::uint8_t>* playerData(DPID id);
   void queueSystem(const void* message, std::size_t length);
+  // Queues a message the connection brought.
+  void queueMessage(Connection& connection, DPID from, const std::uint8_t* data, std::uint32_t length);
+  // The connection a queued message came on, or null (a departed player).
+  Connection* connectionOf(DPID from);
+  // A message of the length from the player left the inbox: its connection
+  // may be read from again.
+  void takenFrom(DPID from, std::size_t length);
   HRESULT openHost(DPSESSIONDESC2* description);
   HRESULT openJoin(DPSESSIONDESC2* description);
   HRESULT continueJoin();

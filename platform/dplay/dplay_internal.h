@@ -22,6 +22,9 @@ struct IDirectPlay4A::Connection {
   // A send found the connection gone: nothing more goes out on it, and the
   // next pump lets it go.
   bool broken = false;
+  // What its messages waiting in the inbox take (see queuedCost); while it
+  // is past maxQueuedBytes nothing more is read from the connection.
+  std::size_t queuedBytes = 0;
   std::int64_t lastHeardMs = 0;
   std::int64_t lastPingMs = 0;
   std::vector<std::uint8_t> localData;

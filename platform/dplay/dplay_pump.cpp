@@ -19,6 +19,16 @@ constexpr std::size_t readBudget = 4u << 20;
 constexpr std::size_t maxOutgoing = 64u << 20;
 // Connections still in their handshake that a host keeps at once.
 constexpr std::size_t maxHandshaking = 32;
+// What one connection's messages may take in the inbox before the layer
+// stops reading from it: room for a few of the largest messages. A peer
+// that sends faster than its messages are taken is held back by its own
+// connection (the system's buffers, then its sends), instead of filling
+// this process's memory.
+constexpr std::size_t maxQueuedBytes = 8u << 20;
+
+// What a queued message takes: its bytes and its entry, so that a flood of
+// empty messages counts too.
+std::size_t queuedCost(std::size_t length) { return length + 64; }
 
 void put64(std::uint8_t* p, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) p[i] = std::uint8_t(value >> (8 * i));
@@ -58,6 +68,8 @@ void IDirectPlay4A::pump() {
 }
 
 bool IDirectPlay4A::readInto(Connection& connection) {
+  // Held back until enough of what it sent has been taken.
+  if (connection.queuedBytes >= maxQueuedBytes) return true;
   static std::vector<std::uint8_t> chunk(65536);
   std::size_t total = 0;
   while (total < readBudget) {
@@ -131,6 +143,30 @@ void IDirectPlay4A::queueSystem(const void* message, std::size_t length) {
   queued.bytes.assign(bytes, bytes + length);
 }
 
+void IDirectPlay4A::queueMessage(Connection& connection, DPID from, const std::uint8_t* data,
+                                 std::uint32_t length) {
+  Queued& queued = inbox_.emplace_back();
+  queued.from = from;
+  queued.to = localPlayer_;
+  queued.bytes.assign(data, data + length);
+  connection.queuedBytes += queuedCost(length);
+}
+
+IDirectPlay4A::Connection* IDirectPlay4A::connectionOf(DPID from) {
+  if (role_ == Role::client) return from == DPID_SERVERPLAYER ? server_.get() : nullptr;
+  for (auto& connection : connections_)
+    if (connection->joined && connection->player == from) return connection.get();
+  return nullptr;
+}
+
+void IDirectPlay4A::takenFrom(DPID from, std::size_t length) {
+  if (from == DPID_SYSMSG) return;
+  Connection* connection = connectionOf(from);
+  if (connection == nullptr) return;
+  const std::size_t cost = queuedCost(length);
+  connection->queuedBytes = connection->queuedBytes > cost ? connection->queuedBytes - cost : 0;
+}
+
 void IDirectPlay4A::dropConnection(std::size_t index, bool keepData) {
   std::unique_ptr<Connection> connection = std::move(connections_[index]);
   connections_.erase(connections_.begin() + std::ptrdiff_t(index));
@@ -191,10 +227,7 @@ void IDirectPlay4A::hostFrame(Connection& connection, std::uint8_t type, const s
     return;
   }
   handlePing(connection, payload, length, now);
-  Queued& queued = inbox_.emplace_back();
-  queued.from = connection.player;
-  queued.to = localPlayer_;
-  queued.bytes.assign(payload, payload + length);
+  queueMessage(connection, connection.player, payload, length);
 }
 
 void IDirectPlay4A::pumpHost(std::int64_t now) {
@@ -238,6 +271,8 @@ void IDirectPlay4A::pumpHost(std::int64_t now) {
       hostFrame(connection, type, payload, length, now, drop);
     }
     if (closed) drop = true;
+    // Held back by this side, not silent.
+    if (connection.queuedBytes >= maxQueuedBytes) connection.lastHeardMs = now;
     if (connection.joined) keepAlive(connection, now);
     if (!flush(connection)) drop = true;
     if (now - connection.lastHeardMs > directPlaySettings().sessionTimeoutMs) drop = true;
@@ -328,12 +363,10 @@ void IDirectPlay4A::pumpClient(std::int64_t now) {
       break;
     }
     handlePing(connection, payload, length, now);
-    Queued& queued = inbox_.emplace_back();
-    queued.from = DPID_SERVERPLAYER;
-    queued.to = localPlayer_;
-    queued.bytes.assign(payload, payload + length);
+    queueMessage(connection, DPID_SERVERPLAYER, payload, length);
   }
   if (closed) gone = true;
+  if (connection.queuedBytes >= maxQueuedBytes) connection.lastHeardMs = now;
   if (!gone && joinState_ == JoinState::joined) keepAlive(connection, now);
   if (!gone && !flush(connection)) gone = true;
   if (now - connection.lastHeardMs > directPlaySettings().sessionTimeoutMs) gone = true;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -156,6 +157,12 @@ class RawPeer {
       if (sent == 0) IDirectPlay4A::pumpAll();
     }
   }
+  // Sends what the socket takes now of the bytes from at on; how many.
+  std::size_t sendSome(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    if (at >= bytes.size()) return 0;
+    const auto sent = plat::socketBackend().send(socket_, bytes.data() + at, bytes.size() - at);
+    return sent > 0 ? std::size_t(sent) : 0;
+  }
   // Whether the host closed the connection (reads what is waiting).
   bool closedByPeer() {
     std::uint8_t buffer[4096];
@@ -275,6 +282,55 @@ TEST_F(DPWireTest, APeerThatClosesMidMessageIsHeardUpToItsLastWholeMessage) {
                                                        "message 8 from " + id, "left " + id}));
     EXPECT_TRUE(host->links.empty());
     host->shutdown();
+  }
+}
+
+// A peer that sends faster than the host takes its messages is held back
+// by its own connection instead of filling the host's memory: the layer
+// reads no more from it while much of what it sent waits to be taken. Held
+// back is not lost: once the host takes them, every message arrives, in
+// order.
+TEST_F(DPWireTest, AFloodingPeerIsHeldBackAndLosesNothing) {
+  HandlerLog hostLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  RawPeer peer(host->directPlay->listeningPort());
+  ASSERT_TRUE(pollUntil([&] { return peer.connected(); }));
+  peer.sendJoin();
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+  constexpr std::int32_t count = 48000;
+  constexpr std::uint32_t length = 1000;
+  std::vector<std::uint8_t> stream;
+  for (std::int32_t n = 0; n < count; ++n) {
+    auto message = numbered(7, n);
+    message.resize(length, 0x33);
+    appendFrame(stream, frameMessage, message.data(), length);
+  }
+  // 48 MB go out while the host only counts what waits, until the peer
+  // makes no headway for a while.
+  std::size_t at = 0;
+  DWORD waiting = 0;
+  auto headway = std::chrono::steady_clock::now();
+  while (at < stream.size() && std::chrono::steady_clock::now() - headway < std::chrono::milliseconds(300)) {
+    if (const std::size_t sent = peer.sendSome(stream, at); sent > 0) {
+      at += sent;
+      headway = std::chrono::steady_clock::now();
+    }
+    ASSERT_EQ(host->directPlay->GetMessageCount(host->localPlayer, &waiting), DP_OK);
+  }
+  EXPECT_LT(at, stream.size()) << "the host read all of it";
+  EXPECT_LT(waiting, DWORD(count / 2));
+  ASSERT_TRUE(pollUntil(
+      [&] {
+        at += peer.sendSome(stream, at);
+        return hostLog.messages.size() == std::size_t(count);
+      },
+      30000));
+  for (std::int32_t n = 0; n < count; ++n) {
+    const std::string& message = hostLog.messages[std::size_t(n)];
+    ASSERT_EQ(message.size(), length);
+    std::int32_t sequence = 0;
+    std::memcpy(&sequence, message.data() + 4, 4);
+    ASSERT_EQ(sequence, n);
   }
 }
 
