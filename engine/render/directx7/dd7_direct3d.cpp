@@ -311,7 +311,9 @@ void DD7Direct3D::drawTileTexture(DD7Texture* texture, Point position, const Col
       Color32 c = points[i].c;
       if (cutAway) {
         float dx = v.sx - viewCentreX, dy = v.sy - viewCentreY;
-        c.a = static_cast<std::uint8_t>(std::min(255, static_cast<int>((dx * dx + dy * dy) * 0.031875f)));
+        // Held to 255 before it becomes an integer: far away, the squared
+        // distance passes what an int holds.
+        c.a = static_cast<std::uint8_t>(std::min(255.0f, (dx * dx + dy * dy) * 0.031875f));
       }
       v.color = c.word();
     }

@@ -192,6 +192,25 @@ TEST_F(TileDrawTest, CutAwayFadesByDistanceFromTheViewCentre) {
   EXPECT_EQ(alpha(0, 2), 79u);  // 50 pixels: 79.6875
 }
 
+TEST_F(TileDrawTest, CutAwayIsClearOnlyNearTheViewCentre) {
+  // Far from the centre the fade is whole, however far: a squared distance
+  // beyond what an int holds must not come out as clear.
+  const Rect wide(-1000000, -1000000, 1000000, 1000000);
+  side().viewCentreX = 0.0f;
+  side().viewCentreY = 0.0f;
+  for (int far : {300000, 600000}) {
+    SCOPED_TRACE(far);
+    trace().clear();
+    side().drawTileTexture(texture, Point(far, 0), ColorVector{1, 1, 1}, 0.0f, nullptr, true, wide);
+    std::vector<const d3d7::TraceEntry*> drawn = draws();
+    ASSERT_EQ(drawn.size(), 2u);
+    for (int strip = 0; strip < 2; ++strip) {
+      for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(drawn[strip]->vertex<D3DTLVERTEX_TEX1>(i).color >> 24, 255u) << strip << i;
+    }
+  }
+}
+
 TEST_F(TileDrawTest, ClippedHalvesAreCutWithInterpolatedCoordinates) {
   // The clip's right edge cuts the right strip at x 150.
   side().drawTileTexture(texture, Point(100, 50), ColorVector{1, 1, 1}, 0.0f, nullptr, false, Rect(0, 0, 150, 600));
