@@ -1,6 +1,7 @@
 #include "engine/render/directx7/directx7_render.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/format/image_format_manager.h"
 #include "engine/gui/status.h"
@@ -79,17 +80,22 @@ DirectX7SpriteCache::~DirectX7SpriteCache() { purgeTextures(); }
 Object* DirectX7SpriteCache::load(std::uint32_t id) {
   auto* animation = static_cast<SpriteAnimation*>(SoftwareSpriteCache::load(id));
   if (!animation) return nullptr;
-  // Counted as the 16-bit textures that will be made of its pictures.
-  std::uint32_t usage = SpriteAnimation::baseUsage;
+  // Counted as the 16-bit textures that will be made of its pictures. A
+  // picture's size is read as the file gives it: the sum is kept wide and
+  // an animation past the count's range holds its top.
+  std::uint64_t usage = SpriteAnimation::baseUsage;
+  constexpr std::uint64_t most = std::numeric_limits<std::uint32_t>::max();
   for (auto& step : animation->frames) {
     for (auto& frame : step) {
       for (auto& layer : frame.layers) {
-        if (layer.image)
-          usage += static_cast<std::uint32_t>(layer.image->width() * layer.image->height() * 2);
+        if (!layer.image || usage >= most) continue;
+        const auto width = static_cast<std::uint64_t>(std::max(layer.image->width(), 0));
+        const auto height = static_cast<std::uint64_t>(std::max(layer.image->height(), 0));
+        usage = std::min(most, usage + width * height * 2);
       }
     }
   }
-  animation->usage = usage;
+  animation->usage = static_cast<std::uint32_t>(usage);
   return animation;
 }
 

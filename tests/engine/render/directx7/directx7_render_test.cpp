@@ -155,6 +155,36 @@ TEST_F(DirectX7RenderTest, CopiesOfItsDrawContextsKeepTheRenderer) {
   EXPECT_EQ(into.origin, Point(5, 6));
 }
 
+TEST_F(DirectX7RenderTest, AnAnimationTooLargeToCountHoldsTheCountsTop) {
+  // A sprite file whose layer picture claims 65536 by 65536 pixels (its
+  // size is read as it stands): the textures it would take are counted
+  // without wrapping, and an animation past the count's range holds its top.
+  auto* sprite = new Sprite("sprites/huge.spr");
+  sprite->animations = {render_test::oneFrameAnimation({{render_test::goldenSprite(), Point(0, 0)}})};
+  AnimationInfo info;
+  info.name = "default";
+  sprite->infos.push_back(info);
+  std::string bytes = map_data::spriteFileBytes(*sprite);
+  sprite->release();
+  // The picture's record: its tag and version digit, then width and height.
+  const std::string tag(
+      "<zar>\0"
+      "4\0",
+      8);
+  const std::size_t at = bytes.find(tag);
+  ASSERT_NE(at, std::string::npos);
+  const std::int32_t side = 65536;
+  bytes.replace(at + tag.size(), 4, reinterpret_cast<const char*>(&side), 4);
+  bytes.replace(at + tag.size() + 4, 4, reinterpret_cast<const char*>(&side), 4);
+  map.tree.write("sprites/huge.spr", bytes);
+  const std::uint16_t number = map.map.loadSprite("sprites/huge.spr");
+  map.attach(*renderer);
+  SpriteAnimation* animation = renderer->spriteCache->getAnimation(number, 0);
+  ASSERT_NE(animation, nullptr);
+  ASSERT_EQ(animation->frames[0][0].layers[0].image->width(), side);
+  EXPECT_EQ(animation->memoryUsage(), 0xFFFFFFFFu);
+}
+
 TEST_F(DirectX7RenderTest, LostBuffersDropAndRebuildTheTextures) {
   attachThreePictureTile();
   TileDrawRecord record;
