@@ -262,7 +262,10 @@ DD7Texture* DD7Direct3D::createTextureFromImage(Image* image, std::uint32_t extr
 }
 
 DD7Texture* DD7Direct3D::createTextureFromZAR(ImageZAR* zar) {
-  if (!zar) return nullptr;
+  // A picture whose runs do not hold the size it claims draws nothing (its
+  // check has warned once): no texture of that size is decoded or made for
+  // it, which a few damaged bytes could make gigabytes large.
+  if (!zar || !zar->buildZarRowIndex()) return nullptr;
   Image32* decoded = zar->createImage32WithAlpha(zar->bounds());
   if (!decoded) {
     reportWarning("dd7_display_tex", __LINE__, "createImage32WithAlpha failed");

@@ -20,6 +20,17 @@ using d3d7::Call;
 
 namespace {
 
+// Makes the first picture record of a file's bytes claim side by side
+// pixels, its runs left as they are.
+void claimPictureSize(std::string& bytes, std::int32_t side) {
+  // The record's tag and version digit, each with its 0 byte.
+  const std::string tag = std::string("<zar>") + '\0' + '4' + '\0';
+  const std::size_t at = bytes.find(tag);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at + tag.size(), 4, reinterpret_cast<const char*>(&side), 4);
+  bytes.replace(at + tag.size() + 4, 4, reinterpret_cast<const char*>(&side), 4);
+}
+
 class DirectX7RenderTest : public RendererTest {
  protected:
   // A tile of three pictures of widths 4, 5 and 6, all at one offset.
@@ -81,6 +92,40 @@ TEST_F(DirectX7RenderTest, FirstDrawOfAMultiPictureTileShowsTheFramesPicture) {
   }
   // The tile was read once and stays cached.
   EXPECT_EQ(renderer->tileCache->recencyOrder(), std::vector<std::uint32_t>{1});
+}
+
+TEST_F(DirectX7RenderTest, APictureItsRunsCannotDrawMakesNoTexture) {
+  // A tile file whose first picture claims 2000 by 2000 pixels while its
+  // runs hold one row of four: the software renderer draws nothing of it,
+  // and no texture of the size it claims is made (nor is it decoded).
+  std::vector<ImageZAR*> pictures;
+  for (int i = 0; i < 2; ++i) {
+    std::vector<zar_test::Row> rows{zar_test::Row{zar_test::opaque({1, 2, 3, 1})}};
+    pictures.push_back(render_test::makeZar(rows, render_test::goldenPalette(), 3));
+  }
+  TileData* tile = render_test::tileOf(pictures);
+  Tile* record = map_data::makeTile(8, 8, 8);
+  std::string bytes = map_data::tileFileBytes(*record, *tile);
+  record->release();
+  tile->release();
+  claimPictureSize(bytes, 2000);
+  map.setTiles({nullptr, nullptr});  // names tile 1; its file follows
+  map.tree.write("tiles/t1.til", bytes);
+  map.attach(*renderer);
+  ReportCapture warnings;
+  const int surfaces = liveSurfaces();
+  TileDrawRecord draw;
+  draw.tileNumber = 1;
+  draw.frameCounter = 0;
+  renderer->drawTile(draw);
+  EXPECT_TRUE(draws().empty());
+  EXPECT_EQ(liveSurfaces(), surfaces + 1);  // the second picture's texture only
+  // The picture that draws still does.
+  trace().clear();
+  draw.frameCounter = 1;
+  renderer->drawTile(draw);
+  EXPECT_EQ(draws().size(), 2u);
+  EXPECT_EQ(liveSurfaces(), surfaces + 1);
 }
 
 TEST_F(DirectX7RenderTest, BrightColoursClampRatherThanWrap) {
@@ -166,16 +211,8 @@ TEST_F(DirectX7RenderTest, AnAnimationTooLargeToCountHoldsTheCountsTop) {
   sprite->infos.push_back(info);
   std::string bytes = map_data::spriteFileBytes(*sprite);
   sprite->release();
-  // The picture's record: its tag and version digit, then width and height.
-  const std::string tag(
-      "<zar>\0"
-      "4\0",
-      8);
-  const std::size_t at = bytes.find(tag);
-  ASSERT_NE(at, std::string::npos);
   const std::int32_t side = 65536;
-  bytes.replace(at + tag.size(), 4, reinterpret_cast<const char*>(&side), 4);
-  bytes.replace(at + tag.size() + 4, 4, reinterpret_cast<const char*>(&side), 4);
+  claimPictureSize(bytes, side);
   map.tree.write("sprites/huge.spr", bytes);
   const std::uint16_t number = map.map.loadSprite("sprites/huge.spr");
   map.attach(*renderer);
