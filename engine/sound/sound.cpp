@@ -14,6 +14,7 @@ void Sound::clear() {
   data = nullptr;
   stereo = 0;
   unplayable = 0;
+  unplayableIn3D = 0;
   size = 0;
   extension = String();
 }

@@ -34,4 +34,8 @@ class Sound : public Object {
   // offered to a sample again, so that it never stops another sound to
   // make room for itself.
   std::uint8_t unplayable = 0;
+  // A 3D sample refused the data (which it reads without the extension): the
+  // sound goes straight to a 2D sample from then on, and never again stops
+  // a sound on a 3D sample to make room for itself.
+  std::uint8_t unplayableIn3D = 0;
 };

@@ -217,7 +217,7 @@ void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, fl
   if (record && (record->playing || record->sampleIndex != -1)) return;
   if (sound->unplayable) return;
   if (id == 0) loop = false;
-  if (!provider_) {
+  if (!provider_ || sound->unplayableIn3D) {
     if (record) record->on2D = 1;
     startOn2D(id, sound, loop, type);
     return;
@@ -248,6 +248,7 @@ void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, fl
   chosen->setSound(sound);
   if (!plat::set3DSampleFile(chosen->handle3D, sound->data, static_cast<std::uint32_t>(sound->size))) {
     reportWarning("sound_manager", __LINE__, "couldn't link 3d sound %s to 3d sample", sound->path.text());
+    sound->unplayableIn3D = 1;
     if (record) record->on2D = 1;
     startOn2D(id, sound, loop, type);
     return;

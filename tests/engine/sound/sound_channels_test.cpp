@@ -310,6 +310,37 @@ TEST_F(ChannelTest, ADamagedSoundDoesNotKeepTakingSamplesFromPlayingSounds) {
   }
 }
 
+TEST_F(ChannelTest, ADamagedSoundThatFindsNoTwoDSampleDoesNotKeepTakingThreeDSamples) {
+  // Every 2D sample is busy with a sound of another type, so a positioned
+  // sound that falls back to 2D finds none there.
+  for (int i = 0; i < 15; ++i) soundManager.playSound(100 + i, mono, true, 20 + i);
+  std::string good = wavPcm16(1, 44100, std::vector<std::int16_t>(2000, 1000));
+  String damaged = file("damaged.wav", good.substr(0, good.size() - 99));
+  for (int i = 0; i < 3; ++i) {
+    soundManager.play3DSound(10 + i, mono, static_cast<float>(2 * i + 2), 0, 0, 0, 0, 0, 1, 100, true,
+                             ambientSoundType);
+  }
+  soundManager.play3DSound(20, damaged, 3, 0, 0, 0, 0, 0, 1, 100, true, ambientSoundType);
+  soundManager.updatePositions(0, 0, 0);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(soundManager.isPlaying(10 + i)) << i;
+  EXPECT_FALSE(soundManager.isPlaying(20));
+  for (int update = 0; update < 3; ++update) {
+    SCOPED_TRACE(update);
+    mix(500);
+    SoundSample* farthest = record(12)->sample;
+    ASSERT_NE(farthest, nullptr);
+    const std::uint32_t position = voiceOf(farthest).position;
+    ASSERT_GT(position, 0u);
+    ReportCapture warnings;
+    soundManager.updatePositions(0, 0, 0);
+    EXPECT_TRUE(warnings.empty());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(soundManager.isPlaying(10 + i)) << i;
+    EXPECT_EQ(record(12)->sample, farthest);
+    EXPECT_EQ(voiceOf(farthest).position, position);
+    EXPECT_FALSE(soundManager.isPlaying(20));
+  }
+}
+
 TEST_F(ChannelTest, TypeDistanceTable) {
   struct Case {
     std::int32_t type;
