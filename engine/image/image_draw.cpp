@@ -64,8 +64,15 @@ Image* Image::line(Point from, Point to, Color32 colour, const Rect* clip) {
     std::swap(minorStart, minorEnd);
   }
   const std::int64_t step = (minorEnd - minorStart) * 65536 / (majorEnd - majorStart + 1);
-  std::int64_t minor = minorStart * 65536;
-  for (std::int64_t major = majorStart; major <= majorEnd; ++major, minor += step) {
+  // A nearly flat segment that ends beyond a row or column of the clip is
+  // moved onto it where the whole line meets it, which may lie far outside:
+  // only the major coordinates inside the clip are walked, each pixel where
+  // the walk from the start puts it.
+  const std::int64_t first = std::max<std::int64_t>(majorStart, majorX ? area.left : area.top);
+  const std::int64_t last =
+      std::min<std::int64_t>(majorEnd, std::int64_t{majorX ? area.right : area.bottom} - 1);
+  std::int64_t minor = minorStart * 65536 + (first - majorStart) * step;
+  for (std::int64_t major = first; major <= last; ++major, minor += step) {
     // The clipper's truncated intersections may leave an end a pixel
     // outside the clip; such pixels are cut like any other.
     std::int64_t px = majorX ? major : minor >> 16;

@@ -110,6 +110,35 @@ TEST(ImageDraw, LinesAreClippedAndOpaque) {
   image->release();
 }
 
+// A nearly flat line whose near end lies just below the clip and whose far
+// end lies at the range's end: the clipper moves the near end onto the last
+// row where the whole line meets it, some 2^31 columns away. The walk from
+// there draws one pixel inside; it must not step through the columns
+// outside to reach it (which took seconds a line): the pixels are those the
+// walk from the start puts there.
+TEST(ImageDraw, FarClippedEndsAreNotWalkedTo) {
+  constexpr std::int32_t lo = INT32_MIN;
+  const Rect clip(2, 2, 6, 6);
+  struct FarCase {
+    Point from, to;
+    const Rect* clip;
+    PixelSet pixels;
+  };
+  const FarCase cases[] = {
+      {Point(3, 8), Point(lo, 7), nullptr, {{0, 7}}},
+      {Point(lo, 7), Point(3, 8), nullptr, {{0, 7}}},
+      {Point(5, 6), Point(lo, 5), &clip, {{2, 5}}},
+      {Point(lo + 1, 4), Point(4, 6), &clip, {{2, 5}}},
+  };
+  for (const FarCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y);
+    Image32* image = blank(Point(8, 8));
+    image->line(c.from, c.to, Color32::white, c.clip);
+    EXPECT_EQ(drawn(image), c.pixels);
+    image->release();
+  }
+}
+
 TEST(ImageDraw, RandomLinesStayInsideTheClip) {
   std::mt19937 random(3);
   std::uniform_int_distribution<std::int32_t> coordinate(-30, 40);
