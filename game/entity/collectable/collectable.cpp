@@ -1,6 +1,7 @@
 #include "game/entity/collectable/collectable.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
@@ -93,8 +94,12 @@ bool Collectable::merge(EntityHandle other, std::int32_t wanted) {
   // A source holding none (or fewer, from damaged data) has nothing to
   // give, and a count below one would move items the other way.
   if (wanted < 1) return false;
-  // Counts come from stored data: they add up without wrapping.
-  count = clampToInt32(static_cast<std::int64_t>(count) + wanted);
+  // Counts come from stored data: a stack that could not count the items
+  // on top of its own takes none of them, and they stay a stack of their
+  // own rather than being lost past the top of the count.
+  const std::int64_t joined = static_cast<std::int64_t>(count) + wanted;
+  if (joined > std::numeric_limits<std::int32_t>::max()) return false;
+  count = static_cast<std::int32_t>(joined);
   source->setCount(available - wanted);
   if (source->getCount() < 1) source->destroy();
   return true;

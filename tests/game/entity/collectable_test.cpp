@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,42 @@ TEST(Collectable, MergeMovesItemsOfALikeStack) {
   EXPECT_FALSE(stack.merge(gems.handle, 1));
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(gems.count, 2);
+}
+
+// A stack near the top of the count's range (a damaged file) takes in no
+// more than it can count: a merge that would run past the top is refused
+// whole, and the items it would have moved stay in the other stack.
+TEST(Collectable, AMergePastTheTopOfTheCountIsRefused) {
+  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    const char* what;
+    std::int32_t count;
+    std::int32_t wanted;
+    bool merges;
+    std::int32_t countAfter;
+    std::int32_t otherAfter;  // -1: destroyed
+  };
+  const Case cases[] = {
+      {"up to the top", top - 5, 5, true, top, -1},
+      {"one past the top", top - 4, 5, false, top - 4, 5},
+      {"from the top", top, 1, false, top, 5},
+      {"part up to the top", top - 2, 2, true, top, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemWorld w;
+    Collectable& stack = w.item("coins", c.count);
+    Collectable& other = w.item("coins", 5);
+    EntityHandle otherHandle = other.handle;
+    EXPECT_EQ(stack.merge(otherHandle, c.wanted), c.merges);
+    EXPECT_EQ(stack.count, c.countAfter);
+    if (c.otherAfter == -1) {
+      EXPECT_FALSE(otherHandle.isValid());
+    } else {
+      ASSERT_TRUE(otherHandle.isValid());
+      EXPECT_EQ(other.count, c.otherAfter);
+    }
+  }
 }
 
 TEST(Collectable, StacksMergeOnlyWhenAllNineTestsPass) {

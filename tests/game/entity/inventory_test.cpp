@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/report_capture.h"
@@ -83,6 +85,24 @@ TEST(Inventory, AStackMergesIntoALikeOneOrComesInAsACopy) {
   EXPECT_EQ(out, key.handle);
   EXPECT_TRUE(inventory.containsItem(key.handle));
   EXPECT_FALSE(key.isOnMap());
+}
+
+// A like stack that the held one cannot count on top of its own (a
+// damaged file's count near the top of the range) comes in as a stack of
+// its own: every item is still there.
+TEST(Inventory, AStackTooLargeToMergeComesInOfItsOwn) {
+  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+  ActorWorld w;
+  Inventory& inventory = *Inventory::create();
+  EntityHandle held;
+  ASSERT_EQ(inventory.addItem(w.item("coins", top - 3).handle, held, top - 3, false).flags, 0);
+  Collectable& more = w.item("coins", 10);
+  EntityHandle out;
+  ASSERT_EQ(inventory.addItem(more.handle, out, 10, false).flags, 0);
+  EXPECT_NE(out, held);
+  EXPECT_EQ(held.get()->getCount(), top - 3);
+  EXPECT_EQ(out.get()->getCount(), 10);
+  EXPECT_EQ(inventory.getItems().size(), 2u);
 }
 
 TEST(Inventory, RemoveSplitsTheCountOffAHeldStack) {
