@@ -152,8 +152,11 @@ ActionResult Actor::takeAll(EntityHandle container) {
     EntityHandle moved = taken;
     result = addItem(moved, taken, moved.get()->getCount(), false);
     if (result.flags != 0) {
+      // Back where it came from, whatever the container's limits: one
+      // already over them (as a mission may fill it) would refuse it, and
+      // the stack would be nowhere.
       EntityHandle back;
-      box->addItem(moved, back, moved.get()->getCount(), false);
+      box->addItem(moved, back, moved.get()->getCount(), true);
     }
   }
   return result;

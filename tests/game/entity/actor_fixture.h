@@ -188,7 +188,9 @@ inline void replaceBrain(Actor& actor, Entity& brain) {
   brain.setAttached(actor.handle);
 }
 
-// A box that holds items in an inventory of its own.
+// A box that holds items in an inventory of its own; while `full` it takes
+// nothing more unless the caller skips its limit, as a container over its
+// weight limit does.
 class Crate : public Entity {
  public:
   static Crate& make(const Vec3& at = Vec3{11.0f, 0.0f, 10.0f}) {
@@ -204,6 +206,7 @@ class Crate : public Entity {
   }
   bool isContainer() override { return true; }
   ActionResult addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) override {
+    if (full && !flag) return ActionResult::failure(0x001, "tooHeavy");
     return inventory.get()->addItem(item, out, count, flag);
   }
   ActionResult removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) override {
@@ -219,6 +222,7 @@ class Crate : public Entity {
   EntityHandle inventory;
   // The skill it takes ("lockpick" for a locked one).
   String accepted;
+  bool full = false;
 };
 
 // An item whose type names the skill it provides.

@@ -241,6 +241,27 @@ TEST(ActorItems, TakeAllSkipsWhatIsNotLootableAndPutsRefusedItemsBack) {
   }
 }
 
+// A container already over its limit (a mission fills it as it likes)
+// takes a refused stack back all the same: it came out of there, and it
+// has nowhere else to be.
+TEST(ActorItems, TakeAllPutsARefusedStackBackIntoAContainerOverItsLimit) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.refuseItems = true;
+  Crate& crate = Crate::make();
+  EntityHandle stored;
+  crate.addItem(w.item("gems", 4).handle, stored, 4, false);
+  crate.addItem(w.item("ore", 5).handle, stored, 5, false);
+  stored.get()->setNonLootableCount(2);
+  crate.full = true;
+
+  EXPECT_NE(actor.takeAll(crate.handle).flags, 0);
+  const EntityHandleList left = crate.getItems();
+  EXPECT_EQ(countOf(left, "gems"), 4);
+  EXPECT_EQ(countOf(left, "ore"), 5);
+  EXPECT_TRUE(actor.getItems().empty());
+}
+
 TEST(ActorItems, ABrokenItemIsNotUsedUpAndOneInTheOtherHandLeavesThatHand) {
   ActorWorld w;
   TestActor& actor = w.actor();
