@@ -69,6 +69,14 @@ void Actor::doAction(const Command& order) {
   const auto holds = [this](EntityHandle thing) {
     return hasItem(thing) || (thing.isValid() && (thing == unarmedSlot1 || thing == unarmedSlot2));
   };
+  // A body moves no item: what it held went into its pack for the looting,
+  // and an order its owner still sends would put it back into a hand, out
+  // of every looter's reach, or move things in and out. An actor knocked
+  // out reaches into no other holder either (what it pays for in action
+  // points it cannot pay).
+  const auto cannotHandleItems = [this](bool reaching) {
+    return !isAlive() || (reaching && unconscious != 0);
+  };
   // A weapon equipped by an actor that may not call shots stops calling
   // them.
   const auto dropCalledShot = [this](EntityHandle weapon) {
@@ -103,7 +111,9 @@ void Actor::doAction(const Command& order) {
       noticeable = delayed = true;
       break;
     case CommandType::Drop:
-      if (!spendActionPoints("drop", EntityHandle())) {
+      if (cannotHandleItems(false)) {
+        result = ActionResult::failure(ActionResult::CannotDoThat);
+      } else if (!spendActionPoints("drop", EntityHandle())) {
         result = ActionResult::failure(ActionResult::BadAP);
       } else {
         noticeable = true;
@@ -113,7 +123,9 @@ void Actor::doAction(const Command& order) {
       break;
     case CommandType::Equip: {
       const auto slot = static_cast<std::int32_t>(value);
-      if (containsItem(item)) {
+      if (cannotHandleItems(false)) {
+        result = ActionResult::failure(ActionResult::CannotDoThat);
+      } else if (containsItem(item)) {
         Entity* hand = getHandItem(slot).get();
         if (item.get()->isAmmo() && hand->isWeapon() && takesAmmunition(hand)) {
           result = reload(slot, item);
@@ -135,7 +147,9 @@ void Actor::doAction(const Command& order) {
       break;
     }
     case CommandType::Unequip:
-      if (!spendActionPoints("unEquip", EntityHandle())) {
+      if (cannotHandleItems(false)) {
+        result = ActionResult::failure(ActionResult::CannotDoThat);
+      } else if (!spendActionPoints("unEquip", EntityHandle())) {
         result = ActionResult::failure(ActionResult::BadAP);
       } else {
         EntityHandle out;
@@ -198,6 +212,10 @@ void Actor::doAction(const Command& order) {
       break;
     case CommandType::PutItem:
     case CommandType::TakeItem: {
+      if (cannotHandleItems(true)) {
+        result = ActionResult::failure(ActionResult::CannotDoThat);
+        break;
+      }
       result = checkReach(target);
       if (result.flags != 0) break;
       // A container, a body or a character of the actor's own side (an
@@ -236,6 +254,10 @@ void Actor::doAction(const Command& order) {
       break;
     }
     case CommandType::TakeAll:
+      if (cannotHandleItems(true)) {
+        result = ActionResult::failure(ActionResult::CannotDoThat);
+        break;
+      }
       result = checkReach(target);
       if (result.flags != 0) break;
       // Only a container or a body: a living actor's things are not there
@@ -258,6 +280,10 @@ void Actor::doAction(const Command& order) {
       break;
     case CommandType::PlantItem:
     case CommandType::StealItem:
+      if (cannotHandleItems(false)) {
+        result = ActionResult::failure(ActionResult::CannotDoThat);
+        break;
+      }
       result = checkReach(target);
       if (result.flags != 0) break;
       if (!spendActionPoints("steal", EntityHandle())) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "game/entity/actor/actor_names.h"
 #include "tests/game/entity/actor_fixture.h"
@@ -464,6 +465,64 @@ TEST(ActorDispatch, AnItemInAHandIsHandedOverOrStaysInItsHand) {
   actor.doAction(order(actor, C::PutItem, mate.handle, rifle, 1));
   EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
   EXPECT_EQ(mate.getItems().size(), 1u);
+}
+
+// A body moves no item: what it held went into its pack for the looting,
+// and an order its owner still gives (a window left open) neither puts it
+// back into a hand, where no looter reaches it, nor moves anything in or
+// out. An actor knocked out takes nothing from a holder and gives nothing.
+TEST(ActorDispatch, ABodyMovesNoItemAndAnActorKnockedOutTakesAndGivesNothing) {
+  struct Case {
+    const char* what;
+    C type;
+    bool toCrate;     // the target is the crate, else the squad mate
+    bool carried;     // the item is the actor's coins, else the crate's gems
+    bool knockedOut;  // refused as well while the actor is knocked out
+  };
+  const Case cases[] = {
+      {"equip", C::Equip, false, true, false},      {"drop", C::Drop, false, true, false},
+      {"put", C::PutItem, true, true, true},        {"take", C::TakeItem, true, false, true},
+      {"take all", C::TakeAll, true, false, true},  {"plant", C::PlantItem, false, true, false},
+      {"steal", C::StealItem, false, false, false},
+  };
+  for (bool dead : {true, false}) {
+    for (const Case& c : cases) {
+      if (!dead && !c.knockedOut) continue;
+      SCOPED_TRACE(std::string(c.what) + (dead ? " dead" : " knocked out"));
+      ActorWorld w;
+      ReasonTexts reasons;
+      TestActor& actor = w.actor();
+      TestActor& mate = w.actor(Vec3{10.0f, 0.0f, 11.0f}, 1);
+      Crate& crate = Crate::make();
+      EntityHandle gems;
+      ASSERT_EQ(crate.addItem(w.item("gems", 4).handle, gems, 4, false).flags, 0);
+      EntityHandle coins;
+      ASSERT_EQ(actor.addItem(w.item("coins", 3).handle, coins, 3, false).flags, 0);
+      if (dead) {
+        actor.kill(String());
+        ASSERT_FALSE(actor.isAlive());
+      } else {
+        actor.unconscious = 1;
+      }
+      // The mate holds the gems for a theft.
+      EntityHandle held = gems;
+      if (!c.toCrate && !c.carried) {
+        EntityHandle taken;
+        ASSERT_EQ(crate.removeItem(gems, taken, 4).flags, 0);
+        ASSERT_EQ(mate.addItem(taken, held, 4, false).flags, 0);
+      }
+      const EntityHandle target = c.toCrate ? crate.handle : mate.handle;
+      const std::uint32_t value = c.type == C::Equip ? Actor::hand1Slot : 2;
+      actor.doAction(order(actor, c.type, target, c.carried ? coins : held, value));
+      EXPECT_TRUE(actor.containsItem(coins));
+      EXPECT_EQ(coins.get()->getCount(), 3);
+      EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+      EXPECT_EQ(actor.getItems().size(), 1u);
+      EXPECT_EQ(held.get()->getCount(), 4);
+      EXPECT_TRUE(crate.containsItem(held) || mate.containsItem(held));
+      EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "cannotDoThat");
+    }
+  }
 }
 
 // Something of the map that answers a use: a lever out of the actor's
