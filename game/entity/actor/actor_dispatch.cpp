@@ -246,6 +246,15 @@ void Actor::doAction(const Command& order) {
           }
         }
       } else {
+        // Only what the loot window offers: an item its holder keeps (not
+        // lootable, or all of the stack held back) is not taken, whoever
+        // names it.
+        Entity* offered = item.get();
+        if (!offered->isLootable() ||
+            std::int64_t{offered->getCount()} - offered->getNonLootableCount() < 1) {
+          result = ActionResult::failure(ActionResult::BadItem);
+          break;
+        }
         result = container->removeItem(item, moved, count);
         if (result.flags != 0) break;
         result = addItem(moved, held, moved.get()->getCount(), false);

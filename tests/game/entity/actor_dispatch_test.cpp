@@ -442,6 +442,48 @@ TEST(ActorDispatch, ALivingActorIsNoContainerToTakeFromOrPutInto) {
   EXPECT_EQ(mate.getItems().size(), 1u);
 }
 
+// What the loot window offers is what is taken: an item its holder keeps
+// (not lootable, or all of its stack held back) stays where it is, whoever
+// names it; a stack with a lootable part is taken as before.
+TEST(ActorDispatch, AnItemTheLootWindowDoesNotOfferIsNotTaken) {
+  struct Case {
+    const char* what;
+    bool lootable;
+    std::int32_t heldBack;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"not lootable", false, 0, false},
+      {"all held back", true, 3, false},
+      {"part held back", true, 2, true},
+      {"free", true, 0, true},
+  };
+  for (bool body : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (body ? " from a body" : " from a crate"));
+      ActorWorld w;
+      ReasonTexts reasons;
+      TestActor& actor = w.actor();
+      Crate& crate = Crate::make();
+      TestActor& dead = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 2);
+      dead.makeDead = 1;
+      Collectable& relic = w.item("relic", 3);
+      relic.lootable = c.lootable;
+      EntityHandle stored;
+      Entity& holder = body ? static_cast<Entity&>(dead) : static_cast<Entity&>(crate);
+      ASSERT_EQ(holder.addItem(relic.handle, stored, 3, false).flags, 0);
+      stored.get()->setNonLootableCount(c.heldBack);
+      actor.doAction(order(actor, C::TakeItem, holder.handle, stored, 3));
+      EXPECT_EQ(actor.getItems().empty(), !c.taken);
+      EXPECT_EQ(holder.getItems().empty(), c.taken);
+      if (!c.taken) {
+        EXPECT_EQ(stored.get()->getCount(), 3);
+        EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "badItem");
+      }
+    }
+  }
+}
+
 // An item in a hand is handed over too (the game bar sends a hand's item
 // dropped on a squad mate): it leaves the hand, and when the other side
 // refuses it, it goes back into that hand.
