@@ -1,5 +1,6 @@
 #include "engine/text/dictionary.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -121,6 +122,41 @@ void appendEscaped(std::string& out, const String& text) {
         break;
     }
   }
+}
+
+// Every occurrence of from in text, left to right and without overlaps,
+// replaced by to, as String::replaceAll does, in one pass over the text.
+// False, with the text as it was, when the result would be longer than
+// limit.
+bool replaceWithin(String& text, const String& from, const String& to, std::uint32_t limit) {
+  const std::uint32_t length = text.length();
+  const std::uint32_t fromLength = from.length();
+  std::uint64_t resultLength = length;
+  std::uint32_t count = 0;
+  for (std::int32_t found = text.find(from, 0); found >= 0;) {
+    ++count;
+    resultLength = resultLength - fromLength + to.length();
+    // Past the limit, a replacement no shorter than its word only takes the
+    // text further past it: the rest need not be counted.
+    if (resultLength > limit && to.length() >= fromLength) return false;
+    const std::uint32_t next = static_cast<std::uint32_t>(found) + fromLength;
+    found = next < length ? text.find(from, next) : -1;
+  }
+  if (count == 0) return true;
+  if (resultLength > limit) return false;
+  std::string out;
+  out.reserve(static_cast<std::size_t>(resultLength));
+  std::uint32_t at = 0;
+  for (std::int32_t found = text.find(from, 0); found >= 0;) {
+    const auto start = static_cast<std::uint32_t>(found);
+    out.append(text.text() + at, start - at);
+    out.append(to.text(), to.length());
+    at = start + fromLength;
+    found = at < length ? text.find(from, at) : -1;
+  }
+  out.append(text.text() + at, length - at);
+  text = toString(out);
+  return true;
 }
 
 // Keeps the stack of files being parsed in step on every way out.
@@ -297,9 +333,18 @@ String Dictionary::substitute(const String& value) const {
   // pair test and one search settle those without touching the text.
   String result(value);
   BytePairs pairs(result);
+  const std::uint32_t limit = std::max(value.length(), maxSubstitutedLength);
   for (const auto& [from, to] : substitutions_->entries_) {
-    if (!pairs.mayHold(from) || result.find(from) < 0) continue;
-    result.replaceAll(from, to);
+    if (from.isEmpty() || !pairs.mayHold(from) || result.find(from) < 0) continue;
+    if (!replaceWithin(result, from, to, limit)) {
+      if (!substitutionCutTold_) {
+        substitutionCutTold_ = true;
+        reportWarning("dictionary", __LINE__,
+                      "A substitution of %s would make a text longer than %u characters; it is left out",
+                      from.text(), static_cast<unsigned>(limit));
+      }
+      continue;
+    }
     pairs.fill(result);
   }
   return result;

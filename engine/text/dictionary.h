@@ -50,6 +50,11 @@ class Dictionary {
   // past either fails the parse.
   static constexpr std::size_t maxLoadFiles = 256;
   static constexpr std::size_t maxLoadBytes = std::size_t{32} << 20;
+  // The longest text the substitutions make (or the text's own length, when
+  // that is longer): a replacement that would take a text past it is left
+  // out (a table whose words grow the text, under a key repeated many
+  // times, doubles it at every entry).
+  static constexpr std::uint32_t maxSubstitutedLength = std::uint32_t{1} << 16;
 
   Dictionary() = default;
   Dictionary(const Dictionary& other) = default;
@@ -130,4 +135,6 @@ class Dictionary {
   // What the load under way has read so far: files and bytes of text.
   std::size_t loadFiles_ = 0;
   std::size_t loadBytes_ = 0;
+  // Whether a lookup has told of a replacement left out; told once.
+  mutable bool substitutionCutTold_ = false;
 };

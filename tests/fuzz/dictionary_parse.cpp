@@ -74,6 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!keys.empty()) filter.insert(keys[0], "*");
   d.setSubstitutions(&filter);
   for (std::size_t i = 0; i < keys.size() && i < 16; ++i) (void)d.Find(keys[i]);
+  // The parsed entries as their own substitutions: words that grow the text,
+  // under keys repeated many times, must stop at the longest text.
+  Dictionary growing;
+  std::size_t taken = 0;
+  for (const auto& [key, value] : d.entries()) {
+    if (++taken > 64) break;
+    growing.insert(key, value);
+  }
+  d.setSubstitutions(&growing);
+  if (!keys.empty() && d.Find(keys[0]).length() > Dictionary::maxSubstitutedLength) __builtin_trap();
 
   std::vector<String> tokens;
   String whole = String::fromBytes(text == nullptr ? "" : text, static_cast<std::uint32_t>(size));

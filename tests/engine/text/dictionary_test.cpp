@@ -250,6 +250,48 @@ TEST(DictionaryLookup, SubstitutionsMatchAPlainReplaceAllInTableOrder) {
   }
 }
 
+// A replacement that would take a text past the longest substituted text
+// (2^16 characters, or the text's own length when that is longer) is left
+// out, with one warning however many lookups meet it; those that keep within
+// it, later ones included, still apply. Without the limit a table whose
+// words grow the text ran out of memory: a key repeated many times doubles
+// the text at every entry, forty of them turn one letter into a trillion.
+TEST(DictionaryLookup, SubstitutionsStopAtTheLongestText) {
+  WarningCapture warnings;
+  const std::string grown = "x" + std::string(40000, 'y');
+  Dictionary filter;
+  filter.insert("x", stringOf(grown));
+  filter.insert("x", stringOf(grown));
+  filter.insert("z", "w");
+  Dictionary d;
+  d.insert("k", "zx");
+  d.setSubstitutions(&filter);
+  // Lengths first: a failure would otherwise print the whole text.
+  ASSERT_EQ(d.Find("k").length(), 1 + grown.size());
+  EXPECT_TRUE(stdOf(d.Find("k")) == "w" + grown);
+  EXPECT_EQ(warnings.countContaining("longer than"), 1u);
+
+  Dictionary doubling;
+  for (int i = 0; i < 40; ++i) doubling.insert("a", "aa");
+  Dictionary e;
+  e.insert("k", "a");
+  e.setSubstitutions(&doubling);
+  ASSERT_EQ(e.Find("k").length(), 1u << 16);
+  EXPECT_TRUE(stdOf(e.Find("k")) == std::string(1u << 16, 'a'));
+
+  // A text already longer keeps its length limit: replacements that do not
+  // lengthen it still apply.
+  Dictionary same;
+  same.insert("y", "v");
+  same.insert("y", "vv");
+  Dictionary g;
+  const std::string longText = "x" + std::string(70000, 'y');
+  g.insert("k", stringOf(longText));
+  g.setSubstitutions(&same);
+  ASSERT_EQ(g.Find("k").length(), longText.size());
+  EXPECT_TRUE(stdOf(g.Find("k")) == "x" + std::string(70000, 'v'));
+}
+
 TEST(DictionaryLookup, ClearRemovesEverything) {
   Dictionary d;
   d.insert("a", "1");
