@@ -212,7 +212,7 @@ ActionResult Trap::use(EntityHandle user, EntityHandle target) {
     result.key = "trapCannot";
     return result;
   }
-  const SkillRoll roll = rollSkillCheck(user, trapsSkill(layer) - difficulty, 0);
+  const SkillRoll roll = rollSkillCheck(user, addSaturated(trapsSkill(layer), -std::int64_t{difficulty}), 0);
   skillRoll = hasPerk(layer, "demolitionExpert") ? 100 : roll.margin;
   if (trapNearby(layer.position)) {
     result.flags = 0x001;
@@ -312,7 +312,8 @@ void Trap::setTimer(EntityHandle user, float seconds) {
   World* world = theWorld;
   if (world == nullptr) return;
   Entity& setter = *user.get();
-  const std::int32_t chance = truncateSaturated(static_cast<float>(trapsSkill(setter)) * 1.5f) - difficulty;
+  const std::int32_t chance = addSaturated(truncateSaturated(static_cast<float>(trapsSkill(setter)) * 1.5f),
+                                           -std::int64_t{difficulty});
   const SkillRoll roll = rollSkillCheck(user, chance, 0);
   if (criticalFailure(roll) && !hasPerk(setter, "crazyBomber")) {
     // The clock slips: it goes off in the setter's hands.

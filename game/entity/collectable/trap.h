@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "engine/math/saturating.h"
 #include "game/core/skill_roll.h"
 #include "game/entity/collectable/collectable.h"
 
@@ -68,8 +69,10 @@ class Trap : public Collectable {
   void onUnequip(EntityHandle actor) override;
   void onAddedToInventory(EntityHandle newHolder) override { holder = newHolder; }
   void onRemovedFromInventory(EntityHandle) override { holder = EntityHandle(); }
-  // The laying margin makes a trap harder to hit, spot and disarm.
-  std::int32_t getTargetDifficulty() override { return difficulty + skillRoll; }
+  // The laying margin makes a trap harder to hit, spot and disarm. Its
+  // sums with the difficulty, and the chances taken of them, are held to
+  // the int range: both come from files and may lie at either end of it.
+  std::int32_t getTargetDifficulty() override { return addSaturated(difficulty, skillRoll); }
   // Not yet spotted by anyone.
   bool isHidden() override { return trapHidden; }
   // The traps and science skills (trap_encounters.cpp).

@@ -72,8 +72,9 @@ void Trap::think() {
     const float gap2 = apart == 0.0f ? 0.0f : gap * gap;
     if (trapHidden && world->tickTime - lastSpotCheck > trapSpotInterval) {
       const Attributes& theirs = other.getAttributes();
-      const std::int32_t shortfall = std::min(theirs.skills[Skills::traps] - difficulty - skillRoll, 0);
-      const std::int32_t reach = std::max(theirs.stats[Stats::perception] + shortfall / 5, 0);
+      const std::int32_t shortfall = clampToInt32(
+          std::min<std::int64_t>(std::int64_t{theirs.skills[Skills::traps]} - difficulty - skillRoll, 0));
+      const std::int32_t reach = std::max(addSaturated(theirs.stats[Stats::perception], shortfall / 5), 0);
       const float reach2 = static_cast<float>(reach) * static_cast<float>(reach);
       if (reach2 > gap2 && canSee(otherHandle)) {
         trapHidden = false;
@@ -99,7 +100,8 @@ void Trap::think() {
 bool Trap::spotTrap(EntityHandle user) {
   if (isFriendTo(user)) return true;
   Entity& finder = *user.get();
-  const SkillRoll roll = rollSkillCheck(user, skillRoll - difficulty + trapsSkill(finder), 0);
+  const SkillRoll roll =
+      rollSkillCheck(user, clampToInt32(std::int64_t{skillRoll} - difficulty + trapsSkill(finder)), 0);
   if ((roll.flags & SkillRoll::success) != 0) return true;
   if (!isOnMap()) moveToEntity(finder);
   detonate();
@@ -125,8 +127,9 @@ ActionResult Trap::applySkill(const String& skill, EntityHandle user, EntityHand
   if (skill == "science" && itemType == "Trigger Mine") {
     Entity& reader = *user.get();
     const bool friendly = isFriendTo(user);
-    const std::int32_t level = difficulty + (friendly ? 0 : skillRoll);
-    const SkillRoll roll = rollSkillCheck(user, reader.getAttributes().skills[Skills::science] - level, 0);
+    const std::int32_t level = addSaturated(difficulty, friendly ? 0 : skillRoll);
+    const SkillRoll roll = rollSkillCheck(
+        user, addSaturated(reader.getAttributes().skills[Skills::science], -std::int64_t{level}), 0);
     const bool success = (roll.flags & SkillRoll::success) != 0;
     if (friendly) {
       result.key = "trapScience";
@@ -165,20 +168,21 @@ ActionResult Trap::attemptDisarm(EntityHandle user) {
   ActionResult result = ActionResult::success();
   result.thing = handle;
   Entity& disarmer = *user.get();
-  const std::int32_t bonus = 25 * (disarmer.getAttributes().perks.get("demolitionExpert") + 2);
-  const std::int32_t level = difficulty + (isFriendTo(user) ? 0 : skillRoll);
-  const std::int32_t chance = trapsSkill(disarmer) - level;
+  const std::int32_t bonus =
+      clampToInt32(25 * (std::int64_t{disarmer.getAttributes().perks.get("demolitionExpert")} + 2));
+  const std::int32_t level = addSaturated(difficulty, isFriendTo(user) ? 0 : skillRoll);
+  const std::int32_t chance = addSaturated(trapsSkill(disarmer), -std::int64_t{level});
   const bool crazy = hasPerk(disarmer, "crazyBomber");
   // A risky first attempt only warns: the actor remembers this trap as its
   // last skill target, so the next attempt rolls.
-  if (!crazy && 100 - chance - bonus > 0 && disarmer.getTrapHandle() != handle) {
+  if (!crazy && std::int64_t{100} - chance - bonus > 0 && disarmer.getTrapHandle() != handle) {
     result.flags = 0x001;
     result.key = "trapFailWarning";
     return result;
   }
   const SkillRoll roll = rollSkillCheck(user, chance, 0);
   const bool success = (roll.flags & SkillRoll::success) != 0;
-  const bool blowsUp = criticalFailure(roll) || roll.margin < -bonus;
+  const bool blowsUp = criticalFailure(roll) || std::int64_t{roll.margin} < -std::int64_t{bonus};
   if (crazy || !blowsUp) {
     if (!success && playerIndex != disarmer.playerIndex) {
       result.flags = 0x001;

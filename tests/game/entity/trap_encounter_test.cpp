@@ -342,6 +342,111 @@ TEST(TrapSkills, DisarmingWarnsRollsAndRewards) {
   }
 }
 
+// A difficulty or laying margin at an end of the int range (a damaged
+// entity file) holds the chances taken of it at the ends of the range: the
+// lowest difficulty makes the easiest trap there is, the highest the
+// hardest, instead of sums that wrap round to the other end.
+TEST(TrapSkills, ChancesOfADifficultyAtTheEndsOfTheRangeStayThere) {
+  // Noticing: skillRoll 0 - difficulty INT32_MIN + traps 5 is held at the
+  // top, so a stranger notices it on any roll the top chance passes.
+  {
+    TrapWorld w;
+    w.world().earlyCampaign = 1;
+    Collectable& crate = w.crate();
+    Trap& trap = w.trap("Item Trap");
+    trap.setTrapOwner(w.actor(1).handle, crate.handle);
+    trap.difficulty = INT32_MIN;
+    TrapVictim& stranger = w.actor(2, Vec3{70.0f, 0.0f, 70.0f});
+    stranger.attributes.skills[Skills::traps] = 5;
+    w.world().random.setSeed(skillSeed(stranger.attributes, INT32_MAX, succeeded));
+    EXPECT_TRUE(trap.spotTrap(stranger.handle));
+    EXPECT_TRUE(trap.activated);
+  }
+  // The science skill on a stranger's mine of the highest difficulty and
+  // margin: the level stays at the top, so the reading fails.
+  {
+    TrapWorld w;
+    Trap& mine = armedMine(w, "Trigger Mine");
+    mine.difficulty = INT32_MAX;
+    mine.skillRoll = INT32_MAX;
+    TrapVictim& reader = w.actor(2);
+    reader.attributes.skills[Skills::science] = 70;
+    w.world().random.setSeed(skillSeed(reader.attributes, 72, succeeded));
+    const ActionResult result = mine.applySkill("science", reader.handle, EntityHandle());
+    EXPECT_EQ(result.flags, 1);
+    EXPECT_EQ(result.key, String("trapFailScience"));
+    EXPECT_TRUE(mine.activated);
+  }
+  // Disarming.
+  struct Case {
+    const char* name;
+    std::int32_t difficulty;
+    std::int32_t skillRoll;
+    std::int32_t demolition;
+    std::int32_t chance;                         // of the roll
+    std::function<bool(const SkillRoll&)> roll;  // none: no roll
+    std::int32_t flags;
+    const char* key;
+  };
+  const Case cases[] = {
+      // The easiest trap: no warning, and any roll that passes disarms it.
+      {"lowest difficulty", INT32_MIN, 0, 0, INT32_MAX, succeeded, 0, "trapDisarm"},
+      // The hardest: the risky first attempt only warns.
+      {"highest difficulty and margin", INT32_MAX, INT32_MAX, 0, 0, nullptr, 1, "trapFailWarning"},
+      // A bonus past the int range needs no warning, and a plainly failed
+      // roll falls short of it by less than the bonus: it does not go off.
+      {"demolition expert of the highest rank", 40, 0, INT32_MAX, 30, failedPlainly, 1, "trapFailDisarm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrapWorld w;
+    w.world().earlyCampaign = 1;
+    Trap& trap = armedMine(w, "Item Trap");
+    Collectable& crate = w.crate();
+    trap.setTrapOwner(EntityHandle(), crate.handle);
+    trap.difficulty = c.difficulty;
+    trap.skillRoll = c.skillRoll;
+    TrapVictim& user = w.actor(2, Vec3{44.0f, 0.0f, 41.0f});
+    user.attributes.skills[Skills::traps] = 70;
+    if (c.demolition > 0) setPerk(user, "demolitionExpert", c.demolition);
+    const std::uint32_t before = w.world().random.seed();
+    if (c.roll) w.world().random.setSeed(skillSeed(user.attributes, c.chance, c.roll));
+    const ActionResult result = trap.applySkill("traps", user.handle, EntityHandle());
+    EXPECT_EQ(result.flags, c.flags);
+    EXPECT_EQ(result.key, String(c.key));
+    EXPECT_EQ(result.experience, 0);
+    if (!c.roll) {
+      EXPECT_EQ(w.world().random.seed(), before) << "no roll";
+    }
+    EXPECT_EQ(trap.activated, c.flags != 0);
+    EXPECT_EQ(trap.destroying, 0);
+  }
+}
+
+TEST(TrapScan, SpottingReachOfADifficultyAtTheEndsOfTheRange) {
+  // Reach = perception + min(traps - difficulty - skillRoll, 0) / 5, the
+  // shortfall held to the int range: the lowest difficulty falls short of
+  // nothing (reach 6 against a gap of 3 - 0.75), the highest of everything.
+  struct Case {
+    std::int32_t difficulty;
+    std::int32_t skillRoll;
+    bool spotted;
+  };
+  const Case cases[] = {{INT32_MIN, 0, true}, {INT32_MAX, 30, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.difficulty);
+    TrapWorld w;
+    Trap& mine = armedMine(w);
+    mine.difficulty = c.difficulty;
+    mine.skillRoll = c.skillRoll;
+    TrapVictim& walker = w.actor(2, mine.position + Vec3{3.0f, 0.0f, 0.0f});
+    walker.attributes.stats[Stats::perception] = 6;
+    w.world().tickTime = 3.5f;
+    mine.think();
+    EXPECT_EQ(mine.trapHidden, !c.spotted);
+  }
+}
+
 // ---- Damage to traps.
 
 // A weapon as the trap sees one: its ammunition variant, range, damage

@@ -273,6 +273,40 @@ TEST(TrapItem, ACriticalFailureWhileLayingSetsItOffUnlessCrazyBomber) {
   }
 }
 
+// The lowest difficulty (a damaged entity file) makes the easiest trap to
+// lay and to set a timer on: the chance is held at the top of the int range
+// instead of wrapping round to an impossible one, which failed critically
+// and blew the trap up in the user's hands.
+TEST(TrapItem, TheLowestDifficultyIsTheEasiestToLayAndSet) {
+  for (const char* type : {"Pressure Mine", "Timer Mine"}) {
+    SCOPED_TRACE(type);
+    TrapWorld w;
+    w.world().earlyCampaign = 1;
+    w.world().gameTime = 40000;
+    TrapVictim& user = w.actor(1);
+    user.attributes.skills[Skills::traps] = 60;
+    Trap& trap = w.trap(type);
+    trap.difficulty = INT32_MIN;
+    // A roll of the top chance that passes by 31 or more: an exact timer.
+    w.world().random.setSeed(rollSeed(user.attributes, INT32_MAX,
+                                      [](const SkillRoll& r) { return plainSuccess(r) && r.margin >= 31; }));
+    if (std::string(type) == "Timer Mine") {
+      trap.setTimer(user.handle, 10.0f);
+      EXPECT_EQ(trap.detonationTime, 50000);
+    } else {
+      EXPECT_EQ(trap.use(user.handle, EntityHandle()).flags, 0);
+    }
+    EXPECT_TRUE(trap.activated);
+    EXPECT_EQ(trap.destroying, 0);
+  }
+  // The sum that hits and spots it stays at the top as well.
+  TrapWorld w;
+  Trap& trap = w.trap("Pressure Mine");
+  trap.difficulty = INT32_MAX;
+  trap.skillRoll = 7;
+  EXPECT_EQ(trap.getTargetDifficulty(), INT32_MAX);
+}
+
 TEST(TrapItem, ItemTrapIsLaidOnItsTargetAndDisarmClearsIt) {
   TrapWorld w;
   TrapVictim& user = w.actor(1);
