@@ -697,6 +697,16 @@ TEST(TrapStreamSeeds, TheCorpusHoldsTheWritersBytes) {
   trigger.setTrapOwner(owner.handle, EntityHandle());
   add("trigger_armed", '\0', trigger);
   add("trigger_armed_override", '\2', trigger);
+  // Difficulties and margins at the ends of the int range (damaged files).
+  Trap& easiest = w.placedTrap("Trigger Mine", Vec3{50.0f, 0.0f, 30.0f});
+  easiest.difficulty = INT32_MIN;
+  easiest.setTrapOwner(owner.handle, EntityHandle());
+  add("trigger_armed_easiest", '\0', easiest);
+  Trap& hardest = w.placedTrap("Pressure Mine", Vec3{60.0f, 0.0f, 30.0f});
+  hardest.setTrapOwner(owner.handle, EntityHandle());
+  hardest.difficulty = INT32_MAX;
+  hardest.skillRoll = INT32_MAX;
+  add("pressure_armed_hardest", '\0', hardest);
   Trap& item = w.trap("Item Trap");
   item.reusable = true;
   item.setTrapOwner(owner.handle, crate.handle);
