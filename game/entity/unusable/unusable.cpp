@@ -1,7 +1,5 @@
 #include "game/entity/unusable/unusable.h"
 
-#include <algorithm>
-
 #include "engine/map/map_searches.h"
 #include "game/core/combat_geometry.h"
 #include "game/entity/entity_class_flags.h"
@@ -120,9 +118,7 @@ void Unusable::moveStep() {
   if (stopAtObstacles) {
     const MapPoint from = toMapPoint(position);
     const MapPoint to = toMapPoint(position + move);
-    const MapBox bounds{std::min(from.x, to.x),     std::min(from.y, to.y),     std::min(from.z, to.z),
-                        std::max(from.x, to.x) + 1, std::max(from.y, to.y) + 1, std::max(from.z, to.z) + 1};
-    LineSearch search(from, to, bounds, this);
+    LineSearch search(from, to, segmentBounds(from, to), this);
     runMapSearch(search);
     if (search.hit != nullptr) {
       position -= move;

@@ -150,6 +150,19 @@ TEST(UnusableTest, StoppingAtObstaclesAWallStopsItOneStepBack) {
   EXPECT_GT(x, 5.0f - 3.0f * shotStep);
 }
 
+TEST(UnusableTest, AFlightAtTheLastCellOfTheRangeSearchesItsStepsWithinIt) {
+  // Far out (a shooter from a damaged saved game), the cells of both ends
+  // of a step lie at the last cell of the range: the search box of the
+  // step stops there instead of overflowing its far corner.
+  MoverWorld m;
+  Unusable& shot = m.mover();
+  const Vec3 from{6.0e8f, 6.0e8f, 6.0e8f};
+  const Vec3 to = from + Vec3{512.0f, 512.0f, 512.0f};
+  shot.launchProjectile(Matrix34(from), "sprites/shot.spr", to, true);
+  EXPECT_EQ(m.run(shot, 3), 3);
+  EXPECT_TRUE(m.owner().arrivals.empty()) << "nothing out there stops it";
+}
+
 TEST(UnusableTest, AFlightWithoutAForwardStepEndsAtOnceWhereItIs) {
   for (const bool emptyList : {false, true}) {
     SCOPED_TRACE(emptyList);
