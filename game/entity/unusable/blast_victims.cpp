@@ -18,7 +18,8 @@ namespace {
 // The critical roll of a trap's blast: the chance less one draw; above 0
 // the magnitude from one or two more draws (three with heavyHanded).
 void rollBlastCritical(CombatMessage& message, const BlastSettings& settings) {
-  const std::int32_t c = settings.criticalChance - drawInt(0.0f, 100.0f);
+  // Held to the int range: the chance comes from a trap's file.
+  const std::int32_t c = clampToInt32(std::int64_t{settings.criticalChance} - drawInt(0.0f, 100.0f));
   if (c <= 0) return;
   const float k = draw(1.0f, static_cast<float>(c) + 1.0f);
   std::int32_t v = combatTrunc(draw(0.0f, 100.0f) + k);

@@ -154,6 +154,37 @@ TEST(BlastVictimsTest, MineLegHitsAndTrapCriticalsDrawInOrder) {
   }
 }
 
+TEST(BlastVictimsTest, TheLeastCriticalChanceNeverRollsACritical) {
+  // A critical chance at the bottom of the int range (a damaged trap file)
+  // less the draw stays at the bottom: no critical, one draw, the plain
+  // damage; it wrapped round to a certain critical.
+  ActorWorld w;
+  BlastWall& source = BlastWall::make(Vec3{10.0f, 0.0f, 10.0f}, 0, 0, 0);
+  BlastDummy& victim = BlastDummy::make(Vec3{11.0f, 0.0f, 10.0f}, true);
+  BlastSettings settings;
+  settings.source = &source;
+  settings.centre = source.position;
+  settings.radius = 2.0f;
+  settings.minDamage = 10;
+  settings.maxDamage = 20;
+  settings.rollsCriticals = true;
+  settings.criticalChance = INT32_MIN;
+  // Seeds whose draw of the chance is above 0.
+  for (const std::uint32_t seed : {4242u, 77777u, 123456u}) {
+    SCOPED_TRACE(seed);
+    w.world().random.setSeed(seed);
+    victim.taken.clear();
+    Random copy = w.world().random;
+    copy.range(0.0f, 100.0f);
+    const std::int32_t damage = expectedBlastDamage(copy, 10.0f, 20.0f, 1.0f, 1.0f, 0, 0);
+    blastVictims(settings);
+    ASSERT_EQ(victim.taken.size(), 1u);
+    EXPECT_EQ(victim.taken[0].critical.hitEffects(), 0);
+    EXPECT_EQ(victim.taken[0].damage, damage);
+    EXPECT_EQ(w.world().random.seed(), copy.seed());
+  }
+}
+
 // The search box: four cells a world unit, truncated toward zero, one more
 // on the far side; a negative radius orders the ends.
 TEST(BlastVictimsTest, SearchBoxCoversTheSphere) {
