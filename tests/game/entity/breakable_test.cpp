@@ -273,6 +273,22 @@ TEST(StateBreakableTest, BrokenWithNobodyTaggedItWarns) {
   }
 }
 
+TEST(BreakableTest, TheAverageOfDamagesAtTheEndsOfTheRangeLiesBetweenThem) {
+  // (min + max) / 2 in integer division, the sum taken without wrapping.
+  struct Case {
+    std::int32_t minDamage, maxDamage, average;
+  };
+  const Case cases[] = {{5, 25, 15}, {INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}};
+  BreakableWorld w;
+  Breakable& barrel = w.make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minDamage);
+    barrel.minDamage = c.minDamage;
+    barrel.maxDamage = c.maxDamage;
+    EXPECT_EQ(barrel.getAverageDamage(), c.average);
+  }
+}
+
 TEST(BreakableTest, RecordsReadBackAsWritten) {
   BreakableWorld w;
   Breakable& barrel = w.make();

@@ -116,6 +116,28 @@ TEST(TrapItem, DamageAnswersAndExplosiveCharge) {
   EXPECT_NE(trap.destroying, 0);
 }
 
+// (min + max) / 2 in integer division, the sum taken without wrapping:
+// damages at the ends of the int range (a damaged file) average to a
+// damage between them. The AI weighs a held trap's average damage.
+TEST(TrapItem, TheAverageOfDamagesAtTheEndsOfTheRangeLiesBetweenThem) {
+  struct Case {
+    std::int32_t minDamage, maxDamage, average;
+  };
+  const Case cases[] = {{10, 25, 17},
+                        {INT32_MAX, INT32_MAX, INT32_MAX},
+                        {INT32_MIN, INT32_MIN, INT32_MIN},
+                        {INT32_MIN, INT32_MAX, 0},
+                        {INT32_MAX - 1, INT32_MAX, INT32_MAX - 1}};
+  TrapWorld w;
+  Trap& trap = w.trap("Pressure Mine");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minDamage);
+    trap.minDamage = c.minDamage;
+    trap.maxDamage = c.maxDamage;
+    EXPECT_EQ(trap.getAverageDamage(), c.average);
+  }
+}
+
 TEST(TrapItem, UsesThatDoNothingOrFailBeforeTheRoll) {
   TrapWorld w;
   TrapVictim& user = w.actor(1);
