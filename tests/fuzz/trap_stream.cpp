@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check(listed(world, trap->handle) == (trap->activated && triggerMine ? 1u : 0u));
       trap->getDamageRating();
       trap->getTargetDifficulty();
+      trap->getAverageDamage();
       trap->canBeUsedBy(trap->handle, EntityHandle());
       trap->think();
       world.gameTime += 100000;

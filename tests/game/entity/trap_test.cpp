@@ -728,6 +728,9 @@ TEST(TrapStreamSeeds, TheCorpusHoldsTheWritersBytes) {
   hardest.setTrapOwner(owner.handle, EntityHandle());
   hardest.difficulty = INT32_MAX;
   hardest.skillRoll = INT32_MAX;
+  hardest.minDamage = INT32_MAX;
+  hardest.maxDamage = INT32_MAX;
+  hardest.criticalChance = INT32_MIN;
   add("pressure_armed_hardest", '\0', hardest);
   Trap& item = w.trap("Item Trap");
   item.reusable = true;
