@@ -5,6 +5,7 @@
 
 #include "engine/map/map_entity.h"
 #include "engine/map/map_searches.h"
+#include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "game/core/combat_geometry.h"
 #include "game/entity/entity_class_flags.h"
@@ -192,14 +193,19 @@ void ScenaryMove::moveStep() {
   const Vec3 move = moveDirection * step * currentSpeed;
   const MapPoint from = toMapPoint(position);
   const MapPoint to = toMapPoint(position + move);
-  const std::int32_t dx = to.x - from.x;
-  const std::int32_t dy = to.y - from.y;
-  const std::int32_t dz = to.z - from.z;
-  const MapBox bounds{std::min(box.x0, box.x0 + dx), std::min(box.y0, box.y0 + dy),
-                      std::min(box.z0, box.z0 + dz), std::max(box.x1, box.x1 + dx),
-                      std::max(box.y1, box.y1 + dy), std::max(box.z1, box.z1 + dz)};
-  LineSearch search(MapPoint{box.x0, box.y0, box.z0}, MapPoint{box.x0 + dx, box.y0 + dy, box.z0 + dz}, bounds,
-                    this);
+  // Counted wide and held to the cell range: a speed from a damaged
+  // mission may blow the mover further than any cell.
+  const std::int64_t dx = std::int64_t{to.x} - from.x;
+  const std::int64_t dy = std::int64_t{to.y} - from.y;
+  const std::int64_t dz = std::int64_t{to.z} - from.z;
+  const MapPoint end{addSaturated(box.x0, dx), addSaturated(box.y0, dy), addSaturated(box.z0, dz)};
+  const MapBox bounds{std::min(box.x0, end.x),
+                      std::min(box.y0, end.y),
+                      std::min(box.z0, end.z),
+                      std::max(box.x1, addSaturated(box.x1, dx)),
+                      std::max(box.y1, addSaturated(box.y1, dy)),
+                      std::max(box.z1, addSaturated(box.z1, dz))};
+  LineSearch search(MapPoint{box.x0, box.y0, box.z0}, end, bounds, this);
   runMapSearch(search);
   if (search.hit != nullptr) {
     drifting = false;

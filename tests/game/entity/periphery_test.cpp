@@ -322,6 +322,27 @@ TEST(Scenery, AWindCheckDrawsTheTurnTheNextCheckAndTheSpeedInOrder) {
   EXPECT_TRUE(mover.drifting);
 }
 
+TEST(Scenery, AMoverTooFastForTheCellRangeSearchesItsStepWithinItAndLeaves) {
+  // A spawner's speed from a damaged mission blows its mover a step no cell
+  // holds: the step's cells and search box stop at the ends of the range
+  // instead of overflowing, the step is taken, and the mover, now off the
+  // map, leaves at its next think.
+  DecorWorld d;
+  World& world = d.world();
+  world.wind = Vec3{-1.0f, 0.0f, 0.0f};
+  world.tickTime = 7.5f;
+  auto& mover = d.make<ScenaryMove>(Vec3{3.0f, 0.25f, 12.0f});
+  mover.setSprite("sprites/leaf.spr");
+  mover.updateMapPosition();
+  mover.startMove(Vec3{-1.0f, 0.0f, 0.0f}, 1.0e10f);
+  mover.think();
+  EXPECT_TRUE(mover.drifting);
+  EXPECT_LT(mover.position.x, -1.0e9f);
+  world.tickTime += 1.0f;
+  mover.think();
+  EXPECT_NE(mover.destroying, 0);
+}
+
 TEST(Scenery, ABlockedMoverJittersAndGoesAfterAHundredStepsGivingItsPlaceBack) {
   DecorWorld d;
   World& world = d.world();
