@@ -1,5 +1,6 @@
 #include "game/entity/collectable/trap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -330,7 +331,11 @@ void Trap::setTimer(EntityHandle user, float seconds) {
     const float spread = (roll.flags & SkillRoll::success) != 0 ? 0.2f : 0.9f;
     factor = 1.0f + world->random.range(-spread, spread);
   }
-  detonationTime = addTruncatedSaturated(world->gameTime, factor * seconds * 1000.0f);
+  // A time below none (from a damaged or hostile command) runs out at once
+  // instead of leaving the clock at or before 0, which never goes off; a
+  // clock that is set reads at least 1, as 0 means none.
+  const float delay = std::max(factor * seconds * 1000.0f, 0.0f);
+  detonationTime = std::max<std::int64_t>(addTruncatedSaturated(world->gameTime, delay), 1);
   setTrapOwner(user, user);
   setNextGameThink(detonationTime);
 }

@@ -431,6 +431,34 @@ TEST(TrapItem, TimerAccuracyFollowsTheMargin) {
   }
 }
 
+TEST(TrapItem, ATimeBelowNoneRunsOutAtOnce) {
+  // A SetTrapTimer command from a damaged or hostile peer may carry any
+  // number: a time below none set the clock before the game time, at or
+  // below 0 early in a game, where the mine stayed armed and never went off.
+  struct Case {
+    std::int64_t gameTime;
+    float seconds;
+    std::int64_t detonation;
+  };
+  const Case cases[] = {{40000, -50.0f, 40000}, {40000, -40.0f, 40000}, {0, 0.0f, 1}, {0, -3.0f, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    TrapWorld w;
+    w.world().gameTime = c.gameTime;
+    TrapVictim& user = w.actor(1);
+    user.attributes.skills[Skills::traps] = 80;
+    givePerk(user, "demolitionExpert");
+    Trap& trap = w.trap("Timer Mine");
+    trap.setTimer(user.handle, c.seconds);
+    ASSERT_TRUE(trap.activated);
+    EXPECT_EQ(trap.detonationTime, c.detonation);
+    EXPECT_EQ(trap.nextGameThink(), c.detonation);
+    w.world().gameTime = c.detonation + 1;
+    trap.gameThink();
+    EXPECT_FALSE(trap.activated) << "gone off";
+  }
+}
+
 TEST(TrapItem, TimerCriticalFailureBlowsUpAtTheUsersFeet) {
   for (const bool crazy : {false, true}) {
     SCOPED_TRACE(crazy);
