@@ -44,6 +44,7 @@ void runHazard(Entity& object, World& world) {
   auto* breakable = dynamic_cast<Breakable*>(&object);
   const std::int32_t before = breakable != nullptr ? breakable->status.hitPoints : 0;
   const bool wasAlive = object.isAlive();
+  object.getAverageDamage();
   CombatMessage hit;
   hit.damage = 1000;
   object.takeDamage(hit);

@@ -215,6 +215,14 @@ TEST(HazardStreamSeeds, AreTheWritersBytes) {
   barrel.attributes.derived[Derived::maxHitPoints] = 20;
   barrel.status.hitPoints = 20;
   seeds.emplace_back("barrel", std::string(1, '\0') + item_test::taggedBytes(barrel));
+  // Damages at the top of the int range (a damaged file).
+  auto& keg = *static_cast<Breakable*>(Breakable::classType.create(true));
+  keg.damageRadius = 2.0f;
+  keg.minDamage = INT32_MAX;
+  keg.maxDamage = INT32_MAX;
+  keg.attributes.derived[Derived::maxHitPoints] = 20;
+  keg.status.hitPoints = 20;
+  seeds.emplace_back("barrel_top_damages", std::string(1, '\0') + item_test::taggedBytes(keg));
 
   auto& generator = *static_cast<StateBreakable*>(StateBreakable::classType.create(true));
   generator.tagName = "mill";
