@@ -51,6 +51,42 @@ class ChannelTest : public SoundManagerTest {
   }
   // Delivers the library's end events without running the position update.
   void deliver() { plat::pollSoundEvents(); }
+  // Three ambient loops play (ids 10 to 12) and a damaged one (id 20) lies
+  // nearer than the farthest; it never plays, and the later updates leave
+  // the farthest loop playing on where it was and say nothing more of the
+  // damaged file. Answers the damaged file's path.
+  String expectADamagedLoopLeavesTheOthersPlaying() {
+    std::string good = wavPcm16(1, 44100, std::vector<std::int16_t>(2000, 1000));
+    String damaged = file("damaged.wav", good.substr(0, good.size() - 99));
+    for (int i = 0; i < 3; ++i) {
+      soundManager.play3DSound(10 + i, mono, static_cast<float>(2 * i + 2), 0, 0, 0, 0, 0, 1, 100, true,
+                               ambientSoundType);
+    }
+    soundManager.play3DSound(20, damaged, 3, 0, 0, 0, 0, 0, 1, 100, true, ambientSoundType);
+    soundManager.updatePositions(0, 0, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(soundManager.isPlaying(10 + i)) << i;
+    EXPECT_FALSE(soundManager.isPlaying(20));
+    for (int update = 0; update < 3; ++update) {
+      SCOPED_TRACE(update);
+      mix(500);
+      const ChannelRecord* farthest = record(12);
+      if (farthest == nullptr || farthest->sample == nullptr) {
+        ADD_FAILURE() << "the farthest loop stopped";
+        break;
+      }
+      SoundSample* sample = farthest->sample;
+      const std::uint32_t position = voiceOf(sample).position;
+      EXPECT_GT(position, 0u);
+      ReportCapture warnings;
+      soundManager.updatePositions(0, 0, 0);
+      EXPECT_TRUE(warnings.empty());
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(soundManager.isPlaying(10 + i)) << i;
+      EXPECT_EQ(record(12)->sample, sample);
+      EXPECT_EQ(voiceOf(sample).position, position);
+      EXPECT_FALSE(soundManager.isPlaying(20));
+    }
+    return damaged;
+  }
 
   String mono;
   String stereo;
@@ -263,37 +299,8 @@ TEST_F(ChannelTest, ThreeDSoundsFallBackToTwoD) {
   EXPECT_NE(warnings.texts()[1].find("could not be played"), std::string::npos);
 }
 
-// The distances each type hands to its 3D sample, as the maximum (second
-// argument) and minimum (third).
 TEST_F(ChannelTest, ADamagedSoundDoesNotKeepTakingSamplesFromPlayingSounds) {
-  std::string good = wavPcm16(1, 44100, std::vector<std::int16_t>(2000, 1000));
-  String damaged = file("damaged.wav", good.substr(0, good.size() - 99));
-
-  // Three ambient loops play; a damaged one lies nearer than the farthest.
-  for (int i = 0; i < 3; ++i) {
-    soundManager.play3DSound(10 + i, mono, static_cast<float>(2 * i + 2), 0, 0, 0, 0, 0, 1, 100, true,
-                             ambientSoundType);
-  }
-  soundManager.play3DSound(20, damaged, 3, 0, 0, 0, 0, 0, 1, 100, true, ambientSoundType);
-  soundManager.updatePositions(0, 0, 0);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(soundManager.isPlaying(10 + i)) << i;
-  EXPECT_FALSE(soundManager.isPlaying(20));
-  // Later updates leave the farthest loop playing on where it was, and say
-  // nothing more about the damaged file.
-  for (int update = 0; update < 3; ++update) {
-    SCOPED_TRACE(update);
-    mix(500);
-    SoundSample* farthest = record(12)->sample;
-    ASSERT_NE(farthest, nullptr);
-    const std::uint32_t position = voiceOf(farthest).position;
-    ASSERT_GT(position, 0u);
-    ReportCapture warnings;
-    soundManager.updatePositions(0, 0, 0);
-    EXPECT_TRUE(warnings.empty());
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(soundManager.isPlaying(10 + i)) << i;
-    EXPECT_EQ(record(12)->sample, farthest);
-    EXPECT_EQ(voiceOf(farthest).position, position);
-  }
+  const String damaged = expectADamagedLoopLeavesTheOthersPlaying();
 
   // Nor does it (once refused), or an empty file, take a sample from three
   // sounds of its type on 2D samples.
@@ -314,33 +321,11 @@ TEST_F(ChannelTest, ADamagedSoundThatFindsNoTwoDSampleDoesNotKeepTakingThreeDSam
   // Every 2D sample is busy with a sound of another type, so a positioned
   // sound that falls back to 2D finds none there.
   for (int i = 0; i < 15; ++i) soundManager.playSound(100 + i, mono, true, 20 + i);
-  std::string good = wavPcm16(1, 44100, std::vector<std::int16_t>(2000, 1000));
-  String damaged = file("damaged.wav", good.substr(0, good.size() - 99));
-  for (int i = 0; i < 3; ++i) {
-    soundManager.play3DSound(10 + i, mono, static_cast<float>(2 * i + 2), 0, 0, 0, 0, 0, 1, 100, true,
-                             ambientSoundType);
-  }
-  soundManager.play3DSound(20, damaged, 3, 0, 0, 0, 0, 0, 1, 100, true, ambientSoundType);
-  soundManager.updatePositions(0, 0, 0);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(soundManager.isPlaying(10 + i)) << i;
-  EXPECT_FALSE(soundManager.isPlaying(20));
-  for (int update = 0; update < 3; ++update) {
-    SCOPED_TRACE(update);
-    mix(500);
-    SoundSample* farthest = record(12)->sample;
-    ASSERT_NE(farthest, nullptr);
-    const std::uint32_t position = voiceOf(farthest).position;
-    ASSERT_GT(position, 0u);
-    ReportCapture warnings;
-    soundManager.updatePositions(0, 0, 0);
-    EXPECT_TRUE(warnings.empty());
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(soundManager.isPlaying(10 + i)) << i;
-    EXPECT_EQ(record(12)->sample, farthest);
-    EXPECT_EQ(voiceOf(farthest).position, position);
-    EXPECT_FALSE(soundManager.isPlaying(20));
-  }
+  expectADamagedLoopLeavesTheOthersPlaying();
 }
 
+// The distances each type hands to its 3D sample, as the maximum (second
+// argument) and minimum (third).
 TEST_F(ChannelTest, TypeDistanceTable) {
   struct Case {
     std::int32_t type;

@@ -31,6 +31,17 @@ std::int32_t expectedBlastDamage(Random& random, float lo, float hi, float damag
   return d < 0 ? 0 : d;
 }
 
+// A blast from the source's position, of radius 2 and the given damages.
+BlastSettings blastFrom(BlastWall& source, std::int32_t minDamage, std::int32_t maxDamage) {
+  BlastSettings settings;
+  settings.source = &source;
+  settings.centre = source.position;
+  settings.radius = 2.0f;
+  settings.minDamage = minDamage;
+  settings.maxDamage = maxDamage;
+  return settings;
+}
+
 TEST(BlastVictimsTest, DamageAfterMultipliersThresholdAndResistance) {
   struct Case {
     const char* variant;
@@ -51,12 +62,7 @@ TEST(BlastVictimsTest, DamageAfterMultipliersThresholdAndResistance) {
     BlastDummy& victim = BlastDummy::make(Vec3{11.0f, 0.0f, 10.0f});
     setDerivedStat(victim.attributes, String(c.baseType) + "Thresh", c.threshold);
     setDerivedStat(victim.attributes, String(c.baseType) + "Resist", c.resist);
-    BlastSettings settings;
-    settings.source = &source;
-    settings.centre = source.position;
-    settings.radius = 2.0f;
-    settings.minDamage = c.minDamage;
-    settings.maxDamage = c.maxDamage;
+    BlastSettings settings = blastFrom(source, c.minDamage, c.maxDamage);
     settings.damageBaseType = c.baseType;
     settings.ammoVariant = c.variant;
     Random copy = w.world().random;
@@ -131,12 +137,7 @@ TEST(BlastVictimsTest, MineLegHitsAndTrapCriticalsDrawInOrder) {
     BlastWall& source = BlastWall::make(Vec3{10.0f, 0.0f, 10.0f}, 0, 0, 0);
     BlastDummy& victim = BlastDummy::make(Vec3{11.0f, 0.0f, 10.0f}, true);
     victim.prone = prone;
-    BlastSettings settings;
-    settings.source = &source;
-    settings.centre = source.position;
-    settings.radius = 2.0f;
-    settings.minDamage = 10;
-    settings.maxDamage = 20;
+    BlastSettings settings = blastFrom(source, 10, 20);
     settings.legHits = true;
     settings.rollsCriticals = true;
     settings.criticalChance = 0;  // c = 0 - draw: never above 0, one draw
@@ -161,12 +162,7 @@ TEST(BlastVictimsTest, TheLeastCriticalChanceNeverRollsACritical) {
   ActorWorld w;
   BlastWall& source = BlastWall::make(Vec3{10.0f, 0.0f, 10.0f}, 0, 0, 0);
   BlastDummy& victim = BlastDummy::make(Vec3{11.0f, 0.0f, 10.0f}, true);
-  BlastSettings settings;
-  settings.source = &source;
-  settings.centre = source.position;
-  settings.radius = 2.0f;
-  settings.minDamage = 10;
-  settings.maxDamage = 20;
+  BlastSettings settings = blastFrom(source, 10, 20);
   settings.rollsCriticals = true;
   settings.criticalChance = INT32_MIN;
   // Seeds whose draw of the chance is above 0.
@@ -213,12 +209,7 @@ TEST(BlastVictimsTest, SameSeedSameBlast) {
     std::vector<BlastDummy*> victims;
     for (const float dx : {-1.0f, 0.7f, 1.5f})
       victims.push_back(&BlastDummy::make(Vec3{10.0f + dx, 0.0f, 10.3f}, true));
-    BlastSettings settings;
-    settings.source = &source;
-    settings.centre = source.position;
-    settings.radius = 2.0f;
-    settings.minDamage = 5;
-    settings.maxDamage = 40;
+    BlastSettings settings = blastFrom(source, 5, 40);
     settings.legHits = true;
     settings.rollsCriticals = true;
     settings.criticalChance = 60;
