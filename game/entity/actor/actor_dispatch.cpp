@@ -36,6 +36,14 @@ bool opensForLooting(EntityHandle target) {
   return holder->isContainer() || (holder->isActor() && holder->isDead());
 }
 
+// What the loot and steal windows offer of a holder's items: an item its
+// holder keeps (not lootable, or all of the stack held back) is not
+// offered, and not taken whoever names it.
+bool offeredByHolder(EntityHandle item) {
+  Entity* offered = item.get();
+  return offered->isLootable() && std::int64_t{offered->getCount()} - offered->getNonLootableCount() >= 1;
+}
+
 }  // namespace
 
 void Actor::doAction(const Command& order) {
@@ -246,12 +254,7 @@ void Actor::doAction(const Command& order) {
           }
         }
       } else {
-        // Only what the loot window offers: an item its holder keeps (not
-        // lootable, or all of the stack held back) is not taken, whoever
-        // names it.
-        Entity* offered = item.get();
-        if (!offered->isLootable() ||
-            std::int64_t{offered->getCount()} - offered->getNonLootableCount() < 1) {
+        if (!offeredByHolder(item)) {
           result = ActionResult::failure(ActionResult::BadItem);
           break;
         }
@@ -295,6 +298,12 @@ void Actor::doAction(const Command& order) {
       }
       result = checkReach(target);
       if (result.flags != 0) break;
+      // Stolen is only what the steal window offers, and a refused order
+      // costs nothing.
+      if (order.type() == CommandType::StealItem && !offeredByHolder(item)) {
+        result = ActionResult::failure(ActionResult::BadItem);
+        break;
+      }
       if (!spendActionPoints("steal", EntityHandle())) {
         result = ActionResult::failure(ActionResult::BadAP);
       } else {

@@ -484,6 +484,50 @@ TEST(ActorDispatch, AnItemTheLootWindowDoesNotOfferIsNotTaken) {
   }
 }
 
+// The steal window offers what the loot window would: an item its holder
+// keeps (not lootable, or all of its stack held back) is not stolen,
+// whoever names it, and the refusal costs no action points; a stack with
+// a lootable part is stolen as before.
+TEST(ActorDispatch, AnItemTheStealWindowDoesNotOfferIsNotStolen) {
+  struct Case {
+    const char* what;
+    bool lootable;
+    std::int32_t heldBack;
+    bool stolen;
+  };
+  const Case cases[] = {
+      {"not lootable", false, 0, false},
+      {"all held back", true, 3, false},
+      {"more than all held back", true, 5, false},
+      {"part held back", true, 2, true},
+      {"free", true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    ReasonTexts reasons;
+    TestActor& thief = w.actor();
+    // A member of the thief's own side: a theft that is let through is
+    // never caught.
+    TestActor& victim = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 1);
+    Collectable& relic = w.item("relic", 3);
+    relic.lootable = c.lootable;
+    EntityHandle stored;
+    ASSERT_EQ(victim.addItem(relic.handle, stored, 3, false).flags, 0);
+    stored.get()->setNonLootableCount(c.heldBack);
+    const float points = thief.status.actionPoints;
+    thief.doAction(order(thief, C::StealItem, victim.handle, stored, 3));
+    EXPECT_EQ(thief.getItems().empty(), !c.stolen);
+    EXPECT_EQ(victim.getItems().empty(), c.stolen);
+    if (!c.stolen) {
+      EXPECT_TRUE(victim.containsItem(stored));
+      EXPECT_EQ(stored.get()->getCount(), 3);
+      EXPECT_FLOAT_EQ(thief.status.actionPoints, points);
+      EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "badItem");
+    }
+  }
+}
+
 // An item in a hand is handed over too (the game bar sends a hand's item
 // dropped on a squad mate): it leaves the hand, and when the other side
 // refuses it, it goes back into that hand.
