@@ -44,6 +44,16 @@ bool offeredByHolder(EntityHandle item) {
   return offered->isLootable() && std::int64_t{offered->getCount()} - offered->getNonLootableCount() >= 1;
 }
 
+// How many of an offered stack an order moves: the windows list the part
+// its holder lets go, but a right click asks for the whole stack, and a
+// count past it (or below none, the whole stack to the holder) would take
+// the part held back as well.
+std::int32_t offeredCount(EntityHandle item, std::int32_t count) {
+  Entity* offered = item.get();
+  const std::int64_t lootable = std::int64_t{offered->getCount()} - offered->getNonLootableCount();
+  return count < 0 || count > lootable ? static_cast<std::int32_t>(lootable) : count;
+}
+
 }  // namespace
 
 void Actor::doAction(const Command& order) {
@@ -258,7 +268,7 @@ void Actor::doAction(const Command& order) {
           result = ActionResult::failure(ActionResult::BadItem);
           break;
         }
-        result = container->removeItem(item, moved, count);
+        result = container->removeItem(item, moved, offeredCount(item, count));
         if (result.flags != 0) break;
         result = addItem(moved, held, moved.get()->getCount(), false);
         if (result.flags != 0) container->addItem(moved, held, moved.get()->getCount(), true);
@@ -308,8 +318,9 @@ void Actor::doAction(const Command& order) {
         result = ActionResult::failure(ActionResult::BadAP);
       } else {
         noticeable = true;
-        result =
-            stealItem(target, item, static_cast<std::int32_t>(value), order.type() == CommandType::PlantItem);
+        const bool planting = order.type() == CommandType::PlantItem;
+        const auto count = static_cast<std::int32_t>(value);
+        result = stealItem(target, item, planting ? count : offeredCount(item, count), planting);
       }
       break;
     case CommandType::SetTrapTimer:

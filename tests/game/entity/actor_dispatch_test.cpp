@@ -28,6 +28,13 @@ Command order(const Actor& actor, C type, EntityHandle target = {}, EntityHandle
   return made;
 }
 
+// How many items a holder's stacks hold together.
+std::int32_t itemsIn(Entity& holder) {
+  std::int32_t total = 0;
+  for (EntityHandle item : holder.getItems()) total += item.get()->getCount();
+  return total;
+}
+
 Command moveTo(const Actor& actor, float x, float z) {
   Command made = command(actor, C::Move);
   made.x = x;
@@ -444,19 +451,20 @@ TEST(ActorDispatch, ALivingActorIsNoContainerToTakeFromOrPutInto) {
 
 // What the loot window offers is what is taken: an item its holder keeps
 // (not lootable, or all of its stack held back) stays where it is, whoever
-// names it; a stack with a lootable part is taken as before.
+// names it; of a stack with a lootable part, that part is taken.
 TEST(ActorDispatch, AnItemTheLootWindowDoesNotOfferIsNotTaken) {
   struct Case {
     const char* what;
     bool lootable;
     std::int32_t heldBack;
     bool taken;
+    std::int32_t left;  // of the three, in the holder afterwards
   };
   const Case cases[] = {
-      {"not lootable", false, 0, false},
-      {"all held back", true, 3, false},
-      {"part held back", true, 2, true},
-      {"free", true, 0, true},
+      {"not lootable", false, 0, false, 3},
+      {"all held back", true, 3, false, 3},
+      {"part held back", true, 2, true, 2},
+      {"free", true, 0, true, 0},
   };
   for (bool body : {false, true}) {
     for (const Case& c : cases) {
@@ -475,7 +483,8 @@ TEST(ActorDispatch, AnItemTheLootWindowDoesNotOfferIsNotTaken) {
       stored.get()->setNonLootableCount(c.heldBack);
       actor.doAction(order(actor, C::TakeItem, holder.handle, stored, 3));
       EXPECT_EQ(actor.getItems().empty(), !c.taken);
-      EXPECT_EQ(holder.getItems().empty(), c.taken);
+      EXPECT_EQ(itemsIn(holder), c.left);
+      EXPECT_EQ(itemsIn(actor), 3 - c.left);
       if (!c.taken) {
         EXPECT_EQ(stored.get()->getCount(), 3);
         EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "badItem");
@@ -486,21 +495,22 @@ TEST(ActorDispatch, AnItemTheLootWindowDoesNotOfferIsNotTaken) {
 
 // The steal window offers what the loot window would: an item its holder
 // keeps (not lootable, or all of its stack held back) is not stolen,
-// whoever names it, and the refusal costs no action points; a stack with
-// a lootable part is stolen as before.
+// whoever names it, and the refusal costs no action points; of a stack
+// with a lootable part, that part is stolen.
 TEST(ActorDispatch, AnItemTheStealWindowDoesNotOfferIsNotStolen) {
   struct Case {
     const char* what;
     bool lootable;
     std::int32_t heldBack;
     bool stolen;
+    std::int32_t left;  // of the three, on the victim afterwards
   };
   const Case cases[] = {
-      {"not lootable", false, 0, false},
-      {"all held back", true, 3, false},
-      {"more than all held back", true, 5, false},
-      {"part held back", true, 2, true},
-      {"free", true, 0, true},
+      {"not lootable", false, 0, false, 3},
+      {"all held back", true, 3, false, 3},
+      {"more than all held back", true, 5, false, 3},
+      {"part held back", true, 2, true, 2},
+      {"free", true, 0, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -518,12 +528,55 @@ TEST(ActorDispatch, AnItemTheStealWindowDoesNotOfferIsNotStolen) {
     const float points = thief.status.actionPoints;
     thief.doAction(order(thief, C::StealItem, victim.handle, stored, 3));
     EXPECT_EQ(thief.getItems().empty(), !c.stolen);
-    EXPECT_EQ(victim.getItems().empty(), c.stolen);
+    EXPECT_EQ(itemsIn(victim), c.left);
+    EXPECT_EQ(itemsIn(thief), 3 - c.left);
     if (!c.stolen) {
       EXPECT_TRUE(victim.containsItem(stored));
       EXPECT_EQ(stored.get()->getCount(), 3);
       EXPECT_FLOAT_EQ(thief.status.actionPoints, points);
       EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "badItem");
+    }
+  }
+}
+
+// The loot and steal windows list a stack by the part its holder lets go,
+// and a right click asks for the whole stack: what moves is that part, at
+// most, and the part held back stays with the holder, still held back.
+TEST(ActorDispatch, AStackIsTakenOrStolenOnlyUpToItsOfferedPart) {
+  enum class From { Crate, Body, Victim };
+  struct Case {
+    const char* what;
+    std::uint32_t value;
+    std::int32_t moved;
+  };
+  const Case cases[] = {
+      {"whole stack", 8, 5},
+      {"more than the stack", 12, 5},
+      {"a count below none", 0xFFFFFFFFu, 5},
+      {"less than offered", 4, 4},
+  };
+  for (From from : {From::Crate, From::Body, From::Victim}) {
+    for (const Case& c : cases) {
+      const char* const holders[] = {" from a crate", " from a body", " from a victim"};
+      SCOPED_TRACE(std::string(c.what) + holders[static_cast<int>(from)]);
+      ActorWorld w;
+      ReasonTexts reasons;
+      TestActor& actor = w.actor();
+      Crate& crate = Crate::make();
+      // The victim is of the thief's own side: the theft is never caught.
+      TestActor& other = w.actor(Vec3{11.0f, 0.0f, 10.0f}, from == From::Body ? 2 : 1);
+      if (from == From::Body) other.makeDead = 1;
+      Entity& holder = from == From::Crate ? static_cast<Entity&>(crate) : static_cast<Entity&>(other);
+      EntityHandle stored;
+      ASSERT_EQ(holder.addItem(w.item("coins", 8).handle, stored, 8, false).flags, 0);
+      stored.get()->setNonLootableCount(3);
+      const C type = from == From::Victim ? C::StealItem : C::TakeItem;
+      actor.doAction(order(actor, type, holder.handle, stored, c.value));
+      EXPECT_EQ(itemsIn(actor), c.moved);
+      ASSERT_EQ(itemsIn(holder), 8 - c.moved);
+      EntityHandle kept = holder.getItems().front();
+      EXPECT_EQ(kept.get()->getNonLootableCount(), 3);
+      EXPECT_EQ(actor.getItems().front().get()->getNonLootableCount(), 0);
     }
   }
 }
