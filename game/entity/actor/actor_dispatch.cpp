@@ -264,11 +264,14 @@ void Actor::doAction(const Command& order) {
           }
         }
       } else {
-        if (!offeredByHolder(item)) {
+        // From a container or a body, only what the loot window offers; a
+        // squad mate hands over whatever it holds.
+        const bool looting = opensForLooting(target);
+        if (looting && !offeredByHolder(item)) {
           result = ActionResult::failure(ActionResult::BadItem);
           break;
         }
-        result = container->removeItem(item, moved, offeredCount(item, count));
+        result = container->removeItem(item, moved, looting ? offeredCount(item, count) : count);
         if (result.flags != 0) break;
         result = addItem(moved, held, moved.get()->getCount(), false);
         if (result.flags != 0) container->addItem(moved, held, moved.get()->getCount(), true);

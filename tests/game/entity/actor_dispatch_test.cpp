@@ -466,26 +466,33 @@ TEST(ActorDispatch, AnItemTheLootWindowDoesNotOfferIsNotTaken) {
       {"part held back", true, 2, true, 2},
       {"free", true, 0, true, 0},
   };
-  for (bool body : {false, true}) {
+  // A squad mate hands over whatever it holds: the loot window's rules are
+  // not its.
+  enum Holder { crate, body, mate };
+  for (const Holder from : {crate, body, mate}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (body ? " from a body" : " from a crate"));
+      SCOPED_TRACE(std::string(c.what) + (from == crate  ? " from a crate"
+                                          : from == body ? " from a body"
+                                                         : " from a mate"));
       ActorWorld w;
       ReasonTexts reasons;
       TestActor& actor = w.actor();
-      Crate& crate = Crate::make();
-      TestActor& dead = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 2);
-      dead.makeDead = 1;
+      Crate& box = Crate::make();
+      TestActor& other = w.actor(Vec3{11.0f, 0.0f, 10.0f}, from == mate ? 1 : 2);
+      if (from == body) other.makeDead = 1;
       Collectable& relic = w.item("relic", 3);
       relic.lootable = c.lootable;
       EntityHandle stored;
-      Entity& holder = body ? static_cast<Entity&>(dead) : static_cast<Entity&>(crate);
+      Entity& holder = from == crate ? static_cast<Entity&>(box) : static_cast<Entity&>(other);
       ASSERT_EQ(holder.addItem(relic.handle, stored, 3, false).flags, 0);
       stored.get()->setNonLootableCount(c.heldBack);
       actor.doAction(order(actor, C::TakeItem, holder.handle, stored, 3));
-      EXPECT_EQ(actor.getItems().empty(), !c.taken);
-      EXPECT_EQ(itemsIn(holder), c.left);
-      EXPECT_EQ(itemsIn(actor), 3 - c.left);
-      if (!c.taken) {
+      const bool taken = c.taken || from == mate;
+      const std::int32_t left = from == mate ? 0 : c.left;
+      EXPECT_EQ(actor.getItems().empty(), !taken);
+      EXPECT_EQ(itemsIn(holder), left);
+      EXPECT_EQ(itemsIn(actor), 3 - left);
+      if (!taken) {
         EXPECT_EQ(stored.get()->getCount(), 3);
         EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "badItem");
       }
