@@ -54,6 +54,15 @@ Trap& armedMine(TrapWorld& w, const char* type = "Pressure Mine", std::int32_t o
   return mine;
 }
 
+// An item trap of player 1 that nobody set, on the crate, early in a
+// campaign (the disarm tests' scene).
+Trap& trappedCrate(TrapWorld& w, Collectable& crate) {
+  w.world().earlyCampaign = 1;
+  Trap& trap = armedMine(w, "Item Trap");
+  trap.setTrapOwner(EntityHandle(), crate.handle);
+  return trap;
+}
+
 // ---- The pressure-mine scan.
 
 TEST(TrapScan, OnlyAnArmedPressureMineScans) {
@@ -310,10 +319,8 @@ TEST(TrapSkills, DisarmingWarnsRollsAndRewards) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TrapWorld w;
-    w.world().earlyCampaign = 1;
-    Trap& trap = armedMine(w, "Item Trap");
     Collectable& crate = w.crate();
-    trap.setTrapOwner(EntityHandle(), crate.handle);
+    Trap& trap = trappedCrate(w, crate);
     trap.difficulty = 20;
     trap.skillRoll = 30;
     TrapVictim& user = w.actor(c.player, Vec3{44.0f, 0.0f, 41.0f});
@@ -400,10 +407,8 @@ TEST(TrapSkills, ChancesOfADifficultyAtTheEndsOfTheRangeStayThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TrapWorld w;
-    w.world().earlyCampaign = 1;
-    Trap& trap = armedMine(w, "Item Trap");
     Collectable& crate = w.crate();
-    trap.setTrapOwner(EntityHandle(), crate.handle);
+    Trap& trap = trappedCrate(w, crate);
     trap.difficulty = c.difficulty;
     trap.skillRoll = c.skillRoll;
     TrapVictim& user = w.actor(2, Vec3{44.0f, 0.0f, 41.0f});
