@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/keztool/game_mount.h"
 #include "tools/keztool/sample_archive.h"
 #include "tools/keztool/sample_art.h"
 #include "tools/keztool/sample_capture.h"
@@ -249,5 +250,9 @@ int runSampleData(std::span<char*> args) {
   }
   std::printf("keztool sample-data: %zu files in %s\n", files.size() + sampleEntityFileCount + 2,
               core.string().c_str());
+  if (!streamDelivered(stdout)) {
+    std::fputs("keztool sample-data: cannot write standard output\n", stderr);
+    return 1;
+  }
   return 0;
 }

@@ -41,4 +41,11 @@ TEST_F(KeztoolOutput, AnOutputThatCannotBeWrittenFailsWithTheReason) {
   }
 }
 
+TEST_F(KeztoolOutput, SampleDataFailsWhenItsReportCannotBeWritten) {
+  if (IsSkipped()) return;
+  const keztool_test::ToolRun full = runIntoFullDevice("sample-data .");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("cannot write standard output"), std::string::npos) << full.err;
+}
+
 }  // namespace
