@@ -86,7 +86,10 @@ void World::computeDaylight(std::int64_t time, ColorVector& direct, ColorVector&
     daylightFlags |= daylightDusk;
 
   const std::int64_t day = calendar.elapsedDays + (hour >= 12 ? 1 : 0);
-  const std::int64_t m = std::abs(day % lunarCycle - 14);
+  // A clock before the calendar's start (a saved game's, or one a start
+  // hour moved back) counts its days round the same cycle: the remainder
+  // is taken from 0 to 28 so the moon stays 0..4.
+  const std::int64_t m = std::abs((day % lunarCycle + lunarCycle) % lunarCycle - 14);
   const std::int32_t moon = static_cast<std::int32_t>(static_cast<float>(m) * 2.0f / 7.0f + 0.5f);
   daylightFlags |= static_cast<std::uint16_t>((moon & 15) << daylightMoonShift);
 

@@ -129,6 +129,38 @@ TEST(DaylightTest, TheSkyFollowsTheDate) {
   EXPECT_FLOAT_EQ(direct.r, 55.0f / 255.0f * (1.0f + 4.0f / 11.0f));
 }
 
+TEST(DaylightTest, AClockBeforeTheCalendarsStartKeepsTheMoonOfTheLunarCycle) {
+  // A saved game or a mission start hour can set the clock before the
+  // calendar's first day. The days before the start still count round the
+  // 29-day cycle: 15 days before it lie 14 days into a cycle (new moon),
+  // 28 days before it 1 day into one (|1 - 14| = 13, moon 4). Both are
+  // midnight in January, with no weather: the days of the month are -14
+  // and -27, and 2197 × -14 mod 7 = 0, 2197 × -27 mod 7 = -1.
+  WorldScope scope;
+  World& world = scope.world;
+  struct Case {
+    const char* name;
+    std::int64_t day;
+    float level, ambientFactor;
+    std::int32_t moon;
+  };
+  const Case cases[] = {
+      {"new moon", -15, 0.2f, 0.9f, 0},
+      {"full moon", -28, 0.6f, 0.5f, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColorVector direct;
+    ColorVector ambient;
+    world.computeDaylight(gameTimeAt(c.day, 0), direct, ambient);
+    EXPECT_NE(world.daylightFlags & World::daylightNight, 0);
+    EXPECT_EQ(moonOf(world.daylightFlags), c.moon);
+    EXPECT_FLOAT_EQ(world.daylightLevel, c.level);
+    EXPECT_FLOAT_EQ(ambient.r / direct.r, c.ambientFactor);
+    EXPECT_GT(ambient.g, 0.0f);
+  }
+}
+
 TEST(DaylightTest, TheMapLightsFadeTowardTheDayCycle) {
   WorldScope scope;
   World& world = scope.world;
