@@ -394,8 +394,13 @@ void SoundManager::updatePositions(float lx, float ly, float lz) {
     }
   }
 
-  std::stable_sort(records_.begin(), records_.end(),
-                   [](const ChannelRecord& a, const ChannelRecord& b) { return a.distance < b.distance; });
+  // A record whose distance is not a number (its position or the listener's
+  // is none, from a damaged file) sorts after every other, so the order stays
+  // consistent and such a record never ranks among the nearest.
+  std::stable_sort(records_.begin(), records_.end(), [](const ChannelRecord& a, const ChannelRecord& b) {
+    if (std::isnan(b.distance)) return !std::isnan(a.distance);
+    return a.distance < b.distance;
+  });
 
   std::int32_t ambientPlaying = 0;
   for (std::size_t i = 0; i < records_.size(); ++i) {

@@ -505,6 +505,28 @@ TEST_F(ChannelTest, OnlyTheThreeNearestAmbientLoopsPlay) {
   EXPECT_EQ(soundManager.channelRecords()[0].id, 14);
 }
 
+TEST_F(ChannelTest, ALoopAtNoNumberedPositionSortsLastAndTheNearestPlayOn) {
+  // Ids 10 and 11 start far away and give their samples to the three near
+  // loops; 11 then moves to a position that is not a number (a damaged
+  // file), so its distance is none.
+  const float position[] = {50, 60, 1, 2, 3};
+  for (int i = 0; i < 5; ++i) {
+    soundManager.play3DSound(10 + i, mono, position[i], 0, 0, 0, 0, 0, 1, 100, true, ambientSoundType);
+  }
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(soundManager.isPlaying(10 + i), i >= 2) << i;
+  soundManager.setChannelPosition(11, std::nanf(""), 0, 0, 0, 0, 0);
+  ReportCapture warnings;
+  soundManager.updatePositions(0, 0, 0);
+  // Nearest first, the one without a distance last; the three nearest play
+  // on and the far waiting loop does not try to take a sample from them.
+  const std::vector<ChannelRecord>& records = soundManager.channelRecords();
+  ASSERT_EQ(records.size(), 5u);
+  const std::int32_t order[] = {12, 13, 14, 10, 11};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(records[i].id, order[i]) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(soundManager.isPlaying(10 + i), i >= 2) << i;
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(ChannelTest, ThePollUpdatesPositionsOnceASecond) {
   time_test::FakeTicks ticks(5000);
   soundManager.play3DSound(1, mono, 50, 0, 0, 0, 0, 0, 1, 20, true, 2);
