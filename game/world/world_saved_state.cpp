@@ -122,6 +122,8 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
   if (header.version > 1) {
     Vec3 centre;
     input >> centre.x >> centre.y >> centre.z;
+    // A centre that is no place leaves the view and the listener nowhere.
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) return false;
     map_.projection.setCentre(centre);
     soundManager.setListenerPosition(centre.x, centre.y, centre.z);
   }

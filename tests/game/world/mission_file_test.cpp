@@ -426,7 +426,8 @@ TEST_F(SavedGameTest, ASavedStateThatCannotBeTakenFails) {
 // Clocks that no running game has: a time that is not a number stops the
 // ticks for good (no tick time is below it), and counts or mission times
 // at the ends of their ranges overflow within the next ticks. Such a saved
-// state is refused; clocks with years of play left load.
+// state is refused; clocks with years of play left load. So is a view
+// centre that is no place: the map view and the listener would have none.
 TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
   tree.write("locale/errors/game.txt", "mission_readSavedState = \"damaged\"\r\n");
   // Offsets in "<sgd>" 5 behind its 8-byte header.
@@ -436,6 +437,7 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
   constexpr std::size_t tickTimeAt = 28;
   constexpr std::size_t gameTimeAt = 32;
   constexpr std::size_t hourlyAt = 55;
+  constexpr std::size_t centreAt = 67;  // behind an empty turn-group list
   const auto with = [](std::size_t at, auto value) {
     std::string state = mission_fixture::savedState(true);
     std::memcpy(state.data() + at, &value, sizeof(value));
@@ -464,6 +466,9 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
       {"the first millisecond", with(gameTimeAt, leastLong), false},
       {"the last hourly update at the end", with(hourlyAt, mostLong), false},
       {"the last hourly update at the start", with(hourlyAt, leastLong), false},
+      {"a view centre that is not a number", with(centreAt, nan), false},
+      {"a view centre at an infinite height", with(centreAt + 8, infinity), false},
+      {"a view centre far away", with(centreAt + 4, 1e30f), true},
       {"years of ticks played", with(tickCountAt, std::int32_t{1} << 30), true},
       {"a mission clock before its start", with(gameTimeAt, std::int64_t{-3600000}), true},
       {"a mission clock of ages", with(gameTimeAt, std::int64_t{1} << 50), true},
