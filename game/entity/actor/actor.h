@@ -769,6 +769,9 @@ class Actor : public Entity {
   // Every lootable item of the container into the inventory; a refused one
   // goes back. The result of the last item tried.
   ActionResult takeAll(EntityHandle container) override;
+  // How many of a stack its holder offers to looters and thieves: the
+  // count less the held-back part, none for an item that is not lootable.
+  static std::int32_t offeredPart(Entity& item);
   // The use of the item on the target (or of the target itself, for a null
   // item) at the end of the manipulation: an item used up by use leaves the
   // actor first.

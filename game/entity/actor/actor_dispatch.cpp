@@ -36,22 +36,13 @@ bool opensForLooting(EntityHandle target) {
   return holder->isContainer() || (holder->isActor() && holder->isDead());
 }
 
-// What the loot and steal windows offer of a holder's items: an item its
-// holder keeps (not lootable, or all of the stack held back) is not
-// offered, and not taken whoever names it.
-bool offeredByHolder(EntityHandle item) {
-  Entity* offered = item.get();
-  return offered->isLootable() && std::int64_t{offered->getCount()} - offered->getNonLootableCount() >= 1;
-}
-
-// How many of an offered stack an order moves: the windows list the part
-// its holder lets go, but a right click asks for the whole stack, and a
-// count past it (or below none, the whole stack to the holder) would take
-// the part held back as well.
+// How many of an offered stack an order moves: the loot and steal windows
+// list the part its holder lets go, but a right click asks for the whole
+// stack, and a count past it (or below none, the whole stack to the
+// holder) would take the part held back as well.
 std::int32_t offeredCount(EntityHandle item, std::int32_t count) {
-  Entity* offered = item.get();
-  const std::int64_t lootable = std::int64_t{offered->getCount()} - offered->getNonLootableCount();
-  return count < 0 || count > lootable ? static_cast<std::int32_t>(lootable) : count;
+  const std::int32_t offered = Actor::offeredPart(*item.get());
+  return count < 0 || count > offered ? offered : count;
 }
 
 }  // namespace
@@ -239,8 +230,9 @@ void Actor::doAction(const Command& order) {
       // A container, a body or a character of the actor's own side (an
       // item handed over): out of anyone else's pockets, or into them, an
       // item goes by stealing or planting, with its roll.
+      const bool looting = opensForLooting(target);
       const bool ownSide = target.get()->isActor() && target.get()->playerIndex == playerIndex;
-      if (!opensForLooting(target) && !ownSide) {
+      if (!looting && !ownSide) {
         result = ActionResult::failure(ActionResult::InvalidTarget);
         break;
       }
@@ -264,10 +256,10 @@ void Actor::doAction(const Command& order) {
           }
         }
       } else {
-        // From a container or a body, only what the loot window offers; a
-        // squad mate hands over whatever it holds.
-        const bool looting = opensForLooting(target);
-        if (looting && !offeredByHolder(item)) {
+        // From a container or a body, only what the loot window offers (an
+        // item its holder keeps is not taken, whoever names it); a squad
+        // mate hands over whatever it holds.
+        if (looting && offeredPart(*item.get()) < 1) {
           result = ActionResult::failure(ActionResult::BadItem);
           break;
         }
@@ -313,7 +305,7 @@ void Actor::doAction(const Command& order) {
       if (result.flags != 0) break;
       // Stolen is only what the steal window offers, and a refused order
       // costs nothing.
-      if (order.type() == CommandType::StealItem && !offeredByHolder(item)) {
+      if (order.type() == CommandType::StealItem && offeredPart(*item.get()) < 1) {
         result = ActionResult::failure(ActionResult::BadItem);
         break;
       }

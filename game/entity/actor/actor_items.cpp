@@ -138,16 +138,19 @@ ActionResult Actor::dropFromInventory(EntityHandle item, EntityHandle& out, std:
 
 // ---- Taking everything ----
 
+std::int32_t Actor::offeredPart(Entity& item) {
+  if (!item.isLootable()) return 0;
+  return clampToInt32(std::max<std::int64_t>(std::int64_t{item.getCount()} - item.getNonLootableCount(), 0));
+}
+
 ActionResult Actor::takeAll(EntityHandle container) {
   ActionResult result = ActionResult::success();
   Entity* box = container.get();
   for (EntityHandle item : box->getItems()) {
-    Entity* thing = item.get();
-    const std::int64_t lootable =
-        std::max<std::int64_t>(std::int64_t{thing->getCount()} - thing->getNonLootableCount(), 0);
-    if (lootable < 1 || !thing->isLootable()) continue;
+    const std::int32_t lootable = offeredPart(*item.get());
+    if (lootable < 1) continue;
     EntityHandle taken;
-    result = box->removeItem(item, taken, static_cast<std::int32_t>(lootable));
+    result = box->removeItem(item, taken, lootable);
     if (result.flags != 0) continue;
     EntityHandle moved = taken;
     result = addItem(moved, taken, moved.get()->getCount(), false);
