@@ -14,10 +14,6 @@
 
 namespace {
 
-bool finiteLightPoint(const Vec3& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // Points far beyond any map make their run one that every light visits,
 // rather than stretch the grid over them.
 constexpr float lightGridReach = 1.0e7f;
@@ -210,7 +206,7 @@ void LightPointGrid::light(const std::vector<MapEntity*>& lights, const ColorVec
     // no point.
     if (!(rangeSquared >= 0.0f)) continue;
     const Vec3& at = light.position;
-    if (!std::isfinite(rangeSquared) || !finiteLightPoint(at)) {
+    if (!std::isfinite(rangeSquared) || !isFinite(at)) {
       for (std::size_t run = 0; run < runCount; ++run)
         reached_.push_back(RunLight{static_cast<std::uint32_t>(run), lightIndex});
       continue;

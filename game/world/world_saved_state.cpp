@@ -123,7 +123,7 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
     Vec3 centre;
     input >> centre.x >> centre.y >> centre.z;
     // A centre that is no place leaves the view and the listener nowhere.
-    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) return false;
+    if (!isFinite(centre)) return false;
     map_.projection.setCentre(centre);
     soundManager.setListenerPosition(centre.x, centre.y, centre.z);
   }
