@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
@@ -132,27 +133,25 @@ bool replaceWithin(String& text, const String& from, const String& to, std::uint
   const std::uint32_t length = text.length();
   const std::uint32_t fromLength = from.length();
   std::uint64_t resultLength = length;
-  std::uint32_t count = 0;
+  std::vector<std::uint32_t> starts;
   for (std::int32_t found = text.find(from, 0); found >= 0;) {
-    ++count;
+    starts.push_back(static_cast<std::uint32_t>(found));
     resultLength = resultLength - fromLength + to.length();
     // Past the limit, a replacement no shorter than its word only takes the
     // text further past it: the rest need not be counted.
     if (resultLength > limit && to.length() >= fromLength) return false;
-    const std::uint32_t next = static_cast<std::uint32_t>(found) + fromLength;
+    const std::uint32_t next = starts.back() + fromLength;
     found = next < length ? text.find(from, next) : -1;
   }
-  if (count == 0) return true;
+  if (starts.empty()) return true;
   if (resultLength > limit) return false;
   std::string out;
   out.reserve(static_cast<std::size_t>(resultLength));
   std::uint32_t at = 0;
-  for (std::int32_t found = text.find(from, 0); found >= 0;) {
-    const auto start = static_cast<std::uint32_t>(found);
+  for (const std::uint32_t start : starts) {
     out.append(text.text() + at, start - at);
     out.append(to.text(), to.length());
     at = start + fromLength;
-    found = at < length ? text.find(from, at) : -1;
   }
   out.append(text.text() + at, length - at);
   text = toString(out);
