@@ -21,7 +21,16 @@ ImageFormatManager imageFormatManager;
 
 namespace {
 constexpr const char* managerSource = "format_manager";
+
+// A run-length picture whose runs do not fill the size it claims draws
+// nothing, while fonts cut from it and cursors that save what lies under it
+// make pictures of that size: a few damaged bytes could claim gigabytes. It
+// is refused as it is read; its row check has said why.
+bool drawable(Image* image) {
+  auto* zar = dynamic_cast<ImageZAR*>(image);
+  return zar == nullptr || zar->buildZarRowIndex();
 }
+}  // namespace
 
 ImageFormatManager::ProxyMapCache::ProxyMapCache(ImageFormatManager& manager, std::uint32_t budget)
     : ProxyCache(budget), manager_(manager) {}
@@ -113,7 +122,12 @@ ImageFormatDevice* ImageFormatManager::findFormat(BIStream& in) {
 
 Image* ImageFormatManager::read(BIStream& in) {
   ImageFormatDevice* device = findFormat(in);
-  return device != nullptr ? device->read(in) : nullptr;
+  Image* image = device != nullptr ? device->read(in) : nullptr;
+  if (image != nullptr && !drawable(image)) {
+    image->release();
+    return nullptr;
+  }
+  return image;
 }
 
 std::int32_t ImageFormatManager::readAll(BIStream& in, std::vector<Image*>& images) {
@@ -122,7 +136,13 @@ std::int32_t ImageFormatManager::readAll(BIStream& in, std::vector<Image*>& imag
     images.clear();
     return 0;
   }
-  return device->readAll(in, images);
+  device->readAll(in, images);
+  std::erase_if(images, [](Image* image) {
+    if (image == nullptr || drawable(image)) return false;
+    image->release();
+    return true;
+  });
+  return static_cast<std::int32_t>(images.size());
 }
 
 Image* ImageFormatManager::loadImage(const String& path) {

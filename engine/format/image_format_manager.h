@@ -72,9 +72,11 @@ class ImageFormatManager : public ObjectManager {
   // warning; the stream is moved back to where it was when something could
   // be read.
   ImageFormatDevice* findFormat(BIStream& in);
-  // The image the matching device reads (owned by the caller), or null.
+  // The image the matching device reads (owned by the caller), or null. A
+  // run-length picture whose runs do not fill its size is refused (null).
   Image* read(BIStream& in);
-  // The matching device's readAll; 0 when none matches.
+  // The matching device's readAll without such run-length pictures; 0 when
+  // none matches.
   std::int32_t readAll(BIStream& in, std::vector<Image*>& images);
   // read over the file of the path (not cached; owned by the caller); null
   // when the path cannot be opened.

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -284,6 +285,36 @@ TEST_F(FormatManagerTest, GetImageGivesZarImages) {
     return 0;
   });
   EXPECT_EQ(again, zar);
+}
+
+TEST_F(FormatManagerTest, AZarPictureItsRunsCannotFillIsRefused) {
+  // The small record made to claim 4000 by 4000 pixels while its runs hold
+  // its two rows of three: it would draw nothing, and a font cut from it or
+  // a cursor saving what lies under it made pictures of the size it claims
+  // (at 16384 by 16384, gigabytes and half a minute for a 1 KB file).
+  Bytes claims = smallZar();
+  for (std::size_t at : {8u, 12u}) {
+    const std::int32_t side = 4000;
+    std::memcpy(&claims[at], &side, 4);
+  }
+  writeFile("claims.zar", claims);
+  writeFile("sound.zar", smallZar());
+  ReportCapture capture;
+  EXPECT_EQ(manager_.loadImage("claims.zar"), nullptr);
+  ASSERT_GE(capture.count(), 1u);
+  EXPECT_NE(capture.last().find("ZAR run data ends in row 0 of 4000"), std::string::npos) << capture.last();
+  EXPECT_EQ(manager_.getImage("claims.zar"), nullptr);
+  std::vector<Image*> images{nullptr};
+  EXPECT_EQ(manager_.loadAll("claims.zar", images), 0);
+  EXPECT_TRUE(images.empty());
+  // A sound record still loads, its check made once.
+  const std::size_t warnings = capture.count();
+  Held sound(manager_.getImage("sound.zar"));
+  ASSERT_NE(sound.image, nullptr);
+  EXPECT_EQ(sound.image->width(), 3);
+  EXPECT_EQ(manager_.loadAll("sound.zar", images), 1);
+  for (Image* image : images) image->release();
+  EXPECT_EQ(capture.count(), warnings);
 }
 
 TEST_F(FormatManagerTest, GetImageSharesOneDecodedCopy) {
