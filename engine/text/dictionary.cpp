@@ -298,7 +298,10 @@ bool Dictionary::include(const String& target, const char* path, std::int32_t li
   // The size is checked before the text is read, so that the budget bounds
   // memory as well as time.
   const std::int32_t size = file->size();
-  if (size > 0 && static_cast<std::size_t>(size) > maxLoadBytes - loadBytes_) {
+  // An outermost text that alone holds more than the budget leaves no room
+  // at all, not the room the subtraction would wrap round to.
+  const std::size_t room = loadBytes_ < maxLoadBytes ? maxLoadBytes - loadBytes_ : 0;
+  if (size > 0 && static_cast<std::size_t>(size) > room) {
     file->release();
     reportWarning("dictionary", __LINE__, "%s:%d: #include refused, one load reads at most %zu bytes: %s",
                   path, line, maxLoadBytes, target.text());

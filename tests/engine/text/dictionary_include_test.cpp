@@ -191,6 +191,20 @@ TEST_F(DictionaryLoad, IncludedBytesAreLimitedBeforeReading) {
                       warnings.warnings().empty() ? 0 : warnings.warnings()[0].line));
 }
 
+TEST_F(DictionaryLoad, AnOutermostTextPastTheByteBudgetIncludesNothing) {
+  // The outermost text alone holds more than one load may read: no include
+  // fits beside it, however small.
+  files.files["small.cfg"] = "b 2";
+  files.files["main.cfg"] = "a 1\n#include small.cfg\n/*" + std::string(Dictionary::maxLoadBytes, 'x') + "*/";
+  WarningCapture warnings;
+  EXPECT_FALSE(dictionary.Load("main.cfg"));
+  EXPECT_EQ(pairsOf(dictionary), (Pairs{{"a", "1"}}));
+  EXPECT_EQ(files.opened, (std::vector<std::string>{"main.cfg", "small.cfg"}));
+  EXPECT_TRUE(
+      warnings.single("main.cfg:2: #include refused, one load reads at most 33554432 bytes: small.cfg",
+                      warnings.warnings().empty() ? 0 : warnings.warnings()[0].line));
+}
+
 TEST_F(DictionaryLoad, UnsafeIncludePathsAreRefused) {
   const char* paths[] = {"../up.cfg", "a/../../up.cfg", "/etc/passwd", "\\\\\\\\server\\\\x", "c:/x.cfg", "\"\""};
   for (const char* path : paths) {
