@@ -40,6 +40,8 @@
 
 #include "engine/map/map_manager.h"
 #include "engine/math/saturating.h"
+#include "engine/math/vec3.h"
+#include "engine/report/error_record.h"
 #include "engine/sprite/sprite.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
@@ -76,6 +78,14 @@ void Entity::stream(EntityStream& s) {
   // An entity file read over a placed entity (its EntPath) leaves it where
   // it stands: the file's frame is where the file's entity was made.
   if (s.mode == StreamMode::read && !s.skipInstanceFields) {
+    // A position that is no place (a damaged file) would leave the entity
+    // filed at one cell while every distance to it is none: it is refused
+    // as a damaged record is, and the entity stands at the default frame's.
+    if (!isFinite(frame.t)) {
+      reportWarning("game/entity/entity", __LINE__, "%s: frame position is not a number, refused",
+                    className.text());
+      frame.t = Matrix34().t;
+    }
     position = frame.t;
     placeAfterRead(bound);
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/little_endian.h"
+#include "tests/support/report_capture.h"
 
 namespace entity_test {
 namespace {
@@ -291,6 +293,58 @@ TEST(EntityFields, AReadPlacesTheBoxAtThePositionKeepingItsSize) {
   EXPECT_EQ(e.box, (MapBox{37, 2, -8, 45, 22, 4}));
   // The orientation is not taken from the record.
   EXPECT_EQ(e.orientation, turned);
+}
+
+// A position that is no place (a damaged file) is refused with a warning
+// as a damaged frame record is: the entity stands at the origin, its box
+// there. A far position is a place and is kept.
+TEST(EntityFields, AFramePositionThatIsNotANumberIsRefused) {
+  WorldScope scope;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    Vec3 stored;
+    bool kept;
+  } cases[] = {
+      {"not a number across", Vec3{nan, 0.5f, 2.0f}, false},
+      {"an infinite height", Vec3{1.0f, infinity, 2.0f}, false},
+      {"infinitely far back", Vec3{1.0f, 0.5f, -infinity}, false},
+      {"far away", Vec3{1e30f, 0.5f, -2.0f}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportCapture warnings;
+    Entity& e = makeEntity();
+    e.box = MapBox{0, 0, 0, 8, 20, 12};
+    readInto(e, ByteBuilder()
+                    .header("<esh>", 1)
+                    .u32(1)
+                    .string("frame")
+                    .i32(13)
+                    .u32(48)
+                    .f32(1)
+                    .f32(0)
+                    .f32(0)
+                    .f32(0)
+                    .f32(1)
+                    .f32(0)
+                    .f32(0)
+                    .f32(0)
+                    .f32(1)
+                    .f32(c.stored.x)
+                    .f32(c.stored.y)
+                    .f32(c.stored.z)
+                    .bytes());
+    if (c.kept) {
+      EXPECT_EQ(e.position, c.stored);
+      EXPECT_EQ(warnings.count(), 0u);
+    } else {
+      EXPECT_EQ(e.position, Vec3{});
+      EXPECT_EQ(e.box, (MapBox{0, 0, 0, 8, 20, 12}));
+      EXPECT_EQ(warnings.countContaining("position"), 1u);
+    }
+  }
 }
 
 TEST(EntityFields, AnAttachedPartnerThatPointedBackPointsAtTheEntityAgain) {
