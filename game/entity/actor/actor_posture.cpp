@@ -53,12 +53,14 @@ class SequenceEndGuard {
 // ---- Boxes ----
 
 void Actor::applyBox(std::int32_t height) {
-  const std::int32_t w = box.x1 - box.x0;
-  const std::int32_t d = box.z1 - box.z0;
+  const std::int32_t w = clampToInt32(std::int64_t{box.x1} - box.x0);
+  const std::int32_t d = clampToInt32(std::int64_t{box.z1} - box.z0);
   anchor = Vec3{-static_cast<float>(w) * 0.125f, 0.0f, -static_cast<float>(d) * 0.125f};
-  box.x1 = box.x0 + w;
-  box.y1 = box.y0 + height;
-  box.z1 = box.z0 + d;
+  // A box at the last cell of the range (a far position from a damaged
+  // saved game) stays there rather than wrapping round to the other end.
+  box.x1 = addSaturated(box.x0, w);
+  box.y1 = addSaturated(box.y0, height);
+  box.z1 = addSaturated(box.z0, d);
   if (isFiled()) updateMapPosition();
 }
 

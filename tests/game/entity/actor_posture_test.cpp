@@ -333,6 +333,23 @@ TEST(ActorPosture, ASpriteTheRaceCannotHaveIsReportedOnceAndTheOldOneStays) {
   EXPECT_EQ(w.listener.worldLines.size(), 1u);
 }
 
+// An actor far out where the cell numbers end (a damaged saved game) keeps
+// its posture's box held at the last cell: the box's far side must not wrap
+// round to the other end of the range.
+TEST(ActorPosture, APostureBoxAtTheEndOfTheCellRangeStaysThere) {
+  ActorWorld w;
+  TestActor& actor = w.actor(Vec3{10.0f, 1e30f, 10.0f});
+  for (const char* posture : {"Stand", "Crouch", "Prone"}) {
+    SCOPED_TRACE(posture);
+    actor.posture = posture;
+    actor.updatePostureBox(false);
+    EXPECT_EQ(actor.box.y0, INT32_MAX);
+    EXPECT_EQ(actor.box.y1, INT32_MAX);
+  }
+  ASSERT_TRUE(actor.setSprite(""));
+  EXPECT_EQ(actor.box.y1, INT32_MAX);
+}
+
 TEST(ActorPosture, TheSpriteSetsTheStandingHeightAndThePosturesBox) {
   ActorWorld w;
   TestActor& actor = w.actor();
