@@ -358,17 +358,21 @@ bool PathFinder::tryShortcut(PathNode* p, const MapPoint& previousStep) {
   }
   if (q->y != p->y) return false;
 
-  // Nothing in the way of the box along the run.
+  // Nothing in the way of the box along the run. The far sides stop at the
+  // last cell: a box as wide as the range (a damaged sprite's) must not
+  // wrap round to the other end.
   const std::int32_t x0 = std::min(p->x, q->x), x1 = std::max(p->x, q->x);
   const std::int32_t z0 = std::min(p->z, q->z), z1 = std::max(p->z, q->z);
-  if (touches(MapBox{x0, p->y, z0, x1 + boxExtent.x, p->y + boxExtent.y, z1 + boxExtent.z})) return false;
+  const std::int32_t farX = addSaturated(x1, boxExtent.x), farZ = addSaturated(z1, boxExtent.z);
+  if (touches(MapBox{x0, p->y, z0, farX, addSaturated(p->y, boxExtent.y), farZ})) return false;
 
   // Floor under every position of the run.
   const bool alongZ = p->x == q->x;
   const std::int32_t low = alongZ ? z0 : x0, high = alongZ ? z1 : x1;
+  const std::int32_t below = addSaturated(p->y, -1);
   for (std::int32_t c = low; c < high; ++c) {
-    const MapBox floor = alongZ ? MapBox{x0, p->y - 1, c, x1 + boxExtent.x, p->y, c + boxExtent.z}
-                                : MapBox{c, p->y - 1, z0, c + boxExtent.x, p->y, z1 + boxExtent.z};
+    const MapBox floor = alongZ ? MapBox{x0, below, c, farX, p->y, addSaturated(c, boxExtent.z)}
+                                : MapBox{c, below, z0, addSaturated(c, boxExtent.x), p->y, farZ};
     if (!touches(floor)) return false;
   }
   p->parent = q;

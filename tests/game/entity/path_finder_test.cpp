@@ -17,6 +17,7 @@
 #include "tests/game/world/world_scope.h"
 #include "tests/support/grid_map.h"
 #include "tests/support/little_endian.h"
+#include "tests/support/map_scene.h"
 
 namespace {
 
@@ -403,6 +404,24 @@ TEST_F(PathFinderTest, ABoxExtentAtTheEdgeOfTheIntRangeSaturatesInsteadOfWrappin
   finder.repath({28, 1, 33}, 300, 300, 0, 0.0f);
   EXPECT_TRUE(finder.startBlocked);
   EXPECT_TRUE(finder.abort);
+}
+
+TEST(PathFinderWideBox, SmoothingAWalkerAsWideAsTheIntRangeHoldsItsBoxesThere) {
+  // A damaged sprite may make a walker as wide as the cell numbers go. On
+  // an open floor it walks as a small walker does; the boxes of the
+  // smoothing's touch tests end at the last cell instead of wrapping round
+  // (which the sanitizers of the checked build report).
+  WorldScope scope;
+  MapScene scene(scope.world.mapManager(), MapBox{0, 0, 0, 256, 256, 256});
+  scene.place(MapBox{0, 0, 0, 40, 1, 40});
+  const auto pathOf = [](const MapPoint& box) {
+    PathFinder finder({2, 1, 2}, {30, 1, 12}, box, nullptr, plenty, plenty, true, 0.0f, false, false, false);
+    return std::vector<MapPoint>(finder.path().begin(), finder.path().end());
+  };
+  const std::vector<MapPoint> small = pathOf(walkerBox);
+  ASSERT_EQ(small, (std::vector<MapPoint>{{12, 1, 12}, {29, 1, 12}, {30, 1, 12}}));
+  EXPECT_EQ(pathOf(MapPoint{INT32_MAX, 8, 2}), small);
+  EXPECT_EQ(pathOf(MapPoint{2, 8, INT32_MAX}), small);
 }
 
 TEST(PathFinderRecord, TheCurrentIndexIsHeldToThePointCount) {
