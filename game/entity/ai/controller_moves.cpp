@@ -148,7 +148,9 @@ bool Controller::isPointAllowed(EntityHandle member, const Vec3& point, bool ign
   World* world = theWorld;
   if (world == nullptr) return false;
   const MapManager::Limits& extent = world->mapManager().extent;
-  if (point.x < extent.x0 || point.x >= extent.x1 || point.z < extent.z0 || point.z >= extent.z1)
+  // Asked as "within" so that a coordinate that is not a number (a position
+  // from a damaged file) lies outside the map, not on it.
+  if (!(point.x >= extent.x0 && point.x < extent.x1 && point.z >= extent.z0 && point.z < extent.z1))
     return false;
   if (!neverLeaveZone || ignoreZone || workingZone.name == "Anywhere") return true;
   const Vec3& low = workingZone.minimum;

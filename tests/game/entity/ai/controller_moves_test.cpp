@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 
 #include "engine/map/map_manager.h"
 #include "engine/map/map_object.h"
@@ -174,6 +175,7 @@ TEST(ControllerMoves, WhichPointsAreAllowed) {
   };
   const Vec3 inside{5, 1, 5};
   const Vec3 outside{50, 1, 50};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<Case> cases = {
       {"free", 0, "Waypoints", false, false, 1, false, outside, true},
       {"priority 9 Stationary", 9, "Stationary", false, false, 1, false, inside, false},
@@ -181,6 +183,10 @@ TEST(ControllerMoves, WhichPointsAreAllowed) {
       {"turret", 0, "Waypoints", true, false, 1, false, inside, false},
       {"off the map", 0, "Waypoints", false, false, 1, false, Vec3{200, 0, 5}, false},
       {"map's far edge", 0, "Waypoints", false, false, 1, false, Vec3{128, 0, 5}, false},
+      // A point that is not a number lies within no range of the map.
+      {"x not a number", 0, "Waypoints", false, false, 1, false, Vec3{nan, 0, 5}, false},
+      {"z not a number", 0, "Waypoints", false, false, 1, false, Vec3{5, 0, nan}, false},
+      {"kept out, x not a number", 0, "Waypoints", false, true, 0, false, Vec3{nan, 1, 5}, false},
       {"kept in, inside", 0, "Waypoints", false, true, 1, false, inside, true},
       {"kept in, outside", 0, "Waypoints", false, true, 1, false, outside, false},
       {"kept in, ignoring the zone", 0, "Waypoints", false, true, 1, true, outside, true},
