@@ -1,5 +1,6 @@
 #include "game/entity/ai/base_ai.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -204,11 +205,20 @@ bool BaseAI::readExtra(BIStream& input) {
     input.seekRelative(static_cast<std::int32_t>(skip));
     return false;
   }
+  bool refused = false;
   for (std::uint32_t i = 0; i < count; ++i) {
     float desire = 0.0f;
     input >> desire;
     if (input.failed()) break;
+    // A desire that is no number (a damaged saved game) would stay so for
+    // good: no event or decay moves it, and the ranking never passes it.
+    // It keeps its bound value.
+    if (!std::isfinite(desire)) {
+      refused = true;
+      continue;
+    }
     demeanours[i]->desire = desire;
   }
+  if (refused) reportError("Error reading in AI reaction table");
   return true;
 }

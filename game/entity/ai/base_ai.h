@@ -101,6 +101,8 @@ class BaseAI : public Entity {
   void stream(EntityStream& stream) override;
   // The "<baseAI>" block: the desires, in saved games only.
   bool writeExtra(BOStream& output) override;
+  // A stored desire that is not a finite number is reported and keeps its
+  // bound value.
   bool readExtra(BIStream& input) override;
 
   // ---- Thinks and turns (base_ai_think.cpp).

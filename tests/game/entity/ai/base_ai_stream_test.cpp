@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 
 #include "engine/file/string_file.h"
 #include "engine/math/random.h"
@@ -260,6 +261,30 @@ TEST(BaseAIStream, ShortLongAndMissingBlocks) {
     in >> value;
     EXPECT_EQ(header.tag, "<next>");
     EXPECT_EQ(value, 77u);
+  }
+}
+
+TEST(BaseAIStream, ADesireThatIsNoNumberKeepsItsBoundValue) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float bad : {nan, inf, -inf}) {
+    SCOPED_TRACE(bad);
+    BrainWorld bw;
+    bw.brain->bindReactionTable();
+    std::vector<float> desires = {bad, 0.8f, 0.7f, 0.6f, 0.5f, 0.45f, 0.4f, 0.35f, 0.3f, 0.25f};
+    ReportCapture warnings;
+    SavedGameScope saving(true);
+    StringFile file(entity_test::fromBytes(blockBytes(desires, 10)));
+    BIStream in(true, &file);
+    EXPECT_TRUE(bw.brain->readExtra(in));
+    EXPECT_EQ(in.tell(), 11 + 4 + 40);
+    EXPECT_EQ(warnings.count(), 1u);
+    // "Attack" keeps where the table starts it; the rest are taken.
+    EXPECT_EQ(bw.brain->demeanours[0]->desire, bw.brain->demeanours[0]->startingDesire);
+    for (std::size_t i = 1; i < 10; ++i) EXPECT_EQ(bw.brain->demeanours[i]->desire, desires[i]) << i;
+    // Ranked, the taken desires win: 0.8 of "MoveFlee" is the highest.
+    bw.brain->selectDemeanour();
+    EXPECT_EQ(bw.brain->currentDemeanour, "MoveFlee");
   }
 }
 
