@@ -3,6 +3,7 @@
 // members' brains ask of them, the alarm and the rationed taunts.
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/language.h"
 #include "engine/report/error_record.h"
@@ -159,8 +160,9 @@ EntityHandle Controller::pickTarget(EntityHandle member, bool wantAlive) {
     const float gap = entityGap(member, record->entity);
     float score = gap * gap;
     if (!self->canSee(record->entity)) score += 1000.0f;
-    // On equal scores the later record wins.
-    if (!any || score <= bestScore) {
+    // On equal scores the later record wins. A score that is not a number
+    // (a position from a damaged file) ranks after every other.
+    if (!any || score <= bestScore || (std::isnan(bestScore) && !std::isnan(score))) {
       best = record->entity;
       bestScore = score;
       any = true;
@@ -184,7 +186,7 @@ EntityHandle Controller::pickCorpse(EntityHandle member, const String& itemName)
     // Only an item in the body's pack counts, not one in its hands.
     if (!itemName.isEmpty() && !body->findItemTagged(itemName)) continue;
     const float distance = squaredDistance(at, body->position);
-    if (!any || distance < bestDistance) {
+    if (!any || distance < bestDistance || (std::isnan(bestDistance) && !std::isnan(distance))) {
       best = e.subject;
       bestDistance = distance;
       any = true;

@@ -267,6 +267,33 @@ TEST(ControllerEvents, TheNearestCorpseAndASeenCorpseOnlyOnce) {
   EXPECT_EQ(c.events.size(), 3u);
 }
 
+TEST(ControllerEvents, APositionThatIsNoNumberIsNeverTheNearest) {
+  EventNames names;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  SquadMember& m = squad.member(Vec3{50, 0, 50});
+  SquadMember& foe = squad.member(Vec3{60, 0, 50}, false);
+  SquadMember& lost = squad.member(Vec3{nan, 0, 50}, false);
+  m.playerIndex = 1;
+  foe.playerIndex = lost.playerIndex = 2;
+  // The lost one is the newest threat, at the front of the list.
+  c.addThreat(foe.handle, 5, false);
+  c.addThreat(lost.handle, 5, false);
+  EXPECT_EQ(c.pickTarget(m.handle, true), foe.handle);
+  // Alone it is still the one there is.
+  foe.alive = false;
+  EXPECT_EQ(c.pickTarget(m.handle, true), lost.handle);
+
+  // The lost corpse was seen first.
+  SquadMember& lostBody = squad.member(Vec3{50, nan, 50}, false);
+  SquadMember& body = squad.member(Vec3{70, 0, 50}, false);
+  lostBody.alive = body.alive = false;
+  c.notifyEvent(eventOf("seeCorpse", m.handle, lostBody.handle, 1));
+  c.notifyEvent(eventOf("seeCorpse", m.handle, body.handle, 2));
+  EXPECT_EQ(c.pickCorpse(m.handle, ""), body.handle);
+}
+
 // A dead member whose tagged item lies in its pack or in its hand.
 class CarryingBody : public SquadMember {
  public:
