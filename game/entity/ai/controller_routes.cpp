@@ -223,7 +223,9 @@ std::int32_t Controller::nearestWaypoint(EntityHandle member) {
   for (std::size_t i = 0; i < waypoints.size(); ++i) {
     const Vec3 d = waypoints[i].position - at;
     const float squared = dot(d, d);
-    if (i == 0 || squared < bestDistance) {
+    // A distance that is not a number (a point from a damaged file) ranks
+    // after every other.
+    if (i == 0 || squared < bestDistance || (std::isnan(bestDistance) && !std::isnan(squared))) {
       best = static_cast<std::int32_t>(i);
       bestDistance = squared;
     }

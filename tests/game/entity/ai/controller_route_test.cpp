@@ -212,6 +212,23 @@ TEST(ControllerRoute, TheWaypointStepTruncatesItsDrawAndFallsBackToTheNearest) {
   EXPECT_EQ(m.guardPoint, m.position);
 }
 
+TEST(ControllerRoute, APointThatIsNoNumberIsNeverTheNearest) {
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{3, 0, 1});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  c.waypoints.clear();
+  for (const Vec3& at : {Vec3{nan, 0, 1}, Vec3{9, 0, 1}, Vec3{4, 0, 1}}) {
+    WaypointRecord record;
+    record.position = at;
+    c.waypoints.push_back(record);
+  }
+  EXPECT_EQ(c.nearestWaypoint(m.handle), 2);
+  // Alone it is still the one there is.
+  c.waypoints.resize(1);
+  EXPECT_EQ(c.nearestWaypoint(m.handle), 0);
+}
+
 TEST(ControllerRoute, ThePerimeterWalksTheZoneTopClockwise) {
   SquadWorld squad;
   Controller& c = *squad.controller;
