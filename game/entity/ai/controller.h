@@ -193,7 +193,8 @@ class Controller : public Entity {
   EntityHandle pickCorpse(EntityHandle member, const String& itemName) override;
   float getMemberPriority(EntityHandle entity) override;
   bool hasAlertedMember() override;
-  // Game milliseconds since the member was last hurt; -1 when never.
+  // Game milliseconds since the member was last hurt, held to the 64-bit
+  // range; -1 when never.
   std::int64_t getThreatMask(EntityHandle member) override;
   // Wakes every member's brain.
   void onAlarm(EntityHandle) override;

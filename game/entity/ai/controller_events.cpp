@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/language.h"
 #include "engine/report/error_record.h"
@@ -223,7 +224,12 @@ std::int64_t Controller::getThreatMask(EntityHandle member) {
   for (const GameEvent& e : hurt)
     if (e.source == member && e.time > latest) latest = e.time;
   if (latest <= 0) return -1;
-  return (theWorld != nullptr ? theWorld->gameTime : 0) - latest;
+  // Held to the 64-bit range: a damaged saved block may hold any time, and
+  // a clock before the calendar's first day runs below 0.
+  const std::int64_t now = theWorld != nullptr ? theWorld->gameTime : 0;
+  std::int64_t since = 0;
+  if (__builtin_sub_overflow(now, latest, &since)) return std::numeric_limits<std::int64_t>::min();
+  return since;
 }
 
 // ---- Alarm and taunts ----

@@ -244,6 +244,23 @@ TEST(ControllerEvents, TheAlertWindowHoldsForExtremeSettingsAndTimes) {
   }
 }
 
+TEST(ControllerEvents, TheTimeSinceDamageHoldsForAnyRememberedTime) {
+  EventNames names;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{5, 0, 5});
+  SquadMember& foe = squad.member(Vec3{8, 0, 5}, false);
+  // A clock before the calendar's first day, and a hurt at the latest time
+  // a damaged saved block may bring back: the difference lies below the
+  // 64-bit range and stops at its end.
+  squad.world().gameTime = -5000;
+  c.events.push_back(eventOf("tookDamage", m.handle, foe.handle, std::numeric_limits<std::int64_t>::max()));
+  EXPECT_EQ(c.getThreatMask(m.handle), std::numeric_limits<std::int64_t>::min());
+  // A time the clock has not reached yet reads as that much before it.
+  c.events.back().time = 1000;
+  EXPECT_EQ(c.getThreatMask(m.handle), -6000);
+}
+
 TEST(ControllerEvents, TheNearestCorpseAndASeenCorpseOnlyOnce) {
   EventNames names;
   SquadWorld squad;
