@@ -123,7 +123,8 @@ class BaseAI : public Entity {
   // Builds the ten demeanours for the nature from the AI table; false with
   // an error report when the table or the nature does not fit.
   bool bindReactionTable();
-  // Relaxes every demeanour by the game seconds gone.
+  // Relaxes every demeanour by the game seconds gone; a time that is no
+  // number counts as none.
   void decayDemeanours(float elapsedSeconds);
   // Ranks the demeanours and runs the winner's start (when it is new) and
   // act functions.

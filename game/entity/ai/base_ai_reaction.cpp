@@ -2,6 +2,7 @@
 // for its nature, their rise on game events, their decay over game time and
 // the ranking that picks the demeanour to run.
 
+#include <cmath>
 #include <functional>
 
 #include "game/core/game_data.h"
@@ -83,6 +84,10 @@ bool BaseAI::bindReactionTable() {
 }
 
 void BaseAI::decayDemeanours(float elapsedSeconds) {
+  // A time that is no number (from a "Last Think" a damaged saved game
+  // left so) counts as none: relaxed by it, every desire would turn into
+  // no number for good.
+  if (std::isnan(elapsedSeconds)) elapsedSeconds = 0.0f;
   const float rate = elapsedSeconds * 0.04f / turnLength;
   for (const std::unique_ptr<Demeanour>& line : demeanours) line->relax(rate, controller, 1.0f);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/math/random.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/ai/game_event.h"
@@ -170,6 +172,19 @@ TEST(ReactionTable, DecayIsMeasuredInTurns) {
   bw.group->priority = 8;
   bw.brain->decayDemeanours(3.5f);
   for (auto& line : bw.brain->demeanours) EXPECT_FLOAT_EQ(line->desire, 0.86f - 1.4f * 3.5f * 0.04f / 7.0f);
+}
+
+TEST(ReactionTable, DecayOverATimeThatIsNoNumberChangesNoDesire) {
+  // The time since a "Last Think" that a damaged saved game left as no
+  // number: as none had passed.
+  BrainWorld bw;
+  bw.bindAndCommand();
+  for (auto& line : bw.brain->demeanours) line->desire = 0.9f;
+  bw.brain->decayDemeanours(std::numeric_limits<float>::quiet_NaN());
+  for (auto& line : bw.brain->demeanours) EXPECT_EQ(line->desire, 0.9f);
+  // Time runs on from there.
+  bw.brain->decayDemeanours(7.0f);
+  for (auto& line : bw.brain->demeanours) EXPECT_FLOAT_EQ(line->desire, 0.9f - 0.04f);
 }
 
 TEST(ReactionTable, RankingIsStableAndResultsSteerTheWinner) {
