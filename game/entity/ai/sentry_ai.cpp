@@ -129,7 +129,10 @@ void SentryAI::think() {
   // overwatch.
   if (world->isTurnBased() && (actor->canTakeTurn() || !actor->isOnOverwatch())) return;
   if (!actor->canAct() || actor->hasPath() || actor->isMoving()) return;
-  if (now > scanTime) {
+  // Asked as "not yet due" so that a stored time that is no number (a
+  // damaged saved game) counts as past instead of stopping the scans for
+  // good; the same for the walk below.
+  if (!(now <= scanTime)) {
     scanTime = now + scanDelay;
     if (!scanForTarget()) return;
   }
@@ -153,7 +156,7 @@ void SentryAI::think() {
     // The player chose it: whatever its chance, it is worth the shot.
     chance = 100;
     if (range < 5.0f && gapToActor(currentTarget) > range) {
-      if (repathTime < now) {
+      if (!(repathTime >= now)) {
         actor->moveTo(target->position, actor->getRunMode(), range, 1.0f, 0);
         repathTime = now + repathDelay;
       }

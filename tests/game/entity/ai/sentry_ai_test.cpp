@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/file/string_file.h"
 #include "engine/math/random.h"
@@ -271,6 +272,32 @@ TEST(SentryAI, AMeleeUserTargetOutOfReachIsWalkedToAtMostEveryThreeSeconds) {
   EXPECT_EQ(s.guard->calls.size(), 1u);
   s.thinkAt(23.5f);
   EXPECT_EQ(s.guard->calls.size(), 2u);
+}
+
+TEST(SentryAI, StoredTimesThatAreNoNumberAreTimesPast) {
+  // As a damaged saved game may leave "scanTime" and "repathTime": the
+  // sentry scans and walks again instead of never.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  {
+    SentryScene s;
+    s.sentry->mode = 3;
+    s.sentry->accuracy = 0;
+    s.sentry->scanTime = nan;
+    BrainActor& enemy = s.enemy(20.0f);
+    s.thinkAt(20.0f);
+    EXPECT_EQ(s.sentry->currentTarget, enemy.handle);
+    EXPECT_EQ(s.guard->calls, std::vector<std::string>{"attack"});
+    EXPECT_FLOAT_EQ(s.sentry->scanTime, 20.5f);
+  }
+  SentryScene s;
+  s.weapon->modes[0].maximumRange = 1.5f;
+  s.sentry->mode = 2;
+  BrainActor& enemy = s.enemy(20.0f);
+  s.sentry->setSentryUserTarget(enemy.handle, "");
+  s.sentry->repathTime = nan;
+  s.thinkAt(20.0f);
+  EXPECT_EQ(s.guard->calls, std::vector<std::string>{"moveTo"});
+  EXPECT_FLOAT_EQ(s.sentry->repathTime, 23.0f);
 }
 
 TEST(SentryAI, EachModeChoosesItsOwnTarget) {
