@@ -33,9 +33,10 @@ WaypointRecord WaypointRecord::fromWayPoint(EntityHandle waypoint) {
   std::vector<String> tokens;
   Dictionary::splitTokens(entity->getNextWaypointList(), tokens);
   // Decimal, or hexadecimal and octal by their prefixes, as the text
-  // stream reads an integer.
+  // stream reads an integer: past the 32-bit range at its nearest end, not
+  // wrapped round onto some point of the route.
   for (const String& token : tokens)
-    record.next.push_back(static_cast<std::int32_t>(std::strtol(token.text(), nullptr, 0)));
+    record.next.push_back(clampToInt32(static_cast<std::int64_t>(std::strtoll(token.text(), nullptr, 0))));
   return record;
 }
 

@@ -144,6 +144,29 @@ TEST(ControllerRoute, ANextBeyondTheRouteIsReportedOnceAndNothingBindsWithoutPoi
   EXPECT_EQ(lastMessage(warnings), "Controller: 1, has no waypoints");
 }
 
+// Entries past the 32-bit range read as the text stream reads an integer:
+// held at the range's nearest end, never wrapped round onto a point of the
+// route.
+TEST(ControllerRoute, NextEntriesPastTheIntRangeStopAtItsEnds) {
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  squad.waypoint("r", 0, Vec3{1, 0, 1}, "4294967297 -4294967296");
+  squad.waypoint("r", 1, Vec3{2, 0, 1}, "0xFFFFFFFF 2147483647 -2147483648");
+  ReportCapture warnings;
+  c.setMoveTypeWaypoints("r");
+  ASSERT_EQ(c.waypoints.size(), 2u);
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  EXPECT_EQ(c.waypoints[0].next, (std::vector<std::int32_t>{most, least}));
+  EXPECT_EQ(c.waypoints[1].next, (std::vector<std::int32_t>{most, most, least}));
+  EXPECT_EQ(
+      messagesOf(warnings),
+      (std::vector<std::string>{
+          "Waypoint list r, node: 0. Next node 2147483647 is larger than the list. Location(4, 0, 4)",
+          "Waypoint list r, node: 1. Next node 2147483647 is larger than the list. Location(8, 0, 4)",
+          "Waypoint list r, node: 1. Next node 2147483647 is larger than the list. Location(8, 0, 4)"}));
+}
+
 // A waypoint placed where no int counts its cells (a damaged entity file)
 // is reported at the cell range's ends, and at 0 for a coordinate that is
 // not a number.
