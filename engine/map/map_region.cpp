@@ -40,6 +40,14 @@ constexpr std::uint32_t blockRecords = 1024;
 // Records read from the stream at a time.
 constexpr std::uint32_t bufferRecords = 64;
 
+// A placement's box is its tile's size, and no tile is wider or deeper
+// than a region. A record that claims more is damaged: filed, it would
+// take a node in every sub-cell of every region its box covers, and one
+// over the whole range takes hundreds of megabytes in a large map.
+bool widerThanAnyTile(const MapBox& b) {
+  return std::int64_t{b.x1} - b.x0 > MapRegion::size || std::int64_t{b.z1} - b.z0 > MapRegion::size;
+}
+
 }  // namespace
 
 MapRegion::MapRegion(MapManager* owner, const MapPoint& corner) : origin(corner), map(owner) {}
@@ -294,11 +302,15 @@ void MapRegion::read(BIStream& stream, std::int32_t fileSize) {
     return;
   }
   keptOutOfOrder_ = false;
+  leftOut_ = 0;
   if (header.version == version) {
     readCurrent(stream, fileSize);
   } else {
     readPlacements(stream, header.version, fileSize);
   }
+  if (leftOut_ > 0)
+    reportWarning(regionSource, __LINE__, "Region record with %u placements wider than any tile: left out",
+                  leftOut_);
   // Stored in this order, as every map written by this reader is: the
   // order was checked as each placement arrived.
   if (keptOutOfOrder_) sortByFarKey(placements);
@@ -313,10 +325,14 @@ bool MapRegion::ownsSquare() const {
   return map != nullptr && map->regionAt(cellOf(origin.x), cellOf(origin.z)) == this;
 }
 
-void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
+bool MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
+  if (widerThanAnyTile(placement->box)) {
+    ++leftOut_;
+    return false;
+  }
   if (!placements.empty() && furtherByFarKey(*placement, *placements.back())) keptOutOfOrder_ = true;
   placements.push_back(placement);
-  if (map == nullptr) return;
+  if (map == nullptr) return true;
   // A box that starts in this square and ends in it, not empty along
   // either ground axis, covers this region alone: the map's walk over the
   // regions it covers would come here and nowhere else.
@@ -336,9 +352,10 @@ void MapRegion::keepPlacement(MapObject* placement, bool ownsSquare) {
     fileInCells(placement, CellRange{first(b.x0, origin.x), end(b.x1, origin.x), first(b.z0, origin.z),
                                      end(b.z1, origin.z)});
     map->notePlacementFiled();
-    return;
+    return true;
   }
   map->fileInSubcells(placement);
+  return true;
 }
 
 void MapRegion::keepPlacements(MapObject* first, std::uint32_t count, bool ownsSquare) {
@@ -356,6 +373,11 @@ void MapRegion::keepPlacements(MapObject* first, std::uint32_t count, bool ownsS
   const MapObjectCore* last = placements.empty() ? nullptr : placements.back();
   for (std::uint32_t i = 0; i < count; ++i) {
     MapObject* placement = first + i;
+    // Left in its block, which destroys it with the others.
+    if (widerThanAnyTile(placement->box)) {
+      ++leftOut_;
+      continue;
+    }
     if (last != nullptr && furtherByFarKey(*placement, *last)) keptOutOfOrder_ = true;
     last = placement;
     placements.push_back(placement);
@@ -438,7 +460,7 @@ void MapRegion::readPlacements(BIStream& stream, std::int32_t recordVersion, std
       delete placement;
       continue;
     }
-    keepPlacement(placement, own);
+    if (!keepPlacement(placement, own)) delete placement;
   }
   if (readable < count) stream.setState(Stream::end | Stream::fail);
 }

@@ -232,8 +232,11 @@ class MapRegion {
   // Keeps a placement read and files it in the sub-cells it covers.
   // ownsSquare: the map's grid holds this region for its own square, so a
   // placement inside the square is filed here without the map's walk.
-  void keepPlacement(MapObject* placement, bool ownsSquare);
-  // Keeps count placements made one after another, in order.
+  // False, with nothing kept, for a placement wider or deeper than any
+  // tile (a damaged record): the caller disposes of it.
+  bool keepPlacement(MapObject* placement, bool ownsSquare);
+  // Keeps count placements made one after another, in order, but those
+  // wider or deeper than any tile.
   void keepPlacements(MapObject* first, std::uint32_t count, bool ownsSquare);
   bool ownsSquare() const;
   bool inPlacementBlock(const MapObjectCore* placement) const;
@@ -242,6 +245,9 @@ class MapRegion {
   // Set while a read keeps a placement that goes before the one kept
   // before it in far-depth order.
   bool keptOutOfOrder_ = false;
+  // The placements of the record being read that were left out as wider
+  // or deeper than any tile.
+  std::uint32_t leftOut_ = 0;
   // Made on the first object filed, so a region nothing stands in costs
   // little.
   std::unique_ptr<std::array<CellList, cellCount>> cells_;

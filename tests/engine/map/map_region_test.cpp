@@ -305,6 +305,41 @@ TEST(MapRegion, AHugeCountIsCappedByTheBytesLeft) {
   }
 }
 
+// No tile is wider or deeper than a region: a record claiming more is left
+// out, where filing one over the whole range took a node in every sub-cell
+// of the map (gigabytes for a few records in a large map).
+TEST(MapRegion, APlacementWiderThanAnyTileIsLeftOut) {
+  for (std::int32_t v : {3, 7, 8}) {
+    SCOPED_TRACE(testing::Message() << "version " << v);
+    RegionFixture f;
+    const MapPoint o = f.region->origin;
+    const auto with = [&](MapBox box) {
+      PlacementRecord r = fullRecord(o);
+      r.box = box;
+      return r;
+    };
+    const PlacementRecord small = fullRecord(o);
+    const PlacementRecord widest = with(MapBox{o.x - 100, 0, o.z - 100, o.x + 156, 8, o.z + 156});
+    const PlacementRecord inverted = with(MapBox{INT32_MAX, 0, INT32_MAX, INT32_MIN, 8, INT32_MIN});
+    const PlacementRecord whole = with(MapBox{INT32_MIN, 0, INT32_MIN, INT32_MAX, 8, INT32_MAX});
+    const PlacementRecord wide = with(MapBox{o.x - 1, 0, o.z, o.x + 256, 8, o.z + 8});
+    const PlacementRecord deep = with(MapBox{o.x, 0, o.z - 257, o.x + 8, 8, o.z});
+    ReportCapture warnings;
+    ByteInput in(regionBytes(v, {small, whole, widest, wide, inverted, deep}, o));
+    f.region->read(in.stream);
+    EXPECT_FALSE(in.stream.failed());
+    std::vector<PlacementRecord> kept = recordsOf(*f.region);
+    const std::vector<PlacementRecord> want = {keptBy(v, small), keptBy(v, widest), keptBy(v, inverted)};
+    ASSERT_EQ(kept.size(), want.size());
+    for (const PlacementRecord& r : want) EXPECT_NE(std::find(kept.begin(), kept.end(), r), kept.end());
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find("3 placements wider than any tile"), std::string::npos) << warnings.last();
+    // Nothing reaches the region at the other corner of the map.
+    const MapRegion* far = f.map.regionAt(0, 0);
+    for (std::int32_t c = 0; c < MapRegion::cellCount; ++c) ASSERT_TRUE(far->cell(c).empty()) << c;
+  }
+}
+
 TEST(MapRegion, ClearDestroysPlacementsAndTellsTheirDrawRecords) {
   RegionFixture f;
   ByteInput in(regionBytes(8, {fullRecord(f.region->origin)}, f.region->origin));
