@@ -25,7 +25,10 @@ void MapViewPass::centre(Render& render, MapManager& map, const Rect& area, cons
   // The renderer's caches load through the map it is attached to.
   if (render.map != &map) map.setRender(&render);
   render.setViewCentred(area);
-  map.projection.setCentre(focus);
+  // A focus that is no place (an entity's position from a damaged file)
+  // leaves the view where it was: a centre that is not a finite number is
+  // saved with the game, and such a saved game does not load.
+  map.projection.setCentre(isFinite(focus) ? focus : map.projection.centre());
   const Point offset = map.projection.offset();
   map.projection.setOffset(Point(offset.x, offset.y + lower));
 }

@@ -29,7 +29,8 @@ class MapViewPass : public EventHandler {
 
   // Attaches the renderer to the map when it is not, and centres the
   // map's view over the area on the focus, `lower` pixels below the
-  // area's centre.
+  // area's centre. A focus that is not a finite number keeps the centre
+  // the view had.
   static void centre(Render& render, MapManager& map, const Rect& area, const Vec3& focus,
                      std::int32_t lower);
 

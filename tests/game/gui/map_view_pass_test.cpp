@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/event/display_events.h"
 #include "engine/event/event_manager.h"
 #include "engine/image/image32.h"
@@ -67,6 +69,32 @@ TEST(MapViewPass, DrawsTheWholeViewIntoEveryNewBackBuffer) {
     EXPECT_EQ(pass.draw(render, *next, map, false, nullptr), c.drawn != 0);
     EXPECT_EQ(backgroundPixels(*next), c.drawn);
     next->release();
+  }
+}
+
+// The centre is saved with a game, which is refused on loading when the
+// centre is not a finite number: a focus that is none (an entity's position
+// from a damaged file) leaves the view where it was.
+TEST(MapViewPass, AFocusThatIsNoPlaceKeepsTheCentre) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Rect area(0, 0, 64, 48);
+  const Vec3 focus{10.0f, 1.0f, 20.0f};
+  const Vec3 noPlaces[] = {
+      {nan, 1.0f, 20.0f}, {10.0f, nan, 20.0f}, {10.0f, 1.0f, nan}, {inf, 1.0f, 20.0f}, {10.0f, -inf, 20.0f}};
+  for (const Vec3& noPlace : noPlaces) {
+    SCOPED_TRACE(testing::Message() << noPlace.x << ", " << noPlace.y << ", " << noPlace.z);
+    NullRender render;
+    MapManager map;
+    MapViewPass::centre(render, map, area, focus, 6);
+    const Point offset = map.projection.offset();
+    MapViewPass::centre(render, map, area, noPlace, 6);
+    EXPECT_TRUE(isFinite(map.projection.centre()));
+    EXPECT_EQ(map.projection.centre(), focus);
+    EXPECT_EQ(map.projection.offset(), offset);
+    // A place again moves the view there.
+    MapViewPass::centre(render, map, area, Vec3{}, 6);
+    EXPECT_EQ(map.projection.centre(), Vec3{});
   }
 }
 
