@@ -186,6 +186,13 @@ def main():
         (2, 0, 900, 0, 900, 1000, 8, 1000, 0, 0, 8, 8, 0, 5000, 0, 7, 2),
         (2, 0, 200, 0, 200, 100, 8, 100, 8, 8, 0, 0, 0, 0, 0, 0, 3),
         (2, 0, low, low, low, high, high, high, low, low, high, high, 0, 1, 0, 0, -1)]))
+    # The largest grid, its first region holding placements wider than any
+    # tile over the whole range, the other regions cut off.
+    wide = section(50, bounds=(0, 0, 0, 256 * 181, 256, 256 * 181), regions=1, records=[
+        (1, 0x21, low, 0, low, high, 8, high, -48, -56, 49, 1, 0, 1, 0, 0, i + 1) for i in range(4)])
+    count_at = wide.index(b"<region>") - 4
+    write(maps, "wide_placements_largest_grid",
+          wide[:count_at] + struct.pack("<I", 181 * 181) + wide[count_at + 4:])
 
 
 if __name__ == "__main__":
