@@ -21,12 +21,19 @@ namespace {
 constexpr int kStreamSeconds = 2;
 constexpr std::size_t kMaxPendingSeconds = 30;
 constexpr int kMaxChannels = 64;
+// A track of fewer samples a second is not a movie's sound: resampled to the
+// output rate, each of its samples would become up to tens of thousands of
+// output frames, so a packet of a few kilobytes would take seconds and
+// hundreds of megabytes.
+constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 768000;
+
+bool usableRate(int rate) { return rate >= kMinRate && rate <= kMaxRate; }
 
 bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b) { return av_channel_layout_compare(&a, &b) == 0; }
 
 bool prepareResampler(Movie& m, const AVFrame* f) {
-  if (f->sample_rate <= 0 || f->sample_rate > kMaxRate || f->ch_layout.nb_channels <= 0 ||
+  if (!usableRate(f->sample_rate) || f->ch_layout.nb_channels <= 0 ||
       f->ch_layout.nb_channels > kMaxChannels || f->format < 0) {
     return false;
   }
@@ -100,6 +107,9 @@ void openMovieSound(Movie& m, SoundDriver* driver) {
   int index = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (index < 0) return;
   AVStream* st = m.format->streams[index];
+  // A track that claims a rate no sound has plays as no sound at all (one
+  // that names none is judged by its decoded frames).
+  if (st->codecpar->sample_rate > 0 && !usableRate(st->codecpar->sample_rate)) return;
   const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
   if (!codec) return;
   // A sound track that cannot be decoded leaves the movie silent rather

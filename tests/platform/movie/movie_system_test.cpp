@@ -418,6 +418,27 @@ TEST_F(MovieSound, SoundIsPushedResampledAndStartsWithTheFirstFrame) {
   }
 }
 
+// A sound track that claims fewer than a thousand samples a second is no
+// movie's sound: the movie plays its pictures silently (before, each packet
+// of 1024 samples was resampled into minutes of sound, seconds of work and
+// hundreds of megabytes).
+TEST_F(MovieSound, ATrackOfAnAbsurdlyLowRatePlaysAsNoSound) {
+  for (int rate : {1, 8, 999}) {
+    SCOPED_TRACE(rate);
+    Bytes bytes = movie_test::solidMovie({kRed}, 20, 16, 16, "avi", "mpeg4", 1, "pcm_s16le", steadyLevel, rate, 1);
+    plat::Movie* m = plat::openMovieFromMemory(bytes.data(), bytes.size());
+    MovieRef ref(m);
+    ASSERT_NE(m, nullptr) << plat::movieLastError();
+    plat::MovieSummary s;
+    plat::getMovieSummary(m, s);
+    EXPECT_FALSE(s.hasSound);
+    EXPECT_EQ(plat::movieSoundStream(m), nullptr);
+    EXPECT_EQ(playAll(m), 20);
+    EXPECT_EQ(plat::movieSoundFramesPushed(m), 0u);
+    EXPECT_EQ(plat::openStreamCountForTest(), 0);
+  }
+}
+
 TEST_F(MovieSound, PauseHoldsTheSoundAndCloseStopsIt) {
   Bytes bytes = movie_test::solidMovie({kRed}, 10, 16, 16, "avi", "mpeg4", 10, "pcm_s16le", steadyLevel);
   plat::Movie* m = plat::openMovieFromMemory(bytes.data(), bytes.size());
