@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/report/error_record.h"
@@ -34,6 +35,14 @@ float distanceBetween(float ax, float ay, float az, float bx, float by, float bz
   float dy = ay - by;
   float dz = az - bz;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The rank of a positioned sound among those of its type: the nearer, the
+// higher. A distance that is not a number (a position from a damaged file)
+// ranks below every other, so such a sound never takes a sample from a
+// sound that has a place, and is the first to give its own up.
+float nearnessPriority(float distance) {
+  return std::isnan(distance) ? -std::numeric_limits<float>::infinity() : -distance;
 }
 
 // The sample of the pool a new sound of the type plays on: the first one
@@ -231,9 +240,9 @@ void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, fl
   // The farthest sample of the type gives way to a nearer sound.
   bool refused = false;
   SoundSample* chosen = takeSample(
-      pool3D_, type, id, -distanceBetween(x, y, z, listenerX, listenerY, listenerZ),
+      pool3D_, type, id, nearnessPriority(distanceBetween(x, y, z, listenerX, listenerY, listenerZ)),
       [this](const SoundSample& sample) {
-        return -distanceBetween(sample.x, sample.y, sample.z, listenerX, listenerY, listenerZ);
+        return nearnessPriority(distanceBetween(sample.x, sample.y, sample.z, listenerX, listenerY, listenerZ));
       },
       &refused);
   if (refused) return;

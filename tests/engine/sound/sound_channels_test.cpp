@@ -262,6 +262,37 @@ TEST_F(ChannelTest, ThreeDPriorityReplacesTheFarthest) {
   EXPECT_EQ(voiceOf(record(21)->sample).z, 25);
 }
 
+// A positioned sound whose distance is not a number (its position from a
+// damaged file) ranks below every sound that has a place: it takes no
+// sample from three nearer ones, and a sample playing at no place is the
+// one a new sound takes.
+TEST_F(ChannelTest, ThreeDPriorityRanksASoundAtNoPlaceLast) {
+  soundManager.setListenerPosition(0, 0, 0);
+  const float distances[3] = {10, 30, 20};
+  for (int i = 0; i < 3; ++i) {
+    soundManager.play3DSound(10 + i, mono, distances[i], 0, 0, 0, 0, 0, 1, 100, false, 2);
+    ASSERT_EQ(record(10 + i)->sampleIndex, i);
+  }
+  ReportCapture warnings;
+  soundManager.play3DSound(20, mono, std::nanf(""), 0, 0, 0, 0, 0, 1, 100, false, 2);
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("Too many sounds playing and this one has a low priority"), std::string::npos);
+  EXPECT_FALSE(soundManager.isPlaying(20));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(soundManager.isPlaying(10 + i)) << i;
+
+  // The nearest sound moves to no place; a sound farther than the others
+  // takes its sample.
+  soundManager.setChannelPosition(10, 0, std::nanf(""), 0, 0, 0, 0);
+  warnings.clear();
+  soundManager.play3DSound(21, mono, 40, 0, 0, 0, 0, 0, 1, 100, false, 2);
+  EXPECT_TRUE(warnings.empty());
+  ASSERT_TRUE(soundManager.isPlaying(21));
+  EXPECT_EQ(record(21)->sampleIndex, 0);
+  EXPECT_FALSE(soundManager.isPlaying(10));
+  EXPECT_TRUE(soundManager.isPlaying(11));
+  EXPECT_TRUE(soundManager.isPlaying(12));
+}
+
 TEST_F(ChannelTest, ThreeDSoundsFallBackToTwoD) {
   // Stereo data always plays on a 2D sample.
   soundManager.play3DSound(1, stereo, 5, 0, 0, 0, 0, 0, 1, 100, true, 2);
