@@ -69,23 +69,48 @@ bool prepareResampler(Movie& m, const AVFrame* f) {
   return true;
 }
 
+// Frames the queue can still take.
+std::size_t queueRoom(const Movie& m) {
+  const std::size_t limit = kMaxPendingSeconds * static_cast<std::size_t>(m.outputRate);
+  const std::size_t queued = m.pending.size() / 2 - m.pendingStart;
+  return limit > queued ? limit - queued : 0;
+}
+
 void queuePcm(Movie& m, const std::int16_t* samples, int frames) {
   if (frames <= 0) return;
-  const std::size_t limit = kMaxPendingSeconds * static_cast<std::size_t>(m.outputRate);
-  std::size_t queued = m.pending.size() / 2 - m.pendingStart;
-  std::size_t take = std::min(static_cast<std::size_t>(frames), limit > queued ? limit - queued : 0);
+  std::size_t take = std::min(static_cast<std::size_t>(frames), queueRoom(m));
   m.pending.insert(m.pending.end(), samples, samples + take * 2);
 }
 
-// Converts the input (null drains the resampler) and queues the result.
+// Converts the input (null drains the resampler) and queues the result, a
+// block at a time. Input beyond what the queue has room for is not
+// converted at all (the queue would drop it): a packet holding a long
+// stretch of sound costs neither a buffer of all of it at the output rate
+// nor the time to make one.
 void resample(Movie& m, const std::uint8_t** input, int inputFrames) {
   if (!m.resampler) return;
-  int room = swr_get_out_samples(m.resampler, inputFrames);
-  if (room <= 0) return;
-  std::vector<std::int16_t> out(static_cast<std::size_t>(room) * 2);
+  if (input) {
+    // The input frames that fill the room, and a few more for the
+    // resampler's filter.
+    const std::uint64_t room = queueRoom(m);
+    const auto inRate = static_cast<std::uint64_t>(m.resamplerRate);
+    const auto outRate = static_cast<std::uint64_t>(m.outputRate);
+    const std::uint64_t wanted = (room * inRate + outRate - 1) / outRate + 64;
+    if (inputFrames < 0) inputFrames = 0;
+    if (static_cast<std::uint64_t>(inputFrames) > wanted) inputFrames = static_cast<int>(wanted);
+  }
+  constexpr int kBlockFrames = 16384;
+  std::vector<std::int16_t> out(static_cast<std::size_t>(kBlockFrames) * 2);
   std::uint8_t* outPlanes[1] = {reinterpret_cast<std::uint8_t*>(out.data())};
-  int got = swr_convert(m.resampler, outPlanes, room, input, inputFrames);
-  if (got > 0) queuePcm(m, out.data(), got);
+  for (;;) {
+    // After the first block the rest of the input waits in the resampler
+    // and comes out without more being given.
+    int got = swr_convert(m.resampler, outPlanes, kBlockFrames, input, inputFrames);
+    if (got <= 0) return;
+    queuePcm(m, out.data(), got);
+    if (got < kBlockFrames) return;
+    inputFrames = 0;
+  }
 }
 
 void receiveSound(Movie& m) {

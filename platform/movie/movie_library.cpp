@@ -84,7 +84,6 @@ namespace {
   X(swr_alloc_set_opts2)                                                                                 \
   X(swr_convert)                                                                                         \
   X(swr_free)                                                                                            \
-  X(swr_get_out_samples)                                                                                 \
   X(swr_init)                                                                                            \
   X(swr_set_matrix)                                                                                      \
   X(sws_freeContext)                                                                                     \
@@ -233,7 +232,6 @@ KEZ_FORWARD(int, swr_convert,
             (struct SwrContext * resampler, uint8_t** out, int outCount, const uint8_t** in, int inCount), resampler,
             out, outCount, in, inCount)
 KEZ_FORWARD(void, swr_free, (struct SwrContext * *resampler), resampler)
-KEZ_FORWARD(int, swr_get_out_samples, (struct SwrContext * resampler, int inSamples), resampler, inSamples)
 KEZ_FORWARD(int, swr_init, (struct SwrContext * resampler), resampler)
 KEZ_FORWARD(int, swr_set_matrix, (struct SwrContext * resampler, const double* matrix, int stride), resampler,
             matrix, stride)

@@ -173,7 +173,11 @@ bool setUpAudio(Job& job, const MovieWriterOptions& o, std::string& error) {
   e.frame->format = format;
   e.frame->sample_rate = o.audioRate;
   av_channel_layout_copy(&e.frame->ch_layout, &e.context->ch_layout);
-  e.frame->nb_samples = e.context->frame_size > 0 ? e.context->frame_size : 1024;
+  if (e.context->frame_size > 0) {
+    e.frame->nb_samples = e.context->frame_size;
+  } else {
+    e.frame->nb_samples = o.audioFrameSamples > 0 ? o.audioFrameSamples : 1024;
+  }
   if (av_frame_get_buffer(e.frame, 0) < 0) return fail(error, "out of memory");
   return true;
 }
@@ -228,7 +232,7 @@ bool writeMovie(const MovieWriterOptions& o, std::vector<std::uint8_t>& out, std
   if (!loadMovieLibraries(error)) return false;
   av_log_set_level(AV_LOG_QUIET);
   if (o.width <= 0 || o.height <= 0 || o.framesPerSecond <= 0 || o.frameCount < 0 || o.audioRate <= 0 ||
-      o.audioChannels <= 0 || o.audioChannels > 8) {
+      o.audioChannels <= 0 || o.audioChannels > 8 || o.audioFrameSamples < 0) {
     return fail(error, "unusable movie options");
   }
   Job job;

@@ -30,6 +30,9 @@ struct MovieWriterOptions {
   std::string audioCodec;
   int audioRate = 22050;
   int audioChannels = 1;
+  // Samples in each sound packet, for encoders that take any number (raw
+  // PCM); 0 takes the encoder's own size, or 1024.
+  int audioFrameSamples = 0;
   // Sample (frame index, channel) of the sound; without it, silence.
   std::function<std::int16_t(std::int64_t frame, int channel)> sample;
 };

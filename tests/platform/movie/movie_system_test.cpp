@@ -439,6 +439,58 @@ TEST_F(MovieSound, ATrackOfAnAbsurdlyLowRatePlaysAsNoSound) {
   }
 }
 
+// The peak of the process's resident memory in kilobytes, and a reset of it
+// to what is resident now; -1 and false where the system does not offer them.
+long peakResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+bool resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// A packet that holds a long stretch of sound (here four hundred seconds in
+// one block of 800 kB) is resampled a block at a time, and only as far as
+// the queue of thirty seconds takes it: before, the whole stretch was made
+// at the output rate at once (here hundreds of megabytes and seconds of the
+// frame step; gigabytes from a packet of some tens of megabytes).
+TEST_F(MovieSound, ALongSoundPacketIsResampledInBlocks) {
+  plat::MovieWriterOptions o;
+  o.container = "matroska";
+  o.width = 16;
+  o.height = 16;
+  o.frameCount = 2;
+  o.framesPerSecond = 1;
+  o.audioCodec = "pcm_s16le";
+  o.audioRate = 1000;
+  o.audioChannels = 1;
+  o.audioFrameSamples = 400000;
+  o.sample = [](std::int64_t, int) { return std::int16_t{8000}; };
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(plat::writeMovie(o, bytes, error)) << error;
+  if (!resetPeakResident() || peakResidentKilobytes() < 0) GTEST_SKIP() << "no peak memory figures here";
+  const long before = peakResidentKilobytes();
+  plat::Movie* m = plat::openMovieFromMemory(bytes.data(), bytes.size());
+  MovieRef ref(m);
+  ASSERT_NE(m, nullptr) << plat::movieLastError();
+  EXPECT_EQ(playAll(m), 2);
+  // The stream's two seconds went out and the queue holds the rest of its
+  // thirty.
+  EXPECT_EQ(plat::movieSoundFramesPushed(m), 2u * 44100u);
+  EXPECT_LT(peakResidentKilobytes() - before, 64L * 1024L);
+  auto out = mix(4000);
+  EXPECT_NEAR(out[2 * 3000], 8000, 40);
+  EXPECT_NEAR(out[2 * 3000 + 1], 8000, 40);
+}
+
 TEST_F(MovieSound, PauseHoldsTheSoundAndCloseStopsIt) {
   Bytes bytes = movie_test::solidMovie({kRed}, 10, 16, 16, "avi", "mpeg4", 10, "pcm_s16le", steadyLevel);
   plat::Movie* m = plat::openMovieFromMemory(bytes.data(), bytes.size());
