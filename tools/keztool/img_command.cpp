@@ -116,7 +116,7 @@ int runConvert(const char* input, const char* output, std::int32_t quality) {
     return fail("damaged picture, nothing written:", input);
   }
   bool opened = false;
-  const bool written = writePictureFile(fileManager, *image, output, quality, &opened);
+  const bool written = writePictureFile(*image, output, quality, &opened);
   image->release();
   if (!written) return fail(opened ? "cannot write" : "cannot create", output);
   return 0;

@@ -236,10 +236,8 @@ int runRender(const char* path, const char* output) {
   }
   // OUT lies below the current folder, not below the data folders the map
   // was read from.
-  FileManager here;
-  here.setSearchPath("");
   bool opened = false;
-  const bool written = writePictureFile(here, *picture, output, 80, &opened);
+  const bool written = writePictureFile(*picture, output, 80, &opened);
   picture->release();
   if (!written) {
     std::fprintf(stderr, "keztool map: cannot %s %s\n", opened ? "write" : "create", output);

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 class BOStream;
-class FileManager;
 class Image;
 
 // The formats written: .bmp, .pcx, .tga, .zar, .jpg and .jpeg, in any
@@ -21,9 +20,13 @@ bool hasPictureWriter(const char* path);
 // 100). The bytes written; 0 or less when nothing could be.
 std::int32_t writePicture(Image& image, const char* path, std::int32_t quality, BOStream& out);
 
-// Writes image as writePicture does into the file at path, found through
-// files, whole or not at all: written aside and put in place only when every
-// byte was taken, so that a failed write leaves the file that was there (or
-// none). opened, where given, tells whether the aside file could be made.
-bool writePictureFile(FileManager& files, Image& image, const char* path, std::int32_t quality,
-                      bool* opened = nullptr);
+// Writes image as writePicture does into the file at path, a path of the
+// system taken as it stands (relative to the current folder): a file whose
+// name differs only in letter case is another file. Whole or not at all:
+// written aside, under a name no file has yet (path with ".tmp", else with
+// ".tmp1", ".tmp2" and so on), and put in place only when every byte was
+// taken, so that a failed write leaves the file that was there (or none)
+// and no file of the user's is written over but the one named. Something
+// other than a file in path's place is refused. opened, where given, tells
+// whether the aside file could be made.
+bool writePictureFile(Image& image, const char* path, std::int32_t quality, bool* opened = nullptr);

@@ -107,4 +107,52 @@ TEST(KeztoolImg, AFailedWriteLeavesNoHalfWrittenPicture) {
   fs::remove_all(folder);
 }
 
+// OUT is the file named, as the system names it: a file whose name differs
+// only in letter case is another file and stays as it was, and a file that
+// already has the name the picture is first written under (OUT with
+// ".tmp") is the user's and is neither overwritten nor removed, whether
+// the picture is written or its write fails.
+TEST(KeztoolImg, ConvertWritesOnlyTheFileNamed) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  const fs::path folder = process_support::freshTempPath("kez_img_named_");
+  fs::create_directories(folder);
+  // A 64 x 64 uncompressed 24-bit TGA: its BMP is larger than the limit of
+  // the failing write below.
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = 64;
+  tga[14] = 64;
+  tga[16] = 24;
+  tga += std::string(64 * 64 * 3, '\x40');
+  std::ofstream(folder / "in.tga", std::ios::binary) << tga;
+  struct Case {
+    const char* output;
+    const char* limit;  // the shell's file size limit, in kilobytes
+    int status;
+    const char* kept;  // a file that is there before and must stay so
+  };
+  for (const Case& c :
+       {Case{"out.bmp", "unlimited", 0, "out.bmp.tmp"}, Case{"cut.bmp", "4", 1, "cut.bmp.tmp"},
+        Case{"LOW.bmp", "unlimited", 0, "low.bmp"}, Case{"Mixed.BMP", "unlimited", 0, "mixed.bmp"}}) {
+    SCOPED_TRACE(c.output);
+    std::ofstream(folder / c.kept, std::ios::binary) << "the user's own file";
+    const std::string command = "cd " + quoted(folder) + " && trap '' XFSZ && ulimit -f " + c.limit + " && " +
+                                quoted(fs::path(bin) / "keztool") + " img convert in.tga " + c.output +
+                                " 2> err";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == c.status) << process_support::readAll(folder / "err");
+    EXPECT_TRUE(process_support::readAll(folder / c.kept) == "the user's own file");
+    if (c.status == 0)
+      EXPECT_TRUE(process_support::readAll(folder / c.output).substr(0, 2) == "BM");
+    else
+      EXPECT_FALSE(fs::exists(folder / c.output));
+  }
+  // Nothing else is left behind: in.tga, err, the four kept files and the
+  // three pictures written.
+  const auto files = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  EXPECT_EQ(files, 9);
+  fs::remove_all(folder);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "engine/file/string_file.h"
 #include "engine/format/bmp_format.h"
@@ -196,6 +197,21 @@ TEST_F(KeztoolMap, RenderLeavesNoHalfWrittenPicture) {
   EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 1);
   EXPECT_EQ(read(root_ / "err"), "keztool map: cannot create none/map.bmp\n");
   EXPECT_FALSE(fs::exists(root_ / "none"));
+}
+
+// The picture goes to the file named and to no other: a file whose name
+// differs only in letter case stays as it was, and so does one that
+// already has the name the picture is first written under (OUT with
+// ".tmp").
+TEST_F(KeztoolMap, RenderWritesOnlyTheFileNamed) {
+  for (const auto& [output, kept] : {std::pair{"map.bmp", "map.bmp.tmp"}, std::pair{"MAP.TGA", "map.tga"}}) {
+    SCOPED_TRACE(output);
+    std::ofstream(root_ / kept, std::ios::binary) << "the user's own file";
+    const MapRun rendered = run(std::string("map render maps/sample.map ") + output);
+    EXPECT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_TRUE(read(root_ / kept) == "the user's own file");
+    EXPECT_GT(read(root_ / output).size(), 1000u);
+  }
 }
 
 }  // namespace
