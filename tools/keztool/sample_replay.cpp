@@ -4,6 +4,7 @@
 #include "tools/keztool/sample_replay.h"
 
 #include <memory>
+#include <system_error>
 
 #include "common/language.h"
 #include "common/options.h"
@@ -181,7 +182,10 @@ bool writeSampleReplay(const std::filesystem::path& core) {
   const bool recorded = recordSampleGame(recording, 400) > 0;
   fileManager.setSearchPath(savedPath);
   if (!recorded) return false;
-  std::filesystem::create_directories(core / Recording::folder);
+  // A folder that cannot be made (a file in its place) fails the write.
+  std::error_code error;
+  std::filesystem::create_directories(core / Recording::folder, error);
+  if (error) return false;
   auto* file = new StringFile;
   const bool written = writeRecording(recording, file);
   const String bytes = file->string();

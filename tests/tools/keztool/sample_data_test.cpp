@@ -749,3 +749,29 @@ TEST(SampleDataWrite, AFileThatCannotBeWrittenWholeIsNotLeftCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder of the tree that cannot be made (a file stands in its place)
+// ends the run with exit code 1 and a line that names what could not be
+// written, never with an abort.
+TEST(SampleDataWrite, AFolderThatCannotBeMadeEndsWithTheReason) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  for (const char* blocked : {"tables", "entities", "missions", "replays"}) {
+    SCOPED_TRACE(blocked);
+    const fs::path folder = process_support::freshTempPath("kez_sample_blocked_");
+    fs::create_directories(folder / "tree/core");
+    std::ofstream(folder / "tree/core" / blocked) << "a file, not a folder";
+    const std::string command = "cd " + quoted(folder) + " && " + quoted(fs::path(bin) / "keztool") +
+                                " sample-data tree > out 2> err";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+    const std::string err = process_support::readAll(folder / "err");
+    EXPECT_EQ(err.rfind("keztool sample-data: cannot write ", 0), 0u) << err;
+    EXPECT_NE(err.find(std::string("tree/core/") + blocked), std::string::npos) << err;
+    fs::remove_all(folder);
+  }
+}
+
+}  // namespace
