@@ -774,4 +774,24 @@ TEST(SampleDataWrite, AFolderThatCannotBeMadeEndsWithTheReason) {
   }
 }
 
+// A run that goes well tells only how many files it wrote, on standard
+// output, and nothing on standard error: the worlds it builds to write the
+// mission and to record the replay go without reports of entities left
+// over.
+TEST(SampleDataWrite, AWholeRunReportsOnlyItsFiles) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  const fs::path folder = process_support::freshTempPath("kez_sample_quiet_");
+  fs::create_directories(folder);
+  const std::string command =
+      "cd " + quoted(folder) + " && " + quoted(fs::path(bin) / "keztool") + " sample-data tree > out 2> err";
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+  const std::string out = process_support::readAll(folder / "out");
+  EXPECT_EQ(out.rfind("keztool sample-data: ", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_EQ(process_support::readAll(folder / "err"), "");
+  fs::remove_all(folder);
+}
+
 }  // namespace
