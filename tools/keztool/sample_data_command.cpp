@@ -1,6 +1,7 @@
 #include "tools/keztool/sample_data_command.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -168,6 +169,16 @@ int runSampleData(std::span<char*> args) {
   if (args.size() != 1) {
     std::fputs("usage: keztool sample-data <folder>\n", stderr);
     return 2;
+  }
+  // The entity, mission and replay writers mount the tree through the
+  // game's search path, where ';' separates folders: a folder named with
+  // one would be mounted as others, and written there.
+  if (std::strchr(args[0], ';') != nullptr) {
+    std::fprintf(stderr,
+                 "keztool sample-data: the folder %s holds ';', which separates the game's search "
+                 "folders; choose a name without it\n",
+                 args[0]);
+    return 1;
   }
   const fs::path core = fs::path(args[0]) / "core";
   std::vector<SampleFile> files = {

@@ -794,4 +794,25 @@ TEST(SampleDataWrite, AWholeRunReportsOnlyItsFiles) {
   fs::remove_all(folder);
 }
 
+// The game's search path separates its folders with ';', so a folder named
+// with one cannot be mounted as the folder it is: "a;b" would be read and
+// written as the two folders "a" and "b/core". It is refused before
+// anything is written, here or in another tree.
+TEST(SampleDataWrite, AFolderNamedWithASemicolonIsRefused) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  const fs::path folder = process_support::freshTempPath("kez_sample_semicolon_");
+  fs::create_directories(folder / "b/core/entities");
+  const std::string command =
+      "cd " + quoted(folder) + " && " + quoted(fs::path(bin) / "keztool") + " sample-data 'a;b' > out 2> err";
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+  const std::string err = process_support::readAll(folder / "err");
+  EXPECT_EQ(err.rfind("keztool sample-data: ", 0), 0u) << err;
+  EXPECT_NE(err.find("';'"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(folder / "a;b"));
+  EXPECT_TRUE(fs::is_empty(folder / "b/core/entities"));
+  fs::remove_all(folder);
+}
+
 }  // namespace
