@@ -1,11 +1,7 @@
 #include "tools/keztool/picture_writer.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "engine/file/string_file.h"
 #include "engine/format/bmp_format.h"
@@ -17,12 +13,9 @@
 #include "engine/image/image8_pal.h"
 #include "engine/image/palette.h"
 #include "engine/stream/binary_stream.h"
-#include "platform/file/file_system.h"
+#include "tools/keztool/whole_file.h"
 
 namespace {
-
-// How many aside names are tried before the write gives up.
-constexpr int maxAsideNames = 100;
 
 std::string lowerExtension(const char* path) {
   const char* dot = std::strrchr(path, '.');
@@ -72,42 +65,23 @@ std::int32_t writePicture(Image& image, const char* path, std::int32_t quality, 
 }
 
 bool writePictureFile(Image& image, const char* path, std::int32_t quality, bool* opened) {
-  if (opened != nullptr) *opened = false;
-  // What stands in the path's place must be a file (or a link to one): a
-  // folder, a FIFO or a device there is not replaced.
-  std::error_code error;
-  const std::filesystem::file_status standing = std::filesystem::status(path, error);
-  if (std::filesystem::exists(standing) && !std::filesystem::is_regular_file(standing)) return false;
-
-  // The aside file is made anew ("x": never one that is there), so that a
-  // file of the user's that has its name is neither written over nor
-  // removed; new files get 0666 less the umask, as from any program.
-  std::string aside;
-  std::FILE* out = nullptr;
-  for (int attempt = 0; out == nullptr && attempt < maxAsideNames; ++attempt) {
-    aside = std::string(path) + ".tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
-    out = std::fopen(aside.c_str(), "wbx");
-    if (out == nullptr && errno != EEXIST) return false;
-  }
-  if (out == nullptr) return false;
-  if (opened != nullptr) *opened = true;
-
   // The picture is made in memory first: some writers go back to fill in
   // what they could not know at the start.
   auto* memory = new StringFile;
-  std::int32_t written = 0;
   bool made = false;
   {
     BOStream stream(true, memory);
-    written = writePicture(image, path, quality, stream);
+    const std::int32_t written = writePicture(image, path, quality, stream);
     stream.flush();
     made = written > 0 && !stream.failed();
   }
   const String bytes = memory->string();
   memory->release();
-  bool whole = made && std::fwrite(bytes.text(), 1, bytes.length(), out) == bytes.length();
-  whole = std::fclose(out) == 0 && whole;
-  if (whole && plat::renameFile(aside.c_str(), path)) return true;
-  plat::removeFile(aside.c_str());
-  return false;
+  if (!made) {
+    // A picture that cannot be made is a failed write, not a path that
+    // cannot be created.
+    if (opened != nullptr) *opened = true;
+    return false;
+  }
+  return writeWholeFile(path, bytes.text(), static_cast<std::size_t>(bytes.length()), opened);
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,16 +14,17 @@
 #include "tools/keztool/sample_combat_texts.h"
 #include "tools/keztool/sample_entities.h"
 #include "tools/keztool/sample_font.h"
+#include "tools/keztool/sample_hazards.h"
 #include "tools/keztool/sample_locale.h"
 #include "tools/keztool/sample_map.h"
-#include "tools/keztool/sample_hazards.h"
 #include "tools/keztool/sample_mission.h"
-#include "tools/keztool/sample_replay.h"
 #include "tools/keztool/sample_periphery.h"
+#include "tools/keztool/sample_replay.h"
 #include "tools/keztool/sample_sounds.h"
 #include "tools/keztool/sample_sprites.h"
 #include "tools/keztool/sample_tiles.h"
 #include "tools/keztool/sample_traps.h"
+#include "tools/keztool/whole_file.h"
 
 namespace {
 
@@ -152,15 +152,7 @@ bool writeFile(const fs::path& path, const std::string& text) {
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
   if (error) return false;
-  fs::path aside = path;
-  aside += ".tmp";
-  std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (out) fs::rename(aside, path, error);
-  if (out && !error) return true;
-  fs::remove(aside, error);
-  return false;
+  return writeWholeFile(path.string(), text.data(), text.size());
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/clock/clock.h"
 #include "tools/keztool/recording_writer.h"
 #include "tools/keztool/sample_mission.h"
+#include "tools/keztool/whole_file.h"
 
 namespace {
 
@@ -201,8 +202,6 @@ bool writeSampleReplay(const std::filesystem::path& core) {
   const String bytes = file->string();
   file->release();
   if (!written) return false;
-  std::FILE* out = std::fopen((core / sampleReplayPath).string().c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool complete = std::fwrite(bytes.text(), 1, bytes.length(), out) == bytes.length();
-  return std::fclose(out) == 0 && complete;
+  return writeWholeFile((core / sampleReplayPath).string(), bytes.text(),
+                        static_cast<std::size_t>(bytes.length()));
 }
