@@ -165,9 +165,10 @@ class MapManager {
   // --- The tile and sprite tables (map_tables).
   // The entry's name; empty at or past the end.
   String tileName(std::uint32_t index) const;
-  // The tile names' count taken as 16 bits: what the renderers' tile
-  // caches bound tile numbers by.
-  std::uint16_t tileCount() const { return static_cast<std::uint16_t>(tileNames.size()); }
+  // The tile names' count: what the renderers' tile caches bound tile
+  // numbers by. Not taken as 16 bits: a table of every tile number (65,536
+  // names, as a map may hold) would count none, and draw no tile.
+  std::uint32_t tileCount() const { return static_cast<std::uint32_t>(tileNames.size()); }
   // An input stream over the entry's file (the stream holds the file);
   // its state shows whether the file opened. A name that is absolute or
   // climbs out with ".." is refused with a warning and opens nothing.

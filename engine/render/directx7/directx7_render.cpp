@@ -216,7 +216,7 @@ void DirectX7Render::drawTile(TileDrawRecord& record) {
 
 void DirectX7Render::precacheTiles(Status* progress) {
   if (!map || !tileCache) return;
-  std::uint16_t n = map->tileCount();
+  const std::uint32_t n = map->tileCount();
   for (std::uint32_t t = 0; t < n; ++t) {
     if (TileData* tile = tileCache->getTile(static_cast<std::uint16_t>(t))) {
       auto k = static_cast<std::uint32_t>(tile->images.size());

@@ -55,7 +55,7 @@ void SoftwareRender::purge() {
 void SoftwareRender::precacheTiles(Status* progress) {
   // Without a map there is no tile cache and nothing to load.
   if (!tileCache_ || !map) return;
-  std::uint16_t count = map->tileCount();
+  const std::uint32_t count = map->tileCount();
   for (std::uint32_t i = 0; i < count; ++i) {
     tileCache_->getTile(static_cast<std::uint16_t>(i));
     if (progress) progress->setProgress(static_cast<std::int32_t>(i), static_cast<std::int32_t>(count));

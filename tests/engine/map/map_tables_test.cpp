@@ -64,9 +64,22 @@ TEST(MapTables, ResetEntersTheNoneEntriesAndClearEmptiesThem) {
   EXPECT_TRUE(map.tiles.empty());
   EXPECT_TRUE(map.sprites.empty());
   EXPECT_TRUE(map.spriteIndices.empty());
-  EXPECT_EQ(map.tileCount(), 0);
+  EXPECT_EQ(map.tileCount(), 0u);
   map.reset();
-  EXPECT_EQ(map.tileCount(), 1);
+  EXPECT_EQ(map.tileCount(), 1u);
+}
+
+// Tile numbers are 16 bits, so a map may name every one of them: 65,536
+// entries with the none entry. The renderers bound the numbers they ask for
+// by the count, which must not wrap round to none.
+TEST(MapTables, ATableOfEveryTileNumberCountsThemAll) {
+  MapManager map;
+  for (std::uint32_t i = 1; i < 65536; ++i) {
+    map.tileNames.push_back("tiles/t.til");
+    map.tiles.push_back(nullptr);
+  }
+  EXPECT_EQ(map.tileCount(), 65536u);
+  EXPECT_EQ(map.tileName(65535), "tiles/t.til");
 }
 
 TEST(MapTables, LoadTileOutsideTheTableChangesNothing) {

@@ -371,8 +371,8 @@ TEST_F(SampleData, TheMapSectionReadsAndItsTilesLoad) {
   for (const auto& t : tiles) {
     SCOPED_TRACE(t.name);
     std::uint16_t index = 0;
-    for (std::uint16_t i = 1; i < map.tileCount(); ++i)
-      if (map.tileName(i) == t.name) index = i;
+    for (std::uint32_t i = 1; i < map.tileCount(); ++i)
+      if (map.tileName(i) == t.name) index = static_cast<std::uint16_t>(i);
     ASSERT_NE(index, 0);
     EXPECT_FALSE(fs::exists(folder_ / "core" / t.name));
     ASSERT_TRUE(map.loadTile(index));
