@@ -7,6 +7,7 @@
 
 #include "engine/image/color_vector.h"
 #include "engine/image/rect.h"
+#include "engine/math/saturating.h"
 #include "engine/object/object.h"
 #include "engine/string/string.h"
 
@@ -28,10 +29,11 @@ class Font : public Object {
   }
   // The sum of the glyph widths of the characters, and the font height.
   // Inline like the rest, so that every image user gets the class without
-  // linking the fonts.
+  // linking the fonts. The sum stops at the range's end: a long text in a
+  // font of very wide glyphs measures as far too wide, never as negative.
   virtual Point stringSize(const String& text) {
     std::int32_t width = 0;
-    for (std::uint32_t i = 0; i < text.length(); ++i) width += charSize(text.text()[i]).x;
+    for (std::uint32_t i = 0; i < text.length(); ++i) width = addSaturated(width, charSize(text.text()[i]).x);
     return Point(width, getHeight());
   }
   // Draws one character with its top-left corner at the point; returns the

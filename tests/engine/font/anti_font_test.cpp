@@ -172,6 +172,20 @@ TEST(AntiFont, TextWidthAndLetterFallback) {
   font->release();
 }
 
+TEST(AntiFont, TheWidthOfAVeryLongTextStopsAtTheRangesEnd) {
+  // A damaged font picture whose space is 16384 columns wide: 131072 of
+  // them are 2^31 pixels, one more than an int holds.
+  constexpr std::int32_t wide = 16384;
+  FontPicture picture(wide + 1, 2, {wide - 1});
+  AntiFont* font = AntiFont::create("f", "p", picture.colours, picture.grey, false);
+  ASSERT_EQ(font->charSize(' '), Point(wide, 2));
+  const std::string fits(131071, ' ');
+  const std::string spaces(131072 + 5, ' ');
+  EXPECT_EQ(font->stringSize(String(fits.c_str())), Point(131071 * wide, 2));
+  EXPECT_EQ(font->stringSize(String(spaces.c_str())), Point(INT32_MAX, 2));
+  font->release();
+}
+
 TEST(AntiFont, DrawsInTheFontColour) {
   FontPicture picture(4, 3, {1, 3});
   AntiFont* font = AntiFont::create("f", "p", picture.colours, picture.grey, false);
