@@ -1,6 +1,7 @@
 #include "game/entity/usable/door.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/file/manager/file_manager.h"
@@ -322,10 +323,13 @@ void Door::updateSensor() {
   d = std::max(d, 0.001f);
   const float rangeSquared = sensorRange * sensorRange;
   const float squared = d * d;
-  if (squared >= rangeSquared) {
+  // A range that is no number (a damaged file) reaches nobody.
+  if (!(squared < rangeSquared)) {
     setActivated(false);
     // Doors far from anyone look again less often, at most every 5 s.
-    nextSensorCheck = clock + sensorInterval * std::clamp(squared / (10.0f * rangeSquared), 1.0f, 10.0f);
+    const float farness = squared / (10.0f * rangeSquared);
+    nextSensorCheck =
+        clock + sensorInterval * (std::isnan(farness) ? 10.0f : std::clamp(farness, 1.0f, 10.0f));
   } else {
     setActivated(true);
   }

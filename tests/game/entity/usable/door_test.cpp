@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/math/random.h"
 #include "game/core/combat_message.h"
@@ -407,6 +408,23 @@ TEST(Door, SensorOpensForNearMemberAndBacksOffWhenNobodyIsNear) {
     door.onSequenceEnd();
     EXPECT_EQ(door.state, String("Closed"));
   }
+}
+
+TEST(Door, SensorOfARangeThatIsNoNumberReachesNobody) {
+  DoorWorld w;
+  auto& door = w.door(Vec3{60.0f, 0.0f, 60.0f});
+  door.sensorOpen = true;
+  door.sensorRange = std::numeric_limits<float>::quiet_NaN();
+  door.playerIndex = 1;
+  auto& member = w.user(Vec3{61.0f, 0.0f, 60.0f});
+  w.world().players[1].squad.push_back(member.handle);
+  w.world().tickTime = 10.0f;
+  door.nextSensorCheck = 0.0f;
+  door.updateSensor();
+  EXPECT_EQ(door.state, String("Closed"));
+  EXPECT_FALSE(door.isOpen());
+  // Nobody is near such a door: it looks again after the longest wait.
+  EXPECT_FLOAT_EQ(door.nextSensorCheck, 15.0f);
 }
 
 TEST(Door, SensorOfNoPlayerNeverOpens) {
