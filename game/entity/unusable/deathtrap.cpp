@@ -1,9 +1,11 @@
 #include "game/entity/unusable/deathtrap.h"
 
+#include <cmath>
 #include <vector>
 
 #include "engine/map/map_entity.h"
 #include "engine/map/map_searches.h"
+#include "engine/report/error_record.h"
 #include "game/core/combat_message.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -59,8 +61,21 @@ void Deathtrap::stream(EntityStream& s) {
                 static_cast<std::int32_t>(types.size()) * deathtrapChoiceHeight, both);
   s.intField("Damage", damage, 10, both);
   s.boolField("Repeat Damage", repeatDamage, true, both);
+  // A time that is no number is never past: such a trap would stop for
+  // good. The value held before the read stays.
+  const float heldInterval = repeatInterval;
+  const float heldNextActivateTime = nextActivateTime;
   s.realField("Repeat Interval", repeatInterval, 3.0f, both);
   s.realField("nextActivateTime", nextActivateTime, 0.0f, 0);
+  if (s.mode == StreamMode::read && (std::isnan(repeatInterval) || std::isnan(nextActivateTime))) {
+    reportWarning("game/entity/unusable/deathtrap", __LINE__,
+                  "Deathtrap %s: Repeat Interval %g or nextActivateTime %g is no number, kept at %g and %g",
+                  displayName.text(), static_cast<double>(repeatInterval),
+                  static_cast<double>(nextActivateTime), static_cast<double>(heldInterval),
+                  static_cast<double>(heldNextActivateTime));
+    if (std::isnan(repeatInterval)) repeatInterval = heldInterval;
+    if (std::isnan(nextActivateTime)) nextActivateTime = heldNextActivateTime;
+  }
   s.boolField("scriptState", scriptState, false, 0);
   // Map searches pass over it: it never blocks.
   flags |= MapObjectCore::flag0001;

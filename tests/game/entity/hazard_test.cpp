@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "game/entity/unusable/deathtrap.h"
 #include "game/entity/unusable/radiation.h"
 #include "tests/game/entity/blast_fixture.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -136,6 +138,35 @@ TEST(DeathtrapTest, RecordsAndMapFlags) {
     EXPECT_EQ((copy->flags & MapObjectCore::invisibleFlag) != 0, !animated);
     EXPECT_EQ((copy->entityFlags & MapEntity::revealedBit) != 0, animated);
   }
+}
+
+// A record whose interval or next time is no number goes on as a trap
+// read without them: due at once, then every interval of the default.
+TEST(DeathtrapTest, ARecordOfTimesThatAreNoNumbersKeepsRepeating) {
+  ActorWorld w;
+  Deathtrap& trap = makeDeathtrap(6, true);
+  trap.repeatInterval = std::numeric_limits<float>::quiet_NaN();
+  trap.nextActivateTime = std::numeric_limits<float>::quiet_NaN();
+  trap.scriptState = true;
+  ReportCapture warnings;
+  EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(trap.handle));
+  auto* copy = dynamic_cast<Deathtrap*>(read.get());
+  ASSERT_NE(copy, nullptr);
+  copy->postLoad();
+  EXPECT_EQ(copy->repeatInterval, 3.0f);
+  EXPECT_EQ(copy->nextActivateTime, 0.0f);
+  EXPECT_FALSE(warnings.texts().empty());
+  trap.destroy();
+  w.world().drainRemovalQueue();
+  copy->box = MapBox{0, 0, 0, 12, 4, 8};
+  copy->updateMapPosition();
+
+  BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+  for (const std::int64_t time : {std::int64_t{1000}, std::int64_t{3999}, std::int64_t{4001}}) {
+    w.world().gameTime = time;
+    copy->think();
+  }
+  EXPECT_EQ(hitsOf(victim), 2u);
 }
 
 // Records the doses it is given and the game time of each.
