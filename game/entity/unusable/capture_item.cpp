@@ -1,6 +1,7 @@
 #include "game/entity/unusable/capture_item.h"
 
 #include "engine/map/map_entity.h"
+#include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -163,6 +164,16 @@ void CaptureItem::stream(EntityStream& s) {
   s.realField("Home X", homePosition.x, 0.0f, 0);
   s.realField("Home Y", homePosition.y, 0.0f, 0);
   s.realField("Home Z", homePosition.z, 0.0f, 0);
+  // A home at no place (a damaged file) is never reached, and a flag sent
+  // there is lost: such a home counts as unset, and postLoad takes the
+  // placed position.
+  if (s.mode == StreamMode::read && !isFinite(homePosition)) {
+    reportWarning("game/entity/unusable/capture_item", __LINE__,
+                  "CaptureItem %s: home (%g, %g, %g) taken as unset", displayName.text(),
+                  static_cast<double>(homePosition.x), static_cast<double>(homePosition.y),
+                  static_cast<double>(homePosition.z));
+    homePosition = Vec3{};
+  }
   Entity::stream(s);
   markCaptureFlags();
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,34 @@ TEST(CaptureItem, TheHomeIsThePlacedPositionAndIsStored) {
   auto& pointCopy = *static_cast<FlagPoint*>(FlagPoint::classType.create(true));
   ASSERT_TRUE(item_test::readTagged(pointCopy, pointBytes));
   EXPECT_EQ(pointCopy.teamIndex, 4);
+}
+
+TEST(CaptureItem, AStoredHomeThatIsNoPlaceIsThePlacedPosition) {
+  CaptureScene scene;
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  for (const Vec3& stored : {Vec3{nan, 0, 3}, Vec3{7, nan, 3}, Vec3{7, 0, -inf}}) {
+    SCOPED_TRACE(::testing::Message() << stored.x << " " << stored.y << " " << stored.z);
+    CaptureItem& written = scene.flag(2, Vec3{7, 0, 3});
+    written.homePosition = stored;
+    const std::string bytes = item_test::taggedBytes(written);
+    auto& blueHome = *static_cast<CaptureItem*>(CaptureItem::classType.create(true));
+    ASSERT_TRUE(item_test::readTagged(blueHome, bytes));
+    blueHome.postLoad();
+    EXPECT_EQ(blueHome.homePosition, (Vec3{7, 0, 3}));
+
+    // At home, its own side scores with an enemy token instead of sending
+    // the flag to no place.
+    CaptureItem& red = scene.flag(1, Vec3{1, 0, 1});
+    CaptureCharacter& blue = CaptureCharacter::make(1);
+    red.use(blue.handle, EntityHandle());
+    ASSERT_EQ(blue.tokens(), 1u);
+    const std::int32_t before = scene.team(2).captures;
+    EXPECT_EQ(blueHome.use(blue.handle, EntityHandle()).flags, 0);
+    EXPECT_EQ(scene.team(2).captures, before + 1);
+    EXPECT_EQ(blueHome.position, (Vec3{7, 0, 3}));
+    EXPECT_EQ(blue.tokens(), 0u);
+  }
 }
 
 // The seed corpus of the fuzz target capture_stream is the writers' own
