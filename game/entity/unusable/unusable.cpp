@@ -1,5 +1,7 @@
 #include "game/entity/unusable/unusable.h"
 
+#include <cmath>
+
 #include "engine/map/map_searches.h"
 #include "game/core/combat_geometry.h"
 #include "game/entity/entity_class_flags.h"
@@ -64,11 +66,16 @@ void Unusable::launchProjectile(const Matrix34& transform, const String& sprite,
   setSprite(sprite);
   updateMapPosition();
   endWithoutSequence();
-  // The flight starts clear of the shooter.
+  // The flight starts clear of the shooter. Toward no place (a destination
+  // that is no number or endless) it has no direction and stays where it
+  // is, to end at its first step.
   const Vec3 toGoal = destination - position;
   if (toGoal.x != 0.0f || toGoal.y != 0.0f || toGoal.z != 0.0f) {
-    position += normalised(toGoal);
-    updateMapPosition();
+    const Vec3 out = normalised(toGoal);
+    if (isFinite(out)) {
+      position += out;
+      updateMapPosition();
+    }
   }
 }
 
@@ -111,7 +118,9 @@ void Unusable::moveStep() {
   const float remaining = length(toGoal);
   const Vec3 dir = remaining > 0.0f ? normalised(toGoal) : Vec3{};
   const Vec3 move = dir * step;
-  if (step > remaining) {
+  // A distance that is no number or endless is never covered: the flight
+  // ends where it is instead of going on for good.
+  if (!(step <= remaining) || !std::isfinite(remaining)) {
     arrive();
     return;
   }

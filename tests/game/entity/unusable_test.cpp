@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "engine/map/map_searches.h"
@@ -179,6 +180,25 @@ TEST(UnusableTest, AFlightWithoutAForwardStepEndsAtOnceWhereItIs) {
     EXPECT_EQ(m.run(shot, 10), 1);
     ASSERT_EQ(m.owner().arrivals.size(), 1u);
     EXPECT_EQ(m.owner().arrivals[0], start);
+  }
+}
+
+TEST(UnusableTest, AFlightTowardNoPlaceEndsAtOnceWhereItStarts) {
+  // A destination that is no number or endless (a target at no place, from
+  // a damaged saved game) is never reached: such a flight would go on for
+  // good, its owner never told.
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const Vec3 from = walker_test::onFloor(4, 40);
+  for (const Vec3& to : {Vec3{nan, from.y, from.z}, Vec3{from.x, from.y, inf}, Vec3{-inf, inf, nan}}) {
+    SCOPED_TRACE(::testing::Message() << to.x << " " << to.y << " " << to.z);
+    MoverWorld m;
+    Unusable& shot = m.mover();
+    shot.launchProjectile(Matrix34(from), "sprites/shot.spr", to, false);
+    EXPECT_EQ(shot.position, from);
+    EXPECT_EQ(m.run(shot, 10), 1);
+    ASSERT_EQ(m.owner().arrivals.size(), 1u);
+    EXPECT_EQ(m.owner().arrivals[0], from);
   }
 }
 
