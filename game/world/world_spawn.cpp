@@ -4,6 +4,7 @@
 // every placed character to its player.
 
 #include <algorithm>
+#include <cmath>
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_time.h"
@@ -356,10 +357,16 @@ void World::spawnRandomEncounter() {
     reserved = remaining[static_cast<std::size_t>(d)].get()->position;
     remaining.erase(remaining.begin() + d);
   }
+  // A distance that is no number (a point at no place, from a damaged
+  // mission) ranks after every other: compared as it is, it would count as
+  // equal to every distance and leave the order unsorted around it.
   std::stable_sort(remaining.begin(), remaining.end(), [&](EntityHandle a, EntityHandle b) {
     const Vec3 da = a.get()->position - reserved;
     const Vec3 db = b.get()->position - reserved;
-    return da.x * da.x + da.y * da.y + da.z * da.z < db.x * db.x + db.y * db.y + db.z * db.z;
+    const float sa = da.x * da.x + da.y * da.y + da.z * da.z;
+    const float sb = db.x * db.x + db.y * db.y + db.z * db.z;
+    if (std::isnan(sb)) return !std::isnan(sa);
+    return sa < sb;
   });
 
   if (campaign != nullptr) {

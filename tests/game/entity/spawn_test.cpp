@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "campaign/campaign.h"
@@ -453,6 +454,74 @@ TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
     for (Actor* member : membersOf(3)) member->destroy();
     world.drainRemovalQueue();
   }
+  theCampaign = savedCampaign;
+}
+
+// A spawn point at no place (a damaged mission) is the farthest from every
+// other: the groups take the nearest of the others first, whichever point
+// the squad's is.
+TEST_F(SpawnTest, ARandomEncounterRanksASpawnPointAtNoPlaceLast) {
+  World& world = w.world();
+  // Ground wide enough that the groups' scatter around a point stays
+  // nearer it than any other point.
+  w.grid.scene.place(MapBox{0, 0, 0, 256, 1, 256});
+  w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
+  Campaign campaign;
+  Campaign* const savedCampaign = theCampaign;
+  theCampaign = &campaign;
+  Campaign::EncounterGroup pack;
+  pack.name = "pack";
+  pack.kind = "critter";
+  pack.entityFiles = {"entities/encounter/wolf.ent"};
+  pack.weights = {1};
+  pack.minimum = 3.0f;
+  pack.maximum = 3.0f;
+  campaign.groups = {pack};
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  // Made in this order: the far corner before the point at no place, the
+  // near one after it.
+  const Vec3 places[] = {onFloor(60, 60), onFloor(230, 230), Vec3{nan, nan, nan}, onFloor(230, 60)};
+  bool reservedFinite = false;
+  for (const std::uint32_t second : {99u, 100u, 101u, 102u, 103u, 104u}) {
+    SCOPED_TRACE(second);
+    FixedWallClock clock(second);
+    world.players.resize(2);
+    world.encounterChoice = -1;
+    for (EntityHandle point : world.spawnPoints) point.get()->destroy();
+    world.drainRemovalQueue();
+    for (const Vec3& at : places) spawnPoint(at);
+    campaign.pendingEncounters = {"pack"};
+    ASSERT_TRUE(world.spawnAll());
+    ASSERT_GE(world.encounterChoice, 0);
+    ASSERT_EQ(world.spawnPoints.size(), 4u);
+    const auto reservedAt = static_cast<std::size_t>(world.encounterChoice);
+    ASSERT_LT(reservedAt, 4u);
+    const Vec3 reserved = world.spawnPoints[reservedAt].get()->position;
+    if (!isFinite(reserved)) continue;
+    reservedFinite = true;
+    // The nearest of the other points that are somewhere.
+    Vec3 nearest;
+    float best = -1.0f;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Vec3 at = world.spawnPoints[i].get()->position;
+      if (i == reservedAt || !isFinite(at)) continue;
+      const Vec3 d = at - reserved;
+      const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+      if (best < 0.0f || squared < best) {
+        nearest = at;
+        best = squared;
+      }
+    }
+    ASSERT_FALSE(membersOf(2).empty());
+    for (Actor* member : membersOf(2)) {
+      const Vec3 d = member->position - nearest;
+      EXPECT_LE(std::abs(d.x), 8.0f);
+      EXPECT_LE(std::abs(d.z), 8.0f);
+      member->destroy();
+    }
+    world.drainRemovalQueue();
+  }
+  EXPECT_TRUE(reservedFinite);
   theCampaign = savedCampaign;
 }
 
