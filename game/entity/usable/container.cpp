@@ -236,8 +236,9 @@ ActionResult Container::applySkill(const String& skill, EntityHandle user, Entit
 ActionResult Container::addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool skipWeight) {
   Inventory* held = inventoryOf(inventory);
   if (held == nullptr) return ActionResult::failure(ActionResult::BadItem);
-  // The whole stack weighs, whatever count is put in; equality passes.
-  if (!skipWeight && static_cast<float>(maximumWeight) < held->getWeight() + item.get()->getWeight())
+  // The whole stack weighs, whatever count is put in; equality passes. A
+  // weight that is not a number (a damaged item file) is not within it.
+  if (!skipWeight && !(held->getWeight() + item.get()->getWeight() <= static_cast<float>(maximumWeight)))
     return ActionResult::failure(containerFailed, "tooHeavy");
   ActionResult result = held->addItem(item, out, count, false);
   if (result.flags == 0) out.get()->onAddedToInventory(handle);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "engine/math/random.h"
 #include "game/core/attributes.h"
@@ -251,6 +252,7 @@ TEST(Container, OnlyTheLockpickSkillIsTaken) {
 }
 
 TEST(Container, TheWholeStackWeighsAgainstTheMaximum) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     const char* name;
     std::int32_t maximum;
@@ -267,6 +269,10 @@ TEST(Container, TheWholeStackWeighsAgainstTheMaximum) {
       {"maximum 0, weightless", 0, 0.0f, 0.0f, 1, false, true},
       {"maximum 0, weighted", 0, 0.0f, 0.5f, 1, false, false},
       {"the test skipped", 0, 45.0f, 10.0f, 1, true, true},
+      // A weight that is not a number (a damaged item file) is no weight
+      // within the bound.
+      {"an immeasurable stack into 45 of 55", 55, 45.0f, nan, 1, false, false},
+      {"10 into an immeasurable load of 55", 55, nan, 10.0f, 1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,7 +280,7 @@ TEST(Container, TheWholeStackWeighsAgainstTheMaximum) {
     auto& chest = w.container();
     chest.maximumWeight = c.maximum;
     EntityHandle out;
-    if (c.held > 0.0f) {
+    if (!(c.held == 0.0f)) {
       NotedStack& held = w.stack(c.held);
       held.displayName = "Already held";
       ASSERT_EQ(chest.addItem(held.handle, out, 1, true).flags, 0);
