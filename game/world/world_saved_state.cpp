@@ -53,17 +53,18 @@ bool readSavedStrings(BIStream& input, std::vector<String>& out) {
 
 // Whether the clocks are ones a running game has: times that are numbers
 // (a tick time below no gathered time stops the ticks for good), counts from
-// 0 with years of ticks left before the int range ends, and mission times
-// that hours can be added to, and the calendar can triple, for ages. A
-// damaged record may hold anything.
+// 0 with years of ticks left before the int range ends, mission times that
+// hours can be added to, and the calendar can triple, for ages, and an
+// action point step that is a number (else every actor's points become
+// none at the next step). A damaged record may hold anything.
 bool runnableClocks(float accumulatedTime, std::int32_t tickCount, std::int32_t frameCount, float tickTime,
-                    std::int64_t gameTime, std::int64_t lastHourlyUpdate) {
+                    std::int64_t gameTime, std::int64_t lastHourlyUpdate, float pointsPerStep) {
   constexpr std::int32_t mostCount = std::int32_t{1} << 30;
   constexpr std::int64_t mostTime = std::int64_t{1} << 60;
   const auto countOk = [](std::int32_t count) { return count >= 0 && count <= mostCount; };
   const auto timeOk = [](std::int64_t time) { return time >= -mostTime && time <= mostTime; };
   return std::isfinite(accumulatedTime) && std::isfinite(tickTime) && countOk(tickCount) &&
-         countOk(frameCount) && timeOk(gameTime) && timeOk(lastHourlyUpdate);
+         countOk(frameCount) && timeOk(gameTime) && timeOk(lastHourlyUpdate) && std::isfinite(pointsPerStep);
 }
 
 // Whether the next record's tag is the given one; the stream is left where
@@ -116,7 +117,8 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
       turnMode >> earlyCampaign >> currentTurnGroup >> actionPointsPerSecond >> actionPointsPerStep >>
       lastHourlyUpdate;
   random.setSeed(seed);
-  if (!runnableClocks(accumulatedTime, tickCount, frameCount, tickTime, gameTime, lastHourlyUpdate))
+  if (!runnableClocks(accumulatedTime, tickCount, frameCount, tickTime, gameTime, lastHourlyUpdate,
+                      actionPointsPerStep))
     return false;
   if (header.version > 2 && !readTurnGroups(input)) return false;
   if (header.version > 1) {

@@ -427,7 +427,8 @@ TEST_F(SavedGameTest, ASavedStateThatCannotBeTakenFails) {
 // ticks for good (no tick time is below it), and counts or mission times
 // at the ends of their ranges overflow within the next ticks. Such a saved
 // state is refused; clocks with years of play left load. So is a view
-// centre that is no place: the map view and the listener would have none.
+// centre that is no place: the map view and the listener would have none,
+// and an action point step that is not a number.
 TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
   tree.write("locale/errors/game.txt", "mission_readSavedState = \"damaged\"\r\n");
   // Offsets in "<sgd>" 5 behind its 8-byte header.
@@ -436,6 +437,7 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
   constexpr std::size_t frameCountAt = 16;
   constexpr std::size_t tickTimeAt = 28;
   constexpr std::size_t gameTimeAt = 32;
+  constexpr std::size_t pointsPerStepAt = 51;
   constexpr std::size_t hourlyAt = 55;
   constexpr std::size_t centreAt = 67;  // behind an empty turn-group list
   const auto with = [](std::size_t at, auto value) {
@@ -466,6 +468,9 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
       {"the first millisecond", with(gameTimeAt, leastLong), false},
       {"the last hourly update at the end", with(hourlyAt, mostLong), false},
       {"the last hourly update at the start", with(hourlyAt, leastLong), false},
+      // Every actor's points would become no number at the next step.
+      {"action points a step not a number", with(pointsPerStepAt, nan), false},
+      {"action points a step infinite", with(pointsPerStepAt, -infinity), false},
       {"a view centre that is not a number", with(centreAt, nan), false},
       {"a view centre at an infinite height", with(centreAt + 8, infinity), false},
       {"a view centre far away", with(centreAt + 4, 1e30f), true},
