@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/math/saturating.h"
 #include "game/core/action_result.h"
 #include "game/core/attributes.h"
 #include "game/entity/ai/controller.h"
@@ -193,7 +194,9 @@ void Player::addKillExperience(EntityHandle victim) {
 void Player::grantExperience() {
   if (!isHuman() || pendingExperience == 0.0f) return;
   if (theWorld != nullptr && theWorld->multiplayer != 0) return;
-  const auto amount = static_cast<std::int32_t>(pendingExperience);
+  // Truncated and held to the int range: kills of victims of huge
+  // experience (damaged entity files) pool more than an int holds.
+  const std::int32_t amount = truncateSaturated(pendingExperience);
   for (EntityHandle member : squad) {
     Entity* entity = member.get();
     if (entity->isAlive()) entity->addExperience(amount);

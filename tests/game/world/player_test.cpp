@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,25 @@ TEST_F(PlayerTest, InRealTimeThePoolIsGrantedToEveryLivingMember) {
   EXPECT_EQ(first->experienceGained, std::vector<std::int32_t>{granted});
   EXPECT_TRUE(dead->experienceGained.empty());
   EXPECT_EQ(third->experienceGained, std::vector<std::int32_t>{granted});
+  EXPECT_EQ(human().pendingExperience, 0.0f);
+}
+
+TEST_F(PlayerTest, APoolNoIntHoldsIsGrantedAsTheMostAnIntHolds) {
+  // Victims of the most experience an int holds (damaged entity files) are
+  // of level 50: (1 + 0.15 x 50) x 214748364.7 each. Two of them in one
+  // fight pool more than an int holds.
+  SquadMember* first = member(1);
+  human().addMember(first->handle);
+  world().turnMode = 1;
+  for (int kill = 0; kill < 2; ++kill) {
+    SquadMember* victim = member(0, 0);
+    victim->setExperience(std::numeric_limits<std::int32_t>::max());
+    human().addKillExperience(victim->handle);
+  }
+  EXPECT_GT(human().pendingExperience, 2147483648.0f);
+  world().turnMode = 0;
+  human().grantExperience();
+  EXPECT_EQ(first->experienceGained, std::vector<std::int32_t>{std::numeric_limits<std::int32_t>::max()});
   EXPECT_EQ(human().pendingExperience, 0.0f);
 }
 
