@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/math/nearer.h"
 #include "engine/report/error_record.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/sound_cache.h"
@@ -407,8 +408,7 @@ void SoundManager::updatePositions(float lx, float ly, float lz) {
   // is none, from a damaged file) sorts after every other, so the order stays
   // consistent and such a record never ranks among the nearest.
   std::stable_sort(records_.begin(), records_.end(), [](const ChannelRecord& a, const ChannelRecord& b) {
-    if (std::isnan(b.distance)) return !std::isnan(a.distance);
-    return a.distance < b.distance;
+    return nearerThan(a.distance, b.distance);
   });
 
   std::int32_t ambientPlaying = 0;

@@ -4,11 +4,11 @@
 // every placed character to its player.
 
 #include <algorithm>
-#include <cmath>
 
 #include "campaign/campaign.h"
 #include "campaign/campaign_time.h"
 #include "engine/file/file.h"
+#include "engine/math/nearer.h"
 #include "engine/report/error_record.h"
 #include "engine/report/exception.h"
 #include "engine/stream/binary_stream.h"
@@ -365,8 +365,7 @@ void World::spawnRandomEncounter() {
     const Vec3 db = b.get()->position - reserved;
     const float sa = da.x * da.x + da.y * da.y + da.z * da.z;
     const float sb = db.x * db.x + db.y * db.y + db.z * db.z;
-    if (std::isnan(sb)) return !std::isnan(sa);
-    return sa < sb;
+    return nearerThan(sa, sb);
   });
 
   if (campaign != nullptr) {

@@ -3,10 +3,10 @@
 // members' brains ask of them, the alarm and the rationed taunts.
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "common/language.h"
+#include "engine/math/nearer.h"
 #include "engine/report/error_record.h"
 #include "game/core/game_data.h"
 #include "game/entity/ai/controller.h"
@@ -163,7 +163,7 @@ EntityHandle Controller::pickTarget(EntityHandle member, bool wantAlive) {
     if (!self->canSee(record->entity)) score += 1000.0f;
     // On equal scores the later record wins. A score that is not a number
     // (a position from a damaged file) ranks after every other.
-    if (!any || score <= bestScore || (std::isnan(bestScore) && !std::isnan(score))) {
+    if (!any || !nearerThan(bestScore, score)) {
       best = record->entity;
       bestScore = score;
       any = true;
@@ -187,7 +187,7 @@ EntityHandle Controller::pickCorpse(EntityHandle member, const String& itemName)
     // Only an item in the body's pack counts, not one in its hands.
     if (!itemName.isEmpty() && !body->findItemTagged(itemName)) continue;
     const float distance = squaredDistance(at, body->position);
-    if (!any || distance < bestDistance || (std::isnan(bestDistance) && !std::isnan(distance))) {
+    if (!any || nearerThan(distance, bestDistance)) {
       best = e.subject;
       bestDistance = distance;
       any = true;

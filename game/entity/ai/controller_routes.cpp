@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/math/nearer.h"
 #include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "engine/text/dictionary.h"
@@ -226,7 +227,7 @@ std::int32_t Controller::nearestWaypoint(EntityHandle member) {
     const float squared = dot(d, d);
     // A distance that is not a number (a point from a damaged file) ranks
     // after every other.
-    if (i == 0 || squared < bestDistance || (std::isnan(bestDistance) && !std::isnan(squared))) {
+    if (i == 0 || nearerThan(squared, bestDistance)) {
       best = static_cast<std::int32_t>(i);
       bestDistance = squared;
     }
