@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/math/random.h"
+#include "engine/math/saturating.h"
 #include "game/core/attributes.h"
 #include "game/core/combat_geometry.h"
 #include "game/core/hit_chance.h"
@@ -89,13 +90,15 @@ std::int32_t criticalDamageMultiplier(const CriticalResult& critical) {
 std::int32_t criticalChance(Entity& attacker, Entity& weapon, Entity& target, std::int32_t modeCritical,
                             std::int32_t skill, const String& location) {
   if (!target.isActor()) return 0;
-  std::int32_t c = attacker.getAttributes().derived[Derived::criticalChance] +
+  // 64 bits, held to the int range at the end: a mode's chance from a
+  // weapon file may be as large or as small as an int holds.
+  std::int64_t c = std::int64_t{attacker.getAttributes().derived[Derived::criticalChance]} +
                    Tables::hitLocationCriticalBonus(location) + modeCritical;
   if (target.isProne() && weapon.getModeRange(attacker.handle) < 3.0f) c += 5;
   if (isBehind(attacker, target)) c += 2;
   if (attacker.isHidden()) c += 5;
-  if (skill > 100) c += (skill - 100) / 10;
-  return c;
+  if (skill > 100) c += (std::int64_t{skill} - 100) / 10;
+  return clampToInt32(c);
 }
 
 void applySpecialDamage(CombatMessage& msg) {
@@ -138,7 +141,7 @@ void resolveShot(CombatMessage& msg, float scale) {
 
   const std::int32_t skill = a.skills.get(mode.weaponSkill);
   const std::int32_t chance = criticalChance(attacker, weapon, target, mode.criticalChance, skill, location);
-  std::int32_t margin = chance - drawInt(0.0f, 100.0f);
+  std::int32_t margin = addSaturated(chance, -std::int64_t{drawInt(0.0f, 100.0f)});
   if (margin <= 0) {
     if (a.perks[combatPerks().slayer] > 0 && mode.rangeClass == CombatWord::Hand2Hand)
       margin = drawInt(1.0f, 100.0f);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/core/game_data.h"
 #include "game/core/hit_chance.h"
 #include "tests/game/core/combat_fixture.h"
@@ -411,6 +413,27 @@ TEST(CriticalChance, TermsOfTheAttackerTargetAndLocation) {
   Shot s;
   Thing& crate = s.cw.thing({12.0f, 0.0f, 12.0f});
   EXPECT_EQ(criticalChance(s.a, s.w, crate, 50, 200, "Eyes"), 0);
+}
+
+TEST(CriticalChance, AChanceAtAnEndOfTheIntRangeStopsThere) {
+  // A mode's critical chance from a damaged weapon file: the largest is a
+  // critical every shot, the least never one.
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  {
+    Shot s;
+    s.a.sneaking = true;
+    EXPECT_EQ(criticalChance(s.a, s.w, s.t, most, most, "Eyes"), most);
+    s.a.attributes.derived[Derived::criticalChance] = -5;
+    EXPECT_EQ(criticalChance(s.a, s.w, s.t, least, 50, ""), least);
+  }
+  for (const auto& c : {std::pair{most, true}, {least, false}}) {
+    SCOPED_TRACE(c.first);
+    Shot s;
+    s.w.modes[0].criticalChance = c.first;
+    resolveShot(s.msg, 1.0f);
+    EXPECT_EQ(s.msg.critical.hitEffects() != 0, c.second);
+  }
 }
 
 TEST(ApplyHit, ADirectHitResolvesAndHandsTheTargetItsDamage) {
