@@ -175,7 +175,10 @@ LineOfFireResult calcHitChance(Entity& attacker, Entity& target, const Vec3& aim
     m = d15 >= 6.0f ? 4 : 0;
   else if (mode.rangeClass == CombatWord::Scoped)
     m = d15 >= 10.0f ? 5 : 0;
-  const std::int32_t sight = (a.stats[Stats::perception] + 2 * a.perks[combatPerks().sharpshooter]) * m;
+  // 64 bits: a perception or a rank from an entity file may be as large as
+  // an int holds.
+  const std::int64_t sight =
+      (std::int64_t{a.stats[Stats::perception]} + 2 * std::int64_t{a.perks[combatPerks().sharpshooter]}) * m;
   const std::int32_t range = std::max(0, combatTrunc((d15 - static_cast<float>(sight)) * 4.0f));
   const std::int32_t block = std::clamp(line.passCount * 5, 0, 20);
   const std::int32_t trait = a.oTraits[OTraits::skimrod2] ? 15 : 0;

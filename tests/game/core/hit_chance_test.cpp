@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "tests/game/core/combat_fixture.h"
 #include "tests/support/report_capture.h"
@@ -317,6 +318,31 @@ TEST(HitChance, CapsLongShotsAndTheRawSum) {
     const LineOfFireResult r = d.chance();
     EXPECT_EQ(r.chance, 0);
     EXPECT_EQ(r.rawChance, 45 - 80);
+  }
+}
+
+TEST(HitChance, ASightAtAnEndOfTheIntRangeStopsThere) {
+  // 10 units away (d15 13.5, no close bonus): a sight past 13.5 leaves no
+  // range penalty, 65 - 30; a sight far below none takes every chance. The
+  // perception and the sharpshooter rank are a damaged file's.
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    std::int32_t perception, rank;
+    const char* rangeClass;
+    std::int32_t chance;
+  };
+  const Case cases[] = {
+      {5, most, "", 35}, {most, 0, "", 35}, {most, most, "Scoped", 35}, {5, least, "", 0}, {least, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.perception << " " << c.rank << " " << c.rangeClass);
+    Duel d;
+    d.cw.place(d.t, {20.0f, 0.0f, 10.0f});
+    d.w.modes[0].rangeClass = c.rangeClass;
+    d.a.attributes.stats[Stats::perception] = c.perception;
+    d.a.attributes.perks[Perks::indexOf("sharpshooter")] = c.rank;
+    EXPECT_EQ(d.chance().chance, c.chance);
   }
 }
 
