@@ -61,6 +61,10 @@ class String {
   char* toLower();
   char* toUpper();
   void replaceAll(const String& from, const String& to);
+  // replaceAll in one pass over the text; false, with the text as it was,
+  // when the result would be longer than limit (a replacement that grows
+  // the text, under a text of many occurrences).
+  bool replaceAllWithin(const String& from, const String& to, std::uint32_t limit);
   String& operator+=(const String& s) { return append(s); }
 
   // Inline: texts are compared by length first, many times a think.

@@ -125,39 +125,6 @@ void appendEscaped(std::string& out, const String& text) {
   }
 }
 
-// Every occurrence of from in text, left to right and without overlaps,
-// replaced by to, as String::replaceAll does, in one pass over the text.
-// False, with the text as it was, when the result would be longer than
-// limit.
-bool replaceWithin(String& text, const String& from, const String& to, std::uint32_t limit) {
-  const std::uint32_t length = text.length();
-  const std::uint32_t fromLength = from.length();
-  std::uint64_t resultLength = length;
-  std::vector<std::uint32_t> starts;
-  for (std::int32_t found = text.find(from, 0); found >= 0;) {
-    starts.push_back(static_cast<std::uint32_t>(found));
-    resultLength = resultLength - fromLength + to.length();
-    // Past the limit, a replacement no shorter than its word only takes the
-    // text further past it: the rest need not be counted.
-    if (resultLength > limit && to.length() >= fromLength) return false;
-    const std::uint32_t next = starts.back() + fromLength;
-    found = next < length ? text.find(from, next) : -1;
-  }
-  if (starts.empty()) return true;
-  if (resultLength > limit) return false;
-  std::string out;
-  out.reserve(static_cast<std::size_t>(resultLength));
-  std::uint32_t at = 0;
-  for (const std::uint32_t start : starts) {
-    out.append(text.text() + at, start - at);
-    out.append(to.text(), to.length());
-    at = start + fromLength;
-  }
-  out.append(text.text() + at, length - at);
-  text = toString(out);
-  return true;
-}
-
 // Keeps the stack of files being parsed in step on every way out.
 class LoadingGuard {
  public:
@@ -338,7 +305,7 @@ String Dictionary::substitute(const String& value) const {
   const std::uint32_t limit = std::max(value.length(), maxSubstitutedLength);
   for (const auto& [from, to] : substitutions_->entries_) {
     if (from.isEmpty() || !pairs.mayHold(from) || result.find(from) < 0) continue;
-    if (!replaceWithin(result, from, to, limit)) {
+    if (!result.replaceAllWithin(from, to, limit)) {
       if (!substitutionCutTold_) {
         substitutionCutTold_ = true;
         reportWarning("dictionary", __LINE__,

@@ -1,10 +1,12 @@
 #include "game/core/combat_text.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
 #include "common/language.h"
 #include "engine/math/random.h"
+#include "engine/report/error_record.h"
 #include "engine/text/text_input_stream.h"
 #include "game/core/attributes.h"
 #include "game/core/combat_geometry.h"
@@ -85,7 +87,7 @@ void replaceForms(String& text, std::size_t person, std::size_t gender, std::siz
                   std::size_t lastForm) {
   const GenderWords& words = loadedGenderWords();
   for (std::size_t f = firstForm; f <= lastForm; ++f)
-    text.replaceAll(sexTokens[person][f], words.words[gender][f]);
+    replaceToken(text, sexTokens[person][f], words.words[gender][f]);
 }
 
 String decimal(std::int32_t value) {
@@ -118,6 +120,14 @@ Random& combatTextRandom() {
                          Random::kIncrement);
   }
   return state.random;
+}
+
+void replaceToken(String& text, const String& token, const String& with) {
+  const std::uint32_t limit = std::max(text.length(), maxMessageLength);
+  if (!text.replaceAllWithin(token, with, limit))
+    reportWarning("game/core/combat_text", __LINE__,
+                  "Replacing %s would make a message longer than %u characters; it is left out", token.text(),
+                  static_cast<unsigned>(limit));
 }
 
 void seedCombatTextRandom(std::uint32_t seed) {
@@ -189,7 +199,7 @@ String combatAmountText(std::int32_t amount) {
   String text = "CombatAmount";
   text += amount == 0 ? "NoDamage" : amount == 1 ? "SingleDamage" : "MultipleDamage";
   findCombatString(language.combatTable, text, -1.0f);
-  if (amount > 1) text.replaceAll(amountToken, decimal(amount));
+  if (amount > 1) replaceToken(text, amountToken, decimal(amount));
   return text;
 }
 
@@ -249,11 +259,11 @@ void CombatMessage::compose(std::vector<String>& lines) {
   const String amountText = combatAmountText(damage);
   const String locationText = location >= 1 ? combatLocationText(target, location) : String();
   const String criticalText = combatCriticalText(critical, attacker, target);
-  if (!attackerName.isEmpty()) main.replaceAll(attackerToken, attackerName);
-  if (!targetName.isEmpty()) main.replaceAll(targetToken, targetName);
-  if (!amountText.isEmpty()) main.replaceAll(amountStringToken, amountText);
-  if (!locationText.isEmpty()) main.replaceAll(locationStringToken, locationText);
-  main.replaceAll(criticalStringToken, criticalText);
+  if (!attackerName.isEmpty()) replaceToken(main, attackerToken, attackerName);
+  if (!targetName.isEmpty()) replaceToken(main, targetToken, targetName);
+  if (!amountText.isEmpty()) replaceToken(main, amountStringToken, amountText);
+  if (!locationText.isEmpty()) replaceToken(main, locationStringToken, locationText);
+  replaceToken(main, criticalStringToken, criticalText);
   lines.push_back(main);
 
   const bool victimIsAttacker = critical.fumbleFlags != 0;
@@ -306,8 +316,8 @@ void CombatMessage::addExtraLines(EntityHandle victim, const String& physicalTyp
   if (critical.victimDied != 0) keys.push_back(base + "Death" + victim.get()->getCurrentAction());
   for (String& text : keys) {
     findCombatString(language.combatTable, text, -1.0f);
-    text.replaceAll(personToken, person);
-    if (!amountText.isEmpty()) text.replaceAll(amountStringToken, amountText);
+    replaceToken(text, personToken, person);
+    if (!amountText.isEmpty()) replaceToken(text, amountStringToken, amountText);
     replaceSexTokens(victim, EntityHandle(), text);
     lines.push_back(text);
   }

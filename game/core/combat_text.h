@@ -49,6 +49,13 @@ void forgetGenderWords();
 // back on the bare key; a missing text is reported as a World message and
 // leaves key empty.
 void findCombatString(const Dictionary& table, String& key, float selector);
+// Replaces every token in text by with, as String::replaceAll does, unless
+// that would make a message longer than maxMessageLength (or the text's
+// own length, when longer): a word of the tables that holds many tokens of
+// the next replacement grows the text at every step. Such a replacement is
+// left out with a warning, and the token left in the text drops its line.
+constexpr std::uint32_t maxMessageLength = std::uint32_t{1} << 16;
+void replaceToken(String& text, const String& token, const String& with);
 // Fills the gender tokens: "<sex1_...>" with the first entity's words,
 // "<sex2_...>" with the second's. Tokens left for a second person that is
 // not there, or left at the end, are reported as World messages.

@@ -76,15 +76,15 @@ void ReasonMessage::compose(std::vector<String>& lines) {
 String ReasonMessage::localise(const String& source) {
   String text = source;
   if (result->thing.isValid())
-    text.replaceAll("<thing>", nameOf(*result->thing.get(), "No localised name found."));
+    replaceToken(text, "<thing>", nameOf(*result->thing.get(), "No localised name found."));
   if (result->user.isValid())
-    text.replaceAll("<user>", nameOf(*result->user.get(), "No localised name set."));
+    replaceToken(text, "<user>", nameOf(*result->user.get(), "No localised name set."));
   if (result->amount >= 0)
-    text.replaceAll("<amount>", reasonDecimal(result->amount));
+    replaceToken(text, "<amount>", reasonDecimal(result->amount));
   else if (result->experience >= 0)
-    text.replaceAll("<amount>", reasonDecimal(result->experience));
+    replaceToken(text, "<amount>", reasonDecimal(result->experience));
   if (result->location > 0)
-    text.replaceAll("<location_string>", combatLocationText(result->thing, result->location));
+    replaceToken(text, "<location_string>", combatLocationText(result->thing, result->location));
   replaceSexTokens(result->thing, EntityHandle(), text);
   if (text.find("<") >= 0 && text.find(">") >= 0) {
     result->user.get()->reportError("Error, didnt replace tokens in string.");

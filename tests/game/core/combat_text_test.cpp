@@ -124,6 +124,37 @@ TEST(ReplaceSexTokens, FirstAndSecondPersonAndWhatIsLeft) {
   EXPECT_NE(warnings.last().find("Remaining sex strings in: <sex3_he> %n%s"), std::string::npos);
 }
 
+TEST(ReplaceSexTokens, AWordOfManyTokensStopsTheTextsGrowth) {
+  // Each word holds 300 tokens of the next form: a "<sex1_he>" would grow
+  // 300-fold at every form, past 65536 characters at the second. That
+  // replacement is left out, reported, and the tokens it left are told.
+  Scene s;
+  std::string he, him;
+  for (int i = 0; i < 300; ++i) {
+    he += "<sex1_him>";
+    him += "<sex1_himself>";
+  }
+  // The first of a repeated key counts.
+  const std::string words = "CombatSexMaleHe = " + he + "\nCombatSexMaleHim = " + him + "\n" + genderWords;
+  TableScope table(language.combatTable, words);
+  ReportCapture warnings;
+  String text = "<sex1_he>";
+  replaceSexTokens(s.a.handle, s.t.handle, text);
+  EXPECT_STREQ(text.text(), he.c_str());
+  bool told = false;
+  for (const std::string& warning : warnings.texts())
+    told = told ||
+           warning.find("Replacing <sex1_him> would make a message longer than 65536") != std::string::npos;
+  EXPECT_TRUE(told);
+
+  // A text already longer than the limit may keep its length.
+  std::string many;
+  for (int i = 0; i < 7000; ++i) many += "<sex2_he>.";
+  String longText = many.c_str();
+  replaceSexTokens(s.a.handle, s.t.handle, longText);
+  EXPECT_EQ(longText.length(), 7000u * 4u);
+}
+
 TEST(CombatText, TheMainKeyIsBuiltFromWhatHappened) {
   const std::string table = genderWords +
                             "CombatHitTargetLocation = hit-target-location\n"
