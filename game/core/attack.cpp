@@ -36,7 +36,7 @@ std::int32_t countHits(std::int32_t n, std::int32_t chance) {
 
 // A candidate's share of the shots: its chance over the pool of all
 // chances (the misses included), at least one and no more than are left.
-std::int32_t shareOfShots(std::int32_t chance, std::int32_t shots, std::int32_t total,
+std::int32_t shareOfShots(std::int32_t chance, std::int32_t shots, std::int64_t total,
                           std::int32_t shotsLeft) {
   std::int32_t n = 1;
   if (total != 0)
@@ -61,11 +61,12 @@ bool fireAt(CombatMessage& msg, EntityHandle handle, std::int32_t hits, float sc
 bool canSpread(CombatMessage& msg) { return msg.attacker.get()->isAlive() && msg.weapon.get()->isWeapon(); }
 
 // The share of shots that goes nowhere: what the attacker's skill lacks
-// of 100.
-std::int32_t missPool(CombatMessage& msg) {
+// of 100. 64 bits: a skill from an entity file may lack more than an int
+// holds.
+std::int64_t missPool(CombatMessage& msg) {
   const std::int32_t skill =
       msg.attacker.get()->getAttributes().skills.get(msg.weapon.get()->getWeaponMode().weaponSkill);
-  return skill < 100 ? 100 - skill : 0;
+  return skill < 100 ? 100 - std::int64_t{skill} : 0;
 }
 
 struct Candidate {
@@ -193,7 +194,7 @@ void burstAttack(CombatMessage& msg) {
   Entity& attacker = *msg.attacker.get();
   Entity& weapon = *msg.weapon.get();
   const std::vector<EntityHandle> found = candidates(msg, CombatWord::Burst);
-  std::int32_t total = missPool(msg);
+  std::int64_t total = missPool(msg);
   const bool aimedAtTarget = msg.target.get()->isAlive();
 
   std::vector<Candidate> pool;
@@ -235,7 +236,7 @@ void sprayAttack(CombatMessage& msg) {
   Entity& attacker = *msg.attacker.get();
   Entity& weapon = *msg.weapon.get();
   const std::vector<EntityHandle> found = candidates(msg, CombatWord::Spray);
-  std::int32_t total = missPool(msg);
+  std::int64_t total = missPool(msg);
 
   std::vector<Candidate> pool;
   for (EntityHandle handle : found) {

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "game/core/combat_text.h"
 #include "game/core/hit_chance.h"
@@ -478,6 +479,22 @@ TEST(SprayAttack, WithoutAChanceNothingIsFired) {
   EXPECT_EQ(f.msg.shots, 0);
   EXPECT_TRUE(f.t.heard.empty());
   EXPECT_EQ(f.world().random.seed(), advanced(seed, 1));
+}
+
+TEST(SprayAttack, ASkillAtTheBottomOfTheIntRangeMissesWithEveryShot) {
+  // A skill from a damaged file: what it lacks of 100 passes an int, all
+  // misses; the target's share is still one shot, which cannot hit.
+  const std::uint32_t seed = findSeed([](RefRandom& r) { return r.roll() >= 3; });
+  Fight f;
+  f.w.modes[0].spread = "Spray";
+  f.a.attributes.skills[Skills::smallGuns] = std::numeric_limits<std::int32_t>::min();
+  f.msg.shots = 9;
+  f.seed(seed);
+  resolveAttack(f.msg, "Spray");
+  EXPECT_EQ(f.msg.shots, 0);
+  EXPECT_EQ(f.t.heard.size(), 1u);
+  EXPECT_TRUE(f.t.damageTaken.empty());
+  EXPECT_EQ(f.world().random.seed(), advanced(seed, 1 + 1));
 }
 
 TEST(SprayAttack, SharesTheShotsByTheSprayChances) {
