@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/thread/critical_section.h"
 #include "platform/base/format.h"
@@ -314,27 +315,27 @@ bool String::replaceAllWithin(const String& from, const String& to, std::uint32_
   const std::uint32_t textLength = length();
   const std::uint32_t fromLength = from.length();
   std::uint64_t resultLength = textLength;
-  std::uint32_t count = 0;
+  // Each occurrence is found once: the starts found while the length is
+  // counted are the ones replaced.
+  std::vector<std::uint32_t> starts;
   for (std::int32_t found = find(from, 0); found >= 0;) {
-    ++count;
+    starts.push_back(static_cast<std::uint32_t>(found));
     resultLength = resultLength - fromLength + to.length();
     // Past the limit, a replacement no shorter than its word only takes the
     // text further past it: the rest need not be counted.
     if (resultLength > limit && to.length() >= fromLength) return false;
-    const std::uint32_t next = static_cast<std::uint32_t>(found) + fromLength;
+    const std::uint32_t next = starts.back() + fromLength;
     found = next < textLength ? find(from, next) : -1;
   }
-  if (count == 0) return true;
+  if (starts.empty()) return true;
   if (resultLength > limit) return false;
   std::string out;
   out.reserve(static_cast<std::size_t>(resultLength));
   std::uint32_t at = 0;
-  for (std::int32_t found = find(from, 0); found >= 0;) {
-    const auto start = static_cast<std::uint32_t>(found);
+  for (const std::uint32_t start : starts) {
     out.append(text_ + at, start - at);
     out.append(to.text_, to.length());
     at = start + fromLength;
-    found = at < textLength ? find(from, at) : -1;
   }
   out.append(text_ + at, textLength - at);
   *this = fromBytes(out.data(), static_cast<std::uint32_t>(out.size()));
