@@ -18,17 +18,24 @@ namespace {
 namespace fs = std::filesystem;
 using process_support::quoted;
 
+// The header of an uncompressed 24-bit TGA of the size (at most 255 a
+// side); its pixels follow.
+std::string tgaHeader(int width, int height) {
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = static_cast<char>(width);
+  tga[14] = static_cast<char>(height);
+  tga[16] = 24;
+  return tga;
+}
+
 TEST(KeztoolImg, ConvertedFilesFollowTheUmask) {
   const char* bin = std::getenv("KEZ_BIN_DIR");
   if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
   const fs::path folder = process_support::freshTempPath("kez_img_umask_");
   fs::create_directories(folder);
   // A 2 x 2 uncompressed 24-bit TGA: the 18-byte header, then the pixels.
-  std::string tga(18, '\0');
-  tga[2] = 2;
-  tga[12] = 2;
-  tga[14] = 2;
-  tga[16] = 24;
+  std::string tga = tgaHeader(2, 2);
   tga += std::string(12, '\x40');
   std::ofstream(folder / "in.tga", std::ios::binary) << tga;
   for (const char* mask : {"022", "027", "002"}) {
@@ -81,11 +88,7 @@ TEST(KeztoolImg, AFailedWriteLeavesNoHalfWrittenPicture) {
   fs::create_directories(folder);
   // A 64 x 64 uncompressed 24-bit TGA: every format written is larger
   // than the limit below, JPEG excepted.
-  std::string tga(18, '\0');
-  tga[2] = 2;
-  tga[12] = 64;
-  tga[14] = 64;
-  tga[16] = 24;
+  std::string tga = tgaHeader(64, 64);
   for (int i = 0; i < 64 * 64; ++i)
     tga += std::string{static_cast<char>(i), static_cast<char>(i / 7), '\x40'};
   std::ofstream(folder / "in.tga", std::ios::binary) << tga;
@@ -119,11 +122,7 @@ TEST(KeztoolImg, ConvertWritesOnlyTheFileNamed) {
   fs::create_directories(folder);
   // A 64 x 64 uncompressed 24-bit TGA: its BMP is larger than the limit of
   // the failing write below.
-  std::string tga(18, '\0');
-  tga[2] = 2;
-  tga[12] = 64;
-  tga[14] = 64;
-  tga[16] = 24;
+  std::string tga = tgaHeader(64, 64);
   tga += std::string(64 * 64 * 3, '\x40');
   std::ofstream(folder / "in.tga", std::ios::binary) << tga;
   struct Case {
