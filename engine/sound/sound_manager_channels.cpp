@@ -393,7 +393,9 @@ void SoundManager::updatePositions(float lx, float ly, float lz) {
       float side = (panAxis_[0] * dx + panAxis_[1] * dy + panAxis_[2] * dz) / r.distance;
       r.pan = std::clamp(64.0f + 32.0f * side, 0.0f, 127.0f);
     }
-    if (r.playing && r.positional && r.distance > r.maxDistance && r.loop) {
+    // A distance that is not a number is out of reach, as one past the
+    // maximum is.
+    if (r.playing && r.positional && !(r.distance <= r.maxDistance) && r.loop) {
       if (r.sample) r.sample->stop();
       r.markStopped();
     }
@@ -430,7 +432,9 @@ void SoundManager::updatePositions(float lx, float ly, float lz) {
   for (ChannelRecord& r : records_) {
     if (!r.playing || !r.positional || !r.on2D) continue;
     std::int32_t volume = sfxVolume;
-    if (r.distance >= nearDistance && r.minDistance > 0.0f && r.distance >= r.minDistance) {
+    if (std::isnan(r.distance) && r.minDistance > 0.0f) {
+      volume = 0;  // out of reach
+    } else if (r.distance >= nearDistance && r.minDistance > 0.0f && r.distance >= r.minDistance) {
       volume = levelFrom(r.minDistance / r.distance * static_cast<float>(sfxVolume), sfxVolume);
     }
     r.currentVolume = clampLevel(volume);

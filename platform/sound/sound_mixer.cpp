@@ -46,8 +46,11 @@ Gains gains3D(const SoundDriver& d, const SoundVoice& v, int master) {
   double dz = static_cast<double>(v.z) - d.listener[2];
   double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
   double attenuation = 1.0;
-  if (v.minDistance > 0 && distance > v.minDistance) {
-    attenuation = (v.maxDistance > 0 && distance > v.maxDistance) ? 0.0 : v.minDistance / distance;
+  // A position that is not a number (a damaged file) is out of reach, as an
+  // endless distance is.
+  if (v.minDistance > 0 && !(distance <= v.minDistance)) {
+    const bool outOfReach = std::isnan(distance) || (v.maxDistance > 0 && distance > v.maxDistance);
+    attenuation = outOfReach ? 0.0 : v.minDistance / distance;
   }
   // A sound at the listener has no direction and plays in the centre.
   double side = 0.0;

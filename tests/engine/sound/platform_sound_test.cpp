@@ -473,6 +473,10 @@ TEST_F(SoundLayer, PositionsThreeDVoicesAgainstTheListener) {
       {"no fall-off without a minimum", 0, 0, 150, 100, 0, 1.0, 1.0},
       {"right", -5, 0, 0, 100, 10, 0.0, 1.0},
       {"left", 5, 0, 0, 100, 10, 1.0, 0.0},
+      // A position that is not a number (a damaged file) is no place: out of
+      // reach, as an endless distance is, not at full level in the centre.
+      {"at no place", std::nanf(""), 0, 0, 100, 10, 0.0, 0.0},
+      {"at no place, no maximum", 0, std::nanf(""), 0, 0, 10, 0.0, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

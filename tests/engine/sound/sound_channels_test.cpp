@@ -558,6 +558,23 @@ TEST_F(ChannelTest, ALoopAtNoNumberedPositionSortsLastAndTheNearestPlayOn) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// A sound whose position is not a number (a damaged file) is out of reach,
+// as one beyond its maximum distance is: on a 2D sample it plays silent, and
+// a loop stops instead of playing on at full level in the centre.
+TEST_F(ChannelTest, ASoundAtNoPlaceIsSilentAndItsLoopStops) {
+  soundManager.set3DProvider(0);
+  soundManager.setSfxVolume(120);
+  soundManager.play3DSound(1, mono, std::nanf(""), 0, 0, 0, 0, 0, 5, 100, false, 2);
+  soundManager.play3DSound(2, mono, 10, 0, 0, 0, 0, 0, 5, 100, true, 2);
+  ASSERT_TRUE(record(1)->on2D);
+  soundManager.setChannelPosition(2, 0, std::nanf(""), 0, 0, 0, 0);
+  soundManager.updatePositions(0, 0, 0);
+  ASSERT_TRUE(soundManager.isPlaying(1));  // a one-shot plays on
+  EXPECT_EQ(record(1)->currentVolume, 0);
+  EXPECT_EQ(voiceOf(record(1)->sample).volume, 0);
+  EXPECT_FALSE(soundManager.isPlaying(2));
+}
+
 TEST_F(ChannelTest, ThePollUpdatesPositionsOnceASecond) {
   time_test::FakeTicks ticks(5000);
   soundManager.play3DSound(1, mono, 50, 0, 0, 0, 0, 0, 1, 20, true, 2);
