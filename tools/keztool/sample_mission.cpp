@@ -288,12 +288,6 @@ bool writeSampleMission(const std::filesystem::path& core, const std::string& ma
   // those of their files, go before the table is written.
   world.drainRemovalQueue();
   const bool written = world.writeMission(sampleMissionPath, nullptr, false, nullptr);
-  // The characters' brains and inventories go with them, not through the
-  // mission-end sweep, which would take them for leaks.
-  std::vector<EntityHandle> all;
-  world.getAllEntities(all);
-  for (EntityHandle& handle : all)
-    if (handle.isValid()) handle.get()->destroy();
-  world.drainRemovalQueue();
+  destroyEveryEntity(world);
   return written;
 }

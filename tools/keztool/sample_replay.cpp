@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <system_error>
-#include <vector>
 
 #include "common/language.h"
 #include "common/options.h"
@@ -30,6 +29,7 @@
 #include "platform/clock/clock.h"
 #include "tools/keztool/recording_writer.h"
 #include "tools/keztool/sample_mission.h"
+#include "tools/keztool/sample_world.h"
 #include "tools/keztool/whole_file.h"
 
 namespace {
@@ -169,15 +169,7 @@ std::int32_t recordSampleGame(Recording& recording, std::int32_t ticks, std::str
     timeManager.removePeriodicTimers(&client.centreTimer);
     client.reset();
   }
-  // The stacks in the containers of a network game are on no inventory's
-  // list (only a game played alone reads those lists): they go here with
-  // every other entity, not through the World's teardown, which would
-  // report them as leaks.
-  std::vector<EntityHandle> all;
-  theWorld->getAllEntities(all);
-  for (EntityHandle& handle : all)
-    if (handle.isValid()) handle.get()->destroy();
-  theWorld->drainRemovalQueue();
+  destroyEveryEntity(*theWorld);
   delete theWorld;
   theWorld = previous;
   setCalendarClock(nullptr);

@@ -5,6 +5,7 @@
 // entities, the previous one put back after.
 
 #include <filesystem>
+#include <vector>
 
 #include "engine/file/manager/file_manager.h"
 #include "game/world/world.h"
@@ -39,3 +40,16 @@ class OwnWorld {
  private:
   World* saved_;
 };
+
+// Every entity of the World destroyed and taken out of its table, so that
+// the World's own teardown finds none left to report as a leak: the
+// characters' brains and inventories, and in a network game the stacks of
+// the containers, which no inventory's list holds (only a game played
+// alone reads those lists).
+inline void destroyEveryEntity(World& world) {
+  std::vector<EntityHandle> all;
+  world.getAllEntities(all);
+  for (EntityHandle& handle : all)
+    if (handle.isValid()) handle.get()->destroy();
+  world.drainRemovalQueue();
+}
