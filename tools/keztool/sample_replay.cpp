@@ -9,7 +9,6 @@
 #include "common/language.h"
 #include "common/options.h"
 #include "engine/file/file.h"
-#include "engine/file/manager/file_manager.h"
 #include "engine/file/string_file.h"
 #include "engine/gui/status.h"
 #include "engine/report/exception.h"
@@ -179,11 +178,12 @@ std::int32_t recordSampleGame(Recording& recording, std::int32_t ticks, std::str
 }
 
 bool writeSampleReplay(const std::filesystem::path& core) {
-  const String savedPath = fileManager.searchPath();
-  fileManager.setSearchPath((core.string() + "/").c_str());
   Recording recording;
-  const bool recorded = recordSampleGame(recording, 400) > 0;
-  fileManager.setSearchPath(savedPath);
+  bool recorded = false;
+  {
+    const MountedFolder mounted(core);
+    recorded = recordSampleGame(recording, 400) > 0;
+  }
   if (!recorded) return false;
   // A folder that cannot be made (a file in its place) fails the write.
   std::error_code error;
