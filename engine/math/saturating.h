@@ -59,3 +59,24 @@ inline std::int64_t addTruncatedSaturated(std::int64_t base, float amount) {
   if (whole < 0 && base < first - whole) return first;
   return base + whole;
 }
+
+// a + b, a × b and a − b held to the 64-bit range: script timers take any
+// number, and a remembered time from a saved game may lie anywhere.
+inline std::int64_t saturatedAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+inline std::int64_t saturatedMultiply(std::int64_t a, std::int64_t b) {
+  std::int64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return product;
+  return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min()
+                            : std::numeric_limits<std::int64_t>::max();
+}
+
+inline std::int64_t saturatedSubtract(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
@@ -78,26 +79,6 @@ std::int64_t secondsToMilliseconds(float seconds) {
   if (ms >= limit) return std::numeric_limits<std::int64_t>::max();
   if (ms <= -limit) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(ms);
-}
-
-// a + b and a × b held to the 64-bit range: script timers take any number.
-std::int64_t saturatedAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-}
-
-std::int64_t saturatedMultiply(std::int64_t a, std::int64_t b) {
-  std::int64_t product = 0;
-  if (!__builtin_mul_overflow(a, b, &product)) return product;
-  return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min()
-                            : std::numeric_limits<std::int64_t>::max();
-}
-
-std::int64_t saturatedSubtract(std::int64_t a, std::int64_t b) {
-  std::int64_t difference = 0;
-  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
-  return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 }  // namespace

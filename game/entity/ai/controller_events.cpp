@@ -3,10 +3,10 @@
 // members' brains ask of them, the alarm and the rationed taunts.
 
 #include <algorithm>
-#include <limits>
 
 #include "common/language.h"
 #include "engine/math/nearer.h"
+#include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "game/core/game_data.h"
 #include "game/entity/ai/controller.h"
@@ -226,10 +226,7 @@ std::int64_t Controller::getThreatMask(EntityHandle member) {
   if (latest <= 0) return -1;
   // Held to the 64-bit range: a damaged saved block may hold any time, and
   // a clock before the calendar's first day runs below 0.
-  const std::int64_t now = theWorld != nullptr ? theWorld->gameTime : 0;
-  std::int64_t since = 0;
-  if (__builtin_sub_overflow(now, latest, &since)) return std::numeric_limits<std::int64_t>::min();
-  return since;
+  return saturatedSubtract(theWorld != nullptr ? theWorld->gameTime : 0, latest);
 }
 
 // ---- Alarm and taunts ----
