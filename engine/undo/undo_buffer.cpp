@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/undo/dirty_changed_event.h"
 
@@ -23,51 +24,64 @@ void UndoBuffer::add(UndoRecord* record) {
   if (!record) return;
   std::unique_ptr<UndoRecord> owned(record);
   const bool wasDirty = isDirty();
-  owned->redo();
+  apply(*owned, &UndoRecord::redo);
   while (static_cast<std::int32_t>(records_.size()) > current_ + 1) dropNewest();
   const std::int32_t size = owned->size();
   records_.push_back(Entry{std::move(owned), size});
+  ++historyChanges_;
   current_ = static_cast<std::int32_t>(records_.size()) - 1;
   totalSize_ += size;
   enforceLimits();
   announce(wasDirty);
 }
 
+// In the four operations below, current moves before the record is called:
+// a record whose undo or redo edits the document may make the editor add a
+// record or clear this history, and that nested call must find the position
+// the step leads to, not one that still counts the record as it was.
+
 void UndoBuffer::undo() {
   if (current_ < 0) return;
   const bool wasDirty = isDirty();
-  records_[current_].record->undo();
+  UndoRecord& record = *records_[current_].record;
   --current_;
+  apply(record, &UndoRecord::undo);
   announce(wasDirty);
 }
 
 void UndoBuffer::redo() {
   if (current_ + 1 >= static_cast<std::int32_t>(records_.size())) return;
   const bool wasDirty = isDirty();
-  records_[current_ + 1].record->redo();
   ++current_;
+  apply(*records_[current_].record, &UndoRecord::redo);
   announce(wasDirty);
 }
 
+// A group stops where the history changed under it: the records it would go
+// on with are no longer the neighbours it started from.
 void UndoBuffer::undoGroup() {
   if (current_ < 0) return;
   const bool wasDirty = isDirty();
   const String group = records_[current_].record->description();
-  while (current_ >= 0 && sameText(records_[current_].record->description(), group)) {
-    records_[current_].record->undo();
+  const std::uint32_t history = historyChanges_;
+  while (current_ >= 0 && historyChanges_ == history &&
+         sameText(records_[current_].record->description(), group)) {
+    UndoRecord& record = *records_[current_].record;
     --current_;
+    apply(record, &UndoRecord::undo);
   }
   announce(wasDirty);
 }
 
 void UndoBuffer::redoGroup() {
-  const std::int32_t count = static_cast<std::int32_t>(records_.size());
-  if (current_ + 1 >= count) return;
+  if (current_ + 1 >= static_cast<std::int32_t>(records_.size())) return;
   const bool wasDirty = isDirty();
   const String group = records_[current_ + 1].record->description();
-  while (current_ + 1 < count && sameText(records_[current_ + 1].record->description(), group)) {
-    records_[current_ + 1].record->redo();
+  const std::uint32_t history = historyChanges_;
+  while (current_ + 1 < static_cast<std::int32_t>(records_.size()) && historyChanges_ == history &&
+         sameText(records_[current_ + 1].record->description(), group)) {
     ++current_;
+    apply(*records_[current_].record, &UndoRecord::redo);
   }
   announce(wasDirty);
 }
@@ -107,7 +121,9 @@ void UndoBuffer::clear(bool strict) {
   strict_ = strict;
   saved_ = -1;
   savedLost_ = false;
+  for (Entry& entry : records_) retire(std::move(entry.record));
   records_.clear();
+  ++historyChanges_;
   totalSize_ = 0;
   current_ = -1;
   announce(wasDirty);
@@ -151,6 +167,7 @@ void UndoBuffer::enforceLimits() {
 void UndoBuffer::dropOldest() {
   Entry entry = std::move(records_.front());
   records_.pop_front();
+  ++historyChanges_;
   totalSize_ -= entry.size;
   --current_;
   if (saved_ >= 0) {
@@ -160,11 +177,13 @@ void UndoBuffer::dropOldest() {
     // back there.
     savedLost_ = true;
   }
+  retire(std::move(entry.record));
 }
 
 void UndoBuffer::dropNewest() {
   Entry entry = std::move(records_.back());
   records_.pop_back();
+  ++historyChanges_;
   totalSize_ -= entry.size;
   const std::int32_t index = static_cast<std::int32_t>(records_.size());
   if (saved_ == index) {
@@ -177,6 +196,21 @@ void UndoBuffer::dropNewest() {
       saved_ = index - 1;
     }
   }
+  retire(std::move(entry.record));
+}
+
+void UndoBuffer::apply(UndoRecord& record, void (UndoRecord::*step)()) {
+  ++applying_;
+  (record.*step)();
+  if (--applying_ > 0) return;
+  // Destroyed outside the member list: a record's destructor may use the
+  // buffer again.
+  std::vector<std::unique_ptr<UndoRecord>> gone;
+  gone.swap(retired_);
+}
+
+void UndoBuffer::retire(std::unique_ptr<UndoRecord> record) {
+  if (applying_ > 0) retired_.push_back(std::move(record));
 }
 
 void UndoBuffer::announce(bool wasDirty) {

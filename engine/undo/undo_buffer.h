@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "engine/event/event_callback.h"
 #include "engine/string/string.h"
@@ -91,6 +92,13 @@ class UndoBuffer {
   // Drops the newest record, which must not be applied.
   void dropNewest();
   void announce(bool wasDirty);
+  // Runs a record's undo or redo. The records that leave the buffer during
+  // the call (the record itself among them, when the call clears the
+  // history or adds an edit over it) are kept until the outermost such call
+  // has returned.
+  void apply(UndoRecord& record, void (UndoRecord::*step)());
+  // Deletes a record that left the buffer, or keeps it while a record runs.
+  void retire(std::unique_ptr<UndoRecord> record);
 
   std::int32_t maximumSize_;
   std::int32_t totalSize_ = 0;
@@ -101,4 +109,8 @@ class UndoBuffer {
   bool savedLost_ = false;
   EventCallback listener_;
   std::deque<Entry> records_;
+  // Counts the changes to the list of records (an add, a drop, a clear).
+  std::uint32_t historyChanges_ = 0;
+  std::int32_t applying_ = 0;  // undo and redo calls running, nested ones included
+  std::vector<std::unique_ptr<UndoRecord>> retired_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -505,6 +506,91 @@ TEST_F(UndoBufferTest, LoweringLimitsWithNothingAppliedDropsTheFarEndOfTheRedoHi
   EXPECT_EQ(takeCalls(), Calls({"delete B"}));
   EXPECT_EQ(descriptions(*sized), std::vector<std::string>({"A"}));
   EXPECT_FALSE(sized->isDirty());  // the document is still the saved base
+}
+
+// A record whose undo makes the editor edit the history, as undoing an edit
+// may: the hook runs inside the record's undo, and the record goes on after
+// it ("after").
+class HookedRecord : public TestRecord {
+ public:
+  HookedRecord(Journal& journal, std::string text, std::function<void()> hook)
+      : TestRecord(journal, text), journal_(journal), text_(std::move(text)), hook_(std::move(hook)) {}
+  void undo() override {
+    TestRecord::undo();
+    hook_();
+    journal_.calls.push_back("after " + text_);
+  }
+
+ private:
+  Journal& journal_;
+  std::string text_;
+  std::function<void()> hook_;
+};
+
+TEST_F(UndoBufferTest, RecordThatEditsTheHistoryWhileItIsUndone) {
+  struct Case {
+    const char* name;
+    void (UndoBuffer::*step)();
+    bool hookAdds;  // else it clears the history
+    Calls calls;
+    std::vector<std::string> left;
+    std::int32_t current;
+  };
+  const Case cases[] = {
+      // The record and everything else leave, once its undo has returned.
+      {"undo clears",
+       &UndoBuffer::undo,
+       false,
+       {"undo Move", "after Move", "delete Move", "delete Move"},
+       {},
+       -1},
+      // The new edit ends the redo history, which now holds the record.
+      {"undo adds",
+       &UndoBuffer::undo,
+       true,
+       {"undo Move", "redo Move", "after Move", "delete Move"},
+       {"Move", "Move"},
+       1},
+      // The group stops at the new edit instead of undoing it, or the record
+      // again.
+      {"group undo adds",
+       &UndoBuffer::undoGroup,
+       true,
+       {"undo Move", "redo Move", "after Move", "delete Move"},
+       {"Move", "Move"},
+       1},
+      {"group undo clears",
+       &UndoBuffer::undoGroup,
+       false,
+       {"undo Move", "after Move", "delete Move", "delete Move"},
+       {},
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto buffer = make();
+    UndoBuffer& history = *buffer;
+    const bool adds = c.hookAdds;
+    buffer->add(rec("Move"));
+    buffer->add(new HookedRecord(journal, "Move", [this, &history, adds] {
+      if (adds) {
+        history.add(rec("Move"));
+      } else {
+        history.clear(false);
+      }
+    }));
+    takeCalls();
+    (history.*c.step)();
+    EXPECT_EQ(takeCalls(), c.calls);
+    EXPECT_EQ(descriptions(history), c.left);
+    EXPECT_EQ(history.current(), c.current);
+    // The history still works from there.
+    history.redo();
+    history.add(rec("Paint"));
+    EXPECT_EQ(history.undoDescription(), "Paint");
+    EXPECT_EQ(history.current(), history.recordCount() - 1);
+    takeCalls();
+  }
 }
 
 }  // namespace
