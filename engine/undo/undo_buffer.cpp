@@ -1,5 +1,6 @@
 #include "engine/undo/undo_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -26,7 +27,10 @@ void UndoBuffer::add(UndoRecord* record) {
   const bool wasDirty = isDirty();
   apply(*owned, &UndoRecord::redo);
   while (static_cast<std::int32_t>(records_.size()) > current_ + 1) dropNewest();
-  const std::int32_t size = owned->size();
+  // A record cannot hold less than nothing: a negative size would let the
+  // total fall below what the other records hold, and the size limit keep
+  // more than it allows.
+  const std::int32_t size = std::max(owned->size(), 0);
   records_.push_back(Entry{std::move(owned), size});
   ++historyChanges_;
   current_ = static_cast<std::int32_t>(records_.size()) - 1;

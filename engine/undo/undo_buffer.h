@@ -65,7 +65,9 @@ class UndoBuffer {
 
   std::int32_t maximumSize() const { return maximumSize_; }
   std::int32_t maximumLevels() const { return maximumLevels_; }
-  std::int32_t totalSize() const { return totalSize_; }
+  // The sum of the records' sizes: each is an int, so many records can hold
+  // more than one int counts.
+  std::int64_t totalSize() const { return totalSize_; }
   std::int32_t current() const { return current_; }
   std::int32_t saved() const { return saved_; }
   bool isStrict() const { return strict_; }
@@ -101,7 +103,7 @@ class UndoBuffer {
   void retire(std::unique_ptr<UndoRecord> record);
 
   std::int32_t maximumSize_;
-  std::int32_t totalSize_ = 0;
+  std::int64_t totalSize_ = 0;
   std::int32_t maximumLevels_;
   std::int32_t current_ = -1;
   std::int32_t saved_ = -1;

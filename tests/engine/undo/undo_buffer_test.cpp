@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -319,6 +320,38 @@ TEST_F(UndoBufferTest, SizeLimitDropsTheOldestRecords) {
   buffer->add(rec("D", true, 40));
   EXPECT_EQ(buffer->recordCount(), 0);
   EXPECT_EQ(buffer->totalSize(), 0);
+}
+
+// Sizes at the ends of their range: the total of many large records passes
+// what an int counts, and a record that reports a negative size holds
+// nothing rather than making room for the others.
+TEST_F(UndoBufferTest, SizeTotalAtTheEndsOfTheRange) {
+  constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    std::int32_t sizes[3];
+    std::int64_t total;  // with no limit
+    std::int32_t limit;
+    std::vector<std::string> kept;
+    std::int64_t totalKept;
+  };
+  const Case cases[] = {
+      {{1000000000, 1000000000, 1000000000}, 3000000000, 1500000000, {"C"}, 1000000000},
+      {{largest, largest, 1}, 2 * std::int64_t{largest} + 1, largest, {"C"}, 1},
+      {{largest, largest, largest}, 3 * std::int64_t{largest}, largest, {"C"}, largest},
+      {{-100, 50, 10}, 60, 40, {"C"}, 10},
+      {{-100, -100, 10}, 10, 5, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.sizes));
+    auto buffer = make();
+    buffer->add(rec("A", true, c.sizes[0]));
+    buffer->add(rec("B", true, c.sizes[1]));
+    buffer->add(rec("C", true, c.sizes[2]));
+    EXPECT_EQ(buffer->totalSize(), c.total);
+    buffer->setMaximumSize(c.limit);
+    EXPECT_EQ(descriptions(*buffer), c.kept);
+    EXPECT_EQ(buffer->totalSize(), c.totalKept);
+  }
 }
 
 TEST_F(UndoBufferTest, OneNoticePerChangeCarryingTheNewState) {
