@@ -231,8 +231,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // deleted.
   void reset();
   // Back to the lobby state: no frames, files or pending commands, the
-  // frame schedule from the start, ready only when this process hosts.
-  // True when it does.
+  // frame schedule from the start, no recording playing, ready only when
+  // this process hosts. True when it does.
   bool resetGame();
   // On the host's files (message 204): the World prepares spawning, every
   // lobby player is spawned with the files received for it (offline the

@@ -369,6 +369,33 @@ TEST_F(PlaybackTest, TheRecordedGameRunsFrameByFrameAtItsTicksWithItsSeeds) {
   fileManager.setSearchPath(String());
 }
 
+// After a recording has played, going back to the lobby makes the host's
+// messages the client's game again: the lobby state it publishes and the
+// start of its next game reach the client.
+TEST_F(PlaybackTest, BackInTheLobbyTheHostsMessagesCountAgain) {
+  client.localSetup.playerNumber = 3;
+  Recording recording;
+  fill(recording, {0});
+  client.playRecordingInPlace(recording);
+  ASSERT_EQ(client.replayPlayback, 1);
+
+  client.resetGame();
+  client.startReceived = 0;
+  client.acceptCommands = 0;
+  EXPECT_EQ(client.replayPlayback, 0);
+  PlayerListMessage live;
+  live.missionName = "missions/live.mis";
+  const MessageBytes list = encodePlayerList(live);
+  host.send(list.data(), std::int32_t(list.size()), nullptr, true);
+  const MessageBytes start = encodeStartGame(42);
+  host.send(start.data(), std::int32_t(start.size()), nullptr, true);
+  client.poll();
+  EXPECT_EQ(std::string(client.missionName.text()), "missions/live.mis");
+  EXPECT_EQ(client.startReceived, 1);
+  EXPECT_EQ(client.startSeed, 42);
+  client.resetGame();
+}
+
 }  // namespace
 
 namespace {
