@@ -253,10 +253,12 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // waits in the frame list, each executed at its tick with its own seed,
   // and commands are accepted as in play. While it plays the host's own
   // frames and lobby messages are ignored. Returns when the window closes.
-  void playRecording(const Recording& recording);
+  // A recording whose player list, start or files are not those messages
+  // is refused with a warning before anything changes: false.
+  bool playRecording(const Recording& recording);
   // The same into the World this client has already, without loading a
   // mission or running a window: the caller drives the World.
-  void playRecordingInPlace(const Recording& recording);
+  bool playRecordingInPlace(const Recording& recording);
 
   // ---- The session modes (client_session.cpp). Each connects, runs the
   // lobby (or its stand-in) modally, loads and starts the mission, runs the

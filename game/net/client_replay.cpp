@@ -1,6 +1,7 @@
 #include <exception>
 
 #include "engine/network/win32/dp_tcp_network.h"
+#include "engine/report/error_record.h"
 #include "engine/report/exception.h"
 #include "game/net/client.h"
 #include "game/net/recording.h"
@@ -22,6 +23,21 @@ bool Client::connectTCP(const String& address) {
 
 namespace {
 
+// The recording's three setup blocks are the messages they stand for: the
+// player list, the start and the host's collected files. One that is not
+// (a damaged or hand-made recording) would leave the lobby's own mission
+// and players in place of the recorded ones, or spawn nobody.
+bool setupIsWhole(const Recording& recording) {
+  const auto whole = [](const MessageBytes& block, MessageId id) {
+    return validateMessage(block.data(), static_cast<std::int32_t>(block.size()), MessageSender::host, id);
+  };
+  if (whole(recording.playerListBlock, messagePlayerList) && whole(recording.startBlock, messageStartGame) &&
+      whole(recording.filesBlock, messageFiles))
+    return true;
+  reportWarning("client-replay", __LINE__, "recording refused: its player list, start or files are damaged");
+  return false;
+}
+
 // Steps every playback shares before the World: no catch-up factor, the
 // recorded lobby state and settings, and the recorded start.
 void enterPlayback(Client& client, const Recording& recording) {
@@ -41,14 +57,18 @@ void handOverRecording(Client& client, const Recording& recording) {
 
 }  // namespace
 
-void Client::playRecording(const Recording& recording) {
+bool Client::playRecording(const Recording& recording) {
+  if (!setupIsWhole(recording)) return false;
   enterPlayback(*this, recording);
   // A session that ended while the start was read has nothing to load.
-  if (isClosed() || startReceived == 0) return;
+  if (isClosed() || startReceived == 0) return false;
   connectToWorld([&] { handOverRecording(*this, recording); });
+  return true;
 }
 
-void Client::playRecordingInPlace(const Recording& recording) {
+bool Client::playRecordingInPlace(const Recording& recording) {
+  if (!setupIsWhole(recording)) return false;
   enterPlayback(*this, recording);
   handOverRecording(*this, recording);
+  return true;
 }

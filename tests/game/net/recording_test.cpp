@@ -369,6 +369,41 @@ TEST_F(PlaybackTest, TheRecordedGameRunsFrameByFrameAtItsTicksWithItsSeeds) {
   fileManager.setSearchPath(String());
 }
 
+// A recording whose player list, start or files are not those messages is
+// refused before anything changes: the lobby's state stays, and the host's
+// messages still reach the client.
+TEST_F(PlaybackTest, ARecordingWithADamagedSetupIsRefusedLeavingTheLobbyAsItWas) {
+  client.missionName = "missions/lobby.mis";
+  LobbyPlayer lobbyPlayer;
+  lobbyPlayer.setup.playerNumber = 8;
+  client.lobbyPlayers.push_back(lobbyPlayer);
+  const std::vector<MessageBytes> damaged = {MessageBytes(4, 0), MessageBytes(),
+                                             encodeSignal(messageBeginPlay), MessageBytes(3, 1)};
+  for (int which = 0; which < 3; ++which) {
+    for (const MessageBytes& block : damaged) {
+      Recording recording;
+      fill(recording, {0, 1});
+      MessageBytes* blocks[] = {&recording.playerListBlock, &recording.startBlock, &recording.filesBlock};
+      *blocks[which] = block;
+      const std::size_t before = warnings.countContaining("recording refused");
+      EXPECT_FALSE(client.playRecordingInPlace(recording)) << which;
+      EXPECT_FALSE(client.playRecording(recording)) << which;
+      EXPECT_EQ(warnings.countContaining("recording refused"), before + 2) << which;
+      EXPECT_EQ(client.replayPlayback, 0) << which;
+      EXPECT_EQ(client.startReceived, 0) << which;
+      EXPECT_EQ(client.acceptCommands, 0) << which;
+      EXPECT_EQ(client.waitingFrameCount(), 0u) << which;
+      EXPECT_EQ(std::string(client.missionName.text()), "missions/lobby.mis") << which;
+      ASSERT_EQ(client.lobbyPlayers.size(), 1u) << which;
+      EXPECT_EQ(client.lobbyPlayers[0].setup.playerNumber, 8) << which;
+    }
+  }
+  Recording whole;
+  fill(whole, {0});
+  EXPECT_TRUE(client.playRecordingInPlace(whole));
+  client.resetGame();
+}
+
 // After a recording has played, going back to the lobby makes the host's
 // messages the client's game again: the lobby state it publishes and the
 // start of its next game reach the client.
