@@ -19,6 +19,9 @@ namespace {
 // The real time the host's tick count can reach at the World's tick
 // length, with room to spare.
 constexpr float maxClockSeconds = static_cast<float>(std::numeric_limits<std::int32_t>::max() / 2) * 0.07f;
+// How far a saved clock's next tick may lie past its time: a tick, with
+// room to spare for any tick length.
+constexpr float maxClockLead = 1.0f;
 
 // The most commands the host holds for the frames to come: a frame takes a
 // thousand every four ticks, and no player orders that many in that time.
@@ -130,9 +133,12 @@ std::int32_t Server::readClock(BIStream& input) {
   if (input.failed()) return 0;
   // A clock that cannot go on: time that is not a number never ticks, or
   // ticks for ever, as does more time than the tick count can reach; a next
-  // frame at or before the tick reached is never sent.
+  // frame at or before the tick reached is never sent. The running clock
+  // keeps its next tick at most a tick past its time: one far beyond it is
+  // never reached, and the host would send no frame again.
   const bool times = std::isfinite(accumulated) && std::isfinite(length) && std::isfinite(next) &&
-                     accumulated >= 0.0f && accumulated < maxClockSeconds;
+                     accumulated >= 0.0f && accumulated < maxClockSeconds &&
+                     next <= accumulated + maxClockLead;
   if (!times || ticks < 0 || frameTick <= ticks) return 0;
   accumulatedTime = accumulated;
   tickLength = length;

@@ -620,7 +620,8 @@ TEST(ServerClock, TheClockRecordRoundTripsAndAnotherTagGivesZero) {
 // A clock that could not go on is refused, the host's own kept: a time that
 // is not a number, or beyond what the ticks count, would never tick or
 // never stop ticking; a next frame at or before the tick reached would
-// never be sent.
+// never be sent; a next tick far past the time would never come, so no
+// frame would go out again.
 TEST(ServerClock, AClockThatCannotGoOnIsRefused) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -642,6 +643,8 @@ TEST(ServerClock, AClockThatCannotGoOnIsRefused) {
       {"more time than ticks count", 3.0e8f, 0.07f, 12.53f, 179, 181, false},
       {"negative ticks", 0.0f, 0.07f, 0.0f, -8, -7, false},
       {"next frame already passed", 12.5f, 0.07f, 12.53f, 179, 179, false},
+      {"next tick out of reach", 12.5f, 0.07f, 1.0e30f, 179, 181, false},
+      {"next tick a day ahead", 12.5f, 0.07f, 86400.0f, 179, 181, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
