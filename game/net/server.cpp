@@ -104,12 +104,18 @@ void Server::onPlayerJoined(std::uint32_t networkId) {
 void Server::onPlayerLeft(std::uint32_t networkId) {
   LobbyPlayer* record = findPlayer(networkId);
   if (record == nullptr) return;
-  if (inGame == 0) {
+  // During play only a player of the game stays behind. One who joined
+  // while it ran and never took part goes as from the lobby: otherwise
+  // every connection that came and went left a record in every peer's list
+  // until the game ended.
+  const bool ofTheGame =
+      inGame != 0 && (record->setup.inGame != 0 || worldPlayerOf(record->setup.playerNumber) != nullptr);
+  if (!ofTheGame) {
     players.erase(players.begin() + (record - players.data()));
     sendPlayerList(0, 0);
     // Nobody waits for the one who left: the files or the start may now be
     // complete.
-    if (launching != 0 && !checkAllLoaded()) checkAllFiles();
+    if (inGame == 0 && launching != 0 && !checkAllLoaded()) checkAllFiles();
     return;
   }
   // A placeholder keeps the player's number and name for the rest of the

@@ -62,8 +62,9 @@ class Server : public NetworkServer, public FrameHost {
   // A record for the new player, message 200 to it and 201 to all.
   void onPlayerJoined(std::uint32_t networkId);
   // In the lobby or while loading the record goes (and the others are no
-  // longer kept waiting for it); during play it stays as a placeholder and
-  // the player's removal goes out in the next frame.
+  // longer kept waiting for it); during play a player of the game stays as
+  // a placeholder and its removal goes out in the next frame, while one
+  // who joined during play and took no part goes as from the lobby.
   void onPlayerLeft(std::uint32_t networkId);
   // Message 202 to the player, then onPlayerLeft; the transport drops the
   // connection.

@@ -536,6 +536,29 @@ TEST_F(ServerPlay, APlayerWhoLeavesInPlayBecomesOneRemovalByItsWorldIndex) {
   EXPECT_EQ(server.frame.command(1).value(), 2u);
 }
 
+// Connections that come and go while a game runs, taking no part in it,
+// leave no record behind: the list every peer sees stays the game's.
+TEST_F(ServerPlay, AConnectionThatJoinsAndLeavesDuringPlayLeavesNoRecord) {
+  for (int visit = 0; visit < 5; ++visit) {
+    RecordingPeer& late = host.addNamedPeer("late");
+    ASSERT_EQ(server.players.size(), 3u) << visit;
+    late.leave();
+    host.pump();
+    EXPECT_EQ(server.players.size(), 2u) << visit;
+  }
+  // Also one that never sent its record.
+  host.addPeer().leave();
+  host.pump();
+  EXPECT_EQ(server.players.size(), 2u);
+  EXPECT_EQ(namesIn(a->lastList()), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(server.frame.commandCount(), 0);
+  // A player of the game still stays as a placeholder.
+  b->leave();
+  host.pump();
+  EXPECT_EQ(server.players.size(), 2u);
+  EXPECT_EQ(server.frame.commandCount(), 1);
+}
+
 TEST_F(ServerPlay, AKickIsAMessageThenALeave) {
   server.kickPlayer(host.networkIdOf(*a));
   host.pump();
