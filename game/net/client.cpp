@@ -195,6 +195,12 @@ void Client::closeReceivedFiles() {
 
 void Client::onFiles(const void* data, std::int32_t length) {
   if (startReceived == 0) return;
+  // One start spawns its mission once: the files again would spawn every
+  // player again, into new player slots beside the first.
+  if (missionRunning != 0) {
+    reportWarning("client-receive", __LINE__, "files of a mission already started ignored");
+    return;
+  }
   std::vector<FilesMessage> blocks;
   if (!decodeCollectedFiles(data, length, blocks)) return;
   closeReceivedFiles();

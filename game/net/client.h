@@ -130,7 +130,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // Only after message 203: every player's character files are opened (a
   // name outside the character folder, or one that does not open, is
   // skipped with a warning), the mission is spawned and started, and
-  // message 205 is due once the view has settled.
+  // message 205 is due once the view has settled. Files that come again
+  // while the mission runs are ignored with a warning.
   void onFiles(const void* data, std::int32_t length);
   // Only after message 203: commands are accepted from now on.
   void onBeginPlay();

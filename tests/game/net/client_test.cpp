@@ -73,7 +73,11 @@ class RecordingWindow : public Client::ClientWindow {
 // tests set the World's players up themselves.
 class StartingClient : public Client {
  public:
-  void spawnAndStart() override { missionRunning = 1; }
+  void spawnAndStart() override {
+    ++spawns;
+    missionRunning = 1;
+  }
+  int spawns = 0;
 };
 
 class ClientTest : public ::testing::Test {
@@ -275,6 +279,33 @@ TEST_F(ClientTest, OnlyCharacterFilesNamedByPeersAreOpened) {
   EXPECT_EQ(warnings.countContaining("cannot open file entities/missing.ent"), 1u);
   client.resetGame();
   EXPECT_TRUE(client.getReceivedFiles().empty());
+  fileManager.setSearchPath(String());
+}
+
+// The host's files spawn the mission once a start: the same message again
+// (or other files) while it runs changes nothing.
+TEST_F(ClientTest, FilesThatComeAgainWhileTheMissionRunsAreIgnored) {
+  disk_test::TempTree tree;
+  tree.write("entities/a.ent", "a");
+  tree.write("entities/b.ent", "b");
+  fileManager.setSearchPath(tree.deviceRoot());
+  startGame();
+  const auto filesOf = [](const FilesMessage& files) {
+    const MessageBytes message = encodeFiles(files);
+    return encodeCollectedFiles({fileBlockOf(message.data(), static_cast<std::int32_t>(message.size()))});
+  };
+  const MessageBytes first = filesOf({3, {"entities/a.ent"}});
+  deliver(first);
+  ASSERT_EQ(client.spawns, 1);
+  const File* opened = client.getReceivedFiles().at(0).second.at(0);
+  deliver(first);
+  deliver(filesOf({4, {"entities/b.ent"}}));
+  EXPECT_EQ(client.spawns, 1);
+  ASSERT_EQ(client.getReceivedFiles().size(), 1u);
+  EXPECT_EQ(client.getReceivedFiles()[0].first, 3);
+  EXPECT_EQ(client.getReceivedFiles()[0].second.at(0), opened);
+  EXPECT_EQ(warnings.countContaining("files of a mission already started ignored"), 2u);
+  client.resetGame();
   fileManager.setSearchPath(String());
 }
 
