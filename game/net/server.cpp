@@ -111,6 +111,11 @@ void Server::onPlayerLeft(std::uint32_t networkId) {
   const bool ofTheGame =
       inGame != 0 && (record->setup.inGame != 0 || worldPlayerOf(record->setup.playerNumber) != nullptr);
   if (!ofTheGame) {
+    // Once the files have gone out every peer spawns the player's squad:
+    // it leaves the game with the first frame, as it would have in play.
+    // Left standing, it would hold its side in the match for good.
+    if (inGame == 0 && filesSent_ && record->setup.inGame != 0)
+      leftWhileLoading_.push_back(record->setup.playerNumber);
     players.erase(players.begin() + (record - players.data()));
     sendPlayerList(0, 0);
     // Nobody waits for the one who left: the files or the start may now be
@@ -281,6 +286,7 @@ void Server::startGame(bool force) {
   }
   launching = 1;
   filesSent_ = false;
+  leftWhileLoading_.clear();
   settings.words[0] |= gameStartedBit;
   publishSettings();
   for (LobbyPlayer& record : players) {
@@ -328,6 +334,8 @@ bool Server::checkAllLoaded() {
   if (!everyoneTakingPart(players, [](const PlayerSetup& s) { return s.loaded != 0; })) return false;
   sendBeginPlay();
   inGame = 1;
+  for (const std::int32_t playerNumber : leftWhileLoading_) queueRemoval(playerNumber);
+  leftWhileLoading_.clear();
   return true;
 }
 
@@ -372,6 +380,7 @@ void Server::resetLobby() {
   launching = 0;
   inGame = 0;
   filesSent_ = false;
+  leftWhileLoading_.clear();
   settings.words[0] &= ~gameStartedBit;
   publishSettings();
   fileBlocks.clear();

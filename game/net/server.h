@@ -62,9 +62,11 @@ class Server : public NetworkServer, public FrameHost {
   // A record for the new player, message 200 to it and 201 to all.
   void onPlayerJoined(std::uint32_t networkId);
   // In the lobby or while loading the record goes (and the others are no
-  // longer kept waiting for it); during play a player of the game stays as
-  // a placeholder and its removal goes out in the next frame, while one
-  // who joined during play and took no part goes as from the lobby.
+  // longer kept waiting for it; one who leaves after the files went out is
+  // removed by the first frame, since every peer spawns it); during play a
+  // player of the game stays as a placeholder and its removal goes out in
+  // the next frame, while one who joined during play and took no part goes
+  // as from the lobby.
   void onPlayerLeft(std::uint32_t networkId);
   // Message 202 to the player, then onPlayerLeft; the transport drops the
   // connection.
@@ -180,4 +182,7 @@ class Server : public NetworkServer, public FrameHost {
   std::map<std::uint32_t, Network::PlayerRecord*> connections_;
   // The collected files of this launch have gone out.
   bool filesSent_ = false;
+  // Players who took part and left after the files went out, before play
+  // began: every peer spawned them, and the first frame removes them.
+  std::vector<std::int32_t> leftWhileLoading_;
 };

@@ -333,6 +333,49 @@ TEST_F(ServerTest, APlayerWhoLeavesWhileLoadingNoLongerBlocksTheFilesOrThePlay) 
   EXPECT_EQ(a.received(messageFiles).size(), 1u);
 }
 
+// A player who leaves after the files went out has been spawned by every
+// peer: the first frame removes it, as a leave during play would, instead of
+// leaving its squad standing to hold its side for the rest of the match. One
+// who left before they went out was spawned by no peer.
+TEST_F(ServerTest, APlayerWhoLeavesAfterTheFilesWentOutIsRemovedByTheFirstFrame) {
+  WorldScope scope;
+  RecordingPeer& a = host.addNamedPeer("a");
+  RecordingPeer& b = host.addNamedPeer("b");
+  RecordingPeer& c = host.addNamedPeer("c");
+  RecordingPeer& d = host.addNamedPeer("d");
+  server.startGame(false);
+  host.pump();
+  d.leave();
+  host.pump();
+  for (RecordingPeer* peer : {&a, &b, &c}) peer->send(encodeFiles(FilesMessage{0, {}}));
+  host.pump();
+  ASSERT_EQ(a.received(messageFiles).size(), 1u);
+  // The host's World as its own client spawned the three: players 2 to 4.
+  World& world = scope.world;
+  world.players.resize(5);
+  for (std::size_t i = 0; i < 3; ++i) {
+    Player& player = world.players[2 + i];
+    player.setup = server.players[i].setup;
+    player.type = Player::typeHuman;
+    player.addMember(SquadMember::create(static_cast<std::int32_t>(2 + i), 1)->handle);
+  }
+  b.leave();
+  host.pump();
+  EXPECT_EQ(server.frame.commandCount(), 0);
+  for (RecordingPeer* peer : {&a, &c}) peer->send(encodeSignal(messageLoaded));
+  host.pump();
+  ASSERT_EQ(server.inGame, 1);
+  server.advanceTicks(0.07f);
+  host.pump();
+  const std::vector<std::string> frames = a.received(messageFrame);
+  ASSERT_EQ(frames.size(), 1u);
+  const CommandFrame first = frameOf(frames[0]);
+  EXPECT_EQ(first.frameTick(), 1);
+  ASSERT_EQ(first.commandCount(), 1);
+  EXPECT_EQ(first.command(0).type(), CommandType::RemovePlayer);
+  EXPECT_EQ(first.command(0).value(), 3u);
+}
+
 TEST_F(ServerTest, WithNobodyTakingPartBothChecksPassAtOnce) {
   RecordingPeer& watcher = host.addPeer();  // joined, no record sent
   server.startGame(true);
