@@ -12,6 +12,7 @@
 // with a text key; keys beginning "net_C" are the layer's own state errors.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +89,12 @@ class Network : public Object {
     // it). The bytes are valid during the call only.
     virtual void handleMessage(const void* data, std::int32_t length, PlayerRecord* from) = 0;
   };
+
+  // The most messages one poll of a session role takes from one network. A
+  // peer may send faster than its messages are handled; what arrives past
+  // this waits for the next poll, so that the poll ends and the game thread
+  // goes on.
+  static constexpr std::size_t maxMessagesPerPoll = 4096;
 
   String className() const override { return "Network"; }
 

@@ -56,7 +56,10 @@ bool NetworkClient::send(const void* data, std::int32_t length, bool guaranteed)
 
 void NetworkClient::poll() {
   // A handler may let go of the network inside receive: it is looked up
-  // again before every call.
-  while (connected && network != nullptr && network->receive()) {
+  // again before every call. A host that sends faster than its messages
+  // are handled would keep this loop going for good: past the budget the
+  // rest waits for the next poll.
+  for (std::size_t taken = 0; taken < Network::maxMessagesPerPoll; ++taken) {
+    if (!connected || network == nullptr || !network->receive()) break;
   }
 }

@@ -39,8 +39,9 @@ class NetworkClient : public Network::Handler {
   // To the host. False without a network, and when the network sent
   // nothing.
   bool send(const void* data, std::int32_t length, bool guaranteed);
-  // While connected, takes every waiting message off the network; every
-  // handler callback of the client happens inside this call.
+  // While connected, takes every waiting message off the network, up to
+  // Network::maxMessagesPerPoll; every handler callback of the client
+  // happens inside this call.
   void poll();
 
   Network* network = nullptr;

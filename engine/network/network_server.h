@@ -49,8 +49,9 @@ class NetworkServer : public Network::Handler {
   void setSessionSettings(const Network::SessionSettings& settings);
 
   // Takes one message from each network per pass, passes until one takes
-  // nothing: networks are served in turn. Every handler callback of the
-  // server happens inside this call.
+  // nothing or Network::maxMessagesPerPoll passes are done: networks are
+  // served in turn. Every handler callback of the server happens inside
+  // this call.
   void poll();
   // To everybody on every network; true only when every send was (an
   // empty list gives true).

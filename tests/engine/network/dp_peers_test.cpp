@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -331,6 +332,116 @@ TEST_F(DPWireTest, AFloodingPeerIsHeldBackAndLosesNothing) {
     std::int32_t sequence = 0;
     std::memcpy(&sequence, message.data() + 4, 4);
     ASSERT_EQ(sequence, n);
+  }
+}
+
+// A peer that sends faster than it is heard, as no real socket can be made
+// to in a test that runs on one thread: every read of its connection finds
+// more whole messages (after the handshake's own frame), until the test
+// stops it. What the layer sends is taken and forgotten.
+class EndlessPeerBackend : public plat::SocketBackend {
+ public:
+  static constexpr plat::SocketId listener = 100;
+  static constexpr plat::SocketId peer = 101;
+
+  // As the host's joining client (else as a client's host).
+  explicit EndlessPeerBackend(bool peerJoins) {
+    if (peerJoins) {
+      JoinRequest request;
+      request.application = DPTCPNetwork::applicationId;
+      const auto payload = encodeJoinRequest(request);
+      appendFrame(handshake_, frameJoinRequest, payload.data(), std::uint32_t(payload.size()));
+    } else {
+      JoinAnswer answer;
+      answer.player = 2;
+      const auto payload = encodeJoinAnswer(answer);
+      appendFrame(handshake_, frameJoinAnswer, payload.data(), std::uint32_t(payload.size()));
+    }
+    const auto message = numbered(7, 1);
+    while (messages_.size() + frameHeaderSize + message.size() <= 4096)
+      appendFrame(messages_, frameMessage, message.data(), std::uint32_t(message.size()));
+  }
+
+  bool stopped = false;
+
+  plat::SocketId tcpListen(const plat::NetAddress& address, plat::NetAddress* bound, std::string*) override {
+    if (address.family != 4) return plat::noSocket;
+    if (bound) *bound = plat::NetAddress::loopback4(47700);
+    return listener;
+  }
+  plat::SocketId tcpAccept(plat::SocketId socket, plat::NetAddress* from) override {
+    if (socket != listener || accepted_) return plat::noSocket;
+    accepted_ = true;
+    if (from) *from = plat::NetAddress::loopback4(50000);
+    return peer;
+  }
+  plat::SocketId tcpConnect(const plat::NetAddress&, std::string*) override { return peer; }
+  plat::ConnectState connectState(plat::SocketId) override { return plat::ConnectState::connected; }
+  plat::IoResult send(plat::SocketId, const void*, std::size_t length) override {
+    return plat::IoResult(length);
+  }
+  plat::IoResult receive(plat::SocketId socket, void* data, std::size_t capacity) override {
+    if (socket != peer || stopped) return 0;
+    const std::vector<std::uint8_t>& next = handshakeSent_ ? messages_ : handshake_;
+    handshakeSent_ = true;
+    const std::size_t length = std::min(capacity, next.size());
+    std::memcpy(data, next.data(), length);
+    return plat::IoResult(length);
+  }
+  plat::SocketId udpOpen(const plat::NetAddress&, std::string*) override { return plat::noSocket; }
+  bool udpSendTo(plat::SocketId, const void*, std::size_t, const plat::NetAddress&) override { return false; }
+  long udpReceive(plat::SocketId, void*, std::size_t, plat::NetAddress*) override { return 0; }
+  void close(plat::SocketId) override {}
+  bool waitReadable(plat::SocketId, int) override { return true; }
+
+ private:
+  std::vector<std::uint8_t> handshake_;
+  std::vector<std::uint8_t> messages_;
+  bool handshakeSent_ = false;
+  bool accepted_ = false;
+};
+
+// The host's and the client's poll each end while their peer still sends:
+// what arrives meanwhile waits for the next poll, instead of holding the
+// game thread for as long as the peer keeps on.
+TEST_F(DPWireTest, APollEndsWhileThePeerKeepsSending) {
+  // Far more than one poll takes: a poll that gets there never ended on
+  // its own.
+  constexpr std::size_t endless = 20 * Network::maxMessagesPerPoll;
+  for (const bool hosting : {true, false}) {
+    SCOPED_TRACE(hosting ? "host" : "client");
+    EndlessPeerBackend backend(hosting);
+    plat::setSocketBackend(&backend);
+    std::size_t heard = 0;
+    const auto count = [&] {
+      if (++heard >= endless) backend.stopped = true;
+    };
+    if (hosting) {
+      RecordingServer server;
+      server.log.onMessage = count;
+      DPTCPNetwork* network = createDPTCPNetwork();
+      server.addNetwork(network);
+      network->release();
+      server.host("Game", "");
+      for (int tries = 0; tries < 1000 && network->links.empty(); ++tries) network->receive();
+      ASSERT_EQ(network->links.size(), 1u);
+      server.poll();
+      EXPECT_FALSE(backend.stopped);
+      EXPECT_EQ(heard, Network::maxMessagesPerPoll);
+      server.poll();
+      EXPECT_EQ(heard, 2 * Network::maxMessagesPerPoll) << "the next poll goes on where the last one ended";
+    } else {
+      RecordingClient client;
+      client.log.onMessage = count;
+      DPTCPNetwork* network = createDPTCPNetwork();
+      client.setNetwork(network, "127.0.0.1:47700");
+      network->release();
+      client.joinSession("", nullptr);
+      client.poll();
+      EXPECT_FALSE(backend.stopped);
+      EXPECT_EQ(heard, Network::maxMessagesPerPoll);
+    }
+    plat::setSocketBackend(nullptr);
   }
 }
 
