@@ -305,6 +305,7 @@ HRESULT IDirectPlay4A::EnumSessions(DPSESSIONDESC2* description, DWORD, LPDPENUM
       return DPERR_GENERIC;
     }
     found_.clear();
+    probeApplication_ = description->guidApplication;
     enumerating_ = true;
     lastProbeMs_ = -1000;
   }

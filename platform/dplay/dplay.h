@@ -197,6 +197,8 @@ class IDirectPlay4A {
   bool enumerating_ = false;
   SocketId probeSocket_ = noSocket;
   NetAddress probeTarget_;
+  // The application whose sessions the enumeration lists.
+  GUID probeApplication_;
   std::int64_t lastProbeMs_ = 0;
   std::vector<Found> found_;
 

@@ -388,12 +388,19 @@ void IDirectPlay4A::pumpDiscovery(std::int64_t now) {
     const long got = socketBackend().udpReceive(probeSocket_, datagram, sizeof datagram, &from);
     if (got <= 0) break;
     SessionReply reply;
-    if (!decodeReply(datagram, std::size_t(got), reply) || reply.port == 0) continue;
+    if (!decodeReply(datagram, std::size_t(got), reply) || reply.port == 0 ||
+        !(reply.application == probeApplication_))
+      continue;
     NetAddress address = from;
     address.port = reply.port;
     auto it = std::find_if(found_.begin(), found_.end(),
                            [&](const Found& found) { return found.reply.instance == reply.instance; });
-    if (it == found_.end()) it = found_.insert(found_.end(), Found{});
+    if (it == found_.end()) {
+      // Anybody may answer, with any number of sessions: the ones known
+      // are kept until they go quiet, and a new one waits for room.
+      if (found_.size() >= maxFoundSessions) continue;
+      it = found_.insert(found_.end(), Found{});
+    }
     it->reply = reply;
     it->address = address;
     it->seenMs = now;

@@ -95,6 +95,11 @@ constexpr std::uint8_t datagramReply = 2;
 constexpr std::size_t probeBytes = 4 + 1 + 16;
 constexpr std::size_t replyMinBytes = 4 + 1 + 16 + 16 + 4 * 7 + 2 + 1;
 
+// The most sessions an enumeration keeps at once: far more than a network
+// has hosts of one game, and a bound on what answers from anybody can
+// make it hold.
+constexpr std::size_t maxFoundSessions = 64;
+
 std::vector<std::uint8_t> encodeProbe(const GUID& application);
 bool decodeProbe(const std::uint8_t* data, std::size_t length, GUID& application);
 

@@ -193,6 +193,64 @@ TEST_F(DPNetworkTest, EnumerationAnswersConnectingFirstAndListsTheHostLater) {
   ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
 }
 
+// Anybody on the network can answer a probe, as often and with as many
+// made-up sessions as it likes: the list keeps the sessions of this
+// application only, and no more than maxFoundSessions of them, whatever
+// floods in.
+TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) {
+  // An answerer where the client sends its probes: a port that was just
+  // free.
+  std::string error;
+  plat::NetAddress bound;
+  const plat::SocketId free = plat::netListen(plat::NetAddress::loopback4(0), &bound, &error);
+  ASSERT_NE(free, plat::noSocket) << error;
+  plat::socketBackend().close(free);
+  const plat::SocketId answerer = plat::netUdpOpen(plat::NetAddress::loopback4(bound.port), &error);
+  ASSERT_NE(answerer, plat::noSocket) << error;
+
+  DPTCPNetwork* client = make();
+  client->initialise(("127.0.0.1:" + std::to_string(bound.port)).c_str());
+  std::vector<Network::Session*> out;
+  client->enumerateSessions(out);
+  plat::NetAddress prober;
+  std::uint8_t probe[64];
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (plat::socketBackend().udpReceive(answerer, probe, sizeof probe, &prober) == 0)
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << "no probe came";
+
+  // First sessions of another application, then of this one, each under an
+  // instance of its own, a few at a time so that the system keeps them all.
+  std::uint32_t made = 0;
+  const auto answer = [&](const GUID& application, std::uint32_t count) {
+    for (std::uint32_t n = 0; n < count; ++n, ++made) {
+      SessionReply reply;
+      reply.application = application;
+      std::memcpy(reply.instance.bytes, &made, sizeof made);
+      reply.instance.bytes[15] = 1;
+      reply.maxPlayers = 16;
+      reply.port = 1;
+      reply.name = "Made up " + std::to_string(made);
+      const auto bytes = encodeReply(reply);
+      ASSERT_TRUE(plat::netSendTo(answerer, bytes.data(), bytes.size(), prober, &error)) << error;
+      if (n % 16 == 15) client->enumerateSessions(out);
+    }
+  };
+  GUID other = DPTCPNetwork::applicationId;
+  other.bytes[0] ^= 0xFF;
+  answer(other, 2 * maxFoundSessions);
+  answer(DPTCPNetwork::applicationId, 4 * maxFoundSessions);
+  ASSERT_TRUE(pollUntil([&] {
+    client->enumerateSessions(out);
+    return out.size() >= maxFoundSessions;
+  }));
+  pollFor(50);
+  client->enumerateSessions(out);
+  EXPECT_EQ(out.size(), maxFoundSessions);
+  for (const Network::Session* session : out)
+    EXPECT_EQ(std::string(session->name.text()).substr(0, 8), "Made up ");
+  plat::socketBackend().close(answerer);
+}
+
 TEST_F(DPNetworkTest, OpenFailuresThrowByTheOpenTable) {
   HandlerLog hostLog, log;
   // No host: a port that was just free.
