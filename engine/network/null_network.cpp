@@ -150,6 +150,10 @@ bool NullNetwork::receive() {
       if (handler != nullptr) handler->sessionLost();
       break;
     case data:
+      // A host hears only its joined client: data that reaches it with no
+      // client record comes from a local client of an earlier host, which
+      // never joined this one, and is nobody's in this session.
+      if (hosting && clientRecord_ == nullptr) break;
       if (message.bytes.size() > 3 && handler != nullptr) {
         handler->handleMessage(message.bytes.data(), static_cast<std::int32_t>(message.bytes.size()),
                                hosting ? clientRecord_ : nullptr);

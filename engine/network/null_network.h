@@ -68,7 +68,8 @@ class NullNetwork : public Network {
   // False outside a session, without a peer, or for a record of another
   // kind.
   bool send(const void* data, std::int32_t length, PlayerRecord* to, bool guaranteed) override;
-  // Data of three bytes or less is taken off and dropped.
+  // Data of three bytes or less is taken off and dropped, and so is data
+  // that reaches a host before any client joined it.
   bool receive() override;
   std::int32_t getLatency() override { return 0; }
   // Only warns: a kick has no meaning inside one process.

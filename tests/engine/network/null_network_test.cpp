@@ -233,6 +233,32 @@ TEST(NullNetwork, LeavingIsReportedToThePeer) {
   }
 }
 
+// A client whose host left stays the local client until it leaves, and
+// its sends go to whichever network hosts now. That host never had it join:
+// what it sends is taken off and reaches nobody, as a message of nobody in
+// the session, until it joins.
+TEST(NullNetwork, AHostHearsNothingFromAClientThatNeverJoinedIt) {
+  LocalSession session;
+  session.joinClient();
+  ASSERT_TRUE(session.host->receive());
+  session.host->leave();
+  session.host->host("Again", "pw", &session.hostLog);
+  session.hostLog.lines.clear();
+  ASSERT_TRUE(session.client->send("late", 4, nullptr, true));
+  EXPECT_TRUE(session.host->receive());
+  EXPECT_EQ(session.host->clientRecord(), nullptr);
+  EXPECT_TRUE(session.hostLog.lines.empty());
+
+  // Once it has left and joined this host, it is heard.
+  session.client->leave();
+  session.joinClient();
+  ASSERT_TRUE(session.client->send("heard", 5, nullptr, true));
+  while (session.host->receive()) {
+  }
+  ASSERT_EQ(session.hostLog.lines.size(), 2u);
+  EXPECT_EQ(session.hostLog.lines[1], "message 5 from " + session.hostLog.lastJoinedId);
+}
+
 TEST(NullNetwork, ANetworkThatNeverJoinedDoesNotEndTheJoinedClient) {
   LocalSession session;
   // Before any client, a never-joined network's leave (initialise leaves
