@@ -178,6 +178,7 @@ HRESULT IDirectPlay4A::openJoin(DPSESSIONDESC2* description) {
   role_ = Role::client;
   server_ = std::make_unique<Connection>();
   server_->socket = socket;
+  server_->reader.expect(frameJoinAnswer);
   server_->peer = address;
   server_->lastHeardMs = layerNowMs();
   joinState_ = JoinState::connecting;

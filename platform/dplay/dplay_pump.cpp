@@ -214,6 +214,7 @@ void IDirectPlay4A::hostFrame(Connection& connection, std::uint8_t type, const s
       return;
     }
     connection.joined = true;
+    connection.reader.expect(frameMessage);
     connection.player = answer.player;
     connection.lastPingMs = now;
     DPMSG_CREATEPLAYERORGROUP message;
@@ -247,6 +248,9 @@ void IDirectPlay4A::pumpHost(std::int64_t now) {
         continue;
       }
       auto connection = std::make_unique<Connection>();
+      // Nothing comes before the join request, and nothing else of that
+      // size: the peer has not given the password yet.
+      connection->reader.expect(frameJoinRequest);
       connection->socket = socket;
       connection->peer = peer;
       connection->lastHeardMs = now;
@@ -340,6 +344,7 @@ void IDirectPlay4A::pumpClient(std::int64_t now) {
       switch (answer.result) {
         case JoinResult::accepted:
           joinState_ = JoinState::joined;
+          connection.reader.expect(frameMessage);
           assignedPlayer_ = answer.player;
           connection.lastPingMs = now;
           break;

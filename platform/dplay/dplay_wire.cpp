@@ -107,7 +107,8 @@ FrameReader::Status FrameReader::next(std::uint8_t& type, const std::uint8_t*& p
   std::uint32_t minimum = 0;
   std::uint32_t maximum = 0;
   // The header alone tells a garbled frame: no need to wait for its bytes.
-  if (!frameBounds(header[4], minimum, maximum) || size < minimum || size > maximum) {
+  if (!frameBounds(header[4], minimum, maximum) || size < minimum || size > maximum ||
+      (expected_ != 0 && header[4] != expected_)) {
     garbled_ = true;
     buffer_.clear();
     start_ = 0;

@@ -76,9 +76,14 @@ class FrameReader {
   enum class Status { frame, incomplete, garbled };
 
   void append(const void* data, std::size_t length);
+  // From now on only frames of the type are expected (0, the start: any
+  // known type): a header of another type is garbled at once, before its
+  // payload is waited for and held.
+  void expect(std::uint8_t type) { expected_ = type; }
   // The next whole frame (type and payload, valid until the next call), or
-  // incomplete, or garbled: a length outside its type's bounds or an
-  // unknown type. After garbled the reader hands out nothing more.
+  // incomplete, or garbled: a length outside its type's bounds, an unknown
+  // type or one not expected. After garbled the reader hands out nothing
+  // more.
   Status next(std::uint8_t& type, const std::uint8_t*& payload, std::uint32_t& length);
   // Bytes held that no frame has taken yet.
   std::size_t pending() const { return buffer_.size() - start_; }
@@ -86,6 +91,7 @@ class FrameReader {
  private:
   std::vector<std::uint8_t> buffer_;
   std::size_t start_ = 0;
+  std::uint8_t expected_ = 0;
   bool garbled_ = false;
 };
 

@@ -246,6 +246,37 @@ TEST_F(DPWireTest, ALongerOrGarbledFrameDropsTheConnectionAndReachesTheHostAsDes
   }
 }
 
+// Before its handshake a connection may send nothing but its join request.
+// A header that announces any other frame, up to the largest message, ends
+// the connection at once: the host does not hold what a peer that never
+// gave the password sends until that frame is whole (or its silence runs
+// out).
+TEST_F(DPWireTest, AFrameHeaderOtherThanTheJoinRequestEndsAConnectionBeforeItsPayload) {
+  directPlaySettings().sessionTimeoutMs = 600000;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  auto message = header(maxMessageBytes, frameMessage);
+  message.resize(message.size() + 4096, 0);
+  const std::vector<Case> cases = {
+      {"the start of the largest message", message},
+      {"the header of a join answer", header(joinAnswerBytes, frameJoinAnswer)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandlerLog hostLog;
+    DPTCPNetwork* host = makeHost(hostLog);
+    RawPeer peer(host->directPlay->listeningPort());
+    ASSERT_TRUE(pollUntil([&] { return peer.connected(); }));
+    ASSERT_TRUE(pollUntil([&] { return host->directPlay->connectionCount() == 1; }));
+    peer.send(c.bytes);
+    EXPECT_TRUE(pollUntil([&] { return host->directPlay->connectionCount() == 0; }, 3000));
+    EXPECT_TRUE(hostLog.lines.empty());
+    host->shutdown();
+  }
+}
+
 TEST_F(DPWireTest, APeerThatClosesMidMessageIsHeardUpToItsLastWholeMessage) {
   struct Case {
     const char* name;

@@ -25,6 +25,8 @@ TEST(DPWire, EachFrameTypeHasItsOwnBounds) {
     std::uint32_t length;
     std::uint8_t type;
     FrameReader::Status status;
+    // The one type the reader expects (0: any).
+    std::uint8_t expected = 0;
   };
   const Case cases[] = {
       {"an empty message", 0, frameMessage, FrameReader::Status::frame},
@@ -38,10 +40,19 @@ TEST(DPWire, EachFrameTypeHasItsOwnBounds) {
       {"a long join answer", joinAnswerBytes + 1, frameJoinAnswer, FrameReader::Status::garbled},
       {"type 0", 1, 0, FrameReader::Status::garbled},
       {"type 4", 1, 4, FrameReader::Status::garbled},
+      {"the join request expected", joinRequestMinBytes, frameJoinRequest, FrameReader::Status::frame,
+       frameJoinRequest},
+      {"the largest message where a join request is expected", maxMessageBytes, frameMessage,
+       FrameReader::Status::garbled, frameJoinRequest},
+      {"a join answer where a join request is expected", joinAnswerBytes, frameJoinAnswer,
+       FrameReader::Status::garbled, frameJoinRequest},
+      {"a join request where messages are expected", joinRequestMinBytes, frameJoinRequest,
+       FrameReader::Status::garbled, frameMessage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FrameReader reader;
+    reader.expect(c.expected);
     const auto bytes = frameBytes(c.length, c.type);
     reader.append(bytes.data(), bytes.size());
     std::uint8_t type = 0;
