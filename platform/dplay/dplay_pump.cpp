@@ -199,7 +199,7 @@ void IDirectPlay4A::hostFrame(Connection& connection, std::uint8_t type, const s
     if (!(request.application == description_.guidApplication) ||
         (!request.instance.isZero() && !(request.instance == description_.guidInstance))) {
       answer.result = JoinResult::noSession;
-    } else if (request.password != sessionPassword_) {
+    } else if (request.password != carriedPassword(sessionPassword_)) {
       answer.result = JoinResult::wrongPassword;
     } else if (description_.dwMaxPlayers != 0 && std::uint32_t(playerCount()) >= description_.dwMaxPlayers) {
       answer.result = JoinResult::full;

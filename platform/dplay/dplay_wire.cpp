@@ -49,13 +49,15 @@ void appendFrame(std::vector<std::uint8_t>& out, FrameType type, const void* pay
   if (length > 0) out.insert(out.end(), bytes, bytes + length);
 }
 
+std::string carriedPassword(const std::string& password) { return password.substr(0, maxPasswordBytes); }
+
 std::vector<std::uint8_t> encodeJoinRequest(const JoinRequest& request) {
   std::vector<std::uint8_t> out;
   putGuid(out, request.application);
   putGuid(out, request.instance);
-  const std::size_t length = std::min<std::size_t>(request.password.size(), maxPasswordBytes);
-  out.push_back(std::uint8_t(length));
-  out.insert(out.end(), request.password.begin(), request.password.begin() + std::ptrdiff_t(length));
+  const std::string password = carriedPassword(request.password);
+  out.push_back(std::uint8_t(password.size()));
+  out.insert(out.end(), password.begin(), password.end());
   return out;
 }
 

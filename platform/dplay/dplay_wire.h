@@ -54,6 +54,11 @@ bool frameBounds(std::uint8_t type, std::uint32_t& minimum, std::uint32_t& maxim
 // Appends one frame to out.
 void appendFrame(std::vector<std::uint8_t>& out, FrameType type, const void* payload, std::uint32_t length);
 
+// What of a password a join request carries: its first maxPasswordBytes.
+// The host compares what it holds in the same form, so a longer password
+// still lets in whoever types it.
+std::string carriedPassword(const std::string& password);
+
 struct JoinRequest {
   GUID application;
   GUID instance;

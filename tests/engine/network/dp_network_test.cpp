@@ -281,6 +281,31 @@ TEST_F(DPNetworkTest, OpenFailuresThrowByTheOpenTable) {
   EXPECT_EQ(keyThrownBy([&] { uninitialised->enumerateSessions(out); }), "net_CnotConnected");
 }
 
+// The handshake carries at most maxPasswordBytes of a password. A host
+// whose password is longer still lets in whoever types it, and nobody who
+// types another.
+TEST_F(DPNetworkTest, ALongPasswordLetsInWhoeverTypesIt) {
+  struct Case {
+    const char* name;
+    std::string password;
+  };
+  const std::string longest(maxPasswordBytes, 'p');
+  for (const Case& c : {Case{"the longest the handshake carries", longest},
+                        Case{"a longer one", longest + "-and-more-of-it"}}) {
+    SCOPED_TRACE(c.name);
+    HandlerLog hostLog, log;
+    DPTCPNetwork* host = makeHost(hostLog, c.password.c_str());
+    DPTCPNetwork* client = make();
+    client->initialise(addressOf(host).c_str());
+    std::string other = c.password;
+    other[0] = 'q';
+    EXPECT_EQ(keyThrownBy([&] { client->join(other.c_str(), nullptr, &log); }), "net_incorrectPassword");
+    EXPECT_EQ(keyThrownBy([&] { client->join(c.password.c_str(), nullptr, &log); }), "");
+    ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+    host->shutdown();
+  }
+}
+
 TEST_F(DPNetworkTest, TheHostCountsTowardSixteenAndTheNextJoinIsFull) {
   HandlerLog hostLog;
   DPTCPNetwork* host = makeHost(hostLog);
