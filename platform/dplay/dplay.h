@@ -183,6 +183,8 @@ class IDirectPlay4A {
   std::vector<Departed> departed_;
   DPID nextPlayer_ = 2;
   std::int64_t lastLookMs_ = -1;
+  // When this object was last pumped, or -1.
+  std::int64_t lastPumpMs_ = -1;
 
   // Client.
   std::unique_ptr<Connection> server_;

@@ -62,6 +62,17 @@ void IDirectPlay4A::pumpAll() {
 
 void IDirectPlay4A::pump() {
   const std::int64_t now = layerNowMs();
+  // A long gap since the last pump is this process's own (a mission
+  // loading on the one thread): nothing was read meanwhile, and the peers,
+  // likely loading too, sent nothing. That silence is not the peers' to
+  // answer for, so it is not counted; a gap shorter than half the time-out
+  // is a slow frame, and counts.
+  const std::int64_t away = lastPumpMs_ >= 0 ? now - lastPumpMs_ : 0;
+  lastPumpMs_ = now;
+  if (away > directPlaySettings().sessionTimeoutMs / 2) {
+    for (auto& connection : connections_) connection->lastHeardMs += away;
+    if (server_) server_->lastHeardMs += away;
+  }
   if (role_ == Role::host) pumpHost(now);
   if (role_ == Role::client) pumpClient(now);
   if (enumerating_) pumpDiscovery(now);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/report/exception.h"
@@ -401,6 +402,31 @@ TEST_F(DPNetworkTest, SilenceBeyondTheTimeOutEndsTheSession) {
   plat::setSocketBackend(nullptr);
   EXPECT_TRUE(ended);
   EXPECT_EQ(clientLog.lines, (std::vector<std::string>{"lost"}));
+}
+
+// A process that does not poll for a while (a mission loading on the one
+// thread) hears nothing meanwhile, and its peers, loading too, send
+// nothing: silence that fell while this side was away is not the peer's.
+// Once both poll again, nobody is dropped.
+TEST_F(DPNetworkTest, APauseOfThisSideIsNoSilenceOfThePeer) {
+  directPlaySettings().sessionTimeoutMs = 300;
+  directPlaySettings().pingIntervalMs = 50;
+  HandlerLog hostLog, clientLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  makeClient(host, clientLog);
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+  pollFor(100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  pollFor(200);
+  EXPECT_EQ(host->links.size(), 1u);
+  EXPECT_TRUE(clientLog.lines.empty());
+  // Silence while both poll still ends the session.
+  plat::FaultInjectingBackend stalled(plat::systemSocketBackend());
+  stalled.stallAll = true;
+  plat::setSocketBackend(&stalled);
+  const bool ended = pollUntil([&] { return host->links.empty() && !clientLog.lines.empty(); }, 3000);
+  plat::setSocketBackend(nullptr);
+  EXPECT_TRUE(ended);
 }
 
 TEST_F(DPNetworkTest, TheReceiveBufferGrowsAndNeverShrinks) {
