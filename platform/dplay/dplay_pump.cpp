@@ -131,8 +131,11 @@ void IDirectPlay4A::handlePing(Connection& connection, const std::uint8_t* data,
     for (int i = 0; i < 4; ++i) pong[i] = std::uint8_t(pongValue >> (8 * i));
     appendFrame(connection.out, frameMessage, pong, pingBytes);
   } else if (word == pongWord) {
+    // The stamp is the one this side sent, as the peer gives it back: any
+    // value at all. Only one of the last ten minutes is a measure, and the
+    // comparison is written so that no stamp makes it overflow.
     const std::int64_t sent = std::int64_t(get64(data + 4));
-    if (sent <= now && now - sent < 600000) latencyMs_ = int((now - sent) / 2);
+    if (sent <= now && sent > now - 600000) latencyMs_ = int((now - sent) / 2);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -315,6 +316,37 @@ TEST_F(DPWireTest, APeerThatClosesMidMessageIsHeardUpToItsLastWholeMessage) {
     EXPECT_TRUE(host->links.empty());
     host->shutdown();
   }
+}
+
+// An answer to a ping carries back the time stamp the ping carried; a peer
+// may answer with any stamp at all. One that is not a time of the last few
+// minutes measures nothing.
+TEST_F(DPWireTest, AnAnswerToAPingWithAStampFromNowhereMeasuresNothing) {
+  HandlerLog hostLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  RawPeer peer(host->directPlay->listeningPort());
+  ASSERT_TRUE(pollUntil([&] { return peer.connected(); }));
+  peer.sendJoin();
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+  // The layer's clock: a steady one, in milliseconds.
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  for (const std::int64_t stamp : {std::numeric_limits<std::int64_t>::min() + 5, std::int64_t(-1),
+                                   now - 3600000, now + 3600000, std::numeric_limits<std::int64_t>::max()}) {
+    SCOPED_TRACE(stamp);
+    std::uint8_t pong[pingBytes];
+    const auto word = std::uint32_t(pongWord);
+    for (int i = 0; i < 4; ++i) pong[i] = std::uint8_t(word >> (8 * i));
+    for (int i = 0; i < 8; ++i) pong[4 + i] = std::uint8_t(std::uint64_t(stamp) >> (8 * i));
+    std::vector<std::uint8_t> frame;
+    appendFrame(frame, frameMessage, pong, pingBytes);
+    peer.send(frame);
+    pollFor(30);
+    // No measure: the floor.
+    EXPECT_EQ(host->getLatency(), 10);
+  }
+  EXPECT_TRUE(hostLog.messages.empty());
 }
 
 // A peer that sends faster than the host takes its messages is held back
