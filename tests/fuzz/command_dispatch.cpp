@@ -32,7 +32,7 @@ namespace {
 
 using fuzz::check;
 
-// A box with an inventory of its own.
+// A box with an inventory of its own, standing open.
 class Crate : public Entity {
  public:
   static Crate* make() {
@@ -41,6 +41,7 @@ class Crate : public Entity {
     return crate;
   }
   bool isContainer() override { return true; }
+  bool isOpen() override { return true; }
   ActionResult addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) override {
     return inventory.get()->addItem(item, out, count, flag);
   }

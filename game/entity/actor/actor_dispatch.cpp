@@ -29,11 +29,13 @@ bool takesAmmunition(Entity* weapon) {
   return !type.isEmpty() && type != None;
 }
 
-// What the loot window's commands may take from and put into: a
-// container or a body.
+// What the loot window's commands may take from and put into: an open
+// container or a body. The window shows a container only while it stands
+// open; a closed one, locked or not, is opened first, by key, lock pick or
+// hand, and gives nothing to an order that names it meanwhile.
 bool opensForLooting(EntityHandle target) {
   Entity* holder = target.get();
-  return holder->isContainer() || (holder->isActor() && holder->isDead());
+  return (holder->isContainer() && holder->isOpen()) || (holder->isActor() && holder->isDead());
 }
 
 // How many of an offered stack an order moves: the loot and steal windows
@@ -277,8 +279,8 @@ void Actor::doAction(const Command& order) {
       }
       result = checkReach(target);
       if (result.flags != 0) break;
-      // Only a container or a body: a living actor's things are not there
-      // for the taking.
+      // Only an open container or a body: a living actor's things are not
+      // there for the taking.
       if (opensForLooting(target)) {
         result = takeAll(target);
       } else {

@@ -95,6 +95,9 @@ class Container : public Usable {
   // True opens, false closes, whatever the lock (scripts).
   void setActivated(bool on) override;
   bool isActivated() override { return activated; }
+  // Its contents are within reach: it has finished opening and not begun
+  // to close, or it never closes.
+  bool isOpen() override { return open || alwaysOpen; }
 
   // The Inventory holds the item, in a hand or in its list.
   bool holdsItem(EntityHandle item) override;

@@ -327,6 +327,36 @@ TEST(ActorDispatch, AContainerOutOfRangeIsOutOfRange) {
   EXPECT_EQ(w.listener.lines.back(), "outOfRange");
 }
 
+// A closed container, locked or not, gives and takes nothing, whoever
+// names it: its contents are within reach only while it stands open.
+TEST(ActorDispatch, AClosedContainerGivesAndTakesNothing) {
+  struct Case {
+    const char* what;
+    C type;
+  };
+  const Case cases[] = {{"take", C::TakeItem}, {"take all", C::TakeAll}, {"put", C::PutItem}};
+  for (const bool open : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (open ? " open" : " closed"));
+      ActorWorld w;
+      ReasonTexts reasons;
+      TestActor& actor = w.actor();
+      Crate& crate = Crate::make();
+      crate.open = open;
+      EntityHandle gems;
+      ASSERT_EQ(crate.addItem(w.item("gems", 4).handle, gems, 4, false).flags, 0);
+      EntityHandle coins;
+      ASSERT_EQ(actor.addItem(w.item("coins", 3).handle, coins, 3, false).flags, 0);
+      const bool put = c.type == C::PutItem;
+      actor.doAction(order(actor, c.type, crate.handle, put ? coins : gems, put ? 3 : 4));
+      EXPECT_EQ(itemsIn(crate), !open ? 4 : put ? 7 : 0);
+      EXPECT_EQ(itemsIn(actor), !open ? 3 : put ? 0 : 7);
+      if (!open)
+        EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "invalidTarget");
+    }
+  }
+}
+
 // Any peer may name any handle: the item commands act only on what this
 // actor holds, and taking everything only on a container or a body.
 TEST(ActorDispatch, ItemCommandsActOnlyOnWhatTheActorHolds) {

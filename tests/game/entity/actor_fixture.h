@@ -205,6 +205,7 @@ class Crate : public Entity {
     return crate;
   }
   bool isContainer() override { return true; }
+  bool isOpen() override { return open; }
   ActionResult addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) override {
     if (full && !flag) return ActionResult::failure(0x001, "tooHeavy");
     return inventory.get()->addItem(item, out, count, flag);
@@ -223,6 +224,8 @@ class Crate : public Entity {
   // The skill it takes ("lockpick" for a locked one).
   String accepted;
   bool full = false;
+  // Standing open, its contents within reach.
+  bool open = true;
 };
 
 // An item whose type names the skill it provides.

@@ -143,6 +143,29 @@ TEST(Container, OpensForItsLooterClosesAndIgnoresUsesWhileMoving) {
   EXPECT_EQ(chest.state, String("Closed"));
 }
 
+// Its contents are within reach from the end of opening to the start of
+// closing, and always when it never closes; the lock plays no part.
+TEST(Container, StandsOpenFromTheEndOfOpeningToTheStartOfClosing) {
+  ContainerWorld w;
+  auto& chest = w.container();
+  auto& user = w.user();
+  EXPECT_FALSE(chest.isOpen());
+  ASSERT_EQ(chest.use(user.handle, EntityHandle()).flags, 0);
+  EXPECT_FALSE(chest.isOpen());
+  chest.onSequenceEnd();
+  EXPECT_TRUE(chest.isOpen());
+  chest.locked = true;
+  EXPECT_TRUE(chest.isOpen());
+  ASSERT_EQ(chest.use(user.handle, EntityHandle()).flags, 0);
+  EXPECT_EQ(chest.state, String("Closing"));
+  EXPECT_FALSE(chest.isOpen());
+  chest.onSequenceEnd();
+  EXPECT_FALSE(chest.isOpen());
+  chest.alwaysOpen = true;
+  EXPECT_EQ(chest.state, String("Closed"));
+  EXPECT_TRUE(chest.isOpen());
+}
+
 // Scripts open and close whatever the lock and record no looter.
 TEST(Container, SetActivatedFollowsTheStatesAndOpensForNobody) {
   ContainerWorld w;
