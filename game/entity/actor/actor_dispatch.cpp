@@ -305,6 +305,12 @@ void Actor::doAction(const Command& order) {
       }
       result = checkReach(target);
       if (result.flags != 0) break;
+      // Only a living character is robbed or planted on: a container is
+      // opened and looted, a body looted, each by the loot window's rules.
+      if (!target.get()->isActor() || !target.get()->isAlive()) {
+        result = ActionResult::failure(ActionResult::InvalidTarget);
+        break;
+      }
       // Stolen is only what the steal window offers, and a refused order
       // costs nothing.
       if (order.type() == CommandType::StealItem && offeredPart(*item.get()) < 1) {

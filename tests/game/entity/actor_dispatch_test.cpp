@@ -576,6 +576,44 @@ TEST(ActorDispatch, AnItemTheStealWindowDoesNotOfferIsNotStolen) {
   }
 }
 
+// Only a living character is robbed or planted on: a container (open or
+// locked) and a body are looted by the loot window's rules, so a theft or
+// a plant that names one moves nothing and costs nothing.
+TEST(ActorDispatch, OnlyALivingCharacterIsRobbedOrPlantedOn) {
+  enum class Target { Crate, Body, Living };
+  for (const Target kind : {Target::Crate, Target::Body, Target::Living}) {
+    for (const C type : {C::StealItem, C::PlantItem}) {
+      const char* const kinds[] = {"crate", "body", "living"};
+      SCOPED_TRACE(std::string(kinds[static_cast<int>(kind)]) + (type == C::StealItem ? " steal" : " plant"));
+      ActorWorld w;
+      ReasonTexts reasons;
+      TestActor& thief = w.actor();
+      // Everything of the thief's own side: a theft let through is never
+      // caught.
+      Crate& crate = Crate::make();
+      crate.playerIndex = thief.playerIndex;
+      crate.open = false;
+      TestActor& victim = w.actor(Vec3{11.0f, 0.0f, 11.0f}, thief.playerIndex);
+      if (kind == Target::Body) victim.makeDead = 1;
+      Entity& holder = kind == Target::Crate ? static_cast<Entity&>(crate) : static_cast<Entity&>(victim);
+      EntityHandle gems;
+      ASSERT_EQ(holder.addItem(w.item("gems", 4).handle, gems, 4, false).flags, 0);
+      EntityHandle coins;
+      ASSERT_EQ(thief.addItem(w.item("coins", 3).handle, coins, 3, false).flags, 0);
+      const float points = thief.status.actionPoints;
+      const bool steal = type == C::StealItem;
+      thief.doAction(order(thief, type, holder.handle, steal ? gems : coins, steal ? 4 : 3));
+      const bool moves = kind == Target::Living;
+      EXPECT_EQ(itemsIn(holder), !moves ? 4 : steal ? 0 : 7);
+      EXPECT_EQ(itemsIn(thief), !moves ? 3 : steal ? 7 : 0);
+      if (!moves) {
+        EXPECT_FLOAT_EQ(thief.status.actionPoints, points);
+        EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "invalidTarget");
+      }
+    }
+  }
+}
+
 // The loot and steal windows list a stack by the part its holder lets go,
 // and a right click asks for the whole stack: what moves is that part, at
 // most, and the part held back stays with the holder, still held back.

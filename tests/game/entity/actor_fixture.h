@@ -213,6 +213,10 @@ class Crate : public Entity {
   ActionResult removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) override {
     return inventory.get()->removeItem(item, out, count);
   }
+  ActionResult transferItem(EntityHandle item, EntityHandle& out, std::int32_t count) override {
+    if (!containsItem(item)) return ActionResult::failure(ActionResult::BadItem);
+    return removeItem(item, out, count);
+  }
   bool containsItem(EntityHandle item) override { return inventory.get()->containsItem(item); }
   EntityHandleList getItems() override { return inventory.get()->getItems(); }
   bool acceptsSkill(const String& skill) override { return skill == accepted; }
