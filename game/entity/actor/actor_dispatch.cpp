@@ -311,9 +311,11 @@ void Actor::doAction(const Command& order) {
         result = ActionResult::failure(ActionResult::InvalidTarget);
         break;
       }
-      // Stolen is only what the steal window offers, and a refused order
-      // costs nothing.
-      if (order.type() == CommandType::StealItem && offeredPart(*item.get()) < 1) {
+      // Stolen is only what the steal window offers, the part a stack in
+      // the victim's pack lets go (what it holds in its hands or wears is
+      // out of a pickpocket's reach), and a refused order costs nothing.
+      if (order.type() == CommandType::StealItem &&
+          (!target.get()->containsItem(item) || offeredPart(*item.get()) < 1)) {
         result = ActionResult::failure(ActionResult::BadItem);
         break;
       }

@@ -614,6 +614,26 @@ TEST(ActorDispatch, OnlyALivingCharacterIsRobbedOrPlantedOn) {
   }
 }
 
+// The steal window lists the victim's pack: what it holds in its hands or
+// wears stays there, whoever names it, and the refusal costs nothing.
+TEST(ActorDispatch, WhatTheVictimHoldsOrWearsIsNotStolen) {
+  for (const std::int32_t slot : {Actor::hand1Slot, Actor::hand2Slot, Actor::armourSlot}) {
+    SCOPED_TRACE(slot);
+    ActorWorld w;
+    ReasonTexts reasons;
+    TestActor& thief = w.actor();
+    TestActor& victim = w.actor(Vec3{11.0f, 0.0f, 10.0f}, thief.playerIndex);
+    const EntityHandle held = w.world().takeOffGround(w.item("rifle").handle, 1);
+    victim.handSlots[slot].item = held;
+    const float points = thief.status.actionPoints;
+    thief.doAction(order(thief, C::StealItem, victim.handle, held, 1));
+    EXPECT_EQ(victim.handSlots[slot].item, held);
+    EXPECT_TRUE(thief.getItems().empty());
+    EXPECT_FLOAT_EQ(thief.status.actionPoints, points);
+    EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "badItem");
+  }
+}
+
 // The loot and steal windows list a stack by the part its holder lets go,
 // and a right click asks for the whole stack: what moves is that part, at
 // most, and the part held back stays with the holder, still held back.
