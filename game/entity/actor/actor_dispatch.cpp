@@ -245,9 +245,15 @@ void Actor::doAction(const Command& order) {
       EntityHandle held;
       if (order.type() == CommandType::PutItem) {
         // Out of the pack, or a slot's whole item (a hand's item handed
-        // over from the game bar).
-        const std::int32_t slot = containsItem(item) ? -1 : slotHolding(item);
-        if (transferItem(item, moved, count).flags != 0) break;
+        // over from the game bar). Out of the pack goes only what the
+        // actor's own pane lists: the part of a stack it holds back stays.
+        const bool fromPack = containsItem(item);
+        if (fromPack && offeredPart(*item.get()) < 1) {
+          result = ActionResult::failure(ActionResult::BadItem);
+          break;
+        }
+        const std::int32_t slot = fromPack ? -1 : slotHolding(item);
+        if (transferItem(item, moved, fromPack ? offeredCount(item, count) : count).flags != 0) break;
         result = container->addItem(moved, held, moved.get()->getCount(), false);
         // Refused: back where it came from, whatever the actor's limits.
         if (result.flags != 0) {
@@ -298,7 +304,7 @@ void Actor::doAction(const Command& order) {
       noticeable = sentryOverride = delayed = true;
       break;
     case CommandType::PlantItem:
-    case CommandType::StealItem:
+    case CommandType::StealItem: {
       if (cannotHandleItems(false)) {
         result = ActionResult::failure(ActionResult::CannotDoThat);
         break;
@@ -314,8 +320,11 @@ void Actor::doAction(const Command& order) {
       // Stolen is only what the steal window offers, the part a stack in
       // the victim's pack lets go (what it holds in its hands or wears is
       // out of a pickpocket's reach), and a refused order costs nothing.
-      if (order.type() == CommandType::StealItem &&
-          (!target.get()->containsItem(item) || offeredPart(*item.get()) < 1)) {
+      // Planted out of the thief's pack is likewise only what its own pane
+      // lists; a hand's item goes whole.
+      const bool planting = order.type() == CommandType::PlantItem;
+      const bool fromPack = planting ? containsItem(item) : target.get()->containsItem(item);
+      if ((!planting && !fromPack) || (fromPack && offeredPart(*item.get()) < 1)) {
         result = ActionResult::failure(ActionResult::BadItem);
         break;
       }
@@ -323,11 +332,11 @@ void Actor::doAction(const Command& order) {
         result = ActionResult::failure(ActionResult::BadAP);
       } else {
         noticeable = true;
-        const bool planting = order.type() == CommandType::PlantItem;
         const auto count = static_cast<std::int32_t>(value);
-        result = stealItem(target, item, planting ? count : offeredCount(item, count), planting);
+        result = stealItem(target, item, fromPack ? offeredCount(item, count) : count, planting);
       }
       break;
+    }
     case CommandType::SetTrapTimer:
       if (holds(item)) {
         item.get()->setTimer(handle, static_cast<float>(value));

@@ -676,6 +676,55 @@ TEST(ActorDispatch, AStackIsTakenOrStolenOnlyUpToItsOfferedPart) {
   }
 }
 
+// The actor's own pane lists a stack by the part it lets go, and a right
+// click there puts or plants the whole stack: what leaves the pack is that
+// part, at most, and the part held back stays, still held back; an item it
+// keeps whole (not lootable, or all held back) does not leave at all.
+TEST(ActorDispatch, AStackIsPutOrPlantedOnlyUpToItsOfferedPart) {
+  enum class To { Crate, Mate, Victim };
+  struct Case {
+    const char* what;
+    bool lootable;
+    std::int32_t heldBack;
+    std::uint32_t value;
+    std::int32_t moved;
+  };
+  const Case cases[] = {
+      {"whole stack", true, 3, 8, 5},       {"a count below none", true, 3, 0xFFFFFFFFu, 5},
+      {"less than offered", true, 3, 4, 4}, {"nothing held back", true, 0, 8, 8},
+      {"all held back", true, 8, 8, 0},     {"not lootable", false, 0, 8, 0},
+  };
+  for (To to : {To::Crate, To::Mate, To::Victim}) {
+    for (const Case& c : cases) {
+      const char* const holders[] = {" into a crate", " to a mate", " on a victim"};
+      SCOPED_TRACE(std::string(c.what) + holders[static_cast<int>(to)]);
+      ActorWorld w;
+      ReasonTexts reasons;
+      TestActor& actor = w.actor();
+      Crate& crate = Crate::make();
+      // The victim is of the actor's own side: the plant is never caught.
+      TestActor& other = w.actor(Vec3{11.0f, 0.0f, 11.0f}, actor.playerIndex);
+      Entity& holder = to == To::Crate ? static_cast<Entity&>(crate) : static_cast<Entity&>(other);
+      Collectable& coins = w.item("coins", 8);
+      coins.lootable = c.lootable;
+      EntityHandle stored;
+      ASSERT_EQ(actor.addItem(coins.handle, stored, 8, false).flags, 0);
+      stored.get()->setNonLootableCount(c.heldBack);
+      const float points = actor.status.actionPoints;
+      actor.doAction(
+          order(actor, to == To::Victim ? C::PlantItem : C::PutItem, holder.handle, stored, c.value));
+      EXPECT_EQ(itemsIn(holder), c.moved);
+      ASSERT_EQ(itemsIn(actor), 8 - c.moved);
+      if (c.moved < 8) EXPECT_EQ(actor.getItems().front().get()->getNonLootableCount(), c.heldBack);
+      if (c.moved == 0) {
+        EXPECT_TRUE(actor.containsItem(stored));
+        EXPECT_FLOAT_EQ(actor.status.actionPoints, points);
+        EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "badItem");
+      }
+    }
+  }
+}
+
 // An item in a hand is handed over too (the game bar sends a hand's item
 // dropped on a squad mate): it leaves the hand, and when the other side
 // refuses it, it goes back into that hand.
