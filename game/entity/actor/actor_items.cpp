@@ -184,10 +184,12 @@ ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
   EntityHandle used = item;
   const bool takenOut = thing->isSingleUse();
   if (takenOut) {
-    if (isEquipped(item)) {
-      const std::int32_t active = currentHand;
-      const std::int32_t hand = getHandItem(active) == item ? active : (active == 0 ? 1 : 0);
-      releaseHandSlot(hand, used);
+    const std::int32_t slot = slotHolding(item);
+    if (slot >= 0) {
+      // The slot that holds it gives it up, and is refilled from a like
+      // stack: not the active hand or the other by guess, which for an
+      // item worn in the armour slot would give up a hand's item instead.
+      releaseHandSlot(slot, used);
     } else {
       result = transferItem(item, used, 1);
       if (result.flags != 0) return result;

@@ -325,6 +325,27 @@ TEST(ActorItems, ABrokenItemIsNotUsedUpAndOneInTheOtherHandLeavesThatHand) {
   EXPECT_EQ(lying.uses, 0);
 }
 
+// An item used up by its use leaves the slot that holds it, whichever that
+// is: one worn in the armour slot (where an Equip order may put anything)
+// leaves it, and the hands keep what they hold.
+TEST(ActorItems, AnItemUsedUpLeavesTheSlotThatHoldsIt) {
+  for (const std::int32_t active : {0, 1}) {
+    SCOPED_TRACE(active);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    Pill& pill = Pill::make();
+    Weapon& knife = w.weapon("Knife", 1.0f);
+    actor.handSlots[Actor::hand1Slot].item = knife.handle;
+    actor.handSlots[Actor::armourSlot].item = pill.handle;
+    actor.currentHand = static_cast<std::uint8_t>(active);
+    ASSERT_EQ(actor.applyUse(actor.handle, pill.handle).flags, 0);
+    EXPECT_EQ(pill.uses, 1);
+    EXPECT_TRUE(actor.handSlots[Actor::armourSlot].item.isNull());
+    EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, knife.handle);
+    EXPECT_TRUE(actor.getItems().empty());
+  }
+}
+
 // The detection score shows as the experience of a theft from one's own
 // player's member, which always succeeds: min(max(score, 15), 150).
 TEST(ActorItems, TheDetectionScoreFollowsTheVictimsStateAndSight) {
