@@ -196,12 +196,17 @@ ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
     }
   }
   result = used.get()->use(handle, target);
-  // A use the item refuses (a mine that is not laid by use) leaves it
-  // where the use found it rather than nowhere: back in the pack, or at
-  // the actor's feet when the pack will not take it.
-  if (takenOut && result.flags != 0 && used.isValid() && !used.isNull() && !used.get()->isOnMap() &&
-      !containsItem(used) && !isEquipped(used))
-    keepOrLayDown(*this, used);
+  // A use that leaves the item it took out nowhere, refused (a mine that is
+  // not laid by use) or not (a trap that met one laid there already and was
+  // not laid itself), gives it back rather than losing it: into the pack,
+  // or at the actor's feet when the pack will not take it. An item the use
+  // got through with is gone, laid on the map, armed, or attached to what
+  // it works on.
+  if (takenOut && used.isValid() && !used.isNull()) {
+    Entity& left = *used.get();
+    const bool putToWork = result.flags == 0 && (left.isArmed() || left.attached.isValid());
+    if (!putToWork && !left.isOnMap() && !containsItem(used) && !isEquipped(used)) keepOrLayDown(*this, used);
+  }
   return result;
 }
 

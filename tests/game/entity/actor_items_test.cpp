@@ -33,7 +33,8 @@ class TestTrap : public Collectable {
   Vec3 detonatedAt;
 };
 
-// Something used up by its use.
+// Something used up by its use: it works on its target from then on, as a
+// dose whose effect runs does.
 class Pill : public Collectable {
  public:
   static Pill& make() {
@@ -42,14 +43,33 @@ class Pill : public Collectable {
     return pill;
   }
   bool isSingleUse() override { return true; }
-  ActionResult use(EntityHandle, EntityHandle) override {
+  ActionResult use(EntityHandle, EntityHandle target) override {
     ++uses;
     ActionResult done;
     done.flags = refuses ? ActionResult::DoesNothing : 0;
+    if (!refuses) setAttached(target);
     return done;
   }
   int uses = 0;
   bool refuses = false;
+};
+
+// A trap used on something that carries a trap already: it meets that one
+// and is not laid, and the use is no failure.
+class UnlaidTrap : public Collectable {
+ public:
+  // Unique: a stack split off would be a copy of the base class.
+  static UnlaidTrap& make() {
+    auto& trap = *static_cast<UnlaidTrap*>(finishCreate(new UnlaidTrap, true));
+    trap.unique = true;
+    return trap;
+  }
+  bool isSingleUse() override { return true; }
+  ActionResult use(EntityHandle, EntityHandle) override {
+    ActionResult done = ActionResult::success();
+    done.key = "trapFound";
+    return done;
+  }
 };
 
 // Heals (or boosts) by a value of its own.
@@ -323,6 +343,40 @@ TEST(ActorItems, ABrokenItemIsNotUsedUpAndOneInTheOtherHandLeavesThatHand) {
   Pill& lying = Pill::make();
   EXPECT_EQ(actor.applyUse(actor.handle, lying.handle).flags, ActionResult::CannotDoThat);
   EXPECT_EQ(lying.uses, 0);
+}
+
+// A use that is no failure but leaves the item it took out lying nowhere
+// (a trap not laid on something trapped already) gives it back to the
+// pack, from a hand as from the pack; an item the use put to work stays
+// out.
+TEST(ActorItems, AnItemAUseLeavesNowhereComesBack) {
+  for (const bool inHand : {false, true}) {
+    SCOPED_TRACE(inHand ? "hand" : "pack");
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    UnlaidTrap& mine = UnlaidTrap::make();
+    EntityHandle held = mine.handle;
+    if (inHand) {
+      actor.handSlots[Actor::hand1Slot].item = w.world().takeOffGround(mine.handle, 1);
+    } else {
+      ASSERT_EQ(actor.addItem(mine.handle, held, 1, false).flags, 0);
+    }
+    const ActionResult r = actor.applyUse(actor.handle, held);
+    EXPECT_EQ(r.flags, 0);
+    EXPECT_EQ(r.key, String("trapFound"));
+    ASSERT_EQ(actor.getItems().size(), 1u);
+    EXPECT_EQ(actor.getItems().front().get()->getCount(), 1);
+    EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+
+    // A dose that works on its taker stays with it, not in the pack.
+    Pill& pill = Pill::make();
+    pill.unique = true;
+    EntityHandle dose;
+    ASSERT_EQ(actor.addItem(pill.handle, dose, 1, false).flags, 0);
+    ASSERT_EQ(actor.applyUse(actor.handle, dose).flags, 0);
+    EXPECT_FALSE(actor.containsItem(dose));
+    EXPECT_EQ(actor.getItems().size(), 1u);
+  }
 }
 
 // An item used up by its use leaves the slot that holds it, whichever that
