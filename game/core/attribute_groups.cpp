@@ -117,7 +117,7 @@ void Derived::stream(EntityStream& stream) { streamValues(stream, "Derived"); }
 // ---- Skills ----
 
 void Skills::addToAll(std::int32_t n) {
-  for (std::int32_t& v : values) v += n;
+  for (std::int32_t& v : values) v = addSaturated(v, n);
 }
 
 bool Skills::isTagged(const String& name) const {
@@ -131,29 +131,31 @@ void Skills::setTagged(const String& name, bool flag) {
 }
 
 void Skills::addStatBonuses(const Stats& stats) {
-  const std::int32_t s = stats[Stats::strength], p = stats[Stats::perception], e = stats[Stats::endurance],
+  // Wide, and each skill held to the int range: stats outside the racial
+  // caps may be any int.
+  const std::int64_t s = stats[Stats::strength], p = stats[Stats::perception], e = stats[Stats::endurance],
                      c = stats[Stats::charisma], i = stats[Stats::intelligence], a = stats[Stats::agility],
                      l = stats[Stats::luck];
-  values[smallGuns] += 4 * a;
-  values[bigGuns] += 2 * a;
-  values[energyWeapons] += 2 * a;
-  values[unarmed] += 2 * (s + a);
-  values[meleeWeapons] += 2 * (s + a);
-  values[throwing] += 4 * a;
-  values[firstAid] += 2 * (p + i);
-  values[doctor] += p + i;
-  values[sneak] += 3 * a;
-  values[lockpick] += p + a;
-  values[steal] += 3 * a;
-  values[traps] += p + a;
-  values[science] += 4 * i;
-  values[repair] += 3 * i;
-  values[pilot] += 2 * (p + a);
-  values[barter] += 4 * c;
-  values[gambling] += 3 * l + 2 * i;
-  values[outdoorsman] += 2 * (e + i);
-  for (std::size_t k = 0; k < count; ++k)
-    if (tags[k]) values[k] += 20;
+  std::int64_t bonus[count] = {};
+  bonus[smallGuns] = 4 * a;
+  bonus[bigGuns] = 2 * a;
+  bonus[energyWeapons] = 2 * a;
+  bonus[unarmed] = 2 * (s + a);
+  bonus[meleeWeapons] = 2 * (s + a);
+  bonus[throwing] = 4 * a;
+  bonus[firstAid] = 2 * (p + i);
+  bonus[doctor] = p + i;
+  bonus[sneak] = 3 * a;
+  bonus[lockpick] = p + a;
+  bonus[steal] = 3 * a;
+  bonus[traps] = p + a;
+  bonus[science] = 4 * i;
+  bonus[repair] = 3 * i;
+  bonus[pilot] = 2 * (p + a);
+  bonus[barter] = 4 * c;
+  bonus[gambling] = 3 * l + 2 * i;
+  bonus[outdoorsman] = 2 * (e + i);
+  for (std::size_t k = 0; k < count; ++k) values[k] = addSaturated(values[k], bonus[k] + (tags[k] ? 20 : 0));
 }
 
 void Skills::stream(EntityStream& stream) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/math/saturating.h"
 #include "engine/string/string.h"
 #include "game/entity/estream.h"
 
@@ -80,11 +81,13 @@ class ValueGroup : public EntityStreamStruct {
     for (std::size_t i = 0; i < N; ++i)
       if (Group::nameTable()[i] == name) values[i] = value;
   }
+  // Held to the int range: a layer or a modifier from a damaged file may
+  // hold any int, and a wrapped sum turns a huge value negative.
   void add(const Group& other) {
-    for (std::size_t i = 0; i < N; ++i) values[i] += other.values[i];
+    for (std::size_t i = 0; i < N; ++i) values[i] = addSaturated(values[i], other.values[i]);
   }
   void subtract(const Group& other) {
-    for (std::size_t i = 0; i < N; ++i) values[i] -= other.values[i];
+    for (std::size_t i = 0; i < N; ++i) values[i] = addSaturated(values[i], -std::int64_t{other.values[i]});
   }
   // Each value: what a has above zero less what b has above zero.
   void setDifference(const Group& a, const Group& b) {

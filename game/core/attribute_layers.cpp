@@ -18,6 +18,11 @@ using K = Skills;
 using O = OTraits;
 using S = Stats;
 
+// Every sum and product of the layers is held to the int range: a base
+// or a modifier from a damaged file may hold any int, and a wrapped sum
+// turns a huge resistance or skill negative.
+void raise(std::int32_t& value, std::int64_t amount) { value = addSaturated(value, amount); }
+
 // What a race type adds to the adjusted layer: a derived value and the
 // amount added, or (set) the value it takes.
 struct DerivedChange {
@@ -92,7 +97,7 @@ void applyRaceType(Attributes& a) {
       if (change.set) {
         a.derived[change.index] = change.amount;
       } else {
-        a.derived[change.index] += change.amount;
+        raise(a.derived[change.index], change.amount);
       }
     }
     return;
@@ -105,53 +110,54 @@ void applyOptionalTraits(Attributes& a) {
   Skills& k = a.skills;
   Stats& s = a.stats;
   if (t[O::bruiser]) {
-    s[S::strength] += 2;
-    d[D::maxActionPoints] -= 2;
+    raise(s[S::strength], 2);
+    raise(d[D::maxActionPoints], -2);
   }
-  if (t[O::fastMetabolism]) d[D::healRate] += 2;
+  if (t[O::fastMetabolism]) raise(d[D::healRate], 2);
   if (t[O::smallFrame]) {
-    d[D::maxCarryWeight] -= 50;
-    s[S::agility] += 1;
+    raise(d[D::maxCarryWeight], -50);
+    raise(s[S::agility], 1);
   }
   if (t[O::finesse]) {
-    d[D::criticalChance] += 10;
-    d[D::bonusDamage] -= 25;
+    raise(d[D::criticalChance], 10);
+    raise(d[D::bonusDamage], -25);
   }
-  if (t[O::kamikaze]) d[D::bonusDamage] += 25;
-  if (t[O::heavyHanded]) d[D::meleeDamage] += 4;
+  if (t[O::kamikaze]) raise(d[D::bonusDamage], 25);
+  if (t[O::heavyHanded]) raise(d[D::meleeDamage], 4);
   if (t[O::goodNatured]) {
     for (std::size_t i :
          {K::smallGuns, K::bigGuns, K::energyWeapons, K::unarmed, K::meleeWeapons, K::throwing})
-      k[i] -= 10;
-    for (std::size_t i : {K::firstAid, K::doctor, K::barter}) k[i] += 20;
+      raise(k[i], -10);
+    for (std::size_t i : {K::firstAid, K::doctor, K::barter}) raise(k[i], 20);
   }
   if (t[O::skilled]) {
-    d[D::skillPerLevel] += 5;
-    d[D::levelsPerPerk] += 1;
+    raise(d[D::skillPerLevel], 5);
+    raise(d[D::levelsPerPerk], 1);
   }
   if (t[O::gifted]) {
-    for (std::int32_t& v : s.values) v += 1;
+    for (std::int32_t& v : s.values) raise(v, 1);
     k.addToAll(-10);
-    d[D::skillPerLevel] -= 5;
+    raise(d[D::skillPerLevel], -5);
   }
-  if (t[O::shimmerKin]) d[D::radiationResist] += 35;
+  if (t[O::shimmerKin]) raise(d[D::radiationResist], 35);
   if (t[O::techWizard]) {
-    for (std::size_t i : {K::science, K::repair, K::lockpick}) k[i] += 20;
-    s[S::perception] -= 1;
+    for (std::size_t i : {K::science, K::repair, K::lockpick}) raise(k[i], 20);
+    raise(s[S::perception], -1);
   }
-  if (t[O::fearTheReaper]) d[D::levelsPerPerk] -= 1;
-  if (t[O::vatSkin]) d[D::armorClass] += 10;
+  if (t[O::fearTheReaper]) raise(d[D::levelsPerPerk], -1);
+  if (t[O::vatSkin]) raise(d[D::armorClass], 10);
   if (t[O::hamFisted]) {
-    for (std::size_t i : {K::firstAid, K::doctor, K::lockpick, K::traps, K::science, K::repair}) k[i] -= 10;
+    for (std::size_t i : {K::firstAid, K::doctor, K::lockpick, K::traps, K::science, K::repair})
+      raise(k[i], -10);
   }
-  if (t[O::domesticated]) s[S::intelligence] += 2;
+  if (t[O::domesticated]) raise(s[S::intelligence], 2);
   if (t[O::skimrod1]) {
     for (std::size_t i : {D::normalResist, D::energyResist, D::fireResist, D::gasResist, D::explodeResist})
-      d[i] *= 2;
+      d[i] = clampToInt32(std::int64_t{d[i]} * 2);
   }
   if (t[O::skimrod4]) {
-    s[S::agility] -= 2;
-    d[D::electricalResist] += 50;
+    raise(s[S::agility], -2);
+    raise(d[D::electricalResist], 50);
   }
 }
 
@@ -166,18 +172,18 @@ void computeDerivedAttributes(Attributes& adjusted, const Attributes& base) {
   adjusted = base;
   Derived& d = adjusted.derived;
   Skills& k = adjusted.skills;
-  d[D::maxCarryWeight] += 25;
-  d[D::maxActionPoints] += 5;
-  d[D::healRate] += 1;
-  d[D::meleeDamage] += 1;
-  d[D::skillPerLevel] += 5;
-  d[D::levelsPerPerk] += 4;
-  k[K::smallGuns] += 5;
-  k[K::unarmed] += 30;
-  k[K::meleeWeapons] += 20;
-  k[K::firstAid] += 30;
-  k[K::lockpick] += 10;
-  k[K::traps] += 10;
+  raise(d[D::maxCarryWeight], 25);
+  raise(d[D::maxActionPoints], 5);
+  raise(d[D::healRate], 1);
+  raise(d[D::meleeDamage], 1);
+  raise(d[D::skillPerLevel], 5);
+  raise(d[D::levelsPerPerk], 4);
+  raise(k[K::smallGuns], 5);
+  raise(k[K::unarmed], 30);
+  raise(k[K::meleeWeapons], 20);
+  raise(k[K::firstAid], 30);
+  raise(k[K::lockpick], 10);
+  raise(k[K::traps], 10);
   applyRaceType(adjusted);
   applyOptionalTraits(adjusted);
 }
@@ -189,14 +195,14 @@ void computeEffectiveAttributes(Attributes& effective, const Attributes& adjuste
   Derived& d = effective.derived;
   const OTraits& t = effective.oTraits;
   const Perks& p = effective.perks;
-  d[D::skillPerLevel] += 2 * adjusted.stats[S::intelligence];
+  raise(d[D::skillPerLevel], std::int64_t{2} * adjusted.stats[S::intelligence]);
 
   s.add(modifiers.stats);
   d.add(modifiers.derived);
   effective.skills.add(modifiers.skills);
   effective.chems.add(modifiers.chems);
 
-  if (t[O::doAdrenalineRush]) s[S::strength] += p[Perks::adrenalineRush];
+  if (t[O::doAdrenalineRush]) raise(s[S::strength], p[Perks::adrenalineRush]);
 
   if (!skipCaps) {
     const Stats& maximum = gameData.getRaceBaseStats(effective.traits[Traits::race]).maximum;
@@ -209,25 +215,27 @@ void computeEffectiveAttributes(Attributes& effective, const Attributes& adjuste
     }
   }
 
-  const std::int32_t strength = s[S::strength], endurance = s[S::endurance], agility = s[S::agility],
+  // Wide: without the caps a stat may be any int.
+  const std::int64_t strength = s[S::strength], endurance = s[S::endurance], agility = s[S::agility],
                      luck = s[S::luck];
-  d[D::maxCarryWeight] += 25 * strength;
-  d[D::criticalChance] += luck;
-  d[D::maxActionPoints] += agility / 2;
-  d[D::healRate] += std::max((endurance - 3) / 3, 0);
-  d[D::maxHitPoints] += strength + 2 * endurance;
+  raise(d[D::maxCarryWeight], 25 * strength);
+  raise(d[D::criticalChance], luck);
+  raise(d[D::maxActionPoints], agility / 2);
+  raise(d[D::healRate], std::max<std::int64_t>((endurance - 3) / 3, 0));
+  raise(d[D::maxHitPoints], strength + 2 * endurance);
   if (!t[O::fastMetabolism]) {
-    d[D::radiationResist] += 2 * endurance;
-    d[D::poisonResist] += 5 * endurance;
+    raise(d[D::radiationResist], 2 * endurance);
+    raise(d[D::poisonResist], 5 * endurance);
   }
-  if (!t[O::kamikaze]) d[D::armorClass] += agility;
-  if (t[O::doHthEvade]) d[D::armorClass] += p[Perks::hthEvade] * effective.skills[K::unarmed] / 8;
-  d[D::armorClass] += modifiers.traits[Traits::bonusAC];
-  d[D::meleeDamage] += std::max(strength - (t[O::domesticated] ? 10 : 6), 0);
+  if (!t[O::kamikaze]) raise(d[D::armorClass], agility);
+  if (t[O::doHthEvade])
+    raise(d[D::armorClass], std::int64_t{p[Perks::hthEvade]} * effective.skills[K::unarmed] / 8);
+  raise(d[D::armorClass], modifiers.traits[Traits::bonusAC]);
+  raise(d[D::meleeDamage], std::max<std::int64_t>(strength - (t[O::domesticated] ? 10 : 6), 0));
   if (t[O::doDieHard]) {
     for (std::size_t i : {D::normalResist, D::energyResist, D::fireResist, D::gasResist, D::explodeResist,
                           D::electricalResist})
-      d[i] += 10 * p[Perks::dieHard];
+      raise(d[i], std::int64_t{10} * p[Perks::dieHard]);
   }
 
   effective.skills.addStatBonuses(s);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,50 @@ TEST(AttributeGroups, SkillsGainTheStatBonusesAndTwentyWhenTagged) {
     const bool tagged = i == Skills::bigGuns || i == Skills::outdoorsman;
     EXPECT_EQ(skills[i], static_cast<std::int32_t>(i) + bonus[i] + (tagged ? 20 : 0));
   }
+}
+
+TEST(AttributeGroups, SumsStopAtTheEndsOfTheIntRange) {
+  // Values from a damaged file may be any int: sums stay at the end of the
+  // range they pass instead of wrapping to the other.
+  const std::int32_t top = INT32_MAX, bottom = INT32_MIN;
+  Stats a, b;
+  a.values = {top, bottom, top - 1, bottom + 1, 5, top, bottom};
+  b.values = {1, -1, 5, -5, -3, top, bottom};
+  Stats sum = a;
+  sum.add(b);
+  EXPECT_EQ(std::vector<std::int32_t>(sum.values.begin(), sum.values.end()),
+            (std::vector<std::int32_t>{top, bottom, top, bottom, 2, top, bottom}));
+  Stats difference = a;
+  difference.subtract(b);
+  EXPECT_EQ(std::vector<std::int32_t>(difference.values.begin(), difference.values.end()),
+            (std::vector<std::int32_t>{top - 1, bottom + 1, top - 6, bottom + 6, 8, 0, 0}));
+  // Taking the lowest int away passes the top.
+  Stats zero;
+  Stats lowest;
+  lowest[Stats::luck] = bottom;
+  zero.subtract(lowest);
+  EXPECT_EQ(zero[Stats::luck], top);
+
+  Skills skills;
+  skills[Skills::doctor] = bottom + 3;
+  skills[Skills::barter] = top;
+  skills.addToAll(-10);
+  EXPECT_EQ(skills[Skills::doctor], bottom);
+  EXPECT_EQ(skills[Skills::barter], top - 10);
+
+  // Stats far outside any cap: 2 (S + A) and 4 A pass the range at once.
+  Stats huge;
+  huge.values = {top, top, top, top, top, top, top};
+  Skills bonused;
+  bonused.tags[Skills::doctor] = true;
+  bonused[Skills::doctor] = top - 5;
+  bonused.addStatBonuses(huge);
+  for (std::size_t i = 0; i < Skills::count; ++i) EXPECT_EQ(bonused[i], top) << Skills::names[i];
+  Stats tiny;
+  tiny.values = {bottom, bottom, bottom, bottom, bottom, bottom, bottom};
+  Skills lowered;
+  lowered.addStatBonuses(tiny);
+  for (std::size_t i = 0; i < Skills::count; ++i) EXPECT_EQ(lowered[i], bottom) << Skills::names[i];
 }
 
 TEST(AttributeGroups, StatsReadFromText) {

@@ -354,6 +354,77 @@ TEST(AttributeLayers, ARaceMaximumPastTheIntRangeDoesNotCapTheStats) {
   }
 }
 
+TEST(AttributeLayers, DamagedLayersStopAtTheEndsOfTheIntRange) {
+  // A character file or saved game may bring any int in any value: every
+  // value the layer rules compute stays at the end of the range it would
+  // pass, as far as the rules' terms reach, instead of wrapping to the
+  // other end (a resistance of 2^31 - 1 turned into one far below zero).
+  rules_test::GameDataScope data;
+  const std::int32_t top = INT32_MAX, bottom = INT32_MIN;
+
+  Attributes base;
+  base.oTraits.flags[O::mutant] = true;    // normalResist +25, maxHitPoints +25
+  base.oTraits.flags[O::skimrod1] = true;  // the five resistances doubled
+  base.oTraits.flags[O::gifted] = true;    // stats +1, skills -10
+  base.derived[D::normalResist] = top - 10;
+  base.derived[D::energyResist] = 1500000000;
+  base.derived[D::fireResist] = -1500000000;
+  base.derived[D::maxHitPoints] = top;
+  base.derived[D::maxCarryWeight] = top - 3;
+  base.stats[S::luck] = top;
+  base.skills[K::unarmed] = top - 5;
+  base.skills[K::doctor] = bottom + 4;
+  Attributes adjusted;
+  computeDerivedAttributes(adjusted, base);
+  EXPECT_EQ(adjusted.derived[D::normalResist], top);
+  EXPECT_EQ(adjusted.derived[D::energyResist], top);
+  EXPECT_EQ(adjusted.derived[D::fireResist], bottom);
+  EXPECT_EQ(adjusted.derived[D::maxHitPoints], top);
+  EXPECT_EQ(adjusted.derived[D::maxCarryWeight], top);
+  EXPECT_EQ(adjusted.stats[S::luck], top);
+  EXPECT_EQ(adjusted.skills[K::unarmed], top - 10);  // + 30, held, then - 10
+  EXPECT_EQ(adjusted.skills[K::doctor], bottom);
+  // In range the sums are as ever: lockpick 10 - 10.
+  EXPECT_EQ(adjusted.skills[K::lockpick], 0);
+
+  const struct {
+    const char* name;
+    std::int32_t stat;      // every stat, the caps skipped
+    std::int32_t modifier;  // added to every derived value and skill
+    std::int32_t hitPoints, carryWeight, actionPoints, meleeDamage, armorClass, unarmed, skillPerLevel;
+  } cases[] = {
+      {"stats at the top", top, 0, top, top, 5 + top / 2, top - 6 + 1, top, top, top},
+      {"stats at the bottom", bottom, 0, bottom, bottom, 5 + bottom / 2, 1, bottom, bottom, bottom},
+      {"modifiers at the top", 5, top, top, top, top, top, top, top, top},
+      // Sums in range stay exact; only the armour class (bottom + 5 agility
+      // + bottom bonusAC) passes the range.
+      {"modifiers at the bottom", 5, bottom, bottom + 15, bottom + 125, bottom + 7, bottom + 1, bottom,
+       bottom + 50, bottom + 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Attributes adjustedLayer;
+    adjustedLayer.stats.values = {c.stat, c.stat, c.stat, c.stat, c.stat, c.stat, c.stat};
+    adjustedLayer.derived[D::maxActionPoints] = 5;
+    adjustedLayer.derived[D::meleeDamage] = 1;
+    adjustedLayer.derived[D::skillPerLevel] = 5;
+    adjustedLayer.skills[K::unarmed] = 30;
+    Attributes modifiers;
+    modifiers.derived.values.fill(c.modifier);
+    modifiers.skills.values.fill(c.modifier);
+    modifiers.traits[Traits::bonusAC] = c.modifier;
+    Attributes effective;
+    computeEffectiveAttributes(effective, adjustedLayer, modifiers, true);
+    EXPECT_EQ(effective.derived[D::maxHitPoints], c.hitPoints);
+    EXPECT_EQ(effective.derived[D::maxCarryWeight], c.carryWeight);
+    EXPECT_EQ(effective.derived[D::maxActionPoints], c.actionPoints);
+    EXPECT_EQ(effective.derived[D::meleeDamage], c.meleeDamage);
+    EXPECT_EQ(effective.derived[D::armorClass], c.armorClass);
+    EXPECT_EQ(effective.skills[K::unarmed], c.unarmed);
+    EXPECT_EQ(effective.derived[D::skillPerLevel], c.skillPerLevel);
+  }
+}
+
 TEST(AttributeLayers, StatTermsTruncateTowardZero) {
   // Skipping the caps lets stats go below 1.
   const struct {
