@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "engine/math/saturating.h"
 #include "engine/profile/profile.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_header.h"
@@ -233,22 +234,24 @@ bool Attributes::readExtra(BIStream& input) {
 }
 
 void Attributes::modify(const String& name, std::int32_t amount) {
+  // Held to the int range: the value may come from a damaged file.
+  const auto change = [amount](std::int32_t& value) { value = addSaturated(value, amount); };
   std::int32_t i = Stats::indexOf(name);
   if (i >= 0) {
-    stats[static_cast<std::size_t>(i)] += amount;
+    change(stats[static_cast<std::size_t>(i)]);
     return;
   }
   if ((i = Skills::indexOf(name)) >= 0) {
-    skills[static_cast<std::size_t>(i)] += amount;
+    change(skills[static_cast<std::size_t>(i)]);
     return;
   }
   if ((i = Traits::indexOf(name)) >= 0) {
-    traits[static_cast<std::size_t>(i)] += amount;
+    change(traits[static_cast<std::size_t>(i)]);
     return;
   }
   if ((i = Derived::indexOf(name)) >= 0) {
-    derived[static_cast<std::size_t>(i)] += amount;
+    change(derived[static_cast<std::size_t>(i)]);
     return;
   }
-  if ((i = Chems::indexOf(name)) >= 0) chems[static_cast<std::size_t>(i)] += amount;
+  if ((i = Chems::indexOf(name)) >= 0) change(chems[static_cast<std::size_t>(i)]);
 }

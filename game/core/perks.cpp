@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/math/saturating.h"
 #include "game/core/attributes.h"
 #include "game/core/game_data.h"
 
@@ -56,7 +57,8 @@ bool skillMet(const Skills& skills, std::string_view name, std::int32_t minimum)
 void Attributes::addPerk(std::int32_t index) {
   const PerkDefinition* perk = perkDefinition(index);
   if (perk == nullptr) return;
-  perks[static_cast<std::size_t>(index)] += 1;
+  std::int32_t& rank = perks[static_cast<std::size_t>(index)];
+  rank = addSaturated(rank, 1);
   if (!perk->bonusName.empty() && perk->bonusAmount != 0)
     modify(toString(perk->bonusName), perk->bonusAmount);
   for (const FixedEffect& effect : fixedEffects)

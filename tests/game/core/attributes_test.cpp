@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -340,6 +341,38 @@ TEST(Attributes, ModifyLooksInStatsSkillsTraitsDerivedAndChems) {
       if (group == "chems") expected.chems[c.index] = 5;
     }
     EXPECT_EQ(a, expected);
+  }
+}
+
+TEST(Attributes, ModifyStopsAtTheEndsOfTheIntRange) {
+  // Values from a damaged file may sit at either end of the range: a change
+  // stops there instead of wrapping to the other end.
+  const struct {
+    const char* name;
+    std::int32_t start, amount, expected;
+  } cases[] = {
+      {"strength", INT32_MAX - 1, 5, INT32_MAX},
+      {"sneak", INT32_MIN + 2, -5, INT32_MIN},
+      {"perksToTake", INT32_MAX, 1, INT32_MAX},
+      {"maxCarryWeight", INT32_MAX, INT32_MAX, INT32_MAX},
+      {"drunk", INT32_MIN, INT32_MIN, INT32_MIN},
+      // Within the range the sum is exact.
+      {"armorClass", INT32_MAX, -7, INT32_MAX - 7},
+      {"barter", 3, 4, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Attributes a;
+    const String name(c.name);
+    // The name is in one group only; the others answer 0.
+    const auto value = [&] {
+      return a.stats.get(name) + a.skills.get(name) + a.traits.get(name) + a.derived.get(name) +
+             a.chems.get(name);
+    };
+    a.modify(name, c.start);
+    ASSERT_EQ(value(), c.start);
+    a.modify(name, c.amount);
+    EXPECT_EQ(value(), c.expected);
   }
 }
 

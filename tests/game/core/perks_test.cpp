@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <string>
@@ -287,6 +288,28 @@ TEST(PerkTaking, BonusesAndFixedEffects) {
     EXPECT_EQ(taken.perks.values, expected.perks.values);
     EXPECT_TRUE(taken == expected);
   }
+}
+
+TEST(PerkTaking, RanksAndBonusesStopAtTheTopOfTheIntRange) {
+  // A character file may bring values at the top of the range: a rank and
+  // its bonuses stay there instead of wrapping far below zero.
+  Attributes a = character();
+  a.stats[S::strength] = 6;
+  a.stats[S::endurance] = 6;
+  a.derived[D::maxCarryWeight] = INT32_MAX - 10;
+  a.derived[D::armorClass] = INT32_MAX;
+  a.perks[static_cast<std::size_t>(perk("hideOfScars"))] = INT32_MAX;
+  ASSERT_TRUE(a.canTakePerk(perk("strongBack"), 3));
+  a.addPerk(perk("strongBack"));
+  a.addPerk(perk("toughHide"));
+  a.addPerk(perk("hideOfScars"));
+  EXPECT_EQ(a.derived[D::maxCarryWeight], INT32_MAX);
+  EXPECT_EQ(a.derived[D::armorClass], INT32_MAX);
+  EXPECT_EQ(a.perks.getRank("strongBack"), 1);
+  EXPECT_EQ(a.perks.getRank("hideOfScars"), INT32_MAX);
+  // The resistances in range take both perks' amounts exactly.
+  EXPECT_EQ(a.derived[D::normalResist], 10 + 15);
+  EXPECT_EQ(a.derived[D::fireResist], 10);
 }
 
 TEST(PerkTable, RowsByIndex) {
