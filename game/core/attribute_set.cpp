@@ -46,27 +46,34 @@ bool AttributeSet::addExperience(std::int32_t amount, bool applyBonus) {
   __int128 gained = amount;
   const std::int32_t swiftLearner = effective.perks[Perks::swiftLearner];
   if (applyBonus && swiftLearner != 0) gained += gained * swiftLearner * 5 / 100;
+  // A rank below zero (a damaged file) may take the whole gain away: no
+  // experience is lost for it.
+  if (gained <= 0) return false;
   // Held to 32 bits: a total at the top stays there.
   experience = clampToInt32(__int128{experience} + gained);
   const std::int32_t newLevel = levelForExperience(experience);
   if (newLevel == oldLevel) return false;
 
   // Computed once, from the layers as they stood before the first level.
-  const std::int32_t hitPoints = adjusted.stats[Stats::endurance] / 2 + 3;
+  // The gains are held to the int range: the counts and the layers they
+  // come from may hold anything a damaged file brings.
+  const std::int64_t hitPoints = adjusted.stats[Stats::endurance] / 2 + 3;
   const std::int32_t levelsPerPerk = effective.derived[Derived::levelsPerPerk];
   const std::int32_t skillPerLevel = effective.derived[Derived::skillPerLevel];
   const std::int32_t lifegiver = effective.perks[Perks::lifegiver];
   const bool brutishHulk = effective.perks[Perks::brutishHulk] != 0;
+  std::int32_t& maxHitPoints = base.derived[Derived::maxHitPoints];
   for (std::int32_t level = oldLevel; level < newLevel; ++level) {
     // A count already past the number (a trait taken since) gives its perk
     // at once rather than never.
-    if (++base.levSincePerk >= levelsPerPerk) {
+    base.levSincePerk = addSaturated(base.levSincePerk, 1);
+    if (base.levSincePerk >= levelsPerPerk) {
       base.levSincePerk = 0;
-      base.traits[Traits::perksToTake] += 1;
+      base.traits[Traits::perksToTake] = addSaturated(base.traits[Traits::perksToTake], 1);
     }
-    base.traits[Traits::skillPoints] += skillPerLevel;
-    base.derived[Derived::maxHitPoints] += brutishHulk ? 2 * hitPoints : hitPoints;
-    if (lifegiver >= 1) base.derived[Derived::maxHitPoints] += 4 * lifegiver;
+    base.traits[Traits::skillPoints] = addSaturated(base.traits[Traits::skillPoints], skillPerLevel);
+    maxHitPoints = addSaturated(maxHitPoints, brutishHulk ? 2 * hitPoints : hitPoints);
+    if (lifegiver >= 1) maxHitPoints = addSaturated(maxHitPoints, std::int64_t{4} * lifegiver);
   }
   recompute();
   return true;

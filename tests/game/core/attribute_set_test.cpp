@@ -129,6 +129,40 @@ TEST(AttributeSet, LevelsGiveSkillPointsHitPointsAndPerks) {
   EXPECT_EQ(hulk.base.derived[Derived::maxHitPoints], 2 * (12 + 8));
 }
 
+TEST(AttributeSet, LevelGainsStopAtTheTopOfTheIntRange) {
+  // Counts and layers at the top of the range, as a damaged saved game may
+  // bring them: two levels' gains stay there instead of wrapping below
+  // zero.
+  GameDataScope data;
+  AttributeSet set = character("KEZ");
+  set.base.traits[Traits::skillPoints] = INT32_MAX - 5;
+  set.base.traits[Traits::perksToTake] = INT32_MAX;
+  set.base.derived[Derived::maxHitPoints] = INT32_MAX - 100;
+  set.base.levSincePerk = INT32_MAX;
+  set.adjusted.stats[Stats::endurance] = INT32_MAX;
+  set.effective.perks[Perks::brutishHulk] = 1;
+  set.effective.perks[Perks::lifegiver] = INT32_MAX;
+  EXPECT_TRUE(set.addExperience(2000, false));
+  EXPECT_EQ(set.base.traits[Traits::skillPoints], INT32_MAX);
+  EXPECT_EQ(set.base.traits[Traits::perksToTake], INT32_MAX);
+  EXPECT_EQ(set.base.derived[Derived::maxHitPoints], INT32_MAX);
+  // The count past every levelsPerPerk gave its perk at the first level
+  // and started again: one level since.
+  EXPECT_EQ(set.base.levSincePerk, 1);
+
+  // A learning rank below zero that takes the whole gain away loses no
+  // experience and gains no level.
+  AttributeSet unlearning = character("KEZ");
+  unlearning.base.traits[Traits::experience] = 5000;
+  unlearning.effective.perks[Perks::swiftLearner] = -100;
+  EXPECT_FALSE(unlearning.addExperience(1000, true));
+  EXPECT_EQ(unlearning.base.traits[Traits::experience], 5000);
+  // A smaller one only lessens it: 1000 - 1000 x 10 x 5 / 100.
+  unlearning.effective.perks[Perks::swiftLearner] = -10;
+  EXPECT_FALSE(unlearning.addExperience(1000, true));
+  EXPECT_EQ(unlearning.base.traits[Traits::experience], 5500);
+}
+
 std::vector<std::int32_t> perkLevels(const char* race, std::int32_t upTo) {
   AttributeSet set = character(race);
   std::vector<std::int32_t> levels;
