@@ -99,7 +99,10 @@ std::int32_t AttributeSet::spendSkillPoints(std::int32_t skill, std::int32_t poi
     const std::int32_t gain = tagged ? 2 * n : n;
     base.skills[index] += gain;
     value += gain;
-    base.traits[Traits::skillPoints] -= price * n;
+    // Held to the int range: the count may be anything a damaged file
+    // brings, apart from the points spent here.
+    base.traits[Traits::skillPoints] =
+        addSaturated(base.traits[Traits::skillPoints], -std::int64_t{price} * n);
     points -= price * n;
   }
   return points;

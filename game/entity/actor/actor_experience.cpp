@@ -24,6 +24,10 @@ constexpr std::int32_t perkCount = static_cast<std::int32_t>(Perks::count);
 // The random passes over the skills after the tagged ones had their share.
 constexpr std::int32_t randomSkillPasses = 4;
 
+// The share of the points one skill takes: 5 / 18 of them, computed wide
+// since the points may be as many as an int holds.
+std::int32_t share(std::int32_t points) { return static_cast<std::int32_t>(std::int64_t{points} * 5 / 18); }
+
 }  // namespace
 
 bool Actor::addExperience(std::int32_t amount) {
@@ -87,8 +91,7 @@ void Actor::distributeLevelPoints(std::uint32_t seed) {
   // Each tagged skill takes its share of the points first.
   const std::int32_t points = base.traits[Traits::skillPoints];
   for (std::int32_t skill = 0; skill < skillCount; ++skill)
-    if (base.skills.tags[static_cast<std::size_t>(skill)])
-      attributes.spendSkillPoints(skill, points * 5 / 18);
+    if (base.skills.tags[static_cast<std::size_t>(skill)]) attributes.spendSkillPoints(skill, share(points));
 
   // Then up to four random skills a share of what is left. Pass i draws in
   // every case, and spends only when skill number i of the table is not
@@ -96,7 +99,7 @@ void Actor::distributeLevelPoints(std::uint32_t seed) {
   const std::int32_t left = base.traits[Traits::skillPoints];
   for (std::int32_t pass = 0; pass < randomSkillPasses && base.traits[Traits::skillPoints] > 0; ++pass) {
     const std::int32_t skill = generator.draw() % skillCount;
-    if (!base.skills.tags[static_cast<std::size_t>(pass)]) attributes.spendSkillPoints(skill, left * 5 / 18);
+    if (!base.skills.tags[static_cast<std::size_t>(pass)]) attributes.spendSkillPoints(skill, share(left));
   }
   // And one more takes all that remains.
   const std::int32_t last = generator.draw() % skillCount;

@@ -66,6 +66,17 @@ TEST(AttributeSet, SpendingSkillPointsBandByBand) {
   EXPECT_EQ(set.base.skills[Skills::doctor], 290);
 }
 
+TEST(AttributeSet, SpentPointsStopAtTheBottomOfTheIntRange) {
+  // A count of skill points at the bottom of the range (a damaged saved
+  // game) with points to spend handed in: the count stays at the bottom
+  // instead of wrapping to the top.
+  GameDataScope data;
+  AttributeSet set = doctorAt(88, false, INT32_MIN + 5);
+  EXPECT_EQ(set.spendSkillPoints(Skills::doctor, 10), 0);
+  EXPECT_EQ(set.base.skills[Skills::doctor], 88 + 6);
+  EXPECT_EQ(set.base.traits[Traits::skillPoints], INT32_MIN);
+}
+
 // A new character of the race with its layers built.
 AttributeSet character(const char* race) {
   AttributeSet set;

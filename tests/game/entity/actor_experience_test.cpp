@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <limits>
 #include <string>
 #include <utility>
@@ -236,6 +237,25 @@ TEST_F(Experience, TheSameSeedAndAttributesSpendAlike) {
   EXPECT_EQ(first.serial, serial);
   EXPECT_TRUE(first.attributes.base == expected.base);
   EXPECT_TRUE(second.attributes.base == first.attributes.base);
+}
+
+TEST_F(Experience, SkillPointsAsManyAsAnIntHoldsAreSharedOut) {
+  // A saved game may bring skill points as many as an int holds: each
+  // share is 5 / 18 of them, not a product wrapped below zero that buys
+  // nothing.
+  TestActor& actor = character();
+  Attributes& base = actor.attributes.base;
+  base.skills.tags[Skills::sneak] = true;
+  base.traits[Traits::skillPoints] = INT32_MAX;
+  base.traits[Traits::experience] = experienceForLevel(3);
+  actor.attributes.recompute();
+  const std::int32_t sneak = base.skills[Skills::sneak];
+  actor.distributeLevelPoints(77);
+  // Six price bands at most a purchase: the tagged skill rose by some of
+  // them, and the points were far from gone.
+  EXPECT_GT(base.skills[Skills::sneak], sneak);
+  EXPECT_LT(base.traits[Traits::skillPoints], INT32_MAX);
+  EXPECT_GT(base.traits[Traits::skillPoints], INT32_MAX - 100000);
 }
 
 }  // namespace actor_experience_test
