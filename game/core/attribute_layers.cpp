@@ -164,7 +164,6 @@ void applyOptionalTraits(Attributes& a) {
 // The experience of levels 1 to 15.
 constexpr std::int32_t levelTable[15] = {0,     1000,  2000,  4000,  7000,   10000,  15000, 20000,
                                          30000, 45000, 60000, 80000, 100000, 130000, 170000};
-constexpr std::int32_t maxLevel = 50;
 
 }  // namespace
 
@@ -263,7 +262,7 @@ std::int32_t levelForExperience(std::int32_t experience) {
   const auto g =
       static_cast<std::int32_t>(std::floor(lockstep::log(experience / 170000.0) / lockstep::log(1.25)));
   const std::int32_t level = experience >= experienceForLevel(g + 16) ? g + 16 : g + 15;
-  return std::min(level, maxLevel);
+  return std::min(level, highestLevel);
 }
 
 std::int32_t skillPointCost(std::int32_t value, std::int32_t& left) {

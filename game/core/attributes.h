@@ -82,7 +82,9 @@ void computeEffectiveAttributes(Attributes& effective, const Attributes& adjuste
 // level, rounded down to two significant digits; too large for 32 bits it
 // is the largest 32-bit number.
 std::int32_t experienceForLevel(std::int32_t level);
-// The level an experience total reaches: 0 below 0, at most 50.
+// The highest level: no experience reaches beyond it.
+constexpr std::int32_t highestLevel = 50;
+// The level an experience total reaches: 0 below 0, at most highestLevel.
 std::int32_t levelForExperience(std::int32_t experience);
 
 // Skill points one percent of a skill costs at its value, and (left) the

@@ -110,7 +110,11 @@ void Actor::distributeLevelPoints(std::uint32_t seed) {
     for (std::int32_t perk = 0; perk < perkCount; ++perk)
       if (attributes.effective.canTakePerk(perk, currentLevel)) offered.push_back(perk);
     // The list is not rebuilt between picks: a perk may come up twice.
-    while (base.traits[Traits::perksToTake] > 0 && !offered.empty()) {
+    // A character earns at most one perk a level, so no count it earned
+    // passes the number of levels; a larger one (a damaged file) is spent
+    // that many at a time, not for hours on end, and the rest waits.
+    for (std::int32_t pick = 0;
+         pick < highestLevel && base.traits[Traits::perksToTake] > 0 && !offered.empty(); ++pick) {
       const std::int32_t draw = generator.draw();
       const auto size = static_cast<std::int32_t>(static_cast<std::uint16_t>(offered.size()));
       base.addPerk(offered[static_cast<std::size_t>(draw % size)]);

@@ -258,4 +258,20 @@ TEST_F(Experience, SkillPointsAsManyAsAnIntHoldsAreSharedOut) {
   EXPECT_GT(base.traits[Traits::skillPoints], INT32_MAX - 100000);
 }
 
+TEST_F(Experience, AHugePerkCountIsSpentNoMoreThanALevelCountAtATime) {
+  // An earned count never passes the number of levels; one from a damaged
+  // saved game (here 100000, up to 2^31 - 1) is spent that many at a time
+  // instead of one pick after another for hours, and the rest waits.
+  TestActor& actor = character();
+  Attributes& base = actor.attributes.base;
+  base.traits[Traits::perksToTake] = 100000;
+  base.traits[Traits::experience] = experienceForLevel(3);
+  actor.attributes.recompute();
+  actor.distributeLevelPoints(5);
+  EXPECT_EQ(base.traits[Traits::perksToTake], 100000 - highestLevel);
+  std::int32_t ranks = 0;
+  for (std::size_t perk = 0; perk < Perks::count; ++perk) ranks += base.perks[perk];
+  EXPECT_EQ(ranks, highestLevel);
+}
+
 }  // namespace actor_experience_test
