@@ -46,7 +46,9 @@ void Actor::applyLevelField() {
   const std::int32_t needed = experienceForLevel(level);
   const std::int32_t experience = attributes.base.traits[Traits::experience];
   if (needed <= experience) return;
-  if (!attributes.addExperience(needed - experience, false)) return;
+  // Wide: a damaged file may bring experience below zero, and the top
+  // level's need less that passes the int range.
+  if (!attributes.addExperience(clampToInt32(std::int64_t{needed} - experience), false)) return;
   const std::int32_t maximum = attributes.effective.derived[Derived::maxHitPoints];
   status.hitPoints = maximum;
   levelUp(maximum);

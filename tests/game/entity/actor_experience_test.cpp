@@ -187,6 +187,23 @@ TEST_F(Experience, AnEntityFileOfLevelThreeRaisesTheCharacterOnceAtFullHitPoints
   EXPECT_EQ(listener.sounds.size(), 1u);
 }
 
+TEST_F(Experience, ALevelFieldFarAboveExperienceBelowZeroRaisesToTheTop) {
+  // A damaged file: experience below zero and a "Level" whose need is the
+  // largest int. What is missing passes the int range; the character
+  // rises to the top level instead of the sum wrapping round.
+  TestActor& actor = character();
+  actor.attached = EntityHandle();
+  actor.attributes.base.traits[Traits::experience] = -1;
+  actor.attributes.recompute();
+  actor.level = 60;
+  ASSERT_EQ(experienceForLevel(60), INT32_MAX);
+  actor.applyLevelField();
+  EXPECT_EQ(actor.getExperienceLevel(), highestLevel);
+  EXPECT_EQ(experience(actor), INT32_MAX - 1);
+  EXPECT_EQ(actor.level, 0);
+  EXPECT_EQ(actor.status.hitPoints, maxHitPoints(actor));
+}
+
 TEST_F(Experience, TheSameSeedAndAttributesSpendAlike) {
   const struct {
     const char* name;
