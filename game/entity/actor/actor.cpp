@@ -36,10 +36,11 @@ const char* const vehicleTypes[] = {"Tank", "Trekker", "Scouter", "APC", "DuneBu
 World* world() { return theWorld; }
 
 // The values of one group added to (sign 1) or taken from (sign -1)
-// another, value by value.
+// another, value by value, held to the int range: an item's record from a
+// damaged file may hold any int.
 template <typename Group>
 void addValues(Group& to, const Group& from, std::int32_t sign) {
-  for (std::size_t i = 0; i < Group::count; ++i) to[i] += sign * from[i];
+  for (std::size_t i = 0; i < Group::count; ++i) to[i] = addSaturated(to[i], std::int64_t{sign} * from[i]);
 }
 
 void addRecord(Attributes& to, const Attributes& from, std::int32_t sign) {
@@ -357,7 +358,7 @@ std::int32_t Actor::applyStatusChange(std::int32_t low, std::int32_t high, const
   status.clamp(attributes.effective);
   if (hitPoints) {
     updatePerkConditions();
-    dieOfStatusLoss(wasAlive, -amount);
+    dieOfStatusLoss(wasAlive, clampToInt32(-std::int64_t{amount}));
   }
   // A dose changed at once: its level and period follow the new points,
   // and a cure larger than the dose leaves none.
@@ -372,11 +373,12 @@ std::int32_t Actor::applyStatusChange(std::int32_t low, std::int32_t high, const
 
 void Actor::applyConsumable(const ActorStatus& deltas) {
   const bool wasAlive = isAlive();
-  status.hitPoints += deltas.hitPoints;
-  status.bandageLevel += deltas.bandageLevel;
+  // Held to the int range: a consumable's record may hold any int.
+  status.hitPoints = addSaturated(status.hitPoints, deltas.hitPoints);
+  status.bandageLevel = addSaturated(status.bandageLevel, deltas.bandageLevel);
   status.actionPoints += deltas.actionPoints;
   status.clamp(attributes.effective);
-  dieOfStatusLoss(wasAlive, -deltas.hitPoints);
+  dieOfStatusLoss(wasAlive, clampToInt32(-std::int64_t{deltas.hitPoints}));
   addRadiation(deltas.radPoints);
   addPoison(deltas.poisonPoints);
   addOverdose(deltas.overdosePoints);

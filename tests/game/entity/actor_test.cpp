@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/math/random.h"
 #include "game/core/combat_message.h"
 #include "game/entity/entity_registry.h"
@@ -105,6 +107,52 @@ TEST(Actor, HoldsItsStatusBesideItsAttributeLayers) {
   Entity& plain = *Entity::classType.create(true);
   EXPECT_EQ(plain.getActorStatus().hitPoints, 0);
   EXPECT_NE(&plain.getActorStatus(), &actor.status);
+}
+
+TEST(Actor, ItemRecordsAndStatusChangesStopAtTheEndsOfTheIntRange) {
+  // An item's or a consumable's record from a damaged file may hold any
+  // int: what it adds to the layers and the status stays at the end of the
+  // range it would pass instead of wrapping to the other.
+  WorldScope scope;
+  Actor& actor = makeActor();
+  actor.attributes.modifiers.derived[Derived::armorClass] = INT32_MAX - 5;
+  actor.attributes.modifiers.chems[Chems::drunk] = 5;
+  Attributes item;
+  item.derived[Derived::armorClass] = 10;
+  actor.applyModifiers(item);
+  EXPECT_EQ(actor.attributes.modifiers.derived[Derived::armorClass], INT32_MAX);
+  Attributes lowest;
+  lowest.chems[Chems::drunk] = INT32_MIN;
+  actor.removeModifiers(lowest);
+  EXPECT_EQ(actor.attributes.modifiers.chems[Chems::drunk], INT32_MAX);
+
+  actor.attributes.base.derived[Derived::maxHitPoints] = 40;
+  actor.attributes.recompute();
+  const std::int32_t maximum = actor.attributes.effective.derived[Derived::maxHitPoints];
+  ASSERT_GT(maximum, 30);
+  actor.status.hitPoints = 30;
+  actor.status.bandageLevel = 2;
+  ActorStatus healing;
+  healing.hitPoints = INT32_MAX;
+  healing.bandageLevel = INT32_MAX;
+  actor.applyConsumable(healing);
+  EXPECT_EQ(actor.status.hitPoints, maximum);
+  EXPECT_EQ(actor.status.bandageLevel, 3);
+
+  // A loss as large as an int holds kills; the loss reported is held too.
+  ActorStatus poison;
+  poison.hitPoints = INT32_MIN;
+  actor.applyConsumable(poison);
+  EXPECT_EQ(actor.status.hitPoints, INT32_MIN + maximum);
+  EXPECT_FALSE(actor.isAlive());
+
+  // So does a status change of the lowest int.
+  Actor& other = makeActor();
+  other.attributes.recompute();
+  other.status.hitPoints = 30;
+  EXPECT_EQ(other.applyStatusChange(INT32_MIN, INT32_MIN, "hitPoints"), INT32_MIN);
+  EXPECT_EQ(other.status.hitPoints, INT32_MIN + 30);
+  EXPECT_FALSE(other.isAlive());
 }
 
 }  // namespace
