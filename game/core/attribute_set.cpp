@@ -96,9 +96,11 @@ std::int32_t AttributeSet::spendSkillPoints(std::int32_t skill, std::int32_t poi
     if (n < 1) break;
     if (tagged) left = left / 2 + left % 2;
     n = std::min(n, left);
-    const std::int32_t gain = tagged ? 2 * n : n;
-    base.skills[index] += gain;
-    value += gain;
+    // Wide: a value far below zero leaves more percents in its band than
+    // an int holds twice.
+    const std::int64_t gain = tagged ? std::int64_t{2} * n : n;
+    base.skills[index] = addSaturated(base.skills[index], gain);
+    value = addSaturated(value, gain);
     // Held to the int range: the count may be anything a damaged file
     // brings, apart from the points spent here.
     base.traits[Traits::skillPoints] =

@@ -75,6 +75,17 @@ TEST(AttributeSet, SpentPointsStopAtTheBottomOfTheIntRange) {
   EXPECT_EQ(set.spendSkillPoints(Skills::doctor, 10), 0);
   EXPECT_EQ(set.base.skills[Skills::doctor], 88 + 6);
   EXPECT_EQ(set.base.traits[Traits::skillPoints], INT32_MIN);
+
+  // A tagged skill far below zero: the first band has more percents left
+  // than an int holds, half of them (rounded up) is 2^30, and a tagged
+  // skill gains twice that. The value climbs from 2^31 below 40 to 40,
+  // then the five bands after it as ever (60, 26, 24, 26, 24 gained at
+  // prices 1, 2, 3, 4, 5).
+  AttributeSet far = doctorAt(INT32_MIN + 10, true, INT32_MAX);
+  const std::int32_t spent = (1 << 30) + 30 + 2 * 13 + 3 * 12 + 4 * 13 + 5 * 12;
+  EXPECT_EQ(far.spendSkillPoints(Skills::doctor, INT32_MAX), INT32_MAX - spent);
+  EXPECT_EQ(far.base.skills[Skills::doctor], 10 + 60 + 26 + 24 + 26 + 24);
+  EXPECT_EQ(far.base.traits[Traits::skillPoints], INT32_MAX - spent);
 }
 
 // A new character of the race with its layers built.
