@@ -167,11 +167,18 @@ void EntityStream::entityField(const char* name, EntityHandle& handle, bool owne
     }
     String text;
     if (!recordText(name, StreamType::text, text) || input->failed()) return;
-    // The entity that the new one replaces (the inventory a fresh entity
-    // made for itself).
-    if (handle.isValid()) handle.get()->destroy();
     TextInput embedded(text);
-    handle = loadEntityFromStream(embedded.stream());
+    const EntityHandle loaded = loadEntityFromStream(embedded.stream());
+    // A damaged embedded file gives nothing: the entity keeps what it holds
+    // (the inventory a fresh entity made for itself) rather than none.
+    if (!loaded.isValid()) {
+      reportWarning("game/entity/estream", __LINE__,
+                    "%s: the embedded entity does not read, the one held is kept", name);
+      return;
+    }
+    // The entity that the new one replaces.
+    if (handle.isValid()) handle.get()->destroy();
+    handle = loaded;
     return;
   }
   if (tagged && !inlineEntities) {

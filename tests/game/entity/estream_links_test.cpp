@@ -272,6 +272,37 @@ TEST(EntityLinks, EmbeddedRecordsThatDoNotFillTheirRecordLeaveTheLinkAlone) {
   }
 }
 
+TEST(EntityLinks, AnEmbeddedFileThatDoesNotLoadLeavesTheOwnedEntityInPlace) {
+  WorldScope scope;
+  Holder& source = makeHolder();
+  const std::string pouchFile = entityFileBytes(source.inventory);
+  const std::string texts[] = {
+      // Another tag; a class no one registered; a whole record holding a
+      // file cut short.
+      ByteBuilder().header("<entitx>", 2).bytes(),
+      ByteBuilder().header("<entity>", 2).string("NoSuchClass").header("<esh>", 1).u32(0).bytes(),
+      pouchFile.substr(0, pouchFile.size() - 3),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    const std::string bytes = ByteBuilder()
+                                  .header("<esh>", 1)
+                                  .u32(1)
+                                  .string("Inventory")
+                                  .i32(4)
+                                  .u32(static_cast<std::uint32_t>(text.size() + 4))
+                                  .string(text)
+                                  .bytes();
+    Holder& holder = makeHolder();
+    const EntityHandle pouch = holder.inventory;
+    ReportCapture warnings;
+    readBlock(holder, bytes, true);
+    EXPECT_EQ(holder.inventory, pouch);
+    EXPECT_TRUE(pouch.isValid());
+    EXPECT_EQ(warnings.countContaining("Inventory"), 1u);
+  }
+}
+
 // A pouch's entity file lined by n - 1 pouches, built from the inside out.
 std::string liningChain(int n) {
   std::string file;
