@@ -250,12 +250,18 @@ void EntityStream::overrideLink(const char* name, EntityHandle& handle) {
   String className;
   file >> className;
   const std::int32_t k = findClassIndex(className);
+  if (k < 0) {
+    // Nothing could take its place: the entity keeps what it owns.
+    reportWarning("game/entity/estream", __LINE__, "override: %s entity of unknown class %s kept as it is",
+                  name, className.text());
+    return;
+  }
   Entity* linked = handle.get();
-  if (k < 0 || entityRegistry()[static_cast<std::size_t>(k)] != &linked->getClassType()) {
-    // Another class, or one no class carries: what the entity had goes, and
-    // the file's class takes its place (none for an unknown class).
+  if (entityRegistry()[static_cast<std::size_t>(k)] != &linked->getClassType()) {
+    // Another class: what the entity had goes, and the file's class takes
+    // its place.
     if (handle.isValid()) linked->destroy();
-    Entity* made = k >= 0 ? entityRegistry()[static_cast<std::size_t>(k)]->create(true) : nullptr;
+    Entity* made = entityRegistry()[static_cast<std::size_t>(k)]->create(true);
     handle = made != nullptr ? made->handle : EntityHandle();
   }
   if (!handle.isValid()) return;

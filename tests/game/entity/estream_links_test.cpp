@@ -230,6 +230,29 @@ TEST(EntityLinks, AnEmbeddedFileWithABadHeaderIsReportedAndTheEntityKept) {
   EXPECT_TRUE(pouch.isValid());
 }
 
+TEST(EntityLinks, AnOverrideWithAnEmbeddedFileOfAnUnknownClassKeepsTheOwnedEntity) {
+  WorldScope scope;
+  const std::string text =
+      ByteBuilder().header("<entity>", 2).string("NoSuchClass").header("<esh>", 1).u32(0).bytes();
+  const std::string bytes = ByteBuilder()
+                                .header("<esh>", 1)
+                                .u32(1)
+                                .string("Inventory")
+                                .i32(4)
+                                .u32(static_cast<std::uint32_t>(text.size() + 4))
+                                .string(text)
+                                .bytes();
+  Holder& holder = makeHolder();
+  const EntityHandle pouch = holder.inventory;
+  ReportCapture warnings;
+  entityOverride = true;
+  readBlock(holder, bytes, true, true);
+  entityOverride = false;
+  EXPECT_EQ(holder.inventory, pouch);
+  EXPECT_TRUE(pouch.isValid());
+  EXPECT_EQ(warnings.countContaining("NoSuchClass"), 1u);
+}
+
 TEST(EntityLinks, EmbeddedRecordsThatDoNotFillTheirRecordLeaveTheLinkAlone) {
   WorldScope scope;
   Holder& holder = makeHolder();
