@@ -302,14 +302,29 @@ void EntityStream::equipmentField(const char* name, EntityHandle& handle, std::i
   if (!isSelected(flags)) return;
   Entity* linked = handle.get();
   String path = linked->nullFlag != 0 ? String() : linked->entPath;
+  const bool targeted = mode == StreamMode::copy && counter == targetIndex;
   stringField(name, path, "", StreamType::entityPath, flags);
   if (mode != StreamMode::copy) return;
   // A copy pass loads every selected equipped item afresh from its file.
-  if (handle.isValid()) linked->destroy();
-  if (!path.isEmpty()) {
-    handle = loadEntityFile(path);
-    handle.get()->setCount(1);
+  // The item goes only when something takes its place, or when the editor
+  // cleared its path: one made without a file, or whose file is gone,
+  // would otherwise be lost to an edit of another field.
+  if (path.isEmpty()) {
+    if (!targeted) return;
+    if (handle.isValid()) linked->destroy();
+    handle.clear();
+    return;
   }
+  const EntityHandle fresh = loadEntityFile(path);
+  if (!fresh.isValid()) {
+    if (handle.isValid())
+      reportWarning("game/entity/estream", __LINE__, "%s: %s does not load, the equipped item is kept", name,
+                    path.text());
+    return;
+  }
+  if (handle.isValid()) linked->destroy();
+  handle = fresh;
+  handle.get()->setCount(1);
 }
 
 // ---- Nested records ----

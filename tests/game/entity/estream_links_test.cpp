@@ -399,5 +399,32 @@ TEST(EntityLinks, EquippedItemsAreTheirFilePathsInTheEditorsAndLoadAfreshOnCopy)
   EXPECT_TRUE(sheet.empty());
 }
 
+TEST(EntityLinks, ACopyPassKeepsAnEquippedItemThatCannotBeLoadedAgain) {
+  WorldScope scope;
+  DataTree tree;
+  // No file at all, and a file that is gone.
+  for (const char* path : {"", "entities/gone.ent"}) {
+    SCOPED_TRACE(path);
+    Holder& knife = makeHolder();
+    knife.entPath = path;
+    knife.value = 7;
+    Links links;
+    links.equipped = knife.handle;
+    copyEntityField(links, 5, nullptr, nullptr, false);
+    EXPECT_EQ(links.equipped, knife.handle);
+    EXPECT_EQ(knife.pendingRemoval, 0);
+    EXPECT_EQ(static_cast<Holder*>(links.equipped.get())->value, 7);
+  }
+  // A path the editor clears takes the item off.
+  Holder& knife = makeHolder();
+  Links links;
+  links.equipped = knife.handle;
+  FieldDescriptor cleared;
+  cleared.pathValue = "";
+  copyEntityField(links, 0, nullptr, &cleared, false);
+  EXPECT_EQ(knife.pendingRemoval, 1);
+  EXPECT_FALSE(links.equipped.isValid());
+}
+
 }  // namespace
 }  // namespace entity_test
