@@ -189,8 +189,10 @@ void applyEntityPathOverride(Entity* target) {
   input >> className;
   const std::int32_t k = findClassIndex(className);
   if (k >= 0 && entityRegistry()[static_cast<std::size_t>(k)] == &entity.getClassType()) {
+    // A damaged file leaves the entity as it was.
     EntityStream stream;
-    stream.readTagged(entity, input, true, true);
+    if (!stream.readWholeTagged(entity, input, true, true))
+      entity.reportError("Invalid file format: %s", entity.entPath.text());
     return;
   }
   reportWarning("game/entity/entity", 951, "entity '%s' should be type %s, exiting override",

@@ -180,6 +180,19 @@ bool EntityStream::readTagged(EntityStreamStruct& record, BIStream& input, bool 
   return readFields(record, input.tell());
 }
 
+bool EntityStream::readWholeTagged(EntityStreamStruct& record, BIStream& input, bool inlineEntities,
+                                   bool skipInstanceFields) {
+  mode = StreamMode::read;
+  this->input = &input;
+  this->inlineEntities = inlineEntities;
+  this->skipInstanceFields = skipInstanceFields;
+  owner = ownerOf(record);
+  readTagTable(input);
+  // Every block written holds at least its "esbin" record.
+  if (input.failed() || tagMap.empty()) return false;
+  return readFields(record, input.tell());
+}
+
 bool EntityStream::readWrittenBlock(EntityStreamStruct& record, BIStream& input, TagTable& written,
                                     std::int32_t blockEnd, bool inlineEntities, bool skipInstanceFields) {
   mode = StreamMode::read;

@@ -239,6 +239,12 @@ class EntityStream {
                 std::int32_t firstNumber, bool instanceSelector);
   // Mode 2: reads a tagged block. True unless the input failed.
   bool readTagged(EntityStreamStruct& record, BIStream& input, bool inlineEntities, bool skipInstanceFields);
+  // Mode 2 for a block read over a record that already holds values: a
+  // block without its header, or whose record table is cut short, gives
+  // the record nothing (rather than its values up to the damage and
+  // defaults after it) and answers false.
+  bool readWholeTagged(EntityStreamStruct& record, BIStream& input, bool inlineEntities,
+                       bool skipInstanceFields);
   // Mode 3: writes a tagged block. True unless the output failed.
   bool writeTagged(EntityStreamStruct& record, BOStream& output, bool inlineEntities);
   // Mode 4: writes the checksum form. True unless the output failed.

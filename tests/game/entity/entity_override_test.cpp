@@ -80,6 +80,14 @@ TEST(EntityOverride, NothingHappensWithoutAnEntPath) {
 TEST(EntityOverride, EveryWayOutReportsAndPutsTheFlagBack) {
   OverrideScene scene;
   scene.tree.write("entities/bad.ent", "<entitx>");
+  // A file that reads up to its damage would set every later field to its
+  // default: a file cut short, and one whose block has another tag.
+  const std::string whole = scene.tree.read("entities/holder.ent");
+  scene.tree.write("entities/cut.ent", whole.substr(0, whole.size() - 3));
+  scene.tree.write(
+      "entities/no_block.ent",
+      little_endian::ByteBuilder().header("<entity>", 2).string("TestHolder").header("<esx>", 1).bytes() +
+          whole.substr(whole.find("<esh>") + 8));
   scene.tree.write("maps/holder.ent", scene.tree.read("entities/holder.ent"));
   scene.tree.write("entities/items/holder.ent", scene.tree.read("entities/holder.ent"));
   struct Case {
@@ -115,6 +123,11 @@ TEST(EntityOverride, EveryWayOutReportsAndPutsTheFlagBack) {
       {"entities\\items\\holder.ent", {}, true, "entities\\items\\holder.ent"},
       {"entities/missing.ent", {"File does not exist: entities/missing.ent"}, false, "entities/missing.ent"},
       {"entities/bad.ent", {"Invalid file format: entities/bad.ent"}, false, "entities/bad.ent"},
+      {"entities/cut.ent", {"Invalid file format: entities/cut.ent"}, false, "entities/cut.ent"},
+      {"entities/no_block.ent",
+       {"Invalid file format: entities/no_block.ent"},
+       false,
+       "entities/no_block.ent"},
   };
   for (const bool before : {false, true}) {
     for (const Case& c : cases) {
