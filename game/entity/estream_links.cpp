@@ -271,11 +271,19 @@ void EntityStream::overrideLink(const char* name, EntityHandle& handle) {
   // file as a whole.
   const bool saved = entityOverride;
   if (!(target->className == "Inventory")) entityOverride = false;
+  bool whole = false;
   {
+    // A damaged block leaves what the entity owns as it was, rather than
+    // read up to the damage and reset to defaults after it.
     EntityStream nested;
-    nested.readTagged(*target, file, true, true);
+    whole = nested.readWholeTagged(*target, file, true, true);
   }
   entityOverride = saved;
+  if (!whole) {
+    reportWarning("game/entity/estream", __LINE__, "override: the embedded %s entity is damaged, not read",
+                  name);
+    return;
+  }
 
   EntityHandle fromFile = loadEntityFile(target->entPath);
   Entity* templateEntity = fromFile.get();

@@ -253,6 +253,41 @@ TEST(EntityLinks, AnOverrideWithAnEmbeddedFileOfAnUnknownClassKeepsTheOwnedEntit
   EXPECT_EQ(warnings.countContaining("NoSuchClass"), 1u);
 }
 
+TEST(EntityLinks, AnOverrideWithADamagedEmbeddedBlockLeavesTheOwnedEntityAsItWas) {
+  WorldScope scope;
+  Holder& source = makeHolder();
+  static_cast<Pouch*>(source.inventory.get())->coins = 9;
+  const std::string whole = entityFileBytes(source.inventory);
+  const std::string blockAt = "<esh>";
+  const std::string texts[] = {
+      // Cut short, and a block of another tag.
+      whole.substr(0, whole.size() - 3),
+      whole.substr(0, whole.find(blockAt)) + "<esx>" + whole.substr(whole.find(blockAt) + blockAt.size()),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    const std::string bytes = ByteBuilder()
+                                  .header("<esh>", 1)
+                                  .u32(1)
+                                  .string("Inventory")
+                                  .i32(4)
+                                  .u32(static_cast<std::uint32_t>(text.size() + 4))
+                                  .string(text)
+                                  .bytes();
+    Holder& holder = makeHolder();
+    const EntityHandle pouch = holder.inventory;
+    static_cast<Pouch*>(holder.inventory.get())->coins = 4;
+    ReportCapture warnings;
+    entityOverride = true;
+    readBlock(holder, bytes, true, true);
+    entityOverride = false;
+    EXPECT_EQ(holder.inventory, pouch);
+    ASSERT_TRUE(pouch.isValid());
+    EXPECT_EQ(static_cast<Pouch*>(holder.inventory.get())->coins, 4);
+    EXPECT_EQ(warnings.countContaining("damaged"), 1u);
+  }
+}
+
 TEST(EntityLinks, EmbeddedRecordsThatDoNotFillTheirRecordLeaveTheLinkAlone) {
   WorldScope scope;
   Holder& holder = makeHolder();
