@@ -20,6 +20,8 @@
 namespace {
 
 const char* const entityFileTag = "<entity>";
+// The tag of the tagged block that holds a record's fields.
+const char* const blockTag = "<esh>";
 constexpr std::int32_t entityFileVersion = 2;
 
 // Class numbers by name, rebuilt when classes were registered since.
@@ -118,6 +120,19 @@ bool readEntityByClassIndex(BIStream& input, Entity*& out, std::uint16_t tableIn
     skip.readTagTable(input);
     return false;
   }
+  // The fields come as a tagged block: without its header the record's end
+  // cannot be found, and whatever follows would be taken for the next
+  // records, so the section stops here.
+  const std::int32_t blockStart = input.tell();
+  BinaryHeader block;
+  if (!block.readExpected(input, blockTag)) {
+    reportWarning("game/entity/entity_registry", __LINE__,
+                  "Entity record of class %s has no field block: the entities after it are not read",
+                  table[number].text());
+    input.setState(Stream::fail);
+    return false;
+  }
+  input.seek(blockStart);
   Entity* entity = entityRegistry()[static_cast<std::size_t>(k)]->create(false);
   if (entity == nullptr) return false;
   entity->entryIndex = tableIndex;

@@ -171,6 +171,26 @@ TEST(EntityRegistry, ARecordStoresEveryLinkAsAHandleAndReadsIntoTheGivenEntry) {
   delete copy;
 }
 
+// Without its block's header a record's end cannot be found: what follows
+// would be read as the next records.
+TEST(EntityRegistry, ARecordWithoutItsBlockHeaderFailsTheSection) {
+  WorldScope scope;
+  buildClassNameTable();
+  const std::int32_t number = findClassIndex("TestHolder");
+  ASSERT_GE(number, 0);
+  const std::string bytes =
+      ByteBuilder().u16(static_cast<std::uint16_t>(number)).header("<esX>", 1).u32(0).u16(0xFFFF).bytes();
+  StringFile file(fromBytes(bytes));
+  BIStream in(true, &file);
+  Entity* out = nullptr;
+  ReportCapture warnings;
+  EXPECT_FALSE(readEntityByClassIndex(in, out, 7));
+  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(in.failed());
+  EXPECT_EQ(warnings.countContaining("TestHolder"), 1u);
+  EXPECT_TRUE(scope.world.removalQueue.empty());
+}
+
 TEST(EntityRegistry, StaleAndNullHandlesWriteTheNoEntityRecord) {
   WorldScope scope;
   Holder& holder = make<Holder>();
