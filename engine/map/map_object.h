@@ -33,8 +33,9 @@ struct MapObjectLink {
 };
 
 // The serial counter shared by map objects and entities: each placement
-// read and each entity made takes the next value, so serials are never
-// reused within a run.
+// read and each entity made takes the next value. The World starts it
+// again at 0 with each mission, so serials are never reused within a
+// mission and come out alike on every peer.
 extern std::int32_t mapObjectSerialCounter;
 // Advances the counter and answers the new value (wrapping past the top).
 std::int32_t nextMapObjectSerial();

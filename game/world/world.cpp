@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/options.h"
+#include "engine/map/map_object.h"
 #include "engine/render/render.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/time/clock.h"
@@ -65,6 +66,12 @@ void World::reset() {
   multiplayerHeader.gameMode = 0;
 
   resetEntities();
+  // The map objects' serials count from the mission's start: a character's
+  // level-up draws are seeded with its serial, and every peer (and every
+  // run of a recorded game) must give it the same one, whatever its
+  // process made before (a mission played earlier, characters looked at
+  // in the lobby).
+  mapObjectSerialCounter = 0;
 
   for (int i = 0; i < teamCount; ++i) {
     Team& team = teams[static_cast<std::size_t>(i)];

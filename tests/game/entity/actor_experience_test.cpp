@@ -292,3 +292,52 @@ TEST_F(Experience, AHugePerkCountIsSpentNoMoreThanALevelCountAtATime) {
 }
 
 }  // namespace actor_experience_test
+
+namespace actor_experience_test {
+
+// A character of "Level" 3 read from an entity file spends its points with
+// its serial as the seed. Two peers, or two runs of one program, load the
+// same mission in processes that made other objects before (a mission
+// played earlier, characters looked at in the lobby): the character must
+// spend alike all the same.
+TEST(ExperienceAcrossMissions, ACharacterOfALevelSpendsAlikeWhateverTheProcessMadeBefore) {
+  std::string bytes;
+  {
+    ActorWorld w;
+    auto& made = *static_cast<Actor*>(Actor::classType.create(true));
+    made.itemType = "KEZ";
+    made.playerIndex = 1;
+    made.resetForRace();
+    made.attributes.recompute();
+    made.status.hitPoints = 3;
+    made.level = 3;
+    made.position = Vec3{10.0f, 0.0f, 10.0f};
+    bytes = entity_test::entityFileBytes(made.handle);
+    made.destroy();
+  }
+  const auto spent = [&bytes](int filesReadBefore) {
+    {
+      ActorWorld earlier;
+      for (int i = 0; i < filesReadBefore; ++i) entity_test::readEntityFileBytes(bytes).get()->destroy();
+    }
+    ActorWorld w;
+    w.world().players.resize(2);
+    EntityHandle loaded = entity_test::readEntityFileBytes(bytes);
+    EXPECT_TRUE(loaded.isValid());
+    auto& actor = *static_cast<Actor*>(loaded.get());
+    EXPECT_EQ(actor.getExperienceLevel(), 3);
+    const std::pair<std::int32_t, Attributes> outcome{actor.serial, actor.attributes.base};
+    actor.destroy();
+    return outcome;
+  };
+  const auto [serial, base] = spent(0);
+  for (int before : {1, 7, 40}) {
+    SCOPED_TRACE(before);
+    const auto [laterSerial, laterBase] = spent(before);
+    // The seed, and what it chose.
+    EXPECT_EQ(laterSerial, serial);
+    EXPECT_TRUE(laterBase == base);
+  }
+}
+
+}  // namespace actor_experience_test
