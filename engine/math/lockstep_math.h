@@ -14,6 +14,7 @@ inline float acos(float x) { return std::acos(x); }
 inline float atan2(float y, float x) { return std::atan2(y, x); }
 inline float sin(float x) { return std::sin(x); }
 inline float cos(float x) { return std::cos(x); }
+inline double cos(double x) { return std::cos(x); }
 inline double log(double x) { return std::log(x); }
 inline double log10(double x) { return std::log10(x); }
 inline double pow(double x, double y) { return std::pow(x, y); }

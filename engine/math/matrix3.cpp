@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "engine/math/lockstep_math.h"
+
+// Orientations are game state (facings, the wind, turns of the rules): the
+// rotations take the lockstep peers' functions.
+
 Matrix3::Matrix3(float v) : m{v, 0.0f, 0.0f, 0.0f, v, 0.0f, 0.0f, 0.0f, v} {}
 
 Matrix3::Matrix3(const Vec3& d) : m{d.x, 0.0f, 0.0f, 0.0f, d.y, 0.0f, 0.0f, 0.0f, d.z} {}
@@ -16,27 +21,27 @@ void Matrix3::setRow(int i, const Vec3& r) {
 }
 
 void Matrix3::setRotationX(float a) {
-  float c = std::cos(a);
-  float s = std::sin(a);
+  float c = lockstep::cos(a);
+  float s = lockstep::sin(a);
   *this = Matrix3({1.0f, 0.0f, 0.0f}, {0.0f, c, s}, {0.0f, -s, c});
 }
 
 void Matrix3::setRotationY(float a) {
-  float c = std::cos(a);
-  float s = std::sin(a);
+  float c = lockstep::cos(a);
+  float s = lockstep::sin(a);
   *this = Matrix3({c, 0.0f, -s}, {0.0f, 1.0f, 0.0f}, {s, 0.0f, c});
 }
 
 void Matrix3::setRotationZ(float a) {
-  float c = std::cos(a);
-  float s = std::sin(a);
+  float c = lockstep::cos(a);
+  float s = lockstep::sin(a);
   *this = Matrix3({c, s, 0.0f}, {-s, c, 0.0f}, {0.0f, 0.0f, 1.0f});
 }
 
 void Matrix3::rotateX(float a) {
   if (a == 0.0f) return;
-  float c = std::cos(a);
-  float s = std::sin(a);
+  float c = lockstep::cos(a);
+  float s = lockstep::sin(a);
   for (int j = 0; j < 3; ++j) {
     float r1 = m[3 + j];
     float r2 = m[6 + j];
@@ -47,8 +52,8 @@ void Matrix3::rotateX(float a) {
 
 void Matrix3::rotateY(float a) {
   if (a == 0.0f) return;
-  float c = std::cos(a);
-  float s = std::sin(a);
+  float c = lockstep::cos(a);
+  float s = lockstep::sin(a);
   for (int j = 0; j < 3; ++j) {
     float r0 = m[j];
     float r2 = m[6 + j];
@@ -59,8 +64,8 @@ void Matrix3::rotateY(float a) {
 
 void Matrix3::rotateZ(float a) {
   if (a == 0.0f) return;
-  float c = std::cos(a);
-  float s = std::sin(a);
+  float c = lockstep::cos(a);
+  float s = lockstep::sin(a);
   for (int j = 0; j < 3; ++j) {
     float r0 = m[j];
     float r1 = m[3 + j];
@@ -70,9 +75,9 @@ void Matrix3::rotateZ(float a) {
 }
 
 void Matrix3::setEuler(const Vec3& angles) {
-  float cx = std::cos(angles.x), sx = std::sin(angles.x);
-  float cy = std::cos(angles.y), sy = std::sin(angles.y);
-  float cz = std::cos(angles.z), sz = std::sin(angles.z);
+  float cx = lockstep::cos(angles.x), sx = lockstep::sin(angles.x);
+  float cy = lockstep::cos(angles.y), sy = lockstep::sin(angles.y);
+  float cz = lockstep::cos(angles.z), sz = lockstep::sin(angles.z);
   m[0] = cy * cz;
   m[1] = cy * sz;
   m[2] = -sy;
@@ -87,8 +92,8 @@ void Matrix3::setEuler(const Vec3& angles) {
 void Matrix3::setAxisAngle(const Vec3& axis, float a) {
   Vec3 n = normalised(axis);
   float x = n.x, y = n.y, z = n.z;
-  float c = std::cos(a);
-  float s = std::sin(a);
+  float c = lockstep::cos(a);
+  float s = lockstep::sin(a);
   float t = 1.0f - c;
   m[0] = c + t * x * x;
   m[1] = t * x * y + s * z;

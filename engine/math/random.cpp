@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/math/lockstep_math.h"
+
 float Random::range(float lo, float hi) {
   float r = static_cast<float>(draw());
   return lo + r * kUnit * (hi - lo);
@@ -10,7 +12,10 @@ float Random::range(float lo, float hi) {
 float Random::gaussian() {
   float u = static_cast<float>(draw()) * kUnit;
   float angle = static_cast<float>(draw()) * kHalfTurnUnit;
-  double z = std::sqrt(-2.0 * std::log(static_cast<double>(u))) * std::cos(static_cast<double>(angle));
+  // The game's draws (heals, doses) take this: through the lockstep
+  // functions, as every rule of the game does.
+  double z =
+      std::sqrt(-2.0 * lockstep::log(static_cast<double>(u))) * lockstep::cos(static_cast<double>(angle));
   return static_cast<float>(z);
 }
 
