@@ -30,3 +30,11 @@ std::vector<String> makeProgramArguments(int argc, char** argv) {
   arguments.emplace_back();
   return arguments;
 }
+
+std::vector<String> makeProcessArguments(int argc, char** argv) {
+  std::vector<String> arguments;
+  arguments.emplace_back("exeName");
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
+  arguments.emplace_back();
+  return arguments;
+}

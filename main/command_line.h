@@ -19,3 +19,10 @@ std::vector<String> makeProgramArguments(const char* commandLine);
 // The argument list for a conventional argument array: the array as it is
 // (entry 0 unchanged), then the empty entry.
 std::vector<String> makeProgramArguments(int argc, char** argv);
+
+// The argument list of the process: "exeName", then each word the system
+// handed over after the program's name, whole, then the empty entry. The
+// words were split by whoever started the game, who may have kept a space
+// inside one (a folder given with "-path"): splitting them again would name
+// another folder.
+std::vector<String> makeProcessArguments(int argc, char** argv);

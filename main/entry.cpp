@@ -1,6 +1,7 @@
 #include "main/entry.h"
 
-#include <string>
+#include <utility>
+#include <vector>
 
 #include "main/command_line.h"
 #include "main/main.h"
@@ -8,8 +9,10 @@
 #include "platform/base/close_request.h"
 #include "platform/entry/entry.h"
 
-int winMain(const char* commandLine) {
-  programArguments = makeProgramArguments(commandLine);
+namespace {
+
+int runGame(std::vector<String> arguments) {
+  programArguments = std::move(arguments);
   installReportHandlers();
   plat::comInitialize();
   int code = gameMain(programArguments);
@@ -19,15 +22,14 @@ int winMain(const char* commandLine) {
   return code;
 }
 
+}  // namespace
+
+int winMain(const char* commandLine) { return runGame(makeProgramArguments(commandLine)); }
+
 int runProgram(int argc, char** argv) {
   // Ctrl+C and termination signals end the game as closing its window does.
   plat::installCloseRequestSignals();
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += ' ';
-    line += argv[i];
-  }
-  return winMain(line.c_str());
+  return runGame(makeProcessArguments(argc, argv));
 }
 
 int argumentMain(int argc, char** argv) {

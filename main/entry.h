@@ -7,9 +7,8 @@
 int winMain(const char* commandLine);
 
 // The entry of the process: termination signals become close requests,
-// then the arguments after the program's name are joined with spaces into
-// one command line, so that they are read exactly as the game reads a
-// command line.
+// then the game runs as from winMain on the words after the program's
+// name, each taken whole as the system handed it over.
 int runProgram(int argc, char** argv);
 
 // The entry on a conventional argument array (entry 0 kept as it is), which

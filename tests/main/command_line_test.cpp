@@ -59,6 +59,25 @@ TEST(CommandLine, ArgumentListStartsWithExeNameAndEndsEmpty) {
   EXPECT_EQ(toStd(makeProgramArguments(2, argv)), (Strings{"/usr/games/kez", "two words", ""}));
 }
 
+// The process's words arrive split already: each stays whole, so a folder
+// with a space in its name is one folder, and an empty word is the folder
+// "-path" takes rather than the switch after it.
+TEST(CommandLine, ProcessWordsStayWhole) {
+  char program[] = "/usr/games/kez";
+  char path[] = "-path";
+  char folder[] = "my mods";
+  char empty[] = "";
+  char window[] = "-w";
+  char* argv[] = {program, path, folder, path, empty, window};
+  const std::vector<String> arguments = makeProcessArguments(6, argv);
+  EXPECT_EQ(toStd(arguments), (Strings{"exeName", "-path", "my mods", "-path", "", "-w", ""}));
+  resetStartupFlags();
+  parseCommandLine(arguments);
+  EXPECT_EQ(std::string(searchPathSwitch.text()), "my mods;");
+  EXPECT_FALSE(fullscreen);
+  resetStartupFlags();
+}
+
 struct Flags {
   bool useGdi, musicEnabled, profileSwitch, soundEnabled, fullscreen;
   const char* searchPath;

@@ -115,6 +115,18 @@ TEST_F(GameProcess, RunCommandStartsInOrderAndEndsCleanly) {
   EXPECT_EQ(got, doneLines);
 }
 
+// The shell hands a folder whose name holds a space over as one word: it
+// is that folder that is searched first, and that takes the settings.
+TEST_F(GameProcess, FolderWithASpaceInItsNameIsOneFolder) {
+  makeSampleData();
+  fs::create_directories(folder_ / "game" / "my mods");
+  fs::create_directories(folder_ / "game" / "my");
+  EXPECT_EQ(run("kez", "-w -nosound -path 'my mods'"), 0);
+  EXPECT_EQ(lines(output_), doneLines);
+  EXPECT_TRUE(fs::exists(folder_ / "game" / "my mods" / "kez.cfg"));
+  EXPECT_FALSE(fs::exists(folder_ / "game" / "my" / "kez.cfg"));
+}
+
 // Without the sample mission the menu root shows its scene, which reads
 // the sample map section on its first frame; a cut section is told.
 TEST_F(GameProcess, TheFirstFrameReadsTheSampleMap) {
