@@ -21,14 +21,17 @@ bool writeLogLines(File& file, const std::vector<String>& lines) {
   return !stream.failed() && file.flush() == 0;
 }
 
-void dumpLog() {
+bool writeCrashLog(const std::vector<String>& lines) {
   const int descriptor = plat::openCrashLog();
-  if (descriptor >= 0) {
-    File* file = new Win32File(descriptor);
-    const bool written = writeLogLines(*file, logLines);
-    file->release();
-    if (written) return;
-  }
+  if (descriptor < 0) return false;
+  File* file = new Win32File(descriptor);
+  const bool written = writeLogLines(*file, lines);
+  file->release();
+  return written;
+}
+
+void dumpLog() {
+  if (writeCrashLog(logLines)) return;
   // A log that cannot be opened or written (a full disk) sends its lines
   // to standard error instead.
   File* debug = new Win32DebugStream;

@@ -16,5 +16,10 @@ class File;
 // all.
 bool writeLogLines(File& file, const std::vector<String>& lines);
 
-// Writes the kept warning lines to the crash log.
+// Writes the lines to the crash log file, in place of what it held. False
+// when the file could not be opened or did not take them all.
+bool writeCrashLog(const std::vector<String>& lines);
+
+// Writes the kept warning lines to the crash log, or to standard error
+// when it cannot be written.
 void dumpLog();

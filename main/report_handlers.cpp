@@ -1,9 +1,12 @@
 #include "main/report_handlers.h"
 
+#include <vector>
+
 #include "engine/file/file.h"
 #include "engine/gui/log_lines.h"
 #include "engine/report/debug_log.h"
 #include "engine/report/error_record.h"
+#include "main/crash_log.h"
 #include "main/win32_debug_stream.h"
 #include "platform/base/process.h"
 #include "platform/base/std_stream.h"
@@ -26,6 +29,11 @@ bool logReachesTheTerminal() { return dynamic_cast<Win32DebugStream*>(DebugLog::
 int fatalReportHandler(const char* text) {
   if (!beginFatalReport()) return 1;
   writeToLog(text);
+  // The crash log tells how this run ended: the warnings kept so far, then
+  // the fatal text. Left alone it would still hold an earlier run's lines.
+  std::vector<String> lines = logLines;
+  lines.emplace_back(text);
+  writeCrashLog(lines);
   // Without a box the text is shown once: by the log when it went to the
   // terminal, else here.
   if (!plat::showErrorBox("Error!", text) && !logReachesTheTerminal()) plat::errorOutput(text);

@@ -206,13 +206,17 @@ TEST_F(GameProcess, StartedOutsideADataFolderItSaysWhereItLooked) {
       << got[2];
   EXPECT_EQ(got[3], "language(119): **fatal error**: Failed to parse: gui/gui_text.txt");
   EXPECT_EQ(got[4], "The game has stopped after a fatal error.");
+  // The crash log tells the same, not what an earlier run left there.
+  EXPECT_EQ(crashLog(), "\"" + got[2] + "\"\r\n\"" + got[3] + "\"\r\n");
 }
 
 TEST_F(GameProcess, ExceptionEscapingTheLoopLeavesTheCrashLog) {
   if (!fs::exists(bin_ / "kez_throwing_loop")) GTEST_SKIP() << "no kez_throwing_loop";
   makeSampleData();
   EXPECT_EQ(run("kez_throwing_loop", "-nosound"), 3);
-  EXPECT_EQ(crashLog(), "\"main(486): warning: escaped the loop at 100%s\"\r\n");
+  EXPECT_EQ(crashLog(),
+            "\"main(486): warning: escaped the loop at 100%s\"\r\n"
+            "\"main(488): **fatal error**: escaped the loop at 100%s\"\r\n");
   std::vector<std::string> got = lines(output_);
   ASSERT_GE(got.size(), 17u);
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 15), doneLines);

@@ -2,20 +2,24 @@
 // logged, a fatal error is logged, shown and ends the process with code 3,
 // and the debugger stream puts its text on standard error.
 
+#include "main/report_handlers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/gui/log_lines.h"
 #include "engine/report/debug_file.h"
 #include "engine/report/debug_log.h"
 #include "engine/report/error_record.h"
-#include "main/report_handlers.h"
 #include "main/win32_debug_stream.h"
 #include "platform/base/process.h"
 #include "tests/support/capture_file.h"
 #include "tests/support/environment_scope.h"
+#include "tests/support/process_support.h"
 
 namespace {
 
@@ -104,6 +108,10 @@ TEST(ReportHandlersDeathTest, FatalShowsTheTextOnceAndEndsWithCode3) {
   // Never a box in a test run; later tests see the driver they had.
   EnvironmentScope environment;
   environment.set("SDL_VIDEODRIVER", "dummy");
+  // Nor a crash log in the user's folders.
+  environment.set("KEZ_LOG_DIR", nullptr);
+  environment.set("XDG_STATE_HOME", nullptr);
+  environment.set("HOME", nullptr);
   const std::string text = "main(488): **fatal error**: gone\n";
   // Without a box the player reads the text once on standard error, then
   // the closing line, whether the log stream went there (the game's own)
@@ -127,6 +135,37 @@ TEST(ReportHandlersDeathTest, FatalShowsTheTextOnceAndEndsWithCode3) {
         fatalReportHandler(text.c_str());
       },
       testing::ExitedWithCode(plat::exitFatal), testing::Eq(shown));
+}
+
+// A run ended by a fatal error leaves the crash log of that run: the
+// warnings kept, then the fatal text, in place of an earlier run's lines.
+TEST(ReportHandlersDeathTest, FatalWritesTheCrashLogOfThisRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The dying child runs this body again from its start: it takes the
+  // folder its parent made, which it finds in its environment.
+  const char* made = std::getenv("KEZ_LOG_DIR");
+  const std::filesystem::path folder =
+      made != nullptr && std::string(made).find("kez_fatal_log_") != std::string::npos
+          ? std::filesystem::path(made)
+          : process_support::freshTempPath("kez_fatal_log_");
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path log = folder / "kez_log.txt";
+  std::ofstream(log, std::ios::binary) << "\"an earlier run's warning\"\r\n";
+  EnvironmentScope environment;
+  environment.set("SDL_VIDEODRIVER", "dummy");
+  environment.set("KEZ_LOG_DIR", folder.c_str());
+  EXPECT_EXIT(
+      {
+        DebugLog::setStream(nullptr);
+        logLines = {"options_seam(32): warning: kept\n"};
+        fatalReportHandler("language(119): **fatal error**: Failed to parse: gui/gui_text.txt\n");
+      },
+      testing::ExitedWithCode(plat::exitFatal), "");
+  EXPECT_EQ(process_support::readAll(log),
+            "\"options_seam(32): warning: kept\"\r\n"
+            "\"language(119): **fatal error**: Failed to parse: gui/gui_text.txt\"\r\n");
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(ReportHandlersDeathTest, SecondFatalReturnsAtOnce) {
