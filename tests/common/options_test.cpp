@@ -603,6 +603,24 @@ TEST_F(OptionsFile, FreeTextsRoundTrip) {
   }
 }
 
+// The kez.cfg that was read comes from the first search folder, which
+// cannot take the new file: written to a later folder, it would never be
+// read, and the changes would be lost at the next start though the save
+// said it was done. The save fails and says so.
+TEST_F(OptionsFile, ASaveTheNextStartWouldNotReadFails) {
+  tree.write("first/kez.cfg", "{sound.musicVolume} = {5}\r\n");
+  tree.mkdir("first/kez.cfg.tmp");
+  fileManager.setSearchPath(String((tree.path("first") + ";" + tree.path()).c_str()));
+  Options o;
+  ASSERT_TRUE(o.loadConfig());
+  ASSERT_EQ(o.sound.musicVolume, 5);
+  o.sound.musicVolume = 9;
+  ReportCapture warnings;
+  EXPECT_FALSE(o.saveConfig());
+  EXPECT_NE(warnings.last().find("warning: Failed to save: kez.cfg"), std::string::npos) << warnings.last();
+  EXPECT_FALSE(tree.exists("kez.cfg"));
+}
+
 TEST_F(OptionsFile, FailedSaveWarns) {
   // A folder where the file should be: it cannot be opened for writing,
   // whoever runs the test.

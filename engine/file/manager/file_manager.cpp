@@ -201,20 +201,35 @@ bool FileManager::writeReplacing(const String& path, const std::function<bool(Fi
   // there is refused (with the device's warning), not replaced. It is only
   // opened to read, so that nothing is made in a folder where an archive
   // holds the file.
+  FileDevice* holder = nullptr;
   if (exists(path)) {
-    File* current = open(path, fileMode::read);
-    if (current == nullptr) return false;
-    current->release();
+    holder = findDevice(path);
+    if (holder == nullptr) return false;
   }
-  const String temporary = path + ".tmp";
-  File* file = open(temporary, fileMode::write);
+  // The new file is made on the device that holds the old one or on one
+  // before it: made on a later one, it would be saved unseen, as the next
+  // read still finds the old file.
+  const String target = normalisePath(path);
+  const String temporary = normalisePath(path + ".tmp");
+  FileDevice* device = nullptr;
+  File* file = nullptr;
+  for (Object* object : devices) {
+    auto* candidate = dynamic_cast<FileDevice*>(object);
+    if (!candidate) continue;
+    file = candidate->open(temporary, fileMode::write);
+    if (file != nullptr) {
+      device = candidate;
+      break;
+    }
+    if (candidate == holder) return false;
+  }
   if (file == nullptr) return false;
   if (opened != nullptr) *opened = true;
   bool written = write(*file);
   written = file->flush() == 0 && written;
   file->release();
-  if (written && rename(temporary, path)) return true;
-  remove(temporary);
+  if (written && device->rename(temporary, target)) return true;
+  device->remove(temporary);
   return false;
 }
 

@@ -63,10 +63,13 @@ class FileManager : public ObjectManager {
   // Writes the file at path through write: into "<path>.tmp" first, which
   // takes the path's place only when write answered true and the file took
   // every byte, so that a failed or cut-short write leaves the file that was
-  // there. False when the file could not be opened, written or put in place
-  // (the aside file is then removed), or when something other than a file
-  // stands in the path's place. opened, where given, tells whether the
-  // aside file opened, so that a caller can say which step failed.
+  // there. The aside file is made on the first device that takes it, but
+  // never on one after the device that holds the file now (whose copy would
+  // still be the one read). False when the file could not be opened, written
+  // or put in place (the aside file is then removed), or when something
+  // other than a file stands in the path's place. opened, where given,
+  // tells whether the aside file opened, so that a caller can say which
+  // step failed.
   bool writeReplacing(const String& path, const std::function<bool(File&)>& write, bool* opened = nullptr);
   bool stat(const String& path, FileStat& out);
   bool mkdir(const String& path);

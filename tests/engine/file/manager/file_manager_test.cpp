@@ -268,6 +268,32 @@ TEST_F(FileManagerTest, WriteReplacingPutsOnlyAWholeFileInPlace) {
   EXPECT_FALSE(tree.exists("a/x.cfg.tmp"));
 }
 
+// The file that answers for the path is replaced where it is, or by one
+// made in a folder before it. Where the first folder holds the file and
+// cannot take the new one, a copy made in a later folder would be saved
+// unseen: the next read still finds the old file. The write fails instead.
+TEST_F(FileManagerTest, WriteReplacingNeverWritesBehindTheFileItReplaces) {
+  tree.write("a/x.cfg", "old");
+  // Nothing can be made in a under the aside file's name.
+  tree.mkdir("a/x.cfg.tmp");
+  tree.mkdir("b");
+  manager.setSearchPath("a;b");
+  const auto writeNew = [](File& file) { return file.write("new", 3) == 3; };
+  EXPECT_FALSE(manager.writeReplacing("x.cfg", writeNew));
+  EXPECT_EQ(read("x.cfg"), "old");
+  EXPECT_FALSE(tree.exists("b/x.cfg"));
+  EXPECT_FALSE(tree.exists("b/x.cfg.tmp"));
+
+  // A file of a later folder is replaced from an earlier one that can take
+  // the new file, as before.
+  std::filesystem::remove_all(tree.path("a"));
+  tree.mkdir("a");
+  tree.write("b/x.cfg", "old");
+  EXPECT_TRUE(manager.writeReplacing("x.cfg", writeNew));
+  EXPECT_EQ(read("x.cfg"), "new");
+  EXPECT_EQ(tree.read("a/x.cfg"), "new");
+}
+
 TEST_F(FileManagerTest, RenameStaysOnTheDeviceThatHasTheFile) {
   tree.write("b/x.tmp", "new");
   tree.write("b/x.ent", "old");
