@@ -27,8 +27,10 @@ int runGame(std::vector<String> arguments) {
 int winMain(const char* commandLine) { return runGame(makeProgramArguments(commandLine)); }
 
 int runProgram(int argc, char** argv) {
-  // Ctrl+C and termination signals end the game as closing its window does.
+  // Ctrl+C and termination signals end the game as closing its window does;
+  // a reader of its output that is gone does not end it at all.
   plat::installCloseRequestSignals();
+  plat::ignoreBrokenPipes();
   return runGame(makeProcessArguments(argc, argv));
 }
 

@@ -127,6 +127,29 @@ TEST_F(GameProcess, FolderWithASpaceInItsNameIsOneFolder) {
   EXPECT_FALSE(fs::exists(folder_ / "game" / "my" / "kez.cfg"));
 }
 
+// Started with its output going to a reader that is gone (a launcher that
+// has ended, a pager closed), the game runs on and ends as usual: what it
+// writes there is lost, not the game and its settings.
+TEST_F(GameProcess, OutputToAReaderThatIsGoneDoesNotEndTheGame) {
+  makeSampleData();
+  const fs::path config = folder_ / "game" / "core" / "kez.cfg";
+  fs::remove(config);
+  const fs::path status = folder_ / "status";
+  {
+    // The reader ends at once; the game starts when it is surely gone.
+    std::ofstream script(folder_ / "closed_pipe.sh");
+    script << "cd " << quoted(folder_ / "game") << "\n"
+           << "(sleep 1; env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy KEZ_LOG_DIR="
+           << quoted(folder_ / "logs") << " " << quoted(bin_ / "kez")
+           << " -w -nosound -path missing; echo $? > " << quoted(status) << ") 2>&1 | true\n";
+  }
+  ASSERT_EQ(std::system(("sh " + quoted(folder_ / "closed_pipe.sh")).c_str()), 0);
+  EXPECT_EQ(readAll(status), "0\n");
+  EXPECT_TRUE(fs::exists(config));
+  // The warning of the run still reaches the crash log.
+  EXPECT_NE(crashLog().find("given with -path was not found"), std::string::npos) << crashLog();
+}
+
 // Without the sample mission the menu root shows its scene, which reads
 // the sample map section on its first frame; a cut section is told.
 TEST_F(GameProcess, TheFirstFrameReadsTheSampleMap) {
