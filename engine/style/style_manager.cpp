@@ -20,9 +20,17 @@ bool StyleManager::loadStyle(const String& path) {
   }
   auto* style = new Style;
   // A missing or unreadable file leaves the style without cursors; the
-  // windows then show none.
+  // windows then show none. The game goes on, but the player is told which
+  // file it missed (a style named in kez.cfg may be mistyped).
   Dictionary file;
-  if (!path.isEmpty() && file.Load(path)) style->loadCursors(file);
+  if (!path.isEmpty()) {
+    if (file.Load(path)) {
+      style->loadCursors(file);
+    } else {
+      reportWarning("style_manager", __LINE__,
+                    "The style file %s could not be read: the windows have no cursors", path.text());
+    }
+  }
   addStyle(style);
   style->release();
   return true;

@@ -135,6 +135,19 @@ TEST(StyleManagerSeam, LoadNeedsTheImageFormatManager) {
   imageFormatManager.created = wasCreated;
 }
 
+// A style file that is not there (a name mistyped in kez.cfg) still gives a
+// style, without cursors, and the player is told which file was missed.
+TEST(StyleManagerSeam, AMissingStyleFileIsTold) {
+  StyleManager manager;
+  bool wasCreated = imageFormatManager.created;
+  imageFormatManager.created = true;
+  ReportCapture warnings;
+  EXPECT_TRUE(manager.loadStyle("gui/no_such_style.cfg"));
+  EXPECT_NE(manager.findStyle(String()), nullptr);
+  EXPECT_EQ(warnings.countContaining("The style file gui/no_such_style.cfg could not be read"), 1u);
+  imageFormatManager.created = wasCreated;
+}
+
 // Counts frames; the loop stops by itself after a bound.
 class FrameCounter : public Application {
  public:
