@@ -172,6 +172,11 @@ bool Dictionary::parse(const char* text, std::size_t length, const String& path)
 }
 
 bool Dictionary::parseText(const char* text, const char* end, const String& path) {
+  // Editors that save UTF-8 may put a byte-order mark before the text (a
+  // translated table, a kez.cfg edited by hand): it is no part of the first
+  // key, which would otherwise not be found, or break the parse.
+  static constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+  if (end - text >= 3 && std::memcmp(text, byteOrderMark, 3) == 0) text += 3;
   if (text == end) return true;
   ProfileScope scope(loadSection());
   if (loading_.empty()) {

@@ -68,6 +68,23 @@ TEST_F(LanguageTest, CompleteTablesLoad) {
   EXPECT_TRUE(lang.badWordTable.isEmpty());
 }
 
+// Tables saved by an editor that puts a UTF-8 byte-order mark first read
+// as they would without it, whichever key comes first.
+TEST_F(LanguageTest, TablesWithAByteOrderMarkLoad) {
+  writeLocale(tree, "locale",
+              {{"gui/gui_text.txt",
+                "\xEF\xBB\xBF"
+                "title = {Kelm}\r\nsentinel = \"!\"\r\n"},
+               {"gui/help_text.txt", "\xEF\xBB\xBF{sentinel} = {!}\r\n{title} = {Help}\r\n"}});
+  ReportCapture fatal(fatalErrorRecord, 1);
+  ReportCapture warnings;
+  EXPECT_TRUE(lang.load("locale", false));
+  EXPECT_TRUE(fatal.empty()) << fatal.last();
+  EXPECT_TRUE(warnings.empty()) << warnings.last();
+  EXPECT_EQ(stdOf(lang.guiTable.Find("title")), "Kelm");
+  EXPECT_EQ(stdOf(lang.helpTable.Find("title")), "Help");
+}
+
 TEST_F(LanguageTest, DoubledGuiSentinelIsFatalNamingTheFile) {
   writeLocale(tree, "locale", {{"gui/gui_text.txt", "sentinel = \"!!\"\r\ntitle = Kez\r\n"}});
   ReportCapture fatal(fatalErrorRecord, 1);

@@ -621,6 +621,23 @@ TEST_F(OptionsFile, ASaveTheNextStartWouldNotReadFails) {
   EXPECT_FALSE(tree.exists("kez.cfg"));
 }
 
+// A kez.cfg saved by an editor that puts a UTF-8 byte-order mark first
+// keeps every setting: the mark made the first line unreadable, and with it
+// the whole file, so every setting went back to its default.
+TEST_F(OptionsFile, FileWithAByteOrderMarkKeepsItsSettings) {
+  tree.write(
+      "kez.cfg",
+      "\xEF\xBB\xBF{display.height} = {768}\r\n{display.width} = {1024}\r\n{sound.musicVolume} = {5}\r\n");
+  Options o;
+  ReportCapture warnings;
+  ASSERT_TRUE(o.loadConfig());
+  EXPECT_TRUE(warnings.empty()) << warnings.last();
+  EXPECT_EQ(o.display.width, 1024);
+  EXPECT_EQ(o.display.height, 768);
+  EXPECT_EQ(o.sound.musicVolume, 5);
+  EXPECT_FALSE(tree.exists("kez.cfg.bad"));
+}
+
 TEST_F(OptionsFile, FailedSaveWarns) {
   // A folder where the file should be: it cannot be opened for writing,
   // whoever runs the test.

@@ -54,7 +54,9 @@ TEST(DictionaryParse, Table) {
       {"only separators", " ,;\r\n\t", true, {}},
       {"only comments", "// a\n/* b */", true, {}},
       {"comments", "a 1 // c x\n b /* y\n z */ 2", true, {{"a", "1"}, {"b", "2"}}},
-      {"escapes in quotes", "a \"x\\\"y\" b \"1\\n2\\t3\\r\" c \"x\\\\y\"", true,
+      {"escapes in quotes",
+       "a \"x\\\"y\" b \"1\\n2\\t3\\r\" c \"x\\\\y\"",
+       true,
        {{"a", "x\"y"}, {"b", "1\n2\t3\r"}, {"c", "x\\y"}}},
       {"escape in bare token", "a b\\ c", true, {{"a", "b c"}}},
       {"raw line ends inside quotes", "a \"1\r\n2\"", true, {{"a", "12"}}},
@@ -75,8 +77,33 @@ TEST(DictionaryParse, Table) {
       {"unclosed quote", "a \"open", false, {}},
       {"unclosed quote after =", "a = \"open", false, {}},
       {"escaped brace key", "\\{x y", false, {}},
+      // A byte-order mark that an editor saving UTF-8 put before the text
+      // is no part of the first key; anywhere else its bytes are text.
+      {"byte-order mark", "\xEF\xBB\xBF{a} = {1}\r\nb 2", true, {{"a", "1"}, {"b", "2"}}},
+      {"byte-order mark before a bare key",
+       "\xEF\xBB\xBF"
+       "sentinel = \"!\"",
+       true,
+       {{"sentinel", "!"}}},
+      {"byte-order mark alone", "\xEF\xBB\xBF", true, {}},
+      {"byte-order mark later",
+       "a \xEF\xBB\xBF"
+       "b",
+       true,
+       {{"a",
+         "\xEF\xBB\xBF"
+         "b"}}},
+      {"part of a byte-order mark",
+       "\xEF\xBB"
+       "a 1",
+       true,
+       {{"\xEF\xBB"
+         "a",
+         "1"}}},
       // Quoted and braced keys are taken as they are.
-      {"literal keys", "\"#include\" a {=} b {{x}} c {} d", true,
+      {"literal keys",
+       "\"#include\" a {=} b {{x}} c {} d",
+       true,
        {{"", "d"}, {"#include", "a"}, {"=", "b"}, {"{x}", "c"}}},
   };
   for (const ParseCase& c : cases) {
