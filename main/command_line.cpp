@@ -32,9 +32,10 @@ std::vector<String> makeProgramArguments(int argc, char** argv) {
 }
 
 std::vector<String> makeProcessArguments(int argc, char** argv) {
-  std::vector<String> arguments;
-  arguments.emplace_back("exeName");
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
-  arguments.emplace_back();
+  std::vector<String> arguments = makeProgramArguments(argc, argv);
+  // Entry 0 is the name a command line gives the program, whatever name
+  // the system started it under.
+  if (argc < 1) arguments.insert(arguments.begin(), String());
+  arguments.front() = "exeName";
   return arguments;
 }
