@@ -17,7 +17,8 @@ class CampaignTime {
   static constexpr std::int64_t millisecondsPerDay = 86400000;
 
   // Splits the milliseconds (times calendarScale when scaled) into whole
-  // days, hours, minutes, seconds and milliseconds, then normalises.
+  // days, hours, minutes, seconds and milliseconds, rounded down so that a
+  // count below 0 is a date before the start, then normalises.
   static CampaignTime fromMilliseconds(std::int64_t milliseconds, bool scaled);
 
   // Carries seconds and minutes, adds the start offset of startHour hours,

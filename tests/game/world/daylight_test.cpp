@@ -74,6 +74,40 @@ TEST(CampaignTimeTest, ACountTooLargeToTripleWrapsAsSixtyFourBitArithmeticDoes) 
   EXPECT_EQ(low.milliseconds, same.milliseconds);
 }
 
+TEST(CampaignTimeTest, AClockBeforeTheStartIsADateBeforeItWithItsTimeOfDayInRange) {
+  // A damaged saved game can hold a negative clock: the calendar counts
+  // back from January 1st, 2197, 9:00, one day of 24 hours at a time, and
+  // every field stays in its range (goldens from the same rules with
+  // division rounded down).
+  struct Case {
+    const char* name;
+    std::int64_t time;
+    bool scaled;
+    std::int64_t elapsedDays;
+    std::int32_t year, month, dayOfMonth, hours, minutes, seconds, milliseconds;
+  };
+  const Case cases[] = {
+      {"a millisecond before the start", -1, false, -1, 2197, 1, 1, 8, 59, 59, 999},
+      {"four game hours before", -4 * calendarHour, true, -1, 2196, 12, 31, 21, 0, 0, 0},
+      {"a game millisecond before 6:00", -calendarHour - 1, true, -1, 2197, 1, 1, 5, 59, 59, 997},
+      {"a year before", -365 * 24 * calendarHour, false, -365, 2196, 1, 1, 9, 0, 0, 0},
+      {"the lowest clock", std::numeric_limits<std::int64_t>::min(), true, -106751991168, -292469012, 4, 29,
+       1, 47, 4, 192},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CampaignTime t = CampaignTime::fromMilliseconds(c.time, c.scaled);
+    EXPECT_EQ(t.elapsedDays, c.elapsedDays);
+    EXPECT_EQ(t.year, c.year);
+    EXPECT_EQ(t.month, c.month);
+    EXPECT_EQ(t.dayOfMonth, c.dayOfMonth);
+    EXPECT_EQ(t.hours, c.hours);
+    EXPECT_EQ(t.minutes, c.minutes);
+    EXPECT_EQ(t.seconds, c.seconds);
+    EXPECT_EQ(t.milliseconds, c.milliseconds);
+  }
+}
+
 TEST(DaylightTest, TheSkyFollowsTheDate) {
   WorldScope scope;
   World& world = scope.world;
@@ -132,10 +166,12 @@ TEST(DaylightTest, TheSkyFollowsTheDate) {
 TEST(DaylightTest, AClockBeforeTheCalendarsStartKeepsTheMoonOfTheLunarCycle) {
   // A saved game or a mission start hour can set the clock before the
   // calendar's first day. The days before the start still count round the
-  // 29-day cycle: 15 days before it lie 14 days into a cycle (new moon),
-  // 28 days before it 1 day into one (|1 - 14| = 13, moon 4). Both are
-  // midnight in January, with no weather: the days of the month are -14
-  // and -27, and 2197 × -14 mod 7 = 0, 2197 × -27 mod 7 = -1.
+  // 29-day cycle: midnight 15 days before the first lies 16 whole days
+  // before the 9:00 start, 13 days into a cycle (|13 - 14| = 1, moon 0);
+  // midnight 28 days before it lies 29 whole days before, at the start of
+  // one (|0 - 14| = 14, moon 4). They are December 17th and 4th, 2196, with
+  // the weather 12 × 2196 × 17 mod 7 = 5 (broken at hour 0, 0.1 darker)
+  // and 12 × 2196 × 4 mod 7 = 2 (mist before 7:00, 0.1 darker).
   WorldScope scope;
   World& world = scope.world;
   struct Case {
@@ -145,8 +181,8 @@ TEST(DaylightTest, AClockBeforeTheCalendarsStartKeepsTheMoonOfTheLunarCycle) {
     std::int32_t moon;
   };
   const Case cases[] = {
-      {"new moon", -15, 0.2f, 0.9f, 0},
-      {"full moon", -28, 0.6f, 0.5f, 4},
+      {"new moon", -15, 0.1f, 0.9f, 0},
+      {"full moon", -28, 0.5f, 0.5f, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
