@@ -96,7 +96,12 @@ void WGameMain::onMemberSelected(Player* player, EntityHandle member) {
 
 void WGameMain::onMissionEnd() {
   const Player* local = localPlayer();
-  if (local != nullptr && local->won != 0)
+  // A side wins with its own objective or its team's: a time limit in an
+  // assault game marks only the teams.
+  bool won = local != nullptr && local->won != 0;
+  if (local != nullptr && local->team < World::teamCount && theWorld->teams[local->team].objectiveDone != 0)
+    won = true;
+  if (won)
     missionWon = 1;
   else
     missionLost = 1;

@@ -66,8 +66,9 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   void onCentreView(Player* player, const Vec3& point) override;
   void onPlayerLeft(Player* player) override;
   void onMemberSelected(Player* player, EntityHandle member) override;
-  // The match is decided: the local player's side won or lost, and the
-  // window closes, which ends the mission.
+  // The match is decided: the local player's side won (its own objective
+  // or its team's is done) or lost, and the window closes, which ends the
+  // mission.
   void onMissionEnd() override;
 
   bool closesAfterFirstFrame = false;

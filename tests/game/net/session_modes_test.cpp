@@ -255,6 +255,40 @@ TEST(SessionModes, TheDecidedMatchEndsTheMissionWonOrLost) {
   }
 }
 
+TEST(SessionModes, TheTeamsObjectiveWinsTheMissionToo) {
+  // A time limit in an assault game marks only the teams' objectives.
+  struct Case {
+    const char* name;
+    std::uint8_t playerWon;
+    std::uint8_t teamDone;
+    bool won;
+  };
+  const Case cases[] = {
+      {"the team's objective", 0, 1, true},
+      {"the player's own", 1, 0, true},
+      {"neither", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldScope scope;
+    Player& local = scope.world.players[1];
+    local.setup.playerNumber = 5;
+    local.team = 2;
+    local.won = c.playerWon;
+    scope.world.teams[2].objectiveDone = c.teamDone;
+    Client client;
+    client.localSetup.playerNumber = 5;
+    auto* main = new WGameMain(&client, &client);
+    main->onMissionEnd();
+    EXPECT_TRUE(main->isClosed());
+    EXPECT_EQ(missionWon, c.won ? 1 : 0);
+    EXPECT_EQ(missionLost, c.won ? 0 : 1);
+    missionWon = 0;
+    missionLost = 0;
+    delete main;
+  }
+}
+
 TEST(SessionModes, TheTrapFrequencyDialogStartsFromTheSidesLastFrequency) {
   WorldScope scope;
   World& world = scope.world;
