@@ -95,6 +95,10 @@ void WGameMain::onMemberSelected(Player* player, EntityHandle member) {
 }
 
 void WGameMain::onMissionEnd() {
+  // The World tells every tick once the match is decided, and may tell
+  // again in a later tick of the same frame: the first telling ends the
+  // mission, and its outcome stands.
+  if (isClosed()) return;
   const Player* local = localPlayer();
   // A side wins with its own objective or its team's: a time limit in an
   // assault game marks only the teams.

@@ -68,7 +68,7 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   void onMemberSelected(Player* player, EntityHandle member) override;
   // The match is decided: the local player's side won (its own objective
   // or its team's is done) or lost, and the window closes, which ends the
-  // mission.
+  // mission. Once closed, later tellings change nothing.
   void onMissionEnd() override;
 
   bool closesAfterFirstFrame = false;

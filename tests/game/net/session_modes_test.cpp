@@ -289,6 +289,30 @@ TEST(SessionModes, TheTeamsObjectiveWinsTheMissionToo) {
   }
 }
 
+TEST(SessionModes, TheFirstEndOfTheMissionStands) {
+  // The World tells the end every tick until the window's run is over: a
+  // later telling with another outcome (a time limit running out in the
+  // next tick clears every side's win) changes nothing.
+  for (const bool won : {true, false}) {
+    SCOPED_TRACE(won);
+    WorldScope scope;
+    Player& local = scope.world.players[1];
+    local.setup.playerNumber = 5;
+    local.won = won ? 1 : 0;
+    Client client;
+    client.localSetup.playerNumber = 5;
+    auto* main = new WGameMain(&client, &client);
+    main->onMissionEnd();
+    local.won = won ? 0 : 1;
+    main->onMissionEnd();
+    EXPECT_EQ(missionWon, won ? 1 : 0);
+    EXPECT_EQ(missionLost, won ? 0 : 1);
+    missionWon = 0;
+    missionLost = 0;
+    delete main;
+  }
+}
+
 TEST(SessionModes, TheTrapFrequencyDialogStartsFromTheSidesLastFrequency) {
   WorldScope scope;
   World& world = scope.world;
