@@ -89,8 +89,12 @@ void WGameMain::onPlayerLeft(Player* player) {
 }
 
 void WGameMain::onMemberSelected(Player* player, EntityHandle member) {
-  if (player != nullptr && client != nullptr && client->isLocalPlayer(*player))
+  // Another side's turn is not this player's business: the view stays
+  // where the player left it.
+  if (player != nullptr) {
+    if (client == nullptr || !client->isLocalPlayer(*player)) return;
     player->currentMember = member;
+  }
   worldView->glideTo(member.get()->position);
 }
 

@@ -65,6 +65,9 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   // ---- WorldHandler.
   void onCentreView(Player* player, const Vec3& point) override;
   void onPlayerLeft(Player* player) override;
+  // The local player's member becomes its current one and the view glides
+  // to it, as it does to a member given without a player; another
+  // player's member changes nothing.
   void onMemberSelected(Player* player, EntityHandle member) override;
   // The match is decided: the local player's side won (its own objective
   // or its team's is done) or lost, and the window closes, which ends the

@@ -313,6 +313,46 @@ TEST(SessionModes, TheFirstEndOfTheMissionStands) {
   }
 }
 
+TEST(SessionModes, TheViewFollowsOnlyTheLocalPlayersSelectedMember) {
+  WorldScope scope;
+  World& world = scope.world;
+  world.players.resize(3);
+  world.players[1].setup.playerNumber = 5;
+  world.players[2].setup.playerNumber = 6;
+  struct Case {
+    const char* name;
+    std::int32_t player;  // -1: none given
+    bool glides;
+    bool current;
+  };
+  const Case cases[] = {
+      {"the local player's member", 1, true, true},
+      {"a member given without a player", -1, true, false},
+      {"another player's member", 2, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* member = new Entity;
+    world.allocateEntity(member);
+    member->initDefaults();
+    member->position = Vec3{12.0f, 0.0f, 34.0f};
+    Client client;
+    client.localSetup.playerNumber = 5;
+    auto* main = new WGameMain(&client, &client);
+    Player* player = c.player >= 0 ? &world.players[static_cast<std::size_t>(c.player)] : nullptr;
+    if (player != nullptr) player->currentMember = EntityHandle();
+    main->onMemberSelected(player, member->handle);
+    EXPECT_EQ(main->worldView->gliding, c.glides);
+    if (c.glides) {
+      EXPECT_TRUE(main->worldView->cameraTarget() == member->position);
+    }
+    if (player != nullptr) {
+      EXPECT_EQ(player->currentMember == member->handle, c.current);
+    }
+    delete main;
+  }
+}
+
 TEST(SessionModes, TheTrapFrequencyDialogStartsFromTheSidesLastFrequency) {
   WorldScope scope;
   World& world = scope.world;
