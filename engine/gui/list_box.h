@@ -18,6 +18,15 @@ class WListBox : public WWindow {
     addChild(row);
     items.push_back(row);
   }
+  // A row that leaves the list (deleted, closed or given to another
+  // window) is no longer one of its items, nor the selected one: clear
+  // would otherwise delete it a second time or delete what another window
+  // owns.
+  void removeChild(WWindow* child) override {
+    items.erase(std::remove(items.begin(), items.end(), child), items.end());
+    if (selected == child) selected = nullptr;
+    WWindow::removeChild(child);
+  }
   // Deletes every row; nothing is selected.
   void clear() {
     selected = nullptr;

@@ -131,6 +131,45 @@ TEST(Window, TheSkinnedWidgetsAndTheListBox) {
   EXPECT_EQ(list->selected, nullptr);
 }
 
+TEST(Window, ARowThatLeavesTheListBoxIsNoLongerOneOfItsItems) {
+  struct Case {
+    const char* how;
+    void (*leave)(WWindow* row, WWindow* elsewhere);
+  };
+  const Case cases[] = {
+      {"deleted", [](WWindow* row, WWindow*) { delete row; }},
+      {"closed and deleted by its holder",
+       [](WWindow* row, WWindow*) {
+         row->doClose(WWindow::closeCancel);
+         delete row;
+       }},
+      {"given to another window", [](WWindow* row, WWindow* elsewhere) { elsewhere->addChild(row); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    WWindow elsewhere;
+    WListBox list(nullptr, Rect(0, 0, 100, 100));
+    auto* kept = new WKEZMediumText(nullptr, Rect(), "kept");
+    auto* leaving = new WKEZMediumText(nullptr, Rect(), "leaving");
+    list.addItem(kept);
+    list.addItem(leaving);
+    list.selected = leaving;
+    c.leave(leaving, &elsewhere);
+    EXPECT_EQ(list.items, std::vector<WWindow*>{kept});
+    EXPECT_EQ(list.selected, nullptr);
+    // Clearing deletes only what the list still holds.
+    list.clear();
+    EXPECT_TRUE(list.items.empty());
+    EXPECT_TRUE(list.children().empty());
+  }
+  // A row added again stays one item.
+  WListBox list(nullptr, Rect(0, 0, 100, 100));
+  auto* row = new WKEZMediumText(nullptr, Rect(), "row");
+  list.addItem(row);
+  list.addItem(row);
+  EXPECT_EQ(list.items, std::vector<WWindow*>{row});
+}
+
 TEST(Window, AnExceptionIsShownWithItsText) {
   ReportCapture warnings;
   showException(nullptr, XNetwork("net_lostSession"));
