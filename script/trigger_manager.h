@@ -28,8 +28,12 @@ class TriggerManager {
 
   // Once per World tick: updates every trigger.
   void update() {}
-  // Empties the list.
-  void clear() { triggerCount_ = 0; }
+  // Empties the list and forgets the events told so far: they belong to
+  // the mission that was running, whose entities their handles name.
+  void clear() {
+    triggerCount_ = 0;
+    notifications.clear();
+  }
   std::uint32_t triggerCount() const { return triggerCount_; }
 
   // The "<TriggerManager>" record: the common header (version 1), a uint32

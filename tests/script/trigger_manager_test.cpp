@@ -67,4 +67,19 @@ TEST(TriggerManager, KeepsTheEventsItIsTold) {
   EXPECT_EQ(manager.notifications[1].user, EntityHandle());
 }
 
+TEST(TriggerManager, ReadingAMissionsRecordForgetsTheEventsOfTheOneBefore) {
+  // The handles of the events name the entities of the mission that was
+  // running; the next mission's triggers must not see them.
+  const std::string empty = ByteBuilder().header("<TriggerManager>", 1).u32(0).bytes();
+  const std::string wrongTag = ByteBuilder().header("<Trigger>", 1).u32(0).bytes();
+  for (const std::string* bytes : {&empty, &wrongTag}) {
+    ReportCapture warnings;
+    TriggerManager manager;
+    manager.notifySkillUse(EntityHandle(1, 4), EntityHandle(2, 9), "lockpick");
+    manager.notifySpeech("guardAlerted");
+    readFrom(manager, *bytes);
+    EXPECT_TRUE(manager.notifications.empty());
+  }
+}
+
 }  // namespace
