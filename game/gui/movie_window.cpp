@@ -1,6 +1,7 @@
 #include "game/gui/movie_window.h"
 
 #include "engine/event/keys.h"
+#include "engine/window/window_manager.h"
 
 WMovieWindow::~WMovieWindow() {
   if (playing_) player_.close();
@@ -9,7 +10,10 @@ WMovieWindow::~WMovieWindow() {
 void WMovieWindow::draw() {
   if (playing_ || closed_) return;
   playing_ = true;
-  if (!player_.start(display_, movies_)) {
+  // A window made without a display (the campaign's, made before it joins
+  // the client) plays on the display of the manager that runs it.
+  Display* display = display_ != nullptr ? display_ : manager != nullptr ? manager->display() : nullptr;
+  if (!player_.start(display, movies_)) {
     // Nothing to play: the caller goes on as after the movies.
     playing_ = false;
     doClose(closeCancel);

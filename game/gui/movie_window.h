@@ -15,7 +15,8 @@ class Display;
 
 class WMovieWindow : public WWindow {
  public:
-  // The movies play on the display's back buffer.
+  // The movies play on the display's back buffer; without one, on that of
+  // the window manager the window has when it is first drawn.
   explicit WMovieWindow(Display* display) : display_(display) {}
   // Closes the player.
   ~WMovieWindow() override;

@@ -2,13 +2,16 @@
 // tick, skips on Enter, Escape, Space or a mouse press and closes when the movies have
 // played or when it is told to stop.
 
+#include "game/gui/movie_window.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/event/keys.h"
-#include "game/gui/movie_window.h"
+#include "engine/window/window_manager.h"
 #include "platform/movie/movie_system.h"
+#include "std_app/application.h"
 #include "tests/engine/movie/movie_test_display.h"
 #include "tests/support/report_capture.h"
 
@@ -131,6 +134,29 @@ TEST_F(MovieWindowTest, AListThatCannotOpenClosesTheWindowAtItsFirstDraw) {
     EXPECT_EQ(other.closeCode, WWindow::closeCancel);
     EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
   }
+}
+
+TEST_F(MovieWindowTest, AWindowMadeWithoutADisplayPlaysOnItsManagersDisplay) {
+  struct Idle : Application {
+    bool processEvents() override { return false; }
+    void process() override {}
+    void draw() override {}
+    bool init() override { return true; }
+    void uninit() override {}
+  } application;
+  WWindowManager manager(application, nullptr);
+  manager.openDisplay(&display);
+  WWindow client;
+  client.manager = &manager;
+  // As the campaign makes it: no display, then a child of the client.
+  auto* movie = new WMovieWindow(nullptr);
+  client.addChild(movie);
+  movie->setMovies({String("a.avi")});
+  movie->draw();
+  EXPECT_TRUE(movie->isPlaying());
+  EXPECT_FALSE(movie->isClosed());
+  EXPECT_TRUE(movie_test::near(centre(), kRed, 8));
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(MovieWindowTest, OnlyTheSkipKeysSkip) {
