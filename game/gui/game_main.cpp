@@ -53,8 +53,14 @@ void WGameMain::ensureSelection() {
   Player* local = localPlayer();
   worldView->localPlayer = local;
   if (local == nullptr) return;
-  for (EntityHandle member : local->squad)
-    if (isSelected(*member.get())) return;
+  // A selection that exists (a saved game's) names the current member: the
+  // one the player was commanding stays the one the screens act for.
+  for (EntityHandle member : local->squad) {
+    if (isSelected(*member.get())) {
+      local->currentMember = member;
+      return;
+    }
+  }
   for (EntityHandle member : local->squad) {
     Entity* entity = member.get();
     if (entity->nullFlag || !entity->isAlive()) continue;

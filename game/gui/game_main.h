@@ -39,7 +39,8 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   // The World player the client plays, or null.
   Player* localPlayer() const;
   // Makes sure one of the local player's squad members is selected: when
-  // none is, the first living one is.
+  // none is, the first living one is. The first selected member becomes the
+  // player's current one.
   void ensureSelection();
   // The list of players that are still loading.
   void showPlayerList(bool show) { playerListShown = show; }

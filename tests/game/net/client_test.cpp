@@ -584,6 +584,21 @@ TEST_F(ClientTest, TheMainWindowSelectsAMemberWhenNoneIs) {
   EXPECT_EQ(scope.world.players[1].currentMember, living->handle);
 }
 
+TEST_F(ClientTest, TheMainWindowMakesTheSelectedMemberCurrent) {
+  // A saved game's selection: the second member is selected, while the
+  // current member the player record holds is the first.
+  SquadMember* first = playAsPlayer();
+  SquadMember* second = SquadMember::create(1, 2);
+  scope.world.players[1].addMember(second->handle);
+  second->entityFlags = 0x40;
+  scope.world.players[1].currentMember = first->handle;
+  WGameMain main(nullptr, &client);
+  main.ensureSelection();
+  EXPECT_EQ(scope.world.players[1].currentMember, second->handle);
+  EXPECT_EQ(first->entityFlags & 0x40, 0);
+  EXPECT_EQ(second->entityFlags & 0x40, 0x40);
+}
+
 TEST_F(ClientTest, ResetGameGoesBackToTheLobbyState) {
   client.nextFrameTick = 17;
   client.lastSendTick = 40;
