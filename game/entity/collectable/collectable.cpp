@@ -25,6 +25,17 @@ constexpr std::int32_t uniqueSplitLine = 63;
 constexpr std::int32_t armourSlot = 2;
 constexpr std::int32_t repairExperience = 15;
 
+// How many of `moved` items taken off a stack of `count`, `heldBack` of them
+// non-lootable, are non-lootable: the lootable items go first, so the
+// held-back ones stay where they were while the others last. Each item is
+// then held back on one stack only, and a part picked up or looted is the
+// taker's to see and carry.
+std::int32_t heldBackPart(std::int32_t count, std::int32_t heldBack, std::int32_t moved) {
+  if (heldBack <= 0 || moved <= 0) return 0;
+  const std::int64_t lootable = std::max<std::int64_t>(std::int64_t{count} - heldBack, 0);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(moved - lootable, 0, std::min(moved, heldBack)));
+}
+
 }  // namespace
 
 extern "C" const int kezCollectableClassLinked = 1;
@@ -73,7 +84,10 @@ EntityHandle Collectable::split(std::int32_t wanted) {
     reportError("trying to split off more items than exist");
     wanted = count;
   }
+  const std::int32_t movedHeldBack = heldBackPart(count, nonLootableCount, wanted);
   copy.get()->setCount(wanted);
+  copy.get()->setNonLootableCount(movedHeldBack);
+  nonLootableCount -= movedHeldBack;
   count -= wanted;
   if (count < 1) destroy();
   return copy;
@@ -99,8 +113,12 @@ bool Collectable::merge(EntityHandle other, std::int32_t wanted) {
   // own rather than being lost past the top of the count.
   const std::int64_t joined = static_cast<std::int64_t>(count) + wanted;
   if (joined > std::numeric_limits<std::int32_t>::max()) return false;
+  const std::int32_t sourceHeldBack = source->getNonLootableCount();
+  const std::int32_t movedHeldBack = heldBackPart(available, sourceHeldBack, wanted);
   count = static_cast<std::int32_t>(joined);
+  nonLootableCount = addSaturated(nonLootableCount, movedHeldBack);
   source->setCount(available - wanted);
+  source->setNonLootableCount(sourceHeldBack - movedHeldBack);
   if (source->getCount() < 1) source->destroy();
   return true;
 }

@@ -247,6 +247,56 @@ TEST(Collectable, WeighsItsLootableItems) {
   }
 }
 
+// The held-back (non-lootable) items of a stack are counted once, however
+// it is split or merged: the items that move are the lootable ones first,
+// and the held-back ones go only when the lootable ones run out. A stack
+// picked up in part from a pile that holds some back is all the taker's,
+// and a pile merged away takes its held-back part along.
+TEST(Collectable, HeldBackItemsAreCountedOnceAcrossSplitsAndMerges) {
+  struct Case {
+    const char* what;
+    std::int32_t count;
+    std::int32_t heldBack;
+    std::int32_t moved;
+    std::int32_t movedHeldBack;  // on the items that moved
+    std::int32_t leftHeldBack;   // on the stack they left
+  };
+  constexpr std::int32_t destroyed = std::numeric_limits<std::int32_t>::min();
+  const Case cases[] = {
+      {"the lootable part", 5, 2, 3, 0, 2},        {"into the held-back part", 5, 2, 4, 1, 1},
+      {"the whole stack", 5, 2, 5, 2, destroyed},  {"nothing held back", 5, 0, 2, 0, 0},
+      {"more held back than held", 5, 7, 2, 2, 5}, {"a count below none held back", 5, -2, 2, 0, -2},
+  };
+  for (const Case& c : cases) {
+    for (const bool merging : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (merging ? ", merged" : ", split"));
+      ItemWorld w;
+      Collectable& pile = w.item("bolts", c.count, 1.0f);
+      pile.nonLootableCount = c.heldBack;
+      EntityHandle source = pile.handle;
+      Collectable& held = w.item("bolts", 4, 1.0f);
+      held.nonLootableCount = 1;
+      EntityHandle moved;
+      std::int32_t expected = c.movedHeldBack;
+      if (merging) {
+        ASSERT_TRUE(held.merge(source, c.moved));
+        moved = held.handle;
+        expected += 1;
+      } else {
+        moved = pile.split(c.moved);
+      }
+      ASSERT_TRUE(moved.isValid());
+      EXPECT_EQ(moved.get()->getNonLootableCount(), expected);
+      if (c.leftHeldBack == destroyed) {
+        EXPECT_FALSE(source.isValid());
+      } else {
+        ASSERT_TRUE(source.isValid());
+        EXPECT_EQ(pile.nonLootableCount, c.leftHeldBack);
+      }
+    }
+  }
+}
+
 TEST(Collectable, RequirementsTestTheSevenPrimaryStats) {
   const std::size_t stats[] = {Stats::strength,     Stats::perception, Stats::endurance, Stats::charisma,
                                Stats::intelligence, Stats::agility,    Stats::luck};
