@@ -225,6 +225,12 @@ EntityHandle cloneEntity(Entity& entity) {
   }
   copy->serial = nextMapObjectSerial();
   copy->overridden = entity.overridden;
+  // A trap laid on the entity came along as a trap of the copy's own, read
+  // from an embedded file that leaves out the links the trap does not own:
+  // it is laid on the copy, by whoever laid the source's. A copy is not
+  // post-loaded, where a loaded entity tells its trap the same.
+  if (copy->trap.isValid() && copy->trap != entity.trap)
+    copy->trap.get()->setTrapOwner(entity.trap.get()->getOwner(), copy->handle);
   if (!entity.tagName.isEmpty() && theWorld != nullptr) theWorld->addTag(entity.tagName, copy->handle);
   return copy->handle;
 }

@@ -14,6 +14,7 @@
 
 #include "engine/math/random.h"
 #include "game/core/skill_roll.h"
+#include "game/entity/entity_registry.h"
 #include "tests/game/entity/trap_fixture.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/report_capture.h"
@@ -770,6 +771,40 @@ TEST(TrapStreamSeeds, TheCorpusHoldsTheWritersBytes) {
   auto* remote = static_cast<TrapTrigger*>(TrapTrigger::classType.create(true));
   add("remote_trigger", '\1', *remote);
   fuzz_corpus::expectStoredSeeds("trap_stream", seeds);
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of an item with a trap laid on it carries a copy of the trap, laid
+// on the copy: it knows what it guards and who laid it, so that disarming
+// it frees the copy and its blast is credited to the one who laid it. The
+// trap on the source stays the source's.
+TEST(Trap, ACopyOfATrappedItemCarriesItsOwnTrapLaidOnTheCopy) {
+  TrapWorld w;
+  TrapVictim& layer = w.actor(1);
+  Collectable& crate = w.crate();
+  Trap& laid = w.trap("Item Trap");
+  laid.setTrapOwner(layer.handle, crate.handle);
+  ASSERT_EQ(crate.trap, laid.handle);
+
+  EntityHandle copy = cloneEntity(crate);
+  ASSERT_TRUE(copy.isValid());
+  Entity& copied = *copy.get();
+  ASSERT_TRUE(copied.trap.isValid());
+  ASSERT_NE(copied.trap, laid.handle);
+  auto& copiedTrap = static_cast<Trap&>(*copied.trap.get());
+  EXPECT_TRUE(copiedTrap.activated);
+  EXPECT_EQ(copiedTrap.holder, copy);
+  EXPECT_EQ(copiedTrap.owner, layer.handle);
+  EXPECT_EQ(laid.holder, crate.handle);
+  EXPECT_EQ(crate.trap, laid.handle);
+
+  // Disarmed, the copy's trap lets the copy go, and only the copy.
+  copiedTrap.disarm();
+  EXPECT_FALSE(copied.isTrapped());
+  EXPECT_TRUE(crate.isTrapped());
 }
 
 }  // namespace
