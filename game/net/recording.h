@@ -49,8 +49,8 @@ class Recording {
 
 // Frees the recording's frames, then reads a replay from the stream. A
 // header of another tag or version, and a damaged body (a length or count
-// larger than the bytes left, a frame that is not one, a body that ends or
-// breaks early), raise a warning, set the stream's fail bit and leave the
-// recording with no frames. Nothing is allocated beyond what the body
-// really holds.
+// larger than the bytes left, a block longer than any message a peer can
+// receive, a frame that is not one, a body that ends or breaks early),
+// raise a warning, set the stream's fail bit and leave the recording
+// empty. Nothing is allocated beyond what the body really holds.
 void readRecording(Recording& recording, BIStream& in);

@@ -71,6 +71,9 @@ replays = {
                                body(blocks, [])[:-4] + u32(0xFFFFFFFF) + frame_record(1, 1)),
     'too_many_commands': replay(body(blocks, [])[:-4] + u32(1) + u32(1001) + frame_record(1, 1)[4:]),
     'short_blocks': replay(u32(2) + b'ab' + u32(0) + u32(3) + b'xyz' + u32(0)),
+    # One byte longer than the longest message the transport carries
+    # (6 + 27 x 65535): zeros that inflate a thousandfold.
+    'block_past_largest_message': replay(body([u32(201) + bytes(6 + 27 * 65535 - 3)] + blocks[1:], [])),
 }
 full = replays['quiet_frames']
 replays['cut_checksum'] = full[:-2]

@@ -10,13 +10,14 @@
 #include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
 #include "engine/file/uncompress_file.h"
+#include "engine/report/exception.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/time/time_manager.h"
 #include "game/net/client.h"
+#include "platform/dplay/dplay_wire.h"
 #include "tests/engine/file/win32/disk_test_support.h"
 #include "tests/game/world/world_scope.h"
-#include "engine/report/exception.h"
 #include "tests/support/environment_scope.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/squad_member.h"
@@ -220,6 +221,43 @@ TEST(Recording, MoreFramesThanAGameMakesAreRefusedUnread) {
   EXPECT_FALSE(readBytes(replay, recording));
   EXPECT_TRUE(recording.frames.empty());
   EXPECT_EQ(warnings.countContaining("damaged recording"), 1u);
+}
+
+// The bytes a recording holds: its three blocks and its frames.
+std::size_t heldBytes(Recording& recording) {
+  std::size_t held =
+      recording.playerListBlock.size() + recording.startBlock.size() + recording.filesBlock.size();
+  for (const auto& frame : recording.frames) held += std::size_t(frame->messageLength());
+  return held;
+}
+
+TEST(Recording, ABlockLongerThanAnyMessageIsRefusedHoldingNothing) {
+  // Zeros inflate a thousandfold: a file of kilobytes could fill a block of
+  // gigabytes. A block is a message a client received, and none is longer
+  // than the transport carries.
+  const std::string startAndFiles = u32(8) + u32(203) + u32(5) + u32(8) + u32(204) + u32(0);
+  const struct {
+    const char* name;
+    std::uint32_t length;
+    bool ok;
+  } cases[] = {
+      {"the longest message", plat::dp::maxMessageBytes, true},
+      {"one byte longer", plat::dp::maxMessageBytes + 1, false},
+      {"eight times as long", 8 * plat::dp::maxMessageBytes, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string list(c.length, '\0');
+    list[0] = char(messagePlayerList);
+    const std::string replay = replayWithBody(u32(c.length) + list + startAndFiles + u32(0));
+    EXPECT_LT(replay.size(), c.length / 100);
+    ReportCapture warnings;
+    Recording recording;
+    fill(recording, {3});
+    EXPECT_EQ(readBytes(replay, recording), c.ok);
+    EXPECT_EQ(heldBytes(recording), c.ok ? c.length + 16 : 0u);
+    EXPECT_EQ(warnings.countContaining("damaged recording"), c.ok ? 0u : 1u);
+  }
 }
 
 TEST(Recording, EveryCutOfTheFileFailsCleanly) {
