@@ -53,7 +53,7 @@ class BodyReader {
     return true;
   }
   // Whether the count fits in what the body says it still holds.
-  bool fits(std::int64_t bytes) const { return stored_ < 0 || bytes <= stored_ - consumed_; }
+  bool fits(std::int64_t bytes) const { return bytes <= stored_ - consumed_; }
   // Nothing follows, and the stream ended whole.
   bool atCompleteEnd() {
     if (end_ > start_) return false;
@@ -142,13 +142,17 @@ void readRecording(Recording& recording, BIStream& in) {
   }
   UncompressFile body;
   bool read = false;
-  if (body.open(in.file(), bodyBufferSize)) {
+  // The size the body states bounds every record read from it; one past
+  // the budget (or past what an int holds) is refused before any is read.
+  if (body.open(in.file(), bodyBufferSize) && body.size() >= 0 &&
+      std::uint32_t(body.size()) <= Recording::maxBodyBytes) {
     BodyReader reader(body);
     read = readBody(recording, reader);
   }
   if (!read) {
     reportWarning("recording", __LINE__,
-                  "damaged recording: its body is cut, broken or holds more than it has");
+                  "damaged recording: its body is cut, broken, larger than a recording may be or holds "
+                  "more than it has");
     recording.clear();
     in.setState(Stream::fail);
   }

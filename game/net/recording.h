@@ -30,6 +30,11 @@ class Recording {
   // makes this about a week of play. A well-compressed body can claim far
   // more empty frames than memory holds, so a count above it is refused.
   static constexpr std::uint32_t maxFrames = 1u << 21;
+  // The most bytes a body may inflate to. Zeros inflate a thousandfold, so
+  // a small file could otherwise fill gigabytes. A week of empty frames
+  // (maxFrames) takes 59 MB; the rest leaves room for about 7.7 million
+  // commands, one every two seconds from each of sixteen players all week.
+  static constexpr std::uint32_t maxBodyBytes = 256u << 20;
 
   Recording() = default;
   Recording(const Recording&) = delete;
@@ -50,7 +55,8 @@ class Recording {
 // Frees the recording's frames, then reads a replay from the stream. A
 // header of another tag or version, and a damaged body (a length or count
 // larger than the bytes left, a block longer than any message a peer can
-// receive, a frame that is not one, a body that ends or breaks early),
-// raise a warning, set the stream's fail bit and leave the recording
-// empty. Nothing is allocated beyond what the body really holds.
+// receive, a body that says it inflates past maxBodyBytes, a frame that is
+// not one, a body that ends or breaks early), raise a warning, set the
+// stream's fail bit and leave the recording empty. Nothing is allocated
+// beyond what the body really holds.
 void readRecording(Recording& recording, BIStream& in);

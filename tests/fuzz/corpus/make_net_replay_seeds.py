@@ -74,6 +74,8 @@ replays = {
     # One byte longer than the longest message the transport carries
     # (6 + 27 x 65535): zeros that inflate a thousandfold.
     'block_past_largest_message': replay(body([u32(201) + bytes(6 + 27 * 65535 - 3)] + blocks[1:], [])),
+    # A whole body that says it inflates one byte past 256 MB.
+    'body_over_budget': HEADER + u32((256 << 20) + 1) + zlib.compress(body(blocks, [])),
 }
 full = replays['quiet_frames']
 replays['cut_checksum'] = full[:-2]

@@ -260,6 +260,35 @@ TEST(Recording, ABlockLongerThanAnyMessageIsRefusedHoldingNothing) {
   }
 }
 
+TEST(Recording, ABodyThatSaysItInflatesPastTheBudgetIsRefusedUnread) {
+  Recording original;
+  fill(original, {0, 2});
+  const std::string file = written(original);
+  // The body's stored size follows the binary header.
+  const std::size_t sizeAt = std::string(Recording::tag).size() + 3;
+  const struct {
+    const char* name;
+    std::uint32_t stored;
+    bool ok;
+  } cases[] = {
+      {"the budget", Recording::maxBodyBytes, true},
+      {"one byte past the budget", Recording::maxBodyBytes + 1, false},
+      {"more than an int holds", 0xFFFFFFFFu, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string patched = file;
+    patched.replace(sizeAt, 4, u32(c.stored));
+    ReportCapture warnings;
+    Recording recording;
+    fill(recording, {3});
+    EXPECT_EQ(readBytes(patched, recording), c.ok);
+    EXPECT_EQ(recording.frames.size(), c.ok ? 2u : 0u);
+    EXPECT_EQ(heldBytes(recording), c.ok ? heldBytes(original) : 0u);
+    EXPECT_EQ(warnings.countContaining("damaged recording"), c.ok ? 0u : 1u);
+  }
+}
+
 TEST(Recording, EveryCutOfTheFileFailsCleanly) {
   Recording original;
   fill(original, {0, 2, 1});
