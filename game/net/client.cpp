@@ -134,6 +134,15 @@ void Client::onFrame(const void* data, std::int32_t length) {
   // Frames reach every connected player, also one in the lobby who sits the
   // game out; before its own start a client has no game to run them in.
   if (startReceived == 0) return;
+  if (replayPlayback == 0 && frames.size() >= maxWaitingFrames) {
+    // Ended once: the frames still coming in the same poll are dropped.
+    if (!isClosed()) {
+      reportWarning("client-receive", __LINE__, "the host sent %d frames that wait unrun: the session ends",
+                    static_cast<std::int32_t>(frames.size()) + 1);
+      endSession(XNetwork(malformedMessageKey));
+    }
+    return;
+  }
   auto received = CommandFrame::copyOf(data, length);
   if (!received) {
     endSession(XNetwork(malformedMessageKey));

@@ -101,6 +101,14 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   static constexpr std::uint8_t lobbyLaunchingUnknown = 255;
   // The folder every character file a player names must lie in.
   static constexpr const char* characterFolder = "entities/";
+  // The most frames that may wait in the list while a host sends them: a
+  // frame every four ticks makes this about 19 minutes behind the host,
+  // and at most 110 MB of full frames.
+  // Frames for ticks that have passed stay waiting for good, so a host
+  // sending them without end would otherwise fill memory; one that buries
+  // the client this deep cannot be followed. A replay hands over all of
+  // its frames at once and is not bound by it.
+  static constexpr std::size_t maxWaitingFrames = 4096;
 
   // Attached to the parent, with the parent's full size.
   explicit Client(WWindow* parent = nullptr);
@@ -121,6 +129,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
 
   // ---- Message handlers.
 
+  // Keeps the frame in the list. Past maxWaitingFrames waiting (outside a
+  // replay) the frame is dropped and the session ends as with a broken
+  // message.
   void onFrame(const void* data, std::int32_t length);
   void onVersion(const void* data, std::int32_t length);
   void onPlayerList(const void* data, std::int32_t length);

@@ -425,6 +425,38 @@ TEST_F(ClientTest, TheWorldWaitsAtTheNextFramesTickForThatFrame) {
   EXPECT_EQ(client.bufferedFrames, 0);
 }
 
+// Frames for ticks that have passed stay waiting and never run: a host
+// that sends them without end would fill the client's memory.
+TEST_F(ClientTest, AHostThatBuriesTheClientInFramesEndsTheSession) {
+  playAsPlayer();
+  client.acceptCommands = 1;
+  scope.world.tickCount = 10;
+  const std::string stale = frame(1, 5, {});
+  const auto send = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      host.network.send(stale.data(), static_cast<std::int32_t>(stale.size()), nullptr, true);
+    client.poll();
+  };
+  send(Client::maxWaitingFrames);
+  EXPECT_EQ(client.waitingFrameCount(), Client::maxWaitingFrames);
+  EXPECT_FALSE(client.isClosed());
+  send(100);
+  EXPECT_EQ(client.waitingFrameCount(), Client::maxWaitingFrames);
+  EXPECT_TRUE(client.isClosed());
+  EXPECT_EQ(client.closeCode, WWindow::closeCancel);
+  EXPECT_EQ(warnings.countContaining("net_badMessage"), 1u);
+  EXPECT_EQ(warnings.countContaining("wait unrun"), 1u);
+
+  // A replay hands over all of its frames at once.
+  Client replaying;
+  replaying.startReceived = 1;
+  replaying.replayPlayback = 1;
+  for (std::size_t i = 0; i <= Client::maxWaitingFrames; ++i)
+    replaying.onFrame(stale.data(), static_cast<std::int32_t>(stale.size()));
+  EXPECT_EQ(replaying.waitingFrameCount(), Client::maxWaitingFrames + 1);
+  EXPECT_FALSE(replaying.isClosed());
+}
+
 TEST_F(ClientTest, AFrameOfAnEarlierGameNeverRunsInTheNext) {
   SquadMember* member = playAsPlayer();
   World& world = scope.world;
