@@ -76,9 +76,17 @@ bool inside(const V& v, int plane, const ClipPlanes& p) {
   }
 }
 
-// Clips one triangle; the count of the outline's vertices in out.
+template <class V>
+bool placed(const V& v) {
+  return std::isfinite(v.sx) && std::isfinite(v.sy);
+}
+
+// Clips one triangle; the count of the outline's vertices in out. A corner
+// at no place (NaN or infinite, from a projection gone wrong) leaves no
+// outline: its cuts would be mixed by a meaningless fraction.
 template <class V>
 int clipTriangle(const V& a, const V& b, const V& c, const ClipPlanes& p, V* out) {
+  if (!placed(a) || !placed(b) || !placed(c)) return 0;
   V work[2][workRoom];
   int n = 3;
   work[0][0] = a;

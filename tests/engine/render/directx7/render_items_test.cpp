@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/image/image32.h"
 #include "engine/render/directx7/directx7_render.h"
 #include "tests/engine/render/directx7/directx7_test_support.h"
@@ -75,6 +77,35 @@ TEST_F(RenderItemsTest, ClipperCutsTrianglesAtTheEdges) {
   // Without a rectangle the last one is reused.
   drawClippedPolygon(device(), v, 3, nullptr);
   EXPECT_TRUE(draws().empty());
+}
+
+// A corner at no place (a projection gone to NaN or infinity) leaves the
+// triangle nowhere to be drawn: nothing is drawn, and no cut is mixed from
+// a meaningless fraction.
+TEST_F(RenderItemsTest, ClipperDropsTrianglesWithCornersAtNoPlace) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float bad[] = {nan, inf, -inf};
+  Rect clip(0, 0, 10, 100);
+  for (float value : bad) {
+    for (int corner = 0; corner < 3; ++corner) {
+      for (int axis = 0; axis < 2; ++axis) {
+        SCOPED_TRACE(testing::Message() << value << " at corner " << corner << " axis " << axis);
+        FlatVertex v[3];
+        const float at[3][2] = {{0, 0}, {20, 0}, {0, 20}};
+        for (int i = 0; i < 3; ++i) {
+          v[i].sx = at[i][0];
+          v[i].sy = at[i][1];
+          v[i].sz = 0.5f;
+          v[i].color = i == 1 ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+        (axis == 0 ? v[corner].sx : v[corner].sy) = value;
+        trace().clear();
+        drawClippedPolygon(device(), v, 3, &clip);
+        EXPECT_TRUE(draws().empty());
+      }
+    }
+  }
 }
 
 TEST_F(RenderItemsTest, LinesAreCutToTheClip) {
