@@ -5,6 +5,7 @@
 
 #include "engine/display/display_manager.h"
 #include "engine/font/font_list.h"
+#include "engine/image/color_vector.h"
 #include "engine/image/image.h"
 #include "engine/render/directx7/directx7_render.h"
 #include "engine/render/render_device.h"
@@ -60,8 +61,6 @@ Color32 meanOf(Color32 a, Color32 b) {
   return Color32{static_cast<std::uint8_t>((a.b + b.b) >> 1), static_cast<std::uint8_t>((a.g + b.g) >> 1),
                  static_cast<std::uint8_t>((a.r + b.r) >> 1), static_cast<std::uint8_t>((a.a + b.a) >> 1)};
 }
-
-std::uint8_t unitByte(float value) { return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f); }
 
 DD7Direct3DSide* makeSide(DD7Display& display) { return new DD7Direct3D(display); }
 
@@ -252,9 +251,9 @@ void DD7Direct3D::drawTileTexture(DD7Texture* texture, Point position, const Col
   Color32 corner[4];
   for (int i = 0; i < 4; ++i) {
     const ColorVector& l = lights[i];
-    corner[i] = Color32::rgb(unitByte(l.r * (tintAmount * tint.r + 1 - tintAmount)),
-                             unitByte(l.g * (tintAmount * tint.g + 1 - tintAmount)),
-                             unitByte(l.b * (tintAmount * tint.b + 1 - tintAmount)), 255);
+    corner[i] = Color32::rgb(ColorVector::toByte(l.r * (tintAmount * tint.r + 1 - tintAmount)),
+                             ColorVector::toByte(l.g * (tintAmount * tint.g + 1 - tintAmount)),
+                             ColorVector::toByte(l.b * (tintAmount * tint.b + 1 - tintAmount)), 255);
   }
   if (!texture || !device()) return;
   IDirect3DDevice7* d3d = device();

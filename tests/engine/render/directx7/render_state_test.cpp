@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine/image/color_vector.h"
 #include "tests/engine/render/directx7/directx7_test_support.h"
@@ -164,6 +165,23 @@ TEST_F(TileDrawTest, TwoStripsWithHalfTexelPositionsAndCornerColours) {
   EXPECT_EQ(v(0, 4).color, 0xFF7F7F7Fu);
   EXPECT_EQ(v(1, 2).color, 0xFF7F7F7Fu);
   EXPECT_EQ(v(1, 0).color, 0xFFBFBFBFu);
+}
+
+// Corner lights from a damaged light map: a NaN is no light, infinities
+// and values past 0..1 are held to the byte range.
+TEST_F(TileDrawTest, CornerLightsOutsideZeroToOneAreHeldToTheByteRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const ColorVector damaged[4] = {{nan, nan, nan}, {-inf, -1, 0}, {inf, inf, inf}, {1, 1e30f, nan}};
+  side().drawTileTexture(texture, Point(100, 50), ColorVector{1, 1, 1}, 0.0f, damaged, false,
+                         Rect(0, 0, 800, 600));
+  std::vector<const d3d7::TraceEntry*> drawn = draws();
+  ASSERT_EQ(drawn.size(), 2u);
+  auto colour = [&](int strip, int i) { return drawn[strip]->vertex<D3DTLVERTEX_TEX1>(i).color; };
+  EXPECT_EQ(colour(0, 1), 0xFF000000u);  // top
+  EXPECT_EQ(colour(1, 2), 0xFF000000u);  // right
+  EXPECT_EQ(colour(0, 3), 0xFFFFFFFFu);  // bottom
+  EXPECT_EQ(colour(0, 2), 0xFFFFFF00u);  // left: red 255, green 255, blue 0
 }
 
 TEST_F(TileDrawTest, CutAwayFadesByDistanceFromTheViewCentre) {
