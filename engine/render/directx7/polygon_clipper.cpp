@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -51,7 +52,11 @@ V cut(const V& a, const V& b, int axis, float value) {
   float pa = axis == 0 ? a.sx : a.sy;
   float pb = axis == 0 ? b.sx : b.sy;
   float d = pb - pa;
-  float t = std::fabs(d) <= 0.00001f ? (d >= 0 ? 0.5f : -0.5f) : (value - pa) / d;
+  // The edge crosses the plane, so its ends differ along the axis however
+  // little and the fraction lies in 0..1; rounding is held to that range
+  // (a cut beyond an end would reach outside the triangle, and the colour
+  // bytes would wrap round).
+  float t = d != 0.0f ? std::clamp((value - pa) / d, 0.0f, 1.0f) : 0.5f;
   if (axis == 0) {
     out.sx = value;
     out.sy = a.sy + (b.sy - a.sy) * t;

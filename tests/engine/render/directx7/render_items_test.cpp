@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "engine/image/image32.h"
@@ -104,6 +105,46 @@ TEST_F(RenderItemsTest, ClipperDropsTrianglesWithCornersAtNoPlace) {
         drawClippedPolygon(device(), v, 3, &clip);
         EXPECT_TRUE(draws().empty());
       }
+    }
+  }
+}
+
+// An edge that crosses a plane within a hair's breadth of its length along
+// the plane's axis still meets it between its ends: the cut is no further
+// out than the triangle reaches, and its colour lies between the ends'.
+TEST_F(RenderItemsTest, ClipperCutsShortCrossingsBetweenTheEnds) {
+  struct Case {
+    const char* name;
+    float outsideX, insideX;  // the crossing edge's ends, across x = 10
+  } cases[] = {
+      {"falling below the edge", 10.000005f, 9.999999f},
+      {"just past it", 10.000002f, 9.999995f},
+  };
+  Rect clip(0, -1000, 10, 2000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlatVertex v[3];
+    const float at[3][2] = {{c.outsideX, 0}, {c.insideX, 1000}, {0, 500}};
+    for (int i = 0; i < 3; ++i) {
+      v[i].sx = at[i][0];
+      v[i].sy = at[i][1];
+      v[i].sz = 0.5f;
+      v[i].color = i == 1 ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+    trace().clear();
+    drawClippedPolygon(device(), v, 3, &clip);
+    std::vector<const d3d7::TraceEntry*> drawn = draws();
+    ASSERT_EQ(drawn.size(), 1u);
+    for (DWORD i = 0; i < drawn[0]->vertexCount; ++i) {
+      D3DTLVERTEX_FLAT p = drawn[0]->vertex<D3DTLVERTEX_FLAT>(i);
+      EXPECT_GE(p.sy, 0.0f);
+      EXPECT_LE(p.sy, 1000.0f);
+      if (p.sx != 10.0f) continue;
+      // The cuts on x = 10 lie on edges whose ends are black at y = 0 and
+      // white (or black) at y = 1000 (or 500): grey in proportion to y.
+      const std::uint32_t grey = p.color & 0xFF;
+      EXPECT_EQ(p.color, 0xFF000000u | grey << 16 | grey << 8 | grey);
+      EXPECT_LE(std::fabs(static_cast<float>(grey) - p.sy * 0.255f), 2.0f) << p.sy;
     }
   }
 }
