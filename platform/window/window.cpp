@@ -109,6 +109,25 @@ POINT clientPoint(const WindowRecord* w, int x, int y) {
   return p;
 }
 
+// Keeps a window's record for a call of the layer that goes on using it
+// after sending a message: the window procedure may destroy the window in
+// that message (a display whose rebuild fails on a resize closes its
+// window), and the call must then stop rather than touch freed memory.
+class WindowHold {
+ public:
+  explicit WindowHold(WindowRecord* w) : w_(w) { ++w_->holds; }
+  ~WindowHold() {
+    if (--w_->holds == 0 && w_->destroyed) delete w_;
+  }
+  WindowHold(const WindowHold&) = delete;
+  WindowHold& operator=(const WindowHold&) = delete;
+
+  bool gone() const { return w_->destroyed; }
+
+ private:
+  WindowRecord* w_;
+};
+
 LRESULT deliverNow(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!w->procedure) return DefWindowProcA(w, message, wParam, lParam);
   return w->procedure(w, message, wParam, lParam);
@@ -131,6 +150,7 @@ bool hasQueued(const WindowRecord* w, UINT message) {
 // Tells the window procedure about a size, minimise or move it has not been
 // told yet: at once (sendNow) or through the queue.
 void tellGeometry(WindowRecord* w, bool sendNow, DWORD time) {
+  WindowHold hold(w);
   auto deliver = [&](UINT message, WPARAM wParam, LPARAM lParam) {
     if (sendNow) {
       deliverNow(w, message, wParam, lParam);
@@ -153,6 +173,7 @@ void tellGeometry(WindowRecord* w, bool sendNow, DWORD time) {
     w->toldHeight = height;
     deliver(WM_SIZE, SIZE_RESTORED,
             MAKELPARAM(static_cast<WORD>(std::max(0, width)), static_cast<WORD>(std::max(0, height))));
+    if (hold.gone()) return;
   }
   int x = 0, y = 0;
   clientOrigin(w, x, y);
@@ -515,19 +536,25 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* caption, 
   w->windowId = SDL_GetWindowID(window);
   state.windows.push_back(w);
   applyStyle(w);
+  WindowHold hold(w);
   deliverNow(w, WM_CREATE, 0, 0);
-  return w;
+  return hold.gone() ? nullptr : w;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
   WindowRecord* w = findWindow(hwnd);
-  if (!w) return FALSE;
+  // A window already going (destroyed again from its own WM_DESTROY) is
+  // not destroyed twice.
+  if (!w || w->destroyed) return FALSE;
+  WindowHold hold(w);
+  w->destroyed = true;
   deliverNow(w, WM_DESTROY, 0, 0);
   auto& windows = layer().windows;
   windows.erase(std::find(windows.begin(), windows.end(), w));
   if (w->modeScreen) SDL_FreeSurface(w->modeScreen);
   if (w->window) SDL_DestroyWindow(w->window);
-  delete w;
+  w->modeScreen = nullptr;
+  w->window = nullptr;
   return TRUE;
 }
 
@@ -612,8 +639,10 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect ? TRUE : F
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags) {
   WindowRecord* w = findWindow(hwnd);
   if (!w || !w->window) return FALSE;
+  WindowHold hold(w);
   MINMAXINFO limits{};
   deliverNow(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  if (hold.gone()) return FALSE;
   if ((w->style & WS_THICKFRAME) && limits.ptMinTrackSize.x > 0 && limits.ptMinTrackSize.y > 0) {
     SDL_SetWindowMinimumSize(w->window, limits.ptMinTrackSize.x, limits.ptMinTrackSize.y);
   } else {
@@ -656,8 +685,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
       w->shown = true;
       break;
   }
+  WindowHold hold(w);
   tellGeometry(w, true, 0);
-  if (w->shown && command != SW_MINIMIZE) tellActive(w, true, true, 0);
+  if (!hold.gone() && w->shown && command != SW_MINIMIZE) tellActive(w, true, true, 0);
   return wasShown;
 }
 

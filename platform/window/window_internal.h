@@ -46,6 +46,11 @@ struct WindowRecord {
 
   std::deque<MSG> queue;
   int presents = 0;
+
+  // Destroyed, and the calls of the layer that still hold the record (see
+  // WindowHold): the record is freed when the last of them lets go.
+  bool destroyed = false;
+  int holds = 0;
 };
 
 // The window's picture at client size (the mode's size in full screen): the

@@ -150,6 +150,21 @@ TEST_F(Win32DisplayTest, ASectionThatCannotBeMadeClosesTheWindow) {
   EXPECT_TRUE(display->setMode(800, 600, 0));
 }
 
+// The rebuild of a resize closes the window when its section cannot be
+// made, from inside the resize itself.
+TEST_F(Win32DisplayTest, AResizeWhoseSectionCannotBeMadeClosesTheDisplay) {
+  ASSERT_TRUE(display->setMode(800, 600, 0));
+  windowFaults().failCreateDIBSection = true;
+  ReportCapture warnings;
+  SetWindowPos(hwnd(), nullptr, 0, 0, 1024, 700, SWP_NOZORDER | SWP_NOMOVE);
+  EXPECT_EQ(hwnd(), nullptr);
+  EXPECT_EQ(display->getBackBuffer(), nullptr);
+  EXPECT_FALSE(display->canDraw());
+  windowFaults().failCreateDIBSection = false;
+  EXPECT_TRUE(display->setMode(800, 600, 0));
+  EXPECT_NE(display->getBackBuffer(), nullptr);
+}
+
 TEST_F(Win32DisplayTest, FlushCopiesEachDirtyRectangle) {
   ASSERT_TRUE(display->setMode(800, 600, 0));
   recorder.take();

@@ -345,4 +345,52 @@ TEST_F(WindowLayerTest, BitBltPutsARectangleOnTheWindow) {
   ReleaseDC(hwnd, dc);
 }
 
+// The message on which doomedProcedure destroys its window.
+UINT doomedOn = 0;
+
+LRESULT doomedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == doomedOn) DestroyWindow(hwnd);
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// A window procedure may destroy its window in any message the layer sends
+// it from inside a call (a display whose rebuild fails on a resize closes
+// its window): the call ends without touching the window again.
+TEST_F(WindowLayerTest, AWindowDestroyedByItsOwnProcedureInsideACall) {
+  WNDCLASSA windowClass;
+  windowClass.lpfnWndProc = doomedProcedure;
+  windowClass.lpszClassName = "doomedClass";
+  RegisterClassA(&windowClass);
+  const struct {
+    const char* what;
+    UINT message;
+    void (*act)(HWND);
+  } cases[] = {
+      {"min-max query of a move", WM_GETMINMAXINFO,
+       [](HWND w) { SetWindowPos(w, nullptr, 20, 30, 640, 480, SWP_NOZORDER); }},
+      {"size of a move", WM_SIZE, [](HWND w) { SetWindowPos(w, nullptr, 20, 30, 640, 480, SWP_NOZORDER); }},
+      {"place of a move", WM_MOVE, [](HWND w) { SetWindowPos(w, nullptr, 20, 30, 640, 480, SWP_NOZORDER); }},
+      {"size of a show", WM_SIZE, [](HWND w) { ShowWindow(w, SW_SHOWNORMAL); }},
+      {"activation of a show", WM_ACTIVATEAPP, [](HWND w) { ShowWindow(w, SW_SHOWNORMAL); }},
+      {"destruction", WM_DESTROY, [](HWND w) { DestroyWindow(w); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    doomedOn = 0;
+    HWND doomed = CreateWindowExA(0, "doomedClass", "doomed", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(doomed, nullptr);
+    doomedOn = c.message;
+    c.act(doomed);
+    EXPECT_FALSE(IsWindow(doomed));
+    EXPECT_FALSE(DestroyWindow(doomed));
+  }
+  // A window destroyed while it is being made is no window.
+  doomedOn = WM_CREATE;
+  EXPECT_EQ(CreateWindowExA(0, "doomedClass", "doomed", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                            320, 240, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+  doomedOn = 0;
+}
+
 }  // namespace
