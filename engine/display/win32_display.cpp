@@ -88,6 +88,9 @@ bool Win32Display::detectPixelFormat(HDC hdc, PixelFormat& out) {
 
 bool Win32Display::recreateBuffers() {
   releaseBuffers();
+  // A rebuild after the window was closed (the retry of a failed resize)
+  // would make buffers nobody sees and report a working display.
+  if (!window().hwnd) return false;
   Rect client = window().getScreenRect();
   width = static_cast<std::int32_t>(client.width());
   height = static_cast<std::int32_t>(client.height());

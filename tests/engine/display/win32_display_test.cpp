@@ -165,6 +165,19 @@ TEST_F(Win32DisplayTest, AResizeWhoseSectionCannotBeMadeClosesTheDisplay) {
   EXPECT_NE(display->getBackBuffer(), nullptr);
 }
 
+// The retry of a failed resize rebuilds after the failure has closed the
+// window: buffers for no window would be a display nobody sees, reported as
+// working.
+TEST_F(Win32DisplayTest, NoBuffersWithoutAWindow) {
+  EXPECT_FALSE(display->recreateBuffers());
+  ASSERT_TRUE(display->setMode(800, 600, 0));
+  display->destroy();
+  recorder.take();
+  EXPECT_FALSE(display->recreateBuffers());
+  EXPECT_EQ(display->getBackBuffer(), nullptr);
+  EXPECT_EQ(recorder.take(), Lines{});
+}
+
 TEST_F(Win32DisplayTest, FlushCopiesEachDirtyRectangle) {
   ASSERT_TRUE(display->setMode(800, 600, 0));
   recorder.take();
