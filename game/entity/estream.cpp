@@ -169,24 +169,25 @@ bool EntityStream::writeUntagged(EntityStreamStruct& record, BOStream& output) {
   return !output.failed();
 }
 
-bool EntityStream::readTagged(EntityStreamStruct& record, BIStream& input, bool inlineEntities,
-                              bool skipInstanceFields) {
+void EntityStream::beginRead(EntityStreamStruct& record, BIStream& input, bool inlineEntities,
+                             bool skipInstanceFields) {
   mode = StreamMode::read;
   this->input = &input;
   this->inlineEntities = inlineEntities;
   this->skipInstanceFields = skipInstanceFields;
   owner = ownerOf(record);
+}
+
+bool EntityStream::readTagged(EntityStreamStruct& record, BIStream& input, bool inlineEntities,
+                              bool skipInstanceFields) {
+  beginRead(record, input, inlineEntities, skipInstanceFields);
   readTagTable(input);
   return readFields(record, input.tell());
 }
 
 bool EntityStream::readWholeTagged(EntityStreamStruct& record, BIStream& input, bool inlineEntities,
                                    bool skipInstanceFields) {
-  mode = StreamMode::read;
-  this->input = &input;
-  this->inlineEntities = inlineEntities;
-  this->skipInstanceFields = skipInstanceFields;
-  owner = ownerOf(record);
+  beginRead(record, input, inlineEntities, skipInstanceFields);
   readTagTable(input);
   // Every block written holds at least its "esbin" record.
   if (input.failed() || tagMap.empty()) return false;
@@ -195,11 +196,7 @@ bool EntityStream::readWholeTagged(EntityStreamStruct& record, BIStream& input, 
 
 bool EntityStream::readWrittenBlock(EntityStreamStruct& record, BIStream& input, TagTable& written,
                                     std::int32_t blockEnd, bool inlineEntities, bool skipInstanceFields) {
-  mode = StreamMode::read;
-  this->input = &input;
-  this->inlineEntities = inlineEntities;
-  this->skipInstanceFields = skipInstanceFields;
-  owner = ownerOf(record);
+  beginRead(record, input, inlineEntities, skipInstanceFields);
   // The block's bytes are kept as the table walk would keep them, in one
   // read; the input then stands at the block's end, as after the walk.
   const std::int32_t start = input.tell();

@@ -429,6 +429,9 @@ class EntityStream {
   EntityHandle owner;
 
  private:
+  // The start of every mode 2 read: the input, the read's choices and the
+  // owner the record stands for.
+  void beginRead(EntityStreamStruct& record, BIStream& input, bool inlineEntities, bool skipInstanceFields);
   // The value fields above in every mode but the checksum.
   void walkRealField(const char* name, float& value, float defaultValue, std::int32_t flags);
   void walkIntField(const char* name, std::int32_t& value, std::int32_t defaultValue, std::int32_t flags);
