@@ -4,6 +4,7 @@
 #include "game/core/actor_status.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/math/saturating.h"
 #include "game/core/attribute_groups.h"
@@ -87,6 +88,9 @@ void ActorStatus::add(const String& name, std::int32_t amount) {
 void ActorStatus::clamp(const Attributes& attributes) {
   hitPoints = std::min(hitPoints, attributes.derived[Derived::maxHitPoints]);
   bandageLevel = std::clamp(bandageLevel, 0, maxBandageLevel);
+  // Points that are no number would pass every "enough points?" test and
+  // never run out: they count as none.
+  if (std::isnan(actionPoints)) actionPoints = 0.0f;
   actionPoints = std::min(actionPoints, static_cast<float>(attributes.derived[Derived::maxActionPoints]));
   radLevel = std::min(radLevel, maxRadLevel);
   overdosePoints = std::max(overdosePoints, 0);
@@ -98,6 +102,9 @@ void ActorStatus::stream(EntityStream& stream) {
   stream.intField("hitPoints", hitPoints, 0, flags);
   stream.intField("bandageLevel", bandageLevel, 0, flags);
   stream.realField("actionPoints", actionPoints, 0.0f, flags);
+  // No saved game holds points that are no count; a damaged one reads none.
+  if ((stream.mode == StreamMode::read || stream.mode == StreamMode::copy) && !std::isfinite(actionPoints))
+    actionPoints = 0.0f;
   stream.intField("radPoints", radPoints, 0, flags);
   stream.intField("radLevel", radLevel, 0, flags);
   stream.intField("poisonPoints", poisonPoints, 0, flags);

@@ -36,12 +36,13 @@ class ActorStatus : public EntityStreamStruct {
   void add(const String& name, std::int32_t amount);
   // Holds the counters to the maxima of the attributes: hit points and
   // action points at most their maxima (no lower limit: a character can be
-  // below zero), bandaging 0..3, radiation level at most 5, overdose points
-  // not below 0.
+  // below zero; points that are no number become 0), bandaging 0..3,
+  // radiation level at most 5, overdose points not below 0.
   void clamp(const Attributes& attributes);
 
   // Every counter and the marker, flags 2. Overdose points are stored too,
   // so a saved game keeps an overdose; a record without them reads 0.
+  // Action points that are not finite read 0.
   void stream(EntityStream& stream) override;
 
   std::int32_t hitPoints = 0;

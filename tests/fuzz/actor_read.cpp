@@ -1,8 +1,10 @@
 // Reads arbitrary bytes as an Actor's tagged record, its "<actor>" extra
 // record included, into an actor of a World of its own. Whatever reads must
-// leave one kill count per race of the race table and, written, read into
-// another actor and written again, come out the same.
+// leave one kill count per race of the race table and action points that
+// are a number, and, written, read into another actor and written again,
+// come out the same.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BIStream in(true, &file);
     if (readEntityFields(*actor, in, false)) {
       check(actor->killsByRace.size() == gameData.raceTypes.size());
+      check(!std::isnan(actor->status.actionPoints));
       const std::string first = recordBytes(*actor);
       auto* copy = static_cast<Actor*>(Actor::classType.create(true));
       StringFile again(entity_test::fromBytes(first));

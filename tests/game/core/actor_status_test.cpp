@@ -170,6 +170,34 @@ TEST(ActorStatus, ClampHoldsTheCountersToTheMaxima) {
   }
 }
 
+// Action points that are no number pass every "enough points?" test, so
+// the character never runs out: the clamp gives them none, and so does the
+// reader of a damaged record. An infinite store is no count either.
+TEST(ActorStatus, ActionPointsThatAreNoNumberBecomeNone) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+
+  Attributes limits;
+  limits.derived[Derived::maxActionPoints] = 8;
+  ActorStatus clamped = sample();
+  clamped.actionPoints = nan;
+  clamped.clamp(limits);
+  EXPECT_EQ(clamped.actionPoints, 0.0f);
+
+  const std::pair<float, float> stored[] = {{nan, 0.0f},  {infinity, 0.0f}, {-infinity, 0.0f},
+                                            {3.5f, 3.5f}, {-0.5f, -0.5f},   {1e30f, 1e30f}};
+  for (const auto& [points, expected] : stored) {
+    SCOPED_TRACE(points);
+    ByteBuilder b;
+    b.header("<esh>", 1).u32(2);
+    b.string("actionPoints").i32(2).u32(4).f32(points);
+    b.string("esbin").i32(11).u32(4).u32(0);
+    ActorStatus read;
+    ASSERT_TRUE(readBlock(read, b.bytes()));
+    EXPECT_EQ(read.actionPoints, expected);
+  }
+}
+
 TEST(ActorStatus, StoredFieldsInOrderWithTheOverdoseCounter) {
   ActorStatus written = sample();
   const std::string block = writeBlock(written);

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "game/core/tables.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/collectable/collectable.h"
 #include "tests/game/entity/walker_fixture.h"
+#include "tests/support/estream_fixtures.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -230,6 +233,52 @@ TEST_F(ActionPoints, ASkillDearerThanThePointsLeftEndsTheTurnAndCompletesInALate
   a.continueSkillUse();
   EXPECT_EQ(a.status.actionPoints, 5.0f);
   EXPECT_EQ(target.uses.size(), 2u);
+}
+
+// Action points that are no number, from a damaged saved game's status
+// record or from a consumable's record, passed every "enough points?" test:
+// the character paid for action after action and its turn never ended.
+TEST(ActionPointsNoNumber, BuyNothingAndTheTurnEnds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    std::function<void(Actor&)> spoil;
+  } cases[] = {
+      {"a saved game's status record",
+       [nan](Actor& a) {
+         little_endian::ByteBuilder b;
+         b.header("<esh>", 1).u32(3);
+         b.string("hitPoints").i32(3).u32(4).i32(30);
+         b.string("actionPoints").i32(2).u32(4).f32(nan);
+         b.string("esbin").i32(11).u32(4).u32(0);
+         ASSERT_TRUE(estream_test::readBlock(a.status, b.bytes()));
+       }},
+      {"a consumable's record",
+       [nan](Actor& a) {
+         ActorStatus deltas;
+         deltas.actionPoints = nan;
+         a.applyConsumable(deltas);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WalkerWorld w;
+    World& world = w.world();
+    Actor& a = w.walker(onFloor(10, 10));
+    w.walker(onFloor(30, 10), 2);
+    world.gameSettings.turnBased = 1;
+    world.startCombat(a.handle, false);
+    ASSERT_EQ(world.getTurnEntity(), a.handle);
+
+    c.spoil(a);
+    int bought = 0;
+    while (bought < 50 && a.spendActionPoints("pickup", EntityHandle())) ++bought;
+    EXPECT_EQ(bought, 0);
+    EXPECT_EQ(a.status.actionPoints, 0.0f);
+    a.think();
+    EXPECT_FALSE(a.havingTurn);
+    EXPECT_NE(world.getTurnEntity(), a.handle);
+  }
 }
 
 TEST_F(ActionPoints, ARefillPaysTheBankFirstAndATargetOutOfReachIsGivenUp) {
