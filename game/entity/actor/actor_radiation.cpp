@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "engine/math/saturating.h"
 #include "game/core/attribute_groups.h"
@@ -46,11 +47,24 @@ Attributes radiationRecord(std::int32_t level) {
   return record;
 }
 
+// A dose that is no number (from a damaged file) is none: truncated with
+// the points it is added to, it would wipe them out.
+float countable(float amount) { return std::isnan(amount) ? 0.0f : amount; }
+
 // A resistance takes its share off a positive dose; a negative dose (a
 // cure) is never reduced.
 float resisted(float amount, std::int32_t resistance) {
-  if (amount > 0.0f) amount -= amount * static_cast<float>(resistance) / 100.0f;
-  return amount;
+  amount = countable(amount);
+  if (!(amount > 0.0f)) return amount;
+  const float share = amount * static_cast<float>(resistance) / 100.0f;
+  if (std::isfinite(share)) return amount - share;
+  // A dose too large for its share to be a float (infinity less its share
+  // is no number, a share past the range an endless cure): worked out wide,
+  // an endless dose as the largest float.
+  const double largest = std::numeric_limits<float>::max();
+  const double dose = std::min(static_cast<double>(amount), largest);
+  const double kept = dose - dose * static_cast<double>(resistance) / 100.0;
+  return static_cast<float>(std::clamp(kept, -largest, largest));
 }
 
 std::int64_t gameTime() { return theWorld != nullptr ? theWorld->gameTime : 0; }
@@ -155,6 +169,7 @@ bool Actor::isOverdosed() {
 }
 
 void Actor::addOverdose(float amount) {
+  amount = countable(amount);
   status.overdosePoints = truncateSaturated(static_cast<float>(status.overdosePoints) + amount);
   if (amount > 0.0f && isOverdosed()) {
     if (std::int64_t{attributes.effective.stats[Stats::endurance]} * 30 < status.overdosePoints) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 
 #include "tests/game/entity/actor_care_fixture.h"
@@ -50,6 +51,43 @@ TEST_F(DoseTest, ResistanceTakesItsShareOfAPositiveDoseOnly) {
     EXPECT_EQ(actor.status.radPoints, c.points);
     EXPECT_EQ(actor.status.poisonPoints, c.points);
   }
+}
+
+// A dose that is no number (a radiation area whose level a damaged file
+// holds as NaN) is none: it wiped out the points it was added to, curing
+// everybody in the area. An infinite or huge dose counts as the largest:
+// infinity less its share, or a share past the float range, was no number
+// or an infinite cure. Overdose points, which nothing resists, likewise.
+TEST_F(DoseTest, ADoseThatIsNoNumberIsNoneAndAnEndlessOneTheLargest) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    std::int32_t resistance;
+    float amount;
+    std::int32_t points;
+  };
+  const Case cases[] = {
+      {0, nan, 120},     {40, nan, 120},    {0, infinity, most}, {40, infinity, most},  {100, infinity, 120},
+      {40, 1e37f, most}, {0, -infinity, 0}, {40, -nan, 120},     {40, 60.0f, 120 + 36}, {100, 60.0f, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.amount << " against " << c.resistance);
+    // Level 1 again before the resistances are set: a level's penalties
+    // move them. Poison first, as radiation may change the level.
+    actor.status.radPoints = 120;
+    actor.status.poisonPoints = 120;
+    actor.updateRadiationLevel();
+    ActorWorld::setMaximum(actor, Derived::radiationResist, c.resistance);
+    ActorWorld::setMaximum(actor, Derived::poisonResist, c.resistance);
+    actor.addPoison(c.amount);
+    actor.addRadiation(c.amount);
+    EXPECT_EQ(actor.status.radPoints, c.points);
+    EXPECT_EQ(actor.status.poisonPoints, c.points);
+  }
+  actor.status.overdosePoints = 7;
+  actor.addOverdose(nan);
+  EXPECT_EQ(actor.status.overdosePoints, 7);
 }
 
 // A message when radPoints div 50 changes: added 1 or 2 by the parity of
