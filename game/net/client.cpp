@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <string>
 
 #include "common/wmisc_gui.h"
 #include "engine/file/file.h"
@@ -37,6 +39,30 @@ bool isCharacterFile(const String& name) {
   for (std::uint32_t i = 0; i + 1 < n; ++i)
     if (std::tolower(static_cast<unsigned char>(name[i])) != prefix[i]) return false;
   return name[n - 1] == '/' || name[n - 1] == '\\';
+}
+
+// The file a peer's name comes to on every data device: either separator,
+// letter case ignored, empty and "." components dropped. Two names with the
+// same key open the same file.
+std::string characterFileKey(const String& name) {
+  std::string key;
+  std::string component;
+  const auto endComponent = [&] {
+    if (!component.empty() && component != ".") {
+      if (!key.empty()) key += '/';
+      key += component;
+    }
+    component.clear();
+  };
+  for (std::uint32_t i = 0; i < name.length(); ++i) {
+    const char c = name[i];
+    if (c == '/' || c == '\\')
+      endComponent();
+    else
+      component += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  endComponent();
+  return key;
 }
 
 }  // namespace
@@ -213,12 +239,23 @@ void Client::onFiles(const void* data, std::int32_t length) {
   std::vector<FilesMessage> blocks;
   if (!decodeCollectedFiles(data, length, blocks)) return;
   closeReceivedFiles();
+  // A file is opened once however often it is named (a squad may bring the
+  // same character twice, a hostile host may name one a hundred thousand
+  // times): every mention shares it, holding a reference of its own. The
+  // spawn rewinds each file before it reads a character from it.
+  std::map<std::string, File*> openByKey;
   for (const FilesMessage& block : blocks) {
     std::vector<File*> opened;
     for (const String& name : block.fileNames) {
       // Names come from other players: only character files are opened.
-      File* file = isCharacterFile(name) ? fileManager.open(name, 1) : nullptr;
-      if (file == nullptr) {
+      if (!isCharacterFile(name)) {
+        reportWarning("client-receive", __LINE__, "cannot open file %s", name.text());
+        continue;
+      }
+      File*& file = openByKey[characterFileKey(name)];
+      if (file != nullptr) {
+        file->retain();
+      } else if ((file = fileManager.open(name, 1)) == nullptr) {
         reportWarning("client-receive", __LINE__, "cannot open file %s", name.text());
         continue;
       }

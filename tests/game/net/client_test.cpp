@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,45 @@ TEST_F(ClientTest, OnlyCharacterFilesNamedByPeersAreOpened) {
   EXPECT_EQ(warnings.countContaining("cannot open file"), 5u);
   EXPECT_EQ(warnings.countContaining("cannot open file secret.txt"), 1u);
   EXPECT_EQ(warnings.countContaining("cannot open file entities/missing.ent"), 1u);
+  client.resetGame();
+  EXPECT_TRUE(client.getReceivedFiles().empty());
+  fileManager.setSearchPath(String());
+}
+
+// A name given many times, in any spelling the data devices take for the
+// same file, holds that file open once; every mention still reaches the
+// spawn, and each reads the whole character from the start.
+TEST_F(ClientTest, ACharacterFileNamedManyTimesIsOpenedOnce) {
+  disk_test::TempTree tree;
+  tree.write("entities/a.ent", "alpha");
+  tree.write("entities/b.ent", "beta");
+  fileManager.setSearchPath(tree.deviceRoot());
+  startGame();
+  FilesMessage flood{3, std::vector<String>(3000, String("entities/a.ent"))};
+  for (const char* other : {"Entities\\A.ENT", "entities/./a.ent", "entities//a.ent"})
+    flood.fileNames.push_back(other);
+  const FilesMessage squad{5, {"entities/a.ent", "entities/b.ent", "entities/a.ent"}};
+  const auto blockOf = [](const FilesMessage& files) {
+    const MessageBytes message = encodeFiles(files);
+    return fileBlockOf(message.data(), static_cast<std::int32_t>(message.size()));
+  };
+  deliver(encodeCollectedFiles({blockOf(flood), blockOf(squad)}));
+  const auto& files = client.getReceivedFiles();
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(files[0].second.size(), flood.fileNames.size());
+  ASSERT_EQ(files[1].second.size(), 3u);
+  std::set<const File*> held;
+  for (const auto& player : files) held.insert(player.second.begin(), player.second.end());
+  EXPECT_EQ(held.size(), 2u);
+  EXPECT_EQ(warnings.countContaining("cannot open file"), 0u);
+  // Read one after another as the spawn reads them: rewound, then read.
+  std::vector<std::string> contents;
+  for (File* file : files[1].second) {
+    char bytes[8] = {};
+    file->seek(0);
+    contents.emplace_back(bytes, static_cast<std::size_t>(file->read(bytes, sizeof bytes)));
+  }
+  EXPECT_EQ(contents, (std::vector<std::string>{"alpha", "beta", "alpha"}));
   client.resetGame();
   EXPECT_TRUE(client.getReceivedFiles().empty());
   fileManager.setSearchPath(String());
