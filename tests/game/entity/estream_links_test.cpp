@@ -51,6 +51,18 @@ bool readBlock(EntityStreamStruct& record, const std::string& bytes, bool inline
   return ok;
 }
 
+// A block of one record, "Inventory", whose text is an embedded entity file.
+std::string inventoryRecordHolding(const std::string& text) {
+  return ByteBuilder()
+      .header("<esh>", 1)
+      .u32(1)
+      .string("Inventory")
+      .i32(4)
+      .u32(static_cast<std::uint32_t>(text.size() + 4))
+      .string(text)
+      .bytes();
+}
+
 TEST(EntityLinks, TheMissionFormStoresEveryLinkAsAHandle) {
   WorldScope scope;
   Links links;
@@ -209,14 +221,7 @@ TEST(EntityLinks, AnOverrideReplacesAnOwnedEntityOfAnotherClass) {
 TEST(EntityLinks, AnEmbeddedFileWithABadHeaderIsReportedAndTheEntityKept) {
   WorldScope scope;
   const std::string text = ByteBuilder().header("<entitx>", 2).bytes();
-  const std::string bytes = ByteBuilder()
-                                .header("<esh>", 1)
-                                .u32(1)
-                                .string("Inventory")
-                                .i32(4)
-                                .u32(static_cast<std::uint32_t>(text.size() + 4))
-                                .string(text)
-                                .bytes();
+  const std::string bytes = inventoryRecordHolding(text);
   Holder& holder = makeHolder();
   EntityHandle pouch = holder.inventory;
   ReportCapture warnings;
@@ -234,14 +239,7 @@ TEST(EntityLinks, AnOverrideWithAnEmbeddedFileOfAnUnknownClassKeepsTheOwnedEntit
   WorldScope scope;
   const std::string text =
       ByteBuilder().header("<entity>", 2).string("NoSuchClass").header("<esh>", 1).u32(0).bytes();
-  const std::string bytes = ByteBuilder()
-                                .header("<esh>", 1)
-                                .u32(1)
-                                .string("Inventory")
-                                .i32(4)
-                                .u32(static_cast<std::uint32_t>(text.size() + 4))
-                                .string(text)
-                                .bytes();
+  const std::string bytes = inventoryRecordHolding(text);
   Holder& holder = makeHolder();
   const EntityHandle pouch = holder.inventory;
   ReportCapture warnings;
@@ -266,14 +264,7 @@ TEST(EntityLinks, AnOverrideWithADamagedEmbeddedBlockLeavesTheOwnedEntityAsItWas
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.size());
-    const std::string bytes = ByteBuilder()
-                                  .header("<esh>", 1)
-                                  .u32(1)
-                                  .string("Inventory")
-                                  .i32(4)
-                                  .u32(static_cast<std::uint32_t>(text.size() + 4))
-                                  .string(text)
-                                  .bytes();
+    const std::string bytes = inventoryRecordHolding(text);
     Holder& holder = makeHolder();
     const EntityHandle pouch = holder.inventory;
     static_cast<Pouch*>(holder.inventory.get())->coins = 4;
@@ -343,14 +334,7 @@ TEST(EntityLinks, AnEmbeddedFileThatDoesNotLoadLeavesTheOwnedEntityInPlace) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.size());
-    const std::string bytes = ByteBuilder()
-                                  .header("<esh>", 1)
-                                  .u32(1)
-                                  .string("Inventory")
-                                  .i32(4)
-                                  .u32(static_cast<std::uint32_t>(text.size() + 4))
-                                  .string(text)
-                                  .bytes();
+    const std::string bytes = inventoryRecordHolding(text);
     Holder& holder = makeHolder();
     const EntityHandle pouch = holder.inventory;
     ReportCapture warnings;
