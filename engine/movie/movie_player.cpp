@@ -54,10 +54,7 @@ std::vector<std::uint8_t> readWhole(File* file) {
 
 }  // namespace
 
-MoviePlayer::~MoviePlayer() {
-  if (movieOwner == this) close();
-  releaseHeldFile();
-}
+MoviePlayer::~MoviePlayer() { close(); }
 
 plat::Movie* MoviePlayer::openMovie() { return movie; }
 std::int32_t MoviePlayer::playlistIndex() { return movieIndex; }
@@ -139,7 +136,7 @@ void MoviePlayer::openFile(std::int32_t index) {
 }
 
 void MoviePlayer::drawFrame(RectList& invalidated) {
-  if (!movie) return;
+  if (!ownsMovie()) return;
   if (plat::movieWait(movie)) return;
   plat::doMovieFrame(movie);
   Image* image = display_ ? display_->getBackBuffer() : nullptr;
@@ -182,26 +179,33 @@ void MoviePlayer::drawFrame(RectList& invalidated) {
 }
 
 void MoviePlayer::nextFile() {
-  if (!advanceIndex()) return;
+  if (!ownsMovie() || !advanceIndex()) return;
   plat::closeMovie(movie);
   movie = nullptr;
   openFile(movieIndex);
 }
 
 bool MoviePlayer::isFinished() const {
-  if (!movie) return true;
+  // A movie another player started in the meantime is not this one's to play.
+  if (!ownsMovie()) return true;
   if (plat::movieCurrentFrame(movie) == plat::movieFrameCount(movie)) return true;
   return movieIndex < 0 || static_cast<std::size_t>(movieIndex) >= playlist_.size();
 }
 
 void MoviePlayer::close() {
-  plat::closeMovie(movie);
-  movie = nullptr;
-  movieOwner = nullptr;
+  // The shared movie may since have been started by another player, which
+  // still plays it: only the player that opened it closes it.
+  if (movieOwner == this) {
+    plat::closeMovie(movie);
+    movie = nullptr;
+    movieOwner = nullptr;
+    movieIndex = 0;
+  }
   releaseHeldFile();
-  movieIndex = 0;
 }
 
 void MoviePlayer::pause(bool flag) {
-  if (movie) plat::pauseMovie(movie, flag);
+  if (ownsMovie()) plat::pauseMovie(movie, flag);
 }
+
+bool MoviePlayer::ownsMovie() const { return movie != nullptr && movieOwner == this; }

@@ -5,7 +5,9 @@
 // playback starts.
 //
 // Only one movie plays at a time in the whole program: the open movie and
-// its place in the playlist are shared by every player.
+// its place in the playlist are shared by every player. A player that starts
+// closes whatever movie was open; from then on the others leave the movie
+// alone (they neither step, skip nor close it) and report themselves finished.
 
 #include <cstdint>
 #include <vector>
@@ -47,9 +49,11 @@ class MoviePlayer {
   // Skips to the next movie; on the last one the movie stays open and the
   // player has finished.
   void nextFile();
-  // No movie open, the open movie's last frame shown, or the playlist done.
+  // No movie of this player's open (none at all, or one another player
+  // started since), the open movie's last frame shown, or the playlist done.
   bool isFinished() const;
-  // Closes the movie and lets go of its file; the index goes back to 0.
+  // Closes the movie when this player opened it (the index goes back to 0)
+  // and lets go of its file; a movie another player started since plays on.
   void close();
   void pause(bool flag);
 
@@ -62,6 +66,8 @@ class MoviePlayer {
   static std::int32_t playlistIndex();
 
  private:
+  // The open movie is the one this player opened.
+  bool ownsMovie() const;
   // Moves the shared index on; false when the playlist is done.
   bool advanceIndex();
   void releaseHeldFile();

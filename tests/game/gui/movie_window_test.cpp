@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/event/keys.h"
@@ -184,6 +185,56 @@ TEST_F(MovieWindowTest, AWindowWhoseMoviesCannotOpenClosesAtItsFirstTick) {
   EXPECT_EQ(warnings.countContaining("Couldn't open bink file"), 1u);
   other.onTick();
   EXPECT_FALSE(other.modalRunning);
+}
+
+// Only one movie plays at a time: a window that starts later takes the movie
+// over. The windows whose movies were taken over close by a stop, by a tick or
+// by going away without stopping or stepping the movie the last one plays.
+TEST_F(MovieWindowTest, ClosingAWindowLeavesTheMovieAnotherPlays) {
+  const auto startOther = [&](WMovieWindow& other) {
+    other.setMovies({String("b.avi")});
+    other.modalRunning = true;
+    other.draw();
+    ASSERT_TRUE(other.isPlaying());
+  };
+  WMovieWindow stopped(&display);
+  WMovieWindow ticked(&display);
+  auto dropped = std::make_unique<WMovieWindow>(&display);
+  startOther(stopped);
+  startOther(ticked);
+  startOther(*dropped);
+  window.draw();
+  plat::Movie* playing = MoviePlayer::openMovie();
+  ASSERT_NE(playing, nullptr);
+  ASSERT_TRUE(movie_test::near(centre(), kRed, 8));
+
+  stopped.stop();
+  stopped.onTick();
+  EXPECT_FALSE(stopped.modalRunning);
+  EXPECT_EQ(MoviePlayer::openMovie(), playing);
+
+  movie_test::now = 1100;
+  ticked.onTick();
+  EXPECT_FALSE(ticked.modalRunning);
+  EXPECT_EQ(MoviePlayer::openMovie(), playing);
+  EXPECT_EQ(plat::movieCurrentFrame(playing), 1u);
+
+  dropped.reset();
+  EXPECT_EQ(MoviePlayer::openMovie(), playing);
+
+  // The last window plays its list to the end as if alone.
+  std::uint32_t frames[] = {1100, 1200, 1200};
+  for (std::uint32_t t : frames) {
+    movie_test::now = t;
+    window.onTick();
+    ASSERT_TRUE(window.modalRunning) << t;
+  }
+  EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
+  movie_test::now = 1300;
+  window.onTick();
+  EXPECT_FALSE(window.modalRunning);
+  EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST(MovieWindow, DestroyingAPlayingWindowClosesItsMovie) {
