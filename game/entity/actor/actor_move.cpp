@@ -191,7 +191,10 @@ std::int32_t Actor::findPathLength(const Vec3& destination) {
   const float cost = length / walkRate(false);
   const float points = status.actionPoints;
   if (cost > points) return -1;
-  return static_cast<std::int32_t>(points) - static_cast<std::int32_t>(points - cost);
+  // Points from a file or a saved game may pass the int range: the whole
+  // parts are taken as floats and only their difference is held to it.
+  return truncateSaturated(static_cast<double>(std::trunc(points)) -
+                           static_cast<double>(std::trunc(points - cost)));
 }
 
 // ---- The move order ----

@@ -257,6 +257,33 @@ TEST_F(Movement, TheWalkCostQueryIsAPointPerOneAndAHalfUnitsOrMinusOne) {
   EXPECT_EQ(a.findPathLength(six), -1);
 }
 
+// Points a file may hold past the int range (the top of the action points,
+// 2147483647 as a float, is 2^31) still give trunc(points) - trunc(points -
+// cost). Lying with four ranks of slowness the rate is 0.65 x 0.2 = 0.13, so
+// 35 cells along the clear row, 8.75 units, cost 67.3.
+TEST_F(Movement, TheWalkCostQueryHoldsForPointsPastTheIntRange) {
+  Actor& a = w.walker(onFloor(2, 29));
+  const Vec3 far = onFloor(37, 29);
+  a.posture = ActorNames::Prone;
+  a.attributes.effective.perks[Perks::bonusMove] = -4;
+  const struct {
+    float points;
+    std::int32_t cost;
+  } cases[] = {
+      // 100 - trunc(32.7).
+      {100.0f, 68},
+      // 2^31 - 67.3 rounds to 2^31 - 128, the float below.
+      {2147483648.0f, 128},
+      // Past every int the cost is lost in the rounding.
+      {1e30f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.points);
+    a.status.actionPoints = c.points;
+    EXPECT_EQ(a.findPathLength(far), c.cost);
+  }
+}
+
 TEST_F(Movement, APlayerWaitsThreeThinksForAWalkingActorBeforeADetour) {
   Actor& a = w.walker(onFloor(4, 10));
   Actor& b = w.walker(onFloor(6, 10), 2);
