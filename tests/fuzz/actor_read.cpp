@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as an Actor's tagged record, its "<actor>" extra
 // record included, into an actor of a World of its own. Whatever reads must
-// leave one kill count per race of the race table and action points that
-// are a number, and, written, read into another actor and written again,
-// come out the same.
+// leave one kill count per race of the race table, action points that are
+// a number and an attack direction that is finite, and, written, read into
+// another actor and written again, come out the same.
 
 #include <cmath>
 #include <cstddef>
@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (readEntityFields(*actor, in, false)) {
       check(actor->killsByRace.size() == gameData.raceTypes.size());
       check(!std::isnan(actor->status.actionPoints));
+      check(isFinite(actor->getAttackDirection()));
       const std::string first = recordBytes(*actor);
       auto* copy = static_cast<Actor*>(Actor::classType.create(true));
       StringFile again(entity_test::fromBytes(first));

@@ -173,6 +173,9 @@ void Actor::stream(EntityStream& s) {
   s.realField("AttackDirx", attackDirection.x, 0.0f, 0);
   s.realField("AttackDiry", attackDirection.y, 0.0f, 0);
   s.realField("AttackDirz", attackDirection.z, 0.0f, 0);
+  // A blow from no place (a damaged file) leaves no trail: a brain that
+  // followed it would walk toward a point that is no place.
+  if (s.mode == StreamMode::read && !isFinite(attackDirection)) attackDirection = Vec3{};
 
   // The timed effects travel in the tagged forms only.
   if (s.mode == StreamMode::write) {

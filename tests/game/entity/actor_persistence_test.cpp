@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,31 @@ TEST(ActorPersistence, TheSpecialKeysReadBackAsTheyWereMeant) {
     EXPECT_EQ(copy.deathType, String(c.deathType));
     EXPECT_EQ(copy.attributes.base.traits[Traits::sex], c.sex);
     EXPECT_EQ(copy.crippledLocations, 0x0003);
+  }
+}
+
+TEST(ActorPersistence, AnAttackDirectionThatIsNoPlaceReadsAsNone) {
+  ActorWorld w;
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    Vec3 stored;
+    Vec3 read;
+  } cases[] = {
+      {"a blow from the south-west", {-3.0f, 0.0f, 4.0f}, {-3.0f, 0.0f, 4.0f}},
+      {"no number across", {nan, 0.0f, 4.0f}, {}},
+      {"an infinite depth", {-3.0f, 0.0f, -inf}, {}},
+      {"an infinite height only", {-3.0f, inf, 4.0f}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor& actor = plainActor();
+    actor.attackDirection = c.stored;
+    Actor& copy = plainActor();
+    copy.attackDirection = Vec3{1.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(readInto(copy, block(actor)));
+    EXPECT_EQ(copy.getAttackDirection(), c.read);
   }
 }
 
