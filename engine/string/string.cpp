@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -285,24 +286,10 @@ char* String::toUpper() {
 }
 
 void String::replaceAll(const String& from, const String& to) {
-  if (from.isEmpty()) return;
-  // Only from or to being this very object needs a copy: a text that merely
-  // shares this one's block keeps it, as the first replace unshares.
-  if (&from == this || &to == this) {
-    const String what(from);
-    const String with(to);
-    replaceAll(what, with);
-    return;
-  }
-  std::int32_t found = find(from, 0);
-  while (found >= 0) {
-    replace(static_cast<std::uint32_t>(found), from.length(), to);
-    // Searching on after the inserted text keeps a replacement that contains
-    // what it replaces from being matched again.
-    std::uint64_t next = static_cast<std::uint64_t>(found) + to.length();
-    if (next >= length()) break;
-    found = find(from, static_cast<std::uint32_t>(next));
-  }
+  // One pass over the text, not a search and a copy of the rest for every
+  // occurrence. No text is longer than a length holds, so the limit only
+  // refuses a result that could not be a text at all.
+  replaceAllWithin(from, to, std::numeric_limits<std::uint32_t>::max());
 }
 
 bool String::replaceAllWithin(const String& from, const String& to, std::uint32_t limit) {

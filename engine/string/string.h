@@ -60,10 +60,12 @@ class String {
   void unshare();
   char* toLower();
   char* toUpper();
+  // Every occurrence of from, left to right and without overlaps, replaced
+  // by to, in one pass over the text.
   void replaceAll(const String& from, const String& to);
-  // replaceAll in one pass over the text; false, with the text as it was,
-  // when the result would be longer than limit (a replacement that grows
-  // the text, under a text of many occurrences).
+  // replaceAll, but false, with the text as it was, when the result would
+  // be longer than limit (a replacement that grows the text, under a text of
+  // many occurrences).
   bool replaceAllWithin(const String& from, const String& to, std::uint32_t limit);
   String& operator+=(const String& s) { return append(s); }
 
