@@ -9,6 +9,7 @@
 #include "campaign/campaign_time.h"
 #include "engine/file/file.h"
 #include "engine/math/nearer.h"
+#include "engine/math/vec3.h"
 #include "engine/report/error_record.h"
 #include "engine/report/exception.h"
 #include "engine/stream/binary_stream.h"
@@ -363,9 +364,7 @@ void World::spawnRandomEncounter() {
   std::stable_sort(remaining.begin(), remaining.end(), [&](EntityHandle a, EntityHandle b) {
     const Vec3 da = a.get()->position - reserved;
     const Vec3 db = b.get()->position - reserved;
-    const float sa = da.x * da.x + da.y * da.y + da.z * da.z;
-    const float sb = db.x * db.x + db.y * db.y + db.z * db.z;
-    return nearerThan(sa, sb);
+    return nearerThan(dot(da, da), dot(db, db));
   });
 
   if (campaign != nullptr) {
