@@ -1,5 +1,7 @@
 #include "engine/object/object_manager.h"
 
+#include <iterator>
+
 ObjectManager::~ObjectManager() {
   while (!devices.empty()) {
     Object* last = devices.back();
@@ -15,14 +17,16 @@ void ObjectManager::addDevice(Object* device) {
 }
 
 void ObjectManager::removeDevice(Object* device) {
+  // Every entry is unlinked before the first release: the last release runs
+  // the object's destructor, which may add or remove devices of this very
+  // manager, and must find a list that no walk of ours still points into.
+  std::list<Object*> removed;
   for (auto it = devices.begin(); it != devices.end();) {
-    if (*it == device) {
-      it = devices.erase(it);
-      device->release();
-    } else {
-      ++it;
-    }
+    auto next = std::next(it);
+    if (*it == device) removed.splice(removed.end(), devices, it);
+    it = next;
   }
+  for (Object* object : removed) object->release();
 }
 
 void ObjectManager::getDevices(std::vector<Object*>& out) const {

@@ -85,4 +85,40 @@ TEST(ObjectManager, DestructionReleasesInReverseOrder) {
   EXPECT_EQ(deaths, (std::vector<int>{3, 2, 1}));
 }
 
+// A device whose destructor changes the manager it was registered with, as
+// a window leaving the event manager takes its companions along.
+struct Owner : Device {
+  Owner(int id, std::vector<int>* deaths, ObjectManager* manager) : Device(id, deaths), manager(manager) {}
+  ~Owner() override {
+    manager->removeDevice(companion);
+    manager->removeDevice(this);
+    manager->addDevice(newcomer);
+  }
+  ObjectManager* manager;
+  Object* companion = nullptr;
+  Object* newcomer = nullptr;
+};
+
+TEST(ObjectManager, RemovalSurvivesADestructorThatChangesTheManager) {
+  std::vector<int> deaths;
+  TestManager manager;
+  auto* owner = new Owner(1, &deaths, &manager);
+  auto* companion = new Device(2, &deaths);
+  auto* newcomer = new Device(3, &deaths);
+  auto* bystander = new Device(4, &deaths);
+  owner->companion = companion;
+  owner->newcomer = newcomer;
+  for (Object* device : std::vector<Object*>{owner, companion, bystander}) {
+    manager.addDevice(device);
+    device->release();  // the manager holds the only reference
+  }
+  manager.removeDevice(owner);
+  EXPECT_EQ(deaths, (std::vector<int>{2, 1}));  // the companion goes inside the owner's destructor
+  std::vector<Object*> devices;
+  manager.getDevices(devices);
+  EXPECT_EQ(devices, (std::vector<Object*>{bystander, newcomer}));
+  EXPECT_EQ(newcomer->referenceCount(), 2);
+  newcomer->release();
+}
+
 }  // namespace
