@@ -37,12 +37,20 @@ Profiler& profiler() {
 
 bool onOwnerThread() { return Thread::currentId() == Thread::mainId(); }
 
+// The cycles from start to now. The counter may read lower than before
+// (another core's counter after the thread moved, a virtual machine that
+// was paused and moved): such an interval counts nothing instead of
+// wrapping to nearly 2^64 cycles.
+void charge(Profile& section, std::uint64_t start, std::uint64_t now) {
+  if (now > start) section.accumulated += now - start;
+}
+
 // Charges the running section up to now and restarts its count there.
 void chargeRunning(std::uint64_t now) {
   std::deque<StackEntry>& stack = profiler().stack;
   if (stack.empty()) return;
   StackEntry& top = stack.back();
-  top.section->accumulated += now - top.start;
+  charge(*top.section, top.start, now);
   top.start = now;
 }
 
@@ -84,7 +92,7 @@ void Profile::start() {
   if (!onOwnerThread()) return;
   std::uint64_t now = readCycleCounter();
   std::deque<StackEntry>& stack = profiler().stack;
-  if (!stack.empty()) stack.back().section->accumulated += now - stack.back().start;
+  if (!stack.empty()) charge(*stack.back().section, stack.back().start, now);
   stack.push_back(StackEntry{now, this});
 }
 
@@ -101,7 +109,7 @@ void Profile::stop() {
     reportFatal("profile", 137, "Profile::stop() called in incorrect order for %s (%s was on stack instead)",
                 name_.text(), top.section->name_.text());
   }
-  accumulated += now - top.start;
+  charge(*this, top.start, now);
   stack.pop_back();
   if (!stack.empty()) stack.back().start = now;
 }

@@ -203,4 +203,29 @@ TEST_F(ProfileTest, SectionsListInConstructionOrder) {
   EXPECT_EQ(after, before);
 }
 
+// The counter may read lower than at the start (another core's counter,
+// a virtual machine moved): that interval counts nothing, and the counts
+// go on from the lower reading.
+TEST_F(ProfileTest, ACounterThatGoesBackChargesNothingForThatInterval) {
+  Profile a("A"), b("B");
+  fakeCycles = 5000;
+  a.start();
+  fakeCycles = 4000;  // back by 1000
+  b.start();          // A: nothing
+  fakeCycles = 4300;
+  b.stop();  // B: 300
+  fakeCycles = 4200;
+  computeShares();  // A: nothing
+  fakeCycles = 4250;
+  a.stop();  // A: 50
+  EXPECT_EQ(a.accumulated, 50u);
+  EXPECT_EQ(b.accumulated, 300u);
+  fakeCycles = 100;
+  b.start();
+  fakeCycles = 50;
+  b.stop();
+  EXPECT_EQ(b.accumulated, 300u);
+  EXPECT_TRUE(fatals.empty());
+}
+
 }  // namespace
