@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/report/error_record.h"
 #include "platform/base/system_memory.h"
 
 namespace {
@@ -14,12 +15,19 @@ constexpr std::size_t poolLimit = FastHeap::smallestItem + FastHeap::poolCount; 
 
 unsigned char* headerAt(void* block) { return static_cast<unsigned char*>(block) - headerSize; }
 
+// A pool item holds its header byte and, while it is free, the pool's link
+// behind it, so that a freed item still says it was freed.
+std::uint32_t poolItemSize(int index) {
+  return std::max<std::uint32_t>(static_cast<std::uint32_t>(index) + FastHeap::smallestItem,
+                                 headerSize + UniformHeap::linkSize);
+}
+
 }  // namespace
 
 FastHeap::FastHeap() {
   pools_ = static_cast<UniformHeap*>(large_.allocate(poolCount * sizeof(UniformHeap)));
   if (!pools_) throw std::bad_alloc();
-  for (int i = 0; i < poolCount; ++i) new (&pools_[i]) UniformHeap(i + smallestItem, 0, poolGrowCount);
+  for (int i = 0; i < poolCount; ++i) new (&pools_[i]) UniformHeap(poolItemSize(i), 0, poolGrowCount);
 }
 
 FastHeap::~FastHeap() {
@@ -50,10 +58,24 @@ void FastHeap::free(void* block) {
   if (header == systemBlock) {
     plat::sysFree(item);
   } else if (header < poolCount) {
-    pools_[header].free(item);
+    freeItem(item, header);
+  } else {
+    refuse(header, "free");
   }
-  // Any other header byte means the block was not made here: touching it
-  // would corrupt whatever owns it, so it is left alone.
+}
+
+// Any header byte but a pool's or the system's means the block was freed
+// already or was not made here: giving it to a pool a second time would
+// hand it out twice, and touching it would corrupt whatever owns it, so it
+// is left alone.
+void FastHeap::refuse(std::uint8_t header, const char* operation) {
+  reportWarning("fast_heap", __LINE__, "FastHeap %s of a block %s", operation,
+                header == freedBlock ? "freed already" : "not made by this heap");
+}
+
+void FastHeap::freeItem(unsigned char* item, std::uint8_t pool) {
+  pools_[pool].free(item);
+  item[0] = freedBlock;
 }
 
 void* FastHeap::reallocate(void* block, std::uint32_t size) {
@@ -65,11 +87,14 @@ void* FastHeap::reallocate(void* block, std::uint32_t size) {
     auto* moved = static_cast<unsigned char*>(plat::sysRealloc(item, std::size_t{size} + headerSize));
     return moved ? moved + headerSize : nullptr;
   }
-  if (header >= poolCount) return nullptr;
+  if (header >= poolCount) {
+    refuse(header, "reallocate");
+    return nullptr;
+  }
   void* fresh = allocate(size);
   if (!fresh) return nullptr;
   std::size_t usable = std::size_t{header} + smallestItem - headerSize;
   std::memcpy(fresh, block, std::min<std::size_t>(usable, size));
-  pools_[header].free(item);
+  freeItem(item, header);
   return fresh;
 }

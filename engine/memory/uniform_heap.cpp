@@ -19,7 +19,7 @@ void* linkOf(const void* at) {
 
 void setLink(void* at, void* link) { std::memcpy(at, &link, sizeof link); }
 
-constexpr std::size_t linkSize = sizeof(void*);
+constexpr std::size_t linkSize = UniformHeap::linkSize;
 
 }  // namespace
 
@@ -52,7 +52,7 @@ bool UniformHeap::addRawBlock(std::uint32_t count) {
   unsigned char* item = block + linkSize;
   void* previous = freeList_;
   for (std::uint32_t i = 0; i < count; ++i, item += itemSize_) {
-    setLink(item, previous);
+    setNextFree(item, previous);
     previous = item;
   }
   freeList_ = previous;
@@ -70,14 +70,14 @@ void* UniformHeap::allocate(std::uint32_t size) {
     if (!addRawBlock(growCount_)) return nullptr;
   }
   void* item = freeList_;
-  freeList_ = linkOf(item);
+  freeList_ = nextFree(item);
   return item;
 }
 
 void UniformHeap::free(void* item) {
   if (!item) return;
   CriticalSectionLock guard(*this);
-  setLink(item, freeList_);
+  setNextFree(item, freeList_);
   freeList_ = item;
 }
 
@@ -94,6 +94,16 @@ std::uint32_t UniformHeap::rawBlockCount() const {
 
 std::uint32_t UniformHeap::freeCount() const {
   std::uint32_t count = 0;
-  for (void* item = freeList_; item; item = linkOf(item)) ++count;
+  for (void* item = freeList_; item; item = nextFree(item)) ++count;
   return count;
+}
+
+// The link sits in the item's last bytes: an item longer than a link keeps
+// its first bytes while it is free.
+void* UniformHeap::nextFree(const void* item) const {
+  return linkOf(static_cast<const unsigned char*>(item) + itemSize_ - linkSize);
+}
+
+void UniformHeap::setNextFree(void* item, void* next) const {
+  setLink(static_cast<unsigned char*>(item) + itemSize_ - linkSize, next);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A pool of equal-sized items. Raw blocks come from the system allocator and
 // are cut into items; free items form a singly linked list through their
-// first bytes. Items go back to the list, never to the system, until the
-// pool is destroyed.
+// last bytes, so an item longer than a link keeps its first bytes while it
+// is free. Items go back to the list, never to the system, until the pool
+// is destroyed.
 
 #include <cstdint>
 
@@ -11,6 +12,9 @@
 
 class UniformHeap final : public Heap {
  public:
+  // The bytes of a free item's link.
+  static constexpr std::uint32_t linkSize = sizeof(void*);
+
   // A free item holds a pointer-sized link, so items are never smaller than
   // one. With a grow count of 0 the pool keeps its initial items only.
   UniformHeap(std::uint32_t itemSize, std::uint32_t initialCount, std::uint32_t growCount);
@@ -33,6 +37,8 @@ class UniformHeap final : public Heap {
 
  private:
   bool addRawBlock(std::uint32_t count);
+  void* nextFree(const void* item) const;
+  void setNextFree(void* item, void* next) const;
 
   LargeHeap rawBlocks_;
   void* blockChain_ = nullptr;  // newest raw block; each links to the previous one

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -25,8 +28,9 @@ TEST(FastHeap, PoolsHaveTheirItemSizesAndGrowBy1024) {
   for (int i = 0; i < FastHeap::poolCount; ++i) {
     SCOPED_TRACE(i);
     const UniformHeap& pool = heap.pool(i);
-    // The three smallest pools are widened to hold a free-list link.
-    EXPECT_EQ(pool.itemSize(), std::max<std::uint32_t>(i + 5, sizeof(void*)));
+    // The smallest pools are widened to hold the header byte and a
+    // free-list link behind it.
+    EXPECT_EQ(pool.itemSize(), std::max<std::uint32_t>(i + 5, 1 + sizeof(void*)));
     EXPECT_EQ(pool.growCount(), 1024u);
     EXPECT_EQ(pool.rawBlockCount(), 0u);
   }
@@ -182,6 +186,37 @@ TEST(FastHeap, SmallestPoolsKeepNeighboursIntact) {
     for (unsigned char* block : blocks) heap.free(block);
     EXPECT_EQ(heap.pool(pool).freeCount(), heap.pool(pool).rawBlockCount() * 1024u);
   }
+}
+
+// A block given back twice, or one whose header names no pool, is reported
+// and left alone: the pool would otherwise hand the same item out twice.
+TEST(FastHeap, SecondFreeAndForeignBlocksAreReportedAndChangeNothing) {
+  ReportCapture capture;
+  const std::vector<std::string>& warnings = capture.texts();
+  FastHeap heap;
+  for (std::uint32_t size : {0u, 3u, 7u, 8u, 10u, 62u}) {
+    SCOPED_TRACE(size);
+    const std::uint8_t pool = FastHeap::headerOf(heap.allocate(size));  // kept, so the pool is in use
+    void* block = heap.allocate(size);
+    heap.free(block);
+    const std::uint32_t freeBefore = heap.pool(pool).freeCount();
+    heap.free(block);
+    EXPECT_EQ(heap.reallocate(block, size + 1), nullptr);
+    EXPECT_EQ(heap.pool(pool).freeCount(), freeBefore);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(capture.reports()[0].source, "fast_heap");
+    EXPECT_NE(warnings[0].find("warning: FastHeap free of a block freed already\n"), std::string::npos);
+    EXPECT_NE(warnings[1].find("warning: FastHeap reallocate of a block freed already\n"), std::string::npos);
+    void* first = heap.allocate(size);
+    void* second = heap.allocate(size);
+    EXPECT_NE(first, second);
+    capture.clear();
+  }
+  unsigned char foreign[16] = {};
+  foreign[0] = 100;
+  heap.free(foreign + 1);
+  EXPECT_EQ(heap.reallocate(foreign + 1, 4), nullptr);
+  EXPECT_EQ(capture.countContaining("of a block not made by this heap\n"), 2u);
 }
 
 }  // namespace
