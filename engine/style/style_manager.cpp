@@ -6,6 +6,8 @@
 
 StyleManager styleManager;
 
+const char* const defaultStylePath = "gui/def_style.cfg";
+
 void StyleManager::getStyles(std::vector<Style*>& out) const {
   out.clear();
   for (Object* object : devices) {
@@ -22,14 +24,13 @@ bool StyleManager::loadStyle(const String& path) {
   // A missing or unreadable file leaves the style without cursors; the
   // windows then show none. The game goes on, but the player is told which
   // file it missed (a style named in kez.cfg may be mistyped).
+  const String stylePath = path.isEmpty() ? String(defaultStylePath) : path;
   Dictionary file;
-  if (!path.isEmpty()) {
-    if (file.Load(path)) {
-      style->loadCursors(file);
-    } else {
-      reportWarning("style_manager", __LINE__,
-                    "The style file %s could not be read: the windows have no cursors", path.text());
-    }
+  if (file.Load(stylePath)) {
+    style->loadCursors(file);
+  } else {
+    reportWarning("style_manager", __LINE__,
+                  "The style file %s could not be read: the windows have no cursors", stylePath.text());
   }
   addStyle(style);
   style->release();

@@ -23,8 +23,8 @@ class StyleManager : public ObjectManager {
   // Builds the default style from the style file and registers it. Needs
   // the image format manager for the style's pictures: without it a fatal
   // error, and false. So far only the cursors are read from the file; a
-  // file that cannot be read gives a style without them. The style has the
-  // empty name.
+  // file that cannot be read gives a style without them. An empty path
+  // reads the default style file. The style has the empty name.
   virtual bool loadStyle(const String& path);
   // The first registered style for an empty name, else the first of that
   // name; null when none.
@@ -32,3 +32,6 @@ class StyleManager : public ObjectManager {
 };
 
 extern StyleManager styleManager;
+
+// The style file read when none is named: "gui/def_style.cfg".
+extern const char* const defaultStylePath;

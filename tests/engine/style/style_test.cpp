@@ -81,4 +81,19 @@ TEST_F(StylePictures, TheStyleManagerReadsTheCursorsOfItsFile) {
   EXPECT_EQ(without.findStyle(String())->normalCursor(), nullptr);
 }
 
+// A style named by an empty text is the default style file's, so that an
+// emptied style key in kez.cfg still gives the windows their cursors.
+TEST_F(StylePictures, AnEmptyStylePathReadsTheDefaultStyleFile) {
+  tree.write("gui/default_arrow.bmp", style_test::bmp24(3, 3));
+  tree.write("gui/def_style.cfg", "cursor_normal = {Cursor( gui/default_arrow.bmp, Point( 1, 0 ) )}\r\n");
+  StyleManager manager;
+  ReportCapture warnings;
+  ASSERT_TRUE(manager.loadStyle(String()));
+  Style* style = manager.findStyle(String());
+  ASSERT_NE(style, nullptr);
+  ASSERT_NE(style->normalCursor(), nullptr);
+  EXPECT_EQ(style->normalCursor()->hotSpot(), Point(1, 0));
+  EXPECT_EQ(warnings.count(), 0u);
+}
+
 }  // namespace
