@@ -77,6 +77,13 @@ void* UniformHeap::allocate(std::uint32_t size) {
 void UniformHeap::free(void* item) {
   if (!item) return;
   CriticalSectionLock guard(*this);
+  // The head freed again would link to itself: every later request would
+  // get that one item. Checking the head costs nothing; an item deeper in
+  // the list would need a walk of it.
+  if (item == freeList_) {
+    reportWarning("uniform_heap", __LINE__, "UniformHeap item freed twice");
+    return;
+  }
   setNextFree(item, freeList_);
   freeList_ = item;
 }

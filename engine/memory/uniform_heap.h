@@ -24,6 +24,8 @@ class UniformHeap final : public Heap {
   // the pool may not grow and is empty (with the warning "UniformHeap out of
   // items"), or when the system allocator fails.
   void* allocate(std::uint32_t size) override;
+  // The item becomes the head of the free list. The head itself given back
+  // again is reported and changes nothing.
   void free(void* item) override;
   // Items all have one size: a non-null item comes back unchanged when size
   // fits in it, null when it does not (the item stays valid).

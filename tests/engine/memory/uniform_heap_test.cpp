@@ -163,4 +163,21 @@ TEST_F(UniformHeapTest, SmallItemsDoNotOverlapTheirNeighboursLinks) {
   }
 }
 
+// The item just given back, given back again, is reported: linked to
+// itself it would be handed out to every later request.
+TEST_F(UniformHeapTest, TheHeadFreedAgainIsReported) {
+  UniformHeap heap(16, 3, 0);
+  void* item = heap.allocate(16);
+  heap.free(item);
+  heap.free(item);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("): warning: UniformHeap item freed twice\n"), std::string::npos);
+  EXPECT_EQ(heap.freeCount(), 3u);
+  std::set<void*> handedOut;
+  for (int i = 0; i < 3; ++i) handedOut.insert(heap.allocate(16));
+  EXPECT_EQ(handedOut.size(), 3u);
+  EXPECT_EQ(handedOut.count(nullptr), 0u);
+  for (void* each : handedOut) heap.free(each);
+}
+
 }  // namespace
