@@ -164,6 +164,15 @@ ActionResult Trap::leaveUser(Entity& user) {
   return result;
 }
 
+EntityHandle Trap::split(std::int32_t wanted) {
+  const std::int32_t before = count;
+  EntityHandle part = Collectable::split(wanted);
+  // The whole of an armed stack carries its arming where it goes; a part
+  // taken off it would be a second armed mine, with its own blast, from one.
+  if (activated && part.isValid() && part != handle && wanted < before) part.get()->disarm();
+  return part;
+}
+
 float Trap::spacingRadius() const {
   return static_cast<float>((box.x1 - box.x0) + (box.z1 - box.z0)) * 0.25f * 0.5f;
 }

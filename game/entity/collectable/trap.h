@@ -65,6 +65,7 @@ class Trap : public Collectable {
   std::int32_t getInventoryCategory() override { return 1; }
   // Laying (user, target): see trap.cpp.
   ActionResult use(EntityHandle user, EntityHandle target) override;
+  EntityHandle split(std::int32_t count) override;
   void onEquip(EntityHandle actor, std::int32_t slot) override;
   void onUnequip(EntityHandle actor) override;
   void onAddedToInventory(EntityHandle newHolder) override { holder = newHolder; }

@@ -482,6 +482,36 @@ TEST(TrapItem, TimerCriticalFailureBlowsUpAtTheUsersFeet) {
   }
 }
 
+// A stack that is armed as one (a mission's placement) lends none of its
+// arming to a part taken off it: that would be a second mine from one.
+TEST(TrapItem, APartSplitOffAnArmedStackIsNotArmed) {
+  for (const char* type : {"Pressure Mine", "Timer Mine", "Trigger Mine"}) {
+    SCOPED_TRACE(type);
+    TrapWorld w;
+    w.world().gameTime = 5000;
+    TrapVictim& layer = w.actor(1);
+    Trap& laid = w.placedTrap(type, Vec3{30.0f, 0.0f, 30.0f});
+    laid.count = 3;
+    laid.setTrapOwner(layer.handle, EntityHandle());
+    laid.detonationTime = 9000;
+    laid.setNextGameThink(9000);
+    EntityHandle part = laid.split(1);
+    ASSERT_TRUE(part.isValid());
+    ASSERT_NE(part, laid.handle);
+    EXPECT_EQ(laid.count, 2);
+    EXPECT_TRUE(laid.activated);
+    EXPECT_EQ(laid.detonationTime, 9000);
+    auto& piece = static_cast<Trap&>(*part.get());
+    EXPECT_FALSE(piece.activated);
+    EXPECT_LE(piece.detonationTime, 0);
+    EXPECT_EQ(piece.count, 1);
+    w.world().gameTime = 10000;
+    piece.gameThink();
+    EXPECT_EQ(piece.destroying, 0) << "the part does not go off";
+    for (const EntityHandle& mine : w.world().triggerMines) EXPECT_NE(mine, part);
+  }
+}
+
 TEST(TrapItem, FrequencyIsAWholeNumberAndWrongKindsReport) {
   TrapWorld w;
   TrapVictim& user = w.actor(1);
