@@ -164,6 +164,25 @@ ActionResult Trap::leaveUser(Entity& user) {
   return result;
 }
 
+EntityHandle Trap::takeRestOfStack() {
+  if (count <= 1) return EntityHandle();
+  // A unique item answers a split with itself: it stays whole.
+  const EntityHandle rest = split(count - 1);
+  return rest == handle ? EntityHandle() : rest;
+}
+
+void Trap::giveBackRest(Entity& user, EntityHandle rest) {
+  Entity* part = rest.get();
+  if (!rest.isValid()) return;
+  const std::int32_t parts = part->getCount();
+  // Not armed, this trap takes its own kind back; an armed one merges with
+  // nothing, and the rest goes to the user's pack or, refused, to its feet.
+  if (merge(rest, parts)) return;
+  EntityHandle out;
+  if (user.addItem(rest, out, parts, false).flags != 0 && theWorld != nullptr)
+    theWorld->putOnGround(rest, parts, user.position);
+}
+
 EntityHandle Trap::split(std::int32_t wanted) {
   const std::int32_t before = count;
   EntityHandle part = Collectable::split(wanted);
@@ -229,10 +248,16 @@ ActionResult Trap::use(EntityHandle user, EntityHandle target) {
     result.key = "trapCannotLay";
     return result;
   }
+  // One mine of a stack is laid; the others stay with the user.
+  const EntityHandle rest = takeRestOfStack();
   moveToEntity(layer);
   const ActionResult left = leaveUser(layer);
-  if (left.flags != 0) return left;
+  if (left.flags != 0) {
+    giveBackRest(layer, rest);
+    return left;
+  }
   setTrapOwner(owner, target);
+  giveBackRest(layer, rest);
   if (criticalFailure(roll) && !hasPerk(layer, "crazyBomber")) {
     result.flags |= 0x002;
     detonate();
@@ -325,12 +350,18 @@ void Trap::setTimer(EntityHandle user, float seconds) {
   const std::int32_t chance = addSaturated(truncateSaturated(static_cast<float>(trapsSkill(setter)) * 1.5f),
                                            -std::int64_t{difficulty});
   const SkillRoll roll = rollSkillCheck(user, chance, 0);
+  // The timer is set on one mine of a stack; the others stay unarmed with
+  // the user.
+  const EntityHandle rest = takeRestOfStack();
   if (criticalFailure(roll) && !hasPerk(setter, "crazyBomber")) {
     // The clock slips: it goes off in the setter's hands.
     moveToEntity(setter);
     if (leaveUser(setter).flags == 0) {
       setTrapOwner(user, user);
+      giveBackRest(setter, rest);
       detonate();
+    } else {
+      giveBackRest(setter, rest);
     }
     return;
   }
@@ -346,6 +377,7 @@ void Trap::setTimer(EntityHandle user, float seconds) {
   const float delay = std::max(factor * seconds * 1000.0f, 0.0f);
   detonationTime = std::max<std::int64_t>(addTruncatedSaturated(world->gameTime, delay), 1);
   setTrapOwner(user, user);
+  giveBackRest(setter, rest);
   setNextGameThink(detonationTime);
 }
 

@@ -182,6 +182,11 @@ class Trap : public Collectable {
   // Out of the user's hand (or, failing that, out of its pack): the final
   // result code counts.
   ActionResult leaveUser(Entity& user);
+  // Splits all but one item off a stack, to be armed alone.
+  EntityHandle takeRestOfStack();
+  // The rest of the stack back to this trap, if it is still unarmed, else
+  // to the user's pack, else to the user's feet.
+  void giveBackRest(Entity& user, EntityHandle rest);
   // The radius of the laying's spacing search: half the footprint.
   float spacingRadius() const;
   // Whether another trap lies within the spacing radius of a point.

@@ -482,6 +482,33 @@ TEST(TrapItem, TimerCriticalFailureBlowsUpAtTheUsersFeet) {
   }
 }
 
+// A mine is laid or set one at a time: the rest of the stack it came from
+// stays with the user, unarmed, instead of going off with it as one.
+TEST(TrapItem, LayingOrSettingATimerArmsOneItemOfAStack) {
+  for (const bool timer : {false, true}) {
+    SCOPED_TRACE(timer ? "timer" : "laying");
+    TrapWorld w;
+    TrapVictim& user = w.actor(1);
+    user.attributes.skills[Skills::traps] = 80;
+    givePerk(user, "demolitionExpert");
+    Trap& trap = w.trap(timer ? "Timer Mine" : "Pressure Mine");
+    trap.count = 3;
+    if (timer) {
+      trap.setTimer(user.handle, 20.0f);
+    } else {
+      EXPECT_EQ(trap.use(user.handle, EntityHandle()).flags, 0);
+    }
+    EXPECT_TRUE(trap.activated);
+    EXPECT_EQ(trap.count, 1);
+    EntityHandleList items = user.getItems();
+    ASSERT_EQ(items.size(), 1u);
+    Entity& rest = *items.front().get();
+    EXPECT_EQ(rest.getCount(), 2);
+    EXPECT_FALSE(rest.isArmed());
+    EXPECT_EQ(rest.itemType, trap.itemType);
+  }
+}
+
 // A stack that is armed as one (a mission's placement) lends none of its
 // arming to a part taken off it: that would be a second mine from one.
 TEST(TrapItem, APartSplitOffAnArmedStackIsNotArmed) {
