@@ -108,6 +108,14 @@ void Door::stream(EntityStream& s) {
 
 void Door::postLoad() {
   Usable::postLoad();
+  // A door an explosion broke comes back broken: its state is not stored,
+  // and read as closed it would block and work again.
+  if (broken != 0) {
+    setClosed();
+    setState(stateDeath);
+    flags |= MapObjectCore::flag0001;
+    return;
+  }
   if (open) {
     state = stateOpened;
     setOpen();
@@ -356,8 +364,10 @@ void Door::takeDamage(CombatMessage& message) {
   if (!(message.weapon.get()->getDamageBaseType() == "explode")) return;
   setState(stateDeath);
   setClosed();
-  // A broken door no longer blocks.
+  // A broken door no longer blocks; the Broken flag keeps it broken in the
+  // door's record.
   flags |= MapObjectCore::flag0001;
+  broken = 1;
 }
 
 // ---- Trap door.

@@ -73,6 +73,32 @@ TEST(DoorStream, FieldsReadBackAndALockedDoorBecomesLockable) {
   EXPECT_NE(copy.flags & MapObjectCore::flag0001, 0);
 }
 
+// A door an explosion broke is still broken after a saved game is loaded:
+// it no longer blocks, and no use, script or sensor brings it back.
+TEST(DoorStream, ABrokenDoorStaysBrokenThroughItsRecord) {
+  DoorWorld w;
+  Door& door = taggedLockedDoor(w);
+  door.setSprite(doorSprite);
+  door.postLoad();
+  auto& weapon = w.plain<WeaponDouble>();
+  weapon.damageType = "explode";
+  CombatMessage message;
+  message.weapon = weapon.handle;
+  door.takeDamage(message);
+  ASSERT_EQ(door.state, String("Death"));
+  const std::string bytes = doorRecordBytes(door);
+  auto& copy = w.plain<RecordingDoor>();
+  ASSERT_TRUE(readDoorRecord(copy, bytes));
+  copy.setSprite(doorSprite);
+  copy.postLoad();
+  EXPECT_EQ(copy.state, String("Death"));
+  EXPECT_NE(copy.flags & MapObjectCore::flag0001, 0) << "a broken door does not block";
+  EXPECT_FALSE(copy.open);
+  copy.setLocked(false);
+  copy.setActivated(true);
+  EXPECT_EQ(copy.state, String("Death"));
+}
+
 // The seeds of the fuzz target door_stream are what the writer makes of
 // a tagged locked door and of a rotating door, each behind the byte that
 // picks its class: kept in step with it here, and written anew with
