@@ -42,6 +42,22 @@ std::string written(const Recording& recording) {
   return std::string(bytes.text(), bytes.length());
 }
 
+// The recording's bytes with the network ids of its player list set to 0.
+// The network layer numbers connections across the whole process, so those
+// ids tell how many sessions the process ran before this one; nothing the
+// game plays back reads them.
+std::string writtenWithoutNetworkIds(Recording& recording) {
+  PlayerListMessage list;
+  EXPECT_TRUE(decodePlayerList(recording.playerListBlock.data(),
+                               static_cast<std::int32_t>(recording.playerListBlock.size()), list));
+  for (LobbyPlayer& player : list.players) player.setup.networkId = 0;
+  const MessageBytes kept = recording.playerListBlock;
+  recording.playerListBlock = encodePlayerList(list);
+  std::string bytes = written(recording);
+  recording.playerListBlock = kept;
+  return bytes;
+}
+
 // Plays the recording back as its recorded player until the tick, and
 // answers what lockstep keeps there.
 std::string playBackToTick(const Recording& recording, std::int32_t tick) {
@@ -101,7 +117,9 @@ TEST(SampleReplay, PlayingItBackGivesTheRecordedRunsStateAtItsTick) {
     std::string recordedState;
     const std::int32_t tick = recordSampleGame(recorded, 400, &recordedState);
     ASSERT_GE(tick, 400);
-    EXPECT_TRUE(written(recorded) == replay);
+    EXPECT_TRUE(written(read) == replay);
+    // The same game, whatever sessions this process ran before it.
+    EXPECT_TRUE(writtenWithoutNetworkIds(recorded) == writtenWithoutNetworkIds(read));
     std::int32_t commands = 0;
     for (const auto& frame : read.frames) commands += frame->commandCount();
     EXPECT_GT(commands, 10) << "the squad was ordered about";
