@@ -29,6 +29,10 @@ class WMovieWindow : public WWindow {
   // A frame step, then the finished test: a player that has finished (or a
   // stop request) closes the window with closeCancel.
   void onTick() override;
+  // Draws the window while it runs modally: the window manager draws no
+  // window tree, so a modal frame is where the window first draws and its
+  // movies start. Without it, a window run modally would wait for ever.
+  void onModalTick() override { draw(); }
   void onKeyPress(std::int32_t key);
   void onMousePress();
   // The window closes on its next tick.

@@ -160,6 +160,49 @@ TEST_F(MovieWindowTest, AWindowMadeWithoutADisplayPlaysOnItsManagersDisplay) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// As the campaign plays its queued movie: a window under the manager, run
+// modally by a main loop that ticks the windows each frame and nothing else.
+// The window starts its movies in its first frame, plays them to the end and
+// ends the run; a bound stops a run that would wait for ever.
+TEST_F(MovieWindowTest, AModalRunPlaysTheMoviesAndEnds) {
+  struct Frames : Application {
+    bool processEvents() override { return false; }
+    void process() override {
+      movie_test::now += 100;
+      if (manager != nullptr) manager->tick();
+      if (++frames >= bound) quit();
+    }
+    void draw() override {
+      if (manager != nullptr) manager->refresh();
+    }
+    bool init() override { return true; }
+    void uninit() override {}
+    WWindowManager* manager = nullptr;
+    int frames = 0;
+    int bound = 200;
+  } application;
+  WWindowManager manager(application, nullptr);
+  application.manager = &manager;
+  manager.openDisplay(&display);
+  WWindow client;
+  client.manager = &manager;
+  manager.setRoot(&client);
+  auto* movie = new WMovieWindow(nullptr);
+  client.addChild(movie);
+  movie->setMovies({String("a.avi"), String("b.avi")});
+  std::unique_ptr<WMovieWindow> owned(movie);
+  const std::int32_t code = movie->runModal();
+  manager.setRoot(nullptr);
+
+  EXPECT_EQ(code, WWindow::closeCancel);
+  EXPECT_LT(application.frames, application.bound);
+  EXPECT_FALSE(application.quitRequested());
+  // The last frame of the last movie stays on the screen.
+  EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
+  EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(MovieWindowTest, OnlyTheSkipKeysSkip) {
   struct Case {
     std::int32_t key;
