@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/file/string_file.h"
+#include "engine/math/saturating.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
@@ -54,7 +55,11 @@ std::int32_t Campaign::drawGroupEntities(const String& name, std::vector<String>
   const EncounterGroup& group = groups[static_cast<std::size_t>(index)];
   if (group.entityFiles.empty()) return 0;
   Random& random = theWorld->random;
-  const auto n = static_cast<std::int32_t>(random.range(group.minimum, group.maximum));
+  // A count from a damaged campaign file (no number, or beyond what a
+  // World holds) draws no more names than a World has entities: past
+  // that, every name would only fail to find a place.
+  const std::int32_t n = std::min(truncateSaturated(random.range(group.minimum, group.maximum)),
+                                  static_cast<std::int32_t>(World::maxEntities));
   std::int64_t total = 0;
   for (std::size_t i = 0; i < group.entityFiles.size(); ++i)
     total += i < group.weights.size() ? std::max(group.weights[i], 0) : 0;

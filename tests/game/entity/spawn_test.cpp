@@ -525,6 +525,49 @@ TEST_F(SpawnTest, ARandomEncounterRanksASpawnPointAtNoPlaceLast) {
   theCampaign = savedCampaign;
 }
 
+// A group's count from a damaged campaign file (no number, or more than a
+// World holds) draws at most as many names as a World has entities, one
+// generator step each; a count in range draws its trunc(range(min, max)).
+TEST_F(SpawnTest, AnEncounterGroupDrawsNoMoreNamesThanAWorldHolds) {
+  Campaign campaign;
+  Campaign::EncounterGroup pack;
+  pack.name = "pack";
+  pack.entityFiles = {"entities/encounter/wolf.ent"};
+  pack.weights = {1};
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  constexpr auto most = static_cast<std::int32_t>(World::maxEntities);
+  struct Case {
+    float minimum;
+    float maximum;
+    std::int32_t names;
+  };
+  const Case cases[] = {
+      {3.0f, 3.0f, 3},
+      {nan, nan, 0},
+      {nan, 4.0f, 0},
+      {-infinity, -infinity, 0},
+      {100000.0f, 100000.0f, most},
+      {1e30f, 1e30f, most},
+      {1.0f, infinity, most},
+      {-5.0f, -5.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.minimum << " " << c.maximum);
+    pack.minimum = c.minimum;
+    pack.maximum = c.maximum;
+    campaign.groups = {pack};
+    w.world().random.setSeed(5);
+    std::vector<String> names;
+    EXPECT_EQ(campaign.drawGroupEntities("pack", names), c.names);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(c.names));
+    // One step for the count, one for each name.
+    Random expected(5);
+    for (std::int32_t i = 0; i <= c.names; ++i) expected.draw();
+    EXPECT_EQ(w.world().random.seed(), expected.seed());
+  }
+}
+
 TEST_F(SpawnTest, TheCampaignKeepsItsPartyAsEntityFiles) {
   World& world = w.world();
   Campaign campaign;
