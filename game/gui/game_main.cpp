@@ -25,7 +25,7 @@ WGameMain* WGameMain::singleton = nullptr;
 WGameMain::WGameMain(WWindow* parent, Client* gameClient)
     : Client::ClientWindow(parent), client(gameClient), worldView(new WGameWorld(this)) {
   if (parent != nullptr) resize(Point(parent->width(), parent->height()));
-  worldView->localPlayer = localPlayer();
+  worldView->setLocalPlayer(localPlayer());
   singleton = this;
   if (theWorld != nullptr) theWorld->worldHandler = this;
   eventManager.addListener(EventCallback(this, &WGameMain::onKeyPress), KeyPressEvent::staticType());
@@ -51,7 +51,7 @@ bool WGameMain::isPlayerControlled(Entity& entity) { return entity.isAlive(); }
 void WGameMain::ensureSelection() {
   // The squads exist now: the world view learns whose it commands.
   Player* local = localPlayer();
-  worldView->localPlayer = local;
+  worldView->setLocalPlayer(local);
   if (local == nullptr) return;
   // A selection that exists (a saved game's) names the current member: the
   // one the player was commanding stays the one the screens act for.

@@ -33,9 +33,9 @@ void WGameWorld::centreOnEntity(EntityHandle handle) {
   }
   Entity* entity = handle.get();
   glideTo(entity->position);
-  if (localPlayer != nullptr &&
-      localPlayer->getMemberIndex(handle) < static_cast<std::int32_t>(localPlayer->squad.size()))
-    localPlayer->currentMember = handle;
+  Player* local = localPlayer();
+  if (local != nullptr && local->getMemberIndex(handle) < static_cast<std::int32_t>(local->squad.size()))
+    local->currentMember = handle;
 }
 
 bool WGameWorld::drawView(Display& display) {

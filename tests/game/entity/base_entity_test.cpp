@@ -582,7 +582,7 @@ TEST_F(BaseEntityTest, GroundMarkersByTheLocalPlayersView) {
   member.playerIndex = 1;
   world.players[1].squad.push_back(member.handle);
   WMapWindow window;
-  window.localPlayer = &world.players[1];
+  window.setLocalPlayer(&world.players[1]);
   WMapWindow::current = &window;
 
   struct Case {
