@@ -1,7 +1,18 @@
 #include "game/gui/movie_window.h"
 
+#include "engine/event/event_callback.h"
+#include "engine/event/event_manager.h"
+#include "engine/event/input_events.h"
 #include "engine/event/keys.h"
 #include "engine/window/window_manager.h"
+
+WMovieWindow::WMovieWindow(Display* display) : display_(display) {
+  // The window manager routes no input to windows: without these the
+  // player could not skip a movie.
+  eventManager.addListener(EventCallback(this, &WMovieWindow::onKeyPressEvent), KeyPressEvent::staticType());
+  eventManager.addListener(EventCallback(this, &WMovieWindow::onMousePressEvent),
+                           MousePressEvent::staticType());
+}
 
 WMovieWindow::~WMovieWindow() {
   if (playing_) player_.close();
@@ -39,6 +50,10 @@ void WMovieWindow::onKeyPress(std::int32_t key) {
 void WMovieWindow::onMousePress() {
   if (playing_ && !closed_) player_.nextFile();
 }
+
+void WMovieWindow::onKeyPressEvent(const KeyPressEvent& event) { onKeyPress(event.key); }
+
+void WMovieWindow::onMousePressEvent(const MousePressEvent&) { onMousePress(); }
 
 void WMovieWindow::onClose() {
   if (playing_) player_.close();

@@ -12,12 +12,15 @@
 #include "engine/window/window.h"
 
 class Display;
+class KeyPressEvent;
+class MousePressEvent;
 
 class WMovieWindow : public WWindow {
  public:
   // The movies play on the display's back buffer; without one, on that of
   // the window manager the window has when it is first drawn.
-  explicit WMovieWindow(Display* display) : display_(display) {}
+  // Listens for the player's key and mouse presses.
+  explicit WMovieWindow(Display* display);
   // Closes the player.
   ~WMovieWindow() override;
 
@@ -48,6 +51,10 @@ class WMovieWindow : public WWindow {
   RectList takeDirtyRegion();
 
  private:
+  // The program's input events, handed to onKeyPress and onMousePress.
+  void onKeyPressEvent(const KeyPressEvent& event);
+  void onMousePressEvent(const MousePressEvent& event);
+
   Display* display_;
   bool stopRequested_ = false;
   bool playing_ = false;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/event/event_manager.h"
+#include "engine/event/input_events.h"
 #include "engine/event/keys.h"
 #include "engine/window/window_manager.h"
 #include "platform/movie/movie_system.h"
@@ -201,6 +203,39 @@ TEST_F(MovieWindowTest, AModalRunPlaysTheMoviesAndEnds) {
   EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
   EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
   EXPECT_TRUE(warnings.empty());
+}
+
+// The player's keys and mouse presses reach the window as the program's
+// input events: a skip key or a press skips to the next movie.
+TEST_F(MovieWindowTest, TheInputEventsSkipToTheNextMovie) {
+  const auto press = [](std::uint8_t key) {
+    eventManager.postEvent(KeyPressEvent(0, 0, key, 0));
+    eventManager._flushEvents();
+  };
+  const auto click = [] {
+    MouseButtonPayload payload;
+    payload.button = keyLButton;
+    eventManager.postEvent(MousePressEvent(payload));
+    eventManager._flushEvents();
+  };
+  window.setMovies({String("a.avi"), String("b.avi"), String("a.avi")});
+  window.draw();
+  press('a');
+  EXPECT_EQ(MoviePlayer::playlistIndex(), 0);
+  press(keyEscape);
+  EXPECT_EQ(MoviePlayer::playlistIndex(), 1);
+  click();
+  EXPECT_EQ(MoviePlayer::playlistIndex(), 2);
+
+  press(keySpace);
+  EXPECT_TRUE(window.isPlaying());
+  EXPECT_EQ(MoviePlayer::playlistIndex(), 3);
+  // A closed window hears nothing more.
+  window.onTick();
+  ASSERT_TRUE(window.isClosed());
+  press(keySpace);
+  click();
+  EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
 }
 
 TEST_F(MovieWindowTest, OnlyTheSkipKeysSkip) {
