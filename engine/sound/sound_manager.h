@@ -161,6 +161,11 @@ class SoundManager : public EventDevice {
   // A sample taken for a new sound ends whatever record still claims it.
   void releaseClaims(const SoundSample* sample);
   void restart(ChannelRecord& record);
+  // The record's distance to the listener and the pan that follows from it.
+  void measure(ChannelRecord& record, float listenerX, float listenerY, float listenerZ);
+  // A positioned sound on a 2D sample, where the library does not place it:
+  // its volume falls with its distance and its sample takes its pan.
+  void attenuateOn2D(ChannelRecord& record);
   void closeMusicStream();
   // Reads the file through the file manager and opens it as a stream.
   plat::SoundStream* openMusicFile(const String& path);

@@ -214,6 +214,12 @@ void SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int3
   }
   claimSample(chosen, type, record, true);
   chosen->setVolume(finalVolume);
+  // A positioned sound starts where it is, not at full level in the centre
+  // until the next position update: a short one would be over by then.
+  if (record && record->positional) {
+    measure(*record, listenerX, listenerY, listenerZ);
+    attenuateOn2D(*record);
+  }
   if (loop) plat::setSampleLoopCount(chosen->handle2D, 0);
   chosen->start();
 }
@@ -369,8 +375,7 @@ void SoundManager::restart(ChannelRecord& record) {
   sound->release();
 }
 
-void SoundManager::updatePositions(float lx, float ly, float lz) {
-  if (records_.empty()) return;
+void SoundManager::measure(ChannelRecord& r, float lx, float ly, float lz) {
   if (!panAxisSet_) {
     float s = 1.0f / std::sqrt(3.0f);
     panAxis_[0] = s;
@@ -378,21 +383,40 @@ void SoundManager::updatePositions(float lx, float ly, float lz) {
     panAxis_[2] = -s;
     panAxisSet_ = true;
   }
+  float dx = r.x - lx;
+  float dy = r.y - ly;
+  float dz = r.z - lz;
+  r.distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (r.distance < nearDistance || !(r.minDistance > 0.0f) || !std::isfinite(r.distance)) {
+    // No direction (at the listener), or no distance model (no minimum
+    // distance): the centre.
+    r.pan = 64.0f;
+  } else {
+    float side = (panAxis_[0] * dx + panAxis_[1] * dy + panAxis_[2] * dz) / r.distance;
+    r.pan = std::clamp(64.0f + 32.0f * side, 0.0f, 127.0f);
+  }
+}
+
+void SoundManager::attenuateOn2D(ChannelRecord& r) {
+  std::int32_t volume = sfxVolume;
+  if (std::isnan(r.distance) && r.minDistance > 0.0f) {
+    volume = 0;  // out of reach
+  } else if (r.distance >= nearDistance && r.minDistance > 0.0f && r.distance >= r.minDistance) {
+    volume = levelFrom(r.minDistance / r.distance * static_cast<float>(sfxVolume), sfxVolume);
+  }
+  r.currentVolume = clampLevel(volume);
+  if (r.sample) {
+    r.sample->setVolume(r.currentVolume);
+    r.sample->setPan(levelFrom(r.pan, 64));
+  }
+}
+
+void SoundManager::updatePositions(float lx, float ly, float lz) {
+  if (records_.empty()) return;
 
   for (std::size_t i = 0; i < records_.size();) {
     ChannelRecord& r = records_[i];
-    float dx = r.x - lx;
-    float dy = r.y - ly;
-    float dz = r.z - lz;
-    r.distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (r.distance < nearDistance || !(r.minDistance > 0.0f) || !std::isfinite(r.distance)) {
-      // No direction (at the listener), or no distance model (no minimum
-      // distance): the centre.
-      r.pan = 64.0f;
-    } else {
-      float side = (panAxis_[0] * dx + panAxis_[1] * dy + panAxis_[2] * dz) / r.distance;
-      r.pan = std::clamp(64.0f + 32.0f * side, 0.0f, 127.0f);
-    }
+    measure(r, lx, ly, lz);
     // A distance that is not a number is out of reach, as one past the
     // maximum is.
     if (r.playing && r.positional && !(r.distance <= r.maxDistance) && r.loop) {
@@ -429,18 +453,11 @@ void SoundManager::updatePositions(float lx, float ly, float lz) {
     }
   }
 
+  // Measured again: a loop restarted above was placed against the stored
+  // listener, which may not be this one.
   for (ChannelRecord& r : records_) {
     if (!r.playing || !r.positional || !r.on2D) continue;
-    std::int32_t volume = sfxVolume;
-    if (std::isnan(r.distance) && r.minDistance > 0.0f) {
-      volume = 0;  // out of reach
-    } else if (r.distance >= nearDistance && r.minDistance > 0.0f && r.distance >= r.minDistance) {
-      volume = levelFrom(r.minDistance / r.distance * static_cast<float>(sfxVolume), sfxVolume);
-    }
-    r.currentVolume = clampLevel(volume);
-    if (r.sample) {
-      r.sample->setVolume(r.currentVolume);
-      r.sample->setPan(levelFrom(r.pan, 64));
-    }
+    measure(r, lx, ly, lz);
+    attenuateOn2D(r);
   }
 }

@@ -465,10 +465,10 @@ TEST_F(ChannelTest, StopAllAndReleaseAllChannels) {
   EXPECT_EQ(plat::streamStatus(soundManager.musicStream()), plat::soundStatus::stopped);
 }
 
-// Positioned sounds played on 2D samples (no 3D provider) are panned and
-// attenuated by the position update.
+// Positioned sounds played on 2D samples (no 3D provider, or stereo data)
+// are panned and attenuated from the start, and again by the position
+// update.
 TEST_F(ChannelTest, PositionUpdatePansAndAttenuates) {
-  soundManager.set3DProvider(0);
   soundManager.setSfxVolume(120);
   const float s = 1.0f / std::sqrt(3.0f);
   struct Case {
@@ -487,11 +487,7 @@ TEST_F(ChannelTest, PositionUpdatePansAndAttenuates) {
       {"at the listener, minimum 0", 0, 0, 0, 0, 64, 120},
       {"minimum 0", 0, 0, 30, 0, 64, 120},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    soundManager.play3DSound(1, mono, c.x, c.y, c.z, 0, 0, 0, c.minDistance, 100, true, 2);
-    ASSERT_TRUE(record(1)->on2D);
-    soundManager.updatePositions(0, 0, 0);
+  auto expectPlaced = [](const Case& c) {
     const ChannelRecord* r = record(1);
     EXPECT_NEAR(r->pan, c.pan, 1e-4);
     EXPECT_EQ(r->currentVolume, c.volume);
@@ -499,6 +495,23 @@ TEST_F(ChannelTest, PositionUpdatePansAndAttenuates) {
     EXPECT_EQ(state.volume, c.volume);
     EXPECT_EQ(state.pan, static_cast<std::int32_t>(r->pan));  // truncated
     EXPECT_FLOAT_EQ(r->distance, std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z));
+  };
+  for (const bool stereoData : {false, true}) {
+    SCOPED_TRACE(stereoData ? "stereo data, provider open" : "mono data, no provider");
+    soundManager.set3DProvider(stereoData ? 1 : 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      soundManager.play3DSound(1, stereoData ? stereo : mono, c.x, c.y, c.z, 0, 0, 0, c.minDistance, 100,
+                               true, 2);
+      ASSERT_TRUE(record(1)->on2D);
+      ASSERT_TRUE(soundManager.isPlaying(1));
+      {
+        SCOPED_TRACE("at the start");
+        expectPlaced(c);
+      }
+      soundManager.updatePositions(0, 0, 0);
+      expectPlaced(c);
+    }
   }
 }
 
