@@ -116,7 +116,10 @@ struct NativeAudio {
 // SDL's reader allocates what a chunk header claims before it reads, so the
 // chunk sizes are checked against the file first: every chunk must lie
 // inside the file (the pad byte after an odd last chunk excepted), and there
-// must be a data chunk whose decoding stays within maxDecodedBytes.
+// must be a data chunk whose decoding stays within maxDecodedBytes. Only the
+// chunks inside the RIFF chunk count, as for SDL's reader: bytes after it
+// (a tag some tools append) are not chunks, whatever they seem to claim. A
+// RIFF length of 0 is taken as unknown, running to the end of the file.
 bool checkWavChunks(const void* data, std::uint32_t size, std::string& error) {
   WavInfo info;
   if (!readWavInfo(data, size, info)) {
@@ -124,10 +127,14 @@ bool checkWavChunks(const void* data, std::uint32_t size, std::string& error) {
     return false;
   }
   auto* p = static_cast<const std::uint8_t*>(data);
+  const std::uint32_t riffLength = readLe32(p + 4);
+  const std::uint64_t riffEnd = riffLength == 0 ? size : 8u + static_cast<std::uint64_t>(riffLength);
   std::uint64_t pos = 12;
   std::uint64_t dataLength = 0;
   bool haveData = false;
-  while (pos + 8 <= size) {
+  // A header that starts inside the RIFF chunk is read even when it ends
+  // past it.
+  while (pos < riffEnd && pos + 8 <= size) {
     std::uint32_t length = readLe32(p + pos + 4);
     if (pos + 8 + length > size) {
       error = "bad WAV data: truncated chunk";

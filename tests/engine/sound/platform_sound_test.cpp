@@ -214,6 +214,34 @@ TEST(SoundFiles, RefusesHostileAndTruncatedFiles) {
   }
 }
 
+// Bytes after the RIFF chunk are not part of the sound: some tools append a
+// tag there. They are not read as chunks, so whatever length they seem to
+// claim does not make a good file unreadable.
+TEST(SoundFiles, IgnoresBytesAfterTheRiffChunk) {
+  const std::vector<std::int16_t> samples = sine(500, 1, 44100, 440, 8000);
+  const std::string wav = wavPcm16(1, 44100, samples);
+  std::string tag = "TAG" + std::string("A title of thirty letters.....") + std::string(95, '\0');
+  std::string claim = "junk";
+  sound_test::put32(claim, 0x7fffffff);
+  struct Case {
+    const char* name;
+    std::string trailer;
+  } cases[] = {
+      {"an ID3v1 tag", tag},
+      {"a chunk header claiming 2 GiB", claim},
+      {"zero bytes", std::string(16, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = wav + c.trailer;
+    plat::PcmSound pcm;
+    std::string error;
+    ASSERT_TRUE(plat::decodeSoundFile(image.data(), u32(image), ".wav", 44100, false, pcm, error)) << error;
+    EXPECT_EQ(pcm.channels, 1);
+    EXPECT_EQ(pcm.samples, samples);
+  }
+}
+
 TEST(SoundFiles, DecodesToWavImages) {
   std::string pcm = wavPcm16(2, 22050, sine(500, 2, 22050, 300, 7000));
   std::vector<std::uint8_t> image;
