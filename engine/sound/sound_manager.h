@@ -155,9 +155,10 @@ class SoundManager : public EventDevice {
   // and, for a sound with an id, keeps the record in place of a playing one
   // of that id.
   Sound* keepRecord(ChannelRecord& record);
-  void startOn2D(std::int32_t id, Sound* sound, bool loop, std::int32_t type);
-  void startOn3D(std::int32_t id, Sound* sound, float x, float y, float z, float vx, float vy, float vz,
-                 float minDistance, float maxDistance, bool loop, std::int32_t type);
+  // Each answers the sample the sound started on, or null.
+  SoundSample* startOn2D(std::int32_t id, Sound* sound, bool loop, std::int32_t type);
+  SoundSample* startOn3D(std::int32_t id, Sound* sound, float x, float y, float z, float vx, float vy,
+                         float vz, float minDistance, float maxDistance, bool loop, std::int32_t type);
   // A sample taken for a new sound ends whatever record still claims it.
   void releaseClaims(const SoundSample* sample);
   void restart(ChannelRecord& record);

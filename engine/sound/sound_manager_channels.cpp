@@ -169,10 +169,15 @@ void SoundManager::play3DSound(std::int32_t id, const String& path, float x, flo
   record.on2D = 0;
   Sound* sound = keepRecord(record);
   if (!sound) return;
-  if (record.stereo) {
-    startOn2D(id, sound, loop, type);
-  } else {
-    startOn3D(id, sound, x, y, z, vx, vy, vz, minDistance, maxDistance, loop, type);
+  SoundSample* started =
+      record.stereo ? startOn2D(id, sound, loop, type)
+                    : startOn3D(id, sound, x, y, z, vx, vy, vz, minDistance, maxDistance, loop, type);
+  // Without a channel there is no record for the position update to place,
+  // so the sound is placed once, as it starts.
+  if (id == 0 && started && !started->is3D()) {
+    record.sample = started;
+    measure(record, listenerX, listenerY, listenerZ);
+    attenuateOn2D(record);
   }
   sound->release();
 }
@@ -185,12 +190,12 @@ void SoundManager::releaseClaims(const SoundSample* sample) {
   }
 }
 
-void SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int32_t type) {
+SoundSample* SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int32_t type) {
   ChannelRecord* record = findRecord(id);
-  if (record && (record->playing || record->sampleIndex != -1)) return;
+  if (record && (record->playing || record->sampleIndex != -1)) return nullptr;
   // A sound without data, or whose damaged data was refused (and reported)
   // before, takes no sample from another sound.
-  if (sound->unplayable || !sound->data || sound->size <= 0) return;
+  if (sound->unplayable || !sound->data || sound->size <= 0) return nullptr;
   if (id == 0) loop = false;
   std::int32_t tv = typeVolume(type);
   std::int32_t base = record ? record->currentVolume : 127;
@@ -200,7 +205,7 @@ void SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int3
   SoundSample* chosen =
       takeSample(pool2D_, type, id, static_cast<float>(finalVolume),
                  [](const SoundSample& sample) { return static_cast<float>(sample.volume); });
-  if (!chosen) return;
+  if (!chosen) return nullptr;
 
   releaseClaims(chosen);
   plat::initSample(chosen->handle2D);
@@ -210,7 +215,7 @@ void SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int3
     reportWarning("sound_manager", __LINE__, "Sound %s could not be played: %s", sound->path.text(),
                   plat::soundLastError());
     sound->unplayable = 1;
-    return;
+    return nullptr;
   }
   claimSample(chosen, type, record, true);
   chosen->setVolume(finalVolume);
@@ -222,26 +227,27 @@ void SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, std::int3
   }
   if (loop) plat::setSampleLoopCount(chosen->handle2D, 0);
   chosen->start();
+  return chosen;
 }
 
-void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, float z, float vx, float vy, float vz,
-                             float minDistance, float maxDistance, bool loop, std::int32_t type) {
+SoundSample* SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, float z, float vx,
+                                     float vy, float vz, float minDistance, float maxDistance, bool loop,
+                                     std::int32_t type) {
   (void)vx;
   (void)vy;
   (void)vz;
   ChannelRecord* record = findRecord(id);
-  if (record && (record->playing || record->sampleIndex != -1)) return;
-  if (sound->unplayable) return;
+  if (record && (record->playing || record->sampleIndex != -1)) return nullptr;
+  if (sound->unplayable) return nullptr;
   if (id == 0) loop = false;
   if (!provider_ || sound->unplayableIn3D) {
     if (record) record->on2D = 1;
-    startOn2D(id, sound, loop, type);
-    return;
+    return startOn2D(id, sound, loop, type);
   }
 
   if (!sound->data || sound->size <= 0) {
     reportWarning("sound_manager", __LINE__, "Couldn't load 3d sound file");
-    return;
+    return nullptr;
   }
 
   // The farthest sample of the type gives way to a nearer sound.
@@ -252,12 +258,11 @@ void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, fl
         return nearnessPriority(distanceBetween(sample.x, sample.y, sample.z, listenerX, listenerY, listenerZ));
       },
       &refused);
-  if (refused) return;
+  if (refused) return nullptr;
   if (!chosen) {
     reportWarning("sound_manager", __LINE__, "No 3d sound samples available");
     if (record) record->on2D = 1;
-    startOn2D(id, sound, loop, type);
-    return;
+    return startOn2D(id, sound, loop, type);
   }
 
   releaseClaims(chosen);
@@ -266,8 +271,7 @@ void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, fl
     reportWarning("sound_manager", __LINE__, "couldn't link 3d sound %s to 3d sample", sound->path.text());
     sound->unplayableIn3D = 1;
     if (record) record->on2D = 1;
-    startOn2D(id, sound, loop, type);
-    return;
+    return startOn2D(id, sound, loop, type);
   }
   claimSample(chosen, type, record, false);
   chosen->setVolume(typeVolume(type));
@@ -285,6 +289,7 @@ void SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, float y, fl
   plat::set3DAutoUpdatePosition(chosen->handle3D, true);
   if (loop) plat::set3DSampleLoopCount(chosen->handle3D, 0);
   chosen->start();
+  return chosen;
 }
 
 void SoundManager::stopChannel(std::int32_t id) {

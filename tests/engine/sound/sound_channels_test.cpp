@@ -511,6 +511,21 @@ TEST_F(ChannelTest, PositionUpdatePansAndAttenuates) {
       }
       soundManager.updatePositions(0, 0, 0);
       expectPlaced(c);
+
+      // Without a channel there is no record for the update to place: the
+      // sound is placed as it starts.
+      soundManager.stopAll();
+      soundManager.play3DSound(0, stereoData ? stereo : mono, c.x, c.y, c.z, 0, 0, 0, c.minDistance, 100,
+                               false, 2);
+      int playing = 0;
+      for (const SoundSample* sample : soundManager.samples2D()) {
+        plat::SoundVoiceState state = voiceOf(sample);
+        if (state.status != SoundSample::statusPlaying) continue;
+        ++playing;
+        EXPECT_EQ(state.volume, c.volume);
+        EXPECT_NEAR(state.pan, c.pan, 1.0);
+      }
+      EXPECT_EQ(playing, 1);
     }
   }
 }
