@@ -147,6 +147,11 @@ void Controller::addThreat(EntityHandle entity, std::int32_t weight, bool lower)
       threats.pop_back();
     }
   }
+  // Ten passes turn eleven records at the full weight (a saved block may
+  // hold ten) once round and leave them all: what is still over the limit
+  // goes from the back, or the list would grow with every new threat and
+  // the next saved block would be refused for its count.
+  while (threats.size() > maxThreats) threats.pop_back();
 }
 
 EntityHandle Controller::pickTarget(EntityHandle member, bool wantAlive) {

@@ -175,6 +175,41 @@ TEST(ControllerEvents, AnEleventhThreatDropsTheOldestUnlessItIsAtTen) {
   EXPECT_FLOAT_EQ(c.getMemberPriority(foes[11]->handle), 0.1f);
 }
 
+TEST(ControllerEvents, TenThreatsAtTheFullWeightStillKeepTheListAtTen) {
+  // Ten records at 10 (as a saved block may hold them) and an eleventh of
+  // any weight: the trim's passes turn the ten round once, and the list
+  // must still come back to ten, or the next saved block is refused.
+  for (const std::int32_t weight : {3, 10}) {
+    SCOPED_TRACE(weight);
+    SquadWorld squad;
+    Controller& c = *squad.controller;
+    std::vector<SquadMember*> foes;
+    for (int i = 0; i < 13; ++i) foes.push_back(&squad.member(Vec3{static_cast<float>(i) + 1, 0, 5}, false));
+    for (int i = 0; i < 10; ++i) c.addThreat(foes[i]->handle, 10, false);
+    c.addThreat(foes[10]->handle, weight, false);
+    c.addThreat(foes[11]->handle, weight, false);
+    c.addThreat(foes[12]->handle, weight, false);
+    EXPECT_EQ(c.threats.size(), Controller::maxThreats);
+    // A record below the full weight is the one that goes.
+    if (weight < 10) {
+      for (const auto& r : c.threats) EXPECT_EQ(r->weight, 10.0f);
+    }
+
+    StringFile file;
+    {
+      BOStream out(true, &file);
+      ASSERT_TRUE(c.writeExtra(out));
+    }
+    Controller* back = Controller::createInWorld();
+    StringFile bytes(file.string());
+    BIStream in(true, &bytes);
+    EXPECT_TRUE(back->readExtra(in));
+    EXPECT_FALSE(in.failed());
+    EXPECT_EQ(back->threats.size(), c.threats.size());
+    back->destroy();
+  }
+}
+
 TEST(ControllerEvents, AlertWindowAndTimeSinceDamage) {
   EventNames names;
   SquadWorld squad;
