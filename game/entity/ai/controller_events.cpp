@@ -110,7 +110,12 @@ bool Controller::passEvent(EntityHandle member) {
   const GameEvent& newest = events.empty() ? emptyEvent : events.back();
   Entity* entity = member.get();
   if (entity->isSleeping() && !(member == newest.source)) return true;
-  entity->attached.get()->notifyEvent(newest);
+  Entity* brain = entity->attached.get();
+  // Only a brain takes the event. A Controller named as a member's brain
+  // (a damaged saved game) would remember and spread it again, and its
+  // squad back to this one, without end.
+  if (brain->isController()) return true;
+  brain->notifyEvent(newest);
   return true;
 }
 

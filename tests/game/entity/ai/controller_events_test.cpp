@@ -116,6 +116,31 @@ TEST(ControllerEvents, SleepersHearOnlyTheirOwnEvents) {
   EXPECT_FALSE(SquadWorld::brainOf(sleeper).sleeping);
 }
 
+TEST(ControllerEvents, AMemberWhoseBrainIsAControllerIsPassedOver) {
+  // A damaged saved game may name a Controller as a member's brain, its
+  // own or another squad's: handing the event there would spread it again,
+  // and back, without end.
+  EventNames names;
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "its own Controller" : "another squad's");
+    SquadWorld squad;
+    Controller& c = *squad.controller;
+    squad.world().players[2].setTypeAI();
+    auto& other = *static_cast<Controller*>(squad.world().players[2].controller.get());
+    SquadMember& first = squad.member(Vec3{10, 0, 10});
+    SquadMember& damaged = squad.member(Vec3{11, 0, 10});
+    SquadMember& last = squad.member(Vec3{12, 0, 10});
+    squad.world().players[2].addMember(last.handle);
+    damaged.attached = own ? c.handle : other.handle;
+    // The other squad's member has a brain that names this Controller.
+    last.attached = c.handle;
+    c.rememberEvent(eventOf("seeTarget", first.handle, EntityHandle(), 5), first.handle, EntityHandle());
+    EXPECT_EQ(heardCount(first), 1u);
+    EXPECT_EQ(c.events.size(), 1u);
+    EXPECT_TRUE(other.events.empty());
+  }
+}
+
 TEST(ControllerEvents, TheMemoryKeepsThirtyEventsOfTwoMinutes) {
   EventNames names;
   SquadWorld squad;
