@@ -300,6 +300,10 @@ float Controller::arrivalRadius(EntityHandle member) {
   } else {
     base = (workingZone.maximum.x - workingZone.minimum.x) + (workingZone.maximum.z - workingZone.minimum.z);
   }
+  // A leg or zone that is no number (a point or a zone from a damaged file)
+  // counts as no leg: held to 2..6 it would stay no number, and no member
+  // would ever count as arrived and go on.
+  if (std::isnan(base)) base = 5.0f;
   return std::clamp(base / 3.0f, 2.0f, 6.0f);
 }
 

@@ -131,6 +131,42 @@ TEST(ControllerMoves, AnArrivedMemberTakesItsNextWaypoint) {
   EXPECT_EQ(destination, m.position);
 }
 
+TEST(ControllerMoves, AnArrivedMemberGoesOnWhenTheLegBeforeIsNoNumber) {
+  // The point before the member's lies nowhere (a damaged file), or the
+  // squad's zone does: the arrival radius must still be a distance, or the
+  // member never counts as arrived and stands at its point for good.
+  for (const bool zone : {false, true}) {
+    SCOPED_TRACE(zone ? "one point, a zone of no number" : "a leg of no number");
+    SquadWorld squad;
+    Controller& c = *squad.controller;
+    SquadMember& m = squad.member(Vec3{60, 0, 60});
+    const float nowhere = std::numeric_limits<float>::quiet_NaN();
+    if (zone) {
+      squad.waypoint("w", 0, Vec3{60, 0, 60}, "0");
+      c.setMoveTypeWaypoints("w");
+      c.workingZone = zoneOf(Vec3{0, 0, 0}, Vec3{nowhere, 2, 30});
+      ASSERT_EQ(c.waypoints.size(), 1u);
+    } else {
+      squad.waypoint("w", 0, Vec3{50, 0, 50}, "1");
+      squad.waypoint("w", 1, Vec3{60, 0, 60}, "2");
+      squad.waypoint("w", 2, Vec3{60, 0, 63}, "0");
+      c.setMoveTypeWaypoints("w");
+      ASSERT_EQ(c.waypoints.size(), 3u);
+      c.waypoints[0].position = Vec3{nowhere, 0, 50};
+    }
+    m.waypointIndex = zone ? 0 : 1;
+    EXPECT_GE(c.arrivalRadius(m.handle), 2.0f);
+    EXPECT_LE(c.arrivalRadius(m.handle), 6.0f);
+    if (!zone) {
+      Vec3 destination;
+      m.guardPoint = Vec3{60, 0, 60.5f};
+      EXPECT_EQ(c.getMoveScore(m.handle, destination), 1.0f);
+      EXPECT_EQ(m.waypointIndex, 2);
+      EXPECT_EQ(destination, (Vec3{60, 0, 63}));
+    }
+  }
+}
+
 TEST(ControllerMoves, FleeingRunsFromTheNearestThreatWithinReach) {
   SquadWorld squad;
   Controller& c = *squad.controller;
