@@ -193,6 +193,9 @@ EntityHandle Controller::pickCorpse(EntityHandle member, const String& itemName)
   // Walked in place: the memory is small but asked often.
   for (GameEvent& e : events) {
     if (e.index != wanted) continue;
+    // A body that has left the World is no corpse: it would rank where the
+    // null entity stands and might hide every real one.
+    if (!e.subject.isValid()) continue;
     Entity* body = e.subject.get();
     // Only an item in the body's pack counts, not one in its hands.
     if (!itemName.isEmpty() && !body->findItemTagged(itemName)) continue;

@@ -344,6 +344,26 @@ TEST(ControllerEvents, TheNearestCorpseAndASeenCorpseOnlyOnce) {
   EXPECT_EQ(c.events.size(), 3u);
 }
 
+TEST(ControllerEvents, ACorpseThatIsGoneIsNeverTheNearest) {
+  // A remembered body that has left the World (removed, or taken away by a
+  // trigger) resolves to the null entity: ranked where that entity stands,
+  // near a member by the map's origin it hid every other corpse, and the
+  // member found none to eat or look into.
+  EventNames names;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{2, 0, 2});
+  SquadMember& far = squad.member(Vec3{40, 0, 40}, false);
+  SquadMember& gone = squad.member(Vec3{3, 0, 3}, false);
+  far.alive = gone.alive = false;
+  c.notifyEvent(eventOf("seeCorpse", m.handle, far.handle, 1));
+  c.notifyEvent(eventOf("seeCorpse", m.handle, gone.handle, 2));
+  ASSERT_EQ(c.pickCorpse(m.handle, ""), gone.handle);
+  gone.attached.get()->destroy();
+  gone.destroy();
+  EXPECT_EQ(c.pickCorpse(m.handle, ""), far.handle);
+}
+
 TEST(ControllerEvents, APositionThatIsNoNumberIsNeverTheNearest) {
   EventNames names;
   SquadWorld squad;
