@@ -3,6 +3,7 @@
 // threat, whether a spot is allowed, and the floor height of a
 // destination.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -114,7 +115,11 @@ float Controller::getMoveScore(EntityHandle member, Vec3& destination) {
     return mobilityScore;
   }
   const float d = length(v);
-  const float step = workingZone.containsEntity(member) ? d * static_cast<float>(mobility) / 9.0f : d;
+  // A "Mobility" below 0 (a mission file or a script may set any) steps no
+  // further than 0 does: a step below 0 led away from home, further on
+  // every think, to the map's edge.
+  const float step =
+      workingZone.containsEntity(member) ? d * static_cast<float>(std::max(mobility, 0)) / 9.0f : d;
   if (d < 5.0f || mobility > 8) {
     destination = home;
     return 1.0f;

@@ -84,6 +84,10 @@ TEST(ControllerMoves, WaypointMovesByMobilityDistanceAndLevel) {
       {"Mobility 4 outside the zone, 18 away: all of it", 4, Vec3{78, 0, 60}, false, 0.4f, Vec3{78, 0, 60}},
       {"Mobility 4, 4 away", 4, Vec3{64, 0, 60}, true, 1.0f, Vec3{64, 0, 60}},
       {"Mobility 4, 3 below", 4, Vec3{60, -3, 60}, true, 0.4f, Vec3{60, -3, 60}},
+      // A Mobility below 0 (a mission file's) steps no further than 0
+      // does, never away from home.
+      {"Mobility -9 in the zone, 18 away: no step", -9, Vec3{78, 0, 60}, true, -0.9f, Vec3{60, 0, 60}},
+      {"Mobility 0 in the zone, 18 away: no step", 0, Vec3{78, 0, 60}, true, 0.0f, Vec3{60, 0, 60}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
