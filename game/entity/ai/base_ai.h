@@ -124,7 +124,7 @@ class BaseAI : public Entity {
   // an error report when the table or the nature does not fit.
   bool bindReactionTable();
   // Relaxes every demeanour by the game seconds gone; a time that is no
-  // number counts as none.
+  // number or below 0 counts as none.
   void decayDemeanours(float elapsedSeconds);
   // Ranks the demeanours and runs the winner's start (when it is new) and
   // act functions.

@@ -86,8 +86,11 @@ bool BaseAI::bindReactionTable() {
 void BaseAI::decayDemeanours(float elapsedSeconds) {
   // A time that is no number (from a "Last Think" a damaged saved game
   // left so) counts as none: relaxed by it, every desire would turn into
-  // no number for good.
-  if (std::isnan(elapsedSeconds)) elapsedSeconds = 0.0f;
+  // no number for good. So does a time below 0 (a "Last Think" ahead of
+  // the clock, as an entity file written after the editor's clock ran on
+  // holds it): relaxed backwards, every desire away from its start would
+  // rise to 1.
+  if (!(elapsedSeconds > 0.0f)) elapsedSeconds = 0.0f;
   const float rate = elapsedSeconds * 0.04f / turnLength;
   for (const std::unique_ptr<Demeanour>& line : demeanours) line->relax(rate, controller, 1.0f);
 }

@@ -187,6 +187,20 @@ TEST(ReactionTable, DecayOverATimeThatIsNoNumberChangesNoDesire) {
   for (auto& line : bw.brain->demeanours) EXPECT_FLOAT_EQ(line->desire, 0.9f - 0.04f);
 }
 
+TEST(ReactionTable, DecayOverATimeRunningBackChangesNoDesire) {
+  // A "Last Think" ahead of the clock (an entity file written after the
+  // editor's clock ran on, or a damaged saved game) gives a time below 0:
+  // it must not raise every desire to 1, as a decay run backwards would.
+  for (const float elapsed : {-100.0f, -0.5f, -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(elapsed);
+    BrainWorld bw;
+    bw.bindAndCommand();
+    for (auto& line : bw.brain->demeanours) line->desire = 0.9f;
+    bw.brain->decayDemeanours(elapsed);
+    for (auto& line : bw.brain->demeanours) EXPECT_EQ(line->desire, 0.9f);
+  }
+}
+
 TEST(ReactionTable, RankingIsStableAndResultsSteerTheWinner) {
   BrainWorld bw;
   bw.bindAndCommand();
