@@ -271,9 +271,13 @@ void Controller::sayTaunt(EntityHandle speaker, std::int32_t kind) {
     const std::int32_t r = world->random.draw();
     if (!(static_cast<float>(r) * Random::kUnit < p)) return;
   }
+  // The table is the player's own language file, which peers of one game
+  // need not share: the pick moves the World's generator one step whether
+  // or not this peer has a line under the key (the table's pick draws once
+  // from the same seed when it has one), so that every peer stays in step.
   std::uint32_t seed = world->random.seed();
+  world->random.draw();
   const String text = language.tauntTable.findRandom(key, seed);
-  world->random.setSeed(seed);
   if (text.isEmpty()) {
     who->reportError("Couldnt find taunt: %s", key.text());
     return;

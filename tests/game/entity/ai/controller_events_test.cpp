@@ -502,6 +502,42 @@ TEST(ControllerTaunts, SilentSpeakersAndAMissingLine) {
   EXPECT_TRUE(c.lastTaunter.isNull());
 }
 
+TEST(ControllerTaunts, TheLinePickTakesOneDrawWhateverTheLocalTableHolds) {
+  // The taunt table is the player's own language file, and peers of one
+  // game may read different ones: whether this peer has a line under the
+  // key must not change how far the World's generator moves: one step for
+  // the pick, with a line or without.
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+    bool hasLine;
+  };
+  const std::vector<Case> cases = {
+      {"head, a line in the table", 6, true},
+      {"leg, no line in the table", 10, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TauntTable table;
+    language.tauntTable.insert("Tribal_Head", "a second line");
+    SquadWorld squad;
+    Controller& c = *squad.controller;
+    SquadMember& m = squad.member(Vec3{5, 0, 5});
+    squad.world().tickTime = 500.0f;
+    for (std::uint32_t seed : {0u, 1u, 7u, 12345u}) {
+      SCOPED_TRACE(seed);
+      squad.world().random.setSeed(seed);
+      Random expected(seed);
+      expected.draw();
+      ReportCapture reports;
+      c.sayTaunt(m.handle, k.kind);
+      EXPECT_EQ(squad.world().random.seed(), expected.seed());
+      EXPECT_EQ(c.lastTaunter == m.handle, k.hasLine);
+      c.lastTaunter = EntityHandle();
+    }
+  }
+}
+
 TEST(ControllerEvents, TheSameCallsTwiceGiveTheSameBlockAndGenerator) {
   EventNames names;
   TauntTable table;
