@@ -2,7 +2,8 @@
 // "<controller>" and "<gameEvent>" block included), of a WayPoint or of a
 // SpawnPoint, as the World reads a mission; the first byte picks the class.
 // A Controller must come out with at most 10 threats and 30 events, and,
-// written, read into another Controller and written again, the same.
+// written, read into another Controller and written again, the same; read
+// once more over that Controller's memory, again within the limits.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           fuzz::check(fuzz::readFields(*copy, first));
           checkMemory(*copy);
           fuzz::check(fuzz::fieldBytes(*copy) == first);
+          // Read again over the memory it holds, as an entity file is
+          // applied over a placed Controller: still within the limits.
+          if (fuzz::readFields(*copy, first)) checkMemory(*copy);
           copy->destroy();
         }
         c->destroy();

@@ -68,6 +68,9 @@ extern "C" const int kezControllerClassLinked = 1;
 void Controller::appendThreats(std::vector<std::unique_ptr<ThreatRecord>>& read) {
   // Appended at the back: the stored order comes back.
   for (std::unique_ptr<ThreatRecord>& record : read) threats.push_back(std::move(record));
+  // Read over threats already held, the list keeps its first ten: a longer
+  // one would be written whole and refused for its count when read again.
+  while (threats.size() > maxThreats) threats.pop_back();
 }
 
 bool isEmptyZone(const Zone& zone) {

@@ -151,6 +151,31 @@ TEST(Controller, AStoredWeightIsTruncatedAndThePositionKept) {
   }
 }
 
+TEST(Controller, ABlockReadOverThreatsKeepsTheListAtTen) {
+  // The stored threats are appended to those the Controller holds: read
+  // over a list that is not empty, the list must still come back to ten,
+  // or the block it writes next is refused for its count.
+  SquadWorld squad;
+  ByteBuilder full;
+  full.header("<controller>", 0).u32(10);
+  for (std::uint16_t i = 0; i < 10; ++i)
+    full.u16(static_cast<std::uint16_t>(100 + i)).u16(1).f32(10.0f).f32(0).f32(0).f32(0);
+  full.header("<gameEvent>", 0).u32(0);
+  Controller* c = Controller::createInWorld();
+  c->addThreat(EntityHandle(1, 90), 4, false);
+  ASSERT_TRUE(readBlock(*c, full.bytes()).answer);
+  EXPECT_EQ(c->threats.size(), Controller::maxThreats);
+  // What it holds first stays first.
+  EXPECT_EQ(c->threats.front()->entity, EntityHandle(1, 90));
+  Controller* back = Controller::createInWorld();
+  const ReadOutcome outcome = readBlock(*back, controllerBlock(*c));
+  EXPECT_TRUE(outcome.answer);
+  EXPECT_FALSE(outcome.failed);
+  EXPECT_EQ(back->threats.size(), c->threats.size());
+  c->destroy();
+  back->destroy();
+}
+
 TEST(Controller, AWrongTagLeavesTheStreamAndTheMemory) {
   SquadWorld squad;
   Controller* c = Controller::createInWorld();
@@ -291,6 +316,12 @@ TEST(Controller, FuzzSeedsAreTheWritersBytes) {
   c->moveTargetTag = "patrol";
   c->workingZone.name = "Room";
   seeds.emplace_back("controller_with_memory", std::string(1, '\0') + recordOf(*c));
+  // Ten threats at the full weight: read twice over one Controller, the
+  // stored ten meet the ten it holds.
+  Controller* full = Controller::createInWorld();
+  for (std::uint16_t i = 0; i < 10; ++i)
+    full->addThreat(EntityHandle(1, static_cast<std::uint16_t>(100 + i)), 10, false);
+  seeds.emplace_back("controller_full_threats", std::string(1, '\0') + recordOf(*full));
   auto* point = static_cast<WayPoint*>(WayPoint::classType.create(true));
   point->waypointIndex = 2;
   point->nextWaypointList = "0 1";
@@ -303,6 +334,7 @@ TEST(Controller, FuzzSeedsAreTheWritersBytes) {
   seeds.emplace_back("spawn_point", std::string(1, '\2') + recordOf(*spawn));
   fuzz_corpus::expectStoredSeeds("controller_stream", seeds);
   c->destroy();
+  full->destroy();
   point->destroy();
   spawn->destroy();
 }
