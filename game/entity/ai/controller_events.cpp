@@ -225,7 +225,11 @@ bool Controller::hasAlertedMember() {
     const std::int64_t window =
         (static_cast<std::int64_t>(aggression) - static_cast<std::int64_t>(moveTypePriority) + 10) * 1500;
     const std::int64_t now = theWorld != nullptr ? theWorld->gameTime : 0;
-    return it->time >= now - window;
+    // An event after the clock (a damaged saved block, or a mission file
+    // written after the editor's clock ran on) has not happened yet: it
+    // lies outside the window, or the squad would stay alert until the
+    // clock came that far, and its members' Attack with it.
+    return it->time <= now && it->time >= now - window;
   }
   return true;
 }

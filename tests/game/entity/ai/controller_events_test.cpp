@@ -280,6 +280,7 @@ TEST(ControllerEvents, TheAlertWindowHoldsForExtremeSettingsAndTimes) {
   constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t latest = std::numeric_limits<std::int64_t>::max();
   const std::vector<Case> cases = {
       // (2147483647 - 0 + 10) x 1500 ms: about 102 years, so alert.
       {"the greatest aggression", most, 0, 40000, true},
@@ -289,6 +290,13 @@ TEST(ControllerEvents, TheAlertWindowHoldsForExtremeSettingsAndTimes) {
       {"the least aggression", least, 10, 50000, false},
       // 50000 - (-2^63) ms ago is far outside 30000 ms.
       {"an event at the earliest time", 10, 0, earliest, false},
+      // An event after the clock has not happened: a squad that counted it
+      // as within the window stayed alert (and its members' Attack above
+      // its floor) until the clock came that far, for ever at the latest
+      // time.
+      {"an event at the latest time", 10, 0, latest, false},
+      {"an event a moment after the clock", 10, 0, 50001, false},
+      {"an event at the clock", 10, 0, 50000, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
