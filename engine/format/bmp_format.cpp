@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "engine/format/format_checks.h"
@@ -265,10 +266,12 @@ Image* BmpFormat::read(BIStream& in) {
 std::int32_t BmpFormat::write(Image& image, BOStream& out) {
   using formatChecks::putLe16;
   using formatChecks::putLe32;
-  const std::int32_t start = out.tell();
-  if (!image.beginPixelAccess()) return 0;
   const std::int32_t width = image.width();
   const std::int32_t height = image.height();
+  if (!formatChecks::writableSize(width, height, std::numeric_limits<std::int32_t>::max(), source, "bmp"))
+    return 0;
+  const std::int32_t start = out.tell();
+  if (!image.beginPixelAccess()) return 0;
   const Palette* palette = image.palette();
   const bool palettised = image.pixelFormat().bitsPerPixel == 8 && palette != nullptr && palette->count() > 0;
   const std::uint32_t entries = palettised ? std::min<std::uint32_t>(palette->count(), 256) : 0;

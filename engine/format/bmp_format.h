@@ -23,8 +23,9 @@ class BmpFormat : public ImageFormatDevice {
   Image* read(BIStream& in) override;
   String extension() const override { return "bmp"; }
 
-  // Writes the image at the stream's position; the bytes written, or 0 when
-  // the image cannot be locked. An 8-bit image with a palette is written
-  // with its palette (at most 256 entries), anything else as 24 bits.
+  // Writes the image at the stream's position; the bytes written, or 0
+  // (with nothing written) when the image is empty or cannot be locked.
+  // An 8-bit image with a palette is written with its palette (at most 256
+  // entries), anything else as 24 bits.
   static std::int32_t write(Image& image, BOStream& out);
 };

@@ -16,6 +16,14 @@ bool acceptSize(std::int64_t width, std::int64_t height, const char* source, con
   return false;
 }
 
+bool writableSize(std::int64_t width, std::int64_t height, std::int64_t largest, const char* source,
+                  const char* format) {
+  if (width >= 1 && height >= 1 && width <= largest && height <= largest) return true;
+  reportWarning(source, __LINE__, "Cannot write a %lld x %lld %s file", static_cast<long long>(width),
+                static_cast<long long>(height), format);
+  return false;
+}
+
 std::int64_t bytesLeft(BIStream& in) { return in.bytesLeft(); }
 
 bool holds(BIStream& in, std::int64_t bytes, const char* source, const char* what) {

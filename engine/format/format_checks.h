@@ -1,7 +1,8 @@
 #pragma once
 // Checks every reader of outside picture files makes before it trusts a
 // number from the file with an allocation: the picture's size, and whether
-// the file can still hold the bytes a header promises.
+// the file can still hold the bytes a header promises. And the one check
+// of the writers: whether the file's size fields can hold the picture.
 
 #include <cstdint>
 
@@ -15,6 +16,14 @@ constexpr std::int64_t maxSide = 16384;
 // True for 1 <= width, height <= maxSide; otherwise a warning from the
 // source ("%s size %lld x %lld refused") and false.
 bool acceptSize(std::int64_t width, std::int64_t height, const char* source, const char* format);
+
+// True for 1 <= width, height <= largest, the sides a writer's file can
+// describe; otherwise a warning from the source ("Cannot write a %lld x
+// %lld %s file") and false. An empty picture makes no file that any reader
+// accepts, and a side past a size field would be stored cut to its low
+// bits, describing another picture.
+bool writableSize(std::int64_t width, std::int64_t height, std::int64_t largest, const char* source,
+                  const char* format);
 
 // The bytes from the stream's position to the end of its file, or -1 when
 // the file cannot tell its size (the stream is left as it was).

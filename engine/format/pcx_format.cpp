@@ -107,10 +107,12 @@ std::int32_t PcxFormat::write(Image& image, BOStream& out) {
     reportWarning(pcxSource, __LINE__, "cannot save non 8bit pcx files");
     return 0;
   }
-  if (!image.beginPixelAccess()) return 0;
-  const std::int32_t start = out.tell();
   const std::int32_t width = image.width();
   const std::int32_t height = image.height();
+  // Xmax and Ymax (the sides less one) and the bytes per line are 16 bits.
+  if (!formatChecks::writableSize(width, height, 0xFFFF, pcxSource, "pcx")) return 0;
+  if (!image.beginPixelAccess()) return 0;
+  const std::int32_t start = out.tell();
 
   std::uint8_t header[128] = {};
   header[0] = 10;

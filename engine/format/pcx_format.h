@@ -24,6 +24,7 @@ class PcxFormat : public ImageFormatDevice {
   String extension() const override { return "pcx"; }
 
   // Writes an 8-bit image with a palette; anything else gives the warning
-  // "cannot save non 8bit pcx files" and 0. Returns the bytes written.
+  // "cannot save non 8bit pcx files" and 0, and so does an image whose
+  // sides are not 1 to 65535 (with a warning). Returns the bytes written.
   static std::int32_t write(Image& image, BOStream& out);
 };

@@ -119,9 +119,10 @@ Image* TargaFormat::read(BIStream& in) {
 
 std::int32_t TargaFormat::write(Image& image, BOStream& out, bool alpha) {
   using formatChecks::putLe16;
-  const std::int32_t start = out.tell();
   const std::int32_t width = image.width();
   const std::int32_t height = image.height();
+  if (!formatChecks::writableSize(width, height, 0xFFFF, tgaSource, "tga")) return 0;
+  const std::int32_t start = out.tell();
   std::uint8_t header[18] = {};
   header[2] = 2;
   putLe16(header + 12, static_cast<std::uint32_t>(width));

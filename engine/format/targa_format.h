@@ -24,6 +24,7 @@ class TargaFormat : public ImageFormatDevice {
   String extension() const override { return "tga"; }
 
   // Writes 32 bits per pixel with the alpha flag, else 24, bottom row
-  // first; returns the bytes written.
+  // first; returns the bytes written. An image whose sides are not 1 to
+  // 65535 gives a warning and 0, with nothing written.
   static std::int32_t write(Image& image, BOStream& out, bool alpha);
 };

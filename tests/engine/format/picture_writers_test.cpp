@@ -1,0 +1,90 @@
+// What every picture writer owes its caller whatever the picture: a file
+// that reads back as the picture, or 0 and nothing written.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/format/bmp_format.h"
+#include "engine/format/pcx_format.h"
+#include "engine/format/targa_format.h"
+#include "engine/image/image8_pal.h"
+#include "engine/image/palette.h"
+#include "tests/engine/format/format_test_util.h"
+#include "tests/support/report_capture.h"
+
+namespace {
+
+using Writer = std::function<std::int32_t(Image&, BOStream&)>;
+
+struct NamedWriter {
+  const char* name;
+  Writer write;
+};
+
+const NamedWriter writers[] = {
+    {"bmp", [](Image& image, BOStream& out) { return BmpFormat::write(image, out); }},
+    {"pcx", [](Image& image, BOStream& out) { return PcxFormat::write(image, out); }},
+    {"tga", [](Image& image, BOStream& out) { return TargaFormat::write(image, out, true); }},
+};
+
+// A palettised picture, so that every writer takes it.
+Image8Pal* picture(Point size) {
+  auto* palette = new Palette;
+  palette->resize(4);
+  Image8Pal* image = Image8Pal::create(size, palette);
+  palette->release();
+  return image;
+}
+
+// An empty picture makes a file no reader takes, and a side past a 16-bit
+// size field would be stored as another size: the writer refuses both.
+TEST(PictureWriters, RefuseSizesTheirFilesCannotHold) {
+  struct Case {
+    Point size;
+    const char* refusedBy;  // writers that must refuse, by name
+  };
+  const Case cases[] = {
+      {Point(0, 3), "bmp pcx tga"}, {Point(3, 0), "bmp pcx tga"}, {Point(0, 0), "bmp pcx tga"},
+      {Point(65536, 1), "pcx tga"}, {Point(1, 65536), "pcx tga"},
+  };
+  for (const Case& c : cases) {
+    Image8Pal* image = picture(c.size);
+    ASSERT_NE(image, nullptr);
+    for (const NamedWriter& writer : writers) {
+      if (std::string(c.refusedBy).find(writer.name) == std::string::npos) continue;
+      SCOPED_TRACE(testing::Message() << writer.name << " " << c.size.x << " x " << c.size.y);
+      ReportCapture capture;
+      std::int32_t written = -1;
+      Bytes file = writeBytes([&](BOStream& out) { return writer.write(*image, out); }, &written);
+      EXPECT_EQ(written, 0);
+      EXPECT_TRUE(file.empty());
+      EXPECT_EQ(capture.countContaining("Cannot write a"), 1u);
+    }
+    image->release();
+  }
+}
+
+// The largest sides the 16-bit fields hold are written and read back.
+TEST(PictureWriters, WriteTheLargestSidesTheirFieldsHold) {
+  PcxFormat pcx;
+  TargaFormat tga;
+  for (Point size : {Point(65535, 1), Point(1, 65535)}) {
+    SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+    Image8Pal* image = picture(size);
+    std::int32_t written = 0;
+    Bytes file = writeBytes([&](BOStream& out) { return PcxFormat::write(*image, out); }, &written);
+    EXPECT_EQ(written, static_cast<std::int32_t>(file.size()));
+    EXPECT_EQ(file[8] | file[9] << 8, size.x - 1);
+    EXPECT_EQ(file[10] | file[11] << 8, size.y - 1);
+    EXPECT_EQ(file[66] | file[67] << 8, size.x);
+    file = writeBytes([&](BOStream& out) { return TargaFormat::write(*image, out, false); }, &written);
+    EXPECT_EQ(written, static_cast<std::int32_t>(file.size()));
+    EXPECT_EQ(file[12] | file[13] << 8, size.x);
+    EXPECT_EQ(file[14] | file[15] << 8, size.y);
+    EXPECT_EQ(file.size(), 18u + 3u * 65535u);
+    image->release();
+  }
+}
+
+}  // namespace
