@@ -122,6 +122,11 @@ std::int32_t TargaFormat::write(Image& image, BOStream& out, bool alpha) {
   const std::int32_t width = image.width();
   const std::int32_t height = image.height();
   if (!formatChecks::writableSize(width, height, 0xFFFF, tgaSource, "tga")) return 0;
+  // Every pixel goes through the image's clipped read; holding the lock
+  // over the whole write keeps its own locking to a count. A picture that
+  // cannot be locked would read as zeros: nothing is written.
+  ImageLock lock(&image);
+  if (!lock.locked()) return 0;
   const std::int32_t start = out.tell();
   std::uint8_t header[18] = {};
   header[2] = 2;
@@ -132,9 +137,6 @@ std::int32_t TargaFormat::write(Image& image, BOStream& out, bool alpha) {
 
   const std::int32_t bytes = alpha ? 4 : 3;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * bytes);
-  // Every pixel goes through the image's clipped read; holding the lock
-  // over the whole loop keeps its own locking to a count.
-  ImageLock lock(&image);
   for (std::int32_t y = height - 1; y >= 0; --y) {
     for (std::int32_t x = 0; x < width; ++x) {
       Color32 c = image.getPixelClipped(Point(x, y));

@@ -25,6 +25,7 @@ class TargaFormat : public ImageFormatDevice {
 
   // Writes 32 bits per pixel with the alpha flag, else 24, bottom row
   // first; returns the bytes written. An image whose sides are not 1 to
-  // 65535 gives a warning and 0, with nothing written.
+  // 65535 gives a warning and 0, and one that cannot be locked 0, with
+  // nothing written.
   static std::int32_t write(Image& image, BOStream& out, bool alpha);
 };

@@ -11,6 +11,7 @@
 #include "engine/image/image8_pal.h"
 #include "engine/image/palette.h"
 #include "tests/engine/format/format_test_util.h"
+#include "tests/engine/image/image_test_classes.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -84,6 +85,22 @@ TEST(PictureWriters, WriteTheLargestSidesTheirFieldsHold) {
     EXPECT_EQ(file[14] | file[15] << 8, size.y);
     EXPECT_EQ(file.size(), 18u + 3u * 65535u);
     image->release();
+  }
+}
+
+// A surface that cannot be locked has no pixels to give: a writer that
+// went on would store zeros as the picture and report it written.
+TEST(PictureWriters, WriteNothingOfAPictureThatCannotBeLocked) {
+  for (const NamedWriter& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    auto* surface = new image_test::CountingSurface(Point(4, 3));
+    surface->failLock = true;
+    std::int32_t written = -1;
+    Bytes file = writeBytes([&](BOStream& out) { return writer.write(*surface, out); }, &written);
+    EXPECT_EQ(written, 0);
+    EXPECT_TRUE(file.empty());
+    EXPECT_EQ(surface->lockCount(), 0);
+    surface->release();
   }
 }
 
