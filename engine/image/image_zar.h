@@ -85,11 +85,13 @@ class ImageZAR : public Image {
   ImageZAR();
   // Converts one image; with alphaOption the alpha of a 32-bit source is
   // snapped and its colours un-premultiplied (Image32::extractAlpha, which
-  // changes the source), else taken as it is. Other depths are opaque.
+  // changes the source), else taken as it is. Other depths are opaque. A
+  // source that cannot be locked gives an empty image.
   ImageZAR(Image* image, bool alphaOption);
   // Converts a colour image with a separate alpha image of the same size;
   // with removeAlphaBlack the colours are first un-premultiplied from
-  // black. Images of different sizes give an empty image.
+  // black. Images of different sizes, or one that cannot be locked, give an
+  // empty image.
   ImageZAR(Image* image, Image* alpha, bool removeAlphaBlack);
   ~ImageZAR() override;
 

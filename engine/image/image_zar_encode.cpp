@@ -37,6 +37,11 @@ class Held {
 bool ImageZAR::encodeImage(Image* image, bool alphaOption) {
   clearImage();
   if (image == nullptr) return false;
+  // The intermediate pictures are made under this lock; a picture that
+  // cannot be locked would come out of them as zeros, encoded as though
+  // it were the picture.
+  ImageLock holdImage(image);
+  if (!holdImage.locked()) return false;
   const std::uint8_t bits = image->pixelFormat().bitsPerPixel;
   if (bits == 32) {
     auto* image32 = dynamic_cast<Image32*>(image);
@@ -56,6 +61,9 @@ bool ImageZAR::encodeImageWithAlpha(Image* image, Image* alpha, bool removeAlpha
   if (image == nullptr || alpha == nullptr || image->width() != alpha->width() ||
       image->height() != alpha->height())
     return false;
+  ImageLock holdImage(image);
+  ImageLock holdAlpha(alpha);
+  if (!holdImage.locked() || !holdAlpha.locked()) return false;
   // Every caller passes an 8-bit alpha plane; any other image stands in as
   // its grey levels.
   Held grey;

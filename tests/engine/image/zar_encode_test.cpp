@@ -14,6 +14,7 @@
 #include "engine/image/image_zar.h"
 #include "engine/image/palette.h"
 #include "engine/stream/binary_stream.h"
+#include "tests/engine/image/image_test_classes.h"
 #include "tests/engine/image/zar_test_util.h"
 
 using namespace zar_test;
@@ -227,6 +228,41 @@ TEST(ZarEncode, RemoveAlphaBlackAndForeignAlphaImages) {
   empty->release();
   wrong->release();
   alpha32->release();
+  alpha->release();
+  colour->release();
+}
+
+// A picture or alpha plane that cannot be locked has nothing to encode: the
+// copies made of it would be zeros, taken for the picture.
+TEST(ZarEncode, PicturesThatCannotBeLockedGiveAnEmptyImage) {
+  Image32* colour = Image32::create(Point(3, 2));
+  Image8Gray* alpha = grey(Point(3, 2), {255, 255, 255, 255, 255, 255});
+  auto* surface = new image_test::CountingSurface(Point(3, 2));
+  surface->failLock = true;
+  struct Case {
+    const char* name;
+    Image* colour;
+    Image* alpha;  // null: the one-image conversion
+    bool option;
+  };
+  const Case cases[] = {
+      {"surface", surface, nullptr, false},
+      {"surface, alpha option", surface, nullptr, true},
+      {"surface with alpha", surface, alpha, false},
+      {"surface with alpha, remove black", surface, alpha, true},
+      {"alpha surface", colour, surface, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* zar =
+        c.alpha == nullptr ? new ImageZAR(c.colour, c.option) : new ImageZAR(c.colour, c.alpha, c.option);
+    EXPECT_EQ(zar->width(), 0);
+    EXPECT_EQ(zar->height(), 0);
+    EXPECT_TRUE(zar->runData().empty());
+    EXPECT_EQ(surface->lockCount(), 0);
+    zar->release();
+  }
+  surface->release();
   alpha->release();
   colour->release();
 }
