@@ -147,10 +147,10 @@ std::int32_t PcxFormat::write(Image& image, BOStream& out) {
     out.write(encoded.data(), static_cast<std::int32_t>(n));
   }
 
+  // Entries the palette does not have are written as black (zeros).
   std::uint8_t table[769] = {paletteMarker};
-  const std::uint32_t entries = std::min<std::uint32_t>(palette->count(), 256);
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    Color32 c = palette->entry(i);
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    Color32 c = palette->indexColor(static_cast<std::uint8_t>(i));
     table[1 + 3 * i] = c.r;
     table[2 + 3 * i] = c.g;
     table[3 + 3 * i] = c.b;

@@ -26,7 +26,7 @@ Color32 Image8Pal::getPixel(Point p) const {
   std::uint8_t index = pixels()[std::int64_t{p.y} * pitch() + p.x];
   // Someone may have taken the palette away: read the index as a grey.
   if (palette() == nullptr) return Color32{index, index, index, 255};
-  return palette()->colors()[index];
+  return palette()->indexColor(index);
 }
 
 void Image8Pal::setPixel(Point p, Color32 colour) {
@@ -36,6 +36,8 @@ void Image8Pal::setPixel(Point p, Color32 colour) {
 
 Image* Image8Pal::createCompatible(Point size) {
   auto* copy = palette() != nullptr ? new Palette(*palette()) : new Palette;
+  // Without entries the indexes are grey levels; the copy's entries say so.
+  if (copy->count() == 0) copy->setGreyRamp();
   copy->resize(256);
   Image8Pal* image = create(size, copy);
   copy->release();

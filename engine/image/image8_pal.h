@@ -15,12 +15,14 @@ class Image8Pal : public Image {
   static Image8Pal* create(Point size, Palette* palette = nullptr);
 
   // The palette entry of the index, alpha as stored in the palette; indexes
-  // beyond a short palette read its padding colour.
+  // beyond a short palette read its padding colour, and with an empty
+  // palette every index reads as the grey of its level, which is what
+  // setPixel stores there.
   Color32 getPixel(Point p) const override;
   // Stores the index the palette's findColor answers.
   void setPixel(Point p, Color32 colour) override;
   // An Image8Pal with a copy of this image's palette entries, cut or padded
-  // to exactly 256.
+  // to exactly 256 (a grey ramp for an empty palette).
   Image* createCompatible(Point size) override;
 
  protected:

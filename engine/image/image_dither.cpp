@@ -106,7 +106,7 @@ void Image::copyToDithered(Image* dest, Point destPos, const Rect* srcRect, cons
       if (direct) {
         std::uint8_t index = static_cast<std::uint8_t>(palette->findColor(colour));
         dest->pixels()[std::int64_t{to.y} * dest->pitch() + to.x] = index;
-        stored = palette->colors()[index];
+        stored = palette->indexColor(index);
       } else {
         dest->setPixel(to, colour);
         stored = dest->getPixel(to);

@@ -82,6 +82,12 @@ class Palette : public Object {
   // Ignored beyond the entries.
   void setEntry(std::uint32_t index, Color32 colour);
   void setEntries(const Color32* colours, std::uint32_t count);
+  // The colour an 8-bit pixel of this index stands for: the entry, the
+  // padding colour beyond a short palette, and with no entries at all the
+  // grey of that level, the colour findColor matched it from.
+  Color32 indexColor(std::uint8_t index) const {
+    return count_ > 0 ? slots_[index] : Color32{index, index, index, 255};
+  }
   // At least max(256, count()) readable slots: the entries, then padding.
   const Color32* colors() const { return slots_.data(); }
   // 256 entries, entry i = (i, i, i, 255).

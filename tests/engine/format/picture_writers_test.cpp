@@ -88,6 +88,32 @@ TEST(PictureWriters, WriteTheLargestSidesTheirFieldsHold) {
   }
 }
 
+// The indexes of a picture whose palette has no entries are grey levels;
+// every writer stores them as such.
+TEST(PictureWriters, EmptyPalettesWriteGreyLevels) {
+  Image8Pal* image = Image8Pal::create(Point(3, 2));
+  ASSERT_EQ(image->palette()->count(), 0u);
+  {
+    ImageLock hold(image);
+    for (std::int32_t i = 0; i < 6; ++i) image->pixels()[i] = static_cast<std::uint8_t>(40 * i + 5);
+  }
+  BmpFormat bmp;
+  PcxFormat pcx;
+  TargaFormat tga;
+  ImageFormatDevice* readers[] = {&bmp, &pcx, &tga};
+  for (std::size_t w = 0; w < 3; ++w) {
+    SCOPED_TRACE(writers[w].name);
+    Bytes file = writeBytes([&](BOStream& out) { return writers[w].write(*image, out); });
+    Held back(readBytes(*readers[w], file));
+    ASSERT_NE(back.image, nullptr);
+    for (std::int32_t i = 0; i < 6; ++i) {
+      const auto level = static_cast<std::uint8_t>(40 * i + 5);
+      EXPECT_EQ(back.image->getPixelClipped(Point(i % 3, i / 3)), (Color32{level, level, level, 255}));
+    }
+  }
+  image->release();
+}
+
 // A surface that cannot be locked has no pixels to give: a writer that
 // went on would store zeros as the picture and report it written.
 TEST(PictureWriters, WriteNothingOfAPictureThatCannotBeLocked) {

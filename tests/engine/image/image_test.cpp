@@ -420,6 +420,10 @@ TEST(Image, PixelAccessPerClass) {
       {"grey white", Image8Gray::create(Point(2, 2)), Color32::white, Color32::white},
       {"palette exact", Image8Pal::create(Point(2, 2), palette), Color32{9, 8, 7, 200}, Color32{9, 8, 7, 6}},
       {"palette nearest", Image8Pal::create(Point(2, 2), palette), Color32::rgb(250, 20, 20), Color32::red},
+      // (54 × 250 + 183 × 20 + 19 × 20) >> 8 = 68
+      {"empty palette grey", Image8Pal::create(Point(2, 2)), Color32::rgb(250, 20, 20),
+       Color32{68, 68, 68, 255}},
+      {"empty palette white", Image8Pal::create(Point(2, 2)), Color32::white, Color32::white},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -440,6 +444,32 @@ TEST(Image, PixelAccessPerClass) {
   EXPECT_EQ(rgb->pixels()[5], 3);
   palette->endColorMatching();
   palette->release();
+}
+
+// A palette without entries matches every colour to its grey level: the
+// picture's indexes are grey levels, and every way of reading it says so.
+TEST(Image, EmptyPaletteIndexesReadAsGreyLevels) {
+  Held source(Image32::create(Point(5, 3)));
+  fillPattern(source.image, 3);
+  Held drawn(Image8Pal::create(source->size()));
+  Held dithered(Image8Pal::create(source->size()));
+  ASSERT_EQ(drawn->palette()->count(), 0u);
+  source->copyTo(drawn.image, Point(0, 0));
+  source->copyToDithered(dithered.image, Point(0, 0));
+  Held copy(drawn->createCopy());
+  ASSERT_NE(copy.image, nullptr);
+  for (std::int32_t y = 0; y < 3; ++y)
+    for (std::int32_t x = 0; x < 5; ++x) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      const std::uint8_t level = source->getPixelClipped(Point(x, y)).greyLevel();
+      const Color32 grey{level, level, level, 255};
+      EXPECT_EQ(drawn->getPixelClipped(Point(x, y)), grey);
+      EXPECT_EQ(copy->getPixelClipped(Point(x, y)), grey);
+      // The dithered copy stores the grey nearest its wanted colour and reads
+      // back what it stored.
+      const std::uint8_t stored = dithered->pixels()[y * dithered->pitch() + x];
+      EXPECT_EQ(dithered->getPixelClipped(Point(x, y)), (Color32{stored, stored, stored, 255}));
+    }
 }
 
 TEST(Image, CreateCompatibleKeepsTheClassAndFormat) {
