@@ -148,6 +148,9 @@ Rect Image::fillArea(const Rect& area, const Rect* clip) const {
 
 Image* Image::rect(const Rect& area, Color32 colour, bool filled, const Rect* clip) {
   if (!filled) {
+    // An empty rectangle has no border; its four strips would not all be
+    // empty (the left one of a rectangle without width is a column).
+    if (area.isEmpty()) return this;
     ImageLock hold(this);
     if (!hold.locked()) return this;
     // Every border pixel once, so that translucent borders blend evenly;

@@ -305,10 +305,12 @@ TEST(ImageDraw, ShapesAreCutAtTheBordersAndTheClip) {
 TEST(ImageDraw, OutlinesAtTheRangesEndsDrawOnlyTheirVisibleBorder) {
   constexpr std::int32_t lo = INT32_MIN;
   constexpr std::int32_t hi = INT32_MAX;
+  // The last row has no width or no height: no border at all.
   const Rect areas[] = {
       Rect(1, 1, 3, 4),       Rect(lo, lo, hi, hi), Rect(lo, 1, 2, 3),    Rect(2, lo, hi, 2),
       Rect(-5, lo, hi, 2),    Rect(hi, 0, hi, 4),   Rect(lo, lo, lo, lo), Rect(hi - 1, 0, hi, 4),
       Rect(lo, 0, lo + 1, 4), Rect(3, 3, 1, 1),     Rect(hi, hi, lo, lo), Rect(0, lo, 1, hi),
+      Rect(2, 0, 2, 3),       Rect(0, 2, 3, 2),     Rect(1, 1, 1, 1),     Rect(lo, 1, hi, 1),
   };
   const Rect whole(lo, lo, hi, hi);
   for (const Rect& area : areas) {
