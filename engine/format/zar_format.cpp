@@ -18,6 +18,9 @@ Image* ZARFormat::read(BIStream& in) {
 }
 
 std::int32_t ZARFormat::write(Image& image, BOStream& out, bool alphaOption) {
+  // Only this engine reads the records, and read refuses the sizes below.
+  if (!formatChecks::writableSize(image.width(), image.height(), formatChecks::maxSide, "format-zar", "zar"))
+    return 0;
   const std::int32_t start = out.tell();
   if (auto* zar = dynamic_cast<ImageZAR*>(&image)) {
     zar->write(out);

@@ -23,7 +23,8 @@ class ZARFormat : public ImageFormatDevice {
 
   // Writes the image as a ZAR record: an ImageZAR as it is, any other
   // image through the ZAR encoding (alpha as Image32::extractAlpha gives it
-  // with the alpha option). Returns the bytes written, 0 when the image
-  // cannot be encoded.
+  // with the alpha option). Returns the bytes written, 0 (with a warning
+  // and nothing written) when the image cannot be encoded or read would
+  // refuse its size.
   static std::int32_t write(Image& image, BOStream& out, bool alphaOption = false);
 };

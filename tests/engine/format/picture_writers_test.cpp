@@ -8,6 +8,7 @@
 #include "engine/format/bmp_format.h"
 #include "engine/format/pcx_format.h"
 #include "engine/format/targa_format.h"
+#include "engine/format/zar_format.h"
 #include "engine/image/image8_pal.h"
 #include "engine/image/palette.h"
 #include "tests/engine/format/format_test_util.h"
@@ -27,6 +28,7 @@ const NamedWriter writers[] = {
     {"bmp", [](Image& image, BOStream& out) { return BmpFormat::write(image, out); }},
     {"pcx", [](Image& image, BOStream& out) { return PcxFormat::write(image, out); }},
     {"tga", [](Image& image, BOStream& out) { return TargaFormat::write(image, out, true); }},
+    {"zar", [](Image& image, BOStream& out) { return ZARFormat::write(image, out); }},
 };
 
 // A palettised picture, so that every writer takes it.
@@ -39,15 +41,18 @@ Image8Pal* picture(Point size) {
 }
 
 // An empty picture makes a file no reader takes, and a side past a 16-bit
-// size field would be stored as another size: the writer refuses both.
+// size field would be stored as another size: the writer refuses both. ZAR
+// records are read by this engine alone, which takes sides up to
+// formatChecks::maxSide.
 TEST(PictureWriters, RefuseSizesTheirFilesCannotHold) {
   struct Case {
     Point size;
     const char* refusedBy;  // writers that must refuse, by name
   };
   const Case cases[] = {
-      {Point(0, 3), "bmp pcx tga"}, {Point(3, 0), "bmp pcx tga"}, {Point(0, 0), "bmp pcx tga"},
-      {Point(65536, 1), "pcx tga"}, {Point(1, 65536), "pcx tga"},
+      {Point(0, 3), "bmp pcx tga zar"}, {Point(3, 0), "bmp pcx tga zar"}, {Point(0, 0), "bmp pcx tga zar"},
+      {Point(16385, 1), "zar"},         {Point(1, 16385), "zar"},         {Point(65536, 1), "pcx tga zar"},
+      {Point(1, 65536), "pcx tga zar"},
   };
   for (const Case& c : cases) {
     Image8Pal* image = picture(c.size);
@@ -100,8 +105,9 @@ TEST(PictureWriters, EmptyPalettesWriteGreyLevels) {
   BmpFormat bmp;
   PcxFormat pcx;
   TargaFormat tga;
-  ImageFormatDevice* readers[] = {&bmp, &pcx, &tga};
-  for (std::size_t w = 0; w < 3; ++w) {
+  ZARFormat zar;
+  ImageFormatDevice* readers[] = {&bmp, &pcx, &tga, &zar};
+  for (std::size_t w = 0; w < 4; ++w) {
     SCOPED_TRACE(writers[w].name);
     Bytes file = writeBytes([&](BOStream& out) { return writers[w].write(*image, out); });
     Held back(readBytes(*readers[w], file));
