@@ -84,6 +84,17 @@ std::uint32_t boundedLength(const char* text, std::uint32_t limit) {
   return end ? static_cast<std::uint32_t>(static_cast<const char*>(end) - text) : limit;
 }
 
+// n bytes each, a byte's case folded as the current locale folds it; zero
+// bytes are compared like any other.
+int compareIgnoringCase(const char* a, const char* b, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const int x = std::tolower(static_cast<unsigned char>(a[i]));
+    const int y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x - y;
+  }
+  return 0;
+}
+
 CriticalSection formatLock;
 CriticalSection formatStringLock;
 constexpr std::size_t kFormatBufferSize = 4096;
@@ -383,8 +394,10 @@ int String::compare(std::uint32_t pos, std::uint32_t count, const String& s, std
   const std::uint32_t len1 = std::min(count, len - pos);
   const std::uint32_t len2 = std::min(sCount, sLength - sPos);
   const std::uint32_t n = std::min(len1, len2);
-  int result = caseSensitive > 0 ? std::strncmp(text_ + pos, s.text_ + sPos, n)
-                                 : plat::strnicmp(text_ + pos, s.text_ + sPos, n);
+  // Both counted by length: a zero byte inside a text (a String read from a
+  // binary record) must not end the comparison there.
+  int result = caseSensitive > 0 ? (n != 0 ? std::memcmp(text_ + pos, s.text_ + sPos, n) : 0)
+                                 : compareIgnoringCase(text_ + pos, s.text_ + sPos, n);
   if (result != 0) return result;
   if (len1 < len2) return -1;
   if (len1 > len2) return 1;

@@ -349,6 +349,38 @@ TEST(StringText, ReplaceAll) {
   }
 }
 
+// Texts read from binary records may hold zero bytes: a comparison goes on
+// past them, in either case mode, so that texts that differ never compare
+// equal.
+TEST(StringText, CompareSeesPastZeroBytes) {
+  struct Case {
+    std::string a;
+    std::string b;
+    int sign;
+  };
+  const Case cases[] = {
+      {std::string("\0a", 2), std::string("\0b", 2), -1},
+      {std::string("x\0b", 3), std::string("x\0a", 3), 1},
+      {std::string("x\0B", 3), std::string("X\0b", 3), 0},  // equal ignoring case only
+      {std::string("x\0\xE9", 3), std::string("x\0z", 3), 1},
+      {std::string("ab\0", 3), std::string("ab\0", 3), 0},
+  };
+  for (int sensitive = 0; sensitive < 2; ++sensitive) {
+    if (sensitive == 0) --String::caseSensitive;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << sensitive << " " << c.a.substr(2) << " / " << c.b.substr(2));
+      const String a = bytes(c.a);
+      const String b = bytes(c.b);
+      // The upper-case case only compares equal when case is ignored.
+      const int expected = (sensitive == 1 && c.a[2] == 'B') ? 1 : c.sign;
+      const int result = a.compare(b);
+      EXPECT_EQ((result > 0) - (result < 0), expected);
+      EXPECT_EQ(a == b, expected == 0);
+    }
+    if (sensitive == 0) ++String::caseSensitive;
+  }
+}
+
 TEST(StringText, ConstructorsFromTextStopAtTheFirstZero) {
   static const char text[] = "ab\0cd";
   EXPECT_EQ(String(text).length(), 2u);
