@@ -1,6 +1,8 @@
 #include "engine/text/text_output_stream.h"
 
+#include <cfloat>
 #include <cstring>
+#include <vector>
 
 #include "engine/file/file.h"
 #include "engine/file/string_file.h"
@@ -16,6 +18,10 @@ constexpr std::size_t floatingBufferSize = 400;
 
 // Floating output never shows more digits than a double holds.
 constexpr unsigned maxPrecision = 15;
+
+// The widest of a long double, which goes up to about 1.19e4932: a sign, its
+// digits, the point, the decimals and the terminator.
+constexpr std::size_t longFloatingBufferSize = 1 + (LDBL_MAX_10_EXP + 1) + 1 + maxPrecision + 1;
 
 std::int32_t lengthOf(const char* text) { return static_cast<std::int32_t>(std::strlen(text)); }
 
@@ -167,8 +173,16 @@ TOStream& TOStream::writeFloating(long double v) {
   char format[16];
   plat::format(format, sizeof format, "%%%s%s.%uL%c", (flags_ & showPos) ? "+" : "",
                (flags_ & showPoint) ? "#" : "", precision, letter);
-  char text[floatingBufferSize];
-  plat::format(text, sizeof text, format, v);
+  char shortText[floatingBufferSize];
+  std::vector<char> longText;
+  char* text = shortText;
+  if (plat::format(shortText, sizeof shortText, format, v) < 0) {
+    // Only a long double in fixed notation is this wide; cut, it would read
+    // back as a number many times smaller.
+    longText.resize(longFloatingBufferSize);
+    text = longText.data();
+    plat::format(text, longText.size(), format, v);
+  }
   // The sign is the prefix, so that internal padding goes between the sign
   // and the digits.
   std::int32_t prefixLength = (text[0] == '+' || text[0] == '-') ? 1 : 0;

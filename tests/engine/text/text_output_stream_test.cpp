@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/file/ram_file.h"
@@ -106,6 +109,32 @@ TEST(TOStreamOutput, WideFieldsArePaddedInFull) {
   std::string expected(999, '*');
   expected += 'x';
   EXPECT_EQ(stdOf(out.string()), expected);
+}
+
+// A long double reaches far past a double: in fixed notation 2^1400 has
+// 422 digits before the point (Python: len(str(2**1400))), all of which must
+// be written.
+TEST(TOStreamOutput, FixedLongDoubleIsWrittenWhole) {
+  TOStringStream out;
+  out.setFlags(Stream::fixed);
+  out.setPrecision(2);
+  const long double value = std::ldexp(1.0L, 1400);
+  out << value;
+  const std::string text = stdOf(out.string());
+  EXPECT_EQ(out.state(), 0);
+  ASSERT_EQ(text.size(), 422u + 3u);
+  EXPECT_EQ(text.substr(0, 12), "276690297027");
+  EXPECT_EQ(text.substr(422), ".00");
+  EXPECT_EQ(std::strtold(text.c_str(), nullptr), value);
+
+  // The widest of all, with the most decimals and a sign.
+  TOStringStream widest;
+  widest.setFlags(Stream::fixed);
+  widest.setPrecision(15);
+  const long double lowest = std::numeric_limits<long double>::lowest();
+  widest << lowest;
+  EXPECT_EQ(widest.state(), 0);
+  EXPECT_EQ(std::strtold(stdOf(widest.string()).c_str(), nullptr), lowest);
 }
 
 TEST(TOStreamOutput, PutAndWriteAreNotPadded) {
