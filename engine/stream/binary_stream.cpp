@@ -35,6 +35,12 @@ BOStream& BOStream::write(const void* bytes, std::int32_t count) {
 
 BOStream& BOStream::operator<<(const String& s) {
   std::uint32_t length = s.length();
+  // No reader takes a longer String: written, it would make a record that
+  // never reads back (a lost save, reported as written).
+  if (length > BIStream::maxStringLength) {
+    state_ |= fail;
+    return *this;
+  }
   write(&length, 4);
   return write(s.text(), static_cast<std::int32_t>(length));
 }

@@ -45,7 +45,8 @@ class BOStream : public virtual Stream {
   BOStream& operator<<(double v) { return put(v); }
   // Stored as a double.
   BOStream& operator<<(long double v) { return put(static_cast<double>(v)); }
-  // The length as 4 bytes, then the characters, no terminator.
+  // The length as 4 bytes, then the characters, no terminator. A String
+  // longer than BIStream::maxStringLength sets fail and writes nothing.
   BOStream& operator<<(const String& s);
 
   // Copies every remaining byte of another file into this stream's file.

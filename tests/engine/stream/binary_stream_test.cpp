@@ -145,6 +145,38 @@ TEST(BinaryStream, StringLengthLimit) {
   }
 }
 
+// The writer keeps to the reader's limit: a longer String would make a
+// record that never reads back, so it fails the stream instead of being
+// written.
+TEST(BinaryStream, StringLengthLimitOnWrite) {
+  struct Case {
+    std::uint32_t length;
+    bool accepted;
+  };
+  const Case cases[] = {{65535, true}, {65536, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const String value = String::allocateFilled(c.length, 'y');
+    auto* file = new StringFile;
+    BOStream out(false, file);
+    out << value;
+    out << std::int32_t{42};
+    if (c.accepted) {
+      EXPECT_EQ(out.state(), 0);
+      BIStream in(false, fileOf(bytesOf(file->string())));
+      String back;
+      std::int32_t next = 0;
+      in >> back >> next;
+      EXPECT_EQ(in.state(), 0);
+      EXPECT_TRUE(back == value);
+      EXPECT_EQ(next, 42);
+    } else {
+      EXPECT_EQ(out.state(), Stream::fail);
+      EXPECT_EQ(file->string().length(), 0u);  // neither the length word nor what follows
+    }
+  }
+}
+
 TEST(BinaryStream, ShortStringEmptiesTheString) {
   BIStream in(false, fileOf(hex("05 00 00 00 61 62")));
   String s("before");
