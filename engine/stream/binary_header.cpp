@@ -1,6 +1,7 @@
 #include "engine/stream/binary_header.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "engine/stream/binary_stream.h"
 
@@ -56,6 +57,17 @@ void BinaryHeader::read(BIStream& stream) {
 }
 
 void BinaryHeader::write(BOStream& stream) const {
+  // The reader stops the tag at its first 0 byte, gives up after 500 bytes,
+  // reads no version after an empty tag and at most three characters of
+  // one: a header outside that would be taken apart in the wrong places and
+  // the record after it read from the wrong offset.
+  const std::uint32_t tagLength = tag.length();
+  const bool tagReadable = tagLength != 0 && tagLength <= static_cast<std::uint32_t>(maxTagLength) &&
+                           std::memchr(tag.text(), 0, tagLength) == nullptr;
+  if (!tagReadable || version < minVersion || version > maxVersion) {
+    stream.setState(Stream::fail);
+    return;
+  }
   const char zero = 0;
   stream.write(tag.text(), static_cast<std::int32_t>(tag.length()));
   stream.write(&zero, 1);

@@ -16,6 +16,9 @@ class BinaryHeader {
   static constexpr int maxTagLength = 499;
   // A version has at most this many digits (with its 0 byte: 4 bytes).
   static constexpr int maxVersionLength = 3;
+  // The versions three characters hold.
+  static constexpr std::int32_t minVersion = -99;
+  static constexpr std::int32_t maxVersion = 999;
 
   BinaryHeader() = default;
   BinaryHeader(const String& tag, std::int32_t version) : tag(tag), version(version) {}
@@ -24,6 +27,9 @@ class BinaryHeader {
   // empty; a version without a 0 byte within 4 bytes stays 0. The stream's
   // state tells whether the bytes were there at all.
   void read(BIStream& stream);
+  // A header that would not read back (an empty tag, a longer one or one
+  // holding a 0 byte, a version outside minVersion..maxVersion) sets fail
+  // and writes nothing.
   void write(BOStream& stream) const;
   // Reads a header and answers whether it carries the tag. When it does
   // not, or the bytes are not there, the stream is left where it was with

@@ -60,6 +60,44 @@ TEST(BinaryHeader, WriteVersions) {
   }
 }
 
+// A header the reader cannot give back whole is not written: the record
+// after it would be read from the wrong place, or its tag never found.
+TEST(BinaryHeader, WriteRefusesWhatDoesNotReadBack) {
+  struct Case {
+    const char* name;
+    String tag;
+    std::int32_t version;
+    bool written;
+  };
+  const Case cases[] = {
+      {"longest tag, widest versions", String::allocateFilled(499, 't'), 999, true},
+      {"lowest version", String("<t>"), -99, true},
+      {"four digits", String("<t>"), 1000, false},
+      {"four characters below 0", String("<t>"), -100, false},
+      {"empty tag", String(), 1, false},
+      {"tag of 500 characters", String::allocateFilled(500, 't'), 1, false},
+      {"zero byte inside the tag", String::fromBytes("<a\0b>", 5), 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* file = new StringFile;
+    BOStream out(false, file);
+    BinaryHeader(c.tag, c.version).write(out);
+    if (!c.written) {
+      EXPECT_EQ(out.state(), Stream::fail);
+      EXPECT_EQ(file->string().length(), 0u);
+      continue;
+    }
+    EXPECT_EQ(out.state(), 0);
+    BIStream in(false, fileOf(bytesOf(file->string())));
+    BinaryHeader back;
+    back.read(in);
+    EXPECT_EQ(in.state(), 0);
+    EXPECT_TRUE(back.tag == c.tag);
+    EXPECT_EQ(back.version, c.version);
+  }
+}
+
 // Reads a header from the bytes, then one more byte: the tag, the version,
 // the state after the header and where the stream then stands.
 TEST(BinaryHeader, ReadCases) {
