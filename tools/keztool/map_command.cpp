@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/display/null_display.h"
 #include "engine/file/file.h"
@@ -39,7 +40,8 @@ constexpr const char* usageText =
     "  map into one picture with the software renderer (the game's lighting,\n"
     "  shadows and drawing switches at their defaults), written to the file OUT\n"
     "  (relative to the current folder) in the format of its extension: .bmp,\n"
-    "  .pcx, .tga, .zar, .jpg or .jpeg\n";
+    "  .pcx, .tga, .zar, .jpg or .jpeg; a map drawing a tile file that does\n"
+    "  not open (each is named) is not drawn, and nothing is written\n";
 
 int usage() {
   std::fputs(usageText, stderr);
@@ -201,6 +203,26 @@ int runDump(const char* path) {
   return 0;
 }
 
+// The tile files the map's placements draw that do not open, each told on
+// standard error. The renderer draws nothing for such a tile, so a map
+// read without its tiles (a -path folder left out) would come out blank.
+int missingTileFiles(const MapManager& map) {
+  std::vector<bool> checked(map.tileNames.size(), false);
+  int missing = 0;
+  for (const MapRegion* region : map.grid) {
+    if (region == nullptr) continue;
+    for (const MapObjectCore* p : region->placements) {
+      const std::size_t index = p->tileIndex;
+      if (index == 0 || index >= checked.size() || checked[index]) continue;
+      checked[index] = true;
+      if (!map.openTileFile(static_cast<std::uint32_t>(index)).failed()) continue;
+      std::fprintf(stderr, "keztool map: the tile file %s cannot be opened\n", text(map.tileNames[index]));
+      ++missing;
+    }
+  }
+  return missing;
+}
+
 // The whole map of a section as one picture, through the software
 // renderer over a display that shows nothing.
 int runRender(const char* path, const char* output) {
@@ -220,6 +242,11 @@ int runRender(const char* path, const char* output) {
       std::fprintf(stderr, "keztool map: %s did not read\n", path);
       return 1;
     }
+  }
+  if (const int missing = missingTileFiles(map); missing > 0) {
+    std::fprintf(stderr, "keztool map: %d tile files of %s cannot be opened, nothing written\n", missing,
+                 path);
+    return 1;
   }
   // Each made with one reference, which is let go at the end.
   auto* display = new NullDisplay;

@@ -199,6 +199,27 @@ TEST_F(KeztoolMap, RenderLeavesNoHalfWrittenPicture) {
   EXPECT_FALSE(fs::exists(root_ / "none"));
 }
 
+// The renderer draws nothing for a tile whose file does not open: a map
+// read without its tiles (here the archive holding them is gone) would
+// come out a blank picture. Each missing tile file is named, and nothing
+// is written.
+TEST_F(KeztoolMap, RenderRefusesAMapWhoseTileFilesDoNotOpen) {
+  fs::rename(root_ / "core" / "sample.kez", root_ / "away.kez");
+  const MapRun run = this->run("map render maps/sample.map map.bmp");
+  EXPECT_EQ(run.status, 1);
+  for (const char* tile :
+       {"floor_stone", "wall_x", "wall_z", "post", "ladder", "crate", "floor_grass", "water", "roof"})
+    EXPECT_NE(
+        run.err.find("keztool map: the tile file tiles/" + std::string(tile) + ".til cannot be opened\n"),
+        std::string::npos)
+        << tile << "\n"
+        << run.err;
+  EXPECT_NE(run.err.find("keztool map: 9 tile files of maps/sample.map cannot be opened, nothing written\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(root_ / "map.bmp"));
+}
+
 // The picture goes to the file named and to no other: a file whose name
 // differs only in letter case stays as it was, and so does one that
 // already has the name the picture is first written under (OUT with
