@@ -158,7 +158,9 @@ bool writeFile(const fs::path& path, const std::string& text) {
 }  // namespace
 
 int runSampleData(std::span<char*> args) {
-  if (args.size() != 1) {
+  // An option in the folder's place ("-h", "--help") is no folder to fill:
+  // a folder whose name starts with '-' is named "./-name".
+  if (args.size() != 1 || args[0][0] == '-') {
     std::fputs("usage: keztool sample-data <folder>\n", stderr);
     return 2;
   }

@@ -794,6 +794,25 @@ TEST(SampleDataWrite, AWholeRunReportsOnlyItsFiles) {
   fs::remove_all(folder);
 }
 
+// An option where the folder goes, or a folder too many, is a usage error
+// (exit code 2) and writes nothing: "-h" is not taken for a folder to fill.
+TEST(SampleDataWrite, OptionsAndExtraArgumentsAreUsageErrors) {
+  const char* bin = std::getenv("KEZ_BIN_DIR");
+  if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  for (const char* arguments : {"", "-h", "--help", "-", "tree other"}) {
+    SCOPED_TRACE(arguments);
+    const fs::path folder = process_support::freshTempPath("kez_sample_usage_");
+    fs::create_directories(folder);
+    const std::string command = "cd " + quoted(folder) + " && " + quoted(fs::path(bin) / "keztool") +
+                                " sample-data " + arguments + " > out 2> err";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw;
+    EXPECT_EQ(process_support::readAll(folder / "err"), "usage: keztool sample-data <folder>\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);  // out and err
+    fs::remove_all(folder);
+  }
+}
+
 // The game's search path separates its folders with ';', so a folder named
 // with one cannot be mounted as the folder it is: "a;b" would be read and
 // written as the two folders "a" and "b/core". It is refused before
