@@ -4,6 +4,19 @@
 
 #include "engine/file/manager/file_manager.h"
 #include "engine/report/debug_log.h"
+#include "engine/report/error_record.h"
+
+namespace {
+
+int warningsSoFar = 0;
+
+int countWarning(const char* text) {
+  ++warningsSoFar;
+  if (File* log = DebugLog::stream()) log->printf("%s", text);
+  return 0;
+}
+
+}  // namespace
 
 std::int32_t StandardStreamFile::write(const void* buffer, std::int32_t count) {
   if (count <= 0) return 0;
@@ -30,12 +43,15 @@ void mountLikeTheGame(const std::string& searchPath) {
   // made while static objects are torn down still have somewhere to go.
   static StandardStreamFile* log = new StandardStreamFile(stderr);
   DebugLog::setStream(log);
+  warningRecord.handler = countWarning;
   fileManager.setSearchPath(searchPath.empty() ? String("core") : String((searchPath + ";core").c_str()));
   // As the game does, a folder given that is not there is told.
   for (const FileManager::MissingFolder& missing : FileManager::missingSearchFolders(searchPath.c_str()))
     std::fprintf(stderr, "keztool: the folder %s given with -path was not found (looked for %s)\n",
                  missing.entry.text(), missing.looked.text());
 }
+
+int reportedWarnings() { return warningsSoFar; }
 
 int runFileDumpCommand(std::span<char*> args, int (*usage)(), int (*dump)(const char* path)) {
   std::string searchPath;

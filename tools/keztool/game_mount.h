@@ -39,8 +39,13 @@ int readSearchPathSwitches(std::span<char*> args, std::string& searchPath);
 // Sends the engine's log to standard error, so that standard output carries
 // only what was asked for, and mounts what the game's start-up mounts: the
 // given folders, then "core". A given folder that is not there is told on
-// standard error, as the game tells it.
+// standard error, as the game tells it. The engine's warnings go to the
+// log and are counted.
 void mountLikeTheGame(const std::string& searchPath);
+
+// How many warnings the engine has reported since mountLikeTheGame: a
+// reader that warned and still read on left something of its file out.
+int reportedWarnings();
 
 // The whole of a "[-path FOLDER]... dump FILE" command: reads the switches,
 // mounts like the game, runs `dump` on FILE and flushes the engine's log.

@@ -35,7 +35,8 @@ constexpr const char* usageText =
     "  table with its records, each region's placements, the groups), a tile\n"
     "  file \"<tile>\" or a sprite file \"<sprite>\", and prints it as text on\n"
     "  standard output; the readers' warnings go to standard error, and a file\n"
-    "  that does not read ends with a non-zero exit code\n"
+    "  that does not read, or that a reader warned about, ends with a non-zero\n"
+    "  exit code (render then writes nothing)\n"
     "  render reads the map section MAPFILE the same way and draws the whole\n"
     "  map into one picture with the software renderer (the game's lighting,\n"
     "  shadows and drawing switches at their defaults), written to the file OUT\n"
@@ -183,6 +184,7 @@ int runDump(const char* path) {
   stream.clearState();
   stream.seek(0);
   bool read = false;
+  const int warningsBefore = reportedWarnings();
   if (header.tag == "<tile>") {
     read = dumpTile(stream);
   } else if (header.tag == "<sprite>") {
@@ -194,6 +196,12 @@ int runDump(const char* path) {
   const bool delivered = streamDelivered(stdout);
   if (!read) {
     std::fprintf(stderr, "keztool map: %s did not read\n", path);
+    return 1;
+  }
+  // The readers leave out what they warn about and read on: what was shown
+  // is not all the file holds.
+  if (reportedWarnings() != warningsBefore) {
+    std::fprintf(stderr, "keztool map: %s read with warnings: not all it holds was shown\n", path);
     return 1;
   }
   if (!delivered) {
@@ -237,9 +245,16 @@ int runRender(const char* path, const char* output) {
   }
   MapManager map;
   {
+    const int warningsBefore = reportedWarnings();
     BIStream stream(false, file);
     if (!map.read(stream, nullptr, 0, 200, 1000)) {
       std::fprintf(stderr, "keztool map: %s did not read\n", path);
+      return 1;
+    }
+    // The reader left out what it warned about: the picture would not be
+    // the map's.
+    if (reportedWarnings() != warningsBefore) {
+      std::fprintf(stderr, "keztool map: %s read with warnings, nothing written\n", path);
       return 1;
     }
   }

@@ -17,6 +17,9 @@
 #include "engine/format/png_format.h"
 #include "engine/format/targa_format.h"
 #include "engine/image/image.h"
+#include "engine/map/map_manager.h"
+#include "engine/map/map_object.h"
+#include "engine/map/map_region.h"
 #include "engine/stream/binary_stream.h"
 #include "tests/support/process_support.h"
 #include "tests/tools/keztool/keztool_fixture.h"
@@ -94,6 +97,61 @@ TEST_F(KeztoolMap, OtherAndCutFilesFailWithTheReadersWarning) {
     EXPECT_NE(run.err.find("keztool map: maps/cut.map did not read"), std::string::npos) << run.err;
   }
   EXPECT_EQ(dump("maps/none.map").status, 1);
+}
+
+// The sample section with its first placement made wider than any tile,
+// which the region reader leaves out with a warning.
+std::string sectionWithAWidePlacement(const std::string& section) {
+  auto* in = new StringFile;
+  in->write(section.data(), static_cast<std::int32_t>(section.size()));
+  in->seek(0);
+  MapManager map;
+  {
+    BIStream stream(false, in);
+    if (!map.read(stream, nullptr, 0, 200, 1000)) return std::string();
+  }
+  for (MapRegion* region : map.grid) {
+    if (region->placements.empty()) continue;
+    MapBox& box = region->placements.front()->box;
+    box.x1 = box.x0 + 2 * MapRegion::size;
+    break;
+  }
+  auto* out = new StringFile;
+  {
+    BOStream stream(true, out);
+    map.write(stream, nullptr, 0, 200, 1000);
+    stream.flush();
+  }
+  const String bytes = out->string();
+  out->release();
+  map.clear();
+  return std::string(bytes.text(), bytes.length());
+}
+
+// A section the reader warned about, leaving a placement out, is no whole
+// read: the dump still shows what was read and ends with exit code 1, and
+// render writes nothing.
+TEST_F(KeztoolMap, ASectionReadWithWarningsIsNoSuccess) {
+  const std::string wide = sectionWithAWidePlacement(read(root_ / "core" / "maps" / "sample.map"));
+  ASSERT_FALSE(wide.empty());
+  std::ofstream(root_ / "core" / "maps" / "wide.map", std::ios::binary) << wide;
+
+  const MapRun shown = dump("maps/wide.map");
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_NE(shown.out.find("\nregions 4\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.err.find("warning: Region record with 1 placements wider than any tile: left out\n"),
+            std::string::npos)
+      << shown.err;
+  EXPECT_NE(shown.err.find("keztool map: maps/wide.map read with warnings: not all it holds was shown\n"),
+            std::string::npos)
+      << shown.err;
+
+  const MapRun drawn = run("map render maps/wide.map wide.bmp");
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_NE(drawn.err.find("keztool map: maps/wide.map read with warnings, nothing written\n"),
+            std::string::npos)
+      << drawn.err;
+  EXPECT_FALSE(fs::exists(root_ / "wide.bmp"));
 }
 
 // A picture file read by one of the engine's readers; null when it does not
