@@ -1,12 +1,12 @@
 #include "tools/keztool/sample_data_command.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/file/native_path.h"
 #include "tools/keztool/game_mount.h"
 #include "tools/keztool/sample_archive.h"
 #include "tools/keztool/sample_art.h"
@@ -155,6 +155,20 @@ bool writeFile(const fs::path& path, const std::string& text) {
   return writeWholeFile(path.string(), text.data(), text.size());
 }
 
+// Why the game's search path would not mount the folder as the folder it
+// is, or null when it would: ';' separates its folders (a folder named with
+// one would be mounted as others, and written there), a backslash is a folder
+// separator to it, and a name like a drive or a network share ("c:x",
+// "//x") is not mounted on this system.
+const char* unmountableFolder(const std::string& folder) {
+  if (folder.find(';') != std::string::npos) return "holds ';', which separates the game's search folders";
+  if (folder.find('\\') != std::string::npos)
+    return "holds '\\', which the game takes for a folder separator";
+  if (plat::isDrivePath(folder) || plat::isNetworkPath(folder))
+    return "is named like a drive or a network share, which the game does not mount here";
+  return nullptr;
+}
+
 }  // namespace
 
 int runSampleData(std::span<char*> args) {
@@ -165,13 +179,10 @@ int runSampleData(std::span<char*> args) {
     return 2;
   }
   // The entity, mission and replay writers mount the tree through the
-  // game's search path, where ';' separates folders: a folder named with
-  // one would be mounted as others, and written there.
-  if (std::strchr(args[0], ';') != nullptr) {
-    std::fprintf(stderr,
-                 "keztool sample-data: the folder %s holds ';', which separates the game's search "
-                 "folders; choose a name without it\n",
-                 args[0]);
+  // game's search path: a folder it cannot mount as itself is refused
+  // before anything is written.
+  if (const char* reason = unmountableFolder(args[0])) {
+    std::fprintf(stderr, "keztool sample-data: the folder %s %s; choose another name\n", args[0], reason);
     return 1;
   }
   const fs::path core = fs::path(args[0]) / "core";

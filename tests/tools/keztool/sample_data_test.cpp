@@ -813,23 +813,38 @@ TEST(SampleDataWrite, OptionsAndExtraArgumentsAreUsageErrors) {
   }
 }
 
-// The game's search path separates its folders with ';', so a folder named
-// with one cannot be mounted as the folder it is: "a;b" would be read and
-// written as the two folders "a" and "b/core". It is refused before
-// anything is written, here or in another tree.
-TEST(SampleDataWrite, AFolderNamedWithASemicolonIsRefused) {
+// The tree is mounted through the game's search path, which must take the
+// folder as the folder it is. It separates its folders with ';' ("a;b"
+// would be read and written as the two folders "a" and "b/core"), takes a
+// backslash for a folder separator, and mounts no drive ("c:x") or network
+// share ("//x"): such a folder is refused before anything is written, here
+// or in another tree.
+TEST(SampleDataWrite, AFolderTheGameCannotMountIsRefused) {
   const char* bin = std::getenv("KEZ_BIN_DIR");
   if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
-  const fs::path folder = process_support::freshTempPath("kez_sample_semicolon_");
+  const fs::path folder = process_support::freshTempPath("kez_sample_unmountable_");
   fs::create_directories(folder / "b/core/entities");
-  const std::string command =
-      "cd " + quoted(folder) + " && " + quoted(fs::path(bin) / "keztool") + " sample-data 'a;b' > out 2> err";
-  const int raw = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
-  const std::string err = process_support::readAll(folder / "err");
-  EXPECT_EQ(err.rfind("keztool sample-data: ", 0), 0u) << err;
-  EXPECT_NE(err.find("';'"), std::string::npos) << err;
-  EXPECT_FALSE(fs::exists(folder / "a;b"));
+  const struct {
+    std::string name;
+    const char* reason;
+  } cases[] = {
+      {"a;b", "';'"},
+      {"c:x", "a drive or a network share"},
+      {"back\\slash", "a folder separator"},
+      {"/" + (folder / "share").string(), "a drive or a network share"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string command = "cd " + quoted(folder) + " && " + quoted(fs::path(bin) / "keztool") +
+                                " sample-data " + quoted(c.name) + " > out 2> err";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+    const std::string err = process_support::readAll(folder / "err");
+    EXPECT_EQ(err.rfind("keztool sample-data: the folder " + c.name + " ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(folder / c.name));
+  }
+  EXPECT_FALSE(fs::exists(folder / "share"));
   EXPECT_TRUE(fs::is_empty(folder / "b/core/entities"));
   fs::remove_all(folder);
 }
