@@ -205,7 +205,7 @@ bool writeWeaponLights(const std::filesystem::path& core) {
       if (!saved) return false;
     }
   }
-  return written.size() == 31;
+  return written.size() == sampleWeaponLightCount;
 }
 
 }  // namespace

@@ -29,11 +29,14 @@ inline constexpr const char* sampleGrenadeSprite = "sprites/items/sample_grenade
 inline constexpr const char* sampleAmmoSprite = "sprites/items/sample_ammo.spr";
 inline constexpr const char* sampleArmourSprite = "sprites/items/sample_armour.spr";
 
+// The light files the weapon light table names, each once.
+inline constexpr std::size_t sampleWeaponLightCount = 31;
 // Writes "entities/sample_light.ent", "entities/sample_tribal.ent", the
 // demo characters, the campaign character, the unarmed weapons
 // "entities/weapons/Punches/sample_jab.ent", ".../sample_hook.ent" and
 // "entities/weapons/Kicks/sample_kick.ent", the pistol, the grenade, the
-// rounds and the armour under the data folder core, whose item sprites
-// must be written already. False when one cannot be written.
+// rounds, the armour and the weapon lights under the data folder core,
+// whose item sprites must be written already. False when one cannot be
+// written.
 bool writeSampleEntities(const std::filesystem::path& core);
-inline constexpr std::size_t sampleEntityFileCount = 2 + 18 + 1 + 3 + 1 + 4;
+inline constexpr std::size_t sampleEntityFileCount = 2 + 18 + 1 + 3 + 1 + 4 + sampleWeaponLightCount;

@@ -774,8 +774,8 @@ TEST(SampleDataWrite, AFolderThatCannotBeMadeEndsWithTheReason) {
   }
 }
 
-// A run that goes well tells only how many files it wrote, on standard
-// output, and nothing on standard error: the worlds it builds to write the
+// A run that goes well tells only how many files it wrote (as many as the
+// fresh tree holds), on standard output, and nothing on standard error: the worlds it builds to write the
 // mission and to record the replay go without reports of entities left
 // over.
 TEST(SampleDataWrite, AWholeRunReportsOnlyItsFiles) {
@@ -788,8 +788,10 @@ TEST(SampleDataWrite, AWholeRunReportsOnlyItsFiles) {
   const int raw = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
   const std::string out = process_support::readAll(folder / "out");
-  EXPECT_EQ(out.rfind("keztool sample-data: ", 0), 0u) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  std::size_t files = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder / "tree"))
+    if (entry.is_regular_file()) ++files;
+  EXPECT_EQ(out, "keztool sample-data: " + std::to_string(files) + " files in tree/core\n");
   EXPECT_EQ(process_support::readAll(folder / "err"), "");
   fs::remove_all(folder);
 }
