@@ -10,12 +10,6 @@ namespace {
 
 int warningsSoFar = 0;
 
-int countWarning(const char* text) {
-  ++warningsSoFar;
-  if (File* log = DebugLog::stream()) log->printf("%s", text);
-  return 0;
-}
-
 }  // namespace
 
 std::int32_t StandardStreamFile::write(const void* buffer, std::int32_t count) {
@@ -49,6 +43,12 @@ void mountLikeTheGame(const std::string& searchPath) {
   for (const FileManager::MissingFolder& missing : FileManager::missingSearchFolders(searchPath.c_str()))
     std::fprintf(stderr, "keztool: the folder %s given with -path was not found (looked for %s)\n",
                  missing.entry.text(), missing.looked.text());
+}
+
+int countWarning(const char* text) {
+  ++warningsSoFar;
+  std::fputs(text, stderr);
+  return 0;
 }
 
 int reportedWarnings() { return warningsSoFar; }

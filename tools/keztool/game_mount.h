@@ -39,12 +39,15 @@ int readSearchPathSwitches(std::span<char*> args, std::string& searchPath);
 // Sends the engine's log to standard error, so that standard output carries
 // only what was asked for, and mounts what the game's start-up mounts: the
 // given folders, then "core". A given folder that is not there is told on
-// standard error, as the game tells it. The engine's warnings go to the
-// log and are counted.
+// standard error, as the game tells it. The engine's warnings are
+// counted (countWarning).
 void mountLikeTheGame(const std::string& searchPath);
 
-// How many warnings the engine has reported since mountLikeTheGame: a
-// reader that warned and still read on left something of its file out.
+// A report handler for the engine's warnings: writes the report to
+// standard error and counts it.
+int countWarning(const char* text);
+// How many reports countWarning has taken: a reader that warned and still
+// read on left something of its file out.
 int reportedWarnings();
 
 // The whole of a "[-path FOLDER]... dump FILE" command: reads the switches,

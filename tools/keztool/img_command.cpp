@@ -42,21 +42,13 @@ int fail(const char* reason, const char* path) {
   return 1;
 }
 
-// Warnings while a picture is read mean it is damaged, even when the reader
-// still hands out an image.
-int warningsReported = 0;
-
-// The engine's warnings say why a picture was refused.
-int warningToStandardError(const char* text) {
-  ++warningsReported;
-  std::fputs(text, stderr);
-  return 0;
-}
-
 // Mounts the current folder (paths may also be absolute) and the formats.
+// The engine's warnings say why a picture was refused; warnings while a
+// picture is read mean it is damaged, even when the reader still hands out
+// an image.
 void start() {
-  warningRecord.handler = warningToStandardError;
-  fatalErrorRecord.handler = warningToStandardError;
+  warningRecord.handler = countWarning;
+  fatalErrorRecord.handler = countWarning;
   fileManager.created = true;
   fileManager.setSearchPath("");
   imageFormatManager.created = true;
@@ -72,7 +64,7 @@ Image* load(const char* path, ImageFormatDevice** device, bool& damaged) {
     fail("cannot open", path);
     return nullptr;
   }
-  const int warningsBefore = warningsReported;
+  const int warningsBefore = reportedWarnings();
   BIStream in(false, file);
   *device = imageFormatManager.findFormat(in);
   Image* image = *device != nullptr ? (*device)->read(in) : nullptr;
@@ -83,7 +75,7 @@ Image* load(const char* path, ImageFormatDevice** device, bool& damaged) {
   // Run-length pictures are checked row by row only when first drawn; the
   // check is made here, so that damage shows before anything is written.
   if (auto* zar = dynamic_cast<ImageZAR*>(image)) zar->buildZarRowIndex();
-  damaged = warningsReported != warningsBefore;
+  damaged = reportedWarnings() != warningsBefore;
   return image;
 }
 
