@@ -35,6 +35,17 @@ float detectionAngle(const Vec3& towardVictim, const Vec3& facing) {
   return lockstep::acos(cosine) * itemDegreesPerRadian;
 }
 
+// Whether the thing lies on the map to be carried off. Asked before it is
+// touched: an armed mine answers as collectable again once off the map,
+// and taken off it whole it would go into a pack armed, or a part of it
+// would, the rest left armed nowhere. A container, a character or the
+// actor itself is no item at all, and a thing in a pack or a hand is its
+// holder's.
+bool liesForTheTaking(EntityHandle item) {
+  Entity* thing = item.get();
+  return item.isValid() && thing->isOnMap() && thing->isCollectable();
+}
+
 }  // namespace
 
 // ---- Traps ----
@@ -69,6 +80,7 @@ ActionResult Actor::checkBoobyTrap(EntityHandle item) {
 
 ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool skipChecks) {
   if (!skipChecks && !canReach(item)) return ActionResult::failure(ActionResult::BadReachRange);
+  if (!liesForTheTaking(item)) return ActionResult::failure(ActionResult::BadItem);
   ActionResult result = checkBoobyTrap(item);
   if (result.flags != 0) return result;
   World* world = theWorld;
@@ -85,6 +97,7 @@ ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& out, std::int32_
 
 ActionResult Actor::pickUpAndEquip(EntityHandle item, EntityHandle& out, std::int32_t slot, bool skipChecks) {
   if (!skipChecks && !canReach(item)) return ActionResult::failure(ActionResult::BadReachRange);
+  if (!liesForTheTaking(item)) return ActionResult::failure(ActionResult::BadItem);
   ActionResult result = checkBoobyTrap(item);
   if (result.flags != 0) return result;
   World* world = theWorld;

@@ -7,8 +7,9 @@
 #include "game/core/game_data.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/ai/controller.h"
-#include "tests/support/report_capture.h"
+#include "game/entity/collectable/trap.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -166,6 +167,92 @@ TEST(ActorItems, PickingUpPartOfAStackLeavesTheRestAndARefusalGoesBackOnTheGroun
   actor.refuseItems = false;
   EXPECT_EQ(actor.pickUpItem(far.handle, out, 3, false).flags, ActionResult::BadReachRange);
   EXPECT_EQ(far.count, 3);
+}
+
+// Only what may be carried comes off the ground, whatever a command names:
+// an armed mine (which answers as collectable again once off the map), a
+// container, another character or the actor itself stays where it stands,
+// a stack in another's pack stays there, even for a caller that skips the
+// reach test, and the pack and hand take nothing.
+TEST(ActorItems, WhatCannotBeCarriedStaysWhereItIs) {
+  enum class What { ArmedMine, ArmedStack, Crate, OtherActor, Itself, InAnothersPack };
+  struct Case {
+    const char* what;
+    What kind;
+    std::int32_t count;
+  };
+  const Case cases[] = {{"an armed mine", What::ArmedMine, 1},
+                        {"two of an armed stack of three", What::ArmedStack, 2},
+                        {"a container", What::Crate, 1},
+                        {"another character", What::OtherActor, 1},
+                        {"the actor itself", What::Itself, 1},
+                        {"two of a stack of three in another's pack", What::InAnothersPack, 2}};
+  for (const Case& c : cases) {
+    for (bool skipChecks : {false, true}) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(skipChecks ? "reach not tested" : "reach tested");
+      ActorWorld w;
+      TestActor& actor = w.actor();
+      const Vec3 at{10.5f, 0.0f, 10.0f};
+      Entity* thing = nullptr;
+      Actor* holder = nullptr;
+      switch (c.kind) {
+        case What::ArmedMine:
+        case What::ArmedStack: {
+          auto& mine = *static_cast<Trap*>(Trap::classType.create(true));
+          mine.count = c.kind == What::ArmedStack ? 3 : 1;
+          mine.position = at;
+          mine.updateMapPosition();
+          mine.setTrapOwner(actor.handle, EntityHandle());
+          ASSERT_FALSE(mine.isCollectable());
+          thing = &mine;
+          break;
+        }
+        case What::Crate:
+          thing = &Crate::make(at);
+          break;
+        case What::OtherActor:
+          thing = &w.actor(at);
+          break;
+        case What::Itself:
+          thing = &actor;
+          break;
+        case What::InAnothersPack: {
+          holder = &w.actor(at);
+          EntityHandle held;
+          ASSERT_EQ(holder->addItem(w.item("coins", 3).handle, held, 3, false).flags, 0);
+          thing = held.get();
+          break;
+        }
+      }
+      const EntityHandle named = thing->handle;
+      const std::int32_t before = thing->getCount();
+      const Vec3 where = thing->position;
+      const auto staysPut = [&] {
+        // Still the entity it was: not a copy in the pack in its place.
+        if (!named.isValid()) {
+          ADD_FAILURE() << "the entity named is gone";
+          return;
+        }
+        EXPECT_EQ(thing->getCount(), before);
+        if (holder != nullptr) {
+          EXPECT_TRUE(holder->containsItem(named));
+          EXPECT_FALSE(thing->isOnMap());
+        } else {
+          EXPECT_TRUE(thing->isOnMap());
+          EXPECT_EQ(thing->position, where);
+        }
+        EXPECT_EQ(thing->isArmed(), c.kind == What::ArmedMine || c.kind == What::ArmedStack);
+        EXPECT_TRUE(actor.getItems().empty());
+        EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+      };
+      EntityHandle out;
+      EXPECT_NE(actor.pickUpItem(named, out, c.count, skipChecks).flags, 0);
+      staysPut();
+      EXPECT_NE(actor.pickUpAndEquip(named, out, Actor::hand1Slot, skipChecks).flags, 0);
+      staysPut();
+    }
+  }
 }
 
 TEST(ActorItems, ADroppedItemJoinsALikeStackLyingThere) {
