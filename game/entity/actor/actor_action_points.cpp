@@ -197,7 +197,10 @@ ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
 }
 
 void Actor::onActionFrame() {
-  if (!pendingItem.isValid() || pendingIndex <= 0) return;
+  // Only the pick-up's own frame takes the item: a skill use keeps its tool
+  // and skill in the same pending fields, and a manipulation's sprite may
+  // mark a frame as well.
+  if (currentAction != Pickup || !pendingItem.isValid() || pendingIndex <= 0) return;
   EntityHandle taken;
   pickUpItem(pendingItem, taken, pendingIndex, false);
   // Taken once: another action frame of the sequence takes nothing more.

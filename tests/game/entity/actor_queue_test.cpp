@@ -157,6 +157,30 @@ TEST(ActorQueue, AUseWithAToolOfItsSkillBecomesThatSkill) {
   EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f - 2.0f);
 }
 
+// A manipulation whose sprite marks an action frame (as a pick-up's does)
+// leaves a skill use's tool and skill alone: the frame completes pick-ups
+// only, and the skill is applied when the sequence ends.
+TEST(ActorQueue, AnActionFrameOfTheManipulationKeepsThePendingSkill) {
+  std::vector<SequenceLayout> layouts = standardSequences();
+  for (SequenceLayout& layout : layouts)
+    if (layout.name == "StandMagiclow" || layout.name == "StandMagichigh") layout.steps = {0, -45, 1};
+  ActorWorld w(layouts);
+  TestActor& actor = w.actor();
+  Crate& crate = Crate::make();
+  crate.accepted = "lockpick";
+  SkillProvidingItem& picks = SkillProvidingItem::make("lockpick");
+  actor.handSlots[Actor::hand1Slot].item = picks.handle;
+  actor.startUse(onTarget(actor, C::UseOn, crate.handle, picks.handle).command);
+  ASSERT_EQ(actor.sequenceName, "StandMagiclow");
+  ASSERT_EQ(actor.pendingTarget, crate.handle);
+  actor.stepSequence();
+  EXPECT_EQ(actor.currentAction, "Magic");
+  EXPECT_EQ(actor.pendingTarget, crate.handle);
+  EXPECT_EQ(actor.pendingItem, picks.handle);
+  EXPECT_EQ(actor.pendingIndex, Skills::indexOf("lockpick"));
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, picks.handle);
+}
+
 TEST(ActorQueue, RefusalsCarryTheirFlags) {
   ActorWorld w;
   TestActor& actor = w.actor();
