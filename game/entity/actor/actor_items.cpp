@@ -85,6 +85,10 @@ ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& out, std::int32_
   if (result.flags != 0) return result;
   World* world = theWorld;
   if (world == nullptr) return ActionResult::failure(ActionResult::CannotDoThat);
+  // The count was given with the order, and the stack may have shrunk
+  // since (or the order asked for more than it held): what lies there is
+  // the most that comes up.
+  count = std::min(count, item.get()->getCount());
   EntityHandle taken = world->takeOffGround(item, count);
   result = addItem(taken, out, count, false);
   if (result.flags != 0) {

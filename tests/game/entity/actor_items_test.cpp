@@ -169,6 +169,30 @@ TEST(ActorItems, PickingUpPartOfAStackLeavesTheRestAndARefusalGoesBackOnTheGroun
   EXPECT_EQ(far.count, 3);
 }
 
+// A pick-up names its count, and the stack may have shrunk since the order
+// was given: a count past the stack takes the whole stack, quietly, into
+// the pack or into a like stack there, and the ground keeps nothing of it.
+TEST(ActorItems, ACountPastTheStackTakesTheWholeStack) {
+  for (bool likeStackHeld : {false, true}) {
+    SCOPED_TRACE(likeStackHeld ? "into a like stack" : "as a stack of its own");
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    if (likeStackHeld) {
+      EntityHandle held;
+      ASSERT_EQ(actor.addItem(w.item("coins", 2).handle, held, 2, false).flags, 0);
+    }
+    Collectable& coins = lying(w, "coins", 12, Vec3{10.5f, 0.0f, 10.0f});
+    EntityHandle ground = coins.handle;
+    ReportCapture warnings;
+    EntityHandle out;
+    ASSERT_EQ(actor.pickUpItem(ground, out, 1000, false).flags, 0);
+    EXPECT_EQ(countOf(actor.getItems(), "coins"), likeStackHeld ? 14 : 12);
+    EXPECT_EQ(actor.getItems().size(), 1u);
+    EXPECT_FALSE(ground.isValid() && ground.get()->isOnMap());
+    EXPECT_TRUE(warnings.empty()) << warnings.last();
+  }
+}
+
 // Only what may be carried comes off the ground, whatever a command names:
 // an armed mine (which answers as collectable again once off the map), a
 // container, another character or the actor itself stays where it stands,
