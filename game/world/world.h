@@ -579,8 +579,15 @@ class World : public MapLightManager, public MapWorldView {
   void updateMatchState();
   // The line choice of the speech operations: one of the node's lines with
   // text, by one draw of the World's generator (made with one candidate
-  // too). False, without a draw, when no line has text.
-  bool chooseLine(const SpeechNode& node, std::size_t& chosen, String& text);
+  // too). The draw is made for any node that names a line, whether this
+  // peer has its text or not, and only when draw holds none yet: a scan of
+  // several nodes shares one. False when no line has text.
+  bool chooseLine(const SpeechNode& node, std::optional<std::int32_t>& draw, std::size_t& chosen,
+                  String& text);
+  // chooseSpeechLine and saySpeechNode with the scan's draw.
+  bool chooseSpeechLine(const SpeechNode& node, EntityHandle speaker, std::optional<std::int32_t>& draw);
+  bool saySpeechNode(const SpeechNode& node, EntityHandle listener, EntityHandle speaker,
+                     std::optional<std::int32_t>& draw);
   // The line's event, else the node's, to the triggers.
   void notifySpeechEvent(const SpeechNode& node, std::size_t line);
   // The sections after the map (and the saved state), for every version.

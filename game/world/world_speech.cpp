@@ -2,6 +2,7 @@
 // generator, floating chat lines, spoken lines with their voices, and the
 // briefs every spoken line is kept in.
 
+#include <optional>
 #include <vector>
 
 #include "common/language.h"
@@ -58,7 +59,16 @@ void World::loadSpeechFiles(const String& name) {
 
 // ---- Lines.
 
-bool World::chooseLine(const SpeechNode& node, std::size_t& chosen, String& text) {
+bool World::chooseLine(const SpeechNode& node, std::optional<std::int32_t>& draw, std::size_t& chosen,
+                       String& text) {
+  // The texts are the players' own files (the generic texts sit under
+  // "locale/"), which peers of one game need not share. The draw is made
+  // for every node that names a line, with text on this peer or not, so
+  // that the World's generator moves alike on every peer.
+  bool namesLine = false;
+  for (const String& key : node.lineKeys) namesLine = namesLine || !key.isEmpty();
+  if (!namesLine) return false;
+  if (!draw) draw = random.draw();
   std::size_t candidates[SpeechNode::lineCount];
   String texts[SpeechNode::lineCount];
   std::size_t count = 0;
@@ -72,7 +82,7 @@ bool World::chooseLine(const SpeechNode& node, std::size_t& chosen, String& text
   }
   if (count == 0) return false;
   // Drawn even for one candidate: every peer draws the same numbers.
-  const std::size_t pick = static_cast<std::size_t>(random.draw()) % count;
+  const std::size_t pick = static_cast<std::size_t>(*draw) % count;
   chosen = candidates[pick];
   text = texts[pick];
   return true;
@@ -84,18 +94,30 @@ void World::notifySpeechEvent(const SpeechNode& node, std::size_t line) {
 }
 
 bool World::chooseSpeechLine(const SpeechNode& node, EntityHandle speaker) {
+  std::optional<std::int32_t> draw;
+  return chooseSpeechLine(node, speaker, draw);
+}
+
+bool World::chooseSpeechLine(const SpeechNode& node, EntityHandle speaker,
+                             std::optional<std::int32_t>& draw) {
   std::size_t line = 0;
   String text;
-  if (!chooseLine(node, line, text)) return false;
+  if (!chooseLine(node, draw, line, text)) return false;
   if (worldHandler != nullptr) worldHandler->onEntityText(speaker, text, floatingTextColour);
   notifySpeechEvent(node, line);
   return true;
 }
 
 bool World::saySpeechNode(const SpeechNode& node, EntityHandle listener, EntityHandle speaker) {
+  std::optional<std::int32_t> draw;
+  return saySpeechNode(node, listener, speaker, draw);
+}
+
+bool World::saySpeechNode(const SpeechNode& node, EntityHandle listener, EntityHandle speaker,
+                          std::optional<std::int32_t>& draw) {
   std::size_t line = 0;
   String text;
-  if (!chooseLine(node, line, text)) return false;
+  if (!chooseLine(node, draw, line, text)) return false;
   if (worldHandler != nullptr) worldHandler->onSpeech(listener, speaker, text);
   const String& file = speechFileName();
   if (!file.isEmpty()) {
@@ -123,10 +145,15 @@ void World::sayClickSpeech(EntityHandle listener, EntityHandle speaker) {
   }
 
   const String node = talker->getClickSpeech();
+  // One draw serves the whole scan: which node has text depends on this
+  // peer's files, and a scan that drew once per node tried would move the
+  // generator further on a peer that lacks the first node's texts.
+  std::optional<std::int32_t> draw;
   for (const SpeechNode& candidate : speechNodes) {
     if (!sameName(candidate.name, node)) continue;
-    const bool said = candidate.type == SpeechNode::speechNode ? saySpeechNode(candidate, listener, speaker)
-                                                               : chooseSpeechLine(candidate, speaker);
+    const bool said = candidate.type == SpeechNode::speechNode
+                          ? saySpeechNode(candidate, listener, speaker, draw)
+                          : chooseSpeechLine(candidate, speaker, draw);
     if (said) return;
   }
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/language.h"
@@ -132,7 +134,12 @@ TEST_F(SpeechTest, ANodeWithoutTextSaysNothing) {
   EXPECT_TRUE(listener.spoken.empty());
   EXPECT_TRUE(listener.floating.empty());
   EXPECT_TRUE(world.triggers.notifications.empty());
-  // No draw without a candidate.
+  // The texts are this peer's own: a node that names lines takes its one
+  // draw whether they have text here or not.
+  EXPECT_EQ(world.random.seed(), (5u * 214013u + 2531011u) * 214013u + 2531011u);
+  // A node that names no line takes none.
+  world.random.setSeed(5);
+  EXPECT_FALSE(world.chooseSpeechLine(node(SpeechNode::chatNode, "e", {}), ann.handle));
   EXPECT_EQ(world.random.seed(), 5u);
   // A key with an empty text is no candidate either.
   world.speechDictionary.insert("a", "");
@@ -162,6 +169,53 @@ TEST_F(SpeechTest, OneDrawChoosesAmongTheLinesWithText) {
   ASSERT_TRUE(world.chooseSpeechLine(single, ann.handle));
   EXPECT_EQ(listener.floating.back(), "Fourth");
   EXPECT_EQ(world.random.seed(), 42u * 214013u + 2531011u);
+}
+
+TEST_F(SpeechTest, TheDrawsDoNotHangOnThisPeersTexts) {
+  // Peers of one game share the mission's speech list but read their own
+  // text files: every way of saying a line must move the World's generator
+  // as far on a peer that has the texts as on one that lacks some.
+  Speaker& ann = speaker("Ann");
+  Speaker& bob = speaker("Bob");
+  ann.clickSpeech = "click";
+  ann.randomSpeech = "idle";
+  world.speechNodes.push_back(node(SpeechNode::speechNode, "click", {"greet"}));
+  world.speechNodes.push_back(node(SpeechNode::chatNode, "click", {"wave"}));
+  world.speechNodes.push_back(node(SpeechNode::chatNode, "idle", {"yawn", "sigh"}));
+  const SpeechNode spoken = node(SpeechNode::speechNode, "s", {"greet"});
+  const SpeechNode chat = node(SpeechNode::chatNode, "c", {"wave", "yawn"});
+  struct Operation {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<Operation> operations = {
+      {"click speech", [&] { world.sayClickSpeech(bob.handle, ann.handle); }},
+      {"random speech", [&] { world.sayRandomSpeech(ann.handle); }},
+      {"spoken line", [&] { world.saySpeechNode(spoken, bob.handle, ann.handle); }},
+      {"floating line", [&] { world.chooseSpeechLine(chat, ann.handle); }},
+  };
+  // The texts of one peer, then of others lacking some or all of them.
+  const std::vector<std::vector<std::pair<const char*, const char*>>> peers = {
+      {{"greet", "Hello"}, {"wave", "Hi"}, {"yawn", "Yawn"}, {"sigh", "Sigh"}},
+      {{"wave", "Hi"}, {"sigh", "Sigh"}},
+      {},
+  };
+  for (const Operation& operation : operations) {
+    SCOPED_TRACE(operation.name);
+    for (std::uint32_t seed : {0u, 9u, 31337u}) {
+      SCOPED_TRACE(seed);
+      std::vector<std::uint32_t> after;
+      for (const auto& texts : peers) {
+        world.speechDictionary.clear();
+        for (const auto& [key, text] : texts) world.speechDictionary.insert(key, text);
+        world.random.setSeed(seed);
+        operation.run();
+        after.push_back(world.random.seed());
+      }
+      // One draw, on every peer alike.
+      EXPECT_EQ(after, std::vector<std::uint32_t>(peers.size(), seed * 214013u + 2531011u));
+    }
+  }
 }
 
 TEST_F(SpeechTest, ASpokenLineIsShownVoicedAndKeptAsABrief) {
