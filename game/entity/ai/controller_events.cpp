@@ -282,11 +282,13 @@ void Controller::sayTaunt(EntityHandle speaker, std::int32_t kind) {
   std::uint32_t seed = world->random.seed();
   world->random.draw();
   const String text = language.tauntTable.findRandom(key, seed);
+  // The taunt counts for the rationing of the next ones with a line here or
+  // not: the chance of the next one decides whether it draws again.
+  lastTauntTime = world->tickTime;
+  lastTaunter = speaker;
   if (text.isEmpty()) {
     who->reportError("Couldnt find taunt: %s", key.text());
     return;
   }
-  lastTauntTime = world->tickTime;
-  lastTaunter = speaker;
   who->notifyListener(text, tauntColour);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "common/language.h"
 #include "engine/file/string_file.h"
@@ -507,7 +508,8 @@ TEST(ControllerTaunts, SilentSpeakersAndAMissingLine) {
   c.sayTaunt(m.handle, 10);
   ASSERT_FALSE(warnings.empty());
   EXPECT_NE(warnings.last().find("Couldnt find taunt: Tribal_Leg"), std::string::npos);
-  EXPECT_TRUE(c.lastTaunter.isNull());
+  // The missing line is this peer's own: the taunt counts all the same.
+  EXPECT_EQ(c.lastTaunter, m.handle);
 }
 
 TEST(ControllerTaunts, TheLinePickTakesOneDrawWhateverTheLocalTableHolds) {
@@ -540,9 +542,51 @@ TEST(ControllerTaunts, TheLinePickTakesOneDrawWhateverTheLocalTableHolds) {
       ReportCapture reports;
       c.sayTaunt(m.handle, k.kind);
       EXPECT_EQ(squad.world().random.seed(), expected.seed());
-      EXPECT_EQ(c.lastTaunter == m.handle, k.hasLine);
+      EXPECT_EQ(reports.empty(), k.hasLine);
+      EXPECT_EQ(c.lastTaunter, m.handle);
       c.lastTaunter = EntityHandle();
     }
+  }
+}
+
+TEST(ControllerTaunts, TheRationingDoesNotHangOnTheLocalTable) {
+  // A taunt said on one peer and missing from another's taunt table is the
+  // same taunt in the game: the next taunt's chance is rationed alike on
+  // both, so that both draw alike. A leg taunt always speaks; an advance
+  // one second later is held back by the first (p = 0, one draw) only when
+  // the first counted.
+  struct Peer {
+    const char* name;
+    bool hasLegLine;
+  };
+  for (std::uint32_t seed : {0u, 1u, 7u, 12345u}) {
+    SCOPED_TRACE(seed);
+    std::vector<std::uint32_t> generators;
+    std::vector<float> tauntTimes;
+    std::vector<bool> lastIsMember;
+    for (const Peer& peer : {Peer{"with the line", true}, Peer{"without it", false}}) {
+      SCOPED_TRACE(peer.name);
+      TauntTable table;
+      if (peer.hasLegLine) language.tauntTable.insert("Tribal_Leg", "a leg line");
+      SquadWorld squad;
+      Controller& c = *squad.controller;
+      SquadMember& m = squad.member(Vec3{5, 0, 5});
+      squad.world().random.setSeed(seed);
+      ReportCapture reports;
+      squad.world().tickTime = 500.0f;
+      c.sayTaunt(m.handle, 10);
+      squad.world().tickTime = 501.0f;
+      c.sayTaunt(m.handle, 0);
+      generators.push_back(squad.world().random.seed());
+      tauntTimes.push_back(c.lastTauntTime);
+      lastIsMember.push_back(c.lastTaunter == m.handle);
+    }
+    Random expected(seed);
+    expected.draw();  // the leg taunt's pick
+    expected.draw();  // the advance's chance, held back
+    EXPECT_EQ(generators, (std::vector<std::uint32_t>{expected.seed(), expected.seed()}));
+    EXPECT_EQ(tauntTimes, (std::vector<float>{500.0f, 500.0f}));
+    EXPECT_EQ(lastIsMember, (std::vector<bool>{true, true}));
   }
 }
 
