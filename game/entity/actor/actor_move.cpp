@@ -449,14 +449,14 @@ void Actor::moveStep() {
   const std::int32_t height = box.y1 - box.y0;
   MapObjectCore* blocker = touching(boxAt(newPosition, height));
   bool walkOn = blocker == nullptr;
+  // An entity the actor is already inside, for an AI's brain to hear of.
+  EntityHandle bumped;
   if (!walkOn) {
-    // Already inside something: the actor may walk out of it. An AI hears
-    // of an entity that came up against it.
+    // Already inside something: the actor may walk out of it.
     MapObjectCore* around = touching(box);
     if (around != nullptr) {
       walkOn = true;
-      EntityHandle other = EntityHandle::fromEntity(dynamic_cast<Entity*>(MapEntity::fromObject(around)));
-      if (isAIControlled() && other.isValid()) attached.get()->chooseAction(other);
+      bumped = EntityHandle::fromEntity(dynamic_cast<Entity*>(MapEntity::fromObject(around)));
     }
   }
   if (!walkOn) {
@@ -514,6 +514,9 @@ void Actor::moveStep() {
   }
   startMoveAnimation();
   stuckCounter = 0;
+  // Told only once the step is over: the brain may give a new order, which
+  // replaces or ends the path this step walked.
+  if (isAIControlled() && bumped.isValid()) attached.get()->chooseAction(bumped);
 }
 
 // ---- Knocked off a ladder ----

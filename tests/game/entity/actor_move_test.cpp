@@ -333,6 +333,57 @@ TEST_F(Movement, AnAIOffersTheBlockerToItsBrainFirst) {
   EXPECT_EQ(a.stuckCounter, 1);
 }
 
+// A brain that answers the entity it notices with an order of its own, as
+// an AI makes way: a walk elsewhere, or a stop when that walk finds nothing.
+class OrderingBrain : public RecordingBrain {
+ public:
+  void chooseAction(EntityHandle other) override {
+    RecordingBrain::chooseAction(other);
+    auto& actor = static_cast<Actor&>(*attached.get());
+    if (elsewhere == Vec3{})
+      actor.stopActions(true);
+    else
+      actor.moveTo(elsewhere, false, 0.0f, 1.0f, 0);
+  }
+  Vec3 elsewhere;
+};
+
+TEST_F(Movement, ABrainThatOrdersTheActorOnWhenItBumpsIntoAnEntityIsObeyed) {
+  const struct {
+    const char* what;
+    Vec3 elsewhere;
+  } cases[] = {{"stopped", Vec3{}}, {"sent elsewhere", onFloor(4, 26)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WalkerWorld fresh;
+    Actor& a = fresh.walker(onFloor(4, 10), 2, WalkerWorld::Brain::none);
+    auto* brain = static_cast<OrderingBrain*>(fresh.placeEntity(new OrderingBrain));
+    brain->elsewhere = c.elsewhere;
+    brain->attached = a.handle;
+    a.attached = brain->handle;
+    a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
+    ASSERT_NE(a.pathFinder, nullptr);
+    // Another actor stands inside a and across its way: a may walk out of
+    // it and shows it to its brain.
+    Actor& b = fresh.walker(onFloor(5, 10), 2);
+    const Vec3 before = a.position;
+    const Vec3 oldGoal = a.getPosition();
+    a.moveStep();
+    ASSERT_EQ(brain->noticed.size(), 1u);
+    EXPECT_EQ(brain->noticed[0], b.handle);
+    // The step out of b is taken; then the brain's order stands.
+    EXPECT_GT(a.position.x, before.x);
+    EXPECT_NE(a.getPosition(), oldGoal);
+    if (c.elsewhere == Vec3{}) {
+      EXPECT_EQ(a.pathFinder, nullptr);
+    } else {
+      ASSERT_NE(a.pathFinder, nullptr);
+      // Headed for the box corner of the brain's point.
+      EXPECT_EQ(a.pathFinder->requestedGoal, (MapPoint{3, GridMap::ground, 25}));
+    }
+  }
+}
+
 TEST_F(Movement, ABlockedActorRetriesNowAndThenAndAfterFortyFiveThinksSearchesAgain) {
   Actor& a = w.walker(onFloor(4, 10));
   a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
