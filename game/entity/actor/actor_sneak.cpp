@@ -3,6 +3,7 @@
 // test against the characters of other sides around it; a burrowing
 // creature digs in ("BurrowIn", then "Burrowed") and out ("BurrowOut").
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/math/lockstep_math.h"
@@ -139,7 +140,14 @@ ActionResult Actor::sneakCheck(const Command& command) {
     const std::int32_t visibility = sneakVisibility(observer);
     if (visibility != 0) {
       const Attributes& theirs = observer.getAttributes();
-      const float odds = 80.0f / (100.0f + skill - 0.5f * static_cast<float>(theirs.skills[Skills::sneak]));
+      // Skills run to 300: an observer of more than twice the sneaker's
+      // skill plus 200 would make the divisor nought or less, the odds
+      // endless or negative, and a keener eye see nothing. The divisor
+      // keeps its smallest positive value for whole skills, the odds of the
+      // keenest observer.
+      const float divisor =
+          std::max(100.0f + skill - 0.5f * static_cast<float>(theirs.skills[Skills::sneak]), 0.5f);
+      const float odds = 80.0f / divisor;
       const float cover = visibility == 2 ? 0.75f : 1.0f;
       const float view = observer.isAIControlled() ? fieldOfView(observer, position) : 1.0f;
       float base = (static_cast<float>(theirs.stats[Stats::perception]) + 4.0f) * 3.0f;

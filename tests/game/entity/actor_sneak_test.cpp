@@ -187,6 +187,33 @@ TEST(SneakCheck, ViewCoverSleepAndTheObserversSkillScaleTheRadius) {
   EXPECT_EQ(behind.walk(), "sneak");
 }
 
+TEST(SneakCheck, AKeenerObserverNeverSeesLess) {
+  // A sneaker of skill 10 five units before a facing observer, crouched in
+  // full light. Q = 80 / (110 - O/2) grows with the observer's skill O; at
+  // O = 219 it is 160 and R = 27 x 160 x 0.8 = 3456. Keener observers see
+  // at least as far.
+  for (const std::int32_t observerSneak : {20, 219, 220, 240, 300}) {
+    SCOPED_TRACE(observerSneak);
+    SneakScene scene;
+    scene.sneaker.attributes.effective.skills[Skills::sneak] = 10;
+    TestActor& o = scene.observer(5.0f);
+    o.attributes.effective.skills[Skills::sneak] = observerSneak;
+    scene.sneaker.seen[&o] = 1;
+    EXPECT_EQ(scene.walk(), "failedSneak");
+  }
+  // Straight behind (m = 0) even the keenest never notices.
+  for (const std::int32_t observerSneak : {220, 300}) {
+    SCOPED_TRACE(observerSneak);
+    SneakScene behind;
+    behind.sneaker.attributes.effective.skills[Skills::sneak] = 10;
+    TestActor& o = behind.observer(5.0f);
+    o.attributes.effective.skills[Skills::sneak] = observerSneak;
+    o.orientation.setDirection(Vec3{1.0f, 0.0f, 0.0f});
+    behind.sneaker.seen[&o] = 1;
+    EXPECT_EQ(behind.walk(), "sneak");
+  }
+}
+
 TEST(SneakCheck, WhatTheCommandDoesAndTheSkillAndPerks) {
   // Full light, crouched: R = 11.52 x G; the observer stands where only a
   // doubled radius reaches (E = 20), or where G 1.33 reaches (E = 14).
