@@ -923,6 +923,8 @@ class Actor : public Entity {
   MapBox boxAt(const Vec3& point, std::int32_t height) const;
   // The first map object a box touches, the actor's own excepted.
   MapObjectCore* touching(const MapBox& area);
+  // Whether all that the area touches touches the actor's box already.
+  bool onlyTouchesWhatHoldsIt(const MapBox& area);
   // Whether the actor's box of the height, centred on the point, touches
   // nothing; with needFloor, something must lie right below it. The body
   // of the standing, crouching and prone tests.

@@ -107,6 +107,16 @@ MapObjectCore* Actor::touching(const MapBox& area) {
   return touch.hit;
 }
 
+bool Actor::onlyTouchesWhatHoldsIt(const MapBox& area) {
+  MapManager* m = map();
+  if (m == nullptr) return true;
+  ListCollision touched(area, this);
+  m->search(touched);
+  for (MapObjectCore* object : touched.results)
+    if (!touched.testBox(*object).overlaps(box)) return false;
+  return true;
+}
+
 bool Actor::boxFitsAt(const Vec3& point, std::int32_t height, bool needFloor) {
   MapBox area = boxAt(point, height);
   if (touching(area) != nullptr) return false;
@@ -452,9 +462,10 @@ void Actor::moveStep() {
   // An entity the actor is already inside, for an AI's brain to hear of.
   EntityHandle bumped;
   if (!walkOn) {
-    // Already inside something: the actor may walk out of it.
+    // Already inside something: the actor may walk out of it, but not on
+    // into something else (a wall, a door closed since the search).
     MapObjectCore* around = touching(box);
-    if (around != nullptr) {
+    if (around != nullptr && onlyTouchesWhatHoldsIt(boxAt(newPosition, height))) {
       walkOn = true;
       bumped = EntityHandle::fromEntity(dynamic_cast<Entity*>(MapEntity::fromObject(around)));
     }

@@ -384,6 +384,24 @@ TEST_F(Movement, ABrainThatOrdersTheActorOnWhenItBumpsIntoAnEntityIsObeyed) {
   }
 }
 
+TEST_F(Movement, AnActorInsideAnotherWalksOutOfItButNotIntoAWall) {
+  Actor& a = w.walker(onFloor(4, 10));
+  a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
+  ASSERT_NE(a.pathFinder, nullptr);
+  // Behind a and inside its box stands b; across its way a wall goes up
+  // after the search (a door that closed), touching a's next step only.
+  w.walker(onFloor(3, 10), 2);
+  const MapBox wall{5, 1, 0, 6, 17, 24};
+  w.grid.scene.place(wall);
+  ASSERT_FALSE(a.box.overlaps(wall));
+  a.setNextEngineThink(world.tickTime);
+  for (int i = 0; i < 60 && a.pathFinder != nullptr; ++i) {
+    SCOPED_TRACE(i);
+    w.ticks(1);
+    ASSERT_FALSE(a.box.overlaps(wall));
+  }
+}
+
 TEST_F(Movement, ABlockedActorRetriesNowAndThenAndAfterFortyFiveThinksSearchesAgain) {
   Actor& a = w.walker(onFloor(4, 10));
   a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
