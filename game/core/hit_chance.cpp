@@ -209,9 +209,10 @@ LineOfFireResult calcHitChance(Entity& attacker, Entity& target, const Vec3& aim
   const std::int64_t sum = static_cast<std::int64_t>(close) - attackerState - darkness - locationPenalty -
                            armour - cover - vehicle - block - range + difficulty + targetState + size +
                            accuracy + prone + height + trait + skill;
+  // 64 bits: an armour from an entity file may be as large as an int holds.
   std::int64_t cap = 95;
   if (theWorld != nullptr && theWorld->gameSettings.hardCore)
-    cap = std::min<std::int64_t>(95, 95 - (prone + armour + cover) / 2 + height);
+    cap = std::min<std::int64_t>(95, 95 - (std::int64_t{prone} + armour + cover) / 2 + height);
   std::int64_t chance = std::min(sum, cap);
   if (chance < 1) chance = 0;
   r.chance = static_cast<std::uint8_t>(chance);

@@ -346,6 +346,23 @@ TEST(HitChance, ASightAtAnEndOfTheIntRangeStopsThere) {
   }
 }
 
+TEST(HitChance, AHardCoreCapOfAnArmourAtTheEndOfTheIntRangeStaysBelowZero) {
+  // A damaged file's armour and skill: the sum is 30 + 20 (prone at gap 1)
+  // + 15 + 40 (hard core doubles the difficulty factor) + skill - armour =
+  // 105, while the cap 95 - (20 + armour) / 2 lies far below zero, so no
+  // chance is left at all.
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  Duel d;
+  d.cw.world().gameSettings.hardCore = true;
+  d.t.prone = true;
+  d.cw.place(d.t, {12.0f, 0.0f, 10.0f});
+  d.t.attributes.derived[Derived::armorClass] = most;
+  d.a.attributes.skills[Skills::smallGuns] = most;
+  const LineOfFireResult r = d.chance();
+  EXPECT_EQ(r.rawChance, 105);
+  EXPECT_EQ(r.chance, 0);
+}
+
 TEST(HitChance, GetHitChanceUsesTheActiveItemAtTheTargetsPosition) {
   Duel d;
   EXPECT_EQ(getHitChance(d.a, d.t).chance, 65);
