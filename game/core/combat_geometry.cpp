@@ -13,7 +13,11 @@ namespace {
 
 constexpr float pi = 3.14159265f;
 
-std::int32_t groundExtent(const MapBox& box) { return (box.x1 - box.x0) + (box.z1 - box.z0); }
+// In 64 bits: a box held at the ends of the 32-bit range, as that of an
+// entity read with a position far off the map, spans more than an int.
+std::int64_t extent(std::int32_t low, std::int32_t high) { return std::int64_t{high} - low; }
+
+std::int64_t groundExtent(const MapBox& box) { return extent(box.x0, box.x1) + extent(box.z0, box.z1); }
 
 }  // namespace
 
@@ -62,7 +66,7 @@ MapPoint toMapPoint(const Vec3& point) {
 
 Vec3 eyePoint(Entity& entity) {
   Vec3 eye = entity.position;
-  eye.y += static_cast<float>(entity.box.y1 - entity.box.y0) * 0.25f * 0.95f;
+  eye.y += static_cast<float>(extent(entity.box.y0, entity.box.y1)) * 0.25f * 0.95f;
   return eye;
 }
 
@@ -82,15 +86,19 @@ std::int32_t coverPenalty(Entity& target, const Vec3& from) {
   if (!target.isAlive() || length(from - target.position) < 3.0f) return 0;
   const MapPoint p = toMapPoint(target.position + normalised(from - target.position) * 3.0f);
   const MapBox& t = target.box;
-  const std::int32_t third = (t.y1 - t.y0) / 3;
-  const std::int32_t mx = (t.x0 + t.x1) / 2;
-  const std::int32_t mz = (t.z0 + t.z1) / 2;
-  const MapPoint upper{p.x, t.y0 + 2 * third, p.z};
+  // Held to the 32-bit range: the lines of a box at an end of the range
+  // start at that end.
+  const std::int64_t third = extent(t.y0, t.y1) / 3;
+  const std::int32_t mx = clampToInt32((std::int64_t{t.x0} + t.x1) / 2);
+  const std::int32_t mz = clampToInt32((std::int64_t{t.z0} + t.z1) / 2);
+  const std::int32_t low = addSaturated(t.y0, third), high = addSaturated(t.y0, 2 * third);
+  const std::int32_t front = addSaturated(t.z0, -1);
+  const MapPoint upper{p.x, high, p.z};
   const MapSegment lines[4] = {
-      {{t.x0 - 1, t.y0, t.z0 - 1}, p},
-      {{t.x1 + 1, t.y0, t.z0 - 1}, p},
-      {{mx, t.y0 + third, mz}, upper},
-      {{mx, t.y0 + 2 * third, mz}, upper},
+      {{addSaturated(t.x0, -1), t.y0, front}, p},
+      {{nextSaturated(t.x1), t.y0, front}, p},
+      {{mx, low, mz}, upper},
+      {{mx, high, mz}, upper},
   };
   std::int32_t blocked = 0;
   for (const MapSegment& line : lines) {
@@ -103,7 +111,7 @@ std::int32_t coverPenalty(Entity& target, const Vec3& from) {
 }
 
 float edgeGap(Entity& attacker, Entity& target) {
-  const std::int32_t extents = groundExtent(attacker.box) + groundExtent(target.box);
+  const std::int64_t extents = groundExtent(attacker.box) + groundExtent(target.box);
   const float gap = length(target.position - attacker.position) - static_cast<float>(extents) * 0.25f * 0.25f;
   // Written so that a NaN also ends at the floor.
   return gap > 0.001f ? gap : 0.001f;

@@ -81,7 +81,10 @@ std::int32_t armourOf(Entity& target) {
 
 std::int32_t sizeBonus(Entity& target) {
   const MapBox& b = target.box;
-  const std::int64_t volume = static_cast<std::int64_t>(b.x1 - b.x0) * (b.z1 - b.z0) * (b.y1 - b.y0);
+  // Held to 64 bits: a box at the ends of the 32-bit range spans more than
+  // an int on each side.
+  const std::int64_t volume = saturatedMultiply(
+      saturatedMultiply(std::int64_t{b.x1} - b.x0, std::int64_t{b.z1} - b.z0), std::int64_t{b.y1} - b.y0);
   return volume > 81 ? 15 : 0;
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/core/combat_geometry.h"
 #include "tests/game/core/combat_fixture.h"
 #include "tests/support/report_capture.h"
 
@@ -361,6 +362,35 @@ TEST(HitChance, AHardCoreCapOfAnArmourAtTheEndOfTheIntRangeStaysBelowZero) {
   const LineOfFireResult r = d.chance();
   EXPECT_EQ(r.rawChance, 105);
   EXPECT_EQ(r.chance, 0);
+}
+
+TEST(HitChance, ATargetAtAnEndOfTheMapRangeHasNoCover) {
+  // An entity read with a position far off the map and not filed there:
+  // its box follows the position and is held at an end of the 32-bit
+  // range. The cover lines start one cell outside that box and at its
+  // middle; nothing stands on them, so there is no cover, and the shot is
+  // far out of range.
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  const struct {
+    float x;
+    MapBox box;
+  } cases[] = {
+      {1.0e12f, MapBox{most, 0, most, most, 12, most}},
+      {-1.0e12f, MapBox{least, 0, least, least + 4, 12, least + 4}},
+      {1.0e12f, MapBox{least, 0, least, most, most, most}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    Duel d;
+    d.cw.world().mapManager().removeObject(&d.t);
+    d.t.position = Vec3{c.x, 0.0f, c.x};
+    d.t.box = c.box;
+    EXPECT_EQ(coverPenalty(d.t, d.a.position), 0);
+    const LineOfFireResult r = d.chance();
+    EXPECT_EQ(r.chance, 0);
+    EXPECT_NE(r.failFlags & 0x010, 0);
+  }
 }
 
 TEST(HitChance, GetHitChanceUsesTheActiveItemAtTheTargetsPosition) {
