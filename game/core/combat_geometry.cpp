@@ -17,8 +17,6 @@ constexpr float pi = 3.14159265f;
 // entity read with a position far off the map, spans more than an int.
 std::int64_t extent(std::int32_t low, std::int32_t high) { return std::int64_t{high} - low; }
 
-std::int64_t groundExtent(const MapBox& box) { return extent(box.x0, box.x1) + extent(box.z0, box.z1); }
-
 }  // namespace
 
 namespace CombatWord {
@@ -50,6 +48,8 @@ std::int32_t drawInt(float lo, float hi) { return combatTrunc(draw(lo, hi)); }
 std::int32_t drawRaw() { return combatRandom().draw(); }
 
 float drawUnit() { return static_cast<float>(drawRaw()) * Random::kUnit; }
+
+std::int64_t groundExtent(const MapBox& box) { return extent(box.x0, box.x1) + extent(box.z0, box.z1); }
 
 MapBox segmentBounds(const MapPoint& a, const MapPoint& b) {
   return MapBox{std::min(a.x, b.x),

@@ -111,8 +111,7 @@ float combatDistance(Entity& attacker, Entity& target, const Vec3& aimPoint) {
     return edgeGap(attacker, target);
   }
   if (aimPoint == Vec3{}) return 0.0f;
-  const MapBox& a = attacker.box;
-  const float r = static_cast<float>((a.x1 - a.x0) + (a.z1 - a.z0)) * 0.25f * 0.25f;
+  const float r = static_cast<float>(groundExtent(attacker.box)) * 0.25f * 0.25f;
   return std::fabs(length(attacker.position - aimPoint) - r);
 }
 

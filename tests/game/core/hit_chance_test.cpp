@@ -393,6 +393,19 @@ TEST(HitChance, ATargetAtAnEndOfTheMapRangeHasNoCover) {
   }
 }
 
+TEST(HitChance, AnAttackerWhoseBoxSpansTheMapRangeMeasuresToAPoint) {
+  // A dead target leaves the distance to the aim point less a sixteenth of
+  // the attacker's ground extents: a box from one end of the int range to
+  // the other spans 2 x (2^32 - 1) map units, so no distance is left but
+  // the far side of that reach, |4 - 536870911.875|.
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  Duel d;
+  d.t.alive = false;
+  d.a.box = MapBox{least, 0, least, most, 12, most};
+  EXPECT_FLOAT_EQ(combatDistance(d.a, d.t, d.t.position), 536870911.875f - 4.0f);
+}
+
 TEST(HitChance, GetHitChanceUsesTheActiveItemAtTheTargetsPosition) {
   Duel d;
   EXPECT_EQ(getHitChance(d.a, d.t).chance, 65);
