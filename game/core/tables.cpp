@@ -183,6 +183,11 @@ std::int32_t actionCostModifier(std::int32_t actionIndex, const Attributes& acto
   return m;
 }
 
+std::int32_t actionCost(std::int32_t actionIndex, const Attributes& actor) {
+  if (actionIndex < 0 || actionIndex >= actionTypeCount) return 0;
+  return addSaturated(ActionTypes[actionIndex].baseCost, actionCostModifier(actionIndex, actor));
+}
+
 void hitLocationNames(std::vector<String>& out) { appendNames(hitLocations, out); }
 
 std::int32_t hitLocationIndex(const String& name) { return std::max(firstNamed(hitLocations, name), 0); }

@@ -43,6 +43,10 @@ std::int32_t actionIndex(const String& name);
 // (not bounded below). An unknown name costs 0 and says so in a World
 // message.
 std::int32_t getActionCost(const String& name, EntityHandle actor);
+// Base points of the entry at that index plus the actor's modifier, held
+// to the int range (a perk rank from an entity file may be any int); 0 for
+// an index outside the table.
+std::int32_t actionCost(std::int32_t actionIndex, const Attributes& actor);
 // What the actor's perks and optional traits take off, or add to, the
 // action at that index.
 std::int32_t actionCostModifier(std::int32_t actionIndex, EntityHandle actor);

@@ -16,7 +16,9 @@ std::int32_t getActionCost(const String& name, EntityHandle actor) {
     worldMessage("Tables::ActionTypes cannot find cost for action: %s", name.text());
     return 0;
   }
-  return clampToInt32(std::int64_t{ActionTypes[index].baseCost} + actionCostModifier(index, actor));
+  // A copy: the answer must not change while the rules read it.
+  const Attributes attributes = actor.get()->getAttributes();
+  return actionCost(index, attributes);
 }
 
 std::int32_t actionCostModifier(std::int32_t actionIndex, EntityHandle actor) {

@@ -33,7 +33,7 @@ static_assert(Perks::names[pyromaniacPerk] == "pyromaniac");
 // so, as the table's own lookup by name does.
 std::int32_t actionCost(std::int32_t index, const String& name, EntityHandle user) {
   if (index < 0) return Tables::getActionCost(name, user);
-  return Tables::ActionTypes[index].baseCost + Tables::actionCostModifier(index, user.get()->getAttributes());
+  return Tables::actionCost(index, user.get()->getAttributes());
 }
 
 // The stream keys of the six modes.
@@ -221,7 +221,7 @@ std::int32_t Weapon::activate(EntityHandle user) {
   if (targeted) {
     static const String targetedName = "targeted";
     static const std::int32_t targetedIndex = Tables::actionIndex(targetedName);
-    cost += actionCost(targetedIndex, targetedName, user);
+    cost = addSaturated(cost, actionCost(targetedIndex, targetedName, user));
   }
   return cost;
 }

@@ -117,8 +117,13 @@ TEST(Tables, PerkRanksPastTheIntRangeKeepTheirSideOfTheCost) {
   Attributes actor;
   actor.perks[Perks::stat] = INT32_MAX;
   EXPECT_EQ(Tables::actionCostModifier(doctor, actor), INT32_MIN);
+  // The cost: base 15 plus the modifier, held to the int range.
+  EXPECT_EQ(Tables::actionCost(doctor, actor), INT32_MIN + 15);
   actor.perks[Perks::stat] = -2000000000;
   EXPECT_EQ(Tables::actionCostModifier(doctor, actor), INT32_MAX);
+  EXPECT_EQ(Tables::actionCost(doctor, actor), INT32_MAX);
+  EXPECT_EQ(Tables::actionCost(-1, actor), 0);
+  EXPECT_EQ(Tables::actionCost(Tables::actionTypeCount, actor), 0);
 }
 
 TEST(Tables, ThrowRangeOfAHugePerkRank) {

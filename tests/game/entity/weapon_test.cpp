@@ -229,6 +229,35 @@ TEST(Weapon, UseCostIsTheModesActionOrAReloadInADisabledMode) {
   EXPECT_EQ(gun.activate(user.handle), 2);
 }
 
+TEST(Weapon, UseCostOfAPerkRankPastTheIntRangeStopsAtItsEnd) {
+  // "firstAid" costs 10 less 2 for each rank of "stat"; a rank from an
+  // entity file may be as large or as small as an int holds. A cost past
+  // the int range stops at its end, the called shot's point included.
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  const struct {
+    std::int32_t rank;
+    bool targeted;
+    std::int32_t cost;
+  } cases[] = {
+      {-2000000000, false, most},
+      {-2000000000, true, most},
+      {most, false, least + 10},
+      {most, true, least + 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rank << " " << c.targeted);
+    ItemWorld w;
+    RulesActor& user = w.actor();
+    user.attributes.perks[Perks::stat] = c.rank;
+    Weapon& gun = makeWeapon({true});
+    gun.modes[0].actionCost = "firstAid";
+    gun.modes[0].canCallShot = true;
+    gun.setTargeted(c.targeted);
+    EXPECT_EQ(gun.activate(user.handle), c.cost);
+  }
+}
+
 struct ModeSetup {
   std::int32_t usage;
   float multiplier;
