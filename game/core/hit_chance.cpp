@@ -40,7 +40,9 @@ FireLine fireLine(Entity& attacker, Entity& target, const Vec3& aimPoint, Entity
   if (!weapon.isModeReady()) flags |= LineOfFire::BadAmmo;
   if (&target == &attacker || &target == &weapon) flags |= LineOfFire::BadTarget;
   if (attacker.isClimbing() || (!allowBusy && !attacker.canBeInterrupted())) flags |= LineOfFire::BadSequence;
-  if (weapon.getModeRange(attacker.handle) < distance) flags |= LineOfFire::BadRange;
+  // Written so that a range that is not a number (a damaged weapon file)
+  // reaches nothing rather than everything.
+  if (!(weapon.getModeRange(attacker.handle) >= distance)) flags |= LineOfFire::BadRange;
   if ((attacker.isRightArmCrippled(false) && attacker.isLeftArmCrippled(false)) || attacker.isUnconscious())
     flags |= LineOfFire::TooInjured;
   r.failFlags = flags;

@@ -67,6 +67,9 @@ TEST(LineOfFire, EachFailureHasItsBit) {
       {"a weapon it may not use", [](Duel& d) { d.a.mayEquip = false; }, true, 0x004},
       {"no ammunition", [](Duel& d) { d.w.modes[0].ammoUsage = 1; }, true, 0x008},
       {"out of range", [](Duel& d) { d.w.modes[0].maximumRange = 2.0f; }, true, 0x010},
+      // A damaged weapon file's range reaches nothing.
+      {"a range that is not a number",
+       [](Duel& d) { d.w.modes[0].maximumRange = std::numeric_limits<float>::quiet_NaN(); }, true, 0x010},
       {"at itself", [](Duel&) {}, true, 0x020},
       {"climbing", [](Duel& d) { d.a.climbing = true; }, true, 0x040},
       {"busy", [](Duel& d) { d.a.interruptible = false; }, false, 0x040},
