@@ -184,8 +184,8 @@ void projectileAttack(CombatMessage& msg) {
       copy.aimPoint = msg.aimPoint + direction * deviation;
       blocked = blockSegment(eyePoint(attacker), copy.aimPoint, &attacker).done != 0;
     }
-    CombatFX* effect = CombatFX::create();
-    effect->spawnImpact(copy, blocked);
+    // A full entity table shows no effect; the hit itself is done.
+    if (CombatFX* effect = CombatFX::create()) effect->spawnImpact(copy, blocked);
   }
 }
 

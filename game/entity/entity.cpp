@@ -47,7 +47,12 @@ std::uint32_t Entity::ClassType::getFlags() const { return entityClassFlags("Ent
 
 Entity* Entity::finishCreate(Entity* entity, bool addToWorld) {
   const bool inWorld = addToWorld && theWorld != nullptr;
-  if (inWorld) theWorld->allocateEntity(entity);
+  // A full table refuses the entity: it is not made, and the caller gets
+  // no entity, as for a class it does not know.
+  if (inWorld && !theWorld->allocateEntity(entity)) {
+    delete entity;
+    return nullptr;
+  }
   entity->initDefaults();
   if (inWorld) entity->onCreated();
   return entity;

@@ -67,7 +67,7 @@ class Entity : public BaseEntity, public EntityStreamStruct {
     virtual ~ClassType();
     // Makes a new object of the class, with a slot in the World's entity
     // table when addToWorld is set; then its defaults, then onCreated (only
-    // with a slot).
+    // with a slot). Null when the table is full: nothing is made.
     virtual Entity* create(bool addToWorld) const;  // 0
     virtual String getName() const;                 // 1 "Entity"
     virtual std::uint32_t getFlags() const;         // 2 see entity_class_flags.h
@@ -750,7 +750,8 @@ class Entity : public BaseEntity, public EntityStreamStruct {
  protected:
   // What every class type's create does once it has made the object: a
   // slot of the World's entity table when addToWorld is set, the defaults,
-  // then onCreated (only with a slot).
+  // then onCreated (only with a slot). A full table deletes the object and
+  // gives null.
   static Entity* finishCreate(Entity* entity, bool addToWorld);
   // Streams the engine think time under a class's own key (an AI brain
   // stores it as "nextEngineThink"), keeping the World's entry in step.

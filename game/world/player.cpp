@@ -243,6 +243,8 @@ void Player::prepareSquad() {
     if (brain.get()->isSentryAI()) continue;
     brain.get()->destroy();
     SentryAI* sentry = SentryAI::create(true);
+    // A full entity table leaves the actor without a brain.
+    if (sentry == nullptr) continue;
     entity->setAttached(sentry->handle);
     sentry->setAttached(entity->handle);
   }

@@ -140,10 +140,11 @@ class World : public MapLightManager, public MapWorldView {
 
   // Gives a new entity a free entry and stores the entry's index in it; a
   // null pointer does nothing. The table grows to 1000 entries, then by
-  // doubling, up to maxEntities; with no entry left, or a free list that
-  // names an entry in use, the allocation is the fatal error "Invalid
+  // doubling, up to maxEntities. With no entry left the entity is refused
+  // with a warning and false is returned; the caller keeps the entity. A
+  // free list that names an entry in use is the fatal error "Invalid
   // entity allocation index".
-  void allocateEntity(Entity* entity);
+  bool allocateEntity(Entity* entity);
   // Queues the entity for deletion and makes every handle to it stale at
   // once; the object lives until the next drain. A stale handle, or an
   // entity already queued, does nothing (the handle is not reset).
@@ -730,6 +731,10 @@ class World : public MapLightManager, public MapWorldView {
   // passes over the entities stop here rather than at the end of a table
   // that grew ahead of its use.
   std::size_t entriesInUse = 1;
+  // The entities a full table has refused so far: a maker of many entities
+  // (a squad, an encounter) compares it across one load to learn that what
+  // it loaded came incomplete.
+  std::uint32_t refusedEntities = 0;
   StandInAnswers answers;
 };
 

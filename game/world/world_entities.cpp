@@ -113,16 +113,27 @@ void World::growEntityTable() {
   freeEntry = static_cast<std::uint16_t>(n);
 }
 
-void World::allocateEntity(Entity* entity) {
-  if (entity == nullptr) return;
+bool World::allocateEntity(Entity* entity) {
+  if (entity == nullptr) return false;
   // A cleared World has no entry 0 until its reset; never hand that out.
   if (entities.empty()) resetEntities();
   if (freeEntry == 0) growEntityTable();
+  // A full table is reached by what peers, replays and files ask to be
+  // made (a squad of thousands of files, a mission of too many entities):
+  // the entity is refused and its maker told, never the program ended.
+  if (freeEntry == 0) {
+    ++refusedEntities;
+    reportWarning("world-entities", __LINE__, "The entity table is full (%u entries): %s not made",
+                  static_cast<unsigned>(entities.size()), entity->className.text());
+    return false;
+  }
   // The free list must name a free entry: taking a live one would leave
-  // its entity without an entry and give its handles to the new one.
-  if (freeEntry == 0 || freeEntry >= entities.size() || entities[freeEntry].entity != nullEntity) {
+  // its entity without an entry and give its handles to the new one. Only
+  // the table's own code links the list (a stored one is checked and
+  // rebuilt as it is read), so a broken list is a fault of the program.
+  if (freeEntry >= entities.size() || entities[freeEntry].entity != nullEntity) {
     reportFatal("world-entities", 142, "Invalid entity allocation index");
-    return;
+    return false;
   }
   const std::uint16_t index = freeEntry;
   EntityEntry& entry = entities[index];
@@ -131,6 +142,7 @@ void World::allocateEntity(Entity* entity) {
   entry.nextFree = 0;
   entry.fill(entity);
   if (index >= entriesInUse) entriesInUse = index + 1u;
+  return true;
 }
 
 void World::removeEntity(EntityHandle& handle) {

@@ -256,8 +256,19 @@ void World::spawnSquad(EntityHandle spawnPoint, std::int32_t playerIndex,
     if (file == nullptr) continue;
     file->seek(0);
     BIStream input(true, file);
+    const std::uint32_t refusedBefore = refusedEntities;
     EntityHandle handle = loadEntityFromStream(input);
     Entity* member = handle.get();
+    if (refusedEntities != refusedBefore) {
+      // The table is full: a member that lacks part of itself is not
+      // placed, and the files left are not read.
+      if (!handle.isNull() && member != nullEntity) member->destroy();
+      reportWarning(
+          "world-spawn", __LINE__,
+          "the entity table is full: the characters of player %d from file %u of %u on are not spawned",
+          playerIndex, static_cast<unsigned>(i + 1), static_cast<unsigned>(count));
+      break;
+    }
     if (handle.isNull() || member == nullEntity) continue;
     if (!member->isActor()) {
       member->destroy();
@@ -271,12 +282,15 @@ void World::spawnSquad(EntityHandle spawnPoint, std::int32_t playerIndex,
       EntityHandle sentryHandle = member->attached;
       if (!brain->isSentryAI()) {
         if (brain != nullEntity) brain->destroy();
+        // A full entity table leaves the member without a brain.
         SentryAI* sentry = SentryAI::create(true);
-        member->setAttached(sentry->handle);
-        sentry->setAttached(member->handle);
-        sentryHandle = sentry->handle;
+        sentryHandle = sentry != nullptr ? sentry->handle : EntityHandle();
+        if (sentry != nullptr) {
+          member->setAttached(sentry->handle);
+          sentry->setAttached(member->handle);
+        }
       }
-      sentryHandle.get()->setSentryMode(3);
+      if (sentryHandle.isValid()) sentryHandle.get()->setSentryMode(3);
       member->setInternalName(computerMemberName);
     }
     member->playerIndex = playerIndex;
@@ -368,7 +382,8 @@ void World::spawnRandomEncounter() {
   });
 
   if (campaign != nullptr) {
-    for (std::size_t t = 0; t < campaign->pendingEncounters.size(); ++t) {
+    bool tableFull = false;
+    for (std::size_t t = 0; t < campaign->pendingEncounters.size() && !tableFull; ++t) {
       if (t >= remaining.size()) {
         reportWarning("world-spawn", __LINE__, "not enough spawn points for full random encounter");
         break;
@@ -388,8 +403,18 @@ void World::spawnRandomEncounter() {
 
       const Vec3 origin = remaining[t].get()->position;
       for (const String& name : names) {
+        const std::uint32_t refusedBefore = refusedEntities;
         EntityHandle handle = loadEntityFile(name);
         Entity* entity = handle.get();
+        if (refusedEntities != refusedBefore) {
+          // The table is full: an incomplete character is not placed, and
+          // nothing more of the encounter is loaded.
+          if (!handle.isNull() && entity != nullEntity) entity->destroy();
+          reportWarning("world-spawn", __LINE__, "the entity table is full: the random encounter stops at %s",
+                        name.text());
+          tableFull = true;
+          break;
+        }
         const std::int32_t a = random.draw() % 10 - 5;
         const std::int32_t b = random.draw() % 10 - 5;
         const Vec3 target = origin + Vec3{static_cast<float>(b), 0.0f, static_cast<float>(a)};

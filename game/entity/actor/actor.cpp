@@ -143,10 +143,14 @@ void Actor::initDefaults() {
 void Actor::onCreated() {
   World* w = world();
   if (w == nullptr) return;
-  BaseAI* brain = BaseAI::createInWorld();
-  setAttached(brain->handle);
-  brain->setAttached(handle);
-  inventory = Inventory::create()->handle;
+  // A full entity table leaves the actor without a brain or a pack: its
+  // handles stay null and answer the null entity.
+  if (BaseAI* brain = BaseAI::createInWorld()) {
+    setAttached(brain->handle);
+    brain->setAttached(handle);
+  }
+  Inventory* pack = Inventory::create();
+  inventory = pack != nullptr ? pack->handle : EntityHandle();
   // The first thinks come 1 to 2 and 2 to 3 seconds on, so that actors made
   // together do not all think in the same tick.
   const std::int32_t r = w->random.draw();

@@ -144,9 +144,11 @@ void Actor::onAttacked(EntityHandle attacker, std::int32_t rounds, std::int32_t 
   if (!isAlive()) onKilled(attacker, rounds, damage, damageType);
 
   if (itemType == Dummy || isTurret() || damage < 3) return;
-  CombatFX::create()->bloodSquirt(lastHitMessage);
+  // Effects are left out when the entity table is full.
+  if (CombatFX* squirt = CombatFX::create()) squirt->bloodSquirt(lastHitMessage);
   const std::int32_t pools = bloodPoolCount(damage);
-  for (std::int32_t i = 0; i < pools; ++i) CombatFX::create()->bloodPool(lastHitMessage);
+  for (std::int32_t i = 0; i < pools; ++i)
+    if (CombatFX* pool = CombatFX::create()) pool->bloodPool(lastHitMessage);
 }
 
 void Actor::onKilled(EntityHandle killer, std::int32_t rounds, std::int32_t damage,

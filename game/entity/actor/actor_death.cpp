@@ -28,7 +28,7 @@ void Actor::finishDeath() {
   // pool.
   if (deathType.isEmpty() && itemType != ActorNames::Dummy && theWorld != nullptr &&
       theWorld->worldHandler != nullptr)
-    CombatFX::create()->spawnBloodPool(handle);
+    if (CombatFX* pool = CombatFX::create()) pool->spawnBloodPool(handle);
   makeDead = 1;
   deathFinished = 1;
 }

@@ -540,6 +540,8 @@ float Actor::updatePhysics(EntityHandle strength, const Vec3& push) {
 
   // The physics entity moves the actor from now on: it falls from rest.
   Physics* body = Physics::create();
+  // A full entity table: the actor falls where it stands.
+  if (body == nullptr) return 0.0f;
   body->displayName = "Actor Physics";
   // Collision, gravity and the last two switches on; sticking off, so a
   // hit bounces.

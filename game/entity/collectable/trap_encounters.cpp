@@ -258,11 +258,13 @@ void Trap::detonate() {
   // Unarmed before anything is hit: a chain of blasts cannot reach it again.
   disarm();
   blastVictims(blastSettings());
-  Unusable* effect = Unusable::create();
-  Matrix34 transform(position);
-  transform.r = orientation;
-  effect->startEffect(transform, impactFx, "default", 1);
-  attachWeaponLight(trapBlastLight, effect->handle, Matrix34());
+  // The blast is shown unless the entity table is full.
+  if (Unusable* effect = Unusable::create()) {
+    Matrix34 transform(position);
+    transform.r = orientation;
+    effect->startEffect(transform, impactFx, "default", 1);
+    attachWeaponLight(trapBlastLight, effect->handle, Matrix34());
+  }
   if (reusable) {
     if (!carried) updateMapPosition();
   } else {

@@ -144,6 +144,8 @@ void CombatFX::destroy() {
 
 Unusable* CombatFX::newMover() {
   Unusable* mover = Unusable::create();
+  // Null when the entity table is full: the caller shows nothing.
+  if (mover == nullptr) return nullptr;
   mover->setAttached(handle);
   copyVisibility(*mover, resolve(impact.target));
   return mover;
@@ -167,12 +169,15 @@ void CombatFX::spawnImpact(const CombatMessage& message, bool stopAtObstacles) {
 
   Unusable* mover = nullptr;
   if (!spriteName.isEmpty()) {
+    // Without a mover (a full entity table) the shot lands as below.
     mover = newMover();
-    mover->launchProjectile(frameOf(orientation, position), spriteName, destination, stopAtObstacles);
-    if (mover->sprite() == nullptr) {
-      // Nothing to fly: the shot lands where it was aimed.
-      mover->destroy();
-      mover = nullptr;
+    if (mover != nullptr) {
+      mover->launchProjectile(frameOf(orientation, position), spriteName, destination, stopAtObstacles);
+      if (mover->sprite() == nullptr) {
+        // Nothing to fly: the shot lands where it was aimed.
+        mover->destroy();
+        mover = nullptr;
+      }
     }
   }
   if (mover == nullptr) {
@@ -287,6 +292,10 @@ void CombatFX::spawnHitEffect(const CombatMessage& message) {
   if (mode.destroyOnUse) destroysWeapon = true;
   effectState = impactShown;
   Unusable* mover = newMover();
+  if (mover == nullptr) {
+    destroy();
+    return;
+  }
   Entity& target = resolve(impact.target);
   if (weapon.getDamageRadius() > 0.0f) {
     // A blast draws one of the flown sprite's sequences; without a flight
@@ -377,6 +386,10 @@ void CombatFX::bloodSquirt(const CombatMessage& message) {
   impact = message;
   effectState = impactShown;
   Unusable* mover = newMover();
+  if (mover == nullptr) {
+    destroy();
+    return;
+  }
   mover->startEffect(computeImpactTransform(impact), bloodSquirtSprite, "default", 1);
 }
 

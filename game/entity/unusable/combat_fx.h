@@ -112,7 +112,8 @@ class CombatFX : public Entity {
   bool weaponKept = false;
 
  private:
-  // A mover attached to this effect, with the target's visibility.
+  // A mover attached to this effect, with the target's visibility; null
+  // when the entity table is full.
   Unusable* newMover();
   // The rules resolve the shot where it landed; a shot that did nothing
   // to a target is shown as a miss.

@@ -396,6 +396,8 @@ void Door::dropWhatStandsOn() {
       entity->knockOut(0, true, false);
     }
     Entity* body = Physics::classType.create(true);
+    // A full entity table: the actor is knocked out where it stands.
+    if (body == nullptr) continue;
     body->setInternalName("TrapDoor Physics");
     body->setPhysicsFlags(true, true, false, true, true, false);
     body->setPhysicsState(Vec3{}, Vec3{}, 0.0f, Vec3{}, 0.0f, 0.0f);

@@ -19,7 +19,9 @@
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/spawn_point.h"
 #include "tests/game/entity/walker_fixture.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/fatal_throw.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -398,6 +400,58 @@ TEST_F(SpawnTest, TheAssignmentGivesEachCharacterToItsPlayer) {
   EXPECT_EQ(world.earlyCampaign, 1);
 }
 
+// A host's files message with a squad size of 0 and a thousand character
+// files, met by an entity table with room for two characters and a part of
+// a third: two are placed, the third is not left half made, the rest are
+// not read, and the program goes on.
+TEST_F(SpawnTest, AFullEntityTableEndsTheSquadWithAWarning) {
+  World& world = w.world();
+  FatalThrow fatal;
+  GameSettings settings;
+  settings.maxSquadMembers = 0;
+  world.setGameSettings(settings, true);
+  world.players[1].joined = 0;
+  world.players[1].setup.present = 0;
+  world.players[1].team = 1;
+  spawnPoint(onFloor(20, 32));
+  world.spawnAll();
+  // The entries one character takes: itself, its brain and its pack.
+  const std::size_t before = freeEntries(world);
+  {
+    auto* file = new StringFile(actorBytes);
+    files.push_back(file);
+    BIStream input(true, file);
+    EntityHandle one = loadEntityFromStream(input);
+    ASSERT_TRUE(one.isValid());
+    const std::size_t perCharacter = before - freeEntries(world);
+    ASSERT_GE(perCharacter, 2u);
+    one.get()->destroy();
+    world.drainRemovalQueue();
+    const std::size_t members = membersOf(1).size();
+    FullEntityTable full(world, 2 * perCharacter + 1);
+    ReportCapture warnings;
+    ASSERT_TRUE(world.spawnPlayer(participant(1, 1), squadFiles(1000), false, false));
+    const std::vector<Actor*> squad = membersOf(1);
+    EXPECT_EQ(squad.size() - members, 2u);
+    // Every member placed is whole.
+    for (Actor* member : squad) EXPECT_TRUE(member->inventory.isValid());
+    std::size_t refused = 0, stopped = 0;
+    for (const std::string& text : warnings.texts()) {
+      if (text.find("The entity table is full") != std::string::npos) ++refused;
+      if (text.find("the entity table is full: the characters of player 1 from file 3 of 1000 on are not "
+                    "spawned") != std::string::npos)
+        ++stopped;
+    }
+    EXPECT_GE(refused, 1u);
+    EXPECT_EQ(stopped, 1u);
+    // The half-made third goes at the drain and gives its entries back.
+    world.drainRemovalQueue();
+    EXPECT_GE(freeEntries(world), 1u);
+    for (Actor* member : membersOf(1)) member->destroy();
+    world.drainRemovalQueue();
+  }
+}
+
 TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
   World& world = w.world();
   w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
@@ -566,6 +620,56 @@ TEST_F(SpawnTest, AnEncounterGroupDrawsNoMoreNamesThanAWorldHolds) {
     for (std::int32_t i = 0; i <= c.names; ++i) expected.draw();
     EXPECT_EQ(w.world().random.seed(), expected.seed());
   }
+}
+
+// A campaign's encounter group of a thousand characters on a table with
+// room for one and a part: one is placed, the encounter stops there with a
+// warning and the program goes on.
+TEST_F(SpawnTest, AFullEntityTableEndsARandomEncounter) {
+  World& world = w.world();
+  FatalThrow fatal;
+  w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
+  Campaign campaign;
+  Campaign* const savedCampaign = theCampaign;
+  theCampaign = &campaign;
+  FixedWallClock clock(99u);
+  Campaign::EncounterGroup horde;
+  horde.name = "horde";
+  horde.kind = "critter";
+  horde.entityFiles = {"entities/encounter/wolf.ent"};
+  horde.weights = {1};
+  horde.minimum = 1000.0f;
+  horde.maximum = 1000.0f;
+  campaign.groups = {horde};
+  spawnPoint(onFloor(8, 8));
+  spawnPoint(onFloor(8, 24));
+  spawnPoint(onFloor(32, 8));
+  const std::size_t before = freeEntries(world);
+  EntityHandle one = loadEntityFile("entities/encounter/wolf.ent");
+  ASSERT_TRUE(one.isValid());
+  const std::size_t perCharacter = before - freeEntries(world);
+  one.get()->destroy();
+  world.drainRemovalQueue();
+  {
+    // The controller of the group's player takes one entry too.
+    FullEntityTable full(world, 1 + perCharacter + 1);
+    campaign.pendingEncounters = {"horde", "horde"};
+    ReportCapture warnings;
+    ASSERT_TRUE(world.spawnAll());
+    EXPECT_EQ(membersOf(2).size(), 1u);
+    for (Actor* member : membersOf(2)) EXPECT_TRUE(member->inventory.isValid());
+    std::size_t stopped = 0;
+    for (const std::string& text : warnings.texts())
+      if (text.find("the entity table is full: the random encounter stops at entities/encounter/wolf.ent") !=
+          std::string::npos)
+        ++stopped;
+    EXPECT_EQ(stopped, 1u);
+    // The second group is not begun.
+    EXPECT_EQ(world.players.size(), 3u);
+    for (Actor* member : membersOf(2)) member->destroy();
+    world.drainRemovalQueue();
+  }
+  theCampaign = savedCampaign;
 }
 
 TEST_F(SpawnTest, TheCampaignKeepsItsPartyAsEntityFiles) {

@@ -76,19 +76,46 @@ TEST(EntityTable, GrowsTo1000ThenDoublesUpTo65535Entries) {
   EXPECT_EQ(world.entities.back().entity->entryIndex, World::maxEntities - 1);
   EXPECT_EQ(world.freeEntry, 0);
 
+  // A full table refuses the entity with a warning; the program goes on and
+  // the table is as it was.
   FatalThrow fatal;
+  ReportCapture warnings;
   Entity extra;
-  try {
-    world.allocateEntity(&extra);
-    ADD_FAILURE() << "a full table must end the program";
-  } catch (const FatalReport& report) {
-    EXPECT_NE(std::string(report.what())
-                  .find("world-entities(142): **fatal error**: Invalid entity allocation index"),
-              std::string::npos)
-        << report.what();
-  }
+  EXPECT_FALSE(world.allocateEntity(&extra));
   EXPECT_EQ(extra.entryIndex, 0);
   EXPECT_EQ(world.entities.size(), World::maxEntities);
+  EXPECT_EQ(world.freeEntry, 0);
+  EXPECT_EQ(world.refusedEntities, 1u);
+  ASSERT_EQ(warnings.texts().size(), 1u);
+  EXPECT_NE(warnings.texts()[0].find("The entity table is full (65535 entries): Entity not made"),
+            std::string::npos)
+      << warnings.texts()[0];
+  // An entry freed is taken again.
+  EntityHandle last(world.entities.back().serial, static_cast<std::uint16_t>(World::maxEntities - 1));
+  world.removeEntity(last);
+  world.drainRemovalQueue();
+  auto* again = new Entity;
+  EXPECT_TRUE(world.allocateEntity(again));
+  EXPECT_EQ(again->entryIndex, World::maxEntities - 1);
+}
+
+// Making an entity through its class on a full table gives no entity and
+// leaves nothing behind.
+TEST(EntityTable, CreatingThroughAClassOnAFullTableGivesNoEntity) {
+  WorldScope scope;
+  World& world = scope.world;
+  FatalThrow fatal;
+  FullEntityTable full(world);
+  ReportCapture warnings;
+  EXPECT_EQ(Entity::classType.create(true), nullptr);
+  EXPECT_EQ(world.refusedEntities, 1u);
+  EXPECT_EQ(world.entities.size(), World::maxEntities);
+  EXPECT_EQ(world.freeEntry, 0);
+  // Outside the World nothing is refused.
+  Entity* loose = Entity::classType.create(false);
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(loose->entryIndex, 0);
+  delete loose;
 }
 
 // A free list that names an entry in use (a damaged saved game) ends the

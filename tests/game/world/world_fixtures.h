@@ -21,6 +21,43 @@ T* placeInWorld(World& world, T* entity) {
   return entity;
 }
 
+// The entries the World's table can still give: those on its free list
+// and those its growth would add.
+inline std::size_t freeEntries(const World& world) {
+  std::size_t free = World::maxEntities - world.entities.size();
+  for (std::uint16_t at = world.freeEntry; at != 0; at = world.entities[at].nextFree) ++free;
+  return free;
+}
+
+// Fills the World's entity table with plain entities until only room
+// entries are left, the table grown to its largest, and takes them out
+// again when it goes (they are no leak of the code under test).
+class FullEntityTable {
+ public:
+  explicit FullEntityTable(World& world, std::size_t room = 0) : world_(world) {
+    if (world.entities.empty()) world.resetEntities();
+    for (std::size_t i = room, free = freeEntries(world); i < free; ++i) {
+      auto* filler = new Entity;
+      world.allocateEntity(filler);
+      fillers_.push_back(EntityHandle::fromEntity(filler));
+    }
+  }
+  ~FullEntityTable() { empty(); }
+  FullEntityTable(const FullEntityTable&) = delete;
+  FullEntityTable& operator=(const FullEntityTable&) = delete;
+
+  // Gives the entries back now.
+  void empty() {
+    for (EntityHandle& filler : fillers_) world_.removeEntity(filler);
+    fillers_.clear();
+    world_.drainRemovalQueue();
+  }
+
+ private:
+  World& world_;
+  std::vector<EntityHandle> fillers_;
+};
+
 // Counts its deletions, so a test sees when the World deleted it.
 class CountedEntity : public Entity {
  public:
