@@ -131,10 +131,12 @@ void World::initClock() {
   if (useStartHour != 0 && !loadingSavedGame) {
     const std::int32_t hour = CampaignTime::fromMilliseconds(gameTime, true).hours;
     // The start hour comes from the mission file as it stands: counted in
-    // 64 bits, any value moves the clock by exactly that many hours.
+    // 64 bits, any value moves the clock by exactly that many hours. The
+    // clock itself comes from a campaign and may lie near either end of its
+    // range: it stops there.
     std::int64_t hours = std::int64_t{startHour} - hour;
     if (hour > startHour) hours += 24;
-    gameTime += hoursToGameMilliseconds(hours);
+    gameTime = saturatedAdd(gameTime, hoursToGameMilliseconds(hours));
   }
   const float limit = gameSettings.gameTimeLimit;
   if (multiplayer != 0 && limit > 0.0f) {

@@ -231,6 +231,11 @@ TEST(DaylightTest, TheClockStartsAtTheStartHourAndTheTimeLimitCountsDown) {
       // Whatever a mission file holds: the hours are counted in full.
       {"the lowest start hour at nine", 0, std::numeric_limits<std::int32_t>::min(), false,
        (std::int64_t{std::numeric_limits<std::int32_t>::min()} - 9 + 24) * 3600000 / 3},
+      // A campaign's clock near either end of its range stops there.
+      {"a clock near its end", std::numeric_limits<std::int64_t>::max() - 1000,
+       std::numeric_limits<std::int32_t>::max(), false, 1000},
+      {"a clock near its start", std::numeric_limits<std::int64_t>::min() + 1000,
+       std::numeric_limits<std::int32_t>::min(), false, -1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
