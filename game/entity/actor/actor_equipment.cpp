@@ -227,10 +227,16 @@ ActionResult Actor::releaseHandSlot(std::int32_t slot, EntityHandle& out) {
   EntityHandle replacement;
   for (EntityHandle stack : getItems()) {
     if (!stack.get()->canMergeWith(held)) continue;
+    // The copy first: a full entity table makes none, and the stack must
+    // then keep the item it would have given up.
+    EntityHandle copy = cloneEntity(*held.get());
+    if (!copy.isValid()) break;
     EntityHandle single;
     if (removeItem(stack, single, 1).flags == 0) {
       single.get()->destroy();
-      replacement = cloneEntity(*held.get());
+      replacement = copy;
+    } else {
+      copy.get()->destroy();
     }
     break;
   }

@@ -7,6 +7,7 @@
 #include "engine/report/error_record.h"
 #include "game/core/tables.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -317,6 +318,31 @@ TEST(ActorEquipment, AHandGivesUpItsLastGrenadeOrTakesAFreshOneFromTheInventory)
   EXPECT_NE(fresh, stack);
   EXPECT_EQ(fresh.get()->getCount(), 1);
   EXPECT_EQ(stack.get()->getCount(), 2);
+}
+
+// With room in the entity table for the item split off the stack but not
+// for the fresh one in the hand, the stack keeps its item: none is lost.
+TEST(ActorEquipment, AFullEntityTableLeavesTheStackWholeWhenAHandIsReleased) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Weapon& held = w.weapon("Grenade", 8.0f);
+  held.displayName = "grenade";
+  actor.handSlots[Actor::hand1Slot].item = held.handle;
+  Weapon& spares = w.weapon("Grenade", 8.0f);
+  spares.displayName = "grenade";
+  spares.count = 3;
+  EntityHandle stack;
+  actor.addItem(spares.handle, stack, 3, false);
+  FullEntityTable full(w.world(), 1);
+  ReportCapture warnings;
+  EntityHandle out;
+  ASSERT_EQ(actor.releaseHandSlot(Actor::hand1Slot, out).flags, 0);
+  EXPECT_EQ(out, held.handle);
+  EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+  w.world().drainRemovalQueue();
+  std::int32_t grenades = 0;
+  for (EntityHandle item : actor.getItems()) grenades += item.get()->getCount();
+  EXPECT_EQ(grenades, 3);
 }
 
 }  // namespace
