@@ -285,23 +285,30 @@ void Actor::releaseHandSlots() {
 
 bool Actor::isAlive() { return status.hitPoints >= 1 && makeDead == 0 && posture != ActorNames::Death; }
 
-bool Actor::isAIControlled() { return attached.get()->isAI(); }
+Entity* Actor::brain() {
+  Entity* linked = attached.get();
+  if (!linked->isActor()) return linked;
+  EntityHandle none;
+  return none.get();
+}
 
-bool Actor::isSleeping() { return attached.get()->isSleeping(); }
+bool Actor::isAIControlled() { return brain()->isAI(); }
+
+bool Actor::isSleeping() { return brain()->isSleeping(); }
 
 bool Actor::isIncapacitated() { return isSleeping() || unconscious != 0; }
 
 bool Actor::isTurret() { return itemType == "GunTurret01" || itemType == "GunTurret02"; }
 
-String Actor::getNature() { return attached.get()->getNature(); }
+String Actor::getNature() { return brain()->getNature(); }
 
-void Actor::setNature(const String& nature) { attached.get()->setNature(nature); }
+void Actor::setNature(const String& nature) { brain()->setNature(nature); }
 
-bool Actor::wantsToAct() { return attached.get()->wantsToAct(); }
+bool Actor::wantsToAct() { return brain()->wantsToAct(); }
 
-bool Actor::hasStrongDesire() { return attached.get()->hasStrongDesire(); }
+bool Actor::hasStrongDesire() { return brain()->hasStrongDesire(); }
 
-void Actor::getDesireList(DesireList& out) { attached.get()->getDesireList(out); }
+void Actor::getDesireList(DesireList& out) { brain()->getDesireList(out); }
 
 String Actor::soundSetName() {
   const std::int32_t race = attributes.effective.traits[Traits::race];

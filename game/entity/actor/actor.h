@@ -140,6 +140,10 @@ class Actor : public Entity {
   // Hit points of at least 1, not made dead, not in the "Death" posture.
   bool isAlive() override;
   bool isDead() override { return !isAlive(); }
+  // The entity that drives the actor: the "Attached" one, unless that is
+  // an actor (the actor itself or another, from a damaged file), which is
+  // no brain and would pass every question back: then the null entity.
+  Entity* brain();
   // The brain is an AI.
   bool isAIControlled() override;
   bool isSleeping() override;

@@ -163,7 +163,7 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
 
   // 6. Taunts: the shooter for a hit, the target for a miss.
   if (message.shots > 0) {
-    attached.get()->getController().get()->sayTaunt(handle, 1);
+    brain()->getController().get()->sayTaunt(handle, 1);
   } else {
     Entity& target = *message.target.get();
     target.attached.get()->getController().get()->sayTaunt(message.target, 2);

@@ -109,8 +109,8 @@ void Actor::queueAttack(const QueuedCommand& queued) {
   const std::int32_t location = static_cast<std::int32_t>(order.value());
   const bool calledShot = order.flag(1);
   if (!ableToAct(*this)) return;
-  if (turnMode() == 0 && attached.get()->isSentryAI())
-    attached.get()->setSentryUserTarget(target, Tables::hitLocationName(location));
+  if (turnMode() == 0 && brain()->isSentryAI())
+    brain()->setSentryUserTarget(target, Tables::hitLocationName(location));
   if (vehicle.isValid() && vehicle.get()->canEnter(handle) && currentHand == 0) {
     vehicle.get()->attack(target, Tables::hitLocationName(location), calledShot);
     return;

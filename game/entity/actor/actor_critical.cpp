@@ -144,7 +144,7 @@ ActionResult Actor::crippleLocation(std::int32_t location, std::int32_t value) {
   if ((crippledLocations & bit) != 0) return ActionResult::failure(0x001, "alreadyDone");
   crippledLocations = static_cast<std::uint16_t>(crippledLocations | bit);
   const std::int32_t taunt = crippleTaunts[location];
-  if (taunt != 0) attached.get()->getController().get()->sayTaunt(handle, taunt);
+  if (taunt != 0) brain()->getController().get()->sayTaunt(handle, taunt);
   if (location == head) applyMentalPenalty();
   if (location == eyes) applyPerceptionPenalty();
   return ActionResult::success();

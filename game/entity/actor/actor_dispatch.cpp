@@ -201,10 +201,10 @@ void Actor::doAction(const Command& order) {
       }
       break;
     case CommandType::SetSentryMode:
-      attached.get()->setSentryMode(static_cast<std::int32_t>(value));
+      brain()->setSentryMode(static_cast<std::int32_t>(value));
       break;
     case CommandType::SetSentryAccuracy:
-      attached.get()->setSentryAccuracy(static_cast<std::int32_t>(value));
+      brain()->setSentryAccuracy(static_cast<std::int32_t>(value));
       break;
     case CommandType::AttackLocation: {
       result = canEquip(getActiveItem());
@@ -396,17 +396,17 @@ void Actor::doAction(const Command& order) {
     if (sneakCheck(order).flags != 0) {
       setSneaking(false);
       result.key = "sneakRevealed";
-      attached.get()->reactToSneak();
+      brain()->reactToSneak();
     }
   }
-  if (sentryOverride && attached.get()->isSentryAI()) attached.get()->clearSentryTargets();
+  if (sentryOverride && brain()->isSentryAI()) brain()->clearSentryTargets();
   if (result.flags != 0 || !result.key.isEmpty()) {
     result.report(handle);
   } else if (attackResult.failFlags != 0) {
     CombatResultMessage(handle, attackResult).display();
   }
   // Computer-run actors do not wait.
-  if (attached.get()->isAI() && !queue.empty()) runQueuedCommand();
+  if (brain()->isAI() && !queue.empty()) runQueuedCommand();
   if (nextEngineThink() == 0.0f) chooseNextAction();
 }
 

@@ -380,7 +380,7 @@ void Actor::searchPath() {
   if (!pathFinder->advance()) return;
   // A search that cost this much is worth knowing about.
   if (pathFinder->nodesUsed() > 1500 && isAIControlled()) {
-    Entity* controller = attached.get()->getController().get();
+    Entity* controller = brain()->getController().get();
     reportError("used %d nodes. Waypoints: %s, Headed to Node: %d", pathFinder->nodesUsed(),
                 controller->getMoveTargetTag().text(), waypointIndex);
   }
@@ -527,7 +527,7 @@ void Actor::moveStep() {
   stuckCounter = 0;
   // Told only once the step is over: the brain may give a new order, which
   // replaces or ends the path this step walked.
-  if (isAIControlled() && bumped.isValid()) attached.get()->chooseAction(bumped);
+  if (isAIControlled() && bumped.isValid()) brain()->chooseAction(bumped);
 }
 
 // ---- Knocked off a ladder ----

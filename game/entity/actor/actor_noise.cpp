@@ -68,7 +68,7 @@ void Actor::broadcastCombatNoise(const CombatMessage& message) {
 }
 
 void Actor::hearCombat(CombatMessage& message) {
-  EntityHandle controller = attached.get()->getController();
+  EntityHandle controller = brain()->getController();
   if (controller.isValid())
     controller.get()->notifyEvent(createGameEvent(hearCombatEvent, handle, message.attacker, position, 1.0f));
   World* world = theWorld;

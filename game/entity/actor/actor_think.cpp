@@ -16,7 +16,7 @@ void Actor::think() {
 
   // 1. A player's character out of points ends its turn once it stands
   // still; the AI ends its own turns.
-  if (turnBased && status.actionPoints < 1.0f && !attached.get()->isAI() && world->isEntityTurn(handle) &&
+  if (turnBased && status.actionPoints < 1.0f && !brain()->isAI() && world->isEntityTurn(handle) &&
       (isIdleAction() || isFallen() || currentAction == ActorNames::Climb) && keepTurn == 0)
     world->endEntityTurn(handle);
 

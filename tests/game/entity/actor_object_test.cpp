@@ -369,3 +369,42 @@ TEST(ActorObject, APercentRollIsTheMarginCappedAt95LessARollOfTheGenerator) {
 }
 
 }  // namespace
+
+// A damaged file may link an actor to itself, or two actors to each other,
+// through "Attached". An actor is no brain: what the actor passes on to its
+// brain answers as for an actor without one, and ends.
+TEST(ActorObject, AnActorLinkedToAnActorInPlaceOfABrainHasNoBrain) {
+  for (bool pair : {false, true}) {
+    SCOPED_TRACE(pair);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    TestActor& other = TestActor::make();
+    actor.attached.get()->destroy();
+    other.attached.get()->destroy();
+    actor.attached = pair ? other.handle : actor.handle;
+    other.attached = pair ? actor.handle : other.handle;
+    actor.setNature("Looter");
+    EXPECT_EQ(actor.getNature(), String());
+    EXPECT_FALSE(actor.isSleeping());
+    EXPECT_FALSE(actor.isIncapacitated());
+    EXPECT_FALSE(actor.isAIControlled());
+    EXPECT_FALSE(actor.wantsToAct());
+    EXPECT_FALSE(actor.hasStrongDesire());
+    DesireList desires;
+    actor.getDesireList(desires);
+    EXPECT_TRUE(desires.empty());
+  }
+}
+
+// A real brain still answers for its actor.
+TEST(ActorObject, TheBrainAnswersForItsActor) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  Entity* brain = actor.attached.get();
+  brain->setSleeping(true);
+  actor.setNature("Looter");
+  EXPECT_TRUE(actor.isSleeping());
+  EXPECT_TRUE(actor.isAIControlled());
+  EXPECT_EQ(brain->getNature(), String("Looter"));
+  EXPECT_EQ(actor.getNature(), String("Looter"));
+}
