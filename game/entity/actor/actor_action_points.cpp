@@ -210,6 +210,25 @@ void Actor::onActionFrame() {
 
 // ---- The pending skill use ----
 
+namespace {
+
+// Whether anyone but the actor holds the item: in a pack, a hand or a
+// container. The tool of a skill use may change hands before the use
+// completes (a thief's steal), and is then no longer the actor's to use.
+bool heldByAnother(Actor& actor, EntityHandle item) {
+  World* world = theWorld;
+  if (world == nullptr || !item.isValid()) return false;
+  for (const World::EntityEntry& entry : world->entities) {
+    Entity* holder = entry.entity;
+    if (holder == nullptr || holder == world->nullEntity || holder == &actor) continue;
+    if (holder->handle == actor.inventory) continue;
+    if (holder->containsItem(item) || holder->isEquipped(item)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 ActionResult Actor::continueSkillUse() {
   ActionResult result = ActionResult::success();
   const bool paid = status.actionPoints >= skillBank || !(skillBank > 0.0f);
@@ -218,6 +237,10 @@ ActionResult Actor::continueSkillUse() {
                              ? Skills::nameTable()[static_cast<std::size_t>(pendingIndex)]
                              : String();
     Entity* target = pendingTarget.get();
+    // A tool the actor carries, or one nobody holds, does the work; one
+    // that has gone to someone else is not used where it went.
+    if (!containsItem(pendingItem) && !isEquipped(pendingItem) && heldByAnother(*this, pendingItem))
+      pendingItem.clear();
     bool applied = false;
     if (skill == "steal") {
       if (target->isActor()) {

@@ -248,6 +248,53 @@ TEST_F(FirstAidKitTest, AUniqueKitWithUsesLeftStaysInTheBackpack) {
   EXPECT_EQ(kit.pendingRemoval, 1);
 }
 
+// A first aid that completes after its kit was stolen from the healer's
+// pack: the kit, now in the thief's pack, is not used from there, and the
+// healer is refused as one without a kit. Left with the healer, the kit
+// gives one of its uses.
+TEST_F(FirstAidKitTest, ACompletedFirstAidUsesNoKitAThiefHasTaken) {
+  for (bool stolen : {false, true}) {
+    SCOPED_TRACE(stolen);
+    care_test::CareActor& thief = care_test::careActor(w, Vec3{12.0f, 0.0f, 10.0f}, 2);
+    woundAgain();
+    // A unique kit keeps its handle through the theft: the pending use
+    // still names it.
+    SkillConsumable& kit = skillKit("firstAid", 3);
+    kit.setUnique(true);
+    EntityHandle held;
+    ASSERT_EQ(healer.addItem(kit.handle, held, 1, false).flags, 0);
+    healer.pendingIndex = static_cast<std::int32_t>(Skills::firstAid);
+    healer.pendingTarget = patient.handle;
+    healer.pendingItem = held;
+    healer.skillBank = 0.0f;
+    EntityHandle taken = held;
+    if (stolen) {
+      EntityHandle out;
+      ASSERT_EQ(healer.removeItem(held, out, 1).flags, 0);
+      ASSERT_EQ(thief.addItem(out, taken, 1, false).flags, 0);
+      ASSERT_EQ(taken, held);
+      ASSERT_TRUE(thief.containsItem(taken));
+    }
+    const ActionResult result = healer.continueSkillUse();
+    EXPECT_EQ(healer.pendingIndex, -1);
+    if (stolen) {
+      EXPECT_EQ(result.key, String("healRequiresFirstAid"));
+      EXPECT_EQ(patient.status.hitPoints, 40);
+      EXPECT_TRUE(healer.getItems().empty());
+      ASSERT_EQ(thief.getItems().size(), 1u);
+      EXPECT_EQ(thief.getItems().front().get()->getCount(), 1);
+      EXPECT_EQ(thief.getItems().front().get()->getAmmoCount(), 3);
+    } else {
+      EXPECT_NE(result.key, String("healRequiresFirstAid"));
+      using Stacks = std::vector<std::pair<std::int32_t, std::int32_t>>;
+      EXPECT_EQ(carried(), (Stacks{{1, 2}}));
+      EXPECT_TRUE(thief.getItems().empty());
+    }
+    for (EntityHandle item : healer.getItems()) item.get()->destroy();
+    thief.destroy();
+  }
+}
+
 TEST_F(FirstAidKitTest, ASingleKitWithItsLastUseIsDestroyed) {
   SkillConsumable& kit = skillKit("firstAid", 1);
   EntityHandle held;
