@@ -162,6 +162,7 @@ void Actor::onCreated() {
 
 void Actor::postLoad() {
   Entity::postLoad();
+  keepHeldItemsOffMap();
   perkConditions = 0;
   attributes.changeRace(itemType, false);
 
@@ -195,6 +196,27 @@ void Actor::postLoad() {
   if (isAlive()) {
     applyLevelField();
     createUnarmedWeapons();
+  }
+}
+
+// What the actor holds is nowhere on the map: a damaged file may list a
+// held item as lying there too, where anyone could pick it up while it
+// stays in the actor's hand or pack. A mounted weapon rides on the map
+// with its vehicle and stays there.
+void Actor::keepHeldItemsOffMap() {
+  World* w = theWorld;
+  if (w == nullptr) return;
+  EntityHandleList held = getItems();
+  for (const HandSlot& slot : handSlots) {
+    held.push_back(slot.item);
+    held.push_back(slot.overrideItem);
+  }
+  MapManager& map = w->mapManager();
+  for (EntityHandle item : held) {
+    Entity* thing = item.get();
+    if (!thing->isFiled() || !thing->isCollectable() || thing->isVehicleWeapon()) continue;
+    map.invalidateObject(thing);
+    map.removeObject(thing);
   }
 }
 

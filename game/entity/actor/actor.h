@@ -954,6 +954,8 @@ class Actor : public Entity {
   // width and depth, flagged as lying.
   void takeCorpseShape();
   void applyOverrideItems();
+  // Takes every item the actor holds (hands, overrides, pack) off the map.
+  void keepHeldItemsOffMap();
   // The three switches of the perk effects, from the condition bits.
   void applyPerkSwitches();
 };

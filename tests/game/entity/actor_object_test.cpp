@@ -408,3 +408,37 @@ TEST(ActorObject, TheBrainAnswersForItsActor) {
   EXPECT_EQ(brain->getNature(), String("Looter"));
   EXPECT_EQ(actor.getNature(), String("Looter"));
 }
+
+// A saved game or mission that lists an item in a hand, a hand's override
+// or the pack and also as lying on the map: once loaded, the item is only
+// where the actor keeps it, and nobody can pick it up from the map.
+TEST(ActorObject, AHeldItemIsNotOnTheMapOnceLoaded) {
+  for (bool saved : {true, false}) {
+    SCOPED_TRACE(saved);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    TestActor& other = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 2);
+    Collectable& inHand = w.item("in hand");
+    Collectable& spare = w.item("override");
+    Collectable& inPack = w.item("in pack");
+    EntityHandle packed;
+    ASSERT_EQ(actor.addItem(inPack.handle, packed, 1, true).flags, 0);
+    // The pack's copy lies on the map as well.
+    packed.get()->position = actor.position;
+    packed.get()->updateMapPosition();
+    actor.handSlots[Actor::hand1Slot].item = inHand.handle;
+    actor.handSlots[Actor::hand2Slot].overrideItem = spare.handle;
+    for (EntityHandle item : {inHand.handle, spare.handle, packed}) ASSERT_TRUE(item.get()->isOnMap());
+    loadingSavedGame = saved;
+    actor.postLoad();
+    loadingSavedGame = false;
+    for (EntityHandle item : {inHand.handle, spare.handle, packed}) {
+      EntityHandle taken;
+      EXPECT_FALSE(item.get()->isOnMap());
+      EXPECT_EQ(other.pickUpItem(item, taken, 1, true).flags, ActionResult::BadItem);
+    }
+    EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, inHand.handle);
+    EXPECT_TRUE(actor.containsItem(packed));
+    EXPECT_TRUE(other.getItems().empty());
+  }
+}
