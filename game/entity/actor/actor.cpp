@@ -145,9 +145,9 @@ void Actor::onCreated() {
   if (w == nullptr) return;
   // A full entity table leaves the actor without a brain or a pack: its
   // handles stay null and answer the null entity.
-  if (BaseAI* brain = BaseAI::createInWorld()) {
-    setAttached(brain->handle);
-    brain->setAttached(handle);
+  if (BaseAI* mind = BaseAI::createInWorld()) {
+    setAttached(mind->handle);
+    mind->setAttached(handle);
   }
   Inventory* pack = Inventory::create();
   inventory = pack != nullptr ? pack->handle : EntityHandle();
@@ -273,10 +273,10 @@ void Actor::resetForRace() {
 void Actor::destroy() {
   if (offMap != 0 || destroying != 0) return;
   stopActions(false);
-  Entity* brain = attached.get();
-  const bool ownBrain = attached.isValid() && brain->attached == handle;
+  Entity* mind = brain();
+  const bool ownBrain = attached.isValid() && mind->attached == handle;
   Entity::destroy();
-  if (ownBrain) brain->destroy();
+  if (ownBrain) mind->destroy();
 }
 
 void Actor::getOwnedEntities(EntityHandleList& owned) {

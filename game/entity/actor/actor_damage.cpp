@@ -119,14 +119,14 @@ void Actor::takeDamage(CombatMessage& message) {
 
   // 14. The brain learns who hurt it, unless that was its own team.
   if (teamOf(*world, hitter) == teamOf(*world, *this)) return;
-  Entity& brain = *attached.get();
-  Entity& controller = *brain.getController().get();
+  Entity& mind = *brain();
+  Entity& controller = *mind.getController().get();
   controller.notifyEvent(createGameEvent(tookDamage, handle, attacker, hitter.position, 1.0f));
   attackDirection = hitter.position - position;
   attackDirection.y = 0.0f;
-  if (isAIControlled()) brain.setNextEngineThink(world->tickTime);
+  if (isAIControlled()) mind.setNextEngineThink(world->tickTime);
   if (isEnemyTo(attacker)) {
-    brain.onSentryHit(attacker);
+    mind.onSentryHit(attacker);
     if ((hit.critical.hitFlags & CriticalResult::CrippleLocation) == 0 && hit.damage > 0)
       controller.sayTaunt(handle, 4);
   }

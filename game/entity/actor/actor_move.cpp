@@ -472,20 +472,20 @@ void Actor::moveStep() {
   }
   if (!walkOn) {
     waitPosition = newPosition;
-    Entity* brain = attached.get();
+    Entity* mind = brain();
     const bool aiControlled = isAIControlled();
     // A brain may open a door in the way.
-    if (aiControlled && brain->blocksMove(blocker)) return;
+    if (aiControlled && mind->blocksMove(blocker)) return;
     ++stuckCounter;
     auto* other = dynamic_cast<Entity*>(MapEntity::fromObject(blocker));
     const bool otherWalking = other != nullptr && other->isActor() && (other->isMoving() || other->hasPath());
     if (aiControlled && other != nullptr && other->isActor() && other->isAIControlled())
-      brain->canPassObject(blocker);
+      mind->canPassObject(blocker);
     if (otherWalking && stuckCounter < waitForWalker) return;
 
     const float toGoal = length(next - PathFinder::toWorld(pathFinder->requestedGoal));
     if (pathFinder->climbObject != nullptr) {
-      if (aiControlled) brain->canPassObject(blocker);
+      if (aiControlled) mind->canPassObject(blocker);
       stopActions(true);
     } else if (aiControlled && static_cast<float>(stuckCounter - 1) > toGoal) {
       // Close enough.
