@@ -94,7 +94,13 @@ class BaseAI : public Entity {
   String getTauntSet() override { return taunts; }
   // "Highest Desire" strictly above 0.5.
   bool hasStrongDesire() override { return highestDesire > 0.5f; }
-  bool isOnOverwatch() override { return attached.get()->isOnOverwatch(); }
+  // The driven entity's answer. A brain linked to a brain (itself, or one
+  // naming it back, from a damaged file) drives nothing that could answer,
+  // and would pass the question round the ring without end.
+  bool isOnOverwatch() override {
+    Entity* driven = attached.get();
+    return !driven->isAI() && driven->isOnOverwatch();
+  }
 
   // The fields in their stored order (not the Entity's own stream), then
   // the perception time drawn anew.

@@ -482,3 +482,21 @@ TEST(BaseAIThink, WhatTheWorldAndTheActorAskOfTheBrain) {
 }
 
 }  // namespace
+
+// A damaged file may link a brain to itself or to another brain: asked for
+// overwatch, a brain asks the entity it drives, which must not pass the
+// question back round the ring.
+TEST(BaseAIThink, ABrainLinkedToABrainIsOnNoOverwatch) {
+  BrainWorld bw;
+  bw.brain->attached = bw.brain->handle;
+  EXPECT_FALSE(bw.brain->isOnOverwatch());
+  BaseAI* other = BaseAI::createInWorld();
+  bw.brain->attached = other->handle;
+  other->attached = bw.brain->handle;
+  EXPECT_FALSE(bw.brain->isOnOverwatch());
+  EXPECT_FALSE(other->isOnOverwatch());
+  // Its own actor still answers.
+  bw.brain->attached = bw.actor->handle;
+  bw.actor->overwatch = true;
+  EXPECT_TRUE(bw.brain->isOnOverwatch());
+}
