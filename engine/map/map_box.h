@@ -38,6 +38,10 @@ struct MapBox {
     return MapBox{clampToInt32(x0 + dx), clampToInt32(y0 + dy), clampToInt32(z0 + dz),
                   clampToInt32(x1 + dx), clampToInt32(y1 + dy), clampToInt32(z1 + dz)};
   }
+  // The width plus the depth, in 64 bits: a box held at the ends of the
+  // 32-bit range (an entity read with a position far off the map) spans
+  // more than an int on each side.
+  constexpr std::int64_t groundExtent() const { return (std::int64_t{x1} - x0) + (std::int64_t{z1} - z0); }
   // Strict overlap on all three axes: boxes that only share a face do not
   // overlap.
   constexpr bool overlaps(const MapBox& other) const {

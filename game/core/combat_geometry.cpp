@@ -49,8 +49,6 @@ std::int32_t drawRaw() { return combatRandom().draw(); }
 
 float drawUnit() { return static_cast<float>(drawRaw()) * Random::kUnit; }
 
-std::int64_t groundExtent(const MapBox& box) { return extent(box.x0, box.x1) + extent(box.z0, box.z1); }
-
 MapBox segmentBounds(const MapPoint& a, const MapPoint& b) {
   return MapBox{std::min(a.x, b.x),
                 std::min(a.y, b.y),
@@ -111,7 +109,7 @@ std::int32_t coverPenalty(Entity& target, const Vec3& from) {
 }
 
 float edgeGap(Entity& attacker, Entity& target) {
-  const std::int64_t extents = groundExtent(attacker.box) + groundExtent(target.box);
+  const std::int64_t extents = attacker.box.groundExtent() + target.box.groundExtent();
   const float gap = length(target.position - attacker.position) - static_cast<float>(extents) * 0.25f * 0.25f;
   // Written so that a NaN also ends at the floor.
   return gap > 0.001f ? gap : 0.001f;

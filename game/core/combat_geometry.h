@@ -45,9 +45,6 @@ struct CombatPerks {
 };
 const CombatPerks& combatPerks();
 
-// The x and z extents of a box added, in 64 bits: a box held at the ends
-// of the int range spans more than an int.
-std::int64_t groundExtent(const MapBox& box);
 // The box a segment search walks: both ends inside, the far corner one cell
 // out (boxes are half open), never past the last cell.
 MapBox segmentBounds(const MapPoint& a, const MapPoint& b);

@@ -113,7 +113,7 @@ float combatDistance(Entity& attacker, Entity& target, const Vec3& aimPoint) {
     return edgeGap(attacker, target);
   }
   if (aimPoint == Vec3{}) return 0.0f;
-  const float r = static_cast<float>(groundExtent(attacker.box)) * 0.25f * 0.25f;
+  const float r = static_cast<float>(attacker.box.groundExtent()) * 0.25f * 0.25f;
   return std::fabs(length(attacker.position - aimPoint) - r);
 }
 

@@ -10,7 +10,6 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
 #include "engine/math/saturating.h"
-#include "game/core/combat_geometry.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/ai/game_event.h"
@@ -47,7 +46,7 @@ void Actor::broadcastCombatNoise(const CombatMessage& message) {
   searchSphere(*world, attacker.position, radius, hearers);
   // A shot that lands far from its target is heard where it lands too.
   if (!(message.aimPoint == Vec3{}) && message.shots > 0) {
-    const float reach = static_cast<float>(groundExtent(target.box)) * 0.25f * 0.25f;
+    const float reach = static_cast<float>(target.box.groundExtent()) * 0.25f * 0.25f;
     const Vec3 near = target.position + normalised(message.aimPoint - target.position) * reach;
     if (length(message.aimPoint - near) > radius) searchSphere(*world, message.aimPoint, radius, hearers);
   }

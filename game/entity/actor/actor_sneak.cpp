@@ -130,7 +130,7 @@ ActionResult Actor::sneakCheck(const Command& command) {
                                        PlayerRelationSearch::NotFriendly);
   // The actor's near edge lies this far from its position toward an
   // observer.
-  const float edge = static_cast<float>((box.x1 - box.x0) + (box.z1 - box.z0)) * 0.0625f;
+  const float edge = static_cast<float>(box.groundExtent()) * 0.0625f;
   const bool network = theWorld != nullptr && theWorld->multiplayer != 0;
   std::int32_t enemiesNear = 0;
   for (EntityHandle seen : observers.results) {

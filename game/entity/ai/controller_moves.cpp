@@ -35,8 +35,7 @@ Vec3 homeOffset(Entity& member, const Vec3& home) {
 }  // namespace
 
 float footprintRadius(Entity& entity) {
-  return static_cast<float>((entity.box.x1 - entity.box.x0) + (entity.box.z1 - entity.box.z0)) * 0.25f *
-         0.25f;
+  return static_cast<float>(entity.box.groundExtent()) * 0.25f * 0.25f;
 }
 
 float entityGap(EntityHandle a, EntityHandle b) {

@@ -192,9 +192,7 @@ EntityHandle Trap::split(std::int32_t wanted) {
   return part;
 }
 
-float Trap::spacingRadius() const {
-  return static_cast<float>((box.x1 - box.x0) + (box.z1 - box.z0)) * 0.25f * 0.5f;
-}
+float Trap::spacingRadius() const { return static_cast<float>(box.groundExtent()) * 0.25f * 0.5f; }
 
 bool Trap::trapNearby(const Vec3& point) {
   const SphereSearch search = searchSphere(point, spacingRadius(), this);

@@ -35,9 +35,7 @@ constexpr float trapLightStepChance = 0.2f;
 constexpr const char* trapBlastLight = "entities/lights/weapons/SmallGrenade.ent";
 
 // The footprint of an entity in map cells: its box along x plus along z.
-float trapFootprint(const Entity& entity) {
-  return static_cast<float>((entity.box.x1 - entity.box.x0) + (entity.box.z1 - entity.box.z0));
-}
+float trapFootprint(const Entity& entity) { return static_cast<float>(entity.box.groundExtent()); }
 
 std::int32_t trapExperience(std::int32_t level) { return std::max(15, std::min(level, 150)); }
 

@@ -321,8 +321,7 @@ Matrix34 CombatFX::computeImpactTransform(CombatMessage& message) {
   Matrix34 result;
   result.r = target.orientation;
   result.r.setDirection(-dir);
-  const float reach =
-      static_cast<float>((target.box.x1 - target.box.x0) + (target.box.z1 - target.box.z0)) * 0.25f * 0.25f;
+  const float reach = static_cast<float>(target.box.groundExtent()) * 0.25f * 0.25f;
   const Vec3 base = target.position - dir * reach;
   const float height = static_cast<float>(target.box.y1 - target.box.y0) * 0.25f;
   const std::int32_t location = message.location;

@@ -89,9 +89,7 @@ bool Sneak::detect() {
   const bool network = theWorld != nullptr && theWorld->multiplayer != 0;
   // The sneaker's near surface lies this far from its position toward an
   // observer.
-  const float edge =
-      static_cast<float>((sneaker.box.x1 - sneaker.box.x0) + (sneaker.box.z1 - sneaker.box.z0)) * 0.25f *
-      0.25f;
+  const float edge = static_cast<float>(sneaker.box.groundExtent()) * 0.25f * 0.25f;
 
   const PlayerRelationSearch observers(attached, sneaker.position, observerRadius, true,
                                        PlayerRelationSearch::NotFriendly);

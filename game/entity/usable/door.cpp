@@ -324,9 +324,7 @@ void Door::updateSensor() {
   PlayerRelationSearch search(handle, position, sensorRange, true, PlayerRelationSearch::Any);
   // The null entity when nobody was found: its place is the origin.
   Entity* nearest = search.nearest.get();
-  const float sizes =
-      static_cast<float>((nearest->box.x1 - nearest->box.x0) + (nearest->box.z1 - nearest->box.z0) +
-                         (box.x1 - box.x0) + (box.z1 - box.z0));
+  const float sizes = static_cast<float>(nearest->box.groundExtent() + box.groundExtent());
   float d = length(position - nearest->position) - sizes * 0.25f * 0.25f;
   d = std::max(d, 0.001f);
   const float rangeSquared = sensorRange * sensorRange;
