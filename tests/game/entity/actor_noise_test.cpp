@@ -95,6 +95,16 @@ TEST(ActorNoise, AShotThatLandsFarFromItsTargetIsHeardWhereItLands) {
   n.message.aimPoint = Vec3{70.0f, 0.0f, 40.0f};
   n.attacker.broadcastCombatNoise(n.message);
   EXPECT_EQ(far.events.size(), 1u);
+  // So is it by a target whose box spans the int range (an entity read with
+  // a position far off the map): its reach is measured without overflow.
+  far.events.clear();
+  const MapBox filed = target.box;
+  constexpr std::int32_t low = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t high = std::numeric_limits<std::int32_t>::max();
+  target.box = MapBox{low, filed.y0, low, high, filed.y1, high};
+  n.attacker.broadcastCombatNoise(n.message);
+  target.box = filed;
+  EXPECT_EQ(far.events.size(), 1u);
   // A miss (no rounds) or an aim near the target is heard only at the
   // attacker.
   far.events.clear();
@@ -104,25 +114,6 @@ TEST(ActorNoise, AShotThatLandsFarFromItsTargetIsHeardWhereItLands) {
   n.message.aimPoint = Vec3{48.0f, 0.0f, 40.0f};
   n.attacker.broadcastCombatNoise(n.message);
   EXPECT_TRUE(far.events.empty());
-}
-
-// A target whose box spans the int range (an entity read with a position
-// far off the map) reaches as far as its box says, measured without
-// overflow: the shot is then heard where it lands.
-TEST(ActorNoise, ATargetWhoseBoxSpansTheIntRangeIsMeasuredWithoutOverflow) {
-  Noise n;
-  n.gun.modes[0].maximumRange = 5.0f;
-  TestActor& target = n.w.actor(Vec3{44.0f, 0.0f, 40.0f}, 2);
-  EarController& far = n.hearer(Vec3{70.0f, 0.0f, 41.0f}, 2);
-  n.message.target = target.handle;
-  n.message.aimPoint = Vec3{70.0f, 0.0f, 40.0f};
-  const MapBox filed = target.box;
-  constexpr std::int32_t low = std::numeric_limits<std::int32_t>::min();
-  constexpr std::int32_t high = std::numeric_limits<std::int32_t>::max();
-  target.box = MapBox{low, filed.y0, low, high, filed.y1, high};
-  n.attacker.broadcastCombatNoise(n.message);
-  target.box = filed;
-  EXPECT_EQ(far.events.size(), 1u);
 }
 
 TEST(ActorNoise, AnIdleMissedTargetDodgesHalfTheTimeABusyOneNever) {
