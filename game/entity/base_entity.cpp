@@ -175,6 +175,13 @@ void BaseEntity::updateMapPosition() {
   stampChange();
 }
 
+void BaseEntity::takeOffMap() {
+  MapManager* m = map();
+  if (m == nullptr || !isFiled()) return;
+  m->invalidateObject(this);
+  m->removeObject(this);
+}
+
 void BaseEntity::getDrawInfo(Render* render, SpriteDrawRecord& record) {
   if (spriteIndex == 0 || !render) return;
   fillDrawRecord(record);

@@ -67,6 +67,9 @@ class BaseEntity : public MapEntity {
   // units, truncated toward zero), then filed in the map anew; nothing for
   // an entity kept off the map.
   void updateMapPosition();
+  // Unfiled from the map, its place on screen redrawn; nothing for an
+  // entity that is not filed (or when there is no World).
+  void takeOffMap();
   // The World's light level at the entity, asked once per World tick.
   float getLightLevel();
 

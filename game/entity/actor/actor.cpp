@@ -204,19 +204,14 @@ void Actor::postLoad() {
 // stays in the actor's hand or pack. A mounted weapon rides on the map
 // with its vehicle and stays there.
 void Actor::keepHeldItemsOffMap() {
-  World* w = theWorld;
-  if (w == nullptr) return;
   EntityHandleList held = getItems();
   for (const HandSlot& slot : handSlots) {
     held.push_back(slot.item);
     held.push_back(slot.overrideItem);
   }
-  MapManager& map = w->mapManager();
   for (EntityHandle item : held) {
     Entity* thing = item.get();
-    if (!thing->isFiled() || !thing->isCollectable() || thing->isVehicleWeapon()) continue;
-    map.invalidateObject(thing);
-    map.removeObject(thing);
+    if (thing->isCollectable() && !thing->isVehicleWeapon()) thing->takeOffMap();
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
 #include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_class_flags.h"
@@ -19,15 +18,6 @@ const ClassRegistration inventoryRegistration(Inventory::classType);
 // The warning keeps the source and line it has always been reported with.
 constexpr const char* inventorySource = "game/entity/usable/inventory";
 constexpr std::int32_t streamAddFailedLine = 365;
-
-// A carried stack is nowhere on the map: a stack split off an item lying
-// there is a copy that came with the item's place.
-void takeOffMap(Entity* item) {
-  if (theWorld == nullptr || !item->isFiled()) return;
-  MapManager& map = theWorld->mapManager();
-  map.invalidateObject(item);
-  map.removeObject(item);
-}
 
 // What validate keeps, for scans that hoist the World's null entity out of
 // their loop: a handle that does not resolve gives that entity, the one
@@ -200,7 +190,9 @@ ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32
   }
   // A stack already listed (a unique item added twice) is listed once.
   if (std::find(items.begin(), items.end(), held) == items.end()) listNewStack(held);
-  takeOffMap(held.get());
+  // A carried stack is nowhere on the map: a stack split off an item lying
+  // there is a copy that came with the item's place.
+  held.get()->takeOffMap();
   out = held;
   stampChange();
   return result;
