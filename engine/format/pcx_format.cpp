@@ -147,7 +147,8 @@ std::int32_t PcxFormat::write(Image& image, BOStream& out) {
     out.write(encoded.data(), static_cast<std::int32_t>(n));
   }
 
-  // Entries the palette does not have are written as black (zeros).
+  // Every index as a pixel of the picture reads it: past a short palette
+  // the padding black, and with no entries at all its grey level.
   std::uint8_t table[769] = {paletteMarker};
   for (std::uint32_t i = 0; i < 256; ++i) {
     Color32 c = palette->indexColor(static_cast<std::uint8_t>(i));
