@@ -184,7 +184,22 @@ void Options::text(const char* key, String& value) {
     config_.insert(key, String("\"") + value + "\"");
     return;
   }
-  TIStringStream in(found(key));
+  // The writer puts the text between quote marks as it stands, quote marks
+  // of its own included: the first and the last mark of the value close it,
+  // where the stream's quoted-string rule would end it at the first mark
+  // inside (a name such as 'The "Boss"' came back as 'The '). A value in
+  // another shape, or an empty text, is read by the stream as before.
+  const String stored = found(key);
+  const char* begin = stored.text();
+  const char* end = begin + stored.length();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (begin < end && blank(*begin)) ++begin;
+  while (end > begin && blank(end[-1])) --end;
+  if (end - begin > 2 && *begin == '"' && end[-1] == '"') {
+    value = String::fromBytes(begin + 1, static_cast<std::uint32_t>(end - begin - 2));
+    return;
+  }
+  TIStringStream in(stored);
   String read;
   in >> read;
   if (!in.failed()) value = read;

@@ -157,6 +157,25 @@ TEST(Options, ReadsEveryKindOfValue) {
   EXPECT_EQ(stdOf(o.sound.provider), "No 3D Sound");
 }
 
+// A text written by hand in another shape than the writer's is read by the
+// text stream: a bare word, the first quoted part, and nothing for an empty
+// one; white space around the quote marks does not count.
+TEST(Options, HandWrittenTextsReadAsTheStreamReadsThem) {
+  const struct {
+    const char* value;
+    const char* name;
+  } cases[] = {
+      {"{Kim Lee}", "Kim"},     {"{\"\"}", "Unnamed"},      {"{ \"Kim Lee\"\r\n}", "Kim Lee"},
+      {"{\"Kim\" Lee}", "Kim"}, {"{\"Kim Lee}", "Kim Lee"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Options o;
+    readFrom(o, std::string("misc.playerName = ") + c.value);
+    EXPECT_EQ(stdOf(o.playerName), c.name);
+  }
+}
+
 TEST(Options, UnreadableEditorValuesTakeTheirFallbacks) {
   Options o;
   o.editor.tintHL = ColorVector{1, 1, 1};
@@ -563,8 +582,10 @@ TEST_F(OptionsFile, MissingLanguageTableFailsTheLoad) {
   EXPECT_TRUE(o.workingDictionary().isEmpty());
 }
 
-// Free texts such as the player's name survive any character but the
-// quote mark: the file escapes what its own syntax would take for itself.
+// Free texts such as the player's name survive any character: the file
+// escapes what its own syntax would take for itself, and the quote marks
+// around a text are the first and the last of its value, so that one
+// inside it does not end it.
 TEST_F(OptionsFile, FreeTextsRoundTrip) {
   const char* const names[] = {
       "a}b",
@@ -579,6 +600,12 @@ TEST_F(OptionsFile, FreeTextsRoundTrip) {
       "/* nor this */",
       "#include kez.cfg",
       "}}}{{{\\",
+      "The \"Boss\"",
+      "\"",
+      "\"\"",
+      "\" spaced \"",
+      "ends\"",
+      "\"starts",
   };
   for (const char* name : names) {
     SCOPED_TRACE(name);

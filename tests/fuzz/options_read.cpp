@@ -1,9 +1,9 @@
 // Reads arbitrary bytes as "kez.cfg" into the options record. Whatever the
 // file holds, the record must come out corrected (display mode, every
 // number within its range) and the written file must hold exactly the 61
-// keys. Once written and read back, the file must stay the same from then
-// on (the first round may still lose what a text value cannot hold: a
-// quote mark ends it, and a real is written to six digits).
+// keys. Once written, the file must read back to the same record: it stays
+// the same from then on (a real is written to six digits, which a float
+// read back keeps; a text keeps its quote marks).
 
 #include <cstddef>
 #include <cstdint>
@@ -68,9 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(first.size() == 61);
   Options second;
   readIn(second, first);
-  const Dictionary settled = writeOut(second);
-  Options third;
-  readIn(third, settled);
-  check(sameEntries(writeOut(third), settled));
+  check(sameEntries(writeOut(second), first));
   return 0;
 }
