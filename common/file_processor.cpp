@@ -1,6 +1,8 @@
 #include "common/file_processor.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "engine/file/file_device.h"
 #include "engine/file/manager/file_manager.h"
@@ -57,8 +59,16 @@ void FileProcessor::collectFolder(const String& folder, const std::string& real,
   }
   if (!recursive) return;
 
+  // Every device that holds the sub-folder lists its name, and one walk of
+  // it lists it from all of them already: walked once for each name, its
+  // files would come k to the power of the depth times over. Names compare
+  // in any letter case, as the file manager finds them.
+  std::unordered_set<std::string> walked;
   ancestors.push_back(real);
   for (const String& name : listing.directories) {
+    String folded(name);
+    folded.toLower();
+    if (!walked.emplace(folded.text(), folded.length()).second) continue;
     const String sub = makePath(folder, name, String());
     const std::string subReal = realFolder(sub);
     if (std::find(ancestors.begin(), ancestors.end(), subReal) != ancestors.end()) continue;

@@ -26,7 +26,8 @@ class FileProcessor {
   // name's last '.' regardless of letter case. A folder that cannot be
   // listed warns "getFolder failed" and adds nothing; the walk goes on.
   // A folder present in several search folders is listed from all of them,
-  // so its files appear once per search folder.
+  // so its files appear once per search folder; a sub-folder listed by
+  // several of them is walked once (in any letter case).
   void collect(const String& folder, const String& extension, bool recursive);
 
   // Sets the message "Processing File", then for each path reports the

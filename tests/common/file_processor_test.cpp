@@ -189,11 +189,24 @@ TEST_F(FileProcessorTest, FolderInTwoSearchFoldersIsListedFromBoth) {
   mount({"one", "two"});
   FileProcessor flat("d", "ent", false);
   EXPECT_EQ(sorted(pathsOf(flat)), Paths({"d/f.ent", "d/h.ent"}));
-  // "s" is listed by both devices, so it is walked twice, each time from
-  // both search folders.
+  // "s" is listed by both devices but walked once: that walk lists it from
+  // both search folders already.
   FileProcessor deep("d", "ent", true);
-  EXPECT_EQ(sorted(pathsOf(deep)),
-            Paths({"d/f.ent", "d/h.ent", "d/s/g.ent", "d/s/g.ent", "d/s/i.ent", "d/s/i.ent"}));
+  EXPECT_EQ(sorted(pathsOf(deep)), Paths({"d/f.ent", "d/h.ent", "d/s/g.ent", "d/s/i.ent"}));
+}
+
+// A tree held in two search folders (loose files over an archive of the
+// same folders) gives each file once per search folder that holds it, at
+// any depth: a sub-folder walked once for every device that lists it gave
+// the files k to the power of the depth times over, a deep chain of folders
+// more paths than memory holds.
+TEST_F(FileProcessorTest, SubFolderListedByEveryDeviceIsWalkedOnce) {
+  const std::string chain = "d/a/b/c/e/f/g/h/i/j";
+  tree.write("one/" + chain + "/x.ent", "x");
+  tree.write("two/" + chain + "/y.ent", "x");
+  mount({"one", "two"});
+  FileProcessor deep("d", "ent", true);
+  EXPECT_EQ(sorted(pathsOf(deep)), Paths({chain + "/x.ent", chain + "/y.ent"}));
 }
 
 struct ProcessCase {
