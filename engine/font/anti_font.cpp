@@ -36,8 +36,10 @@ void AntiFont::cut(const String& name, const String& path, Image* palette, Image
   const std::int32_t height = palette->height();
   const std::uint8_t* row0 = palette->pixels();
   std::vector<std::int32_t> starts{0};
-  for (std::int32_t x = 1; x < width; ++x)
-    if (row0[x] == marker) starts.push_back(x + 1);
+  // A picture without rows has no marker row either, and so no glyphs.
+  if (height > 0)
+    for (std::int32_t x = 1; x < width; ++x)
+      if (row0[x] == marker) starts.push_back(x + 1);
 
   name_ = name;
   path_ = path;

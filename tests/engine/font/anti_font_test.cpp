@@ -87,6 +87,21 @@ TEST(AntiFont, CutsAtMarkerColumns) {
   }
 }
 
+TEST(AntiFont, APictureWithoutRowsOrColumnsHasNoGlyphs) {
+  // The marker row is row 0: a picture without rows has none to scan.
+  const Point sizes[] = {{5, 0}, {0, 5}, {0, 0}};
+  for (Point size : sizes) {
+    SCOPED_TRACE(size.x);
+    SCOPED_TRACE(size.y);
+    FontPicture picture(size.x, size.y, {});
+    ASSERT_NE(picture.colours, nullptr);
+    AntiFont* font = AntiFont::create("f", "p", picture.colours, picture.grey, false);
+    EXPECT_EQ(glyphWidths(*font), (std::vector<std::int32_t>{-1}));
+    EXPECT_EQ(font->stringSize("A b"), Point(0, size.y));
+    font->release();
+  }
+}
+
 TEST(AntiFont, OnlyTheHighestMagentaEntryMarks) {
   FontPicture picture(10, 3, {3, 7});
   {
