@@ -1,9 +1,18 @@
 #include "engine/font/anti_font.h"
 
+#include <algorithm>
+
 #include "engine/image/image8_gray.h"
 #include "engine/image/image8_pal.h"
 #include "engine/image/image_zar.h"
 #include "engine/image/palette.h"
+
+namespace {
+
+// Glyph entry i is character 32 + i, and characters are bytes.
+constexpr std::size_t reachableGlyphs = 256 - 32;
+
+}  // namespace
 
 AntiFont* AntiFont::create(const String& name, const String& path, Image* palette, Image* grey,
                            bool removeAlphaBlack) {
@@ -45,8 +54,13 @@ void AntiFont::cut(const String& name, const String& path, Image* palette, Image
   path_ = path;
   height_ = height;
   glyphs_.assign(starts.size(), nullptr);
-  // The last start opens the unused region after the last marker.
-  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+  // The last start opens the unused region after the last marker. A
+  // character reaches entries 0 to 223 only: a picture with more markers
+  // keeps its entries, but glyphs past those would cost memory (a hostile
+  // picture of thousands of one-column glyphs many times its own size)
+  // and could never be drawn.
+  const std::size_t drawable = std::min(starts.size() - 1, reachableGlyphs);
+  for (std::size_t i = 0; i < drawable; ++i) {
     const std::int32_t x0 = starts[i];
     const std::int32_t w = starts[i + 1] - x0;
     if (w < 1) continue;

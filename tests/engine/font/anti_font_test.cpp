@@ -102,6 +102,22 @@ TEST(AntiFont, APictureWithoutRowsOrColumnsHasNoGlyphs) {
   }
 }
 
+TEST(AntiFont, GlyphsNoCharacterReachesAreNotCut) {
+  // 300 glyphs of two columns: characters reach the first 224 of them
+  // (the space up to the byte 255); the entries stay, one per marker.
+  std::vector<std::int32_t> markers;
+  for (std::int32_t k = 0; k < 300; ++k) markers.push_back(2 * k + 1);
+  FontPicture picture(2 * 300 + 1, 3, markers);
+  AntiFont* font = AntiFont::create("f", "p", picture.colours, picture.grey, false);
+  ASSERT_EQ(font->glyphs().size(), 301u);
+  for (std::size_t i = 0; i < font->glyphs().size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(font->glyphs()[i] != nullptr, i < 224);
+  }
+  EXPECT_EQ(font->charSize(static_cast<char>(255)), Point(2, 3));
+  font->release();
+}
+
 TEST(AntiFont, OnlyTheHighestMagentaEntryMarks) {
   FontPicture picture(10, 3, {3, 7});
   {
