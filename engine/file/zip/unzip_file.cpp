@@ -89,7 +89,10 @@ std::int32_t UnzipFile::read(void* buffer, std::int32_t count) {
   stream.next_out = static_cast<Bytef*>(buffer);
   stream.avail_out = static_cast<uInt>(room);
   while (stream.avail_out > 0) {
-    if (stream.avail_in == 0 && !refillInput()) break;
+    // Without more input the inflater is still asked: it may owe output
+    // after taking in the last compressed bytes (the rest of a match it
+    // holds), and answers Z_BUF_ERROR once it has nothing more to give.
+    if (stream.avail_in == 0) refillInput();
     const int result = inflate(&stream, Z_NO_FLUSH);
     if (result == Z_STREAM_END) {
       resetKeepingTotals(stream);

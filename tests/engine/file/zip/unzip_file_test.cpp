@@ -70,6 +70,38 @@ TEST_P(Inflating, ReadsInPiecesOfAnySize) {
   }
 }
 
+// The inflater may take in the last compressed bytes while output is still
+// owed (the end of a long match, held inside zlib): a read in small pieces
+// must still get every byte.
+TEST_P(Inflating, OutputOwedAfterTheLastInputIsDelivered) {
+  const std::string contents[] = {
+      std::string(30, 'a'),
+      "abc" + std::string(20, 'z'),
+      std::string(500, 'd'),
+      text(1000) + std::string(5000, 'e'),
+      std::string(65536 * 2 + 17, 'f'),
+  };
+  const std::int32_t pieces[] = {1, 7, 333, 4096};
+  {
+    // Made by a fuzzer: 508 bytes in a block that is not the last one.
+    const Bytes stream = {0x4b, 0x49, 0x19, 0x05, 0x23, 0x35, 0x00, 0x00};
+    for (std::int32_t piece : pieces) {
+      SCOPED_TRACE(piece);
+      Held<UnzipFile> file(open(std::string(500, 'd'), stream));
+      EXPECT_EQ(readAll(file.get(), piece), std::string(500, 'd'));
+    }
+  }
+  for (const std::string& content : contents) {
+    const Bytes stream = rawDeflate(toBytes(content));
+    for (std::int32_t piece : pieces) {
+      SCOPED_TRACE(testing::Message() << content.size() << " bytes in pieces of " << piece);
+      Held<UnzipFile> file(open(content, stream));
+      EXPECT_EQ(readAll(file.get(), piece), content);
+      EXPECT_EQ(file->tell(), static_cast<std::int32_t>(content.size()));
+    }
+  }
+}
+
 TEST_P(Inflating, Seeks) {
   const std::string content = text(200000);
   const Bytes stream = rawDeflate(toBytes(content));
