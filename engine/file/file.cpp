@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <limits>
 
 #include "platform/base/format.h"
 
@@ -59,6 +60,29 @@ std::int32_t Streambuf::getBytes(void* buffer, std::int32_t count) {
     if (got > 0) delivered += got;
   }
   return delivered;
+}
+
+namespace {
+
+// base + offset as a place of a file, or -1 when base is a failure answer or
+// the sum lies outside 0..the largest int.
+std::int32_t placeFrom(std::int32_t base, std::int32_t offset) {
+  if (base < 0) return -1;
+  const std::int64_t place = std::int64_t{base} + offset;
+  if (place < 0 || place > std::numeric_limits<std::int32_t>::max()) return -1;
+  return static_cast<std::int32_t>(place);
+}
+
+}  // namespace
+
+std::int32_t File::seekRelative(std::int32_t offset) {
+  const std::int32_t place = placeFrom(tell(), offset);
+  return place < 0 ? -1 : seek(place);
+}
+
+std::int32_t File::seekFromEnd(std::int32_t offset) {
+  const std::int32_t place = placeFrom(size(), offset);
+  return place < 0 ? -1 : seek(place);
 }
 
 std::int32_t File::printf(const char* format, ...) {

@@ -45,8 +45,11 @@ class File : public Streambuf {
   String className() const override { return "File"; }
 
   virtual std::int32_t seek(std::int32_t position) { (void)position; return -1; }
-  virtual std::int32_t seekRelative(std::int32_t offset) { return seek(tell() + offset); }
-  virtual std::int32_t seekFromEnd(std::int32_t offset) { return seek(size() + offset); }
+  // seek(tell() + offset) and seek(size() + offset); -1 without seeking when
+  // the file cannot tell its place or size, or the sum is no place a file
+  // can have (negative, or beyond the int range).
+  virtual std::int32_t seekRelative(std::int32_t offset);
+  virtual std::int32_t seekFromEnd(std::int32_t offset);
   virtual std::int32_t size() = 0;
   virtual std::int32_t tell() = 0;
   virtual std::int32_t flush() { return 0; }
