@@ -131,6 +131,10 @@ void MapManager::setListState(std::uint16_t first, std::int32_t state, bool recu
   while (!pending.empty()) {
     const std::uint16_t index = pending.back();
     pending.pop_back();
+    // Group 0 is "no group": every placement without one names it, and the
+    // scene leaves out the placements of a popped group. A child list (or a
+    // caller) naming it names nothing.
+    if (index == 0) continue;
     if (index >= groups.size()) {
       badGroupIndex(index, "group list");
       continue;

@@ -203,7 +203,9 @@ class MapManager {
   // Sets a state in the group list (inGroups) or the slot table. A popped
   // state (1) sets the timer to 200, state 6 leaves the group and pops its
   // children; recursive walks the child lists, stopping at a group popped
-  // in this pass. Indices outside a table are ignored (one warning a map).
+  // in this pass. Group 0 of the list is no group: it is never set, nor
+  // walked into from a child list. Indices outside a table are ignored (one
+  // warning a map).
   void setGroupState(std::uint16_t group, std::int32_t state, bool inGroups, bool recursive);
   // The state of a group or slot; 0 outside the table. Inline, as the
   // following accessors: a frame asks them of every object in view.

@@ -166,6 +166,35 @@ TEST(MapGroups, PoppingWalksChildListsAndEndsInCycles) {
   EXPECT_EQ(map.groups[3].state, 0);
 }
 
+// Group 0 is "no group": every placement without a group names it, and the
+// scene leaves out the placements of a popped group. A child list that
+// names 0 (outright or in its low 16 bits) must not pop it, or a roof
+// would take every ungrouped floor and wall with it.
+TEST(MapGroups, AChildListNamingGroupZeroLeavesItAlone) {
+  for (const std::int32_t child : {0, 0x10000}) {
+    for (const std::int32_t state : {1, 6, 4}) {
+      SCOPED_TRACE(testing::Message() << "child " << child << ", state " << state);
+      MapManager map;
+      map.groups.resize(3);
+      map.groupValues.assign(3, 0);
+      map.groups[1].children = {child, 2};
+      map.groups[2].children = {child};
+      map.setGroupState(1, state, true, true);
+      EXPECT_EQ(map.getGroupState(0, true), 0);
+      EXPECT_EQ(map.groups[0].holdTimer, 0);
+      EXPECT_EQ(map.groups[2].state, state == 6 ? 1 : state);
+    }
+  }
+  // Nor does a call that names group 0 itself.
+  MapManager map;
+  map.groups.resize(2);
+  map.groupValues.assign(2, 0);
+  map.groups[0].children = {1};
+  map.setGroupState(0, 1, true, true);
+  EXPECT_EQ(map.getGroupState(0, true), 0);
+  EXPECT_EQ(map.getGroupState(1, true), 0);
+}
+
 TEST(MapGroups, OtherStatesEndInCyclesToo) {
   MapManager map;
   giveChildren(map);
