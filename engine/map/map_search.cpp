@@ -16,12 +16,24 @@ std::int32_t takeSearchStamps(std::uint32_t count) {
   return first;
 }
 
+namespace {
+
+// The next stamp for a search, never 0: objects start with stamp 0, and
+// the counter wraps (the depth sort draws from it every frame), so the
+// search that took 0 would pass over every object nothing has examined.
+std::int32_t nextStampForSearch() {
+  const std::int32_t stamp = nextSearchStamp();
+  return stamp != 0 ? stamp : nextSearchStamp();
+}
+
+}  // namespace
+
 MapSearch::MapSearch(const MapBox& searchBox, MapObjectCore* exclude)
     : withFlag0800(1),
       withFlag0001(0),
       done(0),
       box(searchBox.normalised()),
-      stamp(nextSearchStamp()),
+      stamp(nextStampForSearch()),
       useBox(1) {
   if (exclude != nullptr) exclude->searchStamp = stamp;
 }
@@ -33,7 +45,7 @@ MapSearch::MapSearch(const MapPoint& start, const MapPoint& end, const MapBox& b
       done(0),
       box(bounds.normalised()),
       segment{start, end},
-      stamp(nextSearchStamp()),
+      stamp(nextStampForSearch()),
       useBox(0) {
   if (exclude != nullptr) exclude->searchStamp = stamp;
   if (exclude2 != nullptr) exclude2->searchStamp = stamp;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "engine/map/map_object.h"
@@ -29,6 +30,31 @@ TEST(MapSearch, EachConstructionTakesTheNextStampAndACopySharesIt) {
   WalkRecorder copy(second);
   EXPECT_EQ(copy.stamp, 3);
   EXPECT_EQ(searchStampCounter, 3);
+  searchStampCounter = saved;
+}
+
+// Objects start with stamp 0, and the depth sort draws from the same
+// counter every frame, so it wraps within hours of play. The search that
+// took 0 would pass over every object no search had examined yet (and at
+// a point of the game that differs from peer to peer, with the frame rate).
+TEST(MapSearch, NoSearchTakesTheStampObjectsStartWith) {
+  const std::int32_t saved = searchStampCounter;
+  for (const std::int32_t counter : {-1, -2, std::numeric_limits<std::int32_t>::max()}) {
+    SCOPED_TRACE(counter);
+    MapObjectCore fresh;
+    fresh.box = MapBox{0, 0, 0, 10, 10, 10};
+    MapObjectCore fresh2 = fresh;
+    searchStampCounter = counter;
+    AdmissionRecorder box(MapBox{0, 0, 0, 20, 20, 20});
+    AdmissionRecorder line(MapPoint{-5, 5, 5}, MapPoint{30, 5, 5}, MapBox{-5, 5, 5, 31, 6, 6});
+    EXPECT_NE(box.stamp, 0);
+    EXPECT_NE(line.stamp, 0);
+    EXPECT_NE(box.stamp, line.stamp);
+    box.visit(&fresh);
+    line.visit(&fresh2);
+    EXPECT_EQ(box.found, std::vector<MapObjectCore*>{&fresh});
+    EXPECT_EQ(line.found, std::vector<MapObjectCore*>{&fresh2});
+  }
   searchStampCounter = saved;
 }
 
