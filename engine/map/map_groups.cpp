@@ -45,8 +45,11 @@ bool MapManager::readGroups(BIStream& stream, std::int32_t version) {
   };
   // Slots 1 to size - 1; slot 0 is never stored. The table grows as the
   // records arrive, so a count that a stream without a size cannot hold
-  // makes nothing big: the first failed read ends it.
+  // makes nothing big: the first failed read ends it. The slots of the map
+  // read before go first: one a section does not store (slot 0) is a
+  // default record, not the earlier map's, which a write would pass on.
   const auto readSlots = [&](std::uint64_t size) {
+    groupSlots.clear();
     if (size > 1 && !groupsFit(stream, size - 1, version)) return;
     groupSlots.resize(size == 0 ? 0 : 1);
     if (stream.bytesLeft() >= 0) groupSlots.reserve(static_cast<std::size_t>(size));
@@ -84,7 +87,7 @@ bool MapManager::readGroups(BIStream& stream, std::int32_t version) {
   if (version >= 10) {
     readSlots(slots);
   } else {
-    groupSlots.resize(slots);
+    groupSlots.assign(slots, MapGroup{});
   }
   return !stream.failed();
 }

@@ -194,8 +194,9 @@ class MapManager {
   Sprite* spriteAt(std::uint16_t index) const;
 
   // --- Groups (map_groups).
-  // Replaces the group list, its values and the stored slots from a groups
-  // section of the given section version.
+  // Replaces the group list, its values and the slot table from a groups
+  // section of the given section version; the slots it does not store
+  // (slot 0, every slot before version 10) are default records.
   bool readGroups(BIStream& stream, std::int32_t version);
   // The current form: the list's size and records, the slots' size and
   // the records of slots 1 to the last.

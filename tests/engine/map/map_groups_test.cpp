@@ -107,6 +107,45 @@ TEST(MapGroups, WrittenSectionReadsBackInTheCurrentForm) {
   EXPECT_EQ(in.stream.bytesLeft(), 0);
 }
 
+// A map read replaces the slot table: the slots a section does not store
+// (all of them before version 10, slot 0 in every version) start as
+// default records, not as the slots of the map read before, which a write
+// would otherwise put into this map's file.
+TEST(MapGroups, AReadLeavesNoSlotOfThePreviousMap) {
+  for (const int version : {7, 9, 10, 16, 17, 50}) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    MapManager map;
+    map.groupSlots.resize(1023);
+    for (MapGroup& slot : map.groupSlots) {
+      slot.name = "earlier";
+      slot.children = {4};
+      slot.state = 1;
+    }
+    ByteBuilder b;
+    if (version >= 17) {
+      b.u32(0).u32(3);
+      appendRecords(b, version, 2, 1000);
+    } else {
+      if (version >= 15) b.u32(0);
+      const std::uint32_t listRecords = version >= 15 ? 1 : version <= 13 ? 512 : 1024;
+      appendRecords(b, version, listRecords);
+      if (version >= 10) appendRecords(b, version, version <= 13 ? 510 : 1022, 1000);
+    }
+    ByteInput in(b.bytes());
+    ASSERT_TRUE(map.readGroups(in.stream, version));
+    const std::size_t stored = version >= 17 ? 3 : version >= 10 ? map.groupSlots.size() : 1;
+    for (std::size_t i = 0; i < map.groupSlots.size(); ++i) {
+      SCOPED_TRACE(i);
+      const MapGroup& slot = map.groupSlots[i];
+      EXPECT_EQ(slot.state, 0);
+      if (i == 0 || i >= stored) {
+        EXPECT_TRUE(slot.name.isEmpty());
+        EXPECT_TRUE(slot.children.empty());
+      }
+    }
+  }
+}
+
 TEST(MapGroups, DamagedSections) {
   // Counts the bytes cannot hold, and every cut of a section.
   for (bool sizeless : {false, true}) {
