@@ -60,6 +60,13 @@ std::uint64_t MapRegion::nextListSerial() {
 }
 
 void MapRegion::clear() {
+  if (map != nullptr && !map->pickList.objects.empty()) {
+    // The pick list outlives its frame: it must not go on naming the
+    // placements destroyed here.
+    std::erase_if(map->pickList.objects, [this](const MapObjectCore* picked) {
+      return std::find(placements.begin(), placements.end(), picked) != placements.end();
+    });
+  }
   for (MapObjectCore* placement : placements) {
     // Out of the sub-cells first (of this region and its neighbours): a
     // region read again must leave no list pointing at what it destroyed.

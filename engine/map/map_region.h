@@ -94,8 +94,8 @@ class MapRegion {
   ~MapRegion();
 
   // Destroys every placement (its draw record learns it is gone), first
-  // taking it out of the sub-cells of the map's regions that still stand,
-  // and empties the entity list.
+  // taking it out of the sub-cells of the map's regions that still stand
+  // and out of the map's pick list, and empties the entity list.
   void clear();
   // Replaces the placements from a "<region>" record of versions 1 to 8,
   // each filed into the sub-cells of the map, sorted by far depth. Another

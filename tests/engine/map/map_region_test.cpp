@@ -370,6 +370,33 @@ TEST(MapRegion, ReadingAgainLeavesNoSubcellPointingAtOldPlacements) {
   EXPECT_TRUE(search.visits.empty());
 }
 
+// The pick list outlives the frame that filled it: the placements a region
+// destroys (read again, or the map cleared) must leave it, as an entity
+// taken off the map does.
+TEST(MapRegion, DestroyedPlacementsLeaveThePickList) {
+  for (const bool clearMap : {false, true}) {
+    SCOPED_TRACE(clearMap ? "map cleared" : "region read again");
+    RegionFixture f;
+    const MapPoint o = f.region->origin;
+    PlacementRecord second = fullRecord(o);
+    second.box.x0 += 20;
+    second.box.x1 += 20;
+    ByteInput first(regionBytes(8, {fullRecord(o), second}, o));
+    f.region->read(first.stream);
+    ASSERT_EQ(f.region->placements.size(), 2u);
+    map_test::TestEntity entity;
+    MapObjectCore* const picked[] = {f.region->placements[1], &entity, f.region->placements[0]};
+    f.map.pickList.objects.assign(std::begin(picked), std::end(picked));
+    if (clearMap) {
+      f.map.clear();
+    } else {
+      ByteInput again(regionBytes(8, {}, o));
+      f.region->read(again.stream);
+    }
+    EXPECT_EQ(f.map.pickList.objects, std::vector<MapObjectCore*>{&entity});
+  }
+}
+
 TEST(MapRegion, EntitiesAreFiledInTheSubcellsTheyCoverAndAtTheFront) {
   RegionFixture f;
   const MapPoint o = f.region->origin;
