@@ -57,6 +57,7 @@ namespace {
   X(av_packet_rescale_ts)                                                                                \
   X(av_packet_unref)                                                                                     \
   X(av_read_frame)                                                                                       \
+  X(av_strdup)                                                                                           \
   X(av_strerror)                                                                                         \
   X(av_write_trailer)                                                                                    \
   X(avcodec_alloc_context3)                                                                              \
@@ -189,6 +190,7 @@ KEZ_FORWARD(void, av_packet_free, (AVPacket * *packet), packet)
 KEZ_FORWARD(void, av_packet_rescale_ts, (AVPacket * packet, AVRational from, AVRational to), packet, from, to)
 KEZ_FORWARD(void, av_packet_unref, (AVPacket * packet), packet)
 KEZ_FORWARD(int, av_read_frame, (AVFormatContext * format, AVPacket* packet), format, packet)
+KEZ_FORWARD(char*, av_strdup, (const char* text), text)
 KEZ_FORWARD(int, av_strerror, (int code, char* text, size_t size), code, text, size)
 KEZ_FORWARD(int, av_write_trailer, (AVFormatContext * format), format)
 KEZ_FORWARD(AVCodecContext*, avcodec_alloc_context3, (const AVCodec* codec), codec)

@@ -270,6 +270,16 @@ Movie* openWithSource(Movie* m) {
   m->format->pb = m->io;
   m->format->flags |= AVFMT_FLAG_CUSTOM_IO;
   m->format->io_open = refuseNestedOpen;
+  // Some demuxers open what they name without asking io_open: a
+  // concatenation list the files it lists, a session description the
+  // network streams it describes. The protocol list, which nested contexts
+  // inherit, lets them open nothing at all.
+  m->format->protocol_whitelist = av_strdup("none");
+  if (!m->format->protocol_whitelist) {
+    setMovieError("out of memory");
+    freeMovie(m);
+    return nullptr;
+  }
   int r = avformat_open_input(&m->format, nullptr, nullptr, nullptr);
   if (r < 0) {
     // A failed open frees the context.

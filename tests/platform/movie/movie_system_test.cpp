@@ -360,6 +360,44 @@ TEST(MovieLayer, HostileAndTruncatedDataNeverCrash) {
   EXPECT_STRNE(plat::movieLastError(), "");
 }
 
+// Containers that name other files or network streams (a concatenation
+// list, a playlist, a session description) are refused: a movie plays only
+// its own bytes, though the files it names lie in the working folder.
+// Before, a concatenation list played the file it named, and a session
+// description opened listening sockets and waited on them for seconds.
+TEST(MovieLayer, AMovieNeverOpensTheFilesItNames) {
+  const Bytes target = movie_test::solidMovie({kRed}, 3, 16, 16);
+  std::random_device random;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kez_movie_names_" + std::to_string(random()));
+  std::filesystem::create_directories(folder);
+  {
+    std::ofstream out(folder / "target.avi", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(target.data()), static_cast<std::streamsize>(target.size()));
+  }
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const std::string absolute = (folder / "target.avi").string();
+  const std::string cases[] = {
+      "ffconcat version 1.0\nfile target.avi\n",
+      "ffconcat version 1.0\nfile 'target.avi'\nduration 0.3\n",
+      "ffconcat version 1.0\nfile " + absolute + "\n",
+      "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ntarget.avi\n#EXT-X-ENDLIST\n",
+      // A session description names network streams (here on loopback).
+      "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=movie\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+      "m=video 47004 RTP/AVP 96\r\na=rtpmap:96 MP4V-ES/90000\r\n",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    plat::Movie* m = plat::openMovieFromMemory(text.data(), text.size());
+    MovieRef ref(m);
+    EXPECT_EQ(m, nullptr);
+    EXPECT_STRNE(plat::movieLastError(), "");
+  }
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(folder);
+}
+
 // The sound layer on SDL's dummy driver, mixed by hand.
 class MovieSound : public DummySoundTest {
  protected:
