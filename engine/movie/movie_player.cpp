@@ -116,6 +116,12 @@ plat::Movie* MoviePlayer::openByName(const String& name) {
 }
 
 void MoviePlayer::openFile(std::int32_t index) {
+  // Only one movie is open at a time: one still open, whoever opened it, is
+  // closed rather than forgotten with its memory and its sound. From here
+  // the movie is this player's, so that a failure below closes it all.
+  if (movie) plat::closeMovie(movie);
+  movie = nullptr;
+  movieOwner = this;
   releaseHeldFile();
   plat::Movie* opened = nullptr;
   if (index >= 0 && static_cast<std::size_t>(index) < playlist_.size()) {

@@ -35,7 +35,8 @@ class MoviePlayer {
   // sound stops (the music pauses) and the answer is true. An empty list
   // opens nothing and answers false.
   bool start(Display* display, const std::vector<String>& names);
-  // Opens the playlist entry of the index. A name from data is only ever
+  // Opens the playlist entry of the index in place of any open movie (which
+  // is closed, whichever player opened it). A name from data is only ever
   // looked up through the file manager, and only when it stays below the
   // data folders; when nothing opens: warning "Couldn't open bink file" and
   // the player closes.

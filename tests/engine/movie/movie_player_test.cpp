@@ -384,4 +384,34 @@ TEST_F(MoviePlayerSound, StartStopsTheOtherSoundsOnlyWhenAMovieOpens) {
   EXPECT_EQ(plat::openStreamCountForTest(), 0);
 }
 
+// Opening an entry while a movie is open replaces that movie: before, the
+// open one was forgotten, still holding its memory and its sound stream.
+TEST_F(MoviePlayerSound, OpeningAnEntryClosesTheOpenMovie) {
+  ASSERT_TRUE(start());
+  movie_test::ClockScope clock(1000);
+  TestDisplay display(Image32::create(Point(40, 30)));
+  for (const char* name : {"a.avi", "b.avi"}) {
+    tree.write(name, movie_test::asString(
+                         movie_test::solidMovie({kRed}, 3, 20, 10, "avi", "mpeg4", 10, "pcm_s16le", level)));
+  }
+  ASSERT_TRUE(player.start(&display, names({"a.avi", "b.avi"})));
+  RectList dirty;
+  player.drawFrame(dirty);
+  plat::Movie* first = MoviePlayer::openMovie();
+  player.openFile(1);
+  EXPECT_NE(MoviePlayer::openMovie(), first);
+  EXPECT_EQ(MoviePlayer::playlistIndex(), 1);
+  EXPECT_EQ(plat::openStreamCountForTest(), 1);
+  // The same from a player that did not open the movie: it takes over.
+  MoviePlayer other;
+  ASSERT_TRUE(other.start(&display, names({"b.avi"})));
+  ASSERT_TRUE(player.start(&display, names({"a.avi"})));
+  other.openFile(0);
+  EXPECT_EQ(plat::openStreamCountForTest(), 1);
+  EXPECT_TRUE(player.isFinished());
+  EXPECT_FALSE(other.isFinished());
+  other.close();
+  EXPECT_EQ(plat::openStreamCountForTest(), 0);
+}
+
 }  // namespace
