@@ -746,6 +746,10 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // the World then calls updateThinks on every tick, not only when a think
   // is due.
   std::uint8_t updateEveryTick = 0;
+  // How many steps of the sequence run inside one another: a sequence
+  // that ends before it shows a frame and is started again from its end
+  // (or whose overlay starts itself) must not recurse without end.
+  std::uint8_t sequenceStepDepth = 0;
 
  protected:
   // What every class type's create does once it has made the object: a

@@ -42,6 +42,22 @@ enum Command : std::int16_t {
 
 float gameSeconds() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
 
+// Steps nested deeper than this wait for the next think. Deeper than the
+// few a sequence's end legitimately starts (an actor's posture change runs
+// two), and than the actor's own bound on its sequence ends.
+constexpr std::uint8_t maxSequenceStepDepth = 16;
+
+class SequenceStepGuard {
+ public:
+  explicit SequenceStepGuard(std::uint8_t& depth) : depth_(depth) { ++depth_; }
+  ~SequenceStepGuard() { --depth_; }
+  SequenceStepGuard(const SequenceStepGuard&) = delete;
+  SequenceStepGuard& operator=(const SequenceStepGuard&) = delete;
+
+ private:
+  std::uint8_t& depth_;
+};
+
 }  // namespace
 
 bool Entity::startDefaultSequence(const String& name) {
@@ -52,6 +68,13 @@ bool Entity::startDefaultSequence(const String& name) {
 }
 
 void Entity::stepSequence() {
+  if (sequenceStepDepth >= maxSequenceStepDepth) {
+    // A sequence that keeps ending and starting again inside its own step:
+    // the rest waits a frame's time, as after a frame shown.
+    setNextEngineThink(gameSeconds() + static_cast<float>(sequenceDelay) * 0.001f);
+    return;
+  }
+  const SequenceStepGuard guard(sequenceStepDepth);
   if (pendingSound != -1) playSound(pendingSound);
   ++sequenceFrame;
   pendingSound = -1;

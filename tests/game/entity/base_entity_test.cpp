@@ -750,4 +750,59 @@ TEST_F(BaseEntityTest, ThePixelTestAsksTheRendererForTheCurrentFrame) {
   render->release();
 }
 
+// An entity that starts its sequence again whenever it ends, as a looping
+// effect or an animated trap does, and steps it at each think.
+class Restarting : public Entity {
+ public:
+  void onSequenceEnd() override {
+    ++ends;
+    startDefaultSequence(sequenceName);
+  }
+  void think() override { stepSequence(); }
+  int ends = 0;
+};
+
+TEST_F(BaseEntityTest, ASequenceThatEndsBeforeAnyFrameAndStartsAgainWaitsForTheNextThink) {
+  // Scripts of a damaged sprite that end before they show a frame: none,
+  // a loop, a jump to itself, a command without its operand, commands
+  // alone.
+  const std::vector<std::vector<std::int16_t>> scripts = {{}, {-4}, {-5, 0}, {-3}, {-45, -42}};
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string path = "sprites/loop" + std::to_string(i) + ".spr";
+    Sprite looping(path.c_str());
+    looping.animations = {animation(1, 1)};
+    looping.infos = {record("default", 0, scripts[i])};
+    tree.write(path, map_data::spriteFileBytes(looping));
+    Restarting entity;
+    entity.initDefaults();
+    scope.world.tickTime = 2.0f;
+    EXPECT_TRUE(entity.setSprite(path.c_str()));
+    // Restarted a few times, then left to the next think, which does the
+    // same.
+    EXPECT_GT(entity.ends, 1);
+    EXPECT_LE(entity.ends, 64);
+    EXPECT_GT(entity.nextEngineThink(), 2.0f);
+    const int ends = entity.ends;
+    entity.think();
+    EXPECT_GT(entity.ends, ends);
+    EXPECT_LE(entity.ends, 2 * ends + 1);
+  }
+}
+
+TEST_F(BaseEntityTest, AnOverlayWhoseSequenceStartsAnOverlayIsBounded) {
+  // The overlay runs the same sprite's sequence, whose first step starts
+  // the overlay again.
+  Sprite overlaid("sprites/overlaid.spr");
+  overlaid.animations = {animation(1, 1)};
+  overlaid.infos = {record("default", 0, {-6, 0})};
+  tree.write("sprites/overlaid.spr", map_data::spriteFileBytes(overlaid));
+  Entity entity;
+  entity.initDefaults();
+  scope.world.tickTime = 2.0f;
+  EXPECT_TRUE(entity.setSprite("sprites/overlaid.spr"));
+  EXPECT_EQ(entity.animationFrame, 0);
+  EXPECT_EQ(entity.started, 1);
+}
+
 }  // namespace
