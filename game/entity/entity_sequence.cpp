@@ -22,6 +22,7 @@
 #include "engine/report/error_record.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/nesting_guard.h"
 #include "game/world/world.h"
 
 namespace {
@@ -47,17 +48,6 @@ float gameSeconds() { return theWorld != nullptr ? theWorld->tickTime : 0.0f; }
 // two), and than the actor's own bound on its sequence ends.
 constexpr std::uint8_t maxSequenceStepDepth = 16;
 
-class SequenceStepGuard {
- public:
-  explicit SequenceStepGuard(std::uint8_t& depth) : depth_(depth) { ++depth_; }
-  ~SequenceStepGuard() { --depth_; }
-  SequenceStepGuard(const SequenceStepGuard&) = delete;
-  SequenceStepGuard& operator=(const SequenceStepGuard&) = delete;
-
- private:
-  std::uint8_t& depth_;
-};
-
 }  // namespace
 
 bool Entity::startDefaultSequence(const String& name) {
@@ -74,7 +64,7 @@ void Entity::stepSequence() {
     setNextEngineThink(gameSeconds() + static_cast<float>(sequenceDelay) * 0.001f);
     return;
   }
-  const SequenceStepGuard guard(sequenceStepDepth);
+  const NestingGuard guard(sequenceStepDepth);
   if (pendingSound != -1) playSound(pendingSound);
   ++sequenceFrame;
   pendingSound = -1;

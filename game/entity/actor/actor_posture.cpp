@@ -15,6 +15,7 @@
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/collectable/weapon_mode.h"
+#include "game/entity/nesting_guard.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 
@@ -36,17 +37,6 @@ std::int32_t crouchHeight(std::int32_t stand) {
 std::int32_t lyingHeight(std::int32_t stand) {
   return static_cast<std::int32_t>(std::floor(static_cast<float>(stand) * 0.22222222f + 0.5f));
 }
-
-class SequenceEndGuard {
- public:
-  explicit SequenceEndGuard(std::int32_t& depth) : depth_(depth) { ++depth_; }
-  ~SequenceEndGuard() { --depth_; }
-  SequenceEndGuard(const SequenceEndGuard&) = delete;
-  SequenceEndGuard& operator=(const SequenceEndGuard&) = delete;
-
- private:
-  std::int32_t& depth_;
-};
 
 }  // namespace
 
@@ -282,7 +272,7 @@ void Actor::onSequenceEnd() {
     setNextEngineThink(worldTime() + 0.25f);
     return;
   }
-  const SequenceEndGuard guard(sequenceEndDepth);
+  const NestingGuard guard(sequenceEndDepth);
 
   // 1. The death sequence has run out: the corpse lies still.
   if (posture == Death) {
