@@ -106,6 +106,10 @@ void Container::stream(EntityStream& s) {
 void Container::postLoad() {
   Usable::postLoad();
   setState(state);
+  // What the container holds is nowhere on the map: a damaged file may
+  // list an item in it as lying there too, where anyone could pick it up
+  // while it stays in the container.
+  for (EntityHandle item : getItems()) item.get()->takeOffMap();
 }
 
 void Container::refreshInventory() {

@@ -57,7 +57,8 @@ class Container : public Usable {
   void onCreated() override;
   void stream(EntityStream& stream) override;
   // The state's sequence again: the Entity part of the record, read after
-  // the container's own, sets the sprite and its default sequence.
+  // the container's own, sets the sprite and its default sequence. What
+  // it holds is taken off the map.
   void postLoad() override;
   // Destroys every held item.
   void refreshInventory() override;

@@ -421,6 +421,36 @@ TEST(Container, OwnsItsInventoryAndItsTrap) {
   EXPECT_FALSE(EntityHandle(in).isValid());
 }
 
+// A saved game or mission that lists an item in a container and also as
+// lying on the map: once loaded, the item is only in the container, and
+// nobody can pick it up from the map while it stays there.
+TEST(Container, AHeldItemIsNotOnTheMapOnceLoaded) {
+  ContainerWorld w;
+  auto& chest = w.container();
+  auto& picker = w.actor(Vec3{10.0f, 0.0f, 10.0f});
+  EntityHandle held[2];
+  const char* names[2] = {"Rounds", "Rations"};
+  for (int i = 0; i < 2; ++i) {
+    EntityHandle& in = held[i];
+    NotedStack& stack = w.stack(0.0f, 3);
+    stack.displayName = names[i];
+    ASSERT_EQ(chest.addItem(stack.handle, in, 3, true).flags, 0);
+    // The copy in the file lies by the chest as well.
+    in.get()->position = chest.position;
+    in.get()->updateMapPosition();
+    ASSERT_TRUE(in.get()->isOnMap());
+  }
+  chest.postLoad();
+  for (EntityHandle in : held) {
+    EntityHandle taken;
+    EXPECT_FALSE(in.get()->isOnMap());
+    EXPECT_EQ(picker.pickUpItem(in, taken, 3, true).flags, ActionResult::BadItem);
+    EXPECT_TRUE(chest.holdsItem(in));
+    EXPECT_EQ(in.get()->getCount(), 3);
+  }
+  EXPECT_TRUE(picker.getItems().empty());
+}
+
 // A real actor with the key in its backpack: the container finds it there
 // through the actor's own item query; the key stays.
 TEST(Container, ARealActorsKeyOpensIt) {
