@@ -116,15 +116,18 @@ void Container::refreshInventory() {
   if (Inventory* held = inventoryOf(inventory)) held->destroyItems();
 }
 
+// The container owns its inventory only: a link that names anything else
+// (a character, the container itself, from a damaged file) is not its to
+// destroy or to carry in its own entity file.
 void Container::destroy() {
-  EntityHandle held = inventory;
+  Inventory* held = inventoryOf(inventory);
   Usable::destroy();
-  if (held.isValid()) held.get()->destroy();
+  if (held != nullptr) held->destroy();
 }
 
 void Container::getOwnedEntities(EntityHandleList& owned) {
   Usable::getOwnedEntities(owned);
-  if (inventory.isValid() && inventory.index != 0) owned.push_back(inventory);
+  if (inventoryOf(inventory) != nullptr && inventory.index != 0) owned.push_back(inventory);
 }
 
 bool Container::setState(const String& name) {

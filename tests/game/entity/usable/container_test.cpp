@@ -451,6 +451,31 @@ TEST(Container, AHeldItemIsNotOnTheMapOnceLoaded) {
   EXPECT_TRUE(picker.getItems().empty());
 }
 
+// A saved game or mission whose container links as its inventory some
+// other entity, a character or the container itself: the container holds
+// nothing then, and what the link names is not the container's to destroy
+// or to carry inside its own file.
+TEST(Container, OwnsOnlyAnInventory) {
+  ContainerWorld w;
+  auto& chest = w.container();
+  auto& bystander = w.actor(Vec3{10.0f, 0.0f, 10.0f});
+  for (EntityHandle link : {bystander.handle, chest.handle}) {
+    chest.inventory = link;
+    EXPECT_TRUE(chest.getItems().empty());
+    EntityHandleList owned;
+    chest.getOwnedEntities(owned);
+    EXPECT_TRUE(owned.empty());
+    EXPECT_FALSE(chest.ownsEntity(link));
+  }
+  const EntityHandle gone = chest.handle;
+  const EntityHandle kept = bystander.handle;
+  chest.inventory = kept;
+  chest.destroy();
+  w.world().drainRemovalQueue();
+  EXPECT_FALSE(EntityHandle(gone).isValid());
+  EXPECT_TRUE(EntityHandle(kept).isValid());
+}
+
 // A real actor with the key in its backpack: the container finds it there
 // through the actor's own item query; the key stays.
 TEST(Container, ARealActorsKeyOpensIt) {
