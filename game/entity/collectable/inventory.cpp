@@ -387,11 +387,19 @@ void Inventory::readItemList(EntityStream& s) {
   s.intField("IListSz", size, 0, 0);
   // The size is stored data: no more stacks than the block has records.
   const auto records = static_cast<std::int64_t>(s.tagMap.size());
+  const std::uint32_t refusedBefore = theWorld->refusedEntities;
   for (std::int32_t i = 0; i < size && i < records; ++i) {
     String key;
     String::format(key, "ILink%d", i);
     EntityHandle item;
     s.entityField(key.text(), item, true);
+    if (theWorld->refusedEntities != refusedBefore) {
+      // The entity table is full: a stack that lacks part of itself is not
+      // kept, and the stacks left are not tried, each of which would only
+      // be refused and reported again.
+      if (item.isValid() && std::find(items.begin(), items.end(), item) == items.end()) item.get()->destroy();
+      break;
+    }
     if (!overriding) {
       // A mission's stacks come later in its entity table: their handles
       // are kept as they are and checked when the list is next used.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/world/world_fixtures.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
 
@@ -84,6 +85,40 @@ TEST(InventoryStream, OnlyAGamePlayedAloneReadsTheStoredList) {
     ASSERT_TRUE(read.isValid());
     EXPECT_EQ(read.get()->getItems().size(), c.listed);
   }
+}
+
+// A character file carrying a great many stacks, read into an entity
+// table with room for the character and a few of them: the stacks read
+// until the first that the table refuses, and no more are tried, so the
+// full table is reported a bounded number of times however long the list.
+TEST(InventoryStream, AFullTableEndsTheListAtTheFirstRefusedStack) {
+  ItemWorld w;
+  RulesActor& porter = w.actor();
+  constexpr int stacks = 300;
+  for (int i = 0; i < stacks; ++i) {
+    EntityHandle held;
+    const std::string name = "stack " + std::to_string(i);
+    ASSERT_EQ(porter.addItem(w.item(name.c_str(), 1).handle, held, 1, false).flags, 0);
+  }
+  const std::string bytes = item_test::itemFileBytes(porter.handle);
+  // The entries the character takes without its stacks.
+  const std::string bareBytes = item_test::itemFileBytes(w.actor().handle);
+  const std::size_t before = freeEntries(w.world());
+  EntityHandle bare = item_test::readItemFile(bareBytes);
+  ASSERT_TRUE(bare.isValid());
+  const std::size_t perCharacter = before - freeEntries(w.world());
+  constexpr std::size_t fitting = 5;
+  FullEntityTable full(w.world(), perCharacter + fitting);
+  ReportCapture warnings;
+  EntityHandle read = item_test::readItemFile(bytes);
+  ASSERT_TRUE(read.isValid());
+  EXPECT_EQ(read.get()->getItems().size(), fitting);
+  std::size_t refused = 0;
+  for (const std::string& text : warnings.texts())
+    if (text.find("The entity table is full") != std::string::npos) ++refused;
+  EXPECT_GE(refused, 1u);
+  EXPECT_LE(refused, 2u);
+  EXPECT_LE(warnings.texts().size(), 4u);
 }
 
 // Writes the item's file at the path with the given name, count and weight.
