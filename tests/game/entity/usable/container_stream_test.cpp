@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/entity/collectable/generic_item.h"
+#include "game/entity/collectable/inventory.h"
 #include "tests/game/entity/usable/container_fixture.h"
 #include "tests/game/entity/usable/container_stream_classes.h"
 #include "tests/support/fuzz_corpus.h"
@@ -89,6 +90,54 @@ TEST(ContainerStream, FieldsAndTheInlineInventoryReadBack) {
   }
 }
 
+// A container written by a writer that embedded, as its inventory, an
+// item rather than an inventory (a damaged entity file): the item made
+// for that link alone goes, and the container reads with an empty
+// inventory of its own that takes items.
+// Writes whatever its inventory link names inside its own record, as a
+// damaged file may hold it.
+class OwnsItsLink : public RecordingContainer {
+ public:
+  void getOwnedEntities(EntityHandleList& owned) override {
+    Usable::getOwnedEntities(owned);
+    if (inventory.isValid()) owned.push_back(inventory);
+  }
+};
+
+// A container whose record embeds an item named "Stray" as its inventory.
+OwnsItsLink& strayInventoryChest() {
+  auto& writer = door_test::Maker<OwnsItsLink>::make();
+  auto& stray = *static_cast<GenericItem*>(GenericItem::classType.create(true));
+  stray.displayName = "Stray";
+  writer.inventory = stray.handle;
+  return writer;
+}
+
+TEST(ContainerStream, AnEmbeddedInventoryThatIsNoneGoes) {
+  ContainerWorld w;
+  w.world().singlePlayer = 1;
+  const std::string bytes = item_test::taggedBytes(strayInventoryChest());
+  ASSERT_TRUE(item_test::hasRecord(bytes, "Inventory"));
+
+  const auto liveStrays = [&w] {
+    std::size_t n = 0;
+    for (std::size_t i = 1; i < w.world().entities.size(); ++i) {
+      Entity* e = w.world().entities[i].entity;
+      if (e != w.world().nullEntity && e->pendingRemoval == 0 && e->destroying == 0 &&
+          e->displayName == "Stray")
+        ++n;
+    }
+    return n;
+  };
+  RecordingContainer& copy = w.container();
+  ASSERT_TRUE(item_test::readTagged(copy, bytes));
+  copy.postLoad();
+  EXPECT_EQ(liveStrays(), 1u);
+  ASSERT_NE(dynamic_cast<Inventory*>(copy.inventory.get()), nullptr);
+  EntityHandle in;
+  EXPECT_EQ(copy.addItem(w.stack(0.0f).handle, in, 1, true).flags, 0);
+}
+
 // A record cut at every length reads without harm; whatever it leaves is
 // in one of the resting states.
 TEST(ContainerStream, ARecordCutAnywhereReadsSafely) {
@@ -123,6 +172,7 @@ TEST(ContainerStream, FuzzSeedsAreTheWritersBytes) {
   open.open = true;
   open.alwaysOpen = true;
   seeds.emplace_back("container_always_open_out_of_reach", seed(0, 1, open));
+  seeds.emplace_back("container_item_as_inventory", seed(0, 160, strayInventoryChest()));
   auto& key = *static_cast<Keys*>(Keys::classType.create(true));
   key.tagName = "vault";
   seeds.emplace_back("keys_tagged", seed(2, 0, key));
