@@ -162,6 +162,7 @@ void Actor::onCreated() {
 
 void Actor::postLoad() {
   Entity::postLoad();
+  inventory = Inventory::keepFor(handle, inventory);
   keepHeldItemsOffMap();
   perkConditions = 0;
   attributes.changeRace(itemType, false);

@@ -79,6 +79,23 @@ Inventory* Inventory::create() { return static_cast<Inventory*>(classType.create
 
 Inventory::Inventory() { className = "Inventory"; }
 
+EntityHandle Inventory::keepFor(EntityHandle holder, EntityHandle link) {
+  auto* held = link.isValid() ? dynamic_cast<Inventory*>(link.get()) : nullptr;
+  if (held == nullptr) return link;
+  // A claimant that is gone, or links another inventory now, holds it no
+  // more.
+  EntityHandle claimant = held->holder;
+  if (!claimant.isValid() || claimant == holder || !(claimant.get()->getInventoryHandle() == link)) {
+    held->holder = holder;
+    return link;
+  }
+  held->reportError("inventory already held by another entity: a later holder gets an empty one");
+  Inventory* fresh = create();
+  if (fresh == nullptr) return EntityHandle();
+  fresh->holder = holder;
+  return fresh->handle;
+}
+
 void Inventory::stampChange() {
   if (theWorld != nullptr) changeStamp = theWorld->frameCount + 1;
 }

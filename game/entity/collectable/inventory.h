@@ -22,6 +22,12 @@ class Inventory : public Entity {
 
   // A new inventory in the World's entity table.
   static Inventory* create();
+  // The inventory that link names, kept for holder as it is loaded. A file
+  // may give two holders one inventory, which would put each of its items
+  // in both: the holder loaded first keeps it, a later one is given a
+  // fresh, empty inventory (null when the table is full). A link that
+  // names no inventory is returned as it is.
+  static EntityHandle keepFor(EntityHandle holder, EntityHandle link);
 
   Inventory();
 
@@ -63,6 +69,8 @@ class Inventory : public Entity {
   void stream(EntityStream& stream) override;
 
   EntityHandleList items;
+  // The holder that claimed it on loading; not stored.
+  EntityHandle holder;
 
  private:
   void stampChange();

@@ -115,6 +115,7 @@ void Container::stream(EntityStream& s) {
 void Container::postLoad() {
   Usable::postLoad();
   setState(state);
+  inventory = Inventory::keepFor(handle, inventory);
   // What the container holds is nowhere on the map: a damaged file may
   // list an item in it as lying there too, where anyone could pick it up
   // while it stays in the container.

@@ -476,6 +476,41 @@ TEST(Container, OwnsOnlyAnInventory) {
   EXPECT_TRUE(EntityHandle(kept).isValid());
 }
 
+// A saved game or mission that gives one inventory to two holders (two
+// containers, or a container and a character), each of its items then in
+// both: the holder loaded first keeps it and its items, the other gets an
+// empty inventory of its own, and neither's removal takes the other's
+// items.
+TEST(Container, TwoHoldersOfOneInventoryEachGetTheirOwn) {
+  for (const bool character : {false, true}) {
+    SCOPED_TRACE(character);
+    ContainerWorld w;
+    auto& chest = w.container();
+    EntityHandle in;
+    ASSERT_EQ(chest.addItem(w.stack(0.0f).handle, in, 1, true).flags, 0);
+    Entity& other = character ? static_cast<Entity&>(w.actor(Vec3{10.0f, 0.0f, 10.0f}))
+                              : static_cast<Entity&>(w.container());
+    EntityHandle& link =
+        character ? static_cast<Actor&>(other).inventory : static_cast<Container&>(other).inventory;
+    link = chest.inventory;
+    chest.postLoad();
+    other.postLoad();
+    EXPECT_TRUE(chest.holdsItem(in));
+    ASSERT_NE(link, chest.inventory);
+    ASSERT_NE(dynamic_cast<Inventory*>(link.get()), nullptr);
+    EXPECT_TRUE(other.getItems().empty());
+    EntityHandle taken;
+    EXPECT_EQ(other.removeItem(in, taken, 1).flags, ActionResult::BadItem);
+    // Loading the first again keeps what it has.
+    const EntityHandle kept = chest.inventory;
+    chest.postLoad();
+    EXPECT_EQ(chest.inventory, kept);
+    other.destroy();
+    w.world().drainRemovalQueue();
+    EXPECT_TRUE(chest.holdsItem(in));
+  }
+}
+
 // A real actor with the key in its backpack: the container finds it there
 // through the actor's own item query; the key stays.
 TEST(Container, ARealActorsKeyOpensIt) {
