@@ -40,9 +40,13 @@ DD7Display::~DD7Display() {
 }
 
 void DD7Display::destroy() {
+  dropBuffers();
+  window().closeWindow();
+}
+
+void DD7Display::dropBuffers() {
   if (directDraw) directDraw->SetCooperativeLevel(window().hwnd, DDSCL_NORMAL);
   destroyBuffers();
-  window().closeWindow();
 }
 
 bool DD7Display::setMode(const DisplayMode& entry) {
@@ -54,7 +58,11 @@ bool DD7Display::setMode(const DisplayMode& entry) {
     return false;
   }
   mode = entry;
-  return recreateBuffers();
+  const bool outerSettingMode = settingMode_;
+  settingMode_ = true;
+  const bool made = recreateBuffers();
+  settingMode_ = outerSettingMode;
+  return made;
 }
 
 bool DD7Display::setMode(std::int32_t width, std::int32_t height, std::int32_t depth) {
@@ -284,7 +292,16 @@ IDirectDraw7* DD7Display::initializeDriver() {
 
 bool DD7Display::failAt(SetModeError stage) {
   setModeError = stage;
-  destroy();
+  // A failed mode set leaves the display closed for the next one. A rebuild
+  // the window asked for (a resize, an activation, a desktop change) keeps
+  // the window: closing it from inside its own message would leave the game
+  // running with nothing on the screen and nothing the player can close,
+  // and the window's retry of its last good size could never succeed.
+  if (settingMode_) {
+    destroy();
+  } else {
+    dropBuffers();
+  }
   return false;
 }
 

@@ -188,6 +188,8 @@ class DD7Display : public Win32WindowDisplay {
 
   plat::IDirectDraw7* initializeDriver();
   void destroyBuffers();
+  // The normal cooperative level and destroyBuffers; the window stays.
+  void dropBuffers();
   plat::HRESULT beginScene();
   plat::HRESULT endScene();
   // True when the display cannot work with its primary surface's depth.
@@ -208,6 +210,8 @@ class DD7Display : public Win32WindowDisplay {
   void keepCursorImage(Image* image, Point hotSpot);
 
   bool inFlush_ = false;
+  // A setMode runs the rebuild: its failure closes the window as well.
+  bool settingMode_ = false;
   // The cursor picture carried from one set of buffers to the next.
   Image* keptCursorImage_ = nullptr;
   Point keptHotSpot_;

@@ -371,6 +371,36 @@ TEST_F(DD7DisplayTest, AResizedWindowGetsBuffersOfTheNewSize) {
   EXPECT_EQ(recorder.take(), Lines{"change"});
 }
 
+TEST_F(DD7DisplayTest, AResizeWhoseBuffersCannotBeMadeKeepsTheWindowOpen) {
+  makeDisplay();
+  ASSERT_TRUE(display->setMode(800, 600, 0));
+  HWND shown = hwnd();
+  // Every rebuild stops at the clipper, the retry of the last good size too.
+  directDrawFaults().failCreateClipper = true;
+  {
+    ReportCapture warnings;
+    SetWindowPos(shown, nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_EQ(warnings.last(), "win32_window(371): warning: recreateBuffers utterly failed\n");
+  }
+  EXPECT_EQ(display->setModeError, DD7Display::clipperFailed);
+  EXPECT_EQ(display->getBackBuffer(), nullptr);
+  EXPECT_FALSE(display->canDraw());
+  EXPECT_EQ(liveSurfaces(), 0);
+  // The player still has the window: the next resize brings the buffers back.
+  ASSERT_EQ(hwnd(), shown);
+  ASSERT_TRUE(IsWindow(shown));
+  directDrawFaults().failCreateClipper = false;
+  recorder.take();
+  SetWindowPos(shown, nullptr, 0, 0, 900, 650, SWP_NOZORDER | SWP_NOMOVE);
+  ASSERT_NE(display->getBackBuffer(), nullptr);
+  EXPECT_EQ(display->getBackBuffer()->width(), 900);
+  EXPECT_EQ(display->getBackBuffer()->height(), 650);
+  EXPECT_EQ(recorder.take(), Lines{"change"});
+  paint(blue, Point(10, 10), red);
+  display->flush(wholeOf(display->getBackBuffer()), nullptr);
+  EXPECT_EQ(shownPixel(shown, 10, 10), 0xFF0000u);
+}
+
 TEST_F(DD7DisplayTest, ARebuildDuringARebuildChangesNothing) {
   makeDisplay();
   struct Reentry : EventHandler {
