@@ -354,14 +354,15 @@ class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface
     return blitAt(x, y, static_cast<SurfaceObject*>(source), sourceRect);
   }
   HRESULT GetAttachedSurface(DDSCAPS* wanted, IDirectDrawSurface2** out) override {
-    SurfaceObject* found = attached(wanted ? wanted->dwCaps : 0);
+    // Asked first: the surface found comes with a reference for the caller.
     if (!out) return DDERR_INVALIDPARAMS;
+    SurfaceObject* found = attached(wanted ? wanted->dwCaps : 0);
     *out = found;
     return found ? DD_OK : DDERR_NOTFOUND;
   }
   HRESULT GetAttachedSurface(DDSCAPS2* wanted, IDirectDrawSurface7** out) override {
-    SurfaceObject* found = attached(wanted ? wanted->dwCaps : 0);
     if (!out) return DDERR_INVALIDPARAMS;
+    SurfaceObject* found = attached(wanted ? wanted->dwCaps : 0);
     *out = found;
     return found ? DD_OK : DDERR_NOTFOUND;
   }
