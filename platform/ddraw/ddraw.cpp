@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -116,6 +117,30 @@ bool insideOf(const RECT& r, int width, int height) {
 }
 
 SDL_Rect sdlRect(const RECT& r) { return SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+bool fitsInt32(std::int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+// A rectangle whose sides can be measured: a caller may hand edges at the
+// two ends of the 32-bit range, whose distance does not fit it.
+bool measurable(const RECT& r) {
+  return fitsInt32(std::int64_t{r.right} - r.left) && fitsInt32(std::int64_t{r.bottom} - r.top);
+}
+
+// A screen rectangle in the picture of a window whose client area starts at
+// origin; false when it cannot be said in the picture's 32-bit coordinates.
+bool inWindowPicture(const RECT& r, POINT origin, SDL_Rect& out) {
+  const std::int64_t left = std::int64_t{r.left} - origin.x;
+  const std::int64_t top = std::int64_t{r.top} - origin.y;
+  const std::int64_t right = std::int64_t{r.right} - origin.x;
+  const std::int64_t bottom = std::int64_t{r.bottom} - origin.y;
+  if (!fitsInt32(left) || !fitsInt32(top) || !fitsInt32(right) || !fitsInt32(bottom) ||
+      !fitsInt32(right - left) || !fitsInt32(bottom - top)) {
+    return false;
+  }
+  out = SDL_Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                 static_cast<int>(bottom - top)};
+  return true;
+}
 
 // Moves a rectangle of a surface within itself; overlapping rows are read
 // before they are written.
@@ -481,8 +506,12 @@ class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface
   HRESULT blitAt(DWORD x, DWORD y, SurfaceObject* source, RECT* sourceRect) {
     if (!source) return DDERR_INVALIDPARAMS;
     RECT from = sourceRect ? *sourceRect : RECT{0, 0, source->width(), source->height()};
-    RECT to{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x) + (from.right - from.left),
-            static_cast<LONG>(y) + (from.bottom - from.top)};
+    // The far corner is measured wide: near the end of the range it lies
+    // beyond it, and no surface reaches there.
+    const std::int64_t right = std::int64_t{static_cast<LONG>(x)} + (std::int64_t{from.right} - from.left);
+    const std::int64_t bottom = std::int64_t{static_cast<LONG>(y)} + (std::int64_t{from.bottom} - from.top);
+    if (!fitsInt32(right) || !fitsInt32(bottom)) return DDERR_INVALIDRECT;
+    RECT to{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(right), static_cast<LONG>(bottom)};
     return blit(&to, source, &from, 0, nullptr);
   }
 
@@ -500,6 +529,7 @@ class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface
 HRESULT SurfaceObject::blit(RECT* destination, SurfaceObject* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {
   if (lost) return DDERR_SURFACELOST;
   RECT to = destination ? *destination : RECT{0, 0, width(), height()};
+  if (!measurable(to)) return DDERR_INVALIDRECT;
   if (flags & DDBLT_COLORFILL) return fill(to, fx ? fx->dwFillColor : 0);
   if (!source) return DDERR_INVALIDPARAMS;
   if (source->lost) return DDERR_SURFACELOST;
@@ -543,7 +573,8 @@ HRESULT SurfaceObject::fill(const RECT& area, DWORD colour) {
   SDL_FreeFormat(mine);
   POINT origin;
   ClientToScreen(shown, &origin);
-  SDL_Rect target{area.left - origin.x, area.top - origin.y, area.right - area.left, area.bottom - area.top};
+  SDL_Rect target;
+  if (!inWindowPicture(area, origin, target)) return DDERR_INVALIDRECT;
   SDL_FillRect(screen, &target, SDL_MapRGB(screen->format, r, g, b));
   SDL_Rect bounds{0, 0, screen->w, screen->h}, shownPart;
   if (SDL_IntersectRect(&target, &bounds, &shownPart)) presentScreen(shown, &shownPart, 1);
@@ -556,7 +587,8 @@ HRESULT SurfaceObject::showOnScreen(const RECT& to, SurfaceObject* source, const
   if (!screen || !source->picture) return DD_OK;
   POINT origin;
   ClientToScreen(shown, &origin);
-  SDL_Rect target{to.left - origin.x, to.top - origin.y, to.right - to.left, to.bottom - to.top};
+  SDL_Rect target;
+  if (!inWindowPicture(to, origin, target)) return DDERR_INVALIDRECT;
   SDL_Rect f = sdlRect(from);
   bool sameSize = target.w == f.w && target.h == f.h;
   SDL_Rect landed = target;

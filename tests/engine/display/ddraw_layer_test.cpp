@@ -1,8 +1,11 @@
 // The DirectDraw layer the displays stand on, where a caller's mistakes
 // must end in an error rather than a leak or a crash: attached surfaces
-// asked for without a place to put them.
+// asked for without a place to put them, and blits whose rectangles reach
+// the ends of the 32-bit range.
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/ddraw_faults.h"
@@ -65,6 +68,33 @@ TEST_F(DirectDrawLayerTest, AnAttachedSurfaceAskedForWithoutAPlaceIsNotHeld) {
   // The chain's last reference goes with the primary: nothing is left over.
   primary->Release();
   EXPECT_EQ(liveSurfaces(), 0);
+}
+
+TEST_F(DirectDrawLayerTest, BlitsReachingTheRangesEndsAreRefused) {
+  IDirectDrawSurface7* target = plain(64, 64);
+  IDirectDrawSurface7* source = plain(64, 64);
+  IDirectDrawSurface7* primary = create(DDSD_CAPS, DDSCAPS_PRIMARYSURFACE);
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(primary, nullptr);
+  RECT small{0, 0, 10, 10};
+  RECT spanning{INT_MIN, 0, INT_MAX, 1};
+  // A corner near the end of the range puts the far edge beyond it.
+  EXPECT_EQ(target->BltFast(0x7FFFFFF8u, 0, source, &small, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+  EXPECT_EQ(target->BltFast(0, 0xFFFFFFFFu, source, &small, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+  EXPECT_EQ(target->BltFast(0, 0, source, &spanning, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+  EXPECT_EQ(target->Blt(&spanning, source, &small, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+  EXPECT_EQ(target->Blt(&small, source, &spanning, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+  EXPECT_EQ(primary->Blt(&spanning, source, &small, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+  DDBLTFX fx;
+  fx.dwSize = sizeof fx;
+  EXPECT_EQ(target->Blt(&spanning, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DDERR_INVALIDRECT);
+  EXPECT_EQ(primary->Blt(&spanning, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DDERR_INVALIDRECT);
+  // A blit that fits still works.
+  EXPECT_EQ(target->BltFast(54, 54, source, &small, DDBLTFAST_WAIT), DD_OK);
+  primary->Release();
+  source->Release();
+  target->Release();
 }
 
 }  // namespace
