@@ -31,4 +31,15 @@ std::uint32_t Keys::ClassTypeKeys::getFlags() const { return entityClassFlags("K
 
 Keys::Keys() { className = "Keys"; }
 
-ActionResult Keys::use(EntityHandle user, EntityHandle target) { return target.get()->use(user, handle); }
+ActionResult Keys::use(EntityHandle user, EntityHandle target) {
+  Entity* lock = target.get();
+  // A key used on a key (or on itself) would hand the use straight back,
+  // and the two would pass it between them without end: a key is no lock.
+  if (lock->isKey()) {
+    ActionResult result = ActionResult::success();
+    result.thing = target;
+    result.flags |= ActionResult::DoesNothing;
+    return result;
+  }
+  return lock->use(user, handle);
+}

@@ -45,5 +45,6 @@ class Keys : public GenericItem {
   bool isKey() override { return true; }
   bool isUsable() override { return true; }
   // The target's use by the same user with this key; its answer unchanged.
+  // Another key (or this one) does nothing with it (flag 64).
   ActionResult use(EntityHandle user, EntityHandle target) override;
 };

@@ -90,6 +90,23 @@ TEST(GenericItems, AKeyPassesItsUseToTheTarget) {
   EXPECT_TRUE(key.handle.isValid());
 }
 
+// A key used on a key (or on itself) would hand the use back and forth
+// without end: the target key does nothing with it.
+TEST(GenericItems, AKeyUsedOnAKeyDoesNothing) {
+  ItemWorld w;
+  auto& key = makeItem<Keys>();
+  auto& other = makeItem<Keys>();
+  key.tagName = "vault";
+  other.tagName = "vault";
+  auto& user = w.actor();
+  for (Entity* target : {static_cast<Entity*>(&other), static_cast<Entity*>(&key)}) {
+    const ActionResult r = key.use(user.handle, target->handle);
+    EXPECT_EQ(r.flags, ActionResult::DoesNothing);
+    EXPECT_TRUE(key.handle.isValid());
+    EXPECT_TRUE(other.handle.isValid());
+  }
+}
+
 // A World's mission text table with a titled text, a text without a title
 // and a title without a text.
 void missionTexts(World& world) {
