@@ -153,9 +153,11 @@ void Consumable::applyEffect(std::int32_t index, Entity& target) {
     seconds /= 2;
   }
   // A think time of 0 means none: an effect of no (or negative) length
-  // ends at the next tick instead of never.
+  // ends at the next tick instead of never. Held to the clock's range: a
+  // clock from a saved game may stand anywhere in it, and an end that
+  // wrapped round would lie long past.
   const std::int64_t now = theWorld != nullptr ? theWorld->gameTime : 0;
-  setNextGameThink(std::max(now + seconds * 1000, std::max<std::int64_t>(now, 1)));
+  setNextGameThink(std::max(saturatedAdd(now, seconds * 1000), std::max<std::int64_t>(now, 1)));
   target.applyModifiers(effect.attributes);
   target.applyConsumable(effect.status);
 }

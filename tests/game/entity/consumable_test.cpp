@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,21 @@ TEST(ConsumableChain, DurationsAreHalvedByTheTargetsTraits) {
     EXPECT_EQ(dose.state, c.state);
     EXPECT_EQ(dose.nextGameThink(), 5000 + c.milliseconds);
   }
+}
+
+// A game clock near the end of its range (from a damaged saved game): the
+// effect ends at the clock's last millisecond rather than wrapping round
+// to a time long past.
+TEST(ConsumableChain, AnEffectPastTheEndOfTheClockEndsAtItsLastMillisecond) {
+  ItemWorld w;
+  RulesActor& user = w.actor();
+  RulesActor& target = w.actor();
+  Consumable& dose = chainOf(0b0001, 10);
+  const std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  w.world().gameTime = last - 1000;
+  dose.use(user.handle, target.handle);
+  EXPECT_EQ(dose.state, 0);
+  EXPECT_EQ(dose.nextGameThink(), last);
 }
 
 TEST(ConsumableChain, AdvancingTakesBackTemporaryModifiersOnlyAndTheItemGoesAtTheEnd) {
