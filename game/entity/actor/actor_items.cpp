@@ -202,7 +202,18 @@ ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
   const bool takenOut = thing->isSingleUse();
   if (takenOut) {
     const std::int32_t slot = slotHolding(item);
-    if (slot >= 0) {
+    if (slot >= 0 && thing->getCount() > 1) {
+      // A stack held in a slot gives one item to the use and stays held:
+      // the use would otherwise spend the whole stack as one. It is taken
+      // off for the split, so that what it lends while held is lent once.
+      EntityHandle stack;
+      result = unequipSlot(slot, stack);
+      if (result.flags != 0) return result;
+      used = stack.get()->split(1);
+      EntityHandle none;
+      equipFromSlot(stack, none, slot, true);
+      if (!used.isValid()) return ActionResult::failure(ActionResult::CannotDoThat);
+    } else if (slot >= 0) {
       // The slot that holds it gives it up, and is refilled from a like
       // stack: not the active hand or the other by guess, which for an
       // item worn in the armour slot would give up a hand's item instead.

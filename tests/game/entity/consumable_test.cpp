@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/entity/collectable/book.h"
 #include "tests/game/entity/actor_care_fixture.h"
 #include "tests/support/item_fixtures.h"
 
@@ -424,6 +425,35 @@ TEST(ConsumableDeterminism, TheSameUsesFromTheSameSeedGiveTheSameState) {
   };
   EXPECT_EQ(run(77), run(77));
   EXPECT_NE(run(77), run(78));
+}
+
+// A stack in a hand (as thrown weapons are held, or an actor's record may
+// hold any item): a use takes one item of it, and the hand keeps the rest.
+TEST(ConsumableUse, AUseFromAStackInAHandTakesOneItemOfIt) {
+  care_test::CareTexts texts;
+  rules_test::GameDataScope data;
+  care_test::ActorWorld w;
+  care_test::CareActor& taker = care_test::careActor(w);
+  taker.currentHand = 0;
+  const std::int32_t firstAid = taker.attributes.base.skills[Skills::firstAid];
+  Consumable& dose = chainOf(0b0001, 5);
+  Book& book = *static_cast<Book*>(Book::classType.create(true));
+  book.skillEffected = "firstAid";
+  for (Collectable* stack : {static_cast<Collectable*>(&dose), static_cast<Collectable*>(&book)}) {
+    SCOPED_TRACE(stack->getClassType().getName().text());
+    stack->count = 3;
+    EntityHandle none;
+    ASSERT_EQ(taker.equipFromSlot(stack->handle, none, 0, true).flags, 0);
+    EXPECT_EQ(taker.applyUse(taker.handle, stack->handle).flags, 0);
+    EXPECT_EQ(taker.getHandItem(0), stack->handle);
+    EXPECT_EQ(stack->getCount(), 2);
+    EXPECT_EQ(stack->pendingRemoval, 0);
+    EXPECT_FALSE(stack->attached.isValid());
+  }
+  // The dose that runs is the one item taken; the book was read once.
+  EXPECT_EQ(taker.effectLinks.size(), 1u);
+  EXPECT_EQ(taker.attributes.base.skills[Skills::firstAid],
+            firstAid + std::clamp((100 - firstAid) / 3, 0, 15));
 }
 
 }  // namespace
