@@ -200,6 +200,8 @@ ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
   if (result.flags != 0) return result;
   EntityHandle used = item;
   const bool takenOut = thing->isSingleUse();
+  // A stack of no items (a count from a damaged record) has none to take.
+  if (takenOut && thing->getCount() < 1) return ActionResult::failure(ActionResult::CannotDoThat);
   if (takenOut) {
     const std::int32_t slot = slotHolding(item);
     if (slot >= 0 && thing->getCount() > 1) {

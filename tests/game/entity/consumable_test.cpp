@@ -456,4 +456,24 @@ TEST(ConsumableUse, AUseFromAStackInAHandTakesOneItemOfIt) {
             firstAid + std::clamp((100 - firstAid) / 3, 0, 15));
 }
 
+// An item of no count in a hand (from a damaged actor record) holds no
+// dose to give: its use is refused and starts nothing.
+TEST(ConsumableUse, AnItemOfNoCountInAHandGivesNoDose) {
+  care_test::CareTexts texts;
+  rules_test::GameDataScope data;
+  care_test::ActorWorld w;
+  care_test::CareActor& taker = care_test::careActor(w);
+  taker.status.hitPoints = 30;
+  Consumable& dose = chainOf(0b0001, 5);
+  dose.randomMin = 10;
+  dose.randomMax = 10;
+  dose.count = 0;
+  EntityHandle none;
+  ASSERT_EQ(taker.equipFromSlot(dose.handle, none, 0, true).flags, 0);
+  EXPECT_EQ(taker.applyUse(taker.handle, dose.handle).flags, ActionResult::CannotDoThat);
+  EXPECT_TRUE(taker.effectLinks.empty());
+  EXPECT_EQ(taker.status.hitPoints, 30);
+  EXPECT_EQ(taker.getHandItem(0), dose.handle);
+}
+
 }  // namespace
