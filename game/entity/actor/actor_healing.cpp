@@ -91,6 +91,12 @@ void Actor::useHealingItem(EntityHandle healer, EntityHandle item) {
   used.report(healer);
   // The item answers its uses left as its ammunition count.
   if (tool->getAmmoCount() <= 0) {
+    // A kit used up in a hand lets go of the hand first, which takes back
+    // what it lent while held: gone, it could no longer be put away.
+    if (user->isEquipped(one)) {
+      EntityHandle released;
+      user->unequipItem(one, released);
+    }
     tool->destroy();
     return;
   }

@@ -315,4 +315,19 @@ TEST_F(FirstAidKitTest, ASingleKitWithItsLastUseIsDestroyed) {
   EXPECT_EQ(inHand.pendingRemoval, 1);
 }
 
+// A kit used up in a hand lets go of the hand, and what it lent while held
+// goes with it.
+TEST_F(FirstAidKitTest, AKitUsedUpInAHandTakesBackWhatItLent) {
+  const std::int32_t before = healer.attributes.effective.skills[Skills::doctor];
+  SkillConsumable& inHand = skillKit("firstAid", 1);
+  inHand.effect.skills[Skills::doctor] = 10;
+  EntityHandle previous;
+  ASSERT_EQ(healer.equipFromSlot(inHand.handle, previous, Actor::hand1Slot, false).flags, 0);
+  ASSERT_EQ(healer.attributes.effective.skills[Skills::doctor], before + 10);
+  inHand.use(healer.handle, patient.handle);
+  EXPECT_EQ(inHand.pendingRemoval, 1);
+  EXPECT_FALSE(healer.getHandItem(Actor::hand1Slot).isValid());
+  EXPECT_EQ(healer.attributes.effective.skills[Skills::doctor], before);
+}
+
 }  // namespace
