@@ -204,10 +204,11 @@ ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
   if (takenOut && thing->getCount() < 1) return ActionResult::failure(ActionResult::CannotDoThat);
   if (takenOut) {
     const std::int32_t slot = slotHolding(item);
-    if (slot >= 0 && thing->getCount() > 1) {
+    if (slot >= 0 && thing->getCount() > 1 && !thing->isUnique()) {
       // A stack held in a slot gives one item to the use and stays held:
       // the use would otherwise spend the whole stack as one. It is taken
       // off for the split, so that what it lends while held is lent once.
+      // A unique item never splits: it goes whole, as a single item does.
       EntityHandle stack;
       result = unequipSlot(slot, stack);
       if (result.flags != 0) return result;

@@ -452,6 +452,17 @@ TEST(ConsumableUse, AUseFromAStackInAHandTakesOneItemOfIt) {
   }
   // The dose that runs is the one item taken; the book was read once.
   EXPECT_EQ(taker.effectLinks.size(), 1u);
+  // A unique item never splits: the hand gives it up whole, and it runs
+  // away from the hand.
+  Consumable& unique = chainOf(0b0001, 5);
+  unique.count = 3;
+  unique.setUnique(true);
+  EntityHandle none;
+  ASSERT_EQ(taker.equipFromSlot(unique.handle, none, 1, true).flags, 0);
+  EXPECT_EQ(taker.applyUse(taker.handle, unique.handle).flags, 0);
+  EXPECT_FALSE(taker.getHandItem(1).isValid());
+  EXPECT_EQ(unique.attached, taker.handle);
+  EXPECT_EQ(taker.effectLinks.size(), 2u);
   EXPECT_EQ(taker.attributes.base.skills[Skills::firstAid],
             firstAid + std::clamp((100 - firstAid) / 3, 0, 15));
 }
