@@ -210,10 +210,14 @@ void Player::grantExperience() {
 }
 
 void Player::ensureCounter(std::int32_t victimPlayer) {
-  if (victimPlayer < 0) return;
+  // The victim's player index is an entity field a file or a peer sets: an
+  // index no World can have (billions) would grow the counters by
+  // gigabytes, and a count read back from a saved game may stand at the
+  // top of the range.
+  if (victimPlayer < 0 || static_cast<std::uint32_t>(victimPlayer) >= World::maxPlayers) return;
   const auto i = static_cast<std::size_t>(victimPlayer);
   if (killCounters.size() <= i) killCounters.resize(i + 1, 0);
-  ++killCounters[i];
+  killCounters[i] = addSaturated(killCounters[i], 1);
 }
 
 std::int32_t Player::getCounter(std::int32_t victimPlayer) const {

@@ -128,7 +128,9 @@ class Player {
   // first member; nothing for a side that is not human, an empty pool or a
   // network game, where the pool keeps growing.
   void grantExperience();
-  // Adds 1 to the kill counter of a victim's player, growing the counters.
+  // Adds 1 to the kill counter of a victim's player, growing the counters;
+  // held at the top of the int range, and nothing for an index no player
+  // can have (negative, or World::maxPlayers and above).
   void ensureCounter(std::int32_t victimPlayer);
   // 0 beyond the counters.
   std::int32_t getCounter(std::int32_t victimPlayer) const;

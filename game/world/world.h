@@ -57,6 +57,9 @@ class World : public MapLightManager, public MapWorldView {
   // The most entries of the entity table: every index and the entry count
   // itself fit the 16 bits the files give them.
   static constexpr std::size_t maxEntities = 65535;
+  // Far more sides than any mission has: the most a file may list, and the
+  // bound of every player index a side keeps a record for.
+  static constexpr std::uint32_t maxPlayers = 65536;
   static constexpr int teamCount = 9;
   // Milliseconds of game time between two hourly updates of the actors.
   static constexpr std::int64_t hourMilliseconds = 3600000;

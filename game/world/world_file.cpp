@@ -42,10 +42,10 @@ constexpr std::int32_t alignmentBytes = World::teamCount * World::teamCount;
 constexpr std::int32_t oldAlignmentBytes = 1024;
 // Old files before counted players: exactly this many records.
 constexpr std::uint32_t oldPlayerCount = 32;
-// Far more sides than any mission has. A player takes hundreds of bytes
-// where its least record takes a few dozen, so a count that only the bytes
-// left bound could claim tens of gigabytes from a body of one.
-constexpr std::uint32_t maxPlayerCount = 65536;
+// A player takes hundreds of bytes where its least record takes a few
+// dozen, so a count that only the bytes left bound could claim tens of
+// gigabytes from a body of one.
+constexpr std::uint32_t maxPlayerCount = World::maxPlayers;
 // The inflating buffer of the lobby's header read.
 constexpr std::int32_t inflateBufferSize = 65536;
 // The least bytes of the counted records: a header (the tag, a digit and

@@ -301,6 +301,23 @@ TEST_F(PlayerTest, KillCountersGrowToTheVictimsPlayer) {
   EXPECT_EQ(player.getCounter(-1), 0);
 }
 
+// The victim's player index comes from an entity field: an index no World
+// can have grows no counters, and a count read back at the top of the int
+// range stays there.
+TEST_F(PlayerTest, KillCountersStayWithinThePlayersAWorldCanHave) {
+  Player& player = human();
+  player.ensureCounter(static_cast<std::int32_t>(World::maxPlayers) * 16);
+  player.ensureCounter(std::numeric_limits<std::int32_t>::max());
+  EXPECT_TRUE(player.killCounters.empty());
+  player.ensureCounter(static_cast<std::int32_t>(World::maxPlayers) - 1);
+  EXPECT_EQ(player.killCounters.size(), World::maxPlayers);
+  EXPECT_EQ(player.getCounter(static_cast<std::int32_t>(World::maxPlayers) - 1), 1);
+
+  player.killCounters = {std::numeric_limits<std::int32_t>::max()};
+  player.ensureCounter(0);
+  EXPECT_EQ(player.getCounter(0), std::numeric_limits<std::int32_t>::max());
+}
+
 TEST_F(PlayerTest, PreparingAControllerSquadSortsByCharismaAndSetsUpTheGroup) {
   RecordingController* controller = computerSide();
   Player& side = world().players[0];
