@@ -199,13 +199,16 @@ void World::updateMatchState() {
   }
 
   // The survivors: a player with a living member and no team is a side of
-  // its own; every team with such a player is one.
+  // its own; every team with such a player is one. A team number past the
+  // nine teams (a damaged mission, a lobby peer's choice) is no team, as
+  // the alignment counts it: left out, a side that lives would let the
+  // others win.
   for (Team& team : teams) team.livingPlayers = 0;
   std::int32_t sides = 0;
   for (const Player& player : players) {
     if (!player.hasLivingMember()) continue;
     if (player.team < teamCount) ++teams[player.team].livingPlayers;
-    if (player.team == 0) ++sides;
+    if (player.team == 0 || player.team >= teamCount) ++sides;
   }
   for (int i = 1; i < teamCount; ++i)
     if (teams[static_cast<std::size_t>(i)].livingPlayers > 0) ++sides;

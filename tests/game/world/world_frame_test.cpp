@@ -637,4 +637,31 @@ TEST_F(WorldFrameTest, TheLastSideStandingWins) {
   world().worldHandler = nullptr;
 }
 
+// A team number past the nine teams (a damaged mission, a lobby peer's
+// choice) is no team: its player is a side of its own, as the alignment
+// treats it, and the match goes on while it and another side live.
+TEST_F(WorldFrameTest, APlayerOnATeamPastTheTableIsASideOfItsOwn) {
+  EndRecorder handler;
+  world().worldHandler = &handler;
+  world().multiplayer = 1;
+  world().players.resize(3);
+  std::vector<ActorEntity*> members;
+  const std::uint16_t teamsOf[] = {0, 1, 200};
+  for (std::size_t p = 1; p < 3; ++p) {
+    auto* member = new ActorEntity;
+    world().allocateEntity(member);
+    members.push_back(member);
+    world().players[p].team = teamsOf[p];
+    world().players[p].squad.push_back(EntityHandle::fromEntity(member));
+  }
+  runTicks(1);
+  EXPECT_EQ(handler.ends, 0);
+  members[1]->alive = false;
+  runTicks(1);
+  EXPECT_EQ(handler.ends, 1);
+  EXPECT_EQ(world().players[1].won, 1);
+  EXPECT_EQ(world().players[2].won, 0);
+  world().worldHandler = nullptr;
+}
+
 }  // namespace
