@@ -25,9 +25,10 @@ constexpr const char* genericSpeechPath = "locale/game/generic_mission.txt";
 // Opaque white, alpha first: the colour of floating lines.
 constexpr std::uint32_t floatingTextColour = 0xFFFFFFFFu;
 constexpr const char* sleepingText = "ZZzzz";
-// The least bytes of a speech node: its header, the type and fourteen
-// String lengths.
-constexpr std::int64_t minSpeechNodeSize = 16 + 1 + 14 * minStringSize;
+// The least bytes of a speech node of any version: its tag and two zero
+// bytes (a version without digits reads as the oldest), the type and the
+// thirteen String lengths of a version-1 node, which has no node event.
+constexpr std::int64_t minSpeechNodeSize = 13 + 2 + 1 + 13 * minStringSize;
 
 // Appends the name unless out holds it already, letter case ignored.
 void appendDistinct(std::vector<String>& out, const String& name) {

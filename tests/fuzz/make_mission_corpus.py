@@ -236,6 +236,9 @@ def main():
     write(records, "objective_v2", b"\4" + objective(2))
     write(records, "speech_list", b"\5" + speech_list())
     write(records, "speach_list", b"\5" + speech_list(b"<speachList>"))
+    # Old nodes of the fewest bytes, the list ending with the bytes.
+    smallest = header(b"<speech_node>", 1) + b"\0" + string(b"") * 13
+    write(records, "speech_list_smallest_v1", b"\5" + header(b"<speechList>", 1) + u32(3) + smallest * 3)
     for v in range(1, 4):
         write(records, "speech_node_v%d" % v, b"\6" + speech_node(v))
     for v in range(1, 6):

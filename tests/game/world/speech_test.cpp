@@ -521,4 +521,24 @@ TEST(SpeechList, BothSpellingsReadAndTheNewOneIsWritten) {
   }
 }
 
+// The count is checked against the least bytes a node of any version
+// takes: version-1 nodes with short names and no lines, the last section
+// of an old mission, fill the bytes after the count exactly.
+TEST(SpeechList, TheSmallestOldNodesAtTheEndOfTheBytesRead) {
+  WorldScope scope;
+  World& world = scope.world;
+  for (int n : {1, 3, 20}) {
+    SCOPED_TRACE(n);
+    ByteBuilder b;
+    b.header("<speechList>", 1).u32(static_cast<std::uint32_t>(n));
+    for (int i = 0; i < n; ++i) {
+      b.header("<speech_node>", 1).u8(0).string(i % 2 == 0 ? "" : "a");
+      for (int line = 0; line < 12; ++line) b.string("");
+    }
+    ByteInput input(b.bytes());
+    ASSERT_TRUE(world.readSpeechList(input.stream));
+    EXPECT_EQ(world.speechNodes.size(), static_cast<std::size_t>(n));
+  }
+}
+
 }  // namespace
