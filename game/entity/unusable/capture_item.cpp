@@ -1,6 +1,7 @@
 #include "game/entity/unusable/capture_item.h"
 
 #include "engine/map/map_entity.h"
+#include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -152,7 +153,8 @@ void CaptureItem::scoreCapturedFlags(Entity& user) {
     Player* player = capturePlayerOf(user);
     if (player == nullptr || player->team >= World::teamCount) continue;
     theWorld->teams[player->team].captures += teamCaptureScore;
-    player->captureScore += playerCaptureScore;
+    // The score comes back from a saved game as stored, anywhere in range.
+    player->captureScore = addSaturated(player->captureScore, playerCaptureScore);
   }
 }
 

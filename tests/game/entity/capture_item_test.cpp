@@ -160,6 +160,22 @@ TEST(CaptureItem, TwoEnemyTokensScoreTwiceAtHomeAndTheFlagsGoHome) {
   EXPECT_EQ(red1.position, (Vec3{1, 0, 1}));
 }
 
+// A capture score comes back from a saved game as it was stored: one at
+// the top of the int range stays there rather than overflowing.
+TEST(CaptureItem, ACaptureScoreAtTheTopOfTheRangeStaysThere) {
+  CaptureScene scene;
+  scene.player(1).captureScore = std::numeric_limits<std::int32_t>::max() - 3;
+  CaptureItem& blueHome = scene.flag(2, Vec3{20, 0, 20});
+  CaptureItem& red = scene.flag(1, Vec3{1, 0, 1});
+  CaptureCharacter& blue = CaptureCharacter::make(1);
+  red.use(blue.handle, EntityHandle());
+  ASSERT_EQ(blue.tokens(), 1u);
+  blue.position = Vec3{20, 0, 19};
+  EXPECT_EQ(blueHome.use(blue.handle, EntityHandle()).flags, 0);
+  EXPECT_EQ(scene.team(2).captures, 1);
+  EXPECT_EQ(scene.player(1).captureScore, std::numeric_limits<std::int32_t>::max());
+}
+
 TEST(CaptureItem, ScoresAreSkippedForPlayersAndTeamsOutOfRange) {
   struct Case {
     std::int32_t playerIndex;
