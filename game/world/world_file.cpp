@@ -253,8 +253,10 @@ void World::readSections(BIStream& input, std::int32_t version, Status& progress
     if (!readCount(input, n, minZoneSize)) failSection(input, "Zones");
     zones.clear();
     zones.resize(n);
-    for (Zone& zone : zones) zone.read(input);
-    if (input.failed()) failSection(input, "Zones");
+    // A record of another tag leaves the stream good but at the wrong
+    // place: the section is damaged, not the one after it.
+    for (Zone& zone : zones)
+      if (!zone.read(input)) failSection(input, "Zones");
   }
 
   if (version >= 15) {
@@ -301,7 +303,8 @@ void World::readSections(BIStream& input, std::int32_t version, Status& progress
     std::uint32_t n = 0;
     if (!readCount(input, n, minObjectiveSize)) failSection(input, "Objectives");
     objectives.assign(n, MinimapObjective());
-    for (MinimapObjective& objective : objectives) objective.read(input);
+    for (MinimapObjective& objective : objectives)
+      if (!objective.read(input)) failSection(input, "Objectives");
     if (version < 52) readPicture(input, missionPicture);
   }
   if (version > 50 && !triggers.read(input)) failSection(input, "Triggers");

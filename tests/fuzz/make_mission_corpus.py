@@ -212,6 +212,9 @@ def main():
     write(read, "length_past_body", b"\0" + long_length[:11] + u32(len(body) + 100) + long_length[15:])
     huge_zones = body.replace(u32(1) + zone(), u32(0x0FFFFFFF) + zone(), 1)
     write(read, "zone_count_past_bytes", b"\0" + mission_file(59, huge_zones))
+    # Records of another tag inside the counted zones and objectives.
+    write(read, "zone_wrong_tag", b"\0" + mission_file(59, body.replace(b"<world_zone>", b"<world_zonx>", 1)))
+    write(read, "objective_wrong_tag", b"\0" + mission_file(59, body.replace(b"<mnob>", b"<mnox>", 1)))
     write(read, "version_60", b"\0" + mission_file(60, body))
     saved = string(b"missions/m.mission") + saved_state(5) + saved_sections(59)
     write(read, "saved_game_host", b"\x09" + mission_file(59, saved))

@@ -553,6 +553,10 @@ TEST_F(MissionFileTest, DamagedFilesNameTheirSection) {
   badSpeech[at("<speechList>") + 1] = 'x';
   std::string badTriggers = body;
   badTriggers[at("<TriggerManager>") + 1] = 'x';
+  std::string badZone = body;
+  badZone[at("<world_zone>") + 1] = 'x';
+  std::string badObjective = body;
+  badObjective[at("<mnob>") + 1] = 'x';
   Fixture old;
   old.version = 21;
   const std::string old21 = missionBody(old);
@@ -575,6 +579,8 @@ TEST_F(MissionFileTest, DamagedFilesNameTheirSection) {
       {"the variables", missionFile(59, badVars), "Vars"},
       {"the speech", missionFile(59, badSpeech), "Speech"},
       {"the triggers", missionFile(59, badTriggers), "Triggers"},
+      {"a zone", missionFile(59, badZone), "Zones"},
+      {"an objective", missionFile(59, badObjective), "Objectives"},
       {"the old alignment cut", missionFile(21, old21.substr(0, old21.find("<speechList>") - 100)), "Align"},
   };
   for (const Case& c : cases) {
