@@ -20,8 +20,11 @@ constexpr float vehicleWeaponPi = 3.14159265358979f;
 constexpr float vehicleWeaponTwoPi = 6.28318530717959f;
 
 // atan2(x, z) in 0..2pi; on the x axis pi/2 or 3pi/2, and 0 for no
-// direction at all.
+// direction at all, or for one that is no number (a rotation from a
+// damaged saved game): a turret whose heading were NaN would fire at
+// once at anything and never end a turn.
 float vehicleWeaponYaw(float x, float z) {
+  if (x != x || z != z) return 0.0f;
   if (z == 0.0f) {
     if (x > 0.0f) return vehicleWeaponPi * 0.5f;
     if (x < 0.0f) return vehicleWeaponPi * 1.5f;
@@ -110,6 +113,16 @@ void VehicleWeapon::moveTo(const Vec3& point, bool, float, float, std::int32_t) 
 
 void VehicleWeapon::trackDestination(const Vec3& point) {
   if (destReached) return;
+  const Vec3 offset = point - position;
+  if (offset.x != offset.x || offset.z != offset.z) {
+    // A point that is no number has no bearing to turn to: the order ends
+    // there, with nothing fired at it.
+    destReached = true;
+    target = EntityHandle();
+    targetLoc = 0;
+    vff = false;
+    return;
+  }
   const float bearing = bearingTo(point);
   const float current = heading();
   float d = vehicleWeaponTurn(bearing, current);

@@ -302,6 +302,42 @@ TEST(VehicleWeapon, TheStreamLeadsWithItsMarkerAndKeepsATurnInProgress) {
   EXPECT_EQ(copy.modes[0].displayName, "Cannon");
 }
 
+// A rotation or a destination that is no number (a damaged saved game, an
+// order at a point that is none) must not leave the turret turning for
+// ever: a heading that is no number counts as 0, from which the turret
+// turns to a real bearing and has a rotation again; a point that is no
+// number cannot be faced, and the order ends with nothing fired at it.
+TEST(VehicleWeapon, ATurnThatIsNoNumberEnds) {
+  const float nan = std::nanf("");
+  {
+    SCOPED_TRACE("rotation");
+    TurretScene scene;
+    scene.turret.orientation = Matrix3(Vec3{nan, nan, nan}, Vec3{nan, nan, nan}, Vec3{nan, nan, nan});
+    EXPECT_EQ(scene.turret.heading(), 0.0f);
+    item_test::RulesActor& foe = scene.targetAt(92.0f);
+    scene.turret.attack(foe.handle, "", false);
+    EXPECT_FALSE(scene.turret.destReached);
+    // 92 degrees at 5 a think.
+    EXPECT_EQ(scene.turnFully().size() - 1, 19u);
+    EXPECT_TRUE(scene.turret.destReached);
+    EXPECT_NEAR(scene.turret.heading(), 92.0f * turretDegree, 1e-5f);
+    EXPECT_EQ(scene.countCalls("checkFireLineTo 0"), 1u);
+  }
+  for (const Vec3 point : {Vec3{nan, 0.0f, 4.0f}, Vec3{3.0f, 0.0f, nan}}) {
+    SCOPED_TRACE("destination");
+    TurretScene scene;
+    scene.turret.destination = point;
+    scene.turret.destReached = false;
+    scene.turret.vff = true;
+    scene.turnFully();
+    EXPECT_TRUE(scene.turret.destReached);
+    EXPECT_FALSE(scene.turret.vff);
+    EXPECT_EQ(scene.turret.heading(), 0.0f);
+    EXPECT_EQ(scene.countCalls("checkFireLineAt"), 0u);
+    EXPECT_TRUE(scene.turret.combatRecord.attacker.isNull());
+  }
+}
+
 // The same order from the same seed, twice: the same turn, the same shot
 // and the same generator state, byte for byte.
 TEST(VehicleWeapon, TheSameOrderTwiceGivesTheSameState) {
