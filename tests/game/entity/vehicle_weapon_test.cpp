@@ -338,6 +338,29 @@ TEST(VehicleWeapon, ATurnThatIsNoNumberEnds) {
   }
 }
 
+// Writing a saved game or an editor's look at the turret leaves the live
+// turret as it was: only a read (or an edit) of its sequence name starts
+// the sequence afresh.
+TEST(VehicleWeapon, WritingOrDescribingTheTurretLeavesItsSequenceAlone) {
+  TurretScene scene;
+  VehicleWeapon& turret = scene.turret;
+  turret.currentAction = "Attack";
+  turret.sequenceDelay = 7;
+  const std::string bytes = item_test::taggedBytes(turret);
+  EXPECT_EQ(turret.currentAction, "Attack");
+  EXPECT_EQ(turret.sequenceDelay, 7);
+  EntityStream describing;
+  describing.describe(turret, {}, 0, false);
+  EXPECT_EQ(turret.currentAction, "Attack");
+  EXPECT_EQ(turret.sequenceDelay, 7);
+
+  // Read back, the sequence restarts: without a sprite, parked.
+  auto& copy = *static_cast<VehicleWeapon*>(VehicleWeapon::classType.create(true));
+  ReportCapture warnings;
+  ASSERT_TRUE(item_test::readTagged(copy, bytes));
+  EXPECT_EQ(copy.currentAction, "Parked");
+}
+
 // The same order from the same seed, twice: the same turn, the same shot
 // and the same generator state, byte for byte.
 TEST(VehicleWeapon, TheSameOrderTwiceGivesTheSameState) {
