@@ -121,7 +121,8 @@ class Weapon : public Collectable {
   // leave the user first, and only then join the weapon, so no round is
   // ever in both. Rounds of another kind go back to the user first.
   // "wrongAmmo" and "weaponFull" carry flag 1, a stack that is not
-  // ammunition flag 32; a failed removal's result is returned as it is.
+  // ammunition or a unique stack that does not fit whole flag 32; a failed
+  // removal's result is returned as it is.
   ActionResult loadAmmo(EntityHandle user, EntityHandle stack) override;
   // Gives the loaded rounds back to the user (backToUser) or leaves them;
   // answers the loaded stack's handle, which no longer resolves once the

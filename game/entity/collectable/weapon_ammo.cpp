@@ -71,6 +71,13 @@ ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
     result.key = "weaponFull";
     return result;
   }
+  // A unique stack is never split: it would leave the holder whole and
+  // fill the magazine past its capacity. One that does not fit whole
+  // cannot be loaded.
+  if (rounds->isUnique() && take < rounds->getCount()) {
+    result.flags |= ActionResult::CannotDoThat;
+    return result;
+  }
 
   // The rounds leave the user before they join the weapon: if the user
   // cannot give them (it does not hold the stack), nothing has changed.

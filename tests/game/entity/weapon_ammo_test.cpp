@@ -442,3 +442,46 @@ TEST_F(WeaponLoading, AnAmmoLinkToWhatIsNoAmmunitionLoadsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unique stack cannot be split: it comes out of the holder whole. One of
+// more rounds than the magazine has room for is refused, with nothing
+// moved, rather than filling the magazine past its capacity; one that fits
+// loads whole.
+TEST_F(WeaponLoading, AUniqueStackLoadsOnlyWhenItFitsWhole) {
+  struct Case {
+    const char* what;
+    std::int32_t count;
+    std::int32_t flags;
+    std::int32_t loaded;
+  };
+  const Case cases[] = {
+      {"more than the magazine holds", 50, ActionResult::CannotDoThat, 0},
+      {"as many as it holds", 12, 0, 12},
+      {"fewer", 7, 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemWorld world;
+    RulesActor& holder = world.actor();
+    auto& gun = *static_cast<Weapon*>(Weapon::classType.create(true));
+    gun.ammoType = "9mm";
+    gun.magazineCapacity = 12;
+    auto& unique = *static_cast<Ammo*>(Ammo::classType.create(true));
+    unique.ammoType = "9mm";
+    unique.count = c.count;
+    unique.unique = true;
+    EntityHandle listed;
+    ASSERT_EQ(holder.addItem(unique.handle, listed, c.count, false).flags, 0);
+    holder.calls.clear();
+
+    EXPECT_EQ(gun.loadAmmo(holder.handle, listed).flags, c.flags);
+    EXPECT_EQ(gun.getAmmoCount(), c.loaded);
+    std::int32_t held = 0;
+    for (EntityHandle item : holder.getItems()) held += item.get()->getCount();
+    EXPECT_EQ(held + gun.getAmmoCount(), c.count);
+  }
+}
+
+}  // namespace

@@ -3,9 +3,10 @@
 // with a disabled third mode and rounds loaded, a grenade, weapons with a
 // stored mode out of range, each with loose rounds that load in part, swap
 // for the loaded variant, are of another type or find the magazine full,
-// an armour, and a fire-mode, called-shot or foreign command. The test
-// builds the seeds and checks them against tests/fuzz/corpus/weapon_stream/;
-// with KEZ_WRITE_GOLDEN set it writes them there anew.
+// or come as a unique stack too large to load, an armour, and a fire-mode,
+// called-shot or foreign command. The test builds the seeds and checks them
+// against tests/fuzz/corpus/weapon_stream/; with KEZ_WRITE_GOLDEN set it
+// writes them there anew.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,14 @@ std::vector<WeaponSeed> weaponStreamSeeds() {
                    weaponStreamInput(3, cycle, commandWord(0, true), {pistolBytes, piercing, armour})});
   seeds.push_back({"pistol_called_shot",
                    weaponStreamInput(1, calledShot, commandWord(1, false), {pistolBytes, rockets, armour})});
+
+  // A unique stack of more rounds than the magazine has room for, which
+  // cannot be split and is not loaded.
+  Ammo& uniqueBall = fixtureRounds("9mm", "Ball", 50);
+  uniqueBall.unique = true;
+  seeds.push_back(
+      {"pistol_unique_rounds",
+       weaponStreamInput(1, cycle, commandWord(0, false), {pistolBytes, taggedBytes(uniqueBall), armour})});
 
   Weapon& grenade = weapon_test::fixtureGrenade();
   seeds.push_back({"grenade_called_shot", weaponStreamInput(1, calledShot, commandWord(1, false),
