@@ -24,7 +24,7 @@ constexpr float vehicleWeaponTwoPi = 6.28318530717959f;
 // damaged saved game): a turret whose heading were NaN would fire at
 // once at anything and never end a turn.
 float vehicleWeaponYaw(float x, float z) {
-  if (x != x || z != z) return 0.0f;
+  if (std::isnan(x) || std::isnan(z)) return 0.0f;
   if (z == 0.0f) {
     if (x > 0.0f) return vehicleWeaponPi * 0.5f;
     if (x < 0.0f) return vehicleWeaponPi * 1.5f;
@@ -114,7 +114,7 @@ void VehicleWeapon::moveTo(const Vec3& point, bool, float, float, std::int32_t) 
 void VehicleWeapon::trackDestination(const Vec3& point) {
   if (destReached) return;
   const Vec3 offset = point - position;
-  if (offset.x != offset.x || offset.z != offset.z) {
+  if (std::isnan(offset.x) || std::isnan(offset.z)) {
     // A point that is no number has no bearing to turn to: the order ends
     // there, with nothing fired at it.
     destReached = true;
