@@ -242,8 +242,14 @@ DD7Texture* DD7Direct3D::createTextureFromImage(Image* image, std::uint32_t extr
   if (!image || image->width() < 1 || image->height() < 1) return nullptr;
   std::int32_t width = image->width(), height = image->height();
   std::vector<Color32> pixels(static_cast<std::size_t>(width) * height);
-  for (std::int32_t y = 0; y < height; ++y) {
-    for (std::int32_t x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = image->getPixel(Point(x, y));
+  {
+    // A surface's picture (a back buffer) has pixels only while locked.
+    ImageLock hold(image);
+    if (!hold.locked()) return nullptr;
+    for (std::int32_t y = 0; y < height; ++y) {
+      for (std::int32_t x = 0; x < width; ++x)
+        pixels[static_cast<std::size_t>(y) * width + x] = image->getPixel(Point(x, y));
+    }
   }
   std::uint32_t flags = noReduce | extraFlags;
   switch (image->pixelFormat().bitsPerPixel) {
@@ -282,6 +288,10 @@ DD7Texture* DD7Direct3D::createTextureFromZAR(ImageZAR* zar) {
 
 DD7Texture* DD7Direct3D::createFontTexture(Image* fontImage, std::vector<float>& outRects) {
   if (!fontImage || fontImage->width() < 1 || fontImage->height() < 2) return nullptr;
+  // Held while the glyphs are read: a surface's picture has pixels only
+  // while locked.
+  ImageLock hold(fontImage);
+  if (!hold.locked()) return nullptr;
   std::int32_t w = fontImage->width(), h = fontImage->height();
   // Glyph columns from the magenta marks of the top row.
   std::vector<std::int32_t> bounds{0};

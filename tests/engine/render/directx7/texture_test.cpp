@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/dd7_image.h"
 #include "engine/image/image32.h"
+#include "platform/ddraw/ddraw_faults.h"
 #include "tests/engine/render/directx7/directx7_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -294,6 +296,57 @@ TEST_F(TextureTest, ARestoredFontTextureMatchesTheOneFirstMade) {
     restored->release();
     picture->release();
   }
+}
+
+// A picture held by a DirectDraw surface (a back buffer) has pixels only
+// while it is locked: the factory reads it under the lock, and a lock that
+// fails makes no texture.
+TEST_F(TextureTest, ReadsSurfaceImagesUnderTheirLock) {
+  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+  side().renderState.stateValid[stateGTexAddAlpha] = true;
+  DDSURFACEDESC2 desc;
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  desc.dwWidth = 8;
+  desc.dwHeight = 5;
+  desc.ddsCaps.dwCaps = DDSCAPS_SYSTEMMEMORY;
+  desc.ddpfPixelFormat = d3d7::formatXRGB8888();
+  IDirectDrawSurface7* surface = nullptr;
+  ASSERT_EQ(side().directDraw()->CreateSurface(&desc, &surface, nullptr), DD_OK);
+  Image* picture = createDD7SurfaceImage(surface);
+  surface->Release();
+  ASSERT_NE(picture, nullptr);
+  // Two glyphs of ink (a mark at column 3) over a colour the texture shows.
+  picture->rect(picture->bounds(), Color32::rgb(10, 200, 30, 255), true);
+  picture->putPixelClipped(Point(3, 0), Color32::magenta);
+
+  DD7Texture* texture = side().createTextureFromImage(picture);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->width, 8);
+  int w, h;
+  EXPECT_EQ(read(texture, w, h)[8 + 1] & 0xFFFFFFu, 0x0AC81Eu);
+  texture->release();
+  std::vector<float> rects;
+  texture = side().createFontTexture(picture, rects);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(rects.size(), 8u);
+  texture->release();
+  // The surface is left unlocked.
+  EXPECT_EQ(picture->lockCount(), 0);
+  EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+  surface->Unlock(nullptr);
+
+  directDrawFaults().lockFails = true;
+  {
+    ReportCapture warnings;
+    EXPECT_EQ(side().createTextureFromImage(picture), nullptr);
+    rects.clear();
+    EXPECT_EQ(side().createFontTexture(picture, rects), nullptr);
+    EXPECT_TRUE(rects.empty());
+  }
+  directDrawFaults().lockFails = false;
+  EXPECT_EQ(picture->lockCount(), 0);
+  picture->release();
 }
 
 TEST(HashPoolTest, AddsOnceAndWarnsWithoutBuckets) {
