@@ -145,7 +145,12 @@ DD7Texture* DD7Direct3D::createTexture(Color32* pixels, std::int32_t pitch, std:
   if (flags & noReduce) {
     if (surfaceWidth > maxWidth || surfaceHeight > maxHeight) return nullptr;
   } else {
-    while ((level < textureHalvings || surfaceWidth > maxWidth) && surfaceWidth > 1) {
+    // The halvings that only save texture memory stop before a side of
+    // the picture would be halved away (a thin picture would otherwise
+    // never draw); those the device's maximum calls for are made anyway.
+    auto keepsPixels = [&](std::int32_t next) { return (width >> next) > 0 && (height >> next) > 0; };
+    while (((level < textureHalvings && keepsPixels(level + 1)) || surfaceWidth > maxWidth) &&
+           surfaceWidth > 1) {
       surfaceWidth >>= 1;
       ++level;
     }

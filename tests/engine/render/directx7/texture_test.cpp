@@ -97,6 +97,10 @@ TEST_F(TextureTest, FitsTheSurfaceToTheDeviceLimits) {
       {"two halvings asked for", 64, 64, 2048, 2, 0, true, 16, 16, 2, 16, 16},
       // The width is not halved again for the height's levels.
       {"only the height too tall", 64, 1024, 256, 0, 0, true, 64, 256, 2, 16, 256},
+      // The halvings asked for to save texture memory stop before a side
+      // of the picture would be halved away: 3 rows take one halving.
+      {"a thin picture keeps a row", 64, 3, 2048, 2, 0, true, 32, 2, 1, 32, 1},
+      {"a small picture keeps a pixel", 3, 3, 2048, 2, 0, true, 2, 2, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
