@@ -361,6 +361,7 @@ class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface
 
   HRESULT AddAttachedSurface(IDirectDrawSurface7* surface) override {
     if (!surface) return DDERR_INVALIDPARAMS;
+    if (layer().faults.failAddAttachedSurface) return DDERR_GENERIC;
     surface->AddRef();
     if (attachedDepth) attachedDepth->Release();
     attachedDepth = static_cast<SurfaceObject*>(surface);

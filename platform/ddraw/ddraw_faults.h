@@ -77,6 +77,8 @@ struct DirectDrawFaults {
   bool failVideoMemory = false;
   bool failSystemMemory = false;
   bool failAttachedSurface = false;
+  // AddAttachedSurface refuses to attach (a depth buffer to its target).
+  bool failAddAttachedSurface = false;
   bool failCreateClipper = false;
   bool failSetHWnd = false;
   bool failSetClipper = false;

@@ -107,6 +107,11 @@ bool DD7Direct3D::createDepthBuffer() {
   }
   if (FAILED(display.backSurface->AddAttachedSurface(display.zSurface))) {
     reportWarning("dd7_display", 899, "Failed to attach Z buffer");
+    // The device draws without it then: kept, it would have every frame
+    // clear depth the device does not have, and that clear is refused
+    // whole (the colour too).
+    display.zSurface->Release();
+    display.zSurface = nullptr;
   }
   return true;
 }

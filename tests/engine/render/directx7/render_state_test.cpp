@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/image/color_vector.h"
+#include "platform/ddraw/ddraw_faults.h"
 #include "tests/engine/render/directx7/directx7_test_support.h"
 #include "tests/support/report_capture.h"
 
@@ -39,6 +40,30 @@ TEST_F(RenderStateTest, ProbeKeepsWhatValidateDeviceAccepts) {
   EXPECT_NE(side().probeTexture, nullptr);
   EXPECT_EQ(side().rgbTextureFormats.size(), 4u);
   EXPECT_EQ(display->viewport.dwWidth, 800u);
+}
+
+// A depth buffer the back buffer would not take is no depth buffer: the
+// device draws without one, so a frame that cleared depth as well would
+// have its whole clear refused and keep the last frame's pixels.
+TEST_F(RenderStateTest, ADepthBufferThatCannotBeAttachedIsGivenUp) {
+  directDrawFaults().failAddAttachedSurface = true;
+  {
+    ReportCapture warnings;
+    openDisplay();
+    ASSERT_GE(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find("Failed to attach Z buffer"), std::string::npos);
+  }
+  EXPECT_EQ(display->zSurface, nullptr);
+  EXPECT_FALSE(side().hasDepthBuffer());
+  EXPECT_EQ(side().stippleTexture, nullptr);
+  RectList frame;
+  frame.addRect(Rect(0, 0, 800, 600));
+  side().setRenderDirty(frame, Point());
+  ASSERT_EQ(trace().count(Call::Clear), 1u);
+  const d3d7::TraceEntry* cleared = trace().all(Call::Clear)[0];
+  EXPECT_EQ(cleared->flags, static_cast<DWORD>(D3DCLEAR_TARGET));
+  EXPECT_EQ(cleared->result, D3D_OK);
+  EXPECT_EQ(trace().renderStateValues(D3DRENDERSTATE_ZENABLE).back(), static_cast<DWORD>(FALSE));
 }
 
 TEST_F(RenderStateTest, ApplySetsAKindOnceAndRefusesInvalidOnes) {
