@@ -398,7 +398,16 @@ void DirectX7Render::releaseSurfaces() {
 }
 
 void DirectX7Render::restoreSurfaces() {
-  if (font && font->texture) font->texture = side().restoreTexture(font->texture);
+  if (!font || !font->texture) return;
+  // A rebuild that fails (no texture memory just then) leaves the texture
+  // without its surface but with its picture, so that the next rebuild of
+  // the buffers tries again instead of losing the font for good.
+  DD7Texture* kept = font->texture;
+  kept->retain();
+  if (DD7Texture* restored = side().restoreTexture(kept)) {
+    kept->release();
+    font->texture = restored;
+  }
 }
 
 DD7Font* DirectX7Render::loadFont(const String& path) {

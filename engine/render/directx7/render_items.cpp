@@ -409,7 +409,10 @@ RenderItem_String::~RenderItem_String() {
 }
 
 void RenderItem_String::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
-  if (!font || !font->texture || font->glyphBoxes.size() < 4 || text.length() == 0) return;
+  // A font texture whose surface is given up would draw its glyphs as
+  // solid blocks.
+  if (!font || !font->texture || !font->texture->surface || font->glyphBoxes.size() < 4 || text.length() == 0)
+    return;
   const DD7Texture* texture = font->texture;
   std::int32_t n = text.length();
   if (6 * n > 32700) n = 5450;

@@ -11,6 +11,7 @@
 #include "engine/image/iso_projection.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_manager.h"
+#include "platform/ddraw/ddraw_faults.h"
 #include "tests/engine/render/directx7/directx7_test_support.h"
 #include "tests/engine/render/render_test_support.h"
 #include "tests/support/report_capture.h"
@@ -241,6 +242,29 @@ TEST_F(DirectX7RenderTest, LostBuffersDropAndRebuildTheTextures) {
   trace().clear();
   renderer->drawTile(record);
   EXPECT_EQ(draws().size(), 2u);
+}
+
+// A font texture the display could not rebuild once (no texture memory
+// then) keeps its picture: text is not drawn meanwhile, and the next
+// rebuild brings it back rather than losing the font for good.
+TEST_F(DirectX7RenderTest, AFontTextureThatCouldNotBeRebuiltIsTriedAgain) {
+  Image32* picture = Image32::create(Point(12, 6));
+  renderer->font = DD7Font::create(side(), picture);
+  picture->release();
+  ASSERT_NE(renderer->font, nullptr);
+  renderer->releaseSurfaces();
+  directDrawFaults().failVideoMemory = true;
+  renderer->restoreSurfaces();
+  directDrawFaults().failVideoMemory = false;
+  renderer->addText(String("  "), Point(5, 6), Color32::white, nullptr);
+  trace().clear();
+  side().renderList.flush(side());
+  for (const d3d7::TraceEntry* drawn : draws()) EXPECT_NE(drawn->primitive, D3DPT_TRIANGLELIST);
+
+  renderer->restoreSurfaces();
+  ASSERT_NE(renderer->font->texture, nullptr);
+  EXPECT_NE(renderer->font->texture->surface, nullptr);
+  EXPECT_NE(renderer->font->texture->sourceImage, nullptr);
 }
 
 }  // namespace
