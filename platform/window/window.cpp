@@ -244,10 +244,12 @@ void translateButton(WindowRecord* w, const SDL_MouseButtonEvent& button) {
 }
 
 void translateWheel(WindowRecord* w, const SDL_MouseWheelEvent& wheel) {
-  int notches = wheel.y;
+  // Wide: a driver's turn of any size becomes the largest delta of its
+  // direction, never a product that wraps round to the other one.
+  long long notches = wheel.y;
   if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
   if (notches == 0) return;
-  int delta = std::clamp(notches * WHEEL_DELTA, -32768, 32767);
+  int delta = static_cast<int>(std::clamp(notches * WHEEL_DELTA, -32768LL, 32767LL));
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
   POINT p = clientPoint(w, x, y);

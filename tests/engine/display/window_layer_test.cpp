@@ -4,6 +4,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,38 @@ TEST_F(WindowLayerTest, WheelNotchesAre120) {
       ASSERT_EQ(got.size(), 1u);
       EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[0].wParam), (flipped ? -notches : notches) * 120);
     }
+  }
+}
+
+// A wheel turn past what a message's 16-bit delta holds is the largest delta
+// of its direction, never a turn the other way.
+TEST_F(WindowLayerTest, HugeWheelTurnsKeepTheirDirection) {
+  const struct {
+    Sint32 y;
+    bool flipped;
+    int delta;
+  } cases[] = {
+      {273, false, 32760},
+      {274, false, 32767},
+      {-274, false, -32768},
+      {20000000, false, 32767},
+      {-20000000, false, -32768},
+      {std::numeric_limits<Sint32>::max(), false, 32767},
+      {std::numeric_limits<Sint32>::min(), false, -32768},
+      {std::numeric_limits<Sint32>::min(), true, 32767},
+      {20000000, true, -32768},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.y) + (c.flipped ? " flipped" : ""));
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = hwnd->windowId;
+    event.wheel.y = c.y;
+    event.wheel.direction = c.flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&event);
+    std::vector<MSG> got = drainOnly(WM_MOUSEWHEEL, WM_MOUSEWHEEL);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[0].wParam), c.delta);
   }
 }
 
