@@ -325,6 +325,17 @@ void translate(const SDL_Event& event) {
     case SDL_MOUSEWHEEL:
       if (WindowRecord* w = windowWithId(event.wheel.windowID)) translateWheel(w, event.wheel);
       break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE:
+      // The dropped file name or text is made for whoever takes the event;
+      // the game takes no drops, but a drop must not stay in memory.
+      SDL_free(event.drop.file);
+      break;
+    case SDL_TEXTEDITING_EXT:
+      SDL_free(event.editExt.text);
+      break;
     default:
       break;
   }

@@ -16,7 +16,8 @@
 //   coordinates held inside the client area, a second click within the
 //   double-click time -> WM_xBUTTONDBLCLK instead of WM_xBUTTONDOWN;
 // - wheel -> WM_MOUSEWHEEL with 120 per notch and the pointer position in
-//   screen coordinates.
+//   screen coordinates;
+// - files and texts dropped on the window -> nothing (their text is freed).
 // Size, move and activation messages are only queued when the state differs
 // from the last one the window was told about, so that what SetWindowPos and
 // ShowWindow already sent is not repeated when SDL reports it later.

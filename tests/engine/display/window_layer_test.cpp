@@ -181,6 +181,52 @@ TEST_F(WindowLayerTest, WheelNotchesAre120) {
   }
 }
 
+// SDL's free function, watched: the payloads handed to SDL_free are noted.
+SDL_free_func sdlFree = nullptr;
+std::vector<void*> payloadsFreed;
+
+void watchingFree(void* memory) {
+  payloadsFreed.push_back(memory);
+  sdlFree(memory);
+}
+
+// Files and texts dragged onto the window come with text SDL made for the
+// taker of the event: a drop that is not used must still give it back, or
+// every drop (a dragged text can be any size) stays in memory for good.
+TEST_F(WindowLayerTest, DroppedFilesAndTextsAreGivenBack) {
+  SDL_malloc_func sdlMalloc;
+  SDL_calloc_func sdlCalloc;
+  SDL_realloc_func sdlRealloc;
+  SDL_GetMemoryFunctions(&sdlMalloc, &sdlCalloc, &sdlRealloc, &sdlFree);
+  SDL_SetMemoryFunctions(sdlMalloc, sdlCalloc, sdlRealloc, watchingFree);
+  payloadsFreed.clear();
+  const struct {
+    const char* what;
+    Uint32 type;
+    const char* payload;
+  } cases[] = {
+      {"file", SDL_DROPFILE, "/home/player/maps/level1.map"},
+      {"text", SDL_DROPTEXT, "dragged text \xc3\xa9\xe2\x82\xac"},
+      {"begin, no payload", SDL_DROPBEGIN, nullptr},
+      {"complete, no payload", SDL_DROPCOMPLETE, nullptr},
+  };
+  std::vector<void*> payloads;
+  for (const auto& c : cases) {
+    SDL_Event event{};
+    event.type = c.type;
+    event.drop.windowID = hwnd->windowId;
+    event.drop.file = c.payload ? SDL_strdup(c.payload) : nullptr;
+    if (event.drop.file) payloads.push_back(event.drop.file);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << c.what;
+  }
+  std::vector<MSG> got = drain();
+  SDL_SetMemoryFunctions(sdlMalloc, sdlCalloc, sdlRealloc, sdlFree);
+  EXPECT_TRUE(got.empty());
+  for (void* payload : payloads) {
+    EXPECT_EQ(std::count(payloadsFreed.begin(), payloadsFreed.end(), payload), 1);
+  }
+}
+
 // A wheel turn past what a message's 16-bit delta holds is the largest delta
 // of its direction, never a turn the other way.
 TEST_F(WindowLayerTest, HugeWheelTurnsKeepTheirDirection) {
