@@ -208,7 +208,7 @@ WPARAM mouseKeyFlags() {
 
 void translateKey(WindowRecord* w, const SDL_KeyboardEvent& key) {
   bool down = key.type == SDL_KEYDOWN;
-  VirtualKey vk = virtualKeyOf(key.keysym.scancode, key.keysym.mod);
+  VirtualKey vk = virtualKeyOf(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
   bool altHeld = (key.keysym.mod & KMOD_ALT) != 0;
   bool isAlt = vk.vk == VK_MENU;
   bool system = altHeld || isAlt || vk.vk == VK_F10;

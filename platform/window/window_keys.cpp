@@ -74,9 +74,59 @@ constexpr PlainKey plainKeys[] = {
     {SDL_SCANCODE_APPLICATION, VK_APPS, true},
 };
 
+// The punctuation characters that have a virtual key of their own.
+struct PunctuationKey {
+  SDL_Keycode character;
+  UINT vk;
+};
+
+constexpr PunctuationKey punctuationKeys[] = {
+    {SDLK_SEMICOLON, VK_OEM_1},    {SDLK_EQUALS, VK_OEM_PLUS},   {SDLK_COMMA, VK_OEM_COMMA},
+    {SDLK_MINUS, VK_OEM_MINUS},    {SDLK_PERIOD, VK_OEM_PERIOD}, {SDLK_SLASH, VK_OEM_2},
+    {SDLK_BACKQUOTE, VK_OEM_3},    {SDLK_LEFTBRACKET, VK_OEM_4}, {SDLK_BACKSLASH, VK_OEM_5},
+    {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},
+};
+
+// The keys of the main block that write a letter or a punctuation mark,
+// whichever the layout puts on them (the digit keys are not among them:
+// their virtual keys are the digits on every layout).
+bool writesLayoutCharacter(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return true;
+  switch (scancode) {
+    case SDL_SCANCODE_MINUS:
+    case SDL_SCANCODE_EQUALS:
+    case SDL_SCANCODE_LEFTBRACKET:
+    case SDL_SCANCODE_RIGHTBRACKET:
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH:
+    case SDL_SCANCODE_SEMICOLON:
+    case SDL_SCANCODE_APOSTROPHE:
+    case SDL_SCANCODE_GRAVE:
+    case SDL_SCANCODE_COMMA:
+    case SDL_SCANCODE_PERIOD:
+    case SDL_SCANCODE_SLASH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The virtual key of the character the layout puts on such a key, or 0
+// when the character has none (another script, an accented letter).
+UINT layoutVirtualKey(SDL_Keycode character) {
+  if (character >= SDLK_a && character <= SDLK_z) return static_cast<UINT>('A' + (character - SDLK_a));
+  for (const PunctuationKey& key : punctuationKeys) {
+    if (key.character == character) return key.vk;
+  }
+  return 0;
+}
+
 }  // namespace
 
-VirtualKey virtualKeyOf(SDL_Scancode scancode, Uint16 modifiers) {
+VirtualKey virtualKeyOf(SDL_Scancode scancode, SDL_Keycode character, Uint16 modifiers) {
+  if (writesLayoutCharacter(scancode)) {
+    if (UINT vk = layoutVirtualKey(character)) return {vk, false};
+  }
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
     return {static_cast<UINT>('A' + (scancode - SDL_SCANCODE_A)), false};
   }

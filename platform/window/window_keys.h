@@ -12,11 +12,16 @@ struct VirtualKey {
   bool extended = false;  // bit 24 of the key data
 };
 
-// The cursor block, the right-hand Control and Alt and the keypad's Enter
-// and '/' are extended keys. Keypad digits and '.' give the numeric virtual
-// keys while Num Lock is on and the cursor-block keys (not extended)
-// otherwise. The right Shift gives VK_RSHIFT so that it stays apart from
-// the left one.
-VirtualKey virtualKeyOf(SDL_Scancode scancode, Uint16 modifiers);
+// Letters and punctuation follow the keyboard layout, as the desktop's own
+// virtual keys do: the key that writes the layout's character (the key
+// event's key code) gives that character's virtual key wherever it lies; a
+// character with no virtual key of its own (another script, an accented
+// letter) leaves the key the one of its place on a US keyboard, as every
+// other key is. The cursor block, the right-hand Control and Alt and the
+// keypad's Enter and '/' are extended keys. Keypad digits and '.' give the
+// numeric virtual keys while Num Lock is on and the cursor-block keys (not
+// extended) otherwise. The right Shift gives VK_RSHIFT so that it stays
+// apart from the left one.
+VirtualKey virtualKeyOf(SDL_Scancode scancode, SDL_Keycode character, Uint16 modifiers);
 
 }  // namespace plat

@@ -61,7 +61,7 @@ class WindowLayerTest : public DisplayTest {
     return kept;
   }
 
-  void pushKey(Uint32 type, SDL_Scancode scancode, Uint16 mod, Uint8 repeat = 0) {
+  void pushKey(Uint32 type, SDL_Scancode scancode, Uint16 mod, Uint8 repeat = 0, SDL_Keycode character = 0) {
     SDL_Event event{};
     event.type = type;
     event.key.windowID = hwnd->windowId;
@@ -69,6 +69,7 @@ class WindowLayerTest : public DisplayTest {
     event.key.repeat = repeat;
     event.key.keysym.scancode = scancode;
     event.key.keysym.mod = mod;
+    event.key.keysym.sym = character;
     SDL_PushEvent(&event);
   }
 
@@ -127,6 +128,46 @@ TEST_F(WindowLayerTest, KeysBecomeVirtualKeyMessages) {
     EXPECT_EQ(got[0].wParam, c.vk);
     EXPECT_EQ((got[0].lParam & KF_EXTENDED_BIT) != 0, c.extended);
     EXPECT_EQ(got[0].lParam & (KF_REPEAT_BIT | KF_UP_BIT), 0);
+  }
+}
+
+// Letters and punctuation follow the player's keyboard layout, as the
+// virtual keys of the desktop do: the key that writes "a" is 'A' wherever
+// it lies. Keys whose character has no virtual key of its own (another
+// script, an accented letter) and the digit row keep their place.
+TEST_F(WindowLayerTest, LettersFollowTheKeyboardLayout) {
+  const struct {
+    const char* name;
+    SDL_Scancode scancode;
+    SDL_Keycode character;
+    WPARAM vk;
+  } cases[] = {
+      {"qwerty", SDL_SCANCODE_G, SDLK_g, 'G'},
+      {"azerty a", SDL_SCANCODE_Q, SDLK_a, 'A'},
+      {"azerty q", SDL_SCANCODE_A, SDLK_q, 'Q'},
+      {"azerty z", SDL_SCANCODE_W, SDLK_z, 'Z'},
+      {"azerty m beside l", SDL_SCANCODE_SEMICOLON, SDLK_m, 'M'},
+      {"azerty comma", SDL_SCANCODE_M, SDLK_COMMA, VK_OEM_COMMA},
+      {"azerty digit row", SDL_SCANCODE_1, SDLK_AMPERSAND, '1'},
+      {"azerty digit row with a minus", SDL_SCANCODE_6, SDLK_MINUS, '6'},
+      {"azerty bracket beside zero", SDL_SCANCODE_MINUS, SDLK_RIGHTPAREN, VK_OEM_MINUS},
+      {"dvorak bracket beside zero", SDL_SCANCODE_MINUS, SDLK_LEFTBRACKET, VK_OEM_4},
+      {"dvorak apostrophe", SDL_SCANCODE_Q, SDLK_QUOTE, VK_OEM_7},
+      {"qwertz y", SDL_SCANCODE_Z, SDLK_y, 'Y'},
+      {"qwertz z", SDL_SCANCODE_Y, SDLK_z, 'Z'},
+      {"cyrillic", SDL_SCANCODE_A, 0x444, 'A'},
+      {"accented letter", SDL_SCANCODE_SEMICOLON, 0xF6, VK_OEM_1},
+      {"no character", SDL_SCANCODE_K, SDLK_UNKNOWN, 'K'},
+      {"keypad", SDL_SCANCODE_KP_8, SDLK_KP_8, VK_UP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pushKey(SDL_KEYDOWN, c.scancode, KMOD_NONE, 0, c.character);
+    pushKey(SDL_KEYUP, c.scancode, KMOD_NONE, 0, c.character);
+    std::vector<MSG> got = drainOnly(WM_KEYDOWN, WM_SYSKEYUP);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].wParam, c.vk);
+    EXPECT_EQ(got[1].wParam, c.vk);
   }
 }
 
