@@ -1,6 +1,7 @@
 #include "game/entity/ai/demeanour.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/entity/entity.h"
 #include "game/world/world.h"
@@ -12,7 +13,13 @@ const String attackName = "Attack";
 }  // namespace
 
 float Demeanour::raise(float amount) {
-  desire = desire + amount * susceptibility * (1.0f - desire);
+  // With an amount times susceptibility above 2 (large cells of a modded AI
+  // table) every rise overshoots 1 further than the last, alternately up
+  // and down, until the desire is endless and the next rise makes it no
+  // number, which no later rise or decay moves and the ranking never
+  // passes. A rise that would leave no finite desire keeps the one it had.
+  const float raised = desire + amount * susceptibility * (1.0f - desire);
+  if (std::isfinite(raised)) desire = raised;
   return desire;
 }
 

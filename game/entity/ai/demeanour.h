@@ -24,7 +24,8 @@ class Demeanour {
   // desire += amount × susceptibility × (1 − desire); the new desire. With a
   // susceptibility and an amount within 0..1 the desire nears 1 and never
   // passes it; nothing clamps other values (a negative susceptibility
-  // lowers the desire).
+  // lowers the desire). A rise that would leave no finite number (a huge
+  // or overshooting one) changes nothing.
   float raise(float amount);
   // Lets the desire fall back toward startingDesire by the rate scaled by
   // the Controller's move-type priority, then blends: blend 1 keeps the

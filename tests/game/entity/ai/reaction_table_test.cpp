@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "engine/math/random.h"
@@ -160,6 +161,38 @@ TEST(ReactionTable, RaiseAndRelax) {
   EXPECT_FLOAT_EQ(relaxed("attack", 0.2f, 0.7f, 0.15f, 1.0f, true), 0.55f);
   // An Attack demeanour put back to a start above 0.5 still gets the floor.
   EXPECT_FLOAT_EQ(relaxed("Attack", 0.6f, 0.9f, 0.0f, 0.0f, true), 0.65f);
+}
+
+TEST(ReactionTable, HugeRisesKeepTheDesireANumber) {
+  // Cells of 100 in a modded AI table: a rise of 10 at a susceptibility of
+  // 10 overshoots 1 by more each time, alternately up and down.
+  struct Case {
+    const char* name;
+    float amount;
+    float susceptibility;
+  };
+  const Case cases[] = {
+      {"cells of 100", 10.0f, 10.0f},
+      {"cells at the int range's top", 214748364.7f, 214748364.7f},
+      {"a rise of 3", 3.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Demeanour line;
+    line.name = "MoveFlee";
+    line.startingDesire = 0.1f;
+    line.desire = 0.5f;
+    line.susceptibility = c.susceptibility;
+    for (int i = 0; i < 300; ++i) {
+      line.raise(c.amount);
+      ASSERT_TRUE(std::isfinite(line.desire)) << "after rise " << i + 1;
+    }
+    // The next decay brings it back within 0..1, as for any desire above 1
+    // or below its start.
+    line.relax(0.01f, EntityHandle(), 1.0f);
+    EXPECT_GE(line.desire, 0.1f);
+    EXPECT_LE(line.desire, 1.0f);
+  }
 }
 
 TEST(ReactionTable, DecayIsMeasuredInTurns) {
