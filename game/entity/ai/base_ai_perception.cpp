@@ -210,7 +210,13 @@ EntityHandle BaseAI::chooseAttackWeapon() {
   active = actor->getActiveItem();
   EntityHandle best = chooseBestWeapon(items);
   Entity* bestItem = best.get();
-  if (best.isValid() && !bestItem->nullFlag &&
+  // Only a weapon the actor carries goes into its hand: one whose pick-up
+  // has just begun still lies on the map until the pick-up's frame. The
+  // equip would refuse it, and the direct equip after the refusal would put
+  // it in the hand while it lies there (to be taken into the pack as well
+  // at that frame), the hand's own weapon dropped out of both. A later
+  // check equips it from the pack.
+  if (best.isValid() && !bestItem->nullFlag && contains(items, best) &&
       bestItem->getModeRange(attached) > active.get()->getModeRange(attached)) {
     const std::int32_t hand = actor->isHand2Active() ? 1 : 0;
     EntityHandle holder;

@@ -175,6 +175,34 @@ TEST(BaseAIWeapon, ALongerBestWeaponIsEquippedDirectlyWhenTheEquipFails) {
   }
 }
 
+TEST(BaseAIWeapon, ALongerWeaponBeingPickedUpIsNotEquippedFromTheGround) {
+  // Its pick-up has begun but it still lies on the map: put in the hand
+  // now, it would be in two places and the hand's own weapon in none.
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "equip fails" : "equip works");
+    Armed a;
+    Weapon& active = rangedWeapon(20.0f);
+    a.sw.actor->activeItem = active.handle;
+    a.sw.actor->equipFails = fails;
+    Weapon& near = rangedWeapon(30.0f);
+    near.position = {11.5f, 0.0f, 10.0f};  // within 0.5 + 2.5
+    near.box = MapBox{45, 0, 39, 47, 2, 41};
+    a.sw.world.mapManager().updateObject(&near, near.box);
+    EXPECT_EQ(a.sw.brain->chooseAttackWeapon(), active.handle);
+    EXPECT_EQ(a.sw.actor->pickedUp, near.handle);
+    ASSERT_EQ(a.sw.actor->calls.size(), 1u);
+    EXPECT_EQ(a.sw.actor->calls[0].rfind("pickUp(", 0), 0u);
+    // Once in the pack, a later check equips it.
+    a.sw.world.mapManager().removeObject(&near);
+    a.sw.actor->items = {near.handle};
+    a.sw.actor->equipFails = false;
+    a.sw.actor->calls.clear();
+    a.sw.world.tickTime += 2.0f;
+    EXPECT_EQ(a.sw.brain->chooseAttackWeapon(), near.handle);
+    EXPECT_EQ(a.sw.actor->calls, std::vector<std::string>{"equipItem(0)"});
+  }
+}
+
 TEST(BaseAIWeapon, FewRoundsOrFriendsInTheBlastTakeTheLeanestMode) {
   struct Case {
     const char* name;
