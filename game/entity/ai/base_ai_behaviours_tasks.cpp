@@ -70,7 +70,11 @@ float BaseAI::startAssistHeal(float) {
 float BaseAI::actAssistHeal(float) {
   Entity* actor = attached.get();
   if (isBusy(*actor)) return 1.0f;
-  if (currentTarget.get()->getWoundLevel() <= 0.0f) return 1.0f;
+  // A squad mate that has died since the behaviour chose it is past
+  // mending: the repair would only be refused at its body, after the walk
+  // there, on every think for as long as the robot keeps to this behaviour.
+  Entity* mate = currentTarget.get();
+  if (!mate->isAlive() || mate->getWoundLevel() <= 0.0f) return 1.0f;
   useSkillOn(currentTarget, "repair");
   return 1.0f;
 }

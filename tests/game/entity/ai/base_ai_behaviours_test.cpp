@@ -434,6 +434,23 @@ TEST(BaseAIBehaviours, OnlyARepairRobotMendsItsSquadsFirstMember) {
       EXPECT_EQ(command.value(), static_cast<std::uint32_t>(Skills::indexOf("repair")));
     }
   }
+
+  // The mate it chose dies, or leaves the World: no repair is ordered at
+  // what is left.
+  w.actor->idle = true;
+  w.actor->commands.clear();
+  mate.wound = 0.6f;
+  mate.alive = false;
+  w.brain->currentTarget = mate.handle;
+  EXPECT_EQ(w.brain->actAssistHeal(1.0f), 1.0f);
+  EXPECT_TRUE(w.actor->commands.empty());
+  mate.alive = true;
+  EXPECT_EQ(w.brain->actAssistHeal(1.0f), 1.0f);
+  EXPECT_EQ(w.actor->commands.size(), 1u);
+  w.actor->commands.clear();
+  mate.destroy();
+  EXPECT_EQ(w.brain->actAssistHeal(1.0f), 1.0f);
+  EXPECT_TRUE(w.actor->commands.empty());
 }
 
 TEST(BaseAIBehaviours, ACorpseIsEatenOnceUntilAnInvestigationStarts) {
