@@ -98,7 +98,14 @@ float BaseAI::actEatCorpse(float amount) {
   if (!namesEntity(corpse)) return 0.0f;
   if (corpse != taskTarget) return startEatCorpse(amount);
   if (isBusy(*actor)) return 1.0f;
-  if (actor->checkReach(taskTarget).flags != 0) return startEatCorpse(amount);
+  if (actor->checkReach(taskTarget).flags != 0) {
+    const float restarted = startEatCorpse(amount);
+    // Still out of reach where the last walk there ended, and the same
+    // walk from the same spot refused: the corpse cannot be reached from
+    // here. Carrying on would stand the actor idle by it for good, as
+    // every think asks for that refused walk again.
+    return repeatedMoves > 0 ? 0.0f : restarted;
+  }
   // Once per corpse: a later corpse is not looted either until an
   // investigation starts afresh.
   if (examined) return 1.0f;

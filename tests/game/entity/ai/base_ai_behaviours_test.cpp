@@ -539,6 +539,27 @@ TEST(BaseAIBehaviours, EatingGivesWayToTheCorpseAndToDanger) {
   }
 }
 
+TEST(BaseAIBehaviours, ACorpseOutOfReachFromWhereTheWalkEndedIsGivenUp) {
+  // The walk to the corpse ended short of it (no way there): the act asks
+  // for the same walk from the same spot, which the move memory refuses.
+  BehaviourWorld w;
+  BehaviourActor& corpse = BehaviourActor::make(1, {14.0f, 0.0f, 10.0f});
+  corpse.alive = false;
+  w.group->corpse = corpse.handle;
+  w.group->nearestThreat = EntityHandle();
+  w.actor->reachAnswer = ActionResult::failure(0x100);
+  EXPECT_EQ(w.brain->startEatCorpse(1.0f), 1.0f);
+  EXPECT_TRUE(behaviourLogged(*w.actor, "moveTo"));
+  w.actor->calls.clear();
+  EXPECT_EQ(w.brain->actEatCorpse(1.0f), 0.0f);
+  EXPECT_FALSE(behaviourLogged(*w.actor, "moveTo"));
+  EXPECT_EQ(w.brain->repeatedMoves, 1);
+  // From a new spot the walk is made again, and the behaviour goes on.
+  w.actor->standAt({12.0f, 0.0f, 10.0f});
+  EXPECT_EQ(w.brain->actEatCorpse(1.0f), 1.0f);
+  EXPECT_TRUE(behaviourLogged(*w.actor, "moveTo"));
+}
+
 // An alarm box on the map that hears everyone.
 class AlarmBox : public Entity {
  public:
