@@ -251,7 +251,7 @@ void Actor::applyOverrideItems() {
 }
 
 void Actor::refreshInventory() {
-  if (auto* held = dynamic_cast<Inventory*>(inventory.get())) held->destroyItems();
+  if (Inventory* held = Inventory::of(inventory)) held->destroyItems();
   for (HandSlot& slot : handSlots) {
     slot.overrideItem.get()->destroy();
     slot.overrideItem.clear();
@@ -280,7 +280,9 @@ void Actor::getOwnedEntities(EntityHandleList& owned) {
   const auto add = [&owned](const EntityHandle& item) {
     if (item.isValid()) owned.push_back(item);
   };
-  add(inventory);
+  // Only its own inventory: a link to anything else is not the actor's to
+  // destroy or to carry in its own file.
+  if (Inventory::of(inventory) != nullptr) add(inventory);
   for (const HandSlot& slot : handSlots) {
     add(slot.overrideItem);
     add(slot.item);

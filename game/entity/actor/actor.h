@@ -956,6 +956,10 @@ class Actor : public Entity {
   void applyOverrideItems();
   // Takes every item the actor holds (hands, overrides, pack) off the map.
   void keepHeldItemsOffMap();
+  // The actor's own inventory, or the null entity when the link names
+  // anything else (a damaged file: another character, the actor itself):
+  // the actor then carries nothing and takes nothing in.
+  Entity* pack();
   // The three switches of the perk effects, from the condition bits.
   void applyPerkSwitches();
 };

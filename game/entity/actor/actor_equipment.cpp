@@ -12,6 +12,7 @@
 #include "game/core/tables.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/inventory.h"
 #include "game/entity/collectable/weapon_mode.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/world.h"
@@ -44,7 +45,12 @@ bool Actor::isEquipped(EntityHandle item) {
   return false;
 }
 
-bool Actor::containsItem(EntityHandle item) { return inventory.get()->containsItem(item); }
+Entity* Actor::pack() {
+  if (Inventory* own = Inventory::of(inventory)) return own;
+  return EntityHandle().get();
+}
+
+bool Actor::containsItem(EntityHandle item) { return pack()->containsItem(item); }
 
 bool Actor::holdsItemTagged(const String& tag) {
   if (tag.isEmpty()) return false;
@@ -53,12 +59,12 @@ bool Actor::holdsItemTagged(const String& tag) {
   return false;
 }
 
-bool Actor::findItemTagged(const String& tag) { return inventory.get()->findItemTagged(tag); }
+bool Actor::findItemTagged(const String& tag) { return pack()->findItemTagged(tag); }
 
-EntityHandleList Actor::getItems() { return inventory.get()->getItems(); }
+EntityHandleList Actor::getItems() { return pack()->getItems(); }
 
 float Actor::getWeight() {
-  float weight = inventory.get()->getWeight();
+  float weight = pack()->getWeight();
   // An empty hand adds the null entity's 0 to a sum that is never -0: it
   // changes nothing, so it is not asked (a walker asks every step).
   for (HandSlot& slot : handSlots)
@@ -81,7 +87,7 @@ ActionResult Actor::addItem(EntityHandle item, EntityHandle& out, std::int32_t c
   (void)flag;
   if (!item.isValid()) return ActionResult::failure(ActionResult::BadItem);
   const bool wasEncumbered = isEncumbered();
-  ActionResult result = inventory.get()->addItem(item, out, count, false);
+  ActionResult result = pack()->addItem(item, out, count, false);
   if (result.flags != 0) return result;
   out.get()->onAddedToInventory(handle);
   if (isEncumbered() && !wasEncumbered) reportReason(handle, "encumbered");
@@ -90,7 +96,7 @@ ActionResult Actor::addItem(EntityHandle item, EntityHandle& out, std::int32_t c
 
 ActionResult Actor::removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
   const bool wasEncumbered = isEncumbered();
-  ActionResult result = inventory.get()->removeItem(item, out, count);
+  ActionResult result = pack()->removeItem(item, out, count);
   if (result.flags != 0) return result;
   out.get()->onRemovedFromInventory(handle);
   if (wasEncumbered && !isEncumbered()) reportReason(handle, "encumberedNot");

@@ -23,7 +23,7 @@ ActionResult Actor::reloadActiveWeapon() {
   if (!weapon->isWeapon()) return ActionResult::failure(ActionResult::BadItem);
   // A weapon that takes no ammunition has nothing to reload.
   if (weapon->getAmmoType() == "None") return ActionResult();
-  const EntityHandle ammunition = weapon->getAmmoHandle(inventory.get()->getItems());
+  const EntityHandle ammunition = weapon->getAmmoHandle(getItems());
   if (!ammunition.isValid()) {
     playSound(2);
     return ActionResult::failure(ActionResult::NoAmmoLeft);

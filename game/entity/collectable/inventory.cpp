@@ -79,8 +79,13 @@ Inventory* Inventory::create() { return static_cast<Inventory*>(classType.create
 
 Inventory::Inventory() { className = "Inventory"; }
 
+Inventory* Inventory::of(EntityHandle link) {
+  if (!link.isValid()) return nullptr;
+  return dynamic_cast<Inventory*>(link.get());
+}
+
 EntityHandle Inventory::keepFor(EntityHandle holder, EntityHandle link) {
-  auto* held = link.isValid() ? dynamic_cast<Inventory*>(link.get()) : nullptr;
+  Inventory* held = of(link);
   if (held == nullptr) return link;
   // A claimant that is gone, or links another inventory now, holds it no
   // more.

@@ -28,6 +28,11 @@ class Inventory : public Entity {
   // fresh, empty inventory (null when the table is full). A link that
   // names no inventory is returned as it is.
   static EntityHandle keepFor(EntityHandle holder, EntityHandle link);
+  // The inventory a holder's link names, or null: the link may come from a
+  // damaged file and name an entity of another class (a character, the
+  // holder itself), or nothing. A holder owns, carries and destroys only
+  // what this answers.
+  static Inventory* of(EntityHandle link);
 
   Inventory();
 

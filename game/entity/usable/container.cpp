@@ -31,14 +31,6 @@ ActionResult containerResult(EntityHandle container) {
   return result;
 }
 
-// The owned inventory, or null: the link may come from a damaged file and
-// name an entity of another class, or nothing; such a container holds
-// nothing and takes nothing.
-Inventory* inventoryOf(EntityHandle link) {
-  if (!link.isValid()) return nullptr;
-  return dynamic_cast<Inventory*>(link.get());
-}
-
 }  // namespace
 
 extern "C" const int kezContainerClassLinked = 1;
@@ -98,7 +90,7 @@ void Container::stream(EntityStream& s) {
   // no container owns it nothing would ever destroy it. The container is
   // given a fresh inventory in its place.
   if (s.mode == StreamMode::read && s.inlineEntities && inventory.isValid() &&
-      inventoryOf(inventory) == nullptr) {
+      Inventory::of(inventory) == nullptr) {
     inventory.get()->destroy();
     onCreated();
   }
@@ -123,21 +115,21 @@ void Container::postLoad() {
 }
 
 void Container::refreshInventory() {
-  if (Inventory* held = inventoryOf(inventory)) held->destroyItems();
+  if (Inventory* held = Inventory::of(inventory)) held->destroyItems();
 }
 
 // The container owns its inventory only: a link that names anything else
 // (a character, the container itself, from a damaged file) is not its to
 // destroy or to carry in its own entity file.
 void Container::destroy() {
-  Inventory* held = inventoryOf(inventory);
+  Inventory* held = Inventory::of(inventory);
   Usable::destroy();
   if (held != nullptr) held->destroy();
 }
 
 void Container::getOwnedEntities(EntityHandleList& owned) {
   Usable::getOwnedEntities(owned);
-  if (inventoryOf(inventory) != nullptr && inventory.index != 0) owned.push_back(inventory);
+  if (Inventory::of(inventory) != nullptr && inventory.index != 0) owned.push_back(inventory);
 }
 
 bool Container::setState(const String& name) {
@@ -251,7 +243,7 @@ ActionResult Container::applySkill(const String& skill, EntityHandle user, Entit
 // ---- Items.
 
 ActionResult Container::addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool skipWeight) {
-  Inventory* held = inventoryOf(inventory);
+  Inventory* held = Inventory::of(inventory);
   if (held == nullptr) return ActionResult::failure(ActionResult::BadItem);
   // The whole stack weighs, whatever count is put in; equality passes. A
   // weight that is not a number (a damaged item file) is not within it.
@@ -263,7 +255,7 @@ ActionResult Container::addItem(EntityHandle item, EntityHandle& out, std::int32
 }
 
 ActionResult Container::removeItem(EntityHandle item, EntityHandle& out, std::int32_t count) {
-  Inventory* held = inventoryOf(inventory);
+  Inventory* held = Inventory::of(inventory);
   if (held == nullptr) return ActionResult::failure(ActionResult::BadItem);
   ActionResult result = held->removeItem(item, out, count);
   if (result.flags == 0) out.get()->onRemovedFromInventory(handle);
@@ -276,27 +268,27 @@ ActionResult Container::transferItem(EntityHandle item, EntityHandle& out, std::
 }
 
 bool Container::holdsItem(EntityHandle item) {
-  Inventory* held = inventoryOf(inventory);
+  Inventory* held = Inventory::of(inventory);
   return held != nullptr && held->hasItem(item);
 }
 
 bool Container::hasItemTagged(const String& tag) {
-  Inventory* held = inventoryOf(inventory);
+  Inventory* held = Inventory::of(inventory);
   return held != nullptr && held->hasItemTagged(tag);
 }
 
 bool Container::findItemTagged(const String& tag) {
-  Inventory* held = inventoryOf(inventory);
+  Inventory* held = Inventory::of(inventory);
   return held != nullptr && held->findItemTagged(tag);
 }
 
 bool Container::containsItem(EntityHandle item) {
-  Inventory* held = inventoryOf(inventory);
+  Inventory* held = Inventory::of(inventory);
   return held != nullptr && held->containsItem(item);
 }
 
 EntityHandleList Container::getItems() {
-  Inventory* held = inventoryOf(inventory);
+  Inventory* held = Inventory::of(inventory);
   return held != nullptr ? held->getItems() : EntityHandleList();
 }
 

@@ -345,4 +345,40 @@ TEST(ActorEquipment, AFullEntityTableLeavesTheStackWholeWhenAHandIsReleased) {
   EXPECT_EQ(grenades, 3);
 }
 
+// A saved game or mission whose actor links as its inventory some other
+// entity (another character, a crate, the actor itself): the actor carries
+// nothing then and takes nothing in, and what the link names is neither
+// counted as its own nor destroyed with it.
+TEST(ActorEquipment, OwnsOnlyAnInventory) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  TestActor& bystander = w.actor(Vec3{14.0f, 0.0f, 10.0f});
+  Weapon& pistol = w.weapon("Pistol", 10.0f);
+  EntityHandle carried;
+  ASSERT_EQ(bystander.addItem(pistol.handle, carried, 1, false).flags, 0);
+  Crate& crate = Crate::make();
+  for (EntityHandle link : {bystander.handle, crate.handle, actor.handle}) {
+    SCOPED_TRACE(link.index);
+    actor.inventory = link;
+    EXPECT_TRUE(actor.getItems().empty());
+    EXPECT_FALSE(actor.containsItem(carried));
+    EXPECT_EQ(actor.getWeight(), 0.0f);
+    EXPECT_FALSE(actor.ownsEntity(link));
+    Weapon& spare = w.weapon("Pistol", 10.0f);
+    EntityHandle out;
+    EXPECT_NE(actor.addItem(spare.handle, out, 1, false).flags, 0);
+    EXPECT_EQ(bystander.getItems().size(), 1u);
+    EXPECT_NE(actor.removeItem(carried, out, 1).flags, 0);
+    EXPECT_TRUE(bystander.containsItem(carried));
+  }
+  const EntityHandle kept = bystander.handle;
+  const EntityHandle gone = actor.handle;
+  actor.inventory = kept;
+  actor.destroy();
+  w.world().drainRemovalQueue();
+  EXPECT_FALSE(EntityHandle(gone).isValid());
+  EXPECT_TRUE(EntityHandle(kept).isValid());
+  EXPECT_TRUE(EntityHandle(carried).isValid());
+}
+
 }  // namespace
