@@ -206,9 +206,12 @@ ActionResult Actor::damageHandWeapon(std::int32_t hand, std::int32_t extraDamage
 
   std::int32_t sum = 0;
   if (item->isWeapon()) {
-    EntityHandle ammunition = item->unloadAmmo(handle, true);
+    // The loaded rounds are weighed before they go back to the actor: a
+    // like stack in the pack takes them in, and their own stack is gone.
+    EntityHandle ammunition = item->unloadAmmo(handle, false);
     Entity* rounds = ammunition.get();
     if (ammunition.isValid() && rounds->isExplosive()) sum = rounds->getDamageRating();
+    item->unloadAmmo(handle, true);
     // A weapon that is its own charge (no magazine, a damage type of its
     // own) comes out of the hand and goes off with the rest: nothing of it
     // is left.

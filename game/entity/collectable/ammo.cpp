@@ -119,12 +119,16 @@ float Ammo::explosiveFactor(const String& type) {
   return 1.0f;
 }
 
-std::int32_t Ammo::expendExplosive() {
+std::int32_t Ammo::getDamageRating() {
   const float multiplier = Tables::ammoDamageMultiplier(ammoVariant);
   const float factor = explosiveFactor(ammoType);
-  const float blast = static_cast<float>(count) * factor * multiplier;
+  return truncateSaturated(static_cast<float>(count) * factor * multiplier);
+}
+
+std::int32_t Ammo::expendExplosive() {
+  const std::int32_t blast = getDamageRating();
   destroy();
-  return truncateSaturated(blast);
+  return blast;
 }
 
 bool Ammo::canMergeWith(EntityHandle other) {

@@ -31,8 +31,10 @@ class Ammo : public Collectable {
   // Rounds whose base damage type is anything but "normal".
   bool isExplosive() override { return !isNormalDamage(); }
   bool isNormalDamage() override { return baseDamageType == "normal"; }
-  // The stack goes off: it is destroyed, and its blast is Count x the
-  // type's factor x the variant's damage multiplier, truncated.
+  // The stack's blast: Count x the type's factor x the variant's damage
+  // multiplier, truncated. The stack stays as it is.
+  std::int32_t getDamageRating() override;
+  // The stack goes off: it is destroyed, and its blast is returned.
   std::int32_t expendExplosive() override;
   String getAmmoType() override { return ammoType; }
   String getImpactFx() override { return impactFx; }

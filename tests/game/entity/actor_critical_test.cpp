@@ -14,6 +14,7 @@
 #include "engine/math/random.h"
 #include "game/core/damage.h"
 #include "game/core/skill_roll.h"
+#include "game/core/tables.h"
 #include "game/entity/unusable/combat_fx.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
@@ -446,6 +447,48 @@ TEST(HandItems, BrokenAndWhatGoesOffWithThem) {
       EXPECT_EQ(again.flags, 0x001);
       EXPECT_EQ(again.key, "alreadyDone");
     }
+  }
+}
+
+// Explosive rounds in a weapon that breaks go off with it: their blast is
+// the rounds' count x the type's factor x the variant's multiplier, and only
+// the rounds that were loaded count, whether they join a like stack in the
+// pack or are listed there on their own.
+TEST(DamagedHandWeapon, ItsExplosiveRoundsAddTheirBlast) {
+  const struct {
+    const char* what;
+    std::int32_t carried;
+  } cases[] = {{"listed on their own", 0}, {"merged into a carried stack", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    const auto makeRounds = [](std::int32_t count) -> Ammo& {
+      auto& rounds = *static_cast<Ammo*>(Ammo::classType.create(true));
+      rounds.ammoType = "Rocket";
+      rounds.ammoVariant = "None";
+      rounds.baseDamageType = "explode";
+      rounds.count = count;
+      return rounds;
+    };
+    if (c.carried > 0) {
+      EntityHandle listed;
+      ASSERT_EQ(actor.addItem(makeRounds(c.carried).handle, listed, c.carried, false).flags, 0);
+    }
+    Weapon& launcher = w.weapon("Pistol", 10.0f);
+    launcher.ammoType = "Rocket";
+    launcher.magazineCapacity = 6;
+    launcher.ammo = makeRounds(6).handle;
+    actor.handSlots[Actor::hand1Slot].item = launcher.handle;
+    const auto blast = static_cast<std::int32_t>(6.0f * 5.5f * Tables::ammoDamageMultiplier("None"));
+    ASSERT_GT(blast, 0);
+    const ActionResult result = actor.damageHandWeapon(Actor::hand1Slot, 5);
+    EXPECT_EQ(result.flags, 0);
+    EXPECT_EQ(result.amount, 5 + blast);
+    std::int32_t rounds = 0;
+    for (EntityHandle item : actor.getItems()) rounds += item.get()->getCount();
+    EXPECT_EQ(rounds, c.carried + 6);
+    EXPECT_EQ(launcher.getAmmoCount(), 0);
   }
 }
 
