@@ -272,6 +272,12 @@ ActionResult Actor::startUse(const Command& order) {
   result.flags = 0;
   EntityHandle target = order.target;
   EntityHandle item = order.item;
+  // The item may have gone while the use waited in the queue: the use is
+  // refused rather than made without it.
+  if (!item.isNull() && !item.isValid()) {
+    chooseNextAction();
+    return ActionResult::failure(ActionResult::BadItem);
+  }
   faceEntity(target);
 
   // An item that provides the skill its type names is used as that skill.

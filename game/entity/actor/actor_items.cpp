@@ -185,7 +185,11 @@ ActionResult Actor::takeAll(EntityHandle container) {
 // ---- Using ----
 
 ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
-  if (!item.isValid()) {
+  // An item named but gone since (used up, destroyed) is no use without an
+  // item: the use meant for it (a key, a kit) must not become a plain use
+  // of the target.
+  if (!item.isNull() && !item.isValid()) return ActionResult::failure(ActionResult::BadItem);
+  if (item.isNull()) {
     if (!canReach(target) || !canSee(target)) return ActionResult::failure(ActionResult::BadReachRange);
     ActionResult result = checkBoobyTrap(target);
     if (result.flags != 0) return result;

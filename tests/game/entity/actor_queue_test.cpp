@@ -298,4 +298,53 @@ TEST(ActorQueue, OutOfTurnTheQueueIsDropped) {
   EXPECT_TRUE(actor.canTakeTurn());
 }
 
+// Something whose plain use does its own thing (opens, talks, switches):
+// it counts the uses it is given and with what.
+class CountingSwitch : public Entity {
+ public:
+  static CountingSwitch& make() {
+    auto& lever = *static_cast<CountingSwitch*>(finishCreate(new CountingSwitch, true));
+    lever.position = Vec3{11.0f, 0.0f, 10.0f};
+    lever.box = MapBox{0, 0, 0, 2, 4, 2};
+    lever.updateMapPosition();
+    return lever;
+  }
+  bool isUsable() override { return true; }
+  ActionResult use(EntityHandle, EntityHandle) override {
+    ++uses;
+    return ActionResult::success();
+  }
+  int uses = 0;
+};
+
+// A use queued with an item that has gone since (used up, destroyed) is
+// refused as a bad item: it never turns into a plain use of the target,
+// whether the item goes before the use starts or while the hands work.
+TEST(ActorQueue, AUseWhoseItemHasGoneIsRefused) {
+  for (const bool beforeTheStart : {true, false}) {
+    SCOPED_TRACE(beforeTheStart ? "gone before the start" : "gone while the hands work");
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    CountingSwitch& lever = CountingSwitch::make();
+    EntityHandle carried;
+    ASSERT_EQ(actor.addItem(w.item("Key").handle, carried, 1, false).flags, 0);
+    const QueuedCommand order = onTarget(actor, C::UseOn, lever.handle, carried);
+    if (beforeTheStart) {
+      carried.get()->destroy();
+      w.world().drainRemovalQueue();
+      const ActionResult started = actor.startUse(order.command);
+      EXPECT_EQ(started.flags, ActionResult::BadItem);
+      EXPECT_TRUE(actor.useTarget.isNull());
+    } else {
+      ASSERT_EQ(actor.startUse(order.command).flags, 0);
+      ASSERT_EQ(actor.useTarget, lever.handle);
+      carried.get()->destroy();
+      w.world().drainRemovalQueue();
+      EXPECT_EQ(actor.applyUse(lever.handle, order.command.item).flags, ActionResult::BadItem);
+    }
+    actor.onSequenceEnd();
+    EXPECT_EQ(lever.uses, 0);
+  }
+}
+
 }  // namespace
