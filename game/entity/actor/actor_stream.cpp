@@ -11,6 +11,7 @@
 #include "game/core/tables.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/inventory.h"
 #include "game/world/world.h"
 
 namespace {
@@ -146,7 +147,7 @@ void Actor::stream(EntityStream& s) {
   std::int32_t hand = currentHand;
   s.intField("CurrentHand", hand, 0, 0);
   currentHand = hand == 0 ? 0 : 1;
-  s.entityField("Inventory", inventory, true);
+  Inventory::holderField(s, inventory);
   s.entityField("unarmedSlot1", unarmedSlot1, false);
   s.entityField("unarmedSlot2", unarmedSlot2, false);
   s.textField("Posture", posture, "Stand", 0);

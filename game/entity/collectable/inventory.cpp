@@ -84,6 +84,14 @@ Inventory* Inventory::of(EntityHandle link) {
   return dynamic_cast<Inventory*>(link.get());
 }
 
+void Inventory::holderField(EntityStream& s, EntityHandle& link) {
+  s.entityField("Inventory", link, true);
+  if (s.mode != StreamMode::read || !s.inlineEntities || !link.isValid() || of(link) != nullptr) return;
+  link.get()->destroy();
+  Inventory* fresh = create();
+  link = fresh != nullptr ? fresh->handle : EntityHandle();
+}
+
 EntityHandle Inventory::keepFor(EntityHandle holder, EntityHandle link) {
   Inventory* held = of(link);
   if (held == nullptr) return link;

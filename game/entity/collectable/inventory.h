@@ -33,6 +33,12 @@ class Inventory : public Entity {
   // holder itself), or nothing. A holder owns, carries and destroys only
   // what this answers.
   static Inventory* of(EntityHandle link);
+  // A holder's "Inventory" field. An entity file carries the holder's own
+  // inventory inline: anything else read there (a damaged file) was made
+  // for this link alone, and as no holder owns it nothing would ever
+  // destroy it. It goes, and the holder is given a fresh inventory (none
+  // when the entity table is full).
+  static void holderField(EntityStream& s, EntityHandle& link);
 
   Inventory();
 

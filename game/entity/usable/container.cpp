@@ -84,16 +84,7 @@ void Container::stream(EntityStream& s) {
                 FieldFlags::classTemplate);
   // A locked container can always be picked open again.
   if (locked) lockable = true;
-  s.entityField("Inventory", inventory, true);
-  // An entity file carries the container's own inventory inline: anything
-  // else found there (a damaged file) was made for this link alone, and as
-  // no container owns it nothing would ever destroy it. The container is
-  // given a fresh inventory in its place.
-  if (s.mode == StreamMode::read && s.inlineEntities && inventory.isValid() &&
-      Inventory::of(inventory) == nullptr) {
-    inventory.get()->destroy();
-    onCreated();
-  }
+  Inventory::holderField(s, inventory);
   // The stored action means nothing: the state follows "Is Open". Only
   // passes that bring values in do this; writing or checking a container
   // that is opening leaves it opening.

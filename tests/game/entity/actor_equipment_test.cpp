@@ -6,8 +6,11 @@
 
 #include "engine/report/error_record.h"
 #include "game/core/tables.h"
+#include "game/entity/collectable/generic_item.h"
+#include "game/entity/collectable/inventory.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/world/world_fixtures.h"
+#include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -379,6 +382,50 @@ TEST(ActorEquipment, OwnsOnlyAnInventory) {
   EXPECT_FALSE(EntityHandle(gone).isValid());
   EXPECT_TRUE(EntityHandle(kept).isValid());
   EXPECT_TRUE(EntityHandle(carried).isValid());
+}
+
+// An actor's entity file that embeds something other than an inventory
+// (a damaged file) leaves no stray entity: the actor, which no longer owns
+// such a link, would never destroy it. The actor is given a fresh pack.
+// The writer of such a file: it counts whatever its link names as its own,
+// so the link is written inline.
+class OwnsItsLink : public TestActor {
+ public:
+  static OwnsItsLink& make() { return *static_cast<OwnsItsLink*>(finishCreate(new OwnsItsLink, true)); }
+  void getOwnedEntities(EntityHandleList& owned) override {
+    TestActor::getOwnedEntities(owned);
+    if (inventory.isValid() && Inventory::of(inventory) == nullptr) owned.push_back(inventory);
+  }
+};
+
+TEST(ActorEquipment, AnEmbeddedInventoryThatIsNoneGoes) {
+  ActorWorld w;
+  OwnsItsLink& writer = OwnsItsLink::make();
+  auto& stray = *static_cast<GenericItem*>(GenericItem::classType.create(true));
+  stray.displayName = "Stray";
+  writer.inventory.get()->destroy();
+  writer.inventory = stray.handle;
+  const std::string bytes = item_test::taggedBytes(writer);
+  ASSERT_TRUE(item_test::hasRecord(bytes, "Inventory"));
+
+  const auto liveStrays = [&w] {
+    std::size_t n = 0;
+    for (std::size_t i = 1; i < w.world().entities.size(); ++i) {
+      Entity* e = w.world().entities[i].entity;
+      if (e != w.world().nullEntity && e->pendingRemoval == 0 && e->destroying == 0 &&
+          e->displayName == "Stray")
+        ++n;
+    }
+    return n;
+  };
+  TestActor& copy = w.actor();
+  ASSERT_TRUE(item_test::readTagged(copy, bytes));
+  copy.postLoad();
+  EXPECT_EQ(liveStrays(), 1u);
+  EXPECT_NE(Inventory::of(copy.inventory), nullptr);
+  Weapon& pistol = w.weapon("Pistol", 10.0f);
+  EntityHandle in;
+  EXPECT_EQ(copy.addItem(pistol.handle, in, 1, false).flags, 0);
 }
 
 }  // namespace
