@@ -34,7 +34,7 @@ bool Win32Display::setMode(const DisplayMode& mode) { return setMode(mode.width,
 bool Win32Display::setMode(std::int32_t modeWidth, std::int32_t modeHeight, std::int32_t) {
   destroy();
   if (!window().openWindow(Point(modeWidth, modeHeight), this, 2, true)) return false;
-  return recreateBuffers();
+  return recreateBuffersForMode();
 }
 
 void Win32Display::getModes(std::vector<DisplayMode*>& out) {
@@ -86,10 +86,15 @@ bool Win32Display::detectPixelFormat(HDC hdc, PixelFormat& out) {
   }
 }
 
+bool Win32Display::failRebuild() {
+  if (settingMode()) window().closeWindow();
+  return false;
+}
+
 bool Win32Display::recreateBuffers() {
   releaseBuffers();
-  // A rebuild after the window was closed (the retry of a failed resize)
-  // would make buffers nobody sees and report a working display.
+  // A rebuild after the display was closed would make buffers nobody sees
+  // and report a working display.
   if (!window().hwnd) return false;
   Rect client = window().getScreenRect();
   width = static_cast<std::int32_t>(client.width());
@@ -112,8 +117,7 @@ bool Win32Display::recreateBuffers() {
   ReleaseDC(hwnd, hdc);
   if (!dib) {
     reportWarning("win32_display", 309, "CreateDIBSection failed");
-    window().closeWindow();
-    return false;
+    return failRebuild();
   }
   std::int32_t pitch = (width * (format.bitsPerPixel / 8) + 3) & ~3;
   auto* pixels = static_cast<std::uint8_t*>(bits);
@@ -128,8 +132,7 @@ bool Win32Display::recreateBuffers() {
     reportWarning("win32_display", 331, "No back buffer on a %d-bit desktop", format.bitsPerPixel);
     DeleteObject(dib);
     dib = nullptr;
-    window().closeWindow();
-    return false;
+    return failRebuild();
   }
   eventManager.postEvent(DisplayChangeEvent(this));
   return true;

@@ -37,8 +37,9 @@ class Win32Display : public Win32WindowDisplay {
   String getName() override { return "GDI Display"; }
 
   // Makes the DIB section and its image for the window's client size on
-  // the desktop's format. False, with the window closed, when no section or
-  // no image can be made (a 24-bit desktop has no image to draw into).
+  // the desktop's format. False, with no buffers, when no section or no
+  // image can be made (a 24-bit desktop has no image to draw into); the
+  // window is closed too when a mode set asked for the rebuild.
   bool recreateBuffers() override;
   void flipToGDI() override {}
   // The whole client area, once.
@@ -56,6 +57,11 @@ class Win32Display : public Win32WindowDisplay {
   DisplayMode windowedMode;
   std::int32_t width = 0;
   std::int32_t height = 0;
+
+ private:
+  // A rebuild that made no buffers: false, and the window closed when a
+  // mode set asked for it.
+  bool failRebuild();
 };
 
 // Registers the one GDI device; false only when no window system can start.

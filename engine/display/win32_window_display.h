@@ -24,6 +24,25 @@ class Win32WindowDisplay : public Display {
 
   Win32Window& window() { return *window_; }
 
+ protected:
+  // The rebuild that ends a mode set. A display whose rebuild fails closes
+  // its window only then: a failed mode set leaves the display closed for
+  // the next one. A rebuild the window asks for (a resize, an activation, a
+  // desktop change) keeps the window and drops only the buffers: closing it
+  // from inside its own message would leave the game running with nothing
+  // on the screen and nothing the player can close, and the window's retry
+  // of its last good size could never succeed.
+  bool recreateBuffersForMode() {
+    const bool outer = settingMode_;
+    settingMode_ = true;
+    const bool made = recreateBuffers();
+    settingMode_ = outer;
+    return made;
+  }
+  // True while a mode set runs the rebuild.
+  bool settingMode() const { return settingMode_; }
+
  private:
   std::unique_ptr<Win32Window> window_;
+  bool settingMode_ = false;
 };

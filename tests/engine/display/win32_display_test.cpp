@@ -150,24 +150,48 @@ TEST_F(Win32DisplayTest, ASectionThatCannotBeMadeClosesTheWindow) {
   EXPECT_TRUE(display->setMode(800, 600, 0));
 }
 
-// The rebuild of a resize closes the window when its section cannot be
-// made, from inside the resize itself.
-TEST_F(Win32DisplayTest, AResizeWhoseSectionCannotBeMadeClosesTheDisplay) {
+// A rebuild the window asks for keeps the window when its section cannot be
+// made: only the buffers go, so the player still has a window to close and
+// the next resize brings the buffers back.
+TEST_F(Win32DisplayTest, AResizeWhoseSectionCannotBeMadeKeepsTheWindow) {
   ASSERT_TRUE(display->setMode(800, 600, 0));
+  HWND shown = hwnd();
+  // A good resize first, so that there is a last good size to retry.
+  SetWindowPos(shown, nullptr, 0, 0, 850, 620, SWP_NOZORDER | SWP_NOMOVE);
+  ASSERT_NE(display->getBackBuffer(), nullptr);
+  // Every rebuild fails, the retry of the last good size too.
   windowFaults().failCreateDIBSection = true;
-  ReportCapture warnings;
-  SetWindowPos(hwnd(), nullptr, 0, 0, 1024, 700, SWP_NOZORDER | SWP_NOMOVE);
-  EXPECT_EQ(hwnd(), nullptr);
+  {
+    ReportCapture warnings;
+    SetWindowPos(shown, nullptr, 0, 0, 1024, 700, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_EQ(warnings.texts(),
+              (Lines{"win32_display(309): warning: CreateDIBSection failed\n",
+                     "win32_window(364): warning: recreateBuffers failed - retry last good size\n",
+                     "win32_display(309): warning: CreateDIBSection failed\n",
+                     "win32_window(371): warning: recreateBuffers utterly failed\n"}));
+  }
   EXPECT_EQ(display->getBackBuffer(), nullptr);
+  EXPECT_EQ(display->dib, nullptr);
   EXPECT_FALSE(display->canDraw());
+  ASSERT_EQ(hwnd(), shown);
+  ASSERT_TRUE(IsWindow(shown));
   windowFaults().failCreateDIBSection = false;
-  EXPECT_TRUE(display->setMode(800, 600, 0));
-  EXPECT_NE(display->getBackBuffer(), nullptr);
+  recorder.take();
+  SetWindowPos(shown, nullptr, 0, 0, 900, 650, SWP_NOZORDER | SWP_NOMOVE);
+  Image* back = display->getBackBuffer();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->width(), 900);
+  EXPECT_EQ(back->height(), 650);
+  EXPECT_EQ(recorder.take(), Lines{"change"});
+  display->lockBackBuffer();
+  back->rect(back->bounds(), red, true);
+  display->unlockBackBuffer();
+  display->refreshWindow();
+  EXPECT_EQ(shownPixel(shown, 899, 649), 0xFF0000u);
 }
 
-// The retry of a failed resize rebuilds after the failure has closed the
-// window: buffers for no window would be a display nobody sees, reported as
-// working.
+// A rebuild of a closed display: buffers for no window would be a display
+// nobody sees, reported as working.
 TEST_F(Win32DisplayTest, NoBuffersWithoutAWindow) {
   EXPECT_FALSE(display->recreateBuffers());
   ASSERT_TRUE(display->setMode(800, 600, 0));
