@@ -109,7 +109,7 @@ bool DD3Display::setMode(const DisplayMode& entry) {
   if (!window().openWindow(Point(entry.width, entry.height), this, fullscreen ? 0 : 2, true)) return false;
   mode = entry;
   mode.flags = entry.flags & DisplayMode::windowedFlag;
-  return recreateBuffers();
+  return recreateBuffersForMode();
 }
 
 bool DD3Display::setMode(std::int32_t width, std::int32_t height, std::int32_t depth) {
@@ -135,6 +135,11 @@ bool DD3Display::recreateBuffers() {
   if (dd3RebuildRunning) return false;
   dd3RebuildRunning = true;
   bool made = rebuild();
+  // A failed rebuild the window asked for gives up all it made, which would
+  // otherwise be held for a display that cannot draw (and shown, cleared, on
+  // the next repaint); the window stays. A mode set's leftovers go with the
+  // next mode set.
+  if (!made && !settingMode()) destroyBuffers();
   dd3RebuildRunning = false;
   return made;
 }
@@ -213,7 +218,7 @@ bool DD3Display::rebuild() {
   softwareSurface->AddRef();
   backImage = createDD3SurfaceImage(softwareSurface);
   if (!backImage) {
-    destroy();
+    if (settingMode()) destroy();
     return false;
   }
   eventManager.postEvent(DisplayChangeEvent(this));

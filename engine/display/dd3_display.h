@@ -57,7 +57,10 @@ class DD3Display : public Win32WindowDisplay {
   bool isFullscreen() override { return fullscreen; }
   String getName() override { return "ddDisplay"; }
 
-  // The rebuild, unless one of this family is running.
+  // The rebuild, unless one of this family is running. A failed rebuild of
+  // a mode set leaves what it made for the next mode set (and closes the
+  // window when the back surface has no image); one the window asked for
+  // gives up everything but the window.
   bool recreateBuffers() override;
   void flipToGDI() override;
   void refreshWindow() override;

@@ -120,6 +120,64 @@ TEST_F(DD3DisplayTest, RefreshingAWindowWaitsForTheModesSize) {
   EXPECT_EQ(presentCount(hwnd()), before);
 }
 
+// A rebuild the window asks for that fails gives up all it made and keeps
+// the window: the player still has a window to close, no surface is held for
+// a display that cannot draw, and the next resize brings the buffers back.
+TEST_F(DD3DisplayTest, AResizeWhoseBuffersCannotBeMadeKeepsTheWindowAndNothingElse) {
+  const struct {
+    const char* name;
+    void (*arrange)();
+  } cases[] = {
+      {"clipper", [] { directDrawFaults().failCreateClipper = true; }},
+      {"back surface",
+       [] {
+         directDrawFaults().failVideoMemory = true;
+         directDrawFaults().failSystemMemory = true;
+       }},
+      // The desktop went to 8 bits: the back surface has no image.
+      {"no image", [] { windowFaults().desktopBits = 8; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearDisplayManager();
+    windowFaults().reset();
+    directDrawFaults().reset();
+    makeDisplay();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    HWND shown = hwnd();
+    // A good resize first, so that there is a last good size to retry.
+    SetWindowPos(shown, nullptr, 0, 0, 850, 620, SWP_NOZORDER | SWP_NOMOVE);
+    ASSERT_NE(display->getBackBuffer(), nullptr);
+    // Every rebuild fails, the retry of the last good size too.
+    c.arrange();
+    {
+      ReportCapture warnings;
+      SetWindowPos(shown, nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_NOMOVE);
+      ASSERT_FALSE(warnings.empty());
+      EXPECT_EQ(warnings.last(), "win32_window(371): warning: recreateBuffers utterly failed\n");
+    }
+    EXPECT_EQ(display->getBackBuffer(), nullptr);
+    EXPECT_FALSE(display->canDraw());
+    EXPECT_EQ(liveSurfaces(), 0);
+    EXPECT_EQ(liveDirectDrawObjects(), 0);
+    ASSERT_EQ(hwnd(), shown);
+    ASSERT_TRUE(IsWindow(shown));
+    windowFaults().reset();
+    directDrawFaults().reset();
+    recorder.take();
+    SetWindowPos(shown, nullptr, 0, 0, 900, 650, SWP_NOZORDER | SWP_NOMOVE);
+    ASSERT_NE(display->getBackBuffer(), nullptr);
+    EXPECT_EQ(display->getBackBuffer()->width(), 900);
+    EXPECT_EQ(display->getBackBuffer()->height(), 650);
+    EXPECT_EQ(recorder.take(), Lines{"change"});
+    paint(red);
+    display->flush(RectList(), nullptr);
+    EXPECT_EQ(shownPixel(shown, 899, 649), 0xFF0000u);
+    display->release();
+    display = nullptr;
+  }
+}
+
 TEST_F(DD3DisplayTest, LostSurfacesAreRestored) {
   makeDisplay();
   ASSERT_TRUE(display->setMode(800, 600, 32));
