@@ -58,11 +58,7 @@ bool DD7Display::setMode(const DisplayMode& entry) {
     return false;
   }
   mode = entry;
-  const bool outerSettingMode = settingMode_;
-  settingMode_ = true;
-  const bool made = recreateBuffers();
-  settingMode_ = outerSettingMode;
-  return made;
+  return recreateBuffersForMode();
 }
 
 bool DD7Display::setMode(std::int32_t width, std::int32_t height, std::int32_t depth) {
@@ -292,12 +288,9 @@ IDirectDraw7* DD7Display::initializeDriver() {
 
 bool DD7Display::failAt(SetModeError stage) {
   setModeError = stage;
-  // A failed mode set leaves the display closed for the next one. A rebuild
-  // the window asked for (a resize, an activation, a desktop change) keeps
-  // the window: closing it from inside its own message would leave the game
-  // running with nothing on the screen and nothing the player can close,
-  // and the window's retry of its last good size could never succeed.
-  if (settingMode_) {
+  // A failed mode set leaves the display closed for the next one; a rebuild
+  // the window asked for keeps the window.
+  if (settingMode()) {
     destroy();
   } else {
     dropBuffers();

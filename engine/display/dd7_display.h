@@ -210,8 +210,6 @@ class DD7Display : public Win32WindowDisplay {
   void keepCursorImage(Image* image, Point hotSpot);
 
   bool inFlush_ = false;
-  // A setMode runs the rebuild: its failure closes the window as well.
-  bool settingMode_ = false;
   // The cursor picture carried from one set of buffers to the next.
   Image* keptCursorImage_ = nullptr;
   Point keptHotSpot_;
