@@ -434,11 +434,16 @@ HRESULT DD7Display::beginScene() {
     reportWarning("dd7_display", 1119, "No device to beginScene on");
     return E_FAIL;
   }
-  inScene = true;
-  if (FAILED(d3dDevice->BeginScene())) {
+  // Open only when the device is in a scene: one it refused to begin has
+  // nothing to end, and the next renderer or flush must try again; one it
+  // was in already is ended by the next endScene.
+  const HRESULT begun = d3dDevice->BeginScene();
+  if (FAILED(begun)) {
+    inScene = begun == D3DERR_SCENE_IN_SCENE;
     reportWarning("dd7_display", 1141, "beginScene failed");
     return E_FAIL;
   }
+  inScene = true;
   if (clearPending) {
     clearPending = false;
     if (direct3DSide) direct3DSide->sceneCleared();

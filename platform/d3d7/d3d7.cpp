@@ -210,7 +210,8 @@ TraceEntry* RecordingDevice::record(Call call) {
 
 HRESULT RecordingDevice::BeginScene() {
   HRESULT result = inScene_ ? D3DERR_SCENE_IN_SCENE : D3D_OK;
-  inScene_ = true;
+  if (result == D3D_OK && registry().settings.failBeginScene) result = DDERR_SURFACELOST;
+  if (result == D3D_OK) inScene_ = true;
   if (TraceEntry* entry = record(Call::BeginScene)) entry->result = result;
   return result;
 }

@@ -194,6 +194,9 @@ struct DeviceSettings {
   std::function<std::unique_ptr<DrawBackend>()> makeBackend;
   // CreateDevice fails with D3DERR_NODEVICE (0x887602C1).
   bool failCreateDevice = false;
+  // BeginScene fails with DDERR_SURFACELOST (its target lost) and opens no
+  // scene.
+  bool failBeginScene = false;
   // Calls are appended to deviceTrace().
   bool record = true;
 

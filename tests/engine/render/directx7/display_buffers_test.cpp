@@ -154,6 +154,60 @@ TEST_F(DisplaySceneTest, AnArrivingRendererDrawsAtOnceAndALeavingOneClosesItsSce
   EXPECT_EQ(ends[0]->result, plat::D3D_OK);
 }
 
+// A scene the device would not begin (its target lost for a moment) is not
+// open: nothing ends it, and the next renderer gets a scene of its own.
+TEST_F(DisplaySceneTest, ASceneThatDidNotBeginIsNotOpen) {
+  DirectX7RenderDevice hardware;
+  d3d7::deviceSettings().failBeginScene = true;
+  DirectX7Render* first = nullptr;
+  {
+    ReportCapture capture;
+    first = static_cast<DirectX7Render*>(hardware.createRender(display));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"dd7_display(1141): warning: beginScene failed\n"});
+  }
+  EXPECT_FALSE(display->inScene);
+  d3d7::deviceSettings().failBeginScene = false;
+  DirectX7Render* second = nullptr;
+  {
+    ReportCapture capture;
+    first->release();
+    second = static_cast<DirectX7Render*>(hardware.createRender(display));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(display->inScene);
+  second->viewRect = Rect(0, 0, 800, 600);
+  second->drawRect(Rect(10, 10, 20, 20), Color32::white, false, nullptr, 0);
+  std::vector<const d3d7::TraceEntry*> drawn = draws();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0]->result, plat::D3D_OK);
+  for (const d3d7::TraceEntry* end : d3d7::deviceTrace().all(d3d7::Call::EndScene)) {
+    EXPECT_EQ(end->result, plat::D3D_OK);
+  }
+  second->release();
+}
+
+// A device already in a scene when the display begins one: that scene is
+// the one open, and the next flush ends it and begins the next.
+TEST_F(DisplaySceneTest, ASceneTheDeviceWasAlreadyInIsEndedByTheNextFlush) {
+  ASSERT_EQ(device()->BeginScene(), plat::D3D_OK);
+  DirectX7RenderDevice hardware;
+  auto* renderer = static_cast<DirectX7Render*>(hardware.createRender(display));
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_TRUE(display->inScene);
+  d3d7::deviceTrace().clear();
+  {
+    ReportCapture capture;
+    display->flush(RectList(), nullptr);
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{});
+  }
+  std::vector<const d3d7::TraceEntry*> begins = d3d7::deviceTrace().all(d3d7::Call::BeginScene);
+  ASSERT_EQ(begins.size(), 1u);
+  EXPECT_EQ(begins[0]->result, plat::D3D_OK);
+  renderer->release();
+}
+
 TEST_F(DisplaySceneTest, AModeChangeWithARendererAttachedEndsItsSceneOnceAndWarnsNothing) {
   DirectX7RenderDevice hardware;
   auto* renderer = static_cast<DirectX7Render*>(hardware.createRender(display));
