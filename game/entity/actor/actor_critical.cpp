@@ -68,7 +68,10 @@ ActionResult shootSelf(Actor& actor, std::int32_t& extraDamage, bool critical) {
       const float b = rangeDraw(0.0f, 100.0f);
       const std::int32_t roll = std::clamp(combatTrunc(a + b), 1, 100);
       rollCritical(message.critical, 0, roll);
-      message.damage *= criticalDamageMultiplier(message.critical);
+      // Held to the int range: a shot already at the top (a weapon with an
+      // edited damage) must not wrap round to a heal.
+      message.damage =
+          clampToInt32(std::int64_t{message.damage} * criticalDamageMultiplier(message.critical));
     }
     actor.takeDamage(message);
     return ActionResult::success();

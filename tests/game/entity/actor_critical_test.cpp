@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
 
 #include "engine/math/random.h"
@@ -587,6 +588,45 @@ TEST(HurtingOneself, TheCriticalSelfShotDrawsKThenAThenB) {
     EXPECT_EQ(w.world().random.seed(), afterDamage);
   }
   EXPECT_GT(orderMatters, 0);
+}
+
+// A self-shot of a weapon whose damage reaches the top of the int range
+// (an edited entity) stays there when the critical multiplies it; it does
+// not wrap round to a heal.
+TEST(HurtingOneself, ACriticalSelfShotAtTheTopOfTheRangeStaysThere) {
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  int multiplied = 0;
+  for (std::uint32_t seed = 1; seed <= 400 && multiplied < 3; ++seed) {
+    ActorWorld w;
+    // The reference: one round, the damage, then k, a, b and the rules'
+    // multiplier, which may draw from the World's generator.
+    Random reference(seed);
+    reference.range(1.0f, 1.0f);
+    reference.range(static_cast<float>(most), static_cast<float>(most));
+    const std::int32_t k = static_cast<std::int32_t>(reference.range(1.0f, 100.0f)) + 1;
+    const float a = reference.range(1.0f, static_cast<float>(k));
+    const float b = reference.range(0.0f, 100.0f);
+    const std::int32_t roll = std::clamp(static_cast<std::int32_t>(a + b), 1, 100);
+    w.world().random.setSeed(reference.seed());
+    CriticalResult expected;
+    rollCritical(expected, 0, roll);
+    if (criticalDamageMultiplier(expected) < 2) continue;
+    ++multiplied;
+    SCOPED_TRACE(seed);
+
+    Victim& actor = Victim::make();
+    LoadedGun& gun = LoadedGun::make();
+    gun.minDamage = most;
+    gun.maxDamage = most;
+    setLoadedRounds(gun, 1);
+    actor.handSlots[Actor::hand1Slot].item = gun.handle;
+    w.world().random.setSeed(seed);
+    std::int32_t extraDamage = 0;
+    EXPECT_EQ(actor.criticalSelf(extraDamage).flags, 0);
+    ASSERT_EQ(actor.messages.size(), 1u);
+    EXPECT_EQ(actor.messages[0].damage, most);
+  }
+  EXPECT_EQ(multiplied, 3);
 }
 
 // ---- Lockstep ----
