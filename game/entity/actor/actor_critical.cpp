@@ -258,7 +258,9 @@ void Actor::stun(float seconds) {
   }
   stunned = true;
   const std::int64_t now = theWorld != nullptr ? theWorld->gameTime : 0;
-  stunEnd = std::max(now, stunEnd) + truncateSaturated(seconds * 1000.0f);
+  // Held at the end of the clock: an end read from a saved game may lie
+  // there, and wrapped round it would end the stun at once.
+  stunEnd = saturatedAdd(std::max(now, stunEnd), truncateSaturated(seconds * 1000.0f));
 }
 
 bool Actor::isKnockedDown() { return isFallen(); }

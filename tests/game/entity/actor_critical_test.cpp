@@ -375,6 +375,21 @@ TEST(Stun, TwoStunsOfFiveSecondsEndTenSecondsAfterTheFirst) {
   EXPECT_EQ(actor.attributes.modifiers.stats[Stats::agility], agility);
 }
 
+// A stun's end read from a saved game may lie at the end of the clock; a
+// further stun keeps it there rather than wrapping it round to the past,
+// which would end the stun at once.
+TEST(Stun, AnEndAtTheEndOfTheClockStaysThere) {
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.stunEnd = last - 1000;
+  actor.stun(5.0f);
+  EXPECT_EQ(actor.stunEnd, last);
+  actor.stun(3.0e9f);
+  EXPECT_EQ(actor.stunEnd, last);
+  EXPECT_TRUE(actor.isStunned(false));
+}
+
 TEST(HandItems, DroppedToTheGround) {
   ActorWorld w;
   TestActor& actor = w.actor();
