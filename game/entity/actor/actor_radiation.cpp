@@ -143,7 +143,9 @@ void Actor::addPoison(float amount) {
     const std::int64_t period =
         std::max(poisonPeriodBase - poisonPeriodPerPoint * status.poisonPoints, shortestPoisonPeriod);
     nextPoisonThink = period;
-    setNextGameThink(gameTime() + period);
+    // Held at the end of the clock, which a script may have run forward
+    // to its end: wrapped round, the step would come at once.
+    setNextGameThink(saturatedAdd(gameTime(), period));
   } else {
     nextPoisonThink = 0;
   }
@@ -181,7 +183,8 @@ void Actor::addOverdose(float amount) {
       reportReason(handle, "overdose");
     }
   }
-  if (status.overdosePoints > 0) nextOverdoseTime = std::max(nextOverdoseTime, gameTime()) + overdoseStep;
+  if (status.overdosePoints > 0)
+    nextOverdoseTime = saturatedAdd(std::max(nextOverdoseTime, gameTime()), overdoseStep);
 }
 
 void Actor::overdoseTick() {

@@ -452,4 +452,19 @@ TEST(OwnCombatDose, PoisonDoesNotTickOnACorpse) {
   EXPECT_EQ(d.actor.status.poisonPoints, 40);
 }
 
+// The game clock may have been run forward to its end (a script that
+// skips hours on end): the next overdose step and the next poison step
+// stay at the end rather than wrapping round to the far past.
+TEST_F(DoseTest, TheNextStepsStayAtTheEndOfTheClock) {
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  w.world().gameTime = last - 1000;
+  actor.addOverdose(10.0f);
+  EXPECT_EQ(actor.nextOverdoseTime, last);
+  actor.addOverdose(10.0f);
+  EXPECT_EQ(actor.nextOverdoseTime, last);
+  actor.addPoison(10.0f);
+  EXPECT_EQ(actor.nextPoisonThink, 45500);
+  EXPECT_EQ(actor.nextGameThink(), last);
+}
+
 }  // namespace
