@@ -188,6 +188,9 @@ void Actor::addOverdose(float amount) {
 }
 
 void Actor::overdoseTick() {
+  // An overdose works on the living only: a corpse whose death still plays
+  // takes no steps of it, nor is it told it died of it.
+  if (!isAlive()) return;
   addOverdose(-1.0f);
   if (!isOverdosed()) return;
   onAttacked(EntityHandle(), 0, 1, 0, ActorNames::normalDamage, nullptr);

@@ -452,6 +452,22 @@ TEST(OwnCombatDose, PoisonDoesNotTickOnACorpse) {
   EXPECT_EQ(d.actor.status.poisonPoints, 40);
 }
 
+// An overdose stops working on a corpse: an overdosed actor killed by
+// something else is not told to have died of the overdose when the next
+// step comes while its think still runs (its death plays).
+TEST(OwnCombatDose, AnOverdoseDoesNotTickOnACorpse) {
+  OwnCombatDoses d;
+  d.actor.addOverdose(120.0f);
+  ASSERT_TRUE(d.actor.isOverdosed());
+  d.actor.kill(String());
+  ASSERT_FALSE(d.actor.isAlive());
+  d.w.world().gameTime = d.actor.nextOverdoseTime + 1;
+  d.actor.think();
+  EXPECT_EQ(d.lines("overdoseDeath"), 0);
+  EXPECT_EQ(d.lines("overdoseDamage"), 0);
+  EXPECT_EQ(d.actor.status.overdosePoints, 120);
+}
+
 // The game clock may have been run forward to its end (a script that
 // skips hours on end): the next overdose step and the next poison step
 // stay at the end rather than wrapping round to the far past.
