@@ -910,7 +910,7 @@ class Actor : public Entity {
   ActionResult giveFirstAid(ActionResult result, EntityHandle healer, EntityHandle item);
   ActionResult giveDoctoring(ActionResult result, EntityHandle healer, EntityHandle item);
   void useHealingItem(EntityHandle healer, EntityHandle item);
-  std::int32_t healBound(EntityHandle healer, std::int32_t bound, bool critical);
+  std::int32_t healBound(EntityHandle healer, std::int64_t bound, bool critical);
   // Ally effects (actor_allies.cpp): applies or takes off an effect whose
   // flag says whether it is in force.
   void switchAllyEffect(std::uint8_t& inForce, bool wanted, const Attributes& record);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/math/random.h"
+#include "engine/math/saturating.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/skill_roll.h"
 #include "game/entity/actor/actor.h"
@@ -116,9 +117,11 @@ ActionResult Actor::heal(const String& skill, EntityHandle healer, EntityHandle 
   return result;
 }
 
-std::int32_t Actor::healBound(EntityHandle healer, std::int32_t bound, bool critical) {
-  bound += 4 * healer.get()->getAttributes().perks[healerPerk];
-  return critical ? 2 * bound : bound;
+// Worked out wide and held to the int range: an edited healer may have a
+// skill or a perk rank as large as an int holds.
+std::int32_t Actor::healBound(EntityHandle healer, std::int64_t bound, bool critical) {
+  bound += std::int64_t{4} * healer.get()->getAttributes().perks[healerPerk];
+  return clampToInt32(critical ? 2 * bound : bound);
 }
 
 ActionResult Actor::giveFirstAid(ActionResult result, EntityHandle healer, EntityHandle item) {
@@ -136,7 +139,7 @@ ActionResult Actor::giveFirstAid(ActionResult result, EntityHandle healer, Entit
   if ((roll.flags & SkillRoll::success) != 0) {
     status.bandageLevel += 1;
     status.clamp(attributes.effective);
-    const std::int32_t base = 35 * s / 100;
+    const std::int64_t base = std::int64_t{35} * s / 100;
     const std::int32_t low = healBound(healer, base * 75 / 100, critical);
     const std::int32_t high = healBound(healer, base * 125 / 100, critical);
     const std::int32_t healed = applyStatusChange(low, high, hitPointsName);
@@ -217,7 +220,7 @@ ActionResult Actor::giveDoctoring(ActionResult result, EntityHandle healer, Enti
     status.bandageLevel -= 1;
     status.overdosePoints -= 15;
     status.clamp(attributes.effective);
-    const std::int32_t base = 35 * s / 100;
+    const std::int64_t base = std::int64_t{35} * s / 100;
     const std::int32_t healed = applyStatusChange(healBound(healer, base, false),
                                                   healBound(healer, base * 166 / 100, false), hitPointsName);
     if (status.hitPoints >= attributes.effective.derived[Derived::maxHitPoints])

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/math/random.h"
 #include "game/core/skill_roll.h"
 #include "tests/game/entity/actor_care_fixture.h"
@@ -129,6 +131,48 @@ TEST_F(HealingTest, BoundsOfAHealFollowTheSkill) {
     if (c.skillIndex == Skills::firstAid) {
       EXPECT_GT(criticals, 0);
     }
+  }
+}
+
+// An edited healer with a skill or a healing perk as large as an int
+// holds heals at the formulas' bounds held to the int range, never at
+// bounds wrapped round below zero.
+TEST_F(HealingTest, BoundsOfAHealFromHugeSkillsAndPerksAreHeldToTheRange) {
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    const char* skill;
+    std::size_t skillIndex;
+    std::int32_t value, perk;
+    std::int32_t low, high, criticalLow, criticalHigh;
+  };
+  // base = trunc(35 x s / 100) = 751619276 for the largest skill.
+  const Case cases[] = {
+      {"firstAid", Skills::firstAid, most, 0, 563714457, 939524095, 1127428914, 1879048190},
+      {"firstAid", Skills::firstAid, 60, most, most, most, most, most},
+      {"doctor", Skills::doctor, most, 0, 751619276, 1247687998, 751619276, 1247687998},
+      {"doctor", Skills::doctor, 60, most, most, most, most, most},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.skill << " " << c.value << " " << c.perk);
+    setEffective(healer, &Attributes::skills, c.skillIndex, c.value);
+    setEffective(healer, &Attributes::perks, 17, c.perk);
+    int successes = 0;
+    for (std::uint32_t seed = 1; seed < 60; ++seed) {
+      wound(10);
+      // A cripple to cure: a critical doctoring then heals by the bounds
+      // too, rather than in full.
+      patient.crippledLocations = c.skillIndex == Skills::doctor ? 1u << 1 : 0;
+      w.world().random.setSeed(seed);
+      const Roll roll = foreseeRoll(w.world(), healer, c.value);
+      patient.statusChanges.clear();
+      heal(c.skill);
+      if (!roll.success) continue;
+      ASSERT_EQ(patient.statusChanges.size(), 1u);
+      EXPECT_EQ(patient.statusChanges[0].low, roll.critical ? c.criticalLow : c.low);
+      EXPECT_EQ(patient.statusChanges[0].high, roll.critical ? c.criticalHigh : c.high);
+      ++successes;
+    }
+    EXPECT_GT(successes, 0);
   }
 }
 
