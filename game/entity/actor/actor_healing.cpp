@@ -244,7 +244,9 @@ ActionResult Actor::giveDoctoring(ActionResult result, EntityHandle healer, Enti
 void Actor::naturalHealingTick() {
   if (!isAlive()) return;
   const std::int32_t healRate = attributes.effective.derived[Derived::healRate];
-  status.hitPoints += healRate;
+  // Held to the int range: the heal rate and the maximum of an edited
+  // character may reach its top.
+  status.hitPoints = addSaturated(status.hitPoints, healRate);
   updatePerkConditions();
   if (!isAlive()) onKilled(EntityHandle(), 0, healRate, ActorNames::normalDamage);
   status.clamp(attributes.effective);

@@ -441,6 +441,18 @@ TEST_F(HealingTest, NaturalHealingAddsTheHealRateAndMayKill) {
   EXPECT_TRUE(patient.deaths.empty());
 }
 
+// A heal rate as large as an int holds brings a wounded patient of the
+// largest maximum to full health, not round to death.
+TEST_F(HealingTest, NaturalHealingAtTheTopOfTheRangeStopsAtTheMaximum) {
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  ActorWorld::setMaximum(patient, Derived::maxHitPoints, most);
+  ActorWorld::setMaximum(patient, Derived::healRate, most);
+  wound(most - 5);
+  patient.naturalHealingTick();
+  EXPECT_EQ(patient.status.hitPoints, most);
+  EXPECT_TRUE(patient.deaths.empty());
+}
+
 // A patient and a healer whose damage and death are the actor's own.
 struct OwnCombatCare {
   OwnCombatCare()
