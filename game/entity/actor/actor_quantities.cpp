@@ -19,12 +19,13 @@ namespace {
 const String anywhere = "Anywhere";
 const String quantityHitPointsName = "hitPoints";
 
-// The sum of the counts of the items whose tag is the name.
+// The sum of the counts of the items whose tag is the name, held to the
+// int range: stacks of edited entities may hold as many as an int does.
 std::int32_t countTagged(const EntityHandleList& items, const String& tag) {
   std::int32_t sum = 0;
   for (EntityHandle item : items) {
     Entity* held = item.get();
-    if (held->getTagName() == tag) sum += held->getCount();
+    if (held->getTagName() == tag) sum = addSaturated(sum, held->getCount());
   }
   return sum;
 }

@@ -117,6 +117,28 @@ TEST_F(QuantityTest, ItemsTaggedIgnoreTheZone) {
   EXPECT_EQ(ask("ItemsTaggedEquipped", boxZone(), "Scrap"), 1);
 }
 
+// Stacks whose counts together pass the int range (edited entities)
+// answer the largest int, not a sum wrapped round below zero.
+TEST_F(QuantityTest, ItemsTaggedPastTheIntRangeAnswerTheLargest) {
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  Collectable& scrap = w.item("scrap", most);
+  scrap.tagName = "Scrap";
+  Collectable& bolts = w.item("bolts", most);
+  bolts.tagName = "Scrap";
+  Collectable& nuts = w.item("nuts", most);
+  nuts.tagName = "Scrap";
+  Collectable& wire = w.item("wire", most);
+  wire.tagName = "Scrap";
+  EntityHandle held;
+  actor.equipFromSlot(scrap.handle, held, Actor::hand1Slot, false);
+  actor.equipFromSlot(bolts.handle, held, Actor::hand2Slot, false);
+  actor.addItem(nuts.handle, held, most, false);
+  actor.addItem(wire.handle, held, most, false);
+  ASSERT_EQ(actor.getItems().size(), 2u);
+  EXPECT_EQ(ask("ItemsTaggedEquipped", boxZone(), "Scrap"), most);
+  EXPECT_EQ(ask("ItemsTagged", boxZone(), "Scrap"), most);
+}
+
 TEST_F(QuantityTest, StatesAreTestedBeforeTheZone) {
   standInBox();
   actor.running = 1;
