@@ -211,14 +211,16 @@ ActionResult Actor::giveDoctoring(ActionResult result, EntityHandle healer, Enti
     }
     if (critical && !curedAny) {
       result.experience += 30;
-      status.bandageLevel -= 1;
+      status.bandageLevel = addSaturated(status.bandageLevel, -1);
       status.hitPoints = maxHitPoints;
       status.clamp(attributes.effective);
       updatePerkConditions();
       return answered(result, "healFull");
     }
-    status.bandageLevel -= 1;
-    status.overdosePoints -= 15;
+    // Held to the int range: a damaged saved game may bring either at its
+    // bottom, and the clamp below keeps them in their own ranges.
+    status.bandageLevel = addSaturated(status.bandageLevel, -1);
+    status.overdosePoints = addSaturated(status.overdosePoints, -15);
     status.clamp(attributes.effective);
     const std::int64_t base = std::int64_t{35} * s / 100;
     const std::int32_t healed = applyStatusChange(healBound(healer, base, false),

@@ -373,6 +373,32 @@ TEST_F(HealingTest, ADoctorCuresACrippleAndLowersTheDoses) {
   EXPECT_TRUE(done);
 }
 
+// A damaged saved game may bring a bandage level and an overdose as low
+// as an int holds: a doctor lowers them to the bottom of their ranges,
+// never wrapping them round to the top, whether the success is critical
+// (a full heal) or not.
+TEST_F(HealingTest, ADoctorLowersDosesAtTheBottomOfTheRangeToTheirLeast) {
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  setEffective(healer, &Attributes::skills, Skills::doctor, 90);
+  bool plain = false, critical = false;
+  for (std::uint32_t seed = 1; seed < 400 && !(plain && critical); ++seed) {
+    SCOPED_TRACE(seed);
+    wound(40);
+    patient.status.bandageLevel = least;
+    patient.status.overdosePoints = least;
+    patient.crippledLocations = 0;
+    w.world().random.setSeed(seed);
+    const Roll roll = foreseeRoll(w.world(), healer, 90);
+    if (!roll.success) continue;
+    (roll.critical ? critical : plain) = true;
+    heal("doctor");
+    EXPECT_EQ(patient.status.bandageLevel, 0);
+    EXPECT_EQ(patient.status.overdosePoints, 0);
+  }
+  EXPECT_TRUE(plain);
+  EXPECT_TRUE(critical);
+}
+
 // A critical success cures every location, the eyes' and the head's
 // penalties going with them, and shows "healAllCripples" before the heal.
 TEST_F(HealingTest, ACriticalDoctoringCuresEveryCripple) {
