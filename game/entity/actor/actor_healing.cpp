@@ -126,7 +126,8 @@ std::int32_t Actor::healBound(EntityHandle healer, std::int64_t bound, bool crit
 
 ActionResult Actor::giveFirstAid(ActionResult result, EntityHandle healer, EntityHandle item) {
   const std::int32_t maxHitPoints = attributes.effective.derived[Derived::maxHitPoints];
-  const std::int32_t missing = maxHitPoints - status.hitPoints;
+  // Wide: a maximum or hit points from a damaged file may lie anywhere.
+  const std::int64_t missing = std::int64_t{maxHitPoints} - status.hitPoints;
   if (missing <= 0) return refused(result, "healDoesntNeed");
   if (status.bandageLevel > 2) return refused(result, "healBandaged");
   if (!isKitFor(item, firstAidSkill)) return refused(result, "healRequiresFirstAid");
@@ -143,7 +144,7 @@ ActionResult Actor::giveFirstAid(ActionResult result, EntityHandle healer, Entit
     const std::int32_t low = healBound(healer, base * 75 / 100, critical);
     const std::int32_t high = healBound(healer, base * 125 / 100, critical);
     const std::int32_t healed = applyStatusChange(low, high, hitPointsName);
-    result.experience += healingExperience(missing);
+    result.experience += healingExperience(clampToInt32(missing));
     if (status.hitPoints >= attributes.effective.derived[Derived::maxHitPoints])
       return answered(result, "healFull");
     result.amount = healed;
@@ -162,7 +163,7 @@ ActionResult Actor::giveFirstAid(ActionResult result, EntityHandle healer, Entit
 
 ActionResult Actor::giveDoctoring(ActionResult result, EntityHandle healer, EntityHandle item) {
   const std::int32_t maxHitPoints = attributes.effective.derived[Derived::maxHitPoints];
-  const std::int32_t missing = maxHitPoints - status.hitPoints;
+  const std::int64_t missing = std::int64_t{maxHitPoints} - status.hitPoints;
   if (missing <= 0 && !isUnconscious() && crippledLocations == 0) return refused(result, "healDoesntNeed");
   if (!isKitFor(item, doctorSkill)) return refused(result, "healRequiresDoctor");
   useHealingItem(healer, item);

@@ -193,6 +193,20 @@ TEST_F(HealingTest, NothingToHealKeepsTheItemsUses) {
 // Only a kit of the skill heals: any other item named for the heal (a
 // weapon from the pack, a bystander) is refused as no kit at all, and
 // neither used up nor destroyed.
+// A maximum of hit points at the bottom of the int range (a damaged
+// file) leaves nothing to heal: the patient is refused, rather than the
+// missing points wrapping round to a wound as large as an int holds.
+TEST_F(HealingTest, AMaximumAtTheBottomOfTheRangeNeedsNoHealing) {
+  patient.attributes.effective.derived[Derived::maxHitPoints] = std::numeric_limits<std::int32_t>::min();
+  for (const char* skill : {"firstAid", "doctor"}) {
+    SCOPED_TRACE(skill);
+    patient.status.hitPoints = 1;
+    const ActionResult result = heal(skill);
+    EXPECT_EQ(result.key, String("healDoesntNeed"));
+    EXPECT_EQ(kit->uses, 5);
+  }
+}
+
 TEST_F(HealingTest, AnItemThatIsNoKitOfTheSkillIsRefusedAndKept) {
   setEffective(healer, &Attributes::skills, Skills::firstAid, 90);
   setEffective(healer, &Attributes::skills, Skills::doctor, 90);
