@@ -397,9 +397,10 @@ TEST_F(MoviePlayerSound, OpeningAnEntryClosesTheOpenMovie) {
   ASSERT_TRUE(player.start(&display, names({"a.avi", "b.avi"})));
   RectList dirty;
   player.drawFrame(dirty);
-  plat::Movie* first = MoviePlayer::openMovie();
   player.openFile(1);
-  EXPECT_NE(MoviePlayer::openMovie(), first);
+  // The open stream count tells the old movie went: a new movie may well
+  // take the freed movie's address.
+  EXPECT_NE(MoviePlayer::openMovie(), nullptr);
   EXPECT_EQ(MoviePlayer::playlistIndex(), 1);
   EXPECT_EQ(plat::openStreamCountForTest(), 1);
   // The same from a player that did not open the movie: it takes over.
