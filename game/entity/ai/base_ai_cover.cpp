@@ -52,6 +52,10 @@ Vec3 BaseAI::findCoverPosition(const Vec3& low, const Vec3& high, std::int32_t k
   Entity* actor = attached.get();
   Entity* target = currentTarget.get();
   const float gap = entityGap(attached, currentTarget);
+  // A position that is no number or infinite (a damaged saved game) leaves
+  // no distance to keep from the target, and the spot behind a block would
+  // be no number either, which a walk must never be sent to.
+  if (!std::isfinite(gap)) return Vec3{};
   const float heightLimit = actor->position.y + (kind == 7 ? 20.0f : 0.3f);
   const float nearestToTarget = kind == 2 ? 16.0f : 11.0f;
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "engine/map/map_searches.h"
 #include "engine/map/tile.h"
@@ -420,6 +421,36 @@ TEST(BaseAICover, FarOutTheCoverAndFlankSearchesStopAtTheLastCell) {
     Vec3 d{1.0f, 0.0f, 0.0f};
     tw.brain->steerDirection(3, d);
     EXPECT_NEAR(length(d), 1.0f, 1e-5f);
+  }
+}
+
+TEST(BaseAICover, NoSpotIsFoundFromAPositionThatIsNoNumberOrInfinite) {
+  // A damaged saved game may leave the actor or its target at a position
+  // that is no number or infinite: there is then no distance to keep from
+  // the target, and a spot worked out from it would be no number either. A
+  // tall block stands where the search would otherwise find it.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Vec3 actor;
+    Vec3 target;
+  };
+  const Case cases[] = {
+      {"the target's", {40.0f, 0.0f, 40.0f}, {nan, 0.0f, 40.0f}},
+      {"the actor's", {nan, 0.0f, 40.0f}, {60.0f, 0.0f, 40.0f}},
+      {"an infinite one", {40.0f, 0.0f, 40.0f}, {std::numeric_limits<float>::infinity(), 0.0f, 40.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::int32_t kind : {0, 7}) {
+      SCOPED_TRACE(kind);
+      TacticWorld tw;
+      tw.target({60.0f, 0.0f, 40.0f}).position = c.target;
+      tw.actor->position = c.actor;
+      tw.pillar(30.0f, 40.0f, 100);
+      const Vec3 got = tw.brain->findCoverPosition({10.0f, 0.0f, 10.0f}, {90.0f, 2.0f, 70.0f}, kind);
+      EXPECT_EQ(got, Vec3{});
+    }
   }
 }
 
