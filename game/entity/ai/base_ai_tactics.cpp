@@ -117,8 +117,11 @@ float BaseAI::tacticalMove(std::int32_t kind) {
     }
   }
   if (move) {
+    // A goal at no distance that is a number (a target at a position that
+    // is no number, from a damaged saved game) counts as too near to walk
+    // to, like one within 1.0.
     const bool refused = !group->isPointAllowed(attached, goal, false) || findNearestFriend(goal).isValid() ||
-                         length(goal - actor->position) < 1.0f;
+                         !(length(goal - actor->position) >= 1.0f);
     if (!refused) {
       if (!maybeStandUp(length(goal - actor->position))) {
         actor->stopActions(false);

@@ -322,6 +322,18 @@ TEST(BaseAITactics, AMoveIsTenAtMostNoneBelowFiveOfGapAndRefusedNearFriendsOrFor
     EXPECT_EQ(tw.actor->moves[0].tolerance, c.tolerance);
     EXPECT_EQ(tw.brain->pathAttempts, c.pathAttempts + 1);
   }
+  // A target at a position that is no number (a damaged saved game) gives
+  // a goal that is no number: no walk is ordered there, the actor stays.
+  for (std::int32_t kind = 3; kind <= 6; ++kind) {
+    SCOPED_TRACE(kind);
+    TacticWorld tw;
+    tw.target({60.0f, 0.0f, 40.0f}).position = Vec3{std::numeric_limits<float>::quiet_NaN(), 0.0f, 40.0f};
+    tw.actor->walking = true;
+    tw.brain->tacticalMove(kind);
+    EXPECT_EQ(tw.actor->calls, Calls{"stopActions(1)"});
+    EXPECT_TRUE(tw.actor->moves.empty());
+    EXPECT_EQ(tw.brain->pathAttempts, 0);
+  }
   // Kinds 0 and 1 hold their ground in the open.
   for (std::int32_t kind : {0, 1}) {
     TacticWorld tw;
