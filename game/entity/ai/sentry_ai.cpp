@@ -109,9 +109,12 @@ float SentryAI::gapToActor(EntityHandle other) { return entityGap(attached, othe
 
 void SentryAI::faceToward(const Vec3& point) {
   Entity* actor = attached.get();
-  const Vec3 offset = point - actor->position;
-  if (offset == Vec3{}) return;
-  actor->orientation.setDirection(normalised(offset));
+  // No direction to the point (the same place, or a position that is no
+  // number from a damaged saved game) leaves the facing as it was rather
+  // than making the orientation no number.
+  const Vec3 facing = normalised(point - actor->position);
+  if (!(dot(facing, facing) > 0.5f)) return;
+  actor->orientation.setDirection(facing);
   actor->updateFacingFrame();
 }
 

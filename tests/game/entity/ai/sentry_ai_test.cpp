@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -298,6 +299,32 @@ TEST(SentryAI, StoredTimesThatAreNoNumberAreTimesPast) {
   s.thinkAt(20.0f);
   EXPECT_EQ(s.guard->calls, std::vector<std::string>{"moveTo"});
   EXPECT_FLOAT_EQ(s.sentry->repathTime, 23.0f);
+}
+
+TEST(SentryAI, AUserTargetAtAPositionThatIsNoNumberLeavesTheFacingAsItWas) {
+  // A damaged saved game may leave the user's target at a position that is
+  // no number. The sentry aims but holds the shot and turns its actor
+  // toward the target: with no direction to it, the facing stays.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Vec3& at : {Vec3{nan, 0.0f, 10.0f}, Vec3{20.0f, 0.0f, nan}}) {
+    SCOPED_TRACE(std::isnan(at.x) ? "x" : "z");
+    SentryScene s;
+    BrainActor& enemy = s.enemy(20.0f);
+    enemy.position = at;
+    s.sentry->mode = 2;
+    // The user's target always counts as a sure hit: only an accuracy
+    // above 100 holds the shot.
+    s.sentry->accuracy = 101;
+    s.sentry->userTarget = enemy.handle;
+    s.sentry->currentTarget = enemy.handle;
+    // As read back: the next scan not due yet, the target kept.
+    s.sentry->scanTime = 1000.0f;
+    s.guard->hasTurn = true;
+    const Matrix3 before = s.guard->orientation;
+    s.thinkAt(20.0f);
+    EXPECT_TRUE(s.guard->calls.empty());
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(s.guard->orientation.row(row), before.row(row)) << row;
+  }
 }
 
 TEST(SentryAI, EachModeChoosesItsOwnTarget) {
