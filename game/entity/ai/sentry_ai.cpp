@@ -255,7 +255,9 @@ void SentryAI::onSentryHit(EntityHandle attacker) {
   if (world != nullptr) setNextEngineThink(world->tickTime);
   Entity* actor = attached.get();
   const float range = actor->getActiveItem().get()->getModeRange(attached);
-  const float limit = range * range < 1600.0f ? 1600.0f : range * range;
+  // At least 40 units: a range that is no number (damaged item data) keeps
+  // that least limit instead of a limit that no distance passes.
+  const float limit = range * range > 1600.0f ? range * range : 1600.0f;
   if (!alive(attacker)) return;
   for (auto it = attackers.begin(); it != attackers.end();) {
     if (!alive(*it)) {

@@ -368,8 +368,10 @@ TEST(SentryAI, EachModeChoosesItsOwnTarget) {
 }
 
 TEST(SentryAI, TheAttackerListKeepsEachOnceAndDropsTheDeadAndTheDistant) {
-  for (const float range : {20.0f, 50.0f}) {
+  // A range that is no number (damaged item data) keeps the least limit.
+  for (const float range : {20.0f, 50.0f, std::numeric_limits<float>::quiet_NaN()}) {
     SCOPED_TRACE(range);
+    const bool leastLimit = !(range > 40.0f);
     SentryScene s;
     s.weapon->modes[0].maximumRange = range;
     BrainActor& first = s.enemy(20.0f);
@@ -387,7 +389,7 @@ TEST(SentryAI, TheAttackerListKeepsEachOnceAndDropsTheDeadAndTheDistant) {
     // beyond a range of 50.
     standAt(s.bw.world(), first, {10.0f + 45.0f + 0.25f, 0.0f, 10.0f});
     s.sentry->onSentryHit(second.handle);
-    if (range == 20.0f) {
+    if (leastLimit) {
       EXPECT_EQ(s.sentry->attackers, std::vector<EntityHandle>{second.handle});
     } else {
       EXPECT_EQ(s.sentry->attackers, (std::vector<EntityHandle>{first.handle, second.handle}));
@@ -395,7 +397,7 @@ TEST(SentryAI, TheAttackerListKeepsEachOnceAndDropsTheDeadAndTheDistant) {
     // A dead entry goes; a listed attacker ends the walk before the rest.
     second.alive = false;
     s.sentry->onSentryHit(first.handle);
-    if (range == 20.0f) {
+    if (leastLimit) {
       EXPECT_EQ(s.sentry->attackers, std::vector<EntityHandle>{first.handle});
     } else {
       EXPECT_EQ(s.sentry->attackers, (std::vector<EntityHandle>{first.handle, second.handle}));
