@@ -21,13 +21,16 @@ const String hearCombatEvent = "hearCombat";
 
 std::int32_t mapUnits(float worldUnits) { return truncateSaturated(worldUnits * 4.0f); }
 
-// The map objects within the radius of the centre, appended.
+// The map objects within the radius of the centre that are not listed
+// yet, appended in the order the map walk meets them: a witness inside
+// both spheres of one attack hears it once.
 void searchSphere(World& world, const Vec3& centre, float radius, std::vector<MapObjectCore*>& found) {
   const MapBox box{mapUnits(centre.x - radius), mapUnits(centre.y - radius), mapUnits(centre.z - radius),
                    mapUnits(centre.x + radius), mapUnits(centre.y + radius), mapUnits(centre.z + radius)};
   SphereSearch search(centre, radius, box);
   world.mapManager().search(search);
-  found.insert(found.end(), search.results.begin(), search.results.end());
+  for (MapObjectCore* object : search.results)
+    if (std::find(found.begin(), found.end(), object) == found.end()) found.push_back(object);
 }
 
 }  // namespace

@@ -116,6 +116,22 @@ TEST(ActorNoise, AShotThatLandsFarFromItsTargetIsHeardWhereItLands) {
   EXPECT_TRUE(far.events.empty());
 }
 
+TEST(ActorNoise, AWitnessNearTheAttackerAndWhereTheShotLandsHearsItOnce) {
+  // Radius 10. The aim point lies 14 past the target, so the noise is
+  // heard round it as well; the witness stands 9 from the attacker and 9
+  // from the aim point, inside both spheres.
+  Noise n;
+  n.gun.modes[0].maximumRange = 5.0f;
+  TestActor& target = n.w.actor(Vec3{44.0f, 0.0f, 40.0f}, 2);
+  EarController& both = n.hearer(Vec3{49.0f, 0.0f, 40.0f}, 2);
+  EarController& landing = n.hearer(Vec3{62.0f, 0.0f, 40.0f}, 2);
+  n.message.target = target.handle;
+  n.message.aimPoint = Vec3{58.0f, 0.0f, 40.0f};
+  n.attacker.broadcastCombatNoise(n.message);
+  EXPECT_EQ(both.events.size(), 1u);
+  EXPECT_EQ(landing.events.size(), 1u);
+}
+
 TEST(ActorNoise, AnIdleMissedTargetDodgesHalfTheTimeABusyOneNever) {
   ReportCapture warnings;
   CombatWorld w;
