@@ -43,7 +43,10 @@ void Actor::broadcastCombatNoise(const CombatMessage& message) {
   EntityHandle weapon = message.weapon;
   Entity& attacker = *attackerHandle.get();
   Entity& target = *targetHandle.get();
-  const float radius = std::clamp(weapon.get()->getModeRange(attackerHandle), 10.0f, 30.0f);
+  // Held to 10 to 30; a range that is no number (damaged item data) is
+  // heard as the least rather than by no one.
+  const float range = weapon.get()->getModeRange(attackerHandle);
+  const float radius = range > 10.0f ? std::min(range, 30.0f) : 10.0f;
 
   std::vector<MapObjectCore*> hearers;
   searchSphere(*world, attacker.position, radius, hearers);

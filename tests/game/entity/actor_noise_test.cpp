@@ -41,7 +41,9 @@ TEST(ActorNoise, AnAttackIsHeardWithinItsRangeHeldToTenToThirty) {
     float range;
     float radius;
   };
-  for (const Case& c : {Case{5.0f, 10.0f}, Case{50.0f, 30.0f}, Case{20.0f, 20.0f}}) {
+  // A range that is no number (damaged item data) is heard as the least.
+  for (const Case& c : {Case{5.0f, 10.0f}, Case{50.0f, 30.0f}, Case{20.0f, 20.0f},
+                        Case{std::numeric_limits<float>::quiet_NaN(), 10.0f}}) {
     SCOPED_TRACE(c.range);
     Noise n;
     n.gun.modes[0].maximumRange = c.range;
