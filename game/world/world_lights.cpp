@@ -7,6 +7,7 @@
 #include "common/options.h"
 #include "engine/image/iso_projection.h"
 #include "engine/map/map_searches.h"
+#include "engine/math/saturating.h"
 #include "engine/profile/profile.h"
 #include "engine/render/render.h"
 #include "game/core/combat_geometry.h"
@@ -105,8 +106,14 @@ float World::getLightIndex(Entity* entity) {
   const Vec3 d = map_.sunDirection;
   const MapPoint from = toMapPoint(p - d * shadowReach);
   const MapPoint to = toMapPoint(p - d * shadowStart);
-  const MapBox box{std::min(from.x, to.x),     std::min(from.y, to.y),     std::min(from.z, to.z),
-                   std::max(from.x, to.x) + 1, std::max(from.y, to.y) + 1, std::max(from.z, to.z) + 1};
+  // The far sides held at the end of the range: an entity at a position
+  // that is infinite (a damaged saved game) has its points there.
+  const MapBox box{std::min(from.x, to.x),
+                   std::min(from.y, to.y),
+                   std::min(from.z, to.z),
+                   nextSaturated(std::max(from.x, to.x)),
+                   nextSaturated(std::max(from.y, to.y)),
+                   nextSaturated(std::max(from.z, to.z))};
   LineSearch search(from, to, box, entity);
   map_.search(search);
 

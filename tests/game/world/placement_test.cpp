@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/world/world.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
@@ -175,6 +177,20 @@ TEST_F(PlacementTest, TheLightIndexBlendsTheAmbientLightInShadow) {
   EXPECT_FLOAT_EQ(world().getLightIndex(entity), 0.45f);
   world().answers.lightIndex = 0.125f;
   EXPECT_FLOAT_EQ(world().getLightIndex(entity), 0.125f);
+}
+
+// An entity filed at an infinite position (a damaged saved game): the
+// shadow line's points lie at the end of the map's range, and the box
+// around them must not wrap past it.
+TEST_F(PlacementTest, TheLightIndexOfAnEntityAtAnInfinitePositionIsALevel) {
+  scene.place(MapBox{0, 0, 0, 128, 1, 128});
+  entity->position =
+      Vec3{std::numeric_limits<float>::infinity(), 0.25f, std::numeric_limits<float>::infinity()};
+  entity->updateMapPosition();
+  ASSERT_TRUE(entity->isOnMap());
+  const float level = world().getLightIndex(entity);
+  EXPECT_GE(level, 0.0f);
+  EXPECT_LE(level, 1.0f);
 }
 
 TEST_F(PlacementTest, VisionAndLookups) {
