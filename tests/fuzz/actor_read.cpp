@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as an Actor's tagged record, its "<actor>" extra
 // record included, into an actor of a World of its own. Whatever reads must
 // leave one kill count per race of the race table, action points that are
-// a number and an attack direction that is finite, and, written, read into
-// another actor and written again, come out the same.
+// a number, an attack direction that is finite and a time out cold of
+// seconds or -1, and, written, read into another actor and written again,
+// come out the same.
 
 #include <cmath>
 #include <cstddef>
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(actor->killsByRace.size() == gameData.raceTypes.size());
       check(!std::isnan(actor->status.actionPoints));
       check(isFinite(actor->getAttackDirection()));
+      check(actor->unconsciousTime == -1.0f ||
+            (actor->unconsciousTime >= 0.0f && std::isfinite(actor->unconsciousTime)));
       const std::string first = recordBytes(*actor);
       auto* copy = static_cast<Actor*>(Actor::classType.create(true));
       StringFile again(entity_test::fromBytes(first));

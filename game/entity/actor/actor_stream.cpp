@@ -7,6 +7,8 @@
 // with each hit location's name (the first, empty, gives "Injured " with
 // one space); a 64-bit time is two int keys, "Lo" and "Hi".
 
+#include <cmath>
+
 #include "game/core/game_data.h"
 #include "game/core/tables.h"
 #include "game/entity/actor/actor.h"
@@ -119,6 +121,13 @@ void Actor::stream(EntityStream& s) {
   deathType = death == "Normal" ? String() : death;
   flagField(s, "Unconcious", unconscious, both);
   s.realField("UnconciousTime", unconsciousTime, 0.0f, both);
+  // The time out cold is seconds left, or -1 for out until woken. Any other
+  // (a damaged file) is no time: one that is not a number or is infinite
+  // never runs out, and one below zero stays there when a knock-out adds to
+  // it, so the actor would never wake by itself.
+  if (s.mode == StreamMode::read && unconsciousTime != -1.0f &&
+      !(unconsciousTime >= 0.0f && std::isfinite(unconsciousTime)))
+    unconsciousTime = 0.0f;
   s.boolField("Stunned", stunned, false, 0);
   s.int64Field("FinishStun", stunEnd, 0);
   flagField(s, "ImmuneFriendly", immuneFriendly, instance);

@@ -179,6 +179,55 @@ TEST(ActorPersistence, AnAttackDirectionThatIsNoPlaceReadsAsNone) {
   }
 }
 
+// A time out cold is seconds left, or -1 for out until woken. Any other
+// stored time (a damaged file) reads as none: knocked out afterwards for 3
+// seconds, the actor wakes once a refill has counted them down, and a
+// conscious actor with no time left refills its points.
+TEST(ActorPersistence, ATimeOutColdThatIsNoTimeReadsAsNone) {
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    std::uint8_t unconscious;
+    float stored;
+    float read;
+  } cases[] = {
+      {"seconds left", 1, 2.5f, 2.5f},
+      {"longer than a knock-out", 1, 30.0f, 30.0f},
+      {"out until woken", 1, -1.0f, -1.0f},
+      {"none", 0, 0.0f, 0.0f},
+      {"not a number, out cold", 1, nan, 0.0f},
+      {"not a number, awake", 0, nan, 0.0f},
+      {"infinite, awake", 0, inf, 0.0f},
+      {"infinitely negative", 0, -inf, 0.0f},
+      {"negative", 0, -5.0f, 0.0f},
+      {"negative but short of -1", 1, -0.5f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    Actor& stored = plainActor();
+    stored.unconscious = c.unconscious;
+    stored.unconsciousTime = c.stored;
+    TestActor& actor = w.actor();
+    ASSERT_TRUE(readInto(actor, block(stored)));
+    EXPECT_EQ(actor.unconscious, c.unconscious);
+    EXPECT_EQ(actor.unconsciousTime, c.read);
+    // The stored attributes and status came with the record: ten points a
+    // refill, and alive.
+    ActorWorld::setMaximum(actor, Derived::maxActionPoints, 10);
+    actor.status.hitPoints = 30;
+    if (c.unconscious == 0 && c.read == 0.0f) {
+      actor.status.actionPoints = 0.0f;
+      actor.regenerateActionPoints(1.0f);
+      EXPECT_EQ(actor.status.actionPoints, 10.0f);
+    }
+    ASSERT_EQ(actor.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 3, true, true).flags, 0);
+    for (int i = 0; i < 3; ++i) actor.regenerateActionPoints(1.0f);
+    EXPECT_EQ(actor.unconscious, 0);
+  }
+}
+
 TEST(ActorPersistence, AStoredNormalDeathReadsBackAsTheOrdinaryOne) {
   ActorWorld w;
   Actor& actor = plainActor();
