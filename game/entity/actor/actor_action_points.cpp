@@ -11,6 +11,7 @@
 #include "game/core/tables.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/collectable/inventory.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 
@@ -221,7 +222,10 @@ bool heldByAnother(Actor& actor, EntityHandle item) {
   for (const World::EntityEntry& entry : world->entities) {
     Entity* holder = entry.entity;
     if (holder == nullptr || holder == world->nullEntity || holder == &actor) continue;
-    if (holder->handle == actor.inventory) continue;
+    // Only the actor's own pack is passed over: a link to anything but an
+    // inventory (a damaged file naming another character) is no pack of
+    // the actor's, and what that character holds is held by another.
+    if (holder == Inventory::of(actor.inventory)) continue;
     if (holder->containsItem(item) || holder->isEquipped(item)) return true;
   }
   return false;

@@ -295,6 +295,34 @@ TEST_F(FirstAidKitTest, ACompletedFirstAidUsesNoKitAThiefHasTaken) {
   }
 }
 
+// A healer whose inventory link names another character (a damaged
+// file) has no pack of its own: a kit in that character's hand is held by
+// another, and a first aid completing with it is refused as one without a
+// kit, the kit left where it is.
+TEST_F(FirstAidKitTest, ACompletedFirstAidUsesNoKitInTheHandOfTheCharacterItsLinkNames) {
+  care_test::CareActor& other = care_test::careActor(w, Vec3{12.0f, 0.0f, 10.0f}, 2);
+  woundAgain();
+  SkillConsumable& kit = skillKit("firstAid", 3);
+  kit.setUnique(true);
+  EntityHandle displaced;
+  ASSERT_EQ(other.equipFromSlot(kit.handle, displaced, Actor::hand1Slot, false).flags, 0);
+  const EntityHandle held = kit.handle;
+  ASSERT_TRUE(other.isEquipped(held));
+  const EntityHandle ownPack = healer.inventory;
+  healer.inventory = other.handle;
+  healer.pendingIndex = static_cast<std::int32_t>(Skills::firstAid);
+  healer.pendingTarget = patient.handle;
+  healer.pendingItem = held;
+  healer.skillBank = 0.0f;
+  const ActionResult result = healer.continueSkillUse();
+  healer.inventory = ownPack;
+  EXPECT_EQ(result.key, String("healRequiresFirstAid"));
+  EXPECT_EQ(patient.status.hitPoints, 40);
+  EXPECT_TRUE(other.isEquipped(held));
+  EXPECT_EQ(kit.getAmmoCount(), 3);
+  EXPECT_TRUE(healer.getItems().empty());
+}
+
 TEST_F(FirstAidKitTest, ASingleKitWithItsLastUseIsDestroyed) {
   SkillConsumable& kit = skillKit("firstAid", 1);
   EntityHandle held;
