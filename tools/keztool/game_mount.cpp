@@ -53,6 +53,12 @@ int countWarning(const char* text) {
 
 int reportedWarnings() { return warningsSoFar; }
 
+bool toldShownWithWarnings(const char* command, const char* path, int warningsBefore) {
+  if (warningsSoFar == warningsBefore) return false;
+  std::fprintf(stderr, "keztool %s: %s read with warnings: not all it holds was shown\n", command, path);
+  return true;
+}
+
 int runFileDumpCommand(std::span<char*> args, int (*usage)(), int (*dump)(const char* path)) {
   std::string searchPath;
   const int taken = readSearchPathSwitches(args, searchPath);

@@ -49,6 +49,10 @@ int countWarning(const char* text);
 // How many reports countWarning has taken: a reader that warned and still
 // read on left something of its file out.
 int reportedWarnings();
+// Whether reports were taken since `warningsBefore` (an earlier
+// reportedWarnings()) while a dump read PATH; if so, says on standard error
+// "keztool COMMAND: PATH read with warnings: not all it holds was shown".
+bool toldShownWithWarnings(const char* command, const char* path, int warningsBefore);
 
 // The whole of a "[-path FOLDER]... dump FILE" command: reads the switches,
 // mounts like the game, runs `dump` on FILE and flushes the engine's log.

@@ -200,10 +200,7 @@ int runDump(const char* path) {
   }
   // The readers leave out what they warn about and read on: what was shown
   // is not all the file holds.
-  if (reportedWarnings() != warningsBefore) {
-    std::fprintf(stderr, "keztool map: %s read with warnings: not all it holds was shown\n", path);
-    return 1;
-  }
+  if (toldShownWithWarnings("map", path, warningsBefore)) return 1;
   if (!delivered) {
     std::fprintf(stderr, "keztool map: cannot write standard output for %s\n", path);
     return 1;

@@ -29,7 +29,8 @@ constexpr const char* usageText =
     "  file with the extension \"sav\" is read as a saved game, its mission\n"
     "  first. Prints the header, the version, the body's length L and every\n"
     "  section with its counts and names; a file that does not read gives the\n"
-    "  reader's message on standard error and exit code 1\n";
+    "  reader's message on standard error and exit code 1, and so does one\n"
+    "  the reader warned about (the warnings go to standard error)\n";
 
 int usage() {
   std::fputs(usageText, stderr);
@@ -205,13 +206,20 @@ int runDump(const char* path) {
   DumpClient client;
   int status = 0;
   try {
+    const int warningsBefore = reportedWarnings();
     world->loadMission(path, true, nullptr, savedGame, &client);
     printHeader(path);
     std::printf("kind %s\n", savedGame ? "saved game" : "mission");
     if (savedGame) printSavedState(*world, client);
     printHeaderRecord(world->multiplayerHeader);
     printSections(*world);
-    if (!streamDelivered(stdout)) {
+    const bool delivered = streamDelivered(stdout);
+    // The reader leaves out what it warns about (an entity it cannot make,
+    // a record it repairs) and reads on: what was shown is not all the file
+    // holds.
+    if (toldShownWithWarnings("mission", path, warningsBefore)) {
+      status = 1;
+    } else if (!delivered) {
       std::fprintf(stderr, "keztool mission: cannot write standard output for %s\n", path);
       status = 1;
     }

@@ -19,6 +19,7 @@
 #include "game/entity/unusable/capture_item.h"
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
+#include "tests/support/mission_fixtures.h"
 #include "tests/support/process_support.h"
 #include "tests/tools/keztool/keztool_fixture.h"
 
@@ -246,6 +247,46 @@ TEST_F(KeztoolMission, AFileThatDoesNotReadGivesTheReadersMessage) {
   const std::string usage = "cd " + quoted(root_) + " && " + quoted(tool_) + " mission > /dev/null 2>&1";
   const int raw = std::system(usage.c_str());
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+}
+
+// The sample mission with the class table of its Entities section naming
+// "Lumen" where it named "Light": the World's reader warns about each
+// entity of that class, leaves it out and reads on.
+std::string missionWithAnUnknownClass(const std::string& mission) {
+  // "<world>" and "59", each ended by a zero byte, then the inflated
+  // body's length, then the zlib stream.
+  constexpr std::size_t lengthAt = 11;
+  constexpr std::size_t bodyAt = lengthAt + 4;
+  if (mission.size() < bodyAt) return std::string();
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    length |= static_cast<std::size_t>(static_cast<unsigned char>(mission[lengthAt + i])) << (8 * i);
+  std::string body = mission_fixture::inflated(mission.substr(bodyAt), length);
+  const std::size_t section = body.find("<entity_file>");
+  if (body.size() != length || section == std::string::npos) return std::string();
+  const std::string light("\x05\0\0\0Light", 9);
+  const std::size_t name = body.find(light, section);
+  if (name == std::string::npos) return std::string();
+  body.replace(name + 4, 5, "Lumen");
+  return mission.substr(0, bodyAt) + mission_fixture::deflated(body);
+}
+
+// A mission the reader warned about has left something out: the dump shows
+// what was read and ends with exit code 1, as a map dump does.
+TEST_F(KeztoolMission, AMissionReadWithWarningsIsNoSuccess) {
+  const std::string damaged =
+      missionWithAnUnknownClass(readAll(root_ / "core" / "missions" / "sample.mission"));
+  ASSERT_FALSE(damaged.empty());
+  write("missions/damaged.mission", damaged);
+
+  const MissionRun run = dump("missions/damaged.mission");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("\nkind mission\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("warning: entity read failure: Lumen\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(
+                "keztool mission: missions/damaged.mission read with warnings: not all it holds was shown\n"),
+            std::string::npos)
+      << run.err;
 }
 
 // The sample mission starts as a single-player game: the participant
