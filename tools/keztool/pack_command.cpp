@@ -11,21 +11,13 @@
 #include "engine/file/string_file.h"
 #include "engine/file/uncompress_file.h"
 #include "tools/keztool/game_mount.h"
+#include "tools/keztool/whole_file.h"
 
 namespace {
 
 // The buffer size every writer and reader of compressed bodies uses.
 constexpr std::int32_t bodyBufferSize = 65536;
 constexpr std::size_t maxInt = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-
-bool readAll(std::FILE* in, std::vector<std::uint8_t>& out) {
-  std::uint8_t piece[65536];
-  for (;;) {
-    std::size_t got = std::fread(piece, 1, sizeof piece, in);
-    out.insert(out.end(), piece, piece + got);
-    if (got < sizeof piece) return std::ferror(in) == 0;
-  }
-}
 
 bool writeAll(std::FILE* out, const void* data, std::size_t count) {
   if (count > 0 && std::fwrite(data, 1, count, out) != count) return false;
@@ -41,10 +33,12 @@ int fail(const char* command, const char* reason) {
 
 int runPack(std::span<char*> args) {
   if (!args.empty()) return fail("pack", "takes no arguments (reads standard input)");
+  // Standard input is read no further than the limit: an input that never
+  // ends is refused as soon as it passes it.
   std::vector<std::uint8_t> input;
-  if (!readAll(stdin, input)) return fail("pack", "cannot read standard input");
-  if (input.size() > std::numeric_limits<std::uint32_t>::max())
-    return fail("pack", "input is longer than a body can hold (4 GB)");
+  const StreamRead read = readWholeStream(stdin, std::numeric_limits<std::uint32_t>::max(), input);
+  if (read == StreamRead::failed) return fail("pack", "cannot read standard input");
+  if (read == StreamRead::tooLong) return fail("pack", "input is longer than a body can hold (4 GB)");
 
   StringFile body;
   CompressFile compressor;
@@ -66,9 +60,10 @@ int runPack(std::span<char*> args) {
 int runUnpack(std::span<char*> args) {
   if (!args.empty()) return fail("unpack", "takes no arguments (reads standard input)");
   std::vector<std::uint8_t> input;
-  if (!readAll(stdin, input)) return fail("unpack", "cannot read standard input");
+  const StreamRead read = readWholeStream(stdin, maxInt, input);
+  if (read == StreamRead::failed) return fail("unpack", "cannot read standard input");
+  if (read == StreamRead::tooLong) return fail("unpack", "input is longer than 2 GB");
   if (input.size() < 4) return fail("unpack", "input is shorter than the 4-byte length word");
-  if (input.size() > maxInt) return fail("unpack", "input is longer than 2 GB");
   std::uint32_t stored = static_cast<std::uint32_t>(input[0]) | static_cast<std::uint32_t>(input[1]) << 8 |
                          static_cast<std::uint32_t>(input[2]) << 16 | static_cast<std::uint32_t>(input[3]) << 24;
 

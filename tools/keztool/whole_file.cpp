@@ -11,6 +11,8 @@ namespace {
 
 // How many aside names are tried before the write gives up.
 constexpr int maxAsideNames = 100;
+// The piece a stream is read in.
+constexpr std::size_t streamPieceSize = 65536;
 
 }  // namespace
 
@@ -40,4 +42,19 @@ bool writeWholeFile(const std::string& path, const char* bytes, std::size_t size
   if (whole && plat::renameFile(aside.c_str(), path.c_str())) return true;
   plat::removeFile(aside.c_str());
   return false;
+}
+
+StreamRead readWholeStream(std::FILE* in, std::size_t limit, std::vector<std::uint8_t>& out) {
+  std::vector<std::uint8_t> piece(streamPieceSize);
+  const std::size_t start = out.size();
+  for (;;) {
+    // One byte more than the room left is enough to know the stream is too
+    // long; no more than that is taken.
+    const std::size_t room = limit - (out.size() - start);
+    const std::size_t wanted = room < piece.size() ? room + 1 : piece.size();
+    const std::size_t got = std::fread(piece.data(), 1, wanted, in);
+    out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
+    if (out.size() - start > limit) return StreamRead::tooLong;
+    if (got < wanted) return std::ferror(in) != 0 ? StreamRead::failed : StreamRead::whole;
+  }
 }

@@ -1,8 +1,12 @@
 #pragma once
-// keztool's writes of whole files at paths the user names.
+// keztool's writes of whole files at paths the user names, and its reads of
+// whole streams with a bound on their length.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 // Writes size bytes into the file at path, a path of the system taken as it
 // stands (relative to the current folder): a file whose name differs only in
@@ -14,3 +18,12 @@
 // place is refused. opened, where given, tells whether the aside file could
 // be made.
 bool writeWholeFile(const std::string& path, const char* bytes, std::size_t size, bool* opened = nullptr);
+
+enum class StreamRead { whole, failed, tooLong };
+
+// Appends what is left of the stream to out, reading no further than one
+// byte past limit bytes: a stream with more than limit bytes (one that
+// never ends, too) gives tooLong at once, with at most limit + 1 bytes in
+// out, and is not read to its end. failed when the stream reported an
+// error.
+StreamRead readWholeStream(std::FILE* in, std::size_t limit, std::vector<std::uint8_t>& out);
