@@ -32,7 +32,9 @@ FireLine fireLine(Entity& attacker, Entity& target, const Vec3& aimPoint, Entity
   const BlockSearch segment = blockSegment(eyePoint(attacker), targetPoint, &attacker, &target);
   line.passCount = segment.passCount;
   if (segment.done && !noEntity) flags |= LineOfFire::Blocked;
-  if (!noEntity && !(targetAlive && target.isOnMap())) flags |= LineOfFire::Dead;
+  // A target whose position is no number or infinite (a damaged saved
+  // game) is nowhere on the map: its gap would floor to point-blank range.
+  if (!noEntity && !(targetAlive && target.isOnMap() && isFinite(target.position))) flags |= LineOfFire::Dead;
   if (!(weapon.isWeapon() && weapon.getWeaponMode().enabled && attacker.canEquip(weapon.handle).flags == 0))
     flags |= LineOfFire::BadWeapon;
   if (static_cast<float>(weapon.activate(attacker.handle)) > attacker.getActionPoints())

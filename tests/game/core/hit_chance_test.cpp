@@ -416,6 +416,26 @@ TEST(HitChance, GetHitChanceUsesTheActiveItemAtTheTargetsPosition) {
   EXPECT_EQ(getHitChance(d.a, d.t).failFlags & 0x004, 0x004);
 }
 
+TEST(HitChance, ATargetAtAPositionThatIsNoNumberIsNowhereOnTheMap) {
+  // A damaged saved game may leave a target at a position that is no
+  // number or infinite: it is nowhere to be shot at, as a target off the
+  // map, and not a sure thing at point-blank range.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Vec3& at : {Vec3{nan, 0.0f, 10.0f}, Vec3{14.0f, nan, 10.0f}, Vec3{14.0f, 0.0f, nan},
+                         Vec3{inf, 0.0f, 10.0f}, Vec3{14.0f, -inf, 10.0f}}) {
+    SCOPED_TRACE(testing::Message() << at.x << " " << at.y << " " << at.z);
+    Duel d;
+    d.t.position = at;
+    EXPECT_NE(getHitChance(d.a, d.t).failFlags & 0x002, 0);
+    EXPECT_NE(d.line().failFlags & 0x002, 0);
+  }
+  // A finite position far off is still a target, only out of range.
+  Duel d;
+  d.t.position = Vec3{1.0e30f, 0.0f, 10.0f};
+  EXPECT_EQ(getHitChance(d.a, d.t).failFlags & 0x002, 0);
+}
+
 // A candidate at angle theta (in units of pi) off the aim line, 6 units
 // from the attacker.
 Vec3 offLine(float theta) {
