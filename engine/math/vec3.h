@@ -59,3 +59,9 @@ inline Vec3 normalised(const Vec3& v) {
   if (len == 0.0f) return {};
   return {v.x / len, v.y / len, v.z / len};
 }
+
+// Whether what normalised gave points somewhere: a zero vector, one
+// longer than a float holds or one with a coordinate that is no number or
+// infinite (an offset to a point from a damaged saved game) comes out as
+// zero or no number, and nothing can face along that.
+inline bool isDirection(const Vec3& unit) { return dot(unit, unit) > 0.5f; }

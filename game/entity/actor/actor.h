@@ -937,7 +937,8 @@ class Actor : public Entity {
   // posture: 1.5 standing (and running, when it counts), 1.0 climbing, 0.85
   // crouched, 0.65 prone; each rank of the movement perk 20 % more.
   float walkRate(bool countRunning);
-  // Faces the direction; a zero vector leaves the facing as it is.
+  // Faces the direction; a zero vector, or one that is no number or
+  // infinite, leaves the facing as it is.
   void face(const Vec3& direction);
   // Queues a posture command and runs the queue.
   void queuePosture(std::uint8_t opcode);

@@ -260,9 +260,7 @@ void Actor::faceEntity(EntityHandle target) {
   if (!target.isValid() || target == handle) return;
   Vec3 direction = target.get()->position - position;
   direction.y = 0.0f;
-  if (direction.x == 0.0f && direction.z == 0.0f) return;
-  orientation.setDirection(direction);
-  updateFacingFrame();
+  face(direction);
 }
 
 // ---- Executors ----

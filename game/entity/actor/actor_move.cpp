@@ -147,9 +147,12 @@ bool Actor::touchesDoor() {
 }
 
 void Actor::face(const Vec3& direction) {
-  if (direction == Vec3{}) return;
+  const Vec3 unit = facingMemo(direction);
+  // No direction (a zero vector, or one to a point that is no number)
+  // leaves the facing as it is rather than the orientation no number.
+  if (!isDirection(unit)) return;
   // A walk faces the same way step after step: the frame stays.
-  if (facingMemo(direction) == orientation.row(2)) return;
+  if (unit == orientation.row(2)) return;
   orientation.setDirection(direction);
   updateFacingFrame();
 }

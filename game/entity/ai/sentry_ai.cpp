@@ -113,7 +113,7 @@ void SentryAI::faceToward(const Vec3& point) {
   // number from a damaged saved game) leaves the facing as it was rather
   // than making the orientation no number.
   const Vec3 facing = normalised(point - actor->position);
-  if (!(dot(facing, facing) > 0.5f)) return;
+  if (!isDirection(facing)) return;
   actor->orientation.setDirection(facing);
   actor->updateFacingFrame();
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "game/core/hit_chance.h"
 #include "tests/game/entity/actor_combat_fixture.h"
@@ -106,6 +107,38 @@ TEST(ActorAttack, ATargetWhereTheActorStandsLeavesTheFacing) {
   EXPECT_EQ(d.shooter.orientation.row(2), (Vec3{0.0f, 0.0f, 1.0f}));
   EXPECT_TRUE(d.shooter.attackMessage.target.isNull());
   EXPECT_EQ(d.shooter.attackMessage.aimPoint, (Vec3{10.0f, 0.5f, 14.0f}));
+}
+
+TEST(ActorAttack, APointThatIsNoNumberLeavesTheFacing) {
+  // A damaged saved game may leave what the actor turns to at a position
+  // that is no number or infinite: there is no direction to it, and the
+  // orientation stays as it was rather than becoming no number.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Vec3& at : {Vec3{nan, 0.0f, 10.0f}, Vec3{15.0f, nan, 10.0f}, Vec3{15.0f, 0.0f, nan},
+                         Vec3{inf, 0.0f, 10.0f}, Vec3{15.0f, 0.0f, -inf}}) {
+    SCOPED_TRACE(testing::Message() << at.x << " " << at.y << " " << at.z);
+    Duel d;
+    d.shooter.orientation.setDirection(Vec3{0.0f, 0.0f, -1.0f});
+    const Matrix3 before = d.shooter.orientation;
+    const auto unchanged = [&] {
+      for (int row = 0; row < 3; ++row) EXPECT_EQ(d.shooter.orientation.row(row), before.row(row)) << row;
+    };
+    d.shooter.faceTowards(at);
+    unchanged();
+    // Turning to an entity looks past its height: it may still turn, but
+    // never to an orientation that is no number.
+    d.target.position = at;
+    d.shooter.faceEntity(d.target.handle);
+    for (int row = 0; row < 3; ++row) EXPECT_TRUE(isFinite(d.shooter.orientation.row(row))) << row;
+    // Turned again at the release of an attack ordered before.
+    d.target.position = Vec3{15.0f, 0.0f, 10.0f};
+    ASSERT_EQ(d.order().failFlags, 0);
+    d.shooter.orientation = before;
+    d.target.position = at;
+    d.release();
+    unchanged();
+  }
 }
 
 TEST(ActorAttack, TheMuzzleIsTheReleaseOffsetTurnedWithTheFacingFrame) {
