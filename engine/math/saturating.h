@@ -34,6 +34,12 @@ constexpr std::int32_t clampToInt32(__int128 v) {
   return static_cast<std::int32_t>(v);
 }
 
+// Half the sum, toward zero, summed in 64 bits: a damage range from a file
+// may lie at either end of the range, and the average always fits.
+constexpr std::int32_t halfSum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>((std::int64_t{a} + b) / 2);
+}
+
 // v moved by any amount, held to the 32-bit range: a corner moved by an
 // extent stops at the last cell, a damage sum at the largest int.
 constexpr std::int32_t addSaturated(std::int32_t v, std::int64_t by) {

@@ -105,11 +105,7 @@ class Trap : public Collectable {
   String getDamageBaseType() override { return damageBaseType; }
   String getDamageSpecialType() override { return damageSpecialType; }
   String getAmmoVariant() override { return ammoVariant; }
-  // The sum in 64 bits: the damages come from files and may lie at either
-  // end of the int range; their average always fits.
-  std::int32_t getAverageDamage() override {
-    return static_cast<std::int32_t>((std::int64_t{minDamage} + maxDamage) / 2);
-  }
+  std::int32_t getAverageDamage() override { return halfSum(minDamage, maxDamage); }
   bool isArmed() override { return activated; }
   // The frequency truncated toward zero.
   std::int32_t getFrequency() override;

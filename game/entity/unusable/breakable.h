@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/math/saturating.h"
 #include "game/core/actor_status.h"
 #include "game/core/attributes.h"
 #include "game/entity/entity.h"
@@ -42,11 +43,7 @@ class Breakable : public Entity {
   String getDamageBaseType() override { return damageBaseType; }
   String getDamageSpecialType() override { return damageSpecialType; }
   String getAmmoVariant() override { return ammoVariant; }
-  // The sum in 64 bits: the damages come from files and may lie at either
-  // end of the int range; their average always fits.
-  std::int32_t getAverageDamage() override {
-    return static_cast<std::int32_t>((std::int64_t{minDamage} + maxDamage) / 2);
-  }
+  std::int32_t getAverageDamage() override { return halfSum(minDamage, maxDamage); }
   // "Deaths", "Alive" and "Attribute" (an ActorStatus value, or the
   // percentage of full health for "hitPoints"); any other is reported.
   std::int32_t quantity(const QuantityType& type, const Zone& zone) override;
