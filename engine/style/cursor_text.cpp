@@ -48,9 +48,30 @@ bool expectWord(TIStream& in, const char* word) {
   return true;
 }
 
-// The path: the characters up to the ",", without the white space around.
+// A path in double quotes: the characters between them, as they stand (a
+// file name holds no quote, and may hold a "," or white space at its ends).
+bool readQuotedPath(TIStream& in, String& path) {
+  in.get();
+  char text[maxPathLength + 1] = {};
+  std::int32_t length = 0;
+  if (in.peek() != '"') {
+    in.get(text, sizeof text, '"');
+    length = in.count();
+  }
+  if (in.failed() || in.peek() != '"' || length == 0) {
+    in.setState(Stream::fail);
+    return false;
+  }
+  in.get();
+  path = String(text, static_cast<std::uint32_t>(length));
+  return true;
+}
+
+// The path: in double quotes, or the characters up to the "," without the
+// white space around.
 bool readPath(TIStream& in, String& path) {
   skipWhite(in);
+  if (in.peek() == '"') return readQuotedPath(in, path);
   char text[maxPathLength + 1] = {};
   in.get(text, sizeof text, ',');
   // Taken before the look at the ",", which starts a new count.

@@ -3,7 +3,8 @@
 //   Cursor( path, Point( x, y ) )
 // The words are read as they stand, white space may stand around every
 // word, separator and number, and the path is everything between "(" and
-// "," with the white space around it dropped. The numbers are the stream's
+// "," with the white space around it dropped, or, when it starts with a
+// double quote, the text up to the next one. The numbers are the stream's
 // 32-bit integers (decimal, or octal and hexadecimal by their prefixes); one
 // out of that range fails the read.
 

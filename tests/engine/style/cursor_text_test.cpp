@@ -33,6 +33,11 @@ TEST(CursorText, ReadsWellFormedTexts) {
       {"Cursor( a.zar, Point( 2147483647, -2147483648 ) )", "a.zar", Point(2147483647, -2147483647 - 1)},
       // The stream's integers: a leading 0x is hexadecimal, a leading 0 octal.
       {"Cursor( a.zar, Point( 0x10, 010 ) )", "a.zar", Point(16, 8)},
+      // A path in double quotes is the text between them, as it stands.
+      {"Cursor( \"gui/misc/cursor_arrow.zar\", Point( 0, 0 ) )", "gui/misc/cursor_arrow.zar", Point(0, 0)},
+      {"Cursor(\"a.zar\",Point(3,8))", "a.zar", Point(3, 8)},
+      {"Cursor( \"art/a, b.zar\" , Point( 1, 2 ) )", "art/a, b.zar", Point(1, 2)},
+      {"Cursor( \" spaced.zar \", Point( 1, 2 ) )", " spaced.zar ", Point(1, 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -47,6 +52,7 @@ TEST(CursorText, ReadsWellFormedTexts) {
 TEST(CursorText, RefusesMalformedTextsAndKeepsTheResults) {
   const std::string longPath(300, 'p');
   const std::string longText = "Cursor( " + longPath + ", Point( 1, 2 ) )";
+  const std::string quotedLongText = "Cursor( \"" + longPath + "\", Point( 1, 2 ) )";
   const char* const cases[] = {
       "",
       "   ",
@@ -89,6 +95,13 @@ TEST(CursorText, RefusesMalformedTextsAndKeepsTheResults) {
       "Cursor( a.zar, Point( 99999999999999999999999999, 0 ) )",
       // A path longer than any file name.
       longText.c_str(),
+      quotedLongText.c_str(),
+      // Quotes that do not close, enclose nothing or have more after them.
+      "Cursor( \"a.zar, Point( 1, 2 ) )",
+      "Cursor( \"a.zar\", Point( 1, 2 ) ) \"",
+      "Cursor( \"\", Point( 1, 2 ) )",
+      "Cursor( \"a.zar\" b, Point( 1, 2 ) )",
+      "Cursor( \"a\"b.zar\", Point( 1, 2 ) )",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);

@@ -51,6 +51,20 @@ TEST_F(StylePictures, CursorsComeFromTheirKeys) {
   EXPECT_EQ(style.caretCursor()->hotSpot(), Point(1, 1));
 }
 
+// Style files may quote the picture's path, as they quote other texts.
+TEST_F(StylePictures, AQuotedPathGivesTheCursor) {
+  tree.write("gui/quoted.bmp", style_test::bmp24(2, 2));
+  Dictionary file;
+  ASSERT_TRUE(file.parse("cursor_normal = {Cursor( \"gui/quoted.bmp\", Point( 1, 0 ) )}\n", "style.cfg"));
+  Style style;
+  ReportCapture warnings;
+  style.loadCursors(file);
+  ASSERT_NE(style.normalCursor(), nullptr);
+  EXPECT_EQ(style.normalCursor()->image()->width(), 2);
+  EXPECT_EQ(style.normalCursor()->hotSpot(), Point(1, 0));
+  EXPECT_EQ(warnings.count(), 0u);
+}
+
 TEST_F(StylePictures, MalformedCursorTextsAreReported) {
   Dictionary file;
   ASSERT_TRUE(file.parse("cursor_normal = {Cursor( gui/x.bmp, Point( 1 ) )}\n", "style.cfg"));
