@@ -35,11 +35,16 @@ void CursorOverlay::setCursorImage(Image* image, Point hotSpot) {
 void CursorOverlay::draw(Image* backBuffer, Point mouse) {
   saved_ = false;
   if (!image_ || !backBuffer) return;
-  if (!saveImage_ || saveImage_->width() != image_->width() || saveImage_->height() != image_->height()) {
+  // The slot is made for the back buffer's layout: after a mode change to
+  // another depth, one kept from before would hold the background at the
+  // old depth and give it back altered.
+  if (!saveImage_ || saveImage_->width() != image_->width() || saveImage_->height() != image_->height() ||
+      !saveFormat_.sameLayout(backBuffer->pixelFormat())) {
     dropSave();
     // A failed creation draws nothing this frame and is tried again next.
     saveImage_ = createSaveImage(backBuffer, image_->size());
     if (!saveImage_) return;
+    saveFormat_ = backBuffer->pixelFormat();
   }
   // Held sums: a mouse or hot spot near the range's ends puts the cursor far
   // off the buffer instead of wrapping round onto it. A position held at the

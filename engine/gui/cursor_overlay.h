@@ -4,6 +4,7 @@
 // rest of the drawing never sees the cursor. The displays that draw their
 // own cursor use it around their flush.
 
+#include "engine/image/pixel_format.h"
 #include "engine/image/rect.h"
 
 class Cursor;
@@ -31,7 +32,7 @@ class CursorOverlay {
   void restoreBackground(Image* backBuffer);
 
   // The save slot, for the tests: its image is kept while the cursor image
-  // keeps its size.
+  // keeps its size and the back buffer its pixel layout.
   Image* savedImage() const { return saveImage_; }
   Point savedPosition() const { return savePosition_; }
   // The part of the slot that holds background, relative to the slot.
@@ -49,6 +50,8 @@ class CursorOverlay {
   Point hotSpot_;
   Point savePosition_;
   Image* saveImage_ = nullptr;
+  // The layout of the back buffer the slot was made for.
+  PixelFormat saveFormat_;
   Rect savedArea_;
   bool saved_ = false;
 };

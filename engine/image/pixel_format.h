@@ -45,6 +45,12 @@ class PixelFormat {
 
   // 32 bits per pixel with the standard masks: pixels are Color32 values.
   bool isStandard32() const;
+  // The same depth and masks: a pixel of one is the same colour in the
+  // other (the names do not matter).
+  bool sameLayout(const PixelFormat& other) const {
+    return bitsPerPixel == other.bitsPerPixel && redMask == other.redMask && greenMask == other.greenMask &&
+           blueMask == other.blueMask;
+  }
   std::int32_t bytesPerPixel() const { return bitsPerPixel / 8; }
 
   // The figure an image adds for its format to its memory use.

@@ -1,9 +1,11 @@
+#include "engine/gui/cursor.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "engine/gui/cursor.h"
 #include "engine/gui/cursor_overlay.h"
+#include "engine/image/image16.h"
 #include "engine/image/image32.h"
 #include "tests/engine/render/render_test_support.h"
 
@@ -135,4 +137,30 @@ TEST(CursorOverlay, SaveImageKeptForTheSameSizeAndRemadeForAnother) {
   other->release();
   large->release();
   back->release();
+}
+
+// A display mode change hands the overlay a back buffer of another depth:
+// the background under the cursor must come back exactly, not through a
+// save slot made for the old depth.
+TEST(CursorOverlay, SaveImageRemadeForABackBufferOfAnotherFormat) {
+  Image32* picture = solid(Point(8, 8), Color32::white);
+  Cursor cursor(picture, Color32::black, Point(0, 0));
+  picture->release();
+  CursorOverlay overlay;
+  overlay.setCursor(&cursor);
+
+  Image16* shallow = Image16::create(Point(32, 32), PixelFormat::rgb565());
+  ASSERT_NE(shallow, nullptr);
+  overlay.draw(shallow, Point(4, 4));
+  overlay.restoreBackground(shallow);
+  shallow->release();
+
+  Image32* deep = patterned(Point(32, 32));
+  const Picture before = pictureOf(deep);
+  overlay.draw(deep, Point(4, 4));
+  ASSERT_NE(overlay.savedImage(), nullptr);
+  EXPECT_EQ(overlay.savedImage()->pixelFormat().bitsPerPixel, 32);
+  overlay.restoreBackground(deep);
+  EXPECT_EQ(pictureOf(deep), before);
+  deep->release();
 }
