@@ -28,10 +28,11 @@ Object* MRUCache::get(std::uint32_t id) {
   }
   Object* object = load(id);
   if (!object) return nullptr;
-  used_ += object->memoryUsage();
+  const std::uint32_t usage = object->memoryUsage();
+  used_ += usage;
   evict();
   // The loader's reference becomes the cache's.
-  recency_.push_front(Entry{id, object});
+  recency_.push_front(Entry{id, object, usage});
   slotIndex_[id] = recency_.begin();
   return object;
 }
@@ -44,7 +45,7 @@ void MRUCache::evict() {
     if (recency_.size() < 2) return;
     Entry& oldest = recency_.back();
     if (oldest.object->isPinned()) return;
-    used_ -= oldest.object->memoryUsage();
+    used_ -= oldest.usage;
     onRemove(oldest);
     slotIndex_[oldest.id] = recency_.end();
     oldest.object->release();

@@ -18,6 +18,9 @@ class MRUCache : public Object {
   struct Entry {
     std::uint32_t id;
     Object* object;  // one reference held by the cache
+    // The object's memoryUsage when it came in: what leaves the count with
+    // it, whatever the object has grown or shrunk to since.
+    std::uint32_t usage;
   };
 
   // indexSize positions, every id not loaded.

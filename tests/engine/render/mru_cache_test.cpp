@@ -20,6 +20,7 @@ class Blob : public Object {
   ~Blob() override { --*alive_; }
   std::uint32_t memoryUsage() const override { return size_; }
   bool isPinned() const override { return pinned; }
+  void resize(std::uint32_t size) { size_ = size; }
   bool pinned = false;
 
  private:
@@ -111,6 +112,26 @@ TEST(MRUCache, PinnedObjectsStopEviction) {
   EXPECT_TRUE(cache.removed.empty());
   EXPECT_EQ(cache.count(), 3u);
   EXPECT_EQ(cache.used(), 1800u);
+}
+
+// The count holds what was counted for each object when it came in: an
+// object that grows or shrinks while cached must neither wrap the count
+// below zero when it leaves nor leave bytes counted that nothing holds.
+TEST(MRUCache, ObjectsResizedWhileCachedLeaveTheCountRight) {
+  for (std::uint32_t resizedTo : {6000u, 100u, 0u}) {
+    SCOPED_TRACE(resizedTo);
+    BlobCache cache(1000, 10);
+    auto* first = static_cast<Blob*>(cache.get(1));
+    cache.get(2);
+    first->resize(resizedTo);
+    cache.get(3);
+    EXPECT_EQ(cache.used(), 1200u);
+    cache.get(4);
+    cache.get(5);
+    EXPECT_EQ(cache.removed, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(cache.count(), 2u);
+    EXPECT_EQ(cache.used(), 1200u);
+  }
 }
 
 TEST(MRUCache, DestructionReleasesWithoutOnRemove) {
