@@ -36,7 +36,7 @@ class MRUCache : public Object {
   Object* get(std::uint32_t id);
 
   std::uint32_t budget() const { return budget_; }
-  std::uint32_t used() const { return used_; }
+  std::uint64_t used() const { return used_; }
   std::size_t count() const { return recency_.size(); }
   std::size_t indexSize() const { return slotIndex_.size(); }
   bool isLoaded(std::uint32_t id) const {
@@ -65,7 +65,9 @@ class MRUCache : public Object {
   void evict();
 
   std::uint32_t budget_;
-  std::uint32_t used_ = 0;
+  // Wider than one object's usage, so that a sum past 4 GiB is not
+  // taken for a small one.
+  std::uint64_t used_ = 0;
   std::list<Entry> recency_;
   std::vector<std::list<Entry>::iterator> slotIndex_;
 };

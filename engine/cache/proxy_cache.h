@@ -55,7 +55,7 @@ class ProxyCache : public Object {
   void trim();
 
   std::uint32_t budget() const { return budget_; }
-  std::uint32_t used() const { return used_; }
+  std::uint64_t used() const { return used_; }
   // The proxies in the list, from the most recently fetched.
   std::size_t count() const;
   Proxy* mostRecent() const;
@@ -63,7 +63,9 @@ class ProxyCache : public Object {
 
  private:
   std::uint32_t budget_;
-  std::uint32_t used_ = 0;
+  // Wider than one resource's size, so that a sum past 4 GiB is not taken
+  // for a small one.
+  std::uint64_t used_ = 0;
   IntrusiveListItem head_;
   IntrusiveListItem tail_;
 };

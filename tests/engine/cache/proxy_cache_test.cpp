@@ -117,6 +117,9 @@ TEST(ProxyCache, TrimsTheLeastRecentFirst) {
       {"two needed", 100, {30, 30, 30, 60}, {3, 2}},
       {"larger than the budget stays alone", 100, {30, 30, 150}, {2}},
       {"no budget", 0, {1000, 2000, 3000}, {2, 1, 0}},
+      // The sum of sizes goes past 32 bits.
+      {"over the budget past 4 GiB", 100, {0xfffffff0u, 0x20}, {1}},
+      {"no budget past 4 GiB", 0, {0xc0000000u, 0xc0000000u}, {1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,7 +128,7 @@ TEST(ProxyCache, TrimsTheLeastRecentFirst) {
     for (std::uint32_t size : c.sizes) proxies.push_back(new CountingProxy(size));
     for (CountingProxy* p : proxies) p->get(cache)->release();
     std::vector<Proxy*> want;
-    std::uint32_t used = 0;
+    std::uint64_t used = 0;
     for (int i : c.expected) {
       want.push_back(proxies[static_cast<std::size_t>(i)]);
       used += c.sizes[static_cast<std::size_t>(i)];

@@ -134,6 +134,18 @@ TEST(MRUCache, ObjectsResizedWhileCachedLeaveTheCountRight) {
   }
 }
 
+// Objects whose sizes add up past 32 bits are still counted over the budget.
+TEST(MRUCache, CountPastFourGigabytesStillEvicts) {
+  BlobCache cache(0xf0000000u, 10);
+  cache.blobSize = 0xc0000000u;
+  cache.get(1);
+  cache.get(2);
+  cache.get(3);
+  EXPECT_EQ(cache.removed, std::vector<std::uint32_t>{1});
+  EXPECT_EQ(cache.count(), 2u);
+  EXPECT_EQ(cache.used(), 0x180000000u);
+}
+
 TEST(MRUCache, DestructionReleasesWithoutOnRemove) {
   int alive = 0;
   {
