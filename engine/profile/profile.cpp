@@ -1,6 +1,7 @@
 #include "engine/profile/profile.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <deque>
 #include <vector>
 
@@ -52,6 +53,18 @@ void chargeRunning(std::uint64_t now) {
   StackEntry& top = stack.back();
   charge(*top.section, top.start, now);
   top.start = now;
+}
+
+// Formats one line of the report and writes it; false when the file took
+// less than the whole line.
+__attribute__((format(printf, 2, 3))) bool writeLine(File& file, const char* format, ...) {
+  String line;
+  va_list args;
+  va_start(args, format);
+  String::vformat(line, format, args);
+  va_end(args);
+  const auto length = static_cast<std::int32_t>(line.length());
+  return file.write(line.text(), length) == length;
 }
 
 }  // namespace
@@ -157,17 +170,18 @@ bool printProfileReport(File& file) {
   std::stable_sort(sections.begin(), sections.end(),
                    [](const Profile* a, const Profile* b) { return a->accumulated > b->accumulated; });
 
-  file.printf("\n--------------------Vantrel Profiling Report:--------------------\n");
-  file.printf("    %%     |   clocks         |  name\n");
-  file.printf("         -|-                -|- \n");
+  bool whole = writeLine(file, "\n--------------------Vantrel Profiling Report:--------------------\n");
+  whole = writeLine(file, "    %%     |   clocks         |  name\n") && whole;
+  whole = writeLine(file, "         -|-                -|- \n") && whole;
   for (const Profile* p : sections) {
-    file.printf(" %6.2f%%  |  %13.0f   |  %s\n", static_cast<double>(p->share) * 100.0,
-                static_cast<double>(p->accumulated), p->name().text());
+    whole = writeLine(file, " %6.2f%%  |  %13.0f   |  %s\n", static_cast<double>(p->share) * 100.0,
+                      static_cast<double>(p->accumulated), p->name().text()) &&
+            whole;
   }
-  file.printf("         -|-                -|- \n");
-  file.printf("% 6.2f%%  |  %13.0f   |  %s\n", 100.0, profiler().total, "Total");
-  file.printf("-----------------------------------------------------------------\n\n");
-  return true;
+  whole = writeLine(file, "         -|-                -|- \n") && whole;
+  whole = writeLine(file, "% 6.2f%%  |  %13.0f   |  %s\n", 100.0, profiler().total, "Total") && whole;
+  whole = writeLine(file, "-----------------------------------------------------------------\n\n") && whole;
+  return whole;
 }
 
 void averageProfiles() {

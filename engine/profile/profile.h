@@ -86,7 +86,8 @@ void computeShares();
 // The total of the visible sections at the last computeShares.
 double profileTotal();
 
-// Writes the report of the visible sections, most cycles first; true.
+// Writes the report of the visible sections, most cycles first; false when
+// the file did not take all of it.
 bool printProfileReport(File& file);
 
 // Charges the running section up to now, then moves every section's

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/file/manager/file_manager.h"
 #include "engine/profile/profile.h"
@@ -36,6 +39,20 @@ TEST(ProfileReportFile, WritesTheReportOrAnswersFalse) {
     // A disk that takes none of it is no report written.
     plat::fileFaults().failWrites = 1;
     EXPECT_FALSE(printProfileReportTo("full.txt"));
+    plat::fileFaults().failWrites = 0;
+  }
+  {
+    // A report longer than the file's buffer: the disk refuses the first
+    // write-out, in the middle of a line, and takes the rest. The line cut
+    // there makes the report incomplete.
+    std::vector<std::unique_ptr<Profile>> sections;
+    for (int i = 0; i < 100; ++i) {
+      sections.push_back(
+          std::make_unique<Profile>(String::fromBytes(std::string(40, 'a' + i % 26).c_str(), 40)));
+    }
+    plat::fileFaults().failWrites = 1;
+    EXPECT_FALSE(printProfileReportTo("cut.txt"));
+    EXPECT_EQ(plat::fileFaults().failWrites, 0);
     plat::fileFaults().failWrites = 0;
   }
   plat::setCycleSource(nullptr);
