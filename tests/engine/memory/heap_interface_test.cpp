@@ -61,6 +61,17 @@ TEST(Heap, EveryHeapServesThroughTheInterface) {
     void* fresh = heap.reallocate(nullptr, 16);
     ASSERT_NE(fresh, nullptr);
     heap.free(fresh);
+
+    // Zero bytes are a block too: null would say the old block is still
+    // there to free, so a heap must not free it and answer null.
+    void* empty = heap.allocate(0);
+    ASSERT_NE(empty, nullptr);
+    heap.free(empty);
+    void* shrunk = heap.allocate(16);
+    ASSERT_NE(shrunk, nullptr);
+    void* none = heap.reallocate(shrunk, 0);
+    ASSERT_NE(none, nullptr);
+    heap.free(none);
   }
 }
 
