@@ -8,10 +8,7 @@ std::int32_t DebugFile::write(const void* buffer, std::int32_t count) {
   return plat::stdWrite(buffer, count);
 }
 
-std::int32_t DebugFile::flush() {
-  plat::stdFlush();
-  return 0;
-}
+std::int32_t DebugFile::flush() { return plat::stdFlush(); }
 
 DebugFile& DebugFile::instance() {
   // Never destroyed: reports made while static objects are torn down still

@@ -14,7 +14,7 @@ int stdWrite(const void* data, int count) {
   return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(count), stdout));
 }
 
-void stdFlush() { std::fflush(stdout); }
+int stdFlush() { return std::fflush(stdout) == 0 ? 0 : -1; }
 
 void stdUnbuffered() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
 

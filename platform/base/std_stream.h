@@ -10,7 +10,8 @@ namespace plat {
 // of bytes moved, 0 at the end of input.
 int stdRead(void* data, int count);
 int stdWrite(const void* data, int count);
-void stdFlush();
+// Writes out what standard output holds; -1 when it cannot, else 0.
+int stdFlush();
 // Standard output without buffering, so nothing is lost when the process ends
 // at once.
 void stdUnbuffered();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/report/debug_file.h"
@@ -127,6 +128,20 @@ TEST(DebugLog, DebugFileIsNeverDeletedByRelease) {
 }
 
 using ReportDeathTest = ::testing::Test;
+
+// Standard output on a full disk: the bytes written are still buffered, and
+// the flush that cannot write them says so. Run in a child, whose standard
+// output can be spoilt.
+TEST(ReportDeathTest, DebugFileFlushOnAFullDiskFails) {
+  EXPECT_EXIT(
+      {
+        if (!std::freopen("/dev/full", "w", stdout)) std::_Exit(2);
+        DebugFile& file = DebugFile::instance();
+        file.write("lost\n", 5);
+        std::_Exit(file.flush() == -1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 // A fatal error must end the process with a failure code, never with 0.
 TEST(ReportDeathTest, DefaultFatalEndsTheProcessWithCode3) {
