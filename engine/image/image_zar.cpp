@@ -53,6 +53,11 @@ void ImageZAR::clearImage() {
 }
 
 void ImageZAR::takeGeometry(Point size) {
+  // The encoder reserves the worst case and a read of unknown length grows
+  // block by block; the picture keeps only the bytes of its runs, the ones
+  // memoryUsage counts and the image cache budgets by. Before the pixel
+  // pointer is taken: giving the room back moves the bytes.
+  if (runData_.capacity() != runData_.size()) runData_.shrink_to_fit();
   setGeometry(zarFormat(), size);
   setPixelPointer(runData_.empty() ? nullptr : runData_.data(), 0);
 }

@@ -317,3 +317,29 @@ TEST(ZarEncode, EncodedImagesWriteAndReadBack) {
   alpha->release();
   image->release();
 }
+
+// The encoder sets aside room for the worst case (three bytes a pixel); a
+// picture keeps only the runs it made. Otherwise a cache that bounds its
+// pictures by memoryUsage, which counts the runs, holds several times its
+// budget: a transparent 256 x 256 picture makes about 1 KB of runs in a
+// 198 KB reservation.
+TEST(ZarEncode, KeepsOnlyTheRunsItMade) {
+  const Point size(256, 256);
+  struct Case {
+    const char* name;
+    std::uint8_t alpha;
+  };
+  for (const Case& c : {Case{"transparent", 0}, Case{"opaque", 255}, Case{"translucent", 128}}) {
+    SCOPED_TRACE(c.name);
+    Image8Pal* image = palettised(testEntries(), size, std::vector<std::uint8_t>(256 * 256, 3));
+    Image8Gray* alpha = grey(size, std::vector<std::uint8_t>(256 * 256, c.alpha));
+    auto* zar = new ImageZAR(image, alpha, false);
+    ASSERT_EQ(zar->size(), size);
+    EXPECT_EQ(zar->runData().capacity(), zar->runData().size());
+    EXPECT_EQ(zar->memoryUsage(), 16 + zar->pixelFormat().memoryUsage() + zar->palette()->memoryUsage() +
+                                      zar->runData().capacity());
+    zar->release();
+    alpha->release();
+    image->release();
+  }
+}
