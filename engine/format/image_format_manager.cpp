@@ -61,7 +61,10 @@ bool ImageFormatManager::create() {
     reportFatal(managerSource, __LINE__, "fileManager not created");
     return false;
   }
-  if (!devices.empty()) return true;
+  // Once only: a second create would register every format twice. A
+  // device someone registered before create does not count.
+  if (formatsRegistered_) return true;
+  formatsRegistered_ = true;
   ImageFormatDevice* const formats[] = {new BmpFormat, new PngFormat,  new JpegFormat,
                                         new TargaFormat, new PcxFormat, new ZARFormat};
   for (ImageFormatDevice* device : formats) {

@@ -55,7 +55,7 @@ class ImageFormatManager : public ObjectManager {
   String className() const override { return "ImageFormatManager"; }
   // Fatal error "fileManager not created" and false before the file
   // manager; otherwise registers the six formats once, in the order BMP,
-  // PNG, JPEG, TGA, PCX, ZAR.
+  // PNG, JPEG, TGA, PCX, ZAR, after any device added before.
   bool create() override;
   // The devices and the cache stay until the manager goes.
   void destroy() override {}
@@ -99,6 +99,8 @@ class ImageFormatManager : public ObjectManager {
   void recomputeMaxHeaderSize();
 
   std::uint32_t maxHeaderSize_ = 0;
+  // Whether create has registered the six formats.
+  bool formatsRegistered_ = false;
   ProxyMapCache cache_;
 };
 

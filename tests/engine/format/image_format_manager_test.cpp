@@ -247,6 +247,32 @@ TEST_F(FormatManagerTest, FirstRegisteredDeviceWins) {
   EXPECT_EQ(image.image->width(), 1);
 }
 
+// A device registered before create comes first; create still registers
+// the six formats, once, however often it is called.
+TEST_F(FormatManagerTest, CreateAfterAnEarlierDeviceRegistersTheFormats) {
+  ImageFormatManager manager;
+  auto* own = new NamedDevice(3);
+  manager.addDevice(own);
+  own->release();
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    EXPECT_TRUE(manager.create());
+    std::vector<ImageFormatDevice*> devices;
+    manager.getFormatDevices(devices);
+    std::vector<std::string> names;
+    for (ImageFormatDevice* device : devices) names.push_back(device->className().text());
+    EXPECT_EQ(names, (std::vector<std::string>{"ImageFormatDevice", "BmpFormat", "PngFormat", "JpegFormat",
+                                               "TargaFormat", "PcxFormat", "ZARFormat"}));
+    EXPECT_EQ(manager.maxHeaderSize(), 17u);
+  }
+  Held bmp(managerRead(manager, smallBmp()));
+  ASSERT_NE(bmp.image, nullptr);
+  EXPECT_EQ(bmp.image->size(), Point(2, 2));
+  Held own3(managerRead(manager, Bytes{'Q'}));
+  ASSERT_NE(own3.image, nullptr);
+  EXPECT_EQ(own3.image->width(), 3);
+}
+
 TEST_F(FormatManagerTest, ReadAllAndLoad) {
   writeFile("pic.png", smallPng());
   std::vector<Image*> images{nullptr};
