@@ -5,6 +5,7 @@
 
 #include "engine/file/file_device.h"
 #include "engine/file/manager/file_manager.h"
+#include "engine/file/manager/file_path.h"
 #include "engine/format/bmp_format.h"
 #include "engine/format/image_format_device.h"
 #include "engine/format/jpeg_format.h"
@@ -40,15 +41,22 @@ ImageFormatManager::ProxyMapCache::~ProxyMapCache() {
   proxies_.clear();
 }
 
+// The key of a path: the file manager opens "gui\\a.zar" and "gui/a.zar" as
+// one file, and one decoded copy serves both.
+std::string ImageFormatManager::ProxyMapCache::keyOf(const String& path) {
+  const String normal = normalisePath(path);
+  return std::string(normal.text(), normal.length());
+}
+
 ImageZAR* ImageFormatManager::ProxyMapCache::get(const String& path, bool alphaOption) {
-  auto [entry, inserted] = proxies_.try_emplace(std::string(path.text(), path.length()), nullptr);
+  auto [entry, inserted] = proxies_.try_emplace(keyOf(path), nullptr);
   if (inserted) entry->second = new ZARProxy(manager_, path, alphaOption);
   // The proxy loads only through readZAR, so what it holds is an ImageZAR.
   return static_cast<ImageZAR*>(entry->second->get(*this));
 }
 
 ZARProxy* ImageFormatManager::ProxyMapCache::find(const String& path) const {
-  auto entry = proxies_.find(std::string(path.text(), path.length()));
+  auto entry = proxies_.find(keyOf(path));
   return entry == proxies_.end() ? nullptr : entry->second;
 }
 

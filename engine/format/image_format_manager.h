@@ -35,7 +35,8 @@ class ImageFormatManager : public ObjectManager {
     ~ProxyMapCache() override;
 
     // The picture of the path with one reference for the caller, or null.
-    // The alpha option counts only when the path is first asked for.
+    // The alpha option counts only when the path is first asked for. Paths
+    // that differ only in their separators ('\\' or '/') share one picture.
     ImageZAR* get(const String& path, bool alphaOption);
     // The proxy of a path asked for before, or null.
     ZARProxy* find(const String& path) const;
@@ -43,6 +44,8 @@ class ImageFormatManager : public ObjectManager {
     std::size_t pathCount() const { return proxies_.size(); }
 
    private:
+    static std::string keyOf(const String& path);
+
     ImageFormatManager& manager_;
     std::unordered_map<std::string, ZARProxy*> proxies_;
   };

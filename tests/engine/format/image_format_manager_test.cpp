@@ -367,6 +367,24 @@ TEST_F(FormatManagerTest, GetImageSharesOneDecodedCopy) {
   EXPECT_TRUE(capture.empty());
 }
 
+// The file manager opens a path whichever separator it is written with, so
+// the cache keeps one picture for all the spellings.
+TEST_F(FormatManagerTest, BothSeparatorsShareOnePicture) {
+  fs::create_directories(folder_ / "gui" / "icons");
+  writeFile("gui/icons/a.png", smallPng());
+  Held first(manager_.getImage("gui/icons/a.png"));
+  ASSERT_NE(first.image, nullptr);
+  for (const char* spelling : {"gui\\icons\\a.png", "gui\\icons/a.png"}) {
+    SCOPED_TRACE(spelling);
+    Held again(manager_.getImage(spelling));
+    EXPECT_EQ(again.image, first.image);
+    EXPECT_EQ(manager_.cache().find(spelling), manager_.cache().find("gui/icons/a.png"));
+  }
+  EXPECT_EQ(manager_.cache().pathCount(), 1u);
+  EXPECT_EQ(manager_.cache().count(), 1u);
+  EXPECT_EQ(manager_.cache().used(), first.image->memoryUsage());
+}
+
 TEST_F(FormatManagerTest, NamesWithoutExtension) {
   writeFile("exact", smallBmp());
   writeFile("exact.zar", smallZar());
