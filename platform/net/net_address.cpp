@@ -76,6 +76,19 @@ bool parsePort(const std::string& text, std::uint16_t& port) {
   return true;
 }
 
+// An IPv4 address in its IPv6 form (::ffff:a.b.c.d) becomes the IPv4
+// address: the sockets of the IPv6 family take IPv6 peers only, so in that
+// form it could be reached by nothing.
+void unmapIPv4(NetAddress& address) {
+  static const std::uint8_t mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (address.family != 6 || std::memcmp(address.bytes, mapped, 12) != 0) return;
+  std::uint8_t ipv4[4];
+  std::memcpy(ipv4, address.bytes + 12, 4);
+  std::memset(address.bytes, 0, sizeof address.bytes);
+  std::memcpy(address.bytes, ipv4, 4);
+  address.family = 4;
+}
+
 }  // namespace
 
 bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out,
@@ -123,6 +136,7 @@ bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddr
     freeaddrinfo(found);
     if (!address.valid()) return fail("unknown host");
   }
+  unmapIPv4(address);
   out = address;
   return true;
 }

@@ -28,8 +28,9 @@ struct NetAddress {
 };
 
 // Parses an address with an optional port; without one the port is
-// defaultPort. A host name is resolved (numeric forms first). False, with a
-// reason, for text that names no address.
+// defaultPort. A host name is resolved (numeric forms first). An IPv4
+// address in its IPv6 form (::ffff:a.b.c.d) comes out as the IPv4 address.
+// False, with a reason, for text that names no address.
 bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out,
                      std::string* error = nullptr);
 

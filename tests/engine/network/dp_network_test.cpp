@@ -282,6 +282,17 @@ TEST_F(DPNetworkTest, OpenFailuresThrowByTheOpenTable) {
   EXPECT_EQ(keyThrownBy([&] { uninitialised->enumerateSessions(out); }), "net_CnotConnected");
 }
 
+// A host's IPv4 address typed in its IPv6 form reaches the host.
+TEST_F(DPNetworkTest, AClientReachesItsHostThroughTheIPv6FormOfItsIPv4Address) {
+  HandlerLog hostLog, log;
+  DPTCPNetwork* host = makeHost(hostLog);
+  DPTCPNetwork* client = make();
+  const std::string port = std::to_string(host->directPlay->listeningPort());
+  client->initialise(("[::ffff:127.0.0.1]:" + port).c_str());
+  EXPECT_EQ(keyThrownBy([&] { client->join("", nullptr, &log); }), "");
+  EXPECT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+}
+
 // The handshake carries at most maxPasswordBytes of a password. A host
 // whose password is longer still lets in whoever types it, and nobody who
 // types another.

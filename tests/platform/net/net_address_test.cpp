@@ -32,6 +32,9 @@ TEST(NetAddress, ParsesTheFormsAPlayerTypes) {
       {"[::1]x", false, 0, 0, ""},
       {"", false, 0, 0, ""},
       {":80", false, 0, 0, ""},
+      // An IPv4 address written in IPv6 form names that IPv4 address.
+      {"[::ffff:127.0.0.1]:5000", true, 4, 5000, "127.0.0.1:5000"},
+      {"::ffff:10.1.2.3", true, 4, 47700, "10.1.2.3:47700"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
