@@ -30,6 +30,22 @@ struct IDirectPlay4A::Connection {
   std::vector<std::uint8_t> localData;
 };
 
+// Bytes read from one connection per pump, so that one busy peer cannot
+// hold the game thread.
+constexpr std::size_t readBudget = 4u << 20;
+
+// What one connection's messages may take in the inbox before the layer
+// takes no more frames from it and reads nothing more from it: room for a
+// few of the largest messages. A peer that sends faster than its messages
+// are taken is held back by its own connection (the frames it sent wait as
+// bytes, then the system's buffers fill, then its sends), instead of
+// filling this process's memory.
+constexpr std::size_t maxQueuedBytes = 8u << 20;
+
+// What a queued message takes: its bytes and its entry, so that a flood of
+// empty messages counts too.
+constexpr std::size_t queuedCost(std::size_t length) { return length + 64; }
+
 // Milliseconds of a steady clock: the layer's time-outs and pings only,
 // never game state.
 std::int64_t layerNowMs();

@@ -12,23 +12,10 @@ namespace plat::dp {
 
 namespace {
 
-// Bytes read from one connection per pump, so that one busy peer cannot
-// hold the game thread.
-constexpr std::size_t readBudget = 4u << 20;
 // A peer that reads nothing is dropped once this much waits for it.
 constexpr std::size_t maxOutgoing = 64u << 20;
 // Connections still in their handshake that a host keeps at once.
 constexpr std::size_t maxHandshaking = 32;
-// What one connection's messages may take in the inbox before the layer
-// stops reading from it: room for a few of the largest messages. A peer
-// that sends faster than its messages are taken is held back by its own
-// connection (the system's buffers, then its sends), instead of filling
-// this process's memory.
-constexpr std::size_t maxQueuedBytes = 8u << 20;
-
-// What a queued message takes: its bytes and its entry, so that a flood of
-// empty messages counts too.
-std::size_t queuedCost(std::size_t length) { return length + 64; }
 
 void put64(std::uint8_t* p, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) p[i] = std::uint8_t(value >> (8 * i));
@@ -79,8 +66,10 @@ void IDirectPlay4A::pump() {
 }
 
 bool IDirectPlay4A::readInto(Connection& connection) {
-  // Held back until enough of what it sent has been taken.
-  if (connection.queuedBytes >= maxQueuedBytes) return true;
+  // Held back until enough of what it sent has been taken: also while
+  // frames it sent wait in the reader for that, so that what the reader
+  // holds stays within two reads.
+  if (connection.queuedBytes >= maxQueuedBytes || connection.reader.pending() >= readBudget) return true;
   static std::vector<std::uint8_t> chunk(65536);
   std::size_t total = 0;
   while (total < readBudget) {
@@ -278,7 +267,8 @@ void IDirectPlay4A::pumpHost(std::int64_t now) {
     std::uint8_t type = 0;
     const std::uint8_t* payload = nullptr;
     std::uint32_t length = 0;
-    while (!drop && !connection.closing) {
+    // Frames past the bound stay in the reader as the bytes they came in.
+    while (!drop && !connection.closing && connection.queuedBytes < maxQueuedBytes) {
       const FrameReader::Status status = connection.reader.next(type, payload, length);
       if (status == FrameReader::Status::incomplete) break;
       if (status == FrameReader::Status::garbled) {
@@ -341,7 +331,7 @@ void IDirectPlay4A::pumpClient(std::int64_t now) {
   std::uint8_t type = 0;
   const std::uint8_t* payload = nullptr;
   std::uint32_t length = 0;
-  while (!gone) {
+  while (!gone && connection.queuedBytes < maxQueuedBytes) {
     const FrameReader::Status status = connection.reader.next(type, payload, length);
     if (status == FrameReader::Status::incomplete) break;
     if (status == FrameReader::Status::garbled) {

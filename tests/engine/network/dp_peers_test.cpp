@@ -20,6 +20,8 @@
 #include "engine/network/network_client.h"
 #include "engine/network/network_server.h"
 #include "engine/report/exception.h"
+#include "platform/dplay/dplay_internal.h"
+#include "platform/dplay/dplay_lobby.h"
 #include "platform/dplay/dplay_wire.h"
 #include "tests/engine/network/dp_fixture.h"
 #include "tests/support/child_process.h"
@@ -401,14 +403,17 @@ TEST_F(DPWireTest, AFloodingPeerIsHeldBackAndLosesNothing) {
 // A peer that sends faster than it is heard, as no real socket can be made
 // to in a test that runs on one thread: every read of its connection finds
 // more whole messages (after the handshake's own frame), until the test
-// stops it. What the layer sends is taken and forgotten.
+// stops it. Given a stream, it finds that instead, in reads as large as
+// the layer asks for, and then nothing more (or, repeated, the stream again
+// and again). What the layer sends is taken and forgotten.
 class EndlessPeerBackend : public plat::SocketBackend {
  public:
   static constexpr plat::SocketId listener = 100;
   static constexpr plat::SocketId peer = 101;
 
   // As the host's joining client (else as a client's host).
-  explicit EndlessPeerBackend(bool peerJoins) {
+  explicit EndlessPeerBackend(bool peerJoins, std::vector<std::uint8_t> stream = {}, bool repeat = false)
+      : stream_(std::move(stream)), repeat_(repeat) {
     if (peerJoins) {
       JoinRequest request;
       request.application = DPTCPNetwork::applicationId;
@@ -426,6 +431,8 @@ class EndlessPeerBackend : public plat::SocketBackend {
   }
 
   bool stopped = false;
+  // Bytes of the stream read so far.
+  std::size_t streamRead = 0;
 
   plat::SocketId tcpListen(const plat::NetAddress& address, plat::NetAddress* bound, std::string*) override {
     if (address.family != 4) return plat::noSocket;
@@ -445,6 +452,14 @@ class EndlessPeerBackend : public plat::SocketBackend {
   }
   plat::IoResult receive(plat::SocketId socket, void* data, std::size_t capacity) override {
     if (socket != peer || stopped) return 0;
+    if (handshakeSent_ && !stream_.empty()) {
+      if (repeat_ && streamAt_ == stream_.size()) streamAt_ = 0;
+      const std::size_t length = std::min(capacity, stream_.size() - streamAt_);
+      std::memcpy(data, stream_.data() + streamAt_, length);
+      streamAt_ += length;
+      streamRead += length;
+      return plat::IoResult(length);
+    }
     const std::vector<std::uint8_t>& next = handshakeSent_ ? messages_ : handshake_;
     handshakeSent_ = true;
     const std::size_t length = std::min(capacity, next.size());
@@ -460,6 +475,9 @@ class EndlessPeerBackend : public plat::SocketBackend {
  private:
   std::vector<std::uint8_t> handshake_;
   std::vector<std::uint8_t> messages_;
+  std::vector<std::uint8_t> stream_;
+  std::size_t streamAt_ = 0;
+  bool repeat_ = false;
   bool handshakeSent_ = false;
   bool accepted_ = false;
 };
@@ -504,6 +522,102 @@ TEST_F(DPWireTest, APollEndsWhileThePeerKeepsSending) {
       EXPECT_FALSE(backend.stopped);
       EXPECT_EQ(heard, Network::maxMessagesPerPoll);
     }
+    plat::setSocketBackend(nullptr);
+  }
+}
+
+// A session object over the test's backend, hosting or joined.
+IDirectPlay4A* openOverBackend(bool hosting) {
+  void* object = nullptr;
+  if (CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_ALL, IID_IDirectPlay4A, &object) != S_OK)
+    return nullptr;
+  auto* directPlay = static_cast<IDirectPlay4A*>(object);
+  const auto address = encodeAddress(hosting ? "" : "127.0.0.1", 47700);
+  DPSESSIONDESC2 description;
+  description.dwSize = 80;
+  description.guidApplication = DPTCPNetwork::applicationId;
+  HRESULT result = directPlay->InitializeConnection(address.data(), 0);
+  if (result == S_OK) result = DPERR_CONNECTING;
+  for (int tries = 0; result == DPERR_CONNECTING && tries < 1000; ++tries)
+    result = directPlay->Open(&description, hosting ? DPOPEN_CREATE : DPOPEN_JOIN);
+  if (result != S_OK) {
+    directPlay->Release();
+    return nullptr;
+  }
+  return directPlay;
+}
+
+// Many small frames in one read: the layer takes frames off a connection
+// only while what it holds of that peer's is within its bound, and keeps
+// the rest as the bytes they came in, so that a peer of tiny messages
+// cannot make the host hold many times the bound in waiting messages.
+// Every message still arrives once the waiting ones are taken.
+TEST_F(DPWireTest, ManySmallFramesInOneReadWaitWithinThePeersBound) {
+  const std::size_t bound = maxQueuedBytes / queuedCost(0) + 1;
+  const std::size_t frames = bound + bound / 2;
+  std::vector<std::uint8_t> stream;
+  for (std::size_t n = 0; n < frames; ++n) appendFrame(stream, frameMessage, nullptr, 0);
+  for (const bool hosting : {true, false}) {
+    SCOPED_TRACE(hosting ? "host" : "client");
+    EndlessPeerBackend backend(hosting, stream);
+    plat::setSocketBackend(&backend);
+    IDirectPlay4A* directPlay = openOverBackend(hosting);
+    ASSERT_NE(directPlay, nullptr);
+    // The handshake's read, then one read of the whole stream.
+    IDirectPlay4A::pumpAll();
+    IDirectPlay4A::pumpAll();
+    DWORD waiting = 0;
+    ASSERT_EQ(directPlay->GetMessageCount(0, &waiting), DP_OK);
+    EXPECT_LE(waiting, bound + (hosting ? 1 : 0)) << "with the create-player message on the host";
+    std::size_t taken = 0;
+    std::vector<std::uint8_t> buffer(64);
+    for (std::size_t tries = 0; tries < 4 * frames; ++tries) {
+      DPID from = 0;
+      DPID to = 0;
+      DWORD size = DWORD(buffer.size());
+      if (directPlay->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &size) != DP_OK) break;
+      if (from != DPID_SYSMSG) ++taken;
+    }
+    EXPECT_EQ(taken, frames);
+    directPlay->Release();
+    plat::setSocketBackend(nullptr);
+  }
+}
+
+// A held-back peer that keeps sending: each message taken makes room for
+// one more, and the layer does not read on while frames of the peer's wait
+// unread in it. What it holds of the peer as bytes stays within two reads,
+// however many messages are taken one by one.
+TEST_F(DPWireTest, AHeldBackPeerIsNotReadFurtherWhileItsFramesWait) {
+  // Frames of 8 bytes fill every read the layer makes to the brim, so that
+  // it reads on to its budget.
+  const std::uint8_t message[3] = {};
+  const std::size_t frameBytes = frameHeaderSize + sizeof message;
+  std::vector<std::uint8_t> stream;
+  while (stream.size() < 65536) appendFrame(stream, frameMessage, message, sizeof message);
+  for (const bool hosting : {true, false}) {
+    SCOPED_TRACE(hosting ? "host" : "client");
+    EndlessPeerBackend backend(hosting, stream, true);
+    plat::setSocketBackend(&backend);
+    IDirectPlay4A* directPlay = openOverBackend(hosting);
+    ASSERT_NE(directPlay, nullptr);
+    IDirectPlay4A::pumpAll();
+    IDirectPlay4A::pumpAll();
+    std::size_t taken = 0;
+    std::vector<std::uint8_t> buffer(64);
+    for (int round = 0; round < 8; ++round) {
+      DPID from = 0;
+      DPID to = 0;
+      DWORD size = DWORD(buffer.size());
+      ASSERT_EQ(directPlay->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &size), DP_OK);
+      if (from != DPID_SYSMSG) ++taken;
+      IDirectPlay4A::pumpAll();
+    }
+    DWORD waiting = 0;
+    ASSERT_EQ(directPlay->GetMessageCount(0, &waiting), DP_OK);
+    const std::size_t framed = (taken + waiting) * frameBytes;
+    EXPECT_LE(backend.streamRead, framed + 2 * readBudget);
+    directPlay->Release();
     plat::setSocketBackend(nullptr);
   }
 }
