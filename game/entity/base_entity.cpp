@@ -163,6 +163,12 @@ void BaseEntity::updateFacingFrame() {
   stampChange();
 }
 
+void BaseEntity::faceAlong(const Vec3& direction) {
+  if (!isDirection(normalised(direction))) return;
+  orientation.setDirection(direction);
+  updateFacingFrame();
+}
+
 void BaseEntity::updateMapPosition() {
   if (offMap) return;
   const std::int32_t x = mapUnits(position.x + anchor.x);

@@ -63,6 +63,12 @@ class BaseEntity : public MapEntity {
   // animation, and the screen extents of the current frame in it; without
   // a sprite the extents are cleared. Stamps the change.
   void updateFacingFrame();
+  // Turns the orientation's forward axis along the direction and picks the
+  // facing frame again. No direction (a zero vector, or one that is no
+  // number or infinite, as an offset to a point from a damaged saved game
+  // is) leaves the facing as it is rather than the orientation zero or no
+  // number.
+  void faceAlong(const Vec3& direction);
   // The box moved so that its min corner lies at position + anchor (in map
   // units, truncated toward zero), then filed in the map anew; nothing for
   // an entity kept off the map.

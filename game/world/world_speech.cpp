@@ -140,10 +140,8 @@ void World::sayClickSpeech(EntityHandle listener, EntityHandle speaker) {
   if (!talker->isActor() || !talker->isAlive()) return;
 
   Entity* other = listener.get();
-  if (listener.isValid() && other != nullEntity && !(other->position == talker->position)) {
-    talker->orientation.setDirection(normalised(other->position - talker->position));
-    talker->updateFacingFrame();
-  }
+  if (listener.isValid() && other != nullEntity)
+    talker->faceAlong(normalised(other->position - talker->position));
 
   const String node = talker->getClickSpeech();
   // One draw serves the whole scan: which node has text depends on this

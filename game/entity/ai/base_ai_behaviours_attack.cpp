@@ -119,11 +119,8 @@ float BaseAI::actAttack(float amount) {
     if (!actor->isIdleAction()) return result;
   }
 
-  // Face the target.
-  if (actor->position != target->position) {
-    actor->orientation.setDirection(normalised(target->position - actor->position));
-    actor->updateFacingFrame();
-  }
+  // Face the target (not when it stands where the actor does).
+  actor->faceAlong(normalised(target->position - actor->position));
   if (holdPosition && actor->getWoundLevel() > 0.5f && attackDrawFraction(*world) < 0.3f &&
       actor->useBestHealingItem() > 0.0f)
     return amount;

@@ -25,12 +25,6 @@ const char* const ordersReportSource = "game/entity/ai/base_ai";
 const char* const burrowingType = "Skimrod";
 constexpr std::int32_t diggableGround = 1;
 
-// Turns the entity to face along the direction.
-void faceAlong(Entity& entity, const Vec3& direction) {
-  entity.orientation.setDirection(direction);
-  entity.updateFacingFrame();
-}
-
 // All seven fields equal, the stop distance bit for bit.
 bool sameOrder(const BaseAI::MoveRecord& a, const BaseAI::MoveRecord& b) {
   return a.start.x == b.start.x && a.start.y == b.start.y && a.start.z == b.start.z &&
@@ -44,7 +38,7 @@ bool sameOrder(const BaseAI::MoveRecord& a, const BaseAI::MoveRecord& b) {
 void BaseAI::performWaypointAction(bool first) {
   Entity* actor = attached.get();
   Entity* group = controller.get();
-  if (first) faceAlong(*actor, group->getFacingOf(attached));
+  if (first) actor->faceAlong(group->getFacingOf(attached));
   const String action = group->getMemberWaypointAction(attached);
   if (action.isEmpty() || !actor->isIdleAction()) return;
   if (!first && !group->isMemberWaypointRepeat(attached)) return;
@@ -57,7 +51,7 @@ void BaseAI::performWaypointAction(bool first) {
     const Vec3 here = actor->position;
     const Vec3 point{here.x + a, here.y, here.z + b};
     if (point.x == here.x && point.y == here.y && point.z == here.z) return;
-    faceAlong(*actor, normalised(point - here));
+    actor->faceAlong(normalised(point - here));
   } else if (action == "Magic Low") {
     actor->setSequence(actor->isStanding() ? "Magiclow" : "Magic", String());
   } else if (action == "Magic High") {

@@ -108,14 +108,9 @@ void SentryAI::setSentryUserTarget(EntityHandle target, const String& where) {
 float SentryAI::gapToActor(EntityHandle other) { return entityGap(attached, other); }
 
 void SentryAI::faceToward(const Vec3& point) {
+  // The same place, or a position that is no number, leaves the facing.
   Entity* actor = attached.get();
-  // No direction to the point (the same place, or a position that is no
-  // number from a damaged saved game) leaves the facing as it was rather
-  // than making the orientation no number.
-  const Vec3 facing = normalised(point - actor->position);
-  if (!isDirection(facing)) return;
-  actor->orientation.setDirection(facing);
-  actor->updateFacingFrame();
+  actor->faceAlong(normalised(point - actor->position));
 }
 
 void SentryAI::think() {

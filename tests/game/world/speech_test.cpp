@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -325,6 +326,26 @@ TEST_F(SpeechTest, ClickingWakesTheSpeakerAndSaysItsFirstUsableNode) {
   ann.clickSpeech = "none";
   world.sayClickSpeech(bob.handle, ann.handle);
   EXPECT_EQ(listener.floating.size(), 1u);
+}
+
+TEST_F(SpeechTest, AListenerAtAPointThatIsNoNumberLeavesTheSpeakersFacing) {
+  // A damaged saved game may leave the listener at a point that is no
+  // number or infinite: there is no direction to it, and the speaker's
+  // orientation stays as it was rather than becoming no number.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  Speaker& ann = speaker("Ann");
+  Speaker& bob = speaker("Bob");
+  ann.position = Vec3{0.0f, 0.0f, 0.0f};
+  ann.orientation.setDirection(Vec3{0.0f, 0.0f, -1.0f});
+  const Matrix3 before = ann.orientation;
+  for (const Vec3& at : {Vec3{nan, 0.0f, 3.0f}, Vec3{3.0f, nan, 0.0f}, Vec3{3.0f, 0.0f, nan},
+                         Vec3{inf, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, -inf}}) {
+    SCOPED_TRACE(testing::Message() << at.x << " " << at.y << " " << at.z);
+    bob.position = at;
+    world.sayClickSpeech(bob.handle, ann.handle);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(ann.orientation.row(row), before.row(row)) << row;
+  }
 }
 
 TEST_F(SpeechTest, RandomSpeech) {

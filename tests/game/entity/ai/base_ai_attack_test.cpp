@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "game/core/attribute_groups.h"
 #include "game/core/attributes.h"
@@ -387,6 +388,29 @@ TEST(BaseAIAttack, TheShotDrawsOnlyWhereItsRulesSay) {
         EXPECT_FALSE(w.brain->holdPosition);
       }
     }
+  }
+}
+
+TEST(BaseAIAttack, ATargetAtAPointThatIsNoNumberLeavesTheFacing) {
+  // A damaged saved game may leave the vehicle the enemy rides at a point
+  // that is no number or infinite: the rider's vehicle becomes the target,
+  // there is no direction to it, and the orientation stays as it was
+  // rather than becoming no number.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Vec3& at : {Vec3{nan, 0.0f, 10.0f}, Vec3{24.0f, nan, 10.0f}, Vec3{24.0f, 0.0f, nan},
+                         Vec3{inf, 0.0f, 10.0f}, Vec3{24.0f, 0.0f, -inf}}) {
+    SCOPED_TRACE(testing::Message() << at.x << " " << at.y << " " << at.z);
+    ArmedWorld a;
+    BehaviourWorld& w = a.w;
+    BehaviourActor& ride = BehaviourActor::make(1, {24.0f, 0.0f, 10.0f});
+    ride.position = at;
+    w.enemy->vehicle = ride.handle;
+    w.actor->orientation.setDirection(Vec3{0.0f, 0.0f, -1.0f});
+    const Matrix3 before = w.actor->orientation;
+    w.brain->actAttack(1.0f);
+    ASSERT_EQ(w.brain->currentTarget, ride.handle);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(w.actor->orientation.row(row), before.row(row)) << row;
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/core/attribute_groups.h"
 #include "tests/game/entity/ai/perception_fixture.h"
 #include "tests/support/report_capture.h"
@@ -190,6 +192,24 @@ TEST(BaseAIOrders, WaypointActionGates) {
   sw.brain->performWaypointAction(true);
   EXPECT_TRUE(sw.actor->calls.empty());
   EXPECT_NEAR(sw.actor->orientation.row(2).x, 1.0f, 1e-6f);
+}
+
+TEST(BaseAIOrders, ARouteFacingThatIsNoDirectionLeavesTheFacing) {
+  // The route facing comes from a waypoint's or the Controller's saved
+  // orientation: a damaged saved game may make it zero, no number or
+  // infinite, and the actor's orientation then stays as it was.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Vec3& facing : {Vec3{}, Vec3{nan, 0.0f, 1.0f}, Vec3{0.0f, nan, 0.0f}, Vec3{inf, 0.0f, 0.0f},
+                             Vec3{1.0f, 0.0f, -inf}}) {
+    SCOPED_TRACE(testing::Message() << facing.x << " " << facing.y << " " << facing.z);
+    SidesWorld sw;
+    sw.group->facing = facing;
+    sw.actor->orientation.setDirection(Vec3{-1.0f, 0.0f, 0.0f});
+    const Matrix3 before = sw.actor->orientation;
+    sw.brain->performWaypointAction(true);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(sw.actor->orientation.row(row), before.row(row)) << row;
+  }
 }
 
 TEST(BaseAIOrders, LookAroundDrawsAThenBAndTurnsInTheHorizontalPlane) {
