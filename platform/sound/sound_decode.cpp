@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/sound/sound_internal.h"
+
 namespace plat {
 
 namespace {
@@ -40,11 +42,6 @@ bool extensionIs(const char* extension, const char* wanted) {
 void configureWavReader() {
   static std::once_flag once;
   std::call_once(once, [] { SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict"); });
-}
-
-void initMpg123() {
-  static std::once_flag once;
-  std::call_once(once, [] { mpg123_init(); });
 }
 
 // Converts interleaved audio of any SDL format to signed 16-bit samples at
@@ -190,20 +187,10 @@ bool decodeWav(const void* data, std::uint32_t size, NativeAudio& out, std::stri
 // before is handed to sink separately.
 template <typename Sink>
 bool decodeMp3(const void* data, std::uint32_t size, Sink&& sink, std::string& error) {
-  initMpg123();
-  int err = MPG123_OK;
-  mpg123_handle* handle = mpg123_new(nullptr, &err);
+  mpg123_handle* handle = newMp3Decoder();
   if (!handle) {
     error = "cannot create the MP3 decoder";
     return false;
-  }
-  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  mpg123_format_none(handle);
-  const long* rates = nullptr;
-  std::size_t rateCount = 0;
-  mpg123_rates(&rates, &rateCount);
-  for (std::size_t i = 0; i < rateCount; ++i) {
-    mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
   }
   bool ok = mpg123_open_feed(handle) == MPG123_OK &&
             mpg123_feed(handle, static_cast<const unsigned char*>(data), size) == MPG123_OK;
@@ -284,6 +271,26 @@ void writeWavHeader(std::vector<std::uint8_t>& out, int channels, int rate, std:
 }
 
 }  // namespace
+
+mpg123_handle* newMp3Decoder() {
+  static std::once_flag once;
+  std::call_once(once, [] { mpg123_init(); });
+  int err = MPG123_OK;
+  mpg123_handle* handle = mpg123_new(nullptr, &err);
+  if (!handle) return nullptr;
+  // The tags are of no use here, and skipping them keeps the decoder from
+  // reserving whatever size an ID3v2 header claims (up to 256 MiB) before
+  // it has seen a byte of the tag.
+  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
+  mpg123_format_none(handle);
+  const long* rates = nullptr;
+  std::size_t rateCount = 0;
+  mpg123_rates(&rates, &rateCount);
+  for (std::size_t i = 0; i < rateCount; ++i) {
+    mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  }
+  return handle;
+}
 
 bool readWavInfo(const void* data, std::uint32_t size, WavInfo& info) {
   auto* p = static_cast<const std::uint8_t*>(data);

@@ -128,6 +128,10 @@ void mixOutput(SoundDriver& driver, std::int16_t* out, int frames);
 // the driver's rate and answers how many it gave; fewer than asked means the
 // stream has ended.
 int readStreamFrames(SoundDriver& driver, SoundStream& stream, std::int16_t* out, int frames);
+// A new MP3 decoder that gives signed 16-bit mono or stereo output at any
+// rate it knows; null when none can be made.
+mpg123_handle* newMp3Decoder();
+
 // Frees a stream's decoder state and the stream.
 void destroyStream(SoundStream* stream);
 

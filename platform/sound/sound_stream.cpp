@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "platform/sound/sound_internal.h"
 
@@ -109,21 +108,10 @@ void rewind(SoundStream& s) {
 
 // Decodes the start of an MP3 image until its format is known.
 bool openMp3(SoundDriver& d, SoundStream& s, std::string& error) {
-  static std::once_flag once;
-  std::call_once(once, [] { mpg123_init(); });
-  int err = MPG123_OK;
-  s.decoder = mpg123_new(nullptr, &err);
+  s.decoder = newMp3Decoder();
   if (!s.decoder) {
     error = "cannot create the MP3 decoder";
     return false;
-  }
-  mpg123_param(s.decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  mpg123_format_none(s.decoder);
-  const long* rates = nullptr;
-  std::size_t rateCount = 0;
-  mpg123_rates(&rates, &rateCount);
-  for (std::size_t i = 0; i < rateCount; ++i) {
-    mpg123_format(s.decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
   }
   if (mpg123_open_feed(s.decoder) != MPG123_OK) {
     error = "cannot open the MP3 decoder";

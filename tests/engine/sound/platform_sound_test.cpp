@@ -16,6 +16,7 @@
 #include "platform/sound/sound_system.h"
 #include "platform/sound/sound_test_hooks.h"
 #include "tests/engine/sound/sound_test_support.h"
+#include "tests/support/largest_allocation.h"
 
 namespace {
 
@@ -594,6 +595,59 @@ TEST_F(SoundLayer, RefusesStreamsItCannotPlay) {
   std::string mp3 = fixture("tone_mono.mp3");
   EXPECT_EQ(plat::openStream(driver, bytesOf(mp3.substr(0, 50)), "x.mp3"), nullptr);
   EXPECT_EQ(plat::openStreamCountForTest(), 0);
+}
+
+// An ID3v2 tag header: its size is in four bytes of seven bits each.
+std::string id3Header(std::uint32_t tagBytes) {
+  std::string out = "ID3";
+  out += std::string("\x03\x00\x00", 3);
+  for (int shift = 21; shift >= 0; shift -= 7) out.push_back(static_cast<char>((tagBytes >> shift) & 0x7f));
+  return out;
+}
+
+// The tag before the audio is passed over: the same sound comes out.
+TEST(SoundFiles, SkipsAnId3Tag) {
+  const std::string mp3 = fixture("tone_mono.mp3");
+  plat::PcmSound plain;
+  plat::PcmSound tagged;
+  std::string error;
+  ASSERT_TRUE(plat::decodeSoundFile(mp3.data(), u32(mp3), ".mp3", 44100, false, plain, error)) << error;
+  const std::string withTag = id3Header(40) + std::string(40, '\0') + mp3;
+  ASSERT_TRUE(plat::decodeSoundFile(withTag.data(), u32(withTag), ".mp3", 44100, false, tagged, error))
+      << error;
+  EXPECT_EQ(tagged.samples, plain.samples);
+}
+
+// A tag header claims up to 256 MiB, which a damaged or hostile file need not
+// hold. What it claims is never reserved: such a file is no sound and costs
+// no more memory than its own bytes.
+TEST_F(SoundLayer, ReservesNothingAnId3HeaderOnlyClaims) {
+  allocation_test::LargestAllocation largest;
+  if (!largest.watching()) GTEST_SKIP() << "allocations are seen only under the address sanitizer";
+  const std::string mp3 = fixture("tone_mono.mp3");
+  struct Case {
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"a header alone", id3Header(0x0fffffff)},
+      {"a header claiming 128 MiB, then audio", id3Header(128u << 20) + mp3},
+  };
+  constexpr std::size_t limit = 8u << 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::PcmSound pcm;
+    std::string error;
+    largest.reset();
+    EXPECT_FALSE(plat::decodeSoundFile(c.data.data(), u32(c.data), ".mp3", 44100, false, pcm, error));
+    EXPECT_LT(largest.bytes(), limit);
+    std::vector<std::uint8_t> image;
+    largest.reset();
+    EXPECT_FALSE(plat::decodeToWavImage(c.data.data(), u32(c.data), ".mp3", image, error));
+    EXPECT_LT(largest.bytes(), limit);
+    largest.reset();
+    EXPECT_EQ(plat::openStream(driver, bytesOf(c.data), "music.mp3"), nullptr);
+    EXPECT_LT(largest.bytes(), limit);
+  }
 }
 
 TEST(SoundStartup, FailureAndFormat) {
