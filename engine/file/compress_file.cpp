@@ -1,6 +1,7 @@
 #include "engine/file/compress_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #define ZLIB_CONST
@@ -78,11 +79,28 @@ void CompressFile::teardown() {
   dataStart_ = 0;
   count_ = 0;
   finished_ = false;
+  targetFailed_ = false;
 }
 
 bool CompressFile::writeOutput() {
+  if (targetFailed_) return false;
   std::int32_t produced = static_cast<std::int32_t>(output_.size() - stream_->avail_out);
-  if (produced > 0 && target_->write(output_.data(), produced) != produced) return false;
+  std::int32_t taken = produced > 0 ? target_->write(output_.data(), produced) : 0;
+  if (taken != produced) {
+    // A target that failed may have kept any part of the bytes: whatever
+    // followed could land anywhere in the stream, so the body is lost.
+    if (taken < 0 || taken > produced) {
+      targetFailed_ = true;
+      return false;
+    }
+    // What the target took is out for good; the rest goes first next time,
+    // so that going on neither repeats nor skips stream bytes.
+    std::int32_t rest = produced - taken;
+    std::memmove(output_.data(), output_.data() + taken, static_cast<std::size_t>(rest));
+    stream_->next_out = output_.data() + rest;
+    stream_->avail_out = static_cast<uInt>(output_.size() - static_cast<std::size_t>(rest));
+    return false;
+  }
   stream_->next_out = output_.data();
   stream_->avail_out = static_cast<uInt>(output_.size());
   return true;
@@ -90,7 +108,7 @@ bool CompressFile::writeOutput() {
 
 int CompressFile::setLevel(int level) {
   if (target_ == nullptr) return 0;
-  if (stream_ == nullptr || finished_) return -1;
+  if (stream_ == nullptr || finished_ || targetFailed_) return -1;
   for (;;) {
     if (stream_->avail_out == 0 && !writeOutput()) return -1;
     int result = deflateParams(stream_, level, Z_DEFAULT_STRATEGY);
@@ -103,7 +121,7 @@ int CompressFile::setLevel(int level) {
 std::int32_t CompressFile::read(void*, std::int32_t) { return -1; }
 
 std::int32_t CompressFile::write(const void* buffer, std::int32_t count) {
-  if (!isOpen() || finished_ || count < 0) return -1;
+  if (!isOpen() || finished_ || targetFailed_ || count < 0) return -1;
   if (count == 0) return 0;
   stream_->next_in = static_cast<const Bytef*>(buffer);
   stream_->avail_in = static_cast<uInt>(count);
@@ -141,7 +159,7 @@ bool CompressFile::patchLength() {
 }
 
 std::int32_t CompressFile::flush() {
-  if (!isOpen()) return -1;
+  if (!isOpen() || targetFailed_) return -1;
   if (!finished_) {
     bool passFinished = false;
     for (;;) {

@@ -31,7 +31,9 @@ class CompressFile : public File {
 
   // Never readable.
   std::int32_t read(void* buffer, std::int32_t count) override;
-  // -1 once the stream has been finished by a flush.
+  // Short when the target took less: going on with the rest continues the
+  // stream where it stands. -1 once the stream has been finished by a flush
+  // or the target has failed a write.
   std::int32_t write(const void* buffer, std::int32_t count) override;
   // Only forward: the gap is filled with zero bytes. -1 going backwards.
   std::int32_t seek(std::int32_t position) override;
@@ -45,7 +47,7 @@ class CompressFile : public File {
  private:
   bool isOpen() const { return target_ != nullptr && stream_ != nullptr; }
   // Hands the produced part of the output buffer to the target: false when
-  // the target took less.
+  // the target took less (the rest is kept for the next try) or failed.
   bool writeOutput();
   // Overwrites the length word with the count and goes back to where the
   // target stood.
@@ -60,4 +62,7 @@ class CompressFile : public File {
   std::int32_t dataStart_ = 0;
   std::uint32_t count_ = 0;
   bool finished_ = false;
+  // The target failed a write: what it holds of the stream is unknown, so
+  // every later write and flush fails.
+  bool targetFailed_ = false;
 };

@@ -1,11 +1,13 @@
+#include "engine/file/compress_file.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/file/compress_file.h"
 #include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
 #include "tests/engine/file/file_test_util.h"
@@ -231,6 +233,82 @@ TEST(CompressFile, FullTargetMakesFlushFail) {
   EXPECT_EQ(file.flush(), -1);
   file.close();
   EXPECT_EQ(target.referenceCount(), 1);
+}
+
+// A target that misbehaves on one write call: it takes only the first bytes
+// of what it is given, and either admits the short count or fails outright.
+class FaultyTarget : public StringFile {
+ public:
+  FaultyTarget(int faultyCall, std::int32_t taken, bool fails, bool everyCall)
+      : faultyCall_(faultyCall), taken_(taken), fails_(fails), everyCall_(everyCall) {}
+  std::int32_t write(const void* buffer, std::int32_t count) override {
+    const int call = calls_++;
+    if (call != faultyCall_ && !(everyCall_ && call > faultyCall_)) return StringFile::write(buffer, count);
+    const std::int32_t n = std::min(count, taken_);
+    StringFile::write(buffer, n);
+    if (fails_) return -1;
+    return n;
+  }
+
+ private:
+  int calls_ = 0;
+  int faultyCall_;
+  std::int32_t taken_;
+  bool fails_;
+  bool everyCall_;
+};
+
+TEST(CompressFile, TargetThatTakesLessNeitherRepeatsNorLosesBytes) {
+  // Call 0 is the length word; the stream goes out from call 1 on.
+  struct Case {
+    const char* name;
+    int faultyCall;
+    std::int32_t taken;
+    bool fails;
+    bool everyCall;
+  };
+  const Case cases[] = {
+      {"one short write", 3, 10, false, false},
+      {"one write that takes nothing", 3, 0, false, false},
+      {"every write short", 1, 5, false, true},
+      {"the first stream write short", 1, 1, false, false},
+      {"failure after a part went out", 3, 10, true, false},
+      {"failure with nothing out", 3, 0, true, false},
+  };
+  const Bytes data = file_test::randomBytes(4000, 11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyTarget target(c.faultyCall, c.taken, c.fails, c.everyCall);
+    CompressFile file;
+    EXPECT_TRUE(file.open(&target, 64));
+    // A caller that goes on with what was not taken, a bounded number of times.
+    bool reported = false;
+    std::size_t done = 0;
+    for (int tries = 0; done < data.size() && tries < 100000 && !reported; ++tries) {
+      const std::int32_t n = file.write(data.data() + done, static_cast<std::int32_t>(data.size() - done));
+      if (n < 0)
+        reported = true;
+      else
+        done += static_cast<std::size_t>(n);
+    }
+    bool flushed = false;
+    for (int tries = 0; tries < 100000 && !flushed && !reported; ++tries) {
+      const std::int32_t result = file.flush();
+      flushed = result == 0;
+    }
+    if (!flushed) reported = true;
+    file.close();
+    if (c.fails) {
+      // Which bytes a failing target kept is unknown: only the failure can be told.
+      EXPECT_TRUE(reported);
+      continue;
+    }
+    EXPECT_FALSE(reported);
+    const Bytes all = bytesOf(target.string());
+    if (reported || all.size() <= 4) continue;
+    EXPECT_EQ(lengthWordAt(all, 0), data.size());
+    EXPECT_EQ(inflateWithZlib(streamPart(all, 4), data.size()), data);
+  }
 }
 
 TEST(CompressFile, UnseekableTargetLeavesTheStreamAlone) {
