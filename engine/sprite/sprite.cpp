@@ -79,6 +79,13 @@ void Sprite::read(BIStream& stream) {
     AnimationInfo& info = infos.emplace_back();
     std::uint32_t stepCount = 0;
     stream >> stepCount;
+    if (!stream.failed() && stepCount > AnimationInfo::maxSteps) {
+      reportWarning(spriteSource, __LINE__, "Sprite file with a record of %u steps refused (at most %u)",
+                    stepCount, AnimationInfo::maxSteps);
+      stream.setState(Stream::fail);
+      infos.pop_back();
+      return;
+    }
     const std::int64_t left = stream.bytesLeft(fileSize);
     if (stream.failed() || !fits(stream, left, stepCount, stepBytes, "steps")) {
       infos.pop_back();

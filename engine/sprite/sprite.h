@@ -24,6 +24,11 @@ class SpriteAnimation;
 
 // An animation record: the sequence an entity plays.
 struct AnimationInfo {
+  // The longest step script: an entity runs it with a 16-bit step index
+  // whose last value stands for "before the first step", so a longer one
+  // would wrap round to its start and never end.
+  static constexpr std::uint32_t maxSteps = 0xFFFF;
+
   String name;
   // The animation of the sprite the record plays.
   std::uint16_t animationIndex = 0;

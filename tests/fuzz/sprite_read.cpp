@@ -33,6 +33,7 @@ void checkLayout(const Sprite& sprite) {
   }
   for (std::size_t r = 0; r < sprite.infos.size(); ++r) {
     check(sprite.infos[r].steps.size() == sprite.infos[r].stepValues.size());
+    check(sprite.infos[r].steps.size() <= AnimationInfo::maxSteps);
     sprite.animationName(static_cast<std::int32_t>(r));
     check(sprite.findAnimation(sprite.infos[r].name) <= static_cast<std::int32_t>(r));
   }

@@ -266,6 +266,38 @@ TEST(Sprite, CountsBeyondTheBytesLeftAreRefused) {
   }
 }
 
+// An entity runs a record's step script with a 16-bit step index, whose
+// last value stands for "before the first step": a longer script would
+// wrap round to its start and never end.
+TEST(Sprite, StepScriptsLongerThanTheStepIndexAreRefused) {
+  struct Case {
+    std::size_t steps;
+    bool refused;
+  };
+  const Case cases[] = {{65534, false}, {65535, false}, {65536, true}, {70000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    Record record{"default", 0, std::vector<std::int16_t>(c.steps, 0)};
+    const std::string bytes = spriteBytes({{"first", 0, {0}}, record}, {layout("stand", 1, 1)});
+    for (bool sizeless : {false, true}) {
+      SCOPED_TRACE(sizeless ? "sizeless" : "sized");
+      ByteInput in(bytes, sizeless);
+      ReportCapture warnings;
+      Sprite sprite;
+      sprite.read(in.stream);
+      EXPECT_EQ(in.stream.failed(), c.refused);
+      EXPECT_EQ(warnings.count(), c.refused ? 1u : 0u);
+      if (!c.refused) {
+        ASSERT_EQ(sprite.infos.size(), 2u);
+        EXPECT_EQ(sprite.infos[1].steps.size(), c.steps);
+      } else {
+        // The records before it stay, as with any other damage.
+        EXPECT_EQ(sprite.infos.size(), 1u);
+      }
+    }
+  }
+}
+
 TEST(Sprite, EveryCutOfAFileFailsSafely) {
   const std::string bytes =
       spriteBytes({{"default", 1, {0, 1, -4}}, {"x", 0, {2}}}, {layout("stand", 2, 3), layout("walk", 0, 0)});
