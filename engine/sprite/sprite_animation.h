@@ -68,6 +68,10 @@ class SpriteAnimation : public Object {
   String className() const override { return "SpriteAnimation"; }
   std::uint32_t memoryUsage() const override { return usage; }
 
+  // The most directions an animation may have: an entity keeps the one it
+  // faces as a signed byte, which it also saves.
+  static constexpr std::uint32_t maxDirections = 127;
+
   // The number of frame steps, and of directions (those of step 0).
   std::size_t stepCount() const { return frames.size(); }
   std::size_t directionCount() const { return frames.empty() ? 0 : frames[0].size(); }

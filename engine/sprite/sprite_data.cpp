@@ -89,6 +89,12 @@ void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream, std
   // Steps without directions hold no frame: nothing to lay out, and the
   // picture block holds no layer for them either.
   if (stream.failed() || directions == 0) return;
+  if (directions > SpriteAnimation::maxDirections) {
+    reportWarning(source, __LINE__, "Sprite animation with %u directions refused (at most %u)", directions,
+                  SpriteAnimation::maxDirections);
+    stream.setState(Stream::fail);
+    return;
+  }
   // Checked in 64 bits before anything is made: f × d × 16 of a damaged
   // block overflows 32.
   const std::int64_t left = stream.bytesLeft(fileSize);

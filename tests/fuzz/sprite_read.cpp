@@ -29,6 +29,7 @@ void checkLayout(const Sprite& sprite) {
     const SpriteAnimation* animation = sprite.animations[a];
     check(animation != nullptr);
     for (const auto& step : animation->frames) check(step.size() == animation->directionCount());
+    check(animation->directionCount() <= SpriteAnimation::maxDirections);
     check(sprite.frameCount(static_cast<std::int32_t>(a)) >= 1);
   }
   for (std::size_t r = 0; r < sprite.infos.size(); ++r) {

@@ -298,6 +298,33 @@ TEST(Sprite, StepScriptsLongerThanTheStepIndexAreRefused) {
   }
 }
 
+// An entity keeps the direction it faces as a signed byte: directions from
+// 128 on would turn negative there (drawn as no frame, saved as another
+// facing).
+TEST(Sprite, MoreDirectionsThanAnEntityCanHoldAreRefused) {
+  struct Case {
+    std::uint32_t directions;
+    bool refused;
+  };
+  const Case cases[] = {{1, false}, {127, false}, {128, true}, {255, true}, {256, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directions);
+    const std::string bytes =
+        spriteBytes({{"default", 1, {0}}}, {layout("stand", 2, 3), layout("turn", 2, c.directions)});
+    for (bool sizeless : {false, true}) {
+      SCOPED_TRACE(sizeless ? "sizeless" : "sized");
+      ByteInput in(bytes, sizeless);
+      ReportCapture warnings;
+      Sprite sprite;
+      sprite.read(in.stream);
+      EXPECT_EQ(in.stream.failed(), c.refused);
+      EXPECT_EQ(warnings.count(), c.refused ? 1u : 0u);
+      ASSERT_EQ(sprite.animations.size(), 2u);
+      EXPECT_EQ(sprite.frameCount(1), c.refused ? 1 : static_cast<std::int32_t>(c.directions));
+    }
+  }
+}
+
 TEST(Sprite, EveryCutOfAFileFailsSafely) {
   const std::string bytes =
       spriteBytes({{"default", 1, {0, 1, -4}}, {"x", 0, {2}}}, {layout("stand", 2, 3), layout("walk", 0, 0)});
