@@ -436,6 +436,9 @@ class MapManager {
   void moveFiled(MapEntity* entity, const MapBox& box);
   void deleteRegions();
   void releaseTiles();
+  // The warning for a tile entry that stays empty, once an entry until the
+  // tiles are released.
+  void tileNotOpened(std::uint16_t index, std::int32_t line);
   void releaseSprites();
   // The empty sprite at index 0 under the empty name.
   void enterNoneSprite();
@@ -450,6 +453,8 @@ class MapManager {
   void setListState(std::uint16_t group, std::int32_t state, bool recursive);
 
   bool groupIndexWarned_ = false;
+  // By tile number: whether the entry's failure to open was warned.
+  std::vector<bool> tileWarned_;
 
   Render* render_ = nullptr;
 };

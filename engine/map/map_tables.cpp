@@ -59,6 +59,7 @@ void MapManager::releaseTiles() {
     tile = nullptr;
   }
   tiles.clear();
+  tileWarned_.clear();
   notePlacementChange();
 }
 
@@ -93,7 +94,7 @@ bool MapManager::loadTile(std::uint16_t index) {
     tileNames[index] = noTilePath;
     stream = openTileFile(index);
     if (stream.failed()) {
-      reportWarning(tablesSource, __LINE__, "Tile file could not be opened");
+      tileNotOpened(index, __LINE__);
       return false;
     }
   }
@@ -107,12 +108,21 @@ bool MapManager::loadTile(std::uint16_t index) {
   tiles[index] = nullptr;
   stream = openTileFile(index);
   if (stream.failed()) {
-    reportWarning(tablesSource, __LINE__, "Tile file could not be opened");
+    tileNotOpened(index, __LINE__);
     return false;
   }
   tiles[index] = new Tile;
   tiles[index]->read(stream);
   return true;
+}
+
+void MapManager::tileNotOpened(std::uint16_t index, std::int32_t line) {
+  // The entry stays empty, so every frame that draws the tile tries again:
+  // the warning is given once a tile.
+  if (index >= tileWarned_.size()) tileWarned_.resize(std::size_t{index} + 1, false);
+  if (tileWarned_[index]) return;
+  tileWarned_[index] = true;
+  reportWarning(tablesSource, line, "Tile file could not be opened");
 }
 
 Tile* MapManager::tileAt(std::uint16_t index) {

@@ -147,6 +147,33 @@ TEST(MapTables, WithoutTheSubstitutesTheEntryStaysEmpty) {
   }
 }
 
+// Every frame asks again for the tiles it draws: one that never loads
+// warns once, not once a frame, and each such tile has its own warning.
+TEST(MapTables, ATileThatNeverLoadsWarnsOnce) {
+  map_data::MountedTree tree;
+  writeTree(tree, false);
+  MapManager map;
+  nameTiles(map, {"tiles/missing.til", "tiles/bad.til", "tiles/a.til"});
+  ReportCapture warnings;
+  for (int frame = 0; frame < 50; ++frame) {
+    for (std::uint16_t index : {1, 2}) {
+      EXPECT_EQ(map.tileAt(index), nullptr);
+      EXPECT_TRUE(map.tileHasNoVolume(index));
+      EXPECT_FALSE(map.loadTile(index));
+    }
+    EXPECT_NE(map.tileAt(3), nullptr);
+  }
+  EXPECT_EQ(warnings.countContaining("Tile file could not be opened"), 2u);
+
+  // Another map's tables warn afresh.
+  map.clear();
+  map.reset();
+  nameTiles(map, {"tiles/missing.til"});
+  EXPECT_EQ(map.tileAt(1), nullptr);
+  EXPECT_EQ(map.tileAt(1), nullptr);
+  EXPECT_EQ(warnings.countContaining("Tile file could not be opened"), 3u);
+}
+
 TEST(MapTables, TilesWithoutVolume) {
   map_data::MountedTree tree;
   writeTree(tree, true);
