@@ -1,6 +1,7 @@
 #include "engine/render/render.h"
 
 #include "engine/display/draw_context.h"
+#include "engine/report/error_record.h"
 
 ColorVector defaultSpriteLights[4] = {ColorVector{1.0f, 1.0f, 1.0f}, ColorVector{1.0f, 1.0f, 1.0f},
                                       ColorVector{1.0f, 1.0f, 1.0f}, ColorVector{1.0f, 1.0f, 1.0f}};
@@ -22,4 +23,11 @@ void Render::setViewTopLeft(const Rect& rect) {
   viewRect = rect;
   viewOffset = -rect.topLeft();
   viewOrigin = Point(0, 0);
+}
+
+void Render::warnMissingTileData(const char* source, std::int32_t line, std::uint16_t tileNumber) {
+  if (tileNumber >= missingTileWarned_.size()) missingTileWarned_.resize(std::size_t{tileNumber} + 1, false);
+  if (missingTileWarned_[tileNumber]) return;
+  missingTileWarned_[tileNumber] = true;
+  reportWarning(source, line, "Missing tile data");
 }

@@ -4,6 +4,7 @@
 // ask it whether a tile or sprite is opaque under the mouse.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/display/rect_list.h"
 #include "engine/image/color_vector.h"
@@ -74,6 +75,17 @@ class Render : public Object {
   // The map drawn, set by the map when it takes the renderer; not owned.
   // The caches load tiles and sprite pictures through its tables.
   MapManager* map = nullptr;
+
+ protected:
+  // "Missing tile data" for a tile the caches cannot give, once a tile
+  // number until forgetMissingTiles: the pick test asks for the tile under
+  // the mouse every frame.
+  void warnMissingTileData(const char* source, std::int32_t line, std::uint16_t tileNumber);
+  // For new caches (another map, or the same one loaded again).
+  void forgetMissingTiles() { missingTileWarned_.clear(); }
+
+ private:
+  std::vector<bool> missingTileWarned_;
 };
 
 // A renderer that draws nothing: for start-up seams and tests.

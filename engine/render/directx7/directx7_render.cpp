@@ -242,7 +242,7 @@ float DirectX7Render::tileAlphaAt(std::uint32_t tileNumber, Point at) {
   if (!tileCache || !map) return 0.0f;
   TileData* tile = tileCache->getTile(static_cast<std::uint16_t>(tileNumber));
   if (!tile) {
-    reportWarning("directx7_render", __LINE__, "Missing tile data");
+    warnMissingTileData("directx7_render", __LINE__, static_cast<std::uint16_t>(tileNumber));
     return 0.0f;
   }
   if (tile->images.empty() || !tile->images[0]) return 0.0f;
@@ -365,6 +365,7 @@ void DirectX7Render::drawSpriteToContext(DrawContext* context, SpriteDrawRecord&
 }
 
 void DirectX7Render::purge() {
+  forgetMissingTiles();
   delete tileCache;
   delete spriteCache;
   tileCache = nullptr;

@@ -43,6 +43,7 @@ SoftwareRender::~SoftwareRender() {
 }
 
 void SoftwareRender::purge() {
+  forgetMissingTiles();
   delete tileCache_;
   delete spriteCache_;
   tileCache_ = nullptr;
@@ -66,7 +67,7 @@ float SoftwareRender::tileAlphaAt(std::uint32_t tileNumber, Point at) {
   if (!tileCache_ || !map) return 0.0f;
   TileData* tile = tileCache_->getTile(static_cast<std::uint16_t>(tileNumber));
   if (!tile) {
-    reportWarning("software_render", __LINE__, "Missing tile data");
+    warnMissingTileData("software_render", __LINE__, static_cast<std::uint16_t>(tileNumber));
     return 0.0f;
   }
   if (tile->images.empty() || !tile->images[0]) return 0.0f;

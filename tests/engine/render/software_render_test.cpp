@@ -226,6 +226,14 @@ TEST(SoftwareRender, PixelTests) {
     EXPECT_EQ(scene.render.tileAlphaAt(7, Point(1, 0)), 0.0f);
     ASSERT_EQ(capture.count(), 1u);
     EXPECT_NE(capture.last().find("Missing tile data"), std::string::npos);
+    // The pick test asks for the tile under the mouse every frame: each
+    // missing tile warns once until the caches are made anew.
+    for (int frame = 0; frame < 20; ++frame) EXPECT_EQ(scene.render.tileAlphaAt(7, Point(1, 0)), 0.0f);
+    EXPECT_EQ(scene.render.tileAlphaAt(8, Point(1, 0)), 0.0f);
+    EXPECT_EQ(capture.count(), 2u);
+    scene.render.purge();
+    EXPECT_EQ(scene.render.tileAlphaAt(7, Point(1, 0)), 0.0f);
+    EXPECT_EQ(capture.count(), 3u);
   }
   EXPECT_EQ(scene.render.tileAlphaAt(1, Point(1, 0)), 1.0f);
   EXPECT_EQ(scene.render.tileAlphaAt(1, Point(0, 0)), 0.0f);

@@ -64,6 +64,17 @@ TEST_F(DirectX7RenderTest, TheHardwareDeviceMakesItOnlyWithDirect3D) {
   EXPECT_TRUE(draws().empty());
 }
 
+TEST_F(DirectX7RenderTest, AMissingTileWarnsOnceUntilTheCachesAreMadeAnew) {
+  attachThreePictureTile();
+  ReportCapture warnings;
+  for (int frame = 0; frame < 20; ++frame) EXPECT_FLOAT_EQ(renderer->tileAlphaAt(5, Point()), 0.0f);
+  EXPECT_FLOAT_EQ(renderer->tileAlphaAt(6, Point()), 0.0f);
+  EXPECT_EQ(warnings.countContaining("Missing tile data"), 2u);
+  renderer->purge();
+  EXPECT_FLOAT_EQ(renderer->tileAlphaAt(5, Point()), 0.0f);
+  EXPECT_EQ(warnings.countContaining("Missing tile data"), 3u);
+}
+
 TEST_F(DirectX7RenderTest, FirstDrawOfAMultiPictureTileShowsTheFramesPicture) {
   attachThreePictureTile();
   for (std::uint32_t frameCounter : {0u, 1u, 5u}) {
