@@ -70,6 +70,12 @@ void Sprite::read(BIStream& stream) {
 
   std::uint32_t recordCount = 0;
   stream >> recordCount;
+  if (!stream.failed() && recordCount > maxRecords) {
+    reportWarning(spriteSource, __LINE__, "Sprite file with %u records refused (at most %u)", recordCount,
+                  maxRecords);
+    stream.setState(Stream::fail);
+    return;
+  }
   const std::int64_t recordsLeft = stream.bytesLeft(fileSize);
   if (stream.failed() || !fits(stream, recordsLeft, recordCount, leastRecordBytes, "records")) return;
   // Room for every record at once when the bytes left hold them (checked

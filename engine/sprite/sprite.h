@@ -55,6 +55,9 @@ class Sprite : public Object {
  public:
   // The sprite file version read.
   static constexpr std::int32_t version = 4;
+  // The most animation records: an entity holds the record it plays as a
+  // 16-bit index whose last value means none.
+  static constexpr std::uint32_t maxRecords = 0xFFFF;
   // auxByte of a sprite that has not been read.
   static constexpr std::uint8_t unreadAuxByte = 100;
 

@@ -32,6 +32,7 @@ void checkLayout(const Sprite& sprite) {
     check(animation->directionCount() <= SpriteAnimation::maxDirections);
     check(sprite.frameCount(static_cast<std::int32_t>(a)) >= 1);
   }
+  check(sprite.infos.size() <= Sprite::maxRecords);
   for (std::size_t r = 0; r < sprite.infos.size(); ++r) {
     check(sprite.infos[r].steps.size() == sprite.infos[r].stepValues.size());
     check(sprite.infos[r].steps.size() <= AnimationInfo::maxSteps);

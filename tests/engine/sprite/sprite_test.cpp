@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -294,6 +295,36 @@ TEST(Sprite, StepScriptsLongerThanTheStepIndexAreRefused) {
         // The records before it stay, as with any other damage.
         EXPECT_EQ(sprite.infos.size(), 1u);
       }
+    }
+  }
+}
+
+// An entity holds the record it plays as a 16-bit index whose last value
+// means none: records past it would play as another record.
+TEST(Sprite, MoreRecordsThanAnEntityCanIndexAreRefused) {
+  struct Case {
+    std::uint32_t records;
+    bool refused;
+  };
+  const Case cases[] = {{65535, false}, {65536, true}, {0x7FFFFFFF, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    ByteBuilder b;
+    b.header("<sprite>", 4).u8(1).u8(1).u8(1).i32(0).i32(0).u16(0).u8(0).u32(c.records);
+    // Records of no steps and an empty name, as many as the file holds.
+    const std::uint32_t written = std::min<std::uint32_t>(c.records, 65536);
+    for (std::uint32_t r = 0; r < written; ++r) b.u32(0).string("").u16(0);
+    b.u32(0);
+    const std::string bytes = b.bytes();
+    for (bool sizeless : {false, true}) {
+      SCOPED_TRACE(sizeless ? "sizeless" : "sized");
+      ByteInput in(bytes, sizeless);
+      ReportCapture warnings;
+      Sprite sprite;
+      sprite.read(in.stream);
+      EXPECT_EQ(in.stream.failed(), c.refused);
+      EXPECT_EQ(warnings.count(), c.refused ? 1u : 0u);
+      EXPECT_EQ(sprite.infos.size(), c.refused ? 0u : c.records);
     }
   }
 }
