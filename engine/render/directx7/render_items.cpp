@@ -378,6 +378,10 @@ void RenderItem_FlatLine::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
   if (x1 < left) moveX(x1, y1, x0, y0, left);
   if (x0 > right) moveX(x0, y0, x1, y1, right);
   if (x1 > right) moveX(x1, y1, x0, y0, right);
+  // A segment now wholly above or below the clip misses it: moving both
+  // ends to the edge would put a dot where the line's extension meets it,
+  // possibly far to the side of the clip.
+  if ((y0 < top && y1 < top) || (y0 > bottom && y1 > bottom)) return;
   auto moveY = [](float& xa, float& ya, float xb, float yb, float edge) {
     if (std::fabs(yb - ya) < 0.00001f) return false;
     xa = xa + (xb - xa) * (edge - ya) / (yb - ya);

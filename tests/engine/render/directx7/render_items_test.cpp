@@ -162,6 +162,14 @@ TEST_F(RenderItemsTest, LinesAreCutToTheClip) {
       {Point(50, -50), Point(50, 150), true, 50, 0, 50, 100},
       {Point(-10, 0), Point(-5, 50), false, 0, 0, 0, 0},
       {Point(-20, 120), Point(200, 120), false, 0, 0, 0, 0},
+      // Sloping lines wholly above or below the clip (one passing by its
+      // top-left corner) draw nothing, not a dot where their extension
+      // meets the edge.
+      {Point(10, -100), Point(20, -95), false, 0, 0, 0, 0},
+      {Point(10, 150), Point(60, 120), false, 0, 0, 0, 0},
+      {Point(-10, 5), Point(5, -10), false, 0, 0, 0, 0},
+      // One that clips the corner is cut on both edges.
+      {Point(-10, 20), Point(20, -10), true, 0, 10, 10, 0},
   };
   for (const Case& c : cases) {
     trace().clear();
