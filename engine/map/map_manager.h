@@ -27,6 +27,7 @@
 #include "engine/map/map_file.h"
 #include "engine/map/map_object_list.h"
 #include "engine/math/vec3.h"
+#include "engine/report/once_per_index.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/string/string.h"
 
@@ -453,8 +454,8 @@ class MapManager {
   void setListState(std::uint16_t group, std::int32_t state, bool recursive);
 
   bool groupIndexWarned_ = false;
-  // By tile number: whether the entry's failure to open was warned.
-  std::vector<bool> tileWarned_;
+  // The tile numbers whose failure to open was warned.
+  OncePerIndex tileWarned_;
 
   Render* render_ = nullptr;
 };

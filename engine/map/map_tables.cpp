@@ -119,10 +119,7 @@ bool MapManager::loadTile(std::uint16_t index) {
 void MapManager::tileNotOpened(std::uint16_t index, std::int32_t line) {
   // The entry stays empty, so every frame that draws the tile tries again:
   // the warning is given once a tile.
-  if (index >= tileWarned_.size()) tileWarned_.resize(std::size_t{index} + 1, false);
-  if (tileWarned_[index]) return;
-  tileWarned_[index] = true;
-  reportWarning(tablesSource, line, "Tile file could not be opened");
+  if (tileWarned_.first(index)) reportWarning(tablesSource, line, "Tile file could not be opened");
 }
 
 Tile* MapManager::tileAt(std::uint16_t index) {

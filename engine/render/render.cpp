@@ -26,8 +26,5 @@ void Render::setViewTopLeft(const Rect& rect) {
 }
 
 void Render::warnMissingTileData(const char* source, std::int32_t line, std::uint16_t tileNumber) {
-  if (tileNumber >= missingTileWarned_.size()) missingTileWarned_.resize(std::size_t{tileNumber} + 1, false);
-  if (missingTileWarned_[tileNumber]) return;
-  missingTileWarned_[tileNumber] = true;
-  reportWarning(source, line, "Missing tile data");
+  if (missingTileWarned_.first(tileNumber)) reportWarning(source, line, "Missing tile data");
 }

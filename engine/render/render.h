@@ -4,13 +4,13 @@
 // ask it whether a tile or sprite is opaque under the mouse.
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/display/rect_list.h"
 #include "engine/image/color_vector.h"
 #include "engine/image/rect.h"
 #include "engine/object/object.h"
 #include "engine/render/render_records.h"
+#include "engine/report/once_per_index.h"
 
 class DrawContext;
 class Font;
@@ -85,7 +85,7 @@ class Render : public Object {
   void forgetMissingTiles() { missingTileWarned_.clear(); }
 
  private:
-  std::vector<bool> missingTileWarned_;
+  OncePerIndex missingTileWarned_;
 };
 
 // A renderer that draws nothing: for start-up seams and tests.
