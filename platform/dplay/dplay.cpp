@@ -223,8 +223,13 @@ HRESULT IDirectPlay4A::continueJoin() {
     return DPERR_NOCONNECTION;
   }
   // The caller repeats Open at once: a short wait keeps that loop from
-  // spinning while the host's answer travels.
-  socketBackend().waitReadable(server_->socket, 1);
+  // spinning while the connect finishes or the host's answer travels. Once
+  // connected, only something to read ends the wait early: a connected
+  // socket has room to send at once, and waiting for that would not wait.
+  if (joinState_ == JoinState::connecting)
+    socketBackend().waitConnected(server_->socket, 1);
+  else
+    socketBackend().waitReadable(server_->socket, 1);
   return DPERR_CONNECTING;
 }
 

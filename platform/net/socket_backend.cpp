@@ -179,7 +179,14 @@ class SystemBackend : public SocketBackend {
   }
 
   bool waitReadable(SocketId socket, int milliseconds) override {
-    pollfd entry{socket, POLLIN | POLLOUT, 0};
+    pollfd entry{socket, POLLIN, 0};
+    return ::poll(&entry, 1, milliseconds) > 0;
+  }
+
+  bool waitConnected(SocketId socket, int milliseconds) override {
+    // A connect that finishes makes the socket writable; one that fails
+    // reports an error, which poll gives whatever was asked.
+    pollfd entry{socket, POLLOUT, 0};
     return ::poll(&entry, 1, milliseconds) > 0;
   }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Non-blocking TCP and UDP sockets, polled from the game thread: no call
-// ever waits, except waitReadable with the time the caller gives. The
+// ever waits, except waitReadable and waitConnected with the time the caller
+// gives. The
 // process uses one backend at a time (the system's, or a fault-injecting one
 // that tests put in front of it). Every connect and send first passes the
 // loopback-only guard (net_address.h), whatever the backend.
@@ -45,8 +46,12 @@ class SocketBackend {
   virtual long udpReceive(SocketId socket, void* data, std::size_t capacity, NetAddress* from) = 0;
   virtual void close(SocketId socket) = 0;
   // Waits at most the milliseconds for the socket to have something to
-  // read (or for a connect to finish). Used only by short bounded waits.
+  // read (or to be closed or broken): not for room to send, which a
+  // connected socket nearly always has. Used only by short bounded waits.
   virtual bool waitReadable(SocketId socket, int milliseconds) = 0;
+  // Waits at most the milliseconds for a connect the socket started to
+  // finish, connected or failed.
+  virtual bool waitConnected(SocketId socket, int milliseconds) = 0;
 };
 
 // The system's sockets.
@@ -106,6 +111,9 @@ class FaultInjectingBackend : public SocketBackend {
   void close(SocketId socket) override { inner_.close(socket); }
   bool waitReadable(SocketId socket, int milliseconds) override {
     return inner_.waitReadable(socket, milliseconds);
+  }
+  bool waitConnected(SocketId socket, int milliseconds) override {
+    return inner_.waitConnected(socket, milliseconds);
   }
 
  private:

@@ -67,6 +67,7 @@ class StreamBackend : public plat::SocketBackend {
     if (socket == peer) closed_ = true;
   }
   bool waitReadable(plat::SocketId, int) override { return true; }
+  bool waitConnected(plat::SocketId, int) override { return true; }
 
   bool finished() const { return closed_; }
 

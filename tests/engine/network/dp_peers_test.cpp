@@ -471,6 +471,7 @@ class EndlessPeerBackend : public plat::SocketBackend {
   long udpReceive(plat::SocketId, void*, std::size_t, plat::NetAddress*) override { return 0; }
   void close(plat::SocketId) override {}
   bool waitReadable(plat::SocketId, int) override { return true; }
+  bool waitConnected(plat::SocketId, int) override { return true; }
 
  private:
   std::vector<std::uint8_t> handshake_;
@@ -545,6 +546,66 @@ IDirectPlay4A* openOverBackend(bool hosting) {
     return nullptr;
   }
   return directPlay;
+}
+
+// Counts the waits of the layer's join loop, and those that ended early.
+class WaitCountingBackend : public plat::FaultInjectingBackend {
+ public:
+  WaitCountingBackend() : FaultInjectingBackend(plat::systemSocketBackend()) {}
+  int waits = 0;
+  int wakes = 0;
+  bool waitReadable(plat::SocketId socket, int milliseconds) override {
+    return counted(FaultInjectingBackend::waitReadable(socket, milliseconds));
+  }
+  bool waitConnected(plat::SocketId socket, int milliseconds) override {
+    return counted(FaultInjectingBackend::waitConnected(socket, milliseconds));
+  }
+
+ private:
+  bool counted(bool woken) {
+    ++waits;
+    wakes += woken ? 1 : 0;
+    return woken;
+  }
+};
+
+// Once connected, a join waits for the host's answer: a host that has not
+// answered yet wakes none of the join loop's waits, so the loop does not
+// spin until its time limit.
+TEST_F(DPWireTest, AJoinWaitsForTheHostsAnswerInsteadOfSpinning) {
+  directPlaySettings().connectTimeoutMs = 60000;
+  plat::NetAddress bound;
+  const plat::SocketId listener = plat::netListen(plat::NetAddress::loopback4(0), &bound, nullptr);
+  ASSERT_NE(listener, plat::noSocket);
+  WaitCountingBackend counting;
+  plat::setSocketBackend(&counting);
+  void* object = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_ALL, IID_IDirectPlay4A, &object), S_OK);
+  auto* directPlay = static_cast<IDirectPlay4A*>(object);
+  const auto address = encodeAddress("127.0.0.1", bound.port);
+  ASSERT_EQ(directPlay->InitializeConnection(address.data(), 0), S_OK);
+  DPSESSIONDESC2 description;
+  description.dwSize = 80;
+  description.guidApplication = DPTCPNetwork::applicationId;
+  // Until the host has the join request: the join is connected then.
+  plat::SocketId accepted = plat::noSocket;
+  HRESULT result = DPERR_CONNECTING;
+  bool asked = false;
+  for (int pass = 0; pass < 5000 && result == DPERR_CONNECTING && !asked; ++pass) {
+    result = directPlay->Open(&description, DPOPEN_JOIN);
+    if (accepted == plat::noSocket) accepted = plat::systemSocketBackend().tcpAccept(listener, nullptr);
+    asked = accepted != plat::noSocket && plat::systemSocketBackend().waitReadable(accepted, 0);
+  }
+  ASSERT_TRUE(asked);
+  counting.waits = counting.wakes = 0;
+  for (int pass = 0; pass < 20 && result == DPERR_CONNECTING; ++pass)
+    result = directPlay->Open(&description, DPOPEN_JOIN);
+  EXPECT_EQ(result, DPERR_CONNECTING);
+  EXPECT_EQ(counting.waits, 20);
+  EXPECT_EQ(counting.wakes, 0);
+  directPlay->Release();
+  plat::setSocketBackend(nullptr);
+  for (plat::SocketId socket : {listener, accepted}) plat::systemSocketBackend().close(socket);
 }
 
 // Many small frames in one read: the layer takes frames off a connection

@@ -133,4 +133,34 @@ TEST(SocketBackend, TheFaultInjectingBackendFailsWhatItIsAsked) {
   for (plat::SocketId s : {listener, socket, accepted}) plat::socketBackend().close(s);
 }
 
+// A connected socket has room to send at once: a wait for something to
+// read must not end for that, only for bytes (or the connect's end, asked
+// for on its own).
+TEST(SocketBackend, AWaitForBytesIsNotEndedByRoomToSend) {
+  EnvironmentScope environment;
+  environment.set("KEZ_NET_LOOPBACK_ONLY", "1");
+  plat::SocketBackend& backend = plat::systemSocketBackend();
+  NetAddress bound;
+  const plat::SocketId listener = plat::netListen(NetAddress::loopback4(0), &bound, nullptr);
+  ASSERT_NE(listener, plat::noSocket);
+  const plat::SocketId socket = plat::netConnect(bound, nullptr);
+  ASSERT_NE(socket, plat::noSocket);
+  for (int i = 0; i < 2000 && backend.connectState(socket) == plat::ConnectState::pending; ++i)
+    backend.waitConnected(socket, 1);
+  ASSERT_EQ(backend.connectState(socket), plat::ConnectState::connected);
+  EXPECT_TRUE(backend.waitConnected(socket, 0));
+  plat::SocketId accepted = plat::noSocket;
+  for (int i = 0; i < 2000 && accepted == plat::noSocket; ++i) {
+    backend.waitReadable(listener, 1);
+    accepted = backend.tcpAccept(listener, nullptr);
+  }
+  ASSERT_NE(accepted, plat::noSocket);
+  EXPECT_FALSE(backend.waitReadable(socket, 0));
+  ASSERT_EQ(backend.send(accepted, "x", 1), 1);
+  bool readable = false;
+  for (int i = 0; i < 2000 && !readable; ++i) readable = backend.waitReadable(socket, 1);
+  EXPECT_TRUE(readable);
+  for (plat::SocketId s : {listener, socket, accepted}) backend.close(s);
+}
+
 }  // namespace
