@@ -100,7 +100,7 @@ HRESULT IDirectPlay4A::InitializeConnection(const void* address, DWORD) {
   targetPort_ = port;
   if (hasTarget_) {
     std::string error;
-    if (!parseNetAddress(text, port, target_, &error)) {
+    if (!parseNetAddresses(text, port, targets_, &error)) {
       fail(error);
       return DPERR_INVALIDPARAMS;
     }
@@ -154,33 +154,20 @@ HRESULT IDirectPlay4A::openHost(DPSESSIONDESC2* description) {
 }
 
 HRESULT IDirectPlay4A::openJoin(DPSESSIONDESC2* description) {
-  NetAddress address;
-  bool known = false;
+  joinAddresses_.clear();
   for (const Found& found : found_) {
-    if (found.reply.instance == description->guidInstance) {
-      address = found.address;
-      known = true;
-    }
+    if (found.reply.instance == description->guidInstance) joinAddresses_.assign(1, found.address);
   }
-  if (!known) {
+  if (joinAddresses_.empty()) {
     if (!hasTarget_) {
       fail("no host to join: no address was given and no session was found");
       return DPERR_NOCONNECTION;
     }
-    address = target_;
+    joinAddresses_ = targets_;
   }
-  std::string error;
-  const SocketId socket = netConnect(address, &error);
-  if (socket == noSocket) {
-    fail(error);
-    return DPERR_NOCONNECTION;
-  }
+  nextJoinAddress_ = 0;
+  if (!connectNext()) return DPERR_NOCONNECTION;
   role_ = Role::client;
-  server_ = std::make_unique<Connection>();
-  server_->socket = socket;
-  server_->reader.expect(frameJoinAnswer);
-  server_->peer = address;
-  server_->lastHeardMs = layerNowMs();
   joinState_ = JoinState::connecting;
   joinDeadline_ = layerNowMs() + directPlaySettings().connectTimeoutMs;
   joinPassword_ = description->lpszPasswordA ? description->lpszPasswordA : "";
@@ -189,14 +176,38 @@ HRESULT IDirectPlay4A::openJoin(DPSESSIONDESC2* description) {
   return DPERR_CONNECTING;
 }
 
+bool IDirectPlay4A::connectNext() {
+  while (nextJoinAddress_ < joinAddresses_.size()) {
+    const NetAddress& address = joinAddresses_[nextJoinAddress_++];
+    std::string error;
+    const SocketId socket = netConnect(address, &error);
+    if (socket == noSocket) {
+      fail(error);
+      continue;
+    }
+    if (server_) socketBackend().close(server_->socket);
+    server_ = std::make_unique<Connection>();
+    server_->socket = socket;
+    server_->reader.expect(frameJoinAnswer);
+    server_->peer = address;
+    server_->lastHeardMs = layerNowMs();
+    return true;
+  }
+  return false;
+}
+
 HRESULT IDirectPlay4A::continueJoin() {
   pumpAll();
   if (joinState_ == JoinState::connecting) {
     const ConnectState state = socketBackend().connectState(server_->socket);
     if (state == ConnectState::failed) {
       fail("cannot connect to " + server_->peer.text());
-      joinResult_ = DPERR_NOCONNECTION;
-      joinState_ = JoinState::failed;
+      // A host name may stand for several addresses: the next one is tried
+      // within the same time limit.
+      if (!connectNext()) {
+        joinResult_ = DPERR_NOCONNECTION;
+        joinState_ = JoinState::failed;
+      }
     } else if (state == ConnectState::connected) {
       JoinRequest request;
       request.application = description_.guidApplication;
@@ -303,7 +314,7 @@ HRESULT IDirectPlay4A::EnumSessions(DPSESSIONDESC2* description, DWORD, LPDPENUM
   if (description == nullptr || callback == nullptr) return DPERR_INVALIDPARAMS;
   std::string error;
   if (!enumerating_) {
-    probeTarget_ = hasTarget_ ? target_ : NetAddress::broadcast4(targetPort_);
+    probeTarget_ = hasTarget_ ? targets_.front() : NetAddress::broadcast4(targetPort_);
     const NetAddress local = probeTarget_.family == 6 ? NetAddress::any6(0) : NetAddress::any4(0);
     probeSocket_ = netUdpOpen(local, &error);
     if (probeSocket_ == noSocket) {

@@ -150,15 +150,19 @@ class IDirectPlay4A {
   HRESULT openHost(DPSESSIONDESC2* description);
   HRESULT openJoin(DPSESSIONDESC2* description);
   HRESULT continueJoin();
+  // Starts the connection to the next address the join may try; false,
+  // with the reason given, when none is left.
+  bool connectNext();
   void fail(const std::string& reason);
   void closeSockets();
   std::int32_t playerCount() const;
 
   ULONG references_ = 1;
   bool initialised_ = false;
-  // From InitializeConnection: the address text, parsed when not empty.
+  // From InitializeConnection: the address text, parsed when not empty,
+  // with every address a host name stands for.
   bool hasTarget_ = false;
-  NetAddress target_;
+  std::vector<NetAddress> targets_;
   std::uint16_t targetPort_ = 0;
 
   Role role_ = Role::none;
@@ -191,6 +195,9 @@ class IDirectPlay4A {
   JoinState joinState_ = JoinState::idle;
   HRESULT joinResult_ = S_OK;
   std::int64_t joinDeadline_ = 0;
+  // The addresses the join tries in turn while each refuses, and the next.
+  std::vector<NetAddress> joinAddresses_;
+  std::size_t nextJoinAddress_ = 0;
   DPID assignedPlayer_ = 0;
   std::string joinPassword_;
   GUID joinInstance_;

@@ -89,10 +89,38 @@ void unmapIPv4(NetAddress& address) {
   address.family = 4;
 }
 
+std::vector<NetAddress> systemResolve(const std::string& host) {
+  std::vector<NetAddress> found;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* entries = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &entries) != 0) return found;
+  for (addrinfo* entry = entries; entry != nullptr; entry = entry->ai_next) {
+    NetAddress address;
+    if (entry->ai_family == AF_INET) {
+      address.family = 4;
+      std::memcpy(address.bytes, &reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
+    } else if (entry->ai_family == AF_INET6) {
+      address.family = 6;
+      std::memcpy(address.bytes, &reinterpret_cast<sockaddr_in6*>(entry->ai_addr)->sin6_addr, 16);
+    } else {
+      continue;
+    }
+    found.push_back(address);
+  }
+  freeaddrinfo(entries);
+  return found;
+}
+
+HostResolver hostResolver = nullptr;
+
 }  // namespace
 
-bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out,
-                     std::string* error) {
+void setHostResolver(HostResolver resolver) { hostResolver = resolver; }
+
+bool parseNetAddresses(const std::string& text, std::uint16_t defaultPort, std::vector<NetAddress>& out,
+                       std::string* error) {
   std::string host = text;
   std::uint16_t port = defaultPort;
   const auto fail = [&](const char* why) {
@@ -111,33 +139,36 @@ bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddr
     host = host.substr(0, colon);
   }
   if (host.empty()) return fail("no host");
-  NetAddress address;
-  address.port = port;
-  if (inet_pton(AF_INET, host.c_str(), address.bytes) == 1) {
-    address.family = 4;
-  } else if (inet_pton(AF_INET6, host.c_str(), address.bytes) == 1) {
-    address.family = 6;
+  std::vector<NetAddress> found;
+  NetAddress numeric;
+  if (inet_pton(AF_INET, host.c_str(), numeric.bytes) == 1) {
+    numeric.family = 4;
+    found.push_back(numeric);
+  } else if (inet_pton(AF_INET6, host.c_str(), numeric.bytes) == 1) {
+    numeric.family = 6;
+    found.push_back(numeric);
   } else {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-      return fail("unknown host");
-    for (addrinfo* entry = found; entry != nullptr && !address.valid(); entry = entry->ai_next) {
-      if (entry->ai_family == AF_INET) {
-        address.family = 4;
-        std::memcpy(address.bytes, &reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
-      } else if (entry->ai_family == AF_INET6) {
-        address.family = 6;
-        std::memcpy(address.bytes, &reinterpret_cast<sockaddr_in6*>(entry->ai_addr)->sin6_addr, 16);
-      }
-    }
-    freeaddrinfo(found);
-    if (!address.valid()) return fail("unknown host");
+    found = hostResolver != nullptr ? hostResolver(host) : systemResolve(host);
   }
-  unmapIPv4(address);
-  out = address;
+  std::vector<NetAddress> addresses;
+  for (NetAddress address : found) {
+    if (!address.valid()) continue;
+    address.port = port;
+    unmapIPv4(address);
+    if (std::find(addresses.begin(), addresses.end(), address) != addresses.end()) continue;
+    addresses.push_back(address);
+    if (addresses.size() == maxNetAddresses) break;
+  }
+  if (addresses.empty()) return fail("unknown host");
+  out = std::move(addresses);
+  return true;
+}
+
+bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out,
+                     std::string* error) {
+  std::vector<NetAddress> addresses;
+  if (!parseNetAddresses(text, defaultPort, addresses, error)) return false;
+  out = addresses.front();
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -33,6 +34,24 @@ struct NetAddress {
 // False, with a reason, for text that names no address.
 bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out,
                      std::string* error = nullptr);
+
+// The most addresses parseNetAddresses gives for one host name.
+constexpr std::size_t maxNetAddresses = 8;
+
+// As parseNetAddress, but every address a host name stands for, in the
+// resolver's order of preference and each once (at most maxNetAddresses):
+// a name such as "localhost" may stand for an IPv6 and an IPv4 address of
+// which only one is listened on.
+bool parseNetAddresses(const std::string& text, std::uint16_t defaultPort, std::vector<NetAddress>& out,
+                       std::string* error = nullptr);
+
+// What resolves a host name that is no numeric address: the addresses it
+// stands for (their ports unset), in order of preference; none for an
+// unknown name.
+using HostResolver = std::vector<NetAddress> (*)(const std::string& host);
+// The system's resolver unless a test set another; null restores the
+// system's.
+void setHostResolver(HostResolver resolver);
 
 // 127.0.0.0/8 or ::1 (also ::ffff:127.x.y.z).
 bool isLoopback(const NetAddress& address);

@@ -608,6 +608,57 @@ TEST_F(DPWireTest, AJoinWaitsForTheHostsAnswerInsteadOfSpinning) {
   for (plat::SocketId socket : {listener, accepted}) plat::systemSocketBackend().close(socket);
 }
 
+// "twohomes" stands for both loopback addresses, in the order the case
+// gives.
+bool ipv6First = true;
+std::vector<plat::NetAddress> twoHomes(const std::string& host) {
+  if (host != "twohomes") return {};
+  if (ipv6First) return {plat::NetAddress::loopback6(0), plat::NetAddress::loopback4(0)};
+  return {plat::NetAddress::loopback4(0), plat::NetAddress::loopback6(0)};
+}
+
+struct HostResolverScope {
+  explicit HostResolverScope(plat::HostResolver resolver) { plat::setHostResolver(resolver); }
+  ~HostResolverScope() { plat::setHostResolver(nullptr); }
+};
+
+// A host name that stands for several addresses is joined at whichever of
+// them the host listens on: a refused address gives way to the next.
+TEST_F(DPWireTest, AJoinByNameTriesEachAddressTheNameStandsFor) {
+  HostResolverScope resolver(twoHomes);
+  for (const int listenFamily : {4, 6}) {
+    SCOPED_TRACE(listenFamily);
+    if (listenFamily == 6 && !plat::ipv6LoopbackAvailable()) continue;
+    // The host's address comes last.
+    ipv6First = listenFamily == 4;
+    plat::NetAddress bound;
+    const plat::SocketId listener = plat::netListen(
+        listenFamily == 4 ? plat::NetAddress::loopback4(0) : plat::NetAddress::loopback6(0), &bound, nullptr);
+    ASSERT_NE(listener, plat::noSocket);
+    void* object = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_ALL, IID_IDirectPlay4A, &object), S_OK);
+    auto* directPlay = static_cast<IDirectPlay4A*>(object);
+    const auto address = encodeAddress("twohomes", bound.port);
+    ASSERT_EQ(directPlay->InitializeConnection(address.data(), 0), S_OK);
+    DPSESSIONDESC2 description;
+    description.dwSize = 80;
+    description.guidApplication = DPTCPNetwork::applicationId;
+    // Until the host has the join request, or the join gives up.
+    plat::SocketId accepted = plat::noSocket;
+    HRESULT result = DPERR_CONNECTING;
+    bool asked = false;
+    for (int pass = 0; pass < 5000 && result == DPERR_CONNECTING && !asked; ++pass) {
+      result = directPlay->Open(&description, DPOPEN_JOIN);
+      if (accepted == plat::noSocket) accepted = plat::socketBackend().tcpAccept(listener, nullptr);
+      asked = accepted != plat::noSocket && plat::socketBackend().waitReadable(accepted, 0);
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(result, DPERR_CONNECTING);
+    directPlay->Release();
+    for (plat::SocketId socket : {listener, accepted}) plat::socketBackend().close(socket);
+  }
+}
+
 // Many small frames in one read: the layer takes frames off a connection
 // only while what it holds of that peer's is within its bound, and keeps
 // the rest as the bytes they came in, so that a peer of tiny messages

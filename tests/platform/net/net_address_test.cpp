@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/net/socket_backend.h"
 #include "tests/support/environment_scope.h"
@@ -49,6 +50,50 @@ TEST(NetAddress, ParsesTheFormsAPlayerTypes) {
     EXPECT_EQ(address.port, c.port);
     EXPECT_EQ(address.text(), c.shown);
   }
+}
+
+// A name that stands for the IPv6 and the IPv4 loopback address, twice
+// over and once in IPv6 form, and then for more than are kept.
+std::vector<NetAddress> manyHomes(const std::string& host) {
+  std::vector<NetAddress> found;
+  if (host != "manyhomes") return found;
+  NetAddress mapped = NetAddress::loopback6(0);
+  mapped.bytes[10] = mapped.bytes[11] = 0xFF;
+  mapped.bytes[12] = 127;
+  mapped.bytes[15] = 1;
+  found = {NetAddress::loopback6(0), NetAddress::loopback4(0), mapped, NetAddress::loopback6(0)};
+  for (std::uint8_t last = 2; last < 20; ++last) {
+    NetAddress other = NetAddress::loopback4(0);
+    other.bytes[3] = last;
+    found.push_back(other);
+  }
+  return found;
+}
+
+TEST(NetAddress, AHostNameGivesEveryAddressItStandsForInOrderAndOnce) {
+  plat::setHostResolver(manyHomes);
+  std::vector<NetAddress> addresses;
+  std::string error;
+  const bool parsed = plat::parseNetAddresses("manyhomes:5000", 47700, addresses, &error);
+  NetAddress first;
+  const bool parsedFirst = plat::parseNetAddress("manyhomes", 47700, first);
+  std::vector<NetAddress> none;
+  const bool parsedUnknown = plat::parseNetAddresses("nowhere", 47700, none, &error);
+  plat::setHostResolver(nullptr);
+  ASSERT_TRUE(parsed) << error;
+  ASSERT_EQ(addresses.size(), plat::maxNetAddresses);
+  EXPECT_EQ(addresses[0].text(), "[::1]:5000");
+  EXPECT_EQ(addresses[1].text(), "127.0.0.1:5000");
+  EXPECT_EQ(addresses[2].text(), "127.0.0.2:5000");
+  EXPECT_EQ(addresses[7].text(), "127.0.0.7:5000");
+  ASSERT_TRUE(parsedFirst);
+  EXPECT_EQ(first.text(), "[::1]:47700");
+  EXPECT_FALSE(parsedUnknown);
+  EXPECT_NE(error.find("unknown host"), std::string::npos);
+  // A numeric address stands for itself alone.
+  ASSERT_TRUE(plat::parseNetAddresses("[::1]:6000", 47700, addresses));
+  ASSERT_EQ(addresses.size(), 1u);
+  EXPECT_EQ(addresses[0].text(), "[::1]:6000");
 }
 
 TEST(NetAddress, TheLoopbackRangeIsAllOf127AndTheOneIPv6Address) {
