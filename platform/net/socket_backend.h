@@ -1,10 +1,9 @@
 #pragma once
 // Non-blocking TCP and UDP sockets, polled from the game thread: no call
 // ever waits, except waitReadable and waitConnected with the time the caller
-// gives. The
-// process uses one backend at a time (the system's, or a fault-injecting one
-// that tests put in front of it). Every connect and send first passes the
-// loopback-only guard (net_address.h), whatever the backend.
+// gives. The process uses one backend at a time (the system's, or a
+// fault-injecting one that tests put in front of it). Every connect and send
+// first passes the loopback-only guard (net_address.h), whatever the backend.
 
 #include <cstddef>
 #include <cstdint>
