@@ -84,7 +84,10 @@ void World::collectSpawnPoints() {
 bool World::spawnAll() {
   collectSpawnPoints();
   if (theCampaign != nullptr) {
-    if (theCampaign->hasPendingEncounters()) spawnRandomEncounter();
+    // An encounter reseeds the generator from this machine's clock: in a
+    // network game (groups left waiting by a campaign that was quit) only
+    // this peer would draw it, and every peer must stay on the host's seed.
+    if (theCampaign->hasPendingEncounters() && multiplayer == 0) spawnRandomEncounter();
     theCampaign->pendingEncounters.clear();
   }
   if (gameSettings.timeOfDay != 0.0f && multiplayer != 0) {

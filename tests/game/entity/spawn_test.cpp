@@ -511,6 +511,44 @@ TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
   theCampaign = savedCampaign;
 }
 
+// A campaign's waiting groups left over from a mission that never began
+// (the player went from the world map to a network game) are no part of a
+// network game: every peer must start from the host's seed, and only the
+// one that still holds the list would draw an encounter from its own clock.
+TEST_F(SpawnTest, ANetworkGameSpawnsNoLeftoverRandomEncounter) {
+  World& world = w.world();
+  w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
+  Campaign campaign;
+  Campaign* const savedCampaign = theCampaign;
+  theCampaign = &campaign;
+  FixedWallClock clock(99u);
+  Campaign::EncounterGroup pack;
+  pack.name = "pack";
+  pack.kind = "critter";
+  pack.entityFiles = {"entities/encounter/wolf.ent"};
+  pack.weights = {1};
+  pack.minimum = 2.0f;
+  pack.maximum = 2.0f;
+  campaign.groups = {pack};
+  campaign.pendingEncounters = {"pack"};
+  spawnPoint(onFloor(8, 8));
+  spawnPoint(onFloor(8, 24));
+  GameSettings settings;
+  settings.randomSeed = 4242;
+  world.setGameSettings(settings, true);
+  const World::AlignmentTable before = world.alignment;
+  const std::size_t players = world.players.size();
+
+  ASSERT_TRUE(world.spawnAll());
+  EXPECT_TRUE(campaign.pendingEncounters.empty());
+  EXPECT_EQ(world.random.seed(), 4242u);
+  EXPECT_EQ(world.encounterChoice, -1);
+  EXPECT_EQ(world.players.size(), players);
+  EXPECT_TRUE(membersOf(2).empty());
+  EXPECT_EQ(world.alignment, before);
+  theCampaign = savedCampaign;
+}
+
 // A spawn point at no place (a damaged mission) is the farthest from every
 // other: the groups take the nearest of the others first, whichever point
 // the squad's is.
