@@ -165,6 +165,10 @@ EntityHandle World::chooseSpawnPoint(std::int32_t playerIndex, std::int32_t team
 bool World::spawnPlayer(const LobbyPlayer& setup, const std::vector<File*>& characterFiles, bool exactSlot,
                         bool requireTeam) {
   std::int32_t team = setup.team;
+  // The lobby passes on whatever number a peer chose: one past the nine
+  // teams would join no team's side, yet escape the assault game's rules
+  // for the teamless. It is no team.
+  if (team < 0 || team >= teamCount) team = 0;
   if (multiplayer != 0 && multiplayerHeader.gameMode == 2) {
     teams[2].role = 1;
     if (team == 0) {

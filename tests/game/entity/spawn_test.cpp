@@ -281,6 +281,41 @@ TEST_F(SpawnTest, AnAssaultGameBalancesTheTeamsInUse) {
   }
 }
 
+// A team number past the nine teams (a lobby peer's own choice) is no team:
+// an assault game refuses it where it refuses the teamless, and otherwise
+// puts it into a team as it puts them; a network game of another mode
+// keeps the participant without a team.
+TEST_F(SpawnTest, ATeamPastTheNineTeamsIsNoTeam) {
+  for (const std::int16_t asked :
+       {std::int16_t{9}, std::int16_t{100}, std::int16_t{-1}, std::int16_t{32767}}) {
+    SCOPED_TRACE(asked);
+    for (const std::int32_t mode : {2, 1}) {
+      SCOPED_TRACE(mode);
+      World& world = w.world();
+      world.setGameSettings(GameSettings{}, true);
+      world.multiplayerHeader.gameMode = mode;
+      world.players.resize(4);
+      const std::uint16_t teams[] = {0, 3, 5, 0};
+      for (std::size_t i = 1; i < 4; ++i) {
+        world.players[i] = Player();
+        world.players[i].type = Player::typeHuman;
+        world.players[i].team = teams[i];
+      }
+      for (std::size_t t = 1; t < World::teamCount; ++t) world.teams[t].inUse = t == 3 || t == 5 ? 1 : 0;
+      world.players[1].joined = 1;
+      world.spawnAll();
+      ReportCapture warnings;
+      if (mode == 2) EXPECT_FALSE(world.spawnPlayer(participant(0, asked), {}, false, true));
+      ASSERT_TRUE(world.spawnPlayer(participant(0, asked), {}, false, false));
+      std::int32_t joinedTeam = -1;
+      for (std::size_t i = 2; i < world.players.size(); ++i)
+        if (world.players[i].joined != 0) joinedTeam = world.players[i].team;
+      // Team 5 has one player, team 3 has one too: the first of them.
+      EXPECT_EQ(joinedTeam, mode == 2 ? 3 : 0);
+    }
+  }
+}
+
 TEST_F(SpawnTest, TheStartHourOfANetworkGame) {
   struct Case {
     const char* name;
