@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/math/saturating.h"
 #include "game/entity/entity.h"
 #include "game/world/spawn_place.h"
 
@@ -40,7 +41,9 @@ class SpawnPoint : public Entity, public SpawnPlace {
 
   std::int32_t getDesiredTeam() const override { return desiredTeam; }
   std::int32_t getSpawnCounter() const override { return spawnCounter; }
-  void countSpawn() override { ++spawnCounter; }
+  // The count comes from the mission file: one at the top stays there (a
+  // point full already), never wrapping round to a free one.
+  void countSpawn() override { spawnCounter = nextSaturated(spawnCounter); }
   const String& getSpawnType() const override { return type; }
 
   // ---- Fields.

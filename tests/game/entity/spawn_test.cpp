@@ -818,6 +818,31 @@ TEST_F(SpawnTest, AResetClearsTheCampaignsVariables) {
   theCampaign = saved;
 }
 
+// The point a random encounter keeps for the squad takes it without the
+// test of its count: one that a mission file gave the largest count stays
+// at it instead of wrapping round to a count that makes it free again.
+TEST_F(SpawnTest, TheReservedSpawnPointCountsASquadWithoutWrapping) {
+  World& world = w.world();
+  Campaign campaign;
+  Campaign* const saved = theCampaign;
+  theCampaign = &campaign;
+  FixedWallClock clock(99u);
+  Campaign::EncounterGroup pack;
+  pack.name = "pack";
+  pack.kind = "critter";
+  campaign.groups = {pack};
+  campaign.pendingEncounters = {"pack"};
+  world.setGameSettings(GameSettings{}, false);
+  SpawnPoint& point = spawnPoint(onFloor(20, 32));
+  point.spawnCounter = std::numeric_limits<std::int32_t>::max();
+  ASSERT_TRUE(world.spawnAll());
+  ASSERT_EQ(world.encounterChoice, 0);
+  ASSERT_TRUE(world.spawnPlayer(participant(1, 1), squadFiles(1), true, true));
+  EXPECT_EQ(membersOf(1).size(), 1u);
+  EXPECT_EQ(point.spawnCounter, std::numeric_limits<std::int32_t>::max());
+  theCampaign = saved;
+}
+
 TEST_F(SpawnTest, AnEncounterWithoutSpawnPointsLeavesTheSquadWatching) {
   World& world = w.world();
   Campaign campaign;
