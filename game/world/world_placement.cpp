@@ -91,6 +91,9 @@ bool World::tryPlaceAt(EntityHandle handle, std::int32_t x, std::int32_t y, std:
 bool World::findFreeSpot(EntityHandle handle, const Vec3& target) {
   Entity* entity = handle.get();
   if (entity == nullEntity) return false;
+  // A coordinate that is no number names no cell: read as cell 0, it would
+  // put the entity at the map's origin, far from wherever it was meant to go.
+  if (std::isnan(target.x) || std::isnan(target.y) || std::isnan(target.z)) return false;
   const std::int32_t cx = toCell(target.x);
   const std::int32_t cy = toCell(target.y);
   const std::int32_t cz = toCell(target.z);

@@ -142,6 +142,24 @@ TEST_F(PlacementTest, MovesAndSearchesNearTheRangesEndsStopAtTheEnds) {
   }
 }
 
+// A target at no place (a spawn point from a damaged mission) has no cells
+// around it: the search finds nothing there rather than taking the cells
+// its no-number reads as, at the map's origin where a floor lies.
+TEST_F(PlacementTest, NoSpotIsFoundAroundATargetAtNoPlace) {
+  scene.place(MapBox{0, 0, 0, 128, 1, 128});
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const Vec3 targets[] = {Vec3{nan, nan, nan}, Vec3{nan, 0.25f, 1.0f}, Vec3{1.0f, nan, 1.0f},
+                          Vec3{1.0f, 0.25f, nan}};
+  for (const Vec3& target : targets) {
+    SCOPED_TRACE(::testing::Message() << target.x << " " << target.y << " " << target.z);
+    entity->position = Vec3{10.0f, 0.25f, 10.0f};
+    entity->box = MapBox{39, 1, 39, 41, 9, 41};
+    EXPECT_FALSE(world().findFreeSpot(entity->handle, target));
+    EXPECT_EQ(entity->position, (Vec3{10.0f, 0.25f, 10.0f}));
+    EXPECT_EQ(entity->box, (MapBox{39, 1, 39, 41, 9, 41}));
+  }
+}
+
 TEST_F(PlacementTest, AWalledInEntityStaysWhereItIs) {
   scene.place(MapBox{0, 0, 0, 128, 1, 128});
   // Walls all round the entity's own box, 10 units high.
