@@ -148,6 +148,8 @@ EntityHandle World::pickSpawnPoint(std::int32_t owner, std::int32_t team, const 
     if (place == nullptr || entity->playerIndex != owner || place->getDesiredTeam() != team) continue;
     if (place->getDesiredTeam() != 0 && !(place->getSpawnType() == type)) continue;
     if (place->getSpawnCounter() >= 1) continue;
+    // A point at no place (a damaged mission) would stand the squad there.
+    if (!isFinite(entity->position)) continue;
     candidates.push_back(point);
   }
   if (candidates.empty()) return EntityHandle();
@@ -214,7 +216,8 @@ bool World::spawnPlayer(const LobbyPlayer& setup, const std::vector<File*>& char
   player.setup.present = 1;
 
   EntityHandle point;
-  if (encounterChoice >= 0 && static_cast<std::size_t>(encounterChoice) < spawnPoints.size())
+  if (encounterChoice >= 0 && static_cast<std::size_t>(encounterChoice) < spawnPoints.size() &&
+      isFinite(spawnPoints[static_cast<std::size_t>(encounterChoice)].get()->position))
     point = spawnPoints[static_cast<std::size_t>(encounterChoice)];
   else
     point = chooseSpawnPoint(index, team);

@@ -396,6 +396,41 @@ TEST_F(SpawnTest, SpawnPointsByPlayerThenTeamThenGenericAndOnlyOnce) {
   (void)flag;
 }
 
+// A spawn point at no place (a damaged mission) is no place for a squad:
+// the choice passes over it to the next kind of point, and a squad is never
+// stood round a position that is no number.
+TEST_F(SpawnTest, ASpawnPointAtNoPlaceIsNotChosen) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  for (const Vec3& nowhere : {Vec3{nan, nan, nan}, Vec3{nan, 0.25f, 8.0f}, Vec3{infinity, 0.25f, 8.0f}}) {
+    SCOPED_TRACE(::testing::Message() << nowhere.x << " " << nowhere.y << " " << nowhere.z);
+    World& world = w.world();
+    world.setGameSettings(GameSettings{}, true);
+    for (EntityHandle point : world.spawnPoints) point.get()->destroy();
+    world.drainRemovalQueue();
+    SpawnPoint& generic = spawnPoint(onFloor(10, 32));
+    spawnPoint(nowhere, SpawnPoint::typeSpecificPlayer, 2, 1);
+    spawnPoint(nowhere, SpawnPoint::typeSpecificTeam, 2);
+    world.spawnAll();
+    EXPECT_EQ(world.chooseSpawnPoint(1, 2), generic.handle);
+    // Kept for the squad by a random encounter, it is passed over too.
+    world.encounterChoice = 1;
+    for (std::size_t i = 1; i < world.players.size(); ++i) world.players[i].joined = 0;
+    world.players[1].setup.present = 0;
+    world.players[1].team = 2;
+    ASSERT_TRUE(world.spawnPlayer(participant(1, 2), squadFiles(2), true, false));
+    EXPECT_EQ(generic.spawnCounter, 1);
+    const std::vector<Actor*> members = membersOf(1);
+    EXPECT_EQ(members.size(), 2u);
+    for (Actor* member : members) {
+      EXPECT_TRUE(isFinite(member->position));
+      member->destroy();
+    }
+    world.drainRemovalQueue();
+    world.encounterChoice = -1;
+  }
+}
+
 TEST_F(SpawnTest, TheAssignmentGivesEachCharacterToItsPlayer) {
   World& world = w.world();
   GameSettings settings;
