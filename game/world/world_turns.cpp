@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/math/nearer.h"
 #include "engine/sound/sound_manager.h"
 #include "game/core/reason_message.h"
 #include "game/entity/entity.h"
@@ -16,10 +17,15 @@ namespace {
 constexpr std::int32_t turnsPerCharacter = 1;
 
 // Highest initiative first. A stable sort, so that groups of equal
-// initiative keep the order they were made in on every peer.
+// initiative keep the order they were made in on every peer. An initiative
+// that is no number (points from a damaged saved game) ranks last: compared
+// as it is, it would count as equal to every other and leave the order
+// unsorted around it.
 void sortByInitiative(std::vector<TurnGroup>& groups) {
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const TurnGroup& a, const TurnGroup& b) { return a.initiative > b.initiative; });
+  std::stable_sort(groups.begin(), groups.end(), [](const TurnGroup& a, const TurnGroup& b) {
+    // Negated, the highest initiative is the nearest.
+    return nearerThan(-a.initiative, -b.initiative);
+  });
 }
 
 }  // namespace

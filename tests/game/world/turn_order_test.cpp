@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,23 @@ TEST_F(TurnOrder, InitiativeIsTheMeanOfPointsTimesPerceptionAndTheInstigatorLead
   EXPECT_EQ(groupMembers(0), (std::vector<EntityHandle>{c.handle}));
   EXPECT_EQ(groupMembers(1), (std::vector<EntityHandle>{strong.handle}));
   EXPECT_EQ(groupMembers(2), (std::vector<EntityHandle>{weak.handle}));
+}
+
+// An initiative that is no number (action points from a damaged saved
+// game) ranks after every other: compared as it is, it counts as equal to
+// each of them, and wherever it stood the others stopped being sorted
+// past it.
+TEST_F(TurnOrder, AnInitiativeThatIsNoNumberMovesLast) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  Fighter& broken = fighter(1, nan, 5);
+  Fighter& five = fighter(3, 1.0f, 5);
+  Fighter& ten = fighter(3, 1.0f, 10);
+  world.gameSettings.turnBased = 1;
+  world.startCombat(EntityHandle(), false);
+  ASSERT_EQ(world.turnGroups.size(), 3u);
+  EXPECT_EQ(groupMembers(0), (std::vector<EntityHandle>{ten.handle}));
+  EXPECT_EQ(groupMembers(1), (std::vector<EntityHandle>{five.handle}));
+  EXPECT_EQ(groupMembers(2), (std::vector<EntityHandle>{broken.handle}));
 }
 
 TEST_F(TurnOrder, EachChangeOfTurnAdvancesTheMissionClockBySevenSecondsShared) {
