@@ -9,6 +9,7 @@
 
 #include "campaign/campaign.h"
 #include "engine/file/string_file.h"
+#include "engine/gui/status.h"
 #include "engine/report/exception.h"
 #include "engine/stream/binary_stream.h"
 #include "game/core/colour_tables.h"
@@ -468,6 +469,47 @@ TEST_F(SpawnTest, TheAssignmentGivesEachCharacterToItsPlayer) {
     EXPECT_FLOAT_EQ(member->remaps[0].blend, tint.blend);
   }
   EXPECT_EQ(world.earlyCampaign, 1);
+}
+
+// Two peers that start from the same settings spawn the same World: the
+// same entities, written byte for byte alike, and the generator at the
+// same state. Another seed gives another World (the think times and the
+// colour tint are drawn).
+TEST_F(SpawnTest, TheSameSeedSpawnsTheSameWorld) {
+  const auto peer = [&](std::int32_t seed) {
+    walker_test::WalkerWorld run;
+    World& world = run.world();
+    GameSettings settings;
+    settings.randomSeed = seed;
+    world.setGameSettings(settings, true);
+    world.players.resize(4);
+    world.players[3].type = Player::typeHuman;
+    spawnPoint(onFloor(20, 32));
+    spawnPoint(onFloor(40, 32));
+    spawnPoint(onFloor(20, 60));
+    EXPECT_TRUE(world.spawnAll());
+    LobbyPlayer first = participant(0, 0, "a");
+    first.setup.colour = 2;
+    LobbyPlayer second = participant(0, 0, "b");
+    second.setup.colour = 5;
+    EXPECT_TRUE(world.spawnPlayer(first, squadFiles(3), false, false));
+    EXPECT_TRUE(world.spawnPlayer(second, squadFiles(2), false, false));
+    EXPECT_TRUE(world.assignEntitiesToPlayers());
+    world.drainRemovalQueue();
+    Status silent;
+    auto* file = new StringFile;
+    {
+      BOStream output(true, file);
+      EXPECT_TRUE(world.writeEntities(output, silent));
+      output << world.random.seed();
+    }
+    const String bytes = file->string();
+    file->release();
+    return std::string(bytes.text(), bytes.length());
+  };
+  const std::string once = peer(77);
+  EXPECT_EQ(peer(77), once);
+  EXPECT_NE(peer(78), once);
 }
 
 // A host's files message with a squad size of 0 and a thousand character
