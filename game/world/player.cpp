@@ -226,8 +226,13 @@ std::int32_t Player::getCounter(std::int32_t victimPlayer) const {
 }
 
 void Player::prepareSquad() {
-  captureScore = 0;
-  pendingExperience = 0.0f;
+  // A new mission starts the scores from nothing; a saved game goes on
+  // with those it stored: the experience earned in a fight saved before it
+  // ended is still given to the squad when the fight ends.
+  if (!loadingSavedGame) {
+    captureScore = 0;
+    pendingExperience = 0.0f;
+  }
   if (controller.isValid()) {
     std::vector<std::pair<std::int32_t, EntityHandle>> byCharisma;
     for (EntityHandle member : squad)

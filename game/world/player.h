@@ -134,7 +134,8 @@ class Player {
   void ensureCounter(std::int32_t victimPlayer);
   // 0 beyond the counters.
   std::int32_t getCounter(std::int32_t victimPlayer) const;
-  // Before the mission runs: the scores cleared, a Controller-run squad
+  // Before the mission runs: the scores cleared (unless a saved game is
+  // being loaded, whose scores carry on), a Controller-run squad
   // sorted by charisma (lowest first), the Controller's group set up, and
   // every human member given a SentryAI brain.
   void prepareSquad();

@@ -970,4 +970,160 @@ TEST_F(MissionFileTest, TheLobbyReadsOnlyTheHeader) {
   EXPECT_FALSE(World::readMissionHeader("missions/lobby.mission", header));
 }
 
+// ---- A saved game as a whole.
+
+// Gives every record a saved game holds a value other than its default:
+// the clocks mid-day, a combat turn under way, timers running, stopped and
+// exactly at their end, variables, a zone, changed alignments, the players'
+// scores and kill records, the speech list, objectives, briefs, the start
+// hour, the exit grids, the view and the generator.
+void fillEveryRecord(World& w) {
+  constexpr std::int64_t hour = 3600000 / 3;
+  w.tickCount = 600;
+  w.tickTime = 600 * w.tickLength;
+  w.accumulatedTime = w.tickTime;
+  w.frameCount = 600;
+  w.gameTime = 14 * hour + 12345;
+  w.lastHourlyUpdate = 14 * hour;
+  w.baseSeed = 99;
+  w.random.setSeed(4321);
+  w.earlyCampaign = 1;
+  w.actionPointsPerSecond = 1.0f / 7.0f;
+  w.actionPointsPerStep = 0.03f;
+
+  std::vector<EntityHandle> made;
+  for (int i = 0; i < 4; ++i) {
+    auto* e = static_cast<ScriptedEntity*>(ScriptedEntity::classType.create(true));
+    e->counter = 10 * i;
+    e->label = "e";
+    made.push_back(e->handle);
+  }
+  w.turnMode = 1;
+  w.turnGroups.resize(2);
+  w.turnGroups[0].members = {made[0], made[1]};
+  w.turnGroups[0].initiative = 7.25f;
+  w.turnGroups[1].members = {made[2]};
+  w.turnGroups[1].initiative = 2.5f;
+  w.currentTurnGroup = 1;
+
+  w.timers.setTimer("down", 30, true);
+  w.timers.setTimer("up", 5, false);
+  w.timers.setTimer("frozen", 12, true);
+  w.timers.stopTimer("frozen");
+  w.timers.setTimer("end", 0, true);
+  w.variables.setVariable("door", "open");
+  w.variables.setVariable("count", "3");
+  w.zones.push_back(boxZone());
+  w.zones.back().name = "camp";
+  w.alignment[1][2] = -7;
+  w.alignment[2][1] = -3;
+  w.baseAlignment[3][1] = 4;
+
+  Player& human = w.players[1];
+  human.pendingExperience = 12.5f;
+  human.captureScore = 14;
+  human.killCounters = {0, 3, 1};
+  human.killPositions = {Vec3{1.0f, 0.0f, 2.0f}};
+  human.deathPositions = {Vec3{3.0f, 0.0f, 4.0f}, Vec3{5.0f, 0.0f, 6.0f}};
+  human.lastTrapFrequency = 7;
+  human.selectionGroups[2].members = {true, false, true};
+  human.selectionGroups[2].stored = 1;
+  human.currentMember = made[0];
+  human.secondMember = made[1];
+  human.joined = 1;
+  w.teams[2].role = 1;
+  w.teams[3].name = "Raiders";
+
+  SpeechNode node;
+  node.type = SpeechNode::speechNode;
+  node.name = "guard";
+  node.lineKeys[0] = "line1";
+  node.lineEvents[0] = "said";
+  node.event = "done";
+  w.speechNodes.push_back(node);
+  MinimapObjective objective;
+  objective.x = 40;
+  objective.y = 50;
+  objective.titleKey = "line2";
+  objective.status = 1;
+  objective.number = 2;
+  w.objectives.push_back(objective);
+  w.addBrief("Brief", "Go.");
+  w.useStartHour = 1;
+  w.startHour = 6;
+  w.exitGridsOn(true);
+  w.mapManager().projection.setCentre(Vec3{12.0f, 0.0f, 30.0f});
+}
+
+// Save, load and start as the session does, save: the bytes are the same,
+// and the loaded game goes on as the one it was saved from: both run the
+// same frames and save alike.
+TEST_F(SavedGameTest, EveryRecordOfASavedGameSurvivesALoad) {
+  SavedGameClient client(false);
+  ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  fillEveryRecord(world);
+  ASSERT_TRUE(world.writeMission("user/save/all.sav", nullptr, true, &client));
+  const std::string saved = readDisk(tree.root() / "user/save/all.sav");
+
+  const auto runAndSave = [&](const char* path) {
+    ScriptedFrames frames;
+    frames.seedFor = [](std::int32_t tick) { return tick * 17 + 3; };
+    std::int64_t now = world.lastRealTime;
+    for (int frame = 0; frame < 40; ++frame) {
+      now += 50;
+      world.frame(now, &frames, nullptr);
+    }
+    EXPECT_TRUE(world.writeMission(path, nullptr, true, &client));
+    return readDisk(tree.root() / path);
+  };
+  const std::string ranOn = runAndSave("user/save/ran.sav");
+
+  SavedGameClient loader(true);
+  ASSERT_EQ(load(saved, true, true, &loader, "user/save/all.sav"), "");
+  loadingSavedGame = true;
+  const bool started = world.assignEntitiesToPlayers();
+  loadingSavedGame = false;
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(world.writeMission("user/save/again.sav", nullptr, true, &client));
+  EXPECT_TRUE(readDisk(tree.root() / "user/save/again.sav") == saved);
+  EXPECT_TRUE(runAndSave("user/save/ran2.sav") == ranOn);
+}
+
+// The start pass that follows every load gives a new mission's players
+// fresh scores; a saved game's players keep the experience they had earned
+// and not yet been given, and their capture score.
+TEST_F(SavedGameTest, AGameStartedFromASavedGameKeepsItsPlayersScores) {
+  struct Case {
+    bool savedGame;
+    float experience;
+    std::int32_t captures;
+  };
+  const Case cases[] = {{false, 0.0f, 0}, {true, 250.0f, 21}};
+  SavedGameClient client(true);
+  ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  world.players[1].pendingExperience = 250.0f;
+  world.players[1].captureScore = 21;
+  ASSERT_TRUE(world.writeMission("user/save/scores.sav", nullptr, true, &client));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.savedGame);
+    const std::string bytes = readDisk(tree.root() / (c.savedGame ? "user/save/scores.sav" : missionPath));
+    ASSERT_EQ(load(bytes, true, c.savedGame, &client, c.savedGame ? "user/save/scores.sav" : missionPath),
+              "");
+    if (c.savedGame) {
+      ASSERT_EQ(world.players[1].pendingExperience, 250.0f);
+      ASSERT_EQ(world.players[1].captureScore, 21);
+    } else {
+      // Left from a game played before.
+      world.players[1].pendingExperience = 250.0f;
+      world.players[1].captureScore = 21;
+    }
+    loadingSavedGame = c.savedGame;
+    const bool started = world.assignEntitiesToPlayers();
+    loadingSavedGame = false;
+    ASSERT_TRUE(started);
+    EXPECT_EQ(world.players[1].pendingExperience, c.experience);
+    EXPECT_EQ(world.players[1].captureScore, c.captures);
+  }
+}
+
 }  // namespace
