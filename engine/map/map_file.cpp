@@ -11,6 +11,7 @@
 #include "engine/map/map_region.h"
 #include "engine/map/tile.h"
 #include "engine/math/saturating.h"
+#include "engine/render/render.h"
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
@@ -220,7 +221,38 @@ bool MapManager::read(BIStream& stream, Status* progress, std::int32_t base, std
     return false;
   }
   if (header.version < sectionVersion) return readOld(header, stream, progress, sectionVersion);
+  const KeptByFailedRead kept = keptByFailedRead();
+  if (readCurrentSection(stream, header.version, progress, base, range, maximum)) return true;
+  return emptyAfterFailedRead(kept);
+}
 
+MapManager::KeptByFailedRead MapManager::keptByFailedRead() const {
+  return KeptByFailedRead{ambient, sunColour, limits, bounds, extent, cellRange};
+}
+
+bool MapManager::emptyAfterFailedRead(const KeptByFailedRead& kept) {
+  deleteRegions();
+  releaseTiles();
+  tileNames.assign(1, String());
+  tiles.push_back(new Tile);
+  releaseSprites();
+  enterNoneSprite();
+  groups.clear();
+  groupValues.clear();
+  groupSlots.clear();
+  ambient = kept.ambient;
+  sunColour = kept.sunColour;
+  limits = kept.limits;
+  bounds = kept.bounds;
+  extent = kept.extent;
+  cellRange = kept.cellRange;
+  // The renderer's caches hold pictures of the tile numbers that went.
+  if (render_ != nullptr) render_->purge();
+  return false;
+}
+
+bool MapManager::readCurrentSection(BIStream& stream, std::int32_t version, Status* progress,
+                                    std::int32_t base, std::int32_t range, std::int32_t maximum) {
   readColour(stream, ambient);
   readColour(stream, sunColour);
   Vec3 skipped;
@@ -242,12 +274,17 @@ bool MapManager::read(BIStream& stream, Status* progress, std::int32_t base, std
   });
   if (!read) return false;
   clearGroups();
-  readGroups(stream, header.version);
+  readGroups(stream, version);
   return !stream.failed();
 }
 
 bool MapManager::readOld(const BinaryHeader& header, BIStream& stream, Status* progress, std::int32_t) {
-  const std::int32_t version = header.version;
+  const KeptByFailedRead kept = keptByFailedRead();
+  if (readOldSection(header.version, stream, progress)) return true;
+  return emptyAfterFailedRead(kept);
+}
+
+bool MapManager::readOldSection(std::int32_t version, BIStream& stream, Status* progress) {
   if (version >= 12) {
     readColour(stream, ambient);
     readColour(stream, sunColour);

@@ -149,15 +149,17 @@ class MapManager {
   // against maximum after each region. Versions below 50 go to readOld.
   // Replaces the colours, limits, tile table, sprite table, regions and
   // groups (it does not clear first). Refused with the warning "Unknown
-  // tile file type" and the fail bit: another tag or version. Refused with
-  // a warning and the fail bit: a tile name count of 0 or above 65,536,
-  // bounds whose cell range cannot be built. False without a warning: a
-  // region count other than the cells of the bounds (no regions then).
-  // True when the stream has not failed.
+  // tile file type" and the fail bit: another tag or version (the map is
+  // left as it was). Refused with a warning and the fail bit: a tile name
+  // count of 0 or above 65,536, bounds whose cell range cannot be built.
+  // False without a warning: a region count other than the cells of the
+  // bounds. True when the stream has not failed. A section that fails
+  // after its header leaves the map empty (emptyAfterFailedRead).
   bool read(BIStream& stream, Status* progress, std::int32_t base, std::int32_t range, std::int32_t maximum);
   // Reads a section of versions 1 to 49 whose header was read: colours
   // from 12, limits from 18, tile records from 12 (before, from the tile
   // files), the total from 16, the groups from 7. Progress in plain counts.
+  // The map is left empty when the section fails, as by read.
   bool readOld(const BinaryHeader& header, BIStream& stream, Status* progress, std::int32_t unused);
   // Writes a version-50 section. An entry without a loaded tile is written
   // as an all-zero tile record, so the section stays readable.
@@ -443,6 +445,27 @@ class MapManager {
   void releaseSprites();
   // The empty sprite at index 0 under the empty name.
   void enterNoneSprite();
+  // What a map read that fails gives back as it was: the scene's colours,
+  // the limits and the bounds (with the grid's cell range).
+  struct KeptByFailedRead {
+    ColorVector ambient;
+    ColorVector sunColour;
+    Limits limits;
+    MapBox bounds;
+    Limits extent;
+    CellRange cellRange;
+  };
+  KeptByFailedRead keptByFailedRead() const;
+  // A section read replaces the tables, the regions and the groups one
+  // after another: one that fails midway would leave the regions or groups
+  // of the map before beside the tile table of the new one. The map is
+  // left without regions, with the none entries alone in its tile and
+  // sprite tables and no groups or slots, and the values kept back. False.
+  bool emptyAfterFailedRead(const KeptByFailedRead& kept);
+  // The sections' bodies after their header: read and readOld.
+  bool readCurrentSection(BIStream& stream, std::int32_t version, Status* progress, std::int32_t base,
+                          std::int32_t range, std::int32_t maximum);
+  bool readOldSection(std::int32_t version, BIStream& stream, Status* progress);
   // The steps from the tile names to the region grid that read and readOld
   // share; false when the section is refused.
   bool readTileNames(BIStream& stream);

@@ -72,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(map.grid.size() <= MapManager::maxRegions);
   check(map.tileNames.size() == map.tiles.size() || !read);
   check(map.groupValues.size() == map.groups.size() || !read);
+  // A section that fails leaves nothing of itself: no regions, no groups,
+  // the none entries alone.
+  if (!read)
+    check(map.grid.empty() && map.groups.empty() && map.tileNames.size() == 1 && map.tiles.size() == 1);
 
   // The scene's use of the groups, with the indices of the file.
   for (const MapRegion* region : map.grid) {

@@ -171,6 +171,10 @@ def main():
     write(maps, "region_count_short", section(50, bounds=(512, 0, 256, 1024, 256, 768), regions=3))
     write(maps, "no_tile_names", section(50, names=()))
     write(maps, "bounds_overflow", section(50, bounds=(-2000000000, 0, 0, 2000000000, 0, 256)))
+    # A section that fails after two regions were read: the map is left empty.
+    three = section(50, bounds=(0, 0, 0, 768, 256, 256), regions=3, placements=2)
+    third = three.index(b"<region>", three.index(b"<region>", three.index(b"<region>") + 1) + 1)
+    write(maps, "wrong_tag_third_region", three[:third] + b"<regiom>" + three[third + 8:])
     write(maps, "tile_name_outside", section(11, names=(b"", b"../../etc/passwd", b"/etc/hosts")))
     # One name twice in the table; the second tile record has a wrong version.
     names = (b"", b"tiles/a.til", b"tiles/a.til", b"tiles/b.til")

@@ -554,4 +554,82 @@ TEST(MapFile, EveryCutOfASectionFailsAndStopsThere) {
   }
 }
 
+// A section that fails after the map has begun to take it (a cut in the
+// third region, a wrong tag there, tile names refused, a cut in the tile
+// records or in the groups) leaves the map empty, as a fresh one with the
+// colours and limits it had: never the regions or groups of the map read
+// before beside the tile table of the new one.
+TEST(MapFile, ASectionThatFailsMidwayLeavesTheMapEmpty) {
+  MapManager other;
+  fillMap(other);
+  other.groups.push_back(group("porch", {1}, {}));
+  other.groupValues.push_back(0);
+  other.tileNames[1] = "tiles/c.til";
+  ByteOutput out;
+  ASSERT_TRUE(other.write(out.stream, nullptr, 0, 200, 1000));
+  const std::string good = out.bytes();
+  const std::size_t thirdRegion = [&] {
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) at = good.find("<region>", i == 0 ? 0 : at + 1);
+    return at;
+  }();
+  ASSERT_NE(thirdRegion, std::string::npos);
+  const std::size_t groupsAt = good.rfind("<region>") + 9 + 2 + 4 + PlacementRecord::size;
+  const std::size_t tileRecords = good.find("<tile>");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut in the third region", good.substr(0, thirdRegion + 20)},
+      {"wrong tag in the third region", std::string(good).replace(thirdRegion, 8, "<regiom>")},
+      {"cut in the tile records", good.substr(0, tileRecords + 12)},
+      {"cut in the groups", good.substr(0, groupsAt + 10)},
+      {"no tile names",
+       [] {
+         Section s;
+         s.names = {};
+         return sectionBytes(s);
+       }()},
+      {"region count short",
+       [] {
+         Section s;
+         s.regionCount = 2;
+         return sectionBytes(s);
+       }()},
+      {"version 16 cut in its groups",
+       [] {
+         Section s;
+         s.version = 16;
+         std::string bytes = sectionBytes(s);
+         return bytes.substr(0, bytes.size() - 30);
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapManager map;
+    fillMap(map);
+    const ColorVector ambient = map.ambient;
+    const float limitX1 = map.limits.x1;
+    ReportCapture warnings;
+    ByteInput in(c.bytes);
+    EXPECT_FALSE(map.read(in.stream, nullptr, 0, 200, 1000));
+    EXPECT_TRUE(map.grid.empty());
+    EXPECT_EQ(map.tileNames, std::vector<String>{String()});
+    ASSERT_EQ(map.tiles.size(), 1u);
+    EXPECT_NE(map.tiles[0], nullptr);
+    EXPECT_EQ(map.sprites.size(), 1u);
+    EXPECT_TRUE(map.groups.empty());
+    EXPECT_TRUE(map.groupValues.empty());
+    EXPECT_TRUE(map.groupSlots.empty());
+    EXPECT_EQ(map.ambient, ambient);
+    EXPECT_EQ(map.limits.x1, limitX1);
+    // What is left writes a section that reads back.
+    ByteOutput again;
+    ASSERT_TRUE(map.write(again.stream, nullptr, 0, 200, 1000));
+    ByteInput back(again.bytes());
+    MapManager copy;
+    EXPECT_TRUE(copy.read(back.stream, nullptr, 0, 200, 1000));
+  }
+}
+
 }  // namespace
