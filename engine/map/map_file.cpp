@@ -337,6 +337,12 @@ bool MapManager::write(BOStream& stream, Status* progress, std::int32_t base, st
       return false;
     }
   }
+  // Tile indices are 16 bits: the reader refuses a table of more names.
+  if (tileNames.size() > maxTileNames) {
+    reportWarning(source, __LINE__, "Map of %zu tile names cannot be written (at most %u)", tileNames.size(),
+                  maxTileNames);
+    return false;
+  }
   BinaryHeader("<mapManager>", sectionVersion).write(stream);
   writeColour(stream, ambient);
   writeColour(stream, sunColour);
@@ -344,8 +350,14 @@ bool MapManager::write(BOStream& stream, Status* progress, std::int32_t base, st
   writeBox(stream, MapBox{mapUnits(limits.x0), 128, mapUnits(limits.z0), mapUnits(limits.x1), 128,
                           mapUnits(limits.z1)});
 
-  stream << static_cast<std::uint32_t>(tileNames.size());
-  for (const String& name : tileNames) stream << name;
+  // A cleared map has lost even the none entry, and the reader refuses a
+  // table without names: the none entry is written in its place.
+  if (tileNames.empty()) {
+    stream << std::uint32_t{1} << String();
+  } else {
+    stream << static_cast<std::uint32_t>(tileNames.size());
+    for (const String& name : tileNames) stream << name;
+  }
   for (std::size_t i = 1; i < tileNames.size(); ++i) {
     // A tile that failed to load is written as an all-zero record: a tile
     // without volume, which keeps the section readable.

@@ -274,6 +274,52 @@ TEST(MapFile, AMapWithoutItsGridWritesASectionThatReadsBack) {
   EXPECT_EQ(warnings.count(), 1u);
 }
 
+// The tile table as the reader takes it: a cleared map, whose table lost
+// even its none entry, writes that entry (a section of no tile names is
+// refused on reading); a table of more names than 16-bit tile indices can
+// reach is refused before anything is written.
+TEST(MapFile, TheTileTableIsWrittenAsTheReaderTakesIt) {
+  MapManager cleared;
+  fillMap(cleared);
+  cleared.clear();
+  // The reader keeps its own sun direction.
+  cleared.sunDirection = MapManager().sunDirection;
+  MapManager crowded;
+  for (std::uint32_t i = 1; i <= MapManager::maxTileNames; ++i) {
+    crowded.tileNames.emplace_back("tiles/a.til");
+    crowded.tiles.push_back(nullptr);
+  }
+  const struct {
+    const char* name;
+    MapManager* map;
+    bool written;
+    std::size_t namesRead;
+  } cases[] = {
+      {"cleared", &cleared, true, 1},
+      {"65,537 names", &crowded, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportCapture warnings;
+    ByteOutput out;
+    EXPECT_EQ(c.map->write(out.stream, nullptr, 0, 200, 1000), c.written);
+    if (!c.written) {
+      EXPECT_EQ(warnings.count(), 1u);
+      EXPECT_TRUE(out.bytes().empty());
+      continue;
+    }
+    EXPECT_TRUE(warnings.empty());
+    ByteInput in(out.bytes());
+    MapManager read;
+    ASSERT_TRUE(read.read(in.stream, nullptr, 0, 200, 1000));
+    EXPECT_EQ(read.tileNames.size(), c.namesRead);
+    // Written again, the same bytes.
+    ByteOutput again;
+    ASSERT_TRUE(read.write(again.stream, nullptr, 0, 200, 1000));
+    EXPECT_EQ(again.bytes(), out.bytes());
+  }
+}
+
 // --- Sections built by hand.
 
 struct Section {
