@@ -8,6 +8,7 @@
 
 #include "engine/gui/status.h"
 #include "engine/map/map_manager.h"
+#include "engine/map/map_object.h"
 #include "engine/map/map_region.h"
 #include "engine/map/tile.h"
 #include "engine/math/saturating.h"
@@ -334,6 +335,19 @@ bool MapManager::write(BOStream& stream, Status* progress, std::int32_t base, st
     if (regions < 0 || !empty) {
       reportWarning(source, __LINE__, "Map of %zu regions cannot be written with bounds (%d, %d, %d, %d)",
                     grid.size(), bounds.x0, bounds.z0, bounds.x1, bounds.z1);
+      return false;
+    }
+  }
+  // A placement the reader would leave out is not written as if it were
+  // kept.
+  for (const MapRegion* region : grid) {
+    if (!region) continue;
+    for (const MapObjectCore* placement : region->placements) {
+      if (!MapRegion::widerThanAnyTile(placement->box)) continue;
+      const MapBox& b = placement->box;
+      reportWarning(source, __LINE__,
+                    "Map with a placement (%d, %d, %d, %d) wider than any tile cannot be written", b.x0, b.z0,
+                    b.x1, b.z1);
       return false;
     }
   }

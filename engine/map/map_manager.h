@@ -163,8 +163,9 @@ class MapManager {
   bool readOld(const BinaryHeader& header, BIStream& stream, Status* progress, std::int32_t unused);
   // Writes a version-50 section. An entry without a loaded tile is written
   // as an all-zero tile record, and a table without names (a cleared map)
-  // as the none entry alone, so the section stays readable. A table of more
-  // than 65,536 names is refused with a warning, nothing written.
+  // as the none entry alone, so the section stays readable. Refused with a
+  // warning, nothing written: a table of more than 65,536 names, a
+  // placement wider or deeper than any tile (which the reader leaves out).
   bool write(BOStream& stream, Status* progress, std::int32_t base, std::int32_t range, std::int32_t maximum);
 
   // --- The tile and sprite tables (map_tables).

@@ -40,15 +40,11 @@ constexpr std::uint32_t blockRecords = 1024;
 // Records read from the stream at a time.
 constexpr std::uint32_t bufferRecords = 64;
 
-// A placement's box is its tile's size, and no tile is wider or deeper
-// than a region. A record that claims more is damaged: filed, it would
-// take a node in every sub-cell of every region its box covers, and one
-// over the whole range takes hundreds of megabytes in a large map.
-bool widerThanAnyTile(const MapBox& b) {
-  return std::int64_t{b.x1} - b.x0 > MapRegion::size || std::int64_t{b.z1} - b.z0 > MapRegion::size;
-}
-
 }  // namespace
+
+bool MapRegion::widerThanAnyTile(const MapBox& b) {
+  return std::int64_t{b.x1} - b.x0 > size || std::int64_t{b.z1} - b.z0 > size;
+}
 
 MapRegion::MapRegion(MapManager* owner, const MapPoint& corner) : origin(corner), map(owner) {}
 

@@ -86,6 +86,13 @@ class MapRegion {
     CellNode* head_ = nullptr;
   };
 
+  // A placement's box is its tile's size, and no tile is wider or deeper
+  // than a region. A record that claims more is damaged: filed, it would
+  // take a node in every sub-cell of every region its box covers, and one
+  // over the whole range takes hundreds of megabytes in a large map. The
+  // reader leaves such a placement out.
+  static bool widerThanAnyTile(const MapBox& box);
+
   // An empty region of the map with its min corner at the origin.
   MapRegion(MapManager* map, const MapPoint& origin);
   MapRegion(const MapRegion&) = delete;

@@ -320,6 +320,47 @@ TEST(MapFile, TheTileTableIsWrittenAsTheReaderTakesIt) {
   }
 }
 
+// The reader leaves out a placement wider or deeper than any tile (a
+// damaged record): a map holding one is refused before anything is
+// written, not written as a section that reads back without it. A
+// placement as wide as a region is kept.
+TEST(MapFile, APlacementTheReaderLeavesOutIsRefusedOnWriting) {
+  const struct {
+    const char* name;
+    MapBox box;
+    bool written;
+  } cases[] = {
+      {"as wide as a region", {0, 0, 0, 256, 8, 8}, true},
+      {"as deep as a region", {0, 0, 0, 8, 8, 256}, true},
+      {"wider than a region", {0, 0, 0, 257, 8, 8}, false},
+      {"deeper than a region", {8, 0, 0, 16, 8, 300}, false},
+      {"inverted across the range", {2000000000, 0, 0, -2000000000, 8, 8}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapManager map;
+    fillMap(map);
+    PlacementRecord r = placementAt(c.box.x0, c.box.z0, 1);
+    r.box = c.box;
+    auto* placement = new MapObject;
+    placement->initFromRecord(r);
+    map.grid[0]->placements.push_back(placement);
+    ReportCapture warnings;
+    ByteOutput out;
+    EXPECT_EQ(map.write(out.stream, nullptr, 0, 200, 1000), c.written);
+    if (!c.written) {
+      EXPECT_EQ(warnings.count(), 1u);
+      EXPECT_TRUE(out.bytes().empty());
+      continue;
+    }
+    ByteInput in(out.bytes());
+    MapManager read;
+    ASSERT_TRUE(read.read(in.stream, nullptr, 0, 200, 1000));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(read.grid[0]->placements.size(), map.grid[0]->placements.size());
+  }
+}
+
 // --- Sections built by hand.
 
 struct Section {
