@@ -111,10 +111,9 @@ bool originBounds(const MapBox& stored, MapBox& origin) {
 }
 
 // The number of regions the reader builds for a section's bounds, or -1
-// when it refuses them.
-std::int64_t regionsReadFor(const MapBox& bounds) {
+// when it refuses them; range gets the cells of its grid.
+std::int64_t regionsReadFor(const MapBox& bounds, MapManager::CellRange& range) {
   MapBox origin;
-  MapManager::CellRange range;
   if (!originBounds(bounds, origin) || !MapManager::cellRangeOf(origin, range)) return -1;
   const std::int64_t regions = MapManager::cellCountOf(range);
   return regions <= MapManager::maxRegions ? regions : -1;
@@ -321,13 +320,15 @@ bool MapManager::readOldSection(std::int32_t version, BIStream& stream, Status* 
 
 bool MapManager::write(BOStream& stream, Status* progress, std::int32_t base, std::int32_t range,
                        std::int32_t maximum) {
-  // The reader builds one region per cell of the bounds and refuses any
-  // other count of regions. A grid of another size (a map never read, or
-  // cleared) is written as the reader's count of empty regions when it
-  // holds no placements; with placements it cannot be written so that it
-  // reads back.
-  const std::int64_t regions = regionsReadFor(bounds);
-  const bool gridAsRead = regions == static_cast<std::int64_t>(grid.size());
+  // The reader builds one region per cell of the bounds moved to the
+  // origin and refuses any other count of regions. A grid of another size
+  // (a map never read, or cleared) or away from the origin is written as
+  // the reader's count of empty regions when it holds no placements; with
+  // placements it cannot be written so that it reads back (away from the
+  // origin, they would come back in the regions of other squares).
+  CellRange rangeRead;
+  const std::int64_t regions = regionsReadFor(bounds, rangeRead);
+  const bool gridAsRead = regions == static_cast<std::int64_t>(grid.size()) && rangeRead == cellRange;
   if (!gridAsRead) {
     const bool empty = std::all_of(grid.begin(), grid.end(), [](const MapRegion* region) {
       return region == nullptr || region->placements.empty();

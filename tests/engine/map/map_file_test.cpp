@@ -274,6 +274,33 @@ TEST(MapFile, AMapWithoutItsGridWritesASectionThatReadsBack) {
   EXPECT_EQ(warnings.count(), 1u);
 }
 
+// The reader moves the bounds to the origin and builds its grid there. A
+// grid away from the origin holds as many regions, but its placements
+// would come back in regions of other squares, filed nowhere: refused. An
+// empty one is written as the reader's grid of empty regions.
+TEST(MapFile, AGridAwayFromTheOriginIsWrittenOnlyEmpty) {
+  for (const bool withPlacement : {false, true}) {
+    SCOPED_TRACE(withPlacement);
+    MapManager map;
+    map_test::enterTiles(map, 1);
+    map.setBounds(MapBox{256, 0, 0, 512, 0, 256});
+    ASSERT_TRUE(map.buildGrid());
+    ASSERT_EQ(map.grid.size(), 1u);
+    if (withPlacement) place(map, placementAt(300, 20, 1));
+    ReportCapture warnings;
+    ByteOutput out;
+    EXPECT_EQ(map.write(out.stream, nullptr, 0, 200, 1000), !withPlacement);
+    EXPECT_EQ(warnings.count(), withPlacement ? 1u : 0u);
+    if (withPlacement) continue;
+    ByteInput in(out.bytes());
+    MapManager read;
+    ASSERT_TRUE(read.read(in.stream, nullptr, 0, 200, 1000));
+    ASSERT_EQ(read.grid.size(), 1u);
+    EXPECT_EQ(read.grid[0]->origin, (MapPoint{0, 0, 0}));
+    EXPECT_TRUE(read.grid[0]->placements.empty());
+  }
+}
+
 // The tile table as the reader takes it: a cleared map, whose table lost
 // even its none entry, writes that entry (a section of no tile names is
 // refused on reading); a table of more names than 16-bit tile indices can
