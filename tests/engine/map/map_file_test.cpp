@@ -388,6 +388,38 @@ TEST(MapFile, APlacementTheReaderLeavesOutIsRefusedOnWriting) {
   }
 }
 
+// A device that fills up: it takes room bytes, then writes short.
+class FullFile : public File {
+ public:
+  explicit FullFile(std::size_t room) : room_(room) {}
+  std::int32_t read(void*, std::int32_t) override { return -1; }
+  std::int32_t write(const void*, std::int32_t count) override {
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), room_ - written_);
+    written_ += n;
+    return static_cast<std::int32_t>(n);
+  }
+  std::int32_t size() override { return static_cast<std::int32_t>(written_); }
+  std::int32_t tell() override { return static_cast<std::int32_t>(written_); }
+
+ private:
+  std::size_t room_;
+  std::size_t written_ = 0;
+};
+
+// A write that runs out of room anywhere, in the header, the tile table, a
+// region or the groups, answers false; with room for every byte, true.
+TEST(MapFile, AWriteThatRunsOutOfRoomFails) {
+  MapManager map;
+  fillMap(map);
+  ByteOutput out;
+  ASSERT_TRUE(map.write(out.stream, nullptr, 0, 200, 1000));
+  const std::size_t size = out.bytes().size();
+  for (std::size_t room = 0; room <= size; room += (room + 1 < size ? 3 : 1)) {
+    BOStream stream(false, new FullFile(room));
+    EXPECT_EQ(map.write(stream, nullptr, 0, 200, 1000), room == size) << room;
+  }
+}
+
 // --- Sections built by hand.
 
 struct Section {
