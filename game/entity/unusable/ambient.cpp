@@ -137,7 +137,7 @@ void AmbientFX::postLoad() {
 }
 
 void AmbientFX::think() {
-  if (periphery::acceptDataName(*this, "Sound To Play", soundToPlay))
+  if (soundName_.accept(*this, "Sound To Play", soundToPlay))
     periphery::sounds().play3D(entryIndex, soundToPlay, position, reach, reach, false, soundType);
   const float wait =
       periphery::worldGenerator().range(static_cast<float>(minimumTime), static_cast<float>(maximumTime));

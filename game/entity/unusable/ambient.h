@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "game/entity/entity.h"
+#include "game/entity/unusable/periphery.h"
 
 class Ambient : public Entity {
  public:
@@ -87,4 +88,5 @@ class AmbientFX : public Entity {
 
  private:
   void markAsMarker();
+  periphery::RepeatedDataName soundName_;
 };

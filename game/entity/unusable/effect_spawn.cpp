@@ -72,7 +72,7 @@ void EffectSpawn::think() {
 }
 
 void EffectSpawn::playSound(std::int32_t) {
-  if (wavToPlay.isEmpty() || !periphery::acceptDataName(*this, "Wav to play", wavToPlay)) return;
+  if (wavToPlay.isEmpty() || !wavName_.accept(*this, "Wav to play", wavToPlay)) return;
   periphery::sounds().play(entryIndex, wavToPlay, false, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/entity/entity.h"
+#include "game/entity/unusable/periphery.h"
 
 class EffectSpawn : public Entity {
  public:
@@ -48,4 +49,5 @@ class EffectSpawn : public Entity {
 
  private:
   void markAsMarker();
+  periphery::RepeatedDataName wavName_;
 };

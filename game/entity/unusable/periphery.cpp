@@ -27,6 +27,14 @@ bool acceptDataName(const Entity& entity, const char* field, const String& name)
   return name.isEmpty() || FileManager::acceptDataPath(name, field, entity.displayName.text());
 }
 
+bool RepeatedDataName::accept(const Entity& entity, const char* field, const String& name) {
+  if (hasRefused_ && name == refused_) return false;
+  if (acceptDataName(entity, field, name)) return true;
+  refused_ = name;
+  hasRefused_ = true;
+  return false;
+}
+
 void SoundPort::play3D(std::int32_t channel, const String& name, const Vec3& at, float nearDistance,
                        float farDistance, bool loop, std::int32_t type) {
   soundManager.play3DSound(channel, name, at.x, at.y, at.z, 0.0f, 0.0f, 0.0f, nearDistance, farDistance, loop,

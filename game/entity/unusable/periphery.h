@@ -28,6 +28,18 @@ Vec3 worldWind();
 // entity and its field.
 bool acceptDataName(const Entity& entity, const char* field, const String& name);
 
+// acceptDataName for a name that is used again and again (a sound played
+// at every think or sound code): a refused name is warned about once, then
+// refused silently until the field holds another name. Run time only.
+class RepeatedDataName {
+ public:
+  bool accept(const Entity& entity, const char* field, const String& name);
+
+ private:
+  String refused_;
+  bool hasRefused_ = false;
+};
+
 // The calls the decoration classes make of the sound manager.
 class SoundPort {
  public:

@@ -263,6 +263,35 @@ TEST(Periphery, NamesThatLeaveTheDataFoldersAreRefusedWithAWarning) {
   }
 }
 
+// A refused name of a sound played again and again (a one-shot at every
+// think, which may be every tick; the spawner's sound at every sound code)
+// is warned about once, not at every play; another name is checked anew.
+TEST(Periphery, ARefusedRepeatedSoundIsWarnedAboutOnce) {
+  DecorWorld d;
+  World& world = d.world();
+  ReportCapture warnings;
+  auto& fx = d.make<AmbientFX>();
+  fx.soundToPlay = "../owl.wav";
+  fx.minimumTime = 0;
+  fx.maximumTime = 0;
+  auto& spawn = d.make<EffectSpawn>();
+  spawn.wavToPlay = "../spark.wav";
+  for (int play = 0; play < 5; ++play) {
+    world.tickTime += world.tickLength;
+    fx.think();
+    spawn.playSound(-44);
+  }
+  EXPECT_TRUE(d.sounds.calls.empty());
+  EXPECT_EQ(warnings.countContaining("outside the data folders refused"), 2u);
+  fx.soundToPlay = "/owl.wav";
+  fx.think();
+  fx.think();
+  fx.soundToPlay = "sound/owl.wav";
+  fx.think();
+  EXPECT_EQ(warnings.countContaining("outside the data folders refused"), 3u);
+  EXPECT_EQ(d.sounds.calls.size(), 1u);
+}
+
 TEST(Scenery, TheSpawnerKeepsItsLimitAndCountsMoversThatLeave) {
   DecorWorld d;
   World& world = d.world();
