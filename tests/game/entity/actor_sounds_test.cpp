@@ -163,6 +163,21 @@ TEST_F(ActorSounds, TheDeathCryAndTheVariantsSound) {
   EXPECT_TRUE(actor.played.empty());
 }
 
+// The names are built from texts that files carry: a death variant (the
+// saved "CurrentAction") or a weapon's sound type that climbs out of the
+// data folders plays nothing and is warned about.
+TEST_F(ActorSounds, ANameThatLeavesTheDataFoldersPlaysNothing) {
+  ReportCapture warnings;
+  actor.posture = ActorNames::Death;
+  actor.currentAction = "/../../../../outside";
+  actor.playSound(-44);
+  actor.posture = ActorNames::Stand;
+  actor.handSlots[0].item = weapon("/../../../../outside", "Single").handle;
+  actor.playSound(1);
+  EXPECT_TRUE(actor.played.empty());
+  EXPECT_EQ(warnings.countContaining("outside the data folders refused"), 2u);
+}
+
 TEST_F(ActorSounds, ARecoilCriesOutAndIgnoresFootsteps) {
   actor.currentAction = ActorNames::Recoil;
   actor.entityFlags |= MapEntity::visibleBit;
