@@ -55,6 +55,10 @@ void EffectSpawn::stream(EntityStream& s) {
 
 void EffectSpawn::think() {
   if (!on) return;
+  // Every start switches the spawner off, also one that finds no room for
+  // the effect (a full entity table, warned about there): left on with no
+  // think, it would wait for ever and the next use would switch it off.
+  on = false;
   Unusable* mover = Unusable::create();
   if (mover == nullptr) return;
   mover->setAttached(handle);
@@ -64,7 +68,6 @@ void EffectSpawn::think() {
   const String sprite =
       periphery::acceptDataName(*this, "Sprite to use", spriteToUse) ? spriteToUse : String();
   mover->startEffect(transform, sprite, sequenceToShow, 1);
-  on = false;
   // An empty name loads nothing and says nothing.
   if (lightToAttach.isEmpty() || !periphery::acceptDataName(*this, "Light to attach", lightToAttach)) return;
   EntityHandle light = loadEntityFile(lightToAttach);

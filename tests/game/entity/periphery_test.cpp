@@ -21,6 +21,7 @@
 #include "game/entity/unusable/unusable.h"
 #include "tests/fuzz/periphery_classes.h"
 #include "tests/game/entity/walker_fixture.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/report_capture.h"
@@ -233,6 +234,31 @@ TEST(EffectSpawn, AUseSwitchesItAndTheEffectStartsWithinTheDelay) {
     spawn.think();
     EXPECT_EQ(spawn.effect, effect->handle);
   }
+}
+
+// A start that finds no room for the effect (a full entity table) switches
+// the spawner off as any start does: it stayed on with no think, so the
+// next use switched it off instead of starting the effect.
+TEST(EffectSpawn, AStartWithoutRoomLeavesItOffForTheNextUse) {
+  DecorWorld d;
+  World& world = d.world();
+  world.tickTime = 5.0f;
+  auto& spawn = d.make<EffectSpawn>();
+  spawn.spriteToUse = "sprites/leaf.spr";
+  spawn.use(EntityHandle(), EntityHandle());
+  {
+    FullEntityTable full(world);
+    ReportCapture warnings;
+    world.tickTime += world.tickLength;
+    spawn.updateThinks();
+    EXPECT_EQ(spawn.effect, EntityHandle());
+  }
+  EXPECT_FALSE(spawn.isActivated());
+  spawn.use(EntityHandle(), EntityHandle());
+  EXPECT_TRUE(spawn.isActivated());
+  world.tickTime += world.tickLength;
+  spawn.updateThinks();
+  EXPECT_NE(dynamic_cast<Unusable*>(spawn.effect.get()), nullptr);
 }
 
 TEST(Periphery, NamesThatLeaveTheDataFoldersAreRefusedWithAWarning) {
