@@ -57,7 +57,7 @@ void World::reset() {
   tickCount = 0;
   baseSeed = 0;
   frameCount = 0;
-  tickTime = 0.0001f;
+  tickTime = startTickTime;
   nextWindChange = 0;
   paused = 0;
   pauseCount = 0;

@@ -643,8 +643,11 @@ class World : public MapLightManager, public MapWorldView {
   std::int32_t baseSeed = 0;
   // The World's generator: every rules draw of a lockstep game takes from it.
   Random random;
+  // The tick time of a World before its first tick: above 0, since a think
+  // time of 0 means no think, and an entity told to think now must.
+  static constexpr float startTickTime = 0.0001f;
   // Game time in seconds of the last tick: tickCount × tickLength.
-  float tickTime = 0.0001f;
+  float tickTime = startTickTime;
   // The mission clock in milliseconds; it stands still in turn modes 1 and 2.
   std::int64_t gameTime = 1;
   // The gameTime at which a multiplayer time limit runs out; 0 for none.

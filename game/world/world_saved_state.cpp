@@ -63,8 +63,11 @@ bool runnableClocks(float accumulatedTime, std::int32_t tickCount, std::int32_t 
   constexpr std::int64_t mostTime = std::int64_t{1} << 60;
   const auto countOk = [](std::int32_t count) { return count >= 0 && count <= mostCount; };
   const auto timeOk = [](std::int64_t time) { return time >= -mostTime && time <= mostTime; };
-  return std::isfinite(accumulatedTime) && std::isfinite(tickTime) && countOk(tickCount) &&
-         countOk(frameCount) && timeOk(gameTime) && timeOk(lastHourlyUpdate) && std::isfinite(pointsPerStep);
+  // Below the start, a think set for a moment from now can fall on 0,
+  // which means no think: the entity would never think again.
+  return std::isfinite(accumulatedTime) && std::isfinite(tickTime) && tickTime >= World::startTickTime &&
+         countOk(tickCount) && countOk(frameCount) && timeOk(gameTime) && timeOk(lastHourlyUpdate) &&
+         std::isfinite(pointsPerStep);
 }
 
 // Whether the next record's tag is the given one; the stream is left where

@@ -460,6 +460,10 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
       {"gathered time infinite", with(accumulatedAt, infinity), false},
       {"tick time not a number", with(tickTimeAt, nan), false},
       {"tick time infinite", with(tickTimeAt, -infinity), false},
+      // An entity told to think now would think at 0, which is never.
+      {"tick time at 0", with(tickTimeAt, 0.0f), false},
+      {"tick time before the start", with(tickTimeAt, -1.0f), false},
+      {"tick time at the start", with(tickTimeAt, World::startTickTime), true},
       {"the last tick count", with(tickCountAt, mostInt), false},
       {"a negative tick count", with(tickCountAt, std::int32_t{-1}), false},
       {"the last frame count", with(frameCountAt, mostInt), false},
