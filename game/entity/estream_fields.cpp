@@ -179,15 +179,32 @@ struct Fixed<RandomRange> {
   static void load(const FieldDescriptor& d, RandomRange& v) { v = d.randomRange; }
 };
 
-// Member by member: floats compare exactly (==), so only a bit-for-bit
-// default is left out (NaN never is).
+// The payload of a fixed-size value: its members in order, a bool as one
+// byte 0 or 1.
+template <typename V>
+void payloadBytes(const V& v, unsigned char* at) {
+  Fixed<V>::members(v, [&](const auto& m) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(m)>, bool>) {
+      *at++ = m ? 1 : 0;
+    } else {
+      std::memcpy(at, &m, sizeof m);
+      at += sizeof m;
+    }
+  });
+}
+
+// Whether a value would be stored as its default's bytes: only then may it
+// be left out, since the read gives back exactly those. Floats compare by
+// their bits, not as numbers: -0 equals 0 as a number but would come back
+// as 0 (and a NaN never equals itself as a number, though it may be the
+// default's very bits).
 template <typename V>
 bool sameValue(const V& a, const V& b) {
-  if constexpr (std::is_same_v<V, Matrix34>) {
-    return a.r == b.r && a.t == b.t;
-  } else {
-    return a == b;
-  }
+  unsigned char first[Fixed<V>::size];
+  unsigned char second[Fixed<V>::size];
+  payloadBytes(a, first);
+  payloadBytes(b, second);
+  return std::memcmp(first, second, sizeof first) == 0;
 }
 
 // Every codec answers: whether the type code has an editor slot; its fixed
@@ -207,15 +224,7 @@ struct FixedCodec {
     unsigned char* at = out.reserve(4 + Fixed<V>::size);
     const std::uint32_t size = Fixed<V>::size;
     std::memcpy(at, &size, 4);
-    at += 4;
-    Fixed<V>::members(v, [&](const auto& m) {
-      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(m)>, bool>) {
-        *at++ = m ? 1 : 0;
-      } else {
-        std::memcpy(at, &m, sizeof m);
-        at += sizeof m;
-      }
-    });
+    payloadBytes(v, at + 4);
   }
   static V start(const V& current) { return current; }
   static bool read(Payload& payload, V& v) {

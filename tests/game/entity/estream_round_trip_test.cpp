@@ -1,0 +1,210 @@
+// Round trips of every value kind at the edges of what it holds: a record
+// written, read back into a fresh record and written again gives the same
+// bytes, and the same values bit for bit. The values are compared through
+// the checksum form, which writes every field's payload whatever its
+// default, so that a value changed on the way (a sign of zero, a NaN's
+// bits, a text's letter case) shows even where the tagged bytes agree.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/estream_fixtures.h"
+#include "tests/support/little_endian.h"
+
+namespace estream_test {
+namespace {
+
+using little_endian::ByteBuilder;
+
+// A record of one field over a value of its own. Fresh, it holds T's
+// zero, which the read replaces with a stored value or the default.
+template <typename T>
+struct OneField : EntityStreamStruct {
+  using Field = std::function<void(EntityStream&, T&, const T&)>;
+  OneField(Field field, T defaultValue) : field(std::move(field)), defaultValue(std::move(defaultValue)) {}
+  void stream(EntityStream& s) override { field(s, value, defaultValue); }
+  Field field;
+  T defaultValue;
+  T value{};
+};
+
+struct RoundTripCase {
+  std::string label;
+  // A record holding the case's value, or a fresh one.
+  std::function<std::unique_ptr<EntityStreamStruct>(bool withValue)> make;
+};
+
+template <typename T>
+RoundTripCase fieldCase(std::string label, T value, T defaultValue, typename OneField<T>::Field field) {
+  return {std::move(label), [=](bool withValue) {
+            auto record = std::make_unique<OneField<T>>(field, defaultValue);
+            if (withValue) record->value = value;
+            return record;
+          }};
+}
+
+float bitsToFloat(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+
+void real(EntityStream& s, float& v, const float& d) { s.realField("Real", v, d, 0); }
+void integer(EntityStream& s, std::int32_t& v, const std::int32_t& d) { s.intField("Int", v, d, 0); }
+void wide(EntityStream& s, std::int64_t& v, const std::int64_t& d) { s.int64Field("Wide", v, d); }
+void flag(EntityStream& s, bool& v, const bool& d) { s.boolField("Flag", v, d, 0); }
+void colour(EntityStream& s, ColorVector& v, const ColorVector& d) { s.colorField("Colour", v, d, 0); }
+void remap(EntityStream& s, ColorRemap& v, const ColorRemap& d) { s.colorRemapField("Remap", v, d, 0); }
+void frame(EntityStream& s, Matrix34& v, const Matrix34& d) { s.frameField("frame", v, d, 0); }
+void rect(EntityStream& s, Rect& v, const Rect& d) { s.rectField("Rect", v, d, 0); }
+void player(EntityStream& s, PlayerSelection& v, const PlayerSelection& d) {
+  s.playerField("Player", v, d, 0);
+}
+void qualified(EntityStream& s, QualifiedNumber& v, const QualifiedNumber& d) {
+  s.qualifiedNumberField("Qualified", v, d, 0);
+}
+void modifier(EntityStream& s, ModifierValue& v, const ModifierValue& d) { s.modifierField("Mod", v, d, 0); }
+void random(EntityStream& s, RandomRange& v, const RandomRange& d) { s.randomField("Random", v, d, 0); }
+void quantity(EntityStream& s, QuantityType& v, const QuantityType& d) {
+  s.quantityTypeField("Qty", v, d, 0);
+}
+void inventory(EntityStream& s, InventoryList& v, const InventoryList& d) {
+  s.inventoryField("Items", v, d, 0);
+}
+void handles(EntityStream& s, EntityHandleList& v, const EntityHandleList& d) {
+  s.handleListField("Links", v, d, 0);
+}
+
+// A text field of the given code over a String; the default is a C text.
+RoundTripCase textCase(std::string label, std::string value, const char* defaultText,
+                       StreamType type = StreamType::text) {
+  return fieldCase<String>(
+      std::move(label), String::fromBytes(value.data(), static_cast<std::uint32_t>(value.size())),
+      String(defaultText), [defaultText, type](EntityStream& s, String& v, const String&) {
+        if (type == StreamType::text)
+          s.textField("Text", v, defaultText, 0);
+        else
+          s.stringField("Text", v, defaultText, type, 0);
+      });
+}
+
+Matrix34 frameWith(float element) {
+  Matrix34 m;
+  m.r.m[4] = element;
+  m.t.z = element;
+  return m;
+}
+
+std::vector<RoundTripCase> cases() {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float maxFloat = std::numeric_limits<float>::max();
+  const float quietNaN = std::numeric_limits<float>::quiet_NaN();
+  return {
+      fieldCase<float>("real -0 over the default 0", -0.0f, 0.0f, real),
+      fieldCase<float>("real 0 over the default -0", 0.0f, -0.0f, real),
+      fieldCase<float>("real NaN", quietNaN, 0.0f, real),
+      fieldCase<float>("real NaN with a payload and its sign", bitsToFloat(0xFFC12345u), 0.0f, real),
+      fieldCase<float>("real NaN over the same NaN", bitsToFloat(0x7FC00001u), bitsToFloat(0x7FC00001u),
+                       real),
+      fieldCase<float>("real NaN over another NaN", bitsToFloat(0x7FC00002u), bitsToFloat(0x7FC00001u), real),
+      fieldCase<float>("real +inf", inf, 0.0f, real),
+      fieldCase<float>("real -inf", -inf, 1.5f, real),
+      fieldCase<float>("real smallest denormal", bitsToFloat(1u), 0.0f, real),
+      fieldCase<float>("real largest denormal", bitsToFloat(0x007FFFFFu), 0.0f, real),
+      fieldCase<float>("real largest finite", maxFloat, 0.0f, real),
+      fieldCase<float>("real lowest finite", -maxFloat, 0.0f, real),
+      fieldCase<float>("real with a long shortest text", 0.1f + 0.2f, 0.0f, real),
+      fieldCase<float>("real 2^24 + 2", 16777218.0f, 0.0f, real),
+      fieldCase<std::int32_t>("int lowest", std::numeric_limits<std::int32_t>::min(), 0, integer),
+      fieldCase<std::int32_t>("int highest", std::numeric_limits<std::int32_t>::max(), 0, integer),
+      fieldCase<std::int32_t>("int 0 over a default", 0, -1, integer),
+      fieldCase<std::int64_t>("int64 lowest", std::numeric_limits<std::int64_t>::min(), 0, wide),
+      fieldCase<std::int64_t>("int64 highest", std::numeric_limits<std::int64_t>::max(), 0, wide),
+      fieldCase<std::int64_t>("int64 -1", -1, 0, wide),
+      fieldCase<std::int64_t>("int64 low half only", 0xFFFFFFFFll, 0, wide),
+      fieldCase<std::int64_t>("int64 high half only", static_cast<std::int64_t>(0xFFFFFFFF00000000ull), 0,
+                              wide),
+      fieldCase<std::int64_t>("int64 0 over a default", 0, std::numeric_limits<std::int64_t>::min(), wide),
+      fieldCase<bool>("bool false over true", false, true, flag),
+      fieldCase<bool>("bool true over false", true, false, flag),
+      fieldCase<ColorVector>("colour -0, NaN, inf", ColorVector{-0.0f, quietNaN, -inf}, ColorVector{0, 0, 0},
+                             colour),
+      fieldCase<ColorVector>("colour -0 over 0", ColorVector{-0.0f, 0.0f, 0.0f}, ColorVector{0, 0, 0},
+                             colour),
+      fieldCase<ColorRemap>("remap denormal and -0",
+                            ColorRemap{ColorVector{bitsToFloat(1u), maxFloat, -maxFloat}, -0.0f, quietNaN},
+                            ColorRemap(), remap),
+      fieldCase<ColorRemap>("remap -0 only", ColorRemap{ColorVector::white, -0.0f, 0.0f}, ColorRemap(),
+                            remap),
+      fieldCase<Matrix34>("frame -0", frameWith(-0.0f), frameWith(0.0f), frame),
+      fieldCase<Matrix34>("frame NaN and inf", frameWith(quietNaN), Matrix34(), frame),
+      fieldCase<Rect>(
+          "rect extremes",
+          Rect(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), -1, 0),
+          Rect(), rect),
+      fieldCase<PlayerSelection>("player 255 255", PlayerSelection{255, 255}, PlayerSelection{1, 0}, player),
+      fieldCase<PlayerSelection>("player 0 0", PlayerSelection{0, 0}, PlayerSelection{1, 0}, player),
+      fieldCase<QualifiedNumber>("qualified extremes", QualifiedNumber{255, -32768, 32767},
+                                 QualifiedNumber{QualifiedNumber::lessThan, 1, 1}, qualified),
+      fieldCase<QualifiedNumber>("qualified bounds reversed",
+                                 QualifiedNumber{QualifiedNumber::equalTo, 10, 1},
+                                 QualifiedNumber{QualifiedNumber::equalTo, 1, 10}, qualified),
+      fieldCase<QualifiedNumber>("qualified mode only", QualifiedNumber{QualifiedNumber::greaterThan, 1, 1},
+                                 QualifiedNumber{QualifiedNumber::lessThan, 1, 1}, qualified),
+      fieldCase<ModifierValue>("modifier extremes", ModifierValue{255, -32768, 32767}, ModifierValue(),
+                               modifier),
+      fieldCase<ModifierValue>("modifier at its default", ModifierValue(), ModifierValue(), modifier),
+      fieldCase<RandomRange>("random extremes", RandomRange{32767, -32768}, RandomRange(), random),
+      fieldCase<QuantityType>("quantity empty texts", QuantityType("", ""), QuantityType("Alive", ""),
+                              quantity),
+      fieldCase<QuantityType>("quantity odd bytes", QuantityType("a\"b\\c{d}\r\n", "\xff z"),
+                              QuantityType("Alive", ""), quantity),
+      fieldCase<QuantityType>("quantity case only", QuantityType("ALIVE", ""), QuantityType("Alive", ""),
+                              quantity),
+      fieldCase<InventoryList>("inventory empty over a list", InventoryList(), InventoryList{{"x", 1, 0}},
+                               inventory),
+      fieldCase<InventoryList>("inventory extremes",
+                               InventoryList{{"", std::numeric_limits<std::int32_t>::min(),
+                                              std::numeric_limits<std::int32_t>::max()},
+                                             {"entities/items/\xc3\xa9t\xc3\xa9 \"q\"\\{}\n.ent", -1, 0}},
+                               InventoryList(), inventory),
+      fieldCase<InventoryList>("inventory path case only", InventoryList{{"A.ent", 1, 0}},
+                               InventoryList{{"a.ent", 1, 0}}, inventory),
+      fieldCase<EntityHandleList>("handle list empty over a list", EntityHandleList(),
+                                  EntityHandleList{EntityHandle(1, 2)}, handles),
+      fieldCase<EntityHandleList>(
+          "handle list extremes",
+          EntityHandleList{EntityHandle(0, 0), EntityHandle(-1, 65535), EntityHandle(1, 1)},
+          EntityHandleList(), handles),
+      textCase("text empty over a default", "", "No Name"),
+      textCase("text quotes, backslashes and braces", "say \"hi\" \\ {x} [y]", "No Name"),
+      textCase("text line ends and tabs", "a\nb\r\nc\td\r", "No Name"),
+      textCase("text non-ASCII and a zero byte", std::string("\xc3\xa9\xff\x00\x80z", 6), "No Name"),
+      textCase("text letter case only", "no name", "No Name"),
+      textCase("text longer than a String read", std::string(70000, 'q'), ""),
+      textCase("sprite letter case only", "Sprites/A.spr", "sprites/a.spr", StreamType::sprite),
+      textCase("zone empty over a default", "", "Anywhere", StreamType::zone),
+  };
+}
+
+std::string checksumForm(EntityStreamStruct& record) { return writeBlock(record, false); }
+
+TEST(EntityStreamRoundTrip, EveryValueKindReadsBackAsWritten) {
+  for (const RoundTripCase& c : cases()) {
+    SCOPED_TRACE(c.label);
+    const std::unique_ptr<EntityStreamStruct> written = c.make(true);
+    bool wroteOk = false;
+    const std::string bytes = writeBlock(*written, true, &wroteOk);
+    EXPECT_TRUE(wroteOk);
+    const std::unique_ptr<EntityStreamStruct> read = c.make(false);
+    EXPECT_TRUE(readBlock(*read, bytes));
+    EXPECT_EQ(checksumForm(*read), checksumForm(*written)) << "the value changed";
+    EXPECT_EQ(writeBlock(*read), bytes) << "written again, the bytes differ";
+  }
+}
+
+}  // namespace
+}  // namespace estream_test
