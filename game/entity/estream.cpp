@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "engine/file/file.h"
+#include "engine/report/error_record.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "game/entity/entity.h"
@@ -238,6 +239,15 @@ void EntityStream::enterWritten(const char* name, std::uint32_t length, StreamTy
   std::memcpy(writtenTable->nameBuffer(length), name, length);
   writtenTable->enter(length,
                       TagEntry{static_cast<std::int32_t>(type), static_cast<std::int32_t>(position), size});
+}
+
+void EntityStream::refuseOversized(const char* name, std::int64_t sizeAt) {
+  const std::int64_t size = staged_.count() - sizeAt - 4;
+  reportWarning("game/entity/estream", __LINE__,
+                "%s holds %lld bytes, more than a record can read back (%u): not written", name,
+                static_cast<long long>(size), maxRecordSize);
+  staged_.flush();
+  if (output != nullptr) output->setState(Stream::fail);
 }
 
 void EntityStream::readTagTable(BIStream& input) {

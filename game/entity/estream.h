@@ -394,10 +394,13 @@ class EntityStream {
   }
 
   // Mode 3: called by every record write once the record is complete, with
-  // the staging count where its size word went. With writtenTable set, the
+  // the staging count where its size word went. A record whose payload is
+  // larger than a read takes fails the write. With writtenTable set, the
   // record is entered there as readTagTable would enter it from the bytes.
   void recordWritten(const char* name, std::uint32_t length, StreamType type, std::int64_t sizeAt) {
-    if (writtenTable != nullptr && mode == StreamMode::write) enterWritten(name, length, type, sizeAt);
+    if (mode != StreamMode::write) return;
+    if (staged_.count() - sizeAt - 4 > std::int64_t{maxRecordSize}) refuseOversized(name, sizeAt);
+    if (writtenTable != nullptr) enterWritten(name, length, type, sizeAt);
   }
 
   // ---- The stream's state, read and set by the entry points and by the
@@ -459,6 +462,10 @@ class EntityStream {
   FieldDescriptor& descriptorAtCounter();
 
   void enterWritten(const char* name, std::uint32_t length, StreamType type, std::int64_t sizeAt);
+  // A record that no read would take back: reported, and the output failed,
+  // so that the write answers false rather than a block that reads back
+  // without the record's value.
+  void refuseOversized(const char* name, std::int64_t sizeAt);
   // Walks the record's fields and its "esbin" over the table read or
   // handed over, and leaves the input at afterTable.
   bool readFields(EntityStreamStruct& record, std::int32_t afterTable);

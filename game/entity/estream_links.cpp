@@ -127,9 +127,6 @@ bool EntityStream::recordText(const char* name, StreamType type, String& text) {
 
 void EntityStream::writeTextRecord(const char* name, StreamType type, const String& text) {
   const std::uint32_t length = text.length();
-  if (length > maxRecordSize - 4)
-    reportWarning("game/entity/estream", __LINE__, "%s holds %u bytes, more than a record can read back",
-                  name, length);
   StagedOutput& out = staging();
   const auto nameLength = static_cast<std::uint32_t>(std::strlen(name));
   out.text(name, nameLength);
@@ -158,11 +155,19 @@ void EntityStream::entityField(const char* name, EntityHandle& handle, bool owne
       if (!handle.isValid() || !ownerLists(owner, handle)) return;
       StringFile file;
       bool written = false;
+      bool failed = false;
       {
         BOStream embedded(true, &file);
         written = writeEntityFile(embedded, handle);
+        failed = embedded.failed();
       }
-      if (written) writeTextRecord(name, StreamType::text, file.string());
+      if (written) {
+        writeTextRecord(name, StreamType::text, file.string());
+      } else if (failed) {
+        // What the embedded file could not hold is lost to this file too.
+        staging().flush();
+        output->setState(Stream::fail);
+      }
       return;
     }
     String text;
@@ -415,10 +420,17 @@ void EntityStream::structField(const char* name, EntityStreamStruct& record, boo
         return;
       }
       StringFile file;
+      bool written = false;
       {
         BOStream nestedOutput(true, &file);
         EntityStream nested;
-        nested.writeTagged(record, nestedOutput, inlineEntities);
+        written = nested.writeTagged(record, nestedOutput, inlineEntities);
+      }
+      // A nested block that could not be written whole fails this one.
+      if (!written) {
+        staging().flush();
+        output->setState(Stream::fail);
+        return;
       }
       writeTextRecord(name, StreamType::blob, file.string());
       return;

@@ -17,6 +17,7 @@
 
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
+#include "tests/support/report_capture.h"
 
 namespace estream_test {
 namespace {
@@ -203,6 +204,86 @@ TEST(EntityStreamRoundTrip, EveryValueKindReadsBackAsWritten) {
     EXPECT_TRUE(readBlock(*read, bytes));
     EXPECT_EQ(checksumForm(*read), checksumForm(*written)) << "the value changed";
     EXPECT_EQ(writeBlock(*read), bytes) << "written again, the bytes differ";
+  }
+}
+
+// What a read cannot take back is refused at the write with a report: a
+// record whose payload is over the record limit, as every reader refuses
+// it. A payload at the limit still reads back.
+struct Oversized : EntityStreamStruct {
+  struct Inner : EntityStreamStruct {
+    String text;
+    void stream(EntityStream& s) override { s.textField("Inner Text", text, "", 0); }
+  };
+  String text;
+  InventoryList items;
+  std::string extra;
+  Inner inner;
+  bool withInner = false;
+  void stream(EntityStream& s) override {
+    s.textField("Text", text, "", 0);
+    s.inventoryField("Items", items, InventoryList(), 0);
+    if (withInner) s.structField("Inner", inner, false);
+  }
+  bool writeExtra(BOStream& output) override {
+    output.write(extra.data(), static_cast<std::int32_t>(extra.size()));
+    return true;
+  }
+  bool readExtra(BIStream& input) override {
+    extra.clear();
+    char byte = 0;
+    while (input.read(&byte, 1).good()) extra.push_back(byte);
+    return true;
+  }
+};
+
+TEST(EntityStreamRoundTrip, RecordsLargerThanAReadTakesAreRefusedWithAReport) {
+  constexpr std::uint32_t limit = EntityStream::maxRecordSize;
+  const auto bytes = [](std::uint32_t n) { return String::allocateFilled(n, 'w'); };
+  struct Case {
+    const char* label;
+    std::function<void(Oversized&)> fill;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"a text filling the record to the limit", [&](Oversized& r) { r.text = bytes(limit - 4); }, true},
+      {"a text one byte over", [&](Oversized& r) { r.text = bytes(limit - 3); }, false},
+      {"extra data filling the record to the limit",
+       [&](Oversized& r) { r.extra = std::string(limit - 4, 'x'); }, true},
+      {"extra data one byte over", [&](Oversized& r) { r.extra = std::string(limit - 3, 'x'); }, false},
+      {"an inventory one byte over",
+       [&](Oversized& r) {
+         r.items = {{bytes(limit - 15), 1, 0}};
+       },
+       false},
+      {"a nested record holding a text over the limit",
+       [&](Oversized& r) {
+         r.withInner = true;
+         r.inner.text = bytes(limit - 3);
+       },
+       false},
+      {"a nested record whose block is over the limit",
+       [&](Oversized& r) {
+         r.withInner = true;
+         r.inner.text = bytes(limit - 20);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Oversized written;
+    c.fill(written);
+    ReportCapture warnings;
+    bool ok = false;
+    const std::string block = writeBlock(written, true, &ok);
+    EXPECT_EQ(ok, c.fits);
+    EXPECT_EQ(warnings.countContaining("more than a record can read back"), c.fits ? 0u : 1u);
+    if (!c.fits) continue;
+    Oversized read;
+    read.withInner = written.withInner;
+    EXPECT_TRUE(readBlock(read, block));
+    EXPECT_EQ(toBytes(read.text), toBytes(written.text));
+    EXPECT_EQ(read.extra, written.extra);
   }
 }
 
