@@ -287,5 +287,42 @@ TEST(EntityStreamRoundTrip, RecordsLargerThanAReadTakesAreRefusedWithAReport) {
   }
 }
 
+// A block from a newer writer holds records this build does not know: each
+// is stepped over by its size wherever it stands, and every other field
+// reads as written.
+TEST(EntityStreamRoundTrip, RecordsOfANewerWriterAreSteppedOver) {
+  EveryFieldRecord written;
+  written.setSample();
+  const std::vector<TaggedRecord> records = taggedRecords(writeBlock(written));
+  ASSERT_GT(records.size(), 4u);
+  const std::string nestedBlock =
+      ByteBuilder().header("<esh>", 1).u32(1).string("Number").i32(3).u32(4).i32(99).bytes();
+  const TaggedRecord unknown[] = {
+      {"Future Field", 99, "\x01\x02\x03"},
+      {"Future Blob", 11,
+       ByteBuilder().u32(static_cast<std::uint32_t>(nestedBlock.size())).raw(nestedBlock).bytes()},
+      {"Future Empty", 7777, ""},
+      {"Future None", 24, ""},
+      // Bytes that look like the next record's start.
+      {"Future Lookalike", 3, ByteBuilder().string("Number").i32(3).u32(4).i32(-1).bytes()},
+      {std::string("\xc3\xa9t\xc3\xa9 {\"x\"}\r\n", 13), 4, ByteBuilder().string("text").bytes()},
+  };
+  const std::size_t places[] = {0, records.size() / 2, records.size() - 1, records.size()};
+  for (const TaggedRecord& extra : unknown) {
+    for (const std::size_t place : places) {
+      SCOPED_TRACE(extra.name + " at " + std::to_string(place));
+      std::vector<TaggedRecord> newer = records;
+      newer.insert(newer.begin() + static_cast<std::ptrdiff_t>(place), extra);
+      ByteBuilder b;
+      b.header("<esh>", 1).u32(static_cast<std::uint32_t>(newer.size()));
+      for (const TaggedRecord& r : newer) putRecord(b, r.name, r.type, r.payload);
+      EveryFieldRecord read;
+      EXPECT_TRUE(readBlock(read, b.bytes()));
+      EXPECT_EQ(checksumForm(read), checksumForm(written));
+      EXPECT_EQ(read.extra, written.extra);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace estream_test
