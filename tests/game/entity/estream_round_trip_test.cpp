@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "game/entity/entity_registry.h"
+#include "tests/game/world/world_scope.h"
+#include "tests/support/entity_fixtures.h"
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/report_capture.h"
@@ -326,3 +329,65 @@ TEST(EntityStreamRoundTrip, RecordsOfANewerWriterAreSteppedOver) {
 
 }  // namespace
 }  // namespace estream_test
+
+namespace entity_test {
+namespace {
+
+// Links in both forms: an entity file embeds what the entity owns (nested
+// as deep as it goes) and leaves other links out; the World's class-number
+// record stores every link as its handle, null, the entity itself or one
+// that names nothing. Either form written, read and written again gives
+// the same bytes.
+TEST(EntityStreamRoundTrip, LinksReadBackAsWrittenInBothForms) {
+  struct Case {
+    const char* label;
+    std::function<void(Holder&)> set;
+  };
+  const Case cases[] = {
+      {"defaults", [](Holder&) {}},
+      {"values at their ends",
+       [](Holder& h) {
+         h.value = std::numeric_limits<std::int32_t>::min();
+         static_cast<Pouch*>(h.inventory.get())->coins = std::numeric_limits<std::int32_t>::max();
+         h.displayName = "a\"b\\c{}\r\n\xff";
+       }},
+      {"a link to itself", [](Holder& h) { h.partner = h.handle; }},
+      {"a link that names nothing", [](Holder& h) { h.partner = EntityHandle(5, 777); }},
+      {"an owned entity inside the owned one",
+       [](Holder& h) {
+         auto* pouch = static_cast<Pouch*>(h.inventory.get());
+         pouch->lining = Pouch::classType.create(true)->handle;
+         static_cast<Pouch*>(pouch->lining.get())->coins = -5;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WorldScope scope;
+    buildClassNameTable();
+    Holder& holder = makeHolder();
+    c.set(holder);
+
+    const std::string file = entityFileBytes(holder.handle);
+    const EntityHandle fromFile = readEntityFileBytes(file);
+    ASSERT_TRUE(fromFile.isValid());
+    EXPECT_EQ(entityFileBytes(fromFile), file);
+
+    const std::string record =
+        written([&](BOStream& out) { EXPECT_TRUE(writeEntityByClassIndex(out, holder.handle)); });
+    StringFile recordFile(fromBytes(record));
+    BIStream in(true, &recordFile);
+    Entity* read = nullptr;
+    ASSERT_TRUE(readEntityByClassIndex(in, read, static_cast<std::uint16_t>(holder.handle.index)));
+    ASSERT_NE(read, nullptr);
+    // The record of the entity read, under the class number it was read by.
+    const std::string again = written([&](BOStream& out) {
+      out << static_cast<std::uint16_t>(findClassIndex(read->getClassType().getName()));
+      writeEntityFields(*read, out, false);
+    });
+    EXPECT_EQ(again, record);
+    delete read;
+  }
+}
+
+}  // namespace
+}  // namespace entity_test
