@@ -10,6 +10,7 @@
 #include "engine/stream/binary_stream.h"
 #include "game/entity/estream.h"
 #include "game/entity/staged_output.h"
+#include "game/world/name_compare.h"
 
 namespace {
 
@@ -280,7 +281,15 @@ struct InventoryCodec {
     }
     return true;
   }
-  static bool equal(const InventoryList& a, const InventoryList& b) { return a == b; }
+  static bool equal(const InventoryList& a, const InventoryList& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i].count != b[i].count || a[i].nonLootableCount != b[i].nonLootableCount ||
+          !sameName(a[i].entPath, b[i].entPath))
+        return false;
+    }
+    return true;
+  }
   static void describe(FieldDescriptor& d, const char* name, const InventoryList& v) {
     d.kind = FieldKind::inventory;
     d.name = name;
@@ -339,7 +348,9 @@ struct QuantityTypeCodec {
   static bool read(Payload& payload, QuantityType& v) {
     return payload.text(v.first) && payload.text(v.second);
   }
-  static bool equal(const QuantityType& a, const QuantityType& b) { return a == b; }
+  static bool equal(const QuantityType& a, const QuantityType& b) {
+    return sameName(a.first, b.first) && sameName(a.second, b.second);
+  }
   static void describe(FieldDescriptor& d, const char* name, const QuantityType& v) {
     d.kind = FieldKind::quantityType;
     d.name = name;
@@ -421,13 +432,10 @@ struct TextCodec {
   static String start(const String& current) { return current; }
   // A text shorter than its record is caught by the record's end test.
   static bool read(Payload& payload, String& v) { return payload.textOver(v); }
-  // Texts of different lengths never compare equal, so the common case
-  // needs no String made of the default.
-  static bool equal(const String& value, const char* defaultText) {
-    const std::size_t length = std::strlen(defaultText);
-    if (value.length() != length) return false;
-    return length == 0 || value == defaultText;
-  }
+  // Byte for byte, as sameValue compares: a text that differs from its
+  // default in letter case only is written whatever the String
+  // comparison's case switch says, or it would read back as the default.
+  static bool equal(const String& value, const char* defaultText) { return sameBytes(value, defaultText); }
   // Byte for byte, whatever the letter case rule.
   static bool sameBytes(const String& value, const char* defaultText) {
     const std::size_t length = std::strlen(defaultText);

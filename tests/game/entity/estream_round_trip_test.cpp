@@ -196,17 +196,34 @@ std::vector<RoundTripCase> cases() {
 
 std::string checksumForm(EntityStreamStruct& record) { return writeBlock(record, false); }
 
+// Lowers the String comparison's case switch while alive, as a caller
+// comparing without regard to letter case does.
+struct CaseBlind {
+  CaseBlind() { --String::caseSensitive; }
+  ~CaseBlind() { ++String::caseSensitive; }
+  CaseBlind(const CaseBlind&) = delete;
+  CaseBlind& operator=(const CaseBlind&) = delete;
+};
+
 TEST(EntityStreamRoundTrip, EveryValueKindReadsBackAsWritten) {
-  for (const RoundTripCase& c : cases()) {
-    SCOPED_TRACE(c.label);
-    const std::unique_ptr<EntityStreamStruct> written = c.make(true);
-    bool wroteOk = false;
-    const std::string bytes = writeBlock(*written, true, &wroteOk);
-    EXPECT_TRUE(wroteOk);
-    const std::unique_ptr<EntityStreamStruct> read = c.make(false);
-    EXPECT_TRUE(readBlock(*read, bytes));
-    EXPECT_EQ(checksumForm(*read), checksumForm(*written)) << "the value changed";
-    EXPECT_EQ(writeBlock(*read), bytes) << "written again, the bytes differ";
+  // Texts that differ from their defaults in letter case only must be
+  // stored whatever the case switch says while the record is written.
+  for (const bool caseBlind : {false, true}) {
+    for (const RoundTripCase& c : cases()) {
+      SCOPED_TRACE(c.label + (caseBlind ? " (written case-blind)" : ""));
+      const std::unique_ptr<EntityStreamStruct> written = c.make(true);
+      bool wroteOk = false;
+      std::string bytes;
+      {
+        std::unique_ptr<CaseBlind> blind = caseBlind ? std::make_unique<CaseBlind>() : nullptr;
+        bytes = writeBlock(*written, true, &wroteOk);
+      }
+      EXPECT_TRUE(wroteOk);
+      const std::unique_ptr<EntityStreamStruct> read = c.make(false);
+      EXPECT_TRUE(readBlock(*read, bytes));
+      EXPECT_EQ(checksumForm(*read), checksumForm(*written)) << "the value changed";
+      EXPECT_EQ(writeBlock(*read), bytes) << "written again, the bytes differ";
+    }
   }
 }
 
