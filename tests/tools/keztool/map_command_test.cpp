@@ -20,6 +20,7 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/map_object.h"
 #include "engine/map/map_region.h"
+#include "engine/map/placement_record.h"
 #include "engine/stream/binary_stream.h"
 #include "tests/support/process_support.h"
 #include "tests/tools/keztool/keztool_fixture.h"
@@ -100,7 +101,8 @@ TEST_F(KeztoolMap, OtherAndCutFilesFailWithTheReadersWarning) {
 }
 
 // The sample section with its first placement made wider than any tile,
-// which the region reader leaves out with a warning.
+// which the region reader leaves out with a warning. The writer refuses
+// such a map, so the placement's record is widened in the section's bytes.
 std::string sectionWithAWidePlacement(const std::string& section) {
   auto* in = new StringFile;
   in->write(section.data(), static_cast<std::int32_t>(section.size()));
@@ -110,22 +112,22 @@ std::string sectionWithAWidePlacement(const std::string& section) {
     BIStream stream(false, in);
     if (!map.read(stream, nullptr, 0, 200, 1000)) return std::string();
   }
+  std::string wide;
   for (MapRegion* region : map.grid) {
     if (region->placements.empty()) continue;
-    MapBox& box = region->placements.front()->box;
-    box.x1 = box.x0 + 2 * MapRegion::size;
+    PlacementRecord record = PlacementRecord::fromObject(*region->placements.front());
+    std::uint8_t bytes[PlacementRecord::size];
+    record.toBytes(bytes);
+    const std::size_t at = section.find(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    if (at == std::string::npos) break;
+    record.box.x1 = record.box.x0 + 2 * MapRegion::size;
+    record.toBytes(bytes);
+    wide = section;
+    wide.replace(at, sizeof bytes, reinterpret_cast<const char*>(bytes), sizeof bytes);
     break;
   }
-  auto* out = new StringFile;
-  {
-    BOStream stream(true, out);
-    map.write(stream, nullptr, 0, 200, 1000);
-    stream.flush();
-  }
-  const String bytes = out->string();
-  out->release();
   map.clear();
-  return std::string(bytes.text(), bytes.length());
+  return wide;
 }
 
 // A section the reader warned about, leaving a placement out, is no whole
