@@ -256,14 +256,24 @@ void IDirectPlay4A::closeSockets() {
   port_ = 0;
 }
 
+SocketId& IDirectPlay4A::probeSocketFor(const NetAddress& address) {
+  return probeSockets_[address.family == 6 ? 1 : 0];
+}
+
+void IDirectPlay4A::closeProbeSockets() {
+  for (SocketId& socket : probeSockets_) {
+    if (socket != noSocket) socketBackend().close(socket);
+    socket = noSocket;
+  }
+}
+
 HRESULT IDirectPlay4A::Close() {
   // What is waiting goes out before the sockets close, so that a last
   // message still reaches the peers.
   for (auto& connection : connections_) flush(*connection);
   if (server_) flush(*server_);
   closeSockets();
-  if (probeSocket_ != noSocket) socketBackend().close(probeSocket_);
-  probeSocket_ = noSocket;
+  closeProbeSockets();
   enumerating_ = false;
   role_ = Role::none;
   joinState_ = JoinState::idle;
@@ -314,11 +324,23 @@ HRESULT IDirectPlay4A::EnumSessions(DPSESSIONDESC2* description, DWORD, LPDPENUM
   if (description == nullptr || callback == nullptr) return DPERR_INVALIDPARAMS;
   std::string error;
   if (!enumerating_) {
-    probeTarget_ = hasTarget_ ? targets_.front() : NetAddress::broadcast4(targetPort_);
-    const NetAddress local = probeTarget_.family == 6 ? NetAddress::any6(0) : NetAddress::any4(0);
-    probeSocket_ = netUdpOpen(local, &error);
-    if (probeSocket_ == noSocket) {
-      fail(error);
+    // Every address the target stands for is asked, each family from a
+    // socket of its own: a name may stand for an IPv6 address the machine
+    // cannot reach or the host does not answer on, and an IPv4 one it does.
+    const std::vector<NetAddress> targets =
+        hasTarget_ ? targets_ : std::vector<NetAddress>{NetAddress::broadcast4(targetPort_)};
+    probeTargets_.clear();
+    for (const NetAddress& target : targets) {
+      SocketId& socket = probeSocketFor(target);
+      if (socket == noSocket) {
+        const NetAddress local = target.family == 6 ? NetAddress::any6(0) : NetAddress::any4(0);
+        socket = netUdpOpen(local, &error);
+        if (socket == noSocket) fail(error);
+      }
+      if (socket != noSocket) probeTargets_.push_back(target);
+    }
+    if (probeTargets_.empty()) {
+      closeProbeSockets();
       return DPERR_GENERIC;
     }
     found_.clear();
@@ -332,12 +354,24 @@ HRESULT IDirectPlay4A::EnumSessions(DPSESSIONDESC2* description, DWORD, LPDPENUM
   const bool probeNow = now - lastProbeMs_ >= 500;
   if (probeNow) lastProbeMs_ = now;
   const auto probe = encodeProbe(description->guidApplication);
-  if (probeNow && !netSendTo(probeSocket_, probe.data(), probe.size(), probeTarget_, &error)) {
-    fail(error.empty() ? "cannot send the discovery probe to " + probeTarget_.text() : error);
-    socketBackend().close(probeSocket_);
-    probeSocket_ = noSocket;
-    enumerating_ = false;
-    return DPERR_GENERIC;
+  if (probeNow) {
+    // An address a probe cannot go to is not asked again; the search fails
+    // when none is left.
+    std::size_t kept = 0;
+    for (const NetAddress& target : probeTargets_) {
+      error.clear();
+      if (netSendTo(probeSocketFor(target), probe.data(), probe.size(), target, &error)) {
+        probeTargets_[kept++] = target;
+        continue;
+      }
+      fail(error.empty() ? "cannot send the discovery probe to " + target.text() : error);
+    }
+    probeTargets_.resize(kept);
+    if (probeTargets_.empty()) {
+      closeProbeSockets();
+      enumerating_ = false;
+      return DPERR_GENERIC;
+    }
   }
   if (found_.empty()) {
     // Give a host in this process the chance to answer before the caller's

@@ -120,6 +120,9 @@ class IDirectPlay4A {
   void pumpHost(std::int64_t now);
   void pumpClient(std::int64_t now);
   void pumpDiscovery(std::int64_t now);
+  // The probe socket of the address's family (noSocket when none is open).
+  SocketId& probeSocketFor(const NetAddress& address);
+  void closeProbeSockets();
   // Reads what arrived on the connection into its reader; false when the
   // connection is gone.
   bool readInto(Connection& connection);
@@ -204,8 +207,12 @@ class IDirectPlay4A {
 
   // Enumeration.
   bool enumerating_ = false;
-  SocketId probeSocket_ = noSocket;
-  NetAddress probeTarget_;
+  // Where probes go: every address the target stands for (a name may stand
+  // for an IPv6 and an IPv4 address of which the host answers on only one),
+  // or the IPv4 broadcast. An address whose probe cannot go out is dropped.
+  std::vector<NetAddress> probeTargets_;
+  // One probe socket per family the targets need: IPv4, then IPv6.
+  SocketId probeSockets_[2] = {noSocket, noSocket};
   // The application whose sessions the enumeration lists.
   GUID probeApplication_;
   std::int64_t lastProbeMs_ = 0;

@@ -390,29 +390,33 @@ void IDirectPlay4A::pumpClient(std::int64_t now) {
 }
 
 void IDirectPlay4A::pumpDiscovery(std::int64_t now) {
-  if (probeSocket_ == noSocket) return;
-  for (int datagrams = 0; datagrams < 64; ++datagrams) {
-    std::uint8_t datagram[512];
-    NetAddress from;
-    const long got = socketBackend().udpReceive(probeSocket_, datagram, sizeof datagram, &from);
-    if (got <= 0) break;
-    SessionReply reply;
-    if (!decodeReply(datagram, std::size_t(got), reply) || reply.port == 0 ||
-        !(reply.application == probeApplication_))
-      continue;
-    NetAddress address = from;
-    address.port = reply.port;
-    auto it = std::find_if(found_.begin(), found_.end(),
-                           [&](const Found& found) { return found.reply.instance == reply.instance; });
-    if (it == found_.end()) {
-      // Anybody may answer, with any number of sessions: the ones known
-      // are kept until they go quiet, and a new one waits for room.
-      if (found_.size() >= maxFoundSessions) continue;
-      it = found_.insert(found_.end(), Found{});
+  if (probeSockets_[0] == noSocket && probeSockets_[1] == noSocket) return;
+  // Each probe socket has its own bound per pump, so that a flood on one
+  // family does not keep the other's answers unread.
+  for (const SocketId socket : probeSockets_) {
+    for (int datagrams = 0; socket != noSocket && datagrams < 64; ++datagrams) {
+      std::uint8_t datagram[512];
+      NetAddress from;
+      const long got = socketBackend().udpReceive(socket, datagram, sizeof datagram, &from);
+      if (got <= 0) break;
+      SessionReply reply;
+      if (!decodeReply(datagram, std::size_t(got), reply) || reply.port == 0 ||
+          !(reply.application == probeApplication_))
+        continue;
+      NetAddress address = from;
+      address.port = reply.port;
+      auto it = std::find_if(found_.begin(), found_.end(),
+                             [&](const Found& found) { return found.reply.instance == reply.instance; });
+      if (it == found_.end()) {
+        // Anybody may answer, with any number of sessions: the ones known
+        // are kept until they go quiet, and a new one waits for room.
+        if (found_.size() >= maxFoundSessions) continue;
+        it = found_.insert(found_.end(), Found{});
+      }
+      it->reply = reply;
+      it->address = address;
+      it->seenMs = now;
     }
-    it->reply = reply;
-    it->address = address;
-    it->seenMs = now;
   }
   // A host that stopped answering is forgotten.
   std::erase_if(found_, [&](const Found& found) { return now - found.seenMs > 5000; });

@@ -24,6 +24,7 @@
 #include "platform/dplay/dplay_lobby.h"
 #include "platform/dplay/dplay_wire.h"
 #include "tests/engine/network/dp_fixture.h"
+#include "tests/engine/network/network_test_support.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -656,6 +657,86 @@ TEST_F(DPWireTest, AJoinByNameTriesEachAddressTheNameStandsFor) {
     EXPECT_EQ(result, DPERR_CONNECTING);
     directPlay->Release();
     for (plat::SocketId socket : {listener, accepted}) plat::socketBackend().close(socket);
+  }
+}
+
+// Opens no IPv6 datagram socket, or sends no IPv6 datagram, as on a
+// machine whose IPv6 is off.
+class NoIPv6Datagrams : public plat::FaultInjectingBackend {
+ public:
+  NoIPv6Datagrams() : FaultInjectingBackend(plat::systemSocketBackend()) {}
+  bool opensNone = true;
+  plat::SocketId udpOpen(const plat::NetAddress& address, std::string* error) override {
+    if (address.family != 6 || !opensNone) return FaultInjectingBackend::udpOpen(address, error);
+    if (error) *error = "no IPv6 (injected)";
+    return plat::noSocket;
+  }
+  bool udpSendTo(plat::SocketId socket, const void* data, std::size_t length,
+                 const plat::NetAddress& to) override {
+    return to.family != 6 && FaultInjectingBackend::udpSendTo(socket, data, length, to);
+  }
+};
+
+// A session search by a name that stands for ::1 and then 127.0.0.1 asks
+// at both addresses: a host is found whether the IPv6 probe cannot go out
+// or the host answers on IPv4 alone, and a host that answers on both is
+// listed once.
+TEST_F(DPWireTest, ASearchByNameProbesEachAddressTheNameStandsFor) {
+  enum class ProbeFault { none, ipv6SocketFails, ipv6SendFails };
+  struct Case {
+    const char* name;
+    bool hostAnswersOnIPv6;
+    ProbeFault fault;
+  };
+  const Case cases[] = {
+      {"the IPv6 probe socket cannot open", true, ProbeFault::ipv6SocketFails},
+      {"the probe cannot be sent to ::1", true, ProbeFault::ipv6SendFails},
+      {"the host answers on IPv4 only", false, ProbeFault::none},
+      {"the host answers on both", true, ProbeFault::none},
+  };
+  HostResolverScope resolver(twoHomes);
+  // The backends below live in the loop: the system's is back at each end.
+  struct BackendScope {
+    ~BackendScope() { plat::setSocketBackend(nullptr); }
+  };
+  ipv6First = true;
+  for (const Case& c : cases) {
+    BackendScope backend;
+    SCOPED_TRACE(c.name);
+    HandlerLog hostLog;
+    NoIPv6Datagrams noIPv6;
+    if (!c.hostAnswersOnIPv6) plat::setSocketBackend(&noIPv6);
+    DPTCPNetwork* host = makeHost(hostLog);
+    plat::setSocketBackend(nullptr);
+    plat::FaultInjectingBackend faults(plat::systemSocketBackend());
+    // The search opens its IPv6 socket first, for the first address.
+    if (c.fault == ProbeFault::ipv6SocketFails) faults.failUdpOpens = 1;
+    NoIPv6Datagrams noSends;
+    noSends.opensNone = false;
+    plat::setSocketBackend(c.fault == ProbeFault::ipv6SendFails ? &noSends : &faults);
+    DPTCPNetwork* client = make();
+    client->initialise(("twohomes:" + std::to_string(host->directPlay->listeningPort())).c_str());
+    std::vector<Network::Session*> out;
+    std::string thrown;
+    const bool found = pollUntil(
+        [&] {
+          thrown = network_test::keyThrownBy([&] { client->enumerateSessions(out); });
+          return !thrown.empty() || !out.empty();
+        },
+        3000);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(thrown, "");
+    // Answers to later probes at both addresses change nothing.
+    pollUntil(
+        [&] {
+          thrown = network_test::keyThrownBy([&] { client->enumerateSessions(out); });
+          return !thrown.empty();
+        },
+        1200);
+    EXPECT_EQ(thrown, "");
+    EXPECT_EQ(out.size(), 1u);
+    for (auto& network : networks_) network->handler = nullptr;
+    networks_.clear();
   }
 }
 
