@@ -102,8 +102,29 @@ void Unusable::endWithoutSequence() {
 
 void Unusable::think() {
   if (destroying != 0) return;
+  const std::uint16_t from = sequenceFrame;
+  restarted_ = false;
   stepSequence();
-  if (moverMode == projectile && destroying == 0) moveStep();
+  if (destroying != 0) return;
+  if (moverMode == projectile) {
+    moveStep();
+    return;
+  }
+  // A step always moves on in the script unless the script itself jumps
+  // back (a loop to the start, a jump to an earlier step). Such a sequence
+  // never reaches its end, so an effect played a number of times counts
+  // each jump back as the end of one play; else it would stay for good and
+  // its owner would never hear that it is over.
+  if (moverMode == repeatCount && !restarted_ && sequenceFrame <= from) endLoopedPlay();
+}
+
+void Unusable::endLoopedPlay() {
+  // The loop already started the next play.
+  if (repeatsLeft > 0) {
+    --repeatsLeft;
+    return;
+  }
+  onSequenceEnd();
 }
 
 void Unusable::moveStep() {
@@ -150,6 +171,7 @@ void Unusable::onSequenceEnd() {
   if (destroying != 0) return;
   switch (moverMode) {
     case repeatForever:
+      restarted_ = true;
       startDefaultSequence(sequenceName);
       return;
     case projectile: {
@@ -162,6 +184,7 @@ void Unusable::onSequenceEnd() {
     default:
       if (moverMode == repeatCount && repeatsLeft > 0) {
         --repeatsLeft;
+        restarted_ = true;
         startDefaultSequence(sequenceName);
         return;
       }

@@ -67,9 +67,15 @@ class Unusable : public Entity {
   bool ownerTold = false;
 
  private:
+  // The sequence was started again from its end during the last step, so
+  // its step went back for that reason and not by a loop (run time only).
+  bool restarted_ = false;
   // The owner is told that the flight ended here, and the mover goes.
   void arrive();
   // Makes sure a mover whose sprite runs nothing still ends.
   void endWithoutSequence();
+  // A play of a counted effect ended by its script jumping back: the next
+  // play runs on, or the effect is over.
+  void endLoopedPlay();
   Entity& owner();
 };

@@ -261,6 +261,57 @@ TEST(EffectSpawn, AStartWithoutRoomLeavesItOffForTheNextUse) {
   EXPECT_NE(dynamic_cast<Unusable*>(spawn.effect.get()), nullptr);
 }
 
+// A spawner on a trigger or a timer is switched on again and again. Its
+// sprite's "default" loops back to its start by itself and never reaches
+// an end: each effect still plays it once and goes, where each start used
+// to leave one more effect in the World for good, until the entity table
+// was full.
+TEST(EffectSpawn, EffectsOfALoopingSequenceDoNotPileUp) {
+  DecorWorld d;
+  World& world = d.world();
+  world.tickTime = 1.0f;
+  auto& spawn = d.make<EffectSpawn>();
+  spawn.spriteToUse = "sprites/leaf.spr";
+  const auto entitiesInWorld = [&] {
+    std::vector<EntityHandle> all;
+    world.getAllEntities(all);
+    return all.size();
+  };
+  const std::size_t before = entitiesInWorld();
+  for (int start = 0; start < 6; ++start) {
+    SCOPED_TRACE(start);
+    spawn.use(EntityHandle(), EntityHandle());
+    ASSERT_TRUE(spawn.isActivated());
+    for (int tick = 0; tick < 20; ++tick) {
+      world.tickTime += world.tickLength;
+      std::vector<EntityHandle> all;
+      world.getAllEntities(all);
+      for (EntityHandle& handle : all)
+        if (handle.isValid()) handle.get()->updateThinks();
+      world.drainRemovalQueue();
+    }
+    EXPECT_FALSE(spawn.isActivated());
+    EXPECT_FALSE(spawn.effect.isValid());
+    EXPECT_EQ(entitiesInWorld(), before);
+  }
+  // A spawner removed while its effect plays leaves an orphan, which still
+  // plays once and goes.
+  spawn.use(EntityHandle(), EntityHandle());
+  world.tickTime += world.tickLength;
+  spawn.updateThinks();
+  EntityHandle orphan = spawn.effect;
+  ASSERT_TRUE(orphan.isValid());
+  spawn.destroy();
+  world.drainRemovalQueue();
+  for (int tick = 0; tick < 20 && orphan.isValid(); ++tick) {
+    world.tickTime += world.tickLength;
+    orphan.get()->updateThinks();
+    world.drainRemovalQueue();
+  }
+  EXPECT_FALSE(orphan.isValid());
+  EXPECT_EQ(entitiesInWorld(), before - 1);
+}
+
 TEST(Periphery, NamesThatLeaveTheDataFoldersAreRefusedWithAWarning) {
   DecorWorld d;
   for (const char* bad : {"../x", "/x"}) {

@@ -20,6 +20,7 @@ namespace {
 constexpr float shotStep = 0.3f;
 constexpr std::int16_t shotSound = -44;
 constexpr std::int16_t shotLoop = -4;
+constexpr std::int16_t shotJump = -5;
 
 // The owner's side of a mover: what it was told.
 class MoverOwner : public Entity {
@@ -42,6 +43,8 @@ std::string moverSpriteBytes() {
       walker_test::record("default", 0, {0, 1, 2, shotLoop}, shotStep),
       walker_test::record("boom", 0, {shotSound, 0, 1, 2}),
       walker_test::record("still", 0, {0, 1, shotLoop}, 0.0f),
+      // Two frames of lead-in, then frames 1 and 2 again and again.
+      walker_test::record("flare", 0, {0, 1, 2, shotJump, 1}),
   };
   return map_data::spriteFileBytes(shot);
 }
@@ -104,6 +107,39 @@ TEST(UnusableTest, AnEffectPlaysItsCountOfTimesOrUntilRemovedAndItsSoundsGoToThe
       effect.destroy();
     }
     EXPECT_TRUE(m.owner().arrivals.empty());
+    m.w.world().drainRemovalQueue();
+  }
+}
+
+// A sequence that jumps back by itself never reaches its end: each jump
+// back ends one play, so the effect still plays its count of times and
+// goes. Played until removed, it goes on.
+TEST(UnusableTest, AnEffectWhoseSequenceLoopsBackPlaysItsCountOfTimes) {
+  struct Case {
+    const char* sequence;
+    std::int32_t repeats;
+    std::int32_t thinks;  // -1: still playing after the limit
+  };
+  // "default" shows 0 at the start, then 1 and 2 a think each; the third
+  // think loops to 0. "flare" shows 0, 1, 2, then jumps back to 1; a later
+  // play is 2 and the jump: two thinks.
+  for (const Case c : {Case{"default", 1, 3}, Case{"default", 3, 9}, Case{"flare", 1, 3}, Case{"flare", 3, 7},
+                       Case{"default", 0, -1}}) {
+    SCOPED_TRACE(::testing::Message() << c.sequence << " " << c.repeats);
+    MoverWorld m;
+    Unusable& effect = m.mover();
+    effect.startEffect(Matrix34(walker_test::onFloor(8, 8)), "sprites/shot.spr", c.sequence, c.repeats);
+    const std::int32_t ran = m.run(effect, 40);
+    if (c.thinks > 0) {
+      EXPECT_EQ(ran, c.thinks);
+      EXPECT_NE(effect.destroying, 0);
+      EXPECT_EQ(m.owner().done, 1);
+    } else {
+      EXPECT_EQ(ran, 40);
+      EXPECT_EQ(effect.destroying, 0);
+      EXPECT_EQ(m.owner().done, 0);
+      effect.destroy();
+    }
     m.w.world().drainRemovalQueue();
   }
 }
