@@ -48,6 +48,27 @@ class SpawnTest : public ::testing::Test {
 
   World& world() { return w.world(); }
 
+  // The test's campaign in the game's place while it lives, the game's
+  // back after, also when an assertion ends the test early.
+  struct CampaignInPlace {
+    Campaign campaign;
+    Campaign* const saved = theCampaign;
+    CampaignInPlace() { theCampaign = &campaign; }
+    ~CampaignInPlace() { theCampaign = saved; }
+  };
+
+  // The group "pack": critters, size wolves from the test's own file.
+  static Campaign::EncounterGroup wolfPack(float size) {
+    Campaign::EncounterGroup pack;
+    pack.name = "pack";
+    pack.kind = "critter";
+    pack.entityFiles = {"entities/encounter/wolf.ent"};
+    pack.weights = {1};
+    pack.minimum = size;
+    pack.maximum = size;
+    return pack;
+  }
+
   static String written(EntityHandle handle) {
     auto* file = new StringFile;
     BOStream out(true, file);
@@ -567,17 +588,10 @@ TEST_F(SpawnTest, AFullEntityTableEndsTheSquadWithAWarning) {
 TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
   World& world = w.world();
   w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
-  Campaign campaign;
-  Campaign* const savedCampaign = theCampaign;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   FixedWallClock clock(99u);
-  Campaign::EncounterGroup pack;
-  pack.name = "pack";
-  pack.kind = "critter";
-  pack.entityFiles = {"entities/encounter/wolf.ent"};
-  pack.weights = {1};
-  pack.minimum = 2.0f;
-  pack.maximum = 2.0f;
+  Campaign::EncounterGroup pack = wolfPack(2.0f);
   Campaign::EncounterGroup band = pack;
   band.name = "band";
   band.kind = "bad";
@@ -620,7 +634,6 @@ TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
     for (Actor* member : membersOf(3)) member->destroy();
     world.drainRemovalQueue();
   }
-  theCampaign = savedCampaign;
 }
 
 // A campaign's waiting groups left over from a mission that never began
@@ -630,17 +643,10 @@ TEST_F(SpawnTest, ARandomEncounterTakesTheSpawnPointsNearestTheSquad) {
 TEST_F(SpawnTest, ANetworkGameSpawnsNoLeftoverRandomEncounter) {
   World& world = w.world();
   w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
-  Campaign campaign;
-  Campaign* const savedCampaign = theCampaign;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   FixedWallClock clock(99u);
-  Campaign::EncounterGroup pack;
-  pack.name = "pack";
-  pack.kind = "critter";
-  pack.entityFiles = {"entities/encounter/wolf.ent"};
-  pack.weights = {1};
-  pack.minimum = 2.0f;
-  pack.maximum = 2.0f;
+  Campaign::EncounterGroup pack = wolfPack(2.0f);
   campaign.groups = {pack};
   campaign.pendingEncounters = {"pack"};
   spawnPoint(onFloor(8, 8));
@@ -658,7 +664,6 @@ TEST_F(SpawnTest, ANetworkGameSpawnsNoLeftoverRandomEncounter) {
   EXPECT_EQ(world.players.size(), players);
   EXPECT_TRUE(membersOf(2).empty());
   EXPECT_EQ(world.alignment, before);
-  theCampaign = savedCampaign;
 }
 
 // A spawn point at no place (a damaged mission) is the farthest from every
@@ -670,16 +675,9 @@ TEST_F(SpawnTest, ARandomEncounterRanksASpawnPointAtNoPlaceLast) {
   // nearer it than any other point.
   w.grid.scene.place(MapBox{0, 0, 0, 256, 1, 256});
   w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
-  Campaign campaign;
-  Campaign* const savedCampaign = theCampaign;
-  theCampaign = &campaign;
-  Campaign::EncounterGroup pack;
-  pack.name = "pack";
-  pack.kind = "critter";
-  pack.entityFiles = {"entities/encounter/wolf.ent"};
-  pack.weights = {1};
-  pack.minimum = 3.0f;
-  pack.maximum = 3.0f;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
+  Campaign::EncounterGroup pack = wolfPack(3.0f);
   campaign.groups = {pack};
   constexpr float nan = std::numeric_limits<float>::quiet_NaN();
   // Made in this order: the far corner before the point at no place, the
@@ -726,7 +724,6 @@ TEST_F(SpawnTest, ARandomEncounterRanksASpawnPointAtNoPlaceLast) {
     world.drainRemovalQueue();
   }
   EXPECT_TRUE(reservedFinite);
-  theCampaign = savedCampaign;
 }
 
 // A group's count from a damaged campaign file (no number, or more than a
@@ -779,9 +776,8 @@ TEST_F(SpawnTest, AFullEntityTableEndsARandomEncounter) {
   World& world = w.world();
   FatalThrow fatal;
   w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
-  Campaign campaign;
-  Campaign* const savedCampaign = theCampaign;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   FixedWallClock clock(99u);
   Campaign::EncounterGroup horde;
   horde.name = "horde";
@@ -819,7 +815,6 @@ TEST_F(SpawnTest, AFullEntityTableEndsARandomEncounter) {
     for (Actor* member : membersOf(2)) member->destroy();
     world.drainRemovalQueue();
   }
-  theCampaign = savedCampaign;
 }
 
 TEST_F(SpawnTest, TheCampaignKeepsItsPartyAsEntityFiles) {
@@ -886,13 +881,11 @@ TEST_F(SpawnTest, ThinningAnEncounterInventoryDrawsForItsItemsOnly) {
 }
 
 TEST_F(SpawnTest, AResetClearsTheCampaignsVariables) {
-  Campaign campaign;
-  Campaign* const saved = theCampaign;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   campaign.variables.setVariable("bridge", "held");
   w.world().reset();
   EXPECT_TRUE(campaign.variables.empty());
-  theCampaign = saved;
 }
 
 // The point a random encounter keeps for the squad takes it without the
@@ -900,9 +893,8 @@ TEST_F(SpawnTest, AResetClearsTheCampaignsVariables) {
 // at it instead of wrapping round to a count that makes it free again.
 TEST_F(SpawnTest, TheReservedSpawnPointCountsASquadWithoutWrapping) {
   World& world = w.world();
-  Campaign campaign;
-  Campaign* const saved = theCampaign;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   FixedWallClock clock(99u);
   Campaign::EncounterGroup pack;
   pack.name = "pack";
@@ -917,14 +909,12 @@ TEST_F(SpawnTest, TheReservedSpawnPointCountsASquadWithoutWrapping) {
   ASSERT_TRUE(world.spawnPlayer(participant(1, 1), squadFiles(1), true, true));
   EXPECT_EQ(membersOf(1).size(), 1u);
   EXPECT_EQ(point.spawnCounter, std::numeric_limits<std::int32_t>::max());
-  theCampaign = saved;
 }
 
 TEST_F(SpawnTest, AnEncounterWithoutSpawnPointsLeavesTheSquadWatching) {
   World& world = w.world();
-  Campaign campaign;
-  Campaign* const saved = theCampaign;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   Campaign::EncounterGroup pack;
   pack.name = "pack";
   pack.kind = "critter";
@@ -938,7 +928,6 @@ TEST_F(SpawnTest, AnEncounterWithoutSpawnPointsLeavesTheSquadWatching) {
   EXPECT_TRUE(world.spawnPlayer(participant(1, 1), squadFiles(2), true, true));
   EXPECT_TRUE(membersOf(1).empty());
   EXPECT_EQ(world.players[1].joined, 1);
-  theCampaign = saved;
 }
 
 }  // namespace
