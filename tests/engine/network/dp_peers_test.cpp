@@ -528,18 +528,29 @@ TEST_F(DPWireTest, APollEndsWhileThePeerKeepsSending) {
   }
 }
 
-// A session object over the test's backend, hosting or joined.
-IDirectPlay4A* openOverBackend(bool hosting) {
+// A session object whose connection names the host and port; null when
+// none is made.
+IDirectPlay4A* connectionTo(const char* host, std::uint16_t port) {
   void* object = nullptr;
   if (CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_ALL, IID_IDirectPlay4A, &object) != S_OK)
     return nullptr;
   auto* directPlay = static_cast<IDirectPlay4A*>(object);
-  const auto address = encodeAddress(hosting ? "" : "127.0.0.1", 47700);
+  const auto address = encodeAddress(host, port);
+  if (directPlay->InitializeConnection(address.data(), 0) != S_OK) {
+    directPlay->Release();
+    return nullptr;
+  }
+  return directPlay;
+}
+
+// A session object over the test's backend, hosting or joined.
+IDirectPlay4A* openOverBackend(bool hosting) {
+  IDirectPlay4A* directPlay = connectionTo(hosting ? "" : "127.0.0.1", 47700);
+  if (directPlay == nullptr) return nullptr;
   DPSESSIONDESC2 description;
   description.dwSize = 80;
   description.guidApplication = DPTCPNetwork::applicationId;
-  HRESULT result = directPlay->InitializeConnection(address.data(), 0);
-  if (result == S_OK) result = DPERR_CONNECTING;
+  HRESULT result = DPERR_CONNECTING;
   for (int tries = 0; result == DPERR_CONNECTING && tries < 1000; ++tries)
     result = directPlay->Open(&description, hosting ? DPOPEN_CREATE : DPOPEN_JOIN);
   if (result != S_OK) {
@@ -547,6 +558,25 @@ IDirectPlay4A* openOverBackend(bool hosting) {
     return nullptr;
   }
   return directPlay;
+}
+
+// Repeats the join until the listener has accepted it and holds its
+// request, or the join stops connecting; the connection accepted
+// (noSocket when none) and the join's last answer.
+struct JoinAsked {
+  plat::SocketId accepted = plat::noSocket;
+  HRESULT result = DPERR_CONNECTING;
+  bool asked = false;
+};
+JoinAsked joinUntilAsked(IDirectPlay4A* directPlay, DPSESSIONDESC2& description, plat::SocketId listener) {
+  JoinAsked join;
+  plat::SocketBackend& system = plat::systemSocketBackend();
+  for (int pass = 0; pass < 5000 && join.result == DPERR_CONNECTING && !join.asked; ++pass) {
+    join.result = directPlay->Open(&description, DPOPEN_JOIN);
+    if (join.accepted == plat::noSocket) join.accepted = system.tcpAccept(listener, nullptr);
+    join.asked = join.accepted != plat::noSocket && system.waitReadable(join.accepted, 0);
+  }
+  return join;
 }
 
 // Counts the waits of the layer's join loop, and those that ended early.
@@ -580,24 +610,15 @@ TEST_F(DPWireTest, AJoinWaitsForTheHostsAnswerInsteadOfSpinning) {
   ASSERT_NE(listener, plat::noSocket);
   WaitCountingBackend counting;
   plat::setSocketBackend(&counting);
-  void* object = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_ALL, IID_IDirectPlay4A, &object), S_OK);
-  auto* directPlay = static_cast<IDirectPlay4A*>(object);
-  const auto address = encodeAddress("127.0.0.1", bound.port);
-  ASSERT_EQ(directPlay->InitializeConnection(address.data(), 0), S_OK);
+  IDirectPlay4A* directPlay = connectionTo("127.0.0.1", bound.port);
+  ASSERT_NE(directPlay, nullptr);
   DPSESSIONDESC2 description;
   description.dwSize = 80;
   description.guidApplication = DPTCPNetwork::applicationId;
   // Until the host has the join request: the join is connected then.
-  plat::SocketId accepted = plat::noSocket;
-  HRESULT result = DPERR_CONNECTING;
-  bool asked = false;
-  for (int pass = 0; pass < 5000 && result == DPERR_CONNECTING && !asked; ++pass) {
-    result = directPlay->Open(&description, DPOPEN_JOIN);
-    if (accepted == plat::noSocket) accepted = plat::systemSocketBackend().tcpAccept(listener, nullptr);
-    asked = accepted != plat::noSocket && plat::systemSocketBackend().waitReadable(accepted, 0);
-  }
-  ASSERT_TRUE(asked);
+  const JoinAsked join = joinUntilAsked(directPlay, description, listener);
+  ASSERT_TRUE(join.asked);
+  HRESULT result = join.result;
   counting.waits = counting.wakes = 0;
   for (int pass = 0; pass < 20 && result == DPERR_CONNECTING; ++pass)
     result = directPlay->Open(&description, DPOPEN_JOIN);
@@ -606,7 +627,7 @@ TEST_F(DPWireTest, AJoinWaitsForTheHostsAnswerInsteadOfSpinning) {
   EXPECT_EQ(counting.wakes, 0);
   directPlay->Release();
   plat::setSocketBackend(nullptr);
-  for (plat::SocketId socket : {listener, accepted}) plat::systemSocketBackend().close(socket);
+  for (plat::SocketId socket : {listener, join.accepted}) plat::systemSocketBackend().close(socket);
 }
 
 // "twohomes" stands for both loopback addresses, in the order the case
@@ -636,27 +657,17 @@ TEST_F(DPWireTest, AJoinByNameTriesEachAddressTheNameStandsFor) {
     const plat::SocketId listener = plat::netListen(
         listenFamily == 4 ? plat::NetAddress::loopback4(0) : plat::NetAddress::loopback6(0), &bound, nullptr);
     ASSERT_NE(listener, plat::noSocket);
-    void* object = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_ALL, IID_IDirectPlay4A, &object), S_OK);
-    auto* directPlay = static_cast<IDirectPlay4A*>(object);
-    const auto address = encodeAddress("twohomes", bound.port);
-    ASSERT_EQ(directPlay->InitializeConnection(address.data(), 0), S_OK);
+    IDirectPlay4A* directPlay = connectionTo("twohomes", bound.port);
+    ASSERT_NE(directPlay, nullptr);
     DPSESSIONDESC2 description;
     description.dwSize = 80;
     description.guidApplication = DPTCPNetwork::applicationId;
     // Until the host has the join request, or the join gives up.
-    plat::SocketId accepted = plat::noSocket;
-    HRESULT result = DPERR_CONNECTING;
-    bool asked = false;
-    for (int pass = 0; pass < 5000 && result == DPERR_CONNECTING && !asked; ++pass) {
-      result = directPlay->Open(&description, DPOPEN_JOIN);
-      if (accepted == plat::noSocket) accepted = plat::socketBackend().tcpAccept(listener, nullptr);
-      asked = accepted != plat::noSocket && plat::socketBackend().waitReadable(accepted, 0);
-    }
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(result, DPERR_CONNECTING);
+    const JoinAsked join = joinUntilAsked(directPlay, description, listener);
+    EXPECT_TRUE(join.asked);
+    EXPECT_EQ(join.result, DPERR_CONNECTING);
     directPlay->Release();
-    for (plat::SocketId socket : {listener, accepted}) plat::socketBackend().close(socket);
+    for (plat::SocketId socket : {listener, join.accepted}) plat::socketBackend().close(socket);
   }
 }
 
