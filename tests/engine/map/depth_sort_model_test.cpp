@@ -16,6 +16,7 @@
 #include "engine/map/depth_order.h"
 #include "engine/map/map_object.h"
 #include "engine/map/map_search.h"
+#include "tests/engine/map/depth_scenes.h"
 
 namespace {
 
@@ -116,36 +117,10 @@ MapObjectCore entityAt(std::int32_t x, std::int32_t y, std::int32_t z, ModelRand
 // entities standing on them (some twins: the same box, a cycle), some
 // numbered, some placed without a number.
 std::vector<MapObjectCore> mapScene(ModelRandom& rng) {
-  std::vector<MapObjectCore> objects;
   const std::int32_t side = 3 + rng.next(12);
   const std::int32_t tall = 4 + rng.next(20);
-  for (std::int32_t x = 0; x < side * 4; x += 4)
-    for (std::int32_t z = 0; z < side * 4; z += 4) {
-      MapObjectCore floor;
-      floor.box = MapBox{x, 0, z, x + 4, 1, z + 4};
-      floor.screenExtents = Rect(-32, -16, 32, 16);
-      objects.push_back(floor);
-      const std::int32_t kind = rng.next(8);
-      if (kind >= 5) continue;
-      MapObjectCore thing;
-      const std::int32_t h = kind < 2 ? 4 : tall;
-      thing.box = kind == 3   ? MapBox{x, 1, z, x + 4, 1 + h, z + 1}
-                  : kind == 4 ? MapBox{x, 1, z, x + 1, 1 + h, z + 4}
-                              : MapBox{x, 1, z, x + 4, 1 + h, z + 4};
-      if (rng.oneIn(30)) std::swap(thing.box.y0, thing.box.y1);
-      thing.screenExtents = Rect(-32, -8 * h, 32, 16);
-      objects.push_back(thing);
-    }
-  for (MapObjectCore& o : objects) {
-    o.mapFlags = MapObjectCore::placedBit;
-    o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
-    o.updateScreenRect();
-  }
-  std::vector<MapObjectCore*> numbered;
-  for (MapObjectCore& o : objects) numbered.push_back(&o);
-  std::stable_sort(numbered.begin(), numbered.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
-    return a->screenBox.farDepth > b->screenBox.farDepth;
-  });
+  std::vector<MapObjectCore> objects = depth_scenes::placementSquare(rng, side, tall, 30);
+  std::vector<MapObjectCore*> numbered = depth_scenes::byFarDepth(objects);
   const bool odd = rng.oneIn(3);
   for (std::size_t k = 0; k < numbered.size(); ++k) {
     std::int32_t number = static_cast<std::int32_t>(k + 1);

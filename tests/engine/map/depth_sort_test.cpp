@@ -12,6 +12,7 @@
 #include "engine/map/map_object.h"
 #include "engine/map/map_object_list.h"
 #include "engine/map/map_search.h"
+#include "tests/engine/map/depth_scenes.h"
 #include "tests/engine/map/depth_walk_reference.h"
 
 namespace {
@@ -335,33 +336,8 @@ std::vector<MapObjectCore*> gatheredByRegion(std::vector<MapObjectCore>& objects
 // (0: none).
 std::vector<MapObjectCore> placementGrid(Lcg& rng, std::int32_t side, std::int32_t tall,
                                          std::int32_t insideOutOneIn, std::int32_t unnumberedOneIn) {
-  std::vector<MapObjectCore> objects;
-  for (std::int32_t x = 0; x < side * 4; x += 4)
-    for (std::int32_t z = 0; z < side * 4; z += 4) {
-      MapObjectCore floor;
-      floor.box = MapBox{x, 0, z, x + 4, 1, z + 4};
-      floor.screenExtents = Rect(-32, -16, 32, 16);
-      objects.push_back(floor);
-      const std::int32_t kind = rng.next(8);
-      if (kind >= 5) continue;
-      MapObjectCore thing;
-      const std::int32_t h = kind < 2 ? 4 : tall;
-      thing.box = kind == 3   ? MapBox{x, 1, z, x + 4, 1 + h, z + 1}
-                  : kind == 4 ? MapBox{x, 1, z, x + 1, 1 + h, z + 4}
-                              : MapBox{x, 1, z, x + 4, 1 + h, z + 4};
-      if (insideOutOneIn != 0 && rng.next(insideOutOneIn) == 0) std::swap(thing.box.y0, thing.box.y1);
-      thing.screenExtents = Rect(-32, -8 * h, 32, 16);
-      objects.push_back(thing);
-    }
-  for (MapObjectCore& o : objects) {
-    o.mapFlags = MapObjectCore::placedBit;
-    o.tileIndex = static_cast<std::uint16_t>(rng.next(4));
-    o.updateScreenRect();
-  }
-  std::vector<MapObjectCore*> numbered = pointers(objects);
-  std::stable_sort(numbered.begin(), numbered.end(), [](const MapObjectCore* a, const MapObjectCore* b) {
-    return a->screenBox.farDepth > b->screenBox.farDepth;
-  });
+  std::vector<MapObjectCore> objects = depth_scenes::placementSquare(rng, side, tall, insideOutOneIn);
+  std::vector<MapObjectCore*> numbered = depth_scenes::byFarDepth(objects);
   for (std::size_t k = 0; k < numbered.size(); ++k)
     numbered[k]->drawOrder =
         unnumberedOneIn != 0 && rng.next(unnumberedOneIn) == 0 ? 0 : static_cast<std::int32_t>(k + 1);
