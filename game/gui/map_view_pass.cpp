@@ -29,8 +29,9 @@ void MapViewPass::centre(Render& render, MapManager& map, const Rect& area, cons
   // leaves the view where it was: a centre that is not a finite number is
   // saved with the game, and such a saved game does not load.
   map.projection.setCentre(isFinite(focus) ? focus : map.projection.centre());
-  const Point offset = map.projection.offset();
-  map.projection.setOffset(Point(offset.x, offset.y + lower));
+  // Held to the 32-bit range: a far-off centre already puts the offset at
+  // its end.
+  map.projection.setOffset(map.projection.offset() + Point(0, lower));
 }
 
 bool MapViewPass::draw(Render& render, Image& back, MapManager& map, bool loaded, World* world,

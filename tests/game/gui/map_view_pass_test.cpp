@@ -98,4 +98,30 @@ TEST(MapViewPass, AFocusThatIsNoPlaceKeepsTheCentre) {
   }
 }
 
+// A focus far off the map (finite, but beyond any picture) puts the offset
+// at the end of the 32-bit range; lowering the view from there stays at that
+// end instead of wrapping round to the other side.
+TEST(MapViewPass, LoweringAFarOffViewStaysAtTheRangesEnd) {
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  const Rect area(0, 0, 64, 48);
+  const struct {
+    float coordinate;
+    std::int32_t lower;
+    std::int32_t offsetY;
+  } cases[] = {
+      // Far up the map: the screen offset is pushed down past the range.
+      {1e30f, 40, most},
+      // Far down the map: up past the range, lowered the other way.
+      {-1e30f, -40, least},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.coordinate);
+    NullRender render;
+    MapManager map;
+    MapViewPass::centre(render, map, area, Vec3{c.coordinate, c.coordinate, c.coordinate}, c.lower);
+    EXPECT_EQ(map.projection.offset().y, c.offsetY);
+  }
+}
+
 }  // namespace
