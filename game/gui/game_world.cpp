@@ -31,6 +31,10 @@ void WGameWorld::centreOnEntity(EntityHandle handle) {
     reportWarning("game/gui/wmap", __LINE__, "Tried to center camera on null entity");
     return;
   }
+  // An entity gone since the handle was taken (killed, or removed by a
+  // script in the same tick) resolves to the null entity, whose position is
+  // no place on the map: the view stays where it is.
+  if (!handle.isValid()) return;
   Entity* entity = handle.get();
   glideTo(entity->position);
   Player* local = localPlayer();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/entity/entity.h"
 #include "game/gui/game_world.h"
 #include "game/world/player.h"
 #include "tests/game/world/world_scope.h"
@@ -27,6 +28,29 @@ TEST(MapWindow, TheLocalPlayerIsTheWorldsRecordAfterThePlayerListGrows) {
   const Player stranger;
   view.setLocalPlayer(&stranger);
   EXPECT_EQ(WMapWindow::findLocalPlayer(), nullptr);
+}
+
+// Following an entity that is gone (its handle taken before it was removed)
+// moves the view nowhere: not to the null entity's place at the map's
+// corner.
+TEST(MapWindow, CentringOnAnEntityThatIsGoneKeepsTheView) {
+  WorldScope scope;
+  World& world = scope.world;
+  auto* entity = new Entity;
+  ASSERT_TRUE(world.allocateEntity(entity));
+  entity->position = Vec3{100.0f, 0.0f, 100.0f};
+  const EntityHandle followed = EntityHandle::fromEntity(entity);
+  EntityHandle removed = followed;
+  world.removeEntity(removed);
+  world.drainRemovalQueue();
+
+  WGameWorld view(nullptr);
+  const Vec3 where{50.0f, 2.0f, 60.0f};
+  view.centerOn(where);
+  view.centreOnEntity(followed);
+  view.onTick();
+  EXPECT_EQ(view.camera, where);
+  EXPECT_TRUE(view.atRest());
 }
 
 }  // namespace
