@@ -15,7 +15,12 @@ WGameWorld::~WGameWorld() {
   if (WMapWindow::current == this) WMapWindow::current = nullptr;
 }
 
+void WGameWorld::centerOn(const Vec3& position) {
+  if (isFinite(position)) camera = position;
+}
+
 void WGameWorld::glideTo(const Vec3& target) {
+  if (!isFinite(target)) return;
   glideTarget = target;
   gliding = true;
 }

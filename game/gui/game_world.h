@@ -21,8 +21,10 @@ class WGameWorld : public WWindow, public WMapWindow {
   // No map window is open any more.
   ~WGameWorld() override;
 
-  // The view jumps there; a glide under way goes on.
-  void centerOn(const Vec3& position) { camera = position; }
+  // The view jumps there; a glide under way goes on. A position that is not
+  // a finite number (an entity's from a damaged file) is ignored, by this
+  // and by glideTo: a view that went there would never come to rest.
+  void centerOn(const Vec3& position);
   // The view moves toward the target; until it gets there it glides.
   void glideTo(const Vec3& target);
   // Advances a glide: the view reaches its target on the next tick.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/entity/entity.h"
 #include "game/gui/game_world.h"
 #include "game/world/player.h"
@@ -51,6 +53,30 @@ TEST(MapWindow, CentringOnAnEntityThatIsGoneKeepsTheView) {
   view.onTick();
   EXPECT_EQ(view.camera, where);
   EXPECT_TRUE(view.atRest());
+}
+
+// A place that is no number (an entity's position from a damaged file, a
+// spawn point) leaves the view where it is and at rest: a view that went
+// there would never be at rest, and a joining peer waits for it to settle
+// before it reports the mission loaded.
+TEST(MapWindow, AViewSentToNoPlaceStaysAtRest) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Vec3 noPlaces[] = {{nan, 0.0f, 10.0f}, {10.0f, nan, 10.0f}, {10.0f, 0.0f, -inf}};
+  for (const Vec3& noPlace : noPlaces) {
+    SCOPED_TRACE(testing::Message() << noPlace.x << ", " << noPlace.y << ", " << noPlace.z);
+    WorldScope scope;
+    WGameWorld view(nullptr);
+    const Vec3 where{50.0f, 2.0f, 60.0f};
+    view.centerOn(where);
+    view.centerOn(noPlace);
+    EXPECT_EQ(view.camera, where);
+    EXPECT_TRUE(view.atRest());
+    view.glideTo(noPlace);
+    view.onTick();
+    EXPECT_EQ(view.camera, where);
+    EXPECT_TRUE(view.atRest());
+  }
 }
 
 }  // namespace
