@@ -133,6 +133,14 @@ LRESULT deliverNow(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lParam) 
   return w->procedure(w, message, wParam, lParam);
 }
 
+// Frees the SDL window and the mode picture of a window that is going.
+void releaseSdlWindow(WindowRecord* w) {
+  if (w->modeScreen) SDL_FreeSurface(w->modeScreen);
+  if (w->window) SDL_DestroyWindow(w->window);
+  w->modeScreen = nullptr;
+  w->window = nullptr;
+}
+
 void enqueue(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lParam, DWORD time) {
   MSG msg;
   msg.hwnd = w;
@@ -438,7 +446,17 @@ bool windowSystemRunning() { return layer().running; }
 
 void windowSystemStop() {
   LayerState& state = layer();
-  while (!state.windows.empty()) DestroyWindow(state.windows.back());
+  // A stop from a window's own WM_DESTROY finds that window still listed:
+  // it is not destroyed again (which would never take it off the list), but
+  // its SDL objects go now, before the video they belong to; its
+  // destruction takes it off the list when the procedure returns.
+  for (;;) {
+    auto standing = std::find_if(state.windows.rbegin(), state.windows.rend(),
+                                 [](const WindowRecord* w) { return !w->destroyed; });
+    if (standing == state.windows.rend()) break;
+    DestroyWindow(*standing);
+  }
+  for (WindowRecord* going : state.windows) releaseSdlWindow(going);
   if (state.running) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   state.running = false;
 }
@@ -564,10 +582,7 @@ BOOL DestroyWindow(HWND hwnd) {
   deliverNow(w, WM_DESTROY, 0, 0);
   auto& windows = layer().windows;
   windows.erase(std::find(windows.begin(), windows.end(), w));
-  if (w->modeScreen) SDL_FreeSurface(w->modeScreen);
-  if (w->window) SDL_DestroyWindow(w->window);
-  w->modeScreen = nullptr;
-  w->window = nullptr;
+  releaseSdlWindow(w);
   return TRUE;
 }
 

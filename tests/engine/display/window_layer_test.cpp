@@ -514,4 +514,44 @@ TEST_F(WindowLayerTest, AWindowDestroyedByItsOwnProcedureInsideACall) {
   doomedOn = 0;
 }
 
+LRESULT stoppingProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) windowSystemStop();
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// A window that stops the window system as it goes (the last window of a
+// program that ends with it) stops it once: the windows left go with it and
+// the window going is not destroyed again, whether the stop or the window's
+// own destruction came first.
+TEST_F(WindowLayerTest, AWindowStoppingTheWindowSystemAsItGoes) {
+  WNDCLASSA windowClass;
+  windowClass.lpfnWndProc = stoppingProcedure;
+  windowClass.lpszClassName = "stoppingClass";
+  RegisterClassA(&windowClass);
+  const struct {
+    const char* what;
+    void (*act)(HWND);
+  } cases[] = {
+      {"its destruction", [](HWND w) { DestroyWindow(w); }},
+      {"the stop", [](HWND) { windowSystemStop(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(windowSystemStart());
+    HWND other = CreateWindowExA(0, "layerTestClass", "other", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    HWND stopping = CreateWindowExA(0, "stoppingClass", "stopping", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(stopping, nullptr);
+    c.act(stopping);
+    EXPECT_FALSE(windowSystemRunning());
+    EXPECT_FALSE(IsWindow(stopping));
+    EXPECT_FALSE(IsWindow(other));
+    EXPECT_FALSE(IsWindow(hwnd));
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  }
+}
+
 }  // namespace
