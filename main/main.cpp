@@ -1,5 +1,7 @@
 #include "main/main.h"
 
+#include <exception>
+
 #include "engine/file/file.h"
 #include "engine/profile/profile.h"
 #include "engine/report/debug_log.h"
@@ -93,6 +95,20 @@ void parseShortSwitches(const char* text) {
   }
 }
 
+namespace {
+
+// What an exception escaping the application leaves: the warning, the crash
+// log, then the same text as a fatal error. The text is the report's text as
+// it is: it may hold '%'.
+int endAfterEscape(const char* text) {
+  reportWarning("main", 486, "%s", text);
+  dumpLog();
+  reportFatal("main", 488, "%s", text);
+  return plat::exitFatal;
+}
+
+}  // namespace
+
 int gameMain(const std::vector<String>& arguments) {
   bool started = false;
   try {
@@ -109,12 +125,12 @@ int gameMain(const std::vector<String>& arguments) {
     }
     dumpLog();
   } catch (const Exception& escaped) {
-    // The text is the report's text as it is: it may hold '%'.
     const String text = escaped.message();
-    reportWarning("main", 486, "%s", text.text());
-    dumpLog();
-    reportFatal("main", 488, "%s", text.text());
-    return plat::exitFatal;
+    return endAfterEscape(text.text());
+  } catch (const std::exception& escaped) {
+    // The engine refuses an allocation it cannot make with std::bad_alloc;
+    // left to std::terminate it would end the game with no crash log.
+    return endAfterEscape(escaped.what());
   }
   // A failed start-up must not look like success to whoever started us.
   return started ? plat::exitOk : plat::exitStartupFailed;

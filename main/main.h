@@ -26,7 +26,8 @@ void parseShortSwitches(const char* text);
 
 // Runs the game: reads the switches, runs the application through init, run
 // and uninit, prints the profiling report when asked, and writes the crash
-// log. An Exception that escapes is reported as a warning, the crash log is
-// written, and the same text ends the process as a fatal error.
+// log. An Exception (or a standard library exception) that escapes is
+// reported as a warning, the crash log is written, and the same text ends
+// the process as a fatal error.
 // The process's exit code: 0, or 1 when start-up failed.
 int gameMain(const std::vector<String>& arguments);

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,38 @@ TEST_F(GameMain, EscapingExceptionIsWarnedLoggedAndFatal) {
   theWorld = nullptr;
   delete theCampaign;
   theCampaign = nullptr;
+}
+
+// An exception of the standard library (an allocation refused, a range
+// broken) that escapes the loop ends the game the same way: its text is
+// warned, the crash log written and the same text reported as fatal; it
+// used to end the process through std::terminate with no crash log.
+TEST_F(GameMain, EscapingStandardExceptionIsWarnedLoggedAndFatal) {
+  const struct {
+    std::function<void()> thrower;
+    std::string text;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, std::bad_alloc().what()},
+      {[] { throw std::runtime_error("broken at 100%s"); }, "broken at 100%s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    trace().clear();
+    logLines.clear();
+    resetStartupFlags();
+    WindowManagerFake::onTick = c.thrower;
+    ReportCapture fatals(fatalErrorRecord, 1);
+    EXPECT_EQ(gameMain(makeProgramArguments("")), plat::exitFatal);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(std::string(logLines[0].text()), "main(486): warning: " + c.text + "\n");
+    EXPECT_EQ(crashLog(), "\"main(486): warning: " + c.text + "\"\r\n");
+    EXPECT_EQ(fatals.texts(), Strings{"main(488): **fatal error**: " + c.text + "\n"});
+    WindowManagerFake::onTick = nullptr;
+    delete theWorld;
+    theWorld = nullptr;
+    delete theCampaign;
+    theCampaign = nullptr;
+  }
 }
 
 TEST_F(GameMain, ProcessIsNotReentered) {
