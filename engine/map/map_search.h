@@ -22,8 +22,8 @@ std::int32_t takeSearchStamps(std::uint32_t count);
 class MapSearch {
  public:
   // A box search: the box normalised, both exclusions off but 0x0800 taken,
-  // a new stamp (never 0, the stamp of objects no search has examined). The excluded object takes the stamp,
-  // so the walk passes over it.
+  // a new stamp (never 0, the stamp of objects no search has examined). The
+  // excluded object takes the stamp, so the walk passes over it.
   explicit MapSearch(const MapBox& box, MapObjectCore* exclude = nullptr);
   // A segment search: the segment, its bounding box normalised, neither
   // flagged kind taken, a new stamp; each excluded object takes the stamp.

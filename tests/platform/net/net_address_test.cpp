@@ -35,7 +35,7 @@ TEST(NetAddress, ParsesTheFormsAPlayerTypes) {
       {":80", false, 0, 0, ""},
       // An IPv4 address written in IPv6 form names that IPv4 address.
       {"[::ffff:127.0.0.1]:5000", true, 4, 5000, "127.0.0.1:5000"},
-      {"::ffff:10.1.2.3", true, 4, 47700, "10.1.2.3:47700"},
+      {"::ffff:7f00:1", true, 4, 47700, "127.0.0.1:47700"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
