@@ -233,10 +233,8 @@ MapManager::KeptByFailedRead MapManager::keptByFailedRead() const {
 bool MapManager::emptyAfterFailedRead(const KeptByFailedRead& kept) {
   deleteRegions();
   releaseTiles();
-  tileNames.assign(1, String());
-  tiles.push_back(new Tile);
   releaseSprites();
-  enterNoneSprite();
+  enterNoneEntries();
   groups.clear();
   groupValues.clear();
   groupSlots.clear();

@@ -83,9 +83,7 @@ void MapManager::clear() {
 
 bool MapManager::reset() {
   clear();
-  tileNames.emplace_back();
-  tiles.push_back(new Tile);
-  enterNoneSprite();
+  enterNoneEntries();
   createRenderState();
   return true;
 }

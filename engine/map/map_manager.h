@@ -448,6 +448,9 @@ class MapManager {
   void releaseSprites();
   // The empty sprite at index 0 under the empty name.
   void enterNoneSprite();
+  // The none entries alone in the emptied tile and sprite tables: the empty
+  // name and tile at index 0, and the empty sprite.
+  void enterNoneEntries();
   // What a map read that fails gives back as it was: the scene's colours,
   // the limits and the bounds (with the grid's cell range).
   struct KeptByFailedRead {

@@ -77,6 +77,12 @@ void MapManager::enterNoneSprite() {
   spriteIndices[String()] = 0;
 }
 
+void MapManager::enterNoneEntries() {
+  tileNames.assign(1, String());
+  tiles.push_back(new Tile);
+  enterNoneSprite();
+}
+
 String MapManager::tileName(std::uint32_t index) const {
   return index < tileNames.size() ? tileNames[index] : String();
 }
