@@ -219,13 +219,14 @@ namespace {
 bool heldByAnother(Actor& actor, EntityHandle item) {
   World* world = theWorld;
   if (world == nullptr || !item.isValid()) return false;
+  // Only the actor's own pack is passed over: a link to anything but an
+  // inventory (a damaged file naming another character) is no pack of the
+  // actor's, and what that character holds is held by another.
+  const Entity* ownPack = Inventory::of(actor.inventory);
   for (const World::EntityEntry& entry : world->entities) {
     Entity* holder = entry.entity;
     if (holder == nullptr || holder == world->nullEntity || holder == &actor) continue;
-    // Only the actor's own pack is passed over: a link to anything but an
-    // inventory (a damaged file naming another character) is no pack of
-    // the actor's, and what that character holds is held by another.
-    if (holder == Inventory::of(actor.inventory)) continue;
+    if (holder == ownPack) continue;
     if (holder->containsItem(item) || holder->isEquipped(item)) return true;
   }
   return false;
