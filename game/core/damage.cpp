@@ -192,8 +192,12 @@ void resolveShot(CombatMessage& msg, float scale) {
 
   if (a.perks[combatPerks().livingAnatomy] > 0 && Tables::isLivingRace(t.traits[Traits::race]))
     msg.damage = addSaturated(msg.damage, 5);
-  msg.damage = combatTrunc((1.0f + static_cast<float>(a.derived[Derived::bonusDamage]) * 0.01f) *
-                           static_cast<float>(msg.damage));
+  // A bonus of -100 % or less (a modifier from an item or an entity file)
+  // takes the damage away; below that the factor would turn the hit into a
+  // heal, and a radiation or poison hit into a cure.
+  const float bonusFactor =
+      std::max(0.0f, 1.0f + static_cast<float>(a.derived[Derived::bonusDamage]) * 0.01f);
+  msg.damage = combatTrunc(bonusFactor * static_cast<float>(msg.damage));
   msg.damage = combatTrunc(difficultyFactor(attacker, target) * static_cast<float>(msg.damage));
 }
 

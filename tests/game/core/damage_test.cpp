@@ -48,6 +48,14 @@ TEST(ResolveShot, ThresholdAndResistanceThenPerksAndSides) {
        },
        1, 3},
       {"bonus damage", [](Shot& s) { s.a.attributes.derived[Derived::bonusDamage] = 50; }, 1, 4},
+      // A loss of 100 % or more takes the damage away: trunc(max(0, 1 - 2) x 3) = 0, not a heal of 3.
+      {"a bonus damage of -200 %", [](Shot& s) { s.a.attributes.derived[Derived::bonusDamage] = -200; }, 1,
+       0},
+      {"a bonus damage at the bottom of the int range",
+       [](Shot& s) {
+         s.a.attributes.derived[Derived::bonusDamage] = std::numeric_limits<std::int32_t>::min();
+       },
+       1, 0},
       {"against a computer side at difficulty 3",
        [](Shot& s) {
          s.t.playerIndex = CombatWorld::computer;
