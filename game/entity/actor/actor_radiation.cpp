@@ -56,6 +56,10 @@ float countable(float amount) { return std::isnan(amount) ? 0.0f : amount; }
 float resisted(float amount, std::int32_t resistance) {
   amount = countable(amount);
   if (!(amount > 0.0f)) return amount;
+  // A resistance stops at most the whole dose: perks, a race and endurance
+  // together pass 100, and the share past it turned a dose into a cure (a
+  // robot in a radiation area came out cleaner).
+  resistance = std::min(resistance, 100);
   const float share = amount * static_cast<float>(resistance) / 100.0f;
   if (std::isfinite(share)) return amount - share;
   // A dose too large for its share to be a float (infinity less its share

@@ -32,14 +32,18 @@ class DoseTest : public ::testing::Test {
   CareActor& actor;
 };
 
-TEST_F(DoseTest, ResistanceTakesItsShareOfAPositiveDoseOnly) {
+TEST_F(DoseTest, ResistanceTakesItsShareOfAPositiveDoseOnlyAndAtMostAll) {
   struct Case {
     std::int32_t resistance;
     std::int32_t start;
     float amount;
     std::int32_t points;
   };
-  const Case cases[] = {{40, 0, 60.0f, 36}, {100, 0, 60.0f, 0}, {40, 100, -60.0f, 40}, {0, 10, -60.0f, 0}};
+  // Past 100 a resistance still stops the whole dose and no more: the
+  // points a dose meets stay as they are.
+  const Case cases[] = {{40, 0, 60.0f, 36}, {100, 0, 60.0f, 0},   {40, 100, -60.0f, 40},
+                        {0, 10, -60.0f, 0}, {125, 30, 60.0f, 30}, {1000, 30, 60.0f, 30},
+                        {-50, 0, 60.0f, 90}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
     ActorWorld::setMaximum(actor, Derived::radiationResist, c.resistance);
