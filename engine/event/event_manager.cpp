@@ -1,5 +1,6 @@
 #include "engine/event/event_manager.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/event/event_types.h"
@@ -18,6 +19,14 @@ void removeListenersWhere(EventTypeEntry& entry, Match&& match) {
   for (auto it = entry.listeners.begin(); it != entry.listeners.end();) {
     it = match(*it) ? entry.listeners.erase(it) : std::next(it);
   }
+}
+
+// Whether the type still lists the callback: a listener that an earlier one
+// unsubscribed during an immediate post must not hear it.
+bool isListening(const EventCallback& callback, std::int32_t type) {
+  EventTypeEntry* entry = findEventType(type);
+  return entry &&
+         std::find(entry->listeners.begin(), entry->listeners.end(), callback) != entry->listeners.end();
 }
 
 }  // namespace
@@ -69,9 +78,14 @@ void EventManager::postEvent(const Event& event) {
   }
   // Listeners called inside the post may subscribe, unsubscribe or destroy
   // handlers. Copies of the listeners are registered with their targets, so a
-  // handler destroyed on the way leaves its copy without a target.
+  // handler destroyed on the way leaves its copy without a target; a listener
+  // unsubscribed on the way is no longer in the type's list and is skipped;
+  // one subscribed on the way hears the next post.
+  const std::int32_t type = event.type();
   std::vector<EventCallback> listeners(entry->listeners.begin(), entry->listeners.end());
-  for (const EventCallback& listener : listeners) dispatchToListener(listener, event);
+  for (const EventCallback& listener : listeners) {
+    if (isListening(listener, type)) dispatchToListener(listener, event);
+  }
 }
 
 void EventManager::dispatchToListener(const EventCallback& callback, const Event& event) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -233,6 +234,51 @@ TEST_F(EventManagerTest, ImmediateListenerMayDestroyAnotherListener) {
   EXPECT_EQ(killer.calls, 1);
   EXPECT_EQ(victimCalls, 0);
   eventManager.removeAllListeners(&killer);
+}
+
+// A listener that an earlier one unsubscribes during an immediate post does
+// not hear it; one subscribed during the post hears only the next post.
+TEST_F(EventManagerTest, ImmediateListenerMayUnsubscribeAndSubscribeOthers) {
+  struct Plain : EventHandler {
+    int calls = 0;
+    void onChange(const DisplayChangeEvent&) { ++calls; }
+    EventCallback callback() { return EventCallback(this, &Plain::onChange); }
+  };
+  const std::int32_t type = DisplayChangeEvent::staticType();
+  struct Case {
+    const char* name;
+    std::function<void(Plain&)> unsubscribe;
+  };
+  const Case cases[] = {
+      {"removeListener", [type](Plain& p) { eventManager.removeListener(p.callback(), type); }},
+      {"removeListenersOf", [type](Plain& p) { eventManager.removeListenersOf(&p, type); }},
+      {"removeAllListeners", [](Plain& p) { eventManager.removeAllListeners(&p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Changer : EventHandler {
+      std::function<void()> action;
+      void onChange(const DisplayChangeEvent&) {
+        if (action) action();
+        action = nullptr;
+      }
+    } changer;
+    Plain leaving, joining;
+    changer.action = [&] {
+      c.unsubscribe(leaving);
+      eventManager.addListener(joining.callback(), type);
+    };
+    eventManager.addListener(EventCallback(&changer, &Changer::onChange), type);
+    eventManager.addListener(leaving.callback(), type);
+    eventManager.postEvent(DisplayChangeEvent());
+    EXPECT_EQ(leaving.calls, 0);
+    EXPECT_EQ(joining.calls, 0);
+    eventManager.postEvent(DisplayChangeEvent());
+    EXPECT_EQ(leaving.calls, 0);
+    EXPECT_EQ(joining.calls, 1);
+    for (EventHandler* h : {static_cast<EventHandler*>(&changer), static_cast<EventHandler*>(&joining)})
+      eventManager.removeAllListeners(h);
+  }
 }
 
 TEST_F(EventManagerTest, RemoveListenerMatchesTargetAndFunction) {
