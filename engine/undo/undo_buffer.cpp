@@ -204,13 +204,23 @@ void UndoBuffer::dropNewest() {
 }
 
 void UndoBuffer::apply(UndoRecord& record, void (UndoRecord::*step)()) {
-  ++applying_;
+  // Counted down however the step ends: a step that throws would otherwise
+  // leave the count up for good, and every record dropped from then on would
+  // be kept until the buffer dies, whatever the limits say.
+  struct Running {
+    explicit Running(UndoBuffer& buffer) : buffer(buffer) { ++buffer.applying_; }
+    ~Running() {
+      if (--buffer.applying_ > 0) return;
+      // Destroyed outside the member list: a record's destructor may use the
+      // buffer again.
+      std::vector<std::unique_ptr<UndoRecord>> gone;
+      gone.swap(buffer.retired_);
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    UndoBuffer& buffer;
+  } running(*this);
   (record.*step)();
-  if (--applying_ > 0) return;
-  // Destroyed outside the member list: a record's destructor may use the
-  // buffer again.
-  std::vector<std::unique_ptr<UndoRecord>> gone;
-  gone.swap(retired_);
 }
 
 void UndoBuffer::retire(std::unique_ptr<UndoRecord> record) {

@@ -97,7 +97,7 @@ class UndoBuffer {
   // Runs a record's undo or redo. The records that leave the buffer during
   // the call (the record itself among them, when the call clears the
   // history or adds an edit over it) are kept until the outermost such call
-  // has returned.
+  // has returned or thrown.
   void apply(UndoRecord& record, void (UndoRecord::*step)());
   // Deletes a record that left the buffer, or keeps it while a record runs.
   void retire(std::unique_ptr<UndoRecord> record);

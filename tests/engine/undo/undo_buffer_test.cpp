@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -623,6 +624,69 @@ TEST_F(UndoBufferTest, RecordThatEditsTheHistoryWhileItIsUndone) {
     EXPECT_EQ(history.undoDescription(), "Paint");
     EXPECT_EQ(history.current(), history.recordCount() - 1);
     takeCalls();
+  }
+}
+
+// A record whose step fails with an exception, as an edit that reads a file
+// may.
+class FailingRecord : public TestRecord {
+ public:
+  using TestRecord::TestRecord;
+  void redo() override {
+    TestRecord::redo();
+    if (failRedo) throw std::runtime_error("redo failed");
+  }
+  void undo() override {
+    TestRecord::undo();
+    if (failUndo) throw std::runtime_error("undo failed");
+  }
+  bool failRedo = false;
+  bool failUndo = false;
+};
+
+// After a step has thrown, the records that leave the history are deleted as
+// they leave, not kept until the buffer dies: the limits still bound the
+// memory the history holds.
+TEST_F(UndoBufferTest, RecordsLeavingAfterAFailedStepAreDeletedAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(UndoBuffer&, FailingRecord*)> fail;
+    Calls calls;  // of the two adds that follow
+  };
+  const Case cases[] = {
+      // The failed record never joined the history and is gone already.
+      {"add",
+       [](UndoBuffer& b, FailingRecord* f) {
+         f->failRedo = true;
+         EXPECT_THROW(b.add(f), std::runtime_error);
+       },
+       {"redo A", "redo B", "delete A"}},
+      {"undo",
+       [](UndoBuffer& b, FailingRecord* f) {
+         b.add(f);
+         f->failUndo = true;
+         EXPECT_THROW(b.undo(), std::runtime_error);
+       },
+       {"redo A", "delete F", "redo B", "delete A"}},
+      {"redo",
+       [](UndoBuffer& b, FailingRecord* f) {
+         b.add(f);
+         b.undo();
+         f->failRedo = true;
+         EXPECT_THROW(b.redo(), std::runtime_error);
+       },
+       {"redo A", "delete F", "redo B", "delete A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto buffer = make(UndoBuffer::noLimit, 1);
+    c.fail(*buffer, new FailingRecord(journal, "F"));
+    takeCalls();
+    buffer->add(rec("A"));
+    buffer->add(rec("B"));
+    EXPECT_EQ(takeCalls(), c.calls);
+    buffer.reset();
+    EXPECT_EQ(takeCalls(), Calls({"delete B"}));
   }
 }
 
