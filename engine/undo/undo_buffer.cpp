@@ -24,7 +24,6 @@ UndoBuffer::~UndoBuffer() { clear(false); }
 void UndoBuffer::add(UndoRecord* record) {
   if (!record) return;
   std::unique_ptr<UndoRecord> owned(record);
-  const bool wasDirty = isDirty();
   apply(*owned, &UndoRecord::redo);
   while (static_cast<std::int32_t>(records_.size()) > current_ + 1) dropNewest();
   // A record cannot hold less than nothing: a negative size would let the
@@ -36,7 +35,7 @@ void UndoBuffer::add(UndoRecord* record) {
   current_ = static_cast<std::int32_t>(records_.size()) - 1;
   totalSize_ += size;
   enforceLimits();
-  announce(wasDirty);
+  announce();
 }
 
 // In the four operations below, current moves before the record is called:
@@ -46,26 +45,23 @@ void UndoBuffer::add(UndoRecord* record) {
 
 void UndoBuffer::undo() {
   if (current_ < 0) return;
-  const bool wasDirty = isDirty();
   UndoRecord& record = *records_[current_].record;
   --current_;
   apply(record, &UndoRecord::undo);
-  announce(wasDirty);
+  announce();
 }
 
 void UndoBuffer::redo() {
   if (current_ + 1 >= static_cast<std::int32_t>(records_.size())) return;
-  const bool wasDirty = isDirty();
   ++current_;
   apply(*records_[current_].record, &UndoRecord::redo);
-  announce(wasDirty);
+  announce();
 }
 
 // A group stops where the history changed under it: the records it would go
 // on with are no longer the neighbours it started from.
 void UndoBuffer::undoGroup() {
   if (current_ < 0) return;
-  const bool wasDirty = isDirty();
   const String group = records_[current_].record->description();
   const std::uint32_t history = historyChanges_;
   while (current_ >= 0 && historyChanges_ == history &&
@@ -74,12 +70,11 @@ void UndoBuffer::undoGroup() {
     --current_;
     apply(record, &UndoRecord::undo);
   }
-  announce(wasDirty);
+  announce();
 }
 
 void UndoBuffer::redoGroup() {
   if (current_ + 1 >= static_cast<std::int32_t>(records_.size())) return;
-  const bool wasDirty = isDirty();
   const String group = records_[current_ + 1].record->description();
   const std::uint32_t history = historyChanges_;
   while (current_ + 1 < static_cast<std::int32_t>(records_.size()) && historyChanges_ == history &&
@@ -87,7 +82,7 @@ void UndoBuffer::redoGroup() {
     ++current_;
     apply(*records_[current_].record, &UndoRecord::redo);
   }
-  announce(wasDirty);
+  announce();
 }
 
 String UndoBuffer::undoDescription() const {
@@ -114,14 +109,12 @@ bool UndoBuffer::isDirty() const {
 }
 
 void UndoBuffer::markSaved() {
-  const bool wasDirty = isDirty();
   saved_ = current_;
   savedLost_ = false;
-  announce(wasDirty);
+  announce();
 }
 
 void UndoBuffer::clear(bool strict) {
-  const bool wasDirty = isDirty();
   strict_ = strict;
   saved_ = -1;
   savedLost_ = false;
@@ -130,21 +123,19 @@ void UndoBuffer::clear(bool strict) {
   ++historyChanges_;
   totalSize_ = 0;
   current_ = -1;
-  announce(wasDirty);
+  announce();
 }
 
 void UndoBuffer::setMaximumSize(std::int32_t bytes) {
-  const bool wasDirty = isDirty();
   maximumSize_ = bytes;
   enforceLimits();
-  announce(wasDirty);
+  announce();
 }
 
 void UndoBuffer::setMaximumLevels(std::int32_t count) {
-  const bool wasDirty = isDirty();
   maximumLevels_ = count;
   enforceLimits();
-  announce(wasDirty);
+  announce();
 }
 
 const UndoRecord* UndoBuffer::record(std::int32_t index) const {
@@ -227,9 +218,14 @@ void UndoBuffer::retire(std::unique_ptr<UndoRecord> record) {
   if (applying_ > 0) retired_.push_back(std::move(record));
 }
 
-void UndoBuffer::announce(bool wasDirty) {
+void UndoBuffer::announce() {
+  // Measured against what the listener last heard, not against the state at
+  // the start of the operation: a record's step may run a whole operation
+  // inside this one, which announces on its own, and the outer one must
+  // neither repeat that notice nor miss a change that came after it.
   const bool dirty = isDirty();
-  if (dirty == wasDirty) return;
+  if (dirty == announcedDirty_) return;
+  announcedDirty_ = dirty;
   // Delivered inside the operation, not queued: the listener sees each
   // change before the next edit.
   listener_.call(DirtyChangedEvent(this, dirty));

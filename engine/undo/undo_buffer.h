@@ -93,7 +93,8 @@ class UndoBuffer {
   void dropOldest();
   // Drops the newest record, which must not be applied.
   void dropNewest();
-  void announce(bool wasDirty);
+  // Tells the listener when the dirty state differs from its last notice.
+  void announce();
   // Runs a record's undo or redo. The records that leave the buffer during
   // the call (the record itself among them, when the call clears the
   // history or adds an edit over it) are kept until the outermost such call
@@ -109,6 +110,7 @@ class UndoBuffer {
   std::int32_t saved_ = -1;
   bool strict_ = false;
   bool savedLost_ = false;
+  bool announcedDirty_ = false;  // the state of the last notice; a new buffer is clean
   EventCallback listener_;
   std::deque<Entry> records_;
   // Counts the changes to the list of records (an add, a drop, a clear).

@@ -602,6 +602,7 @@ TEST_F(UndoBufferTest, RecordThatEditsTheHistoryWhileItIsUndone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    takeNotices();  // the last case's buffer said goodbye
     auto buffer = make();
     UndoBuffer& history = *buffer;
     const bool adds = c.hookAdds;
@@ -643,6 +644,54 @@ class FailingRecord : public TestRecord {
   bool failRedo = false;
   bool failUndo = false;
 };
+
+// A record whose undo edits the history runs a whole operation inside the
+// outer one. The listener still hears each change once, and its last notice
+// is the buffer's state.
+TEST_F(UndoBufferTest, NoticesStayOnePerChangeWhenARecordEditsTheHistory) {
+  struct Case {
+    const char* name;
+    bool groupUndo;
+    bool saveBefore;  // save after the first record
+    bool hookAdds;    // else the hook marks the document saved
+  };
+  const Case cases[] = {
+      // The hook's edit announces "dirty", which the outer undo had already
+      // heard before it began.
+      {"undo that adds", false, true, true},
+      // The hook's save announces "clean"; the group then goes on past the
+      // new save point, which makes the document dirty again.
+      {"group undo that saves", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    takeNotices();  // the last case's buffer said goodbye
+    auto buffer = make();
+    UndoBuffer& history = *buffer;
+    const bool adds = c.hookAdds;
+    buffer->add(rec("Move"));
+    if (c.saveBefore) buffer->markSaved();
+    buffer->add(new HookedRecord(journal, "Move", [this, &history, adds] {
+      if (adds) {
+        history.add(rec("Paint"));
+      } else {
+        history.markSaved();
+      }
+    }));
+    if (c.groupUndo) {
+      history.undoGroup();
+    } else {
+      history.undo();
+    }
+    const Notices notices = takeNotices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_TRUE(notices.front());  // from clean
+    for (std::size_t i = 1; i < notices.size(); ++i) EXPECT_NE(notices[i], notices[i - 1]) << i;
+    EXPECT_EQ(notices.back(), history.isDirty());
+    EXPECT_TRUE(history.isDirty());
+    takeCalls();
+  }
+}
 
 // After a step has thrown, the records that leave the history are deleted as
 // they leave, not kept until the buffer dies: the limits still bound the
