@@ -2,6 +2,13 @@
 
 #include "engine/image/palette.h"
 
+namespace {
+
+// The entries an 8-bit index can name.
+constexpr std::uint32_t indexCount = 256;
+
+}  // namespace
+
 Image8Pal::Image8Pal(Point size) : Image(PixelFormat::bits8(), size) {}
 
 Image8Pal* Image8Pal::create(Point size, Palette* palette) {
@@ -29,9 +36,13 @@ Color32 Image8Pal::getPixel(Point p) const {
   return palette()->indexColor(index);
 }
 
+std::uint8_t Image8Pal::indexFor(Palette* palette, Color32 colour) {
+  if (palette == nullptr) return colour.greyLevel();
+  return static_cast<std::uint8_t>(palette->findColor(colour, indexCount));
+}
+
 void Image8Pal::setPixel(Point p, Color32 colour) {
-  std::uint8_t& at = pixels()[std::int64_t{p.y} * pitch() + p.x];
-  at = palette() != nullptr ? static_cast<std::uint8_t>(palette()->findColor(colour)) : colour.greyLevel();
+  pixels()[std::int64_t{p.y} * pitch() + p.x] = indexFor(palette(), colour);
 }
 
 Image* Image8Pal::createCompatible(Point size) {

@@ -19,8 +19,11 @@ class Image8Pal : public Image {
   // palette every index reads as the grey of its level, which is what
   // setPixel stores there.
   Color32 getPixel(Point p) const override;
-  // Stores the index the palette's findColor answers.
+  // Stores the index the palette's findColor answers among the entries an
+  // index can name (the first 256 of a larger palette).
   void setPixel(Point p, Color32 colour) override;
+  // The index setPixel stores for the colour.
+  static std::uint8_t indexFor(Palette* palette, Color32 colour);
   // An Image8Pal with a copy of this image's palette entries, cut or padded
   // to exactly 256 (a grey ramp for an empty palette).
   Image* createCompatible(Point size) override;

@@ -104,7 +104,7 @@ void Image::copyToDithered(Image* dest, Point destPos, const Rect* srcRect, cons
                                           static_cast<std::uint8_t>(wanted[2]), 255);
       Color32 stored;
       if (direct) {
-        std::uint8_t index = static_cast<std::uint8_t>(palette->findColor(colour));
+        std::uint8_t index = Image8Pal::indexFor(palette, colour);
         dest->pixels()[std::int64_t{to.y} * dest->pitch() + to.x] = index;
         stored = palette->indexColor(index);
       } else {

@@ -58,6 +58,8 @@ class Palette : public Object {
   static constexpr Color32 paddingColor = Color32::black;
   // Variants kept, most recently used first.
   static constexpr std::size_t maxVariants = 5;
+  // Colour matching over every entry.
+  static constexpr std::uint32_t allEntries = 0xFFFFFFFFu;
 
   // No entries, default effects, dirty, no variants, no colour matching.
   Palette();
@@ -141,9 +143,11 @@ class Palette : public Object {
   // inverse table other colours get the entry nearest to the centre of
   // their cell; without a table the search is linear and reported as a
   // performance issue. An empty palette answers the colour's grey level.
-  std::int32_t findColor(Color32 colour);
+  // Only the first `candidates` entries are considered: an 8-bit picture
+  // can name no more than 256 of them.
+  std::int32_t findColor(Color32 colour, std::uint32_t candidates = allEntries);
   // Linear search only, no warning: the reference the table approximates.
-  std::int32_t findNearestLinear(Color32 colour) const;
+  std::int32_t findNearestLinear(Color32 colour, std::uint32_t candidates = allEntries) const;
 
   // A 10 × 10 square per entry, 16 to a row, from the point; returns the
   // entry count.

@@ -98,10 +98,11 @@ std::int32_t Palette::exactIndex(Color32 colour) const {
   }
 }
 
-std::int32_t Palette::findNearestLinear(Color32 colour) const {
+std::int32_t Palette::findNearestLinear(Color32 colour, std::uint32_t candidates) const {
   std::int64_t best = INT64_MAX;
   std::int32_t bestIndex = 0;
-  for (std::uint32_t i = 0; i < count_; ++i) {
+  const std::uint32_t searched = std::min(count_, candidates);
+  for (std::uint32_t i = 0; i < searched; ++i) {
     const Color32& e = slots_[i];
     std::int64_t d = 900 * square(std::int64_t{colour.r} - e.r) +
                      3481 * square(std::int64_t{colour.g} - e.g) + 121 * square(std::int64_t{colour.b} - e.b);
@@ -113,13 +114,14 @@ std::int32_t Palette::findNearestLinear(Color32 colour) const {
   return bestIndex;
 }
 
-std::int32_t Palette::findColor(Color32 colour) {
+std::int32_t Palette::findColor(Color32 colour, std::uint32_t candidates) {
   if (count_ == 0) return colour.greyLevel();
   // Cells hold 16-bit indexes; a palette that grew past 256 entries after
-  // its table was made searches linearly like any other large palette.
-  if (inverseTable_.empty() || count_ > 256) {
+  // its table was made searches linearly like any other large palette. The
+  // table answers from every entry, so a search over fewer is linear too.
+  if (inverseTable_.empty() || count_ > 256 || candidates < count_) {
     reportWarning("palette", __LINE__, "Performance issue: call to findColor()");
-    return findNearestLinear(colour);
+    return findNearestLinear(colour, candidates);
   }
   if (matchingStale_) refreshMatchingTables();
   // A palette colour answers its own entry even when another entry lies

@@ -472,6 +472,34 @@ TEST(Image, EmptyPaletteIndexesReadAsGreyLevels) {
     }
 }
 
+// A byte names only the first 256 entries of a larger palette: a colour
+// whose nearest entry lies beyond them is stored as the nearest of those
+// 256, never as its own index cut to eight bits.
+TEST(Image, PalettesBeyondAByteMatchOnlyTheIndexableEntries) {
+  auto* palette = new Palette;
+  palette->resize(300);
+  // 43 is 299 cut to eight bits: the exact red at 299 stored as its own
+  // index would read back as blue.
+  palette->setEntry(43, Color32::blue);
+  palette->setEntry(10, Color32::rgb(200, 0, 0));
+  palette->setEntry(299, Color32::red);
+  Held flat(Image32::create(Point(3, 2)));
+  flat->rect(flat->bounds(), Color32::red, true);
+  Held drawn(Image8Pal::create(flat->size(), palette));
+  Held dithered(Image8Pal::create(flat->size(), palette));
+  palette->release();
+  drawn->putPixelClipped(Point(0, 0), Color32::red);
+  EXPECT_EQ(drawn->pixels()[0], 10);
+  flat->copyTo(drawn.image, Point(0, 0));
+  flat->copyToDithered(dithered.image, Point(0, 0));
+  for (std::int32_t y = 0; y < 2; ++y)
+    for (std::int32_t x = 0; x < 3; ++x) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      EXPECT_EQ(drawn->getPixelClipped(Point(x, y)), Color32::rgb(200, 0, 0));
+      EXPECT_EQ(dithered->getPixelClipped(Point(x, y)), Color32::rgb(200, 0, 0));
+    }
+}
+
 TEST(Image, CreateCompatibleKeepsTheClassAndFormat) {
   WarningCapture warnings;
   PixelFormat bgr(32, 0xFF, 0xFF00, 0xFF0000);
