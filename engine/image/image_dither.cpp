@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/image/image.h"
+#include "engine/image/image32.h"
 #include "engine/image/image8_pal.h"
 #include "engine/image/palette.h"
 
@@ -68,6 +69,16 @@ void Image::copyToDithered(Image* dest, Point destPos, const Rect* srcRect, cons
   Rect src;
   Rect dst;
   if (!clipCopyRects(*this, *dest, destPos, srcRect, clipRect, src, dst)) return;
+  if (dest == this && !src.intersect(dst).isEmpty()) {
+    // The serpentine walk would read pixels it has already written: the
+    // source is taken whole first, as a copy inside one image reads it.
+    Image32* snapshot = Image32::create(Point(src.right - src.left, src.bottom - src.top));
+    if (snapshot == nullptr) return;
+    copyPixels(snapshot, src, snapshot->bounds());
+    snapshot->copyToDithered(dest, dst.topLeft());
+    snapshot->release();
+    return;
+  }
   const std::int32_t w = dst.right - dst.left;
   const std::int32_t h = dst.bottom - dst.top;
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/image/image.h"
@@ -162,6 +163,40 @@ TEST(Dither, ClipsLikeCopyTo) {
   dest->release();
   palette->release();
   source->release();
+}
+
+// A dithered copy inside one image reads the whole source before it writes:
+// the result is that of a copy from an untouched twin of the image.
+TEST(Dither, CopyInsideOneImageReadsBeforeItWrites) {
+  struct Move {
+    Point destPos;
+    Rect src;
+  };
+  const Move moves[] = {{Point(2, 1), Rect(0, 0, 6, 5)},
+                        {Point(0, 0), Rect(2, 1, 8, 6)},
+                        {Point(3, 0), Rect(0, 0, 7, 1)},
+                        {Point(-1, 2), Rect(0, 0, 9, 7)}};
+  Palette* palette = sixColours();
+  const std::function<Image*()> makers[] = {
+      [] { return Image32::create(Point(9, 7)); },
+      [] { return Image16::create(Point(9, 7), PixelFormat::rgb565()); },
+      [palette] { return Image8Pal::create(Point(9, 7), palette); }};
+  for (const auto& make : makers) {
+    for (const Move& m : moves) {
+      SCOPED_TRACE(testing::Message() << m.destPos.x << "," << m.destPos.y);
+      Image* image = make();
+      Image* twin = make();
+      Image* expected = make();
+      for (Image* each : {image, twin, expected}) image_test::fillPattern(each, 5);
+      twin->copyToDithered(expected, m.destPos, &m.src);
+      image->copyToDithered(image, m.destPos, &m.src);
+      EXPECT_EQ(pixelsOf(image), pixelsOf(expected));
+      EXPECT_EQ(image->lockCount(), 0);
+      for (Image* each : {image, twin, expected}) each->release();
+    }
+  }
+  EXPECT_EQ(palette->matchUsers(), 0);
+  palette->release();
 }
 
 }  // namespace
