@@ -90,10 +90,12 @@ Image* Image::ellipse(const Rect& area, Color32 colour, bool filled, const Rect*
 
 Image* Image::roundRect(const Rect& area, Point radii, Color32 colour, bool filled, const Rect* clip,
                         bool cornersOnly) {
-  if (area.isEmpty()) return this;
+  // A clip that misses the image leaves nothing to draw; its edges would
+  // also cross, and the corner runs are pinned between them.
+  const Rect clipArea = fillArea(bounds(), clip);
+  if (area.isEmpty() || clipArea.isEmpty()) return this;
   ImageLock hold(this);
   if (!hold.locked()) return this;
-  const Rect clipArea = fillArea(bounds(), clip);
 
   const std::int64_t left = area.left;
   const std::int64_t top = area.top;

@@ -296,7 +296,14 @@ TEST(ImageDraw, ShapesAreCutAtTheBordersAndTheClip) {
   image->roundRect(Rect(-2000000000, -2000000000, 2000000000, 5), Point(3, 3), Color32::white, false);
   image->ellipse(Rect(3, 3, 3, 9), Color32::white, true);
   image->line(Point(2147483647, 0), Point(2147483647, 5), Color32::white);
+  // Clips beside the image or inverted leave nothing to draw.
+  for (const Rect& clip : {Rect(10, 10, 20, 20), Rect(3, 3, 1, 1), Rect(-5, 0, -1, 4)})
+    for (bool filled : {false, true}) {
+      image->roundRect(Rect(-2, -2, 7, 7), Point(2, 2), Color32::white, filled, &clip);
+      image->ellipse(Rect(0, 0, 4, 4), Color32::white, filled, &clip);
+    }
   EXPECT_EQ(picture(image), (std::vector<std::string>{"....", "....", "....", "...."}));
+  EXPECT_EQ(image->lockCount(), 0);
   image->release();
 }
 
