@@ -20,10 +20,6 @@ constexpr std::int32_t scaleBlue = 8 * 11;
 
 std::size_t seenHash(std::uint32_t key) { return (key * 2654435761u) >> 22 & (seenSlots - 1); }
 
-bool isStandard32(const PixelFormat& f) {
-  return f.bitsPerPixel == 32 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF;
-}
-
 }  // namespace
 
 Quantizer::Quantizer() : histogram_(cells, 0), seen_(seenSlots, 0) {}
@@ -62,7 +58,7 @@ void Quantizer::collect(Color32 colour) {
 
 void Quantizer::scan(Image* image, std::int32_t listIndex) {
   const PixelFormat& format = image->pixelFormat();
-  const bool standard = isStandard32(format);
+  const bool standard = format.isStandard32();
   if (listIndex >= 0 && !standard)
     reportWarning("quantizer", __LINE__, "Performance issue: unoptimized generatePalette(), image no: %d",
                   listIndex);
