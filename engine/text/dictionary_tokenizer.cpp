@@ -69,6 +69,9 @@ void DictionaryTokenizer::takeChar(std::string& token) {
     // A backslash that ends the text ends the token with it.
     if (p_ >= end_) return;
     c = *p_++;
+    // An escaped raw line feed is copied, and it still ends a line of the
+    // text: later warnings name the line they are on.
+    if (c == '\n') ++line_;
     if (c == 'n') {
       c = '\n';
     } else if (c == 'r') {

@@ -146,6 +146,10 @@ TEST(DictionaryParse, WarningsNameFileAndLine) {
       {"a 1\n}\nb 2", 311, "x.cfg:2: encountered empty token"},
       {"a 1\nb 2\n= x", 317, "x.cfg:3: expected token not ="},
       {"\\{x y", 323, "x.cfg:1: expected token not {"},
+      // A line feed taken by an escape is still a line of the file.
+      {"a \"x\\\ny\\\n\n", 173, "x.cfg:4:expected \""},
+      {"a {x\\\n\\\ny", 231, "x.cfg:3: missing closing brace for opening brace from line: 1"},
+      {"a b\\\n}", 311, "x.cfg:2: encountered empty token"},
   };
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(c.text);
