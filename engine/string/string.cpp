@@ -216,7 +216,12 @@ char* String::replace(std::uint32_t pos, std::uint32_t count, const String& s, s
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(text_);
   const bool sourceInside = oldLength != 0 && sAddress >= start && sAddress < start + oldLength;
   if (header->count > 1 || header->capacity < newLength || sourceInside) {
-    const std::uint64_t doubled = 2 * static_cast<std::uint64_t>(header->capacity);
+    // Growth doubles the capacity, so that appending costs amortised
+    // constant time. A block made only because the old one is shared or holds
+    // the source doubles no more than the new length: doubling the old
+    // block's room there would double it again at every such edit (s = s +
+    // "x" in a loop reached gigabytes after thirty characters).
+    const std::uint64_t doubled = 2 * static_cast<std::uint64_t>(std::min(header->capacity, newLength));
     const std::uint32_t capacity =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(newLength, doubled), all));
     char* text = allocate(capacity, newLength);

@@ -164,6 +164,38 @@ TEST(StringBlock, WriteThroughASharerCopiesWithDoubledCapacity) {
   }
 }
 
+// A new block made only because the old one is shared, or holds the source,
+// doubles the room the text needed, not the room the old block had: each
+// such edit would otherwise double the capacity again, however little the
+// text grew.
+TEST(StringBlock, RepeatedCopyingEditsKeepTheCapacityNearTheLength) {
+  struct Case {
+    const char* name;
+    std::function<void(String&, std::vector<String>&)> edit;
+  };
+  const Case cases[] = {
+      {"s = s + x", [](String& s, std::vector<String>&) { s = s + "x"; }},
+      {"s = x + s", [](String& s, std::vector<String>&) { s = "x" + s; }},
+      {"keep a copy, then append",
+       [](String& s, std::vector<String>& kept) {
+         kept.push_back(s);
+         s.append("x");
+       }},
+      {"insert a byte of itself", [](String& s, std::vector<String>&) { s.insert(0, s, 0, 1); }},
+      {"replace a byte by two of itself", [](String& s, std::vector<String>&) { s.replace(0, 1, s, 0, 2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    String s("abc");
+    std::vector<String> kept;
+    for (int i = 0; i < 28; ++i) {
+      c.edit(s, kept);
+      ASSERT_LE(s.capacity(), 2 * s.length()) << "after " << i + 1 << " edits";
+    }
+    EXPECT_EQ(bytesOf(s).size(), 3u + 28u);
+  }
+}
+
 TEST(StringBlock, PrivateBlockWithRoomIsEditedInPlace) {
   String s("hello");
   s.append("!");  // grows to capacity 10
@@ -245,7 +277,10 @@ TEST(StringBlock, SourceInsideTheTargetIsCopiedFirst) {
       EXPECT_EQ(bytesOf(s), c.expected);
       EXPECT_EQ(s.text()[s.length()], 0);
       if (std::string(c.name) == "append itself") {
-        EXPECT_EQ(s.capacity(), std::max<std::uint32_t>(6, 2 * oldCapacity));
+        // The block with no room grows by doubling; the one with room was
+        // copied only for the source, and doubles the new length.
+        EXPECT_EQ(s.capacity(), std::max<std::uint32_t>(6, 2 * std::min<std::uint32_t>(oldCapacity, 6)));
+        EXPECT_EQ(s.capacity(), room ? 12u : 6u);
       }
     }
   }
