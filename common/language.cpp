@@ -132,17 +132,14 @@ void Language::exportEntityTexts(const Dictionary& table) const {
     // The identifier comes from data: it must not name a file outside the
     // data folders.
     if (!FileManager::acceptDataPath(path, "Entity texts file")) continue;
-    File* file = fileManager.open(path, 2);
-    if (file == nullptr) {
-      reportWarning("language", __LINE__, "Failed to write: %s", path.text());
-      continue;
-    }
     const String text =
         String("\"") + table.Find(key) + "\"\r\n\"" + table.Find(String("desc_") + identifier) + "\"";
     const std::int32_t length = static_cast<std::int32_t>(text.length());
-    if (file->write(text.text(), length) != length || file->flush() == -1)
-      reportWarning("language", __LINE__, "Failed to write: %s", path.text());
-    file->release();
+    // Written aside and put in place only when whole: a write cut short (a
+    // full disk) keeps the file exported before.
+    const bool written = fileManager.writeReplacing(
+        path, [&](File& file) { return file.write(text.text(), length) == length; });
+    if (!written) reportWarning("language", __LINE__, "Failed to write: %s", path.text());
   }
 }
 

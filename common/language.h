@@ -55,7 +55,8 @@ class Language {
   String entityDescription(Entity& entity) const;
   // Writes "gui/kol/<id>.txt" for every key "name_<id>" of the table: the
   // name and the description, each in quote marks, CR LF between. An id
-  // that would leave the data folders is skipped with a warning.
+  // that would leave the data folders is skipped with a warning, and so is
+  // one whose file cannot be written whole (the file there stays as it was).
   void exportEntityTexts(const Dictionary& table) const;
 
   Dictionary guiTable;        // "gui/gui_text.txt"

@@ -8,6 +8,7 @@
 #include "engine/report/exception.h"
 #include "game/entity/entity.h"
 #include "game/world/world.h"
+#include "platform/file/file_faults.h"
 #include "tests/common/language_tree.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
@@ -339,6 +340,27 @@ TEST_F(LanguageTest, ExportWritesNameAndDescriptionFiles) {
   EXPECT_FALSE(tree.exists("gui/escape.txt"));
   ASSERT_EQ(warnings.count(), 1u);
   EXPECT_NE(warnings.last().find("gui/kol/../escape.txt"), std::string::npos);
+}
+
+// A file already exported stays whole when the new one cannot be written
+// (a full disk): the write goes aside and replaces it only when complete.
+TEST_F(LanguageTest, FailedExportKeepsTheFileThatWasThere) {
+  tree.write("gui/kol/pistol.txt", "\"Pistol\"\r\n\"A small gun\"");
+  Dictionary table;
+  table.insert("name_pistol", "Big pistol");
+  table.insert("desc_pistol", "A large gun");
+  ReportCapture warnings;
+  // Every write fails while the disk is full, the one at closing too.
+  plat::fileFaults().failWrites = 1000;
+  lang.exportEntityTexts(table);
+  plat::fileFaults().failWrites = 0;
+  EXPECT_EQ(tree.read("gui/kol/pistol.txt"), "\"Pistol\"\r\n\"A small gun\"");
+  EXPECT_FALSE(tree.exists("gui/kol/pistol.txt.tmp"));
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("Failed to write: gui/kol/pistol.txt"), std::string::npos);
+  // Written whole, it replaces the old one.
+  lang.exportEntityTexts(table);
+  EXPECT_EQ(tree.read("gui/kol/pistol.txt"), "\"Big pistol\"\r\n\"A large gun\"");
 }
 
 }  // namespace
