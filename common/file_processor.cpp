@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/file/file_device.h"
 #include "engine/file/manager/file_manager.h"
@@ -21,15 +22,25 @@ bool matches(const String& name, const String& extension) {
   return same;
 }
 
-// The folder's place on the disk with every link resolved, so that a folder
-// reached again through a link is recognised. Folders that are not on the
-// disk (inside archives) cannot loop and keep their engine path.
-std::string realFolder(const String& folder) {
-  const String full = fileManager.fullPath(normalisePath(folder));
-  const std::string text(full.text(), full.length());
-  std::string real;
-  if (!plat::resolvedPath(text.c_str(), real)) return text;
-  return real;
+// Where the folder is on the disk in every search folder that holds it,
+// each place with its links resolved. Folders with the same places list the
+// same entries, so a folder whose places were walked before is not walked
+// again. A folder on no disk (inside archives) keeps its engine path.
+std::string folderPlaces(const String& folder) {
+  const String path = normalisePath(folder);
+  std::vector<Object*> devices;
+  fileManager.getDevices(devices);
+  std::string places;
+  for (Object* object : devices) {
+    auto* device = dynamic_cast<FileDevice*>(object);
+    String full;
+    if (device == nullptr || !device->fullPath(path, full, true)) continue;
+    const std::string text(full.text(), full.length());
+    std::string real;
+    places += plat::resolvedPath(text.c_str(), real) ? real : text;
+    places += '\n';
+  }
+  return places.empty() ? std::string(path.text(), path.length()) : places;
 }
 
 }  // namespace
@@ -39,12 +50,13 @@ FileProcessor::FileProcessor(const String& folder, const String& extension, bool
 }
 
 void FileProcessor::collect(const String& folder, const String& extension, bool recursive) {
-  std::vector<std::string> ancestors;
-  collectFolder(folder, recursive ? realFolder(folder) : std::string(), extension, recursive, ancestors);
+  std::unordered_set<std::string> walked;
+  if (recursive) walked.insert(folderPlaces(folder));
+  collectFolder(folder, extension, recursive, walked);
 }
 
-void FileProcessor::collectFolder(const String& folder, const std::string& real, const String& extension,
-                                  bool recursive, std::vector<std::string>& ancestors) {
+void FileProcessor::collectFolder(const String& folder, const String& extension, bool recursive,
+                                  std::unordered_set<std::string>& walked) {
   FileList listing;
   if (!fileManager.list(folder, listing)) {
     reportWarning("file_processor", 62, "getFolder failed");
@@ -63,18 +75,15 @@ void FileProcessor::collectFolder(const String& folder, const std::string& real,
   // it lists it from all of them already: walked once for each name, its
   // files would come k to the power of the depth times over. Names compare
   // in any letter case, as the file manager finds them.
-  std::unordered_set<std::string> walked;
-  ancestors.push_back(real);
+  std::unordered_set<std::string> names;
   for (const String& name : listing.directories) {
     String folded(name);
     folded.toLower();
-    if (!walked.emplace(folded.text(), folded.length()).second) continue;
+    if (!names.emplace(folded.text(), folded.length()).second) continue;
     const String sub = makePath(folder, name, String());
-    const std::string subReal = realFolder(sub);
-    if (std::find(ancestors.begin(), ancestors.end(), subReal) != ancestors.end()) continue;
-    collectFolder(sub, subReal, extension, recursive, ancestors);
+    if (!walked.insert(folderPlaces(sub)).second) continue;
+    collectFolder(sub, extension, recursive, walked);
   }
-  ancestors.pop_back();
 }
 
 void FileProcessor::process(const Callback& callback, Status& status) {

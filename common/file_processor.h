@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/gui/status.h"
@@ -27,7 +28,8 @@ class FileProcessor {
   // listed warns "getFolder failed" and adds nothing; the walk goes on.
   // A folder present in several search folders is listed from all of them,
   // so its files appear once per search folder; a sub-folder listed by
-  // several of them is walked once (in any letter case).
+  // several of them is walked once (in any letter case). A folder reached
+  // again through a link is not walked again.
   void collect(const String& folder, const String& extension, bool recursive);
 
   // Sets the message "Processing File", then for each path reports the
@@ -38,12 +40,14 @@ class FileProcessor {
   const std::vector<String>& paths() const { return paths_; }
 
  private:
-  // real: the folder's place on the disk; ancestors: those of the folders
-  // being walked above it. A sub-folder that is one of its own ancestors
-  // (reached through a link back up the tree) is not walked again, which
-  // would never end.
-  void collectFolder(const String& folder, const std::string& real, const String& extension, bool recursive,
-                     std::vector<std::string>& ancestors);
+  // walked: the places on the disk of the folders this collect has walked,
+  // in every search folder. A sub-folder at the same places again is not
+  // walked again: reached through a link back up the tree the walk would
+  // never end, and reached through several links to one folder (two in each
+  // folder to the next one down) its files would come once for every way
+  // there, exponentially many.
+  void collectFolder(const String& folder, const String& extension, bool recursive,
+                     std::unordered_set<std::string>& walked);
 
   std::vector<String> paths_;
 };

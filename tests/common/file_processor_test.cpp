@@ -181,6 +181,40 @@ TEST_F(FileProcessorTest, LinksBackUpTheTreeAreNotFollowedForever) {
   EXPECT_EQ(sorted(pathsOf(processor)), Paths({"a/b/side/z.ent", "a/b/y.ent", "a/x.ent"}));
 }
 
+// Two links in each folder to the next one down: walked once for each way
+// there, the last folder's files came 2 to the power of the depth times
+// over (a few dozen levels, more paths than memory holds). Every folder is
+// walked once, by the first way the walk finds to it.
+TEST_F(FileProcessorTest, FolderReachedByManyLinksIsWalkedOnce) {
+  constexpr int depth = 6;
+  for (int level = 0; level < depth; ++level) {
+    const std::string here = "root/d" + std::to_string(level);
+    const std::string next = "d" + std::to_string(level + 1);
+    tree.mkdir(here);
+    for (const char* link : {"p", "q"})
+      fs::create_directory_symlink("../" + next, tree.path(here + "/" + link));
+  }
+  tree.write("root/d" + std::to_string(depth) + "/x.ent", "x");
+  mount({"root"});
+  FileProcessor processor("d0", "ent", true);
+  ASSERT_EQ(processor.paths().size(), 1u);
+  const std::string path = pathsOf(processor)[0];
+  EXPECT_EQ(path.substr(path.size() - 6), "/x.ent");
+  EXPECT_EQ(std::count(path.begin(), path.end(), '/'), depth + 1);
+}
+
+// A link in one search folder makes two folders one there, but not in the
+// other search folder: both are walked, each listing its own files there.
+TEST_F(FileProcessorTest, FoldersLinkedInOneSearchFolderOnlyAreBothWalked) {
+  tree.write("one/top/y/a.ent", "x");
+  fs::create_directory_symlink("y", tree.path("one/top/x"));
+  tree.write("two/top/x/b.ent", "x");
+  tree.write("two/top/y/c.ent", "x");
+  mount({"one", "two"});
+  FileProcessor processor("top", "ent", true);
+  EXPECT_EQ(sorted(pathsOf(processor)), Paths({"top/x/a.ent", "top/x/b.ent", "top/y/a.ent", "top/y/c.ent"}));
+}
+
 TEST_F(FileProcessorTest, FolderInTwoSearchFoldersIsListedFromBoth) {
   tree.write("one/d/f.ent", "x");
   tree.write("one/d/s/g.ent", "x");
