@@ -12,8 +12,15 @@
 #include "engine/stream/byte_order.h"
 #include "game/world/player.h"
 #include "game/world/world.h"
+#include "platform/dplay/dplay_wire.h"
 
 namespace {
+
+// Every player's files travel in one message: the sixteen players a
+// transport session holds and the host's own, each with the most files the
+// host takes, fit in it.
+constexpr std::size_t sessionPlayers = 17;
+static_assert(8 + sessionPlayers * (4 + Server::maxFileBlockBytes) <= plat::dp::maxMessageBytes);
 
 // The colour a joining player starts with, until its first record.
 constexpr std::int32_t joiningColour = 2;
@@ -230,6 +237,14 @@ void Server::onFiles(const void* data, std::int32_t length, std::uint32_t sender
   if (record == nullptr || record->setup.inGame == 0 || record->setup.filesReceived != 0) return;
   MessageBytes block = fileBlockOf(data, length);
   if (block.empty()) return;
+  if (block.size() > maxFileBlockBytes) {
+    // Kept, these files would make the message of everyone's files too long
+    // to travel, and every peer would wait for it for good.
+    reportWarning("server", __LINE__, "Player %u sent %d bytes of character files and is kicked", sender,
+                  static_cast<int>(block.size()));
+    kickPlayer(sender);
+    return;
+  }
   // The files are spawned for the number the block names: it is always the
   // sender's own.
   storeLE32(block.data(), static_cast<std::uint32_t>(record->setup.playerNumber));

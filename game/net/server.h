@@ -13,6 +13,7 @@
 // fields a player edits in the lobby, and a file block always carries the
 // sender's own player number.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -40,6 +41,11 @@ class Server : public NetworkServer, public FrameHost {
   static constexpr std::int32_t maxNameTries = 16;
   // Bit 0 of the first session word: the game has started.
   static constexpr std::uint32_t gameStartedBit = 1;
+  // The most bytes of a player's files (its message 204 without the id)
+  // the host takes: every player's files go out in one message, which must
+  // stay within what the transport carries for a full session. A squad's
+  // file names take a few hundred; this holds sixty of the longest paths.
+  static constexpr std::size_t maxFileBlockBytes = 16 * 1024;
 
   // The defaults, the (zero) session settings published.
   Server();

@@ -12,6 +12,7 @@
 #include "engine/stream/binary_stream.h"
 #include "game/net/command_frame.h"
 #include "game/world/player.h"
+#include "platform/dplay/dplay_wire.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
@@ -306,6 +307,32 @@ TEST_F(ServerTest, FilesOutsideALaunchOrSentTwiceOrOfAnOnlookerAreNotTheGamesFil
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0], (FilesMessage{b.playerNumber, {"entities/b1.ent"}}));
   EXPECT_EQ(blocks[1], (FilesMessage{a.playerNumber, {"entities/a1.ent"}}));
+}
+
+// The host sends every player's files in one message: a player whose files
+// alone fill a message would make that one larger than the transport
+// carries, and every peer would wait for it for good. Such a player is
+// kicked, and the others' files go out.
+TEST_F(ServerTest, APlayerWhoseFilesWouldNotLetTheCollectedFilesTravelIsKicked) {
+  RecordingPeer& greedy = host.addNamedPeer("greedy");
+  RecordingPeer& b = host.addNamedPeer("b");
+  server.startGame(false);
+  host.pump();
+  // One name that makes greedy's message as long as a message may be.
+  const std::string name = "entities/" + std::string(plat::dp::maxMessageBytes - 16 - 9, 'x');
+  const MessageBytes files =
+      encodeFiles(FilesMessage{0, {String::fromBytes(name.data(), static_cast<std::uint32_t>(name.size()))}});
+  ASSERT_EQ(files.size(), plat::dp::maxMessageBytes);
+  greedy.send(files);
+  b.send(encodeFiles(FilesMessage{0, {"entities/b1.ent"}}));
+  host.pump();
+  EXPECT_EQ(greedy.received(messageKicked).size(), 1u);
+  EXPECT_EQ(host.recordOf(greedy), nullptr);
+  EXPECT_EQ(warnings.countContaining("files"), 1u);
+  const std::vector<FilesMessage> blocks = collectedFilesOf(b);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0], (FilesMessage{b.playerNumber, {"entities/b1.ent"}}));
+  for (const std::string& message : b.messages) EXPECT_LE(message.size(), plat::dp::maxMessageBytes);
 }
 
 TEST_F(ServerTest, APlayerWhoLeavesWhileLoadingNoLongerBlocksTheFilesOrThePlay) {
