@@ -29,6 +29,9 @@ constexpr float maxClockLead = 1.0f;
 // hold every other player's orders back for good.
 constexpr std::int32_t maxHeldCommands = 16 * CommandFrame::maxCommands;
 
+// The World's tick length: the host's ticks are the World's.
+float worldTickLength() { return theWorld != nullptr ? theWorld->tickLength : 0.07f; }
+
 }  // namespace
 
 Player* Server::worldPlayerOf(std::int32_t playerNumber) {
@@ -90,7 +93,7 @@ void Server::advanceTicks(float elapsed) {
   if (inGame == 0) return;
   const World* world = theWorld;
   const float maxStep = world != nullptr ? world->maxFrameStep : 0.1f;
-  const float worldTick = world != nullptr ? world->tickLength : 0.07f;
+  const float worldTick = worldTickLength();
   const bool oneTickACall = world != nullptr && world->multiplayer != 0;
   accumulatedTime += std::clamp(elapsed, 0.0f, maxStep);
   while (nextTickTime < accumulatedTime) {
@@ -106,7 +109,7 @@ void Server::advanceTicks(float elapsed) {
 }
 
 void Server::resumeClock(std::int32_t next) {
-  const float worldTick = theWorld != nullptr ? theWorld->tickLength : 0.07f;
+  const float worldTick = worldTickLength();
   tickCount = std::max(next, 1) - 1;
   nextFrameTick = tickCount + 1;
   nextTickTime = static_cast<float>(tickCount) * worldTick;
@@ -135,12 +138,19 @@ std::int32_t Server::readClock(BIStream& input) {
   // ticks for ever, as does more time than the tick count can reach; a next
   // frame at or before the tick reached is never sent. The running clock
   // keeps its next tick at most a tick past its time: one far beyond it is
-  // never reached, and the host would send no frame again.
+  // never reached, and the host would send no frame again. The next tick is
+  // the tick count's time, by which the host times every tick after it: a
+  // count whose time lies far past it would never tick again, one far
+  // behind it would tick for all the time between in one frame.
   const bool times = std::isfinite(accumulated) && std::isfinite(length) && std::isfinite(next) &&
                      accumulated >= 0.0f && accumulated < maxClockSeconds &&
-                     next <= accumulated + maxClockLead;
+                     next <= accumulated + maxClockLead &&
+                     std::fabs(static_cast<float>(ticks) * worldTickLength() - next) <= maxClockLead;
   if (!times || ticks < 0 || frameTick <= ticks) return 0;
-  accumulatedTime = accumulated;
+  // A network game's host ticks once a frame, so its time may run ahead of
+  // its ticks. The loaded game resumes at its tick: the lag made up at once
+  // would run all its ticks in one frame, a frame sent for every four.
+  accumulatedTime = std::min(accumulated, next);
   tickLength = length;
   nextTickTime = next;
   tickCount = ticks;

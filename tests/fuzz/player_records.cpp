@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as each of the stored records of players and teams
 // and the host's clock: "<Player>" with its "<Group Header>" and "<PInfoH>"
 // records, "<Group Header>" alone, "<Team>" and "<SSG>". A record that
-// reads writes back to bytes that read and write back the same, and a read
-// of a player never leaves it marked present.
+// reads writes back to bytes that read and write back the same, a read of a
+// player never leaves it marked present, and a clock that reads ticks no
+// more than a frame's worth at a time.
 //
 // The first byte chooses the record and whether the stream can tell its
 // size (a reader must then bound its counts by reading, not by the size).
@@ -67,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Server server;
       const std::int32_t next = server.readClock(input);
       check(next == 0 || next == server.nextFrameTick);
+      if (next != 0) {
+        // A loaded clock never makes up ages of ticks in one frame.
+        server.inGame = 1;
+        const std::int32_t before = server.tickCount;
+        server.advanceTicks(0.1f);
+        check(server.tickCount - before <= 32);
+      }
       break;
     }
   }

@@ -738,6 +738,11 @@ TEST(ServerClock, AClockThatCannotGoOnIsRefused) {
       {"next frame already passed", 12.5f, 0.07f, 12.53f, 179, 179, false},
       {"next tick out of reach", 12.5f, 0.07f, 1.0e30f, 179, 181, false},
       {"next tick a day ahead", 12.5f, 0.07f, 86400.0f, 179, 181, false},
+      // The host times its next tick by its tick count: a count whose time
+      // lies far past the time would never tick again, one far behind it
+      // would tick a million times in one frame.
+      {"ticks far past the time", 12.5f, 0.07f, 12.53f, 1000000, 1000001, false},
+      {"ticks far behind the time", 1.0e6f, 0.07f, 1.0e6f, 0, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -763,6 +768,27 @@ TEST(ServerClock, AClockThatCannotGoOnIsRefused) {
       EXPECT_EQ(loaded.accumulatedTime, 0.0f);
     }
   }
+}
+
+// A network game's host ticks once a frame, so on a slow machine its time
+// runs ahead of its ticks. Loaded, such a clock resumes at its tick: made
+// up in one frame, the lag would run all its ticks at once and send a frame
+// for every four of them (a damaged record's, a billion).
+TEST(ServerClock, AClockThatLagsBehindItsTimeResumesAtItsTick) {
+  const std::string record =
+      ByteBuilder().header("<SSG>", 1).f32(1012.5f).f32(0.07f).f32(12.53f).i32(179).i32(181).bytes();
+  Server loaded;
+  BIStream input(false,
+                 new StringFile(String::fromBytes(record.data(), static_cast<std::uint32_t>(record.size()))));
+  ASSERT_EQ(loaded.readClock(input), 181);
+  EXPECT_EQ(loaded.tickCount, 179);
+  EXPECT_FLOAT_EQ(loaded.accumulatedTime, 12.53f);
+  loaded.inGame = 1;
+  loaded.advanceTicks(0.07f);
+  EXPECT_EQ(loaded.tickCount, 180);
+  loaded.advanceTicks(0.07f);
+  EXPECT_EQ(loaded.tickCount, 181);
+  EXPECT_EQ(loaded.nextFrameTick, 185);
 }
 
 // Who hears a chat line: a table of senders, kinds and targets over a
