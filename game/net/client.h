@@ -266,7 +266,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // and commands are accepted as in play. While it plays the host's own
   // frames and lobby messages are ignored. Returns when the window closes.
   // A recording whose player list, start or files are not those messages
-  // is refused with a warning before anything changes: false.
+  // is refused with a warning before anything changes: false. So is one
+  // whose players the World refuses, after the session has ended as a live
+  // start's would; the game screen then does not run.
   bool playRecording(const Recording& recording);
   // The same into the World this client has already, without loading a
   // mission or running a window: the caller drives the World.
@@ -301,7 +303,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // Loads the mission (a name that is not a safe relative path is refused
   // with XRuntime "mission_connect"), gives the World the settings and the
   // players, sends this player's files and runs the game screen; the step
-  // given, when there is one, runs just before the game screen.
+  // given, when there is one, runs just before the game screen, which does
+  // not run when the step ended the session.
   void connectToWorld(const std::function<void()>& beforeGameScreen = {});
   // The main game window over the client, modally, until the mission ends.
   void runGameScreen();

@@ -48,11 +48,14 @@ void enterPlayback(Client& client, const Recording& recording) {
 
 // The recorded players are spawned and every recorded frame waits in the
 // frame list before the World reaches its tick; then, as message 206
-// would, commands are accepted.
-void handOverRecording(Client& client, const Recording& recording) {
+// would, commands are accepted. False when the World refused the recorded
+// players: that ended the session, and there is no game to play.
+bool handOverRecording(Client& client, const Recording& recording) {
   client.onFiles(recording.filesBlock.data(), std::int32_t(recording.filesBlock.size()));
+  if (client.missionRunning == 0 || client.isClosed()) return false;
   for (const auto& frame : recording.frames) client.onFrame(frame->data(), frame->messageLength());
   client.onBeginPlay();
+  return true;
 }
 
 }  // namespace
@@ -62,13 +65,13 @@ bool Client::playRecording(const Recording& recording) {
   enterPlayback(*this, recording);
   // A session that ended while the start was read has nothing to load.
   if (isClosed() || startReceived == 0) return false;
-  connectToWorld([&] { handOverRecording(*this, recording); });
-  return true;
+  bool played = false;
+  connectToWorld([&] { played = handOverRecording(*this, recording); });
+  return played;
 }
 
 bool Client::playRecordingInPlace(const Recording& recording) {
   if (!setupIsWhole(recording)) return false;
   enterPlayback(*this, recording);
-  handOverRecording(*this, recording);
-  return true;
+  return handOverRecording(*this, recording);
 }

@@ -277,7 +277,11 @@ void Client::connectToWorld(const std::function<void()>& beforeGameScreen) {
   const bool campaignRuns = campaign != nullptr && !campaign->isEmpty();
   if (offline != 0 && !loadingSavedGame && campaignRuns) world->gameTime = campaign->gameTime;
   sendFiles();
-  if (beforeGameScreen) beforeGameScreen();
+  if (beforeGameScreen) {
+    beforeGameScreen();
+    // The step may have ended the session: there is no game to show.
+    if (isClosed()) return;
+  }
   runGameScreen();
   if (campaignRuns && theWorld != nullptr) campaign->gameTime = theWorld->gameTime;
 }

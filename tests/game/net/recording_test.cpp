@@ -15,6 +15,7 @@
 #include "engine/stream/binary_stream.h"
 #include "engine/time/time_manager.h"
 #include "game/net/client.h"
+#include "game/world/player.h"
 #include "platform/dplay/dplay_wire.h"
 #include "tests/engine/file/win32/disk_test_support.h"
 #include "tests/game/world/world_scope.h"
@@ -468,6 +469,34 @@ TEST_F(PlaybackTest, ARecordingWithADamagedSetupIsRefusedLeavingTheLobbyAsItWas)
   Recording whole;
   fill(whole, {0});
   EXPECT_TRUE(client.playRecordingInPlace(whole));
+  client.resetGame();
+}
+
+// A recording whose players the World refuses ends the session as a live
+// start would; playback then stops there and says it did not play: no
+// frames wait and no commands are taken for a game nobody was spawned in.
+TEST_F(PlaybackTest, ARecordingWhosePlayersCannotBeSpawnedIsNotPlayed) {
+  client.localSetup.playerNumber = 3;
+  // The slot the recorded player asks for is somebody's already.
+  Player& taken = scope.world.players[1];
+  taken.setType(Player::typeHuman);
+  taken.setup.present = 1;
+  Recording recording;
+  fill(recording, {0, 1});
+  PlayerListMessage list;
+  list.missionName = "missions/sample.mis";
+  LobbyPlayer lobbyPlayer;
+  lobbyPlayer.setup.playerNumber = 3;
+  lobbyPlayer.setup.present = 1;
+  lobbyPlayer.setup.spawnChoice = 1;
+  list.players.push_back(lobbyPlayer);
+  recording.playerListBlock = encodePlayerList(list);
+
+  EXPECT_FALSE(client.playRecordingInPlace(recording));
+  EXPECT_TRUE(client.isClosed());
+  EXPECT_EQ(client.missionRunning, 0);
+  EXPECT_EQ(client.waitingFrameCount(), 0u);
+  EXPECT_EQ(client.acceptCommands, 0);
   client.resetGame();
 }
 
