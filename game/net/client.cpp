@@ -185,6 +185,10 @@ void Client::onVersion(const void* data, std::int32_t length) {
     endSession(XNetwork("net_incorrectVersion"));
     return;
   }
+  // The host of this process keeps its own player ready whenever it goes
+  // back to the lobby (a campaign does before every mission): this is that
+  // player.
+  if (localServer != nullptr) localServer->setLocalPlayer(version.playerNumber);
   sendPlayerInfo();
 }
 

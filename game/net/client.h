@@ -133,6 +133,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // replay) the frame is dropped and the session ends as with a broken
   // message.
   void onFrame(const void* data, std::int32_t length);
+  // The player number, then this player's record to the host; the host of
+  // this process, when there is one, learns that its own player is this.
   void onVersion(const void* data, std::int32_t length);
   void onPlayerList(const void* data, std::int32_t length);
   void onKicked();

@@ -388,6 +388,32 @@ TEST(SessionModes, ACampaignWithoutMissionsEndsAtItsWindow) {
   theCampaign = saved;
 }
 
+// The private host's own player stays ready when the host goes back to the
+// lobby between missions (as a campaign does before each), so the next
+// mission starts unforced as the first did.
+TEST(SessionModes, ThePrivateHostsPlayerStaysReadyBackInTheLobby) {
+  HeapWorld heap;
+  ScriptedClient client;
+  client.createLocalServer();
+  Server& server = *client.getLocalServer();
+  const auto pump = [&] {
+    for (int round = 0; round < 10; ++round) {
+      server.poll();
+      client.poll();
+    }
+  };
+  pump();
+  ASSERT_EQ(server.players.size(), 1u);
+  EXPECT_NO_THROW(server.startGame(false));
+  pump();
+  server.resetLobby();
+  pump();
+  EXPECT_EQ(server.players[0].setup.ready, 1);
+  EXPECT_EQ(client.localSetup.ready, 1);
+  EXPECT_NO_THROW(server.startGame(false));
+  client.reset();
+}
+
 // Without a network, or with one no lobby launched, a lobby session is
 // refused before anything is connected or any screen runs.
 TEST(SessionModes, ALobbySessionNeedsANetworkALobbyLaunched) {
