@@ -35,7 +35,9 @@ bool Client::update() {
   bufferedFrames = replayPlayback == 0 && waiting >= 2 ? waiting : 0;
   if (world.tickCount < nextFrameTick) return true;
   if (frames.empty()) return false;
-  bool playing = false;
+  // A recording numbers its players as the session that made it did: the
+  // one watching it need not be among them.
+  bool playing = replayPlayback != 0;
   for (const Player& player : world.players)
     if (isLocalPlayer(player)) playing = true;
   if (!playing) return false;

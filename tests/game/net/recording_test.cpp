@@ -472,6 +472,31 @@ TEST_F(PlaybackTest, ARecordingWithADamagedSetupIsRefusedLeavingTheLobbyAsItWas)
   client.resetGame();
 }
 
+// A recording made in another session numbers its players as that session
+// did: the watching client's own number need not be among them, and the
+// recorded game plays all the same.
+TEST_F(PlaybackTest, ARecordingWithoutTheWatchersNumberPlaysAllTheSame) {
+  client.localSetup.playerNumber = 1;
+  Player& recorded = scope.world.players[1];
+  recorded.setup.playerNumber = 5;
+  SquadMember* member = SquadMember::create(1, 1);
+  recorded.addMember(member->handle);
+  Recording recording;
+  fill(recording, {0});
+  recording.frames.push_back(makeFrame(5, 222, 1, member->entryIndex));
+  ASSERT_TRUE(client.playRecordingInPlace(recording));
+
+  World& world = scope.world;
+  for (world.tickCount = 0; world.tickCount <= 5; ++world.tickCount) {
+    ASSERT_TRUE(client.update()) << world.tickCount;
+    if (world.tickCount == 1 || world.tickCount == 5) EXPECT_TRUE(client.runFrames()) << world.tickCount;
+  }
+  EXPECT_EQ(client.waitingFrameCount(), 0u);
+  EXPECT_EQ(member->actions.size(), 1u);
+  EXPECT_EQ(world.baseSeed, 222);
+  client.resetGame();
+}
+
 // A recording whose players the World refuses ends the session as a live
 // start would; playback then stops there and says it did not play: no
 // frames wait and no commands are taken for a game nobody was spawned in.
