@@ -11,6 +11,24 @@
 
 Campaign* theCampaign = nullptr;
 
+namespace {
+
+// The generator's 15-bit draws span 32768 values.
+constexpr std::int64_t drawSpan = 32768;
+
+// The point in [0, total) that a draw picks. A total the draws span is taken
+// as the remainder; a larger one (weights that add up past 32767) is scaled
+// onto the draws' range instead, so that every member can be met: taken as
+// the remainder, a draw would never reach the members past the 32768th
+// unit of weight, and a group whose first member weighs that much would
+// always bring the same one.
+std::int64_t pickPoint(std::int32_t draw, std::int64_t total) {
+  if (total <= drawSpan) return draw % total;
+  return static_cast<std::int64_t>(static_cast<__int128>(draw) * total / drawSpan);
+}
+
+}  // namespace
+
 Campaign::Campaign() {
   World::clearCampaignVariables = [] {
     if (theCampaign != nullptr) theCampaign->variables.clear();
@@ -66,7 +84,7 @@ std::int32_t Campaign::drawGroupEntities(const String& name, std::vector<String>
   std::int32_t added = 0;
   for (std::int32_t k = 0; k < n; ++k) {
     if (total <= 0) break;
-    const std::int64_t r = random.draw() % total;
+    const std::int64_t r = pickPoint(random.draw(), total);
     std::int64_t running = 0;
     for (std::size_t i = 0; i < group.entityFiles.size(); ++i) {
       running += i < group.weights.size() ? std::max(group.weights[i], 0) : 0;

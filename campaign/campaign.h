@@ -42,9 +42,9 @@ class Campaign {
   std::int32_t findGroup(const String& name) const;
   // Appends trunc(range(minimum, maximum)) names of a known group with at
   // least one file, each drawn by its weight on the World's generator (one
-  // step a name; none when the weights add up to 0); answers how many. A
-  // count that is no number draws none; one above World::maxEntities draws
-  // that many.
+  // step a name; none when the weights add up to 0; weights adding up past
+  // 32768 are scaled onto the draw's range); answers how many. A count that
+  // is no number draws none; one above World::maxEntities draws that many.
   std::int32_t drawGroupEntities(const String& name, std::vector<String>& out);
   // Thins an encounter entity's inventory at random on the World's
   // generator: g = a draw mod 100; then per item m = a draw mod 100 keeps

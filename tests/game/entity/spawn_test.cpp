@@ -769,6 +769,68 @@ TEST_F(SpawnTest, AnEncounterGroupDrawsNoMoreNamesThanAWorldHolds) {
   }
 }
 
+// Every member of a group can be drawn whatever its weights add up to: a
+// total the 15-bit draw spans picks draw mod total, a larger one scales the
+// draw onto the total (draw × total ÷ 32768), so that a member past the
+// 32768th unit of weight is still met and the first of two heavy members
+// is not the only one ever drawn.
+TEST_F(SpawnTest, AnEncounterGroupDrawsEveryMemberWhateverItsWeightsAddUpTo) {
+  Campaign campaign;
+  Campaign::EncounterGroup group;
+  group.name = "mixed";
+  group.entityFiles = {"a.ent", "b.ent", "c.ent"};
+  group.minimum = 400.0f;
+  group.maximum = 400.0f;
+  struct Case {
+    std::vector<std::int32_t> weights;
+  };
+  const Case cases[] = {
+      {{3, 1, 4}},
+      {{40000, 40000, 0}},
+      {{20000, 20000, 20000}},
+      {{1, 50000, 1000000}},
+      {{2000000000, 2000000000, 2000000000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.weights[0] << " " << c.weights[1] << " " << c.weights[2]);
+    group.weights = c.weights;
+    campaign.groups = {group};
+    w.world().random.setSeed(11);
+    std::vector<String> names;
+    ASSERT_EQ(campaign.drawGroupEntities("mixed", names), 400);
+    // The same draws through the weighted pick written out: the point in
+    // [0, total) the draw stands for, and the member whose span holds it.
+    Random model(11);
+    model.draw();  // the count
+    std::int64_t total = 0;
+    for (std::int32_t weight : c.weights) total += weight;
+    std::vector<std::int32_t> picked(3, 0);
+    std::vector<std::int32_t> expected(3, 0);
+    std::size_t mismatches = 0;
+    for (const String& name : names) {
+      const std::int64_t draw = model.draw();
+      const auto point = total <= 32768
+                             ? draw % total
+                             : static_cast<std::int64_t>(static_cast<long double>(draw) *
+                                                         static_cast<long double>(total) / 32768.0L);
+      std::size_t member = 0;
+      for (std::int64_t end = c.weights[0]; point >= end; end += c.weights[++member]) {
+      }
+      ++expected[member];
+      if (name != group.entityFiles[member]) ++mismatches;
+      ++picked[static_cast<std::size_t>(name.text()[0] - 'a')];
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(picked, expected);
+    // Each member with a share of a tenth or more is drawn.
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (static_cast<std::int64_t>(c.weights[i]) * 10 >= total) {
+        EXPECT_GT(picked[i], 0) << "member " << i;
+      }
+    }
+  }
+}
+
 // A campaign's encounter group of a thousand characters on a table with
 // room for one and a part: one is placed, the encounter stops there with a
 // warning and the program goes on.
