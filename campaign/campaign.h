@@ -60,6 +60,10 @@ class Campaign {
 
   // No campaign runs: the core-mission list is empty.
   bool isEmpty() const { return coreMissions.empty(); }
+  // A mission of the campaign is being played. Only then do the mission's
+  // squad, clock and rules come from the campaign: one left loaded by a
+  // mission that failed to start stays out of the games after it.
+  bool playsMission() const { return missionRunning && !isEmpty(); }
   bool hasPendingEncounters() const { return !pendingEncounters.empty(); }
 
   std::vector<String> coreMissions;
@@ -77,7 +81,8 @@ class Campaign {
   VarTable variables;
   // A movie to play after the current mission (empty: none).
   String queuedMovie;
-  // Set while a mission of the campaign is played.
+  // Set while a mission of the campaign is played, by the campaign loop
+  // around each mission and cleared however the mission ends.
   bool missionRunning = false;
 };
 

@@ -211,7 +211,14 @@ void Client::runCampaign() {
     if (campaign == nullptr || campaign->coreMissions.empty()) return;
     missionName = campaign->coreMissions.front();
     localServer->missionName = missionName;
-    campaign->missionRunning = true;
+    // Played until this pass ends, however it ends: a mission that fails
+    // to start sends its error to the menus, and the games started from
+    // there must not take the campaign's party, clock or rules.
+    struct MissionInPlay {
+      Campaign& campaign;
+      explicit MissionInPlay(Campaign& c) : campaign(c) { campaign.missionRunning = true; }
+      ~MissionInPlay() { campaign.missionRunning = false; }
+    } inPlay(*campaign);
     enterMission();
     campaign->coreMissions.erase(campaign->coreMissions.begin());
     if (!campaign->queuedMovie.isEmpty()) {
@@ -224,7 +231,6 @@ void Client::runCampaign() {
       soundManager.playRandomMusic();
       campaign->queuedMovie = String();
     }
-    campaign->missionRunning = false;
   } while (!campaign->coreMissions.empty());
 }
 
@@ -274,7 +280,7 @@ void Client::connectToWorld(const std::function<void()>& beforeGameScreen) {
   if (!world->setGameSettings(gameSettings, offline == 0)) throw XRuntime("mission_connect");
   for (const LobbyPlayer& player : lobbyPlayers) world->acceptPlayerEntry(player);
   Campaign* campaign = theCampaign;
-  const bool campaignRuns = campaign != nullptr && !campaign->isEmpty();
+  const bool campaignRuns = campaign != nullptr && campaign->playsMission();
   if (offline != 0 && !loadingSavedGame && campaignRuns) world->gameTime = campaign->gameTime;
   sendFiles();
   if (beforeGameScreen) {
@@ -312,7 +318,7 @@ void Client::spawnAndStart() {
 
   const std::vector<File*> none;
   const Campaign* campaign = theCampaign;
-  const bool campaignRuns = campaign != nullptr && !campaign->isEmpty();
+  const bool campaignRuns = campaign != nullptr && campaign->playsMission();
   // While a campaign runs its party is the squad.
   auto filesOf = [&](const LobbyPlayer& player) -> const std::vector<File*>& {
     for (const auto& received : receivedFiles)

@@ -361,7 +361,7 @@ bool World::assignEntitiesToPlayers() {
   }
   for (Player& player : players) player.prepareSquad();
 
-  const bool noCampaign = theCampaign == nullptr || theCampaign->isEmpty();
+  const bool noCampaign = theCampaign == nullptr || !theCampaign->playsMission();
   earlyCampaign =
       noCampaign && CampaignTime::fromMilliseconds(gameTime, true).elapsedDays < earlyCampaignDays ? 1 : 0;
   if (multiplayer != 0 && gameSettings.turnBased != 0) startCombat(EntityHandle());

@@ -11,6 +11,7 @@
 
 #include "campaign/campaign.h"
 #include "common/wmisc_gui.h"
+#include "engine/file/string_file.h"
 #include "engine/network/win32/dp_tcp_network.h"
 #include "engine/report/exception.h"
 #include "game/entity/entity.h"
@@ -412,6 +413,41 @@ TEST(SessionModes, ThePrivateHostsPlayerStaysReadyBackInTheLobby) {
   EXPECT_EQ(client.localSetup.ready, 1);
   EXPECT_NO_THROW(server.startGame(false));
   client.reset();
+}
+
+// A campaign whose mission failed to start (the error goes back to the
+// menus) is no longer played: the games after it take neither its party nor
+// its rules. A network game's early-campaign switch stays as every other
+// peer, without this leftover campaign, computes it.
+TEST(SessionModes, ACampaignLeftByAFailedMissionStaysOutOfTheNextGame) {
+  Campaign campaign;
+  struct CampaignInPlace {
+    Campaign* const saved = theCampaign;
+    ~CampaignInPlace() { theCampaign = saved; }
+  } inPlace;
+  theCampaign = &campaign;
+  // A mission name outside the data folders fails at connection.
+  campaign.coreMissions = {"../outside.mis"};
+  campaign.characters.push_back(new StringFile);
+  {
+    HeapWorld heap;
+    ReportCapture warnings;
+    ScriptedClient client;
+    EXPECT_THROW(client.run(3), XRuntime);
+  }
+  EXPECT_FALSE(campaign.missionRunning);
+  ASSERT_FALSE(campaign.isEmpty());
+
+  WorldScope scope;
+  World& world = scope.world;
+  world.mapManager().mapReady = 1;
+  world.multiplayer = 1;
+  world.players[1].team = 1;
+  ScriptedClient client;
+  client.lobbyPlayers = {lobbyPlayer(7, "Peer", 1)};
+  client.spawnAndStart();
+  EXPECT_EQ(client.missionRunning, 1);
+  EXPECT_EQ(world.earlyCampaign, 1);
 }
 
 // Without a network, or with one no lobby launched, a lobby session is
