@@ -220,6 +220,10 @@ void Client::runCampaign() {
       ~MissionInPlay() { campaign.missionRunning = false; }
     } inPlay(*campaign);
     enterMission();
+    // The player left for the menus: the campaign ends here, its mission
+    // unfinished and still the next, and nothing more is loaded behind
+    // the menus.
+    if (isClosed()) return;
     campaign->coreMissions.erase(campaign->coreMissions.begin());
     if (!campaign->queuedMovie.isEmpty()) {
       soundManager.stopAll();

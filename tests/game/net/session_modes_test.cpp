@@ -22,6 +22,7 @@
 #include "game/world/world.h"
 #include "platform/dplay/dplay_lobby.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/map_data_tree.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -51,7 +52,11 @@ class ScriptedClient : public Client {
     shown.push_back(std::string(won ? "won " : "lost ") + picture.text());
     return screen("end", closeOk);
   }
-  WWindow* makeGameScreen() override { return screen("game", closeOk); }
+  WWindow* makeGameScreen() override {
+    // The player leaves the game for the menus: the client's window goes.
+    if (quitsInGame) close(closeCancel);
+    return screen("game", closeOk);
+  }
 
   WWindow* screen(const char* name, std::int32_t code) {
     shown.push_back(name);
@@ -63,6 +68,7 @@ class ScriptedClient : public Client {
   std::int32_t squadCode = closeOk;
   std::int32_t dummyCode = closeCancel;
   bool savedGameWhileSetUp = false;
+  bool quitsInGame = false;
 };
 
 // A World of the heap made current, as createWorld expects to replace it;
@@ -448,6 +454,42 @@ TEST(SessionModes, ACampaignLeftByAFailedMissionStaysOutOfTheNextGame) {
   client.spawnAndStart();
   EXPECT_EQ(client.missionRunning, 1);
   EXPECT_EQ(world.earlyCampaign, 1);
+}
+
+// Leaving a campaign's mission for the menus (the client's window closes)
+// ends the campaign there: the next mission is not loaded and played behind
+// the menus, and the mission left stays the campaign's next.
+TEST(SessionModes, LeavingACampaignMissionForTheMenusEndsTheCampaign) {
+  ReportCapture warnings;
+  map_data::MountedTree tree;
+  {
+    World world;
+    World* const saved = theWorld;
+    theWorld = &world;
+    world.mapManager().setBounds(MapBox{0, 0, 0, 64, 16, 64});
+    world.mapManager().buildGrid();
+    const bool written = world.writeMission("missions/first.mission", nullptr, false, nullptr) &&
+                         world.writeMission("missions/second.mission", nullptr, false, nullptr);
+    world.clear();
+    theWorld = saved;
+    ASSERT_TRUE(written);
+  }
+  Campaign campaign;
+  struct CampaignInPlace {
+    Campaign* const saved = theCampaign;
+    ~CampaignInPlace() { theCampaign = saved; }
+  } inPlace;
+  theCampaign = &campaign;
+  campaign.coreMissions = {"missions/first.mission", "missions/second.mission"};
+  campaign.characters.push_back(new StringFile);
+  HeapWorld heap;
+  ScriptedClient client;
+  client.quitsInGame = true;
+  client.run(3);
+  EXPECT_EQ(client.shown, (std::vector<std::string>{"game"}));
+  EXPECT_EQ(campaign.coreMissions,
+            (std::vector<String>{"missions/first.mission", "missions/second.mission"}));
+  EXPECT_FALSE(campaign.missionRunning);
 }
 
 // Without a network, or with one no lobby launched, a lobby session is
