@@ -75,7 +75,8 @@ class Campaign {
   std::vector<EncounterGroup> groups;
   // The names of the encounter groups the next mission places.
   std::vector<String> pendingEncounters;
-  // The next mission starts with its exit grids on.
+  // The next mission starts with its exit grids on; the campaign loop
+  // clears it after every mission.
   bool exitGridsAtStart = false;
   // The campaign's script variables; every World reset clears them.
   VarTable variables;

@@ -213,11 +213,15 @@ void Client::runCampaign() {
     localServer->missionName = missionName;
     // Played until this pass ends, however it ends: a mission that fails
     // to start sends its error to the menus, and the games started from
-    // there must not take the campaign's party, clock or rules.
+    // there must not take the campaign's party, clock or rules. The exit
+    // grids asked for this mission are not asked for the next.
     struct MissionInPlay {
       Campaign& campaign;
       explicit MissionInPlay(Campaign& c) : campaign(c) { campaign.missionRunning = true; }
-      ~MissionInPlay() { campaign.missionRunning = false; }
+      ~MissionInPlay() {
+        campaign.missionRunning = false;
+        campaign.exitGridsAtStart = false;
+      }
     } inPlay(*campaign);
     enterMission();
     // The player left for the menus: the campaign ends here, its mission

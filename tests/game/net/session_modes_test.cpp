@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ class ScriptedClient : public Client {
     return screen("end", closeOk);
   }
   WWindow* makeGameScreen() override {
+    if (inGame) inGame();
     // The player leaves the game for the menus: the client's window goes.
     if (quitsInGame) close(closeCancel);
     return screen("game", closeOk);
@@ -69,7 +71,22 @@ class ScriptedClient : public Client {
   std::int32_t dummyCode = closeCancel;
   bool savedGameWhileSetUp = false;
   bool quitsInGame = false;
+  std::function<void()> inGame;
 };
+
+// Empty missions at the paths given, on the current file tree.
+bool writeEmptyMissions(std::initializer_list<const char*> paths) {
+  World world;
+  World* const saved = theWorld;
+  theWorld = &world;
+  world.mapManager().setBounds(MapBox{0, 0, 0, 64, 16, 64});
+  world.mapManager().buildGrid();
+  bool written = true;
+  for (const char* path : paths) written = written && world.writeMission(path, nullptr, false, nullptr);
+  world.clear();
+  theWorld = saved;
+  return written;
+}
 
 // A World of the heap made current, as createWorld expects to replace it;
 // the one before comes back afterwards.
@@ -462,18 +479,7 @@ TEST(SessionModes, ACampaignLeftByAFailedMissionStaysOutOfTheNextGame) {
 TEST(SessionModes, LeavingACampaignMissionForTheMenusEndsTheCampaign) {
   ReportCapture warnings;
   map_data::MountedTree tree;
-  {
-    World world;
-    World* const saved = theWorld;
-    theWorld = &world;
-    world.mapManager().setBounds(MapBox{0, 0, 0, 64, 16, 64});
-    world.mapManager().buildGrid();
-    const bool written = world.writeMission("missions/first.mission", nullptr, false, nullptr) &&
-                         world.writeMission("missions/second.mission", nullptr, false, nullptr);
-    world.clear();
-    theWorld = saved;
-    ASSERT_TRUE(written);
-  }
+  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission", "missions/second.mission"}));
   Campaign campaign;
   struct CampaignInPlace {
     Campaign* const saved = theCampaign;
@@ -490,6 +496,42 @@ TEST(SessionModes, LeavingACampaignMissionForTheMenusEndsTheCampaign) {
   EXPECT_EQ(campaign.coreMissions,
             (std::vector<String>{"missions/first.mission", "missions/second.mission"}));
   EXPECT_FALSE(campaign.missionRunning);
+}
+
+// The flag that a mission entered from an encounter starts with its exit
+// grids on holds for that one mission: the campaign loop clears it after
+// every mission, also one that fails to start, so neither the campaign's
+// next mission nor a game after the campaign starts with them on.
+TEST(SessionModes, TheExitGridFlagOfACampaignLastsOneMission) {
+  ReportCapture warnings;
+  map_data::MountedTree tree;
+  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission", "missions/second.mission"}));
+  Campaign campaign;
+  struct CampaignInPlace {
+    Campaign* const saved = theCampaign;
+    ~CampaignInPlace() { theCampaign = saved; }
+  } inPlace;
+  theCampaign = &campaign;
+  campaign.characters.push_back(new StringFile);
+  HeapWorld heap;
+  {
+    campaign.coreMissions = {"missions/first.mission", "missions/second.mission"};
+    campaign.exitGridsAtStart = true;
+    ScriptedClient client;
+    std::vector<bool> flags;
+    client.inGame = [&] { flags.push_back(campaign.exitGridsAtStart); };
+    client.run(3);
+    EXPECT_EQ(flags, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(campaign.exitGridsAtStart);
+  }
+  {
+    // A mission name outside the data folders fails at connection.
+    campaign.coreMissions = {"../outside.mis"};
+    campaign.exitGridsAtStart = true;
+    ScriptedClient client;
+    EXPECT_THROW(client.run(3), XRuntime);
+    EXPECT_FALSE(campaign.exitGridsAtStart);
+  }
 }
 
 // Without a network, or with one no lobby launched, a lobby session is
