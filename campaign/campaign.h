@@ -73,7 +73,8 @@ class Campaign {
   // takes at its start and gives back at its end.
   std::int64_t gameTime = 1;
   std::vector<EncounterGroup> groups;
-  // The names of the encounter groups the next mission places.
+  // The names of the encounter groups the next mission places; the World
+  // empties the list when it spawns, the campaign loop after every mission.
   std::vector<String> pendingEncounters;
   // The next mission starts with its exit grids on; the campaign loop
   // clears it after every mission.

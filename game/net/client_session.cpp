@@ -214,13 +214,15 @@ void Client::runCampaign() {
     // Played until this pass ends, however it ends: a mission that fails
     // to start sends its error to the menus, and the games started from
     // there must not take the campaign's party, clock or rules. The exit
-    // grids asked for this mission are not asked for the next.
+    // grids and the encounter asked for this mission are not asked for
+    // the next.
     struct MissionInPlay {
       Campaign& campaign;
       explicit MissionInPlay(Campaign& c) : campaign(c) { campaign.missionRunning = true; }
       ~MissionInPlay() {
         campaign.missionRunning = false;
         campaign.exitGridsAtStart = false;
+        campaign.pendingEncounters.clear();
       }
     } inPlay(*campaign);
     enterMission();

@@ -534,6 +534,42 @@ TEST(SessionModes, TheExitGridFlagOfACampaignLastsOneMission) {
   }
 }
 
+// The encounter groups waiting for a campaign's mission wait for that one
+// only: when it fails to start they are dropped with it, and a single-player
+// game started afterwards places no random encounter.
+TEST(SessionModes, AFailedCampaignMissionLeavesNoEncounterWaiting) {
+  ReportCapture warnings;  // no spawn point for the squad
+  Campaign campaign;
+  struct CampaignInPlace {
+    Campaign* const saved = theCampaign;
+    ~CampaignInPlace() { theCampaign = saved; }
+  } inPlace;
+  theCampaign = &campaign;
+  Campaign::EncounterGroup pack;
+  pack.name = "pack";
+  pack.kind = "critter";
+  campaign.groups = {pack};
+  campaign.pendingEncounters = {"pack"};
+  // A mission name outside the data folders fails at connection.
+  campaign.coreMissions = {"../outside.mis"};
+  campaign.characters.push_back(new StringFile);
+  {
+    HeapWorld heap;
+    ScriptedClient client;
+    EXPECT_THROW(client.run(3), XRuntime);
+  }
+  EXPECT_FALSE(campaign.hasPendingEncounters());
+
+  WorldScope scope;
+  World& world = scope.world;
+  world.mapManager().mapReady = 1;
+  ScriptedClient client;
+  client.offline = 1;
+  client.lobbyPlayers = {lobbyPlayer(3, "Solo", 1)};
+  client.spawnAndStart();
+  EXPECT_EQ(world.encounterChoice, -1);
+}
+
 // Without a network, or with one no lobby launched, a lobby session is
 // refused before anything is connected or any screen runs.
 TEST(SessionModes, ALobbySessionNeedsANetworkALobbyLaunched) {
