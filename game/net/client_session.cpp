@@ -354,5 +354,9 @@ void Client::spawnAndStart() {
     throw XRuntime("mission_spawnpl");
   }
   if (!world->assignEntitiesToPlayers()) throw XRuntime("mission_start");
+  // The saved game is in place and its characters given out: from here on
+  // it plays as any game, and what comes into it (a character read from
+  // its file, a spawn) is new, not read back from the save.
+  loadingSavedGame = false;
   missionRunning = 1;
 }

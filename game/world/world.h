@@ -785,8 +785,10 @@ class SavedGameScope {
 // The mission file most recently opened by loadMission; a saved game names
 // it as its mission.
 extern String currentMissionPath;
-// Set while a saved game is loaded (the session sets it): its actors keep
-// the items they were saved with instead of taking the mission's overrides.
+// Set while a saved game is loaded and its mission started (the session
+// sets it, and clears it once the start has given the characters out): its
+// actors keep the items they were saved with instead of taking the
+// mission's overrides.
 extern bool loadingSavedGame;
 
 // Formats a notice, logs it as a warning and shows it in the game's

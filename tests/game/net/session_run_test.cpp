@@ -17,6 +17,8 @@
 #include "engine/report/exception.h"
 #include "engine/time/time_manager.h"
 #include "engine/window/window_manager.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/collectable/collectable.h"
 #include "game/entity/entity_registry.h"
 #include "game/gui/game_main.h"
 #include "game/net/client.h"
@@ -248,4 +250,47 @@ TEST(SessionRun, AGameSavedWithoutAHostClockPlaysOnWhenLoaded) {
   const std::int32_t reached =
       playSinglePlayer("user/save/guest.sav", [&](World& world, Client&) { return world.tickCount >= savedAt + 20; });
   EXPECT_GE(reached, savedAt + 20);
+}
+
+// A saved game is a saved game only while it loads: once its play runs, a
+// character brought in (from an entity file, as a script or a spawn does)
+// is a new one, and the mission's override items replace what it holds.
+// The flag of the load stayed set for the whole game, and such a character
+// kept the items the override should have taken the place of.
+TEST(SessionRun, ACharacterBroughtIntoAContinuedSavedGameTakesItsOverrideItems) {
+  ReportCapture warnings;
+  map_data::MountedTree tree;
+  FixedWallClock clock(4242u);
+  writeTestMission("missions/run.mission");
+  std::int32_t savedAt = -1;
+  playSinglePlayer("missions/run.mission", [&](World& world, Client& client) {
+    if (world.tickCount < 20) return false;
+    if (world.writeMission("user/save/on.sav", nullptr, true, &client)) savedAt = world.tickCount;
+    return true;
+  });
+  ASSERT_GE(savedAt, 20);
+
+  bool checked = false;
+  playSinglePlayer("user/save/on.sav", [&](World& world, Client&) {
+    if (world.tickCount < savedAt + 4) return false;
+    checked = true;
+    EXPECT_FALSE(loadingSavedGame);
+    auto* newcomer = static_cast<Actor*>(Actor::classType.create(true));
+    auto* held = static_cast<Collectable*>(Collectable::classType.create(true));
+    auto* override = static_cast<Collectable*>(Collectable::classType.create(true));
+    if (newcomer == nullptr || held == nullptr || override == nullptr) {
+      ADD_FAILURE() << "not made";
+      return true;
+    }
+    newcomer->position = Vec3{20.0f, 0.0f, 20.0f};
+    newcomer->updateMapPosition();
+    newcomer->handSlots[Actor::hand1Slot] = Actor::HandSlot{held->handle, override->handle, true};
+    // What reading its entity file ends with.
+    newcomer->postLoad();
+    EXPECT_EQ(newcomer->handSlots[Actor::hand1Slot].item, override->handle);
+    EXPECT_EQ(held->pendingRemoval, 1);
+    return true;
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(loadingSavedGame);
 }
