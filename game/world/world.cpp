@@ -83,6 +83,11 @@ void World::reset() {
   }
   teams[0].inUse = 0;
 
+  // Fresh players, not the last game's reset ones: a squad, its groups and
+  // kill records, a participant and a victory are no part of a file the
+  // World reads next, and the old squad's handles would name whatever the
+  // new table puts at their entries.
+  players.clear();
   players.resize(2);
   makeDefaultPlayer(0);
   makeDefaultPlayer(1);

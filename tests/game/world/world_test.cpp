@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/world/world_handler.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/squad_member.h"
 
 namespace {
 
@@ -183,6 +185,35 @@ TEST(World, ResetLeavesTheGeneratorTurnsTagsAndSettingsAlone) {
   // The fresh World's settings are the options' game defaults.
   World fresh;
   EXPECT_EQ(fresh.gameSettings.ctbSpeed, 1.0f);
+}
+
+// The mission reader resets the World before every mission or saved game
+// it reads into it (a campaign's next mission, a game loaded over another).
+// The players the reset keeps are fresh ones: the squad of the game before
+// named its members by handles that the new table gives out again, so the
+// next start gave the player every member twice.
+TEST(World, AResetLeavesThePlayersNothingOfTheGameBefore) {
+  WorldScope scope;
+  World& world = scope.world;
+  ReportCapture leaks;
+  for (int game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game);
+    world.reset();
+    EXPECT_TRUE(world.players[1].squad.empty());
+    EXPECT_EQ(world.players[1].setup.present, 0);
+    EXPECT_EQ(world.players[1].joined, 0);
+    EXPECT_EQ(world.players[1].won, 0);
+    EXPECT_TRUE(world.players[1].killCounters.empty());
+    world.players[1].setup.present = 1;
+    SquadMember* first = SquadMember::create(1);
+    SquadMember* second = SquadMember::create(1);
+    ASSERT_TRUE(world.assignEntitiesToPlayers());
+    EXPECT_EQ(world.players[1].squad, (std::list<EntityHandle>{first->handle, second->handle}));
+    // What the game then did to its players.
+    world.players[1].joined = 1;
+    world.players[1].won = 1;
+    world.players[1].ensureCounter(2);
+  }
 }
 
 // The overlap test: a placement whose type word has the overlap bit and
