@@ -1130,4 +1130,33 @@ TEST_F(SavedGameTest, AGameStartedFromASavedGameKeepsItsPlayersScores) {
   }
 }
 
+// Whether the mission is early in a campaign is decided at its start and
+// stored in its saved games. A saved game goes on with it, wherever it is
+// loaded: a campaign's mission loaded from the menu, where no campaign
+// runs, took the easier rolls of a campaign's first days.
+TEST_F(SavedGameTest, AGameStartedFromASavedGameKeepsItsEarlyCampaignFlag) {
+  struct Case {
+    bool savedGame;
+    std::uint8_t stored;
+    std::uint8_t started;
+  };
+  // The calendar shows day 1 and no campaign runs: a new mission starts
+  // early in the campaign.
+  const Case cases[] = {{false, 0, 1}, {true, 0, 0}, {true, 1, 1}};
+  SavedGameClient client(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.savedGame << " " << int{c.stored});
+    ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+    world.earlyCampaign = c.stored;
+    ASSERT_TRUE(world.writeMission("user/save/early.sav", nullptr, true, &client));
+    const std::string bytes = readDisk(tree.root() / (c.savedGame ? "user/save/early.sav" : missionPath));
+    ASSERT_EQ(load(bytes, true, c.savedGame, &client, c.savedGame ? "user/save/early.sav" : missionPath), "");
+    loadingSavedGame = c.savedGame;
+    const bool started = world.assignEntitiesToPlayers();
+    loadingSavedGame = false;
+    ASSERT_TRUE(started);
+    EXPECT_EQ(world.earlyCampaign, c.started);
+  }
+}
+
 }  // namespace
