@@ -180,6 +180,16 @@ bool World::readBody(std::int32_t version, File* file, bool readContents, Status
   if (!whole) failSection(input, "Header");
 
   reset();
+  // The reset leaves the turn order and the briefs to the file: a saved
+  // game reads its own, a mission starts without. None of a game played
+  // before in this World may stay: its turn groups name that game's
+  // characters by handles the new table gives out again, and its turn mode
+  // would keep the new mission's combat from ever starting.
+  turnMode = 0;
+  turnGroups.clear();
+  currentTurnGroup = 0;
+  briefKeys.clear();
+  briefLines.clear();
   Status silent;
   if (!readHead(input, version, progress, isSavedGame, client)) return false;
   if (!readContents) return true;

@@ -862,6 +862,38 @@ TEST_F(SavedGameTest, ALoadedTurnKeepsItsTimeLimit) {
   EXPECT_EQ(world.getTurnTimeLeft(), 30.0f);
 }
 
+// A mission read into a World that held a game (the next match of a
+// network session, a campaign's next mission, a mission started after a
+// saved game) starts outside combat and with only its own briefs: a
+// mission carries no turn order, and the one left over named the old
+// game's characters by handles the new table gives out again, while its
+// turn mode kept the new mission's combat from ever starting.
+TEST_F(SavedGameTest, AMissionAfterAGameInCombatStartsOutsideCombatWithItsOwnBriefs) {
+  SavedGameClient client(true);
+  ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  auto* entity = static_cast<ScriptedEntity*>(ScriptedEntity::classType.create(true));
+  world.turnMode = 2;
+  world.turnGroups.resize(2);
+  world.turnGroups[0].members = {entity->handle};
+  world.turnGroups[1].members = {EntityHandle(0, 3)};
+  world.currentTurnGroup = 1;
+  world.addBrief("Old", "Gone by.");
+  ASSERT_TRUE(world.writeMission("user/save/fight.sav", nullptr, true, &client));
+  ASSERT_EQ(load(readDisk(tree.root() / "user/save/fight.sav"), true, true, &client, "user/save/fight.sav"),
+            "");
+  ASSERT_TRUE(world.isTurnBased());
+  ASSERT_EQ(world.briefKeys.size(), 1u);
+
+  world.singlePlayer = 1;
+  ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  EXPECT_FALSE(world.isTurnBased());
+  EXPECT_EQ(world.turnMode, 0);
+  EXPECT_TRUE(world.turnGroups.empty());
+  EXPECT_EQ(world.currentTurnGroup, 0);
+  EXPECT_EQ(world.briefKeys, std::vector<String>{"Brief"});
+  EXPECT_EQ(world.briefLines.size(), 1u);
+}
+
 // The saved game's own form of the records lasts only while one is written
 // or read: a character written afterwards (a campaign carrying its squad
 // into the next mission) reads back outside a saved game with every
