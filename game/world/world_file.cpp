@@ -190,6 +190,9 @@ bool World::readBody(std::int32_t version, File* file, bool readContents, Status
   currentTurnGroup = 0;
   briefKeys.clear();
   briefLines.clear();
+  // The exit grids are the game's too (scripts switch them, a saved game
+  // stores them); the map's reset keeps them.
+  exitGridsOn(false);
   Status silent;
   if (!readHead(input, version, progress, isSavedGame, client)) return false;
   if (!readContents) return true;

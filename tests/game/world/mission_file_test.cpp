@@ -894,6 +894,21 @@ TEST_F(SavedGameTest, AMissionAfterAGameInCombatStartsOutsideCombatWithItsOwnBri
   EXPECT_EQ(world.briefLines.size(), 1u);
 }
 
+// The exit grids a script switched on belong to that game: a saved game
+// stores them, a mission read afterwards into the same World starts with
+// them off (and a save of it stored them on).
+TEST_F(SavedGameTest, AMissionAfterASavedGameStartsWithItsExitGridsOff) {
+  SavedGameClient client(true);
+  ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  world.exitGridsOn(true);
+  ASSERT_TRUE(world.writeMission("user/save/exit.sav", nullptr, true, &client));
+  ASSERT_EQ(load(readDisk(tree.root() / "user/save/exit.sav"), true, true, &client, "user/save/exit.sav"),
+            "");
+  ASSERT_TRUE(world.exitGridsAreOn());
+  ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  EXPECT_FALSE(world.exitGridsAreOn());
+}
+
 // The saved game's own form of the records lasts only while one is written
 // or read: a character written afterwards (a campaign carrying its squad
 // into the next mission) reads back outside a saved game with every
