@@ -90,6 +90,15 @@ void WWindow::doClose(std::int32_t code) {
   closed_ = true;
 }
 
+bool WWindow::takesInput() const {
+  if (closed_) return false;
+  const WWindow* top = manager != nullptr ? manager->modalWindow() : nullptr;
+  if (top == nullptr) return true;
+  for (const WWindow* window = this; window != nullptr; window = window->parent_)
+    if (window == top) return true;
+  return false;
+}
+
 void WWindow::tickAll() {
   onTick();
   // A tick may close a child (or add one): walk a copy, skipping those that

@@ -70,6 +70,12 @@ class WWindow : public EventHandler {
   virtual void doClose(std::int32_t code);
   // Set once the window has been closed.
   bool isClosed() const { return closed_; }
+  // Whether the player's input is this window's: it is open, and no modal
+  // window of its manager runs above it (the top modal window, if any, is
+  // this window or one of its ancestors). The windows that listen for the
+  // program's input events ask it first: a key meant for a dialog run over
+  // them is not theirs.
+  bool takesInput() const;
 
   // ---- Ticks and hooks.
 

@@ -148,9 +148,13 @@ bool WGameMain::clickAt(Point viewPoint) {
 }
 
 void WGameMain::onKeyPress(const KeyPressEvent& event) {
+  // The events reach every listener: a key for a dialog over the game, or
+  // one that comes after the mission ended, is not a command.
+  if (!takesInput()) return;
   if (event.key == keyEscape) close(closeCancel);
 }
 
 void WGameMain::onMousePress(const MousePressEvent& event) {
+  if (!takesInput()) return;
   if (event.button == keyLButton) clickAt(Point(event.x, event.y));
 }

@@ -9,7 +9,8 @@
 // member, the waiting list shown while players load, the world view's
 // camera and its drawing each frame, a left click that orders the first
 // member of the local squad to walk there, and Escape, which ends the
-// mission. The screens, the heads-up windows and the other hot keys come
+// mission; both only while the window is open and no other modal window
+// runs above it. The screens, the heads-up windows and the other hot keys come
 // with the in-game screens.
 
 #include <cstdint>

@@ -1,0 +1,104 @@
+// The main game window's input: the player's keys and presses reach it as
+// the program's input events, and it acts on them only while it is the
+// window they are meant for: open, with no other modal window run above it.
+
+#include "game/gui/game_main.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/event/event_manager.h"
+#include "engine/event/input_events.h"
+#include "engine/event/keys.h"
+#include "engine/window/window_manager.h"
+#include "game/net/client.h"
+#include "std_app/application.h"
+
+namespace {
+
+// A main loop that ticks the windows and runs the test's script each frame;
+// a bound ends a run that would never finish.
+class ScriptedLoop : public Application {
+ public:
+  bool processEvents() override { return false; }
+  void process() override {
+    eventManager._flushEvents();
+    if (manager != nullptr) manager->tick();
+    if (script) script();
+    if (++frames >= bound) quit();
+  }
+  void draw() override {}
+  bool init() override { return true; }
+  void uninit() override {}
+
+  WWindowManager* manager = nullptr;
+  std::function<void()> script;
+  int frames = 0;
+  int bound = 100;
+};
+
+void pressEscape() {
+  eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+  eventManager._flushEvents();
+}
+
+// Escape meant for a dialog run over the game (the trap frequency, a
+// message box) is the dialog's: the mission goes on under it.
+TEST(GameMain, EscapeInADialogRunOverTheGameLeavesTheMissionRunning) {
+  ScriptedLoop loop;
+  WWindowManager manager(loop, nullptr);
+  loop.manager = &manager;
+  Client client;
+  client.manager = &manager;
+  auto* main = new WGameMain(&client, &client);
+
+  // The first frame of the game runs the dialog; its first frame brings
+  // Escape, its second closes it.
+  WWindow* dialog = nullptr;
+  int dialogFrames = 0;
+  bool dialogRan = false;
+  bool mainClosedUnderTheDialog = true;
+  loop.script = [&] {
+    if (dialog != nullptr) {
+      if (++dialogFrames == 1) pressEscape();
+      if (dialogFrames == 2) dialog->close(WWindow::closeCancel);
+      return;
+    }
+    if (dialogRan) return;
+    dialogRan = true;
+    dialog = new WWindow(&client);
+    dialog->runModal();
+    delete dialog;
+    dialog = nullptr;
+    mainClosedUnderTheDialog = main->isClosed();
+    main->close(WWindow::closeOk);
+  };
+  main->runModal();
+
+  ASSERT_TRUE(dialogRan);
+  EXPECT_FALSE(mainClosedUnderTheDialog);
+  EXPECT_EQ(main->closeCode, WWindow::closeOk);
+  EXPECT_LT(loop.frames, loop.bound);
+  delete main;
+}
+
+// Once the mission is over (the match decided, closing the window with 4),
+// a key pressed before the window goes changes nothing.
+TEST(GameMain, AClosedWindowIgnoresEscape) {
+  ScriptedLoop loop;
+  WWindowManager manager(loop, nullptr);
+  Client client;
+  client.manager = &manager;
+  WGameMain main(&client, &client);
+  main.close(WWindow::closeOk);
+  pressEscape();
+  EXPECT_EQ(main.closeCode, WWindow::closeOk);
+  // Where nothing runs modally the open window still takes its keys.
+  WGameMain open(&client, &client);
+  pressEscape();
+  EXPECT_TRUE(open.isClosed());
+  EXPECT_EQ(open.closeCode, WWindow::closeCancel);
+}
+
+}  // namespace
