@@ -65,8 +65,11 @@ void WWindow::moveTo(Point position) {
 }
 
 std::int32_t WWindow::runModal() {
-  if (manager == nullptr) return closeCode;
+  // A closed window has left the tree and nothing closes it again: its loop
+  // would run until the application quits.
+  if (manager == nullptr || closed_) return closeCode;
   onModalStart();
+  if (closed_) return closeCode;
   manager->runModalLoop(*this);
   return closeCode;
 }

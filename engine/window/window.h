@@ -57,7 +57,8 @@ class WWindow : public EventHandler {
   // ---- Modal runs and closing.
 
   // Runs the window in its manager's modal loop until it closes; returns
-  // the close code. A window without a manager cannot run: the code it has
+  // the close code. A window without a manager cannot run, nor can one
+  // that is closed (before the run, or by onModalStart): the code it has
   // is returned at once.
   virtual std::int32_t runModal();
   virtual bool canClose() { return true; }

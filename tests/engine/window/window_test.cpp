@@ -8,6 +8,8 @@
 #include "common/wmisc_gui.h"
 #include "engine/gui/list_box.h"
 #include "engine/report/exception.h"
+#include "engine/window/window_manager.h"
+#include "std_app/application.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -101,6 +103,56 @@ TEST(Window, CloseCodesAndTheClosingOfASubtree) {
   // Without a manager nothing runs modally: the code it has comes back.
   EXPECT_EQ(dialog->runModal(), 16);
   delete dialog;
+}
+
+// A main loop that counts its frames and ticks the windows; a bound ends a
+// run that would never finish.
+class CountingLoop : public Application {
+ public:
+  bool processEvents() override { return false; }
+  void process() override {
+    if (manager != nullptr) manager->tick();
+    if (++frames >= bound) quit();
+  }
+  void draw() override {}
+  bool init() override { return true; }
+  void uninit() override {}
+
+  WWindowManager* manager = nullptr;
+  int frames = 0;
+  int bound = 50;
+};
+
+// A window that is closed when its run would begin (closed earlier, or by
+// its own start hook) has no run left: it answers its code at once, where a
+// loop would wait for a close that has already happened.
+TEST(Window, AWindowClosedBeforeItsRunAnswersAtOnce) {
+  class ClosingAtStart : public WWindow {
+   public:
+    using WWindow::WWindow;
+    void onModalStart() override { close(closeOk); }
+  };
+  struct Case {
+    const char* how;
+    bool closedBefore;
+  };
+  const Case cases[] = {{"closed before the run", true}, {"closed by its start hook", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    CountingLoop loop;
+    WWindowManager manager(loop, nullptr);
+    loop.manager = &manager;
+    WWindow root;
+    root.manager = &manager;
+    WWindow* dialog = c.closedBefore ? new WWindow(&root) : new ClosingAtStart(&root);
+    if (c.closedBefore) dialog->close(WWindow::closeOk);
+    EXPECT_EQ(dialog->runModal(), WWindow::closeOk);
+    EXPECT_EQ(loop.frames, 0);
+    EXPECT_FALSE(loop.quitRequested());
+    EXPECT_FALSE(dialog->modalRunning);
+    EXPECT_EQ(manager.modalWindow(), nullptr);
+    delete dialog;
+  }
 }
 
 TEST(Window, TheSkinnedWidgetsAndTheListBox) {
