@@ -23,7 +23,12 @@ WWindow::~WWindow() {
 }
 
 void WWindow::addChild(WWindow* child, bool atBottom) {
-  if (child == nullptr || child == this) return;
+  if (child == nullptr) return;
+  // The window itself or one of its ancestors would close the tree into a
+  // ring, which every walk down it (ticks, attachment, destruction) would
+  // follow without end.
+  for (const WWindow* above = this; above != nullptr; above = above->parent_)
+    if (above == child) return;
   if (child->parent_ != nullptr) child->parent_->removeChild(child);
   if (atBottom)
     children_.insert(children_.begin(), child);

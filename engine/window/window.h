@@ -34,8 +34,8 @@ class WWindow : public EventHandler {
   // ---- The tree.
 
   // Links the child in (on top, or at the bottom), taking it from its
-  // previous parent first; the child shares this window's manager. Null is
-  // ignored.
+  // previous parent first; the child shares this window's manager. Null,
+  // this window and its ancestors are ignored.
   virtual void addChild(WWindow* child, bool atBottom = false);
   // Unlinks a child of this window; anything else is ignored.
   virtual void removeChild(WWindow* child);

@@ -46,6 +46,13 @@ TEST(Window, ChildrenAreHeldInPaintOrderAndDeletedWithTheirParent) {
   root->addChild(nullptr);
   root->addChild(root);
   EXPECT_EQ(root->children().size(), 2u);
+  // A window's own ancestor cannot become its child: the tree would close
+  // into a ring that every walk down it follows for ever.
+  grandchild->addChild(root);
+  grandchild->addChild(top);
+  EXPECT_EQ(root->parent(), nullptr);
+  EXPECT_EQ(top->parent(), root);
+  EXPECT_TRUE(grandchild->children().empty());
 
   // Moving a child takes it from its old parent.
   bottom->addChild(grandchild);
