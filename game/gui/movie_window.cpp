@@ -34,6 +34,17 @@ void WMovieWindow::draw() {
 }
 
 void WMovieWindow::onTick() {
+  ticked_ = true;
+  step();
+}
+
+void WMovieWindow::onModalTick() {
+  draw();
+  if (!ticked_) step();
+  ticked_ = false;
+}
+
+void WMovieWindow::step() {
   if (!playing_ || closed_) return;
   if (!stopRequested_) player_.drawFrame(dirty_);
   // However playback ends, the window closes with the cancel code: the

@@ -35,7 +35,10 @@ class WMovieWindow : public WWindow {
   // Draws the window while it runs modally: the window manager draws no
   // window tree, so a modal frame is where the window first draws and its
   // movies start. Without it, a window run modally would wait for ever.
-  void onModalTick() override { draw(); }
+  // A window that got no tick since its last modal frame (run on its own,
+  // in no tree the manager ticks) takes its frame step here as well, or
+  // its movies would never go on nor end.
+  void onModalTick() override;
   void onKeyPress(std::int32_t key);
   void onMousePress();
   // The window closes on its next tick.
@@ -51,6 +54,8 @@ class WMovieWindow : public WWindow {
   RectList takeDirtyRegion();
 
  private:
+  // The frame step and the finished test of a tick.
+  void step();
   // The program's input events, handed to onKeyPress and onMousePress.
   void onKeyPressEvent(const KeyPressEvent& event);
   void onMousePressEvent(const MousePressEvent& event);
@@ -59,6 +64,8 @@ class WMovieWindow : public WWindow {
   bool stopRequested_ = false;
   bool playing_ = false;
   bool closed_ = false;
+  // Set by a tick, cleared by the modal frame that follows it.
+  bool ticked_ = false;
   std::vector<String> movies_;
   MoviePlayer player_;
   RectList dirty_;

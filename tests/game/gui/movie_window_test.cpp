@@ -162,27 +162,31 @@ TEST_F(MovieWindowTest, AWindowMadeWithoutADisplayPlaysOnItsManagersDisplay) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// A main loop that ticks the windows each frame and nothing else, 100 ms
+// apart; a bound stops a run that would wait for ever.
+struct MovieFrames : Application {
+  bool processEvents() override { return false; }
+  void process() override {
+    movie_test::now += 100;
+    if (manager != nullptr) manager->tick();
+    if (++frames >= bound) quit();
+  }
+  void draw() override {
+    if (manager != nullptr) manager->refresh();
+  }
+  bool init() override { return true; }
+  void uninit() override {}
+  WWindowManager* manager = nullptr;
+  int frames = 0;
+  int bound = 200;
+};
+
 // As the campaign plays its queued movie: a window under the manager, run
 // modally by a main loop that ticks the windows each frame and nothing else.
 // The window starts its movies in its first frame, plays them to the end and
 // ends the run; a bound stops a run that would wait for ever.
 TEST_F(MovieWindowTest, AModalRunPlaysTheMoviesAndEnds) {
-  struct Frames : Application {
-    bool processEvents() override { return false; }
-    void process() override {
-      movie_test::now += 100;
-      if (manager != nullptr) manager->tick();
-      if (++frames >= bound) quit();
-    }
-    void draw() override {
-      if (manager != nullptr) manager->refresh();
-    }
-    bool init() override { return true; }
-    void uninit() override {}
-    WWindowManager* manager = nullptr;
-    int frames = 0;
-    int bound = 200;
-  } application;
+  MovieFrames application;
   WWindowManager manager(application, nullptr);
   application.manager = &manager;
   manager.openDisplay(&display);
@@ -203,6 +207,25 @@ TEST_F(MovieWindowTest, AModalRunPlaysTheMoviesAndEnds) {
   EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
   EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
   EXPECT_TRUE(warnings.empty());
+}
+
+// A window run modally on its own, in no window's tree (an introduction
+// before any screen exists), gets no tick of the root's tree: it plays its
+// movies to the end and ends its run just the same.
+TEST_F(MovieWindowTest, AWindowRunOnItsOwnPlaysTheMoviesAndEnds) {
+  MovieFrames application;
+  WWindowManager manager(application, nullptr);
+  application.manager = &manager;
+  manager.openDisplay(&display);
+  window.modalRunning = false;
+  window.manager = &manager;
+  const std::int32_t code = window.runModal();
+
+  EXPECT_EQ(code, WWindow::closeCancel);
+  EXPECT_LT(application.frames, application.bound);
+  EXPECT_FALSE(application.quitRequested());
+  EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
+  EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
 }
 
 // The player's keys and mouse presses reach the window as the program's
