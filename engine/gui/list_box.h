@@ -12,11 +12,13 @@ class WListBox : public WWindow {
  public:
   WListBox(WWindow* parent, const Rect& rect) : WWindow(parent, rect) {}
 
-  // The row becomes the list's last item and a child of the list.
+  // The row becomes the list's last item and a child of the list. A window
+  // the list cannot hold as a child (one of its ancestors) is no item: the
+  // list deletes its items.
   void addItem(WWindow* row) {
     if (row == nullptr) return;
     addChild(row);
-    items.push_back(row);
+    if (row->parent() == this) items.push_back(row);
   }
   // A row that leaves the list (deleted, closed or given to another
   // window) is no longer one of its items, nor the selected one: clear

@@ -227,6 +227,14 @@ TEST(Window, ARowThatLeavesTheListBoxIsNoLongerOneOfItsItems) {
   list.addItem(row);
   list.addItem(row);
   EXPECT_EQ(list.items, std::vector<WWindow*>{row});
+  // A window that cannot become a row (the list's own holder) is no item:
+  // clearing the list would delete it.
+  WWindow holder;
+  auto* held = new WListBox(&holder, Rect(0, 0, 100, 100));
+  held->addItem(&holder);
+  EXPECT_TRUE(held->items.empty());
+  held->clear();
+  EXPECT_EQ(holder.children(), std::vector<WWindow*>{held});
 }
 
 TEST(Window, AnExceptionIsShownWithItsText) {
