@@ -73,6 +73,10 @@ const WeaponLight& weaponLightFor(const String& name) {
 
 EntityHandle attachWeaponLight(const char* path, EntityHandle to, const Matrix34& offset) {
   if (path == nullptr || path[0] == '\0') return EntityHandle();
+  // An entity already gone (an effect that ended while it started) gets no
+  // light: one made for it would shine where its file put it, lighting
+  // what is drawn, until its next look finds nothing to follow.
+  if (to.isNull() || !to.isValid() || to.get()->destroying != 0) return EntityHandle();
   EntityHandle light = loadEntityFile(path);
   if (light.isNull() || !light.isValid()) return EntityHandle();
   Entity& entity = *light.get();

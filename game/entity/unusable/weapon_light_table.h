@@ -32,5 +32,6 @@ std::int32_t findWeaponLight(const String& name);
 const WeaponLight& weaponLightFor(const String& name);
 // Loads the light entity file (none for an empty path), attaches it to the
 // entity with the offset and answers its handle; a file that does not load,
-// or gives no light, gives the null handle and nothing is reported.
+// or gives no light, gives the null handle and nothing is reported. An
+// entity that is gone or going (null, stale, destroyed) gets no light.
 EntityHandle attachWeaponLight(const char* path, EntityHandle to, const Matrix34& offset);

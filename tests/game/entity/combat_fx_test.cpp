@@ -444,3 +444,41 @@ TEST(CombatFXTest, SearchesPassOverAPoolWhereItLies) {
   ASSERT_TRUE(item_test::readTagged(*pool, bytes));
   EXPECT_NE(pool->flags & MapObjectCore::flag0001, 0);
 }
+
+// A mover whose sequence ends the moment it starts (a flown sprite whose
+// "default" holds nothing, an impact whose "floor" holds nothing) ends its
+// effect inside the start: the light of that mover is not made, so none is
+// left following an entity that is gone.
+TEST(CombatFXTest, NoLightFollowsAMoverThatEndedAsItStarted) {
+  for (const bool flown : {true, false}) {
+    SCOPED_TRACE(flown ? "flight" : "miss");
+    FxWorld f;
+    Sprite flash("sprites/fxflash.spr");
+    flash.sizeX = flash.sizeY = flash.sizeZ = 1;
+    flash.animations = {walker_test::animation(3)};
+    flash.infos = {
+        flown ? walker_test::record("default", 0, {}) : walker_test::record("default", 0, {0, 1, 2}),
+        walker_test::record("floor", 0, {})};
+    f.w.tree.write("sprites/fxflash.spr", map_data::spriteFileBytes(flash));
+    f.gun->mode.lightFx = "SinglePlasma";
+    if (flown) {
+      f.gun->projectile = "sprites/fxflash.spr";
+    } else {
+      f.gun->impactSprite = "sprites/fxflash.spr";
+    }
+    CombatFX* fx = CombatFX::create();
+    CombatMessage m = f.message();
+    if (flown) {
+      fx->spawnImpact(m, false);
+    } else {
+      m.shots = 0;
+      fx->spawnHitEffect(m);
+    }
+    for (EntityHandle h : f.world().lightSources) {
+      auto* light = dynamic_cast<Light*>(h.get());
+      ASSERT_NE(light, nullptr);
+      EntityHandle on = light->attached;
+      EXPECT_TRUE(on.isValid() && on.get()->destroying == 0) << "a light follows a mover that is gone";
+    }
+  }
+}
