@@ -58,8 +58,11 @@ ActionResult shootSelf(Actor& actor, std::int32_t& extraDamage, bool critical) {
     const Vec3 facing = normalised(actor.orientation.row(2));
     message.launchPoint = actor.position + facing * 2.0f;
     message.aimPoint = actor.position + facing;
-    message.damage = combatTrunc(rangeDraw(static_cast<float>(minimum), static_cast<float>(maximum)) *
-                                 static_cast<float>(rounds));
+    // A damage below zero (an edited weapon) would heal the shooter: it
+    // is no damage.
+    message.damage =
+        std::max(0, combatTrunc(rangeDraw(static_cast<float>(minimum), static_cast<float>(maximum)) *
+                                static_cast<float>(rounds)));
     message.shots = rounds;
     message.location = 0;
     if (critical) {

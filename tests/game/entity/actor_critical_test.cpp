@@ -644,6 +644,70 @@ TEST(HurtingOneself, ACriticalSelfShotAtTheTopOfTheRangeStaysThere) {
   EXPECT_EQ(multiplied, 3);
 }
 
+// A weapon whose damage lies below zero (an edited entity file) hurts no
+// one when its wielder shoots himself: the shot's damage is held at 0,
+// with the same draws; a range reaching above zero keeps its positive
+// draws as they are.
+TEST(HurtingOneself, ASelfShotOfNegativeDamageDoesNotHeal) {
+  const struct {
+    std::int32_t minimum;
+    std::int32_t maximum;
+  } weapons[] = {{-20, -10}, {-5, 10}, {-1000, -1}};
+  int positive = 0;
+  for (const auto& c : weapons) {
+    for (const bool critical : {false, true}) {
+      for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(testing::Message()
+                     << c.minimum << ".." << c.maximum << (critical ? " critical " : " ") << seed);
+        ActorWorld w;
+        Victim& actor = Victim::make();
+        LoadedGun& gun = LoadedGun::make();
+        gun.minDamage = c.minimum;
+        gun.maxDamage = c.maximum;
+        setLoadedRounds(gun, 3);
+        actor.handSlots[Actor::hand1Slot].item = gun.handle;
+        Random reference(seed);
+        const auto n = static_cast<std::int32_t>(reference.range(1.0f, 3.0f));
+        const auto drawn = static_cast<std::int32_t>(
+            reference.range(static_cast<float>(c.minimum), static_cast<float>(c.maximum)) *
+            static_cast<float>(n));
+        std::int32_t expected = std::max(drawn, 0);
+        if (expected > 0) ++positive;
+        if (critical) {
+          const std::int32_t k = static_cast<std::int32_t>(reference.range(1.0f, 100.0f)) + 1;
+          const float a = reference.range(1.0f, static_cast<float>(k));
+          const float b = reference.range(0.0f, 100.0f);
+          w.world().random.setSeed(reference.seed());
+          CriticalResult rolled;
+          rollCritical(rolled, 0, std::clamp(static_cast<std::int32_t>(a + b), 1, 100));
+          expected *= criticalDamageMultiplier(rolled);
+          reference.setSeed(w.world().random.seed());
+        }
+        w.world().random.setSeed(seed);
+        std::int32_t extraDamage = 0;
+        EXPECT_EQ((critical ? actor.criticalSelf(extraDamage) : actor.hitSelf(extraDamage)).flags, 0);
+        ASSERT_EQ(actor.messages.size(), 1u);
+        EXPECT_EQ(actor.messages[0].damage, expected);
+        EXPECT_EQ(w.world().random.seed(), reference.seed());
+      }
+    }
+  }
+  EXPECT_GT(positive, 0);
+
+  // Taken by an actor: its hit points do not rise.
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.status.hitPoints = 20;
+  LoadedGun& gun = LoadedGun::make();
+  gun.minDamage = -20;
+  gun.maxDamage = -10;
+  setLoadedRounds(gun, 3);
+  actor.handSlots[Actor::hand1Slot].item = gun.handle;
+  std::int32_t extraDamage = 0;
+  actor.hitSelf(extraDamage);
+  EXPECT_EQ(actor.status.hitPoints, 20);
+}
+
 // ---- Lockstep ----
 
 struct CriticalOutcome {
