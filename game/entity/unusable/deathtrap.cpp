@@ -1,5 +1,6 @@
 #include "game/entity/unusable/deathtrap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -109,7 +110,8 @@ void Deathtrap::damageTouching() {
     message.weapon = handle;
     message.launchPoint = position;
     message.aimPoint = v->position;
-    message.damage = damage;
+    // A damage below zero (an edited entity file) would heal the victims.
+    message.damage = std::max(damage, 0);
     v->takeDamage(message);
   }
 }

@@ -169,6 +169,32 @@ TEST(DeathtrapTest, ARecordOfTimesThatAreNoNumbersKeepsRepeating) {
   EXPECT_EQ(hitsOf(victim), 2u);
 }
 
+// A damage below zero read from an entity file would heal whatever stands
+// on the trap: every pass gives no damage then; other values pass as read.
+TEST(DeathtrapTest, ADamageBelowZeroHurtsNoOneAndHealsNoOne) {
+  const struct {
+    std::int32_t damage;
+    std::int32_t given;
+  } cases[] = {{-25, 0}, {-1, 0}, {0, 0}, {17, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    ActorWorld w;
+    Deathtrap& trap = makeDeathtrap(c.damage, false);
+    EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(trap.handle));
+    auto* copy = dynamic_cast<Deathtrap*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->damage, c.damage);
+    trap.destroy();
+    w.world().drainRemovalQueue();
+    copy->box = MapBox{0, 0, 0, 12, 4, 8};
+    copy->updateMapPosition();
+    BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+    copy->setActivated(true);
+    ASSERT_EQ(hitsOf(victim), 1u);
+    EXPECT_EQ(victim.taken[0].damage, c.given);
+  }
+}
+
 // Records the doses it is given and the game time of each.
 class DoseRecorder : public BlastDummy {
  public:
