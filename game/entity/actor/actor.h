@@ -68,6 +68,7 @@
 #include "game/core/combat_message.h"
 #include "game/entity/actor/path_finder.h"
 #include "game/entity/entity.h"
+#include "game/entity/unusable/periphery.h"
 #include "game/net/command.h"
 
 // A command waiting in an actor's queue, with the distance from its
@@ -963,6 +964,10 @@ class Actor : public Entity {
   Entity* pack();
   // The three switches of the perk effects, from the condition bits.
   void applyPerkSwitches();
+
+  // The sound names refused so far (run time only): a shot or a reload
+  // that repeats one is not warned about again.
+  periphery::RepeatedDataName refusedSounds_;
 };
 
 // Gives an item taken out for a use back to its holder: into the pack, or

@@ -6,7 +6,6 @@
 // game's sound files); it plays at the actor on the actor's own channel,
 // whose volume footsteps set by gait. Without a sound driver nothing plays.
 
-#include "engine/file/manager/file_manager.h"
 #include "engine/report/error_record.h"
 #include "engine/sound/sound_manager.h"
 #include "game/core/tables.h"
@@ -45,10 +44,11 @@ void Actor::setSoundChannelVolume(std::int32_t volume) { soundManager.setChannel
 void Actor::playSound(std::int32_t code) {
   const std::int32_t channel = entryIndex;
   // The death variant and the weapon's sound type come from files: a name
-  // that leaves the data folders is refused.
+  // that leaves the data folders is refused, with a warning the first time
+  // (a shot or a reload repeats it).
   const auto play = [this](std::int32_t on, const String& name, std::int32_t type) {
     const String path = soundPath(name);
-    if (!FileManager::acceptDataPath(path, "Actor sound", displayName.text())) return;
+    if (!refusedSounds_.accept(*this, "Actor sound", path)) return;
     playPositionedSound(on, path, type);
   };
 

@@ -28,10 +28,11 @@ bool acceptDataName(const Entity& entity, const char* field, const String& name)
 }
 
 bool RepeatedDataName::accept(const Entity& entity, const char* field, const String& name) {
-  if (hasRefused_ && name == refused_) return false;
+  for (const String& known : refused_)
+    if (name == known) return false;
   if (acceptDataName(entity, field, name)) return true;
-  refused_ = name;
-  hasRefused_ = true;
+  if (refused_.size() == kept) refused_.erase(refused_.begin());
+  refused_.push_back(name);
   return false;
 }
 

@@ -178,6 +178,29 @@ TEST_F(ActorSounds, ANameThatLeavesTheDataFoldersPlaysNothing) {
   EXPECT_EQ(warnings.countContaining("outside the data folders refused"), 2u);
 }
 
+// A refused name is warned about once for each name, not at every shot
+// and every reload of the weapon that carries it; a good name still plays.
+TEST_F(ActorSounds, ARefusedNameIsWarnedAboutOncePerName) {
+  ReportCapture warnings;
+  Weapon& bad = weapon("/../../../../outside", "Single");
+  actor.handSlots[0].item = bad.handle;
+  attackWith(bad);
+  for (int shot = 0; shot < 4; ++shot) {
+    actor.currentAction = ActorNames::Attack;
+    actor.playSound(-44);
+    actor.playSound(-44);
+    actor.currentAction = ActorNames::Stand;
+    actor.playSound(1);
+  }
+  EXPECT_TRUE(actor.played.empty());
+  EXPECT_EQ(warnings.countContaining("outside the data folders refused"), 2u);
+  Weapon& good = weapon("pistolLight", "Single");
+  actor.handSlots[0].item = good.handle;
+  actor.playSound(1);
+  EXPECT_EQ(actor.played, (std::vector<PlayedSound>{on("sound/pistolLightReload.wav", 3)}));
+  EXPECT_EQ(warnings.countContaining("outside the data folders refused"), 2u);
+}
+
 TEST_F(ActorSounds, ARecoilCriesOutAndIgnoresFootsteps) {
   actor.currentAction = ActorNames::Recoil;
   actor.entityFlags |= MapEntity::visibleBit;
