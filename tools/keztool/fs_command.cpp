@@ -18,6 +18,7 @@
 #include "engine/file/zip/zip_file_device.h"
 #include "engine/report/debug_log.h"
 #include "tools/keztool/game_mount.h"
+#include "tools/keztool/quoted_text.h"
 
 namespace {
 
@@ -114,7 +115,8 @@ int runWhich(const char* path) {
   } else {
     line = toStd(device->className());
   }
-  std::printf("%s\n", line.c_str());
+  // Folder and archive names come from the disk: shown escaped, one line.
+  std::printf("%s\n", escapedText(line).c_str());
   if (!streamDelivered(stdout)) return fail("cannot write standard output for", path);
   return 0;
 }
@@ -166,7 +168,10 @@ int runList(const char* folder) {
   }
   if (!listed) return fail("cannot list", folder);
   std::sort(entries.begin(), entries.end());
-  for (const auto& [name, isFolder] : entries) std::printf("%s%s\n", name.c_str(), isFolder ? "/" : "");
+  // Names come from the disk and from archives: shown escaped, so that none
+  // sends control bytes to the terminal or reads as two entries.
+  for (const auto& [name, isFolder] : entries)
+    std::printf("%s%s\n", escapedText(name).c_str(), isFolder ? "/" : "");
   if (!streamDelivered(stdout)) return fail("cannot write standard output for", folder);
   return 0;
 }

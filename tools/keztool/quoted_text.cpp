@@ -2,20 +2,28 @@
 
 #include <cstdio>
 
-std::string quoted(const String& text) {
-  std::string out = "\"";
-  for (std::uint32_t i = 0; i < text.length(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
+namespace {
+
+std::string escaped(const char* bytes, std::size_t length, bool quoteMarks) {
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\\' || (quoteMarks && c == '"')) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
     }
   }
-  return out + "\"";
+  return out;
 }
+
+}  // namespace
+
+std::string escapedText(const char* bytes, std::size_t length) { return escaped(bytes, length, false); }
+
+std::string quoted(const String& text) { return "\"" + escaped(text.text(), text.length(), true) + "\""; }

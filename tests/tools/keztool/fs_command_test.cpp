@@ -323,6 +323,21 @@ TEST_F(KeztoolFs, LsListsEveryFolderDeviceAndArchive) {
   EXPECT_EQ(twice.out, "inner.txt\ninner.txt\n");
 }
 
+// Names on the disk and in archives may hold any byte but '/': listed
+// escaped, each on one line, so that none moves the terminal's cursor,
+// changes its colours or reads as two entries.
+TEST_F(KeztoolFs, LsEscapesControlBytesInNames) {
+  put("c/a\x1b[31mred\nb.txt", "loose");
+  put("c/back\\slash.txt", "loose");
+  put("src_c/bell\x07\ttab.txt", "archived");
+  ASSERT_EQ(shell("src_c", "zip -q -X ../c/names.kez *"), 0);
+  const Result result = fsRun({"-path", "c", "ls", "."});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "a\\x1B[31mred\\x0Ab.txt\nback\\\\slash.txt\nbell\\x07\\x09tab.txt\ncore-only.txt\ncore.kez\n"
+            "core.txt\nnames.kez\n");
+}
+
 TEST_F(KeztoolFs, UsageErrors) {
   const std::vector<std::string> cases[] = {
       {}, {"cat"}, {"-path"}, {"-path", "a"}, {"-path", "a", "cat"}, {"copy", "x"}, {"cat", "x", "y"},
