@@ -23,6 +23,7 @@
 #include "engine/stream/binary_stream.h"
 #include "tools/keztool/game_mount.h"
 #include "tools/keztool/picture_writer.h"
+#include "tools/keztool/quoted_text.h"
 
 namespace {
 
@@ -49,7 +50,9 @@ int usage() {
   return 2;
 }
 
-const char* text(const String& s) { return s.text(); }
+// Names from the file, quoted and escaped: no byte of them reaches the
+// terminal raw.
+std::string text(const String& s) { return quoted(s); }
 
 void printTile(const char* indent, const Tile& t) {
   std::printf("%ssize %u %u %u shape %d anchor %d %d picture %d %d kind %u surface %u flags 0x%04x\n", indent,
@@ -68,7 +71,7 @@ void printList(const char* name, const std::vector<std::int32_t>& list) {
 }
 
 void printGroup(const char* kind, std::size_t index, const MapGroup& g) {
-  std::printf("  %s %zu \"%s\"", kind, index, text(g.name));
+  std::printf("  %s %zu %s", kind, index, text(g.name).c_str());
   printList("children", g.children);
   printList("aux", g.auxList);
   std::printf("\n");
@@ -85,7 +88,7 @@ bool dumpSection(BIStream& stream) {
   printBox("bounds", map.bounds);
   std::printf("\ntiles %zu\n", map.tileNames.size());
   for (std::size_t i = 0; i < map.tileNames.size(); ++i) {
-    std::printf("  tile %zu \"%s\"\n", i, text(map.tileNames[i]));
+    std::printf("  tile %zu %s\n", i, text(map.tileNames[i]).c_str());
     if (i > 0 && map.tiles[i]) printTile("    ", *map.tiles[i]);
   }
   std::printf("regions %zu\n", map.grid.size());
@@ -135,7 +138,7 @@ bool dumpSprite(BIStream& stream) {
   std::printf("records %zu\n", sprite.infos.size());
   for (std::size_t i = 0; i < sprite.infos.size(); ++i) {
     const AnimationInfo& info = sprite.infos[i];
-    std::printf("  record %zu \"%s\" animation %u steps [", i, text(info.name), info.animationIndex);
+    std::printf("  record %zu %s animation %u steps [", i, text(info.name).c_str(), info.animationIndex);
     for (std::size_t s = 0; s < info.steps.size(); ++s)
       std::printf(s == 0 ? "%d:%g" : " %d:%g", info.steps[s], info.stepValues[s]);
     std::printf("]\n");
@@ -144,8 +147,9 @@ bool dumpSprite(BIStream& stream) {
   bool pictures = true;
   for (std::size_t a = 0; a < sprite.animations.size(); ++a) {
     const SpriteAnimation& geometry = *sprite.animations[a];
-    std::printf("  animation %zu \"%s\" steps %zu directions %zu pictures at %d\n", a, text(geometry.name),
-                geometry.stepCount(), geometry.directionCount(), geometry.imageOffset);
+    std::printf("  animation %zu %s steps %zu directions %zu pictures at %d\n", a,
+                text(geometry.name).c_str(), geometry.stepCount(), geometry.directionCount(),
+                geometry.imageOffset);
     // The pictures, read as a render cache reads them.
     stream.seek(geometry.imageOffset);
     SpriteAnimation* images = SpriteData::createAnimation(geometry);
@@ -221,7 +225,8 @@ int missingTileFiles(const MapManager& map) {
       if (index == 0 || index >= checked.size() || checked[index]) continue;
       checked[index] = true;
       if (!map.openTileFile(static_cast<std::uint32_t>(index)).failed()) continue;
-      std::fprintf(stderr, "keztool map: the tile file %s cannot be opened\n", text(map.tileNames[index]));
+      std::fprintf(stderr, "keztool map: the tile file %s cannot be opened\n",
+                   escapedText(map.tileNames[index].text(), map.tileNames[index].length()).c_str());
       ++missing;
     }
   }

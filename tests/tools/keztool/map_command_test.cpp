@@ -156,6 +156,36 @@ TEST_F(KeztoolMap, ASectionReadWithWarningsIsNoSuccess) {
   EXPECT_FALSE(fs::exists(root_ / "wide.bmp"));
 }
 
+// Names a file holds are shown quoted and escaped: a name with control
+// bytes neither reaches the terminal raw nor breaks its line in two.
+TEST_F(KeztoolMap, NamesFromTheFileAreShownEscaped) {
+  struct Case {
+    std::string file;
+    std::string name;     // as the sample file holds it
+    std::string hostile;  // the same length, put in its place
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"maps/sample.map", "roof_west", "roof\nw\x1b[m", "  group 1 \"roof\\x0Aw\\x1B[m\" children"},
+      {"sprites/characters/TribalMale.spr", "default", "d\"f\\\x07lt",
+       "  record 0 \"d\\\"f\\\\\\x07lt\" animation 0 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(c.name.size(), c.hostile.size());
+    std::string bytes = read(root_ / "core" / c.file);
+    const std::size_t at = bytes.find(c.name);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, c.name.size(), c.hostile);
+    const std::string changed = "changed" + fs::path(c.file).extension().string();
+    std::ofstream(root_ / "core" / changed, std::ios::binary) << bytes;
+    const MapRun shown = dump(changed);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find(c.shown), std::string::npos) << shown.out;
+    for (const char control : {'\x07', '\x1b'}) EXPECT_EQ(shown.out.find(control), std::string::npos);
+  }
+}
+
 // A picture file read by one of the engine's readers; null when it does not
 // read.
 Image* readPicture(ImageFormatDevice& format, const std::string& bytes) {
