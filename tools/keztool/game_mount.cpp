@@ -5,6 +5,7 @@
 #include "engine/file/manager/file_manager.h"
 #include "engine/report/debug_log.h"
 #include "engine/report/error_record.h"
+#include "tools/keztool/quoted_text.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ void mountLikeTheGame(const std::string& searchPath) {
 
 int countWarning(const char* text) {
   ++warningsSoFar;
-  std::fputs(text, stderr);
+  // Reports quote what they found in a file as it stood.
+  std::fputs(reportText(text).c_str(), stderr);
   return 0;
 }
 

@@ -26,4 +26,19 @@ std::string escaped(const char* bytes, std::size_t length, bool quoteMarks) {
 
 std::string escapedText(const char* bytes, std::size_t length) { return escaped(bytes, length, false); }
 
+std::string reportText(const char* text) {
+  std::string out;
+  for (const char* at = text; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string quoted(const String& text) { return "\"" + escaped(text.text(), text.length(), true) + "\""; }

@@ -12,5 +12,10 @@
 std::string escapedText(const char* bytes, std::size_t length);
 inline std::string escapedText(const std::string& text) { return escapedText(text.data(), text.size()); }
 
+// A report's text for the terminal: line breaks and tabs as they are, every
+// other control byte as \xHH, so that bytes of a file a report quotes (a
+// tag, a name) cannot move the cursor, clear the screen or ring the bell.
+std::string reportText(const char* text);
+
 // The text between quote marks, quote marks inside escaped as well.
 std::string quoted(const String& text);

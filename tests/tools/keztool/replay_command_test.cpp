@@ -90,4 +90,13 @@ TEST_F(KeztoolReplay, DamagedReplaysEndWithExitCodeOne) {
   }
 }
 
+// A reader's warning quotes the tag it found as the file holds it: control
+// bytes there reach the terminal escaped, never raw.
+TEST_F(KeztoolReplay, AWarningQuotingTheFileShowsItsControlBytesEscaped) {
+  std::string out, err;
+  EXPECT_EQ(run(replay("", "<rec\x1b[2J\x07\r>"), out, err), 1);
+  EXPECT_NE(err.find("tag \"<rec\\x1B[2J\\x07\\x0D>\" version 2\n"), std::string::npos) << err;
+  for (const char control : {'\x07', '\x1b', '\r'}) EXPECT_EQ(err.find(control), std::string::npos);
+}
+
 }  // namespace
