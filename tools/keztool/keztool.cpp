@@ -6,6 +6,7 @@
 #include <span>
 
 #include "tools/keztool/command.h"
+#include "tools/keztool/game_mount.h"
 
 namespace {
 
@@ -19,8 +20,18 @@ void usage(std::FILE* out) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) {
-    usage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+      usage(stderr);
+      return 2;
+    }
+    // Asked for, the usage text is the output: one that did not arrive is
+    // no success.
+    usage(stdout);
+    if (!streamDelivered(stdout)) {
+      std::fputs("keztool: cannot write standard output\n", stderr);
+      return 1;
+    }
+    return 0;
   }
   for (const KeztoolCommand& command : keztoolCommands()) {
     if (std::strcmp(argv[1], command.name) == 0) return command.run(std::span<char*>(argv + 2, argc - 2));

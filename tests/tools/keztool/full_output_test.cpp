@@ -30,6 +30,7 @@ TEST_F(KeztoolOutput, AnOutputThatCannotBeWrittenFailsWithTheReason) {
       "ent dump entities/sample_light.ent",
       "mission dump missions/sample.mission",
       "pack < plain.txt",
+      "help",
   };
   for (const char* command : commands) {
     SCOPED_TRACE(command);
