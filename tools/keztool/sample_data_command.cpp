@@ -173,8 +173,10 @@ const char* unmountableFolder(const std::string& folder) {
 
 int runSampleData(std::span<char*> args) {
   // An option in the folder's place ("-h", "--help") is no folder to fill:
-  // a folder whose name starts with '-' is named "./-name".
-  if (args.size() != 1 || args[0][0] == '-') {
+  // a folder whose name starts with '-' is named "./-name". Nor is an empty
+  // name (an unset variable in a script), which would put the tree in the
+  // current folder; that folder is named ".".
+  if (args.size() != 1 || args[0][0] == '-' || args[0][0] == '\0') {
     std::fputs("usage: keztool sample-data <folder>\n", stderr);
     return 2;
   }

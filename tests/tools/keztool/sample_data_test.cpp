@@ -801,7 +801,9 @@ TEST(SampleDataWrite, AWholeRunReportsOnlyItsFiles) {
 TEST(SampleDataWrite, OptionsAndExtraArgumentsAreUsageErrors) {
   const char* bin = std::getenv("KEZ_BIN_DIR");
   if (bin == nullptr || !fs::exists(fs::path(bin) / "keztool")) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
-  for (const char* arguments : {"", "-h", "--help", "-", "tree other"}) {
+  // An empty folder name (an unset variable in a script) names no folder: the
+  // tree would land in the current folder.
+  for (const char* arguments : {"", "''", "-h", "--help", "-", "tree other"}) {
     SCOPED_TRACE(arguments);
     const fs::path folder = process_support::freshTempPath("kez_sample_usage_");
     fs::create_directories(folder);
