@@ -224,7 +224,9 @@ int runDump(const char* path) {
       status = 1;
     }
   } catch (const XMissionRead& error) {
-    std::fprintf(stderr, "keztool mission: %s\n", text(error.message()));
+    // The message's words come from the language tables, which a mod may
+    // replace.
+    std::fprintf(stderr, "keztool mission: %s\n", reportText(text(error.message())).c_str());
     status = 1;
   }
   // The computer sides' Controllers go with their players, not as leaks.

@@ -249,6 +249,25 @@ TEST_F(KeztoolMission, AFileThatDoesNotReadGivesTheReadersMessage) {
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
 }
 
+// The reader's message comes from the language tables, which a mod folder
+// may replace: control bytes in it reach the terminal escaped, never raw.
+TEST_F(KeztoolMission, TheReadersMessageShowsControlBytesEscaped) {
+  std::string table = readAll(root_ / "core" / "locale" / "errors" / "game.txt");
+  const std::string said = "\"The mission file <file>";
+  const std::size_t at = table.find(said);
+  ASSERT_NE(at, std::string::npos);
+  table.replace(at, said.size(), "\"The mission file\x1b[2J\x07 <file>");
+  put("mod/locale/errors/game.txt", table);
+  const MissionRun shown = run("mission -path mod dump missions/none.mission");
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_NE(
+      shown.err.find("keztool mission: The mission file\\x1B[2J\\x07 missions/none.mission could not be "
+                     "opened.\n"),
+      std::string::npos)
+      << shown.err;
+  for (const char control : {'\x07', '\x1b'}) EXPECT_EQ(shown.err.find(control), std::string::npos);
+}
+
 // The sample mission with the class table of its Entities section naming
 // "Lumen" where it named "Light": the World's reader warns about each
 // entity of that class, leaves it out and reads on.
