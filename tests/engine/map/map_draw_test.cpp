@@ -12,6 +12,7 @@
 #include "engine/profile/profile.h"
 #include "tests/support/byte_streams.h"
 #include "tests/support/map_view.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -328,6 +329,20 @@ TEST(MapRender, WithoutARenderStateNothingHappens) {
   scene.draw();
   EXPECT_TRUE(scene.render.log.empty());
   EXPECT_EQ(scene.map.preRenderMap(&scene.render, nullptr), nullptr);
+}
+
+TEST(MapRender, AMapPictureNoImageCanHoldIsRefusedWithAWarning) {
+  // Each side within the largest a picture may have, the two together
+  // past the bytes one image can address.
+  ViewScene scene;
+  MapObject& near = scene.place(scene.addTile(8, 1, 8), 0, 0, 0);
+  near.screenBox.left = 0;
+  near.screenBox.top = 0;
+  near.screenBox.right = 30000;
+  near.screenBox.bottom = 30000;
+  ReportCapture warnings;
+  EXPECT_EQ(scene.map.preRenderMap(&scene.render, nullptr), nullptr);
+  EXPECT_EQ(warnings.countContaining("30000 x 30000 pixels: not drawn"), 1u);
 }
 
 }  // namespace
