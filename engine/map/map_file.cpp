@@ -66,7 +66,20 @@ void writeList(BOStream& stream, const std::vector<std::int32_t>& list) {
   for (std::int32_t value : list) stream << value;
 }
 
-void readColour(BIStream& stream, ColorVector& colour) { stream >> colour.r >> colour.g >> colour.b; }
+// A colour of the section; one with a channel that is not a finite number
+// takes the map's default instead: the lighting sums these colours into
+// every corner and the light level at every entity, and one such channel
+// makes all of them that.
+void readColour(BIStream& stream, ColorVector& colour, const ColorVector& fallback) {
+  stream >> colour.r >> colour.g >> colour.b;
+  if (stream.failed() || (std::isfinite(colour.r) && std::isfinite(colour.g) && std::isfinite(colour.b)))
+    return;
+  reportWarning(source, __LINE__, "Map colour (%g, %g, %g) is not a finite colour: (%g, %g, %g) taken",
+                static_cast<double>(colour.r), static_cast<double>(colour.g), static_cast<double>(colour.b),
+                static_cast<double>(fallback.r), static_cast<double>(fallback.g),
+                static_cast<double>(fallback.b));
+  colour = fallback;
+}
 
 void writeColour(BOStream& stream, const ColorVector& colour) { stream << colour.r << colour.g << colour.b; }
 
@@ -251,8 +264,8 @@ bool MapManager::emptyAfterFailedRead(const KeptByFailedRead& kept) {
 
 bool MapManager::readCurrentSection(BIStream& stream, std::int32_t version, Status* progress,
                                     std::int32_t base, std::int32_t range, std::int32_t maximum) {
-  readColour(stream, ambient);
-  readColour(stream, sunColour);
+  readColour(stream, ambient, defaultAmbient);
+  readColour(stream, sunColour, defaultSunColour);
   Vec3 skipped;
   stream >> skipped.x >> skipped.y >> skipped.z;
   const MapBox limitsBox = readBox(stream);
@@ -284,8 +297,8 @@ bool MapManager::readOld(const BinaryHeader& header, BIStream& stream, Status* p
 
 bool MapManager::readOldSection(std::int32_t version, BIStream& stream, Status* progress) {
   if (version >= 12) {
-    readColour(stream, ambient);
-    readColour(stream, sunColour);
+    readColour(stream, ambient, defaultAmbient);
+    readColour(stream, sunColour, defaultSunColour);
     Vec3 skipped;
     stream >> skipped.x >> skipped.y >> skipped.z;
     if (version >= 18) {

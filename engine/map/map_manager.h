@@ -345,8 +345,11 @@ class MapManager {
   // Whether the exit grids count: set at a mission's start, switched by the
   // mission's scripts and kept in saved games.
   std::uint8_t exitGrids = 0;
-  ColorVector ambient{0.5f, 0.5f, 0.5f};
-  ColorVector sunColour{1.0f, 1.0f, 1.0f};
+  // The colours a map has until one is read or set.
+  static constexpr ColorVector defaultAmbient{0.5f, 0.5f, 0.5f};
+  static constexpr ColorVector defaultSunColour{1.0f, 1.0f, 1.0f};
+  ColorVector ambient = defaultAmbient;
+  ColorVector sunColour = defaultSunColour;
   // (750, -4000, 750) scaled to unit length.
   Vec3 sunDirection{0.1812366f, -0.9665954f, 0.1812366f};
   // One byte per height modulo 256; non-zero: shown in the editor.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -429,6 +432,8 @@ struct Section {
   std::uint32_t regionCount = 1;
   std::vector<std::uint32_t> placements = {0};  // per region
   std::uint32_t total = 0;
+  // The ambient colour, then the sun's.
+  float colours[6] = {0.25f, 0.5f, 0.75f, 1.0f, 0.5f, 0.0f};
 };
 
 ByteBuilder& tileRecord(ByteBuilder& b, std::uint8_t kind) {
@@ -466,7 +471,8 @@ std::string sectionBytes(const Section& s) {
   ByteBuilder b;
   b.header("<mapManager>", s.version);
   if (s.version >= 12) {
-    b.f32(0.25f).f32(0.5f).f32(0.75f).f32(1.0f).f32(0.5f).f32(0.0f).f32(0.0f).f32(-1.0f).f32(0.0f);
+    for (const float c : s.colours) b.f32(c);
+    b.f32(0.0f).f32(-1.0f).f32(0.0f);
     if (s.version >= 18) b.i32(4).i32(128).i32(8).i32(1020).i32(128).i32(1016);
   }
   b.u32(static_cast<std::uint32_t>(s.names.size()));
@@ -568,6 +574,41 @@ TEST(MapFile, BoundsAreMovedToTheOrigin) {
   ASSERT_EQ(map.grid.size(), 4u);
   const MapPoint origins[4] = {{0, 0, 0}, {256, 0, 0}, {0, 0, 256}, {256, 0, 256}};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(map.grid[i]->origin, origins[i]);
+}
+
+TEST(MapFile, AColourThatIsNotAFiniteNumberTakesTheDefault) {
+  // The lighting and the light level at an entity sum these colours: one
+  // channel that is not a number makes every sum that.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    int version;
+    float colours[6];
+    ColorVector ambient, sun;
+  } cases[] = {
+      {"ambient red NaN", 50, {nan, 0.5f, 0.75f, 1.0f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.0f}},
+      {"sun blue infinite",
+       50,
+       {0.25f, 0.5f, 0.75f, 1.0f, 0.5f, -inf},
+       {0.25f, 0.5f, 0.75f},
+       {1.0f, 1.0f, 1.0f}},
+      {"an older section", 12, {0.25f, nan, 0.75f, nan, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Section s;
+    s.version = c.version;
+    std::copy(std::begin(c.colours), std::end(c.colours), s.colours);
+    ByteInput in(sectionBytes(s));
+    MapManager map;
+    map.ambient = ColorVector{0.9f, 0.9f, 0.9f};
+    ReportCapture warnings;
+    ASSERT_TRUE(map.read(in.stream, nullptr, 0, 200, 1000));
+    EXPECT_EQ(map.ambient, c.ambient);
+    EXPECT_EQ(map.sunColour, c.sun);
+    EXPECT_GE(warnings.countContaining("is not a finite colour"), 1u);
+  }
 }
 
 TEST(MapFile, ARegionCountOtherThanTheCellsFailsWithoutAWarning) {
