@@ -123,6 +123,12 @@ bool MapManager::classifyObject(MapObjectCore* object, const Rect* screenRect) {
       record.changed = 1;
     }
   }
+  if (record.revealed != 0 && !(editor && options.editor.viewReveal)) {
+    // The reveal ends with the editor or its switch: a record kept in view
+    // since is drawn whole and picked again.
+    record.revealed = 0;
+    record.changed = 1;
+  }
 
   if ((object->flags & MapObjectCore::keepsShowingFlag) == 0 && getGroupState(object->groupA, true) == 1)
     return false;

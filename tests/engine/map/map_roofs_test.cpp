@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "engine/gui/status.h"
@@ -447,6 +448,36 @@ TEST(MapFogOfWar, AFadeSnapsToZeroAtOneTwentieth) {
     scene.prepare(0, localPlayer);
     EXPECT_NEAR(scene.recordOf(entity)->fade, fades[i], 1e-4f);
     EXPECT_FALSE(scene.culled(entity));
+  }
+}
+
+TEST(MapRoofs, ARevealEndsWithTheEditorOrItsSwitch) {
+  // A piece standing before the focus is revealed (drawn as its box, or
+  // cut away) in the editor with "editor.viewReveal" on; once the game window opens, or
+  // the switch goes off, it is a tile again.
+  const std::function<void()> ends[] = {
+      [] { options.editor.editorActive = false; },
+      [] { options.editor.viewReveal = false; },
+  };
+  for (std::size_t i = 0; i < std::size(ends); ++i) {
+    SCOPED_TRACE(i);
+    OptionScope restore;
+    options.editor.editorActive = true;
+    options.editor.viewReveal = true;
+    options.editor.viewGraphic = true;
+    RoofScene scene;
+    const MapObject& piece = scene.place(scene.piece, 96, 0, 96);
+    scene.frame();
+    ASSERT_NE(scene.recordOf(piece), nullptr);
+    ASSERT_EQ(scene.recordOf(piece)->revealed, 1);
+    ends[i]();
+    scene.render.log.clear();
+    scene.frame();
+    EXPECT_EQ(scene.recordOf(piece)->revealed, 0);
+    ASSERT_EQ(scene.render.log.size(), 2u);
+    // Whole: neither its box nor cut away.
+    EXPECT_EQ(scene.render.log[0].rfind("tile ", 0), 0u) << scene.render.log[0];
+    EXPECT_NE(scene.render.log[0].find(" cut 0"), std::string::npos) << scene.render.log[0];
   }
 }
 
