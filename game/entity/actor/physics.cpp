@@ -266,6 +266,7 @@ void Physics::integrate(float dt) {
   if (!attached.isValid()) return;
   Vec3 displacement = advanceVelocity(dt);
   float remaining = dt;
+  const float startY = moved->position.y;
   Vec3 target = moved->position;
   for (int pass = 0; pass < maxPasses; ++pass) {
     if (!(length(displacement) > 0.0f)) break;
@@ -298,6 +299,15 @@ void Physics::integrate(float dt) {
     displacement = rest;
   }
   // What a third pass leaves is dropped.
+  if (MapManager* map = BaseEntity::map()) {
+    const float bottom =
+        std::min(static_cast<float>(map->bounds.y0) * BaseEntity::worldUnitsPerMapUnit, startY);
+    if (!(target.y >= bottom)) {
+      // Landed on the bottom: at rest there, so the next step ends the fall.
+      target.y = bottom;
+      velocity = Vec3{};
+    }
+  }
   placeAt(*moved, target);
 }
 

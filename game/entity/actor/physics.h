@@ -88,7 +88,10 @@ class Physics : public Entity {
   // displacement of dt at the new velocity.
   Vec3 advanceVelocity(float dt);
   // Moves the attached entity by one step of dt: up to three sweeps, each
-  // ending at the first obstacle hit with what is left of the motion.
+  // ending at the first obstacle hit with what is left of the motion. The
+  // step never takes the entity below the bottom of the map's height range
+  // (or, when it is below already, any lower): nothing there could stop a
+  // fall through a hole in the map.
   void integrate(float dt);
 
   // ---- Fields.

@@ -464,7 +464,20 @@ TEST(ActorAttack, AThrownWeaponLiesInExactlyOnePlace) {
       EXPECT_EQ(weapons[0]->position.x, 15.0f);
     }
     const Vec3 putDown = weapons[0]->position;
-    for (int i = 0; i < 80 && CombatFX::carrying(knife); ++i) d.w.ticks(1);
+    // The physics that brings it down, one for the weapon lying there. On
+    // the bottom of this floorless map it ends at its first step, which
+    // leaves the weapon in place.
+    std::vector<EntityHandle> bodies;
+    const auto noteBodies = [&d, &bodies] {
+      for (const auto& entry : d.w.world().entities)
+        if (entry.entity != nullptr && entry.entity->className == "Physics" &&
+            std::find(bodies.begin(), bodies.end(), entry.entity->attached) == bodies.end())
+          bodies.push_back(entry.entity->attached);
+    };
+    for (int i = 0; i < 80 && CombatFX::carrying(knife); ++i) {
+      d.w.ticks(1);
+      noteBodies();
+    }
     d.w.ticks(2);
     EXPECT_FALSE(CombatFX::carrying(knife));
     weapons = weaponsLeft(d.w.world());
@@ -475,12 +488,7 @@ TEST(ActorAttack, AThrownWeaponLiesInExactlyOnePlace) {
       // its physics.
       EXPECT_LE(lying.position.x, d.target.position.x);
       EXPECT_GT(lying.position.x, d.target.position.x - 0.5f - 1e-4f);
-      int bodies = 0;
-      for (const auto& entry : d.w.world().entities)
-        if (entry.entity != nullptr && entry.entity->className == "Physics" &&
-            entry.entity->attached == lying.handle)
-          ++bodies;
-      EXPECT_EQ(bodies, 1);
+      EXPECT_EQ(bodies, std::vector<EntityHandle>{lying.handle});
     } else {
       EXPECT_EQ(lying.position, putDown);
     }

@@ -335,6 +335,30 @@ TEST_F(PhysicsTest, ItEndsWhenTheMovedEntityIsGone) {
   EXPECT_FALSE(idleHandle.isValid());
 }
 
+TEST_F(PhysicsTest, AFallThroughAHoleInTheMapStopsAtTheMapsBottom) {
+  // Nothing below: a trap door at ground level, or a ladder over a gap.
+  // The fall ends at the bottom of the map's height range (0) instead of
+  // going on for ever, and the step after ends the physics entity; an
+  // entity already below the bottom is not lifted, and its fall ends too.
+  const struct {
+    const char* name;
+    float startY;
+    float endY;
+  } cases[] = {{"from above", 5.0f, 0.0f}, {"from the bottom", 0.0f, 0.0f}, {"from below", -3.0f, -3.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Body& falling = Body::make(Vec3{10.0f, c.startY, 10.0f}, 2, 8, 2);
+    const EntityHandle handle = fallFor(falling).handle;
+    for (int i = 0; i < 400 && handle.isValid(); ++i) step(handle);
+    EXPECT_FALSE(handle.isValid());
+    EXPECT_EQ(falling.position.y, c.endY);
+    EXPECT_EQ(falling.position.x, 10.0f);
+    EXPECT_EQ(falling.box.y0, truncateSaturated(c.endY * 4.0f));
+    falling.destroy();
+    w.ticks(1);
+  }
+}
+
 TEST_F(PhysicsTest, AnEntityOffTheMapHasItsBoxMovedByHand) {
   Body& falling = Body::make(Vec3{10.0f, 5.0f, 10.0f}, 2, 8, 2, false);
   ASSERT_FALSE(falling.isOnMap());
