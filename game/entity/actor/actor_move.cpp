@@ -236,7 +236,10 @@ void Actor::moveTo(const Vec3& destination, bool run, float tolerance, float eff
   running = canWalk() && run ? 1 : 0;
   if (!isAlive()) return;
   if (destination == position) {
-    if (isMoving()) stopActions(true);
+    // Staying where it stands ends the walk, also one that waits idle for
+    // its way to clear or is still searching: it must not set off for the
+    // old goal afterwards.
+    if (isMoving() || pathFinder != nullptr) stopActions(true);
     return;
   }
   if (destination == Vec3{}) {

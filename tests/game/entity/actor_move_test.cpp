@@ -73,6 +73,42 @@ TEST_F(Movement, AnOrderToTheOwnPositionStopsAWalkWithoutASearch) {
   EXPECT_NE(warnings.last().find("Null destination given to AI"), std::string::npos);
 }
 
+TEST_F(Movement, AnOrderToTheOwnPositionEndsAWalkThatIsWaitingOrStillSearching) {
+  // Between steps a walk need not be in its walking action: it stands idle
+  // while the way is blocked, and faces the goal while the search runs.
+  // The order to stay where it stands ends that walk too; the actor does
+  // not set off for the old goal once the way clears or the search ends.
+  for (const bool searching : {false, true}) {
+    SCOPED_TRACE(searching ? "searching" : "waiting");
+    const float row = searching ? 20.0f : 10.0f;
+    Actor& a = w.walker(onFloor(4, row));
+    a.moveTo(onFloor(16, row), false, 0.0f, 1.0f, 0);
+    ASSERT_NE(a.pathFinder, nullptr);
+    if (searching) {
+      // A search spread over thinks: one node a think.
+      const MapPoint from = a.pathFinder->start, to = a.pathFinder->requestedGoal;
+      a.pathFinder = std::make_unique<PathFinder>(from, to, MapPoint{2, 8, 2}, &a, 1, 3000, true, 0.0f, true,
+                                                  false, false);
+      ASSERT_FALSE(a.pathFinder->searchFinished);
+    } else {
+      // Blocked at the last step; the place is free again now.
+      a.pathFinder->abort = true;
+      a.waitPosition = a.position;
+      a.stuckCounter = 2;
+    }
+    a.setSequence(String(), String());
+    ASSERT_FALSE(a.isMoving());
+    const Vec3 start = a.position;
+    a.moveTo(a.position, false, 0.0f, 1.0f, 0);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_EQ(a.stuckCounter, 0);
+    EXPECT_EQ(a.getPosition(), start);
+    a.setNextEngineThink(world.tickTime);
+    w.ticks(40);
+    EXPECT_EQ(a.position, start);
+  }
+}
+
 TEST_F(Movement, TheOrderSetsBudgetsLimitAndSwitches) {
   Actor& player = w.walker(onFloor(3, 3));
   Actor& ai = w.walker(onFloor(3, 5), 2, WalkerWorld::Brain::base);
