@@ -246,6 +246,13 @@ void Actor::moveTo(const Vec3& destination, bool run, float tolerance, float eff
     reportWarning("game/entity/actor/actor-move", __LINE__, "Null destination given to AI");
     return;
   }
+  // No number, or infinitely far, names no cell: the cells would saturate
+  // to the first or last one, a walk to the edge of the map.
+  if (!isFinite(destination)) {
+    reportWarning("game/entity/actor/actor-move", __LINE__,
+                  "Destination that is not a finite point given to AI");
+    return;
+  }
 
   const float stopWithin = std::max(tolerance - 0.25f, 0.0f);
   if (fitsStandingAt(destination, true)) {

@@ -109,6 +109,37 @@ TEST_F(Movement, AnOrderToTheOwnPositionEndsAWalkThatIsWaitingOrStillSearching) 
   }
 }
 
+TEST_F(Movement, AnOrderToAPointThatIsNotANumberIsRefusedAndStopsNothing) {
+  // A point with a coordinate that is no number, or infinite, names no
+  // cell: it must not become cell 0 (or the last cell) on that axis, a walk
+  // to the edge of the map.
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  const Vec3 points[] = {{nan, GridMap::ground * 0.25f, 2.5f},
+                         {4.0f, nan, 2.5f},
+                         {4.0f, 0.25f, nan},
+                         {-inf, 0.25f, 2.5f},
+                         {4.0f, 0.25f, inf}};
+  for (const Vec3& p : points) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y << "," << p.z);
+    Actor& a = w.walker(onFloor(10, 10), 2, WalkerWorld::Brain::recording);
+    const Vec3 start = a.position;
+    ReportCapture warnings;
+    a.moveTo(p, false, 0.0f, 1.0f, 0);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_EQ(warnings.count(), 1);
+    walk(a, 60);
+    EXPECT_EQ(a.position, start);
+    // A walk under way goes on.
+    a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
+    ASSERT_NE(a.pathFinder, nullptr);
+    a.moveTo(p, false, 0.0f, 1.0f, 0);
+    ASSERT_NE(a.pathFinder, nullptr);
+    EXPECT_EQ(a.getPosition(), onFloor(16, 10));
+    a.destroy();
+  }
+}
+
 TEST_F(Movement, TheOrderSetsBudgetsLimitAndSwitches) {
   Actor& player = w.walker(onFloor(3, 3));
   Actor& ai = w.walker(onFloor(3, 5), 2, WalkerWorld::Brain::base);
