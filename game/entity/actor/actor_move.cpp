@@ -377,11 +377,22 @@ void Actor::nudgeTowards(const Vec3& destination) {
     auto* blocker = dynamic_cast<Entity*>(MapEntity::fromObject(touching(box)));
     if (blocker != nullptr && (blocker->isActor() || blocker->isDoor())) return;
   }
-  // Stuck in the scenery: a quarter unit straight toward the destination.
-  setSequence(Walk, String());
+  // Stuck in the scenery: a quarter unit straight toward the destination,
+  // unless that would put the actor inside another actor or a door (an
+  // actor hemmed in by others cannot step either).
   const Vec3 way = normalised(destination - position);
+  const Vec3 nudged = position + way * 0.25f;
+  if (MapManager* m = map()) {
+    ListCollision there(boxAt(nudged, box.y1 - box.y0), this);
+    m->search(there);
+    for (MapObjectCore* object : there.results) {
+      auto* other = dynamic_cast<Entity*>(MapEntity::fromObject(object));
+      if (other != nullptr && (other->isActor() || other->isDoor())) return;
+    }
+  }
+  setSequence(Walk, String());
   face(way);
-  position += way * 0.25f;
+  position = nudged;
   updateMapPosition();
 }
 

@@ -558,6 +558,25 @@ TEST_F(Movement, PlacementTestsDoorsAndNudges) {
   EXPECT_EQ(n.currentAction, ActorNames::Walk);
 }
 
+TEST_F(Movement, AnActorHemmedInByOthersIsNotNudgedIntoOne) {
+  // Four actors close round a on its four sides, boxes sharing faces: a
+  // near goal counts them, so a cannot take a step and its start is
+  // blocked. The nudge toward the goal would put it a quarter unit into
+  // the actor on that side; it stays where it is instead.
+  Actor& a = w.walker(onFloor(10, 10));
+  const Vec3 around[] = {onFloor(12, 10), onFloor(8, 10), onFloor(10, 12), onFloor(10, 8)};
+  std::vector<Actor*> others;
+  for (const Vec3& at : around) others.push_back(&w.walker(at, 2));
+  const Vec3 start = a.position;
+  for (const Vec3& goal : {onFloor(14, 10), onFloor(10, 6)}) {
+    SCOPED_TRACE(testing::Message() << goal.x << "," << goal.z);
+    a.moveTo(goal, false, 0.0f, 1.0f, 0);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_EQ(a.position, start);
+    for (const Actor* other : others) EXPECT_FALSE(a.box.overlaps(other->box));
+  }
+}
+
 TEST_F(Movement, APointAtTheEdgeOfTheIntRangeNeitherFitsNorWraps) {
   // An order's point comes from a peer: it may lie where the cell numbers
   // saturate, and the box tested there must not wrap round to the other
