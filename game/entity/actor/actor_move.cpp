@@ -194,6 +194,9 @@ float Actor::walkRate(bool countRunning) {
 std::int32_t Actor::findPathLength(const Vec3& destination) {
   if (!isAlive()) return -1;
   if (destination == position) return 0;
+  // No number, or infinitely far, is no cell to walk to (its cells would
+  // saturate to the first or last one).
+  if (!isFinite(destination)) return -1;
   const MapPoint start = cellOf(position);
   PathFinder probe(start, cellOf(destination), MapPoint{box.x1 - box.x0, box.y1 - box.y0, box.z1 - box.z0},
                    this, costQueryNodes, costQueryNodes, false, 0.0f, climbSupport != 0, true, false);

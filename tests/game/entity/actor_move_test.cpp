@@ -320,6 +320,11 @@ TEST_F(Movement, TheWalkCostQueryIsAPointPerOneAndAHalfUnitsOrMinusOne) {
   a.status.actionPoints = 10.0f;
   EXPECT_EQ(a.findPathLength(onFloor(20.5f, 10)), -1);
   EXPECT_EQ(a.findPathLength(Vec3{3.0f, 5.0f, 5.0f}), -1);
+  // No point: a coordinate that is no number is not cell 0 (which lies a
+  // few cells from here), nor is an infinite one the last cell.
+  EXPECT_EQ(a.findPathLength(Vec3{std::nanf(""), six.y, six.z}), -1);
+  EXPECT_EQ(a.findPathLength(Vec3{six.x, six.y, std::nanf("")}), -1);
+  EXPECT_EQ(a.findPathLength(Vec3{-INFINITY, six.y, six.z}), -1);
   a.makeDead = 1;
   EXPECT_EQ(a.findPathLength(six), -1);
 }
