@@ -25,6 +25,13 @@ float axis(const Vec3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 
 bool isZeroBox(const WorldBox& box) { return box.min == Vec3{} && box.max == Vec3{}; }
 
+// Equal, or both no number: a coordinate that is no number never equals
+// itself, yet a step that leaves it so has not moved the entity along it.
+bool unchanged(float before, float after) { return before == after || (before != before && after != after); }
+bool unchanged(const Vec3& before, const Vec3& after) {
+  return unchanged(before.x, after.x) && unchanged(before.y, after.y) && unchanged(before.z, after.z);
+}
+
 // The box covering both; a box of six zeros adds nothing.
 WorldBox unionOf(const WorldBox& a, const WorldBox& b) {
   if (isZeroBox(a)) return b;
@@ -243,7 +250,10 @@ void Physics::think() {
   const Vec3 oldPosition = moved->position;
   const float now = theWorld != nullptr ? theWorld->tickTime : lastStepTime;
   integrate(now - lastStepTime);
-  if (moved->orientation == oldOrientation && moved->position == oldPosition) {
+  bool still = unchanged(oldPosition, moved->position);
+  for (int row = 0; row < 3; ++row)
+    still = still && unchanged(oldOrientation.row(row), moved->orientation.row(row));
+  if (still) {
     destroy();
     return;
   }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -354,6 +355,24 @@ TEST_F(PhysicsTest, AFallThroughAHoleInTheMapStopsAtTheMapsBottom) {
     EXPECT_EQ(falling.position.y, c.endY);
     EXPECT_EQ(falling.position.x, 10.0f);
     EXPECT_EQ(falling.box.y0, truncateSaturated(c.endY * 4.0f));
+    falling.destroy();
+    w.ticks(1);
+  }
+}
+
+TEST_F(PhysicsTest, AFallEndsForAnEntityWhosePositionIsNoNumberOnAnAxis) {
+  // A damaged record leaves a coordinate that is no number: it never
+  // equals itself, but a step that leaves it as it was has not moved the
+  // entity, and once the fall is over the physics entity ends.
+  obstacle(MapBox{24, 0, 24, 56, 4, 56});
+  const float nan = std::nanf("");
+  const Vec3 starts[] = {{nan, 2.0f, 10.0f}, {10.0f, 2.0f, nan}};
+  for (const Vec3& at : starts) {
+    SCOPED_TRACE(testing::Message() << at.x << "," << at.z);
+    Body& falling = Body::make(at, 2, 8, 2);
+    const EntityHandle handle = fallFor(falling).handle;
+    for (int i = 0; i < 400 && handle.isValid(); ++i) step(handle);
+    EXPECT_FALSE(handle.isValid());
     falling.destroy();
     w.ticks(1);
   }
