@@ -194,9 +194,9 @@ float Actor::walkRate(bool countRunning) {
 std::int32_t Actor::findPathLength(const Vec3& destination) {
   if (!isAlive()) return -1;
   if (destination == position) return 0;
-  // No number, or infinitely far, is no cell to walk to (its cells would
-  // saturate to the first or last one).
-  if (!isFinite(destination)) return -1;
+  // No number, or infinitely far, is no cell to walk to or from (its cells
+  // would saturate to the first or last one).
+  if (!isFinite(destination) || !isFinite(position)) return -1;
   const MapPoint start = cellOf(position);
   PathFinder probe(start, cellOf(destination), MapPoint{box.x1 - box.x0, box.y1 - box.y0, box.z1 - box.z0},
                    this, costQueryNodes, costQueryNodes, false, 0.0f, climbSupport != 0, true, false);
@@ -254,6 +254,14 @@ void Actor::moveTo(const Vec3& destination, bool run, float tolerance, float eff
   if (!isFinite(destination)) {
     reportWarning("game/entity/actor/actor-move", __LINE__,
                   "Destination that is not a finite point given to AI");
+    return;
+  }
+  // Nor can an actor walk from such a point (a damaged record's): no step
+  // from it reaches a point of the path, and the walk would never end.
+  if (!isFinite(position)) {
+    reportWarning("game/entity/actor/actor-move", __LINE__,
+                  "Actor at a point that is not finite cannot walk");
+    stopActions(true);
     return;
   }
 

@@ -140,6 +140,24 @@ TEST_F(Movement, AnOrderToAPointThatIsNotANumberIsRefusedAndStopsNothing) {
   }
 }
 
+TEST_F(Movement, AnActorWhosePositionIsNoNumberTakesNoWalk) {
+  // A damaged record leaves the actor at a coordinate that is no number: a
+  // walk from there never reaches a point of its path, so it would go on
+  // for ever. The order is refused instead.
+  const float nan = std::nanf("");
+  for (const Vec3& at : {Vec3{nan, 0.25f, 2.5f}, Vec3{2.5f, 0.25f, nan}}) {
+    Actor& a = w.walker(onFloor(10, 10), 2, WalkerWorld::Brain::recording);
+    a.position = at;
+    ReportCapture warnings;
+    a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
+    walk(a, 60);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_EQ(warnings.count(), 1);
+    EXPECT_EQ(a.findPathLength(onFloor(16, 10)), -1);
+    a.destroy();
+  }
+}
+
 TEST_F(Movement, TheOrderSetsBudgetsLimitAndSwitches) {
   Actor& player = w.walker(onFloor(3, 3));
   Actor& ai = w.walker(onFloor(3, 5), 2, WalkerWorld::Brain::base);
