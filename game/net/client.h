@@ -299,7 +299,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   void connectDefault();
   void setupLobbySession(Network* network);
   // The demo characters and the squad choice (network games), then the
-  // mission.
+  // mission; nothing once the session has ended, and no mission when it
+  // ended during the squad choice.
   void enterMission();
   bool addDemoCharacters();
   // Loads the mission (a name that is not a safe relative path is refused

@@ -247,7 +247,11 @@ void Client::runCampaign() {
 // ---- Into the mission.
 
 void Client::enterMission() {
-  if (addDemoCharacters()) connectToWorld();
+  // Each stage starts only while the session lives: a session that ended
+  // (host gone, kicked, the player quit) while the screen before ran goes
+  // back to the menus, even when that screen closed as if to go on.
+  if (isClosed() || !addDemoCharacters() || isClosed()) return;
+  connectToWorld();
 }
 
 bool Client::addDemoCharacters() {

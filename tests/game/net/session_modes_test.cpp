@@ -22,6 +22,9 @@
 #include "game/net/server.h"
 #include "game/world/world.h"
 #include "platform/dplay/dplay_lobby.h"
+#include "tests/game/net/loop_application.h"
+#include "tests/game/net/net_fixtures.h"
+#include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/map_data_tree.h"
 #include "tests/support/report_capture.h"
@@ -42,12 +45,16 @@ class ScriptedClient : public Client {
     return screen("setup", dummyCode);
   }
   WWindow* makeLobby() override {
+    if (inLobby) inLobby();
     const std::int32_t code = lobbyCodes.empty() ? closeCancel : lobbyCodes.front();
     if (!lobbyCodes.empty()) lobbyCodes.erase(lobbyCodes.begin());
     return screen("lobby", code);
   }
   WWindow* makeJoinScreen() override { return screen("join", closeOk); }
-  WWindow* makeSquadSetup() override { return screen("squad", squadCode); }
+  WWindow* makeSquadSetup() override {
+    if (inSquad) inSquad();
+    return screen("squad", squadCode);
+  }
   WWindow* makeCampaignWindow() override { return screen("campaign", closeCancel); }
   WWindow* makeEndScreen(const String& picture, bool won) override {
     shown.push_back(std::string(won ? "won " : "lost ") + picture.text());
@@ -72,6 +79,10 @@ class ScriptedClient : public Client {
   bool savedGameWhileSetUp = false;
   bool quitsInGame = false;
   std::function<void()> inGame;
+  // Run while the lobby, or the squad choice, is open, before it closes
+  // with its code.
+  std::function<void()> inLobby;
+  std::function<void()> inSquad;
 };
 
 // Empty missions at the paths given, on the current file tree.
@@ -594,5 +605,143 @@ TEST(SessionModes, ALobbySessionNeedsANetworkALobbyLaunched) {
     EXPECT_EQ(client.connected, 0);
     EXPECT_TRUE(client.shown.empty());
     if (network != nullptr) network->release();
+  }
+}
+
+// The ways a session ends from outside while the player is on a screen of
+// its start, and the player's own quit.
+struct SessionEnd {
+  const char* name;
+  const char* key;  // the message shown, or null
+  std::function<void(Client&)> end;
+};
+
+std::vector<SessionEnd> sessionEnds() {
+  return {
+      {"kicked", "net_kicked", [](Client& client) { client.onKicked(); }},
+      {"host gone", "net_lostSession", [](Client& client) { client.onSessionLost(); }},
+      {"version refused", "net_incorrectVersion",
+       [](Client& client) {
+         const std::string bytes = net_test::ByteBuilder().i32(200).i32(4).i32(116).i32(116).bytes();
+         client.onVersion(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+       }},
+      {"player quit", nullptr, [](Client& client) { client.close(WWindow::closeCancel); }},
+  };
+}
+
+// A session that ended while the lobby or the squad choice ran (the screen
+// closing as if to go on all the same, in the frame the end came) goes
+// back to the menus with its message: it neither loads the mission nor
+// runs a game screen, which no frame would ever reach.
+TEST(SessionModes, ASessionEndedBeforeTheMissionLoadsNoMission) {
+  map_data::MountedTree tree;
+  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission"}));
+  struct Stage {
+    const char* name;
+    std::vector<std::string> shown;
+  };
+  for (const Stage& stage : {Stage{"lobby", {"join", "lobby"}}, Stage{"squad", {"join", "lobby", "squad"}}}) {
+    for (const SessionEnd& c : sessionEnds()) {
+      SCOPED_TRACE(std::string(stage.name) + ": " + c.name);
+      HeapWorld heap;
+      ReportCapture warnings;  // the demo characters are not in this tree
+      ScriptedClient client;
+      client.lobbyCodes = {WWindow::closeOk, WWindow::closeOk};
+      std::function<void()>& during = std::string(stage.name) == "lobby" ? client.inLobby : client.inSquad;
+      during = [&] {
+        client.missionName = "missions/first.mission";
+        c.end(client);
+      };
+      client.run(1);
+      EXPECT_EQ(client.shown, stage.shown);
+      EXPECT_EQ(theWorld->mapManager().mapReady, 0);
+      EXPECT_EQ(client.returnToLobby, 0);
+      EXPECT_TRUE(client.isClosed());
+      if (c.key != nullptr) {
+        EXPECT_EQ(warnings.countContaining(c.key), 1u);
+      }
+    }
+  }
+}
+
+// The host goes, or kicks this player, while the squad choice runs or the
+// game screen waits for the other players' files: the screens close in
+// that frame with the session's message, without the player pressing
+// Escape, no mission loads after the squad choice, and the session
+// returns.
+TEST(SessionModes, AHostThatGoesDuringTheStartEndsItInThatFrame) {
+  map_data::MountedTree tree;
+  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission"}));
+  struct Case {
+    const char* name;
+    const char* key;
+    bool kick;
+    bool inSquadChoice;
+  };
+  for (const Case c : {Case{"host gone in the squad choice", "net_lostSession", false, true},
+                       Case{"kicked in the squad choice", "net_kicked", true, true},
+                       Case{"host gone while waiting", "net_lostSession", false, false},
+                       Case{"kicked while waiting", "net_kicked", true, false}}) {
+    SCOPED_TRACE(c.name);
+    HeapWorld heap;
+    ReportCapture warnings;  // the demo characters are not in this tree
+    net_test::HostFixture host;
+    net_test::LoopClient loop;
+    Client& client = loop.client;
+    client.localSetup.setName("Me");
+    client.localSetup.ready = 1;
+    client.setNetwork(new TestNetwork(host.hub), String());
+    client.network->release();
+    client.joinSession(String(), nullptr);
+    const auto pump = [&] {
+      for (int round = 0; round < 10; ++round) {
+        host.server.poll();
+        client.poll();
+        for (auto& peer : host.peers) peer->poll();
+      }
+    };
+    pump();
+    // Another player who never sends its files keeps the game waiting.
+    host.addNamedPeer("Other");
+    host.server.missionName = "missions/first.mission";
+    host.server.startGame(true);
+    pump();
+    ASSERT_EQ(client.startReceived, 1);
+    const auto endSession = [&] {
+      if (c.kick)
+        host.server.kickPlayer(host.server.players.front().setup.networkId);
+      else
+        host.hub.host->leave();
+    };
+    int screenFrames = 0;
+    int endedAt = -1;
+    bool screenShown = false;
+    loop.app.script = [&] {
+      host.server.poll();
+      if (WGameMain::singleton == nullptr) return;
+      screenShown = true;
+      if (endedAt >= 0 || ++screenFrames < 20) return;
+      endedAt = loop.app.frames;
+      endSession();
+    };
+    // The squad choice's first frame hears of the end.
+    if (c.inSquadChoice) {
+      endSession();
+      endedAt = 0;
+    }
+    loop.app.bound = 400;
+    client.enterMission();
+    if (c.inSquadChoice) {
+      EXPECT_FALSE(screenShown);
+      EXPECT_EQ(theWorld->mapManager().mapReady, 0);
+      EXPECT_LE(loop.app.frames, 3);
+    } else {
+      ASSERT_GE(endedAt, 0);
+      EXPECT_LE(loop.app.frames, endedAt + 3);
+    }
+    EXPECT_TRUE(client.isClosed());
+    EXPECT_EQ(WGameMain::singleton, nullptr);
+    EXPECT_EQ(warnings.countContaining(c.key), 1u);
+    timeManager.removePeriodicTimers(&client.centreTimer);
   }
 }
