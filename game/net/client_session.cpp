@@ -63,6 +63,15 @@ void showEndScreen(Client& client) {
   missionLost = 0;
 }
 
+// A new game of the session is not started yet: no start, no mission, no
+// commands accepted.
+void clearStart(Client& client) {
+  client.missionRunning = 0;
+  client.loadedPending = 0;
+  client.startReceived = 0;
+  client.acceptCommands = 0;
+}
+
 }  // namespace
 
 // ---- The screens.
@@ -175,10 +184,7 @@ void Client::runJoinGame() {
   if (runScreen(makeJoinScreen()) != closeOk) return;
   do {
     returnToLobby = 0;
-    missionRunning = 0;
-    loadedPending = 0;
-    startReceived = 0;
-    acceptCommands = 0;
+    clearStart(*this);
     resetGame();
     if (localServer != nullptr) localServer->resetLobby();
     if (runScreen(makeLobby()) == closeOk) enterMission();
@@ -204,6 +210,7 @@ void Client::runCampaign() {
     campaign->storeEntity(loadEntityFile(campaignStartCharacter));
   do {
     localServer->resetLobby();
+    clearStart(*this);
     resetGame();
     if (campaign == nullptr || campaign->coreMissions.empty()) {
       if (runScreen(makeCampaignWindow()) == closeCancel) return;
@@ -225,6 +232,11 @@ void Client::runCampaign() {
         campaign.pendingEncounters.clear();
       }
     } inPlay(*campaign);
+    // The private host starts the mission as it does a single-player one:
+    // without its start the mission's files would never be answered and
+    // its game screen never advance. A session that ended here goes back
+    // to the menus.
+    if (runScreen(makeDummyGameSetup()) != closeOk) return;
     enterMission();
     // The player left for the menus: the campaign ends here, its mission
     // unfinished and still the next, and nothing more is loaded behind

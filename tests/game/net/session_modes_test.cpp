@@ -467,6 +467,7 @@ TEST(SessionModes, ACampaignLeftByAFailedMissionStaysOutOfTheNextGame) {
     HeapWorld heap;
     ReportCapture warnings;
     ScriptedClient client;
+    client.dummyCode = WWindow::closeOk;
     EXPECT_THROW(client.run(3), XRuntime);
   }
   EXPECT_FALSE(campaign.missionRunning);
@@ -501,9 +502,10 @@ TEST(SessionModes, LeavingACampaignMissionForTheMenusEndsTheCampaign) {
   campaign.characters.push_back(new StringFile);
   HeapWorld heap;
   ScriptedClient client;
+  client.dummyCode = WWindow::closeOk;
   client.quitsInGame = true;
   client.run(3);
-  EXPECT_EQ(client.shown, (std::vector<std::string>{"game"}));
+  EXPECT_EQ(client.shown, (std::vector<std::string>{"setup", "game"}));
   EXPECT_EQ(campaign.coreMissions,
             (std::vector<String>{"missions/first.mission", "missions/second.mission"}));
   EXPECT_FALSE(campaign.missionRunning);
@@ -529,6 +531,7 @@ TEST(SessionModes, TheExitGridFlagOfACampaignLastsOneMission) {
     campaign.coreMissions = {"missions/first.mission", "missions/second.mission"};
     campaign.exitGridsAtStart = true;
     ScriptedClient client;
+    client.dummyCode = WWindow::closeOk;
     std::vector<bool> flags;
     client.inGame = [&] { flags.push_back(campaign.exitGridsAtStart); };
     client.run(3);
@@ -540,6 +543,7 @@ TEST(SessionModes, TheExitGridFlagOfACampaignLastsOneMission) {
     campaign.coreMissions = {"../outside.mis"};
     campaign.exitGridsAtStart = true;
     ScriptedClient client;
+    client.dummyCode = WWindow::closeOk;
     EXPECT_THROW(client.run(3), XRuntime);
     EXPECT_FALSE(campaign.exitGridsAtStart);
   }
@@ -567,6 +571,7 @@ TEST(SessionModes, AFailedCampaignMissionLeavesNoEncounterWaiting) {
   {
     HeapWorld heap;
     ScriptedClient client;
+    client.dummyCode = WWindow::closeOk;
     EXPECT_THROW(client.run(3), XRuntime);
   }
   EXPECT_FALSE(campaign.hasPendingEncounters());
@@ -744,4 +749,46 @@ TEST(SessionModes, AHostThatGoesDuringTheStartEndsItInThatFrame) {
     EXPECT_EQ(warnings.countContaining(c.key), 1u);
     timeManager.removePeriodicTimers(&client.centreTimer);
   }
+}
+
+// Every mission of a campaign starts on the private host and plays: the
+// host was never asked to start, so the mission's files went unanswered
+// and its game screen stood still until the player left it.
+TEST(SessionModes, EveryCampaignMissionStartsAndPlays) {
+  ReportCapture warnings;  // an empty party: the player watches
+  map_data::MountedTree tree;
+  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission", "missions/second.mission"}));
+  Campaign campaign;
+  struct CampaignInPlace {
+    Campaign* const saved = theCampaign;
+    ~CampaignInPlace() { theCampaign = saved; }
+  } inPlace;
+  theCampaign = &campaign;
+  campaign.coreMissions = {"missions/first.mission", "missions/second.mission"};
+  campaign.characters.push_back(new StringFile);
+  HeapWorld heap;
+  net_test::LoopClient loop;
+  Client& client = loop.client;
+  loop.app.bound = 1000;
+  // Per game screen: the highest tick its World reached; each closes at
+  // tick 20, or after 200 frames that never got there.
+  std::vector<std::int32_t> reached;
+  int screenFrames = 0;
+  const WGameMain* screen = nullptr;
+  loop.app.script = [&] {
+    WGameMain* main = WGameMain::singleton;
+    if (main == nullptr || main->isClosed()) return;
+    if (main != screen) {
+      screen = main;
+      screenFrames = 0;
+      reached.push_back(0);
+    }
+    reached.back() = std::max(reached.back(), theWorld->tickCount);
+    if (reached.back() >= 20 || ++screenFrames >= 200) main->close(WWindow::closeOk);
+  };
+  client.run(3);
+  EXPECT_EQ(reached, (std::vector<std::int32_t>{20, 20}));
+  EXPECT_TRUE(campaign.coreMissions.empty());
+  EXPECT_FALSE(client.isClosed());
+  timeManager.removePeriodicTimers(&client.centreTimer);
 }
