@@ -232,11 +232,11 @@ void Client::runCampaign() {
         campaign.pendingEncounters.clear();
       }
     } inPlay(*campaign);
-    // The private host starts the mission as it does a single-player one:
-    // without its start the mission's files would never be answered and
-    // its game screen never advance. A session that ended here goes back
-    // to the menus.
-    if (runScreen(makeDummyGameSetup()) != closeOk) return;
+    // The private host starts the mission as it does a single-player one,
+    // unless the campaign's map started it already: without a start the
+    // mission's files would never be answered and its game screen never
+    // advance. A session that ended here goes back to the menus.
+    if (startReceived == 0 && runScreen(makeDummyGameSetup()) != closeOk) return;
     enterMission();
     // The player left for the menus: the campaign ends here, its mission
     // unfinished and still the next, and nothing more is loaded behind

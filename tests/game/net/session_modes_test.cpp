@@ -55,7 +55,10 @@ class ScriptedClient : public Client {
     if (inSquad) inSquad();
     return screen("squad", squadCode);
   }
-  WWindow* makeCampaignWindow() override { return screen("campaign", closeCancel); }
+  WWindow* makeCampaignWindow() override {
+    if (inCampaign) inCampaign();
+    return screen("campaign", campaignCode);
+  }
   WWindow* makeEndScreen(const String& picture, bool won) override {
     shown.push_back(std::string(won ? "won " : "lost ") + picture.text());
     return screen("end", closeOk);
@@ -76,6 +79,8 @@ class ScriptedClient : public Client {
   std::vector<std::int32_t> lobbyCodes;
   std::int32_t squadCode = closeOk;
   std::int32_t dummyCode = closeCancel;
+  std::int32_t campaignCode = closeCancel;
+  std::function<void()> inCampaign;
   bool savedGameWhileSetUp = false;
   bool quitsInGame = false;
   std::function<void()> inGame;
@@ -509,6 +514,31 @@ TEST(SessionModes, LeavingACampaignMissionForTheMenusEndsTheCampaign) {
   EXPECT_EQ(campaign.coreMissions,
             (std::vector<String>{"missions/first.mission", "missions/second.mission"}));
   EXPECT_FALSE(campaign.missionRunning);
+}
+
+// A mission the campaign's map started (the host's start came while the map
+// ran) is played without another start of the private host.
+TEST(SessionModes, ACampaignMissionTheMapStartedIsNotStartedAgain) {
+  ReportCapture warnings;
+  map_data::MountedTree tree;
+  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission"}));
+  Campaign campaign;
+  struct CampaignInPlace {
+    Campaign* const saved = theCampaign;
+    ~CampaignInPlace() { theCampaign = saved; }
+  } inPlace;
+  theCampaign = &campaign;
+  campaign.characters.push_back(new StringFile);
+  HeapWorld heap;
+  ScriptedClient client;
+  client.campaignCode = WWindow::closeOk;
+  client.inCampaign = [&] {
+    campaign.coreMissions = {"missions/first.mission"};
+    client.startReceived = 1;
+  };
+  client.quitsInGame = true;
+  client.run(3);
+  EXPECT_EQ(client.shown, (std::vector<std::string>{"campaign", "game"}));
 }
 
 // The flag that a mission entered from an encounter starts with its exit
