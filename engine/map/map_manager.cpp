@@ -41,6 +41,7 @@ void MapManager::notePlacementFiled() {
 }
 
 MapManager::MapManager() {
+  addStampedMap(this);
   notePlacementChange();
   levelTable.fill(255);
   tiles.reserve(2000);
@@ -49,6 +50,7 @@ MapManager::MapManager() {
 }
 
 MapManager::~MapManager() {
+  removeStampedMap(this);
   // What clear has not freed; the renderer is not asked to purge (at
   // shutdown its managers are gone).
   deleteRegions();
@@ -193,6 +195,13 @@ void MapManager::search(MapSearch& s) {
   }
 }
 
+void MapManager::forgetStamps(std::uint32_t half, bool every) {
+  for (MapRegion* region : grid)
+    if (region != nullptr) region->forgetStamps(half, every);
+  for (MapEntity* entity : unbounded)
+    if (every || stampInHalf(entity->searchStamp, half)) entity->searchStamp = 0;
+}
+
 void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
   const GroundRect ground = GroundRect::of(box);
   if (ground == entity->filedBox) return;
@@ -204,6 +213,8 @@ void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
   // A ground rectangle of four zeros reads as "not filed": filing it would
   // leave the entity in lists that removeObject never looks at again.
   if (ground.isZero()) return;
+  // Off the map it missed the stamps set back as the counter ran on.
+  forgetStampAhead(*entity);
   entity->filedBox = ground;
   if (entity->isUnbounded()) {
     unbounded.push_back(entity);
@@ -269,6 +280,7 @@ void MapManager::removeObject(MapEntity* entity) {
 }
 
 void MapManager::fileInSubcells(MapObject* object) {
+  forgetStampAhead(*object);
   const MapBox& box = object->box;
   const Cells c = coveredCells(box.x0, box.z0, box.x1, box.z1);
   for (std::int64_t cx = c.x0; cx < c.x1; ++cx)

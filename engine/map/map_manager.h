@@ -131,6 +131,10 @@ class MapManager {
   // stopping after a cell once the search is done. The unbounded list is
   // not visited.
   void search(MapSearch& search);
+  // Sets back to 0 the search stamps of the map's objects that lie in the
+  // half of the counter's range holding half, or every stamp (see
+  // addStampedMap).
+  void forgetStamps(std::uint32_t half, bool every);
   // (Re)files an entity under a new box. Nothing when the ground rectangle
   // is the one it is filed under (moves in height cost nothing).
   void updateObject(MapEntity* entity, const MapBox& box);

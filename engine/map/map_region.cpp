@@ -485,6 +485,17 @@ bool MapRegion::visitCell(MapSearch& search, std::int32_t index) {
   return search.done != 0;
 }
 
+void MapRegion::forgetStamps(std::uint32_t half, bool every) {
+  const auto forget = [&](MapObjectCore* object) {
+    if (object != nullptr && (every || stampInHalf(object->searchStamp, half))) object->searchStamp = 0;
+  };
+  if (cells_)
+    for (const CellList& list : *cells_)
+      for (MapObjectCore* object : list) forget(object);
+  for (MapObjectCore* placement : placements) forget(placement);
+  for (MapEntity* entity : entities) forget(entity);
+}
+
 void MapRegion::search(MapSearch& search) {
   // Heights count from 0 to 256 in every region.
   const MapBox& b = search.box;

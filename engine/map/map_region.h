@@ -124,6 +124,8 @@ class MapRegion {
   // clipped segment (segment mode) covers, stopping after a sub-cell once
   // the search is done.
   void search(MapSearch& search);
+  // The map's forgetStamps for the objects filed or kept here.
+  void forgetStamps(std::uint32_t half, bool every);
   // Files an entity: its map object at the front of every sub-cell list the
   // box covers, the entity at the front of the entity list.
   void addEntity(MapEntity* entity, const MapBox& box);

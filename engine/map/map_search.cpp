@@ -1,19 +1,53 @@
 #include "engine/map/map_search.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/map/line_segment.h"
+#include "engine/map/map_manager.h"
 #include "engine/map/map_object.h"
 
 std::int32_t searchStampCounter = 1;
 
-std::int32_t nextSearchStamp() {
-  searchStampCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(searchStampCounter) + 1u);
-  return searchStampCounter;
+namespace {
+
+constexpr std::uint32_t halfRound = 0x80000000u;
+
+std::vector<MapManager*>& stampedMaps() {
+  static std::vector<MapManager*> maps;
+  return maps;
 }
 
+// The counter moved on by count from before: when it entered the other
+// half, the stamps of that half are a round old; after half a round or
+// more at once, every stamp is.
+void forgetStampsEntered(std::uint32_t before, std::uint32_t count) {
+  const std::uint32_t after = before + count;
+  const bool every = count >= halfRound;
+  if (!every && ((before ^ after) & halfRound) == 0) return;
+  for (MapManager* map : stampedMaps()) map->forgetStamps(after, every);
+}
+
+}  // namespace
+
+std::int32_t nextSearchStamp() { return takeSearchStamps(1); }
+
 std::int32_t takeSearchStamps(std::uint32_t count) {
-  const std::int32_t first = nextSearchStamp();
-  searchStampCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(searchStampCounter) + count - 1u);
-  return first;
+  const auto before = static_cast<std::uint32_t>(searchStampCounter);
+  searchStampCounter = static_cast<std::int32_t>(before + count);
+  // Before any of the new stamps is given to an object.
+  forgetStampsEntered(before, count);
+  return static_cast<std::int32_t>(before + 1u);
+}
+
+void addStampedMap(MapManager* map) { stampedMaps().push_back(map); }
+
+void removeStampedMap(MapManager* map) { std::erase(stampedMaps(), map); }
+
+void forgetStampAhead(MapObjectCore& object) {
+  const auto counter = static_cast<std::uint32_t>(searchStampCounter);
+  if (stampInHalf(object.searchStamp, counter) && static_cast<std::uint32_t>(object.searchStamp) > counter)
+    object.searchStamp = 0;
 }
 
 namespace {

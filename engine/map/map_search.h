@@ -10,6 +10,7 @@
 
 #include "engine/map/map_box.h"
 
+class MapManager;
 class MapObjectCore;
 
 // The one stamp counter of the searches and the depth sort; starts at 1.
@@ -18,6 +19,24 @@ extern std::int32_t searchStampCounter;
 std::int32_t nextSearchStamp();
 // Takes count stamps at once (count > 0) and answers the first of them.
 std::int32_t takeSearchStamps(std::uint32_t count);
+
+// The maps whose objects carry the counter's stamps. The depth sort takes
+// stamps every frame, so the counter runs round within hours of drawing:
+// an object still marked with a stamp of the last round would be passed
+// over by the search that takes that stamp again, at a point of the game
+// set by how many frames this peer drew. So whenever the counter enters
+// one half of its range, every object of these maps still marked with a
+// stamp of that half (given half a round or more ago) is set back to 0.
+void addStampedMap(MapManager* map);
+void removeStampedMap(MapManager* map);
+// Whether a stamp lies in the half of the range that holds half.
+inline bool stampInHalf(std::int32_t stamp, std::uint32_t half) {
+  return (static_cast<std::uint32_t>(stamp) & 0x80000000u) == (half & 0x80000000u);
+}
+// An object coming (back) onto a map was passed over while it was away: a
+// stamp that the counter has yet to reach in its present half is set back
+// to 0.
+void forgetStampAhead(MapObjectCore& object);
 
 class MapSearch {
  public:

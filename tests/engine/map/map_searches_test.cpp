@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/map/map_search.h"
 #include "tests/support/map_scene.h"
 
 namespace {
@@ -250,6 +251,63 @@ TEST(BlockSearch, KeepsCountingInTheSubcellWhereItWasBlocked) {
   scene.map.search(search);
   EXPECT_EQ(search.done, 1);
   EXPECT_EQ(search.passCount, 1);
+}
+
+// The stamp counter runs round within hours of drawing (the depth sort takes
+// stamps every frame); an object still marked with a stamp from the last
+// round would be passed over by the search that takes that stamp again, at
+// a point of the game that depends on how many frames each peer drew.
+TEST(ListCollision, FindsEveryObjectAfterTheStampCounterHasGoneRound) {
+  struct Case {
+    const char* name;
+    // Stamps taken after the first search, in takes of at most `take`
+    // (a frame's depth sort takes a few thousand), before the searches
+    // that follow take one each: the first of them takes the first
+    // search's stamp again after a whole round.
+    std::uint32_t between;
+    std::uint32_t take;
+  };
+  constexpr int searchesAfter = 3;
+  const Case cases[] = {
+      {"a whole round in small takes", 0xffffffffu, 0x1000000u},
+      {"a whole round in the largest takes", 0xffffffffu, 0x7fffffffu},
+      {"half a round", 0x80000000u, 0x10000000u},
+      {"a whole round in one take", 0xffffffffu, 0xffffffffu},
+  };
+  const std::int32_t saved = searchStampCounter;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapScene scene;
+    MapObject& placed = scene.place(inSubcell(0, 0));
+    SceneEntity& staying = scene.add(inSubcell(0, 1));
+    SceneEntity& away = scene.add(inSubcell(1, 0));
+    std::vector<MapObjectCore*> all{&placed, &staying, &away};
+    std::sort(all.begin(), all.end());
+    {
+      ListCollision first(MapBox{0, 0, 0, 16, 8, 16});
+      scene.map.search(first);
+      ASSERT_EQ(first.results.size(), 3u);
+    }
+    // One entity leaves the map while the counter runs on (carried, say)
+    // and comes back after.
+    scene.map.removeObject(&away);
+    for (std::uint32_t left = c.between; left > 0;) {
+      const std::uint32_t n = std::min(left, c.take);
+      takeSearchStamps(n);
+      left -= n;
+    }
+    scene.map.updateObject(&away, away.box);
+    int incomplete = 0;
+    for (int i = 0; i < searchesAfter; ++i) {
+      ListCollision again(MapBox{0, 0, 0, 16, 8, 16});
+      scene.map.search(again);
+      std::vector<MapObjectCore*> found = again.results;
+      std::sort(found.begin(), found.end());
+      if (found != all) ++incomplete;
+    }
+    EXPECT_EQ(incomplete, 0);
+  }
+  searchStampCounter = saved;
 }
 
 }  // namespace
