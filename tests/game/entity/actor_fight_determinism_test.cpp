@@ -1,15 +1,19 @@
 // Lockstep in a fight: two squads trading bursts, a blow that knocks an
 // actor down and the deaths that follow, run twice from the same frames,
 // write the same saved game byte for byte; every draw came from the World's
-// generator, so its state agrees too.
+// generator, so its state agrees too. So does a peer whose machine is
+// another: its frames come at another rate (several ticks in some), it
+// draws its view of the map between them, and its memory lies elsewhere.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "tests/game/entity/actor_combat_fixture.h"
+#include "tests/support/map_view.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/weapon_rounds.h"
 
@@ -40,7 +44,30 @@ struct FightOutcome {
   int burstRounds = 0;
 };
 
-FightOutcome fight(std::int32_t frameSeed) {
+// What differs between two peers' machines; none of it is game state.
+struct Machine {
+  // Real time between frames: 70 runs one tick a frame, 100 one or two.
+  std::int64_t frameMilliseconds = 70;
+  // The local player's view of the map is prepared and drawn after every
+  // frame, as the game screen does.
+  bool drawsView = false;
+  // Memory taken and given back before the World is made, and some kept,
+  // so that the World's objects lie at other addresses.
+  bool otherMemory = false;
+};
+
+constexpr std::int32_t fightTicks = 240;
+
+FightOutcome fight(std::int32_t frameSeed, const Machine& machine = {}) {
+  std::vector<std::unique_ptr<char[]>> kept;
+  if (machine.otherMemory) {
+    for (std::size_t i = 0; i < 600; ++i) {
+      auto block = std::make_unique<char[]>(16 + (i * 37) % 700);
+      if (i % 3 == 0) kept.push_back(std::move(block));
+    }
+  }
+  // Outlives the World, which lets go of it as it goes.
+  map_view::RecordingRender render;
   // Made first: it hears the World's last words too.
   ReportCapture warnings;
   FightWorld w;
@@ -72,7 +99,21 @@ FightOutcome fight(std::int32_t frameSeed) {
   club.damageSpecialType = "knockover";
 
   FightOutcome outcome;
+  // The state the last tick left, before this tick's commands run.
+  const auto traceTick = [&] {
+    std::ostringstream line;
+    for (auto& squad : squads) {
+      for (TestActor* a : squad) {
+        line << a->getHitPoints() << ' ' << a->getCurrentAction().text() << ' ' << a->getPosture().text()
+             << ';';
+        outcome.knockedDown |= a->isFallen();
+        if (a->attackMessage.shots > 1) ++outcome.burstRounds;
+      }
+    }
+    outcome.trace += line.str() + std::to_string(world.random.seed()) + '\n';
+  };
   w.frames.onFrame = [&](std::int32_t tick) {
+    traceTick();
     world.baseSeed = frameSeed + tick * 7919;
     // Each living member fires at the first living member across: the
     // computer side first, the human side four ticks later.
@@ -90,19 +131,28 @@ FightOutcome fight(std::int32_t frameSeed) {
       }
     }
   };
-  for (int i = 0; i < 240; ++i) {
-    w.ticks(1);
-    std::ostringstream line;
-    for (auto& squad : squads) {
-      for (TestActor* a : squad) {
-        line << a->getHitPoints() << ' ' << a->getCurrentAction().text() << ' ' << a->getPosture().text()
-             << ';';
-        outcome.knockedDown |= a->isFallen();
-        if (a->attackMessage.shots > 1) ++outcome.burstRounds;
-      }
-    }
-    outcome.trace += line.str() + std::to_string(world.random.seed()) + '\n';
+  MapManager& map = world.mapManager();
+  // Where the player looks is saved with the game, whether drawn or not.
+  map.projection.setCentre(Vec3{13.0f, 0.0f, 11.5f});
+  if (machine.drawsView) {
+    render.setViewCentred(Rect(0, 0, 800, 600));
+    map.setRender(&render);
   }
+  const auto drawView = [&] {
+    Player& local = world.players[1];
+    std::vector<MapEntity*> viewers;
+    for (EntityHandle member : local.squad) viewers.push_back(member.get());
+    map.preRender(&render, &local, world.tickCount, &world, viewers, nullptr);
+    map.render(&render, nullptr);
+    render.log.clear();
+  };
+  while (world.tickCount < fightTicks) {
+    // Up to the last tick in frames that run at most one.
+    w.now += fightTicks - world.tickCount >= 2 ? machine.frameMilliseconds : 1;
+    world.frame(w.now, &w.frames, nullptr);
+    if (machine.drawsView) drawView();
+  }
+  traceTick();
   for (auto& squad : squads)
     for (TestActor* a : squad) outcome.deaths += a->isAlive() ? 0 : 1;
   outcome.generator = world.random.seed();
@@ -126,6 +176,22 @@ TEST(ActorFightDeterminism, TheSameFramesWriteTheSameSavedGame) {
   // Other frames, another fight.
   const FightOutcome other = fight(1357);
   EXPECT_NE(first.trace, other.trace);
+}
+
+TEST(ActorFightDeterminism, AnotherMachineWritesTheSameSavedGame) {
+  const FightOutcome first = fight(2468);
+  // Frames of 100 ms run one tick or two; the view is drawn after each;
+  // the World's objects lie at other addresses.
+  const Machine cases[] = {{100, false, false}, {70, true, false}, {70, false, true}, {100, true, true}};
+  for (const Machine& machine : cases) {
+    SCOPED_TRACE(testing::Message() << machine.frameMilliseconds << " ms frames, drawn " << machine.drawsView
+                                    << ", other memory " << machine.otherMemory);
+    const FightOutcome other = fight(2468, machine);
+    EXPECT_TRUE(first.saved == other.saved);
+    EXPECT_EQ(first.trace, other.trace);
+    EXPECT_EQ(first.generator, other.generator);
+  }
+  EXPECT_GT(first.deaths, 0);
 }
 
 }  // namespace
