@@ -273,10 +273,14 @@ TEST(ListCollision, FindsEveryObjectAfterTheStampCounterHasGoneRound) {
       {"a whole round in the largest takes", 0xffffffffu, 0x7fffffffu},
       {"half a round", 0x80000000u, 0x10000000u},
       {"a whole round in one take", 0xffffffffu, 0xffffffffu},
+      // Up to the last stamp of the range, so that the first search after
+      // takes stamp 0 (the stamp of objects never searched).
+      {"a round ending at stamp 0", 0, 0x10000000u},
   };
   const std::int32_t saved = searchStampCounter;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.between == 0) searchStampCounter = 5;
     MapScene scene;
     MapObject& placed = scene.place(inSubcell(0, 0));
     SceneEntity& staying = scene.add(inSubcell(0, 1));
@@ -291,7 +295,9 @@ TEST(ListCollision, FindsEveryObjectAfterTheStampCounterHasGoneRound) {
     // One entity leaves the map while the counter runs on (carried, say)
     // and comes back after.
     scene.map.removeObject(&away);
-    for (std::uint32_t left = c.between; left > 0;) {
+    const std::uint32_t between =
+        c.between != 0 ? c.between : 0xffffffffu - static_cast<std::uint32_t>(searchStampCounter);
+    for (std::uint32_t left = between; left > 0;) {
       const std::uint32_t n = std::min(left, c.take);
       takeSearchStamps(n);
       left -= n;
