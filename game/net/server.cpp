@@ -387,9 +387,9 @@ bool Server::sendFiles() { return broadcastMessage(encodeCollectedFiles(fileBloc
 bool Server::sendBeginPlay() { return broadcastMessage(encodeSignal(messageBeginPlay)); }
 
 void Server::resetLobby() {
-  accumulatedTime = 0.0f;
+  accumulatedTime = 0.0;
   tickLength = 0.0f;
-  nextTickTime = 0.0f;
+  nextTickTime = 0.0;
   tickCount = 0;
   nextFrameTick = 1;
   launching = 0;

@@ -154,9 +154,12 @@ class Server : public NetworkServer, public FrameHost {
 
   String missionName;
   GameSettings gameSettings;
-  float accumulatedTime = 0.0f;
+  // The running sums are doubles: a float that holds a day of seconds rounds
+  // a short frame to nothing or to twice its length, and the host stops
+  // ticking or runs fast. The saved clock keeps its floats.
+  double accumulatedTime = 0.0;
   float tickLength = 0.0f;
-  float nextTickTime = 0.0f;
+  double nextTickTime = 0.0;
   std::int32_t tickCount = 0;
   std::int32_t nextFrameTick = 1;
   std::int32_t frameInterval = defaultFrameInterval;

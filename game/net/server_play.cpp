@@ -95,10 +95,10 @@ void Server::advanceTicks(float elapsed) {
   const float maxStep = world != nullptr ? world->maxFrameStep : 0.1f;
   const float worldTick = worldTickLength();
   const bool oneTickACall = world != nullptr && world->multiplayer != 0;
-  accumulatedTime += std::clamp(elapsed, 0.0f, maxStep);
+  accumulatedTime += static_cast<double>(std::clamp(elapsed, 0.0f, maxStep));
   while (nextTickTime < accumulatedTime) {
     ++tickCount;
-    nextTickTime = static_cast<float>(tickCount) * worldTick;
+    nextTickTime = static_cast<double>(tickCount) * static_cast<double>(worldTick);
     tickLength = worldTick;
     if (tickCount == nextFrameTick) {
       nextFrameTick += frameInterval;
@@ -112,14 +112,15 @@ void Server::resumeClock(std::int32_t next) {
   const float worldTick = worldTickLength();
   tickCount = std::max(next, 1) - 1;
   nextFrameTick = tickCount + 1;
-  nextTickTime = static_cast<float>(tickCount) * worldTick;
+  nextTickTime = static_cast<double>(tickCount) * static_cast<double>(worldTick);
   accumulatedTime = nextTickTime;
   tickLength = tickCount > 0 ? worldTick : 0.0f;
 }
 
 bool Server::writeClock(BOStream& output) const {
   BinaryHeader(clockTag, clockVersion).write(output);
-  output << accumulatedTime << tickLength << nextTickTime << tickCount << nextFrameTick;
+  output << static_cast<float>(accumulatedTime) << tickLength << static_cast<float>(nextTickTime) << tickCount
+         << nextFrameTick;
   return !output.failed();
 }
 

@@ -791,6 +791,50 @@ TEST(ServerClock, AClockThatLagsBehindItsTimeResumesAtItsTick) {
   EXPECT_EQ(loaded.nextFrameTick, 185);
 }
 
+// A host that has run long, or a game saved days into its clock, holds many
+// seconds; a frame of a fast machine must still count. A second of frames at
+// 144 a second is 15 ticks of 0.07 s (the first at once), however far on
+// the clock is, whether it was resumed or loaded.
+TEST(ServerClock, AClockFarOnStillTicksAtShortFrames) {
+  struct Case {
+    const char* name;
+    std::int32_t ticks;
+  };
+  const Case cases[] = {
+      {"fresh", 0},
+      {"an hour on", 51429},
+      {"36 hours on", 1851429},
+      {"three days on", 3702858},
+  };
+  for (const Case& c : cases) {
+    for (const bool fromRecord : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fromRecord ? ", loaded" : ", resumed"));
+      Server server;
+      if (fromRecord) {
+        const float time = static_cast<float>(c.ticks) * 0.07f;
+        const std::string record = ByteBuilder()
+                                       .header("<SSG>", 1)
+                                       .f32(time)
+                                       .f32(0.07f)
+                                       .f32(time)
+                                       .i32(c.ticks)
+                                       .i32(c.ticks + 1)
+                                       .bytes();
+        BIStream input(false, new StringFile(String::fromBytes(record.data(),
+                                                               static_cast<std::uint32_t>(record.size()))));
+        ASSERT_EQ(server.readClock(input), c.ticks + 1);
+      } else {
+        server.resumeClock(c.ticks + 1);
+      }
+      ASSERT_EQ(server.tickCount, c.ticks);
+      server.inGame = 1;
+      for (int call = 0; call < 144; ++call) server.advanceTicks(1.0f / 144.0f);
+      EXPECT_EQ(server.tickCount - c.ticks, 15);
+      EXPECT_EQ(server.nextFrameTick, c.ticks + 17);
+    }
+  }
+}
+
 // Who hears a chat line: a table of senders, kinds and targets over a
 // lobby of five players, with and without a World.
 TEST(ServerChat, TheRoutingTable) {
