@@ -24,6 +24,7 @@
 #include "platform/dplay/dplay_lobby.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/game/net/net_fixtures.h"
+#include "tests/game/net/peer_mission.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/map_data_tree.h"
@@ -777,6 +778,96 @@ TEST(SessionModes, AHostThatGoesDuringTheStartEndsItInThatFrame) {
     EXPECT_TRUE(client.isClosed());
     EXPECT_EQ(WGameMain::singleton, nullptr);
     EXPECT_EQ(warnings.countContaining(c.key), 1u);
+    timeManager.removePeriodicTimers(&client.centreTimer);
+  }
+}
+
+// A session that ends in the middle of play (the host gone, or this client
+// kicked), with two sides whose squads live so that the match is not
+// decided: the game screen closes in the frame that hears of it, with the
+// session's message and no key pressed, and nothing of the match or its
+// start is left for the next session.
+TEST(SessionModes, ASessionThatEndsInPlayClosesTheGameScreenInThatFrame) {
+  map_data::MountedTree tree;
+  ASSERT_TRUE(net_test::writePeerMission());
+  struct Case {
+    const char* name;
+    const char* key;
+    bool kick;
+  };
+  for (const Case c : {Case{"host gone", "net_lostSession", false}, Case{"kicked", "net_kicked", true}}) {
+    SCOPED_TRACE(c.name);
+    HeapWorld heap;
+    ReportCapture warnings;  // the demo characters are not in this tree
+    net_test::HostFixture host;
+    net_test::LoopClient loop;
+    Client& client = loop.client;
+    client.localSetup.setName("Me");
+    client.localSetup.ready = 1;
+    client.setNetwork(new TestNetwork(host.hub), String());
+    client.network->release();
+    client.joinSession(String(), nullptr);
+    const auto pump = [&] {
+      for (int round = 0; round < 10; ++round) {
+        host.server.poll();
+        client.poll();
+        for (auto& peer : host.peers) peer->poll();
+      }
+    };
+    pump();
+    net_test::RecordingPeer& other = host.addNamedPeer("Other");
+    host.server.missionName = net_test::missionPath;
+    host.server.startGame(true);
+    pump();
+    ASSERT_EQ(client.startReceived, 1);
+    // The other player sends no characters and has loaded as soon as the
+    // files come back: the game begins for both.
+    other.send(encodeFiles(FilesMessage{other.playerNumber, {}}));
+    bool otherLoaded = false;
+    const auto endSession = [&] {
+      if (c.kick)
+        host.server.kickPlayer(host.server.players.front().setup.networkId);
+      else
+        host.hub.host->leave();
+    };
+    constexpr std::int32_t ticksInPlay = 40;
+    int endedAt = -1;
+    bool decidedInPlay = false;
+    std::int32_t ticksAtEnd = 0;
+    // The host's clock runs with the loop's: a frame every four ticks.
+    loop.app.script = [&] {
+      host.server.advanceTicks(0.07f);
+      host.server.poll();
+      other.poll();
+      if (!otherLoaded && !other.received(messageFiles).empty()) {
+        other.send(encodeSignal(messageLoaded));
+        otherLoaded = true;
+      }
+      if (endedAt >= 0 || WGameMain::singleton == nullptr || client.acceptCommands == 0) return;
+      if (theWorld->tickCount < ticksInPlay) return;
+      decidedInPlay = missionWon != 0 || missionLost != 0 || WGameMain::singleton->isClosed();
+      ticksAtEnd = theWorld->tickCount;
+      endedAt = loop.app.frames + 1;
+      endSession();
+    };
+    loop.app.bound = 600;
+    client.enterMission();
+    ASSERT_GE(endedAt, 0) << "the game never played " << ticksInPlay << " ticks";
+    EXPECT_FALSE(decidedInPlay);
+    // The next frame's poll hears of the end, and that frame is the game
+    // screen's last.
+    EXPECT_EQ(loop.app.frames, endedAt + 1);
+    EXPECT_LE(theWorld->tickCount, ticksAtEnd + 1);
+    EXPECT_TRUE(client.isClosed());
+    EXPECT_EQ(client.closeCode, WWindow::closeCancel);
+    EXPECT_EQ(WGameMain::singleton, nullptr);
+    EXPECT_EQ(warnings.countContaining(c.key), 1u);
+    // Clean for the next session.
+    EXPECT_EQ(missionWon, 0);
+    EXPECT_EQ(missionLost, 0);
+    EXPECT_FALSE(loadingSavedGame);
+    missionWon = 0;
+    missionLost = 0;
     timeManager.removePeriodicTimers(&client.centreTimer);
   }
 }
