@@ -149,6 +149,9 @@ void Client::handleMessage(const void* data, std::int32_t length, Network::Playe
 
 void Client::endSession(const Exception& error) {
   showException(this, error);
+  // The game is over with the session: an order given now is not taken,
+  // and frames or files that came after the end are not run.
+  clearStart();
   doClose(closeCancel);
 }
 
@@ -408,6 +411,13 @@ bool Client::resetGame() {
   localSetup.filesReceived = 0;
   localSetup.loaded = 0;
   return hosting;
+}
+
+void Client::clearStart() {
+  missionRunning = 0;
+  loadedPending = 0;
+  startReceived = 0;
+  acceptCommands = 0;
 }
 
 bool Client::isLocalPlayer(const Player& player) const {

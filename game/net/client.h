@@ -248,6 +248,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // frame schedule from the start, no recording playing, ready only when
   // this process hosts. True when it does.
   bool resetGame();
+  // No game of the session is started: no start, no mission, no commands
+  // accepted.
+  void clearStart();
   // On the host's files (message 204): the World prepares spawning, every
   // lobby player is spawned with the files received for it (offline the
   // first asks for player 1); the refused are tried again with the slot
@@ -390,7 +393,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   std::int32_t nextFrameTick = 1;
 
  private:
-  // Shows the error and closes the window with the cancel code.
+  // Shows the error, clears the start and closes the window with the
+  // cancel code.
   void endSession(const Exception& error);
   void closeReceivedFiles();
   // The centre timer's action: the view on the first selected member of

@@ -63,15 +63,6 @@ void showEndScreen(Client& client) {
   missionLost = 0;
 }
 
-// A new game of the session is not started yet: no start, no mission, no
-// commands accepted.
-void clearStart(Client& client) {
-  client.missionRunning = 0;
-  client.loadedPending = 0;
-  client.startReceived = 0;
-  client.acceptCommands = 0;
-}
-
 }  // namespace
 
 // ---- The screens.
@@ -184,7 +175,7 @@ void Client::runJoinGame() {
   if (runScreen(makeJoinScreen()) != closeOk) return;
   do {
     returnToLobby = 0;
-    clearStart(*this);
+    clearStart();
     resetGame();
     if (localServer != nullptr) localServer->resetLobby();
     if (runScreen(makeLobby()) == closeOk) enterMission();
@@ -210,7 +201,7 @@ void Client::runCampaign() {
     campaign->storeEntity(loadEntityFile(campaignStartCharacter));
   do {
     localServer->resetLobby();
-    clearStart(*this);
+    clearStart();
     resetGame();
     if (campaign == nullptr || campaign->coreMissions.empty()) {
       if (runScreen(makeCampaignWindow()) == closeCancel) return;

@@ -834,6 +834,7 @@ TEST(SessionModes, ASessionThatEndsInPlayClosesTheGameScreenInThatFrame) {
     int endedAt = -1;
     bool decidedInPlay = false;
     std::int32_t ticksAtEnd = 0;
+    EntityHandle ownMember;
     // The host's clock runs with the loop's: a frame every four ticks.
     loop.app.script = [&] {
       host.server.advanceTicks(0.07f);
@@ -847,6 +848,8 @@ TEST(SessionModes, ASessionThatEndsInPlayClosesTheGameScreenInThatFrame) {
       if (theWorld->tickCount < ticksInPlay) return;
       decidedInPlay = missionWon != 0 || missionLost != 0 || WGameMain::singleton->isClosed();
       ticksAtEnd = theWorld->tickCount;
+      for (const Player& player : theWorld->players)
+        if (client.isLocalPlayer(player) && !player.squad.empty()) ownMember = player.squad.front();
       endedAt = loop.app.frames + 1;
       endSession();
     };
@@ -854,6 +857,7 @@ TEST(SessionModes, ASessionThatEndsInPlayClosesTheGameScreenInThatFrame) {
     client.enterMission();
     ASSERT_GE(endedAt, 0) << "the game never played " << ticksInPlay << " ticks";
     EXPECT_FALSE(decidedInPlay);
+    ASSERT_TRUE(ownMember.isValid()) << "this client has no squad in the match";
     // The next frame's poll hears of the end, and that frame is the game
     // screen's last.
     EXPECT_EQ(loop.app.frames, endedAt + 1);
@@ -866,6 +870,12 @@ TEST(SessionModes, ASessionThatEndsInPlayClosesTheGameScreenInThatFrame) {
     EXPECT_EQ(missionWon, 0);
     EXPECT_EQ(missionLost, 0);
     EXPECT_FALSE(loadingSavedGame);
+    EXPECT_EQ(client.startReceived, 0);
+    EXPECT_EQ(client.acceptCommands, 0);
+    EXPECT_EQ(client.missionRunning, 0);
+    EXPECT_EQ(client.loadedPending, 0);
+    // An order given now is not taken for a game that has ended.
+    EXPECT_FALSE(client.queueMove(ownMember, Vec3{1.0f, 0.0f, 1.0f}, 0));
     missionWon = 0;
     missionLost = 0;
     timeManager.removePeriodicTimers(&client.centreTimer);
