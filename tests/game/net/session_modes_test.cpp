@@ -908,7 +908,12 @@ TEST(SessionModes, EveryCampaignMissionStartsAndPlays) {
   const WGameMain* screen = nullptr;
   loop.app.script = [&] {
     WGameMain* main = WGameMain::singleton;
-    if (main == nullptr || main->isClosed()) return;
+    // Between missions there is no screen: the next may come at the same
+    // address, so it is known as new by the gap, not by its address.
+    if (main == nullptr || main->isClosed()) {
+      screen = nullptr;
+      return;
+    }
     if (main != screen) {
       screen = main;
       screenFrames = 0;
