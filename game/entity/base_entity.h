@@ -114,8 +114,12 @@ class BaseEntity : public MapEntity {
   // Set: the entity is never filed in the map.
   std::uint8_t offMap = 0;
 
- private:
+ protected:
+  // Sets the change stamp to the next frame's, the one the screens compare
+  // to know what to redraw.
   void stampChange();
+
+ private:
   // The remaps as the renderer takes them, filled by getDrawInfo.
   LayerTint drawTints_[RemapCount];
 };

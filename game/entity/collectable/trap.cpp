@@ -276,7 +276,7 @@ void Trap::setTrapOwner(EntityHandle newOwner, EntityHandle newHolder) {
   }
   if (world != nullptr) {
     setNextEngineThink(world->tickTime + 0.25f);
-    changeStamp = world->tickCount + 1;
+    stampChange();
   }
 }
 
@@ -291,7 +291,7 @@ void Trap::disarm() {
   trapHidden = false;
   World* world = theWorld;
   if (itemType == "Trigger Mine" && world != nullptr) world->removeTriggerMine(handle);
-  if (world != nullptr) changeStamp = world->tickCount + 1;
+  if (world != nullptr) stampChange();
 }
 
 void Trap::setActivated(bool on) {

@@ -76,7 +76,7 @@ void Trap::think() {
       const float reach2 = static_cast<float>(reach) * static_cast<float>(reach);
       if (reach2 > gap2 && canSee(otherHandle)) {
         trapHidden = false;
-        changeStamp = world->tickCount + 1;
+        stampChange();
         ActionResult spotted = ActionResult::success();
         spotted.thing = handle;
         spotted.key = "trapFound";

@@ -131,10 +131,13 @@ TEST(TrapScan, SpottingTestsOneEntityEveryThreeSeconds) {
   mine.think();
   EXPECT_TRUE(mine.trapHidden) << "within 3 s of the start";
   w.world().tickTime = 3.5f;
+  // Shown at once: the stamp is the next frame's, not the next tick's.
+  w.world().tickCount = 50;
+  w.world().frameCount = 7;
   mine.think();
   EXPECT_FALSE(mine.trapHidden);
   EXPECT_EQ(mine.lastSpotCheck, 3.5f);
-  EXPECT_EQ(mine.changeStamp, w.world().tickCount + 1);
+  EXPECT_EQ(mine.changeStamp, 8);
   // The player's walker stops short of it.
   ASSERT_FALSE(first.calls.empty());
   EXPECT_EQ(first.calls.back(), "stopActions 1");

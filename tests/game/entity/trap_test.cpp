@@ -349,6 +349,21 @@ TEST(TrapItem, ItemTrapIsLaidOnItsTargetAndDisarmClearsIt) {
   EXPECT_EQ(trap.detonationTime, 0);
 }
 
+// Arming and disarming change what the map shows: the trap takes the next
+// frame's stamp, the one the screens compare, whatever the tick count.
+TEST(TrapItem, ArmingAndDisarmingStampTheNextFrame) {
+  TrapWorld w;
+  w.world().tickCount = 70;
+  w.world().frameCount = 12;
+  TrapVictim& user = w.actor(1);
+  Trap& trap = w.trap("Timer Mine");
+  trap.setTrapOwner(user.handle, EntityHandle());
+  EXPECT_EQ(trap.changeStamp, 13);
+  w.world().frameCount = 20;
+  trap.disarm();
+  EXPECT_EQ(trap.changeStamp, 21);
+}
+
 // A trap carried by something that another trap is laid on (an armed
 // Timer Mine put into a booby-trapped chest) leaves that other trap where
 // it is when it is disarmed or goes off: the chest stays trapped.
