@@ -126,7 +126,11 @@ bool BaseAI::blocksMove(MapObjectCore* object) {
   if (!door->isDoor() || !door->isClosed() || actor->checkReach(door->handle).flags != 0 || door->isLocked())
     return false;
   if (!spriteSetHasPosture(actor->itemType, "Magic")) return false;
-  if (actor->useItemOn(door->handle, EntityHandle(), false).flags == 0) actor->stopActions(true);
+  // A use that is refused leaves the door shut: the step must count it as
+  // any other blocker, or the actor would try the door again every think
+  // and never give up or look for another way.
+  if (actor->useItemOn(door->handle, EntityHandle(), false).flags != 0) return false;
+  actor->stopActions(true);
   return true;
 }
 

@@ -285,9 +285,11 @@ TEST(BaseAIOrders, ADoorMetOnTheMove) {
   };
   const Case cases[] = {
       {"used, and the actor stops", [](SidesWorld&, MetDoor&) {}, true, {"useItemOn", "stopActions"}},
-      {"use failed: no stop, still true",
+      // Refused: the door stays a blocker the step counts, so the actor
+      // gives up or goes round rather than trying it every think.
+      {"use refused: no stop, left to the step",
        [](SidesWorld& sw, MetDoor&) { sw.actor->useAnswer = ActionResult::failure(0x001, "x"); },
-       true,
+       false,
        {"useItemOn"}},
       {"not a door", [](SidesWorld&, MetDoor& d) { d.door = false; }, false, {}},
       {"open", [](SidesWorld&, MetDoor& d) { d.closed = false; }, false, {}},
