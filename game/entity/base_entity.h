@@ -114,7 +114,6 @@ class BaseEntity : public MapEntity {
   // Set: the entity is never filed in the map.
   std::uint8_t offMap = 0;
 
- protected:
   // Sets the change stamp to the next frame's, the one the screens compare
   // to know what to redraw.
   void stampChange();

@@ -65,7 +65,7 @@ void WGameMain::ensureSelection() {
     Entity* entity = member.get();
     if (entity->nullFlag || !entity->isAlive()) continue;
     entity->entityFlags = static_cast<std::uint8_t>(entity->entityFlags | selectedFlag);
-    entity->changeStamp = theWorld->frameCount + 1;
+    entity->stampChange();
     local->currentMember = member;
     return;
   }

@@ -12,16 +12,13 @@
 
 namespace {
 
-// The next frame's change stamp: the screens redraw what carries it.
-std::int32_t nextFrameStamp() { return theWorld != nullptr ? theWorld->frameCount + 1 : 1; }
-
 void setSelected(Entity& entity, bool selected) {
   // The null entity stands for every member that is gone; it keeps its
   // defaults.
   if (entity.nullFlag != 0) return;
   entity.entityFlags = static_cast<std::uint8_t>(selected ? entity.entityFlags | MapEntity::markedBit
                                                           : entity.entityFlags & ~MapEntity::markedBit);
-  entity.changeStamp = nextFrameStamp();
+  entity.stampChange();
 }
 
 // The selected member is shown to the player when the player sees it and

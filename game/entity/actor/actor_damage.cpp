@@ -160,7 +160,7 @@ void Actor::onKilled(EntityHandle killer, std::int32_t rounds, std::int32_t dama
   playSound(0);
   dropOnDeath();
   entityFlags = static_cast<std::uint8_t>(entityFlags & ~selectedFlag);
-  changeStamp = world != nullptr ? world->frameCount + 1 : 1;
+  stampChange();
   hitter.addKillCredit(handle);
   angerOwner(killer, 3);
   havingTurn = 0;
