@@ -700,6 +700,36 @@ TEST(SessionModes, ASessionEndedBeforeTheMissionLoadsNoMission) {
   }
 }
 
+// A client run by the test loop and joined, as "Me" and ready, to a host on
+// the test network.
+struct JoinedLoopClient {
+  JoinedLoopClient() {
+    client.localSetup.setName("Me");
+    client.localSetup.ready = 1;
+    client.setNetwork(new TestNetwork(host.hub), String());
+    client.network->release();
+    client.joinSession(String(), nullptr);
+  }
+  void pump() {
+    for (int round = 0; round < 10; ++round) {
+      host.server.poll();
+      client.poll();
+      for (auto& peer : host.peers) peer->poll();
+    }
+  }
+  // The host ends the session: it kicks this client, or goes.
+  void endSession(bool kick) {
+    if (kick)
+      host.server.kickPlayer(host.server.players.front().setup.networkId);
+    else
+      host.hub.host->leave();
+  }
+
+  net_test::HostFixture host;
+  net_test::LoopClient loop;
+  Client& client = loop.client;
+};
+
 // The host goes, or kicks this player, while the squad choice runs or the
 // game screen waits for the other players' files: the screens close in
 // that frame with the session's message, without the player pressing
@@ -721,21 +751,11 @@ TEST(SessionModes, AHostThatGoesDuringTheStartEndsItInThatFrame) {
     SCOPED_TRACE(c.name);
     HeapWorld heap;
     ReportCapture warnings;  // the demo characters are not in this tree
-    net_test::HostFixture host;
-    net_test::LoopClient loop;
-    Client& client = loop.client;
-    client.localSetup.setName("Me");
-    client.localSetup.ready = 1;
-    client.setNetwork(new TestNetwork(host.hub), String());
-    client.network->release();
-    client.joinSession(String(), nullptr);
-    const auto pump = [&] {
-      for (int round = 0; round < 10; ++round) {
-        host.server.poll();
-        client.poll();
-        for (auto& peer : host.peers) peer->poll();
-      }
-    };
+    JoinedLoopClient joined;
+    net_test::HostFixture& host = joined.host;
+    net_test::LoopClient& loop = joined.loop;
+    Client& client = joined.client;
+    const auto pump = [&] { joined.pump(); };
     pump();
     // Another player who never sends its files keeps the game waiting.
     host.addNamedPeer("Other");
@@ -743,12 +763,7 @@ TEST(SessionModes, AHostThatGoesDuringTheStartEndsItInThatFrame) {
     host.server.startGame(true);
     pump();
     ASSERT_EQ(client.startReceived, 1);
-    const auto endSession = [&] {
-      if (c.kick)
-        host.server.kickPlayer(host.server.players.front().setup.networkId);
-      else
-        host.hub.host->leave();
-    };
+    const auto endSession = [&] { joined.endSession(c.kick); };
     int screenFrames = 0;
     int endedAt = -1;
     bool screenShown = false;
@@ -799,21 +814,11 @@ TEST(SessionModes, ASessionThatEndsInPlayClosesTheGameScreenInThatFrame) {
     SCOPED_TRACE(c.name);
     HeapWorld heap;
     ReportCapture warnings;  // the demo characters are not in this tree
-    net_test::HostFixture host;
-    net_test::LoopClient loop;
-    Client& client = loop.client;
-    client.localSetup.setName("Me");
-    client.localSetup.ready = 1;
-    client.setNetwork(new TestNetwork(host.hub), String());
-    client.network->release();
-    client.joinSession(String(), nullptr);
-    const auto pump = [&] {
-      for (int round = 0; round < 10; ++round) {
-        host.server.poll();
-        client.poll();
-        for (auto& peer : host.peers) peer->poll();
-      }
-    };
+    JoinedLoopClient joined;
+    net_test::HostFixture& host = joined.host;
+    net_test::LoopClient& loop = joined.loop;
+    Client& client = joined.client;
+    const auto pump = [&] { joined.pump(); };
     pump();
     net_test::RecordingPeer& other = host.addNamedPeer("Other");
     host.server.missionName = net_test::missionPath;
@@ -824,12 +829,7 @@ TEST(SessionModes, ASessionThatEndsInPlayClosesTheGameScreenInThatFrame) {
     // files come back: the game begins for both.
     other.send(encodeFiles(FilesMessage{other.playerNumber, {}}));
     bool otherLoaded = false;
-    const auto endSession = [&] {
-      if (c.kick)
-        host.server.kickPlayer(host.server.players.front().setup.networkId);
-      else
-        host.hub.host->leave();
-    };
+    const auto endSession = [&] { joined.endSession(c.kick); };
     constexpr std::int32_t ticksInPlay = 40;
     int endedAt = -1;
     bool decidedInPlay = false;
