@@ -198,8 +198,7 @@ void MapManager::search(MapSearch& s) {
 void MapManager::forgetStamps(std::uint32_t half, bool every) {
   for (MapRegion* region : grid)
     if (region != nullptr) region->forgetStamps(half, every);
-  for (MapEntity* entity : unbounded)
-    if (every || stampInHalf(entity->searchStamp, half)) entity->searchStamp = 0;
+  for (MapEntity* entity : unbounded) forgetOldStamp(*entity, half, every);
 }
 
 void MapManager::updateObject(MapEntity* entity, const MapBox& box) {

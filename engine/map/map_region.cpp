@@ -486,14 +486,12 @@ bool MapRegion::visitCell(MapSearch& search, std::int32_t index) {
 }
 
 void MapRegion::forgetStamps(std::uint32_t half, bool every) {
-  const auto forget = [&](MapObjectCore* object) {
-    if (object != nullptr && (every || stampInHalf(object->searchStamp, half))) object->searchStamp = 0;
-  };
   if (cells_)
     for (const CellList& list : *cells_)
-      for (MapObjectCore* object : list) forget(object);
-  for (MapObjectCore* placement : placements) forget(placement);
-  for (MapEntity* entity : entities) forget(entity);
+      for (MapObjectCore* object : list)
+        if (object != nullptr) forgetOldStamp(*object, half, every);
+  for (MapObjectCore* placement : placements) forgetOldStamp(*placement, half, every);
+  for (MapEntity* entity : entities) forgetOldStamp(*entity, half, every);
 }
 
 void MapRegion::search(MapSearch& search) {

@@ -13,6 +13,11 @@ namespace {
 
 constexpr std::uint32_t halfRound = 0x80000000u;
 
+// Whether a stamp lies in the half of the range that holds half.
+bool stampInHalf(std::int32_t stamp, std::uint32_t half) {
+  return (static_cast<std::uint32_t>(stamp) & halfRound) == (half & halfRound);
+}
+
 std::vector<MapManager*>& stampedMaps() {
   static std::vector<MapManager*> maps;
   return maps;
@@ -43,6 +48,10 @@ std::int32_t takeSearchStamps(std::uint32_t count) {
 void addStampedMap(MapManager* map) { stampedMaps().push_back(map); }
 
 void removeStampedMap(MapManager* map) { std::erase(stampedMaps(), map); }
+
+void forgetOldStamp(MapObjectCore& object, std::uint32_t half, bool every) {
+  if (every || stampInHalf(object.searchStamp, half)) object.searchStamp = 0;
+}
 
 void forgetStampAhead(MapObjectCore& object) {
   const auto counter = static_cast<std::uint32_t>(searchStampCounter);

@@ -29,10 +29,9 @@ std::int32_t takeSearchStamps(std::uint32_t count);
 // stamp of that half (given half a round or more ago) is set back to 0.
 void addStampedMap(MapManager* map);
 void removeStampedMap(MapManager* map);
-// Whether a stamp lies in the half of the range that holds half.
-inline bool stampInHalf(std::int32_t stamp, std::uint32_t half) {
-  return (static_cast<std::uint32_t>(stamp) & 0x80000000u) == (half & 0x80000000u);
-}
+// A map's part of that: the object's stamp set back to 0 when it lies in
+// the half of the range that holds half, or whatever it is when every.
+void forgetOldStamp(MapObjectCore& object, std::uint32_t half, bool every);
 // An object coming (back) onto a map was passed over while it was away: a
 // stamp that the counter has yet to reach in its present half is set back
 // to 0.
