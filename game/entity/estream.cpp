@@ -246,7 +246,11 @@ void EntityStream::refuseOversized(const char* name, std::int64_t sizeAt) {
   reportWarning("game/entity/estream", __LINE__,
                 "%s holds %lld bytes, more than a record can read back (%u): not written", name,
                 static_cast<long long>(size), maxRecordSize);
-  staged_.flush();
+  failWrite();
+}
+
+void EntityStream::failWrite() {
+  staging().flush();
   if (output != nullptr) output->setState(Stream::fail);
 }
 

@@ -466,6 +466,9 @@ class EntityStream {
   // so that the write answers false rather than a block that reads back
   // without the record's value.
   void refuseOversized(const char* name, std::int64_t sizeAt);
+  // Fails the write: what is staged goes out, and the output is marked
+  // failed, so that the entry point answers false.
+  void failWrite();
   // Walks the record's fields and its "esbin" over the table read or
   // handed over, and leaves the input at afterTable.
   bool readFields(EntityStreamStruct& record, std::int32_t afterTable);

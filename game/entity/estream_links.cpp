@@ -165,8 +165,7 @@ void EntityStream::entityField(const char* name, EntityHandle& handle, bool owne
         writeTextRecord(name, StreamType::text, file.string());
       } else if (failed) {
         // What the embedded file could not hold is lost to this file too.
-        staging().flush();
-        output->setState(Stream::fail);
+        failWrite();
       }
       return;
     }
@@ -428,8 +427,7 @@ void EntityStream::structField(const char* name, EntityStreamStruct& record, boo
       }
       // A nested block that could not be written whole fails this one.
       if (!written) {
-        staging().flush();
-        output->setState(Stream::fail);
+        failWrite();
         return;
       }
       writeTextRecord(name, StreamType::blob, file.string());
