@@ -27,8 +27,7 @@ void WWindow::addChild(WWindow* child, bool atBottom) {
   // The window itself or one of its ancestors would close the tree into a
   // ring, which every walk down it (ticks, attachment, destruction) would
   // follow without end.
-  for (const WWindow* above = this; above != nullptr; above = above->parent_)
-    if (above == child) return;
+  if (isWithin(child)) return;
   if (child->parent_ != nullptr) child->parent_->removeChild(child);
   if (atBottom)
     children_.insert(children_.begin(), child);
@@ -101,9 +100,12 @@ void WWindow::doClose(std::int32_t code) {
 bool WWindow::takesInput() const {
   if (closed_) return false;
   const WWindow* top = manager != nullptr ? manager->modalWindow() : nullptr;
-  if (top == nullptr) return true;
+  return top == nullptr || isWithin(top);
+}
+
+bool WWindow::isWithin(const WWindow* other) const {
   for (const WWindow* window = this; window != nullptr; window = window->parent_)
-    if (window == top) return true;
+    if (window == other) return true;
   return false;
 }
 

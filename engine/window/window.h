@@ -108,6 +108,8 @@ class WWindow : public EventHandler {
   void attachToManager();
   // Ends every modal run below and at this window.
   void endModalRuns();
+  // Whether this window is the other or lies somewhere below it.
+  bool isWithin(const WWindow* other) const;
 
   WWindow* parent_ = nullptr;
   std::vector<WWindow*> children_;
