@@ -4,6 +4,13 @@
 
 namespace {
 
+// The byte as \xHH.
+void appendHex(std::string& out, unsigned char c) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "\\x%02X", c);
+  out += hex;
+}
+
 std::string escaped(const char* bytes, std::size_t length, bool quoteMarks) {
   std::string out;
   for (std::size_t i = 0; i < length; ++i) {
@@ -14,9 +21,7 @@ std::string escaped(const char* bytes, std::size_t length, bool quoteMarks) {
     } else if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
+      appendHex(out, c);
     }
   }
   return out;
@@ -31,9 +36,7 @@ std::string reportText(const char* text) {
   for (const char* at = text; *at != '\0'; ++at) {
     const auto c = static_cast<unsigned char>(*at);
     if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
+      appendHex(out, c);
     } else {
       out += static_cast<char>(c);
     }
