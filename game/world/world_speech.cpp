@@ -140,8 +140,7 @@ void World::sayClickSpeech(EntityHandle listener, EntityHandle speaker) {
   if (!talker->isActor() || !talker->isAlive()) return;
 
   Entity* other = listener.get();
-  if (listener.isValid() && other != nullEntity)
-    talker->faceAlong(normalised(other->position - talker->position));
+  if (listener.isValid() && other != nullEntity) talker->faceAlong(other->position - talker->position);
 
   const String node = talker->getClickSpeech();
   // One draw serves the whole scan: which node has text depends on this

@@ -120,7 +120,7 @@ float BaseAI::actAttack(float amount) {
   }
 
   // Face the target (not when it stands where the actor does).
-  actor->faceAlong(normalised(target->position - actor->position));
+  actor->faceAlong(target->position - actor->position);
   if (holdPosition && actor->getWoundLevel() > 0.5f && attackDrawFraction(*world) < 0.3f &&
       actor->useBestHealingItem() > 0.0f)
     return amount;

@@ -51,7 +51,7 @@ void BaseAI::performWaypointAction(bool first) {
     const Vec3 here = actor->position;
     const Vec3 point{here.x + a, here.y, here.z + b};
     if (point.x == here.x && point.y == here.y && point.z == here.z) return;
-    actor->faceAlong(normalised(point - here));
+    actor->faceAlong(point - here);
   } else if (action == "Magic Low") {
     actor->setSequence(actor->isStanding() ? "Magiclow" : "Magic", String());
   } else if (action == "Magic High") {

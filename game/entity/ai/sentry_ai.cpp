@@ -110,7 +110,7 @@ float SentryAI::gapToActor(EntityHandle other) { return entityGap(attached, othe
 void SentryAI::faceToward(const Vec3& point) {
   // The same place, or a position that is no number, leaves the facing.
   Entity* actor = attached.get();
-  actor->faceAlong(normalised(point - actor->position));
+  actor->faceAlong(point - actor->position);
 }
 
 void SentryAI::think() {
