@@ -22,6 +22,7 @@
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/campaign_in_place.h"
 #include "tests/support/fatal_throw.h"
 #include "tests/support/report_capture.h"
 
@@ -47,15 +48,6 @@ class SpawnTest : public ::testing::Test {
   }
 
   World& world() { return w.world(); }
-
-  // The test's campaign in the game's place while it lives, the game's
-  // back after, also when an assertion ends the test early.
-  struct CampaignInPlace {
-    Campaign campaign;
-    Campaign* const saved = theCampaign;
-    CampaignInPlace() { theCampaign = &campaign; }
-    ~CampaignInPlace() { theCampaign = saved; }
-  };
 
   // The group "pack": critters, size wolves from the test's own file.
   static Campaign::EncounterGroup wolfPack(float size) {

@@ -27,6 +27,7 @@
 #include "tests/game/net/peer_mission.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/campaign_in_place.h"
 #include "tests/support/map_data_tree.h"
 #include "tests/support/report_capture.h"
 
@@ -419,14 +420,11 @@ TEST(SessionModes, TheTrapFrequencyDialogStartsFromTheSidesLastFrequency) {
 TEST(SessionModes, ACampaignWithoutMissionsEndsAtItsWindow) {
   HeapWorld heap;
   ReportCapture warnings;  // no starting character in this tree
-  Campaign campaign;
-  Campaign* const saved = theCampaign;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
   ScriptedClient client;
   client.run(3);
   EXPECT_EQ(client.shown, (std::vector<std::string>{"campaign"}));
   EXPECT_EQ(client.offline, 1);
-  theCampaign = saved;
 }
 
 // The private host's own player stays ready when the host goes back to the
@@ -460,12 +458,8 @@ TEST(SessionModes, ThePrivateHostsPlayerStaysReadyBackInTheLobby) {
 // its rules. A network game's early-campaign switch stays as every other
 // peer, without this leftover campaign, computes it.
 TEST(SessionModes, ACampaignLeftByAFailedMissionStaysOutOfTheNextGame) {
-  Campaign campaign;
-  struct CampaignInPlace {
-    Campaign* const saved = theCampaign;
-    ~CampaignInPlace() { theCampaign = saved; }
-  } inPlace;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   // A mission name outside the data folders fails at connection.
   campaign.coreMissions = {"../outside.mis"};
   campaign.characters.push_back(new StringFile);
@@ -498,12 +492,8 @@ TEST(SessionModes, LeavingACampaignMissionForTheMenusEndsTheCampaign) {
   ReportCapture warnings;
   map_data::MountedTree tree;
   ASSERT_TRUE(writeEmptyMissions({"missions/first.mission", "missions/second.mission"}));
-  Campaign campaign;
-  struct CampaignInPlace {
-    Campaign* const saved = theCampaign;
-    ~CampaignInPlace() { theCampaign = saved; }
-  } inPlace;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   campaign.coreMissions = {"missions/first.mission", "missions/second.mission"};
   campaign.characters.push_back(new StringFile);
   HeapWorld heap;
@@ -523,12 +513,8 @@ TEST(SessionModes, ACampaignMissionTheMapStartedIsNotStartedAgain) {
   ReportCapture warnings;
   map_data::MountedTree tree;
   ASSERT_TRUE(writeEmptyMissions({"missions/first.mission"}));
-  Campaign campaign;
-  struct CampaignInPlace {
-    Campaign* const saved = theCampaign;
-    ~CampaignInPlace() { theCampaign = saved; }
-  } inPlace;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   campaign.characters.push_back(new StringFile);
   HeapWorld heap;
   ScriptedClient client;
@@ -550,12 +536,8 @@ TEST(SessionModes, TheExitGridFlagOfACampaignLastsOneMission) {
   ReportCapture warnings;
   map_data::MountedTree tree;
   ASSERT_TRUE(writeEmptyMissions({"missions/first.mission", "missions/second.mission"}));
-  Campaign campaign;
-  struct CampaignInPlace {
-    Campaign* const saved = theCampaign;
-    ~CampaignInPlace() { theCampaign = saved; }
-  } inPlace;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   campaign.characters.push_back(new StringFile);
   HeapWorld heap;
   {
@@ -585,12 +567,8 @@ TEST(SessionModes, TheExitGridFlagOfACampaignLastsOneMission) {
 // game started afterwards places no random encounter.
 TEST(SessionModes, AFailedCampaignMissionLeavesNoEncounterWaiting) {
   ReportCapture warnings;  // no spawn point for the squad
-  Campaign campaign;
-  struct CampaignInPlace {
-    Campaign* const saved = theCampaign;
-    ~CampaignInPlace() { theCampaign = saved; }
-  } inPlace;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   Campaign::EncounterGroup pack;
   pack.name = "pack";
   pack.kind = "critter";
@@ -889,12 +867,8 @@ TEST(SessionModes, EveryCampaignMissionStartsAndPlays) {
   ReportCapture warnings;  // an empty party: the player watches
   map_data::MountedTree tree;
   ASSERT_TRUE(writeEmptyMissions({"missions/first.mission", "missions/second.mission"}));
-  Campaign campaign;
-  struct CampaignInPlace {
-    Campaign* const saved = theCampaign;
-    ~CampaignInPlace() { theCampaign = saved; }
-  } inPlace;
-  theCampaign = &campaign;
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
   campaign.coreMissions = {"missions/first.mission", "missions/second.mission"};
   campaign.characters.push_back(new StringFile);
   HeapWorld heap;
