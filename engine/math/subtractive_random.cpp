@@ -1,5 +1,7 @@
 #include "engine/math/subtractive_random.h"
 
+#include <cmath>
+
 void SubtractiveRandom::seed(std::uint32_t s) {
   seed_ = s;
   for (std::uint32_t& entry : table_) entry = 0;
@@ -37,5 +39,11 @@ float SubtractiveRandom::range(float lo, float hi) {
   // The unit value in double stays below 1 for every draw; in single
   // precision the largest draws would round up to exactly 1.
   double unit = static_cast<double>(draw()) * 0x1p-32;
-  return static_cast<float>(lo + unit * (static_cast<double>(hi) - lo));
+  const auto value = static_cast<float>(lo + unit * (static_cast<double>(hi) - lo));
+  // The result still rounds to hi where the draw lies within half a float
+  // step of it (always for the upper half of a range between neighbouring
+  // floats): the range leaves hi out, so the float next to it on lo's side
+  // is answered instead.
+  if (value == hi && lo != hi) return std::nextafter(hi, lo);
+  return value;
 }

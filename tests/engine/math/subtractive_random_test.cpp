@@ -64,4 +64,33 @@ TEST(SubtractiveRandom, RangeMapsTheDraw) {
   for (int i = 0; i < 100; ++i) ASSERT_EQ(empty.range(5.0f, 5.0f), 5.0f);
 }
 
+// The range is half-open: a draw near 2^32 whose value rounds up to hi in
+// single precision answers the float next to hi on lo's side instead. Where
+// lo and hi are neighbouring floats, about half the draws round so, and lo
+// is the only value the range holds.
+TEST(SubtractiveRandom, RangeNeverAnswersHi) {
+  struct Case {
+    const char* name;
+    float lo;
+    float hi;
+  } cases[] = {
+      {"neighbours upward", 16777216.0f, 16777218.0f},
+      {"neighbours downward", 16777218.0f, 16777216.0f},
+      {"neighbours below zero", -1.0f, -0.99999994f},
+      {"unit", 0.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SubtractiveRandom random(11);
+    const float low = c.lo < c.hi ? c.lo : c.hi;
+    const float high = c.lo < c.hi ? c.hi : c.lo;
+    for (int i = 0; i < 200; ++i) {
+      const float v = random.range(c.lo, c.hi);
+      ASSERT_NE(v, c.hi) << "draw " << i;
+      ASSERT_GE(v, low) << "draw " << i;
+      ASSERT_LE(v, high) << "draw " << i;
+    }
+  }
+}
+
 }  // namespace
