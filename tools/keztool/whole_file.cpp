@@ -14,6 +14,18 @@ constexpr int maxAsideNames = 100;
 // The piece a stream is read in.
 constexpr std::size_t streamPieceSize = 65536;
 
+// The aside name for path with the suffix added. shortened: the file name
+// gives up as many bytes at its end as the suffix takes, so that the aside
+// name is no longer than the file's own, which the file system takes.
+std::string asideName(const std::string& path, const std::string& suffix, bool shortened) {
+  if (!shortened) return path + suffix;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t nameLength = path.size() - nameStart;
+  const std::size_t kept = nameLength > suffix.size() ? nameLength - suffix.size() : 0;
+  return path.substr(0, nameStart + kept) + suffix;
+}
+
 }  // namespace
 
 bool writeWholeFile(const std::string& path, const char* bytes, std::size_t size, bool* opened) {
@@ -27,11 +39,20 @@ bool writeWholeFile(const std::string& path, const char* bytes, std::size_t size
   // The aside file is made anew ("x": never one that is there), so that a
   // file of the user's that has its name is neither written over nor
   // removed; new files get 0666 less the umask, as from any program.
+  // A name near the file system's limit has no room for the suffix: the
+  // aside names are then cut to the name's own length.
   std::string aside;
   std::FILE* out = nullptr;
+  bool shortened = false;
   for (int attempt = 0; out == nullptr && attempt < maxAsideNames; ++attempt) {
-    aside = path + ".tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
+    const std::string suffix = ".tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
+    aside = asideName(path, suffix, shortened);
     out = std::fopen(aside.c_str(), "wbx");
+    if (out == nullptr && errno == ENAMETOOLONG && !shortened) {
+      shortened = true;
+      aside = asideName(path, suffix, shortened);
+      out = std::fopen(aside.c_str(), "wbx");
+    }
     if (out == nullptr && errno != EEXIST) return false;
   }
   if (out == nullptr) return false;

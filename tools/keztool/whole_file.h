@@ -12,7 +12,8 @@
 // stands (relative to the current folder): a file whose name differs only in
 // letter case is another file. Whole or not at all: written aside, under a
 // name no file has yet (path with ".tmp", else with ".tmp1", ".tmp2" and so
-// on), and put in place only when every byte was taken, so that a failed
+// on; a file name too long to take them gives up as many bytes at its end),
+// and put in place only when every byte was taken, so that a failed
 // write leaves the file that was there (or none) and no file of the user's
 // is written over but the one named. Something other than a file in path's
 // place is refused. opened, where given, tells whether the aside file could
