@@ -101,6 +101,10 @@ Client::ClientWindow* Client::clientWindow() const {
 
 void Client::handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) {
   (void)from;
+  // A closed client's session is over: what the host sent behind the
+  // message that ended it, still taken in the same poll, would start,
+  // spawn or run a game nobody plays, and tell the end again.
+  if (isClosed()) return;
   const MessageCheck check = checkMessage(data, length, MessageSender::host);
   if (check == MessageCheck::unknownId) return;
   if (check == MessageCheck::malformed) {
@@ -155,7 +159,9 @@ void Client::endSession(const Exception& error) {
   doClose(closeCancel);
 }
 
-void Client::onSessionLost() { endSession(XNetwork("net_lostSession")); }
+void Client::onSessionLost() {
+  if (!isClosed()) endSession(XNetwork("net_lostSession"));
+}
 
 void Client::onKicked() { endSession(XNetwork("net_kicked")); }
 

@@ -254,6 +254,50 @@ TEST_F(ClientTest, FilesFramesAndBeginPlayBeforeTheStartAreIgnored) {
   EXPECT_EQ(client.acceptCommands, 1);
 }
 
+// What the host sent behind the message that ended the session, taken in
+// the same poll, belongs to a session that is over: no start, no spawn, no
+// play, no frame, no lobby or chat line, and the end told once.
+TEST_F(ClientTest, NothingAfterTheEndOfTheSessionIsTaken) {
+  const struct {
+    const char* key;
+    std::string ending;
+  } cases[] = {
+      {"net_kicked", text(encodeSignal(messageKicked))},
+      {"net_badMessage", ByteBuilder().i32(200).i32(4).bytes()},
+      {"net_incorrectVersion", ByteBuilder().i32(200).i32(4).i32(116).i32(116).bytes()},
+  };
+  PlayerListMessage list;
+  list.missionName = "missions/one.mis";
+  ChatMessage chat;
+  chat.id = messageChatToAll;
+  chat.text = "hi";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    StartingClient fresh;
+    auto* seen = new RecordingWindow(&fresh);
+    fresh.setNetwork(new TestNetwork(hub), String());
+    fresh.network->release();
+    fresh.joinSession(String(), nullptr);
+    warnings.clear();
+    for (const std::string& bytes : {c.ending, text(encodeStartGame(5)), text(encodeCollectedFiles({})),
+                                     text(encodeSignal(messageBeginPlay)), frame(1, 5, {}),
+                                     text(encodePlayerList(list)), text(encodeChat(chat)), c.ending})
+      host.network.send(bytes.data(), static_cast<std::int32_t>(bytes.size()), nullptr, true);
+    fresh.poll();
+    EXPECT_TRUE(fresh.isClosed());
+    EXPECT_EQ(warnings.countContaining(c.key), 1u);
+    EXPECT_EQ(fresh.startReceived, 0);
+    EXPECT_EQ(seen->starts, 0);
+    EXPECT_EQ(fresh.spawns, 0);
+    EXPECT_EQ(fresh.acceptCommands, 0);
+    EXPECT_EQ(fresh.loadedPending, 0);
+    EXPECT_EQ(fresh.waitingFrameCount(), 0u);
+    EXPECT_TRUE(seen->lobbyUpdates.empty());
+    EXPECT_TRUE(seen->lines.empty());
+    EXPECT_NE(fresh.missionName, "missions/one.mis");
+  }
+}
+
 TEST_F(ClientTest, OnlyCharacterFilesNamedByPeersAreOpened) {
   disk_test::TempTree tree;
   tree.write("entities/a.ent", "a");
