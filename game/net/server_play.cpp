@@ -143,17 +143,32 @@ std::int32_t Server::readClock(BIStream& input) {
   // the tick count's time, by which the host times every tick after it: a
   // count whose time lies far past it would never tick again, one far
   // behind it would tick for all the time between in one frame.
-  const bool times = std::isfinite(accumulated) && std::isfinite(length) && std::isfinite(next) &&
-                     accumulated >= 0.0f && accumulated < maxClockSeconds &&
-                     next <= accumulated + maxClockLead &&
-                     std::fabs(static_cast<float>(ticks) * worldTickLength() - next) <= maxClockLead;
-  if (!times || ticks < 0 || frameTick <= ticks) return 0;
+  //
+  // The times are stored as floats: months into a game they lie whole
+  // seconds apart, and each was rounded on its own. The lead allowed grows
+  // by that spacing, and the tick count's time is reckoned in double.
+  if (!std::isfinite(accumulated) || !std::isfinite(length) || !std::isfinite(next) || ticks < 0 ||
+      frameTick <= ticks)
+    return 0;
+  const float latest = std::max(std::fabs(accumulated), std::fabs(next));
+  const double lead =
+      static_cast<double>(maxClockLead) + static_cast<double>(std::nextafter(latest, HUGE_VALF) - latest);
+  const double ticksTime = static_cast<double>(ticks) * static_cast<double>(worldTickLength());
+  const bool times = accumulated >= 0.0f && accumulated <= maxClockSeconds &&
+                     static_cast<double>(next) <= static_cast<double>(accumulated) + lead &&
+                     std::fabs(ticksTime - static_cast<double>(next)) <= lead;
+  if (!times) return 0;
   // A network game's host ticks once a frame, so its time may run ahead of
   // its ticks. The loaded game resumes at its tick: the lag made up at once
   // would run all its ticks in one frame, a frame sent for every four.
-  accumulatedTime = std::min(accumulated, next);
+  // The next tick is timed by the tick count, as the running clock times
+  // it, and the time lies within the tick before it: the floats' rounding
+  // of a long game would otherwise stall the clock for seconds, or make
+  // them up in one frame.
+  const double tick = static_cast<double>(worldTickLength());
+  nextTickTime = ticksTime;
+  accumulatedTime = std::clamp(static_cast<double>(accumulated), ticksTime - tick, ticksTime);
   tickLength = length;
-  nextTickTime = next;
   tickCount = ticks;
   nextFrameTick = frameTick;
   return nextFrameTick;

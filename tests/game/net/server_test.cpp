@@ -770,6 +770,46 @@ TEST(ServerClock, AClockThatCannotGoOnIsRefused) {
   }
 }
 
+// A long game saves a clock whose times, stored as floats, lie whole
+// seconds apart or more: what the host wrote loads again, for every tick
+// count it can reach (a thousand spread over the range, up to the last),
+// saved on its tick and half a tick before it.
+TEST(ServerClock, ALongGamesClockLoadsAgain) {
+  const std::int32_t lastTick = std::numeric_limits<std::int32_t>::max() / 2 - 1;
+  std::vector<std::int32_t> tickCounts;
+  for (std::int32_t ticks = 0; ticks < lastTick; ticks += 1048573) tickCounts.push_back(ticks);
+  tickCounts.push_back(lastTick);
+  std::int32_t refused = 0;
+  for (const std::int32_t ticks : tickCounts) {
+    for (const double before : {0.0, 0.035}) {
+      Server saved;
+      saved.tickCount = ticks;
+      saved.tickLength = 0.07f;
+      saved.nextTickTime = static_cast<double>(ticks) * static_cast<double>(0.07f);
+      saved.accumulatedTime = std::max(saved.nextTickTime - before, 0.0);
+      saved.nextFrameTick = ticks + 3;
+      auto* file = new StringFile;
+      {
+        BOStream output(true, file);
+        ASSERT_TRUE(saved.writeClock(output));
+      }
+      Server loaded;
+      BIStream input(false, new StringFile(file->string()));
+      file->release();
+      const bool accepted = loaded.readClock(input) == ticks + 3 && loaded.tickCount == ticks;
+      if (!accepted && refused++ < 3) ADD_FAILURE() << ticks << " ticks, " << before << " s before the tick";
+      // And it goes on at its pace: a second of short frames is 15 ticks
+      // of 0.07 s, give or take the tick the save was within.
+      loaded.inGame = 1;
+      for (int call = 0; call < 144; ++call) loaded.advanceTicks(1.0f / 144.0f);
+      const std::int32_t ran = loaded.tickCount - ticks;
+      if (accepted && (ran < 14 || ran > 16))
+        ADD_FAILURE() << ticks << " ticks: " << ran << " ticks in a second";
+    }
+  }
+  EXPECT_EQ(refused, 0);
+}
+
 // A network game's host ticks once a frame, so on a slow machine its time
 // runs ahead of its ticks. Loaded, such a clock resumes at its tick: made
 // up in one frame, the lag would run all its ticks at once and send a frame
