@@ -273,6 +273,11 @@ void Server::relayChat(const void* data, std::int32_t length, std::uint32_t send
   if (const Player* player = record != nullptr ? worldPlayerOf(record->setup.playerNumber) : nullptr)
     senderObserver = player->setup.observer != 0;
 
+  // A line is spoken by a member of the sender's own squad or by nobody:
+  // the host vouches for the speaker as it does for an order's issuer.
+  if (!chat.speaker.isNull() && !(chat.speaker.isValid() && ownedBy(chat.speaker.get(), sender)))
+    chat.speaker.clear();
+
   if (chat.id == messageChatToPlayer && chat.target != 0) return;
   const bool toTeam = chat.id == messageChatToTeam && chat.target != 0;
   const MessageBytes message = encodeChat(chat);

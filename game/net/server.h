@@ -28,6 +28,7 @@
 
 class BIStream;
 class BOStream;
+class Entity;
 class Player;
 
 class Server : public NetworkServer, public FrameHost {
@@ -148,6 +149,9 @@ class Server : public NetworkServer, public FrameHost {
 
   // The World player the lobby record stands for, or null.
   static Player* worldPlayerOf(std::int32_t playerNumber);
+  // Whether the entity belongs to the World player of the sender's
+  // connection: only such an entity acts, or speaks, for the sender.
+  static bool ownedBy(const Entity* entity, std::uint32_t sender);
   bool gameStarted() const { return (settings.words[0] & gameStartedBit) != 0; }
 
   // ---- The fields, in their order.

@@ -41,6 +41,14 @@ Player* Server::worldPlayerOf(std::int32_t playerNumber) {
   return nullptr;
 }
 
+bool Server::ownedBy(const Entity* entity, std::uint32_t sender) {
+  if (theWorld == nullptr || entity == nullptr || sender == 0) return false;
+  const std::int32_t owner = entity->playerIndex;
+  const std::vector<Player>& players = theWorld->players;
+  if (owner < 0 || static_cast<std::size_t>(owner) >= players.size()) return false;
+  return players[static_cast<std::size_t>(owner)].setup.networkId == sender;
+}
+
 void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t sender) {
   // Only during play: an order that arrives before it begins or after the
   // game has ended names entities of a World that is not the one the next
@@ -59,10 +67,7 @@ void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t 
     if (record[0] == static_cast<std::uint8_t>(CommandType::RemovePlayer)) continue;
     const std::uint16_t issuer = loadLE16(record + 1);
     const Entity* entity = issuer < world.entities.size() ? world.entities[issuer].entity : nullptr;
-    if (entity == nullptr) continue;
-    const std::int32_t owner = entity->playerIndex;
-    if (owner < 0 || static_cast<std::size_t>(owner) >= world.players.size()) continue;
-    if (world.players[static_cast<std::size_t>(owner)].setup.networkId != sender) continue;
+    if (!ownedBy(entity, sender)) continue;
     if (frame.commandCount() >= maxHeldCommands) {
       ++refused;
       continue;

@@ -512,6 +512,42 @@ TEST_F(ServerPlay, OnlyCommandsOfTheSendersOwnEntitiesAreRelayed) {
   EXPECT_EQ(server.frame.command(2), fromB);
 }
 
+// A line's speaker is a member of the sender's own squad, as an order's
+// issuer is: a speaker of another player, a stale handle or no entity at
+// all is relayed as no speaker, the line itself still goes.
+TEST_F(ServerPlay, AChatLinesSpeakerIsOneOfTheSendersOwn) {
+  const EntityHandle own = members[0]->handle;
+  const struct {
+    const char* name;
+    EntityHandle speaker;
+    EntityHandle relayed;
+  } cases[] = {
+      {"own member", own, own},
+      {"another player's member", members[1]->handle, EntityHandle()},
+      {"stale serial", EntityHandle(static_cast<std::int16_t>(own.serial + 1), own.index), EntityHandle()},
+      {"beyond the table", EntityHandle(1, 60000), EntityHandle()},
+      {"the null entity's slot", EntityHandle(5, 0), EntityHandle()},
+      {"none", EntityHandle(), EntityHandle()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    b->messages.clear();
+    ChatMessage chat;
+    chat.id = messageChatToAll;
+    chat.speaker = c.speaker;
+    chat.text = "over here";
+    a->send(encodeChat(chat));
+    host.pump();
+    const std::vector<std::string> heard = b->received(messageChatToAll);
+    ASSERT_EQ(heard.size(), 1u);
+    ChatMessage got;
+    ASSERT_TRUE(decodeChat(heard[0].data(), static_cast<std::int32_t>(heard[0].size()), got));
+    EXPECT_EQ(got.speaker, c.relayed);
+    EXPECT_EQ(got.sender, a->playerNumber);
+    EXPECT_EQ(got.text, "over here");
+  }
+}
+
 TEST_F(ServerPlay, CommandsThatArriveOutsidePlayNeverReachAFrame) {
   // Back in the lobby (the World of the last game still stands): an order
   // that was on its way when the game ended would otherwise run in the
