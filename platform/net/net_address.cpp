@@ -1,6 +1,7 @@
 #include "platform/net/net_address.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,14 +13,18 @@
 namespace plat {
 
 bool NetAddress::operator==(const NetAddress& other) const {
-  return family == other.family && port == other.port && std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+  return family == other.family && port == other.port && zone == other.zone &&
+         std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
 }
 
 std::string NetAddress::text() const {
   char buffer[INET6_ADDRSTRLEN] = "";
   if (family == 4) inet_ntop(AF_INET, bytes, buffer, sizeof buffer);
   if (family == 6) inet_ntop(AF_INET6, bytes, buffer, sizeof buffer);
-  if (family == 6) return "[" + std::string(buffer) + "]:" + std::to_string(port);
+  if (family == 6) {
+    const std::string zoneText = zone != 0 ? "%" + std::to_string(zone) : std::string();
+    return "[" + std::string(buffer) + zoneText + "]:" + std::to_string(port);
+  }
   return std::string(buffer) + ":" + std::to_string(port);
 }
 
@@ -87,6 +92,21 @@ void unmapIPv4(NetAddress& address) {
   std::memset(address.bytes, 0, sizeof address.bytes);
   std::memcpy(address.bytes, ipv4, 4);
   address.family = 4;
+  address.zone = 0;
+}
+
+// The zone after the "%" of an IPv6 address: an interface index, or the
+// name of an interface of this machine; false for neither.
+bool parseZone(const std::string& text, std::uint32_t& zone) {
+  if (text.empty() || text.size() >= IF_NAMESIZE) return false;
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+    if (value == 0 || value > 0xFFFFFFFFul) return false;
+    zone = static_cast<std::uint32_t>(value);
+    return true;
+  }
+  zone = if_nametoindex(text.c_str());
+  return zone != 0;
 }
 
 std::vector<NetAddress> systemResolve(const std::string& host) {
@@ -103,7 +123,9 @@ std::vector<NetAddress> systemResolve(const std::string& host) {
       std::memcpy(address.bytes, &reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
     } else if (entry->ai_family == AF_INET6) {
       address.family = 6;
-      std::memcpy(address.bytes, &reinterpret_cast<sockaddr_in6*>(entry->ai_addr)->sin6_addr, 16);
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
+      std::memcpy(address.bytes, &in6->sin6_addr, 16);
+      address.zone = in6->sin6_scope_id;
     } else {
       continue;
     }
@@ -139,13 +161,23 @@ bool parseNetAddresses(const std::string& text, std::uint16_t defaultPort, std::
     host = host.substr(0, colon);
   }
   if (host.empty()) return fail("no host");
+  // An IPv6 address's zone follows a "%".
+  const std::size_t percent = host.find('%');
+  std::uint32_t zone = 0;
+  if (percent != std::string::npos) {
+    if (!parseZone(host.substr(percent + 1), zone)) return fail("unknown zone");
+    host.resize(percent);
+  }
   std::vector<NetAddress> found;
   NetAddress numeric;
-  if (inet_pton(AF_INET, host.c_str(), numeric.bytes) == 1) {
-    numeric.family = 4;
-    found.push_back(numeric);
-  } else if (inet_pton(AF_INET6, host.c_str(), numeric.bytes) == 1) {
+  if (inet_pton(AF_INET6, host.c_str(), numeric.bytes) == 1) {
     numeric.family = 6;
+    numeric.zone = zone;
+    found.push_back(numeric);
+  } else if (percent != std::string::npos) {
+    return fail("a zone belongs to an IPv6 address only");
+  } else if (inet_pton(AF_INET, host.c_str(), numeric.bytes) == 1) {
+    numeric.family = 4;
     found.push_back(numeric);
   } else {
     found = hostResolver != nullptr ? hostResolver(host) : systemResolve(host);

@@ -1,7 +1,7 @@
 #pragma once
 // An IPv4 or IPv6 endpoint as the socket layer uses it, parsed from the text
 // a player types ("127.0.0.1", "127.0.0.1:47700", "[::1]:47700", "::1",
-// "localhost:47700"), and the loopback-only guard.
+// "localhost:47700", "[fe80::1%eth0]:47700"), and the loopback-only guard.
 
 #include <cstdint>
 #include <string>
@@ -15,10 +15,14 @@ struct NetAddress {
   // Network byte order; IPv4 uses the first four bytes.
   std::uint8_t bytes[16]{};
   std::uint16_t port = 0;
+  // The zone of an IPv6 link-local address: the index of the interface it
+  // is reached through ("fe80::1%eth0"), 0 for none. Without it such an
+  // address can be reached on no interface.
+  std::uint32_t zone = 0;
 
   bool valid() const { return family == 4 || family == 6; }
   bool operator==(const NetAddress& other) const;
-  // "127.0.0.1:47700" or "[::1]:47700".
+  // "127.0.0.1:47700", "[::1]:47700", or with a zone "[fe80::1%2]:47700".
   std::string text() const;
 
   static NetAddress loopback4(std::uint16_t port);
@@ -29,7 +33,8 @@ struct NetAddress {
 };
 
 // Parses an address with an optional port; without one the port is
-// defaultPort. A host name is resolved (numeric forms first). An IPv4
+// defaultPort. A host name is resolved (numeric forms first). An IPv6
+// address may name its zone after a "%", by interface name or index. An IPv4
 // address in its IPv6 form (::ffff:a.b.c.d) comes out as the IPv4 address.
 // False, with a reason, for text that names no address.
 bool parseNetAddress(const std::string& text, std::uint16_t defaultPort, NetAddress& out,

@@ -28,6 +28,7 @@ socklen_t toSockaddr(const NetAddress& address, sockaddr_storage& storage) {
   in6->sin6_family = AF_INET6;
   in6->sin6_port = htons(address.port);
   std::memcpy(&in6->sin6_addr, address.bytes, 16);
+  in6->sin6_scope_id = address.zone;
   return sizeof(sockaddr_in6);
 }
 
@@ -43,6 +44,8 @@ NetAddress fromSockaddr(const sockaddr_storage& storage) {
     address.family = 6;
     address.port = ntohs(in6->sin6_port);
     std::memcpy(address.bytes, &in6->sin6_addr, 16);
+    // A link-local peer is answered through the interface it came on.
+    address.zone = in6->sin6_scope_id;
   }
   return address;
 }

@@ -1,6 +1,7 @@
 #include "platform/net/net_address.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
 
 #include <string>
 #include <vector>
@@ -94,6 +95,63 @@ TEST(NetAddress, AHostNameGivesEveryAddressItStandsForInOrderAndOnce) {
   ASSERT_TRUE(plat::parseNetAddresses("[::1]:6000", 47700, addresses));
   ASSERT_EQ(addresses.size(), 1u);
   EXPECT_EQ(addresses[0].text(), "[::1]:6000");
+}
+
+// A link-local address is reached through one interface: its zone, by
+// index or by the name of an interface of this machine, stays with it (the
+// index of "lo" is the system's answer). Two zones are two addresses.
+TEST(NetAddress, AnIPv6ZoneStaysWithTheAddress) {
+  const std::string lo = std::to_string(if_nametoindex("lo"));
+  ASSERT_NE(lo, "0");
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"fe80::1%lo", true, "[fe80::1%" + lo + "]:47700"},
+      {"[fe80::1%lo]:6000", true, "[fe80::1%" + lo + "]:6000"},
+      {"[fe80::fc:ff:fe00:1%7]:6000", true, "[fe80::fc:ff:fe00:1%7]:6000"},
+      {"[::1%lo]:6000", true, "[::1%" + lo + "]:6000"},
+      {"fe80::1", true, "[fe80::1]:47700"},
+      {"fe80::1%", false, ""},
+      {"fe80::1%0", false, ""},
+      {"[fe80::1%no-such-interface]:6000", false, ""},
+      {"127.0.0.1%lo", false, ""},
+      {"[127.0.0.1%1]:6000", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<NetAddress> addresses;
+    std::string error;
+    ASSERT_EQ(plat::parseNetAddresses(c.text, 47700, addresses, &error), c.ok) << error;
+    if (!c.ok) continue;
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(addresses[0].text(), c.shown);
+  }
+  NetAddress one;
+  NetAddress other;
+  ASSERT_TRUE(plat::parseNetAddress("[fe80::1%1]:6000", 47700, one));
+  ASSERT_TRUE(plat::parseNetAddress("[fe80::1%2]:6000", 47700, other));
+  EXPECT_FALSE(one == other);
+}
+
+// A host named with a zone reached over loopback: the zone goes with the
+// connect, and the loopback address answers as it does without one.
+TEST(NetAddress, AZonedLoopbackAddressConnects) {
+  if (!plat::ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 loopback";
+  std::string error;
+  NetAddress bound;
+  const plat::SocketId listener = plat::netListen(NetAddress::loopback6(0), &bound, &error);
+  ASSERT_NE(listener, plat::noSocket) << error;
+  NetAddress zoned;
+  ASSERT_TRUE(plat::parseNetAddress("[::1%lo]:" + std::to_string(bound.port), 47700, zoned, &error)) << error;
+  const plat::SocketId socket = plat::netConnect(zoned, &error);
+  ASSERT_NE(socket, plat::noSocket) << error;
+  EXPECT_TRUE(plat::socketBackend().waitConnected(socket, 5000));
+  EXPECT_EQ(plat::socketBackend().connectState(socket), plat::ConnectState::connected);
+  plat::socketBackend().close(socket);
+  plat::socketBackend().close(listener);
 }
 
 TEST(NetAddress, TheLoopbackRangeIsAllOf127AndTheOneIPv6Address) {
