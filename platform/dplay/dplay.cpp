@@ -166,10 +166,10 @@ HRESULT IDirectPlay4A::openJoin(DPSESSIONDESC2* description) {
     joinAddresses_ = targets_;
   }
   nextJoinAddress_ = 0;
+  joinDeadline_ = layerNowMs() + directPlaySettings().connectTimeoutMs;
   if (!connectNext()) return DPERR_NOCONNECTION;
   role_ = Role::client;
   joinState_ = JoinState::connecting;
-  joinDeadline_ = layerNowMs() + directPlaySettings().connectTimeoutMs;
   joinPassword_ = description->lpszPasswordA ? description->lpszPasswordA : "";
   joinInstance_ = description->guidInstance;
   description_ = *description;
@@ -190,7 +190,13 @@ bool IDirectPlay4A::connectNext() {
     server_->socket = socket;
     server_->reader.expect(frameJoinAnswer);
     server_->peer = address;
-    server_->lastHeardMs = layerNowMs();
+    const std::int64_t now = layerNowMs();
+    server_->lastHeardMs = now;
+    // An address that never answers (its packets dropped on the way) may
+    // keep only its share of the time left: the addresses after it get
+    // theirs.
+    const auto sharing = static_cast<std::int64_t>(joinAddresses_.size() - nextJoinAddress_ + 1);
+    connectDeadline_ = now + std::max<std::int64_t>(joinDeadline_ - now, 0) / sharing;
     return true;
   }
   return false;
@@ -200,8 +206,10 @@ HRESULT IDirectPlay4A::continueJoin() {
   pumpAll();
   if (joinState_ == JoinState::connecting) {
     const ConnectState state = socketBackend().connectState(server_->socket);
-    if (state == ConnectState::failed) {
-      fail("cannot connect to " + server_->peer.text());
+    const bool moreAddresses = nextJoinAddress_ < joinAddresses_.size();
+    const bool givenUp = state != ConnectState::connected && moreAddresses && layerNowMs() > connectDeadline_;
+    if (state == ConnectState::failed || givenUp) {
+      fail((givenUp ? "no answer from " : "cannot connect to ") + server_->peer.text());
       // A host name may stand for several addresses: the next one is tried
       // within the same time limit.
       if (!connectNext()) {

@@ -198,6 +198,8 @@ class IDirectPlay4A {
   JoinState joinState_ = JoinState::idle;
   HRESULT joinResult_ = S_OK;
   std::int64_t joinDeadline_ = 0;
+  // When the connect to the address being tried gives way to the next.
+  std::int64_t connectDeadline_ = 0;
   // The addresses the join tries in turn while each refuses, and the next.
   std::vector<NetAddress> joinAddresses_;
   std::size_t nextJoinAddress_ = 0;

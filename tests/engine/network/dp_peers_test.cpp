@@ -671,6 +671,59 @@ TEST_F(DPWireTest, AJoinByNameTriesEachAddressTheNameStandsFor) {
   }
 }
 
+// Connects to IPv6 addresses that never answer, as when the packets are
+// dropped on the way: the connect stays pending for good.
+class SilentIPv6 : public plat::FaultInjectingBackend {
+ public:
+  SilentIPv6() : FaultInjectingBackend(plat::systemSocketBackend()) {}
+  plat::SocketId tcpConnect(const plat::NetAddress& address, std::string* error) override {
+    const plat::SocketId socket = FaultInjectingBackend::tcpConnect(address, error);
+    if (address.family == 6) silent.push_back(socket);
+    return socket;
+  }
+  plat::ConnectState connectState(plat::SocketId socket) override {
+    if (std::find(silent.begin(), silent.end(), socket) != silent.end()) return plat::ConnectState::pending;
+    return FaultInjectingBackend::connectState(socket);
+  }
+  bool waitConnected(plat::SocketId socket, int milliseconds) override {
+    if (std::find(silent.begin(), silent.end(), socket) == silent.end())
+      return FaultInjectingBackend::waitConnected(socket, milliseconds);
+    FaultInjectingBackend::waitReadable(socket, milliseconds);
+    return false;
+  }
+  std::vector<plat::SocketId> silent;
+};
+
+// A name whose first address never answers is still joined at the next
+// one within the join's time limit: the silent address does not use it all.
+TEST_F(DPWireTest, AJoinByNameGivesUpOnAnAddressThatNeverAnswers) {
+  if (!plat::ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 loopback on this machine";
+  HostResolverScope resolver(twoHomes);
+  ipv6First = true;
+  // The silent address has a listener, so that its connect would complete
+  // but for the fault; the host listens on IPv4 at the same port.
+  plat::NetAddress bound;
+  const plat::SocketId silentListener = plat::netListen(plat::NetAddress::loopback6(0), &bound, nullptr);
+  ASSERT_NE(silentListener, plat::noSocket);
+  const plat::SocketId listener = plat::netListen(plat::NetAddress::loopback4(bound.port), nullptr, nullptr);
+  ASSERT_NE(listener, plat::noSocket);
+  SilentIPv6 silent;
+  plat::setSocketBackend(&silent);
+  IDirectPlay4A* directPlay = connectionTo("twohomes", bound.port);
+  ASSERT_NE(directPlay, nullptr);
+  DPSESSIONDESC2 description;
+  description.dwSize = 80;
+  description.guidApplication = DPTCPNetwork::applicationId;
+  const JoinAsked join = joinUntilAsked(directPlay, description, listener);
+  EXPECT_EQ(silent.silent.size(), 1u);
+  EXPECT_TRUE(join.asked);
+  EXPECT_EQ(join.result, DPERR_CONNECTING);
+  directPlay->Release();
+  plat::setSocketBackend(nullptr);
+  for (plat::SocketId socket : {silentListener, listener, join.accepted})
+    plat::systemSocketBackend().close(socket);
+}
+
 // Opens no IPv6 datagram socket, or sends no IPv6 datagram, as on a
 // machine whose IPv6 is off.
 class NoIPv6Datagrams : public plat::FaultInjectingBackend {
