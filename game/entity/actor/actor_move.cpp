@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
@@ -71,6 +72,12 @@ std::int64_t squaredCells(const MapPoint& a, const MapPoint& b) {
   const __int128 dx = std::int64_t{a.x} - b.x, dy = std::int64_t{a.y} - b.y, dz = std::int64_t{a.z} - b.z;
   const __int128 sum = dx * dx + dy * dy + dz * dz;
   return sum > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(sum);
+}
+
+// Whether some frame of a sequence moves its walker: a stride that is
+// neither 0 nor no number.
+bool carriesAStride(const std::vector<float>& strides) {
+  return std::any_of(strides.begin(), strides.end(), [](float s) { return s != 0.0f && !std::isnan(s); });
 }
 
 }  // namespace
@@ -457,6 +464,17 @@ void Actor::moveStep() {
       stopActions(true);
       return;
     }
+  }
+
+  // A walking sequence none of whose frames carries the actor (strides of
+  // 0 or no number in the sprite file, or none at all) would play on the
+  // spot for ever, the queue and the brain waiting for an arrival that
+  // never comes: the walk ends instead.
+  if (isMoving() && !carriesAStride(animationValues)) {
+    reportWarning("game/entity/actor/actor-move", __LINE__, "Sequence %s of sprite %s carries no stride",
+                  sequenceName.text(), spriteName.text());
+    stopActions(true);
+    return;
   }
 
   // The stride of the animation's frame.

@@ -315,9 +315,48 @@ TEST_F(Movement, AStrideThatIsNotANumberMovesNothingAndCostsNothing) {
   EXPECT_TRUE(std::isfinite(a.position.x) && std::isfinite(a.position.y) && std::isfinite(a.position.z));
   EXPECT_LT(distance(a.position, start), 1e-4f);
   EXPECT_EQ(a.status.actionPoints, 3.0f);
-  EXPECT_NE(a.pathFinder, nullptr);
+  // No frame of it carries the actor anywhere: the walk ends rather than
+  // going on on the spot.
+  EXPECT_EQ(a.pathFinder, nullptr);
   world.turnMode = 0;
   world.turnGroups.clear();
+}
+
+TEST_F(Movement, AWalkWhoseSequenceCarriesNoStrideEndsInsteadOfWalkingOnTheSpot) {
+  // A sprite file whose walking sequence strides 0 on every frame (or no
+  // number, or has no strides at all) cannot carry the actor anywhere: the
+  // walk must end with a warning, not play on the spot for ever while the
+  // queue and the brain wait for it to arrive.
+  const struct {
+    const char* what;
+    std::vector<float> strides;
+    bool ai;
+  } cases[] = {
+      {"zero strides, player", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, false},
+      {"zero strides, AI", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, true},
+      {"no strides", {}, false},
+      {"no number", {std::nanf(""), 0.0f, std::nanf("")}, false},
+  };
+  float row = 10.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    row += 4.0f;
+    Actor& a = w.walker(onFloor(4, row), c.ai ? 2 : 1,
+                        c.ai ? WalkerWorld::Brain::recording : WalkerWorld::Brain::none);
+    ASSERT_EQ(a.isAIControlled(), c.ai);
+    a.moveTo(onFloor(16, row), false, 0.0f, 1.0f, 0);
+    ASSERT_NE(a.pathFinder, nullptr);
+    ASSERT_EQ(a.currentAction, ActorNames::Walk);
+    a.animationValues = c.strides;
+    const Vec3 start = a.position;
+    ReportCapture warnings;
+    walk(a, 40);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_FALSE(a.isMoving());
+    EXPECT_EQ(a.position, start);
+    EXPECT_GE(warnings.count(), 1);
+    a.destroy();
+  }
 }
 
 TEST_F(Movement, TheWalkCostQueryIsAPointPerOneAndAHalfUnitsOrMinusOne) {
