@@ -285,7 +285,9 @@ class Actor : public Entity {
   ActionResult queueUse(const QueuedCommand& queued);
   ActionResult queueWithApproach(const QueuedCommand& queued);
   // Runs the first queued command; an empty queue chooses the next action.
-  void runQueuedCommand();
+  // Answers the result of the command that ran (reported already): a flag
+  // when it was refused.
+  ActionResult runQueuedCommand();
   void clearQueuedCommands(bool withSkill) override;
   // Always in real time; in turn-based play while it has its turn in its
   // player's turn.

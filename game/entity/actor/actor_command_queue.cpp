@@ -45,6 +45,9 @@ QueuedCommand approach(const Command& order, Entity* target, float stopDistance)
   return queued;
 }
 
+// The "failed" bit alone: a refusal that shows no text.
+constexpr std::int32_t refusedWithoutReason = 0x001;
+
 // The name of the skill a command's value names, empty outside the table.
 String skillName(std::uint32_t value) {
   return value < Skills::count ? Skills::nameTable()[value] : String();
@@ -182,7 +185,7 @@ ActionResult Actor::queueUse(const QueuedCommand& queued) {
 
 // ---- Running ----
 
-void Actor::runQueuedCommand() {
+ActionResult Actor::runQueuedCommand() {
   queuedCommandDelay = 0.0f;
   ActionResult result;
   result.flags = 0;
@@ -190,7 +193,7 @@ void Actor::runQueuedCommand() {
   check.failFlags = 0;
   if (queue.empty()) {
     chooseNextAction();
-    return;
+    return result;
   }
   const QueuedCommand queued = queue.front();
   queue.pop_front();
@@ -235,6 +238,7 @@ void Actor::runQueuedCommand() {
   }
   // Nothing started that will think again: an idle animation does.
   if (nextEngineThink() == 0.0f) chooseNextAction();
+  return result;
 }
 
 void Actor::clearQueuedCommands(bool withSkill) {
@@ -291,27 +295,22 @@ ActionResult Actor::startUse(const Command& order) {
     onSequenceEnd();
     return result;
   }
+  // A use that cannot go on is refused without a reason of its own: the
+  // player is shown nothing, but a caller that runs the use at once (an AI
+  // opening a door in its way) learns that nothing started.
   const auto giveUp = [this] {
     useTarget.clear();
     useItem.clear();
     chooseNextAction();
+    return ActionResult::failure(refusedWithoutReason);
   };
   if (target != handle && !inReach(*this, target)) {
     chooseNextAction();
-    return result;
+    return ActionResult::failure(refusedWithoutReason);
   }
-  if (target == handle && !tool->isUsable()) {
-    giveUp();
-    return result;
-  }
-  if ((tool->isCollectable() || tool->isUsable()) && !tool->canBeUsedBy(handle, target)) {
-    giveUp();
-    return result;
-  }
-  if (!spendActionPoints("activate", item)) {
-    giveUp();
-    return result;
-  }
+  if (target == handle && !tool->isUsable()) return giveUp();
+  if ((tool->isCollectable() || tool->isUsable()) && !tool->canBeUsedBy(handle, target)) return giveUp();
+  if (!spendActionPoints("activate", item)) return giveUp();
   if (isMoving()) stopActions(true);
   if (vehicle.isValid() && target == vehicle) {
     result = vehicle.get()->use(handle, EntityHandle());

@@ -259,7 +259,12 @@ ActionResult Actor::useItemOn(EntityHandle target, EntityHandle item, bool flag)
   queued.command.item = item;
   queued.command.setFlag(0, flag);
   const ActionResult result = queueUse(queued);
-  if (isAIControlled() && !queue.empty()) runQueuedCommand();
+  // An AI's use starts at once; when it is refused as it runs, the caller
+  // must hear that rather than the queueing's success.
+  if (isAIControlled() && !queue.empty()) {
+    const ActionResult ran = runQueuedCommand();
+    if (ran.flags != 0) return ran;
+  }
   return result;
 }
 

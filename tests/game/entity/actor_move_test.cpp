@@ -620,6 +620,37 @@ TEST_F(Movement, PlacementTestsDoorsAndNudges) {
   EXPECT_EQ(n.currentAction, ActorNames::Walk);
 }
 
+TEST_F(Movement, AnAIsUseRefusedAsItRunsIsReportedRefused) {
+  // An AI's use runs from the queue at once. When the run refuses it (no
+  // points to pay for it), the answer must say so: a brain that met a shut
+  // door on its walk takes a refused use for an opened door, stops and
+  // never counts the door as in its way. A use that starts answers no flag.
+  const struct {
+    const char* what;
+    float points;
+    bool refused;
+  } cases[] = {{"points to pay", 10.0f, false}, {"no points", 0.5f, true}};
+  float row = 10.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    row += 6.0f;
+    Actor& a = w.walker(onFloor(10, row), 2, WalkerWorld::Brain::recording);
+    ASSERT_TRUE(a.isAIControlled());
+    auto* door = static_cast<Door*>(w.placeEntity(new Door));
+    door->box = MapBox{0, 0, 0, 1, 8, 2};
+    door->position = onFloor(11.5f, row);
+    door->updateMapPosition();
+    ASSERT_TRUE(a.canReach(door->handle));
+    a.status.actionPoints = c.points;
+    const ActionResult used = a.useItemOn(door->handle, EntityHandle(), false);
+    EXPECT_EQ(used.flags != 0, c.refused);
+    EXPECT_EQ(a.useTarget == door->handle, !c.refused);
+    EXPECT_TRUE(a.queue.empty());
+    a.clearQueuedCommands(true);
+    a.destroy();
+  }
+}
+
 TEST_F(Movement, AnActorHemmedInByOthersIsNotNudgedIntoOne) {
   // Four actors close round a on its four sides, boxes sharing faces: a
   // near goal counts them, so a cannot take a step and its start is
