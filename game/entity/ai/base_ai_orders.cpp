@@ -130,7 +130,9 @@ bool BaseAI::blocksMove(MapObjectCore* object) {
   // any other blocker, or the actor would try the door again every think
   // and never give up or look for another way.
   if (actor->useItemOn(door->handle, EntityHandle(), false).flags != 0) return false;
-  actor->stopActions(true);
+  // A door beyond arm's length is walked up to before it is used: the use
+  // set off that walk, and stopping it would drop the use with it.
+  if (!actor->hasPath() && !actor->isMoving()) actor->stopActions(true);
   return true;
 }
 

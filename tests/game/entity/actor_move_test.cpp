@@ -462,6 +462,35 @@ TEST_F(Movement, AnAIOffersTheBlockerToItsBrainFirst) {
   EXPECT_EQ(a.stuckCounter, 1);
 }
 
+// A door that stands shut until it is used.
+class ShutDoor : public Door {
+ public:
+  bool isClosed() override { return true; }
+};
+
+TEST_F(Movement, AnAIThatMeetsAShutDoorBeyondArmsLengthWalksUpToItAndUsesIt) {
+  // A long door, its corner (where it stands) far along it from where the
+  // walk meets it: within the brain's reach for doors, but beyond the
+  // reach of a use, which walks up to it first. That walk must go on to
+  // the use, not be stopped as soon as the use is queued.
+  Actor& a = w.walker(onFloor(6, 20), 2, WalkerWorld::Brain::base);
+  ASSERT_TRUE(a.isAIControlled());
+  auto* door = static_cast<ShutDoor*>(w.placeEntity(new ShutDoor));
+  door->box = MapBox{0, 0, 0, 2, 8, 36};
+  door->position = onFloor(14, 2);
+  door->updateMapPosition();
+  a.moveTo(onFloor(18, 20), false, 0.0f, 1.0f, 0);
+  ASSERT_NE(a.pathFinder, nullptr);
+  bool used = false;
+  a.setNextEngineThink(world.tickTime);
+  for (int i = 0; i < 200 && !used; ++i) {
+    w.ticks(1);
+    used = a.useTarget == door->handle;
+  }
+  EXPECT_TRUE(used);
+  EXPECT_TRUE(a.canReach(door->handle));
+}
+
 // A brain that answers the entity it notices with an order of its own, as
 // an AI makes way: a walk elsewhere, or a stop when that walk finds nothing.
 class OrderingBrain : public RecordingBrain {
