@@ -116,7 +116,8 @@ void termSource(j_decompress_ptr) {}
 // promises. Huffman coding needs at least one bit for each 8 x 8 block's DC
 // difference and one for its end of block, so a sequential file needs two
 // bits a block. Arithmetic coding and progressive files can code a block in
-// less; their memory is bounded by maxDecoderMemory instead.
+// less; their memory is bounded by maxDecoderMemory instead (see
+// readWholeFirst).
 bool streamCanFill(j_decompress_ptr info, BIStream& stream) {
   if (info->arith_code || info->progressive_mode) return true;
   // A short read of the source fails the stream: then every byte left is
@@ -131,6 +132,14 @@ bool streamCanFill(j_decompress_ptr info, BIStream& stream) {
   }
   return left * 8 >= blocks * 2;
 }
+
+// Whether the file is read whole into the decoder's coefficient buffers
+// before the picture is made. Files of several scans always are; a single
+// arithmetic-coded scan is made to be, since no byte count bounds its
+// picture (a flat block costs a sliver of a bit, and arithmetic data may
+// stop short of the picture's end): held as coefficients, its size is
+// bounded by maxDecoderMemory as a progressive file's is.
+bool readWholeFirst(j_decompress_ptr info) { return info->arith_code && !jpeg_has_multiple_scans(info); }
 
 struct ReadJob {
   BIStream* stream = nullptr;
@@ -186,7 +195,17 @@ bool decode(ReadJob* job) {
   // while they read; beyond this the decoder refuses instead of allocating.
   info->mem->max_memory_to_use = maxDecoderMemory;
   info->out_color_space = engineColourSpace;
+  info->buffered_image = readWholeFirst(info) ? TRUE : FALSE;
   jpeg_start_decompress(info);
+  if (info->buffered_image) {
+    // The source never suspends: at the end of its data it gives an end of
+    // image marker.
+    int status;
+    do {
+      status = jpeg_consume_input(info);
+    } while (status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED);
+    jpeg_start_output(info, info->input_scan_number);
+  }
   if (info->output_components != 3) {
     std::snprintf(job->errors.message, sizeof job->errors.message, "unexpected output components");
     return false;
@@ -209,6 +228,7 @@ bool decode(ReadJob* job) {
   }
   job->locked = false;
   image->endPixelAccess();
+  if (info->buffered_image) jpeg_finish_output(info);
   jpeg_finish_decompress(info);
   return true;
 }

@@ -139,7 +139,10 @@ void putTgaPixel(Bytes& b, Color32 c, std::int32_t bytes) {
 Bytes withJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
   // A frame header: FF Cn, length (2), precision (1), height (2), width (2).
   for (std::size_t i = 2; i + 9 <= jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) {
+    const std::uint8_t marker = jpeg[i + 1];
+    const bool huffman = marker >= 0xC0 && marker <= 0xC2;
+    const bool arithmetic = marker == 0xC9 || marker == 0xCA;
+    if (jpeg[i] == 0xFF && (huffman || arithmetic)) {
       jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
       jpeg[i + 6] = static_cast<std::uint8_t>(height);
       jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);

@@ -89,7 +89,8 @@ Bytes makeTga(const TgaLayout& layout);
 // Pixels as they are stored: blue, green, red (and alpha for 4 bytes).
 void putTgaPixel(Bytes& b, Color32 c, std::int32_t bytes);
 
-// The bytes with the frame header's (SOF0 to SOF2) size replaced.
+// The bytes with the frame header's (SOF0 to SOF2, SOF9, SOF10) size
+// replaced.
 Bytes withJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height);
 
 // --- Comparing.

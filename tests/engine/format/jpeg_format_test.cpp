@@ -63,6 +63,7 @@ TEST(JpegFormat, GreyFilesAreRefusedSilently) {
 
 TEST(JpegFormat, CorruptAndTruncatedFilesGiveNull) {
   const Bytes good = makeJpeg(32, 32, 3, flatRows(32, 32, 10, 200, 30));
+  const Bytes arithmetic = makeJpeg(32, 32, 3, flatRows(32, 32, 10, 200, 30), 90, false, false, true);
   Bytes junk = {0xFF, 0xD8};
   for (int i = 0; i < 200; ++i) junk.push_back(static_cast<std::uint8_t>(i * 37 + 11));
   Bytes badMarker = good;
@@ -73,6 +74,7 @@ TEST(JpegFormat, CorruptAndTruncatedFilesGiveNull) {
   } cases[] = {
       {"cut after the header", Bytes(good.begin(), good.begin() + good.size() / 2)},
       {"cut in the tables", Bytes(good.begin(), good.begin() + 30)},
+      {"arithmetic cut in the data", Bytes(arithmetic.begin(), arithmetic.end() - 12)},
       {"junk after the start of image", junk},
       {"broken marker", badMarker},
       {"empty", Bytes()},
@@ -91,7 +93,10 @@ TEST(JpegFormat, CorruptAndTruncatedFilesGiveNull) {
 
 // Sizes the file cannot fill are refused before the picture is allocated:
 // sequential files need two bits a block, and progressive ones may hold no
-// more than the decoder's memory bound in coefficients.
+// more than the decoder's memory bound in coefficients. Arithmetic coding
+// codes a flat block in a sliver of a bit and its data may stop short, so
+// its files are bounded as progressive ones are: a 300-byte one claiming
+// 16384 x 16384 pixels came back as a 768 MB picture.
 TEST(JpegFormat, SizesTheDataCannotFillAreRefused) {
   const std::vector<Bytes> rows = flatRows(16, 16, 90, 120, 200);
   struct Case {
@@ -102,6 +107,8 @@ TEST(JpegFormat, SizesTheDataCannotFillAreRefused) {
       {"baseline", withJpegSize(makeJpeg(16, 16, 3, rows), 16384, 16384),
        "size 16384 x 16384 needs more data than the file holds"},
       {"progressive", withJpegSize(makeJpeg(16, 16, 3, rows, 90, false, true), 16384, 16384),
+       "size 16384 x 16384 needs more than the 256 MB a decode may hold"},
+      {"arithmetic", withJpegSize(makeJpeg(16, 16, 3, rows, 90, false, false, true), 16384, 16384),
        "size 16384 x 16384 needs more than the 256 MB a decode may hold"},
   };
   for (const Case& c : cases) {
@@ -115,23 +122,31 @@ TEST(JpegFormat, SizesTheDataCannotFillAreRefused) {
 }
 
 // The bounds leave real pictures alone: the most compressible there is, one
-// flat colour, and a progressive file.
+// flat colour, a progressive file and an arithmetic one.
 TEST(JpegFormat, FlatAndProgressivePicturesStillRead) {
   struct Case {
     const char* name;
     std::uint32_t side;
     bool progressive;
-  } cases[] = {{"flat 2048", 2048, false}, {"progressive flat 1024", 1024, true}};
+    bool arithmetic;
+  } cases[] = {{"flat 2048", 2048, false, false},
+               {"progressive flat 1024", 1024, true, false},
+               {"arithmetic flat 1024", 1024, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JpegFormat jpeg;
     ReportCapture capture;
-    Held image(readBytes(
-        jpeg, makeJpeg(c.side, c.side, 3, flatRows(c.side, c.side, 90, 120, 200), 90, false, c.progressive)));
+    Held image(readBytes(jpeg, makeJpeg(c.side, c.side, 3, flatRows(c.side, c.side, 90, 120, 200), 90, false,
+                                        c.progressive, c.arithmetic)));
     ASSERT_NE(image.image, nullptr);
     EXPECT_TRUE(capture.empty());
     EXPECT_EQ(image.image->size(),
               Point(static_cast<std::int32_t>(c.side), static_cast<std::int32_t>(c.side)));
+    ImageLock lock(image.image);
+    const std::uint8_t* last = image.image->pixels() + image.image->pitch() * (image.image->height() - 1);
+    EXPECT_NEAR(last[2], 90, 3);
+    EXPECT_NEAR(last[1], 120, 3);
+    EXPECT_NEAR(last[0], 200, 3);
   }
 }
 

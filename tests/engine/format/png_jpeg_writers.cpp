@@ -44,7 +44,8 @@ Bytes makePng(const PngLayout& layout) {
 }
 
 Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t components,
-               const std::vector<Bytes>& rows, std::int32_t quality, bool exif, bool progressive) {
+               const std::vector<Bytes>& rows, std::int32_t quality, bool exif, bool progressive,
+               bool arithmetic) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -60,6 +61,7 @@ Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t component
   if (exif) info.write_JFIF_header = FALSE;
   jpeg_set_quality(&info, quality, TRUE);
   if (progressive) jpeg_simple_progression(&info);
+  info.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&info, TRUE);
   if (exif) {
     static const JOCTET exifData[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};

@@ -25,7 +25,8 @@ Bytes makePng(const PngLayout& layout);
 
 // JPEG written by libjpeg from rows of red, green, blue bytes (or grey
 // bytes with one component). exif: the first marker is an Exif APP1
-// instead of the JFIF APP0; progressive: libjpeg's simple progression.
+// instead of the JFIF APP0; progressive: libjpeg's simple progression;
+// arithmetic: arithmetic instead of Huffman coding.
 Bytes makeJpeg(std::uint32_t width, std::uint32_t height, std::int32_t components,
                const std::vector<Bytes>& rows, std::int32_t quality = 90, bool exif = false,
-               bool progressive = false);
+               bool progressive = false, bool arithmetic = false);
