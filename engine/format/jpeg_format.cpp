@@ -24,6 +24,12 @@ constexpr std::size_t outputBufferSize = 10240;
 // coefficient buffers of progressive files up to about 6000 x 6000 pixels.
 constexpr long maxDecoderMemory = 256L << 20;
 
+// Each scan is a pass over every block of its components, whatever data it
+// carries, and a scan that holds nothing but end-of-band runs takes a few
+// dozen bytes: a file of endless scans keeps the decoder busy for minutes.
+// Encoders write a few dozen scans at most.
+constexpr int maxScans = 500;
+
 // libjpeg's errors end in error_exit, which must not return: it jumps back
 // to the recovery point of the decode or encode. Warnings are counted by
 // libjpeg and their text kept here instead of going to standard error.
@@ -42,6 +48,17 @@ void onErrorExit(j_common_ptr info) {
 void onOutputMessage(j_common_ptr info) {
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
   (*info->err->format_message)(info, errors->message);
+}
+
+// Ends the decode as an error would once the file passes maxScans. libjpeg
+// calls it as it reads the scans of a file of several; a file of one scan
+// that goes on to another is an error already.
+void onProgress(j_common_ptr info) {
+  if (!info->is_decompressor || reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= maxScans)
+    return;
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  std::snprintf(errors->message, sizeof errors->message, "more than %d scans", maxScans);
+  std::longjmp(errors->jump, 1);
 }
 
 void installErrorManager(ErrorManager& errors) {
@@ -145,6 +162,7 @@ struct ReadJob {
   BIStream* stream = nullptr;
   jpeg_decompress_struct info;
   ErrorManager errors;
+  jpeg_progress_mgr progress;
   bool created = false;
   bool wrongComponents = false;
   Image* image = nullptr;
@@ -161,6 +179,9 @@ bool decode(ReadJob* job) {
   if (setjmp(job->errors.jump)) return false;
   jpeg_create_decompress(info);
   job->created = true;
+  job->progress = jpeg_progress_mgr{};
+  job->progress.progress_monitor = onProgress;
+  info->progress = &job->progress;
 
   auto* src = static_cast<Source*>(
       (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(Source)));

@@ -150,6 +150,46 @@ TEST(JpegFormat, FlatAndProgressivePicturesStillRead) {
   }
 }
 
+// The file with its last scan (which runs to the end of image marker)
+// repeated.
+Bytes withLastScanRepeated(const Bytes& jpeg, std::int32_t times) {
+  std::size_t last = 0;
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last = i;
+  const std::size_t end = jpeg.size() - 2;  // the end of image marker
+  Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  for (std::int32_t n = 0; n < times; ++n)
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(last),
+               jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(end), jpeg.end());
+  return out;
+}
+
+// Every scan is a pass over all blocks of its components, whatever data it
+// carries: a 700 KB file of 20000 scans of end-of-band runs over 4096 x
+// 4096 pixels kept a checked build busy for 40 seconds. Files with more
+// scans than any encoder writes are refused as the scans are read; real
+// progressive files still read (above).
+TEST(JpegFormat, FilesOfEndlessScansAreRefused) {
+  const std::vector<Bytes> rows = flatRows(16, 16, 90, 120, 200);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"progressive", withLastScanRepeated(makeJpeg(16, 16, 3, rows, 90, false, true), 600)},
+      {"progressive arithmetic", withLastScanRepeated(makeJpeg(16, 16, 3, rows, 90, false, true, true), 600)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegFormat jpeg;
+    ReportCapture capture;
+    EXPECT_EQ(readBytes(jpeg, c.bytes), nullptr);
+    ASSERT_EQ(capture.count(), 1u);
+    EXPECT_NE(capture.last().find("Cannot read jpeg: more than 500 scans"), std::string::npos)
+        << capture.last();
+  }
+}
+
 class CountingStatus : public Status {
  public:
   using Status::setProgress;
