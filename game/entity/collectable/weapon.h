@@ -150,6 +150,11 @@ class Weapon : public Collectable {
   void onUnequip(EntityHandle actor) override;
   // The Entity's owned entities, then the loaded stack.
   void getOwnedEntities(EntityHandleList& owned) override;
+  // A like weapon whose loaded rounds would merge with these: every weapon
+  // of a stack holds rounds of one kind, so equal counts of other rounds
+  // (another variant) do not stack. Weapons with no rounds loaded stack
+  // whatever emptied stacks they keep.
+  bool canMergeWith(EntityHandle other) override;
   // "Ammo": the loaded stack.
   EntityHandle ammo;
 

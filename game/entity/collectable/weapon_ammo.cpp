@@ -207,3 +207,14 @@ void Weapon::getOwnedEntities(EntityHandleList& owned) {
   Entity::getOwnedEntities(owned);
   if (ammo.isValid() && ammo.get()->isAmmo()) owned.push_back(ammo);
 }
+
+bool Weapon::canMergeWith(EntityHandle other) {
+  if (!Collectable::canMergeWith(other)) return false;
+  // The counts are equal: none loaded on either side leaves nothing to
+  // keep apart.
+  if (getAmmoCount() == 0) return true;
+  auto* like = dynamic_cast<Weapon*>(other.get());
+  if (like == nullptr) return false;
+  Entity* mine = loadedStack(ammo);
+  return mine != nullptr && loadedStack(like->ammo) != nullptr && mine->canMergeWith(like->ammo);
+}

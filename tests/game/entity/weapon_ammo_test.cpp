@@ -485,3 +485,74 @@ TEST_F(WeaponLoading, AUniqueStackLoadsOnlyWhenItFitsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two weapons of one kind stack only when their loaded rounds would: equal
+// counts of another variant are other rounds, and a stack of weapons keeps
+// one kind of rounds for all of them. Rounds of one kind still stack.
+TEST_F(WeaponLoading, WeaponsLoadedWithRoundsOfAnotherKindDoNotStack) {
+  struct Case {
+    const char* what;
+    const char* otherVariant;
+    bool stacks;
+  };
+  const Case cases[] = {
+      {"another variant", "Armour Piercing", false},
+      {"the same rounds", "Ball", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemWorld world;
+    RulesActor& holder = world.actor();
+    const auto loadedPistol = [&](const char* variant) -> Weapon& {
+      auto& gun = *static_cast<Weapon*>(Weapon::classType.create(true));
+      gun.displayName = "Pistol";
+      gun.ammoType = "9mm";
+      gun.magazineCapacity = 12;
+      auto& loaded = *static_cast<Ammo*>(Ammo::classType.create(true));
+      loaded.ammoType = "9mm";
+      loaded.ammoVariant = variant;
+      loaded.count = 5;
+      gun.ammo = loaded.handle;
+      return gun;
+    };
+    Weapon& first = loadedPistol("Ball");
+    Weapon& second = loadedPistol(c.otherVariant);
+    EXPECT_EQ(first.canMergeWith(second.handle), c.stacks);
+    EXPECT_EQ(second.canMergeWith(first.handle), c.stacks);
+
+    EntityHandle listed;
+    ASSERT_EQ(holder.addItem(first.handle, listed, 1, false).flags, 0);
+    ASSERT_EQ(holder.addItem(second.handle, listed, 1, false).flags, 0);
+    // Each pistol still holds its own five rounds of its own variant.
+    std::vector<std::string> variants;
+    std::int32_t pistols = 0;
+    for (EntityHandle item : holder.getItems()) {
+      pistols += item.get()->getCount();
+      variants.push_back(item.get()->getAmmoVariant().text());
+      EXPECT_EQ(item.get()->getAmmoCount(), 5);
+    }
+    EXPECT_EQ(pistols, 2);
+    EXPECT_EQ(variants.size(), c.stacks ? 1u : 2u);
+    if (!c.stacks) {
+      EXPECT_NE(std::find(variants.begin(), variants.end(), c.otherVariant), variants.end());
+    }
+  }
+}
+
+// Unloaded weapons stack whatever they held before.
+TEST_F(WeaponLoading, EmptiedWeaponsStackWhateverTheyHeld) {
+  auto& other = *static_cast<Weapon*>(Weapon::classType.create(true));
+  other.displayName = "Pistol";
+  other.ammoType = "9mm";
+  auto& spent = *static_cast<Ammo*>(Ammo::classType.create(true));
+  spent.ammoType = "9mm";
+  spent.ammoVariant = "Armour Piercing";
+  spent.count = 0;
+  other.ammo = spent.handle;
+  EXPECT_TRUE(pistol.canMergeWith(other.handle));
+  EXPECT_TRUE(other.canMergeWith(pistol.handle));
+}
+
+}  // namespace
