@@ -52,13 +52,16 @@ ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
     result.flags |= ActionResult::CannotDoThat;
     return result;
   }
-  Entity* loaded = loadedStack(ammo);
-  const bool sameKind = loaded != nullptr && rounds->canMergeWith(ammo);
-  if (!sameKind && (!(rounds->getAmmoType() == ammoType) || ammoType == noAmmo)) {
+  // The type is asked even of rounds that would merge with those loaded:
+  // a weapon's record may hold rounds it does not take (an edited file, a
+  // type changed under them), and more of them are no better.
+  if (!(rounds->getAmmoType() == ammoType) || ammoType == noAmmo) {
     result.flags |= 0x001;
     result.key = "wrongAmmo";
     return result;
   }
+  Entity* loaded = loadedStack(ammo);
+  const bool sameKind = loaded != nullptr && rounds->canMergeWith(ammo);
   // Rounds of another kind will go back to the user, which leaves the
   // whole magazine free.
   // A count below none (damaged data) holds no rounds and leaves the whole

@@ -556,3 +556,31 @@ TEST_F(WeaponLoading, EmptiedWeaponsStackWhateverTheyHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+// A weapon's file may hold loaded rounds of a type it does not take (an
+// edited record, or the weapon's type changed under it). More of those
+// rounds are still the wrong ammunition: they never join the magazine,
+// and rounds of the weapon's own type take their place.
+TEST_F(WeaponLoading, RoundsOfAnotherTypeNeverJoinTheMagazine) {
+  Ammo& stray = rounds(".45", "Ball", 5);
+  pistol.ammo = stray.handle;
+  EntityHandle offered = carried(".45", "Ball", 20);
+  const ActionResult refused = pistol.loadAmmo(user.handle, offered);
+  EXPECT_EQ(refused.flags, 0x001);
+  EXPECT_EQ(refused.key, "wrongAmmo");
+  EXPECT_EQ(pistol.getAmmoCount(), 5);
+  EXPECT_EQ(offered.get()->getCount(), 20);
+
+  EntityHandle own = carried("9mm", "Ball", 20);
+  EXPECT_EQ(pistol.loadAmmo(user.handle, own).flags, 0);
+  EXPECT_EQ(pistol.getAmmoCount(), 12);
+  EXPECT_EQ(pistol.ammo.get()->getAmmoType(), "9mm");
+  std::int32_t heldOfOtherType = 0;
+  for (EntityHandle item : user.getItems())
+    if (item.get()->getAmmoType() == ".45") heldOfOtherType += item.get()->getCount();
+  EXPECT_EQ(heldOfOtherType, 25);
+}
+
+}  // namespace
