@@ -50,13 +50,30 @@ void Actor::createUnarmedWeapons() {
   const std::int32_t kick = gameData.getKickIndex(handle);
   const auto rebuild = [this](std::int32_t index, const std::vector<String>& names, const char* folder,
                               const char* kind, EntityHandle& slot) {
-    if (index < 0 || static_cast<std::size_t>(index) >= names.size()) {
+    // A saved game names the unarmed weapons by handle, and a damaged one
+    // may name anything there: another actor, an item carried or lying on
+    // the map. Only an item that cannot be removed (what this function
+    // makes) is the actor's own to destroy; a link to anything else is let
+    // go, so that neither the rebuild nor the actor's end takes it along.
+    Entity* old = slot.get();
+    if (!old->isCollectable() || old->canBeRemoved()) slot.clear();
+    const auto incorrect = [&] {
       reportError("Incorrect %s entity returned for %s, race %s", kind, displayName.text(), itemType.text());
+    };
+    if (index < 0 || static_cast<std::size_t>(index) >= names.size()) {
+      incorrect();
       return;
     }
     slot.get()->destroy();
     slot = loadEntityFile(
         makePath(unarmedFolder, String(folder) + names[static_cast<std::size_t>(index)], "ent"));
+    // A file that holds no item cannot be marked as the actor's own, and
+    // the next rebuild would let it go to live on unowned: it is refused.
+    if (slot.isValid() && !slot.get()->isCollectable()) {
+      incorrect();
+      slot.get()->destroy();
+      slot.clear();
+    }
   };
   rebuild(punch, gameData.punchEntities, "Punches/", "punch", unarmedSlot1);
   rebuild(kick, gameData.kickEntities, "Kicks/", "kick", unarmedSlot2);

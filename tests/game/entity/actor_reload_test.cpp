@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/core/game_data.h"
+#include "game/entity/collectable/inventory.h"
 #include "game/entity/entity_registry.h"
 #include "tests/game/core/rules_fixture.h"
 #include "tests/game/entity/actor_sound_fixture.h"
@@ -228,6 +230,85 @@ TEST_F(UnarmedWeapons, AMissingFileLeavesTheSlotEmpty) {
   actor.createUnarmedWeapons();
   EXPECT_TRUE(actor.unarmedSlot1.isValid());
   EXPECT_FALSE(actor.unarmedSlot2.isValid());
+}
+
+// A saved game names the unarmed weapons by handle, and a damaged or
+// edited one may name anything there: another actor, a gun the actor
+// carries, a gun lying on the map. Rebuilding the punch and kick destroys
+// only the actor's own unarmed weapons; a link to anything else is let go
+// and what it named is left as it was, also for a race without a row.
+TEST_F(UnarmedWeapons, RebuildingDestroysOnlyTheActorsOwnUnarmedWeapons) {
+  struct Case {
+    const char* what;
+    bool punchRow;
+  };
+  const Case cases[] = {{"a race with both rows", true}, {"a race without a punch row", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string races = rules_test::raceTable;
+    if (!c.punchRow) {
+      const std::string punchRows = "punch_table = { { 0 0 0 0 0 0 } { 0 1 5 0 0 0 } }";
+      races.replace(races.find(punchRows), punchRows.size(), "punch_table = { { 2 0 0 0 0 0 } }");
+    }
+    rules_test::GameDataScope raceTables(&rules_test::aiTable, &races);
+    ASSERT_TRUE(raceTables.created);
+    ListeningActor& other = ListeningActor::make(w);
+    Weapon& carried = w.weapon("Pistol", 10.0f);
+    EntityHandle listed;
+    ASSERT_EQ(actor.addItem(carried.handle, listed, 1, false).flags, 0);
+    actor.unarmedSlot1 = other.handle;
+    actor.unarmedSlot2 = listed;
+    ReportCapture warnings;
+    actor.createUnarmedWeapons();
+    EXPECT_TRUE(other.handle.isValid());
+    EXPECT_TRUE(listed.isValid());
+    EXPECT_TRUE(listed.get()->canBeRemoved());
+    EXPECT_TRUE(actor.containsItem(listed));
+    EXPECT_NE(actor.unarmedSlot1, other.handle);
+    ASSERT_TRUE(actor.unarmedSlot2.isValid());
+    EXPECT_EQ(actor.unarmedSlot2.get()->displayName, "Kick");
+    if (c.punchRow) {
+      ASSERT_TRUE(actor.unarmedSlot1.isValid());
+      EXPECT_EQ(actor.unarmedSlot1.get()->displayName, "Jab");
+    } else {
+      EXPECT_FALSE(actor.unarmedSlot1.isValid());
+    }
+    // What the actor would destroy with itself holds no other entity.
+    EntityHandleList owned;
+    actor.getOwnedEntities(owned);
+    EXPECT_EQ(std::find(owned.begin(), owned.end(), other.handle), owned.end());
+    actor.unarmedSlot1.get()->destroy();
+    actor.unarmedSlot2.get()->destroy();
+    actor.unarmedSlot1.clear();
+    actor.unarmedSlot2.clear();
+  }
+}
+
+// A punch file that holds no item at all cannot be marked as the actor's
+// own: it is refused with the race's error line, and the entity it made
+// goes, rather than be let go at the next rebuild and live on unowned.
+TEST_F(UnarmedWeapons, APunchFileThatIsNoItemIsRefused) {
+  Inventory* bag = Inventory::create();
+  ASSERT_NE(bag, nullptr);
+  w.tree.write("entities/weapons/Punches/jab.ent", entity_test::entityFileBytes(bag->handle));
+  bag->destroy();
+  const auto liveBags = [&] {
+    std::size_t found = 0;
+    for (std::size_t i = 1; i < w.world().entities.size(); ++i) {
+      Entity* entity = w.world().entities[i].entity;
+      if (entity != nullptr && entity->handle.isValid() && Inventory::of(entity->handle) != nullptr) ++found;
+    }
+    return found;
+  };
+  const std::size_t bagsBefore = liveBags();
+  actor.displayName = "Tester";
+  ReportCapture warnings;
+  for (int rebuild = 0; rebuild < 3; ++rebuild) actor.createUnarmedWeapons();
+  EXPECT_FALSE(actor.unarmedSlot1.isValid());
+  EXPECT_EQ(liveBags(), bagsBefore);
+  EXPECT_EQ(warnings.countContaining("Incorrect punch entity returned for Tester, race KEZ"), 3u);
+  ASSERT_TRUE(actor.unarmedSlot2.isValid());
+  EXPECT_EQ(actor.unarmedSlot2.get()->displayName, "Kick");
 }
 
 }  // namespace actor_reload_test
