@@ -34,7 +34,9 @@ Entity* loadedStack(EntityHandle& ammo) {
 EntityHandle Weapon::getAmmoHandle(const EntityHandleList& items) {
   if (ammoType == noAmmo) return EntityHandle();
   Entity* loaded = loadedStack(ammo);
-  const bool roundsLoaded = loaded != nullptr && loaded->getCount() != 0;
+  // A count below none (damaged data) holds no rounds, as loading and
+  // firing take it.
+  const bool roundsLoaded = loaded != nullptr && loaded->getCount() > 0;
   for (EntityHandle item : items) {
     Entity* rounds = item.get();
     if (!rounds->isAmmo() || !(rounds->getAmmoType() == ammoType)) continue;

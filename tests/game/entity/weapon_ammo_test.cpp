@@ -584,3 +584,18 @@ TEST_F(WeaponLoading, RoundsOfAnotherTypeNeverJoinTheMagazine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loaded count below none (a damaged saved game) holds no rounds: any
+// stack of the weapon's type may fill the magazine, as after firing it
+// empty, rather than only stacks that would merge with the rounds that
+// are not there.
+TEST_F(WeaponLoading, AStackBelowNoneLeavesAnyStackOfTheTypeToLoad) {
+  loadFive();
+  pistol.ammo.get()->setCount(-5);
+  Ammo& piercing = rounds("9mm", "Armour Piercing", 10);
+  EXPECT_EQ(pistol.getAmmoHandle({piercing.handle}), piercing.handle);
+}
+
+}  // namespace
