@@ -317,7 +317,16 @@ void Weapon::stream(EntityStream& s) {
                 extent(&WeaponChoices::variants, 18), flags);
   // "Ammo": the loaded stack, carried inline; a template applied over the
   // weapon leaves the rounds it holds.
-  if (!entityOverride) s.entityField("Ammo", ammo, true);
+  if (!entityOverride) {
+    s.entityField("Ammo", ammo, true);
+    // An embedded entity that is no ammunition (an edited or damaged file)
+    // is no rounds of the weapon's, and the weapon would never own or
+    // destroy it: it goes at once rather than live on in the World.
+    if (s.mode == StreamMode::read && s.inlineEntities && ammo.isValid() && !ammo.get()->isAmmo()) {
+      ammo.get()->destroy();
+      ammo.clear();
+    }
+  }
   s.intField("Mode", currentMode, 0, 0);
   s.boolField("Targeted", targeted, false, 0);
   s.choiceField("Sound Type", soundType, "None", list(&WeaponChoices::soundTypes),

@@ -3,7 +3,8 @@
 // with a disabled third mode and rounds loaded, a grenade, weapons with a
 // stored mode out of range, each with loose rounds that load in part, swap
 // for the loaded variant, are of another type or find the magazine full,
-// or come as a unique stack too large to load, an armour, and a fire-mode,
+// or come as a unique stack too large to load, a weapon that embeds an
+// armour where its rounds belong, an armour, and a fire-mode,
 // called-shot or foreign command. The test builds the seeds and checks them
 // against tests/fuzz/corpus/weapon_stream/; with KEZ_WRITE_GOLDEN set it
 // writes them there anew.
@@ -24,6 +25,17 @@ namespace {
 struct WeaponSeed {
   std::string name;
   std::string bytes;
+};
+
+// A weapon that embeds whatever its "Ammo" link names, as an edited file
+// may: what it embeds need not be rounds.
+class LooseWeapon : public Weapon {
+ public:
+  static LooseWeapon& make() { return *static_cast<LooseWeapon*>(finishCreate(new LooseWeapon, true)); }
+  void getOwnedEntities(EntityHandleList& owned) override {
+    Entity::getOwnedEntities(owned);
+    if (ammo.isValid()) owned.push_back(ammo);
+  }
 };
 
 std::uint32_t commandWord(std::uint32_t value, bool backwards) { return value << 3 | (backwards ? 1u : 0u); }
@@ -75,6 +87,16 @@ std::vector<WeaponSeed> weaponStreamSeeds() {
   stale.currentMode = -3;
   seeds.push_back({"stored_mode_negative", weaponStreamInput(1, move, commandWord(7, false),
                                                              {taggedBytes(stale), piercing, armour})});
+
+  // An armour embedded where the loaded rounds belong.
+  LooseWeapon& loose = LooseWeapon::make();
+  loose.ammoType = "9mm";
+  loose.magazineCapacity = 12;
+  loose.modes[0].enabled = true;
+  loose.modes[0].ammoUsage = 1;
+  loose.ammo = weapon_test::fixtureArmour().handle;
+  seeds.push_back({"armour_as_rounds",
+                   weaponStreamInput(1, cycle, commandWord(0, false), {taggedBytes(loose), ball, armour})});
 
   auto& empty = *static_cast<Weapon*>(Weapon::classType.create(true));
   auto& noRounds = *static_cast<Ammo*>(Ammo::classType.create(true));
