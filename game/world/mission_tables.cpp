@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
@@ -129,7 +130,39 @@ bool Zone::read(BIStream& input) {
   input >> name;
   readVec3(input, minimum);
   readVec3(input, maximum);
-  return !input.failed();
+  if (input.failed()) return false;
+  orderCorners();
+  return true;
+}
+
+// Every test of the zone takes minimum <= maximum on each axis: a box whose
+// corners come the other way round (an older editor stored them as they
+// were dragged) would hold nothing at all, and one that is no number would
+// reach the routes planned round the zone. The lower bound of each axis
+// becomes its minimum; a bound that is no number takes the other one (0 if
+// both are none), so the zone is flat there and holds nothing, as before.
+void Zone::orderCorners() {
+  bool changed = false;
+  const auto order = [&changed](float& low, float& high) {
+    if (std::isnan(low) || std::isnan(high)) {
+      const float kept = std::isnan(low) ? (std::isnan(high) ? 0.0f : high) : low;
+      low = kept;
+      high = kept;
+      changed = true;
+    } else if (high < low) {
+      std::swap(low, high);
+      changed = true;
+    }
+  };
+  order(minimum.x, maximum.x);
+  order(minimum.y, maximum.y);
+  order(minimum.z, maximum.z);
+  if (changed)
+    reportWarning("world-mission", __LINE__,
+                  "zone %s: corners out of order or not numbers, taken as (%g, %g, %g) - (%g, %g, %g)",
+                  name.text(), static_cast<double>(minimum.x), static_cast<double>(minimum.y),
+                  static_cast<double>(minimum.z), static_cast<double>(maximum.x),
+                  static_cast<double>(maximum.y), static_cast<double>(maximum.z));
 }
 
 // ---- Timers.

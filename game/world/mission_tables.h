@@ -40,7 +40,9 @@ class Zone {
   bool countsPoint(const Vec3& point) const;
 
   // "<world_zone>": colour, name, the six bounds. The touching flag is not
-  // stored: a zone read touches. Any version reads.
+  // stored: a zone read touches. Any version reads. Corners stored the
+  // other way round are put in order, and a bound that is no number takes
+  // the other bound of its axis, with a warning.
   bool read(BIStream& input);
   bool write(BOStream& output) const;
 
@@ -53,6 +55,9 @@ class Zone {
   // 1: the test holds for entities touching the box; 0: for those that do
   // not.
   std::uint8_t touching = 1;
+
+ private:
+  void orderCorners();
 };
 
 // The script timers: five parallel vectors, index i describing timer i,

@@ -39,8 +39,8 @@ def f32(v):
 
 # ---- Records.
 
-def zone(name=b"Gate"):
-    return header(b"<world_zone>", 1) + f32(1) + f32(1) + f32(0) + string(name) + b"".join(f32(v) for v in range(6))
+def zone(name=b"Gate", corners=range(6)):
+    return header(b"<world_zone>", 1) + f32(1) + f32(1) + f32(0) + string(name) + b"".join(f32(v) for v in corners)
 
 
 def timers(version):
@@ -226,6 +226,8 @@ def main():
 
     records = os.path.join(corpus, "mission_records")
     write(records, "zone", b"\0" + zone())
+    # Corners the other way round, and bounds that are no number.
+    write(records, "zone_corners_reversed_nan", b"\0" + zone(corners=(4, float("nan"), 4, 2, 0, float("nan"))))
     write(records, "timers_v1", b"\1" + timers(1))
     write(records, "timers_v2", b"\1" + timers(2))
     write(records, "timers_counts_disagree",

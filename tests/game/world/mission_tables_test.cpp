@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,59 @@ TEST(Zone, TheSectionKeepsColourNameAndBoundsButNotTouching) {
   EXPECT_TRUE(readFrom(v7, back));
   EXPECT_FALSE(readFrom(ByteBuilder().header("<world_zon>", 1).bytes(), back));
   expectEveryCutRefused<Zone>(expected);
+}
+
+// A zone is a box between two corners, whichever way round a file stores
+// them: read, the lower bound of each axis is its minimum. A bound that is
+// no number takes the other bound of its axis, so the zone is flat there
+// and holds nothing, and no such number reaches the routes planned round
+// it.
+TEST(Zone, ASectionsCornersAreOrderedAndABoundThatIsNoNumberIsFlattened) {
+  WorldScope scope;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Vec3 first, second;
+    Vec3 minimum, maximum;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"in order", {2, 0, 2}, {4, 2, 4}, {2, 0, 2}, {4, 2, 4}, false},
+      {"reversed", {4, 2, 4}, {2, 0, 2}, {2, 0, 2}, {4, 2, 4}, true},
+      {"reversed in y only", {2, 2, 2}, {4, 0, 4}, {2, 0, 2}, {4, 2, 4}, true},
+      {"no number below", {nan, 0, 2}, {4, 2, 4}, {4, 0, 2}, {4, 2, 4}, true},
+      {"no number above", {2, 0, 2}, {4, 2, nan}, {2, 0, 2}, {4, 2, 2}, true},
+      {"no number either", {2, nan, 2}, {4, nan, 4}, {2, 0, 2}, {4, 0, 4}, true},
+  };
+  Entity* entity = Entity::classType.create(true);
+  // Inside the box (2, 0, 2)..(4, 2, 4), in map cells.
+  entity->box = MapBox{9, 1, 9, 12, 4, 12};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = ByteBuilder()
+                                  .header("<world_zone>", 1)
+                                  .f32(1)
+                                  .f32(1)
+                                  .f32(0)
+                                  .string("Gate")
+                                  .f32(c.first.x)
+                                  .f32(c.first.y)
+                                  .f32(c.first.z)
+                                  .f32(c.second.x)
+                                  .f32(c.second.y)
+                                  .f32(c.second.z)
+                                  .bytes();
+    ReportCapture warnings;
+    Zone zone;
+    ASSERT_TRUE(readFrom(bytes, zone));
+    EXPECT_EQ(zone.minimum, c.minimum);
+    EXPECT_EQ(zone.maximum, c.maximum);
+    EXPECT_EQ(warnings.countContaining("Gate"), c.warns ? 1u : 0u);
+    const bool flat = c.minimum.x == c.maximum.x || c.minimum.y == c.maximum.y || c.minimum.z == c.maximum.z;
+    EXPECT_EQ(zone.containsEntity(entity->handle), !flat);
+    EXPECT_EQ(zone.countsPoint(Vec3{3, 1, 3}), !flat);
+  }
+  entity->destroy();
 }
 
 // ---- Timers.
