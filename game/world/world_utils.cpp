@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/map/map_searches.h"
+#include "engine/math/saturating.h"
 #include "engine/profile/profile.h"
 #include "game/core/combat_geometry.h"
 #include "game/entity/entity.h"
@@ -77,8 +78,11 @@ bool World::lineOfSight(EntityHandle viewer, EntityHandle target) {
   if (length(to->position - fromEye) <= sightRange) {
     const MapPoint v = toMapPoint(fromEye);
     const MapPoint t = toMapPoint(eyePoint(*to));
-    const MapBox box{std::min(v.x, t.x + 1), std::min(v.y, t.y + 1), std::min(v.z, t.z + 1),
-                     std::max(v.x, t.x + 1), std::max(v.y, t.y + 1), std::max(v.z, t.z + 1)};
+    // One cell past the target's eye, but never past the last cell: two
+    // eyes far out on the map both lie in it.
+    const MapPoint past{nextSaturated(t.x), nextSaturated(t.y), nextSaturated(t.z)};
+    const MapBox box{std::min(v.x, past.x), std::min(v.y, past.y), std::min(v.z, past.z),
+                     std::max(v.x, past.x), std::max(v.y, past.y), std::max(v.z, past.z)};
     // Both ends take the search's stamp, so the walk passes over them.
     BlockSearch search(v, t, box, from, to);
     search.withFlag0800 = 0;

@@ -229,6 +229,24 @@ TEST_F(LineOfSightTest, HandlesThatDoNotResolveGiveFalseAndCacheNothing) {
   EXPECT_TRUE(world.losCache.empty());
 }
 
+// Two entities near each other far out on the map (a damaged mission's
+// positions) have their eyes in the last map cell: the search box, one
+// cell past the target's, stops at that cell instead of overflowing.
+TEST_F(LineOfSightTest, EyesInTheLastCellAreSearchedWithoutOverflow) {
+  const float farOut = 1.0e10f;
+  for (const Vec3 at : {Vec3{farOut, 0, 0}, Vec3{0, farOut, 0}, Vec3{0, 0, farOut}}) {
+    SCOPED_TRACE(::testing::Message() << at.x << " " << at.y << " " << at.z);
+    Entity* viewer = Entity::classType.create(true);
+    Entity* target = Entity::classType.create(true);
+    viewer->position = at;
+    target->position = at;
+    EXPECT_TRUE(world.lineOfSight(viewer->handle, target->handle));
+    world.clearLineOfSight();
+    viewer->destroy();
+    target->destroy();
+  }
+}
+
 // ---- Trigger mines.
 
 class Mine : public Entity {
