@@ -51,9 +51,10 @@ bool World::exitGridsAreOn() const { return map_.exitGrids != 0; }
 bool World::isOnExitGrid(EntityHandle handle) {
   Entity* entity = handle.get();
   if (entity == nullEntity) return false;
-  // One cell deeper, so that the tiles the entity stands on count.
+  // One cell deeper, so that the tiles the entity stands on count (none
+  // below the lowest cell).
   MapBox box = entity->box;
-  box.y0 -= 1;
+  box.y0 = addSaturated(box.y0, -1);
   ListCollision search(box.normalised(), entity);
   map_.search(search);
   for (const MapObjectCore* object : search.results)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -387,6 +388,22 @@ TEST(ExitGrids, AnEntityStandingOnAMarkedTile) {
   EXPECT_TRUE(world.exitGridsAreOn());
   map.removeObject(entity);
   map.unfileFromSubcells(&tile);
+}
+
+// An entity whose box starts at the lowest cell (a damaged mission's
+// position far below the map) has no cell under it to look into: the
+// search stays at that cell rather than overflowing below it.
+TEST(ExitGrids, AnEntityInTheLowestCellHasNoTileUnderIt) {
+  WorldScope scope;
+  World& world = scope.world;
+  MapManager& map = world.mapManager();
+  map.setBounds(MapBox{0, 0, 0, 512, 256, 512});
+  map.buildGrid();
+  Entity* entity = Entity::classType.create(true);
+  constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+  entity->box = MapBox{10, lowest, 10, 14, lowest + 8, 14};
+  EXPECT_FALSE(world.isOnExitGrid(entity->handle));
+  entity->destroy();
 }
 
 }  // namespace
