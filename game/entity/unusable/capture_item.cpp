@@ -77,8 +77,27 @@ void CaptureItem::think() {
   followCarrier();
 }
 
+EntityHandle CaptureItem::livingCarrier() {
+  if (!attached.isValid() || attached.isNull()) return EntityHandle();
+  Entity& carrier = *attached.get();
+  if (!carrier.isDead()) return attached;
+  // A carrier who died lets the flag fall where he lies: followed on, the
+  // flag would stay his until somebody looted the token from his body, and
+  // neither side could send it home or take it.
+  dropFrom(carrier);
+  return EntityHandle();
+}
+
+void CaptureItem::dropFrom(Entity& carrier) {
+  // Detached first, so that the token, as it leaves the inventory, finds a
+  // flag that is already down.
+  setAttached(EntityHandle());
+  EntityHandle given;
+  carrier.transferItem(invObject, given, 1);
+}
+
 void CaptureItem::followCarrier() {
-  if (!attached.isValid() || attached.isNull()) return;
+  if (livingCarrier().isNull()) return;
   Entity& carrier = *attached.get();
   orientation = carrier.orientation;
   position = carrier.position;
@@ -94,11 +113,12 @@ std::int32_t CaptureItem::teamOfUser(Entity& user) {
 ActionResult CaptureItem::use(EntityHandle userHandle, EntityHandle) {
   if (!userHandle.isValid()) return ActionResult();
   Entity& user = *userHandle.get();
+  const EntityHandle carrier = livingCarrier();
   if (teamOfUser(user) == team) {
     // A flag in enemy hands is not displaced: its carrier holds the token,
     // and sending the flag home from under him would leave him a token to
     // score with all the same.
-    if (attached.isValid() && !attached.isNull()) return ActionResult();
+    if (!carrier.isNull()) return ActionResult();
     if (!(position == homePosition)) {
       onCaptureDropped();
     } else {
@@ -106,16 +126,12 @@ ActionResult CaptureItem::use(EntityHandle userHandle, EntityHandle) {
     }
     return ActionResult::success();
   }
-  if (attached.isValid() && !attached.isNull()) {
+  if (!carrier.isNull()) {
     // Only the carrier can give the flag up: anyone else holds no token,
     // and detaching the flag from under its carrier would let a second
     // pickup make a second token for the same flag.
-    if (attached != userHandle) return ActionResult();
-    // Detached first, so that the token, as it leaves the inventory, finds
-    // a flag that is already down.
-    setAttached(EntityHandle());
-    EntityHandle given;
-    user.transferItem(invObject, given, 1);
+    if (carrier != userHandle) return ActionResult();
+    dropFrom(user);
     return ActionResult::success();
   }
   giveTo(user);

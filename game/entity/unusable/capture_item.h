@@ -34,7 +34,8 @@ class CaptureItem : public Entity {
   void postLoad() override;
   // Back to its home, with no carrier.
   void onCaptureDropped() override;
-  // Follows the carrier while it has one.
+  // Follows the carrier while it has a living one; a carrier who died
+  // leaves it where he lies.
   void think() override;
   bool isUsable() override { return true; }
   bool isCaptureItem() override { return true; }
@@ -62,6 +63,12 @@ class CaptureItem : public Entity {
   // The user takes the flag: a token for it goes into the user's
   // inventory and the user becomes its carrier.
   void giveTo(Entity& user);
+  // The carrier while a living one holds the flag, else null: a carrier who
+  // died gives the flag up (dropFrom) where he lies.
+  EntityHandle livingCarrier();
+  // The carrier gives the flag up: it stays where it is, and his token
+  // leaves his inventory.
+  void dropFrom(Entity& carrier);
   void followCarrier();
   void markCaptureFlags();
 };

@@ -35,6 +35,8 @@ class CaptureCharacter : public item_test::RulesActor {
     if (result.flags == 0) out.get()->onRemovedFromInventory(handle);
     return result;
   }
+  // As an actor answers: dead once its hit points are gone.
+  bool isDead() override { return !isAlive(); }
   std::size_t tokens() {
     std::size_t n = 0;
     for (EntityHandle item : getItems())
@@ -251,6 +253,49 @@ TEST(CaptureItem, ItsOwnSideCannotSendACarriedFlagHome) {
   EXPECT_EQ(blueHome.use(blue.handle, EntityHandle()).flags, 0);
   EXPECT_EQ(scene.team(2).captures, 1);
   EXPECT_EQ(red.position, red.homePosition);
+}
+
+// A carrier who dies leaves the flag where he fell: it lies displaced,
+// his body keeps no token, his own side's next use picks it up again, and
+// the flag's side sends it home (or, used at once, before the flag's next
+// think, home it goes all the same).
+TEST(CaptureItem, ACarrierWhoDiesLeavesTheFlagWhereHeFell) {
+  for (const bool thinksFirst : {true, false}) {
+    SCOPED_TRACE(thinksFirst);
+    CaptureScene scene;
+    CaptureItem& blueHome = scene.flag(2, Vec3{20, 0, 20});
+    CaptureItem& red = scene.flag(1, Vec3{1, 0, 1});
+    CaptureCharacter& blue = CaptureCharacter::make(1);
+    CaptureCharacter& redRunner = CaptureCharacter::make(0);
+    red.use(blue.handle, EntityHandle());
+    blue.position = Vec3{12, 0, 12};
+    red.think();
+    blue.kill("");
+    if (thinksFirst) {
+      red.think();
+      EXPECT_TRUE(red.attached.isNull());
+      EXPECT_EQ(blue.tokens(), 0u);
+      // The body moves (a blast throws it): the flag stays where he fell.
+      blue.position = Vec3{14, 0, 14};
+      red.think();
+      EXPECT_EQ(red.position, (Vec3{12, 0, 12}));
+      // Lying displaced, it is anybody's to take: a living blue picks it up.
+      CaptureCharacter& blue2 = CaptureCharacter::make(1);
+      EXPECT_EQ(red.use(blue2.handle, EntityHandle()).flags, 0);
+      EXPECT_EQ(red.attached, blue2.handle);
+      EXPECT_EQ(blue2.tokens(), 1u);
+      EXPECT_EQ(red.use(blue2.handle, EntityHandle()).flags, 0);
+      EXPECT_EQ(blue2.tokens(), 0u);
+    }
+    EXPECT_EQ(red.use(redRunner.handle, EntityHandle()).flags, 0);
+    EXPECT_EQ(red.position, (Vec3{1, 0, 1}));
+    EXPECT_TRUE(red.attached.isNull());
+    EXPECT_EQ(blue.tokens(), 0u);
+    // Nothing was captured.
+    EXPECT_EQ(blueHome.use(blue.handle, EntityHandle()).flags, 0);
+    EXPECT_EQ(scene.team(2).captures, 0);
+    EXPECT_EQ(scene.player(1).captureScore, 0);
+  }
 }
 
 TEST(CaptureItem, TheHomeIsThePlacedPositionAndIsStored) {
