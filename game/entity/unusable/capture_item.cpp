@@ -153,17 +153,21 @@ void CaptureItem::giveTo(Entity& user) {
 void CaptureItem::scoreCapturedFlags(Entity& user) {
   for (EntityHandle item : user.getItems()) {
     if (!item.isValid() || !item.get()->isCaptureItem()) continue;
-    Entity* captured = item.get()->attached.get();
+    // Only the token its flag was last given for, while the user carries
+    // that flag, is a capture: a damaged saved game may hold a second token
+    // for a flag, or one for a flag somebody else carries, and each would
+    // score again and send that flag home from wherever it is.
+    auto* token = dynamic_cast<CaptureInvItem*>(item.get());
+    CaptureItem* captured = token != nullptr ? token->currentFlag() : nullptr;
+    const bool scores = captured != nullptr && captured->attached == user.handle;
     EntityHandle capturedFlag = captured != nullptr ? captured->handle : EntityHandle();
     // The token leaves the inventory first: sent home first, it would no
     // longer resolve, and the inventory would keep a dead link.
     EntityHandle given;
     user.transferItem(item, given, 1);
-    if (item.isValid()) {
-      item.get()->onCaptureDropped();
-    } else if (capturedFlag.isValid()) {
-      capturedFlag.get()->onCaptureDropped();
-    }
+    if (item.isValid()) item.get()->destroy();
+    if (!scores) continue;
+    if (capturedFlag.isValid()) capturedFlag.get()->onCaptureDropped();
     // Only teams 0..8 have records; a player index or team index out of
     // range (a lobby may set either) scores nothing.
     Player* player = capturePlayerOf(user);
@@ -222,9 +226,14 @@ void CaptureInvItem::onCaptureDropped() {
   destroy();
 }
 
+CaptureItem* CaptureInvItem::currentFlag() {
+  auto* flag = dynamic_cast<CaptureItem*>(attached.get());
+  return flag != nullptr && attached.isValid() && flag->invObject == handle ? flag : nullptr;
+}
+
 void CaptureInvItem::onRemovedFromInventory(EntityHandle holder) {
-  if (attached.isValid() && holder.isValid() && attached.get()->attached == holder)
-    attached.get()->use(holder, EntityHandle());
+  CaptureItem* flag = currentFlag();
+  if (flag != nullptr && holder.isValid() && flag->attached == holder) flag->use(holder, EntityHandle());
   destroy();
 }
 

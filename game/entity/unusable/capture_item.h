@@ -94,8 +94,12 @@ class CaptureInvItem : public Collectable {
   bool isUnique() override { return true; }
   // The holder drops the flag where he stands (by using it); then the token
   // destroys itself. A flag that the holder no longer carries (it went home
-  // with a capture) is left alone.
+  // with a capture), or whose current token this is not, is left alone.
   void onRemovedFromInventory(EntityHandle holder) override;
+  // The flag this token stands for while it is the token the flag was last
+  // given for; null for any other (a token left over in a damaged saved
+  // game).
+  CaptureItem* currentFlag();
   void stream(EntityStream& stream) override;
 };
 

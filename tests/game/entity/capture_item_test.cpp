@@ -298,6 +298,49 @@ TEST(CaptureItem, ACarrierWhoDiesLeavesTheFlagWhereHeFell) {
   }
 }
 
+// A token counts only for the flag it was last given for while its holder
+// carries that flag. A damaged saved game may hold a second token for a
+// flag, or one for a flag somebody else carries: at a capture such a token
+// goes without a score, and takes no flag from where it is.
+TEST(CaptureItem, OnlyTheTokenOfACarriedFlagScores) {
+  for (const bool twinFirst : {true, false}) {
+    SCOPED_TRACE(twinFirst);
+    CaptureScene scene;
+    CaptureItem& blueHome = scene.flag(2, Vec3{20, 0, 20});
+    CaptureItem& red = scene.flag(1, Vec3{1, 0, 1});
+    CaptureItem& green = scene.flag(3, Vec3{30, 0, 30});
+    CaptureCharacter& blue = CaptureCharacter::make(1);
+    CaptureCharacter& otherBlue = CaptureCharacter::make(1);
+    const auto forgedToken = [&](CaptureItem& flag) {
+      Entity* token = CaptureInvItem::classType.create(true);
+      token->setAttached(flag.handle);
+      EntityHandle held;
+      blue.addItem(token->handle, held, 1, false);
+    };
+    if (twinFirst) forgedToken(red);
+    red.use(blue.handle, EntityHandle());
+    if (!twinFirst) forgedToken(red);
+    green.use(otherBlue.handle, EntityHandle());
+    otherBlue.position = Vec3{25, 0, 25};
+    green.think();
+    forgedToken(green);
+    ASSERT_EQ(blue.tokens(), 3u);
+
+    blue.position = Vec3{20, 0, 19};
+    red.think();
+    EXPECT_EQ(blueHome.use(blue.handle, EntityHandle()).flags, 0);
+    EXPECT_EQ(scene.team(2).captures, 1);
+    EXPECT_EQ(scene.player(1).captureScore, 7);
+    EXPECT_EQ(blue.tokens(), 0u);
+    EXPECT_EQ(red.position, red.homePosition);
+    EXPECT_TRUE(red.attached.isNull());
+    // The green flag stays with its carrier, who still holds its token.
+    EXPECT_EQ(green.attached, otherBlue.handle);
+    EXPECT_EQ(green.position, (Vec3{25, 0, 25}));
+    EXPECT_EQ(otherBlue.tokens(), 1u);
+  }
+}
+
 TEST(CaptureItem, TheHomeIsThePlacedPositionAndIsStored) {
   CaptureScene scene;
   CaptureItem& red = scene.flag(1, Vec3{7, 0, 3});
