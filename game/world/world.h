@@ -473,6 +473,9 @@ class World : public MapLightManager, public MapWorldView {
   // Makes players[index] (0 the scenery, 1 the local human) as a fresh
   // World has it.
   void makeDefaultPlayer(std::size_t index);
+  // The scenery and the local human, made as a fresh World has them, when
+  // the player list (from a damaged mission) does not reach them.
+  void makeMissingDefaultPlayers();
   // findPlayerSlot, then weaker requests, then a new human player.
   std::int32_t findOrCreatePlayerSlot(std::int32_t requested, std::int32_t team, bool exactSlot);
   // A free spawn point for the player, then for its team, then any generic

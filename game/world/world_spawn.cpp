@@ -123,6 +123,13 @@ void World::makeDefaultPlayer(std::size_t index) {
   if (index == 1) player.setType(Player::typeHuman);
 }
 
+void World::makeMissingDefaultPlayers() {
+  for (std::size_t made = players.size(); made < 2; ++made) {
+    players.emplace_back();
+    makeDefaultPlayer(made);
+  }
+}
+
 std::int32_t World::findOrCreatePlayerSlot(std::int32_t requested, std::int32_t team, bool exactSlot) {
   std::int32_t slot = findPlayerSlot(requested, team, exactSlot);
   if (slot != 0 || exactSlot) return slot;
@@ -197,10 +204,7 @@ bool World::spawnPlayer(const LobbyPlayer& setup, const std::vector<File*>& char
   if (multiplayer == 0 && setup.setup.spawnChoice == 1) {
     // A damaged mission may list fewer players than a fresh World keeps:
     // the scenery and the local human are made as the reset makes them.
-    for (std::size_t made = players.size(); made < 2; ++made) {
-      players.emplace_back();
-      makeDefaultPlayer(made);
-    }
+    makeMissingDefaultPlayers();
     index = 1;
     team = 1;
   } else {
@@ -408,6 +412,10 @@ void World::spawnRandomEncounter() {
       const String& kind = campaign->groups[static_cast<std::size_t>(group)].kind;
       const std::uint16_t team = kind == "good" ? 1 : kind == "bad" ? 2 : kind == "critter" ? 3 : 0;
       const std::size_t q = t + 2;
+      // Below the group's player, a damaged mission may lack the local
+      // human too: made as a plain player it would be of no type, and the
+      // single player's squad would spawn into it as robot sentries.
+      makeMissingDefaultPlayers();
       while (players.size() <= q) players.emplace_back();
       players[q].team = team;
       std::vector<String> names;

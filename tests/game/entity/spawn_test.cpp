@@ -197,6 +197,37 @@ TEST_F(SpawnTest, AnOfflineStartIntoAMissionWithoutPlayerOneMakesIt) {
   }
 }
 
+// The players a random encounter adds to such a mission before the
+// participant spawns are its groups' and those below them: player 1 among
+// them is made as a fresh World makes it (the local human), not a player
+// of no type, whose squad would have been made robot sentries.
+TEST_F(SpawnTest, AnEncounterIntoAMissionWithoutPlayerOneMakesItHuman) {
+  World& world = w.world();
+  w.tree.write("entities/encounter/wolf.ent", std::string(actorBytes.text(), actorBytes.length()));
+  CampaignInPlace inPlace;
+  Campaign& campaign = inPlace.campaign;
+  FixedWallClock clock(99u);
+  campaign.groups = {wolfPack(1.0f)};
+  world.setGameSettings(GameSettings{}, false);
+  world.players.resize(1);
+  spawnPoint(onFloor(8, 8));
+  spawnPoint(onFloor(8, 24));
+  campaign.pendingEncounters = {"pack"};
+  ASSERT_TRUE(world.spawnAll());
+  ASSERT_EQ(world.players.size(), 3u);
+  EXPECT_TRUE(world.players[1].isHuman());
+  EXPECT_EQ(world.players[1].name, "Human");
+  EXPECT_TRUE(world.players[2].isAI());
+  EXPECT_EQ(membersOf(2).size(), 1u);
+
+  ASSERT_TRUE(world.spawnPlayer(participant(1, 5), squadFiles(2), true, true));
+  const std::vector<Actor*> squad = membersOf(1);
+  ASSERT_EQ(squad.size(), 2u);
+  for (Actor* member : squad) EXPECT_FALSE(member->internalName == World::computerMemberName);
+  ASSERT_TRUE(world.assignEntitiesToPlayers());
+  EXPECT_EQ(world.players[1].squad.size(), 2u);
+}
+
 TEST_F(SpawnTest, ANetworkSquadSizeLimitsTheFilesLoaded) {
   struct Case {
     const char* name;
