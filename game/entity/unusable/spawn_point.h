@@ -7,6 +7,7 @@
 // Like the other markers it is transient (the map's searches pass over
 // it) and invisible in play.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/math/saturating.h"
@@ -42,8 +43,9 @@ class SpawnPoint : public Entity, public SpawnPlace {
   std::int32_t getDesiredTeam() const override { return desiredTeam; }
   std::int32_t getSpawnCounter() const override { return spawnCounter; }
   // The count comes from the mission file: one at the top stays there (a
-  // point full already), never wrapping round to a free one.
-  void countSpawn() override { spawnCounter = nextSaturated(spawnCounter); }
+  // point full already), never wrapping round to a free one, and one below
+  // 0 counts as no squad yet, so that the point takes no second squad.
+  void countSpawn() override { spawnCounter = nextSaturated(std::max(spawnCounter, 0)); }
   const String& getSpawnType() const override { return type; }
 
   // ---- Fields.

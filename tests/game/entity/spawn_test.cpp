@@ -441,6 +441,26 @@ TEST_F(SpawnTest, SpawnPointsByPlayerThenTeamThenGenericAndOnlyOnce) {
   (void)flag;
 }
 
+// A point whose stored count is below 0 (a damaged mission) takes one
+// squad, as a fresh point does, and no other: two participants never share
+// a point.
+TEST_F(SpawnTest, APointStoredWithANegativeCountTakesOneSquad) {
+  World& world = w.world();
+  world.setGameSettings(GameSettings{}, true);
+  for (const std::int32_t stored : {-1, -5, std::numeric_limits<std::int32_t>::min()}) {
+    SCOPED_TRACE(stored);
+    SpawnPoint& point = spawnPoint(onFloor(10, 32));
+    point.spawnCounter = stored;
+    world.spawnAll();
+    ASSERT_EQ(world.chooseSpawnPoint(1, 0), point.handle);
+    world.spawnSquad(point.handle, 1, {}, "");
+    EXPECT_GE(point.spawnCounter, 1);
+    EXPECT_TRUE(world.chooseSpawnPoint(2, 0).isNull());
+    point.destroy();
+    world.drainRemovalQueue();
+  }
+}
+
 // A spawn point at no place (a damaged mission) is no place for a squad:
 // the choice passes over it to the next kind of point, and a squad is never
 // stood round a position that is no number.
