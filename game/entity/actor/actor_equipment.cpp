@@ -228,30 +228,33 @@ ActionResult Actor::transferItem(EntityHandle item, EntityHandle& out, std::int3
 ActionResult Actor::releaseHandSlot(std::int32_t slot, EntityHandle& out) {
   EntityHandle held = getHandItem(slot);
   if (!held.isValid()) return ActionResult::failure(ActionResult::BadItem);
-  // Only the first like stack is asked: the hand is refilled with a copy of
-  // what it held, and the stack gives up one item for it.
-  EntityHandle replacement;
-  for (EntityHandle stack : getItems()) {
-    if (!stack.get()->canMergeWith(held)) continue;
-    // The copy first: a full entity table makes none, and the stack must
-    // then keep the item it would have given up.
-    EntityHandle copy = cloneEntity(*held.get());
-    if (!copy.isValid()) break;
-    EntityHandle single;
-    if (removeItem(stack, single, 1).flags == 0) {
-      single.get()->destroy();
-      replacement = copy;
-    } else {
-      copy.get()->destroy();
+  // Only the first like stack is asked, as the hand held it: the hand is
+  // refilled with a copy of what it held, and the stack gives up one item
+  // for it.
+  EntityHandle like;
+  for (EntityHandle stack : getItems())
+    if (stack.get()->canMergeWith(held)) {
+      like = stack;
+      break;
     }
-    break;
-  }
+  // The hand lets go first: an item that cannot leave it is not replaced,
+  // and the stack gives nothing for a copy that would go nowhere. Let go,
+  // the item has taken back what it lent while held, so that its copy
+  // lends it afresh when it takes the hand.
   ActionResult result = unequipItem(held, out);
-  if (replacement.isValid()) {
-    EntityHandle scratch;
-    result = equipFromSlot(replacement, scratch, slot, true);
+  if (result.flags != 0 || !like.isValid()) return result;
+  // The copy first: a full entity table makes none, and the stack must
+  // then keep the item it would have given up.
+  EntityHandle copy = cloneEntity(*held.get());
+  if (!copy.isValid()) return result;
+  EntityHandle single;
+  if (removeItem(like, single, 1).flags != 0) {
+    copy.get()->destroy();
+    return result;
   }
-  return result;
+  single.get()->destroy();
+  EntityHandle scratch;
+  return equipFromSlot(copy, scratch, slot, true);
 }
 
 void Actor::swapActiveHand() {

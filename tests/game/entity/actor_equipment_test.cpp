@@ -348,6 +348,67 @@ TEST(ActorEquipment, AFullEntityTableLeavesTheStackWholeWhenAHandIsReleased) {
   EXPECT_EQ(grenades, 3);
 }
 
+// A hand refilled from the pack lends the fresh item's Effect as the one
+// it gave up lent it: once while it is held, taken back once when it goes.
+// An item that cannot leave its hand is not replaced, and the pack keeps
+// what it would have given.
+TEST(ActorEquipment, ARefilledHandLendsItsEffectOnceAndAFixedHandTakesNothing) {
+  const struct { bool removable; } cases[] = {{true}, {false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removable);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    const auto charm = [&](std::int32_t count) -> Collectable& {
+      Collectable& made = w.item("charm", count);
+      made.effect.temporaryEffect = true;
+      made.effect.stats[Stats::luck] = 2;
+      made.removable = c.removable;
+      return made;
+    };
+    // What the items lend is in the actor's modifier layer.
+    const std::int32_t& lent = actor.attributes.modifiers.stats[Stats::luck];
+    Collectable& held = charm(1);
+    held.takeOffMap();
+    EntityHandle none;
+    ASSERT_EQ(actor.equipFromSlot(held.handle, none, Actor::hand1Slot, false).flags, 0);
+    ASSERT_EQ(lent, 2);
+    EntityHandle stack;
+    ASSERT_EQ(actor.addItem(charm(3).handle, stack, 3, false).flags, 0);
+    // Every charm there is, wherever it is: none is made or lost.
+    const auto charms = [&] {
+      std::int32_t total = 0;
+      for (const World::EntityEntry& entry : w.world().entities)
+        if (entry.entity != nullptr && entry.entity != w.world().nullEntity &&
+            entry.entity->pendingRemoval == 0 && entry.entity->displayName == String("charm"))
+          total += entry.entity->getCount();
+      return total;
+    };
+    ASSERT_EQ(charms(), 4);
+
+    EntityHandle out;
+    const ActionResult released = actor.releaseHandSlot(Actor::hand1Slot, out);
+    w.world().drainRemovalQueue();
+    if (!c.removable) {
+      EXPECT_EQ(released.key, String("cannotRemove"));
+      EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, held.handle);
+      EXPECT_EQ(stack.get()->getCount(), 3);
+      EXPECT_EQ(charms(), 4);
+      EXPECT_EQ(lent, 2);
+      continue;
+    }
+    ASSERT_EQ(released.flags, 0);
+    EXPECT_EQ(out, held.handle);
+    EXPECT_EQ(stack.get()->getCount(), 2);
+    const EntityHandle fresh = actor.handSlots[Actor::hand1Slot].item;
+    ASSERT_TRUE(fresh.isValid());
+    EXPECT_NE(fresh, held.handle);
+    EXPECT_EQ(charms(), 4);
+    EXPECT_EQ(lent, 2);
+    ASSERT_EQ(actor.unequipSlot(Actor::hand1Slot, out).flags, 0);
+    EXPECT_EQ(lent, 0);
+  }
+}
+
 // A saved game or mission whose actor links as its inventory some other
 // entity (another character, a crate, the actor itself): the actor carries
 // nothing then and takes nothing in, and what the link names is neither
