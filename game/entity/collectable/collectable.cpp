@@ -85,6 +85,10 @@ EntityHandle Collectable::split(std::int32_t wanted) {
     wanted = count;
   }
   const std::int32_t movedHeldBack = heldBackPart(count, nonLootableCount, wanted);
+  // The part is in no slot, whatever the stack is in: it has lent nothing,
+  // and lends its Effect when it is held itself. Copied as lent, it would
+  // lend nothing then and take back at its release what it never lent.
+  if (auto* part = dynamic_cast<Collectable*>(copy.get())) part->beenApplied = false;
   copy.get()->setCount(wanted);
   copy.get()->setNonLootableCount(movedHeldBack);
   nonLootableCount -= movedHeldBack;

@@ -376,6 +376,25 @@ TEST(Collectable, TheEquipEffectIsLentOnceInTheRightSlot) {
   EXPECT_FALSE(item.beenApplied);
 }
 
+// A part split off a held stack (a kit used out of a hand) is in no slot:
+// it lends its Effect when it is held itself, and takes back only what it
+// lent when it is let go. The stack it came from still lends its own.
+TEST(Collectable, APartSplitOffAHeldStackLendsItsEffectWhenItIsHeld) {
+  ItemWorld w;
+  RulesActor& actor = w.actor();
+  Collectable& stack = w.item("kit", 3);
+  stack.effect.stats[Stats::luck] = 1;
+  stack.onEquip(actor.handle, 0);
+  ASSERT_TRUE(stack.beenApplied);
+  EntityHandle part = stack.split(1);
+  ASSERT_TRUE(part.isValid());
+  EXPECT_TRUE(stack.beenApplied);
+  actor.calls.clear();
+  part.get()->onEquip(actor.handle, 1);
+  part.get()->onUnequip(actor.handle);
+  EXPECT_EQ(actor.calls, (std::vector<std::string>{"canEquip", "applyModifiers", "removeModifiers"}));
+}
+
 // One step of the generator's rule: x := x × 214013 + 2531011 on 32 bits.
 std::uint32_t nextSeed(std::uint32_t x) { return x * 214013u + 2531011u; }
 
