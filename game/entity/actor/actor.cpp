@@ -163,6 +163,7 @@ void Actor::onCreated() {
 void Actor::postLoad() {
   Entity::postLoad();
   inventory = Inventory::keepFor(handle, inventory);
+  forgetLinksToOthers();
   keepHeldItemsOffMap();
   perkConditions = 0;
   attributes.changeRace(itemType, false);
@@ -198,6 +199,41 @@ void Actor::postLoad() {
     applyLevelField();
     createUnarmedWeapons();
   }
+}
+
+// A damaged saved game or mission may name, in a slot or as an unarmed
+// attack, an entity that is no item of the actor's: a character, a
+// container, its own pack, or an item that one of its other slots or its
+// pack holds already; and as a timed effect anything but a dose running on
+// it. The actor would drop, hand over or wield it as its own, destroy it
+// when it makes its unarmed attacks afresh, and destroy it with itself.
+// Such a link is forgotten: what it names is left to whoever holds it.
+// Outside a saved game a slot's link to no item is left to the load's own
+// check, which reports it and destroys what it names.
+void Actor::forgetLinksToOthers() {
+  EntityHandleList seen;
+  const auto keepOwn = [&](EntityHandle& link, bool slot) {
+    if (!link.isValid()) return;
+    const bool item = link.get()->isCollectable();
+    if (!item && slot && !loadingSavedGame) return;
+    if (item && !containsItem(link) && std::find(seen.begin(), seen.end(), link) == seen.end()) {
+      seen.push_back(link);
+      return;
+    }
+    reportError("a held item's link names no item of its own: it is forgotten");
+    link.clear();
+  };
+  for (HandSlot& slot : handSlots) {
+    keepOwn(slot.item, true);
+    keepOwn(slot.overrideItem, true);
+  }
+  keepOwn(unarmedSlot1, false);
+  keepOwn(unarmedSlot2, false);
+  const std::size_t effects = effectLinks.size();
+  effectLinks.remove_if(
+      [this](EntityHandle effect) { return effect.isValid() && !(effect.get()->attached == handle); });
+  if (effectLinks.size() != effects)
+    reportError("a timed effect's link names no dose running on it: it is forgotten");
 }
 
 // What the actor holds is nowhere on the map: a damaged file may list a

@@ -960,6 +960,9 @@ class Actor : public Entity {
   void applyOverrideItems();
   // Takes every item the actor holds (hands, overrides, pack) off the map.
   void keepHeldItemsOffMap();
+  // Forgets the slot, unarmed-attack and timed-effect links that name
+  // nothing of the actor's own; see there.
+  void forgetLinksToOthers();
   // The actor's own inventory, or the null entity when the link names
   // anything else (a damaged file: another character, the actor itself):
   // the actor then carries nothing and takes nothing in.

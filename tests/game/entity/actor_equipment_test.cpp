@@ -445,6 +445,53 @@ TEST(ActorEquipment, OwnsOnlyAnInventory) {
   EXPECT_TRUE(EntityHandle(carried).isValid());
 }
 
+// A saved game whose actor names, in its slots, unarmed attacks or timed
+// effects, what is not its own: another character, a box, its own pack,
+// an item its pack or another slot holds, a dose running on someone else.
+// Loaded, the actor forgets those links: it does not wield, drop or hand
+// over such a thing, nor destroy it with itself.
+TEST(ActorEquipment, LinksToWhatIsNotItsOwnAreForgottenOnLoading) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  TestActor& bystander = w.actor(Vec3{14.0f, 0.0f, 10.0f});
+  Crate& crate = Crate::make();
+  Weapon& knife = w.weapon("Knife", 1.0f);
+  knife.takeOffMap();
+  EntityHandle carried;
+  ASSERT_EQ(actor.addItem(w.weapon("Pistol", 10.0f).handle, carried, 1, false).flags, 0);
+  Collectable& dose = w.item("dose");
+  dose.takeOffMap();
+  dose.setAttached(actor.handle);
+  Collectable& theirs = w.item("their dose");
+  theirs.takeOffMap();
+  theirs.setAttached(bystander.handle);
+
+  actor.handSlots[Actor::hand1Slot].item = knife.handle;
+  actor.handSlots[Actor::hand2Slot].item = knife.handle;
+  actor.handSlots[Actor::armourSlot].item = bystander.handle;
+  actor.handSlots[Actor::hand1Slot].overrideItem = crate.handle;
+  actor.unarmedSlot1 = actor.inventory;
+  actor.unarmedSlot2 = carried;
+  actor.effectLinks = {bystander.handle, dose.handle, theirs.handle};
+  loadingSavedGame = true;
+  actor.postLoad();
+  loadingSavedGame = false;
+
+  EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, knife.handle);
+  EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
+  EXPECT_TRUE(actor.handSlots[Actor::armourSlot].item.isNull());
+  EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].overrideItem.isNull());
+  EXPECT_TRUE(actor.unarmedSlot1.isNull());
+  EXPECT_TRUE(actor.unarmedSlot2.isNull());
+  EXPECT_EQ(actor.effectLinks, (EntityHandleList{dose.handle}));
+  EXPECT_TRUE(actor.containsItem(carried));
+
+  const EntityHandle others[] = {bystander.handle, crate.handle, theirs.handle};
+  actor.destroy();
+  w.world().drainRemovalQueue();
+  for (EntityHandle other : others) EXPECT_TRUE(other.isValid());
+}
+
 // An actor's entity file that embeds something other than an inventory
 // (a damaged file) leaves no stray entity: the actor, which no longer owns
 // such a link, would never destroy it. The actor is given a fresh pack.
@@ -487,6 +534,41 @@ TEST(ActorEquipment, AnEmbeddedInventoryThatIsNoneGoes) {
   Weapon& pistol = w.weapon("Pistol", 10.0f);
   EntityHandle in;
   EXPECT_EQ(copy.addItem(pistol.handle, in, 1, false).flags, 0);
+}
+
+// Likewise what an entity file embeds for a slot or an unarmed attack that
+// is no item: made for that link alone, it goes with the link.
+TEST(ActorEquipment, AnEmbeddedSlotOrUnarmedAttackThatIsNoItemGoes) {
+  ActorWorld w;
+  TestActor& writer = w.actor();
+  const auto stray = [] {
+    Inventory& made = *Inventory::create();
+    made.displayName = "Stray";
+    return made.handle;
+  };
+  writer.handSlots[Actor::hand2Slot].item = stray();
+  writer.unarmedSlot1 = stray();
+  const std::string bytes = item_test::taggedBytes(writer);
+  ASSERT_TRUE(item_test::hasRecord(bytes, "Hand2"));
+  ASSERT_TRUE(item_test::hasRecord(bytes, "unarmedSlot1"));
+
+  const auto liveStrays = [&w] {
+    std::size_t n = 0;
+    for (std::size_t i = 1; i < w.world().entities.size(); ++i) {
+      Entity* e = w.world().entities[i].entity;
+      if (e != w.world().nullEntity && e->pendingRemoval == 0 && e->destroying == 0 &&
+          e->displayName == "Stray")
+        ++n;
+    }
+    return n;
+  };
+  ASSERT_EQ(liveStrays(), 2u);
+  TestActor& copy = w.actor();
+  ASSERT_TRUE(item_test::readTagged(copy, bytes));
+  copy.postLoad();
+  EXPECT_EQ(liveStrays(), 2u);
+  EXPECT_TRUE(copy.handSlots[Actor::hand2Slot].item.isNull());
+  EXPECT_TRUE(copy.unarmedSlot1.isNull());
 }
 
 }  // namespace
