@@ -59,7 +59,13 @@ ActionResult Book::use(EntityHandle user, EntityHandle) {
   if (reader->getAttributes().perks.getRank("comprehension") > 0) value = value * 3 / 2;
   copy.skills.set(skillEffected, clampToInt32(value));
   reader->setAttributes(copy);
-  destroy();
+  // One reading spends one book: a stack read where it lies (used
+  // directly, or through a key used on it) keeps the rest.
+  if (count > 1) {
+    --count;
+  } else {
+    destroy();
+  }
   return result;
 }
 

@@ -30,7 +30,8 @@ class Book : public Collectable {
   std::int32_t getInventoryCategory() override { return 2; }
   // Reading (the target is ignored): the reader's base skill s becomes
   // s + min(max((100 - s) / 3, 0), 15), the whole of it times 1.5 with the
-  // perk "comprehension"; the book is destroyed. A reader that is neither
+  // perk "comprehension"; the book is spent (one of a stack, the rest
+  // kept; a single book is destroyed). A reader that is neither
   // an actor nor alive gets flag 0x80 and the book stays.
   ActionResult use(EntityHandle user, EntityHandle target) override;
   void stream(EntityStream& stream) override;

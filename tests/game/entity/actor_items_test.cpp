@@ -7,6 +7,8 @@
 #include "game/core/game_data.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/ai/controller.h"
+#include "game/entity/collectable/book.h"
+#include "game/entity/collectable/generic_item.h"
 #include "game/entity/collectable/trap.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/support/report_capture.h"
@@ -730,6 +732,37 @@ TEST(ActorItems, TheBestHealingOrBoostingItemIsUsedThroughTheQueue) {
     // An AI's use order runs at once: the actor starts using the item on itself.
     EXPECT_EQ(actor.useItem, best.handle);
     EXPECT_EQ(actor.useTarget, actor.handle);
+  }
+}
+
+// A stack of books read where it lies, directly or through a key used on
+// it, spends one book for the one reading: the rest stay lying there.
+TEST(ActorItems, ReadingABookOffAStackLyingThereSpendsOneBook) {
+  for (const bool throughKey : {false, true}) {
+    SCOPED_TRACE(throughKey);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    auto& books = *static_cast<Book*>(Book::classType.create(true));
+    books.skillEffected = "science";
+    books.count = 3;
+    books.position = actor.position;
+    books.updateMapPosition();
+    std::int32_t& science = actor.attributes.base.skills[Skills::science];
+    science = 40;
+    if (throughKey) {
+      Keys& key = *static_cast<Keys*>(Keys::classType.create(true));
+      EntityHandle carried;
+      ASSERT_EQ(actor.addItem(key.handle, carried, 1, false).flags, 0);
+      ASSERT_EQ(actor.applyUse(books.handle, carried).flags, 0);
+    } else {
+      ASSERT_EQ(actor.applyUse(books.handle, EntityHandle()).flags, 0);
+    }
+    // (100 - 40) / 3 = 20, held to 15.
+    EXPECT_EQ(science, 55);
+    EntityHandle rest = books.handle;
+    ASSERT_TRUE(rest.isValid());
+    EXPECT_EQ(books.count, 2);
+    EXPECT_TRUE(books.isOnMap());
   }
 }
 
