@@ -208,7 +208,7 @@ bool Trap::canBeUsedBy(EntityHandle user, EntityHandle target) {
   if (target == user) target = EntityHandle();
   Entity* on = target.get();
   const bool hasTarget = target.isValid();
-  if (on->isActor()) return false;
+  if (on->isActor() || target == handle) return false;
   if ((itemType == "Item Trap") != hasTarget) return false;
   if (itemType == "Deadboy" || itemType == "Timer Mine") return false;
   if (hasTarget && !on->isOnMap()) return false;
@@ -224,7 +224,8 @@ ActionResult Trap::use(EntityHandle user, EntityHandle target) {
   Entity& layer = *user.get();
   Entity* on = target.get();
   const bool hasTarget = target.isValid();
-  if (on->isActor() || (itemType == "Item Trap") != hasTarget || itemType == "Deadboy" ||
+  // No trap is laid on itself (a trap used where it lies names itself).
+  if (on->isActor() || target == handle || (itemType == "Item Trap") != hasTarget || itemType == "Deadboy" ||
       itemType == "Timer Mine") {
     result.flags = ActionResult::DoesNothing;
     return result;

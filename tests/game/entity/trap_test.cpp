@@ -349,6 +349,23 @@ TEST(TrapItem, ItemTrapIsLaidOnItsTargetAndDisarmClearsIt) {
   EXPECT_EQ(trap.detonationTime, 0);
 }
 
+// An item trap lying on the map used where it lies (an actor's direct use
+// names it as its own target) is not laid on itself: it would hold itself
+// as its own trap, armed on the ground where no item trap belongs.
+TEST(TrapItem, AnItemTrapIsNotLaidOnItself) {
+  TrapWorld w;
+  TrapVictim& user = w.actor(1);
+  Trap& trap = w.placedTrap("Item Trap", Vec3{21.0f, 0.0f, 20.0f});
+  EXPECT_FALSE(trap.canBeUsedBy(user.handle, trap.handle));
+  const std::uint32_t before = w.world().random.seed();
+  const ActionResult result = trap.use(user.handle, trap.handle);
+  EXPECT_EQ(result.flags, ActionResult::DoesNothing);
+  EXPECT_FALSE(trap.activated);
+  EXPECT_TRUE(trap.trap.isNull());
+  EXPECT_TRUE(trap.isOnMap());
+  EXPECT_EQ(w.world().random.seed(), before) << "no roll";
+}
+
 // Arming and disarming change what the map shows: the trap takes the next
 // frame's stamp, the one the screens compare, whatever the tick count.
 TEST(TrapItem, ArmingAndDisarmingStampTheNextFrame) {
