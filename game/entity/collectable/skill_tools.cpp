@@ -38,6 +38,13 @@ ActionResult SkillTool::use(EntityHandle user, EntityHandle target) {
     result.flags |= ActionResult::CannotDoThat;
     return result;
   }
+  // Used where it lies, a tool names itself as its target: it takes no
+  // skill of its own, and a kit would spend a use on nothing.
+  if (target == handle) {
+    ActionResult result = toolResult();
+    result.flags |= ActionResult::DoesNothing;
+    return result;
+  }
   return target.get()->applySkill(toolSkill(), user, handle);
 }
 

@@ -126,6 +126,24 @@ TEST(SkillTool, ATargetWithoutTheSkillAnswersForItself) {
   EXPECT_EQ(pick.use(user.handle, EntityHandle()).flags, ActionResult::DoesNothing);
 }
 
+// A tool used where it lies names itself as its target: it works on
+// nothing and spends nothing.
+TEST(SkillTool, AToolUsedOnItselfDoesNothingAndSpendsNothing) {
+  ItemWorld w;
+  for (const ToolCase& c : toolCases) {
+    SCOPED_TRACE(c.name);
+    Entity& tool = *c.type.create(true);
+    tool.itemType = c.itemType;
+    item_test::RulesActor& user = w.actor();
+    const std::int32_t uses = tool.getAmmoCount();
+    const ActionResult result = tool.use(user.handle, tool.handle);
+    EXPECT_EQ(result.flags, ActionResult::DoesNothing);
+    EXPECT_EQ(result.key, String());
+    EXPECT_EQ(result.thing, tool.handle);
+    EXPECT_EQ(tool.getAmmoCount(), uses);
+  }
+}
+
 TEST(SkillConsumable, EachAskSpendsAUseAndTheLastReportsItUsedUp) {
   ItemWorld w;
   item_test::RulesActor& user = w.actor();
