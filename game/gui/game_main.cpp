@@ -104,6 +104,8 @@ void WGameMain::onMemberSelected(Player* player, EntityHandle member) {
   worldView->glideTo(member.get()->position);
 }
 
+bool WGameMain::onEntitySpeech(EntityHandle, const String&, std::uint32_t) { return true; }
+
 void WGameMain::onMissionEnd() {
   // The World tells every tick once the match is decided, and may tell
   // again in a later tick of the same frame: the first telling ends the

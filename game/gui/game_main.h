@@ -71,6 +71,10 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   // to it, as it does to a member given without a player; another
   // player's member changes nothing.
   void onMemberSelected(Player* player, EntityHandle member) override;
+  // Every line is taken: the game screen shows no spoken lines of its own,
+  // and a line refused would wait in the World's queue for the rest of the
+  // run, with every later one behind it.
+  bool onEntitySpeech(EntityHandle speaker, const String& text, std::uint32_t colour) override;
   // The match is decided: the local player's side won (its own objective
   // or its team's is done) or lost, and the window closes, which ends the
   // mission. Once closed, later tellings change nothing.

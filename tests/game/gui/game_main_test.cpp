@@ -13,7 +13,9 @@
 #include "engine/event/keys.h"
 #include "engine/window/window_manager.h"
 #include "game/net/client.h"
+#include "game/world/world.h"
 #include "std_app/application.h"
+#include "tests/game/world/world_scope.h"
 
 namespace {
 
@@ -99,6 +101,20 @@ TEST(GameMain, AClosedWindowIgnoresEscape) {
   pressEscape();
   EXPECT_TRUE(open.isClosed());
   EXPECT_EQ(open.closeCode, WWindow::closeCancel);
+}
+
+// The game screen takes every line the World posts: none waits in the
+// World's queue, which would otherwise hold every line of the run.
+TEST(GameMain, TakesEveryWorldLine) {
+  WorldScope scope;
+  ScriptedLoop loop;
+  WWindowManager manager(loop, nullptr);
+  Client client;
+  client.manager = &manager;
+  WGameMain main(&client, &client);
+  postWorldMessage(EntityHandle(), "a line", World::worldMessageColour);
+  postWorldMessage(EntityHandle(), "another line", World::worldMessageColour);
+  EXPECT_EQ(pendingWorldMessageCount(), 0u);
 }
 
 }  // namespace
