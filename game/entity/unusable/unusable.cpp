@@ -157,7 +157,15 @@ void Unusable::moveStep() {
       return;
     }
   }
-  position += move;
+  // A step too small to change the position where it is (a sprite's tiny
+  // step size, lost to rounding far from the origin) would leave the flight
+  // standing still for good: it ends where it stands.
+  const Vec3 next = position + move;
+  if (next == position) {
+    arrive();
+    return;
+  }
+  position = next;
   updateMapPosition();
 }
 

@@ -46,8 +46,9 @@ class Unusable : public Entity {
   void playSound(std::int32_t code) override;
   bool isTransient() override { return true; }
   // One step of the flight: it ends when the step would pass the
-  // destination, or, stopping at obstacles, one step back from the first
-  // object on the step's line.
+  // destination, when it would not move the projectile at all, or,
+  // stopping at obstacles, one step back from the first object on the
+  // step's line.
   void moveStep() override;
   // Becomes a projectile at the transform with the sprite, one unit on
   // toward the destination.

@@ -196,6 +196,8 @@ TEST(UnusableTest, AFlightAtTheLastCellOfTheRangeSearchesItsStepsWithinIt) {
   const Vec3 from{6.0e8f, 6.0e8f, 6.0e8f};
   const Vec3 to = from + Vec3{512.0f, 512.0f, 512.0f};
   shot.launchProjectile(Matrix34(from), "sprites/shot.spr", to, true);
+  // Steps that still move a point this far out (a float steps by 64 here).
+  shot.animationValues.assign(shot.animationValues.size(), 128.0f);
   EXPECT_EQ(m.run(shot, 3), 3);
   EXPECT_TRUE(m.owner().arrivals.empty()) << "nothing out there stops it";
 }
@@ -217,6 +219,22 @@ TEST(UnusableTest, AFlightWithoutAForwardStepEndsAtOnceWhereItIs) {
     ASSERT_EQ(m.owner().arrivals.size(), 1u);
     EXPECT_EQ(m.owner().arrivals[0], start);
   }
+}
+
+// A step too small to move the projectile from where it is (a sprite's
+// step size of a ten-millionth of a unit, lost to rounding ten units from
+// the origin) would leave the flight standing still for good, its owner
+// never told: the flight ends where it stands.
+TEST(UnusableTest, AFlightWhoseStepMovesItNowhereEndsWhereItStands) {
+  MoverWorld m;
+  Unusable& shot = m.mover();
+  const Vec3 from = walker_test::onFloor(4, 40);
+  shot.launchProjectile(Matrix34(from), "sprites/shot.spr", walker_test::onFloor(4, 80), false);
+  shot.animationValues.assign(shot.animationValues.size(), 1.0e-7f);
+  const Vec3 start = shot.position;
+  EXPECT_EQ(m.run(shot, 100), 1);
+  ASSERT_EQ(m.owner().arrivals.size(), 1u);
+  EXPECT_EQ(m.owner().arrivals[0], start);
 }
 
 TEST(UnusableTest, AFlightTowardNoPlaceEndsAtOnceWhereItStarts) {
