@@ -80,6 +80,18 @@ EntityHandle attachWeaponLight(const char* path, EntityHandle to, const Matrix34
   EntityHandle light = loadEntityFile(path);
   if (light.isNull() || !light.isValid()) return EntityHandle();
   Entity& entity = *light.get();
+  if (!entity.isLight()) {
+    // A file that makes something else (a mistaken or damaged data file)
+    // gives no light: what it made would stay in the World for good, one
+    // more with every shot.
+    // Warnings are not game state: the set only keeps the log short.
+    static std::set<std::string> warned;
+    if (warned.insert(path).second)
+      reportWarning(tableSource, __LINE__, "%s holds a %s, not a light: the shot gets no light from it", path,
+                    entity.className.text());
+    entity.destroy();
+    return EntityHandle();
+  }
   entity.setAttached(to);
   entity.setAttachOffset(offset);
   return light;

@@ -32,6 +32,8 @@ std::int32_t findWeaponLight(const String& name);
 const WeaponLight& weaponLightFor(const String& name);
 // Loads the light entity file (none for an empty path), attaches it to the
 // entity with the offset and answers its handle; a file that does not load,
-// or gives no light, gives the null handle and nothing is reported. An
-// entity that is gone or going (null, stale, destroyed) gets no light.
+// or gives no light, gives the null handle and nothing is reported; a file
+// that makes something other than a light gives the null handle too, with
+// a warning, and what it made is destroyed. An entity that is gone or
+// going (null, stale, destroyed) gets no light.
 EntityHandle attachWeaponLight(const char* path, EntityHandle to, const Matrix34& offset);

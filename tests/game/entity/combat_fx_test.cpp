@@ -383,6 +383,36 @@ TEST(WeaponLightTable, TheRowsAsStoredFilesNameThem) {
   EXPECT_EQ(std::string(names[21].text()), "Flamer");
 }
 
+// A light file that holds something other than a light (a mistaken or
+// damaged data file) gives no light: what it made is removed at once, or
+// every shot would leave one more entity in the World for good.
+TEST(CombatFXTest, ALightFileHoldingNoLightLeavesNothingBehind) {
+  FxWorld f;
+  Entity* stray = Unusable::classType.create(true);
+  f.w.tree.write("entities/lights/weapons/Plasma.ent", entity_test::entityFileBytes(stray->handle));
+  stray->destroy();
+  f.world().drainRemovalQueue();
+  const auto live = [&f] {
+    int count = 0;
+    for (const World::EntityEntry& entry : f.world().entities)
+      if (entry.entity != nullptr && entry.entity->nullFlag == 0 && entry.entity->destroying == 0) ++count;
+    return count;
+  };
+  const int before = live();
+  f.gun->mode.lightFx = "SinglePlasma";
+  for (int shot = 0; shot < 3; ++shot) {
+    CombatFX* fx = CombatFX::create();
+    fx->spawnImpact(f.message(), false);
+    EXPECT_TRUE(f.lightsOn(f.movers(fx->handle).at(0)->handle).empty());
+    const EntityHandle effect = fx->handle;
+    for (int i = 0; i < 100 && effect.isValid(); ++i) f.ticks(1);
+    ASSERT_FALSE(effect.isValid());
+  }
+  f.ticks(5);
+  f.world().drainRemovalQueue();
+  EXPECT_EQ(live(), before);
+}
+
 TEST(CombatFXTest, ACockroachBleedsInItsOwnColour) {
   FxWorld f;
   const std::vector<String> saved = gameData.physicalTypes;
