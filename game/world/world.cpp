@@ -53,7 +53,7 @@ void World::reset() {
   gameTime = 1;
   timeLimitEnd = 0;
   lastHourlyUpdate = 0;
-  accumulatedTime = 0.0f;
+  accumulatedTime = 0.0;
   tickCount = 0;
   baseSeed = 0;
   frameCount = 0;

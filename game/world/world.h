@@ -638,8 +638,11 @@ class World : public MapLightManager, public MapWorldView {
   std::int32_t pauseCount = 0;
   // The engine's millisecond clock at the previous frame.
   std::int64_t lastRealTime = 0;
-  // Scaled real time in seconds since reset.
-  float accumulatedTime = 0.0f;
+  // Scaled real time in seconds since reset. A double: days into a mission
+  // a float no longer takes in a frame's few milliseconds, and the ticks
+  // would stop (or race) for good. It is this peer's own pacing, not game
+  // state.
+  double accumulatedTime = 0.0;
   std::int32_t tickCount = 0;
   std::int32_t frameCount = 0;
   // Replaced by each executed command frame.

@@ -93,11 +93,14 @@ void World::frame(std::int64_t now, FrameClient* client, FrameHost* server) {
   // A peer that has fallen behind runs faster until it has caught up.
   const std::int32_t buffered = client->bufferedFrames;
   if (buffered != 0) elapsed *= 1.0f + 0.25f * static_cast<float>(buffered);
-  accumulatedTime += elapsed;
+  accumulatedTime += static_cast<double>(elapsed);
 
   {
     ProfileScope profile(frameProfile());
-    while (tickTime < accumulatedTime && client->update()) {
+    // The time gathered is rounded to a float as the tick time is, so that
+    // the two meet where they would agree exactly: frames of a tick's
+    // length run a tick each, at the host's ticks.
+    while (tickTime < static_cast<float>(accumulatedTime) && client->update()) {
       reseedRandom();
       client->runFrames();
       tick();

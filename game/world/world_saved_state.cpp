@@ -116,11 +116,12 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
   header.read(input);
   if (!(header.tag == savedStateTag)) return false;
   std::uint32_t seed = 0;
-  input >> accumulatedTime >> tickCount >> frameCount >> baseSeed >> seed >> tickTime >> gameTime >>
-      turnMode >> earlyCampaign >> currentTurnGroup >> actionPointsPerSecond >> actionPointsPerStep >>
-      lastHourlyUpdate;
+  float savedTime = 0.0f;
+  input >> savedTime >> tickCount >> frameCount >> baseSeed >> seed >> tickTime >> gameTime >> turnMode >>
+      earlyCampaign >> currentTurnGroup >> actionPointsPerSecond >> actionPointsPerStep >> lastHourlyUpdate;
   random.setSeed(seed);
-  if (!runnableClocks(accumulatedTime, tickCount, frameCount, tickTime, gameTime, lastHourlyUpdate,
+  accumulatedTime = savedTime;
+  if (!runnableClocks(savedTime, tickCount, frameCount, tickTime, gameTime, lastHourlyUpdate,
                       actionPointsPerStep))
     return false;
   if (header.version > 2 && !readTurnGroups(input)) return false;

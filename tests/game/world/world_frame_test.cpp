@@ -89,6 +89,40 @@ TEST_F(WorldFrameTest, TheFirstTickRunsInTheFirstFrameThatAddsTime) {
   EXPECT_EQ(world().frameCount, 4);
 }
 
+TEST_F(WorldFrameTest, FramesOfATicksLengthRunATickEach) {
+  // n frames of 70 ms gather n × 0.07 s, which passes the tick time of
+  // n - 1 ticks and only reaches that of n: the World keeps step with a
+  // host ticking once a frame.
+  for (std::int32_t n = 1; n <= 3000; ++n) {
+    frameAfter(70);
+    ASSERT_EQ(world().tickCount, n);
+  }
+}
+
+TEST_F(WorldFrameTest, DaysIntoAMissionEachFrameStillAddsItsTime) {
+  // A second of frames is 1 / 0.07 ≈ 14.3 ticks at any point of a long
+  // game (as one continued from a saved game); the float tick times lie
+  // 1/32 s apart three days in and 1/8 s apart twelve days in, so a tick
+  // or two either way.
+  struct Case {
+    std::int32_t ticks;
+    std::int64_t ms;
+  };
+  const Case cases[] = {
+      {5'000'000, 10},   // 4 days: 10 ms was below half the float spacing
+      {20'000'000, 50},  // 16 days
+      {20'000'000, 70},  // 16 days: 70 ms was counted as 125 ms
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ticks << " ticks, frames of " << c.ms << " ms");
+    world().tickCount = c.ticks;
+    world().tickTime = static_cast<float>(c.ticks) * world().tickLength;
+    world().accumulatedTime = world().tickTime;
+    for (std::int64_t elapsed = 0; elapsed < 1000; elapsed += c.ms) frameAfter(c.ms);
+    EXPECT_NEAR(world().tickCount - c.ticks, 14, 2);
+  }
+}
+
 TEST_F(WorldFrameTest, RealTimeIsClampedThenScaledByTheBufferedFrames) {
   struct Case {
     std::int64_t ms;
@@ -107,7 +141,7 @@ TEST_F(WorldFrameTest, RealTimeIsClampedThenScaledByTheBufferedFrames) {
     SCOPED_TRACE(testing::Message() << c.ms << " ms, " << c.buffered << " buffered");
     frames.bufferedFrames = c.buffered;
     frames.ticksAvailable = 0;  // no frames: time accumulates, no tick runs
-    const float before = world().accumulatedTime;
+    const double before = world().accumulatedTime;
     // update says no frame: the time is not taken either
     frameAfter(c.ms);
     EXPECT_EQ(world().accumulatedTime, before);
