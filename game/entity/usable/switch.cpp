@@ -88,9 +88,12 @@ ActionResult Switch::switchUse(EntityHandle user, EntityHandle with) {
     result.flags |= ActionResult::DoesNothing;
     return result;
   }
-  // A use that came from a switch only flips this one: passing it on again
-  // would bounce it between switches that share the tag without end.
-  if (!with.get()->isSwitch()) {
+  // A use that came from another switch only flips this one: passing it on
+  // again would bounce it between switches that share the tag without end.
+  // A character's direct use names the switch itself as what it is used
+  // with, and is passed on like any other.
+  const bool fromAnotherSwitch = with != handle && with.get()->isSwitch();
+  if (!fromAnotherSwitch) {
     std::vector<EntityHandle> tagged;
     if (World* world = theWorld) world->tags.findAll(tagName, tagged);
     if (tagged.empty()) {

@@ -86,6 +86,17 @@ TEST_F(SwitchTest, TheTaggedReceiveTheUseFromTheSwitchWhateverTheyAnswer) {
   EXPECT_TRUE(lever.on);
 }
 
+// A character who uses an object directly hands the object itself as what
+// it is used with: the switch must still pass the use on, not take itself
+// for a switch that passed a use to it.
+TEST_F(SwitchTest, ADirectUseNamingTheSwitchItselfStillReachesTheTagged) {
+  UseRecorder& door = UseRecorder::make("gate");
+  Switch& lever = w.makeSwitch("gate");
+  EXPECT_EQ(lever.use(user.handle, lever.handle).flags, 0);
+  EXPECT_EQ(door.received, (std::vector<ReceivedUse>{{user.handle, lever.handle}}));
+  EXPECT_TRUE(lever.on);
+}
+
 TEST_F(SwitchTest, ItsPositionChangesAtTheMomentOfUse) {
   Switch& lever = w.makeSwitch("gate");
   ASSERT_TRUE(lever.use(user.handle, EntityHandle()).flags == 0);
