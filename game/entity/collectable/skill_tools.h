@@ -106,6 +106,11 @@ class SkillConsumable : public SkillTool {
   ActionResult applySkill(const String& skill, EntityHandle user, EntityHandle item) override;
   // The action points of the skill action its Item Type names.
   std::int32_t activate(EntityHandle user) override;
+  // Its skill while a use is left: a kit whose uses are gone (an edited
+  // file, or one asked past its last) heals nobody.
+  bool providesSkill(const String& skill) override {
+    return remainingUses > 0 && SkillTool::providesSkill(skill);
+  }
   // The uses left and the full count, in the places of a weapon's rounds,
   // so that items with different uses left never stack.
   std::int32_t getAmmoCount() override { return remainingUses; }

@@ -377,3 +377,36 @@ TEST_F(FirstAidKitTest, AKitUsedUpInAHandTakesBackWhatItLent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kit whose uses are gone (an edited file, or one asked so often that it
+// counts below zero) is no kit: it heals nobody and stays where it is. One
+// with a use left still works.
+TEST_F(FirstAidKitTest, AKitWithNoUsesLeftHealsNobody) {
+  const std::int32_t leftCases[] = {0, -3, 1};
+  for (std::int32_t left : leftCases) {
+    SCOPED_TRACE(left);
+    woundAgain();
+    SkillConsumable& kit = skillKit("firstAid", 5);
+    kit.remainingUses = left;
+    kit.setUnique(true);
+    EntityHandle held;
+    ASSERT_EQ(healer.addItem(kit.handle, held, 1, false).flags, 0);
+    EXPECT_EQ(kit.providesSkill("firstAid"), left > 0);
+    const ActionResult result = kit.use(healer.handle, patient.handle);
+    if (left > 0) {
+      EXPECT_NE(result.key, String("healRequiresFirstAid"));
+      EXPECT_EQ(kit.pendingRemoval, 1);
+      continue;
+    }
+    EXPECT_EQ(result.key, String("healRequiresFirstAid"));
+    EXPECT_EQ(patient.status.hitPoints, 40);
+    EXPECT_EQ(kit.remainingUses, left);
+    EXPECT_EQ(kit.pendingRemoval, 0);
+    EXPECT_TRUE(healer.containsItem(kit.handle));
+    for (EntityHandle item : healer.getItems()) item.get()->destroy();
+  }
+}
+
+}  // namespace
