@@ -50,13 +50,8 @@ void Actor::createUnarmedWeapons() {
   const std::int32_t kick = gameData.getKickIndex(handle);
   const auto rebuild = [this](std::int32_t index, const std::vector<String>& names, const char* folder,
                               const char* kind, EntityHandle& slot) {
-    // A saved game names the unarmed weapons by handle, and a damaged one
-    // may name anything there: another actor, an item carried or lying on
-    // the map. Only an item that cannot be removed (what this function
-    // makes) is the actor's own to destroy; a link to anything else is let
-    // go, so that neither the rebuild nor the actor's end takes it along.
-    Entity* old = slot.get();
-    if (!old->isCollectable() || old->canBeRemoved()) slot.clear();
+    // The old attack is the actor's own: a loaded actor has forgotten a
+    // link to anything else (forgetLinksToOthers) before it gets here.
     const auto incorrect = [&] {
       reportError("Incorrect %s entity returned for %s, race %s", kind, displayName.text(), itemType.text());
     };

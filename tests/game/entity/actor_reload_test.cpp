@@ -225,6 +225,20 @@ TEST_F(UnarmedWeapons, ARaceWithAKickAndNoPunchReportsItAndStillKicks) {
   EXPECT_EQ(actor.unarmedSlot2.get()->displayName, "Kick");
 }
 
+// An actor's file carries its punch and kick as ordinary items (the mark
+// that they cannot be removed is not stored): the rebuild replaces them,
+// leaving no old attack behind in the World.
+TEST_F(UnarmedWeapons, AnAttackReadWithTheActorIsReplacedNotLeftBehind) {
+  ASSERT_TRUE(tables.created);
+  EntityHandle read = w.weapon("Unarmed", 1.0f).handle;
+  ASSERT_TRUE(read.get()->canBeRemoved());
+  actor.unarmedSlot1 = read;
+  actor.createUnarmedWeapons();
+  EXPECT_FALSE(read.isValid());
+  ASSERT_TRUE(actor.unarmedSlot1.isValid());
+  EXPECT_EQ(actor.unarmedSlot1.get()->displayName, "Jab");
+}
+
 TEST_F(UnarmedWeapons, AMissingFileLeavesTheSlotEmpty) {
   std::filesystem::remove_all(w.tree.root() / "entities/weapons/Kicks");
   actor.createUnarmedWeapons();
@@ -234,10 +248,10 @@ TEST_F(UnarmedWeapons, AMissingFileLeavesTheSlotEmpty) {
 
 // A saved game names the unarmed weapons by handle, and a damaged or
 // edited one may name anything there: another actor, a gun the actor
-// carries, a gun lying on the map. Rebuilding the punch and kick destroys
-// only the actor's own unarmed weapons; a link to anything else is let go
-// and what it named is left as it was, also for a race without a row.
-TEST_F(UnarmedWeapons, RebuildingDestroysOnlyTheActorsOwnUnarmedWeapons) {
+// carries. Loading the actor and rebuilding its punch and kick destroys
+// only its own unarmed weapons; a link to anything else is let go and
+// what it named is left as it was, also for a race without a row.
+TEST_F(UnarmedWeapons, LoadingDestroysOnlyTheActorsOwnUnarmedWeapons) {
   struct Case {
     const char* what;
     bool punchRow;
@@ -259,7 +273,7 @@ TEST_F(UnarmedWeapons, RebuildingDestroysOnlyTheActorsOwnUnarmedWeapons) {
     actor.unarmedSlot1 = other.handle;
     actor.unarmedSlot2 = listed;
     ReportCapture warnings;
-    actor.createUnarmedWeapons();
+    actor.postLoad();
     EXPECT_TRUE(other.handle.isValid());
     EXPECT_TRUE(listed.isValid());
     EXPECT_TRUE(listed.get()->canBeRemoved());
