@@ -11,6 +11,10 @@
 
 Campaign* theCampaign = nullptr;
 
+Campaign* campaignInPlay() {
+  return theCampaign != nullptr && theCampaign->playsMission() ? theCampaign : nullptr;
+}
+
 namespace {
 
 // The generator's 15-bit draws span 32768 values.

@@ -90,3 +90,7 @@ class Campaign {
 
 // The campaign object, or null before start-up and after shutdown.
 extern Campaign* theCampaign;
+
+// The campaign whose mission is being played (Campaign::playsMission), or
+// null: only then do a mission's squad, clock and rules come from it.
+Campaign* campaignInPlay();

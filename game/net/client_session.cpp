@@ -296,9 +296,8 @@ void Client::connectToWorld(const std::function<void()>& beforeGameScreen) {
   }
   if (!world->setGameSettings(gameSettings, offline == 0)) throw XRuntime("mission_connect");
   for (const LobbyPlayer& player : lobbyPlayers) world->acceptPlayerEntry(player);
-  Campaign* campaign = theCampaign;
-  const bool campaignRuns = campaign != nullptr && campaign->playsMission();
-  if (offline != 0 && !loadingSavedGame && campaignRuns) world->gameTime = campaign->gameTime;
+  Campaign* const campaign = campaignInPlay();
+  if (offline != 0 && !loadingSavedGame && campaign != nullptr) world->gameTime = campaign->gameTime;
   sendFiles();
   if (beforeGameScreen) {
     beforeGameScreen();
@@ -306,7 +305,7 @@ void Client::connectToWorld(const std::function<void()>& beforeGameScreen) {
     if (isClosed()) return;
   }
   runGameScreen();
-  if (campaignRuns && theWorld != nullptr) campaign->gameTime = theWorld->gameTime;
+  if (campaign != nullptr && theWorld != nullptr) campaign->gameTime = theWorld->gameTime;
 }
 
 void Client::runGameScreen() {
@@ -334,13 +333,12 @@ void Client::spawnAndStart() {
   if (offline != 0 && !lobbyPlayers.empty()) lobbyPlayers.front().setup.spawnChoice = 1;
 
   const std::vector<File*> none;
-  const Campaign* campaign = theCampaign;
-  const bool campaignRuns = campaign != nullptr && campaign->playsMission();
+  const Campaign* const campaign = campaignInPlay();
   // While a campaign runs its party is the squad.
   auto filesOf = [&](const LobbyPlayer& player) -> const std::vector<File*>& {
     for (const auto& received : receivedFiles)
       if (received.first == player.setup.playerNumber)
-        return campaignRuns ? campaign->characters : received.second;
+        return campaign != nullptr ? campaign->characters : received.second;
     return none;
   };
   // Three passes: every player with both placement options, then the

@@ -368,9 +368,10 @@ bool World::assignEntitiesToPlayers() {
   // Decided when the mission first started: a saved game stored it and goes
   // on with it, whatever campaign runs (or none) where it is loaded.
   if (!loadingSavedGame) {
-    const bool noCampaign = theCampaign == nullptr || !theCampaign->playsMission();
-    earlyCampaign =
-        noCampaign && CampaignTime::fromMilliseconds(gameTime, true).elapsedDays < earlyCampaignDays ? 1 : 0;
+    earlyCampaign = campaignInPlay() == nullptr &&
+                            CampaignTime::fromMilliseconds(gameTime, true).elapsedDays < earlyCampaignDays
+                        ? 1
+                        : 0;
   }
   if (multiplayer != 0 && gameSettings.turnBased != 0) startCombat(EntityHandle());
   return true;
