@@ -108,6 +108,12 @@ void Entity::postLoad() {
   if (trap.isValid()) trap.get()->setTrapOwner(EntityHandle(), handle);
 }
 
+void Entity::postLoadOnce() {
+  if (postLoaded != 0) return;
+  postLoaded = 1;
+  postLoad();
+}
+
 // Destroys what the entity owns, takes it out of the tag map and the map,
 // and queues it for deletion. An off-map entity (the null entity among
 // them) is never destroyed, and an entity is destroyed once: owned links

@@ -96,6 +96,12 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // ---- 5-33: life cycle, thinking, sequences and names.
   virtual void onMissionStart() {}                                           // 5
   virtual void postLoad();                                                   // 6 re-tag, re-arm the trap
+  // Runs postLoad unless it has run for this entity. An entity file read
+  // while a mission is read (an override that takes an owned entity from
+  // its file) post-loads what it makes; the World's pass after the read
+  // must not run it again: the tag would be registered twice, and a switch
+  // would act twice on the entity.
+  void postLoadOnce();
   virtual void onCreated() {}                                                // 7
   virtual void refreshInventory() {}                                         // 8
   virtual void recomputeAttributes() {}                                      // 9
@@ -737,6 +743,8 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // stale handle resolves to.
   std::uint16_t entryIndex = 0;
   std::uint8_t pendingRemoval = 0;
+  // Set by postLoadOnce.
+  std::uint8_t postLoaded = 0;
   std::uint8_t nullFlag = 0;
   // Set once destroy has begun: a second destroy (through a cycle of owned
   // links from damaged data) does nothing.

@@ -231,7 +231,7 @@ EntityHandle readEntityFile(BIStream& input, const String& path) {
   entityOverride = savedOverride;
 
   if (entity->isActor()) entity->releaseHandSlots();
-  entity->postLoad();
+  entity->postLoadOnce();
   oldEntityFormat = savedOldFormat;
   return entity->handle;
 }

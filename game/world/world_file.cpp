@@ -199,9 +199,11 @@ bool World::readBody(std::int32_t version, File* file, bool readContents, Status
   readSections(input, version, progress != nullptr ? *progress : silent, isSavedGame);
 
   // Entities made by a postLoad may grow the table: its size is read anew.
+  // One that the read destroyed (an owned entity an override replaced)
+  // waits for deletion and must register nothing.
   for (std::size_t i = 1; i < entities.size(); ++i) {
     Entity* entity = entities[i].entity;
-    if (entity != nullEntity) entity->postLoad();
+    if (entity != nullEntity && entity->pendingRemoval == 0) entity->postLoadOnce();
   }
   return true;
 }
