@@ -169,6 +169,16 @@ class World : public MapLightManager, public MapWorldView {
   void checkLeaks();
   // Appends the handle of every entry holding an entity, in table order.
   void getAllEntities(std::vector<EntityHandle>& out) const;
+  // The pass after a mission or saved game is read: every entity's
+  // postLoad, in table order. A damaged file may list one item with two
+  // holders (two packs, a pack and a hand, two hands); while the pass runs
+  // each holder claims what it holds (claimHeldItem), so the first in the
+  // table keeps the item and the later ones let go of their links.
+  void postLoadEntities();
+  // Whether the holder may keep its link to the item: true outside the
+  // post-load pass, for a link that resolves to nothing, and for the first
+  // claim of an item in the pass; false for every later claim.
+  bool claimHeldItem(EntityHandle item);
   // Whether a map object touching the entity's box (one cell deeper) is a
   // placement with the overlap bit of its type word.
   bool findOverlapping(EntityHandle handle);
@@ -748,6 +758,10 @@ class World : public MapLightManager, public MapWorldView {
   // it loaded came incomplete.
   std::uint32_t refusedEntities = 0;
   StandInAnswers answers;
+  // While the post-load pass runs: one flag per entry, set once a holder
+  // has claimed the entity in it.
+  std::vector<bool> heldItemClaims;
+  bool claimingHeldItems = false;
 };
 
 // The current World, or null before start-up and after shutdown.

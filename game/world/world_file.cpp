@@ -198,6 +198,26 @@ bool World::readBody(std::int32_t version, File* file, bool readContents, Status
   if (!readContents) return true;
   readSections(input, version, progress != nullptr ? *progress : silent, isSavedGame);
 
+  postLoadEntities();
+  return true;
+}
+
+void World::postLoadEntities() {
+  // The claims end with the pass, however it ends: an entity file loaded
+  // later in the game runs its own postLoad, and drops nothing it holds.
+  struct ClaimPass {
+    World& world;
+    explicit ClaimPass(World& w) : world(w) {
+      world.heldItemClaims.assign(world.entities.size(), false);
+      world.claimingHeldItems = true;
+    }
+    ~ClaimPass() {
+      world.claimingHeldItems = false;
+      world.heldItemClaims.clear();
+    }
+    ClaimPass(const ClaimPass&) = delete;
+    ClaimPass& operator=(const ClaimPass&) = delete;
+  } claims(*this);
   // Entities made by a postLoad may grow the table: its size is read anew.
   // One that the read destroyed (an owned entity an override replaced)
   // waits for deletion and must register nothing.
@@ -205,6 +225,13 @@ bool World::readBody(std::int32_t version, File* file, bool readContents, Status
     Entity* entity = entities[i].entity;
     if (entity != nullEntity && entity->pendingRemoval == 0) entity->postLoadOnce();
   }
+}
+
+bool World::claimHeldItem(EntityHandle item) {
+  if (!claimingHeldItems || !item.isValid()) return true;
+  if (item.index >= heldItemClaims.size()) heldItemClaims.resize(item.index + 1, false);
+  if (heldItemClaims[item.index]) return false;
+  heldItemClaims[item.index] = true;
   return true;
 }
 

@@ -203,20 +203,23 @@ void Actor::postLoad() {
 
 // A damaged saved game or mission may name, in a slot or as an unarmed
 // attack, an entity that is no item of the actor's: a character, a
-// container, its own pack, or an item that one of its other slots or its
-// pack holds already; and as a timed effect anything but a dose running on
-// it. The actor would drop, hand over or wield it as its own, destroy it
-// when it makes its unarmed attacks afresh, and destroy it with itself.
-// Such a link is forgotten: what it names is left to whoever holds it.
-// Outside a saved game a slot's link to no item is left to the load's own
-// check, which reports it and destroys what it names.
+// container, its own pack, or an item that one of its other slots, its
+// pack or a holder loaded before it holds already; and as a timed effect
+// anything but a dose running on it. The actor would drop, hand over or
+// wield it as its own, destroy it when it makes its unarmed attacks
+// afresh, and destroy it with itself. Such a link is forgotten: what it
+// names is left to whoever holds it. Outside a saved game a slot's link to
+// no item is left to the load's own check, which reports it and destroys
+// what it names.
 void Actor::forgetLinksToOthers() {
+  if (Inventory* pack = Inventory::of(inventory)) pack->claimItems();
   EntityHandleList seen;
   const auto keepOwn = [&](EntityHandle& link, bool slot) {
     if (!link.isValid()) return;
     const bool item = link.get()->isCollectable();
     if (!item && slot && !loadingSavedGame) return;
-    if (item && !containsItem(link) && std::find(seen.begin(), seen.end(), link) == seen.end()) {
+    if (item && !containsItem(link) && std::find(seen.begin(), seen.end(), link) == seen.end() &&
+        (theWorld == nullptr || theWorld->claimHeldItem(link))) {
       seen.push_back(link);
       return;
     }

@@ -161,6 +161,19 @@ void Inventory::destroyItems() {
   validate();
 }
 
+void Inventory::claimItems() {
+  if (theWorld == nullptr) return;
+  for (auto node = items.begin(); node != items.end();) {
+    if (theWorld->claimHeldItem(*node)) {
+      ++node;
+      continue;
+    }
+    reportError("an item listed here is held elsewhere too: it is left to its first holder");
+    node = items.erase(node);
+    stampChange();
+  }
+}
+
 ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool flag) {
   (void)flag;
   ActionResult result = ActionResult::success();

@@ -71,6 +71,10 @@ class Inventory : public Entity {
   void validate();
   // Destroys every held item.
   void destroyItems();
+  // As the holder is loaded: each listed item is claimed for it, and an
+  // item that an earlier holder has claimed (a damaged file listing it in
+  // two places) leaves the list, with an error, to stay that holder's.
+  void claimItems();
   // One line per held stack, in list order: its entity file, count and
   // non-lootable count.
   InventoryList listSummary();

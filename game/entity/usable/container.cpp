@@ -99,6 +99,7 @@ void Container::postLoad() {
   Usable::postLoad();
   setState(state);
   inventory = Inventory::keepFor(handle, inventory);
+  if (Inventory* held = Inventory::of(inventory)) held->claimItems();
   // What the container holds is nowhere on the map: a damaged file may
   // list an item in it as lying there too, where anyone could pick it up
   // while it stays in the container.

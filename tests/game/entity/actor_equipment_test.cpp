@@ -492,6 +492,69 @@ TEST(ActorEquipment, LinksToWhatIsNotItsOwnAreForgottenOnLoading) {
   for (EntityHandle other : others) EXPECT_TRUE(other.isValid());
 }
 
+// A damaged saved game may list one item with two actors: in both packs,
+// in one's pack and the other's hand, in both hands. The actor first in
+// the table keeps it; the later one lets go of its link with an error, so
+// it neither wields nor carries the item, nor destroys it with itself
+// while the first still holds it.
+TEST(ActorEquipment, AnItemListedWithTwoActorsStaysWithTheFirst) {
+  enum class Place { pack, hand };
+  const struct {
+    const char* name;
+    Place first;
+    Place later;
+  } cases[] = {
+      {"two packs", Place::pack, Place::pack},
+      {"a pack, then a hand", Place::pack, Place::hand},
+      {"a hand, then a pack", Place::hand, Place::pack},
+      {"two hands", Place::hand, Place::hand},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    TestActor& first = w.actor();
+    TestActor& later = w.actor(Vec3{14.0f, 0.0f, 10.0f});
+    ASSERT_LT(first.handle.index, later.handle.index);
+    Collectable& charm = w.item("charm");
+    charm.unique = true;
+    charm.effect.temporaryEffect = true;
+    charm.effect.stats[Stats::luck] = 2;
+    charm.takeOffMap();
+    const EntityHandle shared = charm.handle;
+    EntityHandle out;
+    if (c.first == Place::pack)
+      ASSERT_EQ(first.addItem(shared, out, 1, false).flags, 0);
+    else
+      ASSERT_EQ(first.equipFromSlot(shared, out, Actor::hand1Slot, false).flags, 0);
+    if (c.later == Place::pack)
+      Inventory::of(later.inventory)->items.push_back(shared);
+    else
+      later.handSlots[Actor::hand1Slot].item = shared;
+
+    const auto holds = [&shared](TestActor& actor) {
+      return actor.containsItem(shared) || actor.handSlots[Actor::hand1Slot].item == shared;
+    };
+    ReportCapture errors;
+    loadingSavedGame = true;
+    w.world().postLoadEntities();
+    loadingSavedGame = false;
+    EXPECT_TRUE(holds(first));
+    EXPECT_FALSE(holds(later));
+    EXPECT_EQ(errors.countContaining("held elsewhere") + errors.countContaining("no item of its own"), 1u);
+
+    // The later actor takes off what it wields: nothing is taken back from
+    // what the charm lends the first.
+    later.unequipSlot(Actor::hand1Slot, out);
+    EXPECT_EQ(later.attributes.modifiers.stats[Stats::luck], 0);
+    const EntityHandle gone = later.handle;
+    later.destroy();
+    w.world().drainRemovalQueue();
+    EXPECT_FALSE(EntityHandle(gone).isValid());
+    ASSERT_TRUE(EntityHandle(shared).isValid());
+    EXPECT_TRUE(holds(first));
+  }
+}
+
 // An actor's entity file that embeds something other than an inventory
 // (a damaged file) leaves no stray entity: the actor, which no longer owns
 // such a link, would never destroy it. The actor is given a fresh pack.

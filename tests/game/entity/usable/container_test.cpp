@@ -13,6 +13,7 @@
 #include "game/entity/collectable/generic_item.h"
 #include "game/entity/collectable/inventory.h"
 #include "tests/game/entity/usable/container_fixture.h"
+#include "tests/support/report_capture.h"
 
 namespace container_test {
 namespace {
@@ -547,6 +548,35 @@ TEST(Container, AKeyWithAnEmptyTagOpensNothing) {
     EXPECT_TRUE(chest.locked);
     EXPECT_EQ(chest.state, String("Closed"));
   }
+}
+
+// A damaged saved game may list one stack in two containers: loaded, the
+// container first in the table keeps it, and the later one neither weighs
+// it nor destroys it with itself.
+TEST(Container, AStackListedInTwoContainersStaysWithTheFirst) {
+  ContainerWorld w;
+  auto& first = w.container();
+  auto& later = w.container();
+  ASSERT_LT(first.handle.index, later.handle.index);
+  NotedStack& shared = w.stack(2.0f, 3);
+  EntityHandle held;
+  ASSERT_EQ(first.addItem(shared.handle, held, 3, true).flags, 0);
+  Inventory::of(later.inventory)->items.push_back(held);
+  // What counts against a container's maximum weight.
+  const auto load = [](Container& c) { return Inventory::of(c.inventory)->getWeight(); };
+  ASSERT_EQ(load(later), 6.0f);
+
+  ReportCapture errors;
+  w.world().postLoadEntities();
+  EXPECT_EQ(errors.countContaining("held elsewhere"), 1u);
+  EXPECT_TRUE(first.containsItem(held));
+  EXPECT_FALSE(later.containsItem(held));
+  EXPECT_EQ(load(later), 0.0f);
+  EXPECT_EQ(load(first), 6.0f);
+  later.destroy();
+  w.world().drainRemovalQueue();
+  EXPECT_TRUE(held.isValid());
+  EXPECT_TRUE(first.containsItem(held));
 }
 
 }  // namespace
