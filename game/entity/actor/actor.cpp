@@ -18,6 +18,7 @@
 #include "game/entity/collectable/inventory.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/unusable/sneak.h"
 #include "game/world/world.h"
 
 Actor::ClassTypeActor Actor::classType;
@@ -204,13 +205,14 @@ void Actor::postLoad() {
 // A damaged saved game or mission may name, in a slot or as an unarmed
 // attack, an entity that is no item of the actor's: a character, a
 // container, its own pack, or an item that one of its other slots, its
-// pack or a holder loaded before it holds already; and as a timed effect
-// anything but a dose running on it. The actor would drop, hand over or
-// wield it as its own, destroy it when it makes its unarmed attacks
-// afresh, and destroy it with itself. Such a link is forgotten: what it
-// names is left to whoever holds it. Outside a saved game a slot's link to
-// no item is left to the load's own check, which reports it and destroys
-// what it names.
+// pack or a holder loaded before it holds already; as a timed effect
+// anything but a dose running on it; and as its sneak marker anything but
+// its own. The actor would drop, hand over or wield it as its own, destroy
+// it when it makes its unarmed attacks afresh or stops sneaking, and
+// destroy it with itself. Such a link is forgotten: what it names is left
+// to whoever holds it. Outside a saved game a slot's link to no item is
+// left to the load's own check, which reports it and destroys what it
+// names.
 void Actor::forgetLinksToOthers() {
   if (Inventory* pack = Inventory::of(inventory)) pack->claimItems();
   EntityHandleList seen;
@@ -237,6 +239,11 @@ void Actor::forgetLinksToOthers() {
       [this](EntityHandle effect) { return effect.isValid() && !(effect.get()->attached == handle); });
   if (effectLinks.size() != effects)
     reportError("a timed effect's link names no dose running on it: it is forgotten");
+  if (sneakLink.isValid() &&
+      !(&sneakLink.get()->getClassType() == &Sneak::classType && sneakLink.get()->attached == handle)) {
+    reportError("the sneak link names no marker of its own: it is forgotten");
+    sneakLink.clear();
+  }
 }
 
 // What the actor holds is nowhere on the map: a damaged file may list a

@@ -555,6 +555,42 @@ TEST(ActorEquipment, AnItemListedWithTwoActorsStaysWithTheFirst) {
   }
 }
 
+// A saved game whose actor names as its sneak marker another character or
+// another actor's marker: the link is forgotten, so that the actor neither
+// counts as hidden nor destroys what it names when it stops sneaking or is
+// destroyed. Its own marker is kept.
+TEST(ActorEquipment, ASneakLinkToWhatIsNotItsOwnMarkerIsForgottenOnLoading) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  TestActor& bystander = w.actor(Vec3{14.0f, 0.0f, 10.0f});
+  bystander.setSneaking(true);
+  ASSERT_TRUE(bystander.sneakLink.isValid());
+  actor.setSneaking(true);
+  const EntityHandle own = actor.sneakLink;
+  ASSERT_TRUE(own.isValid());
+  loadingSavedGame = true;
+  actor.postLoad();
+  EXPECT_EQ(actor.sneakLink, own);
+
+  for (EntityHandle other : {bystander.handle, bystander.sneakLink}) {
+    SCOPED_TRACE(other.index);
+    actor.sneakLink = other;
+    actor.postLoad();
+    EXPECT_TRUE(actor.sneakLink.isNull());
+    actor.setSneaking(false);
+    EXPECT_TRUE(other.isValid());
+  }
+  loadingSavedGame = false;
+  actor.sneakLink = bystander.handle;
+  loadingSavedGame = true;
+  actor.postLoad();
+  loadingSavedGame = false;
+  const EntityHandle kept = bystander.handle;
+  actor.destroy();
+  w.world().drainRemovalQueue();
+  EXPECT_TRUE(EntityHandle(kept).isValid());
+}
+
 // An actor's entity file that embeds something other than an inventory
 // (a damaged file) leaves no stray entity: the actor, which no longer owns
 // such a link, would never destroy it. The actor is given a fresh pack.
