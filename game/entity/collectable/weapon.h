@@ -150,6 +150,10 @@ class Weapon : public Collectable {
   void onUnequip(EntityHandle actor) override;
   // The Entity's owned entities, then the loaded stack.
   void getOwnedEntities(EntityHandleList& owned) override;
+  // A damaged file may give the loaded stack to another holder too (a
+  // pack, a second weapon): a holder loaded before the weapon keeps it,
+  // and the weapon forgets its link with an error.
+  void postLoad() override;
   // A like weapon whose loaded rounds would merge with these: every weapon
   // of a stack holds rounds of one kind, so equal counts of other rounds
   // (another variant) do not stack. Weapons with no rounds loaded stack

@@ -213,6 +213,16 @@ void Weapon::getOwnedEntities(EntityHandleList& owned) {
   if (ammo.isValid() && ammo.get()->isAmmo()) owned.push_back(ammo);
 }
 
+void Weapon::postLoad() {
+  Collectable::postLoad();
+  // Only rounds are the weapon's to claim: a link to anything else is no
+  // stack the weapon owns, and is left to whoever holds it.
+  if (theWorld == nullptr || !ammo.isValid() || !ammo.get()->isAmmo() || theWorld->claimHeldItem(ammo))
+    return;
+  reportError("the loaded rounds are held elsewhere too: they are left to their first holder");
+  ammo.clear();
+}
+
 bool Weapon::canMergeWith(EntityHandle other) {
   if (!Collectable::canMergeWith(other)) return false;
   // The counts are equal: none loaded on either side leaves nothing to

@@ -646,4 +646,28 @@ TEST_F(WeaponLoading, AnEmbeddedEntityThatIsNoAmmunitionIsNotKept) {
   EXPECT_EQ(liveNamed(w.world(), "embedded stone"), 1u);
 }
 
+// A damaged saved game whose two weapons have one stack of rounds loaded:
+// the weapon first in the table keeps it, the later one holds no rounds,
+// neither fires nor unloads them, and leaves them when it is destroyed.
+TEST_F(WeaponLoading, RoundsLoadedInTwoWeaponsStayWithTheFirst) {
+  loadFive();
+  auto& later = *static_cast<Weapon*>(Weapon::classType.create(true));
+  ASSERT_LT(pistol.handle.index, later.handle.index);
+  later.ammoType = "9mm";
+  later.magazineCapacity = 12;
+  later.ammo = pistol.ammo;
+  const EntityHandle shared = pistol.ammo;
+  ASSERT_EQ(later.getAmmoCount(), 5);
+
+  w.world().postLoadEntities();
+  EXPECT_EQ(pistol.ammo, shared);
+  EXPECT_EQ(pistol.getAmmoCount(), 5);
+  EXPECT_FALSE(later.ammo.isValid());
+  EXPECT_EQ(later.getAmmoCount(), 0);
+  later.destroy();
+  w.world().drainRemovalQueue();
+  EXPECT_TRUE(EntityHandle(shared).isValid());
+  EXPECT_EQ(pistol.getAmmoCount(), 5);
+}
+
 }  // namespace
