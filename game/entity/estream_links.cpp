@@ -140,6 +140,13 @@ void EntityStream::writeTextRecord(const char* name, StreamType type, const Stri
 
 // ---- Entity links ----
 
+bool EntityStream::dropEmbedded(EntityHandle& handle, bool keep) {
+  if (mode != StreamMode::read || !inlineEntities || keep || !handle.isValid()) return false;
+  handle.get()->destroy();
+  handle.clear();
+  return true;
+}
+
 void EntityStream::entityField(const char* name, EntityHandle& handle, bool owned) {
   // An override takes from the file only what the entity owns.
   if (entityOverride && !owned) return;

@@ -159,17 +159,9 @@ void Actor::stream(EntityStream& s) {
   Inventory::holderField(s, inventory);
   s.entityField("unarmedSlot1", unarmedSlot1, false);
   s.entityField("unarmedSlot2", unarmedSlot2, false);
-  // An entity file carries the actor's unarmed attacks inline: anything
-  // else read for one (a damaged file) was made for that link alone, and as
-  // no item it is not kept there (see forgetLinksToOthers), so nothing would
-  // destroy it.
-  if (s.mode == StreamMode::read && s.inlineEntities) {
-    for (EntityHandle* attack : {&unarmedSlot1, &unarmedSlot2}) {
-      if (!attack->isValid() || attack->get()->isCollectable()) continue;
-      attack->get()->destroy();
-      attack->clear();
-    }
-  }
+  // An unarmed attack is an item (see forgetLinksToOthers).
+  for (EntityHandle* attack : {&unarmedSlot1, &unarmedSlot2})
+    s.dropEmbedded(*attack, attack->get()->isCollectable());
   s.textField("Posture", posture, "Stand", 0);
   s.textField("CurrentAction", currentAction, "", 0);
   s.entityField("SneakLink", sneakLink, false);

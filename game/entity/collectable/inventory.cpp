@@ -86,8 +86,7 @@ Inventory* Inventory::of(EntityHandle link) {
 
 void Inventory::holderField(EntityStream& s, EntityHandle& link) {
   s.entityField("Inventory", link, true);
-  if (s.mode != StreamMode::read || !s.inlineEntities || !link.isValid() || of(link) != nullptr) return;
-  link.get()->destroy();
+  if (!s.dropEmbedded(link, of(link) != nullptr)) return;
   Inventory* fresh = create();
   link = fresh != nullptr ? fresh->handle : EntityHandle();
 }

@@ -319,13 +319,8 @@ void Weapon::stream(EntityStream& s) {
   // weapon leaves the rounds it holds.
   if (!entityOverride) {
     s.entityField("Ammo", ammo, true);
-    // An embedded entity that is no ammunition (an edited or damaged file)
-    // is no rounds of the weapon's, and the weapon would never own or
-    // destroy it: it goes at once rather than live on in the World.
-    if (s.mode == StreamMode::read && s.inlineEntities && ammo.isValid() && !ammo.get()->isAmmo()) {
-      ammo.get()->destroy();
-      ammo.clear();
-    }
+    // Embedded rounds that are no ammunition are no rounds of the weapon's.
+    s.dropEmbedded(ammo, ammo.get()->isAmmo());
   }
   s.intField("Mode", currentMode, 0, 0);
   s.boolField("Targeted", targeted, false, 0);
