@@ -342,4 +342,15 @@ inline bool hasRecord(const std::string& bytes, const std::string& name) {
   return bytes.find(key + name) != std::string::npos;
 }
 
+// How many entities of the World go by the name and are neither being
+// destroyed nor waiting for deletion.
+inline std::size_t liveNamed(const World& world, const char* name) {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < world.entities.size(); ++i) {
+    const Entity* e = world.entities[i].entity;
+    if (e != world.nullEntity && e->pendingRemoval == 0 && e->destroying == 0 && e->displayName == name) ++n;
+  }
+  return n;
+}
+
 }  // namespace item_test

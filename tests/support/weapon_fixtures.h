@@ -129,4 +129,15 @@ inline std::string weaponStreamInput(std::uint8_t flags, std::uint8_t opcode, st
   return out;
 }
 
+// A weapon that owns and embeds whatever its "Ammo" link names, as an
+// edited or damaged file may: what it embeds need not be rounds.
+class LooseWeapon : public Weapon {
+ public:
+  static LooseWeapon& make() { return *static_cast<LooseWeapon*>(finishCreate(new LooseWeapon, true)); }
+  void getOwnedEntities(EntityHandleList& owned) override {
+    Entity::getOwnedEntities(owned);
+    if (ammo.isValid()) owned.push_back(ammo);
+  }
+};
+
 }  // namespace weapon_test

@@ -615,16 +615,7 @@ TEST(ActorEquipment, AnEmbeddedInventoryThatIsNoneGoes) {
   const std::string bytes = item_test::taggedBytes(writer);
   ASSERT_TRUE(item_test::hasRecord(bytes, "Inventory"));
 
-  const auto liveStrays = [&w] {
-    std::size_t n = 0;
-    for (std::size_t i = 1; i < w.world().entities.size(); ++i) {
-      Entity* e = w.world().entities[i].entity;
-      if (e != w.world().nullEntity && e->pendingRemoval == 0 && e->destroying == 0 &&
-          e->displayName == "Stray")
-        ++n;
-    }
-    return n;
-  };
+  const auto liveStrays = [&w] { return item_test::liveNamed(w.world(), "Stray"); };
   TestActor& copy = w.actor();
   ASSERT_TRUE(item_test::readTagged(copy, bytes));
   copy.postLoad();
@@ -651,16 +642,7 @@ TEST(ActorEquipment, AnEmbeddedSlotOrUnarmedAttackThatIsNoItemGoes) {
   ASSERT_TRUE(item_test::hasRecord(bytes, "Hand2"));
   ASSERT_TRUE(item_test::hasRecord(bytes, "unarmedSlot1"));
 
-  const auto liveStrays = [&w] {
-    std::size_t n = 0;
-    for (std::size_t i = 1; i < w.world().entities.size(); ++i) {
-      Entity* e = w.world().entities[i].entity;
-      if (e != w.world().nullEntity && e->pendingRemoval == 0 && e->destroying == 0 &&
-          e->displayName == "Stray")
-        ++n;
-    }
-    return n;
-  };
+  const auto liveStrays = [&w] { return item_test::liveNamed(w.world(), "Stray"); };
   ASSERT_EQ(liveStrays(), 2u);
   TestActor& copy = w.actor();
   ASSERT_TRUE(item_test::readTagged(copy, bytes));

@@ -12,6 +12,7 @@
 #include "game/entity/collectable/ammo.h"
 #include "game/entity/collectable/weapon.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/weapon_fixtures.h"
 
 namespace {
 
@@ -598,44 +599,17 @@ TEST_F(WeaponLoading, AStackBelowNoneLeavesAnyStackOfTheTypeToLoad) {
   EXPECT_EQ(pistol.getAmmoHandle({piercing.handle}), piercing.handle);
 }
 
-}  // namespace
-
-namespace {
-
-// A weapon that embeds whatever its "Ammo" link names in its file, as an
-// edited or damaged file may.
-class LooseWeapon : public Weapon {
- public:
-  static LooseWeapon& make() { return *static_cast<LooseWeapon*>(finishCreate(new LooseWeapon, true)); }
-  void getOwnedEntities(EntityHandleList& owned) override {
-    Entity::getOwnedEntities(owned);
-    if (ammo.isValid()) owned.push_back(ammo);
-  }
-};
-
-// The live entities of that display name.
-std::size_t liveNamed(World& world, const char* name) {
-  std::size_t found = 0;
-  for (std::size_t i = 1; i < world.entities.size(); ++i) {
-    Entity* entity = world.entities[i].entity;
-    if (entity != nullptr && entity->destroying == 0 && entity->handle.isValid() &&
-        entity->displayName == name)
-      ++found;
-  }
-  return found;
-}
-
 // A weapon's file whose "Ammo" embeds an entity that is no ammunition: the
 // weapon holds no rounds, and the entity the file made goes at once rather
 // than live on in the World that nothing owns or will ever destroy.
 TEST_F(WeaponLoading, AnEmbeddedEntityThatIsNoAmmunitionIsNotKept) {
-  LooseWeapon& loose = LooseWeapon::make();
+  weapon_test::LooseWeapon& loose = weapon_test::LooseWeapon::make();
   Collectable& stone = w.item("stone");
   stone.displayName = "embedded stone";
   loose.ammo = stone.handle;
   const std::string bytes = item_test::itemFileBytes(loose.handle);
   ASSERT_NE(bytes.find("embedded stone"), std::string::npos);
-  ASSERT_EQ(liveNamed(w.world(), "embedded stone"), 1u);
+  ASSERT_EQ(item_test::liveNamed(w.world(), "embedded stone"), 1u);
 
   EntityHandle read = item_test::readItemFile(bytes);
   ASSERT_TRUE(read.isValid());
@@ -643,7 +617,7 @@ TEST_F(WeaponLoading, AnEmbeddedEntityThatIsNoAmmunitionIsNotKept) {
   ASSERT_NE(copy, nullptr);
   EXPECT_FALSE(copy->ammo.isValid());
   EXPECT_EQ(copy->getAmmoCount(), 0);
-  EXPECT_EQ(liveNamed(w.world(), "embedded stone"), 1u);
+  EXPECT_EQ(item_test::liveNamed(w.world(), "embedded stone"), 1u);
 }
 
 // A damaged saved game whose two weapons have one stack of rounds loaded:

@@ -27,17 +27,6 @@ struct WeaponSeed {
   std::string bytes;
 };
 
-// A weapon that embeds whatever its "Ammo" link names, as an edited file
-// may: what it embeds need not be rounds.
-class LooseWeapon : public Weapon {
- public:
-  static LooseWeapon& make() { return *static_cast<LooseWeapon*>(finishCreate(new LooseWeapon, true)); }
-  void getOwnedEntities(EntityHandleList& owned) override {
-    Entity::getOwnedEntities(owned);
-    if (ammo.isValid()) owned.push_back(ammo);
-  }
-};
-
 std::uint32_t commandWord(std::uint32_t value, bool backwards) { return value << 3 | (backwards ? 1u : 0u); }
 
 std::vector<WeaponSeed> weaponStreamSeeds() {
@@ -89,7 +78,7 @@ std::vector<WeaponSeed> weaponStreamSeeds() {
                                                              {taggedBytes(stale), piercing, armour})});
 
   // An armour embedded where the loaded rounds belong.
-  LooseWeapon& loose = LooseWeapon::make();
+  weapon_test::LooseWeapon& loose = weapon_test::LooseWeapon::make();
   loose.ammoType = "9mm";
   loose.magazineCapacity = 12;
   loose.modes[0].enabled = true;

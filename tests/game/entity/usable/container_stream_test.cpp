@@ -119,16 +119,7 @@ TEST(ContainerStream, AnEmbeddedInventoryThatIsNoneGoes) {
   const std::string bytes = item_test::taggedBytes(strayInventoryChest());
   ASSERT_TRUE(item_test::hasRecord(bytes, "Inventory"));
 
-  const auto liveStrays = [&w] {
-    std::size_t n = 0;
-    for (std::size_t i = 1; i < w.world().entities.size(); ++i) {
-      Entity* e = w.world().entities[i].entity;
-      if (e != w.world().nullEntity && e->pendingRemoval == 0 && e->destroying == 0 &&
-          e->displayName == "Stray")
-        ++n;
-    }
-    return n;
-  };
+  const auto liveStrays = [&w] { return item_test::liveNamed(w.world(), "Stray"); };
   RecordingContainer& copy = w.container();
   ASSERT_TRUE(item_test::readTagged(copy, bytes));
   copy.postLoad();
