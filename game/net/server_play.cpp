@@ -32,6 +32,12 @@ constexpr std::int32_t maxHeldCommands = 16 * CommandFrame::maxCommands;
 // The World's tick length: the host's ticks are the World's.
 float worldTickLength() { return theWorld != nullptr ? theWorld->tickLength : 0.07f; }
 
+// When the tick of that count falls: the host times every tick by its
+// count, so that no error gathers over a long game.
+double timeOfTick(std::int32_t count) {
+  return static_cast<double>(count) * static_cast<double>(worldTickLength());
+}
+
 }  // namespace
 
 Player* Server::worldPlayerOf(std::int32_t playerNumber) {
@@ -103,7 +109,7 @@ void Server::advanceTicks(float elapsed) {
   accumulatedTime += static_cast<double>(std::clamp(elapsed, 0.0f, maxStep));
   while (nextTickTime < accumulatedTime) {
     ++tickCount;
-    nextTickTime = static_cast<double>(tickCount) * static_cast<double>(worldTick);
+    nextTickTime = timeOfTick(tickCount);
     tickLength = worldTick;
     if (tickCount == nextFrameTick) {
       nextFrameTick += frameInterval;
@@ -117,7 +123,7 @@ void Server::resumeClock(std::int32_t next) {
   const float worldTick = worldTickLength();
   tickCount = std::max(next, 1) - 1;
   nextFrameTick = tickCount + 1;
-  nextTickTime = static_cast<double>(tickCount) * static_cast<double>(worldTick);
+  nextTickTime = timeOfTick(tickCount);
   accumulatedTime = nextTickTime;
   tickLength = tickCount > 0 ? worldTick : 0.0f;
 }
@@ -158,7 +164,7 @@ std::int32_t Server::readClock(BIStream& input) {
   const float latest = std::max(std::fabs(accumulated), std::fabs(next));
   const double lead =
       static_cast<double>(maxClockLead) + static_cast<double>(std::nextafter(latest, HUGE_VALF) - latest);
-  const double ticksTime = static_cast<double>(ticks) * static_cast<double>(worldTickLength());
+  const double ticksTime = timeOfTick(ticks);
   const bool times = accumulated >= 0.0f && accumulated <= maxClockSeconds &&
                      static_cast<double>(next) <= static_cast<double>(accumulated) + lead &&
                      std::fabs(ticksTime - static_cast<double>(next)) <= lead;
