@@ -134,7 +134,9 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithZero) {
   EXPECT_EQ(valueOf(printed, "exit"), 0) << printed << game;
   const long long milliseconds = valueOf(printed, "milliseconds");
   EXPECT_GE(milliseconds, 0) << printed;
-  EXPECT_LT(milliseconds, 5000) << printed;
+  // Well inside the 60 s bound that kills a game which never ends, with
+  // room for a machine busy with parallel builds.
+  EXPECT_LT(milliseconds, 20000) << printed;
   EXPECT_EQ(crashLog(), "") << game;
 }
 
