@@ -72,7 +72,8 @@ float edgeGap(Entity& attacker, Entity& target);
 Vec3 gapVector(Entity& attacker, Entity& target);
 // The angle between the gap vector and the direction from the attacker to
 // the aim point, over pi (0..1). 0 when either direction is undefined (a
-// zero vector) or their normalised dot product falls outside [-1, 1].
+// zero vector or no number); a cosine rounded just past -1 or 1 counts as
+// that end.
 float arcFraction(Entity& attacker, Entity& target, const Vec3& aimPoint);
 // Beyond 0.19 pi for a burst, beyond 0.14 pi for any other spread.
 bool outsideArc(float fraction, const String& spread);

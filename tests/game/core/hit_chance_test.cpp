@@ -464,6 +464,23 @@ TEST(Spreads, ArcOfBurstAndSpray) {
   }
 }
 
+TEST(Spreads, ABystanderStraightBehindTheShooterIsOutsideEveryArc) {
+  // Directly opposite the aim, where the float cosine of the two unit
+  // vectors comes out a hair below -1: the angle is a half turn, not none.
+  Duel d;
+  d.cw.place(d.t, {8.5f, 0.0f, 7.5f});
+  const Vec3 aim{16.0f, 0.0f, 20.0f};
+  EXPECT_FLOAT_EQ(arcFraction(d.a, d.t, aim), 1.0f);
+  d.w.modes[0].spread = "Burst";
+  EXPECT_EQ(calcHitChance(d.a, d.t, aim, d.w, "").failFlags, 0x010);
+  EXPECT_EQ(strayChance(d.a, aim, d.t, d.w).failFlags, 0x010);
+  EXPECT_EQ(sprayChance(d.a, aim, d.t, d.w).failFlags, 0x010);
+  // Straight ahead on the same line stays inside.
+  d.cw.place(d.t, {11.5f, 0.0f, 12.5f});
+  EXPECT_NEAR(arcFraction(d.a, d.t, aim), 0.0f, 0.001f);
+  EXPECT_EQ(sprayChance(d.a, aim, d.t, d.w).failFlags, 0);
+}
+
 TEST(Spreads, StrayChanceIsHeldTo40) {
   // Aim 10 units along x; the bystander 14 along it: dB 13, dAim 10, ratio
   // 0.3 on the line (align 30), size 15, skill 60 leaves 40 missing:
