@@ -145,9 +145,11 @@ void resolveShot(CombatMessage& msg, float scale) {
   if (margin <= 0) {
     if (a.perks[combatPerks().slayer] > 0 && mode.rangeClass == CombatWord::Hand2Hand)
       margin = drawInt(1.0f, 100.0f);
+    // The luck check names the stat as its table does: any other spelling
+    // reads 0 and passes only on a draw of 0.
     if (a.perks[combatPerks().sniper] > 0 &&
         (mode.rangeClass == CombatWord::Long || mode.rangeClass == CombatWord::Scoped) &&
-        attacker.skillCheck("Luck", 0))
+        attacker.skillCheck(Stats::nameTable()[Stats::luck], 0))
       margin = drawInt(1.0f, 100.0f);
   }
   if (margin > 0) {

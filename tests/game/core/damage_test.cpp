@@ -156,6 +156,28 @@ TEST(ResolveShot, ACriticalRollDrawsItsSeverity) {
   }
 }
 
+TEST(ResolveShot, ASniperWhoPassesItsLuckCheckRollsACriticalAfterAll) {
+  // Critical chance 0: every roll leaves margin <= 0. With a long-range
+  // mode the sniper's luck check (one draw of 0..10 against luck 10, which
+  // any draw passes) gives a margin of 1..99 and so a critical effect.
+  for (const std::uint32_t seed : {5u, 77u, 4242u}) {
+    SCOPED_TRACE(seed);
+    Shot s;
+    s.w.modes[0].rangeClass = "Long";
+    s.a.attributes.perks[Perks::indexOf("sniper")] = 1;
+    s.a.Actor::attributes.effective.stats[Stats::luck] = 10;
+    s.cw.world().random.setSeed(seed);
+    resolveShot(s.msg, 1.0f);
+    EXPECT_NE(s.msg.critical.hitEffects(), 0);
+  }
+  // Without the perk no critical comes of it.
+  Shot s;
+  s.w.modes[0].rangeClass = "Long";
+  s.a.Actor::attributes.effective.stats[Stats::luck] = 10;
+  resolveShot(s.msg, 1.0f);
+  EXPECT_EQ(s.msg.critical.hitEffects(), 0);
+}
+
 TEST(CriticalRoll, ARollEqualToARunningSumTakesTheNextEffect) {
   const struct {
     std::int32_t location, roll;
