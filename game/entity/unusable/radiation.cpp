@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/map/map_entity.h"
+#include "engine/math/saturating.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/estream.h"
@@ -16,6 +17,16 @@ namespace {
 const ClassRegistration radiationRegistration(Radiation::classType);
 
 std::int64_t radiationGameTime() { return theWorld != nullptr ? theWorld->gameTime : 0; }
+
+// The game time the given milliseconds from now. The clock may stand near
+// either end of its range (a campaign's clock, a start hour far off): the
+// time is held at the end rather than wrapping round to the far past,
+// which would dose at every tick, and a time of 0, which means no think,
+// becomes the next millisecond, or the zone would dose no more.
+std::int64_t radiationGameTimeIn(std::int64_t milliseconds) {
+  const std::int64_t at = saturatedAdd(radiationGameTime(), milliseconds);
+  return at != 0 ? at : 1;
+}
 
 }  // namespace
 
@@ -45,7 +56,7 @@ void Radiation::stream(EntityStream& s) {
   flags |= MapObjectCore::flag0001;
 }
 
-void Radiation::scheduleFirstDose() { setNextGameThink(radiationGameTime() + 1); }
+void Radiation::scheduleFirstDose() { setNextGameThink(radiationGameTimeIn(1)); }
 
 void Radiation::onCreated() { scheduleFirstDose(); }
 
@@ -69,5 +80,5 @@ void Radiation::gameThink() {
     Entity* e = h.get();
     if (e->isAlive() && e->isActor()) e->addRadiation(radiationLevel);
   }
-  setNextGameThink(radiationGameTime() + doseInterval);
+  setNextGameThink(radiationGameTimeIn(doseInterval));
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/math/saturating.h"
 #include "game/entity/unusable/deathtrap.h"
 #include "game/entity/unusable/radiation.h"
 #include "tests/game/entity/blast_fixture.h"
@@ -239,6 +240,43 @@ TEST(RadiationTest, LivingActorsInRangeGetOneDoseEveryTenSeconds) {
   // Loaded, the first dose again comes 1 millisecond later.
   zone.postLoad();
   EXPECT_EQ(zone.nextGameThink(), 25001);
+}
+
+// The mission clock may stand near either end of its range (a campaign's
+// clock, a start hour far off): the next dose stays at the clock's end
+// instead of wrapping round to the far past (a dose every tick), and a
+// next dose that would fall on 0, which means none, still comes.
+TEST(RadiationTest, TheNextDoseStaysOnTheClockAtItsEnds) {
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* name;
+    std::int64_t created;
+    std::int64_t later;  // a game time at which a second dose is due
+    std::size_t doses;   // by then
+  };
+  const Case cases[] = {
+      {"near the end", last - 5000, last - 1, 1},
+      {"a dose due at 0", -10001, 1, 2},
+      {"created at -1", -1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    w.world().gameTime = c.created;
+    auto& zone = *static_cast<Radiation*>(Radiation::classType.create(true));
+    zone.position = Vec3{10.0f, 0.0f, 10.0f};
+    zone.radius = 2.0f;
+    zone.updateMapPosition();
+    zone.onCreated();
+    DoseRecorder& living = DoseRecorder::make(Vec3{11.0f, 0.0f, 10.0f}, true, true);
+    for (const std::int64_t t : {c.created, saturatedAdd(c.created, 1), c.later}) {
+      w.world().gameTime = t;
+      zone.updateThinks();
+      zone.updateThinks();
+    }
+    EXPECT_EQ(living.doses.size(), c.doses);
+    EXPECT_NE(zone.nextGameThink(), 0) << "the zone goes on dosing";
+  }
 }
 
 }  // namespace
