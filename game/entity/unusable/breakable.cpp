@@ -90,6 +90,15 @@ void Breakable::stream(EntityStream& s) {
   Entity::stream(s);
 }
 
+void Breakable::postLoad() {
+  Entity::postLoad();
+  // Breaking leaves it transient; one that was never whole (no hit points
+  // given in its file) has never lain down and stays as it stands.
+  if (isAlive() || (flags & MapObjectCore::flag0001) == 0) return;
+  startDefaultSequence("Death");
+  flatten();
+}
+
 void Breakable::takeDamage(CombatMessage& message) {
   if (!isAlive()) return;
   // Held to 32 bits: a death trap's damage comes from data.

@@ -29,6 +29,9 @@ class Breakable : public Entity {
   // defaults, and drawn without a sight test.
   void initDefaults() override;
   void stream(EntityStream& stream) override;
+  // A breakable that broke before it was saved comes back broken: every
+  // read sets the sprite anew, which shows "default" at full height.
+  void postLoad() override;
   // Only the sprite stepper.
   void think() override { stepSequence(); }
   bool isBreakable() override { return true; }

@@ -46,6 +46,12 @@ void StateBreakable::stream(EntityStream& s) {
   if (s.mode == StreamMode::read || s.mode == StreamMode::copy) startDefaultSequence(on ? "default" : "off");
 }
 
+void StateBreakable::postLoad() {
+  // Not Breakable's: a state breakable does not lie down when it breaks.
+  Entity::postLoad();
+  if (!isAlive() && !on) startDefaultSequence("Death");
+}
+
 void StateBreakable::showState() {
   if (on) {
     startDefaultSequence("default");

@@ -25,6 +25,9 @@ class StateBreakable : public Breakable {
   // The Breakable defaults, then on.
   void initDefaults() override;
   void stream(EntityStream& stream) override;
+  // Broken (and so off) before it was saved, it shows "Death" again, not
+  // "off".
+  void postLoad() override;
   // Through a switch it toggles; used directly it does nothing.
   ActionResult use(EntityHandle user, EntityHandle target) override;
   void kill(const String& reason) override;

@@ -273,6 +273,53 @@ TEST(StateBreakableTest, BrokenWithNobodyTaggedItWarns) {
   }
 }
 
+// A saved game keeps what broke: read back, a broken breakable shows
+// "Death" and lies flat again (the sprite is set anew on every read, which
+// starts "default" at full height), and a broken state breakable shows
+// "Death", not "off". Intact ones read back as they were.
+TEST(BreakableTest, ReadBackABrokenOneStaysBroken) {
+  struct Case {
+    const char* name;
+    bool state;
+    bool broken;
+    bool on;
+    const char* sequence;
+  };
+  const Case cases[] = {
+      {"broken barrel", false, true, true, "Death"},
+      {"intact barrel", false, false, true, "default"},
+      {"broken generator", true, true, true, "Death"},
+      {"intact generator, off", true, false, false, "off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BreakableWorld w;
+    Breakable& made = c.state ? w.make<StateBreakable>() : w.make();
+    if (c.state) static_cast<StateBreakable&>(made).setActivated(c.on);
+    if (c.broken) {
+      CombatMessage hit = hitOf(50);
+      made.takeDamage(hit);
+      ASSERT_FALSE(made.isAlive());
+    }
+    EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(made.handle));
+    auto* copy = dynamic_cast<Breakable*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->isAlive(), !c.broken);
+    EXPECT_EQ(copy->sequenceName, String(c.sequence));
+    if (c.state) {
+      EXPECT_EQ(copy->isActivated(), c.on && !c.broken);
+      continue;
+    }
+    // Its box is the sprite's again; broken, flat on it as at the hit.
+    const MapBox& box = copy->box;
+    EXPECT_EQ(box.y1 == box.y0, c.broken);
+    EXPECT_EQ(copy->flags & MapObjectCore::flag0001, c.broken ? MapObjectCore::flag0001 : 0);
+    if (!c.broken) continue;
+    EXPECT_EQ(copy->anchor.x, -0.5f * 0.25f * static_cast<float>(box.x1 - box.x0));
+    EXPECT_EQ(copy->anchor.z, -0.5f * 0.25f * static_cast<float>(box.z1 - box.z0));
+  }
+}
+
 TEST(BreakableTest, TheAverageOfDamagesAtTheEndsOfTheRangeLiesBetweenThem) {
   // (min + max) / 2 in integer division, the sum taken without wrapping.
   struct Case {
