@@ -3,6 +3,7 @@
 // at an entity.
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/options.h"
 #include "engine/image/iso_projection.h"
@@ -124,6 +125,10 @@ float World::getLightIndex(Entity* entity) {
     base = ColorVector{(2.0f * ambient.r + direct.r) / 3.0f, (2.0f * ambient.g + direct.g) / 3.0f,
                        (2.0f * ambient.b + direct.b) / 3.0f};
   const ColorVector local = getLightAt(p);
-  const float level = (base.r + local.r + base.g + local.g + base.b + local.b) * 0.5f;
+  float level = (base.r + local.r + base.g + local.g + base.b + local.b) * 0.5f;
+  // Lights of endless colours of both signs (values from a file, finite
+  // each, past the float range summed) give no number: the base light
+  // alone then, for a number no clamp would make a level of.
+  if (std::isnan(level)) level = (base.r + base.g + base.b) * 0.5f;
   return std::clamp(level, 0.0f, 1.0f);
 }

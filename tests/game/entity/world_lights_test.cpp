@@ -41,6 +41,30 @@ TEST(WorldLightsTest, TheListDropsUnregisteredLightsAndSkipsSwitchedOffOnes) {
   EXPECT_FLOAT_EQ(world.getLightAt(Vec3{1.0f, 0.0f, 1.0f}).r, 2.0f);
 }
 
+// Lights of endless colours of both signs (hostile but finite values in a
+// file: their sum passes the float range) would add an endless red to an
+// endless negative green: the light level at an entity, which stealth and
+// hit chances compare, stays a level of 0..1, that of the base light.
+TEST(WorldLightsTest, TheLightLevelAmongEndlessColoursIsALevel) {
+  WorldScope scope;
+  World& world = scope.world;
+  Entity* entity = Entity::classType.create(true);
+  entity->position = Vec3{1.0f, 0.0f, 1.0f};
+  entity->box = MapBox{0, 0, 0, 1, 1, 1};
+  entity->updateMapPosition();
+  ASSERT_TRUE(entity->isOnMap());
+  world.mapManager().setLight1(ColorVector{0.5f, 0.5f, 0.5f});
+  const float base = world.getLightIndex(entity);
+  ASSERT_FLOAT_EQ(base, 0.75f);
+  for (int i = 0; i < 2; ++i) {
+    auto* light = static_cast<Light*>(Light::classType.create(true));
+    light->position = entity->position;
+    light->color1 = ColorVector{3e38f, -3e38f, 0.0f};
+  }
+  ASSERT_TRUE(std::isinf(world.getLightAt(entity->position).r));
+  EXPECT_EQ(world.getLightIndex(entity), base);
+}
+
 // ---- Items laid on and taken off the ground.
 
 #include "game/entity/collectable/collectable.h"
