@@ -117,7 +117,12 @@ void Deathtrap::damageTouching() {
 }
 
 void Deathtrap::scheduleNext() {
-  nextActivateTime = static_cast<float>(deathtrapGameTime()) + repeatInterval * 1000.0f;
+  // An interval below zero would put every next pass in the past: the trap
+  // would damage at every look, even while game time stands still in
+  // turn-based play. One that is no number would never come. Both count
+  // as none.
+  const float interval = repeatInterval > 0.0f ? repeatInterval : 0.0f;
+  nextActivateTime = static_cast<float>(deathtrapGameTime()) + interval * 1000.0f;
 }
 
 void Deathtrap::setActivated(bool on) {

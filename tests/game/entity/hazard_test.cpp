@@ -196,6 +196,29 @@ TEST(DeathtrapTest, ADamageBelowZeroHurtsNoOneAndHealsNoOne) {
   }
 }
 
+// An interval below zero (or none at all) from an entity file counts as
+// none: while game time stands still (turn-based play) the trap gives no
+// further pass, however often it looks; once game time moves on it
+// damages at each look.
+TEST(DeathtrapTest, AnIntervalBelowZeroWaitsForGameTimeAsNoneDoes) {
+  for (const float interval : {0.0f, -5.0f, -0.001f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(interval);
+    ActorWorld w;
+    Deathtrap& trap = makeDeathtrap(4, true);
+    trap.repeatInterval = interval;
+    BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+    w.world().gameTime = 1000;
+    trap.setActivated(true);
+    ASSERT_EQ(hitsOf(victim), 1u);
+    for (int look = 0; look < 3; ++look) trap.think();
+    EXPECT_EQ(hitsOf(victim), 1u) << "game time stood still";
+    w.world().gameTime = 1001;
+    trap.think();
+    trap.think();
+    EXPECT_EQ(hitsOf(victim), 2u);
+  }
+}
+
 // Records the doses it is given and the game time of each.
 class DoseRecorder : public BlastDummy {
  public:
