@@ -166,7 +166,11 @@ void Actor::postLoad() {
   inventory = Inventory::keepFor(handle, inventory);
   forgetLinksToOthers();
   keepHeldItemsOffMap();
+  // The switches the file holds go with the count: left on while it says
+  // none, they would stay on for good, since only a change of the count
+  // sets them again. They are worked out anew below.
   perkConditions = 0;
+  applyPerkSwitches();
   attributes.changeRace(itemType, false);
 
   const String& source = loadingSavedGame ? posture : startPosture;
@@ -199,6 +203,7 @@ void Actor::postLoad() {
   if (isAlive()) {
     applyLevelField();
     createUnarmedWeapons();
+    updatePerkConditions();
   }
 }
 

@@ -354,6 +354,36 @@ TEST(ActorObject, PerkConditionsFollowHitPointsAndAnUnarmedHand) {
   EXPECT_TRUE(actor.attributes.base.oTraits[OTraits::doHthEvade]);
 }
 
+// A saved game keeps the perk switches of the base layer; once loaded they
+// follow the hit points as before: a character saved near death and healed
+// after the load loses the toughness it had only while near death.
+TEST(ActorObject, PerkSwitchesSavedOnFollowTheHitPointsAfterALoad) {
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.attributes.base.perks[Perks::dieHard] = 1;
+    ActorWorld::setMaximum(actor, Derived::maxHitPoints, 40);
+    const std::int32_t resist = actor.attributes.effective.derived[Derived::normalResist];
+    actor.status.hitPoints = 5;
+    actor.updatePerkConditions();
+    ASSERT_EQ(actor.attributes.effective.derived[Derived::normalResist], resist + 10);
+
+    // What a load leaves: the switches as the file holds them.
+    loadingSavedGame = saved;
+    actor.postLoad();
+    loadingSavedGame = false;
+    EXPECT_EQ(actor.perkConditions, 2);
+    EXPECT_EQ(actor.attributes.effective.derived[Derived::normalResist], resist + 10);
+
+    actor.status.hitPoints = 40;
+    actor.updatePerkConditions();
+    EXPECT_EQ(actor.perkConditions, 0);
+    EXPECT_FALSE(actor.attributes.base.oTraits[OTraits::doDieHard]);
+    EXPECT_EQ(actor.attributes.effective.derived[Derived::normalResist], resist);
+  }
+}
+
 TEST(ActorObject, APercentRollIsTheMarginCappedAt95LessARollOfTheGenerator) {
   ActorWorld w;
   TestActor& actor = w.actor();
