@@ -45,7 +45,13 @@ void Actor::applyLevelField() {
   if (level <= 0) return;
   const std::int32_t needed = experienceForLevel(level);
   const std::int32_t experience = attributes.base.traits[Traits::experience];
-  if (needed <= experience) return;
+  // A level already reached asks for nothing more. Left standing, the
+  // field would have every later level of a player's character spend its
+  // points at random, as if the character were raised to it then.
+  if (needed <= experience) {
+    level = 0;
+    return;
+  }
   // Wide: a damaged file may bring experience below zero, and the top
   // level's need less that passes the int range.
   if (!attributes.addExperience(clampToInt32(std::int64_t{needed} - experience), false)) return;

@@ -187,6 +187,30 @@ TEST_F(Experience, AnEntityFileOfLevelThreeRaisesTheCharacterOnceAtFullHitPoints
   EXPECT_EQ(listener.sounds.size(), 1u);
 }
 
+// A "Level" the character has already reached asks for nothing more: the
+// field goes, so the player's points of later levels wait for the player
+// instead of being spent at random at every level to come.
+TEST_F(Experience, ALevelFieldAlreadyReachedIsClearedAndLaterPointsWaitForThePlayer) {
+  for (std::int32_t extra : {0, 500}) {
+    SCOPED_TRACE(extra);
+    TestActor& actor = character();
+    actor.attached = EntityHandle();
+    actor.attributes.base.traits[Traits::experience] = experienceForLevel(3) + extra;
+    actor.attributes.recompute();
+    actor.level = 3;
+    const Attributes before = actor.attributes.base;
+    actor.applyLevelField();
+    EXPECT_TRUE(actor.attributes.base == before);
+    EXPECT_EQ(actor.level, 0);
+
+    actor.attributes.base.traits[Traits::skillPoints] = 0;
+    ASSERT_TRUE(actor.addExperience(experienceForLevel(4) - experience(actor)));
+    EXPECT_EQ(actor.attributes.base.traits[Traits::skillPoints],
+              actor.attributes.effective.derived[Derived::skillPerLevel]);
+    actor.destroy();
+  }
+}
+
 TEST_F(Experience, ALevelFieldFarAboveExperienceBelowZeroRaisesToTheTop) {
   // A damaged file: experience below zero and a "Level" whose need is the
   // largest int. What is missing passes the int range; the character
