@@ -176,7 +176,9 @@ bool Actor::isOverdosed() {
 
 void Actor::addOverdose(float amount) {
   amount = countable(amount);
-  status.overdosePoints = truncateSaturated(static_cast<float>(status.overdosePoints) + amount);
+  // At least none, as the other doses: a cure larger than the dose left a
+  // credit that swallowed the next drug's overdose.
+  status.overdosePoints = std::max(truncateSaturated(static_cast<float>(status.overdosePoints) + amount), 0);
   if (amount > 0.0f && isOverdosed()) {
     if (std::int64_t{attributes.effective.stats[Stats::endurance]} * 30 < status.overdosePoints) {
       kill(ActorNames::Melt);

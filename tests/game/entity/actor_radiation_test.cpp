@@ -285,6 +285,19 @@ TEST_F(DoseTest, AnOverdoseKnocksOutOrKills) {
   EXPECT_TRUE(actor.knockOuts.empty());
 }
 
+// A cure larger than the dose leaves none, not a credit against the next
+// drug: a dose of 101 after it overdoses an actor of endurance 5 as ever.
+TEST_F(DoseTest, ACureLargerThanTheOverdoseLeavesNone) {
+  setEffective(actor, &Attributes::stats, Stats::endurance, 5);
+  actor.status.overdosePoints = 10;
+  actor.addOverdose(-50.0f);
+  EXPECT_EQ(actor.status.overdosePoints, 0);
+  actor.addOverdose(101.0f);
+  EXPECT_EQ(actor.status.overdosePoints, 101);
+  EXPECT_TRUE(actor.isOverdosed());
+  EXPECT_EQ(actor.knockOuts.size(), 1u);
+}
+
 // The think runs a step once the game time passes the next overdose time:
 // one point off, and one point of damage while still overdosed.
 TEST_F(DoseTest, OverdoseStepsThroughTheThink) {
