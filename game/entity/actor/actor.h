@@ -270,6 +270,12 @@ class Actor : public Entity {
   // stances follow.
   void lowerStance(bool setStances);
   void raiseStance(bool setStances);
+  // Whether the one step down (or up) from the posture fits; false when
+  // there is no such step.
+  bool stanceStepFits(bool lower);
+  // Whether the first step that setStance takes toward the named posture
+  // fits; false when it takes none.
+  bool stanceStepFits(const String& name);
   // Heads for the named posture, one step now and the next when this
   // step's sequence ends.
   void setStance(const String& name);
@@ -550,7 +556,8 @@ class Actor : public Entity {
   // callers that hold only an Entity.
   void spendActionPoints(const String& action) override;
   // A posture change paid in action points: code 0, or 8 (badAP) with the
-  // selected stance set back in turn-based play.
+  // selected stance set back in turn-based play. A step whose box does not
+  // fit is dropped unpaid (code 0), the selected stance set back as well.
   virtual ActionResult changePosture(const String& posture);
   // Starts picking the item up when it is within reach and seen, and the
   // points are paid; a count of 0 or less asks the player how many.

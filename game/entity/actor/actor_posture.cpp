@@ -184,56 +184,60 @@ bool Actor::isProne() { return posture == Prone; }
 
 // ---- Stances ----
 
+bool Actor::stanceStepFits(bool lower) {
+  if (posture == Crouch) return lower ? fitsProneAt(position, false) : fitsStandingAt(position, false);
+  if (posture == (lower ? Stand : Prone)) return fitsCrouchingAt(position, false);
+  return false;
+}
+
+bool Actor::stanceStepFits(const String& name) {
+  if (name == posture) return false;
+  if (name == Prone) return stanceStepFits(true);
+  if (name == Crouch) return stanceStepFits(!isProne());
+  if (name == Stand) return stanceStepFits(false);
+  return false;
+}
+
 void Actor::lowerStance(bool setStances) {
-  std::int32_t stance = -1;
+  if (!stanceStepFits(true)) return;
+  std::int32_t stance = 1;
+  Attributes crouch;
+  Tables::crouchModifiers(crouch);
   if (posture == Stand) {
-    if (fitsCrouchingAt(position, false)) {
-      Attributes crouch;
-      Tables::crouchModifiers(crouch);
-      applyModifiers(crouch);
-      setSequence(Crouch, String());
-      applyBox(crouchHeight(standHeight));
-      stance = 1;
-    }
-  } else if (posture == Crouch) {
-    if (fitsProneAt(position, false)) {
-      Attributes crouch, prone;
-      Tables::crouchModifiers(crouch);
-      Tables::proneModifiers(prone);
-      removeModifiers(crouch);
-      applyModifiers(prone);
-      setSequence(Prone, String());
-      applyBox(lyingHeight(standHeight));
-      stance = 2;
-    }
+    applyModifiers(crouch);
+    setSequence(Crouch, String());
+    applyBox(crouchHeight(standHeight));
+  } else {
+    Attributes prone;
+    Tables::proneModifiers(prone);
+    removeModifiers(crouch);
+    applyModifiers(prone);
+    setSequence(Prone, String());
+    applyBox(lyingHeight(standHeight));
+    stance = 2;
   }
-  if (setStances && stance >= 0) wantedStance = selectedStance = stance;
+  if (setStances) wantedStance = selectedStance = stance;
 }
 
 void Actor::raiseStance(bool setStances) {
-  std::int32_t stance = -1;
+  if (!stanceStepFits(false)) return;
+  std::int32_t stance = 1;
+  Attributes crouch;
+  Tables::crouchModifiers(crouch);
   if (posture == Prone) {
-    if (fitsCrouchingAt(position, false)) {
-      Attributes crouch, prone;
-      Tables::crouchModifiers(crouch);
-      Tables::proneModifiers(prone);
-      removeModifiers(prone);
-      applyModifiers(crouch);
-      setSequence(Crouch, String());
-      applyBox(crouchHeight(standHeight));
-      stance = 1;
-    }
-  } else if (posture == Crouch) {
-    if (fitsStandingAt(position, false)) {
-      Attributes crouch;
-      Tables::crouchModifiers(crouch);
-      removeModifiers(crouch);
-      setSequence(Stand, String());
-      applyBox(standHeight);
-      stance = 0;
-    }
+    Attributes prone;
+    Tables::proneModifiers(prone);
+    removeModifiers(prone);
+    applyModifiers(crouch);
+    setSequence(Crouch, String());
+    applyBox(crouchHeight(standHeight));
+  } else {
+    removeModifiers(crouch);
+    setSequence(Stand, String());
+    applyBox(standHeight);
+    stance = 0;
   }
-  if (setStances && stance >= 0) wantedStance = selectedStance = stance;
+  if (setStances) wantedStance = selectedStance = stance;
 }
 
 void Actor::setStance(const String& name) {

@@ -13,6 +13,7 @@
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/collectable/trap.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -117,6 +118,35 @@ TEST(ActorPosture, AStepWhoseBoxDoesNotFitIsDropped) {
   EXPECT_EQ(actor.posture, "Stand");
   EXPECT_TRUE(sameModifiers(actor.attributes.modifiers, Attributes()));
   EXPECT_EQ(actor.wantedStance, 1);
+}
+
+// A step that cannot be taken costs nothing: in turns, an actor crouched
+// under something too low to stand up keeps its points, and its chosen
+// stance goes back to the crouch, so that it does not try again at the end
+// of every animation until its points are gone.
+TEST(ActorPosture, InTurnsAStepWhoseBoxDoesNotFitIsNotPaidFor) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.selectedStance = 1;
+  actor.setStance("Crouch");
+  stepUntilActionChanges(actor);
+  ASSERT_EQ(actor.posture, "Crouch");
+  holdTurnMode(w.world(), 1);
+  ASSERT_EQ(Tables::getActionCost("stance", actor.handle), 2);
+
+  actor.fits = false;
+  actor.selectedStance = 0;
+  actor.status.actionPoints = 10.0f;
+  EXPECT_EQ(actor.changePosture("Stand").flags, 0);
+  EXPECT_EQ(actor.posture, "Crouch");
+  EXPECT_EQ(actor.status.actionPoints, 10.0f);
+  EXPECT_EQ(actor.selectedStance, 1);
+
+  // Where it fits, the step is paid as before.
+  actor.fits = true;
+  EXPECT_EQ(actor.changePosture("Stand").flags, 0);
+  EXPECT_EQ(actor.posture, "Stand");
+  EXPECT_EQ(actor.status.actionPoints, 8.0f);
 }
 
 TEST(ActorPosture, TheBoxesAreFiveNinthsAndTwoNinthsOfTheStandingHeight) {
