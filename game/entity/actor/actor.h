@@ -556,8 +556,8 @@ class Actor : public Entity {
   // callers that hold only an Entity.
   void spendActionPoints(const String& action) override;
   // A posture change paid in action points: code 0, or 8 (badAP) with the
-  // selected stance set back in turn-based play. A step whose box does not
-  // fit is dropped unpaid (code 0), the selected stance set back as well.
+  // selected stance set back in turn-based play. There a step whose box
+  // does not fit is dropped unpaid (code 0), the selected stance set back.
   virtual ActionResult changePosture(const String& posture);
   // Starts picking the item up when it is within reach and seen, and the
   // points are paid; a count of 0 or less asks the player how many.

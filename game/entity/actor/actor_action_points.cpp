@@ -121,12 +121,13 @@ void Actor::spendActionPoints(const String& action) { spendActionPoints(action, 
 ActionResult Actor::changePosture(const String& name) {
   ActionResult result = ActionResult::success();
   if (name == posture) return result;
-  // A step whose box does not fit is dropped, and nothing is paid for it.
-  // The chosen stance goes back to the posture held, as when the points are
-  // short: else the return to it would be tried, and in turns paid, at the
-  // end of every animation.
-  if (!stanceStepFits(name)) {
-    if (turnBased()) selectedStance = stanceOf(posture);
+  // In turns a step whose box does not fit is dropped, and nothing is paid
+  // for it. The chosen stance goes back to the posture held, as when the
+  // points are short: else the return to it would be tried, and paid, at
+  // the end of every animation. In real time the step costs nothing and
+  // stays wanted, taken once the box fits.
+  if (turnBased() && !stanceStepFits(name)) {
+    selectedStance = stanceOf(posture);
     return result;
   }
   if (spendActionPoints(name, EntityHandle())) {
