@@ -294,7 +294,9 @@ void MapManager::unfileFromSubcells(MapObjectCore* object) {
   for (std::int64_t cx = c.x0; cx < c.x1; ++cx)
     for (std::int64_t cz = c.z0; cz < c.z1; ++cz)
       if (MapRegion* region = regionAt(cx, cz)) region->unfileObject(object, box);
-  notePlacementChange();
+  // A filing change like any other: the render's cache of the placements
+  // in view may name this one, which is about to go.
+  notePlacementFiled();
 }
 
 void MapManager::setLimits(const MapBox& box) {

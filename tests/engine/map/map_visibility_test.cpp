@@ -169,6 +169,20 @@ TEST(MapVisibility, ANewGridDropsTheCachedPlacements) {
   EXPECT_TRUE(scene.map.renderState->drawList.empty());
 }
 
+TEST(MapVisibility, ARegionClearedDropsItsCachedPlacements) {
+  // The placements in view are kept from frame to frame; a region emptied
+  // (as a region read again does first) destroys the placements the cache
+  // names.
+  ViewScene scene;
+  scene.place(scene.addTile(8, 1, 8), 0, 0, 0);
+  scene.frame();
+  ASSERT_EQ(scene.map.renderState->visiblePlacements.size(), 1u);
+  scene.map.regionAt(0, 0)->clear();
+  scene.frame();
+  EXPECT_TRUE(scene.map.renderState->visiblePlacements.empty());
+  EXPECT_TRUE(scene.map.renderState->drawList.empty());
+}
+
 TEST(MapVisibility, AnEmptyGridGivesAnEmptyRange) {
   MapManager map;
   RecordingRender render;
