@@ -6,6 +6,7 @@
 // colours, or when first computed.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -271,6 +272,11 @@ void MapManager::tintObject(ObjectDrawRecord& record) {
     ColorVector v{0.0f, 0.0f, 0.0f};
     float w = 0.0f;
     if (!light->getFogColor(p, d2, v, w)) continue;
+    // A weight is a chance of covering: held to 0..1. A light that answers
+    // no number, or an endless colour, adds nothing: a tint of no number
+    // would differ from itself and redraw the object every frame.
+    if (!(w > 0.0f) || !std::isfinite(v.r) || !std::isfinite(v.g) || !std::isfinite(v.b)) continue;
+    w = std::min(w, 1.0f);
     sum = sum + v * w;
     weights += w;
     strength = strength + w - strength * w;

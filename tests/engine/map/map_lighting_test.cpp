@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "tests/support/map_view.h"
 
 namespace {
@@ -190,6 +193,47 @@ TEST(MapLighting, TintWeightsCombineAsIndependentChances) {
   EXPECT_FLOAT_EQ(r.tintColour.r, 0.5f / 0.75f);
   EXPECT_FLOAT_EQ(r.tintColour.g, 0.0f);
   EXPECT_FLOAT_EQ(r.tintColour.b, 0.25f / 0.75f);
+}
+
+TEST(MapLighting, AFogLightOfNoNumberLeavesTheTintAloneAndTheViewClean) {
+  // A fog light whose weight or colour is no number (or endless) adds no
+  // tint; the tint it would poison would differ from itself every frame
+  // and the object be drawn again every frame. A weight above 1 (a fog
+  // alpha set too high) counts as 1: the strength stays within 0..1.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    ColorVector colour;
+    float weight;
+  };
+  const Case cases[] = {{ColorVector{1.0f, 0.0f, 0.0f}, nan},
+                        {ColorVector{nan, 0.0f, 0.0f}, 0.5f},
+                        {ColorVector{1.0f, 0.0f, 0.0f}, inf},
+                        {ColorVector{inf, 0.0f, 0.0f}, 0.5f},
+                        {ColorVector{1.0f, 0.0f, 0.0f}, 10.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weight);
+    ViewScene scene;
+    scene.map.projection.setCentre(Vec3{25.0f, 0.0f, 25.0f});
+    TestLight good, bad;
+    good.colour = ColorVector{0.0f, 0.0f, 1.0f};
+    good.weight = 0.25f;
+    bad.colour = c.colour;
+    bad.weight = c.weight;
+    good.position = bad.position = Vec3{25.0f, 0.0f, 25.0f};
+    scene.world.fogLights = {&bad, &good};
+    ViewEntity& entity = scene.addEntity(100, 0, 100);
+    scene.frame();
+    const ObjectDrawRecord& r = *scene.recordOf(entity);
+    EXPECT_TRUE(std::isfinite(r.tintStrength));
+    EXPECT_TRUE(std::isfinite(r.tintColour.r) && std::isfinite(r.tintColour.g) &&
+                std::isfinite(r.tintColour.b));
+    EXPECT_GE(r.tintStrength, 0.0f);
+    EXPECT_LE(r.tintStrength, 1.0f);
+    scene.map.dirtyRects.clear();
+    scene.frame();
+    EXPECT_TRUE(scene.map.dirtyRects.empty());
+  }
 }
 
 TEST(MapLighting, ObjectsAreRelitOnlyWhenSomethingChanged) {
