@@ -77,10 +77,13 @@ void MapManager::preRender(Render* renderer, const Player* localPlayer, std::int
 void MapManager::updateFrameState() {
   MapRenderState& state = *renderState;
   const std::uint64_t now = millisecondSource != nullptr ? millisecondSource() : millisecondClock();
+  // The step is taken from the milliseconds themselves: the seconds as a
+  // float lose the milliseconds after a few days of running (a whole
+  // second in 2^32 ms). A clock set back gives no time rather than less.
+  state.frameTime =
+      now > state.clock ? static_cast<float>(static_cast<double>(now - state.clock) * 0.001) : 0.0f;
   state.clock = now;
-  const float t = static_cast<float>(now) * 0.001f;
-  state.frameTime = t - state.time;
-  state.time = t;
+  state.time = static_cast<float>(now) * 0.001f;
   state.animationDue = now > state.nextAnimationTick ? 1 : 0;
   ++state.frameCounter;
   state.tint = tint;

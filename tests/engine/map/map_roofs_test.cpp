@@ -451,6 +451,35 @@ TEST(MapFogOfWar, AFadeSnapsToZeroAtOneTwentieth) {
   }
 }
 
+TEST(MapFogOfWar, FadesFollowTheClockFarFromItsStartAndNeverRunBack) {
+  // The frame time is the clock's step: after weeks of running it is as
+  // fine as at the start, and a clock set back gives no time at all
+  // rather than fading a seen entity out.
+  const std::uint64_t savedClock = map_view::clockNow;
+  const std::uint64_t starts[] = {100000, std::uint64_t{1} << 32, std::uint64_t{1} << 40};
+  for (const std::uint64_t start : starts) {
+    SCOPED_TRACE(start);
+    map_view::clockNow = start;
+    RoofScene scene;
+    ViewEntity& entity = scene.addEntity(108, 0, 108);
+    scene.prepare(0, localPlayer);
+    ASSERT_EQ(scene.recordOf(entity)->fade, 1.0f);
+    // Set back half a second: the seen entity stays fully faded in.
+    map_view::clockNow -= 500;
+    scene.prepare(0, localPlayer);
+    EXPECT_EQ(scene.recordOf(entity)->fade, 1.0f);
+    EXPECT_EQ(scene.map.renderState->frameTime, 0.0f);
+    // Out of sight, then 20 ms frames: 0.02 of fade each.
+    scene.world.sight[&entity] = 0;
+    for (int frame = 1; frame <= 5; ++frame) {
+      map_view::clockNow += 20;
+      scene.prepare(0, localPlayer);
+      EXPECT_NEAR(scene.recordOf(entity)->fade, 1.0f - 0.02f * static_cast<float>(frame), 1e-4f) << frame;
+    }
+  }
+  map_view::clockNow = savedClock;
+}
+
 TEST(MapRoofs, ARevealEndsWithTheEditorOrItsSwitch) {
   // A piece standing before the focus is revealed (drawn as its box, or
   // cut away) in the editor with "editor.viewReveal" on; once the game window opens, or
