@@ -93,7 +93,7 @@ void MapManager::render(Render* renderer, Status* progress) {
     }
     renderer->endMapPass();
   }
-  if (state->clock > state->nextAnimationTick) {
+  if (state->animationStepDue()) {
     state->nextAnimationTick = state->clock + animationStep;
     ++animationCounter;
   }

@@ -84,7 +84,7 @@ void MapManager::updateFrameState() {
       now > state.clock ? static_cast<float>(static_cast<double>(now - state.clock) * 0.001) : 0.0f;
   state.clock = now;
   state.time = static_cast<float>(now) * 0.001f;
-  state.animationDue = now > state.nextAnimationTick ? 1 : 0;
+  state.animationDue = state.animationStepDue() ? 1 : 0;
   ++state.frameCounter;
   state.tint = tint;
   state.tickChanged = state.lastTick != state.currentTick ? 1 : 0;

@@ -129,6 +129,13 @@ class MapRenderState {
   std::uint64_t clock = 0;
   // The clock value after which the animation counter steps next.
   std::uint64_t nextAnimationTick = 0;
+  // Whether the animation counter steps at this frame's clock: once the
+  // clock has passed the next step, or when that step lies further ahead
+  // than one step can (the clock was set back), lest the tiles stand still
+  // until the clock comes round again.
+  bool animationStepDue() const {
+    return clock > nextAnimationTick || nextAnimationTick - clock > MapManager::animationStep;
+  }
   // The World's tick count at the last frame and now.
   std::int32_t lastTick = 0;
   std::int32_t currentTick = 0;

@@ -219,6 +219,31 @@ TEST(MapAnimation, TheCounterStepsAtMostOnceIn166Milliseconds) {
       << last;
 }
 
+TEST(MapAnimation, TheCounterGoesOnAfterTheClockIsSetBack) {
+  // A clock set back far (restarted) must not leave the next step where
+  // the old clock would have reached it: the tiles would stand still.
+  const std::uint64_t savedClock = map_view::clockNow;
+  ViewScene scene;
+  const std::uint16_t water = scene.addTile(8, 1, 8, MapObjectCore::animatedFlag);
+  scene.place(water, 0, 0, 0);
+  map_view::clockNow = 1000000000;
+  scene.frame();
+  map_view::clockNow = 1000;
+  const std::int32_t before = scene.map.animationCounter;
+  scene.map.dirtyRects.clear();
+  scene.frame();
+  EXPECT_EQ(scene.map.animationCounter, before + 1);
+  // The animated tile is redrawn at that step too.
+  EXPECT_FALSE(scene.map.dirtyRects.empty());
+  // And from there every 166 ms as usual.
+  for (int frame = 0; frame < 5; ++frame) scene.frame();
+  const std::int32_t after = scene.map.animationCounter;
+  map_view::clockNow += 200;
+  scene.frame();
+  EXPECT_EQ(scene.map.animationCounter, after + 1);
+  map_view::clockNow = savedClock;
+}
+
 TEST(MapDraw, OnlyWhatMeetsTheClipRegionIsDrawn) {
   ViewScene scene;
   const std::uint16_t floor = scene.addTile(8, 1, 8);
