@@ -123,6 +123,12 @@ void MapManager::gatherVisible() {
     }
   };
   const bool anyRange = !(range == RegionRange{});
+  const MapRenderState::VisibleView view{projection.offset(), renderer->viewRect, renderer->viewOffset,
+                                         renderer->viewOrigin};
+  if (!(view == state.visibleView)) {
+    state.visibleView = view;
+    filingChanged = 1;
+  }
   if (filingChanged != 0) {
     state.visiblePlacements.clear();
     ++state.visibleSerial;

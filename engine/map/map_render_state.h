@@ -148,10 +148,23 @@ class MapRenderState {
   // The entities whose sight the local player uses.
   std::vector<MapEntity*> viewers;
   Vec3 lastFocus{-900.0f, -900.0f, -900.0f};
-  // The placements in view, kept until the filing changes or the focus
-  // moves; the serial counts the lists made.
+  // The placements in view, kept until the filing changes, the focus
+  // moves or the view they were taken for changes; the serial counts the
+  // lists made.
   std::vector<MapObjectCore*> visiblePlacements;
   std::uint64_t visibleSerial = 0;
+  // What decides which placements are in view besides the filing: the
+  // projection's offset and the renderer's viewport, view offset and
+  // origin. A window resized, or a view moved on the screen, with the
+  // focus where it was, takes the placements anew.
+  struct VisibleView {
+    Point projectionOffset;
+    Rect viewRect;
+    Point viewOffset;
+    Point viewOrigin;
+    bool operator==(const VisibleView& other) const = default;
+  };
+  VisibleView visibleView;
   // The objects of the frame: placements and entities in view; in the draw
   // pass the objects to draw.
   std::vector<MapObjectCore*> drawList;

@@ -183,6 +183,44 @@ TEST(MapVisibility, ARegionClearedDropsItsCachedPlacements) {
   EXPECT_TRUE(scene.map.renderState->drawList.empty());
 }
 
+TEST(MapVisibility, TheCachedPlacementsFollowAResizedOrMovedView) {
+  // The focus stays where it is while the window grows, or while the view
+  // is moved on the screen: the placements in view change all the same.
+  struct Case {
+    const char* what;
+    Rect view;
+    Point shift;
+  };
+  const Case cases[] = {{"grown", Rect(0, 0, 1600, 1200), Point(0, 0)},
+                        {"shrunk", Rect(0, 0, 200, 150), Point(0, 0)},
+                        {"none", Rect(0, 0, 0, 0), Point(0, 0)},
+                        {"moved", Rect(0, 0, 800, 600), Point(300, -200)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewScene scene;
+    scene.map.projection.setCentre(Vec3{64.0f, 0.0f, 64.0f});
+    const std::uint16_t tile = scene.addTile(8, 1, 8);
+    std::vector<MapObject*> placed;
+    for (std::int32_t x = 0; x < 512; x += 24)
+      for (std::int32_t z = 0; z < 512; z += 24) placed.push_back(&scene.place(tile, x, 0, z));
+    scene.frame();
+    scene.render.setViewCentred(c.view);
+    scene.map.projection.setOffset(scene.map.projection.offset() + c.shift);
+    scene.frame();
+    std::size_t inView = 0;
+    const std::vector<MapObjectCore*>& visible = scene.map.renderState->visiblePlacements;
+    for (const MapObject* p : placed) {
+      const bool listed = std::find(visible.begin(), visible.end(), p) != visible.end();
+      const bool onScreen = MapRegion::isTileOnScreen(*p, scene.render, scene.map.projection);
+      EXPECT_EQ(listed, onScreen) << p->box.x0 << "," << p->box.z0;
+      if (onScreen) ++inView;
+    }
+    if (c.view.width() > 0) {
+      EXPECT_GT(inView, 0u);
+    }
+  }
+}
+
 TEST(MapVisibility, AnEmptyGridGivesAnEmptyRange) {
   MapManager map;
   RecordingRender render;
