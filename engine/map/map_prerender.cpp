@@ -220,6 +220,13 @@ void MapManager::prepareDrawRecords(Status* progress) {
   }
   // Whether this pass makes the decisions to keep, up to where.
   bool keeping = keepable && !kept.valid;
+  // An entity no longer drawn (hidden by its floor's group, gone out of
+  // view, or gone) is not lit again, so nothing else would redraw the
+  // place it was last drawn in: its picture would stay on the screen.
+  const auto redrawLastPicture = [&](const ObjectDrawRecord& record) {
+    if (record.object != nullptr && !record.object->isPlaced() && !record.lastDirtyRect.isEmpty())
+      invalidateRect(record.lastDirtyRect.translated(projection.offset()));
+  };
   std::size_t keptEnd = firstEntity;
   std::size_t keptPops = 0;
   // The objects and their records lie all over the heap: each object is
@@ -267,7 +274,15 @@ void MapManager::prepareDrawRecords(Status* progress) {
     const Rect* entityRect = i >= firstEntity ? &state.entityRects[i - firstEntity] : nullptr;
     const std::size_t popsBefore = state.distancePops.size();
     const std::uint8_t culled = classifyObject(object, entityRect) ? 0 : 1;
-    if (record->culled != culled) record->culled = culled;
+    if (record->culled != culled) {
+      if (culled != 0) {
+        redrawLastPicture(*record);
+        // Drawn again, it makes its place dirty anew.
+        record->lastDirtyRect = Rect();
+        record->changed = 1;
+      }
+      record->culled = culled;
+    }
     if (keeping) {
       if (culled == 0 && object->auxValue != 0 && occlusionShown) {
         // A roof may hide it: what its lighting reads may change later in
@@ -312,12 +327,9 @@ void MapManager::prepareDrawRecords(Status* progress) {
   if (state.records.size() - made != state.previousRecords.size())
     for (ObjectDrawRecord* record : state.previousRecords)
       if (record->lastFrame != state.frameCounter || record->object == nullptr) {
-        // An entity that walked or flew out of the view (or was hidden) is
-        // not prepared again, so nothing else would redraw the place it was
-        // last drawn in: its picture would stay on the screen. One taken
-        // off the map asked for that itself.
-        if (record->object != nullptr && !record->object->isPlaced() && !record->lastDirtyRect.isEmpty())
-          invalidateRect(record->lastDirtyRect.translated(projection.offset()));
+        // An entity destroyed made its place dirty itself as it went (its
+        // record has no object left).
+        redrawLastPicture(*record);
         state.deleteRecord(record);
       }
   state.previousRecords.clear();

@@ -118,6 +118,36 @@ TEST(MapRoofs, GroupsDecideWhatIsDrawn) {
   EXPECT_FALSE(scene.culled(inside));
 }
 
+TEST(MapDirtyRects, AnEntityStepsOntoAPoppedFloorAndItsLastPictureIsRedrawn) {
+  // It climbs onto a floor whose group is popped: from then on it is not
+  // drawn, and not lit, so nothing else would redraw where it was last
+  // drawn; its picture would stay on the screen.
+  OptionScope restore;
+  RoofScene scene;
+  const std::uint16_t floorTile = scene.addTile(8, 1, 8, 0, Tile::floorKind);
+  MapObject& upper = scene.place(floorTile, 100, 8, 100);
+  upper.groupA = roofGroup;
+  scene.map.setGroupState(roofGroup, 1, true, true);
+  ViewEntity& entity = scene.addEntity(120, 0, 120);
+  scene.frame();
+  scene.frame();
+  ASSERT_FALSE(scene.culled(entity));
+  ASSERT_FALSE(scene.recordOf(entity)->lastDirtyRect.isEmpty());
+  const Rect last = scene.recordOf(entity)->screenRect;
+  scene.map.dirtyRects.clear();
+  scene.moveEntity(entity, 102, 9, 102);
+  scene.world.moved.insert(&entity);
+  scene.frame();
+  ASSERT_EQ(entity.groupA, roofGroup);
+  EXPECT_TRUE(scene.culled(entity));
+  EXPECT_TRUE(scene.map.dirtyRects.intersects(
+      Rect(last.left + 400, last.top + 300, last.right + 400, last.bottom + 300)));
+  // Nothing is left to redraw while it stays there.
+  scene.map.dirtyRects.clear();
+  scene.frame();
+  EXPECT_TRUE(scene.map.dirtyRects.empty());
+}
+
 // Counts the progress steps a preparation reports.
 class RoofProgressCount : public Status {
  public:
