@@ -4,6 +4,7 @@
 // of war that fades entities the player's characters do not see.
 
 #include <climits>
+#include <cstdlib>
 
 #include "common/options.h"
 #include "engine/image/iso_projection.h"
@@ -113,10 +114,12 @@ bool MapManager::classifyObject(MapObjectCore* object, const Rect* screenRect) {
     const std::int64_t cx = r.left + r.width() / 2 - state.focusScreen.x;
     const std::int64_t cy = r.top + r.height() / 2 - state.focusScreen.y;
     const std::int32_t m = viewMode == 1 ? 6 : -4;
-    const bool revealed = cx * cx + cy * cy < 40000 && std::int64_t{b.y1} >= std::int64_t{f.y} + 6 &&
-                          std::int64_t{b.x0} < std::int64_t{f.x} + m &&
-                          std::int64_t{b.z0} < std::int64_t{f.z} + m &&
-                          (object->flags & MapObjectCore::ladderFlag) == 0;
+    // Each side within 200 first: far off the focus the squares would
+    // not fit 64 bits.
+    const bool near = std::abs(cx) < 200 && std::abs(cy) < 200 && cx * cx + cy * cy < 40000;
+    const bool revealed =
+        near && std::int64_t{b.y1} >= std::int64_t{f.y} + 6 && std::int64_t{b.x0} < std::int64_t{f.x} + m &&
+        std::int64_t{b.z0} < std::int64_t{f.z} + m && (object->flags & MapObjectCore::ladderFlag) == 0;
     if (revealed && entity == nullptr && object->groupA != 0 && bigTile()) setGroupValue(object->groupA, 0);
     if ((revealed ? 1 : 0) != record.revealed) {
       record.revealed = revealed ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -538,6 +539,23 @@ TEST(MapRoofs, ARevealEndsWithTheEditorOrItsSwitch) {
     EXPECT_EQ(scene.render.log[0].rfind("tile ", 0), 0u) << scene.render.log[0];
     EXPECT_NE(scene.render.log[0].find(" cut 0"), std::string::npos) << scene.render.log[0];
   }
+}
+
+TEST(MapRoofs, TheRevealMeasuresFarFromTheFocusWithoutOverflow) {
+  // A view of the largest size and a focus far off it: an object in view
+  // lies more than 2^31 pixels from the focus's screen point, whose
+  // squared distance 64 bits do not hold. It is simply not revealed.
+  OptionScope restore;
+  options.editor.editorActive = true;
+  options.editor.viewReveal = true;
+  ViewScene scene;
+  scene.render.setViewCentred(Rect(0, 0, INT32_MAX, INT32_MAX));
+  ViewEntity& entity = scene.addEntity(100, 0, 100);
+  entity.screenExtents = Rect(1000000000, 0, 1000000016, 30);
+  scene.map.focus = Vec3{-1.0e12f, 0.0f, 1.0e12f};
+  scene.frame();
+  ASSERT_NE(scene.recordOf(entity), nullptr);
+  EXPECT_EQ(scene.recordOf(entity)->revealed, 0);
 }
 
 TEST(MapFogOfWar, AnUnseenEntityIsCulledInTheGameAndDrawnInTheEditor) {
