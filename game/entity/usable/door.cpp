@@ -322,12 +322,19 @@ void Door::updateSensor() {
   }
   nextSensorCheck = clock + sensorInterval;
   PlayerRelationSearch search(handle, position, sensorRange, true, PlayerRelationSearch::Any);
-  // The null entity when nobody was found: its place is the origin.
+  const float rangeSquared = sensorRange * sensorRange;
+  if (!search.nearest.isValid()) {
+    // Nobody to find: the null entity's place, the origin, is nobody's,
+    // so even a door beside it stays shut and looks again after the
+    // longest wait.
+    setActivated(false);
+    nextSensorCheck = clock + sensorInterval * 10.0f;
+    return;
+  }
   Entity* nearest = search.nearest.get();
   const float sizes = static_cast<float>(nearest->box.groundExtent() + box.groundExtent());
   float d = length(position - nearest->position) - sizes * 0.25f * 0.25f;
   d = std::max(d, 0.001f);
-  const float rangeSquared = sensorRange * sensorRange;
   const float squared = d * d;
   // A range that is no number (a damaged file) reaches nobody.
   if (!(squared < rangeSquared)) {

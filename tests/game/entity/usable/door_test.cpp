@@ -440,6 +440,25 @@ TEST(Door, SensorOfNoPlayerNeverOpens) {
   EXPECT_EQ(door.state, String("Closed"));
 }
 
+// With nobody of any side on the map the search names no one: a door by
+// the origin of the map, where the World's null entity stands, stays shut
+// and looks again after the longest wait.
+TEST(Door, SensorWithNobodyToFindStaysShutEvenByTheOrigin) {
+  for (const std::int32_t player : {1, 9}) {
+    SCOPED_TRACE(player);
+    DoorWorld w;
+    auto& door = w.door(Vec3{1.0f, 0.0f, 1.0f});
+    door.sensorOpen = true;
+    door.playerIndex = player;
+    w.world().tickTime = 10.0f;
+    door.nextSensorCheck = 0.0f;
+    door.updateSensor();
+    EXPECT_EQ(door.state, String("Closed"));
+    EXPECT_FALSE(door.isOpen());
+    EXPECT_FLOAT_EQ(door.nextSensorCheck, 15.0f);
+  }
+}
+
 TEST(Door, TrapDoorDropsWhatStandsOnItTwice) {
   DoorWorld w;
   auto& door = w.door();
