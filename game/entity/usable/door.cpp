@@ -133,7 +133,9 @@ void Door::setState(const String& name) {
     state = next;
     String sequence = next;
     if (!(next == stateClosed)) sequence += openOutwards ? "Out" : "In";
-    startDefaultSequence(sequence);
+    // A move whose sequence the sprite lacks has no end to wait for: it
+    // ends now, or the door would stay "Opening" or "Closing" for good.
+    if (!startDefaultSequence(sequence)) onSequenceEnd();
   } else if (name == stateDeath) {
     state = stateDeath;
     startDefaultSequence(stateDeath);

@@ -86,7 +86,8 @@ class Door : public Usable {
   // A door that is not lockable is always unlocked by it.
   void setLocked(bool value) override;
 
-  // The state name and its sequence; an unknown name changes nothing.
+  // The state name and its sequence; an unknown name changes nothing. An
+  // opening or closing whose sequence the sprite lacks ends at once.
   virtual void setState(const String& name);
   // The map state of the open door: passable; a trap door drops what
   // stands on it.

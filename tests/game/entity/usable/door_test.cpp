@@ -539,6 +539,36 @@ TEST(Door, SoundSetLeavingTheDataFoldersPlaysNothing) {
   }
 }
 
+// A door whose sprite lacks the sequences of its moves (or has no sprite
+// at all) has nothing to end them: each move finishes as it starts, and
+// the door goes on working both ways instead of staying "Opening".
+TEST(Door, MovesWithoutTheirSequencesFinishAtOnce) {
+  constexpr const char* plainSprite = "sprites/doors/plain_door.spr";
+  for (const char* sprite : {plainSprite, ""}) {
+    SCOPED_TRACE(sprite);
+    DoorWorld w;
+    w.tree.write(plainSprite, sequenceSpriteBytes(plainSprite, {"default", "Closed"}));
+    auto& door = w.door();
+    door.setSprite(sprite);
+    door.autoClose = true;
+    door.timeOpen = 3;
+    w.world().gameTime = 1000;
+    auto& user = w.user();
+    EXPECT_EQ(door.use(user.handle, EntityHandle()).flags, 0);
+    EXPECT_EQ(door.state, String("Opened"));
+    EXPECT_TRUE(door.isOpen());
+    EXPECT_EQ(door.nextGameThink(), 1000 + 3 * 1000);
+    EXPECT_EQ(door.use(user.handle, EntityHandle()).flags, 0);
+    EXPECT_EQ(door.state, String("Closed"));
+    EXPECT_FALSE(door.isOpen());
+    door.setActivated(true);
+    EXPECT_EQ(door.state, String("Opened"));
+    door.setActivated(false);
+    EXPECT_EQ(door.state, String("Closed"));
+    EXPECT_EQ(door.flags & MapObjectCore::flag0001, 0);
+  }
+}
+
 TEST(Door, StateSequencesTakeTheirSuffix) {
   DoorWorld w;
   auto& door = w.door();
