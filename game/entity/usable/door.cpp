@@ -385,7 +385,8 @@ void Door::dropWhatStandsOn() {
   if (m == nullptr || world == nullptr) return;
   MapBox layer = box.normalised();
   layer.y0 = layer.y1;
-  layer.y1 = layer.y0 + 1;
+  // A top at the last cell (a damaged file) leaves no layer above it.
+  layer.y1 = nextSaturated(layer.y0);
   ListCollision search(layer, this);
   search.withFlag0001 = 1;
   search.skipPlaced = 1;

@@ -483,6 +483,21 @@ TEST(Door, TrapDoorDropsWhatStandsOnItTwice) {
   EXPECT_EQ(bodies, 2);
 }
 
+// A trap door read from a damaged file with its top at the last cell of
+// the range: the layer above it stops there and drops nothing, where its
+// top used to overflow.
+TEST(Door, TrapDoorAtTheTopOfTheRangeDropsNothing) {
+  DoorWorld w;
+  auto& door = w.door();
+  door.trapDoor = true;
+  auto& below = w.user(Vec3{20.0f, 0.0f, 20.0f});
+  door.box.y1 = std::numeric_limits<std::int32_t>::max();
+  door.setActivated(true);
+  door.onSequenceEnd();
+  EXPECT_TRUE(below.falls.empty());
+  EXPECT_TRUE(door.isOpen());
+}
+
 TEST(Door, SoundOfEveryCode) {
   struct Case {
     const char* set;
