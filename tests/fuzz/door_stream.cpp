@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as the tagged record of a usable world object, as
 // the World reads a mission: the first byte picks the class (a Door, a
 // RotatingDoor); then postLoad, and one use by a character within reach.
-// A door comes out in one of its states, and a locked door is lockable.
+// A door comes out closed, opened or (broken) dead, and a locked door is
+// lockable.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fuzz::readFields(*door, bytes)) {
       fuzz::check(!door->locked || door->lockable);
       door->postLoad();
-      fuzz::check(door->state == "Closed" || door->state == "Opened");
+      // A broken door comes back broken.
+      fuzz::check(door->state == "Closed" || door->state == "Opened" ||
+                  (door->broken != 0 && door->state == "Death"));
       door->use(user->handle, EntityHandle());
       door->setActivated(true);
       door->onSequenceEnd();

@@ -100,7 +100,7 @@ TEST(DoorStream, ABrokenDoorStaysBrokenThroughItsRecord) {
 }
 
 // The seeds of the fuzz target door_stream are what the writer makes of
-// a tagged locked door and of a rotating door, each behind the byte that
+// a tagged locked door, of a rotating door and of a broken door, each behind the byte that
 // picks its class: kept in step with it here, and written anew with
 // KEZ_WRITE_CORPUS=1.
 TEST(DoorStream, FuzzSeedsAreTheWritersBytes) {
@@ -112,6 +112,14 @@ TEST(DoorStream, FuzzSeedsAreTheWritersBytes) {
   rotating.open = true;
   rotating.typeOfSounds = "powerDoor";
   seeds.emplace_back("rotating_door_open", std::string(1, '\1') + doorRecordBytes(rotating));
+  auto& broken = w.door(Vec3{60.0f, 0.0f, 60.0f});
+  broken.canBreak = true;
+  auto& weapon = w.plain<WeaponDouble>();
+  weapon.damageType = "explode";
+  CombatMessage message;
+  message.weapon = weapon.handle;
+  broken.takeDamage(message);
+  seeds.emplace_back("door_broken", std::string(1, '\0') + doorRecordBytes(broken));
   fuzz_corpus::expectStoredSeeds("door_stream", seeds);
 }
 
