@@ -172,9 +172,12 @@ bool Door::useLock(Entity* user, Entity* target, bool throughSwitch, ActionResul
     refuse(result, "isLocked");
     return true;
   }
-  // Any key of the door locks it, lockable or not.
+  // Any key of the door locks it, lockable or not; a locked door is
+  // lockable from then on, as its record makes every locked door, so that
+  // saving a game changes nothing of it.
   if (target->isKey() && target->getTagName() == tag) {
     locked = true;
+    lockable = true;
     playSound(rattleSound);
     result.key = "nowLocked";
     return true;

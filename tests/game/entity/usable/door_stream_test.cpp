@@ -73,6 +73,29 @@ TEST(DoorStream, FieldsReadBackAndALockedDoorBecomesLockable) {
   EXPECT_NE(copy.flags & MapObjectCore::flag0001, 0);
 }
 
+// A door its key locked is the same door whether or not a game was saved
+// since: the record makes every locked door lockable, on writing as on
+// reading, so a lock a key closes is lockable from the start. (Saving once
+// changed the live door, and a peer that saved could pick a lock the
+// others could not.)
+TEST(DoorStream, AKeyLockedDoorIsTheSameBeforeAndAfterItsRecord) {
+  DoorWorld w;
+  auto& door = w.door(Vec3{20.0f, 0.0f, 20.0f}, "vault");
+  door.chanceToUnlock = 30;
+  auto& user = w.user();
+  auto& key = w.plain<KeyDouble>();
+  key.tagName = "vault";
+  ASSERT_FALSE(door.lockable);
+  ASSERT_EQ(door.use(user.handle, key.handle).key, String("nowLocked"));
+  const bool lockableBefore = door.lockable;
+  const std::string bytes = doorRecordBytes(door);
+  EXPECT_EQ(door.lockable, lockableBefore);
+  auto& copy = w.plain<RecordingDoor>();
+  ASSERT_TRUE(readDoorRecord(copy, bytes));
+  EXPECT_TRUE(copy.locked);
+  EXPECT_EQ(copy.lockable, lockableBefore);
+}
+
 // A door an explosion broke is still broken after a saved game is loaded:
 // it no longer blocks, and no use, script or sensor brings it back.
 TEST(DoorStream, ABrokenDoorStaysBrokenThroughItsRecord) {
