@@ -91,8 +91,13 @@ void RotatingDoor::computeSwingBoxes() {
       out.z1 = addSaturated(K.z0, X);
       break;
     default:
-      in = inwardBox;
-      out = outwardBox;
+      // Not a quarter turn (a sprite of more directions): the swing boxes
+      // stay as they were, and a door that never had any keeps its
+      // doorway when it opens rather than an empty box at the origin.
+      if (swingBoxesKnown) {
+        in = inwardBox;
+        out = outwardBox;
+      }
       break;
   }
   inwardBox = in;

@@ -35,7 +35,9 @@ class RotatingDoor : public Door {
 
   // The closed box and the two swing boxes from the sprite's cell sizes
   // and the rotation, the map box sized to match, then the map footprint
-  // of the current state. A sprite the map's table lacks changes nothing.
+  // of the current state. A sprite the map's table lacks changes nothing;
+  // a rotation that is no quarter turn keeps the swing boxes it had, or
+  // the closed box for a door that had none.
   void computeSwingBoxes();
 
   // Not stored: computed from the sprite and the rotation.

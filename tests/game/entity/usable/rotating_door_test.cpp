@@ -9,6 +9,7 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/map_searches.h"
 #include "tests/game/entity/usable/door_fixture.h"
+#include "tests/support/sprite_parts.h"
 
 namespace door_test {
 namespace {
@@ -131,6 +132,44 @@ TEST(RotatingDoor, SpriteMissingFromTheMapLeavesTheBoxes) {
   door.setActivated(false);
   expectBox(door.box, before);
   EXPECT_TRUE(door.isOnMap());
+}
+
+// A door sprite of eight directions turns a door to rotations beyond the
+// four quarter turns, which give no swing boxes: such a door keeps its
+// doorway's footprint when it opens, where it used to be filed at the
+// map's origin with an empty box.
+TEST(RotatingDoor, ARotationWithoutSwingBoxesKeepsTheDoorway) {
+  constexpr const char* eightWay = "sprites/doors/eight_way.spr";
+  Sprite sprite(eightWay);
+  sprite.sizeX = 4;
+  sprite.sizeY = 8;
+  sprite.sizeZ = 1;
+  sprite.animations = {sprite_parts::blankAnimation(2, 8, 16, 32)};
+  for (const char* name : {"default", "Closed", "OpeningIn", "OpenedIn", "ClosingIn"})
+    sprite.infos.push_back(sprite_parts::record(name, 0, {0, 1}));
+  DoorWorld w;
+  w.tree.write(eightWay, map_data::spriteFileBytes(sprite));
+  auto& door = w.plain<RecordingRotatingDoor>();
+  door.position = Vec3{20.0f, 0.0f, 20.0f};
+  door.orientation.setAxisAngle(Vec3{0.0f, 1.0f, 0.0f}, 5.0f * 6.2831853f / 8.0f);
+  door.setSprite(eightWay);
+  door.updateMapPosition();
+  door.updateGeometry();
+  door.postLoad();
+  ASSERT_EQ(door.animationRotation, 5);
+  const MapBox doorway = door.box;
+  ASSERT_LT(doorway.x0, doorway.x1);
+  door.setActivated(true);
+  EXPECT_TRUE(door.isOpen());
+  expectBox(door.box, doorway);
+  ListCollision search(doorway.normalised());
+  w.world().mapManager().search(search);
+  bool found = false;
+  for (MapObjectCore* object : search.results) found |= MapEntity::fromObject(object) == &door;
+  EXPECT_TRUE(found);
+  door.onSequenceEnd();
+  door.setActivated(false);
+  expectBox(door.box, doorway);
 }
 
 TEST(RotatingDoor, AnythingInTheSwingBoxRefusesTheOpening) {
