@@ -370,7 +370,8 @@ ActionResult Door::applySkill(const String& skill, EntityHandle user, EntityHand
 }
 
 void Door::takeDamage(CombatMessage& message) {
-  if (!canBreak) return;
+  // A broken door breaks once: another blast would play its breaking again.
+  if (!canBreak || broken != 0) return;
   if (!(message.weapon.get()->getDamageBaseType() == "explode")) return;
   setState(stateDeath);
   setClosed();

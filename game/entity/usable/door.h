@@ -69,7 +69,7 @@ class Door : public Usable {
   // The lockpick skill.
   ActionResult applySkill(const String& skill, EntityHandle user, EntityHandle item) override;
   bool acceptsSkill(const String& skill) override { return skill == "lockpick" && !laserDoor; }
-  // Only an explosion breaks a breakable door.
+  // Only an explosion breaks a breakable door, and only once.
   void takeDamage(CombatMessage& message) override;
   bool isOpen() override { return open; }
   bool isClosed() override { return !open; }

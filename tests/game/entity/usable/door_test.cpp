@@ -13,6 +13,7 @@
 #include "game/entity/usable/switch.h"
 #include "tests/game/entity/usable/door_fixture.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/sprite_parts.h"
 
 namespace door_test {
 namespace {
@@ -360,6 +361,37 @@ TEST(Door, OnlyExplosionBreaksBreakableDoor) {
     door.takeDamage(message);
     EXPECT_EQ(door.state, String(c.breaks ? "Death" : "Closed"));
     EXPECT_EQ((door.flags & MapObjectCore::flag0001) != 0, c.breaks);
+  }
+}
+
+// A broken door is rubble: a second explosion does not break it again, so
+// its breaking is neither played again nor heard again.
+TEST(Door, ABrokenDoorBreaksOnce) {
+  constexpr const char* loudSprite = "sprites/doors/loud_door.spr";
+  Sprite sprite(loudSprite);
+  sprite.sizeX = 4;
+  sprite.sizeY = 8;
+  sprite.sizeZ = 1;
+  sprite.animations = {sprite_parts::blankAnimation(2, 1, 16, 32)};
+  for (const char* name : {"default", "Closed"}) sprite.infos.push_back(sprite_parts::record(name, 0, {0}));
+  sprite.infos.push_back(sprite_parts::record("Death", 0, {Door::sequenceSound, 0, 1}));
+  DoorWorld w;
+  w.tree.write(loudSprite, map_data::spriteFileBytes(sprite));
+  auto& door = w.door();
+  door.setSprite(loudSprite);
+  door.postLoad();
+  door.canBreak = true;
+  auto& weapon = w.plain<WeaponDouble>();
+  weapon.damageType = "explode";
+  for (int blast = 0; blast < 2; ++blast) {
+    SCOPED_TRACE(blast);
+    CombatMessage message;
+    message.weapon = weapon.handle;
+    door.takeDamage(message);
+    for (int step = 0; step < 4; ++step) door.stepSequence();
+    EXPECT_EQ(door.state, String("Death"));
+    EXPECT_NE(door.flags & MapObjectCore::flag0001, 0);
+    EXPECT_EQ(door.heard, (std::vector<HeardSound>{{door.entryIndex, "sound/woodenDoorDestroy.wav"}}));
   }
 }
 
