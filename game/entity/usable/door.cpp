@@ -201,6 +201,11 @@ ActionResult Door::use(EntityHandle user, EntityHandle target) {
     refuse(result, "badReachRange");
     return result;
   }
+  // A broken door is rubble: nothing opens, closes or locks any more.
+  if (broken != 0) {
+    result.flags |= ActionResult::DoesNothing;
+    return result;
+  }
   if (useLock(by, with, throughSwitch, result)) return result;
 
   if (open && state == stateOpened) {

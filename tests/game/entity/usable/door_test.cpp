@@ -395,6 +395,39 @@ TEST(Door, ABrokenDoorBreaksOnce) {
   }
 }
 
+// Using a broken door, locked or not, by hand, with its key or through a
+// switch, does nothing and says so: it used to answer as a use that
+// worked, or rattle a lock that no longer closes anything.
+TEST(Door, UsingABrokenDoorDoesNothing) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    DoorWorld w;
+    auto& door = w.door(Vec3{20.0f, 0.0f, 20.0f}, "vault");
+    door.canBreak = true;
+    door.locked = locked;
+    auto& user = w.user();
+    user.held = "vault";
+    auto& weapon = w.plain<WeaponDouble>();
+    weapon.damageType = "explode";
+    CombatMessage message;
+    message.weapon = weapon.handle;
+    door.takeDamage(message);
+    auto& key = w.plain<KeyDouble>();
+    key.tagName = "vault";
+    auto& lever = w.plain<SwitchDouble>();
+    for (const EntityHandle with : {EntityHandle(), key.handle, lever.handle}) {
+      door.heard.clear();
+      const ActionResult r = door.use(user.handle, with);
+      EXPECT_EQ(r.flags, ActionResult::DoesNothing);
+      EXPECT_TRUE(r.key.isEmpty());
+      EXPECT_EQ(r.thing, door.handle);
+      EXPECT_EQ(door.state, String("Death"));
+      EXPECT_EQ(door.locked, locked);
+      EXPECT_TRUE(door.heard.empty());
+    }
+  }
+}
+
 TEST(Door, SensorLockedLooksAgainAfterTwoAndAHalfSeconds) {
   DoorWorld w;
   auto& door = w.door();
