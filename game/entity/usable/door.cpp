@@ -365,7 +365,12 @@ ActionResult Door::applySkill(const String& skill, EntityHandle user, EntityHand
   ActionResult result = freshResult(handle);
   const bool lockpick = skill == "lockpick";
   // A laser door is worked only through its switches: a lockpick item hands
-  // its skill here directly, so the door must refuse it itself.
+  // its skill here directly, so the door must refuse it itself. A broken
+  // door has no lock left to pick or to earn experience on.
+  if (broken != 0) {
+    result.flags |= ActionResult::DoesNothing;
+    return result;
+  }
   if (!lockpick || chanceToUnlock == 0 || laserDoor) {
     if (lockpick) playSound(rattleSound);
     result.flags |= ActionResult::DoesNothing;

@@ -68,7 +68,8 @@ class Door : public Usable {
   String getCurrentAction() override { return state; }
   // The lockpick skill.
   ActionResult applySkill(const String& skill, EntityHandle user, EntityHandle item) override;
-  bool acceptsSkill(const String& skill) override { return skill == "lockpick" && !laserDoor; }
+  // Neither a laser door nor a broken one takes the lockpick.
+  bool acceptsSkill(const String& skill) override { return skill == "lockpick" && !laserDoor && broken == 0; }
   // Only an explosion breaks a breakable door, and only once.
   void takeDamage(CombatMessage& message) override;
   bool isOpen() override { return open; }

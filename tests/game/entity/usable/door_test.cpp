@@ -428,6 +428,31 @@ TEST(Door, UsingABrokenDoorDoesNothing) {
   }
 }
 
+// Nor is a broken door's lock picked: the skill is refused before any
+// roll, and no experience is earned on rubble.
+TEST(Door, ABrokenDoorTakesNoLockpick) {
+  DoorWorld w;
+  auto& door = w.door();
+  door.canBreak = true;
+  door.lockable = true;
+  door.locked = true;
+  door.chanceToUnlock = 20;
+  auto& user = w.user();
+  setLockpick(user, 200);
+  auto& weapon = w.plain<WeaponDouble>();
+  weapon.damageType = "explode";
+  CombatMessage message;
+  message.weapon = weapon.handle;
+  door.takeDamage(message);
+  EXPECT_FALSE(door.acceptsSkill("lockpick"));
+  const Random before = w.world().random;
+  const ActionResult r = door.applySkill("lockpick", user.handle, EntityHandle());
+  EXPECT_EQ(r.flags, ActionResult::DoesNothing);
+  EXPECT_EQ(r.experience, 0);
+  EXPECT_TRUE(door.locked);
+  EXPECT_EQ(w.world().random.draw(), Random(before).draw());
+}
+
 TEST(Door, SensorLockedLooksAgainAfterTwoAndAHalfSeconds) {
   DoorWorld w;
   auto& door = w.door();
