@@ -314,8 +314,11 @@ void Door::think() {
 }
 
 void Door::gameThink() {
-  // A door blocked now stays open until someone works it.
-  if (autoClose && open && !isBlockedBy(EntityHandle())) {
+  // A door blocked now stays open until someone works it. The close is
+  // set up when an opening ends: one that comes while the door is opening
+  // again belongs to an earlier opening (the door was closed and opened
+  // since), and the new one sets up its own.
+  if (autoClose && open && state == stateOpened && !isBlockedBy(EntityHandle())) {
     setState(stateClosing);
     setClosed();
   }

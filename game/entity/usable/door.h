@@ -57,7 +57,7 @@ class Door : public Usable {
   void onSequenceEnd() override;
   // The sprite stepper, then the sensor.
   void think() override;
-  // The auto close.
+  // The auto close, of a door that has finished opening.
   void gameThink() override;
   void playSound(std::int32_t code) override;
 

@@ -332,6 +332,34 @@ TEST(Door, AutoCloseAtItsTimeAndBlockedStaysOpen) {
   EXPECT_TRUE(door.isOpen());
 }
 
+// The close an opening set up is for that opening alone: a door closed by
+// hand and opened again before that time stays open its whole time from the
+// new opening, where the earlier close used to shut it as it opened.
+TEST(Door, AutoCloseOfAnEarlierOpeningLeavesANewOpeningAlone) {
+  DoorWorld w;
+  auto& door = w.door();
+  auto& user = w.user();
+  door.autoClose = true;
+  door.timeOpen = 7;
+  w.world().gameTime = 5000;
+  ASSERT_EQ(door.use(user.handle, EntityHandle()).flags, 0);
+  door.onSequenceEnd();
+  ASSERT_EQ(door.nextGameThink(), 12000);
+  ASSERT_EQ(door.use(user.handle, EntityHandle()).flags, 0);
+  door.onSequenceEnd();
+  ASSERT_EQ(door.state, String("Closed"));
+  w.world().gameTime = 11900;
+  ASSERT_EQ(door.use(user.handle, EntityHandle()).flags, 0);
+  ASSERT_EQ(door.state, String("Opening"));
+  w.world().gameTime = 12000;
+  door.updateThinks();
+  EXPECT_EQ(door.state, String("Opening"));
+  EXPECT_TRUE(door.isOpen());
+  door.onSequenceEnd();
+  EXPECT_EQ(door.state, String("Opened"));
+  EXPECT_EQ(door.nextGameThink(), 12000 + 7 * 1000);
+}
+
 TEST(Door, AutoCloseClosesAClearDoor) {
   DoorWorld w;
   auto& door = w.door();
