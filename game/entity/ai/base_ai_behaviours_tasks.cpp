@@ -32,6 +32,13 @@ void standIfDown(Entity& actor) {
   if (!actor.isStanding()) actor.setStandPosture(true);
 }
 
+// The player whose squad the actor belongs to, whose first member a repair
+// robot mends; null when its Player Index names none.
+const Player* playerOf(Entity& actor) {
+  World* world = theWorld;
+  return world != nullptr ? world->getPlayer(actor.playerIndex) : nullptr;
+}
+
 }  // namespace
 
 void BaseAI::useSkillOn(EntityHandle target, const char* skill) {
@@ -61,21 +68,29 @@ float BaseAI::startAssistHeal(float) {
     reportWarning(tasksReportSource, __LINE__, "AI: Non reapir bot attempting to call assist heal");
     return 0.0f;
   }
-  World* world = theWorld;
-  const Player* player = world != nullptr ? world->getPlayer(attached.get()->playerIndex) : nullptr;
-  if (player != nullptr) currentTarget = player->getMember(0);
+  if (const Player* player = playerOf(*attached.get())) currentTarget = player->getMember(0);
   return 1.0f;
 }
 
 float BaseAI::actAssistHeal(float) {
   Entity* actor = attached.get();
   if (isBusy(*actor)) return 1.0f;
+  // The perception scans between thinks choose the Current Target afresh
+  // among the robot's foes, or leave none, while the start that chose the
+  // mate ran once for as long as the robot keeps to this behaviour: it
+  // would repair a foe in sight, or nobody for the rest of the game. Such
+  // a choice is passed over for the squad's first member, as at the
+  // start; the Current Target itself stays the scan's, which tells the
+  // World whether the robot still fights.
+  EntityHandle mate = currentTarget;
+  const Player* player = playerOf(*actor);
+  if (player != nullptr && (mate.isNull() || actor->getRelationTo(mate) < 0)) mate = player->getMember(0);
   // A squad mate that has died since the behaviour chose it is past
   // mending: the repair would only be refused at its body, after the walk
   // there, on every think for as long as the robot keeps to this behaviour.
-  Entity* mate = currentTarget.get();
-  if (!mate->isAlive() || mate->getWoundLevel() <= 0.0f) return 1.0f;
-  useSkillOn(currentTarget, "repair");
+  Entity* patient = mate.get();
+  if (!patient->isAlive() || patient->getWoundLevel() <= 0.0f) return 1.0f;
+  useSkillOn(mate, "repair");
   return 1.0f;
 }
 

@@ -453,6 +453,37 @@ TEST(BaseAIBehaviours, OnlyARepairRobotMendsItsSquadsFirstMember) {
   EXPECT_TRUE(w.actor->commands.empty());
 }
 
+// The perception scans between thinks choose the Current Target afresh
+// among the robot's enemies, or leave none: the robot goes on mending its
+// squad, never a foe, and the scan's choice stays for the World to read.
+TEST(BaseAIBehaviours, ARepairRobotMendsItsSquadWhateverTheScansChoose) {
+  BehaviourWorld w;
+  w.brain->nature = "RepairBot";
+  w.actor->wound = 0.3f;
+  w.enemy->wound = 0.5f;
+  ASSERT_EQ(w.brain->startAssistHeal(1.0f), 1.0f);
+  ASSERT_EQ(w.brain->currentTarget, w.actor->handle);
+
+  struct Case {
+    const char* name;
+    bool enemyInSight;
+  };
+  const Case cases[] = {{"a scan that saw a foe", true}, {"a scan that saw nobody", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A foe that sneaks off rates nothing.
+    w.enemy->hidden = !c.enemyInSight;
+    w.brain->chooseTarget();
+    const EntityHandle chosen = c.enemyInSight ? w.enemy->handle : EntityHandle();
+    ASSERT_EQ(w.brain->currentTarget, chosen);
+    w.actor->commands.clear();
+    EXPECT_EQ(w.brain->actAssistHeal(1.0f), 1.0f);
+    ASSERT_EQ(w.actor->commands.size(), 1u);
+    EXPECT_EQ(w.actor->commands[0].target, w.actor->handle);
+    EXPECT_EQ(w.brain->currentTarget, chosen);
+  }
+}
+
 TEST(BaseAIBehaviours, ACorpseIsEatenOnceUntilAnInvestigationStarts) {
   BehaviourWorld w({60.0f, 0.0f, 10.0f});
   BehaviourActor& corpse = BehaviourActor::make(1, {14.0f, 0.0f, 10.0f});
