@@ -122,9 +122,11 @@ bool BaseAI::chooseTarget() {
     targetRating = 0.0f;
     return false;
   }
-  // Shooting at a rider means shooting at what it rides.
+  // Shooting at a rider means shooting at what it rides, while that still
+  // lives: a wreck would be fired on or fled from for ever, and would tell
+  // the World that the fight is over while its rider lives on.
   EntityHandle ride = currentTarget.get()->vehicle;
-  if (ride.isValid() && !ride.get()->nullFlag) currentTarget = ride;
+  if (ride.isValid() && !ride.get()->nullFlag && ride.get()->isAlive()) currentTarget = ride;
   return true;
 }
 

@@ -110,6 +110,25 @@ TEST(BaseAIPerception, ARiderMakesItsVehicleTheTarget) {
   EXPECT_EQ(sw.brain->currentTarget, ride.handle);
 }
 
+// A wreck is no target: shot at, it would be fired on or fled from for
+// ever, and it would tell the World that the fight is over while its rider
+// lives on in it. The rider is the target then.
+TEST(BaseAIPerception, ARiderOfAWreckIsTheTargetItself) {
+  SidesWorld sw;
+  SeenActor& rider = sw.member(1, {14.0f, 0.0f, 10.0f});
+  SeenActor& wreck = SeenActor::make(1, {14.0f, 0.0f, 10.0f});
+  wreck.alive = false;
+  rider.vehicle = wreck.handle;
+  sw.brain->attackSettled = false;
+  sw.brain->visibleList = {rider.handle};
+  for (int think = 0; think < 2; ++think) {
+    SCOPED_TRACE(think);
+    EXPECT_TRUE(sw.brain->chooseTarget());
+    EXPECT_EQ(sw.brain->currentTarget, rider.handle);
+    EXPECT_FALSE(sw.brain->isInactive());
+  }
+}
+
 TEST(BaseAIPerception, ChooseTargetDrawsOnlyWhenTheAttackIsSettled) {
   struct Case {
     const char* name;
