@@ -193,6 +193,9 @@ float BaseAI::actInvestigate(float) {
   Entity* group = controller.get();
   group->planMemberMove(attached, destination);
   if (!group->isPointAllowed(attached, destination, false)) return 0.0f;
-  orderMove(destination, false, 3.0f, 0.5f);
+  // The same walk from the same spot refused: the last one came to nothing
+  // (no way along the trail). Going on would stand the actor idle here for
+  // good, as every think asks for that refused walk again.
+  if (!orderMove(destination, false, 3.0f, 0.5f)) return 0.0f;
   return 1.0f;
 }

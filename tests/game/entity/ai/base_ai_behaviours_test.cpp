@@ -591,6 +591,31 @@ TEST(BaseAIBehaviours, ACorpseOutOfReachFromWhereTheWalkEndedIsGivenUp) {
   EXPECT_TRUE(behaviourLogged(*w.actor, "moveTo"));
 }
 
+TEST(BaseAIBehaviours, ATrailWalkRefusedFromTheSameSpotEndsTheInvestigation) {
+  // The walk along the trail came to nothing (no way there): the act asks
+  // for the same walk from the same spot, which the move memory refuses.
+  BehaviourWorld w;
+  BehaviourActor& corpse = BehaviourActor::make(1, {14.0f, 0.0f, 10.0f});
+  corpse.alive = false;
+  corpse.attackDirection = {0.0f, 0.0f, 2.0f};
+  w.group->corpse = corpse.handle;
+  w.group->nearestThreat = EntityHandle();
+  ASSERT_EQ(w.brain->startInvestigate(1.0f), 1.0f);
+  w.brain->highestDesire = 0.5f;
+  ASSERT_EQ(w.brain->actInvestigate(1.0f), 1.0f);  // examines
+  w.actor->calls.clear();
+  ASSERT_EQ(w.brain->actInvestigate(1.0f), 1.0f);  // sets off along the trail
+  ASSERT_TRUE(behaviourLogged(*w.actor, "moveTo"));
+  w.actor->calls.clear();
+  EXPECT_EQ(w.brain->actInvestigate(1.0f), 0.0f);
+  EXPECT_FALSE(behaviourLogged(*w.actor, "moveTo"));
+  EXPECT_EQ(w.brain->repeatedMoves, 1);
+  // From a new spot the walk is made again, and the investigation goes on.
+  w.actor->standAt({12.0f, 0.0f, 10.0f});
+  EXPECT_EQ(w.brain->actInvestigate(1.0f), 1.0f);
+  EXPECT_TRUE(behaviourLogged(*w.actor, "moveTo"));
+}
+
 // An alarm box on the map that hears everyone.
 class AlarmBox : public Entity {
  public:
