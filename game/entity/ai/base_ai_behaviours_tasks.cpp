@@ -178,6 +178,10 @@ float BaseAI::actInvestigate(float) {
   if (currentTarget.get()->isAlive() && targetRating > 0.2f) return 0.0f;
   standIfDown(*actor);
   if (isBusy(*actor)) return 1.0f;
+  // A corpse that has left the World since (eaten up, blown apart) leaves
+  // nothing to examine and no trail: its handle would answer the null
+  // entity, and the actor would examine the ground wherever that stands.
+  if (!namesEntity(taskTarget)) return 0.0f;
   Entity* corpse = taskTarget.get();
   // The more alarmed the brain, the farther it follows a trail.
   if (length(corpse->position - actor->position) > highestDesire * 50.0f) return 0.0f;

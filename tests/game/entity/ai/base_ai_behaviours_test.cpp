@@ -616,6 +616,23 @@ TEST(BaseAIBehaviours, ATrailWalkRefusedFromTheSameSpotEndsTheInvestigation) {
   EXPECT_TRUE(behaviourLogged(*w.actor, "moveTo"));
 }
 
+TEST(BaseAIBehaviours, ACorpseGoneSinceEndsTheInvestigation) {
+  BehaviourWorld w;
+  BehaviourActor& corpse = BehaviourActor::make(1, {14.0f, 0.0f, 10.0f});
+  corpse.alive = false;
+  corpse.attackDirection = {0.0f, 0.0f, 2.0f};
+  w.group->corpse = corpse.handle;
+  w.group->nearestThreat = EntityHandle();
+  ASSERT_EQ(w.brain->startInvestigate(1.0f), 1.0f);
+  w.brain->highestDesire = 0.5f;
+  corpse.destroy();
+  w.actor->calls.clear();
+  EXPECT_EQ(w.brain->actInvestigate(1.0f), 0.0f);
+  EXPECT_FALSE(w.brain->examined);
+  EXPECT_FALSE(behaviourLogged(*w.actor, "setSequence(Magiclow,)"));
+  EXPECT_FALSE(behaviourLogged(*w.actor, "moveTo"));
+}
+
 // An alarm box on the map that hears everyone.
 class AlarmBox : public Entity {
  public:
