@@ -77,13 +77,15 @@ float BaseAI::startMoveFlee(float amount) {
 float BaseAI::actMoveFlee(float amount) {
   Entity* actor = attached.get();
   if (actor->isMoving() || actor->hasPath() || !actor->isIdleAction()) return amount;
-  chooseTarget();
+  const bool threatened = chooseTarget();
   const std::int64_t sinceDamaged = controller.get()->getThreatMask(attached);
   if (sinceDamaged < 0) return 0.0f;
   // Safe: unhurt for half a minute and far away (squared gap 5000, about
-  // 70.7 units).
+  // 70.7 units). No target left is far away: the gap to it would be the
+  // gap to the World's null entity, so an actor near the map's origin
+  // would lie hidden from nobody until its wish to flee wore off.
   const float gap = entityGap(attached, currentTarget);
-  if (sinceDamaged > 30000 && gap * gap > 5000.0f) return 0.0f;
+  if (sinceDamaged > 30000 && (!threatened || gap * gap > 5000.0f)) return 0.0f;
   if (currentTarget.isValid() && actor->canSee(currentTarget)) return startMoveFlee(amount);
   // Out of sight: hide where it stands.
   if (actor->isStanding() && actor->fitsCrouchingAt(actor->position, true)) actor->setPronePosture(true);

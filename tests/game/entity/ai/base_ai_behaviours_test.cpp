@@ -304,6 +304,25 @@ TEST(BaseAIBehaviours, FleeEndsWhenSafeOrHidesOutOfSight) {
   }
 }
 
+// With no target left, nothing is near: the flee ends once the actor has
+// gone unhurt for 30 s, wherever on the map it stands (the gap to no
+// target would be measured to the World's null entity, at the origin).
+TEST(BaseAIBehaviours, AFleeWithNoTargetLeftEndsWhenSafeAnywhere) {
+  const Vec3 places[] = {{10.0f, 0.0f, 10.0f}, {100.0f, 0.0f, 100.0f}};
+  for (const Vec3& at : places) {
+    SCOPED_TRACE(at.x);
+    BehaviourWorld w;
+    w.actor->standAt(at);
+    w.actor->wound = 0.6f;
+    w.enemy->alive = false;
+    w.group->sinceDamaged = 30001;
+    EXPECT_EQ(w.brain->actMoveFlee(1.0f), 0.0f);
+    EXPECT_FALSE(w.brain->currentTarget.isValid());
+    EXPECT_FALSE(behaviourLogged(*w.actor, "setPronePosture"));
+    EXPECT_FALSE(behaviourLogged(*w.actor, "moveTo"));
+  }
+}
+
 TEST(BaseAIBehaviours, CoverIsSoughtOnlyForATargetBetween3And21Away) {
   struct Case {
     const char* name;
