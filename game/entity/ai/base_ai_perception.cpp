@@ -320,6 +320,13 @@ bool BaseAI::maybeStandUp(float distance) {
     if (distance <= 0.0f && (actor->canSee(currentTarget) || actor->getActionPointFraction() < 1.0f))
       return false;
   }
+  // The actor rises one step, prone to crouching or crouching to standing,
+  // and only where it has room to: under too low a ceiling the order does
+  // nothing, and reported as given, the move, wander or attack waiting on
+  // it would never come, think after think.
+  const bool room = actor->isProne() ? actor->fitsCrouchingAt(actor->position, false)
+                                     : actor->fitsStandingAt(actor->position, false);
+  if (!room) return false;
   actor->setStandPosture(true);
   return true;
 }

@@ -76,6 +76,21 @@ TEST(BaseAIBehaviours, WanderMovesToTheControllersPointWithGrowingStopAndToleran
   }
 }
 
+TEST(BaseAIBehaviours, AWandererThatCannotRiseWhereItCrouchesSetsOffCrouching) {
+  BehaviourWorld w;
+  w.actor->posture = 1;
+  w.actor->fitsStand = false;
+  // On every start it would be told to stand, which it cannot, and never
+  // set off.
+  for (int think = 0; think < 2; ++think) {
+    SCOPED_TRACE(think);
+    w.actor->calls.clear();
+    EXPECT_EQ(w.brain->startMoveWander(1.0f), w.group->moveScore);
+    EXPECT_FALSE(behaviourLogged(*w.actor, "setStandPosture"));
+    EXPECT_TRUE(behaviourLogged(*w.actor, "moveTo"));
+  }
+}
+
 TEST(BaseAIBehaviours, WanderWithoutAPlaceToGoStillStarts) {
   struct Case {
     const char* name;

@@ -426,6 +426,38 @@ TEST(BaseAIPerception, StandingUpDependsOnRangeGapAndDistance) {
   EXPECT_FALSE(sw.brain->maybeStandUp(6.0f));
 }
 
+// Rising is one step, prone to crouching or crouching to standing, and
+// only where the actor has room for it: a stand-up the actor cannot make
+// is no order, or the move or attack that waits on it never comes.
+TEST(BaseAIPerception, StandingUpNeedsRoomToRise) {
+  struct Case {
+    const char* name;
+    std::int32_t posture;
+    bool fitsCrouch;
+    bool fitsStand;
+    bool stands;
+  };
+  const Case cases[] = {
+      {"crouching, room to stand", 1, true, true, true},
+      {"crouching under a low ceiling", 1, true, false, false},
+      {"prone, room to crouch only", 2, true, false, true},
+      {"prone, no room to crouch", 2, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SidesWorld sw;
+    SeenActor& target = sw.member(1, {12.0f, 0.0f, 10.0f});
+    sw.brain->currentTarget = target.handle;
+    sw.actor->posture = c.posture;
+    sw.actor->fitsCrouch = c.fitsCrouch;
+    sw.actor->fitsStand = c.fitsStand;
+    armWith(*sw.actor, 2.0f);
+    EXPECT_EQ(sw.brain->maybeStandUp(0.0f), c.stands);
+    EXPECT_EQ(sw.actor->calls,
+              c.stands ? std::vector<std::string>{"setStandPosture"} : std::vector<std::string>{});
+  }
+}
+
 TEST(BaseAIPerception, LyingDownNeedsRangeRoomAndASeenDistantTarget) {
   struct Case {
     const char* name;

@@ -29,7 +29,6 @@ class BehaviourActor : public SeenActor {
     burrowed = on;
   }
   bool isClimbing() override { return climbing; }
-  bool fitsStandingAt(const Vec3&, bool) override { return fitsStand; }
   bool hasUsableWeapon() override { return usableWeapon; }
   ActionResult reloadActiveWeapon() override {
     calls.push_back("reloadActiveWeapon");
@@ -76,7 +75,6 @@ class BehaviourActor : public SeenActor {
   float wound = 0.0f;
   bool burrowed = false;
   bool climbing = false;
-  bool fitsStand = true;
   bool usableWeapon = true;
   ActionResult reloadAnswer = ActionResult::success();
   ActionResult stowAnswer = ActionResult::success();

@@ -44,6 +44,7 @@ class SeenActor : public BrainActor {
   bool isStanding() override { return posture == 0; }
   bool isCrouching() override { return posture == 1; }
   bool isProne() override { return posture == 2; }
+  bool fitsStandingAt(const Vec3&, bool) override { return fitsStand; }
   bool fitsCrouchingAt(const Vec3&, bool) override { return fitsCrouch; }
   bool fitsProneAt(const Vec3&, bool) override { return fitsProne; }
   bool hasItemTagged(const String& tag) override { return !tag.isEmpty() && tag == carriedTag; }
@@ -109,6 +110,7 @@ class SeenActor : public BrainActor {
   Attributes attributes;
   bool hidden = false;
   std::int32_t posture = 0;  // 0 standing, 1 crouching, 2 prone
+  bool fitsStand = true;
   bool fitsCrouch = true;
   bool fitsProne = true;
   String carriedTag;
