@@ -436,40 +436,28 @@ void Door::playSound(std::int32_t code) {
   const bool power = typeOfSounds == "powerDoor";
   switch (code) {
     case rattleSound:
-      playNamedSound(0, power ? "electronicLockRattle" : "lockRattle");
+      playObjectSound(power ? "electronicLockRattle" : "lockRattle", 0);
       return;
     case unlockedSound:
-      playNamedSound(0, power ? "electronicLockUnlocked" : "lockUnlocked");
+      playObjectSound(power ? "electronicLockUnlocked" : "lockUnlocked", 0);
       return;
     case pickedSound:
       // A power door's lock is picked in silence.
-      if (!power) playNamedSound(0, "lockPick");
+      if (!power) playObjectSound("lockPick", 0);
       return;
     case electronicPickSound:
-      playNamedSound(0, power ? "electronicLockPick" : "lockElectronicPick");
+      playObjectSound(power ? "electronicLockPick" : "lockElectronicPick", 0);
       return;
     case sequenceSound:
       if (state == stateOpening) {
-        playNamedSound(entryIndex, typeOfSounds + "Open");
+        playObjectSound(typeOfSounds + "Open", ownSoundChannel());
       } else if (state == stateClosing) {
-        playNamedSound(entryIndex, typeOfSounds + "Shut");
+        playObjectSound(typeOfSounds + "Shut", ownSoundChannel());
       } else if (state == stateDeath) {
-        playNamedSound(entryIndex, typeOfSounds + "Destroy");
+        playObjectSound(typeOfSounds + "Destroy", ownSoundChannel());
       }
       return;
     default:
       return;
   }
-}
-
-void Door::playNamedSound(std::int32_t channel, const String& name) {
-  // The sound set comes from entity data, which anyone may write. A safe
-  // name stays safe inside "sound/" + name + ".wav".
-  if (!FileManager::acceptDataPath(name, "Door sound", displayName.text())) return;
-  emitSound(channel, String("sound/") + name + ".wav");
-}
-
-void Door::emitSound(std::int32_t channel, const String& path) {
-  soundManager.play3DSound(channel, path, position.x, position.y, position.z, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                           false, soundType);
 }

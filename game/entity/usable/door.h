@@ -42,8 +42,6 @@ class Door : public Usable {
     electronicPickSound = 3,
     sequenceSound = -44,
   };
-  // The sound manager's category of door sounds.
-  static constexpr std::int32_t soundType = 6;
 
   Door();
 
@@ -119,14 +117,6 @@ class Door : public Usable {
   bool activated = false;
   // The World's tick time before which the sensor does not look.
   float nextSensorCheck = 1.0f;
-
- protected:
-  // Plays "sound/" + name + ".wav" at the door on the channel; a name that
-  // would leave the data folders plays nothing and is reported.
-  void playNamedSound(std::int32_t channel, const String& name);
-  // Hands a checked path to the sound manager at the door's position; a
-  // seam for the tests.
-  virtual void emitSound(std::int32_t channel, const String& path);
 
  private:
   // Drops what stands on an opening trap door.

@@ -39,7 +39,7 @@ inline std::ostream& operator<<(std::ostream& out, const HeardSound& sound) {
 template <class Base>
 class Recording : public Base {
  public:
-  void emitSound(std::int32_t channel, const String& path) override {
+  void sendObjectSound(std::uint16_t channel, const String& path) override {
     heard.push_back(HeardSound{channel, path.text()});
   }
   std::vector<HeardSound> heard;
