@@ -477,8 +477,9 @@ class Actor : public Entity {
   Vec3 releaseOrigin(const SequenceRelease& release);
   // Faces the point when it differs from the actor's position.
   void faceTowards(const Vec3& point);
-  // The item leaves its hand (the second hand's when it is that hand's
-  // item, else the first).
+  // The item leaves the hand that holds it; what left the hand, or null
+  // when no hand holds it any more (knocked out of it, or dropped into the
+  // corpse of an attacker its own weapon killed) or it cannot leave.
   EntityHandle takeFromHand(EntityHandle item);
 
   // ---- Damage and death (actor_damage.cpp).

@@ -135,10 +135,16 @@ Vec3 Actor::releaseOrigin(const SequenceRelease& release) {
 }
 
 EntityHandle Actor::takeFromHand(EntityHandle item) {
-  const std::int32_t hand = item == handSlots[hand2Slot].item ? hand2Slot : hand1Slot;
+  // Another hand's weapon must not go in its place, nor an item held
+  // elsewhere be put down a second time.
+  if (item.isNull()) return EntityHandle();
+  std::int32_t hand = -1;
+  if (item == handSlots[hand2Slot].item) hand = hand2Slot;
+  if (item == handSlots[hand1Slot].item) hand = hand1Slot;
+  if (hand < 0) return EntityHandle();
   EntityHandle out;
   releaseHandSlot(hand, out);
-  return out.isValid() ? out : item;
+  return out;
 }
 
 void Actor::onSequenceRelease(const SequenceRelease& release) {
@@ -217,7 +223,11 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
       (failure & 0x01) == 0) {
     EntityHandle thrown = takeFromHand(item);
     Entity& removed = *thrown.get();
-    if (failure != 0 && removed.isExplosive()) {
+    if (thrown.isNull()) {
+      // Out of the hand before the throw: it stays where it went, and a
+      // flight made with it leaves it there.
+      CombatFX::leaveWeapon(item);
+    } else if (failure != 0 && removed.isExplosive()) {
       removed.destroy();
     } else if (mode.destroyOnUse) {
       usedUp(thrown);
@@ -227,7 +237,8 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
       world->putOnGround(thrown, 1, Vec3{message.aimPoint.x, position.y, message.aimPoint.z});
     }
   } else if (mode.destroyOnUse) {
-    usedUp(takeFromHand(item));
+    const EntityHandle used = takeFromHand(item);
+    if (!used.isNull()) usedUp(used);
   } else if (mode.hasProjectile && mode.animationName == throwAnimation) {
     // A fumbled throw keeps the weapon in the hand: a flight already made
     // must not put a second one down where it lands.

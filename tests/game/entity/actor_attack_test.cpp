@@ -517,3 +517,60 @@ TEST(ActorAttack, AFumbledThrowKeepsTheWeaponInTheHandAndItsFlightPutsNoneDown) 
   for (const auto& entry : d.w.world().entities)
     EXPECT_FALSE(entry.entity != nullptr && entry.entity->className == "Physics" && entry.entity->attached == knife);
 }
+
+// A throw takes from a hand only the weapon thrown. Knocked out of the hand
+// between the order and the release, it is in no hand: the other hand's
+// weapon stays where it is rather than being thrown or destroyed in its
+// place.
+TEST(ActorAttack, AReleaseTakesFromTheHandsOnlyTheWeaponUsed) {
+  for (const bool singleUse : {false, true}) {
+    SCOPED_TRACE(singleUse);
+    Duel d;
+    TestGun& pistol = d.gun;
+    TestGun& knife = TestGun::make();
+    WeaponMode& mode = knife.modes[0];
+    mode.hasProjectile = true;
+    mode.animationName = "Throw";
+    mode.destroyOnUse = singleUse;
+    // Unique: dropped, it lies there itself rather than a copy of it.
+    knife.setUnique(true);
+    d.shooter.handSlots[Actor::hand2Slot].item = knife.handle;
+    d.shooter.currentHand = 1;
+    ASSERT_EQ(d.shooter.getActiveItem(), knife.handle);
+    ASSERT_EQ(d.order().failFlags, 0);
+    ASSERT_EQ(d.shooter.dropHandWeapon(Actor::hand2Slot, 0).flags, 0);
+    ASSERT_EQ(d.shooter.getCurrentAction(), "Attack");
+    d.release();
+    EXPECT_EQ(d.shooter.handSlots[Actor::hand1Slot].item, pistol.handle);
+    EXPECT_EQ(pistol.pendingRemoval, 0);
+    EXPECT_FALSE(pistol.isOnMap());
+  }
+}
+
+// An attacker killed by its own weapon at the release drops what it held
+// into its corpse: the thrown weapon stays there and is not also put down
+// by the target, with a flight or without one, where anyone could take it
+// a second time.
+TEST(ActorAttack, AThrowerKilledByItsWeaponKeepsItInTheCorpseOnly) {
+  for (const bool flies : {true, false}) {
+    SCOPED_TRACE(flies);
+    Duel d;
+    d.w.tree.write("sprites/thrownknife.spr", thrownKnifeSpriteBytes());
+    WeaponMode& mode = d.gun.modes[0];
+    mode.hasProjectile = true;
+    mode.animationName = "Throw";
+    if (flies) d.gun.projectileSprite = "sprites/thrownknife.spr";
+    d.gun.killsUser = true;
+    // Unique: the corpse keeps the knife itself rather than a copy of it.
+    d.gun.setUnique(true);
+    EntityHandle knife = d.gun.handle;
+    ASSERT_EQ(d.order().failFlags, 0);
+    d.release();
+    ASSERT_FALSE(d.shooter.isAlive());
+    d.w.ticks(80);
+    ASSERT_TRUE(knife.isValid());
+    EXPECT_EQ(weaponsLeft(d.w.world()).size(), 1u);
+    EXPECT_TRUE(d.shooter.containsItem(knife));
+    EXPECT_FALSE(knife.get()->isOnMap());
+  }
+}
