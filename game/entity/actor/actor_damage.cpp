@@ -69,9 +69,11 @@ void Actor::takeDamage(CombatMessage& message) {
   CombatMessage& hit = lastHitMessage;
   EntityHandle attacker = hit.attacker;
 
-  // 5. Friendly fire.
+  // 5. Friendly fire. The factor of a network game is the host's: one
+  // below zero (or no number) would turn the hit into a heal.
   if (attacker != handle && isFriendTo(attacker)) {
-    const float factor = immuneFriendly != 0 ? 0.0f : world->gameSettings.friendlyFire;
+    const float shared = world->gameSettings.friendlyFire;
+    const float factor = immuneFriendly != 0 || !(shared > 0.0f) ? 0.0f : shared;
     hit.damage = truncateSaturated(static_cast<float>(hit.damage) * factor);
   }
   // 6-7.
@@ -136,7 +138,8 @@ void Actor::onAttacked(EntityHandle attacker, std::int32_t rounds, std::int32_t 
                        const String& damageType, const Vec3* direction) {
   (void)location;
   (void)direction;
-  if (!isAlive() || damage == 0) return;
+  // A damage below zero hurts nobody and heals nobody either.
+  if (!isAlive() || damage <= 0) return;
   status.hitPoints = clampToInt32(static_cast<std::int64_t>(status.hitPoints) - damage);
   updatePerkConditions();
   // A blow harder than a tenth of the sneak skill gives the sneaker away.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "game/core/attributes.h"
 #include "tests/game/entity/actor_combat_fixture.h"
@@ -80,6 +81,37 @@ TEST(ActorDamage, FriendlyFireOfflineDoesAQuarterAndNothingToTheImmune) {
     EXPECT_EQ(f.target.getHitPoints(), 30 - c.taken);
     EXPECT_EQ(f.target.lastHitMessage.damage, c.taken);
   }
+}
+
+// The friendly-fire factor of a network game comes from its host: one below
+// zero or no number at all does no damage rather than heal the friend past
+// its maximum.
+TEST(ActorDamage, AFriendlyFireFactorBelowZeroHealsNobody) {
+  for (const float factor : {-2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(factor);
+    Fight f;
+    GameSettings settings;
+    settings.friendlyFire = factor;
+    f.w.world().setGameSettings(settings, true);
+    f.attacker.playerIndex = 1;
+    ASSERT_TRUE(f.target.isFriendTo(f.attacker.handle));
+    CombatMessage m = hitBy(f.attacker, *f.gun, f.target, 10);
+    m.critical.hitFlags = CriticalResult::Knockout;
+    f.target.takeDamage(m);
+    EXPECT_EQ(f.target.getHitPoints(), 30);
+    EXPECT_EQ(f.target.lastHitMessage.damage, 0);
+    EXPECT_GE(f.target.unconsciousTime, 0.0f);
+  }
+}
+
+// Whoever applies a damage below zero (a poison or a fumble of edited
+// data) hurts nobody and heals nobody either.
+TEST(ActorDamage, ADamageBelowZeroChangesNothing) {
+  Fight f;
+  f.target.status.hitPoints = 20;
+  f.target.onAttacked(f.attacker.handle, 1, -15, 0, "normal", nullptr);
+  EXPECT_EQ(f.target.getHitPoints(), 20);
+  EXPECT_EQ(bloodEffects(f.w.world(), 4), 0);
 }
 
 TEST(ActorDamage, TheStuntManTakesAQuarterLessOfABlastAboveFifteen) {
