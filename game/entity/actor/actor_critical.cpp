@@ -118,7 +118,8 @@ ActionResult Actor::knockDown(const Vec3& direction, std::int32_t duration, bool
   fallAlong(direction);
   if (knockedOut) {
     unconscious = 1;
-    unconsciousTime += static_cast<float>(duration);
+    // A time below zero would never run out: the actor would not wake.
+    unconsciousTime += static_cast<float>(std::max(duration, 0));
   } else if (unconscious == 0) {
     unconsciousTime = 0.0f;
   }

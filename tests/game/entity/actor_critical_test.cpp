@@ -115,6 +115,9 @@ TEST(KnockDown, TheTimeOutColdIsHeldTo7SecondsAndHalvedByQuickRecovery) {
       {"a plain knock-down", false, false, false, 0, 0.0f, 12, 0, 0.0f},
       {"a plain knock-down of an unconscious actor", false, false, false, 1, 5.0f, 12, 1, 5.0f},
       {"a plain knock-down, out until woken", true, false, false, 1, -1.0f, 0, 1, -1.0f},
+      // Below zero the time would never run out: the actor would not wake.
+      {"a knock-out of a time below zero adds none", false, true, false, 1, 2.5f, -10, 1, 2.5f},
+      {"a first knock-out of a time below zero", false, true, false, 0, 0.0f, -3, 1, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
