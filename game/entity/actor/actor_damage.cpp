@@ -147,11 +147,23 @@ void Actor::onAttacked(EntityHandle attacker, std::int32_t rounds, std::int32_t 
   if (!isAlive()) onKilled(attacker, rounds, damage, damageType);
 
   if (itemType == Dummy || isTurret() || damage < 3) return;
+  // The blood lies where the last hit landed. Damage that came with no hit
+  // of this actor's (a failed doctoring of one never hit, or whose messages
+  // were cleared) bleeds where the actor stands, not round the empty
+  // message's point at the corner of the map.
+  CombatMessage wound = lastHitMessage;
+  if (!(wound.target == handle)) {
+    wound = CombatMessage();
+    wound.attacker = attacker;
+    wound.target = handle;
+    wound.launchPoint = position;
+    wound.aimPoint = position;
+  }
   // Effects are left out when the entity table is full.
-  if (CombatFX* squirt = CombatFX::create()) squirt->bloodSquirt(lastHitMessage);
+  if (CombatFX* squirt = CombatFX::create()) squirt->bloodSquirt(wound);
   const std::int32_t pools = bloodPoolCount(damage);
   for (std::int32_t i = 0; i < pools; ++i)
-    if (CombatFX* pool = CombatFX::create()) pool->bloodPool(lastHitMessage);
+    if (CombatFX* pool = CombatFX::create()) pool->bloodPool(wound);
 }
 
 void Actor::onKilled(EntityHandle killer, std::int32_t rounds, std::int32_t damage,

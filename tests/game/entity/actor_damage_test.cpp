@@ -160,6 +160,27 @@ TEST(ActorDamage, BloodPoolsGrowWithTheLogarithmOfTheDamage) {
   }
 }
 
+// Damage that comes with no hit (a failed doctoring) bleeds where the actor
+// stands: its last hit message names no target when it was never hit, or
+// was cleared, and the pools would lie round the corner of the map.
+TEST(ActorDamage, DamageWithoutAHitBleedsWhereTheActorStands) {
+  Fight f;
+  f.target.resetCombatMessages();
+  f.target.onAttacked(f.attacker.handle, 1, 10, 0, "normal", nullptr);
+  ASSERT_EQ(f.target.getHitPoints(), 20);
+  int pools = 0;
+  for (const auto& entry : f.w.world().entities) {
+    auto* effect = dynamic_cast<CombatFX*>(entry.entity);
+    if (effect == nullptr || effect->pendingRemoval != 0 || effect->effectState != 4) continue;
+    ++pools;
+    // Two units from the actor, away from the attacker, and a jitter of
+    // at most 0.75 each way.
+    EXPECT_LT(length(effect->position - f.target.position), 2.0f + 1.1f);
+    EXPECT_EQ(effect->attached, f.target.handle);
+  }
+  EXPECT_EQ(pools, 1);
+}
+
 TEST(ActorDamage, AClimbingActorFallsAndTheMessageSaysSo) {
   Fight f;
   f.target.setSequence("Climbup", String());
