@@ -153,6 +153,12 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   // animation (a pick-up's) must not fire the last attack again.
   if (!attackMessage.attacker.isValid() || world == nullptr || currentAction != Attack) return;
   CombatMessage& message = attackMessage;
+  // A weapon knocked out of the hands since the order fires nothing: not
+  // from where it lies, and not at all when it is gone.
+  EntityHandle& used = message.weapon;
+  if (!used.isValid() || !(used == handSlots[hand1Slot].item || used == handSlots[hand2Slot].item ||
+                           used == unarmedSlot1 || used == unarmedSlot2))
+    return;
 
   // 2-3. Face the target again; the muzzle point.
   if (message.target.isValid()) faceTowards(message.target.get()->position);

@@ -324,6 +324,37 @@ TEST(ActorAttack, AReleaseWithoutAnOrderDoesNothingAndTheMessagesReset) {
   EXPECT_EQ(d.shooter.attackMessage.shots, 1);
 }
 
+// A weapon knocked out of the hand between the order and the release fires
+// nothing: not a copy that no longer exists, nor the weapon where it lies.
+// The target hears of no attack, nothing is drawn and nothing is paid.
+TEST(ActorAttack, AWeaponThatLeftTheHandsBeforeTheReleaseFiresNothing) {
+  for (const bool unique : {false, true}) {
+    SCOPED_TRACE(unique);
+    Duel d(5.0f, 300);
+    EarController& theirs = giveEars(d.target);
+    d.gun.setUnique(unique);
+    setLoadedRounds(d.gun, 5);
+    d.gun.modes[0].ammoUsage = 1;
+    ASSERT_EQ(d.order().failFlags, 0);
+    ASSERT_EQ(d.shooter.dropHandWeapon(Actor::hand1Slot, 0).flags, 0);
+    ASSERT_EQ(d.gun.handle.isValid(), unique);
+    const std::uint32_t seed = d.w.world().random.seed();
+    d.release();
+    EXPECT_EQ(d.w.world().random.seed(), seed);
+    EXPECT_TRUE(theirs.events.empty());
+    EXPECT_EQ(d.target.getHitPoints(), 30);
+    EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, 10.0f);
+    if (unique) EXPECT_EQ(d.gun.spent, 0);
+  }
+  // Moved to the other hand it is still the attacker's: it fires.
+  Duel d(5.0f, 300);
+  ASSERT_EQ(d.order().failFlags, 0);
+  d.shooter.handSlots[Actor::hand2Slot].item = d.gun.handle;
+  d.shooter.handSlots[Actor::hand1Slot].item.clear();
+  d.release();
+  EXPECT_EQ(d.gun.spent, 1);
+}
+
 TEST(ActorAttack, AReleasePaysTheAttackAndTauntsThroughTheControllers) {
   Duel d(5.0f, 300);
   EarController& mine = giveEars(d.shooter, false);
