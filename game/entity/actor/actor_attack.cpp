@@ -259,6 +259,10 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
     if (own != nullptr && theirs != nullptr && !target.isAlwaysFriend() && own->isHuman() && theirs->isAI())
       world->changeAlignment(playerIndex, target.playerIndex, 5);
   }
+
+  // One order fires once: a later release frame of the same animation (a
+  // second one, or a loop) finds no order.
+  message.attacker = EntityHandle();
 }
 
 void Actor::resetCombatMessages() {

@@ -355,6 +355,29 @@ TEST(ActorAttack, AWeaponThatLeftTheHandsBeforeTheReleaseFiresNothing) {
   EXPECT_EQ(d.gun.spent, 1);
 }
 
+// An attack animation whose artist gave it two release frames, or that
+// loops, fires its order once: a second release would resolve, pay and
+// spend again for the same order.
+TEST(ActorAttack, AnOrderFiresOnceHoweverManyReleaseFramesItsAnimationHas) {
+  constexpr std::int16_t releaseHere = -42;
+  std::vector<SequenceLayout> layouts = combatSequences();
+  for (SequenceLayout& layout : layouts)
+    if (layout.name == "StandAttack") layout.steps = {0, releaseHere, 1, releaseHere, 2};
+  ReportCapture warnings;
+  CombatWorld w(layouts);
+  TestActor& shooter = w.actor(Vec3{10.0f, 0.0f, 10.0f}, 1);
+  TestActor& target = w.actor(Vec3{15.0f, 0.0f, 10.0f}, 2);
+  TestGun& gun = w.arm(shooter);
+  CombatWorld::setAim(shooter, 300);
+  setLoadedRounds(gun, 5);
+  gun.modes[0].ammoUsage = 1;
+  ASSERT_EQ(shooter.attack(target.handle, String(), false).failFlags, 0);
+  for (int tick = 0; tick < 40 && shooter.getCurrentAction() == "Attack"; ++tick) w.ticks(1);
+  EXPECT_NE(shooter.getCurrentAction(), "Attack");
+  EXPECT_EQ(gun.spent, 1);
+  EXPECT_EQ(gun.getAmmoCount(), 4);
+}
+
 TEST(ActorAttack, AReleasePaysTheAttackAndTauntsThroughTheControllers) {
   Duel d(5.0f, 300);
   EarController& mine = giveEars(d.shooter, false);
@@ -377,7 +400,6 @@ TEST(ActorAttack, AReleasePaysTheAttackAndTauntsThroughTheControllers) {
 
 // ---- The muzzle light of the mode's Light FX.
 
-#include "game/entity/actor/actor_names.h"
 #include "game/entity/unusable/light.h"
 #include "tests/support/entity_fixtures.h"
 
@@ -419,9 +441,9 @@ TEST(ActorAttack, TheModesLightFxPutsItsMuzzleLightAheadOfTheAttacker) {
       d.w.world().drainRemovalQueue();
     }
     d.gun.modes[0].lightFx = c.lightFx;
-    ASSERT_EQ(d.order().failFlags, 0);
     for (int shot = 0; shot < 2; ++shot) {
-      d.shooter.currentAction = ActorNames::Attack;
+      d.shooter.setSequence(String(), String());
+      ASSERT_EQ(d.order().failFlags, 0);
       d.release();
     }
     const std::vector<Light*> lights = muzzleLightsOf(d.w.world(), d.shooter.handle);

@@ -109,7 +109,7 @@ inline int bloodEffects(World& world, std::int32_t kind) {
 // computer side 2 in team 2, hostile to each other.
 class CombatWorld : public ActorWorld {
  public:
-  CombatWorld() : ActorWorld(combatSequences()) {
+  explicit CombatWorld(const std::vector<SequenceLayout>& layouts = combatSequences()) : ActorWorld(layouts) {
     savedEvents = gameData.events;
     gameData.events = {"hearCombat", "tookDamage"};
     GameSettings settings;
