@@ -205,12 +205,15 @@ void Actor::dropOnDeath() {
   if (sneakLink.isValid()) setSneaking(false);
 
   // The hands' items go into the inventory, where the corpse can be looted.
+  // One the inventory refuses (a corpse without a pack) goes down by the
+  // body: out of the hand and in no container, nobody could reach it.
   for (std::int32_t slot : {hand1Slot, hand2Slot}) {
     if (!handSlots[slot].item.isValid()) continue;
     EntityHandle taken;
     if (unequipSlot(slot, taken).flags != 0 || !taken.isValid()) continue;
     EntityHandle held;
-    addItem(taken, held, taken.get()->getCount(), false);
+    if (addItem(taken, held, taken.get()->getCount(), false).flags != 0 && world != nullptr)
+      world->putOnGround(taken, slotItemCount(taken), position);
   }
 
   // So do the barter goods; what the actor refuses is gone.

@@ -341,6 +341,23 @@ TEST(ActorDamage, AScriptKillCreditsNobodyAndTheCorpseKeepsItsItems) {
   EXPECT_EQ(f.target.getCurrentAction(), "Explode");
 }
 
+// A corpse without a pack (none could be made when the entity table was
+// full, or a damaged saved game named none) cannot take its hands' items:
+// they go down by the body rather than out of the world's reach.
+TEST(ActorDamage, ACorpseWithoutAPackLeavesItsHandItemsByTheBody) {
+  Fight f;
+  TestGun& held = f.w.arm(f.target);
+  held.setUnique(true);
+  f.target.inventory.get()->destroy();
+  f.target.inventory.clear();
+  f.target.kill(String());
+  ASSERT_FALSE(f.target.isAlive());
+  EXPECT_TRUE(f.target.handSlots[Actor::hand1Slot].item.isNull());
+  ASSERT_TRUE(held.handle.isValid());
+  EXPECT_TRUE(held.isOnMap());
+  EXPECT_EQ(held.position, f.target.position);
+}
+
 TEST(ActorDeath, TheKillingBlowChoosesTheVariant) {
   struct Case {
     std::int32_t hits, damage;
