@@ -6,6 +6,7 @@
 // one deterministic version can replace them all at once. (Square roots are
 // correctly rounded everywhere and need no such care.)
 
+#include <algorithm>
 #include <cmath>
 
 namespace lockstep {
@@ -18,5 +19,14 @@ inline double cos(double x) { return std::cos(x); }
 inline double log(double x) { return std::log(x); }
 inline double log10(double x) { return std::log10(x); }
 inline double pow(double x, double y) { return std::pow(x, y); }
+
+// The angle (radians, 0 to pi) of a cosine worked out from two directions.
+// Rounded in floats, the cosine of two opposite (or equal) directions may
+// come out a hair past -1 (or 1): it counts as that end, a half turn (or
+// none), not as no angle. A cosine that is no number gives 0.
+inline float angleOfCosine(float cosine) {
+  if (std::isnan(cosine)) return 0.0f;
+  return acos(std::clamp(cosine, -1.0f, 1.0f));
+}
 
 }  // namespace lockstep

@@ -124,10 +124,8 @@ float arcFraction(Entity& attacker, Entity& target, const Vec3& aimPoint) {
   const Vec3 aim = normalised(aimPoint - attacker.position);
   if (gap == Vec3{} || aim == Vec3{}) return 0.0f;
   const float cosine = dot(gap, aim);
-  if (std::isnan(cosine)) return 0.0f;
-  // Two unit vectors in floats may give a cosine a hair outside [-1, 1]:
-  // straight behind the shooter is a half turn, not on the aim line.
-  return lockstep::acos(std::clamp(cosine, -1.0f, 1.0f)) / pi;
+  // Straight behind the shooter is a half turn, not on the aim line.
+  return lockstep::angleOfCosine(cosine) / pi;
 }
 
 bool outsideArc(float fraction, const String& spread) {

@@ -93,7 +93,7 @@ void Actor::fallAlong(const Vec3& direction) {
   float angle = 0.0f;
   if (lengths != 0.0f) {
     const float cosine = dot(facing, direction) / lengths;
-    if (cosine >= -1.0f && cosine <= 1.0f) angle = lockstep::acos(cosine) * degreesPerRadian;
+    angle = lockstep::angleOfCosine(cosine) * degreesPerRadian;
   }
   if (angle > 90.0f) {
     face(-direction);

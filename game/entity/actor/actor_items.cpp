@@ -23,7 +23,7 @@ namespace {
 constexpr float itemDegreesPerRadian = 57.29578f;
 
 // The angle in degrees between the way from the thief to the victim and
-// the victim's facing; a zero vector, or a cosine out of range, is 0.
+// the victim's facing; a zero vector gives 0.
 float detectionAngle(const Vec3& towardVictim, const Vec3& facing) {
   const float d = length(towardVictim);
   const float f = length(facing);
@@ -31,8 +31,7 @@ float detectionAngle(const Vec3& towardVictim, const Vec3& facing) {
   const Vec3 a{towardVictim.x / d, towardVictim.y / d, towardVictim.z / d};
   const Vec3 b{facing.x / f, facing.y / f, facing.z / f};
   const float cosine = dot(a, b);
-  if (!(cosine >= -1.0f && cosine <= 1.0f)) return 0.0f;
-  return lockstep::acos(cosine) * itemDegreesPerRadian;
+  return lockstep::angleOfCosine(cosine) * itemDegreesPerRadian;
 }
 
 // Whether the thing lies on the map to be carried off. Asked before it is

@@ -146,7 +146,7 @@ void BaseAI::chooseAction(EntityHandle other) {
     const Vec3 toActor = normalised(actor->position - behind->position);
     const Vec3 facing = actor->orientation.row(2);
     const float cosine = dot(toActor, normalised(facing));
-    if (lockstep::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))) < 1.5707964f) return;
+    if (lockstep::angleOfCosine(cosine) < 1.5707964f) return;
   }
   if (!actor->canSee(other)) return;
   if (!actor->isStanding()) {

@@ -64,7 +64,7 @@ float Controller::getMoveScore(EntityHandle member, Vec3& destination) {
       float angle = 0.0f;
       if (norms > 0.0f) {
         const float cosine = dot(forward, toLeader) / norms;
-        if (cosine >= -1.0f && cosine <= 1.0f) angle = lockstep::acos(cosine) * radiansToDegrees;
+        angle = lockstep::angleOfCosine(cosine) * radiansToDegrees;
       }
       // Below 90 degrees the member is behind its leader.
       if (angle < 90.0f) return 10.0f;

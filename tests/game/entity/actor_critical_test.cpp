@@ -152,6 +152,12 @@ TEST(KnockDown, FallsAwayFromTheBlow) {
   EXPECT_EQ(other.currentAction, "Fallback");
   const Vec3 facing = other.orientation.row(2);
   EXPECT_GT(facing.x, 0.9f);
+  // Straight from the front, where the cosine of the facing and the blow
+  // rounds a hair below -1: still a half turn, so back.
+  TestActor& third = w.actor(Vec3{-20.0f, 0.0f, 20.0f});
+  third.orientation.setDirection(Vec3{-20.0f, 0.0f, -10.0f});
+  third.knockDown(Vec3{10.0f, 0.0f, 5.0f}, 0, false, true);
+  EXPECT_EQ(third.currentAction, "Fallback");
 }
 
 TEST(KnockDown, StonewallResistsHalfTheTimeButNotOutCold) {
