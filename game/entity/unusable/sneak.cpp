@@ -94,6 +94,9 @@ bool Sneak::detect() {
   const PlayerRelationSearch observers(attached, sneaker.position, observerRadius, true,
                                        PlayerRelationSearch::NotFriendly);
   for (EntityHandle seen : observers.results) {
+    // The scenery's characters watch every side, a sneaking one among them:
+    // a sneaker never gives itself away.
+    if (seen == attached) continue;
     Entity& observer = *seen.get();
     if (observer.isFallen()) continue;
     if (observer.checkVisibility(attached, true, true) == 1) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/entity/ai/game_event.h"
@@ -164,6 +165,16 @@ TEST(SneakMarker, RevealedAtOnce) {
          o.attributes.effective.skills[Skills::sneak] = 400;
        },
        false},
+      // The scenery's characters watch every side, but a sneaker is no
+      // observer of itself.
+      {"a scenery character alone",
+       [](MarkerScene& s) {
+         EntityHandleList& squad = s.w.world().players[1].squad;
+         squad.erase(std::find(squad.begin(), squad.end(), s.sneaker.handle));
+         s.sneaker.playerIndex = 0;
+         s.w.world().players[0].squad.push_back(s.sneaker.handle);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
