@@ -255,6 +255,9 @@ void Entity::postMessage(const String& text, std::int32_t level, std::uint8_t po
 
 void Entity::getOwnedEntities(EntityHandleList& owned) {
   if (trap.isValid()) owned.push_back(trap);
+  // The overlay shows on this entity only: it goes with it rather than
+  // playing on over the place where it stood.
+  if (overlay.isValid()) owned.push_back(overlay);
 }
 
 bool Entity::ownsEntity(EntityHandle other) {

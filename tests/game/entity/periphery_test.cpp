@@ -608,6 +608,20 @@ TEST(Overlay, PlaysTheOverlaySequenceOrGoesAtOnceWithoutAReport) {
   EXPECT_NE(carrier.overlay.get(), first);
 }
 
+TEST(Overlay, GoesWithTheEntityItCovers) {
+  DecorWorld d;
+  auto& carrier = d.make<Scenary>(Vec3{4.0f, 0.25f, 4.0f});
+  carrier.setSprite("sprites/leaf.spr");
+  carrier.startOverlay("sprites/leaf.spr", "burn", Matrix3{});
+  Entity* overlay = carrier.overlay.get();
+  ASSERT_EQ(overlay->className, "Overlay");
+  ASSERT_EQ(overlay->destroying, 0);
+  // Removed in the middle of the play: nothing is left burning where it
+  // stood.
+  carrier.destroy();
+  EXPECT_EQ(overlay->destroying, 1);
+}
+
 TEST(Scenery, TheStreamsWriteTheirFieldsAndReadThemBack) {
   DecorWorld d;
   auto& ambient = d.make<Ambient>();
