@@ -95,6 +95,23 @@ void ScenarySpawn::stream(EntityStream& s) {
 void ScenarySpawn::postLoad() {
   Entity::postLoad();
   setNextEngineThink(periphery::worldTime() + 1.0f);
+  spawnedCount = countMovers();
+}
+
+// The count is not stored, but a saved game holds the movers still on
+// their way: counted afresh, so that they keep their places under the
+// limit and each one that leaves gives its place back.
+std::int32_t ScenarySpawn::countMovers() const {
+  if (theWorld == nullptr) return 0;
+  std::int32_t count = 0;
+  for (const World::EntityEntry& entry : theWorld->entities) {
+    Entity* entity = entry.entity;
+    if (entity == nullptr || entity == theWorld->nullEntity || entity->destroying != 0 ||
+        entity->pendingRemoval != 0)
+      continue;
+    if (&entity->getClassType() == &ScenaryMove::classType && entity->attached == handle) ++count;
+  }
+  return count;
 }
 
 void ScenarySpawn::think() {

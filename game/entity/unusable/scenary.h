@@ -47,7 +47,8 @@ class ScenarySpawn : public Entity {
   // A Frequency below one tick read from a file is raised to one tick,
   // with a warning.
   void stream(EntityStream& stream) override;
-  // The first spawn one second after the mission is loaded.
+  // The first spawn one second after the mission is loaded; the movers
+  // that the saved game holds count.
   void postLoad() override;
   // Spawns a mover every Frequency seconds while under the limit.
   void think() override;
@@ -63,6 +64,8 @@ class ScenarySpawn : public Entity {
 
  private:
   void markAsMarker();
+  // Its movers in the World now.
+  std::int32_t countMovers() const;
 };
 
 class ScenaryMove : public Entity {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/file/string_file.h"
+#include "engine/gui/status.h"
 #include "engine/map/map_entity.h"
 #include "game/entity/unusable/ambient.h"
 #include "game/entity/unusable/effect_spawn.h"
@@ -20,6 +22,7 @@
 #include "game/entity/unusable/scenary.h"
 #include "game/entity/unusable/unusable.h"
 #include "tests/fuzz/periphery_classes.h"
+#include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/support/fuzz_corpus.h"
@@ -620,6 +623,56 @@ TEST(Overlay, GoesWithTheEntityItCovers) {
   // stood.
   carrier.destroy();
   EXPECT_EQ(overlay->destroying, 1);
+}
+
+namespace {
+
+// The movers of the spawner that are still on their way.
+std::int32_t liveMoversOf(World& world, const Entity& spawner) {
+  std::int32_t count = 0;
+  for (std::uint16_t i = 1; i < world.entities.size(); ++i) {
+    auto* mover = dynamic_cast<ScenaryMove*>(world.entities[i].entity);
+    if (mover != nullptr && mover->destroying == 0 && mover->attached == spawner.handle) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(Scenery, ASavedGameKeepsTheSpawnersLimit) {
+  // The count of a spawner's movers is not stored, but its movers are: read
+  // back, the spawner counts those still on their way and spawns no more
+  // than its limit allows.
+  std::string section;
+  {
+    DecorWorld d;
+    World& world = d.world();
+    world.tickTime = 1.0f;
+    auto& spawn = d.make<ScenarySpawn>(Vec3{3.0f, 0.25f, 12.0f});
+    spawn.spriteToSpawn = "sprites/leaf.spr";
+    spawn.maximumToSpawn = 3;
+    for (int i = 0; i < 3; ++i) spawn.think();
+    ASSERT_EQ(liveMoversOf(world, spawn), 3);
+    section = entity_test::entitiesSection(world);
+  }
+  DecorWorld d;
+  World& world = d.world();
+  Status silent;
+  StringFile file(entity_test::fromBytes(section));
+  BIStream in(true, &file);
+  ASSERT_TRUE(world.readEntities(in, false, silent));
+  world.postLoadEntities();
+  ScenarySpawn* spawn = nullptr;
+  for (std::uint16_t i = 1; i < world.entities.size() && spawn == nullptr; ++i)
+    spawn = dynamic_cast<ScenarySpawn*>(world.entities[i].entity);
+  ASSERT_NE(spawn, nullptr);
+  ASSERT_EQ(liveMoversOf(world, *spawn), 3);
+  EXPECT_EQ(spawn->spawnedCount, 3);
+  for (int i = 0; i < 3; ++i) {
+    world.tickTime = spawn->nextEngineThink();
+    spawn->think();
+  }
+  EXPECT_EQ(liveMoversOf(world, *spawn), 3);
 }
 
 TEST(Scenery, TheStreamsWriteTheirFieldsAndReadThemBack) {
