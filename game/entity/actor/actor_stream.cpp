@@ -14,6 +14,7 @@
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/collectable/inventory.h"
+#include "game/entity/unusable/sneak.h"
 #include "game/world/world.h"
 
 namespace {
@@ -165,6 +166,13 @@ void Actor::stream(EntityStream& s) {
   s.textField("Posture", posture, "Stand", 0);
   s.textField("CurrentAction", currentAction, "", 0);
   s.entityField("SneakLink", sneakLink, false);
+  // An entity file carries the marker embedded, made for this link alone,
+  // and cannot name the actor it was attached to: the marker is this
+  // actor's. Anything else embedded there (a damaged file) is dropped. An
+  // override leaves the link as it was.
+  if (!entityOverride && !s.dropEmbedded(sneakLink, &sneakLink.get()->getClassType() == &Sneak::classType) &&
+      s.mode == StreamMode::read && s.inlineEntities && sneakLink.isValid())
+    sneakLink.get()->setAttached(handle);
   flagField(s, "deactivated", deactivated, 0);
   s.intField("selectedStance", selectedStance, 0, 0);
   s.intField("wantedStance", wantedStance, 0, 0);

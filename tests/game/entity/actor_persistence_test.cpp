@@ -18,6 +18,7 @@
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/entity/entities_section.h"
 #include "tests/support/entity_fixtures.h"
+#include "tests/support/item_fixtures.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/report_capture.h"
 
@@ -405,6 +406,59 @@ TEST(ActorPersistence, AnActorWithPathItemsAndEffectsWritesReadsAndWritesTheSame
       EXPECT_EQ(actor->effectLinks.size(), 1u);
     }
   EXPECT_EQ(withPath, 1);
+}
+
+// How many entities of the class the World holds that are not on their
+// way out.
+std::size_t liveOfClass(World& world, const char* className) {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < world.entities.size(); ++i) {
+    const Entity* e = world.entities[i].entity;
+    if (e != world.nullEntity && e->pendingRemoval == 0 && e->destroying == 0 && e->className == className)
+      ++n;
+  }
+  return n;
+}
+
+TEST(ActorPersistence, TheEntityFileOfASneakingActorCarriesItsOwnMarkerOnly) {
+  // A character stored while it sneaks (a campaign takes its squad on this
+  // way) brings its marker along embedded in its file. Read back, the
+  // marker is the new actor's, and the actor still sneaks; what a damaged
+  // file embeds there that is no marker is not left in the World.
+  struct Case {
+    const char* what;
+    bool marker;
+  };
+  for (const Case c : {Case{"its marker", true}, Case{"an item in its place", false}}) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    World& world = w.world();
+    Actor& actor = plainActor();
+    ActorWorld::setMaximum(actor, Derived::maxHitPoints, 30);
+    actor.status.hitPoints = 30;
+    if (c.marker) {
+      actor.setSneaking(true);
+    } else {
+      actor.sneakLink = w.item("stowaway").handle;
+    }
+    ASSERT_TRUE(actor.sneakLink.isValid());
+    const std::string bytes =
+        written([&](BOStream& out) { EXPECT_TRUE(writeEntityFile(out, actor.handle)); });
+    actor.destroy();
+    if (!c.marker) actor.sneakLink.get()->destroy();
+    ASSERT_EQ(liveOfClass(world, "Sneak"), 0u);
+    ASSERT_EQ(item_test::liveNamed(world, "stowaway"), 0u);
+
+    StringFile file(fromBytes(bytes));
+    BIStream in(true, &file);
+    EntityHandle copy = loadEntityFromStream(in);
+    auto* read = dynamic_cast<Actor*>(copy.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->isHidden(), c.marker);
+    if (c.marker) EXPECT_EQ(read->sneakLink.get()->attached, copy);
+    EXPECT_EQ(liveOfClass(world, "Sneak"), c.marker ? 1u : 0u);
+    EXPECT_EQ(item_test::liveNamed(world, "stowaway"), 0u);
+  }
 }
 
 }  // namespace
