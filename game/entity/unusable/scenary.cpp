@@ -158,6 +158,9 @@ void ScenaryMove::startMove(const Vec3& direction, float speedFactor) {
   speed = speedFactor;
   orientation.setDirection(direction);
   updateFacingFrame();
+  // Its sequence steps wake it; a sprite that runs none (missing, or
+  // without a default sequence) would never think at all.
+  if (nextEngineThink() == 0.0f) setNextEngineThink(periphery::worldTime());
 }
 
 void ScenaryMove::turnBy(float degrees) { orientation.rotateY(degrees * scenaryDegreesToRadians); }
@@ -175,6 +178,10 @@ void ScenaryMove::think() {
   if (drifting) {
     stepSequence();
     if (destroying != 0) return;
+    // A sequence that has played to its end, or a sprite without one,
+    // wakes it no more: it goes on a frame's time later, so that it still
+    // drifts, or stands blocked and goes in the end.
+    if (nextEngineThink() == 0.0f) setNextEngineThink(now + static_cast<float>(sequenceDelay) * 0.001f);
   } else {
     if (blockedStepsLeft <= 0) {
       leave();

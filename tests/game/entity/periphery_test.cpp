@@ -531,6 +531,51 @@ TEST(Scenery, AMoverLeavesBeyondTheWidenedExtentAndAnEmptyStepListCountsAsBlocke
   EXPECT_EQ(bare.position, at);
 }
 
+TEST(Scenery, AMoverWhoseSpriteRunsOutOfSequenceStillDriftsOrGoes) {
+  // A mover thinks as its sequence steps. One whose sprite is missing, or
+  // whose sequence plays once and stops, has no step left to wake it: it
+  // drifts on, or stands as if blocked and goes in the end, giving its
+  // place back to the spawner.
+  struct Case {
+    const char* sprite;
+    bool shown;
+  };
+  for (const Case c : {Case{"", false}, Case{"sprites/nowhere.spr", false}, Case{"sprites/puff.spr", true}}) {
+    SCOPED_TRACE(c.sprite);
+    DecorWorld d;
+    Sprite puff("sprites/puff.spr");
+    puff.sizeX = puff.sizeY = puff.sizeZ = 1;
+    puff.animations = {walker_test::animation(3)};
+    puff.infos = {walker_test::record("default", 0, {0, 1, 2}, leafStride)};
+    d.w.tree.write("sprites/puff.spr", map_data::spriteFileBytes(puff));
+    World& world = d.world();
+    world.wind = Vec3{0.5f, 0.0f, 1.0f};
+    world.tickTime = 1.0f;
+    auto& spawn = d.make<ScenarySpawn>(Vec3{2.0f, 0.25f, 2.0f});
+    spawn.spriteToSpawn = c.sprite;
+    spawn.think();
+    ASSERT_EQ(spawn.spawnedCount, 1);
+    ScenaryMove* mover = nullptr;
+    for (std::uint16_t i = 1; i < world.entities.size() && mover == nullptr; ++i)
+      mover = dynamic_cast<ScenaryMove*>(world.entities[i].entity);
+    ASSERT_NE(mover, nullptr);
+    const Vec3 start = mover->position;
+    ReportCapture reports;
+    for (int tick = 0; tick < 400 && mover->destroying == 0; ++tick) {
+      world.tickTime += 0.07f;
+      mover->updateThinks();
+    }
+    if (c.shown) {
+      // Further than its sequence's three steps carry it, or gone.
+      EXPECT_TRUE(mover->destroying != 0 || length(mover->position - start) > 3.0f * leafStride * 1.2f);
+    } else {
+      EXPECT_EQ(mover->position, start);
+      EXPECT_EQ(mover->destroying, 1);
+      EXPECT_EQ(spawn.spawnedCount, 0);
+    }
+  }
+}
+
 TEST(Scenery, DriftIsTheSameTwiceFromOneSeed) {
   const auto run = [] {
     DecorWorld d;
