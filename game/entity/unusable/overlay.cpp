@@ -45,6 +45,16 @@ void Overlay::stream(EntityStream& s) {
   s.boolField("isCurrent", isCurrent, false, 0);
 }
 
+void Overlay::postLoad() {
+  Entity::postLoad();
+  // The entity's link to the overlay it shows is not stored, the overlay's
+  // to the entity is: the entity owns it again, so that its next overlay
+  // replaces this one and it goes with the entity.
+  Entity* owner = attached.get();
+  if (isCurrent && owner != nullptr && owner->nullFlag == 0 && !owner->overlay.isValid())
+    owner->overlay = handle;
+}
+
 void Overlay::onSequenceEnd() {
   isCurrent = false;
   destroy();

@@ -27,6 +27,8 @@ class Overlay : public Entity {
   // The Entity defaults; transient, top layer, second pass, not showing.
   void initDefaults() override;
   void stream(EntityStream& stream) override;
+  // Read back showing, it is its entity's overlay again.
+  void postLoad() override;
   // Not showing any more, and gone.
   void onSequenceEnd() override;
   void think() override { stepSequence(); }

@@ -670,6 +670,40 @@ TEST(Overlay, GoesWithTheEntityItCovers) {
   EXPECT_EQ(overlay->destroying, 1);
 }
 
+TEST(Overlay, ASavedGameKeepsTheOverlayItsEntityShows) {
+  // The entity's link to its overlay is not stored, but the overlay is,
+  // attached to the entity: read back, it is the entity's again, so the
+  // next overlay replaces it and it goes with the entity.
+  std::string section;
+  {
+    DecorWorld d;
+    auto& carrier = d.make<Scenary>(Vec3{4.0f, 0.25f, 4.0f});
+    carrier.setSprite("sprites/leaf.spr");
+    carrier.startOverlay("sprites/leaf.spr", "burn", Matrix3{});
+    ASSERT_TRUE(carrier.overlay.isValid());
+    section = entity_test::entitiesSection(d.world());
+  }
+  DecorWorld d;
+  World& world = d.world();
+  Status silent;
+  StringFile file(entity_test::fromBytes(section));
+  BIStream in(true, &file);
+  ASSERT_TRUE(world.readEntities(in, false, silent));
+  world.postLoadEntities();
+  Scenary* carrier = nullptr;
+  Overlay* shown = nullptr;
+  for (std::uint16_t i = 1; i < world.entities.size(); ++i) {
+    if (auto* c = dynamic_cast<Scenary*>(world.entities[i].entity)) carrier = c;
+    if (auto* o = dynamic_cast<Overlay*>(world.entities[i].entity)) shown = o;
+  }
+  ASSERT_NE(carrier, nullptr);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->isOverlayActive());
+  EXPECT_EQ(carrier->overlay, shown->handle);
+  carrier->startOverlay("sprites/leaf.spr", "burn", Matrix3{});
+  EXPECT_EQ(shown->destroying, 1);
+}
+
 namespace {
 
 // The movers of the spawner that are still on their way.
