@@ -153,6 +153,15 @@ void ScenaryMove::initDefaults() {
   entityFlags |= MapEntity::revealedBit;
 }
 
+void ScenaryMove::postLoad() {
+  Entity::postLoad();
+  // Its own fields are not stored: the speed factor is its spawner's, and
+  // its next think, finding no wind check done, takes the wind anew.
+  Entity* owner = attached.get();
+  if (owner != nullptr && &owner->getClassType() == &ScenarySpawn::classType)
+    speed = static_cast<ScenarySpawn*>(owner)->speed;
+}
+
 void ScenaryMove::startMove(const Vec3& direction, float speedFactor) {
   moveDirection = direction;
   speed = speedFactor;

@@ -89,6 +89,8 @@ class ScenaryMove : public Entity {
 
   ClassType& getClassType() override { return classType; }
   void initDefaults() override;
+  // Read back, it drifts at its spawner's speed again.
+  void postLoad() override;
   // Animates while drifting, jitters while blocked, follows the wind, then
   // takes its step.
   void think() override;

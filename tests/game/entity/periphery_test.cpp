@@ -754,6 +754,41 @@ TEST(Scenery, ASavedGameKeepsTheSpawnersLimit) {
   EXPECT_EQ(liveMoversOf(world, *spawn), 3);
 }
 
+TEST(Scenery, AMoverReadBackFromASavedGameKeepsItsSpawnersSpeed) {
+  // A mover's own fields are not stored: read back, it takes its speed
+  // factor from its spawner again, and the wind at its next think.
+  std::string section;
+  {
+    DecorWorld d;
+    World& world = d.world();
+    world.tickTime = 1.0f;
+    auto& spawn = d.make<ScenarySpawn>(Vec3{3.0f, 0.25f, 12.0f});
+    spawn.spriteToSpawn = "sprites/leaf.spr";
+    spawn.speed = 3.0f;
+    spawn.think();
+    section = entity_test::entitiesSection(world);
+  }
+  DecorWorld d;
+  World& world = d.world();
+  world.wind = Vec3{0.0f, 0.0f, 1.0f};
+  Status silent;
+  StringFile file(entity_test::fromBytes(section));
+  BIStream in(true, &file);
+  ASSERT_TRUE(world.readEntities(in, false, silent));
+  world.postLoadEntities();
+  ScenaryMove* mover = nullptr;
+  for (std::uint16_t i = 1; i < world.entities.size() && mover == nullptr; ++i)
+    mover = dynamic_cast<ScenaryMove*>(world.entities[i].entity);
+  ASSERT_NE(mover, nullptr);
+  EXPECT_EQ(mover->speed, 3.0f);
+  world.tickTime = std::max(2.0f, mover->nextEngineThink());
+  mover->think();
+  EXPECT_EQ(mover->moveDirection, world.wind);
+  // 0.8 to 1.2 times the spawner's speed.
+  EXPECT_GE(mover->currentSpeed, 2.4f);
+  EXPECT_LE(mover->currentSpeed, 3.6f);
+}
+
 TEST(Scenery, TheStreamsWriteTheirFieldsAndReadThemBack) {
   DecorWorld d;
   auto& ambient = d.make<Ambient>();
