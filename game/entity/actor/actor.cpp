@@ -165,6 +165,9 @@ void Actor::postLoad() {
   Entity::postLoad();
   inventory = Inventory::keepFor(handle, inventory);
   forgetLinksToOthers();
+  // Death ends the sneak, but a damaged saved game may hold a corpse with
+  // its marker: it would lie hidden, and the marker go on testing it.
+  if (!isAlive() && sneakLink.isValid()) setSneaking(false);
   keepHeldItemsOffMap();
   // The switches the file holds go with the count: left on while it says
   // none, they would stay on for good, since only a change of the count

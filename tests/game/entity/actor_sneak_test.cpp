@@ -395,6 +395,20 @@ TEST(Sneaking, AFailedCheckOfACommandEndsTheSneak) {
   EXPECT_EQ(scene.w.listener.lines, std::vector<std::string>{"sneakRevealed"});
 }
 
+TEST(Sneaking, ACorpseReadBackSneakingSneaksNoMore) {
+  // Death ends the sneak; a damaged saved game may still hold a dead actor
+  // with its marker. Read back, the corpse is not hidden, and its marker
+  // does not go on testing it.
+  SneakScene scene;
+  Sneaker& actor = scene.sneaker;
+  actor.setSneaking(true);
+  Entity* marker = actor.sneakLink.get();
+  actor.status.hitPoints = 0;
+  actor.postLoad();
+  EXPECT_FALSE(actor.isHidden());
+  EXPECT_EQ(marker->destroying, 1);
+}
+
 TEST(Burrowing, InThenOut) {
   std::vector<SequenceLayout> layouts = standardSequences();
   for (const char* name : {"StandBurrowIn", "StandBurrowed", "StandBurrowOut"}) layouts.push_back({name});
