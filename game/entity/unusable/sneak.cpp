@@ -55,6 +55,16 @@ Sneak::Sneak() { className = "Sneak"; }
 
 void Sneak::postLoad() {
   Entity::postLoad();
+  // A damaged saved game may attach a marker to an actor that holds none,
+  // or another: that actor is not sneaking on it, and the marker would
+  // reveal it, and make it two markers once it sneaks again. Such a marker
+  // goes without a word. One whose actor has gone works on as it would
+  // have: its first test ends it.
+  Entity* sneaker = attached.get();
+  if (sneaker != nullptr && sneaker->nullFlag == 0 && !sneaker->ownsEntity(handle)) {
+    destroy();
+    return;
+  }
   setNextGameThink(gameTimeNow() + 1);
 }
 

@@ -210,6 +210,34 @@ TEST(SneakMarker, TestsEveryFiveSecondsOfGameTimeAndRemovesItselfWhenRevealed) {
   EXPECT_FALSE(scene.sneaker.isHidden());
 }
 
+TEST(SneakMarker, AMarkerReadBackThatItsActorDoesNotHoldGoesWithoutAWord) {
+  // A damaged saved game may attach a marker to an actor whose sneak link
+  // names none, or another: the actor is not sneaking on it, and the
+  // marker must not reveal it. Its own marker stays.
+  MarkerScene scene;
+  ReasonTexts reasons;
+  Sneak& own = scene.marker();
+  Sneak* stray = Sneak::create();
+  ASSERT_NE(stray, nullptr);
+  stray->setAttached(scene.sneaker.handle);
+  scene.sneaker.attributes.effective.skills[Skills::sneak] = 0;
+  stray->postLoad();
+  own.postLoad();
+  EXPECT_EQ(stray->destroying, 1);
+  EXPECT_EQ(own.destroying, 0);
+  scene.sneaker.setSneaking(false);
+  Sneak* after = Sneak::create();
+  ASSERT_NE(after, nullptr);
+  after->setAttached(scene.sneaker.handle);
+  after->postLoad();
+  EXPECT_EQ(after->destroying, 1);
+  // Had either stayed, its test (skill 0) would reveal the actor.
+  for (Sneak* marker : {stray, after})
+    if (marker->destroying == 0) marker->gameThink();
+  EXPECT_TRUE(scene.w.listener.lines.empty());
+  EXPECT_EQ(scene.sneakerBrain->reactions, 0);
+}
+
 TEST(SneakMarker, AMarkerWithoutItsActorRevealsAndGoes) {
   MarkerScene scene;
   Sneak* marker = Sneak::create();
