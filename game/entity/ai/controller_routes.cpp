@@ -252,15 +252,19 @@ bool Controller::findWaypoint(EntityHandle member) {
 
 bool Controller::followMember(EntityHandle member) {
   waypoints.clear();
-  const Vec3 slot = formationPosition(member, followTarget);
+  Entity* entity = member.get();
+  const bool following = !followTarget.isNull() && followTarget.isValid();
+  // A target that has left the World resolves to the null entity at the
+  // map's origin: its slot would lead the squad there. The member keeps
+  // the spot where it stands instead.
+  const Vec3 slot = following ? formationPosition(member, followTarget) : entity->position;
   WaypointRecord record;
   record.position = slot;
   record.next = {-1};
   waypoints.push_back(record);
-  Entity* entity = member.get();
   entity->setWaypointIndex(0);
   entity->setGuardPoint(slot);
-  return !followTarget.isNull() && followTarget.isValid();
+  return following;
 }
 
 Vec3 Controller::formationPosition(EntityHandle member, EntityHandle leader) {

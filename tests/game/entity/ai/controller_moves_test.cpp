@@ -171,6 +171,27 @@ TEST(ControllerMoves, AnArrivedMemberGoesOnWhenTheLegBeforeIsNoNumber) {
   }
 }
 
+TEST(ControllerMoves, FollowersOfAGoneTargetStayWhereTheyStand) {
+  // The followed entity left the World: its handle resolves to the null
+  // entity at the map's origin, and no slot behind it is anywhere to go.
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{200, 0, 200});
+  SquadMember& boss = squad.member(Vec3{100, 0, 100}, false);
+  boss.guardPoint = Vec3{100, 0, 100};
+  squad.world().tags.add("boss", boss.handle);
+  c.moveTargetTag = "boss";
+  c.setMoveTypeFollow(EntityHandle());
+  ASSERT_EQ(c.followTarget, boss.handle);
+  squad.world().tags.remove("boss", boss.handle);
+  boss.destroy();
+  ASSERT_FALSE(c.followTarget.isValid());
+  Vec3 destination;
+  EXPECT_EQ(c.getMoveScore(m.handle, destination), 0.0f);
+  EXPECT_EQ(destination, m.position);
+  EXPECT_EQ(m.guardPoint, m.position);
+}
+
 TEST(ControllerMoves, FleeingRunsFromTheNearestThreatWithinReach) {
   SquadWorld squad;
   Controller& c = *squad.controller;
