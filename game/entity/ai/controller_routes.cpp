@@ -269,7 +269,12 @@ bool Controller::followMember(EntityHandle member) {
 
 Vec3 Controller::formationPosition(EntityHandle member, EntityHandle leader) {
   Entity* lead = leader.get();
-  Vec3 p = lead->getGuardPoint() - 1.5f * lead->orientation.row(2);
+  // A home of exactly the origin was never set (no Controller keeps the
+  // leader's: a human side's actor, or no actor at all): the slot is then
+  // behind where the leader stands, not behind the map's origin.
+  Vec3 home = lead->getGuardPoint();
+  if (home == Vec3{}) home = lead->position;
+  Vec3 p = home - 1.5f * lead->orientation.row(2);
   std::int32_t i = 0;
   World* world = theWorld;
   if (world != nullptr && playerIndex >= 0 &&

@@ -192,6 +192,24 @@ TEST(ControllerMoves, FollowersOfAGoneTargetStayWhereTheyStand) {
   EXPECT_EQ(m.guardPoint, m.position);
 }
 
+TEST(ControllerMoves, FollowersOfATargetWithoutAHomeFormBehindItself) {
+  // An entity no Controller gives a home (a non-actor, or a human side's
+  // actor) answers the origin: the slot lies behind where it stands.
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{120, 0, 100});
+  SquadMember& boss = squad.member(Vec3{100, 0, 100}, false);
+  ASSERT_EQ(boss.guardPoint, Vec3{});
+  squad.world().tags.add("boss", boss.handle);
+  c.moveTargetTag = "boss";
+  c.setMoveTypeFollow(EntityHandle());
+  const Vec3 slot = boss.position - 1.5f * boss.orientation.row(2);
+  EXPECT_EQ(c.formationPosition(m.handle, boss.handle), slot);
+  Vec3 destination;
+  EXPECT_EQ(c.getMoveScore(m.handle, destination), 1.0f);
+  EXPECT_EQ(destination, slot);
+}
+
 TEST(ControllerMoves, FleeingRunsFromTheNearestThreatWithinReach) {
   SquadWorld squad;
   Controller& c = *squad.controller;
