@@ -32,16 +32,6 @@ bool isOwnedClass(Entity* entity) {
   return (entity->getClassType().getFlags() & EntityClassFlags::Owned) != 0;
 }
 
-// Whether the streamed entity lists the linked one among those it owns:
-// only those are embedded in its entity file.
-bool ownerLists(EntityHandle owner, EntityHandle linked) {
-  EntityHandleList owned;
-  owner.get()->getOwnedEntities(owned);
-  for (const EntityHandle& handle : owned)
-    if (handle == linked) return true;
-  return false;
-}
-
 // An input stream over the bytes of a text.
 class TextInput {
  public:
@@ -159,7 +149,7 @@ void EntityStream::entityField(const char* name, EntityHandle& handle, bool owne
     if (mode == StreamMode::write) {
       // Only what the owner owns travels inside its file; any other link is
       // left out and reads back unchanged.
-      if (!handle.isValid() || !ownerLists(owner, handle)) return;
+      if (!owner.get()->ownsEntity(handle)) return;
       StringFile file;
       bool written = false;
       bool failed = false;
