@@ -82,6 +82,7 @@ void givePath(Actor& actor) {
 }
 
 using entity_test::entitiesSection;
+using entity_test::readEntitiesSection;
 
 // Reads a World's Entities section into a World of its own and expects it
 // to write the same bytes again.
@@ -89,10 +90,7 @@ void expectSameAfterReading(const std::string& section) {
   ActorWorld again;
   // A game played alone: the inventories' stored lists are read.
   again.world().singlePlayer = 1;
-  Status silent;
-  StringFile file(fromBytes(section));
-  BIStream in(true, &file);
-  ASSERT_TRUE(again.world().readEntities(in, false, silent));
+  ASSERT_TRUE(readEntitiesSection(again.world(), section));
   EXPECT_TRUE(entitiesSection(again.world()) == section);
 }
 
@@ -393,10 +391,7 @@ TEST(ActorPersistence, AnActorWithPathItemsAndEffectsWritesReadsAndWritesTheSame
   }
   expectSameAfterReading(first);
   ActorWorld again;
-  Status silent;
-  StringFile file(fromBytes(first));
-  BIStream in(true, &file);
-  ASSERT_TRUE(again.world().readEntities(in, false, silent));
+  ASSERT_TRUE(readEntitiesSection(again.world(), first));
   // The record came through: one actor walks a path and counts its kills.
   int withPath = 0;
   for (const auto& entry : again.world().entities)

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/file/string_file.h"
 #include "engine/gui/status.h"
 #include "game/world/world.h"
 #include "tests/support/entity_fixtures.h"
@@ -15,6 +16,15 @@ namespace entity_test {
 inline std::string entitiesSection(World& world) {
   Status silent;
   return written([&](BOStream& out) { EXPECT_TRUE(world.writeEntities(out, silent)); });
+}
+
+// Reads an Entities section into the World (no post-load); whether the
+// read succeeded.
+inline bool readEntitiesSection(World& world, const std::string& section) {
+  Status silent;
+  StringFile file(fromBytes(section));
+  BIStream in(true, &file);
+  return world.readEntities(in, false, silent);
 }
 
 }  // namespace entity_test

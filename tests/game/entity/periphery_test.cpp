@@ -685,10 +685,7 @@ TEST(Overlay, ASavedGameKeepsTheOverlayItsEntityShows) {
   }
   DecorWorld d;
   World& world = d.world();
-  Status silent;
-  StringFile file(entity_test::fromBytes(section));
-  BIStream in(true, &file);
-  ASSERT_TRUE(world.readEntities(in, false, silent));
+  ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
   world.postLoadEntities();
   Scenary* carrier = nullptr;
   Overlay* shown = nullptr;
@@ -736,10 +733,7 @@ TEST(Scenery, ASavedGameKeepsTheSpawnersLimit) {
   }
   DecorWorld d;
   World& world = d.world();
-  Status silent;
-  StringFile file(entity_test::fromBytes(section));
-  BIStream in(true, &file);
-  ASSERT_TRUE(world.readEntities(in, false, silent));
+  ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
   world.postLoadEntities();
   ScenarySpawn* spawn = nullptr;
   for (std::uint16_t i = 1; i < world.entities.size() && spawn == nullptr; ++i)
@@ -771,10 +765,7 @@ TEST(Scenery, AMoverReadBackFromASavedGameKeepsItsSpawnersSpeed) {
   DecorWorld d;
   World& world = d.world();
   world.wind = Vec3{0.0f, 0.0f, 1.0f};
-  Status silent;
-  StringFile file(entity_test::fromBytes(section));
-  BIStream in(true, &file);
-  ASSERT_TRUE(world.readEntities(in, false, silent));
+  ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
   world.postLoadEntities();
   ScenaryMove* mover = nullptr;
   for (std::uint16_t i = 1; i < world.entities.size() && mover == nullptr; ++i)
