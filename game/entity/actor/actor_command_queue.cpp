@@ -120,9 +120,11 @@ void Actor::queueAttack(const QueuedCommand& queued) {
   }
   EntityHandle item = getActiveItem();
   Entity* weapon = item.get();
-  // A close-combat mode walks up to a target out of its reach first.
+  // A close-combat mode walks up to a target out of its reach first. A
+  // target that is gone is no place to walk to: its handle names the null
+  // entity at the map's origin.
   const float range = weapon->getWeaponMode().maximumRange;
-  if (range > 0.5f && range < 3.0f) {
+  if (range > 0.5f && range < 3.0f && target.isValid()) {
     Entity* victim = target.get();
     const float distance = length(victim->position - position);
     const float gap = gapTo(target);
@@ -177,7 +179,7 @@ ActionResult Actor::queueUse(const QueuedCommand& queued) {
   }
   result = canEquip(item);
   if (result.flags != 0) return result;
-  if (target != handle && !inReach(*this, target))
+  if (target != handle && target.isValid() && !inReach(*this, target))
     queueMove(approach(order, target.get(), gapTo(target) + 1.0f));
   queue.push_back(queued);
   return result;

@@ -227,6 +227,33 @@ TEST(ActorQueue, ATargetOutOfReachIsWalkedUpTo) {
   EXPECT_FLOAT_EQ(actor.queue.front().stopDistance, 0.25f + 1.0f);
 }
 
+// An order whose target is gone (killed and removed in the same frame) or
+// was never named walks nowhere: the null entity stands at the map's
+// origin, and no approach leads there.
+TEST(ActorQueue, AnOrderOnATargetThatIsGoneWalksNowhere) {
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "gone" : "never named");
+    ActorWorld w;
+    TestActor& actor = w.actor(Vec3{30.0f, 0.0f, 30.0f});
+    actor.handSlots[Actor::hand1Slot].item = w.weapon("Knife", 1.5f).handle;
+    EntityHandle target;
+    if (named) {
+      TestActor& victim = w.actor(Vec3{40.0f, 0.0f, 30.0f}, 2);
+      target = victim.handle;
+      victim.destroy();
+      w.world().drainRemovalQueue();
+      ASSERT_FALSE(target.isValid());
+    }
+    actor.queueAttack(onTarget(actor, C::Attack, target, EntityHandle(), 2));
+    EXPECT_EQ(queued(actor), std::vector<C>{C::Attack});
+    actor.queue.clear();
+    EntityHandle key;
+    ASSERT_EQ(actor.addItem(w.item("Key").handle, key, 1, false).flags, 0);
+    EXPECT_EQ(actor.queueUse(onTarget(actor, C::UseOn, target, key)).flags, 0);
+    EXPECT_EQ(queued(actor), std::vector<C>{C::UseOn});
+  }
+}
+
 TEST(ActorQueue, CommandsRunOneAtATimeAndAnEmptyQueueChoosesTheNextAction) {
   ActorWorld w;
   TestActor& actor = w.actor();
