@@ -88,6 +88,16 @@ void Actor::doAction(const Command& order) {
   const auto cannotHandleItems = [this](bool reaching) {
     return !isAlive() || (reaching && unconscious != 0);
   };
+  // An action paid for and then refused for what the order names (an item
+  // the actor does not hold, a slot it lacks) was not done: its points go
+  // back, so a refused order costs nothing.
+  const auto payFor = [this](const char* action, const auto& act) {
+    const float before = status.actionPoints;
+    if (!spendActionPoints(action, EntityHandle())) return ActionResult::failure(ActionResult::BadAP);
+    ActionResult done = act();
+    if (done.flags != 0) status.actionPoints = before;
+    return done;
+  };
   // A weapon equipped by an actor that may not call shots stops calling
   // them.
   const auto dropCalledShot = [this](EntityHandle weapon) {
@@ -124,12 +134,12 @@ void Actor::doAction(const Command& order) {
     case CommandType::Drop:
       if (cannotHandleItems(false)) {
         result = ActionResult::failure(ActionResult::CannotDoThat);
-      } else if (!spendActionPoints("drop", EntityHandle())) {
-        result = ActionResult::failure(ActionResult::BadAP);
       } else {
-        noticeable = true;
-        EntityHandle dropped;
-        result = dropItem(item, dropped, static_cast<std::int32_t>(value));
+        result = payFor("drop", [&] {
+          noticeable = true;
+          EntityHandle dropped;
+          return dropItem(item, dropped, static_cast<std::int32_t>(value));
+        });
       }
       break;
     case CommandType::Equip: {
@@ -140,12 +150,12 @@ void Actor::doAction(const Command& order) {
         Entity* hand = getHandItem(slot).get();
         if (item.get()->isAmmo() && hand->isWeapon() && takesAmmunition(hand)) {
           result = reload(slot, item);
-        } else if (!spendActionPoints("equip", EntityHandle())) {
-          result = ActionResult::failure(ActionResult::BadAP);
         } else {
-          dropCalledShot(item);
-          EntityHandle out;
-          result = equipItem(item, out, slot);
+          result = payFor("equip", [&] {
+            dropCalledShot(item);
+            EntityHandle out;
+            return equipItem(item, out, slot);
+          });
         }
       } else if (isEquipped(item)) {
         // Only between this actor's own slots: an item anywhere else is
@@ -160,12 +170,15 @@ void Actor::doAction(const Command& order) {
     case CommandType::Unequip:
       if (cannotHandleItems(false)) {
         result = ActionResult::failure(ActionResult::CannotDoThat);
-      } else if (!spendActionPoints("unEquip", EntityHandle())) {
-        result = ActionResult::failure(ActionResult::BadAP);
       } else {
-        EntityHandle out;
-        result = unequipToInventory(item, out);
-        createUnarmedWeapons();
+        result = payFor("unEquip", [&] {
+          // Only what one of its slots holds is taken off.
+          if (!isEquipped(item)) return ActionResult::failure(ActionResult::BadItem);
+          EntityHandle out;
+          ActionResult unequipped = unequipToInventory(item, out);
+          createUnarmedWeapons();
+          return unequipped;
+        });
       }
       break;
     case CommandType::Prone:

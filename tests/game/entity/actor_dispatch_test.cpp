@@ -890,6 +890,46 @@ TEST(ActorDispatch, UnpaidActionsAreBadAP) {
   EXPECT_TRUE(actor.containsItem(carried));
 }
 
+// An item order refused for what it names (an item the actor does not
+// hold, a slot it does not have) was not carried out: it costs nothing, and
+// the refusal is what the player hears. The same orders done are paid.
+TEST(ActorDispatch, ARefusedItemOrderCostsNoPoints) {
+  struct Case {
+    const char* what;
+    C type;
+    bool carried;  // the item is the actor's coin, else a stone on the map
+    std::uint32_t value;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"drop a stone it does not hold", C::Drop, false, 1, "badItem"},
+      {"equip into a slot it lacks", C::Equip, true, 9, "invalidSlot"},
+      {"unequip what is in its pack", C::Unequip, true, 0, "badItem"},
+      {"drop its coin", C::Drop, true, 1, nullptr},
+      {"equip its coin", C::Equip, true, Actor::hand2Slot, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    ReasonTexts reasons;
+    TestActor& actor = w.actor();
+    EntityHandle coin;
+    ASSERT_EQ(actor.addItem(w.item("coin").handle, coin, 1, false).flags, 0);
+    Collectable& stone = w.item("stone");
+    actor.doAction(order(actor, c.type, EntityHandle(), c.carried ? coin : stone.handle, c.value));
+    if (c.said != nullptr) {
+      EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f);
+      ASSERT_FALSE(w.listener.lines.empty());
+      EXPECT_EQ(w.listener.lines.back(), c.said);
+      EXPECT_TRUE(actor.containsItem(coin));
+      EXPECT_TRUE(stone.isOnMap());
+    } else {
+      EXPECT_LT(actor.status.actionPoints, 10.0f);
+      EXPECT_FALSE(actor.containsItem(coin));
+    }
+  }
+}
+
 TEST(ActorDispatch, UsingTheSneakSkillIsNoNoticeableCommand) {
   struct Case {
     const char* what;
