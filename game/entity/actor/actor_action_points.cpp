@@ -184,6 +184,12 @@ void Actor::clearTurnArmourBonus() {
 
 ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
   Entity* thing = item.get();
+  // Only an item is picked up: an order naming a character, a crate or a
+  // door within reach would pay for the stoop and take nothing.
+  if (item.isValid() && !thing->isCollectable()) {
+    chooseNextAction();
+    return ActionResult::failure(ActionResult::BadItem);
+  }
   if (thing->getCount() == 1) count = 1;
   if (!canReach(item) || !canSee(item)) {
     chooseNextAction();

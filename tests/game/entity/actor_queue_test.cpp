@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/core/attribute_groups.h"
 #include "tests/game/entity/actor_fixture.h"
 
@@ -251,6 +253,30 @@ TEST(ActorQueue, AnOrderOnATargetThatIsGoneWalksNowhere) {
     ASSERT_EQ(actor.addItem(w.item("Key").handle, key, 1, false).flags, 0);
     EXPECT_EQ(actor.queueUse(onTarget(actor, C::UseOn, target, key)).flags, 0);
     EXPECT_EQ(queued(actor), std::vector<C>{C::UseOn});
+  }
+}
+
+// A pick-up names something that is no item to pick up (a character, a
+// crate within reach): it is refused as a bad item before the points are
+// paid or the hands go down, whatever count it asks for.
+TEST(ActorQueue, APickUpOfWhatIsNoItemIsRefusedUnpaid) {
+  for (const std::uint32_t count : {1u, 0u}) {
+    for (const bool character : {true, false}) {
+      SCOPED_TRACE(std::string(character ? "a character" : "a crate") + " x" + std::to_string(count));
+      ActorWorld w;
+      ReasonTexts reasons;
+      TestActor& actor = w.actor();
+      Entity& thing = character ? static_cast<Entity&>(w.actor(Vec3{10.0f, 0.0f, 11.0f}, 2))
+                                : static_cast<Entity&>(Crate::make(Vec3{10.0f, 0.0f, 11.0f}));
+      ASSERT_TRUE(actor.canReach(thing.handle));
+      actor.queue = {onTarget(actor, C::PickUp, EntityHandle(), thing.handle, count)};
+      const ActionResult result = actor.runQueuedCommand();
+      EXPECT_EQ(result.flags, ActionResult::BadItem);
+      EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f);
+      EXPECT_NE(actor.currentAction, String("Pickup"));
+      EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "badItem");
+      EXPECT_TRUE(thing.isOnMap());
+    }
   }
 }
 
