@@ -297,6 +297,13 @@ ActionResult Actor::startUse(const Command& order) {
     onSequenceEnd();
     return result;
   }
+  // An item that changed hands while the use waited (a squad mate took it
+  // over, a thief stole it) is no longer the actor's to use: the use itself
+  // would refuse it, so it is refused before the hands are paid for.
+  if (item.isValid() && tool->isCollectable() && !hasItem(item)) {
+    chooseNextAction();
+    return ActionResult::failure(ActionResult::BadItem);
+  }
   // A use that cannot go on is refused without a reason of its own: the
   // player is shown nothing, but a caller that runs the use at once (an AI
   // opening a door in its way) learns that nothing started.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/core/attribute_groups.h"
+#include "game/entity/actor/actor_names.h"
 #include "tests/game/entity/actor_fixture.h"
 
 namespace {
@@ -398,6 +399,33 @@ TEST(ActorQueue, AUseWhoseItemHasGoneIsRefused) {
     actor.onSequenceEnd();
     EXPECT_EQ(lever.uses, 0);
   }
+}
+
+// A use queued with an item the actor has lost since (a squad mate took it
+// over, a thief stole it) is refused before the hands are paid for: the
+// item is no longer the actor's to use.
+TEST(ActorQueue, AUseWhoseItemChangedHandsIsRefusedUnpaid) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  TestActor& mate = w.actor(Vec3{10.0f, 0.0f, 11.0f}, 1);
+  CountingSwitch& lever = CountingSwitch::make();
+  EntityHandle carried;
+  ASSERT_EQ(actor.addItem(w.item("Key").handle, carried, 1, false).flags, 0);
+  actor.queue = {onTarget(actor, C::UseOn, lever.handle, carried)};
+  EntityHandle taken;
+  ASSERT_EQ(actor.removeItem(carried, taken, 1).flags, 0);
+  EntityHandle held;
+  ASSERT_EQ(mate.addItem(taken, held, 1, false).flags, 0);
+  ASSERT_TRUE(held.isValid());
+  actor.queue.front().command.item = held;
+  EXPECT_EQ(actor.runQueuedCommand().flags, ActionResult::BadItem);
+  EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f);
+  EXPECT_TRUE(actor.useTarget.isNull());
+  EXPECT_NE(actor.currentAction, ActorNames::Magic);
+  actor.onSequenceEnd();
+  EXPECT_EQ(lever.uses, 0);
+  EXPECT_TRUE(mate.containsItem(held));
 }
 
 }  // namespace
