@@ -193,6 +193,12 @@ ActionResult Actor::runQueuedCommand() {
   result.flags = 0;
   LineOfFireResult check;
   check.failFlags = 0;
+  // Killed or knocked out while its orders waited: a body carries out
+  // nothing, and one knocked out does not take up old orders when it wakes.
+  if (!isAlive() || unconscious != 0) {
+    clearQueuedCommands(false);
+    return result;
+  }
   if (queue.empty()) {
     chooseNextAction();
     return result;

@@ -428,4 +428,40 @@ TEST(ActorQueue, AUseWhoseItemChangedHandsIsRefusedUnpaid) {
   EXPECT_TRUE(mate.containsItem(held));
 }
 
+// An actor killed or knocked out while its orders wait for the reaction
+// delay does not carry them out when the delay passes: a body neither gets
+// up nor walks, and one knocked out is not made to pay for steps it cannot
+// take.
+TEST(ActorQueue, OrdersWaitingWhenTheActorFallsAreDropped) {
+  for (const bool dead : {true, false}) {
+    SCOPED_TRACE(dead ? "killed" : "knocked out");
+    ActorWorld w;
+    ReasonTexts reasons;
+    TestActor& actor = w.actor();
+    actor.posture = "Crouch";
+    actor.queueMove(move(actor, Vec3{30.0f, 0.0f, 30.0f}, true));
+    ASSERT_EQ(queued(actor), (std::vector<C>{C::Stand, C::Move}));
+    actor.queuedCommandDelay = w.world().tickTime + 0.3f;
+    if (dead) {
+      actor.kill(String());
+    } else {
+      actor.unconscious = 1;
+      actor.unconsciousTime = -1.0f;
+    }
+    const String posture = actor.posture;
+    w.ticks(10);
+    EXPECT_EQ(actor.posture, posture);
+    EXPECT_TRUE(actor.moves.empty());
+    EXPECT_FLOAT_EQ(actor.status.actionPoints, 10.0f);
+    EXPECT_TRUE(w.listener.lines.empty());
+    if (dead) continue;
+    // Woken and up again, it does not take up the old order.
+    EXPECT_TRUE(actor.queue.empty());
+    actor.unconscious = 0;
+    actor.unconsciousTime = 0.0f;
+    actor.onSequenceEnd();
+    EXPECT_TRUE(actor.moves.empty());
+  }
+}
+
 }  // namespace
