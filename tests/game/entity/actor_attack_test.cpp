@@ -480,6 +480,16 @@ std::string thrownKnifeSpriteBytes() {
   return map_data::spriteFileBytes(knife);
 }
 
+// The duel's gun made a knife thrown at the target, with a flight of its
+// own or none.
+void makeThrownKnife(Duel& d, bool flies) {
+  d.w.tree.write("sprites/thrownknife.spr", thrownKnifeSpriteBytes());
+  WeaponMode& mode = d.gun.modes[0];
+  mode.hasProjectile = true;
+  mode.animationName = "Throw";
+  if (flies) d.gun.projectileSprite = "sprites/thrownknife.spr";
+}
+
 }  // namespace
 
 // Every weapon in the World that is not going.
@@ -498,11 +508,7 @@ TEST(ActorAttack, AThrownWeaponLiesInExactlyOnePlace) {
   for (const bool flies : {true, false}) {
     SCOPED_TRACE(flies);
     Duel d;
-    d.w.tree.write("sprites/thrownknife.spr", thrownKnifeSpriteBytes());
-    WeaponMode& mode = d.gun.modes[0];
-    mode.hasProjectile = true;
-    mode.animationName = "Throw";
-    if (flies) d.gun.projectileSprite = "sprites/thrownknife.spr";
+    makeThrownKnife(d, flies);
     const EntityHandle knife = d.gun.handle;
     ASSERT_EQ(d.order().failFlags, 0);
     d.release();
@@ -550,11 +556,7 @@ TEST(ActorAttack, AThrownWeaponLiesInExactlyOnePlace) {
 
 TEST(ActorAttack, AFumbledThrowKeepsTheWeaponInTheHandAndItsFlightPutsNoneDown) {
   Duel d;
-  d.w.tree.write("sprites/thrownknife.spr", thrownKnifeSpriteBytes());
-  WeaponMode& mode = d.gun.modes[0];
-  mode.hasProjectile = true;
-  mode.animationName = "Throw";
-  d.gun.projectileSprite = "sprites/thrownknife.spr";
+  makeThrownKnife(d, true);
   const EntityHandle knife = d.gun.handle;
   ASSERT_EQ(d.order().failFlags, 0);
   // The rules never set the flags; a crafted message reaches the branch.
@@ -608,11 +610,7 @@ TEST(ActorAttack, AThrowerKilledByItsWeaponKeepsItInTheCorpseOnly) {
   for (const bool flies : {true, false}) {
     SCOPED_TRACE(flies);
     Duel d;
-    d.w.tree.write("sprites/thrownknife.spr", thrownKnifeSpriteBytes());
-    WeaponMode& mode = d.gun.modes[0];
-    mode.hasProjectile = true;
-    mode.animationName = "Throw";
-    if (flies) d.gun.projectileSprite = "sprites/thrownknife.spr";
+    makeThrownKnife(d, flies);
     d.gun.killsUser = true;
     // Unique: the corpse keeps the knife itself rather than a copy of it.
     d.gun.setUnique(true);
