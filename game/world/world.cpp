@@ -52,6 +52,7 @@ void World::reset() {
   lastRealTime = static_cast<std::int64_t>(millisecondClock());
   gameTime = 1;
   timeLimitEnd = 0;
+  timeLimited = 0;
   lastHourlyUpdate = 0;
   accumulatedTime = 0.0;
   tickCount = 0;

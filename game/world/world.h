@@ -666,8 +666,12 @@ class World : public MapLightManager, public MapWorldView {
   float tickTime = startTickTime;
   // The mission clock in milliseconds; it stands still in turn modes 1 and 2.
   std::int64_t gameTime = 1;
-  // The gameTime at which a multiplayer time limit runs out; 0 for none.
+  // The gameTime at which a multiplayer time limit runs out, while
+  // timeLimited is set. The clock may stand at or below 0 when a match
+  // starts (a start hour that moves it back, a campaign's clock before its
+  // start), so the end's sign can't tell whether there is a limit.
   std::int64_t timeLimitEnd = 0;
+  std::uint8_t timeLimited = 0;
   // Set by the client for local games and when hosting a lobby game; they
   // belong to the client's run and survive createWorld.
   std::uint8_t singlePlayer = 0;

@@ -143,6 +143,7 @@ void World::initClock() {
     // The limit comes from the host's settings: one too long to count in
     // milliseconds (an infinity among them) ends at the clock's last one.
     timeLimitEnd = addTruncatedSaturated(gameTime, limit * 1000.0f);
+    timeLimited = 1;
   }
   ColorVector direct;
   ColorVector ambient;
@@ -153,7 +154,8 @@ void World::initClock() {
 }
 
 float World::getCountdownSeconds() const {
-  if (multiplayer == 0 || timeLimitEnd <= 0) return -1.0f;
+  if (multiplayer == 0 || timeLimited == 0) return -1.0f;
   if (gameTime > timeLimitEnd) return 0.0f;
-  return static_cast<float>((timeLimitEnd - gameTime) / 1000);
+  // Both ends may lie anywhere on the clock: the difference saturates.
+  return static_cast<float>(saturatedSubtract(timeLimitEnd, gameTime) / 1000);
 }

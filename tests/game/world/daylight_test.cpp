@@ -272,6 +272,50 @@ TEST(DaylightTest, TheClockStartsAtTheStartHourAndTheTimeLimitCountsDown) {
   }
 }
 
+// A start hour that moves the clock back (a host's negative time of day, a
+// mission file's hour) or a campaign clock before its start leaves the
+// clock at or below 0 when the match starts: the limit still counts down
+// from its full length and ends.
+TEST(DaylightTest, ATimeLimitCountsDownOnAClockBelowZero) {
+  struct Case {
+    const char* name;
+    std::int64_t startTime;
+    std::int32_t startHour;
+  };
+  const Case cases[] = {
+      {"a start hour of -20 at nine: 5 calendar hours back", 1, -20},
+      {"a clock at 0", 0, 9},
+      {"a clock a day before the start", -24 * calendarHour / 3, 9},
+      {"a clock near its start", std::numeric_limits<std::int64_t>::min() + 1000, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldScope scope;
+    World& world = scope.world;
+    world.multiplayer = 1;
+    world.gameTime = c.startTime;
+    world.useStartHour = 1;
+    world.startHour = c.startHour;
+    world.gameSettings.gameTimeLimit = 60.0f;
+    world.initClock();
+    EXPECT_EQ(world.getCountdownSeconds(), 60.0f);
+    world.gameTime += 30000;
+    EXPECT_EQ(world.getCountdownSeconds(), 30.0f);
+    world.gameTime += 30001;
+    EXPECT_EQ(world.getCountdownSeconds(), 0.0f);
+  }
+
+  // An endless limit on a clock near its start: more time is left than the
+  // clock can count between the two, and the countdown says the most.
+  WorldScope scope;
+  World& world = scope.world;
+  world.multiplayer = 1;
+  world.gameTime = std::numeric_limits<std::int64_t>::min() + 1000;
+  world.gameSettings.gameTimeLimit = std::numeric_limits<float>::infinity();
+  world.initClock();
+  EXPECT_EQ(world.getCountdownSeconds(), static_cast<float>(std::numeric_limits<std::int64_t>::max() / 1000));
+}
+
 TEST(DaylightTest, ATimeLimitBeepsNineTimesAndEndsUnderOneSecond) {
   struct Ending : WorldHandler {
     void onMissionEnd() override { ++ends; }

@@ -616,6 +616,7 @@ TEST_F(WorldFrameTest, AMatchCountsDownNineBeepsAndEndsWhenLessThanASecondIsLeft
     world().players[static_cast<std::size_t>(p)].squad.push_back(EntityHandle::fromEntity(member));
   }
   world().timeLimitEnd = world().gameTime + 15000;
+  world().timeLimited = 1;
   EXPECT_FLOAT_EQ(world().getCountdownSeconds(), 15.0f);
   int ticks = 0;
   while (handler.ends == 0 && ticks < 400) {
