@@ -51,8 +51,12 @@ void World::computeDaylight(std::int64_t time, ColorVector& direct, ColorVector&
   daylightFlags = 0;
   const CampaignTime calendar = CampaignTime::fromMilliseconds(time, true);
 
-  const std::int64_t weather =
-      (static_cast<std::int64_t>(calendar.month) * calendar.year * calendar.dayOfMonth) % 7;
+  // A clock far before the start (a damaged saved game's) reaches years
+  // below 0: the weather is taken from 0 to 6 all the same, so such a
+  // date has weather of its own as every other does.
+  const std::int64_t product =
+      static_cast<std::int64_t>(calendar.month) * calendar.year * calendar.dayOfMonth;
+  const std::int64_t weather = (product % 7 + 7) % 7;
   const std::int32_t hour = calendar.hours;
   switch (weather) {
     case 1:

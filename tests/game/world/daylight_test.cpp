@@ -130,6 +130,12 @@ TEST(DaylightTest, TheSkyFollowsTheDate) {
        World::daylightOvercast | World::daylightBrokenWeather | World::daylightNightMist},
       {"new moon night", 15, 1, 0, 0.2f, 0.9f, 0, World::daylightNight,
        World::daylightOvercast | World::daylightBrokenWeather | World::daylightNightMist},
+      // A clock far before the start (a damaged saved game's) reaches years
+      // below 0: January 5th of the year -5, (-5 - 2197) × 365 + 4 days from
+      // the first, has w = 1 × -5 × 5 = -25, 3 mod 7 (-25 = -4 × 7 + 3):
+      // overcast.
+      {"overcast noon before year 0", -803726, 12, 0, 0.9f, 0.65f, -1, World::daylightOvercast,
+       World::daylightNight | World::daylightDawn | World::daylightDusk},
       // Sunrise at 6:00 in January: 6:10 is dawn, and dawn alone.
       {"dawn", 2, 6, 10, 0.8f, 0.45f, -1, World::daylightDawn, World::daylightDusk | World::daylightNight},
       // Sunset at 17:00, whose evening light lasts to 18:00: 17:30 is dusk,
