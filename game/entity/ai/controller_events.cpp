@@ -78,10 +78,11 @@ void Controller::notifyEvent(const GameEvent& event) {
 void Controller::rememberEvent(const GameEvent& event, EntityHandle source, EntityHandle subject) {
   events.push_back(event);
   const std::int64_t now = theWorld != nullptr ? theWorld->gameTime : 0;
+  // A clock near its lowest time (a campaign's, a damaged saved game's)
+  // has nothing older than the lifetime: the limit stops at the range's end.
+  const std::int64_t oldest = saturatedSubtract(now, eventLifetime);
   std::size_t drop = 0;
-  while (drop < events.size() &&
-         (events.size() - drop > maxEvents || events[drop].time < now - eventLifetime))
-    ++drop;
+  while (drop < events.size() && (events.size() - drop > maxEvents || events[drop].time < oldest)) ++drop;
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(drop));
 
   const std::vector<EntityHandle> members = squad();

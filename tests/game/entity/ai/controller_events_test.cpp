@@ -313,6 +313,20 @@ TEST(ControllerEvents, TheAlertWindowHoldsForExtremeSettingsAndTimes) {
   }
 }
 
+TEST(ControllerEvents, AClockNearItsStartKeepsTheNewestEvent) {
+  // A campaign's or a damaged saved game's clock close to the lowest time:
+  // two minutes before it lie before the clock's range, so nothing is that
+  // old, and the event just made stays.
+  EventNames names;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  const std::int64_t now = std::numeric_limits<std::int64_t>::min() + 1000;
+  squad.world().gameTime = now;
+  c.rememberEvent(eventOf("seeTarget", EntityHandle(), EntityHandle(), now), {}, {});
+  ASSERT_EQ(c.events.size(), 1u);
+  EXPECT_EQ(c.events.front().time, now);
+}
+
 TEST(ControllerEvents, TheTimeSinceDamageHoldsForAnyRememberedTime) {
   EventNames names;
   SquadWorld squad;
