@@ -113,10 +113,11 @@ void Player::removeMember(EntityHandle handle) {
 void Player::swapMembers(std::int32_t a, std::int32_t b) {
   const EntityHandle first = getMember(a);
   const EntityHandle second = getMember(b);
-  // Two members or nothing: taken out and added again, one member would
-  // come back twice, and a position past the squad would add the null
-  // handle.
-  if (a == b || first.isNull() || second.isNull()) return;
+  // Two live members or nothing: taken out and added again, one member
+  // would come back twice, a position past the squad would add the null
+  // handle, and a member that is gone stays in the list (removing skips it)
+  // and would be added a second time.
+  if (a == b || !first.isValid() || !second.isValid()) return;
   EntityHandle firstEntity = first;
   EntityHandle secondEntity = second;
   const std::int32_t firstPosition = firstEntity.get()->getGuiSlot();
@@ -131,7 +132,8 @@ void Player::swapMembers(std::int32_t a, std::int32_t b) {
 
 void Player::reinsertMember(std::int32_t position) {
   const EntityHandle member = getMember(position);
-  if (member.isNull()) return;
+  // A member that is gone is not taken out and would be listed twice.
+  if (!member.isValid()) return;
   removeMember(member);
   addMember(member);
 }

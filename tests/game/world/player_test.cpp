@@ -195,6 +195,27 @@ TEST_F(PlayerTest, SwappingOrReinsertingWithoutTwoMembersChangesNothing) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// A member that is gone stays listed (removing walks past it): swapping or
+// reinserting it must not list it a second time.
+TEST_F(PlayerTest, SwappingOrReinsertingAGoneMemberChangesNothing) {
+  Player& player = human();
+  SquadMember* a = member(1);
+  SquadMember* b = member(2);
+  SquadMember* gone = member(3);
+  for (SquadMember* m : {a, b, gone}) player.addMember(m->handle);
+  EntityHandle goneHandle = gone->handle;
+  world().removeEntity(goneHandle);
+  const EntityHandleList before = player.squad;
+
+  player.swapMembers(0, 2);
+  EXPECT_EQ(player.squad, before);
+  player.swapMembers(2, 1);
+  EXPECT_EQ(player.squad, before);
+  player.reinsertMember(2);
+  EXPECT_EQ(player.squad, before);
+  EXPECT_EQ(slotsOf(player), (std::vector<std::int32_t>{1, 2, 0}));
+}
+
 TEST_F(PlayerTest, SetTypeTakesZeroToThreeAndGivesAComputerSideAController) {
   Player& side = world().players.emplace_back();
   EXPECT_FALSE(side.setType(-1));
