@@ -45,7 +45,9 @@ std::int32_t Player::quantity(const String& name, const String& subName, const Z
   if (name == "Alive") {
     std::int32_t count = 0;
     for (EntityHandle member : squad) {
-      if (everywhere ? member.get()->isAlive() : zone.containsEntity(member)) ++count;
+      // A member that is gone stays listed but stands nowhere: a zone that
+      // counts what lies outside it must not count it.
+      if (everywhere ? member.get()->isAlive() : member.isValid() && zone.containsEntity(member)) ++count;
     }
     return count;
   }

@@ -74,6 +74,20 @@ TEST_F(PlayerQueries, AliveCountsTheLivingAnywhereAndEveryoneInsideAZone) {
   EXPECT_EQ(side.quantity("Alive", "", boxZone(0)), 1);
 }
 
+// A member that is gone (its entity removed, its handle still listed) is
+// nowhere: no zone holds it, not even one that counts what lies outside.
+TEST_F(PlayerQueries, AliveInAZoneLeavesOutMembersThatAreGone) {
+  Player& side = world().players[1];
+  member(1, 8.0f, 8.0f);
+  member(1, 30.0f, 30.0f);
+  EntityHandle gone = member(1, 31.0f, 31.0f).handle;
+  world().removeEntity(gone);
+  ASSERT_EQ(side.squad.size(), 3u);
+  EXPECT_EQ(side.quantity("Alive", "", anywhereZone()), 2);
+  EXPECT_EQ(side.quantity("Alive", "", boxZone()), 1);
+  EXPECT_EQ(side.quantity("Alive", "", boxZone(0)), 1);
+}
+
 // 10, 20 and a dead member's 0 average 10: the dead count.
 TEST_F(PlayerQueries, HitPointsAverageOverTheSquad) {
   Player& side = world().players[1];
