@@ -48,7 +48,11 @@ void World::changeAlignment(std::int32_t a, std::int32_t b, std::int32_t amount)
     return;
   }
   if (pa->team == pb->team) return;
-  std::int64_t v = getPlayerAlignment(b, a);
+  // Read the cell the change is written to: when b is a human and a a
+  // computer side, the write below takes the computer's row, and reading
+  // the human's row instead would start every incident afresh from it, so
+  // that no number of incidents ever turned the computer side hostile.
+  std::int64_t v = pb->isHuman() && pa->isAI() ? getPlayerAlignment(a, b) : getPlayerAlignment(b, a);
   if (v > halvedAbove) v /= 2;
   v = std::clamp<std::int64_t>(v - amount, mostHostile, mostFriendly);
   setPlayerAlignment(static_cast<std::int8_t>(v), b, a);

@@ -81,6 +81,25 @@ TEST_F(AlignmentTest, IncidentsHalveAFriendFirst) {
   EXPECT_EQ(world.alignment[1][1], 10);
 }
 
+// A human (player 1) hurting a computer side's actor (player 2): the
+// change goes to the computer's row, and each incident goes on from what
+// the one before left there, so a few incidents turn an ally hostile.
+TEST_F(AlignmentTest, IncidentsFromAHumanAgainstAComputerSideAddUp) {
+  const std::int8_t expected[] = {4, 1, 0, -1};
+  for (std::int8_t value : expected) {
+    world.changeAlignment(2, 1, 1);
+    EXPECT_EQ(world.alignment[2][1], value);
+  }
+  EXPECT_EQ(world.alignment[1][2], 10);
+  // The other way round (the human side's actor hurt) it is the same row.
+  for (auto& row : world.alignment) row.fill(10);
+  for (std::int8_t value : expected) {
+    world.changeAlignment(1, 2, 1);
+    EXPECT_EQ(world.alignment[2][1], value);
+  }
+  EXPECT_EQ(world.alignment[1][2], 10);
+}
+
 TEST_F(AlignmentTest, AnIllegalIndexIsReportedAndChangesNothing) {
   const World::AlignmentTable before = world.alignment;
   ReportCapture warnings;
