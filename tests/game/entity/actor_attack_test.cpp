@@ -282,7 +282,7 @@ TEST(ActorAttack, ShootingAtAFriendOfAComputerSideLowersItsAlignmentByFive) {
   };
   // Above 3 an alignment halves before the amount is taken. A miss: 10 ->
   // 5 - 5 = 0 at the release. A hit first angers the side by 1 when it
-  // lands (from the human side's 10: 5 - 1 = 4), then the release: 2 - 5.
+  // lands (from its 10: 5 - 1 = 4), then the release: 2 - 5.
   for (const Case& c : {Case{false, false, 0}, Case{false, true, 10}, Case{true, false, -3}}) {
     SCOPED_TRACE(c.hits * 10 + c.alwaysFriend);
     Duel d(5.0f, c.hits ? 300 : 0);
