@@ -39,19 +39,29 @@ void worldMessage(const char* format, ...) {
 
 void postWorldMessage(EntityHandle speaker, const String& text, std::uint32_t colour) {
   std::deque<PendingLine>& lines = pendingLines();
-  // The backlog first, oldest first, until the listener refuses one.
+  // Queued behind the backlog, so that lines keep their order whoever
+  // delivers them.
+  lines.push_back(PendingLine{speaker, colour, text});
+  // A listener may post lines of its own while it shows one: those wait
+  // their turn, and the delivery under way offers them after the rest.
+  static bool delivering = false;
+  if (delivering) return;
+  struct Delivery {
+    Delivery() { delivering = true; }
+    ~Delivery() { delivering = false; }
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+  } delivery;
+  // Oldest first, until the listener refuses one.
   while (!lines.empty()) {
     WorldHandler* handler = listener();
     if (handler == nullptr) break;
-    PendingLine& line = lines.front();
+    // Offered as a copy: posts made while it is shown may move the queue.
+    const PendingLine line = lines.front();
     if (!handler->onEntitySpeech(line.speaker, line.text, line.colour)) break;
-    lines.pop_front();
+    // A listener that discarded the queue meanwhile has nothing left to take.
+    if (!lines.empty()) lines.pop_front();
   }
-  if (lines.empty()) {
-    WorldHandler* handler = listener();
-    if (handler != nullptr && handler->onEntitySpeech(speaker, text, colour)) return;
-  }
-  lines.push_back(PendingLine{speaker, colour, text});
 }
 
 std::size_t pendingWorldMessageCount() { return pendingLines().size(); }

@@ -391,6 +391,39 @@ TEST(World, LinesWaitInOrderUntilAListenerTakesThem) {
   EXPECT_EQ(pendingWorldMessageCount(), 0u);
 }
 
+// A screen that reports something of its own while it shows a line.
+class EchoingHandler : public RecordingHandler {
+ public:
+  bool onEntitySpeech(EntityHandle speaker, const String& text, std::uint32_t colour) override {
+    const bool echo = echoes > 0;
+    if (echo) --echoes;
+    if (echo) postWorldMessage(EntityHandle(), String("echo of ") + text, colour);
+    // Read after the nested post: the text must still be the line's.
+    return RecordingHandler::onEntitySpeech(speaker, text, colour);
+  }
+  int echoes = 0;
+};
+
+TEST(World, ALineThatAListenerPostsWhileShowingOneWaitsItsTurn) {
+  WorldScope scope;
+  World& world = scope.world;
+  ASSERT_EQ(pendingWorldMessageCount(), 0u);
+  postWorldMessage(EntityHandle(), "one", 1);
+  postWorldMessage(EntityHandle(), "two", 2);
+
+  EchoingHandler handler;
+  handler.echoes = 1;
+  world.worldHandler = &handler;
+  postWorldMessage(EntityHandle(), "three", 3);
+  world.worldHandler = nullptr;
+
+  std::vector<std::string> texts;
+  for (const auto& line : handler.lines) texts.push_back(line.text);
+  // Every line once, in the order posted.
+  EXPECT_EQ(texts, (std::vector<std::string>{"one", "two", "three", "echo of one"}));
+  EXPECT_EQ(pendingWorldMessageCount(), 0u);
+}
+
 TEST(World, WorldMessagesAreLoggedAndShownInYellow) {
   WorldScope scope;
   World& world = scope.world;
