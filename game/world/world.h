@@ -822,6 +822,10 @@ void worldMessage(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // that cannot be delivered yet (no World, no listener, or the listener
 // refused) wait in order and go out, oldest first, before the next line.
 void postWorldMessage(EntityHandle speaker, const String& text, std::uint32_t colour);
+// The most lines that wait for a listener: a session that never opens the
+// game screen (the editor, the lobby) posts on, and every line is in the
+// log already, so past this the oldest waiting line gives way.
+inline constexpr std::size_t maxPendingWorldMessages = 256;
 // The lines waiting for a listener.
 std::size_t pendingWorldMessageCount();
 // Drops the lines waiting for a listener. The queue outlives every World,

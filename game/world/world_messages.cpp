@@ -23,6 +23,11 @@ std::deque<PendingLine>& pendingLines() {
   return lines;
 }
 
+// The oldest waiting lines give way to the newest past the bound.
+void dropOverflow(std::deque<PendingLine>& lines) {
+  while (lines.size() > maxPendingWorldMessages) lines.pop_front();
+}
+
 WorldHandler* listener() { return theWorld != nullptr ? theWorld->worldHandler : nullptr; }
 
 }  // namespace
@@ -52,6 +57,7 @@ void postWorldMessage(EntityHandle speaker, const String& text, std::uint32_t co
     Delivery(const Delivery&) = delete;
     Delivery& operator=(const Delivery&) = delete;
   } delivery;
+  dropOverflow(lines);
   // Oldest first, until the listener refuses one.
   while (!lines.empty()) {
     WorldHandler* handler = listener();
@@ -62,6 +68,8 @@ void postWorldMessage(EntityHandle speaker, const String& text, std::uint32_t co
     // A listener that discarded the queue meanwhile has nothing left to take.
     if (!lines.empty()) lines.pop_front();
   }
+  // Lines the listener posted may have joined a backlog it then refused.
+  dropOverflow(lines);
 }
 
 std::size_t pendingWorldMessageCount() { return pendingLines().size(); }

@@ -424,6 +424,26 @@ TEST(World, ALineThatAListenerPostsWhileShowingOneWaitsItsTurn) {
   EXPECT_EQ(pendingWorldMessageCount(), 0u);
 }
 
+TEST(World, LinesWaitingForAListenerStayBounded) {
+  WorldScope scope;
+  ASSERT_EQ(pendingWorldMessageCount(), 0u);
+  // A session without a game screen (the editor, the lobby) posts on and on.
+  const std::size_t posted = 3 * maxPendingWorldMessages;
+  for (std::size_t i = 0; i < posted; ++i) postWorldMessage(EntityHandle(), std::to_string(i).c_str(), 0);
+  EXPECT_EQ(pendingWorldMessageCount(), maxPendingWorldMessages);
+
+  // The newest lines are the ones that wait, still in order.
+  RecordingHandler handler;
+  scope.world.worldHandler = &handler;
+  postWorldMessage(EntityHandle(), "last", 0);
+  scope.world.worldHandler = nullptr;
+  ASSERT_EQ(handler.lines.size(), maxPendingWorldMessages);
+  EXPECT_EQ(handler.lines.front().text, std::to_string(posted - maxPendingWorldMessages + 1));
+  EXPECT_EQ(handler.lines[handler.lines.size() - 2].text, std::to_string(posted - 1));
+  EXPECT_EQ(handler.lines.back().text, "last");
+  EXPECT_EQ(pendingWorldMessageCount(), 0u);
+}
+
 TEST(World, WorldMessagesAreLoggedAndShownInYellow) {
   WorldScope scope;
   World& world = scope.world;
