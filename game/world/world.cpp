@@ -67,6 +67,9 @@ void World::reset() {
   multiplayerHeader.gameMode = 0;
 
   resetEntities();
+  // Lines still waiting for the game screen name the entities of the table
+  // just emptied; the new entities take the same handles.
+  if (theWorld == this) forgetPendingWorldMessageSpeakers();
   // The map objects' serials count from the mission's start: a character's
   // level-up draws are seeded with its serial, and every peer (and every
   // run of a recorded game) must give it the same one, whatever its

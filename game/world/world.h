@@ -828,6 +828,9 @@ void postWorldMessage(EntityHandle speaker, const String& text, std::uint32_t co
 inline constexpr std::size_t maxPendingWorldMessages = 256;
 // The lines waiting for a listener.
 std::size_t pendingWorldMessageCount();
+// Makes the lines waiting for a listener plain lines: their speakers' table
+// is being given out again, where their handles would name others.
+void forgetPendingWorldMessageSpeakers();
 // Drops the lines waiting for a listener. The queue outlives every World,
 // so whatever sets up a World of its own that must not show an earlier
 // one's lines (the leak reports of its teardown, say) starts with this.

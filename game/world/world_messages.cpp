@@ -74,4 +74,8 @@ void postWorldMessage(EntityHandle speaker, const String& text, std::uint32_t co
 
 std::size_t pendingWorldMessageCount() { return pendingLines().size(); }
 
+void forgetPendingWorldMessageSpeakers() {
+  for (PendingLine& line : pendingLines()) line.speaker.clear();
+}
+
 void discardPendingWorldMessages() { pendingLines().clear(); }

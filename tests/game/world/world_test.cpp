@@ -444,6 +444,39 @@ TEST(World, LinesWaitingForAListenerStayBounded) {
   EXPECT_EQ(pendingWorldMessageCount(), 0u);
 }
 
+TEST(World, AWaitingLineLosesASpeakerThatTheNextMissionsTableGivesOutAgain) {
+  WorldScope scope;
+  World& world = scope.world;
+  ASSERT_EQ(pendingWorldMessageCount(), 0u);
+  // An entity's error waits while no game screen is open.
+  auto* speaker = new Entity;
+  ASSERT_TRUE(world.allocateEntity(speaker));
+  const EntityHandle old = EntityHandle::fromEntity(speaker);
+  postWorldMessage(old, "the old mission's line", 1);
+
+  // The next mission starts in the same World and its first entity takes
+  // the same entry and serial.
+  {
+    ReportCapture warnings;
+    world.reset();
+  }
+  auto* stranger = new Entity;
+  ASSERT_TRUE(world.allocateEntity(stranger));
+  ASSERT_EQ(EntityHandle::fromEntity(stranger), old);
+
+  RecordingHandler handler;
+  world.worldHandler = &handler;
+  postWorldMessage(EntityHandle(), "now", 0);
+  world.worldHandler = nullptr;
+  // The line, the reset's leak report, and the new one.
+  ASSERT_EQ(handler.lines.size(), 3u);
+  EXPECT_EQ(handler.lines[0].text, "the old mission's line");
+  // Shown as a plain line, never over the newcomer.
+  EXPECT_EQ(handler.lines[0].speaker, EntityHandle());
+  ReportCapture warnings;
+  world.clear();
+}
+
 TEST(World, WorldMessagesAreLoggedAndShownInYellow) {
   WorldScope scope;
   World& world = scope.world;
