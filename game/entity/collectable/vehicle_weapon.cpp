@@ -5,6 +5,7 @@
 #include "engine/map/map_entity.h"
 #include "engine/math/lockstep_math.h"
 #include "game/core/attack.h"
+#include "game/core/hit_chance.h"
 #include "game/core/tables.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
@@ -149,6 +150,13 @@ void VehicleWeapon::trackDestination(const Vec3& point) {
 LineOfFireResult VehicleWeapon::attack(EntityHandle targetHandle, const String& location, bool calledShot) {
   LineOfFireResult result;
   result.failFlags = 0;
+  // A target that is gone (or none) resolves to the null entity at the
+  // map's origin: the turret would turn there and, on a called shot, fire
+  // at it. The order is refused and a pending one stays as it was.
+  if (!targetHandle.isValid()) {
+    result.failFlags = LineOfFire::Dead;
+    return result;
+  }
   Entity& victim = *targetHandle.get();
   const Vec3 aim = victim.getPosition();
   if (std::fabs(vehicleWeaponTurn(bearingTo(aim), heading())) >= aimTolerance) {

@@ -41,8 +41,8 @@ class VehicleWeapon : public Weapon {
   void moveTo(const Vec3& point, bool, float, float, std::int32_t) override;
   // An attack on the target, made at once when the turret faces it within
   // 15 degrees, else stored and made once the turn is done. The answer
-  // starts with every byte 0: only the operator's line-of-fire check fails
-  // an order.
+  // starts with every byte 0: only a target that is gone (Dead, and
+  // nothing changes) or the operator's line-of-fire check fails an order.
   LineOfFireResult attack(EntityHandle target, const String& location, bool calledShot) override;
   // The same on a map point.
   LineOfFireResult attackPoint(const Vec3& point) override;

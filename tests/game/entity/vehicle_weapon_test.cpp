@@ -164,6 +164,54 @@ TEST(VehicleWeapon, AnOrderWhileTurningReplacesThePendingTarget) {
   EXPECT_EQ(scene.countCalls("checkFireLineTo 1"), 0u);
 }
 
+// An order on a target that is gone (destroyed before the order is
+// carried out, or no entity at all) names the null entity, which stands at
+// the map's origin: the turret neither turns toward the origin nor fires
+// at it, with or without a called shot, and keeps the order it had.
+TEST(VehicleWeapon, AnOrderOnATargetThatIsGoneIsRefused) {
+  struct Case {
+    float turretX;  // 0: facing the origin; 10: the origin a quarter turn off
+    bool calledShot;
+    bool destroyed;  // else the null handle
+  };
+  const Case cases[] = {{0.0f, false, true}, {0.0f, true, true},   {10.0f, false, true},
+                        {10.0f, true, true}, {10.0f, true, false}, {0.0f, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.turretX << " " << c.calledShot << " " << c.destroyed);
+    TurretScene scene;
+    scene.turret.position = Vec3{c.turretX, 0.0f, 0.0f};
+    EntityHandle gone;
+    if (c.destroyed) {
+      item_test::RulesActor& foe = scene.targetAt(0.0f);
+      gone = foe.handle;
+      foe.destroy();
+    }
+    const LineOfFireResult answer = scene.turret.attack(gone, Tables::hitLocationName(2), c.calledShot);
+    EXPECT_NE(answer.failFlags, 0);
+    EXPECT_TRUE(scene.turret.destReached);
+    EXPECT_TRUE(scene.turret.target.isNull());
+    EXPECT_FALSE(scene.turret.vff);
+    scene.turnFully();
+    EXPECT_TRUE(scene.gunner.calls.empty());
+    EXPECT_TRUE(scene.turret.combatRecord.attacker.isNull());
+  }
+  // A pending order stays as it was.
+  TurretScene scene;
+  item_test::RulesActor& first = scene.targetAt(90.0f);
+  item_test::RulesActor& second = scene.targetAt(60.0f);
+  scene.turret.attack(first.handle, Tables::hitLocationName(3), true);
+  scene.turret.think();
+  const EntityHandle gone = second.handle;
+  second.destroy();
+  EXPECT_NE(scene.turret.attack(gone, "", false).failFlags, 0);
+  EXPECT_EQ(scene.turret.target, first.handle);
+  EXPECT_EQ(scene.turret.targetLoc, 3);
+  EXPECT_TRUE(scene.turret.vff);
+  EXPECT_EQ(scene.turret.destination, first.position);
+  scene.turnFully();
+  EXPECT_EQ(scene.turret.combatRecord.target, first.handle);
+}
+
 TEST(VehicleWeapon, APositionAttackStoresNoTargetAndFiresOnArrival) {
   TurretScene scene;
   const Vec3 point{10.0f, 0.0f, 0.0f};
