@@ -148,6 +148,9 @@ String Actor::getHealthText() {
 bool Actor::canBarter() { return (canBarterFlag != 0 || isQuarterMasterFlag != 0) && !isSleeping(); }
 
 void Actor::setBarterInventoryHandle(EntityHandle container) {
+  // The container already held is no previous one: destroying it would
+  // lose the goods it holds and leave the actor a stale handle.
+  if (container == barterContainer) return;
   // A stale handle resolves to the null entity, whose destroy does nothing.
   if (barterContainer.isValid()) barterContainer.get()->destroy();
   barterContainer = container;

@@ -159,6 +159,17 @@ TEST_F(AlliesTest, ANewBarterContainerDestroysTheOld) {
   EXPECT_FALSE(actor.getBarterInventoryHandle().isValid());
 }
 
+// The screen setting the container the actor already holds (a refresh)
+// keeps it and what it holds: it is no previous container to destroy.
+TEST_F(AlliesTest, TheSameBarterContainerSetAgainIsKept) {
+  Entity& goods = *placeInWorld(w.world(), new Entity);
+  actor.setBarterInventoryHandle(goods.handle);
+  actor.setBarterInventoryHandle(goods.handle);
+  EXPECT_EQ(goods.pendingRemoval, 0);
+  EXPECT_TRUE(actor.getBarterInventoryHandle().isValid());
+  EXPECT_EQ(actor.getBarterInventoryHandle(), goods.handle);
+}
+
 TEST_F(AlliesTest, ADeactivatedActorLeavesTheMapAndComesBack) {
   EXPECT_TRUE(actor.isActive());
   actor.deactivate();
