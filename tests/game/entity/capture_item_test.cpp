@@ -426,6 +426,19 @@ std::string captureSeed(std::uint8_t playerIndex, std::uint8_t team0, std::uint8
   return bytes;
 }
 
+// A turret that writes its target embedded in its record, as a damaged
+// file would carry it.
+class TargetEmbeddingTurret : public VehicleWeapon {
+ public:
+  static TargetEmbeddingTurret& make() {
+    return *static_cast<TargetEmbeddingTurret*>(finishCreate(new TargetEmbeddingTurret, true));
+  }
+  void getOwnedEntities(EntityHandleList& owned) override {
+    VehicleWeapon::getOwnedEntities(owned);
+    owned.push_back(target);
+  }
+};
+
 TEST(CaptureItem, TheStreamSeedsAreTheWritersOutput) {
   CaptureScene scene;
   auto& turret = *static_cast<VehicleWeapon*>(VehicleWeapon::classType.create(true));
@@ -443,6 +456,10 @@ TEST(CaptureItem, TheStreamSeedsAreTheWritersOutput) {
   point.teamIndex = 2;
   const std::vector<std::string> records{turning, item_test::taggedBytes(own), item_test::taggedBytes(enemy),
                                          item_test::taggedBytes(point)};
+  TargetEmbeddingTurret& embedding = TargetEmbeddingTurret::make();
+  embedding.modes[0].enabled = true;
+  embedding.target = scene.items.item("Stray").handle;
+  const std::vector<std::string> embeddedTarget{item_test::taggedBytes(embedding)};
   own.homePosition = Vec3{};
   const std::vector<std::string> olderFlags{parked, item_test::taggedBytes(own),
                                             item_test::taggedBytes(enemy), std::string()};
@@ -453,6 +470,7 @@ TEST(CaptureItem, TheStreamSeedsAreTheWritersOutput) {
       {"same_team", captureSeed(0, 2, 2, 2, records)},
       {"home_not_stored", captureSeed(1, 1, 2, 3, olderFlags)},
       {"no_records", captureSeed(1, 1, 2, 3, {})},
+      {"turret_embedded_target", captureSeed(1, 1, 2, 3, embeddedTarget)},
   };
   fuzz_corpus::expectStoredSeeds("capture_stream", seeds);
 }

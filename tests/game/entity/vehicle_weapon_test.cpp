@@ -350,6 +350,46 @@ TEST(VehicleWeapon, TheStreamLeadsWithItsMarkerAndKeepsATurnInProgress) {
   EXPECT_EQ(copy.modes[0].displayName, "Cannon");
 }
 
+// A turret that claims its target as its own, as no turret does: its file
+// carries the target embedded, the form of a damaged or hand-made file.
+class ClaimingTurret : public VehicleWeapon {
+ public:
+  static ClaimingTurret& make() {
+    return *static_cast<ClaimingTurret*>(finishCreate(new ClaimingTurret, true));
+  }
+  void getOwnedEntities(EntityHandleList& owned) override {
+    VehicleWeapon::getOwnedEntities(owned);
+    owned.push_back(target);
+  }
+};
+
+// A turret's target is never its own: an entity file that embeds one
+// anyway makes no entity for the turret to turn to and fire at.
+TEST(VehicleWeapon, AnEmbeddedTargetInItsFileGoes) {
+  TurretScene scene;
+  ClaimingTurret& writer = ClaimingTurret::make();
+  writer.target = scene.items.item("Stray").handle;
+  writer.destReached = false;
+  const std::string bytes = item_test::taggedBytes(writer);
+  ASSERT_TRUE(item_test::hasRecord(bytes, "target"));
+  ASSERT_EQ(item_test::liveNamed(scene.items.world(), "Stray"), 1u);
+
+  auto& copy = *static_cast<VehicleWeapon*>(VehicleWeapon::classType.create(true));
+  ReportCapture warnings;
+  ASSERT_TRUE(item_test::readTagged(copy, bytes));
+  EXPECT_TRUE(copy.target.isNull());
+  EXPECT_EQ(item_test::liveNamed(scene.items.world(), "Stray"), 1u);
+  EXPECT_FALSE(copy.destReached);
+
+  // A file without the target leaves a live order and its target alone.
+  item_test::RulesActor& foe = scene.targetAt(90.0f);
+  foe.displayName = "Foe";
+  copy.target = foe.handle;
+  ASSERT_TRUE(item_test::readTagged(copy, item_test::taggedBytes(scene.turret)));
+  EXPECT_EQ(copy.target, foe.handle);
+  EXPECT_EQ(item_test::liveNamed(scene.items.world(), "Foe"), 1u);
+}
+
 // A rotation or a destination that is no number (a damaged saved game, an
 // order at a point that is none) must not leave the turret turning for
 // ever: a heading that is no number counts as 0, from which the turret
