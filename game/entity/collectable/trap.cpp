@@ -343,6 +343,10 @@ void Trap::setTimer(EntityHandle user, float seconds) {
     reportError("set timer on wrong mine type");
     return;
   }
+  // A ticking mine's clock is set once: a second command (sent twice, or
+  // by a hostile peer) would roll again, put the blast off or set it off
+  // in the setter's hands. Disarming it is the way to stop the clock.
+  if (activated) return;
   World* world = theWorld;
   if (world == nullptr) return;
   Entity& setter = *user.get();

@@ -492,6 +492,35 @@ TEST(TrapItem, ATimeBelowNoneRunsOutAtOnce) {
   }
 }
 
+// A ticking mine stays in its setter's pack, where a second SetTrapTimer
+// command (sent twice, or by a hostile peer) reached it: the clock was set
+// again with a new roll, so a mine about to go off could be put off for
+// ever, or blow up in the hands of whoever set it.
+TEST(TrapItem, ATickingMinesClockIsNotSetAgain) {
+  TrapWorld w;
+  w.world().gameTime = 40000;
+  TrapVictim& user = w.actor(1);
+  user.attributes.skills[Skills::traps] = 80;
+  givePerk(user, "demolitionExpert");
+  Trap& trap = w.trap("Timer Mine");
+  trap.setTimer(user.handle, 5.0f);
+  ASSERT_TRUE(trap.activated);
+  ASSERT_EQ(trap.detonationTime, 45000);
+
+  TrapVictim& other = w.actor(2, Vec3{30.0f, 0.0f, 30.0f});
+  other.attributes.skills[Skills::traps] = 80;
+  const std::uint32_t before = w.world().random.seed();
+  trap.setTimer(other.handle, 3600.0f);
+  EXPECT_EQ(trap.detonationTime, 45000);
+  EXPECT_EQ(trap.nextGameThink(), 45000);
+  EXPECT_EQ(trap.owner, user.handle);
+  EXPECT_EQ(trap.playerIndex, 1);
+  EXPECT_EQ(w.world().random.seed(), before) << "no roll";
+  w.world().gameTime = 45001;
+  trap.gameThink();
+  EXPECT_FALSE(trap.activated) << "gone off on the first clock";
+}
+
 TEST(TrapItem, TimerCriticalFailureBlowsUpAtTheUsersFeet) {
   for (const bool crazy : {false, true}) {
     SCOPED_TRACE(crazy);
