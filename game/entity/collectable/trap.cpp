@@ -316,8 +316,11 @@ void Trap::onUnequip(EntityHandle actor) {
   if (itemType != "Deadboy") return;
   Entity& wearer = *owner.get();
   if (owner.isValid() && !wearer.isAlive()) {
-    // The dead hand lets go: it goes off where the body lies.
-    moveToEntity(wearer);
+    // The dead hand lets go: it goes off where the body lies. It takes the
+    // body's place but is not put down on the map: the hand's item goes on
+    // to the pack or the ground, and a reusable one must not lie in both.
+    orientation = wearer.orientation;
+    position = wearer.position;
     detonate();
   } else {
     disarm();

@@ -657,6 +657,25 @@ TEST(TrapItem, DeadboyArmsInTheHandAndGoesOffFromADeadHand) {
   EXPECT_TRUE(mine.holder.isNull());
 }
 
+// A reusable dead-man's switch that leaves a dead hand goes off where the
+// body lies but is not put down on the map as well: the hand's item goes
+// on to the pack or the ground, and a second copy on the map could be
+// picked up beside it.
+TEST(TrapItem, AReusableDeadboyFromADeadHandIsNotAlsoPutOnTheMap) {
+  TrapWorld w;
+  TrapVictim& holder = w.actor(1, Vec3{15.0f, 0.0f, 16.0f});
+  Trap& trap = w.trap("Deadboy");
+  trap.reusable = true;
+  trap.onEquip(holder.handle, 0);
+  ASSERT_TRUE(trap.activated);
+  holder.hitPoints = 0;
+  trap.onUnequip(holder.handle);
+  EXPECT_FALSE(trap.activated);
+  EXPECT_EQ(trap.destroying, 0);
+  EXPECT_EQ(trap.position, holder.position);
+  EXPECT_FALSE(trap.isOnMap());
+}
+
 TEST(TrapItem, SwitchedOnItGoesOffSwitchedOffItDisarms) {
   TrapWorld w;
   TrapVictim& user = w.actor(1);
