@@ -157,10 +157,21 @@ void Trap::moveToEntity(Entity& other) {
   updateMapPosition();
 }
 
-ActionResult Trap::leaveUser(Entity& user) {
+ActionResult Trap::leaveUser(Entity& user, Trap*& left) {
+  left = this;
   EntityHandle out;
   ActionResult result = user.unequipItem(handle, out);
-  if (result.flags != 0) result = user.removeItem(handle, out, 1);
+  // An actor lets go of an item that is in none of its hands with success:
+  // one still listed in the pack must leave the pack as well, or it would
+  // lie both there and on the map.
+  if (result.flags != 0 || user.containsItem(handle)) {
+    result = user.removeItem(handle, out, 1);
+    // The pack gives up a copy and the listed trap is gone: the copy goes
+    // on in its place.
+    if (result.flags == 0 && out != handle) {
+      if (auto* copy = dynamic_cast<Trap*>(out.get())) left = copy;
+    }
+  }
   return result;
 }
 
@@ -249,17 +260,24 @@ ActionResult Trap::use(EntityHandle user, EntityHandle target) {
   }
   // One mine of a stack is laid; the others stay with the user.
   const EntityHandle rest = takeRestOfStack();
-  moveToEntity(layer);
-  const ActionResult left = leaveUser(layer);
+  // Put down only once it has left the user: a trap that cannot leave the
+  // hand stays there, and is not also filed on the map.
+  Trap* laid = this;
+  const ActionResult left = leaveUser(layer, laid);
   if (left.flags != 0) {
     giveBackRest(layer, rest);
     return left;
   }
-  setTrapOwner(owner, target);
-  giveBackRest(layer, rest);
+  if (laid != this) {
+    laid->skillRoll = skillRoll;
+    result.thing = laid->handle;
+  }
+  laid->moveToEntity(layer);
+  laid->setTrapOwner(owner, target);
+  laid->giveBackRest(layer, rest);
   if (criticalFailure(roll) && !hasPerk(layer, "crazyBomber")) {
     result.flags |= 0x002;
-    detonate();
+    laid->detonate();
   }
   return result;
 }
@@ -361,11 +379,12 @@ void Trap::setTimer(EntityHandle user, float seconds) {
   const EntityHandle rest = takeRestOfStack();
   if (criticalFailure(roll) && !hasPerk(setter, "crazyBomber")) {
     // The clock slips: it goes off in the setter's hands.
-    moveToEntity(setter);
-    if (leaveUser(setter).flags == 0) {
-      setTrapOwner(user, user);
-      giveBackRest(setter, rest);
-      detonate();
+    Trap* slipped = this;
+    if (leaveUser(setter, slipped).flags == 0) {
+      slipped->moveToEntity(setter);
+      slipped->setTrapOwner(user, user);
+      slipped->giveBackRest(setter, rest);
+      slipped->detonate();
     } else {
       giveBackRest(setter, rest);
     }

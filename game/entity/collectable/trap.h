@@ -175,9 +175,10 @@ class Trap : public Collectable {
   // Takes the other entity's orientation and position and files itself
   // there on the map.
   void moveToEntity(Entity& other);
-  // Out of the user's hand (or, failing that, out of its pack): the final
-  // result code counts.
-  ActionResult leaveUser(Entity& user);
+  // Out of the user's hand (or, failing that or not held, out of its
+  // pack): the final result code counts. left is the trap that came out:
+  // this one, or the copy a pack gives up for it.
+  ActionResult leaveUser(Entity& user, Trap*& left);
   // Splits all but one item off a stack, to be armed alone.
   EntityHandle takeRestOfStack();
   // The rest of the stack back to this trap, if it is still unarmed, else

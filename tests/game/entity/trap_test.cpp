@@ -12,9 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/map/map_entity.h"
 #include "engine/math/random.h"
 #include "game/core/skill_roll.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/unusable/blast_victims.h"
 #include "tests/game/entity/trap_fixture.h"
 #include "tests/support/fuzz_corpus.h"
 #include "tests/support/report_capture.h"
@@ -257,6 +259,7 @@ TEST(TrapItem, LayingRollsMovesToTheFeetAndArms) {
     if (c.unequipFails) {
       EXPECT_EQ(result.flags, ActionResult::BadItem);
       EXPECT_FALSE(trap.activated);
+      EXPECT_FALSE(trap.isOnMap()) << "still with the user, not also on the map";
       ASSERT_GE(user.calls.size(), 2u);
       EXPECT_EQ(user.calls[user.calls.size() - 2], "unequipItem");
       EXPECT_EQ(user.calls.back(), "removeItem");
@@ -541,6 +544,37 @@ TEST(TrapItem, TimerCriticalFailureBlowsUpAtTheUsersFeet) {
       EXPECT_FALSE(trap.activated);
     }
   }
+}
+
+// A timer set on a mine in the pack whose clock slips puts the mine down
+// at the user's feet and out of the pack: an actor answers letting go of an
+// item that is in no hand with success, and the mine was left listed in
+// the pack as well as filed on the map, where a reusable one stayed after
+// its blast and could be picked up a second time.
+TEST(TrapItem, ATimerThatSlipsInThePackTakesTheMineOutOfThePack) {
+  TrapWorld w;
+  w.world().earlyCampaign = 1;
+  TrapVictim& user = w.actor(1, Vec3{33.0f, 0.0f, 9.0f});
+  Trap& made = w.trap("Timer Mine");
+  made.reusable = true;
+  made.difficulty = 300;
+  EntityHandle listed;
+  ASSERT_EQ(user.addItem(made.handle, listed, 1, false).flags, 0);
+  Trap& trap = *static_cast<Trap*>(listed.get());
+  trap.onAddedToInventory(user.handle);
+  w.world().random.setSeed(rollSeed(user.attributes, -300, criticalFailure));
+  trap.setTimer(user.handle, 10.0f);
+  // The pack gives up the mine (as a copy of the listed stack): nothing of
+  // it is left in the pack, and one mine, gone off, lies at the feet.
+  for (EntityHandle item : user.getItems()) EXPECT_FALSE(item.get()->isTrap());
+  std::vector<Trap*> onMap;
+  for (MapObjectCore* object : searchSphere(user.position, 0.5f, &user).results)
+    if (auto* found = dynamic_cast<Trap*>(MapEntity::fromObject(object))) onMap.push_back(found);
+  ASSERT_EQ(onMap.size(), 1u);
+  EXPECT_FALSE(onMap[0]->activated) << "gone off";
+  EXPECT_EQ(onMap[0]->destroying, 0);
+  EXPECT_EQ(onMap[0]->position, user.position);
+  EXPECT_EQ(onMap[0]->owner, user.handle);
 }
 
 // A mine is laid or set one at a time: the rest of the stack it came from
