@@ -31,6 +31,15 @@
 
 namespace {
 
+// The first entity of the class in the World's table that is not going;
+// null when there is none.
+template <class T>
+T* firstLive(World& world) {
+  for (std::uint16_t i = 1; i < world.entities.size(); ++i)
+    if (auto* e = dynamic_cast<T*>(world.entities[i].entity); e != nullptr && e->destroying == 0) return e;
+  return nullptr;
+}
+
 constexpr float leafStride = 0.5f;
 
 // What the decoration asked of the sound manager, one line a call.
@@ -462,10 +471,7 @@ TEST(Scenery, ABlockedMoverJittersAndGoesAfterAHundredStepsGivingItsPlaceBack) {
   spawn.spriteToSpawn = "sprites/leaf.spr";
   spawn.think();
   ASSERT_EQ(spawn.spawnedCount, 1);
-  ScenaryMove* mover = nullptr;
-  for (std::uint16_t i = 1; i < world.entities.size() && mover == nullptr; ++i)
-    if (auto* m = dynamic_cast<ScenaryMove*>(world.entities[i].entity); m != nullptr && m->destroying == 0)
-      mover = m;
+  ScenaryMove* mover = firstLive<ScenaryMove>(world);
   ASSERT_NE(mover, nullptr);
   std::int32_t blockedThinks = 0;
   float lastBlockedThink = 0.0f;
@@ -555,9 +561,7 @@ TEST(Scenery, AMoverWhoseSpriteRunsOutOfSequenceStillDriftsOrGoes) {
     spawn.spriteToSpawn = c.sprite;
     spawn.think();
     ASSERT_EQ(spawn.spawnedCount, 1);
-    ScenaryMove* mover = nullptr;
-    for (std::uint16_t i = 1; i < world.entities.size() && mover == nullptr; ++i)
-      mover = dynamic_cast<ScenaryMove*>(world.entities[i].entity);
+    ScenaryMove* mover = firstLive<ScenaryMove>(world);
     ASSERT_NE(mover, nullptr);
     const Vec3 start = mover->position;
     ReportCapture reports;
@@ -687,12 +691,8 @@ TEST(Overlay, ASavedGameKeepsTheOverlayItsEntityShows) {
   World& world = d.world();
   ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
   world.postLoadEntities();
-  Scenary* carrier = nullptr;
-  Overlay* shown = nullptr;
-  for (std::uint16_t i = 1; i < world.entities.size(); ++i) {
-    if (auto* c = dynamic_cast<Scenary*>(world.entities[i].entity)) carrier = c;
-    if (auto* o = dynamic_cast<Overlay*>(world.entities[i].entity)) shown = o;
-  }
+  Scenary* carrier = firstLive<Scenary>(world);
+  Overlay* shown = firstLive<Overlay>(world);
   ASSERT_NE(carrier, nullptr);
   ASSERT_NE(shown, nullptr);
   ASSERT_TRUE(shown->isOverlayActive());
@@ -735,9 +735,7 @@ TEST(Scenery, ASavedGameKeepsTheSpawnersLimit) {
   World& world = d.world();
   ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
   world.postLoadEntities();
-  ScenarySpawn* spawn = nullptr;
-  for (std::uint16_t i = 1; i < world.entities.size() && spawn == nullptr; ++i)
-    spawn = dynamic_cast<ScenarySpawn*>(world.entities[i].entity);
+  ScenarySpawn* spawn = firstLive<ScenarySpawn>(world);
   ASSERT_NE(spawn, nullptr);
   ASSERT_EQ(liveMoversOf(world, *spawn), 3);
   EXPECT_EQ(spawn->spawnedCount, 3);
@@ -767,9 +765,7 @@ TEST(Scenery, AMoverReadBackFromASavedGameKeepsItsSpawnersSpeed) {
   world.wind = Vec3{0.0f, 0.0f, 1.0f};
   ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
   world.postLoadEntities();
-  ScenaryMove* mover = nullptr;
-  for (std::uint16_t i = 1; i < world.entities.size() && mover == nullptr; ++i)
-    mover = dynamic_cast<ScenaryMove*>(world.entities[i].entity);
+  ScenaryMove* mover = firstLive<ScenaryMove>(world);
   ASSERT_NE(mover, nullptr);
   EXPECT_EQ(mover->speed, 3.0f);
   world.tickTime = std::max(2.0f, mover->nextEngineThink());
