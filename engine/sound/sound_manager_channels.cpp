@@ -31,11 +31,26 @@ std::int32_t levelFrom(float value, std::int32_t fallback) {
   return static_cast<std::int32_t>(value);
 }
 
+// The offset from b to a and its length, worked out in double: the squares
+// of float offsets (and the offsets themselves) may pass the float range
+// long before the distance does, which would make a far sound one of no
+// measurable distance and direction.
+struct Offset {
+  double dx, dy, dz, length;
+};
+
+Offset offsetBetween(float ax, float ay, float az, float bx, float by, float bz) {
+  Offset o;
+  o.dx = static_cast<double>(ax) - static_cast<double>(bx);
+  o.dy = static_cast<double>(ay) - static_cast<double>(by);
+  o.dz = static_cast<double>(az) - static_cast<double>(bz);
+  o.length = std::sqrt(o.dx * o.dx + o.dy * o.dy + o.dz * o.dz);
+  return o;
+}
+
+// Beyond the float range the distance is infinite; no number stays none.
 float distanceBetween(float ax, float ay, float az, float bx, float by, float bz) {
-  float dx = ax - bx;
-  float dy = ay - by;
-  float dz = az - bz;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
+  return static_cast<float>(offsetBetween(ax, ay, az, bx, by, bz).length);
 }
 
 // The rank of a positioned sound among those of its type: the nearer, the
@@ -388,17 +403,15 @@ void SoundManager::measure(ChannelRecord& r, float lx, float ly, float lz) {
     panAxis_[2] = -s;
     panAxisSet_ = true;
   }
-  float dx = r.x - lx;
-  float dy = r.y - ly;
-  float dz = r.z - lz;
-  r.distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (r.distance < nearDistance || !(r.minDistance > 0.0f) || !std::isfinite(r.distance)) {
-    // No direction (at the listener), or no distance model (no minimum
-    // distance): the centre.
+  const Offset o = offsetBetween(r.x, r.y, r.z, lx, ly, lz);
+  r.distance = static_cast<float>(o.length);
+  if (o.length < nearDistance || !(r.minDistance > 0.0f) || !std::isfinite(o.length)) {
+    // No direction (at the listener or at no place), or no distance model
+    // (no minimum distance): the centre.
     r.pan = 64.0f;
   } else {
-    float side = (panAxis_[0] * dx + panAxis_[1] * dy + panAxis_[2] * dz) / r.distance;
-    r.pan = std::clamp(64.0f + 32.0f * side, 0.0f, 127.0f);
+    const double side = (panAxis_[0] * o.dx + panAxis_[1] * o.dy + panAxis_[2] * o.dz) / o.length;
+    r.pan = std::clamp(64.0f + 32.0f * static_cast<float>(side), 0.0f, 127.0f);
   }
 }
 

@@ -603,6 +603,49 @@ TEST_F(ChannelTest, ASoundAtNoPlaceIsSilentAndItsLoopStops) {
   EXPECT_FALSE(soundManager.isPlaying(2));
 }
 
+// Far but finite places: the squares of their offsets pass the float range,
+// yet their distances do not, so they are measured, panned, attenuated and
+// ranked as nearer ones are.
+TEST_F(ChannelTest, FarSoundsAreMeasuredWithoutOverflow) {
+  const float s = 1.0f / std::sqrt(3.0f);
+  {
+    SCOPED_TRACE("on a 2D sample");
+    soundManager.set3DProvider(0);
+    soundManager.setSfxVolume(120);
+    soundManager.play3DSound(1, mono, 2e19f, 0, 0, 0, 0, 0, 1e19f, 1e30f, true, 2);
+    soundManager.updatePositions(0, 0, 0);
+    ASSERT_TRUE(soundManager.isPlaying(1));  // well within its maximum distance
+    const ChannelRecord* r = record(1);
+    EXPECT_FLOAT_EQ(r->distance, 2e19f);
+    EXPECT_NEAR(r->pan, 64 + 32 * s, 1e-4);
+    EXPECT_EQ(r->currentVolume, 60);  // 1e19 / 2e19 * 120
+    EXPECT_EQ(voiceOf(r->sample).volume, 60);
+    soundManager.stopAll();
+  }
+  {
+    SCOPED_TRACE("on 3D samples");
+    ASSERT_TRUE(soundManager.set3DProvider(1));
+    const float distances[3] = {1e19f, 3e19f, 2e19f};
+    for (int i = 0; i < 3; ++i) {
+      soundManager.play3DSound(10 + i, mono, distances[i], 0, 0, 0, 0, 0, 1, 1e30f, false, 2);
+      ASSERT_EQ(record(10 + i)->sampleIndex, i);
+      ASSERT_FALSE(record(10 + i)->on2D);
+    }
+    // Farther than the three: refused.
+    ReportCapture warnings;
+    soundManager.play3DSound(20, mono, 0, 4e19f, 0, 0, 0, 0, 1, 1e30f, false, 2);
+    EXPECT_EQ(warnings.count(), 1u);
+    EXPECT_FALSE(soundManager.isPlaying(20));
+    // Nearer than the farthest: takes its sample.
+    soundManager.play3DSound(21, mono, 0, 0, 2.5e19f, 0, 0, 0, 1, 1e30f, false, 2);
+    ASSERT_TRUE(soundManager.isPlaying(21));
+    EXPECT_EQ(record(21)->sampleIndex, 1);
+    EXPECT_TRUE(soundManager.isPlaying(10));
+    EXPECT_FALSE(soundManager.isPlaying(11));
+    EXPECT_TRUE(soundManager.isPlaying(12));
+  }
+}
+
 TEST_F(ChannelTest, ThePollUpdatesPositionsOnceASecond) {
   time_test::FakeTicks ticks(5000);
   soundManager.play3DSound(1, mono, 50, 0, 0, 0, 0, 0, 1, 20, true, 2);
