@@ -37,6 +37,12 @@ void Datatape::stream(EntityStream& s) {
   Collectable::stream(s);
 }
 
+bool Datatape::canMergeWith(EntityHandle other) {
+  if (!Collectable::canMergeWith(other)) return false;
+  auto* tape = dynamic_cast<Datatape*>(other.get());
+  return tape != nullptr && tape->textLabel == textLabel;
+}
+
 ActionResult Datatape::use(EntityHandle user, EntityHandle with) {
   (void)with;
   ActionResult result = ActionResult::success();

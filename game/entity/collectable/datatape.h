@@ -28,6 +28,9 @@ class Datatape : public Collectable {
   String getUseAction() override { return "read"; }
   bool isUsable() override { return true; }
   std::int32_t getInventoryCategory() override { return 0; }
+  // Like items, and only datatapes of the same label: a stack keeps one
+  // label, and a tape merged into a stack of another would lose its text.
+  bool canMergeWith(EntityHandle other) override;
   // "NoInfo" when the label names no text, "AlreadyUploaded" when a brief
   // of that title is there, "InfoUploaded" when the brief is added; all
   // without a flag. A user that is neither an actor nor alive: invalid

@@ -169,6 +169,41 @@ TEST(GenericItems, ADatatapeNeedsALivingOrActingReader) {
   EXPECT_EQ(tape.use(dead.handle, EntityHandle()).key, String("InfoUploaded"));
 }
 
+// Datatapes of one kind but different labels carry different texts: put
+// into one inventory they stay two stacks, and each still adds its brief.
+// Tapes of the same label stack as any like items do.
+TEST(GenericItems, DatatapesOfDifferentLabelsDoNotStack) {
+  ItemWorld w;
+  missionTexts(w.world());
+  auto& gate = makeItem<Datatape>();
+  auto& sameGate = makeItem<Datatape>();
+  auto& diary = makeItem<Datatape>();
+  for (Datatape* tape : {&gate, &sameGate, &diary}) tape->displayName = "Datatape";
+  gate.textLabel = "gate";
+  sameGate.textLabel = "gate";
+  diary.textLabel = "notes";
+  EXPECT_TRUE(gate.canMergeWith(sameGate.handle));
+  EXPECT_FALSE(gate.canMergeWith(diary.handle));
+  EXPECT_FALSE(diary.canMergeWith(gate.handle));
+  // Another item of the same name and tag is no datatape.
+  auto& plain = makeItem<GenericItem>();
+  plain.displayName = "Datatape";
+  EXPECT_FALSE(gate.canMergeWith(plain.handle));
+
+  Inventory& pack = w.inventory();
+  EntityHandle out;
+  ASSERT_EQ(pack.addItem(gate.handle, out, 1, false).flags, 0);
+  ASSERT_EQ(pack.addItem(diary.handle, out, 1, false).flags, 0);
+  const EntityHandleList held = pack.getItems();
+  ASSERT_EQ(held.size(), 2u);
+  auto& reader = w.actor();
+  for (EntityHandle item : held) {
+    EXPECT_EQ(item.get()->getCount(), 1);
+    EXPECT_EQ(item.get()->use(reader.handle, EntityHandle()).key, String("InfoUploaded"));
+  }
+  EXPECT_EQ(w.world().briefKeys.size(), 2u);
+}
+
 // The records: a datatape stores its label in a group of its own before
 // the collectable's; a generic item and a key store the collectable's
 // alone.
