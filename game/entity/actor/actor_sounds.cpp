@@ -53,12 +53,12 @@ void Actor::playSound(std::int32_t code) {
   };
 
   // The weapon code's two sounds, named by the active weapon's sound type.
+  // An empty hand (the null entity) has no sound type and nothing to name.
   if (code == 2 || code == 1) {
-    Entity* weapon = getActiveItem().get();
-    const String soundType = weapon->getSoundType();
-    if (code == 2) {
+    const String soundType = getActiveItem().get()->getSoundType();
+    if (code == 2 && !soundType.isEmpty()) {
       play(channel, soundType + "OutofAmmo", weaponSound);
-    } else {
+    } else if (code == 1 && !soundType.isEmpty()) {
       String name = soundType + "Reload";
       // Every submachine gun shares one reload sound.
       if (name.find("SMG") >= 0) name = "SMGReload";
@@ -88,6 +88,9 @@ void Actor::playSound(std::int32_t code) {
     if (code != -44) return;
     Entity* weapon = attackMessage.weapon.get();
     const String soundType = weapon->getSoundType();
+    // A weapon that is gone (thrown, used up) resolves to the null entity,
+    // which has no sound type: there is nothing to play or to warn about.
+    if (soundType.isEmpty()) return;
     if (soundType == "None") {
       // A negative magazine size marks a weapon that is meant to be
       // silent.

@@ -133,6 +133,25 @@ TEST_F(ActorSounds, AWeaponWithoutASoundTypeOrASoundThatDoesNotPlayIsReported) {
   EXPECT_EQ(warnings.countContaining(": warning: weapon attack: Fists is not playing\n"), 1u);
 }
 
+// An empty hand, or an attack whose weapon is gone (thrown, destroyed),
+// resolves to the null entity, which has no sound type: nothing is named
+// after it, so nothing plays ("sound/Reload.wav", "sound/.wav") and no
+// warning speaks of a nameless weapon.
+TEST_F(ActorSounds, NoWeaponMakesNoWeaponSound) {
+  ReportCapture warnings;
+  actor.handSlots[0].item = EntityHandle();
+  actor.playSound(1);
+  actor.playSound(2);
+  Weapon& gone = weapon("pistolLight", "Single");
+  attackWith(gone);
+  gone.destroy();
+  w.ticks(1);
+  actor.currentAction = ActorNames::Attack;
+  actor.playSound(-44);
+  EXPECT_EQ(actor.played, std::vector<PlayedSound>{});
+  EXPECT_EQ(warnings.count(), 0u);
+}
+
 TEST_F(ActorSounds, TheDeathCryAndTheVariantsSound) {
   actor.posture = ActorNames::Death;
   actor.currentAction = "Fire";
