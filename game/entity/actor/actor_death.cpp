@@ -24,6 +24,9 @@ String Actor::deathTypeFor(std::int32_t hits, std::int32_t damage, const String&
 }
 
 void Actor::finishDeath() {
+  // A spent sequence ends again at every later step (the corpse's think
+  // woken by anything else): the corpse is made once.
+  if (deathFinished != 0) return;
   // The main game window is the World's handler: without it nobody sees a
   // pool.
   if (deathType.isEmpty() && itemType != ActorNames::Dummy && theWorld != nullptr &&
