@@ -70,9 +70,14 @@ void TurnGroup::computeInitiative() {
 
 void TurnGroup::startTurn(float time) {
   turnStartTime = time;
-  if (!members.empty()) {
-    setSelected(*members.front().get(), true);
-    announceSelected(members.front());
+  // The first member that lives: one killed since the group was last
+  // pruned would take the selection to its body, where it stays, as the
+  // group's turn never ends it (a group of the dead is passed over).
+  const auto first = std::find_if(members.begin(), members.end(),
+                                  [](EntityHandle& member) { return member.get()->isAlive(); });
+  if (first != members.end()) {
+    setSelected(*first->get(), true);
+    announceSelected(*first);
   }
   for (EntityHandle& member : members) {
     Entity* entity = member.get();
@@ -102,9 +107,11 @@ void TurnGroup::endMemberTurn(EntityHandle handle, bool keepArmourBonus) {
   endTurnOf(*handle.get(), keepArmourBonus);
   if (members.size() < 2) return;
 
+  // The dead of the group are given the turn with the others: the
+  // selection passes over them.
   const auto mayAct = [](EntityHandle& member) {
     Entity* entity = member.get();
-    return entity->isHavingTurn() && !entity->isOnOverwatch();
+    return entity->isAlive() && entity->isHavingTurn() && !entity->isOnOverwatch();
   };
   auto next = std::find_if(std::next(at), members.end(), mayAct);
   if (next == members.end()) next = std::find_if(members.begin(), at, mayAct);

@@ -32,7 +32,7 @@ struct TurnGroup {
   // The mean over the members of action-point fraction × perception; 0 for
   // an empty group.
   void computeInitiative();
-  // The group's turn begins at the World time: the first member is
+  // The group's turn begins at the World time: the first live member is
   // selected (and shown to the player when it is seen and human, or run by
   // an engaged brain), every member leaves overwatch, loses its turn armour
   // bonus and may act; in a network game the player gets its pending

@@ -335,6 +335,59 @@ TEST_F(TurnOrder, DeadGroupsAreSkippedAndRemovedAndCombatEndsWithoutGroups) {
   EXPECT_TRUE(world.turnGroups.empty());
 }
 
+TEST_F(TurnOrder, TheSelectionNeverFallsOnAMemberKilledBeforeItsTurn) {
+  // By team: the computer's x moves first, then the squad a, b, c.
+  Fighter& x = fighter(3, 1.0f);
+  Fighter& a = fighter(1, 0.5f);
+  Fighter& b = fighter(1, 0.5f);
+  Fighter& c = fighter(1, 0.5f);
+  for (Fighter* f : {&a, &b, &c}) f->entityFlags = MapEntity::visibleBit;
+  world.gameSettings.turnBased = 2;
+  world.startCombat(EntityHandle(), false);
+  ASSERT_EQ(world.getTurnEntity(), x.handle);
+
+  // a falls during x's turn: the squad's turn begins on b, the first that
+  // lives, and the selection passes from b to c, over the body.
+  a.alive = false;
+  listener.selected.clear();
+  world.endEntityTurn(x.handle);
+  ASSERT_EQ(world.currentTurnGroup, 1);
+  EXPECT_FALSE(a.entityFlags & MapEntity::markedBit);
+  EXPECT_TRUE(b.entityFlags & MapEntity::markedBit);
+  world.endEntityTurn(b.handle);
+  EXPECT_FALSE(a.entityFlags & MapEntity::markedBit);
+  EXPECT_TRUE(c.entityFlags & MapEntity::markedBit);
+  EXPECT_EQ(listener.selected, (std::vector<EntityHandle>{b.handle, c.handle}));
+  // The last of the squad ends its turn: nobody is left to select.
+  world.endEntityTurn(c.handle);
+  EXPECT_EQ(world.currentTurnGroup, 0);
+  EXPECT_FALSE(a.entityFlags & MapEntity::markedBit);
+  EXPECT_EQ(listener.selected, (std::vector<EntityHandle>{b.handle, c.handle}));
+}
+
+TEST_F(TurnOrder, AGroupPassedOverForItsDeadSelectsNobody) {
+  // One by one: a, then the computer's x, then b.
+  Fighter& a = fighter(1, 1.0f);
+  Fighter& x = fighter(3, 0.8f);
+  Fighter& b = fighter(1, 0.5f);
+  b.entityFlags = MapEntity::visibleBit;
+  world.gameSettings.turnBased = 1;
+  world.startCombat(EntityHandle(), false);
+  ASSERT_EQ(world.turnGroups.size(), 3u);
+
+  // b dies before its turn: its group is passed over at the end of the
+  // cycle and goes, and its body is neither selected nor shown.
+  b.alive = false;
+  world.endEntityTurn(a.handle);
+  listener.selected.clear();
+  world.endEntityTurn(x.handle);
+  ASSERT_EQ(world.turnGroups.size(), 2u);
+  EXPECT_EQ(world.getTurnEntity(), a.handle);
+  EXPECT_FALSE(b.entityFlags & MapEntity::markedBit);
+  EXPECT_TRUE(a.entityFlags & MapEntity::markedBit);
+  EXPECT_TRUE(listener.selected.empty());
+}
+
 TEST_F(TurnOrder, CombatEndsOnlyWhereItMay) {
   Fighter& a = fighter(1);
   Fighter& b = fighter(1, 0.1f);
