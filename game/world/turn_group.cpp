@@ -75,7 +75,8 @@ void TurnGroup::startTurn(float time) {
   // group's turn never ends it (a group of the dead is passed over).
   const auto first = std::find_if(members.begin(), members.end(),
                                   [](EntityHandle& member) { return member.get()->isAlive(); });
-  if (first != members.end()) {
+  const bool anyoneLives = first != members.end();
+  if (anyoneLives) {
     setSelected(*first->get(), true);
     announceSelected(*first);
   }
@@ -89,7 +90,10 @@ void TurnGroup::startTurn(float time) {
   if (world == nullptr) return;
   Player* player = getPlayer();
   if (world->multiplayer != 0 && player != nullptr) player->grantExperience();
-  if (world->worldHandler != nullptr) world->worldHandler->onPlaySound(player, "sound/yourTurn.wav");
+  // A group of the dead only begins its turn to be passed over: its
+  // player is not called to a turn that goes on to the next group at once.
+  if (anyoneLives && world->worldHandler != nullptr)
+    world->worldHandler->onPlaySound(player, "sound/yourTurn.wav");
 }
 
 void TurnGroup::endTurn(bool keepArmourBonus) {

@@ -36,7 +36,8 @@ struct TurnGroup {
   // selected (and shown to the player when it is seen and human, or run by
   // an engaged brain), every member leaves overwatch, loses its turn armour
   // bonus and may act; in a network game the player gets its pending
-  // experience; the player hears "sound/yourTurn.wav".
+  // experience; the player hears "sound/yourTurn.wav" when some member
+  // lives.
   void startTurn(float time);
   // Every member is deselected, its queued commands and its walk stop, it
   // may no longer act and, unless the bonus is kept, its unspent action

@@ -365,7 +365,7 @@ TEST_F(TurnOrder, TheSelectionNeverFallsOnAMemberKilledBeforeItsTurn) {
   EXPECT_EQ(listener.selected, (std::vector<EntityHandle>{b.handle, c.handle}));
 }
 
-TEST_F(TurnOrder, AGroupPassedOverForItsDeadSelectsNobody) {
+TEST_F(TurnOrder, AGroupPassedOverForItsDeadSelectsNobodyAndIsNotAnnounced) {
   // One by one: a, then the computer's x, then b.
   Fighter& a = fighter(1, 1.0f);
   Fighter& x = fighter(3, 0.8f);
@@ -376,11 +376,16 @@ TEST_F(TurnOrder, AGroupPassedOverForItsDeadSelectsNobody) {
   ASSERT_EQ(world.turnGroups.size(), 3u);
 
   // b dies before its turn: its group is passed over at the end of the
-  // cycle and goes, and its body is neither selected nor shown.
+  // cycle and goes, its body is neither selected nor shown, and its player
+  // hears of no turn but a's.
   b.alive = false;
   world.endEntityTurn(a.handle);
   listener.selected.clear();
+  listener.sounds.clear();
+  listener.soundPlayers.clear();
   world.endEntityTurn(x.handle);
+  EXPECT_EQ(listener.sounds, (std::vector<std::string>{"sound/endTurn.wav", "sound/yourTurn.wav"}));
+  EXPECT_EQ(listener.soundPlayers, (std::vector<Player*>{&world.players[3], &world.players[1]}));
   ASSERT_EQ(world.turnGroups.size(), 2u);
   EXPECT_EQ(world.getTurnEntity(), a.handle);
   EXPECT_FALSE(b.entityFlags & MapEntity::markedBit);
