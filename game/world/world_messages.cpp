@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "engine/report/error_record.h"
+#include "game/entity/nesting_guard.h"
 #include "game/world/world.h"
 #include "game/world/world_handler.h"
 
@@ -49,14 +50,9 @@ void postWorldMessage(EntityHandle speaker, const String& text, std::uint32_t co
   lines.push_back(PendingLine{speaker, colour, text});
   // A listener may post lines of its own while it shows one: those wait
   // their turn, and the delivery under way offers them after the rest.
-  static bool delivering = false;
-  if (delivering) return;
-  struct Delivery {
-    Delivery() { delivering = true; }
-    ~Delivery() { delivering = false; }
-    Delivery(const Delivery&) = delete;
-    Delivery& operator=(const Delivery&) = delete;
-  } delivery;
+  static int deliveries = 0;
+  if (deliveries > 0) return;
+  const NestingGuard delivery(deliveries);
   dropOverflow(lines);
   // Oldest first, until the listener refuses one.
   while (!lines.empty()) {
