@@ -335,7 +335,6 @@ void Door::updateSensor() {
   }
   nextSensorCheck = clock + sensorInterval;
   PlayerRelationSearch search(handle, position, sensorRange, true, PlayerRelationSearch::Any);
-  const float rangeSquared = sensorRange * sensorRange;
   if (!search.nearest.isValid()) {
     // Nobody to find: the null entity's place, the origin, is nobody's,
     // so even a door beside it stays shut and looks again after the
@@ -348,6 +347,7 @@ void Door::updateSensor() {
   const float sizes = static_cast<float>(nearest->box.groundExtent() + box.groundExtent());
   float d = length(position - nearest->position) - sizes * 0.25f * 0.25f;
   d = std::max(d, 0.001f);
+  const float rangeSquared = sensorRange * sensorRange;
   const float squared = d * d;
   // A range that is no number (a damaged file) reaches nobody.
   if (!(squared < rangeSquared)) {
