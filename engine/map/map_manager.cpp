@@ -204,6 +204,9 @@ void MapManager::forgetStamps(std::uint32_t half, bool every) {
 void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
   const GroundRect ground = GroundRect::of(box);
   if (ground == entity->filedBox) return;
+  // Off the map, or filed beyond the grid where no region holds it, it
+  // missed the stamps set back as the counter ran on.
+  forgetStampAhead(*entity);
   if (entity->isFiled() && !entity->isUnbounded() && !ground.isZero()) {
     moveFiled(entity, box);
     return;
@@ -212,8 +215,6 @@ void MapManager::updateObject(MapEntity* entity, const MapBox& box) {
   // A ground rectangle of four zeros reads as "not filed": filing it would
   // leave the entity in lists that removeObject never looks at again.
   if (ground.isZero()) return;
-  // Off the map it missed the stamps set back as the counter ran on.
-  forgetStampAhead(*entity);
   entity->filedBox = ground;
   if (entity->isUnbounded()) {
     unbounded.push_back(entity);

@@ -278,41 +278,51 @@ TEST(ListCollision, FindsEveryObjectAfterTheStampCounterHasGoneRound) {
       {"a round ending at stamp 0", 0, 0x10000000u},
   };
   const std::int32_t saved = searchStampCounter;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.between == 0) searchStampCounter = 5;
-    MapScene scene;
-    MapObject& placed = scene.place(inSubcell(0, 0));
-    SceneEntity& staying = scene.add(inSubcell(0, 1));
-    SceneEntity& away = scene.add(inSubcell(1, 0));
-    std::vector<MapObjectCore*> all{&placed, &staying, &away};
-    std::sort(all.begin(), all.end());
-    {
-      ListCollision first(MapBox{0, 0, 0, 16, 8, 16});
-      scene.map.search(first);
-      ASSERT_EQ(first.results.size(), 3u);
+  for (const bool offTheMap : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(offTheMap ? "moved off the grid and back" : "taken off the map and filed again");
+      if (c.between == 0) searchStampCounter = 5;
+      MapScene scene;
+      MapObject& placed = scene.place(inSubcell(0, 0));
+      SceneEntity& staying = scene.add(inSubcell(0, 1));
+      SceneEntity& away = scene.add(inSubcell(1, 0));
+      std::vector<MapObjectCore*> all{&placed, &staying, &away};
+      std::sort(all.begin(), all.end());
+      {
+        ListCollision first(MapBox{0, 0, 0, 16, 8, 16});
+        scene.map.search(first);
+        ASSERT_EQ(first.results.size(), 3u);
+      }
+      // One entity leaves the map while the counter runs on (carried, say,
+      // or moved to a place beyond the grid, where it stays filed but in no
+      // region) and comes back after.
+      const MapBox home = away.box;
+      if (offTheMap) {
+        away.box = MapBox{4000, 0, 4000, 4006, 8, 4006};
+        scene.map.updateObject(&away, away.box);
+        away.box = home;
+      } else {
+        scene.map.removeObject(&away);
+      }
+      const std::uint32_t between =
+          c.between != 0 ? c.between : 0xffffffffu - static_cast<std::uint32_t>(searchStampCounter);
+      for (std::uint32_t left = between; left > 0;) {
+        const std::uint32_t n = std::min(left, c.take);
+        takeSearchStamps(n);
+        left -= n;
+      }
+      scene.map.updateObject(&away, away.box);
+      int incomplete = 0;
+      for (int i = 0; i < searchesAfter; ++i) {
+        ListCollision again(MapBox{0, 0, 0, 16, 8, 16});
+        scene.map.search(again);
+        std::vector<MapObjectCore*> found = again.results;
+        std::sort(found.begin(), found.end());
+        if (found != all) ++incomplete;
+      }
+      EXPECT_EQ(incomplete, 0);
     }
-    // One entity leaves the map while the counter runs on (carried, say)
-    // and comes back after.
-    scene.map.removeObject(&away);
-    const std::uint32_t between =
-        c.between != 0 ? c.between : 0xffffffffu - static_cast<std::uint32_t>(searchStampCounter);
-    for (std::uint32_t left = between; left > 0;) {
-      const std::uint32_t n = std::min(left, c.take);
-      takeSearchStamps(n);
-      left -= n;
-    }
-    scene.map.updateObject(&away, away.box);
-    int incomplete = 0;
-    for (int i = 0; i < searchesAfter; ++i) {
-      ListCollision again(MapBox{0, 0, 0, 16, 8, 16});
-      scene.map.search(again);
-      std::vector<MapObjectCore*> found = again.results;
-      std::sort(found.begin(), found.end());
-      if (found != all) ++incomplete;
-    }
-    EXPECT_EQ(incomplete, 0);
-  }
   searchStampCounter = saved;
 }
 
