@@ -214,6 +214,15 @@ void Physics::initDefaults() {
   resetStepClock();
 }
 
+void Physics::postLoad() {
+  Entity::postLoad();
+  // The record is the plain Entity record: the switches and the velocity
+  // were lost with it. Without switches the step would never run again,
+  // leaving a fall that was under way when the game was saved hanging for
+  // good; the step clock read from the file belongs to the saved clock.
+  setPhysicsFlags(true, true, false, false, false, false);
+}
+
 void Physics::setPhysicsFlags(bool collide, bool withGravity, bool stickOnHit, bool unused, bool third,
                               bool fourth) {
   (void)unused;

@@ -68,6 +68,10 @@ class Physics : public Entity {
   ClassType& getClassType() override { return classType; }
   // The Entity defaults; no options, no motion; the step clock reset.
   void initDefaults() override;
+  // Read back from a file, which holds none of the motion: it moves its
+  // entity on from rest as its creators start it (or ends at its first
+  // step when that entity is gone), never sleeping with it in mid-air.
+  void postLoad() override;
   // One step: without options it sleeps; without its entity it ends;
   // otherwise it moves the entity by the time since the last step and ends
   // when that changed neither the entity's position nor its orientation.

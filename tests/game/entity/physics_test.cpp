@@ -3,7 +3,8 @@
 // faces and bounds, a fall that stops flush on an obstacle and ends the
 // entity on the next step, hits at or after the remaining time, contacts on
 // a face only, the displacement a third pass leaves, the end when the
-// moved entity is gone, and an actor knocked off its feet in the air.
+// moved entity is gone, an actor knocked off its feet in the air, and a
+// fall under way in a saved game that goes on once the game is loaded.
 
 #include "game/entity/actor/physics.h"
 
@@ -15,6 +16,7 @@
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/game/entity/entities_section.h"
 
 namespace physics_test {
 
@@ -425,6 +427,48 @@ TEST_F(PhysicsTest, AnActorKnockedDownInTheAirFallsToTheFloor) {
   EXPECT_EQ(actor.position.y, 1.0f);
   EXPECT_EQ(actor.position.x, 10.0f);
   EXPECT_EQ(actor.position.z, 10.0f);
+}
+
+TEST(PhysicsSavedGameTest, AFallUnderWayWhenTheGameIsSavedGoesOnAfterItIsLoaded) {
+  // None of the motion is stored: the physics entity comes back without
+  // its switches. It must not sleep for ever with its entity hanging in
+  // the air: the fall goes on from rest and ends on the ground. One whose
+  // entity did not come back ends.
+  const struct {
+    const char* name;
+    bool keepMoved;
+  } cases[] = {{"moved entity kept", true}, {"moved entity gone", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld saved;
+    actor_test::TestActor& actor = saved.actor(Vec3{10.0f, 3.0f, 10.0f});
+    actor.updatePhysics(EntityHandle(), Vec3{0.0f, 0.0f, 1.0f});
+    saved.ticks(4);
+    ASSERT_GT(actor.position.y, 0.0f);
+    ASSERT_LT(actor.position.y, 3.0f);
+    EntityHandle movedHandle = actor.handle;
+    EntityHandle bodyHandle;
+    for (const World::EntityEntry& entry : saved.world().entities)
+      if (auto* found = dynamic_cast<Physics*>(entry.entity)) bodyHandle = found->handle;
+    ASSERT_TRUE(bodyHandle.isValid());
+    if (!c.keepMoved) {
+      actor.destroy();
+      saved.world().drainRemovalQueue();
+    }
+    const std::string section = entity_test::entitiesSection(saved.world());
+
+    ActorWorld loaded;
+    ASSERT_TRUE(entity_test::readEntitiesSection(loaded.world(), section));
+    loaded.world().postLoadEntities();
+    ASSERT_TRUE(bodyHandle.isValid());
+    ASSERT_NE(dynamic_cast<Physics*>(bodyHandle.get()), nullptr);
+    for (int i = 0; i < 100 && bodyHandle.isValid(); ++i) loaded.ticks(1);
+    EXPECT_FALSE(bodyHandle.isValid());
+    if (c.keepMoved) {
+      ASSERT_TRUE(movedHandle.isValid());
+      EXPECT_EQ(movedHandle.get()->position.y, 0.0f);
+    }
+  }
 }
 
 }  // namespace physics_test
