@@ -728,6 +728,26 @@ TEST_F(Movement, APointAtTheEdgeOfTheIntRangeNeitherFitsNorWraps) {
   EXPECT_FALSE(a.fitsStandingAt(onFloor(10, 10), true));
 }
 
+TEST_F(Movement, ALadderAcrossTheWholeRangeIsFacedAcrossItsWidth) {
+  // A ladder from a damaged map file spanning the whole range in x, just
+  // north of the step; the walker steps up onto the step beside it, so the
+  // first stretch changes height and the ladder becomes the climb object.
+  // Its width and depth are those of its box, not of a difference that
+  // overflowed (which the sanitizers of the checked build report): wider
+  // than deep, the walker faces along z.
+  const MapBox ladder{INT32_MIN, 1, 38, INT32_MAX, 9, 39};
+  w.grid.scene.place(ladder, MapObjectCore::ladderFlag);
+  Actor& a = w.walker(onFloor(3, 37));
+  a.moveTo(Vec3{9 * 0.25f, 2 * 0.25f, 37 * 0.25f}, false, 0.0f, 1.0f, 0);
+  ASSERT_NE(a.pathFinder, nullptr);
+  ASSERT_NE(a.pathFinder->climbObject, nullptr);
+  EXPECT_EQ(a.pathFinder->climbObject->box, ladder);
+  const Vec3 facing = a.orientation.row(2);
+  EXPECT_EQ(facing.x, 0.0f);
+  EXPECT_EQ(facing.y, 0.0f);
+  EXPECT_EQ(facing.z, 1.0f);
+}
+
 TEST_F(Movement, TheSpeedFactorGrowsWithThePointsAndShrinksWithLoadAndSneaking) {
   Actor& a = w.walker(onFloor(10, 10));
   // 0.9 + 0.04 × (10 - 5).
