@@ -78,7 +78,7 @@ void DirSearch::visit(MapObjectCore* object) {
     // step (+1, 0); it must be centred on that step within one unit.
     const int dx = stepX(n), dz = stepZ(n);
     const MapBox& l = object->box;
-    if (std::int64_t{l.x1} - l.x0 > std::int64_t{l.z1} - l.z0) {
+    if (l.widerThanDeep()) {
       if (dx == 0 && dz == 1 && centresWithinOne(l.x0, l.x1, cell.box.x0, cell.box.x1)) ladderAhead = 1;
     } else {
       if (dx == 1 && dz == 0 && centresWithinOne(l.z0, l.z1, cell.box.z0, cell.box.z1)) ladderAhead = 1;

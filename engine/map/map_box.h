@@ -42,6 +42,9 @@ struct MapBox {
   // 32-bit range (an entity read with a position far off the map) spans
   // more than an int on each side.
   constexpr std::int64_t groundExtent() const { return (std::int64_t{x1} - x0) + (std::int64_t{z1} - z0); }
+  // Wider in x than deep in z, the sides compared in 64 bits for the same
+  // reason (a ladder from a damaged map may span the whole range).
+  constexpr bool widerThanDeep() const { return std::int64_t{x1} - x0 > std::int64_t{z1} - z0; }
   // Strict overlap on all three axes: boxes that only share a face do not
   // overlap.
   constexpr bool overlaps(const MapBox& other) const {

@@ -353,11 +353,8 @@ void Actor::startMoveAnimation() {
   const Vec3 d = pathFinder->direction(position + anchor);
   MapObjectCore* ladder = pathFinder->climbObject;
   if (ladder != nullptr) {
-    // Face the ladder: it stands across the longer side of its box. The
-    // sides in 64 bits: a ladder from a damaged map may span the whole range.
-    const MapBox& l = ladder->box;
-    const bool wider = std::int64_t{l.x1} - l.x0 > std::int64_t{l.z1} - l.z0;
-    face(wider ? Vec3{0.0f, 0.0f, 1.0f} : Vec3{1.0f, 0.0f, 0.0f});
+    // Face the ladder: it stands across the longer side of its box.
+    face(ladder->box.widerThanDeep() ? Vec3{0.0f, 0.0f, 1.0f} : Vec3{1.0f, 0.0f, 0.0f});
     if (!isStanding() && !isPostureName(currentAction)) {
       queuePosture(static_cast<std::uint8_t>(CommandType::Stand));
       return;
