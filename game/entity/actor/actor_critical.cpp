@@ -199,7 +199,10 @@ ActionResult Actor::dropHandWeapon(std::int32_t hand, std::int32_t value) {
   EntityHandle dropped;
   ActionResult result = unequipSlot(hand, dropped);
   if (result.flags != 0) return result;
-  if (dropped.isValid() && theWorld != nullptr) theWorld->putOnGround(dropped, 1, position);
+  // All of what the hand held: a stack put down one at a time would leave
+  // the rest out of the hand and nowhere.
+  if (dropped.isValid() && theWorld != nullptr)
+    theWorld->putOnGround(dropped, slotItemCount(dropped), position);
   return ActionResult::success();
 }
 

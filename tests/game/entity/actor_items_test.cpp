@@ -309,23 +309,43 @@ TEST(ActorItems, ADroppedItemJoinsALikeStackLyingThere) {
   EXPECT_EQ(actor.dropItem(ground.handle, out, 1).flags, ActionResult::BadItem);
 }
 
+// The items of that name lying on the map, counted over every live stack.
+std::int32_t countLying(ActorWorld& w, const char* name) {
+  std::int32_t lyingCount = 0;
+  for (const World::EntityEntry& entry : w.world().entities) {
+    Entity* e = entry.entity;
+    if (e == nullptr || e->pendingRemoval != 0 || !e->isOnMap() || e->displayName != String(name)) continue;
+    lyingCount += e->getCount();
+  }
+  return lyingCount;
+}
+
 // A hand may hold a stack (a character file gives it one): it leaves the
-// hand whole, onto the ground or into the pack, and none of it is lost.
+// hand whole, onto the ground or into the pack, and none of it is lost,
+// whether it is dropped or knocked out of the hand by a blow.
 TEST(ActorItems, AStackHeldInAHandLeavesItWhole) {
-  for (const bool likeStackLying : {false, true}) {
-    SCOPED_TRACE(likeStackLying ? "onto a like stack" : "onto bare ground");
-    ActorWorld w;
-    TestActor& actor = w.actor();
-    const EntityHandle knives = w.world().takeOffGround(w.item("knife", 4).handle, 4);
-    actor.handSlots[Actor::hand1Slot].item = knives;
-    Collectable* ground = likeStackLying ? &lying(w, "knife", 1, Vec3{10.2f, 0.0f, 10.0f}) : nullptr;
-    EntityHandle out;
-    ASSERT_EQ(actor.dropItem(knives, out, 1).flags, 0);
-    EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
-    ASSERT_TRUE(out.isValid());
-    EXPECT_TRUE(out.get()->isOnMap());
-    EXPECT_EQ(out.get()->getCount(), likeStackLying ? 5 : 4);
-    if (ground != nullptr) EXPECT_EQ(out, ground->handle);
+  for (const bool knockedOut : {false, true}) {
+    for (const bool likeStackLying : {false, true}) {
+      SCOPED_TRACE(knockedOut ? "knocked out of the hand" : "dropped");
+      SCOPED_TRACE(likeStackLying ? "onto a like stack" : "onto bare ground");
+      ActorWorld w;
+      TestActor& actor = w.actor();
+      const EntityHandle knives = w.world().takeOffGround(w.item("knife", 4).handle, 4);
+      actor.handSlots[Actor::hand1Slot].item = knives;
+      Collectable* ground = likeStackLying ? &lying(w, "knife", 1, Vec3{10.2f, 0.0f, 10.0f}) : nullptr;
+      if (knockedOut) {
+        ASSERT_EQ(actor.dropHandWeapon(Actor::hand1Slot, 0).flags, 0);
+      } else {
+        EntityHandle out;
+        ASSERT_EQ(actor.dropItem(knives, out, 1).flags, 0);
+        ASSERT_TRUE(out.isValid());
+        EXPECT_TRUE(out.get()->isOnMap());
+        EXPECT_EQ(out.get()->getCount(), likeStackLying ? 5 : 4);
+        if (ground != nullptr) EXPECT_EQ(out, ground->handle);
+      }
+      EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+      EXPECT_EQ(countLying(w, "knife"), likeStackLying ? 5 : 4);
+    }
   }
   for (const bool likeStackCarried : {false, true}) {
     SCOPED_TRACE(likeStackCarried ? "into a like stack" : "into an empty pack");
