@@ -11,6 +11,7 @@
 #include "game/entity/collectable/generic_item.h"
 #include "game/entity/collectable/trap.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -359,6 +360,36 @@ TEST(ActorItems, AStackHeldInAHandLeavesItWhole) {
     ASSERT_EQ(actor.unequipToInventory(knives, out).flags, 0);
     EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
     EXPECT_EQ(countOf(actor.getItems(), "knife"), likeStackCarried ? 5 : 4);
+  }
+}
+
+// A drop puts down the stack it took out whole. With no entry of the
+// entity table left for a copy of it, the stack itself lies there: it is
+// not left out of the hand or the pack and nowhere, with the drop answered
+// as done.
+TEST(ActorItems, AStackDroppedWithTheEntityTableFullLiesThere) {
+  for (const bool fromHand : {false, true}) {
+    SCOPED_TRACE(fromHand ? "out of a hand" : "out of the pack");
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    EntityHandle stack;
+    if (fromHand) {
+      stack = w.world().takeOffGround(w.item("knife", 4).handle, 4);
+      actor.handSlots[Actor::hand1Slot].item = stack;
+    } else {
+      ASSERT_EQ(actor.addItem(w.item("knife", 4).handle, stack, 4, false).flags, 0);
+    }
+    // Out of the pack the stack taken out is a copy, which takes the one
+    // entry left.
+    FullEntityTable full(w.world(), fromHand ? 0 : 1);
+    EntityHandle out;
+    ASSERT_EQ(actor.dropItem(stack, out, 4).flags, 0);
+    ASSERT_TRUE(out.isValid());
+    EXPECT_TRUE(out.get()->isOnMap());
+    EXPECT_EQ(out.get()->getCount(), 4);
+    EXPECT_EQ(countLying(w, "knife"), 4);
+    EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+    EXPECT_TRUE(actor.getItems().empty());
   }
 }
 
