@@ -266,7 +266,10 @@ void Actor::doAction(const Command& order) {
           break;
         }
         const std::int32_t slot = fromPack ? -1 : slotHolding(item);
-        if (transferItem(item, moved, fromPack ? offeredCount(item, count) : count).flags != 0) break;
+        // Nothing taken out (an item that may not leave its hand, one the
+        // actor does not hold) is said as such, not passed over as done.
+        result = transferItem(item, moved, fromPack ? offeredCount(item, count) : count);
+        if (result.flags != 0) break;
         result = container->addItem(moved, held, moved.get()->getCount(), false);
         // Refused: back where it came from, whatever the actor's limits.
         if (result.flags != 0) {

@@ -750,6 +750,38 @@ TEST(ActorDispatch, AnItemInAHandIsHandedOverOrStaysInItsHand) {
   EXPECT_EQ(mate.getItems().size(), 1u);
 }
 
+// A put that cannot take the item out of the actor's hands or pack says
+// why: an item that may not leave its hand, or one the actor does not
+// hold, is no put done.
+TEST(ActorDispatch, APutThatTakesNothingOutSaysWhy) {
+  struct Case {
+    const char* what;
+    bool held;  // in the actor's hand, else lying on the map
+    const char* reason;
+  };
+  const Case cases[] = {{"an item that may not leave its hand", true, "cannotRemove"},
+                        {"an item the actor does not hold", false, "badItem"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    ReasonTexts reasons;
+    TestActor& actor = w.actor();
+    TestActor& mate = w.actor(Vec3{11.0f, 0.0f, 10.0f}, 1);
+    Collectable& rifle = w.item("rifle");
+    EntityHandle named = rifle.handle;
+    if (c.held) {
+      named = w.world().takeOffGround(rifle.handle, 1);
+      named.get()->setCanBeRemoved(false);
+      actor.handSlots[Actor::hand1Slot].item = named;
+    }
+    actor.doAction(order(actor, C::PutItem, mate.handle, named, 1));
+    EXPECT_TRUE(mate.getItems().empty());
+    if (c.held) EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, named);
+    ASSERT_FALSE(w.listener.lines.empty());
+    EXPECT_EQ(w.listener.lines.back(), c.reason);
+  }
+}
+
 // A body moves no item: what it held went into its pack for the looting,
 // and an order its owner still gives (a window left open) neither puts it
 // back into a hand, where no looter reaches it, nor moves anything in or
