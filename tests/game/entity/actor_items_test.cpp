@@ -393,6 +393,30 @@ TEST(ActorItems, AStackDroppedWithTheEntityTableFullLiesThere) {
   }
 }
 
+// A whole stack taken out of one holder goes into the other whole even
+// when the entity table has no entry left for the copy the taking-in makes
+// of it: the stack itself is held there. Before, the taker refused it, the
+// holder it came from refused it back as well, and it was nowhere.
+TEST(ActorItems, AStackMovedWithTheEntityTableFullArrives) {
+  for (const bool stealing : {false, true}) {
+    SCOPED_TRACE(stealing ? "stolen from a squad mate" : "taken out of a crate");
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    TestActor& mate = w.actor(Vec3{11.0f, 0.0f, 10.0f}, actor.playerIndex);
+    Crate& crate = Crate::make();
+    Entity& holder = stealing ? static_cast<Entity&>(mate) : static_cast<Entity&>(crate);
+    EntityHandle stored;
+    ASSERT_EQ(holder.addItem(w.item("gems", 4).handle, stored, 4, false).flags, 0);
+    // The stack taken out is a copy, which takes the one entry left.
+    FullEntityTable full(w.world(), 1);
+    const ActionResult result =
+        stealing ? actor.stealItem(mate.handle, stored, 4, false) : actor.takeAll(crate.handle);
+    EXPECT_EQ(result.flags, 0);
+    EXPECT_EQ(countOf(actor.getItems(), "gems"), 4);
+    EXPECT_TRUE(holder.getItems().empty());
+  }
+}
+
 TEST(ActorItems, TakeAllSkipsWhatIsNotLootableAndPutsRefusedItemsBack) {
   for (bool refusing : {false, true}) {
     SCOPED_TRACE(refusing);
