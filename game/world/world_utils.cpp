@@ -79,11 +79,12 @@ bool World::lineOfSight(EntityHandle viewer, EntityHandle target) {
   if (length(to->position - fromEye) <= sightRange) {
     const MapPoint v = toMapPoint(fromEye);
     const MapPoint t = toMapPoint(eyePoint(*to));
-    // One cell past the target's eye, but never past the last cell: two
-    // eyes far out on the map both lie in it.
-    const MapPoint past{nextSaturated(t.x), nextSaturated(t.y), nextSaturated(t.z)};
-    const MapBox box{std::min(v.x, past.x), std::min(v.y, past.y), std::min(v.z, past.z),
-                     std::max(v.x, past.x), std::max(v.y, past.y), std::max(v.z, past.z)};
+    // The box holds both eyes' cells on every axis, whichever side the
+    // target lies on. A box that stopped short of the lower end would have
+    // no width for a target one cell lower than the viewer, and at a
+    // region's edge would meet no region: no wall between them would be
+    // found.
+    const MapBox box = segmentBounds(v, t);
     // Both ends take the search's stamp, so the walk passes over them.
     BlockSearch search(v, t, box, from, to);
     search.withFlag0800 = 0;

@@ -267,6 +267,44 @@ TEST_F(LineOfSightTest, EyesInTheLastCellAreSearchedWithoutOverflow) {
   }
 }
 
+// A wall between two entities hides each from the other wherever the eyes
+// lie in their cells: also when the target's eye is one cell lower on an
+// axis than the viewer's, or lower across a region's edge, where the cells
+// between the two ends still have to be searched.
+TEST_F(LineOfSightTest, AWallHidesTheTargetWhicheverSideItLiesOn) {
+  struct Case {
+    const char* name;
+    Vec3 viewer;
+    Vec3 target;
+  };
+  // A wall stands across z = 10 units (cells 40 to 44), x from -10 to 10
+  // units, 10 units high; the others are named where they are used.
+  const Case cases[] = {
+      {"same column", Vec3{1.0f, 0, 0}, Vec3{1.0f, 0, 20}},
+      {"one cell higher in x", Vec3{1.0f, 0, 0}, Vec3{1.25f, 0, 20}},
+      {"one cell lower in x", Vec3{1.0f, 0, 0}, Vec3{0.75f, 0, 20}},
+      {"one cell lower in x at a region's edge", Vec3{0.0f, 0, 0}, Vec3{-0.25f, 0, 20}},
+      {"one cell lower in x at a sub-cell's edge", Vec3{2.0f, 0, 0}, Vec3{1.75f, 0, 20}},
+      {"one cell lower in z at a region's edge", Vec3{-3.0f, 0, 64.0f}, Vec3{3.0f, 0, 63.75f}},
+      {"lower in x across a region's edge", Vec3{3.0f, 0, 0}, Vec3{-2.0f, 0, 20}},
+      {"one cell lower in z", Vec3{1.0f, 0, 20}, Vec3{-2.0f, 0, 19.75f}},
+  };
+  wall(MapBox{-40, 0, 40, 40, 40, 44});
+  wall(MapBox{-40, 0, 76, 40, 40, 80});  // across z = 19.5 for the last case
+  wall(MapBox{-2, 0, 240, 2, 40, 270});  // across x = 0 near z = 64
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Entity& viewer = entityAt(c.viewer, 8);
+    Entity& target = entityAt(c.target, 8);
+    EXPECT_FALSE(world.lineOfSight(viewer.handle, target.handle));
+    world.clearLineOfSight();
+    EXPECT_FALSE(world.lineOfSight(target.handle, viewer.handle));
+    world.clearLineOfSight();
+    world.mapManager().removeObject(&viewer);
+    world.mapManager().removeObject(&target);
+  }
+}
+
 // ---- Trigger mines.
 
 class Mine : public Entity {
