@@ -128,9 +128,13 @@ EntityHandle World::putOnGround(EntityHandle item, std::int32_t count, const Vec
   if (entity->isCollectable()) {
     const std::int32_t reach = toCell(mergeRadius);
     const MapPoint centre{toCell(position.x), toCell(position.y), toCell(position.z)};
-    const MapBox box{cellMovedBy(centre.x, -reach), cellMovedBy(centre.y, -reach),
-                     cellMovedBy(centre.z, -reach), cellMovedBy(centre.x, reach),
-                     cellMovedBy(centre.y, reach),  cellMovedBy(centre.z, reach)};
+    // The points within the radius lie in the cells from the centre's cell
+    // less the reach to the centre's cell plus the reach: the box's far
+    // edges lie one past those, so that a stack whose box begins in the last
+    // of them (the first of a sub-cell, perhaps) is walked too.
+    const MapBox box{cellMovedBy(centre.x, -reach),    cellMovedBy(centre.y, -reach),
+                     cellMovedBy(centre.z, -reach),    cellMovedBy(centre.x, reach + 1),
+                     cellMovedBy(centre.y, reach + 1), cellMovedBy(centre.z, reach + 1)};
     SphereSearch search(position, mergeRadius, box, entity);
     map_.search(search);
     for (MapObjectCore* object : search.results) {

@@ -135,3 +135,33 @@ TEST(GroundTest, AStackLaidWhereItLiesIsNotMergedWithItself) {
   for (const std::string& text : errors.texts())
     EXPECT_EQ(text.find("merge with self"), std::string::npos) << text;
 }
+
+// A like stack lying a whole unit away takes the dropped one, also when its
+// box begins in the cell just past the search box's far edge (here the cell
+// 8, the first of a sub-cell): the search box reaches one cell further than
+// the centre's cell plus the radius.
+TEST(GroundTest, ALikeStackAtTheRadiusTakesTheDroppedOne) {
+  walker_test::WalkerWorld w;
+  World& world = w.world();
+  const float y = walker_test::onFloor(0, 0).y;
+  struct Case {
+    const char* name;
+    Vec3 lying;
+    Vec3 dropped;
+  };
+  const Case cases[] = {
+      {"x", Vec3{2.125f, y, 2.5f}, Vec3{1.125f, y, 2.5f}},
+      {"z", Vec3{2.5f, y, 2.125f}, Vec3{2.5f, y, 1.125f}},
+      {"x below", Vec3{1.125f, y, 2.5f}, Vec3{2.125f, y, 2.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Collectable& lying = stack(w, 4, c.lying, true);
+    ASSERT_TRUE(lying.isOnMap());
+    Collectable& carried = stack(w, 5, Vec3{}, false);
+    EXPECT_EQ(world.putOnGround(carried.handle, 5, c.dropped), lying.handle);
+    EXPECT_EQ(lying.count, 9);
+    lying.destroy();
+    world.drainRemovalQueue();
+  }
+}
