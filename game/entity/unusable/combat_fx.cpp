@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/map/map_manager.h"
+#include "engine/report/error_record.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/sprite/sprite.h"
 #include "game/core/attribute_groups.h"
@@ -14,6 +15,7 @@
 #include "game/entity/collectable/weapon_mode.h"
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
+#include "game/entity/estream.h"
 #include "game/entity/unusable/unusable.h"
 #include "game/entity/unusable/weapon_light_table.h"
 #include "game/world/world.h"
@@ -120,6 +122,21 @@ void CombatFX::initDefaults() {
 void CombatFX::stream(EntityStream& s) {
   s.classMarker("CombatFX");
   Entity::stream(s);
+  // What a saved game needs of an effect under way: a pool keeps shrinking
+  // or stays under its body, and the weapon of a flight is put down or
+  // removed when the flight ends. The rest of the attack record is not
+  // kept: a flight read back ends as one cut short.
+  s.group("CombatFX");
+  s.intField("effectState", effectState, impactShown, 0);
+  s.entityField("weapon", impact.weapon, false);
+  s.boolField("carriesWeapon", carriesWeapon, false, 0);
+  s.boolField("destroysWeapon", destroysWeapon, false, 0);
+  s.boolField("weaponKept", weaponKept, false, 0);
+  if (s.mode == StreamMode::read && (effectState < thrownWeapon || effectState > bodyPool)) {
+    reportWarning("game/entity/unusable/combat_fx", __LINE__, "CombatFX: state %d is no effect, taken as %d",
+                  effectState, static_cast<int>(impactShown));
+    effectState = impactShown;
+  }
   flags |= MapObjectCore::flag0001;
 }
 
@@ -365,8 +382,14 @@ void CombatFX::think() {
       return;
     case projectileFlight:
     case thrownWeapon:
-      // A shot that flies no sprite lands at the next tick.
-      if (spawned && !landed) projectileArrived();
+      // A shot that flies no sprite lands at the next tick. One read back
+      // from a saved game has lost where it was going: it ends as a flight
+      // cut short.
+      if (!spawned) {
+        destroy();
+      } else if (!landed) {
+        projectileArrived();
+      }
       return;
     default:
       return;

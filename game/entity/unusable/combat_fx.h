@@ -53,6 +53,8 @@ class CombatFX : public Entity {
   // The impact's explosion sound.
   void playSound(std::int32_t code) override;
   bool isTransient() override { return true; }
+  // The Entity fields, then what a saved game needs to carry an effect on:
+  // its state and its weapon's fate (not the rest of the attack record).
   void stream(EntityStream& stream) override;
 
   // One shot's flight: a thrown weapon (no ammunition, not used up) or a

@@ -14,9 +14,11 @@
 #include "game/core/attributes.h"
 #include "game/core/combat_geometry.h"
 #include "game/core/game_data.h"
+#include "game/entity/collectable/weapon.h"
 #include "game/entity/collectable/weapon_mode.h"
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/unusable.h"
+#include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/item_fixtures.h"
@@ -509,6 +511,98 @@ TEST(CombatFXTest, NoLightFollowsAMoverThatEndedAsItStarted) {
       ASSERT_NE(light, nullptr);
       EntityHandle on = light->attached;
       EXPECT_TRUE(on.isValid() && on.get()->destroying == 0) << "a light follows a mover that is gone";
+    }
+  }
+}
+
+namespace {
+
+// The first combat effect of the World that is not going; null for none.
+CombatFX* liveEffect(World& world) {
+  for (const World::EntityEntry& entry : world.entities)
+    if (auto* fx = dynamic_cast<CombatFX*>(entry.entity); fx != nullptr && fx->destroying == 0) return fx;
+  return nullptr;
+}
+
+// The Entities section of the World as a saved game holds it, without the
+// fixture's own test classes, which no class table knows.
+std::string savedEffects(FxWorld& f) {
+  for (Entity* e :
+       {static_cast<Entity*>(f.shooter), static_cast<Entity*>(f.target), static_cast<Entity*>(f.gun)})
+    e->destroy();
+  f.world().drainRemovalQueue();
+  return entity_test::entitiesSection(f.world());
+}
+
+}  // namespace
+
+// A game saved while effects are under way keeps what they still have to
+// do. Read back, a pool used to be taken for an impact, which never thinks:
+// it lay there for good; a weapon thrown in the air was never put down (it
+// was nowhere, neither in a hand nor on the ground), and a grenade in the
+// air was never removed.
+TEST(CombatFXTest, ASavedGameKeepsWhatItsEffectsStillHaveToDo) {
+  {
+    SCOPED_TRACE("pool");
+    std::string section;
+    {
+      FxWorld f;
+      CombatFX::create()->bloodPool(f.message());
+      section = savedEffects(f);
+    }
+    FxWorld f;
+    ASSERT_TRUE(entity_test::readEntitiesSection(f.world(), section));
+    f.world().postLoadEntities();
+    CombatFX* pool = liveEffect(f.world());
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->effectState, CombatFX::hitPool);
+    const EntityHandle read = pool->handle;
+    // At most 8 frames, 10 to 20 s each.
+    for (int i = 0; i < 8 * 21 * 15 && read.isValid(); ++i) f.ticks(1);
+    EXPECT_FALSE(read.isValid());
+  }
+  for (const bool usedUp : {false, true}) {
+    SCOPED_TRACE(usedUp ? "grenade" : "thrown weapon");
+    std::string section;
+    Vec3 launch;
+    {
+      FxWorld f;
+      auto& thrown = *static_cast<Weapon*>(Weapon::classType.create(true));
+      thrown.ammoType = "None";
+      thrown.projectileSprite = "sprites/fxshot.spr";
+      thrown.modes[0].enabled = true;
+      thrown.modes[0].destroyOnUse = usedUp;
+      thrown.position = Vec3{-50.0f, 0.0f, -50.0f};
+      CombatMessage m = f.message();
+      m.weapon = thrown.handle;
+      CombatFX* fx = CombatFX::create();
+      fx->spawnImpact(m, false);
+      ASSERT_EQ(f.movers(fx->handle).size(), 1u);
+      launch = fx->position;
+      section = savedEffects(f);
+    }
+    FxWorld f;
+    ASSERT_TRUE(entity_test::readEntitiesSection(f.world(), section));
+    f.world().postLoadEntities();
+    CombatFX* fx = liveEffect(f.world());
+    ASSERT_NE(fx, nullptr);
+    const EntityHandle effect = fx->handle;
+    const auto liveWeapons = [&f] {
+      std::vector<Weapon*> out;
+      for (const World::EntityEntry& entry : f.world().entities)
+        if (auto* w = dynamic_cast<Weapon*>(entry.entity); w != nullptr && w->destroying == 0)
+          out.push_back(w);
+      return out;
+    };
+    ASSERT_EQ(liveWeapons().size(), 1u);
+    for (int i = 0; i < 60 && effect.isValid(); ++i) f.ticks(1);
+    EXPECT_FALSE(effect.isValid());
+    // The record of the shot is not kept: the flight ends as one cut
+    // short, the weapon coming down where the effect was.
+    const std::vector<Weapon*> left = liveWeapons();
+    ASSERT_EQ(left.size(), usedUp ? 0u : 1u);
+    if (!usedUp) {
+      EXPECT_EQ(left[0]->position, launch);
     }
   }
 }

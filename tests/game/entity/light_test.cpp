@@ -323,6 +323,13 @@ TEST(LightTest, EffectStreamFuzzSeedsAreTheWritersBytes) {
   seeds.emplace_back("mover", std::string(1, '\1') + item_test::taggedBytes(*mover));
   CombatFX* effect = CombatFX::create();
   seeds.emplace_back("combat_fx", std::string(1, '\2') + item_test::taggedBytes(*effect));
+  CombatFX* flight = CombatFX::create();
+  flight->effectState = CombatFX::thrownWeapon;
+  flight->impact.weapon = plain.handle;
+  flight->carriesWeapon = true;
+  flight->destroysWeapon = true;
+  flight->weaponKept = true;
+  seeds.emplace_back("combat_fx_flight", std::string(1, '\2') + item_test::taggedBytes(*flight));
   fuzz_corpus::expectStoredSeeds("effect_stream", seeds);
 }
 
