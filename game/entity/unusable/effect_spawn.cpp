@@ -7,6 +7,7 @@
 #include "game/entity/estream.h"
 #include "game/entity/unusable/periphery.h"
 #include "game/entity/unusable/unusable.h"
+#include "game/entity/unusable/weapon_light_table.h"
 
 EffectSpawn::ClassTypeEffectSpawn EffectSpawn::classType;
 
@@ -68,10 +69,10 @@ void EffectSpawn::think() {
   const String sprite =
       periphery::acceptDataName(*this, "Sprite to use", spriteToUse) ? spriteToUse : String();
   mover->startEffect(transform, sprite, sequenceToShow, 1);
-  // An empty name loads nothing and says nothing.
+  // An empty name loads nothing and says nothing. A file that holds no
+  // light gives none: what it made would outlive the effect.
   if (lightToAttach.isEmpty() || !periphery::acceptDataName(*this, "Light to attach", lightToAttach)) return;
-  EntityHandle light = loadEntityFile(lightToAttach);
-  if (light.isValid() && light.get()->nullFlag == 0 && effect.isValid()) light.get()->setAttached(effect);
+  attachWeaponLight(lightToAttach.text(), effect, Matrix34());
 }
 
 void EffectSpawn::playSound(std::int32_t) {

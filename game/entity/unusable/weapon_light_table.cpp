@@ -83,11 +83,11 @@ EntityHandle attachWeaponLight(const char* path, EntityHandle to, const Matrix34
   if (!entity.isLight()) {
     // A file that makes something else (a mistaken or damaged data file)
     // gives no light: what it made would stay in the World for good, one
-    // more with every shot.
+    // more with every shot or every start of an effect.
     // Warnings are not game state: the set only keeps the log short.
     static std::set<std::string> warned;
     if (warned.insert(path).second)
-      reportWarning(tableSource, __LINE__, "%s holds a %s, not a light: the shot gets no light from it", path,
+      reportWarning(tableSource, __LINE__, "%s holds a %s, not a light: it gives no light", path,
                     entity.className.text());
     entity.destroy();
     return EntityHandle();

@@ -31,7 +31,8 @@ std::int32_t findWeaponLight(const String& name);
 // met. Every caller that lights a shot goes through it.
 const WeaponLight& weaponLightFor(const String& name);
 // Loads the light entity file (none for an empty path), attaches it to the
-// entity with the offset and answers its handle; a file that does not load,
+// entity with the offset and answers its handle (the lights of shots, and
+// the light an effect spawner gives its effect); a file that does not load,
 // or gives no light, gives the null handle and nothing is reported; a file
 // that makes something other than a light gives the null handle too, with
 // a warning, and what it made is destroyed. An entity that is gone or

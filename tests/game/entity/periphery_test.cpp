@@ -18,6 +18,7 @@
 #include "engine/map/map_entity.h"
 #include "game/entity/unusable/ambient.h"
 #include "game/entity/unusable/effect_spawn.h"
+#include "game/entity/unusable/light.h"
 #include "game/entity/unusable/overlay.h"
 #include "game/entity/unusable/scenary.h"
 #include "game/entity/unusable/unusable.h"
@@ -322,6 +323,58 @@ TEST(EffectSpawn, EffectsOfALoopingSequenceDoNotPileUp) {
   }
   EXPECT_FALSE(orphan.isValid());
   EXPECT_EQ(entitiesInWorld(), before - 1);
+}
+
+// "Light to attach" names an entity file. A light goes with the effect it
+// is attached to; anything else a file holds (a mistaken or damaged data
+// file) used to stay in the World for good, one more at every start of a
+// spawner on a trigger or a timer. It is not kept, and said once.
+TEST(EffectSpawn, ALightFileHoldingNoLightLeavesNothingBehind) {
+  DecorWorld d;
+  World& world = d.world();
+  world.tickTime = 1.0f;
+  {
+    auto& light = *static_cast<Light*>(Light::classType.create(true));
+    d.w.tree.write("entities/spark_light.ent", entity_test::entityFileBytes(light.handle));
+    light.destroy();
+    auto& notLight = d.make<Scenary>();
+    d.w.tree.write("entities/not_a_light.ent", entity_test::entityFileBytes(notLight.handle));
+    notLight.destroy();
+    world.drainRemovalQueue();
+  }
+  const auto entitiesInWorld = [&] {
+    std::vector<EntityHandle> all;
+    world.getAllEntities(all);
+    return all.size();
+  };
+  for (const char* file : {"entities/spark_light.ent", "entities/not_a_light.ent"}) {
+    SCOPED_TRACE(file);
+    const bool isLight = std::string(file) == "entities/spark_light.ent";
+    auto& spawn = d.make<EffectSpawn>();
+    spawn.spriteToUse = "sprites/leaf.spr";
+    spawn.lightToAttach = file;
+    const std::size_t before = entitiesInWorld();
+    ReportCapture warnings;
+    for (int start = 0; start < 3; ++start) {
+      spawn.use(EntityHandle(), EntityHandle());
+      world.tickTime += world.tickLength;
+      spawn.updateThinks();
+      world.drainRemovalQueue();
+      ASSERT_TRUE(spawn.effect.isValid());
+      EXPECT_EQ(entitiesInWorld(), before + (isLight ? 2u : 1u));
+      for (int tick = 0; tick < 20; ++tick) {
+        world.tickTime += world.tickLength;
+        std::vector<EntityHandle> all;
+        world.getAllEntities(all);
+        for (EntityHandle& handle : all)
+          if (handle.isValid()) handle.get()->updateThinks();
+        world.drainRemovalQueue();
+      }
+      EXPECT_FALSE(spawn.effect.isValid());
+      EXPECT_EQ(entitiesInWorld(), before);
+    }
+    EXPECT_EQ(warnings.countContaining("not a light"), isLight ? 0u : 1u);
+  }
 }
 
 TEST(Periphery, NamesThatLeaveTheDataFoldersAreRefusedWithAWarning) {
