@@ -269,6 +269,12 @@ bool Entity::ownsEntity(EntityHandle other) {
   return false;
 }
 
+EntityHandle Entity::splitWhole(std::int32_t count) {
+  EntityHandle part = split(count);
+  if (part.isNull() && count >= getCount() && getCount() >= 1) part = handle;
+  return part;
+}
+
 void Entity::markReachable() {
   reachable = 1;
   EntityHandleList owned;

@@ -689,6 +689,10 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   void markReachable();
   // Whether the handle names a live entity that this one owns.
   bool ownsEntity(EntityHandle other);
+  // split, for a stack its caller has taken out of wherever it was held:
+  // when the entity table has no entry left for the copy of the whole
+  // stack, the stack itself, which would otherwise be left nowhere.
+  EntityHandle splitWhole(std::int32_t count);
 
   // The entity's fields in the untagged checksum form.
   bool writeChecksumFields(BOStream& output);

@@ -143,11 +143,8 @@ EntityHandle World::putOnGround(EntityHandle item, std::int32_t count, const Vec
       if (lying == nullptr || lying == entity) continue;
       if (lying->merge(item, count)) return lying->handle;
     }
-    dropped = entity->split(count);
-    // A whole stack put down whose copy the entity table had no entry for
-    // lies there itself: it was taken out of wherever it was held, and
-    // would otherwise be nowhere.
-    if (dropped.isNull() && count >= entity->getCount() && entity->getCount() >= 1) dropped = item;
+    // Taken out of wherever it was held to be put down here.
+    dropped = entity->splitWhole(count);
   }
   Entity* part = dropped.get();
   if (part == nullEntity) return EntityHandle();

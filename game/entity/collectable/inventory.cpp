@@ -225,11 +225,9 @@ ActionResult Inventory::addItem(EntityHandle item, EntityHandle& out, std::int32
         return result;
       }
   }
-  EntityHandle held = adding->split(count);
-  // The whole stack, taken out of wherever it was for this, is held itself
-  // when the entity table has no entry for its copy: refused, it would have
-  // nowhere to go back to.
-  if (held.isNull() && count >= adding->getCount() && adding->getCount() >= 1) held = item;
+  // Taken out of wherever it was for this: refused, it would have nowhere
+  // to go back to.
+  EntityHandle held = adding->splitWhole(count);
   if (!held.isValid()) {
     result.flags = ActionResult::BadItem;
     return result;
