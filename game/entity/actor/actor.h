@@ -351,7 +351,8 @@ class Actor : public Entity {
   // "badItem" when the actor carries neither.
   ActionResult transferItem(EntityHandle item, EntityHandle& out, std::int32_t count) override;
   // The hand gives up its item (out names it); a like stack in the
-  // inventory gives one item up for a fresh copy in the hand.
+  // inventory gives one item up for a fresh copy in the hand. A stack held
+  // in the slot gives up one item and stays held.
   ActionResult releaseHandSlot(std::int32_t slot, EntityHandle& out) override;
   void swapActiveHand() override;
   // The sprite set shows the item in the posture, the requirements are met

@@ -228,6 +228,28 @@ ActionResult Actor::transferItem(EntityHandle item, EntityHandle& out, std::int3
 ActionResult Actor::releaseHandSlot(std::int32_t slot, EntityHandle& out) {
   EntityHandle held = getHandItem(slot);
   if (!held.isValid()) return ActionResult::failure(ActionResult::BadItem);
+  Entity* item = held.get();
+  if (validSlot(slot) && handSlots[slot].item == held && item->getCount() > 1 && !item->isUnique()) {
+    // A stack in the slot (a file may put one there) gives up one item and
+    // the slot keeps the rest: a throw or a use spends one, not the whole
+    // stack. The item that leaves is the one held, which the attack and a
+    // flight under way name; the rest is split off it once it has let go
+    // (given back its rounds, taken back what it lent) and takes the slot.
+    // A unique item never splits: it goes whole, as a single does.
+    const EntityHandle before = out;
+    ActionResult result = unequipSlot(slot, out);
+    if (result.flags != 0) return result;
+    const EntityHandle rest = item->split(item->getCount() - 1);
+    EntityHandle none;
+    if (!rest.isValid()) {
+      // No room for the rest: the stack stays held whole.
+      equipFromSlot(held, none, slot, true);
+      out = before;
+      return ActionResult::failure(ActionResult::CannotDoThat);
+    }
+    equipFromSlot(rest, none, slot, true);
+    return result;
+  }
   // Only the first like stack is asked, as the hand held it: the hand is
   // refilled with a copy of what it held, and the stack gives up one item
   // for it.

@@ -554,6 +554,31 @@ TEST(ActorAttack, AThrownWeaponLiesInExactlyOnePlace) {
   }
 }
 
+// A hand holding a stack of knives (as a file may give it) throws one of
+// them and keeps the others: the one that flies is the one lying there at
+// the end, and no knife is lost or made.
+TEST(ActorAttack, AThrowFromAStackInTheHandThrowsOneAndKeepsTheRest) {
+  for (const bool flies : {true, false}) {
+    SCOPED_TRACE(flies);
+    Duel d;
+    makeThrownKnife(d, flies);
+    d.gun.count = 3;
+    const EntityHandle knife = d.gun.handle;
+    ASSERT_EQ(d.order().failFlags, 0);
+    d.release();
+    for (int i = 0; i < 80 && CombatFX::carrying(knife); ++i) d.w.ticks(1);
+    d.w.ticks(2);
+    EntityHandle held = d.shooter.handSlots[Actor::hand1Slot].item;
+    ASSERT_TRUE(held.isValid());
+    EXPECT_NE(held, knife);
+    EXPECT_EQ(held.get()->getCount(), 2);
+    std::int32_t lyingKnives = 0;
+    for (Entity* weapon : weaponsLeft(d.w.world()))
+      if (!(weapon->handle == held)) lyingKnives += weapon->getCount();
+    EXPECT_EQ(lyingKnives, 1);
+  }
+}
+
 TEST(ActorAttack, AFumbledThrowKeepsTheWeaponInTheHandAndItsFlightPutsNoneDown) {
   Duel d;
   makeThrownKnife(d, true);

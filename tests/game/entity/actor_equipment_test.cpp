@@ -323,6 +323,43 @@ TEST(ActorEquipment, AHandGivesUpItsLastGrenadeOrTakesAFreshOneFromTheInventory)
   EXPECT_EQ(stack.get()->getCount(), 2);
 }
 
+// A hand may hold a stack (a mission or character file puts three knives
+// in it): giving up the hand for a throw or a use lets one item go and the
+// hand keeps the rest, whether or not the pack holds more of them.
+TEST(ActorEquipment, AHandHoldingAStackGivesUpOneItemAndKeepsTheRest) {
+  const struct { std::int32_t inPack; } cases[] = {{0}, {2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inPack);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    Weapon& knives = w.weapon("Knife", 8.0f);
+    knives.displayName = "knife";
+    knives.count = 3;
+    actor.handSlots[Actor::hand1Slot].item = knives.handle;
+    EntityHandle stack;
+    if (c.inPack > 0) {
+      Weapon& spares = w.weapon("Knife", 8.0f);
+      spares.displayName = "knife";
+      spares.count = c.inPack;
+      actor.addItem(spares.handle, stack, c.inPack, false);
+    }
+    EntityHandle out;
+    ASSERT_EQ(actor.releaseHandSlot(Actor::hand1Slot, out).flags, 0);
+    w.world().drainRemovalQueue();
+    // The knife that goes is the one the hand held (a throw's flight names
+    // it); the rest is a stack of its own in the hand.
+    EXPECT_EQ(out, knives.handle);
+    EXPECT_EQ(knives.count, 1);
+    EntityHandle rest = actor.handSlots[Actor::hand1Slot].item;
+    ASSERT_TRUE(rest.isValid());
+    EXPECT_NE(rest, knives.handle);
+    EXPECT_EQ(rest.get()->getCount(), 2);
+    if (c.inPack > 0) {
+      EXPECT_EQ(stack.get()->getCount(), c.inPack);
+    }
+  }
+}
+
 // With room in the entity table for the item split off the stack but not
 // for the fresh one in the hand, the stack keeps its item: none is lost.
 TEST(ActorEquipment, AFullEntityTableLeavesTheStackWholeWhenAHandIsReleased) {
