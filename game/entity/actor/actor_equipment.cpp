@@ -205,8 +205,12 @@ ActionResult Actor::moveItemToSlot(EntityHandle item, std::int32_t slot) {
   EntityHandle previous;
   result = equipFromSlot(taken, previous, slot, false);
   if (result.flags != 0) {
+    // The slot's item stays: this one goes into the pack instead, or back
+    // where it came from when the pack will not take it.
     EntityHandle held;
-    return addItem(taken, held, slotItemCount(taken), true);
+    result = addItem(taken, held, slotItemCount(taken), true);
+    if (result.flags != 0) equipFromSlot(taken, held, source, true);
+    return result;
   }
   // Two hands exchange their items.
   EntityHandle displaced;

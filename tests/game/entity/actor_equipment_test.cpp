@@ -176,6 +176,34 @@ TEST(ActorEquipment, AnItemThatCannotBeRemovedStaysInItsSlot) {
   EXPECT_TRUE(actor.handSlots[Actor::hand2Slot].item.isNull());
 }
 
+// A hand's item moved onto a slot whose item cannot leave goes into the
+// pack instead; an actor without a pack keeps it in the hand it came from
+// rather than losing it.
+TEST(ActorEquipment, AnItemMovedOntoAFixedSlotGoesToThePackOrStaysWhereItWas) {
+  for (const bool pack : {true, false}) {
+    SCOPED_TRACE(pack);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    if (!pack) actor.inventory.clear();
+    Weapon& cursed = w.weapon("Knife", 1.0f);
+    cursed.removable = false;
+    Weapon& pistol = w.weapon("Pistol", 10.0f);
+    actor.handSlots[Actor::hand1Slot].item = pistol.handle;
+    actor.handSlots[Actor::hand2Slot].item = cursed.handle;
+    const ActionResult moved = actor.moveItemToSlot(pistol.handle, Actor::hand2Slot);
+    EXPECT_EQ(actor.handSlots[Actor::hand2Slot].item, cursed.handle);
+    if (pack) {
+      EXPECT_EQ(moved.flags, 0);
+      EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
+      ASSERT_EQ(actor.getItems().size(), 1u);
+      EXPECT_EQ(actor.getItems().front().get()->itemType, String("Pistol"));
+    } else {
+      EXPECT_NE(moved.flags, 0);
+      EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, pistol.handle);
+    }
+  }
+}
+
 TEST(ActorEquipment, ABracedStanceLendsTwoPointsOfStrengthToABigGun) {
   ActorWorld w;
   const struct {
