@@ -223,12 +223,20 @@ EntityHandle readEntityFile(BIStream& input, const String& path) {
     entity->destroy();
     return EntityHandle();
   }
-  if (!path.isEmpty()) entity->entPath = path;
-
-  const bool savedOverride = entityOverride;
-  entityOverride = true;
-  applyEntityPathOverride(entity);
-  entityOverride = savedOverride;
+  if (!path.isEmpty()) {
+    // The entity's own file is the one just read: reading it over the
+    // entity again would repeat every field, and what an override adds to
+    // rather than replaces (the stacks of an inventory) would come twice.
+    entity->entPath = path;
+    entity->overridden = 1;
+  } else {
+    // An embedded entity names its own file, which may have changed since
+    // the file that embeds it was written.
+    const bool savedOverride = entityOverride;
+    entityOverride = true;
+    applyEntityPathOverride(entity);
+    entityOverride = savedOverride;
+  }
 
   if (entity->isActor()) entity->releaseHandSlots();
   entity->postLoadOnce();

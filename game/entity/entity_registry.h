@@ -72,9 +72,11 @@ bool writeEntityByClassIndex(BOStream& output, EntityHandle handle);
 // ---- Entity files.
 
 // Reads an entity file into a new entity of the World: its fields, its
-// owned entities, then the override from its EntPath, then postLoad. path,
-// when not empty, becomes the entity's EntPath. The null handle, and nothing
-// left in the World, when the file does not read.
+// owned entities, then postLoad. path, when not empty, is the file the
+// bytes came from and becomes the entity's EntPath; without one (a file
+// embedded in another) the override from the stored EntPath is applied
+// before postLoad. The null handle, and nothing left in the World, when
+// the file does not read.
 EntityHandle readEntityFile(BIStream& input, const String& path);
 // readEntityFile with an empty path: an entity file embedded in another.
 EntityHandle loadEntityFromStream(BIStream& input);

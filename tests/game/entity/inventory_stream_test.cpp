@@ -165,6 +165,26 @@ TEST(InventoryStream, ATemplateAddsItsStacksThroughAddItem) {
   EXPECT_FALSE(entityOverride);
 }
 
+// A character loaded from its file in a game played alone carries the
+// stacks the file lists, once each: the file is not read over it again.
+TEST(InventoryStream, ACharacterLoadedFromItsFileCarriesEachStackOnce) {
+  ItemWorld w;
+  writePorterTemplate(w);
+  EntityHandle loaded = loadEntityFile("entities/test/porter.ent");
+  ASSERT_TRUE(loaded.isValid());
+  EXPECT_EQ(loaded.get()->entPath, "entities/test/porter.ent");
+  std::int32_t gems = 0;
+  std::int32_t coins = 0;
+  for (const Listed& stack : listed(loaded.get()->getItems())) {
+    if (stack.name == "gem") gems += stack.count;
+    if (stack.name == "coins") coins += stack.count;
+  }
+  EXPECT_EQ(gems, 1);
+  EXPECT_EQ(coins, 4);
+  EXPECT_EQ(loaded.get()->getItems().size(), 2u);
+  EXPECT_FALSE(entityOverride);
+}
+
 TEST(InventoryStream, AStackATemplateCannotAddIsReportedAndDestroyed) {
   ItemWorld w;
   writePorterTemplate(w);
