@@ -25,6 +25,7 @@
 #include "game/world/world.h"
 
 bool entityCloning = false;
+bool entityCarriesStoredStacks = false;
 
 namespace {
 

@@ -233,8 +233,11 @@ EntityHandle readEntityFile(BIStream& input, const String& path) {
     // An embedded entity names its own file, which may have changed since
     // the file that embeds it was written.
     const bool savedOverride = entityOverride;
+    const bool savedStacks = entityCarriesStoredStacks;
     entityOverride = true;
+    entityCarriesStoredStacks = true;
     applyEntityPathOverride(entity);
+    entityCarriesStoredStacks = savedStacks;
     entityOverride = savedOverride;
   }
 

@@ -126,6 +126,10 @@ class EntityFileInUse {
 // Set while an entity is cloned: its EntPath travels with the copy even
 // while an override runs.
 extern bool entityCloning;
+// Set while an entity just read from stored bytes has its own file read
+// over it: what it carries came with those bytes, so the stacks its file
+// lists are not added to an inventory again.
+extern bool entityCarriesStoredStacks;
 
 // Reads the entity's EntPath file over it again: the file's fields, never
 // its EntPath, replace the entity's. Problems are the entity's errors.

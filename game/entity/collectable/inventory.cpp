@@ -426,6 +426,9 @@ void Inventory::readItemList(EntityStream& s) {
   // The stored list is read only while a game is being played alone: not
   // in the editor (no game started), not in a network game.
   if (theWorld == nullptr || theWorld->singlePlayer == 0 || theWorld->multiplayer != 0) return;
+  // A template over an inventory read with its stacks a moment ago (a
+  // character stored between missions) would hand out its stacks again.
+  if (overriding && entityCarriesStoredStacks) return;
 
   std::int32_t size = 0;
   s.intField("IListSz", size, 0, 0);

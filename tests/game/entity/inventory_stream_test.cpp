@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/world/world_fixtures.h"
@@ -165,24 +166,37 @@ TEST(InventoryStream, ATemplateAddsItsStacksThroughAddItem) {
   EXPECT_FALSE(entityOverride);
 }
 
+// The gems and coins a character carries, whatever the stacks.
+std::pair<std::int32_t, std::int32_t> gemsAndCoins(EntityHandle character) {
+  std::pair<std::int32_t, std::int32_t> counts{0, 0};
+  for (const Listed& stack : listed(character.get()->getItems())) {
+    if (stack.name == "gem") counts.first += stack.count;
+    if (stack.name == "coins") counts.second += stack.count;
+  }
+  return counts;
+}
+
 // A character loaded from its file in a game played alone carries the
-// stacks the file lists, once each: the file is not read over it again.
-TEST(InventoryStream, ACharacterLoadedFromItsFileCarriesEachStackOnce) {
+// stacks the file lists, once each, and so does the same character stored
+// (as between missions) and read back again and again: its own file is
+// not read over it to add them a second time.
+TEST(InventoryStream, ACharacterFromItsFileOrStoredCarriesEachStackOnce) {
   ItemWorld w;
   writePorterTemplate(w);
-  EntityHandle loaded = loadEntityFile("entities/test/porter.ent");
-  ASSERT_TRUE(loaded.isValid());
-  EXPECT_EQ(loaded.get()->entPath, "entities/test/porter.ent");
-  std::int32_t gems = 0;
-  std::int32_t coins = 0;
-  for (const Listed& stack : listed(loaded.get()->getItems())) {
-    if (stack.name == "gem") gems += stack.count;
-    if (stack.name == "coins") coins += stack.count;
+  EntityHandle character = loadEntityFile("entities/test/porter.ent");
+  ASSERT_TRUE(character.isValid());
+  EXPECT_EQ(character.get()->entPath, "entities/test/porter.ent");
+  EXPECT_EQ(gemsAndCoins(character), (std::pair<std::int32_t, std::int32_t>{1, 4}));
+  for (int stored = 1; stored <= 3; ++stored) {
+    SCOPED_TRACE(stored);
+    character = item_test::readItemFile(item_test::itemFileBytes(character));
+    ASSERT_TRUE(character.isValid());
+    EXPECT_EQ(character.get()->entPath, "entities/test/porter.ent");
+    EXPECT_EQ(gemsAndCoins(character), (std::pair<std::int32_t, std::int32_t>{1, 4}));
   }
-  EXPECT_EQ(gems, 1);
-  EXPECT_EQ(coins, 4);
-  EXPECT_EQ(loaded.get()->getItems().size(), 2u);
+  EXPECT_EQ(character.get()->getItems().size(), 2u);
   EXPECT_FALSE(entityOverride);
+  EXPECT_FALSE(entityCarriesStoredStacks);
 }
 
 TEST(InventoryStream, AStackATemplateCannotAddIsReportedAndDestroyed) {
