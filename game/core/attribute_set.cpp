@@ -83,9 +83,14 @@ std::int32_t AttributeSet::spendSkillPoints(std::int32_t skill, std::int32_t poi
   if (skill < 0 || static_cast<std::size_t>(skill) >= Skills::count) return points;
   const auto index = static_cast<std::size_t>(skill);
   // The value the purchase starts from: the character's own, without what
-  // items and effects add, within the racial caps.
+  // items and effects add, within the racial caps. The adjusted layer is
+  // derived from the base as it stands now: a level-up buys one skill
+  // several times before it recomputes the layers, and each purchase must
+  // start where the one before it stopped.
+  Attributes adjustedNow;
+  computeDerivedAttributes(adjustedNow, base);
   Attributes current = base;
-  computeEffectiveAttributes(current, adjusted, Attributes(), false);
+  computeEffectiveAttributes(current, adjustedNow, Attributes(), false);
   std::int32_t value = current.skills[index];
   const bool tagged = base.skills.tags[index];
   for (int step = 0; step < 6; ++step) {

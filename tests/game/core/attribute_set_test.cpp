@@ -66,6 +66,29 @@ TEST(AttributeSet, SpendingSkillPointsBandByBand) {
   EXPECT_EQ(set.base.skills[Skills::doctor], 290);
 }
 
+TEST(AttributeSet, ASkillBoughtAgainBeforeARecomputeIsPricedFromWhereItStands) {
+  // A level-up spends on one skill several times and recomputes the layers
+  // only at the end: each purchase starts from the value the one before
+  // left, not from the value at the last recompute.
+  GameDataScope data;
+  AttributeSet set = doctorAt(88, false, 20);
+  // From 98: 2 percents at price 1, then 4 at price 2, to 104.
+  EXPECT_EQ(set.spendSkillPoints(Skills::doctor, 10), 0);
+  // From 104: 5 percents at price 2, to 109.
+  EXPECT_EQ(set.spendSkillPoints(Skills::doctor, 10), 0);
+  EXPECT_EQ(set.base.skills[Skills::doctor], 88 + 6 + 5);
+  EXPECT_EQ(set.base.traits[Traits::skillPoints], 0);
+
+  // From 292 the last band has 8 percents at price 6; at 300 nothing more
+  // can be bought, however often the skill is asked for.
+  AttributeSet top = doctorAt(282, false, 3000);
+  EXPECT_EQ(top.spendSkillPoints(Skills::doctor, 1000), 1000 - 8 * 6);
+  EXPECT_EQ(top.spendSkillPoints(Skills::doctor, 1000), 1000);
+  EXPECT_EQ(top.spendSkillPoints(Skills::doctor, 1000), 1000);
+  EXPECT_EQ(top.base.skills[Skills::doctor], 290);
+  EXPECT_EQ(top.base.traits[Traits::skillPoints], 3000 - 8 * 6);
+}
+
 TEST(AttributeSet, SpentPointsStopAtTheBottomOfTheIntRange) {
   // A count of skill points at the bottom of the range (a damaged saved
   // game) with points to spend handed in: the count stays at the bottom
