@@ -39,10 +39,11 @@ float detectionAngle(const Vec3& towardVictim, const Vec3& facing) {
 // and taken off it whole it would go into a pack armed, or a part of it
 // would, the rest left armed nowhere. A container, a character or the
 // actor itself is no item at all, and a thing in a pack or a hand is its
-// holder's.
+// holder's. A vehicle's mounted gun rides on the map with its vehicle: it
+// does not lie there, and taken it would be torn off into a pack.
 bool liesForTheTaking(EntityHandle item) {
   Entity* thing = item.get();
-  return item.isValid() && thing->isOnMap() && thing->isCollectable();
+  return item.isValid() && thing->isOnMap() && thing->isCollectable() && !thing->isVehicleWeapon();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/entity/collectable/book.h"
 #include "game/entity/collectable/generic_item.h"
 #include "game/entity/collectable/trap.h"
+#include "game/entity/collectable/vehicle_weapon.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/support/report_capture.h"
@@ -202,7 +203,7 @@ TEST(ActorItems, ACountPastTheStackTakesTheWholeStack) {
 // a stack in another's pack stays there, even for a caller that skips the
 // reach test, and the pack and hand take nothing.
 TEST(ActorItems, WhatCannotBeCarriedStaysWhereItIs) {
-  enum class What { ArmedMine, ArmedStack, Crate, OtherActor, Itself, InAnothersPack };
+  enum class What { ArmedMine, ArmedStack, Crate, OtherActor, Itself, InAnothersPack, MountedGun };
   struct Case {
     const char* what;
     What kind;
@@ -213,7 +214,8 @@ TEST(ActorItems, WhatCannotBeCarriedStaysWhereItIs) {
                         {"a container", What::Crate, 1},
                         {"another character", What::OtherActor, 1},
                         {"the actor itself", What::Itself, 1},
-                        {"two of a stack of three in another's pack", What::InAnothersPack, 2}};
+                        {"two of a stack of three in another's pack", What::InAnothersPack, 2},
+                        {"a vehicle's mounted gun", What::MountedGun, 1}};
   for (const Case& c : cases) {
     for (bool skipChecks : {false, true}) {
       SCOPED_TRACE(c.what);
@@ -249,6 +251,14 @@ TEST(ActorItems, WhatCannotBeCarriedStaysWhereItIs) {
           EntityHandle held;
           ASSERT_EQ(holder->addItem(w.item("coins", 3).handle, held, 3, false).flags, 0);
           thing = held.get();
+          break;
+        }
+        case What::MountedGun: {
+          auto& gun = *static_cast<VehicleWeapon*>(VehicleWeapon::classType.create(true));
+          gun.position = at;
+          gun.updateMapPosition();
+          ASSERT_TRUE(gun.isCollectable());
+          thing = &gun;
           break;
         }
       }
