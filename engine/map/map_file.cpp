@@ -306,6 +306,13 @@ bool MapManager::readOldSection(std::int32_t version, BIStream& stream, Status* 
       if (stream.failed()) return false;
       setLimits(limitsBox);
     }
+  } else {
+    // These sections store no colours. The map keeps its members from one
+    // mission to the next (the daylight fades them during play), and every
+    // entity's light level sums them: such a map starts from the colours a
+    // new map has, not from whatever the game before left.
+    ambient = defaultAmbient;
+    sunColour = defaultSunColour;
   }
   groupIndexWarned_ = false;
   if (!readTileNames(stream)) return false;

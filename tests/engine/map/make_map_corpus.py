@@ -165,7 +165,7 @@ def main():
     write(maps, "sample", sample)
     write(maps, "sample_sizeless", sample, True)
     write(maps, "sample_cut", sample[: len(sample) // 2])
-    for version in (6, 7, 9, 12, 16, 17, 18, 50):
+    for version in (6, 7, 9, 11, 12, 16, 17, 18, 50):
         write(maps, "section_v%d" % version, section(version))
     write(maps, "bounds_moved", section(50, bounds=(512, 0, 256, 1024, 256, 768), regions=4, placements=2))
     write(maps, "region_count_short", section(50, bounds=(512, 0, 256, 1024, 256, 768), regions=3))

@@ -611,6 +611,34 @@ TEST(MapFile, AColourThatIsNotAFiniteNumberTakesTheDefault) {
   }
 }
 
+TEST(MapFile, ASectionWithoutColoursTakesTheDefaultsNotThoseOfTheMapBefore) {
+  // The World keeps its map from one mission to the next and resets it in
+  // between; the daylight has faded the last mission's colours meanwhile.
+  // An entity's light level, and so every hit chance, sums these colours.
+  const struct {
+    int version;
+    ColorVector ambient, sun;
+  } cases[] = {
+      {6, MapManager::defaultAmbient, MapManager::defaultSunColour},
+      {11, MapManager::defaultAmbient, MapManager::defaultSunColour},
+      {12, {0.25f, 0.5f, 0.75f}, {1.0f, 0.5f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version);
+    MapManager map;
+    map.setLight0(ColorVector{0.1f, 0.2f, 0.3f});
+    map.setLight1(ColorVector{0.4f, 0.6f, 0.8f});
+    map.reset();
+    Section s;
+    s.version = c.version;
+    s.names = {""};
+    ByteInput in(sectionBytes(s));
+    ASSERT_TRUE(map.read(in.stream, nullptr, 0, 200, 1000));
+    EXPECT_EQ(map.ambient, c.ambient);
+    EXPECT_EQ(map.sunColour, c.sun);
+  }
+}
+
 TEST(MapFile, ARegionCountOtherThanTheCellsFailsWithoutAWarning) {
   Section s;
   s.bounds = MapBox{512, 0, 256, 1024, 256, 768};
