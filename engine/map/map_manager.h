@@ -181,7 +181,8 @@ class MapManager {
   std::uint32_t tileCount() const { return static_cast<std::uint32_t>(tileNames.size()); }
   // An input stream over the entry's file (the stream holds the file);
   // its state shows whether the file opened. A name that is absolute or
-  // climbs out with ".." is refused with a warning and opens nothing.
+  // climbs out with ".." opens nothing, with a warning the first time for
+  // the entry (until the tiles are released).
   BIStream openTileFile(std::uint32_t index) const;
   // (Re)loads the entry's tile from its file, the substitute files standing
   // in for one that does not open or cannot be read (the substitute's name
@@ -492,6 +493,9 @@ class MapManager {
   bool groupIndexWarned_ = false;
   // The tile numbers whose failure to open was warned.
   OncePerIndex tileWarned_;
+  // The tile numbers whose name, outside the data tree, was refused with a
+  // warning (opening a file changes nothing of the map).
+  mutable OncePerIndex tilePathRefused_;
 
   Render* render_ = nullptr;
 };

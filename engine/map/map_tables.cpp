@@ -60,6 +60,7 @@ void MapManager::releaseTiles() {
   }
   tiles.clear();
   tileWarned_.clear();
+  tilePathRefused_.clear();
   notePlacementChange();
 }
 
@@ -87,7 +88,17 @@ String MapManager::tileName(std::uint32_t index) const {
   return index < tileNames.size() ? tileNames[index] : String();
 }
 
-BIStream MapManager::openTileFile(std::uint32_t index) const { return openForReading(tileName(index)); }
+BIStream MapManager::openTileFile(std::uint32_t index) const {
+  const String name = tileName(index);
+  // The renderers' caches open a tile's file on every request while it
+  // fails: every frame, for every placement of the tile in view. A refused
+  // name is told once a tile, not once a request.
+  if (!name.isEmpty() && !FileManager::isSafeRelativePath(name)) {
+    if (tilePathRefused_.first(index)) FileManager::acceptDataPath(name, "Map file name");
+    return BIStream();
+  }
+  return openForReading(name);
+}
 
 bool MapManager::loadTile(std::uint16_t index) {
   if (index == 0 || index >= tiles.size() || index >= tileNames.size()) return false;

@@ -310,4 +310,30 @@ TEST(MapTables, NamesOutsideTheDataTreeAreRefused) {
             1u);
 }
 
+TEST(MapTables, ANameOutsideTheDataTreeWarnsOnceATable) {
+  // A section's tiles come with their records, so the name is first opened
+  // by the renderers' caches, which open it on every request while it
+  // fails: every frame, for every placement of the tile in view.
+  map_data::MountedTree tree;
+  writeTree(tree, true);
+  MapManager map;
+  nameTiles(map, {"tiles/../../outside.til", "/etc/outside.til", "tiles/a.til"});
+  for (std::size_t i = 1; i < map.tiles.size(); ++i) map.tiles[i] = new Tile;
+  ReportCapture warnings;
+  for (int frame = 0; frame < 50; ++frame) {
+    EXPECT_TRUE(map.openTileFile(1).failed());
+    EXPECT_TRUE(map.openTileFile(2).failed());
+    EXPECT_FALSE(map.openTileFile(3).failed());
+  }
+  EXPECT_EQ(warnings.countContaining("outside the data folders refused: tiles/../../outside.til"), 1u);
+  EXPECT_EQ(warnings.countContaining("outside the data folders refused: /etc/outside.til"), 1u);
+
+  // Another map's table warns afresh.
+  map.reset();
+  nameTiles(map, {"/etc/outside.til"});
+  EXPECT_TRUE(map.openTileFile(1).failed());
+  EXPECT_TRUE(map.openTileFile(1).failed());
+  EXPECT_EQ(warnings.countContaining("outside the data folders refused: /etc/outside.til"), 2u);
+}
+
 }  // namespace
