@@ -1,8 +1,8 @@
 // Reads a map section "<mapManager>" from arbitrary bytes as a mission load
 // does, then uses it as the scene does: group states and values asked and
 // set with the indices the placements carry, the groups aged, a search over
-// the whole map. A section that reads whole is written back and reads the
-// same.
+// the whole map. A section that reads whole is written back, reads the same
+// and writes the same bytes again.
 //
 // The first byte chooses whether the stream can tell its size (bit 7).
 
@@ -105,7 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(map.write(writer, nullptr, 0, 200, 1000));
     }
     auto* again = new StringFile(out->string());
-    out->release();
     BIStream in(false, again);
     MapManager copy;
     check(copy.read(in, nullptr, 0, 200, 1000));
@@ -114,6 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(copy.tileNames.size() == map.tileNames.size());
     check(copy.groups.size() == map.groups.size());
     check(copy.groupSlots.size() == map.groupSlots.size());
+    // Nothing is lost or moved on the way: the copy writes the same bytes.
+    auto* outAgain = new StringFile;
+    {
+      BOStream writer(true, outAgain);
+      check(copy.write(writer, nullptr, 0, 200, 1000));
+    }
+    check(outAgain->string() == out->string());
+    outAgain->release();
+    out->release();
   }
   return 0;
 }
