@@ -290,7 +290,9 @@ EntityHandle BaseAI::chooseBestWeapon(const EntityHandleList& items) {
     world->mapManager().search(search);
     for (MapObjectCore* object : search.results) {
       auto* lying = dynamic_cast<Entity*>(MapEntity::fromObject(object));
-      if (lying == nullptr || lying == actor || !lying->isWeapon()) continue;
+      // A vehicle's mounted gun rides on the map with it but does not lie
+      // there: taken, it would be torn off the vehicle into the pack.
+      if (lying == nullptr || lying == actor || !lying->isWeapon() || lying->isVehicleWeapon()) continue;
       const LineOfFireResult chance = evaluateWeapon(currentTarget, aim, lying->handle, items);
       if ((chance.failFlags & unusableWeapon) != 0 || chance.chance == 0) continue;
       const EntityHandle found = lying->handle;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/core/attribute_groups.h"
+#include "game/entity/collectable/vehicle_weapon.h"
 #include "game/entity/collectable/weapon.h"
 #include "tests/game/entity/ai/perception_fixture.h"
 
@@ -156,6 +157,32 @@ TEST(BaseAIWeapon, AWeaponLyingWithinReachIsPickedUpFirst) {
   a.sw.actor->items = {carried.handle, twin.handle};
   EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), twin.handle);
   EXPECT_TRUE(a.sw.actor->calls.empty());
+}
+
+TEST(BaseAIWeapon, AWeaponMountedOnAVehicleIsNotPickedUp) {
+  // A vehicle's gun rides on the map with it, within reach of whoever
+  // stands by, yet it does not lie there for the taking: the carried weapon
+  // is the choice.
+  Armed a;
+  Weapon& carried = rangedWeapon(30.0f);
+  a.sw.actor->items = {carried.handle};
+  auto& mounted = *static_cast<VehicleWeapon*>(VehicleWeapon::classType.create(true));
+  WeaponMode& mode = mounted.modes[0];
+  mode.enabled = true;
+  mode.rangeClass = "Short";
+  mode.maximumRange = 40.0f;
+  mode.spread = "None";
+  mode.actionCost = "Ranged Single";
+  mounted.position = {11.5f, 0.0f, 10.0f};  // within 0.5 + 2.5
+  mounted.box = MapBox{45, 0, 39, 47, 2, 41};
+  a.sw.world.mapManager().updateObject(&mounted, mounted.box);
+  ASSERT_EQ(
+      a.sw.brain->evaluateWeapon(a.target->handle, a.target->position, mounted.handle, {}).failFlags & 0x0008,
+      0);
+  EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), carried.handle);
+  EXPECT_TRUE(a.sw.actor->pickedUp.isNull());
+  EXPECT_TRUE(a.sw.actor->calls.empty());
+  a.sw.world.mapManager().removeObject(&mounted);
 }
 
 TEST(BaseAIWeapon, ALongerBestWeaponIsEquippedDirectlyWhenTheEquipFails) {
