@@ -270,8 +270,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // waits in the frame list, each executed at its tick with its own seed,
   // and commands are accepted as in play. While it plays the host's own
   // frames and lobby messages are ignored. Returns when the window closes.
-  // A recording whose player list, start or files are not those messages
-  // is refused with a warning before anything changes: false. So is one
+  // A recording whose player list, start or files are not those messages,
+  // or whose player list is cut short of its players, is refused with a
+  // warning before anything changes: false. So is one
   // whose players the World refuses, after the session has ended as a live
   // start's would; the game screen then does not run.
   bool playRecording(const Recording& recording);

@@ -26,13 +26,21 @@ namespace {
 // The recording's three setup blocks are the messages they stand for: the
 // player list, the start and the host's collected files. One that is not
 // (a damaged or hand-made recording) would leave the lobby's own mission
-// and players in place of the recorded ones, or spawn nobody.
+// and players in place of the recorded ones, or spawn nobody. A host lists
+// its players in full: a list cut short of the players it counts names
+// nobody to spawn, and every recorded order would land on whatever entity
+// holds its index.
 bool setupIsWhole(const Recording& recording) {
   const auto whole = [](const MessageBytes& block, MessageId id) {
     return validateMessage(block.data(), static_cast<std::int32_t>(block.size()), MessageSender::host, id);
   };
-  if (whole(recording.playerListBlock, messagePlayerList) && whole(recording.startBlock, messageStartGame) &&
-      whole(recording.filesBlock, messageFiles))
+  const auto listed = [](const MessageBytes& block) {
+    PlayerListMessage list;
+    return decodePlayerList(block.data(), static_cast<std::int32_t>(block.size()), list) &&
+           list.playersListed;
+  };
+  if (whole(recording.playerListBlock, messagePlayerList) && listed(recording.playerListBlock) &&
+      whole(recording.startBlock, messageStartGame) && whole(recording.filesBlock, messageFiles))
     return true;
   reportWarning("client-replay", __LINE__, "recording refused: its player list, start or files are damaged");
   return false;

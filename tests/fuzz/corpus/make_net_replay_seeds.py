@@ -76,6 +76,10 @@ replays = {
     'block_past_largest_message': replay(body([u32(201) + bytes(6 + 27 * 65535 - 3)] + blocks[1:], [])),
     # A whole body that says it inflates one byte past 256 MB.
     'body_over_budget': HEADER + u32((256 << 20) + 1) + zlib.compress(body(blocks, [])),
+    # A player list that counts two players and lists none: read whole, but
+    # refused for playback.
+    'player_list_cut_short': replay(body([u32(201) + bytes(58 + 260 + 2) + u32(2)] + blocks[1:],
+                                         [frame_record(1, 7, 1)])),
 }
 full = replays['quiet_frames']
 replays['cut_checksum'] = full[:-2]

@@ -472,6 +472,47 @@ TEST_F(PlaybackTest, ARecordingWithADamagedSetupIsRefusedLeavingTheLobbyAsItWas)
   client.resetGame();
 }
 
+// A host always lists its players in full. A recorded player list cut short
+// of the players it counts names the mission but nobody to spawn: played,
+// every recorded order would land on whatever entity holds its index.
+TEST_F(PlaybackTest, ARecordingWhosePlayerListIsCutShortOfItsPlayersIsRefused) {
+  client.missionName = "missions/lobby.mis";
+  LobbyPlayer lobbyPlayer;
+  lobbyPlayer.setup.playerNumber = 8;
+  client.lobbyPlayers.push_back(lobbyPlayer);
+  Recording recording;
+  fill(recording, {0, 1});
+  PlayerListMessage list;
+  list.missionName = "missions/sample.mis";
+  list.players.resize(2);
+  list.players[0].setup.playerNumber = 3;
+  list.players[1].setup.playerNumber = 4;
+  const MessageBytes whole = encodePlayerList(list);
+  const struct {
+    const char* name;
+    std::size_t cut;
+  } cases[] = {{"one player short", PlayerSetup::recordWithTeamSize},
+               {"the header alone", 2 * PlayerSetup::recordWithTeamSize},
+               {"one byte short", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recording.playerListBlock.assign(whole.begin(), whole.end() - std::ptrdiff_t(c.cut));
+    const std::size_t before = warnings.countContaining("recording refused");
+    EXPECT_FALSE(client.playRecordingInPlace(recording));
+    EXPECT_EQ(warnings.countContaining("recording refused"), before + 1);
+    EXPECT_EQ(client.replayPlayback, 0);
+    EXPECT_EQ(client.startReceived, 0);
+    EXPECT_EQ(client.waitingFrameCount(), 0u);
+    EXPECT_EQ(std::string(client.missionName.text()), "missions/lobby.mis");
+    ASSERT_EQ(client.lobbyPlayers.size(), 1u);
+    EXPECT_EQ(client.lobbyPlayers[0].setup.playerNumber, 8);
+  }
+  recording.playerListBlock = whole;
+  EXPECT_TRUE(client.playRecordingInPlace(recording));
+  EXPECT_EQ(client.lobbyPlayers.size(), 2u);
+  client.resetGame();
+}
+
 // A recording made in another session numbers its players as that session
 // did: the watching client's own number need not be among them, and the
 // recorded game plays all the same.
