@@ -161,8 +161,9 @@ class MapManager {
   // after its header leaves the map empty (emptyAfterFailedRead).
   bool read(BIStream& stream, Status* progress, std::int32_t base, std::int32_t range, std::int32_t maximum);
   // Reads a section of versions 1 to 49 whose header was read: colours
-  // from 12 (before, the default colours), limits from 18, tile records from 12 (before, from the tile
-  // files), the total from 16, the groups from 7. Progress in plain counts.
+  // from 12 (before, the default colours), limits from 18, tile records
+  // from 12 (before, from the tile files), the total from 16, the groups
+  // from 7. Progress in plain counts.
   // The map is left empty when the section fails, as by read.
   bool readOld(const BinaryHeader& header, BIStream& stream, Status* progress, std::int32_t unused);
   // Writes a version-50 section. An entry without a loaded tile is written
