@@ -177,9 +177,21 @@ void EntityStream::entityField(const char* name, EntityHandle& handle, bool owne
                     "%s: the embedded entity does not read, the one held is kept", name);
       return;
     }
-    // The entity that the new one replaces.
-    if (handle.isValid()) handle.get()->destroy();
+    EntityHandle held = handle;
     handle = loaded;
+    // Only what the owner owns travels inside its file: an entity embedded
+    // for any other link (a damaged file) would belong to nothing and never
+    // go, and would put an end to the entity the link named. The owner is
+    // asked with the link in place, as the writer asked it.
+    if (!owned && !owner.get()->ownsEntity(handle)) {
+      reportWarning("game/entity/estream", __LINE__,
+                    "%s: the embedded entity is not the entity's own, the link is kept as it was", name);
+      handle.get()->destroy();
+      handle = held;
+      return;
+    }
+    // The entity that the new one replaces.
+    if (held.isValid()) held.get()->destroy();
     return;
   }
   if (tagged && !inlineEntities) {

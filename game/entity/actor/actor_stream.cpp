@@ -217,9 +217,10 @@ void Actor::stream(EntityStream& s) {
     for (std::int32_t i = 0; i < count && i < records; ++i) {
       String key;
       String::format(key, "effectLink_%d", i);
-      EntityHandle effect;
-      s.entityField(key.text(), effect, false);
-      effectLinks.push_back(effect);
+      // Read in its place in the list: an effect embedded in an entity file
+      // is taken only as one the actor owns.
+      effectLinks.emplace_back();
+      s.entityField(key.text(), effectLinks.back(), false);
     }
   }
 

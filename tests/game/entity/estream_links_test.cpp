@@ -345,6 +345,56 @@ TEST(EntityLinks, AnEmbeddedFileThatDoesNotLoadLeavesTheOwnedEntityInPlace) {
   }
 }
 
+// The entities in the World that are not on their way out.
+std::size_t liveEntities(World& world) {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < world.entities.size(); ++i) {
+    const Entity* e = world.entities[i].entity;
+    if (e != nullptr && e != world.nullEntity && e->pendingRemoval == 0 && e->destroying == 0) ++n;
+  }
+  return n;
+}
+
+TEST(EntityLinks, AnEmbeddedFileOnALinkTheEntityDoesNotOwnMakesNothing) {
+  // No holder owns its partner, so no holder's file embeds one: a file that
+  // does (a damaged one) would make an entity that nothing owns or ever
+  // destroys, and take the place of the partner the holder had.
+  WorldScope scope;
+  const std::string partnerFile = entityFileBytes(makeHolder().handle);
+  const std::string bytes = ByteBuilder()
+                                .header("<esh>", 1)
+                                .u32(1)
+                                .string("Partner")
+                                .i32(4)
+                                .u32(static_cast<std::uint32_t>(partnerFile.size() + 4))
+                                .string(partnerFile)
+                                .bytes();
+  {
+    SCOPED_TRACE("a file read afresh");
+    const std::size_t before = liveEntities(scope.world);
+    ReportCapture warnings;
+    EntityHandle read =
+        readEntityFileBytes(ByteBuilder().header("<entity>", 2).string("TestHolder").bytes() + bytes);
+    ASSERT_TRUE(read.isValid());
+    EXPECT_TRUE(static_cast<Holder*>(read.get())->partner.isNull());
+    // The holder and its pouch, nothing else.
+    EXPECT_EQ(liveEntities(scope.world), before + 2);
+    EXPECT_EQ(warnings.countContaining("Partner"), 1u);
+  }
+  {
+    SCOPED_TRACE("a block read over a holder with a partner");
+    Holder& holder = makeHolder();
+    Holder& partner = makeHolder();
+    holder.partner = partner.handle;
+    const std::size_t before = liveEntities(scope.world);
+    ReportCapture warnings;
+    readBlock(holder, bytes, true);
+    EXPECT_EQ(holder.partner, partner.handle);
+    EXPECT_EQ(partner.pendingRemoval, 0);
+    EXPECT_EQ(liveEntities(scope.world), before);
+  }
+}
+
 // A pouch's entity file lined by n - 1 pouches, built from the inside out.
 std::string liningChain(int n) {
   std::string file;
