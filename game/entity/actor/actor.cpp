@@ -439,6 +439,7 @@ std::int32_t Actor::applyStatusChange(std::int32_t low, std::int32_t high, const
     amount = std::clamp(truncateSaturated(drawn), std::min(low, high), std::max(low, high));
   }
   const bool wasAlive = isAlive();
+  const std::int32_t levelBefore = status.radLevel;
   status.add(name, amount);
   status.clamp(attributes.effective);
   if (hitPoints) {
@@ -450,6 +451,15 @@ std::int32_t Actor::applyStatusChange(std::int32_t low, std::int32_t high, const
   if (name == "radPoints") {
     status.radPoints = std::max(status.radPoints, 0);
     updateRadiationLevel();
+  } else if (name == "radLevel") {
+    // The level stands for the penalties it lends: those of the level
+    // left go, those of the level made (0..5) come, or the next dose,
+    // which swaps the rows by the level it finds, would take off a row
+    // never put on and leave one put on for good.
+    const std::int32_t level = status.radLevel;
+    status.radLevel = levelBefore;
+    removeRadiationEffects();
+    applyRadiationEffects(level);
   } else if (name == "poisonPoints") {
     addPoison(0.0f);
   }

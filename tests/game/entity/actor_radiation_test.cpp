@@ -188,6 +188,42 @@ TEST_F(DoseTest, AnImmediateChangeOfADoseMovesItsLevelAndPeriod) {
   EXPECT_EQ(actor.status.poisonPoints, 10);
 }
 
+// A consumable may also name the radiation level itself: the penalties go
+// with the level it leaves and come with the one it makes (0..5), so that
+// the next dose, which sets the level by the points again, takes off what
+// was put on and the modifiers never keep a row no level lends.
+TEST_F(DoseTest, AnImmediateChangeOfTheLevelMovesItsPenalties) {
+  struct Case {
+    float start;             // rad points before the change
+    std::int32_t change;     // the change of the level
+    std::int32_t level;      // the level it makes
+    std::int32_t afterDose;  // the level of the points, after one more point
+  };
+  const Case cases[] = {{0.0f, 3, 3, 0}, {450.0f, -3, 0, 3}, {0.0f, 9, 5, 0}, {150.0f, -4, 0, 1}};
+  // Strength and heal rate of the six rows.
+  const std::int32_t strength[] = {0, -1, -1, -2, -4, -6};
+  const std::int32_t healRate[] = {0, 0, -3, -5, -10, -10};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    CareActor& person = careActor(w);
+    ActorWorld::setMaximum(person, Derived::radiationResist, 0);
+    const Attributes before = person.attributes.modifiers;
+    const auto expectRow = [&](std::int32_t level) {
+      EXPECT_EQ(person.status.radLevel, level);
+      EXPECT_EQ(person.attributes.modifiers.stats[Stats::strength],
+                before.stats[Stats::strength] + strength[level]);
+      EXPECT_EQ(person.attributes.modifiers.derived[Derived::healRate],
+                before.derived[Derived::healRate] + healRate[level]);
+    };
+    if (c.start > 0.0f) person.addRadiation(c.start);
+    person.applyStatusChange(c.change, c.change, "radLevel");
+    expectRow(c.level);
+    person.addRadiation(1.0f);
+    expectRow(c.afterDose);
+    person.addRadiation(-100000.0f);
+    EXPECT_TRUE(person.attributes.modifiers == before);
+  }
+}
 TEST_F(DoseTest, ASwitchedOnGeigerCounterClicks) {
   Geiger& counter = Geiger::make(false);
   EntityHandle out;
