@@ -224,7 +224,10 @@ ActionResult Actor::applyUse(EntityHandle target, EntityHandle item) {
       // The slot that holds it gives it up, and is refilled from a like
       // stack: not the active hand or the other by guess, which for an
       // item worn in the armour slot would give up a hand's item instead.
-      releaseHandSlot(slot, used);
+      // One that may not leave its slot is not used: spent where it stays
+      // held, it would run (or be read) and still be there to use again.
+      result = releaseHandSlot(slot, used);
+      if (result.flags != 0 && slotHolding(item) == slot) return result;
     } else {
       result = transferItem(item, used, 1);
       if (result.flags != 0) return result;

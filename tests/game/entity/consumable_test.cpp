@@ -467,6 +467,37 @@ TEST(ConsumableUse, AUseFromAStackInAHandTakesOneItemOfIt) {
             firstAid + std::clamp((100 - firstAid) / 3, 0, 15));
 }
 
+// An item the mission holds in a hand for good ("CanBeRemoved" off) cannot
+// leave it for the use: the use is refused and the item stays as it was,
+// rather than running a dose (or being read) while the hand still holds it
+// to be used again and again.
+TEST(ConsumableUse, AnItemThatCannotLeaveItsHandIsNotUsed) {
+  care_test::CareTexts texts;
+  rules_test::GameDataScope data;
+  care_test::ActorWorld w;
+  care_test::CareActor& taker = care_test::careActor(w);
+  const Attributes before = taker.attributes.base;
+  Consumable& dose = chainOf(0b0001, 5);
+  Book& book = *static_cast<Book*>(Book::classType.create(true));
+  book.skillEffected = "firstAid";
+  std::int32_t slot = 0;
+  for (Collectable* item : {static_cast<Collectable*>(&dose), static_cast<Collectable*>(&book)}) {
+    SCOPED_TRACE(item->getClassType().getName().text());
+    EntityHandle none;
+    ASSERT_EQ(taker.equipFromSlot(item->handle, none, slot, true).flags, 0);
+    item->setCanBeRemoved(false);
+    const ActionResult result = taker.applyUse(taker.handle, item->handle);
+    EXPECT_EQ(result.key, String("cannotRemove"));
+    EXPECT_NE(result.flags, 0);
+    EXPECT_EQ(taker.getHandItem(slot), item->handle);
+    EXPECT_EQ(item->pendingRemoval, 0);
+    EXPECT_FALSE(item->attached.isValid());
+    ++slot;
+  }
+  EXPECT_TRUE(taker.effectLinks.empty());
+  EXPECT_TRUE(taker.attributes.base == before);
+}
+
 // An item of no count in a hand (from a damaged actor record) holds no
 // dose to give: its use is refused and starts nothing.
 TEST(ConsumableUse, AnItemOfNoCountInAHandGivesNoDose) {
