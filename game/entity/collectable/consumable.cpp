@@ -253,6 +253,10 @@ void Consumable::stream(EntityStream& s) {
                 extent(effectedAttributeChoices()), flags);
   s.group("Consumable");
   s.intField("State", state, 0, 0);
+  // A chain saved between its effects must still end with the addiction
+  // the use rolled. Written only when it holds, so that every other
+  // consumable's record stays as it was.
+  s.boolField("Addicted", addicted, false, 0);
   s.intField("Overdose Points", overdosePoints, 0, flags);
   for (std::size_t i = 0; i < effects.size(); ++i) {
     const EffectKeys& keys = consumableEffectKeys[i];

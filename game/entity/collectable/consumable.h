@@ -91,7 +91,8 @@ class Consumable : public Collectable {
   std::int32_t overdosePoints = 0;
   std::array<ConsumableEffect, effectCount> effects;
   std::int32_t chanceOfAddiction = 0;
-  // The addiction roll of the running use succeeded; not streamed.
+  // The addiction roll of the running use succeeded; streamed with the
+  // running chain, so that a saved game keeps it.
   bool addicted = false;
   std::int32_t state = 0;
 

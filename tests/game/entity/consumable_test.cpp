@@ -263,6 +263,35 @@ TEST(ConsumableChain, AnAddictedUseEndsWithTheAddictionEffectOnce) {
   EXPECT_EQ(countCalls(target, "removeTimedEffect"), 1);
 }
 
+// A dose that addicted and is written while its chain runs (a saved game)
+// still ends with the addiction effect when read back; a dose that did not
+// addict writes nothing more than before.
+TEST(ConsumableChain, AnAddictionOutlivesASavedGame) {
+  for (const bool addicting : {true, false}) {
+    SCOPED_TRACE(addicting);
+    ItemWorld w;
+    RulesActor& user = w.actor();
+    RulesActor& target = w.actor();
+    Consumable& dose = chainOf(0b1001, 1);
+    dose.chanceOfAddiction = addicting ? 100 : 0;
+    dose.use(user.handle, target.handle);
+    ASSERT_EQ(dose.state, 0);
+    const std::string bytes = item_test::itemFileBytes(dose.handle);
+    EXPECT_EQ(item_test::hasRecord(bytes, "Addicted"), addicting);
+    auto& read = *static_cast<Consumable*>(item_test::readItemFile(bytes).get());
+    ASSERT_EQ(&read.getClassType(), &Consumable::classType);
+    read.attached = target.handle;
+    read.setNextGameThink(w.world().gameTime);
+    read.updateThinks();
+    if (addicting) {
+      EXPECT_EQ(read.state, 3);
+      EXPECT_EQ(read.pendingRemoval, 0);
+    } else {
+      EXPECT_EQ(read.pendingRemoval, 1);
+    }
+  }
+}
+
 TEST(ConsumableChain, AStateFromADamagedFileEndsTheChain) {
   ItemWorld w;
   RulesActor& target = w.actor();

@@ -102,7 +102,8 @@ TEST(UsableItemStream, EveryFieldRoundTripsUnderItsKey) {
   EXPECT_EQ(readDose.effectedAttribute, String("radPoints"));
   EXPECT_EQ(readDose.randomMin, -40);
   EXPECT_EQ(readDose.state, 2);
-  EXPECT_FALSE(readDose.addicted);  // not streamed
+  // Kept with the running chain, so that a saved game keeps the addiction.
+  EXPECT_TRUE(readDose.addicted);
   for (std::size_t i = 0; i < readDose.effects.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(readDose.effects[i].enabled, dose.effects[i].enabled);
