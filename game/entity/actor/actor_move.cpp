@@ -502,6 +502,7 @@ void Actor::moveStep() {
     stopActions(true);
     return;
   }
+  const float pointsBefore = status.actionPoints;
   refundActionPoints(-cost);
   if (turnBased() && status.actionPoints <= 0.0f) {
     stopActions(true);
@@ -523,6 +524,10 @@ void Actor::moveStep() {
     }
   }
   if (!walkOn) {
+    // The step is not taken, so it is not paid: an actor waiting for its
+    // way to clear, or searching round, would otherwise pay a stride for
+    // every think it stands still.
+    status.actionPoints = pointsBefore;
     waitPosition = newPosition;
     Entity* mind = brain();
     const bool aiControlled = isAIControlled();

@@ -441,6 +441,28 @@ TEST_F(Movement, APlayerWaitsThreeThinksForAWalkingActorBeforeADetour) {
   EXPECT_LT(distance(a.position, onFloor(16, 10)), 0.3f);
 }
 
+// A step the box cannot take moves the actor nowhere: in turns it costs
+// nothing, however many thinks the actor spends waiting for its way to
+// clear or searching a detour.
+TEST_F(Movement, InTurnsABlockedStepCostsNothing) {
+  Actor& a = w.walker(onFloor(4, 10));
+  turns(a);
+  a.status.actionPoints = 5.0f;
+  a.moveTo(onFloor(16, 10), false, 0.0f, 1.0f, 0);
+  ASSERT_NE(a.pathFinder, nullptr);
+  // A walker steps into the way once the path is found.
+  Actor& b = w.walker(onFloor(6, 10), 2);
+  b.currentAction = ActorNames::Walk;
+  const Vec3 start = a.position;
+  // Three thinks waiting for the walker, then the detour's search.
+  for (int think = 1; think <= 4; ++think) {
+    SCOPED_TRACE(think);
+    a.moveStep();
+    EXPECT_EQ(a.position, start);
+    EXPECT_EQ(a.status.actionPoints, 5.0f);
+  }
+}
+
 TEST_F(Movement, AnAIOffersTheBlockerToItsBrainFirst) {
   Actor& a = w.walker(onFloor(4, 10), 2, WalkerWorld::Brain::recording);
   auto& brain = *static_cast<RecordingBrain*>(a.attached.get());
