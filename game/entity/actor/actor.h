@@ -557,6 +557,9 @@ class Actor : public Entity {
   // The Entity operation: the action paid as above, without an item, for
   // callers that hold only an Entity.
   void spendActionPoints(const String& action) override;
+  // Pays the skill bank as far as the points go; what they do not cover
+  // stays owed and, in turns, the turn ends.
+  void payIntoSkillBank();
   // A posture change paid in action points: code 0, or 8 (badAP) with the
   // selected stance set back in turn-based play. There a step whose box
   // does not fit is dropped unpaid (code 0), the selected stance set back.
@@ -568,8 +571,9 @@ class Actor : public Entity {
   // the inventory.
   void onActionFrame() override;
   // At the end of a manipulation: the pending skill use completes once its
-  // bank is paid, works on while the target stays within reach, or gives
-  // up with "skillOutOfReach".
+  // bank is paid, works on while the target stays within reach (in turns
+  // the points of each of the actor's turns go to the bank), or gives up
+  // with "skillOutOfReach".
   virtual ActionResult continueSkillUse();
   bool isMale() override;
   bool isFemale() override;

@@ -103,6 +103,11 @@ bool Actor::spendActionPoints(const String& action, EntityHandle item) {
     refundActionPoints(-cost);
     return true;
   }
+  payIntoSkillBank();
+  return true;
+}
+
+void Actor::payIntoSkillBank() {
   // The bank is what the skill still owes: paid as far as the points go,
   // the rest in later turns (or by the refill in real time).
   if (skillBank <= status.actionPoints) {
@@ -113,7 +118,6 @@ bool Actor::spendActionPoints(const String& action, EntityHandle item) {
     status.actionPoints = 0.0f;
     if (turnBased()) theWorld->endEntityTurn(handle);
   }
-  return true;
 }
 
 void Actor::spendActionPoints(const String& action) { spendActionPoints(action, EntityHandle()); }
@@ -283,7 +287,10 @@ ActionResult Actor::continueSkillUse() {
       theWorld->triggers.notifySkillUse(handle, skillTarget, skill);
     refundActionPoints(-skillBank);
   } else if (canReach(pendingTarget)) {
-    // Points still owed: the work goes on.
+    // Points still owed: the work goes on. In turns each of the actor's
+    // turns pays what it has into the bank: a bank above a whole turn's
+    // points would never be covered by one turn alone.
+    if (turnBased() && status.actionPoints > 0.0f && theWorld->isEntityTurn(handle)) payIntoSkillBank();
     setSequence(Magic, String());
     return ActionResult::success();
   } else {

@@ -235,6 +235,45 @@ TEST_F(ActionPoints, ASkillDearerThanThePointsLeftEndsTheTurnAndCompletesInALate
   EXPECT_EQ(target.uses.size(), 2u);
 }
 
+// A skill that still owes more than a whole turn's points is paid by the
+// turns that follow, each giving its points to the bank, and completes: the
+// manipulation did not wait for one turn's points to cover the rest alone,
+// which they never do.
+TEST_F(ActionPoints, ASkillOwingMoreThanATurnsPointsIsPaidOverTheTurnsThatFollow) {
+  Actor& a = w.walker(onFloor(10, 10));
+  w.walker(onFloor(30, 10), 2);
+  Workbench& target = bench(onFloor(10, 12.5f));
+  world.gameSettings.turnBased = 1;
+  world.startCombat(a.handle, false);
+  ASSERT_EQ(world.getTurnEntity(), a.handle);
+
+  // "doctor" costs 15; 2 points are left, so 13 are owed, 3 more than the
+  // 10 of a turn.
+  a.pendingTarget = target.handle;
+  a.pendingIndex = Skills::doctor;
+  a.skillBank = static_cast<float>(Tables::getActionCost("doctor", a.handle));
+  ASSERT_EQ(a.skillBank, 15.0f);
+  a.status.actionPoints = 2.0f;
+  ASSERT_TRUE(a.spendActionPoints("doctor", EntityHandle()));
+  EXPECT_EQ(a.skillBank, 13.0f);
+
+  // The next turn's 10 go to the bank and end the turn; the one after pays
+  // the last 3 and completes.
+  int turns = 0;
+  for (int round = 0; round < 8 && target.uses.empty(); ++round) {
+    world.nextTurn();
+    if (world.getTurnEntity() != a.handle) continue;
+    ++turns;
+    EXPECT_EQ(a.status.actionPoints, 10.0f);
+    a.continueSkillUse();
+  }
+  ASSERT_EQ(target.uses.size(), 1u);
+  EXPECT_EQ(turns, 2);
+  EXPECT_EQ(a.status.actionPoints, 7.0f);
+  EXPECT_EQ(a.skillBank, 0.0f);
+  EXPECT_FALSE(a.pendingTarget.isValid());
+}
+
 // Action points that are no number, from a damaged saved game's status
 // record or from a consumable's record, passed every "enough points?" test:
 // the character paid for action after action and its turn never ended.
