@@ -98,6 +98,9 @@ bool Actor::spendActionPoints(const String& action, EntityHandle item) {
   }
   // Lying down from standing, or getting up from lying, is two steps.
   if ((isStanding() && action == Prone) || (isProne() && action == Stand)) cost *= 2.0f;
+  // A price below nothing (a perk's rank from an entity file that takes
+  // more off than the price has) is no price: paying never gives points.
+  cost = std::max(cost, 0.0f);
   if (!Tables::isSkillAction(action)) {
     if (cost > status.actionPoints) return false;
     refundActionPoints(-cost);
@@ -109,7 +112,9 @@ bool Actor::spendActionPoints(const String& action, EntityHandle item) {
 
 void Actor::payIntoSkillBank() {
   // The bank is what the skill still owes: paid as far as the points go,
-  // the rest in later turns (or by the refill in real time).
+  // the rest in later turns (or by the refill in real time). A bank set
+  // from a price below nothing owes nothing.
+  skillBank = std::max(skillBank, 0.0f);
   if (skillBank <= status.actionPoints) {
     status.actionPoints -= skillBank;
     skillBank = 0.0f;

@@ -11,6 +11,7 @@
 #include "game/core/tables.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/collectable/collectable.h"
+#include "game/entity/collectable/skill_tools.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -272,6 +273,31 @@ TEST_F(ActionPoints, ASkillOwingMoreThanATurnsPointsIsPaidOverTheTurnsThatFollow
   EXPECT_EQ(a.status.actionPoints, 7.0f);
   EXPECT_EQ(a.skillBank, 0.0f);
   EXPECT_FALSE(a.pendingTarget.isValid());
+}
+
+// A cost below nothing (a perk's rank from a damaged entity file takes more
+// off a price than it has) pays nothing and gives no points: a skill bank
+// that was negative raised the points past the maximum.
+TEST_F(ActionPoints, ACostBelowNothingGivesNoPoints) {
+  Actor& a = w.walker(onFloor(10, 10));
+  a.attributes.base.perks[Perks::stat] = 8;
+  a.attributes.recompute();
+  ASSERT_LT(Tables::getActionCost("firstAid", a.handle), 0);
+  for (float start : {10.0f, 4.0f}) {
+    SCOPED_TRACE(start);
+    a.skillBank = static_cast<float>(Tables::getActionCost("firstAid", a.handle));
+    a.status.actionPoints = start;
+    EXPECT_TRUE(a.spendActionPoints("firstAid", EntityHandle()));
+    EXPECT_EQ(a.status.actionPoints, start);
+    EXPECT_EQ(a.skillBank, 0.0f);
+  }
+  // The same price as an item's use cost.
+  auto* kit = static_cast<SkillConsumable*>(SkillConsumable::classType.create(true));
+  kit->itemType = "firstAid";
+  ASSERT_LT(kit->activate(a.handle), 0);
+  a.status.actionPoints = 4.0f;
+  EXPECT_TRUE(a.spendActionPoints("activate", kit->handle));
+  EXPECT_EQ(a.status.actionPoints, 4.0f);
 }
 
 // Action points that are no number, from a damaged saved game's status
