@@ -204,6 +204,7 @@ ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
     chooseNextAction();
     return ActionResult::success();
   }
+  const float pointsBefore = status.actionPoints;
   if (!spendActionPoints("pickup", EntityHandle())) {
     chooseNextAction();
     return ActionResult::failure(ActionResult::BadAP);
@@ -215,7 +216,10 @@ ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
     pendingIndex = count;
     return ActionResult::success();
   }
-  // How many of a stack: the player is asked.
+  // How many of a stack: the player is asked, and the pick-up the answer
+  // orders is paid then. The question itself takes nothing, so that a
+  // stack is not paid for twice, nor a question the player cancels.
+  status.actionPoints = pointsBefore;
   if (theWorld != nullptr && theWorld->worldHandler != nullptr)
     theWorld->worldHandler->onTakeStack(handle, item);
   return ActionResult::success();

@@ -394,11 +394,18 @@ TEST_F(ActionPoints, PickingUpPaysStartsTheActionAndTakesTheItemAtItsFrame) {
   EXPECT_EQ(a.pickUp(item->handle, 1).flags, ActionResult::BadAP);
 
   // A count of 0 or less asks how many of a stack; a single item is one.
+  // The question costs nothing: the pick-up the answer orders is paid.
   a.status.actionPoints = 10.0f;
   item->setCount(3);
   EXPECT_EQ(a.pickUp(item->handle, 0).flags, 0);
   ASSERT_EQ(w.listener.stacks.size(), 1u);
   EXPECT_EQ(w.listener.stacks[0].second, item->handle);
+  EXPECT_EQ(a.status.actionPoints, 10.0f);
+  // Asked only when the pick-up could be paid.
+  a.status.actionPoints = 0.5f;
+  EXPECT_EQ(a.pickUp(item->handle, 0).flags, ActionResult::BadAP);
+  EXPECT_EQ(w.listener.stacks.size(), 1u);
+  a.status.actionPoints = 10.0f;
 
   item->setCount(1);
   EXPECT_EQ(a.pickUp(item->handle, 0).flags, 0);
@@ -406,8 +413,8 @@ TEST_F(ActionPoints, PickingUpPaysStartsTheActionAndTakesTheItemAtItsFrame) {
   EXPECT_EQ(a.currentAction, ActorNames::Pickup);
   EXPECT_EQ(a.pendingItem, item->handle);
   EXPECT_EQ(a.pendingIndex, 1);
-  // One point for each pick-up started.
-  EXPECT_EQ(a.status.actionPoints, 8.0f);
+  // One point for the pick-up started.
+  EXPECT_EQ(a.status.actionPoints, 9.0f);
   // The sequence's action frame takes it: the carried stack is the item's
   // own, off the map.
   a.stepSequence();
