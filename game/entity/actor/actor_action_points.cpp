@@ -67,7 +67,9 @@ void Actor::regenerateActionPoints(float step) {
 }
 
 void Actor::resetActionPoints(bool fill) {
-  const float maximum = static_cast<float>(attributes.effective.derived[Derived::maxActionPoints]);
+  // A maximum below nothing (from a file) fills no points, never fewer.
+  const float maximum =
+      std::max(static_cast<float>(attributes.effective.derived[Derived::maxActionPoints]), 0.0f);
   if (turnBased() && !fill) {
     status.actionPoints = 0.0f;
     return;

@@ -117,6 +117,24 @@ TEST_F(ActionPoints, UnconsciousnessIsCountedDownByRefillsAndTurns) {
   EXPECT_EQ(a.status.actionPoints, 10.0f);
 }
 
+// A maximum below nothing (a character whose agility no cap held, from an
+// entity file) fills a turn with no points rather than fewer than none, as
+// the refill and the refund already do.
+TEST_F(ActionPoints, AMaximumBelowNothingFillsNoPointsBelowZero) {
+  Actor& a = w.walker(onFloor(10, 10));
+  a.attributes.effective.derived[Derived::maxActionPoints] = -3;
+  for (std::int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    world.turnMode = mode;
+    a.status.actionPoints = 2.0f;
+    a.resetActionPoints(true);
+    EXPECT_EQ(a.status.actionPoints, 0.0f);
+    a.status.actionPoints = 2.0f;
+    a.regenerateActionPoints(-0.1f);
+    EXPECT_GE(a.status.actionPoints, 0.0f);
+  }
+}
+
 TEST_F(ActionPoints, PosturesAreFreeInRealTimeAndCostTheStanceInTurns) {
   Actor& a = w.walker(onFloor(10, 10));
   const float stance = static_cast<float>(Tables::getActionCost("stance", a.handle));
