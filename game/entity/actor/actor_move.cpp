@@ -210,8 +210,11 @@ std::int32_t Actor::findPathLength(const Vec3& destination) {
   if (!probe.searchFinished) return -1;
   const float length = probe.length(start);
   if (length == 0.0f) return -1;
-  // Running and the crawling perk do not enter the estimate.
-  const float cost = length / walkRate(false);
+  // Running and the crawling perk do not enter the estimate. No rate (ranks
+  // of slowness past the whole rate, from a file) makes the steps free, as
+  // the walk itself pays them.
+  const float rate = walkRate(false);
+  const float cost = rate > 0.0f ? length / rate : 0.0f;
   const float points = status.actionPoints;
   if (cost > points) return -1;
   // Points from a file or a saved game may pass the int range: the whole

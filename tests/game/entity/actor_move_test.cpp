@@ -369,6 +369,14 @@ TEST_F(Movement, TheWalkCostQueryIsAPointPerOneAndAHalfUnitsOrMinusOne) {
   // One perk rank: 6 / 1.8 = 3.33: 10 - trunc(7.17).
   a.attributes.effective.perks[Perks::bonusMove] = 1;
   EXPECT_EQ(a.findPathLength(six), 3);
+  // Five ranks of slowness or more (from an entity file) leave no rate: the
+  // walk's steps are then free, and so is the walk the query prices, not
+  // out of reach nor a price below nothing.
+  for (std::int32_t rank : {-5, -6, -20}) {
+    SCOPED_TRACE(rank);
+    a.attributes.effective.perks[Perks::bonusMove] = rank;
+    EXPECT_EQ(a.findPathLength(six), 0);
+  }
   a.attributes.effective.perks[Perks::bonusMove] = 0;
   EXPECT_EQ(a.findPathLength(a.position), 0);
   // Dearer than the points left; out of reach; dead.
