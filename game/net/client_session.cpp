@@ -297,7 +297,7 @@ void Client::connectToWorld(const std::function<void()>& beforeGameScreen) {
   if (!world->setGameSettings(gameSettings, offline == 0)) throw XRuntime("mission_connect");
   for (const LobbyPlayer& player : lobbyPlayers) world->acceptPlayerEntry(player);
   Campaign* const campaign = campaignInPlay();
-  if (offline != 0 && !loadingSavedGame && campaign != nullptr) world->gameTime = campaign->gameTime;
+  if (offline != 0 && !loadingSavedGame && campaign != nullptr) world->moveGameClock(campaign->gameTime);
   sendFiles();
   if (beforeGameScreen) {
     beforeGameScreen();

@@ -234,6 +234,12 @@ void TimerTable::resumeTimer(const String& name) {
   stopped[at] = 0;
 }
 
+void TimerTable::followClock(std::int64_t from, std::int64_t to) {
+  const std::int64_t by = saturatedSubtract(to, from);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (stopped[i] == 0) values[i] = saturatedAdd(values[i], by);
+}
+
 bool TimerTable::write(BOStream& output) const {
   BinaryHeader(tag, version).write(output);
   writeNumbers(output, values);

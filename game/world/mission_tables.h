@@ -100,6 +100,11 @@ class TimerTable {
   void resumeTimer(const String& name);
   // The index of the first timer of that name, or -1.
   std::int32_t find(const String& name) const;
+  // The clock is put from one time to another without the game playing
+  // through the gap (a campaign's clock, a start hour, a mission written
+  // as from its start): the running timers move with it, so that every
+  // reading stays as it was.
+  void followClock(std::int64_t from, std::int64_t to);
 
   // "timerTableHeader" version 2: the five vectors, each with its count.
   // Version 1 (names, float seconds, countsDown, shown; every timer running)

@@ -273,6 +273,10 @@ class World : public MapLightManager, public MapWorldView {
   // (unless a saved game is loading), a network game's time limit set, and
   // the map's lights set at once for the start time.
   void initClock();
+  // Puts the mission clock at a time the game did not play through (a
+  // campaign's clock at mission start): the running script timers move
+  // with it and keep their readings.
+  void moveGameClock(std::int64_t time);
   // Whole seconds left of a multiplayer time limit: -1 without a limit or
   // outside network games, 0 once it has passed.
   float getCountdownSeconds() const;

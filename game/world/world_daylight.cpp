@@ -140,7 +140,7 @@ void World::initClock() {
     // range: it stops there.
     std::int64_t hours = std::int64_t{startHour} - hour;
     if (hour > startHour) hours += 24;
-    gameTime = saturatedAdd(gameTime, hoursToGameMilliseconds(hours));
+    moveGameClock(saturatedAdd(gameTime, hoursToGameMilliseconds(hours)));
   }
   const float limit = gameSettings.gameTimeLimit;
   if (multiplayer != 0 && limit > 0.0f) {
@@ -155,6 +155,13 @@ void World::initClock() {
   map_.setLight1(direct);
   map_.setLight0(ambient);
   updateDaylight(gameTime);
+}
+
+void World::moveGameClock(std::int64_t time) {
+  // A timer the mission file started counts from the mission's start, not
+  // from the hour or the day the campaign has reached.
+  timers.followClock(gameTime, time);
+  gameTime = time;
 }
 
 float World::getCountdownSeconds() const {

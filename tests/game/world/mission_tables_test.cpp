@@ -285,6 +285,34 @@ TEST(TimerTable, TheWorldsTimersRunOnItsClock) {
   EXPECT_EQ(world.timers.getTime("t"), 3000);
 }
 
+// A mission's timers are read at the clock of its start; the clock then
+// jumps to the campaign's time and to the mission's start hour without the
+// game playing through: the timers keep the readings the file gave them.
+TEST(TimerTable, TimersKeepTheirReadingsWhenTheClockIsPutForward) {
+  WorldScope scope;
+  World& world = scope.world;
+  ASSERT_EQ(world.gameTime, 1);
+  world.timers.setTimer("reinforcements", 120, true);
+  world.timers.setTimer("since", 30, false);
+  world.timers.stopTimer("held");
+  world.timers.setTimer("held", 7, true);
+  world.timers.stopTimer("held");
+
+  world.moveGameClock(5 * 24 * 3600 * 1000LL);
+  world.useStartHour = 1;
+  world.startHour = 20;
+  const std::int64_t before = world.gameTime;
+  world.initClock();
+  ASSERT_GT(world.gameTime, before);
+  EXPECT_EQ(world.timers.getTime("reinforcements"), 120000);
+  EXPECT_EQ(world.timers.getTime("since"), 30000);
+  EXPECT_EQ(world.timers.getTime("held"), 7000);
+  world.gameTime += 1000;
+  EXPECT_EQ(world.timers.getTime("reinforcements"), 119000);
+  EXPECT_EQ(world.timers.getTime("since"), 31000);
+  EXPECT_EQ(world.timers.getTime("held"), 7000);
+}
+
 ByteBuilder timerTableV2(const std::vector<std::int64_t>& values, const std::vector<std::string>& names,
                          const std::vector<int>& down, const std::vector<int>& stopped,
                          const std::vector<int>& shown) {
