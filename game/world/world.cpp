@@ -50,7 +50,7 @@ void World::reset() {
   map_.reset();
 
   lastRealTime = static_cast<std::int64_t>(millisecondClock());
-  gameTime = 1;
+  gameTime = startGameTime;
   timeLimitEnd = 0;
   timeLimited = 0;
   lastHourlyUpdate = 0;

@@ -669,7 +669,9 @@ class World : public MapLightManager, public MapWorldView {
   // Game time in seconds of the last tick: tickCount × tickLength.
   float tickTime = startTickTime;
   // The mission clock in milliseconds; it stands still in turn modes 1 and 2.
-  std::int64_t gameTime = 1;
+  // Every mission read starts it at startGameTime.
+  static constexpr std::int64_t startGameTime = 1;
+  std::int64_t gameTime = startGameTime;
   // The gameTime at which a multiplayer time limit runs out, while
   // timeLimited is set. The clock may stand at or below 0 when a match
   // starts (a start hour that moves it back, a campaign's clock before its

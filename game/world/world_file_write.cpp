@@ -99,7 +99,16 @@ bool World::writeBody(BOStream& output, Status* progress, bool isSavedGame, Fram
     if (!player.write(output)) return false;
   for (const Team& team : teams)
     if (!team.write(output)) return false;
-  timers.write(output);
+  if (isSavedGame) {
+    timers.write(output);
+  } else {
+    // A mission carries no clock: it is read with the clock at its start,
+    // so its running timers are written as from there and read as they
+    // stand now.
+    TimerTable fromStart = timers;
+    fromStart.followClock(gameTime, startGameTime);
+    fromStart.write(output);
+  }
   variables.write(output);
   for (const auto& row : baseAlignment) output.write(row.data(), teamCount);
   if (!writeSpeechList(output)) return false;

@@ -684,6 +684,29 @@ TEST_F(MissionFileTest, TheWriterFollowsTheFormat) {
   EXPECT_FALSE(std::filesystem::exists(tree.root() / "missions/written.mission.tmp"));
 }
 
+// A mission written while its clock has run (an editor over a game in
+// play, the campaign's day) is read with the clock at its start: its
+// timers read as they did when it was written. A saved game keeps its
+// clock and its timers as they are.
+TEST_F(MissionFileTest, AMissionsTimersReadAsTheyStoodWhenItWasWritten) {
+  Fixture f;
+  f.entities = emptyWorldEntities();
+  ASSERT_EQ(load(missionFile(f)), "");
+  world.moveGameClock(3 * 24 * 3600 * 1000LL);
+  world.timers.setTimer("reinforcements", 120, true);
+  world.timers.setTimer("since", 30, false);
+  world.timers.setTimer("held", 7, true);
+  world.timers.stopTimer("held");
+  world.gameTime += 5000;
+  ASSERT_TRUE(world.writeMission("missions/written.mission", nullptr, false, nullptr));
+
+  ASSERT_EQ(load(readDisk(tree.root() / "missions/written.mission")), "");
+  EXPECT_EQ(world.gameTime, World::startGameTime);
+  EXPECT_EQ(world.timers.getTime("reinforcements"), 115000);
+  EXPECT_EQ(world.timers.getTime("since"), 35000);
+  EXPECT_EQ(world.timers.getTime("held"), 7000);
+}
+
 // write → read → write gives the same bytes; the golden file, kept from an
 // earlier build, still reads and writes back unchanged. With
 // KEZ_WRITE_GOLDEN set it is written anew (tests/data/world/
