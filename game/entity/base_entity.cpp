@@ -102,6 +102,7 @@ bool BaseEntity::startDefaultSequence(const String& name) {
     return false;
   }
   sequenceName = name;
+  ++sequenceStarts;
   sequenceIndex = static_cast<std::uint16_t>(found);
   started = 0;
   const AnimationInfo& info = loaded->animationInfo(sequenceIndex);

@@ -104,6 +104,10 @@ class BaseEntity : public MapEntity {
   float shownStepValue() const;
   std::uint16_t sequenceIndex = 0;
   std::uint16_t sequenceFrame = 0;
+  // Counts the sequences started, so that a step whose command started
+  // another (an action frame or a release that ends in a death or a
+  // flinch) knows the script it was running is gone. Not stored.
+  std::uint32_t sequenceStarts = 0;
   std::uint16_t sequenceDelay = defaultSequenceDelay;  // milliseconds between frames
   std::uint16_t animationFrame = 0;
   std::int8_t animationRotation = 0;  // direction index

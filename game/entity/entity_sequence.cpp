@@ -17,7 +17,8 @@
 // The script comes from a sprite file, so one step runs at most as many
 // commands as the script has values, plus one: a script of commands alone
 // ([-4], or [-5, 0]) would otherwise never give the game thread back. A
-// command whose operand lies past the end ends the script.
+// command whose operand lies past the end ends the script. A command that
+// starts another sequence ends the step.
 
 #include "engine/report/error_record.h"
 #include "game/entity/entity.h"
@@ -82,6 +83,10 @@ void Entity::stepSequence() {
     return true;
   };
   std::size_t commandsLeft = length + 1;
+  // A command's handler may start another sequence, which takes its own
+  // first step on its own script: this step ends there, for its script,
+  // its length and its position are no longer the entity's.
+  const std::uint32_t startsBefore = sequenceStarts;
   while (stepScript[sequenceFrame] < 0) {
     if (commandsLeft-- == 0) {
       onSequenceEnd();
@@ -155,6 +160,7 @@ void Entity::stepSequence() {
       default:
         break;
     }
+    if (sequenceStarts != startsBefore) return;
     if (sequenceFrame >= length) {
       onSequenceEnd();
       return;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -787,6 +788,51 @@ TEST_F(BaseEntityTest, ASequenceThatEndsBeforeAnyFrameAndStartsAgainWaitsForTheN
     entity.think();
     EXPECT_GT(entity.ends, ends);
     EXPECT_LE(entity.ends, 2 * ends + 1);
+  }
+}
+
+// An entity whose action frame and release start its "other" sequence,
+// as an actor's release may start its death or a hit's flinch.
+class Switching : public Entity {
+ public:
+  void onActionFrame() override { startDefaultSequence("other"); }
+  void onSequenceRelease(const SequenceRelease&) override { startDefaultSequence("other"); }
+  void onSequenceEnd() override { ++ends; }
+  int ends = 0;
+};
+
+TEST_F(BaseEntityTest, ASequenceStartedByAStepsCommandTakesOverTheStep) {
+  // The step that ran the command stops there: the new sequence took its
+  // own first step, on its own script.
+  const struct {
+    const char* what;
+    std::vector<std::int16_t> first, other;
+    int ends;
+    float think;  // 0: not asked
+  } cases[] = {
+      {"a wait is kept", {-45, 0}, {-2, 500, 3}, 0, 2.5f},
+      {"a shorter script that ends", {-45, 0, 0, 0}, {-2}, 1, 0.0f},
+      {"an empty script", {-42, 0, 0}, {}, 1, 0.0f},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string path = "sprites/switch" + std::to_string(i) + ".spr";
+    Sprite switching(path.c_str());
+    switching.animations = {animation(1, 1)};
+    switching.infos = {record("default", 0, cases[i].first), record("other", 0, cases[i].other)};
+    tree.write(path, map_data::spriteFileBytes(switching));
+    Switching entity;
+    entity.initDefaults();
+    entity.animationFrame = 9;
+    scope.world.tickTime = 2.0f;
+    EXPECT_TRUE(entity.setSprite(path.c_str()));
+    EXPECT_EQ(entity.sequenceName, "other");
+    EXPECT_EQ(entity.stepScript, cases[i].other);
+    EXPECT_EQ(entity.animationFrame, 9);
+    EXPECT_EQ(entity.ends, cases[i].ends);
+    if (cases[i].think != 0.0f) {
+      EXPECT_FLOAT_EQ(entity.nextEngineThink(), cases[i].think);
+    }
   }
 }
 
