@@ -7,6 +7,7 @@
 
 #include "engine/file/file.h"
 #include "engine/file/uncompress_file.h"
+#include "engine/report/error_record.h"
 
 namespace {
 
@@ -15,19 +16,34 @@ constexpr std::int32_t bodyInflateBufferSize = 65536;
 
 }  // namespace
 
+UncompressFile* openMissionBody(File& file) {
+  auto* inflater = new UncompressFile;
+  if (!inflater->open(&file, bodyInflateBufferSize)) {
+    inflater->release();
+    return nullptr;
+  }
+  // The length word, read by the inflater; -1 when it does not fit.
+  const std::int64_t length = inflater->size();
+  if (length < 0 || length > maxMissionBodySize) {
+    reportWarning("world-mission", __LINE__, "mission body past %lld bytes refused",
+                  static_cast<long long>(maxMissionBodySize));
+    inflater->release();
+    return nullptr;
+  }
+  return inflater;
+}
+
 bool inflateMissionBody(File& file, std::vector<std::uint8_t>& body) {
   body.clear();
-  auto* inflater = new UncompressFile;
+  UncompressFile* inflater = openMissionBody(file);
+  if (inflater == nullptr) return false;
+  const std::int64_t length = inflater->size();
   bool whole = false;
-  if (inflater->open(&file, bodyInflateBufferSize)) {
-    // The length word, read by the inflater; -1 when it does not fit.
-    const std::int64_t length = inflater->size();
-    if (length >= 0 && length <= maxMissionBodySize && readInSteps(*inflater, length, body) == length) {
-      // Exactly L: nothing may follow, and the stream's checksum must have
-      // been read and passed.
-      std::uint8_t extra = 0;
-      whole = inflater->read(&extra, 1) == 0 && inflater->streamComplete();
-    }
+  if (readInSteps(*inflater, length, body) == length) {
+    // Exactly L: nothing may follow, and the stream's checksum must have
+    // been read and passed.
+    std::uint8_t extra = 0;
+    whole = inflater->read(&extra, 1) == 0 && inflater->streamComplete();
   }
   inflater->release();
   if (!whole) body.clear();

@@ -10,11 +10,18 @@
 #include <vector>
 
 class File;
+class UncompressFile;
 
 // The most bytes a body may hold: its parser reads it through a 32-bit
 // memory file, and no mission comes near it.
 constexpr std::int64_t maxMissionBodySize = std::int64_t{1} << 30;
 
+// Reads L from the file's position and opens the zlib stream after it; the
+// caller holds the one reference. Null, with a warning, for an L past
+// maxMissionBodySize (a small stream may claim gigabytes that its reader
+// would then take as the room its counts may fill), and null for a file that
+// ends inside L.
+UncompressFile* openMissionBody(File& file);
 // Reads L from the file's position and inflates exactly L bytes; false for
 // an L past maxMissionBodySize, a stream that gives fewer or more bytes, or
 // one that is damaged or cut (its checksum unread).

@@ -46,8 +46,6 @@ constexpr std::uint32_t oldPlayerCount = 32;
 // dozen, so a count that only the bytes left bound could claim tens of
 // gigabytes from a body of one.
 constexpr std::uint32_t maxPlayerCount = World::maxPlayers;
-// The inflating buffer of the lobby's header read.
-constexpr std::int32_t inflateBufferSize = 65536;
 // The least bytes of the counted records: a header (the tag, a digit and
 // two zero bytes) and the fixed fields.
 constexpr std::int64_t minZoneSize = 12 + 3 + 12 + minStringSize + 24;
@@ -365,12 +363,11 @@ bool World::readMissionHeader(const String& path, MultiplayerHeader& header) {
   BinaryHeader fileHeader;
   fileHeader.read(input);
   if (!validVersion(fileHeader) || fileHeader.version <= 53) return false;
-  // The record comes first in the body: only its bytes are inflated.
-  auto* inflater = new UncompressFile;
-  if (!inflater->open(opened, inflateBufferSize)) {
-    inflater->release();
-    return false;
-  }
+  // The record comes first in the body: only its bytes are inflated, but
+  // its counts are bounded by the length the body claims, so that length
+  // passes the full load's check.
+  UncompressFile* inflater = openMissionBody(*opened);
+  if (inflater == nullptr) return false;
   BIStream body(false, inflater);
   return header.read(body);
 }

@@ -1044,6 +1044,32 @@ TEST_F(MissionFileTest, TheLobbyReadsOnlyTheHeader) {
   EXPECT_FALSE(World::readMissionHeader("missions/lobby.mission", header));
 }
 
+// A body's length word bounds the counts of the records read from it. One
+// past what a full load accepts is refused by the lobby's read too, even
+// when the record it holds is whole: the few bytes of a header could
+// otherwise claim gigabytes of names.
+TEST_F(MissionFileTest, TheLobbyRefusesABodyLengthTheLoadRefuses) {
+  Fixture f;
+  const std::string whole = missionFile(f);
+  // The length word follows "<world>\0" and "59\0".
+  constexpr std::size_t lengthAt = 11;
+  for (std::uint32_t claimed : {std::uint32_t{1} << 30 | 1u, 0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(claimed);
+    std::string bytes = whole;
+    ByteBuilder length;
+    length.u32(claimed);
+    bytes.replace(lengthAt, 4, length.bytes());
+    tree.write("missions/lobby.mission", bytes);
+    MultiplayerHeader header;
+    const std::size_t before = warnings.countContaining("mission body past 1073741824 bytes refused");
+    EXPECT_FALSE(World::readMissionHeader("missions/lobby.mission", header));
+    EXPECT_EQ(header.valid, 0);
+    EXPECT_TRUE(header.playerNames.empty());
+    EXPECT_EQ(warnings.countContaining("mission body past 1073741824 bytes refused"), before + 1);
+    EXPECT_NE(load(bytes), "");
+  }
+}
+
 // ---- A saved game as a whole.
 
 // Gives every record a saved game holds a value other than its default:
