@@ -210,6 +210,9 @@ def main():
     write(read, "cut_body", b"\0" + mission_file(59, body)[:-9])
     long_length = mission_file(59, body)
     write(read, "length_past_body", b"\0" + long_length[:11] + u32(len(body) + 100) + long_length[15:])
+    # A length past what a body may hold, the header whole: the lobby's read
+    # refuses it as the load does.
+    write(read, "length_past_cap", b"\0" + long_length[:11] + u32((1 << 30) + 1) + long_length[15:])
     huge_zones = body.replace(u32(1) + zone(), u32(0x0FFFFFFF) + zone(), 1)
     write(read, "zone_count_past_bytes", b"\0" + mission_file(59, huge_zones))
     # Records of another tag inside the counted zones and objectives.

@@ -2,7 +2,9 @@
 // through a file device that holds its files in memory, then checks what the
 // game relies on: a load either throws XMissionRead or leaves a World whose
 // entity table is whole and whose parallel tables agree; and a World that
-// loaded writes a mission that loads again and writes the same bytes.
+// loaded writes a mission that loads again and writes the same bytes. The
+// lobby's header-only read of the same bytes either fails with the header
+// cleared or gives lists that go side by side.
 //
 // The first byte chooses: bit 0 a saved game (whose mission, when it names
 // "missions/m.mission", is a mission the World's writer made), bit 1 the
@@ -97,6 +99,12 @@ class FuzzClient : public FrameClient {
   std::unique_ptr<Server> host_;
 };
 
+void checkHeader(const MultiplayerHeader& h) {
+  check(h.teamNumbers.size() == h.teamNames.size());
+  check(h.playerNumbers.size() == h.playerNames.size() && h.playerTeams.size() == h.playerNames.size() &&
+        h.playerSetupWords.size() == h.playerNames.size());
+}
+
 void checkWorld(World& world) {
   check(!world.entities.empty());
   check(world.entities[0].entity == world.nullEntity);
@@ -109,10 +117,7 @@ void checkWorld(World& world) {
   check(world.timers.values.size() == timers && world.timers.countsDown.size() == timers &&
         world.timers.stopped.size() == timers && world.timers.shown.size() == timers);
   check(world.variables.values.size() == world.variables.names.size());
-  const MultiplayerHeader& h = world.multiplayerHeader;
-  check(h.teamNumbers.size() == h.teamNames.size());
-  check(h.playerNumbers.size() == h.playerNames.size() && h.playerTeams.size() == h.playerNames.size() &&
-        h.playerSetupWords.size() == h.playerNames.size());
+  checkHeader(world.multiplayerHeader);
   check(world.briefLines.size() == world.briefKeys.size());
   check(world.mapManager().mapReady == 1);
 }
@@ -193,6 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (Player& player : world->players) player.reset();
   }
+  MultiplayerHeader header;
+  if (World::readMissionHeader("fuzz.mission", header))
+    checkHeader(header);
+  else
+    check(header.valid == 0 && header.playerNames.empty() && header.teamNames.empty());
   theWorld = saved;
   return 0;
 }
