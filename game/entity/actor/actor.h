@@ -482,6 +482,10 @@ class Actor : public Entity {
   // when no hand holds it any more (knocked out of it, or dropped into the
   // corpse of an attacker its own weapon killed) or it cannot leave.
   EntityHandle takeFromHand(EntityHandle item);
+  // Whether an attack with the item may go ahead as far as its hand is
+  // concerned: a thrown or single-use weapon leaves the hand that holds it,
+  // and one that may not ("cannotRemove") is neither thrown nor spent.
+  ActionResult checkLeavesHand(EntityHandle item);
 
   // ---- Damage and death (actor_damage.cpp).
   // A resolved hit: friendly fire, critical effects, alignment, the

@@ -65,6 +65,7 @@ LineOfFireResult Actor::checkFireLineAt(const Vec3& point) {
 LineOfFireResult Actor::attack(EntityHandle target, const String& location, bool calledShot) {
   EntityHandle item = getActiveItem();
   ActionResult equip = canEquip(item);
+  if (equip.flags == 0 && equip.key.isEmpty()) equip = checkLeavesHand(item);
   if (equip.flags != 0 || !equip.key.isEmpty()) {
     equip.report(handle);
     return clearCheck();
@@ -96,6 +97,11 @@ LineOfFireResult Actor::attack(EntityHandle target, const String& location, bool
 LineOfFireResult Actor::attackPoint(const Vec3& point) {
   EntityHandle item = getActiveItem();
   const WeaponMode mode = item.get()->getWeaponMode();
+  ActionResult kept = checkLeavesHand(item);
+  if (kept.flags != 0) {
+    kept.report(handle);
+    return clearCheck();
+  }
   stopActions(true);
   const LineOfFireResult check = checkFireLineAt(point);
   if (check.failFlags != 0) return check;
@@ -147,6 +153,17 @@ EntityHandle Actor::takeFromHand(EntityHandle item) {
   return out;
 }
 
+ActionResult Actor::checkLeavesHand(EntityHandle item) {
+  if (!(item == handSlots[hand1Slot].item || item == handSlots[hand2Slot].item))
+    return ActionResult::success();
+  Entity& weapon = *item.get();
+  const WeaponMode mode = weapon.getWeaponMode();
+  const bool thrown = mode.hasProjectile && mode.animationName == throwAnimation && weapon.isWeapon();
+  if ((thrown || mode.destroyOnUse) && !weapon.canBeRemoved())
+    return ActionResult::failure(0x001, "cannotRemove");
+  return ActionResult::success();
+}
+
 void Actor::onSequenceRelease(const SequenceRelease& release) {
   World* world = theWorld;
   // 1. No attack order prepared the message. The release of another
@@ -159,6 +176,16 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   if (!used.isValid() || !(used == handSlots[hand1Slot].item || used == handSlots[hand2Slot].item ||
                            used == unarmedSlot1 || used == unarmedSlot2))
     return;
+  // A thrown or single-use weapon that may no longer leave its hand (the
+  // order found it free) is neither thrown nor spent: used, it would strike
+  // and stay held, or be destroyed while held. The order ends unfired, as a
+  // use of an item that may not leave its slot is refused.
+  ActionResult kept = checkLeavesHand(used);
+  if (kept.flags != 0) {
+    kept.report(handle);
+    message.attacker = EntityHandle();
+    return;
+  }
 
   // 2-3. Face the target again; the muzzle point.
   if (message.target.isValid()) faceTowards(message.target.get()->position);

@@ -650,3 +650,60 @@ TEST(ActorAttack, AThrowerKilledByItsWeaponKeepsItInTheCorpseOnly) {
     EXPECT_FALSE(knife.get()->isOnMap());
   }
 }
+
+// A thrown or single-use weapon that may not leave the hand (a file turned
+// its "CanBeRemoved" off, or a script after the order) is not thrown or
+// spent: the attack ends with "cannotRemove", the target is untouched,
+// nothing is paid or fired, and the weapon is held once, in the hand, and
+// lies nowhere else.
+TEST(ActorAttack, AWeaponThatMayNotLeaveTheHandIsNotThrownOrSpent) {
+  struct Case {
+    bool thrown, flies, singleUse, afterOrder;
+  };
+  for (const bool afterOrder : {false, true})
+    for (const Case& c : {Case{true, true, false, afterOrder}, Case{true, false, false, afterOrder},
+                          Case{true, true, true, afterOrder}, Case{false, false, true, afterOrder}}) {
+      SCOPED_TRACE(c.thrown * 1000 + c.flies * 100 + c.singleUse * 10 + c.afterOrder);
+      Duel d;
+      if (c.thrown) makeThrownKnife(d, c.flies);
+      d.gun.modes[0].destroyOnUse = c.singleUse;
+      d.gun.modes[0].ammoUsage = 1;
+      d.gun.modes[0].actionCost = "Ranged Single";
+      setLoadedRounds(d.gun, 3);
+      if (!c.afterOrder) d.gun.setCanBeRemoved(false);
+      const EntityHandle knife = d.gun.handle;
+      const std::int32_t before = d.target.status.hitPoints;
+      const float points = d.shooter.status.actionPoints;
+      EXPECT_EQ(d.order().failFlags, 0);
+      EXPECT_EQ(d.shooter.getCurrentAction() == "Attack", c.afterOrder);
+      if (c.afterOrder) d.gun.setCanBeRemoved(false);
+      d.release();
+      ASSERT_FALSE(d.w.listener.lines.empty());
+      EXPECT_EQ(d.w.listener.lines.back(), "cannotRemove");
+      d.w.ticks(80);
+      EXPECT_EQ(d.target.status.hitPoints, before);
+      EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, points);
+      ASSERT_TRUE(knife.isValid());
+      EXPECT_EQ(d.gun.pendingRemoval, 0);
+      EXPECT_EQ(d.gun.spent, 0);
+      EXPECT_EQ(d.gun.getAmmoCount(), 3);
+      EXPECT_EQ(d.shooter.handSlots[Actor::hand1Slot].item, knife);
+      EXPECT_FALSE(CombatFX::carrying(knife));
+      EXPECT_FALSE(d.gun.isOnMap());
+      const std::vector<Entity*> weapons = weaponsLeft(d.w.world());
+      ASSERT_EQ(weapons.size(), 1u);
+      EXPECT_EQ(weapons[0]->handle, knife);
+      // The order is spent: a later release fires nothing.
+      d.release();
+      EXPECT_EQ(d.target.status.hitPoints, before);
+      EXPECT_EQ(d.gun.spent, 0);
+    }
+  // A position is refused the same way.
+  Duel d;
+  makeThrownKnife(d, false);
+  d.gun.setCanBeRemoved(false);
+  EXPECT_EQ(d.shooter.attackPoint(Vec3{15.0f, 0.0f, 10.0f}).failFlags, 0);
+  EXPECT_NE(d.shooter.getCurrentAction(), "Attack");
+  ASSERT_FALSE(d.w.listener.lines.empty());
+  EXPECT_EQ(d.w.listener.lines.back(), "cannotRemove");
+}
