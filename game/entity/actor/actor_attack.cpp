@@ -28,6 +28,11 @@ namespace {
 using namespace ActorNames;
 
 const String throwAnimation = "Throw";
+
+// A mode whose projectile is the weapon itself, thrown from the hand.
+bool throwsWeapon(const WeaponMode& mode) {
+  return mode.hasProjectile && mode.animationName == throwAnimation;
+}
 const String cheating = "Client side cheating will cause MP games to go out of sync";
 
 LineOfFireResult clearCheck() {
@@ -158,7 +163,7 @@ ActionResult Actor::checkLeavesHand(EntityHandle item) {
     return ActionResult::success();
   Entity& weapon = *item.get();
   const WeaponMode mode = weapon.getWeaponMode();
-  const bool thrown = mode.hasProjectile && mode.animationName == throwAnimation && weapon.isWeapon();
+  const bool thrown = throwsWeapon(mode) && weapon.isWeapon();
   if ((thrown || mode.destroyOnUse) && !weapon.canBeRemoved())
     return ActionResult::failure(0x001, "cannotRemove");
   return ActionResult::success();
@@ -252,8 +257,7 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
 
   // 14. Thrown and single-use weapons leave the hand.
   Entity& weapon = *item.get();
-  if (mode.hasProjectile && mode.animationName == throwAnimation && weapon.isWeapon() &&
-      (failure & 0x01) == 0) {
+  if (throwsWeapon(mode) && weapon.isWeapon() && (failure & 0x01) == 0) {
     EntityHandle thrown = takeFromHand(item);
     Entity& removed = *thrown.get();
     if (thrown.isNull()) {
@@ -272,7 +276,7 @@ void Actor::onSequenceRelease(const SequenceRelease& release) {
   } else if (mode.destroyOnUse) {
     const EntityHandle used = takeFromHand(item);
     if (!used.isNull()) usedUp(used);
-  } else if (mode.hasProjectile && mode.animationName == throwAnimation) {
+  } else if (throwsWeapon(mode)) {
     // A fumbled throw keeps the weapon in the hand: a flight already made
     // must not put a second one down where it lands.
     CombatFX::leaveWeapon(item);
