@@ -105,6 +105,22 @@ struct DecorWorld {
     }
     return count;
   }
+  std::size_t entitiesInWorld() {
+    std::vector<EntityHandle> all;
+    world().getAllEntities(all);
+    return all.size();
+  }
+  // Every entity thinks at each of the ticks, and what they removed goes.
+  void tickEveryEntity(int ticks) {
+    for (int tick = 0; tick < ticks; ++tick) {
+      world().tickTime += world().tickLength;
+      std::vector<EntityHandle> all;
+      world().getAllEntities(all);
+      for (EntityHandle& handle : all)
+        if (handle.isValid()) handle.get()->updateThinks();
+      world().drainRemovalQueue();
+    }
+  }
   walker_test::WalkerWorld w;
   RecordingSounds sounds;
 };
@@ -285,27 +301,15 @@ TEST(EffectSpawn, EffectsOfALoopingSequenceDoNotPileUp) {
   world.tickTime = 1.0f;
   auto& spawn = d.make<EffectSpawn>();
   spawn.spriteToUse = "sprites/leaf.spr";
-  const auto entitiesInWorld = [&] {
-    std::vector<EntityHandle> all;
-    world.getAllEntities(all);
-    return all.size();
-  };
-  const std::size_t before = entitiesInWorld();
+  const std::size_t before = d.entitiesInWorld();
   for (int start = 0; start < 6; ++start) {
     SCOPED_TRACE(start);
     spawn.use(EntityHandle(), EntityHandle());
     ASSERT_TRUE(spawn.isActivated());
-    for (int tick = 0; tick < 20; ++tick) {
-      world.tickTime += world.tickLength;
-      std::vector<EntityHandle> all;
-      world.getAllEntities(all);
-      for (EntityHandle& handle : all)
-        if (handle.isValid()) handle.get()->updateThinks();
-      world.drainRemovalQueue();
-    }
+    d.tickEveryEntity(20);
     EXPECT_FALSE(spawn.isActivated());
     EXPECT_FALSE(spawn.effect.isValid());
-    EXPECT_EQ(entitiesInWorld(), before);
+    EXPECT_EQ(d.entitiesInWorld(), before);
   }
   // A spawner removed while its effect plays leaves an orphan, which still
   // plays once and goes.
@@ -322,7 +326,7 @@ TEST(EffectSpawn, EffectsOfALoopingSequenceDoNotPileUp) {
     world.drainRemovalQueue();
   }
   EXPECT_FALSE(orphan.isValid());
-  EXPECT_EQ(entitiesInWorld(), before - 1);
+  EXPECT_EQ(d.entitiesInWorld(), before - 1);
 }
 
 // "Light to attach" names an entity file. A light goes with the effect it
@@ -342,18 +346,13 @@ TEST(EffectSpawn, ALightFileHoldingNoLightLeavesNothingBehind) {
     notLight.destroy();
     world.drainRemovalQueue();
   }
-  const auto entitiesInWorld = [&] {
-    std::vector<EntityHandle> all;
-    world.getAllEntities(all);
-    return all.size();
-  };
   for (const char* file : {"entities/spark_light.ent", "entities/not_a_light.ent"}) {
     SCOPED_TRACE(file);
     const bool isLight = std::string(file) == "entities/spark_light.ent";
     auto& spawn = d.make<EffectSpawn>();
     spawn.spriteToUse = "sprites/leaf.spr";
     spawn.lightToAttach = file;
-    const std::size_t before = entitiesInWorld();
+    const std::size_t before = d.entitiesInWorld();
     ReportCapture warnings;
     for (int start = 0; start < 3; ++start) {
       spawn.use(EntityHandle(), EntityHandle());
@@ -361,17 +360,10 @@ TEST(EffectSpawn, ALightFileHoldingNoLightLeavesNothingBehind) {
       spawn.updateThinks();
       world.drainRemovalQueue();
       ASSERT_TRUE(spawn.effect.isValid());
-      EXPECT_EQ(entitiesInWorld(), before + (isLight ? 2u : 1u));
-      for (int tick = 0; tick < 20; ++tick) {
-        world.tickTime += world.tickLength;
-        std::vector<EntityHandle> all;
-        world.getAllEntities(all);
-        for (EntityHandle& handle : all)
-          if (handle.isValid()) handle.get()->updateThinks();
-        world.drainRemovalQueue();
-      }
+      EXPECT_EQ(d.entitiesInWorld(), before + (isLight ? 2u : 1u));
+      d.tickEveryEntity(20);
       EXPECT_FALSE(spawn.effect.isValid());
-      EXPECT_EQ(entitiesInWorld(), before);
+      EXPECT_EQ(d.entitiesInWorld(), before);
     }
     EXPECT_EQ(warnings.countContaining("not a light"), isLight ? 0u : 1u);
   }
