@@ -44,6 +44,22 @@ class ActionPoints : public ::testing::Test {
     b->updateMapPosition();
     return *b;
   }
+  // In turns, with a foe to take the other turns: the actor's turn, a
+  // "doctor" use (15 points) pending on the bench, paid from the points.
+  Actor& doctorInTurns(Workbench& target, float points) {
+    Actor& a = w.walker(onFloor(10, 10));
+    w.walker(onFloor(30, 10), 2);
+    world.gameSettings.turnBased = 1;
+    world.startCombat(a.handle, false);
+    EXPECT_EQ(world.getTurnEntity(), a.handle);
+    a.pendingTarget = target.handle;
+    a.pendingIndex = Skills::doctor;
+    a.skillBank = static_cast<float>(Tables::getActionCost("doctor", a.handle));
+    EXPECT_EQ(a.skillBank, 15.0f);
+    a.status.actionPoints = points;
+    EXPECT_TRUE(a.spendActionPoints("doctor", EntityHandle()));
+    return a;
+  }
 
   WalkerWorld w;
   World& world = w.world();
@@ -204,20 +220,9 @@ TEST_F(ActionPoints, AnActorHeldAsAnEntityPaysItsActionsToo) {
 }
 
 TEST_F(ActionPoints, ASkillDearerThanThePointsLeftEndsTheTurnAndCompletesInALaterOne) {
-  Actor& a = w.walker(onFloor(10, 10));
-  w.walker(onFloor(30, 10), 2);
   Workbench& target = bench(onFloor(10, 12.5f));
-  world.gameSettings.turnBased = 1;
-  world.startCombat(a.handle, false);
-  ASSERT_EQ(world.getTurnEntity(), a.handle);
-
   // "doctor" is paid over time: 15 points owed, 6 there.
-  a.pendingTarget = target.handle;
-  a.pendingIndex = Skills::doctor;
-  a.skillBank = static_cast<float>(Tables::getActionCost("doctor", a.handle));
-  ASSERT_EQ(a.skillBank, 15.0f);
-  a.status.actionPoints = 6.0f;
-  ASSERT_TRUE(a.spendActionPoints("doctor", EntityHandle()));
+  Actor& a = doctorInTurns(target, 6.0f);
   EXPECT_EQ(a.status.actionPoints, 0.0f);
   EXPECT_EQ(a.skillBank, 9.0f);
   EXPECT_FALSE(a.havingTurn);
@@ -259,21 +264,10 @@ TEST_F(ActionPoints, ASkillDearerThanThePointsLeftEndsTheTurnAndCompletesInALate
 // manipulation did not wait for one turn's points to cover the rest alone,
 // which they never do.
 TEST_F(ActionPoints, ASkillOwingMoreThanATurnsPointsIsPaidOverTheTurnsThatFollow) {
-  Actor& a = w.walker(onFloor(10, 10));
-  w.walker(onFloor(30, 10), 2);
   Workbench& target = bench(onFloor(10, 12.5f));
-  world.gameSettings.turnBased = 1;
-  world.startCombat(a.handle, false);
-  ASSERT_EQ(world.getTurnEntity(), a.handle);
-
   // "doctor" costs 15; 2 points are left, so 13 are owed, 3 more than the
   // 10 of a turn.
-  a.pendingTarget = target.handle;
-  a.pendingIndex = Skills::doctor;
-  a.skillBank = static_cast<float>(Tables::getActionCost("doctor", a.handle));
-  ASSERT_EQ(a.skillBank, 15.0f);
-  a.status.actionPoints = 2.0f;
-  ASSERT_TRUE(a.spendActionPoints("doctor", EntityHandle()));
+  Actor& a = doctorInTurns(target, 2.0f);
   EXPECT_EQ(a.skillBank, 13.0f);
 
   // The next turn's 10 go to the bank and end the turn; the one after pays
