@@ -232,12 +232,9 @@ void VehicleWeapon::stream(EntityStream& s) {
   s.realField("desty", destination.y, 0.0f, 0);
   s.realField("destz", destination.z, 0.0f, 0);
   s.boolField("destreached", destReached, true, 0);
-  const EntityHandle targetBefore = target;
+  // The target is never the turret's own: the stream drops one that an
+  // entity file embeds (a damaged file) and keeps the live order.
   s.entityField("target", target, false);
-  // The target is never the turret's own: an entity file that embeds one
-  // (a damaged file) made it for this link alone, and it goes with it. A
-  // target the file left alone is the turret's live order.
-  if (!(target == targetBefore)) s.dropEmbedded(target, false);
   s.intField("targetLoc", targetLoc, 0, 0);
   s.boolField("vff", vff, false, 0);
   Weapon::stream(s);
