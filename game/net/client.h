@@ -272,9 +272,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // frames and lobby messages are ignored. Returns when the window closes.
   // A recording whose player list, start or files are not those messages,
   // or whose player list is cut short of its players, is refused with a
-  // warning before anything changes: false. So is one
-  // whose players the World refuses, after the session has ended as a live
-  // start's would; the game screen then does not run.
+  // warning before anything changes: false. So is one whose players the
+  // World refuses, after the session has ended as a live start's would;
+  // the game screen then does not run.
   bool playRecording(const Recording& recording);
   // The same into the World this client has already, without loading a
   // mission or running a window: the caller drives the World.
