@@ -1,9 +1,11 @@
 #include "game/gui/movie_window.h"
 
+#include "engine/display/display.h"
 #include "engine/event/event_callback.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
+#include "engine/image/image.h"
 #include "engine/window/window_manager.h"
 
 WMovieWindow::WMovieWindow(Display* display) : display_(display) {
@@ -18,12 +20,41 @@ WMovieWindow::~WMovieWindow() {
   if (playing_) player_.close();
 }
 
+Display* WMovieWindow::targetDisplay() const {
+  // A window made without a display (the campaign's, made before it joins
+  // the client) plays on the display of the manager that runs it.
+  if (display_ != nullptr) return display_;
+  return manager != nullptr ? manager->display() : nullptr;
+}
+
+void WMovieWindow::blackOut(Display* display) {
+  Image* back = display != nullptr ? display->getBackBuffer() : nullptr;
+  if (back == nullptr) return;
+  // The window's rectangle on the screen: the root's corner is the
+  // screen's, every other ancestor's moves it.
+  Rect area = rect();
+  for (const WWindow* w = parent(); w != nullptr && w->parent() != nullptr; w = w->parent())
+    area = area.translated(w->rect().topLeft());
+  area = area.intersect(back->bounds());
+  if (area.isEmpty()) return;
+  display->lockBackBuffer();
+  back->rect(area, Color32::black, true);
+  display->unlockBackBuffer();
+  dirty_.addRect(area);
+}
+
+void WMovieWindow::present() {
+  if (dirty_.empty()) return;
+  Display* display = targetDisplay();
+  if (display == nullptr || !display->canDraw()) return;
+  display->flush(takeDirtyRegion(), nullptr);
+}
+
 void WMovieWindow::draw() {
   if (playing_ || closed_) return;
   playing_ = true;
-  // A window made without a display (the campaign's, made before it joins
-  // the client) plays on the display of the manager that runs it.
-  Display* display = display_ != nullptr ? display_ : manager != nullptr ? manager->display() : nullptr;
+  Display* display = targetDisplay();
+  blackOut(display);
   if (!player_.start(display, movies_)) {
     // Nothing to play: the caller goes on as after the movies.
     playing_ = false;
@@ -42,6 +73,7 @@ void WMovieWindow::onModalTick() {
   draw();
   if (!ticked_) step();
   ticked_ = false;
+  present();
 }
 
 void WMovieWindow::step() {
@@ -70,6 +102,8 @@ void WMovieWindow::onClose() {
   if (playing_) player_.close();
   playing_ = false;
   closed_ = true;
+  // The step that ends the list drew its last frame: it stays on the screen.
+  present();
 }
 
 RectList WMovieWindow::takeDirtyRegion() {

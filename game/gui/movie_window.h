@@ -26,8 +26,9 @@ class WMovieWindow : public WWindow {
 
   // The movie names, played in order from the first draw on.
   void setMovies(const std::vector<String>& names) { movies_ = names; }
-  // The first draw starts the player and shows its first frame; a list
-  // that cannot be opened closes the window with closeCancel at once.
+  // The first draw blacks the window out, starts the player and shows its
+  // first frame; a list that cannot be opened closes the window with
+  // closeCancel at once.
   void draw();
   // A frame step, then the finished test: a player that has finished (or a
   // stop request) closes the window with closeCancel.
@@ -37,25 +38,35 @@ class WMovieWindow : public WWindow {
   // movies start. Without it, a window run modally would wait for ever.
   // A window that got no tick since its last modal frame (run on its own,
   // in no tree the manager ticks) takes its frame step here as well, or
-  // its movies would never go on nor end.
+  // its movies would never go on nor end. What the frame changed is then
+  // put on the screen: nobody else presents the back buffer.
   void onModalTick() override;
   void onKeyPress(std::int32_t key);
   void onMousePress();
   // The window closes on its next tick.
   void stop() { stopRequested_ = true; }
-  // Closes the player as the window closes.
+  // Closes the player as the window closes, and puts the last frame drawn
+  // on the screen.
   void onClose() override;
 
   bool isPlaying() const { return playing_; }
   MoviePlayer& player() { return player_; }
-  // The areas the player changed since the last call of takeDirtyRegion,
-  // for the window's next redraw.
+  // The areas drawn since they were last put on the screen (or taken by
+  // takeDirtyRegion).
   const RectList& dirtyRegion() const { return dirty_; }
   RectList takeDirtyRegion();
 
  private:
   // The frame step and the finished test of a tick.
   void step();
+  // The display the movies play on: the one given, else the manager's.
+  Display* targetDisplay() const;
+  // Fills the window's area of the back buffer with black, so that the
+  // margins around a movie smaller than the window show no remains of the
+  // screen before it.
+  void blackOut(Display* display);
+  // Puts the areas drawn since the last time on the screen.
+  void present();
   // The program's input events, handed to onKeyPress and onMousePress.
   void onKeyPressEvent(const KeyPressEvent& event);
   void onMousePressEvent(const MousePressEvent& event);

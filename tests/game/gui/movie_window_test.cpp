@@ -209,6 +209,61 @@ TEST_F(MovieWindowTest, AModalRunPlaysTheMoviesAndEnds) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// A display whose screen is an image of its own: a flush copies the given
+// areas of the back buffer onto it, as the window system puts them on view,
+// and notes the colour then seen at the screen's centre.
+class ScreenDisplay : public movie_test::TestDisplay {
+ public:
+  explicit ScreenDisplay(Point size) : TestDisplay(Image32::create(size)), screen(Image32::create(size)) {}
+  ~ScreenDisplay() override { screen->release(); }
+  void flush(RectList dirty, const RectList*) override {
+    for (const Rect& r : dirty) getBackBuffer()->copyTo(screen, r.topLeft(), &r, nullptr);
+    seenAtCentre.push_back(movie_test::from32(movie_test::pixel32(screen, 20, 15)));
+  }
+  Rgb seen(Point at) const { return movie_test::from32(movie_test::pixel32(screen, at.x, at.y)); }
+
+  Image32* screen;
+  std::vector<Rgb> seenAtCentre;
+};
+
+// The player sees the movies: the window puts every frame it draws on the
+// screen (the window manager presents nothing for it), and the margins
+// around a movie smaller than the window turn black instead of keeping the
+// last picture of the mission before it.
+TEST_F(MovieWindowTest, AModalRunPutsTheMoviesOnTheScreen) {
+  ScreenDisplay shown(Point(40, 30));
+  const Rect whole(0, 0, 40, 30);
+  const Color32 missionGreen = Color32::rgb(0, 160, 0);
+  shown.getBackBuffer()->rect(whole, missionGreen, true);
+  shown.screen->rect(whole, missionGreen, true);
+  MovieFrames application;
+  WWindowManager manager(application, nullptr);
+  application.manager = &manager;
+  manager.openDisplay(&shown);
+  WWindow client;
+  client.manager = &manager;
+  client.resize(Point(40, 30));
+  manager.setRoot(&client);
+  auto* movie = new WMovieWindow(nullptr);
+  movie->resize(Point(40, 30));
+  client.addChild(movie);
+  movie->setMovies({String("a.avi"), String("b.avi")});
+  std::unique_ptr<WMovieWindow> owned(movie);
+  EXPECT_EQ(movie->runModal(), WWindow::closeCancel);
+  manager.setRoot(nullptr);
+
+  ASSERT_FALSE(shown.seenAtCentre.empty());
+  EXPECT_TRUE(movie_test::near(shown.seenAtCentre.front(), kRed, 8));
+  // The last frame of the last movie is what stays on view.
+  EXPECT_TRUE(movie_test::near(shown.seenAtCentre.back(), kBlue, 8));
+  // The 20 × 10 movies sit in the middle of the 40 × 30 window.
+  for (const Point margin : {Point(0, 0), Point(39, 29), Point(5, 15), Point(20, 2)}) {
+    SCOPED_TRACE(testing::Message() << margin.x << ", " << margin.y);
+    EXPECT_TRUE(movie_test::near(shown.seen(margin), Rgb{0, 0, 0}, 0));
+  }
+  EXPECT_TRUE(warnings.empty());
+}
+
 // A window run modally on its own, in no window's tree (an introduction
 // before any screen exists), gets no tick of the root's tree: it plays its
 // movies to the end and ends its run just the same.
