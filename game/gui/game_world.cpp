@@ -66,5 +66,8 @@ bool WGameWorld::drawView(Display& display) {
 
 Vec3 WGameWorld::viewToWorld(Point point, float height) const {
   if (theWorld == nullptr) return camera;
-  return theWorld->mapManager().projection.screenToWorldFloat(point, height);
+  // The renderer draws the projection's origin (the camera's spot) at its
+  // view origin, the middle of the view: the point is taken from there.
+  const Point origin = render != nullptr ? render->viewOrigin : Point();
+  return theWorld->mapManager().projection.screenToWorldFloat(point - origin, height);
 }

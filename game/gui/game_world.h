@@ -42,8 +42,8 @@ class WGameWorld : public WWindow, public WMapWindow {
   // view's draw pass, centred on the camera. Nothing without a renderer,
   // a World or a back buffer; answers whether anything was drawn.
   bool drawView(Display& display);
-  // The map position under a point of the view at the height of `height`
-  // (world units).
+  // The map position drawn at a point of the view (the last frame's), at
+  // the height of `height` (world units).
   Vec3 viewToWorld(Point point, float height) const;
 
   // The renderer the view draws with; none draws nothing.

@@ -8,9 +8,13 @@
 
 #include <limits>
 
+#include "engine/image/image32.h"
+#include "engine/map/map_manager.h"
+#include "engine/render/render.h"
 #include "game/entity/entity.h"
 #include "game/gui/game_world.h"
 #include "game/world/player.h"
+#include "tests/engine/movie/movie_test_display.h"
 #include "tests/game/world/world_scope.h"
 
 namespace {
@@ -77,6 +81,45 @@ TEST(MapWindow, AViewSentToNoPlaceStaysAtRest) {
     EXPECT_EQ(view.camera, where);
     EXPECT_TRUE(view.atRest());
   }
+}
+
+// The view draws the map centred on the camera, in the middle of the back
+// buffer: a point of the view names the place drawn there. A click on the
+// middle of the view is a click on the camera's spot, and one where a place
+// appears is a click on that place, wherever it lies in the view.
+TEST(MapWindow, APointOfTheViewIsThePlaceDrawnThere) {
+  WorldScope scope;
+  auto* render = new NullRender;
+  movie_test::TestDisplay display(Image32::create(Point(800, 600)));
+  {
+    WGameWorld view(nullptr);
+    view.render = render;
+    const Vec3 camera{50.0f, 2.0f, 60.0f};
+    view.centerOn(camera);
+    ASSERT_TRUE(view.drawView(display));
+    const IsoProjection& projection = scope.world.mapManager().projection;
+    struct Case {
+      const char* what;
+      Vec3 place;
+      Point drawnAt;
+    };
+    const Vec3 east{53.0f, 2.0f, 58.5f};
+    const Vec3 low{46.0f, 0.0f, 64.0f};
+    const Case cases[] = {
+        {"the camera's spot", camera, Point(400, 300)},
+        // Drawn where the projection puts it, moved to the middle of the view.
+        {"a place east of it", east, projection.worldToScreen(east) + Point(400, 300)},
+        {"a place on the ground", low, projection.worldToScreen(low) + Point(400, 300)},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const Vec3 found = view.viewToWorld(c.drawnAt, c.place.y);
+      EXPECT_NEAR(found.x, c.place.x, 0.15f);
+      EXPECT_NEAR(found.z, c.place.z, 0.15f);
+    }
+  }
+  scope.world.mapManager().setRender(nullptr);
+  render->release();
 }
 
 }  // namespace
