@@ -1,5 +1,7 @@
 #include "game/gui/game_world.h"
 
+#include <algorithm>
+
 #include "engine/display/display.h"
 #include "engine/image/image.h"
 #include "engine/map/map_manager.h"
@@ -9,6 +11,21 @@
 #include "game/world/player.h"
 #include "game/world/world.h"
 
+namespace {
+
+// The view's centre is held over the map: a place beyond the map's extent
+// in x or z is taken at the extent's edge, so that the view never shows
+// only what lies past the map. The height is the place's own.
+Vec3 heldOverMap(Vec3 place) {
+  if (theWorld == nullptr) return place;
+  const MapManager::Limits& extent = theWorld->mapManager().extent;
+  if (extent.x0 <= extent.x1) place.x = std::clamp(place.x, extent.x0, extent.x1);
+  if (extent.z0 <= extent.z1) place.z = std::clamp(place.z, extent.z0, extent.z1);
+  return place;
+}
+
+}  // namespace
+
 WGameWorld::WGameWorld(WWindow* parent) : WWindow(parent) { WMapWindow::current = this; }
 
 WGameWorld::~WGameWorld() {
@@ -16,12 +33,12 @@ WGameWorld::~WGameWorld() {
 }
 
 void WGameWorld::centerOn(const Vec3& position) {
-  if (isFinite(position)) camera = position;
+  if (isFinite(position)) camera = heldOverMap(position);
 }
 
 void WGameWorld::glideTo(const Vec3& target) {
   if (!isFinite(target)) return;
-  glideTarget = target;
+  glideTarget = heldOverMap(target);
   gliding = true;
 }
 

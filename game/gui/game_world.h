@@ -23,7 +23,8 @@ class WGameWorld : public WWindow, public WMapWindow {
 
   // The view jumps there; a glide under way goes on. A position that is not
   // a finite number (an entity's from a damaged file) is ignored, by this
-  // and by glideTo: a view that went there would never come to rest.
+  // and by glideTo: a view that went there would never come to rest. One
+  // beyond the map's x or z extent is taken at the extent's edge.
   void centerOn(const Vec3& position);
   // The view moves toward the target; until it gets there it glides.
   void glideTo(const Vec3& target);

@@ -83,6 +83,38 @@ TEST(MapWindow, AViewSentToNoPlaceStaysAtRest) {
   }
 }
 
+// The view's centre stays over the map: a place beyond the map's x or z
+// extent is taken at the extent's edge, whether the view jumps or glides
+// there; the height stays the place's own.
+TEST(MapWindow, TheViewStaysOverTheMap) {
+  WorldScope scope;
+  scope.world.mapManager().extent = MapManager::Limits{10.0f, 20.0f, 110.0f, 80.0f};
+  struct Case {
+    const char* what;
+    Vec3 place;
+    Vec3 held;
+  };
+  const Case cases[] = {
+      {"inside", {50.0f, 2.0f, 60.0f}, {50.0f, 2.0f, 60.0f}},
+      {"on the edges", {10.0f, 2.0f, 80.0f}, {10.0f, 2.0f, 80.0f}},
+      {"past the far x edge", {150.0f, 2.0f, 60.0f}, {110.0f, 2.0f, 60.0f}},
+      {"before the near x edge, past the far z edge", {-5.0f, 1.0f, 95.0f}, {10.0f, 1.0f, 80.0f}},
+      {"before the near z edge", {50.0f, 3.0f, -40.0f}, {50.0f, 3.0f, 20.0f}},
+      {"far off", {1.0e9f, 0.0f, -1.0e9f}, {110.0f, 0.0f, 20.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WGameWorld jumped(nullptr);
+    jumped.centerOn(c.place);
+    EXPECT_EQ(jumped.camera, c.held);
+    WGameWorld glided(nullptr);
+    glided.glideTo(c.place);
+    glided.onTick();
+    EXPECT_EQ(glided.camera, c.held);
+    EXPECT_TRUE(glided.atRest());
+  }
+}
+
 // The view draws the map centred on the camera, in the middle of the back
 // buffer: a point of the view names the place drawn there. A click on the
 // middle of the view is a click on the camera's spot, and one where a place
