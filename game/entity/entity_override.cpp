@@ -190,6 +190,10 @@ void applyEntityPathOverride(Entity* target) {
   input >> className;
   const std::int32_t k = findClassIndex(className);
   if (k >= 0 && entityRegistry()[static_cast<std::size_t>(k)] == &entity.getClassType()) {
+    // Not a copy's own bytes, even while a copy is read (its embedded
+    // entities apply their files): records in it carrying the copy's mark
+    // are read as they stand.
+    const RecordHandOver::Suspend outsideBytes(RecordHandOver::current());
     // A damaged file leaves the entity as it was.
     EntityStream stream;
     if (!stream.readWholeTagged(entity, input, true, true))

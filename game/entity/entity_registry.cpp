@@ -269,6 +269,10 @@ EntityHandle loadEntityFile(const String& path) {
   if (read < 0) return EntityHandle();
   StringFile memory(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
   BIStream input(true, &memory);
+  // A file of the data folders is never a copy's own bytes, even when a
+  // copy being read asks for it: a record in it that carries the copy's
+  // mark is read as it stands.
+  const RecordHandOver::Suspend outsideBytes(RecordHandOver::current());
   return readEntityFile(input, path);
 }
 

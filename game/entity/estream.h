@@ -164,7 +164,9 @@ class EntityStreamStruct {
 // source to the copy's record, which takes its fields from it. Only the
 // copy's own bytes ever hold these records: they are never written while
 // no copy is being made, and a copy reading bytes that do not carry its own
-// mark reads them as usual.
+// mark reads them as usual. Entity files read from the data folders while a
+// copy is read (the files its embedded entities apply) suspend it: their
+// bytes are never the copy's own, whatever marks they hold.
 class RecordHandOver {
  public:
   RecordHandOver();

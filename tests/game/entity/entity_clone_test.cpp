@@ -16,6 +16,7 @@
 #include "engine/file/string_file.h"
 #include "engine/string/string.h"
 #include "game/core/attributes.h"
+#include "game/entity/entity_registry.h"
 #include "game/entity/estream.h"
 #include "game/world/world.h"
 #include "tests/game/entity/actor_fixture.h"
@@ -247,6 +248,49 @@ TEST(EntityCloneHandOver, AHandOverRecordOutsideItsCopyReadsAsDefaults) {
   Collectable& other = *static_cast<Collectable*>(Collectable::classType.create(true));
   ASSERT_TRUE(item_test::readTagged(other, marked));
   EXPECT_TRUE(other.requirements == Attributes());
+}
+
+// The files a copy's embedded entities load or apply while the copy is read
+// come from the data folders: records in them that carry the copy's mark
+// (a damaged or hostile file) are read as they stand, never taken for the
+// copy's sources.
+TEST(EntityCloneHandOver, AFileReadWhileACopyIsReadIsNotTheCopysOwnBytes) {
+  item_test::ItemWorld w;
+  Collectable& item = w.item("Marked", 2);
+  scatterAttributes(item.requirements, 42u, false);
+  scatterAttributes(item.effect, 43u, false);
+  RecordHandOver handOver;
+  // The file's attribute records name this copy's sources.
+  w.tree.write("entities/marked.ent", entity_test::entityFileBytes(item.handle));
+  handOver.startReading();
+  struct Case {
+    const char* what;
+    Collectable* (*read)(item_test::ItemWorld&);
+  };
+  const Case cases[] = {
+      {"an entity file loaded",
+       [](item_test::ItemWorld&) {
+         return static_cast<Collectable*>(loadEntityFile("entities/marked.ent").get());
+       }},
+      {"an entity's own file applied over it",
+       [](item_test::ItemWorld& world) {
+         Collectable& placed = world.item("Placed", 1);
+         placed.entPath = "entities/marked.ent";
+         applyEntityPathOverride(&placed);
+         return &placed;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Collectable* read = c.read(w);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->nullFlag, 0);
+    EXPECT_TRUE(read->requirements == Attributes());
+    EXPECT_TRUE(read->effect == Attributes());
+    EXPECT_EQ(read->displayName, "Marked");
+  }
+  // The copy still takes its own marks once the files are read.
+  EXPECT_TRUE(handOver.reading());
 }
 
 // An item that, as a copy reads it, makes a copy of another entity: a copy
