@@ -199,11 +199,23 @@ bool Dictionary::parseText(const char* text, const char* end, const String& path
     if (tokens.leftOpen()) stoppedShort_ = true;
     return true;
   };
+  // The line the entry under way began on.
+  std::int32_t keyLine = 1;
+  // The text ended where a token was still wanted: the parse fails, and the
+  // file and the entry's line are told (an unclosed quote has told its own
+  // already), as callers that only look up keys do not look at the result.
+  auto cutOff = [&](Result read, const char* what, const std::string& after) {
+    if (read == Result::end) {
+      reportWarning("dictionary", __LINE__, "%s:%d: missing %s%s", path.text(), keyLine, what, after.c_str());
+    }
+    return false;
+  };
   // A text of nothing but separators and comments holds no entries, as an
   // empty one does; it is not a failure.
   if (!tokens.skipSeparators()) return finished();
   for (;;) {
     if (tokens.next(key) != Result::token) return false;
+    keyLine = tokens.line();
     // Quoted and braced keys are taken as they are, so that whatever the
     // writer wrote reads back; the marks and the stray brace only mean
     // something where the text itself stands.
@@ -218,15 +230,18 @@ bool Dictionary::parseText(const char* text, const char* end, const String& path
       reportWarning("dictionary", 323, "%s:%d: expected token not {", path.text(), tokens.line());
       return false;
     } else if (!literal && key[0] == '#') {
-      if (tokens.next(value) != Result::token) return false;
+      if (const Result read = tokens.next(value); read != Result::token)
+        return cutOff(read, "command after #", "");
       if (value != "include") {
         reportWarning("dictionary", 277, "%s:%d: invalid #command: %s", path.text(), tokens.line(), value.c_str());
         return false;
       }
-      if (tokens.next(value) != Result::token) return false;
+      if (const Result read = tokens.next(value); read != Result::token)
+        return cutOff(read, "file name after #include", "");
       if (!include(toString(value), path.text(), tokens.line())) return false;
     } else {
-      if (tokens.next(value) != Result::token) return false;
+      if (const Result read = tokens.next(value); read != Result::token)
+        return cutOff(read, "value for key: ", key);
       if (tokens.kind() == Kind::mark && value == "=") {
         // 'key =' at the end of the text stores an empty value.
         if (tokens.next(value) == Result::error) return false;

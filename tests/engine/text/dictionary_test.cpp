@@ -160,6 +160,32 @@ TEST(DictionaryParse, WarningsNameFileAndLine) {
   }
 }
 
+// A text that ends where a token is still wanted fails the parse; the
+// language loader and '#include' drop that result, so only the warning tells
+// the modder which entry was lost, and on which line it stands.
+TEST(DictionaryParse, TextEndingBeforeATokenWarns) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a 1\nlone", "x.cfg:2: missing value for key: lone"},
+      {"a 1 {lone key}\n// no value\n\n", "x.cfg:1: missing value for key: lone key"},
+      {"a 1\n#", "x.cfg:2: missing command after #"},
+      {"a 1\n\n#include\n", "x.cfg:3: missing file name after #include"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    WarningCapture warnings;
+    Dictionary d;
+    EXPECT_FALSE(d.parse(text, "x.cfg"));
+    const auto& all = warnings.warnings();
+    EXPECT_TRUE(warnings.single(message, all.empty() ? 0 : all[0].line))
+        << (all.empty() ? "none" : all[0].text);
+  }
+  // An unclosed quote has told of itself: one warning only.
+  WarningCapture warnings;
+  Dictionary d;
+  EXPECT_FALSE(d.parse("a \"open", "x.cfg"));
+  EXPECT_TRUE(warnings.single("x.cfg:1:expected \"", 173));
+}
+
 TEST(DictionaryParse, ParseAddsToWhatIsThere) {
   Dictionary d;
   d.insert("z", "0");
