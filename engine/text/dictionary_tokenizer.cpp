@@ -27,6 +27,7 @@ void DictionaryTokenizer::skipLineComment() {
 }
 
 void DictionaryTokenizer::skipBlockComment() {
+  const std::int32_t openLine = line_;
   p_ += 2;
   while (p_ < end_) {
     if (p_[0] == '*' && p_ + 1 < end_ && p_[1] == '/') {
@@ -36,6 +37,10 @@ void DictionaryTokenizer::skipBlockComment() {
     if (*p_ == '\n') ++line_;
     ++p_;
   }
+  // Everything after the opening is gone; told, as an open block is, since
+  // the parse itself still succeeds.
+  reportWarning("dictionary", __LINE__, "%s:%d: missing */ for the comment from line: %d", path_, line_,
+                openLine);
   leftOpen_ = true;
 }
 

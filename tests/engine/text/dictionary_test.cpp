@@ -186,6 +186,30 @@ TEST(DictionaryParse, TextEndingBeforeATokenWarns) {
   EXPECT_TRUE(warnings.single("x.cfg:1:expected \"", 173));
 }
 
+// A block comment left open takes the rest of the text and the parse still
+// succeeds: the warning tells where the entries after it went.
+TEST(DictionaryParse, CommentLeftOpenWarns) {
+  const struct {
+    const char* text;
+    const char* message;
+    Pairs entries;
+  } cases[] = {
+      {"a 1\n/* b 2\n\nc 3", "x.cfg:4: missing */ for the comment from line: 2", {{"a", "1"}}},
+      {"a b/*x\n*\n", "x.cfg:3: missing */ for the comment from line: 1", {{"a", "b"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    WarningCapture warnings;
+    Dictionary d;
+    EXPECT_TRUE(d.parse(c.text, "x.cfg"));
+    EXPECT_TRUE(d.stoppedShort());
+    EXPECT_EQ(pairsOf(d), c.entries);
+    const auto& all = warnings.warnings();
+    EXPECT_TRUE(warnings.single(c.message, all.empty() ? 0 : all[0].line))
+        << (all.empty() ? "none" : all[0].text);
+  }
+}
+
 TEST(DictionaryParse, ParseAddsToWhatIsThere) {
   Dictionary d;
   d.insert("z", "0");
