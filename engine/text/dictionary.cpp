@@ -167,7 +167,14 @@ bool Dictionary::parse(const char* text, std::size_t length, const String& path)
   if (loading_.empty()) stoppedShort_ = false;
   if (text == nullptr) return true;
   const char* end = endOfText(text, length);
-  if (end != text + length) stoppedShort_ = true;
+  if (end != text + length) {
+    // A text file holds no zero byte (one saved as UTF-16 holds one after
+    // every character): what follows it is not read, and is told so.
+    stoppedShort_ = true;
+    const auto line = static_cast<std::int32_t>(std::count(text, end, '\n') + 1);
+    reportWarning("dictionary", __LINE__, "%s:%d: a zero byte ends the text; the rest is not read",
+                  path.text(), line);
+  }
   return parseText(text, end, path);
 }
 

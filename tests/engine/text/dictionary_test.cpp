@@ -186,22 +186,26 @@ TEST(DictionaryParse, TextEndingBeforeATokenWarns) {
   EXPECT_TRUE(warnings.single("x.cfg:1:expected \"", 173));
 }
 
-// A block comment left open takes the rest of the text and the parse still
-// succeeds: the warning tells where the entries after it went.
-TEST(DictionaryParse, CommentLeftOpenWarns) {
+// A block comment left open, or a zero byte, takes the rest of the text and
+// the parse still succeeds: the warning tells where the entries after it
+// went.
+TEST(DictionaryParse, TextCutShortWarns) {
   const struct {
-    const char* text;
+    std::string text;
     const char* message;
     Pairs entries;
   } cases[] = {
       {"a 1\n/* b 2\n\nc 3", "x.cfg:4: missing */ for the comment from line: 2", {{"a", "1"}}},
       {"a b/*x\n*\n", "x.cfg:3: missing */ for the comment from line: 1", {{"a", "b"}}},
+      {std::string("a 1\nb 2\0c 3", 11),
+       "x.cfg:2: a zero byte ends the text; the rest is not read",
+       {{"a", "1"}, {"b", "2"}}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(testing::PrintToString(c.text));
     WarningCapture warnings;
     Dictionary d;
-    EXPECT_TRUE(d.parse(c.text, "x.cfg"));
+    EXPECT_TRUE(d.parse(stringOf(c.text), "x.cfg"));
     EXPECT_TRUE(d.stoppedShort());
     EXPECT_EQ(pairsOf(d), c.entries);
     const auto& all = warnings.warnings();
