@@ -88,11 +88,13 @@ TEST_F(KeztoolDict, BadInputWarnsWithFileAndLine) {
        "dictionary(173): warning: quote.txt:2:expected \"\n"},
       // A block or comment left open takes the rest of the text, and a zero
       // byte ends it: the entries after them are not read, which is no
-      // success.
+      // success, and each is told where it stands.
       {"brace.txt", "a 1\nb {\n\nc", "{a} = {1}\r\n{b} = {c}\r\n",
        "dictionary(231): warning: brace.txt:4: missing closing brace for opening brace from line: 2\n"},
-      {"comment.txt", "a 1\n/* open\nc 3\n", "{a} = {1}\r\n", ""},
-      {"zero.txt", std::string("a 1\nb 2\0c 3\n", 11), "{a} = {1}\r\n{b} = {2}\r\n", ""},
+      {"comment.txt", "a 1\n/* open\nc 3\n", "{a} = {1}\r\n",
+       "dictionary(42): warning: comment.txt:4: missing */ for the comment from line: 2\n"},
+      {"zero.txt", std::string("a 1\nb 2\0c 3\n", 11), "{a} = {1}\r\n{b} = {2}\r\n",
+       "dictionary(175): warning: zero.txt:2: a zero byte ends the text; the rest is not read\n"},
       {"whole.txt", "a 1 /* shut */ b {c}", "{a} = {1}\r\n{b} = {c}\r\n", "", 0},
       {"define.txt", "a 1\n#define x", "{a} = {1}\r\n",
        "dictionary(277): warning: define.txt:2: invalid #command: define\n"},
