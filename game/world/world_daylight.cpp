@@ -161,6 +161,10 @@ void World::moveGameClock(std::int64_t time) {
   // A timer the mission file started counts from the mission's start, not
   // from the hour or the day the campaign has reached.
   timers.followClock(gameTime, time);
+  // Nor are the hours skipped lived by the actors: the hourly update counts
+  // from here, or the first ticks of the mission would heal (or, under
+  // radiation, hurt) every character once for each hour of the campaign.
+  lastHourlyUpdate = saturatedAdd(lastHourlyUpdate, saturatedSubtract(time, gameTime));
   gameTime = time;
 }
 

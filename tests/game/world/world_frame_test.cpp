@@ -282,6 +282,27 @@ TEST_F(WorldFrameTest, ActorsRegainActionPointsEveryThirdTickAndHealHourly) {
   EXPECT_EQ(actor->healingTicks, 3);
 }
 
+// The clock put forward to a campaign's time and a mission's start hour
+// skips hours that nobody played: the actors are not healed (nor hurt by
+// radiation) once for each of them in the mission's first ticks, and the
+// first hourly update comes an hour of play after the start.
+TEST_F(WorldFrameTest, HoursTheClockIsPutForwardOverAreNotCaughtUp) {
+  auto* actor = placeInWorld(world(), new ActorEntity);
+  world().moveGameClock(30 * World::hourMilliseconds);
+  world().useStartHour = 1;
+  world().startHour = 20;
+  world().initClock();
+  const std::int64_t start = world().gameTime;
+  runTicks(5);
+  EXPECT_EQ(actor->healingTicks, 0);
+  // A tick short of an hour of play from the start, then past it.
+  world().gameTime = start + World::hourMilliseconds - 2;
+  runTicks(1);
+  EXPECT_EQ(actor->healingTicks, 0);
+  runTicks(1);
+  EXPECT_EQ(actor->healingTicks, 1);
+}
+
 TEST_F(WorldFrameTest, ThinksRunInTableOrderAndTheQueueDrainsAtTheEndOfThePass) {
   std::vector<int> order;
   int deleted = 0;
