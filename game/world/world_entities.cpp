@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/map/map_searches.h"
+#include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "game/entity/entity.h"
 #include "game/world/world.h"
@@ -230,9 +231,9 @@ void World::getAllEntities(std::vector<EntityHandle>& out) const {
 bool World::findOverlapping(EntityHandle handle) {
   Entity* entity = handle.get();
   // The entity's box reaching one cell deeper, so that what it stands on
-  // counts.
+  // counts (none below the lowest cell, where a box from a file may lie).
   MapBox box = entity->box;
-  box.y0 -= 1;
+  box.y0 = addSaturated(box.y0, -1);
   ListCollision search(box.normalised(), entity);
   map_.search(search);
   for (MapObjectCore* object : search.results)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <list>
 #include <string>
 #include <vector>
@@ -226,6 +227,7 @@ TEST(World, FindOverlappingLooksForMarkedPlacementsUnderAndAroundTheEntity) {
     std::uint8_t placed;
     bool expected;
   };
+  constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
   const Case cases[] = {
       {"standing on it", {12, 4, 12, 14, 12, 14}, World::overlapTypeBit, 1, true},
       {"inside it", {12, 1, 12, 14, 3, 14}, World::overlapTypeBit, 1, true},
@@ -233,6 +235,9 @@ TEST(World, FindOverlappingLooksForMarkedPlacementsUnderAndAroundTheEntity) {
       {"beside it", {20, 4, 12, 24, 12, 14}, World::overlapTypeBit, 1, false},
       {"without the bit", {12, 4, 12, 14, 12, 14}, 0x0002, 1, false},
       {"an entity's object with the bit", {12, 4, 12, 14, 12, 14}, World::overlapTypeBit, 0, false},
+      // A position far below the map (from a file) saturates to the lowest
+      // cell: the test reaches no deeper.
+      {"at the lowest cell", {12, lowest, 12, 14, lowest + 8, 14}, World::overlapTypeBit, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
