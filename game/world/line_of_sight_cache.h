@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class LineOfSightCache {
  public:
@@ -21,6 +22,17 @@ class LineOfSightCache {
     return at == results_.end() ? nullptr : &at->second;
   }
   void store(std::uint16_t a, std::uint16_t b, bool result) { results_[key(a, b)] = result; }
+  // Drops every result that involves one of the indices (sorted ascending):
+  // their entries were freed, and the entity given one of them next is
+  // another entity, whose sight is not yet known.
+  void forget(const std::vector<std::uint16_t>& indices) {
+    const auto listed = [&indices](std::uint32_t index) {
+      return std::binary_search(indices.begin(), indices.end(), static_cast<std::uint16_t>(index));
+    };
+    std::erase_if(results_, [&listed](const auto& result) {
+      return listed(result.first >> 16) || listed(result.first & 0xFFFFu);
+    });
+  }
 
  private:
   std::map<std::uint32_t, bool> results_;

@@ -1,8 +1,10 @@
 // The entity table: allocation with growth through the free list, removal
 // with deferred deletion, the null entity, and the leak sweep at mission end.
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <vector>
 
 #include "engine/map/map_searches.h"
 #include "engine/math/saturating.h"
@@ -158,6 +160,7 @@ void World::removeEntity(EntityHandle& handle) {
 }
 
 void World::drainRemovalQueue() {
+  std::vector<std::uint16_t> freed;
   // A destructor may queue further entities; they are deleted in this
   // drain too, after those queued before them.
   while (!removalQueue.empty()) {
@@ -174,6 +177,14 @@ void World::drainRemovalQueue() {
     // it never took must not free a neighbour's.
     if (index >= entities.size() || entities[index].entity != entity) continue;
     releaseEntry(entities, freeEntry, index);
+    if (!losCache.empty()) freed.push_back(index);
+  }
+  // The tick's sight results name entities by entry: an entity made in a
+  // freed entry before the next tick (by a trigger, after this pass) must
+  // not be answered for by the one deleted here.
+  if (!freed.empty()) {
+    std::sort(freed.begin(), freed.end());
+    losCache.forget(freed);
   }
 }
 

@@ -249,6 +249,26 @@ TEST_F(LineOfSightTest, HandlesThatDoNotResolveGiveFalseAndCacheNothing) {
   EXPECT_TRUE(world.losCache.empty());
 }
 
+// The results of a tick are kept by entry: an entry freed in the tick and
+// given to a new entity before the next (a trigger's spawn after the think
+// pass) answers for the new entity, not with the deleted one's result.
+TEST_F(LineOfSightTest, AnEntryFreedInTheTickKeepsNoResultForItsNextEntity) {
+  Entity& a = entityAt(Vec3{0, 0, 0}, 8);
+  Entity& gone = entityAt(Vec3{20, 0, 0}, 8);
+  Entity& other = entityAt(Vec3{0, 0, -10}, 8);
+  EXPECT_TRUE(world.lineOfSight(a.handle, gone.handle));
+  EXPECT_TRUE(world.lineOfSight(other.handle, a.handle));
+  const std::uint16_t freed = gone.entryIndex;
+  gone.destroy();
+  world.drainRemovalQueue();
+  // Beyond the 100 units of sight, in the entry just freed.
+  Entity& far = entityAt(Vec3{0, 0, 150}, 8);
+  ASSERT_EQ(far.entryIndex, freed);
+  EXPECT_FALSE(world.lineOfSight(a.handle, far.handle));
+  // The tick's other results stand.
+  EXPECT_NE(world.losCache.find(a.entryIndex, other.entryIndex), nullptr);
+}
+
 // Two entities near each other far out on the map (a damaged mission's
 // positions) have their eyes in the last map cell: the search box, one
 // cell past the target's, stops at that cell instead of overflowing.
