@@ -56,6 +56,10 @@ class Attributes : public EntityStreamStruct {
   // stat rule met against this record's race, the race allowed and the
   // skill conditions met.
   bool canTakePerk(std::int32_t index, std::int32_t level) const;
+  // Whether the perk stands at its highest rank (or past it), so that no
+  // further rank may be taken; false for a perk without a limit and for an
+  // index outside the table.
+  bool perkAtHighestRank(std::int32_t index) const;
 
   bool temporaryEffect = true;
   Stats stats;

@@ -65,10 +65,15 @@ void Attributes::addPerk(std::int32_t index) {
     if (effect.key == perk->key) modify(toString(effect.attribute), effect.amount);
 }
 
+bool Attributes::perkAtHighestRank(std::int32_t index) const {
+  const PerkDefinition* perk = perkDefinition(index);
+  return perk != nullptr && perk->maxRank > 0 && perks[static_cast<std::size_t>(index)] >= perk->maxRank;
+}
+
 bool Attributes::canTakePerk(std::int32_t index, std::int32_t level) const {
   const PerkDefinition* perk = perkDefinition(index);
   if (perk == nullptr) return false;
-  if (perk->maxRank > 0 && perks[static_cast<std::size_t>(index)] >= perk->maxRank) return false;
+  if (perkAtHighestRank(index)) return false;
   if (std::clamp(level, 0, 4) < perk->minLevel) return false;
 
   const std::int32_t race = traits[Traits::race];

@@ -117,7 +117,9 @@ void Actor::distributeLevelPoints(std::uint32_t seed) {
     std::vector<std::int32_t> offered;
     for (std::int32_t perk = 0; perk < perkCount; ++perk)
       if (attributes.effective.canTakePerk(perk, currentLevel)) offered.push_back(perk);
-    // The list is not rebuilt between picks: a perk may come up twice.
+    // The list is not judged again between picks: a perk may come up
+    // twice. Only one that has reached its highest rank leaves it, since
+    // another pick would take it past that rank and add its bonuses again.
     // A character earns at most one perk a level, so no count it earned
     // passes the number of levels; a larger one (a damaged file) is spent
     // that many at a time, not for hours on end, and the rest waits.
@@ -125,8 +127,10 @@ void Actor::distributeLevelPoints(std::uint32_t seed) {
          pick < highestLevel && base.traits[Traits::perksToTake] > 0 && !offered.empty(); ++pick) {
       const std::int32_t draw = generator.draw();
       const auto size = static_cast<std::int32_t>(static_cast<std::uint16_t>(offered.size()));
-      base.addPerk(offered[static_cast<std::size_t>(draw % size)]);
+      const auto chosen = offered.begin() + draw % size;
+      base.addPerk(*chosen);
       base.traits[Traits::perksToTake] -= 1;
+      if (base.perkAtHighestRank(*chosen)) offered.erase(chosen);
     }
   }
   attributes.recompute();

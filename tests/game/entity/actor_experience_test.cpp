@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/core/attributes.h"
+#include "game/core/perks.h"
 #include "game/entity/entity_registry.h"
 #include "tests/game/entity/actor_fixture.h"
 #include "tests/support/entity_fixtures.h"
@@ -40,7 +41,8 @@ std::int32_t spendDraw(std::uint32_t& x) {
 // each tagged skill takes P x 5 / 18 of the points P; four passes draw a
 // skill each and give it P' x 5 / 18 of what was left (pass i only when
 // skill i is not tagged); one more draw takes the rest; then the perks,
-// drawn from the list of those on offer at the level.
+// drawn from the list of those on offer at the level, a perk leaving the
+// list once it stands at its highest rank.
 AttributeSet spentAsDescribed(AttributeSet set, std::uint32_t seed) {
   std::uint32_t x = seed;
   Attributes& base = set.base;
@@ -58,8 +60,12 @@ AttributeSet spentAsDescribed(AttributeSet set, std::uint32_t seed) {
   for (std::int32_t perk = 0; perk < 98; ++perk)
     if (set.effective.canTakePerk(perk, level)) offered.push_back(perk);
   while (base.traits[Traits::perksToTake] > 0 && !offered.empty()) {
-    base.addPerk(offered[static_cast<std::size_t>(spendDraw(x) % static_cast<std::int32_t>(offered.size()))]);
+    const std::size_t i = static_cast<std::size_t>(spendDraw(x) % static_cast<std::int32_t>(offered.size()));
+    const std::int32_t perk = offered[i];
+    base.addPerk(perk);
     base.traits[Traits::perksToTake] -= 1;
+    if (base.perks[static_cast<std::size_t>(perk)] >= perkDefinition(perk)->maxRank)
+      offered.erase(offered.begin() + static_cast<std::ptrdiff_t>(i));
   }
   set.recompute();
   return set;
@@ -252,11 +258,16 @@ TEST_F(Experience, TheSameSeedAndAttributesSpendAlike) {
     EXPECT_TRUE(actor.attributes.base == expected.base);
     EXPECT_TRUE(actor.attributes.effective == expected.effective);
     EXPECT_LT(actor.attributes.base.traits[Traits::skillPoints], 60);
-    // Two perks picked from those on offer at level 3.
-    EXPECT_EQ(actor.attributes.base.traits[Traits::perksToTake], 0);
+    // Two perks picked from those on offer at level 3, none past its
+    // highest rank: a perk to take that finds nothing left on offer waits.
     std::int32_t ranks = 0;
-    for (std::size_t perk = 0; perk < Perks::count; ++perk) ranks += actor.attributes.base.perks[perk];
-    EXPECT_EQ(ranks, 2);
+    for (std::int32_t perk = 0; perk < static_cast<std::int32_t>(Perks::count); ++perk) {
+      const std::int32_t rank = actor.attributes.base.perks[static_cast<std::size_t>(perk)];
+      EXPECT_LE(rank, perkDefinition(perk)->maxRank);
+      ranks += rank;
+    }
+    EXPECT_GE(ranks, 1);
+    EXPECT_EQ(ranks + actor.attributes.base.traits[Traits::perksToTake], 2);
     actor.destroy();
   }
 
@@ -309,10 +320,39 @@ TEST_F(Experience, AHugePerkCountIsSpentNoMoreThanALevelCountAtATime) {
   base.traits[Traits::experience] = experienceForLevel(3);
   actor.attributes.recompute();
   actor.distributeLevelPoints(5);
-  EXPECT_EQ(base.traits[Traits::perksToTake], 100000 - highestLevel);
+  // No perk passes its highest rank: the picks stop when every perk on
+  // offer stands there, or after as many picks as levels.
   std::int32_t ranks = 0;
-  for (std::size_t perk = 0; perk < Perks::count; ++perk) ranks += base.perks[perk];
-  EXPECT_EQ(ranks, highestLevel);
+  for (std::int32_t perk = 0; perk < static_cast<std::int32_t>(Perks::count); ++perk) {
+    const std::int32_t rank = base.perks[static_cast<std::size_t>(perk)];
+    EXPECT_LE(rank, perkDefinition(perk)->maxRank) << perkDefinition(perk)->key;
+    ranks += rank;
+  }
+  EXPECT_GT(ranks, 0);
+  EXPECT_LE(ranks, highestLevel);
+  EXPECT_EQ(base.traits[Traits::perksToTake], 100000 - ranks);
+}
+
+TEST_F(Experience, APerkAtItsHighestRankIsNotPickedAgain) {
+  // The only perk on offer at level 3 to a character of no skill and the
+  // least stats is "thief", of one rank: with two perks to take, it is
+  // taken once, its skills rise by 10 once, and the other perk waits.
+  TestActor& actor = character();
+  Attributes& base = actor.attributes.base;
+  base.stats = Stats();
+  base.skills = Skills();
+  base.traits[Traits::skillPoints] = 0;
+  base.traits[Traits::perksToTake] = 2;
+  base.traits[Traits::experience] = experienceForLevel(3);
+  actor.attributes.recompute();
+  const std::int32_t thief = Perks::indexOf("thief");
+  for (std::int32_t perk = 0; perk < static_cast<std::int32_t>(Perks::count); ++perk)
+    ASSERT_EQ(actor.attributes.effective.canTakePerk(perk, 3), perk == thief) << perkDefinition(perk)->key;
+  actor.distributeLevelPoints(1);
+  EXPECT_EQ(base.perks[static_cast<std::size_t>(thief)], 1);
+  for (std::size_t skill : {Skills::sneak, Skills::lockpick, Skills::steal, Skills::traps})
+    EXPECT_EQ(base.skills[skill], 10);
+  EXPECT_EQ(base.traits[Traits::perksToTake], 1);
 }
 
 }  // namespace actor_experience_test
