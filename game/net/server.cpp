@@ -269,8 +269,13 @@ void Server::relayChat(const void* data, std::int32_t length, std::uint32_t send
   if (!decodeChat(data, length, chat)) return;
   const LobbyPlayer* record = findPlayer(sender);
   chat.sender = record != nullptr ? record->setup.playerNumber : 0;
+  // The World speaks for the players only while its game is played: in the
+  // lobby it holds the last game's sides (or a fresh World's, connected to
+  // nobody), so a team line would reach the old teammates, or nobody.
+  const World* game = inGame != 0 ? theWorld : nullptr;
   bool senderObserver = record != nullptr && record->setup.observer != 0;
-  if (const Player* player = record != nullptr ? worldPlayerOf(record->setup.playerNumber) : nullptr)
+  if (const Player* player =
+          record != nullptr && game != nullptr ? worldPlayerOf(record->setup.playerNumber) : nullptr)
     senderObserver = player->setup.observer != 0;
 
   // A line is spoken by a member of the sender's own squad or by nobody:
@@ -288,8 +293,8 @@ void Server::relayChat(const void* data, std::int32_t length, std::uint32_t send
     if (senderObserver && setup.observer == 0) return;
     sendToPlayer(message, setup.networkId);
   };
-  if ((senderObserver || toTeam) && theWorld != nullptr) {
-    for (const Player& player : theWorld->players) deliver(player.setup, player.team);
+  if ((senderObserver || toTeam) && game != nullptr) {
+    for (const Player& player : game->players) deliver(player.setup, player.team);
   } else {
     for (const LobbyPlayer& recipient : players) deliver(recipient.setup, recipient.team);
   }

@@ -105,6 +105,8 @@ class Server : public NetworkServer, public FrameHost {
   void onFiles(const void* data, std::int32_t length, std::uint32_t sender);
   void onLoaded(std::uint32_t sender);
   void relayCommands(const void* data, std::int32_t length, std::uint32_t sender);
+  // Team lines, and the lines of an observer, go by the World's players
+  // during play and by the lobby's records before it.
   void relayChat(const void* data, std::int32_t length, std::uint32_t sender);
 
   // ---- The start and the sends.

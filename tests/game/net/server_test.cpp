@@ -912,30 +912,37 @@ TEST(ServerClock, AClockFarOnStillTicksAtShortFrames) {
 }
 
 // Who hears a chat line: a table of senders, kinds and targets over a
-// lobby of five players, with and without a World.
+// lobby of five players, with and without a World, in the lobby and in
+// play.
 TEST(ServerChat, TheRoutingTable) {
+  enum WorldState { noWorld, freshWorld, lastGamesWorld, worldInPlay };
   struct Case {
     const char* name;
     int sender;  // index of the sending peer
     MessageId id;
     std::int16_t target;
-    bool world;
+    WorldState world;
     std::set<int> hearers;
   };
   // Peers 0..4: teams 1, 1, 2, 2, 1; 3 and 4 are observers; 4's World
-  // player is no observer (the World holds over the lobby).
+  // player is no observer (in play the World holds over the lobby).
   const Case cases[] = {
-      {"to all", 0, messageChatToAll, 0, false, {0, 1, 2, 3, 4}},
-      {"to all, a target is ignored", 0, messageChatToAll, 5, false, {0, 1, 2, 3, 4}},
-      {"to a team", 0, messageChatToTeam, 2, false, {2, 3}},
-      {"to a team 0 is to all", 1, messageChatToTeam, 0, false, {0, 1, 2, 3, 4}},
-      {"to a player with a target goes nowhere", 0, messageChatToPlayer, 3, false, {}},
-      {"to a player without a target is to all", 0, messageChatToPlayer, 0, false, {0, 1, 2, 3, 4}},
-      {"an observer reaches observers only", 3, messageChatToAll, 0, false, {3, 4}},
-      {"an observer's team line reaches its observers", 3, messageChatToTeam, 2, false, {3}},
-      {"with a World the team comes from the World", 0, messageChatToTeam, 1, true, {0, 1, 2, 4}},
-      {"with a World the observer flag comes from the World", 4, messageChatToAll, 0, true, {0, 1, 2, 3, 4}},
-      {"an observer with a World: the World's observers", 3, messageChatToAll, 0, true, {3}},
+      {"to all", 0, messageChatToAll, 0, noWorld, {0, 1, 2, 3, 4}},
+      {"to all, a target is ignored", 0, messageChatToAll, 5, noWorld, {0, 1, 2, 3, 4}},
+      {"to a team", 0, messageChatToTeam, 2, noWorld, {2, 3}},
+      {"to a team 0 is to all", 1, messageChatToTeam, 0, noWorld, {0, 1, 2, 3, 4}},
+      {"to a player with a target goes nowhere", 0, messageChatToPlayer, 3, noWorld, {}},
+      {"to a player without a target is to all", 0, messageChatToPlayer, 0, noWorld, {0, 1, 2, 3, 4}},
+      {"an observer reaches observers only", 3, messageChatToAll, 0, noWorld, {3, 4}},
+      {"an observer's team line reaches its observers", 3, messageChatToTeam, 2, noWorld, {3}},
+      {"in play the team comes from the World", 0, messageChatToTeam, 1, worldInPlay, {0, 1, 2, 4}},
+      {"in play the observer flag is the World's", 4, messageChatToAll, 0, worldInPlay, {0, 1, 2, 3, 4}},
+      {"an observer in play: the World's observers", 3, messageChatToAll, 0, worldInPlay, {3}},
+      // In the lobby the World holds a fresh World's players, connected to
+      // nobody, or the last game's sides: the lobby's records decide.
+      {"a fresh World in the lobby holds nobody's team", 0, messageChatToTeam, 1, freshWorld, {0, 1, 4}},
+      {"in the lobby the team comes from the lobby", 0, messageChatToTeam, 1, lastGamesWorld, {0, 1, 4}},
+      {"in the lobby the observer flag comes from the lobby", 4, messageChatToAll, 0, lastGamesWorld, {3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -952,8 +959,9 @@ TEST(ServerChat, TheRoutingTable) {
     }
     host.pump();
     std::unique_ptr<WorldScope> scope;
-    if (c.world) {
-      scope = std::make_unique<WorldScope>();
+    host.server.inGame = c.world == worldInPlay ? 1 : 0;
+    if (c.world != noWorld) scope = std::make_unique<WorldScope>();
+    if (c.world == lastGamesWorld || c.world == worldInPlay) {
       scope->world.players.resize(5);
       for (int i = 0; i < 5; ++i) {
         Player& player = scope->world.players[static_cast<std::size_t>(i)];
