@@ -306,6 +306,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // mission; nothing once the session has ended, and no mission when it
   // ended during the squad choice.
   void enterMission();
+  // A squad choice left in a started game tells the host that this player
+  // is not ready: it takes no part in that game.
   bool addDemoCharacters();
   // Loads the mission (a name that is not a safe relative path is refused
   // with XRuntime "mission_connect"), gives the World the settings and the

@@ -271,8 +271,14 @@ bool Client::addDemoCharacters() {
     }
   }
   if (runScreen(makeSquadSetup()) == closeOk) return true;
-  // No squad, no mission: the lobby again.
+  // No squad, no mission: the lobby again. A started game counts on this
+  // player's files: not ready any more, it takes no part, and the others
+  // do not wait for them. (A host goes back to its lobby with everyone.)
   returnToLobby = 1;
+  if (startReceived != 0 && localServer == nullptr) {
+    localSetup.ready = 0;
+    sendPlayerInfo();
+  }
   return false;
 }
 

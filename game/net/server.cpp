@@ -224,8 +224,16 @@ void Server::onPlayerInfo(const void* data, std::int32_t length, std::uint32_t s
   setup.spawnChoice = sent.setup.spawnChoice;
   record->team = sent.team;
   if (!gameStarted()) setup.observer = sent.setup.observer;
+  // A player of the start who is no longer ready before its files came has
+  // gone back to the lobby (it left the squad choice): it takes no part, or
+  // everyone else would wait for its files for good. Once the files have
+  // gone out every peer spawns it, and it stays.
+  const bool withdrawn = launching != 0 && inGame == 0 && !filesSent_ && setup.inGame != 0 &&
+                         setup.filesReceived == 0 && setup.ready == 0;
+  if (withdrawn) setup.inGame = 0;
   validatePlayerSetup(*record);
   sendPlayerList(0, 0);
+  if (withdrawn) checkAllFiles();
 }
 
 void Server::onFiles(const void* data, std::int32_t length, std::uint32_t sender) {

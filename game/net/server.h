@@ -101,6 +101,8 @@ class Server : public NetworkServer, public FrameHost {
 
   // ---- Messages from clients.
 
+  // A player of a start who says it is not ready before its files came
+  // withdraws from the start.
   void onPlayerInfo(const void* data, std::int32_t length, std::uint32_t sender);
   void onFiles(const void* data, std::int32_t length, std::uint32_t sender);
   void onLoaded(std::uint32_t sender);

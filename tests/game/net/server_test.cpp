@@ -360,6 +360,39 @@ TEST_F(ServerTest, APlayerWhoLeavesWhileLoadingNoLongerBlocksTheFilesOrThePlay) 
   EXPECT_EQ(a.received(messageFiles).size(), 1u);
 }
 
+// A player of the start who goes back to the lobby from its squad choice
+// says it is not ready: it takes no part, and the others' files go out
+// without its own. One whose files came stays in the game.
+TEST_F(ServerTest, APlayerWhoIsNoLongerReadyBeforeItsFilesCameLeavesTheStart) {
+  RecordingPeer& a = host.addNamedPeer("a");
+  RecordingPeer& b = host.addNamedPeer("b");
+  RecordingPeer& c = host.addNamedPeer("c");
+  server.startGame(false);
+  host.pump();
+  c.send(encodeFiles(FilesMessage{0, {"entities/c.ent"}}));
+  host.pump();
+  // c, whose files came, says the same: it stays.
+  c.send(encodePlayerInfo(c.record("c", 4, 0)));
+  a.send(encodePlayerInfo(a.record("a", 2, 0)));
+  host.pump();
+  EXPECT_EQ(host.recordOf(a)->setup.inGame, 0);
+  EXPECT_EQ(host.recordOf(c)->setup.inGame, 1);
+  EXPECT_TRUE(b.received(messageFiles).empty());
+  b.send(encodeFiles(FilesMessage{0, {"entities/b.ent"}}));
+  host.pump();
+  const std::vector<FilesMessage> blocks = collectedFilesOf(b);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].playerNumber, c.playerNumber);
+  EXPECT_EQ(blocks[1].playerNumber, b.playerNumber);
+  // The list tells every peer that a sits the game out.
+  for (const LobbyPlayer& player : b.lastList().players)
+    EXPECT_EQ(player.setup.inGame, player.setup.playerNumber == a.playerNumber ? 0 : 1);
+  // Not ready once the files have gone out: every peer spawns the player.
+  b.send(encodePlayerInfo(b.record("b", 3, 0)));
+  host.pump();
+  EXPECT_EQ(host.recordOf(b)->setup.inGame, 1);
+}
+
 // A player who leaves after the files went out has been spawned by every
 // peer: the first frame removes it, as a leave during play would, instead of
 // leaving its squad standing to hold its side for the rest of the match. One

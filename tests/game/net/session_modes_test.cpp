@@ -232,6 +232,42 @@ TEST(SessionModes, ACancelledSquadChoiceGoesBackToTheLobby) {
   EXPECT_EQ(missionLost, 0);
 }
 
+// A player who leaves the squad choice of a started game for the lobby
+// tells the host: the others' files go out without its own, and nobody
+// waits in the loading screen for good.
+TEST(SessionModes, ASquadChoiceLeftInAStartedGameKeepsNobodyWaiting) {
+  HeapWorld heap;
+  ReportCapture warnings;  // the demo characters are not in this tree
+  net_test::HostFixture host;
+  ScriptedClient client;
+  client.squadCode = WWindow::closeCancel;
+  client.localSetup.setName("Me");
+  client.localSetup.ready = 1;
+  client.setNetwork(new TestNetwork(host.hub), String());
+  client.network->release();
+  client.joinSession(String(), nullptr);
+  const auto pump = [&] {
+    for (int round = 0; round < 10; ++round) {
+      host.server.poll();
+      client.poll();
+      for (auto& peer : host.peers) peer->poll();
+    }
+  };
+  pump();
+  net_test::RecordingPeer& other = host.addNamedPeer("Other");
+  host.server.startGame(false);
+  pump();
+  ASSERT_EQ(client.startReceived, 1);
+  client.enterMission();
+  EXPECT_EQ(client.shown, (std::vector<std::string>{"squad"}));
+  EXPECT_EQ(client.returnToLobby, 1);
+  pump();
+  other.send(encodeFiles(FilesMessage{0, {}}));
+  pump();
+  EXPECT_EQ(other.received(messageFiles).size(), 1u);
+  EXPECT_EQ(host.server.players.front().setup.inGame, 0);
+}
+
 TEST(SessionModes, TheEndScreenListsTheScoresByTeam) {
   WorldScope scope;
   World& world = scope.world;
