@@ -50,6 +50,9 @@ NetAddress fromSockaddr(const sockaddr_storage& storage) {
   return address;
 }
 
+// Empty datagrams one udpReceive passes over before it answers none.
+constexpr int maxEmptyDatagramsSkipped = 64;
+
 std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 int openSocket(const NetAddress& address, int type) {
@@ -168,13 +171,21 @@ class SystemBackend : public SocketBackend {
   }
 
   long udpReceive(SocketId socket, void* data, std::size_t capacity, NetAddress* from) override {
-    sockaddr_storage storage{};
-    socklen_t length = sizeof storage;
-    const ssize_t got =
-        ::recvfrom(socket, data, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&storage), &length);
-    if (got < 0) return 0;
-    if (from) *from = fromSockaddr(storage);
-    return got;
+    // A datagram of no bytes carries nothing and is passed over: answered
+    // as it is, it would read as "none waiting" and end the caller's pass
+    // over what waits, so that a trickle of them kept every other datagram
+    // unread. A run of them longer than a pass takes still ends it.
+    for (int skipped = 0; skipped < maxEmptyDatagramsSkipped; ++skipped) {
+      sockaddr_storage storage{};
+      socklen_t length = sizeof storage;
+      const ssize_t got =
+          ::recvfrom(socket, data, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&storage), &length);
+      if (got < 0) return 0;
+      if (got == 0) continue;
+      if (from) *from = fromSockaddr(storage);
+      return got;
+    }
+    return 0;
   }
 
   void close(SocketId socket) override {

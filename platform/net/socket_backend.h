@@ -41,7 +41,8 @@ class SocketBackend {
   // A UDP socket bound to the address (port 0: any).
   virtual SocketId udpOpen(const NetAddress& address, std::string* error) = 0;
   virtual bool udpSendTo(SocketId socket, const void* data, std::size_t length, const NetAddress& to) = 0;
-  // A datagram's length (0: none waiting) and its sender.
+  // A datagram's length (0: none waiting; datagrams of no bytes are passed
+  // over) and its sender.
   virtual long udpReceive(SocketId socket, void* data, std::size_t capacity, NetAddress* from) = 0;
   virtual void close(SocketId socket) = 0;
   // Waits at most the milliseconds for the socket to have something to

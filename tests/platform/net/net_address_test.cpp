@@ -266,4 +266,34 @@ TEST(SocketBackend, AWaitForBytesIsNotEndedByRoomToSend) {
   for (plat::SocketId s : {listener, socket, accepted}) backend.close(s);
 }
 
+// A datagram of no bytes carries nothing: it must not read as "none
+// waiting", which ends a reader's pass over what waits and so left the
+// datagrams behind it (a discovery probe) unread for as long as empty ones
+// kept coming first.
+TEST(SocketBackend, AnEmptyDatagramHidesNoneBehindIt) {
+  EnvironmentScope environment;
+  environment.set("KEZ_NET_LOOPBACK_ONLY", "1");
+  plat::SocketBackend& backend = plat::systemSocketBackend();
+  std::string error;
+  // A port that was just free, for the receiver.
+  NetAddress bound;
+  const plat::SocketId free = plat::netListen(NetAddress::loopback4(0), &bound, &error);
+  ASSERT_NE(free, plat::noSocket) << error;
+  backend.close(free);
+  const plat::SocketId receiver = plat::netUdpOpen(NetAddress::loopback4(bound.port), &error);
+  ASSERT_NE(receiver, plat::noSocket) << error;
+  const plat::SocketId sender = plat::netUdpOpen(NetAddress::loopback4(0), &error);
+  ASSERT_NE(sender, plat::noSocket) << error;
+  const NetAddress to = NetAddress::loopback4(bound.port);
+  for (int empty = 0; empty < 3; ++empty) ASSERT_TRUE(plat::netSendTo(sender, "", 0, to, &error)) << error;
+  ASSERT_TRUE(plat::netSendTo(sender, "probe", 5, to, &error)) << error;
+  ASSERT_TRUE(backend.waitReadable(receiver, 2000));
+  char datagram[16];
+  NetAddress from;
+  EXPECT_EQ(backend.udpReceive(receiver, datagram, sizeof datagram, &from), 5);
+  EXPECT_TRUE(plat::isLoopback(from));
+  EXPECT_EQ(backend.udpReceive(receiver, datagram, sizeof datagram, &from), 0) << "nothing more waits";
+  for (plat::SocketId s : {receiver, sender}) backend.close(s);
+}
+
 }  // namespace
