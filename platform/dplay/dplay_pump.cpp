@@ -278,11 +278,15 @@ void IDirectPlay4A::pumpHost(std::int64_t now) {
       connection.lastHeardMs = now;
       hostFrame(connection, type, payload, length, now, drop);
     }
-    if (closed) drop = true;
+    // Whole frames held back are what the peer sent before it went: a
+    // connection found gone (closed, or broken by a send) goes once they
+    // have been taken, not with them.
+    const bool heldBack = connection.queuedBytes >= maxQueuedBytes;
+    if (closed && !heldBack) drop = true;
     // Held back by this side, not silent.
-    if (connection.queuedBytes >= maxQueuedBytes) connection.lastHeardMs = now;
+    if (heldBack) connection.lastHeardMs = now;
     if (connection.joined) keepAlive(connection, now);
-    if (!flush(connection)) drop = true;
+    if (!flush(connection) && !(heldBack && connection.broken)) drop = true;
     if (now - connection.lastHeardMs > directPlaySettings().sessionTimeoutMs) drop = true;
     if (connection.closing && connection.outStart >= connection.out.size()) drop = true;
     if (drop) {
@@ -374,10 +378,12 @@ void IDirectPlay4A::pumpClient(std::int64_t now) {
     handlePing(connection, payload, length, now);
     queueMessage(connection, DPID_SERVERPLAYER, payload, length);
   }
-  if (closed) gone = true;
-  if (connection.queuedBytes >= maxQueuedBytes) connection.lastHeardMs = now;
+  // As on the host: what the host sent before it went is taken first.
+  const bool heldBack = connection.queuedBytes >= maxQueuedBytes;
+  if (closed && !heldBack) gone = true;
+  if (heldBack) connection.lastHeardMs = now;
   if (!gone && joinState_ == JoinState::joined) keepAlive(connection, now);
-  if (!gone && !flush(connection)) gone = true;
+  if (!gone && !flush(connection) && !(heldBack && connection.broken)) gone = true;
   if (now - connection.lastHeardMs > directPlaySettings().sessionTimeoutMs) gone = true;
   if (!gone) return;
   socketBackend().close(connection.socket);

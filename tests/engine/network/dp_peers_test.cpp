@@ -432,6 +432,9 @@ class EndlessPeerBackend : public plat::SocketBackend {
   }
 
   bool stopped = false;
+  // Once the whole stream has been read the peer is gone: reads find its
+  // connection closed and sends find it broken.
+  bool goneAfterStream = false;
   // Bytes of the stream read so far.
   std::size_t streamRead = 0;
 
@@ -449,10 +452,11 @@ class EndlessPeerBackend : public plat::SocketBackend {
   plat::SocketId tcpConnect(const plat::NetAddress&, std::string*) override { return peer; }
   plat::ConnectState connectState(plat::SocketId) override { return plat::ConnectState::connected; }
   plat::IoResult send(plat::SocketId, const void*, std::size_t length) override {
-    return plat::IoResult(length);
+    return gone() ? -1 : plat::IoResult(length);
   }
   plat::IoResult receive(plat::SocketId socket, void* data, std::size_t capacity) override {
     if (socket != peer || stopped) return 0;
+    if (gone()) return -1;
     if (handshakeSent_ && !stream_.empty()) {
       if (repeat_ && streamAt_ == stream_.size()) streamAt_ = 0;
       const std::size_t length = std::min(capacity, stream_.size() - streamAt_);
@@ -475,6 +479,8 @@ class EndlessPeerBackend : public plat::SocketBackend {
   bool waitConnected(plat::SocketId, int) override { return true; }
 
  private:
+  bool gone() const { return goneAfterStream && !stream_.empty() && streamAt_ == stream_.size(); }
+
   std::vector<std::uint8_t> handshake_;
   std::vector<std::uint8_t> messages_;
   std::vector<std::uint8_t> stream_;
@@ -836,6 +842,47 @@ TEST_F(DPWireTest, ManySmallFramesInOneReadWaitWithinThePeersBound) {
       if (from != DPID_SYSMSG) ++taken;
     }
     EXPECT_EQ(taken, frames);
+    directPlay->Release();
+    plat::setSocketBackend(nullptr);
+  }
+}
+
+// A peer that goes while frames of its wait held back still has every one
+// of them taken, and its departure (the host's destroy-player message, the
+// client's session loss) comes after them.
+TEST_F(DPWireTest, APeerThatGoesWhileHeldBackIsHeardToItsLastMessage) {
+  // A ping at every pump: the one after the stream finds the peer gone
+  // while most of its frames wait.
+  directPlaySettings().pingIntervalMs = 0;
+  const std::size_t bound = maxQueuedBytes / queuedCost(0) + 1;
+  const std::size_t frames = bound + bound / 2;
+  std::vector<std::uint8_t> stream;
+  for (std::size_t n = 0; n < frames; ++n) appendFrame(stream, frameMessage, nullptr, 0);
+  for (const bool hosting : {true, false}) {
+    SCOPED_TRACE(hosting ? "host" : "client");
+    EndlessPeerBackend backend(hosting, stream);
+    backend.goneAfterStream = true;
+    plat::setSocketBackend(&backend);
+    IDirectPlay4A* directPlay = openOverBackend(hosting);
+    ASSERT_NE(directPlay, nullptr);
+    std::size_t taken = 0;
+    DWORD lastSystem = 0;
+    bool systemLast = false;
+    std::vector<std::uint8_t> buffer(256);
+    for (std::size_t tries = 0; tries < 4 * frames; ++tries) {
+      DPID from = 0;
+      DPID to = 0;
+      DWORD size = DWORD(buffer.size());
+      if (directPlay->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &size) != DP_OK) break;
+      systemLast = from == DPID_SYSMSG;
+      if (systemLast)
+        std::memcpy(&lastSystem, buffer.data(), sizeof lastSystem);
+      else
+        ++taken;
+    }
+    EXPECT_EQ(taken, frames);
+    EXPECT_TRUE(systemLast);
+    EXPECT_EQ(lastSystem, hosting ? DPSYS_DESTROYPLAYERORGROUP : DPSYS_SESSIONLOST);
     directPlay->Release();
     plat::setSocketBackend(nullptr);
   }
