@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the session layer's parsers: the TCP frame
 // reader (in changing chunk sizes), the join request and answer, the
-// discovery probe and reply, and the address bytes. The first byte picks
-// the chunk size. Nothing may crash or read outside the bytes.
+// discovery probe and reply, the address bytes and the address text they
+// carry (also the bytes themselves as the text a player types). The first
+// byte picks the chunk size. Nothing may crash or read outside the bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +11,33 @@
 
 #include "platform/dplay/dplay_lobby.h"
 #include "platform/dplay/dplay_wire.h"
+#include "platform/net/net_address.h"
 
 using namespace plat::dp;
+
+namespace {
+
+// Host names stand for loopback addresses here: the fuzzer asks no
+// resolver on the network.
+std::vector<plat::NetAddress> resolveLocally(const std::string& host) {
+  if (host != "localhost") return {};
+  return {plat::NetAddress::loopback6(0), plat::NetAddress::loopback4(0), plat::NetAddress::loopback4(0)};
+}
+
+// An address text as InitializeConnection parses it: whatever it gives is a
+// usable address, each once and at most the bound.
+void parseAddressText(const std::string& text, std::uint16_t port) {
+  plat::setHostResolver(&resolveLocally);
+  std::vector<plat::NetAddress> addresses;
+  if (!plat::parseNetAddresses(text, port, addresses)) return;
+  if (addresses.empty() || addresses.size() > plat::maxNetAddresses) __builtin_trap();
+  for (const plat::NetAddress& address : addresses) {
+    if (!address.valid()) __builtin_trap();
+    address.text();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -57,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (stated <= bytes.size()) {
       std::string text;
       std::uint16_t port = 0;
-      decodeAddress(bytes.data(), text, port);
+      if (decodeAddress(bytes.data(), text, port)) parseAddressText(text, port);
     }
   }
+  parseAddressText(std::string(bytes.begin(), bytes.end()), 47700);
   return 0;
 }
