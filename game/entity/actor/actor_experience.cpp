@@ -63,9 +63,11 @@ void Actor::applyLevelField() {
 
 void Actor::gainLevel() {
   const std::int32_t experience = attributes.effective.traits[Traits::experience];
-  const std::int64_t missing =
-      std::int64_t{experienceForLevel(levelForExperience(experience) + 1)} - std::int64_t{experience};
-  // At the top level nothing is missing and nothing is gained.
+  // At the top level nothing is gained: the step to a level that does not
+  // exist would only swell the experience shown.
+  const std::int32_t level = levelForExperience(experience);
+  if (level >= highestLevel) return;
+  const std::int64_t missing = std::int64_t{experienceForLevel(level + 1)} - std::int64_t{experience};
   if (missing <= 0) return;
   const std::int32_t oldMax = attributes.effective.derived[Derived::maxHitPoints];
   if (attributes.addExperience(static_cast<std::int32_t>(missing), false)) levelUp(oldMax);

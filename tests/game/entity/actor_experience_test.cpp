@@ -160,6 +160,18 @@ TEST_F(Experience, TheLearningBonusCountsForExperienceGivenButNotForALevelGained
   actor.setLevelFromExperience();
   EXPECT_EQ(experience(actor), experienceForLevel(5));
   EXPECT_EQ(listener.sounds.size(), 2u);
+
+  // At the top level, at its threshold or past it, there is no level to
+  // gain: the experience stays and no level-up is played.
+  for (const std::int32_t past : {0, 12345}) {
+    SCOPED_TRACE(past);
+    actor.attributes.base.traits[Traits::experience] = experienceForLevel(highestLevel) + past;
+    actor.attributes.recompute();
+    actor.gainLevel();
+    EXPECT_EQ(experience(actor), experienceForLevel(highestLevel) + past);
+    EXPECT_EQ(actor.getExperienceLevel(), highestLevel);
+    EXPECT_EQ(listener.sounds.size(), 2u);
+  }
 }
 
 TEST_F(Experience, AnEntityFileOfLevelThreeRaisesTheCharacterOnceAtFullHitPoints) {
