@@ -139,7 +139,10 @@ HRESULT IDirectPlayLobby3A::GetConnectionSettings(DWORD, void* buffer, DWORD* si
 
 HRESULT IDirectPlayLobby3A::SetConnectionSettings(DWORD, DWORD, DPLCONNECTION* connection) {
   if (connection == nullptr || connection->lpSessionDesc == nullptr) return DPERR_INVALIDPARAMS;
-  if (connection->lpAddress == nullptr || addressSize(connection->lpAddress) == 0 ||
+  // The size given bounds what is read: a block shorter than the header
+  // is refused before the header is looked at.
+  if (connection->lpAddress == nullptr || connection->dwAddressSize < addressHeaderSize ||
+      addressSize(connection->lpAddress) == 0 ||
       addressSize(connection->lpAddress) > connection->dwAddressSize)
     return DPERR_INVALIDPARAMS;
   flags_ = connection->dwFlags;

@@ -165,6 +165,22 @@ TEST(DPWire, TheLobbyBuildsAddressesInTwoCalls) {
             DPERR_INVALIDPARAMS);
   prepareLobbyLaunch(std::nullopt);
   EXPECT_EQ(lobby->GetConnectionSettings(0, nullptr, &size), DPERR_NOTLOBBIED);
+
+  // Settings whose address block is shorter than it says, or than an
+  // address header, are refused without reading past the block.
+  DPSESSIONDESC2 session{};
+  DPLCONNECTION connection{};
+  connection.lpSessionDesc = &session;
+  connection.lpAddress = address.data();
+  connection.dwAddressSize = DWORD(address.size() - 1);
+  EXPECT_EQ(lobby->SetConnectionSettings(0, 0, &connection), DPERR_INVALIDPARAMS);
+  std::vector<std::uint8_t> stub(address.begin(), address.begin() + 4);
+  connection.lpAddress = stub.data();
+  connection.dwAddressSize = DWORD(stub.size());
+  EXPECT_EQ(lobby->SetConnectionSettings(0, 0, &connection), DPERR_INVALIDPARAMS);
+  connection.lpAddress = address.data();
+  connection.dwAddressSize = DWORD(address.size());
+  EXPECT_EQ(lobby->SetConnectionSettings(0, 0, &connection), S_OK);
   lobby->Release();
 }
 
