@@ -412,6 +412,7 @@ bool Client::resetGame() {
   // A recording that played is over: the host's frames and lobby messages
   // are this client's game again, else the next start would never reach it.
   replayPlayback = 0;
+  replayEnded = 0;
   const bool hosting = localServer != nullptr;
   localSetup.ready = hosting ? 1 : 0;
   localSetup.filesReceived = 0;

@@ -220,7 +220,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // Whether the World may run its next tick: freely below the next frame's
   // tick, and at it only once that frame has arrived. Sends the pending
   // commands when three ticks have passed since the last send, and counts
-  // the frames waiting for the catch-up.
+  // the frames waiting for the catch-up. A replay that holds no frame for
+  // the tick needed ends there and says so, instead of waiting unsaid.
   bool update() override;
   // Executes the frame of the World's current tick, if it is here: its
   // commands in order, then its seed becomes the World's base seed and its
@@ -368,6 +369,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   std::int32_t lastSendTick = 0;
   // The frames come from a replay, not from a host.
   std::uint8_t replayPlayback = 0;
+  // The replay ran out of frames before its mission ended: it was said once.
+  std::uint8_t replayEnded = 0;
   // File names of this player's chosen characters.
   std::vector<String> ownFiles;
   std::vector<std::pair<std::int32_t, std::vector<File*>>> receivedFiles;
@@ -409,4 +412,8 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // Drops a World player by the command's value (its index), else by its
   // issuer's owner; never the scenery.
   void removePlayer(const Command& command);
+  // A recording holds no frame for the tick the World needs: playback ends
+  // there, the World resting at that tick, with a warning and a line in the
+  // game's log, once (once its mission has ended, nothing is said).
+  void endCutPlayback(std::int32_t tick);
 };

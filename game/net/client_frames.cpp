@@ -3,8 +3,10 @@
 // polls the networks and runs the World's frame step.
 
 #include "engine/profile/profile.h"
+#include "engine/report/error_record.h"
 #include "engine/time/clock.h"
 #include "game/entity/entity.h"
+#include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/net/server.h"
 #include "game/world/player.h"
@@ -34,7 +36,6 @@ bool Client::update() {
   const auto waiting = static_cast<std::int32_t>(frames.size());
   bufferedFrames = replayPlayback == 0 && waiting >= 2 ? waiting : 0;
   if (world.tickCount < nextFrameTick) return true;
-  if (frames.empty()) return false;
   // A recording numbers its players as the session that made it did: the
   // one watching it need not be among them.
   bool playing = replayPlayback != 0;
@@ -43,7 +44,23 @@ bool Client::update() {
   if (!playing) return false;
   for (const auto& frame : frames)
     if (frame->frameTick() == world.tickCount) return true;
+  // A recording hands over every frame before play: one missing now never
+  // comes, and the World would wait for it for good.
+  if (replayPlayback != 0) endCutPlayback(world.tickCount);
   return false;
+}
+
+void Client::endCutPlayback(std::int32_t tick) {
+  // A whole recording ends with its mission, whose end closes the game
+  // screen before the World needs a frame past the last.
+  const WGameMain* main = WGameMain::singleton;
+  if (replayEnded != 0 || missionRunning == 0 || (main != nullptr && main->isClosed())) return;
+  replayEnded = 1;
+  reportWarning("client-replay", __LINE__,
+                "the recording was cut short: it holds no frame for tick %d, and playback ends there", tick);
+  // The World rests at the recording's last moment; the viewer leaves as
+  // at any time.
+  theWorld->showLogMessage("Replay ended: the recording stops here", 0, 0, World::worldMessageColour);
 }
 
 bool Client::runFrames() {

@@ -14,6 +14,7 @@
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/time/time_manager.h"
+#include "game/gui/game_main.h"
 #include "game/net/client.h"
 #include "game/world/player.h"
 #include "platform/dplay/dplay_wire.h"
@@ -536,6 +537,55 @@ TEST_F(PlaybackTest, ARecordingWithoutTheWatchersNumberPlaysAllTheSame) {
   EXPECT_EQ(member->actions.size(), 1u);
   EXPECT_EQ(world.baseSeed, 222);
   client.resetGame();
+}
+
+// Every frame of a recording waits from the start: when the World needs one
+// the recording does not hold (cut short, or a frame lost from it), none will
+// come. Playback ends there, the World resting at that tick, and says so
+// once. A whole recording ends with its mission, which closed the screen.
+TEST_F(PlaybackTest, ARecordingCutShortEndsWhereItsFramesEndAndSaysSo) {
+  struct Log : WorldHandler {
+    std::vector<std::string> lines;
+    void onMessage(const String& text, std::int32_t, std::uint8_t, std::uint32_t) override {
+      lines.emplace_back(text.text());
+    }
+  };
+  client.localSetup.playerNumber = 3;
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> frameTicks;
+    std::int32_t endTick;
+    bool missionEnded;
+  } cases[] = {{"cut after its last frame", {1, 5}, 9, false},
+               {"a frame lost between", {1, 9}, 5, false},
+               {"whole: its mission ended first", {1, 5}, 9, true}};
+  World& world = scope.world;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recording recording;
+    fill(recording, {});
+    for (std::int32_t tick : c.frameTicks) recording.frames.push_back(makeFrame(tick, 1000 + tick, 0));
+    ASSERT_TRUE(client.playRecordingInPlace(recording));
+    auto* main = new WGameMain(&client, &client);
+    Log log;
+    world.worldHandler = &log;
+    const std::string where = "no frame for tick " + std::to_string(c.endTick);
+    const std::size_t before = warnings.countContaining(where);
+    for (world.tickCount = 0; world.tickCount < c.endTick; ++world.tickCount) {
+      ASSERT_TRUE(client.update()) << world.tickCount;
+      client.runFrames();
+    }
+    if (c.missionEnded) main->close(WWindow::closeOk);
+    for (int call = 0; call < 3; ++call) EXPECT_FALSE(client.update());
+    EXPECT_FALSE(client.runFrames());
+    EXPECT_EQ(world.tickCount, c.endTick);
+    const std::size_t said = c.missionEnded ? 0 : 1;
+    EXPECT_EQ(warnings.countContaining(where), before + said);
+    EXPECT_EQ(log.lines.size(), said);
+    world.worldHandler = nullptr;
+    delete main;
+    client.resetGame();
+  }
 }
 
 // A recording whose players the World refuses ends the session as a live
