@@ -204,6 +204,48 @@ TEST(PngFormat, SmallDepthsGreyIsScaledPaletteIsUnpacked) {
   EXPECT_EQ(pixelsOf(paletted.image), (std::vector<Color32>{Color32::blue, Color32::green, Color32::red}));
 }
 
+// Bilevel pictures of several rows whose width is no whole number of bytes,
+// plain and interlaced, through read and readAll: grey gives 0 and 255, a
+// palette gives its two colours.
+TEST(PngFormat, OneBitGreyAndPalettePictures) {
+  const std::vector<Bytes> rows = {{0xA5, 0x80}, {0x3C, 0x40}, {0xFF, 0x00}};  // 10 wide
+  const std::vector<Color32> twoColours = {Color32::rgb(200, 10, 20), Color32::rgb(5, 90, 250)};
+  for (std::int32_t colourType : {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_PALETTE}) {
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "colour type " << colourType << (interlaced ? ", interlaced" : ""));
+      PngLayout layout;
+      layout.width = 10;
+      layout.height = 3;
+      layout.colourType = colourType;
+      layout.depth = 1;
+      layout.rows = rows;
+      layout.interlaced = interlaced;
+      if (colourType == PNG_COLOR_TYPE_PALETTE) layout.palette = twoColours;
+      std::vector<Color32> expected;
+      for (const Bytes& row : rows) {
+        for (std::uint32_t x = 0; x < layout.width; ++x) {
+          const bool set = (row[x / 8] >> (7 - x % 8) & 1) != 0;
+          const std::uint8_t grey = set ? 255 : 0;
+          expected.push_back(colourType == PNG_COLOR_TYPE_GRAY ? Color32{grey, grey, grey, 255}
+                                                               : twoColours[set ? 1 : 0]);
+        }
+      }
+      const Bytes file = makePng(layout);
+      PngFormat png;
+      ReportCapture capture;
+      Held image(readBytes(png, file));
+      ASSERT_NE(image.image, nullptr);
+      EXPECT_EQ(image.image->size(), Point(10, 3));
+      EXPECT_EQ(pixelsOf(image.image), expected);
+      std::vector<Image*> all = readAllBytes(png, file);
+      ASSERT_EQ(all.size(), 1u);
+      Held first(all[0]);
+      EXPECT_EQ(pixelsOf(first.image), expected);
+      EXPECT_TRUE(capture.empty()) << capture.last();
+    }
+  }
+}
+
 TEST(PngFormat, ReadAllSplitsAlpha) {
   struct Case {
     const char* name;
