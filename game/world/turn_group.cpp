@@ -161,6 +161,11 @@ void TurnGroup::prune() {
   computeInitiative();
 }
 
+bool TurnGroup::dropRemoved() {
+  // A handle resolved since its entity went is already the null handle.
+  return std::erase_if(members, [](const EntityHandle& member) { return !member.isValid(); }) != 0;
+}
+
 bool TurnGroup::canEndCombat() {
   return std::all_of(members.begin(), members.end(), [](EntityHandle& member) {
     Entity* entity = member.get();

@@ -61,6 +61,9 @@ struct TurnGroup {
   // At the end of a cycle: the dead leave, the others get the new cycle's
   // action points, and the initiative is computed again.
   void prune();
+  // Members no longer in the World (removed by a script, taken off the
+  // map with their entity) leave the group at once; true when any did.
+  bool dropRemoved();
   // Every live member run by an AI has a brain without a live target.
   bool canEndCombat();
   // Members not run by an AI leave overwatch; every member loses its turn

@@ -238,9 +238,10 @@ class World : public MapLightManager, public MapWorldView {
   // able to act its turn; past the last group a new cycle begins with the
   // groups pruned and sorted again.
   void nextTurn();
-  // Bookkeeping at the start of every tick in turn modes: the current
-  // group held to the list, combat ended without groups, the turn passed
-  // on when nobody of the current group may act.
+  // Bookkeeping at the start of every tick in turn modes: members that
+  // left the World dropped (and combat ended when that leaves no fight),
+  // the current group held to the list, combat ended without groups, the
+  // turn passed on when nobody of the current group may act.
   void updateTurns();
   // Seconds left of the current turn: -1 outside turn modes, without a
   // turn time limit or without a group; never below 0.

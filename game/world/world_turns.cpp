@@ -143,6 +143,13 @@ void World::passTurn(TurnGroup& ended) {
 }
 
 void World::updateTurns() {
+  // A fighter that left the World other than by dying (a script removed
+  // it, it went with its entity) may have been the last foe: the fight is
+  // asked whether it is over, as it is at a death. The group of one that
+  // was left empty is passed over like a group of the dead.
+  bool memberLeft = false;
+  for (TurnGroup& group : turnGroups) memberLeft = group.dropRemoved() || memberLeft;
+  if (memberLeft && tryEndCombat(EntityHandle())) return;
   if (!turnGroups.empty() && currentTurnGroup >= turnGroups.size())
     currentTurnGroup = static_cast<std::uint16_t>(turnGroups.size() - 1);
   if (turnGroups.empty()) {

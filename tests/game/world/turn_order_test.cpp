@@ -431,6 +431,40 @@ TEST_F(TurnOrder, CombatEndsOnlyWhereItMay) {
   world.multiplayer = 0;
 }
 
+TEST_F(TurnOrder, CombatEndsWhenTheLastFoeLeavesTheWorldWithoutDying) {
+  Fighter& a = fighter(1, 1.0f);
+  Fighter& x = fighter(3, 0.8f);
+  Fighter& y = fighter(3, 0.6f);
+  x.aiControlled = true;
+  y.aiControlled = true;
+  brainOf(x).inactive = false;
+  brainOf(y).inactive = false;
+  world.gameSettings.turnBased = 1;
+  world.startCombat(a.handle, false);
+  ASSERT_EQ(world.turnGroups.size(), 3u);
+  const EntityHandle yHandle = y.handle;
+
+  // A script takes x away while a acts; y still has a target: the fight
+  // and a's turn go on, and x's group is left empty, to be passed over.
+  EntityHandle gone = x.handle;
+  world.removeEntity(gone);
+  world.updateTurns();
+  EXPECT_EQ(world.turnMode, 1);
+  ASSERT_EQ(world.turnGroups.size(), 3u);
+  EXPECT_EQ(world.getTurnEntity(), a.handle);
+  EXPECT_TRUE(world.turnGroups[1].members.empty());
+  EXPECT_EQ(groupMembers(2), (std::vector<EntityHandle>{yHandle}));
+
+  // Then y, the last foe, goes too: the next tick's bookkeeping ends the
+  // fight, as the death of the last foe would.
+  gone = yHandle;
+  world.removeEntity(gone);
+  world.updateTurns();
+  EXPECT_EQ(world.turnMode, 0);
+  EXPECT_TRUE(world.turnGroups.empty());
+  EXPECT_EQ(a.bonusCleared, 2);
+}
+
 TEST_F(TurnOrder, ATurnOutOfTimePassesOnInTheTick) {
   Fighter& a = fighter(1);
   Fighter& b = fighter(1);
