@@ -74,10 +74,12 @@ std::int64_t squaredCells(const MapPoint& a, const MapPoint& b) {
   return sum > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(sum);
 }
 
-// Whether some frame of a sequence moves its walker: a stride that is
-// neither 0 nor no number.
+// Whether a frame's stride moves its walker: neither 0 nor no number.
+bool carries(float stride) { return stride != 0.0f && !std::isnan(stride); }
+
+// Whether some frame of a sequence moves its walker.
 bool carriesAStride(const std::vector<float>& strides) {
-  return std::any_of(strides.begin(), strides.end(), [](float s) { return s != 0.0f && !std::isnan(s); });
+  return std::any_of(strides.begin(), strides.end(), carries);
 }
 
 }  // namespace
@@ -483,6 +485,7 @@ void Actor::moveStep() {
   float stride = 0.0f;
   if (!animationValues.empty())
     stride = animationValues[std::min<std::size_t>(sequenceFrame, animationValues.size() - 1)];
+  const float frameStride = stride;
   stride *= getSpeedFactor();
   // The distances come from the sprite file: one that is not a number is
   // no stride at all, rather than a position and a cost that are none.
@@ -499,6 +502,17 @@ void Actor::moveStep() {
   const Vec3 corner = position + anchor;
   const Vec3 next = pathFinder->pointAhead(corner, std::fabs(stride));
   const Vec3 newPosition = next - anchor;
+
+  // A speed factor of 0, or so near it that a frame's stride leaves the
+  // actor where it stands (action points far below zero, from an entity
+  // file or a saved game, and a load), would walk on the spot for ever,
+  // and free in turns: the walk ends instead.
+  if (carries(frameStride) && newPosition == position && !pathFinder->isFinished()) {
+    reportWarning("game/entity/actor/actor-move", __LINE__, "Speed factor %g carries no stride",
+                  static_cast<double>(getSpeedFactor()));
+    stopActions(true);
+    return;
+  }
 
   const float cost = rate > 0.0f ? length(next - corner) / rate : 0.0f;
   if (turnBased() && apReserve > 0 && status.actionPoints - cost < static_cast<float>(apReserve)) {

@@ -359,6 +359,54 @@ TEST_F(Movement, AWalkWhoseSequenceCarriesNoStrideEndsInsteadOfWalkingOnTheSpot)
   }
 }
 
+TEST_F(Movement, ASpeedFactorThatCannotCarryTheActorEndsTheWalk) {
+  // Action points far below zero (an entity file or a damaged saved game)
+  // and a load between capacity and immobility take the speed factor to 0,
+  // or so near it that a stride moves the actor nowhere: the walk must end
+  // with a warning, not go on on the spot for ever (in turns it costs
+  // nothing either, so the turn would wait on it for good).
+  const struct {
+    const char* what;
+    float toward;  // the load one float step toward this (0: none)
+    bool inTurns;
+  } cases[] = {
+      {"no speed, real time", 0.0f, false},
+      {"no speed, in turns", 0.0f, true},
+      {"a trace of speed", -INFINITY, true},
+      {"a trace below none", INFINITY, false},
+  };
+  float row = 10.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    row += 4.0f;
+    Actor& a = w.walker(onFloor(4, row));
+    if (c.inTurns) turns(a);
+    a.attributes.effective.derived[Derived::maxActionPoints] = -12;
+    const std::int32_t capacity = a.attributes.effective.derived[Derived::maxCarryWeight];
+    ASSERT_GT(capacity, 0);
+    // 0.9 + 0.04 x (-12 - 5) = 0.22: a load of 1.22 x capacity leaves none.
+    auto* load = static_cast<Collectable*>(Collectable::classType.create(true));
+    load->weight = 1.22f * static_cast<float>(capacity);
+    if (c.toward != 0.0f) load->weight = std::nextafter(load->weight, c.toward);
+    EntityHandle held;
+    ASSERT_EQ(a.addItem(load->handle, held, 1, false).flags, 0);
+    ASSERT_FALSE(a.isImmobile(false));
+    ASSERT_LT(std::fabs(a.getSpeedFactor()), 1e-4f);
+    a.moveTo(onFloor(16, row), false, 0.0f, 1.0f, 0);
+    ASSERT_NE(a.pathFinder, nullptr);
+    const Vec3 start = a.position;
+    ReportCapture warnings;
+    walk(a, 40);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_FALSE(a.isMoving());
+    EXPECT_EQ(a.position, start);
+    EXPECT_GE(warnings.count(), 1);
+    world.turnMode = 0;
+    world.turnGroups.clear();
+    a.destroy();
+  }
+}
+
 TEST_F(Movement, TheWalkCostQueryIsAPointPerOneAndAHalfUnitsOrMinusOne) {
   Actor& a = w.walker(onFloor(3, 29));
   // 24 cells east along the clear row: 6 units.
