@@ -815,11 +815,22 @@ TEST_F(DPWireTest, ASearchByNameProbesEachAddressTheNameStandsFor) {
 // the rest as the bytes they came in, so that a peer of tiny messages
 // cannot make the host hold many times the bound in waiting messages.
 // Every message still arrives once the waiting ones are taken.
-TEST_F(DPWireTest, ManySmallFramesInOneReadWaitWithinThePeersBound) {
-  const std::size_t bound = maxQueuedBytes / queuedCost(0) + 1;
-  const std::size_t frames = bound + bound / 2;
+// Empty messages, half as many again as the layer holds of one peer before
+// it holds the rest back: that bound, their count and the stream of them.
+struct FramesPastTheBound {
+  std::size_t bound = maxQueuedBytes / queuedCost(0) + 1;
+  std::size_t frames = bound + bound / 2;
   std::vector<std::uint8_t> stream;
-  for (std::size_t n = 0; n < frames; ++n) appendFrame(stream, frameMessage, nullptr, 0);
+  FramesPastTheBound() {
+    for (std::size_t n = 0; n < frames; ++n) appendFrame(stream, frameMessage, nullptr, 0);
+  }
+};
+
+TEST_F(DPWireTest, ManySmallFramesInOneReadWaitWithinThePeersBound) {
+  const FramesPastTheBound past;
+  const std::size_t bound = past.bound;
+  const std::size_t frames = past.frames;
+  const std::vector<std::uint8_t>& stream = past.stream;
   for (const bool hosting : {true, false}) {
     SCOPED_TRACE(hosting ? "host" : "client");
     EndlessPeerBackend backend(hosting, stream);
@@ -854,10 +865,9 @@ TEST_F(DPWireTest, APeerThatGoesWhileHeldBackIsHeardToItsLastMessage) {
   // A ping at every pump: the one after the stream finds the peer gone
   // while most of its frames wait.
   directPlaySettings().pingIntervalMs = 0;
-  const std::size_t bound = maxQueuedBytes / queuedCost(0) + 1;
-  const std::size_t frames = bound + bound / 2;
-  std::vector<std::uint8_t> stream;
-  for (std::size_t n = 0; n < frames; ++n) appendFrame(stream, frameMessage, nullptr, 0);
+  const FramesPastTheBound past;
+  const std::size_t frames = past.frames;
+  const std::vector<std::uint8_t>& stream = past.stream;
   for (const bool hosting : {true, false}) {
     SCOPED_TRACE(hosting ? "host" : "client");
     EndlessPeerBackend backend(hosting, stream);

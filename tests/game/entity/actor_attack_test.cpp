@@ -344,7 +344,9 @@ TEST(ActorAttack, AWeaponThatLeftTheHandsBeforeTheReleaseFiresNothing) {
     EXPECT_TRUE(theirs.events.empty());
     EXPECT_EQ(d.target.getHitPoints(), 30);
     EXPECT_FLOAT_EQ(d.shooter.status.actionPoints, 10.0f);
-    if (unique) EXPECT_EQ(d.gun.spent, 0);
+    if (unique) {
+      EXPECT_EQ(d.gun.spent, 0);
+    }
   }
   // Moved to the other hand it is still the attacker's: it fires.
   Duel d(5.0f, 300);
