@@ -34,13 +34,14 @@ bool setupIsWhole(const Recording& recording) {
   const auto whole = [](const MessageBytes& block, MessageId id) {
     return validateMessage(block.data(), static_cast<std::int32_t>(block.size()), MessageSender::host, id);
   };
+  // Decoding checks the block as a whole message first.
   const auto listed = [](const MessageBytes& block) {
     PlayerListMessage list;
     return decodePlayerList(block.data(), static_cast<std::int32_t>(block.size()), list) &&
            list.playersListed;
   };
-  if (whole(recording.playerListBlock, messagePlayerList) && listed(recording.playerListBlock) &&
-      whole(recording.startBlock, messageStartGame) && whole(recording.filesBlock, messageFiles))
+  if (listed(recording.playerListBlock) && whole(recording.startBlock, messageStartGame) &&
+      whole(recording.filesBlock, messageFiles))
     return true;
   reportWarning("client-replay", __LINE__, "recording refused: its player list, start or files are damaged");
   return false;
