@@ -36,6 +36,17 @@ class Movement : public ::testing::Test {
     a.setNextEngineThink(world.tickTime);
     for (int i = 0; i < maxTicks && a.pathFinder != nullptr; ++i) w.ticks(1);
   }
+  // Walks the actor a short while: its walk must have ended, with a
+  // warning, where it began.
+  void expectWalkEndsWhereItBegan(Actor& a) {
+    const Vec3 start = a.position;
+    ReportCapture warnings;
+    walk(a, 40);
+    EXPECT_EQ(a.pathFinder, nullptr);
+    EXPECT_FALSE(a.isMoving());
+    EXPECT_EQ(a.position, start);
+    EXPECT_GE(warnings.count(), 1);
+  }
   // Turn-based play that lasts: the actor's turn goes on.
   void turns(Actor& a) {
     TurnGroup group;
@@ -348,13 +359,7 @@ TEST_F(Movement, AWalkWhoseSequenceCarriesNoStrideEndsInsteadOfWalkingOnTheSpot)
     ASSERT_NE(a.pathFinder, nullptr);
     ASSERT_EQ(a.currentAction, ActorNames::Walk);
     a.animationValues = c.strides;
-    const Vec3 start = a.position;
-    ReportCapture warnings;
-    walk(a, 40);
-    EXPECT_EQ(a.pathFinder, nullptr);
-    EXPECT_FALSE(a.isMoving());
-    EXPECT_EQ(a.position, start);
-    EXPECT_GE(warnings.count(), 1);
+    expectWalkEndsWhereItBegan(a);
     a.destroy();
   }
 }
@@ -394,13 +399,7 @@ TEST_F(Movement, ASpeedFactorThatCannotCarryTheActorEndsTheWalk) {
     ASSERT_LT(std::fabs(a.getSpeedFactor()), 1e-4f);
     a.moveTo(onFloor(16, row), false, 0.0f, 1.0f, 0);
     ASSERT_NE(a.pathFinder, nullptr);
-    const Vec3 start = a.position;
-    ReportCapture warnings;
-    walk(a, 40);
-    EXPECT_EQ(a.pathFinder, nullptr);
-    EXPECT_FALSE(a.isMoving());
-    EXPECT_EQ(a.position, start);
-    EXPECT_GE(warnings.count(), 1);
+    expectWalkEndsWhereItBegan(a);
     world.turnMode = 0;
     world.turnGroups.clear();
     a.destroy();
