@@ -26,6 +26,9 @@ struct IDirectPlay4A::Connection {
   // is past maxQueuedBytes nothing more is read from the connection.
   std::size_t queuedBytes = 0;
   std::int64_t lastHeardMs = 0;
+  // When the connection joined, and when it last sent a ping: every stamp
+  // this side has sent on it lies between the two.
+  std::int64_t joinedMs = 0;
   std::int64_t lastPingMs = 0;
   std::vector<std::uint8_t> localData;
 };

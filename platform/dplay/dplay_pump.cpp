@@ -121,10 +121,13 @@ void IDirectPlay4A::handlePing(Connection& connection, const std::uint8_t* data,
     appendFrame(connection.out, frameMessage, pong, pingBytes);
   } else if (word == pongWord) {
     // The stamp is the one this side sent, as the peer gives it back: any
-    // value at all. Only one of the last ten minutes is a measure, and the
-    // comparison is written so that no stamp makes it overflow.
+    // value at all. Only one this side can have sent on the connection (from
+    // its join to its last ping) and of the last ten minutes is a measure: a
+    // steady clock may be young, so age alone does not tell. The comparisons
+    // are written so that no stamp makes them overflow.
     const std::int64_t sent = std::int64_t(get64(data + 4));
-    if (sent <= now && sent > now - 600000) latencyMs_ = int((now - sent) / 2);
+    if (sent >= connection.joinedMs && sent <= connection.lastPingMs && sent > now - 600000)
+      latencyMs_ = int((now - sent) / 2);
   }
 }
 
@@ -219,6 +222,7 @@ void IDirectPlay4A::hostFrame(Connection& connection, std::uint8_t type, const s
     connection.joined = true;
     connection.reader.expect(frameMessage);
     connection.player = answer.player;
+    connection.joinedMs = now;
     connection.lastPingMs = now;
     DPMSG_CREATEPLAYERORGROUP message;
     message.dpId = answer.player;
@@ -354,6 +358,7 @@ void IDirectPlay4A::pumpClient(std::int64_t now) {
           joinState_ = JoinState::joined;
           connection.reader.expect(frameMessage);
           assignedPlayer_ = answer.player;
+          connection.joinedMs = now;
           connection.lastPingMs = now;
           break;
         case JoinResult::wrongPassword:

@@ -322,8 +322,9 @@ TEST_F(DPWireTest, APeerThatClosesMidMessageIsHeardUpToItsLastWholeMessage) {
 }
 
 // An answer to a ping carries back the time stamp the ping carried; a peer
-// may answer with any stamp at all. One that is not a time of the last few
-// minutes measures nothing.
+// may answer with any stamp at all. One this side cannot have sent (from
+// before the connection joined, or after its last ping) or not of the last
+// few minutes measures nothing, however long the machine has been up.
 TEST_F(DPWireTest, AnAnswerToAPingWithAStampFromNowhereMeasuresNothing) {
   HandlerLog hostLog;
   DPTCPNetwork* host = makeHost(hostLog);
@@ -335,8 +336,9 @@ TEST_F(DPWireTest, AnAnswerToAPingWithAStampFromNowhereMeasuresNothing) {
   const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
-  for (const std::int64_t stamp : {std::numeric_limits<std::int64_t>::min() + 5, std::int64_t(-1),
-                                   now - 3600000, now + 3600000, std::numeric_limits<std::int64_t>::max()}) {
+  for (const std::int64_t stamp :
+       {std::numeric_limits<std::int64_t>::min() + 5, std::int64_t(-1), now - 3600000, now - 1000,
+        now + 3600000, std::numeric_limits<std::int64_t>::max()}) {
     SCOPED_TRACE(stamp);
     std::uint8_t pong[pingBytes];
     const auto word = std::uint32_t(pongWord);
