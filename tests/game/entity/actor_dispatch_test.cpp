@@ -351,8 +351,9 @@ TEST(ActorDispatch, AClosedContainerGivesAndTakesNothing) {
       actor.doAction(order(actor, c.type, crate.handle, put ? coins : gems, put ? 3 : 4));
       EXPECT_EQ(itemsIn(crate), !open ? 4 : put ? 7 : 0);
       EXPECT_EQ(itemsIn(actor), !open ? 3 : put ? 0 : 7);
-      if (!open)
+      if (!open) {
         EXPECT_EQ(w.listener.lines.empty() ? std::string() : w.listener.lines.back(), "invalidTarget");
+      }
     }
   }
 }
@@ -715,7 +716,9 @@ TEST(ActorDispatch, AStackIsPutOrPlantedOnlyUpToItsOfferedPart) {
           order(actor, to == To::Victim ? C::PlantItem : C::PutItem, holder.handle, stored, c.value));
       EXPECT_EQ(itemsIn(holder), c.moved);
       ASSERT_EQ(itemsIn(actor), 8 - c.moved);
-      if (c.moved < 8) EXPECT_EQ(actor.getItems().front().get()->getNonLootableCount(), c.heldBack);
+      if (c.moved < 8) {
+        EXPECT_EQ(actor.getItems().front().get()->getNonLootableCount(), c.heldBack);
+      }
       if (c.moved == 0) {
         EXPECT_TRUE(actor.containsItem(stored));
         EXPECT_FLOAT_EQ(actor.status.actionPoints, points);
@@ -776,7 +779,9 @@ TEST(ActorDispatch, APutThatTakesNothingOutSaysWhy) {
     }
     actor.doAction(order(actor, C::PutItem, mate.handle, named, 1));
     EXPECT_TRUE(mate.getItems().empty());
-    if (c.held) EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, named);
+    if (c.held) {
+      EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, named);
+    }
     ASSERT_FALSE(w.listener.lines.empty());
     EXPECT_EQ(w.listener.lines.back(), c.reason);
   }
