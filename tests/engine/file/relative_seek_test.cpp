@@ -59,7 +59,9 @@ TEST(FileRelativeSeeks, AnswerOnlyPlacesTheFileHas) {
     const std::int32_t answer = c.from == current ? file.seekRelative(c.offset) : file.seekFromEnd(c.offset);
     EXPECT_EQ(answer, c.expected);
     // A refused seek leaves the file where it was.
-    if (c.expected == -1) EXPECT_EQ(file.tell(), c.place);
+    if (c.expected == -1) {
+      EXPECT_EQ(file.tell(), c.place);
+    }
   }
 }
 

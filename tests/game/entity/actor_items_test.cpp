@@ -352,7 +352,9 @@ TEST(ActorItems, AStackHeldInAHandLeavesItWhole) {
         ASSERT_TRUE(out.isValid());
         EXPECT_TRUE(out.get()->isOnMap());
         EXPECT_EQ(out.get()->getCount(), likeStackLying ? 5 : 4);
-        if (ground != nullptr) EXPECT_EQ(out, ground->handle);
+        if (ground != nullptr) {
+          EXPECT_EQ(out, ground->handle);
+        }
       }
       EXPECT_TRUE(actor.handSlots[Actor::hand1Slot].item.isNull());
       EXPECT_EQ(countLying(w, "knife"), likeStackLying ? 5 : 4);
@@ -531,7 +533,9 @@ TEST(ActorItems, ABrokenItemIsNotUsedUpAndOneInTheOtherHandLeavesThatHand) {
       EXPECT_EQ(refusing.uses, 1);
       EXPECT_EQ(actor.containsItem(refusing.handle), !packRefuses);
       EXPECT_EQ(refusing.isOnMap(), packRefuses);
-      if (packRefuses) EXPECT_EQ(refusing.position, actor.position);
+      if (packRefuses) {
+        EXPECT_EQ(refusing.position, actor.position);
+      }
       if (refusing.isOnMap()) w.world().takeOffGround(refusing.handle, 1);
       actor.handSlots[Actor::hand2Slot].item = EntityHandle();
     }

@@ -450,7 +450,9 @@ TEST(ActorPersistence, TheEntityFileOfASneakingActorCarriesItsOwnMarkerOnly) {
     auto* read = dynamic_cast<Actor*>(copy.get());
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->isHidden(), c.marker);
-    if (c.marker) EXPECT_EQ(read->sneakLink.get()->attached, copy);
+    if (c.marker) {
+      EXPECT_EQ(read->sneakLink.get()->attached, copy);
+    }
     EXPECT_EQ(liveOfClass(world, "Sneak"), c.marker ? 1u : 0u);
     EXPECT_EQ(item_test::liveNamed(world, "stowaway"), 0u);
   }

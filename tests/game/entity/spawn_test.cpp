@@ -350,7 +350,9 @@ TEST_F(SpawnTest, ATeamPastTheNineTeamsIsNoTeam) {
       world.players[1].joined = 1;
       world.spawnAll();
       ReportCapture warnings;
-      if (mode == 2) EXPECT_FALSE(world.spawnPlayer(participant(0, asked), {}, false, true));
+      if (mode == 2) {
+        EXPECT_FALSE(world.spawnPlayer(participant(0, asked), {}, false, true));
+      }
       ASSERT_TRUE(world.spawnPlayer(participant(0, asked), {}, false, false));
       std::int32_t joinedTeam = -1;
       for (std::size_t i = 2; i < world.players.size(); ++i)
@@ -1035,8 +1037,6 @@ TEST_F(SpawnTest, AnEncounterWithoutSpawnPointsLeavesTheSquadWatching) {
   EXPECT_EQ(world.players[1].joined, 1);
 }
 
-}  // namespace
-
 // A spawned member takes the spawn point's tag in place of the one its file
 // carried: the tag map finds it by the new tag, once, and no longer by the
 // old one.
@@ -1078,7 +1078,9 @@ TEST_F(SpawnTest, ASpawnedMemberIsFoundByTheSpawnPointsTagOnly) {
       EXPECT_TRUE(found.empty());
     }
     world.tags.findAll(c.pointTag, found);
-    if (*c.pointTag != 0) EXPECT_EQ(found, std::vector<EntityHandle>{members[0]->handle});
+    if (*c.pointTag != 0) {
+      EXPECT_EQ(found, std::vector<EntityHandle>{members[0]->handle});
+    }
 
     // Gone, it leaves no pair behind under either tag.
     members[0]->destroy();
@@ -1093,3 +1095,5 @@ TEST_F(SpawnTest, ASpawnedMemberIsFoundByTheSpawnPointsTagOnly) {
     world.players[1].setType(Player::typeHuman);
   }
 }
+
+}  // namespace

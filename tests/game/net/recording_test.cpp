@@ -531,7 +531,9 @@ TEST_F(PlaybackTest, ARecordingWithoutTheWatchersNumberPlaysAllTheSame) {
   World& world = scope.world;
   for (world.tickCount = 0; world.tickCount <= 5; ++world.tickCount) {
     ASSERT_TRUE(client.update()) << world.tickCount;
-    if (world.tickCount == 1 || world.tickCount == 5) EXPECT_TRUE(client.runFrames()) << world.tickCount;
+    if (world.tickCount == 1 || world.tickCount == 5) {
+      EXPECT_TRUE(client.runFrames()) << world.tickCount;
+    }
   }
   EXPECT_EQ(client.waitingFrameCount(), 0u);
   EXPECT_EQ(member->actions.size(), 1u);

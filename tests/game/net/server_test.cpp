@@ -42,8 +42,9 @@ std::vector<FilesMessage> collectedFilesOf(RecordingPeer& peer) {
   const std::vector<std::string> files = peer.received(messageFiles);
   EXPECT_EQ(files.size(), 1u);
   std::vector<FilesMessage> blocks;
-  if (files.size() == 1u)
+  if (files.size() == 1u) {
     EXPECT_TRUE(decodeCollectedFiles(files[0].data(), static_cast<std::int32_t>(files[0].size()), blocks));
+  }
   return blocks;
 }
 
