@@ -7,6 +7,7 @@
 StyleManager styleManager;
 
 const char* const defaultStylePath = "gui/def_style.cfg";
+const char* const defaultStyleName = "defaultStyle";
 
 void StyleManager::getStyles(std::vector<Style*>& out) const {
   out.clear();
@@ -20,7 +21,9 @@ bool StyleManager::loadStyle(const String& path) {
     reportFatal("style_manager", 32, "imageFormatManager not created");
     return false;
   }
-  auto* style = new Style;
+  // The built style answers to its own name, so a lookup by that name
+  // finds it as a lookup of the first style does.
+  auto* style = new Style(defaultStyleName);
   // A missing or unreadable file leaves the style without cursors; the
   // windows then show none. The game goes on, but the player is told which
   // file it missed (a style named in kez.cfg may be mistyped).

@@ -24,7 +24,7 @@ class StyleManager : public ObjectManager {
   // the image format manager for the style's pictures: without it a fatal
   // error, and false. So far only the cursors are read from the file; a
   // file that cannot be read gives a style without them. An empty path
-  // reads the default style file. The style has the empty name.
+  // reads the default style file. The style is named defaultStyleName.
   virtual bool loadStyle(const String& path);
   // The first registered style for an empty name, else the first of that
   // name; null when none.
@@ -35,3 +35,5 @@ extern StyleManager styleManager;
 
 // The style file read when none is named: "gui/def_style.cfg".
 extern const char* const defaultStylePath;
+// The name of the style loadStyle builds: "defaultStyle".
+extern const char* const defaultStyleName;

@@ -88,6 +88,11 @@ TEST_F(StylePictures, TheStyleManagerReadsTheCursorsOfItsFile) {
   EXPECT_EQ(style->normalCursor()->hotSpot(), Point(2, 2));
   EXPECT_EQ(style->caretCursor(), nullptr);
   EXPECT_EQ(warnings.count(), 0u);
+  // The style the manager builds answers to its own name; other names
+  // find nothing.
+  EXPECT_EQ(style->name, "defaultStyle");
+  EXPECT_EQ(manager.findStyle("defaultStyle"), style);
+  EXPECT_EQ(manager.findStyle("otherStyle"), nullptr);
   // No file: a style all the same, without cursors.
   StyleManager without;
   ASSERT_TRUE(without.loadStyle("gui/none.cfg"));
