@@ -16,6 +16,7 @@
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_animation.h"
 #include "engine/stream/binary_stream.h"
+#include "engine/style/style_manager.h"
 #include "engine/text/dictionary.h"
 #include "engine/time/clock.h"
 #include "game/entity/entity.h"
@@ -54,8 +55,10 @@ SampleScene::SampleScene(const String& styleFile, MapManager* map) {
     map = ownMap_.get();
   }
   map_ = map;
+  // An empty name is the default style file, as for the style manager: the
+  // texts are drawn in the fonts of the style whose cursors the menus show.
   Dictionary style;
-  if (styleFile.isEmpty() || !style.Load(styleFile)) return;
+  if (!style.Load(styleFile.isEmpty() ? String(defaultStylePath) : styleFile)) return;
   const String normal = style.Find("font_normal");
   const String large = style.Find("font_large");
   if (!normal.isEmpty()) normalFont_ = createFont("font_normal", normal);

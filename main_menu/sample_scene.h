@@ -40,7 +40,8 @@ class SampleScene {
   static constexpr const char* lightEntityPath = "entities/sample_light.ent";
 
   // The fonts are those the style file names for "font_normal" and
-  // "font_large"; none when the file or the key is missing. The section is
+  // "font_large" (the default style file's for an empty name); none when
+  // the file or the key is missing. The section is
   // read into the given map (the World's, whose renderer is attached), or
   // into one of the scene's own when none is given.
   SampleScene(const String& styleFile, MapManager* map);

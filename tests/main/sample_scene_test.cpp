@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "engine/file/manager/file_manager.h"
+#include "engine/font/font.h"
+#include "engine/font/font_list.h"
+#include "engine/format/image_format_manager.h"
 #include "engine/map/map_manager.h"
 #include "engine/render/render.h"
 #include "game/entity/entity.h"
@@ -68,6 +71,29 @@ class SampleSceneTest : public testing::Test {
   fs::path folder_;
   String savedPath_;
 };
+
+// The fonts come from the style file the options name, and an empty name
+// reads the default style file, as the style manager does.
+TEST_F(SampleSceneTest, TheFontsComeFromTheStyleFile) {
+  const struct {
+    const char* styleFile;
+    bool fonts;
+  } cases[] = {{"gui/def_style.cfg", true}, {"", true}, {"gui/no_such_style.cfg", false}};
+  // The font pictures load through the image formats.
+  fileManager.created = true;
+  imageFormatManager.created = true;
+  ASSERT_TRUE(imageFormatManager.create());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.styleFile);
+    clearFontList();
+    SampleScene scene{String(c.styleFile), nullptr};
+    EXPECT_EQ(scene.normalFont() != nullptr, c.fonts);
+    if (scene.normalFont() != nullptr) {
+      EXPECT_EQ(scene.normalFont()->getName(), "font_normal");
+    }
+  }
+  clearFontList();
+}
 
 TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
   WorldScope scope;
