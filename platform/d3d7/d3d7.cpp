@@ -344,7 +344,15 @@ HRESULT RecordingDevice::SetTexture(DWORD stage, IDirectDrawSurface7* texture) {
 HRESULT RecordingDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) {
   int index = stateIndex(state, D3DTSS_COUNT);
   HRESULT result = index < 0 || stage >= stageCount ? DDERR_INVALIDPARAMS : D3D_OK;
-  if (result == D3D_OK) state_.stageStates[stage][index] = value;
+  if (result == D3D_OK) {
+    state_.stageStates[stage][index] = value;
+    // The one addressing state stands for both coordinates: a device reads
+    // U and V from then on, as it would after setting each.
+    if (state == D3DTSS_ADDRESS) {
+      state_.stageStates[stage][D3DTSS_ADDRESSU] = value;
+      state_.stageStates[stage][D3DTSS_ADDRESSV] = value;
+    }
+  }
   if (TraceEntry* entry = record(Call::SetTextureStageState)) {
     entry->stage = stage;
     entry->state = state;

@@ -2,9 +2,12 @@
 // that would read outside their arguments, and how the Direct3D object of
 // a DirectDraw 7 object lists and makes devices.
 
+#include "platform/d3d7/d3d7.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/d3d7/d3d7.h"
+#include <string>
+
 #include "platform/ddraw/ddraw_faults.h"
 #include "platform/window/window_system.h"
 
@@ -111,6 +114,29 @@ TEST_F(RecordingDeviceTest, RecordsStatesAndCopiesOfDraws) {
   D3DRECT rect{0, 0, 4, 4};
   EXPECT_EQ(device->Clear(1, &rect, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), DDERR_INVALIDPARAMS);
   EXPECT_EQ(device->Clear(1, &rect, D3DCLEAR_TARGET, 0, 1.0f, 0), D3D_OK);
+}
+
+TEST_F(RecordingDeviceTest, TheAddressStateSetsBothCoordinatesAddressing) {
+  ASSERT_EQ(direct3D->CreateDevice(hal(), target, &device), D3D_OK);
+  auto* recorder = static_cast<d3d7::RecordingDevice*>(device);
+  const DWORD* stage = recorder->state().stageStates[1];
+  // Each step: the state set, its value, then U and V addressing as a device reads them back.
+  const struct {
+    D3DTEXTURESTAGESTATETYPE state;
+    DWORD value;
+    DWORD u, v;
+  } steps[] = {
+      {D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, 0},
+      {D3DTSS_ADDRESS, D3DTADDRESS_MIRROR, D3DTADDRESS_MIRROR, D3DTADDRESS_MIRROR},
+      {D3DTSS_ADDRESSV, D3DTADDRESS_BORDER, D3DTADDRESS_MIRROR, D3DTADDRESS_BORDER},
+      {D3DTSS_ADDRESS, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.state) + " " + std::to_string(step.value));
+    ASSERT_EQ(device->SetTextureStageState(1, step.state, step.value), D3D_OK);
+    EXPECT_EQ(stage[D3DTSS_ADDRESSU], step.u);
+    EXPECT_EQ(stage[D3DTSS_ADDRESSV], step.v);
+  }
 }
 
 TEST_F(RecordingDeviceTest, ValidateAnswersInOrderThenByRule) {
