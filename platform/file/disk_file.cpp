@@ -132,7 +132,15 @@ int fileLength(int fd) {
   return static_cast<int>(st.st_size);
 }
 
-int fileCommit(int fd) { return ::fsync(fd) == 0 ? 0 : -1; }
+int fileCommit(int fd) {
+  FileFaults& faults = fileFaults();
+  if (faults.failCommits > 0) {
+    --faults.failCommits;
+    errno = EIO;
+    return -1;
+  }
+  return ::fsync(fd) == 0 ? 0 : -1;
+}
 
 void fileClose(int fd) {
   if (fd >= 0) ::close(fd);  // no retry on EINTR: the descriptor is gone either way on Linux

@@ -9,6 +9,7 @@ struct FileFaults {
   int failOpens = 0;       // openFile calls still to fail
   int failReads = 0;       // fileRead calls still to fail, as on a bad disk
   int failWrites = 0;      // fileWrite calls still to fail, as on a full disk
+  int failCommits = 0;     // fileCommit calls still to fail, as on a failing disk
   int failMaps = 0;        // mapReadOnly calls still to fail
   int failMapStep = 2;     // the step they fail at (mapStepObject or mapStepView)
   int failCurrentDir = 0;  // currentDir calls still to fail

@@ -67,6 +67,7 @@ bool moveAcross(const char* from, const std::string& to) {
     if (n < static_cast<int>(sizeof buffer)) break;
   }
   ::close(in);
+  if (copied) copied = fileCommit(out) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
   if (out >= 0) copied = ::close(out) == 0 && copied;
   if (copied && ::rename(aside.c_str(), to.c_str()) == 0) {
     ::unlink(from);
@@ -93,12 +94,27 @@ bool linkTarget(const char* link, std::string& out) {
   return true;
 }
 
+// Asks the disk to confirm the file's bytes. A file put in another's place
+// before they are confirmed could, after a crash, hold nothing under the
+// name where the old contents were. False only when the disk reports that
+// it failed to keep them; a file system that cannot confirm anything (or a
+// file that cannot be opened for it) is taken as it is.
+bool commitPath(const char* native) {
+  const int fd = ::open(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return true;
+  bool committed = fileCommit(fd) == 0;
+  if (!committed && (errno == EINVAL || errno == ENOTSUP || errno == ENOSYS)) committed = true;
+  ::close(fd);
+  return committed;
+}
+
 }  // namespace
 
 bool removeFile(const char* native) { return native != nullptr && ::unlink(native) == 0; }
 
 bool renameFile(const char* from, const char* to) {
   if (from == nullptr || to == nullptr) return false;
+  if (!commitPath(from)) return false;
   // A link stays where the player put it: the file it leads to is the one
   // replaced.
   std::string target = to;

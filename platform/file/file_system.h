@@ -27,7 +27,9 @@ bool removeFile(const char* native);
 // permission: a read-only file). The file moved takes the permissions of
 // the one it replaces. Where the name is a symbolic link, the file it
 // leads to is replaced (or made, where it is not there yet) and the link
-// stays, on another file system too.
+// stays, on another file system too. The file's bytes are confirmed on the
+// disk before it takes the name; where the disk does not confirm them,
+// nothing is moved.
 bool renameFile(const char* from, const char* to);
 // New directories are 0755 before the umask.
 bool makeDir(const char* native);

@@ -261,6 +261,15 @@ TEST_F(FileManagerTest, WriteReplacingPutsOnlyAWholeFileInPlace) {
   EXPECT_EQ(read("x.cfg"), "newer");
   EXPECT_EQ(tree.read("b/x.cfg"), "old");
 
+  // A new file whose bytes the disk does not confirm could be found empty
+  // after a crash: it never takes the old one's place.
+  plat::fileFaults().failCommits = 1;
+  EXPECT_FALSE(manager.writeReplacing("x.cfg", writeText("lost")));
+  EXPECT_EQ(plat::fileFaults().failCommits, 0);
+  plat::fileFaults().failCommits = 0;
+  EXPECT_EQ(read("x.cfg"), "newer");
+  EXPECT_FALSE(tree.exists("a/x.cfg.tmp"));
+
   // A file made read-only is not replaced.
   std::filesystem::permissions(tree.path("a/x.cfg"), std::filesystem::perms::owner_read);
   EXPECT_FALSE(manager.writeReplacing("x.cfg", writeText("newest")));
