@@ -8,6 +8,7 @@ namespace plat {
 struct FileFaults {
   int failOpens = 0;       // openFile calls still to fail
   int failReads = 0;       // fileRead calls still to fail, as on a bad disk
+  int passReads = 0;       // fileRead calls let through before failReads begin
   int failWrites = 0;      // fileWrite calls still to fail, as on a full disk
   int failCommits = 0;     // fileCommit calls still to fail, as on a failing disk
   int failMaps = 0;        // mapReadOnly calls still to fail

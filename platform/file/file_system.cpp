@@ -61,10 +61,15 @@ bool moveAcross(const char* from, const std::string& to) {
           : -1;
   bool copied = out >= 0;
   char buffer[65536];
+  // Only a read that finds nothing is the end: a short one may be the
+  // bytes that came before a failure, which the next read reports.
   while (copied) {
     const int n = fileRead(in, buffer, sizeof buffer);
-    copied = n >= 0 && fileWrite(out, buffer, n) == n;
-    if (n < static_cast<int>(sizeof buffer)) break;
+    if (n <= 0) {
+      copied = n == 0;
+      break;
+    }
+    copied = fileWrite(out, buffer, n) == n;
   }
   ::close(in);
   if (copied) copied = fileCommit(out) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;

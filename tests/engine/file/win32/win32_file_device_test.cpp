@@ -324,6 +324,34 @@ TEST(Win32FileDevice, RenameKeepsWhatWasSetOfTheFileReplaced) {
   EXPECT_EQ(f.tree.read("elsewhere/ahead.cfg"), "new");
 }
 
+// Bytes that came before a read failed are no whole file: a copy to a
+// link's file on another file system that ends so is not put in place.
+TEST(Win32FileDevice, RenameAcrossFileSystemsNeedsTheWholeFile) {
+  DeviceFixture f;
+  struct stat here {
+  }, shared{};
+  char sharedFolder[] = "/dev/shm/kez_rename_XXXXXX";
+  if (::stat(f.tree.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shared) != 0 ||
+      here.st_dev == shared.st_dev || ::mkdtemp(sharedFolder) == nullptr) {
+    GTEST_SKIP() << "no second file system";
+  }
+  const std::string real = std::string(sharedFolder) + "/linked.cfg";
+  { std::ofstream(real) << "old"; }
+  disk_test::fs::create_symlink(real, f.tree.path("linked.cfg"));
+  f.tree.write("linked.cfg.tmp", "new");
+  // The first read delivers the bytes; the one that would find the end fails.
+  plat::fileFaults().passReads = 1;
+  plat::fileFaults().failReads = 1;
+  EXPECT_FALSE(f.device->rename("linked.cfg.tmp", "linked.cfg"));
+  plat::fileFaults().passReads = 0;
+  plat::fileFaults().failReads = 0;
+  std::ifstream kept(real);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+  EXPECT_FALSE(disk_test::fs::exists(real + ".tmp"));
+  EXPECT_EQ(f.tree.read("linked.cfg.tmp"), "new");
+  disk_test::fs::remove_all(sharedFolder);
+}
+
 TEST(Win32FileDevice, Stat) {
   DeviceFixture f;
   f.tree.write("f.txt", "x");
