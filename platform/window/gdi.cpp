@@ -1,6 +1,7 @@
 #include "platform/window/gdi.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -172,13 +173,21 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
   if (!bitmap || bitmap->stockBitmap || !bitmap->bits) return FALSE;
   SDL_Surface* screen = screenSurface(destination->window);
   if (!screen) return FALSE;
-  // Cut to the bitmap, then to the window, moving both corners alike.
-  int left = std::max({0, sourceX, sourceX - x});
-  int top = std::max({0, sourceY, sourceY - y});
-  int right = std::min({bitmap->width, sourceX + width, sourceX - x + screen->w});
-  int bottom = std::min({bitmap->height, sourceY + height, sourceY - y + screen->h});
-  if (left >= right || top >= bottom) return TRUE;
-  SDL_Rect to{x + (left - sourceX), y + (top - sourceY), right - left, bottom - top};
+  // Cut to the bitmap, then to the window, moving both corners alike. Wide:
+  // a caller's corners may lie at the ends of the 32-bit range, where their
+  // sums and distances do not fit it; what is left after the cut does.
+  const std::int64_t fromX = sourceX, fromY = sourceY, toX = x, toY = y;
+  const std::int64_t wideLeft = std::max({std::int64_t{0}, fromX, fromX - toX});
+  const std::int64_t wideTop = std::max({std::int64_t{0}, fromY, fromY - toY});
+  const std::int64_t wideRight =
+      std::min({std::int64_t{bitmap->width}, fromX + width, fromX - toX + screen->w});
+  const std::int64_t wideBottom =
+      std::min({std::int64_t{bitmap->height}, fromY + height, fromY - toY + screen->h});
+  if (wideLeft >= wideRight || wideTop >= wideBottom) return TRUE;
+  const int left = static_cast<int>(wideLeft), top = static_cast<int>(wideTop);
+  const int right = static_cast<int>(wideRight), bottom = static_cast<int>(wideBottom);
+  SDL_Rect to{static_cast<int>(toX + (wideLeft - fromX)), static_cast<int>(toY + (wideTop - fromY)),
+              right - left, bottom - top};
   int bytes = bitmap->bitCount / 8;
   if (bitmap->topDown) {
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(

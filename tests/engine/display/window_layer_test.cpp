@@ -466,6 +466,53 @@ TEST_F(WindowLayerTest, BitBltPutsARectangleOnTheWindow) {
   ReleaseDC(hwnd, dc);
 }
 
+// Corners at the ends of the 32-bit range: only what lies inside both the
+// bitmap and the window is copied, and a copy that reaches neither copies
+// nothing.
+TEST_F(WindowLayerTest, BitBltCornersAtTheRangesEnds) {
+  constexpr int most = std::numeric_limits<int>::max();
+  constexpr int least = std::numeric_limits<int>::min();
+  HDC dc = GetDC(hwnd);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 4;
+  info.bmiHeader.biHeight = -2;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  auto* words = static_cast<std::uint32_t*>(bits);
+  for (int i = 0; i < 8; ++i) words[i] = 0x00405060u + static_cast<std::uint32_t>(i);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ kept = SelectObject(memory, dib);
+  const struct {
+    int x, y, width, height, sourceX, sourceY;
+    bool copies;
+  } cases[] = {
+      {0, 0, most, most, 1, 0, true},   // the far corner beyond the range: cut to the bitmap
+      {least, 0, 10, 10, 0, 0, false},  // the window's corner at the range's start
+      {least, least, most, most, most, most, false},
+      {-3, -1, most, most, least, least, false},
+      {0, 0, least, least, 0, 0, false},      // negative sizes
+      {most, most, most, most, 0, 0, false},  // beyond the window
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height) + " from " + std::to_string(c.sourceX) + "," +
+                 std::to_string(c.sourceY));
+    SetPixel(dc, 0, 0, RGB(0, 0, 0));
+    int before = presentCount(hwnd);
+    EXPECT_TRUE(BitBlt(dc, c.x, c.y, c.width, c.height, memory, c.sourceX, c.sourceY, SRCCOPY));
+    EXPECT_EQ(presentCount(hwnd), before + (c.copies ? 1 : 0));
+    EXPECT_EQ(shownPixel(hwnd, 0, 0), c.copies ? 0x405061u : 0u);
+  }
+  SelectObject(memory, kept);
+  DeleteDC(memory);
+  DeleteObject(dib);
+  ReleaseDC(hwnd, dc);
+}
+
 // The message on which doomedProcedure destroys its window.
 UINT doomedOn = 0;
 
