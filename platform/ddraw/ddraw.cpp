@@ -481,6 +481,9 @@ class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface
       if (!insideOf(*rect, width(), height())) return DDERR_INVALIDRECT;
       area = *rect;
     }
+    // The screen's scratch memory belongs to the lock that has it: a second
+    // lock would make it anew under the first one's writes.
+    if (!picture && locks_ > 0) return DDERR_SURFACEBUSY;
     describe(desc);
     int bytes = static_cast<int>((pixelFormat().dwRGBBitCount + 7) / 8);
     if (picture) {

@@ -10,7 +10,8 @@
 // either fail). The primary surface is the screen: a blit onto it lands in
 // the picture of the window named by its clipper (or of the window that
 // took the exclusive mode), in screen coordinates, and is shown at once; a
-// lock of the primary gives scratch memory that is not shown. The exclusive
+// lock of the primary gives scratch memory that is not shown, and the
+// primary is busy (DDERR_SURFACEBUSY) until that lock ends. The exclusive
 // mode with a display mode shows the window full screen at the mode's size
 // (scaled to the monitor). Only the modes of the adapter's list can be set.
 //

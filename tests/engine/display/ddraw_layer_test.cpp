@@ -1,11 +1,12 @@
 // The DirectDraw layer the displays stand on, where a caller's mistakes
 // must end in an error rather than a leak or a crash: attached surfaces
-// asked for without a place to put them, and blits whose rectangles reach
-// the ends of the 32-bit range.
+// asked for without a place to put them, blits whose rectangles reach the
+// ends of the 32-bit range, and a second lock of the screen.
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/ddraw_faults.h"
@@ -95,6 +96,31 @@ TEST_F(DirectDrawLayerTest, BlitsReachingTheRangesEndsAreRefused) {
   primary->Release();
   source->Release();
   target->Release();
+}
+
+// The screen's pixels are not the caller's: a lock of the primary hands out
+// scratch memory, which stays the lock's own until it ends.
+TEST_F(DirectDrawLayerTest, ThePrimaryIsBusyWhileLocked) {
+  IDirectDrawSurface7* primary = create(DDSD_CAPS, DDSCAPS_PRIMARYSURFACE);
+  ASSERT_NE(primary, nullptr);
+  RECT corner{0, 0, 1, 1};
+  DDSURFACEDESC2 first;
+  first.dwSize = sizeof first;
+  ASSERT_EQ(primary->Lock(&corner, &first, DDLOCK_NOSYSLOCK, nullptr), DD_OK);
+  for (RECT* second : {static_cast<RECT*>(nullptr), &corner}) {
+    DDSURFACEDESC2 desc;
+    desc.dwSize = sizeof desc;
+    EXPECT_EQ(primary->Lock(second, &desc, DDLOCK_NOSYSLOCK, nullptr), DDERR_SURFACEBUSY);
+  }
+  // The first lock's memory is still there to write.
+  std::memset(first.lpSurface, 0xFF, 4);
+  EXPECT_EQ(primary->Unlock(&corner), DD_OK);
+  EXPECT_EQ(primary->Unlock(&corner), DDERR_NOTLOCKED);
+  DDSURFACEDESC2 again;
+  again.dwSize = sizeof again;
+  EXPECT_EQ(primary->Lock(nullptr, &again, DDLOCK_NOSYSLOCK, nullptr), DD_OK);
+  EXPECT_EQ(primary->Unlock(nullptr), DD_OK);
+  primary->Release();
 }
 
 }  // namespace
