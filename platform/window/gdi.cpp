@@ -25,6 +25,8 @@ struct GdiObjectRecord {
   int bitCount = 0;
   int pitch = 0;
   Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+  // The contexts that have it selected.
+  int selections = 0;
 };
 
 namespace {
@@ -144,24 +146,29 @@ HDC CreateCompatibleDC(HDC) {
   auto* dc = new DeviceContextRecord;
   dc->memory = true;
   dc->selected = &stockBitmap;
+  ++stockBitmap.selections;
   return dc;
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   if (!hdc || !object) return nullptr;
   HGDIOBJ previous = hdc->selected;
+  ++object->selections;
+  if (previous) --previous->selections;
   hdc->selected = object;
   return previous;
 }
 
 BOOL DeleteDC(HDC hdc) {
   if (!hdc) return FALSE;
+  if (hdc->selected) --hdc->selected->selections;
   delete hdc;
   return TRUE;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  if (!object || object->stockBitmap) return FALSE;
+  // A bitmap a context still draws from stays, as the system keeps it.
+  if (!object || object->stockBitmap || object->selections > 0) return FALSE;
   std::free(object->bits);
   delete object;
   return TRUE;

@@ -33,6 +33,7 @@ HDC CreateCompatibleDC(HDC hdc);
 // context).
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 BOOL DeleteDC(HDC hdc);
+// FALSE, and nothing deleted, for a bitmap still selected into a context.
 BOOL DeleteObject(HGDIOBJ object);
 // Copies a rectangle of the bitmap selected into the source context onto
 // the destination window and shows it. Only SRCCOPY.

@@ -513,6 +513,34 @@ TEST_F(WindowLayerTest, BitBltCornersAtTheRangesEnds) {
   ReleaseDC(hwnd, dc);
 }
 
+// A bitmap stays while a context has it selected: deleting it then fails
+// and the context still copies from it.
+TEST_F(WindowLayerTest, ABitmapSelectedIntoAContextIsNotDeleted) {
+  HDC dc = GetDC(hwnd);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biHeight = -2;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  for (bool deselectFirst : {true, false}) {
+    SCOPED_TRACE(deselectFirst ? "deselected" : "context deleted");
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    static_cast<std::uint32_t*>(bits)[0] = 0x00A0B0C0u;
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ kept = SelectObject(memory, dib);
+    EXPECT_FALSE(DeleteObject(dib));
+    EXPECT_TRUE(BitBlt(dc, 0, 0, 2, 2, memory, 0, 0, SRCCOPY));
+    EXPECT_EQ(shownPixel(hwnd, 0, 0), 0xA0B0C0u);
+    if (deselectFirst) SelectObject(memory, kept);
+    DeleteDC(memory);
+    EXPECT_TRUE(DeleteObject(dib));
+  }
+  ReleaseDC(hwnd, dc);
+}
+
 // The message on which doomedProcedure destroys its window.
 UINT doomedOn = 0;
 
