@@ -741,6 +741,12 @@ SurfaceObject* DirectDrawObject::makeSurface(DWORD flags, DWORD caps, DWORD widt
     result = DDERR_INVALIDPARAMS;
     return nullptr;
   }
+  // Locks hand out byte addresses: pictures of 1 or 4 bits a pixel, whose
+  // pixels share bytes, are not made.
+  if (SDL_BYTESPERPIXEL(sdlFormat) == 0) {
+    result = DDERR_UNSUPPORTED;
+    return nullptr;
+  }
   SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(width), static_cast<int>(height),
                                                         SDL_BITSPERPIXEL(sdlFormat), sdlFormat);
   if (!picture) {

@@ -5,7 +5,8 @@
 // display needs to look for hardware devices.
 //
 // Surfaces are plain memory in the pixel format they were made with (or
-// the screen's, when none is given; on a packed 24-bit desktop, 32-bit);
+// the screen's, when none is given; on a packed 24-bit desktop, 32-bit),
+// whole bytes a pixel (formats of 1 or 4 bits are not offered);
 // "video memory" and "system memory" are the same memory (tests can make
 // either fail). The primary surface is the screen: a blit onto it lands in
 // the picture of the window named by its clipper (or of the window that

@@ -1,7 +1,8 @@
 // The DirectDraw layer the displays stand on, where a caller's mistakes
 // must end in an error rather than a leak or a crash: attached surfaces
 // asked for without a place to put them, blits whose rectangles reach the
-// ends of the 32-bit range, and a second lock of the screen.
+// ends of the 32-bit range, surfaces whose pixels share bytes, and a
+// second lock of the screen.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,37 @@ TEST_F(DirectDrawLayerTest, BlitsReachingTheRangesEndsAreRefused) {
   primary->Release();
   source->Release();
   target->Release();
+}
+
+// Surfaces whose pixels share bytes (1 or 4 bits a pixel) are refused: a
+// lock hands out the address of its rectangle's first byte, which such a
+// surface does not have for every pixel.
+TEST_F(DirectDrawLayerTest, SurfacesOfLessThanAByteAPixelAreNotMade) {
+  const struct {
+    DWORD bits;
+    DWORD flags;
+  } formats[] = {
+      {1, DDPF_RGB | DDPF_PALETTEINDEXED1},
+      {4, DDPF_RGB | DDPF_PALETTEINDEXED4},
+      {1, DDPF_RGB},
+      {4, DDPF_RGB},
+  };
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.bits);
+    DDSURFACEDESC2 desc;
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.dwWidth = 13;
+    desc.dwHeight = 7;
+    desc.ddsCaps.dwCaps = DDSCAPS_SYSTEMMEMORY;
+    desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
+    desc.ddpfPixelFormat.dwFlags = f.flags;
+    desc.ddpfPixelFormat.dwRGBBitCount = f.bits;
+    IDirectDrawSurface7* made = nullptr;
+    EXPECT_TRUE(FAILED(directDraw->CreateSurface(&desc, &made, nullptr)));
+    EXPECT_EQ(made, nullptr);
+    if (made) made->Release();
+  }
 }
 
 // The screen's pixels are not the caller's: a lock of the primary hands out
