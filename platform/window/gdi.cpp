@@ -59,6 +59,7 @@ HDC GetDC(HWND hwnd) {
 
 int ReleaseDC(HWND, HDC hdc) {
   if (!hdc || hdc->memory) return 0;
+  if (hdc->selected) --hdc->selected->selections;
   delete hdc;
   return 1;
 }

@@ -538,6 +538,15 @@ TEST_F(WindowLayerTest, ABitmapSelectedIntoAContextIsNotDeleted) {
     DeleteDC(memory);
     EXPECT_TRUE(DeleteObject(dib));
   }
+  // A window's context lets go of what it had selected when it is released.
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  HDC windowContext = GetDC(hwnd);
+  SelectObject(windowContext, dib);
+  EXPECT_FALSE(DeleteObject(dib));
+  ReleaseDC(hwnd, windowContext);
+  EXPECT_TRUE(DeleteObject(dib));
   ReleaseDC(hwnd, dc);
 }
 
