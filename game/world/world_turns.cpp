@@ -163,8 +163,12 @@ void World::endTurnOutOfTime() {
   if (currentTurnGroup < turnGroups.size()) {
     // Copies: a report may reach code that changes the group.
     const std::vector<EntityHandle> members = turnGroups[currentTurnGroup].members;
-    for (EntityHandle member : members)
-      if (member.get()->isHavingTurn()) reportReason(member, "outOfTime");
+    // A member killed before the group's turn was given the turn with the
+    // others: its body is not the one whose time ran out.
+    for (EntityHandle member : members) {
+      Entity* entity = member.get();
+      if (entity->isAlive() && entity->isHavingTurn()) reportReason(member, "outOfTime");
+    }
   }
   nextTurn();
 }

@@ -508,6 +508,38 @@ TEST_F(TurnOrder, ATurnOutOfTimePassesOnInTheTick) {
   EXPECT_EQ(world.getTurnTimeLeft(), -1.0f);
 }
 
+TEST_F(TurnOrder, ATurnOutOfTimeTellsNoMemberKilledBeforeIt) {
+  // By team: the computer's d moves first, then the squad a, b.
+  Fighter& d = fighter(3, 1.0f);
+  Fighter& a = fighter(1, 0.5f);
+  Fighter& b = fighter(1, 0.5f);
+  language.reasonTable.clear();
+  const std::string table = "ent_outOfTime = \"Time is up.\"\r\n";
+  language.reasonTable.parse(table.c_str(), table.size(), "test");
+  world.gameSettings.turnBased = 2;
+  world.gameSettings.turnBasedTimeLimit = 30;
+  world.startCombat(EntityHandle(), false);
+  ASSERT_EQ(world.getTurnEntity(), d.handle);
+
+  // b falls in d's turn; the squad's turn begins with the group's and runs
+  // out of time: only a, who lives, is told.
+  b.alive = false;
+  world.endEntityTurn(d.handle);
+  ASSERT_EQ(world.currentTurnGroup, 1);
+  world.mapManager().mapReady = 1;
+  world.lastRealTime = 0;
+  ScriptedFrames frames;
+  std::int64_t now = 0;
+  while (world.currentTurnGroup == 1 && world.tickTime < 40.0f) {
+    now += 70;
+    world.frame(now, &frames, nullptr);
+  }
+  ASSERT_EQ(world.currentTurnGroup, 0);
+  ASSERT_EQ(listener.texts.size(), 1u);
+  EXPECT_EQ(listener.texts[0].first, a.handle);
+  language.reasonTable.clear();
+}
+
 std::string bytesOf(const TurnGroup& group) {
   auto* file = new StringFile;
   {
