@@ -135,8 +135,10 @@ bool World::saySpeechNode(const SpeechNode& node, EntityHandle listener, EntityH
 
 void World::sayClickSpeech(EntityHandle listener, EntityHandle speaker) {
   Entity* talker = speaker.get();
-  // The actor passes these to its brain.
-  if (talker->isSleeping()) talker->setSleeping(false);
+  // The sleeper is the speaker's brain: an actor answers whether it sleeps
+  // from it, but waking the actor itself would leave the brain asleep.
+  Entity* mind = talker->attached.get();
+  if (mind->isSleeping()) mind->setSleeping(false);
   if (!talker->isActor() || !talker->isAlive()) return;
 
   Entity* other = listener.get();

@@ -29,26 +29,31 @@ using byte_streams::ByteInput;
 using byte_streams::ByteOutput;
 using little_endian::ByteBuilder;
 
-// A character as speech sees it: alive or not, asleep or not, alert or not,
-// and the names of its click and idle speech nodes.
+// A character's brain as speech sees it: asleep or not.
+class Mind : public Entity {
+ public:
+  bool isSleeping() override { return sleeping; }
+  void setSleeping(bool on) override { sleeping = on; }
+  bool sleeping = false;
+};
+
+// A character as speech sees it: alive or not, alert or not, and the names
+// of its click and idle speech nodes. Like an actor, it answers whether it
+// sleeps from its brain, which is the one to wake.
 class Speaker : public Entity {
  public:
   bool isActor() override { return actor; }
   bool isAlive() override { return alive; }
-  bool isSleeping() override { return sleeping; }
-  void setSleeping(bool on) override {
-    sleeping = on;
-    wokenWhileDead = !alive;
-  }
+  bool isSleeping() override { return attached.get()->isSleeping(); }
   bool hasStrongDesire() override { return alert; }
   String getClickSpeech() override { return clickSpeech; }
   String getRandomSpeech() override { return randomSpeech; }
 
+  Mind& mind() { return *static_cast<Mind*>(attached.get()); }
+
   bool actor = true;
   bool alive = true;
-  bool sleeping = false;
   bool alert = false;
-  bool wokenWhileDead = false;
   String clickSpeech;
   String randomSpeech;
 };
@@ -97,6 +102,11 @@ class SpeechTest : public ::testing::Test {
     world.allocateEntity(s);
     s->initDefaults();
     s->internalName = name;
+    auto* mind = new Mind;
+    world.allocateEntity(mind);
+    mind->initDefaults();
+    s->attached = mind->handle;
+    mind->attached = s->handle;
     return *s;
   }
 
@@ -298,18 +308,18 @@ TEST_F(SpeechTest, ClickingWakesTheSpeakerAndSaysItsFirstUsableNode) {
   world.speechNodes.push_back(node(SpeechNode::chatNode, "ann_click", {"hi"}));
   world.speechNodes.push_back(node(SpeechNode::speechNode, "ann_click", {"hi"}));
 
-  // A sleeper is woken before anything else, even when dead.
-  ann.sleeping = true;
+  // A sleeper's brain is woken before anything else, even when the
+  // sleeper is dead.
+  ann.mind().sleeping = true;
   ann.alive = false;
   world.sayClickSpeech(bob.handle, ann.handle);
-  EXPECT_FALSE(ann.sleeping);
-  EXPECT_TRUE(ann.wokenWhileDead);
+  EXPECT_FALSE(ann.mind().sleeping);
   EXPECT_TRUE(listener.floating.empty());
 
   ann.alive = true;
-  ann.sleeping = true;
+  ann.mind().sleeping = true;
   world.sayClickSpeech(bob.handle, ann.handle);
-  EXPECT_FALSE(ann.sleeping);
+  EXPECT_FALSE(ann.mind().sleeping);
   // The chat node is the first that says a line: floating, not spoken.
   EXPECT_EQ(listener.floating, std::vector<std::string>{"Hi"});
   EXPECT_TRUE(listener.spoken.empty());
@@ -355,13 +365,13 @@ TEST_F(SpeechTest, RandomSpeech) {
   world.speechNodes.push_back(node(SpeechNode::speechNode, "idle", {"yawn"}));  // not a chat node
   world.speechNodes.push_back(node(SpeechNode::chatNode, "idle", {"yawn"}));
 
-  ann.sleeping = true;
+  ann.mind().sleeping = true;
   EXPECT_FALSE(world.sayRandomSpeech(ann.handle));
   EXPECT_EQ(listener.floating, std::vector<std::string>{"ZZzzz"});
   EXPECT_EQ(listener.colours.back(), 0xFFFFFFFFu);
-  EXPECT_TRUE(ann.sleeping);  // idle speech does not wake
+  EXPECT_TRUE(ann.mind().sleeping);  // idle speech does not wake
 
-  ann.sleeping = false;
+  ann.mind().sleeping = false;
   EXPECT_TRUE(world.sayRandomSpeech(ann.handle));
   EXPECT_EQ(listener.floating.back(), "Yawn");
 
@@ -375,14 +385,14 @@ TEST_F(SpeechTest, RandomSpeech) {
     ann.actor = c.actor;
     ann.alive = c.alive;
     ann.alert = c.alert;
-    ann.sleeping = true;
+    ann.mind().sleeping = true;
     EXPECT_FALSE(world.sayRandomSpeech(ann.handle));
     EXPECT_EQ(listener.floating.size(), 2u);
   }
   ann.actor = true;
   ann.alive = true;
   ann.alert = false;
-  ann.sleeping = false;
+  ann.mind().sleeping = false;
   ann.randomSpeech = "missing";
   EXPECT_FALSE(world.sayRandomSpeech(ann.handle));
 }
