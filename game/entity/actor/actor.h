@@ -692,9 +692,10 @@ class Actor : public Entity {
   // skills and perks on every peer.
   void distributeLevelPoints(std::uint32_t seed);
 
-  // ---- The least form of speech (actor_seams.cpp). Virtual, so that tests
-  // can stand in for it.
-  // The target speaks its click speech to this actor.
+  // ---- Speech (actor_seams.cpp). Virtual, so that tests can stand in for
+  // it.
+  // The target speaks its click speech to this actor (World::sayClickSpeech
+  // with this actor as the listener).
   virtual void hearClickSpeech(EntityHandle speaker);
 
   // ---- Healing (actor_healing.cpp): the patient's side of a skill use.

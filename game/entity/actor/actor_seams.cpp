@@ -1,7 +1,9 @@
-// The least form of what the actor's speech completes. It answers as its
-// own source will in the cases the dispatch, the queue and the think rely
-// on, and does nothing more; the source that builds it replaces it here.
+// The actor's side of a conversation: the character talked to says its
+// click speech to the talker, through the World's speech.
 
 #include "game/entity/actor/actor.h"
+#include "game/world/world.h"
 
-void Actor::hearClickSpeech(EntityHandle speaker) { (void)speaker; }
+void Actor::hearClickSpeech(EntityHandle speaker) {
+  if (World* world = theWorld) world->sayClickSpeech(handle, speaker);
+}

@@ -230,6 +230,27 @@ TEST(ActorQueue, ATargetOutOfReachIsWalkedUpTo) {
   EXPECT_FLOAT_EQ(actor.queue.front().stopDistance, 0.25f + 1.0f);
 }
 
+// Talking to a character within reach has it say its click speech to the
+// talker: a spoken line, kept in the briefs under the speaker's name.
+TEST(ActorQueue, TalkingWithinReachHasTheTargetSayItsClickSpeech) {
+  ActorWorld w;
+  World& world = w.world();
+  TestActor& talker = w.actor();
+  TestActor& other = w.actor(Vec3{11.0f, 0.0f, 10.0f});
+  other.setClickSpeech("other_hello");
+  world.multiplayerHeader.speechFile = String();
+  world.speechDictionary.insert("hello", "Hello there.");
+  SpeechNode hello;
+  hello.type = SpeechNode::speechNode;
+  hello.name = "other_hello";
+  hello.lineKeys[0] = "hello";
+  world.speechNodes.push_back(hello);
+
+  EXPECT_EQ(talker.talkTo(onTarget(talker, C::Talk, other.handle).command).flags, 0);
+  ASSERT_EQ(world.briefLines.size(), 1u);
+  EXPECT_EQ(world.briefLines[0], (BriefLines{"Hello there."}));
+}
+
 // An order whose target is gone (killed and removed in the same frame) or
 // was never named walks nowhere: the null entity stands at the map's
 // origin, and no approach leads there.
