@@ -27,7 +27,7 @@ Matrix3 quaternionRotation(const Quaternion& q) {
                  {2.0f * (z * x - y * w), 2.0f * (y * z + x * w), 1.0f - 2.0f * (x * x + y * y)});
 }
 
-Matrix3 inverseOf(const Matrix3& a) {
+std::optional<Matrix3> inverseOf(const Matrix3& a) {
   const float* m = a.m;
   // Cofactors of the transposed matrix (the adjugate), row by row.
   float c00 = m[4] * m[8] - m[5] * m[7];
@@ -41,7 +41,12 @@ Matrix3 inverseOf(const Matrix3& a) {
   float c22 = m[0] * m[4] - m[1] * m[3];
   float determinant = m[0] * c00 + m[1] * c10 + m[2] * c20;
   float f = 1.0f / determinant;
-  return Matrix3({c00 * f, c01 * f, c02 * f}, {c10 * f, c11 * f, c12 * f}, {c20 * f, c21 * f, c22 * f});
+  Matrix3 inverse({c00 * f, c01 * f, c02 * f}, {c10 * f, c11 * f, c12 * f}, {c20 * f, c21 * f, c22 * f});
+  // A zero determinant (or one too small to divide by) gives infinities, and
+  // those or elements that were no number give no numbers: no inverse.
+  for (float e : inverse.m)
+    if (!std::isfinite(e)) return std::nullopt;
+  return inverse;
 }
 
 Vec3 Matrix34::transform(const Vec3& p) const { return r.transform(p) + t; }
@@ -69,7 +74,10 @@ void Matrix34::fromEulerZXY(const Vec3& angles) {
   t = Vec3();
 }
 
-void Matrix34::invert() {
-  r = inverseOf(r);
+bool Matrix34::invert() {
+  std::optional<Matrix3> inverse = inverseOf(r);
+  if (!inverse) return false;
+  r = *inverse;
   t = -r.transform(t);
+  return true;
 }

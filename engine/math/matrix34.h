@@ -3,6 +3,8 @@
 // p x R + t in the world. The rotation part is a Matrix3 with all its
 // operations; angles are in radians.
 
+#include <optional>
+
 #include "engine/math/matrix3.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vec3.h"
@@ -26,8 +28,9 @@ class Matrix34 {
   void fromEulerYXZ(const Vec3& angles);
   void fromEulerZXY(const Vec3& angles);
   // R becomes its inverse and t becomes -(t x inverse R), so that transform
-  // undoes the old transform. A singular R is not looked for.
-  void invert();
+  // undoes the old transform: true. A singular R (or one with elements that
+  // are no number) has no inverse and is left as it is, with t: false.
+  bool invert();
 
   Matrix3 r;
   Vec3 t;
@@ -36,5 +39,6 @@ class Matrix34 {
 // The 3 x 3 rotations of the two matrix types, shared by both.
 Matrix3 axisRotation(float angle, int axis);
 Matrix3 quaternionRotation(const Quaternion& q);
-// The inverse by cofactors and determinant.
-Matrix3 inverseOf(const Matrix3& a);
+// The inverse by cofactors and determinant; nothing when a is singular or
+// the inverse would hold an element that is no number or infinite.
+std::optional<Matrix3> inverseOf(const Matrix3& a);

@@ -50,15 +50,18 @@ int Matrix4::invertAffine() {
       !(std::fabs(at(1, 3)) <= tolerance) || !(std::fabs(at(2, 3)) <= tolerance)) {
     return -1;
   }
-  Matrix3 inverse = inverseOf(rotationPart(*this));
+  std::optional<Matrix3> inverse = inverseOf(rotationPart(*this));
+  if (!inverse) return -1;
   Vec3 t{at(3, 0), at(3, 1), at(3, 2)};
-  setAffine(*this, inverse, -inverse.transform(t));
+  setAffine(*this, *inverse, -inverse->transform(t));
   return 0;
 }
 
 int Matrix4::normalise() {
   float w = at(3, 3);
   if (std::fabs(w - 1.0f) < 0.00001f) return -1;
+  // A point at infinity (or no number) has no normal form to divide into.
+  if (w == 0.0f || !std::isfinite(w)) return -1;
   for (int i = 0; i < 15; ++i) m[i] /= w;
   m[15] = 1.0f;
   return 0;

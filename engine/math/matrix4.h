@@ -26,11 +26,12 @@ class Matrix4 {
   // Rz x Rx x Ry.
   void fromEulerZXY(const Vec3& angles);
   // The inverse of an affine matrix (m33 = 1 and column 3 zero, each within
-  // 0.0001): 0. Any other matrix is left alone: -1. A singular 3 x 3 part
-  // is not looked for.
+  // 0.0001): 0. Any other matrix, and one whose 3 x 3 part has no inverse,
+  // is left alone: -1.
   int invertAffine();
   // Divides the other fifteen elements by m33 and sets it to 1: 0; when m33
-  // is already 1 within 0.00001 nothing changes: -1.
+  // is already 1 within 0.00001, or is 0 or not a finite number, nothing
+  // changes: -1.
   int normalise();
   // The left-handed perspective projection of a view of that size with
   // depth 0 at the near plane and 1 at the far one.

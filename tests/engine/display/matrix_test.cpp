@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,55 @@ TEST(Matrix4, InvertAffine) {
   Matrix4 kept = projective;
   EXPECT_EQ(projective.invertAffine(), -1);
   EXPECT_EQ(projective, kept);
+}
+
+// A 3 x 3 part without an inverse (a projection onto a plane, a scale by
+// zero, elements that are no number) cannot be inverted: the matrix is left
+// as it was and the answer says so, instead of a matrix of infinities.
+TEST(Matrix4, InvertAffineRefusesASingularRotationPart) {
+  struct Case {
+    const char* name;
+    Matrix3 r;
+  };
+  const Case cases[] = {
+      {"zero", Matrix3(0.0f)},
+      {"flattened", Matrix3(Vec3{1, 1, 0})},
+      {"equal rows", Matrix3({1, 2, 3}, {1, 2, 3}, {0, 0, 1})},
+      {"no number", Matrix3(Vec3{1, std::nanf(""), 1})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Matrix4 m;
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 3; ++column) m.at(row, column) = c.r.m[3 * row + column];
+    m.at(3, 0) = 1.0f;
+    Matrix4 kept = m;
+    EXPECT_EQ(m.invertAffine(), -1);
+    EXPECT_EQ(std::memcmp(m.m, kept.m, sizeof m.m), 0);
+
+    Matrix34 frame(Vec3{1, 2, 3});
+    frame.r = c.r;
+    const Matrix34 before = frame;
+    EXPECT_FALSE(frame.invert());
+    EXPECT_EQ(std::memcmp(&frame, &before, sizeof frame), 0);
+  }
+  Matrix34 turned;
+  turned.setRotation(0.5f, 1);
+  EXPECT_TRUE(turned.invert());
+}
+
+// A last element of 0 (a point at infinity) or one that is no number has
+// nothing to divide by: the matrix is left alone.
+TEST(Matrix4, NormaliseRefusesALastElementOfZero) {
+  for (float last : {0.0f, -0.0f, std::nanf(""), INFINITY}) {
+    SCOPED_TRACE(last);
+    Matrix4 m;
+    m.m[1] = 4.0f;
+    m.m[15] = last;
+    Matrix4 kept = m;
+    EXPECT_EQ(m.normalise(), -1);
+    EXPECT_EQ(std::memcmp(m.m, kept.m, sizeof m.m), 0);
+  }
 }
 
 TEST(Matrix4, NormaliseDividesByTheLastElement) {
