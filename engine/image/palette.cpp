@@ -70,8 +70,10 @@ void Palette::setEntry(std::uint32_t index, Color32 colour) {
 }
 
 void Palette::setEntries(const Color32* colours, std::uint32_t count) {
-  slots_.assign(std::max<std::size_t>(minimumSlots, count), paddingColor);
-  if (count > 0) std::copy(colours, colours + count, slots_.begin());
+  // Built aside: the colours may be this palette's own slots.
+  std::vector<Color32> slots(std::max<std::size_t>(minimumSlots, count), paddingColor);
+  if (count > 0) std::copy(colours, colours + count, slots.begin());
+  slots_.swap(slots);
   count_ = count;
   entriesChanged();
 }

@@ -83,6 +83,8 @@ class Palette : public Object {
   Color32 entry(std::uint32_t index) const { return index < count_ ? slots_[index] : paddingColor; }
   // Ignored beyond the entries.
   void setEntry(std::uint32_t index, Color32 colour);
+  // The table becomes the count colours; they may be this palette's own
+  // (colors()), to keep only its first entries.
   void setEntries(const Color32* colours, std::uint32_t count);
   // The colour an 8-bit pixel of this index stands for: the entry, the
   // padding colour beyond a short palette, and with no entries at all the

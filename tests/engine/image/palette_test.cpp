@@ -181,6 +181,28 @@ TEST(Palette, ShortPalettesReadPaddingBeyondTheirEntries) {
   EXPECT_TRUE(palette->currentVariant()->pixels16.empty());
 }
 
+// Entries given from the palette's own table (to cut it to its first few
+// entries, say) are read before the table is rebuilt.
+TEST(Palette, SetEntriesFromItsOwnTable) {
+  const Color32 five[] = {Color32::red, Color32::green, Color32::blue, Color32::white, Color32::grey};
+  struct Case {
+    const char* name;
+    std::uint32_t from;  // entries before
+    std::uint32_t to;    // entries given from the palette's own slots
+  };
+  const Case cases[] = {{"cut", 5, 3}, {"same", 5, 5}, {"more than 256", 300, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldPalette palette;
+    palette->resize(c.from);
+    for (std::uint32_t i = 0; i < c.from; ++i) palette->setEntry(i, five[i % 5]);
+    palette->setEntries(palette->colors(), c.to);
+    ASSERT_EQ(palette->count(), c.to);
+    for (std::uint32_t i = 0; i < c.to; ++i) ASSERT_EQ(palette->entry(i), five[i % 5]) << i;
+    for (std::uint32_t i = c.to; i < 256; ++i) ASSERT_EQ(palette->colors()[i], Palette::paddingColor) << i;
+  }
+}
+
 TEST(Palette, EffectsMarkThePaletteDirtyOnlyWhenTheyChange) {
   HeldPalette palette;
   const PixelFormat f = PixelFormat::standard32();
