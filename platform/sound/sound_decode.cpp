@@ -44,6 +44,21 @@ void configureWavReader() {
   std::call_once(once, [] { SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict"); });
 }
 
+// The bytes of one frame of silence: unsigned samples rest at their middle.
+std::vector<std::uint8_t> silentFrame(SDL_AudioFormat format, int channels) {
+  const int sampleBytes = SDL_AUDIO_BITSIZE(format) / 8;
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(sampleBytes) * static_cast<std::size_t>(channels),
+                                  0);
+  if (!SDL_AUDIO_ISSIGNED(format) && sampleBytes > 0) {
+    const int top = SDL_AUDIO_ISBIGENDIAN(format) ? 0 : sampleBytes - 1;
+    for (std::size_t i = static_cast<std::size_t>(top); i < frame.size();
+         i += static_cast<std::size_t>(sampleBytes)) {
+      frame[i] = 0x80;
+    }
+  }
+  return frame;
+}
+
 // Converts interleaved audio of any SDL format to signed 16-bit samples at
 // outRate with outChannels, appending to out. The size of the result is
 // checked against maxDecodedBytes before anything is converted.
@@ -92,13 +107,18 @@ bool convertAppend(SDL_AudioFormat format, int channels, int rate, const void* d
       if (out.size() * 2 > maxDecodedBytes) return false;
     }
   };
+  const std::size_t start = out.size();
   for (std::size_t pos = 0; ok && pos < totalBytes; pos += chunk) {
     std::size_t n = std::min(chunk, totalBytes - pos);
     ok = SDL_AudioStreamPut(stream, bytesIn + pos, static_cast<int>(n)) == 0 && drain();
   }
+  ok = ok && putResamplerTail(stream, format, channels, rate, outRate);
   ok = ok && SDL_AudioStreamFlush(stream) == 0 && drain();
   if (!ok) error = std::string("cannot convert: ") + SDL_GetError();
   SDL_FreeAudioStream(stream);
+  const std::size_t wanted = start + static_cast<std::size_t>(resampledFrames(inFrames, rate, outRate)) *
+                                         static_cast<std::size_t>(outChannels);
+  if (ok && out.size() > wanted) out.resize(wanted);
   return ok;
 }
 
@@ -271,6 +291,30 @@ void writeWavHeader(std::vector<std::uint8_t>& out, int channels, int rate, std:
 }
 
 }  // namespace
+
+bool putResamplerTail(SDL_AudioStream* stream, SDL_AudioFormat format, int channels, int rate, int outRate) {
+  if (rate == outRate || rate <= 0 || outRate <= 0) return true;
+  // What SDL holds back, twice over.
+  constexpr std::int64_t kHeldFrames = 512;
+  const std::int64_t held = rate > outRate ? (kHeldFrames * rate + outRate - 1) / outRate : kHeldFrames;
+  const std::vector<std::uint8_t> frame = silentFrame(format, channels);
+  // Put a block at a time: SDL's resampler loses data handed 1024 frames or
+  // more at once.
+  constexpr std::int64_t kBlockFrames = 256;
+  std::vector<std::uint8_t> block;
+  for (std::int64_t i = 0; i < kBlockFrames; ++i) block.insert(block.end(), frame.begin(), frame.end());
+  for (std::int64_t left = 2 * held; left > 0; left -= kBlockFrames) {
+    const auto frames = static_cast<std::size_t>(std::min(left, kBlockFrames));
+    if (SDL_AudioStreamPut(stream, block.data(), static_cast<int>(frames * frame.size())) != 0) return false;
+  }
+  return true;
+}
+
+std::uint64_t resampledFrames(std::uint64_t inputFrames, int rate, int outRate) {
+  if (rate <= 0 || outRate <= 0 || rate == outRate) return inputFrames;
+  const auto in = static_cast<std::uint64_t>(rate);
+  return (inputFrames * static_cast<std::uint64_t>(outRate) + in - 1) / in;
+}
 
 mpg123_handle* newMp3Decoder() {
   static std::once_flag once;

@@ -46,6 +46,11 @@ struct SoundStream {
   SDL_AudioStream* converter = nullptr;
   int decoderRate = 0;
   int decoderChannels = 0;
+  int outputRate = 0;
+  // Frames put into and taken from the converter since the start of play;
+  // the end of a track is cut at the frames its input makes.
+  std::uint64_t framesIn = 0;
+  std::uint64_t framesOut = 0;
   bool inputEnded = false;
   bool passHadOutput = false;
   PcmRef pcm;                       // WAV streams, decoded at open
@@ -128,6 +133,17 @@ void mixOutput(SoundDriver& driver, std::int16_t* out, int frames);
 // the driver's rate and answers how many it gave; fewer than asked means the
 // stream has ended.
 int readStreamFrames(SoundDriver& driver, SoundStream& stream, std::int16_t* out, int frames);
+// SDL's resampler holds back the end of its input for its filter (512
+// frames when it raises the rate, more when it lowers it) and lets it out
+// when flushed, except when the input ended exactly on one of its own
+// blocks: then the flush lets out nothing and that end is lost (a sound of
+// exactly 512 frames comes out empty). Silence put behind the sound before
+// the flush is what gets lost instead; the caller then cuts the output back
+// to resampledFrames. Nothing is put when the rates are the same.
+bool putResamplerTail(SDL_AudioStream* stream, SDL_AudioFormat format, int channels, int rate, int outRate);
+// The frames that inputFrames at rate become at outRate.
+std::uint64_t resampledFrames(std::uint64_t inputFrames, int rate, int outRate);
+
 // A new MP3 decoder that gives signed 16-bit mono or stereo output at any
 // rate it knows; null when none can be made.
 mpg123_handle* newMp3Decoder();

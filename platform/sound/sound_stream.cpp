@@ -49,6 +49,7 @@ void endOfPass(SoundStream& s) {
     return;
   }
   s.inputEnded = true;
+  putResamplerTail(s.converter, AUDIO_S16SYS, s.decoderChannels, s.decoderRate, s.outputRate);
   SDL_AudioStreamFlush(s.converter);
 }
 
@@ -62,6 +63,7 @@ void decodeStep(SoundStream& s) {
     for (std::size_t pos = 0; pos < done; pos += piece) {
       SDL_AudioStreamPut(s.converter, buffer + pos, static_cast<int>(std::min(piece, done - pos)));
     }
+    s.framesIn += done / (static_cast<std::size_t>(s.decoderChannels) * 2);
     s.passHadOutput = true;
   }
   switch (result) {
@@ -103,6 +105,8 @@ void rewind(SoundStream& s) {
   if (s.decoder) {
     restartDecoder(s);
     SDL_AudioStreamClear(s.converter);
+    s.framesIn = 0;
+    s.framesOut = 0;
   }
 }
 
@@ -136,6 +140,7 @@ bool openMp3(SoundDriver& d, SoundStream& s, std::string& error) {
   mpg123_getformat(s.decoder, &rate, &channels, &encoding);
   s.decoderRate = static_cast<int>(rate);
   s.decoderChannels = channels;
+  s.outputRate = d.rate;
   s.converter = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), static_cast<int>(rate), AUDIO_S16SYS,
                                    2, d.rate);
   if (!s.converter) {
@@ -207,7 +212,16 @@ int readStreamFrames(SoundDriver& driver, SoundStream& s, std::int16_t* out, int
   int wanted = frames * 4;
   while (SDL_AudioStreamAvailable(s.converter) < wanted && !s.inputEnded) decodeStep(s);
   int got = SDL_AudioStreamGet(s.converter, out, wanted);
-  return got > 0 ? got / 4 : 0;
+  int taken = got > 0 ? got / 4 : 0;
+  if (s.inputEnded) {
+    // Past the frames the track makes there is only the silence put behind
+    // it for the resampler.
+    const std::uint64_t total = resampledFrames(s.framesIn, s.decoderRate, s.outputRate);
+    const std::uint64_t left = total > s.framesOut ? total - s.framesOut : 0;
+    if (static_cast<std::uint64_t>(taken) > left) taken = static_cast<int>(left);
+  }
+  s.framesOut += static_cast<std::uint64_t>(taken);
+  return taken;
 }
 
 SoundStream* openStream(SoundDriver* driver, std::vector<std::uint8_t> bytes, const char* nameHint) {

@@ -133,6 +133,59 @@ TEST(SoundFiles, DecodesPcmAtTheOutputRate) {
   EXPECT_EQ(pcm.frames(), 1000u);
 }
 
+// The largest magnitude among the last frames of one channel.
+int tailPeak(const std::vector<std::int16_t>& samples, int channels, std::size_t lastFrames) {
+  std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+  int peak = 0;
+  for (std::size_t i = frames - std::min(frames, lastFrames); i < frames; ++i) {
+    peak = std::max(peak, std::abs(static_cast<int>(samples[i * static_cast<std::size_t>(channels)])));
+  }
+  return peak;
+}
+
+// Eight frames of the stereo fixture without its leading information frame:
+// 8 x 576 = 4,608 frames at 24,000 Hz, with no gap to remove.
+std::string eightMp3Frames() { return fixture("tone_stereo.mp3").substr(192, 8 * 192); }
+
+// A sound converted to another rate keeps its whole length and its end,
+// also when its length is a whole number of the resampler's own blocks
+// (512 frames when it raises the rate, more when it lowers it).
+TEST(SoundFiles, ResampledSoundsKeepTheirEnd) {
+  struct Case {
+    int rate;
+    int frames;
+  } cases[] = {{22050, 512},  {22050, 1536}, {22050, 1000}, {8000, 1024}, {11025, 4096},
+               {32000, 2048}, {48000, 558},  {48000, 1116}, {96000, 1115}};
+  for (const Case& c : cases) {
+    for (int bits : {8, 16}) {
+      SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.frames) + " frames, " +
+                   std::to_string(bits) + " bits");
+      std::vector<std::int16_t> tone = sine(c.frames, 1, c.rate, 300, 12000);
+      std::string wav;
+      if (bits == 16) {
+        wav = wavPcm16(1, c.rate, tone);
+      } else {
+        std::vector<std::uint8_t> bytes;
+        for (std::int16_t s : tone) bytes.push_back(static_cast<std::uint8_t>(128 + s / 256));
+        wav = wavPcm8(1, c.rate, bytes);
+      }
+      plat::PcmSound pcm;
+      std::string error;
+      ASSERT_TRUE(plat::decodeSoundFile(wav.data(), u32(wav), ".wav", 44100, false, pcm, error)) << error;
+      const double expected = std::ceil(c.frames * 44100.0 / c.rate);
+      EXPECT_NEAR(static_cast<double>(pcm.frames()), expected, 8.0);
+      // The last 5 ms still hold the tone (a 300 Hz tone of amplitude 12,000
+      // peaks above 6,000 within any 2 ms).
+      EXPECT_GT(tailPeak(pcm.samples, 1, 220), 6000);
+    }
+  }
+  std::string mp3 = eightMp3Frames();
+  plat::PcmSound pcm;
+  std::string error;
+  ASSERT_TRUE(plat::decodeSoundFile(mp3.data(), u32(mp3), ".mp3", 44100, false, pcm, error)) << error;
+  EXPECT_NEAR(static_cast<double>(pcm.frames()), 4608 * 44100.0 / 24000, 8.0);
+}
+
 TEST(SoundFiles, DecodesImaAdpcm) {
   std::vector<std::int16_t> padded;
   // Six whole blocks of 505 samples, so that no padding follows the sine.
@@ -585,6 +638,27 @@ TEST_F(SoundLayer, StreamsPlayPauseLoopAndEnd) {
     EXPECT_EQ(streamEnds, 1);
     EXPECT_EQ(plat::openStreamCountForTest(), 0);
   }
+}
+
+// A streamed track converted to the output rate plays to its end, also when
+// its length is a whole number of the resampler's blocks, and no further.
+TEST_F(SoundLayer, ResampledStreamsPlayToTheirEnd) {
+  plat::SoundStream* stream = plat::openStream(driver, bytesOf(eightMp3Frames()), "c.mp3");
+  ASSERT_NE(stream, nullptr) << plat::soundLastError();
+  for (int loops : {1, 2}) {
+    SCOPED_TRACE(loops);
+    plat::setStreamLoopCount(stream, loops);
+    plat::SoundStreamState before;
+    ASSERT_TRUE(plat::soundStreamState(stream, before));
+    plat::startStream(stream);
+    mix(30000);
+    EXPECT_EQ(plat::streamStatus(stream), plat::soundStatus::done);
+    plat::SoundStreamState after;
+    ASSERT_TRUE(plat::soundStreamState(stream, after));
+    EXPECT_NEAR(static_cast<double>(after.framesMixed - before.framesMixed), loops * 4608 * 44100.0 / 24000,
+                8.0);
+  }
+  plat::closeStream(stream);
 }
 
 TEST_F(SoundLayer, RefusesStreamsItCannotPlay) {
