@@ -97,17 +97,21 @@ bool convertAppend(SDL_AudioFormat format, int channels, int rate, const void* d
   const auto* bytesIn = static_cast<const std::uint8_t*>(data);
   const std::size_t chunk = frameBytes * 256;
   const std::size_t totalBytes = static_cast<std::size_t>(inFrames) * frameBytes;
+  // The output is cut at the sound's own length (within the limit checked
+  // above): what comes after it is the silence put behind it.
+  const std::size_t wanted = out.size() + static_cast<std::size_t>(resampledFrames(inFrames, rate, outRate)) *
+                                              static_cast<std::size_t>(outChannels);
   std::vector<std::int16_t> buffer(8192);
   auto drain = [&]() {
     for (;;) {
       int got = SDL_AudioStreamGet(stream, buffer.data(), static_cast<int>(buffer.size() * 2));
       if (got < 0) return false;
       if (got == 0) return true;
-      out.insert(out.end(), buffer.data(), buffer.data() + got / 2);
-      if (out.size() * 2 > maxDecodedBytes) return false;
+      const std::size_t take =
+          std::min(static_cast<std::size_t>(got / 2), wanted - std::min(wanted, out.size()));
+      out.insert(out.end(), buffer.data(), buffer.data() + take);
     }
   };
-  const std::size_t start = out.size();
   for (std::size_t pos = 0; ok && pos < totalBytes; pos += chunk) {
     std::size_t n = std::min(chunk, totalBytes - pos);
     ok = SDL_AudioStreamPut(stream, bytesIn + pos, static_cast<int>(n)) == 0 && drain();
@@ -116,9 +120,6 @@ bool convertAppend(SDL_AudioFormat format, int channels, int rate, const void* d
   ok = ok && SDL_AudioStreamFlush(stream) == 0 && drain();
   if (!ok) error = std::string("cannot convert: ") + SDL_GetError();
   SDL_FreeAudioStream(stream);
-  const std::size_t wanted = start + static_cast<std::size_t>(resampledFrames(inFrames, rate, outRate)) *
-                                         static_cast<std::size_t>(outChannels);
-  if (ok && out.size() > wanted) out.resize(wanted);
   return ok;
 }
 
