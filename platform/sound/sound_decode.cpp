@@ -91,12 +91,22 @@ bool convertAppend(SDL_AudioFormat format, int channels, int rate, const void* d
     error = std::string("cannot convert: ") + SDL_GetError();
     return false;
   }
-  // SDL's resampler loses data when handed 1024 frames or more at once;
-  // smaller blocks convert whole.
+  // SDL's resampler starts every block it is handed (and every block of its
+  // own staging buffer, which takes small ones) at a whole output frame,
+  // dropping the fraction of a frame the block before ended on: at rates
+  // that are not a whole fraction of the output rate, blocks of a few
+  // hundred frames make the sound jump back by that fraction every few
+  // milliseconds, an audible roughness. A sound goes in one block, with the
+  // silence behind it, unless it is longer than about a minute and a half
+  // of output: then in blocks of that length, which bound SDL's work buffers.
   bool ok = true;
   const auto* bytesIn = static_cast<const std::uint8_t*>(data);
-  const std::size_t chunk = frameBytes * 256;
+  const std::uint64_t blockFrames =
+      std::max<std::uint64_t>(65536, (std::uint64_t{1} << 22) * static_cast<std::uint64_t>(rate) /
+                                         static_cast<std::uint64_t>(outRate));
+  const std::size_t chunk = frameBytes * static_cast<std::size_t>(blockFrames);
   const std::size_t totalBytes = static_cast<std::size_t>(inFrames) * frameBytes;
+  const std::vector<std::uint8_t> tail = resamplerTail(format, channels, rate, outRate);
   // The output is cut at the sound's own length (within the limit checked
   // above): what comes after it is the silence put behind it.
   const std::size_t wanted = out.size() + static_cast<std::size_t>(resampledFrames(inFrames, rate, outRate)) *
@@ -112,11 +122,20 @@ bool convertAppend(SDL_AudioFormat format, int channels, int rate, const void* d
       out.insert(out.end(), buffer.data(), buffer.data() + take);
     }
   };
+  std::vector<std::uint8_t> last;
   for (std::size_t pos = 0; ok && pos < totalBytes; pos += chunk) {
-    std::size_t n = std::min(chunk, totalBytes - pos);
-    ok = SDL_AudioStreamPut(stream, bytesIn + pos, static_cast<int>(n)) == 0 && drain();
+    const std::size_t n = std::min(chunk, totalBytes - pos);
+    const std::uint8_t* block = bytesIn + pos;
+    std::size_t blockBytes = n;
+    if (pos + n == totalBytes && !tail.empty()) {
+      last.assign(block, block + n);
+      last.insert(last.end(), tail.begin(), tail.end());
+      block = last.data();
+      blockBytes = last.size();
+    }
+    ok = blockBytes <= static_cast<std::size_t>(INT_MAX) &&
+         SDL_AudioStreamPut(stream, block, static_cast<int>(blockBytes)) == 0 && drain();
   }
-  ok = ok && putResamplerTail(stream, format, channels, rate, outRate);
   ok = ok && SDL_AudioStreamFlush(stream) == 0 && drain();
   if (!ok) error = std::string("cannot convert: ") + SDL_GetError();
   SDL_FreeAudioStream(stream);
@@ -293,22 +312,21 @@ void writeWavHeader(std::vector<std::uint8_t>& out, int channels, int rate, std:
 
 }  // namespace
 
-bool putResamplerTail(SDL_AudioStream* stream, SDL_AudioFormat format, int channels, int rate, int outRate) {
-  if (rate == outRate || rate <= 0 || outRate <= 0) return true;
+std::vector<std::uint8_t> resamplerTail(SDL_AudioFormat format, int channels, int rate, int outRate) {
+  std::vector<std::uint8_t> tail;
+  if (rate == outRate || rate <= 0 || outRate <= 0) return tail;
   // What SDL holds back, twice over.
   constexpr std::int64_t kHeldFrames = 512;
   const std::int64_t held = rate > outRate ? (kHeldFrames * rate + outRate - 1) / outRate : kHeldFrames;
   const std::vector<std::uint8_t> frame = silentFrame(format, channels);
-  // Put a block at a time: SDL's resampler loses data handed 1024 frames or
-  // more at once.
-  constexpr std::int64_t kBlockFrames = 256;
-  std::vector<std::uint8_t> block;
-  for (std::int64_t i = 0; i < kBlockFrames; ++i) block.insert(block.end(), frame.begin(), frame.end());
-  for (std::int64_t left = 2 * held; left > 0; left -= kBlockFrames) {
-    const auto frames = static_cast<std::size_t>(std::min(left, kBlockFrames));
-    if (SDL_AudioStreamPut(stream, block.data(), static_cast<int>(frames * frame.size())) != 0) return false;
-  }
-  return true;
+  tail.reserve(static_cast<std::size_t>(2 * held) * frame.size());
+  for (std::int64_t i = 0; i < 2 * held; ++i) tail.insert(tail.end(), frame.begin(), frame.end());
+  return tail;
+}
+
+bool putResamplerTail(SDL_AudioStream* stream, SDL_AudioFormat format, int channels, int rate, int outRate) {
+  const std::vector<std::uint8_t> tail = resamplerTail(format, channels, rate, outRate);
+  return tail.empty() || SDL_AudioStreamPut(stream, tail.data(), static_cast<int>(tail.size())) == 0;
 }
 
 std::uint64_t resampledFrames(std::uint64_t inputFrames, int rate, int outRate) {

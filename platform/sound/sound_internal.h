@@ -140,6 +140,7 @@ int readStreamFrames(SoundDriver& driver, SoundStream& stream, std::int16_t* out
 // exactly 512 frames comes out empty). Silence put behind the sound before
 // the flush is what gets lost instead; the caller then cuts the output back
 // to resampledFrames. Nothing is put when the rates are the same.
+std::vector<std::uint8_t> resamplerTail(SDL_AudioFormat format, int channels, int rate, int outRate);
 bool putResamplerTail(SDL_AudioStream* stream, SDL_AudioFormat format, int channels, int rate, int outRate);
 // The frames that inputFrames at rate become at outRate.
 std::uint64_t resampledFrames(std::uint64_t inputFrames, int rate, int outRate);

@@ -186,6 +186,70 @@ TEST(SoundFiles, ResampledSoundsKeepTheirEnd) {
   EXPECT_NEAR(static_cast<double>(pcm.frames()), 4608 * 44100.0 / 24000, 8.0);
 }
 
+// The tone of a frequency that best fits each window of one channel (least
+// squares over sine, cosine and a constant), and how far above the rest of
+// the signal it stands, in decibels, in the worst window. The first and
+// last frames are left out.
+double worstToneSnr(const std::vector<std::int16_t>& samples, int channels, int rate, double frequency,
+                    std::size_t window, std::size_t edge) {
+  const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+  double worst = 1e9;
+  for (std::size_t start = edge; start + window + edge <= frames; start += window) {
+    double m[3][3] = {};
+    double v[3] = {};
+    for (std::size_t i = start; i < start + window; ++i) {
+      const double t = 2.0 * M_PI * frequency * static_cast<double>(i) / rate;
+      const double basis[3] = {std::sin(t), std::cos(t), 1.0};
+      const double y = samples[i * static_cast<std::size_t>(channels)];
+      for (int r = 0; r < 3; ++r) {
+        v[r] += basis[r] * y;
+        for (int c = 0; c < 3; ++c) m[r][c] += basis[r] * basis[c];
+      }
+    }
+    // Solve m x = v by Cramer's rule.
+    auto det = [](const double a[3][3]) {
+      return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+             a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+             a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    double x[3];
+    for (int k = 0; k < 3; ++k) {
+      double a[3][3];
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) a[r][c] = c == k ? v[r] : m[r][c];
+      }
+      x[k] = det(a) / det(m);
+    }
+    double tone = 0;
+    double rest = 0;
+    for (std::size_t i = start; i < start + window; ++i) {
+      const double t = 2.0 * M_PI * frequency * static_cast<double>(i) / rate;
+      const double fit = x[0] * std::sin(t) + x[1] * std::cos(t);
+      const double y = samples[i * static_cast<std::size_t>(channels)] - x[2];
+      tone += fit * fit;
+      rest += (y - fit) * (y - fit);
+    }
+    worst = std::min(worst, 10.0 * std::log10(tone / std::max(rest, 1e-9)));
+  }
+  return worst;
+}
+
+// A sound converted to the output rate is the same tone throughout, not one
+// that jumps back by a fraction of a frame every few hundred frames. Rates
+// that are not a whole fraction of the output rate show it.
+TEST(SoundFiles, ConvertedSoundsStayClean) {
+  for (int rate : {48000, 32000, 24000, 8000, 22050}) {
+    SCOPED_TRACE(rate);
+    std::string wav = wavPcm16(1, rate, sine(rate / 2, 1, rate, 1000, 12000));
+    plat::PcmSound pcm;
+    std::string error;
+    ASSERT_TRUE(plat::decodeSoundFile(wav.data(), u32(wav), ".wav", 44100, false, pcm, error)) << error;
+    // 16-bit samples of this level allow about 90 dB; a jitter of a tenth
+    // of a frame at 1 kHz leaves less than 30.
+    EXPECT_GT(worstToneSnr(pcm.samples, 1, 44100, 1000, 441, 1000), 55.0);
+  }
+}
+
 TEST(SoundFiles, DecodesImaAdpcm) {
   std::vector<std::int16_t> padded;
   // Six whole blocks of 505 samples, so that no padding follows the sine.
