@@ -461,7 +461,11 @@ void RenderItem_String::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
     pen += advance;
   }
   if (used == 0) return;
-  if (lastDrawnKind != 10) {
+  // A run of text sets its state once; the kind alone does not tell that
+  // nothing else set the device since (the cursor triangle of a secondary
+  // display, the probe of a rebuilt device), which would draw the glyphs
+  // as solid blocks.
+  if (lastDrawnKind != 10 || display.renderState.current != stateGTexA) {
     display.renderState.apply(device, stateGTexA);
     lastDrawnKind = 10;
   }

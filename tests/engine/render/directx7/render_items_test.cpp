@@ -384,6 +384,49 @@ TEST_F(RenderItemsTest, TextWaitsForTheFlushAndSkipsUnknownCharacters) {
   renderer->release();
 }
 
+// Text sets its state once for a run of text items; whatever else set the
+// device's state since the last text (the cursor triangle of a secondary
+// display, the probe of a rebuilt device) must not leave the next frame's
+// text drawn in that state, as solid blocks.
+TEST_F(RenderItemsTest, TextSetsItsStateAgainAfterOtherDrawingChangedIt) {
+  auto* renderer = static_cast<DirectX7Render*>(side().createRender(nullptr));
+  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+  Image32* picture = Image32::create(Point(30, 9));
+  picture->setPixel(Point(9, 0), Color32::magenta);
+  renderer->font = DD7Font::create(side(), picture);
+  picture->release();
+  ASSERT_NE(renderer->font, nullptr);
+  const Rect clip(0, 0, 800, 600);
+  struct Case {
+    const char* name;
+    bool primary;
+    bool probeBetween;
+  } cases[] = {{"cursor triangle of a secondary display", false, false},
+               {"probe of a rebuilt device", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display->device->isPrimary = c.primary;
+    for (int k = 1; k <= 16; ++k) side().renderState.stateValid[k] = true;
+    side().renderState.apply(device(), stateNone);
+    lastDrawnKind = 0;
+    renderer->addText(String("!"), Point(100, 50), Color32::white, &clip);
+    side().renderList.flush(side());
+    if (c.probeBetween) side().renderState.probe(side(), device());
+    trace().clear();
+    renderer->addText(String("!"), Point(100, 50), Color32::white, &clip);
+    side().renderList.flush(side());
+    EXPECT_FALSE(draws().empty());
+    if (!draws().empty()) EXPECT_EQ(draws()[0]->primitive, D3DPT_TRIANGLELIST);
+    // State 6 blends by the glyphs' alpha: it was set before the text.
+    std::vector<DWORD> blending = trace().renderStateValues(D3DRENDERSTATE_ALPHABLENDENABLE);
+    EXPECT_FALSE(blending.empty());
+    if (!blending.empty()) EXPECT_EQ(blending.front(), static_cast<DWORD>(TRUE));
+    EXPECT_EQ(lastDrawnKind, 10);
+  }
+  display->device->isPrimary = true;
+  renderer->release();
+}
+
 TEST_F(RenderItemsTest, FrameStartClearsAndForgetsTheState) {
   RectList areas;
   areas.addRect(Rect(0, 0, 100, 100));
