@@ -22,6 +22,16 @@ bool matches(const String& name, const String& extension) {
   return same;
 }
 
+// A name as listed from the disk may hold a backslash, which an engine path
+// reads as a separator: taken as a path, the name "..\up" leads out of its
+// folder (with more of them, out of the search folder and over the whole
+// disk) and "a\b" names another file. Such a name, or a step such as "..",
+// is no name in the folder to walk or to hand out.
+bool isPlainName(const String& name) {
+  if (name.isEmpty() || name == "." || name == "..") return false;
+  return name.findFirstOf(String("/\\")) < 0;
+}
+
 // Where the folder is on the disk in every search folder that holds it,
 // each place with its links resolved. Folders with the same places list the
 // same entries, so a folder whose places were walked before is not walked
@@ -66,7 +76,7 @@ void FileProcessor::collectFolder(const String& folder, const String& extension,
   // device roots) gives "name", not the absolute path "/name".
   const std::size_t count = std::min(listing.names.size(), listing.infos.size());
   for (std::size_t i = 0; i < count; ++i) {
-    if (listing.infos[i].flags & 1) continue;
+    if (listing.infos[i].flags & 1 || !isPlainName(listing.names[i])) continue;
     if (matches(listing.names[i], extension)) paths_.push_back(makePath(folder, listing.names[i], String()));
   }
   if (!recursive) return;
@@ -77,6 +87,7 @@ void FileProcessor::collectFolder(const String& folder, const String& extension,
   // in any letter case, as the file manager finds them.
   std::unordered_set<std::string> names;
   for (const String& name : listing.directories) {
+    if (!isPlainName(name)) continue;
     String folded(name);
     folded.toLower();
     if (!names.emplace(folded.text(), folded.length()).second) continue;

@@ -29,7 +29,8 @@ class FileProcessor {
   // A folder present in several search folders is listed from all of them,
   // so its files appear once per search folder; a sub-folder listed by
   // several of them is walked once (in any letter case). A folder reached
-  // again through a link is not walked again.
+  // again through a link is not walked again. A listed name that holds a
+  // backslash (which a path reads as a separator) is left out.
   void collect(const String& folder, const String& extension, bool recursive);
 
   // Sets the message "Processing File", then for each path reports the

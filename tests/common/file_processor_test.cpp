@@ -243,6 +243,24 @@ TEST_F(FileProcessorTest, SubFolderListedByEveryDeviceIsWalkedOnce) {
   EXPECT_EQ(sorted(pathsOf(deep)), Paths({chain + "/x.ent", chain + "/y.ent"}));
 }
 
+// A name on the disk may hold a backslash, which an engine path reads as a
+// separator: "..\up" taken as a name of the folder leads out of it, to
+// another folder (with more of them, out of the search folder and over the
+// whole disk), and a file of such a name is another file by its path.
+// Neither is a name in the folder: neither is walked nor handed out.
+TEST_F(FileProcessorTest, NamesThatAPathReadsAsSeveralAreLeftOut) {
+  tree.write("root/top/a.ent", "x");
+  tree.write("root/up/secret.ent", "x");
+  tree.write("root/outside.ent", "x");
+  tree.mkdir("root/top/..\\up");
+  tree.write("root/top/..\\outside.ent", "x");
+  tree.write("root/top/sub\\b.ent", "x");
+  tree.write("root/top/sub/c.ent", "x");
+  mount({"root"});
+  FileProcessor processor("top", "ent", true);
+  EXPECT_EQ(sorted(pathsOf(processor)), Paths({"top/a.ent", "top/sub/c.ent"}));
+}
+
 struct ProcessCase {
   const char* what;
   int files;
