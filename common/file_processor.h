@@ -27,7 +27,8 @@ class FileProcessor {
   // name's last '.' regardless of letter case. A folder that cannot be
   // listed warns "getFolder failed" and adds nothing; the walk goes on.
   // A folder present in several search folders is listed from all of them,
-  // so its files appear once per search folder; a sub-folder listed by
+  // so its files appear once per search folder (an absolute folder, the same
+  // one for every search folder, gives them once); a sub-folder listed by
   // several of them is walked once (in any letter case). A folder reached
   // again through a link is not walked again. A listed name that holds a
   // backslash (which a path reads as a separator) is left out.

@@ -261,6 +261,26 @@ TEST_F(FileProcessorTest, NamesThatAPathReadsAsSeveralAreLeftOut) {
   EXPECT_EQ(sorted(pathsOf(processor)), Paths({"top/a.ent", "top/sub/c.ent"}));
 }
 
+// An absolute folder (one picked in a file dialog) is the same folder on
+// every search folder's device: its files come once, however many search
+// folders there are.
+TEST_F(FileProcessorTest, AbsoluteFolderGivesEachFileOnce) {
+  tree.write("elsewhere/a.ent", "x");
+  tree.write("elsewhere/sub/b.ent", "x");
+  tree.mkdir("one");
+  tree.mkdir("two");
+  tree.mkdir("three");
+  mount({"one", "two", "three"});
+  const std::string folder = tree.path("elsewhere");
+  for (bool recursive : {false, true}) {
+    SCOPED_TRACE(recursive);
+    FileProcessor processor(String(folder.c_str()), "ent", recursive);
+    Paths expected = {folder + "/a.ent"};
+    if (recursive) expected.push_back(folder + "/sub/b.ent");
+    EXPECT_EQ(pathsOf(processor), expected);
+  }
+}
+
 struct ProcessCase {
   const char* what;
   int files;
