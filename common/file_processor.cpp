@@ -111,6 +111,9 @@ void FileProcessor::process(const Callback& callback, Status& status) {
     // A cancel asked for while the last file was processed stops before the
     // next one.
     if (status.isCancelled()) break;
-    if (!callback(paths_[i - 1])) break;
+    // A copy: a callback that collects more into this processor grows the
+    // list, which may move the path it was handed.
+    const String path = paths_[static_cast<std::size_t>(i) - 1];
+    if (!callback(path)) break;
   }
 }

@@ -36,7 +36,8 @@ class FileProcessor {
 
   // Sets the message "Processing File", then for each path reports the
   // progress (its number from 1, the count) and calls the callback. Stops
-  // when the status is cancelled or the callback answers false.
+  // when the status is cancelled or the callback answers false. Paths that
+  // the callback collects meanwhile are not processed by this run.
   void process(const Callback& callback, Status& status);
 
   const std::vector<String>& paths() const { return paths_; }

@@ -281,6 +281,28 @@ TEST_F(FileProcessorTest, AbsoluteFolderGivesEachFileOnce) {
   }
 }
 
+// A callback may collect more into the processor it is called from (a file
+// that names another folder to bring in): the path it was handed stays
+// its own while the list grows, and what was added waits for another run.
+TEST_F(FileProcessorTest, CallbackMayCollectMoreWhileItRuns) {
+  ScriptedDevice& device = script();
+  device.folders["f"] = {{"a.ent", false}, {"b.ent", false}};
+  device.folders["g"] = {};
+  for (int i = 0; i < 64; ++i) device.folders["g"].push_back({"g" + std::to_string(i) + ".ent", false});
+  FileProcessor processor("f", "ent", false);
+  RecordingStatus status;
+  Paths seen;
+  processor.process(
+      [&](const String& path) {
+        processor.collect("g", "ent", false);
+        seen.push_back(stdOf(path));
+        return true;
+      },
+      status);
+  EXPECT_EQ(seen, Paths({"f/a.ent", "f/b.ent"}));
+  EXPECT_EQ(processor.paths().size(), 2u + 2u * 64u);
+}
+
 struct ProcessCase {
   const char* what;
   int files;
