@@ -416,11 +416,15 @@ TEST_F(RenderItemsTest, TextSetsItsStateAgainAfterOtherDrawingChangedIt) {
     renderer->addText(String("!"), Point(100, 50), Color32::white, &clip);
     side().renderList.flush(side());
     EXPECT_FALSE(draws().empty());
-    if (!draws().empty()) EXPECT_EQ(draws()[0]->primitive, D3DPT_TRIANGLELIST);
+    if (!draws().empty()) {
+      EXPECT_EQ(draws()[0]->primitive, D3DPT_TRIANGLELIST);
+    }
     // State 6 blends by the glyphs' alpha: it was set before the text.
     std::vector<DWORD> blending = trace().renderStateValues(D3DRENDERSTATE_ALPHABLENDENABLE);
     EXPECT_FALSE(blending.empty());
-    if (!blending.empty()) EXPECT_EQ(blending.front(), static_cast<DWORD>(TRUE));
+    if (!blending.empty()) {
+      EXPECT_EQ(blending.front(), static_cast<DWORD>(TRUE));
+    }
     EXPECT_EQ(lastDrawnKind, 10);
   }
   display->device->isPrimary = true;
