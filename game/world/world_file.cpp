@@ -188,6 +188,11 @@ bool World::readBody(std::int32_t version, File* file, bool readContents, Status
   currentTurnGroup = 0;
   briefKeys.clear();
   briefLines.clear();
+  // A trigger mine of that game leaves the list only when it is disarmed,
+  // not when the game is torn down: its handle would name the new entity
+  // at its entry, which a radio of its frequency would set off. The new
+  // game's armed mines register themselves as they are read.
+  triggerMines.clear();
   // The exit grids are the game's too (scripts switch them, a saved game
   // stores them); the map's reset keeps them.
   exitGridsOn(false);

@@ -917,6 +917,33 @@ TEST_F(SavedGameTest, AMissionAfterAGameInCombatStartsOutsideCombatWithItsOwnBri
   EXPECT_EQ(world.briefLines.size(), 1u);
 }
 
+// A trigger mine armed in one game is torn down with it without leaving the
+// list of trigger mines; a mission read afterwards into the same World gives
+// its entries out again from serial 0. Kept, the old handle would name the
+// new mission's entity at that entry: a radio of the old frequency would set
+// off a trap of the new mission that no trigger ever armed.
+TEST_F(MissionFileTest, AMissionReadAfterAGameKeepsNoTriggerMineOfIt) {
+  struct Mine : Entity {
+    bool isArmed() override { return true; }
+    std::int32_t getFrequency() override { return 7; }
+    void detonate() override { ++detonations; }
+    int detonations = 0;
+  };
+  const std::string mission = missionFile(Fixture());
+  ASSERT_EQ(load(mission), "");
+  Mine* old = placeInWorld(world, new Mine);
+  const EntityHandle oldHandle = old->handle;
+  world.addTriggerMine(oldHandle);
+
+  ASSERT_EQ(load(mission), "");
+  EXPECT_TRUE(world.triggerMines.empty());
+  Mine* fresh = placeInWorld(world, new Mine);
+  // The case that matters: the old handle names the new entity.
+  ASSERT_EQ(fresh->handle, oldHandle);
+  EXPECT_FALSE(world.detonateTriggerMines(7));
+  EXPECT_EQ(fresh->detonations, 0);
+}
+
 // The exit grids a script switched on belong to that game: a saved game
 // stores them, a mission read afterwards into the same World starts with
 // them off (and a save of it stored them on).
