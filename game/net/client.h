@@ -275,7 +275,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // or whose player list is cut short of its players, is refused with a
   // warning before anything changes: false. So is one whose players the
   // World refuses, after the session has ended as a live start's would;
-  // the game screen then does not run.
+  // the game screen then does not run. One that fails on the way (false,
+  // or its mission's load error thrown for the menu to show) leaves the
+  // lobby as it found it: no recording playing, no start, nothing waiting.
   bool playRecording(const Recording& recording);
   // The same into the World this client has already, without loading a
   // mission or running a window: the caller drives the World.
@@ -403,6 +405,19 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // cancel code.
   void endSession(const Exception& error);
   void closeReceivedFiles();
+  // What a recording's setup replaces of the lobby.
+  struct LobbyState {
+    PlayerSetup localSetup;
+    std::int16_t localTeam;
+    String missionName;
+    std::vector<LobbyPlayer> lobbyPlayers;
+    GameSettings gameSettings;
+    std::uint8_t lobbyLaunching;
+  };
+  LobbyState lobbyState() const;
+  // A recording that could not be played: the lobby as it was before it,
+  // no recording playing, no start, no frames or files waiting.
+  void abandonPlayback(const LobbyState& before);
   // The centre timer's action: the view on the first selected member of
   // the local player that the player controls.
   void onCentreTimer(const TimerTickEvent& event);

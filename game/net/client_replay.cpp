@@ -69,18 +69,55 @@ bool handOverRecording(Client& client, const Recording& recording) {
 
 }  // namespace
 
+Client::LobbyState Client::lobbyState() const {
+  return LobbyState{localSetup, localTeam, missionName, lobbyPlayers, gameSettings, lobbyLaunching};
+}
+
+void Client::abandonPlayback(const LobbyState& before) {
+  // Else the host's frames and lobby messages would stay ignored, and the
+  // lobby's next start never reach this client.
+  replayPlayback = 0;
+  replayEnded = 0;
+  clearStart();
+  frames.clear();
+  closeReceivedFiles();
+  nextFrameTick = 1;
+  lastSendTick = 0;
+  localSetup = before.localSetup;
+  localTeam = before.localTeam;
+  missionName = before.missionName;
+  lobbyPlayers = before.lobbyPlayers;
+  gameSettings = before.gameSettings;
+  lobbyLaunching = before.lobbyLaunching;
+}
+
 bool Client::playRecording(const Recording& recording) {
   if (!setupIsWhole(recording)) return false;
-  enterPlayback(*this, recording);
-  // A session that ended while the start was read has nothing to load.
-  if (isClosed() || startReceived == 0) return false;
+  const LobbyState before = lobbyState();
   bool played = false;
-  connectToWorld([&] { played = handOverRecording(*this, recording); });
+  try {
+    enterPlayback(*this, recording);
+    // A session that ended while the start was read has nothing to load.
+    if (!isClosed() && startReceived != 0)
+      connectToWorld([&] { played = handOverRecording(*this, recording); });
+  } catch (...) {
+    abandonPlayback(before);
+    throw;
+  }
+  if (!played) abandonPlayback(before);
   return played;
 }
 
 bool Client::playRecordingInPlace(const Recording& recording) {
   if (!setupIsWhole(recording)) return false;
-  enterPlayback(*this, recording);
-  return handOverRecording(*this, recording);
+  const LobbyState before = lobbyState();
+  try {
+    enterPlayback(*this, recording);
+    if (handOverRecording(*this, recording)) return true;
+  } catch (...) {
+    abandonPlayback(before);
+    throw;
+  }
+  abandonPlayback(before);
+  return false;
 }

@@ -615,6 +615,43 @@ TEST_F(PlaybackTest, ARecordingWhosePlayersCannotBeSpawnedIsNotPlayed) {
   EXPECT_EQ(client.missionRunning, 0);
   EXPECT_EQ(client.waitingFrameCount(), 0u);
   EXPECT_EQ(client.acceptCommands, 0);
+  EXPECT_EQ(client.replayPlayback, 0);
+  EXPECT_EQ(client.startReceived, 0);
+  client.resetGame();
+}
+
+// A recording whose mission cannot be loaded (gone from this machine, or
+// damaged) fails with the load's error for the menu to show, and leaves
+// the lobby as it found it: no recording playing, no start, nothing
+// waiting, the lobby's own mission and players, and the host's messages
+// reaching the client again, so that the next game starts as any would.
+TEST_F(PlaybackTest, ARecordingWhoseMissionCannotBeLoadedLeavesTheLobbyAsItWas) {
+  client.missionName = "missions/lobby.mis";
+  LobbyPlayer lobbyPlayer;
+  lobbyPlayer.setup.playerNumber = 8;
+  client.lobbyPlayers.push_back(lobbyPlayer);
+  Recording recording;
+  fill(recording, {0, 1});
+  EXPECT_THROW(client.playRecording(recording), XMissionRead);
+  EXPECT_EQ(client.replayPlayback, 0);
+  EXPECT_EQ(client.startReceived, 0);
+  EXPECT_EQ(client.acceptCommands, 0);
+  EXPECT_EQ(client.missionRunning, 0);
+  EXPECT_EQ(client.waitingFrameCount(), 0u);
+  EXPECT_EQ(std::string(client.missionName.text()), "missions/lobby.mis");
+  ASSERT_EQ(client.lobbyPlayers.size(), 1u);
+  EXPECT_EQ(client.lobbyPlayers[0].setup.playerNumber, 8);
+
+  PlayerListMessage live;
+  live.missionName = "missions/live.mis";
+  const MessageBytes list = encodePlayerList(live);
+  host.send(list.data(), std::int32_t(list.size()), nullptr, true);
+  const MessageBytes start = encodeStartGame(42);
+  host.send(start.data(), std::int32_t(start.size()), nullptr, true);
+  client.poll();
+  EXPECT_EQ(std::string(client.missionName.text()), "missions/live.mis");
+  EXPECT_EQ(client.startReceived, 1);
+  EXPECT_EQ(client.startSeed, 42);
   client.resetGame();
 }
 
