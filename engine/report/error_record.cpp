@@ -1,6 +1,7 @@
 #include "engine/report/error_record.h"
 
 #include <cstdarg>
+#include <cstring>
 
 #include "engine/file/file.h"
 #include "engine/report/debug_log.h"
@@ -22,8 +23,14 @@ int vreportOn(ErrorRecord& channel, const char* format, va_list args) {
   char message[reportBufferSize];
   char line[reportBufferSize];
   plat::vformat(message, sizeof message, format, args);
-  plat::format(line, sizeof line, channel.format ? channel.format : "%s(%ld): %s\n",
-               channel.sourceFile ? channel.sourceFile : "", static_cast<long>(channel.line), message);
+  const char* lineFormat = channel.format ? channel.format : "%s(%ld): %s\n";
+  const int written =
+      plat::format(line, sizeof line, lineFormat, channel.sourceFile ? channel.sourceFile : "",
+                   static_cast<long>(channel.line), message);
+  // A cut line still ends as its format does: without its newline the next
+  // report would run on in the same line of the log.
+  const std::size_t formatLength = std::strlen(lineFormat);
+  if (written < 0 && formatLength > 0 && lineFormat[formatLength - 1] == '\n') line[sizeof line - 2] = '\n';
   if (!channel.handler) return 0;
   return channel.handler(line);
 }

@@ -67,6 +67,10 @@ TEST(Report, LongMessagesAndLinesAreCutAt999) {
   const std::string& line = capture.last();
   EXPECT_EQ(line.size(), 999u);
   EXPECT_EQ(line.substr(0, 15), "a(7): warning: ");
+  // Cut, the line still ends in the newline of its format, so that the
+  // next report starts a line of its own.
+  EXPECT_EQ(line.back(), '\n');
+  EXPECT_EQ(line.substr(15, 983), std::string(983, 'm'));
 
   // The message alone is cut at 999 before the line is built around it.
   ErrorRecord bare;
