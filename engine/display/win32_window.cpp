@@ -1,5 +1,8 @@
 #include "engine/display/win32_window.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/display/win32_window_display.h"
 #include "engine/event/display_events.h"
 #include "engine/event/event_manager.h"
@@ -114,6 +117,17 @@ void Win32Window::closeWindow() {
   if (!hwnd) return;
   DestroyWindow(hwnd);
   hwnd = nullptr;
+  // The releases of keys held now, and the key that ends a system menu,
+  // went to the window just destroyed and never arrive: the next window
+  // (a mode change opens one at once) would otherwise type shifted, click
+  // with control held and ignore its own system menu. It starts inactive
+  // until its first size message. Caps and num lock are the keyboard's
+  // toggles, not held keys, and stay.
+  active = false;
+  inSystemMenu = false;
+  pauseCount = 0;
+  modifiers &= modCaps | modNumLock;
+  std::fill(std::begin(keyState), std::end(keyState), std::uint8_t{0});
 }
 
 Rect Win32Window::getScreenRect() {

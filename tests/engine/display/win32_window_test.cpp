@@ -404,6 +404,37 @@ TEST_F(Win32WindowTest, TheSystemMenuPausesAFullScreenWindow) {
   EXPECT_TRUE(window().active);
 }
 
+// A mode change closes the window and opens another: what the old one
+// was in the middle of (held keys whose releases it will never hear, a
+// paused system menu, its activation) must not carry over to the new one.
+TEST_F(Win32WindowTest, AReopenedWindowStartsAfresh) {
+  open(0);
+  send(WM_KEYDOWN, VK_SHIFT, keyData(false, false, false));
+  send(WM_KEYDOWN, VK_CONTROL, keyData(true, false, false));
+  send(WM_KEYDOWN, VK_CAPITAL, keyData(false, false, false));
+  send(WM_KEYUP, VK_CAPITAL, keyData(false, false, true));
+  send(WM_CANCELMODE, 0, 0);
+  recorder.take();
+  window().closeWindow();
+  EXPECT_FALSE(window().active);
+  EXPECT_FALSE(window().inSystemMenu);
+  EXPECT_EQ(window().pauseCount, 0);
+  EXPECT_EQ(keyState[keyLShift], 0);
+  EXPECT_EQ(keyState[keyRControl], 0);
+
+  open(0);
+  // Caps lock is a toggle of the keyboard, not a held key: it stays.
+  send(WM_KEYDOWN, 'B', keyData(false, false, false));
+  EXPECT_EQ(recorder.take(), Lines{"key press 0x42 'b' m0x200"});
+  // The new window pauses for its own system menu.
+  send(WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(display->flips, 1);
+  EXPECT_FALSE(window().active);
+  send(WM_SYSKEYUP, VK_MENU, keyData(false, false, true));
+  EXPECT_TRUE(window().active);
+  window().closeWindow();
+}
+
 TEST_F(Win32WindowTest, ThePointerIsHiddenOverTheClientArea) {
   open();
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
