@@ -140,8 +140,16 @@ HRESULT IDirectPlay4A::openHost(DPSESSIONDESC2* description) {
   }
   for (const NetAddress& address : {NetAddress::any4(port_), NetAddress::any6(port_)}) {
     if (address.family == 6 && !ipv6LoopbackAvailable()) continue;
+    error.clear();
     const SocketId socket = netUdpOpen(address, &error);
-    if (socket != noSocket) discovery_.push_back(socket);
+    if (socket != noSocket) {
+      discovery_.push_back(socket);
+      continue;
+    }
+    // The session still runs and can be joined by its address; only the
+    // searches of that family cannot see it, which its player must know.
+    fail("session searches will not find this host (" + (error.empty() ? address.text() : error) +
+         "); it can still be joined by its address");
   }
   role_ = Role::host;
   description_ = *description;

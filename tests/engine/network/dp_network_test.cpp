@@ -619,4 +619,35 @@ TEST_F(DPNetworkTest, MessagesUpToTheLargestLegalOneTravelWholeAndLongerOnesAreR
   EXPECT_EQ(host->links.size(), 1u);
 }
 
+// A session search that cannot open its socket fails with "net_getSessions"
+// rather than showing an empty list; a host that cannot open its discovery
+// socket still hosts, and says that searches will not find it.
+TEST_F(DPNetworkTest, ADiscoverySocketThatCannotOpenIsReported) {
+  plat::FaultInjectingBackend faults(plat::systemSocketBackend());
+  plat::setSocketBackend(&faults);
+  struct BackendScope {
+    ~BackendScope() { plat::setSocketBackend(nullptr); }
+  } scope;
+
+  HandlerLog hostLog;
+  faults.failUdpOpens = 2;
+  DPTCPNetwork* host = make();
+  host->initialise("");
+  EXPECT_EQ(keyThrownBy([&] { host->host("Game", "", &hostLog); }), "");
+  EXPECT_EQ(host->inSession, 1);
+  EXPECT_NE(host->directPlay->lastError().find("session searches"), std::string::npos)
+      << host->directPlay->lastError();
+  // Joining by the address still works.
+  HandlerLog clientLog;
+  makeClient(host, clientLog);
+  EXPECT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+
+  faults.failUdpOpens = 2;
+  DPTCPNetwork* searcher = make();
+  searcher->initialise(addressOf(host).c_str());
+  std::vector<Network::Session*> out;
+  EXPECT_EQ(keyThrownBy([&] { searcher->enumerateSessions(out); }), "net_getSessions");
+  EXPECT_TRUE(out.empty());
+}
+
 }  // namespace
