@@ -124,8 +124,10 @@ class IDirectPlay4A {
   SocketId& probeSocketFor(const NetAddress& address);
   void closeProbeSockets();
   // Reads what arrived on the connection into its reader; false when the
-  // connection is gone.
-  bool readInto(Connection& connection);
+  // connection is gone. With bytesShowLife, any byte that arrives counts as
+  // hearing the peer: a message that takes the link longer than the time-out
+  // to carry holds up the pings behind it, yet its peer is not silent.
+  bool readInto(Connection& connection, std::int64_t now, bool bytesShowLife);
   bool flush(Connection& connection);
   // False when the connection is gone or its peer reads nothing: the frame
   // will not arrive.

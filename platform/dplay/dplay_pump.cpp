@@ -65,7 +65,7 @@ void IDirectPlay4A::pump() {
   if (enumerating_) pumpDiscovery(now);
 }
 
-bool IDirectPlay4A::readInto(Connection& connection) {
+bool IDirectPlay4A::readInto(Connection& connection, std::int64_t now, bool bytesShowLife) {
   // Held back until enough of what it sent has been taken: also while
   // frames it sent wait in the reader for that, so that what the reader
   // holds stays within two reads.
@@ -81,6 +81,7 @@ bool IDirectPlay4A::readInto(Connection& connection) {
     // A short read took everything there was: no need to ask again.
     if (std::size_t(got) < chunk.size()) break;
   }
+  if (total > 0 && bytesShowLife) connection.lastHeardMs = now;
   return true;
 }
 
@@ -266,7 +267,9 @@ void IDirectPlay4A::pumpHost(std::int64_t now) {
   }
   for (std::size_t i = 0; i < connections_.size();) {
     Connection& connection = *connections_[i];
-    const bool closed = !readInto(connection);
+    // Before its join, only the whole request counts: a trickle of bytes
+    // does not hold a handshake place.
+    const bool closed = !readInto(connection, now, connection.joined);
     bool drop = false;
     std::uint8_t type = 0;
     const std::uint8_t* payload = nullptr;
@@ -334,7 +337,7 @@ void IDirectPlay4A::pumpClient(std::int64_t now) {
       joinState_ == JoinState::failed || joinState_ == JoinState::lost)
     return;
   Connection& connection = *server_;
-  const bool closed = !readInto(connection);
+  const bool closed = !readInto(connection, now, joinState_ == JoinState::joined);
   bool gone = false;
   std::uint8_t type = 0;
   const std::uint8_t* payload = nullptr;

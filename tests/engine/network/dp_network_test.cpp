@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -648,6 +650,66 @@ TEST_F(DPNetworkTest, ADiscoverySocketThatCannotOpenIsReported) {
   std::vector<Network::Session*> out;
   EXPECT_EQ(keyThrownBy([&] { searcher->enumerateSessions(out); }), "net_getSessions");
   EXPECT_TRUE(out.empty());
+}
+
+// A link that passes a fixed number of bytes per millisecond on each
+// socket, however much waits.
+class SlowLink : public plat::FaultInjectingBackend {
+ public:
+  explicit SlowLink(std::size_t bytesPerMs)
+      : FaultInjectingBackend(plat::systemSocketBackend()), bytesPerMs_(bytesPerMs) {}
+  plat::IoResult send(plat::SocketId socket, const void* data, std::size_t length) override {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    Budget& budget = budgets_[socket];
+    if (budget.startMs < 0) budget.startMs = now;
+    const std::size_t allowed = bytesPerMs_ * std::size_t(now - budget.startMs + 1);
+    if (budget.sent >= allowed) return 0;
+    const plat::IoResult sent =
+        FaultInjectingBackend::send(socket, data, std::min(length, allowed - budget.sent));
+    if (sent > 0) budget.sent += std::size_t(sent);
+    return sent;
+  }
+
+ private:
+  struct Budget {
+    std::int64_t startMs = -1;
+    std::size_t sent = 0;
+  };
+  std::size_t bytesPerMs_;
+  std::map<plat::SocketId, Budget> budgets_;
+};
+
+// A message that takes the link longer than the time-out to carry: its
+// bytes keep arriving, so the receiver does not take the sender for silent,
+// and the message arrives whole, in each direction.
+TEST_F(DPNetworkTest, AMessageLongerToCarryThanTheTimeOutArrivesAndDropsNobody) {
+  directPlaySettings().sessionTimeoutMs = 300;
+  directPlaySettings().pingIntervalMs = 50;
+  // About a second on the wire: three times the time-out.
+  const auto message = messageOf(2, 1000000);
+  for (const bool fromClient : {true, false}) {
+    SCOPED_TRACE(fromClient ? "client to host" : "host to client");
+    HandlerLog hostLog, clientLog;
+    DPTCPNetwork* host = makeHost(hostLog);
+    DPTCPNetwork* client = makeClient(host, clientLog);
+    ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+    SlowLink slow(1000);
+    plat::setSocketBackend(&slow);
+    DPTCPNetwork* sender = fromClient ? client : host;
+    HandlerLog& receiverLog = fromClient ? hostLog : clientLog;
+    EXPECT_TRUE(sender->send(message.data(), std::int32_t(message.size()), nullptr, true));
+    const bool arrived = pollUntil([&] { return !receiverLog.messages.empty(); }, 10000);
+    plat::setSocketBackend(nullptr);
+    EXPECT_TRUE(arrived);
+    ASSERT_EQ(receiverLog.messages.size(), 1u);
+    EXPECT_EQ(receiverLog.messages[0].size(), message.size());
+    EXPECT_EQ(host->links.size(), 1u);
+    EXPECT_EQ(std::count(clientLog.lines.begin(), clientLog.lines.end(), "lost"), 0);
+    for (auto& network : networks_) network->handler = nullptr;
+    networks_.clear();
+  }
 }
 
 }  // namespace
