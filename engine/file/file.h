@@ -65,3 +65,15 @@ class File : public Streambuf {
 // Stops early at the end; -1 when a read fails, else the number of bytes
 // read.
 std::int64_t readInSteps(File& file, std::int64_t count, std::vector<std::uint8_t>& out);
+
+// What copyRemaining did.
+enum class CopyResult { copied, sameFile, readFailed, writeFailed };
+
+// Copies every byte of from, from its position on (its held character
+// first), to to's position, in blocks. A read of from that fails ends the
+// copy as readFailed once what came before it is written, so that a source
+// cut short is never taken for a whole one; a write that takes less than
+// it was given ends it as writeFailed. A file is never copied into itself
+// (sameFile, nothing moves): with one position for both, each block written
+// would land on bytes still to be copied.
+CopyResult copyRemaining(Streambuf& from, Streambuf& to);

@@ -52,17 +52,10 @@ BOStream& BOStream::copyFrom(File* other) {
     return *this;
   }
   // Whole blocks instead of one character at a time; the other file's held
-  // character comes first, as getChar would deliver it.
+  // character comes first, as getChar would deliver it. A source whose read
+  // fails is not copied whole, and fails the copy as a failed put does.
   dropHeldChar();
-  unsigned char block[copyBlock];
-  for (;;) {
-    std::int32_t got = other->getBytes(block, copyBlock);
-    if (got <= 0) break;
-    if (file_->write(block, got) != got) {
-      state_ |= fail;
-      break;
-    }
-  }
+  if (copyRemaining(*other, *file_) != CopyResult::copied) state_ |= fail;
   outputSuffix();
   return *this;
 }

@@ -211,14 +211,16 @@ TOStream& TOStream::copyFrom(File* other) {
     return *this;
   }
   dropHeldChar();
-  char block[4096];
-  for (;;) {
-    std::int32_t got = other->getBytes(block, sizeof block);
-    if (got <= 0) break;
-    if (file_->write(block, got) != got) {
+  switch (copyRemaining(*other, *file_)) {
+    case CopyResult::copied:
+      break;
+    case CopyResult::writeFailed:
       state_ |= fail | bad;
       break;
-    }
+    case CopyResult::sameFile:
+    case CopyResult::readFailed:
+      state_ |= fail;
+      break;
   }
   outputSuffix();
   return *this;

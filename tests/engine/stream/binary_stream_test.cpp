@@ -10,6 +10,7 @@
 #include "engine/file/string_file.h"
 #include "engine/string/string.h"
 #include "tests/engine/stream/stream_test_util.h"
+#include "tests/support/broken_read_file.h"
 
 using stream_test::bytesOf;
 using stream_test::fileOf;
@@ -387,6 +388,25 @@ TEST(BinaryStream, CopyToAndCopyFrom) {
     out.copyFrom(source);
     EXPECT_TRUE(out.state() & Stream::fail);
     source->release();
+  }
+  {
+    // A source whose read fails part way: what came before it is copied,
+    // and the copy fails.
+    auto* target = new StringFile;
+    BOStream out(false, target);
+    auto* source = new BrokenReadFile(String("ab"));
+    out.copyFrom(source);
+    EXPECT_EQ(out.state(), Stream::fail);
+    EXPECT_EQ(bytesOf(target->string()), hex("61 62"));
+    source->release();
+  }
+  {
+    // The stream's own file is not copied into itself.
+    StringFile* own = fileOf(data);
+    BOStream out(false, own);
+    out.copyFrom(own);
+    EXPECT_EQ(out.state(), Stream::fail);
+    EXPECT_EQ(bytesOf(own->string()), data);
   }
   {
     // copyTo goes on past a failed write and still consumes its file.

@@ -12,6 +12,7 @@
 #include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
 #include "tests/engine/text/text_test_support.h"
+#include "tests/support/broken_read_file.h"
 
 namespace {
 
@@ -155,6 +156,31 @@ TEST(TOStreamOutput, CopyFromAnotherFile) {
   out << "]";
   EXPECT_EQ(stdOf(out.string()), "[copied]");
   source->release();
+}
+
+// A copy that cannot be whole fails: a source whose read fails part way
+// keeps what came before it, and the stream's own file is never copied into
+// itself (its bytes stay as they were).
+TEST(TOStreamOutput, ACopyThatCannotBeWholeFails) {
+  struct Case {
+    const char* name;
+    bool fromItself;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a source whose read fails after its bytes", false, "copied"},
+      {"the stream's own file, from its start", true, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* own = new StringFile(String(c.fromItself ? "abc" : ""));
+    TOStream out(false, own);
+    auto* broken = new BrokenReadFile(String("copied"));
+    out.copyFrom(c.fromItself ? static_cast<File*>(own) : broken);
+    EXPECT_EQ(out.state(), Stream::fail);
+    EXPECT_EQ(stdOf(own->string()), c.expected);
+    broken->release();
+  }
 }
 
 TEST(TOStreamOutput, FailedStreamWritesNothing) {
