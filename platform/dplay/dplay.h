@@ -141,6 +141,9 @@ class IDirectPlay4A {
   // destroy-player message is taken, so that what it sent before it went
   // still names it (not for a player the host destroys itself).
   void dropConnection(std::size_t index, bool keepData = true);
+  // Whether a probe from the address may be answered now; counts the answer
+  // when it may.
+  bool mayAnswer(const NetAddress& asker, std::int64_t now);
   // The local data of a joined player, or of one that went and whose
   // destroy-player message still waits; null for any other id.
   std::vector<std::uint8_t>* playerData(DPID id);
@@ -192,6 +195,15 @@ class IDirectPlay4A {
   std::vector<Departed> departed_;
   DPID nextPlayer_ = 2;
   std::int64_t lastLookMs_ = -1;
+  // Discovery answers given in the current second, to each asking address
+  // and in all (see maxAnswersPerAsker).
+  struct Asker {
+    NetAddress address;
+    int answers = 0;
+  };
+  std::vector<Asker> askers_;
+  int answers_ = 0;
+  std::int64_t answerSecondMs_ = -1;
   // When this object was last pumped, or -1.
   std::int64_t lastPumpMs_ = -1;
 

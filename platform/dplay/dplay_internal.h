@@ -49,6 +49,16 @@ constexpr std::size_t maxQueuedBytes = 8u << 20;
 // empty messages counts too.
 constexpr std::size_t queuedCost(std::size_t length) { return length + 64; }
 
+// Discovery answers a host gives in a second to one asking address (its IP
+// alone: whoever forges a sender picks any port) and to all of them. An
+// answer is many times the size of a probe, and a probe's sender may be
+// forged: the bounds keep the host from being made to flood somebody else.
+// A search asks twice a second, so one machine can still run several.
+constexpr int maxAnswersPerAsker = 8;
+constexpr int maxAnswers = 128;
+// The askers a host keeps count of at once.
+constexpr std::size_t maxAskersCounted = 64;
+
 // Milliseconds of a steady clock: the layer's time-outs and pings only,
 // never game state.
 std::int64_t layerNowMs();

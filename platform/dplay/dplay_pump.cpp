@@ -239,6 +239,27 @@ void IDirectPlay4A::hostFrame(Connection& connection, std::uint8_t type, const s
   queueMessage(connection, connection.player, payload, length);
 }
 
+bool IDirectPlay4A::mayAnswer(const NetAddress& asker, std::int64_t now) {
+  if (answerSecondMs_ < 0 || now - answerSecondMs_ >= 1000) {
+    answerSecondMs_ = now;
+    answers_ = 0;
+    askers_.clear();
+  }
+  if (answers_ >= maxAnswers) return false;
+  NetAddress address = asker;
+  address.port = 0;
+  auto it = std::find_if(askers_.begin(), askers_.end(),
+                         [&](const Asker& counted) { return counted.address == address; });
+  if (it == askers_.end()) {
+    if (askers_.size() >= maxAskersCounted) return false;
+    it = askers_.insert(askers_.end(), Asker{address, 0});
+  }
+  if (it->answers >= maxAnswersPerAsker) return false;
+  ++it->answers;
+  ++answers_;
+  return true;
+}
+
 void IDirectPlay4A::pumpHost(std::int64_t now) {
   // New connections and discovery probes are looked for at most once a
   // millisecond: the pump runs at every receive, often many times a frame.
@@ -311,7 +332,7 @@ void IDirectPlay4A::pumpHost(std::int64_t now) {
       if (got <= 0) break;
       GUID application;
       if (!decodeProbe(datagram, std::size_t(got), application) ||
-          !(application == description_.guidApplication))
+          !(application == description_.guidApplication) || !mayAnswer(from, now))
         continue;
       SessionReply reply;
       reply.application = description_.guidApplication;

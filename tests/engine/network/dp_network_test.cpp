@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/report/exception.h"
+#include "platform/dplay/dplay_internal.h"
 #include "platform/dplay/dplay_wire.h"
 #include "tests/engine/network/dp_fixture.h"
 #include "tests/engine/network/network_test_support.h"
@@ -710,6 +711,48 @@ TEST_F(DPNetworkTest, AMessageLongerToCarryThanTheTimeOutArrivesAndDropsNobody) 
     for (auto& network : networks_) network->handler = nullptr;
     networks_.clear();
   }
+}
+
+// Anybody can send probes with somebody else's address as the sender, and
+// each answer is many times the probe: a host answers one asking address
+// only so often, so that it cannot be made to flood that address, while a
+// search from the same address still finds it.
+TEST_F(DPNetworkTest, AFloodOfProbesFromOneAddressGetsFewAnswers) {
+  HandlerLog hostLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  std::string error;
+  const plat::SocketId asker = plat::netUdpOpen(plat::NetAddress::loopback4(0), &error);
+  ASSERT_NE(asker, plat::noSocket) << error;
+  const auto probe = encodeProbe(DPTCPNetwork::applicationId);
+  const plat::NetAddress hostAddress = plat::NetAddress::loopback4(host->directPlay->listeningPort());
+  const int probes = 200;
+  const auto start = std::chrono::steady_clock::now();
+  int answers = 0;
+  for (int n = 0; n < probes; ++n) {
+    ASSERT_TRUE(plat::netSendTo(asker, probe.data(), probe.size(), hostAddress, &error)) << error;
+    // The host reads its probes once a millisecond at most: give it each one.
+    if (n % 16 == 15) pollFor(2);
+  }
+  pollFor(50);
+  std::uint8_t reply[512];
+  plat::NetAddress from;
+  while (plat::socketBackend().udpReceive(asker, reply, sizeof reply, &from) > 0) ++answers;
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(answers, 1);
+  EXPECT_LE(answers, int(maxAnswersPerAsker * (seconds + 1)));
+  plat::socketBackend().close(asker);
+
+  // A search from the same address finds the host once the flood is over.
+  DPTCPNetwork* client = make();
+  client->initialise(addressOf(host).c_str());
+  std::vector<Network::Session*> out;
+  EXPECT_TRUE(pollUntil(
+      [&] {
+        client->enumerateSessions(out);
+        return !out.empty();
+      },
+      5000));
 }
 
 }  // namespace
