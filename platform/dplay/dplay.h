@@ -110,7 +110,9 @@ class IDirectPlay4A {
   };
   struct Found {
     SessionReply reply;
+    // Where to join it, and where its answer came from.
     NetAddress address;
+    NetAddress sender;
     std::int64_t seenMs = 0;
   };
   enum class Role { none, host, client };

@@ -440,16 +440,27 @@ void IDirectPlay4A::pumpDiscovery(std::int64_t now) {
         continue;
       NetAddress address = from;
       address.port = reply.port;
+      // A host answering on two families is one session.
       auto it = std::find_if(found_.begin(), found_.end(),
                              [&](const Found& found) { return found.reply.instance == reply.instance; });
+      // Another session from the same sender is that host's new session.
+      if (it == found_.end())
+        it = std::find_if(found_.begin(), found_.end(),
+                          [&](const Found& found) { return found.sender == from; });
       if (it == found_.end()) {
         // Anybody may answer, with any number of sessions: the ones known
-        // are kept until they go quiet, and a new one waits for room.
-        if (found_.size() >= maxFoundSessions) continue;
+        // are kept until they go quiet, and a new one waits for room,
+        // within its machine's share.
+        const auto sameMachine = std::count_if(found_.begin(), found_.end(), [&](const Found& found) {
+          return found.sender.family == from.family && found.sender.zone == from.zone &&
+                 std::memcmp(found.sender.bytes, from.bytes, sizeof from.bytes) == 0;
+        });
+        if (found_.size() >= maxFoundSessions || std::size_t(sameMachine) >= maxSessionsPerMachine) continue;
         it = found_.insert(found_.end(), Found{});
       }
       it->reply = reply;
       it->address = address;
+      it->sender = from;
       it->seenMs = now;
     }
   }

@@ -110,6 +110,11 @@ constexpr std::size_t replyMinBytes = 4 + 1 + 16 + 16 + 4 * 7 + 2 + 1;
 // has hosts of one game, and a bound on what answers from anybody can
 // make it hold.
 constexpr std::size_t maxFoundSessions = 64;
+// A host answers for its own session only, from its own port: an
+// enumeration keeps one session per answering address, and at most this
+// many per machine, so that one answerer cannot fill the list and keep the
+// real hosts out of it.
+constexpr std::size_t maxSessionsPerMachine = 8;
 
 std::vector<std::uint8_t> encodeProbe(const GUID& application);
 bool decodeProbe(const std::uint8_t* data, std::size_t length, GUID& application);

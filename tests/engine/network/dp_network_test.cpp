@@ -199,21 +199,51 @@ TEST_F(DPNetworkTest, EnumerationAnswersConnectingFirstAndListsTheHostLater) {
 
 // Anybody on the network can answer a probe, as often and with as many
 // made-up sessions as it likes: the list keeps the sessions of this
-// application only, and no more than maxFoundSessions of them, whatever
-// floods in.
-TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) {
-  // An answerer where the client sends its probes: a port that was just
-  // free.
-  std::string error;
+// application only, one per answering address, no more than
+// maxSessionsPerMachine of one machine and no more than maxFoundSessions in
+// all, whatever floods in.
+// Answers from the test's own sockets, all on the loopback address, made
+// to look to the search as if they came from other machines: the test
+// socket's port names the machine. Nothing is sent anywhere else.
+class OtherMachinesBackend : public plat::FaultInjectingBackend {
+ public:
+  OtherMachinesBackend() : FaultInjectingBackend(plat::systemSocketBackend()) {}
+  std::map<std::uint16_t, std::uint8_t> machineOfPort;
+  long udpReceive(plat::SocketId socket, void* data, std::size_t capacity, plat::NetAddress* from) override {
+    const long got = FaultInjectingBackend::udpReceive(socket, data, capacity, from);
+    if (got > 0 && from != nullptr && from->family == 4) {
+      const auto machine = machineOfPort.find(from->port);
+      if (machine != machineOfPort.end()) from->bytes[3] = machine->second;
+    }
+    return got;
+  }
+};
+
+// A UDP socket on the loopback address at a port that was just free; its
+// port in port.
+plat::SocketId openAnswerer(std::uint16_t& port, std::string& error) {
   plat::NetAddress bound;
   const plat::SocketId free = plat::netListen(plat::NetAddress::loopback4(0), &bound, &error);
-  ASSERT_NE(free, plat::noSocket) << error;
+  if (free == plat::noSocket) return plat::noSocket;
   plat::socketBackend().close(free);
-  const plat::SocketId answerer = plat::netUdpOpen(plat::NetAddress::loopback4(bound.port), &error);
+  port = bound.port;
+  return plat::netUdpOpen(plat::NetAddress::loopback4(bound.port), &error);
+}
+
+TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) {
+  OtherMachinesBackend otherMachines;
+  plat::setSocketBackend(&otherMachines);
+  struct BackendScope {
+    ~BackendScope() { plat::setSocketBackend(nullptr); }
+  } scope;
+  // An answerer where the client sends its probes.
+  std::string error;
+  std::uint16_t probedPort = 0;
+  const plat::SocketId answerer = openAnswerer(probedPort, error);
   ASSERT_NE(answerer, plat::noSocket) << error;
 
   DPTCPNetwork* client = make();
-  client->initialise(("127.0.0.1:" + std::to_string(bound.port)).c_str());
+  client->initialise(("127.0.0.1:" + std::to_string(probedPort)).c_str());
   std::vector<Network::Session*> out;
   client->enumerateSessions(out);
   plat::NetAddress prober;
@@ -222,10 +252,10 @@ TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) 
   while (plat::socketBackend().udpReceive(answerer, probe, sizeof probe, &prober) == 0)
     ASSERT_LT(std::chrono::steady_clock::now(), end) << "no probe came";
 
-  // First sessions of another application, then of this one, each under an
-  // instance of its own, a few at a time so that the system keeps them all.
+  // Sessions under instances of their own, named after the answering
+  // machine, a few at a time so that the system keeps them all.
   std::uint32_t made = 0;
-  const auto answer = [&](const GUID& application, std::uint32_t count) {
+  const auto answer = [&](plat::SocketId from, int machine, const GUID& application, std::uint32_t count) {
     for (std::uint32_t n = 0; n < count; ++n, ++made) {
       SessionReply reply;
       reply.application = application;
@@ -233,16 +263,33 @@ TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) 
       reply.instance.bytes[15] = 1;
       reply.maxPlayers = 16;
       reply.port = 1;
-      reply.name = "Made up " + std::to_string(made);
+      reply.name = "Made up " + std::to_string(machine);
       const auto bytes = encodeReply(reply);
-      ASSERT_TRUE(plat::netSendTo(answerer, bytes.data(), bytes.size(), prober, &error)) << error;
-      if (n % 16 == 15) client->enumerateSessions(out);
+      ASSERT_TRUE(plat::netSendTo(from, bytes.data(), bytes.size(), prober, &error)) << error;
+      if (made % 16 == 15) client->enumerateSessions(out);
     }
   };
   GUID other = DPTCPNetwork::applicationId;
   other.bytes[0] ^= 0xFF;
-  answer(other, 2 * maxFoundSessions);
-  answer(DPTCPNetwork::applicationId, 4 * maxFoundSessions);
+  // The answerer asked: first sessions of another application, then many
+  // of this one.
+  answer(answerer, 1, other, 2 * maxFoundSessions);
+  answer(answerer, 1, DPTCPNetwork::applicationId, 4 * maxFoundSessions);
+  // More answerers than the list has room for: one more machine than it
+  // takes to fill it, each with one answerer more than its share.
+  std::vector<plat::SocketId> answerers;
+  const int machines = int(maxFoundSessions / maxSessionsPerMachine) + 1;
+  for (int machine = 2; machine < 2 + machines; ++machine) {
+    for (std::size_t k = 0; k <= maxSessionsPerMachine; ++k) {
+      std::uint16_t port = 0;
+      const plat::SocketId socket = openAnswerer(port, error);
+      ASSERT_NE(socket, plat::noSocket) << error;
+      otherMachines.machineOfPort[port] = std::uint8_t(machine);
+      answerers.push_back(socket);
+      answer(socket, machine, other, 1);
+      answer(socket, machine, DPTCPNetwork::applicationId, 2);
+    }
+  }
   ASSERT_TRUE(pollUntil([&] {
     client->enumerateSessions(out);
     return out.size() >= maxFoundSessions;
@@ -250,9 +297,15 @@ TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) 
   pollFor(50);
   client->enumerateSessions(out);
   EXPECT_EQ(out.size(), maxFoundSessions);
-  for (const Network::Session* session : out)
-    EXPECT_EQ(std::string(session->name.text()).substr(0, 8), "Made up ");
+  std::map<std::string, std::size_t> perMachine;
+  for (const Network::Session* session : out) ++perMachine[std::string(session->name.text())];
+  EXPECT_EQ(perMachine["Made up 1"], 1u);
+  for (const auto& [name, count] : perMachine) {
+    EXPECT_EQ(name.substr(0, 8), "Made up ");
+    EXPECT_LE(count, maxSessionsPerMachine) << name;
+  }
   plat::socketBackend().close(answerer);
+  for (plat::SocketId socket : answerers) plat::socketBackend().close(socket);
 }
 
 TEST_F(DPNetworkTest, OpenFailuresThrowByTheOpenTable) {

@@ -812,6 +812,69 @@ TEST_F(DPWireTest, ASearchByNameProbesEachAddressTheNameStandsFor) {
   }
 }
 
+// Whoever answers a search may answer with any number of made-up sessions:
+// they take one place in the list, so that a host that comes up during the
+// flood is still listed. Here the search asks "twohomes": the answerer holds
+// the IPv4 address, the host, which comes later, answers on IPv6.
+TEST_F(DPWireTest, MadeUpSessionsFromOneAnswererLeaveRoomForARealHost) {
+  if (!plat::ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 loopback";
+  HostResolverScope resolver(twoHomes);
+  ipv6First = false;
+  std::string error;
+  plat::NetAddress bound;
+  const plat::SocketId free = plat::netListen(plat::NetAddress::loopback4(0), &bound, &error);
+  ASSERT_NE(free, plat::noSocket) << error;
+  plat::socketBackend().close(free);
+  const std::uint16_t port = bound.port;
+  const plat::SocketId answerer = plat::netUdpOpen(plat::NetAddress::loopback4(port), &error);
+  ASSERT_NE(answerer, plat::noSocket) << error;
+
+  DPTCPNetwork* client = make();
+  client->initialise(("twohomes:" + std::to_string(port)).c_str());
+  std::vector<Network::Session*> out;
+  client->enumerateSessions(out);
+  plat::NetAddress prober;
+  std::uint8_t probe[64];
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (plat::socketBackend().udpReceive(answerer, probe, sizeof probe, &prober) == 0)
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << "no probe came";
+  const auto flood = [&](std::uint32_t first) {
+    for (std::uint32_t n = first; n < first + 2 * maxFoundSessions; ++n) {
+      SessionReply reply;
+      reply.application = DPTCPNetwork::applicationId;
+      std::memcpy(reply.instance.bytes, &n, sizeof n);
+      reply.instance.bytes[15] = 1;
+      reply.maxPlayers = 16;
+      reply.port = port;
+      reply.name = "Made up";
+      const auto bytes = encodeReply(reply);
+      ASSERT_TRUE(plat::netSendTo(answerer, bytes.data(), bytes.size(), prober, &error)) << error;
+      if (n % 16 == 15) client->enumerateSessions(out);
+    }
+  };
+  flood(0);
+  pollFor(50);
+
+  // The host's IPv4 discovery port is the answerer's: it answers on IPv6.
+  directPlaySettings().port = port;
+  HandlerLog hostLog;
+  makeHost(hostLog);
+  flood(2 * maxFoundSessions);
+  const auto listed = [&](const char* name) {
+    return std::count_if(out.begin(), out.end(), [&](const Network::Session* session) {
+      return std::string(session->name.text()) == name;
+    });
+  };
+  EXPECT_TRUE(pollUntil(
+      [&] {
+        client->enumerateSessions(out);
+        return listed("Game") == 1;
+      },
+      3000));
+  EXPECT_EQ(listed("Made up"), 1);
+  plat::socketBackend().close(answerer);
+}
+
 // Many small frames in one read: the layer takes frames off a connection
 // only while what it holds of that peer's is within its bound, and keeps
 // the rest as the bytes they came in, so that a peer of tiny messages
