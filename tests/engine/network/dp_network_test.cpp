@@ -219,13 +219,14 @@ class OtherMachinesBackend : public plat::FaultInjectingBackend {
   }
 };
 
-// A UDP socket on the loopback address at a port that was just free; its
-// port in port.
-plat::SocketId openAnswerer(std::uint16_t& port, std::string& error) {
+// A UDP socket on the loopback address at a port free for TCP; its port in
+// port. The TCP listener that found the port stays open in held, so that
+// the next one finds another: TCP calls the ports of UDP sockets free.
+plat::SocketId openAnswerer(std::uint16_t& port, std::vector<plat::SocketId>& held, std::string& error) {
   plat::NetAddress bound;
-  const plat::SocketId free = plat::netListen(plat::NetAddress::loopback4(0), &bound, &error);
-  if (free == plat::noSocket) return plat::noSocket;
-  plat::socketBackend().close(free);
+  const plat::SocketId listener = plat::netListen(plat::NetAddress::loopback4(0), &bound, &error);
+  if (listener == plat::noSocket) return plat::noSocket;
+  held.push_back(listener);
   port = bound.port;
   return plat::netUdpOpen(plat::NetAddress::loopback4(bound.port), &error);
 }
@@ -238,8 +239,9 @@ TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) 
   } scope;
   // An answerer where the client sends its probes.
   std::string error;
+  std::vector<plat::SocketId> held;
   std::uint16_t probedPort = 0;
-  const plat::SocketId answerer = openAnswerer(probedPort, error);
+  const plat::SocketId answerer = openAnswerer(probedPort, held, error);
   ASSERT_NE(answerer, plat::noSocket) << error;
 
   DPTCPNetwork* client = make();
@@ -282,7 +284,7 @@ TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) 
   for (int machine = 2; machine < 2 + machines; ++machine) {
     for (std::size_t k = 0; k <= maxSessionsPerMachine; ++k) {
       std::uint16_t port = 0;
-      const plat::SocketId socket = openAnswerer(port, error);
+      const plat::SocketId socket = openAnswerer(port, held, error);
       ASSERT_NE(socket, plat::noSocket) << error;
       otherMachines.machineOfPort[port] = std::uint8_t(machine);
       answerers.push_back(socket);
@@ -306,6 +308,7 @@ TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) 
   }
   plat::socketBackend().close(answerer);
   for (plat::SocketId socket : answerers) plat::socketBackend().close(socket);
+  for (plat::SocketId socket : held) plat::socketBackend().close(socket);
 }
 
 TEST_F(DPNetworkTest, OpenFailuresThrowByTheOpenTable) {
