@@ -19,8 +19,13 @@ if(KEZ_CCACHE)
 endif()
 
 # Lockstep peers must compute identical floating-point results: no contraction
-# into fused multiply-adds, no fast-math.
-set(KEZ_COMMON_OPTIONS -Wall -Wextra -ffp-contract=off -fno-fast-math)
+# into fused multiply-adds, no fast-math. Every compilation takes them, not
+# only the areas' own: a program's own sources (a fuzz target, a tool)
+# compile the shared headers' inline arithmetic too, and clang contracts by
+# default. The test build.FloatOptions (cmake/KezCheckFloatOptions.cmake)
+# checks a build folder for them.
+set(KEZ_FLOAT_OPTIONS -ffp-contract=off -fno-fast-math)
+set(KEZ_COMMON_OPTIONS -Wall -Wextra ${KEZ_FLOAT_OPTIONS})
 # Hot loops test several conditions with & and | on purpose, so that no
 # branch waits on each; clang would warn of every such test.
 list(APPEND KEZ_COMMON_OPTIONS $<$<CXX_COMPILER_ID:Clang>:-Wno-bitwise-instead-of-logical>)
@@ -129,7 +134,7 @@ function(kez_add_fuzz name)
   if(KEZ_FUZZ)
     add_executable(fuzz_${name} ${ARG_SOURCE})
     target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_compile_options(fuzz_${name} PRIVATE ${KEZ_FLOAT_OPTIONS} -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
   elseif(KEZ_BUILD_TESTS)
