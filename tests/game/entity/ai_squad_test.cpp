@@ -4,12 +4,16 @@
 // until two enemies walk into view, then fight them by their tactics. Run
 // twice from the same seed for the same ticks, the generator and every
 // entity's streamed bytes agree; the patrol visits its waypoints in index
-// order.
+// order. So do they on a peer whose machine is another: frames at another
+// rate, the human player's view of the map drawn between them, the World's
+// objects at other addresses.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "tests/game/entity/ai/brain_fixture.h"
 #include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/walker_fixture.h"
+#include "tests/support/map_view.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/weapon_rounds.h"
 
@@ -48,7 +53,44 @@ struct SquadRun {
 // A point on the wider floor (world units).
 Vec3 onGround(float x, float z) { return Vec3{x, GridMap::ground * 0.25f, z}; }
 
-SquadRun runSquad(std::uint32_t seed) {
+// What differs between two peers' machines; none of it is game state.
+struct Machine {
+  // Real time between frames: 70 runs one tick a frame, 100 one or two.
+  std::int64_t frameMilliseconds = 70;
+  // The human player's view of the map is prepared and drawn after every
+  // frame, as the game screen does.
+  bool drawsView = false;
+  // Memory taken and given back before the World is made, and some kept,
+  // so that the World's objects lie at other addresses.
+  bool otherMemory = false;
+};
+
+// The session as far as the frame step asks: every tick may run. It is
+// asked before every tick (and once more at each frame's start), where
+// the test looks at the World the last tick left.
+struct SquadFrames : FrameClient {
+  SquadFrames() { acceptCommands = 1; }
+  bool update() override {
+    if (beforeTick) beforeTick();
+    return true;
+  }
+  bool runFrames() override { return true; }
+  std::function<void()> beforeTick;
+};
+
+constexpr std::int32_t squadTicks = 1400;
+constexpr std::int32_t enemiesTick = 800;
+
+SquadRun runSquad(std::uint32_t seed, const Machine& machine = {}) {
+  std::vector<std::unique_ptr<char[]>> kept;
+  if (machine.otherMemory) {
+    for (std::size_t i = 0; i < 600; ++i) {
+      auto block = std::make_unique<char[]>(16 + (i * 37) % 700);
+      if (i % 3 == 0) kept.push_back(std::move(block));
+    }
+  }
+  // Outlives the World, which lets go of it as it goes.
+  map_view::RecordingRender render;
   ReportCapture quiet;
   const std::string aiTable = brain_test::aiTableText();
   rules_test::GameDataScope tables(&aiTable);
@@ -120,21 +162,51 @@ SquadRun runSquad(std::uint32_t seed) {
 
   SquadRun run;
   Actor* enemies[2] = {nullptr, nullptr};
-  for (int tick = 0; tick < 1400; ++tick) {
-    if (tick == 800) {
-      // The enemies turn up north of the route, standing their ground.
-      enemies[0] = &fighter(onGround(16.0f, 33.0f), 1);
-      enemies[1] = &fighter(onGround(24.0f, 33.0f), 1);
-    }
-    w.ticks(1);
+  std::int32_t lookedAt = 0;
+  // What the ticks run so far left, once per tick.
+  const auto look = [&] {
+    const std::int32_t ran = world.tickCount;
+    if (ran == lookedAt) return;
+    lookedAt = ran;
     for (int i = 0; i < 2; ++i) {
       const std::int32_t index = members[i]->getWaypointIndex();
-      if (tick < 800 && (run.visits[i].empty() || run.visits[i].back() != index))
+      if (ran <= enemiesTick && (run.visits[i].empty() || run.visits[i].back() != index))
         run.visits[i].push_back(index);
       auto* brain = static_cast<BaseAI*>(members[i]->attached.get());
       if (brain->isAI() && brain->currentDemeanour == "Attack") run.attacked[i] = true;
     }
+  };
+  SquadFrames frames;
+  frames.beforeTick = [&] {
+    look();
+    if (world.tickCount == enemiesTick && enemies[0] == nullptr) {
+      // The enemies turn up north of the route, standing their ground.
+      enemies[0] = &fighter(onGround(16.0f, 33.0f), 1);
+      enemies[1] = &fighter(onGround(24.0f, 33.0f), 1);
+    }
+  };
+  MapManager& map = world.mapManager();
+  map.projection.setCentre(onGround(20.0f, 24.0f));
+  if (machine.drawsView) {
+    render.setViewCentred(Rect(0, 0, 800, 600));
+    map.setRender(&render);
   }
+  const auto drawView = [&] {
+    Player& local = world.players[1];
+    std::vector<MapEntity*> viewers;
+    for (EntityHandle member : local.squad) viewers.push_back(member.get());
+    map.preRender(&render, &local, world.tickCount, &world, viewers, nullptr);
+    map.render(&render, nullptr);
+    render.log.clear();
+  };
+  while (world.tickCount < squadTicks) {
+    // Up to the last tick in frames that run at most one.
+    w.now += squadTicks - world.tickCount >= 2 ? machine.frameMilliseconds : 1;
+    world.frame(w.now, &frames, nullptr);
+    if (machine.drawsView) drawView();
+  }
+  look();
+  EXPECT_EQ(world.tickCount, squadTicks);
   for (Actor* enemy : enemies) run.enemyHitPoints += enemy->getHitPoints();
   run.entities = entity_test::entitiesSection(world);
   run.generator = world.random.seed();
@@ -166,6 +238,24 @@ TEST(AISquad, APatrolThatMeetsEnemiesPlaysAlikeFromTheSameSeed) {
     EXPECT_TRUE(first.attacked[i]);
   }
   // The fight hurt the enemies.
+  EXPECT_LT(first.enemyHitPoints, 60);
+}
+
+TEST(AISquad, AnotherMachinePlaysThePatrolAndTheFightAlike) {
+  const SquadRun first = runSquad(20261213);
+  // Frames of 100 ms run one tick or two; the human player's view is drawn
+  // after each; the World's objects lie at other addresses.
+  const Machine cases[] = {{100, false, false}, {70, true, false}, {70, false, true}, {100, true, true}};
+  for (const Machine& machine : cases) {
+    SCOPED_TRACE(testing::Message() << machine.frameMilliseconds << " ms frames, drawn " << machine.drawsView
+                                    << ", other memory " << machine.otherMemory);
+    const SquadRun other = runSquad(20261213, machine);
+    EXPECT_EQ(first.generator, other.generator);
+    EXPECT_TRUE(first.entities == other.entities);
+    EXPECT_EQ(first.visits, other.visits);
+    EXPECT_EQ(first.enemyHitPoints, other.enemyHitPoints);
+    EXPECT_EQ(first.attacked, other.attacked);
+  }
   EXPECT_LT(first.enemyHitPoints, 60);
 }
 
