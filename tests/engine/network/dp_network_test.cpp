@@ -219,18 +219,6 @@ class OtherMachinesBackend : public plat::FaultInjectingBackend {
   }
 };
 
-// A UDP socket on the loopback address at a port free for TCP; its port in
-// port. The TCP listener that found the port stays open in held, so that
-// the next one finds another: TCP calls the ports of UDP sockets free.
-plat::SocketId openAnswerer(std::uint16_t& port, std::vector<plat::SocketId>& held, std::string& error) {
-  plat::NetAddress bound;
-  const plat::SocketId listener = plat::netListen(plat::NetAddress::loopback4(0), &bound, &error);
-  if (listener == plat::noSocket) return plat::noSocket;
-  held.push_back(listener);
-  port = bound.port;
-  return plat::netUdpOpen(plat::NetAddress::loopback4(bound.port), &error);
-}
-
 TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) {
   OtherMachinesBackend otherMachines;
   plat::setSocketBackend(&otherMachines);
@@ -241,7 +229,7 @@ TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) 
   std::string error;
   std::vector<plat::SocketId> held;
   std::uint16_t probedPort = 0;
-  const plat::SocketId answerer = openAnswerer(probedPort, held, error);
+  const plat::SocketId answerer = network_test::openAnswerer(probedPort, &held, error);
   ASSERT_NE(answerer, plat::noSocket) << error;
 
   DPTCPNetwork* client = make();
@@ -249,10 +237,7 @@ TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) 
   std::vector<Network::Session*> out;
   client->enumerateSessions(out);
   plat::NetAddress prober;
-  std::uint8_t probe[64];
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (plat::socketBackend().udpReceive(answerer, probe, sizeof probe, &prober) == 0)
-    ASSERT_LT(std::chrono::steady_clock::now(), end) << "no probe came";
+  ASSERT_TRUE(network_test::awaitProbe(answerer, prober)) << "no probe came";
 
   // Sessions under instances of their own, named after the answering
   // machine, a few at a time so that the system keeps them all.
@@ -284,7 +269,7 @@ TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) 
   for (int machine = 2; machine < 2 + machines; ++machine) {
     for (std::size_t k = 0; k <= maxSessionsPerMachine; ++k) {
       std::uint16_t port = 0;
-      const plat::SocketId socket = openAnswerer(port, held, error);
+      const plat::SocketId socket = network_test::openAnswerer(port, &held, error);
       ASSERT_NE(socket, plat::noSocket) << error;
       otherMachines.machineOfPort[port] = std::uint8_t(machine);
       answerers.push_back(socket);

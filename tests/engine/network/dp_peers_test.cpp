@@ -821,12 +821,8 @@ TEST_F(DPWireTest, MadeUpSessionsFromOneAnswererLeaveRoomForARealHost) {
   HostResolverScope resolver(twoHomes);
   ipv6First = false;
   std::string error;
-  plat::NetAddress bound;
-  const plat::SocketId free = plat::netListen(plat::NetAddress::loopback4(0), &bound, &error);
-  ASSERT_NE(free, plat::noSocket) << error;
-  plat::socketBackend().close(free);
-  const std::uint16_t port = bound.port;
-  const plat::SocketId answerer = plat::netUdpOpen(plat::NetAddress::loopback4(port), &error);
+  std::uint16_t port = 0;
+  const plat::SocketId answerer = network_test::openAnswerer(port, nullptr, error);
   ASSERT_NE(answerer, plat::noSocket) << error;
 
   DPTCPNetwork* client = make();
@@ -834,10 +830,7 @@ TEST_F(DPWireTest, MadeUpSessionsFromOneAnswererLeaveRoomForARealHost) {
   std::vector<Network::Session*> out;
   client->enumerateSessions(out);
   plat::NetAddress prober;
-  std::uint8_t probe[64];
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (plat::socketBackend().udpReceive(answerer, probe, sizeof probe, &prober) == 0)
-    ASSERT_LT(std::chrono::steady_clock::now(), end) << "no probe came";
+  ASSERT_TRUE(network_test::awaitProbe(answerer, prober)) << "no probe came";
   const auto flood = [&](std::uint32_t first) {
     for (std::uint32_t n = first; n < first + 2 * maxFoundSessions; ++n) {
       SessionReply reply;
