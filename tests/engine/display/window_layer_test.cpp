@@ -52,6 +52,23 @@ class WindowLayerTest : public DisplayTest {
     return taken;
   }
 
+  // A top-down 32-bit picture of 4 x 2 pixels whose pixel i holds
+  // first + i.
+  static HBITMAP makeNumberedBitmap(HDC dc, std::uint32_t first) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = -2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib == nullptr) return nullptr;
+    auto* words = static_cast<std::uint32_t*>(bits);
+    for (int i = 0; i < 8; ++i) words[i] = first + static_cast<std::uint32_t>(i);
+    return dib;
+  }
+
   // The messages of one kind among those waiting.
   std::vector<MSG> drainOnly(UINT first, UINT last) {
     std::vector<MSG> kept;
@@ -441,17 +458,8 @@ TEST_F(WindowLayerTest, DibSectionsOnlyForPicturesTheyCanHold) {
 
 TEST_F(WindowLayerTest, BitBltPutsARectangleOnTheWindow) {
   HDC dc = GetDC(hwnd);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 4;
-  info.bmiHeader.biHeight = -2;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = makeNumberedBitmap(dc, 0x00102030u);
   ASSERT_NE(dib, nullptr);
-  auto* words = static_cast<std::uint32_t*>(bits);
-  for (int i = 0; i < 8; ++i) words[i] = 0x00102030u + static_cast<std::uint32_t>(i);
   HDC memory = CreateCompatibleDC(dc);
   HGDIOBJ kept = SelectObject(memory, dib);
   int before = presentCount(hwnd);
@@ -473,17 +481,8 @@ TEST_F(WindowLayerTest, BitBltCornersAtTheRangesEnds) {
   constexpr int most = std::numeric_limits<int>::max();
   constexpr int least = std::numeric_limits<int>::min();
   HDC dc = GetDC(hwnd);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 4;
-  info.bmiHeader.biHeight = -2;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = makeNumberedBitmap(dc, 0x00405060u);
   ASSERT_NE(dib, nullptr);
-  auto* words = static_cast<std::uint32_t*>(bits);
-  for (int i = 0; i < 8; ++i) words[i] = 0x00405060u + static_cast<std::uint32_t>(i);
   HDC memory = CreateCompatibleDC(dc);
   HGDIOBJ kept = SelectObject(memory, dib);
   const struct {
