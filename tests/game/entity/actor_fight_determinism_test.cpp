@@ -9,10 +9,10 @@
 
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sstream>
 
 #include "tests/game/entity/actor_combat_fixture.h"
+#include "tests/game/entity/other_machine.h"
 #include "tests/support/map_view.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/weapon_rounds.h"
@@ -44,28 +44,12 @@ struct FightOutcome {
   int burstRounds = 0;
 };
 
-// What differs between two peers' machines; none of it is game state.
-struct Machine {
-  // Real time between frames: 70 runs one tick a frame, 100 one or two.
-  std::int64_t frameMilliseconds = 70;
-  // The local player's view of the map is prepared and drawn after every
-  // frame, as the game screen does.
-  bool drawsView = false;
-  // Memory taken and given back before the World is made, and some kept,
-  // so that the World's objects lie at other addresses.
-  bool otherMemory = false;
-};
+using other_machine::Machine;
 
 constexpr std::int32_t fightTicks = 240;
 
 FightOutcome fight(std::int32_t frameSeed, const Machine& machine = {}) {
-  std::vector<std::unique_ptr<char[]>> kept;
-  if (machine.otherMemory) {
-    for (std::size_t i = 0; i < 600; ++i) {
-      auto block = std::make_unique<char[]>(16 + (i * 37) % 700);
-      if (i % 3 == 0) kept.push_back(std::move(block));
-    }
-  }
+  const other_machine::Memory memory(machine);
   // Outlives the World, which lets go of it as it goes.
   map_view::RecordingRender render;
   // Made first: it hears the World's last words too.
@@ -131,27 +115,9 @@ FightOutcome fight(std::int32_t frameSeed, const Machine& machine = {}) {
       }
     }
   };
-  MapManager& map = world.mapManager();
   // Where the player looks is saved with the game, whether drawn or not.
-  map.projection.setCentre(Vec3{13.0f, 0.0f, 11.5f});
-  if (machine.drawsView) {
-    render.setViewCentred(Rect(0, 0, 800, 600));
-    map.setRender(&render);
-  }
-  const auto drawView = [&] {
-    Player& local = world.players[1];
-    std::vector<MapEntity*> viewers;
-    for (EntityHandle member : local.squad) viewers.push_back(member.get());
-    map.preRender(&render, &local, world.tickCount, &world, viewers, nullptr);
-    map.render(&render, nullptr);
-    render.log.clear();
-  };
-  while (world.tickCount < fightTicks) {
-    // Up to the last tick in frames that run at most one.
-    w.now += fightTicks - world.tickCount >= 2 ? machine.frameMilliseconds : 1;
-    world.frame(w.now, &w.frames, nullptr);
-    if (machine.drawsView) drawView();
-  }
+  world.mapManager().projection.setCentre(Vec3{13.0f, 0.0f, 11.5f});
+  other_machine::playUntil(world, machine, render, w.now, &w.frames, fightTicks);
   traceTick();
   for (auto& squad : squads)
     for (TestActor* a : squad) outcome.deaths += a->isAlive() ? 0 : 1;
@@ -182,8 +148,7 @@ TEST(ActorFightDeterminism, AnotherMachineWritesTheSameSavedGame) {
   const FightOutcome first = fight(2468);
   // Frames of 100 ms run one tick or two; the view is drawn after each;
   // the World's objects lie at other addresses.
-  const Machine cases[] = {{100, false, false}, {70, true, false}, {70, false, true}, {100, true, true}};
-  for (const Machine& machine : cases) {
+  for (const Machine& machine : other_machine::others) {
     SCOPED_TRACE(testing::Message() << machine.frameMilliseconds << " ms frames, drawn " << machine.drawsView
                                     << ", other memory " << machine.otherMemory);
     const FightOutcome other = fight(2468, machine);

@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "game/entity/unusable/way_point.h"
 #include "tests/game/entity/ai/brain_fixture.h"
 #include "tests/game/entity/entities_section.h"
+#include "tests/game/entity/other_machine.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/map_view.h"
 #include "tests/support/report_capture.h"
@@ -53,17 +53,7 @@ struct SquadRun {
 // A point on the wider floor (world units).
 Vec3 onGround(float x, float z) { return Vec3{x, GridMap::ground * 0.25f, z}; }
 
-// What differs between two peers' machines; none of it is game state.
-struct Machine {
-  // Real time between frames: 70 runs one tick a frame, 100 one or two.
-  std::int64_t frameMilliseconds = 70;
-  // The human player's view of the map is prepared and drawn after every
-  // frame, as the game screen does.
-  bool drawsView = false;
-  // Memory taken and given back before the World is made, and some kept,
-  // so that the World's objects lie at other addresses.
-  bool otherMemory = false;
-};
+using other_machine::Machine;
 
 // The session as far as the frame step asks: every tick may run. It is
 // asked before every tick (and once more at each frame's start), where
@@ -82,13 +72,7 @@ constexpr std::int32_t squadTicks = 1400;
 constexpr std::int32_t enemiesTick = 800;
 
 SquadRun runSquad(std::uint32_t seed, const Machine& machine = {}) {
-  std::vector<std::unique_ptr<char[]>> kept;
-  if (machine.otherMemory) {
-    for (std::size_t i = 0; i < 600; ++i) {
-      auto block = std::make_unique<char[]>(16 + (i * 37) % 700);
-      if (i % 3 == 0) kept.push_back(std::move(block));
-    }
-  }
+  const other_machine::Memory memory(machine);
   // Outlives the World, which lets go of it as it goes.
   map_view::RecordingRender render;
   ReportCapture quiet;
@@ -185,26 +169,8 @@ SquadRun runSquad(std::uint32_t seed, const Machine& machine = {}) {
       enemies[1] = &fighter(onGround(24.0f, 33.0f), 1);
     }
   };
-  MapManager& map = world.mapManager();
-  map.projection.setCentre(onGround(20.0f, 24.0f));
-  if (machine.drawsView) {
-    render.setViewCentred(Rect(0, 0, 800, 600));
-    map.setRender(&render);
-  }
-  const auto drawView = [&] {
-    Player& local = world.players[1];
-    std::vector<MapEntity*> viewers;
-    for (EntityHandle member : local.squad) viewers.push_back(member.get());
-    map.preRender(&render, &local, world.tickCount, &world, viewers, nullptr);
-    map.render(&render, nullptr);
-    render.log.clear();
-  };
-  while (world.tickCount < squadTicks) {
-    // Up to the last tick in frames that run at most one.
-    w.now += squadTicks - world.tickCount >= 2 ? machine.frameMilliseconds : 1;
-    world.frame(w.now, &frames, nullptr);
-    if (machine.drawsView) drawView();
-  }
+  world.mapManager().projection.setCentre(onGround(20.0f, 24.0f));
+  other_machine::playUntil(world, machine, render, w.now, &frames, squadTicks);
   look();
   EXPECT_EQ(world.tickCount, squadTicks);
   for (Actor* enemy : enemies) run.enemyHitPoints += enemy->getHitPoints();
@@ -245,8 +211,7 @@ TEST(AISquad, AnotherMachinePlaysThePatrolAndTheFightAlike) {
   const SquadRun first = runSquad(20261213);
   // Frames of 100 ms run one tick or two; the human player's view is drawn
   // after each; the World's objects lie at other addresses.
-  const Machine cases[] = {{100, false, false}, {70, true, false}, {70, false, true}, {100, true, true}};
-  for (const Machine& machine : cases) {
+  for (const Machine& machine : other_machine::others) {
     SCOPED_TRACE(testing::Message() << machine.frameMilliseconds << " ms frames, drawn " << machine.drawsView
                                     << ", other memory " << machine.otherMemory);
     const SquadRun other = runSquad(20261213, machine);
