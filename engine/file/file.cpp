@@ -126,18 +126,23 @@ std::int64_t readInSteps(File& file, std::int64_t count, std::vector<std::uint8_
   return done;
 }
 
-CopyResult copyRemaining(Streambuf& from, Streambuf& to) {
+CopyResult copyRemaining(Streambuf& from, Streambuf& to, OnWriteFailure onWriteFailure) {
   if (&from == &to) return CopyResult::sameFile;
+  to.putChar(-1);
   constexpr std::int32_t blockSize = 4096;
   unsigned char block[blockSize];
+  bool writeFailed = false;
   for (;;) {
     std::int32_t got = 0;
     if (from.holdsChar()) block[got++] = static_cast<unsigned char>(from.getChar());
     // read itself, not getBytes: only read tells a failure from the end.
     const std::int32_t more = from.read(block + got, blockSize - got);
     if (more > 0) got += more;
-    if (got > 0 && to.write(block, got) != got) return CopyResult::writeFailed;
+    if (got > 0 && to.write(block, got) != got) {
+      if (onWriteFailure == OnWriteFailure::stop) return CopyResult::writeFailed;
+      writeFailed = true;
+    }
     if (more < 0) return CopyResult::readFailed;
-    if (got == 0) return CopyResult::copied;
+    if (got == 0) return writeFailed ? CopyResult::writeFailed : CopyResult::copied;
   }
 }

@@ -69,11 +69,19 @@ std::int64_t readInSteps(File& file, std::int64_t count, std::vector<std::uint8_
 // What copyRemaining did.
 enum class CopyResult { copied, sameFile, readFailed, writeFailed };
 
+// Whether a write that takes less than it was given ends the copy, or the
+// copy goes on to the end of its source (which is then consumed either way).
+enum class OnWriteFailure { stop, goOn };
+
 // Copies every byte of from, from its position on (its held character
 // first), to to's position, in blocks. A read of from that fails ends the
 // copy as readFailed once what came before it is written, so that a source
 // cut short is never taken for a whole one; a write that takes less than
-// it was given ends it as writeFailed. A file is never copied into itself
-// (sameFile, nothing moves): with one position for both, each block written
-// would land on bytes still to be copied.
-CopyResult copyRemaining(Streambuf& from, Streambuf& to);
+// it was given ends it as writeFailed, or with OnWriteFailure::goOn makes
+// the whole copy writeFailed (unless a read fails later). A character that
+// to held is dropped first: it lies behind the place the copy writes at. A
+// file is never copied into itself (sameFile, nothing moves): with one
+// position for both, each block written would land on bytes still to be
+// copied.
+CopyResult copyRemaining(Streambuf& from, Streambuf& to,
+                         OnWriteFailure onWriteFailure = OnWriteFailure::stop);

@@ -6,11 +6,6 @@
 #include "engine/file/file.h"
 #include "engine/string/string.h"
 
-namespace {
-// Block size of the whole-file copies.
-constexpr std::int32_t copyBlock = 4096;
-}  // namespace
-
 BOStream::BOStream(bool retain, File* file) { attach(retain, file); }
 
 bool BOStream::outputPrefix() {
@@ -141,14 +136,9 @@ BIStream& BIStream::copyTo(File* other) {
     return *this;
   }
   // A failed put does not end the copy: the rest of this file is consumed
-  // either way, so the stream ends up at the end as the caller expects.
-  other->putChar(-1);
-  unsigned char block[copyBlock];
-  for (;;) {
-    std::int32_t got = file_->getBytes(block, copyBlock);
-    if (got <= 0) break;
-    if (other->write(block, got) != got) state_ |= fail;
-  }
+  // either way, so the stream ends up at the end as the caller expects. A
+  // read that fails is no end of the data: the copy is not whole and fails.
+  if (copyRemaining(*file_, *other, OnWriteFailure::goOn) != CopyResult::copied) state_ |= fail;
   return *this;
 }
 

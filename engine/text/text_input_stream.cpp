@@ -477,19 +477,9 @@ TIStream& TIStream::copyTo(File* target) {
     state_ |= fail;
     return *this;
   }
-  // A failed put ends the copy with the rest left unread.
-  for (;;) {
-    int c = file_->peekChar();
-    if (c < 0) {
-      state_ |= end;
-      break;
-    }
-    if (target->putChar(c) != 0) {
-      state_ |= fail;
-      break;
-    }
-    file_->skipChar();
-  }
+  // Only the end of the data is an end: a read that fails, or a failed put,
+  // leaves the copy cut short, and it fails.
+  state_ |= copyRemaining(*file_, *target) == CopyResult::copied ? end : fail;
   return *this;
 }
 

@@ -421,6 +421,33 @@ TEST(BinaryStream, CopyToAndCopyFrom) {
   }
 }
 
+// A copy out of the stream that cannot be whole fails: a read of its own
+// file that fails part way is no end of the data (what came before it is
+// copied, the held character first), and its own file is never copied into
+// itself (its bytes stay as they were).
+TEST(BinaryStream, ACopyToThatCannotBeWholeFails) {
+  struct Case {
+    const char* name;
+    bool intoItself;
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {
+      {"its own read fails after its bytes", false, hex("61 62 63")},
+      {"into its own file", true, hex("61 62 63")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* own = new BrokenReadFile(String("abc"));
+    BIStream in(false, own);
+    EXPECT_EQ(in.peek(), 0x61);
+    auto* target = new StringFile;
+    in.copyTo(c.intoItself ? static_cast<File*>(own) : target);
+    EXPECT_EQ(in.state(), Stream::fail);
+    EXPECT_EQ(bytesOf(c.intoItself ? own->string() : target->string()), c.expected);
+    target->release();
+  }
+}
+
 TEST(BinaryStream, BytesLeftCountsAHeldCharacter) {
   // Measured each time, and against the size measured once at the start.
   BIStream in(false, fileOf(hex("01 02 03 04 05")));

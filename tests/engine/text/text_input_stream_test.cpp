@@ -4,13 +4,14 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
 #include "tests/engine/text/text_test_support.h"
+#include "tests/support/broken_read_file.h"
 
 namespace {
 
@@ -434,6 +435,17 @@ TEST(TIStreamUnformatted, CopyToSkipsLeadingWhiteSpace) {
   in.copyTo(target);
   EXPECT_EQ(stdOf(target->string()), "rest of it\n");
   EXPECT_EQ(in.state(), kEnd);
+  target->release();
+}
+
+TEST(TIStreamUnformatted, CopyToWhoseReadFailsFails) {
+  // A read that fails part way is no end of the data: what came before it
+  // is copied, and the copy fails instead of ending.
+  TIStream in(false, new BrokenReadFile(String("  rest of it\n")));
+  auto* target = new StringFile;
+  in.copyTo(target);
+  EXPECT_EQ(stdOf(target->string()), "rest of it\n");
+  EXPECT_EQ(in.state(), kFail);
   target->release();
 }
 
