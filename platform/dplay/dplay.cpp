@@ -135,8 +135,17 @@ HRESULT IDirectPlay4A::openHost(DPSESSIONDESC2* description) {
   port_ = bound.port;
   // IPv6 at the same port when the machine has it; IPv4 alone otherwise.
   if (ipv6LoopbackAvailable()) {
+    error.clear();
     const SocketId second = netListen(NetAddress::any6(port_), nullptr, &error);
-    if (second != noSocket) listeners_.push_back(second);
+    if (second != noSocket) {
+      listeners_.push_back(second);
+    } else {
+      // The session runs on IPv4; a player who joins by an IPv6 address
+      // would otherwise be refused without knowing why.
+      fail("this host cannot be joined by an IPv6 address (" +
+           (error.empty() ? NetAddress::any6(port_).text() : error) +
+           "); it can still be joined by its IPv4 address");
+    }
   }
   for (const NetAddress& address : {NetAddress::any4(port_), NetAddress::any6(port_)}) {
     if (address.family == 6 && !ipv6LoopbackAvailable()) continue;

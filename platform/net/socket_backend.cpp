@@ -246,7 +246,7 @@ SocketId netUdpOpen(const NetAddress& address, std::string* error) {
 }
 
 SocketId FaultInjectingBackend::tcpListen(const NetAddress& address, NetAddress* bound, std::string* error) {
-  if (failListens > 0) {
+  if (failListens > 0 && (failListenFamily == 0 || failListenFamily == address.family)) {
     --failListens;
     if (error) *error = "listen failed (injected)";
     return noSocket;

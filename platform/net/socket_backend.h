@@ -79,6 +79,8 @@ class FaultInjectingBackend : public SocketBackend {
   explicit FaultInjectingBackend(SocketBackend& inner) : inner_(inner) {}
 
   int failListens = 0;
+  // Only listens of this address family (4 or 6) fail; 0: any.
+  int failListenFamily = 0;
   int failConnects = 0;
   // Connections that start but then fail.
   int failPendingConnects = 0;

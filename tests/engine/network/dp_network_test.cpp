@@ -694,6 +694,32 @@ TEST_F(DPNetworkTest, ADiscoverySocketThatCannotOpenIsReported) {
   EXPECT_TRUE(out.empty());
 }
 
+// A host whose IPv6 listener cannot open still hosts on IPv4, and says that
+// it cannot be joined by an IPv6 address.
+TEST_F(DPNetworkTest, AnIPv6ListenerThatCannotOpenIsReported) {
+  if (!plat::ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 loopback on this machine";
+  plat::FaultInjectingBackend faults(plat::systemSocketBackend());
+  plat::setSocketBackend(&faults);
+  struct BackendScope {
+    ~BackendScope() { plat::setSocketBackend(nullptr); }
+  } scope;
+
+  HandlerLog hostLog;
+  faults.failListens = 1;
+  faults.failListenFamily = 6;
+  DPTCPNetwork* host = make();
+  host->initialise("");
+  EXPECT_EQ(keyThrownBy([&] { host->host("Game", "", &hostLog); }), "");
+  EXPECT_EQ(faults.failListens, 0);
+  EXPECT_EQ(host->inSession, 1);
+  EXPECT_NE(host->directPlay->lastError().find("cannot be joined by an IPv6 address"), std::string::npos)
+      << host->directPlay->lastError();
+  // Joining by the IPv4 address still works.
+  HandlerLog clientLog;
+  makeClient(host, clientLog);
+  EXPECT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+}
+
 // A link that passes a fixed number of bytes per millisecond on each
 // socket, however much waits.
 class SlowLink : public plat::FaultInjectingBackend {
