@@ -246,13 +246,11 @@ bool IDirectPlay4A::mayAnswer(const NetAddress& asker, std::int64_t now) {
     askers_.clear();
   }
   if (answers_ >= maxAnswers) return false;
-  NetAddress address = asker;
-  address.port = 0;
   auto it = std::find_if(askers_.begin(), askers_.end(),
-                         [&](const Asker& counted) { return counted.address == address; });
+                         [&](const Asker& counted) { return counted.address.sameHost(asker); });
   if (it == askers_.end()) {
     if (askers_.size() >= maxAskersCounted) return false;
-    it = askers_.insert(askers_.end(), Asker{address, 0});
+    it = askers_.insert(askers_.end(), Asker{asker, 0});
   }
   if (it->answers >= maxAnswersPerAsker) return false;
   ++it->answers;
@@ -451,10 +449,8 @@ void IDirectPlay4A::pumpDiscovery(std::int64_t now) {
         // Anybody may answer, with any number of sessions: the ones known
         // are kept until they go quiet, and a new one waits for room,
         // within its machine's share.
-        const auto sameMachine = std::count_if(found_.begin(), found_.end(), [&](const Found& found) {
-          return found.sender.family == from.family && found.sender.zone == from.zone &&
-                 std::memcmp(found.sender.bytes, from.bytes, sizeof from.bytes) == 0;
-        });
+        const auto sameMachine = std::count_if(
+            found_.begin(), found_.end(), [&](const Found& found) { return found.sender.sameHost(from); });
         if (found_.size() >= maxFoundSessions || std::size_t(sameMachine) >= maxSessionsPerMachine) continue;
         it = found_.insert(found_.end(), Found{});
       }

@@ -12,9 +12,10 @@
 
 namespace plat {
 
-bool NetAddress::operator==(const NetAddress& other) const {
-  return family == other.family && port == other.port && zone == other.zone &&
-         std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+bool NetAddress::operator==(const NetAddress& other) const { return port == other.port && sameHost(other); }
+
+bool NetAddress::sameHost(const NetAddress& other) const {
+  return family == other.family && zone == other.zone && std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
 }
 
 std::string NetAddress::text() const {

@@ -22,6 +22,8 @@ struct NetAddress {
 
   bool valid() const { return family == 4 || family == 6; }
   bool operator==(const NetAddress& other) const;
+  // The same machine: the same address whatever the ports.
+  bool sameHost(const NetAddress& other) const;
   // "127.0.0.1:47700", "[::1]:47700", or with a zone "[fe80::1%2]:47700".
   std::string text() const;
 
