@@ -221,10 +221,7 @@ class OtherMachinesBackend : public plat::FaultInjectingBackend {
 
 TEST_F(DPNetworkTest, EnumerationListsAtMostItsLimitOfThisApplicationsSessions) {
   OtherMachinesBackend otherMachines;
-  plat::setSocketBackend(&otherMachines);
-  struct BackendScope {
-    ~BackendScope() { plat::setSocketBackend(nullptr); }
-  } scope;
+  const network_test::BackendScope scope(otherMachines);
   // An answerer where the client sends its probes.
   std::string error;
   std::vector<plat::SocketId> held;
@@ -663,61 +660,47 @@ TEST_F(DPNetworkTest, MessagesUpToTheLargestLegalOneTravelWholeAndLongerOnesAreR
   EXPECT_EQ(host->links.size(), 1u);
 }
 
-// A session search that cannot open its socket fails with "net_getSessions"
-// rather than showing an empty list; a host that cannot open its discovery
-// socket still hosts, and says that searches will not find it.
-TEST_F(DPNetworkTest, ADiscoverySocketThatCannotOpenIsReported) {
+// A host that cannot open one of its sockets still hosts, can be joined by
+// the address that is left, and says who cannot reach it: no search when
+// its discovery sockets fail, nobody by an IPv6 address when its IPv6
+// listener does. A session search that cannot open its socket fails with
+// "net_getSessions" rather than showing an empty list.
+TEST_F(DPNetworkTest, ASocketThatCannotOpenIsReported) {
+  const struct {
+    const char* fault;
+    int udpOpens, listens, listenFamily;
+    const char* said;
+  } cases[] = {{"discovery", 2, 0, 0, "session searches"},
+               {"IPv6 listener", 0, 1, 6, "cannot be joined by an IPv6 address"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    if (c.listenFamily == 6 && !plat::ipv6LoopbackAvailable()) continue;
+    plat::FaultInjectingBackend faults(plat::systemSocketBackend());
+    const network_test::BackendScope scope(faults);
+    HandlerLog hostLog;
+    faults.failUdpOpens = c.udpOpens;
+    faults.failListens = c.listens;
+    faults.failListenFamily = c.listenFamily;
+    DPTCPNetwork* host = make();
+    host->initialise("");
+    EXPECT_EQ(keyThrownBy([&] { host->host("Game", "", &hostLog); }), "");
+    EXPECT_EQ(faults.failListens, 0);
+    EXPECT_EQ(host->inSession, 1);
+    EXPECT_NE(host->directPlay->lastError().find(c.said), std::string::npos) << host->directPlay->lastError();
+    // Joining by its (IPv4) address still works.
+    HandlerLog clientLog;
+    makeClient(host, clientLog);
+    EXPECT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+  }
+
   plat::FaultInjectingBackend faults(plat::systemSocketBackend());
-  plat::setSocketBackend(&faults);
-  struct BackendScope {
-    ~BackendScope() { plat::setSocketBackend(nullptr); }
-  } scope;
-
-  HandlerLog hostLog;
-  faults.failUdpOpens = 2;
-  DPTCPNetwork* host = make();
-  host->initialise("");
-  EXPECT_EQ(keyThrownBy([&] { host->host("Game", "", &hostLog); }), "");
-  EXPECT_EQ(host->inSession, 1);
-  EXPECT_NE(host->directPlay->lastError().find("session searches"), std::string::npos)
-      << host->directPlay->lastError();
-  // Joining by the address still works.
-  HandlerLog clientLog;
-  makeClient(host, clientLog);
-  EXPECT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
-
+  const network_test::BackendScope scope(faults);
   faults.failUdpOpens = 2;
   DPTCPNetwork* searcher = make();
-  searcher->initialise(addressOf(host).c_str());
+  searcher->initialise("127.0.0.1:1");
   std::vector<Network::Session*> out;
   EXPECT_EQ(keyThrownBy([&] { searcher->enumerateSessions(out); }), "net_getSessions");
   EXPECT_TRUE(out.empty());
-}
-
-// A host whose IPv6 listener cannot open still hosts on IPv4, and says that
-// it cannot be joined by an IPv6 address.
-TEST_F(DPNetworkTest, AnIPv6ListenerThatCannotOpenIsReported) {
-  if (!plat::ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 loopback on this machine";
-  plat::FaultInjectingBackend faults(plat::systemSocketBackend());
-  plat::setSocketBackend(&faults);
-  struct BackendScope {
-    ~BackendScope() { plat::setSocketBackend(nullptr); }
-  } scope;
-
-  HandlerLog hostLog;
-  faults.failListens = 1;
-  faults.failListenFamily = 6;
-  DPTCPNetwork* host = make();
-  host->initialise("");
-  EXPECT_EQ(keyThrownBy([&] { host->host("Game", "", &hostLog); }), "");
-  EXPECT_EQ(faults.failListens, 0);
-  EXPECT_EQ(host->inSession, 1);
-  EXPECT_NE(host->directPlay->lastError().find("cannot be joined by an IPv6 address"), std::string::npos)
-      << host->directPlay->lastError();
-  // Joining by the IPv4 address still works.
-  HandlerLog clientLog;
-  makeClient(host, clientLog);
-  EXPECT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
 }
 
 // A link that passes a fixed number of bytes per millisecond on each

@@ -22,6 +22,15 @@ inline std::string keyThrownBy(const std::function<void()>& call) {
   return "";
 }
 
+// The socket layer's calls go to the backend while this lives.
+class BackendScope {
+ public:
+  explicit BackendScope(plat::SocketBackend& backend) { plat::setSocketBackend(&backend); }
+  ~BackendScope() { plat::setSocketBackend(nullptr); }
+  BackendScope(const BackendScope&) = delete;
+  BackendScope& operator=(const BackendScope&) = delete;
+};
+
 // A UDP socket on the loopback address at a port free for TCP (a search
 // probes the port a host would listen on); its port in port. Given held,
 // the TCP listener that found the port stays open in it, for the caller to
