@@ -362,6 +362,19 @@ class PlaybackTest : public ::testing::Test {
   }
   ~PlaybackTest() override { timeManager.removePeriodicTimers(&client.centreTimer); }
 
+  // The lobby a recording is played from: its own mission and one player.
+  void enterLobby() {
+    client.missionName = "missions/lobby.mis";
+    LobbyPlayer lobbyPlayer;
+    lobbyPlayer.setup.playerNumber = 8;
+    client.lobbyPlayers.push_back(lobbyPlayer);
+  }
+  // True when the lobby still has its own mission and player.
+  bool lobbyAsItWas() const {
+    return std::string(client.missionName.text()) == "missions/lobby.mis" &&
+           client.lobbyPlayers.size() == 1u && client.lobbyPlayers[0].setup.playerNumber == 8;
+  }
+
   struct Quiet : Network::Handler {
     void playerJoined(Network::PlayerRecord*) override {}
     void playerLeft(Network::PlayerRecord*) override {}
@@ -442,10 +455,7 @@ TEST_F(PlaybackTest, TheRecordedGameRunsFrameByFrameAtItsTicksWithItsSeeds) {
 // refused before anything changes: the lobby's state stays, and the host's
 // messages still reach the client.
 TEST_F(PlaybackTest, ARecordingWithADamagedSetupIsRefusedLeavingTheLobbyAsItWas) {
-  client.missionName = "missions/lobby.mis";
-  LobbyPlayer lobbyPlayer;
-  lobbyPlayer.setup.playerNumber = 8;
-  client.lobbyPlayers.push_back(lobbyPlayer);
+  enterLobby();
   const std::vector<MessageBytes> damaged = {MessageBytes(4, 0), MessageBytes(),
                                              encodeSignal(messageBeginPlay), MessageBytes(3, 1)};
   for (int which = 0; which < 3; ++which) {
@@ -462,9 +472,7 @@ TEST_F(PlaybackTest, ARecordingWithADamagedSetupIsRefusedLeavingTheLobbyAsItWas)
       EXPECT_EQ(client.startReceived, 0) << which;
       EXPECT_EQ(client.acceptCommands, 0) << which;
       EXPECT_EQ(client.waitingFrameCount(), 0u) << which;
-      EXPECT_EQ(std::string(client.missionName.text()), "missions/lobby.mis") << which;
-      ASSERT_EQ(client.lobbyPlayers.size(), 1u) << which;
-      EXPECT_EQ(client.lobbyPlayers[0].setup.playerNumber, 8) << which;
+      EXPECT_TRUE(lobbyAsItWas()) << which;
     }
   }
   Recording whole;
@@ -477,10 +485,7 @@ TEST_F(PlaybackTest, ARecordingWithADamagedSetupIsRefusedLeavingTheLobbyAsItWas)
 // of the players it counts names the mission but nobody to spawn: played,
 // every recorded order would land on whatever entity holds its index.
 TEST_F(PlaybackTest, ARecordingWhosePlayerListIsCutShortOfItsPlayersIsRefused) {
-  client.missionName = "missions/lobby.mis";
-  LobbyPlayer lobbyPlayer;
-  lobbyPlayer.setup.playerNumber = 8;
-  client.lobbyPlayers.push_back(lobbyPlayer);
+  enterLobby();
   Recording recording;
   fill(recording, {0, 1});
   PlayerListMessage list;
@@ -504,9 +509,7 @@ TEST_F(PlaybackTest, ARecordingWhosePlayerListIsCutShortOfItsPlayersIsRefused) {
     EXPECT_EQ(client.replayPlayback, 0);
     EXPECT_EQ(client.startReceived, 0);
     EXPECT_EQ(client.waitingFrameCount(), 0u);
-    EXPECT_EQ(std::string(client.missionName.text()), "missions/lobby.mis");
-    ASSERT_EQ(client.lobbyPlayers.size(), 1u);
-    EXPECT_EQ(client.lobbyPlayers[0].setup.playerNumber, 8);
+    EXPECT_TRUE(lobbyAsItWas());
   }
   recording.playerListBlock = whole;
   EXPECT_TRUE(client.playRecordingInPlace(recording));
@@ -626,10 +629,7 @@ TEST_F(PlaybackTest, ARecordingWhosePlayersCannotBeSpawnedIsNotPlayed) {
 // waiting, the lobby's own mission and players, and the host's messages
 // reaching the client again, so that the next game starts as any would.
 TEST_F(PlaybackTest, ARecordingWhoseMissionCannotBeLoadedLeavesTheLobbyAsItWas) {
-  client.missionName = "missions/lobby.mis";
-  LobbyPlayer lobbyPlayer;
-  lobbyPlayer.setup.playerNumber = 8;
-  client.lobbyPlayers.push_back(lobbyPlayer);
+  enterLobby();
   Recording recording;
   fill(recording, {0, 1});
   EXPECT_THROW(client.playRecording(recording), XMissionRead);
@@ -638,9 +638,7 @@ TEST_F(PlaybackTest, ARecordingWhoseMissionCannotBeLoadedLeavesTheLobbyAsItWas) 
   EXPECT_EQ(client.acceptCommands, 0);
   EXPECT_EQ(client.missionRunning, 0);
   EXPECT_EQ(client.waitingFrameCount(), 0u);
-  EXPECT_EQ(std::string(client.missionName.text()), "missions/lobby.mis");
-  ASSERT_EQ(client.lobbyPlayers.size(), 1u);
-  EXPECT_EQ(client.lobbyPlayers[0].setup.playerNumber, 8);
+  EXPECT_TRUE(lobbyAsItWas());
 
   PlayerListMessage live;
   live.missionName = "missions/live.mis";
