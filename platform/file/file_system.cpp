@@ -47,6 +47,15 @@ bool statAt(int dirFd, const char* path, PathInfo& info) {
   return true;
 }
 
+// Asks the disk to confirm the bytes written to the file. A file put in
+// another's place before they are confirmed could, after a crash, hold
+// nothing under the name where the old contents were. False only when the
+// disk reports that it failed to keep them; a file system that cannot
+// confirm anything is taken as it is.
+bool confirmedOnDisk(int fd) {
+  return fileCommit(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
+}
+
 // Moves a file to a name on another file system: copied beside it first,
 // then put in its place in one step, so that the file there is never seen
 // half-written.
@@ -72,7 +81,7 @@ bool moveAcross(const char* from, const std::string& to) {
     copied = fileWrite(out, buffer, n) == n;
   }
   ::close(in);
-  if (copied) copied = fileCommit(out) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
+  if (copied) copied = confirmedOnDisk(out);
   if (out >= 0) copied = ::close(out) == 0 && copied;
   if (copied && ::rename(aside.c_str(), to.c_str()) == 0) {
     ::unlink(from);
@@ -99,16 +108,12 @@ bool linkTarget(const char* link, std::string& out) {
   return true;
 }
 
-// Asks the disk to confirm the file's bytes. A file put in another's place
-// before they are confirmed could, after a crash, hold nothing under the
-// name where the old contents were. False only when the disk reports that
-// it failed to keep them; a file system that cannot confirm anything (or a
-// file that cannot be opened for it) is taken as it is.
+// confirmedOnDisk for the file at the path; a file that cannot be opened
+// for it is taken as it is.
 bool commitPath(const char* native) {
   const int fd = ::open(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return true;
-  bool committed = fileCommit(fd) == 0;
-  if (!committed && (errno == EINVAL || errno == ENOTSUP || errno == ENOSYS)) committed = true;
+  const bool committed = confirmedOnDisk(fd);
   ::close(fd);
   return committed;
 }
