@@ -369,6 +369,20 @@ class PlaybackTest : public ::testing::Test {
     lobbyPlayer.setup.playerNumber = 8;
     client.lobbyPlayers.push_back(lobbyPlayer);
   }
+  // The host publishes its lobby's mission and starts the game: both reach
+  // the client, whose game the host's messages are.
+  void expectTheHostsStartReachesTheClient() {
+    PlayerListMessage live;
+    live.missionName = "missions/live.mis";
+    const MessageBytes list = encodePlayerList(live);
+    host.send(list.data(), std::int32_t(list.size()), nullptr, true);
+    const MessageBytes start = encodeStartGame(42);
+    host.send(start.data(), std::int32_t(start.size()), nullptr, true);
+    client.poll();
+    EXPECT_EQ(std::string(client.missionName.text()), "missions/live.mis");
+    EXPECT_EQ(client.startReceived, 1);
+    EXPECT_EQ(client.startSeed, 42);
+  }
   // True when the lobby still has its own mission and player.
   bool lobbyAsItWas() const {
     return std::string(client.missionName.text()) == "missions/lobby.mis" &&
@@ -640,16 +654,7 @@ TEST_F(PlaybackTest, ARecordingWhoseMissionCannotBeLoadedLeavesTheLobbyAsItWas) 
   EXPECT_EQ(client.waitingFrameCount(), 0u);
   EXPECT_TRUE(lobbyAsItWas());
 
-  PlayerListMessage live;
-  live.missionName = "missions/live.mis";
-  const MessageBytes list = encodePlayerList(live);
-  host.send(list.data(), std::int32_t(list.size()), nullptr, true);
-  const MessageBytes start = encodeStartGame(42);
-  host.send(start.data(), std::int32_t(start.size()), nullptr, true);
-  client.poll();
-  EXPECT_EQ(std::string(client.missionName.text()), "missions/live.mis");
-  EXPECT_EQ(client.startReceived, 1);
-  EXPECT_EQ(client.startSeed, 42);
+  expectTheHostsStartReachesTheClient();
   client.resetGame();
 }
 
@@ -667,16 +672,7 @@ TEST_F(PlaybackTest, BackInTheLobbyTheHostsMessagesCountAgain) {
   client.startReceived = 0;
   client.acceptCommands = 0;
   EXPECT_EQ(client.replayPlayback, 0);
-  PlayerListMessage live;
-  live.missionName = "missions/live.mis";
-  const MessageBytes list = encodePlayerList(live);
-  host.send(list.data(), std::int32_t(list.size()), nullptr, true);
-  const MessageBytes start = encodeStartGame(42);
-  host.send(start.data(), std::int32_t(start.size()), nullptr, true);
-  client.poll();
-  EXPECT_EQ(std::string(client.missionName.text()), "missions/live.mis");
-  EXPECT_EQ(client.startReceived, 1);
-  EXPECT_EQ(client.startSeed, 42);
+  expectTheHostsStartReachesTheClient();
   client.resetGame();
 }
 
