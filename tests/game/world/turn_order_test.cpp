@@ -94,6 +94,14 @@ class TurnOrder : public ::testing::Test {
   }
   ~TurnOrder() override { world.worldHandler = nullptr; }
 
+  // Turns of 30 seconds, and a text for the report of one that ran out.
+  void useTimedTurns() {
+    language.reasonTable.clear();
+    const std::string table = "ent_outOfTime = \"Time is up.\"\r\n";
+    language.reasonTable.parse(table.c_str(), table.size(), "test");
+    world.gameSettings.turnBased = 2;
+    world.gameSettings.turnBasedTimeLimit = 30;
+  }
   Fighter& fighter(std::int32_t player, float fraction = 1.0f, std::int32_t perception = 5) {
     auto* f = placeInWorld(world, new Fighter);
     f->playerIndex = player;
@@ -469,11 +477,7 @@ TEST_F(TurnOrder, ATurnOutOfTimePassesOnInTheTick) {
   Fighter& a = fighter(1);
   Fighter& b = fighter(1);
   Fighter& d = fighter(3, 0.5f);
-  language.reasonTable.clear();
-  const std::string table = "ent_outOfTime = \"Time is up.\"\r\n";
-  language.reasonTable.parse(table.c_str(), table.size(), "test");
-  world.gameSettings.turnBased = 2;
-  world.gameSettings.turnBasedTimeLimit = 30;
+  useTimedTurns();
   EXPECT_EQ(world.getTurnTimeLeft(), -1.0f);
   world.startCombat(EntityHandle(), false);
   EXPECT_EQ(world.getTurnTimeLeft(), 30.0f);
@@ -513,11 +517,7 @@ TEST_F(TurnOrder, ATurnOutOfTimeTellsNoMemberKilledBeforeIt) {
   Fighter& d = fighter(3, 1.0f);
   Fighter& a = fighter(1, 0.5f);
   Fighter& b = fighter(1, 0.5f);
-  language.reasonTable.clear();
-  const std::string table = "ent_outOfTime = \"Time is up.\"\r\n";
-  language.reasonTable.parse(table.c_str(), table.size(), "test");
-  world.gameSettings.turnBased = 2;
-  world.gameSettings.turnBasedTimeLimit = 30;
+  useTimedTurns();
   world.startCombat(EntityHandle(), false);
   ASSERT_EQ(world.getTurnEntity(), d.handle);
 
