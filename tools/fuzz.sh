@@ -13,11 +13,16 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
 if [ "$target" = all ]; then
-  targets=$(ls tests/fuzz/corpus)
+  # Each target's seeds are a folder of its name; the corpus folder also
+  # holds the scripts that make some of them.
+  targets=()
+  for folder in tests/fuzz/corpus/*/; do
+    targets+=("$(basename "$folder")")
+  done
 else
-  targets=$target
+  targets=("$target")
 fi
-for name in $targets; do
+for name in "${targets[@]}"; do
   scratch=build/fuzz/corpus-$name
   mkdir -p "$scratch"
   echo "=== fuzzing $name for ${seconds}s ==="
