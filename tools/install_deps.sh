@@ -12,7 +12,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libx11-dev
   xvfb x11-utils xauth
-  python3 zip imagemagick
+  python3 zip unzip imagemagick
 )
 
 missing=()
