@@ -12,5 +12,12 @@ bash tools/install_deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target kez keztool
 bash tools/make_sample_data.sh build/sample build/release/bin/keztool
+# Without a desktop (a server, a container, a CI machine) the window cannot
+# open and start-up would fail: the game then runs on SDL's dummy video
+# driver, where it starts, draws one frame and ends.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
+  echo "run_game: no desktop (neither DISPLAY nor WAYLAND_DISPLAY is set): running once without a window" >&2
+  export SDL_VIDEODRIVER=dummy
+fi
 cd build/sample
 exec ../release/bin/kez "$@"
