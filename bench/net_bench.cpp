@@ -225,6 +225,8 @@ void BM_HostRelay(benchmark::State& state) {
   const std::vector<std::uint32_t> connections{0, sender};
   std::vector<std::uint8_t> kept(std::size_t(n) * Command::recordSize);
   Server server;
+  // The host relays orders only while a game is played.
+  server.inGame = 1;
   constexpr int repeats = 8;
   double ours = 0, reference = 0;
   for (auto _ : state) {
