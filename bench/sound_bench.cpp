@@ -55,9 +55,9 @@ std::vector<std::int16_t> tone(int frames, int channels, double frequency) {
   return out;
 }
 
+// The sound tests' MP3, found wherever the benchmark is started from.
 std::vector<std::uint8_t> musicFile() {
-  std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path();
-  std::ifstream in(root / "tests/data/sound/tone_stereo.mp3", std::ios::binary);
+  std::ifstream in(std::filesystem::path(KEZ_SOUND_DATA_DIR) / "tone_stereo.mp3", std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
