@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -35,9 +36,6 @@ struct Tree {
       searchPath += dir.string();
     }
     std::ofstream(root / ("f" + std::to_string(folders - 1)) / "gui/back/main.zar") << "main";
-    // Data folders are old: let the new ones settle, as the case-blind
-    // lookup reads recently changed folders again at every miss.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   }
   ~Tree() {
     std::error_code ignored;
@@ -46,6 +44,22 @@ struct Tree {
   fs::path root;
   std::string searchPath;
 };
+
+constexpr int kFolderCounts[] = {1, 3, 6};
+
+// Each tree is made once for the whole run: the benchmark function is called
+// several times for each count while the iteration count settles.
+const Tree& treeOf(int folders) {
+  static const std::map<int, Tree> trees = [] {
+    std::map<int, Tree> made;
+    for (int count : kFolderCounts) made.try_emplace(count, count);
+    // Data folders are old: let the new ones settle, as the case-blind
+    // lookup reads recently changed folders again at every miss.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    return made;
+  }();
+  return trees.at(folders);
+}
 
 double floorNanos(const Tree& tree, int folders, int rounds) {
   std::string missing = (tree.root / "f0/gui/back/main.zar").string();
@@ -61,7 +75,7 @@ double floorNanos(const Tree& tree, int folders, int rounds) {
 
 void openFromLastFolder(benchmark::State& state) {
   const int folders = static_cast<int>(state.range(0));
-  Tree tree(folders);
+  const Tree& tree = treeOf(folders);
   FileManager manager;
   manager.setSearchPath(tree.searchPath.c_str());
   std::int64_t opens = 0;
@@ -81,6 +95,8 @@ void openFromLastFolder(benchmark::State& state) {
   state.counters["ratio_to_floor"] = nanos / floorNanos(tree, folders, 20000);
 }
 
-BENCHMARK(openFromLastFolder)->Arg(1)->Arg(3)->Arg(6);
+BENCHMARK(openFromLastFolder)->Apply([](benchmark::internal::Benchmark* b) {
+  for (int count : kFolderCounts) b->Arg(count);
+});
 
 }  // namespace
