@@ -123,9 +123,7 @@ struct Bench {
   }
 
   Group noiseGroup(const Vec3& from) {
-    // Alive, so that seeing them takes a line of sight.
     Group g{soldier(from, 1, "None"), {}, Vec3{}};
-    g.attacker->status.hitPoints = 30;
     for (int i = 0; i < 20; ++i) {
       const float angle = static_cast<float>(i) * 0.3141593f;
       const float r = 2.0f + static_cast<float>(i % 8);
@@ -134,7 +132,6 @@ struct Bench {
       world.allocateEntity(brain);
       brain->initDefaults();
       brain->controller = listening->handle;
-      hearer->status.hitPoints = 30;
       hearer->attached = brain->handle;
       g.others.push_back(hearer);
     }
@@ -154,6 +151,11 @@ struct Bench {
     world.mapManager().updateObject(s, s->box);
     s->attributes.skills[Skills::smallGuns] = 60;
     s->attributes.stats[Stats::perception] = 6;
+    // Alive and able to carry its weapon: a dead or overloaded soldier is
+    // immobile, a burst or a blast passes over the dead, and seeing the
+    // dead takes no line of sight.
+    s->status.hitPoints = 30;
+    s->attributes.derived[Derived::maxCarryWeight] = 100;
     auto* w = static_cast<Weapon*>(Weapon::classType.create(true));
     w->modes[0].enabled = true;
     w->modes[0].rangeClass = "Short";
@@ -194,7 +196,7 @@ std::int32_t chanceSearches(Entity& attacker, Entity& target) {
 void BM_GetHitChance(benchmark::State& state) {
   Bench& b = bench();
   bench_ratio::compareToReference(
-      state, static_cast<int>(b.pairs.size()), bench_ratio::noGoal,
+      state, static_cast<int>(b.pairs.size()), 1.5,
       [&b](int i) { return getHitChance(*b.pairs[i].first, *b.pairs[i].second).chance; },
       [&b](int i) { return chanceSearches(*b.pairs[i].first, *b.pairs[i].second); });
 }
