@@ -4,6 +4,7 @@
 
 #include "engine/image/image_zar.h"
 #include "engine/image/palette.h"
+#include "engine/report/error_record.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_animation.h"
 #include "engine/stream/binary_header.h"
@@ -11,7 +12,44 @@
 
 namespace {
 
+const char* const writerSource = "sprite/sprite_writer";
+
+// The reader refuses an animation of more directions than an entity can
+// face: such a block is not written (warning, fail bit).
+bool directionsReadable(BOStream& stream, const SpriteAnimation& animation) {
+  if (animation.directionCount() <= SpriteAnimation::maxDirections) return true;
+  reportWarning(writerSource, __LINE__, "Sprite animation of %zu directions cannot be written (at most %u)",
+                animation.directionCount(), SpriteAnimation::maxDirections);
+  stream.setState(Stream::fail);
+  return false;
+}
+
+// Whether the reader takes the sprite's counts back: the records, the steps
+// of each record and the directions of each animation. A sprite it would
+// refuse is refused here (warning, fail bit) before anything is written,
+// rather than stored as a file that never loads.
+bool countsReadable(BOStream& stream, const Sprite& sprite) {
+  if (sprite.infos.size() > Sprite::maxRecords) {
+    reportWarning(writerSource, __LINE__, "Sprite of %zu records cannot be written (at most %u)",
+                  sprite.infos.size(), Sprite::maxRecords);
+    stream.setState(Stream::fail);
+    return false;
+  }
+  for (const AnimationInfo& info : sprite.infos) {
+    if (info.steps.size() > AnimationInfo::maxSteps) {
+      reportWarning(writerSource, __LINE__, "Sprite record of %zu steps cannot be written (at most %u)",
+                    info.steps.size(), AnimationInfo::maxSteps);
+      stream.setState(Stream::fail);
+      return false;
+    }
+  }
+  for (const SpriteAnimation* animation : sprite.animations)
+    if (!directionsReadable(stream, *animation)) return false;
+  return true;
+}
+
 void writeAnimationBlock(BOStream& stream, const SpriteAnimation& animation, std::int32_t imageOffset) {
+  if (!directionsReadable(stream, animation)) return;
   BinaryHeader("<spranim>", 1).write(stream);
   stream << imageOffset << animation.name;
   const auto steps = static_cast<std::uint32_t>(animation.frames.size());
@@ -66,6 +104,7 @@ void writeSpriteImages(BOStream& stream, const SpriteAnimation& animation) {
 }
 
 bool writeSpriteFile(BOStream& stream, const Sprite& sprite) {
+  if (!countsReadable(stream, sprite)) return false;
   BinaryHeader("<sprite>", Sprite::version).write(stream);
   stream << sprite.sizeX << sprite.sizeY << sprite.sizeZ << sprite.originX << sprite.originY << sprite.auxWord
          << sprite.auxByte;

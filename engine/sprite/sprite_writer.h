@@ -17,9 +17,13 @@ class BOStream;
 class Sprite;
 class SpriteAnimation;
 
-// True when the stream is good afterwards.
+// True when the stream is good afterwards. A sprite the reader would refuse
+// (more records, steps in a record or directions in an animation than an
+// entity can index) is refused with a warning and the fail bit, nothing
+// written.
 bool writeSpriteFile(BOStream& stream, const Sprite& sprite);
-// One "<spranim>" block, with the image offset the animation holds.
+// One "<spranim>" block, with the image offset the animation holds; an
+// animation of more directions than the reader takes is refused the same way.
 void writeSpriteAnimation(BOStream& stream, const SpriteAnimation& animation);
 // One "<spranim_img>" block.
 void writeSpriteImages(BOStream& stream, const SpriteAnimation& animation);

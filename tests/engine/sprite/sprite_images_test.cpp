@@ -225,6 +225,52 @@ TEST(SpriteFile, EmptyRectanglesAreStoredAsZerosAndMissingPicturesAsAbsent) {
   written->release();
 }
 
+// The reader refuses counts an entity cannot index (records, steps of a
+// record, directions): the writer refuses the same sprite, with a warning
+// and nothing written, instead of making a file that never reads back.
+TEST(SpriteFile, WhatTheReaderWouldRefuseIsNotWritten) {
+  struct Case {
+    const char* what;
+    std::size_t records;
+    std::size_t steps;
+    std::uint32_t directions;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"records at the limit", 65535, 1, 1, false},  {"a record too many", 65536, 1, 1, true},
+      {"steps at the limit", 1, 65535, 1, false},    {"a step too many", 1, 65536, 1, true},
+      {"directions at the limit", 1, 1, 127, false}, {"a direction too many", 1, 1, 128, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* animation = new SpriteAnimation;
+    animation->frames.resize(2);
+    for (auto& step : animation->frames) step.resize(c.directions);
+    Sprite* written = spriteOf({animation});
+    written->infos.resize(c.records, written->infos[0]);
+    written->infos.back().steps.assign(c.steps, 0);
+    written->infos.back().stepValues.assign(c.steps, 0.5f);
+    ReportCapture warnings;
+    bool result = false;
+    const std::string file =
+        map_data::writtenBytes([&](BOStream& out) { result = writeSpriteFile(out, *written); });
+    EXPECT_EQ(result, !c.refused);
+    EXPECT_EQ(warnings.count(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_TRUE(file.empty());
+    } else {
+      ByteInput in(file);
+      Sprite read;
+      read.read(in.stream);
+      EXPECT_FALSE(in.stream.failed());
+      EXPECT_EQ(read.infos.size(), c.records);
+      ASSERT_EQ(read.animations.size(), 1u);
+      EXPECT_EQ(read.animations[0]->directionCount(), c.directions);
+    }
+    written->release();
+  }
+}
+
 TEST(SpriteFile, AnotherPictureBlockHeaderFailsTheRead) {
   Sprite* written = spriteOf({animationOf("a", 1, 1, 1)});
   std::string file = map_data::spriteFileBytes(*written);
