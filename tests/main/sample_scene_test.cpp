@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,6 +168,36 @@ TEST_F(SampleSceneTest, TheCharacterStandsBesideTheBeaconAndStepsItsSequence) {
     map.invalidateView();
     scene.draw(*render, display);
     EXPECT_GE(characterDraws(), drawsBefore + 1);
+  }
+  render->release();
+}
+
+// The beacon's sprite comes from the data folders, where a mod may put one
+// whose origin lies at the end of the range: its screen extents are held to
+// the range instead of wrapping round (undefined behaviour).
+TEST_F(SampleSceneTest, ABeaconWithAnOriginAtTheEndOfTheRangeStandsHeld) {
+  File* file = fileManager.open(SampleScene::beaconPath, fileMode::read);
+  ASSERT_NE(file, nullptr);
+  std::string bytes(static_cast<std::size_t>(file->size()), '\0');
+  ASSERT_EQ(file->read(bytes.data(), file->size()), file->size());
+  file->release();
+  // "<sprite>" and its version "4", each ended by a zero, then the three
+  // size bytes: the two origins follow.
+  const std::size_t origins = 9 + 2 + 3;
+  ASSERT_GT(bytes.size(), origins + 8);
+  bytes.replace(origins, 8, std::string("\0\0\0\x80\0\0\0\x80", 8));
+  const fs::path mod = folder_ / "mod";
+  fs::create_directories(mod / "sprites");
+  std::ofstream(mod / SampleScene::beaconPath, std::ios::binary) << bytes;
+  fileManager.setSearchPath((mod.string() + "/;" + folder_.string() + "/core/").c_str());
+
+  WorldScope scope;
+  auto* render = new SpriteRecorder;
+  FrameDisplay display;
+  {
+    SampleScene scene(String(), &scope.world.mapManager());
+    scene.draw(*render, display);
+    EXPECT_TRUE(scene.mapLoaded());
   }
   render->release();
 }
