@@ -1,7 +1,8 @@
 #pragma once
 // A dirty region: an ordered list of rectangles that never overlap one
 // another. Adding a rectangle adds only the part of it not yet covered, cut
-// into rectangles; subtracting cuts the listed rectangles into the pieces
+// into rectangles, and joins it with a neighbour it touches where that keeps
+// the list short; subtracting cuts the listed rectangles into the pieces
 // that remain.
 
 #include <cstddef>
@@ -14,7 +15,10 @@ class RectList {
   RectList() = default;
 
   // Empty rectangles (left not below right, or top not below bottom) are
-  // ignored.
+  // ignored. A neighbour sharing a whole side is joined with the rectangle;
+  // one beside it sharing only its top or bottom is joined when the joined
+  // rectangle is larger than that neighbour, so the list may then cover a
+  // strip more than was added (a redraw of a little more, never less).
   void addRect(const Rect& rect);
   // addRect of every rectangle of the other list, in its order.
   void addList(const RectList& other);
@@ -34,9 +38,14 @@ class RectList {
   const Rect& operator[](std::size_t i) const { return rects_[i]; }
   std::vector<Rect>::const_iterator begin() const { return rects_.begin(); }
   std::vector<Rect>::const_iterator end() const { return rects_.end(); }
-  // The summed area of the rectangles.
+  // The summed area of the rectangles, held at the largest count.
   std::int64_t area() const;
 
  private:
+  // Joins the rectangle with the held one at index that touches its left or
+  // right side into joined, when they share a top or a bottom and the join
+  // is worth it; false leaves the list as it was.
+  bool mergeBeside(std::size_t index, const Rect& rect, const Rect& joined);
+
   std::vector<Rect> rects_;
 };

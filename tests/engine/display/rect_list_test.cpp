@@ -1,11 +1,12 @@
 // Dirty regions: rectangles that never overlap, added, subtracted, moved
 // and cut.
 
+#include "engine/display/rect_list.h"
+
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
-
-#include "engine/display/rect_list.h"
 
 namespace {
 
@@ -56,12 +57,21 @@ TEST(RectList, AddListSubtractTranslateAndClip) {
   };
   expectCovers(a, inA);
 
+  // Joining neighbours may take in a strip more than was added, never less.
   RectList b = a;
   b.addList(holes);
   EXPECT_TRUE(overlapFree(b));
-  expectCovers(b, [&](Point p) { return inA(p) || Rect(10, 10, 20, 20).contains(p) || Rect(25, -5, 40, 5).contains(p); });
+  EXPECT_GE(b.area(), a.area() + 100 + 150);
+  for (const Rect& added : {Rect(0, 0, 30, 30), Rect(25, -5, 40, 5)}) {
+    RectList missing;
+    missing.addRect(added);
+    missing.subtractList(b);
+    EXPECT_TRUE(missing.empty());
+  }
+  const std::int64_t joined = b.area();
   b.addList(b);
-  EXPECT_EQ(b.area(), a.area() + 100 + 150);
+  EXPECT_TRUE(overlapFree(b));
+  EXPECT_EQ(b.area(), joined);
 
   RectList moved = a.translated(Point(5, -3));
   EXPECT_EQ(moved.size(), a.size());
@@ -100,6 +110,114 @@ TEST(RectList, IntersectsOnlyWhatOverlaps) {
     SCOPED_TRACE(testing::Message() << c.probe.left << "," << c.probe.top << "," << c.probe.right << ","
                                     << c.probe.bottom);
     EXPECT_EQ(list.intersects(c.probe), c.expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Rect> rectsOf(const RectList& list) { return std::vector<Rect>(list.begin(), list.end()); }
+
+// Neighbours that share a whole side become one rectangle; one beside a
+// taller one sharing its top or bottom is taken in with the strip beside
+// it when the joined rectangle is larger than the one held.
+TEST(RectList, TouchingNeighboursAreMerged) {
+  struct Case {
+    const char* name;
+    std::vector<Rect> added;
+    std::vector<Rect> expected;
+  };
+  const Case cases[] = {
+      {"right neighbour", {Rect(0, 0, 10, 10), Rect(10, 0, 20, 10)}, {Rect(0, 0, 20, 10)}},
+      {"left neighbour", {Rect(10, 0, 20, 10), Rect(0, 0, 10, 10)}, {Rect(0, 0, 20, 10)}},
+      {"below", {Rect(0, 0, 10, 10), Rect(0, 10, 10, 20)}, {Rect(0, 0, 10, 20)}},
+      {"above", {Rect(0, 10, 10, 20), Rect(0, 0, 10, 10)}, {Rect(0, 0, 10, 20)}},
+      // (0, 0, 20, 30) has area 600 > 100: the strip (0, 10, 10, 30) joins.
+      {"taller beside, same top", {Rect(0, 0, 10, 10), Rect(10, 0, 20, 30)}, {Rect(0, 0, 20, 30)}},
+      // (0, 0, 40, 10) has area 400 > 10 * 30: what is left of the taller
+      // one below the new rectangle stays.
+      {"shorter beside, same top",
+       {Rect(0, 0, 10, 30), Rect(10, 0, 40, 10)},
+       {Rect(0, 10, 10, 30), Rect(0, 0, 40, 10)}},
+      // (0, 0, 15, 10) has area 150, not above 10 * 30: kept apart.
+      {"narrow beside, same top",
+       {Rect(0, 0, 10, 30), Rect(10, 0, 15, 10)},
+       {Rect(0, 0, 10, 30), Rect(10, 0, 15, 10)}},
+      // (0, 20, 30, 30) has area 300 > 10 * 20: the part above stays.
+      {"same bottom",
+       {Rect(20, 10, 30, 30), Rect(0, 20, 20, 30)},
+       {Rect(20, 10, 30, 20), Rect(0, 20, 30, 30)}},
+      // (0, 20, 30, 30) has area 300, not above 10 * 30.
+      {"same bottom, not larger",
+       {Rect(20, 0, 30, 30), Rect(0, 20, 20, 30)},
+       {Rect(20, 0, 30, 30), Rect(0, 20, 20, 30)}},
+      {"overlap",
+       {Rect(0, 0, 10, 10), Rect(5, 5, 15, 15)},
+       {Rect(0, 0, 10, 10), Rect(10, 5, 15, 10), Rect(5, 10, 15, 15)}},
+      {"a row of three",
+       {Rect(0, 0, 10, 10), Rect(20, 0, 30, 10), Rect(10, 0, 20, 10)},
+       {Rect(0, 0, 30, 10)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RectList list;
+    for (const Rect& r : c.added) list.addRect(r);
+    EXPECT_EQ(rectsOf(list), c.expected);
+  }
+}
+
+// Whatever the merges join, the list covers at least what was added and
+// its rectangles never overlap.
+TEST(RectList, MergedListsCoverWhatWasAddedWithoutOverlap) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::int32_t limit) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::int32_t>((seed >> 16) % static_cast<std::uint32_t>(limit));
+  };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    RectList list;
+    std::vector<Rect> added;
+    for (int i = 0; i < 8; ++i) {
+      const std::int32_t l = next(8) * 4, t = next(8) * 4;
+      added.emplace_back(l, t, l + 4 + next(4) * 4, t + 4 + next(4) * 4);
+      list.addRect(added.back());
+    }
+    ASSERT_TRUE(overlapFree(list));
+    for (const Rect& r : added) {
+      for (std::int32_t y = r.top; y < r.bottom; ++y) {
+        for (std::int32_t x = r.left; x < r.right; ++x) {
+          bool covered = false;
+          for (const Rect& held : list) covered = covered || held.contains(Point(x, y));
+          ASSERT_TRUE(covered) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// The summed area of rectangles spanning the whole 32-bit plane is beyond
+// a signed 64-bit count: it is held at the largest one.
+TEST(RectList, AreaOfTheWholePlaneIsHeldAtTheLargestCount) {
+  constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t side = std::int64_t{hi} - lo;  // 2^32 - 1
+  struct Case {
+    std::vector<Rect> added;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {{Rect(lo, 0, hi, 2)}, 2 * side},
+      {{Rect(lo, lo, hi, 0)}, side * (std::int64_t{1} << 31)},
+      {{Rect(lo, lo, hi, 0), Rect(lo, 1, hi, hi)}, most},
+      {{Rect(lo, lo, hi, hi)}, most},
+  };
+  for (const Case& c : cases) {
+    RectList list;
+    for (const Rect& r : c.added) list.addRect(r);
+    EXPECT_EQ(list.area(), c.expected);
   }
 }
 
