@@ -180,9 +180,18 @@ void DD7Display::flush(RectList dirty, const RectList*) {
   ProfileScope scope(section);
   if (!window().active || !primarySurface) return;
   inFlush_ = true;
+  const bool drawable = canDraw();
   // A frame the hardware renderer drew keeps the processor.
-  bool drew = canDraw() && device->d3dAvailable && render && direct3DSide && direct3DSide->flushRenderList();
+  bool drew = drawable && device->d3dAvailable && render && direct3DSide && direct3DSide->flushRenderList();
   if (!drew && flushDelay >= 0) Sleep(flushDelay);
+  if (!drawable) {
+    // Surfaces another program still holds: the cursor and the blits would
+    // only fail on them, frame after frame. The windows redraw everything
+    // once they are restored, so the moves queued for this frame go too.
+    queuedMoves.clear();
+    inFlush_ = false;
+    return;
+  }
   endScene();
   if (cursor) {
     ProfileScope drawing(cursorSection);

@@ -552,6 +552,42 @@ Image* cursorPicture(Point size, Color32 colour) {
   return picture;
 }
 
+// While surfaces stay lost a flush draws and shows nothing, the cursor
+// included, and says nothing either; once restored the next one shows the
+// frame again.
+TEST_F(DD7DisplayTest, AFlushWhileSurfacesStayLostShowsNothing) {
+  makeDisplay();
+  ASSERT_TRUE(display->setMode(800, 600, 0));
+  Image* picture = cursorPicture(Point(8, 8), red);
+  Cursor cursor(picture, Color32::black, Point(0, 0));
+  picture->release();
+  ASSERT_TRUE(display->setHardwareCursor(&cursor));
+  display->setCursorPosition(Point(100, 100));
+  paint(blue, Point(0, 0), blue);
+  display->flush(RectList(), nullptr);
+  ASSERT_EQ(shownPixel(hwnd(), 101, 101), 0xFF0000u);
+  recorder.take();
+  directDrawFaults().restoreFails = true;
+  loseAllSurfaces();
+  const int shown = primaryBlits();
+  {
+    ReportCapture warnings;
+    for (int frame = 0; frame < 3; ++frame) display->flush(wholeOf(display->getBackBuffer()), nullptr);
+    EXPECT_EQ(warnings.texts(), Lines{});
+  }
+  EXPECT_EQ(primaryBlits(), shown);
+  // Each frame asks the windows to redraw for when drawing can go on.
+  EXPECT_EQ(recorder.take(), (Lines{"change", "change", "change"}));
+  // Restored, the next flush shows the frame the windows draw anew.
+  directDrawFaults().restoreFails = false;
+  ASSERT_TRUE(display->canDraw());
+  paint(green, Point(0, 0), green);
+  display->flush(RectList(), nullptr);
+  EXPECT_EQ(primaryBlits(), shown + 1);
+  EXPECT_EQ(shownPixel(hwnd(), 400, 300), 0x00FF00u);
+  EXPECT_EQ(shownPixel(hwnd(), 101, 101), 0xFF0000u);
+}
+
 TEST_F(DD7DisplayTest, TheDisplayDrawsTheCursorOnlyIntoThePresentedFrame) {
   makeDisplay();
   EXPECT_TRUE(display->supportsHardwareCursor());
