@@ -496,6 +496,7 @@ class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface
       desc->lpSurface = scratch_.data();
       desc->lPitch = pitch;
     }
+    desc->lPitch -= faults.lockPitchShortBy;
     desc->dwFlags |= DDSD_LPSURFACE;
     ++locks_;
     return DD_OK;

@@ -85,6 +85,9 @@ struct DirectDrawFaults {
   // Locks answer DDERR_SURFACEBUSY, or another failure.
   bool lockBusy = false;
   bool lockFails = false;
+  // Locks hand back a pitch this many bytes below the surface's own, as a
+  // faulty driver might: shorter than a row once it passes the padding.
+  int lockPitchShortBy = 0;
   // Restore (and RestoreAllSurfaces) leave lost surfaces lost.
   bool restoreFails = false;
   // GetAvailableVidMem's free and total figure.

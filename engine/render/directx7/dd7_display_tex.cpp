@@ -91,6 +91,14 @@ bool upload(IDirectDrawSurface7* surface, const std::vector<Color32>& picture, s
   auto surfaceWidth = static_cast<std::int32_t>(desc.dwWidth);
   auto surfaceHeight = static_cast<std::int32_t>(desc.dwHeight);
   std::int32_t bytes = format.bytesPerPixel;
+  // A pitch wider than a row only skips the padding; a shorter one (or no
+  // memory at all) would write the rows over one another and the last one
+  // past the surface.
+  if (!base || desc.lPitch < std::int64_t{surfaceWidth} * bytes) {
+    surface->Unlock(nullptr);
+    reportWarning("dd7_display_tex", __LINE__, "Could not lock surface for write");
+    return false;
+  }
   for (std::int32_t y = 0; y < surfaceHeight; ++y) {
     std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * desc.lPitch;
     for (std::int32_t x = 0; x < surfaceWidth; ++x) {

@@ -47,6 +47,33 @@ class TextureTest : public Direct3DTest {
   }
 };
 
+// A lock whose pitch is shorter than a row of the surface would have the
+// rows written over one another and the last past the surface's memory: no
+// texture is made of it.
+TEST_F(TextureTest, ALockWithAPitchShorterThanARowMakesNoTexture) {
+  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+  struct Case {
+    int shortBy;
+    bool made;
+  } cases[] = {{0, true}, {4, false}, {8 * 4, false}, {8 * 4 + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shortBy);
+    directDrawFaults().lockPitchShortBy = c.shortBy;
+    ReportCapture warnings;
+    DD7Texture* texture = make(8, 8, noDither | noPremultiply);
+    directDrawFaults().lockPitchShortBy = 0;
+    EXPECT_EQ(texture != nullptr, c.made);
+    if (texture) {
+      int width = 0, height = 0;
+      EXPECT_EQ(read(texture, width, height), std::vector<std::uint32_t>(64, 0xFFFFFFFFu));
+      texture->release();
+    } else {
+      EXPECT_EQ(warnings.count(), 1u);
+      EXPECT_EQ(warnings.countContaining("warning: Could not lock surface for write"), 1u);
+    }
+  }
+}
+
 TEST_F(TextureTest, ChoosesTheFormatNearestTheWantedDepth) {
   std::vector<TextureFormat>& formats = side().rgbTextureFormats;
   formats = {TextureFormat::from(d3d7::formatRGB565()), TextureFormat::from(d3d7::formatARGB4444()),
