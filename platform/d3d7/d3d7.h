@@ -171,7 +171,8 @@ struct Trace {
   std::vector<DWORD> renderStateValues(D3DRENDERSTATETYPE state) const;
 };
 
-// Every device appends here while DeviceSettings::record is set.
+// Every device appends here while DeviceSettings::record is set (tests set
+// it; it is off by default).
 Trace& deviceTrace();
 
 struct DeviceSettings {
@@ -197,8 +198,9 @@ struct DeviceSettings {
   // BeginScene fails with DDERR_SURFACELOST (its target lost) and opens no
   // scene.
   bool failBeginScene = false;
-  // Calls are appended to deviceTrace().
-  bool record = true;
+  // Calls are appended to deviceTrace(). Off unless a test asks: a device
+  // of a running program would otherwise keep every call of every frame.
+  bool record = false;
 
   DeviceSettings();
   void reset() { *this = DeviceSettings(); }

@@ -23,6 +23,7 @@ class RecordingDeviceTest : public testing::Test {
     directDrawFaults().reset();
     directDrawFaults().adapters = {adapterWithDirect3D()};
     d3d7::deviceSettings().reset();
+    d3d7::deviceSettings().record = true;
     d3d7::deviceTrace().clear();
     void* out = nullptr;
     ASSERT_EQ(DirectDrawCreateEx(nullptr, &out, IID_IDirectDraw7, nullptr), DD_OK);
@@ -76,6 +77,24 @@ TEST_F(RecordingDeviceTest, EnumeratesTheAdaptersHardwareDevice) {
   d3d7::deviceSettings().failCreateDevice = true;
   EXPECT_EQ(direct3D->CreateDevice(hal(), target, &device), D3DERR_NODEVICE);
   EXPECT_EQ(device, nullptr);
+}
+
+// A device keeps no trace unless asked: the program's own device would
+// otherwise hold a copy of every call of every frame.
+TEST_F(RecordingDeviceTest, RecordsOnlyWhenAsked) {
+  d3d7::deviceSettings().reset();
+  ASSERT_EQ(direct3D->CreateDevice(hal(), target, &device), D3D_OK);
+  D3DTLVERTEX_FLAT vertices[3];
+  for (int frame = 0; frame < 3; ++frame) {
+    device->BeginScene();
+    device->SetRenderState(D3DRENDERSTATE_ALPHAREF, 129);
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, vertices, 3, 0);
+    device->EndScene();
+  }
+  EXPECT_TRUE(d3d7::deviceTrace().entries.empty());
+  d3d7::deviceSettings().record = true;
+  device->BeginScene();
+  EXPECT_EQ(d3d7::deviceTrace().count(Call::BeginScene), 1u);
 }
 
 TEST_F(RecordingDeviceTest, RecordsStatesAndCopiesOfDraws) {

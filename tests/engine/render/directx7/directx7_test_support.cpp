@@ -8,6 +8,7 @@ using namespace plat;
 void Direct3DTest::SetUp() {
   DisplayTest::SetUp();
   d3d7::deviceSettings().reset();
+  d3d7::deviceSettings().record = true;
   d3d7::deviceTrace().clear();
   installDirectX7Render();
   hardware3D = true;
