@@ -322,6 +322,11 @@ void translate(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       if (WindowRecord* w = windowWithId(event.motion.windowID)) {
         POINT p = clientPoint(w, event.motion.x, event.motion.y);
+        // As on the desktop the window is asked for its cursor at every move,
+        // not only when the pointer comes in: a window that appeared under a
+        // pointer already there gets no entering.
+        enqueue(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE),
+                event.motion.timestamp);
         enqueue(w, WM_MOUSEMOVE, mouseKeyFlags(), MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)),
                 event.motion.timestamp);
       }

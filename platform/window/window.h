@@ -8,7 +8,8 @@
 // - focus gained / lost -> WM_ACTIVATEAPP 1 / 0;
 // - minimised -> WM_SIZE SIZE_MINIMIZED; restored or resized -> WM_SIZE with
 //   the client size; moved -> WM_MOVE; exposed -> WM_PAINT; pointer enters
-//   the window -> WM_SETCURSOR for the client area;
+//   the window -> WM_SETCURSOR for the client area, as does every pointer
+//   motion over it, just before its WM_MOUSEMOVE;
 // - keys -> WM_KEYDOWN / WM_KEYUP (WM_SYSKEY* while Alt is held, and for
 //   F10) with the virtual key, bit 24 for extended keys and bit 30 for a key
 //   that was already down;

@@ -391,6 +391,30 @@ TEST_F(WindowLayerTest, MessagesCarryTheEventTimes) {
   EXPECT_EQ(got[0].lParam, MAKELPARAM(3, 4));
 }
 
+// Every move over the window asks it for its cursor first, not only the
+// move that brings the pointer in: a window opened under a pointer that is
+// already there hides the system cursor at the first move too.
+TEST_F(WindowLayerTest, EveryMoveOverTheWindowAsksForTheCursorFirst) {
+  for (int i = 0; i < 2; ++i) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = hwnd->windowId;
+    event.motion.x = 3 + i;
+    event.motion.y = 4;
+    SDL_PushEvent(&event);
+  }
+  std::vector<MSG> got = drain();
+  ASSERT_EQ(got.size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const MSG& asked = got[static_cast<std::size_t>(2 * i)];
+    EXPECT_EQ(asked.message, WM_SETCURSOR);
+    EXPECT_EQ(asked.lParam, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(got[static_cast<std::size_t>(2 * i + 1)].message, WM_MOUSEMOVE);
+    EXPECT_EQ(got[static_cast<std::size_t>(2 * i + 1)].lParam, MAKELPARAM(3 + i, 4));
+  }
+}
+
 TEST_F(WindowLayerTest, DesktopDepthIsStorageBitsAndCanBePretended) {
   // SDL calls its 32-bit RGB format 24 bits; the desktop is 32.
   EXPECT_EQ(desktopInfo().bitsPerPixel, 32);
