@@ -113,10 +113,6 @@ TEST(RectList, IntersectsOnlyWhatOverlaps) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 std::vector<Rect> rectsOf(const RectList& list) { return std::vector<Rect>(list.begin(), list.end()); }
 
 // Neighbours that share a whole side become one rectangle; one beside a
