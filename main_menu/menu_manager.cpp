@@ -1,7 +1,6 @@
 #include "main_menu/menu_manager.h"
 
 #include "engine/display/display.h"
-#include "engine/display/rect_list.h"
 #include "engine/event/display_events.h"
 #include "engine/event/event_callback.h"
 #include "engine/event/event_manager.h"
@@ -9,9 +8,7 @@
 #include "engine/event/keys.h"
 #include "engine/file/file_device.h"
 #include "engine/file/manager/file_manager.h"
-#include "engine/gui/cursor.h"
 #include "engine/image/image.h"
-#include "engine/style/style.h"
 #include "engine/window/window_manager.h"
 #include "game/gui/game_main.h"
 #include "game/net/client.h"
@@ -53,12 +50,13 @@ class MenuClient : public Client {
 
 WMenuManager::WMenuManager(WWindowManager& windowManager, Render* render)
     : windowManager_(windowManager), render_(render) {
+  // The root's windows, and its cursor, are the manager's.
+  manager = &windowManager_;
   Display* display = windowManager_.display();
   // A display without a back buffer shows nothing, so nothing is there to
   // close either.
   staysOpen_ = display && display->getBackBuffer() && plat::windowsReachAPerson();
   eventManager.addListener(EventCallback(this, &WMenuManager::onKeyPress), KeyPressEvent::staticType());
-  eventManager.addListener(EventCallback(this, &WMenuManager::onMouseMove), MouseMoveEvent::staticType());
   eventManager.addListener(EventCallback(this, &WMenuManager::onDisplayChange),
                            DisplayChangeEvent::staticType());
 }
@@ -102,39 +100,13 @@ void WMenuManager::onModalTick() {
       scene_->draw(*render_, *display);
       drawn_ = true;
     }
-    if (!cursorShown_) showCursor(*display);
-    if (Image* back = display->getBackBuffer()) present(*display, *back);
+    cursor_.present(*display);
   }
   if (!staysOpen_) {
     close(closeCancel);
     return;
   }
   plat::Sleep(restMilliseconds);
-}
-
-void WMenuManager::showCursor(Display& display) {
-  Style* style = windowManager_.style();
-  Cursor* cursor = style ? style->normalCursor() : nullptr;
-  displayDrawsCursor_ = display.setHardwareCursor(cursor);
-  overlay_.setCursor(displayDrawsCursor_ ? nullptr : cursor);
-  cursorShown_ = true;
-}
-
-void WMenuManager::present(Display& display, Image& back) {
-  RectList whole;
-  whole.addRect(Rect(0, 0, back.width(), back.height()));
-  const bool drawsCursor = overlay_.cursorImage() != nullptr;
-  if (drawsCursor) {
-    display.lockBackBuffer();
-    overlay_.draw(&back, Point(display.cursorX, display.cursorY));
-    display.unlockBackBuffer();
-  }
-  display.flush(whole, nullptr);
-  if (drawsCursor) {
-    display.lockBackBuffer();
-    overlay_.restoreBackground(&back);
-    display.unlockBackBuffer();
-  }
 }
 
 void WMenuManager::onKeyPress(const KeyPressEvent& event) {
@@ -144,8 +116,4 @@ void WMenuManager::onKeyPress(const KeyPressEvent& event) {
 void WMenuManager::onDisplayChange(const DisplayChangeEvent& event) {
   // Delivered inside the rebuild: only note it, the next frame draws.
   if (event.display == windowManager_.display()) drawn_ = false;
-}
-
-void WMenuManager::onMouseMove(const MouseMoveEvent& event) {
-  if (Display* display = windowManager_.display()) display->setCursorPosition(Point(event.x, event.y));
 }

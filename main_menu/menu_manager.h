@@ -16,14 +16,12 @@
 #include <memory>
 
 #include "engine/event/event_handler.h"
-#include "engine/gui/cursor_overlay.h"
 #include "engine/window/window.h"
+#include "game/gui/screen_cursor.h"
 
 class Display;
 class DisplayChangeEvent;
-class Image;
 class KeyPressEvent;
-class MouseMoveEvent;
 class Render;
 class SampleScene;
 class WWindowManager;
@@ -55,27 +53,18 @@ class WMenuManager : public WWindow {
   int frames() const { return frames_; }
   // Whether the display draws the cursor itself; false before the first
   // frame.
-  bool displayDrawsCursor() const { return displayDrawsCursor_; }
+  bool displayDrawsCursor() const { return cursor_.displayDrawsCursor(); }
 
  private:
   void onKeyPress(const KeyPressEvent& event);
-  void onMouseMove(const MouseMoveEvent& event);
   void onDisplayChange(const DisplayChangeEvent& event);
-  // Hands the style's standard cursor to the display, or to the overlay
-  // when the display does not draw cursors.
-  void showCursor(Display& display);
-  // Puts the back buffer on the screen, with the overlay's cursor drawn at
-  // the mouse position for the flush and taken out again afterwards.
-  void present(Display& display, Image& back);
 
   WWindowManager& windowManager_;
   Render* render_;
   std::unique_ptr<SampleScene> scene_;
   bool staysOpen_ = false;
   bool drawn_ = false;
-  bool cursorShown_ = false;
-  bool displayDrawsCursor_ = false;
-  CursorOverlay overlay_;
+  ScreenCursor cursor_{*this};
   int frames_ = 0;
 };
 

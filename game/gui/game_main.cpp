@@ -1,12 +1,10 @@
 #include "game/gui/game_main.h"
 
 #include "engine/display/display.h"
-#include "engine/display/rect_list.h"
 #include "engine/event/event_callback.h"
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
-#include "engine/image/image.h"
 #include "engine/report/error_record.h"
 #include "engine/window/window_manager.h"
 #include "game/entity/entity.h"
@@ -129,11 +127,7 @@ void WGameMain::onModalTick() {
   Display* display = manager != nullptr ? manager->display() : nullptr;
   if (display != nullptr && display->canDraw()) {
     worldView->drawView(*display);
-    if (Image* back = display->getBackBuffer()) {
-      RectList whole;
-      whole.addRect(Rect(0, 0, back->width(), back->height()));
-      display->flush(whole, nullptr);
-    }
+    cursor_.present(*display);
   }
   if (closesAfterFirstFrame) close(closeCancel);
 }

@@ -17,6 +17,7 @@
 
 #include "engine/string/string.h"
 #include "game/gui/game_world.h"
+#include "game/gui/screen_cursor.h"
 #include "game/net/client.h"
 #include "game/world/world_handler.h"
 
@@ -46,8 +47,8 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   // The list of players that are still loading.
   void showPlayerList(bool show) { playerListShown = show; }
 
-  // Each frame: the world view is drawn and put on the screen (with a
-  // renderer and a display that can draw). Closes after its first frame
+  // Each frame: the world view is drawn and put on the screen with the
+  // mouse cursor (with a display that can draw). Closes after its first frame
   // when closesAfterFirstFrame is set: where nobody can see or close the
   // window, a run ends by itself.
   void onModalTick() override;
@@ -93,4 +94,8 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
  private:
   void onKeyPress(const KeyPressEvent& event);
   void onMousePress(const MousePressEvent& event);
+
+  // The system's pointer is hidden over the game's window: the player
+  // points with this one.
+  ScreenCursor cursor_{*this};
 };

@@ -1,8 +1,9 @@
-// The menu root shows the style's standard cursor from the sample data at
-// the mouse position: the DirectDraw 7 display draws it itself around its
-// present, the GDI display leaves it to the root, which draws it into the
-// back buffer for the flush only. A resized window shows the scene again at
-// its new size. Runs on SDL's window-less video driver.
+// The menu root, and the mission's window after it, show the style's
+// standard cursor from the sample data at the mouse position: the
+// DirectDraw 7 display draws it itself around its present, the GDI display
+// leaves it to the window, which draws it into the back buffer for the
+// flush only. A resized window shows the scene again at its new size. Runs
+// on SDL's window-less video driver.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "engine/style/style.h"
 #include "engine/style/style_manager.h"
 #include "engine/window/window_manager.h"
+#include "game/gui/game_main.h"
 #include "main/startup_flags.h"
 #include "main_menu/menu_manager.h"
 #include "platform/window/window.h"
@@ -148,6 +150,55 @@ TEST_F(MenuCursor, TheStandardCursorIsShownAtTheMouse) {
       EXPECT_EQ(plat::shownPixel(hwnd, 702, 505), ground);
       EXPECT_EQ(plat::shownPixel(hwnd, 700, 500), ground);
       EXPECT_EQ(plat::shownPixel(hwnd, 620, 420), black);
+      EXPECT_EQ(plat::shownPixel(hwnd, 622, 425), white);
+    }
+    render->release();
+    display->release();
+    clearDisplayManager();
+  }
+}
+
+// The mission's window is the one on the screen while a mission runs: it
+// shows the same cursor at the mouse, and its flush leaves the cursor out of
+// the back buffer.
+TEST_F(MenuCursor, TheGameWindowShowsTheStandardCursorAtTheMouse) {
+  StyleManager styles;
+  ASSERT_TRUE(styles.loadStyle("gui/def_style.cfg"));
+  Style* style = styles.findStyle(String());
+  ASSERT_NE(style, nullptr);
+  for (bool gdi : {false, true}) {
+    SCOPED_TRACE(gdi ? "GDI" : "DirectDraw 7");
+    Display* display = nullptr;
+    Render* render = nullptr;
+    openDisplay(gdi, 32, display, render);
+    if (!render) return;
+    QuietApplication application;
+    WWindowManager windows(application, style);
+    windows.openDisplay(display);
+    plat::HWND hwnd = static_cast<Win32WindowDisplay*>(display)->window().hwnd;
+    {
+      WWindow top;
+      top.manager = &windows;
+      auto* game = new WGameMain(&top, nullptr);
+      game->worldView->render = render;
+      display->lockBackBuffer();
+      const std::uint32_t under = display->getBackBuffer()->getPixel(Point(702, 505)).word() & 0xFFFFFF;
+      display->unlockBackBuffer();
+      ASSERT_NE(under, white);
+
+      eventManager.postEvent(MouseMoveEvent(0, 0, 700, 500));
+      eventManager._flushEvents();
+      game->onModalTick();
+      EXPECT_EQ(plat::shownPixel(hwnd, 700, 500), black);
+      EXPECT_EQ(plat::shownPixel(hwnd, 702, 505), white);
+      display->lockBackBuffer();
+      EXPECT_EQ(display->getBackBuffer()->getPixel(Point(702, 505)).word() & 0xFFFFFF, under);
+      display->unlockBackBuffer();
+
+      eventManager.postEvent(MouseMoveEvent(0, 0, 620, 420));
+      eventManager._flushEvents();
+      game->onModalTick();
+      EXPECT_EQ(plat::shownPixel(hwnd, 702, 505), under);
       EXPECT_EQ(plat::shownPixel(hwnd, 622, 425), white);
     }
     render->release();
