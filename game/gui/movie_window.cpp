@@ -6,6 +6,7 @@
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
 #include "engine/image/image.h"
+#include "engine/style/style.h"
 #include "engine/window/window_manager.h"
 
 WMovieWindow::WMovieWindow(Display* display) : display_(display) {
@@ -54,6 +55,7 @@ void WMovieWindow::draw() {
   if (playing_ || closed_) return;
   playing_ = true;
   Display* display = targetDisplay();
+  hideCursor(display);
   blackOut(display);
   if (!player_.start(display, movies_)) {
     // Nothing to play: the caller goes on as after the movies.
@@ -104,6 +106,18 @@ void WMovieWindow::onClose() {
   closed_ = true;
   // The step that ends the list drew its last frame: it stays on the screen.
   present();
+  showCursor();
+}
+
+void WMovieWindow::hideCursor(Display* display) {
+  if (display != nullptr && !cursorHidden_) cursorHidden_ = display->setHardwareCursor(nullptr);
+}
+
+void WMovieWindow::showCursor() {
+  if (!cursorHidden_) return;
+  cursorHidden_ = false;
+  Style* style = manager != nullptr ? manager->style() : nullptr;
+  if (Display* display = targetDisplay()) display->setHardwareCursor(style ? style->normalCursor() : nullptr);
 }
 
 RectList WMovieWindow::takeDirtyRegion() {

@@ -26,9 +26,9 @@ class WMovieWindow : public WWindow {
 
   // The movie names, played in order from the first draw on.
   void setMovies(const std::vector<String>& names) { movies_ = names; }
-  // The first draw blacks the window out, starts the player and shows its
-  // first frame; a list that cannot be opened closes the window with
-  // closeCancel at once.
+  // The first draw hides the cursor, blacks the window out, starts the
+  // player and shows its first frame; a list that cannot be opened closes
+  // the window with closeCancel at once.
   void draw();
   // A frame step, then the finished test: a player that has finished (or a
   // stop request) closes the window with closeCancel.
@@ -45,8 +45,8 @@ class WMovieWindow : public WWindow {
   void onMousePress();
   // The window closes on its next tick.
   void stop() { stopRequested_ = true; }
-  // Closes the player as the window closes, and puts the last frame drawn
-  // on the screen.
+  // Closes the player as the window closes, puts the last frame drawn on
+  // the screen and shows the cursor again.
   void onClose() override;
 
   bool isPlaying() const { return playing_; }
@@ -67,6 +67,13 @@ class WMovieWindow : public WWindow {
   void blackOut(Display* display);
   // Puts the areas drawn since the last time on the screen.
   void present();
+  // A display that draws the cursor itself would draw it over the movies:
+  // it is taken from the display for the playback, and the manager style's
+  // standard cursor, the one the screens show, is handed back at the close.
+  // Where the screens draw the cursor, none is drawn while the movies run
+  // above them.
+  void hideCursor(Display* display);
+  void showCursor();
   // The program's input events, handed to onKeyPress and onMousePress.
   void onKeyPressEvent(const KeyPressEvent& event);
   void onMousePressEvent(const MousePressEvent& event);
@@ -77,6 +84,8 @@ class WMovieWindow : public WWindow {
   bool closed_ = false;
   // Set by a tick, cleared by the modal frame that follows it.
   bool ticked_ = false;
+  // The display's own cursor was taken away for the playback.
+  bool cursorHidden_ = false;
   std::vector<String> movies_;
   MoviePlayer player_;
   RectList dirty_;

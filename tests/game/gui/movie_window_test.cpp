@@ -12,10 +12,15 @@
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
+#include "engine/format/image_format_manager.h"
+#include "engine/gui/cursor.h"
+#include "engine/style/style.h"
+#include "engine/text/dictionary.h"
 #include "engine/window/window_manager.h"
 #include "platform/movie/movie_system.h"
 #include "std_app/application.h"
 #include "tests/engine/movie/movie_test_display.h"
+#include "tests/engine/style/style_test_support.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -139,14 +144,17 @@ TEST_F(MovieWindowTest, AListThatCannotOpenClosesTheWindowAtItsFirstDraw) {
   }
 }
 
+// A main loop that nothing runs.
+struct QuietLoop : Application {
+  bool processEvents() override { return false; }
+  void process() override {}
+  void draw() override {}
+  bool init() override { return true; }
+  void uninit() override {}
+};
+
 TEST_F(MovieWindowTest, AWindowMadeWithoutADisplayPlaysOnItsManagersDisplay) {
-  struct Idle : Application {
-    bool processEvents() override { return false; }
-    void process() override {}
-    void draw() override {}
-    bool init() override { return true; }
-    void uninit() override {}
-  } application;
+  QuietLoop application;
   WWindowManager manager(application, nullptr);
   manager.openDisplay(&display);
   WWindow client;
@@ -281,6 +289,74 @@ TEST_F(MovieWindowTest, AWindowRunOnItsOwnPlaysTheMoviesAndEnds) {
   EXPECT_FALSE(application.quitRequested());
   EXPECT_TRUE(movie_test::near(centre(), kBlue, 8));
   EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+}
+
+// A display that may draw the cursor itself, noting each cursor it is
+// handed.
+class CursorDisplay : public movie_test::TestDisplay {
+ public:
+  CursorDisplay(bool drawsCursors)
+      : TestDisplay(Image32::create(Point(40, 30))), drawsCursors(drawsCursors) {}
+  bool setHardwareCursor(Cursor* cursor) override {
+    handed.push_back(cursor);
+    return drawsCursors;
+  }
+  bool drawsCursors;
+  std::vector<Cursor*> handed;
+};
+
+// A display that draws the cursor itself would draw it over the movies: it
+// is hidden from the first frame until the window closes, and the style's
+// standard cursor is then handed back. Where the screens draw the cursor,
+// the movies run above them and none is drawn.
+TEST_F(MovieWindowTest, TheDisplaysCursorIsHiddenWhileTheMoviesPlay) {
+  folder.tree.write("data/movie_arrow.bmp", style_test::bmp24(4, 4));
+  // The cursor's picture is read through the file manager's folder.
+  const bool filesWereCreated = fileManager.created;
+  fileManager.created = true;
+  imageFormatManager.created = true;
+  const bool formatsCreated = imageFormatManager.create();
+  fileManager.created = filesWereCreated;
+  ASSERT_TRUE(formatsCreated);
+  Dictionary file;
+  file.insert("cursor_normal", "Cursor(movie_arrow.bmp, Point(0, 0))");
+  Style style;
+  style.loadCursors(file);
+  Cursor* normal = style.normalCursor();
+  ASSERT_NE(normal, nullptr);
+
+  struct Case {
+    const char* what;
+    bool drawsCursors;
+    std::vector<String> movies;
+    std::vector<Cursor*> handedWhilePlaying;
+    std::vector<Cursor*> handedAtTheEnd;
+  };
+  const Case cases[] = {
+      {"the display draws it", true, {String("a.avi")}, {nullptr}, {nullptr, normal}},
+      {"nothing to play", true, {String("missing.avi")}, {nullptr, normal}, {nullptr, normal}},
+      {"the screens draw it", false, {String("a.avi")}, {nullptr}, {nullptr}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CursorDisplay shown(c.drawsCursors);
+    QuietLoop application;
+    WWindowManager manager(application, &style);
+    manager.openDisplay(&shown);
+    WWindow client;
+    client.manager = &manager;
+    auto* movie = new WMovieWindow(nullptr);
+    std::unique_ptr<WMovieWindow> owned(movie);
+    client.addChild(movie);
+    movie->setMovies(c.movies);
+    EXPECT_TRUE(shown.handed.empty());
+    movie->draw();
+    EXPECT_EQ(shown.handed, c.handedWhilePlaying);
+    movie->onKeyPress(keySpace);
+    movie->onTick();
+    EXPECT_TRUE(movie->isClosed());
+    EXPECT_EQ(shown.handed, c.handedAtTheEnd);
+  }
 }
 
 // The player's keys and mouse presses reach the window as the program's
