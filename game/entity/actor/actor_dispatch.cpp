@@ -381,9 +381,13 @@ void Actor::doAction(const Command& order) {
         result.flags = 0x001;
         result.key = "overwatchRequiresAP";
       } else {
+        // Armed before the turn ends: when nobody else can act the turn
+        // comes straight back, and its start takes the actor off overwatch
+        // as every turn of its own does. Armed after, it would sit out that
+        // turn unable to act or to end it.
+        setOverwatch(true);
         world->endEntityTurn(handle);
         result.key = "overwatchEnabled";
-        setOverwatch(true);
       }
       break;
     case CommandType::ReleaseHold:

@@ -196,6 +196,35 @@ TEST(ActorDispatch, OverwatchNeedsFullPointsAndEndsTheTurn) {
   }
 }
 
+// Overwatch waits out the other groups' turns and ends at the actor's next
+// one. When nobody else can act the turn comes straight back: the new turn
+// is the actor's to play, not one it sits out on overwatch, unable to act
+// or to end it.
+TEST(ActorDispatch, OverwatchEndsWithTheTurnThatComesStraightBack) {
+  for (bool foeDead : {false, true}) {
+    SCOPED_TRACE(foeDead ? "the other group is dead" : "the only group");
+    ActorWorld w;
+    ReasonTexts reasons;
+    TestActor& actor = w.actor();
+    TestActor& foe = w.actor(Vec3{20.0f, 0.0f, 20.0f});
+    w.world().turnMode = 1;
+    w.world().turnGroups.resize(foeDead ? 2 : 1);
+    w.world().turnGroups[0].members = {actor.handle};
+    if (foeDead) {
+      w.world().turnGroups[1].members = {foe.handle};
+      foe.status.hitPoints = 0;
+    }
+    actor.havingTurn = 1;
+    actor.doAction(order(actor, C::Overwatch));
+    ASSERT_FALSE(w.listener.lines.empty());
+    EXPECT_EQ(w.listener.lines.back(), "overwatchEnabled");
+    EXPECT_EQ(w.world().currentTurnGroup, 0);
+    EXPECT_TRUE(actor.isHavingTurn());
+    EXPECT_FALSE(actor.isOnOverwatch());
+    EXPECT_TRUE(w.world().isEntityTurn(actor.handle));
+  }
+}
+
 TEST(ActorDispatch, ACommandOutOfTurnIsDroppedWhole) {
   ActorWorld w;
   TestActor& actor = w.actor();
