@@ -131,6 +131,15 @@ bool TurnGroup::hasActiveMember() {
   });
 }
 
+bool TurnGroup::isPlayed() {
+  Player* player = getPlayer();
+  if (player != nullptr && player->isHuman()) return true;
+  return std::any_of(members.begin(), members.end(), [](EntityHandle& member) {
+    Entity* entity = member.get();
+    return entity->isAlive() && entity->isHavingTurn() && entity->isAIControlled();
+  });
+}
+
 bool TurnGroup::isMemberTurn(EntityHandle handle) {
   Entity* entity = handle.get();
   if (!entity->isAlive()) return false;

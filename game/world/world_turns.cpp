@@ -156,7 +156,10 @@ void World::updateTurns() {
     tryEndCombat(EntityHandle());
     return;
   }
-  if (!turnGroups[currentTurnGroup].hasActiveMember()) nextTurn();
+  // A turn nobody plays would wait for ever in a network game, which never
+  // leaves its turns: it ends as one nobody is left to act in.
+  TurnGroup& current = turnGroups[currentTurnGroup];
+  if (!current.hasActiveMember() || !current.isPlayed()) nextTurn();
 }
 
 void World::endTurnOutOfTime() {

@@ -439,6 +439,51 @@ TEST_F(TurnOrder, CombatEndsOnlyWhereItMay) {
   world.multiplayer = 0;
 }
 
+// A human's characters wait for their player and an AI brain ends its own
+// character's turns; a computer side's character that no AI brain runs (a
+// sentry's, or none) has nobody to end its turn. In a game alone the
+// player could still end the fight, which such a character does not hold
+// up, but a network game never leaves its turns: the tick ends that turn
+// instead of waiting on it for ever.
+TEST_F(TurnOrder, ATurnNobodyPlaysIsPassedOnInTheTick) {
+  struct Case {
+    const char* name;
+    std::int32_t player;
+    bool aiBrain;
+    bool passed;
+  };
+  const Case cases[] = {
+      {"human", 1, false, false},
+      {"computer run by an AI", 3, true, false},
+      {"computer run by no AI", 3, false, true},
+  };
+  for (std::int32_t multiplayer : {0, 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (multiplayer != 0 ? " in a network game" : " alone"));
+      // Out of the last case's fight, which a brain with a target or the
+      // network game would not leave.
+      world.turnGroups.clear();
+      world.turnMode = 0;
+      for (Player& player : world.players) player.squad.clear();
+      world.multiplayer = multiplayer;
+      // The character under test moves first; a human waits after it.
+      Fighter& first = fighter(c.player, 1.0f, 10);
+      first.aiControlled = c.aiBrain;
+      if (c.aiBrain) brainOf(first).inactive = false;
+      Fighter& human = fighter(2, 1.0f, 1);
+      world.gameSettings.turnBased = 1;
+      world.startCombat(EntityHandle(), false);
+      ASSERT_EQ(world.getTurnEntity(), first.handle);
+      for (int tick = 0; tick < 3; ++tick) world.updateTurns();
+      EXPECT_EQ(world.getTurnEntity(), c.passed ? human.handle : first.handle);
+      EXPECT_EQ(first.havingTurn, !c.passed);
+      // Its unspent points became armour, as at any end of turn.
+      EXPECT_EQ(first.bonusKept, c.passed ? 1 : 0);
+    }
+  }
+  world.multiplayer = 0;
+}
+
 TEST_F(TurnOrder, CombatEndsWhenTheLastFoeLeavesTheWorldWithoutDying) {
   Fighter& a = fighter(1, 1.0f);
   Fighter& x = fighter(3, 0.8f);

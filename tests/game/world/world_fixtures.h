@@ -86,9 +86,11 @@ class ActorEntity : public Entity {
 };
 
 // Turn-based combat held open: one group of a character whose turn never
-// ends, so that the tick's bookkeeping keeps the turn mode.
+// ends (the human's, waiting for its player), so that the tick's
+// bookkeeping keeps the turn mode.
 inline ActorEntity& holdTurnMode(World& world, std::int32_t mode) {
   auto* fighter = placeInWorld(world, new ActorEntity);
+  fighter->playerIndex = 1;
   fighter->havingTurn = true;
   TurnGroup group;
   group.members.push_back(fighter->handle);
