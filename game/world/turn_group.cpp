@@ -54,6 +54,21 @@ bool TurnGroup::contains(EntityHandle handle) const {
   return std::find(members.begin(), members.end(), handle) != members.end();
 }
 
+bool TurnGroup::join(EntityHandle handle, bool groupActing) {
+  const std::size_t before = members.size();
+  addMember(handle);
+  if (members.size() == before) return false;
+  Entity& member = *handle.get();
+  if (!groupActing) {
+    endTurnOf(member, true);
+    return true;
+  }
+  member.setOverwatch(false);
+  member.clearTurnArmourBonus();
+  member.setHavingTurn(true);
+  return true;
+}
+
 void TurnGroup::computeInitiative() {
   if (members.empty()) {
     initiative = 0.0f;

@@ -29,6 +29,11 @@ struct TurnGroup {
   // Adds the entity when it is an actor that is alive.
   void addMember(EntityHandle handle);
   bool contains(EntityHandle handle) const;
+  // A character come after the fight began: added as addMember does, then
+  // given the turn when the group is acting (as the turn's start does),
+  // else its turn state is taken off as for a group that waits. False when
+  // it was not added.
+  bool join(EntityHandle handle, bool groupActing);
   // The mean over the members of action-point fraction × perception; 0 for
   // an empty group.
   void computeInitiative();

@@ -597,6 +597,11 @@ class World : public MapLightManager, public MapWorldView {
   // the next group's turn (a new cycle past the last), the mission clock's
   // share, and the new group's first brain thinks at once.
   void passTurn(TurnGroup& ended);
+  // Live characters of a squad that are in no group (spawned, or come
+  // onto the map, after the fight began) join the turns as the start of
+  // combat would have placed them: a human's in its squad's group when
+  // squads move together, any other in a group of its own after the rest.
+  void joinNewFighters();
   void changeWind();
   void updateMatchState();
   // The line choice of the speech operations: one of the node's lines with

@@ -150,6 +150,7 @@ void World::updateTurns() {
   bool memberLeft = false;
   for (TurnGroup& group : turnGroups) memberLeft = group.dropRemoved() || memberLeft;
   if (memberLeft && tryEndCombat(EntityHandle())) return;
+  joinNewFighters();
   if (!turnGroups.empty() && currentTurnGroup >= turnGroups.size())
     currentTurnGroup = static_cast<std::uint16_t>(turnGroups.size() - 1);
   if (turnGroups.empty()) {
@@ -160,6 +161,45 @@ void World::updateTurns() {
   // leaves its turns: it ends as one nobody is left to act in.
   TurnGroup& current = turnGroups[currentTurnGroup];
   if (!current.hasActiveMember() || !current.isPlayed()) nextTurn();
+}
+
+void World::joinNewFighters() {
+  // Every fighter already placed, sorted for the look-up only: newcomers
+  // join in the order of the players and their squads, alike on every
+  // peer.
+  const auto key = [](const EntityHandle& handle) {
+    return static_cast<std::uint32_t>(handle.index) << 16 | static_cast<std::uint16_t>(handle.serial);
+  };
+  std::vector<std::uint32_t> placed;
+  for (const TurnGroup& group : turnGroups)
+    for (const EntityHandle& member : group.members) placed.push_back(key(member));
+  std::sort(placed.begin(), placed.end());
+
+  for (Player& player : players) {
+    if (player.isNone()) continue;
+    for (EntityHandle member : player.squad) {
+      Entity* entity = member.get();
+      if (!entity->isActor() || !entity->isAlive()) continue;
+      const auto at = std::lower_bound(placed.begin(), placed.end(), key(member));
+      if (at != placed.end() && *at == key(member)) continue;
+      placed.insert(at, key(member));
+
+      // Turn mode 1 is the per-character setting.
+      if (player.isHuman() && turnMode != turnsPerCharacter) {
+        const auto squad = std::find_if(turnGroups.begin(), turnGroups.end(),
+                                        [&player](TurnGroup& group) { return group.getPlayer() == &player; });
+        if (squad != turnGroups.end()) {
+          const auto index = static_cast<std::size_t>(squad - turnGroups.begin());
+          squad->join(member, index == currentTurnGroup);
+          continue;
+        }
+      }
+      TurnGroup group;
+      group.join(member, false);
+      group.computeInitiative();
+      turnGroups.push_back(std::move(group));
+    }
+  }
 }
 
 void World::endTurnOutOfTime() {

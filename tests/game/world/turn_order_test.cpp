@@ -484,6 +484,112 @@ TEST_F(TurnOrder, ATurnNobodyPlaysIsPassedOnInTheTick) {
   world.multiplayer = 0;
 }
 
+// A character that joins a squad after the fight began (spawned, or come
+// onto the map) takes part in the turns as the start of combat would have
+// made it: a human's in its squad's group when squads move together, any
+// other in a group of its own after the others. The turn flag it brings
+// (from its file, or an earlier fight) neither lets it act in another's
+// turn nor keeps it from its own.
+TEST_F(TurnOrder, AFighterWhoComesAfterTheFightBeganGetsTurns) {
+  struct Case {
+    const char* name;
+    std::int32_t setting;
+    std::int32_t player;
+    bool joinsTheSquad;  // else a group of its own, last
+  };
+  const Case cases[] = {
+      {"human by team", 2, 1, true},
+      {"human one by one", 1, 1, false},
+      {"computer by team", 2, 3, false},
+      {"computer one by one", 1, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.turnGroups.clear();
+    world.turnMode = 0;
+    for (Player& player : world.players) player.squad.clear();
+    Fighter& a = fighter(1);
+    Fighter& x = fighter(3);
+    x.aiControlled = true;
+    brainOf(x).inactive = false;
+    world.gameSettings.turnBased = c.setting;
+    world.startCombat(a.handle, false);
+    ASSERT_EQ(world.getTurnEntity(), a.handle);
+    const std::size_t groupsBefore = world.turnGroups.size();
+
+    Fighter& n = fighter(c.player);
+    n.havingTurn = true;
+    if (c.player == 3) {
+      n.aiControlled = true;
+      brainOf(n).inactive = false;
+    }
+    world.updateTurns();
+    std::size_t inGroups = 0;
+    for (const TurnGroup& group : world.turnGroups) inGroups += group.contains(n.handle) ? 1 : 0;
+    EXPECT_EQ(inGroups, 1u);
+    if (c.joinsTheSquad) {
+      ASSERT_EQ(world.turnGroups.size(), groupsBefore);
+      EXPECT_EQ(groupMembers(0), (std::vector<EntityHandle>{a.handle, n.handle}));
+    } else {
+      ASSERT_EQ(world.turnGroups.size(), groupsBefore + 1);
+      EXPECT_EQ(groupMembers(groupsBefore), (std::vector<EntityHandle>{n.handle}));
+    }
+    // It acts now only when its group is the one acting.
+    EXPECT_EQ(world.isEntityTurn(n.handle), c.joinsTheSquad);
+    EXPECT_EQ(world.getTurnEntity(), a.handle);
+
+    // Within the cycle its turn comes.
+    bool hadTurn = false;
+    for (std::size_t change = 0; change <= groupsBefore && !hadTurn; ++change) {
+      hadTurn = world.isEntityTurn(n.handle);
+      world.nextTurn();
+    }
+    EXPECT_TRUE(hadTurn);
+  }
+}
+
+// Peers run the same commands on the same state: the newcomers join in
+// the same groups in the same order on each, and the saved state agrees.
+std::string savedStateAfterFighters(std::uint32_t seed) {
+  WorldScope scope;
+  World& world = scope.world;
+  world.players.resize(4);
+  world.players[2].type = Player::typeHuman;
+  world.players[3].type = Player::typeAI;
+  world.random.setSeed(seed);
+  const auto join = [&world](std::int32_t player) {
+    auto* f = placeInWorld(world, new Fighter);
+    f->playerIndex = player;
+    // Points and perception from the World's generator, as a spawn draws.
+    f->fraction = static_cast<float>(world.random.draw() % 100) / 100.0f;
+    f->attributes.stats[Stats::perception] = 1 + world.random.draw() % 10;
+    f->havingTurn = (world.random.draw() & 1) != 0;
+    f->aiControlled = player == 3;
+    world.players[static_cast<std::size_t>(player)].squad.push_back(f->handle);
+  };
+  for (std::int32_t player : {1, 3, 2, 3}) join(player);
+  world.gameSettings.turnBased = 2;
+  world.startCombat(EntityHandle(), false);
+  for (int round = 0; round < 3; ++round) {
+    for (std::int32_t player : {3, 1, 2, 1}) join(player);
+    world.updateTurns();
+    world.nextTurn();
+    world.updateTurns();
+  }
+  auto* file = new StringFile;
+  {
+    BOStream output(true, file);
+    world.writeSavedState(output, nullptr);
+  }
+  const String bytes = file->string();
+  file->release();
+  return std::string(bytes.text(), bytes.length());
+}
+
+TEST(TurnOrderLockstep, NewcomersJoinAlikeOnEveryPeer) {
+  EXPECT_EQ(savedStateAfterFighters(1234), savedStateAfterFighters(1234));
+}
+
 TEST_F(TurnOrder, CombatEndsWhenTheLastFoeLeavesTheWorldWithoutDying) {
   Fighter& a = fighter(1, 1.0f);
   Fighter& x = fighter(3, 0.8f);
