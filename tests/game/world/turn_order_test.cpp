@@ -549,7 +549,8 @@ TEST_F(TurnOrder, AFighterWhoComesAfterTheFightBeganGetsTurns) {
 }
 
 // Peers run the same commands on the same state: the newcomers join in
-// the same groups in the same order on each, and the saved state agrees.
+// the same groups in the same order on each, the turns nobody plays pass
+// alike, and the saved state agrees.
 std::string savedStateAfterFighters(std::uint32_t seed) {
   WorldScope scope;
   World& world = scope.world;
@@ -564,7 +565,8 @@ std::string savedStateAfterFighters(std::uint32_t seed) {
     f->fraction = static_cast<float>(world.random.draw() % 100) / 100.0f;
     f->attributes.stats[Stats::perception] = 1 + world.random.draw() % 10;
     f->havingTurn = (world.random.draw() & 1) != 0;
-    f->aiControlled = player == 3;
+    // Some of the computer's characters have no AI to play their turns.
+    f->aiControlled = player == 3 && (world.random.draw() & 1) != 0;
     world.players[static_cast<std::size_t>(player)].squad.push_back(f->handle);
   };
   for (std::int32_t player : {1, 3, 2, 3}) join(player);
@@ -574,7 +576,7 @@ std::string savedStateAfterFighters(std::uint32_t seed) {
     for (std::int32_t player : {3, 1, 2, 1}) join(player);
     world.updateTurns();
     world.nextTurn();
-    world.updateTurns();
+    for (int tick = 0; tick < 3; ++tick) world.updateTurns();
   }
   auto* file = new StringFile;
   {
