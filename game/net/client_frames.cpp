@@ -22,6 +22,22 @@ Profile& networkProfile() {
   return section;
 }
 
+// Whether the entity in a command's issuer slot may act on it: one still in
+// the World (not destroyed, its slot not yet freed) of a side that a
+// connected participant plays. The host relayed the command for an entity
+// of its sender's, but by the frame's tick the World may have moved on: the
+// entity destroyed and its slot, the first to be reused, given to a shot,
+// an item or a creature of the scenery or of a computer side. The command
+// names its issuer by slot alone, so that entity would take the order.
+// Every peer decides this from the same World at the same tick: all skip
+// the same commands and stay in step.
+bool mayIssue(const World& world, const Entity* entity) {
+  if (entity == nullptr || entity == world.nullEntity || entity->pendingRemoval != 0) return false;
+  const std::int32_t owner = entity->playerIndex;
+  if (owner <= 0 || static_cast<std::size_t>(owner) >= world.players.size()) return false;
+  return world.players[static_cast<std::size_t>(owner)].setup.networkId != 0;
+}
+
 }  // namespace
 
 bool Client::update() {
@@ -84,7 +100,7 @@ bool Client::runFrames() {
     if (issuer == 0) continue;
     // Read afresh: an earlier command may have grown the table.
     Entity* entity = world.entities[issuer].entity;
-    if (entity != nullptr) entity->doAction(command);
+    if (mayIssue(world, entity)) entity->doAction(command);
   }
   nextFrameTick = frame->nextFrameTick();
   world.baseSeed = frame->randomSeed();

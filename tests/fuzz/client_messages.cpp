@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Member*> members;
     for (std::int32_t p = 0; p < 3; ++p) {
       world.players[static_cast<std::size_t>(p)].setup.playerNumber = p;
+      // The scenery has no connection; the others' members take commands.
+      world.players[static_cast<std::size_t>(p)].setup.networkId = static_cast<std::uint32_t>(p) * 10;
       for (int m = 0; m < 2; ++m) {
         auto* member = new Member;
         world.allocateEntity(member);

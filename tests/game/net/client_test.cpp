@@ -105,6 +105,7 @@ class ClientTest : public ::testing::Test {
     client.localSetup.playerNumber = playerNumber;
     Player& player = scope.world.players[1];
     player.setup.playerNumber = playerNumber;
+    player.setup.networkId = connectedNetworkId;
     SquadMember* member = SquadMember::create(1, 1);
     player.addMember(member->handle);
     return member;
@@ -132,6 +133,9 @@ class ClientTest : public ::testing::Test {
     c.setValue(value);
     return c;
   }
+
+  // The host's id of a participant's connection, as the lobby gave it.
+  static constexpr std::uint32_t connectedNetworkId = 5;
 
   WorldScope scope;
   TestNetworkHub hub;
@@ -562,6 +566,50 @@ TEST_F(ClientTest, AFrameOfAnEarlierGameNeverRunsInTheNext) {
   EXPECT_EQ(world.baseSeed, 20);
   EXPECT_EQ(client.nextFrameTick, 9);
   EXPECT_EQ(client.waitingFrameCount(), 0u);
+}
+
+// A command names its issuer by table slot alone, and the World may have
+// moved on between the host's relay and the frame's tick: the entity
+// destroyed and its slot not yet freed, or the slot given to an entity of
+// the scenery or of a side that no participant plays. Only an entity still
+// in the World, of a side a participant plays, takes the command: this
+// client's members and every other participant's alike.
+TEST_F(ClientTest, ACommandRunsOnlyForAnIssuerOfAParticipantStillInTheWorld) {
+  World& world = scope.world;
+  playAsPlayer();
+  client.acceptCommands = 1;
+  world.players.resize(4);
+  world.players[2].setup.networkId = connectedNetworkId + 1;
+  // Player 3 is a side that nobody connected plays.
+  const struct {
+    const char* name;
+    std::int32_t owner;
+    bool destroyed;
+    bool runs;
+  } cases[] = {
+      {"a member of this client's side", 1, false, true},
+      {"a member of another participant's side", 2, false, true},
+      {"an entity of the scenery", 0, false, false},
+      {"an entity of a side nobody connected plays", 3, false, false},
+      {"an entity of no side", -1, false, false},
+      {"an entity of a side beyond the World's", 4, false, false},
+      {"a member destroyed, its slot not yet freed", 1, true, false},
+  };
+  std::int32_t tick = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SquadMember* issuer = SquadMember::create(c.owner);
+    const std::uint16_t slot = issuer->entryIndex;
+    if (c.destroyed) {
+      EntityHandle handle = issuer->handle;
+      world.removeEntity(handle);
+    }
+    world.tickCount = tick;
+    deliver(frame(tick, tick + 1, {command(slot, CommandType::Stop)}));
+    ASSERT_TRUE(client.runFrames());
+    EXPECT_EQ(issuer->actions.size(), c.runs ? 1u : 0u);
+    ++tick;
+  }
 }
 
 TEST_F(ClientTest, ARemovalDropsThePlayerItNamesNeverTheScenery) {

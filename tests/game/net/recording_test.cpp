@@ -396,6 +396,10 @@ class PlaybackTest : public ::testing::Test {
     void handleMessage(const void*, std::int32_t, Network::PlayerRecord*) override {}
   };
 
+  // The connection of a recorded player, as the recorded lobby names it:
+  // the commands of its members run.
+  static constexpr std::uint32_t recordedNetworkId = 4;
+
   WorldScope scope;
   TestNetworkHub hub;
   Quiet hostHandler;
@@ -421,6 +425,7 @@ TEST_F(PlaybackTest, TheRecordedGameRunsFrameByFrameAtItsTicksWithItsSeeds) {
   LobbyPlayer lobbyPlayer;
   lobbyPlayer.setup.playerNumber = 3;
   lobbyPlayer.setup.present = 1;
+  lobbyPlayer.setup.networkId = recordedNetworkId;
   list.players.push_back(lobbyPlayer);
   recording.playerListBlock = encodePlayerList(list);
   recording.startBlock = encodeStartGame(77);
@@ -538,6 +543,9 @@ TEST_F(PlaybackTest, ARecordingWithoutTheWatchersNumberPlaysAllTheSame) {
   client.localSetup.playerNumber = 1;
   Player& recorded = scope.world.players[1];
   recorded.setup.playerNumber = 5;
+  // Its participant was spawned into it when the recorded game began.
+  recorded.setup.present = 1;
+  recorded.setup.networkId = recordedNetworkId;
   SquadMember* member = SquadMember::create(1, 1);
   recorded.addMember(member->handle);
   Recording recording;
