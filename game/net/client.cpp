@@ -221,6 +221,22 @@ void Client::onPlayerList(const void* data, std::int32_t length) {
   }
   if (ClientWindow* window = clientWindow()) window->onLobbyUpdate(list.lobbyReset);
   lobbyLaunching = startReceived != 0 ? 0 : list.launching;
+  // The host launches from its start until it resets its lobby, the one
+  // thing that clears the flag: a host that left its own squad choice, or
+  // the game, went back there, and sends nothing more of this game. The
+  // host's own player goes back by itself.
+  if (startReceived != 0 && list.launching == 0 && localServer == nullptr) onGameCalledOff();
+}
+
+void Client::onGameCalledOff() {
+  gameCalledOff = 1;
+  returnToLobby = 1;
+  clearStart();
+  // The screens of the game close: the squad choice, the game screen
+  // waiting for the others or in play.
+  const std::vector<WWindow*> screens = children();
+  for (WWindow* screen : screens)
+    if (screen->modalRunning) screen->doClose(closeCancel);
 }
 
 void Client::onStartGame(const void* data, std::int32_t length) {
@@ -413,6 +429,7 @@ bool Client::resetGame() {
   // are this client's game again, else the next start would never reach it.
   replayPlayback = 0;
   replayEnded = 0;
+  gameCalledOff = 0;
   const bool hosting = localServer != nullptr;
   localSetup.ready = hosting ? 1 : 0;
   localSetup.filesReceived = 0;

@@ -136,6 +136,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // The player number, then this player's record to the host; the host of
   // this process, when there is one, learns that its own player is this.
   void onVersion(const void* data, std::int32_t length);
+  // The lobby as the host publishes it. A list that says the host launches
+  // nothing while this guest's start has come tells that the host went
+  // back to its lobby: the game is off here too (onGameCalledOff).
   void onPlayerList(const void* data, std::int32_t length);
   void onKicked();
   // A new game: its seed is kept and frames that came before it dropped.
@@ -377,6 +380,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   std::vector<String> ownFiles;
   std::vector<std::pair<std::int32_t, std::vector<File*>>> receivedFiles;
   std::uint8_t returnToLobby = 0;
+  // The host went back to its lobby after this guest's start: the game it
+  // started is not entered. Cleared by resetGame.
+  std::uint8_t gameCalledOff = 0;
   std::uint8_t missionRunning = 0;
   // Message 205 is still to be sent.
   std::uint8_t loadedPending = 0;
@@ -404,6 +410,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   // Shows the error, clears the start and closes the window with the
   // cancel code.
   void endSession(const Exception& error);
+  // The host went back to its lobby: no start, the squad choice or the
+  // game screen closed, and the lobby next.
+  void onGameCalledOff();
   void closeReceivedFiles();
   // What a recording's setup replaces of the lobby.
   struct LobbyState {

@@ -252,8 +252,10 @@ void Client::runCampaign() {
 void Client::enterMission() {
   // Each stage starts only while the session lives: a session that ended
   // (host gone, kicked, the player quit) while the screen before ran goes
-  // back to the menus, even when that screen closed as if to go on.
-  if (isClosed() || !addDemoCharacters() || isClosed()) return;
+  // back to the menus, even when that screen closed as if to go on. A game
+  // the host called off before this stage (its start and the call in one
+  // poll) is not entered: nobody would send its files.
+  if (isClosed() || gameCalledOff != 0 || !addDemoCharacters() || isClosed()) return;
   connectToWorld();
 }
 

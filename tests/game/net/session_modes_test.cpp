@@ -896,6 +896,124 @@ TEST(SessionModes, ASessionThatEndsInPlayClosesTheGameScreenInThatFrame) {
   }
 }
 
+// The host goes back to its lobby (it left its own squad choice, or the
+// game) while this player chooses its squad, waits for the others' files
+// or plays: nothing more of that game will come, and the game is off here
+// too. The screen closes in the frame that hears of it, without a key
+// pressed, no mission loads after the squad choice, the session stays and
+// the lobby comes next.
+TEST(SessionModes, AHostBackInItsLobbyTakesItsPlayersBackThere) {
+  map_data::MountedTree tree;
+  ASSERT_TRUE(net_test::writePeerMission());
+  struct Case {
+    const char* name;
+    bool inSquadChoice;
+    bool inPlay;
+  };
+  for (const Case c : {Case{"in the squad choice", true, false}, Case{"waiting for the files", false, false},
+                       Case{"in play", false, true}}) {
+    SCOPED_TRACE(c.name);
+    HeapWorld heap;
+    ReportCapture warnings;  // the demo characters are not in this tree
+    JoinedLoopClient joined;
+    net_test::HostFixture& host = joined.host;
+    net_test::LoopClient& loop = joined.loop;
+    Client& client = joined.client;
+    joined.pump();
+    net_test::RecordingPeer& other = host.addNamedPeer("Other");
+    host.server.missionName = net_test::missionPath;
+    host.server.startGame(true);
+    joined.pump();
+    ASSERT_EQ(client.startReceived, 1);
+    // In play the other player sends no characters and has loaded as soon
+    // as the files come back; else it never sends its files.
+    if (c.inPlay) other.send(encodeFiles(FilesMessage{other.playerNumber, {}}));
+    bool otherLoaded = false;
+    int screenFrames = 0;
+    int calledOffAt = -1;
+    loop.app.script = [&] {
+      if (c.inPlay) host.server.advanceTicks(0.07f);
+      host.server.poll();
+      other.poll();
+      if (c.inPlay && !otherLoaded && !other.received(messageFiles).empty()) {
+        other.send(encodeSignal(messageLoaded));
+        otherLoaded = true;
+      }
+      if (calledOffAt >= 0 || WGameMain::singleton == nullptr) return;
+      if (c.inPlay ? client.acceptCommands == 0 || theWorld->tickCount < 20 : ++screenFrames < 20) return;
+      calledOffAt = loop.app.frames;
+      host.server.resetLobby();
+    };
+    // The squad choice's first frame hears of it.
+    if (c.inSquadChoice) {
+      host.server.resetLobby();
+      calledOffAt = 0;
+    }
+    loop.app.bound = 600;
+    client.enterMission();
+    ASSERT_GE(calledOffAt, 0);
+    EXPECT_LE(loop.app.frames, calledOffAt + 3);
+    if (c.inSquadChoice) {
+      EXPECT_EQ(theWorld->mapManager().mapReady, 0);
+    }
+    EXPECT_FALSE(client.isClosed());
+    EXPECT_EQ(WGameMain::singleton, nullptr);
+    EXPECT_EQ(client.returnToLobby, 1);
+    EXPECT_EQ(client.startReceived, 0);
+    EXPECT_EQ(client.acceptCommands, 0);
+    EXPECT_EQ(client.missionRunning, 0);
+    EXPECT_EQ(client.loadedPending, 0);
+    missionWon = 0;
+    missionLost = 0;
+    timeManager.removePeriodicTimers(&client.centreTimer);
+  }
+}
+
+// The start and the host's return to its lobby arrive in one poll, while
+// this player's lobby is open: the game is not entered, no squad is chosen
+// for it and nothing is loaded. The next start is entered again.
+TEST(SessionModes, AGameCalledOffWithItsStartIsNotEntered) {
+  map_data::MountedTree tree;
+  ASSERT_TRUE(writeEmptyMissions({"missions/first.mission"}));
+  HeapWorld heap;
+  ReportCapture warnings;  // the demo characters are not in this tree
+  net_test::HostFixture host;
+  ScriptedClient client;
+  client.localSetup.setName("Me");
+  client.localSetup.ready = 1;
+  client.setNetwork(new TestNetwork(host.hub), String());
+  client.network->release();
+  client.joinSession(String(), nullptr);
+  const auto pump = [&] {
+    for (int round = 0; round < 10; ++round) {
+      host.server.poll();
+      client.poll();
+    }
+  };
+  pump();
+  host.server.missionName = "missions/first.mission";
+  host.server.startGame(true);
+  host.server.resetLobby();
+  pump();
+  EXPECT_EQ(client.startReceived, 0);
+  client.enterMission();
+  EXPECT_TRUE(client.shown.empty());
+  EXPECT_EQ(theWorld->mapManager().mapReady, 0);
+
+  // Back in the lobby, the next start goes on into the squad choice.
+  client.clearStart();
+  client.resetGame();
+  client.localSetup.ready = 1;
+  client.sendPlayerInfo();
+  pump();
+  host.server.startGame(true);
+  pump();
+  ASSERT_EQ(client.startReceived, 1);
+  client.squadCode = WWindow::closeCancel;
+  client.enterMission();
+  EXPECT_EQ(client.shown, (std::vector<std::string>{"squad"}));
+}
+
 // Every mission of a campaign starts on the private host and plays: the
 // host was never asked to start, so the mission's files went unanswered
 // and its game screen stood still until the player left it.
