@@ -49,6 +49,14 @@ constexpr std::size_t maxQueuedBytes = 8u << 20;
 // empty messages counts too.
 constexpr std::size_t queuedCost(std::size_t length) { return length + 64; }
 
+// Connections still in their handshake that a host keeps at once, and of
+// those, the ones it keeps from one machine (one address): a machine that
+// opens connections and says nothing holds no more than its share, and a
+// player elsewhere still gets in. Several players behind one router join a
+// moment apart, each handshake lasting a round trip.
+constexpr std::size_t maxHandshaking = 32;
+constexpr std::size_t maxHandshakingPerMachine = 4;
+
 // Discovery answers a host gives in a second to one asking address (its IP
 // alone: whoever forges a sender picks any port) and to all of them. An
 // answer is many times the size of a probe, and a probe's sender may be

@@ -14,8 +14,6 @@ namespace {
 
 // A peer that reads nothing is dropped once this much waits for it.
 constexpr std::size_t maxOutgoing = 64u << 20;
-// Connections still in their handshake that a host keeps at once.
-constexpr std::size_t maxHandshaking = 32;
 
 void put64(std::uint8_t* p, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) p[i] = std::uint8_t(value >> (8 * i));
@@ -268,9 +266,14 @@ void IDirectPlay4A::pumpHost(std::int64_t now) {
       NetAddress peer;
       const SocketId socket = socketBackend().tcpAccept(listener, &peer);
       if (socket == noSocket) break;
-      const auto handshaking = std::count_if(connections_.begin(), connections_.end(),
-                                             [](const auto& connection) { return !connection->joined; });
-      if (std::size_t(handshaking) >= maxHandshaking) {
+      std::size_t handshaking = 0;
+      std::size_t fromThere = 0;
+      for (const auto& connection : connections_) {
+        if (connection->joined) continue;
+        ++handshaking;
+        if (connection->peer.sameHost(peer)) ++fromThere;
+      }
+      if (handshaking >= maxHandshaking || fromThere >= maxHandshakingPerMachine) {
         socketBackend().close(socket);
         continue;
       }
@@ -313,7 +316,13 @@ void IDirectPlay4A::pumpHost(std::int64_t now) {
     if (heldBack) connection.lastHeardMs = now;
     if (connection.joined) keepAlive(connection, now);
     if (!flush(connection) && !(heldBack && connection.broken)) drop = true;
-    if (now - connection.lastHeardMs > directPlaySettings().sessionTimeoutMs) drop = true;
+    // A joining side sends its request as soon as it is connected and gives
+    // up its whole join after the connect time-out: a connection silent
+    // that long before its join is nobody's join, and its handshake place
+    // goes to the next.
+    const int silenceMs =
+        connection.joined ? directPlaySettings().sessionTimeoutMs : directPlaySettings().connectTimeoutMs;
+    if (now - connection.lastHeardMs > silenceMs) drop = true;
     if (connection.closing && connection.outStart >= connection.out.size()) drop = true;
     if (drop) {
       dropConnection(i);

@@ -281,6 +281,60 @@ TEST_F(DPWireTest, AFrameHeaderOtherThanTheJoinRequestEndsAConnectionBeforeItsPa
   }
 }
 
+// Accepted connections made to look as if they came from another machine
+// while machine is not 0 (the last byte of its IPv4 address). All of them
+// are on the loopback address; nothing goes anywhere else.
+class AcceptsFromAnotherMachine : public plat::FaultInjectingBackend {
+ public:
+  AcceptsFromAnotherMachine() : FaultInjectingBackend(plat::systemSocketBackend()) {}
+  plat::SocketId tcpAccept(plat::SocketId listener, plat::NetAddress* peer) override {
+    const plat::SocketId socket = FaultInjectingBackend::tcpAccept(listener, peer);
+    if (socket != plat::noSocket && peer != nullptr && peer->family == 4 && machine != 0)
+      peer->bytes[3] = machine;
+    return socket;
+  }
+  std::uint8_t machine = 0;
+};
+
+// One machine opens as many connections as a host keeps in their handshake
+// and never asks to join on any of them. A player on another machine still
+// joins at once, and the silent connections go once a join of theirs would
+// have given up, long before silence ends a joined player's session.
+TEST_F(DPWireTest, SilentConnectionsOfOneMachineKeepNobodyElseOut) {
+  AcceptsFromAnotherMachine backend;
+  const network_test::BackendScope scope(backend);
+  directPlaySettings().connectTimeoutMs = 1000;
+  HandlerLog hostLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  const std::uint16_t port = host->directPlay->listeningPort();
+  backend.machine = 66;
+  std::vector<std::unique_ptr<RawPeer>> silent;
+  for (std::size_t i = 0; i < maxHandshaking; ++i) silent.push_back(std::make_unique<RawPeer>(port));
+  // The host has taken every one of them: kept in its handshake, or closed.
+  std::vector<bool> closed(silent.size(), false);
+  const auto taken = [&] {
+    for (std::size_t i = 0; i < silent.size(); ++i)
+      if (!closed[i]) closed[i] = silent[i]->closedByPeer();
+    return host->directPlay->connectionCount() +
+               std::size_t(std::count(closed.begin(), closed.end(), true)) ==
+           silent.size();
+  };
+  ASSERT_TRUE(pollUntil(taken));
+  EXPECT_LE(host->directPlay->connectionCount(), maxHandshakingPerMachine);
+
+  backend.machine = 0;
+  HandlerLog clientLog;
+  try {
+    makeClient(host, clientLog);
+  } catch (const Exception& error) {
+    FAIL() << "the player could not join: " << error.message().text();
+  }
+  ASSERT_TRUE(pollUntil([&] { return host->links.size() == 1; }));
+  EXPECT_TRUE(pollUntil([&] { return host->directPlay->connectionCount() == 1; }, 5000));
+  EXPECT_EQ(host->links.size(), 1u);
+  EXPECT_TRUE(hostLog.lines.size() == 1u && hostLog.lines[0].substr(0, 7) == "joined ");
+}
+
 TEST_F(DPWireTest, APeerThatClosesMidMessageIsHeardUpToItsLastWholeMessage) {
   struct Case {
     const char* name;
