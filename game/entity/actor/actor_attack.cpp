@@ -59,7 +59,13 @@ void usedUp(EntityHandle weapon) {
 LineOfFireResult Actor::checkFireLineTo(EntityHandle target, bool calledShot) {
   EntityHandle item = getActiveItem();
   Entity& victim = *target.get();
-  return checkLineOfFire(*this, victim, victim.position, *item.get(), String(), false, calledShot);
+  LineOfFireResult check =
+      checkLineOfFire(*this, victim, victim.position, *item.get(), String(), false, calledShot);
+  // A target that is gone (or none) resolves to the null entity, which an
+  // aimed shot takes for a point to fire at: the map's origin. It is a
+  // target no longer on the map, as for any other shot.
+  if (!target.isValid()) check.failFlags |= LineOfFire::Dead;
+  return check;
 }
 
 LineOfFireResult Actor::checkFireLineAt(const Vec3& point) {

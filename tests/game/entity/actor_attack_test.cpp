@@ -94,6 +94,29 @@ TEST(ActorAttack, AHiddenFoeIsRefusedAsAPeerOutOfStep) {
   EXPECT_EQ(d.order().failFlags, 0);
 }
 
+TEST(ActorAttack, ATargetThatIsGoneIsRefusedForAPlainAndAnAimedShot) {
+  // An order that waited in the queue while its target left the World, or
+  // a peer's order naming no one: the handle resolves to the null entity,
+  // which an aimed shot took for a point to fire at, the map's origin.
+  for (const bool gone : {false, true}) {
+    for (const bool aimed : {false, true}) {
+      SCOPED_TRACE(std::string(gone ? "destroyed target" : "no target") + (aimed ? ", aimed" : ", plain"));
+      Duel d;
+      const Vec3 facing = d.shooter.orientation.row(2);
+      EntityHandle target;
+      if (gone) {
+        target = d.target.handle;
+        d.target.destroy();
+      }
+      const LineOfFireResult check = d.shooter.attack(target, "Head", aimed);
+      EXPECT_NE(check.failFlags & LineOfFire::Dead, 0);
+      EXPECT_NE(d.shooter.getCurrentAction(), "Attack");
+      EXPECT_TRUE(d.shooter.attackMessage.attacker.isNull());
+      EXPECT_EQ(d.shooter.orientation.row(2), facing);
+    }
+  }
+}
+
 TEST(ActorAttack, ATargetWhereTheActorStandsLeavesTheFacing) {
   Duel d(0.0f);
   d.shooter.orientation.setDirection(Vec3{0.0f, 0.0f, -1.0f});
