@@ -624,6 +624,10 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual bool getRunMode() { return false; }
   virtual ActionResult reloadActiveWeapon() { return {}; }
   virtual ActionResult takeAll(EntityHandle) { return {}; }  // container
+  // Whether a pick-up of the item from where this character stands takes
+  // it: within reach and in sight. A pick-up of one that is not does
+  // nothing and reports nothing.
+  virtual bool canPickUpFromHere(EntityHandle) { return false; }  // item
   virtual float useBestHealingItem() { return 0.0f; }
   virtual float useBestBooster() { return 0.0f; }
   virtual void resetCombatMessages() {}

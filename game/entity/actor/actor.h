@@ -366,6 +366,8 @@ class Actor : public Entity {
   void removeTimedEffect(EntityHandle effect) override;
   // Within reach (1 world unit past the boxes' gap) and on the map.
   bool canReach(EntityHandle target);
+  // Within reach and in sight: what a pick-up needs of the item.
+  bool canPickUpFromHere(EntityHandle item) override;
   // Within 4 world units past the gap and in sight: "outOfRange" else.
   ActionResult checkReach(EntityHandle target) override;
   // ((wA + dA) + (wT + dT)) x 0.0625: the gap between two boxes' middles.

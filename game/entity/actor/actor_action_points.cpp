@@ -193,6 +193,8 @@ void Actor::clearTurnArmourBonus() {
 
 // ---- Picking up ----
 
+bool Actor::canPickUpFromHere(EntityHandle item) { return canReach(item) && canSee(item); }
+
 ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
   Entity* thing = item.get();
   // Only an item is picked up: an order naming a character, a crate or a
@@ -202,7 +204,7 @@ ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
     return ActionResult::failure(ActionResult::BadItem);
   }
   if (thing->getCount() == 1) count = 1;
-  if (!canReach(item) || !canSee(item)) {
+  if (!canPickUpFromHere(item)) {
     chooseNextAction();
     return ActionResult::success();
   }

@@ -293,6 +293,10 @@ EntityHandle BaseAI::chooseBestWeapon(const EntityHandleList& items) {
       // A vehicle's mounted gun rides on the map with it but does not lie
       // there: taken, it would be torn off the vehicle into the pack.
       if (lying == nullptr || lying == actor || !lying->isWeapon() || lying->isVehicleWeapon()) continue;
+      // The search reaches further than a hand: a weapon the actor cannot
+      // take from where it stands would be "picked up" to no effect at
+      // every check, and the carried ones never chosen.
+      if (!actor->canPickUpFromHere(lying->handle)) continue;
       const LineOfFireResult chance = evaluateWeapon(currentTarget, aim, lying->handle, items);
       if ((chance.failFlags & unusableWeapon) != 0 || chance.chance == 0) continue;
       const EntityHandle found = lying->handle;

@@ -159,6 +159,28 @@ TEST(BaseAIWeapon, AWeaponLyingWithinReachIsPickedUpFirst) {
   EXPECT_TRUE(a.sw.actor->calls.empty());
 }
 
+TEST(BaseAIWeapon, AWeaponLyingOutOfReachLeavesTheChoiceToTheCarriedOnes) {
+  // Within the search's sphere but not where the actor can take it (a step
+  // too far, on a ledge, behind a fence): its pick-up would do nothing at
+  // every check, and the longer weapon in the pack never reach the hand.
+  Armed a;
+  Weapon& active = rangedWeapon(20.0f);
+  Weapon& carried = rangedWeapon(30.0f);
+  a.sw.actor->activeItem = active.handle;
+  a.sw.actor->items = {carried.handle};
+  a.sw.actor->withinPickUpReach = false;
+  Weapon& near = rangedWeapon(40.0f);
+  near.position = {11.5f, 0.0f, 10.0f};  // within 0.5 + 2.5
+  near.box = MapBox{45, 0, 39, 47, 2, 41};
+  a.sw.world.mapManager().updateObject(&near, near.box);
+  EXPECT_EQ(a.sw.brain->chooseBestWeapon(a.sw.actor->items), carried.handle);
+  EXPECT_TRUE(a.sw.actor->pickedUp.isNull());
+  EXPECT_TRUE(a.sw.actor->calls.empty());
+  EXPECT_EQ(a.sw.brain->chooseAttackWeapon(), carried.handle);
+  EXPECT_EQ(a.sw.actor->calls, std::vector<std::string>{"equipItem(0)"});
+  a.sw.world.mapManager().removeObject(&near);
+}
+
 TEST(BaseAIWeapon, AWeaponMountedOnAVehicleIsNotPickedUp) {
   // A vehicle's gun rides on the map with it, within reach of whoever
   // stands by, yet it does not lie there for the taking: the carried weapon

@@ -96,6 +96,7 @@ class SeenActor : public BrainActor {
     activeItem = item;
     return ActionResult::success();
   }
+  bool canPickUpFromHere(EntityHandle) override { return withinPickUpReach; }
   ActionResult pickUp(EntityHandle item, std::int32_t count) override {
     calls.push_back("pickUp(" + std::to_string(count) + ")");
     pickedUp = item;
@@ -128,6 +129,7 @@ class SeenActor : public BrainActor {
   EntityHandleList items;
   bool equipFails = false;
   EntityHandle pickedUp;
+  bool withinPickUpReach = true;
 };
 
 // The squad's Controller as the brain asks it.
