@@ -196,6 +196,10 @@ bool SentryAI::scanForTarget() {
   float best = 0.0f;
   for (EntityHandle found : search.results) {
     Entity* enemy = found.get();
+    // The scenery's characters pass every relation search: a sentry of the
+    // scenery would find itself, nearest of all, and its fellows there. No
+    // side is its own enemy.
+    if (enemy->playerIndex == actor->playerIndex) continue;
     if (!actor->canSee(found) || !enemy->isActor()) continue;
     const Vec3 offset = enemy->position - actor->position;
     const float distance = offset.x * offset.x + offset.y * offset.y + offset.z * offset.z;

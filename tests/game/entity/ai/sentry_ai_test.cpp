@@ -367,6 +367,39 @@ TEST(SentryAI, EachModeChoosesItsOwnTarget) {
   }
 }
 
+TEST(SentryAI, ASceneryGuardFiresNeitherAtItselfNorAtItsOwnSide) {
+  // The scenery's characters pass every relation search, so a guard of the
+  // scenery (a guard spawned for player 0, or a character whose owner was
+  // never set) found itself, nearest of all, and its fellows among its
+  // enemies. A side's sentry still takes the scenery's characters.
+  for (const std::int32_t mode : {2, 3}) {
+    for (const bool listed : {true, false}) {
+      SCOPED_TRACE(std::to_string(mode) + (listed ? " in the scenery's squad" : " owner never set"));
+      SentryScene s;
+      World& w = s.bw.world();
+      s.sentry->accuracy = 0;
+      s.sentry->mode = mode;
+      w.players[2].squad.clear();
+      s.guard->playerIndex = 0;
+      if (listed) w.players[0].squad.push_back(s.guard->handle);
+      BrainActor& fellow = BrainActor::make();
+      fellow.playerIndex = 0;
+      w.players[0].squad.push_back(fellow.handle);
+      standAt(w, fellow, {14.0f, 0.0f, 10.0f});
+      s.thinkAt(20.0f);
+      EXPECT_TRUE(s.guard->calls.empty());
+      EXPECT_TRUE(s.sentry->currentTarget.isNull());
+      // Of a side, the same guard takes the nearest of the scenery.
+      w.players[0].squad.remove(s.guard->handle);
+      s.guard->playerIndex = 2;
+      w.players[2].squad.push_back(s.guard->handle);
+      s.thinkAt(21.0f);
+      ASSERT_EQ(s.guard->calls, std::vector<std::string>{"attack"});
+      EXPECT_EQ(s.guard->attackedAt, fellow.handle);
+    }
+  }
+}
+
 TEST(SentryAI, TheAttackerListKeepsEachOnceAndDropsTheDeadAndTheDistant) {
   // A range that is no number (damaged item data) keeps the least limit.
   for (const float range : {20.0f, 50.0f, std::numeric_limits<float>::quiet_NaN()}) {
