@@ -136,7 +136,10 @@ void resolveShot(CombatMessage& msg, float scale) {
   const float armourMultiplier = Tables::ammoArmourMultiplier(variant);
 
   float coverMultiplier = 1.0f;
-  if (weapon.getDamageRadius() == 0.0f && target.isAlive())
+  // Only a blast (a radius above 0) passes over cover: applyHit resolves a
+  // weapon of any other radius, one below 0 from damaged data among them,
+  // as a direct hit.
+  if (!(weapon.getDamageRadius() > 0.0f) && target.isAlive())
     coverMultiplier = 1.0f - static_cast<float>(coverPenalty(target, msg.aimPoint)) * 0.01f;
 
   const std::int32_t skill = a.skills.get(mode.weaponSkill);

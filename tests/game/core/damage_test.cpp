@@ -90,13 +90,19 @@ TEST(ResolveShot, ThresholdAndResistanceThenPerksAndSides) {
 
 TEST(ResolveShot, CoverOfADirectHitIsSeenFromTheAimPoint) {
   // The four cover lines toward (11, 0, 10) all blocked: 30 % off each
-  // shot; a blast weapon ignores cover.
-  Shot s;
-  s.cw.wall(MapBox{50, 0, 36, 53, 9, 41});
-  s.msg.aimPoint = {10.0f, 0.0f, 10.0f};
-  s.msg.shots = 2;
-  resolveShot(s.msg, 1.0f);
-  EXPECT_EQ(s.msg.damage, 14);
+  // shot of 10, trunc(0.7 x 10) x 2; a blast weapon ignores cover. A
+  // negative radius (damaged item data) makes no blast: its hit is a
+  // direct one, and the cover counts.
+  for (const auto& [radius, damage] : {std::pair{0.0f, 14}, {-4.0f, 14}, {4.0f, 20}}) {
+    SCOPED_TRACE(radius);
+    Shot s;
+    s.w.damageRadius = radius;
+    s.cw.wall(MapBox{50, 0, 36, 53, 9, 41});
+    s.msg.aimPoint = {10.0f, 0.0f, 10.0f};
+    s.msg.shots = 2;
+    resolveShot(s.msg, 1.0f);
+    EXPECT_EQ(s.msg.damage, damage);
+  }
 }
 
 TEST(ResolveShot, PointBlankAtATargetOnTheGroundBypassesArmour) {
