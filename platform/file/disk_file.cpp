@@ -120,13 +120,28 @@ int fileWrite(int fd, const void* buffer, int count) {
 }
 
 int fileSeek(int fd, std::int32_t offset, SeekFrom from) {
-  int whence = from == seekStart ? SEEK_SET : from == seekCurrent ? SEEK_CUR : SEEK_END;
-  off_t result = ::lseek(fd, static_cast<off_t>(offset), whence);
-  if (result < 0 || result > maxPosition) return -1;
-  return static_cast<int>(result);
+  // The place is worked out before the file moves: the system would take a
+  // place beyond the engine's range and leave the file there, so that a
+  // refused seek still sent the next read or write somewhere else.
+  off_t base = 0;
+  if (from == seekCurrent) {
+    base = ::lseek(fd, 0, SEEK_CUR);
+  } else if (from == seekEnd) {
+    struct stat st;
+    base = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  }
+  if (base < 0) return -1;
+  const off_t place = base + static_cast<off_t>(offset);
+  if (place < 0 || place > maxPosition) return -1;
+  if (::lseek(fd, place, SEEK_SET) != place) return -1;
+  return static_cast<int>(place);
 }
 
-int fileTell(int fd) { return fileSeek(fd, 0, seekCurrent); }
+int fileTell(int fd) {
+  const off_t place = ::lseek(fd, 0, SEEK_CUR);
+  if (place < 0 || place > maxPosition) return -1;
+  return static_cast<int>(place);
+}
 
 int fileLength(int fd) {
   struct stat st;

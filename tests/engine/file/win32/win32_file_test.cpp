@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/file/win32/win32_mmap_file.h"
@@ -35,6 +37,43 @@ TEST(Win32File, WrapsTheDescriptor) {
   EXPECT_EQ(file->flush(), 0);
   file->release();
   EXPECT_EQ(tree.read("f.bin"), "hello world");
+}
+
+TEST(Win32File, ASeekBeyondTheIntRangeLeavesTheFileWhereItWas) {
+  constexpr std::int32_t intMax = std::numeric_limits<std::int32_t>::max();
+  enum From { current, end };
+  struct Case {
+    const char* what;
+    std::int32_t place;
+    From from;
+    std::int32_t offset;
+  };
+  const Case cases[] = {
+      {"on from the place", 5, current, intMax},
+      {"on from the end", 5, end, intMax},
+      {"one past the last place", intMax, current, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    int fd = plat::openFile(tree.path("f.bin").c_str(), 3);
+    ASSERT_GE(fd, 0);
+    auto* file = new Win32File(fd);
+    ASSERT_EQ(file->write("hello world", 11), 11);
+    ASSERT_EQ(file->seek(c.place), c.place);
+    EXPECT_EQ(c.from == current ? file->seekRelative(c.offset) : file->seekFromEnd(c.offset), -1);
+    EXPECT_EQ(file->tell(), c.place);
+    // The next write lands where the file stood (only tried there: a write
+    // beyond the range would make a file of 2 GiB).
+    const bool inside = file->tell() == 5 && c.place == 5;
+    if (inside) {
+      EXPECT_EQ(file->write("_", 1), 1);
+    }
+    file->release();
+    if (inside) {
+      EXPECT_EQ(tree.read("f.bin"), "hello_world");
+    }
+  }
 }
 
 TEST(Win32File, WithoutADescriptorEverythingFails) {
