@@ -146,6 +146,7 @@ bool findIgnoringCase(const std::string& native, bool allowMissingLast, std::str
   if (::stat(directory.c_str(), &st) != 0) {
     std::string resolved;
     if (parent.empty() || !findIgnoringCase(parent, false, resolved)) return false;
+    resolved.erase(resolved.find_last_not_of('/') + 1);
     parent = resolved + "/";
     directory = resolved;
     if (::stat(directory.c_str(), &st) != 0) return false;
@@ -166,7 +167,13 @@ bool findIgnoringCase(const std::string& native, bool allowMissingLast, std::str
       return false;
     }
   }
+  // Trailing separators say the name must be a folder: a file of that name
+  // is not found, and they stay on what is found.
   std::string result = parent + name;
+  const bool asFolder = end + 1 < native.size();
+  struct stat entry;
+  if (asFolder && ::stat(result.c_str(), &entry) == 0 && !S_ISDIR(entry.st_mode)) return false;
+  result += native.substr(end + 1);
   if (result.size() >= PATH_MAX) return false;
   out = result;
   return true;

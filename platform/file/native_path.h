@@ -29,7 +29,9 @@ bool isNetworkPath(const std::string& text);
 // that exist as given are kept, any other is looked up in its directory
 // (among several matches the smallest name in byte order wins). With
 // allowMissingLast, a last component that is found in no case is kept as
-// given (for creating it). False when some component cannot be found.
+// given (for creating it). A name written as a folder (with trailing
+// separators, which are kept) finds no file. False when some component
+// cannot be found.
 bool findIgnoringCase(const std::string& native, bool allowMissingLast, std::string& out);
 
 }  // namespace plat

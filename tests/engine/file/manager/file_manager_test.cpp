@@ -330,6 +330,8 @@ TEST_F(FileManagerTest, PathsAreNormalised) {
   EXPECT_TRUE(manager.stat("sub", stat));
   EXPECT_EQ(stat.flags, 1u);
   EXPECT_FALSE(manager.stat("nothing", stat));
+  // A file named as a folder is no file.
+  EXPECT_EQ(read("sub\\F.txt\\"), "<null>");
   EXPECT_EQ(read("/c:/kez_log.txt"), "<null>");
   EXPECT_EQ(read("\\\\server\\share\\f.txt"), "<null>");
 }

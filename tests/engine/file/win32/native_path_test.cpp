@@ -95,6 +95,13 @@ TEST(NativePath, LookupIgnoresLetterCaseComponentByComponent) {
       {"/data/gui/new.txt", false, false, ""},
       {"/data/nowhere/new.txt", true, false, ""},
       {"/data/gui/./back.zar", false, true, "/Data/Gui/./Back.ZAR"},
+      // A trailing separator asks for a folder, and is kept.
+      {"/data/gui/", false, true, "/Data/Gui/"},
+      {"/DATA//", false, true, "/Data//"},
+      {"/data/gui/new/", true, true, "/Data/Gui/new/"},
+      {"/data/gui/back.zar/", false, false, ""},
+      {"/data/gui/back.zar/", true, false, ""},
+      {"/data/readme//", false, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -230,6 +230,25 @@ TEST(Win32FileDevice, CreatingReusesANameInAnotherCase) {
   EXPECT_TRUE(f.tree.exists("Data/Sub"));
 }
 
+TEST(Win32FileDevice, ANameWrittenAsAFolderFindsNoFile) {
+  for (const char* path : {"data/x.ent/", "data\\x.ent\\", "DATA/X.ENT/", "data/x.ent//"}) {
+    SCOPED_TRACE(path);
+    DeviceFixture f;
+    f.tree.write("data/x.ent", "entity");
+    for (std::uint32_t mode : {1u, 2u, 3u, 4u, 9u}) {
+      SCOPED_TRACE(mode);
+      File* file = f.device->open(path, mode);
+      EXPECT_EQ(file, nullptr);
+      if (file != nullptr) file->release();
+    }
+    FileStat stat;
+    EXPECT_FALSE(f.device->stat(path, stat));
+    EXPECT_FALSE(f.device->exists(path));
+    EXPECT_FALSE(f.device->remove(path));
+    EXPECT_EQ(f.tree.read("data/x.ent"), "entity");
+  }
+}
+
 TEST(Win32FileDevice, RemoveMakeAndRemoveDirectories) {
   DeviceFixture f;
   f.tree.write("f.txt", "x");
