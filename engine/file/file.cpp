@@ -9,7 +9,9 @@
 int Streambuf::readChar() {
   held = -1;
   unsigned char c;
-  if (read(&c, 1) <= 0) return -1;
+  const std::int32_t got = read(&c, 1);
+  charReadFailed_ = got < 0;
+  if (got <= 0) return -1;
   return c;
 }
 

@@ -35,9 +35,16 @@ class Streambuf : public Object {
   // Whether a character is held: it was read from the file but not yet
   // delivered.
   bool holdsChar() const { return held >= 0; }
+  // Whether the last character read (by readChar, and so by the calls
+  // above when they read) failed: its -1 then stands for a file that
+  // failed, not for the end of the data.
+  bool charReadFailed() const { return charReadFailed_; }
 
  protected:
   int held = -1;
+
+ private:
+  bool charReadFailed_ = false;
 };
 
 class File : public Streambuf {

@@ -123,7 +123,7 @@ BIStream& BIStream::operator>>(String& s) {
 
 int BIStream::peek() {
   if (state_ != 0) return -1;
-  return file_->peekChar();
+  return checkedChar(file_->peekChar());
 }
 
 BIStream& BIStream::copyTo(File* other) {

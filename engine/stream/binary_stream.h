@@ -98,7 +98,8 @@ class BIStream : public virtual Stream {
 
   static constexpr std::uint32_t maxStringLength = 65535;
 
-  // The next byte without consuming it, or -1 (also when not usable).
+  // The next byte without consuming it, or -1 (also when not usable). A
+  // read that fails, rather than meeting the end, sets fail and bad.
   int peek();
   // Copies every remaining byte of this stream's file into another file.
   BIStream& copyTo(File* other);

@@ -53,6 +53,11 @@ void Stream::addInitialFlags(int bits) {
   flags_ |= bits;
 }
 
+int Stream::checkedChar(int c) {
+  if (c < 0 && file_ != nullptr && file_->charReadFailed()) state_ |= fail | bad;
+  return c;
+}
+
 void Stream::dropHeldChar() {
   // Putting the "no character" value clears the look-ahead without writing.
   if (file_ != nullptr) file_->putChar(-1);

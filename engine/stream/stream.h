@@ -83,6 +83,11 @@ class Stream {
   void addInitialFlags(int bits);
   // Drops the character the file read ahead for the text streams.
   void dropHeldChar();
+  // Passes on a character the file gave (peekChar, getChar, nextChar). A -1
+  // that stands for a failed read rather than the end of the data makes
+  // the stream fail and go bad: a failing disk must not read as a short
+  // file.
+  int checkedChar(int c);
 
   File* file_ = nullptr;
   int state_ = bad;

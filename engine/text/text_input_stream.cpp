@@ -95,7 +95,7 @@ bool TIStream::inputPrefix(bool formatted) {
   }
   if (formatted && (flags_ & skipWhite)) {
     for (;;) {
-      int c = file_->peekChar();
+      int c = checkedChar(file_->peekChar());
       if (c < 0) {
         state_ |= end | fail;
         return false;
@@ -118,12 +118,12 @@ void TIStream::stepBack(std::int32_t n) {
 
 int TIStream::peek() {
   if (!inputPrefix(false)) return -1;
-  return file_->peekChar();
+  return checkedChar(file_->peekChar());
 }
 
 int TIStream::get() {
   if (!inputPrefix(false)) return -1;
-  int c = file_->getChar();
+  int c = checkedChar(file_->getChar());
   if (c < 0) {
     state_ |= end;
     return -1;
@@ -134,7 +134,7 @@ int TIStream::get() {
 
 TIStream& TIStream::get(char& c) {
   if (!inputPrefix(false)) return *this;
-  int got = file_->getChar();
+  int got = checkedChar(file_->getChar());
   if (got < 0) {
     state_ |= end | fail;
     return *this;
@@ -170,7 +170,7 @@ TIStream& TIStream::getDelimited(char* buffer, std::int32_t size, char delimiter
   const int delim = static_cast<unsigned char>(delimiter);
   std::int32_t stored = 0;
   while (stored < size - 1) {
-    int c = file_->peekChar();
+    int c = checkedChar(file_->peekChar());
     if (c < 0) {
       state_ |= end;
       if (count_ == 0) state_ |= fail;
@@ -199,7 +199,7 @@ TIStream& TIStream::get(File* target, char delimiter) {
   }
   const int delim = static_cast<unsigned char>(delimiter);
   for (;;) {
-    int c = file_->peekChar();
+    int c = checkedChar(file_->peekChar());
     if (c < 0) {
       state_ |= end;
       break;
@@ -227,7 +227,7 @@ TIStream& TIStream::putback(char c) {
 
 TIStream& TIStream::operator>>(char& c) {
   if (!inputPrefix(true)) return *this;
-  int got = file_->getChar();
+  int got = checkedChar(file_->getChar());
   if (got < 0) {
     state_ |= end | bad;
     return *this;
@@ -250,19 +250,19 @@ bool TIStream::readInteger(std::int64_t& value, Width width, bool failOnOverflow
   char text[maxIntegerText + 1];
   std::int32_t n = 0;
   bool digits = false;
-  int c = file_->peekChar();
+  int c = checkedChar(file_->peekChar());
   if (c == '+' || c == '-') {
     text[n++] = static_cast<char>(c);
-    c = file_->nextChar();
+    c = checkedChar(file_->nextChar());
   }
   if (c == '0') {
     text[n++] = '0';
     digits = true;
-    c = file_->nextChar();
+    c = checkedChar(file_->nextChar());
     if ((c == 'x' || c == 'X') && (base == 0 || base == 16)) {
       text[n++] = static_cast<char>(c);
       base = 16;
-      c = file_->nextChar();
+      c = checkedChar(file_->nextChar());
     } else if (c >= 0 && base == 0) {
       base = 8;
     }
@@ -270,7 +270,7 @@ bool TIStream::readInteger(std::int64_t& value, Width width, bool failOnOverflow
   while (n < maxIntegerText && c >= 0 && fitsBase(c, base)) {
     text[n++] = static_cast<char>(c);
     digits = true;
-    c = file_->nextChar();
+    c = checkedChar(file_->nextChar());
   }
   text[n] = 0;
 
@@ -360,7 +360,7 @@ bool TIStream::readFloating(long double& value, std::int32_t maxLength, bool lon
   bool digitAfterExponent = false;
   bool reachedEnd = false;
   while (n < maxLength) {
-    int c = file_->peekChar();
+    int c = checkedChar(file_->peekChar());
     if (c < 0) {
       reachedEnd = true;
       break;
@@ -439,11 +439,11 @@ TIStream& TIStream::operator>>(String& s) {
   const std::int64_t limit = width_ > 0 ? width_ - 1 : std::numeric_limits<std::int64_t>::max();
   width_ = 0;
 
-  const bool quoted = file_->peekChar() == '"';
+  const bool quoted = checkedChar(file_->peekChar()) == '"';
   if (quoted) file_->skipChar();
   std::string token;
   while (static_cast<std::int64_t>(token.size()) < limit) {
-    int c = file_->peekChar();
+    int c = checkedChar(file_->peekChar());
     if (c < 0) {
       state_ |= end;
       if (token.empty()) state_ |= fail | bad;

@@ -7,6 +7,8 @@
 //
 // Reads that decide on a character without taking it leave it held in the
 // file (Streambuf::peekChar), so the next read of any kind sees it first.
+// A read of the file that fails is no end of the data: wherever a read
+// stops at the end, a failed one also sets fail and bad.
 //
 // The file formats' "long" is 32 bits: every integer read converts with
 // 32-bit range rules whatever the width of the C++ type it lands in.

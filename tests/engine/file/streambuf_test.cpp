@@ -10,6 +10,7 @@
 #include "engine/file/string_file.h"
 #include "engine/file/uncompress_file.h"
 #include "tests/engine/file/file_test_util.h"
+#include "tests/support/broken_read_file.h"
 
 namespace {
 
@@ -31,6 +32,19 @@ class RecordingFile : public File {
   int writes = 0;
   std::string text;
 };
+
+// Each character read answers -1 at the end and for a read that fails;
+// only the second is a failed read.
+TEST(Streambuf, AFailedCharacterReadIsToldFromTheEnd) {
+  StringFile ending(String("a"));
+  BrokenReadFile failing(String("a"));
+  for (Streambuf* file : {static_cast<Streambuf*>(&ending), static_cast<Streambuf*>(&failing)}) {
+    EXPECT_EQ(file->peekChar(), 'a');
+    EXPECT_FALSE(file->charReadFailed());
+    EXPECT_EQ(file->nextChar(), -1);
+    EXPECT_EQ(file->charReadFailed(), file == &failing);
+  }
+}
 
 TEST(Streambuf, LookAheadOperations) {
   // Each step: the operation and the character it answers (skip answers 0).

@@ -448,6 +448,22 @@ TEST(BinaryStream, ACopyToThatCannotBeWholeFails) {
   }
 }
 
+// Peeking past the last byte answers -1 either way, but only a file that
+// ends leaves the stream good: a read that fails makes it fail and go bad.
+TEST(BinaryStream, PeekTellsAFailedReadFromTheEnd) {
+  BIStream ending(false, fileOf(hex("61")));
+  BIStream failing(false, new BrokenReadFile(String("a")));
+  for (BIStream* in : {&ending, &failing}) {
+    std::uint8_t byte = 0;
+    EXPECT_EQ(in->peek(), 0x61);
+    *in >> byte;
+    EXPECT_EQ(byte, 0x61);
+    EXPECT_EQ(in->peek(), -1);
+  }
+  EXPECT_EQ(ending.state(), 0);
+  EXPECT_EQ(failing.state(), Stream::fail | Stream::bad);
+}
+
 TEST(BinaryStream, BytesLeftCountsAHeldCharacter) {
   // Measured each time, and against the size measured once at the start.
   BIStream in(false, fileOf(hex("01 02 03 04 05")));

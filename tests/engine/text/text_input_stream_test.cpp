@@ -449,6 +449,62 @@ TEST(TIStreamUnformatted, CopyToWhoseReadFailsFails) {
   target->release();
 }
 
+// The reads of the table below, each on its own.
+template <typename T>
+void formatted(TIStream& in) {
+  T v{};
+  in >> v;
+}
+void peekOne(TIStream& in) { in.peek(); }
+void getOne(TIStream& in) { in.get(); }
+void getIntoAChar(TIStream& in) {
+  char c;
+  in.get(c);
+}
+void getALine(TIStream& in) {
+  char line[16];
+  in.get(line, 16);
+}
+void getIntoAFile(TIStream& in) {
+  auto* target = new StringFile;
+  in.get(target, ';');
+  target->release();
+}
+
+// Every read that stops at the end of the data takes a read that fails for
+// a failing file, not a short one: the state it leaves there gains fail and
+// bad, so that a file cut short by the disk is never read as whole.
+TEST(TIStreamUnformatted, AReadThatFailsIsNoEnd) {
+  struct Case {
+    const char* what;
+    const char* text;
+    void (*read)(TIStream&);
+    int stateAtTheEnd;  // the same read on a file that ends there
+  };
+  const Case cases[] = {
+      {"peek", "", peekOne, 0},
+      {"get", "", getOne, kEnd},
+      {"get a char", "", getIntoAChar, kEnd | kFail},
+      {"a line", "line", getALine, kEnd},
+      {"into another file", "abc", getIntoAFile, kEnd},
+      {"white space", "  ", formatted<int>, kEnd | kFail},
+      {"a char", "", formatted<char>, kEnd | kFail},
+      {"an int", "42", formatted<int>, 0},
+      {"a float", "2.5", formatted<float>, kEnd},
+      {"a String", "word", formatted<String>, kEnd},
+      {"a quoted String", "\"two words", formatted<String>, kEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TIStream ending(false, fileOf(c.text));
+    c.read(ending);
+    EXPECT_EQ(ending.state(), c.stateAtTheEnd);
+    TIStream failing(false, new BrokenReadFile(String(c.text)));
+    c.read(failing);
+    EXPECT_EQ(failing.state(), c.stateAtTheEnd | kFail | kBad);
+  }
+}
+
 TEST(TIStreamUnformatted, PutbackStepsOverTheLastCharacterTaken) {
   TIStream in(false, fileOf("ab"));
   EXPECT_EQ(in.get(), 'a');
