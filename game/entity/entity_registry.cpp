@@ -279,9 +279,13 @@ EntityHandle loadEntityFile(const String& path) {
 bool writeEntityFile(BOStream& output, EntityHandle handle) {
   Entity* entity = handle.get();
   if (!savable(entity)) return false;
-  // Owned links from damaged data may loop back.
+  // Owned links from damaged data may loop back. The file cut there is
+  // not the entity's: the output fails, so that no caller takes it whole.
   const NestingLevel level;
-  if (!level.allowed()) return false;
+  if (!level.allowed()) {
+    output.setState(Stream::fail);
+    return false;
+  }
   BinaryHeader(entityFileTag, entityFileVersion).write(output);
   output << entity->getClassType().getName();
   if (output.failed()) return false;

@@ -407,7 +407,12 @@ void EntityStream::structField(const char* name, EntityStreamStruct& record, boo
     }
     case StreamMode::write: {
       const NestingLevel level;
-      if (!level.allowed()) return;
+      // A record left out would read back as its defaults: the write fails
+      // instead of answering a block that is not the record.
+      if (!level.allowed()) {
+        failWrite();
+        return;
+      }
       RecordHandOver* handOver = RecordHandOver::current();
       // Records that copy themselves hold records of their own one level
       // down: they are handed over only where that level is allowed too.

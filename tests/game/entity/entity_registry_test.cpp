@@ -418,36 +418,48 @@ TEST(EntityFile, EmbeddedFilesReadAtMost32Deep) {
   EXPECT_TRUE(warnings.empty());
 }
 
-TEST(EntityFile, EmbeddedFilesAreWrittenAtMost32Deep) {
-  WorldScope scope;
-  // A chain of pouches, each lining the one before.
-  Pouch& top = make<Pouch>();
-  Pouch* at = &top;
-  for (int i = 0; i < 40; ++i) {
-    Pouch& next = make<Pouch>();
-    next.coins = i + 1;
-    at->lining = next.handle;
-    at = &next;
+// Embedded files nest at most 32 deep. A file that would need more fails
+// to write: cut there, it would read back as another entity than the one
+// written.
+TEST(EntityFile, EmbeddedFilesPast32DeepFailTheWrite) {
+  for (const int lined : {31, 32}) {
+    SCOPED_TRACE(lined);
+    WorldScope scope;
+    // A chain of pouches, each lining the one before.
+    Pouch& top = make<Pouch>();
+    Pouch* at = &top;
+    for (int i = 0; i < lined; ++i) {
+      Pouch& next = make<Pouch>();
+      next.coins = i + 1;
+      at->lining = next.handle;
+      at = &next;
+    }
+    ReportCapture warnings;
+    bool ok = false;
+    const std::string bytes =
+        written([&](BOStream& out) { ok = writeEntityFile(out, top.handle) && !out.failed(); });
+    EXPECT_EQ(ok, lined < 32);
+    EXPECT_EQ(warnings.countContaining("nest deeper than 32"), lined < 32 ? 0u : 1u);
+    if (ok) {
+      warnings.clear();
+      EntityHandle read = readEntityFileBytes(bytes);
+      ASSERT_TRUE(read.isValid());
+      EXPECT_EQ(liningDepth(read), lined + 1);
+      EXPECT_TRUE(warnings.empty());
+    }
   }
-  ReportCapture warnings;
-  const std::string bytes = entityFileBytes(top.handle);
-  EXPECT_EQ(warnings.countContaining("nest deeper than 32"), 1u);
-  warnings.clear();
-  EntityHandle read = readEntityFileBytes(bytes);
-  ASSERT_TRUE(read.isValid());
-  EXPECT_EQ(liningDepth(read), 32);
-  EXPECT_TRUE(warnings.empty());
 }
 
-TEST(EntityFile, OwnedLinksThatLoopBackAreWrittenOnce) {
+TEST(EntityFile, OwnedLinksThatLoopBackFailTheWrite) {
   WorldScope scope;
   Pouch& a = make<Pouch>();
   Pouch& b = make<Pouch>();
   a.lining = b.handle;
   b.lining = a.handle;
   ReportCapture warnings;
-  const std::string bytes = entityFileBytes(a.handle);
-  EXPECT_FALSE(bytes.empty());
+  bool ok = true;
+  written([&](BOStream& out) { ok = writeEntityFile(out, a.handle) && !out.failed(); });
+  EXPECT_FALSE(ok);
   EXPECT_EQ(warnings.countContaining("nest deeper than 32"), 1u);
   a.destroy();
   EXPECT_EQ(b.pendingRemoval, 1);

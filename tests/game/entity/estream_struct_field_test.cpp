@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
+#include "tests/support/report_capture.h"
 
 namespace estream_test {
 namespace {
@@ -168,6 +170,41 @@ TEST(EntityStreamStructField, ChecksumFormLeavesNestedRecordsOut) {
   const std::string bytes = writeBlock(outer, false);
   // Before and After untagged, then the tagged "esbin".
   EXPECT_EQ(bytes, ByteBuilder().u32(4).i32(5).u32(1).u8(0).string("esbin").i32(11).u32(4).u32(0).bytes());
+}
+
+// A record nesting the next one, down to the last.
+struct NestingChain : EntityStreamStruct {
+  std::int32_t value = 0;
+  std::unique_ptr<NestingChain> next;
+  explicit NestingChain(int nested) {
+    if (nested > 0) next = std::make_unique<NestingChain>(nested - 1);
+  }
+  void stream(EntityStream& s) override {
+    s.intField("Value", value, 0, FieldFlags::classTemplate);
+    if (next) s.structField("Next", *next, false);
+  }
+  NestingChain& last() { return next ? next->last() : *this; }
+};
+
+// Nesting is refused past 32 levels. A write that meets the refusal fails
+// rather than answer a block whose deepest records would read back as
+// defaults.
+TEST(EntityStreamStructField, NestingPast32LevelsFailsTheWrite) {
+  for (const int nested : {32, 33}) {
+    SCOPED_TRACE(nested);
+    NestingChain written(nested);
+    written.last().value = 7;
+    ReportCapture warnings;
+    bool ok = false;
+    const std::string bytes = writeBlock(written, true, &ok);
+    EXPECT_EQ(ok, nested <= 32);
+    EXPECT_EQ(warnings.countContaining("nest deeper than 32"), nested <= 32 ? 0u : 1u);
+    if (ok) {
+      NestingChain read(nested);
+      EXPECT_TRUE(readBlock(read, bytes));
+      EXPECT_EQ(read.last().value, 7);
+    }
+  }
 }
 
 TEST(EntityStreamStructField, EditorModesNumberNestedFieldsOnFromTheOuterOnes) {
