@@ -1,6 +1,7 @@
 #include "engine/time/time_manager.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/event/event_manager.h"
@@ -89,9 +90,11 @@ bool TimeManager::processEvents() {
     auto it = std::find(oneShots_.begin(), oneShots_.end(), timer);
     if (it == oneShots_.end() || !(now > timer->due)) continue;
     oneShots_.erase(it);
-    timer->callback.send(*timer->event);
-    delete timer;
+    // Unlinked, the timer is this loop's alone: a handler that throws must
+    // not take it with it.
+    const std::unique_ptr<OneShotTimer> owned(timer);
     fired = true;
+    timer->callback.send(*timer->event);
   }
 
   // Periodic timers. A tick is always queued, never delivered here, so the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,21 @@ TEST_F(TimeManagerTest, OneShotWithAnImmediateEventIsDeliveredInThePoll) {
   EXPECT_EQ(listener.displayChanges, 1);
   EXPECT_EQ(eventManager.deferredCount(), 0u);
   eventManager.removeAllListeners(&listener);
+}
+
+// A one-shot timer is unlinked before it fires: when its handler throws,
+// the timer, its callback and its event copy still go.
+TEST_F(TimeManagerTest, OneShotWhoseHandlerThrowsIsStillFreed) {
+  struct Thrower : EventHandler {
+    void onChange(const DisplayChangeEvent&) { throw std::runtime_error("handler failed"); }
+  };
+  Thrower thrower;
+  timeManager.addOneShotTimer(EventCallback(&thrower, &Thrower::onChange), DisplayChangeEvent(), 0);
+  EXPECT_EQ(thrower.callbackCount(), 1);
+  fakeTick += 1;
+  EXPECT_THROW(timeManager.processEvents(), std::runtime_error);
+  EXPECT_EQ(timeManager.oneShotCount(), 0u);
+  EXPECT_EQ(thrower.callbackCount(), 0);
 }
 
 TEST_F(TimeManagerTest, RemoveOneShotHandle) {
