@@ -1,6 +1,7 @@
 #include "engine/event/event_manager.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/event/event_types.h"
@@ -107,15 +108,15 @@ bool EventManager::_flushEvents() {
   bool called = false;
   while (!deferred_.empty()) {
     // Off the queue before the call: a listener may run a nested loop that
-    // flushes again.
+    // flushes again. The copy is the flush's own from then on, and goes also
+    // when the listener throws.
     EventCallback callback = deferred_.front().callback;
-    Event* event = deferred_.front().event;
+    const std::unique_ptr<Event> event(deferred_.front().event);
     deferred_.pop_front();
     if (callback.target() && callback.hasFunction()) {
       callback.call(*event);
       called = true;
     }
-    delete event;
     if (--budget == 0) break;
   }
   if (budget == 0) reportWarning("event_manager", 293, "Something nasty in the defered list is spamming");

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 
 #include "engine/event/display_events.h"
 #include "engine/event/input_events.h"
@@ -98,6 +99,37 @@ TEST_F(EventManagerTest, PostQueuesOneCopyPerListenerInSubscriptionOrder) {
   eventManager.removeAllListeners(&a);
   eventManager.removeAllListeners(&b);
   eventManager.removeAllListeners(&c);
+}
+
+// Throws from every delivery it is given.
+struct Thrower : EventHandler {
+  void onCounted(const CountedEvent&) { throw std::runtime_error("listener failed"); }
+  EventCallback counted() { return EventCallback(this, &Thrower::onCounted); }
+};
+
+// The exception leaves the flush, but not with the copy the listener was
+// given: that goes with its delivery, and the deliveries after it wait for
+// the next flush with their own.
+TEST_F(EventManagerTest, AListenerThatThrowsTakesNoCopyAlong) {
+  Thrower thrower;
+  Recorder after(2, &log);
+  eventManager.addListener(thrower.counted(), CountedEvent::staticType());
+  eventManager.addListener(after.counted(), CountedEvent::staticType());
+  eventManager.postEvent(CountedEvent(7));
+  EXPECT_EQ(CountedEvent::live, 2);
+
+  EXPECT_THROW(eventManager._flushEvents(), std::runtime_error);
+  EXPECT_EQ(CountedEvent::live, 1);
+  EXPECT_EQ(eventManager.deferredCount(), 1u);
+  EXPECT_TRUE(log.empty());
+
+  EXPECT_TRUE(eventManager._flushEvents());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].handler, 2);
+  EXPECT_EQ(log[0].payload, 7);
+  EXPECT_EQ(CountedEvent::live, 0);
+  eventManager.removeAllListeners(&thrower);
+  eventManager.removeAllListeners(&after);
 }
 
 // Posts a follow-up the first time it hears an event.
