@@ -23,6 +23,10 @@ void putLength(std::uint8_t* out, std::uint32_t value) {
 CompressFile::~CompressFile() { close(); }
 
 bool CompressFile::open(File* target, std::int32_t bufferSize) {
+  // Held across close: opening again on the file already held must not
+  // let close free it.
+  if (target != nullptr) target->retain();
+  const ObjectRef kept(target);
   close();
   if (target == nullptr || bufferSize <= 0) return false;
   target->retain();

@@ -15,6 +15,10 @@ constexpr std::int32_t uncompressMaxInt = std::numeric_limits<std::int32_t>::max
 UncompressFile::~UncompressFile() { close(); }
 
 bool UncompressFile::open(File* source, std::int32_t bufferSize) {
+  // Held across close: opening again on the file already held must not
+  // let close free it.
+  if (source != nullptr) source->retain();
+  const ObjectRef kept(source);
   close();
   if (source == nullptr || bufferSize <= 0) return false;
   source->retain();

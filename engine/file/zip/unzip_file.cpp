@@ -47,6 +47,10 @@ bool UnzipFile::openInflater(File* source, std::int32_t size) {
 }
 
 bool UnzipFile::open(File* source, std::int32_t size, std::int32_t inputBufferSize) {
+  // Held across close: opening again on the file already held must not
+  // let close free it.
+  if (source != nullptr) source->retain();
+  const ObjectRef kept(source);
   close();
   if (source == nullptr || inputBufferSize <= 0) return false;
   input_.assign(static_cast<std::size_t>(inputBufferSize), 0);
@@ -132,6 +136,10 @@ std::int32_t UnzipFile::seek(std::int32_t position) {
 }
 
 bool UnzipFileRam::open(RamFile* archive, std::int32_t size, std::int32_t inputLength) {
+  // Held across close: opening again on the file already held must not
+  // let close free it.
+  if (archive != nullptr) archive->retain();
+  const ObjectRef kept(archive);
   close();
   if (archive == nullptr) return false;
   if (!openInflater(archive, size)) return false;

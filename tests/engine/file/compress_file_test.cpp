@@ -335,6 +335,26 @@ TEST(CompressFile, UnseekableTargetLeavesTheStreamAlone) {
   EXPECT_EQ(target.bytes, body(0, file_test::foxStream()));
 }
 
+// Opening again on the target it holds keeps that target, though the
+// compressed file holds its only reference: the body open there is
+// completed, and the new one starts after it.
+TEST(CompressFile, ReopenOnTheTargetItHoldsKeepsIt) {
+  auto* target = new StringFile;
+  CompressFile file;
+  ASSERT_TRUE(file.open(target, bufferSize));
+  target->release();
+  ASSERT_TRUE(file.open(target, bufferSize));
+  EXPECT_EQ(target->referenceCount(), 1);
+  EXPECT_EQ(file.write(file_test::foxText(), 44), 44);
+  target->retain();
+  file.close();
+  Bytes expected = body(0, {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  const Bytes second = body(44, file_test::foxStream());
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(bytesOf(target->string()), expected);
+  target->release();
+}
+
 TEST(CompressFile, ReopenStartsANewBody) {
   StringFile first;
   StringFile second;

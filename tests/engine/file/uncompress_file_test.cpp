@@ -265,6 +265,19 @@ TEST(UncompressFile, OpenRefusals) {
   EXPECT_EQ(reader.flush(), -1);
 }
 
+// Opening again on the source it holds keeps that source, though the
+// uncompressing file holds its only reference.
+TEST(UncompressFile, ReopenOnTheSourceItHoldsKeepsIt) {
+  auto* source = new StringFile(file_test::stringOf(body(44, file_test::foxStream())));
+  UncompressFile reader;
+  ASSERT_TRUE(reader.open(source, bufferSize));
+  source->release();
+  ASSERT_EQ(source->seek(0), 0);
+  ASSERT_TRUE(reader.open(source, bufferSize));
+  EXPECT_EQ(source->referenceCount(), 1);
+  EXPECT_EQ(readAll(reader, 7), bytesOf(file_test::foxText()));
+}
+
 TEST(UncompressFile, WritingIsRefused) {
   StringFile file(file_test::stringOf(body(44, file_test::foxStream())));
   UncompressFile reader;

@@ -100,6 +100,22 @@ TEST(BufferedFile, CloseFlushesAndReleasesTheSource) {
   source->release();
 }
 
+// Attaching again to the source it holds keeps that source, though the
+// buffered file holds its only reference.
+TEST(BufferedFile, AttachingAgainToTheSourceItHoldsKeepsIt) {
+  const std::vector<std::uint8_t> bytes = pattern(10);
+  auto* source = new CountingFile(bytes);
+  auto* file = new BufferedFile;
+  ASSERT_TRUE(file->attach(source, 4096));
+  source->release();
+  ASSERT_TRUE(file->attach(source, 4096));
+  EXPECT_EQ(source->referenceCount(), 1);
+  std::vector<std::uint8_t> read(10);
+  EXPECT_EQ(file->read(read.data(), 10), 10);
+  EXPECT_EQ(read, bytes);
+  file->release();
+}
+
 TEST(BufferedFile, SequentialReadsCostOneSourceReadPerBuffer) {
   Fixture f(pattern(10000));
   std::vector<std::uint8_t> out(10000);

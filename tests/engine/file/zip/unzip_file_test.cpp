@@ -177,6 +177,37 @@ TEST_P(Inflating, StreamEndResetsTheInflaterAndReadingGoesOn) {
   EXPECT_EQ(file->read(buffer, 20), 0);
 }
 
+// Opening again on the archive it holds keeps that archive, though the
+// entry holds its only reference: it reads from the entry's start again.
+TEST(UnzipFileOpen, AgainOnTheArchiveItHoldsKeepsIt) {
+  const std::string content = "hello world";
+  Bytes stream = rawDeflate(toBytes(content));
+  const auto size = static_cast<std::int32_t>(content.size());
+  const auto length = static_cast<std::int32_t>(stream.size());
+  {
+    SCOPED_TRACE("buffered");
+    auto* source =
+        new StringFile(String::fromBytes(stream.data(), static_cast<std::uint32_t>(stream.size())));
+    UnzipFile file;
+    ASSERT_TRUE(file.open(source, size));
+    source->release();
+    ASSERT_TRUE(file.open(source, size));
+    EXPECT_EQ(source->referenceCount(), 1);
+    EXPECT_EQ(readAll(&file, 4), content);
+  }
+  {
+    SCOPED_TRACE("mapped");
+    auto* archive = new RamFile;
+    archive->open(stream.data(), length);
+    UnzipFileRam file;
+    ASSERT_TRUE(file.open(archive, size, length));
+    archive->release();
+    ASSERT_TRUE(file.open(archive, size, length));
+    EXPECT_EQ(archive->referenceCount(), 1);
+    EXPECT_EQ(readAll(&file, 4), content);
+  }
+}
+
 TEST(UnzipFileOpen, RefusedAndClosed) {
   UnzipFile unopened;
   char byte;
