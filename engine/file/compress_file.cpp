@@ -25,8 +25,7 @@ CompressFile::~CompressFile() { close(); }
 bool CompressFile::open(File* target, std::int32_t bufferSize) {
   // Held across close: opening again on the file already held must not
   // let close free it.
-  if (target != nullptr) target->retain();
-  const ObjectRef kept(target);
+  const ObjectRef kept = ObjectRef::retained(target);
   close();
   if (target == nullptr || bufferSize <= 0) return false;
   target->retain();

@@ -17,8 +17,7 @@ UncompressFile::~UncompressFile() { close(); }
 bool UncompressFile::open(File* source, std::int32_t bufferSize) {
   // Held across close: opening again on the file already held must not
   // let close free it.
-  if (source != nullptr) source->retain();
-  const ObjectRef kept(source);
+  const ObjectRef kept = ObjectRef::retained(source);
   close();
   if (source == nullptr || bufferSize <= 0) return false;
   source->retain();

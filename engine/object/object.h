@@ -27,6 +27,11 @@ class ObjectRef {
   ObjectRef() = default;
   // Takes over one reference the caller already holds.
   explicit ObjectRef(Object* object) : object_(object) {}
+  // A reference of its own to the object (none for null).
+  static ObjectRef retained(Object* object) {
+    if (object) object->retain();
+    return ObjectRef(object);
+  }
   ObjectRef(const ObjectRef& other) : object_(other.object_) {
     if (object_) object_->retain();
   }

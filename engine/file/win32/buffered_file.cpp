@@ -14,8 +14,7 @@ bool BufferedFile::attach(File* source, std::int32_t bufferSize, std::int32_t st
                           std::int32_t length) {
   // Held across close: opening again on the file already held must not
   // let close free it.
-  if (source != nullptr) source->retain();
-  const ObjectRef kept(source);
+  const ObjectRef kept = ObjectRef::retained(source);
   close();
   if (source == nullptr || bufferSize < 1) return false;
   source->retain();

@@ -49,8 +49,7 @@ bool UnzipFile::openInflater(File* source, std::int32_t size) {
 bool UnzipFile::open(File* source, std::int32_t size, std::int32_t inputBufferSize) {
   // Held across close: opening again on the file already held must not
   // let close free it.
-  if (source != nullptr) source->retain();
-  const ObjectRef kept(source);
+  const ObjectRef kept = ObjectRef::retained(source);
   close();
   if (source == nullptr || inputBufferSize <= 0) return false;
   input_.assign(static_cast<std::size_t>(inputBufferSize), 0);
@@ -138,8 +137,7 @@ std::int32_t UnzipFile::seek(std::int32_t position) {
 bool UnzipFileRam::open(RamFile* archive, std::int32_t size, std::int32_t inputLength) {
   // Held across close: opening again on the file already held must not
   // let close free it.
-  if (archive != nullptr) archive->retain();
-  const ObjectRef kept(archive);
+  const ObjectRef kept = ObjectRef::retained(archive);
   close();
   if (archive == nullptr) return false;
   if (!openInflater(archive, size)) return false;
