@@ -34,7 +34,12 @@ void WDummyGameSetup::onTick() {
   try {
     server->startGame(false);
   } catch (const Exception& error) {
+    // The private host's one player is ready from the first tick on, so a
+    // refused start stays refused: asking again every frame would only
+    // repeat the error behind a screen that never changes. The session goes
+    // back to its caller as after any start that failed.
     showException(this, error);
+    close(closeCancel);
   }
 }
 

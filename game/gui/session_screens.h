@@ -12,8 +12,9 @@
 class Server;
 
 // The invisible stand-in of the lobby in single-player games: 800 × 600,
-// centred. Each tick it asks the local host to start the game (showing any
-// error that gives); the start (message 203) closes it with 4.
+// centred. Each tick it asks the local host to start the game; the start
+// (message 203) closes it with 4. A refused start shows its error and
+// closes it with 16.
 class WDummyGameSetup : public Client::ClientWindow {
  public:
   WDummyGameSetup(WWindow* parent, Client* client, Server* server);

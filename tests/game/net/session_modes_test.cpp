@@ -489,6 +489,37 @@ TEST(SessionModes, ThePrivateHostsPlayerStaysReadyBackInTheLobby) {
   client.reset();
 }
 
+// The single-player setup asks its host to start once a tick. A start the
+// host refuses is refused for good (the host's one player is ready from the
+// first tick on): the error is shown once and the setup goes back to its
+// caller, instead of asking again every frame behind an unchanging screen.
+TEST(SessionModes, TheSinglePlayerSetupGivesUpOnARefusedStart) {
+  struct Case {
+    const char* name;
+    std::uint8_t ready;
+    std::size_t warnings;
+    bool closed;
+    std::uint8_t launching;
+  };
+  for (const Case c : {Case{"refused", 0, 1, true, 0}, Case{"started", 1, 0, false, 1}}) {
+    SCOPED_TRACE(c.name);
+    Server server;
+    LobbyPlayer& record = server.players.emplace_back();
+    record.setup.present = 1;
+    record.setup.human = 1;
+    record.setup.ready = c.ready;
+    WDummyGameSetup setup(nullptr, nullptr, &server);
+    ReportCapture warnings;
+    for (int tick = 0; tick < 3; ++tick) setup.onTick();
+    EXPECT_EQ(warnings.count(), c.warnings);
+    EXPECT_EQ(setup.isClosed(), c.closed);
+    if (c.closed) {
+      EXPECT_EQ(setup.closeCode, WWindow::closeCancel);
+    }
+    EXPECT_EQ(server.launching, c.launching);
+  }
+}
+
 // A campaign whose mission failed to start (the error goes back to the
 // menus) is no longer played: the games after it take neither its party nor
 // its rules. A network game's early-campaign switch stays as every other
