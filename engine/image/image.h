@@ -10,7 +10,9 @@
 // beginPixelAccess / endPixelAccess (or an ImageLock) on every image it
 // touches. Only the outermost level calls lock and unlock, so nested
 // operations lock a surface once. getPixel and setPixel themselves expect
-// the caller to hold the lock and the point to lie inside the image.
+// the caller to hold the lock and the point to lie inside the image; on an
+// image without memory (a surface not locked, or whose lock failed) they
+// read four zero bytes and write nothing.
 
 #include <cstdint>
 #include <vector>

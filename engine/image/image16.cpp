@@ -29,13 +29,17 @@ Image16* Image16::create(Point size, const PixelFormat& format) {
   return image;
 }
 
+// As the 32-bit images: without memory (a surface not locked, or whose lock
+// failed) a pixel reads as four zero bytes and a write is dropped.
 Color32 Image16::getPixel(Point p) const {
+  if (pixels() == nullptr) return Color32{};
   std::uint16_t value;
   std::memcpy(&value, pixels() + std::int64_t{p.y} * pitch() + std::int64_t{p.x} * 2, 2);
   return pixelFormat().maskedToColor32(value);
 }
 
 void Image16::setPixel(Point p, Color32 colour) {
+  if (pixels() == nullptr) return;
   auto value = static_cast<std::uint16_t>(pixelFormat().maskedFromColor32(colour));
   std::memcpy(pixels() + std::int64_t{p.y} * pitch() + std::int64_t{p.x} * 2, &value, 2);
 }

@@ -41,9 +41,15 @@ void Image32Masked::storePixel(Point p, std::uint32_t value) {
   std::memcpy(pixels() + std::int64_t{p.y} * pitch() + std::int64_t{p.x} * 4, &value, 4);
 }
 
-Color32 Image32Masked::getPixel(Point p) const { return pixelFormat().maskedToColor32(pixelAt(p)); }
+// A surface image has memory only while locked: without it (not locked, or
+// its lock failed) a pixel reads as four zero bytes and a write is dropped.
+Color32 Image32Masked::getPixel(Point p) const {
+  if (pixels() == nullptr) return Color32{};
+  return pixelFormat().maskedToColor32(pixelAt(p));
+}
 
 void Image32Masked::setPixel(Point p, Color32 colour) {
+  if (pixels() == nullptr) return;
   storePixel(p, pixelFormat().maskedFromColor32(colour));
 }
 
@@ -61,9 +67,15 @@ Image32* Image32::create(Point size) {
   return image;
 }
 
-Color32 Image32::getPixel(Point p) const { return Color32::fromWord(pixelAt(p)); }
+Color32 Image32::getPixel(Point p) const {
+  if (pixels() == nullptr) return Color32{};
+  return Color32::fromWord(pixelAt(p));
+}
 
-void Image32::setPixel(Point p, Color32 colour) { storePixel(p, colour.word()); }
+void Image32::setPixel(Point p, Color32 colour) {
+  if (pixels() == nullptr) return;
+  storePixel(p, colour.word());
+}
 
 Image* Image32::createCompatible(Point size) { return create(size); }
 

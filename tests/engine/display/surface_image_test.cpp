@@ -156,6 +156,42 @@ TEST_F(SurfaceImageTest, ALostSurfaceCannotBeLocked) {
   made->Release();
 }
 
+// A surface image has memory only while locked. A pixel read or written
+// without it (never locked, or the lock failed) reads four zero bytes and
+// writes nothing, for every class the factories make.
+TEST_F(SurfaceImageTest, PixelsOfAnImageWithoutMemoryAreNothing) {
+  const struct {
+    int bits;
+    DWORD red, green, blue;
+  } cases[] = {
+      {16, 0xF800, 0x07E0, 0x001F},
+      {32, 0xFF0000, 0xFF00, 0xFF},
+      {32, 0xFF, 0xFF00, 0xFF0000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " " + std::to_string(c.red));
+    IDirectDrawSurface7* made = surface(4, 4, c.bits, c.red, c.green, c.blue);
+    ASSERT_NE(made, nullptr);
+    IDirectDrawSurface2* older = nullptr;
+    ASSERT_TRUE(SUCCEEDED(made->QueryInterface(IID_IDirectDrawSurface2, reinterpret_cast<void**>(&older))));
+    Image* images[] = {createDD7SurfaceImage(made), createDD3SurfaceImage(older)};
+    loseAllSurfaces();
+    ReportCapture warnings;
+    for (Image* image : images) {
+      ASSERT_NE(image, nullptr);
+      SCOPED_TRACE(image->className().text());
+      EXPECT_FALSE(image->beginPixelAccess());
+      ASSERT_EQ(image->pixels(), nullptr);
+      image->setPixel(Point(3, 3), Color32{1, 2, 3, 255});
+      EXPECT_EQ(image->getPixel(Point(3, 3)), Color32{});
+      image->release();
+    }
+    made->Restore();
+    older->Release();
+    made->Release();
+  }
+}
+
 TEST_F(SurfaceImageTest, FilledRectanglesOn16BitImagesBlendByAlpha) {
   IDirectDrawSurface7* made = surface(8, 8, 16, 0xF800, 0x07E0, 0x001F);
   Image* image = createDD7SurfaceImage(made);
