@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/event/event_types.h"
+#include "engine/object/object.h"
 #include "engine/profile/profile.h"
 #include "engine/report/error_record.h"
 
@@ -128,17 +129,20 @@ bool EventManager::processEvents() {
   ProfileScope scope(section);
 
   // A device may unregister itself or another one while it is polled; the
-  // references taken here keep every polled object alive until the end.
+  // references taken here keep every polled object alive until the end,
+  // and go also when a poll throws.
   std::vector<Object*> devices;
   getDevices(devices);
-  for (Object* device : devices) device->retain();
+  std::vector<ObjectRef> held;
+  held.reserve(devices.size());
+  for (Object* device : devices) held.push_back(ObjectRef::retained(device));
   bool any = false;
   for (Object* device : devices) {
     if (auto* source = dynamic_cast<EventDevice*>(device)) {
       if (source->processEvents()) any = true;
     }
   }
-  for (Object* device : devices) device->release();
+  held.clear();
   if (_flushEvents()) any = true;
   return any;
 }

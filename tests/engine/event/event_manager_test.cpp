@@ -417,6 +417,29 @@ TEST_F(EventManagerTest, ProcessEventsPollsDevicesInOrderThenFlushes) {
   second->release();
 }
 
+// A device whose poll throws: the error leaves the loop, and every device
+// polled keeps only the references it had.
+struct ThrowingSource : EventDevice {
+  bool processEvents() override { throw std::runtime_error("poll failed"); }
+};
+
+TEST_F(EventManagerTest, APollThatThrowsLeavesNoDeviceHeld) {
+  std::vector<int> polls;
+  auto* first = new Source(1, &polls, false);
+  auto* throwing = new ThrowingSource;
+  eventManager.addDevice(first);
+  eventManager.addDevice(throwing);
+  const std::int32_t firstCount = first->referenceCount();
+  const std::int32_t throwingCount = throwing->referenceCount();
+  EXPECT_THROW(eventManager.processEvents(), std::runtime_error);
+  EXPECT_EQ(first->referenceCount(), firstCount);
+  EXPECT_EQ(throwing->referenceCount(), throwingCount);
+  eventManager.removeDevice(first);
+  eventManager.removeDevice(throwing);
+  first->release();
+  throwing->release();
+}
+
 TEST_F(EventManagerTest, ListenerOfADerivedEventIgnoresOtherEvents) {
   Recorder r(1, &log);
   // Subscribed by mistake to a type whose events are not CountedEvents.
