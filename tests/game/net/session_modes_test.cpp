@@ -92,6 +92,24 @@ class ScriptedClient : public Client {
   std::function<void()> inSquad;
 };
 
+// The client joined, as "Me" and ready, to a host on the test network.
+void joinAsReadyMe(Client& client, net_test::HostFixture& host) {
+  client.localSetup.setName("Me");
+  client.localSetup.ready = 1;
+  client.setNetwork(new TestNetwork(host.hub), String());
+  client.network->release();
+  client.joinSession(String(), nullptr);
+}
+
+// Ten rounds of the host, the client and the host's other peers.
+void pumpSession(net_test::HostFixture& host, Client& client) {
+  for (int round = 0; round < 10; ++round) {
+    host.server.poll();
+    client.poll();
+    for (auto& peer : host.peers) peer->poll();
+  }
+}
+
 // Empty missions at the paths given, on the current file tree.
 bool writeEmptyMissions(std::initializer_list<const char*> paths) {
   World world;
@@ -241,18 +259,8 @@ TEST(SessionModes, ASquadChoiceLeftInAStartedGameKeepsNobodyWaiting) {
   net_test::HostFixture host;
   ScriptedClient client;
   client.squadCode = WWindow::closeCancel;
-  client.localSetup.setName("Me");
-  client.localSetup.ready = 1;
-  client.setNetwork(new TestNetwork(host.hub), String());
-  client.network->release();
-  client.joinSession(String(), nullptr);
-  const auto pump = [&] {
-    for (int round = 0; round < 10; ++round) {
-      host.server.poll();
-      client.poll();
-      for (auto& peer : host.peers) peer->poll();
-    }
-  };
+  joinAsReadyMe(client, host);
+  const auto pump = [&] { pumpSession(host, client); };
   pump();
   net_test::RecordingPeer& other = host.addNamedPeer("Other");
   host.server.startGame(false);
@@ -748,20 +756,8 @@ TEST(SessionModes, ASessionEndedBeforeTheMissionLoadsNoMission) {
 // A client run by the test loop and joined, as "Me" and ready, to a host on
 // the test network.
 struct JoinedLoopClient {
-  JoinedLoopClient() {
-    client.localSetup.setName("Me");
-    client.localSetup.ready = 1;
-    client.setNetwork(new TestNetwork(host.hub), String());
-    client.network->release();
-    client.joinSession(String(), nullptr);
-  }
-  void pump() {
-    for (int round = 0; round < 10; ++round) {
-      host.server.poll();
-      client.poll();
-      for (auto& peer : host.peers) peer->poll();
-    }
-  }
+  JoinedLoopClient() { joinAsReadyMe(client, host); }
+  void pump() { pumpSession(host, client); }
   // The host ends the session: it kicks this client, or goes.
   void endSession(bool kick) {
     if (kick)
@@ -1010,17 +1006,8 @@ TEST(SessionModes, AGameCalledOffWithItsStartIsNotEntered) {
   ReportCapture warnings;  // the demo characters are not in this tree
   net_test::HostFixture host;
   ScriptedClient client;
-  client.localSetup.setName("Me");
-  client.localSetup.ready = 1;
-  client.setNetwork(new TestNetwork(host.hub), String());
-  client.network->release();
-  client.joinSession(String(), nullptr);
-  const auto pump = [&] {
-    for (int round = 0; round < 10; ++round) {
-      host.server.poll();
-      client.poll();
-    }
-  };
+  joinAsReadyMe(client, host);
+  const auto pump = [&] { pumpSession(host, client); };
   pump();
   host.server.missionName = "missions/first.mission";
   host.server.startGame(true);
