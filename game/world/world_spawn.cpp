@@ -92,11 +92,12 @@ bool World::spawnAll() {
   }
   if (gameSettings.timeOfDay != 0.0f && multiplayer != 0) {
     useStartHour = 1;
-    // The host's block may hold any float: one that no integer holds (NaN,
-    // an infinity, a huge value) starts at hour 0, as an hour past 23 does.
+    // The host's block may hold any float: what is no hour of the day (NaN,
+    // an infinity, a negative or a huge value) starts at hour 0, as an hour
+    // past 23 does; a negative hour would turn the clock back before the
+    // mission's start.
     const float hour = gameSettings.timeOfDay;
-    startHour = hour > -2147483648.0f && hour < 24.0f ? static_cast<std::int32_t>(hour) : 0;
-    if (startHour > 23) startHour = 0;
+    startHour = hour >= 0.0f && hour < 24.0f ? static_cast<std::int32_t>(hour) : 0;
   }
   return true;
 }

@@ -375,7 +375,9 @@ TEST_F(SpawnTest, TheStartHourOfANetworkGame) {
                         {"13.7 is hour 13", true, 13.7f, 1, 13},
                         {"0.0 keeps the mission's", true, 0.0f, 0, 9},
                         {"offline ignores it", false, 14.0f, 0, 9},
-                        {"-5.5 is hour -5", true, -5.5f, 1, -5},
+                        // No clock reads a negative hour.
+                        {"-5.5 is hour 0", true, -5.5f, 1, 0},
+                        {"-0.5 is hour 0", true, -0.5f, 1, 0},
                         // A host's block may hold any float: what is no hour
                         // an integer holds starts at hour 0.
                         {"1e30 is hour 0", true, 1e30f, 1, 0},
