@@ -75,6 +75,9 @@ std::int32_t Player::getMemberIndex(EntityHandle handle) const {
 }
 
 void Player::addMember(EntityHandle handle) {
+  // A member listed twice would stay in the squad after leaving it once,
+  // and would be counted and given turns twice.
+  if (std::find(squad.begin(), squad.end(), handle) != squad.end()) return;
   if (!isHuman()) {
     squad.push_back(handle);
     if (isAI()) controller.get()->updateMember(handle);

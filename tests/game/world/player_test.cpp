@@ -105,6 +105,37 @@ TEST_F(PlayerTest, AHumanSquadKeepsTheOrderOfItsSquadPositions) {
   }
 }
 
+TEST_F(PlayerTest, AMemberAddedAgainIsListedOnce) {
+  // Listed twice, a member would keep its place after being taken out
+  // once and would be counted (and given turns) twice.
+  struct Case {
+    const char* name;
+    bool human;
+  };
+  const Case cases[] = {{"human squad", true}, {"computer side", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingController* controller = computerSide();
+    Player& side = world().players[0];
+    side.squad.clear();
+    if (c.human) side.setTypeHuman();
+    SquadMember* a = member(c.human ? 0 : 3);
+    SquadMember* b = member(0);
+    side.addMember(a->handle);
+    side.addMember(b->handle);
+    const std::int32_t slot = a->guiSlot;
+    side.addMember(a->handle);
+    EXPECT_EQ(side.squad.size(), 2u);
+    EXPECT_EQ(side.getMember(0), a->handle);
+    EXPECT_EQ(a->guiSlot, slot);
+    if (!c.human) {
+      EXPECT_EQ(controller->updated, (std::vector<EntityHandle>{a->handle, b->handle}));
+    }
+    side.removeMember(a->handle);
+    EXPECT_EQ(side.getMemberIndex(a->handle), 2);
+  }
+}
+
 TEST_F(PlayerTest, AComputerSideAppendsAndTellsItsController) {
   RecordingController* controller = computerSide();
   Player& side = world().players[0];
