@@ -253,9 +253,11 @@ void Player::prepareSquad() {
   for (EntityHandle member : squad) {
     Entity* entity = member.get();
     if (entity->nullFlag) continue;
-    EntityHandle brain = entity->attached;
-    if (brain.get()->isSentryAI()) continue;
-    brain.get()->destroy();
+    Entity* brain = entity->attached.get();
+    if (brain->isSentryAI()) continue;
+    // Only a brain goes: a character named there (the member itself, or
+    // another) is no brain of this member's and stays.
+    if (!brain->isActor()) brain->destroy();
     SentryAI* sentry = SentryAI::create(true);
     // A full entity table leaves the actor without a brain.
     if (sentry == nullptr) continue;

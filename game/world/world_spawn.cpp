@@ -296,7 +296,9 @@ void World::spawnSquad(EntityHandle spawnPoint, std::int32_t playerIndex,
       Entity* brain = member->attached.get();
       EntityHandle sentryHandle = member->attached;
       if (!brain->isSentryAI()) {
-        if (brain != nullEntity) brain->destroy();
+        // Only a brain goes: a character named there is no brain of this
+        // member's and stays.
+        if (brain != nullEntity && !brain->isActor()) brain->destroy();
         // A full entity table leaves the member without a brain.
         SentryAI* sentry = SentryAI::create(true);
         sentryHandle = sentry != nullptr ? sentry->handle : EntityHandle();

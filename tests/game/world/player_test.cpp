@@ -395,6 +395,7 @@ TEST_F(PlayerTest, PreparingAHumanSquadGivesEveryMemberASentryBrain) {
   SquadMember* withBrain = member(2);
   SquadMember* withSentry = member(3);
   auto* oldBrain = member(0, 0);
+  oldBrain->actor = false;  // stands in for a brain
   withBrain->attached = oldBrain->handle;
   SentryAI* sentry = SentryAI::create(true);
   withSentry->attached = sentry->handle;
@@ -411,6 +412,37 @@ TEST_F(PlayerTest, PreparingAHumanSquadGivesEveryMemberASentryBrain) {
   EXPECT_EQ(oldBrain->pendingRemoval, 1);
   // Without a Controller the order stays.
   EXPECT_EQ(slotsOf(human()), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+TEST_F(PlayerTest, PreparingASquadLeavesACharacterAttachedInPlaceOfABrain) {
+  // A character is nobody's brain: one named as a member's attached entity
+  // (the member itself, another member, a character of nobody's squad) is
+  // not destroyed when the member is given its sentry brain.
+  struct Case {
+    const char* name;
+    int attachedTo;  // 0 the member itself, 1 the other member, 2 a stranger
+  };
+  const Case cases[] = {{"itself", 0}, {"another member", 1}, {"a stranger", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldScope own;
+    Player& player = own.world.players[1];
+    player.setTypeHuman();
+    SquadMember* first = SquadMember::create(1, 1);
+    SquadMember* second = SquadMember::create(1, 2);
+    SquadMember* stranger = SquadMember::create(0, 0);
+    SquadMember* named[] = {first, second, stranger};
+    first->attached = named[c.attachedTo]->handle;
+    for (SquadMember* m : {first, second}) player.addMember(m->handle);
+
+    player.prepareSquad();
+    for (SquadMember* m : named) EXPECT_EQ(m->pendingRemoval, 0);
+    for (SquadMember* m : {first, second}) {
+      Entity* brain = m->attached.get();
+      EXPECT_TRUE(brain->isSentryAI());
+      EXPECT_EQ(brain->attached, m->handle);
+    }
+  }
 }
 
 TEST_F(PlayerTest, SquadWideOperations) {
