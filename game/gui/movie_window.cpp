@@ -52,7 +52,9 @@ void WMovieWindow::present() {
 }
 
 void WMovieWindow::draw() {
-  if (playing_ || closed_) return;
+  // Told to stop before it started: the tick closes it, nothing is opened
+  // (opening stops every sound).
+  if (playing_ || closed_ || stopRequested_) return;
   playing_ = true;
   Display* display = targetDisplay();
   hideCursor(display);
@@ -79,11 +81,17 @@ void WMovieWindow::onModalTick() {
 }
 
 void WMovieWindow::step() {
-  if (!playing_ || closed_) return;
-  if (!stopRequested_) player_.drawFrame(dirty_);
+  if (closed_) return;
   // However playback ends, the window closes with the cancel code: the
-  // callers go on the same way after a stop as after the last movie.
-  if (stopRequested_ || player_.isFinished()) close(closeCancel);
+  // callers go on the same way after a stop (also one before the first
+  // draw) as after the last movie.
+  if (stopRequested_) {
+    close(closeCancel);
+    return;
+  }
+  if (!playing_) return;
+  player_.drawFrame(dirty_);
+  if (player_.isFinished()) close(closeCancel);
 }
 
 void WMovieWindow::onKeyPress(std::int32_t key) {

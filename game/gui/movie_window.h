@@ -43,7 +43,8 @@ class WMovieWindow : public WWindow {
   void onModalTick() override;
   void onKeyPress(std::int32_t key);
   void onMousePress();
-  // The window closes on its next tick.
+  // The window closes on its next tick; told before its first draw, it
+  // opens no movie.
   void stop() { stopRequested_ = true; }
   // Closes the player as the window closes, puts the last frame drawn on
   // the screen and shows the cursor again.

@@ -105,6 +105,29 @@ TEST_F(MovieWindowTest, StopClosesAtTheNextTick) {
   EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
 }
 
+// Told to stop before it was first drawn, the window closes at its next
+// tick without opening a movie (which would stop every sound first), in a
+// modal frame as in a tick of its own.
+TEST_F(MovieWindowTest, AStopBeforeTheFirstDrawClosesWithoutPlaying) {
+  for (const bool modalFrame : {false, true}) {
+    SCOPED_TRACE(modalFrame ? "modal frame" : "tick");
+    WMovieWindow stopped(&display);
+    stopped.setMovies({String("a.avi")});
+    stopped.modalRunning = true;
+    stopped.stop();
+    if (modalFrame) {
+      stopped.onModalTick();
+    } else {
+      stopped.onTick();
+    }
+    EXPECT_TRUE(stopped.isClosed());
+    EXPECT_EQ(stopped.closeCode, WWindow::closeCancel);
+    EXPECT_FALSE(stopped.isPlaying());
+    EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
+    EXPECT_FALSE(movie_test::near(centre(), kRed, 8));
+  }
+}
+
 TEST_F(MovieWindowTest, EveryEndClosesTheWindowWithCancel) {
   // The list played to its end.
   window.draw();
