@@ -98,6 +98,12 @@ void Actor::doAction(const Command& order) {
     if (done.flags != 0) status.actionPoints = before;
     return done;
   };
+  // A container's contents are reached only past the trap laid on it: one
+  // that stands open (always open, or opened by a script) was never used,
+  // so no use met the trap. A container without a trap draws nothing.
+  const auto meetContainerTrap = [this](EntityHandle holder) {
+    return holder.get()->isContainer() ? checkBoobyTrap(holder) : ActionResult::success();
+  };
   // A weapon equipped by an actor that may not call shots stops calling
   // them.
   const auto dropCalledShot = [this](EntityHandle weapon) {
@@ -252,6 +258,8 @@ void Actor::doAction(const Command& order) {
         break;
       }
       noticeable = true;
+      result = meetContainerTrap(target);
+      if (result.flags != 0) break;
       const auto count = static_cast<std::int32_t>(value);
       Entity* container = target.get();
       EntityHandle moved;
@@ -304,7 +312,8 @@ void Actor::doAction(const Command& order) {
       // Only an open container or a body: a living actor's things are not
       // there for the taking.
       if (opensForLooting(target)) {
-        result = takeAll(target);
+        result = meetContainerTrap(target);
+        if (result.flags == 0) result = takeAll(target);
       } else {
         result = ActionResult::failure(ActionResult::InvalidTarget);
       }

@@ -342,6 +342,59 @@ TEST(ActorDispatch, TakingIntoARefusingInventoryGivesTheStackBack) {
   EXPECT_EQ(inCrate, 12);
 }
 
+// A trap laid on a container: spotted (or, when nobody spots it, gone off
+// in its own test) at the first touch of the container's contents.
+class ContainerTrap : public Collectable {
+ public:
+  static ContainerTrap& make(bool spots) {
+    auto& trap = *static_cast<ContainerTrap*>(finishCreate(new ContainerTrap, true));
+    trap.spots = spots;
+    return trap;
+  }
+  bool isTrap() override { return true; }
+  bool spotTrap(EntityHandle) override {
+    if (!spots) detonate();
+    return spots;
+  }
+  void detonate() override { ++detonations; }
+  bool spots = true;
+  int detonations = 0;
+};
+
+// A container standing open (one always open, or one a script opened) is
+// no way round the trap laid on it: taking out of it or putting into it
+// meets the trap as a use of it would. Spotted, the order stops; touched
+// again, the trap goes off; either way nothing moves.
+TEST(ActorDispatch, ATrapOnAnOpenContainerStopsTakingAndPutting) {
+  for (const C type : {C::TakeItem, C::TakeAll, C::PutItem}) {
+    for (const bool spots : {true, false}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(type)) + (spots ? " spotted" : " not spotted"));
+      ActorWorld w;
+      ReasonTexts reasons;
+      TestActor& actor = w.actor();
+      Crate& crate = Crate::make();
+      EntityHandle gems;
+      ASSERT_EQ(crate.addItem(w.item("gems", 4).handle, gems, 4, false).flags, 0);
+      EntityHandle coins;
+      ASSERT_EQ(actor.addItem(w.item("coins", 3).handle, coins, 3, false).flags, 0);
+      ContainerTrap& trap = ContainerTrap::make(spots);
+      crate.trap = trap.handle;
+      const EntityHandle item = type == C::PutItem ? coins : gems;
+      actor.doAction(order(actor, type, crate.handle, item, 2));
+      EXPECT_EQ(trap.detonations, spots ? 0 : 1);
+      ASSERT_FALSE(w.listener.lines.empty());
+      EXPECT_EQ(w.listener.lines.back(), spots ? "trapFound" : "trapBooby");
+      if (spots) {
+        actor.doAction(order(actor, type, crate.handle, item, 2));
+        EXPECT_EQ(trap.detonations, 1);
+        EXPECT_EQ(w.listener.lines.back(), "trapBooby");
+      }
+      EXPECT_EQ(itemsIn(crate), 4);
+      EXPECT_EQ(itemsIn(actor), 3);
+    }
+  }
+}
+
 TEST(ActorDispatch, AContainerOutOfRangeIsOutOfRange) {
   ActorWorld w;
   ReasonTexts reasons;
