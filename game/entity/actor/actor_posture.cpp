@@ -342,7 +342,12 @@ void Actor::chooseNextAction() {
     sequenceDelay = static_cast<std::uint16_t>(
         truncateSaturated(static_cast<float>(sequenceDelay) + 2.0f * status.actionPoints));
   } else if (currentAction == Magic) {
-    if (pendingTarget.isValid()) {
+    if (!isAlive() || unconscious != 0) {
+      // Knocked out (or killed) while its hands worked: the work is not
+      // finished, and no stale use is left to take over a later one.
+      clearQueuedCommands(true);
+      skillBank = 0.0f;
+    } else if (pendingTarget.isValid()) {
       result = continueSkillUse();
       if (skillBank > 0.0f) return;
     } else if (useTarget.isValid()) {

@@ -184,6 +184,63 @@ TEST(ActorQueue, AnActionFrameOfTheManipulationKeepsThePendingSkill) {
   EXPECT_EQ(actor.handSlots[Actor::hand1Slot].item, picks.handle);
 }
 
+// A lock that counts the skill uses that reach it.
+class CountingLock : public Crate {
+ public:
+  static CountingLock& make() {
+    auto& lock = *static_cast<CountingLock*>(finishCreate(new CountingLock, true));
+    lock.inventory = Inventory::create()->handle;
+    lock.position = Vec3{11.0f, 0.0f, 10.0f};
+    lock.box.x1 = lock.box.x0 + 2;
+    lock.box.y1 = lock.box.y0 + 4;
+    lock.box.z1 = lock.box.z0 + 2;
+    lock.updateMapPosition();
+    lock.accepted = "lockpick";
+    return lock;
+  }
+  ActionResult applySkill(const String&, EntityHandle, EntityHandle) override {
+    ++picked;
+    return ActionResult::success();
+  }
+  ActionResult use(EntityHandle, EntityHandle) override {
+    ++used;
+    return ActionResult::success();
+  }
+  int picked = 0;
+  int used = 0;
+};
+
+// An actor knocked out (or killed) while its hands worked at a skill or a
+// use (a lock picked, a pocket picked, a lever pulled) does not finish the
+// work: the manipulation that ends after the blow completes nothing, and no
+// stale use is left to take over a later one.
+TEST(ActorQueue, AnActorKnockedOutOrKilledDuringAManipulationDoesNotFinishIt) {
+  for (const bool withSkill : {true, false}) {
+    for (const bool killed : {false, true}) {
+      SCOPED_TRACE(std::string(withSkill ? "skill " : "use ") + (killed ? "killed" : "knocked out"));
+      ActorWorld w;
+      TestActor& actor = w.actor();
+      CountingLock& lock = CountingLock::make();
+      SkillProvidingItem& picks = SkillProvidingItem::make("lockpick");
+      actor.startUse(
+          onTarget(actor, C::UseOn, lock.handle, withSkill ? picks.handle : EntityHandle()).command);
+      ASSERT_EQ(actor.currentAction, "Magic");
+      ASSERT_EQ(withSkill ? actor.pendingTarget : actor.useTarget, lock.handle);
+      if (killed) {
+        actor.makeDead = 1;
+      } else {
+        ASSERT_EQ(actor.knockOut(0, true, false).flags, 0);
+      }
+      actor.onSequenceEnd();
+      EXPECT_EQ(lock.picked, 0);
+      EXPECT_EQ(lock.used, 0);
+      EXPECT_TRUE(actor.pendingTarget.isNull());
+      EXPECT_TRUE(actor.useTarget.isNull());
+      EXPECT_EQ(actor.pendingIndex, -1);
+    }
+  }
+}
+
 TEST(ActorQueue, RefusalsCarryTheirFlags) {
   ActorWorld w;
   TestActor& actor = w.actor();
