@@ -51,6 +51,16 @@ class FileDevice : public Object {
     (void)mode;
     return nullptr;
   }
+  // A new, empty file opened to write in the folder of path, under a name
+  // that no entry of that folder had (its path goes to aside): the file is
+  // made in one step, so that nothing already there is ever overwritten.
+  // Written aside so as to take path's place by rename. Null when the
+  // device makes no files there.
+  virtual File* openAside(const String& path, String& aside) {
+    (void)path;
+    (void)aside;
+    return nullptr;
+  }
   virtual bool remove(const String& path) {
     (void)path;
     return false;

@@ -3,8 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <limits>
 
 #include "platform/file/file_faults.h"
@@ -147,6 +149,44 @@ int fileLength(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || st.st_size < 0 || st.st_size > maxPosition) return -1;
   return static_cast<int>(st.st_size);
+}
+
+int createAside(const std::string& folder, std::string& name) {
+  FileFaults& faults = fileFaults();
+  if (faults.failAsides > 0) {
+    --faults.failAsides;
+    errno = EACCES;
+    return -1;
+  }
+  // Names differ between processes and calls; one that is taken all the
+  // same is passed over for the next.
+  static std::atomic<std::uint64_t> calls{0};
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  std::uint64_t seed = (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                       static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(now.tv_sec) << 20);
+  static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t x = seed + (calls.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    std::string candidate = ".~";
+    for (int i = 0; i < 8; ++i, x /= 36) candidate += digits[x % 36];
+    const std::string path = folder + candidate;
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                  S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      name = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 int fileCommit(int fd) {

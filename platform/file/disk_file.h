@@ -3,6 +3,7 @@
 // positions and lengths beyond the engine's 32-bit range count as failures.
 
 #include <cstdint>
+#include <string>
 
 namespace plat {
 
@@ -20,6 +21,15 @@ enum class OpenFailure : int {
 // is refused. The descriptor is not inherited by child processes. -1 on
 // failure or for another mode, with the reason in failure when given.
 int openFile(const char* native, std::uint32_t engineMode, OpenFailure* failure = nullptr);
+
+// Makes a new empty file in a folder (a native path ending in '/', or empty
+// for the current directory) and opens it for writing, under a short name
+// that no entry of the folder has: the file is created exclusively, so an
+// entry that is there already (a player's own file, a link) is never opened
+// or overwritten. The name, of at most 14 bytes, fits on any file system
+// where another name fits. Meant for a file written aside before it takes
+// another's place. The descriptor, with the bare name in name, or -1.
+int createAside(const std::string& folder, std::string& name);
 
 // Transfers the whole count unless the file ends or an error occurs;
 // interrupted calls are repeated. The bytes moved, or -1.

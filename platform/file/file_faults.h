@@ -7,6 +7,7 @@ namespace plat {
 
 struct FileFaults {
   int failOpens = 0;       // openFile calls still to fail
+  int failAsides = 0;      // createAside calls still to fail, as in a folder that takes no new file
   int failReads = 0;       // fileRead calls still to fail, as on a bad disk
   int passReads = 0;       // fileRead calls let through before failReads begin
   int failWrites = 0;      // fileWrite calls still to fail, as on a full disk

@@ -63,11 +63,16 @@ bool moveAcross(const char* from, const std::string& to) {
   const int in = ::open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat info {};
-  const std::string aside = to + ".tmp";
-  const int out =
-      ::fstat(in, &info) == 0
-          ? ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, info.st_mode & 07777)
-          : -1;
+  // The copy is made under a name of its own, so that a file beside the
+  // target is never overwritten on the way.
+  const std::size_t slash = to.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
+  std::string name;
+  const int out = ::fstat(in, &info) == 0 ? createAside(folder, name) : -1;
+  const std::string aside = folder + name;
+  // The copy keeps the moved file's permissions; a file system without
+  // them refuses, which is no reason to keep the old contents.
+  if (out >= 0) (void)::fchmod(out, info.st_mode & 07777);
   bool copied = out >= 0;
   char buffer[65536];
   // Only a read that finds nothing is the end: a short one may be the

@@ -636,14 +636,15 @@ TEST_F(OptionsFile, FreeTextsRoundTrip) {
 // said it was done. The save fails and says so.
 TEST_F(OptionsFile, ASaveTheNextStartWouldNotReadFails) {
   tree.write("first/kez.cfg", "{sound.musicVolume} = {5}\r\n");
-  tree.mkdir("first/kez.cfg.tmp");
   fileManager.setSearchPath(String((tree.path("first") + ";" + tree.path()).c_str()));
   Options o;
   ASSERT_TRUE(o.loadConfig());
   ASSERT_EQ(o.sound.musicVolume, 5);
   o.sound.musicVolume = 9;
   ReportCapture warnings;
+  plat::fileFaults().failAsides = 1;
   EXPECT_FALSE(o.saveConfig());
+  plat::fileFaults().failAsides = 0;
   EXPECT_NE(warnings.last().find("warning: Failed to save: kez.cfg"), std::string::npos) << warnings.last();
   EXPECT_FALSE(tree.exists("kez.cfg"));
 }

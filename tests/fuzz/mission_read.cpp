@@ -60,6 +60,14 @@ class MemoryDevice : public FileDevice {
     return new StringFile(
         String::fromBytes(at->second.data(), static_cast<std::uint32_t>(at->second.size())));
   }
+  // A name beside the path that no file has.
+  File* openAside(const String& path, String& aside) override {
+    const std::string name(path.text(), path.length());
+    std::string candidate = name + ".~";
+    while (files.count(candidate) > 0) candidate += '~';
+    aside = String::fromBytes(candidate.data(), static_cast<std::uint32_t>(candidate.size()));
+    return new WrittenFile(this, candidate);
+  }
   bool remove(const String& path) override {
     return files.erase(std::string(path.text(), path.length())) > 0;
   }

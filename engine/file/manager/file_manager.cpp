@@ -210,13 +210,13 @@ bool FileManager::writeReplacing(const String& path, const std::function<bool(Fi
   // before it: made on a later one, it would be saved unseen, as the next
   // read still finds the old file.
   const String target = normalisePath(path);
-  const String temporary = normalisePath(path + ".tmp");
+  String temporary;
   FileDevice* device = nullptr;
   File* file = nullptr;
   for (Object* object : devices) {
     auto* candidate = dynamic_cast<FileDevice*>(object);
     if (!candidate) continue;
-    file = candidate->open(temporary, fileMode::write);
+    file = candidate->openAside(target, temporary);
     if (file != nullptr) {
       device = candidate;
       break;

@@ -60,7 +60,9 @@ class FileManager : public ObjectManager {
   // Renames a file on the first device that has it; the new name must lie
   // on that device too.
   bool rename(const String& from, const String& to);
-  // Writes the file at path through write: into "<path>.tmp" first, which
+  // Writes the file at path through write: into a new file of a name of
+  // its own beside it first (so that no file already there is overwritten,
+  // and a name that fits is never refused for the aside one), which
   // takes the path's place only when write answered true and the file took
   // every byte, so that a failed or cut-short write leaves the file that was
   // there. The aside file is made on the first device that takes it, but

@@ -29,6 +29,15 @@ bool validOpenFlags(std::uint32_t flags) {
   return flags == 1 || flags == 2 || flags == 3 || flags == 4 || flags == 6;
 }
 
+// A disk file of the descriptor behind the device's buffer.
+File* buffered(int descriptor) {
+  auto* disk = new Win32File(descriptor);
+  auto* file = new BufferedFile;
+  file->attach(disk, Win32FileDevice::bufferSize, 0);
+  disk->release();
+  return file;
+}
+
 }  // namespace
 
 Win32FileDevice::Win32FileDevice(const String& root) : root_(root) {
@@ -90,11 +99,19 @@ File* Win32FileDevice::open(const String& path, std::uint32_t mode) {
     // The failed mapping left the descriptor to us.
     mapped->release();
   }
-  auto* disk = new Win32File(descriptor);
-  auto* buffered = new BufferedFile;
-  buffered->attach(disk, bufferSize, 0);
-  disk->release();
-  return buffered;
+  return buffered(descriptor);
+}
+
+File* Win32FileDevice::openAside(const String& path, String& aside) {
+  std::string native;
+  if (!pathToCreate(path, native)) return nullptr;
+  std::string name;
+  const int descriptor = plat::createAside(native.substr(0, native.rfind('/') + 1), name);
+  if (descriptor < 0) return nullptr;
+  const std::string engine = toStd(path);
+  const std::size_t separator = engine.find_last_of("/\\");
+  aside = fromStd((separator == std::string::npos ? std::string() : engine.substr(0, separator + 1)) + name);
+  return buffered(descriptor);
 }
 
 bool Win32FileDevice::remove(const String& path) {

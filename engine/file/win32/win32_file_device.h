@@ -24,6 +24,9 @@ class Win32FileDevice : public FileDevice {
   // a read-only mapping when it can be made, else buffered like the rest).
   // Any other mode warns "Bad open flags" and answers null.
   File* open(const String& path, std::uint32_t mode) override;
+  // Made in the folder that path's native form names (found regardless of
+  // letter case, as for a new file).
+  File* openAside(const String& path, String& aside) override;
   bool remove(const String& path) override;
   bool rename(const String& from, const String& to) override;
   bool stat(const String& path, FileStat& out) override;

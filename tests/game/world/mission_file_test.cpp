@@ -25,6 +25,7 @@
 #include "game/net/server.h"
 #include "game/world/frame_source.h"
 #include "game/world/world.h"
+#include "platform/file/file_faults.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/estream_fixtures.h"
@@ -771,12 +772,12 @@ TEST_F(MissionFileTest, AFailedSaveKeepsTheOldFile) {
     world.removeEntity(handle);
     world.drainRemovalQueue();
   }
-  // The file: its temporary name taken by a folder.
-  std::filesystem::create_directories(tree.root() / "user/save/quick_save.sav.tmp");
+  // The file: its folder takes no new file.
+  plat::fileFaults().failAsides = 1;
   EXPECT_FALSE(world.writeMission("user/save/quick_save.sav", nullptr, false, nullptr));
+  plat::fileFaults().failAsides = 0;
   EXPECT_EQ(warnings.countContaining("Failed to open file (user/save/quick_save.sav) for write"), 1u);
   EXPECT_EQ(readDisk(quickSave), old);
-  std::filesystem::remove(tree.root() / "user/save/quick_save.sav.tmp");
 
   // The disk: no file may grow past 64 bytes (writes past it fail).
   rlimit saved{};

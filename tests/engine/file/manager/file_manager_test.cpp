@@ -1,6 +1,7 @@
 #include "engine/file/manager/file_manager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -82,6 +83,14 @@ class FileManagerTest : public testing::Test {
     return out;
   }
   std::string abs(const std::string& relative) { return tree.path(relative); }
+  // The names in a folder of the tree, sorted.
+  std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.path(folder)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   TempTree tree;
   FileManager manager;
@@ -250,13 +259,12 @@ TEST_F(FileManagerTest, WriteReplacingPutsOnlyAWholeFileInPlace) {
   EXPECT_FALSE(manager.writeReplacing("x.cfg", writeText("new")));
   plat::fileFaults().failWrites = 0;
   EXPECT_FALSE(manager.writeReplacing("x.cfg", [](File&) { return false; }));
-  EXPECT_FALSE(tree.exists("a/x.cfg"));
-  EXPECT_FALSE(tree.exists("a/x.cfg.tmp"));
+  EXPECT_EQ(entries("a"), std::vector<std::string>{});
   EXPECT_EQ(tree.read("b/x.cfg"), "old");
 
   EXPECT_TRUE(manager.writeReplacing("x.cfg", writeText("new")));
   EXPECT_EQ(tree.read("a/x.cfg"), "new");
-  EXPECT_FALSE(tree.exists("a/x.cfg.tmp"));
+  EXPECT_EQ(entries("a"), std::vector<std::string>{"x.cfg"});
   EXPECT_TRUE(manager.writeReplacing("x.cfg", writeText("newer")));
   EXPECT_EQ(read("x.cfg"), "newer");
   EXPECT_EQ(tree.read("b/x.cfg"), "old");
@@ -268,13 +276,13 @@ TEST_F(FileManagerTest, WriteReplacingPutsOnlyAWholeFileInPlace) {
   EXPECT_EQ(plat::fileFaults().failCommits, 0);
   plat::fileFaults().failCommits = 0;
   EXPECT_EQ(read("x.cfg"), "newer");
-  EXPECT_FALSE(tree.exists("a/x.cfg.tmp"));
+  EXPECT_EQ(entries("a"), std::vector<std::string>{"x.cfg"});
 
   // A file made read-only is not replaced.
   std::filesystem::permissions(tree.path("a/x.cfg"), std::filesystem::perms::owner_read);
   EXPECT_FALSE(manager.writeReplacing("x.cfg", writeText("newest")));
   EXPECT_EQ(read("x.cfg"), "newer");
-  EXPECT_FALSE(tree.exists("a/x.cfg.tmp"));
+  EXPECT_EQ(entries("a"), std::vector<std::string>{"x.cfg"});
 }
 
 // The file that answers for the path is replaced where it is, or by one
@@ -283,15 +291,16 @@ TEST_F(FileManagerTest, WriteReplacingPutsOnlyAWholeFileInPlace) {
 // unseen: the next read still finds the old file. The write fails instead.
 TEST_F(FileManagerTest, WriteReplacingNeverWritesBehindTheFileItReplaces) {
   tree.write("a/x.cfg", "old");
-  // Nothing can be made in a under the aside file's name.
-  tree.mkdir("a/x.cfg.tmp");
   tree.mkdir("b");
   manager.setSearchPath("a;b");
   const auto writeNew = [](File& file) { return file.write("new", 3) == 3; };
+  // Nothing can be made in a.
+  plat::fileFaults().failAsides = 1;
   EXPECT_FALSE(manager.writeReplacing("x.cfg", writeNew));
+  EXPECT_EQ(plat::fileFaults().failAsides, 0);
+  plat::fileFaults().failAsides = 0;
   EXPECT_EQ(read("x.cfg"), "old");
-  EXPECT_FALSE(tree.exists("b/x.cfg"));
-  EXPECT_FALSE(tree.exists("b/x.cfg.tmp"));
+  EXPECT_EQ(entries("b"), std::vector<std::string>{});
 
   // A file of a later folder is replaced from an earlier one that can take
   // the new file, as before.
@@ -301,6 +310,44 @@ TEST_F(FileManagerTest, WriteReplacingNeverWritesBehindTheFileItReplaces) {
   EXPECT_TRUE(manager.writeReplacing("x.cfg", writeNew));
   EXPECT_EQ(read("x.cfg"), "new");
   EXPECT_EQ(tree.read("a/x.cfg"), "new");
+}
+
+// The file written aside has a name of its own: a file of the player's
+// beside the one replaced, whatever its name, is neither overwritten nor
+// removed, and a name as long as the system allows is saved like any other.
+TEST_F(FileManagerTest, WriteReplacingTouchesNoOtherFile) {
+  const long limit = ::pathconf(tree.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  const std::string longest(static_cast<std::size_t>(limit), 'n');
+  const std::string nearLongest(static_cast<std::size_t>(limit) - 4, 'n');
+  struct Case {
+    std::string name;
+    std::vector<std::string> others;
+  };
+  const Case cases[] = {
+      {"x.cfg", {"x.cfg.tmp"}},
+      {"y.cfg", {"y.cfg.tmp", "y.cfg.tmp.tmp", ".~"}},
+      {nearLongest, {}},
+      {longest, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    std::filesystem::remove_all(tree.path("a"));
+    tree.mkdir("a");
+    manager.setSearchPath("a");
+    for (const std::string& other : c.others) tree.write("a/" + other, "mine");
+    std::vector<std::string> expected = c.others;
+    expected.push_back(c.name);
+    std::sort(expected.begin(), expected.end());
+    for (const char* text : {"new", "newer"}) {
+      const auto length = static_cast<std::int32_t>(std::string(text).size());
+      EXPECT_TRUE(manager.writeReplacing(c.name.c_str(),
+                                         [&](File& file) { return file.write(text, length) == length; }));
+      EXPECT_EQ(tree.read("a/" + c.name), text);
+      for (const std::string& other : c.others) EXPECT_EQ(tree.read("a/" + other), "mine");
+      EXPECT_EQ(entries("a"), expected);
+    }
+  }
 }
 
 TEST_F(FileManagerTest, RenameStaysOnTheDeviceThatHasTheFile) {

@@ -322,12 +322,18 @@ TEST(Win32FileDevice, RenameKeepsWhatWasSetOfTheFileReplaced) {
     ::chmod(real.c_str(), 0640);
     disk_test::fs::remove(f.tree.path("linked.cfg"));
     disk_test::fs::create_symlink(real, f.tree.path("linked.cfg"));
+    // A file of the player's beside the link's file is left alone.
+    { std::ofstream(real + ".tmp") << "mine"; }
     f.tree.write("linked.cfg.tmp", "new");
     EXPECT_TRUE(f.device->rename("linked.cfg.tmp", "linked.cfg"));
     EXPECT_TRUE(S_ISLNK(modeOf("linked.cfg")));
     EXPECT_EQ(f.tree.read("linked.cfg"), "new");
     EXPECT_FALSE(f.tree.exists("linked.cfg.tmp"));
-    EXPECT_FALSE(disk_test::fs::exists(real + ".tmp"));
+    std::ifstream mine(real + ".tmp");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+    EXPECT_EQ(std::distance(disk_test::fs::directory_iterator(place), disk_test::fs::directory_iterator()),
+              2);
+    disk_test::fs::remove(real + ".tmp");
     struct stat info {};
     EXPECT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -356,6 +362,7 @@ TEST(Win32FileDevice, RenameAcrossFileSystemsNeedsTheWholeFile) {
   }
   const std::string real = std::string(sharedFolder) + "/linked.cfg";
   { std::ofstream(real) << "old"; }
+  { std::ofstream(real + ".tmp") << "mine"; }
   disk_test::fs::create_symlink(real, f.tree.path("linked.cfg"));
   f.tree.write("linked.cfg.tmp", "new");
   // The first read delivers the bytes; the one that would find the end fails.
@@ -366,7 +373,10 @@ TEST(Win32FileDevice, RenameAcrossFileSystemsNeedsTheWholeFile) {
   plat::fileFaults().failReads = 0;
   std::ifstream kept(real);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
-  EXPECT_FALSE(disk_test::fs::exists(real + ".tmp"));
+  std::ifstream mine(real + ".tmp");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+  EXPECT_EQ(
+      std::distance(disk_test::fs::directory_iterator(sharedFolder), disk_test::fs::directory_iterator()), 2);
   EXPECT_EQ(f.tree.read("linked.cfg.tmp"), "new");
   disk_test::fs::remove_all(sharedFolder);
 }
