@@ -187,8 +187,11 @@ bool checkWavChunks(const void* data, std::uint32_t size, std::string& error) {
     error = "bad WAV data: no data chunk";
     return false;
   }
-  // ADPCM unpacks to four times its size at most.
-  std::uint64_t factor = (info.formatTag == 2 || info.formatTag == 0x11) ? 4 : 1;
+  // ADPCM unpacks to four times its size at most; A-law and mu-law bytes
+  // each become a 16-bit sample.
+  std::uint64_t factor = 1;
+  if (info.formatTag == 2 || info.formatTag == 0x11) factor = 4;
+  if (info.formatTag == 6 || info.formatTag == 7) factor = 2;
   if (dataLength * factor > maxDecodedBytes) {
     error = "decoded sound too long";
     return false;

@@ -788,6 +788,29 @@ TEST_F(SoundLayer, ReservesNothingAnId3HeaderOnlyClaims) {
   }
 }
 
+// A-law and mu-law bytes decode to 16-bit samples, twice their size: a
+// sound whose bytes are within the limit but whose samples are not is
+// refused before anything is decoded, never after its samples were made.
+TEST(SoundFiles, RefusesACompandedSoundTooLongBeforeDecodingIt) {
+  allocation_test::LargestAllocation largest;
+  if (!largest.watching()) GTEST_SKIP() << "allocations are seen only under the address sanitizer";
+  const std::string samples(plat::maxDecodedBytes / 2 + 65536, '\x55');
+  for (const int formatTag : {6, 7}) {
+    SCOPED_TRACE(formatTag);
+    const std::string wav = wavImage(formatTag, 1, 8000, 8, 1, "", samples);
+    plat::PcmSound pcm;
+    std::string error;
+    largest.reset();
+    EXPECT_FALSE(plat::decodeSoundFile(wav.data(), u32(wav), ".wav", 8000, true, pcm, error));
+    EXPECT_EQ(error, "decoded sound too long");
+    EXPECT_LT(largest.bytes(), plat::maxDecodedBytes);
+    std::vector<std::uint8_t> image;
+    largest.reset();
+    EXPECT_FALSE(plat::decodeToWavImage(wav.data(), u32(wav), ".wav", image, error));
+    EXPECT_LT(largest.bytes(), plat::maxDecodedBytes);
+  }
+}
+
 TEST(SoundStartup, FailureAndFormat) {
   SoundOptionsScope options;
   plat::soundTestOptions().driver = "dummy";
