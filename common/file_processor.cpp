@@ -7,6 +7,7 @@
 
 #include "engine/file/file_device.h"
 #include "engine/file/manager/file_manager.h"
+#include "engine/file/manager/file_path.h"
 #include "engine/report/error_record.h"
 #include "platform/file/file_system.h"
 
@@ -20,16 +21,6 @@ bool matches(const String& name, const String& extension) {
   const bool same = found == extension;
   String::caseSensitive++;
   return same;
-}
-
-// A name as listed from the disk may hold a backslash, which an engine path
-// reads as a separator: taken as a path, the name "..\up" leads out of its
-// folder (with more of them, out of the search folder and over the whole
-// disk) and "a\b" names another file. Such a name, or a step such as "..",
-// is no name in the folder to walk or to hand out.
-bool isPlainName(const String& name) {
-  if (name.isEmpty() || name == "." || name == "..") return false;
-  return name.findFirstOf(String("/\\")) < 0;
 }
 
 // Where the folder is on the disk in every search folder that holds it,

@@ -8,6 +8,7 @@
 #include "engine/event/event_manager.h"
 #include "engine/file/file.h"
 #include "engine/file/manager/file_manager.h"
+#include "engine/file/manager/file_path.h"
 #include "engine/math/random.h"
 #include "engine/profile/profile.h"
 #include "engine/report/error_record.h"
@@ -189,7 +190,8 @@ void SoundManager::playRandomMusic() {
   std::vector<String> files;
   for (std::size_t i = 0; i < list.names.size(); ++i) {
     bool directory = i < list.infos.size() && (list.infos[i].flags & 1u) != 0;
-    if (!directory) files.push_back(list.names[i]);
+    // A name holding a separator would name another file once made a path.
+    if (!directory && isPlainName(list.names[i])) files.push_back(list.names[i]);
   }
   if (files.empty()) return;
   Random random(secondsSource_ ? secondsSource_() : calendarSeconds());

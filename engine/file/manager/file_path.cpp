@@ -58,3 +58,8 @@ String makePath(const String& directory, const String& name, const String& exten
   }
   return path;
 }
+
+bool isPlainName(const String& name) {
+  if (name.isEmpty() || name == "." || name == "..") return false;
+  return name.findFirstOf(String("/\\")) < 0;
+}

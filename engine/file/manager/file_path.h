@@ -18,3 +18,10 @@ void splitPath(const String& path, String* directory, String* name, String* exte
 // the name, and for a non-empty extension a '.' (unless it begins with one)
 // and the extension.
 String makePath(const String& directory, const String& name, const String& extension);
+
+// A name as listed from the disk may hold a backslash, which an engine path
+// reads as a separator: taken as a path, the name "..\up" leads out of its
+// folder (with more of them, out of the search folder and over the whole
+// disk) and "a\b" names another file. Whether a listed name is one entry of
+// the folder: not empty, not "." or "..", and without a separator.
+bool isPlainName(const String& name);

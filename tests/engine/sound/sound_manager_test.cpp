@@ -276,6 +276,24 @@ TEST_F(MusicTest, PlaysTheMp3FileOfAFolderAndNothingWithoutFiles) {
   EXPECT_TRUE(soundManager.getMusicFolder() == "empty");
 }
 
+// A name listed from the disk may hold a backslash, which a path reads as a
+// separator: such a file is no track of the folder, and is never taken for
+// the file it would name (one outside the folder among them).
+TEST_F(MusicTest, NamesHoldingASeparatorAreNoTracks) {
+  tree.write("music/song.mp3", mp3);
+  tree.write("music/..\\up.mp3", mp3);
+  tree.write("music/more\\song.mp3", mp3);
+  tree.write("up.mp3", mp3);
+  tree.write("music/more/song.mp3", mp3);
+  ASSERT_TRUE(start());
+  for (std::uint32_t seed = 0; seed < 16; ++seed) {
+    SCOPED_TRACE(seed);
+    sound_test::fixedSeconds = seed;
+    soundManager.playRandomMusic();
+    EXPECT_EQ(std::string(soundManager.musicPath().text()), "music/song.mp3");
+  }
+}
+
 TEST_F(MusicTest, WithoutMp3FilesTheLastFileIsTriedAndRefusedWithAWarning) {
   tree.write("music/a.txt", "not music");
   tree.write("music/b.txt", "not music either");
