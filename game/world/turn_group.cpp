@@ -34,6 +34,13 @@ void announceSelected(EntityHandle handle) {
   if (human || (brain.isAI() && brain.wantsToAct())) world->worldHandler->onMemberSelected(player, handle);
 }
 
+// What starting its group's turn does to one member.
+void startTurnOf(Entity& member) {
+  member.setOverwatch(false);
+  member.clearTurnArmourBonus();
+  member.setHavingTurn(true);
+}
+
 // What ending a turn does to one member.
 void endTurnOf(Entity& member, bool keepArmourBonus) {
   setSelected(member, false);
@@ -59,13 +66,11 @@ bool TurnGroup::join(EntityHandle handle, bool groupActing) {
   addMember(handle);
   if (members.size() == before) return false;
   Entity& member = *handle.get();
-  if (!groupActing) {
+  if (groupActing) {
+    startTurnOf(member);
+  } else {
     endTurnOf(member, true);
-    return true;
   }
-  member.setOverwatch(false);
-  member.clearTurnArmourBonus();
-  member.setHavingTurn(true);
   return true;
 }
 
@@ -95,12 +100,7 @@ void TurnGroup::startTurn(float time) {
     setSelected(*first->get(), true);
     announceSelected(*first);
   }
-  for (EntityHandle& member : members) {
-    Entity* entity = member.get();
-    entity->setOverwatch(false);
-    entity->clearTurnArmourBonus();
-    entity->setHavingTurn(true);
-  }
+  for (EntityHandle& member : members) startTurnOf(*member.get());
   World* world = theWorld;
   if (world == nullptr) return;
   Player* player = getPlayer();

@@ -164,25 +164,17 @@ void World::updateTurns() {
 }
 
 void World::joinNewFighters() {
-  // Every fighter already placed, sorted for the look-up only: newcomers
-  // join in the order of the players and their squads, alike on every
-  // peer.
-  const auto key = [](const EntityHandle& handle) {
-    return static_cast<std::uint32_t>(handle.index) << 16 | static_cast<std::uint16_t>(handle.serial);
+  // Newcomers join in the order of the players and their squads, alike on
+  // every peer.
+  const auto placed = [this](EntityHandle member) {
+    return std::any_of(turnGroups.begin(), turnGroups.end(),
+                       [member](const TurnGroup& group) { return group.contains(member); });
   };
-  std::vector<std::uint32_t> placed;
-  for (const TurnGroup& group : turnGroups)
-    for (const EntityHandle& member : group.members) placed.push_back(key(member));
-  std::sort(placed.begin(), placed.end());
-
   for (Player& player : players) {
     if (player.isNone()) continue;
     for (EntityHandle member : player.squad) {
       Entity* entity = member.get();
-      if (!entity->isActor() || !entity->isAlive()) continue;
-      const auto at = std::lower_bound(placed.begin(), placed.end(), key(member));
-      if (at != placed.end() && *at == key(member)) continue;
-      placed.insert(at, key(member));
+      if (!entity->isActor() || !entity->isAlive() || placed(member)) continue;
 
       // Turn mode 1 is the per-character setting.
       if (player.isHuman() && turnMode != turnsPerCharacter) {
