@@ -252,16 +252,19 @@ void Player::prepareSquad() {
   if (!isHuman() || theWorld == nullptr) return;
   for (EntityHandle member : squad) {
     Entity* entity = member.get();
-    if (entity->nullFlag) continue;
-    Entity* brain = entity->attached.get();
-    if (brain->isSentryAI()) continue;
-    // Only a brain goes: a character named there (the member itself, or
-    // another) is no brain of this member's and stays.
-    if (!brain->isActor()) brain->destroy();
-    SentryAI* sentry = SentryAI::create(true);
-    // A full entity table leaves the actor without a brain.
-    if (sentry == nullptr) continue;
-    entity->setAttached(sentry->handle);
-    sentry->setAttached(entity->handle);
+    if (!entity->nullFlag) giveSentryBrain(*entity);
   }
+}
+
+EntityHandle giveSentryBrain(Entity& member) {
+  Entity* brain = member.attached.get();
+  if (brain->isSentryAI()) return member.attached;
+  // Only a brain goes: a character named there (the member itself, or
+  // another) is no brain of this member's and stays.
+  if (!brain->nullFlag && !brain->isActor()) brain->destroy();
+  SentryAI* sentry = SentryAI::create(true);
+  if (sentry == nullptr) return EntityHandle();
+  member.setAttached(sentry->handle);
+  sentry->setAttached(member.handle);
+  return sentry->handle;
 }

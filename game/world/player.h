@@ -189,3 +189,9 @@ class Player {
   bool readSetup(BIStream& input);
   void writeSetup(BOStream& output) const;
 };
+
+// The member's sentry brain: the one attached, or a new one in place of any
+// other brain (a character attached in a brain's place is no brain and
+// stays). A null handle when the entity table is full; the member then has
+// no brain.
+EntityHandle giveSentryBrain(Entity& member);

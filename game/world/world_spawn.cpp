@@ -14,7 +14,6 @@
 #include "engine/report/exception.h"
 #include "engine/stream/binary_stream.h"
 #include "game/core/colour_tables.h"
-#include "game/entity/ai/sentry_ai.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
 #include "game/world/spawn_place.h"
@@ -293,20 +292,8 @@ void World::spawnSquad(EntityHandle spawnPoint, std::int32_t playerIndex,
 
     Player& player = players[static_cast<std::size_t>(playerIndex)];
     if (!player.isHuman()) {
-      Entity* brain = member->attached.get();
-      EntityHandle sentryHandle = member->attached;
-      if (!brain->isSentryAI()) {
-        // Only a brain goes: a character named there is no brain of this
-        // member's and stays.
-        if (brain != nullEntity && !brain->isActor()) brain->destroy();
-        // A full entity table leaves the member without a brain.
-        SentryAI* sentry = SentryAI::create(true);
-        sentryHandle = sentry != nullptr ? sentry->handle : EntityHandle();
-        if (sentry != nullptr) {
-          member->setAttached(sentry->handle);
-          sentry->setAttached(member->handle);
-        }
-      }
+      // A full entity table leaves the member without a brain.
+      EntityHandle sentryHandle = giveSentryBrain(*member);
       if (sentryHandle.isValid()) sentryHandle.get()->setSentryMode(3);
       member->setInternalName(computerMemberName);
     }
