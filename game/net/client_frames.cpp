@@ -31,11 +31,11 @@ Profile& networkProfile() {
 // names its issuer by slot alone, so that entity would take the order.
 // Every peer decides this from the same World at the same tick: all skip
 // the same commands and stay in step.
-bool mayIssue(const World& world, const Entity* entity) {
+bool mayIssue(World& world, const Entity* entity) {
   if (entity == nullptr || entity == world.nullEntity || entity->pendingRemoval != 0) return false;
-  const std::int32_t owner = entity->playerIndex;
-  if (owner <= 0 || static_cast<std::size_t>(owner) >= world.players.size()) return false;
-  return world.players[static_cast<std::size_t>(owner)].setup.networkId != 0;
+  if (entity->playerIndex <= 0) return false;
+  const Player* owner = world.getPlayer(entity->playerIndex);
+  return owner != nullptr && owner->setup.networkId != 0;
 }
 
 }  // namespace

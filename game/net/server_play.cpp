@@ -49,10 +49,8 @@ Player* Server::worldPlayerOf(std::int32_t playerNumber) {
 
 bool Server::ownedBy(const Entity* entity, std::uint32_t sender) {
   if (theWorld == nullptr || entity == nullptr || sender == 0) return false;
-  const std::int32_t owner = entity->playerIndex;
-  const std::vector<Player>& players = theWorld->players;
-  if (owner < 0 || static_cast<std::size_t>(owner) >= players.size()) return false;
-  return players[static_cast<std::size_t>(owner)].setup.networkId == sender;
+  const Player* owner = theWorld->getPlayer(entity->playerIndex);
+  return owner != nullptr && owner->setup.networkId == sender;
 }
 
 void Server::relayCommands(const void* data, std::int32_t length, std::uint32_t sender) {
