@@ -38,6 +38,7 @@ std::uint32_t Image32Masked::pixelAt(Point p) const {
 }
 
 void Image32Masked::storePixel(Point p, std::uint32_t value) {
+  if (pixels() == nullptr) return;
   std::memcpy(pixels() + std::int64_t{p.y} * pitch() + std::int64_t{p.x} * 4, &value, 4);
 }
 
@@ -49,7 +50,6 @@ Color32 Image32Masked::getPixel(Point p) const {
 }
 
 void Image32Masked::setPixel(Point p, Color32 colour) {
-  if (pixels() == nullptr) return;
   storePixel(p, pixelFormat().maskedFromColor32(colour));
 }
 
@@ -72,10 +72,7 @@ Color32 Image32::getPixel(Point p) const {
   return Color32::fromWord(pixelAt(p));
 }
 
-void Image32::setPixel(Point p, Color32 colour) {
-  if (pixels() == nullptr) return;
-  storePixel(p, colour.word());
-}
+void Image32::setPixel(Point p, Color32 colour) { storePixel(p, colour.word()); }
 
 Image* Image32::createCompatible(Point size) { return create(size); }
 

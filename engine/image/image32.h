@@ -27,6 +27,7 @@ class Image32Masked : public Image {
   bool allocatePixels();
 
   std::uint32_t pixelAt(Point p) const;
+  // Nothing is stored in an image without memory (a surface not locked).
   void storePixel(Point p, std::uint32_t value);
 
  private:
