@@ -6,8 +6,8 @@
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
 #include "engine/image/image.h"
-#include "engine/style/style.h"
 #include "engine/window/window_manager.h"
+#include "game/gui/screen_cursor.h"
 
 WMovieWindow::WMovieWindow(Display* display) : display_(display) {
   // The window manager routes no input to windows: without these the
@@ -124,8 +124,7 @@ void WMovieWindow::hideCursor(Display* display) {
 void WMovieWindow::showCursor() {
   if (!cursorHidden_) return;
   cursorHidden_ = false;
-  Style* style = manager != nullptr ? manager->style() : nullptr;
-  if (Display* display = targetDisplay()) display->setHardwareCursor(style ? style->normalCursor() : nullptr);
+  if (Display* display = targetDisplay()) display->setHardwareCursor(standardCursorOf(*this));
 }
 
 RectList WMovieWindow::takeDirtyRegion() {

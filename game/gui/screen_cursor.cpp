@@ -10,6 +10,11 @@
 #include "engine/window/window.h"
 #include "engine/window/window_manager.h"
 
+Cursor* standardCursorOf(const WWindow& window) {
+  Style* style = window.manager != nullptr ? window.manager->style() : nullptr;
+  return style != nullptr ? style->normalCursor() : nullptr;
+}
+
 ScreenCursor::ScreenCursor(const WWindow& owner) : owner_(owner) {
   eventManager.addListener(EventCallback(this, &ScreenCursor::onMouseMove), MouseMoveEvent::staticType());
 }
@@ -20,8 +25,7 @@ void ScreenCursor::onMouseMove(const MouseMoveEvent& event) {
 }
 
 void ScreenCursor::show(Display& display) {
-  Style* style = owner_.manager != nullptr ? owner_.manager->style() : nullptr;
-  Cursor* cursor = style ? style->normalCursor() : nullptr;
+  Cursor* cursor = standardCursorOf(owner_);
   displayDrawsCursor_ = display.setHardwareCursor(cursor);
   overlay_.setCursor(displayDrawsCursor_ ? nullptr : cursor);
   shown_ = true;

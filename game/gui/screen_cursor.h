@@ -9,9 +9,14 @@
 #include "engine/event/event_handler.h"
 #include "engine/gui/cursor_overlay.h"
 
+class Cursor;
 class Display;
 class MouseMoveEvent;
 class WWindow;
+
+// The cursor the screens show: the standard one of the style of the
+// window's manager; null without a manager or a style.
+Cursor* standardCursorOf(const WWindow& window);
 
 class ScreenCursor : public EventHandler {
  public:
