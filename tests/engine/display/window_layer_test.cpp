@@ -52,15 +52,22 @@ class WindowLayerTest : public DisplayTest {
     return taken;
   }
 
+  // The description of a picture of one plane (a negative height is a
+  // top-down one).
+  static BITMAPINFO dibInfo(LONG width, LONG height, WORD bitCount) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = bitCount;
+    return info;
+  }
+
   // A top-down 32-bit picture of 4 x 2 pixels whose pixel i holds
   // first + i.
   static HBITMAP makeNumberedBitmap(HDC dc, std::uint32_t first) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 4;
-    info.bmiHeader.biHeight = -2;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    const BITMAPINFO info = dibInfo(4, -2, 32);
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (dib == nullptr) return nullptr;
@@ -465,12 +472,7 @@ TEST_F(WindowLayerTest, DibSectionsOnlyForPicturesTheyCanHold) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = c.width;
-    info.bmiHeader.biHeight = c.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = c.bits;
+    const BITMAPINFO info = dibInfo(c.width, c.height, c.bits);
     void* bits = reinterpret_cast<void*>(1);
     HBITMAP made = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     EXPECT_EQ(made != nullptr, c.made);
@@ -540,12 +542,7 @@ TEST_F(WindowLayerTest, BitBltCornersAtTheRangesEnds) {
 // and the context still copies from it.
 TEST_F(WindowLayerTest, ABitmapSelectedIntoAContextIsNotDeleted) {
   HDC dc = GetDC(hwnd);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 2;
-  info.bmiHeader.biHeight = -2;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  const BITMAPINFO info = dibInfo(2, -2, 32);
   for (bool deselectFirst : {true, false}) {
     SCOPED_TRACE(deselectFirst ? "deselected" : "context deleted");
     void* bits = nullptr;
