@@ -11,7 +11,6 @@
 #include "engine/map/depth_order.h"
 #include "engine/map/map_manager.h"
 #include "engine/map/map_region.h"
-#include "engine/math/saturating.h"
 #include "engine/render/render.h"
 #include "engine/report/error_record.h"
 #include "engine/sprite/sprite.h"
@@ -88,15 +87,9 @@ void SampleScene::stand(const char* path, std::int32_t x, std::int32_t z, std::u
   standing->box = box;
   standing->position = worldAt(box.x0, box.y0, box.z0);
   const SpriteAnimation* animation = sprite->animations.empty() ? nullptr : sprite->animations[0];
-  if (const SpriteFrame* frame = animation ? animation->frame(0, direction) : nullptr) {
-    // Both come from the sprite file, which a mod may replace: the
-    // difference is taken wide and held, as an entity's is.
-    const std::int64_t originX = sprite->originX;
-    const std::int64_t originY = sprite->originY;
-    standing->screenExtents =
-        Rect(clampToInt32(frame->left - originX), clampToInt32(frame->top - originY),
-             clampToInt32(frame->right - originX), clampToInt32(frame->bottom - originY));
-  }
+  // The sprite file may be a mod's: its origin is held as an entity's is.
+  if (const SpriteFrame* frame = animation ? animation->frame(0, direction) : nullptr)
+    standing->screenExtents = sprite->screenExtents(*frame);
   standing->updateScreenRect();
   map_->updateObject(standing.get(), box);
   standing_.push_back(std::move(standing));

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "engine/sprite/sprite_animation.h"
 #include "engine/sprite/sprite_data.h"
@@ -166,4 +167,11 @@ std::int32_t Sprite::frameCount(std::int32_t index) const {
   const SpriteAnimation* animation = animations[static_cast<std::size_t>(index)];
   if (!animation || animation->directionCount() == 0) return 1;
   return static_cast<std::int32_t>(animation->directionCount());
+}
+
+Rect Sprite::screenExtents(const SpriteFrame& frame) const {
+  const std::int64_t x = originX;
+  const std::int64_t y = originY;
+  return Rect(clampToInt32(frame.left - x), clampToInt32(frame.top - y), clampToInt32(frame.right - x),
+              clampToInt32(frame.bottom - y));
 }

@@ -16,11 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/image/rect.h"
 #include "engine/object/object.h"
 #include "engine/string/string.h"
 
 class BIStream;
 class SpriteAnimation;
+struct SpriteFrame;
 
 // An animation record: the sequence an entity plays.
 struct AnimationInfo {
@@ -92,6 +94,11 @@ class Sprite : public Object {
   // step. 1 for an index out of range and for an animation without frames,
   // so that callers dividing the full turn by it never divide by 0.
   std::int32_t frameCount(std::int32_t index) const;
+  // What an entity showing the frame covers on the screen: the frame's
+  // rectangle minus the origin. Both come from the file: the difference is
+  // taken wide and held to the 32-bit range, so that a hostile origin
+  // cannot wrap the extents round.
+  Rect screenExtents(const SpriteFrame& frame) const;
 
   String path;
   // Box size x, y, z in map units.

@@ -152,12 +152,7 @@ void BaseEntity::updateFacingFrame() {
   if (animationIndex < loaded->animations.size()) {
     const SpriteAnimation* animation = loaded->animations[animationIndex];
     if (const SpriteFrame* frame = animation ? animation->frame(animationFrame, direction) : nullptr) {
-      // Both come from the sprite file: the difference is taken wide and
-      // held, so that a hostile origin cannot wrap the extents round.
-      const std::int64_t originX = loaded->originX;
-      const std::int64_t originY = loaded->originY;
-      screenExtents = Rect(clampToInt32(frame->left - originX), clampToInt32(frame->top - originY),
-                           clampToInt32(frame->right - originX), clampToInt32(frame->bottom - originY));
+      screenExtents = loaded->screenExtents(*frame);
       updateScreenRect();
     }
   }
