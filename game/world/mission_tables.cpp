@@ -41,11 +41,24 @@ void writeNumbers(BOStream& output, const std::vector<T>& numbers) {
 // any count through, so the rest grows only as elements really arrive.
 constexpr std::uint32_t reservedAhead = 4096;
 
-// A u32 count and that many Strings, the count bounded by the bytes left.
-bool readStrings(BIStream& input, std::vector<String>& out) {
+// A count past the most a list may hold is refused with a warning naming
+// the record, before any element is read; the stream fails.
+bool withinMost(BIStream& input, std::uint32_t n, std::uint32_t most, const char* record) {
+  if (n <= most) return true;
+  reportWarning("world-mission", __LINE__, "%s list of %u entries refused (at most %u)", record, n, most);
+  input.setState(Stream::fail);
+  return false;
+}
+
+constexpr std::uint32_t anyCount = std::numeric_limits<std::uint32_t>::max();
+
+// A u32 count and that many Strings, the count bounded by the bytes left
+// and by the most the list may hold.
+bool readStrings(BIStream& input, std::vector<String>& out, std::uint32_t most = anyCount,
+                 const char* record = "") {
   out.clear();
   std::uint32_t n = 0;
-  if (!readCount(input, n, minStringSize)) return false;
+  if (!readCount(input, n, minStringSize) || !withinMost(input, n, most, record)) return false;
   out.reserve(std::min(n, reservedAhead));
   for (std::uint32_t i = 0; i < n; ++i) {
     String s;
@@ -57,10 +70,11 @@ bool readStrings(BIStream& input, std::vector<String>& out) {
 }
 
 template <typename T>
-bool readNumbers(BIStream& input, std::vector<T>& out) {
+bool readNumbers(BIStream& input, std::vector<T>& out, std::uint32_t most = anyCount,
+                 const char* record = "") {
   out.clear();
   std::uint32_t n = 0;
-  if (!readCount(input, n, sizeof(T))) return false;
+  if (!readCount(input, n, sizeof(T)) || !withinMost(input, n, most, record)) return false;
   out.reserve(std::min(n, reservedAhead));
   for (std::uint32_t i = 0; i < n; ++i) {
     T value{};
@@ -340,9 +354,18 @@ bool MultiplayerHeader::read(BIStream& input) {
     reportWarning("world-mission", __LINE__, "invalid mplayer Header");
     return false;
   }
-  if (!readStrings(input, teamNames) || !readNumbers(input, teamNumbers) ||
-      !readStrings(input, playerNames) || !readNumbers(input, playerNumbers) ||
-      !readNumbers(input, playerTeams) || !readNumbers(input, playerSetupWords)) {
+  // The lists name teams 1 to 8 and the human sides, which the writer
+  // takes from the World: never more teams, nor more sides than a mission
+  // holds. The lobby reads the header of every mission it lists, and a
+  // small zlib body inflates to a gigabyte of empty names: a longer count
+  // is refused before its names are read.
+  constexpr std::uint32_t teams = World::teamCount - 1;
+  constexpr std::uint32_t sides = World::maxPlayers;
+  constexpr const char* record = "mplayer Header";
+  if (!readStrings(input, teamNames, teams, record) || !readNumbers(input, teamNumbers, teams, record) ||
+      !readStrings(input, playerNames, sides, record) || !readNumbers(input, playerNumbers, sides, record) ||
+      !readNumbers(input, playerTeams, sides, record) ||
+      !readNumbers(input, playerSetupWords, sides, record)) {
     // A header cut inside its lists is not half kept: the lobby walks them
     // side by side.
     clear();

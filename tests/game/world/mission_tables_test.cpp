@@ -533,6 +533,56 @@ TEST(MultiplayerHeader, AHeaderCutAnywhereKeepsNoneOfItsLists) {
   EXPECT_TRUE(readFrom(whole, header));
 }
 
+// The header lists teams 1 to 8 and the human sides, never more. A longer
+// count is refused where it stands, before the names it announces are read:
+// a zlib body of a few kilobytes inflates to a gigabyte of empty names, and
+// the lobby reads the header of every mission it lists.
+TEST(MultiplayerHeader, ListsLongerThanTheSidesAreRefusedAtTheirCount) {
+  struct Case {
+    std::uint32_t teams;
+    std::uint32_t players;
+    bool read;
+  };
+  const Case cases[] = {{8, 1, true},
+                        {9, 1, false},
+                        {100000, 1, false},
+                        {0, World::maxPlayers, true},
+                        {0, World::maxPlayers + 1, false}};
+  for (const Case& c : cases) {
+    for (bool sizeless : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.teams << " teams, " << c.players << " players, sizeless " << sizeless);
+      ByteBuilder b;
+      b.header("<mph>", 4);
+      b.u32(c.teams);
+      for (std::uint32_t i = 0; i < c.teams; ++i) b.string("");
+      // Where the reader stands after the first count that is too long.
+      const std::size_t afterTeamCount = b.bytes().size() - c.teams * 4;
+      b.u32(c.teams);
+      for (std::uint32_t i = 0; i < c.teams; ++i) b.i32(static_cast<std::int32_t>(i + 1));
+      b.u32(c.players);
+      const std::size_t afterPlayerCount = b.bytes().size();
+      for (std::uint32_t i = 0; i < c.players; ++i) b.string("");
+      for (int list = 0; list < 3; ++list) {
+        b.u32(c.players);
+        for (std::uint32_t i = 0; i < c.players; ++i) b.i32(0);
+      }
+      b.i32(1).i32(2).string("");
+      ReportCapture warnings;
+      ByteInput input(b.bytes(), sizeless);
+      MultiplayerHeader header;
+      EXPECT_EQ(header.read(input.stream), c.read);
+      EXPECT_EQ(header.teamNames.size(), c.read ? c.teams : 0u);
+      EXPECT_EQ(header.playerNames.size(), c.read ? c.players : 0u);
+      if (!c.read) {
+        EXPECT_EQ(warnings.countContaining("mplayer Header"), 1u);
+        const std::size_t refusedAt = c.teams > 8 ? afterTeamCount : afterPlayerCount;
+        EXPECT_LE(static_cast<std::size_t>(input.stream.file()->tell()), refusedAt);
+      }
+    }
+  }
+}
+
 // ---- Objectives.
 
 TEST(MinimapObjective, BothVersions) {
