@@ -285,7 +285,13 @@ ActionResult Trap::use(EntityHandle user, EntityHandle target) {
 void Trap::setTrapOwner(EntityHandle newOwner, EntityHandle newHolder) {
   if (!newOwner.isNull()) owner = newOwner;
   if (owner.isValid()) playerIndex = owner.get()->playerIndex;
-  trapHidden = true;
+  // Arming hides the trap. While a saved game is read, arming is the load
+  // arming again what the game had armed (the trap's own and its holder's
+  // postLoad): the trap keeps what the game had come to, or one the squad
+  // had spotted would vanish from its sight and be walked onto. A trap a
+  // mission places armed starts hidden.
+  const bool spotted = savedGameStream && activated && !trapHidden;
+  trapHidden = !spotted;
   activated = true;
   World* world = theWorld;
   if (itemType == "Trigger Mine" && world != nullptr) world->addTriggerMine(handle);

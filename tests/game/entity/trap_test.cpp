@@ -765,6 +765,53 @@ TEST(TrapItem, LoadingFallsBackToAttachedReportsMisplacementAndRearms) {
   EXPECT_EQ(warnings.countContaining("should not be placed"), 1u);
 }
 
+// A trap the squad has spotted stays in sight across a saved game, whether
+// the trap or the item it is laid on is loaded first; an armed trap placed
+// in a mission starts hidden whatever the mission says.
+TEST(TrapItem, ASpottedTrapStaysSpottedAcrossASavedGame) {
+  TrapWorld w;
+  TrapVictim& owner = w.actor(2);
+  struct Case {
+    const char* type;
+    bool savedGame;
+    bool spotted;
+    bool hiddenAfter;
+  };
+  const Case cases[] = {
+      {"Pressure Mine", true, true, false}, {"Pressure Mine", true, false, true},
+      {"Pressure Mine", false, true, true}, {"Pressure Mine", false, false, true},
+      {"Item Trap", true, true, false},     {"Item Trap", true, false, true},
+      {"Item Trap", false, true, true},
+  };
+  for (const Case& c : cases) {
+    for (const bool holderFirst : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.type << ", saved game " << c.savedGame << ", spotted " << c.spotted
+                                      << ", holder loaded first " << holderFirst);
+      const bool itemTrap = String(c.type) == "Item Trap";
+      Collectable& crate = w.crate();
+      Trap& trap = w.placedTrap(c.type, Vec3{40.0f, 0.0f, 40.0f});
+      trap.setTrapOwner(owner.handle, itemTrap ? crate.handle : EntityHandle());
+      if (c.spotted) trap.trapHidden = false;
+      const SavedGameScope form(c.savedGame);
+      const std::string bytes = item_test::taggedBytes(trap);
+      Trap& loaded = w.trap(c.type);
+      ASSERT_TRUE(item_test::readTagged(loaded, bytes));
+      if (itemTrap) {
+        loaded.holder = crate.handle;
+        crate.trap = loaded.handle;
+      }
+      if (holderFirst) crate.postLoad();
+      loaded.postLoad();
+      if (!holderFirst) crate.postLoad();
+      EXPECT_TRUE(loaded.activated);
+      EXPECT_EQ(loaded.trapHidden, c.hiddenAfter);
+      for (Entity* made :
+           {static_cast<Entity*>(&crate), static_cast<Entity*>(&trap), static_cast<Entity*>(&loaded)})
+        made->destroy();
+    }
+  }
+}
+
 // ---- The entity-file fields.
 
 TEST(TrapItem, EveryKindRoundTripsThroughItsEntityFile) {
