@@ -215,9 +215,11 @@ ActionResult Actor::pickUp(EntityHandle item, std::int32_t count) {
   }
   if (count > 0) {
     faceEntity(item);
-    setSequence(Pickup, String());
+    // Noted before the action starts: its first step may be the action
+    // frame, which takes what is noted then.
     pendingItem = item;
     pendingIndex = count;
+    setSequence(Pickup, String());
     return ActionResult::success();
   }
   // How many of a stack: the player is asked, and the pick-up the answer

@@ -543,3 +543,38 @@ TEST(ActorQueue, OrdersWaitingWhenTheActorFallsAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pick-up whose sprite marks its action frame on the very first step
+// takes the item it was ordered to take: the frame comes while the action
+// starts, and finds the item and count already noted. A pick-up cut short
+// before its frame (a fall) leaves nothing that a later one takes instead.
+TEST(ActorQueue, APickUpWhoseActionFrameComesFirstTakesTheOrderedItem) {
+  std::vector<SequenceLayout> layouts = standardSequences();
+  for (SequenceLayout& layout : layouts)
+    if (layout.name == "StandPickup") layout.steps = {-45, 0, 1};
+  for (const bool cutShortBefore : {false, true}) {
+    SCOPED_TRACE(cutShortBefore ? "after a pick-up cut short" : "first pick-up");
+    ActorWorld w(layouts);
+    TestActor& actor = w.actor();
+    Collectable& wanted = w.item("wanted", 1, Vec3{10.5f, 0.0f, 10.0f});
+    Collectable& left = w.item("left", 1, Vec3{10.0f, 0.0f, 10.5f});
+    if (cutShortBefore) {
+      // What an earlier pick-up, knocked out of its hands before its
+      // frame, left noted.
+      actor.pendingItem = left.handle;
+      actor.pendingIndex = 1;
+    }
+    ASSERT_EQ(actor.pickUp(wanted.handle, 1).flags, 0);
+    EXPECT_FLOAT_EQ(actor.status.actionPoints, 9.0f);
+    EntityHandleList carried = actor.getItems();
+    ASSERT_EQ(carried.size(), 1u);
+    EXPECT_EQ(carried.front().get()->displayName, "wanted");
+    EXPECT_TRUE(left.isOnMap());
+    EXPECT_FALSE(actor.pendingItem.isValid());
+    EXPECT_EQ(actor.pendingIndex, -1);
+  }
+}
+
+}  // namespace
