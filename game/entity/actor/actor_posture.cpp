@@ -96,6 +96,15 @@ bool Actor::startActionSequence() {
 
 void Actor::setSequence(const String& action, const String& second) {
   if (posture == Death) return;
+  // A manipulation cut short by another action (a fall, a hit, a walk, a
+  // death) completes nothing: its end never comes, and what it was to use
+  // or apply would otherwise be completed by the end of a later, unrelated
+  // manipulation, wherever the actor stands then.
+  if (currentAction == Magic && action != Magic && action != Magichigh && action != Magiclow) {
+    useTarget.clear();
+    useItem.clear();
+    pendingTarget.clear();
+  }
   currentAction = action;
   busyUntil = 0.0f;
   if (action == Death) {

@@ -542,9 +542,6 @@ TEST(ActorQueue, OrdersWaitingWhenTheActorFallsAreDropped) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 // A pick-up whose sprite marks its action frame on the very first step
 // takes the item it was ordered to take: the frame comes while the action
@@ -574,6 +571,52 @@ TEST(ActorQueue, APickUpWhoseActionFrameComesFirstTakesTheOrderedItem) {
     EXPECT_TRUE(left.isOnMap());
     EXPECT_FALSE(actor.pendingItem.isValid());
     EXPECT_EQ(actor.pendingIndex, -1);
+  }
+}
+
+
+// A manipulation cut short by another action (a fall, a hit, a walk the
+// brain orders) finishes nothing, then or later: the lock it was picking
+// is not picked from afar when the actor's next manipulation, a lever
+// pulled somewhere else, ends, and that lever is what that end works.
+TEST(ActorQueue, AManipulationCutShortIsNotFinishedByALaterOne) {
+  struct Case {
+    const char* name;
+    std::function<void(TestActor&)> interrupt;
+  };
+  const Case cases[] = {
+      {"a fall",
+       [](TestActor& a) {
+         ASSERT_EQ(a.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 0, false, true).flags, 0);
+       }},
+      {"a hit", [](TestActor& a) { a.setSequence(ActorNames::Recoil, String()); }},
+      {"a walk", [](TestActor& a) { a.setSequence(ActorNames::Walk, String()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    CountingLock& lock = CountingLock::make();
+    CountingLock& lever = CountingLock::make();
+    lever.position = Vec3{31.0f, 0.0f, 30.0f};
+    lever.updateMapPosition();
+    SkillProvidingItem& picks = SkillProvidingItem::make("lockpick");
+    actor.handSlots[Actor::hand1Slot].item = picks.handle;
+    actor.startUse(onTarget(actor, C::UseOn, lock.handle, picks.handle).command);
+    ASSERT_EQ(actor.currentAction, "Magic");
+    ASSERT_EQ(actor.pendingTarget, lock.handle);
+    c.interrupt(actor);
+    actor.onSequenceEnd();
+    // Elsewhere, a lever pulled by hand.
+    actor.position = Vec3{30.0f, 0.0f, 30.0f};
+    actor.updateMapPosition();
+    ASSERT_EQ(actor.startUse(onTarget(actor, C::UseOn, lever.handle).command).flags, 0);
+    ASSERT_EQ(actor.currentAction, "Magic");
+    actor.onSequenceEnd();
+    EXPECT_EQ(lock.picked, 0);
+    EXPECT_EQ(lever.used, 1);
+    EXPECT_TRUE(actor.pendingTarget.isNull());
+    EXPECT_TRUE(actor.useTarget.isNull());
   }
 }
 
