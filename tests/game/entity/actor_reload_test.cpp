@@ -121,6 +121,24 @@ TEST_F(Reloading, WhatCannotReloadChangesNothing) {
   }
 }
 
+// An actor knocked out keeps the points it had, but pays nothing with them
+// until it wakes: it does not reload, from its pack or with a given stack.
+TEST_F(Reloading, AnActorKnockedOutDoesNotReload) {
+  TestGun& gun = TestGun::make("9mm");
+  actor.handSlots[0].item = gun.handle;
+  const EntityHandle rounds = carry("9mm");
+  for (const float time : {5.0f, -1.0f}) {
+    SCOPED_TRACE(time);
+    actor.unconscious = 1;
+    actor.unconsciousTime = time;
+    actor.status.actionPoints = 10.0f;
+    EXPECT_EQ(actor.reloadActiveWeapon().flags, ActionResult::BadAP);
+    EXPECT_EQ(actor.reload(0, rounds).flags, ActionResult::BadAP);
+    EXPECT_TRUE(gun.loads.empty());
+    EXPECT_EQ(actor.status.actionPoints, 10.0f);
+  }
+}
+
 TEST_F(Reloading, NoWeaponNoAmmunitionTypeOrNoFittingStack) {
   // Nothing in the hand and no unarmed weapon: no weapon.
   EXPECT_EQ(actor.reloadActiveWeapon().flags, ActionResult::BadItem);
