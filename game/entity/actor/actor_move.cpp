@@ -178,7 +178,9 @@ void Actor::queuePosture(std::uint8_t opcode) {
 
 float Actor::getSpeedFactor() {
   const Attributes& a = attributes.effective;
-  float factor = 0.9f + 0.04f * static_cast<float>(a.derived[Derived::maxActionPoints] - 5);
+  // Wide: an item's effect or an entity file may bring the maximum to the
+  // bottom of the int range.
+  float factor = 0.9f + 0.04f * static_cast<float>(std::int64_t{a.derived[Derived::maxActionPoints]} - 5);
   const float capacity = static_cast<float>(a.derived[Derived::maxCarryWeight]);
   const float weight = getWeight();
   if (capacity > 0.0f && weight > capacity) factor = factor - weight / capacity + 1.0f;

@@ -841,6 +841,28 @@ TEST_F(Movement, TheSpeedFactorGrowsWithThePointsAndShrinksWithLoadAndSneaking) 
   EXPECT_NEAR(a.getSpeedFactor(), 1.1f - 2.0f + 1.0f, 1e-6f);
 }
 
+TEST_F(Movement, TheSpeedFactorTakesAnyMaximumOfActionPoints) {
+  // An item's effect or an entity file may bring the maximum to either end
+  // of the int range: 0.9 + 0.04 × (maximum - 5), the difference counted
+  // in full.
+  const struct {
+    std::int32_t maximum;
+    float factor;
+  } cases[] = {
+      {10, 0.9f + 0.04f * 5.0f},
+      {0, 0.9f + 0.04f * -5.0f},
+      {INT32_MAX, 0.9f + 0.04f * static_cast<float>(2147483642.0)},
+      {INT32_MIN + 4, 0.9f + 0.04f * static_cast<float>(-2147483649.0)},
+      {INT32_MIN, 0.9f + 0.04f * static_cast<float>(-2147483653.0)},
+  };
+  Actor& a = w.walker(onFloor(10, 10));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maximum);
+    a.attributes.effective.derived[Derived::maxActionPoints] = c.maximum;
+    EXPECT_FLOAT_EQ(a.getSpeedFactor(), c.factor);
+  }
+}
+
 TEST_F(Movement, APushThrowsTheActorDownWithAPhysicsBody) {
   Actor& a = w.walker(onFloor(10, 10));
   a.orientation.setDirection(Vec3{0.0f, 0.0f, 1.0f});
