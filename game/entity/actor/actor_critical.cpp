@@ -229,7 +229,7 @@ ActionResult Actor::damageHandWeapon(std::int32_t hand, std::int32_t extraDamage
     if (item->isExplosive()) {
       EntityHandle out;
       unequipSlot(hand, out);
-      sum += item->getDamageRating();
+      sum = addSaturated(sum, item->getDamageRating());
       spent = true;
     }
     if (sum > 0) {
@@ -242,7 +242,9 @@ ActionResult Actor::damageHandWeapon(std::int32_t hand, std::int32_t extraDamage
     if (spent) item->destroy();
   }
   ActionResult result = ActionResult::success();
-  result.amount = extraDamage + sum;
+  // Held to the int range: a charge and its rounds from an edited weapon
+  // file may each be rated at the top of it.
+  result.amount = addSaturated(extraDamage, sum);
   return result;
 }
 

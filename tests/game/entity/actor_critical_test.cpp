@@ -517,6 +517,48 @@ TEST(DamagedHandWeapon, ItsExplosiveRoundsAddTheirBlast) {
   }
 }
 
+// A charge and its rounds from an edited weapon file may each be rated at
+// the top of the int range: the damage they add stops there.
+TEST(DamagedHandWeapon, TheBlastOfAChargeAndItsRoundsIsHeldToTheIntRange) {
+  const struct {
+    const char* what;
+    std::int32_t rounds;
+    std::int32_t maxDamage;
+    std::int32_t amount;
+  } cases[] = {
+      // (radius 2 x 0.5 + 1) x 10 = 20, and 2 rounds x 5.5.
+      {"a charge of fire with two rockets", 2, 10,
+       5 + 20 + static_cast<std::int32_t>(2.0f * 5.5f * Tables::ammoDamageMultiplier("None"))},
+      {"a charge at the top", 0, INT32_MAX, INT32_MAX},
+      {"a charge and rockets at the top", INT32_MAX, INT32_MAX, INT32_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    Weapon& charge = w.weapon("Pistol", 10.0f);
+    charge.magazineCapacity = 0;
+    charge.damageBaseType = "fire";
+    charge.maxDamage = c.maxDamage;
+    charge.damageRadius = 2.0f;
+    if (c.rounds > 0) {
+      auto& rounds = *static_cast<Ammo*>(Ammo::classType.create(true));
+      rounds.ammoType = "Rocket";
+      rounds.ammoVariant = "None";
+      rounds.baseDamageType = "explode";
+      rounds.count = c.rounds;
+      charge.ammoType = "Rocket";
+      charge.ammo = rounds.handle;
+    }
+    actor.handSlots[Actor::hand1Slot].item = charge.handle;
+    const ActionResult result = actor.damageHandWeapon(Actor::hand1Slot, 5);
+    EXPECT_EQ(result.flags, 0);
+    EXPECT_EQ(result.amount, c.amount);
+    for (const World::EntityEntry& entry : w.world().entities)
+      if (entry.entity != nullptr && entry.entity->className == "CombatFX") entry.entity->destroy();
+  }
+}
+
 TEST(HurtingOneself, WithoutRoundsToSpendOnlyTheExtraDamageGrows) {
   for (const bool critical : {false, true}) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
