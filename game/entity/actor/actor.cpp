@@ -504,7 +504,9 @@ void Actor::dieOfStatusLoss(bool wasAlive, std::int32_t loss) {
 
 void Actor::updatePerkConditions() {
   const Attributes& effective = attributes.effective;
-  const std::int32_t maxHitPoints = effective.derived[Derived::maxHitPoints];
+  // Wide: a character file may give a maximum of hundreds of millions,
+  // whose fiftyfold passes what an int holds.
+  const std::int64_t maxHitPoints = effective.derived[Derived::maxHitPoints];
   std::int32_t value = 0;
   if (effective.perks[Perks::adrenalineRush] != 0 && status.hitPoints < maxHitPoints * 50 / 100) value |= 1;
   if (effective.perks[Perks::dieHard] != 0 && status.hitPoints < maxHitPoints * 20 / 100) value |= 2;

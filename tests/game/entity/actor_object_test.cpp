@@ -354,6 +354,38 @@ TEST(ActorObject, PerkConditionsFollowHitPointsAndAnUnarmedHand) {
   EXPECT_TRUE(actor.attributes.base.oTraits[OTraits::doHthEvade]);
 }
 
+// A character file may give a maximum of hit points in the hundreds of
+// millions, or at the top of the int range: half and a fifth of it are
+// still the thresholds, max x 50 / 100 and max x 20 / 100.
+TEST(ActorObject, PerkConditionsTakeAnyMaximumOfHitPoints) {
+  const struct {
+    std::int32_t maximum;
+    std::int32_t hitPoints;
+    std::int32_t bits;
+  } cases[] = {
+      {100000000, 50000000, 0},  {100000000, 49999999, 1},   {100000000, 20000000, 1},
+      {100000000, 19999999, 3},  {INT32_MAX, 1073741823, 0}, {INT32_MAX, 1073741822, 1},
+      {INT32_MAX, 429496729, 1}, {INT32_MAX, 429496728, 3},
+  };
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.attributes.base.perks[Perks::adrenalineRush] = 1;
+  actor.attributes.base.perks[Perks::dieHard] = 1;
+  actor.attributes.recompute();
+  // What the stats add to the base layer's maximum.
+  const std::int64_t added = std::int64_t{actor.attributes.effective.derived[Derived::maxHitPoints]} -
+                             actor.attributes.base.derived[Derived::maxHitPoints];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.maximum << " " << c.hitPoints);
+    actor.attributes.base.derived[Derived::maxHitPoints] = static_cast<std::int32_t>(c.maximum - added);
+    actor.attributes.recompute();
+    ASSERT_EQ(actor.attributes.effective.derived[Derived::maxHitPoints], c.maximum);
+    actor.status.hitPoints = c.hitPoints;
+    actor.updatePerkConditions();
+    EXPECT_EQ(actor.perkConditions, c.bits);
+  }
+}
+
 // A saved game keeps the perk switches of the base layer; once loaded they
 // follow the hit points as before: a character saved near death and healed
 // after the load loses the toughness it had only while near death.
