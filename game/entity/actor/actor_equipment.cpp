@@ -325,7 +325,9 @@ ActionResult Actor::canEquip(EntityHandle item) {
     if (skill == "bigGuns" || skill == "energyWeapons") bonus = 2;
   }
   Attributes user = attributes.effective;
-  user.stats[Stats::strength] += bonus;
+  // Held to the int range: a race whose table allows any strength may
+  // stand at its top.
+  user.stats[Stats::strength] = addSaturated(user.stats[Stats::strength], bonus);
   if (!thing->meetsRequirements(user)) return ActionResult::failure(0x001, "badRequirements");
 
   if (thing->isBroken()) return ActionResult::failure(0x001, "brokenItem");

@@ -220,6 +220,10 @@ TEST(ActorEquipment, ABracedStanceLendsTwoPointsOfStrengthToABigGun) {
       {6, "Stand", true, "energyWeapons", ""},
       {6, "Stand", true, "smallGuns", "badRequirements"},
       {8, "Crouch", false, "bigGuns", ""},
+      // A race whose table allows any strength: the two points lent stop
+      // at the top of the range.
+      {INT32_MAX, "Stand", true, "bigGuns", ""},
+      {INT32_MAX - 1, "Stand", true, "energyWeapons", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.posture) + " " + c.skill + " " + std::to_string(c.strength));
