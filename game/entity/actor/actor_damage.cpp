@@ -242,10 +242,13 @@ void Actor::addKillCredit(EntityHandle victim) {
     Player* own = theWorld != nullptr ? theWorld->getPlayer(playerIndex) : nullptr;
     if (own != nullptr) own->ensureCounter(dead.playerIndex);
   }
-  // A race the table does not know has no counter.
+  // A race the table does not know has no counter. A count read from a
+  // saved game may stand at the top of the range: it stays there.
   const std::int32_t race = gameData.getRaceIndex(dead.getRace());
-  if (race >= 0 && static_cast<std::size_t>(race) < killsByRace.size())
-    ++killsByRace[static_cast<std::size_t>(race)];
+  if (race >= 0 && static_cast<std::size_t>(race) < killsByRace.size()) {
+    std::int32_t& kills = killsByRace[static_cast<std::size_t>(race)];
+    kills = nextSaturated(kills);
+  }
   if (attributes.effective.oTraits[OTraits::rabid])
     refundActionPoints(std::min(10.0f, static_cast<float>(dead.getExperienceLevel()) / 3.0f + 2.0f));
 }

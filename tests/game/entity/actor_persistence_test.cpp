@@ -300,6 +300,34 @@ TEST(ActorPersistence, ThreeKillsOfRaceTwoWriteTheTablesSizeAndThreePositions) {
   EXPECT_EQ(copy.killsByRace, actor.killsByRace);
 }
 
+// A saved game may hold a count of kills at the top of the int range: the
+// next kill of that race leaves it there.
+TEST(ActorPersistence, AKillCountReadAtTheTopOfTheRangeStaysThere) {
+  RaceTable races;
+  ActorWorld w;
+  ByteBuilder record;
+  record.header("<actor>", 2).u8(0).u32(0);
+  record.u32(4).i32(7).i32(0).i32(INT32_MAX).i32(INT32_MAX - 1);
+  Actor& killer = plainActor();
+  ASSERT_TRUE(readExtra(killer, record.bytes()));
+  const struct {
+    const char* race;
+    std::vector<std::int32_t> after;
+  } kills[] = {
+      {"KEZ", {8, 0, INT32_MAX, INT32_MAX - 1}},
+      {"Mutant", {8, 0, INT32_MAX, INT32_MAX - 1}},
+      {"Robot", {8, 0, INT32_MAX, INT32_MAX}},
+      {"Robot", {8, 0, INT32_MAX, INT32_MAX}},
+  };
+  for (const auto& k : kills) {
+    SCOPED_TRACE(k.race);
+    Actor& victim = plainActor();
+    victim.itemType = k.race;
+    killer.addKillCredit(victim.handle);
+    EXPECT_EQ(killer.killsByRace, k.after);
+  }
+}
+
 TEST(ActorPersistence, AVersionOneRecordRestoresThePathOnly) {
   ActorWorld w;
   Actor& actor = plainActor();
