@@ -130,7 +130,12 @@ bool Container::setState(const String& name) {
   // Copied first: name may be the state itself.
   const String next = name;
   state = next;
-  return startDefaultSequence(next);
+  if (startDefaultSequence(next)) return true;
+  // A move whose sequence the sprite lacks has no end to wait for (the
+  // sequence left running may have ended long ago): it ends now, or the
+  // container would stay "Opening" or "Closing" for good.
+  if (next == stateOpening || next == stateClosing) onSequenceEnd();
+  return false;
 }
 
 // ---- Use.
@@ -177,9 +182,11 @@ ActionResult Container::use(EntityHandle user, EntityHandle with) {
   }
   if (!locked) {
     if (state == stateClosed) {
-      setState(stateOpening);
+      // The looter first: an opening that ends at once opens the loot
+      // screen for him.
       pendingLooter = user;
       by->setMemberFlag(true);
+      setState(stateOpening);
     }
     // Otherwise it is moving: the use does nothing.
     return result;

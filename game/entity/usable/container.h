@@ -103,7 +103,8 @@ class Container : public Usable {
   // The Inventory holds the item, in a hand or in its list.
   bool holdsItem(EntityHandle item) override;
   // One of the four state names: the state, and its sequence, whose answer
-  // is returned. Any other name changes nothing and answers false.
+  // is returned. An opening or closing whose sequence the sprite lacks ends
+  // at once. Any other name changes nothing and answers false.
   virtual bool setState(const String& name);
 
   // ---- Fields.

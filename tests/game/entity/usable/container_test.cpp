@@ -195,6 +195,39 @@ TEST(Container, SetActivatedFollowsTheStatesAndOpensForNobody) {
   EXPECT_EQ(chest.state, String("Opening"));
 }
 
+// A container whose sprite lacks the sequences of its moves (a crate drawn
+// in one picture, or no sprite at all) has no end to wait for: each move
+// finishes as it starts, the looter gets the loot screen, and the
+// container goes on working both ways instead of staying "Opening".
+TEST(Container, MovesWithoutTheirSequencesFinishAtOnce) {
+  constexpr const char* crateSprite = "sprites/usable/test_crate.spr";
+  for (const char* sprite : {crateSprite, ""}) {
+    SCOPED_TRACE(sprite);
+    ContainerWorld w;
+    w.tree.write(crateSprite, sequenceSpriteBytes(crateSprite, {"default", "Closed"}));
+    auto& chest = w.container();
+    chest.setSprite(sprite);
+    auto& user = w.user();
+    ASSERT_EQ(chest.use(user.handle, EntityHandle()).flags, 0);
+    EXPECT_EQ(chest.state, String("Opened"));
+    EXPECT_TRUE(chest.open);
+    EXPECT_TRUE(chest.isActivated());
+    EXPECT_EQ(w.listener.loots, (std::vector<Loot>{{user.handle, chest.handle}}));
+    EXPECT_TRUE(chest.pendingLooter.isNull());
+    ASSERT_EQ(chest.use(user.handle, EntityHandle()).flags, 0);
+    EXPECT_EQ(chest.state, String("Closed"));
+    EXPECT_FALSE(chest.open);
+    chest.setActivated(true);
+    EXPECT_EQ(chest.state, String("Opened"));
+    EXPECT_TRUE(chest.isActivated());
+    chest.setActivated(false);
+    EXPECT_EQ(chest.state, String("Closed"));
+    EXPECT_FALSE(chest.isActivated());
+    // Scripts record no looter.
+    EXPECT_EQ(w.listener.loots.size(), 1u);
+  }
+}
+
 // The first draw of a copy of the World's generator, as the skill roll
 // makes it: 1 to 100.
 std::int32_t nextRoll(const World& world) {
