@@ -46,7 +46,9 @@ void ScienceSwitch::stream(EntityStream& s) {
   Switch::stream(s);
   // The plain switch asked for "Opened" or "Closed", which a science
   // switch's sprite lacks: an intact switch still shows "default" or "off".
-  if (isAlive()) showPosition();
+  // Only passes that bring values in: a write that showed the position
+  // again would destroy the overlay of a switch that is off.
+  if ((s.mode == StreamMode::read || s.mode == StreamMode::copy) && isAlive()) showPosition();
 }
 
 void ScienceSwitch::showPosition() {

@@ -41,7 +41,10 @@ void Switch::stream(EntityStream& s) {
   s.group("Switch");
   s.boolField("On", on, false, FieldFlags::instance);
   Usable::stream(s);
-  startDefaultSequence(on ? "Opened" : "Closed");
+  // Shown once read or edited. A write or a check brings nothing in: the
+  // lever on its way keeps moving, or saving a game would change it.
+  if (s.mode == StreamMode::read || s.mode == StreamMode::copy)
+    startDefaultSequence(on ? "Opened" : "Closed");
 }
 
 void Switch::onSequenceEnd() {

@@ -148,5 +148,21 @@ TEST_F(ScienceSwitchTest, StreamShowsThePositionOfAnIntactSwitch) {
   EXPECT_EQ(fresh.scienceDifficulty, 0);
 }
 
+// Writing a switch that is off keeps what it shows: the overlay its "off"
+// sequence opened stays, where a write that started the sequence again
+// would destroy it.
+TEST_F(ScienceSwitchTest, WritingAnOffSwitchKeepsItsOverlay) {
+  ScienceSwitch& panel = w.makeScienceSwitch("gate");
+  panel.setActivated(false);
+  ASSERT_EQ(panel.sequenceName, "off");
+  UseRecorder& sparks = UseRecorder::make("");
+  panel.overlay = sparks.handle;
+  const std::string bytes = entity_test::entityFileBytes(panel.handle);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_TRUE(sparks.handle.isValid());
+  EXPECT_EQ(panel.overlay, sparks.handle);
+  EXPECT_EQ(panel.sequenceName, "off");
+}
+
 }  // namespace
 }  // namespace usable_test

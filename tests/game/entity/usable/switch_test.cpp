@@ -225,6 +225,20 @@ TEST_F(SwitchTest, StreamKeepsThePositionAndShowsIt) {
   EXPECT_NE(bytes.find("Is Reuseable"), std::string::npos);
 }
 
+// Writing a switch (a saved game, an entity file) reads nothing in: a lever
+// on its way keeps moving where it was, rather than jumping to its end.
+TEST_F(SwitchTest, WritingItLeavesItsSequenceWhereItIs) {
+  Switch& lever = w.makeSwitch("gate");
+  ASSERT_EQ(lever.use(user.handle, EntityHandle()).flags, 0);
+  ASSERT_EQ(lever.sequenceName, "Opening");
+  const std::uint16_t frame = lever.sequenceFrame;
+  const std::string bytes = entity_test::entityFileBytes(lever.handle);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(lever.sequenceName, "Opening");
+  EXPECT_EQ(lever.sequenceFrame, frame);
+  EXPECT_TRUE(lever.on);
+}
+
 // Sounds whose names come from data: "sound/" + name + ".wav" at the
 // object, unless the name would lead outside the data folders.
 class ListeningSwitch : public Switch {
