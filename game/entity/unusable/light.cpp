@@ -191,13 +191,8 @@ void Light::updateThinks() {
   Entity::updateThinks();
   if (destroying != 0) return;
   if (following) {
-    Entity* target = attached.isNull() || !attached.isValid() ? nullptr : attached.get();
-    if (target != nullptr && target->nullFlag == 0 && target->isOnMap()) {
-      orientation = offset.r * target->orientation;
-      Matrix34 frame;
-      frame.r = target->orientation;
-      frame.t = target->position;
-      position = frame.transform(offset.t);
+    if (Entity* target = followedEntity()) {
+      placeOn(*target);
       if (target->sequenceName != attachedSequence) markGone();
     } else {
       markGone();
@@ -206,6 +201,23 @@ void Light::updateThinks() {
   if (!alive) destroy();
 }
 
+Entity* Light::followedEntity() {
+  Entity* target = attached.isNull() || !attached.isValid() ? nullptr : attached.get();
+  return target != nullptr && target->nullFlag == 0 && target->isOnMap() ? target : nullptr;
+}
+
+void Light::placeOn(const Entity& target) {
+  orientation = offset.r * target.orientation;
+  Matrix34 frame;
+  frame.r = target.orientation;
+  frame.t = target.position;
+  position = frame.transform(offset.t);
+}
+
+// A light made while the tick's pass runs may lie in an entry the pass has
+// gone by (one freed earlier): its first look at its entity comes a tick
+// later, after the frame's lights were collected. It takes its place now,
+// or it would shine for that frame from wherever its file put it.
 void Light::setAttached(EntityHandle target) {
   Entity::setAttached(target);
   following = true;
@@ -213,6 +225,13 @@ void Light::setAttached(EntityHandle target) {
   // An attached light looks at its entity on every tick.
   updateEveryTick = 1;
   setNextEngineThink(nextEngineThink());
+  if (Entity* followed = followedEntity()) placeOn(*followed);
+}
+
+void Light::setAttachOffset(const Matrix34& transform) {
+  offset = transform;
+  if (!following) return;
+  if (Entity* followed = followedEntity()) placeOn(*followed);
 }
 
 void Light::updateRadius() {

@@ -45,9 +45,10 @@ class Light : public Entity, public LightSource {
   // The thinks, then an attached light takes its place from its entity,
   // or goes when the entity left the map or changed its sequence.
   void updateThinks() override;
-  // Follows the entity from now on, in the sequence it runs now.
+  // Follows the entity from now on, in the sequence it runs now, and takes
+  // its place from it at once.
   void setAttached(EntityHandle handle) override;
-  void setAttachOffset(const Matrix34& transform) override { offset = transform; }
+  void setAttachOffset(const Matrix34& transform) override;
   bool isLight() override { return true; }
   LightSource* asLightSource() override { return this; }
   void setActivated(bool on) override { onOffSwitch = on; }
@@ -141,6 +142,10 @@ class Light : public Entity, public LightSource {
   static String sequenceOf(EntityHandle handle);
   // Switched off and marked to go.
   void markGone();
+  // The entity followed while it stands on the map; null otherwise.
+  Entity* followedEntity();
+  // The place and facing the offset gives on that entity.
+  void placeOn(const Entity& target);
 };
 
 // The per-point tests and colour, inline for lightAt and the many points.

@@ -255,6 +255,56 @@ TEST(LightTest, AnAttachedLightFollowsItsEntityAndGoesWithItsSequenceOrTheMap) {
   }
 }
 
+namespace {
+
+// Fires: at its think it makes a light, as a weapon makes its muzzle flash,
+// and attaches it 1.5 ahead of itself.
+class Flasher : public Entity {
+ public:
+  void think() override {
+    Light& light = newLight();
+    made = light.handle;
+    light.setAttached(handle);
+    light.setAttachOffset(Matrix34(Vec3{0.0f, 0.0f, 1.5f}));
+  }
+  EntityHandle made;
+};
+
+}  // namespace
+
+// The tick's pass has gone by the entries below the one thinking: a light
+// made there (in an entry freed earlier) is not looked at again before the
+// World's lights are collected for the frame. It must stand where it
+// shines from the moment it is attached, not at its file's place.
+TEST(LightTest, ALightAttachedInAFreedEntryShinesFromItsEntityInTheSameFrame) {
+  walker_test::WalkerWorld w;
+  World& world = w.world();
+  Entity* freed = w.placeEntity(new Entity);
+  auto* host = static_cast<Flasher*>(w.placeEntity(new Flasher));
+  ASSERT_LT(freed->entryIndex, host->entryIndex);
+  freed->destroy();
+  world.drainRemovalQueue();
+  host->box = MapBox{0, 0, 0, 1, 1, 1};
+  host->position = walker_test::onFloor(10, 10);
+  host->orientation = axisRotation(1.5707964f, 1);  // a quarter turn about y
+  host->sequenceName = "fire";
+  host->updateMapPosition();
+  host->setNextEngineThink(world.tickTime);
+  w.ticks(1);
+  ASSERT_TRUE(host->made.isValid());
+  auto& light = *static_cast<Light*>(host->made.get());
+  ASSERT_LT(light.entryIndex, host->entryIndex);
+  Matrix34 frame;
+  frame.r = host->orientation;
+  frame.t = host->position;
+  const Vec3 expected = frame.transform(Vec3{0.0f, 0.0f, 1.5f});
+  EXPECT_NEAR(light.position.x, expected.x, 1e-5f);
+  EXPECT_NEAR(light.position.y, expected.y, 1e-5f);
+  EXPECT_NEAR(light.position.z, expected.z, 1e-5f);
+  EXPECT_NEAR(light.orientation.row(2).x, host->orientation.row(2).x, 1e-6f);
+  EXPECT_TRUE(light.alive);
+}
+
 TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing) {
   item_test::ItemWorld items;
   Light& source = newLight();
