@@ -116,7 +116,7 @@ void Entity::stream(EntityStream& s) {
   s.realField("Next Engine Think", nextEngineThink_, 0.0f, 0);
   s.int64Field("NextGameThink", nextGameThink_, 0);
   // A read or an editor's copy may have set them.
-  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) mirrorThinkTimes();
+  if (s.bringsValuesIn()) mirrorThinkTimes();
   if (!entityOverride || entityCloning) s.textField("EntPath", entPath, "", 0);
 
   // An attached pair points at each other: when the partner pointed back
@@ -126,7 +126,7 @@ void Entity::stream(EntityStream& s) {
   s.entityField("Attached", attached, false);
   if (pointedBack && attached.isValid()) attached.get()->attached = entryIndex != 0 ? handle : EntityHandle();
 
-  if (s.mode == StreamMode::copy || s.mode == StreamMode::read) rebuildSpriteAfterStream();
+  if (s.bringsValuesIn()) rebuildSpriteAfterStream();
 
   s.equipmentField("Trap", trap, FieldFlags::instance);
   s.entityField("Vehicle", vehicle, false);
@@ -135,7 +135,7 @@ void Entity::stream(EntityStream& s) {
 void Entity::streamNextEngineThink(EntityStream& s, const char* name, float defaultValue,
                                    std::int32_t flags) {
   s.realField(name, nextEngineThink_, defaultValue, flags);
-  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) mirrorThinkTimes();
+  if (s.bringsValuesIn()) mirrorThinkTimes();
 }
 
 void Entity::placeAfterRead(bool bound) {

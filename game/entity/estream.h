@@ -435,6 +435,12 @@ class EntityStream {
   // written in mode 3.
   std::int32_t counter = 0;
   StreamMode mode = StreamMode::copy;
+  // A read or a copy: the passes that bring values into the entity, after
+  // which what is shown is rebuilt from them. The others only look.
+  bool bringsValuesIn() const { return mode == StreamMode::read || mode == StreamMode::copy; }
+  // A copy or a describe: the editors' passes, the only ones that want a
+  // field's list of choices.
+  bool forEditor() const { return mode == StreamMode::copy || mode == StreamMode::describe; }
   // Modes 2 and 3: the entity being streamed when the record is one; the
   // null handle otherwise.
   EntityHandle owner;

@@ -151,6 +151,8 @@ class Actor : public Entity {
   bool isUnconscious() override { return unconscious != 0; }
   // Asleep or unconscious: it cannot get up.
   bool isIncapacitated();
+  // Knocked out, for a time or until woken: it pays for no action.
+  bool isKnockedOut() const { return unconscious != 0 || unconsciousTime > 0.0f; }
   bool isTurret() override;
   String getRace() override { return itemType; }
   String getNature() override;

@@ -88,7 +88,7 @@ void Actor::resetActionPoints(bool fill) {
 }
 
 bool Actor::spendActionPoints(const String& action, EntityHandle item) {
-  if (status.actionPoints < 1.0f || unconsciousTime > 0.0f || unconscious != 0) return false;
+  if (status.actionPoints < 1.0f || isKnockedOut()) return false;
   float cost = 0.0f;
   if (isPostureName(action)) {
     if (!turnBased()) return true;

@@ -38,7 +38,7 @@ ActionResult Actor::reload(std::int32_t hand, EntityHandle ammunition) {
   if (static_cast<float>(cost) > getActionPoints()) return ActionResult::failure(ActionResult::BadAP);
   // Knocked out, the actor pays for no action with the points it kept, as
   // every other action's price is refused it until it wakes.
-  if (unconscious != 0 || unconsciousTime > 0.0f) return ActionResult::failure(ActionResult::BadAP);
+  if (isKnockedOut()) return ActionResult::failure(ActionResult::BadAP);
   // The weapon's own answer ("wrongAmmo", "weaponFull" ...) is the result;
   // only a load that happened is paid for.
   ActionResult result = weapon->loadAmmo(handle, ammunition);

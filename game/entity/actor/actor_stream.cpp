@@ -50,10 +50,6 @@ std::vector<String> speechChoices() {
   return choices;
 }
 
-bool editorMode(const EntityStream& s) {
-  return s.mode == StreamMode::copy || s.mode == StreamMode::describe;
-}
-
 void flagField(EntityStream& s, const char* name, std::uint8_t& flag, std::int32_t flags) {
   bool value = flag != 0;
   s.boolField(name, value, false, flags);
@@ -86,7 +82,7 @@ void Actor::stream(EntityStream& s) {
     s.textField("Random Speech", randomSpeech, "None", classTemplate);
     s.textField("Click Speech", clickSpeech, "None", classTemplate);
   }
-  if (editorMode(s)) {
+  if (s.forEditor()) {
     s.choiceField("Start Posture", startPosture, "Stand", postureNames(), choiceExtent(3), instance);
     const std::vector<String> speech = speechChoices();
     s.choiceField("Random Speech", randomSpeech, "None", speech, choiceExtent(speech.size()), instance);
@@ -104,7 +100,7 @@ void Actor::stream(EntityStream& s) {
   flagField(s, "Always Friend", alwaysFriend, instance);
   bool selected = (entityFlags & 0x40) != 0;
   s.boolField("Selected", selected, false, FieldFlags::noChecksum);
-  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) {
+  if (s.bringsValuesIn()) {
     const std::uint8_t wanted = selected ? static_cast<std::uint8_t>(entityFlags | 0x40)
                                          : static_cast<std::uint8_t>(entityFlags & ~0x40);
     if (wanted != entityFlags) {

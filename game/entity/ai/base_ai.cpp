@@ -133,7 +133,7 @@ void BaseAI::stream(EntityStream& s) {
   // The editors list the two choices; the other walks need no list.
   static const std::vector<String> tauntChoices = {"Racial", "None"};
   static const std::vector<String> noChoices;
-  const bool editor = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
+  const bool editor = s.forEditor();
   s.choiceField("Taunts", taunts, "Racial", editor ? tauntChoices : noChoices, 41, placedAndTemplate);
   s.entityField("Current Target", currentTarget, false);
   s.realField("Target Rating", targetRating, 0.0f, 0);

@@ -78,7 +78,7 @@ void SentryAI::stream(EntityStream& s) {
   s.textField("location", location, "", 0);
   s.entityField("currentTarget", currentTarget, false);
   s.entityField("userTarget", userTarget, false);
-  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) {
+  if (s.bringsValuesIn()) {
     setNextGameThink(gameThink);
     // The World clock think is not among the stored fields: a sentry read
     // back thinks at once and then keeps its own pace.

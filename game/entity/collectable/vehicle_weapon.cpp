@@ -227,7 +227,7 @@ void VehicleWeapon::stream(EntityStream& s) {
   // The sequence restarts where the name may have changed (a read, an
   // edit): a saved game written or an editor's look at a turret in the
   // middle of its attack must not start the attack afresh.
-  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) setCurrentAction(currentAction);
+  if (s.bringsValuesIn()) setCurrentAction(currentAction);
   s.realField("destx", destination.x, 0.0f, 0);
   s.realField("desty", destination.y, 0.0f, 0);
   s.realField("destz", destination.z, 0.0f, 0);

@@ -68,7 +68,7 @@ void Breakable::stream(EntityStream& s) {
   s.intField("Min Damage", minDamage, 0, FieldFlags::classTemplate);
   s.intField("Max Damage", maxDamage, 0, FieldFlags::classTemplate);
   // The lists matter only to the editors; the other walks pass none.
-  const bool editing = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
+  const bool editing = s.forEditor();
   std::vector<String> baseTypes;
   std::vector<String> specialTypes;
   std::vector<String> variants;

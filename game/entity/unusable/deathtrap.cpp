@@ -56,8 +56,7 @@ void Deathtrap::stream(EntityStream& s) {
   s.group("Trap");
   s.boolField("Animated", animated, false, FieldFlags::classTemplate);
   std::vector<String> types;
-  if (s.mode == StreamMode::copy || s.mode == StreamMode::describe)
-    types = {"normal", "energy", "fire", "gas", "explode", "electrical"};
+  if (s.forEditor()) types = {"normal", "energy", "fire", "gas", "explode", "electrical"};
   s.choiceField("Damage Type", damageType, "normal", types,
                 static_cast<std::int32_t>(types.size()) * deathtrapChoiceHeight, both);
   s.intField("Damage", damage, 10, both);

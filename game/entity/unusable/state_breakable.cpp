@@ -43,7 +43,7 @@ void StateBreakable::stream(EntityStream& s) {
   Breakable::stream(s);
   // Shown by its sequence once read or edited; a write leaves the running
   // animation as it is.
-  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) startDefaultSequence(on ? "default" : "off");
+  if (s.bringsValuesIn()) startDefaultSequence(on ? "default" : "off");
 }
 
 void StateBreakable::postLoad() {

@@ -88,7 +88,7 @@ void Container::stream(EntityStream& s) {
   // The stored action means nothing: the state follows "Is Open". Only
   // passes that bring values in do this; writing or checking a container
   // that is opening leaves it opening.
-  if (s.mode == StreamMode::read || s.mode == StreamMode::copy) {
+  if (s.bringsValuesIn()) {
     activated = open;
     setState(open ? stateOpened : stateClosed);
   }

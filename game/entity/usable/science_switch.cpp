@@ -48,7 +48,7 @@ void ScienceSwitch::stream(EntityStream& s) {
   // switch's sprite lacks: an intact switch still shows "default" or "off".
   // Only passes that bring values in: a write that showed the position
   // again would destroy the overlay of a switch that is off.
-  if ((s.mode == StreamMode::read || s.mode == StreamMode::copy) && isAlive()) showPosition();
+  if (s.bringsValuesIn() && isAlive()) showPosition();
 }
 
 void ScienceSwitch::showPosition() {

@@ -43,8 +43,7 @@ void Switch::stream(EntityStream& s) {
   Usable::stream(s);
   // Shown once read or edited. A write or a check brings nothing in: the
   // lever on its way keeps moving, or saving a game would change it.
-  if (s.mode == StreamMode::read || s.mode == StreamMode::copy)
-    startDefaultSequence(on ? "Opened" : "Closed");
+  if (s.bringsValuesIn()) startDefaultSequence(on ? "Opened" : "Closed");
 }
 
 void Switch::onSequenceEnd() {
