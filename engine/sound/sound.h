@@ -30,9 +30,9 @@ class Sound : public Object {
   std::uint8_t stereo = 0;       // 1 when the file is a WAV with two channels
   std::int32_t size = 0;         // bytes in data
   String extension;              // "." and the file's extension, such as ".wav"
-  // The sound library refused the data (a damaged file): the sound is not
-  // offered to a sample again, so that it never stops another sound to
-  // make room for itself.
+  // The sound library refused the data (a damaged file), or a 3D start found
+  // none: the sound is not offered to a sample again, so that it never stops
+  // another sound to make room for itself nor says so again.
   std::uint8_t unplayable = 0;
   // A 3D sample refused the data (which it reads without the extension): the
   // sound goes straight to a 2D sample from then on, and never again stops

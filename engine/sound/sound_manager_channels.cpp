@@ -261,7 +261,10 @@ SoundSample* SoundManager::startOn3D(std::int32_t id, Sound* sound, float x, flo
   }
 
   if (!sound->data || sound->size <= 0) {
+    // A looping record in reach is started again by every position update:
+    // the sound is marked so that it says this once while it is cached.
     reportWarning("sound_manager", __LINE__, "Couldn't load 3d sound file");
+    sound->unplayable = 1;
     return nullptr;
   }
 

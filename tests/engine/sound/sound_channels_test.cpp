@@ -357,6 +357,24 @@ TEST_F(ChannelTest, ADamagedSoundThatFindsNoTwoDSampleDoesNotKeepTakingThreeDSam
 
 // The distances each type hands to its 3D sample, as the maximum (second
 // argument) and minimum (third).
+// An empty sound file loads as a sound without data. A looping positioned
+// one in reach is started again by every position update: it says once that
+// it cannot play, not once a second for as long as the listener stays.
+TEST_F(ChannelTest, AnEmptyLoopSaysOnceThatItCannotPlay) {
+  const String empty = file("empty.wav", "");
+  ReportCapture warnings;
+  soundManager.play3DSound(1, empty, 5, 0, 0, 0, 0, 0, 1, 100, true, ambientSoundType);
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("Couldn't load 3d sound file"), std::string::npos);
+  for (int update = 0; update < 3; ++update) soundManager.updatePositions(0, 0, 0);
+  EXPECT_EQ(warnings.count(), 1u);
+  EXPECT_FALSE(soundManager.isPlaying(1));
+  // A good sound of the same channel plays as before.
+  soundManager.play3DSound(1, mono, 5, 0, 0, 0, 0, 0, 1, 100, true, ambientSoundType);
+  EXPECT_TRUE(soundManager.isPlaying(1));
+  EXPECT_EQ(warnings.count(), 1u);
+}
+
 TEST_F(ChannelTest, TypeDistanceTable) {
   struct Case {
     std::int32_t type;
