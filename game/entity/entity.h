@@ -791,6 +791,11 @@ class Entity : public BaseEntity, public EntityStreamStruct {
 
   // The tints a fading or hidden entity draws with, filled by getDrawInfo.
   LayerTint fadeTints_[RemapCount];
+  // The sequences this sprite was found not to have, each reported once:
+  // an idle actor asks again for its missing posture sequence at every
+  // think. Another sprite starts the list afresh.
+  std::uint16_t missingSequencesSprite_ = 0;
+  std::vector<String> missingSequences_;
 };
 
 // ---- Stream entry points: each runs a record through one walk of an

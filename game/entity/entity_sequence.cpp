@@ -20,6 +20,8 @@
 // command whose operand lies past the end ends the script. A command that
 // starts another sequence ends the step.
 
+#include <algorithm>
+
 #include "engine/report/error_record.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
@@ -182,6 +184,14 @@ bool Entity::startSequenceVariant(const String& base, const String& part, const 
   if (startDefaultSequence(join(join(stem, variant), suffix)) || startDefaultSequence(join(stem, variant)) ||
       startDefaultSequence(join(stem, suffix)) || startDefaultSequence(stem))
     return true;
+  if (missingSequencesSprite_ != spriteIndex) {
+    missingSequencesSprite_ = spriteIndex;
+    missingSequences_.clear();
+  }
+  const String missing = base + part + variant + suffix;
+  if (std::find(missingSequences_.begin(), missingSequences_.end(), missing) != missingSequences_.end())
+    return false;
+  missingSequences_.push_back(missing);
   reportError("Sequence:%s%s%s%s could not be set for entity:%s", base.text(), part.text(), variant.text(),
               suffix.text(), displayName.text());
   return false;

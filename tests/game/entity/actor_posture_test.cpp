@@ -471,4 +471,24 @@ TEST(ActorPosture, WhatAnActionSays) {
   EXPECT_FALSE(actor.canAct());
 }
 
+// An idle actor asks for its posture's sequences again at every think: a
+// sprite without them says so once a sequence, not at every think of the
+// game, and another sprite that lacks them too says so again.
+TEST(ActorPosture, AMissingSequenceIsReportedOnceASprite) {
+  ActorWorld w({{"default"}});
+  w.tree.write("sprites/other.spr", characterSpriteBytes({{"default"}}));
+  TestActor& actor = w.actor();
+  ReportCapture warnings;
+  w.ticks(100);
+  ASSERT_EQ(warnings.count(), 2u);
+  EXPECT_NE(warnings.texts()[0].find("Sequence:StandBreatheSingle could not be set for entity:Unnamed Actor"),
+            std::string::npos);
+  EXPECT_NE(warnings.texts()[1].find("Sequence:StandSingle could not be set for entity:Unnamed Actor"),
+            std::string::npos);
+  EXPECT_EQ(w.listener.worldLines.size(), 2u);
+  ASSERT_TRUE(actor.BaseEntity::setSprite("sprites/other.spr"));
+  w.ticks(100);
+  EXPECT_EQ(warnings.count(), 4u);
+}
+
 }  // namespace
