@@ -304,6 +304,10 @@ class BaseAI : public Entity {
   float lastThink = 0.0f;
 
  private:
+  // The waypoint action names found to be no action, each reported once: a
+  // repeated action is done again at every think of the wait.
+  std::vector<String> unknownActionsReported_;
+
   // The map box a sphere search of that centre and radius walks.
   static MapBox searchBox(const Vec3& centre, float radius);
   // Schedules the next game think 4000 + (one draw mod 5000) ms on.

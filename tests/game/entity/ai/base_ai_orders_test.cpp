@@ -194,6 +194,28 @@ TEST(BaseAIOrders, WaypointActionGates) {
   EXPECT_NEAR(sw.actor->orientation.row(2).x, 1.0f, 1e-6f);
 }
 
+// A repeated action is done again at every think of the wait, and a
+// stationary guard waits at its point for good: a name that is no action
+// is reported once, not at every think, and another such name once too.
+TEST(BaseAIOrders, AnUnknownWaypointActionIsReportedOnce) {
+  SidesWorld sw;
+  sw.group->waypointAction = "Dance";
+  sw.group->repeat = true;
+  ReportCapture warnings;
+  sw.brain->performWaypointAction(true);
+  for (int think = 0; think < 5; ++think) sw.brain->performWaypointAction(false);
+  sw.brain->performWaypointAction(true);
+  EXPECT_EQ(warnings.count(), 1u);
+  EXPECT_EQ(warnings.countContaining(": warning: Could not find AI Action: Dance\n"), 1u);
+  sw.group->waypointAction = "Sing";
+  sw.brain->performWaypointAction(true);
+  sw.brain->performWaypointAction(false);
+  sw.group->waypointAction = "Dance";
+  sw.brain->performWaypointAction(true);
+  ASSERT_EQ(warnings.count(), 2u);
+  EXPECT_EQ(warnings.countContaining(": warning: Could not find AI Action: Sing\n"), 1u);
+}
+
 TEST(BaseAIOrders, ARouteFacingThatIsNoDirectionLeavesTheFacing) {
   // The route facing comes from a waypoint's or the Controller's saved
   // orientation: a damaged saved game may make it zero, no number or
