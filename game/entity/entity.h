@@ -24,6 +24,7 @@
 #include "engine/math/matrix3.h"
 #include "engine/math/matrix34.h"
 #include "engine/math/vec3.h"
+#include "engine/report/once_per_name.h"
 #include "engine/string/string.h"
 #include "game/core/action_result.h"
 #include "game/entity/base_entity.h"
@@ -795,7 +796,7 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   // an idle actor asks again for its missing posture sequence at every
   // think. Another sprite starts the list afresh.
   std::uint16_t missingSequencesSprite_ = 0;
-  std::vector<String> missingSequences_;
+  OncePerName missingSequences_;
 };
 
 // ---- Stream entry points: each runs a record through one walk of an

@@ -20,8 +20,6 @@
 // command whose operand lies past the end ends the script. A command that
 // starts another sequence ends the step.
 
-#include <algorithm>
-
 #include "engine/report/error_record.h"
 #include "game/entity/entity.h"
 #include "game/entity/entity_registry.h"
@@ -188,10 +186,7 @@ bool Entity::startSequenceVariant(const String& base, const String& part, const 
     missingSequencesSprite_ = spriteIndex;
     missingSequences_.clear();
   }
-  const String missing = base + part + variant + suffix;
-  if (std::find(missingSequences_.begin(), missingSequences_.end(), missing) != missingSequences_.end())
-    return false;
-  missingSequences_.push_back(missing);
+  if (!missingSequences_.first(base + part + variant + suffix)) return false;
   reportError("Sequence:%s%s%s%s could not be set for entity:%s", base.text(), part.text(), variant.text(),
               suffix.text(), displayName.text());
   return false;

@@ -306,7 +306,7 @@ class BaseAI : public Entity {
  private:
   // The waypoint action names found to be no action, each reported once: a
   // repeated action is done again at every think of the wait.
-  std::vector<String> unknownActionsReported_;
+  OncePerName unknownActionsReported_;
 
   // The map box a sphere search of that centre and radius walks.
   static MapBox searchBox(const Vec3& centre, float radius);

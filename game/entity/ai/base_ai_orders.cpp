@@ -3,7 +3,6 @@
 // actor does not repeat itself, sneaking, and the reactions the actor's
 // move step asks of its brain (a door met, an entity behind it).
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -73,11 +72,8 @@ void BaseAI::performWaypointAction(bool first) {
     if (door.get()->isClosed()) return;
     actor->useItemOn(door, EntityHandle(), false);
   } else if (action != "None") {
-    std::vector<String>& reported = unknownActionsReported_;
-    if (std::find(reported.begin(), reported.end(), action) == reported.end()) {
-      reported.push_back(action);
+    if (unknownActionsReported_.first(action))
       reportWarning(ordersReportSource, __LINE__, "Could not find AI Action: %s", action.text());
-    }
   }
 }
 
