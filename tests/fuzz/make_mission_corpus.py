@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the mission_read and mission_records fuzz
-targets: the sample mission the World's writer makes (taken from the sample
+"""Writes the seed corpora of the mission_read, mission_ticks and
+mission_records fuzz targets: the sample mission the World's writer makes (taken from the sample
 data keztool writes), missions of every branch of the version table and
 saved games assembled here from the file format with Python's zlib, broken
 files (cut bodies, a length word past the body, counts past the bytes), and
@@ -226,6 +226,20 @@ def main():
                                  + saved_sections(59)))
     write(read, "saved_game_no_host", b"\x01" + mission_file(59, saved))
     write(read, "saved_game_outside", b"\x09" + mission_file(59, string(b"../m.mission") + saved_sections(59)))
+
+    # The sample as a whole file for the ticking target: in real time, in
+    # turn-based combat, as a networked match with a time limit, and as a
+    # saved game of the sample's entities and tables (the target's mission
+    # "missions/m.mission" gives its map).
+    ticks = os.path.join(corpus, "mission_ticks")
+    write(ticks, "sample_real_time", b"\x80" + sample)
+    write(ticks, "sample_turn_based", b"\x82" + sample)
+    write(ticks, "sample_match", b"\x94" + sample)
+    sample_body = zlib.decompress(sample[15:])
+    sections = sample_body[sample_body.index(b"<entity_file>\0"):]
+    saved_sample = string(b"missions/m.mission") + saved_state(5) + sections
+    write(ticks, "sample_saved_game", b"\x81" + mission_file(59, saved_sample))
+    write(ticks, "sample_saved_game_turn_based", b"\x83" + mission_file(59, saved_sample))
 
     records = os.path.join(corpus, "mission_records")
     write(records, "zone", b"\0" + zone())
