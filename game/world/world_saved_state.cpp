@@ -56,18 +56,29 @@ bool readSavedStrings(BIStream& input, std::vector<String>& out) {
 // 0 with years of ticks left before the int range ends, mission times that
 // hours can be added to, and the calendar can triple, for ages, and an
 // action point step that is a number (else every actor's points become
-// none at the next step). A damaged record may hold anything.
+// none at the next step). The next tick must be a moment away: a tick only
+// runs once the gathered time passes the tick time, which the first tick
+// sets from the count, so either far ahead of the gathered time would hold
+// the game still until real time caught up, days or ages later. A game
+// that ran stops within a tick of its gathered time (the writer stores the
+// tick time for it). A damaged record may hold anything.
 bool runnableClocks(float accumulatedTime, std::int32_t tickCount, std::int32_t frameCount, float tickTime,
-                    std::int64_t gameTime, std::int64_t lastHourlyUpdate, float pointsPerStep) {
+                    float tickLength, std::int64_t gameTime, std::int64_t lastHourlyUpdate,
+                    float pointsPerStep) {
   constexpr std::int32_t mostCount = std::int32_t{1} << 30;
   constexpr std::int64_t mostTime = std::int64_t{1} << 60;
+  constexpr double mostWaitSeconds = 1.0;
   const auto countOk = [](std::int32_t count) { return count >= 0 && count <= mostCount; };
   const auto timeOk = [](std::int64_t time) { return time >= -mostTime && time <= mostTime; };
+  const auto soon = [accumulatedTime](float time) {
+    return static_cast<double>(time) <= static_cast<double>(accumulatedTime) + mostWaitSeconds;
+  };
   // Below the start, a think set for a moment from now can fall on 0,
   // which means no think: the entity would never think again.
   return std::isfinite(accumulatedTime) && std::isfinite(tickTime) && tickTime >= World::startTickTime &&
          countOk(tickCount) && countOk(frameCount) && timeOk(gameTime) && timeOk(lastHourlyUpdate) &&
-         std::isfinite(pointsPerStep);
+         std::isfinite(pointsPerStep) && soon(tickTime) &&
+         soon(static_cast<float>(tickCount + 1) * tickLength);
 }
 
 // Whether the next record's tag is the given one; the stream is left where
@@ -121,7 +132,7 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
       earlyCampaign >> currentTurnGroup >> actionPointsPerSecond >> actionPointsPerStep >> lastHourlyUpdate;
   random.setSeed(seed);
   accumulatedTime = savedTime;
-  if (!runnableClocks(savedTime, tickCount, frameCount, tickTime, gameTime, lastHourlyUpdate,
+  if (!runnableClocks(savedTime, tickCount, frameCount, tickTime, tickLength, gameTime, lastHourlyUpdate,
                       actionPointsPerStep))
     return false;
   if (header.version > 2 && !readTurnGroups(input)) return false;

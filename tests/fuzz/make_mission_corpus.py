@@ -240,6 +240,11 @@ def main():
     saved_sample = string(b"missions/m.mission") + saved_state(5) + sections
     write(ticks, "sample_saved_game", b"\x81" + mission_file(59, saved_sample))
     write(ticks, "sample_saved_game_turn_based", b"\x83" + mission_file(59, saved_sample))
+    # A tick time days ahead of the time gathered: no tick would run until
+    # real time caught up.
+    state = saved_state(5)
+    frozen = string(b"missions/m.mission") + state[:28] + f32(1e6) + state[32:] + saved_sections(59)
+    write(ticks, "saved_game_tick_time_ahead", b"\x81" + mission_file(59, frozen))
 
     records = os.path.join(corpus, "mission_records")
     write(records, "zone", b"\0" + zone())

@@ -426,10 +426,13 @@ TEST_F(SavedGameTest, ASavedStateThatCannotBeTakenFails) {
 
 // Clocks that no running game has: a time that is not a number stops the
 // ticks for good (no tick time is below it), and counts or mission times
-// at the ends of their ranges overflow within the next ticks. Such a saved
-// state is refused; clocks with years of play left load. So is a view
-// centre that is no place: the map view and the listener would have none,
-// and an action point step that is not a number.
+// at the ends of their ranges overflow within the next ticks. So does a
+// tick time, or a tick count whose time the first tick moves to, far
+// ahead of the time gathered: no tick would run until real time caught
+// up, days or ages later. Such a saved state is refused; clocks with
+// years of play left load. So is a view centre that is no place: the map
+// view and the listener would have none, and an action point step that is
+// not a number.
 TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
   tree.write("locale/errors/game.txt", "mission_readSavedState = \"damaged\"\r\n");
   // Offsets in "<sgd>" 5 behind its 8-byte header.
@@ -441,11 +444,14 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
   constexpr std::size_t pointsPerStepAt = 51;
   constexpr std::size_t hourlyAt = 55;
   constexpr std::size_t centreAt = 67;  // behind an empty turn-group list
-  const auto with = [](std::size_t at, auto value) {
-    std::string state = mission_fixture::savedState(true);
+  const auto with = [](std::size_t at, auto value, std::string state = mission_fixture::savedState(true)) {
     std::memcpy(state.data() + at, &value, sizeof(value));
     return state;
   };
+  // The fixture's clocks: tick 35, its time 35 × 0.07 s, 2.5 s gathered.
+  const float yearsTime = static_cast<float>(std::int32_t{1} << 30) * 0.07f;
+  const std::string yearsPlayed =
+      with(tickCountAt, std::int32_t{1} << 30, with(tickTimeAt, yearsTime, with(accumulatedAt, yearsTime)));
   constexpr float nan = std::numeric_limits<float>::quiet_NaN();
   constexpr float infinity = std::numeric_limits<float>::infinity();
   constexpr std::int32_t mostInt = std::numeric_limits<std::int32_t>::max();
@@ -465,6 +471,12 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
       {"tick time at 0", with(tickTimeAt, 0.0f), false},
       {"tick time before the start", with(tickTimeAt, -1.0f), false},
       {"tick time at the start", with(tickTimeAt, World::startTickTime), true},
+      {"tick time days ahead of the time gathered", with(tickTimeAt, 1e6f), false},
+      {"tick time ages ahead of the time gathered", with(tickTimeAt, 1e30f), false},
+      {"a tick count years ahead of the time gathered", with(tickCountAt, std::int32_t{1} << 30), false},
+      {"gathered time an hour behind", with(accumulatedAt, -3600.0f), false},
+      {"gathered time a tick behind", with(accumulatedAt, 2.38f), true},
+      {"gathered time ahead", with(accumulatedAt, 100.0f), true},
       {"the last tick count", with(tickCountAt, mostInt), false},
       {"a negative tick count", with(tickCountAt, std::int32_t{-1}), false},
       {"the last frame count", with(frameCountAt, mostInt), false},
@@ -479,7 +491,7 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
       {"a view centre that is not a number", with(centreAt, nan), false},
       {"a view centre at an infinite height", with(centreAt + 8, infinity), false},
       {"a view centre far away", with(centreAt + 4, 1e30f), true},
-      {"years of ticks played", with(tickCountAt, std::int32_t{1} << 30), true},
+      {"years of ticks played", yearsPlayed, true},
       {"a mission clock before its start", with(gameTimeAt, std::int64_t{-3600000}), true},
       {"a mission clock of ages", with(gameTimeAt, std::int64_t{1} << 50), true},
   };
@@ -800,7 +812,10 @@ TEST_F(MissionFileTest, AFailedSaveKeepsTheOldFile) {
 TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
   SavedGameClient client(true);
   ASSERT_EQ(load(readDisk(tree.root() / missionPath)), "");
+  // The clocks of a game 120 ticks in: the frame step keeps the tick time
+  // at the count's.
   world.tickCount = 120;
+  world.tickTime = 120 * world.tickLength;
   world.gameTime = 99000;
   world.baseSeed = 5;
   world.random.setSeed(1234);
@@ -823,6 +838,7 @@ TEST_F(SavedGameTest, ASavedGameWritesAndReadsBack) {
   ASSERT_EQ(load(readDisk(tree.root() / "user/save/quick_save.sav"), true, true, &client, "user/save/b.sav"),
             "");
   EXPECT_EQ(loaded.tickCount, 120);
+  EXPECT_EQ(loaded.tickTime, 120 * loaded.tickLength);
   EXPECT_EQ(loaded.gameTime, 99000);
   EXPECT_EQ(loaded.random.seed(), 1234u);
   EXPECT_EQ(loaded.briefLines[0], BriefLines{"Go."});

@@ -208,7 +208,9 @@ TEST_F(KeztoolMission, ASavedGameNamesItsMissionAndState) {
   {
     SampleMission mission(root_ / "core", {.singlePlayer = false});
     World& world = mission.world;
+    // A game 77 ticks in: the frame step keeps the tick time at the count's.
     world.tickCount = 77;
+    world.tickTime = 77 * world.tickLength;
     world.addBrief("Brief", "Hold.");
     HostlessClient client;
     ASSERT_TRUE(world.writeMission("user/save/test.sav", nullptr, true, &client));
