@@ -228,13 +228,14 @@ def main():
     write(read, "saved_game_outside", b"\x09" + mission_file(59, string(b"../m.mission") + saved_sections(59)))
 
     # The sample as a whole file for the ticking target: in real time, in
-    # turn-based combat, as a networked match with a time limit, and as a
-    # saved game of the sample's entities and tables (the target's mission
+    # turn-based combat, as a networked match with a time limit, saved
+    # after its frames and loaded again, and as a saved game of the sample's entities and tables (the target's mission
     # "missions/m.mission" gives its map).
     ticks = os.path.join(corpus, "mission_ticks")
     write(ticks, "sample_real_time", b"\x80" + sample)
     write(ticks, "sample_turn_based", b"\x82" + sample)
     write(ticks, "sample_match", b"\x94" + sample)
+    write(ticks, "sample_saved_after_frames", b"\xa0" + sample)
     sample_body = zlib.decompress(sample[15:])
     sections = sample_body[sample_body.index(b"<entity_file>\0"):]
     saved_sample = string(b"missions/m.mission") + saved_state(5) + sections

@@ -11,6 +11,7 @@
 // combat from the start, bit 2 a networked game (the host's settings kept,
 // its match state run each tick), bit 3 a single-player game (the brief),
 // bit 4 a match time limit of a second (the match ends within the frames),
+// bit 5 the game that ran is saved and the save loaded again,
 // bit 7 the bytes are the whole file; without it they are the body, which
 // the target deflates behind a "<world>" 59 header and its length, so that
 // mutations reach the sections rather than the zlib stream.
@@ -176,6 +177,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (loaded) run(world, choice);
+  if (loaded && (choice & 32) != 0) {
+    // The quick save of the game that ran, without a host clock, loads.
+    check(world.writeMission("user/save/quick.sav", nullptr, true, nullptr));
+    fuzz::ListeningWorld again;
+    FuzzClient loader(true);
+    try {
+      again.world.loadMission("user/save/quick.sav", true, nullptr, true, &loader);
+    } catch (const XMissionRead&) {
+      check(false);
+    }
+    checkTable(again.world);
+    for (Player& player : again.world.players) player.reset();
+  }
   for (Player& player : world.players) player.reset();
   return 0;
 }
