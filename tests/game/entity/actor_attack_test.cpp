@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include "game/core/hit_chance.h"
 #include "tests/game/entity/actor_combat_fixture.h"
@@ -440,20 +443,40 @@ std::vector<Light*> muzzleLightsOf(World& world, EntityHandle to) {
   return found;
 }
 
+// The name with the case of some of its letters turned over, those the
+// bits of the mask pick (the first letter by the lowest bit): with a mask
+// that picks one, never the name's own spelling.
+std::string otherCaseOf(std::string name, std::uint32_t mask) {
+  for (char& ch : name) {
+    const auto letter = static_cast<unsigned char>(ch);
+    if (std::isalpha(letter) == 0) continue;
+    if ((mask & 1u) != 0) ch = char(std::isupper(letter) != 0 ? std::tolower(letter) : std::toupper(letter));
+    mask >>= 1;
+  }
+  return name;
+}
+
 }  // namespace
 
 TEST(ActorAttack, TheModesLightFxPutsItsMuzzleLightAheadOfTheAttacker) {
   struct Case {
-    const char* lightFx;
+    std::string lightFx;
     std::size_t lights;
     std::size_t warnings;
   };
+  // The table warns once per name for the life of the process: a repeated
+  // run of this test needs names it has not warned about yet. Each run
+  // makes up a name of its own, and spells the row's name in a case of its
+  // own (its 17 letters give 131,071 such spellings).
+  static std::uint32_t run = 0;
+  const std::uint32_t thisRun = run++ % ((1u << 17) - 1);
   // A name in no row is "None" with one warning, and only one: the muzzle
-  // light goes through the same lookup as every other light.
+  // light goes through the same lookup as every other light. Row names are
+  // matched with their case.
   const Case cases[] = {{"SingleBulletSmall", 1, 0},
                         {"None", 0, 0},
-                        {"SingleGrenadeNoSuchRow", 0, 1},
-                        {"singlebulletsmall", 0, 1}};
+                        {"SingleGrenadeNoSuchRow" + std::to_string(thisRun), 0, 1},
+                        {otherCaseOf("SingleBulletSmall", thisRun + 1), 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lightFx);
     Duel d(5.0f, 300);
@@ -465,7 +488,7 @@ TEST(ActorAttack, TheModesLightFxPutsItsMuzzleLightAheadOfTheAttacker) {
       made->destroy();
       d.w.world().drainRemovalQueue();
     }
-    d.gun.modes[0].lightFx = c.lightFx;
+    d.gun.modes[0].lightFx = c.lightFx.c_str();
     for (int shot = 0; shot < 2; ++shot) {
       d.shooter.setSequence(String(), String());
       ASSERT_EQ(d.order().failFlags, 0);

@@ -334,6 +334,10 @@ TEST(EffectSpawn, EffectsOfALoopingSequenceDoNotPileUp) {
 // file) used to stay in the World for good, one more at every start of a
 // spawner on a trigger or a timer. It is not kept, and said once.
 TEST(EffectSpawn, ALightFileHoldingNoLightLeavesNothingBehind) {
+  // A file is warned about once for the life of the process: a repeated
+  // run of this test names a file of its own.
+  static int run = 0;
+  const std::string notLightFile = "entities/not_a_light_" + std::to_string(run++) + ".ent";
   DecorWorld d;
   World& world = d.world();
   world.tickTime = 1.0f;
@@ -342,16 +346,16 @@ TEST(EffectSpawn, ALightFileHoldingNoLightLeavesNothingBehind) {
     d.w.tree.write("entities/spark_light.ent", entity_test::entityFileBytes(light.handle));
     light.destroy();
     auto& notLight = d.make<Scenary>();
-    d.w.tree.write("entities/not_a_light.ent", entity_test::entityFileBytes(notLight.handle));
+    d.w.tree.write(notLightFile, entity_test::entityFileBytes(notLight.handle));
     notLight.destroy();
     world.drainRemovalQueue();
   }
-  for (const char* file : {"entities/spark_light.ent", "entities/not_a_light.ent"}) {
+  for (const std::string& file : {std::string("entities/spark_light.ent"), notLightFile}) {
     SCOPED_TRACE(file);
-    const bool isLight = std::string(file) == "entities/spark_light.ent";
+    const bool isLight = file == "entities/spark_light.ent";
     auto& spawn = d.make<EffectSpawn>();
     spawn.spriteToUse = "sprites/leaf.spr";
-    spawn.lightToAttach = file;
+    spawn.lightToAttach = file.c_str();
     const std::size_t before = d.entitiesInWorld();
     ReportCapture warnings;
     for (int start = 0; start < 3; ++start) {
