@@ -486,8 +486,12 @@ TEST_F(DPNetworkTest, TheReceiveBufferGrowsAndNeverShrinks) {
   DPTCPNetwork* host = makeHost(hostLog);
   DPTCPNetwork* client = makeClient(host, clientLog);
   ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+  // The buffer is the process's: earlier tests (or an earlier run of this
+  // one) have grown it. The big message outgrows what it holds now, unless
+  // it already holds the largest legal message; then nothing can grow it,
+  // and the test sees it keep that size.
   const std::size_t start = DPNetwork::receiveBufferSize();
-  const auto big = messageOf(9, start + 5000);
+  const auto big = messageOf(9, std::min<std::size_t>(start + 5000, maxMessageBytes));
   const auto small = messageOf(9, 8);
   ASSERT_TRUE(client->send(big.data(), std::int32_t(big.size()), nullptr, true));
   ASSERT_TRUE(pollUntil([&] { return hostLog.messages.size() == 1; }));
