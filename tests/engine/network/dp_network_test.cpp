@@ -118,7 +118,10 @@ TEST_F(DPNetworkTest, MeasuredLatencyComesFromThePings) {
   DPTCPNetwork* client = makeClient(host, clientLog);
   ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
   pollFor(100);
-  // Loopback answers within a millisecond; the floor of 10 shows.
+  // Loopback answers within a millisecond; the floor of 10 shows. The
+  // measure is the last ping's: on a busy machine one answer may be held up
+  // past 20 ms, and the next ping measures again.
+  EXPECT_TRUE(pollUntil([&] { return client->getLatency() == 10 && host->getLatency() == 10; }));
   EXPECT_EQ(client->getLatency(), 10);
   EXPECT_EQ(host->getLatency(), 10);
   EXPECT_TRUE(hostLog.messages.empty());
