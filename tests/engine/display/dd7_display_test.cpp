@@ -375,6 +375,11 @@ TEST_F(DD7DisplayTest, AResizeWhoseBuffersCannotBeMadeKeepsTheWindowOpen) {
   makeDisplay();
   ASSERT_TRUE(display->setMode(800, 600, 0));
   HWND shown = hwnd();
+  // A good resize first, so that there is a last good size to retry (the
+  // last good size is the process's: without this the test saw one left
+  // by whichever test had resized a window before it, or none).
+  SetWindowPos(shown, nullptr, 0, 0, 850, 620, SWP_NOZORDER | SWP_NOMOVE);
+  ASSERT_NE(display->getBackBuffer(), nullptr);
   // Every rebuild stops at the clipper, the retry of the last good size too.
   directDrawFaults().failCreateClipper = true;
   {
