@@ -121,8 +121,8 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheGameWithZero) {
   const fs::path output = folder_ / "output.txt";
   // A video driver chosen by an earlier test of this program must not keep
   // the game from the X server.
-  std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 1024x768x24' sh " + quoted(script) +
-                        " > " + quoted(output) + " 2>&1";
+  std::string command = std::string("env -u SDL_VIDEODRIVER ") + x_capture::xvfbRun + " sh " +
+                        quoted(script) + " > " + quoted(output) + " 2>&1";
   int status = std::system(command.c_str());
   const std::string printed = readAll(output);
   const std::string game = gameOutput();

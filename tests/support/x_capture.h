@@ -27,6 +27,12 @@ inline bool underXvfb() {
   return inside && *inside;
 }
 
+// The start of a command run under a virtual X server of its own. The
+// server keeps running as it is when its last client goes: by default it
+// resets then, and refuses whoever connects during the reset (a window
+// helper or the next game started right after the last one ended).
+inline constexpr const char* xvfbRun = "xvfb-run -a -s '-screen 0 1024x768x24 -noreset'";
+
 // Runs this test program again under a virtual X server with only the tests
 // the filter names, and expects that run to pass exactly one test. Skips the
 // calling test where xvfb-run or a capture program is missing, so it is the
@@ -111,9 +117,8 @@ inline void runSelfUnderXvfb(const std::string& filter) {
   std::filesystem::path output = process_support::freshTempPath("kez_xvfb_", ".txt");
   // The inner run keeps the leak checks of the outer one (the asan test
   // preset suppresses only what the system's bus library keeps).
-  std::string command = "KEZ_UNDER_XVFB=1 xvfb-run -a -s '-screen 0 1024x768x24' " +
-                        process_support::quoted(self) + " '--gtest_filter=" + filter + "' > " +
-                        process_support::quoted(output) + " 2>&1";
+  std::string command = std::string("KEZ_UNDER_XVFB=1 ") + xvfbRun + " " + process_support::quoted(self) +
+                        " '--gtest_filter=" + filter + "' > " + process_support::quoted(output) + " 2>&1";
   int status = std::system(command.c_str());
   std::string printed = readAll(output);
   std::error_code ignored;
