@@ -516,10 +516,11 @@ TEST_F(DPNetworkTest, ARefusedPlayerLinkWarns) {
   EXPECT_EQ(warnings.countContaining("Failed to set player data in SetPlayerLink()"), 1u);
   // Its messages then find no link: they are consumed, with a warning.
   const auto bytes = messageOf(5, 8);
+  const char* unlinked = "Failed to get player data in GetPlayerLink()";
+  const std::size_t before = warnings.countContaining(unlinked);
   client->send(bytes.data(), 8, nullptr, true);
-  pollFor(100);
+  EXPECT_TRUE(pollUntil([&] { return warnings.countContaining(unlinked) > before; }));
   EXPECT_TRUE(hostLog.messages.empty());
-  EXPECT_GE(warnings.countContaining("Failed to get player data in GetPlayerLink()"), 1u);
 }
 
 TEST_F(DPNetworkTest, WhatAClientSentBeforeItWentReachesTheHostBeforeItsDeparture) {
