@@ -87,9 +87,13 @@ float BaseAI::actAttack(float amount) {
 
   if (item->isWeapon() && !actor->hasUsableWeapon()) {
     // The think goes on the reload; an empty or unusable weapon is put
-    // away, and the other hand takes over when that fails.
+    // away, and the other hand takes over when that fails. Only a lack of
+    // action points passes: a reload refused for any other reason (rounds
+    // the weapon will not take, a full weapon whose mode still cannot
+    // fire) is refused alike at every think, and the brain would spend
+    // them all on it, never firing nor taking up another weapon.
     const ActionResult reload = actor->reloadActiveWeapon();
-    if ((reload.flags & (ActionResult::BadItem | ActionResult::NoAmmoLeft)) != 0) {
+    if (reload.flags != 0 && (reload.flags & ActionResult::BadAP) == 0) {
       EntityHandle stowed;
       if (actor->unequipHand(actor->isHand2Active() ? 1 : 0, stowed).flags != 0) actor->swapActiveHand();
     }

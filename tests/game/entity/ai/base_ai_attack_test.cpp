@@ -287,6 +287,13 @@ TEST(BaseAIAttack, AnEmptyWeaponSpendsTheThinkOnItsReload) {
        0x001,
        false,
        {"reloadActiveWeapon", "unequipHand(0)", "swapActiveHand"}},
+      // Refusals that no later think changes: the weapon goes away too.
+      {"rounds it will not take are put away with it",
+       ActionResult::CannotDoThat,
+       0,
+       false,
+       {"reloadActiveWeapon", "unequipHand(0)"}},
+      {"full, and still it cannot fire", 0x001, 0, true, {"reloadActiveWeapon", "unequipHand(1)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,6 +310,40 @@ TEST(BaseAIAttack, AnEmptyWeaponSpendsTheThinkOnItsReload) {
         c.calls);
     EXPECT_TRUE(a.w.brain->readyForTurn);
   }
+}
+
+// An actor whose stowed weapon leaves its hand empty.
+class StowingActor : public BehaviourActor {
+ public:
+  ActionResult unequipHand(std::int32_t slot, EntityHandle& stowed) override {
+    const ActionResult result = BehaviourActor::unequipHand(slot, stowed);
+    if (result.flags == 0) activeItem = EntityHandle();
+    return result;
+  }
+};
+
+TEST(BaseAIAttack, AWeaponThatCannotBeReloadedIsNotReloadedThinkAfterThink) {
+  // Rounds in the pack that the weapon will not take: every reload is
+  // refused alike. The brain puts the weapon away and fights on with its
+  // hands, instead of reloading at every think and never firing.
+  ArmedWorld a;
+  BehaviourActor& first = *a.w.actor;
+  StowingActor& actor = BehaviourActor::makeAs<StowingActor>(2, {10.0f, 0.0f, 30.0f});
+  first.attached = EntityHandle();
+  actor.attached = a.w.brain->handle;
+  a.w.brain->attached = actor.handle;
+  actor.attributes = first.attributes;
+  actor.activeItem = first.activeItem;
+  a.w.actor = &actor;
+  actor.usableWeapon = false;
+  actor.reloadAnswer = ActionResult::failure(ActionResult::CannotDoThat);
+  for (int think = 0; think < 6; ++think) {
+    a.w.brain->actAttack(1.0f);
+    a.w.world.tickTime += 0.5f;
+  }
+  EXPECT_EQ(a.callsAmong({"reloadActiveWeapon", "unequipHand(0)"}),
+            (std::vector<std::string>{"reloadActiveWeapon", "unequipHand(0)"}));
+  EXPECT_TRUE(actor.activeItem.isNull());
 }
 
 TEST(BaseAIAttack, AnAdvanceThatStartsWalkingTaunts) {
