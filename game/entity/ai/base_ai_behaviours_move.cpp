@@ -56,19 +56,22 @@ float BaseAI::startMoveFlee(float amount) {
   if (desire == 1.0f || result != 0.0f) {
     // A draw that decides nothing, kept so that every peer draws alike.
     if (world != nullptr) world->random.draw();
-    if (group->isPointAllowed(attached, destination, true)) {
-      countPathAttempt();
-      if (orderMove(destination, true, 10.0f, halfAttempts(pathAttempts))) {
-        // The flee has started once the actor walks, or once its path
-        // search runs on: a long way out is searched over several thinks.
-        if (actor->isMoving() || actor->hasPath()) group->sayTaunt(attached, fleeTaunt);
-        return result;
-      }
-      // The same way out refused again and again: dodge aside instead.
-      if (repeatedMoves > 2) {
-        attackSettled = false;
-        takeCover();
-      }
+    // No way out at all (the map's edge on every side the Controller
+    // offers): the flee cannot be made from here, and carrying on would
+    // stand the actor still, neither fleeing nor fighting, think after
+    // think for as long as the target is in sight.
+    if (!group->isPointAllowed(attached, destination, true)) return 0.0f;
+    countPathAttempt();
+    if (orderMove(destination, true, 10.0f, halfAttempts(pathAttempts))) {
+      // The flee has started once the actor walks, or once its path
+      // search runs on: a long way out is searched over several thinks.
+      if (actor->isMoving() || actor->hasPath()) group->sayTaunt(attached, fleeTaunt);
+      return result;
+    }
+    // The same way out refused again and again: dodge aside instead.
+    if (repeatedMoves > 2) {
+      attackSettled = false;
+      takeCover();
     }
   }
   return result;

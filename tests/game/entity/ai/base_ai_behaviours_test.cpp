@@ -220,7 +220,7 @@ TEST(BaseAIBehaviours, FleeStartsWhenHurtEnoughAndTaunts) {
        {3}},
       {"no desire: no draw", [](BehaviourWorld& w) { w.group->fleeDesire = 0.0f; }, 0.0f, 0, false, {}},
       {"lying down: stands first", [](BehaviourWorld& w) { w.actor->posture = 2; }, 0.5f, 0, false, {}},
-      {"refused point", [](BehaviourWorld& w) { w.group->allowed = false; }, 0.8f, 1, false, {}},
+      {"no way out: gives up", [](BehaviourWorld& w) { w.group->allowed = false; }, 0.0f, 1, false, {}},
       {"the order starts no walk: no taunt",
        [](BehaviourWorld& w) { w.actor->walksOnOrder = false; },
        0.8f,
@@ -282,6 +282,23 @@ TEST(BaseAIBehaviours, AFleeRefusedAgainAndAgainDodgesAside) {
       EXPECT_NEAR(length(w.actor->movedTo - w.actor->position), 20.0f, 1e-4f);
     }
   }
+}
+
+TEST(BaseAIBehaviours, AFleeWithNoWayOutGivesUpInsteadOfStandingStill) {
+  // Cornered at the map's edge, hurt a moment ago, the enemy in sight: no
+  // point the Controller offers may be walked to. The flee gives up at
+  // once, every think alike, so that the desire falls back and another
+  // demeanour (the fight) can win, instead of holding the actor still.
+  BehaviourWorld w;
+  w.actor->wound = 0.6f;
+  w.group->sinceDamaged = 1000;
+  w.group->allowed = false;
+  for (int think = 0; think < 8; ++think) {
+    SCOPED_TRACE(think);
+    EXPECT_EQ(w.brain->actMoveFlee(1.0f), 0.0f);
+    w.world.tickTime += 2.0f;
+  }
+  EXPECT_FALSE(behaviourLogged(*w.actor, "moveTo"));
 }
 
 TEST(BaseAIBehaviours, FleeEndsWhenSafeOrHidesOutOfSight) {
