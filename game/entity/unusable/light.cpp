@@ -91,6 +91,7 @@ void Light::initDefaults() {
   updateRadius();
   offset = Matrix34();
   attachedSequence = sequenceOf(attached);
+  sequencePending = false;
   // Defaults run again when a light made outside the table gets its entry:
   // the list holds each light once.
   if (theWorld != nullptr && !handle.isNull()) {
@@ -144,6 +145,14 @@ void Light::stream(EntityStream& s) {
     attachedSequence = sequenceOf(attached);
     alive = true;
     following = !attached.isNull();
+    // In a saved game or a mission the entity followed may come later in
+    // the table (not read yet), and its post-load may start the sequence
+    // its state shows: the sequence it runs now is not the one to keep.
+    sequencePending = following;
+    // A following light looks at its entity on every tick, as one attached
+    // in the game does, not only when its pattern steps.
+    updateEveryTick = following ? 1 : 0;
+    setNextEngineThink(nextEngineThink());
     offset = Matrix34();
     rateOfChange = std::max(rateOfChange, minimumRate);
     flags |= MapObjectCore::flag0001;
@@ -192,6 +201,10 @@ void Light::updateThinks() {
   if (destroying != 0) return;
   if (following) {
     if (Entity* target = followedEntity()) {
+      if (sequencePending) {
+        attachedSequence = target->sequenceName;
+        sequencePending = false;
+      }
       placeOn(*target);
       if (target->sequenceName != attachedSequence) markGone();
     } else {
@@ -222,6 +235,7 @@ void Light::setAttached(EntityHandle target) {
   Entity::setAttached(target);
   following = true;
   attachedSequence = sequenceOf(target);
+  sequencePending = false;
   // An attached light looks at its entity on every tick.
   updateEveryTick = 1;
   setNextEngineThink(nextEngineThink());

@@ -43,7 +43,8 @@ class Light : public Entity, public LightSource {
   // The next step of the intensity pattern.
   void think() override;
   // The thinks, then an attached light takes its place from its entity,
-  // or goes when the entity left the map or changed its sequence.
+  // or goes when the entity left the map or changed its sequence (a light
+  // read from a file first takes the sequence its entity runs then).
   void updateThinks() override;
   // Follows the entity from now on, in the sequence it runs now, and takes
   // its place from it at once.
@@ -119,6 +120,10 @@ class Light : public Entity, public LightSource {
   float inverseRadiusSquared = 0.25f;
   // The sequence the attached entity ran when the light was attached.
   String attachedSequence;
+  // Set for a light read from a file while it follows an entity: the
+  // entity may not be read yet, or its post-load may start another
+  // sequence, so the light takes the sequence at its first look instead.
+  bool sequencePending = false;
 
  private:
   void updateRadius();

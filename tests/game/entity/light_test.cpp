@@ -12,9 +12,12 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "engine/map/map_light_points.h"
+#include "game/entity/entity_registry.h"
+#include "tests/game/entity/entities_section.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/item_fixtures.h"
 #include "tests/support/map_view.h"
@@ -303,6 +306,87 @@ TEST(LightTest, ALightAttachedInAFreedEntryShinesFromItsEntityInTheSameFrame) {
   EXPECT_NEAR(light.position.z, expected.z, 1e-5f);
   EXPECT_NEAR(light.orientation.row(2).x, host->orientation.row(2).x, 1e-6f);
   EXPECT_TRUE(light.alive);
+}
+
+namespace {
+
+// Burns: its own post-load starts the sequence it shows, as a class whose
+// state picks its animation does once a saved game is read.
+class Torch : public Entity {
+ public:
+  class ClassTypeTorch : public Entity::ClassType {
+   public:
+    Entity* create(bool addToWorld) const override { return finishCreate(new Torch, addToWorld); }
+    String getName() const override { return "TestTorch"; }
+  };
+  static inline ClassTypeTorch classType;
+
+  Torch() { className = "TestTorch"; }
+  ClassType& getClassType() override { return classType; }
+  void postLoad() override {
+    Entity::postLoad();
+    sequenceName = "burning";
+  }
+};
+
+const ClassRegistration torchRegistration(Torch::classType);
+
+}  // namespace
+
+// A saved game holds the light and the entity it follows; read back, the
+// entity may come after the light in the table (not read yet when the
+// light is) or start its sequence in its own post-load. Either way the
+// light still follows it, on every tick, though its pattern thinks slowly.
+TEST(LightTest, AnAttachedLightReadBackFromASavedGameFollowsItsEntityOnEveryTick) {
+  for (const bool lightFirst : {false, true}) {
+    SCOPED_TRACE(lightFirst ? "light before its entity" : "light after its entity");
+    std::string section;
+    {
+      walker_test::WalkerWorld w;
+      Light* early = lightFirst ? &newLight() : nullptr;
+      auto* torch = static_cast<Torch*>(Torch::classType.create(true));
+      torch->box = MapBox{0, 0, 0, 1, 1, 1};
+      torch->position = walker_test::onFloor(10, 10);
+      torch->sequenceName = "burning";
+      torch->updateMapPosition();
+      Light& light = early != nullptr ? *early : newLight();
+      ASSERT_EQ(light.entryIndex < torch->entryIndex, lightFirst);
+      light.intensity = "ab";
+      light.rateOfChange = 5000;
+      light.setAttached(torch->handle);
+      light.setNextEngineThink(w.world().tickTime + 5.0f);
+      section = entity_test::entitiesSection(w.world());
+    }
+    walker_test::WalkerWorld w;
+    World& world = w.world();
+    ASSERT_TRUE(entity_test::readEntitiesSection(world, section));
+    world.postLoadEntities();
+    Light* light = nullptr;
+    Entity* torch = nullptr;
+    for (const World::EntityEntry& entry : world.entities) {
+      if (auto* l = dynamic_cast<Light*>(entry.entity)) light = l;
+      if (auto* t = dynamic_cast<Torch*>(entry.entity)) torch = t;
+    }
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(torch, nullptr);
+    ASSERT_TRUE(torch->isOnMap());
+    ASSERT_EQ(std::string(torch->sequenceName.text()), "burning");
+    const EntityHandle lightHandle = light->handle;
+    // Its first look at the entity, whenever the World asks for it.
+    light->updateThinks();
+    ASSERT_TRUE(inLightList(world, lightHandle)) << "the light went at its first look";
+    EXPECT_TRUE(light->alive);
+    // The pattern's next step is seconds away; the light moves with its
+    // entity all the same.
+    torch->position = walker_test::onFloor(30, 14);
+    torch->updateMapPosition();
+    w.ticks(1);
+    EXPECT_EQ(light->position, torch->position);
+    // It still goes when its entity's sequence changes.
+    torch->sequenceName = "out";
+    w.ticks(1);
+    EXPECT_FALSE(inLightList(world, lightHandle));
+  }
 }
 
 TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing) {
