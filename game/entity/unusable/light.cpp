@@ -136,7 +136,7 @@ void Light::stream(EntityStream& s) {
     keepFinite(highBound, 0.0f);
     keepFinite(lowBound, 0.0f);
     // A light that reaches nothing answers black and gives no fog.
-    if (!(radius > 0.0f) || !std::isfinite(radius)) {
+    if (!usableRadius(radius)) {
       reportWarning(lightSource, badRadiusLine, "light %s has a radius of %g: it gives no light",
                     internalName.text(), static_cast<double>(radius));
     }
@@ -248,9 +248,16 @@ void Light::setAttachOffset(const Matrix34& transform) {
   if (Entity* followed = followedEntity()) placeOn(*followed);
 }
 
+bool Light::usableRadius(float r) {
+  // A radius so small that its square is lost to rounding has an endless
+  // inverse: f would be no number at the light's own point.
+  return r > 0.0f && std::isfinite(r) && std::isfinite(1.0f / (r * r));
+}
+
 void Light::updateRadius() {
-  // A radius of 0 or less, or none at all, reaches nothing.
-  if (!(radius > 0.0f) || !std::isfinite(radius)) {
+  // A radius of 0 or less, none at all, or too small to square reaches
+  // nothing.
+  if (!usableRadius(radius)) {
     radiusSquared = 0.0f;
     inverseRadiusSquared = 0.0f;
     return;

@@ -127,6 +127,9 @@ class Light : public Entity, public LightSource {
 
  private:
   void updateRadius();
+  // Whether a radius reaches anything: above 0, a number, and its square's
+  // inverse a number too.
+  static bool usableRadius(float r);
   // Whether the point passes the radius, band and arc tests.
   bool reaches(const Vec3& point, float squaredDistance);
   bool withinArc(const Vec3& point);

@@ -413,7 +413,9 @@ TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing
   ASSERT_TRUE(item_test::readTagged(unflagged, item_test::taggedBytes(source)));
   EXPECT_NE(unflagged.flags & MapObjectCore::flag0001, 0);
 
-  for (const float radius : {0.0f, -3.0f, NAN}) {
+  // A tiny radius squares to nothing while its inverse is endless: at the
+  // light's own point the shade would be no number.
+  for (const float radius : {0.0f, -3.0f, NAN, 1e-30f, 1e-20f}) {
     SCOPED_TRACE(radius);
     source.radius = radius;
     ReportCapture warnings;
