@@ -314,6 +314,11 @@ void CombatFX::spawnHitEffect(const CombatMessage& message) {
     return;
   }
   Entity& target = resolve(impact.target);
+  // A target gone by the time the shot lands (or none at all) resolves to
+  // the null entity, whose place is the map's origin: the impact shows
+  // where the shot landed instead.
+  const bool onTarget = names(impact.target);
+  const Matrix34 landed = frameOf(orientation, impact.aimPoint);
   if (weapon.getDamageRadius() > 0.0f) {
     // A blast draws one of the flown sprite's sequences; without a flight
     // there are none to draw from and no draw is made.
@@ -323,9 +328,10 @@ void CombatFX::spawnHitEffect(const CombatMessage& message) {
     sequenceName = sequence;
     mover->startEffect(frameOf(target.orientation, impact.aimPoint), impactSprite, sequence, 1);
   } else if (impact.shots < 1) {
-    mover->startEffect(frameOf(target.orientation, target.position), impactSprite, "floor", 1);
+    mover->startEffect(onTarget ? frameOf(target.orientation, target.position) : landed, impactSprite,
+                       "floor", 1);
   } else {
-    mover->startEffect(computeImpactTransform(impact), impactSprite, "default", 1);
+    mover->startEffect(onTarget ? computeImpactTransform(impact) : landed, impactSprite, "default", 1);
   }
   attachWeaponLight(weaponLightFor(mode.lightFx).impactLight, mover->handle, Matrix34());
 }

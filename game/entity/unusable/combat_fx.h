@@ -64,7 +64,8 @@ class CombatFX : public Entity {
   // the aim point at the next tick.
   void spawnImpact(const CombatMessage& message, bool stopAtObstacles) override;
   // The impact sprite and its light: a random sequence for a blast, "floor"
-  // for a miss, "default" on the target otherwise.
+  // for a miss, "default" on the target otherwise; where the shot landed
+  // when there is no target (any more).
   void spawnHitEffect(const CombatMessage& message) override;
   // The flight ended at the point: the rules resolve the shot there, then
   // the impact shows, or a thrown weapon lands there with physics.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/map/map_searches.h"
@@ -197,6 +199,53 @@ TEST(CombatFXTest, AMissPlaysFloorAndABlastDrawsASequenceOfTheFlownSprite) {
     ASSERT_EQ(f.movers(blast->handle).size(), 1u);
     EXPECT_EQ(std::string(f.movers(blast->handle)[0]->sequenceName.text()), expected);
   }
+}
+
+// A target gone by the time the shot lands, or none at all, resolves to the
+// null entity, whose place is the map's origin: the impact and its light
+// show where the shot landed, a miss and a hit alike.
+TEST(CombatFXTest, AnImpactWhoseTargetIsGoneShowsWhereTheShotLanded) {
+  for (const bool gone : {true, false}) {
+    for (const std::int32_t shots : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << (gone ? "target gone" : "no target") << ", shots " << shots);
+      FxWorld f;
+      f.gun->mode.lightFx = "SinglePlasma";
+      CombatMessage m = f.message();
+      m.shots = shots;
+      const Vec3 landed = walker_test::onFloor(20, 60);
+      m.aimPoint = landed;
+      if (gone) {
+        f.target->destroy();
+        f.world().drainRemovalQueue();
+      } else {
+        m.target = EntityHandle();
+      }
+      CombatFX* fx = CombatFX::create();
+      fx->spawnHitEffect(m);
+      const std::vector<Unusable*> shown = f.movers(fx->handle);
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(std::string(shown[0]->sequenceName.text()), shots < 1 ? "floor" : "default");
+      EXPECT_EQ(shown[0]->position, landed);
+      const std::vector<Light*> glow = f.lightsOn(shown[0]->handle);
+      ASSERT_EQ(glow.size(), 1u);
+      EXPECT_EQ(glow[0]->position, landed);
+    }
+  }
+  // The target leaves the World while the shot is in the air.
+  FxWorld f;
+  f.gun->mode.lightFx = "SinglePlasma";
+  CombatFX* fx = CombatFX::create();
+  fx->spawnImpact(f.message(), false);
+  f.target->destroy();
+  for (int i = 0; i < 40 && !fx->landed; ++i) f.ticks(1);
+  ASSERT_TRUE(fx->landed);
+  const std::vector<Unusable*> shown = f.movers(fx->handle);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->position, fx->destination);
+  EXPECT_GT(fx->destination.z, 5.0f);
+  const std::vector<Light*> glow = f.lightsOn(shown[0]->handle);
+  ASSERT_EQ(glow.size(), 1u);
+  EXPECT_EQ(glow[0]->position, fx->destination);
 }
 
 TEST(CombatFXTest, AThrownWeaponLandsWithPhysicsAndAUsedUpOneGoesWithItsBlast) {
