@@ -455,6 +455,10 @@ TEST(LightTest, EffectStreamFuzzSeedsAreTheWritersBytes) {
   shaped.useFog = true;
   shaped.fogAlpha = 0.6f;
   seeds.emplace_back("light_pattern_arc_fog", std::string(1, '\0') + item_test::taggedBytes(shaped));
+  // A radius too small to square.
+  Light& tiny = newLight();
+  tiny.radius = 1e-30f;
+  seeds.emplace_back("light_tiny_radius", std::string(1, '\0') + item_test::taggedBytes(tiny));
   Unusable* mover = Unusable::create();
   seeds.emplace_back("mover", std::string(1, '\1') + item_test::taggedBytes(*mover));
   CombatFX* effect = CombatFX::create();
