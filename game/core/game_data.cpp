@@ -186,6 +186,7 @@ void GameData::clearTables() {
   for (IntTable* table : {&punchTable, &kickTable, &demeanoursVersusNatures, &demeanoursVersusEvents})
     table->clear();
   traitMasks_ = {};
+  badStatsRaces_.clear();
 }
 
 void GameData::readRaceTables(const Dictionary& races) {
@@ -270,7 +271,8 @@ String GameData::getRacialTaunt(std::int32_t raceIndex) const {
 
 const RaceStats& GameData::getRaceBaseStats(std::int32_t raceIndex) const {
   if (raceIndex < 0 || static_cast<std::size_t>(raceIndex) >= raceStats.size()) {
-    reportWarning(gameDataSource, __LINE__, "Invalid race index given to GameData::getRaceBaseStats");
+    if (badStatsRaces_.first(raceIndex))
+      reportWarning(gameDataSource, __LINE__, "Invalid race index given to GameData::getRaceBaseStats");
     static const RaceStats zero;
     return zero;
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/object/object_manager.h"
+#include "engine/report/once_per_name.h"
 #include "engine/text/dictionary.h"
 #include "game/core/attribute_groups.h"
 #include "game/world/entity_handle.h"
@@ -76,7 +77,8 @@ class GameData : public ObjectManager {
   String getPhysicalType(std::int32_t raceIndex) const;
   String getTraitType(std::int32_t raceIndex) const;
   String getRacialTaunt(std::int32_t raceIndex) const;
-  // A bad index warns and gives a shared all-zero record.
+  // A bad index gives a shared all-zero record, and warns the first time
+  // it is given until the tables are read anew.
   const RaceStats& getRaceBaseStats(std::int32_t raceIndex) const;
   const HitLocationMap& getHitLocationMap(std::int32_t raceIndex) const;
 
@@ -147,6 +149,10 @@ class GameData : public ObjectManager {
     OTraits mask;
   };
   std::array<TraitMask, 4> traitMasks_{};
+  // The bad race indexes getRaceBaseStats was given: an actor of a race
+  // the table does not know has its attributes worked out at the start and
+  // end of each of its turns, each asking again.
+  mutable OncePerKey<std::int32_t> badStatsRaces_;
 };
 
 extern GameData gameData;

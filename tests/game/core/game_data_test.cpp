@@ -162,14 +162,15 @@ TEST(GameData, BadRaceIndexesWarnAndGiveNeutralAnswers) {
     EXPECT_EQ(gameData.getPhysicalType(index), "Humanoid");
     EXPECT_EQ(gameData.getTraitType(index), "None");
     EXPECT_EQ(gameData.getRacialTaunt(index), "None");
+    // The stat records are asked for at every working out of an actor's
+    // attributes: a bad index is reported the first time only.
     const RaceStats& stats = gameData.getRaceBaseStats(index);
-    EXPECT_EQ(&stats, &gameData.getRaceBaseStats(-5));
+    EXPECT_EQ(&stats, &gameData.getRaceBaseStats(-1));
     EXPECT_EQ(stats.maximum, Stats());
     EXPECT_EQ(&raceBaseStats(index), &stats);
     EXPECT_EQ(gameData.getHitLocationMap(index), HitLocationMap{});
-    const std::vector<std::string> expected = {"getRaceType",      "getPhysicalType",  "getTraitType",
-                                               "getRacialTaunt",   "getRaceBaseStats", "getRaceBaseStats",
-                                               "getRaceBaseStats", "getHitLocationMap"};
+    const std::vector<std::string> expected = {"getRaceType",    "getPhysicalType",  "getTraitType",
+                                               "getRacialTaunt", "getRaceBaseStats", "getHitLocationMap"};
     ASSERT_EQ(warnings.count(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(warnings.reports()[i].source, "game/core/game_data");
@@ -179,6 +180,11 @@ TEST(GameData, BadRaceIndexesWarnAndGiveNeutralAnswers) {
           << warnings.texts()[i];
     }
   }
+  // Tables read anew may know the race, or still not: reported again.
+  ReportCapture warnings;
+  ASSERT_TRUE(gameData.create());
+  for (std::int32_t index : {46, 46, -5, -5}) gameData.getRaceBaseStats(index);
+  EXPECT_EQ(warnings.countContaining("Invalid race index given to GameData::getRaceBaseStats\n"), 2u);
 }
 
 TEST(GameData, ReactionCellsOutsideTheTablesAreMinusOne) {

@@ -12,6 +12,7 @@
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/collectable/collectable.h"
 #include "game/entity/collectable/skill_tools.h"
+#include "tests/game/core/rules_fixture.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/estream_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -470,6 +471,35 @@ TEST_F(ActionPoints, PenaltiesGenderAndTheTurnArmourBonus) {
   EXPECT_EQ(a.attributes.modifiers.traits[Traits::bonusAC], 0);
   a.clearTurnArmourBonus();
   EXPECT_EQ(a.attributes.modifiers.traits[Traits::bonusAC], 0);
+}
+
+// The turn's armour bonus is set at the end of each of the actor's turns
+// and taken off at the start of the next, each time working its attributes
+// out anew: a race the table does not know (an entity file or a saved game)
+// is reported the first time, not at every start and end of a turn for the
+// whole fight, and a table read anew reports it again.
+TEST_F(ActionPoints, ARaceTheTableDoesNotKnowIsReportedOnceThroughTheTurns) {
+  rules_test::GameDataScope tables;
+  Actor& a = w.walker(onFloor(10, 10));
+  w.walker(onFloor(30, 10), 2);
+  world.gameSettings.turnBased = 1;
+  const char* const report = "warning: Invalid race index given to GameData::getRaceBaseStats\n";
+  ReportCapture warnings;
+  a.attributes.base.traits[Traits::race] = 99;
+  a.attributes.recompute();
+  EXPECT_EQ(warnings.countContaining(report), 1u);
+  world.startCombat(a.handle, false);
+  int turns = 0;
+  for (int round = 0; round < 12; ++round) {
+    world.nextTurn();
+    if (world.getTurnEntity() == a.handle) ++turns;
+  }
+  EXPECT_GE(turns, 5);
+  EXPECT_EQ(warnings.countContaining(report), 1u);
+  ASSERT_TRUE(gameData.create());
+  a.clearTurnArmourBonus();
+  a.keepUnspentActionPoints();
+  EXPECT_EQ(warnings.countContaining(report), 2u);
 }
 
 }  // namespace
