@@ -769,6 +769,16 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   std::uint8_t sequenceStepDepth = 0;
 
  protected:
+  // What was reported about the sequences of the entity's sprite, each
+  // sequence once: an idle actor asks again for its missing posture
+  // sequence at every think, and a brain orders again at every think a walk
+  // whose sequence carries no stride. Another sprite starts afresh.
+  struct SpriteReports {
+    OncePerName missingSequences;
+    OncePerName stridelessSequences;
+  };
+  SpriteReports& spriteReports();
+
   // What every class type's create does once it has made the object: a
   // slot of the World's entity table when addToWorld is set, the defaults,
   // then onCreated (only with a slot). A full table deletes the object and
@@ -792,11 +802,9 @@ class Entity : public BaseEntity, public EntityStreamStruct {
 
   // The tints a fading or hidden entity draws with, filled by getDrawInfo.
   LayerTint fadeTints_[RemapCount];
-  // The sequences this sprite was found not to have, each reported once:
-  // an idle actor asks again for its missing posture sequence at every
-  // think. Another sprite starts the list afresh.
-  std::uint16_t missingSequencesSprite_ = 0;
-  OncePerName missingSequences_;
+  // See spriteReports.
+  std::uint16_t spriteReportsSprite_ = 0;
+  SpriteReports spriteReports_;
 };
 
 // ---- Stream entry points: each runs a record through one walk of an

@@ -172,6 +172,14 @@ void Entity::stepSequence() {
   updateFacingFrame();
 }
 
+Entity::SpriteReports& Entity::spriteReports() {
+  if (spriteReportsSprite_ != spriteIndex) {
+    spriteReportsSprite_ = spriteIndex;
+    spriteReports_ = SpriteReports();
+  }
+  return spriteReports_;
+}
+
 bool Entity::startSequenceVariant(const String& base, const String& part, const String& variant,
                                   const String& suffix) {
   // Each name is made only when the ones before it are missing, and an
@@ -182,11 +190,7 @@ bool Entity::startSequenceVariant(const String& base, const String& part, const 
   if (startDefaultSequence(join(join(stem, variant), suffix)) || startDefaultSequence(join(stem, variant)) ||
       startDefaultSequence(join(stem, suffix)) || startDefaultSequence(stem))
     return true;
-  if (missingSequencesSprite_ != spriteIndex) {
-    missingSequencesSprite_ = spriteIndex;
-    missingSequences_.clear();
-  }
-  if (!missingSequences_.first(base + part + variant + suffix)) return false;
+  if (!spriteReports().missingSequences.first(base + part + variant + suffix)) return false;
   reportError("Sequence:%s%s%s%s could not be set for entity:%s", base.text(), part.text(), variant.text(),
               suffix.text(), displayName.text());
   return false;

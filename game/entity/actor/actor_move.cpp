@@ -475,10 +475,12 @@ void Actor::moveStep() {
   // A walking sequence none of whose frames carries the actor (strides of
   // 0 or no number in the sprite file, or none at all) would play on the
   // spot for ever, the queue and the brain waiting for an arrival that
-  // never comes: the walk ends instead.
+  // never comes: the walk ends instead. A brain orders the walk again at
+  // every think, so the sequence is reported once for the sprite.
   if (isMoving() && !carriesAStride(animationValues)) {
-    reportWarning("game/entity/actor/actor-move", __LINE__, "Sequence %s of sprite %s carries no stride",
-                  sequenceName.text(), spriteName.text());
+    if (spriteReports().stridelessSequences.first(sequenceName))
+      reportWarning("game/entity/actor/actor-move", __LINE__, "Sequence %s of sprite %s carries no stride",
+                    sequenceName.text(), spriteName.text());
     stopActions(true);
     return;
   }

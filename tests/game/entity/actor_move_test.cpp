@@ -364,6 +364,35 @@ TEST_F(Movement, AWalkWhoseSequenceCarriesNoStrideEndsInsteadOfWalkingOnTheSpot)
   }
 }
 
+// A brain orders its actor to walk again at every think while it has not
+// arrived: a sprite whose walk carries no stride is reported the first
+// time, not at every order of the game, and another such sprite again.
+TEST_F(Movement, AWalkThatCarriesNoStrideIsReportedOnceASprite) {
+  w.tree.write("sprites/still.spr", walkerSpriteBytes({}, 0.0f));
+  w.tree.write("sprites/stiller.spr", walkerSpriteBytes({}, 0.0f));
+  Actor& a = w.walker(onFloor(4, 14), 2, WalkerWorld::Brain::recording);
+  ASSERT_TRUE(a.BaseEntity::setSprite("sprites/still.spr"));
+  const Vec3 start = a.position;
+  ReportCapture warnings;
+  const auto orders = [&](int count) {
+    for (int think = 0; think < count; ++think) {
+      a.moveTo(onFloor(16, 14), false, 0.0f, 1.0f, 0);
+      ASSERT_NE(a.pathFinder, nullptr);
+      walk(a, 40);
+      EXPECT_EQ(a.pathFinder, nullptr);
+    }
+  };
+  orders(6);
+  EXPECT_EQ(a.position, start);
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("Sequence StandWalk of sprite sprites/still.spr carries no stride"),
+            std::string::npos)
+      << warnings.last();
+  ASSERT_TRUE(a.BaseEntity::setSprite("sprites/stiller.spr"));
+  orders(3);
+  EXPECT_EQ(warnings.count(), 2u);
+}
+
 TEST_F(Movement, ASpeedFactorThatCannotCarryTheActorEndsTheWalk) {
   // Action points far below zero (an entity file or a damaged saved game)
   // and a load between capacity and immobility take the speed factor to 0,

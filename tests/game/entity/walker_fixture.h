@@ -72,8 +72,9 @@ inline SpriteAnimation* animation(std::size_t steps) {
 using sprite_parts::record;
 
 // The walker sprite; a test may add sequences of its own (an attack, a
-// death) after the standard ones.
-inline std::string walkerSpriteBytes(const std::vector<AnimationInfo>& extra = {}) {
+// death) after the standard ones, and give "StandWalk" another stride.
+inline std::string walkerSpriteBytes(const std::vector<AnimationInfo>& extra = {},
+                                     float standWalkStride = walkStride) {
   Sprite walker("sprites/walker.spr");
   walker.sizeX = 2;
   walker.sizeY = 8;
@@ -91,7 +92,7 @@ inline std::string walkerSpriteBytes(const std::vector<AnimationInfo>& extra = {
       record("StandBreathe", 0, {0, 0, 0, 0}),
       record("CrouchBreathe", 0, {0, 0, 0, 0}),
       record("ProneBreathe", 0, {0, 0, 0, 0}),
-      record("StandWalk", 1, {0, 1, 2, 3, loop}, walkStride),
+      record("StandWalk", 1, {0, 1, 2, 3, loop}, standWalkStride),
       record("StandRun", 1, {0, 1, 2, 3, loop}, runStride),
       record("CrouchWalk", 1, {0, 1, 2, 3, loop}, walkStride),
       record("ProneWalk", 1, {0, 1, 2, 3, loop}, walkStride),
