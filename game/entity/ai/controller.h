@@ -233,6 +233,11 @@ class Controller : public Entity {
   EntityHandle lastTaunter;
 
  private:
+  // The taunt keys the taunt table had no line under, each reported once:
+  // the squad taunts at every hit on a body part, and the table is read
+  // once at start-up.
+  OncePerName missingTaunts_;
+
   // The squad of the player the Controller serves; empty when unbound.
   std::vector<EntityHandle> squad() const;
   bool validIndex(std::int32_t index) const {

@@ -288,7 +288,7 @@ void Controller::sayTaunt(EntityHandle speaker, std::int32_t kind) {
   lastTauntTime = world->tickTime;
   lastTaunter = speaker;
   if (text.isEmpty()) {
-    who->reportError("Couldnt find taunt: %s", key.text());
+    if (missingTaunts_.first(key)) who->reportError("Couldnt find taunt: %s", key.text());
     return;
   }
   who->notifyListener(text, tauntColour);

@@ -526,6 +526,35 @@ TEST(ControllerTaunts, SilentSpeakersAndAMissingLine) {
   EXPECT_EQ(c.lastTaunter, m.handle);
 }
 
+// A wounded squad taunts at every hit on a body part: a line the taunt
+// table lacks is reported the first time its key is asked for, not at every
+// taunt of the fight, and another missing key once as well.
+TEST(ControllerTaunts, AMissingLineIsReportedOnceAKey) {
+  TauntTable table;
+  SquadWorld squad;
+  Controller& c = *squad.controller;
+  SquadMember& m = squad.member(Vec3{5, 0, 5});
+  SquadMember& other = squad.member(Vec3{6, 0, 5});
+  SquadWorld::brainOf(m).tauntSet = "Tribal";
+  SquadWorld::brainOf(other).tauntSet = "Tribal";
+  ReportCapture warnings;
+  for (int taunt = 0; taunt < 6; ++taunt) {
+    squad.world().tickTime = 500.0f + 10.0f * static_cast<float>(taunt);
+    c.sayTaunt((taunt % 2 == 0 ? m : other).handle, 10);
+    EXPECT_EQ(c.lastTauntTime, squad.world().tickTime);
+  }
+  ASSERT_EQ(warnings.count(), 1u);
+  EXPECT_NE(warnings.last().find("Couldnt find taunt: Tribal_Leg"), std::string::npos);
+  c.sayTaunt(m.handle, 8);
+  c.sayTaunt(other.handle, 8);
+  ASSERT_EQ(warnings.count(), 2u);
+  EXPECT_NE(warnings.last().find("Couldnt find taunt: Tribal_Arm"), std::string::npos);
+  // A line the table has is said every time.
+  c.sayTaunt(m.handle, 6);
+  c.sayTaunt(m.handle, 6);
+  EXPECT_EQ(warnings.count(), 2u);
+}
+
 TEST(ControllerTaunts, TheLinePickTakesOneDrawWhateverTheLocalTableHolds) {
   // The taunt table is the player's own language file, and peers of one
   // game may read different ones: whether this peer has a line under the
@@ -544,12 +573,14 @@ TEST(ControllerTaunts, TheLinePickTakesOneDrawWhateverTheLocalTableHolds) {
     SCOPED_TRACE(k.name);
     TauntTable table;
     language.tauntTable.insert("Tribal_Head", "a second line");
-    SquadWorld squad;
-    Controller& c = *squad.controller;
-    SquadMember& m = squad.member(Vec3{5, 0, 5});
-    squad.world().tickTime = 500.0f;
     for (std::uint32_t seed : {0u, 1u, 7u, 12345u}) {
       SCOPED_TRACE(seed);
+      // A squad of its own each time: a missing line is reported once a
+      // squad.
+      SquadWorld squad;
+      Controller& c = *squad.controller;
+      SquadMember& m = squad.member(Vec3{5, 0, 5});
+      squad.world().tickTime = 500.0f;
       squad.world().random.setSeed(seed);
       Random expected(seed);
       expected.draw();
@@ -558,7 +589,6 @@ TEST(ControllerTaunts, TheLinePickTakesOneDrawWhateverTheLocalTableHolds) {
       EXPECT_EQ(squad.world().random.seed(), expected.seed());
       EXPECT_EQ(reports.empty(), k.hasLine);
       EXPECT_EQ(c.lastTaunter, m.handle);
-      c.lastTaunter = EntityHandle();
     }
   }
 }
