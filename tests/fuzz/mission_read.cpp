@@ -26,11 +26,13 @@
 #include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/memory_device.h"
+#include "tests/fuzz/world_checks.h"
 #include "tests/support/scripted_entity.h"
 
 namespace {
 
 using fuzz::check;
+using fuzz::checkEntityTable;
 
 using fuzz::MemoryDevice;
 
@@ -54,13 +56,7 @@ void checkHeader(const MultiplayerHeader& h) {
 }
 
 void checkWorld(World& world) {
-  check(!world.entities.empty());
-  check(world.entities[0].entity == world.nullEntity);
-  for (std::size_t i = 1; i < world.entities.size(); ++i) {
-    Entity* entity = world.entities[i].entity;
-    check(entity != nullptr);
-    if (entity != world.nullEntity) check(entity->entryIndex == i);
-  }
+  checkEntityTable(world);
   const std::size_t timers = world.timers.names.size();
   check(world.timers.values.size() == timers && world.timers.countsDown.size() == timers &&
         world.timers.stopped.size() == timers && world.timers.shown.size() == timers);

@@ -35,11 +35,13 @@
 #include "tests/fuzz/accepting_handler.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/memory_device.h"
+#include "tests/fuzz/world_checks.h"
 #include "tests/game/world/world_scope.h"
 
 namespace {
 
 using fuzz::check;
+using fuzz::checkEntityTable;
 
 constexpr int frames = 20;
 // One tick's length of real time a frame: every frame runs one tick.
@@ -82,16 +84,6 @@ std::string missionFile(const std::string& body) {
   return file + stream;
 }
 
-void checkTable(World& world) {
-  check(!world.entities.empty());
-  check(world.entities[0].entity == world.nullEntity);
-  for (std::size_t i = 1; i < world.entities.size(); ++i) {
-    Entity* entity = world.entities[i].entity;
-    check(entity != nullptr);
-    if (entity != world.nullEntity) check(entity->entryIndex == i);
-  }
-}
-
 // The session's start of a loaded mission, then the frames.
 void run(World& world, std::uint8_t choice) {
   GameSettings settings;
@@ -119,7 +111,7 @@ void run(World& world, std::uint8_t choice) {
   }
   check(world.assignEntitiesToPlayers());
   if ((choice & 2) != 0 && !networked) world.startCombat(EntityHandle(), true);
-  checkTable(world);
+  checkEntityTable(world);
 
   FuzzClient client(false);
   std::int64_t now = world.lastRealTime;
@@ -130,7 +122,7 @@ void run(World& world, std::uint8_t choice) {
     now += frameMilliseconds;
     world.frame(now, &client, nullptr);
   }
-  checkTable(world);
+  checkEntityTable(world);
   // A game that loaded runs: frames of real time and frames from the host
   // move it on, whatever clocks the file held.
   check(world.tickCount > ticks && world.tickCount <= client.lastTick);
@@ -187,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const XMissionRead&) {
       check(false);
     }
-    checkTable(again.world);
+    checkEntityTable(again.world);
     for (Player& player : again.world.players) player.reset();
   }
   for (Player& player : world.players) player.reset();
