@@ -548,6 +548,16 @@ float bestItemValue(Actor& actor, Value value) {
   return bestItem(actor, value).second;
 }
 
+// Uses the chosen item on the actor itself. The value answers "the actor
+// acted": a use that is refused (no points, an item that will not be used
+// now) answers 0, or the brain would end its think, and so its turn, having
+// done nothing.
+float useOnSelf(Actor& actor, std::pair<EntityHandle, float> best) {
+  const auto [item, value] = best;
+  if (!item.isValid()) return 0.0f;
+  return actor.useItemOn(actor.handle, item, false).flags == 0 ? value : 0.0f;
+}
+
 }  // namespace
 
 float Actor::getWoundLevel() {
@@ -571,15 +581,11 @@ float Actor::getBoostScore() {
 }
 
 float Actor::useBestHealingItem() {
-  const auto [item, value] = bestItem(*this, [this](Entity* thing) { return thing->getHealValue(handle); });
-  if (item.isValid()) useItemOn(handle, item, false);
-  return value;
+  return useOnSelf(*this, bestItem(*this, [this](Entity* thing) { return thing->getHealValue(handle); }));
 }
 
 float Actor::useBestBooster() {
-  const auto [item, value] = bestItem(*this, [this](Entity* thing) { return thing->getCureValue(handle); });
-  if (item.isValid()) useItemOn(handle, item, false);
-  return value;
+  return useOnSelf(*this, bestItem(*this, [this](Entity* thing) { return thing->getCureValue(handle); }));
 }
 
 float Actor::getPoisonLevel() { return std::min(15.0f * static_cast<float>(status.poisonPoints), 90.0f); }

@@ -808,7 +808,7 @@ class Actor : public Entity {
   // A use order through the command queue, run at once for an AI.
   ActionResult useItemOn(EntityHandle target, EntityHandle item, bool flag) override;
   // The carried or held item of the best healing (boost) value is used on
-  // the actor itself; the value, 0 when none has any.
+  // the actor itself; the value, 0 when none has any or the use is refused.
   float useBestHealingItem() override;
   float useBestBooster() override;
   // Takes (or plants) a count of an item from (on) another actor, against

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/core/game_data.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/ai/controller.h"
@@ -88,11 +90,12 @@ class Medkit : public Collectable {
     return kit;
   }
   bool isUsable() override { return true; }
-  bool canBeUsedBy(EntityHandle, EntityHandle) override { return true; }
+  bool canBeUsedBy(EntityHandle, EntityHandle) override { return !refused; }
   float getHealValue(EntityHandle) override { return heal; }
   float getCureValue(EntityHandle) override { return boost; }
   float heal = 0.0f;
   float boost = 0.0f;
+  bool refused = false;
 };
 
 // A brain that sleeps.
@@ -821,6 +824,38 @@ TEST(ActorItems, TheBestHealingOrBoostingItemIsUsedThroughTheQueue) {
     // An AI's use order runs at once: the actor starts using the item on itself.
     EXPECT_EQ(actor.useItem, best.handle);
     EXPECT_EQ(actor.useTarget, actor.handle);
+  }
+}
+
+// A brain takes a value above 0 as "the actor acted this think". A use that
+// is refused (the item will not be used now, no points to pay for it)
+// answers 0, so the brain goes on to something else instead of ending its
+// turn having done nothing.
+TEST(ActorItems, ARefusedUseOfTheBestHealingOrBoostingItemAnswersNothing) {
+  struct Case {
+    const char* name;
+    bool itemRefuses;
+    float actionPoints;
+  };
+  const Case cases[] = {
+      {"the item refuses the use", true, 10.0f},
+      {"no action points to pay", false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    for (bool healing : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (healing ? " healing" : " boosting"));
+      ActorWorld w;
+      TestActor& actor = w.actor();
+      ASSERT_TRUE(actor.isAIControlled());
+      EntityHandle held;
+      Medkit& kit = Medkit::make(12.0f, 9.0f);
+      kit.refused = c.itemRefuses;
+      actor.addItem(kit.handle, held, 1, false);
+      actor.status.actionPoints = c.actionPoints;
+      EXPECT_EQ(healing ? actor.useBestHealingItem() : actor.useBestBooster(), 0.0f);
+      EXPECT_FALSE(actor.useItem.isValid());
+      EXPECT_EQ(actor.status.actionPoints, c.actionPoints);
+    }
   }
 }
 
