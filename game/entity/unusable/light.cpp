@@ -250,13 +250,15 @@ void Light::setAttachOffset(const Matrix34& transform) {
 
 bool Light::usableRadius(float r) {
   // A radius so small that its square is lost to rounding has an endless
-  // inverse: f would be no number at the light's own point.
-  return r > 0.0f && std::isfinite(r) && std::isfinite(1.0f / (r * r));
+  // inverse: f would be no number at the light's own point. One so large
+  // that its square is endless has an inverse of 0, which lights nothing,
+  // yet would be offered every point of the map at every lighting pass.
+  return r > 0.0f && std::isfinite(r * r) && std::isfinite(1.0f / (r * r));
 }
 
 void Light::updateRadius() {
-  // A radius of 0 or less, none at all, or too small to square reaches
-  // nothing.
+  // A radius of 0 or less, none at all, or too small or too large to
+  // square reaches nothing.
   if (!usableRadius(radius)) {
     radiusSquared = 0.0f;
     inverseRadiusSquared = 0.0f;

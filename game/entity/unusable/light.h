@@ -127,8 +127,8 @@ class Light : public Entity, public LightSource {
 
  private:
   void updateRadius();
-  // Whether a radius reaches anything: above 0, a number, and its square's
-  // inverse a number too.
+  // Whether a radius reaches anything: above 0, and both its square and
+  // its square's inverse numbers.
   static bool usableRadius(float r);
   // Whether the point passes the radius, band and arc tests.
   bool reaches(const Vec3& point, float squaredDistance);

@@ -414,8 +414,9 @@ TEST(LightTest, ReadFromAFileTheRateIsAtLeast66AndABadRadiusWarnsAndGivesNothing
   EXPECT_NE(unflagged.flags & MapObjectCore::flag0001, 0);
 
   // A tiny radius squares to nothing while its inverse is endless: at the
-  // light's own point the shade would be no number.
-  for (const float radius : {0.0f, -3.0f, NAN, 1e-30f, 1e-20f}) {
+  // light's own point the shade would be no number. A huge one squares to
+  // no number and would light nothing, silently, however far it reached.
+  for (const float radius : {0.0f, -3.0f, NAN, 1e-30f, 1e-20f, 1e20f, INFINITY}) {
     SCOPED_TRACE(radius);
     source.radius = radius;
     ReportCapture warnings;
