@@ -21,6 +21,15 @@ constexpr std::int32_t advanceTaunt = 0;
 // A draw of the World's generator as a fraction of 1.
 float attackDrawFraction(World& world) { return static_cast<float>(world.random.draw()) / 32768.0f; }
 
+// A weapon that cannot fire now and that no rounds in the pack would
+// load. A weapon without ammunition, or any other item, is not.
+bool isEmptyBeyondReload(EntityHandle item, const EntityHandleList& pack) {
+  Entity* weapon = item.get();
+  if (!weapon->isWeapon() || weapon->isModeReady()) return false;
+  if (weapon->getAmmoType() == "None") return false;
+  return !weapon->getAmmoHandle(pack).isValid();
+}
+
 }  // namespace
 
 float BaseAI::startAttack(float amount) {
@@ -92,10 +101,21 @@ float BaseAI::actAttack(float amount) {
     // the weapon will not take, a full weapon whose mode still cannot
     // fire) is refused alike at every think, and the brain would spend
     // them all on it, never firing nor taking up another weapon.
+    //
+    // When the weapon cannot be put away either, the other hand is taken
+    // only if it is any better: a weapon just as empty, with no rounds for
+    // it in the pack, would be handed back at the next think, and the
+    // brain would swap hands for ever instead of giving up the attack.
     const ActionResult reload = actor->reloadActiveWeapon();
     if (reload.flags != 0 && (reload.flags & ActionResult::BadAP) == 0) {
       EntityHandle stowed;
-      if (actor->unequipHand(actor->isHand2Active() ? 1 : 0, stowed).flags != 0) actor->swapActiveHand();
+      if (actor->unequipHand(actor->isHand2Active() ? 1 : 0, stowed).flags != 0) {
+        if (isEmptyBeyondReload(actor->getOffHandItem(), actor->getItems())) {
+          readyForTurn = true;
+          return 0.0f;
+        }
+        actor->swapActiveHand();
+      }
     }
     readyForTurn = true;
     return amount;

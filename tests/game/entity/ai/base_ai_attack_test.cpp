@@ -12,6 +12,7 @@
 #include "game/core/attributes.h"
 #include "game/core/hit_chance.h"
 #include "game/entity/ai/approach_choice.h"
+#include "game/entity/collectable/ammo.h"
 #include "tests/game/entity/ai/behaviour_fixture.h"
 
 namespace {
@@ -309,6 +310,69 @@ TEST(BaseAIAttack, AnEmptyWeaponSpendsTheThinkOnItsReload) {
         a.callsAmong({"reloadActiveWeapon", "unequipHand(0)", "unequipHand(1)", "swapActiveHand", "attack"}),
         c.calls);
     EXPECT_TRUE(a.w.brain->readyForTurn);
+  }
+}
+
+// A weapon that fires one round a shot, loaded with none.
+Weapon& emptyRifle() {
+  Weapon& weapon = brain_test::rangedWeapon(20.0f);
+  weapon.ammoType = "7.62mm";
+  weapon.modes[0].ammoUsage = 1;
+  return weapon;
+}
+
+TEST(BaseAIAttack, BothHandsEmptyWithNoRoundsAndAFullPackDoNotSwapForEver) {
+  // Neither weapon can be loaded nor put away: the brain gives up the
+  // attack instead of handing the same empty weapons back and forth.
+  ArmedWorld a;
+  BehaviourActor& actor = *a.w.actor;
+  actor.activeItem = emptyRifle().handle;
+  actor.offHand = emptyRifle().handle;
+  actor.usableWeapon = false;
+  actor.reloadAnswer = ActionResult::failure(ActionResult::NoAmmoLeft);
+  actor.stowAnswer = ActionResult::failure(0x001);
+  const int thinks = 8;
+  for (int think = 0; think < thinks; ++think) {
+    SCOPED_TRACE(think);
+    a.w.brain->readyForTurn = false;
+    EXPECT_EQ(a.w.brain->actAttack(1.0f), 0.0f);
+    EXPECT_TRUE(a.w.brain->readyForTurn);
+    a.w.world.tickTime += 0.5f;
+  }
+  EXPECT_TRUE(a.callsAmong({"swapActiveHand"}).empty());
+  EXPECT_EQ(a.callsAmong({"reloadActiveWeapon"}).size(), static_cast<std::size_t>(thinks));
+}
+
+TEST(BaseAIAttack, AnEmptyWeaponThatCannotBePutAwayGivesWayToABetterHand) {
+  struct Case {
+    const char* name;
+    bool loaded;
+    bool roundsInPack;
+  };
+  const Case cases[] = {
+      {"the other weapon is loaded", true, false},
+      {"rounds in the pack for the other weapon", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArmedWorld a;
+    BehaviourActor& actor = *a.w.actor;
+    actor.activeItem = emptyRifle().handle;
+    Weapon& other = emptyRifle();
+    if (c.loaded) other.modes[0].ammoUsage = 0;
+    if (c.roundsInPack) {
+      auto& rounds = *static_cast<Ammo*>(Ammo::classType.create(true));
+      rounds.ammoType = "7.62mm";
+      rounds.count = 10;
+      actor.items.push_back(rounds.handle);
+    }
+    actor.offHand = other.handle;
+    actor.usableWeapon = false;
+    actor.reloadAnswer = ActionResult::failure(ActionResult::NoAmmoLeft);
+    actor.stowAnswer = ActionResult::failure(0x001);
+    EXPECT_EQ(a.w.brain->actAttack(1.0f), 1.0f);
+    EXPECT_EQ(a.callsAmong({"swapActiveHand"}), (std::vector<std::string>{"swapActiveHand"}));
+    EXPECT_EQ(actor.activeItem, other.handle);
   }
 }
 
