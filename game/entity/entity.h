@@ -515,6 +515,8 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   virtual bool destroysUser() { return false; }                                   // 381
   // 382 items
   virtual EntityHandle getAmmoHandle(const EntityHandleList&) { return EntityHandle(); }
+  // Whether the weapon would load rounds of the stack; nothing is loaded.
+  virtual bool canLoadAmmo(EntityHandle) { return false; }
   virtual float getRange() { return 0.0f; }                                       // 383
   virtual float getModeRange(EntityHandle) { return 0.0f; }                       // 384 user
   virtual std::int32_t getAverageDamage() { return 0; }                           // 385

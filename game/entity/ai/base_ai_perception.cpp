@@ -273,8 +273,13 @@ LineOfFireResult BaseAI::evaluateWeapon(EntityHandle target, const Vec3& targetP
   Entity* item = weapon.get();
   Entity* actor = attached.get();
   if (!item->isWeapon() || actor->canEquip(weapon).flags != 0) return result;
+  // Rounds count only when the weapon would take them: the reload of a
+  // weapon taken up for rounds it refuses (no room for them, a unique stack
+  // that does not fit whole) is refused, the weapon is put away, and the
+  // next choice would take it up again, never firing another weapon.
   EntityHandle rounds = item->getAmmoHandle(items);
-  if (!item->isModeReady() && (!rounds.isValid() || rounds.get()->nullFlag)) return result;
+  if (!item->isModeReady() && (!rounds.isValid() || rounds.get()->nullFlag || !item->canLoadAmmo(rounds)))
+    return result;
   result = calcHitChance(*actor, *target.get(), targetPosition, *item, String());
   result.failFlags &= static_cast<std::uint16_t>(~unusableWeapon);
   return result;

@@ -124,6 +124,9 @@ class Weapon : public Collectable {
   // ammunition or a unique stack that does not fit whole flag 32; a failed
   // removal's result is returned as it is.
   ActionResult loadAmmo(EntityHandle user, EntityHandle stack) override;
+  // Whether loadAmmo would take rounds of the stack, asked of the weapon
+  // alone: nothing moves. A user that cannot give them is not asked.
+  bool canLoadAmmo(EntityHandle stack) override;
   // Gives the loaded rounds back to the user (backToUser) or leaves them;
   // answers the loaded stack's handle, which no longer resolves once the
   // rounds have gone. An emptied stack is destroyed.
@@ -209,4 +212,7 @@ class Weapon : public Collectable {
   std::array<ModeAction, modeCount> modeActions;
   // The damage of the current mode for the user, from a stored damage.
   std::int32_t modeDamage(std::int32_t base, EntityHandle user);
+  // loadAmmo's refusal of the rounds, or no flags and the count it would
+  // take of them; the one place loading and asking about it decide.
+  ActionResult checkLoad(Entity& rounds, std::int32_t& take);
 };

@@ -46,31 +46,30 @@ EntityHandle Weapon::getAmmoHandle(const EntityHandleList& items) {
   return EntityHandle();
 }
 
-ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
+ActionResult Weapon::checkLoad(Entity& rounds, std::int32_t& take) {
   ActionResult result = ActionResult::success();
   result.thing = handle;
-  Entity* rounds = stack.get();
-  if (!rounds->isAmmo()) {
+  take = 0;
+  if (!rounds.isAmmo()) {
     result.flags |= ActionResult::CannotDoThat;
     return result;
   }
   // The type is asked even of rounds that would merge with those loaded:
   // a weapon's record may hold rounds it does not take (an edited file, a
   // type changed under them), and more of them are no better.
-  if (!(rounds->getAmmoType() == ammoType) || ammoType == noAmmo) {
+  if (!(rounds.getAmmoType() == ammoType) || ammoType == noAmmo) {
     result.flags |= 0x001;
     result.key = "wrongAmmo";
     return result;
   }
   Entity* loaded = loadedStack(ammo);
-  const bool sameKind = loaded != nullptr && rounds->canMergeWith(ammo);
+  const bool sameKind = loaded != nullptr && rounds.canMergeWith(ammo);
   // Rounds of another kind will go back to the user, which leaves the
   // whole magazine free.
   // A count below none (damaged data) holds no rounds and leaves the whole
   // magazine free as well.
   const std::int32_t loadedCount = sameKind ? std::max(loaded->getCount(), 0) : 0;
-  const std::int32_t take =
-      std::min(clampToInt32(static_cast<std::int64_t>(magazineCapacity) - loadedCount), rounds->getCount());
+  take = std::min(clampToInt32(static_cast<std::int64_t>(magazineCapacity) - loadedCount), rounds.getCount());
   if (take <= 0) {
     result.flags |= 0x001;
     result.key = "weaponFull";
@@ -79,10 +78,25 @@ ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
   // A unique stack is never split: it would leave the holder whole and
   // fill the magazine past its capacity. One that does not fit whole
   // cannot be loaded.
-  if (rounds->isUnique() && take < rounds->getCount()) {
+  if (rounds.isUnique() && take < rounds.getCount()) {
     result.flags |= ActionResult::CannotDoThat;
     return result;
   }
+  return result;
+}
+
+bool Weapon::canLoadAmmo(EntityHandle stack) {
+  std::int32_t take = 0;
+  return checkLoad(*stack.get(), take).flags == 0;
+}
+
+ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
+  Entity* rounds = stack.get();
+  std::int32_t take = 0;
+  ActionResult result = checkLoad(*rounds, take);
+  if (result.flags != 0) return result;
+  Entity* loaded = loadedStack(ammo);
+  const bool sameKind = loaded != nullptr && rounds->canMergeWith(ammo);
 
   // The rounds leave the user before they join the weapon: if the user
   // cannot give them (it does not hold the stack), nothing has changed.

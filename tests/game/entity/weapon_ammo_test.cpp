@@ -72,6 +72,7 @@ class WeaponLoading : public ::testing::Test {
 TEST_F(WeaponLoading, TheSameKindFillsTheMagazineAndTheUserKeepsTheRest) {
   loadFive();
   EntityHandle offered = carried("9mm", "Ball", 20);
+  EXPECT_TRUE(pistol.canLoadAmmo(offered));
   const ActionResult result = pistol.loadAmmo(user.handle, offered);
   EXPECT_EQ(result.flags, 0);
   EXPECT_TRUE(result.key.isEmpty());
@@ -125,6 +126,8 @@ TEST_F(WeaponLoading, RefusalsMoveNothing) {
     ASSERT_EQ(holder.addItem(offered.handle, listed, 20, false).flags, 0);
     holder.calls.clear();
 
+    // Asked first, the weapon answers as its load will, and moves nothing.
+    EXPECT_FALSE(gun.canLoadAmmo(listed));
     const ActionResult result = gun.loadAmmo(holder.handle, listed);
     EXPECT_EQ(result.flags, c.flags);
     EXPECT_EQ(result.key, c.key);

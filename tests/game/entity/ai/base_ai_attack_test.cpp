@@ -410,6 +410,86 @@ TEST(BaseAIAttack, AWeaponThatCannotBeReloadedIsNotReloadedThinkAfterThink) {
   EXPECT_TRUE(actor.activeItem.isNull());
 }
 
+// An actor whose reload is the weapon's own answer to the first rounds it
+// finds in the pack, whose stowed weapon leaves its hand empty, and which
+// counts how often the given weapon is taken up.
+class LoadingActor : public BehaviourActor {
+ public:
+  bool hasUsableWeapon() override { return activeItem.get()->isModeReady(); }
+  ActionResult reloadActiveWeapon() override {
+    BehaviourActor::reloadActiveWeapon();
+    Entity* weapon = activeItem.get();
+    return weapon->loadAmmo(handle, weapon->getAmmoHandle(items));
+  }
+  ActionResult unequipHand(std::int32_t slot, EntityHandle& stowed) override {
+    BehaviourActor::unequipHand(slot, stowed);
+    activeItem = EntityHandle();
+    return ActionResult::success();
+  }
+  ActionResult equipItem(EntityHandle item, EntityHandle& holder, std::int32_t hand) override {
+    if (item == counted) ++equips;
+    return BehaviourActor::equipItem(item, holder, hand);
+  }
+  EntityHandle counted;
+  int equips = 0;
+};
+
+TEST(BaseAIAttack, AWeaponThatRefusesThePacksRoundsIsNotTakenUpAgain) {
+  // A long weapon of a type whose rounds the pack holds, but with no room
+  // for any: its reload is refused and it goes away. The weapon choice
+  // must not take it up again at each of its checks; the other weapon,
+  // which needs no rounds, is the one fought with.
+  struct Case {
+    const char* name;
+    std::int32_t capacity;
+    bool unique;  // a unique stack of 20 rounds
+    bool takenUp;
+  };
+  const Case cases[] = {
+      {"no magazine", 0, false, false},
+      {"a unique stack too large for the magazine", 12, true, false},
+      {"rounds it takes: rated as ever, the longer weapon is taken up", 12, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArmedWorld a;
+    BehaviourActor& first = *a.w.actor;
+    LoadingActor& actor = BehaviourActor::makeAs<LoadingActor>(2, {10.0f, 0.0f, 30.0f});
+    first.attached = EntityHandle();
+    actor.attached = a.w.brain->handle;
+    a.w.brain->attached = actor.handle;
+    actor.attributes = first.attributes;
+    a.w.actor = &actor;
+    Weapon& refusing = brain_test::rangedWeapon(40.0f);
+    refusing.ammoType = "9mm";
+    refusing.magazineCapacity = c.capacity;
+    refusing.modes[0].ammoUsage = 1;
+    Weapon& spare = brain_test::rangedWeapon(30.0f);
+    auto& rounds = *static_cast<Ammo*>(Ammo::classType.create(true));
+    rounds.ammoType = "9mm";
+    rounds.count = 20;
+    rounds.setUnique(c.unique);
+    actor.items = {spare.handle, refusing.handle, rounds.handle};
+    actor.counted = refusing.handle;
+    a.w.world.tickTime = 10.0f;
+    // Three weapon checks, one in 2 seconds.
+    for (int think = 0; think < 12; ++think) {
+      a.w.brain->actAttack(1.0f);
+      a.w.world.tickTime += 0.5f;
+    }
+    EXPECT_EQ(actor.equips > 0, c.takenUp);
+    if (!c.takenUp) {
+      EXPECT_EQ(actor.equips, 0);
+      EXPECT_EQ(actor.activeItem, spare.handle);
+    }
+    actor.items.clear();
+    actor.activeItem = EntityHandle();
+    refusing.destroy();
+    spare.destroy();
+    rounds.destroy();
+  }
+}
+
 TEST(BaseAIAttack, AnAdvanceThatStartsWalkingTaunts) {
   struct Case {
     const char* name;
