@@ -144,15 +144,11 @@ void Light::stream(EntityStream& s) {
     // place on the entity it follows, so that a saved game goes on alike.
     attachedSequence = sequenceOf(attached);
     alive = true;
-    following = !attached.isNull();
+    follow(!attached.isNull());
     // In a saved game or a mission the entity followed may come later in
     // the table (not read yet), and its post-load may start the sequence
     // its state shows: the sequence it runs now is not the one to keep.
     sequencePending = following;
-    // A following light looks at its entity on every tick, as one attached
-    // in the game does, not only when its pattern steps.
-    updateEveryTick = following ? 1 : 0;
-    setNextEngineThink(nextEngineThink());
     offset = Matrix34();
     rateOfChange = std::max(rateOfChange, minimumRate);
     flags |= MapObjectCore::flag0001;
@@ -214,6 +210,14 @@ void Light::updateThinks() {
   if (!alive) destroy();
 }
 
+void Light::follow(bool on) {
+  following = on;
+  // A following light looks at its entity on every tick, not only when its
+  // pattern steps.
+  updateEveryTick = on ? 1 : 0;
+  setNextEngineThink(nextEngineThink());
+}
+
 Entity* Light::followedEntity() {
   Entity* target = attached.isNull() || !attached.isValid() ? nullptr : attached.get();
   return target != nullptr && target->nullFlag == 0 && target->isOnMap() ? target : nullptr;
@@ -233,12 +237,9 @@ void Light::placeOn(const Entity& target) {
 // or it would shine for that frame from wherever its file put it.
 void Light::setAttached(EntityHandle target) {
   Entity::setAttached(target);
-  following = true;
+  follow(true);
   attachedSequence = sequenceOf(target);
   sequencePending = false;
-  // An attached light looks at its entity on every tick.
-  updateEveryTick = 1;
-  setNextEngineThink(nextEngineThink());
   if (Entity* followed = followedEntity()) placeOn(*followed);
 }
 

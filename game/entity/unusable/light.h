@@ -150,6 +150,8 @@ class Light : public Entity, public LightSource {
   static String sequenceOf(EntityHandle handle);
   // Switched off and marked to go.
   void markGone();
+  // Follows the Attached entity, looking at it on every tick, or stops.
+  void follow(bool on);
   // The entity followed while it stands on the map; null otherwise.
   Entity* followedEntity();
   // The place and facing the offset gives on that entity.
