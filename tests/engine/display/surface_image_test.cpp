@@ -52,6 +52,14 @@ class SurfaceImageTest : public DisplayTest {
     return made;
   }
 
+  // The same surface through the older interface the DirectDraw 3 images
+  // take.
+  static IDirectDrawSurface2* olderOf(IDirectDrawSurface7* made) {
+    IDirectDrawSurface2* older = nullptr;
+    EXPECT_TRUE(SUCCEEDED(made->QueryInterface(IID_IDirectDrawSurface2, reinterpret_cast<void**>(&older))));
+    return older;
+  }
+
   IDirectDraw7* directDraw = nullptr;
 };
 
@@ -72,8 +80,8 @@ TEST_F(SurfaceImageTest, TheFactoryPicksTheClassByDepthAndMasks) {
     SCOPED_TRACE(std::to_string(c.bits) + " " + std::to_string(c.red));
     IDirectDrawSurface7* made = surface(16, 8, c.bits, c.red, c.green, c.blue);
     ASSERT_NE(made, nullptr);
-    IDirectDrawSurface2* older = nullptr;
-    ASSERT_TRUE(SUCCEEDED(made->QueryInterface(IID_IDirectDrawSurface2, reinterpret_cast<void**>(&older))));
+    IDirectDrawSurface2* older = olderOf(made);
+    ASSERT_NE(older, nullptr);
     Image* image7 = createDD7SurfaceImage(made);
     Image* image3 = createDD3SurfaceImage(older);
     if (!c.dd7Class) {
@@ -132,8 +140,7 @@ TEST_F(SurfaceImageTest, LockingGivesTheSurfacesMemoryUntilUnlocked) {
 
 TEST_F(SurfaceImageTest, ALostSurfaceCannotBeLocked) {
   IDirectDrawSurface7* made = surface(4, 4, 32, 0xFF0000, 0xFF00, 0xFF);
-  IDirectDrawSurface2* older = nullptr;
-  made->QueryInterface(IID_IDirectDrawSurface2, reinterpret_cast<void**>(&older));
+  IDirectDrawSurface2* older = olderOf(made);
   Image* image7 = createDD7SurfaceImage(made);
   Image* image3 = createDD3SurfaceImage(older);
   loseAllSurfaces();
@@ -172,8 +179,8 @@ TEST_F(SurfaceImageTest, PixelsOfAnImageWithoutMemoryAreNothing) {
     SCOPED_TRACE(std::to_string(c.bits) + " " + std::to_string(c.red));
     IDirectDrawSurface7* made = surface(4, 4, c.bits, c.red, c.green, c.blue);
     ASSERT_NE(made, nullptr);
-    IDirectDrawSurface2* older = nullptr;
-    ASSERT_TRUE(SUCCEEDED(made->QueryInterface(IID_IDirectDrawSurface2, reinterpret_cast<void**>(&older))));
+    IDirectDrawSurface2* older = olderOf(made);
+    ASSERT_NE(older, nullptr);
     Image* images[] = {createDD7SurfaceImage(made), createDD3SurfaceImage(older)};
     loseAllSurfaces();
     ReportCapture warnings;
