@@ -242,27 +242,37 @@ void StandardApplication::uninit() {
 
 bool StandardApplication::setMode(std::int32_t width, std::int32_t height, std::int32_t depth) {
   if (modeChangeInProgress || !display_) return false;
-  if (Image* back = display_->getBackBuffer()) {
-    std::int32_t currentDepth = display_->isFullscreen() ? back->pixelFormat().bitsPerPixel : 0;
-    if (back->width() == width && back->height() == height && depth == currentDepth) return true;
-  }
+  // Measured now: the display lets this image go when it changes mode.
+  Image* const old = display_->getBackBuffer();
+  const bool hadMode = old != nullptr;
+  const std::int32_t oldWidth = old ? old->width() : 0;
+  const std::int32_t oldHeight = old ? old->height() : 0;
+  const std::int32_t oldDepth = old && display_->isFullscreen() ? old->pixelFormat().bitsPerPixel : 0;
+  if (old && oldWidth == width && oldHeight == height && depth == oldDepth) return true;
   modeChangeInProgress = true;
+  struct Guard {
+    ~Guard() { modeChangeInProgress = false; }
+  } guard;
   if (!display_->setMode(width, height, depth)) {
-    modeChangeInProgress = false;
+    // A display that found the mode but could not open it has let its old
+    // window and buffers go: the game would go on with nothing to draw
+    // into. The mode it had is set again; the request still failed.
+    if (hadMode && !display_->getBackBuffer() && display_->setMode(oldWidth, oldHeight, oldDepth))
+      adoptMode();
     return false;
   }
+  return adoptMode();
+}
+
+bool StandardApplication::adoptMode() {
   if (display_->needsNewRenderer()) {
-    if (!render_) {
-      modeChangeInProgress = false;
-      return false;
-    }
+    if (!render_) return false;
     if (windowManager_) {
       windowManager_->clearPendingRedraws();
       if (Image* back = display_->getBackBuffer()) windowManager_->resizeRoot(back->width(), back->height());
     }
   }
   if (windowManager_) windowManager_->invalidateAll();
-  modeChangeInProgress = false;
   return true;
 }
 

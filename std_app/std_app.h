@@ -54,8 +54,9 @@ class StandardApplication : public Application, public EventHandler {
   void uninit() override;
 
   // Changes the display mode at run time. False while another change is in
-  // progress or when the display refuses the mode; a request for the mode
-  // already set does nothing and succeeds.
+  // progress or when the display refuses the mode (a display that dropped
+  // its old mode on the way gets it back); a request for the mode already
+  // set does nothing and succeeds.
   bool setMode(std::int32_t width, std::int32_t height, std::int32_t depth);
   // Writes the back buffer into the next free "screenshots/vkezNNNN" file
   // of the screenshot format (nothing for PNG, which has no writer).
@@ -85,6 +86,9 @@ class StandardApplication : public Application, public EventHandler {
   // Sets the manager's created flag, then creates it.
   static bool createManager(ObjectManager& manager);
   bool setInitialMode();
+  // The window tree takes the display's new buffers (a new size when the
+  // renderer had to change); false when there is no renderer for them.
+  bool adoptMode();
   // Hands the options' drawing switches to the software renderer; other
   // renderers have none.
   void applyRenderOptions();

@@ -357,6 +357,64 @@ TEST(StandardApplicationSetMode, SameModeGuardAndRebuild) {
   }
 }
 
+// A display that finds the mode but fails to open it has let its old window
+// and buffers go: the mode it had is set again, and the request still fails.
+TEST(StandardApplicationSetMode, AModeThatFailsToOpenGivesTheOldOneBack) {
+  const struct {
+    const char* name;
+    bool fullscreen;
+    bool oldModeOpens;
+    Strings calls;
+    std::int32_t width, height;  // the back buffer afterwards; 0 for none
+  } cases[] = {
+      {"full screen",
+       true,
+       true,
+       {"display.setMode 1024x768x32", "display.setMode 800x600x32", "windowManager.invalidateAll"},
+       800,
+       600},
+      {"a window",
+       false,
+       true,
+       {"display.setMode 1024x768x32", "display.setMode 800x600x0", "windowManager.invalidateAll"},
+       800,
+       600},
+      {"the old mode fails too",
+       true,
+       false,
+       {"display.setMode 1024x768x32", "display.setMode 800x600x32"},
+       0,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServices fakes;
+    StandardApplication application(fakes.services());
+    ASSERT_TRUE(application.init());
+    DisplayFake& display = fakes.display();
+    display.backBuffer.reset(makeImage(800, 600, 32));
+    display.fullscreen = c.fullscreen;
+    display.accepts = [&display, &c](std::int32_t width, std::int32_t height, std::int32_t) {
+      const bool opens = width == 800 && height == 600 && c.oldModeOpens;
+      // Every attempt starts by closing what was open.
+      display.backBuffer.reset(opens ? makeImage(800, 600, 32) : nullptr);
+      return opens;
+    };
+    trace().clear();
+    EXPECT_FALSE(application.setMode(1024, 768, 32));
+    EXPECT_EQ(trace(), c.calls);
+    Image* back = display.getBackBuffer();
+    EXPECT_EQ(back != nullptr ? back->width() : 0, c.width);
+    EXPECT_EQ(back != nullptr ? back->height() : 0, c.height);
+    // The guard is down: the next request is heard.
+    display.accepts = [](std::int32_t, std::int32_t, std::int32_t) { return true; };
+    trace().clear();
+    EXPECT_TRUE(application.setMode(640, 480, 32));
+    EXPECT_EQ(trace(), (Strings{"display.setMode 640x480x32", "windowManager.invalidateAll"}));
+    application.uninit();
+  }
+}
+
 TEST(StandardApplicationSetMode, NestedChangeIsRefused) {
   FakeServices fakes;
   StandardApplication application(fakes.services());
