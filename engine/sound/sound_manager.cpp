@@ -1,6 +1,5 @@
 #include "engine/sound/sound_manager.h"
 
-#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -24,16 +23,6 @@ std::int32_t clampVolume(std::int32_t value) {
   if (value > 127) return 127;
   if (value < 1) return 0;
   return value;
-}
-
-bool equalIgnoringCase(const String& a, const String& b) {
-  if (a.length() != b.length()) return false;
-  for (std::uint32_t i = 0; i < a.length(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool hasMp3Extension(const String& name) {

@@ -1,7 +1,5 @@
 #include "engine/sprite/sprite.h"
 
-#include <cctype>
-
 #include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "engine/sprite/sprite_animation.h"
@@ -30,16 +28,6 @@ bool fits(BIStream& stream, std::int64_t left, std::uint32_t count, std::int64_t
                 static_cast<long long>(left));
   stream.setState(Stream::fail);
   return false;
-}
-
-bool sameIgnoringCase(const String& a, const String& b) {
-  if (a.length() != b.length()) return false;
-  // Equal bytes are equal in any case: only those that differ are lowered.
-  for (std::uint32_t i = 0; i < a.length(); ++i)
-    if (a[i] != b[i] &&
-        std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -145,7 +133,7 @@ void Sprite::read(BIStream& stream) {
 std::int32_t Sprite::findAnimation(const String& name) const {
   if (name.isEmpty()) return -1;
   for (std::size_t i = 0; i < infos.size(); ++i)
-    if (sameIgnoringCase(infos[i].name, name)) return static_cast<std::int32_t>(i);
+    if (equalIgnoringCase(infos[i].name, name)) return static_cast<std::int32_t>(i);
   return -1;
 }
 

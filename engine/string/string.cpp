@@ -107,6 +107,10 @@ char* formatBuffer(char*& buffer) {
 
 }  // namespace
 
+bool equalIgnoringCase(const String& a, const String& b) {
+  return a.length() == b.length() && compareIgnoringCase(a.text(), b.text(), a.length()) == 0;
+}
+
 std::int32_t String::caseSensitive = 1;
 
 String::String() : text_(takeEmpty()) {}

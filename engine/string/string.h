@@ -126,6 +126,9 @@ inline bool operator==(const String& a, const String& b) {
   return a.compare(0, a.length(), b, 0, b.length()) == 0;
 }
 bool operator==(const String& a, const char* b);
+// Equal texts whatever the case of their letters and whatever the global
+// case switch says: for names a file or a table matches without regard to case.
+bool equalIgnoringCase(const String& a, const String& b);
 inline bool operator!=(const String& a, const String& b) { return !(a == b); }
 inline bool operator!=(const String& a, const char* b) { return !(a == b); }
 String operator+(const String& a, const String& b);

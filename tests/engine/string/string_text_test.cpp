@@ -67,6 +67,18 @@ TEST(StringText, CompareRanges) {
   EXPECT_NE(s.compare(2, 1, t, 1, 1), 0);
 }
 
+// Names a table or file matches without regard to case: the global switch,
+// left case-sensitive here, does not decide.
+TEST(StringText, EqualIgnoringCase) {
+  CaseSensitivityGuard guard;
+  EXPECT_TRUE(equalIgnoringCase(String("Walk.SPR"), String("walk.spr")));
+  EXPECT_TRUE(equalIgnoringCase(String(), String()));
+  EXPECT_FALSE(equalIgnoringCase(String("walk"), String("walks")));
+  EXPECT_FALSE(equalIgnoringCase(String("walk"), String("talk")));
+  EXPECT_TRUE(equalIgnoringCase(String("\xC9t\xE9"), String("\xC9T\xE9")));
+  EXPECT_FALSE(equalIgnoringCase(String("\xC9"), String("\xE9")));  // folded as the C locale folds
+}
+
 TEST(StringText, CaseSensitivityNests) {
   CaseSensitivityGuard guard;
   const String upper("ABC");
