@@ -3,8 +3,23 @@
 # and runs the game on it. The game runs in the sample folder, as it would
 # in its installation folder: its search path always ends with the "core"
 # folder there. Extra arguments go to the game (for example "-path mods/a"
-# to search a folder before "core", or "-nosound").
+# to search a folder, relative to where this script is started, before
+# "core", or "-nosound").
 set -euo pipefail
+
+# The game runs in build/sample, so a relative "-path" folder is made
+# absolute from where this script was started, as its caller means it.
+args=()
+expect_folder=0
+for arg in "$@"; do
+  if [ "$expect_folder" = 1 ] && [ -n "$arg" ] && [ "${arg#/}" = "$arg" ]; then
+    arg="$PWD/$arg"
+  fi
+  expect_folder=0
+  [ "$arg" = "-path" ] && expect_folder=1
+  args+=("$arg")
+done
+
 cd "$(dirname "$0")/.."
 
 bash tools/install_deps.sh
@@ -20,4 +35,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODR
   export SDL_VIDEODRIVER=dummy
 fi
 cd build/sample
-exec ../release/bin/kez "$@"
+exec ../release/bin/kez ${args[@]+"${args[@]}"}
