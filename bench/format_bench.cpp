@@ -187,6 +187,15 @@ void BM_GetImagePng800x600(benchmark::State& state) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / "kez_format_bench";
   fs::create_directories(folder);
+  // Taken away on every way out, a stop on an error included.
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      fileManager.setSearchPath("");
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } cleanup{folder};
   {
     std::ofstream out(folder / "picture.png", std::ios::binary);
     out.write(reinterpret_cast<const char*>(pngFile().data()), static_cast<std::streamsize>(pngFile().size()));
@@ -242,8 +251,6 @@ void BM_GetImagePng800x600(benchmark::State& state) {
   state.counters["encode_ms"] = encode / n * 1e3;
   // How many decodes the whole request costs: the decode is the floor.
   state.counters["getImage_per_decode"] = endToEnd / decode;
-  fileManager.setSearchPath("");
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_GetImagePng800x600)->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void report(benchmark::State& state, double ours, double reference, const char* 
 }
 
 void BM_AddItemMergingIntoTheLastStack(benchmark::State& state) {
+  ReportCapture leakReport;  // the World's report of the stacks it holds as leaks
   item_test::ItemWorld w;
   Inventory& inventory = inventoryOf200(w);
   std::vector<Record> records = referenceRecords();
@@ -104,6 +106,7 @@ void BM_AddItemMergingIntoTheLastStack(benchmark::State& state) {
 BENCHMARK(BM_AddItemMergingIntoTheLastStack)->Unit(benchmark::kMicrosecond);
 
 void BM_RemoveItemFromTheLastStack(benchmark::State& state) {
+  ReportCapture leakReport;  // the World's report of the stacks it holds as leaks
   item_test::ItemWorld w;
   Inventory& inventory = inventoryOf200(w);
   std::vector<Record> records = referenceRecords();
@@ -149,6 +152,7 @@ void BM_RemoveItemFromTheLastStack(benchmark::State& state) {
 BENCHMARK(BM_RemoveItemFromTheLastStack)->Unit(benchmark::kMicrosecond);
 
 void BM_GetWeight(benchmark::State& state) {
+  ReportCapture leakReport;  // the World's report of the stacks it holds as leaks
   item_test::ItemWorld w;
   Inventory& inventory = inventoryOf200(w);
   const std::vector<Record> records = referenceRecords();

@@ -20,8 +20,8 @@
 
 #include "engine/file/string_file.h"
 #include "engine/gui/status.h"
-#include "engine/report/error_record.h"
 #include "engine/stream/binary_stream.h"
+#include "tests/support/report_capture.h"
 #include "tests/support/weapon_fixtures.h"
 
 namespace {
@@ -87,7 +87,11 @@ const char* parseBlock(const char* at, const char* end, std::vector<Pairs>& bloc
 
 std::string weaponBytes(Weapon& weapon) { return item_test::taggedBytes(weapon); }
 
+// Items lying nowhere and owned by nobody count as leaks when a World goes
+// (a mission's real items lie on its map): the capture, made before the
+// World, keeps that report out of the output until the World is gone.
 void BM_Read300WeaponsWithSixModes(benchmark::State& state) {
+  ReportCapture leakReport;
   item_test::ItemWorld w;
   std::vector<std::string> records;
   std::vector<Weapon*> targets;
@@ -134,14 +138,8 @@ BENCHMARK(BM_Read300WeaponsWithSixModes)->Unit(benchmark::kMicrosecond);
 // The Entities section of a mission: 300 weapons among 2,000 entities,
 // written by the World and read into a World of its own.
 void BM_MissionOf2000EntitiesWith300Weapons(benchmark::State& state) {
-  // Items lying nowhere and owned by nobody count as leaks when a World
-  // goes (a mission's real items lie on its map): no warnings until both
-  // Worlds are gone.
-  struct QuietWarnings {
-    ErrorRecord::Handler saved = warningRecord.handler;
-    QuietWarnings() { warningRecord.handler = nullptr; }
-    ~QuietWarnings() { warningRecord.handler = saved; }
-  } quiet;
+  // Both Worlds report their items as leaks when they go.
+  ReportCapture leakReport;
   item_test::ItemWorld w;
   for (int i = 0; i < weaponCount; ++i) benchWeapon(i);
   for (int i = weaponCount; i < missionEntities; ++i) {
