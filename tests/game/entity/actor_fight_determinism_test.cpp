@@ -146,11 +146,11 @@ TEST(ActorFightDeterminism, TheSameFramesWriteTheSameSavedGame) {
 
 TEST(ActorFightDeterminism, AnotherMachineWritesTheSameSavedGame) {
   const FightOutcome first = fight(2468);
-  // Frames of 100 ms run one tick or two; the view is drawn after each;
-  // the World's objects lie at other addresses.
+  // Frames of 100 ms run one tick or two; a player's view is drawn after
+  // each, the other player's too, in windows of other sizes; the World's
+  // objects lie at other addresses.
   for (const Machine& machine : other_machine::others) {
-    SCOPED_TRACE(testing::Message() << machine.frameMilliseconds << " ms frames, drawn " << machine.drawsView
-                                    << ", other memory " << machine.otherMemory);
+    SCOPED_TRACE(other_machine::describe(machine));
     const FightOutcome other = fight(2468, machine);
     EXPECT_TRUE(first.saved == other.saved);
     EXPECT_EQ(first.trace, other.trace);

@@ -209,11 +209,11 @@ TEST(AISquad, APatrolThatMeetsEnemiesPlaysAlikeFromTheSameSeed) {
 
 TEST(AISquad, AnotherMachinePlaysThePatrolAndTheFightAlike) {
   const SquadRun first = runSquad(20261213);
-  // Frames of 100 ms run one tick or two; the human player's view is drawn
-  // after each; the World's objects lie at other addresses.
+  // Frames of 100 ms run one tick or two; a player's view is drawn after
+  // each, the other player's too, in windows of other sizes; the World's
+  // objects lie at other addresses.
   for (const Machine& machine : other_machine::others) {
-    SCOPED_TRACE(testing::Message() << machine.frameMilliseconds << " ms frames, drawn " << machine.drawsView
-                                    << ", other memory " << machine.otherMemory);
+    SCOPED_TRACE(other_machine::describe(machine));
     const SquadRun other = runSquad(20261213, machine);
     EXPECT_EQ(first.generator, other.generator);
     EXPECT_TRUE(first.entities == other.entities);
