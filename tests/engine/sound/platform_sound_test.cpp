@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -828,6 +829,93 @@ TEST(SoundStartup, FailureAndFormat) {
   // Without a driver everything is quiet and safe.
   plat::pollSoundEvents();
   EXPECT_EQ(plat::allocateSample(nullptr), nullptr);
+}
+
+// The audio thread mixes while the main thread starts, changes, ends and lets
+// go of what it plays: an end reaches the main thread only for a voice or a
+// stream still held, however the two threads meet. Run under the sanitizers,
+// this is where a buffer freed under the mixer or a field changed without the
+// device lock shows.
+std::set<const void*> heldForEnds;
+int endsOfReleased = 0;
+void checkVoiceEnd(plat::SoundVoice* voice) { endsOfReleased += heldForEnds.count(voice) == 0 ? 1 : 0; }
+void checkStreamEnd(plat::SoundStream* stream) { endsOfReleased += heldForEnds.count(stream) == 0 ? 1 : 0; }
+
+TEST(SoundOutput, AudioThreadMixesWhileTheMainThreadChangesWhatItPlays) {
+  SoundOptionsScope options;
+  plat::soundTestOptions().driver = "dummy";
+  plat::soundTestOptions().bufferFrames = 64;
+  const std::string shortSound = wavPcm16(1, 22050, sine(40, 1, 22050, 440, 8000));
+  const std::string track = wavPcm16(2, 22050, ramp(300));
+  const std::vector<std::int16_t> block = ramp(100);
+  heldForEnds.clear();
+  endsOfReleased = 0;
+  for (int start = 0; start < 2; ++start) {
+    plat::SoundDriver* driver = plat::soundStartup(22050, 16, 2);
+    ASSERT_NE(driver, nullptr) << plat::soundLastError();
+    std::uint32_t cursor = 0;
+    plat::SoundProvider* provider = nullptr;
+    const char* name = nullptr;
+    ASSERT_TRUE(plat::enumerateProviders(cursor, provider, name));
+    ASSERT_EQ(plat::openProvider(provider), 0);
+    plat::SoundListener* listener = plat::openListener(provider);
+    for (int i = 0; i < 300; ++i) {
+      plat::SoundVoice* voice = plat::allocateSample(driver);
+      plat::SoundVoice* voice3D = plat::allocate3DSample(provider);
+      plat::SoundStream* stream = plat::openStream(driver, bytesOf(track), "t.wav");
+      plat::SoundStream* pushed = plat::openPushedStream(driver, 150);
+      ASSERT_TRUE(voice && voice3D && stream && pushed);
+      heldForEnds.insert({voice, voice3D, stream, pushed});
+      plat::registerSampleEndCallback(voice, checkVoiceEnd);
+      plat::register3DSampleEndCallback(voice3D, checkVoiceEnd);
+      plat::registerStreamEndCallback(stream, checkStreamEnd);
+      plat::registerStreamEndCallback(pushed, checkStreamEnd);
+      plat::setSampleFile(voice, ".wav", shortSound.data(), u32(shortSound));
+      plat::set3DSampleFile(voice3D, shortSound.data(), u32(shortSound));
+      plat::set3DSampleDistances(voice3D, 50, 1);
+      plat::startSample(voice);
+      plat::start3DSample(voice3D);
+      plat::startStream(stream);
+      plat::startStream(pushed);
+      plat::pushStreamFrames(pushed, block.data(), 100);
+      if (i % 3 == 0) plat::endStreamInput(pushed);
+      plat::setSampleVolume(voice, i % 128);
+      plat::setSamplePan(voice, (i * 7) % 128);
+      plat::setSoundMasterVolume(driver, 127 - i % 100);
+      plat::set3DSamplePosition(voice3D, static_cast<float>(i % 40), 0, 2);
+      plat::setListenerPosition(listener, 0, static_cast<float>(i % 5), 0);
+      plat::setListenerOrientation(listener, 0, 0, 1, 0, 1, 0);
+      plat::setStreamLoopCount(stream, i % 2);
+      plat::pauseStream(stream, true);
+      plat::pauseStream(stream, false);
+      std::this_thread::yield();
+      plat::pollSoundEvents();
+      // Let go in a different order each round; what is let go leaves the
+      // held set first, so that an end delivered for it is counted.
+      heldForEnds.erase(voice);
+      if (i % 2) plat::endSample(voice);
+      plat::releaseSample(voice);
+      heldForEnds.erase(pushed);
+      plat::closeStream(pushed);
+      if (i % 4 != 0) {
+        heldForEnds.erase(stream);
+        plat::closeStream(stream);
+      }
+      if (i % 5 == 0) {
+        heldForEnds.erase(voice3D);
+        plat::closeProvider(provider);
+        ASSERT_EQ(plat::openProvider(provider), 0);
+        listener = plat::openListener(provider);
+      } else {
+        heldForEnds.erase(voice3D);
+        plat::release3DSample(voice3D);
+      }
+      plat::pollSoundEvents();
+    }
+    plat::soundShutdown();
+    heldForEnds.clear();
+  }
+  EXPECT_EQ(endsOfReleased, 0);
 }
 
 // The "disk" driver writes what the audio thread mixed to a file; a known
