@@ -115,6 +115,12 @@ void Server::advanceTicks(float elapsed) {
     }
     if (oneTickACall) break;
   }
+  // A network game's host ticks once a call, so a host slower than its
+  // ticks gathers time it has not ticked. Made up later at a tick a frame,
+  // that time would run the whole game at several times its pace for as
+  // long as the host was slow: beyond one frame step it is lost, as the
+  // time of a long frame is.
+  if (oneTickACall) accumulatedTime = std::min(accumulatedTime, nextTickTime + static_cast<double>(maxStep));
 }
 
 void Server::resumeClock(std::int32_t next) {

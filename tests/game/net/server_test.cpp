@@ -526,6 +526,22 @@ TEST_F(ServerPlay, TheClockTakesAtMostTheLongestFrameStepAndOneTickACallInANetwo
   EXPECT_EQ(idle.tickCount, 0);
 }
 
+// A network game's host that runs slower than its ticks (ten frames a
+// second, a tick a frame) gathers time it has not ticked. Kept, that time
+// would be made up once its frames are fast again, a tick a frame: the
+// whole game at four times its pace for as long as the host was slow. It
+// holds over at most one frame step, as a long frame does.
+TEST_F(ServerPlay, ANetworkHostThatRanSlowKeepsThePaceOnceItIsFastAgain) {
+  scope.world.multiplayer = 1;
+  for (int call = 0; call < 100; ++call) server.advanceTicks(0.1f);
+  ASSERT_EQ(server.tickCount, 100);  // 7 s of ticks in 10 s
+  const std::int32_t before = server.tickCount;
+  for (int call = 0; call < 60; ++call) server.advanceTicks(1.0f / 60.0f);
+  // Tick 100 fell at 7.0 s; the 0.1 s held over and the second give 8.1 s:
+  // ticks 101 to 116 (at 8.05 s), not one for each of the 60 frames.
+  EXPECT_EQ(server.tickCount - before, 16);
+}
+
 TEST_F(ServerPlay, OnlyCommandsOfTheSendersOwnEntitiesAreRelayed) {
   const Command own = commandOf(members[0], CommandType::Stop);
   const Command others = commandOf(members[1], CommandType::Stop);
