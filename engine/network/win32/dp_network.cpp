@@ -119,6 +119,9 @@ bool DPNetwork::connectLobby(Handler* newHandler) {
   connection->dwSize = 40;
   DPSESSIONDESC2* description = connection->lpSessionDesc;
   if (description == nullptr) throw XNetwork("net_lobbyConnect");
+  // The lobby's session object takes the place of any this network made
+  // before: kept, it stayed open with its sockets until the program ended.
+  shutdown();
   name = description->lpszSessionNameA ? description->lpszSessionNameA : "";
   password = description->lpszPasswordA ? description->lpszPasswordA : "";
   applicationGuid = description->guidApplication;
@@ -134,7 +137,14 @@ bool DPNetwork::connectLobby(Handler* newHandler) {
   if (failed(result) || object == nullptr) throw XNetwork("net_noConnection");
   directPlay = static_cast<IDirectPlay4A*>(object);
   initialised = 1;
-  createPlayer(isHost, connection->lpPlayerName);
+  try {
+    createPlayer(isHost, connection->lpPlayerName);
+  } catch (...) {
+    // The session the lobby opened closes with the failure: a host would
+    // otherwise go on taking players into a game nobody runs.
+    shutdown();
+    throw;
+  }
   inSession = 1;
   hosting = isHost ? 1 : 0;
   handler = newHandler;

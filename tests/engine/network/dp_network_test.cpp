@@ -170,6 +170,46 @@ TEST_F(DPNetworkTest, HostedSessionsOfferSixteenPlayersAndLobbyCreatedOnesNoLimi
   EXPECT_EQ(lobbyHost->localPlayer, DPID_SERVERPLAYER);
 }
 
+// A network set up for an address (and searching there) before a lobby
+// connects it lets go of that first session object: kept, it stayed open
+// with its search socket for the rest of the program.
+TEST_F(DPNetworkTest, ALobbyConnectionLetsGoOfTheSessionObjectMadeBeforeIt) {
+  const std::size_t before = everyDirectPlayObject().size();
+  DPTCPNetwork* network = make();
+  network->initialise("127.0.0.1:1");
+  std::vector<Network::Session*> found;
+  network->enumerateSessions(found);
+  LobbyLaunch launch;
+  launch.sessionName = "Lobby game";
+  launch.playerName = "Ann";
+  prepareLobbyLaunch(launch);
+  HandlerLog log;
+  ASSERT_TRUE(network->connectLobby(&log));
+  EXPECT_EQ(network->hosting, 1);
+  EXPECT_EQ(everyDirectPlayObject().size(), before + 1);
+  networks_.clear();
+  EXPECT_EQ(everyDirectPlayObject().size(), before);
+}
+
+// A lobby connection whose player cannot be made closes the session the
+// lobby opened for it: left open, the host went on listening for a game
+// that nobody hosts.
+TEST_F(DPNetworkTest, ALobbyConnectionThatFailsClosesTheSessionItOpened) {
+  const std::size_t before = everyDirectPlayObject().size();
+  LobbyLaunch launch;
+  launch.sessionName = "Lobby game";
+  launch.playerName = "Ann";
+  prepareLobbyLaunch(launch);
+  directPlayFaults().createPlayerResult = DPERR_GENERIC;
+  HandlerLog log;
+  DPTCPNetwork* network = make();
+  EXPECT_EQ(keyThrownBy([&] { network->connectLobby(&log); }), "net_initPlayer");
+  EXPECT_EQ(network->directPlay, nullptr);
+  EXPECT_EQ(network->initialised, 0);
+  EXPECT_EQ(network->inSession, 0);
+  EXPECT_EQ(everyDirectPlayObject().size(), before);
+}
+
 TEST_F(DPNetworkTest, EnumerationAnswersConnectingFirstAndListsTheHostLater) {
   HandlerLog hostLog;
   DPTCPNetwork* host = makeHost(hostLog, "pw");
