@@ -63,6 +63,18 @@ void showEndScreen(Client& client) {
   missionLost = 0;
 }
 
+// A host of this machine's own with the game settings of the options, over
+// a null network for the local client and the other network when one is
+// given, its session open; nothing of it is left when a step fails.
+Server* hostOnThisMachine(const String& sessionName, Network* other) {
+  auto server = std::make_unique<Server>();
+  server->gameSettings = options.gameSettings;
+  server->addNullNetwork();
+  if (other != nullptr) server->addNetwork(other);
+  server->host(sessionName, String());
+  return server.release();
+}
+
 }  // namespace
 
 // ---- The screens.
@@ -89,11 +101,7 @@ std::int32_t Client::runScreen(WWindow* screen) {
 void Client::createLocalServer() {
   reset();
   createWorld();
-  auto* server = new Server;
-  server->gameSettings = options.gameSettings;
-  server->addNullNetwork();
-  server->host(singlePlayerSession, String());
-  setLocalServer(server);
+  setLocalServer(hostOnThisMachine(singlePlayerSession, nullptr));
   useNullNetwork();
   joinSession(String(), nullptr);
   offline = 1;
@@ -128,17 +136,7 @@ void Client::setupLobbySession(Network* lobbyNetwork) {
     // The lobby made this machine the host: a host of its own over a null
     // network for this client and the lobby's session for the others.
     clearNetwork();
-    auto* server = new Server;
-    server->gameSettings = options.gameSettings;
-    try {
-      server->addNullNetwork();
-      server->addNetwork(lobbyNetwork);
-      server->host(String(), String());
-    } catch (...) {
-      delete server;
-      throw;
-    }
-    setLocalServer(server);
+    setLocalServer(hostOnThisMachine(String(), lobbyNetwork));
     useNullNetwork();
     joinSession(String(), nullptr);
     localSetup.ready = 1;
