@@ -418,9 +418,13 @@ void Server::resetLobby() {
   publishSettings();
   fileBlocks.clear();
   frame.clear();
+  // Connected humans stay, also one who joined and whose first record is
+  // still on its way: dropped, that record would find no one to update,
+  // and the player would wait in a lobby that never lists it. (Its record
+  // is listed once it comes.)
   std::erase_if(players, [](const LobbyPlayer& record) {
     const PlayerSetup& setup = record.setup;
-    return setup.present == 0 || setup.human == 0 || setup.networkId == 0;
+    return setup.human == 0 || setup.networkId == 0;
   });
   for (LobbyPlayer& record : players) {
     record.setup.filesReceived = 0;

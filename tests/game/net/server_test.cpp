@@ -760,6 +760,33 @@ TEST_F(ServerPlay, ResetLobbyKeepsTheConnectedHumansWithTheirStatesCleared) {
   EXPECT_EQ(a->lastList().lobbyReset, 1);
 }
 
+// A connection that joined just before the host went back to the lobby,
+// its first record still on its way, is a player of the lobby: the record,
+// when it comes, lists it there and counts it for the next start.
+TEST_F(ServerPlay, APlayerWhoseFirstRecordIsOnItsWayWhenTheLobbyResetsIsListedWhenItComes) {
+  RecordingPeer& late = host.addPeer();
+  ASSERT_NE(late.playerNumber, 0);
+  server.resetLobby();
+  host.pump();
+  EXPECT_EQ(namesIn(a->lastList()), (std::vector<std::string>{"a", "b"}));
+  late.send(encodePlayerInfo(late.record("late", 7, 0)));
+  host.pump();
+  EXPECT_EQ(namesIn(a->lastList()), (std::vector<std::string>{"a", "b", "late"}));
+  EXPECT_EQ(namesIn(late.lastList()), (std::vector<std::string>{"a", "b", "late"}));
+  ASSERT_NE(host.recordOf(late), nullptr);
+  EXPECT_EQ(host.recordOf(late)->setup.present, 1);
+  // The next start waits for it, and takes it along once it is ready.
+  a->send(encodePlayerInfo(a->record("a")));
+  b->send(encodePlayerInfo(b->record("b")));
+  host.pump();
+  EXPECT_THROW(server.startGame(false), XNetwork);
+  late.send(encodePlayerInfo(late.record("late", 7, 1)));
+  host.pump();
+  EXPECT_NO_THROW(server.startGame(false));
+  host.pump();
+  EXPECT_EQ(late.received(messageStartGame).size(), 1u);
+}
+
 TEST(ServerClock, TheClockRecordRoundTripsAndAnotherTagGivesZero) {
   Server server;
   server.accumulatedTime = 12.5f;
