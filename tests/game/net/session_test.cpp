@@ -351,6 +351,128 @@ TEST(Session, AHostAndAClientOverTCPComputeTheSameWorld) {
   EXPECT_TRUE(game.hostSection == game.remoteSection);
 }
 
+// When the third of three players goes in a session.
+enum class LeaveStage { beforeItsFiles, afterTheFiles, inPlay };
+
+// A host and two remote players on the test network; the second remote
+// player goes at the stage given. The two that stay end at the same tick
+// with the same entities, the one who went has no living member in either
+// World, and nobody waits for it.
+void playWhileOneLeaves(LeaveStage stage) {
+  World* const previous = theWorld;
+  ManualClock clock;
+  ManualCalendar calendar(7654321u);
+  TestNetworkHub hub;
+  {
+    Peer host;
+    Peer stays;
+    Peer goes;
+    auto* server = new Server;
+    server->addNullNetwork();
+    auto* remoteSide = new TestNetwork(hub);
+    server->addNetwork(remoteSide);
+    remoteSide->release();
+    server->host("Game", String());
+    host.client.setLocalServer(server);
+    host.use();
+    host.client.useNullNetwork();
+    host.client.joinSession(String(), nullptr);
+    host.client.localSetup.ready = 1;
+    host.client.localSetup.setName("Host");
+    for (Peer* remote : {&stays, &goes}) {
+      remote->use();
+      remote->client.setNetwork(new TestNetwork(hub), String());
+      remote->client.network->release();
+      remote->client.joinSession(String(), nullptr);
+      remote->client.localSetup.ready = 1;
+      remote->client.localSetup.setName(remote == &stays ? "Stays" : "Goes");
+      remote->world.multiplayer = 1;
+    }
+    host.world.multiplayer = 1;
+
+    std::vector<Peer*> all{&host, &stays, &goes};
+    std::vector<Peer*> staying{&host, &stays};
+    ASSERT_TRUE(runUntil(clock, all, [&] {
+      return server->players.size() == 3 &&
+             std::all_of(server->players.begin(), server->players.end(),
+                         [](const LobbyPlayer& record) { return record.setup.present != 0; });
+    }));
+    server->startGame(false);
+    ASSERT_TRUE(runUntil(clock, all, [&] {
+      return host.client.startReceived && stays.client.startReceived && goes.client.startReceived;
+    }));
+    const std::int32_t gone = goes.client.localSetup.playerNumber;
+    const auto leave = [&] {
+      goes.use();
+      goes.client.leaveSession();
+    };
+    host.client.sendFiles();
+    stays.client.sendFiles();
+    if (stage == LeaveStage::beforeItsFiles) {
+      leave();
+    } else {
+      goes.use();
+      goes.client.sendFiles();
+    }
+    if (stage == LeaveStage::afterTheFiles) {
+      // It goes once everybody has the files, before it has loaded.
+      ASSERT_TRUE(runUntil(clock, staying, [&] { return stays.client.missionRunning != 0; }));
+      leave();
+    }
+    std::vector<Peer*>& running = stage == LeaveStage::inPlay ? all : staying;
+    ASSERT_TRUE(
+        runUntil(clock, running, [&] { return host.client.acceptCommands && stays.client.acceptCommands; }));
+    if (stage == LeaveStage::inPlay) {
+      ASSERT_TRUE(runUntil(clock, all, [&] { return host.world.tickCount >= 100; }));
+      leave();
+    }
+    ASSERT_TRUE(runUntil(clock, staying, [&] { return host.world.tickCount >= 400; }));
+    server->inGame = 0;
+    std::int32_t hostTick = -1;
+    std::int32_t staysTick = -1;
+    runUntil(
+        clock, staying,
+        [&] {
+          const bool still = hostTick == host.world.tickCount && staysTick == stays.world.tickCount;
+          hostTick = host.world.tickCount;
+          staysTick = stays.world.tickCount;
+          return still && hostTick == staysTick;
+        },
+        400);
+    EXPECT_EQ(host.world.tickCount, stays.world.tickCount);
+    EXPECT_EQ(host.world.baseSeed, stays.world.baseSeed);
+    // Spawned by all once they had the files, it is dropped by all.
+    for (Peer* peer : staying) {
+      peer->use();
+      const auto found =
+          std::find_if(peer->world.players.begin(), peer->world.players.end(),
+                       [&](const Player& player) { return player.setup.playerNumber == gone; });
+      EXPECT_EQ(peer->world.players.size(), stage == LeaveStage::beforeItsFiles ? 3u : 4u);
+      if (found == peer->world.players.end()) continue;
+      EXPECT_FALSE(found->hasLivingMember());
+      EXPECT_EQ(found->setup.networkId, 0u);
+    }
+    EXPECT_GE(host.world.tickCount, 400);
+    host.use();
+    const std::string hostSection = entitiesSection(host.world);
+    stays.use();
+    const std::string staysSection = entitiesSection(stays.world);
+    EXPECT_FALSE(hostSection.empty());
+    EXPECT_TRUE(hostSection == staysSection);
+  }
+  theWorld = previous;
+  WGameMain::singleton = nullptr;
+  WMapWindow::current = nullptr;
+}
+
+TEST(Session, ThePlayersWhoStayKeepInStepWhenAThirdGoes) {
+  for (LeaveStage stage : {LeaveStage::beforeItsFiles, LeaveStage::afterTheFiles, LeaveStage::inPlay}) {
+    SCOPED_TRACE(static_cast<int>(stage));
+    ReportCapture warnings;
+    playWhileOneLeaves(stage);
+  }
+}
+
 std::string writtenReplay(const Recording& recording) {
   StringFile file;
   EXPECT_TRUE(writeRecording(recording, &file));
