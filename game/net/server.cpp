@@ -118,11 +118,13 @@ void Server::onPlayerLeft(std::uint32_t networkId) {
   const bool ofTheGame =
       inGame != 0 && (record->setup.inGame != 0 || worldPlayerOf(record->setup.playerNumber) != nullptr);
   if (!ofTheGame) {
-    // Once the files have gone out every peer spawns the player's squad:
-    // it leaves the game with the first frame, as it would have in play.
-    // Left standing, it would hold its side in the match for good.
-    if (inGame == 0 && filesSent_ && record->setup.inGame != 0)
-      leftWhileLoading_.push_back(record->setup.playerNumber);
+    // Once the files have gone out every peer spawns the player's squad,
+    // also the squad of one who sits the game out (the mission's characters
+    // of its slot): it leaves the game with the first frame, as it would
+    // have in play. Left standing, it would hold its side in the match for
+    // good. (One listed only after the files went out was spawned by nobody,
+    // and the World has no player to remove.)
+    if (inGame == 0 && filesSent_) leftWhileLoading_.push_back(record->setup.playerNumber);
     players.erase(players.begin() + (record - players.data()));
     sendPlayerList(0, 0);
     // Nobody waits for the one who left: the files or the start may now be

@@ -437,6 +437,44 @@ TEST_F(ServerTest, APlayerWhoLeavesAfterTheFilesWentOutIsRemovedByTheFirstFrame)
   EXPECT_EQ(first.command(0).value(), 3u);
 }
 
+// One who sits the game out is spawned by every peer all the same (every
+// listed player is, and the mission's characters of its slot become its
+// squad): when it leaves before play, the first frame removes it too, as a
+// leave during play would.
+TEST_F(ServerTest, APlayerWhoSitsOutAndLeavesAfterTheFilesWentOutIsRemovedByTheFirstFrame) {
+  WorldScope scope;
+  RecordingPeer& a = host.addNamedPeer("a");
+  RecordingPeer& b = host.addNamedPeer("b");
+  server.startGame(false);
+  host.pump();
+  a.send(encodePlayerInfo(a.record("a", 2, 0)));
+  b.send(encodeFiles(FilesMessage{0, {}}));
+  host.pump();
+  ASSERT_EQ(host.recordOf(a)->setup.inGame, 0);
+  ASSERT_EQ(b.received(messageFiles).size(), 1u);
+  World& world = scope.world;
+  world.players.resize(4);
+  for (std::size_t i = 0; i < 2; ++i) {
+    Player& player = world.players[2 + i];
+    player.setup = server.players[i].setup;
+    player.type = Player::typeHuman;
+    player.addMember(SquadMember::create(static_cast<std::int32_t>(2 + i), 1)->handle);
+  }
+  a.leave();
+  host.pump();
+  b.send(encodeSignal(messageLoaded));
+  host.pump();
+  ASSERT_EQ(server.inGame, 1);
+  server.advanceTicks(0.07f);
+  host.pump();
+  const std::vector<std::string> frames = b.received(messageFrame);
+  ASSERT_EQ(frames.size(), 1u);
+  const CommandFrame first = frameOf(frames[0]);
+  ASSERT_EQ(first.commandCount(), 1);
+  EXPECT_EQ(first.command(0).type(), CommandType::RemovePlayer);
+  EXPECT_EQ(first.command(0).value(), 2u);
+}
+
 TEST_F(ServerTest, WithNobodyTakingPartBothChecksPassAtOnce) {
   RecordingPeer& watcher = host.addPeer();  // joined, no record sent
   server.startGame(true);
