@@ -6,7 +6,6 @@
 
 #include "engine/map/map_manager.h"
 #include "engine/report/error_record.h"
-#include "engine/sound/sound_manager.h"
 #include "engine/sprite/sprite.h"
 #include "game/core/attribute_groups.h"
 #include "game/core/attributes.h"
@@ -16,6 +15,7 @@
 #include "game/entity/entity_class_flags.h"
 #include "game/entity/entity_registry.h"
 #include "game/entity/estream.h"
+#include "game/entity/unusable/periphery.h"
 #include "game/entity/unusable/unusable.h"
 #include "game/entity/unusable/weapon_light_table.h"
 #include "game/world/world.h"
@@ -404,10 +404,15 @@ void CombatFX::think() {
 
 void CombatFX::playSound(std::int32_t code) {
   if (code != impactSoundCode || effectState != impactShown) return;
-  const String name = resolve(impact.weapon).getImpactSound();
+  Entity& weapon = resolve(impact.weapon);
+  const String name = weapon.getImpactSound();
   if (std::string_view(name.text(), name.length()).find("Explode") == std::string_view::npos) return;
-  soundManager.play3DSound(entryIndex, String("sound/") + name + ".wav", position.x, position.y, position.z,
-                           0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, impactSoundType);
+  // The name comes from the weapon's ammunition file: one that climbs out
+  // of the sound folder plays nothing, with a warning naming the weapon the
+  // first time.
+  const String path = String("sound/") + name + ".wav";
+  if (!refusedSounds_.accept(weapon, "Impact Sound fx", path)) return;
+  periphery::sounds().play3D(entryIndex, path, position, 0.0f, 0.0f, false, impactSoundType);
 }
 
 void CombatFX::bloodSquirt(const CombatMessage& message) {

@@ -11,6 +11,7 @@
 #include "engine/math/matrix34.h"
 #include "game/core/combat_message.h"
 #include "game/entity/entity.h"
+#include "game/entity/unusable/periphery.h"
 
 class Unusable;
 
@@ -115,6 +116,8 @@ class CombatFX : public Entity {
   bool weaponKept = false;
 
  private:
+  // The impact sound names refused so far, each warned about once.
+  periphery::RepeatedDataName refusedSounds_;
   // A mover attached to this effect, with the target's visibility; null
   // when the entity table is full.
   Unusable* newMover();

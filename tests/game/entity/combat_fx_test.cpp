@@ -21,9 +21,11 @@
 #include "game/entity/unusable/light.h"
 #include "game/entity/unusable/unusable.h"
 #include "tests/game/entity/entities_section.h"
+#include "tests/game/entity/recording_sounds.h"
 #include "tests/game/entity/walker_fixture.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/item_fixtures.h"
+#include "tests/support/report_capture.h"
 
 namespace {
 
@@ -653,5 +655,44 @@ TEST(CombatFXTest, ASavedGameKeepsWhatItsEffectsStillHaveToDo) {
     if (!usedUp) {
       EXPECT_EQ(left[0]->position, launch);
     }
+  }
+}
+
+// The impact sound is named by the ammunition's entity file: an explosion
+// plays "sound/" + its name + ".wav" at the effect, and a name that climbs
+// out of the sound folder is refused with one warning however often the
+// effect sounds, the file never opened.
+TEST(CombatFXTest, AnExplosionSoundsOnlyForANameInsideTheDataFolders) {
+  struct Case {
+    const char* name;
+    const char* played;  // empty: nothing plays
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {"grenadeExplode", "sound/grenadeExplode.wav", 0},
+      {"mod/plasmaExplode", "sound/mod/plasmaExplode.wav", 0},
+      {"punch", "", 0},
+      {"../../../../../tmp/grenadeExplode", "", 1},
+      {"..\\..\\saves\\grenadeExplode", "", 1},
+      {"x:grenadeExplode", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FxWorld f;
+    f.gun->sound = c.name;
+    f.gun->displayName = "Rifle";
+    CombatFX* fx = CombatFX::create();
+    fx->impact = f.message();
+    fx->effectState = CombatFX::impactShown;
+    RecordingSounds sounds;
+    ReportCapture warnings;
+    for (int i = 0; i < 3; ++i) fx->playSound(-44);
+    std::vector<std::string> expected;
+    if (*c.played != 0)
+      expected.assign(3, "3d " + std::to_string(fx->entryIndex) + " " + c.played + " " +
+                             std::to_string(fx->position.x) + " 0.000000 0.000000 0 2");
+    EXPECT_EQ(sounds.calls, expected);
+    EXPECT_EQ(warnings.countContaining("Impact Sound fx outside the data folders refused: Rifle: sound/"),
+              c.warnings);
   }
 }
