@@ -85,7 +85,7 @@ void MapManager::updateFrameState() {
   state.clock = now;
   state.time = static_cast<float>(now) * 0.001f;
   state.animationDue = state.animationStepDue() ? 1 : 0;
-  ++state.frameCounter;
+  state.frameCounter = nextWrapped(state.frameCounter);
   state.tint = tint;
   state.tickChanged = state.lastTick != state.currentTick ? 1 : 0;
   state.lastTick = state.currentTick;

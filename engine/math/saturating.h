@@ -50,6 +50,14 @@ constexpr std::int32_t addSaturated(std::int32_t v, std::int64_t by) {
 // one cell past its last, for a cell at the end of the range.
 constexpr std::int32_t nextSaturated(std::int32_t v) { return addSaturated(v, 1); }
 
+// v + 1, past the top back to the bottom of the range: a frame counter or
+// a stamp that is only compared for equality runs on for ever, as it would
+// on a host left running for years, where the plain increment would be
+// undefined.
+constexpr std::int32_t nextWrapped(std::int32_t v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + 1u);
+}
+
 // base plus the amount truncated toward zero, held to the 64-bit range: a
 // delay or a limit from a file may be infinite or too long to count, and a
 // clock from a saved game may be near its end. NaN adds nothing.

@@ -45,7 +45,7 @@ Sprite* BaseEntity::sprite() const {
   return m ? m->spriteAt(spriteIndex) : nullptr;
 }
 
-void BaseEntity::stampChange() { changeStamp = theWorld ? theWorld->frameCount + 1 : 1; }
+void BaseEntity::stampChange() { changeStamp = theWorld ? theWorld->nextFrameStamp() : 1; }
 
 void BaseEntity::initDefaults() { resetPosition(); }
 

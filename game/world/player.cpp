@@ -142,7 +142,7 @@ void Player::reinsertMember(std::int32_t position) {
 }
 
 void Player::deselectAll() {
-  const std::int32_t stamp = theWorld != nullptr ? theWorld->frameCount + 1 : 1;
+  const std::int32_t stamp = theWorld != nullptr ? theWorld->nextFrameStamp() : 1;
   for (EntityHandle member : squad) {
     Entity* entity = member.get();
     // The null entity stands for every member that is gone; it keeps its

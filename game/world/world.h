@@ -26,6 +26,7 @@
 #include "engine/map/map_manager.h"
 #include "engine/map/map_world_view.h"
 #include "engine/math/random.h"
+#include "engine/math/saturating.h"
 #include "engine/math/vec3.h"
 #include "engine/object/object.h"
 #include "engine/text/dictionary.h"
@@ -664,7 +665,12 @@ class World : public MapLightManager, public MapWorldView {
   // state.
   double accumulatedTime = 0.0;
   std::int32_t tickCount = 0;
+  // Runs on past its largest value back to the smallest: it only stamps
+  // changes, which are compared for equality.
   std::int32_t frameCount = 0;
+  // What a change made now is stamped with: the count the running frame
+  // step ends on.
+  std::int32_t nextFrameStamp() const { return nextWrapped(frameCount); }
   // Replaced by each executed command frame.
   std::int32_t baseSeed = 0;
   // The World's generator: every rules draw of a lockstep game takes from it.

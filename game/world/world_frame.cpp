@@ -114,7 +114,7 @@ void World::frame(std::int64_t now, FrameClient* client, FrameHost* server) {
       if (!isTurnBased()) gameTime += static_cast<std::int64_t>((tickTime - previous) * 1000.0f);
     }
   }
-  ++frameCount;
+  frameCount = nextFrameStamp();
 }
 
 void World::tick() {

@@ -350,7 +350,7 @@ ActionResult Actor::startSkillUse(const Command& order) {
   World* w = queueWorld();
 
   if (skill == "sneak") {
-    if (w != nullptr) changeStamp = w->frameCount + 1;
+    if (w != nullptr) changeStamp = w->nextFrameStamp();
     if (sneakLink.isValid()) {
       setSneaking(false);
     } else if (!spendActionPoints("sneak", EntityHandle())) {

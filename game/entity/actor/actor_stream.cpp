@@ -105,7 +105,7 @@ void Actor::stream(EntityStream& s) {
                                          : static_cast<std::uint8_t>(entityFlags & ~0x40);
     if (wanted != entityFlags) {
       entityFlags = wanted;
-      if (theWorld != nullptr) changeStamp = theWorld->frameCount + 1;
+      if (theWorld != nullptr) changeStamp = theWorld->nextFrameStamp();
     }
   }
 

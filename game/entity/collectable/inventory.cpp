@@ -109,7 +109,7 @@ EntityHandle Inventory::keepFor(EntityHandle holder, EntityHandle link) {
 }
 
 void Inventory::stampChange() {
-  if (theWorld != nullptr) changeStamp = theWorld->frameCount + 1;
+  if (theWorld != nullptr) changeStamp = theWorld->nextFrameStamp();
 }
 
 void Inventory::initDefaults() {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/display/draw_context.h"
@@ -174,6 +175,29 @@ TEST(MapDirtyRects, AnEntityThatLeavesTheViewHasItsLastPictureRedrawn) {
   scene.map.dirtyRects.clear();
   scene.prepare();
   EXPECT_TRUE(scene.map.dirtyRects.empty());
+}
+
+TEST(MapDrawRecords, TheFrameCounterRunsOnPastItsLargestValue) {
+  // A host left running for years draws more frames than the counter
+  // holds. It is only ever compared for equality: across the end of its
+  // range the records of what stays in view are kept and each object is
+  // listed once a frame.
+  ViewScene scene;
+  ViewEntity& entity = scene.addEntity(4, 0, 4);
+  scene.place(scene.addTile(8, 1, 8), 8, 0, 8);
+  scene.prepare();
+  const ObjectDrawRecord* kept = scene.recordOf(entity);
+  ASSERT_NE(kept, nullptr);
+  scene.map.renderState->frameCounter = std::numeric_limits<std::int32_t>::max() - 1;
+  for (std::int32_t frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    scene.world.moved.insert(&entity);
+    scene.prepare();
+    EXPECT_EQ(scene.recordOf(entity), kept);
+    EXPECT_EQ(scene.map.renderState->records.size(), 2u);
+    EXPECT_EQ(entity.visibleQueryStamp, scene.map.renderState->frameCounter);
+  }
+  EXPECT_EQ(scene.map.renderState->frameCounter, std::numeric_limits<std::int32_t>::min() + 1);
 }
 
 TEST(MapDirtyRects, ARendererLetGoIsNoLongerMeasuredAgainst) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "engine/file/string_file.h"
@@ -15,6 +16,7 @@
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"
 #include "engine/stream/binary_stream.h"
+#include "game/entity/base_entity.h"
 #include "game/world/world_handler.h"
 #include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
@@ -87,6 +89,27 @@ TEST_F(WorldFrameTest, TheFirstTickRunsInTheFirstFrameThatAddsTime) {
   frameAfter(2);
   EXPECT_EQ(world().tickCount, 2);
   EXPECT_EQ(world().frameCount, 4);
+}
+
+TEST_F(WorldFrameTest, TheFrameCountRunsOnPastItsLargestValue) {
+  // A host left running draws more frames than the count holds. A change
+  // made during a frame step is the last frame's change once the step has
+  // run, across the end of the count's range too.
+  constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t first = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    std::int32_t before, after;
+  };
+  for (const Case c : {Case{last - 1, last}, Case{last, first}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.before);
+    world().frameCount = c.before;
+    BaseEntity changed;
+    changed.stampChange();
+    frameAfter(0);
+    EXPECT_EQ(world().frameCount, c.after);
+    EXPECT_EQ(changed.changeStamp, c.after);
+    EXPECT_TRUE(world().changedLastFrame(&changed));
+  }
 }
 
 TEST_F(WorldFrameTest, FramesOfATicksLengthRunATickEach) {
