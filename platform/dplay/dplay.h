@@ -95,6 +95,9 @@ class IDirectPlay4A {
   std::uint16_t listeningPort() const { return port_; }
   std::size_t connectionCount() const { return connections_.size(); }
   const std::string& lastError() const { return lastError_; }
+  // For tests: the id the host gives the next player that joins, as a host
+  // running for years reaches it.
+  void setNextPlayerId(DPID id) { nextPlayer_ = id; }
 
   // Accept, read, answer and flush on every object of the process.
   static void pumpAll();
@@ -149,6 +152,8 @@ class IDirectPlay4A {
   // The local data of a joined player, or of one that went and whose
   // destroy-player message still waits; null for any other id.
   std::vector<std::uint8_t>* playerData(DPID id);
+  // The id for a player that joins: the next one that no player holds.
+  DPID freePlayerId();
   void queueSystem(const void* message, std::size_t length);
   // Queues a message the connection brought.
   void queueMessage(Connection& connection, DPID from, const std::uint8_t* data, std::uint32_t length);

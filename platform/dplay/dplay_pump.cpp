@@ -157,6 +157,18 @@ void IDirectPlay4A::queueMessage(Connection& connection, DPID from, const std::u
   connection.queuedBytes += queuedCost(length);
 }
 
+DPID IDirectPlay4A::freePlayerId() {
+  // A host that runs long enough comes round to the ids of its first
+  // players, and some may still be in the game (or have messages waiting):
+  // two players of one id would take each other's messages. Ids 0 and 1
+  // are everyone and the host. The players are few, so a free id is near.
+  for (;;) {
+    const DPID id = nextPlayer_++;
+    if (nextPlayer_ < 2) nextPlayer_ = 2;
+    if (id >= 2 && playerData(id) == nullptr) return id;
+  }
+}
+
 IDirectPlay4A::Connection* IDirectPlay4A::connectionOf(DPID from) {
   if (role_ == Role::client) return from == DPID_SERVERPLAYER ? server_.get() : nullptr;
   for (auto& connection : connections_)
@@ -209,8 +221,7 @@ void IDirectPlay4A::hostFrame(Connection& connection, std::uint8_t type, const s
     } else if (description_.dwMaxPlayers != 0 && std::uint32_t(playerCount()) >= description_.dwMaxPlayers) {
       answer.result = JoinResult::full;
     } else {
-      answer.player = nextPlayer_++;
-      if (nextPlayer_ < 2) nextPlayer_ = 2;
+      answer.player = freePlayerId();
     }
     const auto bytes = encodeJoinAnswer(answer);
     appendFrame(connection.out, frameJoinAnswer, bytes.data(), std::uint32_t(bytes.size()));

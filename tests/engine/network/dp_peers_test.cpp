@@ -296,6 +296,33 @@ class AcceptsFromAnotherMachine : public plat::FaultInjectingBackend {
   std::uint8_t machine = 0;
 };
 
+// A host that runs for years gives out every player id and comes round to
+// its first ones. A player still in the game keeps its id: a newcomer given
+// it would take that player's messages and be taken for it.
+TEST_F(DPWireTest, AnIdComingRoundSkipsThePlayersStillInTheGame) {
+  HandlerLog hostLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  const std::uint16_t port = host->directPlay->listeningPort();
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  const auto join = [&](DPID next) {
+    if (next != 0) host->directPlay->setNextPlayerId(next);
+    peers.push_back(std::make_unique<RawPeer>(port));
+    RawPeer& peer = *peers.back();
+    const std::size_t before = host->links.size();
+    if (!pollUntil([&] { return peer.connected(); })) return DPID{0};
+    peer.sendJoin();
+    if (!pollUntil([&] { return host->links.size() == before + 1; })) return DPID{0};
+    return host->links.back()->playerId;
+  };
+  // The last id, then the count starts again past everyone's and the host's.
+  EXPECT_EQ(join(0xFFFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_EQ(join(0), 2u);
+  // Both are still in: the next two free ids.
+  EXPECT_EQ(join(0xFFFFFFFFu), 3u);
+  EXPECT_EQ(join(0), 4u);
+  host->shutdown();
+}
+
 // One machine opens as many connections as a host keeps in their handshake
 // and never asks to join on any of them. A player on another machine still
 // joins at once, and the silent connections go once a join of theirs would
