@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "engine/report/error_record.h"
 #include "engine/report/exception.h"
@@ -159,9 +160,27 @@ std::int32_t Server::addPlayer(std::uint32_t networkId) {
   LobbyPlayer& record = players.emplace_back();
   record.setup.networkId = networkId;
   record.setup.human = 1;
-  record.setup.playerNumber = nextPlayerNumber++;
+  record.setup.playerNumber = freePlayerNumber();
   record.setup.colour = joiningColour;
   return record.setup.playerNumber;
+}
+
+std::int32_t Server::freePlayerNumber() {
+  // A lobby left open long enough counts past the largest number: the
+  // count comes round to 1, past the numbers still held by a record (a
+  // side of a running game keeps its record), for a number names its
+  // player in every peer's list, in the chat and in a removal. The players
+  // are few, so a free number is near.
+  const auto held = [this](std::int32_t number) {
+    for (const LobbyPlayer& record : players)
+      if (record.setup.playerNumber == number) return true;
+    return false;
+  };
+  for (;;) {
+    const std::int32_t number = nextPlayerNumber;
+    nextPlayerNumber = number < std::numeric_limits<std::int32_t>::max() ? number + 1 : 1;
+    if (number >= 1 && !held(number)) return number;
+  }
 }
 
 bool Server::nameTaken(const String& name, std::int32_t playerNumber) const {

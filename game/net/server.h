@@ -88,6 +88,8 @@ class Server : public NetworkServer, public FrameHost {
   // Appends a record for the connection (human, colour 2, the next player
   // number) and answers its player number.
   std::int32_t addPlayer(std::uint32_t networkId);
+  // The next player number from 1 up that no record holds.
+  std::int32_t freePlayerNumber();
   // Brings a record into shape: human when connected, a name that is not
   // empty and no other player's, a colour 0..15 of its own, no team,
   // spawn choice or observer flag for a player who joins a game already

@@ -73,6 +73,26 @@ TEST_F(ServerTest, AJoiningPlayerGetsItsNumberAndTheListGoesToAll) {
   EXPECT_EQ(server.players[1].setup.networkId, host.networkIdOf(second));
 }
 
+// A lobby left open for years counts past the largest player number. The
+// count comes round to 1, past the numbers of those still in the lobby: a
+// number names its player in every peer's list and in the chat.
+TEST_F(ServerTest, APlayerNumberComingRoundSkipsThePlayersStillThere) {
+  constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(host.addPeer().playerNumber, 1);
+  RecordingPeer& second = host.addPeer();
+  EXPECT_EQ(second.playerNumber, 2);
+  server.nextPlayerNumber = last;
+  EXPECT_EQ(host.addPeer().playerNumber, last);
+  EXPECT_EQ(host.addPeer().playerNumber, 3);
+  // One who left frees its number.
+  EXPECT_EQ(host.addPeer().playerNumber, 4);
+  second.leave();
+  host.pump();
+  server.nextPlayerNumber = last;
+  EXPECT_EQ(host.addPeer().playerNumber, 2);
+  EXPECT_EQ(host.addPeer().playerNumber, 5);
+}
+
 TEST_F(ServerTest, NamesAreMadeUnique) {
   host.addNamedPeer("X");
   host.addNamedPeer("X");
