@@ -38,10 +38,14 @@ class Network : public Object {
     explicit PlayerRecord(const Kind& kind);
     PlayerRecord(const PlayerRecord&) = delete;
     PlayerRecord& operator=(const PlayerRecord&) = delete;
-    virtual ~PlayerRecord() = default;
+    virtual ~PlayerRecord();
 
     const Kind* const kind;
     const std::uint32_t id;
+
+    // For tests: the id the count has reached, as a host running for years
+    // reaches it.
+    static void setLastId(std::uint32_t id);
   };
 
   // Four words the host publishes with its session.

@@ -250,4 +250,25 @@ TEST(NetworkRoles, PollServesTheNetworksInTurnOneMessageEach) {
   EXPECT_FALSE(server.broadcast("none", 4, true));
 }
 
+// A host that runs for years makes more player records than there are
+// ids. The count comes round past the ids of records still alive: the game
+// finds a player by its id, and two of one id would be taken for each other.
+TEST(PlayerRecordIds, AnIdComingRoundSkipsTheRecordsStillAlive) {
+  static const Network::Kind kind{"Ids"};
+  Network::PlayerRecord::setLastId(0xFFFFFFFEu);
+  auto last = std::make_unique<Network::PlayerRecord>(kind);
+  EXPECT_EQ(last->id, 0xFFFFFFFFu);
+  // 0 stays "no connection".
+  const Network::PlayerRecord first(kind);
+  EXPECT_EQ(first.id, 1u);
+  Network::PlayerRecord::setLastId(0xFFFFFFFEu);
+  const Network::PlayerRecord next(kind);
+  EXPECT_EQ(next.id, 2u);
+  // A record gone frees its id.
+  last.reset();
+  Network::PlayerRecord::setLastId(0xFFFFFFFEu);
+  const Network::PlayerRecord again(kind);
+  EXPECT_EQ(again.id, 0xFFFFFFFFu);
+}
+
 }  // namespace
