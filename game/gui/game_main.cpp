@@ -5,6 +5,7 @@
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
 #include "engine/event/keys.h"
+#include "engine/math/saturating.h"
 #include "engine/report/error_record.h"
 #include "engine/window/window_manager.h"
 #include "game/entity/entity.h"
@@ -123,7 +124,7 @@ void WGameMain::onMissionEnd() {
 }
 
 void WGameMain::onModalTick() {
-  ++frames;
+  frames = nextWrapped(frames);
   Display* display = manager != nullptr ? manager->display() : nullptr;
   if (display != nullptr && display->canDraw()) {
     worldView->drawView(*display);

@@ -82,7 +82,8 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   void onMissionEnd() override;
 
   bool closesAfterFirstFrame = false;
-  // Frames shown so far.
+  // Frames shown so far; past the largest value it comes round to the
+  // smallest.
   int frames = 0;
   Client* client;
   // A child of this window.

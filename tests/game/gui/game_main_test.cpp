@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "engine/event/event_manager.h"
 #include "engine/event/input_events.h"
@@ -83,6 +84,21 @@ TEST(GameMain, EscapeInADialogRunOverTheGameLeavesTheMissionRunning) {
   EXPECT_EQ(main->closeCode, WWindow::closeOk);
   EXPECT_LT(loop.frames, loop.bound);
   delete main;
+}
+
+// A game left running for weeks shows more frames than the count holds:
+// it comes round to the smallest value and the frames go on.
+TEST(GameMain, TheFrameCountRunsOnPastItsLargestValue) {
+  ScriptedLoop loop;
+  WWindowManager manager(loop, nullptr);
+  Client client;
+  client.manager = &manager;
+  WGameMain main(&client, &client);
+  main.frames = std::numeric_limits<int>::max();
+  main.onModalTick();
+  EXPECT_EQ(main.frames, std::numeric_limits<int>::min());
+  main.onModalTick();
+  EXPECT_EQ(main.frames, std::numeric_limits<int>::min() + 1);
 }
 
 // Once the mission is over (the match decided, closing the window with 4),
