@@ -48,6 +48,22 @@ std::vector<FilesMessage> collectedFilesOf(RecordingPeer& peer) {
   return blocks;
 }
 
+// Players 2 on of the World stand for the first count lobby records, each
+// with one member of its own, as every peer spawns them; answers the members.
+std::vector<SquadMember*> spawnLobbyPlayers(World& world, const Server& server, int count) {
+  world.players.resize(static_cast<std::size_t>(2 + count));
+  std::vector<SquadMember*> members;
+  for (int i = 0; i < count; ++i) {
+    Player& player = world.players[static_cast<std::size_t>(2 + i)];
+    player.setup = server.players[static_cast<std::size_t>(i)].setup;
+    player.type = Player::typeHuman;
+    SquadMember* member = SquadMember::create(2 + i, 1);
+    player.addMember(member->handle);
+    members.push_back(member);
+  }
+  return members;
+}
+
 class ServerTest : public ::testing::Test {
  protected:
   HostFixture host;
@@ -432,14 +448,7 @@ TEST_F(ServerTest, APlayerWhoLeavesAfterTheFilesWentOutIsRemovedByTheFirstFrame)
   host.pump();
   ASSERT_EQ(a.received(messageFiles).size(), 1u);
   // The host's World as its own client spawned the three: players 2 to 4.
-  World& world = scope.world;
-  world.players.resize(5);
-  for (std::size_t i = 0; i < 3; ++i) {
-    Player& player = world.players[2 + i];
-    player.setup = server.players[i].setup;
-    player.type = Player::typeHuman;
-    player.addMember(SquadMember::create(static_cast<std::int32_t>(2 + i), 1)->handle);
-  }
+  spawnLobbyPlayers(scope.world, server, 3);
   b.leave();
   host.pump();
   EXPECT_EQ(server.frame.commandCount(), 0);
@@ -472,14 +481,7 @@ TEST_F(ServerTest, APlayerWhoSitsOutAndLeavesAfterTheFilesWentOutIsRemovedByTheF
   host.pump();
   ASSERT_EQ(host.recordOf(a)->setup.inGame, 0);
   ASSERT_EQ(b.received(messageFiles).size(), 1u);
-  World& world = scope.world;
-  world.players.resize(4);
-  for (std::size_t i = 0; i < 2; ++i) {
-    Player& player = world.players[2 + i];
-    player.setup = server.players[i].setup;
-    player.type = Player::typeHuman;
-    player.addMember(SquadMember::create(static_cast<std::int32_t>(2 + i), 1)->handle);
-  }
+  spawnLobbyPlayers(scope.world, server, 2);
   a.leave();
   host.pump();
   b.send(encodeSignal(messageLoaded));
@@ -515,16 +517,7 @@ class ServerPlay : public ServerTest {
     b = &host.addNamedPeer("b");
     startAndLoad();
     // Players 2 and 3 of the World stand for a and b; each owns one member.
-    World& world = scope.world;
-    world.players.resize(4);
-    for (int i = 0; i < 2; ++i) {
-      Player& player = world.players[static_cast<std::size_t>(2 + i)];
-      player.setup = server.players[static_cast<std::size_t>(i)].setup;
-      player.type = Player::typeHuman;
-      SquadMember* member = SquadMember::create(2 + i, 1);
-      player.addMember(member->handle);
-      members.push_back(member);
-    }
+    members = spawnLobbyPlayers(scope.world, server, 2);
   }
   Command commandOf(const SquadMember* issuer, CommandType type, std::uint32_t value = 0) {
     Command command;

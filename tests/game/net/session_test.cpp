@@ -144,6 +144,23 @@ bool runUntil(ManualClock& clock, std::vector<Peer*> peers, Done&& done, int bou
   return done();
 }
 
+// Runs the peers until the two Worlds stand still at one tick: once the
+// host's clock has stopped, the tick the last frame names.
+void runUntilStillAtOneTick(ManualClock& clock, const std::vector<Peer*>& peers, const World& a,
+                            const World& b) {
+  std::int32_t aTick = -1;
+  std::int32_t bTick = -1;
+  runUntil(
+      clock, peers,
+      [&] {
+        const bool still = aTick == a.tickCount && bTick == b.tickCount;
+        aTick = a.tickCount;
+        bTick = b.tickCount;
+        return still && aTick == bTick;
+      },
+      400);
+}
+
 // A single-player session: the private host "SinglePlayer" on a null
 // network, the client on another, one World. Answers the Entities section
 // after `ticks` ticks.
@@ -300,17 +317,7 @@ TwoPeerGame playHostAndRemote(RemoteLink link, bool scripted, std::int32_t ticks
     // The host's clock stops; both Worlds run to the tick the last frame
     // names and wait there.
     server->inGame = 0;
-    std::int32_t hostTick = -1;
-    std::int32_t remoteTick = -1;
-    runUntil(
-        clock, peers,
-        [&] {
-          const bool still = hostTick == host.world.tickCount && remoteTick == remote.world.tickCount;
-          hostTick = host.world.tickCount;
-          remoteTick = remote.world.tickCount;
-          return still && hostTick == remoteTick;
-        },
-        400);
+    runUntilStillAtOneTick(clock, peers, host.world, remote.world);
     EXPECT_EQ(host.world.tickCount, remote.world.tickCount);
     EXPECT_GE(host.world.tickCount, ticks);
     EXPECT_EQ(host.world.baseSeed, remote.world.baseSeed);
@@ -428,17 +435,7 @@ void playWhileOneLeaves(LeaveStage stage) {
     }
     ASSERT_TRUE(runUntil(clock, staying, [&] { return host.world.tickCount >= 400; }));
     server->inGame = 0;
-    std::int32_t hostTick = -1;
-    std::int32_t staysTick = -1;
-    runUntil(
-        clock, staying,
-        [&] {
-          const bool still = hostTick == host.world.tickCount && staysTick == stays.world.tickCount;
-          hostTick = host.world.tickCount;
-          staysTick = stays.world.tickCount;
-          return still && hostTick == staysTick;
-        },
-        400);
+    runUntilStillAtOneTick(clock, staying, host.world, stays.world);
     EXPECT_EQ(host.world.tickCount, stays.world.tickCount);
     EXPECT_EQ(host.world.baseSeed, stays.world.baseSeed);
     // Spawned by all once they had the files, it is dropped by all.
