@@ -1,6 +1,7 @@
 #include "tools/keztool/sample_art.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #include "engine/file/string_file.h"
@@ -11,28 +12,45 @@
 #include "engine/stream/binary_stream.h"
 #include "tools/keztool/sample_paint.h"
 
-std::string writtenBytes(const std::function<void(BOStream&)>& write) {
+std::string writtenBytes(const std::string& path, const std::function<bool(BOStream&)>& write) {
   auto* file = new StringFile;
+  bool whole = false;
   {
     BOStream out(true, file);
-    write(out);
+    whole = write(out) && !out.failed();
   }
   const String written = file->string();
   file->release();
+  if (!whole) throw SampleRefused{path};
   return std::string(written.text(), written.length());
 }
 
-std::string targaBytes(Image& image) {
-  return writtenBytes([&image](BOStream& out) { TargaFormat::write(image, out, true); });
+bool madeInMemory(const std::filesystem::path& core, const std::function<void()>& make) {
+  try {
+    make();
+  } catch (const SampleRefused& refused) {
+    std::fprintf(stderr, "keztool sample-data: cannot make %s: its writer refused it; nothing is written\n",
+                 (core / refused.path).string().c_str());
+    return false;
+  }
+  return true;
 }
 
-std::string zarBytes(Image& image) {
-  return writtenBytes([&image](BOStream& out) { ZARFormat::write(image, out, false); });
+// The writers answer the bytes they wrote, 0 when they refuse.
+std::string targaBytes(const std::string& path, Image& image) {
+  return writtenBytes(path, [&image](BOStream& out) { return TargaFormat::write(image, out, true) > 0; });
+}
+
+std::string zarBytes(const std::string& path, Image& image) {
+  return writtenBytes(path, [&image](BOStream& out) { return ZARFormat::write(image, out, false) > 0; });
 }
 
 std::vector<SampleFile> sampleCursorFiles() {
   const Color32 white = Color32::rgb(255, 255, 255), black = Color32::rgb(0, 0, 0);
   std::vector<SampleFile> files;
+  const auto add = [&files](const char* path, Image& picture) {
+    files.push_back({path, zarBytes(path, picture)});
+  };
 
   // An arrow with its point at the top-left pixel.
   Image32* arrow = blankPicture(16, 16);
@@ -43,7 +61,7 @@ std::vector<SampleFile> sampleCursorFiles() {
       arrow->setPixel(Point(x, y), edge ? black : white);
     }
   }
-  files.push_back({"gui/misc/cursor_arrow.zar", zarBytes(*arrow)});
+  add("gui/misc/cursor_arrow.zar", *arrow);
   arrow->release();
 
   // A text caret: an I-beam 7 by 16.
@@ -57,7 +75,7 @@ std::vector<SampleFile> sampleCursorFiles() {
       caret->setPixel(Point(4, y), black);
     }
   }
-  files.push_back({"gui/misc/cursor_caret.zar", zarBytes(*caret)});
+  add("gui/misc/cursor_caret.zar", *caret);
   caret->release();
 
   // An hourglass 12 by 16.
@@ -69,7 +87,7 @@ std::vector<SampleFile> sampleCursorFiles() {
       wait->setPixel(Point(x, y), edge ? black : Color32::rgb(230, 200, 90));
     }
   }
-  files.push_back({"gui/misc/cursor_wait.zar", zarBytes(*wait)});
+  add("gui/misc/cursor_wait.zar", *wait);
   wait->release();
 
   // Cross hairs 15 by 15 around the centre pixel.
@@ -80,7 +98,7 @@ std::vector<SampleFile> sampleCursorFiles() {
     cross->setPixel(Point(7, i), Color32::rgb(230, 40, 30));
   }
   cross->setPixel(Point(7, 7), white);
-  files.push_back({"gui/misc/cursor_cross.zar", zarBytes(*cross)});
+  add("gui/misc/cursor_cross.zar", *cross);
   cross->release();
   return files;
 }
@@ -99,8 +117,10 @@ std::vector<SampleFile> sampleEndScreenPictures() {
                                    : Color32::rgb(static_cast<std::uint8_t>(70 + shade / 2), 20, 25, 255);
         picture->setPixel(Point(x, y), colour);
       }
-    files.push_back({won ? "gui/back/winscreen.jpg" : "gui/back/losescreen.jpg",
-                     writtenBytes([picture](BOStream& out) { JpegFormat::write(*picture, out, 85); })});
+    const std::string path = won ? "gui/back/winscreen.jpg" : "gui/back/losescreen.jpg";
+    files.push_back({path, writtenBytes(path, [picture](BOStream& out) {
+                       return JpegFormat::write(*picture, out, 85) > 0;
+                     })});
     picture->release();
   }
   return files;

@@ -169,26 +169,13 @@ const char* unmountableFolder(const std::string& folder) {
   return nullptr;
 }
 
-}  // namespace
-
-int runSampleData(std::span<char*> args) {
-  // An option in the folder's place ("-h", "--help") is no folder to fill:
-  // a folder whose name starts with '-' is named "./-name". Nor is an empty
-  // name (an unset variable in a script), which would put the tree in the
-  // current folder; that folder is named ".".
-  if (args.size() != 1 || args[0][0] == '-' || args[0][0] == '\0') {
-    std::fputs("usage: keztool sample-data <folder>\n", stderr);
-    return 2;
-  }
-  // The entity, mission and replay writers mount the tree through the
-  // game's search path: a folder it cannot mount as itself is refused
-  // before anything is written.
-  if (const char* reason = unmountableFolder(args[0])) {
-    std::fprintf(stderr, "keztool sample-data: the folder %s %s; choose another name\n", args[0], reason);
-    return 1;
-  }
-  const fs::path core = fs::path(args[0]) / "core";
-  std::vector<SampleFile> files = {
+// Every file of the tree but the archive, the entity files, the mission and
+// the replay, made in memory: the loose files, the files the archive holds
+// and the mission's map section. A writer that refuses one throws
+// SampleRefused.
+void makeSampleFiles(std::vector<SampleFile>& files, std::vector<SampleFile>& archived,
+                     std::string& missionMap) {
+  files = {
       {"tables/aitable.txt", aiTable()},
       {"tables/races.txt", raceTable()},
   };
@@ -198,17 +185,16 @@ int runSampleData(std::span<char*> args) {
   for (SampleFile& file : sampleSoundFiles()) files.push_back(std::move(file));
   // The style and its fonts stay loose files.
   files.push_back({"gui/def_style.cfg", styleFile()});
-  files.push_back({"gui/font/kez_small.tga", sampleFontPicture(1)});
-  files.push_back({"gui/font/kez_large.tga", sampleFontPicture(2)});
+  files.push_back({"gui/font/kez_small.tga", sampleFontPicture("gui/font/kez_small.tga", 1)});
+  files.push_back({"gui/font/kez_large.tga", sampleFontPicture("gui/font/kez_large.tga", 2)});
   // The map's tiles and sprites. The two substitute tiles, the character
   // and the map section stay loose files; the other tiles, the beacon, the
   // cursors and the cursor table go into one archive, which the game
   // mounts beside the loose files of "core".
   std::vector<SampleTile> tiles = sampleTiles();
-  std::vector<SampleFile> archived;
   for (const SampleTile& tile : tiles) (tile.loose ? files : archived).push_back({tile.path, tile.bytes});
   files.push_back(sampleMapSection(tiles));
-  const std::string missionMap = sampleMissionMapSection(tiles);
+  missionMap = sampleMissionMapSection(tiles);
   releaseSampleTiles(tiles);
   for (SampleFile& file : sampleMissionTexts()) files.push_back(std::move(file));
   files.push_back(sampleCharacterSprite());
@@ -237,6 +223,30 @@ int runSampleData(std::span<char*> args) {
   for (SampleFile& file : sampleEndScreenPictures()) files.push_back(std::move(file));
   archived.push_back(sampleBeaconSprite());
   for (SampleFile& file : sampleCursorFiles()) archived.push_back(std::move(file));
+}
+
+}  // namespace
+
+int runSampleData(std::span<char*> args) {
+  // An option in the folder's place ("-h", "--help") is no folder to fill:
+  // a folder whose name starts with '-' is named "./-name". Nor is an empty
+  // name (an unset variable in a script), which would put the tree in the
+  // current folder; that folder is named ".".
+  if (args.size() != 1 || args[0][0] == '-' || args[0][0] == '\0') {
+    std::fputs("usage: keztool sample-data <folder>\n", stderr);
+    return 2;
+  }
+  // The entity, mission and replay writers mount the tree through the
+  // game's search path: a folder it cannot mount as itself is refused
+  // before anything is written.
+  if (const char* reason = unmountableFolder(args[0])) {
+    std::fprintf(stderr, "keztool sample-data: the folder %s %s; choose another name\n", args[0], reason);
+    return 1;
+  }
+  const fs::path core = fs::path(args[0]) / "core";
+  std::vector<SampleFile> files, archived;
+  std::string missionMap;
+  if (!madeInMemory(core, [&] { makeSampleFiles(files, archived, missionMap); })) return 1;
   std::string archive;
   if (!packArchive(archived, {{"gui/cursors.cfg", cursorTable()}}, archive)) {
     std::fputs("keztool sample-data: cannot pack the sample archive\n", stderr);

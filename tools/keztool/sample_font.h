@@ -6,5 +6,6 @@
 
 #include <string>
 
-// The picture at 1:1 (ten pixels high) and at scale 2 (twenty pixels).
-std::string sampleFontPicture(int scale);
+// The picture at 1:1 (ten pixels high) and at scale 2 (twenty pixels), for
+// the file at path.
+std::string sampleFontPicture(const std::string& path, int scale);

@@ -11,8 +11,11 @@
 #include "engine/map/tile.h"
 #include "engine/stream/binary_stream.h"
 #include "tools/keztool/sample_art.h"
+#include "tools/keztool/sample_mission.h"
 
 namespace {
+
+constexpr const char* sampleMapPath = "maps/sample.map";
 
 // Group numbers of the section.
 constexpr std::uint16_t roofWest = 1;
@@ -76,7 +79,8 @@ class MapBuilder {
 namespace {
 
 // The sample map; the mission's map has a door in the far wall, a step up
-// onto the grass and an exit grid by the water besides.
+// onto the grass and an exit grid by the water besides. A refused section
+// names the file that would hold it: the map file, or the mission.
 std::string sampleMapBytes(const std::vector<SampleTile>& tiles, bool missionPieces) {
   MapBuilder b(tiles);
   MapManager& map = b.map();
@@ -141,13 +145,14 @@ std::string sampleMapBytes(const std::vector<SampleTile>& tiles, bool missionPie
   for (std::size_t i = 0; i < all.size(); ++i) all[i]->drawOrder = static_cast<std::int32_t>(i + 1);
   for (MapRegion* region : map.grid) sortByFarKey(region->placements);
 
-  return writtenBytes([&](BOStream& out) { map.write(out, nullptr, 0, 200, 1000); });
+  return writtenBytes(missionPieces ? sampleMissionPath : sampleMapPath,
+                      [&](BOStream& out) { return map.write(out, nullptr, 0, 200, 1000); });
 }
 
 }  // namespace
 
 SampleFile sampleMapSection(const std::vector<SampleTile>& tiles) {
-  return {"maps/sample.map", sampleMapBytes(tiles, false)};
+  return {sampleMapPath, sampleMapBytes(tiles, false)};
 }
 
 std::string sampleMissionMapSection(const std::vector<SampleTile>& tiles) {

@@ -61,5 +61,5 @@ SampleFile spriteFile(const char* path, std::uint8_t sx, std::uint8_t sy, std::u
   sprite.auxByte = 0;
   sprite.animations = std::move(animations);
   sprite.infos = std::move(records);
-  return {path, writtenBytes([&](BOStream& out) { writeSpriteFile(out, sprite); })};
+  return {path, writtenBytes(path, [&](BOStream& out) { return writeSpriteFile(out, sprite); })};
 }

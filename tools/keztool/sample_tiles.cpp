@@ -14,10 +14,12 @@
 
 namespace {
 
-std::string tileFileBytes(const Tile& tile, const TileData& data) {
-  return writtenBytes([&](BOStream& out) {
+// The tile writers answer nothing: the stream's state tells a refusal.
+std::string tileFileBytes(const char* path, const Tile& tile, const TileData& data) {
+  return writtenBytes(path, [&](BOStream& out) {
     tile.write(out);
     data.write(out);
+    return true;
   });
 }
 
@@ -64,7 +66,7 @@ SampleTile makeTile(const TileDesign& design) {
   tile->flags = design.flags;
   tile->kind = design.kind;
   tile->surface = design.surface;
-  SampleTile out{design.path, tile, tileFileBytes(*tile, *data), design.loose};
+  SampleTile out{design.path, tile, tileFileBytes(design.path, *tile, *data), design.loose};
   data->release();
   for (Image32* picture : pictures) picture->release();
   return out;
