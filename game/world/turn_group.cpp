@@ -148,7 +148,11 @@ bool TurnGroup::hasActiveMember() {
 
 bool TurnGroup::isPlayed() {
   Player* player = getPlayer();
-  if (player != nullptr && player->isHuman()) return true;
+  if (player != nullptr && player->isHuman()) {
+    // Whether a participant takes part comes with his lobby record, which
+    // every peer's World holds alike; a game alone has its player at hand.
+    return theWorld == nullptr || theWorld->multiplayer == 0 || player->setup.inGame != 0;
+  }
   return std::any_of(members.begin(), members.end(), [](EntityHandle& member) {
     Entity* entity = member.get();
     return entity->isAlive() && entity->isHavingTurn() && entity->isAIControlled();

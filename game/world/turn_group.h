@@ -54,9 +54,11 @@ struct TurnGroup {
   void endMemberTurn(EntityHandle handle, bool keepArmourBonus);
   // Some member is alive and may act.
   bool hasActiveMember();
-  // Somebody will end the group's turn: its player is a human, or a live
-  // member whose turn it is has an AI brain. A computer side's character
-  // run by no AI (a sentry's, or none) never ends a turn of its own.
+  // Somebody will end the group's turn: its player is a human who takes
+  // part in the game, or a live member whose turn it is has an AI brain. A
+  // computer side's character run by no AI (a sentry's, or none) never ends
+  // a turn of its own, nor does the squad of a network participant who sits
+  // the game out (his client never plays it).
   bool isPlayed();
   // The entity is alive, of the group's player, may act and is not on
   // overwatch.

@@ -444,28 +444,37 @@ TEST_F(TurnOrder, CombatEndsOnlyWhereItMay) {
 // sentry's, or none) has nobody to end its turn. In a game alone the
 // player could still end the fight, which such a character does not hold
 // up, but a network game never leaves its turns: the tick ends that turn
-// instead of waiting on it for ever.
+// instead of waiting on it for ever. So for a participant who sits the
+// network game out (withdrew, or came during the launch) yet was placed
+// with his squad: his client never plays, and every peer's World knows it
+// from his lobby record.
 TEST_F(TurnOrder, ATurnNobodyPlaysIsPassedOnInTheTick) {
   struct Case {
     const char* name;
     std::int32_t player;
     bool aiBrain;
-    bool passed;
+    std::uint8_t inGame;
+    bool passedAlone;
+    bool passedInNetworkGame;
   };
   const Case cases[] = {
-      {"human", 1, false, false},
-      {"computer run by an AI", 3, true, false},
-      {"computer run by no AI", 3, false, true},
+      {"human", 1, false, 1, false, false},
+      {"human sitting out", 1, false, 0, false, true},
+      {"computer run by an AI", 3, true, 0, false, false},
+      {"computer run by no AI", 3, false, 0, true, true},
   };
   for (std::int32_t multiplayer : {0, 1}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (multiplayer != 0 ? " in a network game" : " alone"));
+      const bool passed = multiplayer != 0 ? c.passedInNetworkGame : c.passedAlone;
       // Out of the last case's fight, which a brain with a target or the
       // network game would not leave.
       world.turnGroups.clear();
       world.turnMode = 0;
       for (Player& player : world.players) player.squad.clear();
       world.multiplayer = multiplayer;
+      world.players[static_cast<std::size_t>(c.player)].setup.inGame = c.inGame;
+      world.players[2].setup.inGame = 1;
       // The character under test moves first; a human waits after it.
       Fighter& first = fighter(c.player, 1.0f, 10);
       first.aiControlled = c.aiBrain;
@@ -475,10 +484,10 @@ TEST_F(TurnOrder, ATurnNobodyPlaysIsPassedOnInTheTick) {
       world.startCombat(EntityHandle(), false);
       ASSERT_EQ(world.getTurnEntity(), first.handle);
       for (int tick = 0; tick < 3; ++tick) world.updateTurns();
-      EXPECT_EQ(world.getTurnEntity(), c.passed ? human.handle : first.handle);
-      EXPECT_EQ(first.havingTurn, !c.passed);
+      EXPECT_EQ(world.getTurnEntity(), passed ? human.handle : first.handle);
+      EXPECT_EQ(first.havingTurn, !passed);
       // Its unspent points became armour, as at any end of turn.
-      EXPECT_EQ(first.bonusKept, c.passed ? 1 : 0);
+      EXPECT_EQ(first.bonusKept, passed ? 1 : 0);
     }
   }
   world.multiplayer = 0;
