@@ -185,8 +185,8 @@ void makeSampleFiles(std::vector<SampleFile>& files, std::vector<SampleFile>& ar
   for (SampleFile& file : sampleSoundFiles()) files.push_back(std::move(file));
   // The style and its fonts stay loose files.
   files.push_back({"gui/def_style.cfg", styleFile()});
-  files.push_back({"gui/font/kez_small.tga", sampleFontPicture("gui/font/kez_small.tga", 1)});
-  files.push_back({"gui/font/kez_large.tga", sampleFontPicture("gui/font/kez_large.tga", 2)});
+  files.push_back(sampleFontFile("gui/font/kez_small.tga", 1));
+  files.push_back(sampleFontFile("gui/font/kez_large.tga", 2));
   // The map's tiles and sprites. The two substitute tiles, the character
   // and the map section stay loose files; the other tiles, the beacon, the
   // cursors and the cursor table go into one archive, which the game

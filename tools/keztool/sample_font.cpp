@@ -81,7 +81,7 @@ constexpr int gridTop = 1;
 
 }  // namespace
 
-std::string sampleFontPicture(const std::string& path, int scale) {
+SampleFile sampleFontFile(const char* path, int scale) {
   // Glyph widths in grid cells: five, a shadow column and the marker; the
   // space and the characters without a shape are narrower.
   std::vector<int> widths;
@@ -119,7 +119,7 @@ std::string sampleFontPicture(const std::string& path, int scale) {
     picture->setPixel(Point((left + width) * scale - 1, 0), marker);
     left += width;
   }
-  std::string bytes = targaBytes(path, *picture);
+  SampleFile file{path, targaBytes(path, *picture)};
   picture->release();
-  return bytes;
+  return file;
 }

@@ -4,8 +4,8 @@
 // marker in the top row, with a separate alpha channel. Written as 32-bit
 // Targa pictures, which keep the alpha.
 
-#include <string>
+#include "tools/keztool/sample_locale.h"
 
-// The picture at 1:1 (ten pixels high) and at scale 2 (twenty pixels), for
+// The picture at 1:1 (ten pixels high) or at scale 2 (twenty pixels), as
 // the file at path.
-std::string sampleFontPicture(const std::string& path, int scale);
+SampleFile sampleFontFile(const char* path, int scale);
