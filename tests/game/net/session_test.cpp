@@ -118,6 +118,16 @@ struct Peer {
     WGameMain::singleton = main;
     WMapWindow::current = main != nullptr ? main->worldView : nullptr;
   }
+  // This peer's client joins the host it runs as its own player of the
+  // name, ready.
+  void joinOwnHost(Server* server, const char* name) {
+    client.setLocalServer(server);
+    use();
+    client.useNullNetwork();
+    client.joinSession(String(), nullptr);
+    client.localSetup.ready = 1;
+    client.localSetup.setName(name);
+  }
   // One frame of this peer: its window ticks and its timers fire.
   void frame() {
     use();
@@ -175,12 +185,8 @@ std::string playSinglePlayer(std::uint32_t calendarStart, std::int32_t ticks) {
     auto* server = new Server;
     server->addNullNetwork();
     server->host("SinglePlayer", String());
-    client.setLocalServer(server);
-    client.useNullNetwork();
-    client.joinSession(String(), nullptr);
+    peer.joinOwnHost(server, "Solo");
     client.offline = 1;
-    client.localSetup.ready = 1;
-    client.localSetup.setName("Solo");
 
     // The lobby: the client's record reaches the host, which starts.
     EXPECT_TRUE(runUntil(clock, {&peer},
@@ -280,12 +286,7 @@ TwoPeerGame playHostAndRemote(RemoteLink link, bool scripted, std::int32_t ticks
       auto* remoteSide = static_cast<DPTCPNetwork*>(server->networks.back());
       address = "127.0.0.1:" + std::to_string(remoteSide->directPlay->listeningPort());
     }
-    host.client.setLocalServer(server);
-    host.use();
-    host.client.useNullNetwork();
-    host.client.joinSession(String(), nullptr);
-    host.client.localSetup.ready = 1;
-    host.client.localSetup.setName("Host");
+    host.joinOwnHost(server, "Host");
     remote.use();
     if (link == RemoteLink::testNetwork) {
       remote.client.setNetwork(new TestNetwork(hub), String());
@@ -380,12 +381,7 @@ void playWhileOneLeaves(LeaveStage stage) {
     server->addNetwork(remoteSide);
     remoteSide->release();
     server->host("Game", String());
-    host.client.setLocalServer(server);
-    host.use();
-    host.client.useNullNetwork();
-    host.client.joinSession(String(), nullptr);
-    host.client.localSetup.ready = 1;
-    host.client.localSetup.setName("Host");
+    host.joinOwnHost(server, "Host");
     for (Peer* remote : {&stays, &goes}) {
       remote->use();
       remote->client.setNetwork(new TestNetwork(hub), String());
