@@ -103,8 +103,7 @@ void ActorStatus::stream(EntityStream& stream) {
   stream.intField("bandageLevel", bandageLevel, 0, flags);
   stream.realField("actionPoints", actionPoints, 0.0f, flags);
   // No saved game holds points that are no count; a damaged one reads none.
-  if ((stream.mode == StreamMode::read || stream.mode == StreamMode::copy) && !std::isfinite(actionPoints))
-    actionPoints = 0.0f;
+  if (stream.bringsValuesIn() && !std::isfinite(actionPoints)) actionPoints = 0.0f;
   stream.intField("radPoints", radPoints, 0, flags);
   stream.intField("radLevel", radLevel, 0, flags);
   stream.intField("poisonPoints", poisonPoints, 0, flags);

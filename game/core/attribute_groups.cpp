@@ -102,7 +102,7 @@ void Traits::stream(EntityStream& stream) {
   static const std::vector<String> noChoices;
   const std::int32_t value = values[sex];
   String text = choices[value >= 0 && value < 3 ? static_cast<std::size_t>(value) : 0];
-  const bool editor = stream.mode == StreamMode::copy || stream.mode == StreamMode::describe;
+  const bool editor = stream.forEditor();
   stream.choiceField("sex", text, sexNames[0].data(), editor ? choices : noChoices,
                      editor ? sexChoiceExtent : 0, FieldFlags::classTemplate);
   // A text that is none of the three leaves the number as it was.

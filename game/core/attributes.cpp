@@ -174,7 +174,7 @@ void Attributes::stream(EntityStream& stream) {
     // has them as nested records. The editors still walk the groups.
     bool binary = true;
     stream.boolField("Binary", binary, false, 0);
-    const bool editor = stream.mode == StreamMode::copy || stream.mode == StreamMode::describe;
+    const bool editor = stream.forEditor();
     if (!editor && binary) return;
   }
   stream.structField("Stats", stats, false);

@@ -143,7 +143,7 @@ bool Ammo::canMergeWith(EntityHandle other) {
 void Ammo::stream(EntityStream& s) {
   constexpr std::int32_t flags = FieldFlags::classTemplate;
   // The lists are built for the editors only; files need the texts alone.
-  const bool editor = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
+  const bool editor = s.forEditor();
   static const std::vector<String> none;
   std::vector<String> variants;
   if (editor) Tables::ammoTypeNames(variants);

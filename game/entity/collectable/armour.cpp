@@ -51,7 +51,7 @@ void Armour::onUnequip(EntityHandle actor) {
 void Armour::stream(EntityStream& s) {
   s.classMarker("Armour");
   s.group("Armour");
-  if (s.mode == StreamMode::copy || s.mode == StreamMode::describe) {
+  if (s.forEditor()) {
     const std::vector<String>& choices = armourTypeChoices();
     s.choiceField("Armour Type", itemType, "Armour", choices,
                   18 * static_cast<std::int32_t>(choices.size()) + 5, FieldFlags::classTemplate);

@@ -72,7 +72,7 @@ ActionResult Book::use(EntityHandle user, EntityHandle) {
 void Book::stream(EntityStream& s) {
   s.classMarker("Book");
   s.group("Book");
-  const bool editor = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
+  const bool editor = s.forEditor();
   static const std::vector<String> none;
   const std::vector<String>& choices = editor ? skillChoices() : none;
   s.choiceField("Skill Effected", skillEffected, "smallGuns", choices,

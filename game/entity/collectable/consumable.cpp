@@ -236,7 +236,7 @@ float Consumable::getCureValue(EntityHandle) {
 void Consumable::stream(EntityStream& s) {
   constexpr std::int32_t flags = FieldFlags::classTemplate;
   // The lists are built for the editors only; files need the texts alone.
-  const bool editor = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
+  const bool editor = s.forEditor();
   static const std::vector<String> none;
   const auto choices = [&](const std::vector<String>& list) -> const std::vector<String>& {
     return editor ? list : none;

@@ -136,7 +136,7 @@ void SkillConsumable::stream(EntityStream& s) {
   Collectable::stream(s);
   s.group("Skill Consumable Type");
   // The list is the editors' alone; files carry the text.
-  const bool editor = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
+  const bool editor = s.forEditor();
   static const std::vector<String> none;
   s.choiceField("skillType", itemType, "None", editor ? skillTypeChoices() : none, skillTypeListHeight,
                 FieldFlags::classTemplate);

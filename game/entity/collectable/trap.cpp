@@ -83,7 +83,7 @@ void Trap::initDefaults() {
 
 void Trap::stream(EntityStream& s) {
   // The lists are built for the editors only; files need the texts alone.
-  const bool editor = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
+  const bool editor = s.forEditor();
   static const std::vector<String> none;
   std::vector<String> variants;
   if (editor) Tables::ammoTypeNames(variants);

@@ -289,7 +289,7 @@ void Weapon::stream(EntityStream& s) {
   static Profile section("Weapon DM");
   ProfileScope timing(section);
   constexpr std::int32_t flags = FieldFlags::classTemplate;
-  const bool editor = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
+  const bool editor = s.forEditor();
   static const std::vector<String> none;
   const WeaponChoices* lists = editor ? &weaponChoices() : nullptr;
   const auto list = [&](std::vector<String> WeaponChoices::*member) -> const std::vector<String>& {

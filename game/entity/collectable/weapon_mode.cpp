@@ -46,7 +46,7 @@ void WeaponMode::stream(EntityStream& s) {
   ProfileScope timing(section);
 
   constexpr std::int32_t flags = FieldFlags::classTemplate;
-  const bool editor = s.mode == StreamMode::copy || s.mode == StreamMode::describe;
+  const bool editor = s.forEditor();
   s.boolField("Enable this mode", enabled, false, flags);
   if (enabled || editor) {
     static const std::vector<String> none;
