@@ -12,8 +12,8 @@
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
+#include "engine/string/string.h"
 #include "game/entity/entity.h"
-#include "game/world/name_compare.h"
 #include "game/world/stream_counts.h"
 #include "game/world/world.h"
 
@@ -191,7 +191,7 @@ void TimerTable::clear() {
 
 std::int32_t TimerTable::find(const String& name) const {
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (sameNameIgnoringCase(names[i], name)) return static_cast<std::int32_t>(i);
+    if (equalIgnoringCase(names[i], name)) return static_cast<std::int32_t>(i);
   return -1;
 }
 
@@ -296,7 +296,7 @@ bool TimerTable::read(BIStream& input) {
 
 void VarTable::setVariable(const String& name, const String& value) {
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (sameNameIgnoringCase(names[i], name)) {
+    if (equalIgnoringCase(names[i], name)) {
       values[i] = value;
       return;
     }
@@ -307,7 +307,7 @@ void VarTable::setVariable(const String& name, const String& value) {
 
 String VarTable::getVariable(const String& name) const {
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (sameNameIgnoringCase(names[i], name)) return values[i];
+    if (equalIgnoringCase(names[i], name)) return values[i];
   return String();
 }
 

@@ -33,7 +33,7 @@ constexpr std::int64_t minSpeechNodeSize = 13 + 2 + 1 + 13 * minStringSize;
 // Appends the name unless out holds it already, letter case ignored.
 void appendDistinct(std::vector<String>& out, const String& name) {
   for (const String& known : out)
-    if (sameNameIgnoringCase(known, name)) return;
+    if (equalIgnoringCase(known, name)) return;
   out.push_back(name);
 }
 
