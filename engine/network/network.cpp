@@ -18,12 +18,11 @@ std::unordered_set<std::uint32_t>& liveIds() {
 // the ids of records still alive: the game finds a player by its id. The
 // records are few, so a free id is near.
 std::uint32_t nextPlayerId() {
-  std::uint32_t& last = lastPlayerId;
   do {
-    if (++last == 0) ++last;
-  } while (liveIds().count(last) != 0);
-  liveIds().insert(last);
-  return last;
+    if (++lastPlayerId == 0) ++lastPlayerId;
+  } while (liveIds().count(lastPlayerId) != 0);
+  liveIds().insert(lastPlayerId);
+  return lastPlayerId;
 }
 
 }  // namespace
