@@ -73,10 +73,10 @@ void WGameMain::ensureSelection() {
 void WGameMain::onParentResized(Point parentSize) { resize(parentSize); }
 
 void WGameMain::onChat(std::int32_t sender, const String& text, std::uint8_t team) {
-  String line;
-  String::format(line, team != 0 ? "[%s] (team): %s" : "[%s]: %s", client->getPlayerName(sender).text(),
-                 text.text());
-  lastChatLine = line;
+  // Joined, not formatted: the line is the player's own bytes, which may
+  // be longer than a formatted text holds or hold a zero byte, and every
+  // one of them is shown.
+  lastChatLine = String("[") + client->getPlayerName(sender) + (team != 0 ? "] (team): " : "]: ") + text;
 }
 
 void WGameMain::onEntityChat(std::int32_t sender, EntityHandle speaker, const String& text) {

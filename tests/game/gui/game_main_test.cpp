@@ -134,3 +134,34 @@ TEST(GameMain, TakesEveryWorldLine) {
 }
 
 }  // namespace
+
+// A chat line is the sender's name and the text as it came, whole: a line
+// longer than a formatted text holds, one with a zero byte in it, or one
+// that looks like a format keeps every byte.
+TEST(GameMain, AChatLineKeepsTheWholeText) {
+  ScriptedLoop loop;
+  WWindowManager manager(loop, nullptr);
+  Client client;
+  client.manager = &manager;
+  WGameMain main(&client, &client);
+  const String zeroInside = String::fromBytes("before\0after", 12);
+  const String longText = String::allocateFilled(5000, 'w') + "end";
+  const struct {
+    String text;
+    std::uint8_t team;
+    String expected;
+  } cases[] = {
+      {"hello", 0, "[]: hello"},
+      {"hello", 1, "[] (team): hello"},
+      {"", 0, "[]: "},
+      {"100%s %n %d", 0, "[]: 100%s %n %d"},
+      {zeroInside, 0, String("[]: ") + zeroInside},
+      {longText, 1, String("[] (team): ") + longText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.length());
+    main.onChat(7, c.text, c.team);
+    EXPECT_EQ(main.lastChatLine.length(), c.expected.length());
+    EXPECT_TRUE(main.lastChatLine == c.expected);
+  }
+}
