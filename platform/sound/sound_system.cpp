@@ -28,7 +28,10 @@ void SDLCALL audioCallback(void* userData, Uint8* stream, int length) {
   mixOutput(*driver, reinterpret_cast<std::int16_t*>(stream), length / 4);
 }
 
-// Makes up perpendicular to face and the right vector from both.
+// Makes up perpendicular to face and the right vector from both. The sound
+// library's space is left-handed, as the game's world is (the map's +x runs
+// to the screen's right and +z to its left as both run into the picture):
+// facing +z with +y up, the right hand points along +x, so right = up x face.
 void updateListenerBasis(SoundDriver& d) {
   float f[3] = {d.face[0], d.face[1], d.face[2]};
   float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
@@ -57,9 +60,9 @@ void updateListenerBasis(SoundDriver& d) {
     }
   }
   for (float& c : u) c /= ul;
-  d.right[0] = f[1] * u[2] - f[2] * u[1];
-  d.right[1] = f[2] * u[0] - f[0] * u[2];
-  d.right[2] = f[0] * u[1] - f[1] * u[0];
+  d.right[0] = u[1] * f[2] - u[2] * f[1];
+  d.right[1] = u[2] * f[0] - u[0] * f[2];
+  d.right[2] = u[0] * f[1] - u[1] * f[0];
 }
 
 int countVoices(const SoundDriver& d, bool is3D) {

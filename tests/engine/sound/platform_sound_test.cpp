@@ -599,7 +599,8 @@ TEST_F(SoundLayer, PositionsThreeDVoicesAgainstTheListener) {
   ASSERT_EQ(plat::openProvider(provider), 0);
   plat::SoundListener* listener = plat::openListener(provider);
   ASSERT_NE(listener, nullptr);
-  // Facing +z with +y up, the listener's right hand points along -x.
+  // Facing +z with +y up, the listener's right hand points along +x: the
+  // library's space is left-handed.
   plat::setListenerPosition(listener, 0, 0, 0);
   plat::setListenerOrientation(listener, 0, 0, 1, 0, 1, 0);
   plat::closeListener(listener);
@@ -618,8 +619,8 @@ TEST_F(SoundLayer, PositionsThreeDVoicesAgainstTheListener) {
       {"ahead at twice the minimum", 0, 0, 20, 100, 10, 0.5, 0.5},
       {"beyond the maximum", 0, 0, 150, 100, 10, 0.0, 0.0},
       {"no fall-off without a minimum", 0, 0, 150, 100, 0, 1.0, 1.0},
-      {"right", -5, 0, 0, 100, 10, 0.0, 1.0},
-      {"left", 5, 0, 0, 100, 10, 1.0, 0.0},
+      {"right", 5, 0, 0, 100, 10, 0.0, 1.0},
+      {"left", -5, 0, 0, 100, 10, 1.0, 0.0},
       // A position that is not a number (a damaged file) is no place: out of
       // reach, as an endless distance is, not at full level in the centre.
       {"at no place", std::nanf(""), 0, 0, 100, 10, 0.0, 0.0},

@@ -700,6 +700,54 @@ TEST_F(ChannelTest, ListenerPositionReachesTheLibraryAndRunsTheUpdate) {
   EXPECT_NEAR(record(1)->distance, std::sqrt(47.0f * 47.0f + 16.0f + 25.0f), 1e-3);
 }
 
+// The listener looks into the map along (1, -1, 1), so the screen's right
+// lies along +x and -z. A positioned sound is heard on the same side whether
+// it plays on a 3D sample (placed by the library against the listener) or on
+// a 2D one (panned by the position update along the axis (1, -1, -1) / sqrt 3).
+TEST_F(ChannelTest, APositionedSoundIsHeardOnTheSameSideOnBothKindsOfSample) {
+  const float s = 1.0f / std::sqrt(3.0f);
+  struct Case {
+    const char* name;
+    float x, y, z;
+  } cases[] = {
+      {"+x, screen right", 15, 0, 0},      {"+z, screen left", 0, 0, 15},
+      {"+x -z, screen right", 10, 0, -10}, {"-x +z, screen left", -10, 0, 10},
+      {"-z, screen right", 0, 0, -15},     {"-x, screen left", -15, 0, 0},
+  };
+  // Summed level of each channel over a stretch of the mix.
+  auto heard = [](double& left, double& right) {
+    const std::vector<std::int16_t> out = mix(200);
+    left = right = 0;
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2) {
+      left += std::abs(out[i]);
+      right += std::abs(out[i + 1]);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The side the position update's pan gives: above 64 is the right.
+    const bool onTheRight = s * c.x - s * c.y - s * c.z > 0.0f;
+    for (const bool threeD : {true, false}) {
+      SCOPED_TRACE(threeD ? "3D sample" : "2D sample");
+      if (threeD) {
+        ASSERT_TRUE(soundManager.set3DProvider(1));
+      } else {
+        soundManager.set3DProvider(0);
+      }
+      soundManager.setListenerPosition(0, 0, 0);
+      soundManager.play3DSound(1, mono, c.x, c.y, c.z, 0, 0, 0, 30, 100, true, 0);
+      ASSERT_TRUE(soundManager.isPlaying(1));
+      ASSERT_EQ(record(1)->on2D != 0, !threeD);
+      soundManager.updatePositions(0, 0, 0);
+      double left = 0, right = 0;
+      heard(left, right);
+      EXPECT_GT(left + right, 0.0);
+      EXPECT_EQ(right > left, onTheRight) << "left " << left << ", right " << right;
+      soundManager.stopAll();
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
