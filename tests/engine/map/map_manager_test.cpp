@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <memory>
 #include <vector>
 
 #include "engine/map/map_entity.h"
 #include "engine/map/map_region.h"
+#include "engine/map/map_searches.h"
 #include "tests/engine/map/map_test_support.h"
 
 namespace {
@@ -174,6 +177,73 @@ TEST(MapManager, CellCoverageOfABox) {
         regions.push_back(r);
     EXPECT_EQ(regions, c.regions);
     map.removeObject(&entity);
+    for (const MapRegion* region : map.grid) EXPECT_TRUE(region->entities.empty());
+  }
+}
+
+// Entities of one cell, standing from height 0 to 300, at the first and
+// last cells of the grid, one cell before and past them and at the ends of
+// the coordinate range, on grids of one region, of three by one and of two
+// by three off the origin; probes of one cell at the same places, at heights
+// below 0, across the regions' height of 256 and above it. A probe finds
+// exactly the entity of its cell when that cell lies in the grid and the
+// probe's heights meet the regions' 0 to 256; a box over everything finds
+// exactly the entities in the grid.
+TEST(MapManager, SearchesAtAndPastTheGridsEdgesFindExactlyTheCellsInside) {
+  struct Grid {
+    const char* name;
+    MapBox bounds;
+  };
+  const Grid grids[] = {
+      {"one tile", MapBox{0, 0, 0, 1, 0, 1}},
+      {"three regions by one", MapBox{0, 0, 0, 768, 0, 256}},
+      {"two by three off the origin", MapBox{-300, 0, -40, -100, 0, 400}},
+  };
+  struct Heights {
+    std::int32_t y0, y1;
+  };
+  const Heights heights[] = {{-9, -1}, {0, 8}, {255, 300}, {256, 300}};
+  for (const Grid& grid : grids) {
+    SCOPED_TRACE(grid.name);
+    MapManager map;
+    ASSERT_TRUE(map.setBounds(grid.bounds));
+    ASSERT_TRUE(map.buildGrid());
+    const MapManager::CellRange& g = map.cellRange;
+    const std::int32_t x0 = g.minX * 256, x1 = g.maxX * 256, z0 = g.minZ * 256, z1 = g.maxZ * 256;
+    const std::int32_t xs[] = {INT32_MIN, x0 - 1, x0, x1 - 1, x1, INT32_MAX - 1};
+    const std::int32_t zs[] = {INT32_MIN, z0 - 1, z0, z1 - 1, z1, INT32_MAX - 1};
+    const auto inside = [&](std::int32_t x, std::int32_t z) {
+      return x >= x0 && x < x1 && z >= z0 && z < z1;
+    };
+    std::vector<std::unique_ptr<TestEntity>> entities;
+    for (const std::int32_t x : xs)
+      for (const std::int32_t z : zs) {
+        entities.push_back(std::make_unique<TestEntity>(MapBox{x, 0, z, x + 1, 300, z + 1}));
+        map.updateObject(entities.back().get(), entities.back()->box);
+      }
+    for (const auto& probed : entities) {
+      const MapBox& cell = probed->box;
+      for (const Heights& h : heights) {
+        SCOPED_TRACE(testing::Message()
+                     << "cell " << cell.x0 << ", " << cell.z0 << " heights " << h.y0 << ".." << h.y1);
+        ListCollision probe(MapBox{cell.x0, h.y0, cell.z0, cell.x1, h.y1, cell.z1});
+        map.search(probe);
+        const bool meets = inside(cell.x0, cell.z0) && h.y0 < 256 && h.y1 > 0;
+        EXPECT_EQ(probe.results,
+                  meets ? std::vector<MapObjectCore*>{probed.get()} : std::vector<MapObjectCore*>{});
+      }
+    }
+    ListCollision everything(MapBox{INT32_MIN, 0, INT32_MIN, INT32_MAX, 8, INT32_MAX});
+    map.search(everything);
+    std::size_t filedInside = 0;
+    for (const auto& entity : entities) {
+      const bool found = std::find(everything.results.begin(), everything.results.end(), entity.get()) !=
+                         everything.results.end();
+      EXPECT_EQ(found, inside(entity->box.x0, entity->box.z0)) << entity->box.x0 << ", " << entity->box.z0;
+      if (found) ++filedInside;
+    }
+    EXPECT_EQ(filedInside, everything.results.size());
+    for (const auto& entity : entities) map.removeObject(entity.get());
     for (const MapRegion* region : map.grid) EXPECT_TRUE(region->entities.empty());
   }
 }
