@@ -596,9 +596,11 @@ void Actor::moveStep() {
   if (isFiled()) {
     updateMapPosition();
   } else {
+    // The box follows by hand, its size kept; at the last cell its far
+    // side stops at the end of the range rather than wrapping round.
     const MapPoint corner2 = cellOf(position);
-    const std::int32_t w = box.x1 - box.x0, h = box.y1 - box.y0, dd = box.z1 - box.z0;
-    box = MapBox{corner2.x, corner2.y, corner2.z, corner2.x + w, corner2.y + h, corner2.z + dd};
+    box = box.movedBy(std::int64_t{corner2.x} - box.x0, std::int64_t{corner2.y} - box.y0,
+                      std::int64_t{corner2.z} - box.z0);
     updateScreenRect();
   }
   startMoveAnimation();

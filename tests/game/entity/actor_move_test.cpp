@@ -9,8 +9,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
+#include "engine/file/string_file.h"
 #include "engine/math/saturating.h"
+#include "engine/stream/binary_stream.h"
 #include "game/entity/actor/actor_names.h"
 #include "game/entity/actor/physics.h"
 #include "game/entity/collectable/collectable.h"
@@ -832,6 +835,47 @@ TEST_F(Movement, APointAtTheEdgeOfTheIntRangeNeitherFitsNorWraps) {
   // A box as wide as the int range: its width saturates too.
   a.box = MapBox{INT32_MIN, 0, INT32_MIN, INT32_MAX, 8, INT32_MAX};
   EXPECT_FALSE(a.fitsStandingAt(onFloor(10, 10), true));
+}
+
+TEST_F(Movement, AnActorOffTheMapStepsAtTheLastCellWithoutWrappingItsBox) {
+  // An actor kept off the map walks a path of a saved game whose cells lie
+  // at the end of the range in x, where its box's corner is the last cell:
+  // each step moves its box by hand, the size kept, and the far side stops
+  // at the end of the range instead of wrapping round (which the
+  // sanitizers of the checked build report).
+  Actor& a = w.walker(onFloor(10, 10));
+  world.mapManager().removeObject(&a);
+  a.offMap = 1;
+  // 2^29 world units: the corner (a quarter less) rounds to it, four times
+  // it is past the last cell, and a cell there is 2^29 again in world units.
+  const float farX = 536870912.0f;
+  a.position = Vec3{farX, 0.25f, 10.0f};
+  // The saved path: two points along z at the last cell in x, the last
+  // direction and the current point's index, the start and box extent, the
+  // switches and tolerance, still searching, then the reserved point and
+  // the two goals.
+  auto* file = new StringFile;
+  {
+    BOStream record(true, file);
+    const std::int32_t last = INT32_MAX;
+    record << std::uint32_t{2} << last << 1 << 40 << last << 1 << 80;
+    record << 0.0f << 0.0f << 1.0f << std::uint32_t{0};
+    record << last << 1 << 39 << 2 << 8 << 2;
+    record << std::uint8_t{0} << std::uint8_t{0} << 0.0f << std::uint8_t{1} << std::uint8_t{0};
+    record << 0 << 0 << 0 << last << 1 << 80 << last << 1 << 80;
+  }
+  const String bytes = file->string();
+  file->release();
+  a.pathFinder = std::make_unique<PathFinder>(MapPoint{2, 8, 2}, &a, false);
+  BIStream input(false, new StringFile(bytes));
+  ASSERT_TRUE(a.pathFinder->read(input));
+  walk(a, 4);
+  EXPECT_GT(a.position.z, 10.0f);
+  EXPECT_EQ(a.position.x, farX);
+  EXPECT_EQ(a.box.x0, INT32_MAX);
+  EXPECT_EQ(a.box.x1, INT32_MAX);
+  EXPECT_EQ(a.box.z1 - a.box.z0, 2);
+  EXPECT_EQ(a.box.y1 - a.box.y0, 8);
 }
 
 TEST_F(Movement, ALadderAcrossTheWholeRangeIsFacedAcrossItsWidth) {
