@@ -39,7 +39,15 @@ bool acceptColorCount(BIStream& in, std::uint32_t count, std::uint32_t limit, co
   return true;
 }
 
+bool writableColorCount(BOStream& out, std::size_t count, std::uint32_t limit, const char* source) {
+  if (count <= limit) return true;
+  reportWarning(source, __LINE__, "colour table of %zu entries cannot be written (at most %u)", count, limit);
+  out.setState(Stream::fail);
+  return false;
+}
+
 void writeColorList(BOStream& out, const std::vector<Color32>& colors) {
+  if (!writableColorCount(out, colors.size(), maxColorListLength, "color32")) return;
   out << static_cast<std::uint32_t>(colors.size());
   if (!colors.empty()) out.write(colors.data(), static_cast<std::int32_t>(colors.size() * 4));
 }

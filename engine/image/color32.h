@@ -4,6 +4,7 @@
 // word is alpha << 24 | red << 16 | green << 8 | blue. Alpha 255 is opaque.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -66,7 +67,8 @@ inline constexpr Color32 Color32::magenta{255, 0, 255, 255};
 
 // Binary form of a colour list: uint32 count, then the 4-byte values.
 // Reading refuses a count above maxColorListLength or one whose values the
-// stream cannot still hold (warning and fail bit; the list is emptied).
+// stream cannot still hold (warning and fail bit; the list is emptied);
+// writing refuses a list longer than that the same way, writing nothing.
 inline constexpr std::uint32_t maxColorListLength = 65536;
 void writeColorList(BOStream& out, const std::vector<Color32>& colors);
 void readColorList(BIStream& in, std::vector<Color32>& colors);
@@ -75,3 +77,7 @@ void readColorList(BIStream& in, std::vector<Color32>& colors);
 // above the limit or when the stream has fewer bytes left than the values
 // need. Streams over files of unknown size are only held to the limit.
 bool acceptColorCount(BIStream& in, std::uint32_t count, std::uint32_t limit, const char* source);
+// The writer's side: whether a list of count values may be written where a
+// reader takes at most limit; false (warning, the stream's fail bit) when
+// not, so that nothing is stored that reads back as no list.
+bool writableColorCount(BOStream& out, std::size_t count, std::uint32_t limit, const char* source);

@@ -99,6 +99,7 @@ void Palette::read(BIStream& in) {
 }
 
 void Palette::write(BOStream& out) const {
+  if (!writableColorCount(out, count_, maxEntries, "palette")) return;
   out << count_;
   if (count_ > 0) out.write(slots_.data(), static_cast<std::int32_t>(count_ * 4));
 }

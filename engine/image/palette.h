@@ -101,6 +101,8 @@ class Palette : public Object {
   // entries the stream cannot still hold (warning, fail bit, no entries),
   // then the entries. The caller tests the stream.
   void read(BIStream& in);
+  // A palette of more than maxEntries is refused the same way (warning,
+  // fail bit, nothing written).
   void write(BOStream& out) const;
 
   // --- Effects. Setting a value equal to the current one changes nothing;

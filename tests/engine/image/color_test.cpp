@@ -234,6 +234,33 @@ TEST(Color32, ListBinaryFormRoundTrip) {
   file->release();
 }
 
+// A list longer than a read takes is refused by the writer too (warning,
+// fail bit, nothing written): stored whole, it read back as nothing.
+TEST(Color32, ListWriteRefusesMoreValuesThanAReadTakes) {
+  for (const std::uint32_t count : {maxColorListLength, maxColorListLength + 1}) {
+    SCOPED_TRACE(count);
+    image_test::WarningCapture warnings;
+    const std::vector<Color32> colours(count, Color32::cyan);
+    auto* file = new StringFile;
+    BOStream out(true, file);
+    writeColorList(out, colours);
+    const bool fits = count <= maxColorListLength;
+    EXPECT_EQ(out.failed(), !fits);
+    EXPECT_EQ(warnings.texts().size(), fits ? 0u : 1u);
+    if (fits) {
+      BIStream in(true, file);
+      in.seek(0);
+      std::vector<Color32> back;
+      readColorList(in, back);
+      EXPECT_FALSE(in.failed());
+      EXPECT_EQ(back, colours);
+    } else {
+      EXPECT_EQ(file->size(), 0);
+    }
+    file->release();
+  }
+}
+
 TEST(Color32, ListReadRefusesCountsTheDataCannotHold) {
   image_test::WarningCapture warnings;
   const std::vector<std::uint8_t> tooMany = {0x01, 0x00, 0x01, 0x00};  // 65537

@@ -88,6 +88,39 @@ TEST(Palette, BinaryFormRoundTrip) {
   file->release();
 }
 
+// The writer takes no more entries than the reader: a palette of more is
+// refused (warning, fail bit, nothing written) instead of being stored
+// whole and refused, with whatever follows it, when read back.
+TEST(Palette, WriteRefusesMoreEntriesThanAReadTakes) {
+  for (const std::uint32_t count : {Palette::maxEntries, Palette::maxEntries + 1}) {
+    SCOPED_TRACE(count);
+    WarningCapture warnings;
+    HeldPalette palette;
+    palette->resize(count);
+    auto* file = new StringFile;
+    BOStream out(true, file);
+    palette->write(out);
+    out << std::int32_t{0x7E57};
+    const bool fits = count <= Palette::maxEntries;
+    EXPECT_EQ(out.failed(), !fits);
+    EXPECT_EQ(warnings.texts().size(), fits ? 0u : 1u);
+    if (fits) {
+      BIStream in(true, file);
+      in.seek(0);
+      HeldPalette back;
+      back->read(in);
+      std::int32_t after = 0;
+      in >> after;
+      EXPECT_FALSE(in.failed());
+      EXPECT_EQ(back->count(), count);
+      EXPECT_EQ(after, 0x7E57);
+    } else {
+      EXPECT_EQ(file->size(), 0);
+    }
+    file->release();
+  }
+}
+
 TEST(Palette, ReadBoundsTheEntryCount) {
   struct Case {
     const char* what;
