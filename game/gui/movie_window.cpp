@@ -19,6 +19,11 @@ WMovieWindow::WMovieWindow(Display* display) : display_(display) {
 
 WMovieWindow::~WMovieWindow() {
   if (playing_) player_.close();
+  // A run ended from outside (the program quitting, or the screen above
+  // closing and ending every run below it) deletes the window unclosed: the
+  // display's cursor comes back with it, as the screens after it hand theirs
+  // over only once.
+  showCursor();
 }
 
 Display* WMovieWindow::targetDisplay() const {

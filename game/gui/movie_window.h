@@ -21,7 +21,7 @@ class WMovieWindow : public WWindow {
   // the window manager the window has when it is first drawn.
   // Listens for the player's key and mouse presses.
   explicit WMovieWindow(Display* display);
-  // Closes the player.
+  // Closes the player and gives the display its cursor back.
   ~WMovieWindow() override;
 
   // The movie names, played in order from the first draw on.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -204,10 +205,13 @@ struct MovieFrames : Application {
   }
   void draw() override {
     if (manager != nullptr) manager->refresh();
+    if (script) script(frames);
   }
   bool init() override { return true; }
   void uninit() override {}
   WWindowManager* manager = nullptr;
+  // Run at the end of each frame with the frame's number.
+  std::function<void(int)> script;
   int frames = 0;
   int bound = 200;
 };
@@ -332,7 +336,8 @@ class CursorDisplay : public movie_test::TestDisplay {
 // is hidden from the first frame until the window closes, and the style's
 // standard cursor is then handed back. Where the screens draw the cursor,
 // the movies run above them and none is drawn.
-TEST_F(MovieWindowTest, TheDisplaysCursorIsHiddenWhileTheMoviesPlay) {
+// Gives the style a standard cursor read from the test's folder.
+void loadStandardCursor(movie_test::MovieFolder& folder, Style& style) {
   folder.tree.write("data/movie_arrow.bmp", style_test::bmp24(4, 4));
   // The cursor's picture is read through the file manager's folder.
   const bool filesWereCreated = fileManager.created;
@@ -343,8 +348,12 @@ TEST_F(MovieWindowTest, TheDisplaysCursorIsHiddenWhileTheMoviesPlay) {
   ASSERT_TRUE(formatsCreated);
   Dictionary file;
   file.insert("cursor_normal", "Cursor(movie_arrow.bmp, Point(0, 0))");
-  Style style;
   style.loadCursors(file);
+}
+
+TEST_F(MovieWindowTest, TheDisplaysCursorIsHiddenWhileTheMoviesPlay) {
+  Style style;
+  loadStandardCursor(folder, style);
   Cursor* normal = style.normalCursor();
   ASSERT_NE(normal, nullptr);
 
@@ -379,6 +388,56 @@ TEST_F(MovieWindowTest, TheDisplaysCursorIsHiddenWhileTheMoviesPlay) {
     movie->onTick();
     EXPECT_TRUE(movie->isClosed());
     EXPECT_EQ(shown.handed, c.handedAtTheEnd);
+  }
+}
+
+// A run can end without the window closing: the player quits the program,
+// or the screen the window plays in closes (its session ended) and ends the
+// runs of every window below it. The window then goes while its movie plays;
+// the cursor it took from the display must come back with it, or the screens
+// after it (which hand the display their cursor only once) show none.
+TEST_F(MovieWindowTest, AWindowEndedFromOutsideGivesTheCursorBack) {
+  Style style;
+  loadStandardCursor(folder, style);
+  Cursor* normal = style.normalCursor();
+  ASSERT_NE(normal, nullptr);
+
+  struct Case {
+    const char* what;
+    std::function<void(MovieFrames&, WWindow& client)> end;
+  };
+  const Case cases[] = {
+      {"the program quits", [](MovieFrames& application, WWindow&) { application.quit(); }},
+      {"the screen above closes",
+       [](MovieFrames&, WWindow& client) { client.doClose(WWindow::closeCancel); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CursorDisplay shown(true);
+    MovieFrames application;
+    WWindowManager manager(application, &style);
+    application.manager = &manager;
+    manager.openDisplay(&shown);
+    WWindow client;
+    client.manager = &manager;
+    manager.setRoot(&client);
+    auto* movie = new WMovieWindow(nullptr);
+    client.addChild(movie);
+    // Long enough to be playing still when the run is ended.
+    movie->setMovies({String("a.avi"), String("b.avi"), String("a.avi")});
+    application.script = [&](int frame) {
+      if (frame == 2) c.end(application, client);
+    };
+    {
+      std::unique_ptr<WMovieWindow> owned(movie);
+      movie->runModal();
+      manager.setRoot(nullptr);
+      ASSERT_FALSE(movie->isClosed());
+      ASSERT_TRUE(movie->isPlaying());
+      EXPECT_EQ(shown.handed, std::vector<Cursor*>{nullptr});
+    }
+    EXPECT_EQ(shown.handed, (std::vector<Cursor*>{nullptr, normal}));
+    EXPECT_EQ(MoviePlayer::openMovie(), nullptr);
   }
 }
 
