@@ -124,6 +124,7 @@ void WGameMain::onMissionEnd() {
 }
 
 void WGameMain::onModalTick() {
+  firstFrameShown_ = true;
   frames = nextWrapped(frames);
   Display* display = manager != nullptr ? manager->display() : nullptr;
   if (display != nullptr && display->canDraw()) {
@@ -144,14 +145,19 @@ bool WGameMain::clickAt(Point viewPoint) {
   return false;
 }
 
+bool WGameMain::takesCommands() const {
+  // The events reach every listener: a key for a dialog over the game, one
+  // that comes after the mission ended, or one pressed while it loaded, is
+  // not a command.
+  return firstFrameShown_ && takesInput();
+}
+
 void WGameMain::onKeyPress(const KeyPressEvent& event) {
-  // The events reach every listener: a key for a dialog over the game, or
-  // one that comes after the mission ended, is not a command.
-  if (!takesInput()) return;
+  if (!takesCommands()) return;
   if (event.key == keyEscape) close(closeCancel);
 }
 
 void WGameMain::onMousePress(const MousePressEvent& event) {
-  if (!takesInput()) return;
+  if (!takesCommands()) return;
   if (event.button == keyLButton) clickAt(Point(event.x, event.y));
 }

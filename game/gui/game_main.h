@@ -9,9 +9,9 @@
 // member, the waiting list shown while players load, the world view's
 // camera and its drawing each frame, a left click that orders the first
 // member of the local squad to walk there, and Escape, which ends the
-// mission; both only while the window is open and no other modal window
-// runs above it. The screens, the heads-up windows and the other hot keys come
-// with the in-game screens.
+// mission; both only while the window is open, has shown its first frame
+// and no other modal window runs above it. The screens, the heads-up
+// windows and the other hot keys come with the in-game screens.
 
 #include <cstdint>
 
@@ -50,7 +50,8 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
   // Each frame: the world view is drawn and put on the screen with the
   // mouse cursor (with a display that can draw). Closes after its first frame
   // when closesAfterFirstFrame is set: where nobody can see or close the
-  // window, a run ends by itself.
+  // window, a run ends by itself. From the first frame on the window takes
+  // the player's input.
   void onModalTick() override;
   // Queues a Move to the map position under the view point for the first
   // living member of the local squad; false when there is none.
@@ -95,6 +96,14 @@ class WGameMain : public Client::ClientWindow, public WorldHandler {
  private:
   void onKeyPress(const KeyPressEvent& event);
   void onMousePress(const MousePressEvent& event);
+  // Whether a key or press delivered now is a command for the game.
+  bool takesCommands() const;
+
+  // Set by the first frame. The mission loads without running frames, so
+  // what the player pressed meanwhile waits for the game window's first
+  // frame: it was meant for what the screen showed then, not for a view of
+  // the map the player had not yet seen.
+  bool firstFrameShown_ = false;
 
   // The system's pointer is hidden over the game's window: the player
   // points with this one.

@@ -112,11 +112,40 @@ TEST(GameMain, AClosedWindowIgnoresEscape) {
   main.close(WWindow::closeOk);
   pressEscape();
   EXPECT_EQ(main.closeCode, WWindow::closeOk);
-  // Where nothing runs modally the open window still takes its keys.
+  // Where nothing runs modally the open window still takes its keys, once it
+  // has shown a frame.
   WGameMain open(&client, &client);
+  open.onModalTick();
   pressEscape();
   EXPECT_TRUE(open.isClosed());
   EXPECT_EQ(open.closeCode, WWindow::closeCancel);
+}
+
+// The mission loads without running frames: what the player pressed
+// meanwhile (Escape on the loading screen, a click at nothing) waits for the
+// game window's first frame and is not a command for a game the player has
+// not seen yet. What comes after that frame is.
+TEST(GameMain, InputMadeWhileTheMissionLoadedIsNotACommand) {
+  ScriptedLoop loop;
+  WWindowManager manager(loop, nullptr);
+  loop.manager = &manager;
+  Client client;
+  client.manager = &manager;
+  auto* main = new WGameMain(&client, &client);
+
+  eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+  bool openAfterItsFirstFrame = false;
+  loop.script = [&] {
+    if (loop.frames != 0) return;
+    openAfterItsFirstFrame = !main->isClosed();
+    eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
+  };
+  main->runModal();
+
+  EXPECT_TRUE(openAfterItsFirstFrame);
+  EXPECT_EQ(main->closeCode, WWindow::closeCancel);
+  EXPECT_EQ(loop.frames, 2);
+  delete main;
 }
 
 // The game screen takes every line the World posts: none waits in the
