@@ -1,8 +1,10 @@
 #include "engine/network/network_server.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/network/null_network.h"
+#include "engine/object/object.h"
 #include "engine/report/exception.h"
 
 NetworkServer::~NetworkServer() {
@@ -64,7 +66,17 @@ void NetworkServer::host(const String& sessionName, const String& sessionPasswor
 }
 
 void NetworkServer::stop() {
-  for (Network* network : networks) network->leave();
+  // A network's leave tells the handler of every player that goes, and the
+  // handler may remove networks meanwhile (the one leaving among them): the
+  // walk goes over the networks listed when it began, each held while it
+  // leaves, and passes over those no longer listed.
+  std::vector<ObjectRef> listed;
+  listed.reserve(networks.size());
+  for (Network* network : networks) listed.push_back(ObjectRef::retained(network));
+  for (const ObjectRef& held : listed) {
+    auto* network = static_cast<Network*>(held.get());
+    if (std::find(networks.begin(), networks.end(), network) != networks.end()) network->leave();
+  }
   hosting = 0;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/network/network_client.h"
@@ -117,6 +118,70 @@ TEST(NetworkRoles, ASinglePlayerSessionOverTwoNullNetworks) {
   EXPECT_FALSE(server.hosting);
   client.poll();
   EXPECT_EQ(client.lostCount, 1);
+}
+
+// A hosting network whose leave tells its handler that its player goes, as
+// the session transport does for every connected player.
+class DepartingNetwork : public TestNetwork {
+ public:
+  using TestNetwork::TestNetwork;
+  bool host(const String& sessionName, const String& sessionPassword, Handler* handler) override {
+    TestNetwork::host(sessionName, sessionPassword, handler);
+    handler_ = handler;
+    return true;
+  }
+  void leave() override {
+    if (hosting && handler_ != nullptr) {
+      Handler* handler = std::exchange(handler_, nullptr);
+      handler->playerLeft(&player_);
+    }
+    TestNetwork::leave();
+  }
+
+ private:
+  Handler* handler_ = nullptr;
+  PlayerRecord player_{TestNetwork::kind};
+};
+
+// A host that gives up a network when a player leaves.
+class RemovingServer : public LoggingServer {
+ public:
+  void playerLeft(Network::PlayerRecord* player) override {
+    LoggingServer::playerLeft(player);
+    if (Network* network = std::exchange(toRemove, nullptr)) removeNetwork(network);
+  }
+  Network* toRemove = nullptr;
+};
+
+// The players' departures reach the handler while the server walks its
+// networks to stop: a network the handler removes on the way (another one,
+// or the one leaving) must not be touched again, and every network still
+// listed leaves all the same.
+TEST(NetworkRoles, AStopSurvivesAHandlerThatRemovesNetworksAsPlayersLeave) {
+  struct Case {
+    const char* name;
+    bool removeTheLeavingOne;
+  };
+  for (const Case c : {Case{"another network", false}, Case{"the network leaving", true}}) {
+    SCOPED_TRACE(c.name);
+    TestNetworkHub hub;
+    RemovingServer server;
+    auto* departing = new DepartingNetwork(hub);
+    server.addNetwork(departing);
+    departing->release();
+    server.addNullNetwork();
+    Network* local = server.networks[1];
+    server.host("Game", "");
+    ASSERT_TRUE(local->hosting);
+    server.toRemove = c.removeTheLeavingOne ? static_cast<Network*>(departing) : local;
+
+    server.stop();
+    EXPECT_EQ(server.leftCount, 1);
+    EXPECT_FALSE(server.hosting);
+    ASSERT_EQ(server.networks.size(), 1u);
+    EXPECT_FALSE(server.networks[0]->hosting);
+    EXPECT_EQ(NullNetwork::localServer(), nullptr);
+  }
 }
 
 TEST(NetworkRoles, ANetworkAddedWhileHostingHostsBeforeItJoinsTheList) {
