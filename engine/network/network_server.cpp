@@ -94,15 +94,18 @@ void NetworkServer::setSessionSettings(const Network::SessionSettings& newSettin
 }
 
 void NetworkServer::poll() {
-  // By index: a handler may remove networks while the pass runs. Each pass
-  // takes at most one message of each network, so the passes bound what
-  // one poll takes of any: a player that sends faster than the host
-  // handles its messages cannot hold the host's game for good.
+  // By index: a handler may remove networks while the pass runs, the one
+  // it hears from among them, which is held until its receive has
+  // returned. Each pass takes at most one message of each network, so the
+  // passes bound what one poll takes of any: a player that sends faster
+  // than the host handles its messages cannot hold the host's game for
+  // good.
   bool took = true;
   for (std::size_t pass = 0; took && pass < Network::maxMessagesPerPoll; ++pass) {
     took = false;
     for (std::size_t i = 0; i < networks.size(); ++i) {
-      if (networks[i]->receive()) took = true;
+      const ObjectRef held = ObjectRef::retained(networks[i]);
+      if (static_cast<Network*>(held.get())->receive()) took = true;
     }
   }
 }

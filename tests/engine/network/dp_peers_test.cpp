@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/network/network_client.h"
@@ -204,6 +205,43 @@ std::vector<std::uint8_t> zeroFrame(std::uint32_t length, std::uint8_t type) {
 }
 
 using DPWireTest = DPFixture;
+
+// A host that gives up its transport as soon as a player joins, inside the
+// report of the join.
+struct ClosingServer : RecordingServer {
+  void playerJoined(Network::PlayerRecord* player) override {
+    RecordingServer::playerJoined(player);
+    if (Network* network = std::exchange(closing, nullptr)) removeNetwork(network);
+  }
+  Network* closing = nullptr;
+};
+
+// The poll that brought the join must not touch the network it was serving
+// once the handler has let it go: the network ends the session, the player
+// that joined is reported gone, and the poll ends.
+TEST_F(DPWireTest, AHandlerThatRemovesTheNetworkItHearsFromEndsThePollSafely) {
+  ClosingServer server;
+  DPTCPNetwork* hostNetwork = createDPTCPNetwork();
+  server.addNetwork(hostNetwork);
+  hostNetwork->release();
+  server.host("Game", "");
+  server.closing = hostNetwork;
+  const std::string address = "127.0.0.1:" + std::to_string(hostNetwork->directPlay->listeningPort());
+
+  RecordingClient client;
+  DPTCPNetwork* network = createDPTCPNetwork();
+  client.setNetwork(network, address.c_str());
+  network->release();
+  client.joinSession("", nullptr);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!server.networks.empty() && std::chrono::steady_clock::now() < end) {
+    server.poll();
+    client.poll();
+  }
+  EXPECT_TRUE(server.networks.empty());
+  const std::string id = server.log.lastJoinedId;
+  EXPECT_EQ(server.log.lines, (std::vector<std::string>{"joined " + id, "left " + id}));
+}
 
 TEST_F(DPWireTest, ALongerOrGarbledFrameDropsTheConnectionAndReachesTheHostAsDestroyPlayer) {
   struct Case {
