@@ -589,6 +589,10 @@ class World : public MapLightManager, public MapWorldView {
   // otherwise it is rebuilt from the empty entries, ascending, with a
   // warning.
   bool freeListIsValid() const;
+  // After a read: the stored free list (its head given) leads again, the
+  // free entries the table grew by while it was read (those the free list
+  // now holds) linked after its end.
+  void linkFreeEntriesAfter(std::uint16_t storedFree);
   void repairFreeList();
   void tick();
   // The turn time-out: the members of the current group that may still act

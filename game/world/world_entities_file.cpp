@@ -123,16 +123,20 @@ bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progr
       break;
     }
   entities.assign(entryCount > 0 ? entryCount : 1, EntityEntry{nullEntity, 0, 0, 0});
+  const std::size_t storedEntries = entities.size();
   entriesInUse = 1;
-  freeEntry = storedFree;
+  // Reading an entity may make others (a "default" sequence that starts an
+  // overlay): while the table is read they take entries the table grows by
+  // after the stored ones, never a stored entry, which the read would then
+  // overwrite. The stored free list leads the list again afterwards.
+  freeEntry = 0;
   resetNullEntity();
 
   const std::int32_t live = liveCount > 0 ? liveCount : 1;
   const std::int32_t readRange = resolveEntityPaths ? 400 : 800;
   std::int32_t read = 0;
-  for (std::size_t i = 1; i < entities.size(); ++i) {
-    EntityEntry& entry = entities[i];
-    input >> entry.nextFree >> entry.serial;
+  for (std::size_t i = 1; i < storedEntries; ++i) {
+    input >> entities[i].nextFree >> entities[i].serial;
     Entity* entity = nullptr;
     String storedClass;
     const bool made = readEntityByClassIndex(input, entity, static_cast<std::uint16_t>(i), &storedClass);
@@ -140,6 +144,9 @@ bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progr
       delete entity;
       break;
     }
+    // Looked up after the read: growth for an entity made on the way moves
+    // the table.
+    EntityEntry& entry = entities[i];
     if (entity != nullptr) {
       entry.fill(entity);
       if (i >= entriesInUse) entriesInUse = i + 1;
@@ -153,6 +160,7 @@ bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progr
       entry.serial = static_cast<std::int16_t>(entry.serial + 1);
     }
   }
+  linkFreeEntriesAfter(storedFree);
   // Even a section cut short leaves a table that allocation can trust.
   repairFreeList();
   if (input.failed()) return false;
@@ -188,6 +196,20 @@ bool World::freeListIsValid() const {
     ++reached;
   }
   return reached == emptyEntries;
+}
+
+void World::linkFreeEntriesAfter(std::uint16_t storedFree) {
+  const std::uint16_t grown = freeEntry;
+  freeEntry = storedFree;
+  if (grown == 0) return;
+  // To the stored list's end. A stored list that leaves the table or runs
+  // round without end is broken, and rebuilt whole by the repair.
+  std::uint16_t* link = &freeEntry;
+  for (std::size_t steps = 0; *link != 0; ++steps) {
+    if (*link >= entities.size() || steps >= entities.size()) return;
+    link = &entities[*link].nextFree;
+  }
+  *link = grown;
 }
 
 void World::repairFreeList() {

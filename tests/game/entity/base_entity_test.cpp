@@ -20,7 +20,9 @@
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_animation.h"
 #include "game/entity/entity.h"
+#include "game/entity/unusable/unusable.h"
 #include "game/gui/map_window.h"
+#include "tests/game/entity/entities_section.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -849,6 +851,51 @@ TEST_F(BaseEntityTest, AnOverlayWhoseSequenceStartsAnOverlayIsBounded) {
   EXPECT_TRUE(entity.setSprite("sprites/overlaid.spr"));
   EXPECT_EQ(entity.animationFrame, 0);
   EXPECT_EQ(entity.started, 1);
+}
+
+// Reading the entity table sets each entity's sprite, whose "default" may
+// start an overlay: an entity made while the table is read. It takes an
+// entry after the stored ones (the table grows for it, and may move), never
+// a stored entry, which the read would then overwrite; the stored entities
+// come back at their entries, and the stored free list stays whole.
+TEST_F(BaseEntityTest, EntitiesMadeWhileTheEntityTableIsReadTakeEntriesOfTheirOwn) {
+  Sprite smoking("sprites/smoking.spr");
+  smoking.animations = {animation(1, 1)};
+  smoking.infos = {record("default", 0, {-6, 0})};
+  tree.write("sprites/smoking.spr", map_data::spriteFileBytes(smoking));
+  std::vector<std::uint16_t> stored;
+  for (int i = 0; i < 3; ++i) {
+    Unusable* made = Unusable::create();
+    ASSERT_NE(made, nullptr);
+    made->setSprite("sprites/smoking.spr");
+    stored.push_back(made->entryIndex);
+  }
+  const std::string section = entity_test::entitiesSection(scope.world);
+
+  // Read into a World of its own, whose table is only as large as the
+  // section's.
+  struct Current {
+    World* saved = theWorld;
+    ~Current() { theWorld = saved; }
+  } current;
+  World fresh;
+  theWorld = &fresh;
+  fresh.mapManager().setBounds(MapBox{0, 0, 0, 512, 0, 512});
+  fresh.mapManager().buildGrid();
+  ReportCapture warnings;
+  ASSERT_TRUE(entity_test::readEntitiesSection(fresh, section));
+  const std::size_t storedEntries = scope.world.entities.size();
+  for (std::size_t i = 1; i < storedEntries; ++i) {
+    SCOPED_TRACE(i);
+    Entity* entity = fresh.entities[i].entity;
+    const bool wasStored = std::find(stored.begin(), stored.end(), i) != stored.end();
+    EXPECT_EQ(entity != fresh.nullEntity, wasStored);
+    if (!wasStored) continue;
+    EXPECT_EQ(entity->getClassType().getName(), "Unusable");
+    EXPECT_EQ(entity->spriteName, "sprites/smoking.spr");
+    EXPECT_EQ(fresh.entities[i].serial, scope.world.entities[i].serial);
+  }
+  EXPECT_EQ(warnings.countContaining("free entities"), 0u);
 }
 
 }  // namespace
