@@ -47,6 +47,31 @@ std::int32_t offeredCount(EntityHandle item, std::int32_t count) {
   return count < 0 || count > offered ? offered : count;
 }
 
+// The sentry modes: a player's buttons set 0 to 2 (hold fire, guard,
+// engage); 3 is a robot guard's, which the mission gives a computer side's
+// guards.
+constexpr std::uint32_t robotGuardSentryMode = 3;
+
+// Why every peer drops a command whole, before it replaces anything, or
+// null when it is taken. These are records no screen of the game makes (a
+// hostile peer's, a damaged replay's), and the answer comes from the World
+// alone, the same on every peer at the same tick.
+const char* refusalOf(const Command& order, const Entity& actor, World& world) {
+  if (!order.pointIsFinite()) return "with a point that is not a number";
+  switch (order.type()) {
+    case CommandType::SetSentryMode: {
+      const Player* side = world.getPlayer(actor.playerIndex);
+      const bool human = side != nullptr && side->isHuman();
+      const std::uint32_t mode = order.value();
+      if (mode > robotGuardSentryMode || (mode == robotGuardSentryMode && human))
+        return "with a sentry mode that no player sets";
+      return nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 void Actor::doAction(const Command& order) {
@@ -55,9 +80,9 @@ void Actor::doAction(const Command& order) {
   // Turn-based play and not this actor's turn: the command is dropped.
   if (!canTakeTurn()) return;
   // Every peer drops the same record alike, so the peers stay in step.
-  if (!order.pointIsFinite()) {
-    reportWarning("game/entity/actor/actor-dispatch", __LINE__,
-                  "Command %d with a point that is not a number dropped", static_cast<int>(order.opcode));
+  if (const char* refusal = refusalOf(order, *this, *world)) {
+    reportWarning("game/entity/actor/actor-dispatch", __LINE__, "Command %d %s dropped",
+                  static_cast<int>(order.opcode), refusal);
     return;
   }
   // A new command replaces whatever was queued, a pending skill use too.

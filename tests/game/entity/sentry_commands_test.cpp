@@ -8,7 +8,9 @@
 
 #include "game/entity/ai/sentry_ai.h"
 #include "game/entity/unusable/sneak.h"
+#include "game/world/player.h"
 #include "tests/game/entity/actor_fixture.h"
+#include "tests/support/report_capture.h"
 
 namespace sentry_commands_test {
 
@@ -41,6 +43,49 @@ TEST(SentryCommands, ModeAndAccuracyReachTheSentryThroughTheDispatch) {
   actor.doAction(command(actor, C::SetSentryMode, 2));
   EXPECT_EQ(sentry.userTarget, enemy.handle);
   EXPECT_EQ(sentry.location, String("Head"));
+}
+
+// The sentry buttons set hold fire, guard and engage (0 to 2); mode 3 is a
+// robot guard's, which the mission gives a computer side's guards and no
+// player's button sets. Any other mode, and the robot's for a human
+// player's member, comes from a hostile or broken peer: every peer drops
+// that command whole with a warning, the sentry and the member's orders
+// as they were.
+TEST(SentryCommands, AModeNoPlayerSetsIsRefusedWhole) {
+  const struct {
+    const char* name;
+    std::int32_t side;
+    std::uint32_t mode;
+    bool taken;
+  } cases[] = {
+      {"hold fire", Player::typeHuman, 0, true},
+      {"guard", Player::typeHuman, 1, true},
+      {"engage", Player::typeHuman, 2, true},
+      {"a robot guard's mode for a human's member", Player::typeHuman, 3, false},
+      {"past the modes", Player::typeHuman, 4, false},
+      {"the largest value a command carries", Player::typeHuman, (1u << 29) - 1, false},
+      {"a robot guard's mode for a computer side's guard", Player::typeAI, 3, true},
+      {"past the modes for a computer side's guard", Player::typeAI, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    w.world().players[1].type = c.side;
+    TestActor& actor = w.actor();
+    SentryAI& sentry = guardWithSentry(actor);
+    const std::int32_t before = c.mode == 1 ? 2 : 1;
+    sentry.setSentryMode(before);
+    Command walk = command(actor, C::Move);
+    walk.x = 30.0f;
+    walk.z = 30.0f;
+    actor.queue = {QueuedCommand{walk, 0.0f}};
+    ReportCapture warnings;
+    actor.doAction(command(actor, C::SetSentryMode, c.mode));
+    EXPECT_EQ(sentry.getSentryMode(), c.taken ? static_cast<std::int32_t>(c.mode) : before);
+    EXPECT_EQ(warnings.countContaining("sentry mode"), c.taken ? 0u : 1u);
+    // A refused command replaces nothing: the walk still waits.
+    EXPECT_EQ(actor.queue.size(), c.taken ? 0u : 1u);
+  }
 }
 
 TEST(SentryCommands, UsingTheSneakSkillMakesTheMarkerHere) {
