@@ -67,6 +67,13 @@ const char* refusalOf(const Command& order, const Entity& actor, World& world) {
         return "with a sentry mode that no player sets";
       return nullptr;
     }
+    case CommandType::StartCombat:
+      // Only a single-player game starts combat on demand. A network game
+      // fights in turns from its start or never, as its settings say, and
+      // never leaves them: one peer's order would hold every other player
+      // in turns for the rest of the game.
+      if (world.multiplayer != 0) return "that starts combat in a network game";
+      return nullptr;
     default:
       return nullptr;
   }

@@ -1086,6 +1086,42 @@ TEST(ActorDispatch, TheTailRevealsTheSneakerThenCallsOffTheSentryThenReports) {
   EXPECT_FALSE(actor.isHidden());
 }
 
+// Only the single-player game's combat key starts combat on demand: a
+// network game fights in turns from its start or never, by its settings,
+// and once in turns it never leaves them. A StartCombat that a peer sends
+// there anyway is dropped whole by every peer with a warning; the game
+// stays in real time and the member's orders stand.
+TEST(ActorDispatch, StartCombatIsRefusedInANetworkGame) {
+  const struct {
+    const char* name;
+    std::uint8_t multiplayer;
+    std::int32_t setting;
+    bool starts;
+  } cases[] = {
+      {"alone, turns off", 0, 0, true},
+      {"alone, turns by team", 0, 2, true},
+      {"networked, turns off", 1, 0, false},
+      {"networked, turns by team, in real time for now", 1, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    World& world = w.world();
+    world.multiplayer = c.multiplayer;
+    world.gameSettings.turnBased = c.setting;
+    TestActor& actor = w.actor();
+    world.players[1].squad.push_back(actor.handle);
+    actor.queue = {QueuedCommand{moveTo(actor, 30.0f, 30.0f), 0.0f}};
+    ReportCapture warnings;
+    actor.doAction(order(actor, C::StartCombat));
+    EXPECT_EQ(world.isTurnBased(), c.starts);
+    EXPECT_EQ(warnings.countContaining("combat"), c.starts ? 0u : 1u);
+    if (!c.starts) {
+      EXPECT_EQ(actor.queue.size(), 1u);
+    }
+  }
+}
+
 TEST(ActorDispatch, SentryAndTurnCommands) {
   ActorWorld w;
   TestActor& actor = w.actor();
