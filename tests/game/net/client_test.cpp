@@ -9,6 +9,8 @@
 #include "engine/event/event_manager.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/time/time_manager.h"
+#include "game/entity/actor/actor.h"
+#include "game/entity/ai/sentry_ai.h"
 #include "game/gui/game_main.h"
 #include "game/world/player.h"
 #include "tests/engine/file/win32/disk_test_support.h"
@@ -608,6 +610,50 @@ TEST_F(ClientTest, ACommandRunsOnlyForAnIssuerOfAParticipantStillInTheWorld) {
     deliver(frame(tick, tick + 1, {command(slot, CommandType::Stop)}));
     ASSERT_TRUE(client.runFrames());
     EXPECT_EQ(issuer->actions.size(), c.runs ? 1u : 0u);
+    ++tick;
+  }
+}
+
+// A participant's own member may still be given an order that no screen of
+// the game sends: the host relays it, for the member is the sender's, and
+// every peer refuses it alike as it runs the frame. A network game's member
+// takes no robot guard's sentry mode and starts no combat on demand; what
+// the buttons send goes through.
+TEST_F(ClientTest, AnOrderNoScreenSendsIsRefusedByEveryPeerAsTheFrameRuns) {
+  World& world = scope.world;
+  playAsPlayer();
+  client.acceptCommands = 1;
+  world.multiplayer = 1;
+  world.players[1].type = Player::typeHuman;
+  auto* member = static_cast<Actor*>(Actor::classType.create(true));
+  member->playerIndex = 1;
+  world.players[1].squad.push_back(member->handle);
+  SentryAI* sentry = SentryAI::create(true);
+  if (member->attached.isValid()) member->attached.get()->destroy();
+  member->setAttached(sentry->handle);
+  sentry->setAttached(member->handle);
+  const struct {
+    const char* name;
+    CommandType type;
+    std::uint32_t value;
+    bool taken;
+  } cases[] = {
+      {"the engage button", CommandType::SetSentryMode, 2, true},
+      {"a robot guard's sentry mode", CommandType::SetSentryMode, 3, false},
+      {"a sentry mode past the modes", CommandType::SetSentryMode, 9, false},
+      {"combat on demand", CommandType::StartCombat, 0, false},
+  };
+  std::int32_t tick = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sentry->setSentryMode(1);
+    warnings.clear();
+    world.tickCount = tick;
+    deliver(frame(tick, tick + 1, {command(member->entryIndex, c.type, c.value)}));
+    ASSERT_TRUE(client.runFrames());
+    EXPECT_EQ(warnings.countContaining("dropped"), c.taken ? 0u : 1u);
+    EXPECT_EQ(sentry->getSentryMode(), c.taken ? static_cast<std::int32_t>(c.value) : 1);
+    EXPECT_FALSE(world.isTurnBased());
     ++tick;
   }
 }
