@@ -246,7 +246,9 @@ void Actor::doAction(const Command& order) {
       }
       break;
     case CommandType::EndActorTurn:
-      if (canTakeTurn()) {
+      // Only a turn ends: in real time the points kept as armour would stay
+      // for good, for no turn of the member's comes to take them off.
+      if (world->isTurnBased() && canTakeTurn()) {
         keepUnspentActionPoints();
         world->endEntityTurn(handle);
       }
@@ -435,7 +437,7 @@ void Actor::doAction(const Command& order) {
       if (Player* player = world->getPlayer(playerIndex)) player->clearMemberActorFlag();
       break;
     case CommandType::EndTurn:
-      if (canTakeTurn()) {
+      if (world->isTurnBased() && canTakeTurn()) {
         keepUnspentActionPoints();
         world->nextTurn();
       }

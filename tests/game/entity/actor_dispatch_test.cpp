@@ -1167,6 +1167,46 @@ TEST(ActorDispatch, SentryAndTurnCommands) {
   EXPECT_TRUE(w.world().tryEndCombat(actor.handle));
 }
 
+// The points left at the end of a turn guard the member until its next
+// turn. Real time has no turn to end: an EndActorTurn or EndTurn that
+// arrives then (one sent as combat ended, or a hostile peer's) keeps no
+// points as armour, which no turn would ever take off again. In a turn the
+// member's own turn still keeps them.
+TEST(ActorDispatch, EndingATurnInRealTimeKeepsNoArmourBonus) {
+  const struct {
+    const char* name;
+    C type;
+    bool inTurns;
+    std::int32_t bonus;
+  } cases[] = {
+      {"EndActorTurn in real time", C::EndActorTurn, false, 0},
+      {"EndTurn in real time", C::EndTurn, false, 0},
+      {"EndActorTurn in the member's turn", C::EndActorTurn, true, 7},
+      {"EndTurn in the member's turn", C::EndTurn, true, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    World& world = w.world();
+    TestActor& actor = w.actor();
+    TestActor& other = w.actor(Vec3{20.0f, 0.0f, 20.0f});
+    if (c.inTurns) {
+      world.turnMode = 1;
+      world.turnGroups.resize(2);
+      world.turnGroups[0].members = {actor.handle};
+      world.turnGroups[1].members = {other.handle};
+      actor.havingTurn = 1;
+    }
+    actor.status.actionPoints = 7.5f;
+    const std::int32_t armour = actor.attributes.effective.derived[Derived::armorClass];
+    actor.doAction(order(actor, c.type));
+    EXPECT_EQ(actor.attributes.modifiers.traits[Traits::bonusAC], c.bonus);
+    if (!c.inTurns) {
+      EXPECT_EQ(actor.attributes.effective.derived[Derived::armorClass], armour);
+    }
+  }
+}
+
 TEST(ActorDispatch, RotateTurnsOneDirection) {
   ActorWorld w;
   TestActor& actor = w.actor();
