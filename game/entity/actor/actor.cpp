@@ -178,6 +178,14 @@ void Actor::postLoad() {
 
   const String& source = loadingSavedGame ? posture : startPosture;
   wantedStance = selectedStance = ActorNames::stanceOf(source);
+  // Whether the walk under way was ordered as a run is not stored, but its
+  // action tells: a run shows "Run", and a run a low posture turns into a
+  // walk walks on. Left at its default, every walk of a loaded game would
+  // break into a run at its next step.
+  if (loadingSavedGame) {
+    if (currentAction == ActorNames::Walk) running = 0;
+    if (currentAction == ActorNames::Run) running = 1;
+  }
 
   updateFacingFrame();
   if (map() == nullptr) return;

@@ -124,6 +124,34 @@ TEST(ActorObject, TheStartPostureGivesBothStances) {
   EXPECT_EQ(actor.selectedStance, 1);
 }
 
+// Whether a move was ordered as a run is not stored; a loaded game takes it
+// from the action the actor was in, so that a walker does not break into a
+// run at its next step. Other actions leave the flag alone.
+TEST(ActorObject, ASavedGameLoadedMidWalkWalksOnAndMidRunRunsOn) {
+  struct Case {
+    const char* action;
+    std::uint8_t storedRunning;
+    bool saved;
+    std::uint8_t expected;
+  } cases[] = {
+      {"Walk", 1, true, 0}, {"Run", 0, true, 1},   {"Idle", 1, true, 1},
+      {"Idle", 0, true, 0}, {"Walk", 1, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + (c.saved ? " saved" : " mission"));
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    actor.posture = "Stand";
+    actor.currentAction = c.action;
+    actor.running = c.storedRunning;
+    loadingSavedGame = c.saved;
+    actor.postLoad();
+    loadingSavedGame = false;
+    EXPECT_EQ(actor.running, c.expected);
+    EXPECT_EQ(actor.getRunMode(), c.expected != 0);
+  }
+}
+
 TEST(ActorObject, ACorpseLoadedFromItsFileLiesAtTheLastFrameOfItsDeath) {
   std::vector<SequenceLayout> layouts = standardSequences();
   std::erase_if(layouts, [](const SequenceLayout& layout) { return layout.name == "Death"; });
