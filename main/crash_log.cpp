@@ -21,20 +21,37 @@ bool writeLogLines(File& file, const std::vector<String>& lines) {
   return !stream.failed() && file.flush() == 0;
 }
 
-bool writeCrashLog(const std::vector<String>& lines) {
-  const int descriptor = plat::openCrashLog();
+bool writeCrashLog(const std::vector<String>& lines, std::string* why) {
+  const int descriptor = plat::openCrashLog(why);
   if (descriptor < 0) return false;
   File* file = new Win32File(descriptor);
   const bool written = writeLogLines(*file, lines);
   file->release();
+  if (!written && why != nullptr) *why = "the disk did not take it all";
   return written;
 }
 
+namespace {
+
+bool anyLineToKeep(const std::vector<String>& lines) {
+  for (const String& line : lines) {
+    if (!line.isEmpty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void dumpLog() {
-  if (writeCrashLog(logLines)) return;
+  std::string why;
+  if (writeCrashLog(logLines, &why) || !anyLineToKeep(logLines)) return;
   // A log that cannot be opened or written (a full disk) sends its lines
-  // to standard error instead.
+  // to standard error instead; the player is told where they did not go,
+  // so as not to read an older log for this run's.
   File* debug = new Win32DebugStream;
+  const std::string path = plat::crashLogPath();
+  debug->printf("The crash log %s%scould not be written: %s; its lines follow.\n", path.c_str(),
+                path.empty() ? "" : " ", why.c_str());
   writeLogLines(*debug, logLines);
   debug->release();
 }

@@ -5,6 +5,7 @@
 // crash_log_file.h); when it cannot be written the lines go to standard
 // error instead of being lost.
 
+#include <string>
 #include <vector>
 
 #include "engine/string/string.h"
@@ -17,9 +18,11 @@ class File;
 bool writeLogLines(File& file, const std::vector<String>& lines);
 
 // Writes the lines to the crash log file, in place of what it held. False
-// when the file could not be opened or did not take them all.
-bool writeCrashLog(const std::vector<String>& lines);
+// when the file could not be opened or did not take them all; why, where
+// given, then says which.
+bool writeCrashLog(const std::vector<String>& lines, std::string* why = nullptr);
 
-// Writes the kept warning lines to the crash log, or to standard error
-// when it cannot be written.
+// Writes the kept warning lines to the crash log, or, when it cannot be
+// written, to standard error after a line that names the log and the
+// cause.
 void dumpLog();

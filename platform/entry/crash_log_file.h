@@ -15,7 +15,8 @@ std::string crashLogPath();
 // Creates the log's folder when missing (mode 0700) and opens the log for
 // writing, emptied, readable and writable by the owner only (mode 0600). A
 // symbolic link in the log's place, or anything but a regular file, is
-// refused. The descriptor, or -1.
-int openCrashLog();
+// refused. The descriptor, or -1 with why, where given, saying what stood in
+// the way, for the player who will not find the log.
+int openCrashLog(std::string* why = nullptr);
 
 }  // namespace plat

@@ -114,6 +114,9 @@ TEST_F(CrashLogFile, WrittenPrivateInAFolderItMakes) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Where the crash log cannot be written, its lines go to standard error
+// after one line that names the log and what stood in the way: the player
+// would otherwise look for them in a log that is not there, or is old.
 TEST_F(CrashLogFile, StandardErrorWhenTheLogCannotBeWritten) {
   fs::path target = folder_ / "elsewhere.txt";
   std::ofstream(target) << "untouched";
@@ -126,37 +129,46 @@ TEST_F(CrashLogFile, StandardErrorWhenTheLogCannotBeWritten) {
   const std::string linked = (folder_ / "linked").string();
   const std::string fifo = (folder_ / "fifo").string();
   const std::string notAFolder = (folder_ / "notafolder").string();
+  const std::string full = (folder_ / "full").string();
+  const std::string lines = "\"main(486): warning: gone\"\r\n\"second\"\r\n";
   const struct {
     const char* name;
     const char* logDir;
+    bool failWrites;
+    std::string heading;
   } cases[] = {
-      {"a symbolic link is not followed", linked.c_str()},
-      {"a FIFO is refused without waiting", fifo.c_str()},
-      {"the folder is a file", notAFolder.c_str()},
+      {"a symbolic link is not followed", linked.c_str(), false,
+       "The crash log " + linked + "/kez_log.txt could not be written: a symbolic link stands in its place"},
+      {"a FIFO is refused without waiting", fifo.c_str(), false,
+       "The crash log " + fifo + "/kez_log.txt could not be written: it is not a regular file"},
+      {"the folder is a file", notAFolder.c_str(), false,
+       "The crash log " + notAFolder + "/kez_log.txt could not be written: " + notAFolder +
+           " is not a folder"},
+      {"a log the disk cannot take", full.c_str(), true,
+       "The crash log " + full + "/kez_log.txt could not be written: the disk did not take it all"},
+      {"no folder named", nullptr, false,
+       "The crash log could not be written: neither KEZ_LOG_DIR, XDG_STATE_HOME nor HOME names a folder for "
+       "it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     environment_.set("KEZ_LOG_DIR", c.logDir);
+    environment_.set("XDG_STATE_HOME", nullptr);
+    environment_.set("HOME", nullptr);
+    plat::fileFaults().failWrites = c.failWrites ? 1 : 0;
     testing::internal::CaptureStderr();
     dumpLog();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"main(486): warning: gone\"\r\n\"second\"\r\n");
+    plat::fileFaults().failWrites = 0;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.heading + "; its lines follow.\n" + lines);
   }
   EXPECT_EQ(readAll(target), "untouched");
 
-  // A log the disk cannot take.
-  environment_.set("KEZ_LOG_DIR", (folder_ / "full").c_str());
-  plat::fileFaults().failWrites = 1;
+  // With no line to keep, nothing is lost and nothing is said.
+  logLines = {""};
+  environment_.set("KEZ_LOG_DIR", notAFolder.c_str());
   testing::internal::CaptureStderr();
   dumpLog();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"main(486): warning: gone\"\r\n\"second\"\r\n");
-  plat::fileFaults().failWrites = 0;
-
-  environment_.set("KEZ_LOG_DIR", nullptr);
-  environment_.set("XDG_STATE_HOME", nullptr);
-  environment_.set("HOME", nullptr);
-  testing::internal::CaptureStderr();
-  dumpLog();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"main(486): warning: gone\"\r\n\"second\"\r\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
