@@ -16,7 +16,15 @@ namespace {
 // was looked for.
 void warnWithoutCoreFolder() {
   String folder;
-  if (FileManager::searchFolderExists(coreFolder, folder)) return;
+  bool notAFolder = false;
+  if (FileManager::searchFolderExists(coreFolder, folder, &notAFolder)) return;
+  if (notAFolder) {
+    reportWarning("options_seam", __LINE__,
+                  "The data folder %s/ is not a folder: the game found a file at %s (start the game in the "
+                  "folder that holds %s/)",
+                  coreFolder, folder.text(), coreFolder);
+    return;
+  }
   reportWarning(
       "options_seam", __LINE__,
       "The data folder %s/ was not found: the game looked for %s/ (start the game in the folder that "
@@ -27,11 +35,21 @@ void warnWithoutCoreFolder() {
 // A folder given with -path that is not there (a name mistyped) would
 // otherwise go unnoticed: the game runs on without its files.
 void warnWithoutPathFolders() {
-  for (const FileManager::MissingFolder& missing : FileManager::missingSearchFolders(searchPathSwitch))
+  for (const FileManager::MissingFolder& missing : FileManager::missingSearchFolders(searchPathSwitch)) {
+    if (missing.notAFolder) {
+      // A file named by mistake (a mod's archive given in place of its
+      // folder) is there, just not a folder.
+      reportWarning("options_seam", __LINE__,
+                    "The folder %s given with -path is not a folder: the game found a file at %s; no file is "
+                    "read from it",
+                    missing.entry.text(), missing.looked.text());
+      continue;
+    }
     reportWarning(
         "options_seam", __LINE__,
         "The folder %s given with -path was not found: the game looked for %s; no file is read from it",
         missing.entry.text(), missing.looked.text());
+  }
 }
 
 }  // namespace

@@ -115,6 +115,51 @@ TEST_F(GameProcess, RunCommandStartsInOrderAndEndsCleanly) {
   EXPECT_EQ(got, doneLines);
 }
 
+// Whatever follows -path, the game starts and ends as usual; a folder it
+// cannot search is told once, by what stands in its way, and the run goes
+// on without it.
+TEST_F(GameProcess, PathSwitchValuesAreSearchedOrTold) {
+  makeSampleData();
+  fs::create_directories(folder_ / "game" / "mods");
+  std::ofstream(folder_ / "game" / "mods.txt") << "not a folder";
+  const std::string game = fs::canonical(folder_ / "game").string();
+  const std::string absolute = game + "/mods";
+  const std::string odd = "\xff\xfe mods";
+  const std::string longName(3000, 'a');
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"a last -path takes the empty entry", "-path", ""},
+      {"an empty folder name adds nothing", "-path '' -path mods", ""},
+      {"an absolute folder", "-path " + quoted(absolute), ""},
+      {"the same folder twice", "-path mods -path mods", ""},
+      {"a file in place of the folder", "-path mods.txt",
+       "The folder mods.txt given with -path is not a folder: the game found a file at " + game +
+           "/mods.txt; no file is read from it"},
+      {"a name that is not text", "-path " + quoted(odd),
+       "The folder " + odd + " given with -path was not found: the game looked for " + game + "/" + odd +
+           "; no file is read from it"},
+      // A report holds at most 999 characters: the rest of the name is cut.
+      {"a very long name", "-path " + longName, "The folder " + longName.substr(0, 900)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run("kez", "-w -nosound " + c.arguments), 0);
+    std::vector<std::string> got = lines(output_);
+    if (c.warning.empty()) {
+      EXPECT_EQ(got, doneLines) << output_;
+      continue;
+    }
+    ASSERT_EQ(got.size(), doneLines.size() + 1) << output_;
+    EXPECT_EQ(got[2].rfind("options_seam(", 0), 0u) << got[2];
+    EXPECT_NE(got[2].find("): warning: " + c.warning), std::string::npos) << got[2];
+    got.erase(got.begin() + 2);
+    EXPECT_EQ(got, doneLines);
+  }
+}
+
 // The shell hands a folder whose name holds a space over as one word: it
 // is that folder that is searched first, and that takes the settings.
 TEST_F(GameProcess, FolderWithASpaceInItsNameIsOneFolder) {
@@ -214,23 +259,37 @@ TEST_F(GameProcess, NoWindowIsSaidOnceAndEndsStartUpWithCode1) {
 }
 
 TEST_F(GameProcess, StartedOutsideADataFolderItSaysWhereItLooked) {
-  // The game folder holds no "core": the first language table fails, as
-  // a fatal error, after a warning that names the folder looked for.
-  EXPECT_EQ(run("kez", "-s"), 3);
-  const std::string looked = (fs::canonical(folder_ / "game") / "core").string() + "/";
-  const std::vector<std::string> got = lines(output_);
-  ASSERT_EQ(got.size(), 5u) << output_;
-  EXPECT_EQ(got[0], doneLines[0]);
-  EXPECT_EQ(got[1], doneLines[1]);
-  EXPECT_EQ(got[2].rfind("options_seam(", 0), 0u) << got[2];
-  EXPECT_NE(got[2].find("): warning: The data folder core/ was not found: the game looked for " + looked +
-                        " (start the game in the folder that holds core/)"),
-            std::string::npos)
-      << got[2];
-  EXPECT_EQ(got[3], "language(119): **fatal error**: Failed to parse: gui/gui_text.txt");
-  EXPECT_EQ(got[4], "The game has stopped after a fatal error.");
-  // The crash log tells the same, not what an earlier run left there.
-  EXPECT_EQ(crashLog(), "\"" + got[2] + "\"\r\n\"" + got[3] + "\"\r\n");
+  // The game folder holds no "core" folder: the first language table fails,
+  // as a fatal error, after a warning that names the folder looked for, or
+  // the file found in its place.
+  const std::string looked = (fs::canonical(folder_ / "game") / "core").string();
+  const struct {
+    const char* name;
+    bool fileInItsPlace;
+    std::string warning;
+  } cases[] = {
+      {"no core", false,
+       "The data folder core/ was not found: the game looked for " + looked +
+           "/ (start the game in the folder that holds core/)"},
+      {"a file named core", true,
+       "The data folder core/ is not a folder: the game found a file at " + looked +
+           " (start the game in the folder that holds core/)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fileInItsPlace) std::ofstream(folder_ / "game" / "core") << "not a folder";
+    EXPECT_EQ(run("kez", "-s"), 3);
+    const std::vector<std::string> got = lines(output_);
+    ASSERT_EQ(got.size(), 5u) << output_;
+    EXPECT_EQ(got[0], doneLines[0]);
+    EXPECT_EQ(got[1], doneLines[1]);
+    EXPECT_EQ(got[2].rfind("options_seam(", 0), 0u) << got[2];
+    EXPECT_NE(got[2].find("): warning: " + c.warning), std::string::npos) << got[2];
+    EXPECT_EQ(got[3], "language(119): **fatal error**: Failed to parse: gui/gui_text.txt");
+    EXPECT_EQ(got[4], "The game has stopped after a fatal error.");
+    // The crash log tells the same, not what an earlier run left there.
+    EXPECT_EQ(crashLog(), "\"" + got[2] + "\"\r\n\"" + got[3] + "\"\r\n");
+  }
 }
 
 TEST_F(GameProcess, ExceptionEscapingTheLoopLeavesTheCrashLog) {

@@ -42,8 +42,9 @@ void mountLikeTheGame(const std::string& searchPath) {
   fileManager.setSearchPath(searchPath.empty() ? String("core") : String((searchPath + ";core").c_str()));
   // As the game does, a folder given that is not there is told.
   for (const FileManager::MissingFolder& missing : FileManager::missingSearchFolders(searchPath.c_str()))
-    std::fprintf(stderr, "keztool: the folder %s given with -path was not found (looked for %s)\n",
-                 missing.entry.text(), missing.looked.text());
+    std::fprintf(stderr, "keztool: the folder %s given with -path %s (%s %s)\n", missing.entry.text(),
+                 missing.notAFolder ? "is not a folder" : "was not found",
+                 missing.notAFolder ? "found a file at" : "looked for", missing.looked.text());
 }
 
 int countWarning(const char* text) {

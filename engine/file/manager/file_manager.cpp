@@ -233,7 +233,8 @@ bool FileManager::writeReplacing(const String& path, const std::function<bool(Fi
   return false;
 }
 
-bool FileManager::searchFolderExists(const String& entry, String& looked) {
+bool FileManager::searchFolderExists(const String& entry, String& looked, bool* notAFolder) {
+  if (notAFolder != nullptr) *notAFolder = false;
   std::string text = toStd(entry);
   std::replace(text.begin(), text.end(), '\\', '/');
   looked = entry;
@@ -246,9 +247,12 @@ bool FileManager::searchFolderExists(const String& entry, String& looked) {
   }
   looked = String::fromBytes(text.data(), static_cast<std::uint32_t>(text.size()));
   plat::PathInfo info;
-  if (plat::statPath(text.c_str(), info)) return info.directory;
   std::string found;
-  return plat::findIgnoringCase(text, false, found) && plat::statPath(found.c_str(), info) && info.directory;
+  if (!plat::statPath(text.c_str(), info) &&
+      !(plat::findIgnoringCase(text, false, found) && plat::statPath(found.c_str(), info)))
+    return false;
+  if (notAFolder != nullptr) *notAFolder = !info.directory;
+  return info.directory;
 }
 
 std::vector<FileManager::MissingFolder> FileManager::missingSearchFolders(const String& searchPath) {
@@ -257,8 +261,9 @@ std::vector<FileManager::MissingFolder> FileManager::missingSearchFolders(const 
   std::vector<MissingFolder> missing;
   for (const String& entry : entries) {
     String looked;
-    if (!entry.isEmpty() && !searchFolderExists(entry, looked))
-      missing.push_back(MissingFolder{entry, looked});
+    bool notAFolder = false;
+    if (!entry.isEmpty() && !searchFolderExists(entry, looked, &notAFolder))
+      missing.push_back(MissingFolder{entry, looked, notAFolder});
   }
   return missing;
 }

@@ -100,13 +100,16 @@ class FileManager : public ObjectManager {
   // devices find it: a relative one below the current folder, its names in
   // any letter case (either separator). looked gets the folder looked for.
   // Drive and network folders, which the mount itself reports, count as
-  // there.
-  static bool searchFolderExists(const String& entry, String& looked);
+  // there. notAFolder, where given, tells whether a file (or anything but a
+  // folder) stands where the folder was looked for.
+  static bool searchFolderExists(const String& entry, String& looked, bool* notAFolder = nullptr);
   // The entries of a search path (';' between them) whose folders are not
-  // there, each with the folder looked for; empty entries are passed over.
+  // there, each with the folder looked for and whether something else is
+  // there in its place; empty entries are passed over.
   struct MissingFolder {
     String entry;
     String looked;
+    bool notAFolder = false;
   };
   static std::vector<MissingFolder> missingSearchFolders(const String& searchPath);
 

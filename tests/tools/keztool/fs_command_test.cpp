@@ -237,6 +237,12 @@ TEST_F(KeztoolFs, CatReadsLooseFilesAndRefusesMissingOnes) {
        "loose in a",
        "keztool: the folder typo given with -path was not found (looked for " +
            std::filesystem::canonical(root_).string() + "/typo)\n"},
+      // A file given in place of a folder is there, but is not one.
+      {{"-path", "a/sub/inner.txt", "cat", "core.txt"},
+       0,
+       "core text",
+       "keztool: the folder a/sub/inner.txt given with -path is not a folder (found a file at " +
+           std::filesystem::canonical(root_).string() + "/a/sub/inner.txt)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
