@@ -118,11 +118,28 @@ bool Options::saveConfig() {
   writing_ = true;
   config_.clear();
   serialise();
-  const bool saved = config_.save(configFile);
-  if (!saved) reportWarning("options", __LINE__, "Failed to save: %s", configFile);
+  // Written aside and put in place whole, so that a save cut short keeps
+  // the file that was there, and with it the player's settings.
+  bool opened = false;
+  String madeOn;
+  const bool saved = fileManager.writeReplacing(
+      configFile, [this](File& file) { return config_.write(file); }, &opened, &madeOn);
+  if (!saved) warnUnsaved(opened ? madeOn : fileManager.fullPath(configFile), opened);
   config_.clear();
   writing_ = false;
   return saved;
+}
+
+// Says where the settings were going and what stood in the way: the player
+// who finds them gone at the next start knows which folder to look at.
+void Options::warnUnsaved(const String& where, bool opened) {
+  FileStat stat;
+  const char* why = opened ? "the new file could not be written whole"
+                    : fileManager.stat(configFile, stat) && (stat.flags & 1) != 0
+                        ? "a folder stands in its place"
+                        : "no new file could be put there";
+  reportWarning("options", __LINE__, "Failed to save: %s (%s): %s; the settings of this run are not kept",
+                configFile, where.text(), why);
 }
 
 String Options::found(const char* key) const { return config_.Find(key); }

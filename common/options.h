@@ -188,6 +188,9 @@ class Options {
 
   // Keeps the text of a "kez.cfg" that did not read whole as "kez.cfg.bad".
   void keepUnreadConfig(const std::vector<std::uint8_t>& text);
+  // The warning of a save that failed: where the file was to go, and
+  // whether its new file was made there.
+  void warnUnsaved(const String& where, bool opened);
 
   bool writing_ = false;
   // Whether the file could not be read at the last load, or did not read

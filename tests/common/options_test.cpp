@@ -666,18 +666,64 @@ TEST_F(OptionsFile, FileWithAByteOrderMarkKeepsItsSettings) {
   EXPECT_FALSE(tree.exists("kez.cfg.bad"));
 }
 
+// A save that fails says where it was going and what stood in the way: a
+// player who finds the settings gone at the next start knows which folder
+// to look at.
 TEST_F(OptionsFile, FailedSaveWarns) {
-  // A folder where the file should be: it cannot be opened for writing,
-  // whoever runs the test.
-  tree.mkdir("kez.cfg");
-  Options o;
-  ReportCapture warnings;
-  EXPECT_FALSE(o.saveConfig());
-  ASSERT_EQ(warnings.count(), 1u);
-  EXPECT_EQ(warnings.reports()[0].source, "options");
-  EXPECT_NE(warnings.last().find("warning: Failed to save: kez.cfg"), std::string::npos);
-  EXPECT_TRUE(o.workingDictionary().isEmpty());
-  EXPECT_FALSE(o.writing());
+  const struct {
+    const char* name;
+    bool folderInItsPlace;
+    bool failAside;
+    bool failWrite;
+    bool firstFolderBefore;  // an empty folder searched before the one holding kez.cfg
+    const char* why;
+    const char* writtenIn;
+  } cases[] = {
+      // A folder where the file should be: it cannot be opened for writing,
+      // whoever runs the test.
+      {"a folder in its place", true, false, false, false, "a folder stands in its place", "kez.cfg"},
+      {"a folder that takes no new file", false, true, false, false, "no new file could be put there",
+       "kez.cfg"},
+      {"a full disk", false, false, true, false, "the new file could not be written whole", "kez.cfg"},
+      // The new file goes to the first folder, which is named, not the one
+      // whose file was read and stays.
+      {"a full disk in the first folder", false, false, true, true, "the new file could not be written whole",
+       "first/kez.cfg"},
+  };
+  const String searchPath = fileManager.searchPath();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.folderInItsPlace) tree.mkdir("kez.cfg");
+    if (c.firstFolderBefore) {
+      tree.write("kez.cfg", "{sound.musicVolume} = {5}\r\n");
+      tree.mkdir("first");
+      fileManager.setSearchPath(String((tree.path("first") + ";" + tree.path()).c_str()));
+    }
+    Options o;
+    ReportCapture warnings;
+    plat::fileFaults().failAsides = c.failAside ? 1 : 0;
+    plat::fileFaults().failWrites = c.failWrite ? 1 : 0;
+    EXPECT_FALSE(o.saveConfig());
+    plat::fileFaults().failAsides = 0;
+    plat::fileFaults().failWrites = 0;
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_EQ(warnings.reports()[0].source, "options");
+    EXPECT_NE(warnings.last().find("warning: Failed to save: kez.cfg (" + tree.path(c.writtenIn) +
+                                   "): " + c.why + "; the settings of this run are not kept"),
+              std::string::npos)
+        << warnings.last();
+    EXPECT_TRUE(o.workingDictionary().isEmpty());
+    EXPECT_FALSE(o.writing());
+    if (c.firstFolderBefore) {
+      EXPECT_EQ(tree.read("kez.cfg"), "{sound.musicVolume} = {5}\r\n");
+      EXPECT_FALSE(tree.exists("first/kez.cfg"));
+      fileManager.setSearchPath(searchPath);
+    } else if (c.folderInItsPlace) {
+      std::filesystem::remove(tree.path("kez.cfg"));
+    } else {
+      EXPECT_FALSE(tree.exists("kez.cfg"));
+    }
+  }
 }
 
 }  // namespace

@@ -195,7 +195,8 @@ bool FileManager::rename(const String& from, const String& to) {
   return false;
 }
 
-bool FileManager::writeReplacing(const String& path, const std::function<bool(File&)>& write, bool* opened) {
+bool FileManager::writeReplacing(const String& path, const std::function<bool(File&)>& write, bool* opened,
+                                 String* madeOn) {
   if (opened != nullptr) *opened = false;
   // What stands in the path's place must be a file: a FIFO or a device
   // there is refused (with the device's warning), not replaced. It is only
@@ -225,6 +226,7 @@ bool FileManager::writeReplacing(const String& path, const std::function<bool(Fi
   }
   if (file == nullptr) return false;
   if (opened != nullptr) *opened = true;
+  if (madeOn != nullptr && !device->fullPath(target, *madeOn, false)) *madeOn = target;
   bool written = write(*file);
   written = file->flush() == 0 && written;
   file->release();

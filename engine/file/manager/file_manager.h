@@ -71,8 +71,10 @@ class FileManager : public ObjectManager {
   // or put in place (the aside file is then removed), or when something
   // other than a file stands in the path's place. opened, where given,
   // tells whether the aside file opened, so that a caller can say which
-  // step failed.
-  bool writeReplacing(const String& path, const std::function<bool(File&)>& write, bool* opened = nullptr);
+  // step failed; madeOn, where given, then gets the path's full form on the
+  // device that took it, where the file was to go.
+  bool writeReplacing(const String& path, const std::function<bool(File&)>& write, bool* opened = nullptr,
+                      String* madeOn = nullptr);
   bool stat(const String& path, FileStat& out);
   bool mkdir(const String& path);
   // Every device appends to out; a name present on several devices is listed
