@@ -65,6 +65,9 @@ bool SoundManager::init() {
   nextUpdateTime = 0;
   if (!plat::soundStartup(44100, 16, 2)) {
     reportWarning("sound_manager", __LINE__, "Sound Init Failed");
+    // The line above is the game's own; this one says why.
+    reportWarning("sound_manager", __LINE__, "No sound: %s; the game plays on silent",
+                  plat::soundLastError());
     return false;
   }
   driver_ = plat::soundDriver();

@@ -88,7 +88,14 @@ TEST_F(SoundManagerTest, StartFailuresAndMissingProvider) {
     std::vector<std::string> warnings;
     std::int32_t provider;
   } cases[] = {
-      {"no device", 1, 0, 32, false, {"Sound Init Failed"}, 0},
+      // The cause follows, for the player who wonders why the game is silent.
+      {"no device",
+       1,
+       0,
+       32,
+       false,
+       {"Sound Init Failed", "No sound: the audio device could not be opened; the game plays on silent"},
+       0},
       {"default provider fails to open", 0, 1, 32, true, {"Could not find miles on startup"}, 0},
       {"no 3D voices", 0, 0, 0, true, {"no 3d samples allocated", "Could not find miles on startup"}, 0},
   };
