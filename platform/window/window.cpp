@@ -423,7 +423,11 @@ bool windowSystemStart() {
       state.failure = "neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no desktop to open it on";
       return false;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // Over SDL's own variable: set but empty it asks for nothing, and SDL
+    // would take it over a hint of ordinary priority and try every driver,
+    // down to one whose window lives only in memory, where nobody sees the
+    // game or can close it.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   }
   // Closing the window is a message to the game, not the end of SDL.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -435,7 +439,11 @@ bool windowSystemStart() {
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   // The message pump is the game's own: nothing is shown until it presents.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // The desktop choice above holds for this start only: a later start
+  // chooses anew.
+  if (chosen.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!started) {
     state.failure = chosen.empty() ? unreachableDesktops()
                                    : "SDL's video driver \"" + chosen + "\" (SDL_VIDEODRIVER) did not start";
     return false;

@@ -240,6 +240,9 @@ TEST_F(GameProcess, NoWindowIsSaidOnceAndEndsStartUpWithCode1) {
   } cases[] = {
       {"", "neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no desktop to open it on"},
       {"DISPLAY=:77", "the X display \":77\" (DISPLAY) cannot be reached"},
+      // An empty SDL_VIDEODRIVER asks for nothing: the desktop named is
+      // still the one tried, not a window only in memory that nobody sees.
+      {"SDL_VIDEODRIVER= DISPLAY=:77", "the X display \":77\" (DISPLAY) cannot be reached"},
   };
   for (const auto& c : cases) {
     for (const char* switches : {"-s", "-gs"}) {
