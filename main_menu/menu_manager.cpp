@@ -9,6 +9,7 @@
 #include "engine/file/file_device.h"
 #include "engine/file/manager/file_manager.h"
 #include "engine/image/image.h"
+#include "engine/math/saturating.h"
 #include "engine/window/window_manager.h"
 #include "game/gui/game_main.h"
 #include "game/net/client.h"
@@ -85,7 +86,7 @@ bool WMenuManager::playSampleMission() {
 }
 
 void WMenuManager::onModalTick() {
-  ++frames_;
+  frames_ = nextWrapped(frames_);
   Display* display = windowManager_.display();
   if (display && render_ && display->canDraw()) {
     // A scene that plays a sequence is drawn every frame.

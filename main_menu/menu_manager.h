@@ -49,8 +49,11 @@ class WMenuManager : public WWindow {
   WWindowManager& windowManager() const { return windowManager_; }
   // Whether the root waits for the window to be closed.
   bool staysOpen() const { return staysOpen_; }
-  // Frames shown so far.
+  // Frames shown so far; past the largest value the count comes round to
+  // the smallest.
   int frames() const { return frames_; }
+  // Starts the count elsewhere, as a run of weeks would leave it (tests).
+  void setFrames(int frames) { frames_ = frames; }
   // Whether the display draws the cursor itself; false before the first
   // frame.
   bool displayDrawsCursor() const { return cursor_.displayDrawsCursor(); }

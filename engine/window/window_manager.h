@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/math/saturating.h"
 #include "engine/string/string.h"
 
 class Application;
@@ -38,7 +39,7 @@ class WWindowManager {
   void setRoot(WWindow* root) { root_ = root; }
   WWindow* root() const { return root_; }
   // Redraws the dirty regions through the renderer and counts the frame.
-  virtual void refresh() { ++frames_; }
+  virtual void refresh() { frames_ = nextWrapped(frames_); }
 
   // The operations of a display mode change.
   virtual void invalidateAll() {}
@@ -62,7 +63,11 @@ class WWindowManager {
   const String& cursorMode() const { return cursorMode_; }
   // The top modal window, or null.
   WWindow* modalWindow() const { return modal_.empty() ? nullptr : modal_.back(); }
+  // Frames refreshed so far; past the largest value the count comes round
+  // to the smallest (it is only compared for equality).
   std::int32_t frames() const { return frames_; }
+  // Starts the count elsewhere, as a run of weeks would leave it (tests).
+  void setFrames(std::int32_t frames) { frames_ = frames; }
 
  private:
   Application& application_;

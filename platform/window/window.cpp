@@ -526,7 +526,11 @@ WindowState windowState(HWND hwnd) {
 
 int presentCount(HWND hwnd) {
   WindowRecord* w = findWindow(hwnd);
-  return w ? w->presents : 0;
+  return w ? static_cast<int>(w->presents) : 0;
+}
+
+void setPresentCount(HWND hwnd, int count) {
+  if (WindowRecord* w = findWindow(hwnd)) w->presents = static_cast<std::uint32_t>(count);
 }
 
 int queuedMessages(HWND hwnd) {

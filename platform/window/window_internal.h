@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -45,7 +46,9 @@ struct WindowRecord {
   bool shown = false;
 
   std::deque<MSG> queue;
-  int presents = 0;
+  // Unsigned, so that a window shown for weeks comes round to the start
+  // instead of overflowing; presentCount reads it as the int it answers.
+  std::uint32_t presents = 0;
 
   // Destroyed, and the calls of the layer that still hold the record (see
   // WindowHold): the record is freed when the last of them lets go.

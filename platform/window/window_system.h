@@ -88,8 +88,11 @@ WindowState windowState(HWND hwnd);
 std::uint32_t shownPixel(HWND hwnd, int x, int y);
 // The native window id of the desktop (the X11 window), or 0.
 std::uint64_t nativeWindowId(HWND hwnd);
-// How many times the window's picture was put on the screen.
+// How many times the window's picture was put on the screen; past the
+// largest int the count comes round to the smallest.
 int presentCount(HWND hwnd);
+// Starts the window's count elsewhere, as a run of weeks would leave it.
+void setPresentCount(HWND hwnd, int count);
 // The number of messages waiting for the window.
 int queuedMessages(HWND hwnd);
 

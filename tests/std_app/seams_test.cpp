@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 
 #include "engine/display/display_manager.h"
@@ -210,6 +211,25 @@ TEST(WindowManagerSeam, TheRootsTreeTicksUnderTheTopModalWindow) {
   manager.setRoot(nullptr);
   manager.tick();
   EXPECT_EQ(root.ticks, 12);
+}
+
+// A front end left open for weeks counts more frames than an int holds: the
+// window manager's and the menu root's counts come round to the smallest
+// value and the frames go on.
+TEST(MenuSeam, TheFrameCountsRunOnPastTheirLargestValue) {
+  constexpr int most = std::numeric_limits<int>::max();
+  constexpr int least = std::numeric_limits<int>::min();
+  FrameCounter application;
+  WWindowManager manager(application, nullptr);
+  WMenuManager root(manager, nullptr);
+  manager.setFrames(most);
+  root.setFrames(most);
+  for (int expected : {least, least + 1}) {
+    manager.refresh();
+    root.onModalTick();
+    EXPECT_EQ(manager.frames(), expected);
+    EXPECT_EQ(root.frames(), expected);
+  }
 }
 
 TEST(MenuSeam, EscapeClosesTheMenuRootOtherKeysDoNot) {

@@ -500,6 +500,18 @@ TEST_F(WindowLayerTest, BitBltPutsARectangleOnTheWindow) {
   ReleaseDC(hwnd, dc);
 }
 
+// A window shown for weeks puts its picture on the screen more often than an
+// int counts: the count comes round to the smallest value and goes on.
+TEST_F(WindowLayerTest, ThePresentCountRunsOnPastItsLargestValue) {
+  HDC dc = GetDC(hwnd);
+  setPresentCount(hwnd, std::numeric_limits<int>::max());
+  for (int expected : {std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1}) {
+    SetPixel(dc, 0, 0, RGB(1, 2, 3));
+    EXPECT_EQ(presentCount(hwnd), expected);
+  }
+  ReleaseDC(hwnd, dc);
+}
+
 // Corners at the ends of the 32-bit range: only what lies inside both the
 // bitmap and the window is copied, and a copy that reaches neither copies
 // nothing.
