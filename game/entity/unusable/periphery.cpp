@@ -28,12 +28,7 @@ bool acceptDataName(const Entity& entity, const char* field, const String& name)
 }
 
 bool RepeatedDataName::accept(const Entity& entity, const char* field, const String& name) {
-  for (const String& known : refused_)
-    if (name == known) return false;
-  if (acceptDataName(entity, field, name)) return true;
-  if (refused_.size() == kept) refused_.erase(refused_.begin());
-  refused_.push_back(name);
-  return false;
+  return name.isEmpty() || refused_.accept(name, field, entity.displayName.text());
 }
 
 void SoundPort::play3D(std::int32_t channel, const String& name, const Vec3& at, float nearDistance,

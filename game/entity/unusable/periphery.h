@@ -5,10 +5,9 @@
 // data folders, and the sound port through which they reach the sound
 // manager. A test replaces the port to hear the exact calls in order.
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "engine/file/manager/repeated_data_path.h"
 #include "engine/math/random.h"
 #include "engine/math/vec3.h"
 #include "engine/string/string.h"
@@ -32,16 +31,13 @@ bool acceptDataName(const Entity& entity, const char* field, const String& name)
 
 // acceptDataName for a name that is used again and again (a sound played
 // at every think, sound code or shot): each refused name is warned about
-// once, then refused silently. The last few refused names are kept, enough
-// for the names one entity builds (an actor's reload, empty click and shot
-// of one weapon); past that the oldest is warned about anew. Run time only.
+// once, then refused silently (see RepeatedDataPath).
 class RepeatedDataName {
  public:
   bool accept(const Entity& entity, const char* field, const String& name);
 
  private:
-  static constexpr std::size_t kept = 8;
-  std::vector<String> refused_;
+  RepeatedDataPath refused_;
 };
 
 // The calls the decoration classes make of the sound manager.
