@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/game_settings.h"
+#include "engine/file/manager/repeated_data_path.h"
 #include "engine/image/color_vector.h"
 #include "engine/map/map_light_manager.h"
 #include "engine/map/map_manager.h"
@@ -639,6 +640,9 @@ class World : public MapLightManager, public MapWorldView {
   // The turn order inside "<sgd>": a count and the groups' "CT" records.
   void writeTurnGroups(BOStream& output) const;
   bool readTurnGroups(BIStream& input);
+  // The voices refused so far: a line is said again and again (a click on
+  // the speaker), its refused voice warned about once.
+  RepeatedDataPath refusedVoices_;
   // The section whose failure made readMission answer false.
   const char* readFailure_ = nullptr;
   // The file being read, named in its errors (the saved game's, also while

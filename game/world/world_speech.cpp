@@ -126,7 +126,7 @@ bool World::saySpeechNode(const SpeechNode& node, EntityHandle listener, EntityH
     splitPath(file, &folder, nullptr, nullptr);
     const String voice = makePath(folder, node.lineKeys[line], "mp3");
     // Keys come from the mission: a voice path must stay in the data folders.
-    if (FileManager::acceptDataPath(voice, "voice file")) playVoice(voice);
+    if (refusedVoices_.accept(voice, "voice file")) playVoice(voice);
   }
   addBrief(language.entityName(*speaker.get()), text);
   notifySpeechEvent(node, line);

@@ -1,6 +1,5 @@
 #include "game/entity/usable/usable.h"
 
-#include "engine/file/manager/file_manager.h"
 #include "engine/map/map_entity.h"
 #include "engine/sound/sound_manager.h"
 #include "game/entity/entity_class_flags.h"
@@ -45,7 +44,7 @@ void Usable::markRevealed() {
 }
 
 bool Usable::playObjectSound(const String& name, std::uint16_t channel) {
-  if (!FileManager::acceptDataPath(name, "Sound name", displayName.text())) return false;
+  if (!refusedSounds_.accept(name, "Sound name", displayName.text())) return false;
   sendObjectSound(channel, String("sound/") + name + String(".wav"));
   return true;
 }

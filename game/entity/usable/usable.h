@@ -7,10 +7,12 @@
 // It also plays the objects' sounds: "sound/" + name + ".wav", positioned
 // at the object. The names come from entity files and missions (a door's or
 // a container's "Type of sounds"), which may come from other players, so a
-// name that would lead outside the data folders plays nothing and warns.
+// name that would lead outside the data folders plays nothing and warns,
+// once for each name however often the object sounds.
 
 #include <cstdint>
 
+#include "engine/file/manager/repeated_data_path.h"
 #include "game/entity/entity.h"
 
 class Usable : public Entity {
@@ -38,8 +40,9 @@ class Usable : public Entity {
   // Plays "sound/" + name + ".wav" at the object on the channel (velocity
   // 0, near and far distance 0, no loop, type 6). A name that is not a
   // relative path inside the data folders (absolute, with a drive, with a
-  // ".." part) is refused with a warning and plays nothing. Answers whether
-  // the sound was handed on.
+  // ".." part) is refused and plays nothing, with a warning the first time
+  // (a door opens and shuts again and again). Answers whether the sound was
+  // handed on.
   bool playObjectSound(const String& name, std::uint16_t channel);
   // The object's own channel: its index in the World's entity table.
   std::uint16_t ownSoundChannel() const { return handle.index; }
@@ -52,4 +55,7 @@ class Usable : public Entity {
   void markRevealed();
   // Hands a checked sound path to the sound manager; tests listen here.
   virtual void sendObjectSound(std::uint16_t channel, const String& path);
+
+ private:
+  RepeatedDataPath refusedSounds_;
 };

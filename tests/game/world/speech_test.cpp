@@ -265,17 +265,20 @@ TEST_F(SpeechTest, ASpokenLineIsShownVoicedAndKeptAsABrief) {
   EXPECT_EQ(voices, std::vector<std::string>{"bye.mp3"});
 }
 
-// A key from a mission may try to climb out of the data folders.
+// A key from a mission may try to climb out of the data folders. A line is
+// said again and again (at every click on the speaker): its voice is
+// warned about once.
 TEST_F(SpeechTest, AVoiceOutsideTheDataFoldersIsRefused) {
   Speaker& ann = speaker("Ann");
   world.speechDictionary.insert("../../../etc/x", "Sneaky");
   ReportCapture warnings;
-  ASSERT_TRUE(
-      world.saySpeechNode(node(SpeechNode::speechNode, "n", {"../../../etc/x"}), EntityHandle(), ann.handle));
+  const SpeechNode sneaky = node(SpeechNode::speechNode, "n", {"../../../etc/x"});
+  ASSERT_TRUE(world.saySpeechNode(sneaky, EntityHandle(), ann.handle));
+  ASSERT_TRUE(world.saySpeechNode(sneaky, EntityHandle(), ann.handle));
   EXPECT_TRUE(voices.empty());
   EXPECT_EQ(warnings.countContaining("outside the data folders"), 1u);
   // The line is said all the same.
-  EXPECT_EQ(listener.spoken, std::vector<std::string>{"Sneaky"});
+  EXPECT_EQ(listener.spoken, (std::vector<std::string>{"Sneaky", "Sneaky"}));
 }
 
 TEST_F(SpeechTest, TheLinesEventWinsOverTheNodes) {

@@ -657,7 +657,9 @@ TEST(Door, SoundOfEveryCode) {
   EXPECT_NE(door.entryIndex, 0);
 }
 
-TEST(Door, SoundSetLeavingTheDataFoldersPlaysNothing) {
+// A door opens and shuts again and again: a refused set is warned about
+// once for each name it makes, not at every sound.
+TEST(Door, SoundSetLeavingTheDataFoldersPlaysNothingAndWarnsOnce) {
   DoorWorld w;
   auto& door = w.door();
   door.state = "Opening";
@@ -666,6 +668,7 @@ TEST(Door, SoundSetLeavingTheDataFoldersPlaysNothing) {
     door.heard.clear();
     door.typeOfSounds = set;
     ReportCapture warnings;
+    door.playSound(Door::sequenceSound);
     door.playSound(Door::sequenceSound);
     EXPECT_TRUE(door.heard.empty());
     EXPECT_EQ(warnings.count(), 1u);
