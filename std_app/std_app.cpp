@@ -315,10 +315,16 @@ void StandardApplication::takeScreenshot() {
     return;
   }
 
-  FileList listed;
-  services_.fileManager->list("screenshots", listed);
-  String name = nextScreenshotName(listed.names, extension);
+  // The folder is made before it is listed, so that only a folder that
+  // cannot be read fails the listing; without the list the next free name
+  // is not known, and the picture would replace one taken before.
   services_.fileManager->mkdir("screenshots");
+  FileList listed;
+  if (!services_.fileManager->list("screenshots", listed)) {
+    reportWarning("std_app", __LINE__, "Cannot list the screenshots folder: no screenshot taken");
+    return;
+  }
+  String name = nextScreenshotName(listed.names, extension);
   const String path = String("screenshots/") + name;
   const auto write = [&](File& file) {
     BOStream stream(true, &file);

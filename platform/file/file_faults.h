@@ -15,6 +15,7 @@ struct FileFaults {
   int failMaps = 0;        // mapReadOnly calls still to fail
   int failMapStep = 2;     // the step they fail at (mapStepObject or mapStepView)
   int failCurrentDir = 0;  // currentDir calls still to fail
+  int failLists = 0;       // listDir calls still to fail, as on a folder that cannot be read
   // Directories changed less than this many seconds ago are read again at
   // every lookup ignoring letter case (their times may not show a change yet).
   int directorySettleSeconds = 2;

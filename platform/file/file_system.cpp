@@ -224,6 +224,11 @@ bool absolutePath(const char* native, bool mustExist, std::string& out) {
 
 bool listDir(const char* native, const char* pattern, const ListCallback& callback) {
   if (native == nullptr) return false;
+  FileFaults& faults = fileFaults();
+  if (faults.failLists > 0) {
+    --faults.failLists;
+    return false;
+  }
   DIR* dir = ::opendir(*native ? native : ".");
   if (dir == nullptr) return false;
   const char* effective = pattern;

@@ -173,6 +173,25 @@ TEST_F(Screenshot, AShotTheDiskCannotTakeLeavesNoFileAndWarns) {
   EXPECT_EQ(shots(), std::vector<std::string>{"vkez0000.jpg"});
 }
 
+// Without the folder's list the next free name is not known: the shot is
+// refused with a warning rather than written over the first picture. The
+// next shot, listed, takes the next number.
+TEST_F(Screenshot, AFolderThatCannotBeListedTakesNoShotAndWarns) {
+  fs::create_directories(folder_ / "screenshots");
+  std::ofstream(folder_ / "screenshots" / "vkez0000.jpg") << "old";
+  ReportCapture warnings(warningRecord);
+  plat::fileFaults().failLists = 1;
+  application_->takeScreenshot();
+  plat::fileFaults().failLists = 0;
+  EXPECT_EQ(shots(), std::vector<std::string>{"vkez0000.jpg"});
+  EXPECT_EQ(content("vkez0000.jpg"), "old");
+  ASSERT_EQ(warnings.texts().size(), 1u);
+  EXPECT_NE(warnings.texts()[0].find("Cannot list the screenshots folder"), std::string::npos);
+  application_->takeScreenshot();
+  EXPECT_EQ(shots(), (std::vector<std::string>{"vkez0000.jpg", "vkez0001.jpg"}));
+  EXPECT_EQ(content("vkez0000.jpg"), "old");
+}
+
 TEST_F(Screenshot, NoBackBufferNoScreenshot) {
   fakes_.display().backBuffer.reset();
   application_->takeScreenshot();
