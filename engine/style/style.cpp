@@ -20,7 +20,7 @@ Style::~Style() {
   replace(waitCursor_, nullptr);
 }
 
-void Style::loadCursors(const Dictionary& file) {
+void Style::loadCursors(const Dictionary& file, const String& path) {
   const struct {
     const char* key;
     Cursor*& cursor;
@@ -29,7 +29,8 @@ void Style::loadCursors(const Dictionary& file) {
     const String text = file.Find(entry.key);
     Cursor* made = text.isEmpty() ? nullptr : loadCursorText(text);
     if (!text.isEmpty() && !made) {
-      reportWarning("style", __LINE__, "Cursor %s gives no cursor: %s", entry.key, text.text());
+      reportWarning("style", __LINE__, "%s: Cursor %s gives no cursor: %s", path.text(), entry.key,
+                    text.text());
     }
     replace(entry.cursor, made);
   }

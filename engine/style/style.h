@@ -19,8 +19,9 @@ class Style : public Object {
   // Builds the cursors of "cursor_normal", "cursor_caret" and "cursor_wait"
   // from their texts in the style file (see cursor_text.h), replacing the
   // ones held. A key that is there but gives no cursor is reported; a
-  // missing key simply gives none.
-  void loadCursors(const Dictionary& file);
+  // missing key simply gives none. path is the file the dictionary came
+  // from, named in the report so that a modder finds the mistake.
+  void loadCursors(const Dictionary& file, const String& path);
 
   // The style's cursors (no new reference), or null.
   Cursor* normalCursor() const { return normalCursor_; }

@@ -30,7 +30,7 @@ bool StyleManager::loadStyle(const String& path) {
   const String stylePath = path.isEmpty() ? String(defaultStylePath) : path;
   Dictionary file;
   if (file.Load(stylePath)) {
-    style->loadCursors(file);
+    style->loadCursors(file, stylePath);
   } else {
     reportWarning("style_manager", __LINE__,
                   "The style file %s could not be read: the windows have no cursors", stylePath.text());

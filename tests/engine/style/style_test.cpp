@@ -27,7 +27,7 @@ TEST_F(StylePictures, CursorsComeFromTheirKeys) {
       "style.cfg"));
   Style style;
   ReportCapture warnings;
-  style.loadCursors(file);
+  style.loadCursors(file, "style.cfg");
   ASSERT_NE(style.normalCursor(), nullptr);
   EXPECT_EQ(style.normalCursor()->image()->width(), 4);
   EXPECT_EQ(style.normalCursor()->hotSpot(), Point(1, 2));
@@ -43,7 +43,7 @@ TEST_F(StylePictures, CursorsComeFromTheirKeys) {
   Dictionary other;
   ASSERT_TRUE(other.parse("cursor_caret = {Cursor( gui/wait.bmp, Point( 1, 1 ) )}\n", "other.cfg"));
   warnings.clear();
-  style.loadCursors(other);
+  style.loadCursors(other, "other.cfg");
   EXPECT_EQ(warnings.count(), 0u);
   EXPECT_EQ(style.normalCursor(), nullptr);
   EXPECT_EQ(style.waitCursor(), nullptr);
@@ -58,7 +58,7 @@ TEST_F(StylePictures, AQuotedPathGivesTheCursor) {
   ASSERT_TRUE(file.parse("cursor_normal = {Cursor( \"gui/quoted.bmp\", Point( 1, 0 ) )}\n", "style.cfg"));
   Style style;
   ReportCapture warnings;
-  style.loadCursors(file);
+  style.loadCursors(file, "style.cfg");
   ASSERT_NE(style.normalCursor(), nullptr);
   EXPECT_EQ(style.normalCursor()->image()->width(), 2);
   EXPECT_EQ(style.normalCursor()->hotSpot(), Point(1, 0));
@@ -70,7 +70,7 @@ TEST_F(StylePictures, MalformedCursorTextsAreReported) {
   ASSERT_TRUE(file.parse("cursor_normal = {Cursor( gui/x.bmp, Point( 1 ) )}\n", "style.cfg"));
   Style style;
   ReportCapture warnings;
-  style.loadCursors(file);
+  style.loadCursors(file, "style.cfg");
   EXPECT_EQ(style.normalCursor(), nullptr);
   ASSERT_EQ(warnings.count(), 1u);
   EXPECT_NE(warnings.last().find("cursor_normal"), std::string::npos) << warnings.last();
@@ -113,6 +113,35 @@ TEST_F(StylePictures, AnEmptyStylePathReadsTheDefaultStyleFile) {
   ASSERT_NE(style->normalCursor(), nullptr);
   EXPECT_EQ(style->normalCursor()->hotSpot(), Point(1, 0));
   EXPECT_EQ(warnings.count(), 0u);
+}
+
+// A modder who mistypes a cursor in a style file is told which file, which
+// key and what the key holds, whatever the mistake.
+TEST_F(StylePictures, ACursorThatGivesNoneIsReportedWithItsFile) {
+  tree.write("gui/mistake_arrow.bmp", style_test::bmp24(2, 2));
+  const struct {
+    const char* mistake;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"misspelt word", "cursor_normal", "Cursr( gui/mistake_arrow.bmp, Point( 0, 0 ) )"},
+      {"missing picture", "cursor_caret", "Cursor( gui/mistake_arow.bmp, Point( 0, 0 ) )"},
+      {"hot spot not a number", "cursor_wait", "Cursor( gui/mistake_arrow.bmp, Point( x, 0 ) )"},
+      {"missing bracket", "cursor_normal", "Cursor( gui/mistake_arrow.bmp, Point( 0, 0 )"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mistake);
+    const std::string path = "gui/mods/mistake.cfg";
+    tree.write(path, std::string(c.key) + " = {" + c.value + "}\r\n");
+    StyleManager manager;
+    ReportCapture warnings;
+    ASSERT_TRUE(manager.loadStyle(path.c_str()));
+    ASSERT_EQ(warnings.count(), 1u);
+    const std::string& text = warnings.last();
+    EXPECT_NE(text.find(path + ": "), std::string::npos) << text;
+    EXPECT_NE(text.find(c.key), std::string::npos) << text;
+    EXPECT_NE(text.find(c.value), std::string::npos) << text;
+  }
 }
 
 }  // namespace

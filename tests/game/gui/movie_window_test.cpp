@@ -348,7 +348,7 @@ void loadStandardCursor(movie_test::MovieFolder& folder, Style& style) {
   ASSERT_TRUE(formatsCreated);
   Dictionary file;
   file.insert("cursor_normal", "Cursor(movie_arrow.bmp, Point(0, 0))");
-  style.loadCursors(file);
+  style.loadCursors(file, "movie_style.cfg");
 }
 
 TEST_F(MovieWindowTest, TheDisplaysCursorIsHiddenWhileTheMoviesPlay) {
