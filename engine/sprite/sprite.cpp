@@ -22,10 +22,11 @@ constexpr std::int64_t leastAnimationBytes = 12 + 4 + 4 + 4;
 // a stream that cannot tell what is left passes (its readers stop at the
 // first failed read instead).
 // left is the stream's bytesLeft, which the caller may need again.
-bool fits(BIStream& stream, std::int64_t left, std::uint32_t count, std::int64_t each, const char* what) {
+bool fits(BIStream& stream, const String& file, std::int64_t left, std::uint32_t count, std::int64_t each,
+          const char* what) {
   if (left < 0 || std::int64_t{count} * each <= left) return true;
-  reportWarning(spriteSource, __LINE__, "Sprite file with %u %s holds only %lld bytes", count, what,
-                static_cast<long long>(left));
+  reportWarning(spriteSource, __LINE__, "%s%sSprite file with %u %s holds only %lld bytes", file.text(),
+                fileSeparator(file), count, what, static_cast<long long>(left));
   stream.setState(Stream::fail);
   return false;
 }
@@ -60,13 +61,13 @@ void Sprite::read(BIStream& stream) {
   std::uint32_t recordCount = 0;
   stream >> recordCount;
   if (!stream.failed() && recordCount > maxRecords) {
-    reportWarning(spriteSource, __LINE__, "Sprite file with %u records refused (at most %u)", recordCount,
-                  maxRecords);
+    reportWarning(spriteSource, __LINE__, "%s%sSprite file with %u records refused (at most %u)", path.text(),
+                  fileSeparator(path), recordCount, maxRecords);
     stream.setState(Stream::fail);
     return;
   }
   const std::int64_t recordsLeft = stream.bytesLeft(fileSize);
-  if (stream.failed() || !fits(stream, recordsLeft, recordCount, leastRecordBytes, "records")) return;
+  if (stream.failed() || !fits(stream, path, recordsLeft, recordCount, leastRecordBytes, "records")) return;
   // Room for every record at once when the bytes left hold them (checked
   // above); a stream that cannot tell grows the list as records arrive.
   if (recordsLeft >= 0) infos.reserve(recordCount);
@@ -75,14 +76,14 @@ void Sprite::read(BIStream& stream) {
     std::uint32_t stepCount = 0;
     stream >> stepCount;
     if (!stream.failed() && stepCount > AnimationInfo::maxSteps) {
-      reportWarning(spriteSource, __LINE__, "Sprite file with a record of %u steps refused (at most %u)",
-                    stepCount, AnimationInfo::maxSteps);
+      reportWarning(spriteSource, __LINE__, "%s%sSprite file with a record of %u steps refused (at most %u)",
+                    path.text(), fileSeparator(path), stepCount, AnimationInfo::maxSteps);
       stream.setState(Stream::fail);
       infos.pop_back();
       return;
     }
     const std::int64_t left = stream.bytesLeft(fileSize);
-    if (stream.failed() || !fits(stream, left, stepCount, stepBytes, "steps")) {
+    if (stream.failed() || !fits(stream, path, left, stepCount, stepBytes, "steps")) {
       infos.pop_back();
       return;
     }
@@ -119,13 +120,14 @@ void Sprite::read(BIStream& stream) {
   std::uint32_t animationCount = 0;
   stream >> animationCount;
   const std::int64_t animationsLeft = stream.bytesLeft(fileSize);
-  if (stream.failed() || !fits(stream, animationsLeft, animationCount, leastAnimationBytes, "animations"))
+  if (stream.failed() ||
+      !fits(stream, path, animationsLeft, animationCount, leastAnimationBytes, "animations"))
     return;
   if (animationsLeft >= 0) animations.reserve(animationCount);
   for (std::uint32_t a = 0; a < animationCount; ++a) {
     auto* animation = new SpriteAnimation;
     animations.push_back(animation);
-    SpriteData::readAnimation(*animation, stream, fileSize);
+    SpriteData::readAnimation(*animation, stream, fileSize, path);
     if (stream.failed()) return;
   }
 }

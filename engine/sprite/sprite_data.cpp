@@ -74,10 +74,11 @@ void readSizedFrames(SpriteAnimation& animation, BIStream& stream, std::uint32_t
 }  // namespace
 
 void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream) {
-  readAnimation(animation, stream, stream.fileSize());
+  readAnimation(animation, stream, stream.fileSize(), String());
 }
 
-void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream, std::int32_t fileSize) {
+void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream, std::int32_t fileSize,
+                               const String& file) {
   if (!acceptHeader(stream, "<spranim>")) return;
   stream >> animation.imageOffset >> animation.name;
   std::uint32_t steps = 0;
@@ -90,8 +91,8 @@ void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream, std
   // picture block holds no layer for them either.
   if (stream.failed() || directions == 0) return;
   if (directions > SpriteAnimation::maxDirections) {
-    reportWarning(source, __LINE__, "Sprite animation with %u directions refused (at most %u)", directions,
-                  SpriteAnimation::maxDirections);
+    reportWarning(source, __LINE__, "%s%sSprite animation with %u directions refused (at most %u)",
+                  file.text(), fileSeparator(file), directions, SpriteAnimation::maxDirections);
     stream.setState(Stream::fail);
     return;
   }
@@ -100,8 +101,9 @@ void SpriteData::readAnimation(SpriteAnimation& animation, BIStream& stream, std
   const std::int64_t left = stream.bytesLeft(fileSize);
   const std::uint64_t frames = std::uint64_t{steps} * directions;
   if (left >= 0 && frames > static_cast<std::uint64_t>(left) / rectangleBytes) {
-    reportWarning(source, __LINE__, "Sprite animation of %u steps and %u directions holds only %lld bytes",
-                  steps, directions, static_cast<long long>(left));
+    reportWarning(source, __LINE__,
+                  "%s%sSprite animation of %u steps and %u directions holds only %lld bytes", file.text(),
+                  fileSeparator(file), steps, directions, static_cast<long long>(left));
     stream.setState(Stream::fail);
     return;
   }

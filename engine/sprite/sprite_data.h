@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "engine/string/string.h"
+
 class BIStream;
 class SpriteAnimation;
 
@@ -24,8 +26,10 @@ class SpriteData {
   // is made; steps without directions leave the animation without frames.
   static void readAnimation(SpriteAnimation& animation, BIStream& stream);
   // The same with the size of the stream's file measured before
-  // (BIStream::fileSize), for a reader of many blocks from one file.
-  static void readAnimation(SpriteAnimation& animation, BIStream& stream, std::int32_t fileSize);
+  // (BIStream::fileSize), for a reader of many blocks from one file; the
+  // refusals name that file.
+  static void readAnimation(SpriteAnimation& animation, BIStream& stream, std::int32_t fileSize,
+                            const String& file);
   // Reads one "<spranim_img>" block into an animation whose frames are laid
   // out: the palettes, then the present layers, each picture taking its
   // layer's palette. Another tag or version: the warning and the fail bit.
@@ -36,3 +40,7 @@ class SpriteData {
   // palettes and nothing else set.
   static SpriteAnimation* createAnimation(const SpriteAnimation& source);
 };
+
+// What goes between a file's name and a warning about it: a reader given no
+// name warns without one.
+inline const char* fileSeparator(const String& file) { return file.isEmpty() ? "" : ": "; }

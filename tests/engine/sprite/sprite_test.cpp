@@ -376,4 +376,52 @@ TEST(Sprite, EveryCutOfAFileFailsSafely) {
   }
 }
 
+// A modder's damaged sprite file is named in the warning that refuses it,
+// whichever count of it the bytes cannot hold.
+TEST(Sprite, ARefusedFileIsNamedInItsWarning) {
+  const auto base = [] {
+    ByteBuilder b;
+    b.header("<sprite>", 4).u8(1).u8(1).u8(1).i32(0).i32(0).u16(0).u8(0);
+    return b;
+  };
+  ByteBuilder tooManyRecords = base();
+  tooManyRecords.u32(65536);
+  ByteBuilder recordsCut = base();
+  recordsCut.u32(1000);
+  ByteBuilder tooManySteps = base();
+  tooManySteps.u32(1).u32(70000).u32(0).u32(0).u16(0);
+  ByteBuilder stepsCut = base();
+  stepsCut.u32(1).u32(1000).u32(0).u32(0).u16(0);
+  ByteBuilder animationsCut = base();
+  animationsCut.u32(0).u32(1000);
+  ByteBuilder tooManyDirections = base();
+  tooManyDirections.u32(0).u32(1);
+  tooManyDirections.header("<spranim>", 1).i32(0).string("").u32(1).u32(128);
+  ByteBuilder framesCut = base();
+  framesCut.u32(0).u32(1);
+  framesCut.header("<spranim>", 1).i32(0).string("").u32(100).u32(8).i32(1);
+  const struct {
+    const char* mistake;
+    std::string bytes;
+  } cases[] = {
+      {"records beyond an entity's index", tooManyRecords.bytes()},
+      {"records cut", recordsCut.bytes()},
+      {"step script beyond the step index", tooManySteps.bytes()},
+      {"steps cut", stepsCut.bytes()},
+      {"animations cut", animationsCut.bytes()},
+      {"directions beyond an entity's facing", tooManyDirections.bytes()},
+      {"frames cut", framesCut.bytes()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mistake);
+    ByteInput in(c.bytes, false);
+    ReportCapture warnings;
+    Sprite sprite("sprites/mods/broken.spr");
+    sprite.read(in.stream);
+    EXPECT_TRUE(in.stream.failed());
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.last().find("sprites/mods/broken.spr: Sprite "), std::string::npos) << warnings.last();
+  }
+}
+
 }  // namespace
