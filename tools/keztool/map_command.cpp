@@ -128,8 +128,8 @@ bool dumpTile(BIStream& stream) {
   return true;
 }
 
-bool dumpSprite(BIStream& stream) {
-  Sprite sprite;
+bool dumpSprite(BIStream& stream, const char* path) {
+  Sprite sprite(path);
   sprite.read(stream);
   if (stream.failed()) return false;
   std::printf("<sprite>\n");
@@ -192,7 +192,7 @@ int runDump(const char* path) {
   if (header.tag == "<tile>") {
     read = dumpTile(stream);
   } else if (header.tag == "<sprite>") {
-    read = dumpSprite(stream);
+    read = dumpSprite(stream, path);
   } else {
     // The map section's reader, which tells any other tag.
     read = dumpSection(stream);

@@ -98,6 +98,14 @@ TEST_F(KeztoolMap, OtherAndCutFilesFailWithTheReadersWarning) {
     EXPECT_NE(run.err.find("keztool map: maps/cut.map did not read"), std::string::npos) << run.err;
   }
   EXPECT_EQ(dump("maps/none.map").status, 1);
+
+  // A cut sprite file's warning names the file as it was given.
+  const std::string sprite = read(root_ / "core" / "sprites" / "characters" / "TribalMale.spr");
+  std::ofstream(root_ / "core" / "sprites" / "cut.spr", std::ios::binary) << sprite.substr(0, 60);
+  MapRun cutSprite = dump("sprites/cut.spr");
+  EXPECT_EQ(cutSprite.status, 1);
+  EXPECT_NE(cutSprite.err.find("warning: sprites/cut.spr: Sprite file with "), std::string::npos)
+      << cutSprite.err;
 }
 
 // The sample section with its first placement made wider than any tile,
