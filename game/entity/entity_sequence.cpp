@@ -199,6 +199,9 @@ bool Entity::startSequenceVariant(const String& base, const String& part, const 
 // The base version: a fresh overlay entity, attached to this one, runs the
 // sequence. Overlays override it to start themselves.
 void Entity::startOverlay(const String& sprite, const String& sequence, const Matrix3& turned) {
+  // An entity read with the entity table starts its overlay once the table
+  // is whole.
+  if (theWorld != nullptr && theWorld->deferOverlay(entryIndex, sprite, sequence, turned)) return;
   if (overlay.isValid()) overlay.get()->destroy();
   const std::int32_t overlayClass = findClassIndex("Overlay");
   Entity* made =

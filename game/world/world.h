@@ -26,6 +26,7 @@
 #include "engine/map/map_light_manager.h"
 #include "engine/map/map_manager.h"
 #include "engine/map/map_world_view.h"
+#include "engine/math/matrix3.h"
 #include "engine/math/random.h"
 #include "engine/math/saturating.h"
 #include "engine/math/vec3.h"
@@ -150,6 +151,11 @@ class World : public MapLightManager, public MapWorldView {
   // free list that names an entry in use is the fatal error "Invalid
   // entity allocation index".
   bool allocateEntity(Entity* entity);
+  // While the entity table is read, an overlay that an entity read starts
+  // (its sprite's "default" sequence) waits for the table to be whole: true,
+  // and the overlay starts after the read, taking a free entry as any entity
+  // made later does. False, when no table is read, starts it at once.
+  bool deferOverlay(std::uint16_t owner, const String& sprite, const String& sequence, const Matrix3& turned);
   // Queues the entity for deletion and makes every handle to it stale at
   // once; the object lives until the next drain. A stale handle, or an
   // entity already queued, does nothing (the handle is not reset).
@@ -594,7 +600,17 @@ class World : public MapLightManager, public MapWorldView {
   // free entries the table grew by while it was read (those the free list
   // now holds) linked after its end.
   void linkFreeEntriesAfter(std::uint16_t storedFree);
+  // The overlays deferred while the table was read, started in table order.
+  void startDeferredOverlays();
   void repairFreeList();
+  struct DeferredOverlay {
+    std::uint16_t owner = 0;
+    String sprite;
+    String sequence;
+    Matrix3 turned;
+  };
+  // Set while the entity table is read.
+  std::optional<std::vector<DeferredOverlay>> deferredOverlays;
   void tick();
   // The turn time-out: the members of the current group that may still act
   // are told "outOfTime" and the turn passes on.

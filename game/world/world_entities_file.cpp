@@ -11,6 +11,7 @@
 //   per entry 1 .. entryCount - 1:
 //     u16 nextFree, i16 serial, the class-number record (0xFFFF: free)
 
+#include <optional>
 #include <vector>
 
 #include "engine/gui/status.h"
@@ -135,6 +136,17 @@ bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progr
   const std::int32_t live = liveCount > 0 ? liveCount : 1;
   const std::int32_t readRange = resolveEntityPaths ? 400 : 800;
   std::int32_t read = 0;
+  // The overlays the entities start as their sprites are set wait for the
+  // table to be whole: made now, each would take an entry the table grows
+  // by, and a game saved and loaded again would have a larger table each
+  // time until it could hold them no longer.
+  struct Deferring {
+    std::optional<std::vector<DeferredOverlay>>& overlays;
+    explicit Deferring(std::optional<std::vector<DeferredOverlay>>& pending) : overlays(pending) {
+      overlays.emplace();
+    }
+    ~Deferring() { overlays.reset(); }
+  } deferring(deferredOverlays);
   for (std::size_t i = 1; i < storedEntries; ++i) {
     input >> entities[i].nextFree >> entities[i].serial;
     Entity* entity = nullptr;
@@ -163,6 +175,7 @@ bool World::readEntities(BIStream& input, bool resolveEntityPaths, Status& progr
   linkFreeEntriesAfter(storedFree);
   // Even a section cut short leaves a table that allocation can trust.
   repairFreeList();
+  startDeferredOverlays();
   if (input.failed()) return false;
 
   if (resolveEntityPaths) {
@@ -210,6 +223,30 @@ void World::linkFreeEntriesAfter(std::uint16_t storedFree) {
     link = &entities[*link].nextFree;
   }
   *link = grown;
+}
+
+bool World::deferOverlay(std::uint16_t owner, const String& sprite, const String& sequence,
+                         const Matrix3& turned) {
+  if (!deferredOverlays) return false;
+  // An entity that sets its sprite again replaces the overlay it started:
+  // only its last one starts.
+  std::vector<DeferredOverlay>& pending = *deferredOverlays;
+  if (pending.empty() || pending.back().owner != owner) pending.emplace_back();
+  pending.back() = DeferredOverlay{owner, sprite, sequence, turned};
+  return true;
+}
+
+void World::startDeferredOverlays() {
+  if (!deferredOverlays) return;
+  const std::vector<DeferredOverlay> pending = std::move(*deferredOverlays);
+  deferredOverlays.reset();
+  for (const DeferredOverlay& wanted : pending) {
+    // An entry the read left empty (its entity failed) starts nothing.
+    if (wanted.owner == 0 || wanted.owner >= entities.size()) continue;
+    Entity* owner = entities[wanted.owner].entity;
+    if (owner == nullEntity) continue;
+    owner->startOverlay(wanted.sprite, wanted.sequence, wanted.turned);
+  }
 }
 
 void World::repairFreeList() {

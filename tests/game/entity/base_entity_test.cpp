@@ -854,10 +854,10 @@ TEST_F(BaseEntityTest, AnOverlayWhoseSequenceStartsAnOverlayIsBounded) {
 }
 
 // Reading the entity table sets each entity's sprite, whose "default" may
-// start an overlay: an entity made while the table is read. It takes an
-// entry after the stored ones (the table grows for it, and may move), never
-// a stored entry, which the read would then overwrite; the stored entities
-// come back at their entries, and the stored free list stays whole.
+// start an overlay. The overlay never takes a stored entry before the read
+// has reached it, which the read would then overwrite: it starts once the
+// table is whole, in a free entry. The stored entities come back at their
+// entries, and the stored free list stays whole.
 TEST_F(BaseEntityTest, EntitiesMadeWhileTheEntityTableIsReadTakeEntriesOfTheirOwn) {
   Sprite smoking("sprites/smoking.spr");
   smoking.animations = {animation(1, 1)};
@@ -889,13 +889,61 @@ TEST_F(BaseEntityTest, EntitiesMadeWhileTheEntityTableIsReadTakeEntriesOfTheirOw
     SCOPED_TRACE(i);
     Entity* entity = fresh.entities[i].entity;
     const bool wasStored = std::find(stored.begin(), stored.end(), i) != stored.end();
-    EXPECT_EQ(entity != fresh.nullEntity, wasStored);
-    if (!wasStored) continue;
+    if (!wasStored) {
+      // Empty, or an overlay started after the read.
+      if (entity != fresh.nullEntity) {
+        EXPECT_EQ(entity->getClassType().getName(), "Overlay");
+      }
+      continue;
+    }
+    ASSERT_NE(entity, fresh.nullEntity);
     EXPECT_EQ(entity->getClassType().getName(), "Unusable");
     EXPECT_EQ(entity->spriteName, "sprites/smoking.spr");
     EXPECT_EQ(fresh.entities[i].serial, scope.world.entities[i].serial);
   }
   EXPECT_EQ(warnings.countContaining("free entities"), 0u);
+}
+
+// A game saved and loaded again and again keeps its entity table: the
+// entities its sprites make while the table is read take free entries the
+// table already has, so that it neither grows by each load (a larger file
+// each time) nor, once at its largest, refuses them.
+TEST_F(BaseEntityTest, LoadingAgainAndAgainKeepsTheEntityTable) {
+  Sprite smoking("sprites/smoking.spr");
+  smoking.animations = {animation(1, 1)};
+  smoking.infos = {record("default", 0, {-6, 0})};
+  tree.write("sprites/smoking.spr", map_data::spriteFileBytes(smoking));
+  for (int i = 0; i < 3; ++i) {
+    Unusable* made = Unusable::create();
+    ASSERT_NE(made, nullptr);
+    made->setSprite("sprites/smoking.spr");
+  }
+  std::string section = entity_test::entitiesSection(scope.world);
+  const std::size_t storedEntries = scope.world.entities.size();
+
+  struct Current {
+    World* saved = theWorld;
+    ~Current() { theWorld = saved; }
+  } current;
+  ReportCapture warnings;
+  for (int load = 1; load <= 8; ++load) {
+    SCOPED_TRACE(load);
+    World fresh;
+    theWorld = &fresh;
+    fresh.mapManager().setBounds(MapBox{0, 0, 0, 512, 0, 512});
+    fresh.mapManager().buildGrid();
+    ASSERT_TRUE(entity_test::readEntitiesSection(fresh, section));
+    EXPECT_EQ(fresh.entities.size(), storedEntries);
+    std::size_t unusables = 0;
+    for (std::size_t i = 1; i < fresh.entities.size(); ++i) {
+      Entity* entity = fresh.entities[i].entity;
+      if (entity != fresh.nullEntity && entity->getClassType().getName() == "Unusable") ++unusables;
+    }
+    EXPECT_EQ(unusables, 3u);
+    section = entity_test::entitiesSection(fresh);
+  }
+  EXPECT_EQ(warnings.countContaining("free entities"), 0u);
+  EXPECT_EQ(warnings.countContaining("table is full"), 0u);
 }
 
 }  // namespace
