@@ -27,6 +27,9 @@ int runGame(std::vector<String> arguments) {
 int winMain(const char* commandLine) { return runGame(makeProgramArguments(commandLine)); }
 
 int runProgram(int argc, char** argv) {
+  // Before anything opens a file: one the process was started without would
+  // otherwise be taken by it, and the log on standard error written there.
+  plat::openStandardStreams();
   // Ctrl+C and termination signals end the game as closing its window does;
   // a reader of its output that is gone does not end it at all.
   plat::installCloseRequestSignals();

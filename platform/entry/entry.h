@@ -2,7 +2,7 @@
 // The process entry's calls to system services: the component-object
 // library (needed on the original system only by the network layer) and the
 // message-queue quit notice, which have no counterpart here and do nothing,
-// and the handling of broken pipes.
+// the handling of broken pipes and of standard streams started closed.
 
 namespace plat {
 
@@ -14,5 +14,12 @@ void postQuitMessage(int code);
 // instead of ending the process: the game's log on standard error may go to
 // a launcher or pager that ends before the game does.
 void ignoreBrokenPipes();
+
+// Opens the null device on any of standard input, output and error that the
+// process was started without. Called first thing at process start: a closed
+// one would be taken by the next file the program opens, and the log and
+// warnings written to standard error would then land in a data file or a
+// saved game. Answers false when one could not be opened.
+bool openStandardStreams();
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/entry/entry.h"
 #include "tools/keztool/command.h"
 #include "tools/keztool/game_mount.h"
 
@@ -19,6 +20,9 @@ void usage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a standard stream the process was started
+  // without would otherwise be taken by it, and messages written there.
+  plat::openStandardStreams();
   if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) {
     if (argc < 2) {
       usage(stderr);
