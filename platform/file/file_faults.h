@@ -16,6 +16,8 @@ struct FileFaults {
   int failMapStep = 2;     // the step they fail at (mapStepObject or mapStepView)
   int failCurrentDir = 0;  // currentDir calls still to fail
   int failLists = 0;       // listDir calls still to fail, as on a folder that cannot be read
+  int failListReads = 0;   // entry reads of listDir still to fail, as on a folder whose reading breaks off
+  int passListReads = 0;   // entry reads let through before failListReads begin
   // Directories changed less than this many seconds ago are read again at
   // every lookup ignoring letter case (their times may not show a change yet).
   int directorySettleSeconds = 2;

@@ -222,6 +222,24 @@ bool absolutePath(const char* native, bool mustExist, std::string& out) {
   return true;
 }
 
+namespace {
+
+// The next entry of the folder, or null at its end or on a read error (errno
+// tells them apart: readdir leaves it as it was at the end).
+struct dirent* readEntry(DIR* dir) {
+  FileFaults& faults = fileFaults();
+  if (faults.failListReads > 0 && faults.passListReads > 0) {
+    --faults.passListReads;
+  } else if (faults.failListReads > 0) {
+    --faults.failListReads;
+    errno = EIO;
+    return nullptr;
+  }
+  return ::readdir(dir);
+}
+
+}  // namespace
+
 bool listDir(const char* native, const char* pattern, const ListCallback& callback) {
   if (native == nullptr) return false;
   FileFaults& faults = fileFaults();
@@ -234,11 +252,17 @@ bool listDir(const char* native, const char* pattern, const ListCallback& callba
   const char* effective = pattern;
   if (effective == nullptr || *effective == 0 || std::strcmp(effective, "*.*") == 0) effective = "*";
   bool found = false;
+  bool readFailed = false;
   int dirFd = ::dirfd(dir);
   for (;;) {
     errno = 0;
-    struct dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
+    struct dirent* entry = readEntry(dir);
+    if (entry == nullptr) {
+      // A listing that breaks off is not the folder's: a caller choosing a
+      // free name from it could take one that exists.
+      readFailed = errno != 0;
+      break;
+    }
     if (::fnmatch(effective, entry->d_name, FNM_CASEFOLD) != 0) continue;
     PathInfo info;
     // A dangling link still lists, as a file without times.
@@ -247,7 +271,7 @@ bool listDir(const char* native, const char* pattern, const ListCallback& callba
     callback(entry->d_name, info);
   }
   ::closedir(dir);
-  return found;
+  return found && !readFailed;
 }
 
 void listDrives(std::vector<std::pair<std::string, std::uint32_t>>& out) {

@@ -50,8 +50,9 @@ bool currentDir(std::string& out);
 // Calls back for every entry of the directory whose name matches the pattern
 // ('*', '?' and [...] wildcards, letter case ignored; "*.*" and an empty
 // pattern match every name, with or without a dot). "." and ".." are passed
-// on like any other entry. False when the directory cannot be read or
-// nothing matched.
+// on like any other entry. False when the directory cannot be read, its
+// reading breaks off part-way (the names called back so far are then not all
+// of them) or nothing matched.
 using ListCallback = std::function<void(const char* name, const PathInfo& info)>;
 bool listDir(const char* native, const char* pattern, const ListCallback& callback);
 

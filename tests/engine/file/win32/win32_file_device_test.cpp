@@ -450,6 +450,30 @@ TEST(Win32FileDevice, ListAppendsMatchingEntries) {
   }
 }
 
+// A folder whose reading breaks off part-way is not listed: the names read
+// so far are not the folder's, and a caller choosing a free name from them
+// could take one that exists.
+TEST(Win32FileDevice, AListingThatBreaksOffFails) {
+  DeviceFixture f;
+  f.tree.write("a.kez", "1");
+  f.tree.write("b.kez", "2");
+  f.tree.write("c.kez", "3");
+  // Five entries with "." and "..", then the read that finds the end.
+  for (int passed = 0; passed <= 5; ++passed) {
+    SCOPED_TRACE(passed);
+    FileList list;
+    plat::fileFaults().passListReads = passed;
+    plat::fileFaults().failListReads = 1;
+    EXPECT_FALSE(f.device->list(".", list, ""));
+    EXPECT_EQ(plat::fileFaults().failListReads, 0);
+    plat::fileFaults().passListReads = 0;
+    plat::fileFaults().failListReads = 0;
+  }
+  FileList list;
+  EXPECT_TRUE(f.device->list(".", list, ""));
+  EXPECT_EQ(list.names.size(), 3u);
+}
+
 TEST(Win32FileDevice, ListingTheRootListsDrives) {
   DeviceFixture f;
   for (const char* root : {"/", "\\"}) {
