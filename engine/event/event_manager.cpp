@@ -120,7 +120,10 @@ bool EventManager::_flushEvents() {
     }
     if (--budget == 0) break;
   }
-  if (budget == 0) reportWarning("event_manager", 293, "Something nasty in the defered list is spamming");
+  // Spent on a queue that emptied with its last delivery, the budget left
+  // nothing behind: only deliveries still waiting tell of spamming.
+  if (budget == 0 && !deferred_.empty())
+    reportWarning("event_manager", 293, "Something nasty in the defered list is spamming");
   return called;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -196,6 +197,39 @@ TEST_F(EventManagerTest, FlushBudgetIsTwiceTheQueuePlusForty) {
       // The rest waits for the next flush.
       EXPECT_EQ(eventManager.deferredCount(), static_cast<std::size_t>(c.queued));
     }
+    eventManager.destroy();
+  }
+}
+
+// Each delivery breeds another until its count of offspring is spent.
+struct Breeder : EventHandler {
+  int offspring = 0;
+  int deliveries = 0;
+  void onEvent(const CountedEvent& e) {
+    ++deliveries;
+    if (offspring-- > 0) EventCallback(this, &Breeder::onEvent).send(e);
+  }
+};
+
+// The warning tells of deliveries left for the next flush: a queue that
+// empties with the budget's last delivery left none.
+TEST_F(EventManagerTest, FlushWarnsOnlyWhenDeliveriesAreLeftOver) {
+  struct Case {
+    int deliveries;  // in all, from one queued delivery and a budget of 2 * 1 + 40
+    std::size_t warnings;
+    std::size_t left;
+  };
+  const Case cases[] = {{41, 0, 0}, {42, 0, 0}, {43, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deliveries);
+    ReportCapture warnings(warningRecord);
+    Breeder breeder;
+    breeder.offspring = c.deliveries - 1;
+    EventCallback(&breeder, &Breeder::onEvent).send(CountedEvent(0));
+    eventManager._flushEvents();
+    EXPECT_EQ(breeder.deliveries, std::min(c.deliveries, 42));
+    EXPECT_EQ(ReportCapture::texts().size(), c.warnings);
+    EXPECT_EQ(eventManager.deferredCount(), c.left);
     eventManager.destroy();
   }
 }
