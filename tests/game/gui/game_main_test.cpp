@@ -41,6 +41,17 @@ class ScriptedLoop : public Application {
   int bound = 100;
 };
 
+// The loop, the window manager and the client a game window runs under.
+struct GameWindowRig {
+  GameWindowRig() {
+    loop.manager = &manager;
+    client.manager = &manager;
+  }
+  ScriptedLoop loop;
+  WWindowManager manager{loop, nullptr};
+  Client client;
+};
+
 void pressEscape() {
   eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
   eventManager._flushEvents();
@@ -49,12 +60,8 @@ void pressEscape() {
 // Escape meant for a dialog run over the game (the trap frequency, a
 // message box) is the dialog's: the mission goes on under it.
 TEST(GameMain, EscapeInADialogRunOverTheGameLeavesTheMissionRunning) {
-  ScriptedLoop loop;
-  WWindowManager manager(loop, nullptr);
-  loop.manager = &manager;
-  Client client;
-  client.manager = &manager;
-  auto* main = new WGameMain(&client, &client);
+  GameWindowRig rig;
+  auto* main = new WGameMain(&rig.client, &rig.client);
 
   // The first frame of the game runs the dialog; its first frame brings
   // Escape, its second closes it.
@@ -62,7 +69,7 @@ TEST(GameMain, EscapeInADialogRunOverTheGameLeavesTheMissionRunning) {
   int dialogFrames = 0;
   bool dialogRan = false;
   bool mainClosedUnderTheDialog = true;
-  loop.script = [&] {
+  rig.loop.script = [&] {
     if (dialog != nullptr) {
       if (++dialogFrames == 1) pressEscape();
       if (dialogFrames == 2) dialog->close(WWindow::closeCancel);
@@ -70,7 +77,7 @@ TEST(GameMain, EscapeInADialogRunOverTheGameLeavesTheMissionRunning) {
     }
     if (dialogRan) return;
     dialogRan = true;
-    dialog = new WWindow(&client);
+    dialog = new WWindow(&rig.client);
     dialog->runModal();
     delete dialog;
     dialog = nullptr;
@@ -82,18 +89,15 @@ TEST(GameMain, EscapeInADialogRunOverTheGameLeavesTheMissionRunning) {
   ASSERT_TRUE(dialogRan);
   EXPECT_FALSE(mainClosedUnderTheDialog);
   EXPECT_EQ(main->closeCode, WWindow::closeOk);
-  EXPECT_LT(loop.frames, loop.bound);
+  EXPECT_LT(rig.loop.frames, rig.loop.bound);
   delete main;
 }
 
 // A game left running for weeks shows more frames than the count holds:
 // it comes round to the smallest value and the frames go on.
 TEST(GameMain, TheFrameCountRunsOnPastItsLargestValue) {
-  ScriptedLoop loop;
-  WWindowManager manager(loop, nullptr);
-  Client client;
-  client.manager = &manager;
-  WGameMain main(&client, &client);
+  GameWindowRig rig;
+  WGameMain main(&rig.client, &rig.client);
   main.frames = std::numeric_limits<int>::max();
   main.onModalTick();
   EXPECT_EQ(main.frames, std::numeric_limits<int>::min());
@@ -104,17 +108,14 @@ TEST(GameMain, TheFrameCountRunsOnPastItsLargestValue) {
 // Once the mission is over (the match decided, closing the window with 4),
 // a key pressed before the window goes changes nothing.
 TEST(GameMain, AClosedWindowIgnoresEscape) {
-  ScriptedLoop loop;
-  WWindowManager manager(loop, nullptr);
-  Client client;
-  client.manager = &manager;
-  WGameMain main(&client, &client);
+  GameWindowRig rig;
+  WGameMain main(&rig.client, &rig.client);
   main.close(WWindow::closeOk);
   pressEscape();
   EXPECT_EQ(main.closeCode, WWindow::closeOk);
   // Where nothing runs modally the open window still takes its keys, once it
   // has shown a frame.
-  WGameMain open(&client, &client);
+  WGameMain open(&rig.client, &rig.client);
   open.onModalTick();
   pressEscape();
   EXPECT_TRUE(open.isClosed());
@@ -126,17 +127,13 @@ TEST(GameMain, AClosedWindowIgnoresEscape) {
 // game window's first frame and is not a command for a game the player has
 // not seen yet. What comes after that frame is.
 TEST(GameMain, InputMadeWhileTheMissionLoadedIsNotACommand) {
-  ScriptedLoop loop;
-  WWindowManager manager(loop, nullptr);
-  loop.manager = &manager;
-  Client client;
-  client.manager = &manager;
-  auto* main = new WGameMain(&client, &client);
+  GameWindowRig rig;
+  auto* main = new WGameMain(&rig.client, &rig.client);
 
   eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
   bool openAfterItsFirstFrame = false;
-  loop.script = [&] {
-    if (loop.frames != 0) return;
+  rig.loop.script = [&] {
+    if (rig.loop.frames != 0) return;
     openAfterItsFirstFrame = !main->isClosed();
     eventManager.postEvent(KeyPressEvent(0, 0, keyEscape, 0));
   };
@@ -144,7 +141,7 @@ TEST(GameMain, InputMadeWhileTheMissionLoadedIsNotACommand) {
 
   EXPECT_TRUE(openAfterItsFirstFrame);
   EXPECT_EQ(main->closeCode, WWindow::closeCancel);
-  EXPECT_EQ(loop.frames, 2);
+  EXPECT_EQ(rig.loop.frames, 2);
   delete main;
 }
 
@@ -152,27 +149,19 @@ TEST(GameMain, InputMadeWhileTheMissionLoadedIsNotACommand) {
 // World's queue, which would otherwise hold every line of the run.
 TEST(GameMain, TakesEveryWorldLine) {
   WorldScope scope;
-  ScriptedLoop loop;
-  WWindowManager manager(loop, nullptr);
-  Client client;
-  client.manager = &manager;
-  WGameMain main(&client, &client);
+  GameWindowRig rig;
+  WGameMain main(&rig.client, &rig.client);
   postWorldMessage(EntityHandle(), "a line", World::worldMessageColour);
   postWorldMessage(EntityHandle(), "another line", World::worldMessageColour);
   EXPECT_EQ(pendingWorldMessageCount(), 0u);
 }
 
-}  // namespace
-
 // A chat line is the sender's name and the text as it came, whole: a line
 // longer than a formatted text holds, one with a zero byte in it, or one
 // that looks like a format keeps every byte.
 TEST(GameMain, AChatLineKeepsTheWholeText) {
-  ScriptedLoop loop;
-  WWindowManager manager(loop, nullptr);
-  Client client;
-  client.manager = &manager;
-  WGameMain main(&client, &client);
+  GameWindowRig rig;
+  WGameMain main(&rig.client, &rig.client);
   const String zeroInside = String::fromBytes("before\0after", 12);
   const String longText = String::allocateFilled(5000, 'w') + "end";
   const struct {
@@ -194,3 +183,5 @@ TEST(GameMain, AChatLineKeepsTheWholeText) {
     EXPECT_TRUE(main.lastChatLine == c.expected);
   }
 }
+
+}  // namespace
