@@ -444,6 +444,11 @@ class World : public MapLightManager, public MapWorldView {
   // file is written aside and put in place only when every byte went out,
   // so a failed save leaves the old file as it was.
   bool writeMission(const String& path, Status* progress, bool isSavedGame, FrameClient* client);
+  // The same, refusing a body past bodyLimit before anything replaces the
+  // file; the one above passes the readers' limit, so that a save that
+  // succeeds can be loaded. Tests give a small limit.
+  bool writeMission(const String& path, Status* progress, bool isSavedGame, FrameClient* client,
+                    std::int64_t bodyLimit);
   // "<sgd>" (version 5) and, when the client has a local host, its "<SSG>"
   // clock. Writing answers true only when "<SSG>" went out too; reading
   // takes "<SSG>" only when it comes next.

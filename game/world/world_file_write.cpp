@@ -13,6 +13,7 @@
 #include "engine/report/error_record.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
+#include "game/world/mission_body.h"
 #include "game/world/world.h"
 
 namespace {
@@ -122,6 +123,11 @@ bool World::writeBody(BOStream& output, Status* progress, bool isSavedGame, Fram
 }
 
 bool World::writeMission(const String& path, Status* progress, bool isSavedGame, FrameClient* client) {
+  return writeMission(path, progress, isSavedGame, client, maxMissionBodySize);
+}
+
+bool World::writeMission(const String& path, Status* progress, bool isSavedGame, FrameClient* client,
+                         std::int64_t bodyLimit) {
   const SavedGameScope savedGame(isSavedGame);
   // The whole body first: a section that cannot be written leaves the
   // file alone.
@@ -134,6 +140,13 @@ bool World::writeMission(const String& path, Status* progress, bool isSavedGame,
   const String bytes = memory->string();
   memory->release();
   if (!built) return false;
+  // A body the reader refuses would make a save that cannot be loaded, in
+  // place of one that could.
+  if (bytes.length() > bodyLimit) {
+    reportWarning("world-file", __LINE__, "Mission body too large (%lld bytes, at most %lld) for file (%s)",
+                  static_cast<long long>(bytes.length()), static_cast<long long>(bodyLimit), path.text());
+    return false;
+  }
 
   // Written aside and put in place only when whole: a failed save keeps
   // the one that was there.

@@ -697,6 +697,38 @@ TEST_F(MissionFileTest, TheWriterFollowsTheFormat) {
   EXPECT_FALSE(std::filesystem::exists(tree.root() / "missions/written.mission.tmp"));
 }
 
+// A body past what the reader takes is not written: the save fails with a
+// warning and the file that was there stays, rather than being replaced by
+// one that cannot be loaded. The readers' own limit is too large to build
+// here, so the writer is given small ones around the body's size.
+TEST_F(MissionFileTest, ABodyTheReaderWouldRefuseIsNotWritten) {
+  Fixture f;
+  f.entities = emptyWorldEntities();
+  ASSERT_EQ(load(missionFile(f)), "");
+  const auto size = static_cast<std::int64_t>(missionBody(f).size());
+  const std::string old = "the old mission";
+  const auto onDisk = tree.root() / "missions/written.mission";
+  const struct {
+    const char* name;
+    std::int64_t limit;
+    bool written;
+  } cases[] = {
+      {"a limit of the body's size", size, true},
+      {"one byte short", size - 1, false},
+      {"no room at all", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.write("missions/written.mission", old);
+    ReportCapture warnings;
+    EXPECT_EQ(world.writeMission("missions/written.mission", nullptr, false, nullptr, c.limit), c.written);
+    EXPECT_EQ(warnings.countContaining("Mission body too large"), c.written ? 0u : 1u);
+    EXPECT_EQ(warnings.countContaining("(missions/written.mission)"), c.written ? 0u : 1u);
+    EXPECT_EQ(readDisk(onDisk) == old, !c.written);
+    EXPECT_FALSE(std::filesystem::exists(tree.root() / "missions/written.mission.tmp"));
+  }
+}
+
 // A mission written while its clock has run (an editor over a game in
 // play, the campaign's day) is read with the clock at its start: its
 // timers read as they did when it was written. A saved game keeps its
