@@ -1,6 +1,7 @@
 #include "tools/keztool/recording_writer.h"
 
 #include "engine/file/compress_file.h"
+#include "engine/report/error_record.h"
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "game/net/command_frame.h"
@@ -18,8 +19,30 @@ void writeBlock(BOStream& out, const MessageBytes& block) {
 
 }  // namespace
 
+std::uint64_t recordingBodyBytes(const Recording& recording) {
+  // Three blocks and the frame count, each with its length word, then
+  // each frame's count word and message.
+  std::uint64_t bytes =
+      4 * 4 + recording.playerListBlock.size() + recording.startBlock.size() + recording.filesBlock.size();
+  for (const auto& frame : recording.frames) bytes += 4 + std::uint64_t(frame->messageLength());
+  return bytes;
+}
+
+bool recordingWithinReaderLimits(std::uint64_t frameCount, std::uint64_t bodyBytes) {
+  return frameCount <= Recording::maxFrames && bodyBytes <= Recording::maxBodyBytes;
+}
+
 bool writeRecording(const Recording& recording, File* target) {
   if (target == nullptr) return false;
+  // A replay the game refuses to read is no replay.
+  const std::uint64_t bodyBytes = recordingBodyBytes(recording);
+  if (!recordingWithinReaderLimits(recording.frames.size(), bodyBytes)) {
+    reportWarning("recording", __LINE__,
+                  "recording too large for a replay: %llu frames (at most %u), %llu body bytes (at most %u)",
+                  static_cast<unsigned long long>(recording.frames.size()), Recording::maxFrames,
+                  static_cast<unsigned long long>(bodyBytes), Recording::maxBodyBytes);
+    return false;
+  }
   {
     BOStream header(true, target);
     BinaryHeader(Recording::tag, Recording::version).write(header);

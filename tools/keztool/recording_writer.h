@@ -14,6 +14,13 @@ class Recording;
 // else, or a malformed message, is left out.
 void recordMessage(Recording& recording, const void* data, std::int32_t length, bool startReceived);
 
+// The bytes the replay's body inflates to, as the reader counts them.
+std::uint64_t recordingBodyBytes(const Recording& recording);
+// Whether the reader takes a body of so many frames and bytes
+// (Recording::maxFrames, Recording::maxBodyBytes).
+bool recordingWithinReaderLimits(std::uint64_t frameCount, std::uint64_t bodyBytes);
+
 // Writes the whole replay at the file's position; false when a write,
-// the compression or the flush fails.
+// the compression or the flush fails, and false with a warning, writing
+// nothing, for a recording the reader would refuse.
 bool writeRecording(const Recording& recording, File* target);

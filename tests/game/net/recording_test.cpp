@@ -291,6 +291,42 @@ TEST(Recording, ABodyThatSaysItInflatesPastTheBudgetIsRefusedUnread) {
   }
 }
 
+// The writer counts a body as the reader does: the size it stores is the
+// one it computes beforehand.
+TEST(Recording, TheWriterKnowsItsBodySizeBeforeWriting) {
+  const std::size_t sizeAt = std::string(Recording::tag).size() + 3;
+  for (const std::vector<std::int32_t>& counts : {std::vector<std::int32_t>{}, {0}, {0, 2, 5}}) {
+    Recording recording;
+    fill(recording, counts);
+    const std::string file = written(recording);
+    ASSERT_GT(file.size(), sizeAt + 4);
+    EXPECT_EQ(recordingBodyBytes(recording),
+              loadLE32(reinterpret_cast<const std::uint8_t*>(file.data()) + sizeAt));
+  }
+}
+
+// A replay past the reader's frame count or body size would be refused
+// by the game, so the writer refuses it first (keztool then ends with
+// exit code 1 naming the file). A recording that large is too costly to
+// build here; the check the writer makes is tried at its edges.
+TEST(Recording, TheWriterKeepsToTheReadersLimits) {
+  const struct {
+    const char* name;
+    std::uint64_t frames;
+    std::uint64_t bytes;
+    bool ok;
+  } cases[] = {
+      {"both at the limit", Recording::maxFrames, Recording::maxBodyBytes, true},
+      {"one frame too many", Recording::maxFrames + 1u, 1000, false},
+      {"one byte too many", 0, Recording::maxBodyBytes + 1u, false},
+      {"past a 32-bit count", std::uint64_t{1} << 32, std::uint64_t{1} << 32, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(recordingWithinReaderLimits(c.frames, c.bytes), c.ok);
+  }
+}
+
 TEST(Recording, EveryCutOfTheFileFailsCleanly) {
   Recording original;
   fill(original, {0, 2, 1});
