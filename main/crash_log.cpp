@@ -27,8 +27,10 @@ bool writeCrashLog(const std::vector<String>& lines, std::string* why) {
   File* file = new Win32File(descriptor);
   const bool written = writeLogLines(*file, lines);
   file->release();
-  if (!written && why != nullptr) *why = "the disk did not take it all";
-  return written;
+  if (written) return true;
+  plat::removeCrashLog();
+  if (why != nullptr) *why = "the disk did not take it all";
+  return false;
 }
 
 namespace {

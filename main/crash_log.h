@@ -18,8 +18,8 @@ class File;
 bool writeLogLines(File& file, const std::vector<String>& lines);
 
 // Writes the lines to the crash log file, in place of what it held. False
-// when the file could not be opened or did not take them all; why, where
-// given, then says which.
+// when the file could not be opened or did not take them all (the cut file
+// is then removed); why, where given, then says which.
 bool writeCrashLog(const std::vector<String>& lines, std::string* why = nullptr);
 
 // Writes the kept warning lines to the crash log, or, when it cannot be

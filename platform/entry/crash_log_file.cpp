@@ -104,4 +104,9 @@ int openCrashLog(std::string* why) {
   return fd;
 }
 
+void removeCrashLog() {
+  const std::string path = crashLogPath();
+  if (!path.empty()) ::unlink(path.c_str());
+}
+
 }  // namespace plat

@@ -19,4 +19,8 @@ std::string crashLogPath();
 // the way, for the player who will not find the log.
 int openCrashLog(std::string* why = nullptr);
 
+// Removes the crash log, as after a write the disk cut short: a cut log
+// would be read as the whole of it. Removing needs no room on the disk.
+void removeCrashLog();
+
 }  // namespace plat

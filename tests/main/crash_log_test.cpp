@@ -160,6 +160,10 @@ TEST_F(CrashLogFile, StandardErrorWhenTheLogCannotBeWritten) {
     dumpLog();
     plat::fileFaults().failWrites = 0;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.heading + "; its lines follow.\n" + lines);
+    // A log the disk cut short is not left to be read as whole.
+    if (c.failWrites) {
+      EXPECT_FALSE(fs::exists(fs::path(c.logDir) / "kez_log.txt"));
+    }
   }
   EXPECT_EQ(readAll(target), "untouched");
 
