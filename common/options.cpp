@@ -118,12 +118,9 @@ bool Options::saveConfig() {
   writing_ = true;
   config_.clear();
   serialise();
-  // Written aside and put in place whole, so that a save cut short keeps
-  // the file that was there, and with it the player's settings.
   bool opened = false;
   String madeOn;
-  const bool saved = fileManager.writeReplacing(
-      configFile, [this](File& file) { return config_.write(file); }, &opened, &madeOn);
+  const bool saved = config_.save(configFile, &opened, &madeOn);
   if (!saved) warnUnsaved(opened ? madeOn : fileManager.fullPath(configFile), opened);
   config_.clear();
   writing_ = false;

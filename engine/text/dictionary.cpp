@@ -387,10 +387,11 @@ std::uint32_t Dictionary::splitTokens(const String& text, std::vector<String>& o
   return static_cast<std::uint32_t>(out.size());
 }
 
-bool Dictionary::save(const String& path) const {
+bool Dictionary::save(const String& path, bool* opened, String* madeOn) const {
   // A save cut short (a full disk) keeps the file that was there, and with
   // it the player's settings.
-  return fileManager.writeReplacing(path, [this](File& file) { return write(file); });
+  return fileManager.writeReplacing(
+      path, [this](File& file) { return write(file); }, opened, madeOn);
 }
 
 bool Dictionary::write(File& file) const {

@@ -100,8 +100,10 @@ class Dictionary {
 
   // Writes every entry to the file at path, aside first and put in its
   // place only when whole: a failed save leaves the file that was there.
-  // False when it cannot be opened, written or put in place.
-  bool save(const String& path) const;
+  // False when it cannot be opened, written or put in place; opened and
+  // madeOn, where given, tell the caller which step failed and where the
+  // file was to go (see FileManager::writeReplacing).
+  bool save(const String& path, bool* opened = nullptr, String* madeOn = nullptr) const;
   // Writes every entry, one a line; false on a short write.
   bool write(File& file) const;
 
