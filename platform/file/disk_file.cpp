@@ -101,10 +101,7 @@ int openFile(const char* native, std::uint32_t engineMode, OpenFailure* failure)
 
 int fileRead(int fd, void* buffer, int count) {
   FileFaults& faults = fileFaults();
-  if (faults.failReads > 0 && faults.passReads > 0) {
-    --faults.passReads;
-  } else if (faults.failReads > 0) {
-    --faults.failReads;
+  if (takeFault(faults.failReads, faults.passReads)) {
     errno = EIO;
     return -1;
   }

@@ -27,4 +27,16 @@ struct FileFaults {
 // The process-wide fault counters; each failed call uses up one.
 FileFaults& fileFaults();
 
+// Whether a call with a fail counter and a pass counter fails now: while
+// failures wait, the passes are used up first, then the failures, one a call.
+inline bool takeFault(int& fails, int& passes) {
+  if (fails <= 0) return false;
+  if (passes > 0) {
+    --passes;
+    return false;
+  }
+  --fails;
+  return true;
+}
+
 }  // namespace plat

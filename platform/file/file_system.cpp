@@ -228,10 +228,7 @@ namespace {
 // tells them apart: readdir leaves it as it was at the end).
 struct dirent* readEntry(DIR* dir) {
   FileFaults& faults = fileFaults();
-  if (faults.failListReads > 0 && faults.passListReads > 0) {
-    --faults.passListReads;
-  } else if (faults.failListReads > 0) {
-    --faults.failListReads;
+  if (takeFault(faults.failListReads, faults.passListReads)) {
     errno = EIO;
     return nullptr;
   }
