@@ -216,6 +216,16 @@ TEST(ColorVector, ReadingStopsAfterTheColour) {
   EXPECT_STREQ(word.text(), "next");
 }
 
+// The colour list the file holds from its start reads back whole.
+void expectListReadsBack(StringFile& file, const std::vector<Color32>& colours) {
+  BIStream in(true, &file);
+  in.seek(0);
+  std::vector<Color32> back;
+  readColorList(in, back);
+  EXPECT_FALSE(in.failed());
+  EXPECT_EQ(back, colours);
+}
+
 TEST(Color32, ListBinaryFormRoundTrip) {
   const std::vector<Color32> colours = {Color32::rgb(1, 2, 3, 4), Color32::magenta};
   auto* file = new StringFile;
@@ -225,12 +235,7 @@ TEST(Color32, ListBinaryFormRoundTrip) {
   const std::vector<std::uint8_t> golden = {2, 0, 0, 0, 3, 2, 1, 4, 255, 0, 255, 255};
   EXPECT_EQ(bytesOf(file->string()), golden);
 
-  BIStream in(true, file);
-  in.seek(0);
-  std::vector<Color32> back;
-  readColorList(in, back);
-  EXPECT_FALSE(in.failed());
-  EXPECT_EQ(back, colours);
+  expectListReadsBack(*file, colours);
   file->release();
 }
 
@@ -248,12 +253,7 @@ TEST(Color32, ListWriteRefusesMoreValuesThanAReadTakes) {
     EXPECT_EQ(out.failed(), !fits);
     EXPECT_EQ(warnings.texts().size(), fits ? 0u : 1u);
     if (fits) {
-      BIStream in(true, file);
-      in.seek(0);
-      std::vector<Color32> back;
-      readColorList(in, back);
-      EXPECT_FALSE(in.failed());
-      EXPECT_EQ(back, colours);
+      expectListReadsBack(*file, colours);
     } else {
       EXPECT_EQ(file->size(), 0);
     }
