@@ -108,10 +108,11 @@ ActionResult Weapon::loadAmmo(EntityHandle user, EntityHandle stack) {
   if (!sameKind && loaded != nullptr) {
     unloadAmmo(user, true);
     if (loadedStack(ammo) != nullptr) {
-      // The old rounds found no room with the user: the new ones go back
-      // and the weapon keeps what it had.
+      // The old rounds found no room with the user: the new ones go back,
+      // whatever the user's limits (they were the user's a moment ago, and
+      // refused they would be nowhere), and the weapon keeps what it had.
       EntityHandle back;
-      user.get()->addItem(taken, back, taken.get()->getCount(), false);
+      user.get()->addItem(taken, back, taken.get()->getCount(), true);
       return ActionResult::failure(ActionResult::CannotDoThat);
     }
   }

@@ -138,6 +138,45 @@ TEST_F(WeaponLoading, RefusalsMoveNothing) {
   }
 }
 
+// A holder that takes nothing more unless the checks are skipped, as one
+// already over its limits does: what left it is given back all the same.
+class FullHolder : public RulesActor {
+ public:
+  class ClassTypeFullHolder : public Entity::ClassType {
+   public:
+    Entity* create(bool addToWorld) const override { return finishCreate(new FullHolder, addToWorld); }
+    String getName() const override { return "TestFullHolder"; }
+    std::uint32_t getFlags() const override { return EntityClassFlags::Placeable; }
+  };
+  static inline ClassTypeFullHolder classType;
+  ClassType& getClassType() override { return classType; }
+  ActionResult addItem(EntityHandle item, EntityHandle& out, std::int32_t count, bool skipChecks) override {
+    if (full && !skipChecks) return ActionResult::failure(0x001, "tooHeavy");
+    return RulesActor::addItem(item, out, count, skipChecks);
+  }
+  bool full = false;
+};
+
+TEST_F(WeaponLoading, RoundsOfAnotherKindGoBackWhenTheOldOnesFindNoRoom) {
+  auto& holder = *static_cast<FullHolder*>(FullHolder::classType.create(true));
+  EntityHandle ball;
+  ASSERT_EQ(holder.addItem(rounds("9mm", "Ball", 5).handle, ball, 5, false).flags, 0);
+  ASSERT_EQ(pistol.loadAmmo(holder.handle, ball).flags, 0);
+  EntityHandle piercing;
+  ASSERT_EQ(holder.addItem(rounds("9mm", "Armour Piercing", 20).handle, piercing, 20, false).flags, 0);
+  holder.full = true;
+
+  const ActionResult result = pistol.loadAmmo(holder.handle, piercing);
+  EXPECT_EQ(result.flags, ActionResult::CannotDoThat);
+  EXPECT_EQ(pistol.getAmmoCount(), 5);
+  EXPECT_EQ(pistol.getAmmoVariant(), "Ball");
+  // The twelve taken out for the magazine are the holder's again.
+  std::int32_t held = 0;
+  for (EntityHandle item : holder.getItems())
+    if (item.get()->getAmmoVariant() == "Armour Piercing") held += item.get()->getCount();
+  EXPECT_EQ(held, 20);
+}
+
 TEST_F(WeaponLoading, WhatIsNotAmmunitionCannotBeLoaded) {
   Collectable& stone = w.item("stone");
   EXPECT_EQ(pistol.loadAmmo(user.handle, stone.handle).flags, ActionResult::CannotDoThat);
