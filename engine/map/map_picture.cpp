@@ -62,9 +62,10 @@ Image* MapManager::preRenderMap(Render* renderer, Status* progress) {
   const std::int64_t width = extent.right - extent.left;
   const std::int64_t height = extent.bottom - extent.top;
   // An image addresses its pixels, four bytes each, with 32-bit offsets:
-  // two sides within the limit may still hold more than one image can.
-  const bool addressable = width * height * 4 <= std::int64_t{INT32_MAX};
-  if (width > largestSide || height > largestSide || !addressable) {
+  // two sides within the limit may still hold more than one image can. The
+  // sides are checked first: those of a damaged map multiplied would pass
+  // any integer.
+  if (width > largestSide || height > largestSide || width * height * 4 > std::int64_t{INT32_MAX}) {
     reportWarning("map/map_picture", __LINE__, "The map's picture would be %lld x %lld pixels: not drawn",
                   static_cast<long long>(width), static_cast<long long>(height));
     return nullptr;

@@ -381,17 +381,32 @@ TEST(MapRender, WithoutARenderStateNothingHappens) {
 }
 
 TEST(MapRender, AMapPictureNoImageCanHoldIsRefusedWithAWarning) {
-  // Each side within the largest a picture may have, the two together
-  // past the bytes one image can address.
-  ViewScene scene;
-  MapObject& near = scene.place(scene.addTile(8, 1, 8), 0, 0, 0);
-  near.screenBox.left = 0;
-  near.screenBox.top = 0;
-  near.screenBox.right = 30000;
-  near.screenBox.bottom = 30000;
-  ReportCapture warnings;
-  EXPECT_EQ(scene.map.preRenderMap(&scene.render, nullptr), nullptr);
-  EXPECT_EQ(warnings.countContaining("30000 x 30000 pixels: not drawn"), 1u);
+  const struct {
+    const char* name;
+    std::int32_t left, top, right, bottom;
+    const char* told;
+  } cases[] = {
+      // Each side within the largest a picture may have, the two together
+      // past the bytes one image can address.
+      {"sides within the limit", 0, 0, 30000, 30000, "30000 x 30000 pixels: not drawn"},
+      // A damaged map's placement spanning the whole coordinate range: its
+      // sides multiplied overflow any integer.
+      {"sides across the whole range", std::numeric_limits<std::int32_t>::min(),
+       std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+       std::numeric_limits<std::int32_t>::max(), "4294967295 x 4294967295 pixels: not drawn"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewScene scene;
+    MapObject& near = scene.place(scene.addTile(8, 1, 8), 0, 0, 0);
+    near.screenBox.left = c.left;
+    near.screenBox.top = c.top;
+    near.screenBox.right = c.right;
+    near.screenBox.bottom = c.bottom;
+    ReportCapture warnings;
+    EXPECT_EQ(scene.map.preRenderMap(&scene.render, nullptr), nullptr);
+    EXPECT_EQ(warnings.countContaining(c.told), 1u);
+  }
 }
 
 }  // namespace
