@@ -18,10 +18,12 @@ void ignoreBrokenPipes() {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-bool openStandardStreams() {
+bool openStandardStreams(ClosedStandardStreams* closed) {
   bool allOpen = true;
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    if (closed != nullptr)
+      (descriptor == 0 ? closed->input : descriptor == 1 ? closed->output : closed->error) = true;
     // The lowest free descriptor is taken, and the ones below this are open
     // by now, so the null device lands on this one.
     int opened = ::open("/dev/null", O_RDWR);

@@ -10,6 +10,7 @@
 namespace {
 
 int warningsSoFar = 0;
+plat::ClosedStandardStreams closedAtStart;
 
 }  // namespace
 
@@ -20,7 +21,16 @@ std::int32_t StandardStreamFile::write(const void* buffer, std::int32_t count) {
 
 std::int32_t StandardStreamFile::flush() { return streamDelivered(stream_) ? 0 : -1; }
 
-bool streamDelivered(std::FILE* stream) { return std::fflush(stream) == 0 && std::ferror(stream) == 0; }
+void noteClosedStandardStreams(const plat::ClosedStandardStreams& closed) { closedAtStart = closed; }
+
+bool startedWithout(std::FILE* stream) {
+  return (stream == stdin && closedAtStart.input) || (stream == stdout && closedAtStart.output);
+}
+
+bool streamDelivered(std::FILE* stream) {
+  const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+  return flushed && !startedWithout(stream);
+}
 
 int readSearchPathSwitches(std::span<char*> args, std::string& searchPath) {
   std::size_t next = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/file/file.h"
+#include "platform/entry/entry.h"
 
 // A write-only File over one of the C standard streams.
 class StandardStreamFile : public File {
@@ -26,9 +27,18 @@ class StandardStreamFile : public File {
   std::FILE* stream_;
 };
 
+// Notes which standard streams the process was started without (each now
+// on the null device, plat::openStandardStreams).
+void noteClosedStandardStreams(const plat::ClosedStandardStreams& closed);
+// Whether the stream is standard input or output and the process was
+// started without it: what is written there reaches no one, and what is
+// read there was never given.
+bool startedWithout(std::FILE* stream);
+
 // Writes out what is still buffered for the stream. True when everything
 // written to it so far reached it: an error met by an earlier write, when
-// the buffer filled, counts as well as one met now.
+// the buffer filled, counts as well as one met now, and nothing written to
+// a stream the process was started without reached anyone.
 bool streamDelivered(std::FILE* stream);
 
 // Reads the leading "-path FOLDER" switches, combined as the game's command

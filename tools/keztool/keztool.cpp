@@ -22,7 +22,9 @@ void usage(std::FILE* out) {
 int main(int argc, char** argv) {
   // Before anything opens a file: a standard stream the process was started
   // without would otherwise be taken by it, and messages written there.
-  plat::openStandardStreams();
+  plat::ClosedStandardStreams closed;
+  plat::openStandardStreams(&closed);
+  noteClosedStandardStreams(closed);
   if (argc < 2 || std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) {
     if (argc < 2) {
       usage(stderr);

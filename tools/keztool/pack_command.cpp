@@ -33,6 +33,9 @@ int fail(const char* command, const char* reason) {
 
 int runPack(std::span<char*> args) {
   if (!args.empty()) return fail("pack", "takes no arguments (reads standard input)");
+  // An input never given is not an empty one.
+  if (startedWithout(stdin))
+    return fail("pack", "cannot read standard input: the program was started without it");
   // Standard input is read no further than the limit: an input that never
   // ends is refused as soon as it passes it.
   std::vector<std::uint8_t> input;
@@ -59,6 +62,8 @@ int runPack(std::span<char*> args) {
 
 int runUnpack(std::span<char*> args) {
   if (!args.empty()) return fail("unpack", "takes no arguments (reads standard input)");
+  if (startedWithout(stdin))
+    return fail("unpack", "cannot read standard input: the program was started without it");
   std::vector<std::uint8_t> input;
   const StreamRead read = readWholeStream(stdin, maxInt, input);
   if (read == StreamRead::failed) return fail("unpack", "cannot read standard input");

@@ -23,16 +23,21 @@ bool onNullDevice(int descriptor) {
 }
 
 // Closes the given streams in a child, calls openStandardStreams, opens a
-// file, and exits 0 when every closed stream is on the null device and the
-// file took a descriptor above them.
+// file, and exits 0 when every closed stream is on the null device, was
+// told as closed (and no other was), and the file took a descriptor above
+// them.
 int closedStreamsInChild(const std::vector<int>& closed) {
   pid_t child = ::fork();
   if (child == 0) {
     for (int descriptor : closed) ::close(descriptor);
-    if (!plat::openStandardStreams()) ::_exit(1);
+    plat::ClosedStandardStreams told;
+    if (!plat::openStandardStreams(&told)) ::_exit(1);
+    bool expected[3] = {false, false, false};
     for (int descriptor : closed) {
       if (!onNullDevice(descriptor)) ::_exit(2);
+      expected[descriptor] = true;
     }
+    if (told.input != expected[0] || told.output != expected[1] || told.error != expected[2]) ::_exit(4);
     int file = ::open("/dev/null", O_RDONLY);
     ::_exit(file > 2 ? 0 : 3);
   }
@@ -54,6 +59,9 @@ TEST(OpenStandardStreams, LeavesOpenStreamsAsTheyAre) {
   }, after{};
   ASSERT_EQ(::fstat(2, &before), 0);
   EXPECT_TRUE(plat::openStandardStreams());
+  plat::ClosedStandardStreams told;
+  EXPECT_TRUE(plat::openStandardStreams(&told));
+  EXPECT_FALSE(told.input || told.output || told.error);
   ASSERT_EQ(::fstat(2, &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
   EXPECT_EQ(before.st_dev, after.st_dev);

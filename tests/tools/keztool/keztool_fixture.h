@@ -54,6 +54,9 @@ class KeztoolTest : public testing::Test {
   // The same with standard output sent to /dev/full, where every write
   // fails as on a full disk; out stays empty.
   ToolRun runIntoFullDevice(const std::string& arguments) const { return runInto(arguments, "/dev/full"); }
+  // The same started with standard output closed (the shell's ">&-"); out
+  // stays empty.
+  ToolRun runWithOutputClosed(const std::string& arguments) const { return runInto(arguments, "&-"); }
 
   // Writes the bytes as the file at the path below the top folder, making
   // the folders on the way.
@@ -76,7 +79,7 @@ class KeztoolTest : public testing::Test {
     std::error_code ignored;
     std::filesystem::remove(root_ / "out", ignored);
     const std::string command =
-        "cd " + quoted(root_) + " && " + quoted(tool_) + " " + arguments + " > " + output + " 2> err";
+        "cd " + quoted(root_) + " && " + quoted(tool_) + " " + arguments + " >" + output + " 2> err";
     const int raw = std::system(command.c_str());
     return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, process_support::readAll(root_ / "out"),
                    process_support::readAll(root_ / "err")};
