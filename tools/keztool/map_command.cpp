@@ -269,13 +269,19 @@ int runRender(const char* path, const char* output) {
   auto* display = new NullDisplay;
   auto* render = new SoftwareRender(display, nullptr);
   map.setRender(render);
+  const int warningsBeforeDrawing = reportedWarnings();
   Image* picture = map.preRenderMap(render, nullptr);
   map.clear();
   map.setRender(nullptr);
   render->release();
   display->release();
   if (picture == nullptr) {
-    std::fprintf(stderr, "keztool map: %s has nothing to draw\n", path);
+    // The drawing warns when the map's objects lie further apart than one
+    // picture can hold.
+    if (reportedWarnings() != warningsBeforeDrawing)
+      std::fprintf(stderr, "keztool map: %s cannot be drawn whole in one picture, nothing written\n", path);
+    else
+      std::fprintf(stderr, "keztool map: %s has nothing to draw\n", path);
     return 1;
   }
   // OUT lies below the current folder, not below the data folders the map

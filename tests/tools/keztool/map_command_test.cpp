@@ -108,10 +108,11 @@ TEST_F(KeztoolMap, OtherAndCutFilesFailWithTheReadersWarning) {
       << cutSprite.err;
 }
 
-// The sample section with its first placement made wider than any tile,
-// which the region reader leaves out with a warning. The writer refuses
-// such a map, so the placement's record is widened in the section's bytes.
-std::string sectionWithAWidePlacement(const std::string& section) {
+// The sample section with its first placement's box changed by edit. The
+// writer refuses such maps, so the placement's record is changed in the
+// section's bytes.
+template <typename Edit>
+std::string sectionWithFirstPlacement(const std::string& section, Edit edit) {
   auto* in = new StringFile;
   in->write(section.data(), static_cast<std::int32_t>(section.size()));
   in->seek(0);
@@ -128,7 +129,7 @@ std::string sectionWithAWidePlacement(const std::string& section) {
     record.toBytes(bytes);
     const std::size_t at = section.find(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
     if (at == std::string::npos) break;
-    record.box.x1 = record.box.x0 + 2 * MapRegion::size;
+    edit(record.box);
     record.toBytes(bytes);
     wide = section;
     wide.replace(at, sizeof bytes, reinterpret_cast<const char*>(bytes), sizeof bytes);
@@ -136,6 +137,12 @@ std::string sectionWithAWidePlacement(const std::string& section) {
   }
   map.clear();
   return wide;
+}
+
+// The sample section with its first placement made wider than any tile,
+// which the region reader leaves out with a warning.
+std::string sectionWithAWidePlacement(const std::string& section) {
+  return sectionWithFirstPlacement(section, [](MapBox& box) { box.x1 = box.x0 + 2 * MapRegion::size; });
 }
 
 // A section the reader warned about, leaving a placement out, is no whole
@@ -162,6 +169,26 @@ TEST_F(KeztoolMap, ASectionReadWithWarningsIsNoSuccess) {
             std::string::npos)
       << drawn.err;
   EXPECT_FALSE(fs::exists(root_ / "wide.bmp"));
+}
+
+// A damaged placement whose box is turned inside out, its near edge a
+// billion units past its far one, reads without a warning, but puts the
+// map's objects further apart than any picture holds: render says the map
+// cannot be drawn whole, and writes nothing.
+TEST_F(KeztoolMap, RenderRefusesAMapTooLargeForOnePicture) {
+  const std::string far = sectionWithFirstPlacement(read(root_ / "core" / "maps" / "sample.map"),
+                                                    [](MapBox& box) { box.z0 = box.z1 + 1000000000; });
+  ASSERT_FALSE(far.empty());
+  std::ofstream(root_ / "core" / "maps" / "far.map", std::ios::binary) << far;
+  const MapRun drawn = run("map render maps/far.map far.bmp");
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_NE(drawn.err.find("pixels: not drawn\n"), std::string::npos) << drawn.err;
+  EXPECT_NE(
+      drawn.err.find("keztool map: maps/far.map cannot be drawn whole in one picture, nothing written\n"),
+      std::string::npos)
+      << drawn.err;
+  EXPECT_EQ(drawn.err.find("runtime error"), std::string::npos) << drawn.err;
+  EXPECT_FALSE(fs::exists(root_ / "far.bmp"));
 }
 
 // Names a file holds are shown quoted and escaped: a name with control
