@@ -125,16 +125,22 @@ using Listing = std::vector<std::pair<std::string, bool>>;  // name, whether a f
 
 // The entries an archive device holds directly under the folder: files, and
 // the first component of deeper names as folders, each once. False when none
-// lies under it.
+// lies under it and the archives hold no entry of the folder's own (the one
+// zip stores for every folder it packs, empty ones included).
 bool listArchived(const ZipFileDevice& archives, const std::string& folder, Listing& out) {
   std::string prefix = folder;
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
   if (prefix == ".") prefix.clear();
   if (!prefix.empty()) prefix += '/';
   Listing found;
+  bool folderEntry = false;
   for (std::size_t i = 0; i < archives.entryCount(); ++i) {
     const std::string name = toStd(archives.entry(i).name);
-    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.size() == prefix.size()) {
+      folderEntry = folderEntry || !prefix.empty();
+      continue;
+    }
     const std::string rest = name.substr(prefix.size());
     const std::size_t slash = rest.find('/');
     found.emplace_back(rest.substr(0, slash), slash != std::string::npos);
@@ -142,7 +148,7 @@ bool listArchived(const ZipFileDevice& archives, const std::string& folder, List
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
   out.insert(out.end(), found.begin(), found.end());
-  return !found.empty();
+  return !found.empty() || folderEntry;
 }
 
 int runList(const char* folder) {

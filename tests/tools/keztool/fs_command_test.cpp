@@ -329,6 +329,27 @@ TEST_F(KeztoolFs, LsListsEveryFolderDeviceAndArchive) {
   EXPECT_EQ(twice.out, "inner.txt\ninner.txt\n");
 }
 
+// A folder an archive holds with nothing in it (zip -r stores each folder
+// as an entry of its own) lists as an empty folder, as an empty folder on
+// the disk does, not as one that is not there.
+TEST_F(KeztoolFs, LsListsAnEmptyArchivedFolder) {
+  fs::create_directories(root_ / "src_e" / "Empty" / "Inner");
+  fs::create_directories(root_ / "e" / "Loose");
+  ASSERT_EQ(shell("src_e", "zip -q -r -X ../e/folders.kez Empty"), 0);
+  const struct {
+    const char* folder;
+    const char* out;
+  } cases[] = {{"Empty", "inner/\n"}, {"empty/inner", ""}, {"Loose", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const Result result = fsRun({"-path", "e", "ls", c.folder});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_EQ(fsRun({"-path", "e", "ls", "empty/none"}).status, 1);
+}
+
 // Names on the disk and in archives may hold any byte but '/': listed
 // escaped, each on one line, so that none moves the terminal's cursor,
 // changes its colours or reads as two entries.
