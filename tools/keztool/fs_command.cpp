@@ -102,16 +102,17 @@ int runWhich(const char* path) {
   FileDevice* device = fileManager.findDevice(path);
   if (device == nullptr) return fail("cannot open", path);
   std::string line;
-  if (!FileManager::isSafeRelativePath(normalisePath(path))) {
+  if (auto* archives = dynamic_cast<ZipFileDevice*>(device)) {
+    // An archive answers a name it holds, whatever the name climbs to.
+    line = "archive " + shownRoot(archives->folder());
+    if (const ZipEntry* entry = archives->find(normalisePath(path)))
+      line += " (" + toStd(archives->archiveName(entry->archive)) + ")";
+  } else if (!FileManager::isSafeRelativePath(normalisePath(path))) {
     // A folder device opens such a path, but not below its root: naming the
     // folder would send the reader to the wrong place.
     line = "outside the data folders";
   } else if (auto* folder = dynamic_cast<Win32FileDevice*>(device)) {
     line = "folder " + shownRoot(folder->root());
-  } else if (auto* archives = dynamic_cast<ZipFileDevice*>(device)) {
-    line = "archive " + shownRoot(archives->folder());
-    if (const ZipEntry* entry = archives->find(normalisePath(path)))
-      line += " (" + toStd(archives->archiveName(entry->archive)) + ")";
   } else {
     line = toStd(device->className());
   }

@@ -289,6 +289,26 @@ TEST_F(KeztoolFs, WhichNamesTheDeviceThatAnswers) {
   }
 }
 
+// An archive may hold a name that climbs out with "..": when no file
+// outside answers such a path, the archive does, and which names it, not
+// the outside.
+TEST_F(KeztoolFs, WhichNamesAnArchiveThatAnswersAClimbingPath) {
+  put("src_h/aa/evil.txt", "archived");
+  fs::create_directories(root_ / "h");
+  ASSERT_EQ(shell("src_h", "zip -q -X ../h/climb.kez aa/evil.txt"), 0);
+  // Renamed in place in both headers: the names have the same length.
+  std::string zip = get("h/climb.kez");
+  for (std::size_t at = zip.find("aa/evil.txt"); at != std::string::npos; at = zip.find("aa/evil.txt", at))
+    zip.replace(at, 3, "../");
+  put("h/climb.kez", zip);
+  const Result read = fsRun({"-path", "h", "cat", "../evil.txt"});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out, "archived");
+  const Result which = fsRun({"-path", "h", "which", "../evil.txt"});
+  EXPECT_EQ(which.status, 0) << which.err;
+  EXPECT_EQ(which.out, "archive h/ (climb.kez)\n");
+}
+
 TEST_F(KeztoolFs, LsListsEveryFolderDeviceAndArchive) {
   struct Case {
     std::vector<std::string> args;
