@@ -420,6 +420,10 @@ void Actor::doAction(const Command& order) {
       world->startCombat(handle, true);
       break;
     case CommandType::Overwatch:
+      // Only a turn is ended on overwatch: in real time nothing would take
+      // the actor off it again, and a player's sentry holding its fire
+      // would engage for as long.
+      if (!world->isTurnBased()) break;
       if (getActionPointFraction() < 1.0f) {
         result.flags = 0x001;
         result.key = "overwatchRequiresAP";

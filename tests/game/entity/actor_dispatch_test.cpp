@@ -1207,6 +1207,21 @@ TEST(ActorDispatch, EndingATurnInRealTimeKeepsNoArmourBonus) {
   }
 }
 
+// Overwatch is a way to end a turn. Real time has none: an Overwatch that
+// arrives then (sent in the last turn, run after the fight ended, or a
+// hostile peer's) puts nobody on overwatch, which nothing in real time takes
+// off again and which makes a player's sentry that holds its fire engage.
+TEST(ActorDispatch, OverwatchInRealTimeChangesNothing) {
+  ActorWorld w;
+  ReasonTexts reasons;
+  TestActor& actor = w.actor();
+  ASSERT_EQ(actor.getActionPointFraction(), 1.0f);
+  actor.doAction(order(actor, C::Overwatch));
+  EXPECT_FALSE(actor.isOnOverwatch());
+  EXPECT_TRUE(w.listener.lines.empty());
+  EXPECT_EQ(w.world().turnMode, 0);
+}
+
 TEST(ActorDispatch, RotateTurnsOneDirection) {
   ActorWorld w;
   TestActor& actor = w.actor();
