@@ -84,8 +84,16 @@ const char* refusalOf(const Command& order, const Entity& actor, World& world) {
 void Actor::doAction(const Command& order) {
   World* world = theWorld;
   if (world == nullptr) return;
-  // Turn-based play and not this actor's turn: the command is dropped.
-  if (!canTakeTurn()) return;
+  // Turn-based play and not this actor's turn: the command is dropped. All
+  // but the release of a held turn: the loot screen sends it when it is
+  // left, which may be after the looter's turn has passed on, and a hold
+  // left set would keep its later turns from ending by themselves. Out of
+  // turn it releases the holds and touches nothing else of the actor.
+  if (!canTakeTurn()) {
+    if (order.type() == CommandType::ReleaseHold)
+      if (Player* player = world->getPlayer(playerIndex)) player->clearMemberActorFlag();
+    return;
+  }
   // Every peer drops the same record alike, so the peers stay in step.
   if (const char* refusal = refusalOf(order, *this, *world)) {
     reportWarning("game/entity/actor/actor-dispatch", __LINE__, "Command %d %s dropped",

@@ -1222,6 +1222,41 @@ TEST(ActorDispatch, OverwatchInRealTimeChangesNothing) {
   EXPECT_EQ(w.world().turnMode, 0);
 }
 
+// The loot screen holds the looter's turn and, when it is left, releases
+// the hold through its first selected member. The turn may have passed on
+// meanwhile (its time ran out, or the player ended it): the release still
+// reaches the squad, else the looter's later turns would never end by
+// themselves once its points ran out. Nothing else of the actor changes
+// out of its turn: its pending skill use and its queue stay.
+TEST(ActorDispatch, AHoldIsReleasedOutOfTurnToo) {
+  ActorWorld w;
+  World& world = w.world();
+  TestActor& looter = w.actor();
+  TestActor& other = w.actor(Vec3{20.0f, 0.0f, 20.0f}, 2);
+  world.players[1].squad.push_back(looter.handle);
+  world.turnMode = 1;
+  world.turnGroups.resize(2);
+  world.turnGroups[0].members = {looter.handle};
+  world.turnGroups[1].members = {other.handle};
+  world.currentTurnGroup = 1;
+  other.havingTurn = 1;
+  ASSERT_FALSE(looter.canTakeTurn());
+  looter.setMemberFlag(true);
+  looter.pendingTarget = other.handle;
+  looter.pendingIndex = Skills::doctor;
+  looter.skillBank = 5.0f;
+  looter.queue = {QueuedCommand{moveTo(looter, 1.0f, 1.0f), 0.0f}};
+  const std::uint32_t before = world.random.seed();
+
+  looter.doAction(order(looter, C::ReleaseHold));
+  EXPECT_EQ(looter.keepTurn, 0);
+  EXPECT_EQ(looter.pendingTarget, other.handle);
+  EXPECT_EQ(looter.skillBank, 5.0f);
+  EXPECT_EQ(looter.queue.size(), 1u);
+  EXPECT_EQ(world.random.seed(), before);
+  EXPECT_EQ(world.currentTurnGroup, 1);
+}
+
 TEST(ActorDispatch, RotateTurnsOneDirection) {
   ActorWorld w;
   TestActor& actor = w.actor();
