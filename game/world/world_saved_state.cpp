@@ -55,13 +55,15 @@ bool readSavedStrings(BIStream& input, std::vector<String>& out) {
 // (a tick time below no gathered time stops the ticks for good), counts from
 // 0 with years of ticks left before the int range ends, mission times that
 // hours can be added to, and the calendar can triple, for ages, and an
-// action point step that is a number (else every actor's points become
-// none at the next step). The next tick must be a moment away: a tick only
-// runs once the gathered time passes the tick time, which the first tick
-// sets from the count, so either far ahead of the gathered time would hold
-// the game still until real time caught up, days or ages later. A game
-// that ran stops within a tick of its gathered time (the writer stores the
-// tick time for it). A damaged record may hold anything.
+// action point step that is a number above nothing (else every actor's
+// points become none at the next step, and one below nothing takes points
+// at every step: nobody would act again in real time). The next tick must
+// be a moment away: a tick only runs once the gathered time passes the tick
+// time, which the first tick sets from the count, so either far ahead of
+// the gathered time would hold the game still until real time caught up,
+// days or ages later. A game that ran stops within a tick of its gathered
+// time (the writer stores the tick time for it). A damaged record may hold
+// anything.
 bool runnableClocks(float accumulatedTime, std::int32_t tickCount, std::int32_t frameCount, float tickTime,
                     float tickLength, std::int64_t gameTime, std::int64_t lastHourlyUpdate,
                     float pointsPerStep) {
@@ -77,7 +79,7 @@ bool runnableClocks(float accumulatedTime, std::int32_t tickCount, std::int32_t 
   // which means no think: the entity would never think again.
   return std::isfinite(accumulatedTime) && std::isfinite(tickTime) && tickTime >= World::startTickTime &&
          countOk(tickCount) && countOk(frameCount) && timeOk(gameTime) && timeOk(lastHourlyUpdate) &&
-         std::isfinite(pointsPerStep) && soon(tickTime) &&
+         std::isfinite(pointsPerStep) && pointsPerStep > 0.0f && soon(tickTime) &&
          soon(static_cast<float>(tickCount + 1) * tickLength);
 }
 

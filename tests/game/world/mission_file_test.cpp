@@ -488,6 +488,11 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
       // Every actor's points would become no number at the next step.
       {"action points a step not a number", with(pointsPerStepAt, nan), false},
       {"action points a step infinite", with(pointsPerStepAt, -infinity), false},
+      // A step below nothing takes points every step, and none gives none:
+      // nobody would act again in real time.
+      {"action points a step below nothing", with(pointsPerStepAt, -0.03f), false},
+      {"action points a step of none", with(pointsPerStepAt, 0.0f), false},
+      {"action points a step of a whole turn", with(pointsPerStepAt, 1.0f), true},
       {"a view centre that is not a number", with(centreAt, nan), false},
       {"a view centre at an infinite height", with(centreAt + 8, infinity), false},
       {"a view centre far away", with(centreAt + 4, 1e30f), true},
