@@ -151,6 +151,9 @@ void Light::stream(EntityStream& s) {
     sequencePending = following;
     offset = Matrix34();
     rateOfChange = std::max(rateOfChange, minimumRate);
+    // A position outside the pattern starts it over, once, as the light is
+    // read: the pattern then plays from its start.
+    if (static_cast<std::uint32_t>(intensityPos) >= intensity.length()) intensityPos = 0;
     flags |= MapObjectCore::flag0001;
     // A file carries no think time of this World's clock: a pattern starts
     // stepping once the light is read.

@@ -80,13 +80,16 @@ class Light : public Entity, public LightSource {
 
   // The intensity of the pattern's current letter, 1 - (letter - 'a') ×
   // 0.04 (letters outside "a"–"z" taken as the nearest); 1 without a
-  // pattern. A position outside the pattern starts it over.
-  float patternScale() {
+  // pattern. A position outside the pattern reads as its start but is
+  // left as it is: the map's lighting asks only the lights in this peer's
+  // view, so the answer must change nothing that the pattern's steps read.
+  float patternScale() const {
     if (intensity.isEmpty()) return 1.0f;
     // One unsigned comparison: a negative position is outside as well.
-    if (static_cast<std::uint32_t>(intensityPos) >= intensity.length()) [[unlikely]]
-      intensityPos = 0;
-    return letterScales[static_cast<unsigned char>(intensity[static_cast<std::uint32_t>(intensityPos)])];
+    std::uint32_t at = static_cast<std::uint32_t>(intensityPos);
+    if (at >= intensity.length()) [[unlikely]]
+      at = 0;
+    return letterScales[static_cast<unsigned char>(intensity[at])];
   }
 
   // The fastest pattern step, in milliseconds.

@@ -71,11 +71,12 @@ TEST(LightTest, PatternLettersScaleTheIntensity) {
     light.intensityPos = 0;
     EXPECT_NEAR(light.lightAt(Vec3{}, 0.0f).r, c.scale, 1e-6f);
   }
-  // A position outside the pattern starts it over.
+  // A position outside the pattern shades as its start and is left for
+  // the pattern's step.
   light.intensity = "mz";
   light.intensityPos = 7;
   EXPECT_NEAR(light.lightAt(Vec3{}, 0.0f).g, 0.52f, 1e-6f);
-  EXPECT_EQ(light.intensityPos, 0);
+  EXPECT_EQ(light.intensityPos, 7);
 }
 
 TEST(LightTest, APatternStepsEachRateAndANonRepeatingOneGoesAtItsEnd) {
@@ -129,6 +130,48 @@ TEST(LightTest, AStepFromTheLastPositionOfTheRangeEndsThePattern) {
     } else {
       EXPECT_FALSE(inLightList(world, handle));
     }
+  }
+}
+
+// The map's lighting asks only the lights in one peer's view for their
+// colour and fog; what the light does next must not depend on it. A
+// position outside the pattern (from a damaged saved game) is taken as the
+// pattern's start where the light is read, and one left outside it (a
+// pattern made shorter) is shaded as the start and left for the pattern's
+// own step: a light that was drawn steps as one nobody looked at.
+TEST(LightTest, APatternPositionOutsideThePatternStepsAlikeWhetherTheLightWasDrawnOrNot) {
+  for (const bool repeating : {true, false}) {
+    SCOPED_TRACE(repeating);
+    item_test::ItemWorld items;
+    World& world = items.world();
+    Light& source = newLight();
+    source.intensity = "za";
+    source.repeating = repeating;
+    source.intensityPos = 7;
+    Light& read = newLight();
+    ASSERT_TRUE(item_test::readTagged(read, item_test::taggedBytes(source)));
+    EXPECT_EQ(read.intensityPos, 0);
+
+    Light& drawn = newLight();
+    Light& unseen = newLight();
+    for (Light* light : {&drawn, &unseen}) {
+      light->intensity = "za";
+      light->repeating = repeating;
+      light->intensityPos = 7;
+    }
+    // Shaded as the pattern's first letter, "z": no light.
+    EXPECT_FLOAT_EQ(drawn.lightAt(Vec3{}, 0.0f).r, 0.0f);
+    drawn.fogAlpha = 1.0f;
+    ColorVector colour{};
+    float alpha = 1.0f;
+    ASSERT_TRUE(drawn.getFogColor(Vec3{}, 0.0f, colour, alpha));
+    EXPECT_FLOAT_EQ(alpha, 0.0f);
+    const EntityHandle drawnHandle = drawn.handle;
+    const EntityHandle unseenHandle = unseen.handle;
+    drawn.think();
+    unseen.think();
+    EXPECT_EQ(inLightList(world, drawnHandle), inLightList(world, unseenHandle));
+    EXPECT_EQ(drawn.intensityPos, unseen.intensityPos);
   }
 }
 
@@ -460,6 +503,12 @@ TEST(LightTest, EffectStreamFuzzSeedsAreTheWritersBytes) {
   Light& tiny = newLight();
   tiny.radius = 1e-30f;
   seeds.emplace_back("light_tiny_radius", std::string(1, '\0') + item_test::taggedBytes(tiny));
+  // A pattern position past the pattern's end.
+  Light& pastEnd = newLight();
+  pastEnd.intensity = "az";
+  pastEnd.repeating = false;
+  pastEnd.intensityPos = 9;
+  seeds.emplace_back("light_position_past_pattern", std::string(1, '\0') + item_test::taggedBytes(pastEnd));
   Unusable* mover = Unusable::create();
   seeds.emplace_back("mover", std::string(1, '\1') + item_test::taggedBytes(*mover));
   CombatFX* effect = CombatFX::create();
