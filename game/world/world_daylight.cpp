@@ -9,6 +9,7 @@
 
 #include "campaign/campaign_time.h"
 #include "engine/math/saturating.h"
+#include "game/entity/entity.h"
 #include "game/world/world.h"
 
 namespace {
@@ -164,7 +165,18 @@ void World::moveGameClock(std::int64_t time) {
   // Nor are the hours skipped lived by the actors: the hourly update counts
   // from here, or the first ticks of the mission would heal (or, under
   // radiation, hurt) every character once for each hour of the campaign.
-  lastHourlyUpdate = saturatedAdd(lastHourlyUpdate, saturatedSubtract(time, gameTime));
+  const std::int64_t by = saturatedSubtract(time, gameTime);
+  lastHourlyUpdate = saturatedAdd(lastHourlyUpdate, by);
+  // Nor do the entities' game thinks all fall due in the first tick: those
+  // set from the mission's start (a character's first random line, a door
+  // that closes after a while) come as long after it as they were set. A
+  // think moved onto 0, which means none, comes a millisecond later.
+  for (std::size_t i = 1; i < entities.size(); ++i) {
+    Entity* entity = entities[i].entity;
+    if (entity == nullptr || entity == nullEntity || entity->nextGameThink() == 0) continue;
+    const std::int64_t due = saturatedAdd(entity->nextGameThink(), by);
+    entity->setNextGameThink(due != 0 ? due : 1);
+  }
   gameTime = time;
 }
 

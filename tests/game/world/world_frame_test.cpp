@@ -326,6 +326,35 @@ TEST_F(WorldFrameTest, HoursTheClockIsPutForwardOverAreNotCaughtUp) {
   EXPECT_EQ(actor->healingTicks, 1);
 }
 
+// The game thinks a mission sets from its start (a character's first random
+// line a few seconds in, a door that closes after a while) come as long
+// after the start when the clock is put forward to a campaign's time and a
+// mission's start hour: put forward alone, every one of them would fall due
+// in the first tick, and all the mission's characters would speak at once.
+TEST_F(WorldFrameTest, GameThinksKeepTheirDistanceFromTheStartWhenTheClockIsPutForward) {
+  struct GameThinker : Entity {
+    void gameThink() override { ++gameThinks; }
+    int gameThinks = 0;
+  };
+  auto* soon = placeInWorld(world(), new GameThinker);
+  auto* idle = placeInWorld(world(), new GameThinker);
+  soon->setNextGameThink(world().gameTime + 500);
+  world().moveGameClock(30 * World::hourMilliseconds);
+  world().useStartHour = 1;
+  world().startHour = 20;
+  world().initClock();
+  const std::int64_t start = world().gameTime;
+  EXPECT_EQ(soon->nextGameThink(), start + 500);
+  EXPECT_EQ(idle->nextGameThink(), 0);
+  // A tick looks at the clock before moving it 69, then 70 ms: the ninth
+  // tick is the first to see 500 ms gone.
+  runTicks(8);
+  EXPECT_EQ(soon->gameThinks, 0);
+  runTicks(1);
+  EXPECT_EQ(soon->gameThinks, 1);
+  EXPECT_EQ(idle->gameThinks, 0);
+}
+
 TEST_F(WorldFrameTest, ThinksRunInTableOrderAndTheQueueDrainsAtTheEndOfThePass) {
   std::vector<int> order;
   int deleted = 0;
