@@ -167,6 +167,8 @@ void World::moveGameClock(std::int64_t time) {
   // radiation, hurt) every character once for each hour of the campaign.
   const std::int64_t by = saturatedSubtract(time, gameTime);
   lastHourlyUpdate = saturatedAdd(lastHourlyUpdate, by);
+  // The sides calm down an interval after the start, not in its first tick.
+  nextAlignmentRecovery = saturatedAdd(nextAlignmentRecovery, by);
   // Nor do the entities' game thinks all fall due in the first tick: those
   // set from the mission's start (a character's first random line, a door
   // that closes after a while) come as long after it as they were set. A

@@ -141,6 +141,25 @@ TEST_F(AlignmentTest, RecoveryMovesOneStepEveryIntervalTowardANonZeroBase) {
   EXPECT_EQ(world.alignment, world.baseAlignment);
 }
 
+// A mission that starts with a side angry at another calms it a step at a
+// time from its start. The clock put forward to a campaign's time or the
+// mission's start hour does not bring the first step into the first tick:
+// it comes the interval after the start, as without the move.
+TEST_F(AlignmentTest, TheFirstRecoveryComesAnIntervalAfterAClockPutForward) {
+  world.reset();
+  world.baseAlignment[1][2] = 10;
+  world.alignment[1][2] = -10;
+  world.moveGameClock(30 * World::hourMilliseconds);
+  world.recoverAlignment(1);
+  EXPECT_EQ(world.alignment[1][2], -10);
+  world.gameTime += world.alignmentRecoveryInterval - 1;
+  world.recoverAlignment(1);
+  EXPECT_EQ(world.alignment[1][2], -10);
+  world.gameTime += 1;
+  world.recoverAlignment(1);
+  EXPECT_EQ(world.alignment[1][2], -9);
+}
+
 // ---- Line of sight.
 
 class LineOfSightTest : public ::testing::Test {
