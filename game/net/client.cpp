@@ -444,9 +444,7 @@ void Client::clearStart() {
   acceptCommands = 0;
 }
 
-bool Client::isLocalPlayer(const Player& player) const {
-  return player.setup.playerNumber == localSetup.playerNumber;
-}
+bool Client::isLocalPlayer(const Player& player) const { return player.isPlayedBy(localSetup.playerNumber); }
 
 const LobbyPlayer* Client::findPlayerSetup(std::int32_t playerNumber) const {
   for (const LobbyPlayer& player : lobbyPlayers)

@@ -339,6 +339,7 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
 
   // ---- Questions.
 
+  // This player plays the side: one spawned into it with this number.
   bool isLocalPlayer(const Player& player) const;
   // The name in the last player list, or the empty text.
   String getPlayerName(std::int32_t playerNumber) const;

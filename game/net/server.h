@@ -153,7 +153,7 @@ class Server : public NetworkServer, public FrameHost {
   // The clock one tick before nextFrameTick, that frame due next.
   void resumeClock(std::int32_t nextFrameTick) override;
 
-  // The World player the lobby record stands for, or null.
+  // The World player spawned for the lobby record of that number, or null.
   static Player* worldPlayerOf(std::int32_t playerNumber);
   // Whether the entity belongs to the World player of the sender's
   // connection: only such an entity acts, or speaks, for the sender.

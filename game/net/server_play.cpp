@@ -43,7 +43,7 @@ double timeOfTick(std::int32_t count) {
 Player* Server::worldPlayerOf(std::int32_t playerNumber) {
   if (theWorld == nullptr) return nullptr;
   for (Player& player : theWorld->players)
-    if (player.setup.playerNumber == playerNumber) return &player;
+    if (player.isPlayedBy(playerNumber)) return &player;
   return nullptr;
 }
 

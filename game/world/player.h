@@ -85,6 +85,13 @@ class Player {
   bool setTypeNone() { return setType(typeNone); }
   bool setTypeAI() { return setType(typeAI); }
   bool setTypeHuman() { return setType(typeHuman); }
+  // Whether the participant of that lobby number plays this side. A side
+  // read from a file keeps the number of whoever played it when the file
+  // was written, and is nobody's until a participant is spawned into it:
+  // only a side spawned into stands for its number.
+  bool isPlayedBy(std::int32_t playerNumber) const {
+    return setup.present != 0 && setup.playerNumber == playerNumber;
+  }
 
   // ---- The squad.
 

@@ -108,6 +108,8 @@ class ClientTest : public ::testing::Test {
     Player& player = scope.world.players[1];
     player.setup.playerNumber = playerNumber;
     player.setup.networkId = connectedNetworkId;
+    // Spawned, as every peer spawns a participant.
+    player.setup.present = 1;
     SquadMember* member = SquadMember::create(1, 1);
     player.addMember(member->handle);
     return member;
@@ -807,6 +809,24 @@ TEST_F(ClientTest, TheMainWindowMakesTheSelectedMemberCurrent) {
   EXPECT_EQ(scope.world.players[1].currentMember, second->handle);
   EXPECT_EQ(first->entityFlags & 0x40, 0);
   EXPECT_EQ(second->entityFlags & 0x40, 0x40);
+}
+
+// A side read from the mission keeps the player number of whoever played
+// it when the file was written, and is nobody's until a participant is
+// spawned into it: the player whose number it keeps plays the side it was
+// spawned into, and its screen shows that one.
+TEST_F(ClientTest, ASideNobodyJoinedIsNotTheLocalPlayer) {
+  playAsPlayer(3);
+  scope.world.players.resize(3);
+  Player& unjoined = scope.world.players[1];
+  Player& joined = scope.world.players[2];
+  joined.setup = unjoined.setup;
+  joined.type = Player::typeHuman;
+  unjoined.setup.present = 0;
+  EXPECT_FALSE(client.isLocalPlayer(unjoined));
+  EXPECT_TRUE(client.isLocalPlayer(joined));
+  WGameMain main(nullptr, &client);
+  EXPECT_EQ(main.localPlayer(), &joined);
 }
 
 TEST_F(ClientTest, ResetGameGoesBackToTheLobbyState) {

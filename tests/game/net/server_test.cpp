@@ -15,6 +15,7 @@
 #include "platform/dplay/dplay_wire.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
+#include "tests/support/byte_streams.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/squad_member.h"
 
@@ -717,6 +718,31 @@ TEST_F(ServerPlay, TheHostHoldsAtMostSixteenFramesOfCommands) {
   host.pump();
   EXPECT_EQ(server.frame.commandCount(), held - CommandFrame::maxCommands + 1);
   EXPECT_EQ(server.frame.command(server.frame.commandCount() - 1), fromB);
+}
+
+// A mission keeps the player number of whoever played a side when it was
+// written (the editor's own player, a game saved before), and a side read
+// from it is nobody's until a participant is spawned into it. Such a side
+// that nobody joined, with the number of a player who plays elsewhere, is
+// not that player: the removal, the chat's observer flag and the check of
+// who took part all go by the side the participant plays.
+TEST_F(ServerPlay, ASideNobodyJoinedIsNotThePlayerWhoseNumberItKeeps) {
+  Player& unjoined = scope.world.players[1];
+  const Player& bPlays = scope.world.players[3];
+  {
+    Player written;
+    written.setup = bPlays.setup;
+    written.team = bPlays.team;
+    byte_streams::ByteInput in(byte_streams::writtenBytes([&](BOStream& out) { written.write(out); }));
+    ASSERT_TRUE(unjoined.read(in.stream));
+  }
+  ASSERT_EQ(unjoined.setup.playerNumber, bPlays.setup.playerNumber);
+  ASSERT_EQ(unjoined.setup.present, 0);
+  EXPECT_EQ(Server::worldPlayerOf(bPlays.setup.playerNumber), &bPlays);
+  b->leave();
+  host.pump();
+  ASSERT_EQ(server.frame.commandCount(), 1);
+  EXPECT_EQ(server.frame.command(0).value(), 3u);
 }
 
 TEST_F(ServerPlay, APlayerWhoLeavesInPlayBecomesOneRemovalByItsWorldIndex) {

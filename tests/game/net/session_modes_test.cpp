@@ -327,6 +327,7 @@ TEST(SessionModes, TheDecidedMatchEndsTheMissionWonOrLost) {
     SCOPED_TRACE(won);
     WorldScope scope;
     scope.world.players[1].setup.playerNumber = 5;
+    scope.world.players[1].setup.present = 1;
     scope.world.players[1].won = won ? 1 : 0;
     Client client;
     client.localSetup.playerNumber = 5;
@@ -359,6 +360,7 @@ TEST(SessionModes, TheTeamsObjectiveWinsTheMissionToo) {
     WorldScope scope;
     Player& local = scope.world.players[1];
     local.setup.playerNumber = 5;
+    local.setup.present = 1;
     local.team = 2;
     local.won = c.playerWon;
     scope.world.teams[2].objectiveDone = c.teamDone;
@@ -384,6 +386,7 @@ TEST(SessionModes, TheFirstEndOfTheMissionStands) {
     WorldScope scope;
     Player& local = scope.world.players[1];
     local.setup.playerNumber = 5;
+    local.setup.present = 1;
     local.won = won ? 1 : 0;
     Client client;
     client.localSetup.playerNumber = 5;
@@ -405,6 +408,7 @@ TEST(SessionModes, TheViewFollowsOnlyTheLocalPlayersSelectedMember) {
   world.players.resize(3);
   world.players[1].setup.playerNumber = 5;
   world.players[2].setup.playerNumber = 6;
+  for (Player& player : world.players) player.setup.present = 1;
   struct Case {
     const char* name;
     std::int32_t player;  // -1: none given
