@@ -5,14 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/event/event_manager.h"
+#include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
 #include "engine/gui/status.h"
-#include "engine/file/ram_file.h"
 #include "engine/network/null_network.h"
 #include "engine/network/win32/dp_tcp_network.h"
 #include "engine/stream/binary_stream.h"
@@ -23,12 +25,12 @@
 #include "game/net/recording.h"
 #include "game/net/server.h"
 #include "game/world/player.h"
+#include "platform/dplay/dplay.h"
 #include "tests/game/net/marcher.h"
-#include "tools/keztool/recording_writer.h"
 #include "tests/game/net/session_fixtures.h"
 #include "tests/game/world/world_scope.h"
-#include "platform/dplay/dplay.h"
 #include "tests/support/environment_scope.h"
+#include "tests/support/map_data_tree.h"
 #include "tests/support/report_capture.h"
 #include "tools/keztool/recording_writer.h"
 
@@ -463,6 +465,219 @@ TEST(Session, ThePlayersWhoStayKeepInStepWhenAThirdGoes) {
     SCOPED_TRACE(static_cast<int>(stage));
     ReportCapture warnings;
     playWhileOneLeaves(stage);
+  }
+}
+
+// What goes wrong in a game of three.
+enum class Trouble {
+  // The second guest orders its marcher and leaves in the same frame: the
+  // order and its removal reach the host together.
+  orderThenLeave,
+  // Every player speaks to all and to its team while the game runs.
+  chat,
+  // The first guest hears a frame twice, and a frame of a tick long past.
+  repeatedFrames,
+  // A fourth player joins the running game, says it has loaded, sends
+  // files, orders the others' marchers, speaks and goes.
+  lateJoin,
+};
+
+// A host and two guests on the test network, each ordering its own
+// marchers; the trouble given happens around tick 100. The players who
+// stay end at the same tick with the same entities and, but for what is
+// each peer's own, the same saved game.
+void playThree(Trouble trouble) {
+  World* const previous = theWorld;
+  ManualClock clock;
+  ManualCalendar calendar(4455667u);
+  TestNetworkHub hub;
+  {
+    Peer host;
+    Peer first;
+    Peer second;
+    auto* server = new Server;
+    server->addNullNetwork();
+    auto* remoteSide = new TestNetwork(hub);
+    server->addNetwork(remoteSide);
+    remoteSide->release();
+    server->host("Game", String());
+    host.joinOwnHost(server, "Host");
+    for (Peer* remote : {&first, &second}) {
+      remote->use();
+      remote->client.setNetwork(new TestNetwork(hub), String());
+      remote->client.network->release();
+      remote->client.joinSession(String(), nullptr);
+      remote->client.localSetup.ready = 1;
+      remote->client.localSetup.setName(remote == &first ? "First" : "Second");
+      remote->world.multiplayer = 1;
+    }
+    host.world.multiplayer = 1;
+    // Two teams: the host against the two guests.
+    host.client.localTeam = 1;
+    first.client.localTeam = 2;
+    second.client.localTeam = 2;
+
+    std::vector<Peer*> all{&host, &first, &second};
+    ASSERT_TRUE(runUntil(clock, all, [&] {
+      return server->players.size() == 3 &&
+             std::all_of(server->players.begin(), server->players.end(),
+                         [](const LobbyPlayer& record) { return record.setup.present != 0; });
+    }));
+    for (Peer* peer : all) {
+      peer->use();
+      peer->client.sendPlayerInfo();
+    }
+    server->startGame(false);
+    ASSERT_TRUE(runUntil(clock, all, [&] {
+      return std::all_of(all.begin(), all.end(), [](Peer* peer) { return peer->client.startReceived != 0; });
+    }));
+    for (Peer* peer : all) {
+      peer->use();
+      peer->client.sendFiles();
+    }
+    ASSERT_TRUE(runUntil(clock, all, [&] {
+      return std::all_of(all.begin(), all.end(), [](Peer* peer) { return peer->client.acceptCommands != 0; });
+    }));
+    ASSERT_TRUE(runUntil(clock, all, [&] { return host.world.tickCount >= 100; }));
+
+    std::vector<Peer*> staying = all;
+    switch (trouble) {
+      case Trouble::orderThenLeave: {
+        second.use();
+        const EntityHandle marcher = second.client.ownSquad()->front();
+        ASSERT_TRUE(second.client.queueMove(marcher, Vec3{3.0f, 0.0f, 0.0f}, 0));
+        ASSERT_TRUE(second.client.sendCommands());
+        second.client.leaveSession();
+        staying = {&host, &first};
+        break;
+      }
+      case Trouble::chat:
+        for (Peer* peer : all) {
+          peer->use();
+          EXPECT_TRUE(peer->client.sendChat("to all", 0, EntityHandle()));
+          EXPECT_TRUE(peer->client.sendChat("to the team", peer->client.localTeam, EntityHandle()));
+          EXPECT_TRUE(peer->client.sendChat("said", 0, peer->client.ownSquad()->front()));
+        }
+        break;
+      case Trouble::repeatedFrames: {
+        // The first guest's next frames each come twice, and the first frame
+        // of the game once more.
+        const std::int32_t firstTick = 1;
+        for (int i = 0; i < 10; ++i) {
+          ASSERT_TRUE(runUntil(
+              clock, all, [&] { return first.client.waitingFrameCount() > 0; }, 50));
+          first.use();
+          CommandFrame& waiting = *first.client.frames.front();
+          const std::string message(reinterpret_cast<const char*>(waiting.data()),
+                                    static_cast<std::size_t>(waiting.messageLength()));
+          first.client.handleMessage(message.data(), static_cast<std::int32_t>(message.size()), nullptr);
+          std::string old = message;
+          storeLE32(reinterpret_cast<std::uint8_t*>(old.data()) + 20, static_cast<std::uint32_t>(firstTick));
+          first.client.handleMessage(old.data(), static_cast<std::int32_t>(old.size()), nullptr);
+          runUntil(
+              clock, all, [] { return false; }, 1);
+        }
+        break;
+      }
+      case Trouble::lateJoin: {
+        Peer late;
+        late.use();
+        late.client.scripted = false;
+        late.client.setNetwork(new TestNetwork(hub), String());
+        late.client.network->release();
+        late.client.joinSession(String(), nullptr);
+        late.client.localSetup.setName("Late");
+        late.client.localSetup.ready = 1;
+        std::vector<Peer*> four{&host, &first, &second, &late};
+        ASSERT_TRUE(runUntil(
+            clock, four, [&] { return server->players.size() == 4; }, 50));
+        late.use();
+        late.client.ownFiles.push_back("entities/late.ent");
+        late.client.sendFiles();
+        late.client.sendLoaded();
+        late.client.sendChat("late", 0, EntityHandle());
+        std::vector<Command> orders;
+        for (std::uint16_t index = 1; index < 12; ++index) {
+          Command order;
+          order.opcode = static_cast<std::uint8_t>(CommandType::Move);
+          order.issuer = index;
+          order.x = 50.0f;
+          orders.push_back(order);
+        }
+        const MessageBytes message = encodeCommands(orders.data(), static_cast<std::uint16_t>(orders.size()));
+        late.client.NetworkClient::send(message.data(), static_cast<std::int32_t>(message.size()), true);
+        runUntil(
+            clock, four, [] { return false; }, 20);
+        EXPECT_EQ(late.client.startReceived, 0);
+        EXPECT_EQ(late.client.spawns, 0);
+        late.use();
+        late.client.leaveSession();
+        runUntil(
+            clock, all, [] { return false; }, 5);
+        EXPECT_EQ(server->players.size(), 3u);
+        break;
+      }
+    }
+    ASSERT_TRUE(runUntil(clock, staying, [&] { return host.world.tickCount >= 400; }));
+    server->inGame = 0;
+    runUntilStillAtOneTick(clock, staying, staying[0]->world, staying[1]->world);
+    std::vector<std::string> entities;
+    for (Peer* peer : staying) {
+      peer->use();
+      EXPECT_EQ(peer->world.tickCount, host.world.tickCount);
+      EXPECT_EQ(peer->world.baseSeed, host.world.baseSeed);
+      EXPECT_FALSE(peer->client.isClosed());
+      EXPECT_FALSE(peer->main->isClosed());
+      entities.push_back(entitiesSection(peer->world));
+    }
+    for (std::size_t i = 1; i < staying.size(); ++i) {
+      EXPECT_TRUE(entities[i] == entities[0]) << i;
+    }
+    // The whole saved games agree too, once every peer looks at the same
+    // place and no member is any screen's current one (the view and the
+    // current member are each peer's own).
+    {
+      map_data::MountedTree tree;
+      std::vector<std::string> saves;
+      for (Peer* peer : staying) {
+        peer->use();
+        peer->world.mapManager().projection.setCentre(Vec3{10.0f, 0.0f, 20.0f});
+        for (Player& player : peer->world.players) player.currentMember = EntityHandle();
+        const String path = String("user/save/") + std::to_string(saves.size()).c_str() + ".sav";
+        EXPECT_TRUE(peer->world.writeMission(path, nullptr, true, nullptr));
+        std::ifstream in(tree.root() / path.text(), std::ios::binary);
+        saves.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      for (std::size_t i = 1; i < saves.size(); ++i) {
+        EXPECT_FALSE(saves[i].empty());
+        EXPECT_TRUE(saves[i] == saves[0]) << i;
+      }
+    }
+    if (trouble == Trouble::orderThenLeave) {
+      // The order went out with the removal: every peer ran it before
+      // dropping the side.
+      for (Peer* peer : staying) {
+        Player& gone = peer->world.players.back();
+        EXPECT_FALSE(gone.hasLivingMember());
+        EXPECT_EQ(gone.setup.networkId, 0u);
+        EXPECT_GT(static_cast<Marcher*>(gone.squad.front().get())->orders, 0);
+      }
+    }
+    if (trouble == Trouble::chat) {
+      for (Peer* peer : all) EXPECT_FALSE(peer->main->lastChatLine.isEmpty());
+    }
+  }
+  theWorld = previous;
+  WGameMain::singleton = nullptr;
+  WMapWindow::current = nullptr;
+}
+
+TEST(Session, ThreePlayersKeepInStepThroughTheirTroubles) {
+  for (Trouble trouble :
+       {Trouble::orderThenLeave, Trouble::chat, Trouble::repeatedFrames, Trouble::lateJoin}) {
+    SCOPED_TRACE(static_cast<int>(trouble));
+    ReportCapture warnings;
+    playThree(trouble);
   }
 }
 
