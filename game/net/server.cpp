@@ -285,8 +285,10 @@ void Server::onFiles(const void* data, std::int32_t length, std::uint32_t sender
 
 void Server::onLoaded(std::uint32_t sender) {
   // Only a started game is loaded: in the lobby the check below would find
-  // nobody taking part and begin play there.
-  LobbyPlayer* record = launching != 0 ? findPlayer(sender) : nullptr;
+  // nobody taking part and begin play there. Once play has begun nobody of
+  // the game has loading left, and the check would tell every peer again
+  // that play begins, for any connection that says so.
+  LobbyPlayer* record = launching != 0 && inGame == 0 ? findPlayer(sender) : nullptr;
   if (record == nullptr) return;
   record->setup.loaded = 1;
   sendPlayerList(0, 0);

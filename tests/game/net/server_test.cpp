@@ -745,6 +745,20 @@ TEST_F(ServerPlay, ASideNobodyJoinedIsNotThePlayerWhoseNumberItKeeps) {
   EXPECT_EQ(server.frame.command(0).value(), 3u);
 }
 
+// Play begins once: a player who joins the running game and says it has
+// loaded (it loaded nothing of this game) starts nothing again, and the
+// lobby's records do not mark it loaded for a game it takes no part in.
+TEST_F(ServerPlay, ALoadedFromAPlayerWhoJoinedDuringPlayBeginsNothingAgain) {
+  ASSERT_EQ(a->received(messageBeginPlay).size(), 1u);
+  RecordingPeer& late = host.addNamedPeer("late");
+  late.send(encodeSignal(messageLoaded));
+  host.pump();
+  EXPECT_EQ(a->received(messageBeginPlay).size(), 1u);
+  EXPECT_TRUE(late.received(messageBeginPlay).empty());
+  ASSERT_NE(host.recordOf(late), nullptr);
+  EXPECT_EQ(host.recordOf(late)->setup.loaded, 0);
+}
+
 TEST_F(ServerPlay, APlayerWhoLeavesInPlayBecomesOneRemovalByItsWorldIndex) {
   b->leave();
   host.pump();
