@@ -86,7 +86,10 @@ void Actor::queueMove(const QueuedCommand& queued) {
     return;
   }
   if (!isAlive() || unconscious != 0) return;
-  if (order.flag(2)) apReserve = getActiveItem().get()->activate(handle);
+  // The reserve is this order's own: one left by an earlier order (one to
+  // the actor's own spot walks nowhere, and one replaced mid-walk never
+  // stops) would hold back a walk that asked for none.
+  apReserve = order.flag(2) ? getActiveItem().get()->activate(handle) : 0;
   const bool realTime = turnMode() == 0;
   if (realTime && !isClimbing()) {
     // The stance before the move: standing to run, else the chosen one.

@@ -32,6 +32,12 @@ class Door : public Entity {
   bool isUsable() override { return true; }
 };
 
+// An item in hand whose use costs 2 action points.
+class Gun : public Entity {
+ public:
+  std::int32_t activate(EntityHandle) override { return 2; }
+};
+
 class Movement : public ::testing::Test {
  protected:
   // Thinks the actor through the World's ticks until its walk is over.
@@ -310,6 +316,53 @@ TEST_F(Movement, InTurnsAWalkPaysAPointPerOneAndAHalfUnitsAndStopsAtZeroOrTheRes
     world.turnGroups.clear();
     a.destroy();
   }
+}
+
+// The reserve belongs to the order that asked for it: an order to keep the
+// points for a shot that walked nowhere (to the actor's own spot) must not
+// hold back the next walk, which asked for no reserve.
+TEST_F(Movement, AWalkKeepsOnlyTheReserveItsOwnOrderAskedFor) {
+  Actor& a = w.walker(onFloor(2, 29));
+  turns(a);
+  a.handSlots[Actor::hand1Slot].item = w.placeEntity(new Gun)->handle;
+  a.status.actionPoints = 3.0f;
+  const Vec3 start = a.position;
+  QueuedCommand order;
+  order.command.opcode = static_cast<std::uint8_t>(CommandType::Move);
+  order.command.issuer = a.entryIndex;
+  order.command.x = start.x;
+  order.command.y = start.y;
+  order.command.z = start.z;
+  order.command.setFlag(2, true);
+  a.queueMove(order);
+  const std::int32_t shot = a.apReserve;
+  ASSERT_EQ(shot, 2);
+  a.runQueuedCommand();
+  EXPECT_EQ(a.pathFinder, nullptr);
+
+  order.command.x = start.x + 8.0f;
+  order.command.setFlag(2, false);
+  a.queueMove(order);
+  EXPECT_EQ(a.apReserve, 0);
+  a.runQueuedCommand();
+  ASSERT_NE(a.pathFinder, nullptr);
+  walk(a);
+  // The walk spends every point: 3 points carry the actor 4.5 units.
+  EXPECT_EQ(a.status.actionPoints, 0.0f);
+  EXPECT_GT(distance(a.position, start), 4.5f - walkStride);
+
+  // An order that asks for the reserve keeps it.
+  a.status.actionPoints = 3.0f + static_cast<float>(shot);
+  const Vec3 second = a.position;
+  order.command.x = second.x - 8.0f;
+  order.command.setFlag(2, true);
+  a.queueMove(order);
+  a.runQueuedCommand();
+  walk(a);
+  EXPECT_GE(a.status.actionPoints, static_cast<float>(shot));
+  EXPECT_GT(distance(a.position, second), 4.5f - walkStride);
+  world.turnMode = 0;
+  world.turnGroups.clear();
 }
 
 TEST_F(Movement, AStrideThatIsNotANumberMovesNothingAndCostsNothing) {
