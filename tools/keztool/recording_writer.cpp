@@ -72,13 +72,17 @@ void recordMessage(Recording& recording, const void* data, std::int32_t length, 
   const MessageBytes message(bytes, bytes + length);
   switch (messageIdOf(data, length)) {
     case messagePlayerList:
-      if (!startReceived) recording.playerListBlock = message;
+      // The client spawns the players of the list it holds when the files
+      // arrive: one who went after the start, before the files, is no
+      // longer in it and was never spawned.
+      if (!startReceived || recording.filesBlock.empty()) recording.playerListBlock = message;
       break;
     case messageStartGame:
-      // A new game: frames kept so far belong to one that has ended, and
-      // their ticks come round again in this one.
+      // A new game: frames and files kept so far belong to one that has
+      // ended, and their ticks come round again in this one.
       recording.startBlock = message;
       recording.frames.clear();
+      recording.filesBlock.clear();
       break;
     case messageFiles:
       recording.filesBlock = message;

@@ -9,9 +9,9 @@ class File;
 class Recording;
 
 // Keeps what a recording of a client's game holds of a message from the
-// host: the player list (until the start), the start, the files and every
-// frame after the start; a start begins the recorded game anew. Anything
-// else, or a malformed message, is left out.
+// host: the player list (the last before the files), the start, the files
+// and every frame after the start; a start begins the recorded game anew.
+// Anything else, or a malformed message, is left out.
 void recordMessage(Recording& recording, const void* data, std::int32_t length, bool startReceived);
 
 // The bytes the replay's body inflates to, as the reader counts them.

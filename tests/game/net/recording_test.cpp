@@ -385,6 +385,48 @@ TEST(Recording, RecordedFramesAreTheFramesOfTheLastStartOnly) {
   EXPECT_EQ(recording.frames[0]->commandCount(), 2);
 }
 
+// The recorded player list is the one the client spawns from: the last
+// that came before the files of the recorded start, also after the start
+// (a player who went while the others loaded is gone from it).
+TEST(Recording, TheRecordedPlayerListIsTheLastBeforeTheFiles) {
+  const auto listOf = [](const char* mission) {
+    PlayerListMessage list;
+    list.missionName = mission;
+    return encodePlayerList(list);
+  };
+  const MessageBytes lobby = listOf("missions/lobby.mis");
+  const MessageBytes started = listOf("missions/started.mis");
+  const MessageBytes loaded = listOf("missions/loaded.mis");
+  const MessageBytes start = encodeStartGame(5);
+  const MessageBytes own = encodeFiles({3, {"entities/characters/a.ent"}});
+  const MessageBytes files = encodeCollectedFiles({fileBlockOf(own.data(), std::int32_t(own.size()))});
+
+  Recording recording;
+  auto record = [&](const MessageBytes& bytes, bool started) {
+    recordMessage(recording, bytes.data(), std::int32_t(bytes.size()), started);
+  };
+  auto recordedMission = [&] {
+    PlayerListMessage list;
+    EXPECT_TRUE(decodePlayerList(recording.playerListBlock.data(),
+                                 std::int32_t(recording.playerListBlock.size()), list));
+    return std::string(list.missionName.text());
+  };
+  record(lobby, false);
+  record(start, false);
+  record(started, true);
+  EXPECT_EQ(recordedMission(), "missions/started.mis");
+  record(files, true);
+  record(loaded, true);
+  EXPECT_EQ(recordedMission(), "missions/started.mis");
+  EXPECT_TRUE(recording.filesBlock == files);
+  // The next game's start forgets this game's files.
+  record(lobby, false);
+  record(start, false);
+  EXPECT_TRUE(recording.filesBlock.empty());
+  record(started, true);
+  EXPECT_EQ(recordedMission(), "missions/started.mis");
+}
+
 // The client plays a recording back into the World it has.
 class PlaybackTest : public ::testing::Test {
  protected:

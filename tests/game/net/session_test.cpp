@@ -248,6 +248,9 @@ struct TwoPeerGame {
   std::string remoteSection;
   std::int32_t tick = 0;
   std::int32_t baseSeed = 0;
+  // The players of the recorded client's World, and its own number.
+  std::size_t players = 0;
+  std::int32_t playerNumber = 0;
 };
 
 // Two peers in lockstep: the host's own client on the null network, a
@@ -337,6 +340,8 @@ TwoPeerGame playHostAndRemote(RemoteLink link, bool scripted, std::int32_t ticks
     game.remoteSection = entitiesSection(remote.world);
     game.tick = remote.world.tickCount;
     game.baseSeed = remote.world.baseSeed;
+    game.players = remote.world.players.size();
+    game.playerNumber = remote.client.localSetup.playerNumber;
   }
   plat::dp::directPlaySettings() = plat::dp::DirectPlaySettings{};
   theWorld = previous;
@@ -367,8 +372,9 @@ enum class LeaveStage { beforeItsFiles, afterTheFiles, inPlay };
 // A host and two remote players on the test network; the second remote
 // player goes at the stage given. The two that stay end at the same tick
 // with the same entities, the one who went has no living member in either
-// World, and nobody waits for it.
-void playWhileOneLeaves(LeaveStage stage) {
+// World, and nobody waits for it. With a capture, the staying remote
+// client's recording is kept and the game holds that client's World.
+void playWhileOneLeaves(LeaveStage stage, Recording* capture = nullptr, TwoPeerGame* game = nullptr) {
   World* const previous = theWorld;
   ManualClock clock;
   ManualCalendar calendar(7654321u);
@@ -377,6 +383,7 @@ void playWhileOneLeaves(LeaveStage stage) {
     Peer host;
     Peer stays;
     Peer goes;
+    stays.client.capture = capture;
     auto* server = new Server;
     server->addNullNetwork();
     auto* remoteSide = new TestNetwork(hub);
@@ -454,6 +461,14 @@ void playWhileOneLeaves(LeaveStage stage) {
     const std::string staysSection = entitiesSection(stays.world);
     EXPECT_FALSE(hostSection.empty());
     EXPECT_TRUE(hostSection == staysSection);
+    if (game != nullptr) {
+      game->hostSection = hostSection;
+      game->remoteSection = staysSection;
+      game->tick = stays.world.tickCount;
+      game->baseSeed = stays.world.baseSeed;
+      game->players = stays.world.players.size();
+      game->playerNumber = stays.client.localSetup.playerNumber;
+    }
   }
   theWorld = previous;
   WGameMain::singleton = nullptr;
@@ -725,6 +740,47 @@ TEST(Session, ARecordingOfAQuietGameHoldsAFrameEveryFourTicks) {
   EXPECT_EQ(messageIdOf(recording.filesBlock.data(), std::int32_t(recording.filesBlock.size())), messageFiles);
 }
 
+// A recording played back through a client of its own, watched as the
+// recorded player of the number: what its World holds once it rests at
+// the tick the last frame names.
+TwoPeerGame playBack(const Recording& recording, std::int32_t playerNumber) {
+  TwoPeerGame replayed;
+  World* const previous = theWorld;
+  ManualClock clock;
+  {
+    Peer viewer;
+    viewer.client.scripted = false;
+    viewer.world.multiplayer = 1;
+    viewer.client.localSetup.playerNumber = playerNumber;
+    viewer.use();
+    EXPECT_TRUE(viewer.client.playRecordingInPlace(recording));
+    EXPECT_EQ(viewer.client.spawns, 1);
+    EXPECT_EQ(viewer.client.waitingFrameCount(), recording.frames.size());
+    const std::int32_t lastTick = recording.frames.empty() ? 0 : recording.frames.back()->nextFrameTick();
+    runUntil(clock, {&viewer}, [&] { return viewer.world.tickCount >= lastTick; });
+    // It waits there, as the recorded game did.
+    runUntil(
+        clock, {&viewer}, [] { return false; }, 20);
+    viewer.use();
+    replayed.remoteSection = entitiesSection(viewer.world);
+    replayed.tick = viewer.world.tickCount;
+    replayed.baseSeed = viewer.world.baseSeed;
+    replayed.players = viewer.world.players.size();
+  }
+  theWorld = previous;
+  WGameMain::singleton = nullptr;
+  WMapWindow::current = nullptr;
+  return replayed;
+}
+
+void expectTheSameGame(const TwoPeerGame& replayed, const TwoPeerGame& game) {
+  EXPECT_EQ(replayed.tick, game.tick);
+  EXPECT_EQ(replayed.baseSeed, game.baseSeed);
+  EXPECT_EQ(replayed.players, game.players);
+  EXPECT_FALSE(game.remoteSection.empty());
+  EXPECT_TRUE(replayed.remoteSection == game.remoteSection);
+}
+
 // A recorded game played back through a client of its own gives the same
 // World at the same tick as the game it recorded.
 TEST(Session, PlayingARecordingRepeatsTheRecordedGame) {
@@ -734,34 +790,25 @@ TEST(Session, PlayingARecordingRepeatsTheRecordedGame) {
   Recording recording;
   readReplay(writtenReplay(captured), recording);
   ASSERT_FALSE(recording.frames.empty());
+  expectTheSameGame(playBack(recording, game.playerNumber), game);
+}
 
-  World* const previous = theWorld;
-  ManualClock clock;
-  {
-    Peer viewer;
-    viewer.client.scripted = false;
-    viewer.world.multiplayer = 1;
-    // The viewer watches as the recorded remote player.
-    PlayerListMessage list;
-    ASSERT_TRUE(decodePlayerList(recording.playerListBlock.data(),
-                                 std::int32_t(recording.playerListBlock.size()), list));
-    ASSERT_EQ(list.players.size(), 2u);
-    viewer.client.localSetup.playerNumber = list.players[1].setup.playerNumber;
-    viewer.use();
-    viewer.client.playRecordingInPlace(recording);
-    EXPECT_EQ(viewer.client.spawns, 1);
-    EXPECT_EQ(viewer.client.waitingFrameCount(), recording.frames.size());
-    EXPECT_TRUE(runUntil(clock, {&viewer}, [&] { return viewer.world.tickCount >= game.tick; }));
-    // It waits at the tick the last frame names, as the recorded game did.
-    runUntil(clock, {&viewer}, [] { return false; }, 20);
-    EXPECT_EQ(viewer.world.tickCount, game.tick);
-    EXPECT_EQ(viewer.world.baseSeed, game.baseSeed);
-    viewer.use();
-    EXPECT_TRUE(entitiesSection(viewer.world) == game.remoteSection);
+// A player who goes after the start is no part of the recorded game from
+// where it went: played back, the recording spawns the players the
+// recording client spawned and drops the one who went at the tick it was
+// dropped, whether it went before its files, while loading or in play.
+TEST(Session, ARecordingOfAGameAPlayerLeftRepeatsTheGame) {
+  for (LeaveStage stage : {LeaveStage::beforeItsFiles, LeaveStage::afterTheFiles, LeaveStage::inPlay}) {
+    SCOPED_TRACE(static_cast<int>(stage));
+    ReportCapture warnings;
+    Recording captured;
+    TwoPeerGame game;
+    playWhileOneLeaves(stage, &captured, &game);
+    Recording recording;
+    readReplay(writtenReplay(captured), recording);
+    ASSERT_FALSE(recording.frames.empty());
+    expectTheSameGame(playBack(recording, game.playerNumber), game);
   }
-  theWorld = previous;
-  WGameMain::singleton = nullptr;
-  WMapWindow::current = nullptr;
 }
 
 }  // namespace
