@@ -1,0 +1,416 @@
+// A networked game of the sample mission between two people, recorded as
+// the host's own client receives it and played back in a fresh World: the
+// squads are ordered about (moves, postures, attacks, the pistol on the
+// ground picked up, put in a hand, taken off and dropped, the supply chest
+// used), under lobby rules of the host's own, the second player chats and
+// then leaves in play. The played-back World holds the same state as the
+// recorded one at the start of several ticks and where both come to rest.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/language.h"
+#include "common/options.h"
+#include "engine/file/string_file.h"
+#include "engine/gui/status.h"
+#include "engine/report/exception.h"
+#include "engine/stream/binary_stream.h"
+#include "engine/time/clock.h"
+#include "engine/time/time_manager.h"
+#include "game/core/game_data.h"
+#include "game/entity/actor/actor.h"
+#include "game/gui/game_main.h"
+#include "game/net/client.h"
+#include "game/net/protocol_messages.h"
+#include "game/net/recording.h"
+#include "game/net/server.h"
+#include "game/world/player.h"
+#include "game/world/world.h"
+#include "platform/clock/clock.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/test_network.h"
+#include "tests/tools/keztool/sample_tree.h"
+#include "tools/keztool/recording_writer.h"
+#include "tools/keztool/sample_mission.h"
+#include "tools/keztool/sample_replay.h"
+#include "tools/keztool/sample_world.h"
+
+namespace {
+
+// The ticks at whose start both Worlds are compared: the first frame's,
+// ones amid the orders, the second player's leaving and the last orders.
+constexpr std::int32_t comparedTicks[] = {1, 41, 101, 161, 221, 241, 281, 341};
+// The host stops its clock once the World has run this far.
+constexpr std::int32_t playedTicks = 360;
+// The second player leaves at this tick.
+constexpr std::int32_t leaveTick = 230;
+
+std::uint32_t runMilliseconds = 1000;
+std::uint32_t calendarReads = 0;
+
+// The clocks of one run: milliseconds moved by the run and a calendar that
+// gives the frames their seeds the same way every time.
+struct RunClocks {
+  RunClocks() {
+    runMilliseconds = 1000;
+    calendarReads = 0;
+    plat::setTickSource([] { return runMilliseconds; });
+    restartMillisecondClock();
+    setCalendarClock([] { return 1700000000u + calendarReads++ / 3; });
+  }
+  ~RunClocks() {
+    setCalendarClock(nullptr);
+    plat::setTickSource(nullptr);
+    restartMillisecondClock();
+  }
+};
+
+// What lockstep keeps the same on every peer, and the players and teams
+// (their scores, kills and leaving) as a saved game holds them.
+std::string gameState(World& world) {
+  std::string state = lockstepState(world);
+  auto* file = new StringFile;
+  {
+    BOStream output(true, file);
+    for (const Player& player : world.players) EXPECT_TRUE(player.write(output));
+    for (const Team& team : world.teams) EXPECT_TRUE(team.write(output));
+  }
+  const String bytes = file->string();
+  file->release();
+  return state + std::string(bytes.text(), bytes.length());
+}
+
+// A client whose World is the process's: it keeps the game's state at the
+// start of the compared ticks, before their frames run, and (when asked)
+// what a recording holds of the host's messages. The loop of the test plays
+// the game, no modal game screen does.
+class StateClient : public Client {
+ public:
+  bool runFrames() override {
+    World& world = *theWorld;
+    for (std::int32_t tick : comparedTicks)
+      if (world.tickCount == tick && states.count(tick) == 0) states[tick] = gameState(world);
+    return Client::runFrames();
+  }
+  void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override {
+    if (recording != nullptr) recordMessage(*recording, data, length, startReceived != 0);
+    Client::handleMessage(data, length, from);
+  }
+  WWindow* makeGameScreen() override { return nullptr; }
+
+  std::map<std::int32_t, std::string> states;
+  Recording* recording = nullptr;
+};
+
+// The second player, without a World of its own: the host's World stands
+// for the one it would load. It answers the start with its files and the
+// files with its load, and sends its orders as any client does.
+class RemoteClient : public Client {
+ public:
+  void handleMessage(const void* data, std::int32_t length, Network::PlayerRecord* from) override {
+    const std::int32_t id = messageIdOf(data, length);
+    // It runs no frames.
+    if (id == messageFrame) return;
+    Client::handleMessage(data, length, from);
+    if (id == messageStartGame && startReceived != 0) sendFiles();
+    if (id == messageFiles && missionRunning != 0) sendLoaded();
+    if (id == messageChatToAll) ++chatsHeard;
+  }
+  void spawnAndStart() override { missionRunning = 1; }
+  int chatsHeard = 0;
+};
+
+const EntityHandleList* squadOf(const Client& client) {
+  for (const Player& player : theWorld->players)
+    if (client.isLocalPlayer(player) && !player.squad.empty()) return &player.squad;
+  return nullptr;
+}
+
+EntityHandle memberOf(const EntityHandleList& squad, std::size_t i) {
+  return *std::next(squad.begin(), static_cast<std::ptrdiff_t>(i % squad.size()));
+}
+
+EntityHandle firstLivingRaider() {
+  const Player* raiders = theWorld->getPlayer(2);
+  if (raiders != nullptr)
+    for (EntityHandle raider : raiders->squad)
+      if (raider.get()->isAlive()) return raider;
+  return EntityHandle();
+}
+
+// The first entity on the ground of the class and name.
+EntityHandle onTheGround(const char* className, const char* name) {
+  std::vector<EntityHandle> all;
+  theWorld->getAllEntities(all);
+  for (EntityHandle& handle : all) {
+    Entity* entity = handle.get();
+    if (entity->isOnMap() && entity->playerIndex == 0 && entity->className == className &&
+        entity->displayName == name)
+      return handle;
+  }
+  return EntityHandle();
+}
+
+// The orders of both players at a tick of the game.
+struct Script {
+  void run(StateClient& host, RemoteClient& remote) {
+    World& world = *theWorld;
+    const std::int32_t tick = world.tickCount;
+    if (tick == lastTick) return;
+    lastTick = tick;
+    if (const EntityHandleList* squad = squadOf(host); squad != nullptr && host.acceptCommands != 0)
+      orderHost(host, *squad, tick);
+    if (remote.connected == 0 || remote.acceptCommands == 0) return;
+    if (const EntityHandleList* squad = squadOf(remote)) orderRemote(remote, *squad, tick);
+    remote.sendCommands();
+    if (tick == leaveTick) remote.leaveSession();
+  }
+
+  void orderHost(Client& host, const EntityHandleList& squad, std::int32_t tick) {
+    EntityHandle front = memberOf(squad, 0);
+    EntityHandle second = memberOf(squad, 1);
+    // The front member is sent for the pistol on the ground, told to put it
+    // in its hand, take it off, drop it and pick it up again, then to use
+    // the supply chest: whatever each order comes to, it comes to the same
+    // on every peer and in the replay.
+    if (tick == 8) {
+      pistol = onTheGround("Weapon", "Sample Pistol");
+      if (!pistol.isNull()) host.queuePickUp(front, pistol, 1, false);
+    }
+    if (!pistol.isNull()) {
+      if (tick == 120) host.queueEquip(front, pistol, Actor::hand1Slot);
+      if (tick == 150) host.queueUnequip(front, pistol);
+      if (tick == 170) host.queueDrop(front, pistol, 1);
+      if (tick == 200) host.queuePickUp(front, pistol, 1, false);
+    }
+    if (tick == 250) {
+      const EntityHandle chest = onTheGround("Container", "Supply Chest");
+      if (!chest.isNull()) host.queueUseOn(front, EntityHandle(), chest, false);
+    }
+    if (tick % 20 == 0)
+      host.queueMove(
+          second, Vec3{36.0f + static_cast<float>(tick % 9), 0.25f, 70.0f + static_cast<float>(tick % 5)}, 0);
+    if (tick == 36) host.queueSimpleCommand(second, CommandType::Crouch);
+    if (tick == 70) host.queueSimpleCommand(second, CommandType::Stand);
+    if (tick == 110 || tick == 190 || tick == 270) {
+      const EntityHandle raider = firstLivingRaider();
+      if (!raider.isNull()) host.queueAttack(second, raider, false, 0, false);
+    }
+    if (tick == 130) host.queueSimpleCommand(second, CommandType::SwapHands);
+    if (tick == 320) host.queueSimpleCommand(second, CommandType::Prone);
+  }
+
+  void orderRemote(Client& remote, const EntityHandleList& squad, std::int32_t tick) {
+    EntityHandle front = memberOf(squad, 0);
+    if (tick % 30 == 0) remote.queueMove(front, Vec3{44.0f + static_cast<float>(tick % 7), 0.25f, 62.0f}, 1);
+    if (tick == 48) remote.queueSimpleCommand(memberOf(squad, 1), CommandType::Prone);
+    if (tick == 96) remote.queueAttackLocation(front, Vec3{50.0f, 0.25f, 70.0f}, false);
+    if (tick == 120) {
+      const EntityHandle raider = firstLivingRaider();
+      if (!raider.isNull()) remote.queueAttack(front, raider, false, 0, false);
+    }
+    if (tick == 140) remote.sendChat("over here", 0, front);
+  }
+
+  std::int32_t lastTick = -1;
+  EntityHandle pistol;
+};
+
+// One frame of 70 ms: the timers fire, the second player's messages come
+// in, and the host's client ticks (its host, its network, the World).
+template <typename Each, typename Done>
+bool runFrames(Client& client, RemoteClient* remote, Each&& each, Done&& done, int bound = 20000) {
+  for (int i = 0; i < bound; ++i) {
+    if (done()) return true;
+    runMilliseconds += 70;
+    timeManager.processEvents();
+    if (remote != nullptr && remote->connected != 0) remote->poll();
+    each();
+    client.tickAll();
+  }
+  return done();
+}
+
+struct PlayedGame {
+  std::map<std::int32_t, std::string> states;
+  std::string finalState;
+  std::int32_t finalTick = 0;
+  std::int32_t hostNumber = 0;
+  int chatsHeard = 0;
+};
+
+// The recorded game: the host and its own client over a null network, the
+// second player over the test network.
+PlayedGame playRecordedGame(Recording& recording) {
+  PlayedGame game;
+  RunClocks clocks;
+  gameData.create();
+  World* const previous = theWorld;
+  theWorld = new World;
+  {
+    TestNetworkHub hub;
+    StateClient host;
+    RemoteClient remote;
+    host.recording = &recording;
+    host.clock = [] { return static_cast<std::int64_t>(runMilliseconds); };
+    new WGameMain(&host, &host);
+    try {
+      auto* server = new Server;
+      server->missionName = sampleMissionPath;
+      // The rules of the game come with it: the lobby's settings, as a
+      // host of this machine takes them.
+      server->gameSettings = options.gameSettings;
+      server->gameSettings.ctbSpeed = 2.0f;
+      server->gameSettings.friendlyFire = 0.5f;
+      server->addNullNetwork();
+      auto* remoteSide = new TestNetwork(hub);
+      server->addNetwork(remoteSide);
+      remoteSide->release();
+      server->host("Versus", String());
+      host.setLocalServer(server);
+      host.useNullNetwork();
+      host.joinSession(String(), nullptr);
+      host.localSetup.setName("Host");
+      host.localSetup.ready = 1;
+      host.sendPlayerInfo();
+      remote.localSetup.setName("Second");
+      remote.localSetup.ready = 1;
+      for (std::size_t i = 2; i < 4; ++i)
+        remote.ownFiles.push_back(String(demoCharacterFolder) + demoCharacterFiles[i]);
+      remote.setNetwork(new TestNetwork(hub), String());
+      remote.network->release();
+      remote.joinSession(String(), nullptr);
+      const auto nothing = [] {};
+      EXPECT_TRUE(runFrames(host, &remote, nothing, [&] {
+        return server->players.size() == 2 && server->players[0].setup.present &&
+               server->players[1].setup.present && server->players[1].setup.ready;
+      }));
+      server->startGame(false);
+      EXPECT_TRUE(
+          runFrames(host, &remote, nothing, [&] { return host.startReceived && remote.startReceived; }));
+      host.missionName = sampleMissionPath;
+      for (std::size_t i = 0; i < 2; ++i)
+        host.ownFiles.push_back(String(demoCharacterFolder) + demoCharacterFiles[i]);
+      host.connectToWorld();
+      World& world = *theWorld;
+      Script script;
+      EXPECT_TRUE(runFrames(
+          host, &remote, [&] { script.run(host, remote); }, [&] { return world.tickCount >= playedTicks; }));
+      // The host's clock stops; the World runs to the tick the last frame
+      // names and waits there.
+      server->inGame = 0;
+      runFrames(host, nullptr, nothing,
+                [&] { return host.waitingFrameCount() == 0 && world.tickCount == host.nextFrameTick; });
+      game.finalTick = world.tickCount;
+      game.finalState = gameState(world);
+      game.states = host.states;
+      game.hostNumber = host.localSetup.playerNumber;
+      game.chatsHeard = remote.chatsHeard;
+    } catch (const Exception& error) {
+      ADD_FAILURE() << error.message().text();
+    }
+    timeManager.removePeriodicTimers(&host.centreTimer);
+    timeManager.removePeriodicTimers(&remote.centreTimer);
+    remote.reset();
+    host.reset();
+  }
+  destroyEveryEntity(*theWorld);
+  delete theWorld;
+  theWorld = previous;
+  return game;
+}
+
+// The recording played back in a fresh World, watched as the host's player.
+PlayedGame playBack(const Recording& recording, std::int32_t playerNumber, std::int32_t finalTick) {
+  PlayedGame game;
+  RunClocks clocks;
+  gameData.create();
+  World* const previous = theWorld;
+  theWorld = new World;
+  {
+    StateClient viewer;
+    viewer.clock = [] { return static_cast<std::int64_t>(runMilliseconds); };
+    viewer.localSetup.playerNumber = playerNumber;
+    new WGameMain(&viewer, &viewer);
+    try {
+      EXPECT_TRUE(viewer.playRecording(recording));
+      World& world = *theWorld;
+      runFrames(
+          viewer, nullptr, [] {}, [&] { return world.tickCount >= finalTick; });
+      // It waits there, as the recorded game did.
+      int more = 0;
+      runFrames(
+          viewer, nullptr, [] {}, [&] { return ++more > 20; });
+      game.finalTick = world.tickCount;
+      game.finalState = gameState(world);
+      game.states = viewer.states;
+    } catch (const Exception& error) {
+      ADD_FAILURE() << error.message().text();
+    }
+    timeManager.removePeriodicTimers(&viewer.centreTimer);
+    viewer.reset();
+  }
+  destroyEveryEntity(*theWorld);
+  delete theWorld;
+  theWorld = previous;
+  return game;
+}
+
+std::string written(const Recording& recording) {
+  auto* file = new StringFile;
+  EXPECT_TRUE(writeRecording(recording, file));
+  const String bytes = file->string();
+  file->release();
+  return std::string(bytes.text(), bytes.length());
+}
+
+void read(const std::string& bytes, Recording& recording) {
+  auto* file = new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+  BIStream in(true, file);
+  file->release();
+  readRecording(recording, in);
+  EXPECT_FALSE(in.failed());
+}
+
+TEST(SampleVersusReplay, ATwoPlayerGameWithOneLeavingPlaysBackTickForTick) {
+  SampleTree tree;
+  if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
+  ReportCapture warnings;
+  ASSERT_TRUE(language.load("locale", true));
+
+  Recording recorded;
+  const PlayedGame game = playRecordedGame(recorded);
+  ASSERT_GE(game.finalTick, playedTicks);
+  EXPECT_EQ(game.chatsHeard, 1);
+  // Every kind of order reached the frames, the leaving player's removal
+  // among them, in its one frame.
+  std::map<CommandType, int> kinds;
+  for (const auto& frame : recorded.frames)
+    for (std::int32_t i = 0; i < frame->commandCount(); ++i) ++kinds[frame->command(i).type()];
+  for (CommandType kind :
+       {CommandType::Move, CommandType::Attack, CommandType::AttackLocation, CommandType::Crouch,
+        CommandType::Stand, CommandType::Prone, CommandType::SwapHands, CommandType::UseOn, CommandType::Drop,
+        CommandType::PickUp, CommandType::Equip, CommandType::Unequip})
+    EXPECT_GE(kinds[kind], 1) << static_cast<int>(kind);
+  EXPECT_EQ(kinds[CommandType::RemovePlayer], 1);
+  EXPECT_EQ(game.states.size(), std::size(comparedTicks));
+
+  Recording recording;
+  read(written(recorded), recording);
+  const PlayedGame replayed = playBack(recording, game.hostNumber, game.finalTick);
+  EXPECT_EQ(replayed.finalTick, game.finalTick);
+  for (std::int32_t tick : comparedTicks) {
+    SCOPED_TRACE(tick);
+    ASSERT_EQ(replayed.states.count(tick), 1u);
+    EXPECT_TRUE(replayed.states.at(tick) == game.states.at(tick));
+  }
+  EXPECT_TRUE(replayed.finalState == game.finalState);
+  EXPECT_EQ(warnings.countContaining("cut short"), 0u);
+}
+
+}  // namespace
