@@ -8,7 +8,6 @@
 #include "engine/stream/binary_header.h"
 #include "engine/stream/binary_stream.h"
 #include "engine/stream/byte_order.h"
-#include "platform/dplay/dplay_wire.h"
 
 namespace {
 
@@ -70,13 +69,9 @@ class BodyReader {
   std::int64_t consumed_ = 0;
 };
 
-// A block is a message as the client received it: none is longer than
-// the transport carries.
-constexpr std::uint32_t maxBlockBytes = plat::dp::maxMessageBytes;
-
 bool readBlock(BodyReader& in, MessageBytes& block) {
   std::uint32_t length = 0;
-  if (!in.readWord(length) || length > maxBlockBytes || !in.fits(length)) return false;
+  if (!in.readWord(length) || length > Recording::maxBlockBytes || !in.fits(length)) return false;
   block.clear();
   while (block.size() < length) {
     const std::size_t piece = std::min<std::size_t>(bodyBufferSize, length - block.size());

@@ -17,6 +17,7 @@
 
 #include "game/net/command_frame.h"
 #include "game/net/protocol_messages.h"
+#include "platform/dplay/dplay_wire.h"
 
 class BIStream;
 
@@ -35,6 +36,9 @@ class Recording {
   // (maxFrames) takes 59 MB; the rest leaves room for about 7.7 million
   // commands, one every two seconds from each of sixteen players all week.
   static constexpr std::uint32_t maxBodyBytes = 256u << 20;
+  // The longest message block: a block is a message as the client received
+  // it, and none is longer than the transport carries.
+  static constexpr std::uint32_t maxBlockBytes = plat::dp::maxMessageBytes;
 
   Recording() = default;
   Recording(const Recording&) = delete;

@@ -43,6 +43,14 @@ bool writeRecording(const Recording& recording, File* target) {
                   static_cast<unsigned long long>(bodyBytes), Recording::maxBodyBytes);
     return false;
   }
+  for (const MessageBytes* block :
+       {&recording.playerListBlock, &recording.startBlock, &recording.filesBlock}) {
+    if (block->size() <= Recording::maxBlockBytes) continue;
+    reportWarning("recording", __LINE__,
+                  "recording too large for a replay: a message block of %llu bytes (at most %u)",
+                  static_cast<unsigned long long>(block->size()), Recording::maxBlockBytes);
+    return false;
+  }
   {
     BOStream header(true, target);
     BinaryHeader(Recording::tag, Recording::version).write(header);

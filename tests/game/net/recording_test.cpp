@@ -327,6 +327,33 @@ TEST(Recording, TheWriterKeepsToTheReadersLimits) {
   }
 }
 
+// A message block longer than any message a peer receives is refused by
+// the reader: the writer writes no replay holding one, in any of the three
+// places, and one at the limit is written and read back.
+TEST(Recording, TheWriterRefusesABlockTheReaderWouldRefuse) {
+  ReportCapture warnings;
+  for (int which = 0; which < 3; ++which) {
+    for (const std::uint32_t size : {Recording::maxBlockBytes, Recording::maxBlockBytes + 1u}) {
+      SCOPED_TRACE(std::to_string(which) + " " + std::to_string(size));
+      Recording recording;
+      fill(recording, {1});
+      MessageBytes* blocks[] = {&recording.playerListBlock, &recording.startBlock, &recording.filesBlock};
+      blocks[which]->resize(size, 7);
+      StringFile file;
+      const bool wrote = writeRecording(recording, &file);
+      EXPECT_EQ(wrote, size <= Recording::maxBlockBytes);
+      if (!wrote) {
+        EXPECT_EQ(file.string().length(), 0u);
+        continue;
+      }
+      Recording read;
+      EXPECT_TRUE(readBytes(std::string(file.string().text(), file.string().length()), read));
+      EXPECT_EQ(read.frames.size(), 1u);
+    }
+  }
+  EXPECT_EQ(warnings.countContaining("recording too large"), 3u);
+}
+
 TEST(Recording, EveryCutOfTheFileFailsCleanly) {
   Recording original;
   fill(original, {0, 2, 1});
