@@ -811,4 +811,78 @@ TEST(Session, ARecordingOfAGameAPlayerLeftRepeatsTheGame) {
   }
 }
 
+// A player who joins after the start, before the files, is in the list the
+// players spawn from: every peer spawns it (with no files of its own), and
+// so does the recording played back.
+TEST(Session, ARecordingOfAGameJoinedAfterItsStartRepeatsTheGame) {
+  ReportCapture warnings;
+  Recording captured;
+  TwoPeerGame game;
+  World* const previous = theWorld;
+  ManualClock clock;
+  ManualCalendar calendar(2345678u);
+  TestNetworkHub hub;
+  {
+    Peer host;
+    Peer remote;
+    Peer late;
+    late.client.scripted = false;
+    remote.client.capture = &captured;
+    auto* server = new Server;
+    server->addNullNetwork();
+    auto* remoteSide = new TestNetwork(hub);
+    server->addNetwork(remoteSide);
+    remoteSide->release();
+    server->host("Game", String());
+    host.joinOwnHost(server, "Host");
+    const auto join = [&](Peer& peer, const char* name) {
+      peer.use();
+      peer.client.setNetwork(new TestNetwork(hub), String());
+      peer.client.network->release();
+      peer.client.joinSession(String(), nullptr);
+      peer.client.localSetup.ready = 1;
+      peer.client.localSetup.setName(name);
+      peer.world.multiplayer = 1;
+    };
+    join(remote, "Guest");
+    host.world.multiplayer = 1;
+    std::vector<Peer*> playing{&host, &remote};
+    ASSERT_TRUE(runUntil(clock, playing, [&] {
+      return server->players.size() == 2 && server->players[0].setup.present &&
+             server->players[1].setup.present;
+    }));
+    server->startGame(false);
+    ASSERT_TRUE(
+        runUntil(clock, playing, [&] { return host.client.startReceived && remote.client.startReceived; }));
+    join(late, "Late");
+    std::vector<Peer*> all{&host, &remote, &late};
+    ASSERT_TRUE(runUntil(clock, all, [&] {
+      return remote.client.lobbyPlayers.size() == 3 && remote.client.lobbyPlayers[2].setup.present;
+    }));
+    host.client.sendFiles();
+    remote.use();
+    remote.client.sendFiles();
+    ASSERT_TRUE(
+        runUntil(clock, all, [&] { return host.client.acceptCommands && remote.client.acceptCommands; }));
+    ASSERT_TRUE(runUntil(clock, all, [&] { return host.world.tickCount >= 200; }));
+    server->inGame = 0;
+    runUntilStillAtOneTick(clock, all, host.world, remote.world);
+    EXPECT_EQ(remote.world.players.size(), 4u);
+    remote.use();
+    game.remoteSection = entitiesSection(remote.world);
+    game.tick = remote.world.tickCount;
+    game.baseSeed = remote.world.baseSeed;
+    game.players = remote.world.players.size();
+    game.playerNumber = remote.client.localSetup.playerNumber;
+  }
+  theWorld = previous;
+  WGameMain::singleton = nullptr;
+  WMapWindow::current = nullptr;
+
+  Recording recording;
+  readReplay(writtenReplay(captured), recording);
+  ASSERT_FALSE(recording.frames.empty());
+  expectTheSameGame(playBack(recording, game.playerNumber), game);
+}
+
 }  // namespace
