@@ -24,10 +24,10 @@ std::int32_t clampLevel(std::int32_t value) { return value < 0 ? 0 : (value > 12
 
 // Converts a computed level to an integer 0..127; what is not a number gives
 // the fallback.
-std::int32_t levelFrom(float value, std::int32_t fallback) {
+std::int32_t levelFrom(double value, std::int32_t fallback) {
   if (!std::isfinite(value)) return clampLevel(fallback);
-  if (value <= 0.0f) return 0;
-  if (value >= 127.0f) return 127;
+  if (value <= 0.0) return 0;
+  if (value >= 127.0) return 127;
   return static_cast<std::int32_t>(value);
 }
 
@@ -212,9 +212,12 @@ SoundSample* SoundManager::startOn2D(std::int32_t id, Sound* sound, bool loop, s
   // before, takes no sample from another sound.
   if (sound->unplayable || !sound->data || sound->size <= 0) return nullptr;
   if (id == 0) loop = false;
-  std::int32_t tv = typeVolume(type);
-  std::int32_t base = record ? record->currentVolume : 127;
-  std::int32_t finalVolume = levelFrom(static_cast<float>(tv) * (1.0f / 127.0f) * static_cast<float>(base), tv);
+  // Both levels are 0..127, so the product is exact in integers and a
+  // whole result stays whole (in float, 104 x 1/127 x 127 falls just short
+  // of 104 and would be cut to 103).
+  std::int32_t tv = clampLevel(typeVolume(type));
+  std::int32_t base = record ? clampLevel(record->currentVolume) : 127;
+  std::int32_t finalVolume = tv * base / 127;
 
   // The quietest sample of the type gives way to a louder sound.
   SoundSample* chosen =
@@ -423,7 +426,9 @@ void SoundManager::attenuateOn2D(ChannelRecord& r) {
   if (std::isnan(r.distance) && r.minDistance > 0.0f) {
     volume = 0;  // out of reach
   } else if (r.distance >= nearDistance && r.minDistance > 0.0f && r.distance >= r.minDistance) {
-    volume = levelFrom(r.minDistance / r.distance * static_cast<float>(sfxVolume), sfxVolume);
+    // Multiplied before dividing, in double: a level that comes out whole
+    // (1 / 41 x 41) must not fall a hair short of it and be cut a step.
+    volume = levelFrom(static_cast<double>(r.minDistance) * sfxVolume / r.distance, sfxVolume);
   }
   r.currentVolume = clampLevel(volume);
   if (r.sample) {

@@ -37,8 +37,7 @@ plat::SoundVoiceState voiceOf(const SoundSample* sample) {
 // The final volume of a sound on a 2D sample: the type volume times the
 // record's volume over 127.
 std::int32_t finalVolume(std::int32_t typeVolume, std::int32_t recordVolume) {
-  return static_cast<std::int32_t>(static_cast<float>(typeVolume) * (1.0f / 127.0f) *
-                                   static_cast<float>(recordVolume));
+  return typeVolume * recordVolume / 127;
 }
 
 class ChannelTest : public SoundManagerTest {
@@ -545,6 +544,44 @@ TEST_F(ChannelTest, PositionUpdatePansAndAttenuates) {
       }
       EXPECT_EQ(playing, 1);
     }
+  }
+}
+
+// A level whose formula comes out whole is that whole number, not one step
+// below it: the type volume times 127 over 127 is the type volume, and a
+// positioned sound at 41 units with a minimum distance of 1 plays at 1/41 of
+// an effects volume of 41, which is 1.
+TEST_F(ChannelTest, WholeLevelsAreNotCutAStepShort) {
+  for (const std::int32_t volume : {9, 13, 52, 104, 127}) {
+    SCOPED_TRACE(volume);
+    soundManager.setSfxVolume(volume);
+    soundManager.playSound(0, mono, false, 2);
+    int playing = 0;
+    for (const SoundSample* sample : soundManager.samples2D()) {
+      if (sample->status() != SoundSample::statusPlaying) continue;
+      ++playing;
+      EXPECT_EQ(voiceOf(sample).volume, volume);
+    }
+    EXPECT_EQ(playing, 1);
+    soundManager.stopAll();
+  }
+
+  soundManager.set3DProvider(0);
+  struct Case {
+    float distance;
+    float minDistance;
+    std::int32_t sfx;
+    std::int32_t volume;  // minimum / distance x effects volume, worked by hand
+  } cases[] = {{41, 1, 41, 1}, {47, 1, 94, 2}, {55, 1, 110, 2}, {20, 5, 120, 30}, {10, 7, 120, 84}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    soundManager.setSfxVolume(c.sfx);
+    soundManager.play3DSound(1, mono, c.distance, 0, 0, 0, 0, 0, c.minDistance, 1000, true, 2);
+    ASSERT_TRUE(soundManager.isPlaying(1));
+    EXPECT_EQ(record(1)->currentVolume, c.volume);
+    soundManager.updatePositions(0, 0, 0);
+    EXPECT_EQ(record(1)->currentVolume, c.volume);
+    EXPECT_EQ(voiceOf(record(1)->sample).volume, c.volume);
   }
 }
 

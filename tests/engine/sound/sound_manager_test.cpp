@@ -418,7 +418,7 @@ TEST_F(SoundManagerTest, EffectAndSpeechVolumesReachTheMixedOutput) {
     soundManager.setMasterVolume(c.master);
     soundManager.playSound(9, path, false, c.type);
     std::int32_t tv = c.type == 1 ? c.speech : c.sfx;
-    auto finalVolume = static_cast<std::int32_t>(static_cast<float>(tv) * (1.0f / 127.0f) * static_cast<float>(tv));
+    const std::int32_t finalVolume = tv * tv / 127;
     ASSERT_TRUE(soundManager.isPlaying(9));
     EXPECT_EQ(soundManager.channelRecords()[0].sample->volume, finalVolume);
     std::vector<std::int16_t> out = mix(100);
@@ -466,7 +466,7 @@ TEST_F(SoundManagerTest, PlayedSoundsComeOutOfTheDiskDriver) {
     ASSERT_NE(first, samples.end());
     auto start = static_cast<std::size_t>(first - samples.begin());
     ASSERT_GE(samples.size() - start, input.size());
-    auto finalVolume = static_cast<std::int32_t>(static_cast<float>(c.sfx) * (1.0f / 127.0f) * static_cast<float>(c.sfx));
+    const std::int32_t finalVolume = c.sfx * c.sfx / 127;
     for (std::size_t i = 0; i < input.size(); ++i) {
       if (c.exact) {
         ASSERT_EQ(samples[start + i], input[i]) << i;
