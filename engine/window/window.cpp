@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/math/saturating.h"
 #include "engine/window/window_manager.h"
 
 WWindow::WWindow(WWindow* parent) : WWindow(parent, Rect()) {}
@@ -50,8 +51,11 @@ void WWindow::attachToManager() {
 }
 
 void WWindow::resize(Point size) {
-  rect_.right = rect_.left + size.x;
-  rect_.bottom = rect_.top + size.y;
+  // A held sum: a window near the end of the range stops there instead of
+  // wrapping round to the far side.
+  const Point corner = rect_.topLeft() + size;
+  rect_.right = corner.x;
+  rect_.bottom = corner.y;
   onResize(size);
   layout();
   // A child may close itself in its hook: walk a copy.
@@ -63,9 +67,10 @@ void WWindow::resize(Point size) {
 }
 
 void WWindow::moveTo(Point position) {
-  const std::int32_t w = width();
-  const std::int32_t h = height();
-  rect_ = Rect(position.x, position.y, position.x + w, position.y + h);
+  // The size is kept as far as the range reaches; the wide size, not the
+  // held one, so a window wider than the range keeps its far edge at the end.
+  rect_ = Rect(position.x, position.y, clampToInt32(std::int64_t{position.x} + rect_.width()),
+               clampToInt32(std::int64_t{position.y} + rect_.height()));
 }
 
 std::int32_t WWindow::runModal() {

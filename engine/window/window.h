@@ -14,6 +14,7 @@
 
 #include "engine/event/event_handler.h"
 #include "engine/image/rect.h"
+#include "engine/math/saturating.h"
 
 class WWindowManager;
 
@@ -51,8 +52,9 @@ class WWindow : public EventHandler {
   virtual void resize(Point size);
   void moveTo(Point position);
   const Rect& rect() const { return rect_; }
-  std::int32_t width() const { return static_cast<std::int32_t>(rect_.width()); }
-  std::int32_t height() const { return static_cast<std::int32_t>(rect_.height()); }
+  // Held to the 32-bit range: the edges of a window may lie further apart.
+  std::int32_t width() const { return clampToInt32(rect_.width()); }
+  std::int32_t height() const { return clampToInt32(rect_.height()); }
 
   // ---- Modal runs and closing.
 

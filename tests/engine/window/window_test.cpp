@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,43 @@ TEST(Window, ResizeRunsItsHooksAndTellsTheChildren) {
   EXPECT_EQ(log.size(), 3u);
   root.moveTo(Point(0, 0));
   EXPECT_EQ(root.rect(), Rect(0, 0, 300, 200));
+}
+
+// Sizes and positions are held to the 32-bit range: a window resized or
+// moved near its end keeps its edge at the end instead of wrapping round to
+// the other side, and its width and height stay the true ones as far as
+// the range reaches.
+TEST(Window, GeometryNearTheEndsOfTheRangeIsHeld) {
+  constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    const char* how;
+    Rect start;
+    bool resizing;
+    Point argument;
+    Rect expected;
+    std::int32_t width;
+  };
+  const Case cases[] = {
+      {"resized to 0", Rect(10, 20, 110, 70), true, Point(0, 0), Rect(10, 20, 10, 20), 0},
+      {"resized below 0", Rect(10, 20, 110, 70), true, Point(-30, -5), Rect(10, 20, -20, 15), -30},
+      {"grown past the end", Rect(hi - 10, hi - 20, hi - 5, hi - 10), true, Point(100, 100),
+       Rect(hi - 10, hi - 20, hi, hi), 10},
+      {"shrunk past the start", Rect(lo + 10, lo + 20, lo + 15, lo + 30), true, Point(-100, -100),
+       Rect(lo + 10, lo + 20, lo, lo), -10},
+      {"moved near the end", Rect(0, 0, 100, 50), false, Point(hi - 5, lo), Rect(hi - 5, lo, hi, lo + 50), 5},
+      {"wider than the range moved", Rect(lo, 0, hi, 10), false, Point(-1, 5), Rect(-1, 5, hi, 15), hi},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    WWindow window(nullptr, c.start);
+    if (c.resizing)
+      window.resize(c.argument);
+    else
+      window.moveTo(c.argument);
+    EXPECT_EQ(window.rect(), c.expected);
+    EXPECT_EQ(window.width(), c.width);
+  }
 }
 
 TEST(Window, CloseCodesAndTheClosingOfASubtree) {
