@@ -14,9 +14,10 @@ class WListBox : public WWindow {
 
   // The row becomes the list's last item and a child of the list. A window
   // the list cannot hold as a child (one of its ancestors) is no item: the
-  // list deletes its items.
+  // list deletes its items. A row that is already an item keeps its place
+  // and its selection: taking it out to add it again would lose both.
   void addItem(WWindow* row) {
-    if (row == nullptr) return;
+    if (row == nullptr || std::find(items.begin(), items.end(), row) != items.end()) return;
     addChild(row);
     if (row->parent() == this) items.push_back(row);
   }

@@ -259,12 +259,17 @@ TEST(Window, ARowThatLeavesTheListBoxIsNoLongerOneOfItsItems) {
     EXPECT_TRUE(list.items.empty());
     EXPECT_TRUE(list.children().empty());
   }
-  // A row added again stays one item.
+  // A row added again stays one item, in its place, and stays selected.
   WListBox list(nullptr, Rect(0, 0, 100, 100));
   auto* row = new WKEZMediumText(nullptr, Rect(), "row");
+  auto* below = new WKEZMediumText(nullptr, Rect(), "below");
   list.addItem(row);
+  list.addItem(below);
+  list.selected = row;
   list.addItem(row);
-  EXPECT_EQ(list.items, std::vector<WWindow*>{row});
+  EXPECT_EQ(list.items, (std::vector<WWindow*>{row, below}));
+  EXPECT_EQ(list.children(), list.items);
+  EXPECT_EQ(list.selected, row);
   // A window that cannot become a row (the list's own holder) is no item:
   // clearing the list would delete it.
   WWindow holder;
