@@ -200,11 +200,13 @@ bool World::spawnPlayer(const LobbyPlayer& setup, const std::vector<File*>& char
     }
   }
 
+  // A damaged mission may list fewer players than a fresh World keeps: the
+  // scenery and the local human are made as the reset makes them. Else a
+  // player appended for a participant would take the scenery's place, and
+  // the scenery's characters would go as those of a slot nobody joined.
+  makeMissingDefaultPlayers();
   std::int32_t index = 0;
   if (multiplayer == 0 && setup.setup.spawnChoice == 1) {
-    // A damaged mission may list fewer players than a fresh World keeps:
-    // the scenery and the local human are made as the reset makes them.
-    makeMissingDefaultPlayers();
     index = 1;
     team = 1;
   } else {

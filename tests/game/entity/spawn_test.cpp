@@ -197,6 +197,48 @@ TEST_F(SpawnTest, AnOfflineStartIntoAMissionWithoutPlayerOneMakesIt) {
   }
 }
 
+// A damaged mission of a network game may list no players at all: the
+// participants, placed with the Client's three passes, take slots from
+// player 1 on, and the scenery stays the scenery, so that its characters
+// are not taken for those of a human slot nobody joined.
+TEST_F(SpawnTest, ANetworkStartIntoAMissionWithoutPlayersKeepsTheScenery) {
+  for (const std::int16_t team : {0, 3}) {
+    SCOPED_TRACE(team);
+    World& world = w.world();
+    world.setGameSettings(GameSettings{}, true);
+    for (std::size_t i = 1; i < world.entities.size(); ++i)
+      if (world.entities[i].entity->isSpawnPoint()) world.entities[i].entity->destroy();
+    world.drainRemovalQueue();
+    // The scenery's character, standing before the players are lost.
+    EntityHandle bystanderHandle = w.walker(onFloor(8, 8), 0).handle;
+    world.players.clear();
+    spawnPoint(onFloor(20, 32));
+    ASSERT_TRUE(world.spawnAll());
+    const LobbyPlayer entry = participant(0, team);
+    const bool options[3][2] = {{true, true}, {false, true}, {false, false}};
+    bool spawned = false;
+    for (const auto& option : options)
+      if (!spawned) spawned = world.spawnPlayer(entry, squadFiles(2), option[0], option[1]);
+    ASSERT_TRUE(spawned);
+    ASSERT_GE(world.players.size(), 2u);
+    EXPECT_FALSE(world.players[0].isHuman());
+    EXPECT_EQ(world.players[0].joined, 0);
+    std::int32_t slot = 0;
+    for (std::size_t i = 1; i < world.players.size(); ++i)
+      if (world.players[i].joined != 0) slot = static_cast<std::int32_t>(i);
+    ASSERT_GE(slot, 1);
+    EXPECT_EQ(world.players[static_cast<std::size_t>(slot)].team, team);
+    EXPECT_EQ(membersOf(slot).size(), 2u);
+    ASSERT_TRUE(world.assignEntitiesToPlayers());
+    world.drainRemovalQueue();
+    ASSERT_TRUE(bystanderHandle.isValid());
+    EXPECT_EQ(membersOf(0).size(), 1u);
+    for (Actor* member : membersOf(slot)) member->destroy();
+    bystanderHandle.get()->destroy();
+    world.drainRemovalQueue();
+  }
+}
+
 // The players a random encounter adds to such a mission before the
 // participant spawns are its groups' and those below them: player 1 among
 // them is made as a fresh World makes it (the local human), not a player
