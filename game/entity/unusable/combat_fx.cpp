@@ -189,6 +189,7 @@ void CombatFX::spawnImpact(const CombatMessage& message, bool stopAtObstacles) {
     // Without a mover (a full entity table) the shot lands as below.
     mover = newMover();
     if (mover != nullptr) {
+      mover->shooter = impact.attacker;
       mover->launchProjectile(frameOf(orientation, position), spriteName, destination, stopAtObstacles);
       if (mover->sprite() == nullptr) {
         // Nothing to fly: the shot lands where it was aimed.

@@ -71,12 +71,30 @@ void Unusable::launchProjectile(const Matrix34& transform, const String& sprite,
   // is, to end at its first step.
   const Vec3 toGoal = destination - position;
   if (toGoal.x != 0.0f || toGoal.y != 0.0f || toGoal.z != 0.0f) {
-    const Vec3 out = normalised(toGoal);
-    if (isFinite(out)) {
+    const Vec3 unit = normalised(toGoal);
+    if (isFinite(unit)) {
+      // A destination nearer than the unit is where the flight starts, so
+      // that the shot does not land beyond it.
+      const Vec3 out = length(toGoal) < 1.0f ? toGoal : unit;
+      if (stopAtObstacles && startBlocked(out)) {
+        // Something within the start (a wall beside the shooter) is not
+        // jumped over: the flight ends where it began.
+        destination = position;
+        return;
+      }
       position += out;
       updateMapPosition();
     }
   }
+}
+
+bool Unusable::startBlocked(const Vec3& out) {
+  const MapPoint from = toMapPoint(position);
+  const MapPoint to = toMapPoint(position + out);
+  Entity* firer = shooter.isValid() ? shooter.get() : nullptr;
+  LineSearch search(from, to, segmentBounds(from, to), this, firer);
+  runMapSearch(search);
+  return search.hit != nullptr;
 }
 
 void Unusable::startEffect(const Matrix34& transform, const String& sprite, const String& sequence,

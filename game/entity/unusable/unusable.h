@@ -51,7 +51,8 @@ class Unusable : public Entity {
   // step's line.
   void moveStep() override;
   // Becomes a projectile at the transform with the sprite, one unit on
-  // toward the destination.
+  // toward the destination, or less where that is nearer; stopping at
+  // obstacles, not past one within that unit.
   void launchProjectile(const Matrix34& transform, const String& sprite, const Vec3& goal,
                         bool stop) override;
   // Plays the sequence of the sprite at the transform: repeats times, or
@@ -64,6 +65,10 @@ class Unusable : public Entity {
   Vec3 destination;
   std::int32_t repeatsLeft = 0;
   bool stopAtObstacles = false;
+  // Who fired it, set before the launch: the start clears the shooter's
+  // own body, which a flight that stops at obstacles does not stop at
+  // (run time only).
+  EntityHandle shooter;
   // The owner was told that the effect ended, or is to be told nothing.
   bool ownerTold = false;
 
@@ -73,6 +78,9 @@ class Unusable : public Entity {
   bool restarted_ = false;
   // The owner is told that the flight ended here, and the mover goes.
   void arrive();
+  // Whether the start's move meets an object other than the mover and its
+  // shooter.
+  bool startBlocked(const Vec3& out);
   // Makes sure a mover whose sprite runs nothing still ends.
   void endWithoutSequence();
   // A play of a counted effect ended by its script jumping back: the next

@@ -174,6 +174,20 @@ TEST(CombatFXTest, AShotFliesWithItsLightThenShowsItsImpactWithTheImpactLight) {
   EXPECT_FALSE(effect.isValid());
 }
 
+TEST(CombatFXTest, AShotThatStopsAtObstaclesLeavesFromInsideItsShootersBody) {
+  FxWorld f;
+  // The shot leaves from the shooter's place, inside its own map object.
+  f.shooter->box = MapBox{0, 0, 0, 2, 8, 2};
+  f.shooter->updateMapPosition();
+  CombatFX* fx = CombatFX::create();
+  fx->spawnImpact(f.message(), true);
+  for (int i = 0; i < 40 && !fx->landed; ++i) f.ticks(1);
+  ASSERT_TRUE(fx->landed);
+  // It stops at the target's body, 8 units on, not at the shooter's.
+  EXPECT_GT(fx->destination.z, f.target->position.z - 3.0f * fxStep);
+  EXPECT_LT(fx->destination.z, f.target->position.z);
+}
+
 TEST(CombatFXTest, AMissPlaysFloorAndABlastDrawsASequenceOfTheFlownSprite) {
   FxWorld f;
   CombatFX* miss = CombatFX::create();

@@ -187,6 +187,42 @@ TEST(UnusableTest, StoppingAtObstaclesAWallStopsItOneStepBack) {
   EXPECT_GT(x, 5.0f - 3.0f * shotStep);
 }
 
+// The start of a flight clears the shooter without passing its destination
+// or anything it is to stop at: where the shot lands, per start.
+TEST(UnusableTest, TheStartOfAFlightStopsShortOfItsDestinationAndOfAWall) {
+  struct Case {
+    const char* name;
+    Vec3 from;
+    Vec3 to;
+    bool stop;
+    bool shooter;  // an actor stands around the start
+    float lowestX, highestX;
+  };
+  // The wall's near face is at x 5.0.
+  const Case cases[] = {
+      // Half a unit to go: the start goes no further than the destination.
+      {"near", walker_test::onFloor(4, 40), walker_test::onFloor(6, 40), false, false, 1.0f, 1.5f},
+      // The wall half a unit ahead: not jumped over; the shot ends where it began.
+      {"wall ahead", walker_test::onFloor(18, 10), walker_test::onFloor(36, 10), true, false, 4.5f, 4.5f},
+      // The shooter's own body around the start does not stop the shot.
+      {"shooter", walker_test::onFloor(8, 40), walker_test::onFloor(18, 40), true, true, 4.5f - shotStep,
+       4.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoverWorld m;
+    Unusable& shot = m.mover();
+    if (c.shooter) shot.shooter = m.w.walker(c.from).handle;
+    shot.launchProjectile(Matrix34(c.from), "sprites/shot.spr", c.to, c.stop);
+    m.run(shot, 200);
+    ASSERT_EQ(m.owner().arrivals.size(), 1u);
+    const Vec3 at = m.owner().arrivals[0];
+    EXPECT_GE(at.x, c.lowestX);
+    EXPECT_LE(at.x, c.highestX);
+    EXPECT_FLOAT_EQ(at.z, c.from.z);
+  }
+}
+
 TEST(UnusableTest, AFlightAtTheLastCellOfTheRangeSearchesItsStepsWithinIt) {
   // Far out (a shooter from a damaged saved game), the cells of both ends
   // of a step lie at the last cell of the range: the search box of the
