@@ -7,6 +7,7 @@
 // skill and perk points at random on a generator of its own, seeded from
 // its map object's serial, so every peer chooses alike.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,12 @@ constexpr std::int32_t randomSkillPasses = 4;
 // The share of the points one skill takes: 5 / 18 of them, computed wide
 // since the points may be as many as an int holds.
 std::int32_t share(std::int32_t points) { return static_cast<std::int32_t>(std::int64_t{points} * 5 / 18); }
+
+// Four shares come to 20 / 18 of the points: the one that finds fewer left
+// gets what is left, not a debt the character never earned.
+std::int32_t shareOfWhatIsLeft(std::int32_t points, std::int32_t left) {
+  return std::min(share(points), left);
+}
 
 }  // namespace
 
@@ -101,7 +108,8 @@ void Actor::distributeLevelPoints(std::uint32_t seed) {
   // Each tagged skill takes its share of the points first.
   const std::int32_t points = base.traits[Traits::skillPoints];
   for (std::int32_t skill = 0; skill < skillCount; ++skill)
-    if (base.skills.tags[static_cast<std::size_t>(skill)]) attributes.spendSkillPoints(skill, share(points));
+    if (base.skills.tags[static_cast<std::size_t>(skill)])
+      attributes.spendSkillPoints(skill, shareOfWhatIsLeft(points, base.traits[Traits::skillPoints]));
 
   // Then up to four random skills a share of what is left. Pass i draws in
   // every case, and spends only when skill number i of the table is not
@@ -109,7 +117,8 @@ void Actor::distributeLevelPoints(std::uint32_t seed) {
   const std::int32_t left = base.traits[Traits::skillPoints];
   for (std::int32_t pass = 0; pass < randomSkillPasses && base.traits[Traits::skillPoints] > 0; ++pass) {
     const std::int32_t skill = generator.draw() % skillCount;
-    if (!base.skills.tags[static_cast<std::size_t>(pass)]) attributes.spendSkillPoints(skill, share(left));
+    if (!base.skills.tags[static_cast<std::size_t>(pass)])
+      attributes.spendSkillPoints(skill, shareOfWhatIsLeft(left, base.traits[Traits::skillPoints]));
   }
   // And one more takes all that remains.
   const std::int32_t last = generator.draw() % skillCount;

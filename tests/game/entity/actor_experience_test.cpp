@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 #include <string>
@@ -40,7 +41,8 @@ std::int32_t spendDraw(std::uint32_t& x) {
 // The spending as the rules describe it, on a copy of the attribute set:
 // each tagged skill takes P x 5 / 18 of the points P; four passes draw a
 // skill each and give it P' x 5 / 18 of what was left (pass i only when
-// skill i is not tagged); one more draw takes the rest; then the perks,
+// skill i is not tagged); no share more than the points still unspent;
+// one more draw takes the rest; then the perks,
 // drawn from the list of those on offer at the level, a perk leaving the
 // list once it stands at its highest rank.
 AttributeSet spentAsDescribed(AttributeSet set, std::uint32_t seed) {
@@ -49,11 +51,13 @@ AttributeSet spentAsDescribed(AttributeSet set, std::uint32_t seed) {
   const std::int32_t level = levelForExperience(base.traits[Traits::experience]);
   const std::int32_t p = base.traits[Traits::skillPoints];
   for (std::int32_t s = 0; s < 18; ++s)
-    if (base.skills.tags[static_cast<std::size_t>(s)]) set.spendSkillPoints(s, p * 5 / 18);
+    if (base.skills.tags[static_cast<std::size_t>(s)])
+      set.spendSkillPoints(s, std::min(p * 5 / 18, base.traits[Traits::skillPoints]));
   const std::int32_t left = base.traits[Traits::skillPoints];
   for (std::int32_t pass = 0; pass < 4 && base.traits[Traits::skillPoints] > 0; ++pass) {
     const std::int32_t skill = spendDraw(x) % 18;
-    if (!base.skills.tags[static_cast<std::size_t>(pass)]) set.spendSkillPoints(skill, left * 5 / 18);
+    if (!base.skills.tags[static_cast<std::size_t>(pass)])
+      set.spendSkillPoints(skill, std::min(left * 5 / 18, base.traits[Traits::skillPoints]));
   }
   set.spendSkillPoints(spendDraw(x) % 18, base.traits[Traits::skillPoints]);
   std::vector<std::int32_t> offered;
@@ -320,6 +324,43 @@ TEST_F(Experience, SkillPointsAsManyAsAnIntHoldsAreSharedOut) {
   EXPECT_GT(base.skills[Skills::sneak], sneak);
   EXPECT_LT(base.traits[Traits::skillPoints], INT32_MAX);
   EXPECT_GT(base.traits[Traits::skillPoints], INT32_MAX - 100000);
+}
+
+TEST_F(Experience, NoMoreSkillPointsAreSpentThanTheCharacterHas) {
+  // The shares are 5 / 18 of the points each: four passes, or four tagged
+  // skills, come to 20 / 18 of them. The last share gets only what is
+  // left, so 18 points buy 18 percents below 100 (36 on tagged skills)
+  // and leave none, not a debt of 2.
+  const struct {
+    const char* name;
+    std::vector<std::size_t> tagged;
+    std::int32_t percents;
+  } cases[] = {
+      {"four random passes", {}, 18},
+      {"four tagged skills",
+       {Skills::smallGuns, Skills::bigGuns, Skills::energyWeapons, Skills::unarmed},
+       36},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestActor& actor = character();
+    Attributes& base = actor.attributes.base;
+    for (std::size_t skill : c.tagged) base.skills.tags[skill] = true;
+    base.traits[Traits::skillPoints] = 18;
+    base.traits[Traits::experience] = experienceForLevel(3);
+    actor.attributes.recompute();
+    std::int32_t before = 0;
+    for (std::size_t skill = 0; skill < Skills::count; ++skill) {
+      ASSERT_LT(actor.attributes.effective.skills[skill], 90);
+      before += base.skills[skill];
+    }
+    actor.distributeLevelPoints(1);
+    std::int32_t after = 0;
+    for (std::size_t skill = 0; skill < Skills::count; ++skill) after += base.skills[skill];
+    EXPECT_EQ(base.traits[Traits::skillPoints], 0);
+    EXPECT_EQ(after - before, c.percents);
+    actor.destroy();
+  }
 }
 
 TEST_F(Experience, AHugePerkCountIsSpentNoMoreThanALevelCountAtATime) {
