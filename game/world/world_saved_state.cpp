@@ -137,6 +137,12 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
   if (!runnableClocks(savedTime, tickCount, frameCount, tickTime, tickLength, gameTime, lastHourlyUpdate,
                       actionPointsPerStep))
     return false;
+  // A running game's hourly update lies within an hour of its clock. One
+  // far behind (a damaged record) would heal, or under radiation hurt,
+  // every character at every tick until it caught up, and one far ahead
+  // would hold all healing back as long: either goes to the nearest hour.
+  // Both clocks are checked above to lie far inside the range.
+  lastHourlyUpdate = std::clamp(lastHourlyUpdate, gameTime - hourMilliseconds, gameTime + hourMilliseconds);
   if (header.version > 2 && !readTurnGroups(input)) return false;
   if (header.version > 1) {
     Vec3 centre;

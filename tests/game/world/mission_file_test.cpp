@@ -508,6 +508,43 @@ TEST_F(SavedGameTest, ASavedStateWithClocksNoGameReachesIsRefused) {
   }
 }
 
+// A running game's hourly update lies within an hour of its clock. One
+// from a damaged record far behind it would heal every character at every
+// tick until it caught up, days of healing within a minute; one far ahead
+// would hold all healing back as long. Either is taken to the nearest hour
+// of the clock; one within an hour is kept as it was.
+TEST_F(SavedGameTest, AnHourlyUpdateFarFromTheClockIsBroughtWithinAnHourOfIt) {
+  constexpr std::size_t gameTimeAt = 32;
+  constexpr std::size_t hourlyAt = 55;
+  constexpr std::int64_t hour = 3600000;
+  constexpr std::int64_t clock = 100 * hour + 123456;
+  struct Case {
+    const char* name;
+    std::int64_t hourly;
+    std::int64_t loaded;
+  };
+  const Case cases[] = {
+      {"a hundred hours behind", clock - 100 * hour, clock - hour},
+      {"at the start of the range", -(std::int64_t{1} << 60), clock - hour},
+      {"an hour behind", clock - hour, clock - hour},
+      {"a moment behind", clock - 5, clock - 5},
+      {"a moment ahead", clock + 5, clock + 5},
+      {"an hour ahead", clock + hour, clock + hour},
+      {"a hundred hours ahead", clock + 100 * hour, clock + hour},
+      {"at the end of the range", std::int64_t{1} << 60, clock + hour},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string state = mission_fixture::savedState(true);
+    std::memcpy(state.data() + gameTimeAt, &clock, sizeof(clock));
+    std::memcpy(state.data() + hourlyAt, &c.hourly, sizeof(c.hourly));
+    SavedGameClient client(true);
+    ASSERT_EQ(load(savedGameFile(state), true, true, &client, "user/save/a.sav"), "");
+    EXPECT_EQ(world.gameTime, clock);
+    EXPECT_EQ(world.lastHourlyUpdate, c.loaded);
+  }
+}
+
 TEST_F(SavedGameTest, AMissionPathOutsideTheDataFoldersIsRefused) {
   SavedGameClient client(true);
   for (const char* path : {"../sample.mission", "/etc/passwd", "c:/x.mission", ""}) {
