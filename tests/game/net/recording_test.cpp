@@ -21,6 +21,7 @@
 #include "tests/engine/file/win32/disk_test_support.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/environment_scope.h"
+#include "tests/support/replay_bytes.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/squad_member.h"
 #include "tests/support/test_network.h"
@@ -63,23 +64,6 @@ void fill(Recording& recording, const std::vector<std::int32_t>& commandCounts) 
   }
 }
 
-std::string written(const Recording& recording) {
-  StringFile file;
-  EXPECT_TRUE(writeRecording(recording, &file));
-  return std::string(file.string().text(), file.string().length());
-}
-
-// Reads the bytes as a replay; the stream's failure comes back too.
-bool readBytes(const std::string& bytes, Recording& recording) {
-  std::vector<std::uint8_t> block(bytes.begin(), bytes.end());
-  auto* file = new RamFile;
-  file->open(block.data(), std::int32_t(block.size()));
-  BIStream in(true, file);
-  file->release();
-  readRecording(recording, in);
-  return !in.failed();
-}
-
 // A replay whose body is the given bytes, under the given header.
 std::string replayWithBody(const std::string& body, const char* tag = Recording::tag,
                            std::int32_t version = Recording::version) {
@@ -108,7 +92,7 @@ TEST(Recording, FramesRoundTripWhateverTheirCommandCounts) {
     Recording original;
     fill(original, counts);
     Recording back;
-    ASSERT_TRUE(readBytes(written(original), back));
+    ASSERT_TRUE(readReplayBytes(replayBytes(original), back));
     EXPECT_EQ(back.playerListBlock, original.playerListBlock);
     EXPECT_EQ(back.startBlock, original.startBlock);
     EXPECT_EQ(back.filesBlock, original.filesBlock);
@@ -128,7 +112,7 @@ TEST(Recording, FramesRoundTripWhateverTheirCommandCounts) {
 TEST(Recording, AFrameOfNoCommandsIsItsCountAndItsHeader) {
   Recording recording;
   fill(recording, {0});
-  const std::string file = written(recording);
+  const std::string file = replayBytes(recording);
   // The body as stored: header, then the compressed body.
   const std::string header = std::string(Recording::tag) + '\0' + "2" + '\0';
   ASSERT_EQ(file.substr(0, header.size()), header);
@@ -155,7 +139,7 @@ TEST(Recording, AFrameOfNoCommandsIsItsCountAndItsHeader) {
 TEST(Recording, AnotherTagOrVersionWarnsFailsAndKeepsNoFrames) {
   Recording good;
   fill(good, {2});
-  const std::string body = written(good).substr(std::string(Recording::tag).size() + 3);
+  const std::string body = replayBytes(good).substr(std::string(Recording::tag).size() + 3);
   const struct {
     const char* name;
     std::string bytes;
@@ -170,7 +154,7 @@ TEST(Recording, AnotherTagOrVersionWarnsFailsAndKeepsNoFrames) {
     ReportCapture warnings;
     Recording recording;
     fill(recording, {1, 1});
-    EXPECT_FALSE(readBytes(c.bytes, recording));
+    EXPECT_FALSE(readReplayBytes(c.bytes, recording));
     EXPECT_TRUE(recording.frames.empty());
     EXPECT_EQ(warnings.countContaining("not a recording"), 1u);
   }
@@ -202,7 +186,7 @@ TEST(Recording, LengthsAndCountsBeyondTheBodyFailWithoutFrames) {
     ReportCapture warnings;
     Recording recording;
     fill(recording, {3});
-    EXPECT_EQ(readBytes(replayWithBody(c.body), recording), c.ok);
+    EXPECT_EQ(readReplayBytes(replayWithBody(c.body), recording), c.ok);
     EXPECT_EQ(recording.frames.size(), c.ok ? 1u : 0u);
     EXPECT_EQ(warnings.countContaining("damaged recording"), c.ok ? 0u : 1u);
   }
@@ -220,7 +204,7 @@ TEST(Recording, MoreFramesThanAGameMakesAreRefusedUnread) {
   EXPECT_LT(replay.size(), body.size() / 100);
   ReportCapture warnings;
   Recording recording;
-  EXPECT_FALSE(readBytes(replay, recording));
+  EXPECT_FALSE(readReplayBytes(replay, recording));
   EXPECT_TRUE(recording.frames.empty());
   EXPECT_EQ(warnings.countContaining("damaged recording"), 1u);
 }
@@ -256,7 +240,7 @@ TEST(Recording, ABlockLongerThanAnyMessageIsRefusedHoldingNothing) {
     ReportCapture warnings;
     Recording recording;
     fill(recording, {3});
-    EXPECT_EQ(readBytes(replay, recording), c.ok);
+    EXPECT_EQ(readReplayBytes(replay, recording), c.ok);
     EXPECT_EQ(heldBytes(recording), c.ok ? c.length + 16 : 0u);
     EXPECT_EQ(warnings.countContaining("damaged recording"), c.ok ? 0u : 1u);
   }
@@ -265,7 +249,7 @@ TEST(Recording, ABlockLongerThanAnyMessageIsRefusedHoldingNothing) {
 TEST(Recording, ABodyThatSaysItInflatesPastTheBudgetIsRefusedUnread) {
   Recording original;
   fill(original, {0, 2});
-  const std::string file = written(original);
+  const std::string file = replayBytes(original);
   // The body's stored size follows the binary header.
   const std::size_t sizeAt = std::string(Recording::tag).size() + 3;
   const struct {
@@ -284,7 +268,7 @@ TEST(Recording, ABodyThatSaysItInflatesPastTheBudgetIsRefusedUnread) {
     ReportCapture warnings;
     Recording recording;
     fill(recording, {3});
-    EXPECT_EQ(readBytes(patched, recording), c.ok);
+    EXPECT_EQ(readReplayBytes(patched, recording), c.ok);
     EXPECT_EQ(recording.frames.size(), c.ok ? 2u : 0u);
     EXPECT_EQ(heldBytes(recording), c.ok ? heldBytes(original) : 0u);
     EXPECT_EQ(warnings.countContaining("damaged recording"), c.ok ? 0u : 1u);
@@ -298,7 +282,7 @@ TEST(Recording, TheWriterKnowsItsBodySizeBeforeWriting) {
   for (const std::vector<std::int32_t>& counts : {std::vector<std::int32_t>{}, {0}, {0, 2, 5}}) {
     Recording recording;
     fill(recording, counts);
-    const std::string file = written(recording);
+    const std::string file = replayBytes(recording);
     ASSERT_GT(file.size(), sizeAt + 4);
     EXPECT_EQ(recordingBodyBytes(recording),
               loadLE32(reinterpret_cast<const std::uint8_t*>(file.data()) + sizeAt));
@@ -347,7 +331,7 @@ TEST(Recording, TheWriterRefusesABlockTheReaderWouldRefuse) {
         continue;
       }
       Recording read;
-      EXPECT_TRUE(readBytes(std::string(file.string().text(), file.string().length()), read));
+      EXPECT_TRUE(readReplayBytes(std::string(file.string().text(), file.string().length()), read));
       EXPECT_EQ(read.frames.size(), 1u);
     }
   }
@@ -357,21 +341,21 @@ TEST(Recording, TheWriterRefusesABlockTheReaderWouldRefuse) {
 TEST(Recording, EveryCutOfTheFileFailsCleanly) {
   Recording original;
   fill(original, {0, 2, 1});
-  const std::string file = written(original);
+  const std::string file = replayBytes(original);
   ReportCapture warnings;
   for (std::size_t cut = 0; cut < file.size(); ++cut) {
     Recording recording;
-    EXPECT_FALSE(readBytes(file.substr(0, cut), recording)) << cut;
+    EXPECT_FALSE(readReplayBytes(file.substr(0, cut), recording)) << cut;
     EXPECT_TRUE(recording.frames.empty()) << cut;
   }
   Recording whole;
-  EXPECT_TRUE(readBytes(file, whole));
+  EXPECT_TRUE(readReplayBytes(file, whole));
 }
 
 TEST(Recording, BlocksOfFewerThanFourBytesAreTheIdZero) {
   const std::string body = u32(2) + "ab" + u32(0) + u32(3) + "xyz" + u32(0);
   Recording recording;
-  ASSERT_TRUE(readBytes(replayWithBody(body), recording));
+  ASSERT_TRUE(readReplayBytes(replayWithBody(body), recording));
   const MessageBytes zero(4, 0);
   EXPECT_EQ(recording.playerListBlock, zero);
   EXPECT_EQ(recording.startBlock, zero);

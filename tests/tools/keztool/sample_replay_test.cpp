@@ -13,9 +13,7 @@
 
 #include "common/language.h"
 #include "engine/file/manager/file_manager.h"
-#include "engine/file/string_file.h"
 #include "engine/report/exception.h"
-#include "engine/stream/binary_stream.h"
 #include "engine/time/time_manager.h"
 #include "engine/window/window_manager.h"
 #include "game/gui/game_main.h"
@@ -25,6 +23,7 @@
 #include "game/world/world.h"
 #include "tests/game/net/loop_application.h"
 #include "tests/support/process_support.h"
+#include "tests/support/replay_bytes.h"
 #include "tests/support/report_capture.h"
 #include "tests/tools/keztool/sample_tree.h"
 #include "tools/keztool/recording_writer.h"
@@ -33,14 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace net_test;
-
-std::string written(const Recording& recording) {
-  auto* file = new StringFile;
-  EXPECT_TRUE(writeRecording(recording, file));
-  const String bytes = file->string();
-  file->release();
-  return std::string(bytes.text(), bytes.length());
-}
 
 // The recording's bytes with the network ids of its player list set to 0.
 // The network layer numbers connections across the whole process, so those
@@ -53,7 +44,7 @@ std::string writtenWithoutNetworkIds(Recording& recording) {
   for (LobbyPlayer& player : list.players) player.setup.networkId = 0;
   const MessageBytes kept = recording.playerListBlock;
   recording.playerListBlock = encodePlayerList(list);
-  std::string bytes = written(recording);
+  std::string bytes = replayBytes(recording);
   recording.playerListBlock = kept;
   return bytes;
 }
@@ -104,20 +95,13 @@ TEST(SampleReplay, PlayingItBackGivesTheRecordedRunsStateAtItsTick) {
   ReportCapture warnings;
   {
     Recording read;
-    {
-      auto* file =
-          new StringFile(String::fromBytes(replay.data(), static_cast<std::uint32_t>(replay.size())));
-      BIStream in(true, file);
-      file->release();
-      readRecording(read, in);
-      EXPECT_FALSE(in.failed());
-    }
+    EXPECT_TRUE(readReplayBytes(replay, read));
     // The scripted run again: the same recording, and its state at the end.
     Recording recorded;
     std::string recordedState;
     const std::int32_t tick = recordSampleGame(recorded, 400, &recordedState);
     ASSERT_GE(tick, 400);
-    EXPECT_TRUE(written(read) == replay);
+    EXPECT_TRUE(replayBytes(read) == replay);
     // The same game, whatever sessions this process ran before it.
     EXPECT_TRUE(writtenWithoutNetworkIds(recorded) == writtenWithoutNetworkIds(read));
     std::int32_t commands = 0;

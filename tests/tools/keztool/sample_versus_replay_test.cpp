@@ -32,6 +32,7 @@
 #include "game/world/player.h"
 #include "game/world/world.h"
 #include "platform/clock/clock.h"
+#include "tests/support/replay_bytes.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/test_network.h"
 #include "tests/tools/keztool/sample_tree.h"
@@ -361,22 +362,6 @@ PlayedGame playBack(const Recording& recording, std::int32_t playerNumber, std::
   return game;
 }
 
-std::string written(const Recording& recording) {
-  auto* file = new StringFile;
-  EXPECT_TRUE(writeRecording(recording, file));
-  const String bytes = file->string();
-  file->release();
-  return std::string(bytes.text(), bytes.length());
-}
-
-void read(const std::string& bytes, Recording& recording) {
-  auto* file = new StringFile(String::fromBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-  BIStream in(true, file);
-  file->release();
-  readRecording(recording, in);
-  EXPECT_FALSE(in.failed());
-}
-
 TEST(SampleVersusReplay, ATwoPlayerGameWithOneLeavingPlaysBackTickForTick) {
   SampleTree tree;
   if (!tree.make()) GTEST_SKIP() << "KEZ_BIN_DIR has no keztool";
@@ -401,7 +386,7 @@ TEST(SampleVersusReplay, ATwoPlayerGameWithOneLeavingPlaysBackTickForTick) {
   EXPECT_EQ(game.states.size(), std::size(comparedTicks));
 
   Recording recording;
-  read(written(recorded), recording);
+  EXPECT_TRUE(readReplayBytes(replayBytes(recorded), recording));
   const PlayedGame replayed = playBack(recording, game.hostNumber, game.finalTick);
   EXPECT_EQ(replayed.finalTick, game.finalTick);
   for (std::int32_t tick : comparedTicks) {
