@@ -31,6 +31,7 @@
 #include "tests/game/world/world_scope.h"
 #include "tests/support/environment_scope.h"
 #include "tests/support/map_data_tree.h"
+#include "tests/support/replay_bytes.h"
 #include "tests/support/report_capture.h"
 #include "tools/keztool/recording_writer.h"
 
@@ -120,6 +121,17 @@ struct Peer {
     WGameMain::singleton = main;
     WMapWindow::current = main != nullptr ? main->worldView : nullptr;
   }
+  // This peer's client joins a host over the test network as a player of
+  // the name, ready, for a network game.
+  void joinOverTestNetwork(TestNetworkHub& hub, const char* name) {
+    use();
+    client.setNetwork(new TestNetwork(hub), String());
+    client.network->release();
+    client.joinSession(String(), nullptr);
+    client.localSetup.ready = 1;
+    client.localSetup.setName(name);
+    world.multiplayer = 1;
+  }
   // This peer's client joins the host it runs as its own player of the
   // name, ready.
   void joinOwnHost(Server* server, const char* name) {
@@ -143,6 +155,28 @@ struct Peer {
   SessionClient client;
   WGameMain* main = nullptr;
 };
+
+// A game hosted by the host peer's own server, on the null network for the
+// host's own player and on the test network for its guests; the host joins
+// it as "Host", for a network game.
+Server* hostOverTestNetwork(TestNetworkHub& hub, Peer& host) {
+  auto* server = new Server;
+  server->addNullNetwork();
+  auto* remoteSide = new TestNetwork(hub);
+  server->addNetwork(remoteSide);
+  remoteSide->release();
+  server->host("Game", String());
+  host.joinOwnHost(server, "Host");
+  host.world.multiplayer = 1;
+  return server;
+}
+
+// Whether the host lists that many players, every one of them present.
+bool everyoneListed(const Server& server, std::size_t players) {
+  return server.players.size() == players &&
+         std::all_of(server.players.begin(), server.players.end(),
+                     [](const LobbyPlayer& record) { return record.setup.present != 0; });
+}
 
 // Runs frames of 70 ms on every peer until the test holds or the bound
 // is reached.
@@ -384,31 +418,13 @@ void playWhileOneLeaves(LeaveStage stage, Recording* capture = nullptr, TwoPeerG
     Peer stays;
     Peer goes;
     stays.client.capture = capture;
-    auto* server = new Server;
-    server->addNullNetwork();
-    auto* remoteSide = new TestNetwork(hub);
-    server->addNetwork(remoteSide);
-    remoteSide->release();
-    server->host("Game", String());
-    host.joinOwnHost(server, "Host");
-    for (Peer* remote : {&stays, &goes}) {
-      remote->use();
-      remote->client.setNetwork(new TestNetwork(hub), String());
-      remote->client.network->release();
-      remote->client.joinSession(String(), nullptr);
-      remote->client.localSetup.ready = 1;
-      remote->client.localSetup.setName(remote == &stays ? "Stays" : "Goes");
-      remote->world.multiplayer = 1;
-    }
-    host.world.multiplayer = 1;
+    Server* const server = hostOverTestNetwork(hub, host);
+    stays.joinOverTestNetwork(hub, "Stays");
+    goes.joinOverTestNetwork(hub, "Goes");
 
     std::vector<Peer*> all{&host, &stays, &goes};
     std::vector<Peer*> staying{&host, &stays};
-    ASSERT_TRUE(runUntil(clock, all, [&] {
-      return server->players.size() == 3 &&
-             std::all_of(server->players.begin(), server->players.end(),
-                         [](const LobbyPlayer& record) { return record.setup.present != 0; });
-    }));
+    ASSERT_TRUE(runUntil(clock, all, [&] { return everyoneListed(*server, 3); }));
     server->startGame(false);
     ASSERT_TRUE(runUntil(clock, all, [&] {
       return host.client.startReceived && stays.client.startReceived && goes.client.startReceived;
@@ -510,34 +526,16 @@ void playThree(Trouble trouble) {
     Peer host;
     Peer first;
     Peer second;
-    auto* server = new Server;
-    server->addNullNetwork();
-    auto* remoteSide = new TestNetwork(hub);
-    server->addNetwork(remoteSide);
-    remoteSide->release();
-    server->host("Game", String());
-    host.joinOwnHost(server, "Host");
-    for (Peer* remote : {&first, &second}) {
-      remote->use();
-      remote->client.setNetwork(new TestNetwork(hub), String());
-      remote->client.network->release();
-      remote->client.joinSession(String(), nullptr);
-      remote->client.localSetup.ready = 1;
-      remote->client.localSetup.setName(remote == &first ? "First" : "Second");
-      remote->world.multiplayer = 1;
-    }
-    host.world.multiplayer = 1;
+    Server* const server = hostOverTestNetwork(hub, host);
+    first.joinOverTestNetwork(hub, "First");
+    second.joinOverTestNetwork(hub, "Second");
     // Two teams: the host against the two guests.
     host.client.localTeam = 1;
     first.client.localTeam = 2;
     second.client.localTeam = 2;
 
     std::vector<Peer*> all{&host, &first, &second};
-    ASSERT_TRUE(runUntil(clock, all, [&] {
-      return server->players.size() == 3 &&
-             std::all_of(server->players.begin(), server->players.end(),
-                         [](const LobbyPlayer& record) { return record.setup.present != 0; });
-    }));
+    ASSERT_TRUE(runUntil(clock, all, [&] { return everyoneListed(*server, 3); }));
     for (Peer* peer : all) {
       peer->use();
       peer->client.sendPlayerInfo();
@@ -696,21 +694,6 @@ TEST(Session, ThreePlayersKeepInStepThroughTheirTroubles) {
   }
 }
 
-std::string writtenReplay(const Recording& recording) {
-  StringFile file;
-  EXPECT_TRUE(writeRecording(recording, &file));
-  return std::string(file.string().text(), file.string().length());
-}
-
-void readReplay(std::string bytes, Recording& recording) {
-  auto* file = new RamFile;
-  file->open(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-  BIStream in(true, file);
-  file->release();
-  readRecording(recording, in);
-  EXPECT_FALSE(in.failed());
-}
-
 // A game in which nothing was commanded still holds a frame every four
 // ticks from tick 1, each with its own seed drawn from the calendar.
 TEST(Session, ARecordingOfAQuietGameHoldsAFrameEveryFourTicks) {
@@ -718,7 +701,7 @@ TEST(Session, ARecordingOfAQuietGameHoldsAFrameEveryFourTicks) {
   Recording captured;
   const TwoPeerGame game = playHostAndRemote(RemoteLink::testNetwork, false, 200, &captured);
   Recording recording;
-  readReplay(writtenReplay(captured), recording);
+  EXPECT_TRUE(readReplayBytes(replayBytes(captured), recording));
   ASSERT_GE(recording.frames.size(), std::size_t(game.tick / 4));
   std::int32_t tick = 1;
   std::vector<std::int32_t> seeds;
@@ -788,7 +771,7 @@ TEST(Session, PlayingARecordingRepeatsTheRecordedGame) {
   Recording captured;
   const TwoPeerGame game = playHostAndRemote(RemoteLink::testNetwork, true, 600, &captured);
   Recording recording;
-  readReplay(writtenReplay(captured), recording);
+  EXPECT_TRUE(readReplayBytes(replayBytes(captured), recording));
   ASSERT_FALSE(recording.frames.empty());
   expectTheSameGame(playBack(recording, game.playerNumber), game);
 }
@@ -805,7 +788,7 @@ TEST(Session, ARecordingOfAGameAPlayerLeftRepeatsTheGame) {
     TwoPeerGame game;
     playWhileOneLeaves(stage, &captured, &game);
     Recording recording;
-    readReplay(writtenReplay(captured), recording);
+    EXPECT_TRUE(readReplayBytes(replayBytes(captured), recording));
     ASSERT_FALSE(recording.frames.empty());
     expectTheSameGame(playBack(recording, game.playerNumber), game);
   }
@@ -880,7 +863,7 @@ TEST(Session, ARecordingOfAGameJoinedAfterItsStartRepeatsTheGame) {
   WMapWindow::current = nullptr;
 
   Recording recording;
-  readReplay(writtenReplay(captured), recording);
+  EXPECT_TRUE(readReplayBytes(replayBytes(captured), recording));
   ASSERT_FALSE(recording.frames.empty());
   expectTheSameGame(playBack(recording, game.playerNumber), game);
 }
