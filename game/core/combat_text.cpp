@@ -288,7 +288,9 @@ void CombatMessage::compose(std::vector<String>& lines) {
       continue;
     }
     target.get()->postMessage(line, level, 0, combatTextColour);
-    if (!sameOwner(*attacker.get(), *target.get()))
+    // An entity that hit itself has been told as the target, whether or not
+    // a player owns it.
+    if (target != attacker && !sameOwner(*attacker.get(), *target.get()))
       attacker.get()->postMessage(line, level, 0, combatTextColour);
   }
 }

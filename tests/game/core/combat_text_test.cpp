@@ -349,6 +349,28 @@ TEST(CombatMessageCompose, LinesGoToTargetAndAttackerAtTheirLevel) {
   }
 }
 
+// Whoever owns it, an entity that hit itself is told once: it is both the
+// target and the attacker.
+TEST(CombatMessageCompose, AHitOnItselfIsToldOnce) {
+  const std::int32_t owners[] = {CombatWorld::human, CombatWorld::computer, 7, -1};
+  for (std::int32_t owner : owners) {
+    SCOPED_TRACE(owner);
+    Scene s;
+    TableScope scope(language.combatTable,
+                     fullTable + "CombatHitSelf = \"<attacker> hits <sex1_himself> for <amount_string>.\"\n");
+    language.characterTable.parse("name_Hero = Hero\n", "test");
+    s.a.playerIndex = owner;
+    s.msg.target = s.a.handle;
+    s.msg.damage = 12;
+    s.msg.display();
+    const std::vector<Listener::Line>& shown = s.cw.listener.entityLines;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Hero hits himself for 12 points.");
+    EXPECT_EQ(shown[0].entity, s.a.handle);
+    language.characterTable.clear();
+  }
+}
+
 TEST(CombatMessageCompose, ADeathGoesOnlyToTheGeneralLog) {
   Scene s;
   TableScope scope(language.combatTable, fullTable);
