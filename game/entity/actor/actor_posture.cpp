@@ -303,13 +303,16 @@ void Actor::onSequenceEnd() {
       return;
     }
   } else {
-    // A posture step ended: the second step of a change across two.
-    if (currentAction == Crouch && wantedStance == 0) {
-      raiseStance(false);
-      return;
-    }
-    if (currentAction == Crouch && wantedStance == 2) {
-      lowerStance(false);
+    // A posture step ended: the second step of a change across two. One
+    // whose box no longer fits is dropped, and the step just taken ends as
+    // any other: else its action would be held for ever, the actor busy.
+    if (currentAction == Crouch && (wantedStance == 0 || wantedStance == 2) &&
+        stanceStepFits(wantedStance == 2)) {
+      if (wantedStance == 0) {
+        raiseStance(false);
+      } else {
+        lowerStance(false);
+      }
       return;
     }
     currentAction = String();

@@ -120,6 +120,38 @@ TEST(ActorPosture, AStepWhoseBoxDoesNotFitIsDropped) {
   EXPECT_EQ(actor.wantedStance, 1);
 }
 
+// The second step of a change across two finds its box no longer fits
+// (something came to lie beside the actor while it crouched): the step is
+// dropped and the actor rests in the posture it reached, free to act,
+// rather than holding the first step's action for ever.
+TEST(ActorPosture, ASecondStepThatNoLongerFitsLeavesTheActorIdle) {
+  struct Case {
+    const char* from;
+    const char* to;
+    std::int32_t selected;
+  };
+  const Case cases[] = {{"Stand", "Prone", 2}, {"Prone", "Stand", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    ActorWorld w;
+    TestActor& actor = w.actor();
+    if (std::string(c.from) == "Prone") {
+      actor.selectedStance = 2;
+      actor.setStance("Prone");
+      for (int i = 0; i < 40 && actor.currentAction != "Breathe"; ++i) actor.stepSequence();
+      ASSERT_EQ(actor.posture, "Prone");
+    }
+    actor.selectedStance = c.selected;
+    actor.setStance(c.to);
+    ASSERT_EQ(actor.posture, "Crouch");
+    actor.fits = false;
+    for (int i = 0; i < 10; ++i) actor.stepSequence();
+    EXPECT_EQ(actor.posture, "Crouch");
+    EXPECT_TRUE(actor.isIdleAction()) << actor.currentAction;
+    EXPECT_TRUE(actor.canAct());
+  }
+}
+
 // A step that cannot be taken costs nothing: in turns, an actor crouched
 // under something too low to stand up keeps its points, and its chosen
 // stance goes back to the crouch, so that it does not try again at the end
