@@ -141,8 +141,15 @@ ActionResult Actor::changePosture(const String& name) {
     selectedStance = stanceOf(posture);
     return result;
   }
-  if (spendActionPoints(name, EntityHandle())) {
-    setStance(name);
+  // A change across two steps whose far box does not fit (prone under a
+  // roof too low to stand) goes as far as the crouch, paid as the one step
+  // it takes.
+  const bool acrossTwo = (isStanding() && name == Prone) || (isProne() && name == Stand);
+  const bool farFits = !acrossTwo || !turnBased() ||
+                       (name == Stand ? fitsStandingAt(position, false) : fitsProneAt(position, false));
+  const String target = farFits ? name : Crouch;
+  if (spendActionPoints(target, EntityHandle())) {
+    setStance(target);
   } else {
     result.flags = ActionResult::BadAP;
     if (turnBased()) selectedStance = stanceOf(posture);

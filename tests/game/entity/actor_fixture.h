@@ -134,14 +134,15 @@ class ReasonTexts {
   ReasonTexts& operator=(const ReasonTexts&) = delete;
 };
 
-// An actor whose placement tests answer `fits`, whose sneak check fails
+// An actor whose placement tests answer `fits` (the standing box also
+// `standFits`, as under a low roof), whose sneak check fails
 // while `sneakFails`, whose inventory refuses while `refuseItems`, and
 // which records its move orders and sneak checks.
 class TestActor : public Actor {
  public:
   static TestActor& make() { return *static_cast<TestActor*>(finishCreate(new TestActor, true)); }
 
-  bool fitsStandingAt(const Vec3&, bool) override { return fits; }
+  bool fitsStandingAt(const Vec3&, bool) override { return fits && standFits; }
   bool fitsCrouchingAt(const Vec3&, bool) override { return fits; }
   bool fitsProneAt(const Vec3&, bool) override { return fits; }
   void moveTo(const Vec3& goal, bool run, float tolerance, float effort, std::int32_t) override {
@@ -172,6 +173,7 @@ class TestActor : public Actor {
     float effort;
   };
   bool fits = true;
+  bool standFits = true;
   // The actor's own sneak test instead of the scripted answer.
   bool realSneakCheck = false;
   bool sneakFails = false;

@@ -181,6 +181,31 @@ TEST(ActorPosture, InTurnsAStepWhoseBoxDoesNotFitIsNotPaidFor) {
   EXPECT_EQ(actor.status.actionPoints, 8.0f);
 }
 
+// In turns, standing up from prone under a roof too low to stand goes as
+// far as the crouch, and only that step is paid: the step that cannot be
+// taken costs nothing.
+TEST(ActorPosture, InTurnsAChangeAcrossTwoStepsPaysOnlyForTheStepThatFits) {
+  ActorWorld w;
+  TestActor& actor = w.actor();
+  actor.selectedStance = 2;
+  actor.setStance("Prone");
+  for (int i = 0; i < 40 && actor.currentAction != "Breathe"; ++i) actor.stepSequence();
+  ASSERT_EQ(actor.posture, "Prone");
+  holdTurnMode(w.world(), 1);
+  ASSERT_EQ(Tables::getActionCost("stance", actor.handle), 2);
+
+  actor.standFits = false;
+  actor.selectedStance = 0;
+  actor.status.actionPoints = 10.0f;
+  EXPECT_EQ(actor.changePosture("Stand").flags, 0);
+  EXPECT_EQ(actor.posture, "Crouch");
+  EXPECT_EQ(actor.status.actionPoints, 8.0f);
+  for (int i = 0; i < 10; ++i) actor.stepSequence();
+  EXPECT_EQ(actor.posture, "Crouch");
+  EXPECT_EQ(actor.status.actionPoints, 8.0f);
+  EXPECT_TRUE(actor.isIdleAction()) << actor.currentAction;
+}
+
 TEST(ActorPosture, TheBoxesAreFiveNinthsAndTwoNinthsOfTheStandingHeight) {
   ActorWorld w;
   TestActor& actor = w.actor();
