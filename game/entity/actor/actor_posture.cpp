@@ -137,7 +137,13 @@ void Actor::setSequence(const String& action, const String& second) {
     }
     if (isClimbing()) stopActions(false);
     currentAction = String();
-    startActionSequence();
+    if (!startActionSequence() && posture == Death) {
+      // Nothing in the sprite set shows the death: the sequence left
+      // running (a walk that loops for ever) would keep the dead on their
+      // feet and the death unfinished. It ends at the next step instead.
+      stepScript.clear();
+      ++sequenceStarts;
+    }
   }
   if (currentAction == Magichigh || currentAction == Magiclow) currentAction = Magic;
   if (isPostureName(action)) posture = action;

@@ -401,6 +401,29 @@ TEST(ActorPosture, SequencesThatEndAtOnceDoNotRecurseWithoutEnd) {
   EXPECT_GT(turret.nextEngineThink(), 0.0f);
 }
 
+// A sprite set without any death sequence: the action running at the kill
+// (a walk that loops for ever) does not go on in the dead actor's place;
+// its death ends at the next step and the actor is a corpse.
+TEST(ActorPosture, ADeathTheSpriteCannotShowEndsAtTheNextStep) {
+  std::vector<SequenceLayout> layouts;
+  for (SequenceLayout layout : standardSequences()) {
+    if (layout.name == "Death") continue;
+    if (layout.name == "StandWalk") layout.steps = {0, 1, -4};
+    layouts.push_back(layout);
+  }
+  ActorWorld w(layouts);
+  ReportCapture reports;
+  TestActor& actor = w.actor();
+  actor.setSequence("Walk", "");
+  ASSERT_EQ(actor.sequenceName, "StandWalk");
+  actor.stepSequence();
+  actor.setSequence("Death", "Explode");
+  EXPECT_EQ(actor.posture, "Death");
+  for (int i = 0; i < 5; ++i) actor.stepSequence();
+  EXPECT_EQ(actor.deathFinished, 1);
+  EXPECT_EQ(actor.makeDead, 1);
+}
+
 TEST(ActorPosture, ASpriteTheRaceCannotHaveIsReportedOnceAndTheOldOneStays) {
   ActorWorld w;
   TestActor& actor = w.actor();
