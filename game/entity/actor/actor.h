@@ -972,9 +972,10 @@ class Actor : public Entity {
   void fallAlong(const Vec3& direction);
   // Applies a box of the height with the actor's width and depth.
   void applyBox(std::int32_t height);
-  // Starts the sequence of posture, action, item and mode; false when the
-  // sprite has none of the four names.
-  bool startActionSequence();
+  // Starts the sequence of the shown posture (the one left, during a
+  // posture step), action, item and mode; false when the sprite has none of
+  // the four names.
+  bool startActionSequence(const String& shownPosture);
   void runDeathToEnd();
   // The corpse's map shape: no height, the sprite offset from the box's
   // width and depth, flagged as lying.

@@ -87,11 +87,11 @@ bool Actor::setSprite(const String& name) {
 
 // ---- Actions ----
 
-bool Actor::startActionSequence() {
+bool Actor::startActionSequence(const String& shownPosture) {
   EntityHandle item = getActiveItem();
   Entity* held = item.get();
   const String itemTypeName = item.isValid() ? held->itemType : String();
-  return startSequenceVariant(posture, currentAction, itemTypeName, held->getWeaponMode().animationName);
+  return startSequenceVariant(shownPosture, currentAction, itemTypeName, held->getWeaponMode().animationName);
 }
 
 void Actor::setSequence(const String& action, const String& second) {
@@ -130,14 +130,21 @@ void Actor::setSequence(const String& action, const String& second) {
     if (!low && useItem.isValid()) low = useItem.get()->isTrap();
     currentAction = low ? Magiclow : Magichigh;
   }
-  if (!startActionSequence()) {
+  // The sequence is named after the posture left (StandCrouch), but the
+  // actor holds the new one from the start: a sequence of no frames ends
+  // inside its own start, and what follows it (the second step of a change,
+  // the return to the chosen stance) must not take the step again.
+  const String shownPosture = posture;
+  if (isPostureName(action)) posture = action;
+  if (!startActionSequence(shownPosture)) {
     if (isTurret() && isAlive()) {
+      posture = shownPosture;
       onSequenceEnd();
       return;
     }
     if (isClimbing()) stopActions(false);
     currentAction = String();
-    if (!startActionSequence() && posture == Death) {
+    if (!startActionSequence(shownPosture) && posture == Death) {
       // Nothing in the sprite set shows the death: the sequence left
       // running (a walk that loops for ever) would keep the dead on their
       // feet and the death unfinished. It ends at the next step instead.
@@ -146,7 +153,6 @@ void Actor::setSequence(const String& action, const String& second) {
     }
   }
   if (currentAction == Magichigh || currentAction == Magiclow) currentAction = Magic;
-  if (isPostureName(action)) posture = action;
 }
 
 void Actor::restartPostureAnimation() {
@@ -220,15 +226,15 @@ void Actor::lowerStance(bool setStances) {
   Tables::crouchModifiers(crouch);
   if (posture == Stand) {
     applyModifiers(crouch);
-    setSequence(Crouch, String());
     applyBox(crouchHeight(standHeight));
+    setSequence(Crouch, String());
   } else {
     Attributes prone;
     Tables::proneModifiers(prone);
     removeModifiers(crouch);
     applyModifiers(prone);
-    setSequence(Prone, String());
     applyBox(lyingHeight(standHeight));
+    setSequence(Prone, String());
     stance = 2;
   }
   if (setStances) wantedStance = selectedStance = stance;
@@ -244,8 +250,8 @@ void Actor::raiseStance(bool setStances) {
     Tables::proneModifiers(prone);
     removeModifiers(prone);
     applyModifiers(crouch);
-    setSequence(Crouch, String());
     applyBox(crouchHeight(standHeight));
+    setSequence(Crouch, String());
   } else {
     removeModifiers(crouch);
     setSequence(Stand, String());

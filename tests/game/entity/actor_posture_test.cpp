@@ -424,6 +424,41 @@ TEST(ActorPosture, ADeathTheSpriteCannotShowEndsAtTheNextStep) {
   EXPECT_EQ(actor.makeDead, 1);
 }
 
+// Transitions of no frames end inside their own start: what follows (the
+// second step, the return to the chosen stance) must find the actor in its
+// new posture, or it takes the step again, its modifiers with it.
+TEST(ActorPosture, PostureStepsOfNoFramesTakeEachStepOnce) {
+  struct Case {
+    const char* to;
+    std::int32_t selected;
+    std::int32_t height;
+  };
+  const Case cases[] = {{"Crouch", 1, 4}, {"Prone", 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::vector<SequenceLayout> layouts;
+    for (SequenceLayout layout : standardSequences()) {
+      if (layout.name == "StandCrouch" || layout.name == "CrouchProne") layout.steps.clear();
+      layouts.push_back(layout);
+    }
+    ActorWorld w(layouts);
+    TestActor& actor = w.actor();
+    const std::int32_t y0 = actor.box.y0;
+    actor.selectedStance = c.selected;
+    actor.setStance(c.to);
+    EXPECT_EQ(actor.posture, c.to);
+    Attributes expected;
+    if (c.selected == 1) {
+      Tables::crouchModifiers(expected);
+    } else {
+      Tables::proneModifiers(expected);
+    }
+    EXPECT_TRUE(sameModifiers(actor.attributes.modifiers, expected));
+    EXPECT_EQ(actor.box.y1 - y0, c.height);
+    EXPECT_EQ(actor.sequenceName, (std::string(c.to) + "Breathe").c_str());
+  }
+}
+
 TEST(ActorPosture, ASpriteTheRaceCannotHaveIsReportedOnceAndTheOldOneStays) {
   ActorWorld w;
   TestActor& actor = w.actor();
