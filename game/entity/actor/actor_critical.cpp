@@ -102,7 +102,10 @@ void Actor::fallAlong(const Vec3& direction) {
     face(direction);
     setSequence(ActorNames::Fallforward, String());
   }
-  updatePostureBox(true);
+  // A sprite set without the fall leaves the actor in its posture (its
+  // action then the plain one): it keeps that posture's box, for nothing
+  // would raise a lying one again.
+  updatePostureBox(isFallen());
 }
 
 ActionResult Actor::knockDown(const Vec3& direction, std::int32_t duration, bool knockedOut, bool forced) {

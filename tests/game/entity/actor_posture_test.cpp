@@ -459,6 +459,25 @@ TEST(ActorPosture, PostureStepsOfNoFramesTakeEachStepOnce) {
   }
 }
 
+// A sprite set without falls: the knock-down plays nothing and the actor
+// goes on in its posture, so it keeps the posture's box, not a lying one
+// that nothing would ever raise again.
+TEST(ActorPosture, AKnockDownTheSpriteCannotShowKeepsThePosturesBox) {
+  std::vector<SequenceLayout> layouts;
+  for (SequenceLayout layout : standardSequences())
+    if (layout.name.find("Fall") == std::string::npos) layouts.push_back(layout);
+  ActorWorld w(layouts);
+  ReportCapture reports;
+  TestActor& actor = w.actor();
+  const std::int32_t y0 = actor.box.y0;
+  actor.knockDown(Vec3{0.0f, 0.0f, 1.0f}, 0, false, true);
+  EXPECT_FALSE(actor.isFallen());
+  EXPECT_EQ(actor.box.y1 - y0, 8);
+  for (int i = 0; i < 5; ++i) actor.stepSequence();
+  EXPECT_EQ(actor.posture, "Stand");
+  EXPECT_EQ(actor.box.y1 - y0, 8);
+}
+
 TEST(ActorPosture, ASpriteTheRaceCannotHaveIsReportedOnceAndTheOldOneStays) {
   ActorWorld w;
   TestActor& actor = w.actor();
