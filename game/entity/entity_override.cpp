@@ -221,10 +221,15 @@ EntityHandle cloneEntity(Entity& entity) {
   handOver.startReading();
   BIStream input(true, &memory);
   input.seek(0);
+  // A full entity table refuses what the copy owns (its inventory, the
+  // stacks in it, a weapon's rounds) without failing the read: a copy
+  // that lacks any of it is not a copy of the entity.
+  const std::uint32_t refusedBefore = theWorld != nullptr ? theWorld->refusedEntities : 0;
   Entity* copy = entity.getClassType().create(true);
   if (copy == nullptr) return EntityHandle();
   // Nothing but the writer above touched these bytes.
-  if (!context->reader.readWrittenBlock(*copy, input, context->written, memory.size(), true, false)) {
+  if (!context->reader.readWrittenBlock(*copy, input, context->written, memory.size(), true, false) ||
+      (theWorld != nullptr && theWorld->refusedEntities != refusedBefore)) {
     copy->destroy();
     return EntityHandle();
   }

@@ -11,6 +11,7 @@
 
 #include "game/entity/entity_registry.h"
 #include "game/entity/estream.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -292,6 +293,35 @@ TEST(EntityClone, AnOffMapEntityIsNotCloned) {
   EXPECT_TRUE(cloneEntity(holder).isNull());
   EXPECT_EQ(scope.world.entities.size(), entities);
   EXPECT_FALSE(entityCloning);
+}
+
+// A table with room for the copy but not for all it owns: no copy that
+// lacks part of the source (an empty pouch, a pouch without its lining),
+// nothing of it left in the table, and the source whole.
+TEST(EntityClone, AFullTableMakesNoCopyThatLacksWhatTheSourceOwns) {
+  // The room left: the copy and its own fresh pouch, then the pouch
+  // embedded in place of that one; one short of the lining each.
+  for (const std::size_t room : {std::size_t{2}, std::size_t{3}}) {
+    SCOPED_TRACE(room);
+    WorldScope scope;
+    Holder& holder = makeHolder();
+    auto* pouch = static_cast<Pouch*>(holder.inventory.get());
+    pouch->coins = 4;
+    Entity* lining = Pouch::classType.create(true);
+    pouch->lining = lining->handle;
+    const std::size_t free = freeEntries(scope.world);
+    FullEntityTable full(scope.world, room);
+    ReportCapture warnings;
+    EXPECT_TRUE(cloneEntity(holder).isNull());
+    EXPECT_FALSE(entityCloning);
+    scope.world.drainRemovalQueue();
+    full.empty();
+    EXPECT_EQ(freeEntries(scope.world), free);
+    EXPECT_EQ(warnings.countContaining("The entity table is full"), 1u);
+    ASSERT_TRUE(holder.inventory.isValid());
+    EXPECT_EQ(static_cast<Pouch*>(holder.inventory.get())->coins, 4);
+    EXPECT_TRUE(static_cast<Pouch*>(holder.inventory.get())->lining.isValid());
+  }
 }
 
 }  // namespace
