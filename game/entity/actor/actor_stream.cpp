@@ -204,7 +204,9 @@ void Actor::stream(EntityStream& s) {
       String::format(key, "effectLink_%d", i++);
       s.entityField(key.text(), effect, false);
     }
-  } else if (s.mode == StreamMode::read) {
+  } else if (s.mode == StreamMode::read && !entityOverride) {
+    // An override takes no effect links from the file: the doses running
+    // on the actor stay its own.
     std::int32_t count = 0;
     s.intField("effectsSz", count, 0, 0);
     // The count is stored data: no more links than the block has records.
@@ -216,7 +218,15 @@ void Actor::stream(EntityStream& s) {
       // Read in its place in the list: an effect embedded in an entity file
       // is taken only as one the actor owns.
       effectLinks.emplace_back();
-      s.entityField(key.text(), effectLinks.back(), false);
+      EntityHandle& effect = effectLinks.back();
+      s.entityField(key.text(), effect, false);
+      // An entity file carries the dose embedded and cannot name the actor
+      // it runs on: it runs on this one, which would otherwise forget it
+      // and keep what it lent for good. Anything but an item embedded there
+      // (a damaged file) is dropped.
+      if (!s.dropEmbedded(effect, effect.get()->isCollectable()) && s.inlineEntities && !oldEntityFormat &&
+          effect.isValid())
+        effect.get()->setAttached(handle);
     }
   }
 

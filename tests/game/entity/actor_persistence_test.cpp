@@ -486,4 +486,39 @@ TEST(ActorPersistence, TheEntityFileOfASneakingActorCarriesItsOwnMarkerOnly) {
   }
 }
 
+// A character stored with a dose running on it (a campaign takes its squad
+// on in entity files) or copied comes back with the dose as its own: listed
+// once, running on it, nothing of it left over in the World. Its own file,
+// read over it as an embedded character's is, leaves the dose alone.
+TEST(ActorPersistence, ADoseRunningOnAStoredOrCopiedActorRunsOnTheOneReadBack) {
+  RaceTable races;
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "a copy" : "its entity file");
+    ActorWorld w;
+    World& world = w.world();
+    Actor& actor = plainActor();
+    actor.entPath = "entities/taker.ent";
+    w.tree.write("entities/taker.ent", entity_test::entityFileBytes(actor.handle));
+    Collectable& dose = w.item("dose");
+    dose.setAttached(actor.handle);
+    actor.addTimedEffect(dose.handle);
+    ReportCapture warnings;
+    EntityHandle read;
+    if (copy) {
+      read = cloneEntity(actor);
+    } else {
+      const std::string bytes = entity_test::entityFileBytes(actor.handle);
+      actor.destroy();
+      world.drainRemovalQueue();
+      read = entity_test::readEntityFileBytes(bytes);
+    }
+    auto* back = dynamic_cast<Actor*>(read.get());
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->effectLinks.size(), 1u);
+    EXPECT_EQ(back->effectLinks.front().get()->attached, read);
+    EXPECT_EQ(warnings.countContaining("is forgotten"), 0u);
+    EXPECT_EQ(item_test::liveNamed(world, "dose"), copy ? 2u : 1u);
+  }
+}
+
 }  // namespace
