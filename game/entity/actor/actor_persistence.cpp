@@ -15,6 +15,7 @@
 #include "game/core/sprite_set_rules.h"
 #include "game/entity/actor/actor.h"
 #include "game/entity/actor/actor_names.h"
+#include "game/entity/estream.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ bool Actor::writeExtra(BOStream& output) {
 }
 
 bool Actor::readExtra(BIStream& input) {
+  // A file read over the actor is its template: the path and the kills in
+  // it are the template's, never the actor's (a character carried between
+  // missions in its entity file would lose its own each time).
+  if (entityOverride) return true;
   if (input.bytesLeft() == 0) return false;
   BinaryHeader header;
   header.read(input);

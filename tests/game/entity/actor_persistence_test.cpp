@@ -521,4 +521,31 @@ TEST(ActorPersistence, ADoseRunningOnAStoredOrCopiedActorRunsOnTheOneReadBack) {
   }
 }
 
+// A character carried in its entity file (a campaign takes its squad on
+// this way) has its own file read over it: the file's record of where and
+// whom the template killed is not the character's, whose kills and path
+// come back as stored.
+TEST(ActorPersistence, TheFileReadOverACarriedCharacterLeavesItsKillsAndPath) {
+  RaceTable races;
+  ActorWorld w;
+  Actor& actor = plainActor();
+  actor.entPath = "entities/veteran.ent";
+  // The template's own record: a kill of race 3 and no path.
+  actor.killPositions = {Vec3{9.0f, 9.0f, 9.0f}};
+  actor.killsByRace[3] = 1;
+  w.tree.write("entities/veteran.ent", entity_test::entityFileBytes(actor.handle));
+  givePath(actor);
+  actor.killPositions = {Vec3{1.0f, 2.0f, 3.0f}, Vec3{4.0f, 5.0f, 6.0f}};
+  actor.killsByRace = {0, 0, 2, 0};
+  const std::string bytes = entity_test::entityFileBytes(actor.handle);
+  actor.destroy();
+  auto* back = dynamic_cast<Actor*>(entity_test::readEntityFileBytes(bytes).get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->overridden, 1);
+  ASSERT_EQ(back->killPositions.size(), 2u);
+  EXPECT_EQ(back->killPositions[1].z, 6.0f);
+  EXPECT_EQ(back->killsByRace, (std::vector<std::int32_t>{0, 0, 2, 0}));
+  EXPECT_NE(back->pathFinder, nullptr);
+}
+
 }  // namespace
