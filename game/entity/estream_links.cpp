@@ -272,10 +272,12 @@ void EntityStream::overrideLink(const char* name, EntityHandle& handle) {
   Entity* linked = handle.get();
   if (entityRegistry()[static_cast<std::size_t>(k)] != &linked->getClassType()) {
     // Another class: what the entity had goes, and the file's class takes
-    // its place.
-    if (handle.isValid()) linked->destroy();
+    // its place. A full entity table makes none: the entity keeps what it
+    // had rather than be left with nothing.
     Entity* made = entityRegistry()[static_cast<std::size_t>(k)]->create(true);
-    handle = made != nullptr ? made->handle : EntityHandle();
+    if (made == nullptr) return;
+    if (handle.isValid()) linked->destroy();
+    handle = made->handle;
   }
   if (!handle.isValid()) return;
   Entity* target = handle.get();

@@ -11,6 +11,7 @@
 
 #include "game/entity/entity_registry.h"
 #include "game/entity/estream.h"
+#include "tests/game/world/world_fixtures.h"
 #include "tests/game/world/world_scope.h"
 #include "tests/support/entity_fixtures.h"
 #include "tests/support/little_endian.h"
@@ -216,6 +217,25 @@ TEST(EntityLinks, AnOverrideReplacesAnOwnedEntityOfAnotherClass) {
   ASSERT_TRUE(holder.inventory.isValid());
   EXPECT_EQ(holder.inventory.get()->getClassType().getName(), "TestPouch");
   EXPECT_NE(holder.inventory.get(), pouch);
+}
+
+// A full entity table makes nothing of the file's class: the entity keeps
+// what it owned rather than being left with nothing.
+TEST(EntityLinks, AnOverrideThatCannotMakeTheFilesClassKeepsTheOwnedEntity) {
+  WorldScope scope;
+  Holder& source = makeHolder();
+  const std::string bytes = block(source, true);
+  Holder& holder = makeHolder();
+  Holder& stranger = makeHolder();
+  holder.inventory = stranger.handle;
+  FullEntityTable full(scope.world);
+  ReportCapture warnings;
+  entityOverride = true;
+  readBlock(holder, bytes, true, true);
+  entityOverride = false;
+  EXPECT_EQ(warnings.countContaining("The entity table is full"), 1u);
+  EXPECT_EQ(holder.inventory, stranger.handle);
+  EXPECT_EQ(stranger.pendingRemoval, 0);
 }
 
 TEST(EntityLinks, AnEmbeddedFileWithABadHeaderIsReportedAndTheEntityKept) {
