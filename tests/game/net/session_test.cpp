@@ -811,33 +811,14 @@ TEST(Session, ARecordingOfAGameJoinedAfterItsStartRepeatsTheGame) {
     Peer late;
     late.client.scripted = false;
     remote.client.capture = &captured;
-    auto* server = new Server;
-    server->addNullNetwork();
-    auto* remoteSide = new TestNetwork(hub);
-    server->addNetwork(remoteSide);
-    remoteSide->release();
-    server->host("Game", String());
-    host.joinOwnHost(server, "Host");
-    const auto join = [&](Peer& peer, const char* name) {
-      peer.use();
-      peer.client.setNetwork(new TestNetwork(hub), String());
-      peer.client.network->release();
-      peer.client.joinSession(String(), nullptr);
-      peer.client.localSetup.ready = 1;
-      peer.client.localSetup.setName(name);
-      peer.world.multiplayer = 1;
-    };
-    join(remote, "Guest");
-    host.world.multiplayer = 1;
+    Server* const server = hostOverTestNetwork(hub, host);
+    remote.joinOverTestNetwork(hub, "Guest");
     std::vector<Peer*> playing{&host, &remote};
-    ASSERT_TRUE(runUntil(clock, playing, [&] {
-      return server->players.size() == 2 && server->players[0].setup.present &&
-             server->players[1].setup.present;
-    }));
+    ASSERT_TRUE(runUntil(clock, playing, [&] { return everyoneListed(*server, 2); }));
     server->startGame(false);
     ASSERT_TRUE(
         runUntil(clock, playing, [&] { return host.client.startReceived && remote.client.startReceived; }));
-    join(late, "Late");
+    late.joinOverTestNetwork(hub, "Late");
     std::vector<Peer*> all{&host, &remote, &late};
     ASSERT_TRUE(runUntil(clock, all, [&] {
       return remote.client.lobbyPlayers.size() == 3 && remote.client.lobbyPlayers[2].setup.present;
