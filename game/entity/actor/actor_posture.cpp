@@ -254,8 +254,8 @@ void Actor::raiseStance(bool setStances) {
     setSequence(Crouch, String());
   } else {
     removeModifiers(crouch);
-    setSequence(Stand, String());
     applyBox(standHeight);
+    setSequence(Stand, String());
     stance = 0;
   }
   if (setStances) wantedStance = selectedStance = stance;
@@ -279,14 +279,17 @@ void Actor::setStance(const String& name) {
   }
 }
 
+// The stance is chosen before the step: a step whose sequence ends inside
+// its own start already returns to the chosen stance, and would undo the
+// step for the stance chosen before.
 void Actor::setStandPosture(bool select) {
-  setStance(Stand);
   if (select) selectedStance = 0;
+  setStance(Stand);
 }
 
 void Actor::setPronePosture(bool select) {
-  setStance(Prone);
   if (select) selectedStance = 2;
+  setStance(Prone);
 }
 
 // ---- What follows a sequence ----

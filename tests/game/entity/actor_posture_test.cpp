@@ -459,6 +459,53 @@ TEST(ActorPosture, PostureStepsOfNoFramesTakeEachStepOnce) {
   }
 }
 
+// Transitions of no frames again: a change whose end already finds what
+// comes next (a stance chosen with it, a return to the stance chosen
+// before) ends with the posture, its modifiers and its box agreeing, and
+// an ordered change is not undone by the return to the stance it replaces.
+TEST(ActorPosture, PostureStepsOfNoFramesEndInTheRightPostureAndBox) {
+  struct Case {
+    const char* name;
+    const char* from;
+    std::int32_t selectedBefore;
+    void (*change)(Actor&);
+    const char* posture;
+    std::int32_t height;
+    std::int32_t selectedAfter;
+  };
+  const Case cases[] = {
+      // A computer-run actor lies down or stands up, choosing the stance.
+      {"lie down", "Stand", 0, [](Actor& a) { a.setPronePosture(true); }, "Prone", 2, 2},
+      {"stand up", "Crouch", 1, [](Actor& a) { a.setStandPosture(true); }, "Stand", 8, 0},
+      // Standing up while the crouch stays chosen: back to it at once.
+      {"stand, crouch chosen", "Crouch", 1, [](Actor& a) { a.setStance("Stand"); }, "Crouch", 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SequenceLayout> layouts;
+    for (SequenceLayout layout : standardSequences()) {
+      if (layout.name == "StandCrouch" || layout.name == "CrouchProne" || layout.name == "ProneCrouch" ||
+          layout.name == "CrouchStand")
+        layout.steps.clear();
+      layouts.push_back(layout);
+    }
+    ActorWorld w(layouts);
+    TestActor& actor = w.actor();
+    const std::int32_t y0 = actor.box.y0;
+    actor.selectedStance = c.selectedBefore;
+    actor.setStance(c.from);
+    ASSERT_EQ(actor.posture, c.from);
+    c.change(actor);
+    EXPECT_EQ(actor.posture, c.posture);
+    EXPECT_EQ(actor.selectedStance, c.selectedAfter);
+    EXPECT_EQ(actor.box.y1 - y0, c.height);
+    Attributes expected;
+    if (std::string(c.posture) == "Crouch") Tables::crouchModifiers(expected);
+    if (std::string(c.posture) == "Prone") Tables::proneModifiers(expected);
+    EXPECT_TRUE(sameModifiers(actor.attributes.modifiers, expected));
+  }
+}
+
 // A sprite set without falls: the knock-down plays nothing and the actor
 // goes on in its posture, so it keeps the posture's box, not a lying one
 // that nothing would ever raise again.
