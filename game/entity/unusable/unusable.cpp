@@ -76,7 +76,8 @@ void Unusable::launchProjectile(const Matrix34& transform, const String& sprite,
       // A destination nearer than the unit is where the flight starts, so
       // that the shot does not land beyond it.
       const Vec3 out = length(toGoal) < 1.0f ? toGoal : unit;
-      if (stopAtObstacles && startBlocked(out)) {
+      Entity* firer = shooter.isValid() ? shooter.get() : nullptr;
+      if (stopAtObstacles && meetsObstacle(out, firer)) {
         // Something within the start (a wall beside the shooter) is not
         // jumped over: the flight ends where it began.
         destination = position;
@@ -88,11 +89,10 @@ void Unusable::launchProjectile(const Matrix34& transform, const String& sprite,
   }
 }
 
-bool Unusable::startBlocked(const Vec3& out) {
+bool Unusable::meetsObstacle(const Vec3& move, Entity* passed) {
   const MapPoint from = toMapPoint(position);
-  const MapPoint to = toMapPoint(position + out);
-  Entity* firer = shooter.isValid() ? shooter.get() : nullptr;
-  LineSearch search(from, to, segmentBounds(from, to), this, firer);
+  const MapPoint to = toMapPoint(position + move);
+  LineSearch search(from, to, segmentBounds(from, to), this, passed);
   runMapSearch(search);
   return search.hit != nullptr;
 }
@@ -163,17 +163,11 @@ void Unusable::moveStep() {
     arrive();
     return;
   }
-  if (stopAtObstacles) {
-    const MapPoint from = toMapPoint(position);
-    const MapPoint to = toMapPoint(position + move);
-    LineSearch search(from, to, segmentBounds(from, to), this);
-    runMapSearch(search);
-    if (search.hit != nullptr) {
-      position -= move;
-      updateMapPosition();
-      arrive();
-      return;
-    }
+  if (stopAtObstacles && meetsObstacle(move, nullptr)) {
+    position -= move;
+    updateMapPosition();
+    arrive();
+    return;
   }
   // A step too small to change the position where it is (a sprite's tiny
   // step size, lost to rounding far from the origin) would leave the flight

@@ -78,9 +78,9 @@ class Unusable : public Entity {
   bool restarted_ = false;
   // The owner is told that the flight ended here, and the mover goes.
   void arrive();
-  // Whether the start's move meets an object other than the mover and its
-  // shooter.
-  bool startBlocked(const Vec3& out);
+  // Whether the move from where the mover is meets an object other than the
+  // mover and the one passed (its shooter at the start, or none).
+  bool meetsObstacle(const Vec3& move, Entity* passed);
   // Makes sure a mover whose sprite runs nothing still ends.
   void endWithoutSequence();
   // A play of a counted effect ended by its script jumping back: the next
