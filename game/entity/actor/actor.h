@@ -272,6 +272,9 @@ class Actor : public Entity {
   // stances follow.
   void lowerStance(bool setStances);
   void raiseStance(bool setStances);
+  // Whether the box of the named posture (standing, crouching or prone)
+  // fits where the actor stands; false for any other name.
+  bool postureFitsHere(const String& name);
   // Whether the one step down (or up) from the posture fits; false when
   // there is no such step.
   bool stanceStepFits(bool lower);

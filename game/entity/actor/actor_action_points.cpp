@@ -145,8 +145,7 @@ ActionResult Actor::changePosture(const String& name) {
   // roof too low to stand) goes as far as the crouch, paid as the one step
   // it takes.
   const bool acrossTwo = (isStanding() && name == Prone) || (isProne() && name == Stand);
-  const bool farFits = !acrossTwo || !turnBased() ||
-                       (name == Stand ? fitsStandingAt(position, false) : fitsProneAt(position, false));
+  const bool farFits = !acrossTwo || !turnBased() || postureFitsHere(name);
   const String target = farFits ? name : Crouch;
   if (spendActionPoints(target, EntityHandle())) {
     setStance(target);

@@ -205,9 +205,16 @@ bool Actor::isProne() { return posture == Prone; }
 
 // ---- Stances ----
 
+bool Actor::postureFitsHere(const String& name) {
+  if (name == Stand) return fitsStandingAt(position, false);
+  if (name == Crouch) return fitsCrouchingAt(position, false);
+  if (name == Prone) return fitsProneAt(position, false);
+  return false;
+}
+
 bool Actor::stanceStepFits(bool lower) {
-  if (posture == Crouch) return lower ? fitsProneAt(position, false) : fitsStandingAt(position, false);
-  if (posture == (lower ? Stand : Prone)) return fitsCrouchingAt(position, false);
+  if (posture == Crouch) return postureFitsHere(lower ? Prone : Stand);
+  if (posture == (lower ? Stand : Prone)) return postureFitsHere(Crouch);
   return false;
 }
 
