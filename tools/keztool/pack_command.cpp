@@ -29,6 +29,38 @@ int fail(const char* command, const char* reason) {
   return 1;
 }
 
+// Inflates the body (the length word, then the zlib stream) in pieces, never
+// more than one byte past what its length word states, writing each piece to
+// out when one is given. The reason the body is refused, or null when it
+// inflates whole to exactly its length word's count.
+const char* inflateBody(std::vector<std::uint8_t>& input, std::FILE* out) {
+  const std::uint32_t stated =
+      static_cast<std::uint32_t>(input[0]) | static_cast<std::uint32_t>(input[1]) << 8 |
+      static_cast<std::uint32_t>(input[2]) << 16 | static_cast<std::uint32_t>(input[3]) << 24;
+  RamFile source;
+  source.open(input.data(), static_cast<std::int32_t>(input.size()));
+  UncompressFile expander;
+  if (!expander.open(&source, bodyBufferSize)) return "cannot open the compressed body";
+  std::vector<std::uint8_t> piece(bodyBufferSize);
+  std::uint64_t inflated = 0;
+  for (;;) {
+    const auto wanted =
+        static_cast<std::int32_t>(std::min<std::uint64_t>(bodyBufferSize, stated - inflated + 1));
+    const std::int32_t got = expander.read(piece.data(), wanted);
+    if (got < 0) return "the compressed data is corrupt";
+    if (got == 0) break;
+    inflated += static_cast<std::uint64_t>(got);
+    if (inflated > stated) return "the body is longer than its length word says";
+    if (out != nullptr &&
+        std::fwrite(piece.data(), 1, static_cast<std::size_t>(got), out) != static_cast<std::size_t>(got))
+      return "cannot write standard output";
+  }
+  if (inflated < stated) return "the body is shorter than its length word says";
+  // The data may be whole and the stream still cut inside its Adler-32.
+  if (!expander.streamComplete()) return "the compressed data is cut short (its zlib stream does not end)";
+  return nullptr;
+}
+
 }  // namespace
 
 int runPack(std::span<char*> args) {
@@ -69,30 +101,13 @@ int runUnpack(std::span<char*> args) {
   if (read == StreamRead::failed) return fail("unpack", "cannot read standard input");
   if (read == StreamRead::tooLong) return fail("unpack", "input is longer than 2 GB");
   if (input.size() < 4) return fail("unpack", "input is shorter than the 4-byte length word");
-  std::uint32_t stored = static_cast<std::uint32_t>(input[0]) | static_cast<std::uint32_t>(input[1]) << 8 |
-                         static_cast<std::uint32_t>(input[2]) << 16 | static_cast<std::uint32_t>(input[3]) << 24;
 
-  RamFile source;
-  source.open(input.data(), static_cast<std::int32_t>(input.size()));
-  UncompressFile expander;
-  if (!expander.open(&source, bodyBufferSize)) return fail("unpack", "cannot open the compressed body");
-
-  // Nothing is written until the whole body has checked out, and the output
-  // never grows much past what the length word promises.
-  std::vector<std::uint8_t> output;
-  std::uint8_t piece[bodyBufferSize];
-  for (;;) {
-    std::int32_t got = expander.read(piece, bodyBufferSize);
-    if (got < 0) return fail("unpack", "the compressed data is corrupt");
-    if (got == 0) break;
-    output.insert(output.end(), piece, piece + got);
-    if (output.size() > stored) return fail("unpack", "the body is longer than its length word says");
-  }
-  // The data may be whole and the stream still cut inside its Adler-32.
-  const bool complete = expander.streamComplete();
-  expander.close();
-  if (output.size() < stored) return fail("unpack", "the body is shorter than its length word says");
-  if (!complete) return fail("unpack", "the compressed data is cut short (its zlib stream does not end)");
-  if (!writeAll(stdout, output.data(), output.size())) return fail("unpack", "cannot write standard output");
+  // Nothing is written until the whole body has checked out, and the body is
+  // not held meanwhile: a length word can claim 4 GB that a few megabytes of
+  // input inflate to before their damage shows. It is inflated once to check
+  // it, then again to write it.
+  if (const char* refused = inflateBody(input, nullptr)) return fail("unpack", refused);
+  if (const char* refused = inflateBody(input, stdout)) return fail("unpack", refused);
+  if (!streamDelivered(stdout)) return fail("unpack", "cannot write standard output");
   return 0;
 }

@@ -12,12 +12,16 @@
 //   whose size was set to 4000 x 4000, so its runs end in the first row;
 // - zip_directory/entry_claims_2gb.kez: one deflated entry of 188 bytes
 //   whose two headers say it unpacks to 0x7FFFFFF0 bytes.
+// A compressed body for keztool unpack is made by the test itself: its
+// length word claims 4 GB and its zlib stream inflates to 128 MB of zeros
+// before it is cut off.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -63,12 +67,15 @@ class HostileSizes : public testing::Test {
     if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
   }
 
-  // Runs keztool with the arguments in a child of its own and measures it.
-  Measured run(const std::vector<std::string>& args) const {
+  // Runs keztool with the arguments in a child of its own and measures it;
+  // standard input is the file input when one is named.
+  Measured run(const std::vector<std::string>& args, const fs::path& input = fs::path()) const {
     const std::string outPath = (scratch_ / "out").string();
     const std::string errPath = (scratch_ / "err").string();
+    const std::string inPath = input.string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!inPath.empty()) posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> words = {tool_.string()};
@@ -148,6 +155,41 @@ TEST_F(HostileSizes, CraftedFilesFailInLittleMemory) {
   const Measured info = run({"img", "info", zar.string()});
   EXPECT_NE(info.out.find("4000 x 4000"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("damaged"), std::string::npos) << info.out;
+}
+
+TEST_F(HostileSizes, BodyClaimingGigabytesIsCheckedInLittleMemory) {
+  // 128 MB of zeros deflate to about 125 KB; the stream is cut before its
+  // end, so that its damage shows only after all of it is inflated.
+  constexpr std::size_t inflated = 128u << 20;
+  std::string body("\xFF\xFF\xFF\xFF", 4);
+  z_stream stream{};
+  ASSERT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+  const std::vector<unsigned char> zeros(1u << 20, 0);
+  std::vector<unsigned char> out(1u << 16);
+  for (std::size_t fed = 0; fed < inflated; fed += zeros.size()) {
+    stream.next_in = const_cast<unsigned char*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(zeros.size());
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      ASSERT_NE(deflate(&stream, Z_NO_FLUSH), Z_STREAM_ERROR);
+      body.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  ASSERT_EQ(deflate(&stream, Z_SYNC_FLUSH), Z_OK);
+  body.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+  deflateEnd(&stream);
+  ASSERT_LT(body.size(), std::size_t{1} << 20);
+  std::ofstream(scratch_ / "claims_4gb.body", std::ios::binary) << body;
+
+  const long startKb = run({"help"}).peakKb;
+  const Measured measured = run({"unpack"}, scratch_ / "claims_4gb.body");
+  EXPECT_EQ(measured.status, 1) << measured.err;
+  EXPECT_LT(measured.peakKb - startKb, peakLimitKb) << "started at " << startKb << " KB";
+  EXPECT_NE(measured.err.find("shorter than its length word"), std::string::npos) << measured.err;
+  EXPECT_EQ(measured.out, "");
 }
 
 }  // namespace
