@@ -308,8 +308,11 @@ void Trap::setTrapOwner(EntityHandle newOwner, EntityHandle newHolder) {
 void Trap::disarm() {
   // Only this trap's own place on its holder: a trap merely carried by
   // something (put in a chest) leaves the trap laid on it alone.
-  if (holder.isValid() && holder.get()->trap == handle) holder.get()->trap = EntityHandle();
-  holder = EntityHandle();
+  const bool laidOnHolder = holder.isValid() && holder.get()->trap == handle;
+  if (laidOnHolder) holder.get()->trap = EntityHandle();
+  // A carried trap is still carried: set again, it goes off where its
+  // carrier then stands, not where it was last disarmed or went off.
+  if (laidOnHolder || isOnMap()) holder = EntityHandle();
   detonationTime = 0;
   activated = false;
   skillRoll = 0;

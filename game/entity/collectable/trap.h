@@ -121,7 +121,8 @@ class Trap : public Collectable {
   void setTrapOwner(EntityHandle newOwner, EntityHandle newHolder) override;
   // Whether the user notices the trap; a user who does not sets it off.
   bool spotTrap(EntityHandle user) override;
-  // Back to the unarmed state; the owner stays.
+  // Back to the unarmed state; the owner, and the carrier of a carried
+  // trap, stay.
   void disarm() override;
   // Only while armed: on sets it off, off disarms it.
   void setActivated(bool on) override;

@@ -609,6 +609,41 @@ TEST(TrapBlast, ACarriedTrapGoesOffWhereItsHolderStands) {
   EXPECT_EQ(deadboy.position, carrier.position);
 }
 
+// Disarmed in a pack (a reusable mine by its own blast, any mine by a
+// script switching it off), a mine is still carried there: set again, it
+// goes off where its carrier now stands, not where it was disarmed.
+TEST(TrapBlast, ACarriedTrapDisarmedAndSetAgainGoesOffWhereItsCarrierNowStands) {
+  for (const bool reusable : {true, false}) {
+    SCOPED_TRACE(reusable ? "reusable, gone off" : "switched off");
+    TrapWorld w;
+    TrapVictim& carrier = w.actor(1, Vec3{80.0f, 0.0f, 81.0f});
+    Trap& made = w.trap("Timer Mine");
+    made.reusable = reusable;
+    made.damageRadius = 3.0f;
+    EntityHandle listed;
+    ASSERT_EQ(carrier.addItem(made.handle, listed, 1, false).flags, 0);
+    Trap& mine = *static_cast<Trap*>(listed.get());
+    mine.onAddedToInventory(carrier.handle);
+    mine.setTrapOwner(carrier.handle, carrier.handle);
+    if (reusable) {
+      mine.detonate();
+    } else {
+      mine.setActivated(false);
+    }
+    ASSERT_FALSE(mine.activated);
+    ASSERT_EQ(mine.destroying, 0);
+    const Vec3 before = carrier.position;
+    carrier.position = Vec3{40.0f, 0.0f, 30.0f};
+    carrier.updateMapPosition();
+    TrapVictim& nearNow = w.actor(2, carrier.position + Vec3{1.0f, 0.0f, 0.0f});
+    TrapVictim& nearBefore = w.actor(2, before + Vec3{1.0f, 0.0f, 0.0f});
+    mine.setTrapOwner(carrier.handle, carrier.handle);
+    mine.detonate();
+    EXPECT_EQ(nearNow.damages.size(), 1u);
+    EXPECT_TRUE(nearBefore.damages.empty());
+  }
+}
+
 TEST(TrapBlast, KillsAreCreditedToTheOwner) {
   TrapWorld w;
   TrapVictim& owner = w.actor(1);
