@@ -248,10 +248,10 @@ void Trap::detonate() {
   // A carried trap goes off where its carrier stands, but stays carried: it
   // is not put down on the map as well.
   const bool carried = !isOnMap();
-  if (carried && holder.isValid()) {
-    Entity& carrier = *holder.get();
-    orientation = carrier.orientation;
-    position = carrier.position;
+  EntityHandle carrier = holder;
+  if (carried && carrier.isValid()) {
+    orientation = carrier.get()->orientation;
+    position = carrier.get()->position;
   }
   // Unarmed before anything is hit: a chain of blasts cannot reach it again.
   disarm();
@@ -265,7 +265,13 @@ void Trap::detonate() {
   }
   if (reusable) {
     if (!carried) updateMapPosition();
-  } else {
-    destroy();
+    return;
   }
+  // Spent in a hand, it lets go of the hand first, which takes back what it
+  // lent while held: gone, it could no longer be put away.
+  if (carried && carrier.isValid() && carrier.get()->isEquipped(handle)) {
+    EntityHandle released;
+    carrier.get()->unequipItem(handle, released);
+  }
+  destroy();
 }

@@ -644,6 +644,33 @@ TEST(TrapBlast, ACarriedTrapDisarmedAndSetAgainGoesOffWhereItsCarrierNowStands) 
   }
 }
 
+// A mine that goes off in its carrier's hand lets go of the hand before it
+// is gone, and what it lent while held goes with it; a reusable one stays
+// in the hand, lending it still.
+TEST(TrapBlast, AMineSpentInAHandTakesBackWhatItLent) {
+  for (const bool reusable : {false, true}) {
+    SCOPED_TRACE(reusable ? "reusable" : "spent");
+    actor_test::ActorWorld w;
+    actor_test::TestActor& carrier = w.actor();
+    // A character whose sprites hold anything in the hand.
+    carrier.itemType = "Tribal";
+    const std::int32_t before = carrier.attributes.effective.skills[Skills::traps];
+    auto& mine = *static_cast<Trap*>(Trap::classType.create(true));
+    mine.itemType = "Timer Mine";
+    mine.reusable = reusable;
+    mine.damageRadius = 0.5f;
+    mine.effect.skills[Skills::traps] = 10;
+    EntityHandle previous;
+    ASSERT_EQ(carrier.equipFromSlot(mine.handle, previous, Actor::hand1Slot, false).flags, 0);
+    ASSERT_EQ(carrier.attributes.effective.skills[Skills::traps], before + 10);
+    mine.setTrapOwner(carrier.handle, carrier.handle);
+    mine.detonate();
+    EXPECT_EQ(mine.pendingRemoval, reusable ? 0 : 1);
+    EXPECT_EQ(carrier.getHandItem(Actor::hand1Slot).isValid(), reusable);
+    EXPECT_EQ(carrier.attributes.effective.skills[Skills::traps], before + (reusable ? 10 : 0));
+  }
+}
+
 TEST(TrapBlast, KillsAreCreditedToTheOwner) {
   TrapWorld w;
   TrapVictim& owner = w.actor(1);
