@@ -332,7 +332,15 @@ bool MapManager::readOldSection(std::int32_t version, BIStream& stream, Status* 
   });
   if (!read) return false;
   clearGroups();
-  if (version >= 7) readGroups(stream, version);
+  if (version >= 7) {
+    readGroups(stream, version);
+  } else {
+    // These sections store no groups and no slots: the map has none, not
+    // the values and slots of the map read before, which a write would put
+    // into this map's file.
+    groupValues.clear();
+    groupSlots.clear();
+  }
   return !stream.failed();
 }
 

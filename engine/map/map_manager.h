@@ -163,7 +163,7 @@ class MapManager {
   // Reads a section of versions 1 to 49 whose header was read: colours
   // from 12 (before, the default colours), limits from 18, tile records
   // from 12 (before, from the tile files), the total from 16, the groups
-  // from 7. Progress in plain counts.
+  // from 7 (before, no groups, values or slots). Progress in plain counts.
   // The map is left empty when the section fails, as by read.
   bool readOld(const BinaryHeader& header, BIStream& stream, Status* progress, std::int32_t unused);
   // Writes a version-50 section. An entry without a loaded tile is written

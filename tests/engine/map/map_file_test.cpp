@@ -537,8 +537,8 @@ TEST(MapFile, OlderVersionsReadTheirParts) {
     EXPECT_EQ(map.grid[0]->placements.size(), 2u);
     EXPECT_EQ(map.groups.size(), c.groupCount);
     EXPECT_EQ(map.groupValues.size(), c.groupCount);
-    // Sections without groups leave the slots alone.
-    EXPECT_EQ(map.groupSlots.size(), c.groups ? c.slotCount : 7u);
+    // Sections without groups leave no slots, whatever the map held.
+    EXPECT_EQ(map.groupSlots.size(), c.groups ? c.slotCount : 0u);
     if (c.groups) {
       EXPECT_EQ(map.groups[c.version <= 14 ? 1 : 0].name, "first");
     }
@@ -637,6 +637,31 @@ TEST(MapFile, ASectionWithoutColoursTakesTheDefaultsNotThoseOfTheMapBefore) {
     EXPECT_EQ(map.ambient, c.ambient);
     EXPECT_EQ(map.sunColour, c.sun);
   }
+}
+
+// A section before version 7 stores no groups and no slots: the map read
+// from it has none, as a new map, not the slots and reveal values of the
+// mission read before in the same World, which a write would put into this
+// map's file.
+TEST(MapFile, ASectionWithoutGroupsKeepsNoSlotOfTheMapBefore) {
+  MapManager map;
+  fillMap(map);
+  map.reset();
+  ASSERT_EQ(map.groupSlots.size(), 5u);
+  Section s;
+  s.version = 6;
+  ByteInput in(sectionBytes(s));
+  ASSERT_TRUE(map.read(in.stream, nullptr, 0, 200, 1000));
+  EXPECT_TRUE(map.groups.empty());
+  EXPECT_TRUE(map.groupValues.empty());
+  EXPECT_TRUE(map.groupSlots.empty());
+
+  ByteOutput out;
+  ASSERT_TRUE(map.write(out.stream, nullptr, 0, 200, 1000));
+  ByteInput again(out.bytes());
+  MapManager copy;
+  ASSERT_TRUE(copy.read(again.stream, nullptr, 0, 200, 1000));
+  EXPECT_TRUE(copy.groupSlots.empty());
 }
 
 TEST(MapFile, ARegionCountOtherThanTheCellsFailsWithoutAWarning) {
