@@ -128,6 +128,29 @@ Image* Image::roundRect(const Rect& area, Point radii, Color32 colour, bool fill
   };
 
   // Midpoint ellipse over one quarter; the offsets count in from the corner.
+  // A step at (x, y) draws on the rows top + ry - y and bottom - ry - 1 + y
+  // and the columns left + rx - x and right - rx - 1 + x (a filled span
+  // between them); runs of steps whose rows or whose columns all miss the
+  // clip are jumped over, as a huge shape has billions of them.
+  const std::int64_t clipLeft = clipArea.left;
+  const std::int64_t clipTop = clipArea.top;
+  const std::int64_t clipRight = clipArea.right;
+  const std::int64_t clipBottom = clipArea.bottom;
+  auto within = [](std::int64_t lo, std::int64_t hi, std::int64_t begin, std::int64_t end) {
+    return lo < end && hi >= begin;
+  };
+  // Whether steps with y in [yLow, yHigh] and x in [xLow, xHigh] may draw in the clip.
+  auto mayDraw = [&](std::int64_t yLow, std::int64_t yHigh, std::int64_t xLow, std::int64_t xHigh) {
+    const bool rows = within(top + ry - yHigh, top + ry - yLow, clipTop, clipBottom) ||
+                      within(bottom - ry - 1 + yLow, bottom - ry - 1 + yHigh, clipTop, clipBottom);
+    // A span widens with x, so the widest one meets the clip if any does.
+    const bool columns = filled
+                             ? within(left + rx - xHigh, right - rx - 1 + xHigh, clipLeft, clipRight)
+                             : within(left + rx - xHigh, left + rx - xLow, clipLeft, clipRight) ||
+                                   within(right - rx - 1 + xLow, right - rx - 1 + xHigh, clipLeft, clipRight);
+    return rows && columns;
+  };
+
   const Wide rx2 = Wide{rx} * rx;
   const Wide ry2 = Wide{ry} * ry;
   std::int64_t x = 0;
@@ -135,8 +158,61 @@ Image* Image::roundRect(const Rect& area, Point radii, Color32 colour, bool fill
   Wide px = 0;
   Wide py = 2 * rx2 * ry;
   Wide d1 = rx2 / 4 - rx2 * ry + ry2;
+  // Region 1 keeps d1 = ry2 (x + 1)^2 + rx2 y (y - 1) + rx2 / 4 - rx2 ry2,
+  // px = 2 ry2 x and py = 2 rx2 y. A step moves y down when the midpoint
+  // below it lies outside, which happens while y > below(x + 1): the last
+  // row whose decision at that column stays inside (0 when none does).
+  auto decision1 = [&](std::int64_t column, std::int64_t row) {
+    return ry2 * column * column + rx2 * row * (row - 1) + rx2 / 4 - rx2 * ry2;
+  };
+  auto below = [&](std::int64_t column) {
+    std::int64_t low = 0;
+    std::int64_t high = ry;
+    while (low < high) {
+      const std::int64_t mid = low + (high - low + 1) / 2;
+      if (decision1(column, mid) <= 0)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    return low;
+  };
+  // Whether the walk from (x, y) reaches column x + n still in region 1 with
+  // nothing drawn on the way, and the row it is on there. The walk follows
+  // min(y, below(column)) while below drops by at most one a column: either
+  // it stays within a row of y throughout, or the curve is no steeper than 1
+  // at the far column (its slope grows with the column) and the walk is on
+  // or under it at the start.
+  auto jump1 = [&](std::int64_t n, bool onCurve, std::int64_t& row) {
+    const std::int64_t column = x + n;
+    if (column > rx + 1) return false;
+    const std::int64_t limit = below(column);
+    row = std::min(y, limit);
+    const bool tracked =
+        limit >= y - 1 || (onCurve && limit >= 1 && 2 * ry2 * column <= rx2 * (2 * limit - 1));
+    return tracked && ry2 * column < rx2 * row && !mayDraw(row, y, x, column - 1);
+  };
   if (py > 0) {
     do {
+      if (!mayDraw(y, y, x, x)) {
+        const bool onCurve = y <= below(x);
+        std::int64_t n = 0;
+        std::int64_t row = y;
+        for (std::int64_t bit = std::int64_t{1} << 32; bit > 0; bit /= 2) {
+          std::int64_t at = 0;
+          if (jump1(n + bit, onCurve, at)) {
+            n += bit;
+            row = at;
+          }
+        }
+        if (n > 0) {
+          x += n;
+          y = row;
+          px = 2 * ry2 * x;
+          py = 2 * rx2 * y;
+          d1 = decision1(x + 1, y);
+        }
+      }
       const std::int64_t ox = rx + 1 - x;
       const std::int64_t oy = ry + 1 - y;
       if (!filled && x != 0) corners(ox, oy);
@@ -153,7 +229,63 @@ Image* Image::roundRect(const Rect& area, Point radii, Color32 colour, bool fill
     } while (px < py);
   }
   Wide d2 = d1 + ((3 * (rx2 - ry2)) / 2 - py - px) / 2;
+  // Region 2 keeps d2 = decision2(x, y - 1), which differs from the scaled
+  // ellipse at (x + 1/2, y - 1) by a constant; a step moves x right when the
+  // next row's decision is negative, that is while x < right(y - 1): the
+  // first column whose decision on that row is not negative.
+  const std::int64_t startX = x;
+  const std::int64_t startY = y;
+  const Wide startD2 = d2;
+  auto decision2 = [&](std::int64_t column, std::int64_t row) {
+    return startD2 + ry2 * (Wide{column} * column + column - Wide{startX} * startX - startX) +
+           rx2 * (Wide{row} * row - Wide{startY - 1} * (startY - 1));
+  };
+  const std::int64_t farColumn = rx + 2;
+  auto rightOf = [&](std::int64_t row) {
+    std::int64_t low = 0;
+    std::int64_t high = farColumn + 1;  // none within reach
+    while (low < high) {
+      const std::int64_t mid = low + (high - low) / 2;
+      if (decision2(mid, row) >= 0)
+        high = mid;
+      else
+        low = mid + 1;
+    }
+    return low;
+  };
+  // As jump1, rows down instead of columns across: the walk follows
+  // max(x, rightOf(row)) while rightOf grows by at most one a row.
+  auto jump2 = [&](std::int64_t n, bool onCurve, bool shallow, std::int64_t& column) {
+    const std::int64_t row = y - n;
+    if (row < 1) return false;
+    const std::int64_t limit = rightOf(row);
+    if (limit > farColumn) return false;
+    column = std::max(x, limit);
+    const bool tracked = limit <= x + 1 || (onCurve && shallow);
+    return tracked && !mayDraw(row + 1, y, x, column);
+  };
   while (y >= 0) {
+    if (y >= 2 && !mayDraw(y, y, x, x)) {
+      const std::int64_t here = rightOf(y);
+      const bool onCurve = x >= here;
+      const bool shallow = here >= 1 && here <= farColumn && 2 * rx2 * y <= ry2 * (2 * Wide{here} - 1);
+      std::int64_t n = 0;
+      std::int64_t column = x;
+      for (std::int64_t bit = std::int64_t{1} << 32; bit > 0; bit /= 2) {
+        std::int64_t at = 0;
+        if (jump2(n + bit, onCurve, shallow, at)) {
+          n += bit;
+          column = at;
+        }
+      }
+      if (n > 0) {
+        x = column;
+        y -= n;
+        px = 2 * ry2 * x;
+        py = 2 * rx2 * y;
+        d2 = decision2(x, y - 1);
+      }
+    }
     if (y != 0) corners(rx + 1 - x, ry + 1 - y);
     if (d2 < 0) {
       ++x;

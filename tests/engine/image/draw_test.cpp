@@ -307,6 +307,112 @@ TEST(ImageDraw, ShapesAreCutAtTheBordersAndTheClip) {
   image->release();
 }
 
+// A shape drawn into a window of the picture, through a clip, is the shape
+// drawn whole (every step of its corners walked, as the whole shape lies in
+// the picture) cut to the window and the clip.
+TEST(ImageDraw, ClippedShapesAreTheWholeShapeCut) {
+  std::mt19937 random(20261216);
+  auto pick = [&](std::int32_t low, std::int32_t high) {
+    return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+  };
+  // Small shapes and a few big ones whose corners take long skips.
+  struct Kind {
+    std::int32_t reach, radius, rounds;
+  };
+  for (const Kind kind : {Kind{20, 12, 3000}, Kind{200, 110, 40}}) {
+    const std::int32_t size = 2 * kind.reach + 16;
+    for (std::int32_t round = 0; round < kind.rounds; ++round) {
+      const Rect area(pick(0, kind.reach), pick(0, kind.reach), pick(0, size), pick(0, size));
+      const Point radii(pick(-1, kind.radius), pick(-1, kind.radius));
+      const bool ellipse = pick(0, 3) == 0;
+      const bool filled = pick(0, 1) == 1;
+      const bool cornersOnly = pick(0, 1) == 1;
+      auto draw = [&](Image* image, const Rect& shape, const Rect* clip) {
+        if (ellipse)
+          image->ellipse(shape, Color32::white, filled, clip);
+        else
+          image->roundRect(shape, radii, Color32::white, filled, clip, cornersOnly);
+      };
+      Image32* whole = blank(Point(size, size));
+      draw(whole, area, nullptr);
+      const PixelSet all = drawn(whole);
+      whole->release();
+      // A 16 x 16 window, often on the shape's border, and a clip in it
+      // that may cut any quarter.
+      const std::int32_t wx = pick(-8, area.right - 4);
+      const std::int32_t wy = pick(-8, area.bottom - 4);
+      const Rect clip(pick(-2, 16), pick(-2, 16), pick(-2, 18), pick(-2, 18));
+      const bool clipped = pick(0, 3) != 0;
+      SCOPED_TRACE(testing::Message()
+                   << area.left << "," << area.top << "," << area.right << "," << area.bottom << " radii "
+                   << radii.x << "," << radii.y << (ellipse ? " ellipse" : "") << (filled ? " filled" : "")
+                   << (cornersOnly ? " corners" : "") << " window " << wx << "," << wy << " clip "
+                   << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom
+                   << (clipped ? "" : " none"));
+      Image32* window = blank(Point(16, 16));
+      draw(window, Rect(area.left - wx, area.top - wy, area.right - wx, area.bottom - wy),
+           clipped ? &clip : nullptr);
+      PixelSet expected;
+      for (auto [x, y] : all) {
+        const Point p(x - wx, y - wy);
+        if (p.x >= 0 && p.x < 16 && p.y >= 0 && p.y < 16 && (!clipped || clip.contains(p)))
+          expected.insert({p.x, p.y});
+      }
+      ASSERT_EQ(drawn(window), expected);
+      window->release();
+    }
+  }
+}
+
+// Shapes a few pixels from the ends of the 32-bit range, whose corners have
+// billions of steps outside the picture: near the middle of such an ellipse
+// the outline is a straight column and the filled shape covers everything on
+// its inner side.
+TEST(ImageDraw, HugeShapesDrawOnlyWhatTheyShowAndReturn) {
+  constexpr std::int32_t lo = INT32_MIN;
+  constexpr std::int32_t hi = INT32_MAX;
+  const std::vector<std::string> empty(8, "........");
+  const std::vector<std::string> full(8, "########");
+  const std::vector<std::string> column(8, "...#....");
+  const std::vector<std::string> fromColumn(8, "...#####");
+  struct HugeCase {
+    Rect area;
+    Point radii;  // none: an ellipse
+    bool ellipse;
+    std::vector<std::string> outline, filled;
+  };
+  // The first two are centred near (-1, -1) with the picture inside; the
+  // third's left side is at column 3 and its middle row at -1, and eight
+  // rows from there its curve is still within 1e-8 of a pixel of column 3.
+  const HugeCase cases[] = {
+      {Rect(lo + 2, lo + 2, hi - 2, hi - 2), Point(), true, empty, full},
+      {Rect(lo, lo, hi, hi), Point(), true, empty, full},
+      {Rect(3, lo + 2, hi - 1, hi - 2), Point(), true, column, fromColumn},
+      {Rect(3, lo + 2, hi - 1, hi - 2), Point(hi, hi), false, column, fromColumn},
+      // Corners far above and below with a straight left side at column 3.
+      {Rect(3, lo + 2, hi - 1, hi - 2), Point(1 << 30, 1 << 30), false, column, fromColumn},
+      // Corners of radius 2^30 far left and right; the top side at row 3.
+      {Rect(lo + 2, 3, hi - 2, hi - 1),
+       Point(1 << 30, 1 << 30),
+       false,
+       {"........", "........", "........", "########", "........", "........", "........", "........"},
+       {"........", "........", "........", "########", "########", "########", "########", "########"}},
+  };
+  for (const HugeCase& c : cases) {
+    for (bool filled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.area.left << "," << c.area.top << "," << c.area.right << ","
+                                      << c.area.bottom << (filled ? " filled" : " outline"));
+      Image32* image = blank(Point(8, 8));
+      if (c.ellipse)
+        image->ellipse(c.area, Color32::white, filled);
+      else
+        image->roundRect(c.area, c.radii, Color32::white, filled);
+      EXPECT_EQ(picture(image), filled ? c.filled : c.outline);
+      image->release();
+    }
+  }
+}
+
 // Outlines whose sides lie at the ends of the 32-bit range: every border
 // pixel inside the picture is drawn once, nothing else, whatever the corners.
 TEST(ImageDraw, OutlinesAtTheRangesEndsDrawOnlyTheirVisibleBorder) {
