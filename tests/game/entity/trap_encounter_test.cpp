@@ -584,10 +584,7 @@ TEST(TrapBlast, AReusableTrapThatGoesOffWhileCarriedStaysWithItsCarrier) {
   TrapVictim& carrier = w.actor(1, Vec3{80.0f, 0.0f, 81.0f});
   Trap& made = w.trap("Timer Mine");
   made.reusable = true;
-  EntityHandle listed;
-  ASSERT_EQ(carrier.addItem(made.handle, listed, 1, false).flags, 0);
-  Trap& mine = *static_cast<Trap*>(listed.get());
-  mine.onAddedToInventory(carrier.handle);
+  Trap& mine = w.packed(carrier, made);
   mine.setTrapOwner(carrier.handle, carrier.handle);
   ASSERT_TRUE(mine.activated);
   ASSERT_FALSE(mine.isOnMap());
@@ -596,7 +593,7 @@ TEST(TrapBlast, AReusableTrapThatGoesOffWhileCarriedStaysWithItsCarrier) {
   EXPECT_EQ(mine.destroying, 0);
   EXPECT_EQ(mine.position, carrier.position);
   EXPECT_FALSE(mine.isOnMap());
-  EXPECT_TRUE(carrier.inventory.get()->hasItem(listed));
+  EXPECT_TRUE(carrier.inventory.get()->hasItem(mine.handle));
 }
 
 TEST(TrapBlast, ACarriedTrapGoesOffWhereItsHolderStands) {
@@ -620,10 +617,7 @@ TEST(TrapBlast, ACarriedTrapDisarmedAndSetAgainGoesOffWhereItsCarrierNowStands) 
     Trap& made = w.trap("Timer Mine");
     made.reusable = reusable;
     made.damageRadius = 3.0f;
-    EntityHandle listed;
-    ASSERT_EQ(carrier.addItem(made.handle, listed, 1, false).flags, 0);
-    Trap& mine = *static_cast<Trap*>(listed.get());
-    mine.onAddedToInventory(carrier.handle);
+    Trap& mine = w.packed(carrier, made);
     mine.setTrapOwner(carrier.handle, carrier.handle);
     if (reusable) {
       mine.detonate();

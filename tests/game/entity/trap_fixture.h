@@ -6,6 +6,8 @@
 // message it takes. Line of sight is forced open unless a test says
 // otherwise.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -86,6 +88,18 @@ class TrapWorld {
   }
   TrapVictim& actor(std::int32_t player, const Vec3& at = Vec3{20.0f, 0.0f, 20.0f}) {
     return TrapVictim::make(player, at);
+  }
+  // The trap put into the carrier's pack, as the pack lists it (a stack of
+  // its own), told who carries it.
+  Trap& packed(TrapVictim& carrier, Trap& made) {
+    EntityHandle listed;
+    if (carrier.addItem(made.handle, listed, 1, false).flags != 0 || !listed.get()->isTrap()) {
+      ADD_FAILURE() << "the pack refused the trap";
+      return made;
+    }
+    auto& trap = *static_cast<Trap*>(listed.get());
+    trap.onAddedToInventory(carrier.handle);
+    return trap;
   }
   // A plain item standing on the map: the target of an Item Trap.
   Collectable& crate(const Vec3& at = Vec3{21.0f, 0.0f, 20.0f}) {

@@ -558,10 +558,7 @@ TEST(TrapItem, ATimerThatSlipsInThePackTakesTheMineOutOfThePack) {
   Trap& made = w.trap("Timer Mine");
   made.reusable = true;
   made.difficulty = 300;
-  EntityHandle listed;
-  ASSERT_EQ(user.addItem(made.handle, listed, 1, false).flags, 0);
-  Trap& trap = *static_cast<Trap*>(listed.get());
-  trap.onAddedToInventory(user.handle);
+  Trap& trap = w.packed(user, made);
   w.world().random.setSeed(rollSeed(user.attributes, -300, criticalFailure));
   trap.setTimer(user.handle, 10.0f);
   // The pack gives up the mine (as a copy of the listed stack): nothing of
