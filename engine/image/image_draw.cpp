@@ -151,6 +151,21 @@ Image* Image::roundRect(const Rect& area, Point radii, Color32 colour, bool fill
     return rows && columns;
   };
 
+  // The longest jump the test allows, its length built bit by bit from the
+  // top (every length tried is checked whole, so any answer is one the walk
+  // may take), and where the test lands the other coordinate; 0 for none.
+  auto furthest = [](auto&& allowed, std::int64_t& landing) {
+    std::int64_t n = 0;
+    for (std::int64_t bit = std::int64_t{1} << 32; bit > 0; bit /= 2) {
+      std::int64_t at = 0;
+      if (allowed(n + bit, at)) {
+        n += bit;
+        landing = at;
+      }
+    }
+    return n;
+  };
+
   const Wide rx2 = Wide{rx} * rx;
   const Wide ry2 = Wide{ry} * ry;
   std::int64_t x = 0;
@@ -196,15 +211,9 @@ Image* Image::roundRect(const Rect& area, Point radii, Color32 colour, bool fill
     do {
       if (!mayDraw(y, y, x, x)) {
         const bool onCurve = y <= below(x);
-        std::int64_t n = 0;
         std::int64_t row = y;
-        for (std::int64_t bit = std::int64_t{1} << 32; bit > 0; bit /= 2) {
-          std::int64_t at = 0;
-          if (jump1(n + bit, onCurve, at)) {
-            n += bit;
-            row = at;
-          }
-        }
+        const std::int64_t n =
+            furthest([&](std::int64_t k, std::int64_t& at) { return jump1(k, onCurve, at); }, row);
         if (n > 0) {
           x += n;
           y = row;
@@ -269,15 +278,9 @@ Image* Image::roundRect(const Rect& area, Point radii, Color32 colour, bool fill
       const std::int64_t here = rightOf(y);
       const bool onCurve = x >= here;
       const bool shallow = here >= 1 && here <= farColumn && 2 * rx2 * y <= ry2 * (2 * Wide{here} - 1);
-      std::int64_t n = 0;
       std::int64_t column = x;
-      for (std::int64_t bit = std::int64_t{1} << 32; bit > 0; bit /= 2) {
-        std::int64_t at = 0;
-        if (jump2(n + bit, onCurve, shallow, at)) {
-          n += bit;
-          column = at;
-        }
-      }
+      const std::int64_t n =
+          furthest([&](std::int64_t k, std::int64_t& at) { return jump2(k, onCurve, shallow, at); }, column);
       if (n > 0) {
         x = column;
         y -= n;
