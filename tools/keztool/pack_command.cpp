@@ -10,6 +10,7 @@
 #include "engine/file/ram_file.h"
 #include "engine/file/string_file.h"
 #include "engine/file/uncompress_file.h"
+#include "engine/stream/byte_order.h"
 #include "tools/keztool/game_mount.h"
 #include "tools/keztool/whole_file.h"
 
@@ -34,9 +35,7 @@ int fail(const char* command, const char* reason) {
 // out when one is given. The reason the body is refused, or null when it
 // inflates whole to exactly its length word's count.
 const char* inflateBody(std::vector<std::uint8_t>& input, std::FILE* out) {
-  const std::uint32_t stated =
-      static_cast<std::uint32_t>(input[0]) | static_cast<std::uint32_t>(input[1]) << 8 |
-      static_cast<std::uint32_t>(input[2]) << 16 | static_cast<std::uint32_t>(input[3]) << 24;
+  const std::uint32_t stated = loadLE32(input.data());
   RamFile source;
   source.open(input.data(), static_cast<std::int32_t>(input.size()));
   UncompressFile expander;
