@@ -287,6 +287,16 @@ struct TwoPeerGame {
   std::int32_t playerNumber = 0;
 };
 
+// Keeps what the peer's World holds now as the game's recorded side.
+void keepRemoteSide(TwoPeerGame& game, Peer& peer) {
+  peer.use();
+  game.remoteSection = entitiesSection(peer.world);
+  game.tick = peer.world.tickCount;
+  game.baseSeed = peer.world.baseSeed;
+  game.players = peer.world.players.size();
+  game.playerNumber = peer.client.localSetup.playerNumber;
+}
+
 // Two peers in lockstep: the host's own client on the null network, a
 // remote one on the test network or over TCP/IP on 127.0.0.1, each with
 // its own World. Both end at the same tick with the same entities. With a
@@ -370,12 +380,7 @@ TwoPeerGame playHostAndRemote(RemoteLink link, bool scripted, std::int32_t ticks
     }
     host.use();
     game.hostSection = entitiesSection(host.world);
-    remote.use();
-    game.remoteSection = entitiesSection(remote.world);
-    game.tick = remote.world.tickCount;
-    game.baseSeed = remote.world.baseSeed;
-    game.players = remote.world.players.size();
-    game.playerNumber = remote.client.localSetup.playerNumber;
+    keepRemoteSide(game, remote);
   }
   plat::dp::directPlaySettings() = plat::dp::DirectPlaySettings{};
   theWorld = previous;
@@ -744,11 +749,7 @@ TwoPeerGame playBack(const Recording& recording, std::int32_t playerNumber) {
     // It waits there, as the recorded game did.
     runUntil(
         clock, {&viewer}, [] { return false; }, 20);
-    viewer.use();
-    replayed.remoteSection = entitiesSection(viewer.world);
-    replayed.tick = viewer.world.tickCount;
-    replayed.baseSeed = viewer.world.baseSeed;
-    replayed.players = viewer.world.players.size();
+    keepRemoteSide(replayed, viewer);
   }
   theWorld = previous;
   WGameMain::singleton = nullptr;
@@ -832,12 +833,7 @@ TEST(Session, ARecordingOfAGameJoinedAfterItsStartRepeatsTheGame) {
     server->inGame = 0;
     runUntilStillAtOneTick(clock, all, host.world, remote.world);
     EXPECT_EQ(remote.world.players.size(), 4u);
-    remote.use();
-    game.remoteSection = entitiesSection(remote.world);
-    game.tick = remote.world.tickCount;
-    game.baseSeed = remote.world.baseSeed;
-    game.players = remote.world.players.size();
-    game.playerNumber = remote.client.localSetup.playerNumber;
+    keepRemoteSide(game, remote);
   }
   theWorld = previous;
   WGameMain::singleton = nullptr;
