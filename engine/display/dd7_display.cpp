@@ -221,40 +221,14 @@ void DD7Display::flush(RectList dirty, const RectList*) {
 
 void DD7Display::moveRect(Point to, const Rect& from, const Rect* clip) {
   if (!backImage || !backSurface) return;
-  // Wide: a hostile source or target may put the edges beyond the 32-bit
-  // range; only a move that fits it is made.
-  std::int64_t wideSource[4] = {from.left, from.top, from.right, from.bottom};
-  std::int64_t wideTarget[4] = {to.x, to.y, to.x + from.width(), to.y + from.height()};
-  if (clip) {
-    Rect bounds = clip->intersect(Rect(0, 0, backImage->width(), backImage->height()));
-    if (*clip == Rect() || bounds.isEmpty()) return;
-    if (wideTarget[0] < bounds.left) {
-      wideSource[0] += bounds.left - wideTarget[0];
-      wideTarget[0] = bounds.left;
-    }
-    if (wideTarget[1] < bounds.top) {
-      wideSource[1] += bounds.top - wideTarget[1];
-      wideTarget[1] = bounds.top;
-    }
-    if (wideTarget[2] > bounds.right) {
-      wideSource[2] -= wideTarget[2] - bounds.right;
-      wideTarget[2] = bounds.right;
-    }
-    if (wideTarget[3] > bounds.bottom) {
-      wideSource[3] -= wideTarget[3] - bounds.bottom;
-      wideTarget[3] = bounds.bottom;
-    }
-  }
-  if (wideTarget[0] >= wideTarget[2] || wideTarget[1] >= wideTarget[3] || wideSource[0] >= wideSource[2] ||
-      wideSource[1] >= wideSource[3])
-    return;
-  for (int i = 0; i < 4; ++i) {
-    if (wideSource[i] != clampToInt32(wideSource[i]) || wideTarget[i] != clampToInt32(wideTarget[i])) return;
-  }
-  const Rect destination(static_cast<std::int32_t>(wideTarget[0]), static_cast<std::int32_t>(wideTarget[1]),
-                         static_cast<std::int32_t>(wideTarget[2]), static_cast<std::int32_t>(wideTarget[3]));
-  const Rect source(static_cast<std::int32_t>(wideSource[0]), static_cast<std::int32_t>(wideSource[1]),
-                    static_cast<std::int32_t>(wideSource[2]), static_cast<std::int32_t>(wideSource[3]));
+  // Cut as every back buffer's own move is: the source to the back buffer,
+  // the destination to it and to the clip, each edge taking the other's
+  // along. A blit whose rectangles reach past the surface would be refused
+  // whole. The cut is worked wide, so corners near the ends of the 32-bit
+  // range neither wrap nor move anything that is not there.
+  Rect source;
+  Rect destination;
+  if (!Image::clipCopyRects(*backImage, *backImage, to, &from, clip, source, destination)) return;
   if (render) {
     queuedMoves.emplace_back(source, destination);
     return;

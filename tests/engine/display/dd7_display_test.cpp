@@ -445,6 +445,52 @@ TEST_F(DD7DisplayTest, MovesWithinTheBackBufferAreCutByTheClip) {
   display->unlockBackBuffer();
 }
 
+// A move reaching past the back buffer, with or without a clip, moves the
+// part of the source that lies on the back buffer to the part of the
+// destination that does, as the other displays' moves do.
+TEST_F(DD7DisplayTest, MovesReachingPastTheBackBufferMoveThePartOnIt) {
+  makeDisplay();
+  ASSERT_TRUE(display->setMode(800, 600, 0));
+  Image* back = display->getBackBuffer();
+  auto shade = [](std::int32_t x) {
+    return Color32{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x >> 8), 1, 255};
+  };
+  const Rect whole(0, 0, 800, 600);
+  struct Case {
+    const char* name;
+    Point to;
+    Rect from;
+    const Rect* clip;
+    // Row 300 gets row 100's pixels firstSource onwards at firstTarget to
+    // lastTarget; everything else stays black.
+    std::int32_t firstTarget, lastTarget, firstSource;
+  };
+  const Case cases[] = {
+      {"target past the left edge", Point(-10, 300), Rect(100, 100, 140, 101), nullptr, 0, 29, 110},
+      {"target past the right edge", Point(780, 300), Rect(100, 100, 140, 101), nullptr, 780, 799, 100},
+      {"source past the left edge", Point(400, 300), Rect(-20, 100, 20, 101), nullptr, 420, 439, 0},
+      {"source past the right edge, clipped", Point(100, 300), Rect(780, 100, 840, 101), &whole, 100, 119,
+       780},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display->lockBackBuffer();
+    back->rect(back->bounds(), black, true);
+    for (std::int32_t x = 0; x < 800; ++x) back->setPixel(Point(x, 100), shade(x));
+    display->unlockBackBuffer();
+    display->moveRect(c.to, c.from, c.clip);
+    std::vector<Color32> row, expected;
+    display->lockBackBuffer();
+    for (std::int32_t x = 0; x < 800; ++x) {
+      row.push_back(back->getPixel(Point(x, 300)));
+      const bool moved = x >= c.firstTarget && x <= c.lastTarget;
+      expected.push_back(moved ? shade(c.firstSource + x - c.firstTarget) : black);
+    }
+    display->unlockBackBuffer();
+    EXPECT_TRUE(row == expected);
+  }
+}
+
 // Moves whose corners lie at the ends of the 32-bit range: what falls inside
 // the clip is moved as the plain geometry says, a move that does not fit the
 // range is refused, and nothing else changes.
