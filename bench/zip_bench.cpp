@@ -1,9 +1,9 @@
 // Archive entries against the plain work underneath, in the same run: a
 // stored entry read against memcpy of the same mapped bytes, a deflated
-// entry against zlib's raw inflate called directly on the same compressed
-// bytes. The "ratio" counter is the reference's time over ours (1.0: as fast
-// as the reference; the target for deflated entries is at least 0.9). Mount
-// and lookup of 100 000 entries report their rates, lookups
+// entry against zlib's raw inflate and CRC-32 called directly on the same
+// compressed bytes. The "ratio" counter is the reference's time over ours
+// (1.0: as fast as the reference; the target for deflated entries is at least
+// 0.9). Mount and lookup of 100 000 entries report their rates, lookups
 // also against a hash map of the same names.
 
 #include <benchmark/benchmark.h>
@@ -126,21 +126,26 @@ void BM_ZipStoredRead(benchmark::State& state) {
 BENCHMARK(BM_ZipStoredRead)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 // zlib used directly: raw inflate of the mapped compressed bytes into the
-// output in windows of the same piece size.
+// output in windows of the same piece size, each window added to the CRC-32
+// that an entry read whole is checked against.
 std::size_t inflateDirect(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::int32_t piece) {
   z_stream s{};
   inflateInit2(&s, -15);
   s.next_in = const_cast<Bytef*>(in);
   s.avail_in = static_cast<uInt>(inSize);
   std::size_t total = 0;
+  uLong crc = 0;
   for (;;) {
     s.next_out = out + total;
     s.avail_out = static_cast<uInt>(piece);
     const int result = inflate(&s, Z_NO_FLUSH);
-    total += static_cast<std::size_t>(piece) - s.avail_out;
+    const std::size_t got = static_cast<std::size_t>(piece) - s.avail_out;
+    crc = crc32(crc, out + total, static_cast<uInt>(got));
+    total += got;
     if (result != Z_OK) break;
   }
   inflateEnd(&s);
+  benchmark::DoNotOptimize(crc);
   return total;
 }
 

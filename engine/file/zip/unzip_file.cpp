@@ -7,6 +7,7 @@
 
 #include "engine/file/ram_file.h"
 #include "engine/file/zip/mapped_bytes.h"
+#include "engine/report/error_record.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ bool UnzipFile::openInflater(File* source, std::int32_t size) {
   start_ = source->tell();
   size_ = std::max<std::int32_t>(size, 0);
   produced_ = 0;
+  crc_ = 0;
+  crcWhole_ = true;
+  damaged_ = false;
   *inflater_ = z_stream{};
   // Window bits -15: a raw deflate stream, as zip entries store it.
   inflaterReady_ = inflateInit2(inflater_.get(), -15) == Z_OK;
@@ -66,6 +70,15 @@ void UnzipFile::close() {
   if (source_ != nullptr) source_->release();
   source_ = nullptr;
   produced_ = 0;
+  checked_ = false;
+  damaged_ = false;
+  what_.clear();
+}
+
+void UnzipFile::checkAgainst(std::uint32_t crc, std::string what) {
+  checked_ = true;
+  expectedCrc_ = crc;
+  what_ = std::move(what);
 }
 
 void UnzipFile::rewindInput() {
@@ -83,7 +96,7 @@ bool UnzipFile::refillInput() {
 }
 
 std::int32_t UnzipFile::read(void* buffer, std::int32_t count) {
-  if (source_ == nullptr || !inflaterReady_) return -1;
+  if (source_ == nullptr || !inflaterReady_ || damaged_) return -1;
   // Never more than the entry holds: a stream that unpacks to more than its
   // stated size (or data after its end) cannot make the file longer.
   const std::int64_t room = std::max<std::int64_t>(0, std::min<std::int64_t>(count, size_ - produced_));
@@ -91,12 +104,13 @@ std::int32_t UnzipFile::read(void* buffer, std::int32_t count) {
   z_stream& stream = *inflater_;
   stream.next_out = static_cast<Bytef*>(buffer);
   stream.avail_out = static_cast<uInt>(room);
+  int result = Z_OK;
   while (stream.avail_out > 0) {
     // Without more input the inflater is still asked: it may owe output
     // after taking in the last compressed bytes (the rest of a match it
     // holds), and answers Z_BUF_ERROR once it has nothing more to give.
     if (stream.avail_in == 0) refillInput();
-    const int result = inflate(&stream, Z_NO_FLUSH);
+    result = inflate(&stream, Z_NO_FLUSH);
     if (result == Z_STREAM_END) {
       resetKeepingTotals(stream);
       break;
@@ -106,7 +120,48 @@ std::int32_t UnzipFile::read(void* buffer, std::int32_t count) {
   }
   const std::int32_t delivered = static_cast<std::int32_t>(room - stream.avail_out);
   produced_ += delivered;
+  if (checked_) {
+    if (crcWhole_)
+      crc_ = static_cast<std::uint32_t>(
+          crc32(crc_, static_cast<const Bytef*>(buffer), static_cast<uInt>(delivered)));
+    // No more bytes come once the size is reached, or when the stream has
+    // nothing more to give (ended or stalled, its input used up).
+    const bool exhausted =
+        stream.avail_out > 0 &&
+        (result == Z_BUF_ERROR || (result == Z_STREAM_END && stream.avail_in == 0 && !refillInput()));
+    if ((produced_ == size_ || exhausted) && !passesCheck(result == Z_STREAM_END)) return -1;
+  }
   return delivered;
+}
+
+bool UnzipFile::endsAtTheSize() {
+  z_stream& stream = *inflater_;
+  Bytef past = 0;
+  for (;;) {
+    stream.next_out = &past;
+    stream.avail_out = 1;
+    if (stream.avail_in == 0) refillInput();
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    if (stream.avail_out == 0) return false;
+    // The stream's end, or nothing more to give: every byte it had is out.
+    if (result != Z_OK) return true;
+  }
+}
+
+bool UnzipFile::passesCheck(bool streamEnded) {
+  const char* what = what_.c_str();
+  if (produced_ < size_) {
+    reportWarning("unzip_file", __LINE__, "Archive entry %s ends after %lld of its %d bytes", what,
+                  static_cast<long long>(produced_), size_);
+  } else if (!streamEnded && !endsAtTheSize()) {
+    reportWarning("unzip_file", __LINE__, "Archive entry %s unpacks to more than its %d bytes", what, size_);
+  } else if (crcWhole_ && crc_ != expectedCrc_) {
+    reportWarning("unzip_file", __LINE__, "Archive entry %s does not match its CRC-32", what);
+  } else {
+    return true;
+  }
+  damaged_ = true;
+  return false;
 }
 
 std::int32_t UnzipFile::write(const void* buffer, std::int32_t count) {
@@ -121,8 +176,15 @@ std::int32_t UnzipFile::seek(std::int32_t position) {
     rewindInput();
     inflateReset(inflater_.get());
     produced_ = 0;
+    crc_ = 0;
+    crcWhole_ = true;
+    damaged_ = false;
   }
   std::int64_t skip = position - produced_;
+  // Skipped bytes are not read: the CRC of this pass through the entry is
+  // not worked out (a reader that picks pieces out of it does not pay for
+  // it), and its size is still checked.
+  if (skip > 0) crcWhole_ = false;
   std::uint8_t* scratch = sharedScratch();
   while (skip > 0) {
     const std::int32_t chunk = static_cast<std::int32_t>(std::min<std::int64_t>(skip, bufferSize));

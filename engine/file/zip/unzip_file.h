@@ -7,9 +7,13 @@
 // The position is the number of bytes produced so far. A forward seek
 // inflates the skipped bytes into a scratch buffer shared by all unzip files;
 // a backward seek starts again from the entry's first byte.
+//
+// An entry given a CRC-32 to check is checked when the bytes produced reach
+// its size: a damaged entry fails that read.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/file/file.h"
@@ -32,9 +36,16 @@ class UnzipFile : public File {
   // 0, or when the inflater cannot be made. Retains the source.
   bool open(File* source, std::int32_t size, std::int32_t inputBufferSize = bufferSize);
   void close();
+  // Checks the entry whenever its bytes are produced to the end: the stream
+  // must unpack to exactly the size, and when they were all read from the
+  // first (none skipped by a seek), those bytes must have the CRC-32 crc.
+  // Otherwise the read that finds it warns, naming the entry by what, and
+  // answers -1, as do the reads after it until a seek goes back. Reads that
+  // stop short of the end are not checked. Until the next open.
+  void checkAgainst(std::uint32_t crc, std::string what);
 
-  // The bytes produced, at most up to the size; -1 on a data error or
-  // without a source.
+  // The bytes produced, at most up to the size; -1 on a data error, without
+  // a source, or for a checked entry found damaged.
   std::int32_t read(void* buffer, std::int32_t count) override;
   std::int32_t write(const void* buffer, std::int32_t count) override;
   // Answers the position reached, which falls short of the one asked when the
@@ -53,6 +64,11 @@ class UnzipFile : public File {
   // Refills the inflater's input when it has none; false when no more input
   // can come.
   virtual bool refillInput();
+  // Whether the stream, having produced the whole size, gives no byte more.
+  bool endsAtTheSize();
+  // A checked entry's check, once no more bytes come (at the size, or
+  // short of it): false, after its warning, when the entry is damaged.
+  bool passesCheck(bool streamEnded);
 
   std::unique_ptr<z_stream_s> inflater_;
   bool inflaterReady_ = false;
@@ -62,6 +78,15 @@ class UnzipFile : public File {
   std::int32_t size_ = 0;
   std::int64_t produced_ = 0;
   bool memory_ = false;
+  // The check, when one was asked for: the CRC-32 the bytes must have, that
+  // of the bytes produced so far, and what the warning names.
+  bool checked_ = false;
+  std::uint32_t expectedCrc_ = 0;
+  std::uint32_t crc_ = 0;
+  bool crcWhole_ = true;  // crc_ covers every byte produced: none was skipped
+  std::string what_;
+  // The check ran on this pass through the entry and found it damaged.
+  bool damaged_ = false;
 };
 
 class UnzipFileRam : public UnzipFile {

@@ -303,6 +303,16 @@ std::int32_t ZipFileDevice::locateData(const ZipEntry& entry) {
   return static_cast<std::int32_t>(dataOffset);
 }
 
+UnzipFile* ZipFileDevice::checked(UnzipFile* file, const ZipEntry& entry) const {
+  // Headers that agree can still both be wrong, or the bytes damaged since:
+  // what the stream unpacks to is only known once it has.
+  std::string what = printableName(entry.name);
+  const String archive = archiveName(entry.archive);
+  if (!archive.isEmpty()) what += " in " + printableName(folder_ + archive);
+  file->checkAgainst(entry.crc, std::move(what));
+  return file;
+}
+
 File* ZipFileDevice::openEntry(ZipEntry& entry) {
   if (entry.dataOffset == 0) entry.dataOffset = locateData(entry);
   if (entry.dataOffset == ZipEntry::noData) return nullptr;
@@ -320,7 +330,7 @@ File* ZipFileDevice::openEntry(ZipEntry& entry) {
     }
     if (entry.method == methodDeflated) {
       auto* file = new UnzipFileRam;
-      if (file->open(mapped, size, compressed)) return file;
+      if (file->open(mapped, size, compressed)) return checked(file, entry);
       file->release();
     }
     return nullptr;
@@ -335,7 +345,7 @@ File* ZipFileDevice::openEntry(ZipEntry& entry) {
     auto* file = new UnzipFile;
     const bool opened = file->open(window, size);
     window->release();  // the unzip file holds its own reference
-    if (opened) return file;
+    if (opened) return checked(file, entry);
     file->release();
   }
   return nullptr;

@@ -15,6 +15,8 @@
 #include "engine/file/file_device.h"
 #include "engine/string/string.h"
 
+class UnzipFile;
+
 // The end-of-central-directory record of an archive.
 struct ZipEndRecord {
   std::uint16_t diskNumber = 0;
@@ -110,6 +112,9 @@ class ZipFileDevice : public FileDevice {
 
  private:
   File* openEntry(ZipEntry& entry);
+  // The deflated entry's file, set to check the entry's size and CRC-32
+  // when it is read to its end; its warnings name the entry and its archive.
+  UnzipFile* checked(UnzipFile* file, const ZipEntry& entry) const;
   // The offset of the entry's data after testing its local header and its
   // sizes against the archive, or ZipEntry::noData.
   static std::int32_t locateData(const ZipEntry& entry);

@@ -241,8 +241,9 @@ TEST_P(ZipEntryOpen, InflaterSeesOnlyTheCompressedBytes) {
   EXPECT_EQ(got, content.substr(0, got.size()));
 }
 
-// A stream that unpacks to more than the entry's stated size gives only the
-// stated size.
+// A stream that unpacks to more than the entry's stated size gives no byte
+// past the stated size: the bytes up to it read, the read that reaches it
+// fails.
 TEST_P(ZipEntryOpen, OutputStopsAtTheStatedSize) {
   const std::string content = pattern(9000);
   Writer writer;
@@ -251,7 +252,112 @@ TEST_P(ZipEntryOpen, OutputStopsAtTheStatedSize) {
   Held<ZipFileDevice> device(mount({writer.bytes()}, GetParam()));
   Held<File> x(device->open("x", 1));
   ASSERT_TRUE(x);
-  EXPECT_EQ(readAll(x.get()), content.substr(0, 1000));
+  WarningCapture warnings;
+  std::vector<char> buffer(2000);
+  ASSERT_EQ(x->read(buffer.data(), 999), 999);
+  EXPECT_EQ(std::string(buffer.data(), 999), content.substr(0, 999));
+  EXPECT_EQ(x->read(buffer.data(), 2000), -1);
+  EXPECT_EQ(x->tell(), 1000);
+  EXPECT_EQ(warnings.count(), 1u);
+}
+
+// An entry read to its end (in any pieces) must unpack to exactly its stated
+// size, with the CRC-32 its headers state: a damaged one fails the read that
+// reaches its end, with a warning naming the entry and its archive. A seek
+// that skips to the end checks the size only; reads that stop short of the
+// end are served as they were.
+TEST_P(ZipEntryOpen, EntryProducedToItsEndIsChecked) {
+  const std::string content = pattern(9000);
+  struct Case {
+    const char* name;
+    void (*damage)(Entry&);
+    const char* warning;  // null: intact
+    bool sizeWrong = false;
+  };
+  const Case cases[] = {
+      {"intact", [](Entry&) {}, nullptr},
+      {"intact, sizes after the data", [](Entry& e) { e.dataDescriptor = true; }, nullptr},
+      {"both headers one byte short",
+       [](Entry& e) { e.centralUncompressedSize = e.localUncompressedSize = 8999; },
+       "more than its 8999 bytes", true},
+      {"both headers one byte long",
+       [](Entry& e) { e.centralUncompressedSize = e.localUncompressedSize = 9001; },
+       "ends after 9000 of its 9001 bytes", true},
+      {"both CRCs wrong", [](Entry& e) { e.centralCrc = e.localCrc = crcOf(e.data) ^ 0x100u; }, "CRC-32"},
+      {"CRC after the data wrong",
+       [](Entry& e) {
+         e.dataDescriptor = true;
+         e.centralCrc = crcOf(e.data) + 1;
+       },
+       "CRC-32"},
+  };
+  const std::int32_t pieces[] = {1, 4096, 9000, 20000};
+  for (const Case& c : cases) {
+    Writer writer;
+    c.damage(writer.add("Maps/Tiles.bin", content, 8));
+    const Bytes bytes = writer.bytes();
+    Held<ZipFileDevice> device(mountNamed(bytes, GetParam(), "data/", "pack.kez"));
+    auto expectOutcome = [&](bool failed, const WarningCapture& warnings, bool crcChecked = true) {
+      if (c.warning == nullptr || (!crcChecked && !c.sizeWrong)) {
+        EXPECT_FALSE(failed);
+        EXPECT_TRUE(warnings.empty()) << warnings.last();
+        return;
+      }
+      EXPECT_TRUE(failed);
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_NE(warnings.last().find(c.warning), std::string::npos) << warnings.last();
+      EXPECT_NE(warnings.last().find("maps/tiles.bin in data/pack.kez"), std::string::npos)
+          << warnings.last();
+    };
+    for (std::int32_t piece : pieces) {
+      SCOPED_TRACE(testing::Message() << c.name << ", in pieces of " << piece);
+      Held<File> file(device->open("maps/tiles.bin", 1));
+      ASSERT_TRUE(file);
+      WarningCapture warnings;
+      std::string got;
+      std::vector<char> buffer(static_cast<std::size_t>(piece));
+      bool failed = false;
+      for (;;) {
+        const std::int32_t n = file->read(buffer.data(), piece);
+        failed = n < 0;
+        if (n <= 0) break;
+        got.append(buffer.data(), static_cast<std::size_t>(n));
+      }
+      expectOutcome(failed, warnings);
+      EXPECT_EQ(got, content.substr(0, got.size()));
+      if (c.warning == nullptr) {
+        EXPECT_EQ(got, content);
+      }
+      // Once failed, it stays failed; a seek back reads it again.
+      char byte;
+      if (failed) {
+        EXPECT_EQ(file->read(&byte, 1), -1);
+      }
+      EXPECT_EQ(file->seek(100), 100);
+      ASSERT_EQ(file->read(&byte, 1), 1);
+      EXPECT_EQ(byte, content[100]);
+    }
+    {
+      SCOPED_TRACE(testing::Message() << c.name << ", skipped to its end");
+      Held<File> file(device->open("maps/tiles.bin", 1));
+      ASSERT_TRUE(file);
+      WarningCapture warnings;
+      const std::int32_t end = file->size();
+      EXPECT_EQ(file->seek(end), std::min(end, 9000));
+      char byte;
+      expectOutcome(file->read(&byte, 1) < 0, warnings, false);
+    }
+    {
+      SCOPED_TRACE(testing::Message() << c.name << ", only its start read");
+      Held<File> file(device->open("maps/tiles.bin", 1));
+      ASSERT_TRUE(file);
+      WarningCapture warnings;
+      char start[100];
+      ASSERT_EQ(file->read(start, 100), 100);
+      EXPECT_EQ(std::string(start, 100), content.substr(0, 100));
+      EXPECT_TRUE(warnings.empty());
+    }
+  }
 }
 
 TEST_P(ZipEntryOpen, CorruptDeflateDataAnswersMinusOne) {
@@ -265,7 +371,6 @@ TEST_P(ZipEntryOpen, CorruptDeflateDataAnswersMinusOne) {
   // 0xFF as the first block header is a reserved block type.
   bytes[30 + 1] = 0xFF;
   Held<ZipFileDevice> device(mount({bytes}, GetParam()));
-  // The CRC is compared between the headers only, never with the data.
   Held<File> x(device->open("x", 1));
   ASSERT_TRUE(x);
   char buffer[100];

@@ -71,6 +71,18 @@ class ArchiveFixture {
     return device;
   }
 
+  // A device holding one archive, found in the folder under the name, index
+  // built.
+  ZipFileDevice* mountNamed(const Bytes& bytes, ArchiveKind kind, const String& folder, const String& name) {
+    auto* device = new ZipFileDevice;
+    device->setFolder(folder);
+    File* archive = archiveOf(bytes, kind);
+    EXPECT_TRUE(device->addArchive(archive, name));
+    archive->release();
+    device->buildIndex();
+    return device;
+  }
+
  private:
   std::deque<std::unique_ptr<std::uint8_t[]>> blocks_;
 };
