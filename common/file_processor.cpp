@@ -63,17 +63,12 @@ void FileProcessor::collectFolder(const String& folder, const String& extension,
     reportWarning("file_processor", 62, "getFolder failed");
     return;
   }
-  // An absolute folder is the same one whatever a device's root, and every
-  // folder device lists it: its files are taken from the first listing only.
-  const bool absolute = !folder.isEmpty() && (folder[0] == '/' || folder[0] == '\\');
-  std::unordered_set<std::string> files;
   // makePath joins with a '/' only where one is missing: the folder "" (the
   // device roots) gives "name", not the absolute path "/name".
   const std::size_t count = std::min(listing.names.size(), listing.infos.size());
   for (std::size_t i = 0; i < count; ++i) {
     const String& name = listing.names[i];
     if (listing.infos[i].flags & 1 || !isPlainName(name)) continue;
-    if (absolute && !files.emplace(name.text(), name.length()).second) continue;
     if (matches(name, extension)) paths_.push_back(makePath(folder, name, String()));
   }
   if (!recursive) return;

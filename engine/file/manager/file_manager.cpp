@@ -290,10 +290,17 @@ bool FileManager::mkdir(const String& path) {
 
 bool FileManager::list(const String& directory, FileList& out) {
   String p = normalisePath(directory);
+  // An absolute path (the drives too) names the same folder whatever a
+  // device's root: listed by every folder device, each name would come once
+  // per search folder.
+  const bool absolute = !p.isEmpty() && isSeparator(p[0]);
   bool any = false;
   for (Object* object : devices) {
     auto* device = dynamic_cast<FileDevice*>(object);
-    if (device && device->list(p, out, String())) any = true;
+    if (device && device->list(p, out, String())) {
+      any = true;
+      if (absolute) break;
+    }
   }
   return any;
 }

@@ -78,7 +78,9 @@ class FileManager : public ObjectManager {
   bool stat(const String& path, FileStat& out);
   bool mkdir(const String& path);
   // Every device appends to out; a name present on several devices is listed
-  // several times. True when any device answered.
+  // several times. An absolute folder, the same one for every device, is
+  // listed by the first device that answers only. True when any device
+  // answered.
   bool list(const String& directory, FileList& out);
   bool exists(const String& path);
   // The first device's absolute form of an existing path, else the first

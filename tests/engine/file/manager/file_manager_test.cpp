@@ -409,7 +409,7 @@ TEST_F(FileManagerTest, WritesGoToTheFirstFolder) {
   EXPECT_FALSE(manager.mkdir("screenshots"));
 }
 
-TEST_F(FileManagerTest, ListAsksEveryDevice) {
+TEST_F(FileManagerTest, ListAsksEveryDeviceForARelativeFolder) {
   tree.write("a/shared.txt", "1");
   tree.write("a/onlya.txt", "1");
   tree.write("b/shared.txt", "2");
@@ -430,10 +430,19 @@ TEST_F(FileManagerTest, ListAsksEveryDevice) {
   EXPECT_FALSE(manager.list("missing", none));
   EXPECT_TRUE(none.names.empty());
 
+  // An absolute folder is the same one for both folder devices: listed once.
+  FileList absolute;
+  EXPECT_TRUE(manager.list(String(abs("b").c_str()), absolute));
+  names = strings(absolute.names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, std::vector<std::string>({"onlyb.txt", "shared.txt", "sub"}));
+  EXPECT_EQ(strings(absolute.directories), std::vector<std::string>({"sub"}));
+  EXPECT_EQ(absolute.infos.size(), 3u);
+
   FileList drives;
   EXPECT_TRUE(manager.list("\\", drives));
-  EXPECT_EQ(strings(drives.names), std::vector<std::string>({"/", "/"}));
-  ASSERT_EQ(drives.infos.size(), 2u);
+  EXPECT_EQ(strings(drives.names), std::vector<std::string>({"/"}));
+  ASSERT_EQ(drives.infos.size(), 1u);
   EXPECT_EQ(drives.infos[0].flags, 4u);
 }
 
