@@ -123,6 +123,14 @@ void FileManager::mountSearchPath() {
     std::sort(names.begin(), names.end(), archiveOrder);
     FileDevice* archives = nullptr;
     for (const String& name : names) {
+      // Opened as a path, a name holding a backslash names another file: one
+      // in a sub-folder, or with "..\" one outside the search folder.
+      if (!isPlainName(name)) {
+        reportWarning("file_manager", __LINE__,
+                      "Archive %s%s is not mounted: its name holds a path separator", printable(root).c_str(),
+                      printable(name).c_str());
+        continue;
+      }
       File* archive = folder->open(name, fileMode::read | fileMode::mapped);
       if (!archive) continue;
       if (!archives) archives = factory.create();

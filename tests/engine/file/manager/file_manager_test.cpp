@@ -192,6 +192,29 @@ TEST_F(FileManagerTest, DevicesFollowTheSearchPath) {
   EXPECT_EQ(read("b.txt"), "b");
 }
 
+// An archive's name is one entry of its folder: one holding a backslash,
+// which a path reads as a separator, would open another file (with "..\"
+// one outside the search folder), so it is not mounted.
+TEST_F(FileManagerTest, ArchiveNamesHoldingASeparatorAreNotMounted) {
+  tree.write("outside.kez", "outside.txt=outside\n");
+  tree.write("data/sub/inner.kez", "inner.txt=inner\n");
+  tree.write("data/..\\outside.kez", "decoy.txt=decoy\n");
+  tree.write("data/sub\\inner.kez", "decoy.txt=decoy\n");
+  tree.write("data/pack.kez", "pack.txt=pack\n");
+  WarningCapture warnings;
+  manager.setSearchPath("data");
+  ASSERT_EQ(devices().size(), 2u);
+  EXPECT_EQ(static_cast<FakeArchiveDevice*>(devices()[1])->archiveClasses.size(), 1u);
+  EXPECT_EQ(read("pack.txt"), "pack");
+  EXPECT_EQ(read("outside.txt"), "<null>");
+  EXPECT_EQ(read("inner.txt"), "<null>");
+  EXPECT_EQ(read("decoy.txt"), "<null>");
+  ASSERT_EQ(warnings.count(), 2u);
+  EXPECT_EQ(warnings.countContaining("data/..\\outside.kez is not mounted: its name holds a path separator"),
+            1u);
+  EXPECT_EQ(warnings.countContaining("data/sub\\inner.kez is not mounted"), 1u);
+}
+
 TEST_F(FileManagerTest, WithoutAnArchiveDeviceFoldersStillMount) {
   tree.write("a/pack.kez", "p.txt=pack\n");
   FileManager::archiveDeviceFactory = {};
