@@ -26,7 +26,10 @@ bool matches(const String& name, const String& extension) {
 // Where the folder is on the disk in every search folder that holds it,
 // each place with its links resolved. Folders with the same places list the
 // same entries, so a folder whose places were walked before is not walked
-// again. A folder on no disk (inside archives) keeps its engine path.
+// again. Each place comes after its length and a ':': a folder's name may
+// hold any byte but '/', so places run together with a separator could
+// read as another list of places. A folder on no disk (inside archives)
+// keeps its engine path after a '-', which no list of places begins with.
 std::string folderPlaces(const String& folder) {
   const String path = normalisePath(folder);
   std::vector<Object*> devices;
@@ -38,10 +41,10 @@ std::string folderPlaces(const String& folder) {
     if (device == nullptr || !device->fullPath(path, full, true)) continue;
     const std::string text(full.text(), full.length());
     std::string real;
-    places += plat::resolvedPath(text.c_str(), real) ? real : text;
-    places += '\n';
+    const std::string& place = plat::resolvedPath(text.c_str(), real) ? real : text;
+    places += std::to_string(place.size()) + ':' + place;
   }
-  return places.empty() ? std::string(path.text(), path.length()) : places;
+  return places.empty() ? '-' + std::string(path.text(), path.length()) : places;
 }
 
 }  // namespace

@@ -243,6 +243,22 @@ TEST_F(FileProcessorTest, SubFolderListedByEveryDeviceIsWalkedOnce) {
   EXPECT_EQ(sorted(pathsOf(deep)), Paths({chain + "/x.ent", chain + "/y.ent"}));
 }
 
+// A folder's name may hold a newline: a folder in one search folder whose
+// one place reads, joined up, like the two places of a folder held in both
+// is another folder still, and both are walked.
+TEST_F(FileProcessorTest, FolderNamedWithANewlineIsNotTakenForAnother) {
+  tree.write("one/top/a.ent", "x");
+  tree.write("two/top/b.ent", "x");
+  // one/"top\n" + the path of two/top: its place is that of one/top, a
+  // newline, and that of two/top.
+  const std::string twoTop = fs::canonical(tree.path("two/top")).string();
+  const std::string deep = "top\n" + twoTop;
+  tree.write("one/" + deep + "/c.ent", "x");
+  mount({"one", "two"});
+  FileProcessor processor("", "ent", true);
+  EXPECT_EQ(sorted(pathsOf(processor)), sorted({"top/a.ent", "top/b.ent", deep + "/c.ent"}));
+}
+
 // A name on the disk may hold a backslash, which an engine path reads as a
 // separator: "..\up" taken as a name of the folder leads out of it, to
 // another folder (with more of them, out of the search folder and over the
