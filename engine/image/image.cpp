@@ -130,6 +130,10 @@ void Image::copyPixels(Image* dest, const Rect& src, const Rect& dst) {
   bool backwards = dest == this && (dst.top > src.top || (dst.top == src.top && dst.left > src.left));
   std::int32_t w = dst.right - dst.left;
   std::int32_t h = dst.bottom - dst.top;
+  // A palettised destination matches every pixel; without a colour table
+  // each match is a linear search, reported once for the copy.
+  Palette* matching = dest->palette();
+  if (matching != nullptr) matching->beginSearchRun();
   for (std::int32_t i = 0; i < h; ++i) {
     std::int32_t row = backwards ? h - 1 - i : i;
     for (std::int32_t j = 0; j < w; ++j) {
@@ -138,6 +142,7 @@ void Image::copyPixels(Image* dest, const Rect& src, const Rect& dst) {
                      getPixel(Point(src.left + column, src.top + row)));
     }
   }
+  if (matching != nullptr) matching->endSearchRun();
 }
 
 Rect Image::fillArea(const Rect& area, const Rect* clip) const {

@@ -150,6 +150,11 @@ class Palette : public Object {
   // Only the first `candidates` entries are considered: an 8-bit picture
   // can name no more than 256 of them.
   std::int32_t findColor(Color32 colour, std::uint32_t candidates = allEntries);
+  // Callers that look up every pixel of a picture bracket the run with this
+  // pair: its linear searches report their performance issue once, at the
+  // first, instead of once per pixel.
+  void beginSearchRun();
+  void endSearchRun();
   // Linear search only, no warning: the reference the table approximates.
   std::int32_t findNearestLinear(Color32 colour, std::uint32_t candidates = allEntries) const;
 
@@ -173,6 +178,9 @@ class Palette : public Object {
   std::vector<Color32> shadedColors_;
   ShadedVariant* currentVariant_ = nullptr;
   std::int32_t matchUsers_ = 0;
+  // Open search runs, and whether the open ones have reported already.
+  std::int32_t searchRuns_ = 0;
+  bool searchRunReported_ = false;
   // Empty or 131072 cells of entry index + 1; 0 = not yet computed.
   std::vector<std::uint16_t> inverseTable_;
   // Colour -> lowest entry index of that colour, for exact answers.

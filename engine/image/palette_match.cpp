@@ -53,6 +53,13 @@ void Palette::endColorMatching() {
   if (--matchUsers_ == 0) clearInverseTable();
 }
 
+void Palette::beginSearchRun() { ++searchRuns_; }
+
+void Palette::endSearchRun() {
+  if (searchRuns_ <= 0) return;
+  if (--searchRuns_ == 0) searchRunReported_ = false;
+}
+
 void Palette::prepareInverseTable() {
   if (count_ > 256) {
     if (--matchUsers_ <= 0) {
@@ -120,7 +127,8 @@ std::int32_t Palette::findColor(Color32 colour, std::uint32_t candidates) {
   // its table was made searches linearly like any other large palette. The
   // table answers from every entry, so a search over fewer is linear too.
   if (inverseTable_.empty() || count_ > 256 || candidates < count_) {
-    reportWarning("palette", __LINE__, "Performance issue: call to findColor()");
+    if (!searchRunReported_) reportWarning("palette", __LINE__, "Performance issue: call to findColor()");
+    searchRunReported_ = searchRuns_ > 0;
     return findNearestLinear(colour, candidates);
   }
   if (matchingStale_) refreshMatchingTables();

@@ -394,6 +394,55 @@ TEST(Image, GenericCopyWarnsAtMostFifteenTimesPerRun) {
   EXPECT_EQ(warnings.countContaining("unoptimized copyTo"), expected);
 }
 
+// A copy into a palettised picture matches every pixel; without a colour
+// table each match is a linear search, which the copy reports once rather
+// than once per pixel. A look-up on its own still reports every time.
+TEST(Image, ACopyIntoAPalettisedImageReportsItsLinearSearchOnce) {
+  Palette* palette = new Palette;
+  const Color32 entries[] = {Color32::black, Color32::white, Color32::red, Color32::green};
+  palette->setEntries(entries, 4);
+  Held pal(Image8Pal::create(Point(5, 4), palette));
+  Held into(Image8Pal::create(Point(5, 4), palette));
+  palette->release();
+  {
+    ImageLock hold(pal.image);
+    for (std::int32_t y = 0; y < 4; ++y)
+      for (std::int32_t x = 0; x < 5; ++x)
+        pal->pixels()[y * pal->pitch() + x] = static_cast<std::uint8_t>((x + y) % 4);
+  }
+  Held wide(Image32::create(Point(5, 4)));
+  pal->copyTo(wide.image, Point(0, 0));
+  const std::vector<std::uint32_t> want = pixelsOf(pal.image);
+  ASSERT_EQ(pixelsOf(wide.image), want);
+
+  struct Case {
+    const char* how;
+    std::function<Image*()> copy;
+  };
+  const Case cases[] = {
+      {"a copy of the palettised picture", [&] { return pal->createCopy(); }},
+      {"a true-colour picture copied in",
+       [&] {
+         into->retain();
+         wide->copyTo(into.image, Point(0, 0));
+         return into.image;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    WarningCapture warnings;
+    for (std::size_t copies = 1; copies <= 2; ++copies) {
+      Held copy(c.copy());
+      ASSERT_NE(copy.image, nullptr);
+      EXPECT_EQ(pixelsOf(copy.image), want);
+      EXPECT_EQ(warnings.countContaining("Performance issue: call to findColor()"), copies);
+    }
+    into->putPixelClipped(Point(0, 0), Color32::white);
+    into->putPixelClipped(Point(1, 0), Color32::red);
+    EXPECT_EQ(warnings.countContaining("Performance issue: call to findColor()"), 4u);
+  }
+}
+
 TEST(Image, PixelAccessPerClass) {
   Palette* palette = new Palette;
   const Color32 entries[] = {Color32::black, Color32::white, Color32::red, Color32{9, 8, 7, 6}};
