@@ -11,7 +11,18 @@ WWindow::WWindow(WWindow* parent, const Rect& rect) : rect_(rect) {
   if (parent != nullptr) parent->addChild(this, false);
 }
 
+// The walks of a window learn here that it was deleted under them.
+struct WWindow::TickWalk {
+  WWindow* window;
+  TickWalk* outer;
+  bool windowDeleted = false;
+  ~TickWalk() {
+    if (!windowDeleted) window->tickWalks_ = outer;
+  }
+};
+
 WWindow::~WWindow() {
+  for (TickWalk* walk = tickWalks_; walk != nullptr; walk = walk->outer) walk->windowDeleted = true;
   if (parent_ != nullptr) parent_->removeChild(this);
   // Each child forgets this window before it goes, so that it does not
   // try to leave a parent that is being destroyed.
@@ -114,18 +125,21 @@ bool WWindow::isWithin(const WWindow* other) const {
   return false;
 }
 
-void WWindow::tickAll() {
-  onTick();
-  // A tick may close a child (or add one): walk a copy, skipping those that
-  // left.
-  const std::vector<WWindow*> children = children_;
-  for (WWindow* child : children)
-    if (child->parent_ == this) child->tickAll();
-}
+void WWindow::tickAll() { walkTicks(&WWindow::onTick, &WWindow::tickAll); }
 
-void WWindow::tickModal() {
-  onModalTick();
+void WWindow::tickModal() { walkTicks(&WWindow::onModalTick, &WWindow::tickModal); }
+
+void WWindow::walkTicks(void (WWindow::*hook)(), void (WWindow::*walk)()) {
+  // A tick may add, close or delete windows anywhere, this one included.
+  // The copy keeps the order; a child is looked for among the children
+  // rather than asked for its parent, since it may be gone.
+  TickWalk guard{this, tickWalks_};
+  tickWalks_ = &guard;
+  (this->*hook)();
+  if (guard.windowDeleted) return;
   const std::vector<WWindow*> children = children_;
-  for (WWindow* child : children)
-    if (child->parent_ == this) child->tickModal();
+  for (WWindow* child : children) {
+    if (std::find(children_.begin(), children_.end(), child) != children_.end()) (child->*walk)();
+    if (guard.windowDeleted) return;
+  }
 }

@@ -90,6 +90,10 @@ class WWindow : public EventHandler {
   void tickAll();
   // onModalTick, then every child's tickModal, first to last.
   void tickModal();
+  // Both walks tick the children the window has once its own hook has run,
+  // in that order, each only if it is still a child when its turn comes
+  // (one deleted or taken away meanwhile is skipped; one added by a later
+  // tick waits for the next walk), and stop once a tick deletes the window.
   virtual void onClose() {}
   virtual void onModalStart() {}
   virtual void onResize(Point size) { (void)size; }
@@ -112,6 +116,12 @@ class WWindow : public EventHandler {
   void endModalRuns();
   // Whether this window is the other or lies somewhere below it.
   bool isWithin(const WWindow* other) const;
+  // The hook on this window, then the walk on its children.
+  void walkTicks(void (WWindow::*hook)(), void (WWindow::*walk)());
+
+  // A tick walk of this window under way; the innermost one first.
+  struct TickWalk;
+  TickWalk* tickWalks_ = nullptr;
 
   WWindow* parent_ = nullptr;
   std::vector<WWindow*> children_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -66,6 +67,132 @@ TEST(Window, ChildrenAreHeldInPaintOrderAndDeletedWithTheirParent) {
   delete root;
   EXPECT_EQ(
       log, (std::vector<std::string>{"root deleted", "bottom deleted", "grandchild deleted", "top deleted"}));
+}
+
+// Notes its ticks of either kind by name and its deletion as "~name"; its
+// next tick may run an action on the tree.
+class ActingWindow : public WWindow {
+ public:
+  ActingWindow(WWindow* parent, std::string name, std::vector<std::string>& log)
+      : WWindow(parent), name_(std::move(name)), log_(log) {}
+  ~ActingWindow() override { log_.push_back("~" + name_); }
+  void onTick() override { act(); }
+  void onModalTick() override { act(); }
+  std::function<void()> action;
+
+ private:
+  void act() {
+    log_.push_back(name_);
+    // The action may delete this window: it runs from a copy of its own.
+    if (!action) return;
+    const std::function<void()> run = std::move(action);
+    action = nullptr;
+    run();
+  }
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+// A tick may delete, add or move windows anywhere in the tree, the ticking
+// window and its ancestors included. The walk goes on in the order it
+// began with, skips those deleted before their turn, leaves those added to
+// the next walk and stops below a deleted window; under the address
+// sanitizer it reads no deleted window.
+TEST(Window, TicksThatDeleteOrAddWindowsLeaveTheWalkSound) {
+  // root: a, b (b1, b2), c.
+  struct Tree {
+    ActingWindow* root;
+    ActingWindow* a;
+    ActingWindow* b;
+    ActingWindow* b1;
+    ActingWindow* b2;
+    ActingWindow* c;
+  };
+  using Strings = std::vector<std::string>;
+  struct Case {
+    const char* how;
+    ActingWindow* Tree::*actor;
+    void (*action)(Tree& tree, Strings& log);
+    Strings walk;
+    Strings next;
+  };
+  const Case cases[] = {
+      {"a later sibling deleted",
+       &Tree::a,
+       [](Tree& t, Strings&) { delete t.c; },
+       {"root", "a", "~c", "b", "b1", "b2"},
+       {"root", "a", "b", "b1", "b2"}},
+      {"a later sibling below deleted",
+       &Tree::b1,
+       [](Tree& t, Strings&) { delete t.b2; },
+       {"root", "a", "b", "b1", "~b2", "c"},
+       {"root", "a", "b", "b1", "c"}},
+      {"an earlier sibling deleted",
+       &Tree::b,
+       [](Tree& t, Strings&) { delete t.a; },
+       {"root", "a", "b", "~a", "b1", "b2", "c"},
+       {"root", "b", "b1", "b2", "c"}},
+      {"the ticking window deleted",
+       &Tree::a,
+       [](Tree& t, Strings&) { delete t.a; },
+       {"root", "a", "~a", "b", "b1", "b2", "c"},
+       {"root", "b", "b1", "b2", "c"}},
+      {"the parent deleted",
+       &Tree::b1,
+       [](Tree& t, Strings&) { delete t.b; },
+       {"root", "a", "b", "b1", "~b", "~b1", "~b2", "c"},
+       {"root", "a", "c"}},
+      {"the root deleted",
+       &Tree::b1,
+       [](Tree& t, Strings&) {
+         delete t.root;
+         t.root = nullptr;
+       },
+       {"root", "a", "b", "b1", "~root", "~a", "~b", "~b1", "~b2", "~c"},
+       {}},
+      {"a window added",
+       &Tree::a,
+       [](Tree& t, Strings& log) { new ActingWindow(t.root, "d", log); },
+       {"root", "a", "b", "b1", "b2", "c"},
+       {"root", "a", "b", "b1", "b2", "c", "d"}},
+      {"a later sibling moved to the bottom",
+       &Tree::a,
+       [](Tree& t, Strings&) { t.root->addChild(t.c, true); },
+       {"root", "a", "b", "b1", "b2", "c"},
+       {"root", "c", "a", "b", "b1", "b2"}},
+      {"a later sibling closed and deleted by its holder",
+       &Tree::a,
+       [](Tree& t, Strings&) {
+         t.b->doClose(WWindow::closeCancel);
+         delete t.b;
+       },
+       {"root", "a", "~b", "~b1", "~b2", "c"},
+       {"root", "a", "c"}},
+  };
+  for (const Case& c : cases) {
+    for (bool modal : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.how << (modal ? ", modal ticks" : ", ticks"));
+      Strings log;
+      Tree tree{};
+      tree.root = new ActingWindow(nullptr, "root", log);
+      tree.a = new ActingWindow(tree.root, "a", log);
+      tree.b = new ActingWindow(tree.root, "b", log);
+      tree.b1 = new ActingWindow(tree.b, "b1", log);
+      tree.b2 = new ActingWindow(tree.b, "b2", log);
+      tree.c = new ActingWindow(tree.root, "c", log);
+      const auto walk = [&] { modal ? tree.root->tickModal() : tree.root->tickAll(); };
+      const auto action = c.action;
+      (tree.*c.actor)->action = [&tree, &log, action] { action(tree, log); };
+      walk();
+      EXPECT_EQ(log, c.walk);
+      if (tree.root != nullptr) {
+        log.clear();
+        walk();
+        EXPECT_EQ(log, c.next);
+      }
+      delete tree.root;
+    }
+  }
 }
 
 TEST(Window, ResizeRunsItsHooksAndTellsTheChildren) {
