@@ -395,6 +395,13 @@ bool Client::sendFiles() {
 bool Client::sendLoaded() { return send(encodeSignal(messageLoaded)); }
 
 bool Client::sendChat(const String& text, std::int16_t team, EntityHandle speaker) {
+  // The message carries the text's length in 16 bits: a longer text would
+  // arrive cut, its sender told it went.
+  if (text.length() > ChatMessage::maxTextBytes) {
+    reportWarning("client-send", __LINE__, "a chat text of %u bytes is not sent: at most %u bytes travel",
+                  text.length(), ChatMessage::maxTextBytes);
+    return false;
+  }
   ChatMessage chat;
   chat.id = team != 0 ? messageChatToTeam : messageChatToAll;
   chat.target = team;

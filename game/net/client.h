@@ -161,7 +161,9 @@ class Client : public NetworkClient, public WWindow, public FrameClient {
   bool sendPlayerInfo();
   bool sendFiles();
   bool sendLoaded();
-  // Message 301 to the team when team is not 0, else 302 to all.
+  // Message 301 to the team when team is not 0, else 302 to all. False,
+  // with a warning and nothing sent, for a text longer than a chat message
+  // carries (ChatMessage::maxTextBytes).
   bool sendChat(const String& text, std::int16_t team, EntityHandle speaker);
 
   // ---- Commands.

@@ -222,7 +222,7 @@ bool decodeCollectedFiles(const void* data, std::int32_t length, std::vector<Fil
 }
 
 MessageBytes encodeChat(const ChatMessage& message) {
-  const std::uint32_t size = std::min<std::uint32_t>(message.text.length(), 0xFFFF);
+  const std::uint32_t size = std::min(message.text.length(), ChatMessage::maxTextBytes);
   MessageWriter out(message.id, chatMessageHeaderSize + size);
   out.i32(message.sender);
   out.u16(static_cast<std::uint16_t>(message.target));

@@ -88,12 +88,15 @@ bool decodeCollectedFiles(const void* data, std::int32_t length, std::vector<Fil
 //   8 i16 target (team for 301, player number for 300, 0 for 302)
 //   10 u16 text length   12 speaker handle   16 the text, no terminator
 struct ChatMessage {
+  // The longest text its 16-bit length can carry.
+  static constexpr std::uint32_t maxTextBytes = 0xFFFF;
+
   MessageId id = messageChatToAll;
   std::int32_t sender = 0;
   std::int16_t target = 0;
   // The squad member who speaks, or the null handle.
   EntityHandle speaker;
-  // At most 65535 bytes travel.
+  // At most maxTextBytes travel: the encoder cuts a longer text.
   String text;
 };
 MessageBytes encodeChat(const ChatMessage& message);

@@ -739,6 +739,26 @@ TEST_F(ClientTest, ChatReachesTheClientWindowByItsKind) {
   EXPECT_EQ(sent.speaker, speaker->handle);
 }
 
+// A chat message gives its text 16 bits of length: the longest text that
+// fits goes whole, a longer one is refused rather than sent cut.
+TEST_F(ClientTest, AChatTextLongerThanTheMessageCarriesIsRefusedNotCut) {
+  for (const std::uint32_t size : {ChatMessage::maxTextBytes, ChatMessage::maxTextBytes + 1}) {
+    SCOPED_TRACE(size);
+    const std::size_t before = host.received(messageChatToAll).size();
+    warnings.clear();
+    const String said(std::string(size, 'a').c_str());
+    const bool fits = size <= 65535;
+    EXPECT_EQ(client.sendChat(said, 0, EntityHandle()), fits);
+    const std::vector<std::string> sent = host.received(messageChatToAll);
+    EXPECT_EQ(warnings.countContaining("chat text of"), fits ? 0u : 1u);
+    ASSERT_EQ(sent.size() - before, fits ? 1u : 0u);
+    if (!fits) continue;
+    ChatMessage chat;
+    ASSERT_TRUE(decodeChat(sent.back().data(), static_cast<std::int32_t>(sent.back().size()), chat));
+    EXPECT_EQ(chat.text.length(), size);
+  }
+}
+
 TEST_F(ClientTest, LoadedGoesOnlyOnceTheCentreTimerFiredAndTheViewRests) {
   ManualClock clock;
   SquadMember* member = playAsPlayer();
