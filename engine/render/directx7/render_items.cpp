@@ -418,8 +418,7 @@ void RenderItem_String::draw(DD7Direct3D& display, IDirect3DDevice7* device) {
   if (!font || !font->texture || !font->texture->surface || font->glyphBoxes.size() < 4 || text.length() == 0)
     return;
   const DD7Texture* texture = font->texture;
-  std::int32_t n = text.length();
-  if (6 * n > 32700) n = 5450;
+  const std::int32_t n = glyphsDrawn(text.length());
   std::vector<TexturedVertex> vertices(static_cast<std::size_t>(6) * n);
   const std::vector<float>& boxes = font->glyphBoxes;
   float lineHeight = boxes[3] - boxes[1];

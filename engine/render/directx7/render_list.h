@@ -4,6 +4,7 @@
 // (text waits for the flush), and stay in the frame's render list until it
 // is flushed. Also the polygon clipper they share.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/image/color32.h"
@@ -130,6 +131,13 @@ class RenderItem_String : public RenderItem {
   ~RenderItem_String() override;
   const char* name() const override { return "String"; }
   void draw(DD7Direct3D& display, plat::IDirect3DDevice7* device) override;
+  // The glyphs a text of the length draws: six vertices a glyph, and no
+  // more than 32700 vertices at once, so a longer text is cut. Counted
+  // without multiplying the length, which no length may overflow.
+  static constexpr std::int32_t maxGlyphs = 32700 / 6;
+  static std::int32_t glyphsDrawn(std::uint32_t textLength) {
+    return static_cast<std::int32_t>(std::min(textLength, static_cast<std::uint32_t>(maxGlyphs)));
+  }
   DD7Font* font = nullptr;  // retained
   std::int32_t x = 0, y = 0;
   Color32 colour;

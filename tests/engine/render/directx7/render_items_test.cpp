@@ -384,6 +384,42 @@ TEST_F(RenderItemsTest, TextWaitsForTheFlushAndSkipsUnknownCharacters) {
   renderer->release();
 }
 
+// A text draws at most 5450 glyphs (32700 vertices); the cut is worked out
+// for lengths far past any a vertex count could be multiplied out of.
+TEST_F(RenderItemsTest, TextIsCutTo5450GlyphsWhateverItsLength) {
+  const struct {
+    std::uint32_t length;
+    std::int32_t drawn;
+  } cases[] = {{0, 0},
+               {1, 1},
+               {5450, 5450},
+               {5451, 5450},
+               {6000, 5450},
+               {357913941, 5450},
+               {357913942, 5450},
+               {0x80000000u, 5450},
+               {0xFFFFFFFFu, 5450}};
+  for (const auto& c : cases) EXPECT_EQ(RenderItem_String::glyphsDrawn(c.length), c.drawn) << c.length;
+
+  auto* renderer = static_cast<DirectX7Render*>(side().createRender(nullptr));
+  side().rgbTextureFormats = {TextureFormat::from(d3d7::formatARGB8888())};
+  Image32* picture = Image32::create(Point(30, 9));
+  picture->setPixel(Point(9, 0), Color32::magenta);
+  picture->setPixel(Point(19, 0), Color32::magenta);
+  renderer->font = DD7Font::create(side(), picture);
+  picture->release();
+  ASSERT_NE(renderer->font, nullptr);
+  trace().clear();
+  // 6000 glyphs 10 wide, all inside the clip.
+  const Rect clip(0, 0, 100000, 600);
+  renderer->addText(String(std::string(6000, '!').c_str()), Point(0, 50), Color32::white, &clip);
+  side().renderList.flush(side());
+  const std::vector<const d3d7::TraceEntry*> drawn = draws();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0]->vertexCount, 32700u);
+  renderer->release();
+}
+
 // Text sets its state once for a run of text items; whatever else set the
 // device's state since the last text (the cursor triangle of a secondary
 // display, the probe of a rebuilt device) must not leave the next frame's
