@@ -51,6 +51,15 @@ bool writeRecording(const Recording& recording, File* target) {
                   static_cast<unsigned long long>(block->size()), Recording::maxBlockBytes);
     return false;
   }
+  // A frame grows past a message's commands only when filled by hand (a
+  // received one never holds more), and the reader takes none that does.
+  for (const auto& frame : recording.frames) {
+    if (frame->commandCount() <= CommandFrame::maxCommands) continue;
+    reportWarning("recording", __LINE__,
+                  "recording too large for a replay: a frame of %d commands (at most %d)",
+                  frame->commandCount(), CommandFrame::maxCommands);
+    return false;
+  }
   {
     BOStream header(true, target);
     BinaryHeader(Recording::tag, Recording::version).write(header);

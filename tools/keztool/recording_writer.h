@@ -23,5 +23,6 @@ bool recordingWithinReaderLimits(std::uint64_t frameCount, std::uint64_t bodyByt
 // Writes the whole replay at the file's position; false when a write,
 // the compression or the flush fails, and false with a warning, writing
 // nothing, for a recording the reader would refuse (too many frames, too
-// large a body, a message block longer than any message).
+// large a body, a message block longer than any message, a frame of more
+// commands than a frame message carries).
 bool writeRecording(const Recording& recording, File* target);

@@ -338,6 +338,34 @@ TEST(Recording, TheWriterRefusesABlockTheReaderWouldRefuse) {
   EXPECT_EQ(warnings.countContaining("recording too large"), 3u);
 }
 
+// The reader takes no frame of more commands than a frame message carries;
+// only a frame filled by hand holds more, and the writer writes no replay
+// with one.
+TEST(Recording, TheWriterRefusesAFrameTheReaderWouldRefuse) {
+  ReportCapture warnings;
+  for (const std::int32_t commands : {CommandFrame::maxCommands, CommandFrame::maxCommands + 1}) {
+    SCOPED_TRACE(commands);
+    Recording recording;
+    fill(recording, {2});
+    auto frame = std::make_unique<CommandFrame>();
+    for (std::int32_t i = 0; i < commands; ++i) frame->append(stopBy(1));
+    recording.frames.push_back(std::move(frame));
+    warnings.clear();
+    StringFile file;
+    const bool wrote = writeRecording(recording, &file);
+    EXPECT_EQ(wrote, commands <= 1000);
+    EXPECT_EQ(warnings.countContaining("a frame of 1001 commands"), wrote ? 0u : 1u);
+    if (!wrote) {
+      EXPECT_EQ(file.string().length(), 0u);
+      continue;
+    }
+    Recording read;
+    ASSERT_TRUE(readReplayBytes(std::string(file.string().text(), file.string().length()), read));
+    ASSERT_EQ(read.frames.size(), 2u);
+    EXPECT_EQ(read.frames[1]->commandCount(), 1000);
+  }
+}
+
 TEST(Recording, EveryCutOfTheFileFailsCleanly) {
   Recording original;
   fill(original, {0, 2, 1});
