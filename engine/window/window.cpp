@@ -23,6 +23,7 @@ struct WWindow::TickWalk {
 
 WWindow::~WWindow() {
   for (TickWalk* walk = tickWalks_; walk != nullptr; walk = walk->outer) walk->windowDeleted = true;
+  if (modalLoops_ > 0 && manager != nullptr) manager->forgetWindow(this);
   if (parent_ != nullptr) parent_->removeChild(this);
   // Each child forgets this window before it goes, so that it does not
   // try to leave a parent that is being destroyed.
@@ -90,8 +91,8 @@ std::int32_t WWindow::runModal() {
   if (manager == nullptr || closed_) return closeCode;
   onModalStart();
   if (closed_) return closeCode;
-  manager->runModalLoop(*this);
-  return closeCode;
+  // The window may be deleted during its run: the manager keeps its code.
+  return manager->runModalLoop(*this);
 }
 
 void WWindow::close(std::int32_t code) {

@@ -61,7 +61,8 @@ class WWindow : public EventHandler {
   // Runs the window in its manager's modal loop until it closes; returns
   // the close code. A window without a manager cannot run, nor can one
   // that is closed (before the run, or by onModalStart): the code it has
-  // is returned at once.
+  // is returned at once. A window deleted during its run answers the code
+  // it had then.
   virtual std::int32_t runModal();
   virtual bool canClose() { return true; }
   // doClose, when canClose agrees.
@@ -104,7 +105,8 @@ class WWindow : public EventHandler {
 
   // The code given to close or doClose; the result of runModal.
   std::int32_t closeCode = 0;
-  // True while the window's modal loop must go on.
+  // True while a modal run of the window goes on; its manager's endModal
+  // (through close or doClose) clears it and ends the run.
   bool modalRunning = false;
   // The manager whose loops run the window; copied from the parent.
   WWindowManager* manager = nullptr;
@@ -122,6 +124,11 @@ class WWindow : public EventHandler {
   // A tick walk of this window under way; the innermost one first.
   struct TickWalk;
   TickWalk* tickWalks_ = nullptr;
+
+  // The manager's loops running for the window, nested ones included; a
+  // window deleted while one runs must be forgotten by its manager.
+  friend class WWindowManager;
+  std::int32_t modalLoops_ = 0;
 
   WWindow* parent_ = nullptr;
   std::vector<WWindow*> children_;

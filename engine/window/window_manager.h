@@ -49,20 +49,24 @@ class WWindowManager {
   }
   virtual void clearPendingRedraws() {}
 
-  // Runs the application's main loop on the window's modalRunning flag,
-  // with the window on top of the modal stack, until the window closes or
-  // the application quits.
-  virtual void runModalLoop(WWindow& window);
+  // Runs the application's main loop, with the window on top of the modal
+  // stack and its modalRunning flag set, until the window's run ends (it
+  // closes, or is deleted) or the application quits. Answers the window's
+  // close code: the one it had when deleted, if it was.
+  virtual std::int32_t runModalLoop(WWindow& window);
   // Ends the window's modal run: its loop stops after the current frame and
   // it leaves the modal stack.
   virtual void endModal(WWindow* window);
+  // A window deleted while a modal loop runs for it: its runs end as by
+  // endModal, and the loops no longer refer to it.
+  void forgetWindow(WWindow* window);
 
   Application& application() const { return application_; }
   Style* style() const { return style_; }
   Display* display() const { return display_; }
   const String& cursorMode() const { return cursorMode_; }
   // The top modal window, or null.
-  WWindow* modalWindow() const { return modal_.empty() ? nullptr : modal_.back(); }
+  WWindow* modalWindow() const;
   // Frames refreshed so far; past the largest value the count comes round
   // to the smallest (it is only compared for equality).
   std::int32_t frames() const { return frames_; }
@@ -75,7 +79,17 @@ class WWindowManager {
   Display* display_ = nullptr;
   WWindow* root_ = nullptr;
   String cursorMode_;
-  std::vector<WWindow*> modal_;
+  // One modal loop. It runs on a flag of its own rather than the window's,
+  // so that a window deleted during its run ends the loop instead of being
+  // read by it.
+  struct ModalRun {
+    WWindow* window;  // null once the window is deleted
+    bool running;     // on the modal stack and looping
+    std::int32_t closeCode;
+  };
+  // Every loop still running, the innermost last; those still running form
+  // the modal stack.
+  std::vector<ModalRun*> runs_;
   std::int32_t frames_ = 0;
   std::int32_t rootWidth_ = 0;
   std::int32_t rootHeight_ = 0;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,73 @@ TEST(Window, AWindowClosedBeforeItsRunAnswersAtOnce) {
     EXPECT_FALSE(dialog->modalRunning);
     EXPECT_EQ(manager.modalWindow(), nullptr);
     delete dialog;
+  }
+}
+
+// Runs the step set for each of its ticks, counted from 1.
+class ScriptWindow : public WWindow {
+ public:
+  using WWindow::WWindow;
+  void onTick() override {
+    const auto step = steps.find(++ticks);
+    if (step != steps.end()) step->second();
+  }
+  std::map<int, std::function<void()>> steps;
+  int ticks = 0;
+};
+
+// A window deleted while its modal loop runs (by a tick, alone or with its
+// parent, closed first or not) ends that loop and leaves the modal stack:
+// the window below it is on top again, its runModal answers the code the
+// window had, and under the address sanitizer nothing reads the deleted
+// window.
+TEST(Window, AWindowDeletedDuringItsModalRunEndsTheRun) {
+  struct Case {
+    const char* how;
+    void (*end)(WWindow* screen, WWindow* dialog);
+    std::int32_t code;
+  };
+  const Case cases[] = {
+      {"deleted", [](WWindow*, WWindow* dialog) { delete dialog; }, 0},
+      {"closed, then deleted before its loop unwinds",
+       [](WWindow*, WWindow* dialog) {
+         dialog->close(WWindow::closeOk);
+         delete dialog;
+       },
+       WWindow::closeOk},
+      {"deleted with its parent", [](WWindow* screen, WWindow*) { delete screen; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    CountingLoop loop;
+    WWindowManager manager(loop, nullptr);
+    loop.manager = &manager;
+    WWindow root;
+    root.manager = &manager;
+    manager.setRoot(&root);
+    auto* screen = new WWindow(&root);
+    auto* dialog = new WWindow(screen);
+    auto* script = new ScriptWindow(&root);
+    WWindow outer;
+    outer.manager = &manager;
+    std::int32_t dialogCode = -1;
+    WWindow* topAfterDeletion = nullptr;
+    // The dialog runs from inside the outer window's loop and goes two
+    // frames later; the outer window closes the frame after.
+    script->steps[1] = [&] { dialogCode = dialog->runModal(); };
+    script->steps[3] = [&] {
+      EXPECT_EQ(manager.modalWindow(), dialog);
+      c.end(screen, dialog);
+      topAfterDeletion = manager.modalWindow();
+    };
+    script->steps[4] = [&] { outer.close(WWindow::closeCancel); };
+    EXPECT_EQ(outer.runModal(), WWindow::closeCancel);
+    EXPECT_EQ(topAfterDeletion, &outer);
+    EXPECT_EQ(dialogCode, c.code);
+    EXPECT_EQ(loop.frames, 4);
+    EXPECT_FALSE(loop.quitRequested());
+    EXPECT_EQ(manager.modalWindow(), nullptr);
+    manager.setRoot(nullptr);
   }
 }
 
