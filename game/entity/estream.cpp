@@ -249,6 +249,11 @@ void EntityStream::refuseOversized(const char* name, std::int64_t sizeAt) {
   failWrite();
 }
 
+void EntityStream::refuseIncomplete(const char* name) {
+  reportWarning("game/entity/estream", __LINE__, "%s could not be written whole: not written", name);
+  failWrite();
+}
+
 void EntityStream::failWrite() {
   staging().flush();
   if (output != nullptr) output->setState(Stream::fail);

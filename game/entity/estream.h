@@ -411,6 +411,11 @@ class EntityStream {
     if (writtenTable != nullptr) enterWritten(name, length, type, sizeAt);
   }
 
+  // Modes 3 and 4: a record whose own bytes could not all be written (the
+  // stream it wrote them to failed) is reported and fails the write, as an
+  // oversized one does.
+  void refuseIncomplete(const char* name);
+
   // ---- The stream's state, read and set by the entry points and by the
   // nested records that run a stream of their own.
 
@@ -500,7 +505,8 @@ class EntityStream {
 // The extra-data record "esbin" (type 11) that ends every block written for
 // a whole record: size = n + 4, then the n bytes the record's writeExtra
 // produced as a String (u32 n, the bytes). Written in modes 3 and 4 (tagged
-// in both) and counted.
+// in both) and counted; extra data that writeExtra's stream refused fails
+// the write.
 void writeEsbinChunk(EntityStream& stream, EntityStreamStruct& record);
 // Hands the bytes of the "esbin" record in the tag map (none when it is
 // missing, of another type or above the size limit) to the record's

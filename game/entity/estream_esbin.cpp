@@ -30,9 +30,11 @@ void writeEsbinChunk(EntityStream& stream, EntityStreamStruct& record) {
   // A file of the call's own: whoever made it holds its first reference,
   // and the stream over it gives back the one it took.
   StringFile file;
+  bool complete = true;
   {
     BOStream extra(true, &file);
     record.writeExtra(extra);
+    complete = !extra.failed();
   }
   const String bytes = file.string();
   const std::uint32_t length = bytes.length();
@@ -44,6 +46,11 @@ void writeEsbinChunk(EntityStream& stream, EntityStreamStruct& record) {
   output.text(bytes.text(), length);
   ++stream.counter;
   stream.recordWritten(esbinName, 5, StreamType::blob, sizeAt);
+  // A write the record's own stream refused (a String longer than a read
+  // takes) is missing from these bytes: the record would read back without
+  // it, so the write fails rather than answer a block that is not the
+  // record.
+  if (!complete) stream.refuseIncomplete(esbinName);
 }
 
 void readEsbinChunk(EntityStream& stream, EntityStreamStruct& record) {

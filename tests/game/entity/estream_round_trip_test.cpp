@@ -307,6 +307,42 @@ TEST(EntityStreamRoundTrip, RecordsLargerThanAReadTakesAreRefusedWithAReport) {
   }
 }
 
+// A record's extra data goes through a stream of its own: a String there
+// longer than a read takes is refused by that stream and missing from the
+// "esbin" bytes, so the write fails with a report, in both forms, rather
+// than answer a block that reads back without it. One at the longest a
+// read takes still reads back.
+TEST(EntityStreamRoundTrip, ExtraDataItsOwnStreamRefusesFailsTheWrite) {
+  struct TextExtra : EntityStreamStruct {
+    String text;
+    bool writeExtra(BOStream& output) override {
+      output << text;
+      return !output.failed();
+    }
+    bool readExtra(BIStream& input) override {
+      input >> text;
+      return !input.failed();
+    }
+  };
+  for (const std::uint32_t length : {BIStream::maxStringLength, BIStream::maxStringLength + 1}) {
+    const bool fits = length <= BIStream::maxStringLength;
+    for (const bool tagged : {true, false}) {
+      SCOPED_TRACE(std::to_string(length) + (tagged ? " tagged" : " untagged"));
+      TextExtra written;
+      written.text = String::allocateFilled(length, 'e');
+      ReportCapture warnings;
+      bool ok = false;
+      const std::string block = writeBlock(written, tagged, &ok);
+      EXPECT_EQ(ok, fits);
+      EXPECT_EQ(warnings.countContaining("esbin could not be written whole"), fits ? 0u : 1u);
+      if (!fits || !tagged) continue;
+      TextExtra read;
+      EXPECT_TRUE(readBlock(read, block));
+      EXPECT_EQ(toBytes(read.text), toBytes(written.text));
+    }
+  }
+}
+
 // A block from a newer writer holds records this build does not know: each
 // is stepped over by its size wherever it stands, and every other field
 // reads as written.
