@@ -98,6 +98,11 @@ enum class StreamType : std::int32_t {
   soundFile = 26,
 };
 
+// The payload size a record of the type must have for a read to take it
+// (a record of any other size gives its field the default), or -1 for the
+// types whose payload holds its own counts and lengths.
+std::int32_t fixedPayloadSize(StreamType type);
+
 // The flag word of every field call.
 struct FieldFlags {
   // A per-placement property: shown by the placement editor, and not read

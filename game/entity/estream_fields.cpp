@@ -180,6 +180,9 @@ struct Fixed<RandomRange> {
   static void load(const FieldDescriptor& d, RandomRange& v) { v = d.randomRange; }
 };
 
+// A handle: u16 index, then u16 serial.
+constexpr std::int32_t handlePayloadSize = 4;
+
 // The payload of a fixed-size value: its members in order, a bool as one
 // byte 0 or 1.
 template <typename V>
@@ -455,7 +458,21 @@ struct TextCodec {
   void load(const FieldDescriptor& d, String& v) const { v = d.*target.slot; }
 };
 
+// The size of the fixed value among V... whose type code it is, or -1.
+template <typename... V>
+std::int32_t fixedSizeOf(StreamType type) {
+  std::int32_t size = -1;
+  ((size = Fixed<V>::type == type ? static_cast<std::int32_t>(Fixed<V>::size) : size), ...);
+  return size;
+}
+
 }  // namespace
+
+std::int32_t fixedPayloadSize(StreamType type) {
+  if (type == StreamType::handle) return handlePayloadSize;
+  return fixedSizeOf<bool, float, std::int32_t, ColorVector, ColorRemap, Matrix34, Rect, PlayerSelection,
+                     QualifiedNumber, ModifierValue, RandomRange>(type);
+}
 
 // ---- The per-mode rules of every value field ----
 

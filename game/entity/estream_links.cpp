@@ -201,7 +201,7 @@ void EntityStream::entityField(const char* name, EntityHandle& handle, bool owne
       out.text(name, length);
       out.put(static_cast<std::int32_t>(StreamType::handle));
       const std::int64_t sizeAt = out.count();
-      out.put(std::uint32_t{4});
+      out.put(static_cast<std::uint32_t>(fixedPayloadSize(StreamType::handle)));
       out.put(handle.index);
       out.put(handle.serial);
       ++counter;
@@ -209,7 +209,7 @@ void EntityStream::entityField(const char* name, EntityHandle& handle, bool owne
       return;
     }
     if (skipInstanceFields) return;
-    const RecordView view = recordPayload(name, StreamType::handle, 4);
+    const RecordView view = recordPayload(name, StreamType::handle, fixedPayloadSize(StreamType::handle));
     if (view.data == nullptr) {
       handle.clear();
       return;

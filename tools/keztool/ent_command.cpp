@@ -109,6 +109,14 @@ class Dumper {
     const char* typeName = type > 0 && type <= 26 ? typeNames[type] : "unknown";
     const std::string head =
         quoted(name) + " " + typeName + "(" + std::to_string(type) + ") " + std::to_string(size) + ": ";
+    // The game takes the default for a fixed-size value whose record is of
+    // another size, whatever its first bytes hold: so does the dump.
+    const std::int32_t fixedSize = fixedPayloadSize(static_cast<StreamType>(type));
+    if (fixedSize >= 0 && size != static_cast<std::uint32_t>(fixedSize)) {
+      line(depth, head + "default (wrong size: " + std::to_string(fixedSize) +
+                      (fixedSize == 1 ? " byte" : " bytes") + " for type " + typeName + ")");
+      return true;
+    }
     Payload p(payload.data(), size);
     value(p, type, head, depth);
     return true;

@@ -200,6 +200,53 @@ TEST_F(KeztoolEnt, AControllersBlockIsShownThreatByThreatAndEventByEvent) {
   EXPECT_NE(run.out.find("threats 4294967295\n    threats cut short\n"), std::string::npos) << run.out;
 }
 
+// A fixed-size value whose record is of another size is read by the game
+// as the field's default, whatever its first bytes hold: the dump shows the
+// default and says why, and the file is whole all the same.
+TEST_F(KeztoolEnt, AFixedSizeValueOfTheWrongSizeShowsTheDefault) {
+  struct Case {
+    const char* name;
+    std::int32_t type;
+    std::string payload;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Flag", 1, ByteBuilder().u32(1).bytes(), "bool(1) 4: default (wrong size: 1 byte for type bool)"},
+      {"Radius", 2, ByteBuilder().f32(2.5f).u8(0).bytes(),
+       "real(2) 5: default (wrong size: 4 bytes for type real)"},
+      {"Coins", 3, ByteBuilder().u16(7).bytes(), "int(3) 2: default (wrong size: 4 bytes for type int)"},
+      {"Vehicle", 12, ByteBuilder().u16(12).i16(3).u32(0).bytes(),
+       "handle(12) 8: default (wrong size: 4 bytes for type handle)"},
+      {"ImageRect", 14, ByteBuilder().i32(1).i32(2).i32(3).bytes(),
+       "rect(14) 12: default (wrong size: 16 bytes for type rect)"},
+      {"Range", 23, ByteBuilder().i16(1).i16(2).i16(3).bytes(),
+       "random(23) 6: default (wrong size: 4 bytes for type random)"},
+      // The right size is shown as before.
+      {"Level", 3, ByteBuilder().i32(-7).bytes(), "int(3) 4: -7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("core/entities/sized.ent", ByteBuilder()
+                                       .header("<entity>", 2)
+                                       .string("Pouch")
+                                       .header("<esh>", 1)
+                                       .u32(1)
+                                       .string(c.name)
+                                       .i32(c.type)
+                                       .u32(static_cast<std::uint32_t>(c.payload.size()))
+                                       .raw(c.payload)
+                                       .bytes());
+    const EntRun run = ent("entities/sized.ent");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "header \"<entity>\" version 2\n"
+              "class \"Pouch\"\n"
+              "block \"<esh>\" version 1, 1 records\n"
+              "  \"" +
+                  std::string(c.name) + "\" " + c.shown + "\n");
+  }
+}
+
 TEST_F(KeztoolEnt, DamagedFilesEndWithAMessage) {
   const std::string whole = holderFile();
   struct Case {
