@@ -280,6 +280,13 @@ void Actor::keepHeldItemsOffMap() {
 
 // A corpse from a file lies still at the last frame of its death sequence.
 void Actor::runDeathToEnd() {
+  struct Restoring {
+    bool& flag;
+    explicit Restoring(bool& f) : flag(f) { flag = true; }
+    ~Restoring() { flag = false; }
+    Restoring(const Restoring&) = delete;
+    Restoring& operator=(const Restoring&) = delete;
+  } restoring(restoringCorpse);
   posture = ActorNames::Stand;
   setSequence(ActorNames::Death, deathType);
   takeCorpseShape();

@@ -930,6 +930,10 @@ class Actor : public Entity {
   // How deep onSequenceEnd runs inside itself: a sprite whose sequences
   // all end at once must not recurse without end.
   std::int32_t sequenceEndDepth = 0;
+  // Set while a corpse read from its file runs its death sequence to the
+  // end: that death is over, and whatever blood lay under it is an entity
+  // of its own, stored and read beside it.
+  bool restoringCorpse = false;
 
  private:
   // Healing (actor_healing.cpp): the two skills after the common checks;

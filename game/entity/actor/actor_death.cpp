@@ -28,8 +28,10 @@ void Actor::finishDeath() {
   // woken by anything else): the corpse is made once.
   if (deathFinished != 0) return;
   // The main game window is the World's handler: without it nobody sees a
-  // pool.
-  if (deathType.isEmpty() && itemType != ActorNames::Dummy && theWorld != nullptr &&
+  // pool. A corpse read from its file lays none: it did not die here, and
+  // the entity read may be placed elsewhere or thrown away, which would
+  // leave the pool lying where nothing died.
+  if (!restoringCorpse && deathType.isEmpty() && itemType != ActorNames::Dummy && theWorld != nullptr &&
       theWorld->worldHandler != nullptr)
     if (CombatFX* pool = CombatFX::create()) pool->spawnBloodPool(handle);
   makeDead = 1;

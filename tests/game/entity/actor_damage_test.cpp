@@ -8,7 +8,9 @@
 #include <limits>
 
 #include "game/core/attributes.h"
+#include "game/entity/entity_registry.h"
 #include "tests/game/entity/actor_combat_fixture.h"
+#include "tests/support/entity_fixtures.h"
 #include "tests/support/report_capture.h"
 
 namespace {
@@ -428,6 +430,34 @@ TEST(ActorDeath, ACorpseLiesInOnePool) {
   }
   EXPECT_EQ(bloodEffects(f.w.world(), 5), 1);
   EXPECT_EQ(f.target.makeDead, 1);
+}
+
+// A corpse read from its file lays no pool of its own: it did not die
+// there, and the entity read may be put elsewhere (a squad's spawn moves
+// it to its point) or thrown away (an encounter member with no free spot),
+// which would leave the pool where nothing died. The blood of a death in
+// play is an entity of its own that stays.
+TEST(ActorDeath, ACorpseReadFromItsFileLaysNoPool) {
+  Fight f;
+  f.target.lastHitMessage = hitBy(f.attacker, *f.gun, f.target, 5);
+  f.target.status.hitPoints = 0;
+  f.target.onKilled(f.attacker.handle, 1, 5, "normal");
+  for (int tick = 0; tick < 20 && f.target.deathFinished == 0; ++tick) f.w.ticks(1);
+  ASSERT_EQ(f.target.deathFinished, 1);
+  ASSERT_EQ(bloodEffects(f.w.world(), 5), 1);
+
+  EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(f.target.handle));
+  ASSERT_TRUE(read.isValid());
+  auto* corpse = dynamic_cast<Actor*>(read.get());
+  ASSERT_NE(corpse, nullptr);
+  EXPECT_FALSE(corpse->isAlive());
+  EXPECT_EQ(corpse->getPosture(), "Death");
+  EXPECT_EQ(corpse->deathFinished, 1);
+  EXPECT_EQ(corpse->makeDead, 1);
+  EXPECT_EQ(bloodEffects(f.w.world(), 5), 1);
+  corpse->destroy();
+  f.w.world().drainRemovalQueue();
+  EXPECT_EQ(bloodEffects(f.w.world(), 5), 1);
 }
 
 }  // namespace
