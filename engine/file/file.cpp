@@ -10,7 +10,7 @@ int Streambuf::readChar() {
   held = -1;
   unsigned char c;
   const std::int32_t got = read(&c, 1);
-  charReadFailed_ = got < 0;
+  lastReadFailed_ = got < 0;
   if (got <= 0) return -1;
   return c;
 }
@@ -59,6 +59,7 @@ std::int32_t Streambuf::getBytes(void* buffer, std::int32_t count) {
   }
   if (delivered < count) {
     std::int32_t got = read(out + delivered, count - delivered);
+    lastReadFailed_ = got < 0;
     if (got > 0) delivered += got;
   }
   return delivered;

@@ -30,21 +30,22 @@ class Streambuf : public Object {
   int nextChar();
   // Writes one byte; -1 writes nothing and returns 0. 0 on success, else -1.
   int putChar(int c);
-  // The held character first, then read; returns the bytes delivered.
+  // The held character first, then read; returns the bytes delivered. A
+  // read that fails sets lastReadFailed, as readChar does.
   std::int32_t getBytes(void* buffer, std::int32_t count);
   // Whether a character is held: it was read from the file but not yet
   // delivered.
   bool holdsChar() const { return held >= 0; }
-  // Whether the last character read (by readChar, and so by the calls
-  // above when they read) failed: its -1 then stands for a file that
-  // failed, not for the end of the data.
-  bool charReadFailed() const { return charReadFailed_; }
+  // Whether the last read (by readChar, and so by the calls above when
+  // they read, or by getBytes) failed: its -1 or short count then stands
+  // for a file that failed, not for the end of the data.
+  bool lastReadFailed() const { return lastReadFailed_; }
 
  protected:
   int held = -1;
 
  private:
-  bool charReadFailed_ = false;
+  bool lastReadFailed_ = false;
 };
 
 class File : public Streambuf {

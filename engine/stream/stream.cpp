@@ -54,7 +54,7 @@ void Stream::addInitialFlags(int bits) {
 }
 
 int Stream::checkedChar(int c) {
-  if (c < 0 && file_ != nullptr && file_->charReadFailed()) state_ |= fail | bad;
+  if (c < 0 && file_ != nullptr && file_->lastReadFailed()) state_ |= fail | bad;
   return c;
 }
 

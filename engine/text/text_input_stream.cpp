@@ -148,7 +148,7 @@ TIStream& TIStream::read(void* buffer, std::int32_t n) {
   if (!inputPrefix(false)) return *this;
   if (n <= 0) return *this;
   count_ = file_->getBytes(buffer, n);
-  if (count_ < n) state_ |= end | fail;
+  if (count_ < n) state_ |= file_->lastReadFailed() ? end | fail | bad : end | fail;
   return *this;
 }
 

@@ -39,7 +39,8 @@ class TIStream : public virtual Stream {
   int get();
   // The end sets end and fail and leaves c unchanged.
   TIStream& get(char& c);
-  // Fewer than n bytes delivered set end and fail.
+  // Fewer than n bytes delivered set end and fail (and bad when the
+  // file's read failed).
   TIStream& read(void* buffer, std::int32_t n);
   // Stores at most size - 1 characters and a terminating zero (when size >
   // 0), stopping before the delimiter, which stays unread. The end sets end,

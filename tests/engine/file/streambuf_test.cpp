@@ -40,9 +40,9 @@ TEST(Streambuf, AFailedCharacterReadIsToldFromTheEnd) {
   BrokenReadFile failing(String("a"));
   for (Streambuf* file : {static_cast<Streambuf*>(&ending), static_cast<Streambuf*>(&failing)}) {
     EXPECT_EQ(file->peekChar(), 'a');
-    EXPECT_FALSE(file->charReadFailed());
+    EXPECT_FALSE(file->lastReadFailed());
     EXPECT_EQ(file->nextChar(), -1);
-    EXPECT_EQ(file->charReadFailed(), file == &failing);
+    EXPECT_EQ(file->lastReadFailed(), file == &failing);
   }
 }
 

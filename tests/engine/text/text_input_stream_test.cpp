@@ -465,6 +465,15 @@ void getALine(TIStream& in) {
   char line[16];
   in.get(line, 16);
 }
+void readFour(TIStream& in) {
+  char bytes[4];
+  in.read(bytes, 4);
+}
+// After a look at the first character, which the file then holds.
+void peekThenReadFour(TIStream& in) {
+  in.peek();
+  readFour(in);
+}
 void getIntoAFile(TIStream& in) {
   auto* target = new StringFile;
   in.get(target, ';');
@@ -486,6 +495,8 @@ TEST(TIStreamUnformatted, AReadThatFailsIsNoEnd) {
       {"get", "", getOne, kEnd},
       {"get a char", "", getIntoAChar, kEnd | kFail},
       {"a line", "line", getALine, kEnd},
+      {"raw bytes", "", readFour, kEnd | kFail},
+      {"raw bytes after a held one", "a", peekThenReadFour, kEnd | kFail},
       {"into another file", "abc", getIntoAFile, kEnd},
       {"white space", "  ", formatted<int>, kEnd | kFail},
       {"a char", "", formatted<char>, kEnd | kFail},
