@@ -281,7 +281,7 @@ bool writeEntityFile(BOStream& output, EntityHandle handle) {
   if (!savable(entity)) return false;
   // Owned links from damaged data may loop back. The file cut there is
   // not the entity's: the output fails, so that no caller takes it whole.
-  const NestingLevel level;
+  const NestingLevel level(NestingLevel::Refused::failsTheWrite);
   if (!level.allowed()) {
     output.setState(Stream::fail);
     return false;

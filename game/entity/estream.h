@@ -51,11 +51,13 @@ extern bool entityOverride;
 // Holds one level of nesting (a nested record, an embedded entity file)
 // while alive. Stored data decides how deep records nest, so past
 // maxDepth levels a level is refused: allowed() is false and one warning
-// says so.
+// says so, and what the refusal does: a read or copy skips the rest, a
+// write fails.
 class NestingLevel {
  public:
   static constexpr int maxDepth = 32;
-  NestingLevel();
+  enum class Refused { skipsTheRest, failsTheWrite };
+  explicit NestingLevel(Refused refused = Refused::skipsTheRest);
   ~NestingLevel();
   NestingLevel(const NestingLevel&) = delete;
   NestingLevel& operator=(const NestingLevel&) = delete;

@@ -90,11 +90,11 @@ RecordHandOver::Suspend::~Suspend() {
   if (handOver_ != nullptr) handOver_->suspended_ = saved_;
 }
 
-NestingLevel::NestingLevel() : allowed_(nestingDepth < maxDepth) {
+NestingLevel::NestingLevel(Refused refused) : allowed_(nestingDepth < maxDepth) {
   ++nestingDepth;
   if (!allowed_ && nestingDepth == maxDepth + 1)
-    reportWarning("game/entity/estream", __LINE__,
-                  "Entity records nest deeper than %d levels: the rest is skipped", maxDepth);
+    reportWarning("game/entity/estream", __LINE__, "Entity records nest deeper than %d levels: %s", maxDepth,
+                  refused == Refused::failsTheWrite ? "the write fails" : "the rest is skipped");
 }
 
 NestingLevel::~NestingLevel() { --nestingDepth; }
@@ -408,7 +408,7 @@ void EntityStream::structField(const char* name, EntityStreamStruct& record, boo
       return;
     }
     case StreamMode::write: {
-      const NestingLevel level;
+      const NestingLevel level(NestingLevel::Refused::failsTheWrite);
       // A record left out would read back as its defaults: the write fails
       // instead of answering a block that is not the record.
       if (!level.allowed()) {

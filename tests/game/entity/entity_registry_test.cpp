@@ -413,6 +413,7 @@ TEST(EntityFile, EmbeddedFilesReadAtMost32Deep) {
   ASSERT_TRUE(read.isValid());
   EXPECT_EQ(liningDepth(read), 32);
   EXPECT_EQ(warnings.countContaining("nest deeper than 32"), 1u);
+  EXPECT_EQ(warnings.countContaining("nest deeper than 32 levels: the rest is skipped"), 1u);
   warnings.clear();
   EXPECT_EQ(liningDepth(readEntityFileBytes(nestedPouchFile(32))), 32);
   EXPECT_TRUE(warnings.empty());
@@ -440,6 +441,7 @@ TEST(EntityFile, EmbeddedFilesPast32DeepFailTheWrite) {
         written([&](BOStream& out) { ok = writeEntityFile(out, top.handle) && !out.failed(); });
     EXPECT_EQ(ok, lined < 32);
     EXPECT_EQ(warnings.countContaining("nest deeper than 32"), lined < 32 ? 0u : 1u);
+    EXPECT_EQ(warnings.countContaining("levels: the write fails"), lined < 32 ? 0u : 1u);
     if (ok) {
       warnings.clear();
       EntityHandle read = readEntityFileBytes(bytes);
@@ -461,6 +463,7 @@ TEST(EntityFile, OwnedLinksThatLoopBackFailTheWrite) {
   written([&](BOStream& out) { ok = writeEntityFile(out, a.handle) && !out.failed(); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(warnings.countContaining("nest deeper than 32"), 1u);
+  EXPECT_EQ(warnings.countContaining("levels: the write fails"), 1u);
   a.destroy();
   EXPECT_EQ(b.pendingRemoval, 1);
 }

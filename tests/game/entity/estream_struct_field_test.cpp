@@ -199,6 +199,7 @@ TEST(EntityStreamStructField, NestingPast32LevelsFailsTheWrite) {
     const std::string bytes = writeBlock(written, true, &ok);
     EXPECT_EQ(ok, nested <= 32);
     EXPECT_EQ(warnings.countContaining("nest deeper than 32"), nested <= 32 ? 0u : 1u);
+    EXPECT_EQ(warnings.countContaining("levels: the write fails"), nested <= 32 ? 0u : 1u);
     if (ok) {
       NestingChain read(nested);
       EXPECT_TRUE(readBlock(read, bytes));
