@@ -371,10 +371,11 @@ void Dictionary::getKeys(std::vector<String>& out) const {
   for (const auto& entry : entries_) out.push_back(entry.first);
 }
 
-std::uint32_t Dictionary::splitTokens(const String& text, std::vector<String>& out) {
+std::uint32_t Dictionary::splitTokens(const String& text, std::vector<String>& out, const String& source,
+                                      std::int32_t firstLine) {
   out.clear();
   const char* begin = text.text();
-  DictionaryTokenizer tokens(begin, endOfText(begin, text.length()), "", 0);
+  DictionaryTokenizer tokens(begin, endOfText(begin, text.length()), source.text(), firstLine);
   std::string token;
   while (tokens.next(token) == DictionaryTokenizer::Result::token) {
     // A stray brace starts no token; stepping over it keeps the split going.

@@ -95,8 +95,11 @@ class Dictionary {
   void getKeys(std::vector<String>& out) const;
 
   // Empties out, then appends each token of text as the parser reads them;
-  // answers the number of tokens.
-  static std::uint32_t splitTokens(const String& text, std::vector<String>& out);
+  // answers the number of tokens. Warnings name the text by source, and
+  // count its lines from firstLine: by default no name, from 0. A caller
+  // that knows where the text came from (a value of a file) names it.
+  static std::uint32_t splitTokens(const String& text, std::vector<String>& out,
+                                   const String& source = String(), std::int32_t firstLine = 0);
 
   // Writes every entry to the file at path, aside first and put in its
   // place only when whole: a failed save leaves the file that was there.

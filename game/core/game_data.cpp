@@ -14,6 +14,9 @@ namespace {
 // The reports of the game rules name their file with its folder.
 constexpr const char* gameDataSource = "game/core/game_data";
 
+constexpr const char* aiFile = "tables/aitable.txt";
+constexpr const char* racesFile = "tables/races.txt";
+
 struct RaceRow {
   const char* raceType;
   const char* physicalType;
@@ -80,11 +83,21 @@ std::int32_t indexIn(const std::vector<String>& list, const String& name) {
   return -1;
 }
 
-// A value cut into tokens as the dictionary reads them.
-std::vector<String> split(const String& value) {
+// A value cut into tokens as the dictionary reads them. The cut's warnings
+// (a brace or quote left open) name source, with the value's lines counted
+// from 1.
+std::vector<String> split(const String& value, const String& source) {
   std::vector<String> tokens;
-  Dictionary::splitTokens(value, tokens);
+  Dictionary::splitTokens(value, tokens, source, 1);
   return tokens;
+}
+
+// What names a value of a table file in warnings: the file and the key.
+String valueSource(const char* file, const char* key) { return String(file) + " (" + key + ")"; }
+
+// A list value of a table file.
+std::vector<String> readList(const Dictionary& table, const char* file, const char* key) {
+  return split(table.Find(key), valueSource(file, key));
 }
 
 // One integer from a text; 0 when it holds none.
@@ -96,12 +109,15 @@ std::int32_t readInteger(const String& text) {
 }
 
 // Rows of cells: one token a row, one integer a cell token; rows may
-// differ in length.
-IntTable readTable(const String& value) {
+// differ in length. A row's warnings name it too (counted from 1).
+IntTable readTable(const Dictionary& file, const char* path, const char* key) {
   IntTable table;
-  for (const String& row : split(value)) {
+  const String source = valueSource(path, key);
+  for (const String& row : split(file.Find(key), source)) {
     std::vector<std::int32_t>& cells = table.emplace_back();
-    for (const String& cell : split(row)) cells.push_back(readInteger(cell));
+    String rowSource;
+    String::format(rowSource, "%s row %zu", source.text(), table.size());
+    for (const String& cell : split(row, rowSource)) cells.push_back(readInteger(cell));
   }
   return table;
 }
@@ -134,23 +150,23 @@ bool GameData::create() {
   clearTables();
 
   Dictionary ai;
-  if (!load(ai, "tables/aitable.txt")) {
+  if (!load(ai, aiFile)) {
     reportWarning(gameDataSource, __LINE__, "Couldnt find file aitables.txt");
     return false;
   }
-  natures = split(ai.Find("natures"));
-  events = split(ai.Find("events"));
-  demeanours = split(ai.Find("demeanours"));
-  for (const String& token : split(ai.Find("starting_demeanours")))
+  natures = readList(ai, aiFile, "natures");
+  events = readList(ai, aiFile, "events");
+  demeanours = readList(ai, aiFile, "demeanours");
+  for (const String& token : readList(ai, aiFile, "starting_demeanours"))
     startingDemeanours.push_back(readInteger(token));
-  demeanoursVersusEvents = readTable(ai.Find("demeanours_versus_events"));
-  demeanoursVersusNatures = readTable(ai.Find("demeanours_versus_natures"));
+  demeanoursVersusEvents = readTable(ai, aiFile, "demeanours_versus_events");
+  demeanoursVersusNatures = readTable(ai, aiFile, "demeanours_versus_natures");
   if (natures.empty() || events.empty() || demeanours.empty() || demeanoursVersusEvents.empty() ||
       demeanoursVersusNatures.empty())
     reportWarning(gameDataSource, __LINE__, "GameData read in empty AI Table!");
 
   Dictionary races;
-  if (!load(races, "tables/races.txt")) {
+  if (!load(races, racesFile)) {
     reportWarning(gameDataSource, __LINE__, "Couldnt find file races.txt");
     return false;
   }
@@ -162,11 +178,11 @@ bool GameData::create() {
     racialTaunts.emplace_back(row.taunts);
   }
   readRaceTables(races);
-  usableRaces = split(races.Find("usable_races"));
-  punchEntities = split(races.Find("punch_entities"));
-  punchTable = readTable(races.Find("punch_table"));
-  kickEntities = split(races.Find("kick_entities"));
-  kickTable = readTable(races.Find("kick_table"));
+  usableRaces = readList(races, racesFile, "usable_races");
+  punchEntities = readList(races, racesFile, "punch_entities");
+  punchTable = readTable(races, racesFile, "punch_table");
+  kickEntities = readList(races, racesFile, "kick_entities");
+  kickTable = readTable(races, racesFile, "kick_table");
   if (raceTypes.empty() || usableRaces.empty() || punchEntities.empty() || kickEntities.empty() ||
       punchTable.empty() || kickTable.empty() || racialTaunts.empty())
     reportWarning(gameDataSource, __LINE__, "GameData read in empty Table!");

@@ -416,6 +416,15 @@ TEST(DictionarySplit, UnclosedQuoteWarnsWithoutAFileName) {
   EXPECT_TRUE(warnings.single(":1:expected \"", 173));
 }
 
+// A caller that knows where the text came from names it, and where its
+// lines start.
+TEST(DictionarySplit, WarningsNameTheSourceGiven) {
+  WarningCapture warnings;
+  std::vector<String> out;
+  EXPECT_EQ(Dictionary::splitTokens("a\n{b", out, "t.txt (k)", 1), 2u);
+  EXPECT_TRUE(warnings.single("t.txt (k):2: missing closing brace for opening brace from line: 2", 231));
+}
+
 // ---- writing -------------------------------------------------------------
 
 TEST(DictionaryWrite, FixedLayoutInKeyOrder) {

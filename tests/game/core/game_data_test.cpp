@@ -264,6 +264,49 @@ TEST(GameData, MissingFilesAndEmptyTables) {
   }
 }
 
+// A brace left open inside a value is told by the cut of the value too:
+// that warning names the file and the key (the lines counted within the
+// value), as every other warning about a table file names its file. What
+// the value holds is read as before.
+TEST(GameData, ABraceLeftOpenInAValueNamesItsFile) {
+  std::string races = rules_test::raceTable;
+  const std::string punchRows = "punch_table = { { 0 0 0 0 0 0 } { 0 1 5 0 0 0 } }\n";
+  races.erase(races.find(punchRows), punchRows.size());
+  std::string ai = rules_test::aiTable;
+  const std::string natureRows = "demeanours_versus_natures = { { 5 3 2 } { 2 6 2 } }";
+  ai.replace(ai.find(natureRows), natureRows.size(), "demeanours_versus_natures = \"{ 5 3 2 } { 2 6 2\"");
+  const struct {
+    const char* name;
+    std::string ai, races;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      // The file's own block is left open too, and the parse says so first.
+      {"the last row of the file",
+       rules_test::aiTable,
+       races + "punch_table = { { 0 0 0 0 0 0 } { 0 1 5 0 0 0\n",
+       {"tables/races.txt:15: missing closing brace for opening brace from line: 14",
+        "tables/races.txt (punch_table):1: missing closing brace for opening brace from line: 1"}},
+      // Quoted, the value holds a brace that only the cut finds.
+      {"a quoted value",
+       ai,
+       rules_test::raceTable,
+       {"tables/aitable.txt (demeanours_versus_natures):1: missing closing brace for opening brace from "
+        "line: 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportCapture warnings;
+    GameDataScope scope(&c.ai, &c.races);
+    EXPECT_TRUE(scope.created);
+    ASSERT_EQ(warnings.count(), c.warnings.size()) << (warnings.empty() ? "" : warnings.last());
+    for (std::size_t i = 0; i < c.warnings.size(); ++i)
+      EXPECT_NE(warnings.texts()[i].find("warning: " + c.warnings[i] + "\n"), std::string::npos)
+          << warnings.texts()[i];
+    EXPECT_EQ(gameData.punchTable, (IntTable{{0, 0, 0, 0, 0, 0}, {0, 1, 5, 0, 0, 0}}));
+    EXPECT_EQ(gameData.demeanoursVersusNatures, (IntTable{{5, 3, 2}, {2, 6, 2}}));
+  }
+}
+
 GameData::UnarmedQuery query(const char* race, std::int32_t level, std::int32_t unarmed = 0,
                              std::int32_t strength = 0, std::int32_t agility = 0) {
   GameData::UnarmedQuery q;
