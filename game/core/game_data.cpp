@@ -130,6 +130,20 @@ std::int32_t cellOf(const IntTable& table, std::int32_t row, std::int32_t cell) 
   return table[r][c];
 }
 
+// The unarmed selection stops at a row too short to hold a race, an entity
+// and four minima: it is never chosen, and the rows after it do not join
+// those above it. Nothing else would show a modder why, so the load says
+// so, naming the file and the row (counted from 1).
+void warnShortUnarmedRows(const IntTable& table, const char* key) {
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    if (table[r].size() >= GameData::unarmedRowCells) continue;
+    reportWarning(gameDataSource, __LINE__,
+                  "%s row %zu holds %zu numbers, not %zu: it is never chosen, and the rows after it do not join "
+                  "those above it",
+                  valueSource(racesFile, key).text(), r + 1, table[r].size(), GameData::unarmedRowCells);
+  }
+}
+
 bool badIndex(const std::vector<String>& list, std::int32_t index, const char* getter) {
   if (index >= 0 && static_cast<std::size_t>(index) < list.size()) return false;
   reportWarning(gameDataSource, __LINE__, "Invalid race index given to GameData::%s", getter);
@@ -181,8 +195,10 @@ bool GameData::create() {
   usableRaces = readList(races, racesFile, "usable_races");
   punchEntities = readList(races, racesFile, "punch_entities");
   punchTable = readTable(races, racesFile, "punch_table");
+  warnShortUnarmedRows(punchTable, "punch_table");
   kickEntities = readList(races, racesFile, "kick_entities");
   kickTable = readTable(races, racesFile, "kick_table");
+  warnShortUnarmedRows(kickTable, "kick_table");
   if (raceTypes.empty() || usableRaces.empty() || punchEntities.empty() || kickEntities.empty() ||
       punchTable.empty() || kickTable.empty() || racialTaunts.empty())
     reportWarning(gameDataSource, __LINE__, "GameData read in empty Table!");

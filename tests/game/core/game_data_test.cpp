@@ -377,6 +377,32 @@ TEST(GameData, UnarmedSelectionTakesTheLastRowWhoseMinimaAreMet) {
   EXPECT_EQ(gameData.selectUnarmed(gameData.punchTable, gameData.punchEntities, query("KEZ", 5)), 1);
 }
 
+// A punch or kick row too short for its minima stops its race's rows there,
+// as it always has; the load tells the modder which file and row it is.
+TEST(GameData, ShortUnarmedRowsAreToldAtTheLoad) {
+  std::string races = rules_test::raceTable;
+  const std::string punchRows = "punch_table = { { 0 0 0 0 0 0 } { 0 1 5 0 0 0 } }";
+  races.replace(races.find(punchRows), punchRows.size(),
+                "punch_table = { { 0 0 0 0 0 0 } { 0 1 5 } { 0 1 5 0 0 0 } }");
+  const std::string kickRows = "kick_table = { { 0 0 0 0 0 0 } }";
+  races.replace(races.find(kickRows), kickRows.size(), "kick_table = { { 0 0 0 0 0 0 } {} }");
+  ReportCapture warnings;
+  GameDataScope scope(&rules_test::aiTable, &races);
+  ASSERT_TRUE(scope.created);
+  const std::string rest =
+      " numbers, not 6: it is never chosen, and the rows after it do not join those above it\n";
+  ASSERT_EQ(warnings.count(), 2u);
+  EXPECT_EQ(warnings.reports()[0].source, "game/core/game_data");
+  EXPECT_NE(warnings.texts()[0].find("warning: tables/races.txt (punch_table) row 2 holds 3" + rest),
+            std::string::npos)
+      << warnings.texts()[0];
+  EXPECT_NE(warnings.texts()[1].find("warning: tables/races.txt (kick_table) row 2 holds 0" + rest),
+            std::string::npos)
+      << warnings.texts()[1];
+  // The selection is as before: the third punch row is never reached.
+  EXPECT_EQ(gameData.selectUnarmed(gameData.punchTable, gameData.punchEntities, query("KEZ", 9)), 0);
+}
+
 TEST(GameData, ChoosableTraitMasksByTraitType) {
   GameDataScope scope;
   const struct {
