@@ -277,4 +277,62 @@ TEST(DepthSort, FrameAfterFrameGivesTheModelsOrderAndStamps) {
   }
 }
 
+// The lists the view sorts in a dense scene as large as it draws (floors,
+// crates, posts and walls numbered in far-depth order, a crowd of entities
+// standing on them, gathered placements first): the same list, two
+// entities given in the other order, one entity stepping to and fro, and
+// lists losing one or two objects at the front in turn, so that every
+// path of the repair (used again, patched, built anew) meets crowds
+// sinking past the floors.
+TEST(DepthSort, ADenseViewFrameAfterFrameGivesTheModelsOrderAndStamps) {
+  ModelRandom rng{20261216};
+  for (int scene = 0; scene < 6; ++scene) {
+    SCOPED_TRACE(scene);
+    const std::int32_t side = 12 + rng.next(14);
+    std::vector<MapObjectCore> objects = depth_scenes::placementSquare(rng, side, 12 + rng.next(8), 0);
+    std::vector<MapObjectCore*> numbered = depth_scenes::byFarDepth(objects);
+    for (std::size_t k = 0; k < numbered.size(); ++k)
+      numbered[k]->drawOrder = static_cast<std::int32_t>(k + 1);
+    const std::size_t entities = objects.size() / 20 + 1;
+    // Reserved: the list points into the objects.
+    objects.reserve(objects.size() + entities);
+    const std::int32_t middle = side * 2;
+    for (std::size_t k = 0; k < entities; ++k)
+      objects.push_back(
+          entityAt(middle - side + rng.next(side * 2 - 2), 1, middle - side + rng.next(side * 2 - 2), rng));
+    const std::vector<MapObjectCore*> list = gathered(objects, rng);
+    const std::vector<MapObjectCore*> shorter(list.begin() + 1, list.end());
+    const std::vector<MapObjectCore*> shortest(list.begin() + 2, list.end());
+    std::vector<MapObjectCore*> swapped = list;
+    std::swap(swapped[swapped.size() - 1], swapped[swapped.size() - 2]);
+    MapObjectCore& walker = *list.back();
+    for (int frame = 0; frame < 12; ++frame) {
+      SCOPED_TRACE(frame);
+      switch (frame % 4) {
+        case 0:
+          expectTheModel(objects, list);
+          expectTheModel(objects, list);
+          break;
+        case 1:
+          expectTheModel(objects, swapped);
+          expectTheModel(objects, list);
+          break;
+        case 2: {
+          const std::int32_t step = frame % 8 < 4 ? 1 : -1;
+          walker.box.x0 += step;
+          walker.box.x1 += step;
+          walker.updateScreenRect();
+          expectTheModel(objects, list);
+          break;
+        }
+        default:
+          expectTheModel(objects, shorter);
+          expectTheModel(objects, shortest);
+          expectTheModel(objects, list);
+          break;
+      }
+    }
+  }
+}
+
 }  // namespace
