@@ -497,7 +497,7 @@ inline std::uint64_t DepthRepair::fingerprintOf(const DepthKey& key) {
 inline bool DepthRepair::matches(const Recorded& r) const {
   if (!r.valid || r.keys.size() != n_ || r.print != print_ || ahead_ < r.stampsTaken) return false;
   for (std::size_t k = 0; k < n_; ++k)
-    if (!(given_[k].key == r.keys[k].key)) return false;
+    if (!sameKeys(given_[k].key, r.keys[k].key)) return false;
   return true;
 }
 }  // namespace depth_order_detail
