@@ -5,7 +5,9 @@
 // - BM_DepthSort/n: depthSort of n objects of a dense scene (floors, walls,
 //   crates, entities; the list as the view gathers it) against std::sort
 //   of the same list by far depth; "ratio" goal below 4, "drawsBefore" the
-//   comparisons the repair made per object; the list is the same every
+//   comparisons the repair made per object; "us_median" and "ratio_median"
+//   the same from the median time of one sort, which other work on a busy
+//   machine moves far less than the means; the list is the same every
 //   frame, as in a view where nothing moves, so the repair made on the
 //   first is used again;
 // - BM_DepthSortChanged/n: the same with a list that changed since the
@@ -195,6 +197,8 @@ void compareDepthSort(benchmark::State& state, const std::vector<std::vector<Map
   std::uint64_t calls = 0;
   std::int64_t checksum = 0;
   std::size_t frame = 0;
+  // Each sort's time, for the medians.
+  std::vector<double> oursEach, referenceEach;
   for (auto _ : state) {
     const std::vector<MapObjectCore*>& input = inputs[frame++ % inputs.size()];
     if (beforeEach) beforeEach();
@@ -211,6 +215,8 @@ void compareDepthSort(benchmark::State& state, const std::vector<std::vector<Map
     calls += drawsBeforeCalls;
     ours += seconds(t1 - t0);
     reference += seconds(t2 - t1);
+    oursEach.push_back(seconds(t1 - t0));
+    referenceEach.push_back(seconds(t2 - t1));
     checksum += a.front()->screenBox.farDepth + b.front()->screenBox.farDepth;
   }
   benchmark::DoNotOptimize(checksum);
@@ -220,6 +226,14 @@ void compareDepthSort(benchmark::State& state, const std::vector<std::vector<Map
   state.counters["us"] = ours / runs * 1e6;
   state.counters["reference_us"] = reference / runs * 1e6;
   state.counters["ratio"] = ours / reference;
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double oursMedian = median(oursEach);
+  const double referenceMedian = median(referenceEach);
+  state.counters["us_median"] = oursMedian * 1e6;
+  state.counters["ratio_median"] = oursMedian / referenceMedian;
   state.counters["drawsBefore"] = static_cast<double>(calls) / runs / objects;
 }
 
