@@ -137,6 +137,10 @@ bool World::readSavedState(BIStream& input, FrameClient* client) {
   if (!runnableClocks(savedTime, tickCount, frameCount, tickTime, tickLength, gameTime, lastHourlyUpdate,
                       actionPointsPerStep))
     return false;
+  // A game runs in real time (0) or in one of the two turn-based modes. Any
+  // other mode runs it in real time while kills wait for a combat end that
+  // never comes to give their experience.
+  if (turnMode < 0 || turnMode > 2) return false;
   // A running game's hourly update lies within an hour of its clock. One
   // far behind (a damaged record) would heal, or under radiation hurt,
   // every character at every tick until it caught up, and one far ahead

@@ -545,6 +545,38 @@ TEST_F(SavedGameTest, AnHourlyUpdateFarFromTheClockIsBroughtWithinAnHourOfIt) {
   }
 }
 
+// A game runs in real time or in one of the two turn-based modes. A saved
+// mode outside them ran the game in real time while kills held their
+// experience back for a combat end that never came: it is refused.
+TEST_F(SavedGameTest, ATurnModeOutsideTheThreeModesIsRefused) {
+  tree.write("locale/errors/game.txt", "mission_readSavedState = \"damaged\"\r\n");
+  constexpr std::size_t turnModeAt = 40;
+  struct Case {
+    std::int32_t mode;
+    bool loads;
+  };
+  const Case cases[] = {
+      {0, true},
+      {1, true},
+      {2, true},
+      {3, false},
+      {-1, false},
+      {std::numeric_limits<std::int32_t>::max(), false},
+      {std::numeric_limits<std::int32_t>::min(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::string state = mission_fixture::savedState(true);
+    std::memcpy(state.data() + turnModeAt, &c.mode, sizeof(c.mode));
+    SavedGameClient client(true);
+    EXPECT_EQ(load(savedGameFile(state), true, true, &client, "user/save/a.sav"), c.loads ? "" : "damaged");
+    EXPECT_EQ(world.mapManager().mapReady, c.loads ? 1 : 0);
+    if (c.loads) {
+      EXPECT_EQ(world.turnMode, c.mode);
+    }
+  }
+}
+
 TEST_F(SavedGameTest, AMissionPathOutsideTheDataFoldersIsRefused) {
   SavedGameClient client(true);
   for (const char* path : {"../sample.mission", "/etc/passwd", "c:/x.mission", ""}) {
