@@ -172,6 +172,16 @@ void Entity::setNextGameThink(std::int64_t milliseconds) {
   mirrorThinkTimes();
 }
 
+std::int64_t Entity::gameTimeWithinReach(std::int64_t time, std::int64_t reach) {
+  if (time == 0 || time <= reach) return time;
+  return reach != 0 ? reach : -1;
+}
+
+void Entity::keepGameThinkWithin(std::int64_t reach) {
+  const std::int64_t think = gameTimeWithinReach(nextGameThink_, reach);
+  if (think != nextGameThink_) setNextGameThink(think);
+}
+
 void Entity::mirrorThinkTimes() {
   World* world = theWorld;
   // Only the entry that holds this entity: one made outside the table, or

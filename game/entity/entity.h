@@ -712,6 +712,15 @@ class Entity : public BaseEntity, public EntityStreamStruct {
   std::int64_t nextGameThink() const { return nextGameThink_; }
   void setNextEngineThink(float seconds);
   void setNextGameThink(std::int64_t milliseconds);
+  // A time of the game clock read from a file, no later than the furthest a
+  // running game reaches: one further ahead (a damaged file) would hold
+  // back what waits on it as long. 0, which means none or not yet set,
+  // stays whatever the clock reads; a time brought onto it comes a moment
+  // sooner.
+  static std::int64_t gameTimeWithinReach(std::int64_t time, std::int64_t reach);
+  // The game think read from a file brought within the furthest time the
+  // class sets it to from the World's clock.
+  void keepGameThinkWithin(std::int64_t reach);
 
   // Turn the facing one sprite direction back or forward.
   void stepRotationBack();

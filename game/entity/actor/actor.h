@@ -380,11 +380,16 @@ class Actor : public Entity {
 
   // ---- Streamed fields (actor_stream.cpp).
   void stream(EntityStream& stream) override;
+  // Game-clock milliseconds between two ally-effect checks.
+  static constexpr std::int64_t allyCheckInterval = 10000;
   // The "<actor>" record (actor_persistence.cpp): the finished path, where
   // this actor killed, and its kills by race. A record of another tag is
   // left after its header; counts the record cannot hold fail it.
   bool writeExtra(BOStream& output) override;
   bool readExtra(BIStream& input) override;
+  // Brings the times read from a file that wait on the game clock no
+  // further ahead of it than a running game sets them.
+  void keepStoredTimesWithinReach();
 
   // ---- Critical effects (actor_critical.cpp). The rules decide which
   // effects a hit has; the actor carries them out. The draws come from the
@@ -723,6 +728,9 @@ class Actor : public Entity {
 
   // ---- Radiation, poison and overdose (actor_radiation.cpp).
   static constexpr std::int32_t maxRadiationLevel = 5;
+  // Game-clock milliseconds between two poison steps of so many points:
+  // fewer points, longer waits, the longest at one point.
+  static std::int64_t poisonPeriod(std::int32_t poisonPoints);
   // The level of an amount of radiation points: 0 below 100 ... 5 from
   // 1000.
   static std::int32_t radiationLevelFor(std::int32_t radPoints);

@@ -140,12 +140,15 @@ bool Actor::isRadiated() { return status.radLevel > 0; }
 
 // ---- Poison ----
 
+std::int64_t Actor::poisonPeriod(std::int32_t poisonPoints) {
+  return std::max(poisonPeriodBase - poisonPeriodPerPoint * poisonPoints, shortestPoisonPeriod);
+}
+
 void Actor::addPoison(float amount) {
   amount = resisted(amount, attributes.effective.derived[Derived::poisonResist]);
   status.poisonPoints = std::max(truncateSaturated(static_cast<float>(status.poisonPoints) + amount), 0);
   if (status.poisonPoints >= 1) {
-    const std::int64_t period =
-        std::max(poisonPeriodBase - poisonPeriodPerPoint * status.poisonPoints, shortestPoisonPeriod);
+    const std::int64_t period = poisonPeriod(status.poisonPoints);
     nextPoisonThink = period;
     // Held at the end of the clock, which a script may have run forward
     // to its end: wrapped round, the step would come at once.

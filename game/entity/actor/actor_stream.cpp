@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "engine/math/saturating.h"
 #include "game/core/game_data.h"
 #include "game/core/tables.h"
 #include "game/entity/actor/actor.h"
@@ -234,4 +235,20 @@ void Actor::stream(EntityStream& s) {
     attributes.base.traits[Traits::sex] = newSex;
     attributes.recompute();
   }
+  if (s.mode == StreamMode::read) keepStoredTimesWithinReach();
+}
+
+// A running game sets the ally check one interval ahead of the clock at
+// most, and the actor's game think (its poison steps, its first think) the
+// longest poison period ahead at most; a stun that is over ended before
+// now. A damaged file may hold any time: one far ahead would hold the ally
+// effects or the poison back as long, and the next stun would last from it.
+// Times behind the clock come due at once, as they would have. A running
+// stun keeps its end: stuns add up to any length.
+void Actor::keepStoredTimesWithinReach() {
+  if (theWorld == nullptr) return;
+  const std::int64_t now = theWorld->gameTime;
+  nextCheck = gameTimeWithinReach(nextCheck, saturatedAdd(now, allyCheckInterval));
+  if (!stunned) stunEnd = gameTimeWithinReach(stunEnd, now);
+  keepGameThinkWithin(saturatedAdd(now, poisonPeriod(1)));
 }

@@ -44,7 +44,7 @@ void Actor::think() {
 
   // 7. The ally effects every ten seconds of game time.
   if (world->gameTime > nextCheck) {
-    nextCheck = world->gameTime + 10000;
+    nextCheck = world->gameTime + allyCheckInterval;
     updateAllyEffects();
   }
 

@@ -227,6 +227,62 @@ TEST(ActorPersistence, ATimeOutColdThatIsNoTimeReadsAsNone) {
   }
 }
 
+// A running game sets the ally check 10 s ahead of the clock at most, the
+// actor's game think (a poison step) 50 s ahead at most (the period of one
+// poison point, 50500 - 500 ms), and a stun that is over ended before now.
+// A time further ahead (a damaged file) held the ally effects or the poison
+// back as long, and the next stun lasted from it: it is taken to the
+// furthest a running game reaches. Times within reach, behind the clock or
+// never set read as stored, and so does the end of a running stun, as stuns
+// add up to any length.
+TEST(ActorPersistence, StoredTimesFurtherAheadThanAGameSetsThemComeWithinReach) {
+  constexpr std::int64_t clock = 100 * 3600000 + 123456;
+  constexpr std::int64_t farAhead = clock + 100 * 3600000;
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    const char* name;
+    bool stunned;
+    std::int64_t check, stun, think;
+    std::int64_t readCheck, readStun, readThink;
+  } cases[] = {
+      {"as a game leaves them", false, clock + 10000, clock - 5, clock + 50000,  //
+       clock + 10000, clock - 5, clock + 50000},
+      {"a moment ahead, stunned", true, clock + 1, clock + 3600000, clock + 2500,  //
+       clock + 1, clock + 3600000, clock + 2500},
+      {"a moment past reach", false, clock + 10001, clock + 1, clock + 50001,  //
+       clock + 10000, clock, clock + 50000},
+      {"far ahead", false, farAhead, farAhead, farAhead,  //
+       clock + 10000, clock, clock + 50000},
+      {"far ahead, stunned", true, farAhead, farAhead, farAhead,  //
+       clock + 10000, farAhead, clock + 50000},
+      {"at the end of the clock", false, last, last, last,  //
+       clock + 10000, clock, clock + 50000},
+      {"behind", false, 5, 5, 5, 5, 5, 5},
+      {"never set", false, 0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    w.world().gameTime = clock;
+    Actor& stored = plainActor();
+    stored.stunned = c.stunned;
+    stored.nextCheck = c.check;
+    stored.stunEnd = c.stun;
+    stored.setNextGameThink(c.think);
+    TestActor& actor = w.actor();
+    ASSERT_TRUE(readInto(actor, block(stored)));
+    EXPECT_EQ(actor.stunned, c.stunned);
+    EXPECT_EQ(actor.nextCheck, c.readCheck);
+    EXPECT_EQ(actor.stunEnd, c.readStun);
+    EXPECT_EQ(actor.nextGameThink(), c.readThink);
+    if (c.stunned) continue;
+    // The next stun lasts its own seconds from now.
+    actor.status.hitPoints = 10;
+    actor.stun(5.0f);
+    EXPECT_EQ(actor.stunEnd, clock + 5000);
+  }
+}
+
 TEST(ActorPersistence, AStoredNormalDeathReadsBackAsTheOrdinaryOne) {
   ActorWorld w;
   Actor& actor = plainActor();
