@@ -76,6 +76,11 @@ void Deathtrap::stream(EntityStream& s) {
     if (std::isnan(repeatInterval)) repeatInterval = heldInterval;
     if (std::isnan(nextActivateTime)) nextActivateTime = heldNextActivateTime;
   }
+  // A running trap's next pass lies one interval ahead of the clock at
+  // most. One further ahead (a damaged file, an infinite time) would keep a
+  // trap that is on from damaging as long.
+  if (s.mode == StreamMode::read && theWorld != nullptr)
+    nextActivateTime = std::min(nextActivateTime, passAfter(theWorld->gameTime));
   s.boolField("scriptState", scriptState, false, 0);
   // Map searches pass over it: it never blocks.
   flags |= MapObjectCore::flag0001;
@@ -115,14 +120,16 @@ void Deathtrap::damageTouching() {
   }
 }
 
-void Deathtrap::scheduleNext() {
+float Deathtrap::passAfter(std::int64_t time) const {
   // An interval below zero would put every next pass in the past: the trap
   // would damage at every look, even while game time stands still in
   // turn-based play. One that is no number would never come. Both count
   // as none.
   const float interval = repeatInterval > 0.0f ? repeatInterval : 0.0f;
-  nextActivateTime = static_cast<float>(deathtrapGameTime()) + interval * 1000.0f;
+  return static_cast<float>(time) + interval * 1000.0f;
 }
+
+void Deathtrap::scheduleNext() { nextActivateTime = passAfter(deathtrapGameTime()); }
 
 void Deathtrap::setActivated(bool on) {
   if (on == scriptState) return;

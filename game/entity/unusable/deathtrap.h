@@ -52,5 +52,7 @@ class Deathtrap : public Entity {
   float nextActivateTime = 0.0f;
 
  private:
+  // The next pass of a trap that passes at the given game time.
+  float passAfter(std::int64_t time) const;
   void scheduleNext();
 };

@@ -123,6 +123,8 @@ TEST(DeathtrapTest, RecordsAndMapFlags) {
     trap.damageType = "explode";
     trap.repeatInterval = 1.5f;
     trap.scriptState = true;
+    // One interval ahead of the clock, as a running trap has it.
+    w.world().gameTime = 3000;
     trap.nextActivateTime = 4500.0f;
     EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(trap.handle));
     auto* copy = dynamic_cast<Deathtrap*>(read.get());
@@ -168,6 +170,48 @@ TEST(DeathtrapTest, ARecordOfTimesThatAreNoNumbersKeepsRepeating) {
     copy->think();
   }
   EXPECT_EQ(hitsOf(victim), 2u);
+}
+
+// A running trap's next pass lies one interval ahead of the clock at most.
+// One read further ahead (a damaged file) kept a trap that is on from
+// damaging as long: it is taken to one interval ahead, so a look just
+// after it damages. Times within reach or behind read as stored.
+TEST(DeathtrapTest, ANextPassFurtherAheadThanOneIntervalComesOneIntervalAhead) {
+  constexpr std::int64_t clock = 100000;
+  const struct {
+    const char* name;
+    float stored;
+    float read;
+  } cases[] = {
+      {"one interval ahead", 101500.0f, 101500.0f},
+      {"a moment ahead", 100001.0f, 100001.0f},
+      {"behind", 50000.0f, 50000.0f},
+      {"none", 0.0f, 0.0f},
+      {"past one interval", 101502.0f, 101500.0f},
+      {"years ahead", 1e12f, 101500.0f},
+      {"infinitely far", std::numeric_limits<float>::infinity(), 101500.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorWorld w;
+    w.world().gameTime = clock;
+    Deathtrap& trap = makeDeathtrap(6, true);
+    trap.repeatInterval = 1.5f;
+    trap.scriptState = true;
+    trap.nextActivateTime = c.stored;
+    EntityHandle read = entity_test::readEntityFileBytes(entity_test::entityFileBytes(trap.handle));
+    auto* copy = dynamic_cast<Deathtrap*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->nextActivateTime, c.read);
+    trap.destroy();
+    w.world().drainRemovalQueue();
+    copy->box = MapBox{0, 0, 0, 12, 4, 8};
+    copy->updateMapPosition();
+    BlastDummy& victim = BlastDummy::make(Vec3{10.0f, 0.0f, 10.0f}, true);
+    w.world().gameTime = clock + 1501;
+    copy->think();
+    EXPECT_EQ(hitsOf(victim), 1u);
+  }
 }
 
 // A damage below zero read from an entity file would heal whatever stands
