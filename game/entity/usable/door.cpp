@@ -104,6 +104,11 @@ void Door::stream(EntityStream& s) {
   // A locked door can always be picked open again.
   if (locked) lockable = true;
   Usable::stream(s);
+  // A running door closes by itself Time Open seconds after an opening at
+  // most: a close read further ahead (a damaged file) would leave it open
+  // as long.
+  if (s.mode == StreamMode::read && theWorld != nullptr)
+    keepGameThinkWithin(saturatedAdd(theWorld->gameTime, std::int64_t{std::max(timeOpen, 0)} * 1000));
 }
 
 void Door::postLoad() {

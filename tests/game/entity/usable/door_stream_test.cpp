@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +122,53 @@ TEST(DoorStream, ABrokenDoorStaysBrokenThroughItsRecord) {
   copy.setLocked(false);
   copy.setActivated(true);
   EXPECT_EQ(copy.state, String("Death"));
+}
+
+// A running door closes by itself Time Open seconds after an opening at
+// most. A close read further ahead (a damaged file) left it open as long:
+// it is taken to Time Open seconds from now (none for a time below none),
+// and the door closes then. Times within reach or behind read as stored,
+// and no close stays none.
+TEST(DoorStream, ACloseFurtherAheadThanTimeOpenComesTimeOpenFromNow) {
+  constexpr std::int64_t clock = 100000;
+  const struct {
+    const char* name;
+    std::int32_t timeOpen;
+    std::int64_t stored;
+    std::int64_t read;
+  } cases[] = {
+      {"as an opening now sets it", 4, clock + 4000, clock + 4000},
+      {"behind", 4, 5, 5},
+      {"none", 4, 0, 0},
+      {"a moment past reach", 4, clock + 4001, clock + 4000},
+      {"years ahead", 4, clock + (std::int64_t{1} << 40), clock + 4000},
+      {"at the end of the clock", 4, std::numeric_limits<std::int64_t>::max(), clock + 4000},
+      {"a time open below none", -3, clock + 4000, clock},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorWorld w;
+    w.world().gameTime = clock;
+    Door& door = w.door();
+    door.autoClose = true;
+    door.open = true;
+    door.timeOpen = c.timeOpen;
+    door.setNextGameThink(c.stored);
+    const std::string bytes = doorRecordBytes(door);
+    auto& copy = w.plain<RecordingDoor>();
+    ASSERT_TRUE(readDoorRecord(copy, bytes));
+    EXPECT_EQ(copy.nextGameThink(), c.read);
+    if (c.read == 0) continue;
+    // The door read stands where the one written stood.
+    door.destroy();
+    w.world().drainRemovalQueue();
+    copy.setSprite(doorSprite);
+    copy.postLoad();
+    ASSERT_EQ(copy.state, String("Opened"));
+    w.world().gameTime = std::max(c.read, clock);
+    copy.updateThinks();
+    EXPECT_EQ(copy.state, String("Closing"));
+  }
 }
 
 // The seeds of the fuzz target door_stream are what the writer makes of
