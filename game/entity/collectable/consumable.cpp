@@ -135,6 +135,19 @@ ActionResult Consumable::use(EntityHandle user, EntityHandle target) {
   return result;
 }
 
+std::int64_t Consumable::effectSeconds(std::int32_t index) const {
+  const ConsumableEffect& effect = effects[static_cast<std::size_t>(index)];
+  return std::int64_t{effect.duration} * (effect.durationType == "Minutes" ? 60 : 3600);
+}
+
+std::int64_t Consumable::effectEnd(std::int64_t now, std::int64_t seconds) {
+  // A think time of 0 means none: an effect of no (or negative) length
+  // ends at the next tick instead of never. Held to the clock's range: a
+  // clock from a saved game may stand anywhere in it, and an end that
+  // wrapped round would lie long past.
+  return std::max(saturatedAdd(now, seconds * 1000), std::max<std::int64_t>(now, 1));
+}
+
 std::int32_t Consumable::nextEnabledEffect(std::int32_t first) const {
   for (std::int32_t i = std::max(first, 0); i <= finalEffect; ++i)
     if (effects[static_cast<std::size_t>(i)].enabled) return i;
@@ -143,7 +156,7 @@ std::int32_t Consumable::nextEnabledEffect(std::int32_t first) const {
 
 void Consumable::applyEffect(std::int32_t index, Entity& target) {
   ConsumableEffect& effect = effects[static_cast<std::size_t>(index)];
-  std::int64_t seconds = std::int64_t{effect.duration} * (effect.durationType == "Minutes" ? 60 : 3600);
+  std::int64_t seconds = effectSeconds(index);
   const Attributes& traits = target.getAttributes();
   if (index == addictionEffect) {
     if (hasPerk(traits, "flowerChild")) seconds /= 2;
@@ -152,12 +165,8 @@ void Consumable::applyEffect(std::int32_t index, Entity& target) {
   } else if (traits.oTraits[OTraits::chemResistant]) {
     seconds /= 2;
   }
-  // A think time of 0 means none: an effect of no (or negative) length
-  // ends at the next tick instead of never. Held to the clock's range: a
-  // clock from a saved game may stand anywhere in it, and an end that
-  // wrapped round would lie long past.
   const std::int64_t now = theWorld != nullptr ? theWorld->gameTime : 0;
-  setNextGameThink(std::max(saturatedAdd(now, seconds * 1000), std::max<std::int64_t>(now, 1)));
+  setNextGameThink(effectEnd(now, seconds));
   target.applyModifiers(effect.attributes);
   target.applyConsumable(effect.status);
 }
@@ -274,5 +283,13 @@ void Consumable::stream(EntityStream& s) {
     s.classMarker(keys.marker);
     s.structField(keys.attributes, effects[i].attributes, false);
     s.structField(keys.status, effects[i].status, false);
+  }
+  // A running effect ends its full length after it began at most (the
+  // target's traits only shorten it): an end read further ahead (a damaged
+  // file) would keep what it lends as long. A state that names no effect
+  // ends the chain at its next think, which comes at once.
+  if (s.mode == StreamMode::read && theWorld != nullptr) {
+    const bool running = state >= primaryEffect && state <= addictionEffect;
+    keepGameThinkWithin(effectEnd(theWorld->gameTime, running ? effectSeconds(state) : 0));
   }
 }

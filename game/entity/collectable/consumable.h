@@ -101,6 +101,10 @@ class Consumable : public Collectable {
   // (halved for the target's traits), its modifiers lent, its status
   // changes applied.
   void applyEffect(std::int32_t index, Entity& target);
+  // The full length of effects[index] in seconds.
+  std::int64_t effectSeconds(std::int32_t index) const;
+  // Game time of the end of an effect of so many seconds begun at now.
+  static std::int64_t effectEnd(std::int64_t now, std::int64_t seconds);
   // The first enabled effect of first..finalEffect, or -1.
   std::int32_t nextEnabledEffect(std::int32_t first) const;
   // The middle of the random change: (min + max) / 2, truncated.

@@ -303,6 +303,47 @@ TEST(ConsumableChain, AStateFromADamagedFileEndsTheChain) {
   EXPECT_EQ(dose.pendingRemoval, 1);
 }
 
+// A running effect ends its full length after it began at most. An end read
+// further ahead (a damaged file) kept what the effect lends as long: it is
+// taken to the full length of the effect from now, or to the next tick for
+// a state that names no effect, whose think ends the chain. Ends within
+// reach or behind read as stored, and no think stays none.
+TEST(ConsumableChain, AnEndFurtherAheadThanTheEffectsLengthComesWithinIt) {
+  constexpr std::int64_t clock = 100000;
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* name;
+    std::int32_t state;
+    const char* type;
+    std::int64_t stored;
+    std::int64_t read;
+  };
+  const Case cases[] = {
+      {"the full ten minutes", 1, "Minutes", clock + 600000, clock + 600000},
+      {"behind", 1, "Minutes", 5, 5},
+      {"none", 1, "Minutes", 0, 0},
+      {"a moment past ten minutes", 1, "Minutes", clock + 600001, clock + 600000},
+      {"at the end of the clock", 1, "Minutes", last, clock + 600000},
+      {"ten hours", 3, "Hours", clock + 36000000, clock + 36000000},
+      {"past ten hours", 3, "Hours", clock + 36000001, clock + 36000000},
+      {"a state that names no effect", 9, "Minutes", last, clock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemWorld w;
+    w.world().gameTime = clock;
+    Consumable& dose = chainOf(0b1111, 10);
+    for (ConsumableEffect& effect : dose.effects) effect.durationType = c.type;
+    dose.state = c.state;
+    dose.setNextGameThink(c.stored);
+    auto& read =
+        *static_cast<Consumable*>(item_test::readItemFile(item_test::itemFileBytes(dose.handle)).get());
+    ASSERT_EQ(&read.getClassType(), &Consumable::classType);
+    EXPECT_EQ(read.state, c.state);
+    EXPECT_EQ(read.nextGameThink(), c.read);
+  }
+}
+
 // An actor with the status and maxima the values are measured against.
 class ValueActor : public Entity {
  public:
