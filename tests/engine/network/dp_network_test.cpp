@@ -240,6 +240,53 @@ TEST_F(DPNetworkTest, EnumerationAnswersConnectingFirstAndListsTheHostLater) {
   ASSERT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
 }
 
+// A host bound to every address of its machine answers a search from the
+// address the system picks to reach the asker, not always the one typed:
+// on Linux a probe to 127.0.0.2 is answered from 127.0.0.1, and a machine
+// with several addresses (an IPv6 one with a temporary address among them)
+// does the same on a network. The guard binds the host to 127.0.0.1 alone:
+// the backend delivers the probe to 127.0.0.2 there, as the machine would.
+class SecondAddressBackend : public plat::FaultInjectingBackend {
+ public:
+  SecondAddressBackend() : FaultInjectingBackend(plat::systemSocketBackend()) {}
+  static plat::NetAddress second(std::uint16_t port) {
+    plat::NetAddress address = plat::NetAddress::loopback4(port);
+    address.bytes[3] = 2;
+    return address;
+  }
+  bool udpSendTo(plat::SocketId socket, const void* data, std::size_t length,
+                 const plat::NetAddress& to) override {
+    const bool toSecond = to.sameHost(second(to.port));
+    return FaultInjectingBackend::udpSendTo(socket, data, length,
+                                            toSecond ? plat::NetAddress::loopback4(to.port) : to);
+  }
+};
+
+// Its session is listed all the same, at the address it answered from,
+// and can be joined there.
+TEST_F(DPNetworkTest, ASearchToAnotherAddressOfTheHostsMachineListsItsSession) {
+  SecondAddressBackend machine;
+  const network_test::BackendScope scope(machine);
+  HandlerLog hostLog;
+  DPTCPNetwork* host = makeHost(hostLog);
+  DPTCPNetwork* client = make();
+  client->initialise(SecondAddressBackend::second(host->directPlay->listeningPort()).text().c_str());
+  std::vector<Network::Session*> out;
+  client->enumerateSessions(out);
+  ASSERT_TRUE(pollUntil(
+      [&] {
+        client->enumerateSessions(out);
+        return !out.empty();
+      },
+      3000));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::string(out[0]->name.text()), "Game");
+  std::unique_ptr<Network::Session> kept(out[0]->clone());
+  HandlerLog clientLog;
+  client->join("", kept.get(), &clientLog);
+  EXPECT_TRUE(pollUntil([&] { return hostLog.lastJoined != nullptr; }));
+}
+
 // Anybody on the network can answer a probe, as often and with as many
 // made-up sessions as it likes: the list keeps the sessions of this
 // application only, one per answering address, no more than
